@@ -3,3 +3,7 @@
 # second, beside a plain loop of six 3x3 matrix products and four atan2f
 # calls per turret.
 ct_bench(lib_turret_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/turretBench.cpp DEPS Lib)
+# Transport::FindTurretByGunner of the last of nine positions (a driver and
+# eight turrets two levels deep), ns per search, beside a flat loop over the
+# same nine position records.
+ct_bench(lib_crew_walk_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/crewWalkBench.cpp DEPS Lib)

@@ -18,6 +18,11 @@ ct_fuzz(lib_hit_points SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libHitPointsFuzz.cpp D
 # Object and entity network messages with every item from the input, received
 # by the creation from a message and by the transfers and errors of entities.
 ct_fuzz(lib_network_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libNetworkMessagesFuzz.cpp DEPS Lib)
+# AI entity updates (91, 92 with the nested weapons state 167), damage
+# updates (121) and weapons states with any selection, names, magazine
+# elements, slots and references, received by an armed entity with its crew
+# absent, local or remote, then stepped and asked its errors.
+ct_fuzz(lib_entity_ai_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libEntityAIMessagesFuzz.cpp DEPS Lib)
 # Entity state machines from "CfgFSMs" classes of any shape, stepped in the
 # slots of an entity.
 ct_fuzz(lib_fsm_entity SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libFsmEntityFuzz.cpp DEPS Lib)

@@ -5,3 +5,11 @@ ct_fuzz(lib_game_values SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libGameValuesFuzz.cpp
 # A script context with sleeping items loaded from mutated text archives into
 # an evaluator given the game's registration, then run at a few game times.
 ct_fuzz(lib_script_sleep_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libScriptSleepLoadFuzz.cpp DEPS Lib)
+# The five particle commands with script values of any shape, mostly
+# well-formed particle, random and circle arrays with a few elements
+# replaced; a failed command must leave the particle source as it was.
+ct_fuzz(lib_particle_commands SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libParticleCommandsFuzz.cpp DEPS Lib ct_test_support)
+# Configuration text parsed as the global configuration, every entry that
+# the configuration commands reach read as text and array and its CONFIG
+# value saved and loaded.
+ct_fuzz(lib_config_commands SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libConfigCommandsFuzz.cpp DEPS Lib)

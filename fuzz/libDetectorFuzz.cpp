@@ -121,6 +121,9 @@ void DetectorFuzzFill(DetectorFuzzBytes &in, NetworkMessageContext &send, int de
       DetectorFuzzSet(send, name, nested);
       break;
     }
+    case NDTStringArray:
+    case NDTObjectArray:
+    case NDTObjectOrNull: break;
     }
   }
 }

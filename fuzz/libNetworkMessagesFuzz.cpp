@@ -77,7 +77,10 @@ void FuzzFill(MessageFuzzBytes &in, NetworkMessageContext &send) {
       FuzzSet(send, item.name, m);
       break;
     }
-    case NDTObject: break;
+    case NDTObject:
+    case NDTStringArray:
+    case NDTObjectArray:
+    case NDTObjectOrNull: break;
     case NDTRef: FuzzSet(send, item.name, NetworkId{in.Int(), in.Int()}); break;
     }
   }

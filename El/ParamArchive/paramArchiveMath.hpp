@@ -23,6 +23,10 @@
 [[nodiscard]] LSError Serialize(ParamArchive &ar, const char *name, Vector3P &value, int32_t minVersion);
 [[nodiscard]] LSError Serialize(ParamArchive &ar, const char *name, Vector3P &value, int32_t minVersion,
                                 const Vector3P &def);
+[[nodiscard]] inline LSError SerializeVector3Def(ParamArchive &ar, const char *name, Vector3P &value,
+                                                int32_t minVersion, const Vector3P &def) {
+  return Serialize(ar, name, value, minVersion, def);
+}
 [[nodiscard]] LSError Serialize(ParamArchive &ar, const char *name, Matrix3P &value, int32_t minVersion);
 [[nodiscard]] LSError Serialize(ParamArchive &ar, const char *name, Matrix3P &value, int32_t minVersion,
                                 const Matrix3P &def);

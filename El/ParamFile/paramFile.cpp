@@ -474,6 +474,10 @@ ParamEntryPtr ParamEntry::FindClassPath(const char *, const IParamVisibleTest &)
   NotAClass(*this, "");
   return ParamEntryPtr();
 }
+int32_t ParamEntry::ReadInt(const char *name, int32_t def) const {
+  const ParamEntryPtr entry = FindEntry(name);
+  return entry ? entry->GetInt() : def;
+}
 ParamEntryPtr ParamEntry::operator>>(const char *name) const {
   NotAClass(*this, name);
   return ErrorPtr();

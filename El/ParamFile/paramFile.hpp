@@ -310,6 +310,8 @@ public:
   virtual ParamEntryPtr FindClassPath(const char *path,
                                       const IParamVisibleTest &test = DefaultParamVisibleTest()) const;
   virtual ParamEntryPtr operator>>(const char *name) const;
+  // The member as an integer, or def when the entry has no such member.
+  int32_t ReadInt(const char *name, int32_t def) const;
   virtual bool CheckReady(const char *name, bool withBases) const;
   virtual ParamClassPtr GetParent() const;
   virtual ParamClassPtr GetBase() const;

@@ -66,6 +66,23 @@ private:
   int32_t _size = 0;
 };
 
+// The storage of a ScratchArray (scratchArray.hpp): one block of the main
+// thread's data stack, handed out as MemAllocSA hands out its storage. An
+// array on it grows by count + max(1, capacity / 2), and resizes in place
+// while it stays within the block; a heap block never resizes in place.
+class MemAllocScratch : public MemAllocSA {
+public:
+  static constexpr int MinGrow = 1;
+
+  using MemAllocSA::MemAllocSA;
+
+  bool Resize(void *mem, size_t bytes) {
+    if (!mem || mem != Storage()) return false;
+    const int32_t size = StorageSize();
+    return bytes <= size_t(size < 0 ? -size : size);
+  }
+};
+
 // Storage for N elements of Type inside the array object itself.
 template <class Type, int N>
 class MemAllocLocal {

@@ -439,6 +439,49 @@ void AIBrain::UnassignVehicle() {
   _seatIndex = -1;
 }
 
+// ---- leaving the vehicle ----
+
+bool AIBrain::LeaveVehicle(bool eject, bool parachute, const Vector3P &offset) {
+  Object *vehicle = GetInVehicle();
+  auto *transport = vehicle && vehicle->IsKindOf(TransportClassToken) ? static_cast<Transport *>(vehicle) : nullptr;
+  if (!IsAlive()) {
+    if (transport) transport->RemoveGetOutUnit(this);
+    return true;
+  }
+  // A locked vehicle keeps the units of a player's group in.
+  const AIGroup *group = GetGroup();
+  const AIBrain *leader = group ? group->Leader() : nullptr;
+  if (transport && transport->GetLock() == LSLocked && leader && leader->IsPlayer() && !IsPlayer()) return false;
+  GetOutRecord &record = _getOutRecords.Access(_getOutRecords.Size());
+  record.kind = GetOutRecord::Leave;
+  record.vehicle = SoftLink<Object>(vehicle);
+  record.eject = eject;
+  record.parachute = parachute;
+  record.offset = offset;
+  ProcessGetOut(vehicle, eject, parachute, offset, true);
+  return true;
+}
+
+void AIBrain::ProcessGetOut(Object *vehicle, bool eject, bool parachute, const Vector3P &offset, bool events) {
+  GetOutRecord &record = _getOutRecords.Access(_getOutRecords.Size());
+  record.kind = GetOutRecord::Process;
+  record.vehicle = SoftLink<Object>(vehicle);
+  record.eject = eject;
+  record.parachute = parachute;
+  record.events = events;
+  record.offset = offset;
+  if (vehicle && vehicle->IsKindOf(TransportClassToken)) static_cast<Transport *>(vehicle)->RemoveGetOutUnit(this);
+}
+
+void AIBrain::DoGetOut(Object *vehicle, bool deadBody, bool animation, const Vector3P &offset) {
+  GetOutRecord &record = _getOutRecords.Access(_getOutRecords.Size());
+  record.kind = GetOutRecord::DoGetOut;
+  record.vehicle = SoftLink<Object>(vehicle);
+  record.deadBody = deadBody;
+  record.animation = animation;
+  record.offset = offset;
+}
+
 void AIBrain::SetGetInOrdered(bool ordered) {
   if (!IsAILocal()) {
     NetworkManager::GetInstance().AskForGetInOrdered(this, ordered);

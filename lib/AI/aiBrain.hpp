@@ -119,7 +119,7 @@ public:
   // The current message ends with its cancel notice.
   void CancelCurrent();
   // Switching off finishes the current message silently.
-  void SetAudible(bool audible);
+  virtual void SetAudible(bool audible);
   bool IsAudible() const { return _audible; }
   // No message, none queued, no wave.
   bool IsSilent() const;
@@ -309,6 +309,12 @@ public:
   void SetExposureCell(int x, int z, uint32_t value) {
     if (x >= 0 && z >= 0 && x < _exposureSize && z < _exposureSize) _exposure[size_t(z) * _exposureSize + x] = value;
   }
+  // The cell of a land square (one byte per type kind 0, 1, 2 from the
+  // lowest); the empty cell 0 outside the map or without one.
+  uint32_t GetExposureCell(int x, int z) const {
+    if (x < 0 || z < 0 || x >= _exposureSize || z >= _exposureSize) return 0u;
+    return _exposure[size_t(z) * _exposureSize + x];
+  }
   // The side's exposure at a land square: the sum of the cell's three low
   // bytes x 16.5; 0 outside the map or without one.
   float GetExposure(int x, int z) const;
@@ -434,6 +440,9 @@ public:
     return lifeState == LifeAlive || lifeState == LifeAsleep || lifeState == LifeUnconscious;
   }
   bool IsNotDead() const { return IsNotDead(_lifeState); }
+  // The unit-state query of the item tests: a unit answers whether its
+  // state value is 6; other brains answer false.
+  virtual bool UnitStateQuery() const { return false; }
   // The brain's movement state.
   int GetState() const { return _state; }
   void SetState(int state) { _state = state; }
@@ -567,6 +576,30 @@ public:
   // holds.
   bool AssignAsCargo(Transport *vehicle, int index = -1);
   void UnassignVehicle();
+
+  // ---- leaving the vehicle ----
+  // What the unit was asked to do to leave its vehicle, kept until the seat
+  // get-outs run: LeaveVehicle's flags, ProcessGetOut's (eject, parachute,
+  // events) and DoGetOut's (dead body, animation), each with its offset.
+  struct GetOutRecord {
+    enum Kind { Leave, Process, DoGetOut };
+    Kind kind = Leave;
+    SoftLink<Object> vehicle;
+    bool eject = false, parachute = false, events = false, deadBody = false, animation = false;
+    Vector3P offset{0, 0, 0};
+  };
+  // A living unit leaves its vehicle: refused (false) when the vehicle is
+  // locked and the group's leader is the local player but the unit is not;
+  // otherwise the get-out is processed at once (ProcessGetOut with
+  // events). A unit that does not live only leaves the vehicle's get-out
+  // list.
+  virtual bool LeaveVehicle(bool eject, bool parachute, const Vector3P &offset);
+  // Puts the unit's person out of the vehicle (recorded) and takes it off
+  // the vehicle's get-out list.
+  virtual void ProcessGetOut(Object *vehicle, bool eject, bool parachute, const Vector3P &offset, bool events);
+  // The unit gets out of the vehicle (recorded).
+  virtual void DoGetOut(Object *vehicle, bool deadBody, bool animation, const Vector3P &offset);
+  const AutoArray<GetOutRecord> &GetOutRecords() const { return _getOutRecords; }
   SeatRole GetAssignedRole() const { return _seatRole; }
   int GetAssignedIndex() const { return _seatIndex; }
   bool IsGetInAllowed() const { return _getInAllowed; }
@@ -734,6 +767,7 @@ private:
   DangerEvent _danger;
   SeatRole _seatRole = SeatNone;
   int _seatIndex = -1;
+  AutoArray<GetOutRecord> _getOutRecords;
   bool _getInAllowed = true, _getInOrdered = false;
   AutoArray<SoftLink<Object>> _synchronizedObjects;
   int _roadLevel = 0;
@@ -853,6 +887,9 @@ public:
   void SetLeader(AIBrain *leader) { _leader = leader; }
   // The side centre the group belongs to; null for none.
   AICenter *GetCenter() const { return _center.GetLink(); }
+  // The group's radio channel (kind 3); null until the group has one.
+  RadioChannel *GetRadio() const { return _radio.GetRef(); }
+  void SetRadio(RadioChannel *channel) { _radio = channel; }
   // The group only points to its centre (the world owns centres, and a
   // centre holds its groups).
   void SetCenter(AICenter *center) { _center = center; }
@@ -918,6 +955,21 @@ public:
   };
   virtual void ReportUnitKilled(AIBrain *reporter, AIBrain *dead);
   const AutoArray<KilledUnitReport> &GetKilledUnitReports() const { return _killedReports; }
+  // The group checks the unit's state no later than the time (ms): a
+  // unit asked for already keeps the earlier time. Recorded until the
+  // group's reports run.
+  struct ScheduledReport {
+    LLink<AIBrain> unit;
+    int32_t timeMs = 0;
+  };
+  void ScheduleReport(AIBrain *unit, int32_t timeMs);
+  const AutoArray<ScheduledReport> &GetScheduledReports() const { return _scheduledReports; }
+
+  // ---- vehicles ----
+  // The vehicle is no longer the group's: its group, driver, cargo and
+  // gunner assignments are cleared, and the removal is recorded.
+  void RemoveVehicle(Transport *vehicle);
+  const AutoArray<SoftLink<Object>> &GetRemovedVehicles() const { return _removedVehicles; }
 
   AutoArray<AIWaypoint> &Waypoints() { return _waypoints; }
   const AutoArray<AIWaypoint> &Waypoints() const { return _waypoints; }
@@ -986,6 +1038,7 @@ private:
   RefArray<AISubgroup> _subgroups;
   PermanentLink<AISubgroup> _mainSubgroup;
   LLink<AICenter> _center;
+  Ref<RadioChannel> _radio;
   AutoArray<UnitSlot> _units;
   int _nextCmdId = 0;
   LLink<AIBrain> _leader;
@@ -998,6 +1051,8 @@ private:
 
   AutoArray<FireStatusMessage> _sentFireStatus;
   AutoArray<KilledUnitReport> _killedReports;
+  AutoArray<ScheduledReport> _scheduledReports;
+  AutoArray<SoftLink<Object>> _removedVehicles;
 
   RadioChannel _radioChannel;
 };

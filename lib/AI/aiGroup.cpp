@@ -8,6 +8,8 @@
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/Vehicles/transport.hpp"
+#include "lib/Vehicles/turret.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
@@ -227,6 +229,37 @@ float AICenter::GetExposureAt(const Vector3P &position) const {
   // A place off any map (or not finite) has no square and so no exposure.
   if (!(std::fabs(x) < 1e6f) || !(std::fabs(z) < 1e6f)) return 0.0f;
   return GetExposure(int(x), int(z));
+}
+
+void AIGroup::ScheduleReport(AIBrain *unit, int32_t timeMs) {
+  if (!unit) return;
+  for (ScheduledReport &report : _scheduledReports) {
+    if (report.unit.GetLink() != unit) continue;
+    report.timeMs = std::min(report.timeMs, timeMs);
+    return;
+  }
+  ScheduledReport &report = _scheduledReports.Access(_scheduledReports.Size());
+  report.unit = unit;
+  report.timeMs = timeMs;
+}
+
+namespace {
+void GroupClearGunnerAssignments(const RefArray<Turret> &turrets) {
+  for (const Ref<Turret> &turret : turrets) {
+    if (!turret) continue;
+    turret->SetGunnerAssigned(nullptr);
+    GroupClearGunnerAssignments(turret->GetTurrets());
+  }
+}
+} // namespace
+
+void AIGroup::RemoveVehicle(Transport *vehicle) {
+  if (!vehicle) return;
+  _removedVehicles.Add(SoftLink<Object>(vehicle));
+  vehicle->SetGroupAssigned(nullptr);
+  vehicle->SetDriverAssigned(nullptr);
+  for (int i = 0; i < vehicle->GetCargoAssignedCount(); ++i) vehicle->SetCargoAssigned(i, nullptr);
+  GroupClearGunnerAssignments(vehicle->GetTurrets());
 }
 
 void AIGroup::SendFireStatus(AIBrain *unit, const char *answer, const char *sentence) {

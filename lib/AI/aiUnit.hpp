@@ -24,6 +24,8 @@ class AIUnit : public AIBrain {
 public:
   explicit AIUnit(Object *person) { SetPerson(person); }
   AIUnit *GetUnit() override { return this; }
+  // A unit in state 6.
+  bool UnitStateQuery() const override { return GetState() == 6; }
 
   // The unit a save's sub-class describes ("agentType", default "Unit"),
   // on the person; none for another agent type ("Unknown agent type: %s").

@@ -5,10 +5,13 @@
 // it out.
 #include "lib/Commands/gameCommandTables.hpp"
 
+#include "lib/Commands/gameGeometryCommands.hpp"
+#include "lib/Commands/gameConfigCommands.hpp"
 #include "lib/Commands/gameMissionCommands.hpp"
 #include "lib/Commands/gameScriptLaunchCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/lineScript.hpp"
+#include "lib/Commands/particleCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
 
 namespace {
@@ -30,7 +33,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "addRating", BT::Scalar, BT::Nothing, 4, "ObjAddExperience", nullptr, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "addScore", BT::Scalar, BT::Nothing, 4, "ObjAddScore", nullptr, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "addLiveStats", BT::Scalar, BT::Nothing, 4, "ObjAddLiveStats", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::ObjectOrArray, "distance", BT::ObjectOrArray, BT::Scalar, 4, "ObjDistance", nullptr, {"object or array", "object or array", "", "", "", "", "2.92"}},
+    {BT::ObjectOrArray, "distance", BT::ObjectOrArray, BT::Scalar, 4, "ObjDistance", ObjDistance, {"object or array", "object or array", "", "", "", "", "2.92"}},
     {BT::Object, "setPos", BT::Array, BT::Nothing, 4, "ObjSetPos", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setPosASL", BT::Array, BT::Nothing, 4, "ObjSetPosASL", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setPosASL2", BT::Array, BT::Nothing, 4, "ObjSetPosASL2", ObjSetPosASL2, {"object", "array", "", "", "", "", ""}},
@@ -254,10 +257,10 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "respawnVehicle", BT::Array, BT::Nothing, 4, "VehSetRespawn", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::Array, "intersect", BT::Array, BT::Array, 4, "ObjectIntersect", nullptr, {"array", "array", "", "", "", "", ""}},
     {BT::String, "createVehicleLocal", BT::Array, BT::Object, 4, "VehCreateLocal", nullptr, {"string", "array", "", "", "", "", ""}},
-    {BT::Object, "setParticleParams", BT::Array, BT::Nothing, 4, "ParticleSetParams", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "setParticleRandom", BT::Array, BT::Nothing, 4, "ParticleSetRandom", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "setParticleCircle", BT::Array, BT::Nothing, 4, "ParticleSetCircle", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "setDropInterval", BT::Scalar, BT::Nothing, 4, "ParticleSetDropInterval", nullptr, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "setParticleParams", BT::Array, BT::Nothing, 4, "ParticleSetParams", ParticleSetParams, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "setParticleRandom", BT::Array, BT::Nothing, 4, "ParticleSetRandom", ParticleSetRandom, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "setParticleCircle", BT::Array, BT::Nothing, 4, "ParticleSetCircle", ParticleSetCircle, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "setDropInterval", BT::Scalar, BT::Nothing, 4, "ParticleSetDropInterval", ParticleSetDropInterval, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "setCameraInterest", BT::Scalar, BT::Nothing, 4, "VehSetCameraInterest", nullptr, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "setLightColor", BT::Array, BT::Nothing, 4, "LightSetColor", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setLightAmbient", BT::Array, BT::Nothing, 4, "LightSetAmbient", nullptr, {"object", "array", "", "", "", "", ""}},
@@ -266,12 +269,12 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "setVectorUp", BT::Array, BT::Nothing, 4, "ObjSetVectorUp", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setVectorDir", BT::Array, BT::Nothing, 4, "ObjSetVectorDir", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setVectorDirAndUp", BT::Array, BT::Nothing, 4, "ObjSetVectorDirectionAndUp", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "weaponDirection", BT::String, BT::Array, 4, "ObjGetWeaponDirection", nullptr, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "weaponDirection", BT::String, BT::Array, 4, "ObjGetWeaponDirection", ObjGetWeaponDirection, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "moveTo", BT::Array, BT::Nothing, 4, "AgentMoveTo", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::ObjectOrArray, "nearObjects", BT::ScalarOrArray, BT::Array, 4, "GetNearObjects", nullptr, {"object or array", "number or array", "", "", "", "", ""}},
-    {BT::Object, "selectionPosition", BT::String, BT::Array, 4, "ObjGetSelectionPosition", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "modelToWorld", BT::Array, BT::Array, 4, "ObjModelToWorld", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "worldToModel", BT::Array, BT::Array, 4, "ObjWorldToModel", nullptr, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "selectionPosition", BT::String, BT::Array, 4, "ObjGetSelectionPosition", ObjGetSelectionPosition, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "modelToWorld", BT::Array, BT::Array, 4, "ObjModelToWorld", ObjModelToWorld, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "worldToModel", BT::Array, BT::Array, 4, "ObjWorldToModel", ObjWorldToModel, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "limitSpeed", BT::Scalar, BT::Nothing, 4, "ObjLimitSpeed", nullptr, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "emptyPositions", BT::String, BT::Scalar, 4, "ObjEmptyPosns", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::ObjectOrArray, "say3D", BT::String, BT::Nothing, 4, "ObjSay3D", nullptr, {"object or array", "string", "", "", "", "", ""}},
@@ -301,7 +304,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "nearTargets", BT::Scalar, BT::Array, 4, "ObjNearTargets", nullptr, {"object", "number", "", "", "", "", "5156"}},
     {BT::String, "isKindOf", BT::String, BT::Bool, 4, "TypeIsKindOf", nullptr, {"type1", "type2", "Checks whether the first type is the second one or inherits from it.", "\"TruckSmall\" isKindOf \"Car\"", "true", "", ""}},
     {BT::Any, "execFSM", BT::String, BT::Scalar, 4, "FSMExecute", nullptr, {"arguments", "string", "", "", "", "", ""}},
-    {BT::ObjectOrArray, "nearRoads", BT::Scalar, BT::Array, 4, "GetNearRoads", nullptr, {"object or array", "number", "", "", "", "", ""}},
+    {BT::ObjectOrArray, "nearRoads", BT::Scalar, BT::Array, 4, "GetNearRoads", GetNearRoads, {"object or array", "number", "", "", "", "", ""}},
     {BT::Object, "buildingExit", BT::Scalar, BT::Array, 4, "ObjGetBuildingExit", nullptr, {"object", "number", "", "", "", "", "5500"}},
     {BT::String, "addPublicVariableEventHandler", BT::Code, BT::Nothing, 4, "AddPublicVariableEventHandler", AddPublicVariableEventHandler, {"string", "code", "", "", "", "", "5500"}},
     {BT::Object, "enableSimulation", BT::Bool, BT::Nothing, 4, "VehSetSimulationEnabled", nullptr, {"object", "bool", "", "", "", "", "5500"}},
@@ -320,7 +323,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Group, "getVariable", BT::String, BT::Any, 4, "GrpGetVariable", nullptr, {"group", "string", "", "", "", "", ""}},
     {BT::String, "setMarkerAlpha", BT::Scalar, BT::Nothing, 4, "MarkerSetAlpha", nullptr, {"string", "number", "", "", "", "", ""}},
     {BT::String, "setMarkerAlphaLocal", BT::Scalar, BT::Nothing, 4, "MarkerSetAlphaLocal", nullptr, {"string", "number", "", "", "", "", ""}},
-    {BT::ObjectOrArray, "nearObjectsReady", BT::Scalar, BT::Bool, 4, "GetNearObjectsReady", nullptr, {"object or array", "number", "", "", "", "", ""}},
+    {BT::ObjectOrArray, "nearObjectsReady", BT::Scalar, BT::Bool, 4, "GetNearObjectsReady", GetNearObjectsReady, {"object or array", "number", "", "", "", "", ""}},
     {BT::Side, "getFriend", BT::Side, BT::Scalar, 4, "CenterGetFriend", nullptr, {"side", "side", "", "", "", "", ""}},
     {BT::Control, "ctrlMapCursor", BT::Array, BT::Nothing, 4, "SetMapCursor", nullptr, {"control", "array", "", "", "", "", ""}},
     {BT::Object, "hcSetGroup", BT::Array, BT::Nothing, 4, "HCAddGroup", nullptr, {"object", "array", "", "", "", "", ""}},
@@ -356,9 +359,9 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Scalar, "setAirportSide", BT::Side, BT::Nothing, 4, "AirportSetSide", AirportSetSide, {"number", "side", "", "", "", "", ""}},
     {BT::Object, "landAt", BT::Scalar, BT::Nothing, 4, "ObjLandAt", nullptr, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "assignToAirport", BT::Scalar, BT::Nothing, 4, "ObjAssignToAirport", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::Config, ">>", BT::String, BT::Config, 3, "ConfigGetEntry", nullptr, {"config", "name", "Returns subentry of config entry with given name.", "configFile >> \"CfgVehicles\"", "", "2.35", ""}},
-    {BT::Config, "/", BT::String, BT::Config, 3, "ConfigGetEntry", nullptr, {"config", "name", "Returns subentry of config entry with given name; an alias for <f>&gt;&gt;</f>.", "configFile / \"CfgVehicles\"", "", "2.35", ""}},
-    {BT::Config, "select", BT::Scalar, BT::Config, 4, "ConfigSelect", nullptr, {"config", "number", "", "", "", "", ""}},
+    {BT::Config, ">>", BT::String, BT::Config, 3, "ConfigGetEntry", ConfigGetEntry, {"config", "name", "Returns subentry of config entry with given name.", "configFile >> \"CfgVehicles\"", "", "2.35", ""}},
+    {BT::Config, "/", BT::String, BT::Config, 3, "ConfigGetEntry", ConfigGetEntry, {"config", "name", "Returns subentry of config entry with given name; an alias for <f>&gt;&gt;</f>.", "configFile / \"CfgVehicles\"", "", "2.35", ""}},
+    {BT::Config, "select", BT::Scalar, BT::Config, 4, "ConfigSelect", ConfigSelect, {"config", "number", "", "", "", "", ""}},
     {BT::Config, "==", BT::Config, BT::Bool, 4, "ConfigCmpE", nullptr, {"config", "config", "", "", "", "", ""}},
     {BT::Config, "!=", BT::Config, BT::Bool, 4, "ConfigCmpNE", nullptr, {"config", "config", "", "", "", "", ""}},
     {BT::Object, "kbAddDatabase", BT::String, BT::Bool, 4, "KBAddDatabase", nullptr, {"object", "string", "", "", "", "", ""}},

@@ -385,8 +385,7 @@ GameValue SetCamUseNVG(GameState *, const GameValue &use) {
 GameValue AirportSetSide(GameState *, const GameValue &index, const GameValue &side) {
   int32_t i = 0;
   if (!RoundScriptIndex(index.GetScalar(), i)) return Nothing();
-  if (i < 0 || i >= GWorld->_airports.Size()) return Nothing();
-  GWorld->_airports[i].side = SideOfValue(side);
+  GWorld->SetAirportSide(i, SideOfValue(side));
   return Nothing();
 }
 

@@ -5,6 +5,7 @@
 // it out.
 #include "lib/Commands/gameCommandTables.hpp"
 
+#include "lib/Commands/gameConfigCommands.hpp"
 #include "lib/Commands/gameMissionCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/lineScript.hpp"
@@ -109,9 +110,9 @@ constinit const GameNularCommand GGameNularCommandList[104] = {
     {"savingEnabled", NT::Bool, "IsSavingEnabled", IsSavingEnabled, {"", "", "Checks whether saving the game is enabled.", "", "", "", ""}},
     {"loadGame", NT::Nothing, "LoadGame", LoadGame, {"", "", "Loads the last saved game.", "", "", "", ""}},
     {"lineBreak", NT::Text, "TxtBreak", nullptr, {"", "", "Creates a structured text holding a line break.", "", "", "", ""}},
-    {"configFile", NT::Config, "ConfigGetRoot", nullptr, {"", "", "Returns the root of the main configuration.", "", "", "", ""}},
-    {"missionConfigFile", NT::Config, "ConfigMissionGetRoot", nullptr, {"", "", "Returns the root of the mission description.", "", "", "", ""}},
-    {"campaignConfigFile", NT::Config, "ConfigCampaignGetRoot", nullptr, {"", "", "Returns the root of the campaign description.", "", "", "", ""}},
+    {"configFile", NT::Config, "ConfigGetRoot", ConfigGetRoot, {"", "", "Returns the root of the main configuration.", "", "", "", ""}},
+    {"missionConfigFile", NT::Config, "ConfigMissionGetRoot", ConfigMissionGetRoot, {"", "", "Returns the root of the mission description.", "", "", "", ""}},
+    {"campaignConfigFile", NT::Config, "ConfigCampaignGetRoot", ConfigCampaignGetRoot, {"", "", "Returns the root of the campaign description.", "", "", "", ""}},
     {"controlNull", NT::Control, "UICtrlNull", nullptr, {"", "", "A non-existing control. This value is not equal to anything, including itself.", "", "", "", ""}},
     {"displayNull", NT::Display, "UIDisplayNull", ScriptDisplayNull, {"", "", "A non-existing display. This value is not equal to anything, including itself.", "", "", "", ""}},
     {"clearWeaponPool", NT::Nothing, "PoolClearWeapons", nullptr, {"", "", "Removes all weapons from the weapon pool.", "", "", "", ""}},

@@ -1,8 +1,12 @@
 #include "lib/Commands/gameStateExt.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "El/Math/scalarHelpers.hpp"
+#include "Es/Strings/crt.hpp"
+#include "Es/Strings/nameParts.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Landscape/landscape.hpp"
@@ -30,7 +34,12 @@ template <class Data> Data *DataOf(const GameValue &value, const GameType &type)
   return static_cast<Data *>(data);
 }
 
-// Reads an array of exactly count numbers; reports as GetValuePosition says.
+// The surface a script height is measured from: the terrain, or the sea
+// where it is higher; 0 without a landscape.
+float ScriptSurfaceY(float x, float z) { return GLandscape ? GLandscape->SurfaceYAboveWaterExt(x, z) : 0.0f; }
+
+// Reads an array of exactly count numbers; reports DIM (found, count) or the
+// type error of the first element that is not a number.
 bool ReadNumbers(const GameValue &value, GameState *state, float *out, int count) {
   const GameArrayType &array = value.GetArray();
   if (array.Size() != count) {
@@ -119,6 +128,26 @@ void AddGameStateExtTypesToGlobalState() {
   (void)added;
 }
 
+// ---- configuration names ----
+
+namespace {
+// The name without its extension: the extension starts at the last '.'
+// after the folder part and a drive colon.
+std::string_view ConfigNameWithoutExtension(const char *name) {
+  std::string_view text = name ? name : "";
+  const size_t colon = text.rfind(':');
+  const size_t start = std::max(FileNameStart(text), colon == std::string_view::npos ? 0 : colon + 1);
+  const size_t dot = text.rfind('.');
+  return dot == std::string_view::npos || dot < start ? text : text.substr(0, dot);
+}
+} // namespace
+
+bool CheckCompatibleConfigs(const char *name, const char *other) {
+  const std::string_view a = ConfigNameWithoutExtension(name);
+  const std::string_view b = ConfigNameWithoutExtension(other);
+  return a.size() == b.size() && strnicmp(a.data(), b.data(), a.size()) == 0;
+}
+
 // ---- conventions ----
 
 bool RoundScriptIndex(float value, int32_t &result) {
@@ -178,9 +207,37 @@ bool CheckType(GameState *state, const GameValue &value, const GameType &expecte
 }
 
 bool GetValuePosition(const GameValue &value, GameState *state, Vector3P &position) {
-  float xyz[3];
-  if (!ReadNumbers(value, state, xyz, 3)) return false;
+  if (value.GetType() == GameObject) {
+    if (Object *object = GetValueObject(value)) {
+      const Vector3P world = object->GetWorldPosition();
+      position = Vector3P(world.X(), world.Y() - ScriptSurfaceY(world.X(), world.Z()), world.Z());
+      return true;
+    }
+  }
+  // Anything else that is no array, a null object included, reads as an
+  // empty array and so reports DIM (0, 3).
+  const GameArrayType &array = value.GetArray();
+  const int size = array.Size();
+  if (size < 2 || size > 3) {
+    if (state) state->SetError(EvalDim, size, 3);
+    return false;
+  }
+  float xyz[3] = {0.0f, 0.0f, 0.0f};
+  for (int i = 0; i < size; ++i) {
+    if (array[i].GetType() != GameScalar) {
+      if (state) state->TypeError(GameScalar, array[i].GetType());
+      return false;
+    }
+    xyz[i] = array[i].GetScalar();
+  }
   position = Vector3P(xyz[0], xyz[2], xyz[1]);
+  return true;
+}
+
+bool GetValueWorldPosition(GameState *state, Vector3P &position, const GameValue &value) {
+  Vector3P relative;
+  if (!GetValuePosition(value, state, relative)) return false;
+  position = Vector3P(relative.X(), relative.Y() + ScriptSurfaceY(relative.X(), relative.Z()), relative.Z());
   return true;
 }
 

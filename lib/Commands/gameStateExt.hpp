@@ -36,10 +36,15 @@ constexpr int DisplaySerializeLine = 1275;
 constexpr int ControlSerializeLine = 1305;
 constexpr const char *DisplaySerializeMessage = "Serialization of Display variables is not implemented";
 constexpr const char *ControlSerializeMessage = "Serialization of Control variables is not implemented";
-// The line of the configuration check is not known; this is the file's own.
-constexpr int CompatibleConfigsLine = 1390;
+constexpr int CompatibleConfigsLine = 1240;
 constexpr const char *CompatibleConfigsExpression = "CheckCompatibleConfigs(_value.path[0], Pars.GetName())";
 } // namespace GameStateExtSource
+
+// Whether two configuration file names name the same configuration: each
+// is cut at its extension (the last '.' after the last backslash, '/' or drive
+// colon) and the rest compared ignoring ASCII case ("config.cpp" and
+// "CONFIG.bin" do; a null name counts as empty).
+bool CheckCompatibleConfigs(const char *name, const char *other);
 
 // ---- types ----
 
@@ -110,11 +115,18 @@ Display *GetValueDisplay(const GameValue &value);
 // True when the value is of the expected type; otherwise reports the type
 // error (expected, found) and answers false.
 bool CheckType(GameState *state, const GameValue &value, const GameType &expected);
-// A script position [x, y, z] (z the height) as an engine vector (x, z, y).
-// With a state, a length other than 3 reports DIM (found, 3) and the first
-// element that is not a number a TYPE error (SCALAR expected); without one
-// both only answer false.
+// A script position as an engine vector (x, height, y), the height above
+// the surface (the terrain, or the sea where it is higher): an OBJECT gives
+// its world position with the surface taken off its height; an array
+// [x, y] gives height 0, [x, y, z] height z. With a state, another length
+// (anything else, a null object included, reads as an empty array) reports
+// DIM (found, 3) and the first element that is not a number a TYPE error
+// (SCALAR expected); without one both only answer false.
 bool GetValuePosition(const GameValue &value, GameState *state, Vector3P &position);
+// GetValuePosition with the surface height at (x, y) added back: a world
+// position. False, with GetValuePosition's report, when reading failed.
+// Every command that takes a position as an operand reads it with this.
+bool GetValueWorldPosition(GameState *state, Vector3P &position, const GameValue &value);
 // A colour [r, g, b, a] (each 0..1) packed; a length other than 4 reports
 // DIM (found, 4), the first element that is not a number a TYPE error.
 bool GetValueColor(GameState *state, const GameValue &value, PackedColor &color);

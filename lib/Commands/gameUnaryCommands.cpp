@@ -5,10 +5,13 @@
 // it out.
 #include "lib/Commands/gameCommandTables.hpp"
 
+#include "lib/Commands/gameGeometryCommands.hpp"
+#include "lib/Commands/gameConfigCommands.hpp"
 #include "lib/Commands/gameMissionCommands.hpp"
 #include "lib/Commands/gameScriptLaunchCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/lineScript.hpp"
+#include "lib/Commands/particleCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
 
 namespace {
@@ -185,8 +188,8 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"lightDetachObject", UT::Object, UT::Nothing, "LightDetachObject", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"preprocessFileLineNumbers", UT::String, UT::String, "StringPreprocessLineNumbers", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"sleep", UT::Scalar, UT::Nothing, "VMSleep", VMSleep, false, {"", "number", "", "", "", "", ""}},
-    {"vectorUp", UT::Object, UT::Array, "ObjGetVectorUp", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"vectorDir", UT::Object, UT::Array, "ObjGetVectorDir", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"vectorUp", UT::Object, UT::Array, "ObjGetVectorUp", ObjGetVectorUp, false, {"", "object", "", "", "", "", ""}},
+    {"vectorDir", UT::Object, UT::Array, "ObjGetVectorDir", ObjGetVectorDir, false, {"", "object", "", "", "", "", ""}},
     {"moveToCompleted", UT::Object, UT::Bool, "AgentIsMoveToCompleted", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"moveToFailed", UT::Object, UT::Bool, "AgentIsMoveToFailed", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"camUseNVG", UT::Bool, UT::Nothing, "SetCamUseNVG", SetCamUseNVG, false, {"", "bool", "", "", "", "", ""}},
@@ -247,7 +250,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"waypointAttachedObject", UT::Array, UT::Object, "WaypointGetAttachedObject", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"waypointHousePosition", UT::Array, UT::Scalar, "WaypointGetHousePosition", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"waypointCompletionRadius", UT::Array, UT::Scalar, "WaypointGetCompletionRadius", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"roadsConnectedTo", UT::Object, UT::Array, "GetConnectedRoads", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"roadsConnectedTo", UT::Object, UT::Array, "GetConnectedRoads", GetConnectedRoads, false, {"", "object", "", "", "", "", ""}},
     {"currentWeapon", UT::Object, UT::String, "VehGetCurrentWeapon", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"currentMagazine", UT::Object, UT::String, "VehGetCurrentMagazine", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"copyToClipboard", UT::String, UT::Nothing, "CopyToClipboard", nullptr, false, {"", "string", "", "", "", "", ""}},
@@ -329,15 +332,15 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"airportSide", UT::Scalar, UT::Nothing, "AirportGetSide", nullptr, false, {"", "number", "", "", "", "", ""}},
     {"morale", UT::Object, UT::Scalar, "ObjMorale", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"configName", UT::Config, UT::String, "ConfigGetName", nullptr, false, {"", "config", "", "", "", "", ""}},
-    {"inheritsFrom", UT::Config, UT::Config, "ConfigGetBase", nullptr, false, {"", "config", "", "", "", "", ""}},
+    {"inheritsFrom", UT::Config, UT::Config, "ConfigGetBase", ConfigGetBase, false, {"", "config", "", "", "", "", ""}},
     {"count", UT::Config, UT::Scalar, "ConfigCount", nullptr, false, {"", "config", "Returns count of subentries.", "count (configFile >> \"CfgVehicles\")", "", "2.35", ""}},
     {"isClass", UT::Config, UT::Bool, "ConfigIsClass", nullptr, false, {"", "config", "", "", "", "", ""}},
     {"isArray", UT::Config, UT::Bool, "ConfigIsArray", nullptr, false, {"", "config", "", "", "", "", ""}},
     {"isNumber", UT::Config, UT::Bool, "ConfigIsNumber", nullptr, false, {"", "config", "", "", "", "", ""}},
     {"isText", UT::Config, UT::Bool, "ConfigIsText", nullptr, false, {"", "config", "", "", "", "", ""}},
-    {"getArray", UT::Config, UT::Array, "ConfigGetArray", nullptr, false, {"", "config", "", "", "", "", ""}},
+    {"getArray", UT::Config, UT::Array, "ConfigGetArray", ConfigGetArray, false, {"", "config", "", "", "", "", ""}},
     {"getNumber", UT::Config, UT::Scalar, "ConfigGetNumber", nullptr, false, {"", "config", "", "", "", "", ""}},
-    {"getText", UT::Config, UT::String, "ConfigGetText", nullptr, false, {"", "config", "", "", "", "", ""}},
+    {"getText", UT::Config, UT::String, "ConfigGetText", ConfigGetText, false, {"", "config", "", "", "", "", ""}},
     {"ctrlEnabled", UT::Control, UT::Bool, "UICtrlIsEnabled", nullptr, false, {"", "control", "", "", "", "", ""}},
     {"ctrlShown", UT::Control, UT::Bool, "UICtrlIsShown", nullptr, false, {"", "control", "", "", "", "", ""}},
     {"ctrlText", UT::Control, UT::String, "UICtrlGetText", nullptr, false, {"", "control", "", "", "", "", ""}},
@@ -436,7 +439,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"pickWeaponPool", UT::Object, UT::Nothing, "PoolSetWeapons", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"queryWeaponPool", UT::String, UT::Scalar, "PoolQueryWeapons", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"queryMagazinePool", UT::String, UT::Scalar, "PoolQueryMagazines", nullptr, false, {"", "string", "", "", "", "", ""}},
-    {"drop", UT::Array, UT::Nothing, "ParticleDrop", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"drop", UT::Array, UT::Nothing, "ParticleDrop", ParticleDrop, false, {"", "array", "", "", "", "", ""}},
     {"onBriefingPlan", UT::String, UT::Nothing, "BriefingOnPlan", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"onBriefingNotes", UT::String, UT::Nothing, "BriefingOnNotes", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"onBriefingGroup", UT::String, UT::Nothing, "BriefingOnGroup", nullptr, false, {"", "string", "", "", "", "", ""}},

@@ -6,6 +6,7 @@
 #include "El/Enum/enumNames.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/Commands/gameConfigCommands.hpp"
 #include "lib/Engine/drawText.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Network/networkManager.hpp"
@@ -263,47 +264,47 @@ LSError GameDataControl::Serialize(ParamArchive &ar) {
 
 RString GameDataConfig::GetText() const {
   RString text;
-  for (int i = 0; i < _path.Size(); ++i) {
+  for (int i = 0; i < _value.path.Size(); ++i) {
     if (i > 0) text = text + RString("/");
-    text = text + _path[i];
+    text = text + _value.path[i];
   }
   return text;
 }
 
 bool GameDataConfig::IsEqualTo(const GameData *data) const {
-  const AutoArray<RString> &other = static_cast<const GameDataConfig *>(data)->_path;
-  if (other.Size() != _path.Size()) return false;
-  for (int i = 0; i < _path.Size(); ++i) {
-    if (stricmp(_path[i].Data() ? _path[i].Data() : "", other[i].Data() ? other[i].Data() : "") != 0)
-      return false;
+  const AutoArray<RString> &own = _value.path;
+  const AutoArray<RString> &other = static_cast<const GameDataConfig *>(data)->_value.path;
+  if (other.Size() != own.Size()) return false;
+  for (int i = 0; i < own.Size(); ++i) {
+    if (stricmp(own[i].Data() ? own[i].Data() : "", other[i].Data() ? other[i].Data() : "") != 0) return false;
   }
   return true;
 }
 
 LSError GameDataConfig::Serialize(ParamArchive &ar) {
-  PAR_CHECK(GameData::Serialize(ar));
-  PAR_CHECK(ar.SerializeArray("path", _path, 1));
-  if (ar.IsSaving() || ar.GetPass() != 1) return LSOK;
-  _entry = ParamEntryPtr();
-  if (_path.Size() == 0) return LSOK;
+  PAR_CHECK_AS(GameData::Serialize(ar), "base::Serialize(ar)");
+  PAR_CHECK_AS(ar.SerializeArray("path", _value.path, 1), "ar.SerializeArray(\"path\", _value.path, 1)");
+  if (ar.IsSaving()) return LSOK;
+  _value.entry = ParamEntryPtr();
+  if (_value.path.Size() == 0) return LSOK;
   ParamFile &root = Pars();
-  const char *first = _path[0].Data() ? _path[0].Data() : "";
-  const char *rootName = root.GetName().Data() ? root.GetName().Data() : "";
-  if (stricmp(first, rootName) != 0) {
+  if (!CheckCompatibleConfigs(_value.path[0].Data(), root.GetName().Data())) {
     FailedAssertion(GameStateExtSource::File, GameStateExtSource::CompatibleConfigsLine,
                     GameStateExtSource::CompatibleConfigsExpression);
   }
-  // The path is outside data: only classes are descended into; a name to be
-  // found inside a value or an array leaves no entry, as a missing one does.
-  ParamEntryPtr entry(nullptr, &root);
-  for (int i = 1; i < _path.Size() && entry; ++i) {
-    if (!entry->IsClass()) {
+  // The path comes from a saved game: each name is looked up as ">>" looks
+  // it up, but nothing is looked up inside a value entry (which would be
+  // reported) and an empty name finds nothing.
+  ParamEntryPtr entry(&root, &root);
+  for (int i = 1; i < _value.path.Size() && entry; ++i) {
+    const char *name = _value.path[i].Data();
+    if (!entry->IsClass() || !name || !*name) {
       entry = ParamEntryPtr();
       break;
     }
-    entry = entry->FindEntry(_path[i].Data() ? _path[i].Data() : "");
+    entry = FindConfigMember(*entry, name);
   }
-  _entry = entry;
+  _value.entry = entry;
   return LSOK;
 }
 
@@ -343,8 +344,7 @@ GameValueExt::GameValueExt(ControlObject *object) : GameValue(WithGlobalTypes(ne
 GameValueExt::GameValueExt(Target *target) : GameValue(WithGlobalTypes(new GameDataTarget(target))) {}
 GameValueExt::GameValueExt(ScriptVM *vm) : GameValue(WithGlobalTypes(new GameDataScript(vm))) {}
 GameValueExt::GameValueExt(INode *node) : GameValue(WithGlobalTypes(new GameDataText(node))) {}
-GameValueExt::GameValueExt(const ParamEntryPtr &entry, const AutoArray<RString> &path)
-    : GameValue(WithGlobalTypes(new GameDataConfig(entry, path))) {}
+GameValueExt::GameValueExt(const GameConfigValue &value) : GameValue(WithGlobalTypes(new GameDataConfig(value))) {}
 
 GameValue CreateGameSide(int32_t side) { return GameValueExt(side); }
 GameValue CreateGameControl(Control *control) { return GameValueExt(control); }

@@ -164,27 +164,43 @@ private:
   SoftLink<ControlObject> _object;
 };
 
-// CONFIG: a configuration entry and its path of class names from the root.
+// The payload of a CONFIG value: one entry of a loaded configuration file
+// (its owner locked while the value holds it; null in the empty value) and
+// the names that lead to it, starting with the name of the file's root
+// class (the name the file was loaded under), then the stored name of each
+// entry on the way.
+struct GameConfigValue {
+  ParamEntryPtr entry;
+  AutoArray<RString> path;
+};
+
+// CONFIG: a handle to a configuration entry. The empty value (null entry,
+// empty path) is what every failed step gives; it is not nil.
 class GameDataConfig : public GameData {
 public:
   GameDataConfig() = default;
-  GameDataConfig(const ParamEntryPtr &entry, const AutoArray<RString> &path) : _entry(entry), _path(path) {}
+  explicit GameDataConfig(const GameConfigValue &value) : _value(value) {}
   GameType GetType() const override { return GameConfig; }
-  const ParamEntryPtr &GetEntry() const { return _entry; }
-  const AutoArray<RString> &GetPath() const { return _path; }
-  GameData *Clone() const override { return new GameDataConfig(_entry, _path); }
+  const GameConfigValue &GetValue() const { return _value; }
+  const ParamEntryPtr &GetEntry() const { return _value.entry; }
+  const AutoArray<RString> &GetPath() const { return _value.path; }
+  // The same entry (its owner locked again) and a copy of the path.
+  GameData *Clone() const override { return new GameDataConfig(_value); }
   // The path's names joined with "/".
   RString GetText() const override;
   // Paths of one length whose names are equal ignoring case (the entries
   // are not compared).
   bool IsEqualTo(const GameData *data) const override;
   const char *GetTypeName() const override { return "config"; }
-  // "path"; loading looks the entry up again from the global configuration.
+  // "path" (not written when empty). Loading, in every pass, walks the
+  // path again from the root of the global configuration, as ">>" steps;
+  // a root name that CheckCompatibleConfigs refuses is reported and the
+  // walk goes on. A name no longer found, one reached through a value
+  // entry, or an empty name leaves a null entry and keeps the path.
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
 private:
-  ParamEntryPtr _entry;
-  AutoArray<RString> _path;
+  GameConfigValue _value;
 };
 
 // TARGET: a weak link to a target record.
@@ -222,8 +238,8 @@ public:
   explicit GameValueExt(ScriptVM *vm);
   // TEXT of a structured text node (null: without one).
   explicit GameValueExt(INode *node);
-  // CONFIG of an entry reached by the path.
-  GameValueExt(const ParamEntryPtr &entry, const AutoArray<RString> &path);
+  // CONFIG holding a copy of the payload.
+  explicit GameValueExt(const GameConfigValue &value);
 };
 
 // The result slot of a command, made from a side, a 2D control, a 3D

@@ -161,6 +161,9 @@ public:
   void SetAnimatedOrientation(const Matrix3P &orientation) override { _animatedOrientation = orientation; }
   const Matrix3P &GetAnimatedOrientation() const override { return _animatedOrientation; }
   Object *GetHierParent() const override;
+  // The hierarchy parent read without the lock check, for questions that
+  // only ask the parent (the lock is for code that keeps it).
+  Object *GetHierParentLink() const { return _hierParent.GetLink(); }
   // Attaches with no offset and no memory point.
   void AttachTo(Ref<Object> object) override { AttachTo(object.GetRef(), VZero, -1); }
   // Needs a skeleton: reports "No skeleton for this shape" and fails
@@ -202,6 +205,7 @@ public:
   // (through the cached inverse frame).
   Vector3P PositionWorldToModel(const Vector3P &position) const { return GetInvTransform().FastTransform(position); }
   Vector3P VectorWorldToModel(const Vector3P &vector) const { return GetInvTransform().Rotate(vector); }
+  void DirectionWorldToModel(Vector3P &out, const Vector3P &direction) const { out = VectorWorldToModel(direction); }
 
   // The frame setters mark the cached inverse stale. Moving and scaling
   // are inline: effect entities do both every step.
@@ -595,6 +599,7 @@ public:
   Vector3P ImpulseResponse(const Vector3P &point, const Vector3P &impulse, const Vector3P &impulsePoint) const;
   // The transform the entity will have after deltaT.
   Matrix4P PredictTransform(float deltaT) const;
+  void GetPredictedFrame(Matrix4P &out, float deltaT) const { out = PredictTransform(deltaT); }
   // Advances speed and angular momentum by the force, torque and
   // accumulated impulses; friction slows each component but never
   // reverses it, and a body slower than the stop factor allows stops.

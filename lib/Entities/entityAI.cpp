@@ -229,22 +229,6 @@ bool EntityAI::IsInSupplyRange(const Person *person) const {
   return distance2 <= reach * reach;
 }
 
-void EntityAI::DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format) {
-  // The AI data classes carry the entity's items; only the classes the
-  // items are bound to differ.
-  switch (messageClass) {
-  case NMCUpdateGeneric:
-    NetworkMessageUpdateVehicle::CreateFormat(format);
-    NetworkMessageUpdateVehicle::BindMembers(format);
-    break;
-  case NMCUpdateDamage:
-    NetworkMessageUpdateDamageVehicle::CreateFormat(format);
-    NetworkMessageUpdateDamageVehicle::BindMembers(format);
-    break;
-  default: Entity::DefineMessageFormat(messageClass, format); break;
-  }
-}
-
 bool EntityAI::CheckAction(int32_t actionType, AIBrain *unit) const {
   LogReportLine("Unknown action %s", GetUIActionTypeName(actionType).Data());
   return false;
@@ -258,6 +242,12 @@ bool EntityAI::IsKindOf(const ObjectClassToken &token) const {
 
 bool Person::IsKindOf(const ObjectClassToken &token) const {
   return &token == &PersonClassToken || EntityAI::IsKindOf(token);
+}
+
+bool Person::HasItemOfKind(int kind) const {
+  for (const Ref<WeaponType> &weapon : _weaponsState._weapons)
+    if (weapon && weapon->GetSimulation() == kind) return true;
+  return false;
 }
 
 bool Person::CanCollide() const {

@@ -23,6 +23,7 @@
 #include "lib/World/soundSystem.hpp"
 
 class Action;
+class ActionTextContext;
 struct FireResult;
 struct AimPositionData;
 class AmmoType;
@@ -56,6 +57,8 @@ constexpr const char *SlotWithoutModeWeapon = "  weapon = \"%s\"";
 constexpr const char *SlotWithoutModeMuzzle = "  muzzle = \"%s\"";
 constexpr const char *SlotWithoutModeMagazine = "  magazine = \"%s\"";
 constexpr const char *SlotWithoutModeEntity = "  entity = \"%s\"";
+// A class that leaves both aim operations to their defaults (debug builds).
+constexpr int AimPairLine = 0;
 } // namespace EntityAISource
 
 // A user action a script added to an entity: the menu text, the script run
@@ -91,6 +94,12 @@ struct AvoidedEntity {
 // What a pilot hands the turn towards the target: its two lateral steering
 // values, whether it asks for the turn, and the heading (radians, in the
 // entity's frame) the turn writes.
+// One axis of an aiming input: the help the aim assistance gives it
+// (radians), which the input step adds.
+struct AutoAimAxis {
+  float autoAim = 0.0f;
+};
+
 struct TurnTowardsRequest {
   float lateral[2] = {0.0f, 0.0f};
   bool requested = false;
@@ -381,6 +390,7 @@ public:
   void SetCollisionOff(bool off) { _collisionOff = off; }
   // Dead, or total damage at least 1.
   bool IsDestroyedAI() const { return IsDestroyed() || _dead; }
+  bool IsDamageDestroyed() const { return IsDestroyedAI(); }
   void SetDead(bool dead) { _dead = dead; }
   // The second disabled flag: an entity that is disabled cannot be used
   // (entered, driven) though it is not dead.
@@ -399,9 +409,15 @@ public:
   // The mission's variable name of the entity.
   void SetVarName(RString name) override { _varName = name; }
   RString GetVarName() const override { return _varName; }
-  // Carries out an in-game action for a unit and answers whether it was
-  // carried out; the base does nothing and answers true.
-  virtual bool PerformAction(Action *action, AIBrain *unit) { return true; }
+  // Carries out an in-game action for the unit and answers whether it was
+  // carried out (entityAIActions.cpp): the lights, the get-in family and
+  // healing through the person's own handling or the entity's operations,
+  // script and type user actions. An action the entity does not know (or
+  // a user action it does not have) is reported as "%s (%s): Unknown
+  // action %s, target %s" and answers false.
+  virtual bool PerformAction(Action *action, AIBrain *unit);
+  // Has the action perform itself with the brain (Action::Process).
+  virtual bool PerformActionWith(Action *action, AIBrain *brain);
   // Brings the entity back to its state at mission start: a supply store
   // again when the type needs one, no longer dead nor destroyed, no sensor
   // column, no event handlers and no user actions.
@@ -420,9 +436,36 @@ public:
   // for the unit, asked before performing it. The base knows no action: it
   // reports "Unknown action %s" with the type's name and answers false.
   virtual bool CheckAction(int32_t actionType, AIBrain *unit) const;
-  // Appends the actions the entity offers the unit; strict asks for the
-  // tests of the action menu (distance, facing). The base offers none.
-  virtual void GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool now, bool strict) {}
+  // Appends the actions the entity offers the unit (entityAIActions.cpp):
+  // its script user actions, the type's user actions, the lights for its
+  // driver; unless destroyed, the supply store's actions and, for an
+  // attendant or a wounded commander, "HealSoldier" and "FirstAid".
+  // strict asks for the tests of the action menu (distance, facing); now
+  // is kept for the kinds that offer actions only at once.
+  virtual void GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool now, bool strict);
+  // Adds the texts of the action (the menu line, then further lines) for
+  // the actor (null when no one in particular asks); true when a text was
+  // added. An action type the entity does not describe is reported as
+  // "Unknown action %s" and answers false.
+  virtual bool GetActionText(ActionTextContext &text, const Action *action, EntityAI *actor) const;
+  // Runs the statement of the type's first user action of the name
+  // (without case) with "this" = the entity; nothing for an unknown name.
+  void RunTypeUserAction(const char *name);
+  // True when the type has no user action of the name or the condition of
+  // the first one is false with "this" = the entity.
+  bool IsTypeUserActionDisabled(const char *name) const;
+  // The store's actions for the unit; the crewed vehicles' supply Parts
+  // give the store its actions.
+  virtual void GetSupplyActions(AutoArray<UIAction> &actions, AIBrain *unit, bool strict) {}
+  // Whether the entity can supply the other one (heal, repair, ...); none
+  // can until the crewed vehicles supply.
+  virtual bool CanSupply(const EntityAI *other) const { return false; }
+  // Whether the entity has lights its driver switches: a reflector.
+  virtual bool HasLights() const;
+  // The entity's get-in and heal operations for the person; nothing here
+  // (answers false) until the crewed vehicles and soldiers give them.
+  virtual bool GetInAction(Person *person, Action *action) { return false; }
+  virtual bool HealAction(Person *person, Action *action) { return false; }
 
   // ---- lights and content ----
   // The lights-on flag ("LightOn" sets it, "LightOff" clears it).
@@ -472,10 +515,18 @@ public:
   // reacts to the hit (entityAISimulate.cpp).
   void OnDamaged(EntityAI *killer, float damage, const RString &ammo, bool wasDestroyed) override;
 
-  // ---- network transfer ----
-  // The update message (91) carries the entity's items; the damage
-  // message (121) the entity's hit points. Other classes as Entity.
+  // ---- network transfer (entityAINetwork.cpp) ----
+  // The update message (91) appends the pilot light and the supply store
+  // to the entity's items; the damage message (121) appends whether the
+  // entity is dead. Other classes as Entity.
   static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+  // The entity's transfer, then the update's pilot light and supply or the
+  // damage's dead flag. A message of another data class is reported and
+  // the entity's own items are skipped.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // The entity's error, + 10 for a changed pilot light (+ the supply's
+  // error) or + 10000 for a changed dead flag.
+  float CalculateError(NetworkMessageContext &context) override;
 
   // ---- flags (flag poles answer them; the base has no flag) ----
   // The side of a flag that belongs to nobody in particular.
@@ -510,6 +561,10 @@ public:
   // camera type (only the internal view can be forced); no seat does until
   // the turrets read it.
   virtual bool ForceOptics(const Object *person, int cameraType) const { return false; }
+  // The effective commander: the brain whose orders the crew follows;
+  // none here (crewed vehicles choose it from their crew). CommanderUnit
+  // is the unit recorded as commanding.
+  virtual AIBrain *GetCommanderBrain() const { return nullptr; }
   // The brains in the driver's and gunner's seats; none here.
   virtual AIBrain *DriverBrain() const { return nullptr; }
   virtual AIBrain *GunnerBrain() const { return nullptr; }
@@ -662,9 +717,16 @@ public:
   // is more than a cell away (cells of 0.91666675 x "maxSpeed", 20..500).
   void UpdateCoarsePosition();
   const Vector3P &GetCoarsePosition() const { return _coarsePosition; }
-  // The cost the entity gives the exposure of a land square to its
-  // enemies; none here.
-  virtual float GetExposureCost(int x, int z) const { return 0.0f; }
+  // The cost the path planning adds for a land square the enemy watches:
+  // the entity's cost times the gunner brain's centre's exposure for the
+  // type's kind (x 0.8333333 x invArmor, at most 1); 0 without a gunner
+  // brain, its group or the group's centre (entityAIAssist.cpp).
+  virtual float GetExposureCost(int x, int z) const;
+  // What the entity is worth: its type's "cost" (0 without an AI type).
+  virtual float GetCost() const;
+  // The model the person sees the interior through (its crew position's
+  // optics); none here, crewed vehicles answer.
+  virtual LODShapeWithShadow *GetOpticsModel(const Person *person) const { return nullptr; }
 
   // ---- identification by accuracy ----
   // The type known at the accuracy: the parent chain is followed while the
@@ -1007,7 +1069,12 @@ public:
   virtual bool ForEachTurretEx(ITurretFuncEx &func) const { return false; }
   virtual bool ForEachTurret(ITurretFunc &func) const { return false; }
   // The weapon holder of a turret or of a gunner; false for none.
-  virtual bool FindTurretByTurret(const Object *turret, TurretContext &context) const { return false; }
+  virtual bool FindTurretByTurret(const Turret *turret, TurretContext &context) const { return false; }
+  // Whether the holder's gunner may fire: the holder has a magazine slot,
+  // and it is the driver's position, or the vehicle type does not hide its
+  // crew in combat, or the turret type lets a turned-in gunner fire, or
+  // the gunner is turned out (hidden at most 0.1) (entityAIWeapons.cpp).
+  bool GunnerMayFire(const TurretContext &context) const;
   virtual bool FindTurretByGunnerEx(const Object *gunner, TurretContextEx &context) const { return false; }
   virtual bool FindTurretByGunner(const Object *gunner, TurretContext &context) const { return false; }
   const WeaponsState &GetWeaponsState() const { return _weaponsState; }
@@ -1025,9 +1092,9 @@ public:
   virtual bool ShowAimCursor(const TurretContext &context, int slot, int cameraKind, Person *person) const;
   // The optics of the gunner's current muzzle: its zoom, model and flag;
   // 1, null and 0 without holder or selection.
-  virtual float GetOpticsZoom(Person *gunner) const;
-  virtual LODShapeWithShadow *GetOpticsModel(Person *gunner) const;
-  virtual int GetOpticsFlag(Person *gunner) const;
+  virtual float GetOpticsZoom(const Person *gunner) const;
+  LODShapeWithShadow *GetOpticsModel(const Person *gunner) const override;
+  virtual int GetOpticsFlag(const Person *gunner) const;
   // Whether the fire effects of the slot show: always beyond 200 m of the
   // camera and for an invalid or empty slot; else the mode's and the
   // entity's tests decide, with the ammunition's effect object near the
@@ -1035,6 +1102,22 @@ public:
   virtual bool ShowFireEffects(const WeaponsState &state, int slot) const;
   // The entity's own test of a slot's fire effects.
   virtual bool ShowSlotFireEffects(const WeaponsState &state, int slot) const { return true; }
+
+  // ---- network transfer (entityAINetwork.cpp) ----
+  // The update is message 92; the other classes as EntityAI.
+  int32_t GetNMType(int32_t messageClass) const override;
+  // The update (92) appends the fire target and the own weapons state
+  // (nested type 167) to the AI update; the other classes as EntityAI.
+  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+  // The AI entity's transfer, then the update's fire target and own
+  // weapons state.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // The AI entity's error, + 100 for a changed fire target, + the weapons
+  // state's error against the nested message.
+  float CalculateError(NetworkMessageContext &context) override;
+  // The person whose machine owns the weapons: the driver brain's person
+  // (a soldier's own brain answers the soldier); null without one.
+  Object *GetNetworkCrewMember() const;
 
   // ---- aggregates over every weapon holder (entityAIWeapons.cpp) ----
   // Some holder has a weapon and a magazine.
@@ -1107,6 +1190,34 @@ public:
   // The weapons changed or some went (soldiers).
   virtual void OnWeaponsChanged() {}
   virtual void OnWeaponsRemoved() {}
+
+  // ---- in-game actions (entityAIActions.cpp) ----
+  // The AI entity's actions, then for the unit's weapon holder: a switch
+  // to the first slot of each other muzzle that shows one (priority less
+  // 0.01 per slot index) and "UseMagazine" for each carried magazine with
+  // rounds whose type has a use action (less 0.0001 per magazine index).
+  void GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool now, bool strict) override;
+  // The weapon and magazine texts of the actor's weapon holder (reported
+  // as "Action %s - wrong weapon system" without one); others as the AI
+  // entity's.
+  bool GetActionText(ActionTextContext &text, const Action *action, EntityAI *actor) const override;
+  // Selecting, firing, loading and using magazines for the unit's weapon
+  // holder; others as the AI entity's.
+  bool PerformAction(Action *action, AIBrain *unit) override;
+  // Loads the holder's magazine of the identity into the slots of the
+  // weapon's muzzle of those names (timed); false when either is missing
+  // or the muzzle cannot take it.
+  bool LoadMagazine(const TurretContext &context, int creator, int id, const RString &weapon,
+                    const RString &muzzle);
+  // The same for the first holder that carries the magazine, for a unit
+  // that is not in the entity.
+  virtual bool LoadMagazine(int creator, int id, const RString &weapon, const RString &muzzle);
+  // Whether the entity refuses a magazine change now (soldiers busy with a
+  // move); never here.
+  virtual bool RefusesMagazineLoad() const { return false; }
+  // Called after the entity carried out an action that changed its
+  // magazines; nothing here.
+  virtual void OnActionProcessed(const Action *action) {}
   // Rounds left (or capacity) times the ammunition's cost or hit, summed
   // over every magazine of every holder.
   float GetAmmoCost() const;
@@ -1446,12 +1557,41 @@ public:
   virtual Vector3P GetWeaponDirection(const TurretContext &context, int weapon) const {
     return Transform().Direction();
   }
-  // Aims the slot's weapon along the world direction without assistance;
-  // answers whether it aims. Nothing aims here (soldiers and vehicles
-  // aim).
-  virtual bool AimWeaponDirect(const TurretContext &context, int weapon, const Vector3P &direction) {
-    return false;
+  // The direction the holder's slot weapon is meant to point along (world
+  // space): where it points now here.
+  virtual Vector3P GetWeaponDirectionWanted(const TurretContext &context, int weapon) const {
+    return GetWeaponDirection(context, weapon);
   }
+  // The plain aim of the slot's weapon along the world direction; answers
+  // whether it aims. Each default calls the other, so a class that aims
+  // implements at least one. A class that implements neither would call
+  // them in turn without end: the second entry into the pair within one
+  // call aims nothing and answers false (a debug build names the class).
+  virtual bool AimWeapon(const TurretContext &context, int weapon, const Vector3P &direction);
+  virtual bool AimWeaponDirect(const TurretContext &context, int weapon, const Vector3P &direction);
+
+  // ---- aim assistance and small services (entityAIAssist.cpp) ----
+  // Aims with assistance: with a gunner brain, a slot whose muzzle allows
+  // it, "AutoAim" on and the camera outside the gunner's optics, a request
+  // near an aim target is pulled into the target's tolerance cone (0.15 x
+  // its shape's second radius, 0.1 without a shape, over the distance) and
+  // the target is kept; otherwise the plain direct aim. A target whose aim
+  // direction is unknown leaves the weapon as it is.
+  virtual void AimWeaponAssisted(const TurretContext &context, int weapon, const Vector3P &direction);
+  // The heading and elevation help for an aiming input with the weight and
+  // strength; nothing for a weight of 0 or less, with "AutoAim" off, for a
+  // muzzle without "autoAimEnabled" or without a target.
+  virtual void GetAutoAimAngles(const TurretContext &context, AutoAimAxis &heading, AutoAimAxis &elevation,
+                                float weight, float strength);
+  // The target the last assisted aim pulled the weapon onto; null for none.
+  Target *GetAutoAimTarget() const { return _autoAimTarget.GetLink(); }
+  // Whether the world's camera shows the world from inside this entity
+  // (or from inside the parent it hangs in).
+  bool IsCameraInside() const;
+  // The AI entity's exposure cost, 16 times over while the ammunition hit
+  // sum is below 50 or the gunner brain holds fire; 0 without a gunner
+  // brain.
+  float GetExposureCost(int x, int z) const override;
   // Where to aim at the record for the slot (the position data); false
   // here (soldiers and tanks compute it).
   virtual bool CalculateAimPosition(const TurretContext &context, int weapon, AimPositionData &data,
@@ -1729,6 +1869,13 @@ protected:
 
   float _cameraInterest = 0;
   LLink<Target> _attackTarget;
+  // The target the last assisted aim pulled the weapon onto.
+  LLink<Target> _autoAimTarget;
+  // Set while a default body of the aim pair runs.
+  bool _aimPairEntered = false;
+  // One default body of the aim pair: the other operation (direct or not)
+  // unless a default body already runs in this call.
+  bool EnterAimPair(const TurretContext &context, int weapon, const Vector3P &direction, bool direct);
   Time _auxTimes[2];
   Vector3P _attackAggressivePos{0, 0, 0};
   Vector3P _attackEconomicalPos{0, 0, 0};
@@ -1877,6 +2024,9 @@ public:
   // The person's AI unit (its brain); null for none.
   AIBrain *GetUnit() const { return GetBrain(); }
   void SetUnit(AIBrain *unit) { SetBrain(unit); }
+  // Whether the person carries an item of the kind (a WeaponSimulation,
+  // WSItemRadio for a radio) among its weapons.
+  bool HasItemOfKind(int kind) const;
   // The person takes a crew place of the vehicle; the soldiers fill it in.
   virtual void UseAsCrew(Object *vehicle) {}
   // Whether the person's moves can play the move (a crew position's action
@@ -1885,6 +2035,11 @@ public:
   // Carries out a user action (an action type on a target); answers
   // whether it was carried out. The soldiers fill it in.
   virtual int PerformUserAction(int actionType, Object *target) { return 0; }
+  // Whether the person can take the weapon or a magazine of the type,
+  // with the magazines it would have to drop for it; the soldiers check
+  // their slots, a plain person takes anything and drops nothing.
+  virtual bool CheckTakeWeapon(const WeaponType *weapon, RefArray<Magazine> &toDrop) const { return true; }
+  virtual bool CheckTakeMagazine(const MagazineType *type, RefArray<Magazine> &toDrop) const { return true; }
   // Plays a move action of a vehicle position (its crew action, get-in or
   // get-out move). Until the soldiers' moves come the person records the
   // last action it was switched to and how many switches it had.

@@ -3,11 +3,16 @@
 // (lock-on and the cursor's quality), the cartridge's ejection frame, and
 // the flight solution of weapons with a ballistics computer.
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#include <typeinfo>
 #include <cfloat>
 #include <cmath>
 #include <limits>
 
 #include "El/Math/scalarHelpers.hpp"
+#include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiTargetList.hpp"
 #include "lib/Entities/ammoType.hpp"
@@ -320,6 +325,115 @@ float EntityAIFull::GetCursorAimQuality(const TurretContext &context, int weapon
     c = a < limit ? 1.0f - a / limit * 0.5f : 0.5f;
   }
   return GetAimed(context, weapon, target, true) * c;
+}
+
+// ---- the aim pair and aim assistance ----
+
+#ifndef NDEBUG
+namespace {
+
+// The class of an entity as the debug line names it.
+RString AimPairClassName(const EntityAIFull &entity) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void *)> name(abi::__cxa_demangle(typeid(entity).name(), nullptr, nullptr, &status),
+                                               std::free);
+  return RString(status == 0 && name ? name.get() : typeid(entity).name());
+}
+
+} // namespace
+#endif
+
+bool EntityAIFull::EnterAimPair(const TurretContext &context, int weapon, const Vector3P &direction, bool direct) {
+  if (_aimPairEntered) {
+#ifndef NDEBUG
+    FailedCheck(EntityAISource::File, EntityAISource::AimPairLine,
+                (RString("AimWeapon and AimWeaponDirect both left to their defaults in ") + AimPairClassName(*this))
+                    .Data());
+#endif
+    return false;
+  }
+  _aimPairEntered = true;
+  const bool aimed = direct ? AimWeaponDirect(context, weapon, direction) : AimWeapon(context, weapon, direction);
+  _aimPairEntered = false;
+  return aimed;
+}
+
+bool EntityAIFull::AimWeapon(const TurretContext &context, int weapon, const Vector3P &direction) {
+  return EnterAimPair(context, weapon, direction, true);
+}
+
+bool EntityAIFull::AimWeaponDirect(const TurretContext &context, int weapon, const Vector3P &direction) {
+  return EnterAimPair(context, weapon, direction, false);
+}
+
+void EntityAIFull::AimWeaponAssisted(const TurretContext &context, int weapon, const Vector3P &direction) {
+  _autoAimTarget = nullptr;
+  const AIBrain *unit = GetGunnerBrain(context);
+  const bool allowed = GetAutoAim(context, weapon);
+  // No help in the gunner's optics.
+  if (!unit || !allowed || !Glob().config.IsEnabled(DTAutoAim) ||
+      (GWorld && GWorld->GetCameraTypeBlended() == World::CamGunner)) {
+    AimWeaponDirect(context, weapon, direction);
+    return;
+  }
+  Target *target = FindAimTarget(context, weapon, direction, 1.0f, true);
+  if (!target) {
+    AimWeaponDirect(context, weapon, direction);
+    return;
+  }
+  Vector3P toTarget;
+  AimPositionData data;
+  if (!CalculateAimDirection(context, weapon, toTarget, data, target, true)) return;
+  const EntityAI *object = target->GetEntity();
+  if (!object) return;
+  const LODShape *shape = object->GetShape();
+  const float tolerance = shape ? shape->_geometrySphere * AimToleranceShare : AimNoShapeRadius;
+  const float distance = toTarget.Size();
+  const float limit = distance > 0 ? tolerance / distance : std::numeric_limits<float>::infinity();
+  Vector3P aim = direction;
+  if (!(AngleBetween(direction, toTarget) < limit)) {
+    // Onto the edge of the tolerance cone, towards the request.
+    const Vector3P u = toTarget.Normalized();
+    const Vector3P r = direction.Normalized();
+    aim = u + (r - u).Normalized() * limit;
+  }
+  AimWeapon(context, weapon, aim);
+  _autoAimTarget = target;
+}
+
+void EntityAIFull::GetAutoAimAngles(const TurretContext &context, AutoAimAxis &heading, AutoAimAxis &elevation,
+                                    float weight, float strength) {
+  if (!(weight > 0)) return;
+  const WeaponsState *weapons = context._weapons;
+  const int slot = weapons ? weapons->CheckWeaponIndex(weapons->GetCurrentWeapon()) : -1;
+  if (slot >= 0) {
+    const MuzzleType *muzzle = weapons->GetSlot(slot)._muzzle.GetRef();
+    if (muzzle && !muzzle->_autoAimEnabled) return;
+  }
+  if (!Glob().config.IsEnabled(DTAutoAim)) return;
+  const Vector3P wanted = GetWeaponDirectionWanted(context, slot);
+  Target *target = _autoAimTarget.GetLink();
+  if (!target) target = FindAimTarget(context, slot, wanted, 4.0f, false);
+  const EntityAI *object = target ? target->GetEntity() : nullptr;
+  if (!object || slot < 0) return;
+  const Vector3P v = VectorWorldToModel(object->Position() - Position());
+  Vector3P aimAt;
+  object->AimingPosition(aimAt, weapons->GetSlot(slot)._weapon.GetRef());
+  Vector3P w = PositionWorldToModel(aimAt) - GetWeaponPosition(context, slot);
+  Vector3P aimDirection;
+  AimPositionData data;
+  const bool known = CalculateAimDirection(context, slot, aimDirection, data, target, true);
+  if (known) w = VectorWorldToModel(aimDirection);
+  float h = std::atan2(v.X(), w.Z());
+  float e = std::atan2(v.Y(), w.Z());
+  if (known) {
+    const Vector3P d = VectorWorldToModel(wanted);
+    const float k = 0.5f * strength;
+    h += k * (std::atan2(w.X(), w.Z()) - std::atan2(d.X(), d.Z()));
+    e += k * (std::atan2(w.Y(), w.Z()) - std::atan2(d.Y(), d.Z()));
+  }
+  heading.autoAim = h;
+  elevation.autoAim = e;
 }
 
 bool EntityAIFull::GetCartridgeEject(const TurretContext &context, int weapon, Matrix4P &transform,

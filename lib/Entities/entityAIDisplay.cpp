@@ -7,6 +7,7 @@
 
 #include "El/Math/random.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiTargetList.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Entities/ammoType.hpp"
@@ -261,21 +262,21 @@ bool EntityAIFull::ShowAimCursor(const TurretContext &context, int slot, int cam
   return context._gunner == person;
 }
 
-float EntityAIFull::GetOpticsZoom(Person *gunner) const {
+float EntityAIFull::GetOpticsZoom(const Person *gunner) const {
   TurretContext context;
   if (!FindTurretByGunner(gunner, context)) return 1.0f;
   const MuzzleType *muzzle = DisplayCurrentMuzzle(context);
   return muzzle ? muzzle->GetOpticsZoom() : 1.0f;
 }
 
-LODShapeWithShadow *EntityAIFull::GetOpticsModel(Person *gunner) const {
+LODShapeWithShadow *EntityAIFull::GetOpticsModel(const Person *gunner) const {
   TurretContext context;
   if (!FindTurretByGunner(gunner, context)) return nullptr;
   const MuzzleType *muzzle = DisplayCurrentMuzzle(context);
   return muzzle ? muzzle->GetOpticsModel() : nullptr;
 }
 
-int EntityAIFull::GetOpticsFlag(Person *gunner) const {
+int EntityAIFull::GetOpticsFlag(const Person *gunner) const {
   TurretContext context;
   if (!FindTurretByGunner(gunner, context)) return 0;
   const MuzzleType *muzzle = DisplayCurrentMuzzle(context);

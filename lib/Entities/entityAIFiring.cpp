@@ -33,7 +33,7 @@ constexpr const char *CannotFire = "Entity cannot fire unless it defines FireWea
 // Entities this close to a shot hear it as "FiredNear" (m).
 constexpr float FiredNearRadius = 50.0f;
 // The ability kind that sets the pause after the last shot of a burst.
-constexpr int FiringReloadAbilityKind = 7;
+constexpr int ShotReloadAbilityKind = 7;
 
 RString FiringClassName(const ParamEntryPtr &cls) { return cls ? RString(cls->GetName().Data()) : RString(); }
 
@@ -170,7 +170,7 @@ bool EntityAIFull::FireWeaponAndNotify(const TurretContext &context, int slot, O
   float k = 1.0f;
   if (!(mode && mode->_autoFire) && (magazine->_burstLeft == 1 || burst == 0)) {
     AIBrain *gunnerBrain = context._gunner ? context._gunner->GetBrain() : nullptr;
-    k = GRandGen.PlusMinus(1.0f, 0.1f) * GetBrainAbility(gunnerBrain, FiringReloadAbilityKind);
+    k = GRandGen.PlusMinus(1.0f, 0.1f) * GetBrainAbility(gunnerBrain, ShotReloadAbilityKind);
   }
   magazine->_reloadDuration = k;
   magazine->_reload = 1;

@@ -13,6 +13,7 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/entityAIType.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/objectList.hpp"
 #include "lib/Shape/shape.hpp"
@@ -28,6 +29,11 @@ constexpr int NotUsedLine = 0;
 
 // km/h to m/s.
 constexpr float KmhToMs = 0.2777778f;
+// The exposure byte's scale, and the ammunition hit below which (or with
+// fire held) the exposure costs this many times over.
+constexpr float ExposureScale = 0.8333333f;
+constexpr float ExposureAmmoHit = 50.0f;
+constexpr float ExposureUnarmedFactor = 16.0f;
 
 Time Now() { return Time(Glob().time); }
 
@@ -513,4 +519,49 @@ void EntityAIFull::SetRandomSeed() { _randomValue = GRandGen.NextFloat(); }
 bool EntityAIFull::UnusedQuery() const {
   FailedCheck(EntityAISource::File, NotUsedLine, "Not used");
   return false;
+}
+
+// ---- exposure cost and camera (aim assistance's small services) ----
+
+float EntityAI::GetCost() const {
+  const EntityAIType *type = GetAIType();
+  return type ? type->GetCost() : 0.0f;
+}
+
+float EntityAI::GetExposureCost(int x, int z) const {
+  const AIBrain *unit = GunnerBrain();
+  const AIGroup *group = unit ? unit->GetGroup() : nullptr;
+  const AICenter *center = group ? group->GetCenter() : nullptr;
+  const EntityAIType *type = GetAIType();
+  if (!center || !type) return 0.0f;
+  const uint32_t cell = center->GetExposureCell(x, z);
+  const int kind = type->GetKind();
+  // One byte per kind 0, 1 and 2; another kind reads none.
+  const uint32_t exposure = kind >= 0 && kind <= 2 ? (cell >> (8 * kind)) & 0xFFu : 0u;
+  const float e = ExposureScale * float(exposure) * type->GetInvArmor();
+  return GetCost() * std::min(e, 1.0f);
+}
+
+float EntityAIFull::GetExposureCost(int x, int z) const {
+  const AIBrain *unit = GunnerBrain();
+  if (!unit) return 0.0f;
+  const float cost = EntityAI::GetExposureCost(x, z);
+  // A unit that cannot or will not shoot back stays out of sight.
+  return !HasAmmoHit(ExposureAmmoHit) || unit->IsHoldingFire() ? cost * ExposureUnarmedFactor : cost;
+}
+
+bool EntityAIFull::IsCameraInside() const {
+  if (const EntityAIFull *parent = CastToEntityAIFull(GetHierParentLink()); parent && parent->IsCameraInside()) return true;
+  if (!GWorld || GWorld->GetCameraOn() != this || GWorld->HasInputBlockingDisplay()) return false;
+  switch (GWorld->GetEffectiveCameraType()) {
+  case World::CamInternal:
+    return true;
+  case World::CamGunner: {
+    const AIBrain *unit = GWorld->GetCameraOnBrain();
+    const Person *person = unit ? CastToPerson(unit->GetPerson()) : nullptr;
+    return person && GetOpticsModel(person);
+  }
+  default:
+    return false;
+  }
 }

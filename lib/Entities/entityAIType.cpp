@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "El/Math/random.hpp"
 #include "El/QStream/dataFileNames.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Framework/errorCapture.hpp"
@@ -68,10 +69,7 @@ bool AITypeOptionalBool(const ParamEntry &cls, const char *name) {
 // name.
 Ref<Texture> AITypePicture(const RString &name) {
   if (name.IsEmpty()) return Ref<Texture>();
-  RString file = name;
-  if (ParamEntryPtr icons = Pars().FindEntry("CfgVehicleIcons"); icons && icons->IsClass())
-    if (ParamEntryPtr icon = icons->FindEntry(name.Data()); icon && !icon->IsClass()) file = icon->GetValue();
-  RString normal = NormalizeTextureName(file);
+  RString normal = NormalizeTextureName(FindVehicleIcon(name));
   if (normal.IsEmpty()) return Ref<Texture>();
   return GlobLoadTexture(normal.Data());
 }
@@ -699,4 +697,58 @@ void EntityAIType::LoadReflectors(const ParamEntry &cls, float armor, WoundInfo 
   _hitPoints.Realloc(_hitPoints.Size());
   if (_aggReflectors.Size() > 0 && _aggReflectors[0].Size() == 0)
     FailedCheck(AITypeReflectorsFile, AITypeReflectorsLine, "Error: Not valid EntityAIType::_aggReflectors array");
+}
+
+// ---- icons and sound picks ----
+
+RString FindVehicleIcon(const RString &name) {
+  if (name.IsEmpty()) return name;
+  if (ParamEntryPtr icons = Pars().FindEntry("CfgVehicleIcons"); icons && icons->IsClass())
+    if (ParamEntryPtr icon = icons->FindEntry(name.Data()); icon && !icon->IsClass()) return icon->GetValue();
+  return name;
+}
+
+const SoundPars *PickSound(const AutoArray<SoundPars> &sounds, float u) {
+  const int n = sounds.Size();
+  if (n <= 0) return nullptr;
+  if (n == 1) return &sounds[0];
+  // round(u x n - 0.5) is floor(u x n); a draw below 0 takes the first.
+  const int index = std::clamp(int(std::floor(u * float(n))), 0, n - 1);
+  return &sounds[index];
+}
+
+namespace {
+
+template <class Item> const Item *AITypeFindNamed(const AutoArray<Item> &items, const char *name) {
+  if (!name) return nullptr;
+  for (const Item &item : items)
+    if (item.name.Data() && stricmp(item.name.Data(), name) == 0) return &item;
+  return nullptr;
+}
+
+// The random pick of a list; the generator is drawn only for a choice of
+// two or more.
+const SoundPars *AITypeRandomSound(const AutoArray<SoundPars> &sounds) {
+  return PickSound(sounds, sounds.Size() > 1 ? GRandGen.NextFloat() : 0.0f);
+}
+
+} // namespace
+
+const SoundPars *FindGroupSound(const AutoArray<NamedSoundGroupList> &lists, const char *list, const char *group) {
+  const NamedSoundGroupList *named = AITypeFindNamed(lists, list);
+  const NamedSoundGroup *sounds = named ? AITypeFindNamed(named->groups, group) : nullptr;
+  return sounds ? AITypeRandomSound(sounds->sounds) : nullptr;
+}
+
+const SoundPars &EntityAIType::GetEnvironSound(const char *record, const char *group) const {
+  const EnvironSoundRecord *named = AITypeFindNamed(_environSounds, record);
+  const AutoArray<SoundPars> *candidates = nullptr;
+  if (const NamedSoundGroup *inRecord = named ? AITypeFindNamed(named->groups, group) : nullptr)
+    candidates = &inRecord->sounds;
+  else if (const EnvironSoundRecord *byGroup = AITypeFindNamed(_environSounds, group))
+    candidates = &byGroup->sounds;
+  else if (named)
+    candidates = &named->sounds;
+  const SoundPars *pick = candidates ? AITypeRandomSound(*candidates) : nullptr;
+  return pick ? *pick : _sounds[SoundEnviron];
 }

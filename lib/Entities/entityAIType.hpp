@@ -311,6 +311,11 @@ public:
   const SoundPars &GetSound(SoundSlot slot) const { return _sounds[slot]; }
   const SoundProbabList &GetCrashSounds(CrashSet set) const { return _crashSounds[set]; }
   const AutoArray<EnvironSoundRecord> &GetEnvironSounds() const { return _environSounds; }
+  // A sound of the environment record named record (compared without
+  // case): a random one of its group named group; else of the plain sounds
+  // of a record named group; else of the record's own plain sounds; else,
+  // or for an empty list, "soundEnviron". Never null.
+  const SoundPars &GetEnvironSound(const char *record, const char *group) const;
   float GetMaxEnvironVolume() const { return _maxEnvironVolume; }
   const AutoArray<NamedSoundGroupList> &GetEquipmentSounds() const { return _equipmentSounds; }
   const AutoArray<NamedSoundGroupList> &GetGearSounds() const { return _gearSounds; }
@@ -428,6 +433,17 @@ protected:
   RefArray<Texture> _hiddenSelectionsTextures;
   AutoArray<UserTypeAction> _userTypeActions;
 };
+
+// The member of CfgVehicleIcons of the global configuration named name:
+// its text when there is one, else the name itself.
+RString FindVehicleIcon(const RString &name);
+// The sound a draw u in [0, 1) picks of a list: index floor(u x n), at most
+// n - 1; the only one of a list of one; null for an empty list.
+const SoundPars *PickSound(const AutoArray<SoundPars> &sounds, float u);
+// A random sound (the global generator) of the group named group in the
+// list named list (both compared without case); null when the list, the
+// group or any sound is missing.
+const SoundPars *FindGroupSound(const AutoArray<NamedSoundGroupList> &lists, const char *list, const char *group);
 
 // The AI type the factory gives the building-like simulations: the same
 // type, except that it can be instanced.

@@ -11,6 +11,10 @@
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/userActions.hpp"
+#include "lib/Vehicles/transport.hpp"
+#include "lib/Vehicles/transportType.hpp"
+#include "lib/Vehicles/turret.hpp"
+#include "lib/Vehicles/turretType.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
@@ -377,6 +381,16 @@ bool Person::FindTurretByGunnerEx(const Object *gunner, TurretContextEx &context
   if (gunner != this) return false;
   context = PersonTurretContext(*this);
   return true;
+}
+
+bool EntityAIFull::GunnerMayFire(const TurretContext &context) const {
+  if (!context._weapons || context._weapons->_magazineSlots.Size() == 0) return false;
+  if (!context._turret) return true;
+  const auto *vehicle = IsKindOf(TransportClassToken) ? static_cast<const Transport *>(this) : nullptr;
+  const TransportType *type = vehicle ? vehicle->Type() : nullptr;
+  if (!type || !type->HideProxyInCombat()) return true;
+  if (context._turretType && context._turretType->InGunnerMayFire()) return true;
+  return !(context._turret->GetCrewHidden() > 0.1f);
 }
 
 bool Person::HasWeapons() const {

@@ -1,8 +1,9 @@
 #pragma once
 // The message data classes of entities: creation (65), update (66),
-// position update (67) and damage update (215), and the update (91) and
-// damage update (121) of AI entities. Derived entities add their items
-// after these.
+// position update (67) and damage update (215), the update (91) and damage
+// update (121) of AI entities, the update of AI entities with weapons (92)
+// and the weapons state nested in it (167). Derived entities add their
+// items after these.
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Objects/objectMessages.hpp"
 
@@ -22,6 +23,36 @@ constexpr const char *PositionExpression =
 constexpr const char *DamageExpression = "dynamic_cast<NetworkMessageUpdateDamageVehicle *>(ctx.GetNetworkMessage())";
 constexpr const char *TransportExpression = "IsUpdateTransport(veh->GetNMType(NMCUpdateGeneric))";
 } // namespace EntityMessageSource
+
+namespace EntityAIMessageSource {
+// Source position of the message-class assertions of the AI entities'
+// transfers and errors.
+constexpr const char *File = "Lib/vehicleAI";
+constexpr int UpdateLine = 5012;
+constexpr int UpdateFullLine = 5127;
+constexpr int DamageLine = 5068;
+constexpr int WeaponsLine = 4871;
+constexpr const char *UpdateExpression = "dynamic_cast<NetworkMessageUpdateVehicleAI *>(ctx.GetNetworkMessage())";
+constexpr const char *UpdateFullExpression =
+    "dynamic_cast<NetworkMessageUpdateVehicleAIFull *>(ctx.GetNetworkMessage())";
+constexpr const char *DamageExpression =
+    "dynamic_cast<NetworkMessageUpdateDamageVehicleAI *>(ctx.GetNetworkMessage())";
+constexpr const char *WeaponsExpression =
+    "dynamic_cast<NetworkMessageUpdateEntityAIWeapons *>(ctx.GetNetworkMessage())";
+// Reported when only one of two messages carries a nested message.
+constexpr const char *ReferenceAtOneMessage = "Reference only at one message";
+// Reported when a merged magazine of the same identity has another type.
+constexpr const char *MagazinesDifferentType = "Magazines with equal ids and different type";
+// Reported when a received slot array has another length than the slots.
+constexpr int SlotsLine = 4953;
+constexpr const char *SlotsExpression = "m == n";
+} // namespace EntityAIMessageSource
+
+// The error of two nested messages of an item: the inner messages' error
+// when both carry one, 0 when neither does, and 100 with "Reference only at
+// one message" when one does. With seconds, the error over that time.
+float NestedMessageError(const NetworkNestedMessage &a, const NetworkNestedMessage &b);
+float NestedMessageErrorDt(const NetworkNestedMessage &a, const NetworkNestedMessage &b, float seconds);
 
 class NetworkMessageCreateVehicle : public NetworkMessageNetworkObject {
 public:
@@ -55,13 +86,57 @@ public:
   AutoArray<float> animations;
 };
 
-// The update of AI entities (91): the entity update's items; the AI
-// entities' own items follow once they carry them. Derived AI entities add
-// their items after these.
+// The update of AI entities (91): the entity update's items, then the
+// pilot light and the supply store. Derived AI entities add their items
+// after these.
 class NetworkMessageUpdateVehicleAI : public NetworkMessageUpdateVehicle {
 public:
-  static void CreateFormat(NetworkMessageFormat &format) { NetworkMessageUpdateVehicle::CreateFormat(format); }
-  static void BindMembers(NetworkMessageFormat &format) { NetworkMessageUpdateVehicle::BindMembers(format); }
+  // Appends "pilotLight" and "supply" (a nested supply update, absent
+  // without a store).
+  static void CreateFormat(NetworkMessageFormat &format);
+  static void BindMembers(NetworkMessageFormat &format);
+  // The entity update's error, + 10 when pilotLight differs, + the nested
+  // error of the supply.
+  float CalculateError(const NetworkMessage &other) const override;
+  float CalculateErrorDt(const NetworkMessage &other, float seconds) const override;
+
+  bool pilotLight = false;
+  NetworkNestedMessage supply{NMTUpdateSupply, nullptr};
+};
+
+// The update of AI entities with weapons (92): the AI update's items, then
+// the fire target and the entity's own weapons state (type 167).
+class NetworkMessageUpdateVehicleAIFull : public NetworkMessageUpdateVehicleAI {
+public:
+  // Appends "fireTarget" and "weapons".
+  static void CreateFormat(NetworkMessageFormat &format);
+  static void BindMembers(NetworkMessageFormat &format);
+  // The AI update's error, + 100 when fireTarget differs, + the nested
+  // error of the weapons state.
+  float CalculateError(const NetworkMessage &other) const override;
+  float CalculateErrorDt(const NetworkMessage &other, float seconds) const override;
+
+  NetworkId fireTarget;
+  NetworkNestedMessage weapons{NMTUpdateEntityAIWeapons, nullptr};
+};
+
+// One weapons state (167), nested in the update of its entity: the
+// selected slot, the weapon type names, the magazines (type 110 each) and
+// per slot the index of its magazine (-1 none).
+class NetworkMessageUpdateEntityAIWeapons : public NetworkMessage {
+public:
+  // The five items, with no base.
+  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+  // 100 for each of: currentWeapon, the weapon names (ignoring case), the
+  // magazine identities (else 0.1 x the sum of the differences of the
+  // rounds), the slots.
+  float CalculateError(const NetworkMessage &other) const override;
+
+  bool initialUpdate = false;
+  int32_t currentWeapon = 0;
+  AutoArray<RString> weapons;
+  AutoArray<NetworkNestedMessage> magazines;
+  AutoArray<int> magazineSlots;
 };
 
 class NetworkMessageUpdatePositionVehicle : public NetworkMessageNetworkObject {
@@ -94,5 +169,15 @@ public:
   AutoArray<float> hit;
 };
 
-// The damage update of an AI entity: the entity's hit points.
-class NetworkMessageUpdateDamageVehicleAI : public NetworkMessageUpdateDamageVehicle {};
+// The damage update of an AI entity: the entity's hit points, then whether
+// it is dead.
+class NetworkMessageUpdateDamageVehicleAI : public NetworkMessageUpdateDamageVehicle {
+public:
+  // Appends "isDead".
+  static void CreateFormat(NetworkMessageFormat &format);
+  static void BindMembers(NetworkMessageFormat &format);
+  // The entity damage error, + 10000 when isDead differs.
+  float CalculateError(const NetworkMessage &other) const override;
+
+  bool isDead = false;
+};

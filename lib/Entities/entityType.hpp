@@ -139,6 +139,9 @@ public:
   // True for the door type, whose entities are doors whatever vehicle
   // simulation the class names.
   virtual bool IsDoorType() const { return false; }
+  // True for the generic base types; the vehicle kinds with types of their
+  // own (airplanes, birds) answer false.
+  virtual bool IsGenericType() const { return true; }
   // The fly-by sound of a shot of the type for a random number in 0..1; the
   // empty sound (EmptySoundPars) but for ammunition.
   virtual const SoundPars &GetBulletFlySound(float random) const;

@@ -30,12 +30,12 @@ constexpr const char *FireplaceBurningStatement = "ar.Serialize(\"burning\", _bu
 // ---- the message ----
 
 void NetworkMessageUpdateFireplace::CreateFormat(NetworkMessageFormat &format) {
-  NetworkMessageUpdateVehicle::CreateFormat(format);
+  NetworkMessageUpdateVehicleAI::CreateFormat(format);
   format.Add("burning", NDTBool, NCTNone, false, NetworkErrorType::NotEqual, BurningErrorCoef);
 }
 
 void NetworkMessageUpdateFireplace::BindMembers(NetworkMessageFormat &format) {
-  NetworkMessageUpdateVehicle::BindMembers(format);
+  NetworkMessageUpdateVehicleAI::BindMembers(format);
   format.SetItemOffset("burning", &NetworkMessageUpdateFireplace::burning);
 }
 

@@ -21,6 +21,7 @@ class EntityAI;
 class EntityAIFull;
 class EntityAIType;
 class AmmoType;
+class NetworkMessageUpdateEntityAIWeapons;
 
 // The kind bits of a weapon's "type" that decide the hand weapon.
 constexpr int WeaponKindPrimary = 1;
@@ -221,6 +222,18 @@ public:
 
   // The holder's saved state inside the entity's archive.
   [[nodiscard]] LSError Serialize(EntityAIFull *entity, ParamArchive &ar);
+
+  // ---- network transfer (entityAINetwork.cpp) ----
+  // The nested weapons message (167) of the entity; crew is the person
+  // whose machine owns the weapons (null for none). Receiving a regular
+  // update where crew is local merges the magazines by identity and leaves
+  // the slots alone; an initial update (or one while the game is still
+  // loading), no crew or a remote crew replace the magazines and apply the
+  // slots. A received selection outside the slots is stored as none.
+  int32_t TransferMsg(NetworkMessageContext &context, EntityAIFull *entity, Object *crew);
+  // The state's error against a weapons message (see the message's own
+  // CalculateError for the rule).
+  float CalculateError(const NetworkMessageUpdateEntityAIWeapons &message) const;
 
   // ---- the members the weapon code reads and writes ----
   WeaponsStateSound _reloadSound;

@@ -29,6 +29,7 @@
 #include "lib/Landscape/landSegmentBase.hpp"
 #include "lib/Mission/locations.hpp"
 #include "lib/Objects/objectId.hpp"
+#include "lib/Landscape/objectIndexEntry.hpp"
 #include "lib/Landscape/objectList.hpp"
 #include "lib/Landscape/staticEntityList.hpp"
 #include "lib/Engine/txtBank.hpp"
@@ -503,6 +504,8 @@ public:
 
   // ---- world-side lists ----
   // The static entity entries that the binary world file makes.
+  // The index of map objects by identity, with their target records.
+  ObjectIndexEntries &ObjectEntries() { return _objectEntries; }
   StaticEntityList &StaticEntities() { return _staticEntities; }
   const StaticEntityList &StaticEntities() const { return _staticEntities; }
   AutoArray<LandscapeWorldEntry> &CollectedWorldEntries() { return _collectedWorldEntries; }
@@ -1673,6 +1676,7 @@ private:
   // See SetGeographyAfterLoad.
   bool _geographyAfterLoad = false;
   StaticEntityList _staticEntities;
+  ObjectIndexEntries _objectEntries;
   AutoArray<LandscapeWorldEntry> _collectedWorldEntries;
   // The object links registered with the landscape.
   TListBidir<SoftLinkIdEntry<ObjectId>> _trackedLinks;

@@ -309,6 +309,14 @@ RoadList *RoadNet::GetList(int x, int z) const {
   return _lists.Get(x, z);
 }
 
+RoadList *RoadNet::GetListAt(float x, float z) const {
+  const float sx = std::floor(x / _grid), sz = std::floor(z / _grid);
+  // Compared in float, so that any coordinate converts only when in range.
+  const float range = float(_range);
+  if (!(sx >= 0 && sx < range && sz >= 0 && sz < range)) return nullptr;
+  return GetList(int(sx), int(sz));
+}
+
 int RoadNet::SquareOf(float coordinate) const {
   const float square = std::floor(coordinate / _grid);
   // NaN and far positions land in the edge squares.

@@ -242,6 +242,11 @@ public:
   float GetGrid() const { return _grid; }
   // The list of square (x, z); null when it has none or lies outside.
   RoadList *GetList(int x, int z) const;
+  // The list of the square that holds the point x, z by the rule that
+  // files elements (rounded down); null when it has none, and when the
+  // point lies outside the grid or is not a number (no clamp: a piece
+  // moved off the map is in no square's list).
+  RoadList *GetListAt(float x, float z) const;
 
   // Tests write the record of an older version with this (0: current).
   static void ForceSaveVersionForTests(int version);

@@ -21,7 +21,10 @@ NetworkValue EmptyNetworkValue(NetworkDataType type) {
   case NDTVector: return VZero;
   case NDTMatrix: return M3Identity;
   case NDTRef: return NetworkId{};
-  case NDTObject: return NetworkNestedMessage{};
+  case NDTObject:
+  case NDTObjectOrNull: return NetworkNestedMessage{};
+  case NDTStringArray: return AutoArray<RString>();
+  case NDTObjectArray: return AutoArray<NetworkNestedMessage>();
   }
   return int32_t(0);
 }
@@ -40,8 +43,12 @@ int NetworkMessageFormat::Add(const char *name, NetworkDataType type, NetworkCom
   item.name = RString(name);
   item.type = type;
   item.compression = compression;
-  if (def.index() == NetworkValueIndex(type)) {
+  if (type == NDTObjectArray && std::holds_alternative<NetworkNestedMessage>(def)) {
+    item.nestedType = std::get<NetworkNestedMessage>(def).type;
+    item.defaultValue = EmptyNetworkValue(type);
+  } else if (def.index() == NetworkValueIndex(type)) {
     item.defaultValue = def;
+    if (const auto *nested = std::get_if<NetworkNestedMessage>(&def)) item.nestedType = nested->type;
   } else {
     LogErrorLine("Network item %s: default of another type", name);
     item.defaultValue = EmptyNetworkValue(type);
@@ -120,9 +127,12 @@ LSError SerializeNetworkItem(ParamArchive &ar, const NetworkFormatItem &item, vo
   case NDTIntArray: return ar.SerializeArray(name, *static_cast<AutoArray<int32_t> *>(member), 1);
   case NDTFloatArray: return ar.SerializeArray(name, *static_cast<AutoArray<float> *>(member), 1);
   case NDTVector: return Serialize(ar, name, *static_cast<Vector3P *>(member), 1);
+  case NDTStringArray: return ar.SerializeArray(name, *static_cast<AutoArray<RString> *>(member), 1);
   case NDTMatrix:
   case NDTObject:
-  case NDTRef: break;
+  case NDTRef:
+  case NDTObjectArray:
+  case NDTObjectOrNull: break;
   }
   ar.OnError(LSStructure, name);
   return LSStructure;

@@ -33,8 +33,10 @@ enum NetworkMessageType : int32_t {
   NMTUpdateFlag = 70,
   NMTCreateCrater = 73,
   NMTCreateCraterOnVehicle = 74,
-  // The update and damage messages of AI entities.
+  // The update and damage messages of AI entities, and the update of AI
+  // entities with a crew and weapons.
   NMTUpdateVehicleAI = 91,
+  NMTUpdateVehicleAIFull = 92,
   NMTMagazine = 110,
   // One point of a unit's path; nothing sends it.
   NMTPathPoint = 111,
@@ -42,8 +44,12 @@ enum NetworkMessageType : int32_t {
   NMTUpdateDamageObject = 122,
   NMTDetectorActivation = 127,
   NMTUpdateFireplace = 137,
+  // The supply store of an entity, inside its update.
+  NMTUpdateSupply = 145,
   // The effects of a trigger, inside its creation message.
   NMTEffects = 166,
+  // One weapons state, inside the update of an AI entity with weapons.
+  NMTUpdateEntityAIWeapons = 167,
   NMTCreateDynSoundSource = 174,
   NMTUpdateDamageVehicle = 215,
 };
@@ -68,6 +74,11 @@ enum NetworkDataType : int32_t {
   NDTMatrix,
   NDTObject,
   NDTRef,
+  // An array of strings; an array of nested messages of one type; a nested
+  // message that may be absent.
+  NDTStringArray,
+  NDTObjectArray,
+  NDTObjectOrNull,
 };
 
 // How the wire encoding compresses an item.
@@ -103,18 +114,21 @@ inline bool TransferFailed(int32_t code) { return code != TMOK && code != TMNotF
 
 class NetworkMessage;
 
-// A message inside a message (an item of the data type NDTObject): the type
-// of the inner message, and the message (null while it carries none). Copies
-// share the inner message.
+// A message inside a message (an item of the data type NDTObject or
+// NDTObjectOrNull, or one element of an NDTObjectArray): the type of the
+// inner message, and the message (null while it carries none, which for
+// NDTObjectOrNull means absent). Copies share the inner message.
 struct NetworkNestedMessage {
   int32_t type = 0;
   std::shared_ptr<NetworkMessage> message;
 };
 
-// The value of an item, by data type: NDTObject is a nested message, NDTRef
-// a network id.
+// The value of an item, by data type: NDTObject and NDTObjectOrNull are a
+// nested message, NDTRef a network id, NDTStringArray an array of strings
+// and NDTObjectArray an array of nested messages.
 using NetworkValue = std::variant<bool, int32_t, float, RString, AutoArray<int>, AutoArray<float>, Vector3P,
-                                  Matrix3P, NetworkId, NetworkNestedMessage>;
+                                  Matrix3P, NetworkId, NetworkNestedMessage, AutoArray<RString>,
+                                  AutoArray<NetworkNestedMessage>>;
 
 // The alternative of NetworkValue of a member type.
 template <class T, size_t I = 0>
@@ -140,6 +154,9 @@ constexpr size_t NetworkValueIndex(NetworkDataType type) {
   case NDTMatrix: return 7;
   case NDTRef: return 8;
   case NDTObject: return 9;
+  case NDTStringArray: return 10;
+  case NDTObjectArray: return 11;
+  case NDTObjectOrNull: return 9;
   }
   return std::variant_npos;
 }
@@ -167,6 +184,9 @@ struct NetworkFormatItem {
   NetworkValue defaultValue;
   int32_t errorType = NetworkErrorType::None;
   float errorCoef = 0.0f;
+  // The message type of the nested messages of an NDTObject,
+  // NDTObjectOrNull or NDTObjectArray item; 0 for the other data types.
+  int32_t nestedType = 0;
   // The bound member of a message; null while the item is unbound or when
   // the message is not of the bound data class.
   std::function<void *(NetworkMessage &)> member;
@@ -175,7 +195,10 @@ struct NetworkFormatItem {
 class NetworkMessageFormat {
 public:
   // Appends an item; its index. A default of another data type reports and
-  // is replaced by that type's empty value.
+  // is replaced by that type's empty value. The default of a nested item
+  // names the type of its nested messages; an NDTObjectArray item takes a
+  // nested message as its default for that, and its default value is the
+  // empty array.
   int Add(const char *name, NetworkDataType type, NetworkCompressionType compression, const NetworkValue &def,
           int32_t errorType = NetworkErrorType::None, float errorCoef = 0.0f);
   // Binds the item of the name to a member of a data class. An unknown name
@@ -213,6 +236,10 @@ public:
   const NetworkMessageFormat *GetFormat() const { return _format; }
   NetworkMessageClass GetClass() const { return _class; }
   bool IsSending() const { return _sending; }
+  // Whether the message is the first update of the object to a machine (it
+  // then carries the whole state); nested contexts inherit it.
+  bool IsInitialUpdate() const { return _initialUpdate; }
+  void SetInitialUpdate(bool initial) { _initialUpdate = initial; }
   // The game time the message was made, in milliseconds.
   int32_t GetMsgTime() const { return _message ? _message->time : 0; }
 
@@ -263,6 +290,7 @@ private:
   const NetworkMessageFormat *_format;
   NetworkMessageClass _class;
   bool _sending;
+  bool _initialUpdate = false;
 };
 
 // The part every object message begins with.
@@ -311,6 +339,7 @@ TMError NetworkMessageContext::TransferNested(const char *name, int32_t type, Fi
     nested.message = CreateNetworkMessage(type);
     if (!format || !nested.message) return TMBadMessage;
     NetworkMessageContext inner(nested.message.get(), format, NMCCreate, true);
+    inner.SetInitialUpdate(_initialUpdate);
     if (const TMError e = TMError(fill(inner)); TransferFailed(e)) return e;
     return Transfer(name, nested);
   }
@@ -318,5 +347,6 @@ TMError NetworkMessageContext::TransferNested(const char *name, int32_t type, Fi
   const NetworkMessageFormat *format = GetNetworkMessageFormat(type);
   if (nested.type != type || !nested.message || !format) return TMBadValue;
   NetworkMessageContext inner(nested.message.get(), format, NMCCreate, false);
+  inner.SetInitialUpdate(_initialUpdate);
   return TMError(fill(inner));
 }

@@ -181,6 +181,8 @@ Vector3P Object::COMPosition() const {
 
 float Object::GetRadius() const { return _shape ? _shape->_boundingSphere * _scale : 0.0f; }
 
+void Object::GetShapeCenter(Vector3P &out) const { out = _shape ? _shape->CenterOfMass() : VZero; }
+
 Vector3P Object::GetBoundingCenterWorld() const {
   return _shape ? _transform.FastTransform(_shape->_boundingCenter) : GetWorldPosition();
 }

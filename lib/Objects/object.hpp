@@ -572,6 +572,11 @@ public:
   // The explosive content that feeds the destruction effects; none here.
   virtual float GetExplosives() const { return 0.0f; }
   virtual bool IsLight() const { return GetMass() < 10.0f; }
+  // Whether path finding goes around the object: every object but a
+  // destroyed tree or tent (persons, shots and effects answer their own).
+  virtual bool IsPathObstacle() const {
+    return !(GetIsDestroyed() && (_destrType == DestructTree || _destrType == DestructTent));
+  }
   virtual bool Unnamed41() const { return true; }
   virtual void Unnamed42(Ref<RefCount> argument) {}
   virtual float Unnamed43() const { return 1.0f; }
@@ -715,6 +720,8 @@ public:
 
   // ---- state ----
   LODShapeWithShadow *GetShape() const { return _shape.GetRef(); }
+  // The model's centre of mass; the origin without a model.
+  void GetShapeCenter(Vector3P &out) const;
   uint8_t GetObjectType() const { return _type; }
   void SetObjectType(uint8_t type) { _type = type; }
   uint8_t GetDestructType() const { return _destrType; }

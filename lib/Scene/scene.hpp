@@ -576,6 +576,9 @@ public:
   // The reflector flare of the world's lamps: the core model "cobraLight".
   LODShapeWithShadow *GetFlareModel() const override { return _coreModels[CMCobraLight]; }
   LODShapeWithShadow *GetCraterModel() const override { return _coreModels[CMCraterShell]; }
+  LODShapeWithShadow *GetFootStepModel(bool left) const override {
+    return _coreModels[left ? CMFootStepL : CMFootStepR];
+  }
   LODShapeWithShadow *GetCloudletBasicModel() const override { return _coreModels[CMCloudletBasic]; }
   LODShapeWithShadow *GetCloudletWaterModel() const override { return _coreModels[CMCloudletWater]; }
   LODShapeWithShadow *GetCloudletFireModel() const override { return _coreModels[CMCloudletFire]; }
@@ -729,7 +732,7 @@ public:
   float GetLodDensityMid() const { return _lodDensityMid; }
   float GetLodDensityFar() const { return _lodDensityFar; }
   int GetShadingQuality() const { return _shadingQuality; }
-  int GetShadowQuality() const { return _shadowQuality; }
+  int GetShadowQuality() const override { return _shadowQuality; }
   float GetScreenWidth() const override { return _screenWidth; }
   float GetScreenHeight() const { return _screenHeight; }
   uint8_t GetFrameCounter() const { return _frameCounter; }

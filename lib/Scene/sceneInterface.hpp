@@ -41,6 +41,9 @@ public:
   // ---- quality ----
   // The user's scene complexity (the budget of drawn faces).
   virtual float GetSceneComplexity() const { return 300000.0f; }
+  // The user's shadow quality ("shadowQuality"); 0 or less also removes
+  // the footstep marks at once.
+  virtual int GetShadowQuality() const { return 1; }
 
   // ---- frame ----
   // The number of the frame being drawn; the scene counts its frames.
@@ -92,6 +95,9 @@ public:
   virtual LODShapeWithShadow *GetFlareModel() const { return nullptr; }
   // The model of the craters hits leave on the ground.
   virtual LODShapeWithShadow *GetCraterModel() const { return nullptr; }
+  // The models of the left and the right footstep marks ("footStepL",
+  // "footStepR"); null while the scene has none.
+  virtual LODShapeWithShadow *GetFootStepModel(bool left) const { return nullptr; }
   // How visible the lights' glows and flares are this frame (0 none, 1
   // full); lights draw nothing below 0.01.
   virtual float GetLightFlareVisibility() const { return 1.0f; }

@@ -1253,6 +1253,8 @@ public:
   bool MakeLevelsPermanent(bool keepGeometryStreamed);
   RString GetProperty(const RString &name) const;
   RString GetPropertyText(const char *name) const;
+  // The named property "class" of the model, read when it was loaded.
+  const RString &GetPropertyClass() const { return _className; }
   void SetShadowOffset(float &value) const;
   void DefaultShadowOffset();
   const char *LevelName(int level) const;

@@ -2,6 +2,7 @@
 #include "lib/Ui/uiActions.hpp"
 
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Engine/drawText.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 
 const EnumNameEntry UIActionTypeNames[] = {
@@ -221,6 +222,9 @@ Action *NewAction(int32_t type) {
     return new ActionObject(t);
   case ATUseWeapon:
     return new ActionWeaponIndex(t);
+  case ATUser:
+  case ATUserType:
+    return new ActionIndex(t);
   default:
     return new ActionBasic(t);
   }
@@ -280,4 +284,20 @@ UIAction::UIAction(Action *action, const Vector3P &position) : action(action), p
   show = desc.show;
   showWindow = desc.showWindow;
   hideOnUse = desc.hideOnUse;
+}
+
+// ---- action texts ------------------------------------------------------------------
+
+ActionTextContext::ActionTextContext() = default;
+ActionTextContext::~ActionTextContext() = default;
+
+void ActionTextContext::AddPlain(const RString &text) { _texts.Add(Ref<INode>(CreateTextASCII(nullptr, text))); }
+
+void ActionTextContext::AddStructured(const RString &markup) {
+  _texts.Add(Ref<INode>(CreateTextStructured(nullptr, markup)));
+}
+
+RString ActionTextContext::GetPlain(int index) const {
+  INode *node = _texts[index].GetRef();
+  return node ? GetPlainText(node, nullptr) : RString();
 }

@@ -8,6 +8,7 @@
 
 #include "El/Enum/enumNames.hpp"
 #include "El/Evaluator/gameValue.hpp"
+#include "El/HierWalker/hierWalker.hpp"
 #include "El/Math/math3dP.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Strings/rString.hpp"
@@ -302,9 +303,32 @@ struct UIAction {
   bool show = true;
   bool showWindow = true;
   bool hideOnUse = true;
+  // The user input action that chooses it at once; -1 for none.
+  int32_t shortcut = -1;
   // The unit's person is already busy with this action.
   bool pending = false;
 
   UIAction() = default;
   explicit UIAction(Action *action, const Vector3P &position = Vector3P(0, 0, 0));
+};
+
+// The texts an entity gives for one action: the menu line first, then the
+// further lines, each a structured text.
+class ActionTextContext {
+public:
+  ActionTextContext();
+  ~ActionTextContext();
+  ActionTextContext(const ActionTextContext &) = delete;
+  ActionTextContext &operator=(const ActionTextContext &) = delete;
+  // A text shown as it is written.
+  void AddPlain(const RString &text);
+  // A text read as structured-text markup.
+  void AddStructured(const RString &markup);
+  int Size() const { return _texts.Size(); }
+  INode *GetText(int index) const { return _texts[index].GetRef(); }
+  // The text of a line without its markup.
+  RString GetPlain(int index) const;
+
+private:
+  AutoArray<Ref<INode>> _texts;
 };

@@ -278,6 +278,45 @@ public:
   // orientation.
   bool ForEachTurret(ITurretFunc &func) const override;
   bool ForEachTurretEx(ITurretFuncEx &func) const override;
+  // The crew: the driver when there is one, the turret gunners in walk
+  // order, then the cargo seats that are taken, in seat order; true when
+  // the functor stopped the walk (transportCrew.cpp).
+  bool ForEachCrew(ICrewFunc &func) const;
+  // The position of a turret, or of a person (the driver's counts).
+  bool FindTurretByTurret(const Turret *turret, TurretContext &context) const override;
+  bool FindTurretByGunner(const Object *gunner, TurretContext &context) const override;
+  bool FindTurretByGunnerEx(const Object *gunner, TurretContextEx &context) const override;
+  // The first turret the unit is assigned to as gunner.
+  bool FindAssignedGunnerTurret(const AIBrain *unit, TurretContext &context) const;
+  // The first turret of the primary gunner; else the driver's position
+  // (still true). The Ex form carries the frames, the driver's being the
+  // vehicle's orientation.
+  bool GetPrimaryGunnerTurret(TurretContext &context) const;
+  bool GetPrimaryGunnerTurretEx(TurretContextEx &context) const;
+  // The first turret of the primary observer; false without one.
+  bool GetPrimaryObserverTurret(TurretContext &context) const;
+  bool GetPrimaryObserverTurretEx(TurretContextEx &context) const;
+  // The effective commander: the linked effective commander while it sits
+  // in this vehicle; else the driver, replaced by the turret gunner of the
+  // highest "commanding" (above 0 while there is a driver); else the first
+  // cargo member with a brain; else none.
+  AIBrain *GetCommanderBrain() const override;
+
+  // ---- ejection (transportCrew.cpp) ----
+  // The unit leaves the vehicle at once, ejecting, moved by the offset.
+  void EjectImmediately(AIBrain *unit, const Vector3P &offset);
+  // A person whose brain has a group leaves at once and the group drops
+  // the vehicle; false for anybody else.
+  bool EjectPerson(Person *person);
+  // The same for a living person that no player controls and whose brain
+  // lives; the group step only with a group.
+  bool EjectUnit(Person *person);
+  // A dead person with a brain gets out as a dead body, without animation.
+  bool RemoveDeadUnit(Person *person);
+  // A crew member's brain that no longer lives makes its group check the
+  // reporting unit within 10 s.
+  void ReportDeadCrew(const Person *person, AIBrain *reporter) const;
+  static constexpr int32_t DeadCrewReportMs = 10000;
   // The crew is exposed to weapons that cannot defeat the armour when the
   // type hides it in combat ("hideProxyInCombat") or says so
   // ("crewVulnerable").
@@ -343,6 +382,20 @@ public:
   void SetTurretFrontUntil(Time time) { _turretFrontUntil = time; }
   const RefArray<Turret> &GetTurrets() const { return _turrets; }
   RadioChannel *GetRadio() const { return _radio.GetRef(); }
+
+  // ---- sound through the hull (least form until the crew positions come) ----
+  // Whether the person sits inside a closed position: here, whether the
+  // person's brain rides this vehicle.
+  bool IsPersonInside(const Object *person) const;
+  // Damps both factors of a sound by the mode's factor (1 until set) and
+  // records the mode: 0 a sound made inside heard outside (or a listener
+  // inside hearing a sound from outside), 1 the vehicle's own sound made
+  // inside heard inside, 2 its exterior sound heard inside.
+  void AdjustSoundForListener(float &obstruction, float &occlusion, int mode) const;
+  void SetSoundAttenuation(int mode, float factor);
+  // The modes AdjustSoundForListener was asked for, in order.
+  const AutoArray<int> &GetSoundAttenuationModes() const { return _soundAttenuationModes; }
+  void ClearSoundAttenuationModes() { _soundAttenuationModes.Clear(); }
   const Zoom &GetZoom() const { return _zoom; }
   AutoArray<int32_t> &GetPPEHandles() { return _ppeHndls; }
   const AutoArray<int32_t> &GetPPEHandles() const { return _ppeHndls; }
@@ -419,6 +472,8 @@ protected:
   RefArray<Turret> _turrets;
   Ref<RadioChannel> _radio;
   AutoArray<int32_t> _ppeHndls;
+  float _soundAttenuation[3] = {1.0f, 1.0f, 1.0f};
+  mutable AutoArray<int> _soundAttenuationModes;
 
   // The working state of the hiding, commanded driving, simulation and
   // sound steps.

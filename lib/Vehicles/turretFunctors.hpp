@@ -5,7 +5,11 @@
 #include <cstring>
 #include <memory>
 
+#include "lib/Entities/turretContext.hpp"
+
 class EntityAIType;
+class Object;
+class Turret;
 class TurretType;
 
 // Indices from the top-level turret types down: [i] names top-level turret
@@ -120,4 +124,358 @@ private:
   float _distance2, _weight;
   int _selector;
   float *_sum;
+};
+
+// ---- functors over the positions of a crewed vehicle ----
+// Each step gets the vehicle and one position's context (turret and type
+// null for the driver's position). Functors keep their inputs and pointers
+// to the caller's results; none owns anything.
+
+class AIBrain;
+class Person;
+class Texture;
+class Transport;
+struct GunnerProxyTransform;
+
+// Assigns a unit to a position of the vehicle; true when the assignment
+// succeeded.
+class IAssignFunc {
+public:
+  virtual bool operator()(AIBrain *unit, Transport *vehicle) = 0;
+
+protected:
+  ~IAssignFunc() = default;
+};
+
+// Stops at a turret whose gunner is not dead.
+class IsSomeGunner : public ITurretFunc {
+public:
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+};
+
+// Ejects the gunner of every position whose turret type ejects dead
+// gunners (Transport::EjectPerson); never stops.
+class EjectGunner : public ITurretFunc {
+public:
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+};
+
+// Ejects every living turret gunner (Transport::EjectUnit); never stops.
+class EjectAliveGunner : public ITurretFunc {
+public:
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+};
+
+// Moves the dead gunner out of every turret whose type ejects dead
+// gunners (Transport::RemoveDeadUnit); never stops.
+class EjectDeadGunner : public ITurretFunc {
+public:
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+};
+
+// Clears the gunner assignment of the unit on every turret; never stops.
+class RemoveAssignementFunc : public ITurretFunc {
+public:
+  explicit RemoveAssignementFunc(const AIBrain *unit) : _unit(unit) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  const AIBrain *_unit;
+};
+
+// Lets go of every turret's gunner; never stops.
+class CleanUpGunner : public ITurretFunc {
+public:
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+};
+
+// Hands every turret gunner to the crew functor; stops when it does.
+class CrewInTurretFunc : public ITurretFunc {
+public:
+  explicit CrewInTurretFunc(ICrewFunc &func) : _func(func) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  ICrewFunc &_func;
+};
+
+// The first position of the person (the driver's counts), copied out.
+class FindTurretFunc : public ITurretFunc {
+public:
+  FindTurretFunc(const Object *gunner, TurretContext *result) : _gunner(gunner), _result(result) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  const Object *_gunner;
+  TurretContext *_result;
+};
+
+class FindTurretFuncEx : public ITurretFuncEx {
+public:
+  FindTurretFuncEx(const Object *gunner, TurretContextEx *result) : _gunner(gunner), _result(result) {}
+  bool operator()(EntityAI *entity, const TurretContextEx &context) override;
+
+private:
+  const Object *_gunner;
+  TurretContextEx *_result;
+};
+
+// The position of the turret, copied out.
+class FindTurretContextFunc : public ITurretFunc {
+public:
+  FindTurretContextFunc(const Turret *turret, TurretContext *result) : _turret(turret), _result(result) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  const Turret *_turret;
+  TurretContext *_result;
+};
+
+// The first turret the unit is assigned to as gunner, copied out.
+class FindAssignedGunner : public ITurretFunc {
+public:
+  FindAssignedGunner(const AIBrain *unit, TurretContext *result) : _unit(unit), _result(result) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  const AIBrain *_unit;
+  TurretContext *_result;
+};
+
+// The first turret whose type has "primaryGunner" (or "primaryObserver"),
+// copied out.
+class FindPrimaryGunnerTurretFunc : public ITurretFunc {
+public:
+  explicit FindPrimaryGunnerTurretFunc(TurretContext *result) : _result(result) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  TurretContext *_result;
+};
+
+class FindPrimaryGunnerTurretFuncEx : public ITurretFuncEx {
+public:
+  explicit FindPrimaryGunnerTurretFuncEx(TurretContextEx *result) : _result(result) {}
+  bool operator()(EntityAI *entity, const TurretContextEx &context) override;
+
+private:
+  TurretContextEx *_result;
+};
+
+class FindPrimaryObserverTurretFunc : public ITurretFunc {
+public:
+  explicit FindPrimaryObserverTurretFunc(TurretContext *result) : _result(result) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  TurretContext *_result;
+};
+
+class FindPrimaryObserverTurretFuncEx : public ITurretFuncEx {
+public:
+  explicit FindPrimaryObserverTurretFuncEx(TurretContextEx *result) : _result(result) {}
+  bool operator()(EntityAI *entity, const TurretContextEx &context) override;
+
+private:
+  TurretContextEx *_result;
+};
+
+// The brain of the first turret gunner that lives (ALIVE, ASLEEP or
+// UNCONSCIOUS).
+class FindAliveGunner : public ITurretFunc {
+public:
+  explicit FindAliveGunner(AIBrain **result) : _result(result) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  AIBrain **_result;
+};
+
+// The dead-crew report of every turret gunner to the reporting unit's
+// notice (Transport::ReportDeadCrew); never stops.
+class ReportDeadGunner : public ITurretFunc {
+public:
+  explicit ReportDeadGunner(AIBrain *reporter) : _reporter(reporter) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  AIBrain *_reporter;
+};
+
+// The texture of the flag the first position's gunner carries.
+class GunnerFlagTexture : public ITurretFunc {
+public:
+  explicit GunnerFlagTexture(Texture **result) : _result(result) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  Texture **_result;
+};
+
+// The shadow of the index-th turret with a gunner proxy at the level
+// (counted down, the index taken by each): at zero, when the gunner is
+// turned out (crew-hidden at most 0.1), the proxy, the gunner and the
+// type's "castGunnerShadow"; the walk stops there either way.
+class CastGunnerShadow : public ITurretFunc {
+public:
+  CastGunnerShadow(int *index, const GunnerProxyTransform **proxy, Person **gunner, bool *cast, int level)
+      : _index(index), _proxy(proxy), _gunner(gunner), _cast(cast), _level(level) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  int *_index;
+  const GunnerProxyTransform **_proxy;
+  Person **_gunner;
+  bool *_cast;
+  int _level;
+};
+
+// Counts the turrets whose type has a gunner proxy at the level, whether or
+// not a gunner sits there; never stops.
+class CountGunnerProxy : public ITurretFunc {
+public:
+  CountGunnerProxy(int *count, int level) : _count(count), _level(level) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  int *_count;
+  int _level;
+};
+
+// The index-th turret with a gunner proxy at the level (counted down): at
+// zero, when the gunner is turned out or the type has
+// "viewGunnerInExternal", the proxy and the gunner; the walk stops there
+// either way.
+class GetGunnerProxy : public ITurretFunc {
+public:
+  GetGunnerProxy(int *index, const GunnerProxyTransform **proxy, Person **gunner, int level)
+      : _index(index), _proxy(proxy), _gunner(gunner), _level(level) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  int *_index;
+  const GunnerProxyTransform **_proxy;
+  Person **_gunner;
+  int _level;
+};
+
+// The first turret whose gunner shows (crew-hidden below 0.5), lives and
+// has a proxy at the level: its proxy and gunner.
+class GunnerCanBeHit : public ITurretFunc {
+public:
+  GunnerCanBeHit(const GunnerProxyTransform **proxy, Person **gunner, int level)
+      : _proxy(proxy), _gunner(gunner), _level(level) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  const GunnerProxyTransform **_proxy;
+  Person **_gunner;
+  int _level;
+};
+
+// Adds the "cost" of every turret gunner's type; never stops.
+class GetGunnerCost : public ITurretFunc {
+public:
+  explicit GetGunnerCost(float *sum) : _sum(sum) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  float *_sum;
+};
+
+// The unit as driver, in a cargo seat (the first free one for a negative
+// index) or as gunner of a turret (its index among the top-level turrets).
+class AssignFuncDriver : public IAssignFunc {
+public:
+  bool operator()(AIBrain *unit, Transport *vehicle) override;
+};
+
+class AssignFuncCargo : public IAssignFunc {
+public:
+  explicit AssignFuncCargo(int index) : _index(index) {}
+  bool operator()(AIBrain *unit, Transport *vehicle) override;
+
+private:
+  int _index;
+};
+
+class AssignFuncTurret : public IAssignFunc {
+public:
+  explicit AssignFuncTurret(int turret) : _turret(turret) {}
+  bool operator()(AIBrain *unit, Transport *vehicle) override;
+
+private:
+  int _turret;
+};
+
+// The first dead turret gunner that carries a flag.
+class FindFlagOwner : public ITurretFunc {
+public:
+  explicit FindFlagOwner(Person **result) : _result(result) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  Person **_result;
+};
+
+// Stops at a turret gunner whose apparent side the unit takes for an enemy
+// (its centre's friendship; the unit's own rule without a centre).
+class IsEnemyFunc : public ITurretFunc {
+public:
+  explicit IsEnemyFunc(const AIBrain *unit) : _unit(unit) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  const AIBrain *_unit;
+};
+
+// The position (its gunner, may be null) of the highest "commanding" above
+// the best value, which starts at 0; never stops.
+class FindCommanderPlace : public ITurretFunc {
+public:
+  explicit FindCommanderPlace(Person **result) : _result(result) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  Person **_result;
+  float _best = 0.0f;
+};
+
+// The brain of the turret gunner with the highest "commanding" above the
+// best value (the first on ties); never stops.
+class FindCommander : public ITurretFunc {
+public:
+  FindCommander(AIBrain **result, float *best) : _result(result), _best(best) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  AIBrain **_result;
+  float *_best;
+};
+
+// Stops at a turret gunner with a brain whose "commanding" exceeds the
+// threshold.
+class IsBetterCommander : public ITurretFunc {
+public:
+  explicit IsBetterCommander(float threshold) : _threshold(threshold) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  float _threshold;
+};
+
+// Stops at a turret the vehicle lets the person take.
+class CanGetInSomeTurret : public ITurretFunc {
+public:
+  explicit CanGetInSomeTurret(const Person *person) : _person(person) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  const Person *_person;
+};
+
+// Lets every position's weapons fire, not only aim; never stops.
+class OpenFireFunc : public ITurretFunc {
+public:
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
 };

@@ -439,6 +439,12 @@ Vector3P TurretType::GetAimCenter(const EntityType &vehicleType) const {
   return Vector3P(body.X(), gun.Y(), body.Z());
 }
 
+void TurretType::SetProxyTransform(int level, const GunnerProxyTransform &proxy) {
+  if (level < 0) return;
+  if (level >= _proxyTransforms.Size()) _proxyTransforms.Resize(level + 1);
+  _proxyTransforms[level] = proxy;
+}
+
 const GunnerProxyTransform &TurretType::GetProxyTransform(int level) const {
   static const GunnerProxyTransform none;
   return level >= 0 && level < _proxyTransforms.Size() ? _proxyTransforms[level] : none;

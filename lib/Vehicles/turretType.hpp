@@ -137,6 +137,9 @@ public:
   const RStringB &GetGunnerGetOutAction() const { return _gunnerGetOutAction; }
   // The gunner proxy of a level; identity and null outside the levels.
   const GunnerProxyTransform &GetProxyTransform(int level) const;
+  // Sets the gunner proxy of a level (the level's initialisation does);
+  // the levels grow to hold it.
+  void SetProxyTransform(int level, const GunnerProxyTransform &proxy);
   const AutoArray<GetInPoint> &GetGetInPoints() const { return _getInPoints; }
   const ViewPars &GetViewGunner() const { return _viewGunner; }
   const ViewPars &GetViewOptics() const { return _viewOptics; }

@@ -279,9 +279,21 @@ Ref<Entity> World::CreateNonAIVehicle(const char *type, const char *shape) {
 }
 
 SoftLink<Object> World::FindObject(const ObjectId &id) {
-  SoftLink<Object> link(id);
-  if (link.IsNull()) LogReportLine("Id %s not found", id.GetDebugName().Data());
-  return link;
+  if (id.IsNull()) return SoftLink<Object>();
+  if (id.IsObject()) return GLandscape ? GLandscape->GetObjectLink(id) : SoftLink<Object>(id);
+  Object *found = _vehicles.FindByObjectId(id);
+  if (!found) found = _animals.FindByObjectId(id);
+  if (!found) found = _slowVehicles.FindByObjectId(id);
+  if (!found) found = _verySlowVehicles.FindByObjectId(id);
+  if (!found) found = _fastVehicles.FindByObjectId(id);
+  for (int i = 0; !found && i < _outVehicles.Size(); ++i) {
+    if (_outVehicles[i] && _outVehicles[i]->GetObjectIdRaw() == id) found = _outVehicles[i];
+  }
+  if (!found) {
+    LogReportLine("Id %s not found", id.GetDebugName().Data());
+    return SoftLink<Object>();
+  }
+  return SoftLink<Object>(found);
 }
 
 void World::UpdateDistanceLimits() {

@@ -29,6 +29,7 @@
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/titleEffects.hpp"
 #include "lib/Ui/uiDisplays.hpp"
+#include "lib/World/airport.hpp"
 #include "lib/World/cameraEffect.hpp"
 #include "lib/World/entityList.hpp"
 #include "lib/World/fsmScriptedMission.hpp"
@@ -213,9 +214,45 @@ public:
   bool IsBackgroundPreloadEnabled() const { return true; }
   bool IsSceneDrawEnabled() const { return true; }
 
-  // The object of that identity through a locked link; reports
-  // "Id %s not found" and gives a null link when there is none.
+  // The object of an identity through a locked link: none for 0, the
+  // landscape's link for a map object, else the first entity of that
+  // identity in _vehicles, _animals, _slowVehicles, _verySlowVehicles,
+  // _fastVehicles, then _outVehicles. An entity identity that matches
+  // nothing is reported ("Id %s not found") and gives a null link.
   virtual SoftLink<Object> FindObject(const ObjectId &id);
+
+  // ---- airports (worldAirports.cpp) ----
+  // Reads the airports again: the world's own class (airport 0), then each
+  // class inside its "SecondaryAirports"; none without a class.
+  void LoadAirports(const ParamEntryPtr &worldClass);
+  int GetAirportCount() const { return _airports.Size(); }
+  // 4 for an id out of range; setting one out of range does nothing.
+  int GetAirportSide(int id) const;
+  void SetAirportSide(int id, int side);
+  // The touchdown point and approach direction for a plane of the side,
+  // whose position and direction come in through the same arguments: side
+  // 4 takes the best airport of all; else a valid id that airport, and an
+  // invalid id the best airport not hostile to the side, or the best of
+  // all when every one is. False, with the arguments as they came, when
+  // the world has no airports.
+  bool GetILS(Vector3P &position, Vector3P &direction, int side, int id) const;
+  // The airport with the lowest score among those the filter accepts
+  // (all without a filter), the lower id on equal scores; -1 for none.
+  // score = distance to the touchdown point + 4 x distance to the
+  // approach line + 2000 x (1 - c), c the cosine between the plane's
+  // direction and the reversed approach.
+  int FindBestAirport(const Vector3P &position, const Vector3P &direction,
+                      const std::function<bool(int id)> &filter = {}) const;
+  // The airport whose runway lies nearest (the lower id on equal
+  // distances); index is written only when that runway is nearer than
+  // 200 m. 0 without airports.
+  int FindNearestAirport(const Vector3P &point, int *index = nullptr) const;
+  // The taxi paths of the nearest airport; empty without airports.
+  const AutoArray<Vector3P> &GetTaxiInPath(const Vector3P &point, int *index = nullptr) const;
+  const AutoArray<Vector3P> &GetTaxiOffPath(const Vector3P &point, int *index = nullptr) const;
+  // The runway and taxiway corners of an airport (Airport::GetQuads); all
+  // zero for an id out of range.
+  void GetAirportQuads(int id, Vector3P (&runway)[4], Vector3P (&taxiway)[4]) const;
   // The wind at a position: the weather's wind passed through each of the
   // world's wind sources; none without a landscape.
   virtual Vector3P GetWind(const Vector3P &position) const;
@@ -244,10 +281,12 @@ public:
   // of crew positions apply their camera rule only then).
   bool IsPlayerControl() const { return _playerControl; }
   void SetPlayerControl(bool on) { _playerControl = on; }
-  // The camera type while a camera switch is blended: 0 internal, 1
-  // gunner optics, 2 external (the type of a world with no camera).
-  virtual int GetCameraTypeBlended() const { return _cameraTypeBlended; }
-  void SetCameraTypeBlended(int type) { _cameraTypeBlended = type; }
+  // The camera type while a camera switch is blended: the new type once the
+  // transition is past its middle, else the old one (0 internal, 1 gunner
+  // optics, 2 external, 3 group).
+  virtual int GetCameraTypeBlended() const { return _camTypeTransition > 0.5f ? _camTypeNew : _camTypeOld; }
+  // Sets every camera-type member to the type, with no transition.
+  void SetCameraTypeBlended(int type) { SetCameraType(type); }
 
   // The namespace of the mission's global variables.
   GameDataNamespace *GetMissionNamespace() const { return _missionNamespace; }
@@ -621,10 +660,15 @@ public:
   // The two attenuation factors of a sound from the source (null: the
   // listener's own) through the closed vehicles of the source and of the
   // listening unit; both 1 when nothing is in between.
-  virtual void GetSoundObstruction(Object *source, bool inside, float &obstruction, float &occlusion) const {
-    obstruction = 1.0f;
-    occlusion = 1.0f;
-  }
+  // The source's enclosure is the closed vehicle it sits in (or the source
+  // itself for a sound made inside it), the listener's the closed vehicle
+  // the listening unit sits in; near the camera the listening unit's sight
+  // of the source damps both too (worldSound.cpp).
+  virtual void GetSoundObstruction(Object *source, bool inside, float &obstruction, float &occlusion) const;
+  // Whether the brain has a radio: it rides a vehicle whose type has one
+  // (and its unit-state query is false), or its person carries an
+  // "ItemRadio".
+  virtual bool HasRadio(const AIBrain *brain) const;
   // The volume and frequency at which the listener hears a sound of the
   // source at the position that was started with the volume and frequency
   // given (both in and out): as it was started here.
@@ -876,7 +920,17 @@ public:
   virtual void DrawCinemaBorder(float alpha) {}
   virtual void PreloadAroundCamera(float timeLimit) {}
   virtual void PreloadBackground(float remaining) {}
-  virtual void UpdatePlayerRadioChannels() {}
+  // The global channel is audible while the radio is enabled (outside the
+  // network game also only while the real player lives); the player listens
+  // to the side, command, group and vehicle channels of the unit controlling
+  // the camera's object while it has a radio (worldSound.cpp).
+  virtual void UpdatePlayerRadioChannels();
+  // The channels the player listens to; null where none is linked (also
+  // once the channel was destroyed).
+  RadioChannel *GetSideChannelListened() const { return _sideChannelListener.GetLink(); }
+  RadioChannel *GetCommandChannelListened() const { return _commandChannelListener.GetLink(); }
+  RadioChannel *GetGroupChannelListened() const { return _groupChannelListener.GetLink(); }
+  RadioChannel *GetVehicleChannelListened() const { return _vehicleChannelListener.GetLink(); }
   // The autosave and the reload of the last save.
   virtual void SaveGameType(int type) {}
   virtual void LoadGameType(int type) {}
@@ -953,11 +1007,8 @@ public:
   bool _endDialogEnabled = true;
   bool _forceEnd = false;
   bool _missionFailed = false;
-  // The airports of the world with the side that holds each (4: none);
-  // empty until the world reads its airports.
-  struct Airport {
-    int32_t side = 4;
-  };
+  // The airports of the world by id: 0 is the world's own class, then the
+  // classes of its "SecondaryAirports"; empty until the world reads them.
   AutoArray<Airport> _airports;
   // The entity types whose models stay loaded, each with its load style.
   struct PreloadedType {
@@ -1121,7 +1172,6 @@ private:
   bool _nightVision = false;
   bool _playerControl = false;
   bool _cameraExternal = false;
-  int _cameraTypeBlended = 2;
   bool _saveRequested = false;
   bool _loadRequested = false;
   bool _disableSavingAfterSave = false;
@@ -1129,6 +1179,10 @@ private:
   int _userInputDisabled = 0;
   int _camTypeMain = 0;
   Ref<RadioChannel> _radio;
+  // The player's links to the channels it listens to: weak, as their owners
+  // (centres, groups, vehicles) may destroy them while linked.
+  LLink<RadioChannel> _sideChannelListener, _commandChannelListener, _groupChannelListener,
+      _vehicleChannelListener;
   Speaker *_speaker = nullptr; // owned
   int32_t _nextMagazineID = 0;
   bool _serializing = false;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "Es/Containers/scratchArray.hpp"
+#include "Es/Memory/dataStack.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
 #include "tests/Es/Containers/tracked.hpp"
@@ -311,6 +314,78 @@ TEST(MemAllocLocal, InsideStorageFirstThenHeap) {
   }
   EXPECT_EQ(Tracked::Live(), 0);
   EXPECT_EQ(counting.deletes, 1);
+}
+
+namespace {
+struct Point3 {
+  float x, y, z;
+};
+using Scratch512 = ScratchArray<Point3, 512>;
+using Scratch128 = ScratchArray<Point3, 128>;
+} // namespace
+
+TEST(ScratchArray, FillsItsDataStackBlockThenMovesToTheGlobalHeap) {
+  CountingMemFunctions counting;
+  InstalledMemFunctions installed(&counting);
+  const size_t before = MainDataStack().Used();
+  {
+    Scratch512 a;
+    EXPECT_EQ(MainDataStack().Used() - before, Scratch512::BlockBytes);
+    for (int i = 0; i < 512; ++i) a.Add(Point3{float(i), 0, 0});
+    EXPECT_EQ(a.Data(), a.Block());
+    EXPECT_EQ(a.MaxSize(), 512);
+    EXPECT_EQ(counting.news, 0);
+    a.Add(Point3{512, 0, 0});
+    EXPECT_EQ(counting.news, 1);
+    EXPECT_NE(static_cast<const void *>(a.Data()), a.Block());
+    for (int i = 0; i < 513; ++i) ASSERT_EQ(a[i].x, float(i));
+  }
+  EXPECT_EQ(counting.deletes, 1);
+  EXPECT_EQ(MainDataStack().Used(), before);
+}
+
+TEST(ScratchArray, NestedArraysGiveTheirBlocksBackInReverseOrder) {
+  const size_t before = MainDataStack().Used();
+  {
+    Scratch512 outer;
+    outer.Add(Point3{1, 2, 3});
+    {
+      Scratch128 inner;
+      inner.Add(Point3{4, 5, 6});
+      EXPECT_GE(static_cast<const char *>(inner.Block()),
+                static_cast<const char *>(outer.Block()) + Scratch512::BlockBytes);
+    }
+    EXPECT_EQ(MainDataStack().Used() - before, Scratch512::BlockBytes);
+  }
+  EXPECT_EQ(MainDataStack().Used(), before);
+}
+
+TEST(ScratchArray, GrowsByHalfItsCapacityWithAMinimumOfOneInsideTheBlock) {
+  Scratch128 a;
+  a.Add(Point3{0, 0, 0});
+  a.Realloc(4);
+  EXPECT_EQ(a.MaxSize(), 4);
+  for (int i = 1; i < 4; ++i) a.Add(Point3{float(i), 0, 0});
+  a.Add(Point3{4, 0, 0});
+  EXPECT_EQ(a.MaxSize(), 6);
+  EXPECT_EQ(a.Data(), a.Block());
+  a.Realloc(1);
+  a.Add(Point3{1, 0, 0});
+  EXPECT_EQ(a.MaxSize(), 2);
+}
+
+TEST(ScratchArray, ABlockGivenBackOutOfOrderIsReportedAndNeverHandedOutAgain) {
+  testsupport::DebugCapture capture;
+  std::optional<Scratch128> first(std::in_place);
+  std::optional<Scratch128> second(std::in_place);
+  const char *secondStart = static_cast<const char *>(second->Block());
+  first.reset();
+  EXPECT_EQ(capture.Text(), "Es/Memory/dataStack(61) : Assertion failed 'block==top'\n");
+  {
+    Scratch128 third;
+    EXPECT_GE(static_cast<const char *>(third.Block()), secondStart + Scratch128::BlockBytes);
+  }
+  second.reset();
 }
 
 TEST(FindArray, StringsAreFoundIgnoringCase) {

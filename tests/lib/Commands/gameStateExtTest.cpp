@@ -16,31 +16,11 @@ namespace gamestateexttest {
 
 using gamevaluetest::ScriptValueScope;
 
-// Error messages that show their arguments: "dim <found> <expected>" and
-// "type <found> <expected>".
-class ArgumentMessages : public LocalizeStringFunctions {
-public:
-  ArgumentMessages() : _previous(GEvaluatorLocalizeFunctions) { GEvaluatorLocalizeFunctions = this; }
-  ~ArgumentMessages() override { GEvaluatorLocalizeFunctions = _previous; }
-  RString Localize(const char *key) override {
-    const std::string k = key ? key : "";
-    if (k == "STR_EVAL_DIM") return RString("dim %d %d");
-    if (k == "STR_EVAL_TYPE") return RString("type %s %s");
-    return RString(key ? key : "");
-  }
-
-private:
-  LocalizeStringFunctions *_previous;
-};
+using gamevaluetest::ArgumentMessages;
+using gamevaluetest::NumbersOf;
 
 std::string ErrorTextOf(const GameState &state) {
   return state.GetErrorText().Data() ? state.GetErrorText().Data() : "";
-}
-
-GameValue NumbersOf(std::initializer_list<GameValue> items) {
-  GameArrayType array;
-  for (const GameValue &item : items) array.Add(item);
-  return GameValue(array);
 }
 
 TEST(GameStateExtRounding, HalvesGoToEvenAndNonNumbersNameNothing) {
@@ -94,39 +74,97 @@ TEST(GameStateExtReaders, ObjectsOfGroupsAndGroupsOfObjects) {
 
 TEST(GameStateExtReaders, PositionsSwapHeightAndReportMalformedArrays) {
   ScriptValueScope scope;
-  Vector3P position(9, 9, 9);
-  ASSERT_TRUE(GetValuePosition(NumbersOf({1.0f, 2.0f, 3.0f}), scope.state.get(), position));
-  EXPECT_EQ(position.X(), 1.0f);
-  EXPECT_EQ(position.Y(), 3.0f);
-  EXPECT_EQ(position.Z(), 2.0f);
-
+  ArgumentMessages messages;
+  const std::string typeError = std::string("type ") + scope.state->GetTypeName(GameString).Data() + " " +
+                                scope.state->GetTypeName(GameScalar).Data();
   struct Case {
     GameValue value;
-    int error;
-    const char *text;
+    bool read;
+    Vector3P position;
+    std::string error;
   };
   const Case cases[] = {
-      {NumbersOf({1.0f, 2.0f}), EvalDim, nullptr},
-      {NumbersOf({1.0f, "a", 3.0f}), EvalType, nullptr},
+      {NumbersOf({1.0f, 2.0f, 3.0f}), true, Vector3P(1, 3, 2), ""},
+      {NumbersOf({1.0f, 2.0f}), true, Vector3P(1, 0, 2), ""},
+      {NumbersOf({1.0f}), false, {}, "dim 1 3"},
+      {NumbersOf({1.0f, 2.0f, 3.0f, 4.0f}), false, {}, "dim 4 3"},
+      {NumbersOf({1.0f, "a"}), false, {}, typeError},
+      {NumbersOf({1.0f, 2.0f, "a"}), false, {}, typeError},
+      {GameValue("text"), false, {}, "dim 0 3"},
+      {GameValueExt(static_cast<Object *>(nullptr)), false, {}, "dim 0 3"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.error);
+    Vector3P position(9, 9, 9);
     // Without a state the reader only answers.
-    EXPECT_FALSE(GetValuePosition(c.value, nullptr, position));
+    EXPECT_EQ(GetValuePosition(c.value, nullptr, position), c.read);
     GameState state;
-    EXPECT_FALSE(GetValuePosition(c.value, &state, position));
-    EXPECT_EQ(state.GetError(), c.error);
+    RegisterGameStateExtTypes(state);
+    EXPECT_EQ(GetValuePosition(c.value, &state, position), c.read);
+    EXPECT_EQ(ErrorTextOf(state), c.error);
+    if (c.read) {
+      EXPECT_EQ(position, c.position);
+    }
   }
-  // DIM carries the found and the expected length, TYPE the found and the
-  // expected type.
+}
+
+// A world of 4 m squares over flat ground at height -1, installed as the
+// landscape.
+class FlatGroundScope {
+public:
+  explicit FlatGroundScope(float seaLevel) : _previous(GLandscape) {
+    Landscape &land = terrain.Make(4, 16, 4.0f, [](int, int) { return -1.0f; });
+    LandscapeTestAccess::SetSeaLevel(land, seaLevel);
+    GLandscape = &land;
+  }
+  ~FlatGroundScope() { GLandscape = _previous; }
+  FlatGroundScope(const FlatGroundScope &) = delete;
+  FlatGroundScope &operator=(const FlatGroundScope &) = delete;
+
+  terraintest::TerrainLandscapeScope terrain;
+
+private:
+  Landscape *_previous;
+};
+
+TEST(GameStateExtReaders, WorldPositionsAddTheSurfaceAndObjectsKeepTheirPlace) {
+  ScriptValueScope scope;
+  Ref<EntityAI> entity = scope.MakeEntity(1);
+  entity->SetPosition(Vector3P(10, 7, 20));
+  const GameValue object = GameValueExt(static_cast<Object *>(entity.GetRef()));
+  struct Case {
+    float seaLevel;
+    GameValue value;
+    Vector3P relative;
+    Vector3P world;
+  };
+  // The surface is the ground at -1, or the sea at 0 where it covers it.
+  const Case cases[] = {
+      {-100.0f, NumbersOf({10.0f, 20.0f}), Vector3P(10, 0, 20), Vector3P(10, -1, 20)},
+      {-100.0f, NumbersOf({10.0f, 20.0f, 1.5f}), Vector3P(10, 1.5f, 20), Vector3P(10, 0.5f, 20)},
+      {0.0f, NumbersOf({10.0f, 20.0f, 1.5f}), Vector3P(10, 1.5f, 20), Vector3P(10, 1.5f, 20)},
+      {-100.0f, object, Vector3P(10, 8, 20), Vector3P(10, 7, 20)},
+      {0.0f, object, Vector3P(10, 7, 20), Vector3P(10, 7, 20)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.seaLevel);
+    FlatGroundScope ground(c.seaLevel);
+    Vector3P relative, world;
+    ASSERT_TRUE(GetValuePosition(c.value, scope.state.get(), relative));
+    ASSERT_TRUE(GetValueWorldPosition(scope.state.get(), world, c.value));
+    EXPECT_EQ(relative, c.relative);
+    EXPECT_EQ(world, c.world);
+  }
+
+  // A failed read leaves the position alone and keeps the reader's report.
+  FlatGroundScope ground(-100.0f);
   ArgumentMessages messages;
-  GameState dim;
-  (void)GetValuePosition(NumbersOf({1.0f, 2.0f}), &dim, position);
-  EXPECT_EQ(ErrorTextOf(dim), "dim 2 3");
-  GameState type;
-  (void)GetValuePosition(NumbersOf({1.0f, "a", 3.0f}), &type, position);
-  EXPECT_EQ(ErrorTextOf(type), std::string("type ") + type.GetTypeName(GameString).Data() + " " +
-                                   type.GetTypeName(GameScalar).Data());
+  GameState state;
+  Vector3P world(9, 9, 9);
+  EXPECT_FALSE(GetValueWorldPosition(&state, world, NumbersOf({1.0f})));
+  EXPECT_EQ(ErrorTextOf(state), "dim 1 3");
+  EXPECT_EQ(world, Vector3P(9, 9, 9));
+  EXPECT_FALSE(GetValueWorldPosition(nullptr, world, NumbersOf({1.0f, "a"})));
 }
 
 TEST(GameStateExtReaders, ColoursPackFourNumbers) {

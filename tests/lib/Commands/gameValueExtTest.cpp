@@ -70,7 +70,7 @@ TEST(GameValueExt, TextFormsAndTypeNames) {
       {GameValueExt(control.GetRef()), "Control #101", "control"},
       {GameValueExt(object3d.GetRef()), "Object Control #7", "control"},
       {GameValueExt(static_cast<Control *>(nullptr)), "No control", "control"},
-      {GameValueExt(ParamEntryPtr(), path), "root/CfgVehicles/Car", "config"},
+      {GameValueExt(GameConfigValue{ParamEntryPtr(), path}), "root/CfgVehicles/Car", "config"},
       {GameValueExt(static_cast<Target *>(nullptr)), "<NULL-target>", "target"},
   };
   for (const Case &c : cases) {
@@ -94,8 +94,8 @@ TEST(GameValueExt, ConfigPathsCompareByNameAndLength) {
   for (const char *name : {"root", "CfgVehicles", "Car"}) mixed.Add(name);
   for (const char *name : {"ROOT", "cfgvehicles", "CAR"}) upper.Add(name);
   for (const char *name : {"root", "Car"}) shorter.Add(name);
-  EXPECT_TRUE(GameValueExt(ParamEntryPtr(), mixed).IsEqualTo(GameValueExt(ParamEntryPtr(), upper)));
-  EXPECT_FALSE(GameValueExt(ParamEntryPtr(), mixed).IsEqualTo(GameValueExt(ParamEntryPtr(), shorter)));
+  EXPECT_TRUE(GameValueExt(GameConfigValue{ParamEntryPtr(), mixed}).IsEqualTo(GameValueExt(GameConfigValue{ParamEntryPtr(), upper})));
+  EXPECT_FALSE(GameValueExt(GameConfigValue{ParamEntryPtr(), mixed}).IsEqualTo(GameValueExt(GameConfigValue{ParamEntryPtr(), shorter})));
 }
 
 TEST(GameValueExt, TextsWithoutNodesAreEqualAndDifferFromOnesWithNodes) {
@@ -256,7 +256,7 @@ TEST_P(GameValueSaveTest, ConfigPathsAreLookedUpAgainFromTheGlobalConfiguration)
     SCOPED_TRACE(c.names.back());
     AutoArray<RString> path;
     for (const char *name : c.names) path.Add(name);
-    GameValue value = GameValueExt(ParamEntryPtr(), path);
+    GameValue value = GameValueExt(GameConfigValue{ParamEntryPtr(), path});
     const std::string bytes = scope.Save(value, 1, Binary());
     scope.lines.lines.clear();
     GameValue loaded;

@@ -6,6 +6,7 @@
 // database form.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -19,6 +20,32 @@
 #include "tests/lib/Engine/bankFixtures.hpp"
 
 namespace gamevaluetest {
+
+// Error messages that show their arguments: "dim <found> <expected>" and
+// "type <found> <expected>".
+class ArgumentMessages : public LocalizeStringFunctions {
+public:
+  ArgumentMessages() : _previous(GEvaluatorLocalizeFunctions) { GEvaluatorLocalizeFunctions = this; }
+  ~ArgumentMessages() override { GEvaluatorLocalizeFunctions = _previous; }
+  ArgumentMessages(const ArgumentMessages &) = delete;
+  ArgumentMessages &operator=(const ArgumentMessages &) = delete;
+  RString Localize(const char *key) override {
+    const std::string k = key ? key : "";
+    if (k == "STR_EVAL_DIM") return RString("dim %d %d");
+    if (k == "STR_EVAL_TYPE") return RString("type %s %s");
+    return RString(key ? key : "");
+  }
+
+private:
+  LocalizeStringFunctions *_previous;
+};
+
+// An array value of the items.
+inline GameValue NumbersOf(std::initializer_list<GameValue> items) {
+  GameArrayType array;
+  for (const GameValue &item : items) array.Add(item);
+  return GameValue(array);
+}
 
 // A world whose objects are the ones the test hands it.
 class ScriptWorld : public World {

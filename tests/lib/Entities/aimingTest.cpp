@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -70,6 +71,7 @@ public:
     _armor = armor;
     _invArmor = 1.0f / armor;
   }
+  void SetKind(int kind) { _kind = kind; }
 };
 
 // A target on a model whose second radius value the test sets; it is aimed
@@ -104,9 +106,21 @@ public:
     ++aimDirectCalls;
     aimDirectWeapon = weapon;
     aimDirectDirection = direction;
-    return EntityAIFull::AimWeaponDirect(context, weapon, direction);
+    return false;
+  }
+  Vector3P GetWeaponPosition(const TurretContext &, int) const override { return weaponPosition; }
+  LODShapeWithShadow *GetOpticsModel(const Person *person) const override { return opticsModel; }
+  // The plain aim is recorded too and answers true.
+  bool AimWeapon(const TurretContext &, int weapon, const Vector3P &direction) override {
+    ++aimCalls;
+    aimDirection = direction;
+    return true;
   }
   Vector3P weaponDirection{0, 0, 1};
+  Vector3P weaponPosition{0, 0, 0};
+  LODShapeWithShadow *opticsModel = nullptr;
+  int aimCalls = 0;
+  Vector3P aimDirection{0, 0, 0};
   bool aimPositionKnown = true;
   const TurretContext *primary = nullptr;
   int aimDirectCalls = 0;
@@ -152,6 +166,10 @@ public:
 
 class OpenWorld : public entitytest::WorldDouble {
 public:
+  AIBrain *GetCameraOnBrain() const override { return cameraBrain; }
+  int GetCameraTypeBlended() const override { return cameraTypeBlended; }
+  AIBrain *cameraBrain = nullptr;
+  int cameraTypeBlended = CamInternal;
   float GetVisibility(AIBrain *, Object *, float maxAge) override {
     lastMargin = maxAge;
     return sight;
@@ -708,6 +726,265 @@ TEST_F(BallisticsTest, ACurrentSlotOutsideTheStateUsesSlotZero) {
   shooter->GetWeaponsState()._currentWeapon = -1;
   ASSERT_TRUE(solution.Init(shooter, context, records.back()));
   EXPECT_EQ(solution._weapon, 0);
+}
+
+
+// ---- the aim pair and aim assistance ----
+
+// Aims through AimWeapon only.
+class PlainAimer : public EntityAIFull {
+public:
+  PlainAimer(EntityAIType *type) : EntityAIFull(nullptr, type, CreateObjectId{}) {}
+  bool AimWeapon(const TurretContext &, int weapon, const Vector3P &direction) override {
+    ++calls;
+    lastWeapon = weapon;
+    return true;
+  }
+  int calls = 0, lastWeapon = -1;
+};
+
+TEST_F(AimingTest, TheAimPairAimsThroughTheOneImplementedAndAnswersFalseWithNeither) {
+  Ref<PlainAimer> aimer = new PlainAimer(shooterType);
+  EXPECT_TRUE(aimer->AimWeaponDirect(context, 2, VForward));
+  EXPECT_TRUE(aimer->AimWeapon(context, 3, VForward));
+  EXPECT_EQ(aimer->calls, 2);
+  EXPECT_EQ(aimer->lastWeapon, 3);
+  // Neither implemented: each default would call the other without end.
+  Ref<EntityAIFull> plain = new EntityAIFull(nullptr, shooterType, CreateObjectId{});
+  EXPECT_FALSE(plain->AimWeapon(context, 0, VForward));
+  EXPECT_FALSE(plain->AimWeaponDirect(context, 0, VForward));
+  // The guard is let go: the pair still works the next time.
+  EXPECT_TRUE(aimer->AimWeaponDirect(context, 1, VForward));
+  EXPECT_EQ(aimer->calls, 3);
+}
+
+class AssistTest : public AimingTest {
+protected:
+  void SetUp() override {
+    AimingTest::SetUp();
+    slot = Arm("Mag");
+    Muzzle(slot)._autoAimEnabled = true;
+    shooter->GetWeaponsState()._currentWeapon = slot;
+    SetAutoAim(true);
+    world.cameraTypeBlended = World::CamInternal;
+    // The target is big enough on the screen for the line checks.
+    camera.SetPerspective(1, 1000, 1.1f, 1.1f, 1000, 1000, 1000);
+    scene.camera = &camera;
+  }
+  void TearDown() override {
+    scene.camera = nullptr;
+    SetAutoAim(false);
+    AimingTest::TearDown();
+  }
+  static void SetAutoAim(bool on) {
+    Glob().config.diffSettings[Glob().config.difficulty].options[DTAutoAim] = on;
+  }
+  static Vector3P Off(float radians) { return Vector3P(std::sin(radians), 0, std::cos(radians)); }
+
+  int slot = -1;
+  Camera camera;
+};
+
+TEST_F(AssistTest, ARequestWithinTheToleranceIsUsedUnchangedAndTheTargetKept) {
+  // Second radius 2 at 100 m: L = 0.15 x 2 / 100 = 0.003.
+  Record *record = NewRecord({0, 0, 100}, 0, 2);
+  const Vector3P request = Off(0.002f);
+  shooter->AimWeaponAssisted(context, slot, request);
+  EXPECT_EQ(shooter->aimCalls, 1);
+  EXPECT_EQ(shooter->aimDirectCalls, 0);
+  EXPECT_EQ(shooter->aimDirection, request);
+  EXPECT_EQ(shooter->GetAutoAimTarget(), record);
+}
+
+TEST_F(AssistTest, ARequestOutsideTheToleranceEndsOnTheConesEdge) {
+  Record *record = NewRecord({0, 0, 100}, 0, 2);
+  shooter->AimWeaponAssisted(context, slot, Off(0.01f));
+  ASSERT_EQ(shooter->aimCalls, 1);
+  const Vector3P aim = shooter->aimDirection;
+  // L from the target line, towards the request (+x), not on the line.
+  EXPECT_NEAR(std::atan2(aim.X(), aim.Z()), 0.003f, 1e-6f);
+  EXPECT_GT(aim.X(), 0.0f);
+  EXPECT_FLOAT_EQ(aim.Y(), 0.0f);
+  EXPECT_EQ(shooter->GetAutoAimTarget(), record);
+}
+
+TEST_F(AssistTest, WithoutAssistanceTheDirectAimTakesTheExactDirection) {
+  const Vector3P request = Off(0.002f);
+  struct Case {
+    const char *name;
+    std::function<void()> set, reset;
+  };
+  TurretContext noGunner = context;
+  noGunner._gunner = nullptr;
+  const TurretContext *used = &context;
+  const std::vector<Case> cases = {
+      {"AutoAim off", [] { SetAutoAim(false); }, [] { SetAutoAim(true); }},
+      {"gunner view", [&] { world.cameraTypeBlended = World::CamGunner; },
+       [&] { world.cameraTypeBlended = World::CamInternal; }},
+      {"no gunner brain", [&] { used = &noGunner; }, [&] { used = &context; }},
+      {"no target", [&] { group->GetTargetList().Clear(); }, [] {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (group->GetTargetList().Sublist(0).Size() == 0) NewRecord({0, 0, 100}, 0, 2);
+    // A first assisted aim sets the target; the case's aim clears it.
+    shooter->AimWeaponAssisted(context, slot, request);
+    ASSERT_NE(shooter->GetAutoAimTarget(), nullptr);
+    shooter->aimCalls = shooter->aimDirectCalls = 0;
+    c.set();
+    shooter->AimWeaponAssisted(*used, slot, request);
+    c.reset();
+    EXPECT_EQ(shooter->aimDirectCalls, 1);
+    EXPECT_EQ(shooter->aimDirectDirection, request);
+    EXPECT_EQ(shooter->aimCalls, 0);
+    EXPECT_EQ(shooter->GetAutoAimTarget(), nullptr);
+  }
+}
+
+TEST_F(AssistTest, ATargetWithoutAnAimDirectionIsNotAimedAt) {
+  NewRecord({0, 0, 100}, 0, 2);
+  shooter->aimPositionKnown = false;
+  shooter->AimWeaponAssisted(context, slot, Off(0.002f));
+  EXPECT_EQ(shooter->aimCalls, 0);
+  EXPECT_EQ(shooter->aimDirectCalls, 0);
+  EXPECT_EQ(shooter->GetAutoAimTarget(), nullptr);
+}
+
+TEST_F(AssistTest, AutoAimAnglesHelpTheHeadingAndElevation) {
+  NewRecord({3, 2, 100}, 0, 2);
+  // The weapon sits 10 m ahead of the entity: W = (3, 2, 90), V = (3, 2, 100).
+  shooter->weaponPosition = {0, 0, 10};
+  AutoAimAxis heading, elevation;
+  const auto reset = [&] { heading.autoAim = elevation.autoAim = 7.0f; };
+  reset();
+  shooter->GetAutoAimAngles(context, heading, elevation, 0.0f, 1.0f);
+  EXPECT_EQ(heading.autoAim, 7.0f);
+  EXPECT_EQ(elevation.autoAim, 7.0f);
+
+  // Without the aim direction: atan2(V.x, W.z) and atan2(V.y, W.z).
+  shooter->aimPositionKnown = false;
+  shooter->GetAutoAimAngles(context, heading, elevation, 1.0f, 0.6f);
+  EXPECT_FLOAT_EQ(heading.autoAim, std::atan2(3.0f, 90.0f));
+  EXPECT_FLOAT_EQ(elevation.autoAim, std::atan2(2.0f, 90.0f));
+
+  // With it, plus 0.5 x strength x (needed - wanted), the wanted being +z.
+  shooter->aimPositionKnown = true;
+  shooter->GetAutoAimAngles(context, heading, elevation, 1.0f, 0.6f);
+  EXPECT_FLOAT_EQ(heading.autoAim, std::atan2(3.0f, 90.0f) * 1.3f);
+  EXPECT_FLOAT_EQ(elevation.autoAim, std::atan2(2.0f, 90.0f) * 1.3f);
+
+  // A muzzle without "autoAimEnabled" changes nothing.
+  reset();
+  Muzzle(slot)._autoAimEnabled = false;
+  shooter->GetAutoAimAngles(context, heading, elevation, 1.0f, 0.6f);
+  EXPECT_EQ(heading.autoAim, 7.0f);
+  EXPECT_EQ(elevation.autoAim, 7.0f);
+}
+
+// ---- camera inside ----
+
+TEST_F(AimingTest, CameraInsideFollowsTheCameraObjectItsKindAndTheOptics) {
+  Ref<LODShapeWithShadow> optics = new LODShapeWithShadow();
+  Ref<Shooter> other = new Shooter(shooterType, nullptr);
+  unit->SetPerson(gunner);
+  world.cameraBrain = unit;
+  struct Case {
+    Object *on;
+    int from, to;
+    float blend;
+    bool optics, blocking, inside;
+  };
+  const Case cases[] = {
+      {shooter, 0, 0, 1.0f, false, false, true},  {shooter, 1, 1, 1.0f, true, false, true},
+      {shooter, 1, 1, 1.0f, false, false, false}, {shooter, 1, 0, 0.3f, false, false, true},
+      {shooter, 0, 0, 1.0f, false, true, false},  {other, 0, 0, 1.0f, false, false, false},
+      {shooter, 2, 2, 1.0f, true, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << " at " << c.blend);
+    world.SetCameraOnObject(c.on);
+    world._camTypeOld = c.from;
+    world._camTypeNew = c.to;
+    world._camTypeTransition = c.blend;
+    world.SetInputBlockingDisplay(c.blocking);
+    shooter->opticsModel = c.optics ? optics.GetRef() : nullptr;
+    EXPECT_EQ(shooter->IsCameraInside(), c.inside);
+  }
+  // A rider hanging in the vehicle the camera is inside of is inside.
+  world.SetCameraOnObject(shooter);
+  world._camTypeOld = world._camTypeNew = 0;
+  world.SetInputBlockingDisplay(false);
+  Ref<Shooter> rider = new Shooter(shooterType, nullptr);
+  EXPECT_FALSE(rider->IsCameraInside());
+  rider->MoveOutDirect(shooter);
+  EXPECT_TRUE(rider->IsCameraInside());
+  world.SetCameraOnObject(nullptr);
+  world.cameraBrain = nullptr;
+  unit->SetPerson(nullptr);
+}
+
+// ---- exposure cost ----
+
+// Its own weapons are its one weapon holder.
+class ArmedShooter : public Shooter {
+public:
+  using Shooter::Shooter;
+  bool ForEachTurret(ITurretFunc &func) const override {
+    TurretContext own;
+    own._weapons = const_cast<WeaponsState *>(&GetWeaponsState());
+    return func(const_cast<ArmedShooter *>(this), own);
+  }
+};
+
+TEST_F(AimingTest, ExposureCostWeighsTheCentresCellForTheTypesKind) {
+  // "cost" 100, invArmor 1/200.
+  Ref<AimType> exposed = new AimType(100, 200);
+  Ref<Shooter> vehicle = new ArmedShooter(exposed, nullptr);
+  Ref<AICenter> center = new AICenter(0);
+  center->InitExposureMap(4);
+  vehicle->SetCrewBrains(unit, nullptr, unit);
+  center->SetExposureCell(1, 2, 120u);
+  // No centre yet, then no group, then no gunner brain.
+  EXPECT_EQ(vehicle->EntityAI::GetExposureCost(1, 2), 0.0f);
+  group->SetCenter(center);
+  Ref<AIBrain> loner = new AIBrain();
+  vehicle->SetCrewBrains(loner, nullptr, loner);
+  EXPECT_EQ(vehicle->EntityAI::GetExposureCost(1, 2), 0.0f);
+  vehicle->SetCrewBrains(unit, nullptr, nullptr);
+  EXPECT_EQ(vehicle->EntityAI::GetExposureCost(1, 2), 0.0f);
+  EXPECT_EQ(vehicle->GetExposureCost(1, 2), 0.0f);
+  vehicle->SetCrewBrains(unit, nullptr, unit);
+
+  // The byte of the type's kind: 255 gives e = 1.0625 and the full cost.
+  struct Case {
+    int kind;
+    uint32_t cell;
+    float expected;
+  };
+  const Case cases[] = {
+      {0, 255u, 100.0f}, {0, 120u, 50.0f}, {1, 120u << 8, 50.0f}, {2, 120u << 16, 50.0f}, {1, 120u, 0.0f},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " cell " << c.cell);
+    exposed->SetKind(c.kind);
+    center->SetExposureCell(1, 2, c.cell);
+    EXPECT_NEAR(vehicle->EntityAI::GetExposureCost(1, 2), c.expected, 1e-5f);
+  }
+
+  // The AI entity: 16 times over without 50 of ammunition hit, or while
+  // its gunner holds fire.
+  exposed->SetKind(0);
+  center->SetExposureCell(1, 2, 120u);
+  EXPECT_NEAR(vehicle->GetExposureCost(1, 2), 800.0f, 1e-3f);
+  Ref<MuzzleType> muzzle = new MuzzleType();
+  Ref<Magazine> loaded = new Magazine(MagazineTypes().New("Mag"));
+  loaded->SetAmmo(100);
+  entitytest::AddSlot(vehicle->GetWeaponsState(), loaded, muzzle, mode.GetRef());
+  EXPECT_NEAR(vehicle->GetExposureCost(1, 2), 50.0f, 1e-5f);
+  unit->SetSemaphore(AIBrain::SemaphoreWhite);
+  EXPECT_NEAR(vehicle->GetExposureCost(1, 2), 800.0f, 1e-3f);
+  unit->SetSemaphore(AIBrain::SemaphoreYellow);
+  group->SetCenter(nullptr);
 }
 
 } // namespace aimtest

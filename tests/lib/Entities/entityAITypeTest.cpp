@@ -226,6 +226,90 @@ TEST_F(EntityAITypeTest, EnvironmentSounds) {
   EXPECT_FLOAT_EQ(type->GetMaxEnvironVolume(), 0.0f);
 }
 
+TEST(EntityAITypeSounds, TheRandomPickTakesFloorOfTheDrawTimesTheCount) {
+  AutoArray<SoundPars> three;
+  for (const char *name : {"a", "b", "c"}) {
+    SoundPars pars;
+    pars.name = name;
+    three.Add(pars);
+  }
+  AutoArray<SoundPars> one;
+  SoundPars only;
+  only.name = "only";
+  one.Add(only);
+  struct Case {
+    const AutoArray<SoundPars> *list;
+    float u;
+    const char *expected;
+  };
+  const AutoArray<SoundPars> none;
+  const Case cases[] = {{&three, 0.5f, "b"},  {&three, 0.0f, "a"},  {&three, 0.99999994f, "c"},
+                        {&three, 1.0f, "c"},  {&three, -0.2f, "a"}, {&one, 0.9f, "only"},
+                        {&none, 0.5f, nullptr}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.list->Size() << " sounds, u " << c.u);
+    const SoundPars *pick = PickSound(*c.list, c.u);
+    if (!c.expected) {
+      EXPECT_EQ(pick, nullptr);
+      continue;
+    }
+    ASSERT_NE(pick, nullptr);
+    EXPECT_STREQ(pick->name.Data(), c.expected);
+  }
+}
+
+TEST_F(EntityAITypeTest, EnvironSoundFallsBackFromTheGroupToTheRecordsAndSoundEnviron) {
+  const std::string ext = R"(class SoundEnvironExt {
+      normal[] = {{"step", 1, 1, 100}, {"rain", {"drizzle", 1, 1}}};
+      Rain[] = {{"pour", 1, 1, 100}};
+      dry[] = {{"dust", 1, 1, 100}};
+      quiet[] = {};
+    };)";
+  EntityAIType *type = LoadProbe(
+      KeysWith(AITypeKeysEdited("soundEnviron[] = {\"\", 1, 1};", "soundEnviron[] = {\"wind\", 0.5, 1};"),
+               "class SoundEnvironExt {};", ext));
+  ASSERT_NE(type, nullptr);
+  struct Case {
+    const char *record, *group, *expected;
+  };
+  const Case cases[] = {
+      {"normal", "rain", "drizzle.wss"}, // the record's group
+      {"NORMAL", "Rain", "drizzle.wss"}, // without case
+      {"dry", "rain", "pour.wss"},       // the plain sounds of the record "rain"
+      {"normal", "snow", "step.wss"},    // the record's own plain sounds
+      {"mud", "snow", "wind.wss"},       // "soundEnviron"
+      {"quiet", "snow", "wind.wss"},     // an empty list
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.record << ", " << c.group);
+    EXPECT_STREQ(type->GetEnvironSound(c.record, c.group).name.Data(), c.expected);
+  }
+}
+
+TEST_F(EntityAITypeTest, GroupSoundsArePickedFromANamedListAndGroupOnly) {
+  const std::string gear = R"(class SoundGear {
+      boots[] = {{"walk", {"w1", 1, 1}}, {"WALK", {"w2", 1, 1}}, {"run", {"r1", 1, 1}}};
+    };)";
+  EntityAIType *type = LoadProbe(AITypeKeysEdited("class SoundGear {};", gear));
+  ASSERT_NE(type, nullptr);
+  const AutoArray<NamedSoundGroupList> &lists = type->GetGearSounds();
+  const SoundPars *run = FindGroupSound(lists, "Boots", "RUN");
+  ASSERT_NE(run, nullptr);
+  EXPECT_STREQ(run->name.Data(), "r1.wss");
+  const SoundPars *walk = FindGroupSound(lists, "boots", "walk");
+  ASSERT_NE(walk, nullptr);
+  EXPECT_TRUE(std::string(walk->name.Data()) == "w1.wss" || std::string(walk->name.Data()) == "w2.wss");
+  EXPECT_EQ(FindGroupSound(lists, "shoes", "walk"), nullptr);
+  EXPECT_EQ(FindGroupSound(lists, "boots", "crawl"), nullptr);
+  EXPECT_EQ(FindGroupSound(type->GetEquipmentSounds(), "boots", "walk"), nullptr);
+}
+
+TEST_F(EntityAITypeTest, VehicleIconsNameTheirTextAndOtherNamesThemselves) {
+  Use("class CfgVehicleIcons { iconTank = \"data\\tank_ic\"; };");
+  EXPECT_STREQ(FindVehicleIcon("iconTank").Data(), "data\\tank_ic");
+  EXPECT_STREQ(FindVehicleIcon("iconBoat").Data(), "iconBoat");
+}
+
 TEST_F(EntityAITypeTest, GearSoundsGroupByNameIgnoringCase) {
   const std::string gear = R"(class SoundGear {
       boots[] = {{"walk", {"w1", 1, 1}}, {"WALK", {"w2", 1, 1}}, {"run", 1, 1}, {"run", {"r1", 1, 1}}};

@@ -231,11 +231,7 @@ TEST_F(FireplaceTest, TheUpdateMessageCarriesBurningAfterTheAIItems) {
   const NetworkMessageFormat *ai = GetNetworkMessageFormat(NMTUpdateVehicleAI);
   ASSERT_NE(format, nullptr);
   ASSERT_NE(ai, nullptr);
-  // The AI update carries the entity's update items.
-  const NetworkMessageFormat *entity = GetNetworkMessageFormat(NMTUpdateVehicle);
-  ASSERT_NE(entity, nullptr);
-  ASSERT_EQ(ai->Size(), entity->Size());
-  for (int i = 0; i < ai->Size(); ++i) EXPECT_EQ((*ai)[i].name, (*entity)[i].name) << i;
+  // The fireplace's update carries the AI update's items, then its own.
   ASSERT_EQ(format->Size(), ai->Size() + 1);
   for (int i = 0; i < ai->Size(); ++i) EXPECT_EQ((*format)[i].name, (*ai)[i].name) << i;
   const NetworkFormatItem &burning = (*format)[ai->Size()];

@@ -568,12 +568,13 @@ TEST_F(ObjectTest, WithoutALandscapeMovesSetTheFrameAndIdsFindNothing) {
   object.MoveTransform(t);
   EXPECT_EQ(object.GetTransform(), t);
   // A link to a static object that no landscape holds resolves to nothing,
-  // and so does the world's search.
+  // and so does the world's search, which leaves map objects to the
+  // landscape and says nothing of its own.
   SoftLink<Object> link(ObjectId::Static(1, 2, 3));
   EXPECT_TRUE(link.IsNull());
   World world;
   EXPECT_TRUE(world.FindObject(ObjectId::Static(1, 2, 3)).IsNull());
-  EXPECT_TRUE(lines.Has("report: Id Obj-1,2:3 not found"));
+  EXPECT_FALSE(lines.Has("report: Id Obj-1,2:3 not found"));
   EXPECT_EQ(world.GetWind(Vector3P(1, 2, 3)), VZero);
 }
 

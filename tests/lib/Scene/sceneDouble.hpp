@@ -47,6 +47,8 @@ public:
     glows.push_back(DrawnGlow{model, colour, transform, size});
   }
   void AddDrawObject(Object *object) override { drawn.push_back(object); }
+  LODShapeWithShadow *GetFootStepModel(bool left) const override { return left ? footStepLeft : footStepRight; }
+  int GetShadowQuality() const override { return shadowQuality; }
   void SetFog(float start, float end) override {
     fogStart = start;
     fogEnd = end;
@@ -82,6 +84,8 @@ public:
   std::vector<DrawnPlate> plates;
   float flareVisibility = 1, glowScale = 1;
   LODShapeWithShadow *flareModel = nullptr;
+  LODShapeWithShadow *footStepLeft = nullptr, *footStepRight = nullptr;
+  int shadowQuality = 1;
   struct DrawnFlare {
     LODShapeWithShadow *model;
     Color colour;

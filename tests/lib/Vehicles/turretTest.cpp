@@ -23,6 +23,7 @@
 #include "lib/World/soundScene.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
+#include "tests/lib/Vehicles/countingAllocator.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 #include "tests/lib/World/recordingSound.hpp"
@@ -32,6 +33,7 @@
 
 namespace turrettest {
 
+using crewtest::CountingAllocator;
 using crewtest::OpenTransportType;
 using testsupport::ExpectNear;
 
@@ -147,37 +149,6 @@ private:
   NetworkManager *_previous;
 };
 
-// Counts the requests of the system's own allocator while it lives.
-class CountingAllocator : public MemFunctions {
-public:
-  CountingAllocator() : _base(GMemFunctions) { GMemFunctions = this; }
-  ~CountingAllocator() override { GMemFunctions = _base; }
-  CountingAllocator(const CountingAllocator &) = delete;
-  CountingAllocator &operator=(const CountingAllocator &) = delete;
-  void *New(size_t size) override {
-    ++count;
-    return _base->New(size);
-  }
-  void *New(size_t size, const char *file, int line) override {
-    ++count;
-    return _base->New(size, file, line);
-  }
-  void *Realloc(void *mem, size_t size) override {
-    ++count;
-    return _base->Realloc(mem, size);
-  }
-  void *Realloc(void *mem, size_t size, const char *file, int line) override {
-    ++count;
-    return _base->Realloc(mem, size, file, line);
-  }
-  void Delete(void *mem) override { _base->Delete(mem); }
-  void Delete(void *mem, const char *file, int line) override { _base->Delete(mem, file, line); }
-  bool TryResize(void *mem, size_t size) override { return _base->TryResize(mem, size); }
-  std::atomic<int> count{0};
-
-private:
-  MemFunctions *_base;
-};
 
 Matrix3P RotY(float angle) {
   Matrix3P m;

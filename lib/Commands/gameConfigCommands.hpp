@@ -1,0 +1,41 @@
+#pragma once
+// The script commands that reach the configuration: the roots of the global
+// configuration, of the mission's and of the campaign's description
+// ("configFile", "missionConfigFile", "campaignConfigFile"), the steps to a
+// member by name (">>" and "/", one routine) and by index ("select"), the
+// base class ("inheritsFrom"), and the reading of texts and arrays
+// ("getText", "getArray"). Each is the callback of its row in the game's
+// command tables (gameCommandTables.hpp); every failed step gives the empty
+// CONFIG value.
+#include "El/Evaluator/gameState.hpp"
+#include "El/ParamFile/paramFile.hpp"
+
+// The member of that name in the class itself or through its base classes,
+// never its outer classes, under the configuration's default visibility
+// filter; names compare ignoring case. A value entry reports "'%s' is not a
+// class ('%s' accessed)" and gives the empty pair, as a missing member does
+// without a report.
+ParamEntryPtr FindConfigMember(const ParamEntry &entry, const char *name);
+
+// ---- roots ----
+GameValue ConfigGetRoot(GameState *state);
+GameValue ConfigMissionGetRoot(GameState *state);
+GameValue ConfigCampaignGetRoot(GameState *state);
+
+// ---- steps ----
+// CONFIG >> STRING and CONFIG / STRING.
+GameValue ConfigGetEntry(GameState *state, const GameValue &config, const GameValue &name);
+// CONFIG select SCALAR: the own entry at the index rounded to the nearest
+// integer (halves to even); an index outside the own entries (or not a
+// number that names one) sets GEN.
+GameValue ConfigSelect(GameState *state, const GameValue &config, const GameValue &index);
+// inheritsFrom CONFIG: the base class, with its path built from the tree.
+GameValue ConfigGetBase(GameState *state, const GameValue &config);
+
+// ---- reading ----
+// The text of a text (or expression) entry, a "$STR" key through the string
+// table; "" for anything else.
+GameValue ConfigGetText(GameState *state, const GameValue &config);
+// The array entry as a script array to any depth (texts as strings, numbers
+// as scalars); [] for anything else.
+GameValue ConfigGetArray(GameState *state, const GameValue &config);

@@ -1,0 +1,248 @@
+#include "lib/Commands/gameGeometryCommands.hpp"
+
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/crt.hpp"
+#include "lib/Commands/gameStateExt.hpp"
+#include "lib/Commands/gameValueExt.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/weaponsState.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Landscape/objectList.hpp"
+#include "lib/Landscape/roadNet.hpp"
+#include "lib/Shape/shape.hpp"
+#include "lib/World/world.hpp"
+
+namespace {
+
+// The distance of an operand that names no point.
+constexpr float NoDistance = 1e10f;
+// The priority with which nearObjectsReady asks for the squares' objects.
+constexpr int ObjectsReadyPriority = 10;
+
+// An engine vector as a script vector [x, z, y].
+GameValue ScriptArrayOf(const Vector3P &v) {
+  GameArrayType array;
+  array.Realloc(3);
+  array.Add(GameValue(v.X()));
+  array.Add(GameValue(v.Z()));
+  array.Add(GameValue(v.Y()));
+  return GameValue(array);
+}
+
+GameValue ScriptZeroArray() { return ScriptArrayOf(VZero); }
+
+float GeometrySurfaceY(float x, float z) { return GLandscape ? GLandscape->SurfaceYAboveWaterExt(x, z) : 0.0f; }
+
+// The world point of a distance operand: an object's world position, else
+// a script position read as a world position.
+bool DistancePoint(GameState *state, const GameValue &value, Vector3P &point) {
+  if (value.GetType() == GameObject) {
+    Object *object = GetValueObject(value);
+    if (!object) return false;
+    point = object->GetWorldPosition();
+    return true;
+  }
+  return GetValueWorldPosition(state, point, value);
+}
+
+// The direction of the first slot of the holder whose weapon has the name.
+template <class Holder>
+bool FindWeaponDirection(const Holder &holder, const TurretContext &context, const char *name, Vector3P &direction) {
+  if (!context._weapons) return false;
+  const WeaponsState &weapons = *context._weapons;
+  for (int i = 0; i < weapons.CountSlots(); ++i) {
+    const WeaponType *weapon = weapons.GetSlot(i)._weapon.GetRef();
+    if (!weapon || stricmp(weapon->GetName().Data() ? weapon->GetName().Data() : "", name) != 0) continue;
+    direction = holder.GetWeaponDirection(context, i);
+    return true;
+  }
+  return false;
+}
+
+// The first special level, in the order selectionPosition searches them,
+// whose data is in memory now; -1 when none is. A level that is streamed
+// out is skipped: this runs every frame in some missions and must not load.
+int FirstLoadedSpecialLevel(const LODShape &shape) {
+  static constexpr SpecialLevel Order[] = {SLMemory, SLGeometry, SLFireGeometry, SLLandContact, SLHitpoints};
+  for (SpecialLevel kind : Order) {
+    const int level = shape.SpecialIndex(kind);
+    if (level < 0 || level >= shape.NLevels()) continue;
+    const ShapeRef *ref = shape.LevelRef(level);
+    if (ref && ref->IsLoaded() && ref->GetShape()) return level;
+  }
+  return -1;
+}
+
+// The road object of an element, its link locked while it is read.
+Object *ReadRoadObject(RoadLink &element) {
+  auto &link = element.GetObjectLink();
+  link.Lock();
+  Object *object = link.GetLink();
+  link.Unlock();
+  return object;
+}
+
+} // namespace
+
+// ---- directions ----
+
+GameValue ObjGetVectorUp(GameState *, const GameValue &object) {
+  const Object *o = GetValueObject(object);
+  return o ? ScriptArrayOf(o->Transform().DirectionUp()) : ScriptZeroArray();
+}
+
+GameValue ObjGetVectorDir(GameState *, const GameValue &object) {
+  const Object *o = GetValueObject(object);
+  return o ? ScriptArrayOf(o->Transform().Direction()) : ScriptZeroArray();
+}
+
+GameValue ObjGetWeaponDirection(GameState *, const GameValue &object, const GameValue &weapon) {
+  Object *o = GetValueObject(object);
+  const RString name = weapon.GetString();
+  const char *text = name.Data() ? name.Data() : "";
+  Vector3P direction;
+  TurretContext context;
+  // Soldiers carry their weapons themselves; every other armed entity has a
+  // primary gunner's holder.
+  if (auto *full = dynamic_cast<EntityAIFull *>(o)) {
+    if (full->FindPrimaryTurret(context) && FindWeaponDirection(*full, context, text, direction))
+      return ScriptArrayOf(direction);
+  } else if (const Person *person = CastToPerson(o)) {
+    if (person->FindTurretByGunner(person, context) && FindWeaponDirection(*person, context, text, direction))
+      return ScriptArrayOf(direction);
+  }
+  return ScriptZeroArray();
+}
+
+// ---- distances and model space ----
+
+GameValue ObjDistance(GameState *state, const GameValue &left, const GameValue &right) {
+  Vector3P a, b;
+  if (!DistancePoint(state, left, a)) return GameValue(NoDistance);
+  if (!DistancePoint(state, right, b)) return GameValue(NoDistance);
+  return GameValue(a.Distance(b));
+}
+
+GameValue ObjGetSelectionPosition(GameState *, const GameValue &object, const GameValue &selection) {
+  const Object *o = GetValueObject(object);
+  const LODShape *shape = o ? o->GetShape() : nullptr;
+  if (!shape) return ScriptZeroArray();
+  const int level = FirstLoadedSpecialLevel(*shape);
+  if (level < 0) return ScriptZeroArray();
+  const RString name = selection.GetString();
+  const int index = shape->PointIndex(level, name.Data() ? name.Data() : "");
+  if (index < 0) return ScriptZeroArray();
+  Vector3P point;
+  o->AnimatePoint(point, level, index);
+  return ScriptArrayOf(point);
+}
+
+GameValue ObjModelToWorld(GameState *state, const GameValue &object, const GameValue &point) {
+  const Object *o = GetValueObject(object);
+  if (!o) return ScriptZeroArray();
+  Vector3P model;
+  if (!GetValuePosition(point, state, model)) return ScriptZeroArray();
+  const Vector3P world = o->Transform().FastTransform(model);
+  return ScriptArrayOf(Vector3P(world.X(), world.Y() - GeometrySurfaceY(world.X(), world.Z()), world.Z()));
+}
+
+GameValue ObjWorldToModel(GameState *state, const GameValue &object, const GameValue &position) {
+  const Object *o = GetValueObject(object);
+  if (!o) return ScriptZeroArray();
+  Vector3P world;
+  if (!GetValueWorldPosition(state, world, position)) return ScriptZeroArray();
+  // The frame's inverse, which the frame keeps and refreshes after a move.
+  Matrix4P inverse;
+  o->GetInvTransform(inverse);
+  return ScriptArrayOf(inverse.FastTransform(world));
+}
+
+// ---- roads and object squares ----
+
+GameValue GetNearRoads(GameState *state, const GameValue &position, const GameValue &radius) {
+  GameArrayType roads;
+  Vector3P center;
+  if (!GetValueWorldPosition(state, center, position)) return GameValue(roads);
+  const float r = radius.GetScalar();
+  if (GLandscape) {
+    const float r2 = r * r;
+    int xMin, xMax, zMin, zMax;
+    ObjRadiusRectangle(*GLandscape, xMin, xMax, zMin, zMax, center, center, r);
+    for (int x = xMin; x <= xMax; ++x) {
+      for (int z = zMin; z <= zMax; ++z) {
+        // The square's objects are used for this visit only.
+        const ObjectListUsed list = GLandscape->UseObjects(x, z);
+        for (int i = 0; i < list.Size(); ++i) {
+          Object *object = list[i];
+          if (!object || object->GetObjectType() != Object::Network) continue;
+          if (object->Position().Distance2(center) <= r2) roads.Add(GameValueExt(object));
+        }
+      }
+    }
+  }
+  roads.Realloc(roads.Size());
+  return GameValue(roads);
+}
+
+GameValue GetConnectedRoads(GameState *, const GameValue &road) {
+  GameArrayType roads;
+  Object *object = GetValueObject(road);
+  if (!object) return GameValue(roads);
+  const RoadNet *net = GLandscape ? GLandscape->GetRoadNet() : nullptr;
+  const Vector3P position = object->GetWorldPosition();
+  if (RoadList *list = net ? net->GetListAt(position.X(), position.Z()) : nullptr) {
+    for (int i = 0; i < list->Size(); ++i) {
+      RoadLink *element = (*list)[i];
+      if (!element || ReadRoadObject(*element) != object) continue;
+      for (int c = 0; c < element->NConnections(); ++c) {
+        RoadLink *connected = element->Connection(c);
+        if (!connected) continue;
+        roads.Add(GameValueExt(ReadRoadObject(*connected)));
+      }
+      return GameValue(roads);
+    }
+  }
+  LogReportLine("%s", GameGeometryCommandsSource::RoadNotFoundMessage);
+  return GameValue(roads);
+}
+
+GameValue GetNearObjectsReady(GameState *state, const GameValue &position, const GameValue &radius) {
+  Vector3P center;
+  if (!GetValueWorldPosition(state, center, position)) return GameValue(true);
+  if (!GLandscape) return GameValue(true);
+  int xMin, xMax, zMin, zMax;
+  ObjRadiusRectangle(*GLandscape, xMin, xMax, zMin, zMax, center, center, radius.GetScalar());
+  bool ready = true;
+  for (int x = xMin; x <= xMax; ++x)
+    for (int z = zMin; z <= zMax; ++z)
+      // Every square is asked, so that each one not ready is requested.
+      if (GLandscape->ObjectListReady(ObjectsReadyPriority, x, z) == 0) ready = false;
+  return GameValue(ready);
+}
+
+// ---- the entity search ----
+
+NearEntitiesFunc::NearEntitiesFunc(GameArrayType &result, const AutoArray<const EntityType *> &types,
+                                   const Vector3P &center, float radius)
+    : _result(result), _types(types), _static(GWorld ? GWorld->GetStaticType() : nullptr), _center(center),
+      _radius2(radius * radius) {}
+
+bool NearEntitiesFunc::operator()(Object *entity) const {
+  if (!entity || entity->Transform().Position().Distance2(_center) > _radius2) return false;
+  if (entity->GetIsDestroyed() || entity->IsDestroyed()) return false;
+  EntityAI *ai = CastToEntityAI(entity);
+  if (!ai) return false;
+  const EntityType *type = ai->GetEntityType();
+  if (_static && type && type->IsKindOf(_static)) return false;
+  if (_types.Size() > 0) {
+    bool listed = false;
+    for (const EntityType *wanted : _types)
+      if (type && wanted && type->IsKindOf(wanted)) {
+        listed = true;
+        break;
+      }
+    if (!listed) return false;
+  }
+  _result.Add(GameValueExt(static_cast<Object *>(ai)));
+  return false;
+}

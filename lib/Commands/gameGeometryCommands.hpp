@@ -1,0 +1,85 @@
+#pragma once
+// The script commands that read where an object stands and how it faces,
+// convert points between an object's model space and the world, measure
+// distances and query roads and the loading of object squares, and the
+// per-entity test of the entity search around a point. Each command is the
+// callback of its row in the game's command tables (gameCommandTables.hpp).
+//
+// Script positions swap y and z and measure the height above the surface
+// (the terrain, or the sea where it is higher); model points and direction
+// vectors swap y and z with no surface correction.
+#include "El/Evaluator/gameState.hpp"
+#include "El/Math/math3dP.hpp"
+#include "Es/Containers/array.hpp"
+
+class EntityType;
+class Object;
+
+// Messages of the road queries.
+namespace GameGeometryCommandsSource {
+constexpr const char *RoadNotFoundMessage = "Warning: roadsConnectedTo did not found the input road segment";
+} // namespace GameGeometryCommandsSource
+
+// ---- directions ----
+// The up or direction column of the object's frame as [x, z, y]; [0, 0, 0]
+// without an object.
+GameValue ObjGetVectorUp(GameState *state, const GameValue &object);
+GameValue ObjGetVectorDir(GameState *state, const GameValue &object);
+// The world direction of the weapon of that name (ignoring case) among the
+// magazine slots of the entity's primary holder, as [x, z, y]; [0, 0, 0]
+// for an object without weapons, without a primary holder or without a slot
+// of that weapon.
+GameValue ObjGetWeaponDirection(GameState *state, const GameValue &object, const GameValue &weapon);
+
+// ---- distances and model space ----
+// The 3D distance between two world points, each an object's world position
+// (attached entities through their parent) or a script position; 1e10 for a
+// null object or a position that cannot be read (its error reported).
+GameValue ObjDistance(GameState *state, const GameValue &left, const GameValue &right);
+// The animated model point of the first vertex of the named selection in
+// the first special level that is loaded now (memory, geometry, fire
+// geometry, land contact, hit points; streamed-out levels are skipped,
+// never loaded), as [x, z, y]; [0, 0, 0] when there is none.
+GameValue ObjGetSelectionPosition(GameState *state, const GameValue &object, const GameValue &selection);
+// A model point [x, z, y] through the object's frame as a script position;
+// [0, 0, 0] without an object or for a bad array (its error reported).
+GameValue ObjModelToWorld(GameState *state, const GameValue &object, const GameValue &point);
+// A script position through the object's inverse frame as a model point
+// [x, z, y]; [0, 0, 0] without an object or for a bad position.
+GameValue ObjWorldToModel(GameState *state, const GameValue &object, const GameValue &position);
+
+// ---- roads and object squares ----
+// The road pieces within the radius (3D) of the position, squares x outer
+// and z inner, each square's objects in list order; [] for a bad position.
+GameValue GetNearRoads(GameState *state, const GameValue &position, const GameValue &radius);
+// The road pieces the network connects to the piece, in its connection
+// order (empty slots skipped, a deleted piece as objNull); [] with the
+// report line RoadNotFoundMessage when the network does not file the
+// object in the square of its position.
+GameValue GetConnectedRoads(GameState *state, const GameValue &road);
+// Whether the object lists of every square around the position (radius
+// plus the squares' reach) are available; every square is asked, and so
+// requested, even after one that is not. True for a bad position.
+GameValue GetNearObjectsReady(GameState *state, const GameValue &position, const GameValue &radius);
+
+// ---- the entity search ----
+// The test the entity search runs on each entity of the world's lists: it
+// appends, as OBJECT values, the AI entities that are not destroyed, not of
+// a type derived from the world's "Static" type, within the radius of the
+// centre (an entity exactly on it included) and, when types are given, of
+// a kind of one of them. It never stops the walk. The distance is tested
+// first: it needs no call, and most entities of a crowded world fail it.
+class NearEntitiesFunc {
+public:
+  NearEntitiesFunc(GameArrayType &result, const AutoArray<const EntityType *> &types, const Vector3P &center,
+                   float radius);
+  // An entity of an entity list; false: the walk goes on.
+  bool operator()(Object *entity) const;
+
+private:
+  GameArrayType &_result;
+  const AutoArray<const EntityType *> &_types;
+  const EntityType *_static;
+  Vector3P _center;
+  float _radius2;
+};

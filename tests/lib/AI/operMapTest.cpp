@@ -1,0 +1,373 @@
+// Operative fields on a flat world of 8 x 8 squares of 32 m (cells of 1 m)
+// with terrain at 10 m and the sea at 0: the cell geometry, simple fields,
+// and full fields built from water and box obstacles; the field of square
+// (2, 2) unless a case says otherwise.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/AI/operMap.hpp"
+#include "lib/Shape/shape.hpp"
+#include "tests/lib/AI/operMapFixtures.hpp"
+#include "tests/lib/Landscape/objectListFixtures.hpp"
+#include "tests/lib/Landscape/terrainFixtures.hpp"
+
+namespace opermaptest {
+
+using operfieldtest::BoxModel;
+using operfieldtest::BoxSpec;
+
+constexpr int Square = 2;
+constexpr float SquareOrigin = 64.0f;
+// The world coordinate of the centre of cell i of square 2.
+constexpr float CellCentre(int i) { return SquareOrigin + float(i) + 0.5f; }
+
+// An obstacle whose type byte, destruction type and flags the test sets;
+// it counts how often the build asks whether it is in the way.
+class Obstacle : public objlisttest::TestObject {
+public:
+  Obstacle(LODShapeWithShadow *model, ObjectId id, const BoxSpec &spec) : TestObject(model, id, spec.type) {
+    _destrType = spec.destruct;
+    _flags = spec.flags;
+  }
+  bool IsPathObstacle() const override {
+    ++asked;
+    return TestObject::IsPathObstacle();
+  }
+  mutable int asked = 0;
+};
+
+// A full field whose cells the test may touch and whose preparation it
+// counts.
+class OpenField : public OperFieldFull {
+public:
+  using OperFieldFull::OperFieldFull;
+  uint16_t &Cell(int i, int j) { return _cells[OperCellIndex(i, j)]; }
+  int prepared = 0;
+
+protected:
+  void Prepare() override { ++prepared; }
+};
+
+// The landscape, installed as GLandscape, and the obstacles placed on it.
+class OperFieldTest : public ::testing::Test {
+protected:
+  OperFieldTest() : _previous(GLandscape) { Terrain([](int, int) { return 10.0f; }); }
+  ~OperFieldTest() override {
+    GLandscape = _previous;
+    obstacles.clear();
+  }
+
+  // Terrain heights by vertex (one per metre).
+  void Terrain(const std::function<float(int, int)> &height) {
+    land = &scope.Make(8, 256, 1.0f, height);
+    LandscapeTestAccess::SetSeaLevel(*land, 0.0f);
+    GLandscape = land;
+  }
+  // A box obstacle with its bottom centre at the position, filed in the
+  // square that holds it.
+  Obstacle &Place(const Vector3P &position, const BoxSpec &spec = {}) {
+    const int x = int(std::floor(position.X() / 32.0f)), z = int(std::floor(position.Z() / 32.0f));
+    Ref<Obstacle> obstacle = new Obstacle(BoxModel(spec), ObjectId::Static(x, z, _next++), spec);
+    obstacle->SetPosition(position);
+    EXPECT_GE(land->AddObjectToSquare(obstacle, x, z), 0);
+    obstacles.push_back(obstacle);
+    return *obstacle;
+  }
+  static Vector3P AtCell(int i, int j, float y = 10.0f) { return Vector3P(CellCentre(i), y, CellCentre(j)); }
+
+  terraintest::TerrainLandscapeScope scope;
+  Landscape *land = nullptr;
+  std::vector<Ref<Obstacle>> obstacles;
+
+private:
+  Landscape *_previous;
+  int _next = 0;
+};
+
+constexpr uint16_t Cell(int soldier, int vehicle) { return uint16_t(soldier << OperSoldierShift | vehicle); }
+
+// ---- geometry and simple fields ----
+
+TEST_F(OperFieldTest, CellsAreNumberedRowByRowAndCoordinatesRoundToTheNearestCell) {
+  EXPECT_EQ(OperCellIndex(3, 1), 35);
+  EXPECT_EQ(OperCellIndex(31, 31), 1023);
+  EXPECT_EQ(OperCellSize(*land), 1.0f);
+  const struct {
+    float w;
+    int cell;
+  } cells[] = {{2.0f, 2}, {3.0f, 2}, {3.01f, 3}, {-0.5f, -1}};
+  for (const auto &c : cells) EXPECT_EQ(OperGlobalCell(*land, c.w), c.cell) << c.w;
+  EXPECT_FALSE(OperSquareInsideMap(*land, -1, 0));
+  EXPECT_FALSE(OperSquareInsideMap(*land, 8, 0));
+  EXPECT_TRUE(OperSquareInsideMap(*land, 7, 7));
+}
+
+TEST_F(OperFieldTest, ASimpleFieldIsOneValueWithoutCoverAndAlwaysPrepared) {
+  Ref<OperFieldSimple> simple = new OperFieldSimple(Square, Square, 0x0183);
+  for (int j = 0; j < OperFieldCells; ++j)
+    for (int i = 0; i < OperFieldCells; ++i) ASSERT_EQ(simple->GetCell(i, j), 0x0183);
+  int count = -1;
+  EXPECT_EQ(simple->GetCoverPoints(count), nullptr);
+  EXPECT_EQ(count, 0);
+  count = -1;
+  EXPECT_EQ(simple->GetCellCoverPoints(4, 5, count), nullptr);
+  EXPECT_EQ(count, 0);
+  EXPECT_TRUE(simple->IsPrepared());
+  EXPECT_EQ(simple->GetMemoryUsed(), 52);
+  Ref<OperFieldFull> full = new OperFieldFull(Square, Square, OperBuildDefault);
+  EXPECT_EQ(full->GetMemoryUsed(), 2164);
+}
+
+TEST_F(OperFieldTest, ACellOutsideTheFieldReportsAndReadsAsFreeGround) {
+  Place(AtCell(16, 16));
+  Ref<OperFieldFull> field = new OperFieldFull(Square, Square, OperBuildDefault);
+  for (auto [i, j] : {std::pair{32, 0}, std::pair{0, -1}, std::pair{-1, 40}}) {
+    scope.frameLines.lines.clear();
+    EXPECT_EQ(field->GetCell(i, j), 0);
+    EXPECT_TRUE(scope.frameLines.Has("Assertion failed")) << i << " " << j;
+  }
+}
+
+// ---- water ----
+
+TEST_F(OperFieldTest, WaterMarksBothLayersOnlyWhereTheTerrainIsHalfAMetreBelowTheSea) {
+  struct Case {
+    float depth;
+    uint32_t flags;
+    uint16_t water;
+  };
+  const Case cases[] = {{-1.0f, OperBuildDefault, OperWaterCell}, {-0.4f, OperBuildDefault, 0}, {-1.0f, 0x45, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.depth);
+    // Vertices 64..68 carry cells 0..3 of the square.
+    Terrain([&](int x, int z) { return x >= 64 && x <= 68 && z >= 64 && z <= 68 ? c.depth : 10.0f; });
+    Ref<OperFieldFull> field = new OperFieldFull(Square, Square, c.flags);
+    for (int j = 0; j < OperFieldCells; ++j)
+      for (int i = 0; i < OperFieldCells; ++i)
+        ASSERT_EQ(field->GetCell(i, j), i < 4 && j < 4 ? c.water : 0) << i << " " << j;
+  }
+}
+
+// ---- obstacles ----
+
+TEST_F(OperFieldTest, ABoxMarksItsCoreAndItsBandsByKind) {
+  struct Case {
+    const char *what;
+    float mass;
+    uint8_t destruct, flags;
+    uint16_t core, band;
+  };
+  const Case cases[] = {
+      {"heavy", 500, 0, 0, Cell(10, 10), Cell(0, 3)},
+      {"light", 5, 0, 0, Cell(7, 7), Cell(0, 1)},
+      {"small tree", 100, 3, 0, Cell(8, 8), Cell(0, 2)},
+      {"big tree", 300, 3, 0, Cell(9, 9), Cell(0, 2)},
+      {"fallen tree", 300, 3, Object::FlagIsDestroyed, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Terrain([](int, int) { return 10.0f; });
+    BoxSpec spec;
+    spec.mass = c.mass;
+    spec.destruct = c.destruct;
+    spec.flags = c.flags;
+    Place(AtCell(16, 16), spec);
+    Ref<OperFieldFull> field = new OperFieldFull(Square, Square, OperBuildDefault);
+    EXPECT_EQ(field->GetCell(16, 16), c.core);
+    // 3 m from the box's side: in the vehicles' 8 m band only.
+    EXPECT_EQ(field->GetCell(20, 16), c.band);
+    EXPECT_EQ(field->GetCell(16, 12), c.band);
+    EXPECT_EQ(field->GetCell(29, 16), 0) << "12 m away";
+  }
+}
+
+TEST_F(OperFieldTest, AnObstacleStandsInALayersWayOnlyWithinItsClearanceOfTheGround) {
+  Place(AtCell(16, 16, 13.0f));
+  Place(AtCell(16, 6, 11.0f));
+  Ref<OperFieldFull> field = new OperFieldFull(Square, Square, OperBuildDefault);
+  // The deck 3 m up is in nobody's way.
+  EXPECT_EQ(field->GetCell(16, 16), 0);
+  EXPECT_EQ(field->GetCell(20, 16), 0);
+  // 1 m up it holds vehicles (clearance 2.5 m) but not soldiers (0.5 m).
+  EXPECT_EQ(field->GetCell(16, 6), Cell(0, 10));
+  EXPECT_EQ(field->GetCell(20, 6), Cell(0, 3));
+}
+
+TEST_F(OperFieldTest, OnASlopeOnlyCellsOnHighEnoughTerrainAreWritten) {
+  // Terrain rising 0.5 m per metre along x, 10 m at cell 16's centre.
+  Terrain([](int x, int) { return 10.0f + 0.5f * (float(x) - CellCentre(16)); });
+  // The bottom 0.4 m above the centre: the corners at +x reach within the
+  // soldiers' 0.5 m, those at -x do not.
+  Place(AtCell(16, 16, 10.4f));
+  Ref<OperFieldFull> field = new OperFieldFull(Square, Square, OperBuildDefault);
+  EXPECT_EQ(OperCellKindOf(field->GetCell(16, 16), OperLayerSoldier), 10);
+  EXPECT_EQ(OperCellKindOf(field->GetCell(17, 16), OperLayerSoldier), 10);
+  EXPECT_EQ(OperCellKindOf(field->GetCell(15, 16), OperLayerSoldier), 0) << "terrain 9.5 m";
+  // Every corner is within the vehicles' clearance: no height test.
+  EXPECT_EQ(OperCellKindOf(field->GetCell(15, 16), OperLayerVehicle), 10);
+  EXPECT_EQ(OperCellKindOf(field->GetCell(10, 16), OperLayerVehicle), 3);
+}
+
+TEST_F(OperFieldTest, ARoadPieceWithoutGeometryMarksItsBoxOnlyOverFreeGround) {
+  // Water under cells 0..3 of the square.
+  Terrain([](int x, int z) { return x >= 64 && x <= 68 && z >= 64 && z <= 68 ? -1.0f : 10.0f; });
+  BoxSpec area;
+  area.type = Object::Network;
+  area.emptyGeometry = true;
+  area.size = Vector3P(6, 2, 6);
+  // Cells 0..5 of the area, partly over the water.
+  Place(Vector3P(SquareOrigin + 3, 10, SquareOrigin + 3), area);
+  Ref<OperFieldFull> field = new OperFieldFull(Square, Square, OperBuildDefault);
+  EXPECT_EQ(field->GetCell(1, 1), OperWaterCell);
+  EXPECT_EQ(field->GetCell(4, 1), Cell(6, 6));
+  EXPECT_EQ(field->GetCell(5, 5), Cell(6, 6));
+  EXPECT_EQ(field->GetCell(7, 1), 0);
+  // An obstacle inside the area keeps its core.
+  BoxSpec small;
+  small.size = Vector3P(0.5f, 2, 0.5f);
+  Place(AtCell(5, 5), small);
+  field = new OperFieldFull(Square, Square, OperBuildDefault);
+  EXPECT_EQ(field->GetCell(1, 1), OperWaterCell);
+  EXPECT_EQ(field->GetCell(5, 5), Cell(10, 10));
+  EXPECT_EQ(OperCellKindOf(field->GetCell(4, 1), OperLayerSoldier), OperKindRoadArea);
+}
+
+TEST_F(OperFieldTest, FlagsAndReachChooseTheObjectsThatTakePart) {
+  BoxSpec marked;
+  marked.flags = Object::FlagStatic;
+  Place(AtCell(8, 2), marked);
+  BoxSpec vehicle;
+  vehicle.type = Object::TypeVehicle;
+  Place(AtCell(24, 28), vehicle);
+  // In square (1, 2), 1 m from the shared edge.
+  Place(Vector3P(SquareOrigin - 1, 10, CellCentre(16)));
+  Obstacle &far = Place(Vector3P(16, 10, CellCentre(16)));
+
+  Ref<OperFieldFull> without = new OperFieldFull(Square, Square, OperBuildDefault & ~OperBuildStaticObjects);
+  EXPECT_EQ(without->GetCell(8, 2), 0) << "marked static";
+  EXPECT_EQ(without->GetCell(24, 28), 0) << "a vehicle";
+  Ref<OperFieldFull> with = new OperFieldFull(Square, Square, OperBuildDefault | OperBuildVehicles);
+  EXPECT_EQ(with->GetCell(8, 2), Cell(10, 10));
+  EXPECT_EQ(with->GetCell(24, 28), Cell(10, 10));
+  // The neighbour's box reaches into the square: its soldier band 1 m, its
+  // vehicle core 1 m, its vehicle band 8 m.
+  EXPECT_EQ(with->GetCell(0, 16), Cell(3, 10));
+  EXPECT_EQ(with->GetCell(6, 16), Cell(0, 3));
+  EXPECT_EQ(with->GetCell(8, 16), 0);
+  EXPECT_EQ(far.asked, 0) << "square (0, 2) is not read";
+}
+
+TEST_F(OperFieldTest, AThinSmallComponentHoldsSoldiersButNoVehicleCore) {
+  struct Case {
+    float width;
+    uint16_t cell;
+  };
+  // Geometry half diagonal 0.3 m: s = 1.75; 0.1 m thin: c = 1.25, 0.3 m: 0.
+  const Case cases[] = {{0.1f, Cell(10, 3)}, {0.3f, Cell(10, 10)}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.width);
+    Terrain([](int, int) { return 10.0f; });
+    BoxSpec thin;
+    thin.size = Vector3P(c.width, 2, c.width);
+    thin.geometry = Vector3P(0.3f * std::sqrt(2.0f), 2, 0.3f * std::sqrt(2.0f));
+    Obstacle &post = Place(AtCell(16, 16), thin);
+    EXPECT_NEAR(post.GetGeometryRadiusXZ(), 0.3f, 1e-5f);
+    Ref<OperFieldFull> field = new OperFieldFull(Square, Square, OperBuildDefault);
+    EXPECT_EQ(field->GetCell(16, 16), c.cell);
+  }
+}
+
+TEST_F(OperFieldTest, AComponentWithoutATopIsACoreWithTheNarrowMarginWhateverItsMass) {
+  BoxSpec tower;
+  tower.size = Vector3P(1, 2e10f, 1);
+  tower.mass = 5;
+  Place(AtCell(16, 16), tower);
+  BoxSpec post;
+  post.size = Vector3P(1, 2, 1);
+  Place(AtCell(16, 6), post);
+  Ref<OperFieldFull> field = new OperFieldFull(Square, Square, OperBuildDefault);
+  EXPECT_EQ(field->GetCell(16, 16), Cell(10, 10));
+  // 0.5 m beyond the side: outside the 0.2 m margin, inside the usual 1 m.
+  EXPECT_EQ(OperCellKindOf(field->GetCell(17, 16), OperLayerVehicle), OperKindLight) << "the light band";
+  EXPECT_EQ(OperCellKindOf(field->GetCell(17, 6), OperLayerVehicle), 10);
+}
+
+// ---- uniform fields and preparation ----
+
+TEST_F(OperFieldTest, AFieldIsUniformWhenEveryCellHasTheKindsOfTheFirst) {
+  Ref<OpenField> open = new OpenField(Square, Square, OperBuildDefault);
+  uint16_t value = 0xFFFF;
+  EXPECT_TRUE(open->IsUniform(value));
+  EXPECT_EQ(value, 0);
+  // Bits 14 and 15 are not compared; the value is cell (0, 0)'s whole.
+  open->Cell(0, 0) = OperReservedBit;
+  open->Cell(7, 9) = OperHouseBit;
+  EXPECT_TRUE(open->IsUniform(value));
+  EXPECT_EQ(value, OperReservedBit);
+
+  Place(AtCell(16, 16));
+  Ref<OperFieldFull> obstacle = new OperFieldFull(Square, Square, OperBuildDefault);
+  EXPECT_FALSE(obstacle->IsUniform(value));
+}
+
+TEST_F(OperFieldTest, PreparationRunsOnce) {
+  Ref<OpenField> field = new OpenField(Square, Square, OperBuildDefault);
+  EXPECT_FALSE(field->IsPrepared());
+  field->PrepareCoverPoints();
+  field->PrepareCoverPoints();
+  EXPECT_EQ(field->prepared, 1);
+  EXPECT_TRUE(field->IsPrepared());
+}
+
+// ---- corners far away or not numbers ----
+
+TEST_F(OperFieldTest, CornersFarAwayOrNotNumbersWriteNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  Obstacle &moved = Place(AtCell(16, 16));
+  for (const Vector3P &position : {Vector3P(1e30f, 10, 1e30f), Vector3P(nan, 10, CellCentre(16)),
+                                   Vector3P(CellCentre(16), 10, -1e30f)}) {
+    moved.SetPosition(position);
+    Ref<OpenField> field = new OpenField(Square, Square, OperBuildDefault);
+    uint16_t value = 0xFFFF;
+    EXPECT_TRUE(field->IsUniform(value));
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(field->Rasterize(moved, Vector3P(-1, 0, -1), Vector3P(1, 2, 1), OperKindObstacleCore, 1, 1,
+                               OperLayerSoldier, false, 0),
+              0);
+  }
+  // A box reaching 1e30 m along its x axis covers its row to the square's
+  // edge, clamped before the crossing becomes a cell number.
+  Ref<OpenField> field = new OpenField(Square, Square, OperBuildDefault);
+  Ref<Obstacle> loose = new Obstacle(BoxModel({}), ObjectId::Vehicle(1), {});
+  loose->SetPosition(AtCell(16, 16));
+  const uint16_t before = field->GetCell(31, 16);
+  EXPECT_EQ(field->Rasterize(*loose, Vector3P(-0.9f, 0, -0.2f), Vector3P(1e30f, 2, 0.2f), OperKindObstacleCore, 0, 0,
+                             OperLayerSoldier, false, 0),
+            32 - 16);
+  EXPECT_NE(field->GetCell(31, 16), before);
+  EXPECT_EQ(OperCellKindOf(field->GetCell(15, 16), OperLayerSoldier), OperCellKindOf(before, OperLayerSoldier));
+}
+
+// ---- penalties ----
+
+TEST(OperFieldPenalties, SizeAndThinnessMakeTheCoverPenalty) {
+  EXPECT_FLOAT_EQ(OperSizePenalty(0.05f), 2.5f);
+  EXPECT_FLOAT_EQ(OperSizePenalty(0.3f), 1.75f);
+  EXPECT_FLOAT_EQ(OperSizePenalty(2.75f), 0.5f);
+  EXPECT_FLOAT_EQ(OperSizePenalty(6.0f), 0.0f);
+  EXPECT_FLOAT_EQ(OperThinnessPenalty(-1.0f), 2.5f);
+  EXPECT_FLOAT_EQ(OperThinnessPenalty(0.1f), 1.25f);
+  EXPECT_FLOAT_EQ(OperThinnessPenalty(0.3f), 0.0f);
+  EXPECT_EQ(OperCoverPenalty(1.25f, 1.75f), 30);
+  EXPECT_EQ(OperCoverPenalty(0.04f, 0.0f), 0) << "0.4 rounds down";
+  EXPECT_EQ(OperCoverPenalty(1e30f, 1.0f), 255);
+  EXPECT_EQ(OperCoverPenalty(std::numeric_limits<float>::quiet_NaN(), 0), 0);
+}
+
+} // namespace opermaptest
