@@ -458,6 +458,15 @@ public:
                           TexMaterial *material, uint32_t flags) {}
   // Ends the sprites and the 2D drawing queued so far; nothing here.
   virtual void FlushSprites() {}
+  // A quad in world space standing for a thin line element: from start to
+  // end, side the half width across, normal its facing, with the
+  // material, the flags and four values of the draw (bias, offset, far
+  // distance and alpha); nothing here.
+  struct LineQuad {
+    Vector3P start, end, side, normal;
+  };
+  virtual void DrawLineQuad(const LineQuad &quad, TexMaterial *material, uint32_t flags, float bias, float offset,
+                            float farDistance, float alpha) {}
   // Sets the device up for the 2D texts drawn next; nothing here.
   virtual void PrepareTextDrawing() {}
   // 2D: rectangles in 2D-area pixels, then in screen pixels.

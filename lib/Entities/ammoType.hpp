@@ -94,6 +94,10 @@ public:
   // Null unless the model data is built.
   EntityAIType *GetCartridge() const { return _cartridge; }
   LODShapeWithShadow *GetProxyShape() const { return _proxyShape; }
+  // The object the fire effects of the ammunition are shown with; none
+  // unless one is bound.
+  const Entity *GetEffectObject() const { return _effectObject; }
+  void SetEffectObject(Entity *object) { _effectObject = object; }
 
   float hit = 0;
   float indirectHit = 0;
@@ -158,6 +162,7 @@ private:
 
   Ref<EntityAIType> _cartridge;
   Ref<LODShapeWithShadow> _proxyShape;
+  Ref<Entity> _effectObject;
 };
 
 // What a hit was (one record, also named HitInfo): the ammunition's damage values (0 without one), where it

@@ -681,6 +681,17 @@ public:
   // view distance, without the bound (for sources that ask every step).
   static bool IsInViewRangeOfCamera(const Vector3P &point);
 
+  // ---- drawing ----
+  // The scene's frame number and the time (ms of Glob().time) of the
+  // entity's last drawing.
+  void SetDrawn(int32_t frame, int32_t time) {
+    _drawnFrame = frame;
+    _drawnTime = time;
+  }
+  // Drawn in the scene's current frame (or a later one), or less than 50 ms
+  // ago; never drawn: false.
+  bool WasDrawnRecently() const;
+
   // ---- animation ----
   // The transform of a skeleton bone after the entity's animations.
   Matrix4P AnimationMatrix(int level, int bone) const;
@@ -798,6 +809,9 @@ protected:
   bool _local = true;
   int32_t _readyFrame = -1;
   bool _readyResult = false;
+  // SetDrawn's values; never drawn until then.
+  int32_t _drawnFrame = INT32_MIN;
+  int32_t _drawnTime = INT32_MIN;
   // Beside the readiness and the accumulated times: the step drivers test
   // all of them before every step.
   bool _delete = false;

@@ -159,7 +159,7 @@ void EntityAI::CreateReflectors(const ReflectorGroups &groups) {
       // The cone of every reflector light.
       constexpr float ReflectorConeAngle = 36.0f;
       Ref<LightReflectorOnVehicle> light = new LightReflectorOnVehicle(
-          info.color, info.ambient, ReflectorConeAngle, info.size, this, info.position, info.direction);
+          nullptr, info.color, info.ambient, this, info.position, info.direction, ReflectorConeAngle, info.size);
       light->SetBrightness(info.brightness);
       GScene->AddLight(light);
       // The light it replaces leaves the scene as it goes.

@@ -477,6 +477,38 @@ public:
   void CreateReflectors(const ReflectorGroups &groups);
   // The lights of the reflector groups; a slot is empty without a scene.
   const AutoArray<RefArray<LightReflectorOnVehicle>> &GetReflectors() const { return _reflectors; }
+
+  // ---- views and proxies (entityAIDisplay.cpp) ----
+  // Whether what a view draws is ready. Kind 0: the level GetViewLevel
+  // (index) of the entity's model (negative: ready); kind 1: level 0 of
+  // GetViewModel (index) (none, or no levels: ready); kind 2: level 0 of
+  // the entity's model (no levels: ready); other kinds: ready. A level not
+  // loaded is requested and not ready; a loaded one is locked while its
+  // textures are asked for: ready when none is missing and, for kinds 0
+  // and 2, IsLevelAnimationReady (level).
+  virtual bool IsViewReady(int index, int kind);
+  // The level of the entity's model the inside view draws; none here.
+  virtual int GetViewLevel(int index) const { return -1; }
+  // The model the view of the index shows instead of the entity's own;
+  // none here.
+  virtual LODShape *GetViewModel(int index) const { return nullptr; }
+  // Whether the entity's animation of the level is ready to draw.
+  virtual bool IsLevelAnimationReady(int level) const { return true; }
+  // The proxy's stored transform moved by the entity's animation of the
+  // bone the type gives the proxy.
+  Matrix4P GetProxyTransform(int level, int index, const Object &proxy) const override;
+  // parent x GetProxyTransform, the level first mapped through the type.
+  virtual void GetProxyWorldTransform(Matrix4P &out, int level, int index, const Object &proxy,
+                                      const Matrix4P &parent) const;
+  // Whether the entity counts as an enemy of every side (a renegade): its
+  // tag shows the enemy side its record knows.
+  virtual bool IsRenegade() const { return false; }
+  // How far the entity's view is drawn upright (0 not, 1 fully).
+  virtual float GetUprightFactor() const { return 0.0f; }
+  // Blends the orientation towards the identity by GetUprightFactor and
+  // orthonormalises it; unchanged at 0 or below, the identity at 1 or
+  // above.
+  void BlendToUpright(Matrix3P &orientation) const;
   // What of the entity burns when it is destroyed (fuel and supplies).
   virtual float GetBurnableContent() const { return 0.0f; }
   // The damage reaction: the last hitter is recorded and the entity
@@ -1049,6 +1081,27 @@ public:
   WeaponsState &GetWeaponsState() { return _weaponsState; }
   // The weapons the entity carries itself, apart from its turrets'.
   virtual const WeaponsState *GetOwnWeaponsState() const { return &_weaponsState; }
+
+  // ---- crew view display (entityAIDisplay.cpp) ----
+  // Draws tags over the targets of the commanding brain's group for a
+  // viewer in a crew position whose "...CanSee" has bit 5; inside: the
+  // view is the holder's optics.
+  virtual void DrawTargetTags(Person *viewer, bool inside);
+  // Whether the weapon cursor of the slot shows for the person in the
+  // camera kind (1: never).
+  virtual bool ShowAimCursor(const TurretContext &context, int slot, int cameraKind, Person *person) const;
+  // The optics of the gunner's current muzzle: its zoom, model and flag;
+  // 1, null and 0 without holder or selection.
+  virtual float GetOpticsZoom(const Person *gunner) const;
+  LODShapeWithShadow *GetOpticsModel(const Person *gunner) const override;
+  virtual int GetOpticsFlag(const Person *gunner) const;
+  // Whether the fire effects of the slot show: always beyond 200 m of the
+  // camera and for an invalid or empty slot; else the mode's and the
+  // entity's tests decide, with the ammunition's effect object near the
+  // camera.
+  virtual bool ShowFireEffects(const WeaponsState &state, int slot) const;
+  // The entity's own test of a slot's fire effects.
+  virtual bool ShowSlotFireEffects(const WeaponsState &state, int slot) const { return true; }
 
   // ---- network transfer (entityAINetwork.cpp) ----
   // The update is message 92; the other classes as EntityAI.
@@ -1767,6 +1820,19 @@ public:
   void StartRecoil(const RString &name, float factor);
   const RecoilFunction *GetStartedRecoil() const { return _startedRecoil.GetRef(); }
   float GetStartedRecoilFactor() const { return _startedRecoilFactor; }
+  // Starts the curve with the strength: not the neutral curve, nor while a
+  // stronger recoil runs. The running time starts at 0, the three random
+  // factors are drawn again (each in [0.5, 1.5)), and with the camera on
+  // the entity the feedback is applied at once.
+  void StartRecoil(RecoilFunction *curve, float strength);
+  // Sends the recoil at the running time to the input devices: 10 x the
+  // strength x the curve's two offsets and its third value, zeros without a
+  // curve or past its end; the head tracker gets it too while force
+  // feedback is on.
+  void ApplyRecoilFeedback();
+  float GetRecoilTime() const { return _recoilTime; }
+  void SetRecoilTime(float time) { _recoilTime = time; }
+  float GetRecoilRandom(int i) const { return _recoilRandom[i]; }
   // Books one shot of the slot: the shot time, the per-shot step, the fire
   // notice, the burst, the short reload, the rounds spent and the reload
   // of an emptied magazine. False for a slot outside the holder or no
@@ -1851,6 +1917,9 @@ protected:
   // The recoil curve started by the last shot and its factor.
   Ref<RecoilFunction> _startedRecoil;
   float _startedRecoilFactor = 0;
+  // Seconds since the recoil started, and its three random factors.
+  float _recoilTime = 0;
+  float _recoilRandom[3] = {1, 1, 1};
   // Whether an emptied magazine reloads by itself (set at construction).
   uint8_t _autoReloadFlag = 1;
 

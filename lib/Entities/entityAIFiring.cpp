@@ -74,11 +74,9 @@ RString EntityAIFull::GetRecoilName(const TurretContext &context, int slot) cons
 void EntityAIFull::StartRecoil(const RString &name, float factor) {
   if (name.IsEmpty()) return;
   // The bank reads a curve once and shares it; a name without an entry
-  // reads no points, so there is no curve to start.
+  // reads the neutral curve, which StartRecoil ignores.
   Ref<RecoilFunction> curve = Recoils().New(name.Data());
-  if (!curve || curve->NPoints() == 0) return;
-  _startedRecoil = curve;
-  _startedRecoilFactor = factor;
+  StartRecoil(curve, factor);
 }
 
 void EntityAIFull::FireWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target,

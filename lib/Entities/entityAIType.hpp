@@ -164,6 +164,9 @@ public:
   // (1e30) for a kind outside it.
   virtual FieldFactors GetFieldKindFactors(int kind, int level) const;
   virtual float GetLevelCost(int level) const { return 1.0f; }
+  // The level of the model a proxy's level index stands for; the same
+  // index here.
+  virtual int MapProxyLevel(int level) const { return level; }
   // A value the type weighs by the behaviour (CombatMode) of its driver;
   // the value itself here.
   virtual float GetValueForCombatMode(float value, int combatMode) const { return value; }

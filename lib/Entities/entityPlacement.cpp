@@ -10,9 +10,14 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/objectList.hpp"
 #include "lib/Scene/sceneInterface.hpp"
+#include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
+
+// An entity drawn less than this long ago (ms) counts as drawn lately even
+// in an older frame.
+constexpr int64_t DrawnRecentlyMs = 50;
 
 // Distances below this from a plane count as on it.
 constexpr float EntityContactTolerance = 0.01f;
@@ -244,5 +249,12 @@ void Entity::PlaceOnSurface(Matrix4P &transform) { EntityPlaceOn(*this, transfor
 void Entity::PlaceOnSurfaceNoWater(Matrix4P &transform) { EntityPlaceOn(*this, transform, false); }
 
 // ---- camera range ----
+
+bool Entity::WasDrawnRecently() const {
+  if (_drawnFrame == INT32_MIN) return false;
+  if (GScene && _drawnFrame >= GScene->GetFrameNumber()) return true;
+  // In 64 bits: a time stamp far back cannot wrap into the window.
+  return int64_t(Glob().time) - int64_t(_drawnTime) < DrawnRecentlyMs;
+}
 
 bool Entity::IsInRangeOfCamera(float distance) const { return IsInRangeOfCamera(GetWorldPosition(), distance); }

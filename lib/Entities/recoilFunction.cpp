@@ -99,6 +99,16 @@ bool RecoilFunction::IsFinished(float t) const {
   return n <= 1 || t >= _points[n - 1].time;
 }
 
+bool RecoilFunction::GetValue(float t, float &offsetX, float &offsetY, float &value) const {
+  const int segment = GetSegment(t);
+  if (segment < 0 || IsFinished(t)) {
+    offsetX = offsetY = value = 0;
+    return false;
+  }
+  Sample(segment, t, offsetX, offsetY, value);
+  return true;
+}
+
 RecoilBank::RecoilBank() = default;
 RecoilBank::~RecoilBank() = default;
 

@@ -55,6 +55,12 @@ public:
   bool GetSegmentDescription(float t, RecoilSegment &segment) const;
   // True for a curve of at most one point, or at or after its last point.
   bool IsFinished(float t) const;
+  // The neutral curve, which moves nothing: one without points (read from
+  // a missing entry or from none).
+  bool IsNeutral() const { return _points.Size() == 0; }
+  // The curve at t: the two offsets (the first two channels) and the third
+  // value; false before the curve and once it is finished.
+  bool GetValue(float t, float &offsetX, float &offsetY, float &value) const;
 
 private:
   // The entry, held with its owner locked while the curve lives.

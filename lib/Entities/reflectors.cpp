@@ -97,11 +97,15 @@ void ReflectorInfo::Load(EntityType &type, const ParamEntry &entry, float lightA
   }
 }
 
-LightReflectorOnVehicle::LightReflectorOnVehicle(const Color &diffuse, const Color &ambient, float angle, float size,
-                                                 Object *vehicle, const Vector3P &position,
-                                                 const Vector3P &direction)
-    : LightReflector(diffuse, ambient, angle), AttachedOnVehicle(*this, vehicle, position, direction), _size(size) {
+LightReflectorOnVehicle::LightReflectorOnVehicle(LODShapeWithShadow *flareModel, const Color &diffuse,
+                                                 const Color &ambient, Object *vehicle, const Vector3P &position,
+                                                 const Vector3P &direction, float angle, float size)
+    : LightReflector(diffuse, ambient, angle), AttachedOnVehicle(*this, vehicle, position, direction) {
+  SetFlare(flareModel, size, false);
   UpdatePosition();
 }
 
-LightReflectorOnVehicle::~LightReflectorOnVehicle() = default;
+LightReflectorOnVehicle::~LightReflectorOnVehicle() {
+  Detach();
+  SetFlare(nullptr, GetFlareSize(), GetFlareFlag());
+}

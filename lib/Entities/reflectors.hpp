@@ -45,15 +45,18 @@ using ReflectorGroup = RefArray<ReflectorInfo>;
 using ReflectorGroups = AutoArray<ReflectorGroup>;
 
 // A reflector light that follows an entity: it shines from a model-space
-// position of the entity in a model-space direction.
+// position of the entity in a model-space direction. The light and the
+// attachment share the light's frame, built once.
 class LightReflectorOnVehicle : public LightReflector, public AttachedOnVehicle {
 public:
-  // The beam angle in degrees; the frame is placed on the entity at once.
-  LightReflectorOnVehicle(const Color &diffuse, const Color &ambient, float angle, float size, Object *vehicle,
-                          const Vector3P &position, const Vector3P &direction);
+  // The flare model (may be null), the colours, the vehicle with the
+  // model-space position and direction, the beam angle in degrees and the
+  // flare size: the light part first, then the attachment, which places
+  // the frame on the vehicle at once.
+  LightReflectorOnVehicle(LODShapeWithShadow *flareModel, const Color &diffuse, const Color &ambient, Object *vehicle,
+                          const Vector3P &position, const Vector3P &direction, float angle, float size);
+  // The attachment goes first, then the flare model the light holds, then
+  // the light part.
   ~LightReflectorOnVehicle() override;
-  float GetSize() const { return _size; }
-
-private:
-  float _size = 0;
+  float GetSize() const { return GetFlareSize(); }
 };

@@ -162,6 +162,12 @@ public:
   virtual const WeaponCursor &GetCursor() const { return _cursor; }
   // The aiming cursor; the laser muzzle shows another one while it is on.
   virtual const WeaponCursor &GetCursorAim(bool laserOn) const { return _cursorAim; }
+  // The optics view of the muzzle: the zoom it starts at ("opticsZoomInit"),
+  // its model (none until one is bound) and its flag, the optics flare
+  // ("opticsFlare"; the laser muzzle answers for its laser).
+  virtual float GetOpticsZoom() const { return _opticsZoomInit; }
+  virtual LODShapeWithShadow *GetOpticsModel() const { return _opticsModel; }
+  virtual int GetOpticsFlag(bool laserOn) const { return _opticsFlare ? 1 : 0; }
 
   ParamEntryPtr _parClass;
   RString _displayName;
@@ -187,6 +193,7 @@ public:
   float _opticsZoomMin = 0, _opticsZoomMax = 0, _opticsZoomInit = 0;
   float _distanceZoomMin = 0, _distanceZoomMax = 0;
   bool _opticsFlare = false;
+  Ref<LODShapeWithShadow> _opticsModel;
   uint8_t _forceOptics = 0;
   bool _useAsBinocular = false;
   float _opticsDisablePeripherialVision = 0;

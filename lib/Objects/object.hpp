@@ -203,6 +203,11 @@ public:
   virtual bool UseAlternativeGeometry() const { return false; }
   // The object this one is attached to; plain objects are never attached.
   virtual Object *GetAttachedTo() const { return nullptr; }
+  // The object's transform in the world: parent x transform while it is
+  // attached, else its own.
+  void GetWorldTransform(Matrix4P &out, const Matrix4P &parent) const {
+    out = GetAttachedTo() ? parent * _transform : _transform;
+  }
   // Whether the object takes part in fire, view and geometry tests of the
   // landscape's collision queries; a destroyed tree or tent blocks nothing.
   virtual bool TakesPartInFireTests() const { return true; }
@@ -603,6 +608,11 @@ public:
   virtual Vector3P GetExternalCameraOffset() const { return Vector3P(0, 2, -20); }
   virtual Matrix4P GetCameraTransformCopy() const { return GetCameraTransform(); }
   virtual float CameraFigureA() const { return 20.0f; }
+  // Whether an internal view of the object ends with it (a camera effect
+  // inside it terminates once it is gone), and the object's own part of
+  // readying that view; plain objects: no, and nothing.
+  virtual bool InternalViewEndsWithObject() const { return false; }
+  virtual void PrepareInternalView() {}
   virtual float CameraFigureB() const { return 15.0f; }
   virtual float CameraFigureC() const { return 1.0f; }
   virtual Vector3P GetCameraDirection() const { return _transform.Direction(); }

@@ -407,3 +407,73 @@ void Object::StoreBoneMatrices(LODShape *model, int level, Object *animator, Sor
   for (int i = 0; i < n; ++i) cache->matrices[i] = matrices[i];
   cache->frameId = DrawFrameNumber();
 }
+
+// ---- the draw lock of a level ----------------------------------------------------------
+
+void ShapeDrawLock::Lock(Shape *level) {
+  Unlock();
+  if (!level) return;
+  _level = level;
+  if (ShapeRef *handle = level->GetShapeRef()) handle->Lock();
+}
+
+bool ShapeDrawLock::LockGeometry() {
+  if (!_level || _geometry) return _geometry;
+  // The bank counts every lock, also one that finds the geometry already
+  // held, so every one is paired with an unlock.
+  _geometry = true;
+  return GShapes().LockGeometry(_level) || _level->IsGeometryLoaded();
+}
+
+void ShapeDrawLock::Unlock() {
+  if (_geometry) {
+    _geometry = false;
+    if (ShapeBank *bank = GShapesIfAlive()) bank->UnlockGeometry(_level);
+  }
+  if (!_level) return;
+  // Forgotten before the unlock: the level's handle is unlocked once for
+  // each Lock, never again by a later Unlock or the destructor.
+  Ref<Shape> level = std::move(_level);
+  _level = nullptr;
+  if (ShapeRef *handle = level->GetShapeRefIfAny()) handle->Unlock();
+}
+
+// ---- thin line elements ------------------------------------------------------------------
+
+namespace {
+// The element's squared distance from the point: to the nearest point of
+// the segment.
+float LineElementDistance2(const Vector3P &start, const Vector3P &end, const Vector3P &point) {
+  const Vector3P axis = end - start;
+  const float length2 = axis.SquareSize();
+  float t = length2 > 0 ? (point - start).DotProduct(axis) / length2 : 0;
+  t = std::clamp(t, 0.0f, 1.0f);
+  return (start + axis * t).Distance2(point);
+}
+} // namespace
+
+void DrawLineElements(const Object &object, const Shape &level, const Matrix4P &parent) {
+  const LineElementList &list = level.GetLineElements();
+  if (list.elements.Size() == 0 || !GScene || !GEngine) return;
+  Matrix4P world;
+  object.GetWorldTransform(world, parent);
+  const Vector3P camera = GScene->GetCameraPosition();
+  // How large a width shows at a distance: the two projection factors, the
+  // near plane's scale (the camera's near distance) and the screen's pixel
+  // density (its width in pixels, squared). An element is kept while its
+  // width covers about three pixels or more.
+  const float pixels = GScene->GetScreenWidth();
+  const float k = std::fabs(GScene->GetProjectionFactorX() * GScene->GetProjectionFactorY() *
+                            GScene->GetCameraNear() * pixels * pixels);
+  for (const LineElement &element : list.elements) {
+    const Vector3P start = world * element.start;
+    const Vector3P end = world * element.end;
+    const float width2 = element.width * element.width;
+    if (40.0f * LineElementDistance2(start, end, camera) > width2 * k) continue;
+    const Vector3P axis = end - start;
+    const Vector3P side = axis.CrossProduct(camera - start).Normalized() * element.width;
+    const Vector3P normal = side.CrossProduct(axis).Normalized() * (0.8f * element.width);
+    const Engine::LineQuad quad{start - axis * 0.01f, end, side, normal};
+    GEngine->DrawLineQuad(quad, list.material, list.flags, 0.0f, 0.0f, 1000000.0f, 1.0f);
+  }
+}

@@ -395,6 +395,8 @@ public:
   float DrawFlare(const Color &color, const Vector3P &position, bool lensFlare, bool occlusionTest);
 
   // ---- AbstractScene ----
+  // The world's frame number; 0 without a world.
+  int32_t GetFrameNumber() const override;
   void FlushShadows() override;
   void ForgetShadows(Object *object) override { _shadowCache.ForgetObject(object); }
   Vector3P GetCameraPosition() const override { return _camera->Position(); }

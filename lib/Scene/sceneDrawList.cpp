@@ -37,6 +37,8 @@ Matrix4P WorldMatrix(const Camera &camera, const SortTransform &transform) {
 }
 } // namespace
 
+int32_t Scene::GetFrameNumber() const { return CurrentFrameNumber(); }
+
 SortObject::SortObject() = default;
 SortObject::~SortObject() = default;
 

@@ -3,6 +3,8 @@
 // they call on the one scene of the world. The world's scene implements it;
 // where no scene is ever made (the converter) GScene stays null and every
 // caller skips the call.
+#include <cstdint>
+
 #include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
 
@@ -42,6 +44,10 @@ public:
   // The user's shadow quality ("shadowQuality"); 0 or less also removes
   // the footstep marks at once.
   virtual int GetShadowQuality() const { return 1; }
+
+  // ---- frame ----
+  // The number of the frame being drawn; the scene counts its frames.
+  virtual int32_t GetFrameNumber() const { return 0; }
 
   // ---- camera and main light (placing the sky) ----
   // The scene's current camera; null while there is none.
@@ -144,6 +150,8 @@ public:
   // darkness by them. A scene without a main light answers day and black.
   virtual float GetMainLightNight() const { return 0.0f; }
   virtual Color GetMainLightAmbient() const { return Color(0, 0, 0, 0); }
+  // How strongly the sun's glare floods the screen this frame (0 none).
+  virtual float GetFlashValue() const { return 0.0f; }
 
   // ---- levels of detail ----
   // The level of the model needed at the squared distance from the camera:

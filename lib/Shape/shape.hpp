@@ -717,6 +717,21 @@ private:
   bool _valid = false;
 };
 
+// The thin line elements of a level (wires, antennas): segments in model
+// space drawn as camera-facing quads of their width, all with one material
+// and one set of flags.
+struct LineElement {
+  Vector3P start{0, 0, 0};
+  Vector3P end{0, 0, 0};
+  float width = 0;
+};
+struct LineElementList {
+  AutoArray<LineElement> elements;
+  Ref<TexMaterial> material;
+  uint32_t flags = 0;
+};
+
+
 // ---- the level ------------------------------------------------------------------------
 
 class Shape : public VertexTable, public LinkBidirWithFrameStoreT<FrameStoreTraits> {
@@ -980,6 +995,8 @@ public:
   void SortVertices();
   // Inserts before the first phase of a greater time.
   void AddPhase(const AnimationPhase &phase);
+  const LineElementList &GetLineElements() const { return _lineElements; }
+  LineElementList &LineElements() { return _lineElements; }
   // Turns the level 180 degrees about the vertical axis (loadHandlers.cpp);
   // the vertices only while the geometry is locked for loading.
   void Reverse();
@@ -1110,6 +1127,7 @@ protected:
   bool _planesValid = false;
   RefArray<ProxyObject> _proxies;
   TextureAreaTable _textureAreaTable;
+  LineElementList _lineElements;
 
 private:
   ShapeRef *_shapeRef = nullptr; // not counted

@@ -31,8 +31,8 @@ void DifficultySettings::LoadValues(const ParamEntry &cls) {
   if (ParamEntryPtr angle = cls.FindEntry("autoAimAngle"))
     autoAimAngle = angle->GetFloat() * (std::numbers::pi_v<float> / 180.0f);
   ReadFloat(cls, "autoAimSizeFactor", autoAimSizeFactor);
-  ReadBool(cls, "visionAid", visionAid);
-  ReadBool(cls, "peripheralVisionAid", peripheralVisionAid);
+  ReadFloat(cls, "visionAid", visionAid);
+  ReadFloat(cls, "peripheralVisionAid", peripheralVisionAid);
   ReadString(cls, "scoreImage", scoreImage);
   ReadString(cls, "badScoreImage", badScoreImage);
   ReadBool(cls, "showCadetHints", showCadetHints);

@@ -51,8 +51,10 @@ struct DifficultySettings {
   // Given in degrees by the configuration, held in radians.
   float autoAimAngle = 0;
   float autoAimSizeFactor = 0;
-  bool visionAid = false;
-  bool peripheralVisionAid = false;
+  // The alphas of the target tags inside the screen and at and beyond its
+  // edge (0: no tags).
+  float visionAid = 0;
+  float peripheralVisionAid = 0;
   RString scoreImage;
   RString badScoreImage;
   bool showCadetHints = false;

@@ -165,7 +165,9 @@ public:
   // position itself or a travel derived from it); a vehicle without damper
   // state answers 0.
   virtual float GetDamperValue(int damper) const { return 0.0f; }
-  virtual int GetViewLevel(int viewKind) const { return -1; }
+  // The view's level, the query EntityAI's view readiness asks (its slot
+  // is EntityAI's now).
+  int GetViewLevel(int viewKind) const override { return -1; }
   virtual void PrepareViewLevel(int viewKind) {}
   virtual bool HookTest1(int value) { return true; }
   virtual void HookAction1(int value) {}

@@ -25,7 +25,52 @@ LSError CameraEffect::Serialize(ParamArchive &ar) {
   return LSOK;
 }
 
-Ref<CameraEffect> CreateCameraEffect(int32_t type) {
-  if (type == CameraEffect::TypeNone) return new CameraEffect(nullptr);
-  return nullptr;
+void CameraEffect::Prepare() {
+  if (GWorld) GWorld->PrepareCameraEffect();
+}
+
+namespace {
+// How deep the nested camera effects of the transfer under way reach.
+int GCameraEffectNesting = 0;
+
+class CameraEffectNesting {
+public:
+  CameraEffectNesting() { ++GCameraEffectNesting; }
+  ~CameraEffectNesting() { --GCameraEffectNesting; }
+  CameraEffectNesting(const CameraEffectNesting &) = delete;
+  CameraEffectNesting &operator=(const CameraEffectNesting &) = delete;
+  bool TooDeep() const { return GCameraEffectNesting > MaxCameraEffectNesting; }
+};
+} // namespace
+
+LSError SerializeCameraEffect(ParamArchive &ar, const char *name, Ref<CameraEffect> &value, int32_t minVersion) {
+  if (ar.GetArVersion() < minVersion) return LSOK;
+  const bool firstPass = ar.IsLoading() && ar.GetPass() == 1;
+  if (ar.IsSaving() && !value) return LSOK;
+  ParamArchive arRef;
+  if (!ar.OpenSubclass(name, arRef)) {
+    if (firstPass) {
+      value = nullptr;
+      return LSOK;
+    }
+    if (!ar.IsSaving()) return LSOK;
+    ar.OnError(ar.NoEntryError(), name);
+    return ar.NoEntryError();
+  }
+  CameraEffectNesting nesting;
+  if (nesting.TooDeep()) {
+    // A crafted save could nest chains without end and exhaust the stack.
+    ar.CloseSubclass(arRef);
+    ar.OnError(LSStructure, name);
+    if (firstPass) value = nullptr;
+    return LSStructure;
+  }
+  if (firstPass) value = CreateCameraEffectFromArchive(arRef);
+  LSError result = LSOK;
+  if (value) {
+    result = value->Serialize(arRef);
+    if (result != LSOK) ReportFailedStatement("value->Serialize(arRef)");
+  }
+  ar.CloseSubclass(arRef);
+  return result;
 }

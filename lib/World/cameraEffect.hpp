@@ -28,6 +28,8 @@ public:
   // Negative: the default field of view.
   virtual float GetFOV() const { return -1.0f; }
   virtual bool IsInside() const { return false; }
+  // Runs while the world uses the effect: the world's own part.
+  virtual void Prepare();
   // The cinema border (alpha 1) while the global flag is set.
   virtual void DrawOverlay();
   virtual bool IsTerminated() const { return true; }
@@ -49,7 +51,18 @@ protected:
   int _hudEnabled = 0;
 };
 
-// The camera effect a saved game's "CameraEffect" class makes by its
-// "type": the base for 0. The other kinds are made by the subsystems that
-// hold them; until they do, no effect (null).
-Ref<CameraEffect> CreateCameraEffect(int32_t type);
+// The camera effect of the kind a saved class names ("type", "pos",
+// "infinite", then the kind's own keys), made for loading; null for a kind
+// that is not saved or a read that failed. The camera effects of the
+// effects layer (lib/CamEffects) define it.
+Ref<CameraEffect> CreateCameraEffectFromArchive(ParamArchive &ar);
+
+// The transfer of a counted camera effect in the nested class of the name:
+// nothing below the minimum version; saving (and the second loading pass)
+// runs the effect's Serialize in the class (nothing for null); the first
+// loading pass makes the effect with CreateCameraEffectFromArchive (null for
+// a missing class) and loads it. Effects nest (a chain holds its current
+// effect): a nesting deeper than MaxCameraEffectNesting fails the transfer.
+constexpr int MaxCameraEffectNesting = 16;
+[[nodiscard]] LSError SerializeCameraEffect(ParamArchive &ar, const char *name, Ref<CameraEffect> &value,
+                                            int32_t minVersion);

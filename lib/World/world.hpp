@@ -574,6 +574,10 @@ public:
   // member of the unit's group and for the vehicle the unit sits in.
   // Virtual: a world of a test answers itself.
   virtual float GetVisibility(AIBrain *unit, Object *object, float maxAge = FLT_MAX);
+  // How much of a target of the radius at the object's aiming position is
+  // seen from the eye of the object `from` (0 hidden .. 1 clear), by the
+  // landscape's view line; 1 without a landscape, 0 without either object.
+  virtual float GetViewVisibility(const Object *from, const Object *object, float radius);
   // When the unit last saw the object (ms of Glob().time); now for what the
   // matrix does not follow and for living members of the unit's group.
   int32_t GetLastVisibleTime(AIBrain *unit, Object *object);
@@ -845,6 +849,10 @@ public:
   // The camera effect that has the view; null for none.
   CameraEffect *GetCameraEffect() const { return _cameraEffect.GetRef(); }
   void SetCameraEffect(CameraEffect *effect) { _cameraEffect = effect; }
+  // The world's part of a camera effect's preparation while it uses the
+  // effect; counted, nothing more is done here.
+  virtual void PrepareCameraEffect() { ++_cameraEffectPrepares; }
+  int GetCameraEffectPrepares() const { return _cameraEffectPrepares; }
   bool IsPlayerSuspended() const { return _playerSuspended; }
   void SetPlayerSuspended(bool suspended) { _playerSuspended = suspended; }
   // Whether the frame is drawn in night vision: the flag the frame step
@@ -1124,6 +1132,7 @@ private:
   Ref<TitleEffect> _titleEffect;
   AutoArray<Ref<TitleEffect>> _cutEffects;
   Ref<CameraEffect> _cameraEffect;
+  int _cameraEffectPrepares = 0;
   std::unique_ptr<AmbLifeManager> _ambLife;
   AutoArray<ScriptEntry> _scripts;
   AutoArray<ScriptVMEntry> _scriptVMs;

@@ -4,6 +4,8 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Objects/objectCollision.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
@@ -28,6 +30,14 @@ bool LivingGroupMember(const AIBrain *unit, const AIBrain *targetBrain) {
          targetBrain->IsAlive();
 }
 } // namespace
+
+float World::GetViewVisibility(const Object *from, const Object *object, float radius) {
+  if (!from || !object) return 0.0f;
+  if (!GLandscape) return 1.0f;
+  Vector3P target;
+  object->AimingPosition(target, nullptr);
+  return GLandscape->Visible(from->EyePosition(), target, radius, from, object, IntersectView);
+}
 
 float World::GetVisibility(AIBrain *unit, Object *object, float maxAge) {
   EntityAI *target = CastToEntityAI(object);

@@ -828,36 +828,11 @@ LSError World::Serialize(ParamArchive &ar) {
   if (handlerResult != LSOK) return handlerResult;
 
   // The camera effect, made by its kind.
-  if (saving) {
-    if (_cameraEffect) {
-      ParamArchive arEffect;
-      if (!ar.OpenSubclass("CameraEffect", arEffect)) {
-        ar.OnError(ar.NoEntryError(), "CameraEffect");
-        return ar.NoEntryError();
-      }
-      const LSError result = _cameraEffect->Serialize(arEffect);
-      ar.CloseSubclass(arEffect);
-      if (result != LSOK) {
-        ReportFailedStatement("ar.Serialize(\"CameraEffect\", _cameraEffect, 1)");
-        return result;
-      }
-    }
-  } else {
-    ParamArchive arEffect;
-    if (!ar.OpenSubclass("CameraEffect", arEffect)) {
-      if (pass1) _cameraEffect = nullptr;
-    } else {
-      if (pass1) {
-        int32_t type = 0;
-        const LSError typed = arEffect.Serialize("type", type, 1, 0);
-        _cameraEffect = typed == LSOK ? CreateCameraEffect(type) : nullptr;
-      }
-      const LSError result = _cameraEffect ? _cameraEffect->Serialize(arEffect) : LSOK;
-      ar.CloseSubclass(arEffect);
-      if (result != LSOK) {
-        ReportFailedStatement("ar.Serialize(\"CameraEffect\", _cameraEffect, 1)");
-        return result;
-      }
+  {
+    const LSError result = SerializeCameraEffect(ar, "CameraEffect", _cameraEffect, 1);
+    if (result != LSOK) {
+      ReportFailedStatement("ar.Serialize(\"CameraEffect\", _cameraEffect, 1)");
+      return result;
     }
   }
 

@@ -102,6 +102,17 @@ public:
     uint32_t flags;
   };
   std::vector<SpriteCall> sprites;
+  struct LineQuadCall {
+    LineQuad quad;
+    TexMaterial *material;
+    uint32_t flags;
+    float values[4];
+  };
+  std::vector<LineQuadCall> lineQuads;
+  void DrawLineQuad(const LineQuad &quad, TexMaterial *material, uint32_t flags, float bias, float offset,
+                    float farDistance, float alpha) override {
+    lineQuads.push_back({quad, material, flags, {bias, offset, farDistance, alpha}});
+  }
   int beginLines = 0;
   // The face data each DrawFacesTL was given.
   std::vector<const void *> facesTL;

@@ -327,6 +327,8 @@ TEST_F(FiringTest, OneShotBooksTheBurstTheShortReloadAndTheRounds) {
     Magazine &magazine = MagazineOf(slot);
     magazine._burstLeft = c.burstLeftBefore;
     RandomGenerator expected = GRandGen;
+    // The shot's recoil draws its three random factors first.
+    for (int i = 0; i < 3; ++i) expected.NextFloat();
     ASSERT_TRUE(shooter->FireWeaponAndNotify(context, slot, nullptr, Vector3P(0, 0, 0)));
     EXPECT_EQ(magazine._burstLeft, c.burstLeftAfter);
     EXPECT_EQ(magazine.GetAmmo(), c.roundsAfter);

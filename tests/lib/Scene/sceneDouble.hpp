@@ -12,6 +12,12 @@
 class SceneDouble : public AbstractScene {
 public:
   void FlushShadows() override { ++flushes; }
+  int32_t GetFrameNumber() const override { return frameNumber; }
+  Camera *GetCamera() const override { return cameraObject; }
+  float GetScreenWidth() const override { return screenWidth; }
+  float GetFlashValue() const override { return flash; }
+  Color GetMainLightAmbient() const override { return mainAmbient; }
+  int GetFogValue(float distance2) const override { return fog; }
   Vector3P GetCameraPosition() const override { return camera; }
   float GetScreenArea() const override { return area; }
   float GetProjectionFactorX() const override { return factorX; }
@@ -50,6 +56,12 @@ public:
   }
 
   int flushes = 0;
+  int32_t frameNumber = 0;
+  // Null unless the test gives one.
+  Camera *cameraObject = nullptr;
+  float screenWidth = 0, flash = 0;
+  Color mainAmbient{0, 0, 0, 0};
+  int fog = 0;
   Vector3P camera{100, 20, -300};
   float area = 1920.0f * 1080.0f, factorX = 1.25f, factorY = 2.5f;
   float nearDistance = 1.0f;
