@@ -1,9 +1,12 @@
 // Moves types: configuration text holding one moves class "FuzzMoves" (any
-// "ManActions", "States", "StatesExt", "Actions" and "primaryActionMaps"),
+// "ManActions", "States", "StatesExt", "Actions", "primaryActionMaps" and
+// the transition keys: "Interpolations", the three transition arrays, the
+// per-move pair arrays and "connectAs"),
 // loaded through the moves-type bank in a folder where "anim\walk.rtm" is
 // present and every other animation missing, so that every file request is
 // answered at once. Then every action of every map and posture, and the
-// move lookups of indices from -2 to the move count + 2.
+// move lookups of indices from -2 to the move count + 2, the edges between
+// them, and path searches between 50 pairs of moves.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -64,7 +67,11 @@ void ExerciseMovesType(MovesTypeBase &type) {
     (void)type.GetMoveInfo(move);
     (void)type.GetMoveActions(move);
     (void)type.GetEquivalentMove(move);
+    for (int to = -1; to <= type.NMoves() && to < 64; ++to) (void)type.GetEdgeCost(move, to);
   }
+  const int moves = type.NMoves();
+  MotionPath path;
+  for (int k = 0; k < 50 && moves > 0; ++k) (void)type.FindPath(path, k % moves, (k * 7 + 3) % moves, nullptr);
 }
 
 } // namespace

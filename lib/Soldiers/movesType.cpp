@@ -168,14 +168,19 @@ void MotionType::Load(const ParamEntryPtr &cls) {
 
   _moveNames.Reset();
   ParamEntryPtr states = cls >> "States";
+  std::vector<ParamEntryPtr> moveClasses;
   for (int i = 0; i < states->GetEntryCount(); ++i)
-    if (ParamEntryPtr state = states->GetEntry(i)) _moveNames.AddValue(TextOf(state->GetName()));
+    if (ParamEntryPtr state = states->GetEntry(i)) {
+      _moveNames.AddValue(TextOf(state->GetName()));
+      moveClasses.push_back(state);
+    }
   _moveNames.Close();
   _edges.Clear();
   _edges.Realloc(NMoves());
   for (int i = 0; i < NMoves(); ++i) _edges.Add(AutoArray<MotionEdge>());
-  // The edges of the graph are read by the graph's own loader; every array
-  // is kept at its size.
+  moveClasses.resize(static_cast<size_t>(NMoves()));
+  LoadEdges(cls, moveClasses);
+  // Every edge array is kept at its size.
   for (int i = 0; i < _edges.Size(); ++i) _edges[i].Realloc(_edges[i].Size());
 }
 

@@ -19,6 +19,7 @@
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/links.hpp"
 #include "Es/Types/refCount.hpp"
+#include "lib/Soldiers/actionContext.hpp"
 
 class AnimationRT;
 class MotionType;
@@ -85,12 +86,36 @@ private:
 // The shared empty entry {move -1, layered 0}.
 const ActionMapEntry &EmptyActionMapEntry();
 
-// One transition of the moves graph.
+// How an entity may go from one move to another: a simple edge waits until
+// the current move's animation has played to its end, an interpolated one
+// starts the next move at once and blends it in.
+enum MotionEdgeKind : uint8_t { EdgeNone = 0, EdgeSimple = 1, EdgeInterpolated = 2 };
+
+// One transition of the moves graph; the cost is in thousandths.
 struct MotionEdge {
   int16_t target = -1;
   int16_t cost = -1;
-  uint8_t kind = 0;
+  uint8_t kind = EdgeNone;
 };
+// The shared empty edge {-1, -1, EdgeNone} that stands for a missing edge.
+const MotionEdge &EmptyMotionEdge();
+
+// The largest move index an edge can hold.
+constexpr int MaxEdgeTarget = 32767;
+
+// A move to enter and the context that rides with it.
+struct MotionPathItem {
+  int32_t move = -1;
+  Ref<ActionContextBase> context;
+
+  MotionPathItem() = default;
+  MotionPathItem(int32_t m, ActionContextBase *c) : move(m), context(c) {}
+  // Drops the context, telling it first that it was cancelled when asked.
+  void ReleaseContext(bool cancel = false);
+};
+
+// Moves still to enter, item 0 first, the requested move last.
+using MotionPath = AutoArray<MotionPathItem, MemAllocLocal<MotionPathItem, 64>>;
 
 // The graph and its lookups.
 class MotionType {
@@ -135,6 +160,23 @@ public:
   const ParamEntryPtr &GetConfig() const { return _config; }
   const AutoArray<MotionEdge> &GetEdges(int move) const { return _edges[move]; }
 
+  // Adds or overwrites the edge from -> to; the cost is stored in
+  // thousandths, limited to the 16-bit range (too high a cost is reported).
+  // Moves outside the graph, and targets an edge cannot hold, add nothing.
+  void AddEdge(int from, int to, MotionEdgeKind kind, float cost);
+  void RemoveEdge(int from, int to);
+  // The edge record, or the shared empty edge.
+  const MotionEdge &FindEdge(int from, int to) const;
+  // The stored cost in thousandths; INT_MAX for a missing edge or a
+  // negative cost.
+  int GetEdgeCost(int from, int to) const;
+
+  // Fills the path from -> to (the from move itself not in it; the last
+  // item carries the context): empty when from is to, the single move when
+  // an edge leads there, else the cheapest-first search with its early stop.
+  // False (and an empty path) when there is no way.
+  bool FindPath(MotionPath &path, int from, int to, ActionContextBase *context) const;
+
 protected:
   DynEnum _actionNames;
   DynEnum _moveNames;
@@ -143,6 +185,13 @@ protected:
   Ref<Skeleton> _skeleton;
   Ref<ActionMap> _noActions;
   ParamEntryPtr _config;
+
+private:
+  // Load steps that read the edges of the moves class.
+  void LoadEdges(const ParamEntryPtr &cls, const std::vector<ParamEntryPtr> &moveClasses);
+  void LoadTransitions(const ParamEntryPtr &cls, const char *name, MotionEdgeKind kind, const char *badMessage);
+  void LoadMovePairs(int move, const ParamEntryPtr &moveClass);
+  void CopyConnections(int e, int f);
 };
 
 // The settings of one move.

@@ -29,7 +29,13 @@ class TestMoves {
     file = ""; looped = 0; preload = 0; Actions = "NoActions"; speed = 1; relSpeedMin = 0.5;
     relSpeedMax = 1.5; soundEnabled = 1; soundOverride = "step"; soundEdge[] = {}; equivalentTo = "";
     interpolationSpeed = 6; interpolationRestart = 2; walkcycles = 1; terminal = 0;
+    connectFrom[] = {}; connectTo[] = {}; interpolateWith[] = {}; interpolateTo[] = {}; interpolateFrom[] = {};
+    connectAs = "";
   };
+  class Interpolations {};
+  transitionsInterpolated[] = {};
+  transitionsSimple[] = {};
+  transitionsDisabled[] = {};
   class Actions {
     class NoActions {
       turnSpeed = 2.5; upDegree = 6; limitFast = 4; useFastMove = 1;
