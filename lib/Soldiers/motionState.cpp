@@ -1,0 +1,326 @@
+// The motion state: move requests, the phase advance, blending and the
+// walk along the queued moves.
+#include "lib/Soldiers/motionState.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include "Es/Framework/appFrame.hpp"
+#include "lib/World/glob.hpp"
+
+namespace {
+
+// A move this fast counts as played at once.
+constexpr float InstantSpeed = 100000.0f;
+constexpr float FullFactor = 0.999999f;
+constexpr float NoSpeed = 0.000001f;
+constexpr int32_t PostureTimeBefore = 5000;
+
+const char *MotionText(const RStringB &text) { return text.Data() ? text.Data() : ""; }
+
+void ReleaseItems(MotionPath &path) {
+  for (MotionPathItem &item : path) item.ReleaseContext(false);
+  path.Resize(0);
+}
+
+} // namespace
+
+void MotionMove::SetMove(int move, ActionContextBase *context, bool notify) {
+  if (move != _move.move) ResetCache();
+  Ref<ActionContextBase> kept(context);
+  _move.ReleaseContext(false);
+  _move.move = move;
+  _move.context = kept;
+  if (notify && context) context->OnStarted();
+}
+
+MotionState::MotionState(int32_t defaultUpDegree)
+    : _defaultUpDegree(defaultUpDegree), _upDegreeChangeTime(Glob().time - PostureTimeBefore) {}
+
+MotionState::~MotionState() {
+  ReleaseItems(_queue);
+  _primary._move.ReleaseContext(false);
+  _secondary._move.ReleaseContext(false);
+  _pendingMove.ReleaseContext(false);
+  _externalMove.ReleaseContext(false);
+}
+
+// ---- requests ----------------------------------------------------------------------------
+
+bool MotionState::SetTargetMove(const MovesTypeBase &type, bool &changed, int move, ActionContextBase *context) {
+  changed = false;
+  if (move == _primary._move.move) {
+    if (context) _primary.SetMove(move, context, true);
+    if (_queue.Size() > 0) {
+      ClearQueue();
+      changed = true;
+    }
+    return true;
+  }
+  const MoveInfoBase *primary = type.GetMoveInfo(_primary._move.move);
+  if (primary && primary->IsTerminal()) return false;
+  if (move == _secondary._move.move && _primaryFactor < 1 && !_primary._move.context &&
+      type.FindEdge(move, _primary._move.move).kind == EdgeInterpolated) {
+    std::swap(_primary, _secondary);
+    if (context) _primary.SetMove(move, context, true);
+    _primaryFactor = 1 - _primaryFactor;
+    ClearQueue();
+    changed = true;
+    return true;
+  }
+  if (_queue.Size() > 0 && _queue[_queue.Size() - 1].move == move) return true;
+  if (_primary._move.move < 0) return false;
+  ReleaseItems(_queue);
+  const bool found = type.FindPath(_queue, _primary._move.move, move, context);
+  changed = found;
+  return found;
+}
+
+// ---- immediate changes -------------------------------------------------------------------
+
+void MotionState::SwitchPrimary(const MovesTypeBase &type, int move, ActionContextBase *context) {
+  const int before = GetUpDegree(type);
+  _primary.SetMove(move, context, true);
+  if (GetUpDegree(type) != before) _upDegreeChangeTime = Glob().time;
+}
+
+void MotionState::SetInitialMove(int move, ActionContextBase *context) {
+  Ref<ActionContextBase> given(context);
+  if (_primary._move.move == -1) _primary.SetMove(move, context, true);
+}
+
+void MotionState::SwitchMove(const MovesTypeBase &type, int move, ActionContextBase *context) {
+  ClearQueue();
+  SwitchPrimary(type, move, context);
+  _primary._time = 0;
+  _secondary.SetMove(_primary._move.move, _primary._move.context, false);
+  _secondary._time = 0;
+  _primaryFactor = 1;
+  _externalMove.ReleaseContext(false);
+  _externalMove.move = -1;
+}
+
+void MotionState::ResetMove(int move, ActionContextBase *context) {
+  _primary.SetMove(move, context, true);
+  _secondary.SetMove(move, context, false);
+  _primary._time = 0;
+  _secondary._time = 0;
+  ReleaseItems(_queue);
+  _queue.Clear();
+  _primaryFactor = 1;
+}
+
+void MotionState::ClearQueue() { ReleaseItems(_queue); }
+
+void MotionState::CancelPrimaryContext() {
+  if (_secondary._move.context && _secondary._move.context == _primary._move.context)
+    _secondary._move.ReleaseContext(false);
+  _primary._move.ReleaseContext(true);
+}
+
+void MotionState::CancelExternalMoveContext() { _externalMove.ReleaseContext(true); }
+
+void MotionState::SetLastQueuedContext(ActionContextBase *context) {
+  if (_queue.Size() == 0) return;
+  MotionPathItem &last = _queue[_queue.Size() - 1];
+  Ref<ActionContextBase> kept(context);
+  last.ReleaseContext(false);
+  last.context = kept;
+}
+
+// ---- queries -----------------------------------------------------------------------------
+
+int MotionState::GetUpDegree(const MovesTypeBase &type) const {
+  const ActionMap *map = type.GetMoveActions(_primary._move.move);
+  return map ? map->GetUpDegree() : _defaultUpDegree;
+}
+
+float MotionState::GetBlendedValue(const MovesTypeBase &type, MoveValue value, float def) const {
+  const MoveInfoBase *primary = type.GetMoveInfo(_primary._move.move);
+  const float primaryValue = primary ? (primary->*value)() : def;
+  if (_primaryFactor >= FullFactor) return primaryValue;
+  const MoveInfoBase *secondary = type.GetMoveInfo(_secondary._move.move);
+  const float secondaryValue = secondary ? (secondary->*value)() : def;
+  return secondaryValue * (1 - _primaryFactor) + primaryValue * _primaryFactor;
+}
+
+float MotionState::GetInterpolationSpeed(const MovesTypeBase &type) const {
+  return GetBlendedValue(type, &MoveInfoBase::GetInterpolationSpeed, 6.0f);
+}
+
+void MotionState::GetMoveSpeed(const MovesTypeBase &type, float &x, float &z, float &relMin, float &relMax) const {
+  x = 0;
+  z = 0;
+  relMin = 0;
+  relMax = 1000;
+  const MoveInfoBase *primary = type.GetMoveInfo(_primary._move.move);
+  const AnimationRT *animation = primary ? primary->GetAnimation() : nullptr;
+  if (!animation) return;
+  x = -(animation->GetStep().X() * primary->GetSpeed());
+  z = -(animation->GetStep().Z() * primary->GetSpeed());
+  if (primary->GetRelSpeedMin() > relMin) relMin = primary->GetRelSpeedMin();
+  if (primary->GetRelSpeedMax() < relMax) relMax = primary->GetRelSpeedMax();
+  const MoveInfoBase *secondary = type.GetMoveInfo(_secondary._move.move);
+  if (_primaryFactor >= FullFactor || !secondary) return;
+  const AnimationRT *secondaryAnimation = secondary->GetAnimation();
+  const float sx = secondaryAnimation ? -(secondaryAnimation->GetStep().X() * secondary->GetSpeed()) : 0.0f;
+  const float sz = secondaryAnimation ? -(secondaryAnimation->GetStep().Z() * secondary->GetSpeed()) : 0.0f;
+  x = sx * (1 - _primaryFactor) + x * _primaryFactor;
+  z = sz * (1 - _primaryFactor) + z * _primaryFactor;
+  if (secondary->GetRelSpeedMin() > relMin) relMin = secondary->GetRelSpeedMin();
+  if (secondary->GetRelSpeedMax() < relMax) relMax = secondary->GetRelSpeedMax();
+}
+
+float MotionState::GetRemainingTime(const MovesTypeBase &type) const {
+  const MoveInfoBase *primary = type.GetMoveInfo(_primary._move.move);
+  if (!primary || primary->GetSpeed() < NoSpeed) return 0;
+  return (1 - _primary._time) / primary->GetSpeed();
+}
+
+float MotionState::GetMoveTime(const MovesTypeBase &type) const {
+  const MotionMove &dominant = _primaryFactor > 0.5f ? _primary : _secondary;
+  const MoveInfoBase *info = type.GetMoveInfo(dominant._move.move);
+  if (!info || !info->GetAnimation() || !(info->GetSpeed() > 0)) return 0;
+  return dominant._time / info->GetSpeed();
+}
+
+bool MotionState::HasContextType(int function) const {
+  const ActionContextBase *context = _primary._move.context ? _primary._move.context.GetRef() : _externalMove.context.GetRef();
+  return context && context->function == function;
+}
+
+// ---- the step ----------------------------------------------------------------------------
+
+bool MotionState::AdvanceMove(MotionMove &move, const MoveInfoBase &info, float dt, float timeScale, float weight,
+                              MotionStepResult &result, bool withSound, bool &advanced) {
+  if (info.GetSpeed() > InstantSpeed) {
+    move._time = 0;
+    return true;
+  }
+  float d = info.GetSpeed() * dt * timeScale;
+  advanced = true;
+  const float old = move._time;
+  const AnimationRT *animation = info.GetAnimation();
+  const bool looped = animation && animation->GetLooped() == 1;
+  float t = old + d;
+  bool ended = false;
+  if (t >= 1) {
+    ended = true;
+    t -= 1;
+    if (!looped) {
+      d -= t;
+      t = 1;
+    } else if (t >= 1) {
+      t = 0.5f;
+    }
+  }
+  move._time = t;
+  if (animation) {
+    result.zStep -= d * weight * animation->GetStep().Z();
+    result.xStep -= d * weight * animation->GetStep().X();
+  }
+  if (withSound && info.IsSoundEnabled()) {
+    const AutoArray<float> &edges = info.GetSoundEdge();
+    for (int i = 0; i < edges.Size(); ++i)
+      if (old < edges[i] && edges[i] <= old + d) {
+        result.soundEdge = true;
+        result.sound = info.GetSoundOverride();
+        result.evenEdge = i % 2 == 0;
+        break;
+      }
+  }
+  return ended;
+}
+
+bool MotionState::AdvanceTime(const MovesTypeBase &type, float dt, float timeScale, MotionStepResult &result,
+                              bool &finished) {
+  bool advanced = false;
+  bool primaryFinished = false;
+  if (const MoveInfoBase *primary = type.GetMoveInfo(_primary._move.move)) {
+    const bool instant = primary->GetSpeed() > InstantSpeed;
+    primaryFinished = AdvanceMove(_primary, *primary, dt, timeScale, _primaryFactor, result, true, advanced);
+    if (primaryFinished && !instant) finished = true;
+  }
+  if (_primaryFactor < FullFactor)
+    if (const MoveInfoBase *secondary = type.GetMoveInfo(_secondary._move.move))
+      (void)AdvanceMove(_secondary, *secondary, dt, timeScale, 1 - _primaryFactor, result, false, advanced);
+  if (_primaryFactor < FullFactor) {
+    _primaryFactor += GetInterpolationSpeed(type) * dt;
+    if (_primaryFactor > 1) _primaryFactor = 1;
+    return true;
+  }
+  _primaryFactor = 1;
+  const int primaryEquivalent = type.GetEquivalentMove(_primary._move.move);
+  if (type.GetEquivalentMove(_pendingMove.move) == primaryEquivalent) {
+    _pendingMove.ReleaseContext(false);
+    _pendingMove.move = -1;
+  }
+  if (primaryFinished) {
+    if (type.GetEquivalentMove(_externalMove.move) == primaryEquivalent) _externalMoveFinished = true;
+    if (_primary._move.context) {
+      result.finishedContext = _primary._move.context;
+      _primary._move.ReleaseContext(false);
+    }
+  }
+  if (_externalMoveFinished) {
+    _externalMove.ReleaseContext(false);
+    _externalMove.move = -1;
+  }
+  const MoveInfoBase *primary = type.GetMoveInfo(_primary._move.move);
+  if (_queue.Size() == 0 || (primary && primary->IsTerminal())) return advanced;
+
+  const int next = _queue[0].move;
+  Ref<ActionContextBase> context = _queue[0].context;
+  auto dropItem = [&] {
+    _queue[0].ReleaseContext(false);
+    _queue.Delete(0);
+  };
+  if (next == _primary._move.move) {
+    _primary.SetMove(next, context, true);
+    dropItem();
+    return advanced;
+  }
+  switch (type.FindEdge(_primary._move.move, next).kind) {
+  case EdgeNone:
+    LogDebugLine("No edge from %s to %s", MotionText(type.GetMoveName(_primary._move.move)),
+                 MotionText(type.GetMoveName(next)));
+    SwitchPrimary(type, next, context);
+    _primary._time = 0;
+    _primaryFactor = 1;
+    advanced = true;
+    dropItem();
+    break;
+  case EdgeSimple:
+    if (!primaryFinished) return advanced;
+    SwitchPrimary(type, next, context);
+    _primary._time = 0;
+    _primaryFactor = 1;
+    dropItem();
+    break;
+  case EdgeInterpolated: {
+    const MoveInfoBase *old = primary;
+    _secondary.SetMove(_primary._move.move, _primary._move.context, false);
+    _secondary._time = _primary._time;
+    SwitchPrimary(type, next, context);
+    const MoveInfoBase *now = type.GetMoveInfo(next);
+    const int restart = now ? now->GetInterpolationRestart() : 0;
+    if (restart == 0) {
+      // A move without walk cycles starts at 0: the phase cannot be kept.
+      const float oldCycles = old ? old->GetWalkcycles() : 0.0f;
+      const float newCycles = now ? now->GetWalkcycles() : 0.0f;
+      _primary._time = newCycles > 0 ? std::fmod(oldCycles * _secondary._time, 1.0f) / newCycles : 0.0f;
+    } else if (restart == 1) {
+      _primary._time = 0;
+    } else if (restart == 2) {
+      _primary._time = 1 - _primary._time;
+    }
+    _primaryFactor = 0;
+    dropItem();
+    break;
+  }
+  default:
+    dropItem();
+    break;
+  }
+  return advanced;
+}

@@ -1,0 +1,414 @@
+// The motion state: the phase advance of looped and played-once moves,
+// sound edges, blending, walking the queue along simple, interpolated and
+// missing edges (with the restart modes), move requests and the immediate
+// changes with their contexts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "El/ParamFile/paramFile.hpp"
+#include "lib/Animation/rtAnimation.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Soldiers/motionState.hpp"
+#include "lib/World/glob.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/support/rtmWriter.hpp"
+
+using banktest::FrameLines;
+
+namespace {
+
+std::string TwoBoneAnimation(float stepZ) {
+  testsupport::RtmFile file;
+  file.step[2] = stepZ;
+  file.boneNames = {"pelvis", "spine"};
+  for (int p = 0; p < 3; ++p) {
+    testsupport::RtmPhase phase;
+    phase.time = float(p) / 2.0f;
+    for (const char *bone : {"pelvis", "spine"})
+      phase.bones.push_back(testsupport::RtmBoneTransform{bone, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}});
+    file.phases.push_back(phase);
+  }
+  return testsupport::WriteRtm(file);
+}
+
+// Counts what a context is told.
+class RecordingContext : public ActionContextBase {
+public:
+  explicit RecordingContext(int fn = MFNull) : ActionContextBase(fn) {}
+  void OnStarted() override { ++started; }
+  void OnCanceled() override { ++canceled; }
+  int started = 0;
+  int canceled = 0;
+};
+
+// Moves A to E: A looped walk (step z 1.5, 2 walk cycles, sound edges),
+// B played once (step z 2), C a looped run, D and E plain. extra[name]
+// adds keys to a move; top adds keys to the class.
+std::string StateConfig(const std::map<std::string, std::string> &extra, const std::string &top) {
+  auto more = [&](const char *name) {
+    auto it = extra.find(name);
+    return it == extra.end() ? std::string() : it->second;
+  };
+  std::string text = R"(
+class CfgSkeletons { class MSkel { isDiscrete = 0; skeletonBones[] = {"pelvis", "", "spine", "pelvis"}; }; };
+class M {
+  skeletonName = "MSkel";
+  class ManActions {};
+  class Actions {
+    class NoActions { turnSpeed = 0; upDegree = 6; limitFast = 0; useFastMove = 0; };
+    class Standing : NoActions { upDegree = 10; };
+  };
+  class Interpolations {};
+  transitionsDisabled[] = {};
+  class Default {
+    file = ""; looped = 0; preload = 0; Actions = "NoActions"; speed = 1; relSpeedMin = 0; relSpeedMax = 1000;
+    soundEnabled = 0; soundOverride = ""; soundEdge[] = {}; equivalentTo = ""; interpolationSpeed = 6;
+    interpolationRestart = 1; walkcycles = 1; terminal = 0;
+    connectFrom[] = {}; connectTo[] = {}; interpolateWith[] = {}; interpolateTo[] = {}; interpolateFrom[] = {};
+    connectAs = "";
+  };
+)";
+  text += "  " + top + "\n";
+  if (top.find("transitionsSimple[]") == std::string::npos) text += "  transitionsSimple[] = {};\n";
+  if (top.find("transitionsInterpolated[]") == std::string::npos) text += "  transitionsInterpolated[] = {};\n";
+  const bool ownSound = more("A").find("soundEnabled") != std::string::npos;
+  text += "  class States {\n";
+  text += "    class A : Default { file = \"anim\\a.rtm\"; looped = 1; walkcycles = 2; interpolationSpeed = 4; " +
+          std::string(ownSound ? "" : "soundEnabled = 1; ") + "soundEdge[] = {0.25, 0.75}; soundOverride = \"step\"; relSpeedMin = 0.5; relSpeedMax = 2; " +
+          more("A") + " };\n";
+  text += "    class B : Default { file = \"anim\\b.rtm\"; interpolationSpeed = 8; relSpeedMin = 0.25; relSpeedMax = 3; " +
+          more("B") + " };\n";
+  text += "    class C : Default { file = \"anim\\c.rtm\"; looped = 1; " + more("C") + " };\n";
+  text += "    class D : Default { " + more("D") + " };\n";
+  text += "    class E : Default { Actions = \"Standing\"; " + more("E") + " };\n";
+  text += "  };\n};\n";
+  return text;
+}
+
+constexpr int A = 0, B = 1, C = 2, D = 3, E = 4;
+
+class MotionStateTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    scope.dir.Write("anim/a.rtm", TwoBoneAnimation(1.5f));
+    scope.dir.Write("anim/b.rtm", TwoBoneAnimation(2.0f));
+    scope.dir.Write("anim/c.rtm", TwoBoneAnimation(3.0f));
+    Glob().time = 100000;
+  }
+  void TearDown() override {
+    type.Free();
+    bank.Clear();
+    GAnimationRTBank().Clear();
+    Pars().Clear();
+  }
+  MovesTypeBase &Load(const std::map<std::string, std::string> &extra = {}, const std::string &top = "") {
+    type.Free();
+    bank.Clear();
+    GAnimationRTBank().Clear();
+    Pars().Clear();
+    const std::string text = StateConfig(extra, top);
+    EXPECT_EQ(Pars().ParseText(text.data(), text.size(), "config.cpp"), LSOK);
+    type = bank.New("M");
+    EXPECT_EQ(type->NMoves(), 5);
+    return *type;
+  }
+  banktest::DummyEngineScope scope;
+  MovesTypeBank bank;
+  Ref<MovesTypeBase> type;
+};
+
+} // namespace
+
+TEST_F(MotionStateTest, PhaseAdvance) {
+  struct Case {
+    const char *what;
+    int move;
+    const char *speed;
+    float time, dt;
+    float endTime, zStep;
+    bool finished, result;
+  } cases[] = {
+      {"once, cut at the end", B, "1", 0.9f, 0.3f, 1.0f, -0.1f * 2.0f, true, true},
+      {"looped wraps", A, "1", 0.9f, 0.3f, 0.2f, -0.45f, true, true},
+      {"looped, past a whole cycle", A, "1", 0.9f, 1.5f, 0.5f, -1.5f * 1.5f, true, true},
+      {"speed 0", B, "0", 0.4f, 0.3f, 0.4f, 0.0f, false, true},
+      {"instant", B, "200000", 0.4f, 0.3f, 0.0f, 0.0f, false, false},
+      {"no move", -1, "1", 0.4f, 0.3f, 0.4f, 0.0f, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    MovesTypeBase &moves = Load({{"A", std::string("speed = ") + c.speed + ";"}, {"B", std::string("speed = ") + c.speed + ";"}});
+    MotionState state(-1);
+    state.ResetMove(c.move, nullptr);
+    state._primary._time = c.time;
+    MotionStepResult result;
+    bool finished = false;
+    EXPECT_EQ(state.AdvanceTime(moves, c.dt, 1.0f, result, finished), c.result);
+    EXPECT_NEAR(state._primary._time, c.endTime, 1e-6);
+    EXPECT_NEAR(result.zStep, c.zStep, 1e-6);
+    EXPECT_EQ(finished, c.finished);
+  }
+}
+
+TEST_F(MotionStateTest, InstantMoveEntersTheNextAtOnce) {
+  MovesTypeBase &moves = Load({{"D", "speed = 200000;"}}, "transitionsSimple[] = {\"D\", \"B\", 1};");
+  MotionState state(-1);
+  state.ResetMove(D, nullptr);
+  bool changed = false;
+  ASSERT_TRUE(state.SetTargetMove(moves, changed, B, nullptr));
+  MotionStepResult result;
+  bool finished = false;
+  (void)state.AdvanceTime(moves, 0.1f, 1.0f, result, finished);
+  EXPECT_FALSE(finished);
+  EXPECT_EQ(state._primary._move.move, B);
+  EXPECT_EQ(state._queue.Size(), 0);
+}
+
+TEST_F(MotionStateTest, SoundEdges) {
+  struct Case {
+    float time, d;
+    bool enabled, edge, even;
+  } cases[] = {{0.2f, 0.1f, true, true, true}, {0.7f, 0.1f, true, true, false}, {0.9f, 0.4f, true, false, false},
+               {0.2f, 0.1f, false, false, false}};
+  for (const Case &c : cases) {
+    MovesTypeBase &moves = Load({{"A", c.enabled ? "" : "soundEnabled = 0;"}});
+    MotionState state(-1);
+    state.ResetMove(A, nullptr);
+    state._primary._time = c.time;
+    MotionStepResult result;
+    bool finished = false;
+    (void)state.AdvanceTime(moves, c.d, 1.0f, result, finished);
+    EXPECT_EQ(result.soundEdge, c.edge) << c.time;
+    EXPECT_EQ(result.evenEdge, c.even) << c.time;
+    if (c.edge) {
+      EXPECT_STREQ(result.sound.Data(), "step");
+    }
+  }
+}
+
+TEST_F(MotionStateTest, Blending) {
+  MovesTypeBase &moves = Load({}, "transitionsSimple[] = {\"A\", \"C\", 1};");
+  MotionState state(-1);
+  state.ResetMove(B, nullptr);
+  state._primary.SetMove(A, nullptr, false);
+  state._primaryFactor = 0.25f;
+  state._primary._time = 0.1f;
+  state._secondary._time = 0.1f;
+  bool changed = false;
+  ASSERT_TRUE(state.SetTargetMove(moves, changed, C, nullptr));
+  EXPECT_FLOAT_EQ(state.GetInterpolationSpeed(moves), 7.0f);
+  float x, z, relMin, relMax;
+  state.GetMoveSpeed(moves, x, z, relMin, relMax);
+  EXPECT_NEAR(z, -(2.0f * 0.75f + 1.5f * 0.25f), 1e-6);
+  EXPECT_FLOAT_EQ(relMin, 0.5f);
+  EXPECT_FLOAT_EQ(relMax, 2.0f);
+  MotionStepResult result;
+  bool finished = false;
+  EXPECT_TRUE(state.AdvanceTime(moves, 0.1f, 1.0f, result, finished));
+  EXPECT_NEAR(state._primaryFactor, 0.95f, 1e-6);
+  EXPECT_NEAR(result.zStep, -(0.1f * 0.25f * 1.5f) - (0.1f * 0.75f * 2.0f), 1e-6);
+  EXPECT_EQ(state._queue.Size(), 1);
+}
+
+TEST_F(MotionStateTest, QueueAlongSimpleAndInterpolatedEdges) {
+  {
+    MovesTypeBase &moves = Load({}, "transitionsSimple[] = {\"A\", \"C\", 1};");
+    MotionState state(-1);
+    state.ResetMove(A, nullptr);
+    bool changed = false;
+    ASSERT_TRUE(state.SetTargetMove(moves, changed, C, nullptr));
+    MotionStepResult result;
+    bool finished = false;
+    (void)state.AdvanceTime(moves, 0.5f, 1.0f, result, finished);
+    EXPECT_EQ(state._primary._move.move, A);
+    (void)state.AdvanceTime(moves, 0.6f, 1.0f, result, finished);
+    EXPECT_EQ(state._primary._move.move, C);
+    EXPECT_EQ(state._primary._time, 0.0f);
+    EXPECT_EQ(state._primaryFactor, 1.0f);
+  }
+  {
+    MovesTypeBase &moves = Load({}, "transitionsInterpolated[] = {\"A\", \"C\", 1};");
+    MotionState state(-1);
+    state.ResetMove(A, nullptr);
+    state._primaryFactor = 0.5f;
+    state._secondary.SetMove(B, nullptr, false);
+    bool changed = false;
+    ASSERT_TRUE(state.SetTargetMove(moves, changed, C, nullptr));
+    MotionStepResult result;
+    bool finished = false;
+    (void)state.AdvanceTime(moves, 0.1f, 1.0f, result, finished); // blend 0.5 -> 1
+    EXPECT_EQ(state._primary._move.move, A);
+    const float timeOfA = state._primary._time;
+    (void)state.AdvanceTime(moves, 0.1f, 1.0f, result, finished);
+    EXPECT_EQ(state._primary._move.move, C);
+    EXPECT_EQ(state._secondary._move.move, A);
+    EXPECT_NEAR(state._secondary._time, timeOfA + 0.1f, 1e-6);
+    EXPECT_EQ(state._primaryFactor, 0.0f);
+  }
+}
+
+TEST_F(MotionStateTest, RestartModes) {
+  struct Case {
+    const char *keys;
+    float time;
+  } cases[] = {{"interpolationRestart = 0;", 0.6f}, {"interpolationRestart = 1;", 0.0f},
+               {"interpolationRestart = 2;", 0.7f}, {"interpolationRestart = 5;", 0.3f},
+               {"interpolationRestart = 0; walkcycles = 0;", 0.0f}};
+  for (const Case &c : cases) {
+    MovesTypeBase &moves = Load({{"C", c.keys}, {"A", "speed = 0;"}}, "transitionsInterpolated[] = {\"A\", \"C\", 1};");
+    MotionState state(-1);
+    state.ResetMove(A, nullptr);
+    state._primary._time = 0.3f;
+    bool changed = false;
+    ASSERT_TRUE(state.SetTargetMove(moves, changed, C, nullptr));
+    MotionStepResult result;
+    bool finished = false;
+    (void)state.AdvanceTime(moves, 0.1f, 1.0f, result, finished);
+    EXPECT_EQ(state._primary._move.move, C) << c.keys;
+    EXPECT_NEAR(state._primary._time, c.time, 1e-6) << c.keys;
+    EXPECT_TRUE(std::isfinite(state._primary._time));
+  }
+}
+
+TEST_F(MotionStateTest, MissingEdgeSwitchesAtOnceAndTerminalKeepsItsQueue) {
+  MovesTypeBase &moves = Load({{"B", "terminal = 1;"}});
+  MotionState state(-1);
+  state.ResetMove(A, nullptr);
+  state._queue.Add(MotionPathItem(E, nullptr));
+  FrameLines lines;
+  MotionStepResult result;
+  bool finished = false;
+  EXPECT_TRUE(state.AdvanceTime(moves, 0.1f, 1.0f, result, finished));
+  EXPECT_EQ(lines.Count("log: No edge from a to e"), 1);
+  EXPECT_EQ(state._primary._move.move, E);
+  // Posture 6 -> 10.
+  EXPECT_EQ(state._upDegreeChangeTime, 100000);
+
+  MotionState terminal(-1);
+  terminal.ResetMove(B, nullptr);
+  terminal._queue.Add(MotionPathItem(E, nullptr));
+  (void)terminal.AdvanceTime(moves, 0.1f, 1.0f, result, finished);
+  EXPECT_EQ(terminal._primary._move.move, B);
+  EXPECT_EQ(terminal._queue.Size(), 1);
+  bool changed = true;
+  EXPECT_FALSE(terminal.SetTargetMove(moves, changed, A, nullptr));
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(terminal._queue.Size(), 1);
+}
+
+TEST_F(MotionStateTest, ExternalMoveFinishesAndHandsOverTheContext) {
+  MovesTypeBase &moves = Load({{"D", "equivalentTo = \"B\";"}});
+  MotionState state(-1);
+  Ref<RecordingContext> context = new RecordingContext;
+  state.ResetMove(B, context);
+  EXPECT_EQ(context->started, 1);
+  state._externalMove = MotionPathItem(D, nullptr);
+  state._pendingMove = MotionPathItem(D, nullptr);
+  state._primary._time = 0.95f;
+  MotionStepResult result;
+  bool finished = false;
+  (void)state.AdvanceTime(moves, 0.1f, 1.0f, result, finished);
+  EXPECT_EQ(state._pendingMove.move, -1);
+  EXPECT_TRUE(state._externalMoveFinished);
+  EXPECT_EQ(state._externalMove.move, -1);
+  EXPECT_EQ(result.finishedContext.GetRef(), context.GetRef());
+  EXPECT_EQ(state._primary._move.context.GetRef(), nullptr);
+  EXPECT_EQ(context->canceled, 0);
+}
+
+TEST_F(MotionStateTest, TargetRequests) {
+  MovesTypeBase &moves = Load({}, "transitionsInterpolated[] = {\"B\", \"A\", 1, \"A\", \"C\", 1}; "
+                                  "transitionsSimple[] = {\"C\", \"D\", 1};");
+  {
+    MotionState state(-1);
+    state.ResetMove(A, nullptr);
+    for (int m : {C, D, E}) state._queue.Add(MotionPathItem(m, nullptr));
+    Ref<RecordingContext> context = new RecordingContext;
+    bool changed = false;
+    EXPECT_TRUE(state.SetTargetMove(moves, changed, A, context));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(state._queue.Size(), 0);
+    EXPECT_EQ(state._primary._move.context.GetRef(), context.GetRef());
+    EXPECT_EQ(context->started, 1);
+  }
+  {
+    // Reversing the blend.
+    MotionState state(-1);
+    state.ResetMove(B, nullptr);
+    state._primary.SetMove(A, nullptr, false);
+    state._primary._time = 0.4f;
+    state._secondary._time = 0.8f;
+    state._primaryFactor = 0.3f;
+    bool changed = false;
+    EXPECT_TRUE(state.SetTargetMove(moves, changed, B, nullptr));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(state._primary._move.move, B);
+    EXPECT_EQ(state._secondary._move.move, A);
+    EXPECT_FLOAT_EQ(state._primary._time, 0.8f);
+    EXPECT_NEAR(state._primaryFactor, 0.7f, 1e-6);
+  }
+  {
+    // Planned already; then a new plan.
+    MotionState state(-1);
+    state.ResetMove(A, nullptr);
+    Ref<RecordingContext> queued = new RecordingContext;
+    bool changed = false;
+    ASSERT_TRUE(state.SetTargetMove(moves, changed, D, queued));
+    EXPECT_TRUE(changed);
+    ASSERT_EQ(state._queue.Size(), 2);
+    EXPECT_EQ(state._queue[0].move, C);
+    EXPECT_EQ(state._queue[1].context.GetRef(), queued.GetRef());
+    EXPECT_TRUE(state.SetTargetMove(moves, changed, D, nullptr));
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(state._queue[1].context.GetRef(), queued.GetRef());
+    // Unreachable: false and an empty queue.
+    EXPECT_FALSE(state.SetTargetMove(moves, changed, E, nullptr));
+    EXPECT_EQ(state._queue.Size(), 0);
+    EXPECT_EQ(queued->canceled, 0);
+  }
+  {
+    MotionState state(-1);
+    bool changed = true;
+    EXPECT_FALSE(state.SetTargetMove(moves, changed, A, nullptr));
+    EXPECT_FALSE(changed);
+  }
+}
+
+TEST_F(MotionStateTest, ImmediateChangesAndContexts) {
+  MovesTypeBase &moves = Load();
+  MotionState state(-1);
+  EXPECT_EQ(state._upDegreeChangeTime, 100000 - 5000);
+  Ref<RecordingContext> first = new RecordingContext;
+  state.SetInitialMove(A, first);
+  Ref<RecordingContext> ignored = new RecordingContext;
+  state.SetInitialMove(B, ignored);
+  EXPECT_EQ(state._primary._move.move, A);
+  EXPECT_EQ(ignored->started, 0);
+  EXPECT_EQ(state.GetUpDegree(moves), 6);
+
+  Glob().time = 200000;
+  state._queue.Add(MotionPathItem(C, nullptr));
+  state._externalMove = MotionPathItem(C, nullptr);
+  state.SwitchMove(moves, B, nullptr);
+  EXPECT_EQ(state._upDegreeChangeTime, 100000 - 5000); // same posture
+  EXPECT_EQ(state._queue.Size(), 0);
+  EXPECT_EQ(state._secondary._move.move, B);
+  EXPECT_EQ(state._externalMove.move, -1);
+  state.SwitchMove(moves, E, nullptr);
+  EXPECT_EQ(state._upDegreeChangeTime, 200000);
+  EXPECT_EQ(state.GetUpDegree(moves), 10);
+
+  Glob().time = 300000;
+  Ref<RecordingContext> shared = new RecordingContext;
+  state.ResetMove(A, shared);
+  EXPECT_EQ(state._upDegreeChangeTime, 200000);
+  EXPECT_EQ(shared->started, 1);
+  EXPECT_TRUE(state.HasContextType(MFNull));
+  state.CancelPrimaryContext();
+  EXPECT_EQ(shared->canceled, 1);
+  EXPECT_EQ(state._secondary._move.context.GetRef(), nullptr);
+  EXPECT_FALSE(state.HasContextType(MFNull));
+}
