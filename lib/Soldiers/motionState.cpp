@@ -18,6 +18,12 @@ constexpr int32_t PostureTimeBefore = 5000;
 
 const char *MotionText(const RStringB &text) { return text.Data() ? text.Data() : ""; }
 
+// A loaded phase or factor within [0, 1]; not a number gives the default.
+float LoadedUnit(float value, float def) {
+  if (value != value) return def;
+  return value < 0 ? 0.0f : value > 1 ? 1.0f : value;
+}
+
 void ReleaseItems(MotionPath &path) {
   for (MotionPathItem &item : path) item.ReleaseContext(false);
   path.Resize(0);
@@ -323,4 +329,38 @@ bool MotionState::AdvanceTime(const MovesTypeBase &type, float dt, float timeSca
     break;
   }
   return advanced;
+}
+
+// ---- saved form --------------------------------------------------------------------------
+
+LSError MotionState::SerializeMove(ParamArchive &ar, const std::string &prefix, MotionMove &move,
+                                   const MovesTypeBase &type) {
+  RString name(type.IsMove(move._move.move) ? MotionText(type.GetMoveName(move._move.move)) : "");
+  PAR_CHECK_AS(ar.Serialize((prefix + "id").c_str(), name, 1, RString("")), "ar.Serialize(prefix + \"id\", name, 1, \"\")");
+  if (ar.IsLoading() && ar.GetPass() == 1) {
+    const int index = name.GetLength() > 0 ? type.FindMove(name.Data()) : -1;
+    move.SetMove(index, move._move.context, false);
+  }
+  PAR_CHECK_AS(ar.Serialize((prefix + "Time").c_str(), move._time, 1, 0.0f), "ar.Serialize(prefix + \"Time\", _time, 1, 0)");
+  if (ar.IsLoading()) move._time = LoadedUnit(move._time, 0.0f);
+  return LSOK;
+}
+
+LSError MotionState::Serialize(ParamArchive &ar, const char *prefix, const MovesTypeBase &type) {
+  const std::string base(prefix ? prefix : "");
+  PAR_CHECK(ar.Serialize((base + "DefaultUpDegree").c_str(), _defaultUpDegree, 1, 0));
+  PAR_CHECK(ar.Serialize((base + "UpDegreeChangeTime").c_str(), _upDegreeChangeTime, 1, 0));
+  if (ar.IsSaving()) {
+    PAR_CHECK(SerializeMove(ar, base + "Primary", _primary, type));
+  } else if (ar.GetPass() == 1) {
+    MotionMove read;
+    PAR_CHECK(SerializeMove(ar, base + "Primary", read, type));
+    SwitchPrimary(type, read._move.move, read._move.context);
+    _primary._time = read._time;
+  }
+  PAR_CHECK(SerializeMove(ar, base + "Secondary", _secondary, type));
+  PAR_CHECK(ar.Serialize((base + "PrimaryFactor").c_str(), _primaryFactor, 1, 1.0f));
+  if (ar.IsLoading()) _primaryFactor = LoadedUnit(_primaryFactor, 1.0f);
+  PAR_CHECK(ar.Serialize((base + "ExternalMoveFinished").c_str(), _externalMoveFinished, 1, false));
+  return LSOK;
 }

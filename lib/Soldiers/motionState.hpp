@@ -4,7 +4,9 @@
 // the moves still to enter, and two moves watched from outside. Advanced
 // every simulation step against the moves type whose indices it holds.
 #include <cstdint>
+#include <string>
 
+#include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Strings/rString.hpp"
 #include "lib/Animation/rtAnimation.hpp"
 #include "lib/Soldiers/movesType.hpp"
@@ -74,6 +76,11 @@ public:
   bool HasContextType(int function) const;
   void SetLastQueuedContext(ActionContextBase *context);
 
+  // The saved members under the key prefix: the postures, both moves by
+  // name with their phases, the factor and whether the watched move
+  // finished. A loaded phase or factor is kept within 0 to 1.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar, const char *prefix, const MovesTypeBase &type);
+
   int32_t _defaultUpDegree;
   int32_t _upDegreeChangeTime;
   MotionMove _primary;
@@ -85,6 +92,8 @@ public:
   bool _externalMoveFinished = false;
 
 private:
+  [[nodiscard]] static LSError SerializeMove(ParamArchive &ar, const std::string &prefix, MotionMove &move,
+                                             const MovesTypeBase &type);
   // Advances one move's phase; true when it reached its end.
   static bool AdvanceMove(MotionMove &move, const MoveInfoBase &info, float dt, float timeScale, float weight,
                           MotionStepResult &result, bool withSound, bool &advanced);

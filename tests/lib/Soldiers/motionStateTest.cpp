@@ -4,11 +4,13 @@
 // changes with their contexts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/qstream.hpp"
 #include "lib/Animation/rtAnimation.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Soldiers/motionState.hpp"
@@ -411,4 +413,72 @@ TEST_F(MotionStateTest, ImmediateChangesAndContexts) {
   EXPECT_EQ(shared->canceled, 1);
   EXPECT_EQ(state._secondary._move.context.GetRef(), nullptr);
   EXPECT_FALSE(state.HasContextType(MFNull));
+}
+
+namespace {
+
+std::string SaveState(MotionState &state, const MovesTypeBase &type) {
+  ParamArchiveSave ar(1);
+  EXPECT_EQ(state.Serialize(ar, "move", type), LSOK);
+  QOStrStream out;
+  EXPECT_TRUE(ar.SaveStream(out, false));
+  return std::string(out.Data(), out.DataSize());
+}
+
+void LoadState(const std::string &text, MotionState &state, const MovesTypeBase &type) {
+  QIStrStream in(text.data(), static_cast<uint32_t>(text.size()));
+  ParamArchiveLoad ar(in);
+  ASSERT_TRUE(ar.IsLoaded());
+  EXPECT_EQ(state.Serialize(ar, "move", type), LSOK);
+  ar.SetPass(2);
+  EXPECT_EQ(state.Serialize(ar, "move", type), LSOK);
+}
+
+} // namespace
+
+TEST_F(MotionStateTest, SavedForm) {
+  MovesTypeBase &moves = Load();
+  MotionState state(0);
+  state._upDegreeChangeTime = 0;
+  // Defaults are not written.
+  EXPECT_EQ(SaveState(state, moves).find("PrimaryFactor"), std::string::npos);
+
+  state.ResetMove(A, nullptr);
+  state._primary.SetMove(C, nullptr, false);
+  state._primary._time = 0.25f;
+  state._secondary._time = 0.6f;
+  state._primaryFactor = 0.4f;
+  state._queue.Add(MotionPathItem(D, nullptr));
+  const std::string saved = SaveState(state, moves);
+  for (const char *key : {"movePrimaryid", "movePrimaryTime", "moveSecondaryid", "moveSecondaryTime", "movePrimaryFactor"})
+    EXPECT_NE(saved.find(key), std::string::npos) << key;
+  MotionState loaded(0);
+  LoadState(saved, loaded, moves);
+  EXPECT_EQ(loaded._primary._move.move, C);
+  EXPECT_FLOAT_EQ(loaded._primary._time, 0.25f);
+  EXPECT_EQ(loaded._secondary._move.move, A);
+  EXPECT_FLOAT_EQ(loaded._secondary._time, 0.6f);
+  EXPECT_FLOAT_EQ(loaded._primaryFactor, 0.4f);
+  EXPECT_EQ(loaded._queue.Size(), 0);
+
+  // Outside values: an unknown name, phases and factors out of range.
+  struct Case {
+    const char *from, *to;
+    int primary;
+    float time, factor;
+  } cases[] = {{"movePrimaryTime=0.25", "movePrimaryTime=7.5", C, 1.0f, 0.4f},
+               {"movePrimaryTime=0.25", "movePrimaryTime=-3", C, 0.0f, 0.4f},
+               {"movePrimaryFactor=0.4", "movePrimaryFactor=12", C, 0.25f, 1.0f},
+               {"movePrimaryid=\"c\"", "movePrimaryid=\"nosuch\"", -1, 0.25f, 0.4f}};
+  for (const Case &c : cases) {
+    std::string text = saved;
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from << " in " << text;
+    text.replace(at, std::strlen(c.from), c.to);
+    MotionState other(0);
+    LoadState(text, other, moves);
+    EXPECT_EQ(other._primary._move.move, c.primary) << c.to;
+    EXPECT_FLOAT_EQ(other._primary._time, c.time) << c.to;
+    EXPECT_FLOAT_EQ(other._primaryFactor, c.factor) << c.to;
+  }
 }
