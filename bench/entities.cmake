@@ -83,3 +83,6 @@ ct_bench(lib_wound_textures_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/woundTextu
 # 84 built-in actions by names in mixed case, beside an unordered_map lookup
 # of the lower-cased names plus the lower-casing.
 ct_bench(lib_moves_type_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/movesTypeBench.cpp DEPS Lib)
+# The moves graph: FindPath between 10000 random pairs of 600 moves with 20
+# edges each, beside a plain std::priority_queue Dijkstra.
+ct_bench(lib_moves_graph_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/movesGraphBench.cpp DEPS Lib)
