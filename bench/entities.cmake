@@ -86,3 +86,6 @@ ct_bench(lib_moves_type_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/movesTypeBench
 # The moves graph: FindPath between 10000 random pairs of 600 moves with 20
 # edges each, beside a plain std::priority_queue Dijkstra.
 ct_bench(lib_moves_graph_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/movesGraphBench.cpp DEPS Lib)
+# Motion states: AdvanceTime of 10000 states per 1/60 s step with a blended
+# switch every 30 steps, beside a loop of the phase and factor arithmetic.
+ct_bench(lib_motion_state_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/motionStateBench.cpp DEPS Lib)
