@@ -139,6 +139,7 @@ TEST_F(MotionStateTest, PhaseAdvance) {
       {"speed 0", B, "0", 0.4f, 0.3f, 0.4f, 0.0f, false, true},
       {"instant", B, "200000", 0.4f, 0.3f, 0.0f, 0.0f, false, false},
       {"no move", -1, "1", 0.4f, 0.3f, 0.4f, 0.0f, false, false},
+      {"index outside the moves", 99, "1", 0.4f, 0.3f, 0.4f, 0.0f, false, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
