@@ -371,11 +371,25 @@ public:
   // lock, the lateral path offset, the weapons, the marker lights and the
   // reflectors, then the entity's base step.
   void Simulate(float deltaT, SimulationImportance precision) override;
-  // The step of the flag the entity shows: while HasFlag gives a texture,
-  // the flag of the first flag proxy of the model's level 0 is made on
-  // first use and waves at the proxy's place with the entity's speed; it
-  // is let go when HasFlag gives nothing.
+  // The step of the flag the entity carries, then the attached objects'
+  // step (entityAIFlag.cpp). While HasFlag gives a texture, the world
+  // makes the flag from the first flag proxy of the model's last graphical
+  // level (the proxy type's class and the proxy's name) on first use; it
+  // waves at the proxy's animated place, blended upright, with the speed
+  // the proxy moved at. It is let go when HasFlag gives nothing. A proxy
+  // type that makes no Flag logs "No flag - ..." on every step.
   virtual void SimulateFlag(float deltaT, SimulationImportance precision);
+  // Draws the carried flag, while it is shown, at the level's first "flag"
+  // proxy with the entity's flag texture; then the typed object's proxies.
+  void DrawProxies(const AnimationContext *context, int level, const Matrix4P &parentTransform,
+                   const DrawParameters &dp, SortObject *entry) override;
+  // Whether the levels of the level's "alwaysshow" proxies (and "flag"
+  // proxies while a flag is shown) at the squared distance are ready;
+  // each one not ready is asked for.
+  bool PrepareProxies(int level, const Matrix4P &transform, float distance2) const override;
+  // The typed object's sum over the "alwaysshow" proxies only (the name
+  // compared with its case).
+  int GetProxyComplexity(int level, const Matrix4P &transform, float distance2) const override;
   // Whether the player controls the entity: it is the world's player.
   virtual bool IsPlayerControlled() const;
   // Two answers taken from the entity's commander: a value (0 without a
@@ -540,8 +554,12 @@ public:
   virtual int GetFlagSide() const { return FlagSideUnknown; }
   virtual void SetFlagSide(int side) {}
   virtual void CancelTakeFlag() {}
-  // The flag entity SimulateFlag keeps; null while none is shown.
+  // The flag entity SimulateFlag keeps; null while none is carried.
   Entity *GetShownFlag() const { return _shownFlag.GetRef(); }
+  // Whether the carried flag is drawn (and its proxy prepared); on from
+  // the start.
+  bool IsFlagShown() const { return _flagShown; }
+  void SetFlagShown(bool shown) { _flagShown = shown; }
 
   // Whether the person can take supplies here: at most 40 m from the
   // type's supply point (in world space) and at most the supply radius +
@@ -935,9 +953,13 @@ protected:
   // The supply store when the type needs one, else none (the old store
   // let go first).
   void MakeSupply();
-  // The flag proxy of the model's level 0 and its flag type; null when the
-  // model has none.
-  const ProxyObjectTyped *FindFlagProxy(FlagType *&flagType) const;
+  // The model's last graphical level (-1 without a model or graphical
+  // level) and the index of its first proxy whose object is a Flag type's
+  // (-1 for none).
+  int FlagProxyLevel() const;
+  int FindFlagProxy(int level) const;
+  // parent x the proxy's animated transform, blended upright.
+  Matrix4P FlagWorldTransform(int level, int index, const Object &proxy, const Matrix4P &parent) const;
 
   RString _varName;
   Vector3P _stratGoToPos{0, 0, 0};
@@ -973,6 +995,7 @@ protected:
   AutoArray<RefArray<LightReflectorOnVehicle>> _reflectors;
   // The waving flag of SimulateFlag (a Flag).
   Ref<Entity> _shownFlag;
+  bool _flagShown = true;
   Ref<Object> _auxObject;
   RefArray<Texture> _objectTextures;
   AutoArray<EntityUserAction> _userActions;
