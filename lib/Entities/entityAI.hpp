@@ -483,7 +483,7 @@ public:
 
   // ---- lights and content ----
   // The lights-on flag ("LightOn" sets it, "LightOff" clears it).
-  bool IsLightOn() const { return _lightOn; }
+  virtual bool IsLightOn() const { return _lightOn; }
   void SetLightOn(bool on) { _lightOn = on; }
   // One slot per reflector definition of the groups, in group order; with a
   // scene each slot gets a new light on the entity (36 degree cone), which
@@ -491,6 +491,13 @@ public:
   void CreateReflectors(const ReflectorGroups &groups);
   // The lights of the reflector groups; a slot is empty without a scene.
   const AutoArray<RefArray<LightReflectorOnVehicle>> &GetReflectors() const { return _reflectors; }
+  // The combined light of each reflector group; null until first used.
+  const RefArray<LightReflectorOnVehicle> &GetReflectorGroupLights() const { return _reflectorGroupLights; }
+  // The marker lights that shine steadily and those that blink, and the
+  // blink phase's origin (ms of game time).
+  const RefArray<LightPointOnVehicle> &GetSteadyMarkerLights() const { return _markerLightsSteady; }
+  const RefArray<LightPointOnVehicle> &GetBlinkingMarkerLights() const { return _markerLightsBlinking; }
+  Time GetMarkerBlinkOrigin() const { return _blinkPhase; }
 
   // ---- views and proxies (entityAIDisplay.cpp) ----
   // Whether what a view draws is ready. Kind 0: the level GetViewLevel
@@ -906,8 +913,14 @@ public:
   virtual void SimulateWeaponStep(float deltaT, SimulationImportance precision) {}
   // The marker lights' and reflectors' step of the frame; nothing until
   // they are simulated.
-  virtual void SimulateMarkerLights(float deltaT) {}
-  virtual void SimulateReflectors(float deltaT) {}
+  // While the lights are on, the type's marker lights shine on the entity
+  // (merged to at most four) and the blinking ones alternate every 0.5 s;
+  // switched off, they are dropped (entityAILights.cpp).
+  virtual void SimulateMarkerLights(float deltaT);
+  // The reflectors follow their memory points, switch with the lights,
+  // their hit points and their periods, and each group shines as one
+  // combined light.
+  virtual void SimulateReflectors(float deltaT);
   // The smoothed lateral path offset S, and the wanted one W.
   float GetPathOffset() const { return _pathOffset; }
   void SetPathOffsets(float smoothed, float wanted) {
@@ -993,6 +1006,7 @@ protected:
   Time _auxTime{Time::EarliestMs};
   Vector3P _auxPosition{0, 0, 0};
   AutoArray<RefArray<LightReflectorOnVehicle>> _reflectors;
+  RefArray<LightReflectorOnVehicle> _reflectorGroupLights;
   // The waving flag of SimulateFlag (a Flag).
   Ref<Entity> _shownFlag;
   bool _flagShown = true;
@@ -1030,6 +1044,7 @@ protected:
   }
   AutoArray<RString> _eventHandlers[EntityEventCount];
   RefArray<LightPointOnVehicle> _markerLightsSteady, _markerLightsBlinking;
+  // The marker lights' blink phase origin.
   Time _blinkPhase{0};
   GameVarSpace _vars{nullptr, true};
   // The coarse position record, refreshed after a load.
