@@ -491,6 +491,14 @@ public:
   void CreateReflectors(const ReflectorGroups &groups);
   // The lights of the reflector groups; a slot is empty without a scene.
   const AutoArray<RefArray<LightReflectorOnVehicle>> &GetReflectors() const { return _reflectors; }
+  // The level's selections follow the entity (entityAILights.cpp): the
+  // clan sign of the commanding person, the back lights, the reflectors
+  // that shine, the hidden selections with the entity's textures (one
+  // without a texture, or beyond the entity's textures, is hidden) and the
+  // damage textures of the total damage; the level is locked meanwhile.
+  void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) override;
+  // The clan sign the entity shows when it commands another; none here.
+  virtual Texture *GetClanTexture() const { return nullptr; }
   // The combined light of each reflector group; null until first used.
   const RefArray<LightReflectorOnVehicle> &GetReflectorGroupLights() const { return _reflectorGroupLights; }
   // The marker lights that shine steadily and those that blink, and the
@@ -1007,6 +1015,8 @@ protected:
   Vector3P _auxPosition{0, 0, 0};
   AutoArray<RefArray<LightReflectorOnVehicle>> _reflectors;
   RefArray<LightReflectorOnVehicle> _reflectorGroupLights;
+  // The clan sign last shown.
+  Ref<Texture> _clanTexture;
   // The waving flag of SimulateFlag (a Flag).
   Ref<Entity> _shownFlag;
   bool _flagShown = true;

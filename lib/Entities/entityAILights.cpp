@@ -9,7 +9,9 @@
 #include "El/Math/random.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/AI/aiBrain.hpp"
 #include "lib/Entities/entityAIType.hpp"
+#include "lib/Entities/woundInfo.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/World/glob.hpp"
@@ -222,4 +224,54 @@ void EntityAI::SimulateReflectors(float deltaT) {
     combined->SetOn(on > 0);
   }
   (void)deltaT;
+}
+
+void EntityAI::Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) {
+  if (!_shape || level < 0 || level >= _shape->NLevels()) {
+    Entity::Animate(context, level, skinned, parent, distance2);
+    return;
+  }
+  // Held until every selection is set, whichever way the step ends.
+  ShapeUsedLock lock(_shape, level);
+  Entity::Animate(context, level, skinned, parent, distance2);
+  const EntityAIType *type = GetAIType();
+  if (!type) return;
+  const AIBrain *commander = CommanderUnit();
+  const EntityAI *person = commander ? CastToEntityAI(commander->GetPerson()) : nullptr;
+  _clanTexture = person ? person->GetClanTexture() : nullptr;
+  const AnimationSection &clan = type->GetClanSection();
+  if (_clanTexture) {
+    clan.SetTexture(context, _shape, level, _clanTexture);
+    clan.Unhide(context, _shape, level);
+  } else {
+    clan.Hide(context, _shape, level);
+  }
+  if (_lightOn) type->GetBackLightsSection().Unhide(context, _shape, level);
+  else type->GetBackLightsSection().Hide(context, _shape, level);
+  const ReflectorGroups &groups = type->GetReflectorGroups();
+  for (int g = 0; g < groups.Size() && g < _reflectors.Size(); ++g)
+    for (int i = 0; i < groups[g].Size() && i < _reflectors[g].Size(); ++i) {
+      const LightReflectorOnVehicle *light = _reflectors[g][i];
+      const AnimationSection &selection = groups[g][i]->selection;
+      if (light && light->IsOn()) selection.Unhide(context, _shape, level);
+      else selection.Hide(context, _shape, level);
+    }
+  // An entity made before its type gained selections has fewer textures:
+  // the selections beyond them are hidden.
+  for (int j = 0; j < type->GetHiddenSelectionCount(); ++j) {
+    const AnimationSection &selection = type->GetHiddenSelection(j);
+    Texture *texture = j < _objectTextures.Size() ? _objectTextures[j].GetRef() : nullptr;
+    if (texture) {
+      selection.SetTexture(context, _shape, level, texture);
+      selection.Unhide(context, _shape, level);
+    } else {
+      selection.Hide(context, _shape, level);
+    }
+  }
+  const WoundTextureSelections &damage = type->GetDamageTextures();
+  if (damage.HasDefinition()) {
+    const float total = GetTotalDamage();
+    if (total >= 1) damage.Apply(context, _shape, level, 2, distance2);
+    else if (total >= 0.5f) damage.Apply(context, _shape, level, 1, distance2);
+  }
 }
