@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "El/Math/random.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
+#include "lib/Shape/animationContext.hpp"
+#include "lib/Shape/shape.hpp"
 #include "lib/World/glob.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 
@@ -44,9 +48,29 @@ public:
   }
 };
 
+// A type whose hidden selections and back-light selection the test names.
+class SelectionsType : public LightsType {
+public:
+  void AddHidden(const char *name) {
+    _hiddenSelections.push_back(std::make_unique<AnimationSection>());
+    _hiddenSelections.back()->SetSelection(name, "");
+    hiddenNames.push_back(name);
+  }
+  void Bind(LODShape *model) {
+    for (size_t i = 0; i < _hiddenSelections.size(); ++i)
+      _hiddenSelections[i]->InitLevel(model, 0, hiddenNames[i], "");
+    _backLightsSection.SetSelection("back", "");
+    _backLightsSection.InitLevel(model, 0, "back", "");
+    _clanSection.SetSelection("clan", "");
+    _clanSection.InitLevel(model, 0, "clan", "");
+  }
+  std::vector<const char *> hiddenNames;
+};
+
 class LightsEntity : public EntityAI {
 public:
-  explicit LightsEntity(EntityAIType *type) : EntityAI(nullptr, type, CreateObjectId{}) {}
+  explicit LightsEntity(EntityAIType *type, LODShapeWithShadow *shape = nullptr)
+      : EntityAI(shape, type, CreateObjectId{}) {}
   void SetHit(int index, float damage) {
     if (_hit.Size() <= index) _hit.Resize(index + 1);
     _hit[index] = damage;
@@ -240,6 +264,59 @@ TEST_F(EntityAILightsTest, AnEmptyReflectorGroupIsReported) {
   e.CreateReflectors(type->GetReflectorGroups());
   e.SimulateReflectors(0.1f);
   EXPECT_TRUE(lines.Has("Assertion failed 'realReflectorsSize > 0'"));
+}
+
+// A model of one level with one single-triangle section per selection:
+// "one", "two", "three" (the hidden selections), "back" and "clan".
+Ref<LODShapeWithShadow> SelectionModel(const std::vector<const char *> &names) {
+  Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
+  Ref<Shape> level = new Shape;
+  EXPECT_TRUE(level->Resize(3));
+  for (size_t i = 0; i < names.size(); ++i) {
+    level->AddFaceOnly(Poly{0, 1, 2});
+    level->AddSection(ShapeSection(SectionProperties(), int(8 * i), int(8 * (i + 1))));
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    NamedSelection selection{RString(names[i])};
+    const int section = int(i);
+    selection.Sections().Init(&section, 1);
+    selection.SetNeedsSections(true);
+    level->AddNamedSel(selection);
+  }
+  model->AddShape(level, 1);
+  return model;
+}
+
+bool SectionHidden(const AnimationContext &context, int section) {
+  return (context.Section(section).Special() & SectionFlags::IsHidden) != 0;
+}
+
+TEST(EntityAILevelAnimation, HiddenSelectionsFollowTheEntitysTexturesAndBackLightsTheLights) {
+  banktest::DummyEngineScope engine;
+  entitytest::EntityLines lines;
+  Ref<LODShapeWithShadow> model = SelectionModel({"one", "two", "three", "back", "clan"});
+  Ref<SelectionsType> type = new SelectionsType;
+  for (const char *name : {"one", "two", "three"}) type->AddHidden(name);
+  type->Bind(model);
+  Ref<LightsEntity> entity = new LightsEntity(type, model);
+  Ref<Texture> painted = engine.Bank()->Load("data\\paint.paa");
+  // Two textures, the second none, on a type of three selections.
+  entity->SetObjectTexture(1, nullptr);
+  entity->SetObjectTexture(0, painted);
+  for (bool lightOn : {true, false}) {
+    entity->SetLightOn(lightOn);
+    AnimationContextStorage storage;
+    AnimationContext context(storage);
+    entity->Animate(context, 0, false, nullptr, 0);
+    ASSERT_EQ(context.NSections(), 5);
+    EXPECT_FALSE(SectionHidden(context, 0));
+    EXPECT_EQ(context.Section(0).GetTexture(), painted.GetRef());
+    EXPECT_TRUE(SectionHidden(context, 1));
+    EXPECT_TRUE(SectionHidden(context, 2)) << "beyond the entity's textures";
+    EXPECT_EQ(SectionHidden(context, 3), !lightOn);
+    EXPECT_TRUE(SectionHidden(context, 4)) << "no commander, no clan sign";
+  }
+  entity = nullptr;
 }
 
 } // namespace
