@@ -63,6 +63,11 @@ public:
     _backLightsSection.InitLevel(model, 0, "back", "");
     _clanSection.SetSelection("clan", "");
     _clanSection.InitLevel(model, 0, "clan", "");
+    for (int g = 0; g < _aggReflectors.Size(); ++g)
+      for (int i = 0; i < _aggReflectors[g].Size(); ++i) {
+        _aggReflectors[g][i]->selection.SetSelection("beam", "");
+        _aggReflectors[g][i]->selection.InitLevel(model, 0, "beam", "");
+      }
   }
   std::vector<const char *> hiddenNames;
 };
@@ -267,7 +272,7 @@ TEST_F(EntityAILightsTest, AnEmptyReflectorGroupIsReported) {
 }
 
 // A model of one level with one single-triangle section per selection:
-// "one", "two", "three" (the hidden selections), "back" and "clan".
+// the names given.
 Ref<LODShapeWithShadow> SelectionModel(const std::vector<const char *> &names) {
   Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
   Ref<Shape> level = new Shape;
@@ -291,32 +296,40 @@ bool SectionHidden(const AnimationContext &context, int section) {
   return (context.Section(section).Special() & SectionFlags::IsHidden) != 0;
 }
 
-TEST(EntityAILevelAnimation, HiddenSelectionsFollowTheEntitysTexturesAndBackLightsTheLights) {
+TEST(EntityAILevelAnimation, HiddenSelectionsFollowTheEntitysTexturesAndBackLightsAndReflectorsTheLights) {
   banktest::DummyEngineScope engine;
   entitytest::EntityLines lines;
-  Ref<LODShapeWithShadow> model = SelectionModel({"one", "two", "three", "back", "clan"});
+  SceneDouble scene;
+  AbstractScene *previousScene = GScene;
+  GScene = &scene;
+  Ref<LODShapeWithShadow> model = SelectionModel({"one", "two", "three", "back", "clan", "beam"});
   Ref<SelectionsType> type = new SelectionsType;
   for (const char *name : {"one", "two", "three"}) type->AddHidden(name);
+  type->AddReflector(0, 1, Vector3P(0, 0, 0));
   type->Bind(model);
   Ref<LightsEntity> entity = new LightsEntity(type, model);
+  entity->CreateReflectors(type->GetReflectorGroups());
   Ref<Texture> painted = engine.Bank()->Load("data\\paint.paa");
   // Two textures, the second none, on a type of three selections.
   entity->SetObjectTexture(1, nullptr);
   entity->SetObjectTexture(0, painted);
   for (bool lightOn : {true, false}) {
     entity->SetLightOn(lightOn);
+    entity->SimulateReflectors(0.1f);
     AnimationContextStorage storage;
     AnimationContext context(storage);
     entity->Animate(context, 0, false, nullptr, 0);
-    ASSERT_EQ(context.NSections(), 5);
+    ASSERT_EQ(context.NSections(), 6);
     EXPECT_FALSE(SectionHidden(context, 0));
     EXPECT_EQ(context.Section(0).GetTexture(), painted.GetRef());
     EXPECT_TRUE(SectionHidden(context, 1));
     EXPECT_TRUE(SectionHidden(context, 2)) << "beyond the entity's textures";
     EXPECT_EQ(SectionHidden(context, 3), !lightOn);
     EXPECT_TRUE(SectionHidden(context, 4)) << "no commander, no clan sign";
+    EXPECT_EQ(SectionHidden(context, 5), !lightOn) << "the reflector's selection";
   }
   entity = nullptr;
+  GScene = previousScene;
 }
 
 } // namespace
