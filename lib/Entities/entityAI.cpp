@@ -122,27 +122,15 @@ void EntityUserAction::CompileCondition() { CompileMissionCode(condition, compil
 void EntityAI::Move(const Matrix4P &transform) {
   Entity::Move(transform);
   if (_shownFlag) {
-    FlagType *flagType = nullptr;
-    if (const ProxyObjectTyped *proxy = FindFlagProxy(flagType)) _shownFlag->SetTransform(GetTransform() * proxy->transform);
+    const int level = FlagProxyLevel();
+    const int index = FindFlagProxy(level);
+    const EntityType *type = GetType();
+    if (const Object *proxy = index >= 0 && type ? type->GetProxy(level, index) : nullptr)
+      _shownFlag->SetTransform(FlagWorldTransform(level, index, *proxy, GetTransform()));
   }
   for (RefArray<LightReflectorOnVehicle> &group : _reflectors)
     for (int i = 0; i < group.Size(); ++i)
       if (group[i]) group[i]->UpdatePosition();
-}
-
-const ProxyObjectTyped *EntityAI::FindFlagProxy(FlagType *&flagType) const {
-  flagType = nullptr;
-  const EntityType *type = GetType();
-  const ProxyObjectTypedBuffer *proxies = type ? type->GetProxyObjects() : nullptr;
-  if (!proxies) return nullptr;
-  // The first proxy of level 0 whose object is of a flag type.
-  for (int i = 0; i < proxies->Count(0); ++i) {
-    const ProxyObjectTyped *entry = proxies->Get(0, i);
-    const Object *object = entry ? entry->obj.GetRef() : nullptr;
-    flagType = object ? dynamic_cast<FlagType *>(const_cast<EntityType *>(object->GetType())) : nullptr;
-    if (flagType) return entry;
-  }
-  return nullptr;
 }
 
 void EntityAI::CreateReflectors(const ReflectorGroups &groups) {
@@ -184,27 +172,6 @@ int32_t EntityAI::GetNMType(int32_t messageClass) const {
   case NMCUpdateDamage: return NMTUpdateDamageVehicleAI;
   default: return Entity::GetNMType(messageClass);
   }
-}
-
-void EntityAI::SimulateFlag(float deltaT, SimulationImportance precision) {
-  Texture *texture = HasFlag();
-  FlagType *flagType = nullptr;
-  const ProxyObjectTyped *entry = texture ? FindFlagProxy(flagType) : nullptr;
-  if (!entry) {
-    _shownFlag.Free();
-    return;
-  }
-  auto *flag = dynamic_cast<Flag *>(_shownFlag.GetRef());
-  if (!flag || flag->GetType() != flagType) {
-    _shownFlag = new Flag(flagType);
-    flag = static_cast<Flag *>(_shownFlag.GetRef());
-  }
-  const Matrix4P transform = GetTransform() * entry->transform;
-  flag->SetTexture(texture);
-  if (!flag->EnsureCloth(transform)) return;
-  flag->SetTransform(transform);
-  flag->SetSpeed(GetSpeed());
-  flag->SimulateCloth(transform, deltaT, precision);
 }
 
 void EntityAI::GetInitAngles(int view, float &heading, float &dive, float &fov) const {

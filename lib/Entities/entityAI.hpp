@@ -371,11 +371,25 @@ public:
   // lock, the lateral path offset, the weapons, the marker lights and the
   // reflectors, then the entity's base step.
   void Simulate(float deltaT, SimulationImportance precision) override;
-  // The step of the flag the entity shows: while HasFlag gives a texture,
-  // the flag of the first flag proxy of the model's level 0 is made on
-  // first use and waves at the proxy's place with the entity's speed; it
-  // is let go when HasFlag gives nothing.
+  // The step of the flag the entity carries, then the attached objects'
+  // step (entityAIFlag.cpp). While HasFlag gives a texture, the world
+  // makes the flag from the first flag proxy of the model's last graphical
+  // level (the proxy type's class and the proxy's name) on first use; it
+  // waves at the proxy's animated place, blended upright, with the speed
+  // the proxy moved at. It is let go when HasFlag gives nothing. A proxy
+  // type that makes no Flag logs "No flag - ..." on every step.
   virtual void SimulateFlag(float deltaT, SimulationImportance precision);
+  // Draws the carried flag, while it is shown, at the level's first "flag"
+  // proxy with the entity's flag texture; then the typed object's proxies.
+  void DrawProxies(const AnimationContext *context, int level, const Matrix4P &parentTransform,
+                   const DrawParameters &dp, SortObject *entry) override;
+  // Whether the levels of the level's "alwaysshow" proxies (and "flag"
+  // proxies while a flag is shown) at the squared distance are ready;
+  // each one not ready is asked for.
+  bool PrepareProxies(int level, const Matrix4P &transform, float distance2) const override;
+  // The typed object's sum over the "alwaysshow" proxies only (the name
+  // compared with its case).
+  int GetProxyComplexity(int level, const Matrix4P &transform, float distance2) const override;
   // Whether the player controls the entity: it is the world's player.
   virtual bool IsPlayerControlled() const;
   // Two answers taken from the entity's commander: a value (0 without a
@@ -469,7 +483,7 @@ public:
 
   // ---- lights and content ----
   // The lights-on flag ("LightOn" sets it, "LightOff" clears it).
-  bool IsLightOn() const { return _lightOn; }
+  virtual bool IsLightOn() const { return _lightOn; }
   void SetLightOn(bool on) { _lightOn = on; }
   // One slot per reflector definition of the groups, in group order; with a
   // scene each slot gets a new light on the entity (36 degree cone), which
@@ -477,6 +491,21 @@ public:
   void CreateReflectors(const ReflectorGroups &groups);
   // The lights of the reflector groups; a slot is empty without a scene.
   const AutoArray<RefArray<LightReflectorOnVehicle>> &GetReflectors() const { return _reflectors; }
+  // The level's selections follow the entity (entityAILights.cpp): the
+  // clan sign of the commanding person, the back lights, the reflectors
+  // that shine, the hidden selections with the entity's textures (one
+  // without a texture, or beyond the entity's textures, is hidden) and the
+  // damage textures of the total damage; the level is locked meanwhile.
+  void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) override;
+  // The clan sign the entity shows when it commands another; none here.
+  virtual Texture *GetClanTexture() const { return nullptr; }
+  // The combined light of each reflector group; null until first used.
+  const RefArray<LightReflectorOnVehicle> &GetReflectorGroupLights() const { return _reflectorGroupLights; }
+  // The marker lights that shine steadily and those that blink, and the
+  // blink phase's origin (ms of game time).
+  const RefArray<LightPointOnVehicle> &GetSteadyMarkerLights() const { return _markerLightsSteady; }
+  const RefArray<LightPointOnVehicle> &GetBlinkingMarkerLights() const { return _markerLightsBlinking; }
+  Time GetMarkerBlinkOrigin() const { return _blinkPhase; }
 
   // ---- views and proxies (entityAIDisplay.cpp) ----
   // Whether what a view draws is ready. Kind 0: the level GetViewLevel
@@ -540,8 +569,12 @@ public:
   virtual int GetFlagSide() const { return FlagSideUnknown; }
   virtual void SetFlagSide(int side) {}
   virtual void CancelTakeFlag() {}
-  // The flag entity SimulateFlag keeps; null while none is shown.
+  // The flag entity SimulateFlag keeps; null while none is carried.
   Entity *GetShownFlag() const { return _shownFlag.GetRef(); }
+  // Whether the carried flag is drawn (and its proxy prepared); on from
+  // the start.
+  bool IsFlagShown() const { return _flagShown; }
+  void SetFlagShown(bool shown) { _flagShown = shown; }
 
   // Whether the person can take supplies here: at most 40 m from the
   // type's supply point (in world space) and at most the supply radius +
@@ -888,8 +921,14 @@ public:
   virtual void SimulateWeaponStep(float deltaT, SimulationImportance precision) {}
   // The marker lights' and reflectors' step of the frame; nothing until
   // they are simulated.
-  virtual void SimulateMarkerLights(float deltaT) {}
-  virtual void SimulateReflectors(float deltaT) {}
+  // While the lights are on, the type's marker lights shine on the entity
+  // (merged to at most four) and the blinking ones alternate every 0.5 s;
+  // switched off, they are dropped (entityAILights.cpp).
+  virtual void SimulateMarkerLights(float deltaT);
+  // The reflectors follow their memory points, switch with the lights,
+  // their hit points and their periods, and each group shines as one
+  // combined light.
+  virtual void SimulateReflectors(float deltaT);
   // The smoothed lateral path offset S, and the wanted one W.
   float GetPathOffset() const { return _pathOffset; }
   void SetPathOffsets(float smoothed, float wanted) {
@@ -935,9 +974,13 @@ protected:
   // The supply store when the type needs one, else none (the old store
   // let go first).
   void MakeSupply();
-  // The flag proxy of the model's level 0 and its flag type; null when the
-  // model has none.
-  const ProxyObjectTyped *FindFlagProxy(FlagType *&flagType) const;
+  // The model's last graphical level (-1 without a model or graphical
+  // level) and the index of its first proxy whose object is a Flag type's
+  // (-1 for none).
+  int FlagProxyLevel() const;
+  int FindFlagProxy(int level) const;
+  // parent x the proxy's animated transform, blended upright.
+  Matrix4P FlagWorldTransform(int level, int index, const Object &proxy, const Matrix4P &parent) const;
 
   RString _varName;
   Vector3P _stratGoToPos{0, 0, 0};
@@ -971,8 +1014,12 @@ protected:
   Time _auxTime{Time::EarliestMs};
   Vector3P _auxPosition{0, 0, 0};
   AutoArray<RefArray<LightReflectorOnVehicle>> _reflectors;
+  RefArray<LightReflectorOnVehicle> _reflectorGroupLights;
+  // The clan sign last shown.
+  Ref<Texture> _clanTexture;
   // The waving flag of SimulateFlag (a Flag).
   Ref<Entity> _shownFlag;
+  bool _flagShown = true;
   Ref<Object> _auxObject;
   RefArray<Texture> _objectTextures;
   AutoArray<EntityUserAction> _userActions;
@@ -1007,6 +1054,7 @@ protected:
   }
   AutoArray<RString> _eventHandlers[EntityEventCount];
   RefArray<LightPointOnVehicle> _markerLightsSteady, _markerLightsBlinking;
+  // The marker lights' blink phase origin.
   Time _blinkPhase{0};
   GameVarSpace _vars{nullptr, true};
   // The coarse position record, refreshed after a load.

@@ -340,6 +340,10 @@ public:
   virtual void DrawProxies(const AnimationContext *context, int level, const Matrix4P &parentTransform,
                            const DrawParameters &dp, SortObject *entry) {}
   virtual bool HasProxies(int level) const { return false; }
+  // Whether the levels of the proxies the object draws on the level of its
+  // model, placed under the transform, are ready at the squared distance;
+  // each one not ready is asked for. Ready for plain objects.
+  virtual bool PrepareProxies(int level, const Matrix4P &transform, float distance2) const { return true; }
   virtual bool CanDrawProxies(int a, float x, int b) const { return true; }
   bool CanDrawProxiesDefault() const { return CanDrawProxies(0, 0, 0); }
   virtual bool GetLightFactors(float &a, float &b) const;

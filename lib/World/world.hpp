@@ -614,7 +614,8 @@ public:
   Ref<Entity> NewVehicleWithIDFromType(EntityAIType *type, bool fullCreate = true);
   // The entity of a type of any kind; an object that is not an entity
   // logs "Cannot create non-ai vehicle %s,%s".
-  Ref<Entity> NewNonAIVehicleWithID(const char *typeName, const char *shapeName = "", bool fullCreate = true);
+  virtual Ref<Entity> NewNonAIVehicleWithID(const char *typeName, const char *shapeName = "",
+                                            bool fullCreate = true);
   Ref<Entity> NewNonAIVehicleWithIDFromType(EntityType *type, bool fullCreate = true);
   // NewNonAIVehicleWithID without an id.
   Ref<Entity> NewNonAIVehicle(const char *typeName, const char *shapeName = "", bool fullCreate = true);
