@@ -148,6 +148,10 @@ public:
   // A unit ordered out: it joins the get-out list and the driver stops.
   void AddGetOutUnit(AIBrain *unit);
   void RemoveGetOutUnit(AIBrain *unit);
+  // The waiting time of the get-in list: now plus the longest expected
+  // arrival, 2 x cost x distance + 30 s for each unit that still exists
+  // (held below never); now for none.
+  void UpdateGetInTimeout();
   // False while the driver is busy or some unit still on a list lives;
   // else the lists are emptied and the vehicle may move on.
   bool IsReadyToMove() override;
