@@ -446,6 +446,10 @@ public:
   // The brain's movement state.
   int GetState() const { return _state; }
   void SetState(int state) { _state = state; }
+  // Advances the unit's movement state; counted until the units' state
+  // machine comes.
+  virtual void UpdateMoveState() { ++_moveStateUpdates; }
+  int GetMoveStateUpdates() const { return _moveStateUpdates; }
 
   // ---- behaviour and fire discipline ----
   int GetCombatModeMajor() const { return _combatModeMajor; }
@@ -737,6 +741,7 @@ private:
   bool IsSeatHeld(const Object *vehicle, SeatRole role, int index) const;
 
   int _state = 0;
+  int _moveStateUpdates = 0;
   SoftLink<Object> _inVehicle;
   SoftLink<Object> _person;
   SoftLink<Object> _vehicleAssigned;

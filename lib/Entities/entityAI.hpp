@@ -713,6 +713,9 @@ public:
   // nearly still, else grown with the speed up to 5.5 times.
   virtual float Audible() const;
   virtual bool IsEngineOn() const { return true; }
+  // Switch the engine on or off; an entity without an engine ignores both.
+  virtual void EngineOn() {}
+  virtual void EngineOff() {}
   // The engine's revolutions; 0 for an entity whose engine keeps none.
   virtual float GetEngineRpm() const { return 0.0f; }
   // The steering wheel's position; the land and water vehicles answer
@@ -2097,6 +2100,20 @@ public:
   }
   const RStringB &GetSwitchedAction() const { return _switchedAction; }
   int GetActionSwitches() const { return _actionSwitches; }
+  // A person boarding a vehicle switches its own lights off.
+  virtual void SwitchLightsOff() { SetLightOn(false); }
+  // The person's state is brought up to date after it changed places; the
+  // soldiers redo their moves, a plain person counts the calls.
+  virtual void RefreshCrewState() { ++_crewRefreshes; }
+  int GetCrewRefreshes() const { return _crewRefreshes; }
+  // Plays a move blended in over the seconds (a get-out move); recorded
+  // until the soldiers' moves come.
+  virtual void PlayMove(const RStringB &move, float blendSeconds) {
+    _playedMove = move;
+    _playedMoveBlend = blendSeconds;
+  }
+  const RStringB &GetPlayedMove() const { return _playedMove; }
+  float GetPlayedMoveBlend() const { return _playedMoveBlend; }
   // The wave of a word the person speaks, and the copy of a radio word
   // that sounds at the person; kept until the persons play them.
   virtual void SetSpeakingWave(AbstractWave *wave) { _speakingWave = wave; }
@@ -2175,6 +2192,9 @@ private:
   WeaponsState _weaponsState;
   RStringB _switchedAction;
   int _actionSwitches = 0;
+  int _crewRefreshes = 0;
+  RStringB _playedMove;
+  float _playedMoveBlend = 0.0f;
   Ref<AbstractWave> _speakingWave;
   Ref<AbstractWave> _directSpeechWave;
 };

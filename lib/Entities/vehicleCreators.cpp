@@ -175,8 +175,11 @@ Ref<Entity> RequireEntity(Ref<Object> object, const char *name, const char *shap
 
 } // namespace
 
-void RegisterEntityCreator(EntityCreatorSlot slot, EntityCreator creator) {
-  if (slot >= EntityCreatorSlot::Soldier && slot < EntityCreatorSlot::Count) CreatorSlot(slot) = creator;
+EntityCreator RegisterEntityCreator(EntityCreatorSlot slot, EntityCreator creator) {
+  if (!(slot >= EntityCreatorSlot::Soldier && slot < EntityCreatorSlot::Count)) return nullptr;
+  const EntityCreator previous = CreatorSlot(slot);
+  CreatorSlot(slot) = creator;
+  return previous;
 }
 
 Ref<Entity> NewVehicle(EntityType *type, bool fullCreate) {

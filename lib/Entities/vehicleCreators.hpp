@@ -21,7 +21,8 @@ enum class EntityCreatorSlot : int {
 // Makes the object of a row from the type (whose model reference the
 // creator holds around the call).
 using EntityCreator = Ref<Object> (*)(EntityType *type, bool fullCreate);
-void RegisterEntityCreator(EntityCreatorSlot slot, EntityCreator creator);
+// Answers the creator the slot held before.
+EntityCreator RegisterEntityCreator(EntityCreatorSlot slot, EntityCreator creator);
 
 // The entity of an AI type by its simulation; null (with the report of the
 // Part that refuses it) when it cannot be made.

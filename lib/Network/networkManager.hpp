@@ -50,6 +50,9 @@ public:
   // This machine's multiplayer client; null without one (single player, or
   // a machine that only runs the server).
   virtual NetworkClient *GetClient() const { return nullptr; }
+  // Whether the local object stands still for the network's updates; no
+  // without a client.
+  virtual bool IsStandingStill(const NetworkObject &object) const { return false; }
   // Registers the code that the client runs when another machine publishes
   // the named variable: forwarded to the client, nothing without one.
   void AddPublicVariableEventHandler(const RString &name, const GameValue &code);

@@ -2,6 +2,7 @@
 
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Network/networkManager.hpp"
 #include "lib/Network/networkMessage.hpp"
 
 const ObjectClassToken NetworkObject::Token{"NetworkObject"};
@@ -55,4 +56,9 @@ LSError NetworkObject::SerializeNetworkId(ParamArchive &ar) {
   PAR_CHECK(ar.SerializeObject("NetworkId", transfer, 1));
   if (id.creator != 0) SetNetworkId(id);
   return LSOK;
+}
+
+bool NetworkObject::IsStandingStill(uint32_t now) const {
+  if (IsLocal()) return NetworkManager::GetInstance().IsStandingStill(*this);
+  return _nextUpdateTime != NeverUpdated && int32_t(now - _nextUpdateTime) >= 0;
 }

@@ -87,6 +87,10 @@ public:
 
   uint32_t GetLastUpdateTime() const { return _lastUpdateTime; }
   uint32_t GetNextUpdateTime() const { return _nextUpdateTime; }
+  // Whether the network sees the object standing still: a local object
+  // asks the network manager, a remote one answers whether its next update
+  // time (never for none) has passed at now (ms).
+  bool IsStandingStill(uint32_t now) const;
   void SetLastUpdateTime(uint32_t time) { _lastUpdateTime = time; }
   void SetNextUpdateTime(uint32_t time) { _nextUpdateTime = time; }
 

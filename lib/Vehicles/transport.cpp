@@ -696,3 +696,38 @@ Matrix4P Transport::GetTurretTransform(const Turret &turret) const {
     return MIdentity;
   return result;
 }
+
+void Transport::UpdateGetInTimeout() {
+  const int64_t now = int64_t(Glob().time);
+  double longest = 0.0;
+  bool any = false;
+  for (const LLink<AIBrain> &link : _getinUnits) {
+    const AIBrain *unit = link.GetLink();
+    const Object *vehicle = unit ? unit->GetVehicle() : nullptr;
+    if (!vehicle) continue;
+    const EntityAI *entity = CastToEntityAI(vehicle);
+    const EntityAIType *type = entity ? entity->GetAIType() : nullptr;
+    uint32_t geography = 0;
+    const Landscape *land = GLandscape;
+    if (land && land->GetLandGrid() > 0.0f) {
+      // The landscape answers for squares outside its grid itself.
+      const Vector3P &position = vehicle->GetPosition();
+      const double x = std::floor(double(position.X()) / land->GetLandGrid());
+      const double z = std::floor(double(position.Z()) / land->GetLandGrid());
+      const auto index = [](double value) { return int(std::clamp(value, double(INT32_MIN), double(INT32_MAX))); };
+      geography = land->GetGeography(index(x), index(z)).bits;
+    }
+    const double cost = type ? double(type->GetBaseCost(geography, false, false)) : 1.0;
+    const double seconds = 2.0 * cost * double(vehicle->GetPosition().Distance(GetPosition())) + 30.0;
+    if (!any || seconds > longest || std::isnan(seconds)) longest = seconds;
+    any = true;
+  }
+  if (!any) {
+    _getinTime = Time::Clamped(now);
+    return;
+  }
+  // Impassable ground (a cost of 1e10 or more) would overflow the time.
+  const double ms = std::nearbyint(1000.0 * longest);
+  const int64_t at = std::isfinite(ms) && double(now) + ms < double(LatestGetInMs) ? now + int64_t(ms) : LatestGetInMs;
+  _getinTime = Time::Clamped(at);
+}

@@ -24,6 +24,7 @@
 class LODShapeWithShadow;
 class TransportType;
 class TurretType;
+struct GetInPoint;
 class WeaponsState;
 
 extern const ObjectClassToken TransportClassToken;
@@ -61,6 +62,25 @@ struct ManCargoItem : public SerializeClass {
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
+// Where a person stands to get into a position: a world position and the
+// unit direction the person faces there.
+struct WorldGetInPoint {
+  Vector3P position{0, 0, 0};
+  Vector3P direction{0, 0, 1};
+};
+
+// The kind of crew position a get-in hook is asked about.
+enum GetInPosition : int32_t { GIPDriver, GIPTurret, GIPCargo };
+
+namespace TransportCrewSource {
+// A living gunner in the turret a person is to take.
+constexpr const char *File = "Lib/transport";
+constexpr int GunnerAliveLine = 0;
+constexpr const char *GunnerAliveExpression = "gunner->IsDamageDestroyed()";
+constexpr int ValidCrewLine = 0;
+constexpr const char *ValidCrewExpression = "ValidateCrew(soldier)";
+} // namespace TransportCrewSource
+
 class Transport : public EntityAIFull {
 public:
   // The slots Transport adds to EntityAIFull's, in their order (the list
@@ -71,8 +91,8 @@ public:
     SlotMoveTurrets, SlotGetLightRandom, SlotGetCamPos, SlotGetThrust, SlotGetEngineOnValue, SlotGetRotorSpeed,
     SlotGetRotorThrust, SlotGetAngVelocitySound, SlotGetFlapsPosition, SlotGetFurtherValue, SlotGetGearValue,
     SlotGetRotorPosition, SlotGetSignedSpeed, SlotGetSurfaceSoundWeight, SlotGetBackwardDirection,
-    SlotGetFurtherValue2, SlotGetDamperValue, SlotGetViewLevel, SlotPrepareViewLevel, SlotHookTest1,
-    SlotHookAction1, SlotHookTest3, SlotHookAction3, SlotIsOnLandHere, SlotCommanderAI, SlotAIDriver,
+    SlotGetFurtherValue2, SlotGetDamperValue, SlotGetViewLevel, SlotPrepareViewLevel, SlotPrepareGetOut,
+    SlotGetOutFinished, SlotPrepareGetIn, SlotGetInFinished, SlotIsOnLandHere, SlotCommanderAI, SlotAIDriver,
     SlotCommanderFire, SlotManualDriver, SlotManualDriverAlt, SlotHookAction2, SlotManualGunnerLook,
     SlotManualGunner, SlotCargoLook, SlotHookAction4, SlotHookAction3b, SlotHookQuery1, SlotRemoteDriver,
     SlotDrawCrewProxy, SlotGetDriverAction, SlotGetCargoAction, SlotGetDriverTimeFactor, SlotGetCargoTimeFactor,
@@ -82,7 +102,7 @@ public:
     SlotNearestGetInPointTurret, SlotNearestGetInPointCargo, SlotGetInPointDriver, SlotGetInPointCommander,
     SlotGetInPointGunner, SlotGetInPointCargo, SlotGetInPointTurret, SlotPredictPosition, SlotGetInDriver,
     SlotGetInCargo, SlotCanBeUsed, SlotCanBeEntered, SlotCrewMustLeave, SlotCanReachDriver,
-    SlotCanReachCommander, SlotCanReachGunner, SlotCanReachTurret, SlotCanReachCargo, SlotCanReachFromPosition,
+    SlotCanReachCommander, SlotCanReachGunner, SlotCanReachTurret, SlotCanReachCargo, SlotCanReachAssigned,
     SlotCanGetInDriver, SlotCanGetInGunner, SlotCanGetInCommander, SlotCanGetInTurret, SlotFindCargoPosition,
     SlotCanGetInAny, SlotSimulateRespawn, SlotDamageCrew, SlotUnitLeaves, SlotHookAction0, SlotHookAction0b,
     SlotGetAimAxes, SlotCount
@@ -128,6 +148,10 @@ public:
   // A unit ordered out: it joins the get-out list and the driver stops.
   void AddGetOutUnit(AIBrain *unit);
   void RemoveGetOutUnit(AIBrain *unit);
+  // The waiting time of the get-in list: now plus the longest expected
+  // arrival, 2 x cost x distance + 30 s for each unit that still exists
+  // (held below never); now for none.
+  void UpdateGetInTimeout();
   // False while the driver is busy or some unit still on a list lives;
   // else the lists are emptied and the vehicle may move on.
   bool IsReadyToMove() override;
@@ -169,10 +193,15 @@ public:
   // is EntityAI's now).
   int GetViewLevel(int viewKind) const override { return -1; }
   virtual void PrepareViewLevel(int viewKind) {}
-  virtual bool HookTest1(int value) { return true; }
-  virtual void HookAction1(int value) {}
-  virtual bool HookTest3(int a, int b, int c) { return true; }
-  virtual void HookAction3(int a, int b, int c) {}
+  // The get-out and get-in hooks: the vehicle's get-out activity asks
+  // whether the vehicle is ready to let the unit out and tells it when the
+  // unit left; the person's get-in activity asks before it starts the
+  // get-in move and tells after the get-in. A plain vehicle is always ready
+  // and does nothing after.
+  virtual bool PrepareGetOut(AIBrain *unit) { return true; }
+  virtual void GetOutFinished(AIBrain *unit) {}
+  virtual bool PrepareGetIn(GetInPosition position, Turret *turret, int cargoIndex) { return true; }
+  virtual void GetInFinished(GetInPosition position, Turret *turret, int cargoIndex) {}
   virtual bool IsOnLandHere() const { return true; }
   virtual void CommanderAI(float deltaT) {}
   virtual void AIDriver(float deltaT) {}
@@ -215,38 +244,49 @@ public:
   // Stores the driver-busy value (a land mode).
   virtual void SetDriverBusy(int32_t mode) { _driverBusy = mode; }
   virtual bool CanExitNormally(const AIBrain *unit) const { return false; }
-  // The get-in point at a position, facing away from the vehicle.
-  virtual bool GetInPoint(const Vector3P &position, Vector3P &point, Vector3P &direction) const { return false; }
-  virtual bool NearestGetInPointDriver(const Vector3P &point, Vector3P &result) const { return false; }
-  virtual bool NearestGetInPointCommander(const Vector3P &point, Vector3P &result) const { return false; }
-  virtual bool NearestGetInPointGunner(const Vector3P &point, Vector3P &result) const { return false; }
-  virtual bool NearestGetInPointTurret(const Turret *turret, const Vector3P &point, Vector3P &result) const {
-    return false;
-  }
-  virtual bool NearestGetInPointCargo(int position, const Vector3P &point, Vector3P &result) const {
-    return false;
-  }
-  virtual bool GetInPointDriver(const Person *person, Vector3P &result) const { return false; }
-  virtual bool GetInPointCommander(const Person *person, Vector3P &result) const { return false; }
-  virtual bool GetInPointGunner(const Person *person, Vector3P &result) const { return false; }
-  virtual bool GetInPointCargo(const Person *person, Vector3P &result) const { return false; }
-  virtual bool GetInPointTurret(const Person *person, const Turret *turret, Vector3P &result) const {
-    return false;
-  }
+  // The get-in point at a position: its direction leads from the vehicle
+  // to it, (0, 0, 1) within 0.1 m of the vehicle (transportGetIn.cpp).
+  virtual WorldGetInPoint GetInPoint(const Vector3P &position) const;
+  // The position's get-in point nearest to the point (the first on ties);
+  // GetInPoint of the point when the position has none: the driver's, the
+  // primary observer's, the primary gunner's, the turret's or the cargo
+  // seat's (the last seat's list for higher seats).
+  virtual WorldGetInPoint NearestGetInPointDriver(const Person *person, const Vector3P &point) const;
+  virtual WorldGetInPoint NearestGetInPointCommander(const Person *person, const Vector3P &point) const;
+  virtual WorldGetInPoint NearestGetInPointGunner(const Person *person, const Vector3P &point) const;
+  virtual WorldGetInPoint NearestGetInPointTurret(const Turret *turret, const Person *person,
+                                                  const Vector3P &point) const;
+  virtual WorldGetInPoint NearestGetInPointCargo(int cargoIndex, const Person *person, const Vector3P &point) const;
+  // The same measured from the person's position; the cargo form takes the
+  // person's own seat (-1, the first list, when it has none).
+  virtual WorldGetInPoint GetInPointDriver(const Person *person) const;
+  virtual WorldGetInPoint GetInPointCommander(const Person *person) const;
+  virtual WorldGetInPoint GetInPointGunner(const Person *person) const;
+  virtual WorldGetInPoint GetInPointCargo(const Person *person) const;
+  virtual WorldGetInPoint GetInPointTurret(const Turret *turret, const Person *person) const;
   virtual Vector3P PredictPosition() const { return GetPosition(); }
-  virtual void GetInDriver(Person *person, bool sound) {}
-  virtual void GetInCargo(Person *person, bool sound, int position) {}
+  // The person takes the driver's seat, or a cargo seat (-1: the first
+  // usable one); a dead body there is put out first. With sendEvent the
+  // get-in sound plays and "GetIn" is raised.
+  virtual void GetInDriver(Person *person, bool sendEvent);
+  virtual void GetInCargo(Person *person, bool sendEvent, int index);
   // Neither dead nor disabled.
   virtual bool CanBeUsed() const;
   // The vehicle can be entered: the same test.
   virtual bool CanBeEntered() const { return CanBeUsed(); }
   virtual bool CrewMustLeave() const { return false; }
-  virtual bool CanReachDriver(const Person *person) const { return false; }
-  virtual bool CanReachCommander(const Person *person) const { return false; }
-  virtual bool CanReachGunner(const Person *person) const { return false; }
-  virtual bool CanReachTurret(const Turret *turret, const Person *person) const { return false; }
-  virtual bool CanReachCargo(const Person *person) const { return false; }
-  virtual bool CanReachFromPosition(const Person *person) const { return false; }
+  // Whether the person stands within reach of the position's nearest
+  // get-in point: dist2 (set) at most maxDist2 and, with checkDir, facing
+  // within 45 degrees of the point's direction.
+  virtual bool CanReachDriver(const Person *person, float maxDist2, float &dist2, bool checkDir) const;
+  virtual bool CanReachCommander(const Person *person, float maxDist2, float &dist2, bool checkDir) const;
+  virtual bool CanReachGunner(const Person *person, float maxDist2, float &dist2, bool checkDir) const;
+  virtual bool CanReachTurret(const Turret *turret, const Person *person, float maxDist2, float &dist2,
+                              bool checkDir) const;
+  virtual bool CanReachCargo(int cargoIndex, const Person *person, float maxDist2, float &dist2,
+                             bool checkDir) const;
+  // The same for the position the person's unit is assigned to.
+  virtual bool CanReachAssigned(const Person *person, float maxDist2, float &dist2, bool checkDir) const;
   // Whether the person (null: anybody) may take the driver's seat: not
   // locked, the vehicle can be entered and has a driver's seat, the person
   // can play the get-in move, and the seat is empty or its occupant dead.
@@ -301,6 +341,55 @@ public:
   // highest "commanding" (above 0 while there is a driver); else the first
   // cargo member with a brain; else none.
   AIBrain *GetCommanderBrain() const override;
+
+  // ---- getting in and out (transportGetIn.cpp) ----
+  // The get-in point of a pair of memory points: the model's point (or
+  // (0.75 r, 1, -0.75 r) of the bounding radius r without one) and the
+  // direction to the direction point (or the negated position without
+  // one, or when both coincide; (0, 0, 1) when that is zero too), in world
+  // space.
+  WorldGetInPoint GetInPointOf(const ::GetInPoint &indices) const;
+  // The point of the position the unit is assigned to (cargo seat 0 when
+  // none), and the point of the unit's own position.
+  WorldGetInPoint GetInPointAssigned(const AIBrain *unit) const;
+  WorldGetInPoint GetOutPoint(const AIBrain *unit) const;
+  // The compartment mask of the person's position; 0 when not inside.
+  int GetCompartments(const Person *person) const;
+  // The cargo seats without a person (a dead body takes its seat).
+  int FreeCargoPositions() const;
+  // Driver, turret gunner or cargo person of this vehicle.
+  bool IsInVehicle(const Person *person) const;
+  // The gunner seats; a living gunner already there is asserted and stays.
+  void GetInGunner(Person *person, bool sendEvent);
+  void GetInCommander(Person *person, bool sendEvent);
+  void GetInTurret(Turret *turret, Person *person, bool sendEvent);
+  // The common steps of a get-in after the person took its seat.
+  void GetInAny(Person *person, bool sendEvent, const char *positionName);
+  // Whether the unit would command better than the effective commander.
+  bool IsBetterEffCommander(const AIBrain *unit) const;
+  // The person leaves the position and is put down at the transform; a
+  // driver who does not eject switches the engine off.
+  void GetOutDriver(const Matrix4P &transform, bool eject, bool sendEvent);
+  void GetOutCargo(Person *person, const Matrix4P &transform, bool sendEvent);
+  void GetOutGunner(const Matrix4P &transform, bool sendEvent);
+  void GetOutCommander(const Matrix4P &transform, bool sendEvent);
+  void GetOutTurret(const TurretContext &context, const Matrix4P &transform, bool sendEvent);
+  // The common steps of a get-out before the seat is cleared.
+  void GetOutAny(const Matrix4P &transform, Person *person, bool sendEvent, const char *positionName,
+                 const RStringB &getOutAction);
+  // Where a person is put down at a get-in point: facing away from the
+  // vehicle, moved by the offset (aside, up, forward) of that frame.
+  static Matrix4P GetOutTransform(const WorldGetInPoint &point, const Vector3P &offset);
+  // False (with "Error: Crew %s of %s in landscape") for a crew member that
+  // also stands in the landscape; CheckCrew runs it over the whole crew.
+  bool ValidateCrew(const Person *person, bool complain = true) const;
+  bool CheckCrew(bool complain = true) const;
+  // The engine on (with fuel capacity, "Engine" true) and off ("Engine"
+  // false); nothing when it is so already.
+  void EngineOn() override;
+  void EngineOff() override;
+  // The crew's get-in and get-out sound while it plays.
+  AbstractWave *GetCrewSound() const { return _crewSound.GetRef(); }
 
   // ---- ejection (transportCrew.cpp) ----
   // The unit leaves the vehicle at once, ejecting, moved by the offset.
@@ -474,6 +563,7 @@ protected:
   AutoArray<int32_t> _ppeHndls;
   float _soundAttenuation[3] = {1.0f, 1.0f, 1.0f};
   mutable AutoArray<int> _soundAttenuationModes;
+  Ref<AbstractWave> _crewSound;
 
   // The working state of the hiding, commanded driving, simulation and
   // sound steps.
@@ -487,5 +577,20 @@ protected:
 
 private:
   void InitTransport(Person *driver);
+  // The nearest of the points to the position; GetInPoint of it for none.
+  WorldGetInPoint NearestOf(const AutoArray<::GetInPoint> &points, const Vector3P &position) const;
+  bool Reaches(const WorldGetInPoint &point, const Person *person, float maxDist2, float &dist2,
+               bool checkDir) const;
+  // A dead body in a seat is put out at the seat's point, facing away.
+  Matrix4P DeadBodyTransform(const WorldGetInPoint &point) const;
+  // The effective commander after the person took a seat; the kinds are
+  // the driver, a turret of the commanding value and cargo.
+  void UpdateEffCommander(Person *person, GetInPosition position, float commanding);
+  bool HasPlayerCommander() const;
+  // A turret gunner gets out; only some seats clear the manual fire of a
+  // leaving commander.
+  void GetOutTurretSeat(const TurretContext &context, const Matrix4P &transform, bool sendEvent,
+                        bool clearsManualFire);
+  void PlayCrewSound(int slot);
   const TransportType *_transportType = nullptr;
 };

@@ -262,3 +262,11 @@ bool OpenFireFunc::operator()(EntityAI *, const TurretContext &context) {
   if (context._weapons) context._weapons->_fire._firePrepareOnly = false;
   return false;
 }
+
+bool ValidateGunner::operator()(EntityAI *entity, const TurretContext &context) {
+  const Transport *vehicle = FunctorVehicle(entity);
+  if (!vehicle || !context._turret || vehicle->ValidateCrew(context._gunner, _report)) return false;
+  if (_report) LogDebugLine("Gunner invalid");
+  *_valid = false;
+  return false;
+}

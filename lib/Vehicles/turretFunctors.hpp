@@ -479,3 +479,16 @@ class OpenFireFunc : public ITurretFunc {
 public:
   bool operator()(EntityAI *entity, const TurretContext &context) override;
 };
+
+// Clears the flag at every turret gunner that the vehicle's crew check
+// finds also standing in the landscape ("Gunner invalid" when reporting);
+// never stops.
+class ValidateGunner : public ITurretFunc {
+public:
+  ValidateGunner(bool *valid, bool report) : _valid(valid), _report(report) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  bool *_valid;
+  bool _report;
+};

@@ -1054,6 +1054,16 @@ public:
   // flag tells the sound of a cut. The lists are re-sorted at the next
   // entity step; a jump over 400 m rebuilds the landscape caches.
   void SwitchCameraTo(Object *object, int type, bool reset);
+  // A person now sits inside a vehicle: the player's and the listener's
+  // bookkeeping (least form: counted, the last person kept).
+  void OnPersonInside(Object *person);
+  int GetPersonsInsideCount() const { return _personsInside; }
+  Object *GetLastPersonInside() const { return _lastPersonInside.GetLink(); }
+  // A camera on the person who got in follows into the vehicle; a camera
+  // on the vehicle whose driver left, when the driver is the player,
+  // follows the driver out. Both keep the camera type.
+  void CameraAfterGetIn(Object *person, Object *vehicle);
+  void CameraAfterDriverOut(Object *vehicle, Object *driver);
   // The brain that controls the object: a crew member the player controls
   // remotely (even one whose person is gone), else the player's own brain
   // when it sits in the object, else the object's commander; null for
@@ -1163,6 +1173,8 @@ private:
   bool _teamSwitchEnabled = true;
   AutoArray<Ref<RefCount>> _locations;
   Ref<Object> _cameraOn;
+  int _personsInside = 0;
+  SoftLink<Object> _lastPersonInside;
   Ref<Object> _playerOn;
   Ref<Object> _realPlayer;
   float _aperture = 1.0f;

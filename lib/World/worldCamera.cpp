@@ -140,3 +140,17 @@ void World::CycleCameraObject(int direction) {
   Object *next = direction > 0 ? (after ? after : first) : (before ? before : last);
   if (next) SetCameraOnObject(next);
 }
+
+void World::OnPersonInside(Object *person) {
+  ++_personsInside;
+  _lastPersonInside = SoftLink<Object>(person);
+}
+
+void World::CameraAfterGetIn(Object *person, Object *vehicle) {
+  if (person && _cameraOn.GetRef() == person) SwitchCameraTo(vehicle, GetCameraType(), false);
+}
+
+void World::CameraAfterDriverOut(Object *vehicle, Object *driver) {
+  if (vehicle && driver && _cameraOn.GetRef() == vehicle && GetRealPlayer() == driver)
+    SwitchCameraTo(driver, GetCameraType(), false);
+}

@@ -55,12 +55,16 @@ protected:
   void SetUp() override {
     Use(CreatorConfig);
     CreatorSeen() = CreatorRecord{};
+    previousThing = RegisterEntityCreator(EntityCreatorSlot::Thing, nullptr);
+    previousDoor = RegisterEntityCreator(EntityCreatorSlot::Door, nullptr);
   }
   void TearDown() override {
-    RegisterEntityCreator(EntityCreatorSlot::Thing, nullptr);
-    RegisterEntityCreator(EntityCreatorSlot::Door, nullptr);
+    RegisterEntityCreator(EntityCreatorSlot::Thing, previousThing);
+    RegisterEntityCreator(EntityCreatorSlot::Door, previousDoor);
     ClearTypesAndConfig();
   }
+  // The rows' creators of the linked classes, put back after the test.
+  EntityCreator previousThing = nullptr, previousDoor = nullptr;
   entitytest::EntityLines lines;
   entitytest::WorldScope scope;
 };
@@ -78,8 +82,9 @@ TEST_F(VehicleCreatorsTest, NewVehicleRefusesWhatItCannotMake) {
   EXPECT_EQ(lines.Count("message 3: Bad vehicle type Sign"), 1);
   EXPECT_EQ(lines.Count("message 3: Bad vehicle type Nowhere"), 1);
   // A row whose class has not landed gives nothing, silently.
+  Ref<EntityType> pole = VehicleTypes().New("Pole");
   lines.lines.clear();
-  EXPECT_EQ(NewVehicle("Pole").GetRef(), nullptr);
+  EXPECT_EQ(NewVehicle(pole).GetRef(), nullptr);
   EXPECT_TRUE(lines.lines.empty());
   EXPECT_EQ(CreatorSeen().calls, 0);
 }
