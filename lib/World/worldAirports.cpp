@@ -4,20 +4,13 @@
 #include <cmath>
 
 #include "lib/AI/aiBrain.hpp"
+#include "lib/Objects/objectCollision.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
 
 // Runways nearer than this give their airport's index.
 constexpr float NearestAirportReach = 200.0f;
-
-float DistanceToSegment(const Vector3P &point, const Vector3P &start, const Vector3P &end) {
-  const Vector3P segment = end - start;
-  const float length2 = segment.SquareSize();
-  float t = 0;
-  if (length2 > 0) t = std::clamp((point - start).DotProduct(segment) / length2, 0.0f, 1.0f);
-  return point.Distance(start + segment * t);
-}
 
 // The distance from a point to the unbounded line through origin along a
 // unit direction.
@@ -95,7 +88,7 @@ int World::FindNearestAirport(const Vector3P &point, int *index) const {
   int nearest = 0;
   float nearestDistance = 0;
   for (int id = 0; id < _airports.Size(); ++id) {
-    const float distance = DistanceToSegment(point, _airports[id].runwayStart, _airports[id].runwayEnd);
+    const float distance = point.Distance(NearestPointOnSegment(point, _airports[id].runwayStart, _airports[id].runwayEnd));
     if (id == 0 || distance < nearestDistance) {
       nearest = id;
       nearestDistance = distance;
