@@ -12,6 +12,8 @@ packages=(
   libogg-dev libvorbis-dev nettle-dev libgmp-dev libcurl4-openssl-dev
   # Other block encoders the texture benchmark compares with, when present.
   libsquish-dev libstb-dev
+  # The reference the contact solver's matrix tests and benchmark compare with.
+  liblapack-dev
   binutils mold
 )
 # Tools used only by tests that read files made by other programs (pictures,
