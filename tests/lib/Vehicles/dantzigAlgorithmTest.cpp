@@ -13,6 +13,7 @@
 #include "Es/Platform/files.hpp"
 #include "lib/Vehicles/dantzigAlgorithm.hpp"
 #include "lib/Vehicles/denseMatrix.hpp"
+#include "tests/lib/Vehicles/boxContactProblems.hpp"
 #include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
 
@@ -93,6 +94,14 @@ public:
       appliedRecords.push_back({r.kind, r.dir, r.column, r.coupled, SetOf(i)});
     }
     for (const auto &d : _directions) appliedDirections.push_back(d[1]);
+    // The problem as it stands at the end (friction bases rotated), by
+    // build-time column.
+    finalA0.assign(_n, std::vector<float>(_n));
+    finalB.assign(_n, 0.0f);
+    for (unsigned r = 0; r < _n; ++r) {
+      finalB[Record(r).column] = _b[r];
+      for (unsigned c = 0; c < _n; ++c) finalA0[r][c] = _A0(r, c);
+    }
   }
   bool IsEnabled() const override { return true; }
   void DumpExtra(Platform::FileHandle) override {}
@@ -154,6 +163,8 @@ public:
   std::vector<float> applied;
   std::vector<RecordState> appliedRecords;
   std::vector<Vector3P> appliedDirections;
+  std::vector<std::vector<float>> finalA0;
+  std::vector<float> finalB;
   std::function<void(TestSolver &)> onPrepared;
   std::function<void(TestSolver &)> afterDrive;
   std::function<void(TestSolver &)> beforeFinish;
@@ -290,6 +301,48 @@ TEST(DantzigAlgorithmTest, StaticFrictionStaysInsideTheCone) {
   const Vector3P t1 = solver.appliedDirections[0];
   EXPECT_EQ(t1.X(), -1);
   EXPECT_NEAR(solver.AppliedByColumn(1) * t1.X(), 0.2f, 1e-6f);
+}
+
+// Seeded boxes falling and sliding onto the ground on nine contacts: every
+// solution keeps the normals complementary and the friction in its cone,
+// and a sliding friction opposes the slide.
+TEST(DantzigAlgorithmTest, BoxOnGroundSolutionsAreComplementary) {
+  const auto problems = boxcontact::MakeProblems(40, 99);
+  int sliding = 0;
+  for (size_t p = 0; p < problems.size(); ++p) {
+    SCOPED_TRACE(p);
+    const boxcontact::Problem &problem = problems[p];
+    std::vector<float> b(problem.b, problem.b + boxcontact::Forces);
+    std::vector<std::vector<float>> a(boxcontact::Forces);
+    for (int r = 0; r < boxcontact::Forces; ++r) a[size_t(r)].assign(problem.a[r], problem.a[r] + boxcontact::Forces);
+    TestSolver solver(Problem(b, a));
+    ASSERT_TRUE(solver.Solve());
+    ASSERT_EQ(solver.applyCalls, 1);
+    EXPECT_TRUE(solver.partitionHeld);
+    const unsigned n = boxcontact::Forces;
+    std::vector<float> f(n), accel(n);
+    for (unsigned c = 0; c < n; ++c) f[c] = solver.AppliedByColumn(c);
+    for (unsigned r = 0; r < n; ++r) {
+      accel[r] = solver.finalB[r];
+      for (unsigned c = 0; c < n; ++c) accel[r] += solver.finalA0[r][c] * f[c];
+    }
+    for (unsigned k = 0; k < n / 3; ++k) {
+      const float fn = f[3 * k], an = accel[3 * k];
+      EXPECT_GE(fn, -1e-4f) << k;
+      EXPECT_GE(an, -2e-3f) << k;
+      EXPECT_LE(std::fabs(fn * an), 2e-3f) << k;
+      const float ft = std::sqrt(f[3 * k + 1] * f[3 * k + 1] + f[3 * k + 2] * f[3 * k + 2]);
+      EXPECT_LE(ft, 0.4f * fn + 1e-4f) << k;
+      const TestSolver::RecordState *first = solver.AppliedRecord(3 * k + 1);
+      const TestSolver::RecordState *second = solver.AppliedRecord(3 * k + 2);
+      for (const TestSolver::RecordState *r : {first, second}) {
+        if (r->set != 2) continue;
+        ++sliding;
+        EXPECT_LE(f[r->column] * accel[r->column], 1e-4f) << k;
+      }
+    }
+  }
+  EXPECT_GT(sliding, 0);
 }
 
 TEST(DantzigAlgorithmTest, FailedPrepareCallsNothingElse) {
