@@ -578,6 +578,8 @@ public:
   void RepairAll() override;
 
   // ---- rigid-body motion (entityMotion.cpp), world space ----
+  // The restitution coefficient of the body in contacts.
+  virtual float GetRestitution() const { return 0.1f; }
   // Accumulates an impulse for the next step (after AddImpulseHook).
   void AddImpulse(const Vector3P &force, const Vector3P &torque);
   // As AddImpulse, and for a remote entity the owner is asked to add it
