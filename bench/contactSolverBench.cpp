@@ -2,11 +2,22 @@
 // friction), 10000 seeded problems: whole solves per second, beside
 // LAPACK's sgetrf + sgetrs of the same 27 x 27 matrices (one factorization
 // and solve per problem) and the kit's own LuFactor + LuSolve of them.
+// Then the vehicle contact resolver: a box vehicle resting on a static
+// object with 27 collision records per step, 10000 seeded steps of
+// construct, AddContacts, Solve and destroy, beside the bare solve of the
+// problems those steps build.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "Es/Framework/appFrame.hpp"
+#include "lib/Objects/objectCollision.hpp"
+#include "lib/Vehicles/carCollisionsContactResolver.hpp"
+#include "lib/Vehicles/transport.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
+#include "tests/lib/Entities/entityFixtures.hpp"
+#include "tests/lib/Objects/modelCacheScope.hpp"
 #include "tests/lib/Vehicles/boxContactProblems.hpp"
 #include "lib/Vehicles/dantzigAlgorithm.hpp"
 #include "lib/Vehicles/denseMatrix.hpp"
@@ -158,8 +169,178 @@ void BM_KitFactorSolve(benchmark::State &state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * ProblemCount);
 }
 
+// ---- the vehicle contact resolver ----
+
+// The box of the problems above as a model: mass 1000, sides 3 x 1.5 x 5.
+Ref<LODShapeWithShadow> BoxModel() {
+  Ref<LODShapeWithShadow> model = new LODShapeWithShadow();
+  model->SetName("box");
+  const float mass = 1000;
+  model->_mass = mass;
+  model->_invMass = 1 / mass;
+  const float ix = mass / 12 * (1.5f * 1.5f + 5 * 5), iy = mass / 12 * (3 * 3 + 5 * 5),
+              iz = mass / 12 * (3 * 3 + 1.5f * 1.5f);
+  model->_inertia.SetScale(ix, iy, iz);
+  model->_invInertia.SetScale(1 / ix, 1 / iy, 1 / iz);
+  model->_boundingSphere = 3;
+  return model;
+}
+
+class BenchVehicle : public Transport {
+public:
+  BenchVehicle() : Transport(BoxModel().GetRef(), nullptr, CreateObjectId{}) { _type = TypeVehicle; }
+  // The state of one step: at rest on the ground, then given the step's
+  // speeds.
+  void Start(const Vector3P &speed, const Vector3P &angularMomentum) {
+    SetPosition(Vector3P(0, 0.75f, 0));
+    SetSpeed(speed);
+    _angMomentum = angularMomentum;
+    UpdateAngularInertia();
+  }
+};
+
+// The resolver that keeps the problem it built, for the bare solve.
+class RecordingResolver : public CarCollisionsContactResolver {
+public:
+  explicit RecordingResolver(boxcontact::Problem &out) : _out(out) {}
+  bool Prepare(bool &nothingToDo) override {
+    const bool ok = CarCollisionsContactResolver::Prepare(nothingToDo);
+    if (ok && !nothingToDo && _n == unsigned(N)) {
+      std::memcpy(_out.a, _A.Data(), sizeof _out.a);
+      std::memcpy(_out.b, _b.Data(), sizeof _out.b);
+      recorded = true;
+    }
+    return ok;
+  }
+  bool recorded = false;
+
+private:
+  boxcontact::Problem &_out;
+};
+
+struct ResolverScene {
+  ResolverScene() {
+    previousFrame = GFrameFunctions;
+    GFrameFunctions = &quiet;
+    vehicle = new BenchVehicle();
+    ground = new Object(nullptr, CreateObjectId{});
+    // 27 records: three rows of nine under the box, sampled to one row of
+    // every third record (nine contacts at the box's 3 x 3 grid).
+    for (int i = 0; i < 27; ++i) {
+      const int k = i / 3;
+      CollisionInfo &info = buffer.Append();
+      info.object = ground;
+      info.pos = boxcontact::ContactArm(k) + Vector3P(0, 0.75f, 0) + Vector3P(0.01f * float(i % 3), 0, 0);
+      info.dirOut = Vector3P(0, 1, 0);
+    }
+    std::mt19937 random(31415);
+    std::uniform_real_distribution<float> slide(-2, 2), fall(-3, -0.5f), turn(-0.5f, 0.5f);
+    speeds.resize(ProblemCount);
+    momenta.resize(ProblemCount);
+    for (int i = 0; i < ProblemCount; ++i) {
+      speeds[size_t(i)] = Vector3P(slide(random), fall(random), slide(random));
+      momenta[size_t(i)] = Vector3P(turn(random), turn(random), turn(random)) * 500;
+    }
+  }
+  ~ResolverScene() {
+    vehicle = nullptr;
+    ground = nullptr;
+    GFrameFunctions = previousFrame;
+  }
+  QuietFrame quiet;
+  AppFrameFunctions *previousFrame;
+  modelcache::ModelCacheScope cache;
+  entitytest::WorldScope world;
+  Ref<BenchVehicle> vehicle;
+  Ref<Object> ground;
+  CollisionBuffer buffer;
+  std::vector<Vector3P> speeds, momenta;
+};
+
+void BM_ResolverStep(benchmark::State &state) {
+  ResolverScene scene;
+  double total = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < ProblemCount; ++i) {
+      scene.vehicle->Start(scene.speeds[size_t(i)], scene.momenta[size_t(i)]);
+      CarCollisionsContactResolver resolver;
+      resolver.AddContacts(0.01f, *scene.vehicle, scene.buffer, 0, 27);
+      resolver.Solve();
+      total += resolver.GetTotalImpulse();
+    }
+  }
+  benchmark::DoNotOptimize(total);
+  state.counters["impulse"] = total / (double(state.iterations()) * ProblemCount);
+  state.SetItemsProcessed(int64_t(state.iterations()) * ProblemCount);
+}
+
+// The floor of a step beyond the bare solve: the work the problem's
+// definition asks for and nothing else, on the same scene: the speeds of
+// the nine contact points and the 9 x 9 x 3 impulse responses of the body,
+// each projected on the three directions of the contact.
+void BM_RequiredResolverWork(benchmark::State &state) {
+  ResolverScene scene;
+  const Vector3P *dirs = boxcontact::Directions();
+  Vector3P points[boxcontact::Contacts];
+  for (int k = 0; k < boxcontact::Contacts; ++k) points[k] = scene.buffer[3 * k].pos;
+  float a[N][N];
+  float b[N];
+  for (auto _ : state) {
+    for (int i = 0; i < ProblemCount; ++i) {
+      scene.vehicle->Start(scene.speeds[size_t(i)], scene.momenta[size_t(i)]);
+      const Entity &body = *scene.vehicle;
+      for (int k = 0; k < boxcontact::Contacts; ++k) {
+        const Vector3P v = body.SpeedAtPoint(points[k]);
+        for (int r = 0; r < 3; ++r) b[3 * k + r] = v.DotProduct(dirs[r]);
+      }
+      for (int u = 0; u < boxcontact::Contacts; ++u)
+        for (int w = 0; w < boxcontact::Contacts; ++w)
+          for (int k = 0; k < 3; ++k) {
+            const Vector3P dv = body.ImpulseResponse(points[u], dirs[k], points[w]);
+            for (int r = 0; r < 3; ++r) a[3 * u + r][3 * w + k] = 1000 * dv.DotProduct(dirs[r]);
+          }
+      benchmark::DoNotOptimize(a);
+      benchmark::DoNotOptimize(b);
+    }
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * ProblemCount);
+}
+
+// The problems the resolver steps build, solved by the bare solver.
+void BM_BareSolveOfResolverProblems(benchmark::State &state) {
+  std::vector<boxcontact::Problem> problems(static_cast<size_t>(ProblemCount));
+  {
+    ResolverScene scene;
+    for (int i = 0; i < ProblemCount; ++i) {
+      scene.vehicle->Start(scene.speeds[size_t(i)], scene.momenta[size_t(i)]);
+      RecordingResolver resolver(problems[size_t(i)]);
+      resolver.AddContacts(0.01f, *scene.vehicle, scene.buffer, 0, 27);
+      resolver.Solve();
+      if (!resolver.recorded) {
+        state.SkipWithError("a step built no 27 x 27 problem");
+        return;
+      }
+    }
+  }
+  int applied = 0;
+  for (auto _ : state) {
+    for (const boxcontact::Problem &problem : problems) {
+      BenchSolver solver;
+      solver.Use(problem);
+      solver.Solve();
+      applied += solver.applied;
+      benchmark::DoNotOptimize(solver.sum);
+    }
+  }
+  state.counters["applied"] = double(applied) / (double(state.iterations()) * ProblemCount);
+  state.SetItemsProcessed(int64_t(state.iterations()) * ProblemCount);
+}
+
 } // namespace
 
+BENCHMARK(BM_ResolverStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RequiredResolverWork)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSolveOfResolverProblems)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContactSolve)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LapackFactorSolve)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KitFactorSolve)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,8 @@ ct_bench(lib_turret_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/turretBench.cpp DE
 ct_bench(lib_crew_walk_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/crewWalkBench.cpp DEPS Lib)
 # The contact solver on nine box-on-ground contacts (27 forces), 10000
 # seeded problems: whole solves per second, beside LAPACK's sgetrf + sgetrs
-# of the same 27 x 27 matrices and the kit's own LuFactor + LuSolve.
+# of the same 27 x 27 matrices and the kit's own LuFactor + LuSolve; and the
+# vehicle contact resolver's steps (27 records against a static object)
+# beside the bare solve of the problems they build.
 find_package(LAPACK REQUIRED)
 ct_bench(lib_contact_solver_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/contactSolverBench.cpp DEPS Lib ${LAPACK_LIBRARIES})

@@ -174,20 +174,22 @@ bool CarCollisionsContactResolver::Prepare(bool &nothingToDo) {
     const ContactPoint &cu = _contacts[int(u)];
     const Entity *bodyA = cu.bodyA;
     const Entity *bodyB = cu.bodyB;
+    float *rows[3] = {_A.Row(3 * u), _A.Row(3 * u + 1), _A.Row(3 * u + 2)};
     for (unsigned w = 0; w < m; ++w) {
       const ContactPoint &cw = _contacts[int(w)];
       const Entity *wA = cw.bodyA;
       const Entity *wB = cw.bodyB;
-      // One body's velocity changes at U's point for the impulses of W.
-      const auto add = [&](const Entity *body, float sign) {
+      // One body's velocity changes at U's point for the impulses of W,
+      // added (the body of U's first side) or subtracted (its second).
+      const auto add = [&](const Entity *body, float scale) {
         const float s = body == wA ? 1.0f : -1.0f;
         for (unsigned k = 0; k < 3; ++k) {
           const Vector3P dv = body->ImpulseResponse(cu.position, cw.directions[k] * s, cw.position);
-          for (unsigned r = 0; r < 3; ++r) _A(3 * u + r, 3 * w + k) += sign * _massScale * dv.DotProduct(cu.directions[r]);
+          for (unsigned r = 0; r < 3; ++r) rows[r][3 * w + k] += scale * dv.DotProduct(cu.directions[r]);
         }
       };
-      if (bodyA == wA || bodyA == wB) add(bodyA, 1.0f);
-      if (bodyB && (bodyB == wA || bodyB == wB)) add(bodyB, -1.0f);
+      if (bodyA == wA || bodyA == wB) add(bodyA, _massScale);
+      if (bodyB && (bodyB == wA || bodyB == wB)) add(bodyB, -_massScale);
     }
   }
   if (!_A0.Assign(_A) || !_forces.Init(n) || !_accel.Init(n)) return false;
