@@ -968,6 +968,8 @@ bool DantzigAlgorithm::IsLastClampedIndependent() {
   FloatVector x;
   if (!x.Init(m - 1)) return true;
   _A.GetColumn(x, m - 1, m - 1);
+  // The cache now holds the leading block, not the clamped one.
+  _factorizationValid = false;
   if (LuFactorSolve(m - 1, _n, _A.Data(), x.Data()) != 0) return false;
   const float dot = _A.RowDot(m - 1, x, m - 1);
   const float diff = _A(m - 1, m - 1) - dot;
