@@ -23,27 +23,27 @@ namespace {
 // The friction coefficient of every vehicle contact.
 constexpr float ContactFriction = 0.4f;
 // At most this many contacts per run of records.
-constexpr unsigned MaxContacts = 9;
+constexpr unsigned MaxContactsPerRun = 9;
 
 // The object a record names: the top object of a proxy when the record was
 // found on one, else the object itself.
-Object *RecordObject(const CollisionInfo &info) {
+Object *ContactRecordObject(const CollisionInfo &info) {
   return info.parentObject ? info.parentObject.GetRef() : info.object.GetRef();
 }
 
 // |v| as the resolvers measure it: 0 for a tiny vector, else |v|^2 times
 // the inverse square root of |v|^2.
-float MeasuredSize(const Vector3P &v) {
+float ContactImpulseSize(const Vector3P &v) {
   const float size2 = v.SquareSize();
   return size2 <= SmallestNormalFloat ? 0.0f : size2 * InvSqrt(size2);
 }
 
 // v / x component by component.
-Vector3P Quotient(const Vector3P &v, float x) { return Vector3P(v.X() / x, v.Y() / x, v.Z() / x); }
+Vector3P ContactQuotient(const Vector3P &v, float x) { return Vector3P(v.X() / x, v.Y() / x, v.Z() / x); }
 
 // The world centre of mass: the model's centre of mass through the body's
 // frame (the frame's position without a model).
-Vector3P WorldCentre(const Object &body) {
+Vector3P BodyWorldCentre(const Object &body) {
   Vector3P centre;
   body.GetShapeCenter(centre);
   return body.GetTransform().FastTransform(centre);
@@ -58,7 +58,7 @@ void CarCollisionsContactResolver::AddContacts(float deltaT, Transport &vehicle,
   // A run must hold a record: an empty or reversed range leaves no contact
   // (and nothing to solve) instead of wrapping the count.
   if (end <= first) return;
-  Object *object = RecordObject(collisions[int(first)]);
+  Object *object = ContactRecordObject(collisions[int(first)]);
   EntityAI *other = DynCastEntityAI(object);
   float restitution = vehicle.GetRestitution();
   _massScale = vehicle.GetMass();
@@ -70,12 +70,12 @@ void CarCollisionsContactResolver::AddContacts(float deltaT, Transport &vehicle,
   _bodies = 2;
 
   const unsigned count = end - first;
-  const unsigned samples = count <= MaxContacts ? count : MaxContacts;
-  const unsigned step = count / MaxContacts;
-  const unsigned rest = count % MaxContacts;
+  const unsigned samples = count <= MaxContactsPerRun ? count : MaxContactsPerRun;
+  const unsigned step = count / MaxContactsPerRun;
+  const unsigned rest = count % MaxContactsPerRun;
   _contacts.Realloc(int(samples));
   for (unsigned k = 0; k < samples; ++k) {
-    const unsigned record = count <= MaxContacts ? first + k : first + k * step + ((k + 1) * rest) / MaxContacts;
+    const unsigned record = count <= MaxContactsPerRun ? first + k : first + k * step + ((k + 1) * rest) / MaxContactsPerRun;
     const CollisionInfo &info = collisions[int(record)];
     const Vector3P &p = info.pos;
     const Vector3P &d = info.dirOut;
@@ -204,7 +204,7 @@ void CarCollisionsContactResolver::ApplyForces(FloatVector &forces) {
   _totalImpulse = 0;
   const ContactPoint &first = _contacts[0];
   Transport *bodyA = first.bodyA;
-  const Vector3P centre = WorldCentre(*bodyA);
+  const Vector3P centre = BodyWorldCentre(*bodyA);
   for (unsigned i = 0; i < forces.Count(); ++i) {
     if (forces[i] == 0) continue;
     forces[i] *= _massScale;
@@ -218,8 +218,8 @@ void CarCollisionsContactResolver::ApplyForces(FloatVector &forces) {
     angular += (contact.position - centre).CrossProduct(j);
   }
   if (_totalImpulse == 0) return;
-  const Vector3P meanPoint = Quotient(weighted, _totalImpulse);
-  _totalImpulse = MeasuredSize(impulse);
+  const Vector3P meanPoint = ContactQuotient(weighted, _totalImpulse);
+  _totalImpulse = ContactImpulseSize(impulse);
 
   if (bodyA) {
     bodyA->ApplyImpulseAndNotify(impulse, angular);
@@ -235,7 +235,7 @@ void CarCollisionsContactResolver::ApplyForces(FloatVector &forces) {
     other->DoDamage(context, nullptr, RString());
     return;
   }
-  const Vector3P centreB = WorldCentre(*bodyB);
+  const Vector3P centreB = BodyWorldCentre(*bodyB);
   const Vector3P angularB = -(angular + (centre - centreB).CrossProduct(impulse));
   const Vector3P meanPointB = bodyB->PositionWorldToModel(meanPoint);
   // Any other entity (not only a vehicle) takes its impulse through the
@@ -274,7 +274,7 @@ void CarCollisionsResolverMaxImpulse::ApplyForces(FloatVector &forces) {
   }
   Transport *bodyA = _contacts[0].bodyA;
   if (_totalImpulse != 0 && bodyA) {
-    const Vector3P meanPoint = Quotient(weighted, _totalImpulse);
+    const Vector3P meanPoint = ContactQuotient(weighted, _totalImpulse);
     bodyA->LocalHit(bodyA, _totalImpulse, bodyA->PositionWorldToModel(meanPoint));
   }
 }

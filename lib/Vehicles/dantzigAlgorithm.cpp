@@ -14,17 +14,17 @@ namespace {
 
 // Source positions of the solver's check lines.
 constexpr const char *SolverSource = "lib/Vehicles/dantzigAlgorithm";
-constexpr int SingularLine = 612;
-constexpr int DriveLimitLine = 640;
-constexpr int MainThreadLine = 588;
+constexpr int SolverSingularLine = 612;
+constexpr int SolverDriveLimitLine = 640;
+constexpr int SolverMainThreadLine = 588;
 
 // x k lying within [-0.00001, 0.00001]: the smallness test of the solver.
-inline bool IsSmall(float x, float k) {
+inline bool SolverIsSmall(float x, float k) {
   const float v = x * k;
   return v >= -0.00001f && v <= 0.00001f;
 }
 
-float *NewFloats(size_t count) {
+float *NewSolverFloats(size_t count) {
   if (count == 0) return nullptr;
   float *data = static_cast<float *>(GMemFunctions->New(count * sizeof(float)));
   if (data) std::memset(data, 0, count * sizeof(float));
@@ -38,7 +38,7 @@ float *NewFloats(size_t count) {
 bool FloatVector::Init(unsigned count) {
   Free();
   if (count == 0) return true;
-  _data = NewFloats(count);
+  _data = NewSolverFloats(count);
   if (!_data) return false;
   _count = count;
   return true;
@@ -82,7 +82,7 @@ void RotateVectorUp(FloatVector &v, unsigned i, unsigned j) {
 bool SquareMatrix::Init(unsigned dimension) {
   Free();
   if (dimension == 0) return true;
-  _data = NewFloats(size_t(dimension) * dimension);
+  _data = NewSolverFloats(size_t(dimension) * dimension);
   if (!_data) return false;
   _dimension = dimension;
   return true;
@@ -123,7 +123,7 @@ void SquareMatrix::MoveRowColForward(unsigned i, unsigned j) {
   const size_t rowBytes = size_t(_dimension) * sizeof(float);
   // One row of room on the stack for the common sizes, else the heap.
   float local[64];
-  float *moved = _dimension <= 64 ? local : NewFloats(_dimension);
+  float *moved = _dimension <= 64 ? local : NewSolverFloats(_dimension);
   if (!moved) return;
   std::memcpy(moved, Row(i), rowBytes);
   std::memmove(Row(i), Row(i + 1), rowBytes * (j - i));
@@ -141,7 +141,7 @@ void SquareMatrix::MoveRowColBack(unsigned i, unsigned j) {
   if (i <= j) return;
   const size_t rowBytes = size_t(_dimension) * sizeof(float);
   float local[64];
-  float *moved = _dimension <= 64 ? local : NewFloats(_dimension);
+  float *moved = _dimension <= 64 ? local : NewSolverFloats(_dimension);
   if (!moved) return;
   std::memcpy(moved, Row(i), rowBytes);
   std::memmove(Row(j + 1), Row(j), rowBytes * (i - j));
@@ -254,7 +254,7 @@ struct FactorizationCache {
   unsigned refactors = 0;
 };
 
-FactorizationCache &Cache() {
+FactorizationCache &SolverCache() {
   static FactorizationCache cache;
   return cache;
 }
@@ -262,7 +262,7 @@ FactorizationCache &Cache() {
 } // namespace
 
 int LuFactorSolve(unsigned m, unsigned stride, const float *data, float *x) {
-  FactorizationCache &cache = Cache();
+  FactorizationCache &cache = SolverCache();
   LuReleaseCached();
   DenseMatrix lu{int(m), int(m)};
   PivotVector pivots{int(m)};
@@ -284,7 +284,7 @@ int LuFactorSolve(unsigned m, unsigned stride, const float *data, float *x) {
 }
 
 void LuSolveCached(float *x) {
-  FactorizationCache &cache = Cache();
+  FactorizationCache &cache = SolverCache();
   if (!cache.present) return;
   const unsigned m = cache.dimension;
   std::memcpy(cache.work.Data(), x, m * sizeof(float));
@@ -293,7 +293,7 @@ void LuSolveCached(float *x) {
 }
 
 void LuReleaseCached() {
-  FactorizationCache &cache = Cache();
+  FactorizationCache &cache = SolverCache();
   cache.lu = DenseMatrix();
   cache.pivots = PivotVector();
   cache.work = DenseVector();
@@ -301,7 +301,7 @@ void LuReleaseCached() {
   cache.present = false;
 }
 
-unsigned LuRefactorCount() { return Cache().refactors; }
+unsigned LuRefactorCount() { return SolverCache().refactors; }
 
 // ---- the solver ------------------------------------------------------------
 
@@ -337,7 +337,7 @@ void DantzigAlgorithm::Fail(Failure failure) {
 }
 
 bool DantzigAlgorithm::Solve() {
-  if (!CheckMainThread()) FailedCheck(SolverSource, MainThreadLine, "Contact problem solved outside the main thread");
+  if (!CheckMainThread()) FailedCheck(SolverSource, SolverMainThreadLine, "Contact problem solved outside the main thread");
   Reset();
   bool nothingToDo = false;
   if (!Prepare(nothingToDo)) return false;
@@ -378,10 +378,10 @@ void DantzigAlgorithm::FinishAndApply() {
     ApplyForces(_forces);
     break;
   case Failure::Singular:
-    FailedCheck(SolverSource, SingularLine, "Singular contact problem");
+    FailedCheck(SolverSource, SolverSingularLine, "Singular contact problem");
     break;
   case Failure::DriveLimit:
-    FailedCheck(SolverSource, DriveLimitLine, "Drive limit reached");
+    FailedCheck(SolverSource, SolverDriveLimitLine, "Drive limit reached");
     break;
   }
 }
@@ -461,7 +461,7 @@ bool DantzigAlgorithm::DriveNext() {
     d = unsigned(normalAt);
     _accel[d] = bestNormal;
   } else {
-    if (IsSmall(gs, 0.01f) || frictionAt < 0) return false;
+    if (SolverIsSmall(gs, 0.01f) || frictionAt < 0) return false;
     if (_epoch > (3 * _n) / 2) return false;
     if (int(_bounds[0]) >= 6 * int(_bodies) - 6) return false;
     d = unsigned(frictionAt);
@@ -532,7 +532,7 @@ bool DantzigAlgorithm::Drive(unsigned d, bool main) {
     bool coneLimited = false;
     float limit;
     if (main) {
-      if (IsSmall(_da[i], 0.001f)) {
+      if (SolverIsSmall(_da[i], 0.001f)) {
         if (_forces[i] == 0) {
           ChangeSet(r.index, 4, 3);
           r.postponeStamp = _epoch;
@@ -662,10 +662,10 @@ void DantzigAlgorithm::MaxStep(const FloatVector &df, const FloatVector &da, flo
     }
   }
   for (unsigned i = _bounds[0]; i < _bounds[1]; ++i) {
-    if (da[i] < 0 && !IsSmall(da[i], 0.01f)) consider(_accel[i] == 0 ? 0.0f : std::fmax(0.0f, -_accel[i] / da[i]), i);
+    if (da[i] < 0 && !SolverIsSmall(da[i], 0.01f)) consider(_accel[i] == 0 ? 0.0f : std::fmax(0.0f, -_accel[i] / da[i]), i);
   }
   for (unsigned i = _bounds[1]; i < _bounds[2]; ++i) {
-    if (da[i] > 0 && !IsSmall(da[i], 0.01f)) consider(std::fmax(0.0f, -_accel[i] / da[i]), i);
+    if (da[i] > 0 && !SolverIsSmall(da[i], 0.01f)) consider(std::fmax(0.0f, -_accel[i] / da[i]), i);
   }
 }
 
@@ -692,7 +692,7 @@ float DantzigAlgorithm::FrictionConeStep(const ContactForce &normal, const Float
   float r1, r2;
   SolveQuadratic(a2, a1, a0, r1, r2);
   float result = r1;
-  if (r1 >= 0 && IsSmall(r1, 0.0001f)) {
+  if (r1 >= 0 && SolverIsSmall(r1, 0.0001f)) {
     const float other = r2 < 0 ? 1.0f : r2;
     const float alpha = r1 + (other - r1) * 0.25f;
     float num = 0;
