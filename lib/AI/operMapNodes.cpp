@@ -52,8 +52,18 @@ ASONode *ASOClosedList::CreateNode(const ASOField &key, ASONode *parent, float g
   return node;
 }
 
+uint32_t ASOClosedList::Slot(const ASOField &key) const {
+  if (key._kind >= NNodeTypes) return uint32_t(key.HashValue() % uint64_t(_size));
+  // Exact for every 32-bit value and size (the multiply keeps the
+  // fraction of pair / size in 64 bits).
+  const uint64_t fraction = _reciprocal * key.IndexPair();
+  uint32_t slot = uint32_t((static_cast<unsigned __int128>(fraction) * uint32_t(_size)) >> 64);
+  slot += _kindOffsets[key._kind];
+  return slot >= uint32_t(_size) ? slot - uint32_t(_size) : slot;
+}
+
 int ASOClosedList::Probe(const ASOField &key) const {
-  int slot = int(key.HashValue() % uint64_t(_size));
+  int slot = int(Slot(key));
   for (;;) {
     const ASONode *node = _slots[slot];
     if (!node || node->_key == key) return slot;
@@ -91,6 +101,8 @@ void ASOClosedList::Rehash(int n) {
   const int oldSize = _size;
   _slots = new ASONode *[size]();
   _size = size;
+  _reciprocal = UINT64_MAX / uint64_t(size) + 1;
+  for (int kind = 0; kind < NNodeTypes; ++kind) _kindOffsets[kind] = uint32_t((uint64_t(kind) << 32) % uint64_t(size));
   for (int i = 0; i < oldSize; ++i)
     if (ASONode *node = old[i]) _slots[Probe(node->_key)] = node;
   delete[] old;

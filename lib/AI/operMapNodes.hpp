@@ -132,12 +132,19 @@ private:
   // equal key.
   int Probe(const ASOField &key) const;
 
+  // HashValue() % _size without a 64-bit division: the pair by a
+  // multiply with the size's reciprocal, plus (kind << 32) % size kept per
+  // kind.
+  uint32_t Slot(const ASOField &key) const;
+
   int _count = 0;
   int _size = 0;
   int _deleted = 0;
   float _loadFactor = LoadFactor;
   int _limit = 0;
   ASONode **_slots = nullptr;
+  uint64_t _reciprocal = 0;
+  uint32_t _kindOffsets[NNodeTypes] = {};
 };
 
 // The nodes still to expand, a binary min-heap on f: the children of i are

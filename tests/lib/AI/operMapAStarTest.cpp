@@ -99,6 +99,23 @@ TEST_F(NodeStoreTest, TheTableGrowsThroughThePrimeSizesAndFindsEveryNode) {
   EXPECT_EQ(store.Get(ASOField(NTHouse, 1, 0, 0)), nullptr) << "another kind";
 }
 
+TEST_F(NodeStoreTest, ANodeLandsInTheSlotOfItsHash) {
+  struct Case {
+    ASOField key;
+    int slot;
+  };
+  // 12884967427 % 5 = 2; 12884967423 % 5 = 3; (2 << 32 | 0xFFFF0005) % 5 = 2.
+  const Case cases[] = {{ASOField(3, 1, 0), 2}, {ASOField(-1, 0, 0), 3}, {ASOField(5, -1), 2}};
+  for (const Case &c : cases) {
+    CountingStore store;
+    store.CreateNode(c.key, nullptr, 0, 0);
+    int cursor = 0;
+    ASSERT_NE(store.Iterate(cursor), nullptr);
+    EXPECT_EQ(cursor - 1, c.slot) << c.key._first << " " << c.key._second;
+    EXPECT_EQ(int(c.key.HashValue() % 5), c.slot);
+  }
+}
+
 TEST_F(NodeStoreTest, AnEqualKeyReplacesAndFreesTheOldNode) {
   CountingStore store;
   ASONode *first = store.CreateNode(ASOField(2, 3, 0), nullptr, 1, 1);
