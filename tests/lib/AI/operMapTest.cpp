@@ -13,6 +13,7 @@
 
 #include "lib/AI/operCache.hpp"
 #include "lib/AI/operMap.hpp"
+#include "lib/Buildings/buildingType.hpp"
 #include "lib/Objects/objectCollision.hpp"
 #include "lib/Shape/shape.hpp"
 #include "tests/lib/AI/operMapFixtures.hpp"
@@ -597,6 +598,109 @@ TEST_F(OperCoverTest, TheIndexMovesPointsToTheCellTheyAreUsedFromAndSortsThem) {
   EXPECT_EQ(count, 0);
 }
 
+// ---- houses ----
+
+// A building type whose path points stand at the given positions (model
+// space, which is world space here: the building has no entity frame) and
+// whose exits are the given points.
+class PathsType : public BuildingType {
+public:
+  PathsType(const std::vector<Vector3P> &points, const std::vector<int> &exits) : BuildingType(ParamEntryPtr()) {
+    Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
+    Ref<Shape> paths = new Shape;
+    EXPECT_TRUE(paths->Resize(int(points.size())));
+    for (size_t i = 0; i < points.size(); ++i) paths->SetPos(int(i)) = points[i];
+    model->AddShape(paths, 4e15f);
+    SetShape(model);
+    _pathPoints.Resize(int(points.size()));
+    for (int exit : exits) _entrances.Add(exit);
+  }
+};
+
+// A house that stands in nobody's way and answers its paths.
+class PathsHouse : public Obstacle, public IPaths {
+public:
+  PathsHouse(LODShapeWithShadow *model, ObjectId id, PathsType *type)
+      : Obstacle(model, id, BoxSpec{}), IPaths(0), _type(type) {}
+  bool IsPathObstacle() const override { return false; }
+  IPaths *GetIPaths() override { return this; }
+  const BuildingType *GetType() const override { return _type; }
+  const Entity *GetObject() const override { return nullptr; }
+  RString GetDebugName() const override { return RString("shed"); }
+  using Object::GetPosition;
+
+private:
+  Ref<PathsType> _type;
+};
+
+class OperHouseTest : public OperFieldTest {
+protected:
+  PathsHouse &House(const Vector3P &at, const std::vector<Vector3P> &points, const std::vector<int> &exits) {
+    const int x = int(std::floor(at.X() / 32.0f)), z = int(std::floor(at.Z() / 32.0f));
+    Ref<PathsHouse> house = new PathsHouse(BoxModel({}), ObjectId::Static(x, z, 100 + int(houses.size())),
+                                           new PathsType(points, exits));
+    house->SetPosition(at);
+    EXPECT_GE(land->AddObjectToSquare(house, x, z), 0);
+    houses.push_back(house);
+    return *house;
+  }
+  std::vector<Ref<PathsHouse>> houses;
+  ~OperHouseTest() override { houses.clear(); }
+};
+
+TEST_F(OperHouseTest, AHouseListsItsGroundPointsAndWarnsOfExitsThatCannotBeUsed) {
+  House(Vector3P(70, 10, 70), {{70.2f, 10, 70.2f}, {71.2f, 13, 70.2f}, {72.2f, 13, 70.2f}}, {0, 2});
+  Ref<CoverField> field = new CoverField(Square, Square, OperBuildDefault);
+  scope.frameLines.lines.clear();
+  field->PrepareHouses();
+  ASSERT_EQ(field->GetHouses().Size(), 1);
+  const OperHouse &house = field->GetHouses()[0];
+  EXPECT_EQ(house._links.Size(), 0);
+  ASSERT_EQ(house._points.Size(), 1);
+  EXPECT_EQ(house._points[0]._index, 0);
+  EXPECT_EQ(house._points[0]._x, 70);
+  EXPECT_EQ(house._points[0]._z, 70);
+  EXPECT_TRUE(field->GetCell(6, 6) & OperHouseBit);
+  EXPECT_TRUE(scope.frameLines.Has(
+      "Warning: Unaccessible (wrong height) house exit shed, exit 1, position [72, 70] ( on "))
+      << (scope.frameLines.lines.empty() ? "" : scope.frameLines.lines[0]);
+  EXPECT_FALSE(scope.frameLines.Has("exit 0")) << "point 1 is no exit, point 0 is fine";
+
+  // An obstacle filling cell (6, 6): the exit is kept and reported.
+  field = new CoverField(Square, Square, OperBuildDefault);
+  field->Cell(6, 6) = Cell(OperKindObstacleCore, OperKindObstacleCore);
+  scope.frameLines.lines.clear();
+  field->PrepareHouses();
+  ASSERT_EQ(field->GetHouses().Size(), 1);
+  EXPECT_EQ(field->GetHouses()[0]._points.Size(), 1);
+  EXPECT_TRUE(scope.frameLines.Has("Warning: Unaccessible (occupied) house exit, shed, exit #0, position [70, 70] ( on "));
+}
+
+TEST_F(OperHouseTest, OnlyHousesReachingTheSquareAreListedAndOnlyItsCellsAreRead) {
+  // In square (1, 2), its circle (about 2.4 m) short of square 2.
+  House(Vector3P(58, 10, 70), {{58, 10, 70}}, {0});
+  // Square (0, 2) is beyond the 3 x 3 squares.
+  House(Vector3P(20, 10, 70), {{20, 10, 70}}, {0});
+  Ref<CoverField> field = new CoverField(Square, Square, OperBuildDefault);
+  field->PrepareHouses();
+  EXPECT_EQ(field->GetHouses().Size(), 0);
+
+  // A house at the square's edge whose exit stands in the neighbour's cell
+  // (63, 70): listed, the cell neither marked nor read.
+  House(Vector3P(64.5f, 10, 70), {{63.5f, 10, 70.5f}}, {0});
+  field = new CoverField(Square, Square, OperBuildDefault);
+  for (int j = 0; j < OperFieldCells; ++j)
+    for (int i = 0; i < OperFieldCells; ++i) field->Cell(i, j) = Cell(OperKindObstacleCore, 0);
+  scope.frameLines.lines.clear();
+  field->PrepareHouses();
+  ASSERT_EQ(field->GetHouses().Size(), 1);
+  ASSERT_EQ(field->GetHouses()[0]._points.Size(), 1);
+  EXPECT_EQ(field->GetHouses()[0]._points[0]._x, 63);
+  EXPECT_FALSE(scope.frameLines.Has("occupied"));
+  for (int j = 0; j < OperFieldCells; ++j)
+    for (int i = 0; i < OperFieldCells; ++i) ASSERT_FALSE(field->GetCell(i, j) & OperHouseBit);
+}
+
 // ---- the field cache ----
 
 class ClockFrame : public banktest::FrameLines {
@@ -689,6 +793,7 @@ TEST_F(OperCacheTest, TheLimitsRemoveUnusedFieldsOldestFirst) {
       {"1000 old, 1100 recent", {{1000, 70000}, {1100, 10000}}, 1101},
       {"2100 recent", {{2100, 10000}}, 2049},
       {"1700 old, 400 fresh", {{1700, 70000}, {400, 0}}, 513},
+      {"8192 fresh", {{8192, 0}}, 8192},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
