@@ -7,3 +7,6 @@ ct_bench(lib_oper_field_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/operMapBench.c
 # hash map with the same moves and costs; a run with a budget of 250 nodes
 # per call records the longest call.
 ct_bench(lib_oper_astar_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/operMapAStarBench.cpp DEPS Lib)
+# GetField hits on the landscape's field cache of 4096 fields, random
+# squares, beside an unordered map lookup plus a list splice.
+ct_bench(lib_oper_cache_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/operCacheBench.cpp DEPS Lib)
