@@ -12,6 +12,7 @@
 
 #include "El/Enum/dynEnum.hpp"
 #include "El/Enum/enumNames.hpp"
+#include "El/Math/math3dP.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/refArray.hpp"
@@ -21,7 +22,9 @@
 #include "Es/Types/refCount.hpp"
 #include "lib/Soldiers/actionContext.hpp"
 
+class AnimationBlend;
 class AnimationRT;
+class LODShape;
 class MotionType;
 class Skeleton;
 
@@ -267,6 +270,14 @@ public:
   // -1 for -1, an index outside, or a move without a move object; else the
   // move's "equivalentTo" move, or the move itself.
   int GetEquivalentMove(int move) const;
+
+  // A point of the level moved by the blend through this type's skeleton
+  // when the point has bone weights and the blend a pose; -1 (or a point
+  // the level lacks) gives the zero point. Locks the level for the call.
+  Vector3P GetAnimatedPoint(const AnimationBlend &blend, const LODShape *shape, int level, int index) const;
+  // The bone's model-space matrix of the blend, orthonormalised; a negative
+  // bone leaves out as it is.
+  void GetBoneMatrix(const AnimationBlend &blend, Matrix4P &out, int bone) const;
 
 private:
   RStringB _name;
