@@ -21,6 +21,7 @@
 #include "Es/Types/links.hpp"
 #include "Es/Types/refCount.hpp"
 #include "lib/Soldiers/actionContext.hpp"
+#include "lib/Soldiers/blendAnims.hpp"
 
 class AnimationBlend;
 class AnimationRT;
@@ -180,6 +181,12 @@ public:
   // False (and an empty path) when there is no way.
   bool FindPath(MotionPath &path, int from, int to, ActionContextBase *context) const;
 
+  // The shared bone weight list of an array of "BlendAnims" (built on the
+  // first request; the bank holds weak links only).
+  Ref<BlendAnimType> BlendAnimFor(const ParamEntryPtr &entry);
+  int NBlendAnimSlots() const { return static_cast<int>(_blendAnims.size()); }
+  BlendAnimType *GetBlendAnimSlot(int i) const { return _blendAnims[static_cast<size_t>(i)].GetLink(); }
+
 protected:
   DynEnum _actionNames;
   DynEnum _moveNames;
@@ -188,6 +195,7 @@ protected:
   Ref<Skeleton> _skeleton;
   Ref<ActionMap> _noActions;
   ParamEntryPtr _config;
+  std::vector<TLink<BlendAnimType>> _blendAnims;
 
 private:
   // Load steps that read the edges of the moves class.
