@@ -10,21 +10,26 @@
 #include "lib/Soldiers/movesType.hpp"
 
 void BlendAnimSelections::AddWeighted(const BlendAnimSelections &other, float factor) {
+  // Room for every append first: the entries stay in place during the walk.
+  const int most = Size() + other.Size();
+  if (MaxSize() < most) Realloc(most);
+  BlendAnimInfo *list = Data();
+  const BlendAnimInfo *add = other.Data();
+  const int m = other.Size();
   int i = 0, j = 0;
-  while (i < other.Size() && j < Size()) {
-    const BlendAnimInfo &add = other[i];
-    if (add.bone == (*this)[j].bone) {
-      (*this)[j].weight += factor * add.weight;
+  while (i < m && j < Size()) {
+    if (add[i].bone == list[j].bone) {
+      list[j].weight += factor * add[i].weight;
       ++i;
       ++j;
-    } else if (add.bone < (*this)[j].bone) {
-      Add(BlendAnimInfo{add.bone, factor * add.weight});
+    } else if (add[i].bone < list[j].bone) {
+      Add(BlendAnimInfo{add[i].bone, factor * add[i].weight});
       ++i;
     } else {
       ++j;
     }
   }
-  for (; i < other.Size(); ++i) Add(BlendAnimInfo{other[i].bone, factor * other[i].weight});
+  for (; i < m; ++i) Add(BlendAnimInfo{add[i].bone, factor * add[i].weight});
 }
 
 BlendAnimType::BlendAnimType(MotionType *type, const ParamEntryPtr &entry) : _type(type), _class(entry) {
