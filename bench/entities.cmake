@@ -87,5 +87,9 @@ ct_bench(lib_moves_type_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/movesTypeBench
 # edges each, beside a plain std::priority_queue Dijkstra.
 ct_bench(lib_moves_graph_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/movesGraphBench.cpp DEPS Lib)
 # Motion states: AdvanceTime of 10000 states per 1/60 s step with a blended
-# switch every 30 steps, beside a loop of the phase and factor arithmetic.
+# switch every 30 steps, beside a loop of the phase and factor arithmetic
+# and a loop of only the steps a state must take.
 ct_bench(lib_motion_state_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/motionStateBench.cpp DEPS Lib)
+# Bone weight lists: AddWeighted of two sorted lists of 60 bones, beside
+# std::merge of the same arrays.
+ct_bench(lib_blend_anims_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/blendAnimsBench.cpp DEPS Lib)

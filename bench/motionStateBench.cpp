@@ -2,9 +2,11 @@
 // step of 1/60 s (each state asks for the other of two moves joined by
 // interpolated edges every 30 steps; sound edges on), in states per
 // second, beside the same loop that only advances the phase and the blend
-// factor with the same arithmetic, without queue or edge lookups.
+// factor with the same arithmetic, without queue or edge lookups, and
+// beside the floor: a loop of only the steps the state must take.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -82,6 +84,84 @@ void BM_AdvanceTime(benchmark::State &state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * States);
 }
 BENCHMARK(BM_AdvanceTime);
+
+// The floor: the steps the state must take, written out and stripped of
+// everything else (no contexts, results kept in locals): the move object
+// lookups of both moves, the phase and step of each, the sound-edge scan,
+// the blended interpolation speed, the equivalent-move test, and the first
+// queued move taken along its interpolated edge. Requests are the real ones.
+void BM_RequiredSteps(benchmark::State &state) {
+  MotionRig rig;
+  const MovesTypeBase &type = *rig.type;
+  int step = 0;
+  for (auto _ : state) {
+    const bool request = step++ % 30 == 0;
+    for (size_t i = 0; i < rig.states.size(); ++i) {
+      MotionState &m = *rig.states[i];
+      if (request) {
+        bool changed = false;
+        (void)m.SetTargetMove(type, changed, 1 - m._primary._move.move, nullptr);
+      }
+      float zStep = 0;
+      bool edge = false;
+      auto advance = [&](MotionMove &move, const MoveInfoBase &info, float weight, bool sound) {
+        float d = info.GetSpeed() * Step;
+        const float old = move._time;
+        const AnimationRT *animation = info.GetAnimation();
+        float t = old + d;
+        bool ended = false;
+        if (t >= 1) {
+          ended = true;
+          t -= 1;
+          if (!(animation && animation->GetLooped() == 1)) {
+            d -= t;
+            t = 1;
+          } else if (t >= 1) {
+            t = 0.5f;
+          }
+        }
+        move._time = t;
+        if (animation) zStep -= d * weight * animation->GetStep().Z();
+        if (sound && info.IsSoundEnabled())
+          for (float e : info.GetSoundEdge())
+            if (old < e && e <= old + d) {
+              edge = true;
+              break;
+            }
+        return ended;
+      };
+      const MoveInfoBase *primary = type.GetMoveInfo(m._primary._move.move);
+      if (primary) (void)advance(m._primary, *primary, m._primaryFactor, true);
+      const MoveInfoBase *secondary = type.GetMoveInfo(m._secondary._move.move);
+      if (m._primaryFactor < 0.999999f) {
+        if (secondary) (void)advance(m._secondary, *secondary, 1 - m._primaryFactor, false);
+        const float speed = primary->GetInterpolationSpeed() * m._primaryFactor +
+                            secondary->GetInterpolationSpeed() * (1 - m._primaryFactor);
+        m._primaryFactor += speed * Step;
+        if (m._primaryFactor > 1) m._primaryFactor = 1;
+      } else {
+        m._primaryFactor = 1;
+        benchmark::DoNotOptimize(type.GetEquivalentMove(m._pendingMove.move) == type.GetEquivalentMove(m._primary._move.move));
+        if (m._queue.Size() > 0 && !primary->IsTerminal()) {
+          const int next = m._queue[0].move;
+          if (type.FindEdge(m._primary._move.move, next).kind == EdgeInterpolated) {
+            const MoveInfoBase *now = type.GetMoveInfo(next);
+            m._secondary._move.move = m._primary._move.move;
+            m._secondary._time = m._primary._time;
+            m._primary._move.move = next;
+            m._primary._time = std::fmod(primary->GetWalkcycles() * m._secondary._time, 1.0f) / now->GetWalkcycles();
+            m._primaryFactor = 0;
+          }
+          m._queue.Delete(0);
+        }
+      }
+      benchmark::DoNotOptimize(zStep);
+      benchmark::DoNotOptimize(edge);
+    }
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * States);
+}
+BENCHMARK(BM_RequiredSteps);
 
 // The peer: phases and factors only.
 void BM_PlainAdvance(benchmark::State &state) {

@@ -6,7 +6,10 @@
 // present and every other animation missing, so that every file request is
 // answered at once. Then every action of every map and posture, and the
 // move lookups of indices from -2 to the move count + 2, the edges between
-// them, and path searches between 50 pairs of moves.
+// them, and path searches between 50 pairs of moves. The same class is
+// loaded as a men's moves type too (its "gestures" naming another class of
+// the text, "BlendAnims" arrays of any items and the men's keys of any
+// kind), and its moves' bone weight lists are mixed.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -19,6 +22,7 @@
 #include "lib/Animation/rtAnimation.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Soldiers/movesType.hpp"
+#include "lib/Soldiers/movesTypeMan.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 #include "tests/support/rtmWriter.hpp"
 
@@ -86,6 +90,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     MovesTypeBank bank;
     Ref<MovesTypeBase> type = bank.New("FuzzMoves");
     ExerciseMovesType(*type);
+    type.Free();
+    Ref<MovesTypeMan> man = MovesTypeManBank().New("FuzzMoves");
+    ExerciseMovesType(*man);
+    for (int a = -1; a <= ManActionCount; ++a) (void)man->GetActionId(a);
+    BlendAnimSelections mixed;
+    for (int move = 0; move < man->NMoves(); ++move)
+      if (const auto *info = static_cast<const MoveInfoMan *>(man->GetMoveInfo(move)))
+        for (const Ref<BlendAnimType> &list : {info->_aiming, info->_aimingBody, info->_leaning, info->_legs, info->_head})
+          if (list) mixed.AddWeighted(list->GetWeights(), 0.5f);
+    man.Free();
+    MovesTypeManBank().Clear();
+    MovesTypeGestureManBank().Clear();
   }
   GAnimationRTBank().Clear();
   Pars().Clear();

@@ -806,6 +806,19 @@ void AnimationRT::Advance(AnimationRTWindow &window, float time) {
   }
 }
 
+void AnimationRT::PrepareFrames(AnimationRTWindow &cache, float time) {
+  if (_nPhases <= 0) return;
+  RequestLoad();
+  Advance(cache, time);
+}
+
+bool AnimationRT::AreFramesReady(const AnimationRTWindow &cache) const {
+  if (_nPhases <= 1) return true;
+  if (_phases.size() < 2) return false;
+  if (!_streaming) return true;
+  return !cache.phases.empty() && IsPhaseAvailable(cache);
+}
+
 void AnimationRT::TrimLoopedPhases() {
   if (_looped != 1 || _lockCount <= 0) return;
   for (size_t i = 1; i < _times.size(); ++i)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "El/Math/math3dP.hpp"
@@ -203,8 +204,22 @@ using SkinMatrices = AutoArray<Matrix4P, MemAllocLocal<Matrix4P, 128>>;
 class AnimationBlend {
 public:
   using Items = AutoArray<AnimationBlendItem, MemAllocLocal<AnimationBlendItem, 8>>;
+  AnimationBlend() = default;
+  // Items point into the blend's own masks: a copy would point into the
+  // original's.
+  AnimationBlend(const AnimationBlend &) = delete;
+  AnimationBlend &operator=(const AnimationBlend &) = delete;
+
   Items main;
   Items masked;
+  // Masks built for this blend alone; they live as long as the blend.
+  std::list<BlendMask> masks;
+
+  // Keeps the mask with the blend; items may point to the result.
+  const BlendMask *KeepMask(BlendMask mask) {
+    masks.push_back(std::move(mask));
+    return &masks.back();
+  }
 
   // The blended transform of a skeleton bone relative to its parent. The
   // first bone's orientation is made orthonormal again; the mask of the
@@ -351,6 +366,13 @@ public:
   // a mask is given, else to the main list.
   void AddToBlend(AnimationBlend &blend, float time, float weight, float maskFactor, const BlendMask *mask,
                   const AnimationRTWindow *window, intptr_t value);
+  // Asks for the phases around the time: the data to be loaded, and a
+  // streaming animation's window (the user's frame cache) moved to them.
+  void PrepareFrames(AnimationRTWindow &cache, float time);
+  // Whether the phases a sampler with this frame cache needs are loaded:
+  // all of them, and for a streaming animation a window holding the time's
+  // phases whose next phase can be read.
+  bool AreFramesReady(const AnimationRTWindow &cache) const;
   // Fills the level's matrices from this animation alone.
   void Apply(SkinMatrices &matrices, float time, float weight, const Shape &level);
   // Fills the level's matrices (empty on entry) from a blend list.

@@ -12,11 +12,13 @@
 #include "El/Math/math3dP.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
+#include "Es/Types/links.hpp"
 
 class AnimationContext;
 class Shape;
 
-class CollisionCapsule {
+// Counted and weakly linked: the moves of men share one capsule per model.
+class CollisionCapsule : public RemoveLinks {
 public:
   explicit CollisionCapsule(const RString &modelName = RString()) : _modelName(modelName) {}
 

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Shape/shape.hpp"
+#include "lib/Soldiers/blendAnims.hpp"
 #include "lib/World/glob.hpp"
 
 namespace {
@@ -14,7 +16,10 @@ namespace {
 constexpr float InstantSpeed = 100000.0f;
 constexpr float FullFactor = 0.999999f;
 constexpr float NoSpeed = 0.000001f;
+constexpr float DefaultInterpolationSpeed = 6.0f;
 constexpr int32_t PostureTimeBefore = 5000;
+constexpr const char *MotionStateSource = "lib/motion";
+constexpr int LineMotionLevelLocked = 1600;
 
 const char *MotionText(const RStringB &text) { return text.Data() ? text.Data() : ""; }
 
@@ -151,7 +156,7 @@ float MotionState::GetBlendedValue(const MovesTypeBase &type, MoveValue value, f
 }
 
 float MotionState::GetInterpolationSpeed(const MovesTypeBase &type) const {
-  return GetBlendedValue(type, &MoveInfoBase::GetInterpolationSpeed, 6.0f);
+  return GetBlendedValue(type, &MoveInfoBase::GetInterpolationSpeed, DefaultInterpolationSpeed);
 }
 
 void MotionState::GetMoveSpeed(const MovesTypeBase &type, float &x, float &z, float &relMin, float &relMax) const {
@@ -193,6 +198,95 @@ float MotionState::GetMoveTime(const MovesTypeBase &type) const {
 bool MotionState::HasContextType(int function) const {
   const ActionContextBase *context = _primary._move.context ? _primary._move.context.GetRef() : _externalMove.context.GetRef();
   return context && context->function == function;
+}
+
+// ---- animation ---------------------------------------------------------------------------
+
+bool MotionState::UsesPrimary() const { return _primaryFactor > NoSpeed; }
+bool MotionState::UsesSecondary() const { return _primaryFactor < FullFactor; }
+
+void MotionState::PrepareAnimations(const MovesTypeBase &type) {
+  auto prepare = [&](MotionMove &move) {
+    const MoveInfoBase *info = type.GetMoveInfo(move._move.move);
+    if (AnimationRT *animation = info ? info->GetAnimation() : nullptr) animation->PrepareFrames(move._cache, move._time);
+  };
+  if (UsesPrimary()) prepare(_primary);
+  if (UsesSecondary()) prepare(_secondary);
+}
+
+bool MotionState::AnimationsReady(const MovesTypeBase &type) const {
+  auto ready = [&](const MotionMove &move) {
+    const MoveInfoBase *info = type.GetMoveInfo(move._move.move);
+    const AnimationRT *animation = info ? info->GetAnimation() : nullptr;
+    return !animation || animation->AreFramesReady(move._cache);
+  };
+  return (!UsesPrimary() || ready(_primary)) && (!UsesSecondary() || ready(_secondary));
+}
+
+void MotionState::ApplyAnimations(AnimationBlend &blend, const MovesTypeBase &type, float scale,
+                                  const BlendAnimSelections *weights) {
+  const BlendMask *mask = nullptr;
+  if (weights) {
+    // Only bones of the skeleton reach the mask: an entry of an unknown
+    // bone (or of another skeleton) has no matrix to move.
+    const Skeleton *skeleton = type.GetSkeleton();
+    const int nBones = skeleton ? skeleton->NBones() : 0;
+    BlendMask entries;
+    entries.reserve(static_cast<size_t>(weights->Size()));
+    for (const BlendAnimInfo &info : *weights)
+      if (info.bone >= 0 && info.bone < nBones) entries.push_back(BlendMaskEntry{info.bone, info.weight});
+    mask = blend.KeepMask(std::move(entries));
+  }
+  auto apply = [&](MotionMove &move, float weight) {
+    const MoveInfoBase *info = type.GetMoveInfo(move._move.move);
+    if (AnimationRT *animation = info ? info->GetAnimation() : nullptr)
+      animation->AddToBlend(blend, move._time, weight, scale, mask, &move._cache, 0);
+  };
+  if (UsesPrimary()) apply(_primary, _primaryFactor);
+  if (UsesSecondary()) apply(_secondary, 1 - _primaryFactor);
+}
+
+void MotionState::ApplyBasePose(AnimationBlend &blend, const MovesTypeBase &type) const {
+  auto apply = [&](const MotionMove &move, float weight) {
+    const MoveInfoBase *info = type.GetMoveInfo(move._move.move);
+    AnimationRT *animation = info ? info->GetAnimation() : nullptr;
+    if (!animation) return;
+    const float time = animation->GetLooped() == 1 ? 0.0f : move._time;
+    animation->AddToBlend(blend, time, weight, 1, nullptr, nullptr, 0);
+  };
+  if (UsesPrimary()) apply(_primary, _primaryFactor);
+  if (UsesSecondary()) apply(_secondary, 1 - _primaryFactor);
+}
+
+void PrepareLevelMatrices(SkinMatrices &matrices, const AnimationBlend &blend, const LODShape *shape, int level) {
+  if (!shape || !shape->IsLevelLocked(level)) FailedAssertion(MotionStateSource, LineMotionLevelLocked, "shape->IsLevelLocked(level)");
+  const Shape *levelShape = shape && level >= 0 && level < shape->NLevels() ? shape->LevelShape(level) : nullptr;
+  matrices.Resize(0);
+  if (!levelShape) return;
+  AnimationRT::PrepareMatrices(matrices, blend, *levelShape);
+  const int nBones = levelShape->SubSkeleton().Size();
+  if (matrices.Size() == nBones) return;
+  LogDebugLine("Error: %s:%s Number of prepared matrices doesn't match number of subskeleton bones", shape->GetName(),
+               shape->LevelName(level));
+  while (matrices.Size() < nBones) matrices.Add(MIdentity);
+}
+
+Vector3P MovesTypeBase::GetAnimatedPoint(const AnimationBlend &blend, const LODShape *shape, int level,
+                                         int index) const {
+  if (index < 0 || !shape || level < 0 || level >= shape->NLevels()) return VZero;
+  ShapeUsedLock lock(shape, level);
+  const Shape *levelShape = lock.GetShape();
+  if (!levelShape || !levelShape->HasPos(index)) return VZero;
+  Vector3P point = levelShape->Pos(index);
+  const AutoArray<VertexBoneRef> &refs = levelShape->BoneRefs();
+  if (index < refs.Size() && refs[index].count > 0 && blend.main.Size() > 0) blend.SkinPoint(point, GetSkeleton(), *levelShape, refs[index]);
+  return point;
+}
+
+void MovesTypeBase::GetBoneMatrix(const AnimationBlend &blend, Matrix4P &out, int bone) const {
+  if (bone < 0) return;
+  out = blend.GetBoneMatrix(MIdentity, GetSkeleton(), bone);
+  out.Orthonormalize();
 }
 
 // ---- the step ----------------------------------------------------------------------------
@@ -242,16 +336,19 @@ bool MotionState::AdvanceTime(const MovesTypeBase &type, float dt, float timeSca
                               bool &finished) {
   bool advanced = false;
   bool primaryFinished = false;
-  if (const MoveInfoBase *primary = type.GetMoveInfo(_primary._move.move)) {
+  const MoveInfoBase *primary = type.GetMoveInfo(_primary._move.move);
+  if (primary) {
     const bool instant = primary->GetSpeed() > InstantSpeed;
     primaryFinished = AdvanceMove(_primary, *primary, dt, timeScale, _primaryFactor, result, true, advanced);
     if (primaryFinished && !instant) finished = true;
   }
-  if (_primaryFactor < FullFactor)
-    if (const MoveInfoBase *secondary = type.GetMoveInfo(_secondary._move.move))
-      (void)AdvanceMove(_secondary, *secondary, dt, timeScale, 1 - _primaryFactor, result, false, advanced);
   if (_primaryFactor < FullFactor) {
-    _primaryFactor += GetInterpolationSpeed(type) * dt;
+    const MoveInfoBase *secondary = type.GetMoveInfo(_secondary._move.move);
+    if (secondary) (void)AdvanceMove(_secondary, *secondary, dt, timeScale, 1 - _primaryFactor, result, false, advanced);
+    // GetInterpolationSpeed below the full factor, from the objects at hand.
+    const float primarySpeed = primary ? primary->GetInterpolationSpeed() : DefaultInterpolationSpeed;
+    const float secondarySpeed = secondary ? secondary->GetInterpolationSpeed() : DefaultInterpolationSpeed;
+    _primaryFactor += (secondarySpeed * (1 - _primaryFactor) + primarySpeed * _primaryFactor) * dt;
     if (_primaryFactor > 1) _primaryFactor = 1;
     return true;
   }
@@ -272,7 +369,6 @@ bool MotionState::AdvanceTime(const MovesTypeBase &type, float dt, float timeSca
     _externalMove.ReleaseContext(false);
     _externalMove.move = -1;
   }
-  const MoveInfoBase *primary = type.GetMoveInfo(_primary._move.move);
   if (_queue.Size() == 0 || (primary && primary->IsTerminal())) return advanced;
 
   const int next = _queue[0].move;
@@ -341,6 +437,8 @@ LSError MotionState::SerializeMove(ParamArchive &ar, const std::string &prefix, 
     const int index = name.GetLength() > 0 ? type.FindMove(name.Data()) : -1;
     move.SetMove(index, move._move.context, false);
   }
+  // Every move of every state saves its context under the one key.
+  PAR_CHECK_AS(ar.Serialize("context", move._move.context, 1), "ar.Serialize(\"context\", context, 1)");
   PAR_CHECK_AS(ar.Serialize((prefix + "Time").c_str(), move._time, 1, 0.0f), "ar.Serialize(prefix + \"Time\", _time, 1, 0)");
   if (ar.IsLoading()) move._time = LoadedUnit(move._time, 0.0f);
   return LSOK;

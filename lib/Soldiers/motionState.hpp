@@ -11,6 +11,9 @@
 #include "lib/Animation/rtAnimation.hpp"
 #include "lib/Soldiers/movesType.hpp"
 
+class BlendAnimSelections;
+class LODShape;
+
 // What one step of the state did; the caller zeroes it, the step adds.
 struct MotionStepResult {
   float xStep = 0;
@@ -76,6 +79,22 @@ public:
   bool HasContextType(int function) const;
   void SetLastQueuedContext(ActionContextBase *context);
 
+  // ---- animation ----
+  // Asks for the frames of the moves that ApplyAnimations uses, each into
+  // its move's frame cache.
+  void PrepareAnimations(const MovesTypeBase &type);
+  // False while a move ApplyAnimations uses has frames not loaded yet.
+  bool AnimationsReady(const MovesTypeBase &type) const;
+  // Adds the primary (weight = factor) and the secondary (1 - factor) at
+  // their phases to the blend, each through its frame cache. With a bone
+  // weight list the items override the listed bones by the list's weights
+  // times scale (entries naming no bone of the skeleton are left out);
+  // without one they make the main pose and scale has no effect.
+  void ApplyAnimations(AnimationBlend &blend, const MovesTypeBase &type, float scale,
+                       const BlendAnimSelections *weights);
+  // The same two without list or cache; a looped move at phase 0.
+  void ApplyBasePose(AnimationBlend &blend, const MovesTypeBase &type) const;
+
   // The saved members under the key prefix: the postures, both moves by
   // name with their phases, the factor and whether the watched move
   // finished. A loaded phase or factor is kept within 0 to 1.
@@ -94,7 +113,16 @@ public:
 private:
   [[nodiscard]] static LSError SerializeMove(ParamArchive &ar, const std::string &prefix, MotionMove &move,
                                              const MovesTypeBase &type);
+  // Whether a move takes part in the pose: the primary above a factor of
+  // 0.000001, the secondary below 0.999999.
+  bool UsesPrimary() const;
+  bool UsesSecondary() const;
   // Advances one move's phase; true when it reached its end.
   static bool AdvanceMove(MotionMove &move, const MoveInfoBase &info, float dt, float timeScale, float weight,
                           MotionStepResult &result, bool withSound, bool &advanced);
 };
+
+// The level's bone matrices from the blend. The level must be locked; a
+// count that differs from the level's sub-skeleton is reported, and missing
+// matrices are the identity.
+void PrepareLevelMatrices(SkinMatrices &matrices, const AnimationBlend &blend, const LODShape *shape, int level);

@@ -12,6 +12,7 @@
 
 #include "El/Enum/dynEnum.hpp"
 #include "El/Enum/enumNames.hpp"
+#include "El/Math/math3dP.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/refArray.hpp"
@@ -20,8 +21,11 @@
 #include "Es/Types/links.hpp"
 #include "Es/Types/refCount.hpp"
 #include "lib/Soldiers/actionContext.hpp"
+#include "lib/Soldiers/blendAnims.hpp"
 
+class AnimationBlend;
 class AnimationRT;
+class LODShape;
 class MotionType;
 class Skeleton;
 
@@ -177,6 +181,12 @@ public:
   // False (and an empty path) when there is no way.
   bool FindPath(MotionPath &path, int from, int to, ActionContextBase *context) const;
 
+  // The shared bone weight list of an array of "BlendAnims" (built on the
+  // first request; the bank holds weak links only).
+  Ref<BlendAnimType> BlendAnimFor(const ParamEntryPtr &entry);
+  int NBlendAnimSlots() const { return static_cast<int>(_blendAnims.size()); }
+  BlendAnimType *GetBlendAnimSlot(int i) const { return _blendAnims[static_cast<size_t>(i)].GetLink(); }
+
 protected:
   DynEnum _actionNames;
   DynEnum _moveNames;
@@ -185,6 +195,7 @@ protected:
   Ref<Skeleton> _skeleton;
   Ref<ActionMap> _noActions;
   ParamEntryPtr _config;
+  std::vector<TLink<BlendAnimType>> _blendAnims;
 
 private:
   // Load steps that read the edges of the moves class.
@@ -267,6 +278,14 @@ public:
   // -1 for -1, an index outside, or a move without a move object; else the
   // move's "equivalentTo" move, or the move itself.
   int GetEquivalentMove(int move) const;
+
+  // A point of the level moved by the blend through this type's skeleton
+  // when the point has bone weights and the blend a pose; -1 (or a point
+  // the level lacks) gives the zero point. Locks the level for the call.
+  Vector3P GetAnimatedPoint(const AnimationBlend &blend, const LODShape *shape, int level, int index) const;
+  // The bone's model-space matrix of the blend, orthonormalised; a negative
+  // bone leaves out as it is.
+  void GetBoneMatrix(const AnimationBlend &blend, Matrix4P &out, int bone) const;
 
 private:
   RStringB _name;

@@ -13,6 +13,8 @@
 #include "El/QStream/qstream.hpp"
 #include "lib/Animation/rtAnimation.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Shape/shape.hpp"
+#include "lib/Soldiers/blendAnims.hpp"
 #include "lib/Soldiers/motionState.hpp"
 #include "lib/World/glob.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
@@ -37,9 +39,9 @@ std::string TwoBoneAnimation(float stepZ) {
 }
 
 // Counts what a context is told.
-class RecordingContext : public ActionContextBase {
+class RecordingContext : public ActionContextDefault {
 public:
-  explicit RecordingContext(int fn = MFNull) : ActionContextBase(fn) {}
+  explicit RecordingContext(int fn = MFNull) : ActionContextDefault(fn) {}
   void OnStarted() override { ++started; }
   void OnCanceled() override { ++canceled; }
   int started = 0;
@@ -482,4 +484,229 @@ TEST_F(MotionStateTest, SavedForm) {
     EXPECT_FLOAT_EQ(other._primary._time, c.time) << c.to;
     EXPECT_FLOAT_EQ(other._primaryFactor, c.factor) << c.to;
   }
+}
+
+TEST_F(MotionStateTest, ContextsTravelUnderTheOneKeyContext) {
+  MovesTypeBase &moves = Load();
+  MotionState state(0);
+  Ref<ActionContextDefault> context = new ActionContextDefault(3);
+  context->param = 7;
+  context->param3 = "word";
+  state.ResetMove(C, context);
+  const std::string saved = SaveState(state, moves);
+  EXPECT_NE(saved.find("class context"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("movecontext"), std::string::npos);
+  EXPECT_EQ(saved.find("movePrimarycontext"), std::string::npos);
+
+  MotionState loaded(0);
+  LoadState(saved, loaded, moves);
+  auto *back = dynamic_cast<ActionContextDefault *>(loaded._primary._move.context.GetRef());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->function, 3);
+  EXPECT_EQ(back->param, 7);
+  EXPECT_STREQ(back->param3.Data(), "word");
+  EXPECT_NE(loaded._secondary._move.context.GetRef(), nullptr);
+
+  // A kind the program does not know gives no context.
+  std::string text = saved;
+  const size_t at = text.find("type=\"default\"");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, std::strlen("type=\"default\""), "type=\"Other\"");
+  FrameLines frame;
+  MotionState other(0);
+  LoadState(text, other, moves);
+  EXPECT_EQ(other._primary._move.move, C);
+  EXPECT_EQ(other._primary._move.context.GetRef(), nullptr);
+  EXPECT_TRUE(frame.Has("error: Unknown action context type: Other")) << (frame.lines.empty() ? "" : frame.lines[0]);
+}
+
+namespace {
+
+// Two bones whose positions move with the phase: pelvis at (0, 1, k * z),
+// spine at (k, 2, 0) in phase k of five (a quarter apart).
+std::string MovingAnimation(float z) {
+  testsupport::RtmFile file;
+  file.boneNames = {"pelvis", "spine"};
+  for (int p = 0; p < 5; ++p) {
+    testsupport::RtmPhase phase;
+    phase.time = float(p) / 4.0f;
+    phase.bones = {testsupport::RtmAt("pelvis", 0, 1, float(p) * z), testsupport::RtmAt("spine", float(p), 2, 0)};
+    file.phases.push_back(phase);
+  }
+  return testsupport::WriteRtm(file);
+}
+
+void ExpectSameMatrices(const SkinMatrices &a, const SkinMatrices &b) {
+  ASSERT_EQ(a.Size(), b.Size());
+  for (int i = 0; i < a.Size(); ++i)
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 4; ++c) EXPECT_NEAR(a[i].Get(r, c), b[i].Get(r, c), 1e-6f) << i << " " << r << " " << c;
+}
+
+} // namespace
+
+TEST_F(MotionStateTest, AnimationsAreAppliedByTheFactor) {
+  // Converted files, whose phases after the first load on request.
+  {
+    MovesTypeBase &raw = Load();
+    for (const auto &[name, z] : {std::pair<const char *, float>{"a", 1.0f}, {"b", -3.0f}}) {
+      const std::string rawPath = scope.dir.Write(std::string("anim/raw") + name + ".rtm", MovingAnimation(z));
+      AnimationRTName key;
+      key.name = rawPath.c_str();
+      key.skeleton = raw.GetSkeleton();
+      Ref<AnimationRT> source = new AnimationRT(key);
+      ASSERT_GT(source->LockData(), 0);
+      const std::string path = scope.dir.Write(std::string("anim/") + name + ".rtm", "");
+      ASSERT_TRUE(source->SaveBinaryFile(raw.GetSkeleton(), path.c_str()));
+    }
+  }
+  MovesTypeBase &moves = Load();
+  AnimationRT *a = moves.GetMoveInfo(A)->GetAnimation();
+  AnimationRT *b = moves.GetMoveInfo(B)->GetAnimation();
+  ASSERT_TRUE(a && b);
+  MotionState state(-1);
+  state.ResetMove(B, nullptr);
+  state._secondary._time = 0.6f;
+  state._primary.SetMove(A, nullptr, false);
+  state._primary._time = 0.3f;
+  state._primaryFactor = 0.25f;
+
+  // Loading the type left the data in the cache; once the cache let it go
+  // the frames are not there until the load requests ran.
+  GAnimationRTCache().Remove(a);
+  GAnimationRTCache().Remove(b);
+  ASSERT_EQ(a->GetLoadedPhaseCount(), 1);
+  EXPECT_FALSE(state.AnimationsReady(moves));
+  state.PrepareAnimations(moves);
+  EXPECT_FALSE(state.AnimationsReady(moves));
+  ProcessAnimationLoadRequests();
+  EXPECT_TRUE(state.AnimationsReady(moves));
+
+  Ref<Shape> level = new Shape;
+  for (int bone = 0; bone < moves.GetSkeleton()->NBones(); ++bone) level->UsedBones().Add(bone);
+  level->BuildSubSkeleton(moves.GetSkeleton());
+  ASSERT_EQ(level->SubSkeleton().Size(), 2);
+
+  AnimationBlend applied;
+  state.ApplyAnimations(applied, moves, 1, nullptr);
+  AnimationBlend direct;
+  a->AddToBlend(direct, 0.3f, 0.25f, 1, nullptr, nullptr, 0);
+  b->AddToBlend(direct, 0.6f, 0.75f, 1, nullptr, nullptr, 0);
+  ASSERT_EQ(applied.main.Size(), direct.main.Size());
+  EXPECT_EQ(applied.masked.Size(), 0);
+  SkinMatrices fromState, fromCalls;
+  AnimationRT::PrepareMatrices(fromState, applied, *level);
+  AnimationRT::PrepareMatrices(fromCalls, direct, *level);
+  ExpectSameMatrices(fromState, fromCalls);
+  // The secondary's pose shows: the pelvis lies between both moves.
+  // The pelvis lies between both moves: 0.25 * 1.2 + 0.75 * (-7.2).
+  EXPECT_NEAR(std::fabs(fromState[0].Position().Z()), 5.1f, 1e-4f);
+
+  // At factor 1 the primary alone, and its matrices are Apply's.
+  state._primaryFactor = 1;
+  AnimationBlend primaryOnly;
+  state.ApplyAnimations(primaryOnly, moves, 1, nullptr);
+  for (const AnimationBlendItem &item : primaryOnly.main) EXPECT_EQ(item.animation, a);
+  SkinMatrices onlyPrimary, applyDirect;
+  AnimationRT::PrepareMatrices(onlyPrimary, primaryOnly, *level);
+  a->Apply(applyDirect, 0.3f, 1, *level);
+  ExpectSameMatrices(onlyPrimary, applyDirect);
+
+  // A bone weight list overrides its bones; entries of no bone stay out.
+  state._primaryFactor = 0.25f;
+  BlendAnimSelections weights;
+  weights.Add(BlendAnimInfo{-1, 0});
+  weights.Add(BlendAnimInfo{1, 0.5f});
+  weights.Add(BlendAnimInfo{7, 1});
+  AnimationBlend masked;
+  state.ApplyAnimations(masked, moves, 0.8f, &weights);
+  EXPECT_EQ(masked.main.Size(), 0);
+  ASSERT_GT(masked.masked.Size(), 0);
+  const BlendMask *mask = masked.masked[0].mask;
+  ASSERT_NE(mask, nullptr);
+  ASSERT_EQ(mask->size(), 1u);
+  EXPECT_EQ((*mask)[0].bone, 1);
+  EXPECT_FLOAT_EQ((*mask)[0].factor, 0.5f);
+  for (const AnimationBlendItem &item : masked.masked) {
+    EXPECT_EQ(item.mask, mask);
+    EXPECT_FLOAT_EQ(item.maskFactor, 0.8f);
+  }
+
+  // The base pose: the looped primary at phase 0, the other at its phase.
+  a->SetLooped(true);
+  b->SetLooped(false);
+  AnimationBlend base;
+  state.ApplyBasePose(base, moves);
+  AnimationBlend baseDirect;
+  a->AddToBlend(baseDirect, 0, 0.25f, 1, nullptr, nullptr, 0);
+  b->AddToBlend(baseDirect, 0.6f, 0.75f, 1, nullptr, nullptr, 0);
+  SkinMatrices basePose, baseCalls;
+  AnimationRT::PrepareMatrices(basePose, base, *level);
+  AnimationRT::PrepareMatrices(baseCalls, baseDirect, *level);
+  ExpectSameMatrices(basePose, baseCalls);
+}
+
+TEST_F(MotionStateTest, LevelMatricesPointsAndBones) {
+  scope.dir.Write("anim/a.rtm", MovingAnimation(1));
+  MovesTypeBase &moves = Load();
+  AnimationRT *a = moves.GetMoveInfo(A)->GetAnimation();
+  a->LockData();
+  Ref<Shape> level = new Shape;
+  ASSERT_TRUE(level->Resize(2));
+  level->SetPos(0) = Vector3P(1, 0, 0);
+  level->SetPos(1) = Vector3P(0, 0, 2);
+  for (int bone = 0; bone < moves.GetSkeleton()->NBones(); ++bone) level->UsedBones().Add(bone);
+  level->BuildSubSkeleton(moves.GetSkeleton());
+  level->BoneRefs().Resize(2);
+  VertexBoneRef spine;
+  spine.count = 1;
+  spine.bones[0] = {1, 255};
+  level->BoneRefs()[0] = spine;
+  level->BoneRefs()[1] = VertexBoneRef();
+  LODShape model;
+  model.AddShape(level, 1);
+  model.SetName(RString("body"));
+
+  AnimationBlend blend;
+  a->AddToBlend(blend, 0.5f, 1, 1, nullptr, nullptr, 0);
+  {
+    FrameLines frame;
+    SkinMatrices matrices;
+    PrepareLevelMatrices(matrices, blend, &model, 0);
+    EXPECT_TRUE(frame.lines.empty()) << frame.lines[0];
+    SkinMatrices expected;
+    AnimationRT::PrepareMatrices(expected, blend, *level);
+    ExpectSameMatrices(matrices, expected);
+  }
+  {
+    FrameLines frame;
+    SkinMatrices matrices;
+    PrepareLevelMatrices(matrices, blend, &model, 3);
+    EXPECT_TRUE(frame.Has("lib/motion(1600) : Assertion failed 'shape->IsLevelLocked(level)'"));
+    EXPECT_EQ(matrices.Size(), 0);
+  }
+
+  EXPECT_EQ(moves.GetAnimatedPoint(blend, &model, 0, -1), VZero);
+  Vector3P moved(1, 0, 0);
+  blend.SkinPoint(moved, moves.GetSkeleton(), *level, spine);
+  const Vector3P point = moves.GetAnimatedPoint(blend, &model, 0, 0);
+  EXPECT_NEAR(point.X(), moved.X(), 1e-6f);
+  EXPECT_NEAR(point.Y(), moved.Y(), 1e-6f);
+  EXPECT_NEAR(point.Z(), moved.Z(), 1e-6f);
+  EXPECT_NE(point, Vector3P(1, 0, 0));
+  // Without bone weights, or without a pose, the point stays.
+  EXPECT_EQ(moves.GetAnimatedPoint(blend, &model, 0, 1), Vector3P(0, 0, 2));
+  AnimationBlend none;
+  EXPECT_EQ(moves.GetAnimatedPoint(none, &model, 0, 0), Vector3P(1, 0, 0));
+
+  Matrix4P bone = MZero;
+  moves.GetBoneMatrix(blend, bone, 1);
+  Matrix4P expected = blend.GetBoneMatrix(MIdentity, moves.GetSkeleton(), 1);
+  expected.Orthonormalize();
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(bone.Get(r, c), expected.Get(r, c), 1e-6f);
+  Matrix4P untouched = MZero;
+  moves.GetBoneMatrix(blend, untouched, -1);
+  EXPECT_EQ(untouched, MZero);
+  a->UnlockData();
 }

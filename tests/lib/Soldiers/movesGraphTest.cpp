@@ -290,7 +290,7 @@ TEST(MovesGraphSearch, Cases) {
     for (const std::vector<int> &e : c.edges) graph.AddEdge(e[0], e[1], EdgeSimple, float(e[2]));
     MotionPath path;
     path.Add(MotionPathItem(1, nullptr));
-    Ref<ActionContextBase> context = new ActionContextBase;
+    Ref<ActionContextBase> context = new ActionContextDefault;
     EXPECT_EQ(graph.FindPath(path, c.from, c.to, context), c.found);
     EXPECT_EQ(Moves(path), c.path);
     for (int i = 0; i < path.Size(); ++i)
