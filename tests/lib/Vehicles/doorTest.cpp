@@ -32,7 +32,9 @@ class CfgVehicles {
   class Hinged : Keyed { scope = 2; simulation = "door"; transportSoldier = 0; animated = 0; fuelCapacity = 10; };
   class QVX_Tevra_EmptyDoor : Hinged { simulation = "car"; };
   class Runner : Hinged { simulation = "car"; };
+  class Proxyleaf : Hinged { model = "data\leaf"; };
 };
+class CfgNonAIVehicles { class Frame { simulation = "mark"; model = "data\frame"; }; };
 class CfgSkeletons { class Hinge { skeletonInherit = ""; isDiscrete = 0; skeletonBones[] = {"leaf", ""}; }; };
 )";
 
@@ -330,6 +332,22 @@ TEST_F(DoorTest, AFailedCrewedSaveNamesTheBaseStatementAndGivesItsCode) {
   ParamArchiveSave ar(20);
   EXPECT_EQ(door->Serialize(ar), LSStructure);
   EXPECT_EQ(Lines("Error in statement: base::Serialize(ar)"), plainLines + 1);
+}
+
+TEST_F(DoorTest, ADoorProxyOfAModelBecomesADoorAtRest) {
+  p3dwriter::Level visual = p3dwriter::Triangle();
+  visual.resolution = 1;
+  visual.tags = {p3dwriter::Selection("proxy:\\data\\leaf.01", {1, 1, 1}, {1})};
+  scope.dir.Write("data/frame.p3d", p3dwriter::WriteFile("MLOD", {visual}));
+  scope.dir.Write("data/leaf.p3d", p3dwriter::WriteFile("MLOD", {boxmodels::Box(2, 1, false)}));
+  Ref<EntityType> frame = VehicleTypes().New("Frame");
+  frame->ShapeAddRef();
+  ASSERT_EQ(frame->GetProxyCount(0), 1);
+  auto *door = dynamic_cast<Door *>(frame->GetProxy(0, 0));
+  ASSERT_NE(door, nullptr);
+  EXPECT_TRUE(door->IsStopped());
+  EXPECT_EQ(Lines("Empty or no skeleton detected in Proxyleaf"), 1);
+  frame->ShapeRelease();
 }
 
 TEST_F(DoorTest, AStepClearsDeathAndOverturningAndStopsTheEngine) {
