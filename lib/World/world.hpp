@@ -878,6 +878,12 @@ public:
   bool _missionHasParameters = false;
   int _missionSaving = -1;
   int _endMission = 0;
+  // Sets _endMission and _endMissionCheated from the end cheat, the game
+  // mode's player rule and the end and lose triggers (worldAI.cpp).
+  void CheckEndMission();
+  // Whether a unit of a group of the centre is a player (local or remote)
+  // that is not dead.
+  static bool HasLivingPlayerUnit(const AICenter *center);
   // A viewer world steps no network; the loading screen gives the scripts
   // a longer slice; the map hides night vision.
   bool _viewerWorld = false;
@@ -909,7 +915,10 @@ public:
   virtual void SimulateHUD(float deltaT) {}
   virtual void SimulateCamera(float deltaT) {}
   virtual float SetupCamera(float deltaT) { return 0.0f; }
-  virtual void SimulateAI(float deltaT) {}
+  // The AI of the side centres and their groups in passes of a few
+  // milliseconds, the radio channels, then the end-of-mission check
+  // (worldAI.cpp).
+  virtual void SimulateAI(float deltaT);
   virtual void SimulateSound(float deltaT) {}
   // The sensor matrix's time-sliced update.
   virtual void UpdateSensors() { _sensorList->Update(); }
