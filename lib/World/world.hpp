@@ -43,6 +43,7 @@ class GameDataNamespace;
 class EntityType;
 class EntityAIType;
 class AttachedOnVehicle;
+class AIThinkList;
 class AIBrain;
 class Entity;
 
@@ -1201,6 +1202,9 @@ private:
   int _userInputDisabled = 0;
   int _camTypeMain = 0;
   Ref<RadioChannel> _radio;
+  // The groups of an AI pass, kept from step to step so that its storage
+  // is made once (worldAI.cpp).
+  std::unique_ptr<AIThinkList> _aiThinkList;
   // The player's links to the channels it listens to: weak, as their owners
   // (centres, groups, vehicles) may destroy them while linked.
   LLink<RadioChannel> _sideChannelListener, _commandChannelListener, _groupChannelListener,

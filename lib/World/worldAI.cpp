@@ -76,7 +76,7 @@ AIGroup *AIThinkList::Group(int i) const { return static_cast<AIGroup *>(_entrie
 
 void AIThinkList::Clear() {
   for (const Entry &entry : _entries) entry.tracker->Release();
-  _entries.Clear();
+  _entries.Resize(0);
 }
 
 void AIThinkList::SortByPriority() {
@@ -90,7 +90,8 @@ void World::SimulateAI(float deltaT) {
     const HighResTimer &timer = GAITimer ? *GAITimer : GlobalHighResTimer();
     const int passes = std::max(RoundToInt(deltaT * AIPassesPerSecond), 1);
     const float radioStep = deltaT / float(passes);
-    AIThinkList list;
+    if (!_aiThinkList) _aiThinkList = std::make_unique<AIThinkList>();
+    AIThinkList &list = *_aiThinkList;
     for (int pass = 0; pass < passes; ++pass) {
       const int64_t start = timer.GetTicks();
       // Each centre is held for the pass: thinking and radio notices may

@@ -14,7 +14,8 @@ class HighResTimer;
 class Object;
 
 // The groups of one AI pass with their priorities: 64 entries inside the
-// list, more in one allocation of the size asked for. Each entry counts
+// list, more in one allocation of the size asked for, kept when the list
+// is emptied. Each entry counts
 // its group's link tracker, so a group that goes away while the pass
 // thinks reads null; the entries themselves are plain values and sort as
 // such.
@@ -31,8 +32,11 @@ public:
   AIThinkList &operator=(const AIThinkList &) = delete;
   ~AIThinkList() { Clear(); }
 
-  // Room for count entries at once (the list is empty).
-  void Reserve(int count) { _entries.Realloc(count > LocalEntries ? count : LocalEntries); }
+  // Room for count entries at once (the list is empty); the storage only
+  // grows.
+  void Reserve(int count) {
+    if (count > _entries.MaxSize()) _entries.Realloc(count > LocalEntries ? count : LocalEntries);
+  }
   void Add(AIGroup *group, float priority);
   // Highest priority first (equal priorities in no defined order).
   void SortByPriority();
@@ -40,7 +44,7 @@ public:
   float Priority(int i) const { return _entries[i].priority; }
   // The group of the entry; null once it is gone.
   AIGroup *Group(int i) const;
-  // Releases the entries and their storage.
+  // Releases the entries; the storage stays for the next pass.
   void Clear();
 
 private:

@@ -269,21 +269,24 @@ TEST_F(WorldAITest, AGroupGoneDuringThePassIsSkipped) {
   EXPECT_EQ(c->GetThinkCount(), 1);
 }
 
-TEST_F(WorldAITest, TheWorkListHoldsSixtyFourGroupsWithoutAllocating) {
-  struct Case {
-    int groups, allocations;
-  } cases[] = {{64, 0}, {65, 1}};
-  for (const Case &k : cases) {
-    SCOPED_TRACE(k.groups);
-    world.DeleteCenter(0);
-    AICenter *east = Center(0);
-    for (int i = 0; i < k.groups; ++i) Group(east, "g", 1.0f, 1);
-    // The first pass binds the groups' link trackers.
-    world.SimulateAI(0.05f);
+TEST_F(WorldAITest, TheWorkListHoldsSixtyFourGroupsWithoutAllocatingAndGrowsOnce) {
+  AICenter *east = Center(0);
+  for (int i = 0; i < 64; ++i) Group(east, "g", 1.0f, 1);
+  {
     crewtest::CountingAllocator counter;
     world.SimulateAI(0.05f);
-    EXPECT_LE(counter.count.load(), k.allocations);
+    EXPECT_EQ(counter.count.load(), 0) << "64 groups";
   }
+  Group(east, "g", 1.0f, 1);
+  {
+    crewtest::CountingAllocator counter;
+    world.SimulateAI(0.05f);
+    EXPECT_EQ(counter.count.load(), 1) << "65 groups";
+  }
+  // The grown storage is kept for the next steps.
+  crewtest::CountingAllocator counter;
+  world.SimulateAI(0.05f);
+  EXPECT_EQ(counter.count.load(), 0) << "65 groups again";
 }
 
 TEST_F(WorldAITest, RadiosStepTheWorldsThenEachSidesChannelsAndGroups) {
