@@ -21,3 +21,7 @@ ct_bench(lib_world_scripts_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldScript
 # an unlimited budget, every cell below its cost, beside a plain loop of one
 # squared distance per pair.
 ct_bench(lib_sensor_list_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldSensorListBench.cpp DEPS Lib)
+# One AI pass of the world over 500 groups that think in no time, beside a
+# std::sort of 500 {pointer, priority} pairs and 500 calls of an empty
+# function.
+ct_bench(lib_world_ai_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldAIBench.cpp DEPS Lib)

@@ -17,3 +17,9 @@ ct_fuzz(lib_transport_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTransportSaveFu
 # then ten aimed and stabilised simulation steps and saves at three
 # versions.
 ct_fuzz(lib_turret_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTurretSaveFuzz.cpp DEPS Lib)
+# Configuration text with any "gearBox" array and "inputTurnCurve" entry
+# (nested arrays, strings, empty members, huge and NaN-producing numbers):
+# the gearbox loaded with a top speed from the input and stepped through 100
+# gear choices at rising times, and the curve family loaded and evaluated
+# over a grid.
+ct_fuzz(lib_gear_box_curve SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libGearBoxCurveFuzz.cpp DEPS Lib)

@@ -280,6 +280,11 @@ public:
   int GetSkillInits() const { return _skillInits; }
   bool GetSkillNetwork() const { return _skillNetwork; }
 
+  // The centre's own step of each AI pass, under the scope "aiCnt": its
+  // periodic tasks run once they are due. Counted until the tasks exist.
+  virtual void Simulate();
+  int GetSimulateCount() const { return _simulateCount; }
+
   // ---- groups ----
   // The highest group id a centre holds: ids come from saves and peers.
   static constexpr int MaxGroupId = 65535;
@@ -332,6 +337,7 @@ public:
 private:
   int _skillInits = 0;
   bool _skillNetwork = false;
+  int _simulateCount = 0;
   int _side;
   int _mode;
   float _friendship[FriendshipSides];
@@ -908,6 +914,20 @@ public:
   // The group's reaction to danger of the kind; sender and cause may be
   // null.
   virtual void ReactToDanger(int kind, AIBrain *sender, Object *cause) {}
+
+  // ---- thinking ----
+  // How urgently the group should think, 0..1: the seconds since it last
+  // thought times a factor of the most detailed simulation level among the
+  // vehicles of its units (2 for level 0, 1, 0.5, and 0.25 for level 3 or
+  // without such a vehicle), at most 1.
+  float GetThinkPriority() const;
+  // The group's planning within the time limit (s); it notes the time it
+  // thought. Recorded (the limit and a count) until the planning exists.
+  virtual void Think(float timeLimit);
+  Time GetLastThinkTime() const { return _lastThinkTime; }
+  void SetLastThinkTime(Time time) { _lastThinkTime = time; }
+  float GetLastThinkLimit() const { return _lastThinkLimit; }
+  int GetThinkCount() const { return _thinkCount; }
   // The group's behaviour; its units behave at least this carefully.
   int GetCombatModeMinor() const { return _combatModeMinor; }
   void SetCombatModeMinor(int mode) { _combatModeMinor = mode; }
@@ -1051,6 +1071,9 @@ private:
   AutoArray<AIWaypoint> _waypoints;
   RString _name;
   int _combatModeMinor = CMAware;
+  Time _lastThinkTime;
+  float _lastThinkLimit = 0;
+  int _thinkCount = 0;
   std::unique_ptr<TargetListInGroup> _targetList;
   std::vector<AggregatedTargetsReport> _aggregatedReports;
 

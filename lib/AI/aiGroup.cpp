@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "El/Common/perfLog.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
@@ -58,7 +59,7 @@ void AIGroup::SetMission(const Mission &mission) {
 
 bool AIGroup::ThinkMission() {
   AIGroupContext context = MissionContext();
-  return Think(context);
+  return MissionMachine::Think(context);
 }
 
 bool AIGroup::ResumeMission() {
@@ -282,4 +283,31 @@ void AIGroup::ReportUnitKilled(AIBrain *reporter, AIBrain *dead) {
   KilledUnitReport &report = _killedReports.Access(_killedReports.Size());
   report.reporter = reporter;
   report.dead = dead;
+}
+
+// ---- the AI step of centres and groups ----
+
+void AICenter::Simulate() {
+  PROFILE_SCOPE(aiCnt, "ai");
+  ++_simulateCount;
+}
+
+float AIGroup::GetThinkPriority() const {
+  // The factor of each simulation level, and of the level of no vehicle.
+  static constexpr float LevelFactor[] = {2.0f, 1.0f, 0.5f, 0.25f};
+  constexpr int NoLevel = 3;
+  int lowest = NoLevel;
+  for (int i = 0; i < _units.Size(); ++i) {
+    const AIBrain *unit = _units[i]._unit.GetRef();
+    const Entity *vehicle = unit ? AsEntity(unit->GetVehicle()) : nullptr;
+    if (vehicle && vehicle->GetPrec() < lowest) lowest = vehicle->GetPrec();
+  }
+  const float waited = Time(Glob().time).SecondsSince(_lastThinkTime);
+  return std::min(LevelFactor[lowest] * waited, 1.0f);
+}
+
+void AIGroup::Think(float timeLimit) {
+  _lastThinkLimit = timeLimit;
+  ++_thinkCount;
+  _lastThinkTime = Time(Glob().time);
 }

@@ -18,6 +18,7 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/soundScene.hpp"
 #include "lib/World/world.hpp"
+#include "lib/World/worldAI.hpp"
 
 const ObjectClassToken DetectorClassToken{"Detector"};
 
@@ -29,6 +30,15 @@ namespace {
 [[maybe_unused]] const bool DetectorRegistered = [] {
   RegisterEntityCreator(EntityCreatorSlot::Detector, [](EntityType *type, bool) -> Ref<Object> {
     return Ref<Object>(new Detector(type, type ? type->GetShape() : nullptr, CreateObjectId{}));
+  });
+  // The end-of-mission check reads a trigger's action and whether it is
+  // active.
+  SetWorldTriggerQuery([](const Object *object, WorldTriggerState &state) {
+    const Detector *detector = AsDetector(const_cast<Object *>(object));
+    if (!detector) return false;
+    state.action = int32_t(detector->GetAction());
+    state.active = detector->IsActive();
+    return true;
   });
   return true;
 }();

@@ -41,3 +41,5 @@ void Display::CreateMsgBox(int32_t flags, RString text, int32_t idd, bool struct
   delete _msgBox;
   _msgBox = new MsgBox{flags, text, idd, structuredText};
 }
+
+int32_t GTeamSwitchDisplayCount = 0;

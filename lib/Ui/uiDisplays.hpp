@@ -125,3 +125,8 @@ public:
   // network manager.
   static void RadioCommand(int32_t channel);
 };
+
+// The number of team-switch displays open now; a network mission does not
+// end for want of a living player while one is open. Kept by the displays
+// as they open and close.
+extern int32_t GTeamSwitchDisplayCount;

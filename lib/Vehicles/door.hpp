@@ -28,6 +28,9 @@ public:
   Door(DoorType *type, Person *driver, bool fullCreate = true);
 
   size_t GetClassSize() const override { return sizeof(Door); }
+  // A door swings on its hinges: motion steps apply a tenth of the
+  // impulses it gathers.
+  float GetImpulseCoefficient() const override { return ImpulseCoefficient; }
   bool IsKindOf(const ObjectClassToken &token) const override;
   // The crewed vehicle's keys; a failure is logged as the base statement's.
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
@@ -45,4 +48,5 @@ public:
 
   // The step length of both simulation steps (s).
   static constexpr float StepSeconds = 0.5f;
+  static constexpr float ImpulseCoefficient = 0.1f;
 };

@@ -25,6 +25,7 @@
 #include "lib/Ui/loadingScreen.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/soundScene.hpp"
+#include "lib/World/worldAI.hpp"
 
 constinit World *GWorld = nullptr;
 

@@ -43,6 +43,7 @@ class GameDataNamespace;
 class EntityType;
 class EntityAIType;
 class AttachedOnVehicle;
+class AIThinkList;
 class AIBrain;
 class Entity;
 
@@ -878,6 +879,12 @@ public:
   bool _missionHasParameters = false;
   int _missionSaving = -1;
   int _endMission = 0;
+  // Sets _endMission and _endMissionCheated from the end cheat, the game
+  // mode's player rule and the end and lose triggers (worldAI.cpp).
+  void CheckEndMission();
+  // Whether a unit of a group of the centre is a player (local or remote)
+  // that is not dead.
+  static bool HasLivingPlayerUnit(const AICenter *center);
   // A viewer world steps no network; the loading screen gives the scripts
   // a longer slice; the map hides night vision.
   bool _viewerWorld = false;
@@ -909,7 +916,10 @@ public:
   virtual void SimulateHUD(float deltaT) {}
   virtual void SimulateCamera(float deltaT) {}
   virtual float SetupCamera(float deltaT) { return 0.0f; }
-  virtual void SimulateAI(float deltaT) {}
+  // The AI of the side centres and their groups in passes of a few
+  // milliseconds, the radio channels, then the end-of-mission check
+  // (worldAI.cpp).
+  virtual void SimulateAI(float deltaT);
   virtual void SimulateSound(float deltaT) {}
   // The sensor matrix's time-sliced update.
   virtual void UpdateSensors() { _sensorList->Update(); }
@@ -1192,6 +1202,9 @@ private:
   int _userInputDisabled = 0;
   int _camTypeMain = 0;
   Ref<RadioChannel> _radio;
+  // The groups of an AI pass, kept from step to step so that its storage
+  // is made once (worldAI.cpp).
+  std::unique_ptr<AIThinkList> _aiThinkList;
   // The player's links to the channels it listens to: weak, as their owners
   // (centres, groups, vehicles) may destroy them while linked.
   LLink<RadioChannel> _sideChannelListener, _commandChannelListener, _groupChannelListener,

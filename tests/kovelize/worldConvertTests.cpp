@@ -36,6 +36,7 @@
 #include "tests/lib/Landscape/editableWorldWriter.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Landscape/worldConfigFixture.hpp"
+#include "tests/lib/Vehicles/crewedKeys.hpp"
 #include "tests/support/runProgram.hpp"
 #include "tests/support/tempDir.hpp"
 
@@ -716,6 +717,44 @@ TEST_F(KovelizeWorlds, AWorldCutInsideItsObjectListFailsAndWritesNothing) {
     EXPECT_FALSE(fs::exists(dir / ("dst/" + name + ".wrp"))) << name;
   }
   EXPECT_NE(run.out.find("0 converted, 0 up to date, 3 failed"), std::string::npos) << run.out;
+}
+
+// A house whose model holds a door of a door class converts like any other
+// house, with no line about the door's class or its creation.
+TEST_F(KovelizeWorlds, AHouseWithADoorConverts) {
+  const testsupport::TempDir &dir = scope.dir;
+  WriteWorldTree(dir);
+  const std::string plainVehicles = "class CfgVehicles { class Land_house { scope = 1; }; };\n";
+  std::string door = crewtest::WithCrewKeys(
+      "  class Proxydoor { scope = 1; simulation = \"door\"; model = \"data\\door\"; "
+      "VEHICLE_KEYS; };\n");
+  const std::string marker = "AI_TYPE_KEYS;";
+  door.replace(door.find(marker), marker.size(), typetest::AITypeKeys());
+  const std::string house = std::string("  class Land_house { scope = 1; simulation = \"house\"; coefInside = 1;"
+                                        " coefInsideHeur = 1; replaceDamaged = \"\"; replaceDamagedLimit = 0;"
+                                        " replaceDamagedHitpoints[] = {}; ") +
+                            typetest::AITypeKeys() + " };\n";
+  std::string config = WorldTreeConfig();
+  config.replace(config.find(plainVehicles), plainVehicles.size(), "class CfgVehicles {\n" + house + door + "};\n");
+  dir.Write("bin/config.cpp", config);
+  // The house's visual level is the door's proxy triangle.
+  p3dwriter::Level visual = p3dwriter::Triangle();
+  visual.resolution = 1;
+  visual.tags = {p3dwriter::Selection("proxy:\\data\\door.01", {1, 1, 1}, {1})};
+  dir.Write("data/house.p3d", p3dwriter::WriteFile("MLOD", {visual, WorldGeometry({p3dwriter::Property("class", "house"),
+                                                                                    p3dwriter::Property("map", "house")})}));
+  p3dwriter::Level leaf = p3dwriter::Grid(2, 2);
+  leaf.resolution = 1;
+  dir.Write("data/door.p3d", p3dwriter::WriteFile("MLOD", {leaf, WorldGeometry({})}));
+
+  auto run = RunWorldKovelize(dir, {"-textures=T"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(FileStart(dir / "dst/tiny.wrp", 8), std::string("OPRW\x18\0\0\0", 8));
+  EXPECT_NE(run.debug.find("Total 15 objects, max. id 15"), std::string::npos) << run.debug;
+  const std::string all = run.err + run.debug;
+  for (const char *line : {"Cannot create proxy object", "Unknown vehicle", "Bad vehicle type", "Unrecognized",
+                           "Bad simulation", "Proxydoor", "house.p3d"})
+    EXPECT_EQ(all.find(line), std::string::npos) << line << "\n" << all;
 }
 
 TEST_F(KovelizeWorlds, FailedWorldsWriteNothingAndFailTheRun) {
