@@ -129,8 +129,8 @@ protected:
     GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
-  SeatsVehicle *Vehicle(const char *name = "Fixture") {
-    types.push_back(Make(name));
+  SeatsVehicle *Vehicle(const char *name = "Fixture", LODShapeWithShadow *model = nullptr) {
+    types.push_back(Make(name, model));
     vehicles.push_back(new SeatsVehicle(types.back(), nullptr, true));
     return vehicles.back();
   }
@@ -476,7 +476,9 @@ TEST_F(CrewSeatsTest, TheFadeLastsAThirdOfASecondForTheUnitTheCameraFollows) {
   enginetest::RecordingEngine engine;
   Engine *previousEngine = GEngine;
   GEngine = &engine;
-  SeatsVehicle *vehicle = Vehicle();
+  Ref<LODShapeWithShadow> model = crewtest::CrewModel();
+  SeatsVehicle *vehicle = Vehicle("Fixture", model);
+  ASSERT_EQ(vehicle->GetShape(), model.GetRef());
   Person *rider = Cargo(vehicle, 0);
   AIBrain *unit = rider->GetBrain();
   world.cameraBrain = unit;
@@ -489,9 +491,7 @@ TEST_F(CrewSeatsTest, TheFadeLastsAThirdOfASecondForTheUnitTheCameraFollows) {
     EXPECT_TRUE(activity->Simulate(vehicle, 0.1f, 0));
     EXPECT_NEAR(activity->GetFade(), expected, 1e-6f);
     EXPECT_EQ(rider->GetSwitchedCameraType(), 0) << "the gunner view becomes the internal one";
-    EXPECT_EQ(activity->GetHeldLevel(), vehicle->GetShape() && vehicle->GetShape()->NLevels() > 0
-                                            ? vehicle->GetShape()->LevelRef(0)
-                                            : nullptr);
+    EXPECT_EQ(activity->GetHeldLevel(), model->LevelRef(0)) << "the first level stays loaded";
     engine.rects.clear();
     activity->Draw(vehicle);
     ASSERT_EQ(engine.rects.size(), 1u);
