@@ -323,15 +323,15 @@ namespace {
 
 // Weapon models load without the bank's mark; optics models turned.
 constexpr uint32_t WeaponModelLoadFlags = ShapeBank::LoadNoBankMark;
-constexpr uint32_t OpticsModelLoadFlags = ShapeBank::LoadReversed;
+constexpr uint32_t MuzzleOpticsLoadFlags = ShapeBank::LoadReversed;
 // The special flag of a model drawn as an optics view.
-constexpr uint32_t OpticsModelFlag = 0x800000;
+constexpr uint32_t MuzzleOpticsFlag = 0x800000;
 // Directions shorter than this (squared) have no meaning.
-constexpr float MinDirection2 = 0.01f;
+constexpr float MuzzleMinDirection2 = 0.01f;
 // The camera point of a model without "memoryPointCamera".
-const Vector3P DefaultCameraPos(0.193f, 0.166f, 0);
+const Vector3P MuzzleDefaultCameraPos(0.193f, 0.166f, 0);
 // The cartridge velocity per metre of offset of the "cartridgeVel" point.
-constexpr float CartridgeVelocityScale = 50.0f;
+constexpr float MuzzleCartridgeVelocityScale = 50.0f;
 
 const char *WeaponText(const RString &text) { return text.Data() ? text.Data() : ""; }
 
@@ -417,7 +417,7 @@ void MuzzleType::InitShape(WeaponType *weapon) {
   if (!optics.IsEmpty()) {
     _opticsGiven = true;
     if (strcmp(WeaponText(optics), "-") != 0)
-      _opticsModel = GShapes().New(NormalizeModelName(optics).Data(), OpticsModelLoadFlags);
+      _opticsModel = GShapes().New(NormalizeModelName(optics).Data(), MuzzleOpticsLoadFlags);
   }
   if (_opticsModel) _opticsModel->AddLoadHandler(this);
 
@@ -445,7 +445,7 @@ void MuzzleType::InitShape(WeaponType *weapon) {
   _model.muzzlePos = model->NamedPointPosition(memory, WeaponText(posName));
   _model.muzzleEnd = model->NamedPointPosition(memory, WeaponText(endName));
   const Vector3P muzzle = _model.muzzlePos - _model.muzzleEnd;
-  if (muzzle.SquareSize() < MinDirection2) {
+  if (muzzle.SquareSize() < MuzzleMinDirection2) {
     if (!posName.IsEmpty() && !endName.IsEmpty())
       LogReportLine("Bad muzzle direction in %s:'%s'-'%s'", MuzzleClassName(cls), WeaponText(posName),
                     WeaponText(endName));
@@ -458,14 +458,14 @@ void MuzzleType::InitShape(WeaponType *weapon) {
   if (model->FindNamedSel(memory, WeaponText(cameraName)) >= 0)
     _model.cameraPos = model->NamedPointPosition(memory, WeaponText(cameraName));
   else
-    _model.cameraPos = DefaultCameraPos - model->BoundingCenter();
+    _model.cameraPos = MuzzleDefaultCameraPos - model->BoundingCenter();
 
   _model.cameraDir = _model.muzzleDir;
   if (ParamEntryPtr dirEntry = cls->FindEntry("cameraDir"); dirEntry && !dirEntry->IsClass()) {
     const RString dirName = dirEntry->GetValue();
     if (model->FindNamedSel(memory, WeaponText(dirName)) >= 0) {
       const Vector3P camera = _model.cameraPos - model->NamedPointPosition(memory, WeaponText(dirName));
-      if (camera.SquareSize() < MinDirection2)
+      if (camera.SquareSize() < MuzzleMinDirection2)
         LogReportLine("Bad camera direction in %s:'%s'-'%s'", MuzzleClassName(cls), WeaponText(cameraName),
                       WeaponText(dirName));
       else
@@ -481,7 +481,7 @@ void MuzzleType::InitShape(WeaponType *weapon) {
   _model.cartridgeOutEndIndex = model->PointIndex(memory, WeaponText(velocityName));
   _model.cartridgePos = model->NamedPointPosition(memory, WeaponText(cartridgeName));
   _model.cartridgeVel =
-      (model->NamedPointPosition(memory, WeaponText(velocityName)) - _model.cartridgePos) * CartridgeVelocityScale;
+      (model->NamedPointPosition(memory, WeaponText(velocityName)) - _model.cartridgePos) * MuzzleCartridgeVelocityScale;
 }
 
 void MuzzleType::DeinitShape() {
@@ -502,7 +502,7 @@ void MuzzleType::LODShapeLoaded(LODShape *shape) {
   if (shape->NLevels() > 0) {
     ShapeUsedLock lock(shape, 0);
     if (lock) lock->SetTexturesUsage();
-    shape->AddFlags(OpticsModelFlag);
+    shape->AddFlags(MuzzleOpticsFlag);
   }
   const RString fire = MemberText(_parClass, "selectionFireAnim");
   _opticsFireAnimation.SetSelection(WeaponText(fire), "");

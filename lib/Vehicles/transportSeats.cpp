@@ -22,18 +22,18 @@
 namespace {
 
 // The radius within which the vehicle must stand on land to be left.
-constexpr float BailOutLandRadius = 5.0f;
+constexpr float SeatsBailOutLandRadius = 5.0f;
 // Unloaded persons fan out aside by this and rise by it every three.
-constexpr float UnloadSpacing = 0.7f;
+constexpr float SeatsUnloadSpacing = 0.7f;
 // The speed below which a player may leave a stopping vehicle (squared).
-constexpr float LeaveStoppedSpeed2 = 0.25f;
+constexpr float SeatsLeaveStoppedSpeed2 = 0.25f;
 // The geography bits of water, and of the land that stands in it.
-constexpr int WaterBit = 2, ShoreBit = 4, LandBit = 8;
+constexpr int SeatsWaterBit = 2, SeatsShoreBit = 4, SeatsLandBit = 8;
 
 // The offset (aside, up, forward) of the n-th unloaded person.
-Vector3P UnloadOffset(int n) {
-  static const float aside[3] = {0.0f, UnloadSpacing, -UnloadSpacing};
-  return Vector3P(aside[n % 3], UnloadSpacing * float(n / 3), 0.0f);
+Vector3P SeatsUnloadOffset(int n) {
+  static const float aside[3] = {0.0f, SeatsUnloadSpacing, -SeatsUnloadSpacing};
+  return Vector3P(aside[n % 3], SeatsUnloadSpacing * float(n / 3), 0.0f);
 }
 
 } // namespace
@@ -41,7 +41,7 @@ Vector3P UnloadOffset(int n) {
 // ---- removals of a step -------------------------------------------------------------------
 
 void Transport::SimulateCrewRemoval() {
-  if (Time(Glob().time) > _crewBailOutTime && IsOnLand(GetPosition(), BailOutLandRadius)) {
+  if (Time(Glob().time) > _crewBailOutTime && IsOnLand(GetPosition(), SeatsBailOutLandRadius)) {
     UnloadCargo();
     EjectUnit(GetDriver());
     EjectAliveGunner eject;
@@ -63,7 +63,7 @@ bool Transport::UnloadCargo() {
     if (!person || person->IsDestroyedAI()) continue;
     Ref<AIBrain> unit = person->GetBrain();
     if (!unit || unit->IsAnyPlayer() || !unit->IsAlive()) continue;
-    EjectImmediately(unit, UnloadOffset(handled++));
+    EjectImmediately(unit, SeatsUnloadOffset(handled++));
     if (AIGroup *group = unit->GetGroup()) group->RemoveVehicle(this);
   }
   return handled > 0;
@@ -76,7 +76,7 @@ bool Transport::RemoveDeadCargo() {
     if (!person || !person->IsDestroyedAI()) continue;
     Ref<AIBrain> unit = person->GetBrain();
     if (!unit) continue;
-    unit->ProcessGetOut(this, true, false, UnloadOffset(handled++), true);
+    unit->ProcessGetOut(this, true, false, SeatsUnloadOffset(handled++), true);
   }
   return handled > 0;
 }
@@ -103,8 +103,8 @@ bool Transport::IsOnLand(const Vector3P &position, float radius) {
     for (int x = xMin; x <= xMax; ++x) {
       // The landscape's own query clamps squares outside the map.
       const int bits = land->GetGeography(x, z).bits;
-      if (bits & WaterBit) return false;
-      if ((bits & ShoreBit) && !(bits & LandBit)) return false;
+      if (bits & SeatsWaterBit) return false;
+      if ((bits & SeatsShoreBit) && !(bits & SeatsLandBit)) return false;
     }
   return true;
 }
@@ -117,7 +117,7 @@ bool Transport::CanLeaveStopped() const {
     if (unit->GetState() == BrainStopped) return true;
     if (unit->GetState() == BrainStopping) return false;
   }
-  return GetSpeed().SquareSize() < LeaveStoppedSpeed2;
+  return GetSpeed().SquareSize() < SeatsLeaveStoppedSpeed2;
 }
 
 // ---- the player's get-out -----------------------------------------------------------------
@@ -155,16 +155,16 @@ struct CrewSeat {
   int cargo = -1;
 };
 
-bool IsPlayerPerson(const Person *person) {
+bool SeatsIsPlayerPerson(const Person *person) {
   const AIBrain *unit = person ? person->GetBrain() : nullptr;
   return unit && unit->IsAnyPlayer();
 }
 
 // The index of the turret among the vehicle's turrets in walk order; -1
 // when it has none.
-class TurretIndexFunc : public ITurretFunc {
+class SeatsTurretIndexFunc : public ITurretFunc {
 public:
-  explicit TurretIndexFunc(const Turret *turret) : _turret(turret) {}
+  explicit SeatsTurretIndexFunc(const Turret *turret) : _turret(turret) {}
   bool operator()(EntityAI *, const TurretContext &context) override {
     if (!context._turret) return false;
     if (context._turret == _turret) return true;
@@ -258,7 +258,7 @@ void Transport::ChangePosition(int action, Person *person, Turret *turret, int c
   };
   Ref<Person> other = occupantOf(target);
   if (other == person) return;
-  if (target.kind != CrewSeat::Cargo && IsPlayerPerson(other)) return;
+  if (target.kind != CrewSeat::Cargo && SeatsIsPlayerPerson(other)) return;
   // 5. A person another machine owns: its owner makes the move.
   if (!person->IsLocal() || (other && !other->IsLocal())) {
     NetworkManager::GetInstance().AskForChangePosition(person, this, action, other, target.kind == CrewSeat::Cargo ? target.cargo : -1);
@@ -296,7 +296,7 @@ void Transport::ChangePosition(int action, Person *person, Turret *turret, int c
     switch (to.kind) {
     case CrewSeat::Driver: brain->AssignAsDriver(this); break;
     case CrewSeat::Gunner: {
-      TurretIndexFunc index(to.context._turret);
+      SeatsTurretIndexFunc index(to.context._turret);
       ForEachTurret(index);
       brain->AssignToTurret(this, index.index);
       break;
