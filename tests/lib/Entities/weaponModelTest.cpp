@@ -95,7 +95,7 @@ std::string FlashTriangleModel() {
   return p3dwriter::WriteFile("MLOD", {visual});
 }
 
-void ExpectNearVector(const Vector3P &actual, const Vector3P &expected, float tolerance, const char *what) {
+void WeaponExpectNear(const Vector3P &actual, const Vector3P &expected, float tolerance, const char *what) {
   EXPECT_NEAR(actual.X(), expected.X(), tolerance) << what;
   EXPECT_NEAR(actual.Y(), expected.Y(), tolerance) << what;
   EXPECT_NEAR(actual.Z(), expected.Z(), tolerance) << what;
@@ -248,7 +248,7 @@ TEST_F(WeaponModelTest, MuzzleDirectionFromItsTwoPoints) {
     lines.lines.clear();
     Ref<WeaponType> type = Shown(c.name);
     const MuzzleModelData &data = Muzzle(*type)._model;
-    ExpectNearVector(data.muzzlePos, c.pos, 1e-6f, "position");
+    WeaponExpectNear(data.muzzlePos, c.pos, 1e-6f, "position");
     EXPECT_EQ(data.muzzleDir, c.dir);
     EXPECT_EQ(Lines("Bad muzzle direction in"), c.badLines);
     type->ShapeRelease();
@@ -265,8 +265,8 @@ TEST_F(WeaponModelTest, CameraPointDirectionAndElevation) {
          class NoCamera : Default { memoryPointCamera = "none"; };)");
   Ref<WeaponType> looking = Shown("Looking");
   const MuzzleModelData &data = Muzzle(*looking)._model;
-  ExpectNearVector(data.cameraPos, Vector3P(0, 0.2f, 0.1f), 1e-6f, "camera");
-  ExpectNearVector(data.cameraDir, Vector3P(0, 0.7071068f, 0.7071068f), 1e-6f, "direction");
+  WeaponExpectNear(data.cameraPos, Vector3P(0, 0.2f, 0.1f), 1e-6f, "camera");
+  WeaponExpectNear(data.cameraDir, Vector3P(0, 0.7071068f, 0.7071068f), 1e-6f, "direction");
   EXPECT_NEAR(data.cameraElevation, 0.785398185f, 1e-6f);
   EXPECT_EQ(Lines("Bad camera direction"), 0);
 
@@ -288,8 +288,8 @@ TEST_F(WeaponModelTest, CartridgePointsAndTheirIndices) {
          class Closed : Default { cartridgePos = "none"; cartridgeVel = ""; };)");
   Ref<WeaponType> ejecting = Shown("Ejecting");
   const MuzzleModelData &data = Muzzle(*ejecting)._model;
-  ExpectNearVector(data.cartridgePos, Vector3P(0.1f, 0, 0), 1e-6f, "position");
-  ExpectNearVector(data.cartridgeVel, Vector3P(0, 1, 0), 1e-6f, "velocity");
+  WeaponExpectNear(data.cartridgePos, Vector3P(0.1f, 0, 0), 1e-6f, "position");
+  WeaponExpectNear(data.cartridgeVel, Vector3P(0, 1, 0), 1e-6f, "velocity");
   LODShapeWithShadow *model = ejecting->GetModel();
   const int memory = model->FindMemoryLevel();
   EXPECT_EQ(data.cartridgeOutPosIndex, model->PointIndex(memory, "case pos"));
@@ -602,9 +602,9 @@ TEST_F(WeaponBonesTest, TheReloadDrivesTheBoneThroughTheTypesHolder) {
   ASSERT_EQ(type->GetAnimations().Size(), 1);
   SkinMatrices matrices = Matrices(*type, 0.5f);
   ASSERT_EQ(matrices.Size(), 1);
-  ExpectNearVector(matrices[0].Position(), Vector3P(0.5f, 0, 0), 1e-6f, "half way");
+  WeaponExpectNear(matrices[0].Position(), Vector3P(0.5f, 0, 0), 1e-6f, "half way");
   matrices = Matrices(*type, 0);
-  ExpectNearVector(matrices[0].Position(), VZero, 1e-6f, "at rest");
+  WeaponExpectNear(matrices[0].Position(), VZero, 1e-6f, "at rest");
   type->ShapeRelease();
 }
 
@@ -617,7 +617,7 @@ TEST_F(WeaponBonesTest, TheModelsOwnHolderComesFirst) {
   EXPECT_EQ(type->GetAnimations().Size(), 0) << "the class's animations are not loaded";
   SkinMatrices matrices = Matrices(*type, 0.5f);
   ASSERT_EQ(matrices.Size(), 1);
-  ExpectNearVector(matrices[0].Position(), Vector3P(0.5f, 0, 0), 1e-6f, "the model's animation");
+  WeaponExpectNear(matrices[0].Position(), Vector3P(0.5f, 0, 0), 1e-6f, "the model's animation");
   type->ShapeRelease();
 }
 
