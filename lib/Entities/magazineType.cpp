@@ -4,6 +4,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Engine/txtBank.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entityType.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
