@@ -105,3 +105,7 @@ ct_fuzz(lib_wound_textures SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWoundTexturesFu
 # animation file present, the others missing), then every action of every
 # map and posture and the move lookups of indices around the moves.
 ct_fuzz(lib_moves_type SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMovesTypeFuzz.cpp DEPS Lib ct_test_support)
+# A weapon class of any cursor, point and optics names and "Animations", and
+# "CfgWeaponCursors" classes of any shape, shown on a model with a memory
+# level, every cursor asked for, its sources made, and released.
+ct_fuzz(lib_weapon_models SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWeaponModelsFuzz.cpp DEPS Lib)

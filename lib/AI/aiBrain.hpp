@@ -72,6 +72,11 @@ struct AITargetInfo {
   int GetSide() const { return destroyed ? 3 : side; }
 };
 
+
+// The camera a unit looks through when it cannot look through optics: the
+// gunner view (1) becomes the internal view (0), other types stay.
+inline int NonGunnerCameraType(int type) { return type == 1 ? 0 : type; }
+
 // A radio channel units speak on: a priority queue of radio messages
 // (lib/AI/aiRadio.hpp) and the one being spoken, word by word as chained
 // sound waves with a looping noise under the sentence and a microphone

@@ -2114,6 +2114,14 @@ public:
   }
   const RStringB &GetPlayedMove() const { return _playedMove; }
   float GetPlayedMoveBlend() const { return _playedMoveBlend; }
+  // The person looks through the camera of the type (0 internal, 1
+  // gunner, 2 external); recorded until the soldiers' cameras come.
+  virtual void SwitchCameraType(int type) {
+    _switchedCameraType = type;
+    ++_cameraTypeSwitches;
+  }
+  int GetSwitchedCameraType() const { return _switchedCameraType; }
+  int GetCameraTypeSwitches() const { return _cameraTypeSwitches; }
   // The wave of a word the person speaks, and the copy of a radio word
   // that sounds at the person; kept until the persons play them.
   virtual void SetSpeakingWave(AbstractWave *wave) { _speakingWave = wave; }
@@ -2195,6 +2203,8 @@ private:
   int _crewRefreshes = 0;
   RStringB _playedMove;
   float _playedMoveBlend = 0.0f;
+  int _switchedCameraType = -1;
+  int _cameraTypeSwitches = 0;
   Ref<AbstractWave> _speakingWave;
   Ref<AbstractWave> _directSpeechWave;
 };

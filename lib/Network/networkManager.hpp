@@ -138,6 +138,11 @@ public:
   // its weapon holders (the turret, or null for the entity's own weapons);
   // -1 deselects.
   virtual void AskForSelectWeapon(EntityAIFull *entity, Turret *turret, int32_t slot) {}
+  // Asks the owner of the persons to move the person to the seat of the
+  // action in the vehicle, with the seat's other person (or none) and the
+  // cargo seat index (-1 when not cargo).
+  virtual void AskForChangePosition(Person *person, EntityAIFull *vehicle, int32_t action, Person *other,
+                                    int32_t cargoIndex) {}
   // The mission's multiplayer statistics were emptied here.
   virtual void MultiplayerStatsCleared() {}
   virtual void ExplosionDamageEffects(EntityAI *shooter, Object *hitObject, const HitInfo &info, int component,

@@ -1,6 +1,10 @@
 #include "lib/Soldiers/activities.hpp"
 
 #include "Es/Framework/appInit.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/Engine/engine.hpp"
+#include "lib/Vehicles/transport.hpp"
+#include "lib/World/world.hpp"
 
 namespace {
 
@@ -50,8 +54,55 @@ const ActivityClassTypeInfo &ActivityGear::GetTypeInfo() const { return GearType
 LSError ActivityGear::Serialize(ParamArchive &ar) { return SerializeAnimation(*this, ar); }
 
 const ActivityClassTypeInfo &ActivityGetOut::GetTypeInfo() const { return GetOutType; }
+
+ActivityGetOut::ActivityGetOut() = default;
+ActivityGetOut::ActivityGetOut(AIBrain *unit) : _unit(unit) {}
+ActivityGetOut::~ActivityGetOut() { ReleaseLevel(); }
+
+AIBrain *ActivityGetOut::GetUnit() const { return _unit.GetLink(); }
+
 LSError ActivityGetOut::Serialize(ParamArchive &ar) {
-  if (const LSError result = SerializeAnimation(*this, ar); result != LSOK) return result;
+  if (ar.IsSaving()) {
+    RString typeName = GetTypeInfo().GetName();
+    PAR_CHECK_AS(ar.Serialize("activityType", typeName, 0), "ar.Serialize(\"activityType\",typeName,0)");
+  }
   PAR_CHECK_AS(ar.Serialize("eject", _eject, 0, false), "ar.Serialize(\"eject\", _eject, 0, false)");
   return LSOK;
+}
+
+void ActivityGetOut::ReleaseLevel() {
+  if (_heldLevel) _heldLevel->Unlock();
+  _heldLevel.Free();
+}
+
+bool ActivityGetOut::Simulate(Entity *entity, float deltaT, int32_t precision) {
+  auto *vehicle = dynamic_cast<Transport *>(entity);
+  AIBrain *unit = GetUnit();
+  if (unit && vehicle && !vehicle->PrepareGetOut(unit)) return true;
+  if (unit && GWorld && GWorld->GetCameraOnBrain() == unit) {
+    _fade += 3.0f * deltaT;
+    if (Person *person = CastToPerson(unit->GetPerson()))
+      person->SwitchCameraType(NonGunnerCameraType(GWorld->GetCameraType()));
+    LODShapeWithShadow *model = vehicle ? vehicle->GetShape() : nullptr;
+    if (!_heldLevel && model && model->NLevels() > 0 && model->LevelRef(0)) {
+      _heldLevel = model->LevelRef(0);
+      _heldLevel->Lock();
+    }
+  } else {
+    _fade = 1.0f;
+  }
+  if (_fade < 1.0f) return true;
+  ReleaseLevel();
+  if (unit) {
+    Ref<AIBrain> held = unit;
+    unit->LeaveVehicle(_eject, false, VZero);
+    if (vehicle) vehicle->GetOutFinished(unit);
+  }
+  return false;
+}
+
+void ActivityGetOut::Draw(Entity *entity) {
+  AIBrain *unit = GetUnit();
+  if (!unit || !GWorld || GWorld->GetCameraOnBrain() != unit || !GEngine) return;
+  GEngine->FadeScreen(PackedColor(0xFF000000u), _fade);
 }

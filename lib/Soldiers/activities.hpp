@@ -6,6 +6,10 @@
 // "Gear" is not registered, so an archive naming it loads nothing.
 
 #include "El/ParamArchive/activityTypes.hpp"
+#include "lib/Entities/entityActivity.hpp"
+#include "lib/Shape/shape.hpp"
+
+class AIBrain;
 
 // Getting into a vehicle.
 class ActivityGetIn : public ActivityAnimation {
@@ -28,18 +32,40 @@ public:
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
-// Getting out of a crewed vehicle; eject when the person bails out instead
-// of leaving through the door.
-class ActivityGetOut : public ActivityAnimation {
+// Getting out of a crewed vehicle, attached to the vehicle: the screen of
+// the player whose unit leaves fades to black over a third of a second
+// (another unit leaves in the first step), then the unit leaves, ejecting
+// when the person bails out instead of leaving through the door. While it
+// fades the vehicle's first model level stays loaded.
+class ActivityGetOut : public EntityActivity {
 public:
+  ActivityGetOut();
+  explicit ActivityGetOut(AIBrain *unit);
+  ~ActivityGetOut() override;
   const ActivityClassTypeInfo &GetTypeInfo() const override;
-  // The animated activity's keys, then "eject" (default false).
+  // The type's name (when saving), then "eject" (default false).
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+  // Waits while the vehicle is not ready to let the unit out; the fade
+  // grows by 3 a second while the camera's brain is the unit (which then
+  // looks through its non-gunner camera), else it is full at once; once
+  // full the unit leaves and the vehicle hears of it. False when done.
+  bool Simulate(Entity *entity, float deltaT, int32_t precision) override;
+  // Black over the screen at the fade while the camera follows the unit.
+  void Draw(Entity *entity) override;
   bool IsEject() const { return _eject; }
   void SetEject(bool eject) { _eject = eject; }
+  AIBrain *GetUnit() const;
+  float GetFade() const { return _fade; }
+  // The vehicle level held loaded while the screen fades; null otherwise.
+  ShapeRef *GetHeldLevel() const { return _heldLevel.GetRef(); }
 
 private:
+  void ReleaseLevel();
+
+  LLink<AIBrain> _unit;
+  float _fade = 0.0f;
   bool _eject = false;
+  Ref<ShapeRef> _heldLevel;
 };
 
 // The static type objects, one per activity class.

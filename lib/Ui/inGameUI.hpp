@@ -53,6 +53,11 @@ public:
   virtual void SelectWeapon(EntityAI *person) { _weaponChoiceFor = person, ++_weaponChoices; }
   virtual void WeaponsChanged(EntityAI *person) { _weaponsChangedFor = person, ++_weaponsChanges; }
   virtual void OnCameraChanged(EntityAI *camera) { _camera = camera; }
+  // A seat changed in the vehicle: what the interface shows of it is
+  // refreshed (recorded).
+  virtual void VehicleChanged(EntityAI *vehicle) { _changedVehicle = vehicle, ++_vehicleChanges; }
+  EntityAI *GetChangedVehicle() const { return _changedVehicle.GetLink(); }
+  int32_t VehicleChanges() const { return _vehicleChanges; }
   // The stamps take the current game time.
   void NoteTargetOrder();
   // An order to a unit of the main subgroup, or another order.
@@ -127,6 +132,8 @@ private:
   SoftLink<EntityAI> _weaponChoiceFor;
   SoftLink<EntityAI> _weaponsChangedFor;
   SoftLink<EntityAI> _camera;
+  SoftLink<EntityAI> _changedVehicle;
+  int32_t _vehicleChanges = 0;
   int32_t _targetOrderTime = 0;
   int32_t _mainOrderTime = 0;
   int32_t _otherOrderTime = 0;

@@ -400,7 +400,8 @@ public:
   // The same for a living person that no player controls and whose brain
   // lives; the group step only with a group.
   bool EjectUnit(Person *person);
-  // A dead person with a brain gets out as a dead body, without animation.
+  // A dead person with a brain gets out at once, ejecting, with its
+  // get-out events.
   bool RemoveDeadUnit(Person *person);
   // A crew member's brain that no longer lives makes its group check the
   // reporting unit within 10 s.
@@ -410,6 +411,53 @@ public:
   // type hides it in combat ("hideProxyInCombat") or says so
   // ("crewVulnerable").
   bool IsCrewVulnerable() const override;
+
+  // ---- leaving and changing seats (transportSeats.cpp) ----
+  // The removals of a simulation step: once the bail-out time has passed
+  // and the vehicle stands on land, the cargo is unloaded and the driver
+  // and every turret gunner ejected; on the machine that owns the vehicle
+  // the dead the type ejects ("ejectDeadDriver", the turrets'
+  // "ejectDeadGunner", "ejectDeadCargo") get out.
+  void SimulateCrewRemoval();
+  // Every living cargo person no player controls, whose brain lives,
+  // leaves at once, ejecting, the n-th of them moved aside by 0, 0.7 or
+  // -0.7 m (n mod 3) and up by 0.7 m per three before it; its group drops
+  // the vehicle. True when any left.
+  bool UnloadCargo();
+  // Every dead cargo person with a brain gets out at once, ejecting, with
+  // the same offsets; the groups keep the vehicle. True when any got out.
+  bool RemoveDeadCargo();
+  // A fallen vehicle's crew leaves: the driver and the cargo when the type
+  // ejects its dead ones, every gunner whose turret does.
+  void EjectCrew();
+  // No landscape square within the radius of the position (both horizontal
+  // axes) is water: geography bit 2, or bit 4 without bit 8.
+  static bool IsOnLand(const Vector3P &position, float radius);
+  // Whether a unit may leave while the vehicle stops: always without a
+  // driver's brain; an AI driver while in STOPPED (9), not in STOPPING
+  // (7); else below 0.5 m/s.
+  virtual bool CanLeaveStopped() const;
+  // The player's get-out actions: the fade-out before getting out, and the
+  // eject, which fades only when the vehicle may be left stopped and is
+  // immediate otherwise.
+  void GetOutAction(AIBrain *unit);
+  void EjectAction(AIBrain *unit);
+  // The vehicle's get-out activity for the unit; one already running for
+  // it only takes the new eject flag.
+  void StartGetOutActivity(AIBrain *unit, bool eject);
+  // Whether the unit may move to another seat: under another commanding
+  // unit only a player in a network game whose effective commander is no
+  // AI; then unless the type hides its crew, the unit is turned in, sits
+  // in a turret that cannot hide its gunner, or rides as cargo.
+  bool CanChangePosition(const AIBrain *unit) const;
+  // Moves the person to the seat of the action (a UIActionType from
+  // MoveToDriver to MoveToTurret; the cargo seat or the turret of the
+  // action), swapping with whoever sits there unless a player does. A
+  // turret of another vehicle, or one this vehicle does not hold, and a
+  // cargo seat out of range change nothing. A remote person involved asks
+  // the owner through the network manager instead.
+  void ChangePosition(int action, Person *person, Turret *turret = nullptr, int cargoIndex = -1);
+  void SetCrewBailOutTime(Time time) { _crewBailOutTime = time; }
 
   // ---- state ----
   // The number of cargo seats; a new count keeps the seats below it.

@@ -127,7 +127,7 @@ bool Transport::RemoveDeadUnit(Person *person) {
   if (!held || !held->IsDestroyedAI()) return false;
   Ref<AIBrain> unit = held->GetBrain();
   if (!unit) return false;
-  unit->DoGetOut(this, true, false, VZero);
+  unit->ProcessGetOut(this, true, false, VZero, true);
   return true;
 }
 

@@ -638,11 +638,13 @@ TEST_F(CrewFunctorsTest, EjectDeadGunnerMovesOutDeadGunnersWhereTheTypeSaysSo) {
   T1(vehicle)->SetGunner(dead1);  // T1's type keeps its dead
   EjectDeadGunner eject;
   EXPECT_FALSE(vehicle->ForEachTurret(eject));
-  ASSERT_EQ(Records(dead0->GetBrain(), AIBrain::GetOutRecord::DoGetOut), 1);
+  // The get-out is processed at once, ejecting, with its events.
+  ASSERT_EQ(Records(dead0->GetBrain(), AIBrain::GetOutRecord::Process), 1);
   const AIBrain::GetOutRecord &out = dead0->GetBrain()->GetOutRecords()[0];
   EXPECT_EQ(out.vehicle.GetLink(), vehicle);
-  EXPECT_TRUE(out.deadBody);
-  EXPECT_FALSE(out.animation);
+  EXPECT_TRUE(out.eject);
+  EXPECT_FALSE(out.parachute);
+  EXPECT_TRUE(out.events);
   EXPECT_EQ(out.offset, Vector3P(0, 0, 0));
   EXPECT_EQ(dead1->GetBrain()->GetOutRecords().Size(), 0);
   // A living gunner, or a dead one without a brain, stays.
