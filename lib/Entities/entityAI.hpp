@@ -602,6 +602,38 @@ public:
   virtual AIBrain *DriverBrain() const { return nullptr; }
   virtual AIBrain *GunnerBrain() const { return nullptr; }
 
+  // ---- crew roles and crewed-vehicle answers (crewed vehicles override) ----
+  // The brains of the roles: the driver's and gunner's seats here, no
+  // observer; a holder's weapons are aimed by its gunner's brain.
+  virtual AIBrain *GetDriverBrain() const { return DriverBrain(); }
+  virtual AIBrain *GetGunnerBrain() const { return GunnerBrain(); }
+  virtual AIBrain *GetObserverBrain() const { return nullptr; }
+  virtual AIBrain *GetTurretBrain(const TurretContext &context) const { return GetGunnerBrain(context); }
+  // Whether the crew is seen on the entity; no crew here.
+  virtual bool IsCrewVisible() const { return false; }
+  // Whether the player commands or drives the entity; no crew here.
+  virtual bool IsPlayerCommanding() const { return false; }
+  virtual bool IsPlayerDriving() const { return false; }
+  // Fills the tank by the amount; an entity without a tank ignores it.
+  virtual void Refuel(float amount) {}
+  // The optics the person's seat shows: its colour (opaque black here)
+  // and whether it is forced (never in the external view, never here).
+  virtual PackedColor GetOpticsColor(const Person *person) const { return PackedColor(0xFF000000); }
+  virtual bool GetForceOptics(const Person *person, bool external) const { return false; }
+  // The air vehicles' landing orders; nothing for the others.
+  virtual void Land() {}
+  virtual void CancelLand() {}
+  // The vibration the player's input device gets: the caller fills the
+  // record with its defaults and the entity sets what it shakes.
+  struct ForceFeedbackValues {
+    float values[5] = {0, 0, 0.3f, 0.3f, 0};
+  };
+  virtual void GetForceFeedback(ForceFeedbackValues &values) const {}
+  // The supply a vehicle of the entity's kind still lacks, 0..1; none here.
+  virtual float NeedsFuelCargo() const { return 0.0f; }
+  virtual float NeedsAmmoCargo() const { return 0.0f; }
+  virtual float NeedsRepairCargo() const { return 0.0f; }
+
   // ---- threat and fire ----
   // The distance and factor the triggers weigh threats with (the threat
   // query takes the distance squared).

@@ -12,6 +12,7 @@
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Vehicles/transportType.hpp"
+#include "lib/Vehicles/turretFunctors.hpp"
 #include "lib/Vehicles/turretType.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
@@ -554,11 +555,8 @@ int Transport::FindCargoPosition(const Person *person, int preferred) const {
 
 bool Transport::CanGetInAny(const Person *person) const {
   if (CanGetInDriver(person) || FindCargoPosition(person, -1) >= 0) return true;
-  if (!_transportType) return false;
-  const RefArray<TurretType> &types = _transportType->GetTurrets();
-  for (int i = 0; i < _turrets.Size() && i < types.Size(); ++i)
-    if (CanGetInTurret(_turrets[i], types[i], person)) return true;
-  return false;
+  CanGetInSomeTurret func(person);
+  return ForEachTurret(func);
 }
 
 namespace {
