@@ -370,11 +370,13 @@ Vector3P Transport::GetCrewAimPoint() const {
 // ---- placement ----
 
 void Transport::PlaceOnSurface(Matrix4P &transform) {
+  // The vehicle's own rule starts from where the entity stood before.
+  const Matrix3P orientation0 = transform.Orientation();
+  const Vector3P position = transform.Position();
   EntityAIFull::PlaceOnSurface(transform);
   const LODShape *model = GetShape();
   Landscape *land = GLandscape;
   if (!land || !model || !model->LandContactLevel() || !_transportType) return;
-  const Vector3P position = transform.Position();
   float dX = 0, dZ = 0;
   const float y = land->RoadSurfaceY(position.X(), position.Z(), &dX, &dZ, nullptr, UseObjectsLoad, this);
   const Vector3P surface(position.X(), y, position.Z());
@@ -384,6 +386,7 @@ void Transport::PlaceOnSurface(Matrix4P &transform) {
     transform.SetOrientation(orientation);
     transform.SetPosition(surface - transform.Rotate(GetLandContactOffset()));
   } else {
+    transform.SetOrientation(orientation0);
     transform.SetPosition(surface + transform.Rotate(model->_boundingCenter));
   }
 }

@@ -20,6 +20,8 @@
 #include "lib/Vehicles/turretFunctors.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Shape/shape.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 #include "tests/lib/vectorExpect.hpp"
@@ -49,6 +51,19 @@ class CfgVehicles {
   class Dry : Fixture { fuelCapacity = 0; };
   class NoCompartments : Fixture { cargoCompartments[] = {}; };
   class Shadowed : Fixture { viewCargoShadow = 1; viewCargoShadowDiff = 0.25; viewCargoShadowAmb = 0.75; };
+  class Proxied : Fixture {
+    class Turrets {
+      class T0 : Plain { primaryGunner = 1; proxyType = 1; proxyIndex = 1; };
+      class T1 : Plain { primaryObserver = 1; proxyType = 1; proxyIndex = 2; };
+    };
+  };
+  class Driverless : Fixture { hasDriver = 0; };
+};
+class CfgNonAIVehicles {
+  class ProxyDriverSeat { simulation = "proxycrew"; crewPosition = 0; model = "data\crewman"; };
+  class ProxyGunnerSeat { simulation = "proxycrew"; crewPosition = 1; model = "data\crewman"; };
+  class ProxyCargoSeat { simulation = "proxycrew"; crewPosition = 3; model = "data\crewman"; };
+  class ProxyMast { simulation = "alwaysshow"; model = "data\crewman"; };
 };
 )";
 
@@ -74,6 +89,8 @@ protected:
     savedWorld = GWorld;
     GWorld = &world;
     Glob().time = 10000;
+    p3dwriter::Level visual = boxmodels::Box(0.5f, 1, false, Vector3P(0, 1, 0));
+    scope.dir.Write("data/crewman.p3d", p3dwriter::WriteFile("MLOD", {visual}));
     UseCrew(RolesConfig);
     ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Soldier";
     soldier = new EntityAITypePlain(cls);
@@ -499,6 +516,177 @@ TEST_F(TransportRolesTest, TheDriversBrainDecidesCombatMode) {
   brain->SetDangerUntil(Time(9000));
   brain->SetCombatModeMajor(CMCombat);
   EXPECT_TRUE(vehicle->IsInCombatMode());
+}
+
+// ---- crew proxies and the aim point ----
+
+// A first level with one proxy per (name, number), 4 m apart along x and
+// turned a little each.
+Ref<LODShapeWithShadow> ProxyModel(const std::vector<std::pair<const char *, int>> &proxies) {
+  Ref<Shape> level = new Shape;
+  EXPECT_TRUE(level->Resize(3));
+  level->TexCoord(0).Init(0, 0, 1, 1);
+  const Vector3P points[3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+  for (int i = 0; i < 3; ++i) {
+    level->SetPos(i) = points[i];
+    level->SetNormal(i, Vector3P(0, 1, 0));
+    level->TexCoord(0).SetUV(i, 0, 0);
+  }
+  level->AddFaceOnly(Poly{0, 1, 2});
+  level->SetSingleSection(SectionProperties());
+  for (size_t i = 0; i < proxies.size(); ++i) {
+    Ref<ProxyObject> proxy = new ProxyObject;
+    proxy->name = RString(proxies[i].first);
+    proxy->id = proxies[i].second;
+    proxy->index = int(i);
+    Matrix4P transform;
+    transform.SetRotationY(0.5f * float(i));
+    transform.SetPosition(Vector3P(float(4 * i), 2, 0));
+    proxy->transform = transform;
+    proxy->invTransform = transform.InverseGeneral();
+    level->AddProxy(proxy);
+  }
+  level->RecalculateFaceFlags();
+  level->CalculateMinMax();
+  Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
+  model->SetName(RString("data\\carrier.p3d"));
+  model->AddShape(level, 1.0f);
+  return model;
+}
+
+class CrewProxiesTest : public TransportRolesTest {
+protected:
+  RolesVehicle *Proxied() {
+    RolesVehicle *vehicle = Vehicle("Proxied", ProxyModel({{"data\\driverseat", 1}, {"data\\cargoseat", 1},
+                                                             {"data\\cargoseat", 2}, {"data\\gunnerseat", 1},
+                                                             {"data\\gunnerseat", 2}, {"data\\mast", 1}})
+                                                     .GetRef());
+    Matrix4P frame;
+    frame.SetRotationY(0.3f);
+    frame.SetPosition(Vector3P(100, 0, 200));
+    vehicle->SetTransform(frame);
+    return vehicle;
+  }
+  // The world point to aim at the person seated at the proxy.
+  static Vector3P AimThrough(const Transport *vehicle, const Matrix4P &proxy, const Person *person) {
+    Vector3P aim;
+    person->AimingPositionDefault(aim);
+    return vehicle->GetTransform().FastTransform(proxy.FastTransform(person->GetInvTransform().FastTransform(aim)));
+  }
+};
+
+TEST_F(CrewProxiesTest, ALevelCountsItsCrewAndDrawnProxies) {
+  RolesVehicle *vehicle = Proxied();
+  EXPECT_EQ(vehicle->CountLevelProxies(0), 6);
+  EXPECT_EQ(vehicle->CountLevelProxies(3), 0) << "no such level";
+}
+
+TEST_F(CrewProxiesTest, ACrewMemberStandsAtItsProxy) {
+  RolesVehicle *vehicle = Proxied();
+  const Crew crew = Seat(vehicle);
+  const Matrix4P t0 = vehicle->GetTransform() * types.back()->GetTurrets()[0]->GetProxyTransform(0).transform;
+  EXPECT_EQ(vehicle->GetCrewProxyTransform(crew.gunner), t0);
+  const Matrix4P seat = vehicle->GetTransform() * types.back()->GetLevelProxies(0).cargo[0].transform;
+  EXPECT_EQ(vehicle->GetCrewProxyTransform(crew.cargo), seat);
+  Person *stranger = NewPerson();
+  EXPECT_EQ(vehicle->GetCrewProxyTransform(stranger), vehicle->GetTransform());
+  EXPECT_EQ(vehicle->GetCrewProxyInvTransform(stranger), vehicle->GetTransform().InverseGeneral());
+
+  // A model without levels has no proxies to ask.
+  Ref<LODShapeWithShadow> empty = new LODShapeWithShadow;
+  RolesVehicle *bare = Vehicle("Proxied", empty.GetRef());
+  Seat(bare);
+  EXPECT_EQ(bare->GetCrewProxyTransform(bare->GetDriver()), bare->GetTransform());
+}
+
+TEST_F(CrewProxiesTest, TheAimPointIsTheExposedCrewMember) {
+  RolesVehicle *vehicle = Proxied();
+  const Crew crew = Seat(vehicle);
+  const TransportType &type = *types.back();
+  vehicle->SetDriverHidden(0.4f);
+  testsupport::ExpectNear(vehicle->GetCrewAimPoint(), AimThrough(vehicle, type.GetLevelProxies(0).driver.transform, crew.driver),
+                          1e-4f);
+  vehicle->SetDriverHidden(0.6f);
+  T0(vehicle)->SetCrewHidden(0);
+  testsupport::ExpectNear(vehicle->GetCrewAimPoint(),
+                          AimThrough(vehicle, type.GetTurrets()[0]->GetProxyTransform(0).transform, crew.gunner), 1e-4f);
+  T0(vehicle)->SetCrewHidden(1);
+  T1(vehicle)->SetCrewHidden(1);
+  Vector3P own;
+  vehicle->AimingPositionDefault(own);
+  testsupport::ExpectNear(vehicle->GetCrewAimPoint(), own, 1e-5f);
+}
+
+TEST_F(CrewProxiesTest, TheCameraInsideDrawsEveryLevelInPassThree) {
+  RolesVehicle *vehicle = Proxied();
+  const int own = vehicle->PassNum(0);
+  EXPECT_EQ(vehicle->GetPass(0), own);
+  world.SwitchCameraTo(vehicle, World::CamInternal, false);
+  EXPECT_EQ(vehicle->GetPass(0), 3);
+  world.SwitchCameraTo(nullptr, World::CamInternal, false);
+}
+
+// ---- placement ----
+
+Ref<Shape> PointLevel(const std::vector<Vector3P> &points) {
+  Ref<Shape> level = new Shape;
+  EXPECT_TRUE(level->Resize(int(points.size())));
+  for (size_t i = 0; i < points.size(); ++i) {
+    level->SetPos(int(i)) = points[i];
+    level->SetNormal(int(i), Vector3P(0, 1, 0));
+  }
+  level->CalculateMinMax();
+  return level;
+}
+
+// A model standing on three contact points 1 m below its origin.
+Ref<LODShapeWithShadow> StandingModel() {
+  Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
+  model->SetName(RString("standing"));
+  model->AddShape(PointLevel({{0, 0, 0}}), 1.0f);
+  model->AddShape(PointLevel({{-1, -1, -1}, {1, -1, -1}, {0, -1, 1}}), 1e13f);
+  model->AddShape(PointLevel({{-1, -1, -1}, {1, -1, -1}, {0, -1, 1}}), 2e15f);
+  model->CalculateLevelHints();
+  model->_minMax[0] = Vector3P(-1, -1, -1);
+  model->_minMax[1] = Vector3P(1, 2, 1);
+  model->_boundingSphere = 2;
+  model->_boundingCenter = Vector3P(0, 0.5f, 0);
+  return model;
+}
+
+TEST_F(TransportRolesTest, PlacementTiltsADrivenTypeAndKeepsADriverlessOneUpright) {
+  RolesVehicle *driven = Vehicle("Fixture", StandingModel().GetRef());
+  RolesVehicle *driverless = Vehicle("Driverless", StandingModel().GetRef());
+  struct Case {
+    float slope;
+    Vector3P up;
+  };
+  for (const Case &c : {Case{0, {0, 1, 0}}, Case{0.5f, Vector3P(-0.5f, 1, 0).Normalized()}}) {
+    // 4 x 4 squares over 16 x 16 cells of 4 m, rising by the slope along x.
+    Landscape land(GEngine, nullptr, true);
+    ASSERT_TRUE(land.SetDimensions(4, 4, 16, 16, 16.0f));
+    for (int z = 0; z < 16; ++z)
+      for (int x = 0; x < 16; ++x) land.SetHeight(x, z, 10 + c.slope * 4.0f * float(x));
+    land.InitTerrainSynth();
+    GLandscape = &land;
+    const float ground = 10 + c.slope * 20;
+    Matrix4P transform = MIdentity;
+    transform.SetPosition(Vector3P(20, 0, 20));
+    driven->PlaceOnSurface(transform);
+    testsupport::ExpectNear(transform.DirectionUp(), c.up, 1e-5f);
+    if (c.slope == 0) {
+      EXPECT_NEAR(transform.Position().Y(), 11.0f, 1e-4f);
+    }
+
+    Matrix4P upright;
+    upright.SetRotationY(0.4f);
+    upright.SetPosition(Vector3P(20, 0, 20));
+    const Matrix3P kept = upright.Orientation();
+    driverless->PlaceOnSurface(upright);
+    EXPECT_EQ(upright.Orientation(), kept) << c.slope;
+    testsupport::ExpectNear(upright.Position(), Vector3P(20, ground + 0.5f, 20), 1e-4f);
+    GLandscape = nullptr;
+  }
 }
 
 } // namespace transportrolestest
