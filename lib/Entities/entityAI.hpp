@@ -418,7 +418,7 @@ public:
     for (int i = 0; i < _avoided.Size(); ++i) _avoided[i].until = Time(0);
   }
   // The side the entity is seen under: civilian once destroyed.
-  int GetTargetSide() const { return IsDestroyedAI() ? SideCivilian : _targetSide; }
+  virtual int GetTargetSide() const { return IsDestroyedAI() ? SideCivilian : _targetSide; }
   void SetSide(int side) { _targetSide = side; }
   // The mission's variable name of the entity.
   void SetVarName(RString name) override { _varName = name; }
@@ -2217,6 +2217,20 @@ public:
   // until the soldiers' equipment comes.
   virtual bool IsNVGogglesInUse() const { return false; }
 
+  // A hit of the amount at the person's own hit position, credited to the
+  // shooter with the ammunition, and the report of the person's death with
+  // its killer; recorded until the soldiers' hit points come.
+  struct RecordedHit {
+    SoftLink<Object> shooter;
+    float amount = 0.0f;
+    RString ammo;
+  };
+  virtual void HitAtOwnPosition(EntityAI *shooter, float amount, const RString &ammo);
+  virtual void ReportDeath(EntityAI *killer);
+  const AutoArray<RecordedHit> &GetRecordedHits() const { return _recordedHits; }
+  int GetDeathReports() const { return _deathReports; }
+  Object *GetReportedKiller() const { return _reportedKiller.GetLink(); }
+
 private:
   int _state = 0;
   int _sensorRowID = -1;
@@ -2229,6 +2243,9 @@ private:
   float _playedMoveBlend = 0.0f;
   Ref<AbstractWave> _speakingWave;
   Ref<AbstractWave> _directSpeechWave;
+  AutoArray<RecordedHit> _recordedHits;
+  int _deathReports = 0;
+  SoftLink<Object> _reportedKiller;
 };
 
 EntityAI *CastToEntityAI(Object *object);

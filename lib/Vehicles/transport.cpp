@@ -121,12 +121,6 @@ bool Transport::IsKindOf(const ObjectClassToken &token) const {
   return &token == &TransportClassToken || EntityAIFull::IsKindOf(token);
 }
 
-bool Transport::IsPersonInside(const Object *person) const {
-  const Person *inside = dynamic_cast<const Person *>(person);
-  const AIBrain *brain = inside ? inside->GetBrain() : nullptr;
-  return brain && brain->GetInVehicle() == this;
-}
-
 void Transport::AdjustSoundForListener(float &obstruction, float &occlusion, int mode) const {
   _soundAttenuationModes.Add(mode);
   if (mode < 0 || mode > 2) return;

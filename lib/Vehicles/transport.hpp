@@ -22,6 +22,7 @@
 #include "lib/Vehicles/turret.hpp"
 
 class LODShapeWithShadow;
+class SurfaceInfo;
 class TransportType;
 class TurretType;
 struct GetInPoint;
@@ -165,7 +166,9 @@ public:
   bool CanTakeCargoPosition(int index, const Person *person, int compartments) const;
 
   // ---- the slots Transport adds, in slot order ----
-  virtual void MoveTurrets(const Matrix3P &oldOrientation, const Matrix3P &newOrientation) {}
+  // Each top-level turret is stabilised, with its own type, for the turn
+  // of the vehicle from the old orientation to the new one.
+  virtual void MoveTurrets(const Matrix3P &oldOrientation, const Matrix3P &newOrientation);
   // The sound controller "randomizer".
   virtual float GetLightRandom() const { return _lightRandom; }
   virtual float GetCamPos() const { return 0.0f; }
@@ -280,7 +283,8 @@ public:
   virtual bool CanBeUsed() const;
   // The vehicle can be entered: the same test.
   virtual bool CanBeEntered() const { return CanBeUsed(); }
-  virtual bool CrewMustLeave() const { return false; }
+  // The crew must leave a vehicle that cannot be both used and operated.
+  virtual bool CrewMustLeave() const { return !(CanBeUsed() && CanBeOperated()); }
   // Whether the person stands within reach of the position's nearest
   // get-in point: dist2 (set) at most maxDist2 and, with checkDir, facing
   // within 45 degrees of the point's direction.
@@ -311,7 +315,11 @@ public:
   // The driver's seat, a cargo seat or a turret may be taken.
   virtual bool CanGetInAny(const Person *person) const;
   virtual void SimulateRespawn(float deltaT) {}
-  virtual void DamageCrew(EntityAI *killer, float damage, const RString &ammo) {}
+  // Every crew member takes a share of the damage (cargo from the last
+  // seat, the driver, then the gunners); the dead are reported with the
+  // killer, and a vehicle its crew must leave gets its bail-out time 1.5 to
+  // 7 s ahead (transportCrewDamage.cpp).
+  virtual void DamageCrew(EntityAI *killer, float damage, const RString &ammo);
   virtual void UnitLeaves(AIBrain *unit) {}
   virtual void HookAction0() {}
   virtual void HookAction0b() {}
@@ -484,9 +492,11 @@ public:
   const RefArray<Turret> &GetTurrets() const { return _turrets; }
   RadioChannel *GetRadio() const { return _radio.GetRef(); }
 
-  // ---- sound through the hull (least form until the crew positions come) ----
-  // Whether the person sits inside a closed position: here, whether the
-  // person's brain rides this vehicle.
+  // ---- sound through the hull ----
+  // Whether the person is inside: the driver and the gunners while turned
+  // in (always on a type that does not hide its crew; never a gunner of a
+  // turret viewed from outside), anyone else while moving into or riding
+  // this vehicle (transportCrewDamage.cpp).
   bool IsPersonInside(const Object *person) const;
   // Damps both factors of a sound by the mode's factor (1 until set) and
   // records the mode: 0 a sound made inside heard outside (or a listener
@@ -645,6 +655,72 @@ public:
   // COMBAT or STEALTH.
   bool IsInCombatMode() const override;
 
+  // ---- crew-dependent answers, crew damage and hiding (transportCrewDamage.cpp) ----
+  // Whether a class in the entry's "Turrets", searched depth first through
+  // nested "Turrets" (at most 16 deep), has the key true.
+  static bool TypeHasPrimaryTurret(const ParamEntryPtr &entry, const char *key);
+  // The person of the commanding brain; the units assigned to the primary
+  // gunner and observer turrets (none without such a turret).
+  Person *GetCommanderPerson() const;
+  AIBrain *AssignedGunnerOf() const;
+  AIBrain *AssignedObserverOf() const;
+  // The unit's remote-control link points at the world's player person.
+  static bool IsRemoteControlledByPlayer(const AIBrain *unit);
+  // The surface most contacts (at depth 0 or more) touch, the first to reach
+  // the highest count; none without such contacts.
+  struct SurfaceContact {
+    float depth = 0.0f;
+    const SurfaceInfo *surface = nullptr;
+  };
+  void RecordMainSurface(const AutoArray<SurfaceContact> &contacts);
+  const SurfaceInfo *GetSurface() const { return _surface; }
+  // Every turret's network object, with its path from the top-level turret.
+  virtual void CreateNetworkTurrets();
+  // Civilian while no crew member lives (the target side only while the
+  // vehicle itself is not destroyed); else the side its commander gives.
+  int GetTargetSide() const override;
+  virtual int GetSide() const;
+  // The type's cost and the cost of every crew member's type.
+  float GetCost() const override;
+  // The weapons' threat and the threat of every cargo person.
+  Vector3P GetThreat(float distance2, float weight) const override;
+  // 1 - store / capacity of "transportFuel", "transportAmmo" and
+  // "transportRepair" (full without a store); 0 without capacity or when
+  // destroyed. The store's ammunition and repair cargo, 0 without one.
+  float NeedsFuelCargo() const override;
+  float NeedsAmmoCargo() const override;
+  float NeedsRepairCargo() const override;
+  float GetAmmoCargo() const;
+  float GetRepairCargo() const;
+  // On the vehicle's owner: the damage to the vehicle, then (for a positive
+  // amount) to the crew.
+  void Damage(EntityAI *shooter, float amount, const RString &ammo, int flags);
+  // A crew member takes half to the whole amount at its hit position;
+  // true when that killed it (its sensor row then goes on its owner).
+  bool DamageCrewMember(Person *person, EntityAI *shooter, float amount, const RString &ammo);
+  // False while a driver without a unit sits and no driver is assigned;
+  // else whether the vehicle can be used.
+  virtual bool CanBeOperated() const;
+  static constexpr int32_t BailOutAheadMs = 15000;
+  void SetCrewBailOutTime(Time time) { _crewBailOutTime = time; }
+  // Hiding: turned in above 0.1 (driver or turret gunner); the wanted value
+  // of the driver, or of a gunner whose turret can hide.
+  bool IsPersonHidden(const Person *person) const;
+  void SetPersonHiddenWanted(const Person *person, float value);
+  void TurnIn(const Person *person) { SetPersonHiddenWanted(person, 1.0f); }
+  void TurnOut(const Person *person) { SetPersonHiddenWanted(person, 0.0f); }
+  // At mission start on a type that hides its crew: driver and gunners
+  // turned in for a commander in combat (or as the type forces), each
+  // playing the action of its state.
+  virtual void InitCrewHiding();
+  // The turret AI's hiding step: a player's gunner controls its view; an
+  // AI gunner follows a living commander's example or the type's force.
+  void UpdateGunnerHiding(const TurretContext &context, float deltaT);
+  // Scales a sound's in-out coefficients for the listener's person (null
+  // for a listener without one): mode 1 for a listener outside, other
+  // modes inside; mode 2 damps at most to 0.5 and 0.8.
+  void AdjustSoundForListener(const Person *listener, float &occlusion, float &obstruction, int mode) const;
+
 protected:
   // One role's tracking pass (the entity's tracking step).
   virtual void TrackRoleTargets(TargetList &list, AIBrain *unit, int flags, bool forced, float range,
@@ -696,6 +772,8 @@ protected:
   PermanentLink<Turret> _opticsEffectsTurret;
   bool _opticsEffectsHidden = false, _opticsEffectsDriver = false;
   int32_t _lastInputFrame = 0;
+  // The surface under the vehicle, from its last ground contacts.
+  const SurfaceInfo *_surface = nullptr;
 
 private:
   void InitTransport(Person *driver);

@@ -196,8 +196,10 @@ TEST_F(TransportTest, TheLightRandomIsTheLastDrawOfConstruction) {
 }
 
 TEST_F(TransportTest, SideSixIsStoredAsTwo) {
-  EXPECT_EQ(Vehicle(Make("Sided"))->GetTargetSide(), 2);
-  EXPECT_EQ(Vehicle()->GetTargetSide(), 3);
+  // The stored side; an empty vehicle's target side is civilian whatever
+  // it stores.
+  EXPECT_EQ(Vehicle(Make("Sided"))->EntityAI::GetTargetSide(), 2);
+  EXPECT_EQ(Vehicle()->EntityAI::GetTargetSide(), 3);
 }
 
 TEST_F(TransportTest, ADriverGivenToTheConstructorIsReportedAndSeated) {
