@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Es/Strings/rString.hpp"
 #include "lib/Entities/turretContext.hpp"
 
 class EntityAIType;
