@@ -461,6 +461,14 @@ public:
   // machine comes.
   virtual void UpdateMoveState() { ++_moveStateUpdates; }
   int GetMoveStateUpdates() const { return _moveStateUpdates; }
+  // The point (world space) the unit wants its vehicle steered at; the
+  // unit's path steering sets it.
+  const Vector3P &GetSteerPoint() const { return _steerPoint; }
+  void SetSteerPoint(const Vector3P &point) { _steerPoint = point; }
+  // Ends the unit's handling of the STOPPING state; counted until the
+  // units' state machine handles it.
+  virtual void EndStopping() { ++_stoppingEnds; }
+  int GetStoppingEnds() const { return _stoppingEnds; }
 
   // ---- behaviour and fire discipline ----
   int GetCombatModeMajor() const { return _combatModeMajor; }
@@ -770,6 +778,8 @@ private:
   int _disabledAI = 0;
   bool _captive = false;
   Time _dangerUntil;
+  Vector3P _steerPoint{0, 0, 0};
+  int _stoppingEnds = 0;
   float _morale = 0.0f;
   float _ability = 1.0f;
   LLink<Target> _targetAssigned, _targetEnableFire, _engageTarget;

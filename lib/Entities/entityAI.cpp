@@ -222,6 +222,19 @@ bool Person::CanCollide() const {
   return GWorld && GWorld->GetRealPlayer() == this;
 }
 
+void Person::HitAtOwnPosition(EntityAI *shooter, float amount, const RString &ammo) {
+  RecordedHit hit;
+  hit.shooter = SoftLink<Object>(shooter);
+  hit.amount = amount;
+  hit.ammo = ammo;
+  _recordedHits.Add(hit);
+}
+
+void Person::ReportDeath(EntityAI *killer) {
+  ++_deathReports;
+  _reportedKiller = SoftLink<Object>(killer);
+}
+
 EntityAI *CastToEntityAI(Object *object) {
   return object && object->IsKindOf(EntityAIClassToken) ? static_cast<EntityAI *>(object) : nullptr;
 }

@@ -418,7 +418,7 @@ public:
     for (int i = 0; i < _avoided.Size(); ++i) _avoided[i].until = Time(0);
   }
   // The side the entity is seen under: civilian once destroyed.
-  int GetTargetSide() const { return IsDestroyedAI() ? SideCivilian : _targetSide; }
+  virtual int GetTargetSide() const { return IsDestroyedAI() ? SideCivilian : _targetSide; }
   void SetSide(int side) { _targetSide = side; }
   // The mission's variable name of the entity.
   void SetVarName(RString name) override { _varName = name; }
@@ -601,6 +601,38 @@ public:
   // The brains in the driver's and gunner's seats; none here.
   virtual AIBrain *DriverBrain() const { return nullptr; }
   virtual AIBrain *GunnerBrain() const { return nullptr; }
+
+  // ---- crew roles and crewed-vehicle answers (crewed vehicles override) ----
+  // The brains of the roles: the driver's and gunner's seats here, no
+  // observer; a holder's weapons are aimed by its gunner's brain.
+  virtual AIBrain *GetDriverBrain() const { return DriverBrain(); }
+  virtual AIBrain *GetGunnerBrain() const { return GunnerBrain(); }
+  virtual AIBrain *GetObserverBrain() const { return nullptr; }
+  virtual AIBrain *GetTurretBrain(const TurretContext &context) const { return GetGunnerBrain(context); }
+  // Whether the crew is seen on the entity; no crew here.
+  virtual bool IsCrewVisible() const { return false; }
+  // Whether the player commands or drives the entity; no crew here.
+  virtual bool IsPlayerCommanding() const { return false; }
+  virtual bool IsPlayerDriving() const { return false; }
+  // Fills the tank by the amount; an entity without a tank ignores it.
+  virtual void Refuel(float amount) {}
+  // The optics the person's seat shows: its colour (opaque black here)
+  // and whether it is forced (never in the external view, never here).
+  virtual PackedColor GetOpticsColor(const Person *person) const { return PackedColor(0xFF000000); }
+  virtual bool GetForceOptics(const Person *person, bool external) const { return false; }
+  // The air vehicles' landing orders; nothing for the others.
+  virtual void Land() {}
+  virtual void CancelLand() {}
+  // The vibration the player's input device gets: the caller fills the
+  // record with its defaults and the entity sets what it shakes.
+  struct ForceFeedbackValues {
+    float values[5] = {0, 0, 0.3f, 0.3f, 0};
+  };
+  virtual void GetForceFeedback(ForceFeedbackValues &values) const {}
+  // The supply a vehicle of the entity's kind still lacks, 0..1; none here.
+  virtual float NeedsFuelCargo() const { return 0.0f; }
+  virtual float NeedsAmmoCargo() const { return 0.0f; }
+  virtual float NeedsRepairCargo() const { return 0.0f; }
 
   // ---- threat and fire ----
   // The distance and factor the triggers weigh threats with (the threat
@@ -2193,6 +2225,20 @@ public:
   // until the soldiers' equipment comes.
   virtual bool IsNVGogglesInUse() const { return false; }
 
+  // A hit of the amount at the person's own hit position, credited to the
+  // shooter with the ammunition, and the report of the person's death with
+  // its killer; recorded until the soldiers' hit points come.
+  struct RecordedHit {
+    SoftLink<Object> shooter;
+    float amount = 0.0f;
+    RString ammo;
+  };
+  virtual void HitAtOwnPosition(EntityAI *shooter, float amount, const RString &ammo);
+  virtual void ReportDeath(EntityAI *killer);
+  const AutoArray<RecordedHit> &GetRecordedHits() const { return _recordedHits; }
+  int GetDeathReports() const { return _deathReports; }
+  Object *GetReportedKiller() const { return _reportedKiller.GetLink(); }
+
 private:
   int _state = 0;
   int _sensorRowID = -1;
@@ -2207,6 +2253,9 @@ private:
   int _cameraTypeSwitches = 0;
   Ref<AbstractWave> _speakingWave;
   Ref<AbstractWave> _directSpeechWave;
+  AutoArray<RecordedHit> _recordedHits;
+  int _deathReports = 0;
+  SoftLink<Object> _reportedKiller;
 };
 
 EntityAI *CastToEntityAI(Object *object);

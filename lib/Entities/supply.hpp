@@ -74,11 +74,13 @@ public:
   Magazine *GetMagazineCargo(int index) const { return _magazineCargo[index]; }
   const RefArray<WeaponType> &GetWeaponCargo() const { return _weaponCargo; }
   const RefArray<Magazine> &GetMagazineCargo() const { return _magazineCargo; }
-  // The fuel and ammunition the store carries for others.
+  // The fuel, ammunition and repair the store carries for others.
   float GetFuelCargo() const { return _fuelCargo; }
   void SetFuelCargo(float fuel) { _fuelCargo = fuel; }
   float GetAmmoCargo() const { return _ammoCargo; }
   void SetAmmoCargo(float ammo) { _ammoCargo = ammo; }
+  float GetRepairCargo() const { return _repairCargo; }
+  void SetRepairCargo(float repair) { _repairCargo = repair; }
   // The units that announced that they are being supplied here; the
   // entity's saved state keeps them as "SupplyUnits".
   AutoArray<LLink<AIBrain>> &SuppliedUnits() { return _suppliedUnits; }
@@ -93,6 +95,7 @@ private:
   RefArray<Magazine> _magazineCargo;
   float _fuelCargo = 0;
   float _ammoCargo = 0;
+  float _repairCargo = 0;
   AutoArray<LLink<AIBrain>> _suppliedUnits;
 
   bool _pendingWork = false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "El/Math/math3dP.hpp"
+#include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 
 class AIBrain;
@@ -56,6 +57,10 @@ public:
   // Registers the code that the client runs when another machine publishes
   // the named variable: forwarded to the client, nothing without one.
   void AddPublicVariableEventHandler(const RString &name, const GameValue &code);
+
+  // Creates the vehicle's turret (named by its path of indices from the
+  // top-level turret) on the other machines; nothing without a client.
+  virtual void CreateTurret(Object *vehicle, const AutoArray<int> &path, Turret *turret) {}
 
   // The per-frame drawing hook of the landscape's draw passes.
   virtual void OnDraw() {}

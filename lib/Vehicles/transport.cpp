@@ -12,6 +12,7 @@
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Vehicles/transportType.hpp"
+#include "lib/Vehicles/turretFunctors.hpp"
 #include "lib/Vehicles/turretType.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
@@ -118,12 +119,6 @@ Transport::~Transport() {
 
 bool Transport::IsKindOf(const ObjectClassToken &token) const {
   return &token == &TransportClassToken || EntityAIFull::IsKindOf(token);
-}
-
-bool Transport::IsPersonInside(const Object *person) const {
-  const Person *inside = dynamic_cast<const Person *>(person);
-  const AIBrain *brain = inside ? inside->GetBrain() : nullptr;
-  return brain && brain->GetInVehicle() == this;
 }
 
 void Transport::AdjustSoundForListener(float &obstruction, float &occlusion, int mode) const {
@@ -554,11 +549,8 @@ int Transport::FindCargoPosition(const Person *person, int preferred) const {
 
 bool Transport::CanGetInAny(const Person *person) const {
   if (CanGetInDriver(person) || FindCargoPosition(person, -1) >= 0) return true;
-  if (!_transportType) return false;
-  const RefArray<TurretType> &types = _transportType->GetTurrets();
-  for (int i = 0; i < _turrets.Size() && i < types.Size(); ++i)
-    if (CanGetInTurret(_turrets[i], types[i], person)) return true;
-  return false;
+  CanGetInSomeTurret func(person);
+  return ForEachTurret(func);
 }
 
 namespace {

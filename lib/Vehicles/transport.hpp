@@ -22,6 +22,7 @@
 #include "lib/Vehicles/turret.hpp"
 
 class LODShapeWithShadow;
+class SurfaceInfo;
 class TransportType;
 class TurretType;
 struct GetInPoint;
@@ -165,7 +166,9 @@ public:
   bool CanTakeCargoPosition(int index, const Person *person, int compartments) const;
 
   // ---- the slots Transport adds, in slot order ----
-  virtual void MoveTurrets(const Matrix3P &oldOrientation, const Matrix3P &newOrientation) {}
+  // Each top-level turret is stabilised, with its own type, for the turn
+  // of the vehicle from the old orientation to the new one.
+  virtual void MoveTurrets(const Matrix3P &oldOrientation, const Matrix3P &newOrientation);
   // The sound controller "randomizer".
   virtual float GetLightRandom() const { return _lightRandom; }
   virtual float GetCamPos() const { return 0.0f; }
@@ -189,9 +192,12 @@ public:
   // position itself or a travel derived from it); a vehicle without damper
   // state answers 0.
   virtual float GetDamperValue(int damper) const { return 0.0f; }
-  // The view's level, the query EntityAI's view readiness asks (its slot
-  // is EntityAI's now).
-  int GetViewLevel(int viewKind) const override { return -1; }
+  // The model level of the view (1 observer, 2 and 3 driver, 4 gunner, 5
+  // cargo), the query EntityAI's view readiness asks (its slot is
+  // EntityAI's now): the cargo view level (resolution 1200), the pilot's
+  // (1100) or the gunner's (1000), each with the fallback its seat takes;
+  // -1 for other views or without one (transportRoles.cpp).
+  int GetViewLevel(int viewKind) const override;
   virtual void PrepareViewLevel(int viewKind) {}
   // The get-out and get-in hooks: the vehicle's get-out activity asks
   // whether the vehicle is ready to let the unit out and tells it when the
@@ -241,8 +247,11 @@ public:
   // Where the vehicle's sounds come from in model space.
   virtual Vector3P GetSoundPosition() const { return Vector3P(0, 0, 1); }
   virtual Vector3P GetOffsetVector() const { return Vector3P(0, -1, 2); }
-  // Stores the driver-busy value (a land mode).
-  virtual void SetDriverBusy(int32_t mode) { _driverBusy = mode; }
+  // With a driver brain: stores the driver-busy value (a land mode); a
+  // busy driver stops (STOPPING unless stopping or stopped already), and
+  // a driver no longer busy ends its handling of STOPPING. Nothing without
+  // a driver brain.
+  virtual void SetDriverBusy(int32_t mode);
   virtual bool CanExitNormally(const AIBrain *unit) const { return false; }
   // The get-in point at a position: its direction leads from the vehicle
   // to it, (0, 0, 1) within 0.1 m of the vehicle (transportGetIn.cpp).
@@ -274,7 +283,8 @@ public:
   virtual bool CanBeUsed() const;
   // The vehicle can be entered: the same test.
   virtual bool CanBeEntered() const { return CanBeUsed(); }
-  virtual bool CrewMustLeave() const { return false; }
+  // The crew must leave a vehicle that cannot be both used and operated.
+  virtual bool CrewMustLeave() const { return !(CanBeUsed() && CanBeOperated()); }
   // Whether the person stands within reach of the position's nearest
   // get-in point: dist2 (set) at most maxDist2 and, with checkDir, facing
   // within 45 degrees of the point's direction.
@@ -291,8 +301,10 @@ public:
   // locked, the vehicle can be entered and has a driver's seat, the person
   // can play the get-in move, and the seat is empty or its occupant dead.
   virtual bool CanGetInDriver(const Person *person) const;
-  virtual bool CanGetInGunner(const Person *person) const { return false; }
-  virtual bool CanGetInCommander(const Person *person) const { return false; }
+  // Whether the primary gunner's (observer's) turret exists and the person
+  // may take it.
+  virtual bool CanGetInGunner(const Person *person) const;
+  virtual bool CanGetInCommander(const Person *person) const;
   // The same for the turret of the type.
   virtual bool CanGetInTurret(const Turret *turret, const TurretType *type, const Person *person) const;
   // A cargo seat the person (null: anybody) may take, the preferred one
@@ -303,7 +315,11 @@ public:
   // The driver's seat, a cargo seat or a turret may be taken.
   virtual bool CanGetInAny(const Person *person) const;
   virtual void SimulateRespawn(float deltaT) {}
-  virtual void DamageCrew(EntityAI *killer, float damage, const RString &ammo) {}
+  // Every crew member takes a share of the damage (cargo from the last
+  // seat, the driver, then the gunners); the dead are reported with the
+  // killer, and a vehicle its crew must leave gets its bail-out time 1.5 to
+  // 7 s ahead (transportCrewDamage.cpp).
+  virtual void DamageCrew(EntityAI *killer, float damage, const RString &ammo);
   virtual void UnitLeaves(AIBrain *unit) {}
   virtual void HookAction0() {}
   virtual void HookAction0b() {}
@@ -499,7 +515,11 @@ public:
   VehicleTurnMode GetTurnMode() const { return _turnMode; }
   void SetTurnMode(VehicleTurnMode mode) { _turnMode = mode; }
   const Vector3P &GetDriverPos() const { return _driverPos; }
-  void SetDriverPos(const Vector3P &position) { _driverPos = position; }
+  // The commander's order to drive to the position (the move mode MOVE).
+  void SetDriverPos(const Vector3P &position) {
+    _moveMode = VMMMove;
+    _driverPos = position;
+  }
   const Vector3P &GetDirWanted() const { return _dirWanted; }
   void SetDirWanted(const Vector3P &direction) { _dirWanted = direction; }
   int32_t GetDriverBusy() const { return _driverBusy; }
@@ -520,9 +540,11 @@ public:
   const RefArray<Turret> &GetTurrets() const { return _turrets; }
   RadioChannel *GetRadio() const { return _radio.GetRef(); }
 
-  // ---- sound through the hull (least form until the crew positions come) ----
-  // Whether the person sits inside a closed position: here, whether the
-  // person's brain rides this vehicle.
+  // ---- sound through the hull ----
+  // Whether the person is inside: the driver and the gunners while turned
+  // in (always on a type that does not hide its crew; never a gunner of a
+  // turret viewed from outside), anyone else while moving into or riding
+  // this vehicle (transportCrewDamage.cpp).
   bool IsPersonInside(const Object *person) const;
   // Damps both factors of a sound by the mode's factor (1 until set) and
   // records the mode: 0 a sound made inside heard outside (or a listener
@@ -574,7 +596,183 @@ public:
   // it is mounted on, then its body and gun).
   Matrix4P GetTurretTransform(const Turret &turret) const;
 
+  // ---- crew roles and vehicle queries (transportRoles.cpp) ----
+  // The brains of the driver, of the primary gunner turret's person (none
+  // when the driver stands in for it or the turret is empty) and of the
+  // primary observer turret's person.
+  AIBrain *DriverBrain() const override;
+  AIBrain *GunnerBrain() const override;
+  AIBrain *ObserverBrain() const;
+  // The roles: the gunner is the driver on a type without a primary gunner
+  // turret.
+  AIBrain *GetDriverBrain() const override { return DriverBrain(); }
+  AIBrain *GetGunnerBrain() const override;
+  using EntityAI::GetGunnerBrain;
+  AIBrain *GetObserverBrain() const override { return ObserverBrain(); }
+  // The brain aiming the position's weapons: the effective commander's
+  // under manual fire for a primary gunner turret, else the gunner's.
+  AIBrain *GetTurretBrain(const TurretContext &context) const override;
+  // Under manual fire whether there is an effective commander, else
+  // whether the position's gunner has a brain.
+  bool HasTurretBrain(const TurretContext &context) const;
+  // The crew shows: the type hides it in combat, or is crew-vulnerable.
+  bool IsCrewVisible() const override;
+  // With the world's player control on and a player entity: the player is
+  // the primary observer's person or the driver (commanding also as the
+  // primary gunner's person); IsPlayerBrain whether the brain is the
+  // player entity's.
+  bool IsPlayerCommanding() const override;
+  bool IsPlayerDriving() const override;
+  bool IsPlayerBrain(const AIBrain *brain) const;
+  // Bit 0x10 of the can-see flags of the person's role (primary observer,
+  // driver, primary gunner); false for anyone else.
+  bool RoleCanSeeFlag(const Person *person) const;
+  // Takes the amount from the tank ("Fuel" when having fuel changed, held
+  // in 0..capacity) and answers whether fuel is left; Refuel gives it.
+  bool ConsumeFuel(float amount);
+  void Refuel(float amount) override { ConsumeFuel(-amount); }
+  // fuel / capacity; 0 for a capacity that is not positive.
+  float GetFuelFraction() const;
+  // The commander's order of a heading (radians): the wanted direction,
+  // forward unless the driver was told a speed, turning to it.
+  void SetAzimutWanted(float azimut);
+  // Whether the driver drives by itself (FORMATION, MOVE, STOP), not by
+  // direct orders.
+  bool IsDriverFree() const;
+  struct SteerResult {
+    float speed = 0.0f;
+    float heading = 0.0f;
+  };
+  // Steers at the driver brain's steer point: the heading to it (away from
+  // it when reversing) and a speed from the distance, at least the speed
+  // factor's share of maxSpeed / 36; the engine starts for a speed of at
+  // least 0.01. A point that is not finite gives 0 and 0.
+  void SteerToPoint(AIBrain *driver, SteerResult &out, float speedFactor);
+  // The type's compartment mask of the cargo seat (the last one's for
+  // higher seats, 0 for none).
+  int GetCargoCompartments(int index) const;
+  // The view level's shadow setting with its diffuse and ambient factors
+  // (cargo, pilot or gunner view level); false with 1 and 1 otherwise.
+  bool ViewShadow(int level, bool enabled, float &diff, float &amb) const;
+  // The optics of the person's seat: the driver's or the turret's (the
+  // out variants for a turret turned out on a type that hides its crew);
+  // none, opaque black and false for anyone else.
+  LODShapeWithShadow *GetOpticsModel(const Person *person) const override;
+  PackedColor GetOpticsColor(const Person *person) const override;
+  bool GetForceOptics(const Person *person, bool external) const override;
+  // The proxies of the level: the driver's, the cargo seats', the turrets'
+  // and the other proxies drawn with the vehicle.
+  int CountLevelProxies(int level) const;
+  // The world transform of the crew member's proxy at the first level (the
+  // vehicle's own without one), and its inverse.
+  Matrix4P GetCrewProxyTransform(const Object *crew) const;
+  Matrix4P GetCrewProxyInvTransform(const Object *crew) const;
+  // The world point to aim at: a turned-out living driver with a proxy at
+  // the crew level, else the first gunner that can be hit there, else the
+  // object's default aiming point.
+  Vector3P GetCrewAimPoint() const;
+  // The entity's placement, then a type with a driver tilted to the
+  // surface and lifted onto its lowest contact point, a driverless one
+  // kept upright by its centre offset.
+  void PlaceOnSurface(Matrix4P &transform);
+  using Entity::PlaceOnSurface;
+  // A hit point damaged while the engine runs sets the damage alarm for 5 s.
+  void OnHitPointDamaged(int hitIndex, Object *killer) override;
+  static constexpr int32_t DamageAlarmMs = 5000;
+  // The pilot light, 0 or 1.
+  float GetLightsValue() const override { return _lightOn ? 1.0f : 0.0f; }
+  // Never while alive; a coming explosion within 60 s counts.
+  Time GetTimeOfDeath() const override;
+  void SetExplosionTime(Time time) { _explosionTime = time; }
+  // Every level animated fully; the camera inside draws the vehicle in
+  // pass 3.
+  int IsAnimated(int level) const override { return 2; }
+  int GetPass(int level) const override;
+  // The engine's vibration from the engine sound pair.
+  void GetForceFeedback(ForceFeedbackValues &values) const override;
+  // The drag of air and water at the model-space speed (model space).
+  Vector3P Friction(const Vector3P &speed) const;
+  // Tracking per crew role with a brain: observer, gunner, driver, each
+  // with its can-see flags.
+  void TrackTargets(TargetList &list, bool forced, const float (&periods)[3]) override;
+  void TrackTargetsNear(TargetList &list, float range) override;
+  // The update message of a crewed vehicle is 94.
+  int32_t GetNMType(int32_t messageClass) const override;
+  static constexpr int32_t UpdateTransportMessage = 94;
+  // The driver's brain fights: danger not over, or behaviour AWARE,
+  // COMBAT or STEALTH.
+  bool IsInCombatMode() const override;
+
+  // ---- crew-dependent answers, crew damage and hiding (transportCrewDamage.cpp) ----
+  // Whether a class in the entry's "Turrets", searched depth first through
+  // nested "Turrets" (at most 16 deep), has the key true.
+  static bool TypeHasPrimaryTurret(const ParamEntryPtr &entry, const char *key);
+  // The person of the commanding brain; the units assigned to the primary
+  // gunner and observer turrets (none without such a turret).
+  Person *GetCommanderPerson() const;
+  AIBrain *AssignedGunnerOf() const;
+  AIBrain *AssignedObserverOf() const;
+  // The unit's remote-control link points at the world's player person.
+  static bool IsRemoteControlledByPlayer(const AIBrain *unit);
+  // The surface most contacts (at depth 0 or more) touch, the first to reach
+  // the highest count; none without such contacts.
+  struct SurfaceContact {
+    float depth = 0.0f;
+    const SurfaceInfo *surface = nullptr;
+  };
+  void RecordMainSurface(const AutoArray<SurfaceContact> &contacts);
+  const SurfaceInfo *GetSurface() const { return _surface; }
+  // Every turret's network object, with its path from the top-level turret.
+  virtual void CreateNetworkTurrets();
+  // Civilian while no crew member lives (the target side only while the
+  // vehicle itself is not destroyed); else the side its commander gives.
+  int GetTargetSide() const override;
+  virtual int GetSide() const;
+  // The type's cost and the cost of every crew member's type.
+  float GetCost() const override;
+  // The weapons' threat and the threat of every cargo person.
+  Vector3P GetThreat(float distance2, float weight) const override;
+  // 1 - store / capacity of "transportFuel", "transportAmmo" and
+  // "transportRepair" (full without a store); 0 without capacity or when
+  // destroyed. The store's ammunition and repair cargo, 0 without one.
+  float NeedsFuelCargo() const override;
+  float NeedsAmmoCargo() const override;
+  float NeedsRepairCargo() const override;
+  float GetAmmoCargo() const;
+  float GetRepairCargo() const;
+  // On the vehicle's owner: the damage to the vehicle, then (for a positive
+  // amount) to the crew.
+  void Damage(EntityAI *shooter, float amount, const RString &ammo, int flags);
+  // A crew member takes half to the whole amount at its hit position;
+  // true when that killed it (its sensor row then goes on its owner).
+  bool DamageCrewMember(Person *person, EntityAI *shooter, float amount, const RString &ammo);
+  // False while a driver without a unit sits and no driver is assigned;
+  // else whether the vehicle can be used.
+  virtual bool CanBeOperated() const;
+  static constexpr int32_t BailOutAheadMs = 15000;
+  void SetCrewBailOutTime(Time time) { _crewBailOutTime = time; }
+  // Hiding: turned in above 0.1 (driver or turret gunner); the wanted value
+  // of the driver, or of a gunner whose turret can hide.
+  bool IsPersonHidden(const Person *person) const;
+  void SetPersonHiddenWanted(const Person *person, float value);
+  void TurnIn(const Person *person) { SetPersonHiddenWanted(person, 1.0f); }
+  void TurnOut(const Person *person) { SetPersonHiddenWanted(person, 0.0f); }
+  // At mission start on a type that hides its crew: driver and gunners
+  // turned in for a commander in combat (or as the type forces), each
+  // playing the action of its state.
+  virtual void InitCrewHiding();
+  // The turret AI's hiding step: a player's gunner controls its view; an
+  // AI gunner follows a living commander's example or the type's force.
+  void UpdateGunnerHiding(const TurretContext &context, float deltaT);
+  // Scales a sound's in-out coefficients for the listener's person (null
+  // for a listener without one): mode 1 for a listener outside, other
+  // modes inside; mode 2 damps at most to 0.5 and 0.8.
+  void AdjustSoundForListener(const Person *listener, float &occlusion, float &obstruction, int mode) const;
+
 protected:
+  // One role's tracking pass (the entity's tracking step).
+  virtual void TrackRoleTargets(TargetList &list, AIBrain *unit, int flags, bool forced, float range,
+                                const float (&periods)[3]);
   // Whether the seat's occupant leaves it free for the person: none, or
   // dead.
   static bool SeatFree(const Person *occupant);
@@ -622,6 +820,8 @@ protected:
   PermanentLink<Turret> _opticsEffectsTurret;
   bool _opticsEffectsHidden = false, _opticsEffectsDriver = false;
   int32_t _lastInputFrame = 0;
+  // The surface under the vehicle, from its last ground contacts.
+  const SurfaceInfo *_surface = nullptr;
 
 private:
   void InitTransport(Person *driver);

@@ -324,6 +324,17 @@ bool Turret::Simulate(Transport &owner, const TurretType &type, float deltaT, Si
   return result;
 }
 
+void Turret::ForEachWithPath(Transport &owner, AutoArray<int> &path) {
+  if (!owner.IsLocal()) return;
+  NetworkManager::GetInstance().CreateTurret(&owner, path, this);
+  for (int i = 0; i < _turrets.Size(); ++i) {
+    if (!_turrets[i]) continue;
+    path.Add(i);
+    _turrets[i]->ForEachWithPath(owner, path);
+    path.Resize(path.Size() - 1);
+  }
+}
+
 void Turret::Stabilize(Transport &owner, const TurretType &type, const Matrix3P &oldParent,
                        const Matrix3P &newParent) {
   const float yBefore = _yRot;

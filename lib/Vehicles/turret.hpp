@@ -82,6 +82,10 @@ public:
   // world direction in the axes the type stabilises, then the nested
   // turrets with their own frames.
   void Stabilize(Transport &owner, const TurretType &type, const Matrix3P &oldParent, const Matrix3P &newParent);
+  // On the owner's machine: the network manager creates this turret on
+  // the other machines under the path, then each nested turret with the
+  // path extended by its index, depth first.
+  void ForEachWithPath(Transport &owner, AutoArray<int> &path);
   // Switches stabilisation, converting the wanted angles between the
   // parent frame and world space; nothing when it is already so.
   void SetGunStabilized(bool on, const Matrix3P &parent);

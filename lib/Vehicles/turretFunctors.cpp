@@ -202,6 +202,26 @@ bool GunnerCanBeHit::operator()(EntityAI *, const TurretContext &context) {
   return true;
 }
 
+bool HideGunnerFunc::operator()(EntityAI *, const TurretContext &context) {
+  if (!context._turret || !context._gunner || !context._turretType) return false;
+  const TurretType &type = *context._turretType;
+  const float value = type.CanHideGunner() && (_hide || type.ForceHideGunner()) ? 1.0f : 0.0f;
+  context._turret->SetCrewHidden(value);
+  context._turret->SetCrewHiddenWanted(value);
+  context._gunner->SwitchAction(value > 0.1f ? type.GetGunnerInAction() : type.GetGunnerAction());
+  context._gunner->RefreshCrewState();
+  return false;
+}
+
+bool DammageGunner::operator()(EntityAI *entity, const TurretContext &context) {
+  Transport *vehicle = FunctorVehicle(entity);
+  if (!vehicle || !context._turret || !context._gunner) return false;
+  // Counted: a death that clears the seat does not free the person here.
+  Ref<Person> gunner = context._gunner;
+  if (vehicle->DamageCrewMember(gunner, _shooter, _amount, _ammo)) gunner->ReportDeath(_shooter);
+  return false;
+}
+
 bool GetGunnerCost::operator()(EntityAI *, const TurretContext &context) {
   if (!context._turret || !context._gunner) return false;
   if (const EntityAIType *type = context._gunner->GetAIType()) *_sum += type->GetCost();

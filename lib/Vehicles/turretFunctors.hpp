@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Es/Strings/rString.hpp"
 #include "lib/Entities/turretContext.hpp"
 
 class EntityAIType;
@@ -374,6 +375,33 @@ private:
 };
 
 // Adds the "cost" of every turret gunner's type; never stops.
+// On a turret with a gunner: its hidden and hidden-wanted values become 1
+// when its type can hide the gunner and the hide flag is set or the type
+// forces it, else 0; the gunner then plays the turret's action for that
+// state and is refreshed.
+class HideGunnerFunc : public ITurretFunc {
+public:
+  explicit HideGunnerFunc(bool hide) : _hide(hide) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  bool _hide;
+};
+
+// On a turret with a gunner: the vehicle's crew damage for that gunner,
+// whose death is reported with the shooter.
+class DammageGunner : public ITurretFunc {
+public:
+  DammageGunner(EntityAI *shooter, float amount, const RString &ammo)
+      : _shooter(shooter), _amount(amount), _ammo(ammo) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  EntityAI *_shooter;
+  float _amount;
+  RString _ammo;
+};
+
 class GetGunnerCost : public ITurretFunc {
 public:
   explicit GetGunnerCost(float *sum) : _sum(sum) {}

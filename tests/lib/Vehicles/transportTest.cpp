@@ -196,8 +196,10 @@ TEST_F(TransportTest, TheLightRandomIsTheLastDrawOfConstruction) {
 }
 
 TEST_F(TransportTest, SideSixIsStoredAsTwo) {
-  EXPECT_EQ(Vehicle(Make("Sided"))->GetTargetSide(), 2);
-  EXPECT_EQ(Vehicle()->GetTargetSide(), 3);
+  // The stored side; an empty vehicle's target side is civilian whatever
+  // it stores.
+  EXPECT_EQ(Vehicle(Make("Sided"))->EntityAI::GetTargetSide(), 2);
+  EXPECT_EQ(Vehicle()->EntityAI::GetTargetSide(), 3);
 }
 
 TEST_F(TransportTest, ADriverGivenToTheConstructorIsReportedAndSeated) {
@@ -245,6 +247,7 @@ TEST_F(TransportTest, ASavedVehicleLoadsBackEqual) {
   vehicle->SetCargoMan(1, passenger);
   vehicle->SetCargoLocked(2, true);
   vehicle->SetFuel(20);
+  vehicle->SetDriverPos(Vector3P(1, 2, 3));
   vehicle->SetMoveMode(VMMSlow);
   vehicle->SetTurnMode(VTMRight);
   vehicle->SetLock(LSLocked);
@@ -256,7 +259,6 @@ TEST_F(TransportTest, ASavedVehicleLoadsBackEqual) {
   vehicle->SetGetInTime(Time(Now + 5000));
   vehicle->SetGetOutTime(Time(Now - 2000));
   vehicle->SetTurretFrontUntil(Time(Now + 3000));
-  vehicle->SetDriverPos(Vector3P(1, 2, 3));
   vehicle->SetDirWanted(Vector3P(0, 0, 1));
   vehicle->GetCommanderFire()._gunner = SoftLink<Object>(driver);
   vehicle->GetCommanderFire()._weapon = 2;
@@ -514,6 +516,8 @@ TEST_F(TransportTest, ReadyToMoveOnceNobodyLiveWaits) {
   EXPECT_TRUE(vehicle->IsReadyToMove());
   EXPECT_EQ(vehicle->GetGetInUnits().Size(), 0);
   EXPECT_EQ(vehicle->GetGetOutUnits().Size(), 0);
+  // Only a driver with a brain is kept busy.
+  vehicle->SetDriver(NewPerson());
   vehicle->SetDriverBusy(LMGetOut);
   EXPECT_FALSE(vehicle->IsReadyToMove());
 }
