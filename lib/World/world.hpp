@@ -590,6 +590,11 @@ public:
   // The game mode: 0 network, 1 arcade, 2 intro.
   int GetMode() const { return _mode; }
   void SetMode(int mode) { _mode = mode; }
+  // The scene mode: 0 in the game; an intro, outro or other cutscene sets
+  // its kind. While it is other than 0, cargo changes and new weapon holders
+  // are not announced to the network.
+  int GetSceneMode() const { return _sceneMode; }
+  void SetSceneMode(int mode) { _sceneMode = mode; }
 
   // Registers an entity that moves at 330 m/s or faster (once).
   void AddSupersonicObject(Entity *entity);
@@ -1156,6 +1161,7 @@ private:
   Ref<EntityType> _cloudletType;
   Ref<EntityType> _staticType;
   int _mode = 1;
+  int _sceneMode = 0;
   float _acceleratedTime = 1.0f;
   float _frameTimeCorrection = 0;
   bool _lastSimulationEnabled = false;
