@@ -7,6 +7,7 @@
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entityType.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Entities/weaponObject.hpp"
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Objects/shapeBank.hpp"
 
@@ -98,9 +99,19 @@ RString MagazineType::GetPictureName() const { return _picture.IsEmpty() ? _name
 
 LODShapeWithShadow *MagazineType::GetModel() const { return _model.GetRef(); }
 
+WeaponObject *MagazineType::GetSpecialObject() const { return _specialObject.GetRef(); }
+
 void MagazineType::ShapeAddRef() {
   if (_shapeRef++ > 0) return;
   if (_ammo) _ammo->ShapeAddRef();
+  if (_modelSpecialName.IsEmpty()) {
+    _specialObject.Free();
+    return;
+  }
+  Ref<LODShapeWithShadow> model = GShapes().New(NormalizeModelName(_modelSpecialName).Data(), 0);
+  _specialObject = new WeaponObject(model, new EntityPlainType(model), CreateObjectId());
+  // The handler hears at once of the model and of its loaded levels.
+  model->AddLoadHandler(this);
 }
 
 void MagazineType::ShapeRelease() {
@@ -112,8 +123,19 @@ void MagazineType::ShapeRelease() {
     return;
   }
   if (--_shapeRef > 0) return;
+  if (_specialObject && _specialObject->GetShape() && _specialObject->GetShape()->HasLoadHandler(this))
+    _specialObject->GetShape()->RemoveLoadHandler(this);
   if (_ammo) _ammo->ShapeRelease();
 }
+
+void MagazineType::LODShapeLoaded(LODShape *shape) {
+  const RString fire = MemberText(_parClass, "selectionFireAnim");
+  _fireAnimation.SetSelection(fire.Data() ? fire.Data() : "", "");
+}
+
+void MagazineType::ShapeLoaded(LODShape *shape, int level) { _fireAnimation.InitLevel(shape, level); }
+
+void MagazineType::ShapeUnloaded(LODShape *shape, int level) { _fireAnimation.DeinitLevel(shape, level); }
 
 void MagazineType::ModelAddRef() {
   if (_modelRef++ > 0) return;

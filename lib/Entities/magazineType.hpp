@@ -8,10 +8,12 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
+#include "lib/Animation/sectionAnimation.hpp"
 #include "lib/Shape/shape.hpp"
 
 class AmmoType;
 class LODShapeWithShadow;
+class WeaponObject;
 
 // A class of "CfgMagazines": names, picture, slot kind, capacity, the speed
 // it gives its ammunition, its reload action and the ammunition it holds.
@@ -39,11 +41,21 @@ public:
 
   // The users of the magazine's model data: every magazine of the type is
   // one for its whole life. The first user takes a shape reference on the
-  // ammunition type, the last one gives it back. A release without a user
-  // is reported and changes nothing.
+  // ammunition type and makes the weapon object of "modelSpecial" (none
+  // for an empty name), whose model then has the type as load handler (the
+  // fire textures of "selectionFireAnim" bind level by level); the last
+  // user unregisters the handler and gives the ammunition's reference back,
+  // and the object stays until the next first user. A release without a
+  // user is reported and changes nothing.
   void ShapeAddRef();
   void ShapeRelease();
   int GetShapeUsers() const { return _shapeRef; }
+  WeaponObject *GetSpecialObject() const;
+  const AnimationAnimatedTexture &GetFireAnimation() const { return _fireAnimation; }
+
+  void LODShapeLoaded(LODShape *shape) override;
+  void ShapeLoaded(LODShape *shape, int level) override;
+  void ShapeUnloaded(LODShape *shape, int level) override;
   // The users of the "model": the first loads it from the shape bank, the
   // last drops it; an empty "model" gives none. A release without a user
   // is reported and changes nothing.
@@ -100,6 +112,8 @@ private:
   RString _reloadAction;
   RString _modelSpecialName;
   int _shapeRef = 0;
+  Ref<WeaponObject> _specialObject;
+  AnimationAnimatedTexture _fireAnimation;
   Ref<LODShapeWithShadow> _model;
   int _modelRef = 0;
   bool _useAction = false;

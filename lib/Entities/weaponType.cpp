@@ -1,14 +1,19 @@
 #include "lib/Entities/weaponType.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "El/QStream/dataFileNames.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Framework/errorCapture.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Entities/entityType.hpp"
 #include "lib/Entities/magazine.hpp"
+#include "lib/Entities/weaponObject.hpp"
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/World/soundSystem.hpp"
@@ -316,49 +321,329 @@ WeaponType *WeaponType::LoadRef(ParamArchive &ar) {
 
 namespace {
 
-// Weapon models load without the bank's mark.
+// Weapon models load without the bank's mark; optics models turned.
 constexpr uint32_t WeaponModelLoadFlags = ShapeBank::LoadNoBankMark;
+constexpr uint32_t OpticsModelLoadFlags = ShapeBank::LoadReversed;
+// The special flag of a model drawn as an optics view.
+constexpr uint32_t OpticsModelFlag = 0x800000;
+// Directions shorter than this (squared) have no meaning.
+constexpr float MinDirection2 = 0.01f;
+// The camera point of a model without "memoryPointCamera".
+const Vector3P DefaultCameraPos(0.193f, 0.166f, 0);
+// The cartridge velocity per metre of offset of the "cartridgeVel" point.
+constexpr float CartridgeVelocityScale = 50.0f;
+
+const char *WeaponText(const RString &text) { return text.Data() ? text.Data() : ""; }
+
+// The name of a muzzle's class, for its report lines.
+const char *MuzzleClassName(const ParamEntryPtr &cls) { return cls ? cls->GetName().Data() : ""; }
+
+// A magazine slot value as a weapon animation source: read from the slot a
+// weapon object draws with, 0 for any other object.
+class WeaponSlotValue : public AnimatedMemberFunc0 {
+public:
+  using Function = float (MagazineSlot::*)() const;
+  explicit WeaponSlotValue(Function function) : _function(function) {}
+  float operator()(const Object *obj) const override {
+    const MagazineSlot *slot = WeaponObject::ContextOf(obj);
+    return slot ? (slot->*_function)() : 0.0f;
+  }
+
+private:
+  Function _function;
+};
+
+constexpr struct {
+  const char *name;
+  WeaponSlotValue::Function function;
+} WeaponSlotSources[] = {
+    {"revolving", &MagazineSlot::GetRevolvingPhase},
+    {"reload", &MagazineSlot::GetReloadPhase},
+    {"reloadmagazine", &MagazineSlot::GetReloadMagazinePhase},
+    {"isempty", &MagazineSlot::GetIsEmptyPhase},
+};
 
 } // namespace
 
+// ---- cursors ----------------------------------------------------------------------------
+
+WeaponCursor::WeaponCursor() = default;
+WeaponCursor::~WeaponCursor() = default;
+WeaponCursor::WeaponCursor(const WeaponCursor &other) = default;
+WeaponCursor &WeaponCursor::operator=(const WeaponCursor &other) = default;
+
+void LoadWeaponCursor(WeaponCursor &cursor, const char *name) {
+  const char *text = name ? name : "";
+  ParamEntryPtr root = Pars().FindEntry("CfgWeaponCursors");
+  ParamEntryPtr cls = root && root->IsClass() ? root->FindEntry(text) : ParamEntryPtr();
+  if (!cls || !cls->IsClass()) {
+    const RString file = NormalizeTextureName(RString(text));
+    cursor.texture = file.IsEmpty() ? Ref<Texture>() : GlobLoadTexture(file.Data());
+    cursor.fade = 1.0f;
+    cursor.sections.Clear();
+    return;
+  }
+  const RString texture = NormalizeTextureName(MemberText(cls, "texture"));
+  cursor.texture = texture.IsEmpty() ? Ref<Texture>() : GlobLoadTexture(texture.Data());
+  cursor.fade = MemberFloat(cls, "fade");
+  if (ParamEntryPtr color = cls->FindEntry("color")) cursor.color = GetPackedColor(*color);
+  if (ParamEntryPtr shadow = cls->FindEntry("shadowEnabled"); shadow && !shadow->IsClass())
+    cursor.shadowEnabled = shadow->GetFloat() != 0;
+  cursor.sections.Clear();
+  // A "Sections" that is a value holds no entries to read.
+  ParamEntryPtr sections = cls >> "Sections";
+  if (!sections || sections->IsError() || !sections->IsClass()) return;
+  for (int i = 0; i < sections->GetEntryCount(); ++i) {
+    ParamEntryPtr entry = sections->GetEntry(i);
+    WeaponCursorSection section;
+    section.uMin = MemberFloat(entry, "uMin");
+    section.vMin = MemberFloat(entry, "vMin");
+    section.uMax = MemberFloat(entry, "uMax");
+    section.vMax = MemberFloat(entry, "vMax");
+    section.xOffset = MemberFloat(entry, "xOffset");
+    section.yOffset = MemberFloat(entry, "yOffset");
+    cursor.sections.Add(section);
+  }
+}
+
+// ---- muzzle model data ------------------------------------------------------------------
+
+void MuzzleType::InitShape(WeaponType *weapon) {
+  const ParamEntryPtr &cls = _parClass;
+  // 1. The optics model.
+  ReleaseOpticsModel();
+  _opticsGiven = false;
+  const RString optics = MemberText(cls, "modelOptics");
+  if (!optics.IsEmpty()) {
+    _opticsGiven = true;
+    if (strcmp(WeaponText(optics), "-") != 0)
+      _opticsModel = GShapes().New(NormalizeModelName(optics).Data(), OpticsModelLoadFlags);
+  }
+  if (_opticsModel) _opticsModel->AddLoadHandler(this);
+
+  // 2. The cursors.
+  const RString cursor = MemberText(cls, "cursor");
+  if (!cursor.IsEmpty()) LoadWeaponCursor(_cursor, cursor.Data());
+  const RString cursorAim = MemberText(cls, "cursorAim");
+  if (!cursorAim.IsEmpty()) LoadWeaponCursor(_cursorAim, cursorAim.Data());
+  _cursorSize = MemberFloat(cls, "cursorSize");
+
+  // 3. The muzzle points' defaults.
+  _model.muzzlePos = VZero;
+  _model.muzzleEnd = VZero;
+  _model.muzzleDir = Vector3P(0, 0, 1);
+  _model.cartridgeOutPosIndex = -1;
+  _model.cartridgeOutEndIndex = -1;
+
+  // 4. The points of the model's memory level.
+  LODShape *model = weapon ? weapon->GetModel() : nullptr;
+  const int memory = model ? model->FindMemoryLevel() : -1;
+  if (memory < 0 || !model->LevelRef(memory) || !model->LevelRef(memory)->IsLoaded()) return;
+
+  const RString posName = MemberText(cls, "muzzlePos");
+  const RString endName = MemberText(cls, "muzzleEnd");
+  _model.muzzlePos = model->NamedPointPosition(memory, WeaponText(posName));
+  _model.muzzleEnd = model->NamedPointPosition(memory, WeaponText(endName));
+  const Vector3P muzzle = _model.muzzlePos - _model.muzzleEnd;
+  if (muzzle.SquareSize() < MinDirection2) {
+    if (!posName.IsEmpty() && !endName.IsEmpty())
+      LogReportLine("Bad muzzle direction in %s:'%s'-'%s'", MuzzleClassName(cls), WeaponText(posName),
+                    WeaponText(endName));
+    _model.muzzleDir = Vector3P(0, 0, 1);
+  } else {
+    _model.muzzleDir = muzzle.Normalized();
+  }
+
+  const RString cameraName = MemberText(cls, "memoryPointCamera");
+  if (model->FindNamedSel(memory, WeaponText(cameraName)) >= 0)
+    _model.cameraPos = model->NamedPointPosition(memory, WeaponText(cameraName));
+  else
+    _model.cameraPos = DefaultCameraPos - model->BoundingCenter();
+
+  _model.cameraDir = _model.muzzleDir;
+  if (ParamEntryPtr dirEntry = cls->FindEntry("cameraDir"); dirEntry && !dirEntry->IsClass()) {
+    const RString dirName = dirEntry->GetValue();
+    if (model->FindNamedSel(memory, WeaponText(dirName)) >= 0) {
+      const Vector3P camera = _model.cameraPos - model->NamedPointPosition(memory, WeaponText(dirName));
+      if (camera.SquareSize() < MinDirection2)
+        LogReportLine("Bad camera direction in %s:'%s'-'%s'", MuzzleClassName(cls), WeaponText(cameraName),
+                      WeaponText(dirName));
+      else
+        _model.cameraDir = camera.Normalized();
+    }
+  }
+  const Vector3P &dir = _model.cameraDir;
+  _model.cameraElevation = std::atan2(dir.Y(), std::sqrt(dir.X() * dir.X() + dir.Z() * dir.Z()));
+
+  const RString cartridgeName = MemberText(cls, "cartridgePos");
+  const RString velocityName = MemberText(cls, "cartridgeVel");
+  _model.cartridgeOutPosIndex = model->PointIndex(memory, WeaponText(cartridgeName));
+  _model.cartridgeOutEndIndex = model->PointIndex(memory, WeaponText(velocityName));
+  _model.cartridgePos = model->NamedPointPosition(memory, WeaponText(cartridgeName));
+  _model.cartridgeVel =
+      (model->NamedPointPosition(memory, WeaponText(velocityName)) - _model.cartridgePos) * CartridgeVelocityScale;
+}
+
+void MuzzleType::DeinitShape() {
+  ReleaseOpticsModel();
+  for (WeaponCursor *cursor : {&_cursor, &_cursorAim}) {
+    cursor->texture.Free();
+    cursor->sections.Clear();
+  }
+}
+
+void MuzzleType::ReleaseOpticsModel() {
+  if (_opticsModel && _opticsModel->HasLoadHandler(this)) _opticsModel->RemoveLoadHandler(this);
+  _opticsModel.Free();
+}
+
+void MuzzleType::LODShapeLoaded(LODShape *shape) {
+  if (!shape) return;
+  if (shape->NLevels() > 0) {
+    ShapeUsedLock lock(shape, 0);
+    if (lock) lock->SetTexturesUsage();
+    shape->AddFlags(OpticsModelFlag);
+  }
+  const RString fire = MemberText(_parClass, "selectionFireAnim");
+  _opticsFireAnimation.SetSelection(WeaponText(fire), "");
+}
+
+void MuzzleType::ShapeLoaded(LODShape *shape, int level) { _opticsFireAnimation.InitLevel(shape, level); }
+
+void MuzzleType::ShapeUnloaded(LODShape *shape, int level) { _opticsFireAnimation.DeinitLevel(shape, level); }
+
+void MuzzleTypeLaser::InitShape(WeaponType *weapon) {
+  MuzzleType::InitShape(weapon);
+  const RString cursor = MemberText(_parClass, "cursorAimOn");
+  if (!cursor.IsEmpty()) LoadWeaponCursor(_cursorAimOn, cursor.Data());
+}
+
+void MuzzleTypeLaser::DeinitShape() {
+  MuzzleType::DeinitShape();
+  _cursorAimOn.texture.Free();
+}
+
+// ---- weapon model data ------------------------------------------------------------------
+
+WeaponObject *WeaponType::GetObject() const { return _object.GetRef(); }
+
+LODShapeWithShadow *WeaponType::GetModel() const { return _object ? _object->GetShape() : nullptr; }
+
 void WeaponType::ShapeAddRef() {
   if (_shapeRef++ > 0) return;
-  _model.Free();
+  _object.Free();
   const RString model = _parClass ? MemberText(_parClass, "model") : RString();
-  if (!model.IsEmpty()) _model = GShapes().New(NormalizeModelName(model).Data(), WeaponModelLoadFlags);
+  if (!model.IsEmpty()) {
+    Ref<LODShapeWithShadow> shape = GShapes().New(NormalizeModelName(model).Data(), WeaponModelLoadFlags);
+    _object = new WeaponObject(shape, new EntityPlainType(shape), CreateObjectId());
+  }
   // The handler hears at once of the model and of its loaded levels.
-  if (_model) _model->AddLoadHandler(this);
+  if (LODShapeWithShadow *shape = GetModel()) shape->AddLoadHandler(this);
   else LODShapeLoaded(nullptr);
 }
 
 void WeaponType::ShapeRelease() {
   if (_shapeRef <= 0) {
-    LogReportLine("WeaponType %s: shape released without a user", _name.Data() ? _name.Data() : "");
+    LogReportLine("WeaponType %s: shape released without a user", WeaponText(_name));
     return;
   }
   if (--_shapeRef > 0) return;
-  if (_model) _model->RemoveLoadHandler(this);
+  if (LODShapeWithShadow *shape = GetModel()) shape->RemoveLoadHandler(this);
   else LODShapeUnloaded(nullptr);
-  _model.Free();
+  _object.Free();
 }
 
 void WeaponType::LODShapeLoaded(LODShape *shape) {
   if (shape) {
+    // 1. The points keep their modelled coordinates.
+    shape->_autoCenter = false;
+    shape->AutoCenter(false);
+    // 2. The fire textures.
     const RString fire = MemberText(_parClass, "selectionFireAnim");
-    _fireAnimation.SetSelection(fire.Data() ? fire.Data() : "", "");
+    _fireAnimation.SetSelection(WeaponText(fire), "");
+    // 3. The animation kind, and the skeleton bound while the data is.
+    if (shape->GetSkeletonName().Data() && *shape->GetSkeletonName().Data()) {
+      shape->_animationType = 2;
+      if (!_boundSkeleton) _boundSkeleton = shape->GetSkeleton();
+    } else {
+      shape->_animationType = 0;
+    }
+    // 4. and 5. The animations and their sources.
+    AnimationHolder *own = shape->GetAnimationHolder();
+    if (ParamEntryPtr animations = _parClass ? _parClass->FindEntry("Animations") : ParamEntryPtr();
+        animations && animations->IsClass() && !own)
+      _animations.LoadAnimations(shape, *animations);
+    _animSources.Init(*this, own ? *own : _animations);
   }
+  // 6. The muzzles, also without a model.
   for (const Ref<MuzzleType> &muzzle : _muzzles) muzzle->InitShape(this);
 }
 
 void WeaponType::LODShapeUnloaded(LODShape *shape) {
   for (const Ref<MuzzleType> &muzzle : _muzzles) muzzle->DeinitShape();
+  // The fire textures were unbound level by level before.
+  if (!shape) return;
+  _animations.Clear();
+  _animSources.Clear();
+  if (_boundSkeleton) shape->ReleaseSkeleton(_boundSkeleton);
+  _boundSkeleton = nullptr;
 }
 
-void WeaponType::ShapeLoaded(LODShape *shape, int level) { _fireAnimation.InitLevel(shape, level); }
+void WeaponType::ShapeLoaded(LODShape *shape, int level) {
+  _fireAnimation.InitLevel(shape, level);
+  if (!shape->GetAnimationHolder() && shape->_skeleton) _animations.InitLevel(shape, level);
+}
 
-void WeaponType::ShapeUnloaded(LODShape *shape, int level) { _fireAnimation.DeinitLevel(shape, level); }
+void WeaponType::ShapeUnloaded(LODShape *shape, int level) {
+  _fireAnimation.DeinitLevel(shape, level);
+  if (!shape->GetAnimationHolder() && shape->_skeleton) _animations.DeinitLevel(shape, level);
+}
+
+Ref<AnimationSource> WeaponType::CreateAnimationSource(const AnimationType *type, const char *source) {
+  const char *name = source ? source : "";
+  for (const auto &row : WeaponSlotSources)
+    if (stricmp(row.name, name) == 0)
+      return AnimationSourceMemberFunc::Create(std::make_unique<WeaponSlotValue>(row.function));
+  if (Ref<AnimationSource> common = AnimatedType::CreateAnimationSource(type, name)) return common;
+  LogReportLine("%s - unknown animation source %s", type ? WeaponText(RString(type->GetName().Data())) : "", name);
+  return new AnimationSourceTime(RStringB("time"));
+}
+
+bool WeaponType::PrepareShapeDrawMatrices(SkinMatrices &matrices, const LODShape *shape, int level,
+                                          const WeaponObject &object) const {
+  if (!shape || level < 0 || level >= shape->NLevels()) return false;
+  const Shape *levelShape = shape->LevelShape(level);
+  const int slots = levelShape ? levelShape->SubSkeleton().Size() : 0;
+  matrices.Resize(slots);
+  for (int i = 0; i < slots; ++i) matrices[i] = MIdentity;
+  const AnimationHolder *own = shape->GetAnimationHolder();
+  return AnimatedType::PrepareBoneMatrices(_animSources, matrices, shape, level, &object, own ? *own : _animations);
+}
 
 // ---- magazine slots ---------------------------------------------------------------------
 
 MagazineSlot::MagazineSlot() = default;
 MagazineSlot::~MagazineSlot() = default;
+
+namespace {
+
+float SlotReload(const Magazine &magazine) { return std::min(std::max(magazine._reload, 0.0f), 1.0f); }
+
+} // namespace
+
+float MagazineSlot::GetRevolvingPhase() const {
+  // A type without rounds would divide by 0 and its phase would reach the
+  // bone matrices as infinity or NaN.
+  const MagazineType *type = _magazine ? _magazine->GetType() : nullptr;
+  if (!type || type->GetMaxAmmo() <= 0) return 0;
+  return (SlotReload(*_magazine) + float(_magazine->GetAmmo())) / float(type->GetMaxAmmo());
+}
+
+float MagazineSlot::GetReloadPhase() const { return _magazine ? SlotReload(*_magazine) : 0.0f; }
+
+float MagazineSlot::GetReloadMagazinePhase() const {
+  if (!_magazine || _magazine->_reloadMagazineTotal <= 0) return 0;
+  return std::min(_magazine->_reloadMagazine / _magazine->_reloadMagazineTotal, 1.0f);
+}
+
+float MagazineSlot::GetIsEmptyPhase() const { return _magazine && _magazine->GetAmmo() <= 0 ? 1.0f : 0.0f; }

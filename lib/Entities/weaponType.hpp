@@ -23,6 +23,8 @@
 
 class Texture;
 class Magazine;
+class Skeleton;
+class WeaponObject;
 class WeaponType;
 
 // A post-process effect of an optics view: a class of "CfgOpticsEffect".
@@ -48,15 +50,36 @@ enum WeaponSimulation : int32_t {
 // The kind of a name; WSUnknown for a name outside the table.
 WeaponSimulation WeaponSimulationByName(const char *name);
 
-// A cursor of a muzzle as it is drawn: its texture sections, fade, colour
-// and shadow. The records hold these construction values until the cursor
-// classes are read.
+// One piece of a cursor: a rectangle of its texture and where it is drawn
+// from the cursor's centre.
+struct WeaponCursorSection {
+  float uMin = 0, vMin = 0, uMax = 0, vMax = 0;
+  float xOffset = 0, yOffset = 0;
+};
+
+// A cursor of a muzzle as it is drawn: its texture and texture sections,
+// fade, colour and shadow. The records hold these construction values until
+// the cursor is loaded (LoadWeaponCursor).
 struct WeaponCursor {
+  WeaponCursor();
+  ~WeaponCursor();
+  WeaponCursor(const WeaponCursor &other);
+  WeaponCursor &operator=(const WeaponCursor &other);
+
+  Ref<Texture> texture;
   float fade = 1.0f;
   PackedColor color = PackedColor(0xFFFFFFFFu);
-  bool shadow = true;
-  AutoArray<int> sections;
+  bool shadowEnabled = true;
+  AutoArray<WeaponCursorSection> sections;
 };
+
+// Loads the cursor of the name: a class of "CfgWeaponCursors" gives its
+// "texture", "fade", the optional "color" and "shadowEnabled", and one
+// section per entry of "Sections" (none when "Sections" is not a class);
+// any other name is a texture name (".paa" by default) with fade 1 and no
+// sections. The colour and shadow keep their values unless the class gives
+// them.
+void LoadWeaponCursor(WeaponCursor &cursor, const char *name);
 
 // Where a muzzle's camera, muzzle and cartridge points lie in the weapon's
 // model; the defaults until the model is bound.
@@ -66,6 +89,10 @@ struct MuzzleModelData {
   Vector3P muzzlePos{0, 0, 0};
   Vector3P muzzleEnd{0, 0, 0};
   Vector3P muzzleDir{0, 0, 1};
+  // Where spent cartridges leave the weapon and how fast (50 times the
+  // offset of the "cartridgeVel" point), and the memory points' indices.
+  Vector3P cartridgePos{0, 0, 0};
+  Vector3P cartridgeVel{0, 0, 0};
   int cartridgeOutPosIndex = -1;
   int cartridgeOutEndIndex = -1;
   float cameraElevation = 0;
@@ -154,10 +181,19 @@ public:
     y = 1.0f + (ability - 1.0f) * 0.25f * _aiDispersionCoefY;
   }
 
-  // Bind and release the model data with the weapon's model; nothing to
-  // bind yet.
-  virtual void InitShape(WeaponType *weapon) {}
-  virtual void DeinitShape() {}
+  // Binds the model data with the weapon's model: the optics model
+  // ("modelOptics"; "-" gives optics without a model), the cursors, and the
+  // muzzle, camera and cartridge points of the model's memory level (the
+  // defaults without one). DeinitShape lets the optics model and the
+  // cursors' textures and sections go.
+  virtual void InitShape(WeaponType *weapon);
+  virtual void DeinitShape();
+  // The optics model's handler: its first level's textures are marked as
+  // drawn on screen and the model as an optics view; the fire textures
+  // ("selectionFireAnim") bind level by level.
+  void LODShapeLoaded(LODShape *shape) override;
+  void ShapeLoaded(LODShape *shape, int level) override;
+  void ShapeUnloaded(LODShape *shape, int level) override;
   virtual float GetCursorSize() const { return _cursorSize; }
   virtual const WeaponCursor &GetCursor() const { return _cursor; }
   // The aiming cursor; the laser muzzle shows another one while it is on.
@@ -205,13 +241,21 @@ public:
   float _cursorSize = 1.0f;
   WeaponCursor _cursor;
   WeaponCursor _cursorAim;
+  // "modelOptics" was given (also as "-", which names no model).
+  bool _opticsGiven = false;
+  AnimationAnimatedTexture _opticsFireAnimation;
+
+private:
+  // Unregisters from the optics model and lets it go.
+  void ReleaseOpticsModel();
 };
 
 // A laser designator's muzzle: another aiming cursor while the laser is on.
 class MuzzleTypeLaser : public MuzzleType {
 public:
-  void InitShape(WeaponType *weapon) override {}
-  void DeinitShape() override {}
+  // The muzzle's model data, then "cursorAimOn".
+  void InitShape(WeaponType *weapon) override;
+  void DeinitShape() override;
   const WeaponCursor &GetCursorAim(bool laserOn) const override { return laserOn ? _cursorAimOn : _cursorAim; }
 
   WeaponCursor _cursorAimOn;
@@ -261,24 +305,41 @@ public:
 
   // ---- the model while somebody shows the weapon ----
   // The users of the weapon's model data. The first loads "model" from the
-  // shape bank and registers the type as its load handler (the fire
-  // animation binds level by level, the muzzles bind their model data);
-  // the last unregisters it and lets the model go. A type without "model"
-  // only binds and releases its muzzles. A release without a user is
-  // reported and changes nothing.
+  // shape bank as a weapon object and registers the type as its model's
+  // load handler (the model keeps its modelled coordinates, the fire
+  // animation and the animations bind level by level, the muzzles bind
+  // their model data); the last unregisters it and drops the object. A
+  // type without "model" only binds and releases its muzzles. A release
+  // without a user is reported and changes nothing.
   void ShapeAddRef();
   void ShapeRelease();
   int GetShapeUsers() const { return _shapeRef; }
   // Null while the type has no user or no "model".
-  LODShapeWithShadow *GetModel() const { return _model.GetRef(); }
+  WeaponObject *GetObject() const;
+  LODShapeWithShadow *GetModel() const;
   // The muzzle-fire selection ("selectionFireAnim") in the levels of the
   // model that are loaded.
   const AnimationAnimatedTexture &GetFireAnimation() const { return _fireAnimation; }
+  // The weapon's own animations ("Animations"), used for a model without
+  // a holder of its own, and the sources of the holder in use.
+  const AnimationHolder &GetAnimations() const { return _animations; }
+  const AnimationSourceArray &GetAnimationSources() const { return _animSources; }
 
   void LODShapeLoaded(LODShape *shape) override;
   void LODShapeUnloaded(LODShape *shape) override;
   void ShapeLoaded(LODShape *shape, int level) override;
   void ShapeUnloaded(LODShape *shape, int level) override;
+
+  // "revolving", "reload", "reloadmagazine" and "isempty" (without case)
+  // read the magazine slot a weapon object draws with; the time and clock
+  // names as any animated type; any other name is reported and reads the
+  // time.
+  Ref<AnimationSource> CreateAnimationSource(const AnimationType *type, const char *source) override;
+  // The bone matrices of the locked level from the weapon's animations on
+  // the object's context, through the model's own holder when it has one,
+  // else the type's; false without a model or level.
+  bool PrepareShapeDrawMatrices(SkinMatrices &matrices, const LODShape *shape, int level,
+                                const WeaponObject &object) const;
 
 private:
   RString _name;
@@ -301,8 +362,12 @@ private:
   RefArray<MuzzleType> _muzzles;
   float _maxRange = 0;
   int _shapeRef = 0;
-  Ref<LODShapeWithShadow> _model;
+  Ref<WeaponObject> _object;
   AnimationAnimatedTexture _fireAnimation;
+  AnimationHolder _animations;
+  AnimationSourceArray _animSources;
+  // The skeleton bound while the model data is.
+  Skeleton *_boundSkeleton = nullptr;
 };
 
 // One usable combination of a weapons state: a magazine in a muzzle of a
@@ -313,6 +378,16 @@ public:
   ~MagazineSlot() override;
   // Whether the player is offered the slot: not when its mode is hidden.
   bool ShowToPlayer() const { return !_mode || _mode->_showToPlayer; }
+
+  // The values the weapon animations read, 0 without a magazine. The
+  // revolving drum: (reload clamped to 0..1 + rounds left) / the type's
+  // "count", 0 without a type or a "count" above 0. The reload, clamped to
+  // 0..1. The magazine reload, its share of the total (at most 1; 0 without
+  // a total). Empty: 1 with no rounds left.
+  float GetRevolvingPhase() const;
+  float GetReloadPhase() const;
+  float GetReloadMagazinePhase() const;
+  float GetIsEmptyPhase() const;
 
   Ref<WeaponType> _weapon;
   Ref<MuzzleType> _muzzle;

@@ -14,6 +14,7 @@
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/magazine.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Entities/weaponObject.hpp"
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Objects/shapeBank.hpp"
@@ -267,6 +268,46 @@ TEST_F(MagazineTest, TheModelLoadsForTheFirstUserAndGoesWithTheLast) {
   plain->ModelAddRef();
   EXPECT_EQ(plain->GetModel(), nullptr);
   plain->ModelRelease();
+}
+
+TEST_F(MagazineTest, TheSpecialModelIsAWeaponObjectThatOutlivesItsLastUser) {
+  p3dwriter::Level visual = p3dwriter::Triangle();
+  visual.tags = {p3dwriter::Selection("fire", {1, 1, 1}, {1})};
+  scope.dir.Write("m/belt.p3d", p3dwriter::WriteFile("MLOD", {visual}));
+  UseMagazines(MagazineClass("Belt", {{"modelSpecial", "\"m\\belt\""}}, "selectionFireAnim = \"fire\";") +
+               MagazineClass("Plain"));
+  Ref<MagazineType> belt = Type("Belt");
+  AmmoType *ammo = A1();
+  const int before = ammo->GetShapeRefCount();
+  belt->ShapeAddRef();
+  WeaponObject *object = belt->GetSpecialObject();
+  ASSERT_NE(object, nullptr);
+  Ref<LODShapeWithShadow> model = object->GetShape();
+  ASSERT_NE(model.GetRef(), nullptr);
+  EXPECT_EQ(model.GetRef(), GShapes().Find(RStringB("m\\belt.p3d"), 0, false)) << "the bank's model of flags 0";
+  EXPECT_TRUE(model->HasLoadHandler(belt));
+  EXPECT_EQ(belt->GetFireAnimation().GetInitCount(0), 1);
+  EXPECT_EQ(belt->GetFireAnimation().GetSelection(0), model->FindNamedSel(0, "fire"));
+  EXPECT_EQ(ammo->GetShapeRefCount(), before + 1);
+
+  belt->ShapeRelease();
+  EXPECT_FALSE(model->HasLoadHandler(belt));
+  EXPECT_EQ(belt->_registeredCount, 0);
+  EXPECT_EQ(belt->GetFireAnimation().GetInitCount(0), 0) << "the levels were unbound";
+  EXPECT_EQ(ammo->GetShapeRefCount(), before);
+  EXPECT_EQ(belt->GetSpecialObject(), object) << "the object stays";
+
+  // The next first user makes a new object.
+  belt->ShapeAddRef();
+  EXPECT_NE(belt->GetSpecialObject(), nullptr);
+  EXPECT_TRUE(model->HasLoadHandler(belt));
+  belt->ShapeRelease();
+
+  Ref<MagazineType> plain = Type("Plain");
+  plain->ShapeAddRef();
+  EXPECT_EQ(plain->GetSpecialObject(), nullptr);
+  EXPECT_EQ(plain->_registeredCount, 0);
+  plain->ShapeRelease();
 }
 
 // ---- magazines ----

@@ -214,7 +214,7 @@ TEST_F(WeaponTypeTest, MuzzleValuesMagazinesModesAndEffects) {
   EXPECT_EQ(muzzle._model.cartridgeOutPosIndex, -1);
   EXPECT_EQ(muzzle._model.cartridgeOutEndIndex, -1);
   EXPECT_EQ(muzzle._cursor.fade, 1.0f);
-  EXPECT_TRUE(muzzle._cursor.shadow);
+  EXPECT_TRUE(muzzle._cursor.shadowEnabled);
   // The range of a weapon is the farthest of its modes.
   EXPECT_EQ(WeaponTypes().New("Mags")->GetMaxRange(), 400.0f);
 }
