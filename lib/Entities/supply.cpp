@@ -35,6 +35,10 @@ namespace {
 // under which they are announced.
 constexpr const char *WeaponHolderClass = "WeaponHolder";
 constexpr int32_t HolderAnnounceList = 6;
+// The most entries one add makes: counts come from scripts and
+// configurations, and a count beyond any real cargo would exhaust memory
+// (or, unforced, make as many holders).
+constexpr int MaxCargoAddCount = 10000;
 // The slot bits of the main and the small slots.
 constexpr int CargoMainSlotBits = 0xF00;
 constexpr int CargoSmallSlotBits = 0xF0;
@@ -95,6 +99,10 @@ int Supply::AddWeaponCargo(WeaponType *weapon, int count, bool force) {
   // The count comes from scripts and configurations: none or a negative one
   // adds nothing and drops nothing.
   if (!weapon || count <= 0) return -1;
+  if (count > MaxCargoAddCount) {
+    LogReportLine("Weapon cargo %s: count %d limited to %d", CargoText(weapon->GetName()), count, MaxCargoAddCount);
+    count = MaxCargoAddCount;
+  }
   if (!force && _parent) {
     const int room = std::max(FreeWeaponSpace(), 0);
     if (count > room) {
@@ -127,6 +135,10 @@ int Supply::AddMagazineCargo(Magazine *magazine, bool force) {
 
 int Supply::AddMagazineCargo(MagazineType *type, int count, bool force) {
   if (!type || count <= 0) return -1;
+  if (count > MaxCargoAddCount) {
+    LogReportLine("Magazine cargo %s: count %d limited to %d", CargoText(type->GetName()), count, MaxCargoAddCount);
+    count = MaxCargoAddCount;
+  }
   if (!force && _parent) {
     const int room = std::max(FreeMagazineSpace(), 0);
     if (count > room) {
@@ -453,12 +465,13 @@ bool FindFreeHolderSpot(Vector3P &position) {
 Ref<EntityAI> NewWeaponHolder(const Matrix4P &transform) {
   Vector3P position = transform.Position();
   if (!FindFreeHolderSpot(position) || !GWorld) return Ref<EntityAI>();
-  Ref<Entity> made = GWorld->NewVehicleWithID(WeaponHolderClass);
-  Ref<EntityAI> holder(dynamic_cast<EntityAI *>(made.GetRef()));
-  if (!holder) return holder;
+  // Up is the world's up, the heading a random turn about it.
   Matrix4P frame;
   frame.SetRotationY(2.0f * 3.14159265f * GRandGen.NextFloat());
   frame.SetPosition(position);
+  Ref<Entity> made = GWorld->NewVehicleWithID(WeaponHolderClass);
+  Ref<EntityAI> holder(dynamic_cast<EntityAI *>(made.GetRef()));
+  if (!holder) return holder;
   holder->SetTransform(frame);
   holder->OnEventThis(EEInit);
   return holder;
