@@ -25,3 +25,6 @@ ct_bench(lib_sensor_list_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldSensorLi
 # std::sort of 500 {pointer, priority} pairs and 500 calls of an empty
 # function.
 ct_bench(lib_world_ai_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldAIBench.cpp DEPS Lib)
+# ProgressRefresh of an active progress whose next drawing is far off, 10
+# million calls, beside as many GlobalAlive calls with one empty function.
+ct_bench(lib_progress_refresh_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldProgressBench.cpp DEPS Lib)

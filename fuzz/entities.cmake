@@ -1,6 +1,10 @@
 # Fuzz targets of Entities and their types (lib/Entities, lib/Soldiers).
 # Activities and references to activities loaded by their type names.
 ct_fuzz(activity_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/activityLoadFuzz.cpp DEPS Lib)
+# A supplier's initial cargo: "CfgVehicles" classes with any "TransportWeapons"
+# and "TransportMagazines" entries, an entity of each built with its supply
+# store and the cargo emptied.
+ct_fuzz(lib_supply_cargo SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSupplyCargoFuzz.cpp DEPS Lib)
 # Entity type classes from configuration text through the vehicle type bank,
 # each type built and its model data taken and given back.
 ct_fuzz(lib_vehicle_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleTypesFuzz.cpp DEPS Lib)

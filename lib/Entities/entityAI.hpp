@@ -295,12 +295,12 @@ public:
     return _supply ? _supply->FindMagazine(creator, id) : nullptr;
   }
   virtual bool HasMagazine(const Magazine *magazine) const { return _supply && _supply->HasMagazine(magazine); }
-  virtual void AddWeaponCargo(WeaponType *weapon) {
-    if (_supply) _supply->AddWeaponCargo(weapon);
-  }
-  virtual void AddMagazineCargo(MagazineType *type) {
-    if (_supply) _supply->AddMagazineCargo(type);
-  }
+  // The public forms (the entity is asserted local): one weapon or one full
+  // magazine of the type, unforced, so that an overflow goes to the ground;
+  // a magazine only when it has rounds left.
+  virtual void AddWeaponCargo(WeaponType *weapon);
+  virtual void AddMagazineCargo(MagazineType *type);
+  virtual void AddMagazineCargo(Magazine *magazine);
   virtual void RemoveWeaponCargo(const WeaponType *weapon) {
     if (_supply) _supply->RemoveWeaponCargo(weapon);
   }
@@ -310,7 +310,7 @@ public:
   // The fullest cargo magazine of the type name with rounds and the count
   // of such; null (and the count untouched) without a supply.
   Magazine *FindSupplyMagazine(const RString &name, int *count) const {
-    return _supply ? _supply->FindMagazine(name, count) : nullptr;
+    return _supply ? _supply->FindFullestMagazine(name, count) : nullptr;
   }
 
   // Whether a shot of the ammunition can attack this entity; the kinds of
@@ -1273,6 +1273,15 @@ public:
   // The weapons changed or some went (soldiers).
   virtual void OnWeaponsChanged() {}
   virtual void OnWeaponsRemoved() {}
+  // Gear taken from or given to a supplier (from: the supplier; null for
+  // none): the weapon or magazine joins the entity's own weapons (the index,
+  // -1 when refused), whether it can give the weapon up (it holds it), and
+  // the weapon or magazine goes.
+  virtual int AddWeapon(WeaponType *weapon, EntityAI *from) { return _weaponsState.AddWeapon(this, weapon); }
+  virtual int AddMagazine(Magazine *magazine) { return _weaponsState.AddMagazine(this, magazine); }
+  virtual bool CheckWeaponRemoval(const WeaponType *weapon) const;
+  virtual void RemoveWeapon(const WeaponType *weapon) { _weaponsState.RemoveWeapon(this, weapon); }
+  virtual void RemoveMagazine(const Magazine *magazine) { _weaponsState.RemoveMagazine(this, magazine); }
 
   // ---- in-game actions (entityAIActions.cpp) ----
   // The AI entity's actions, then for the unit's weapon holder: a switch

@@ -1,13 +1,17 @@
 #pragma once
 // The supply store of an entity whose type gives fuel, repairs, ammunition
-// or cargo. It holds the entity's cargo of whole weapons and of magazines;
-// the actions the store offers come with the store's content.
+// or cargo. It holds the entity's cargo of whole weapons and of magazines
+// within the type's capacities; what does not fit goes to the ground in new
+// weapon holders. The actions the store offers come with the store's
+// content.
+#include "El/Math/math3dP.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/refArray.hpp"
 #include "Es/Types/lLinks.hpp"
 
 class AIBrain;
 class EntityAI;
+class EntityAIFull;
 class Magazine;
 class MagazineType;
 class WeaponType;
@@ -15,8 +19,8 @@ class WeaponType;
 class Supply : public SerializeClass {
 public:
   // The store of the entity with the type's initial cargo: the counts of
-  // "TransportWeapons" and full magazines of "TransportMagazines", added
-  // whatever the capacity.
+  // "TransportWeapons" and full magazines of "TransportMagazines", forced
+  // (whatever the capacity, not announced).
   explicit Supply(EntityAI *parent);
   Supply(const Supply &) = delete;
   Supply &operator=(const Supply &) = delete;
@@ -27,8 +31,10 @@ public:
   // Empties the cargo and drops every link to the entity (before the
   // entity lets the store go).
   void Detach();
-  // The store's own keys inside its subclass "Supply": none yet.
-  [[nodiscard]] LSError Serialize(ParamArchive &ar) override { return LSOK; }
+  // The store's keys inside its subclass "Supply": the cargo
+  // ("WeaponCargo", the weapon type names, and "MagazineCargo"). After the
+  // second loading pass a shown cargo counts its model uses again.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
   // ---- the step ----
   // Whether the store still has work under way (a transfer to or from a
@@ -40,33 +46,88 @@ public:
   int GetSteps() const { return _steps; }
 
   // ---- cargo ----
-  // Appends the weapon count times (whatever the capacity); the index of
-  // the last entry, -1 when nothing was added. When the entity's type shows
-  // its cargo ("showWeaponCargo") each entry is a user of the weapon's
-  // model.
-  int AddWeaponCargo(WeaponType *weapon, int count = 1);
-  // Appends the magazine (whatever the capacity); its index, -1 for none.
-  // A shown cargo makes it a user of its type's "model".
-  int AddMagazineCargo(Magazine *magazine);
-  // A full magazine of the type joins the cargo.
-  void AddMagazineCargo(MagazineType *type);
+  // "Announce" below: a call to the network manager, made only when the
+  // change is not forced and the world's scene mode is 0.
+  //
+  // The room left: the type's "transportMaxWeapons" and
+  // "transportMaxMagazines" less what the cargo holds (may be negative).
+  int FreeWeaponSpace() const;
+  int FreeMagazineSpace() const;
+  // Appends the weapon count times; the index of the last entry, -1 when
+  // nothing was added (also for a count of 0 or less). Unforced, what does
+  // not fit goes one by one into new weapon holders on the ground first,
+  // and each entry is announced. When the type shows its cargo
+  // ("showWeaponCargo") each entry is a user of the weapon's model.
+  int AddWeaponCargo(WeaponType *weapon, int count = 1, bool force = false);
+  // Appends the magazine when there is room or forced (announced; a shown
+  // cargo makes it a user of its type's "model"): its index. Else it goes
+  // into a new weapon holder and -1 is answered.
+  int AddMagazineCargo(Magazine *magazine, bool force = false);
+  // Count full magazines of the type, as above; unforced, the ones beyond
+  // the room go into new weapon holders first. The index of the last one
+  // added, -1 for none (also for a count of 0 or less).
+  int AddMagazineCargo(MagazineType *type, int count = 1, bool force = false);
   // The first cargo entry of the weapon type goes; false when none.
   bool RemoveWeaponCargo(const WeaponType *weapon);
   // The magazine goes from the cargo; false when it is not there.
   bool RemoveMagazineCargo(const Magazine *magazine);
+  // A removal made on another machine: the first magazine of the type name
+  // with exactly ammo rounds left goes. An unknown type (no class of
+  // "CfgMagazines") logs "Wrong magazine type %s" and makes no type; no such
+  // magazine logs "Magazine %s (%d ammo left) not found". Whether one went.
+  bool RemoveMagazineCargo(const RString &typeName, int ammo);
   // Releases the model uses of a shown cargo and empties both arrays.
   void ClearCargo();
+  // Empty one array each, then DeleteIfEmpty.
+  void EmptyWeaponCargo();
+  void EmptyMagazineCargo();
 
   // Whether the cargo holds the weapon type; with a counter, the counter is
   // set to the number of cargo entries of the type.
   bool FindWeapon(const WeaponType *weapon, int *count = nullptr) const;
   // The cargo magazine of the identity; null for none.
   Magazine *FindMagazine(int creator, int id) const;
-  // The fullest cargo magazine with rounds of the type name (case ignored)
-  // and, with a counter, the number of such.
-  Magazine *FindMagazine(const RString &name, int *count) const;
+  // The cargo magazine of the type (by identity, or by name with case
+  // ignored) with the most rounds, the first of equals; null when none of
+  // them has rounds left. The counter gets the number of those with rounds.
+  Magazine *FindFullestMagazine(const MagazineType *type, int *count) const;
+  Magazine *FindFullestMagazine(const RString &name, int *count) const;
   // Whether the cargo holds that very magazine.
   bool HasMagazine(const Magazine *magazine) const;
+
+  // ---- take and put (the parent is asserted local) ----
+  // The man takes the weapon from the cargo (a remote man through the
+  // network manager), announced; then the cargo magazines its muzzles take,
+  // in cargo order, while the main (bits 8-11) and small (bits 4-7) slots
+  // left hold their slot value. Nothing when the cargo lacks the weapon.
+  void TakeWeapon(EntityAIFull *man, WeaponType *weapon, int slots);
+  // The man takes the fullest cargo magazine of the type; announced.
+  void TakeMagazine(EntityAIFull *man, const MagazineType *type);
+  // The person gives the named weapon into the cargo when it can be dropped
+  // ("canDrop") and he can give it up; his magazines that no weapon he keeps
+  // takes follow when they have rounds left.
+  void PutWeapon(EntityAIFull *person, const RString &weaponName);
+  // The person gives the magazine of the named type with the fewest rounds
+  // that no slot has loaded (else the one with the fewest rounds); an empty
+  // one is dropped, not stored.
+  void PutMagazine(EntityAIFull *person, const RString &typeName);
+
+  // ---- the hold and the deletion of an emptied holder ----
+  // An entity whose type has "forceSupply" exists only for its cargo: once
+  // both arrays are empty, nothing holds it and it is local, it is marked
+  // for deletion.
+  void DeleteIfEmpty();
+  // The gear display holds the store while it shows it; the release runs
+  // DeleteIfEmpty.
+  void AddHold() { ++_holdCount; }
+  void ReleaseHold();
+  int GetHoldCount() const { return _holdCount; }
+
+  // A new weapon holder ("WeaponHolder") at a free spot near the transform's
+  // position takes the weapon or the magazine; false when there is no free
+  // spot or the holder has no room, and the item is lost.
+  static bool DropIntoNewHolder(const Matrix4P &transform, WeaponType *weapon);
+  static bool DropIntoNewHolder(const Matrix4P &transform, Magazine *magazine);
 
   int GetWeaponCargoSize() const { return _weaponCargo.Size(); }
   WeaponType *GetWeaponCargo(int index) const { return _weaponCargo[index]; }
@@ -89,6 +150,12 @@ public:
 private:
   // Whether the entity's type shows its cargo.
   bool ShowsCargo() const;
+  // Whether changes are announced: not forced and the scene mode 0.
+  static bool Announces(bool force);
+  // The parent's transform moved to its supply point.
+  Matrix4P SupplyTransform() const;
+  void CountCargoUses();
+  void ReleaseCargoUses();
 
   EntityAI *_parent;
   RefArray<WeaponType> _weaponCargo;
@@ -97,6 +164,7 @@ private:
   float _ammoCargo = 0;
   float _repairCargo = 0;
   AutoArray<LLink<AIBrain>> _suppliedUnits;
+  int _holdCount = 0;
 
   bool _pendingWork = false;
   int _steps = 0;

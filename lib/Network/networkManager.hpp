@@ -25,6 +25,7 @@ class NetworkObject;
 class Object;
 class Person;
 class Turret;
+class WeaponType;
 struct NetworkId;
 struct DamageResult;
 struct ShotHitInfo;
@@ -125,6 +126,17 @@ public:
   // Tells the machine of a remote person that it carries the flag of the
   // pole (none for null).
   virtual void SetFlagCarrier(Person *person, EntityAI *carrier) {}
+  // The cargo of a supplier changed here: a weapon (by its type name) or a
+  // magazine added, a weapon or a magazine (its type name and rounds left)
+  // removed.
+  virtual void AddWeaponCargo(EntityAI *entity, const RString &weapon) {}
+  virtual void RemoveWeaponCargo(EntityAI *entity, const RString &weapon) {}
+  virtual void AddMagazineCargo(EntityAI *entity, const Magazine *magazine) {}
+  virtual void RemoveMagazineCargo(EntityAI *entity, const RString &type, int32_t ammo) {}
+  // Asks the machine of a remote entity to take a weapon or a magazine
+  // from the supplier (reload: the magazine may be loaded at once).
+  virtual void ReplaceWeapon(EntityAI *from, EntityAIFull *to, const WeaponType *weapon) {}
+  virtual void ReplaceMagazine(EntityAI *from, EntityAIFull *to, Magazine *magazine, bool reload) {}
   // The object of a network id; null when the manager knows none.
   virtual Object *GetObject(const NetworkId &id) const { return nullptr; }
   // Tells the other machines that the trigger was activated (or

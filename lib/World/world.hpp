@@ -591,6 +591,11 @@ public:
   // The game mode: 0 network, 1 arcade, 2 intro.
   int GetMode() const { return _mode; }
   void SetMode(int mode) { _mode = mode; }
+  // The scene mode: 0 in the game; an intro, outro or other cutscene sets
+  // its kind. While it is other than 0, cargo changes and new weapon holders
+  // are not announced to the network.
+  int GetSceneMode() const { return _sceneMode; }
+  void SetSceneMode(int mode) { _sceneMode = mode; }
 
   // Registers an entity that moves at 330 m/s or faster (once).
   void AddSupersonicObject(Entity *entity);
@@ -1166,6 +1171,7 @@ private:
   Ref<EntityType> _cloudletType;
   Ref<EntityType> _staticType;
   int _mode = 1;
+  int _sceneMode = 0;
   float _acceleratedTime = 1.0f;
   float _frameTimeCorrection = 0;
   bool _lastSimulationEnabled = false;
@@ -1285,11 +1291,11 @@ extern bool GEnvironmentDisabled;
 // The processor speed figure of the view settings; never measured (0).
 extern float GBenchmark;
 
-// Keeps the progress display alive during long operations; nothing while no
-// progress display is active (none is, in this build).
+// Refreshes the active progress display (lib/World/progress.hpp) during long
+// operations; nothing while none is active.
 void ProgressRefresh();
-// Advances the loading progress by an amount of work; the display shows it
-// at the next refresh.
+// Advances the loading progress and the current progress display by an
+// amount of work; the display shows it at the next refresh.
 void ProgressAdd(int32_t amount);
 // The work done so far (reset to 0 by ProgressReset).
 int64_t ProgressPosition();

@@ -417,8 +417,9 @@ TEST_F(EntityAIActionsTest, TheGunnerIsOfferedOtherMuzzlesAndMagazinesWithAUseAc
 TEST_F(EntityAIActionsTest, TakeTextsNameTheWeaponOrMagazineWhatIsDroppedAndWhatIsLeft) {
   type->SetForceSupply();
   entity = new ActingEntity(type);
-  entity->GetSupply()->AddWeaponCargo(WeaponTypes().New("Rifle"), 2);
-  entity->GetSupply()->AddMagazineCargo(NewMagazine("Flare", 1, 7));
+  // Forced: the type has no room of its own.
+  entity->GetSupply()->AddWeaponCargo(WeaponTypes().New("Rifle"), 2, true);
+  entity->GetSupply()->AddMagazineCargo(NewMagazine("Flare", 1, 7), true);
   person->drops.Add(NewMagazine("Clip", 30, 1));
   person->drops.Add(NewMagazine("Clip", 5, 2));
   person->drops.Add(NewMagazine("Flare", 1, 3));

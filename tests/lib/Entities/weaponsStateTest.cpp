@@ -381,9 +381,9 @@ TEST_F(WeaponsStateTest, SearchesOverHoldersAndCargo) {
   EXPECT_EQ(withWeapon, &entity->Holder(0));
 
   // The cargo answers first and the states are not counted.
+  // (Forced: the type has no room of its own.)
   entity->GiveSupply();
-  entity->AddWeaponCargo(twin);
-  entity->AddWeaponCargo(twin);
+  entity->GetSupply()->AddWeaponCargo(twin, 2, true);
   EXPECT_TRUE(entity->FindWeapon(twin, &weapons));
   EXPECT_EQ(weapons, 2);
 
@@ -392,7 +392,7 @@ TEST_F(WeaponsStateTest, SearchesOverHoldersAndCargo) {
   first->_id = 9;
   EXPECT_EQ(entity->FindMagazine(4, 9), first.GetRef());
   EXPECT_TRUE(entity->HasMagazine(second));
-  entity->AddMagazineCargo(MagazineTypes().New("MagA"));
+  entity->GetSupply()->AddMagazineCargo(MagazineTypes().New("MagA"), 1, true);
   Magazine *cargo = entity->GetSupply()->GetMagazineCargo()[0];
   EXPECT_EQ(cargo->GetAmmo(), 30);
   cargo->_creator = 4;
@@ -1002,14 +1002,14 @@ TEST_F(WeaponsReloadTest, ReadinessAndLookups) {
   state.AddMagazine(entity, Mag("MagA", 0));
   entity->GiveSupply();
   Ref<Magazine> cargo = Mag("MagA", 25);
-  entity->GetSupply()->AddMagazineCargo(cargo);
+  entity->GetSupply()->AddMagazineCargo(cargo, true);
   int count = -1;
   EXPECT_EQ(entity->FindMagazine(RString("MagA"), &count), magazine) << "a carried one before the cargo's";
   EXPECT_EQ(count, 2);
   // Nothing carried: the cargo's, and the count is only of carried ones.
   Ref<ArmedEntity> porter = new ArmedEntity(type, 1);
   porter->GiveSupply();
-  porter->GetSupply()->AddMagazineCargo(cargo);
+  porter->GetSupply()->AddMagazineCargo(cargo, true);
   porter->Holder(0).AddMagazine(porter, Mag("MagA", 0));
   count = -1;
   EXPECT_EQ(porter->FindMagazine(RString("MagA"), &count), cargo.GetRef());
