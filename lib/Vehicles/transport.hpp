@@ -750,7 +750,6 @@ public:
   // else whether the vehicle can be used.
   virtual bool CanBeOperated() const;
   static constexpr int32_t BailOutAheadMs = 15000;
-  void SetCrewBailOutTime(Time time) { _crewBailOutTime = time; }
   // Hiding: turned in above 0.1 (driver or turret gunner); the wanted value
   // of the driver, or of a gunner whose turret can hide.
   bool IsPersonHidden(const Person *person) const;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "lib/Animation/rtAnimation.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Shape/animationContext.hpp"
 #include "lib/Shape/shape.hpp"
