@@ -978,6 +978,9 @@ public:
 
   AutoArray<AIWaypoint> &Waypoints() { return _waypoints; }
   const AutoArray<AIWaypoint> &Waypoints() const { return _waypoints; }
+  // Whether the group's units may attack on their own (on at the start).
+  bool IsAttackEnabled() const { return _attackEnabled; }
+  void EnableAttack(bool enable) { _attackEnabled = enable; }
 
   // ---- missions ----
   // The top mission is the one being carried out; with none the group runs
@@ -1049,6 +1052,7 @@ private:
   LLink<AIBrain> _leader;
   int _id = 0;
   AutoArray<AIWaypoint> _waypoints;
+  bool _attackEnabled = true;
   RString _name;
   int _combatModeMinor = CMAware;
   std::unique_ptr<TargetListInGroup> _targetList;

@@ -1206,6 +1206,9 @@ public:
   // its muzzles that would gain from one.
   float GetReloadNeed() const;
   void Reload();
+  // Whether an emptied magazine reloads by itself.
+  bool IsAutoReloadEnabled() const { return _autoReloadFlag != 0; }
+  void EnableAutoReload(bool enable) { _autoReloadFlag = enable ? 1 : 0; }
   // The primary holder: none here.
   virtual bool FindPrimaryTurret(TurretContext &context) const { return false; }
   // Whether the holder can fire from where it is now; every evaluation of
@@ -2074,6 +2077,8 @@ public:
 
   // The person's AI unit (its brain); null for none.
   AIBrain *GetUnit() const { return GetBrain(); }
+  // A person commands itself: its own brain.
+  AIBrain *GetCommanderBrain() const override { return GetBrain(); }
   void SetUnit(AIBrain *unit) { SetBrain(unit); }
   // Whether the person carries an item of the kind (a WeaponSimulation,
   // WSItemRadio for a radio) among its weapons.
