@@ -958,6 +958,10 @@ public:
   // Damage at a model-space point by the local owner, credited to the
   // driver's person (else the entity).
   void LocalDamage(const Vector3P &modelPosition, float value, float range);
+  // The damage of a crash of the amount at the model-space point: on the
+  // local entity, LocalDamage of amount x the type's inverse armour over
+  // the bounding radius.
+  virtual void CrashDamage(float amount, const Vector3P &modelPosition);
   // "HandleHeal": handled tells whether a handler decided.
   bool HandleHeal(Object *healer, bool value, bool &handled);
   // The entity's line of the debug display, at most 4095 characters.
