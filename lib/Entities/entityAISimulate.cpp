@@ -283,7 +283,7 @@ void EntityAI::LocalDamage(const Vector3P &modelPosition, float value, float ran
 void EntityAI::CrashDamage(float amount, const Vector3P &modelPosition) {
   if (!IsLocal()) return;
   const EntityAIType *type = GetAIType();
-  LocalDamage(modelPosition, amount * (type ? type->GetInvArmor() : 0.0f), Object::GetRadius());
+  LocalDamage(modelPosition, amount * (type ? type->GetInvArmor() : 0.0f), GetRadius());
 }
 
 bool EntityAI::HandleHeal(Object *healer, bool value, bool &handled) {

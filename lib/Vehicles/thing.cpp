@@ -107,7 +107,7 @@ void Thing::Simulate(float deltaT, SimulationImportance precision) {
   for (float rest = deltaT; rest > 0; rest -= ThingLimits::Substep)
     SimulateSubstep(std::min(rest, ThingLimits::Substep), precision);
 
-  const float size = 2 * Object::GetRadius();
+  const float size = 2 * GetRadius();
   if (_landContact && _submerged > 0 && _submerged > size) SetDelete();
 }
 
@@ -127,7 +127,7 @@ void Thing::SimulateSubstep(float step, SimulationImportance precision) {
   const float hard = 3 * mass;
   if (hard * hard < impulse2 && IsLocal()) {
     const float a = std::min(std::sqrt(impulse2) / hard, 5.0f);
-    if (a > 0.1f) ImpactDamage(VZero, 0.1f * a, 0.3f * Object::GetRadius());
+    if (a > 0.1f) ImpactDamage(VZero, 0.1f * a, 0.3f * GetRadius());
   }
   if (IsStopped()) {
     _impulseForce = VZero;

@@ -91,7 +91,7 @@ void ThingEffectLight::SetAmbient(Object *ambient, const Vector3P &position) {
   const ThingType *type = Type();
   Vector3P placed = Position();
   if (type) placed[1] += GRandGen.Gauss(type->_minHeight, type->_avgHeight, type->_maxHeight);
-  const Vector3P wind = GLandscape ? GLandscape->GetWind() : VZero;
+  const Vector3P wind = CurrentWind();
   const float strength = wind.Size();
   const float g1 = GRandGen.Gauss(0.1f, 0.2f, 0.3f);
   const float g2 = GRandGen.Gauss(0.1f, 0.2f, 0.3f);
@@ -99,6 +99,8 @@ void ThingEffectLight::SetAmbient(Object *ambient, const Vector3P &position) {
   Move(Matrix4P(rz * ry * rx, placed));
   SetSpeed(wind + Vector3P(g1, g2, g3) * strength);
 }
+
+Vector3P ThingEffectLight::CurrentWind() const { return GLandscape ? GLandscape->GetWind() : VZero; }
 
 void ThingEffectLight::IntegrateLight(float deltaT, const Vector3P &groundFriction, const Vector3P &angularDamping,
                                       const Vector3P &force, const Vector3P &torque) {
@@ -120,7 +122,7 @@ void ThingEffectLight::Simulate(float deltaT, SimulationImportance precision) {
   // below.
   const bool finite = IsFiniteFrame(Transform());
 
-  Vector3P wind = GLandscape ? GLandscape->GetWind() : VZero;
+  Vector3P wind = CurrentWind();
   if (type && type->_hasAirFriction && wind.Y() < 0.3f && GLandscape && finite) {
     const float h = Position().Y() - GLandscape->SurfaceYDetailed(Position().X(), Position().Z());
     if (h < 0.5f) {
@@ -145,7 +147,7 @@ void ThingEffectLight::Simulate(float deltaT, SimulationImportance precision) {
     }
     force += Orientation() * resistance * mass;
     if (type->_airRotation > 0) {
-      const float c = type->_airRotation * Object::GetRadius() * 0.57735026f;
+      const float c = type->_airRotation * GetRadius() * 0.57735026f;
       const Vector3P q = air * type->_airRotation;
       const Vector3P spin(q.Z() - q.Y(), q.X() - q.Z(), q.Y() - q.X());
       torque += Orientation() * (spin * (mass * c));
@@ -155,7 +157,7 @@ void ThingEffectLight::Simulate(float deltaT, SimulationImportance precision) {
   IntegrateLight(deltaT, ground, damping, force, torque);
 
   _landContact = false;
-  const float radius = Object::GetRadius();
+  const float radius = GetRadius();
   if (GetAmbient() && GLandscape && IsFiniteFrame(transform)) {
     const float surface = GLandscape->SurfaceY(transform.Position().X(), transform.Position().Z());
     if (surface + radius > transform.Position().Y()) {

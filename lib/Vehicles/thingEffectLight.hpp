@@ -49,6 +49,8 @@ public:
   static int PeakCount();
 
 protected:
+  // The wind of the landscape (none without one).
+  virtual Vector3P CurrentWind() const;
   // The integration of the step; a derived class may watch it.
   virtual void IntegrateLight(float deltaT, const Vector3P &groundFriction, const Vector3P &angularDamping,
                               const Vector3P &force, const Vector3P &torque);
