@@ -7,3 +7,7 @@ ct_bench(lib_turret_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/turretBench.cpp DE
 # eight turrets two levels deep), ns per search, beside a flat loop over the
 # same nine position records.
 ct_bench(lib_crew_walk_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/crewWalkBench.cpp DEPS Lib)
+# ThingEffectLight::Simulate over 2,000 cartridge cases with air friction
+# and an ambient source on a flat landscape, steps per second, beside
+# Entity::IntegrateMotion alone on the same bodies.
+ct_bench(lib_thing_effect_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/thingEffectBench.cpp DEPS Lib)

@@ -17,3 +17,7 @@ ct_fuzz(lib_transport_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTransportSaveFu
 # then ten aimed and stabilised simulation steps and saves at three
 # versions.
 ct_fuzz(lib_turret_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTurretSaveFuzz.cpp DEPS Lib)
+# Classes of "CfgVehicles" of the simulations "thing" and "thingeffect"
+# with keys of any value and arrays of any size, made by the type bank and
+# simulated once on a flat landscape.
+ct_fuzz(lib_thing_type SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libThingTypeFuzz.cpp DEPS Lib)
