@@ -62,6 +62,8 @@ public:
       light->Move(Matrix4P(M3Identity, Vector3P(50 + float(i % 100), 1 + 0.01f * float(i % 7), 50 + float(i / 100))));
       light->SetSpeed(Vector3P(1, 3, 0.5f));
       light->Entity::SetAmbient(_source, light->Position());
+      // As CreateEffectByKind throws them: in the world's effect list.
+      light->SetInEffectList(true);
       cases.push_back(light);
     }
     return cases;

@@ -90,6 +90,8 @@ public:
   // one is more than 3000 ms old; the request is cleared in every case.
   void Sound(bool inside, float deltaT) override;
   void UnloadSound() override {}
+  // A thing's model is never animated.
+  int IsAnimated(int level) const override { return 0; }
 
   int GetCrashSoundKind() const { return _crashSoundKind; }
   float GetCrashVolume() const { return _crashVolume; }

@@ -40,6 +40,7 @@ constexpr float MaxLightMotion2 = 1000000.0f;
 float SignOf(float a) { return a > 0 ? 1.0f : a < 0 ? -1.0f : 0.0f; }
 
 bool IsFiniteFrame(const Matrix4P &frame) { return frame.IsFinite(); }
+bool IsFinitePoint(const Vector3P &p) { return std::isfinite(p.X()) && std::isfinite(p.Y()) && std::isfinite(p.Z()); }
 
 // The list rule of a new effect: a light effect thing moves in the effect
 // list, any other entity among the animals.
@@ -118,9 +119,9 @@ void ThingEffectLight::Simulate(float deltaT, SimulationImportance precision) {
   const Vector3P damping = _angMomentum * ((_landContact || _objectContact) ? 0.2f : 0.05f);
   Matrix4P transform;
   GetPredictedFrame(transform, deltaT);
-  // Surface queries only for a finite frame; one that is not is deleted
-  // below.
-  const bool finite = IsFiniteFrame(Transform());
+  // Surface queries only at a finite position; a frame that is not finite
+  // is deleted below.
+  const bool finite = IsFinitePoint(Position());
 
   Vector3P wind = CurrentWind();
   if (type && type->_hasAirFriction && wind.Y() < 0.3f && GLandscape && finite) {
@@ -158,7 +159,7 @@ void ThingEffectLight::Simulate(float deltaT, SimulationImportance precision) {
 
   _landContact = false;
   const float radius = GetRadius();
-  if (GetAmbient() && GLandscape && IsFiniteFrame(transform)) {
+  if (GetAmbient() && GLandscape && IsFinitePoint(transform.Position())) {
     const float surface = GLandscape->SurfaceY(transform.Position().X(), transform.Position().Z());
     if (surface + radius > transform.Position().Y()) {
       transform.SetPosition(Vector3P(transform.Position().X(), surface + radius, transform.Position().Z()));

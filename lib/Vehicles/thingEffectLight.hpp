@@ -38,6 +38,8 @@ public:
   // No crash is ever requested: nothing to play.
   void Sound(bool inside, float deltaT) override { _crashSoundKind = 0; }
   void UnloadSound() override {}
+  // Its model is never animated.
+  int IsAnimated(int level) const override { return 0; }
 
   bool IsInEffectList() const { return _effectList; }
   void SetInEffectList(bool inList) { _effectList = inList; }

@@ -263,6 +263,7 @@ TEST_F(ThingTest, ANewThingRestsWithContactsAndItsTypesDepthAndDestruction) {
   EXPECT_FLOAT_EQ(thing->GetSubmerged(), 0.1f);
   EXPECT_EQ(thing->GetDestructType(), 2);
   EXPECT_TRUE(thing->IsKindOf(ThingClassToken));
+  EXPECT_EQ(thing->IsAnimated(0), 0);
   Ref<ThingEffect> effect = new ThingEffect(Type("Loaded"));
   EXPECT_FALSE(effect->GetObjectContact());
   EXPECT_TRUE(effect->IsKindOf(ThingEffectClassToken));
