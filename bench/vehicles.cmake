@@ -14,3 +14,7 @@ ct_bench(lib_crew_walk_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/crewWalkBench.c
 # beside the bare solve of the problems they build.
 find_package(LAPACK REQUIRED)
 ct_bench(lib_contact_solver_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/contactSolverBench.cpp DEPS Lib ${LAPACK_LIBRARIES})
+# ThingEffectLight::Simulate over 2,000 cartridge cases with air friction
+# and an ambient source on a flat landscape, steps per second, beside
+# Entity::IntegrateMotion alone on the same bodies.
+ct_bench(lib_thing_effect_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/thingEffectBench.cpp DEPS Lib)

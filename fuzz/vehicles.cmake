@@ -23,3 +23,7 @@ ct_fuzz(lib_turret_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTurretSaveFuzz.cpp
 # gear choices at rising times, and the curve family loaded and evaluated
 # over a grid.
 ct_fuzz(lib_gear_box_curve SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libGearBoxCurveFuzz.cpp DEPS Lib)
+# Classes of "CfgVehicles" of the simulations "thing" and "thingeffect"
+# with keys of any value and arrays of any size, made by the type bank and
+# simulated once on a flat landscape.
+ct_fuzz(lib_thing_type SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libThingTypeFuzz.cpp DEPS Lib)

@@ -1013,6 +1013,9 @@ public:
 
   AutoArray<AIWaypoint> &Waypoints() { return _waypoints; }
   const AutoArray<AIWaypoint> &Waypoints() const { return _waypoints; }
+  // Whether the group's units may attack on their own (on at the start).
+  bool IsAttackEnabled() const { return _attackEnabled; }
+  void EnableAttack(bool enable) { _attackEnabled = enable; }
 
   // ---- missions ----
   // The top mission is the one being carried out; with none the group runs
@@ -1084,6 +1087,7 @@ private:
   LLink<AIBrain> _leader;
   int _id = 0;
   AutoArray<AIWaypoint> _waypoints;
+  bool _attackEnabled = true;
   RString _name;
   int _combatModeMinor = CMAware;
   Time _lastThinkTime;

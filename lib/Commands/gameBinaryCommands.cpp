@@ -13,6 +13,7 @@
 #include "lib/Commands/lineScript.hpp"
 #include "lib/Commands/particleCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
+#include "lib/Commands/unitQueryCommands.hpp"
 
 namespace {
 
@@ -291,8 +292,8 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "getHideFrom", BT::Object, BT::Array, 4, "VehGetHideFrom", nullptr, {"object", "object", "", "", "", "", ""}},
     {BT::Object, "findCover", BT::Array, BT::Object, 4, "VehFindCover", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setHideBehind", BT::Array, BT::Nothing, 4, "VehSetHideBehind", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "enableReload", BT::Bool, BT::Nothing, 4, "VehEnableReload", nullptr, {"object", "bool", "", "", "", "", ""}},
-    {BT::ObjectOrGroup, "enableAttack", BT::Bool, BT::Nothing, 4, "GrpEnableAttack", nullptr, {"object or group", "bool", "", "", "", "", ""}},
+    {BT::Object, "enableReload", BT::Bool, BT::Nothing, 4, "VehEnableReload", VehEnableReload, {"object", "bool", "", "", "", "", ""}},
+    {BT::ObjectOrGroup, "enableAttack", BT::Bool, BT::Nothing, 4, "GrpEnableAttack", GrpEnableAttack, {"object or group", "bool", "", "", "", "", ""}},
     {BT::Object, "setUnitPosWeak", BT::String, BT::Nothing, 4, "ObjSetUnitPosFSM", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::Scalar, "cutText", BT::Array, BT::Nothing, 4, "CutText", nullptr, {"number", "array", "", "", "", "", ""}},
     {BT::Scalar, "cutRsc", BT::Array, BT::Nothing, 4, "CutRsc", nullptr, {"number", "array", "", "", "", "", ""}},

@@ -13,6 +13,7 @@
 #include "lib/Commands/lineScript.hpp"
 #include "lib/Commands/particleCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
+#include "lib/Commands/unitQueryCommands.hpp"
 
 namespace {
 
@@ -211,26 +212,26 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"removeSwitchableUnit", UT::Object, UT::Nothing, "RemoveSwitchableUnit", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"enableTeamSwitch", UT::Bool, UT::Nothing, "TeamSwitchEnable", nullptr, false, {"", "bool", "", "", "", "", ""}},
     {"expectedDestination", UT::Object, UT::Array, "VehGetExpectedDestination", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"formationPosition", UT::Object, UT::Array, "VehGetFormationPosition", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"formationPosition", UT::Object, UT::Array, "VehGetFormationPosition", VehGetFormationPosition, false, {"", "object", "", "", "", "", ""}},
     {"animationState", UT::Object, UT::String, "VehGetAnimationState", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"isFormationLeader", UT::Object, UT::Bool, "VehIsFormationLeader", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"formationMembers", UT::Object, UT::Array, "VehGetFormationMembers", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"formationLeader", UT::Object, UT::Object, "VehGetFormationLeader", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"formationTask", UT::Object, UT::String, "VehGetFormationTask", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"isFormationLeader", UT::Object, UT::Bool, "VehIsFormationLeader", VehIsFormationLeader, false, {"", "object", "", "", "", "", ""}},
+    {"formationMembers", UT::Object, UT::Array, "VehGetFormationMembers", VehGetFormationMembers, false, {"", "object", "", "", "", "", ""}},
+    {"formationLeader", UT::Object, UT::Object, "VehGetFormationLeader", VehGetFormationLeader, false, {"", "object", "", "", "", "", ""}},
+    {"formationTask", UT::Object, UT::String, "VehGetFormationTask", VehGetFormationTask, false, {"", "object", "", "", "", "", ""}},
     {"unitPos", UT::Object, UT::String, "ObjGetUnitPos", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"formationDirection", UT::Object, UT::Scalar, "ObjGetFormationDirection", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"effectiveCommander", UT::Object, UT::Object, "ObjEffectiveCommander", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"reloadEnabled", UT::Object, UT::Bool, "VehIsReloadEnabled", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"needReload", UT::Object, UT::Scalar, "VehGetReloadNeeded", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"reload", UT::Object, UT::Nothing, "VehReload", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"reloadEnabled", UT::Object, UT::Bool, "VehIsReloadEnabled", VehIsReloadEnabled, false, {"", "object", "", "", "", "", ""}},
+    {"needReload", UT::Object, UT::Scalar, "VehGetReloadNeeded", VehGetReloadNeeded, false, {"", "object", "", "", "", "", ""}},
+    {"reload", UT::Object, UT::Nothing, "VehReload", VehReload, false, {"", "object", "", "", "", "", ""}},
     {"isHidden", UT::Object, UT::Bool, "ObjIsHidden", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"currentCommand", UT::Object, UT::String, "VehGetCurrentCommand", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"currentCommand", UT::Object, UT::String, "VehGetCurrentCommand", VehGetCurrentCommand, false, {"", "object", "", "", "", "", ""}},
     {"assignedTarget", UT::Object, UT::Object, "VehGetAssignedTarget", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"attackEnabled", UT::ObjectOrGroup, UT::Bool, "GrpIsAttackEnabled", nullptr, false, {"", "object or group", "", "", "", "", ""}},
-    {"difficultyEnabled", UT::String, UT::Bool, "IsDifficultyEnabled", nullptr, false, {"", "string", "", "", "", "", ""}},
-    {"waypoints", UT::ObjectOrGroup, UT::Array, "GrpGetWaypoints", nullptr, false, {"", "object or group", "", "", "", "", ""}},
-    {"assignedVehicle", UT::Object, UT::Object, "ObjGetAssignedVehicle", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"assignedVehicleRole", UT::Object, UT::Array, "ObjGetAssignedVehicleRole", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"attackEnabled", UT::ObjectOrGroup, UT::Bool, "GrpIsAttackEnabled", GrpIsAttackEnabled, false, {"", "object or group", "", "", "", "", ""}},
+    {"difficultyEnabled", UT::String, UT::Bool, "IsDifficultyEnabled", IsDifficultyEnabled, false, {"", "string", "", "", "", "", ""}},
+    {"waypoints", UT::ObjectOrGroup, UT::Array, "GrpGetWaypoints", GrpGetWaypoints, false, {"", "object or group", "", "", "", "", ""}},
+    {"assignedVehicle", UT::Object, UT::Object, "ObjGetAssignedVehicle", ObjGetAssignedVehicle, false, {"", "object", "", "", "", "", ""}},
+    {"assignedVehicleRole", UT::Object, UT::Array, "ObjGetAssignedVehicleRole", ObjGetAssignedVehicleRole, false, {"", "object", "", "", "", "", ""}},
     {"clearVehicleInit", UT::Object, UT::Nothing, "VehClearInit", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"sizeOf", UT::String, UT::Scalar, "TypeSizeOf", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"selectBestPlaces", UT::Array, UT::Array, "AmbLifeSelectBestPlaces", nullptr, false, {"", "array", "", "", "", "", ""}},

@@ -990,6 +990,10 @@ public:
   // Damage at a model-space point by the local owner, credited to the
   // driver's person (else the entity).
   void LocalDamage(const Vector3P &modelPosition, float value, float range);
+  // The damage of a crash of the amount at the model-space point: on the
+  // local entity, LocalDamage of amount x the type's inverse armour over
+  // the bounding radius.
+  virtual void CrashDamage(float amount, const Vector3P &modelPosition);
   // "HandleHeal": handled tells whether a handler decided.
   bool HandleHeal(Object *healer, bool value, bool &handled);
   // The entity's line of the debug display, at most 4095 characters.
@@ -1238,6 +1242,9 @@ public:
   // its muzzles that would gain from one.
   float GetReloadNeed() const;
   void Reload();
+  // Whether an emptied magazine reloads by itself.
+  bool IsAutoReloadEnabled() const { return _autoReloadFlag != 0; }
+  void EnableAutoReload(bool enable) { _autoReloadFlag = enable ? 1 : 0; }
   // The primary holder: none here.
   virtual bool FindPrimaryTurret(TurretContext &context) const { return false; }
   // Whether the holder can fire from where it is now; every evaluation of
@@ -2115,6 +2122,8 @@ public:
 
   // The person's AI unit (its brain); null for none.
   AIBrain *GetUnit() const { return GetBrain(); }
+  // A person commands itself: its own brain.
+  AIBrain *GetCommanderBrain() const override { return GetBrain(); }
   void SetUnit(AIBrain *unit) { SetBrain(unit); }
   // Whether the person carries an item of the kind (a WeaponSimulation,
   // WSItemRadio for a radio) among its weapons.

@@ -280,6 +280,12 @@ void EntityAI::LocalDamage(const Vector3P &modelPosition, float value, float ran
   ApplyDamageResult(result, responsible, RString());
 }
 
+void EntityAI::CrashDamage(float amount, const Vector3P &modelPosition) {
+  if (!IsLocal()) return;
+  const EntityAIType *type = GetAIType();
+  LocalDamage(modelPosition, amount * (type ? type->GetInvArmor() : 0.0f), GetRadius());
+}
+
 bool EntityAI::HandleHeal(Object *healer, bool value, bool &handled) {
   handled = HasEventHandler(EEHandleHeal);
   return handled && OnHandleHealEvent(healer, value);

@@ -104,7 +104,11 @@ bool GBankAlive = false;
 
 } // namespace
 
-void RegisterTypeConstructor(TypeClassSlot slot, TypeConstructor constructor) { Slot(slot) = constructor; }
+TypeConstructor RegisterTypeConstructor(TypeClassSlot slot, TypeConstructor constructor) {
+  const TypeConstructor previous = Slot(slot);
+  Slot(slot) = constructor;
+  return previous;
+}
 
 namespace {
 // Writes the land class name of the model path, with its terminator, when it

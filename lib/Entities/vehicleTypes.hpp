@@ -19,7 +19,8 @@ enum class TypeClassSlot : int {
   Ammo, ProxyWeapon0, ProxyWeapon1, ProxyWeapon2, ProxyInventory, StreetLamp, ProxyCrew, Flag, Count
 };
 using TypeConstructor = EntityType *(*)(const ParamEntryPtr &cls);
-void RegisterTypeConstructor(TypeClassSlot slot, TypeConstructor constructor);
+// Answers the constructor the slot held before.
+TypeConstructor RegisterTypeConstructor(TypeClassSlot slot, TypeConstructor constructor);
 
 // The land class name of a model path: "Land_" and the file title (after the
 // last backslash, cut at the first dot) with blanks made '_'.

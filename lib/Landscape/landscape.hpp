@@ -382,6 +382,10 @@ public:
   // (level 0 .. 16).
   float SurfaceYAtLevel(float x, float z, int level) const;
   float SurfaceYOrig(float x, float z) const;
+  // The terrain height with the extra height of the surface lying on it
+  // (none until surfaces carry one; tests may set it).
+  float SurfaceYDetailed(float x, float z) const { return SurfaceY(x, z) + _surfaceExtraHeight; }
+  void SetSurfaceExtraHeight(float height) { _surfaceExtraHeight = height; }
   // The height of the coarse land-square surface: the terrain interpolated
   // only between the terrain vertices at the corners of the land squares.
   float LandGridSurfaceY(float x, float z) const;
@@ -1724,6 +1728,7 @@ private:
   // ---- sea ----
   float _tideLevel = 0;
   float _seaLevel = 0;
+  float _surfaceExtraHeight = 0;
   float _seaOscillationRate = DefaultSeaOscillationRate;
   SurfaceInfo _waterSurface;
   bool _flag = false;

@@ -5,6 +5,19 @@
 
 #include "lib/Network/networkManager.hpp"
 
+const EnumNameEntry DifficultyOptionNames[] = {
+    {DTArmor, "Armor"},           {DTFriendlyTag, "FriendlyTag"},
+    {DTEnemyTag, "EnemyTag"},     {DTHUD, "HUD"},
+    {DTHUDPerm, "HUDPerm"},       {DTHUDWp, "HUDWp"},
+    {DTHUDWpPerm, "HUDWpPerm"},   {DTHUDGroupInfo, "HUDGroupInfo"},
+    {DTAutoSpot, "AutoSpot"},     {DTMap, "Map"},
+    {DTWeaponCursor, "WeaponCursor"}, {DTAutoGuideAT, "AutoGuideAT"},
+    {DTClockIndicator, "ClockIndicator"}, {DT3rdPersonView, "3rdPersonView"},
+    {DTTracers, "Tracers"},       {DTUltraAI, "UltraAI"},
+    {DTAutoAim, "AutoAim"},       {DTUnlimitedSaves, "UnlimitedSaves"},
+    {DTDeathMessages, "DeathMessages"}, {DTNetStats, "NetStats"},
+    {DTVonID, "VonID"},           {-1, ""}};
+
 bool GShowTitles = true;
 bool GShowRadio = true;
 

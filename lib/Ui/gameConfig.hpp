@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "El/Enum/dynEnum.hpp"
+#include "El/Enum/enumNames.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
@@ -36,6 +37,8 @@ enum DifficultyOption : int32_t {
   DTVonID = 20,
 };
 constexpr int32_t DifficultyOptionCount = 21;
+// The options' names by index ("Armor" 0 .. "VonID" 20), end row -1.
+extern const EnumNameEntry DifficultyOptionNames[];
 
 // One difficulty: its option flags and the values read from its class.
 struct DifficultySettings {

@@ -110,8 +110,8 @@ void TurretStopTurning(Turret &turret, const TurretType &type, const Matrix3P &p
     if (const TurretType *nestedType = TurretPairedType(type, nested, i)) TurretStopTurning(*nested[i], *nestedType, frame);
 }
 
-// The path of the turret below the list, indices appended; false when the
-// list does not hold it.
+} // namespace
+
 bool TurretFindPath(const RefArray<Turret> &turrets, const Turret *turret, AutoArray<int32_t> &path) {
   for (int i = 0; i < turrets.Size(); ++i) {
     if (!turrets[i]) continue;
@@ -121,8 +121,6 @@ bool TurretFindPath(const RefArray<Turret> &turrets, const Turret *turret, AutoA
   }
   return false;
 }
-
-} // namespace
 
 // ---- construction ------------------------------------------------------------------
 

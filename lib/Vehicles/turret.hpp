@@ -227,3 +227,8 @@ private:
   bool _gunStabilized = false;
   float _crewHidden = 0.0f, _crewHiddenWanted = 0.0f;
 };
+
+// The path of the turret below the list (indices from the top list down)
+// appended to path; false, with path as it was, when the list does not
+// hold it.
+bool TurretFindPath(const RefArray<Turret> &turrets, const Turret *turret, AutoArray<int32_t> &path);

@@ -555,6 +555,27 @@ TEST_F(KovelizeWorlds, BuildingClassesLoadAsAITypes) {
   }
 }
 
+// The class of a world object whose simulation is "thing" loads as a thing
+// type: it reads the thing's keys ("submerged" missing is reported).
+TEST_F(KovelizeWorlds, ThingClassesLoadAsThingTypes) {
+  const testsupport::TempDir &dir = scope.dir;
+  WriteWorldTree(dir);
+  const std::string plainVehicles = "class CfgVehicles { class Land_house { scope = 1; }; };\n";
+  std::string config = WorldTreeConfig();
+  config.replace(config.find(plainVehicles), plainVehicles.size(),
+                 std::string("class CfgVehicles {\n  class Land_house { scope = 1; simulation = \"thing\"; ") +
+                     typetest::AITypeKeys() +
+                     " submergeSpeed = 0; timetolive = 0; disappearAtContact = 0; airFriction2[] = {0, 0, 0};"
+                     " airFriction1[] = {0, 0, 0}; airFriction0[] = {0, 0, 0}; airRotation = 0; gravityFactor = 1;"
+                     " minHeight = 0; avgHeight = 0; maxHeight = 0; };\n};\n");
+  dir.Write("bin/config.cpp", config);
+  auto run = RunWorldKovelize(dir, {"-textures=T"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string all = run.err + run.debug;
+  EXPECT_NE(all.find("CfgVehicles/Land_house.submerged'"), std::string::npos) << all;
+  EXPECT_EQ(all.find("CfgVehicles/Land_house.submergeSpeed'"), std::string::npos) << all;
+}
+
 // An object's type that names a magazine loads the magazine type and the
 // ammunition type it holds, with no sound system and no session.
 TEST_F(KovelizeWorlds, AMagazineOfAnObjectsTypeLoadsWithItsAmmunition) {

@@ -43,11 +43,25 @@ inline const char *AITypeKeys() {
 )";
 }
 
-// The text with every marker "AI_TYPE_KEYS;" replaced by the keys.
+// The keys a thing type reads beyond the AI type's, with plain values:
+// the marker "THING_KEYS;".
+inline const char *ThingTypeKeys() {
+  return R"(
+    submerged = 0; submergeSpeed = 0; timetolive = 0; disappearAtContact = 0; airFriction2[] = {0, 0, 0};
+    airFriction1[] = {0, 0, 0}; airFriction0[] = {0, 0, 0}; airRotation = 0; gravityFactor = 1;
+    minHeight = 0; avgHeight = 0; maxHeight = 0;
+)";
+}
+
+// The text with every marker "AI_TYPE_KEYS;" and "THING_KEYS;" replaced by
+// the keys.
 inline std::string WithAITypeKeys(std::string text) {
-  static const std::string marker = "AI_TYPE_KEYS;";
-  for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at))
-    text.replace(at, marker.size(), AITypeKeys());
+  const auto replace = [&text](const std::string &marker, const char *keys) {
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at))
+      text.replace(at, marker.size(), keys);
+  };
+  replace("AI_TYPE_KEYS;", AITypeKeys());
+  replace("THING_KEYS;", ThingTypeKeys());
   return text;
 }
 

@@ -742,7 +742,7 @@ class EntityNetworkCreation : public typetest::TypeConfigTest {
 protected:
   void SetUp() override {
     Use(CreationConfig);
-    RegisterEntityCreator(EntityCreatorSlot::Thing, CreateTruck);
+    previousThing = RegisterEntityCreator(EntityCreatorSlot::Thing, CreateTruck);
     Truck() = TruckSettings{};
     world.emplace();
     previousWorld = GWorld;
@@ -751,9 +751,10 @@ protected:
   void TearDown() override {
     GWorld = previousWorld;
     world.reset();
-    RegisterEntityCreator(EntityCreatorSlot::Thing, nullptr);
+    RegisterEntityCreator(EntityCreatorSlot::Thing, previousThing);
     ClearTypesAndConfig();
   }
+  EntityCreator previousThing = nullptr;
   // A creation message of the type at (10, 0, 20) facing turned by 0.5.
   static TestMessage Creation(const char *type, int32_t list) {
     TestMessage message(NMTCreateVehicle);

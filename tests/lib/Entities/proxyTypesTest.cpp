@@ -104,6 +104,8 @@ TEST_F(ProxyTypesTest, CrewPositionIsReadByMemberAccess) {
 }
 
 TEST_F(ProxyTypesTest, CreatorsByName) {
+  // The AI entity's class is not linked in here: its row makes nothing.
+  const EntityCreator previousThing = RegisterEntityCreator(EntityCreatorSlot::Thing, nullptr);
   struct Case {
     const char *name;
     enum { None, Typed, TypedHidden, Crew, Entity } made;
@@ -157,6 +159,7 @@ TEST_F(ProxyTypesTest, CreatorsByName) {
       if (l.find("Unrecognized") == std::string::npos) all += l + "\n";
     EXPECT_EQ(all, c.line ? std::string(c.line) + "\n" : std::string());
   }
+  RegisterEntityCreator(EntityCreatorSlot::Thing, previousThing);
 }
 
 TEST_F(ProxyTypesTest, TemporaryTypedObjectHoldsOneModelReference) {

@@ -14,13 +14,13 @@ namespace creatortest {
 
 const char *const CreatorConfig = R"(
 class CfgVehicles {
-  class Hidden { scope = 0; simulation = "thing"; AI_TYPE_KEYS; };
+  class Hidden { scope = 0; simulation = "thing"; AI_TYPE_KEYS; THING_KEYS; };
   class Lamp { scope = 2; simulation = "VASI"; };
   class Shed {
     scope = 2; simulation = "house"; coefInside = 1; coefInsideHeur = 1;
     replaceDamaged = ""; replaceDamagedLimit = 0; replaceDamagedHitpoints[] = {};
   };
-  class Barrel { scope = 2; simulation = "Thing"; AI_TYPE_KEYS; };
+  class Barrel { scope = 2; simulation = "Thing"; AI_TYPE_KEYS; THING_KEYS; };
   class Pole { scope = 2; simulation = "door"; AI_TYPE_KEYS; };
   class Gate { scope = 2; simulation = "Car"; AI_TYPE_KEYS; };
 };

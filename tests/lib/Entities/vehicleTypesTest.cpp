@@ -26,7 +26,7 @@ protected:
 
 const char *const Roots = R"(
 class CfgVehicles {
-  class Crate { scope = 2; simulation = "thing"; model = "data\crate"; AI_TYPE_KEYS; };
+  class Crate { scope = 2; simulation = "thing"; model = "data\crate"; AI_TYPE_KEYS; THING_KEYS; };
   class Hidden { simulation = "house"; };
   class Tracked { scope = 2; simulation = "Tank"; AI_TYPE_KEYS; };
   class Hover { scope = 2; simulation = "hovercraft"; };

@@ -117,13 +117,14 @@ protected:
     GScene = &camera;
     scene = std::make_unique<SoundScene>();
     GSoundScene = scene.get();
-    RegisterEntityCreator(EntityCreatorSlot::Thing, MakeCase);
+    previousThing = RegisterEntityCreator(EntityCreatorSlot::Thing, MakeCase);
     type = new SoundType();
     gunner = new Gunner(type);
     context._weapons = &gunner->GetWeaponsState();
   }
+  EntityCreator previousThing = nullptr;
   void TearDown() override {
-    RegisterEntityCreator(EntityCreatorSlot::Thing, nullptr);
+    RegisterEntityCreator(EntityCreatorSlot::Thing, previousThing);
     // The cases leave the world before their type's configuration goes.
     for (const Ref<Entity> &made : MadeCases())
       if (world.Vehicles().IsPresent(made)) world.RemoveVehicle(made);

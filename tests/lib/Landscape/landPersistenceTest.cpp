@@ -49,7 +49,7 @@ protected:
   LandPersistenceTest() {
     SetGlobalFrameNumber(0);
     GGlobalBudget().NewFrame(1.0f);
-    RegisterTypeConstructor(TypeClassSlot::Thing, NewPersistenceTestType);
+    previousThing = RegisterTypeConstructor(TypeClassSlot::Thing, NewPersistenceTestType);
     const std::string text = worldtest::WorldConfigText({{"DefaultWorld", {}}}) + PersistenceVehicles;
     Pars().Clear();
     EXPECT_EQ(Pars().ParseText(text.c_str(), text.size(), "config.cpp"), LSOK);
@@ -66,8 +66,9 @@ protected:
     fountain = Ref<LODShapeWithShadow>();
     GGlobalBudget().NewFrame(0);
     VehicleTypes().Clear();
-    RegisterTypeConstructor(TypeClassSlot::Thing, nullptr);
+    RegisterTypeConstructor(TypeClassSlot::Thing, previousThing);
   }
+  TypeConstructor previousThing = nullptr;
 
   void Attach() {
     scope.engineScope.dir.Write(PersistenceWorldName, builder.Build());

@@ -253,16 +253,17 @@ class WorldCreationTest : public typetest::TypeConfigTest {
 protected:
   void SetUp() override {
     Use(CreatorConfig);
-    RegisterEntityCreator(EntityCreatorSlot::Thing, CreateBarrel);
+    previousThing = RegisterEntityCreator(EntityCreatorSlot::Thing, CreateBarrel);
     _previousLandscape = GLandscape;
     GLandscape = land.landscape.get();
     GLandscape->SetLastObjectId(ObjectId(41));
   }
   void TearDown() override {
     GLandscape = _previousLandscape;
-    RegisterEntityCreator(EntityCreatorSlot::Thing, nullptr);
+    RegisterEntityCreator(EntityCreatorSlot::Thing, previousThing);
     ClearTypesAndConfig();
   }
+  EntityCreator previousThing = nullptr;
   int32_t Counter() const { return GLandscape->GetLastObjectId().Encode(); }
 
   landtest::LandscapeScope<> land;

@@ -1,0 +1,107 @@
+// Light effect things: ThingEffectLight::Simulate over 2,000 cartridge
+// cases with air friction and an ambient source on a flat landscape, in
+// steps per second; beside it Entity::IntegrateMotion alone on the same
+// bodies with the same gravity, in steps per second. The light step should
+// stay within twice the bare integration (no contact scan).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "lib/Engine/engDummy.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Vehicles/thing.hpp"
+#include "lib/Vehicles/thingEffectLight.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
+
+namespace {
+
+constexpr int Cases = 2000;
+constexpr float Step = ThingEffectLight::SimulationStep;
+
+// The engine, a world and a flat landscape while the benchmark runs.
+class LightBenchScope {
+public:
+  LightBenchScope() : _previousWorld(GWorld), _previousLandscape(GLandscape), _previousEngine(GEngine) {
+    _previousFrame = GFrameFunctions;
+    GFrameFunctions = &_frame;
+    GEngine = &_engine;
+    GWorld = &_world;
+    _land = std::make_unique<Landscape>(GEngine, &_world, true);
+    (void)_land->SetDimensions(8, 8, 8, 8, Landscape::DefaultLandGrid);
+    GLandscape = _land.get();
+    _type = new ThingType(ParamEntryPtr());
+    _type->_airFriction2 = Vector3P(0.01f, 0.01f, 0.01f);
+    _type->_airFriction1 = Vector3P(0.1f, 0.1f, 0.1f);
+    _type->_airFriction0 = Vector3P(0.01f, 0.01f, 0.01f);
+    _type->_hasAirFriction = true;
+    _type->_gravityFactor = 1;
+    _type->_airRotation = 0.3f;
+    _source = new Entity(nullptr, _type, CreateObjectId{});
+  }
+  ~LightBenchScope() {
+    _source = nullptr;
+    _type = nullptr;
+    GLandscape = _previousLandscape;
+    _land.reset();
+    GWorld = _previousWorld;
+    GEngine = _previousEngine;
+    GFrameFunctions = _previousFrame;
+  }
+  LightBenchScope(const LightBenchScope &) = delete;
+  LightBenchScope &operator=(const LightBenchScope &) = delete;
+
+  // The cases thrown upward from a spread of points, each held by the
+  // ambient source.
+  std::vector<Ref<ThingEffectLight>> MakeCases() {
+    std::vector<Ref<ThingEffectLight>> cases;
+    cases.reserve(Cases);
+    for (int i = 0; i < Cases; ++i) {
+      Ref<ThingEffectLight> light = new ThingEffectLight(_type);
+      light->Move(Matrix4P(M3Identity, Vector3P(50 + float(i % 100), 1 + 0.01f * float(i % 7), 50 + float(i / 100))));
+      light->SetSpeed(Vector3P(1, 3, 0.5f));
+      light->Entity::SetAmbient(_source, light->Position());
+      // As CreateEffectByKind throws them: in the world's effect list.
+      light->SetInEffectList(true);
+      cases.push_back(light);
+    }
+    return cases;
+  }
+
+private:
+  QuietFrame _frame;
+  AppFrameFunctions *_previousFrame;
+  EngineDummy _engine;
+  World _world;
+  std::unique_ptr<Landscape> _land;
+  Ref<ThingType> _type;
+  Ref<Entity> _source;
+  World *_previousWorld;
+  Landscape *_previousLandscape;
+  Engine *_previousEngine;
+};
+
+void BM_LightThingSimulate(benchmark::State &state) {
+  LightBenchScope scope;
+  std::vector<Ref<ThingEffectLight>> cases = scope.MakeCases();
+  for (auto _ : state) {
+    for (const Ref<ThingEffectLight> &light : cases) light->Simulate(Step, 0);
+  }
+  state.SetItemsProcessed(state.iterations() * Cases);
+}
+BENCHMARK(BM_LightThingSimulate)->Unit(benchmark::kMicrosecond);
+
+void BM_BareIntegration(benchmark::State &state) {
+  LightBenchScope scope;
+  std::vector<Ref<ThingEffectLight>> cases = scope.MakeCases();
+  for (auto _ : state) {
+    for (const Ref<ThingEffectLight> &light : cases)
+      light->IntegrateMotion(Step, VZero, light->GetAngMomentum() * 0.05f, Vector3P(0, -9.8066f * light->GetMass(), 0),
+                             VZero, 0.0f);
+  }
+  state.SetItemsProcessed(state.iterations() * Cases);
+}
+BENCHMARK(BM_BareIntegration)->Unit(benchmark::kMicrosecond);
+
+} // namespace
