@@ -129,6 +129,51 @@ void BM_PeerGridWalk(benchmark::State &state) {
 }
 BENCHMARK(BM_PeerGridWalk);
 
+// The floor of the work the marking must do: the same walk, reading the
+// ground at each cell's corner ahead through Landscape::SurfaceY as the
+// marking must, and rating the 32 entries of a source list once per step
+// as a new source's slot choice must.
+void BM_FloorWalkSurfaceAndSlots(benchmark::State &state) {
+  SuppressBenchWorld &world = TheWorld();
+  constexpr int Side = Range * 32;
+  std::vector<uint32_t> masks(size_t(Side) * Side, 0);
+  SupressIdList list;
+  for (int i = 0; i < SupressIdList::MaxSources; ++i)
+    list.AddSource(world.shooters[size_t(i % Shooters)], Vector3P(float(i) * 10, 0, 0), Vector3P(1, 0, 0), 10, 500);
+  size_t n = 0;
+  for (auto _ : state) {
+    const Step &step = world.steps[n++ & (Steps - 1)];
+    const int32_t now = GetAppTimeMs();
+    float best = 5000;
+    int slot = -1;
+    for (int k = 0; k < SupressIdList::MaxSources; ++k) {
+      const float rated = list.Source(k).AgeFactor(now) * list.Source(k).priority;
+      if (rated < best) best = rated, slot = k;
+    }
+    benchmark::DoNotOptimize(slot);
+    const Vector3P d = step.to - step.from;
+    const float length = d.Size();
+    const Vector3P dir = d * (1.0f / length);
+    int x = int(std::floor(step.from.X())), z = int(std::floor(step.from.Z()));
+    const int sx = dir.X() >= 0 ? 1 : -1, sz = dir.Z() >= 0 ? 1 : -1;
+    const float ix = std::fabs(dir.X()) < 1e-10f ? 1e10f : 1.0f / dir.X();
+    const float iz = std::fabs(dir.Z()) < 1e-10f ? 1e10f : 1.0f / dir.Z();
+    float nx = (float(x + (sx > 0)) - step.from.X()) * ix, nz = (float(z + (sz > 0)) - step.from.Z()) * iz;
+    const float dx = std::fabs(ix), dz = std::fabs(iz);
+    for (float s = 0; s < length;) {
+      const float out = std::min({nx, nz, length});
+      const float ground = world.land->SurfaceY(float(x + (sx > 0)), float(z + (sz > 0)));
+      if (std::fabs(step.from.Y() + dir.Y() * out - ground) <= 2.0f) masks[size_t(z) * Side + size_t(x)] |= 1u;
+      s = out;
+      if (nx <= nz) x += sx, nx += dx;
+      else z += sz, nz += dz;
+    }
+  }
+  benchmark::DoNotOptimize(masks.data());
+  state.counters["steps_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FloorWalkSurfaceAndSlots);
+
 // Cell values of the marked cells of the fields for 50 weights.
 void BM_SuppressGetValue(benchmark::State &state) {
   SuppressBenchWorld &world = TheWorld();

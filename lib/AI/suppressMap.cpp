@@ -59,6 +59,16 @@ void SuppressFieldFull::OnSlotReused(int k) {
 
 // ---- cache ----
 
+void SuppressCache::SegmentRecord::Push(const Segment &segment) {
+  if (_ring.empty()) _ring.resize(MaxSegments);
+  if (_count < size_t(MaxSegments)) {
+    _ring[(_first + _count++) % MaxSegments] = segment;
+    return;
+  }
+  _ring[_first] = segment;
+  _first = (_first + 1) % MaxSegments;
+}
+
 SuppressCache *CreateSuppressCache(Landscape *landscape) { return new SuppressCache(landscape); }
 
 SuppressCache::SuppressCache(Landscape *landscape)
@@ -143,8 +153,7 @@ float SuppressCache::GetSuppressionAround(const Vector3P &position, float radius
 void SuppressCache::AddSuppression(const Object *shooter, float strength, float range, const Vector3P &from,
                                    const Vector3P &to) {
   if (!SuppressFinite(from) || !SuppressFinite(to)) return;
-  _segments.push_back({shooter, strength, range, from, to});
-  if (int(_segments.size()) > MaxSegments) _segments.pop_front();
+  _segments.Push({shooter, strength, range, from, to});
   if (!_landscape) return;
 
   const Vector3P d = to - from;

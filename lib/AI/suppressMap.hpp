@@ -7,7 +7,7 @@
 // enemies heavily, other fire hardly at all, old fire less) and reads the
 // marks back as cost.
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 #include "El/Math/math3dP.hpp"
 #include "Es/Containers/array.hpp"
@@ -147,8 +147,32 @@ public:
   // The record keeps this many of the newest segments, so that fire over a
   // long mission does not grow it without end.
   static constexpr int MaxSegments = 1024;
-  // Oldest first.
-  const std::deque<Segment> &Segments() const { return _segments; }
+  // The newest segments, oldest first, in a ring that is allocated once.
+  class SegmentRecord {
+  public:
+    size_t size() const { return _count; }
+    bool empty() const { return _count == 0; }
+    const Segment &operator[](size_t i) const { return _ring[(_first + i) % MaxSegments]; }
+    const Segment &front() const { return (*this)[0]; }
+    const Segment &back() const { return (*this)[_count - 1]; }
+    struct Iterator {
+      const SegmentRecord *record;
+      size_t i;
+      const Segment &operator*() const { return (*record)[i]; }
+      Iterator &operator++() { return ++i, *this; }
+      bool operator!=(const Iterator &other) const { return i != other.i; }
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, _count}; }
+    // Appends the segment, dropping the oldest beyond MaxSegments.
+    void Push(const Segment &segment);
+    void clear() { _first = _count = 0; }
+
+  private:
+    std::vector<Segment> _ring;
+    size_t _first = 0, _count = 0;
+  };
+  const SegmentRecord &Segments() const { return _segments; }
   void ClearSegments() { _segments.clear(); }
 
 private:
@@ -161,7 +185,7 @@ private:
   TListBidir<SuppressField> _fields;
   int _count = 0;
   QuadTreeCont<SuppressField *> _map;
-  std::deque<Segment> _segments;
+  SegmentRecord _segments;
 };
 
 // Makes the landscape's suppression cache for its current grid.

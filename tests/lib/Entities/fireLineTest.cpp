@@ -108,7 +108,7 @@ protected:
     GLandscape = nullptr;
     Glob().time = previousTime;
   }
-  const std::deque<SuppressCache::Segment> &Segments() const { return land->GetSuppressCache()->Segments(); }
+  const SuppressCache::SegmentRecord &Segments() const { return land->GetSuppressCache()->Segments(); }
 
   terraintest::TerrainLandscapeScope terrain;
   entitytest::EntityLines lines;
