@@ -10,3 +10,8 @@ ct_bench(lib_oper_astar_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/operMapAStarBe
 # GetField hits on the landscape's field cache of 4096 fields, random
 # squares, beside an unordered map lookup plus a list splice.
 ct_bench(lib_oper_cache_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/operCacheBench.cpp DEPS Lib)
+# Lines of fire marked by the suppression cache: 10 m bullet steps in random
+# directions over 64 x 64 squares from 30 shooters, in steps per second,
+# beside a plain voxel traversal setting the same bits in a flat array; and
+# cell values of the marked cells for 50 weights.
+ct_bench(lib_suppress_map_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/suppressMapBench.cpp DEPS Lib)

@@ -1,5 +1,7 @@
 #include "lib/AI/aiLocker.hpp"
 
+#include <algorithm>
+
 AILocker::~AILocker() {
   AILockLists lifted;
   UnlockArea(lifted);
@@ -52,6 +54,13 @@ int AILocker::GetCellLock(int x, int z) const {
   for (int i = 0; i < _cells.Size(); ++i)
     if (_cells[i].x == x && _cells[i].z == z) value += _cells[i].value;
   return value;
+}
+
+int AILocker::GetCellLockByte(int x, int z) const {
+  int plain = 0, flagged = 0;
+  for (int i = 0; i < _cells.Size(); ++i)
+    if (_cells[i].x == x && _cells[i].z == z) (_cells[i].flagged ? flagged : plain) += _cells[i].value;
+  return std::min(plain, 15) << 4 | std::min(flagged, 15);
 }
 
 void AILocker::LockExit(Object *building, int exit) {

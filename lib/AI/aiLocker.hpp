@@ -52,6 +52,10 @@ public:
   void UnlockArea(AILockLists &lifted);
   // The locks this entity counts in the map cell.
   int GetCellLock(int x, int z) const;
+  // What this entity's locks add to the lock byte of the map cell: its
+  // plain locks in the high nibble, its flagged ones in the low nibble,
+  // each stopping at 15 as the lock field's counters do.
+  int GetCellLockByte(int x, int z) const;
 
   // One more occupation of the building's exit.
   void LockExit(Object *building, int exit);

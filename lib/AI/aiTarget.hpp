@@ -272,8 +272,15 @@ public:
   LLink<AIBrain> idSensor;
   PermanentLink<Object> idKiller;
   float damagePerMinute = 0.0f, subjectiveCost = 0.0f;
+  // How recently the group saw the target, faded by time, 0..1: the
+  // suppression weights rate the target's fire by 1 minus it. Nothing
+  // here fades it yet; it stays 0 until set.
+  float RecentWeight() const { return _recentWeight; }
+  void SetRecentWeight(float weight) { _recentWeight = weight; }
 
 protected:
+  float _recentWeight = 0.0f;
+
   // The update of a record within the unit's reach at the scaled squared
   // distance e.
   void UpdateWithinReach(EntityAI *entity, AIBrain *unit, float e, TrackContext &context, float period);

@@ -73,13 +73,3 @@ uint32_t OperCache::FreeOne() {
   OperField *oldest = _fields.First();
   return oldest ? uint32_t(RemoveField(oldest)) : 0;
 }
-
-SuppressCache::SuppressCache(Landscape *landscape) : _landscape(landscape) { EmptyInit(nullptr); }
-
-SuppressCache::~SuppressCache() = default;
-
-void SuppressCache::AddSegment(const Object *shooter, float hit, float distance, const Vector3P &from,
-                               const Vector3P &to) {
-  _segments.push_back({shooter, hit, distance, from, to});
-  if (int(_segments.size()) > MaxSegments) _segments.pop_front();
-}

@@ -4,7 +4,6 @@
 // suppression fields. The path finding fills them; the landscape makes them
 // for the current map and destroys them when the map changes.
 #include <cstdint>
-#include <deque>
 #include <set>
 #include <utility>
 
@@ -13,6 +12,7 @@
 #include "Es/Memory/frameStore.hpp"
 #include "Es/Memory/freeOnDemand.hpp"
 #include "lib/AI/operMap.hpp"
+#include "lib/AI/suppressMap.hpp"
 
 class Landscape;
 class Object;
@@ -80,38 +80,4 @@ private:
   Landscape *_landscape;
   mutable FramedMemoryList<OperField> _fields;
   QuadTreeCont<OperField *> _map;
-};
-
-class SuppressCache {
-public:
-  explicit SuppressCache(Landscape *landscape);
-  SuppressCache(const SuppressCache &) = delete;
-  SuppressCache &operator=(const SuppressCache &) = delete;
-  ~SuppressCache();
-
-  Landscape *GetLandscape() const { return _landscape; }
-
-  // ---- suppression segments ----
-  // One stretch of fire that suppresses what lies along it: who fired, the
-  // strength, the distance the fire still carries, and the two ends.
-  struct Segment {
-    // Kept for identity only; never dereferenced.
-    const Object *shooter = nullptr;
-    float hit = 0;
-    float distance = 0;
-    Vector3P from{0, 0, 0}, to{0, 0, 0};
-  };
-  // The record keeps this many of the newest segments, so that fire over a
-  // long mission does not grow it without end.
-  static constexpr int MaxSegments = 1024;
-  // Records the segment (dropping the oldest beyond MaxSegments); the
-  // fields that spread it over the squares come with the path finding.
-  void AddSegment(const Object *shooter, float hit, float distance, const Vector3P &from, const Vector3P &to);
-  // Oldest first.
-  const std::deque<Segment> &Segments() const { return _segments; }
-  void ClearSegments() { _segments.clear(); }
-
-private:
-  Landscape *_landscape;
-  std::deque<Segment> _segments;
 };

@@ -146,13 +146,22 @@ struct OperHousePoint {
   int32_t _z = 0;
 };
 
+// A path point of one listed house that meets a path point of another: the
+// own point index, the other house's index in the operative map's house
+// list and the point index in that house.
+struct OperHouseLink {
+  int32_t _point = 0;
+  int32_t _house = 0;
+  int32_t _otherPoint = 0;
+};
+
 // A house whose inner path points reach a field's square: the building, its
-// usable points in path point order, and links to other buildings (empty
-// in a field).
+// usable points in path point order, and the links of its points to other
+// listed houses (empty in a field).
 struct OperHouse {
   SoftLink<Object> _house;
   AutoArray<OperHousePoint> _points;
-  AutoArray<SoftLink<Object>> _links;
+  AutoArray<OperHouseLink> _links;
 };
 
 // The picture of land square (x, z).

@@ -344,6 +344,8 @@ IPaths::IPaths(int positionCount) {
 
 int IPaths::GetEntranceCount() const { return GetType() ? GetType()->GetEntrances().Size() : 0; }
 
+int IPaths::GetPointCount() const { return GetType() ? GetType()->GetPathPoints().Size() : 0; }
+
 int IPaths::GetPositionCount() const { return GetType() ? GetType()->GetPositions().Size() : 0; }
 
 int IPaths::GetEntrance(int index) const {

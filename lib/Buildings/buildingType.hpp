@@ -184,6 +184,15 @@ public:
 
   int GetEntranceCount() const;
   int GetPositionCount() const;
+  // The type's path points (0 without a type).
+  int GetPointCount() const;
+  // The exits are the entrances: their count and the path point of exit i
+  // (-1 outside the list).
+  int GetExitCount() const { return GetEntranceCount(); }
+  int GetExitPoint(int exit) const { return GetEntrance(exit); }
+  // How many units occupy the exit now; a building that keeps no count
+  // answers 0.
+  virtual int GetExitOccupation(int exit) const { return 0; }
   // The path point of an entrance or a building position; -1 outside the
   // list.
   int GetEntrance(int index) const;

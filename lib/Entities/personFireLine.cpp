@@ -103,5 +103,5 @@ void Person::UpdateFireLine(const TurretContext &context) {
   }
   if (!(length > minimum)) return;
   SuppressCache *cache = GLandscape->GetSuppressCache();
-  if (cache) cache->AddSegment(this, ammo->hit * FireLineHitShare, length, position, position + direction * length);
+  if (cache) cache->AddSuppression(this, ammo->hit * FireLineHitShare, length, position, position + direction * length);
 }

@@ -256,7 +256,7 @@ void Landscape::CreateAICaches() {
   _operCache = new OperCache(this);
   CreateLockCache();
   delete _suppressCache;
-  _suppressCache = new SuppressCache(this);
+  _suppressCache = CreateSuppressCache(this);
 }
 
 void Landscape::InitCaches() {

@@ -562,11 +562,11 @@ void ShotBullet::TraceSuppression(bool stop) {
       const float hit = type ? type->hit : 0.0f;
       if (l > _suppressDistanceLeft) {
         const Vector3P end = _posSuppressTraced + d * (_suppressDistanceLeft / l);
-        if (cache) cache->AddSegment(parent, hit, _suppressDistanceLeft, _posSuppressTraced, end);
+        if (cache) cache->AddSuppression(parent, hit, _suppressDistanceLeft, _posSuppressTraced, end);
         _suppressDistanceLeft = 0;
         _posSuppressTraced = end;
       } else {
-        if (cache) cache->AddSegment(parent, hit, _suppressDistanceLeft, _posSuppressTraced, position);
+        if (cache) cache->AddSuppression(parent, hit, _suppressDistanceLeft, _posSuppressTraced, position);
         _suppressDistanceLeft -= l;
         _posSuppressTraced = position;
       }

@@ -14,6 +14,7 @@
 #include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiTargetList.hpp"
 #include "lib/AI/aiUnit.hpp"
+#include "lib/AI/supressIdList.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
@@ -545,6 +546,49 @@ TEST_F(AIBrainTest, ReferencesByVersion) {
                            "version=14;\r\nside=1;\r\nidGroup=3;\r\nid=0;\r\n",
                            "version=14;\r\nside=12;\r\nidGroup=3;\r\nid=1;\r\n"})
     EXPECT_EQ(load(text), nullptr) << text;
+}
+
+// ---- suppression weights ----
+
+// A vehicle that counts as armed.
+class ArmedTransport : public Transport {
+public:
+  using Transport::Transport;
+  bool IsCombatUnit() const override { return true; }
+};
+
+TEST_F(AIBrainTest, SuppressionWeightsRateKnownCombatUnitsBySideAndRecency) {
+  Ref<AIGroup> group = new AIGroup;
+  Person *own = NewPerson(0);
+  AIBrain *brain = NewBrain(own);
+  brain->SetSide(0);
+  group->AddUnit(brain);
+  auto armed = [&](int id, int side) {
+    Ref<ArmedTransport> vehicle = new ArmedTransport(nullptr, type, CreateObjectId{1, ObjectId::Vehicle(id)});
+    vehicle->SetSide(side);
+    entities.push_back(vehicle.GetRef());
+    return vehicle.GetRef();
+  };
+  ArmedTransport *enemy = armed(10, 1), *tired = armed(11, 1), *friendly = armed(12, 0), *unknown = armed(13, 1);
+  Transport *unarmed = NewTransport();
+  for (Object *target : std::vector<Object *>{enemy, tired, friendly, unarmed})
+    ASSERT_NE(brain->AddTarget(target, 1, 1, 0), nullptr);
+  ASSERT_NE(brain->AddTarget(unknown, 1, 1, 1000), nullptr);
+  ASSERT_NE(brain->AddTarget(own, 1, 1, 0), nullptr);
+  dynamic_cast<TargetNormal *>(brain->FindTarget(tired))->SetRecentWeight(0.95f);
+  dynamic_cast<TargetNormal *>(brain->FindTarget(friendly))->SetRecentWeight(0.5f);
+  Wait(1);
+
+  SuppressWeights weights;
+  weights.Build(brain);
+  ASSERT_GE(weights.Size(), 1);
+  EXPECT_EQ(weights[0].id, own->GetObjectIdRaw().Encode());
+  EXPECT_EQ(weights[0].weight, 1e-7f);
+  EXPECT_EQ(weights.Get(enemy->GetObjectIdRaw()), 1000.0f);
+  EXPECT_EQ(weights.Get(tired->GetObjectIdRaw()), 1000.0f * (1 - 0.95f));
+  EXPECT_EQ(weights.Get(friendly->GetObjectIdRaw()), 1e-6f * 0.5f);
+  EXPECT_EQ(weights.Get(unknown->GetObjectIdRaw()), 0.0f);
+  EXPECT_EQ(weights.Size(), 4) << "the unarmed, the unknown and the unit's own vehicle get no pair";
 }
 
 } // namespace

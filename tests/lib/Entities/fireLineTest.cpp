@@ -108,7 +108,7 @@ protected:
     GLandscape = nullptr;
     Glob().time = previousTime;
   }
-  const std::deque<SuppressCache::Segment> &Segments() const { return land->GetSuppressCache()->Segments(); }
+  const SuppressCache::SegmentRecord &Segments() const { return land->GetSuppressCache()->Segments(); }
 
   terraintest::TerrainLandscapeScope terrain;
   entitytest::EntityLines lines;
@@ -227,7 +227,7 @@ TEST_F(FireLineTest, NothingHappensSoonAfterAShotOrAnUpdateOrWhileRunning) {
 TEST_F(FireLineTest, TheCacheKeepsOnlyTheNewestSegments) {
   SuppressCache &cache = *land->GetSuppressCache();
   for (int i = 0; i < SuppressCache::MaxSegments + 5; ++i)
-    cache.AddSegment(nullptr, float(i), 1, Vector3P(0, 0, 0), Vector3P(0, 0, 1));
+    cache.AddSuppression(nullptr, float(i), 1, Vector3P(0, 0, 0), Vector3P(0, 0, 1));
   ASSERT_EQ(int(cache.Segments().size()), SuppressCache::MaxSegments);
   EXPECT_EQ(cache.Segments().front().hit, 5.0f);
   EXPECT_EQ(cache.Segments().back().hit, float(SuppressCache::MaxSegments + 4));

@@ -621,9 +621,10 @@ TEST(RoadLinkSuppression, TheListRefusesShootersWithoutIdAndHoldsThirtyTwo) {
   EXPECT_EQ(lines.Count("error: lib/AI/suppressMap(0) : Assertion failed '!sourceId.IsNull()'"), 2);
   EXPECT_EQ(list.CountInUse(), 0);
   Ref<Object> shooter = new objlisttest::TestObject(nullptr, ObjectId::Static(1, 2, 3));
+  // Strengths that differ are sources of their own.
   for (int i = 0; i < SupressIdList::MaxSources; ++i)
-    EXPECT_EQ(list.AddSource(shooter, Vector3P(0, 0, 0), Vector3P(1, 0, 0), 1, float(i + 1)), i);
-  EXPECT_EQ(list.AddSource(shooter, Vector3P(0, 0, 0), Vector3P(1, 0, 0), 1, 100), -1);
+    EXPECT_EQ(list.AddSource(shooter, Vector3P(0, 0, 0), Vector3P(1, 0, 0), float(i + 1), 1), i);
+  EXPECT_EQ(list.AddSource(shooter, Vector3P(0, 0, 0), Vector3P(1, 0, 0), 100, 0.005f), -1);
   EXPECT_FLOAT_EQ(list.Source(31).priority, 32);
 }
 

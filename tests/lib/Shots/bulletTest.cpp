@@ -155,7 +155,7 @@ protected:
     bullet->SetModel(rig.model);
     return bullet;
   }
-  const std::deque<SuppressCache::Segment> &Segments() const { return land->GetSuppressCache()->Segments(); }
+  const SuppressCache::SegmentRecord &Segments() const { return land->GetSuppressCache()->Segments(); }
   // Draws the bullet; the calls go to the recording engine.
   void Draw(ShotBullet &bullet) {
     engine.ClearRecord();
