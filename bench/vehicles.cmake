@@ -14,3 +14,7 @@ ct_bench(lib_crew_walk_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/crewWalkBench.c
 # beside the bare solve of the problems they build.
 find_package(LAPACK REQUIRED)
 ct_bench(lib_contact_solver_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/contactSolverBench.cpp DEPS Lib ${LAPACK_LIBRARIES})
+# Transport::SimulateAI plus Simulate of a vehicle with four turrets and six
+# crew, every hook empty, ns per vehicle step, beside six turret walks of a
+# functor that records nothing over the same vehicle.
+ct_bench(lib_vehicle_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/vehicleStepBench.cpp DEPS Lib)

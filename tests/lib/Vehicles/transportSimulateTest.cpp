@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiTarget.hpp"
 #include "lib/CamEffects/cameraEffects.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Entities/entityAI.hpp"
@@ -40,6 +41,8 @@ class CfgOpticsEffect {
   class E3 { type = "E3"; priority = 7; params[] = {3}; };
   class E4 { type = "E4"; priority = 8; params[] = {4}; };
 };
+class CfgAmmo { class RoundLight { simulation = "shotBullet"; hit = 5; indirectHit = 0; indirectHitRange = 0; cost = 10; }; };
+class CfgMagazines { class Mag5Light { count = 5; ammo = "RoundLight"; initSpeed = 500; maxLeadSpeed = 100; }; };
 class NewTurret { TURRET_KEYS; };
 class Plain : NewTurret { primaryGunner = 0; commanding = 0; };
 class CfgVehicles {
@@ -512,6 +515,30 @@ TEST_F(TransportSimulateTest, EachLivingGunnerWithWeaponsGetsFireControlAndTheWe
   EXPECT_EQ(Count("Fire0"), 1);
   EXPECT_EQ(Count("Weapons0"), 1);
   EXPECT_EQ(Count("Fire?"), 0) << "T1 without slots runs its hiding step instead";
+}
+
+TEST_F(TransportSimulateTest, AGunnerForgetsATargetOfAnotherGunnerUnseenForThirtySeconds) {
+  Driver();
+  Person *gunner = Gunner(0, "gunner");
+  Person *other = Crew("other");
+  WeaponsState &weapons = vehicle->GetTurrets()[0]->GetWeaponsState();
+  Ref<Magazine> magazine = new Magazine(MagazineTypes().New("Mag5Light"));
+  magazine->SetAmmo(5);
+  weapons._magazineSlots.Resize(1);
+  weapons._magazineSlots[0]._magazine = magazine;
+  struct Case {
+    int32_t seenAgo;
+    bool otherGunner, kept;
+  } cases[] = {{31000, true, false}, {29000, true, true}, {31000, false, true}};
+  for (const Case &c : cases) {
+    Ref<TargetInGroup> record = new TargetInGroup(nullptr, nullptr);
+    record->lastSeen = Time(int32_t(Glob().time) - c.seenAgo);
+    FireState &fire = weapons._fire;
+    fire._fireTarget = record.GetRef();
+    fire._gunner = SoftLink<Object>(c.otherGunner ? other : gunner);
+    StepAI();
+    EXPECT_EQ(fire._fireTarget.GetLink() != nullptr, c.kept) << c.seenAgo << " " << c.otherGunner;
+  }
 }
 
 // ---- optics effects ----
