@@ -56,9 +56,9 @@ bool SimValidFor(const Target &record, const AIBrain &unit) {
   return !record.IsGone() && !record.IsVanishedOrDestroyed() && record.IsKnownBy(&unit);
 }
 
-constexpr int MaxTargetEvaluations = 16;
-constexpr int MaxTargetHits = 4;
-constexpr int32_t TargetForgetMs = 30000;
+constexpr int SimMaxTargetEvaluations = 16;
+constexpr int SimMaxTargetHits = 4;
+constexpr int32_t SimTargetForgetMs = 30000;
 
 } // namespace
 
@@ -203,7 +203,7 @@ void Transport::SimulateGunner(const TurretContext &context, float deltaT, Simul
       }
       if (slot) {
         if (Target *target = fire._fireTarget.GetLink()) {
-          if (fire._gunner.GetLink() != gunner && int64_t(Glob().time) - int64_t(target->GetLastSeen().Ms()) > TargetForgetMs) {
+          if (fire._gunner.GetLink() != gunner && int64_t(Glob().time) - int64_t(target->GetLastSeen().Ms()) > SimTargetForgetMs) {
             fire.SetTarget(unit, nullptr);
           } else if (const Object *object = target->GetObject()) {
             const MagazineType *magazineType = slot->_magazine->GetType();
@@ -233,7 +233,7 @@ void Transport::SimulateGunner(const TurretContext &context, float deltaT, Simul
             if (AIGroup *group = unit->GetGroup()) {
               const TargetListInGroup &list = group->GetTargetList();
               int evaluations = 0, hits = 0;
-              for (int i = 0; i < list.Count() && evaluations < MaxTargetEvaluations && hits < MaxTargetHits; ++i) {
+              for (int i = 0; i < list.Count() && evaluations < SimMaxTargetEvaluations && hits < SimMaxTargetHits; ++i) {
                 TargetNormal *record = list.Get(i);
                 if (!record || !SimValidFor(*record, *unit) || record->GetState(unit) <= TargetEnemy ||
                     !unit->IsEnemy(record->GetSide()))
