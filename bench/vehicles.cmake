@@ -18,3 +18,7 @@ ct_bench(lib_contact_solver_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/contactSol
 # and an ambient source on a flat landscape, steps per second, beside
 # Entity::IntegrateMotion alone on the same bodies.
 ct_bench(lib_thing_effect_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/thingEffectBench.cpp DEPS Lib)
+# Transport::SimulateAI plus Simulate of a vehicle with four turrets and six
+# crew, every hook empty, ns per vehicle step, beside six turret walks of a
+# functor that records nothing over the same vehicle.
+ct_bench(lib_vehicle_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/vehicleStepBench.cpp DEPS Lib)

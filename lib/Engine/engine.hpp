@@ -529,6 +529,12 @@ public:
   virtual int32_t CreatePostEffect() { return 0; }
   virtual int32_t SetPostEffectParams() { return 0; }
   virtual void EnablePostEffect(int32_t, bool) {}
+  // A post-process effect of the name and priority: its handle, -1 when
+  // none can be made; its parameters (false when refused), and the commit
+  // of its settings.
+  virtual int32_t CreatePostEffect(const RString &name, int32_t priority) { return -1; }
+  virtual bool SetPostEffectParams(int32_t handle, const AutoArray<float> &params) { return false; }
+  virtual void CommitPostEffect(int32_t handle) {}
   virtual void SetEyeAccom(float) {}
   virtual void SetStencilMode(int32_t) {}
   virtual void SetDepthClear(bool) {}

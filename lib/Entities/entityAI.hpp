@@ -2150,6 +2150,13 @@ public:
   }
   const RStringB &GetSwitchedAction() const { return _switchedAction; }
   int GetActionSwitches() const { return _actionSwitches; }
+  // The person's own step while seated in a vehicle (its animation and
+  // state), the seat's time factor applied; nothing until the soldiers'
+  // moves come.
+  virtual void SimulateInVehicle(float deltaT, SimulationImportance precision, float timeFactor) {}
+  // The player id of the person: 1 for a person the AI drives.
+  int GetPlayerId() const { return _playerId; }
+  void SetPlayerId(int id) { _playerId = id; }
   // A person boarding a vehicle switches its own lights off.
   virtual void SwitchLightsOff() { SetLightOn(false); }
   // The person's state is brought up to date after it changed places; the
@@ -2264,6 +2271,7 @@ private:
   WeaponsState _weaponsState;
   RStringB _switchedAction;
   int _actionSwitches = 0;
+  int _playerId = 1;
   int _crewRefreshes = 0;
   RStringB _playedMove;
   float _playedMoveBlend = 0.0f;

@@ -26,6 +26,8 @@ class SurfaceInfo;
 class TransportType;
 class TurretType;
 struct GetInPoint;
+struct OpticsEffect;
+class AmmoType;
 class WeaponsState;
 
 extern const ObjectClassToken TransportClassToken;
@@ -768,7 +770,59 @@ public:
   // modes inside; mode 2 damps at most to 0.5 and 0.8.
   void AdjustSoundForListener(const Person *listener, float &occlusion, float &obstruction, int mode) const;
 
+  // ---- the vehicle's step (transportSimulate.cpp) ----
+  // The AI step: the commander's, the gunners' and the driver's decisions
+  // (the player's own seat steered by the player), the dead crew reported
+  // and the driver turned in, then the entity's activities.
+  void SimulateAI(float deltaT, SimulationImportance precision) override;
+  // The simulation step: the driver's hatch, the crew and the turrets, the
+  // radio channel, the AI entity's step, the upkeep, the lights, the
+  // damage alarm and the optics effects of the camera's person.
+  void Simulate(float deltaT, SimulationImportance precision) override;
+  // A dead vehicle's engine and lights go off; the crew bails out and the
+  // dead are removed; a vehicle past its explosion time is destroyed by
+  // its killer (the last shooter within 60 s, else the vehicle itself).
+  // The explosion repeats on every later step: a second destruction must
+  // be harmless.
+  virtual void Upkeep();
+  // The vehicle's user actions (getting out, engine, hatch, eject, seat
+  // changes, manual fire, gear); any other goes to the AI entity.
+  bool PerformAction(Action *action, AIBrain *unit) override;
+  // A seat change of a move action: the owners of remote seats holding a
+  // person are asked; the change runs here when the source side or else
+  // the target side is local.
+  void PerformPositionChange(int action, AIBrain *unit, Turret *turret, int cargoIndex);
+  // The AI gunner's step of one turret (the gunner's target search, the
+  // commander's fire-state check, the fire control, the gunner's hatch
+  // and the weapon step).
+  void SimulateGunner(const TurretContext &context, float deltaT, SimulationImportance precision);
+  // The vehicle's destruction by the killer (overkill and the explosion
+  // figures); nothing until the destruction is built.
+  virtual void Destroy(EntityAI *killer, float overkill, float minExplosion, float maxExplosion) {}
+  // The commander's vehicle-internal simple command to the gunner (14
+  // manual fire, 15 its cancel); nothing until the commander's orders.
+  virtual void SendSimpleCommand(AIBrain *gunner, int command) {}
+  // The entity's check of a turret's fire state and its weapon-state step;
+  // nothing until the fire control of the turrets.
+  virtual void CheckTurretFireState(const TurretContext &context) {}
+  virtual void SimulateTurretWeapons(const TurretContext &context, float deltaT) {}
+  // The optics post-process effects: every kept handle destroyed (the
+  // array emptied), and the entries created and kept.
+  void DestroyOpticsEffects();
+  void CreateOpticsEffects(const AutoArray<OpticsEffect> &effects);
+  // Whether the ammunition can hit the object's kind; any can until the
+  // ammunition's kinds come.
+  virtual bool AmmoCanHit(const AmmoType *ammo, const Object *object) const { return true; }
+  // The turret of the walk index among the turrets (0 the first); null
+  // outside them.
+  Turret *GetTurretByIndex(int index) const;
+  static constexpr int32_t KillerHitWindowMs = 60000;
+  static constexpr int32_t DeadDriverReportMs = 10000;
+
 protected:
+  // Steps 9 and 10 of the AI step: the driver's hatch and the driving.
+  void SimulateDriverAI(AIBrain *player, AIBrain *driver, bool commanderHidden, float deltaT);
+  void SimulateOpticsEffects();
   // One role's tracking pass (the entity's tracking step).
   virtual void TrackRoleTargets(TargetList &list, AIBrain *unit, int flags, bool forced, float range,
                                 const float (&periods)[3]);

@@ -2,6 +2,7 @@
 // Walks over the turret types of a vehicle type: the path that names one
 // turret type through the nested lists, the one-operation functor the walk
 // calls, and the functors the vehicle type runs when it loads.
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -519,4 +520,28 @@ public:
 private:
   bool *_valid;
   bool _report;
+};
+
+// Every turret gunner's own step while seated (SimulateInVehicle with the
+// time factor 1); never stops.
+class BasicGunnerSimulation : public ITurretFunc {
+public:
+  BasicGunnerSimulation(float deltaT, int32_t precision) : _deltaT(deltaT), _precision(precision) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  float _deltaT;
+  int32_t _precision;
+};
+
+// The AI step of every turret with a gunner: the AI gunner's step where
+// the turret has magazine slots, else its hiding step; never stops.
+class SimulateGunnerFunc : public ITurretFunc {
+public:
+  SimulateGunnerFunc(float deltaT, int32_t precision) : _deltaT(deltaT), _precision(precision) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  float _deltaT;
+  int32_t _precision;
 };

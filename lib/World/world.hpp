@@ -282,6 +282,9 @@ public:
   // of crew positions apply their camera rule only then).
   bool IsPlayerControl() const { return _playerControl; }
   void SetPlayerControl(bool on) { _playerControl = on; }
+  // The second control flag: the player drives by the alternative input.
+  bool IsPlayerControlAlt() const { return _playerControlAlt; }
+  void SetPlayerControlAlt(bool on) { _playerControlAlt = on; }
   // The camera type while a camera switch is blended: the new type once the
   // transition is past its middle, else the old one (0 internal, 1 gunner
   // optics, 2 external, 3 group).
@@ -391,6 +394,9 @@ public:
   bool SetUserDialog(Display *display);
   // Destroys the current user dialog, if any.
   void DestroyUserDialog() { _dialog = nullptr; }
+  // Opens the gear display of the unit and the vehicle as the user dialog;
+  // no gear display exists until the displays come.
+  virtual void OpenGearDisplay(AIBrain *unit, EntityAI *vehicle) {}
 
   // ---- the world's other displays ----
   // Each is owned by the world and empty until the interface opens it; the
@@ -1200,6 +1206,7 @@ private:
   bool _playerSuspended = false;
   bool _nightVision = false;
   bool _playerControl = false;
+  bool _playerControlAlt = false;
   bool _cameraExternal = false;
   bool _saveRequested = false;
   bool _loadRequested = false;
