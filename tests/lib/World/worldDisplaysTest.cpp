@@ -246,7 +246,7 @@ TEST_F(WorldDisplaysTest, UserDialogsAreFoundByIdentifierAndTheTopmostIsTheUserD
 }
 
 TEST_F(WorldDisplaysTest, DestroyingTheMainDisplayClearsTheMemberFirstAndResetsTheFrameHistory) {
-  RecordingEngine engine;
+  enginetest::RecordingEngine engine;
   World w(&engine);
   GWorld = &w;
   std::vector<std::string> ends;
