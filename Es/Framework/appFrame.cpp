@@ -201,6 +201,12 @@ void ShowDiagMessageLines(int32_t timeMs, const char *text, int32_t *handles, in
 }
 
 int32_t GetAppTimeMs() { return GFrameFunctions->AppTimeMs(); }
+
+namespace {
+constinit bool GAppActive = true;
+} // namespace
+bool IsAppActive() { return GAppActive; }
+void SetAppActive(bool active) { GAppActive = active; }
 bool CheckMainThread() { return GFrameFunctions->CheckMainThread(); }
 bool CheckSameThread(uint32_t &threadId) { return GFrameFunctions->CheckSameThread(threadId); }
 

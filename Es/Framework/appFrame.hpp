@@ -89,6 +89,10 @@ void ShowDiagMessage(int32_t &handle, int32_t kind, int32_t timeMs, const char *
 // handles in turn; the last piece always goes to handles[count - 1].
 void ShowDiagMessageLines(int32_t timeMs, const char *text, int32_t *handles, int count);
 int32_t GetAppTimeMs();
+// Whether the application is the active one (true from the start; the
+// window's activation changes it).
+bool IsAppActive();
+void SetAppActive(bool active);
 bool CheckMainThread();
 bool CheckSameThread(uint32_t &threadId);
 

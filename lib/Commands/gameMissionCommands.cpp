@@ -35,8 +35,6 @@ constexpr float HalfSecondInYears = 0.5f / 31536000.0f;
 constexpr float LongestEstimate = 7200.0f;
 // Fog stays below this.
 constexpr float MaxScriptFog = 0.9f;
-// The loading screen counts its progress out of this.
-constexpr int32_t LoadingProgressTotal = 10000;
 // The side of a SIDE operand that is none.
 constexpr int32_t UnknownSide = 4;
 
@@ -258,7 +256,7 @@ GameValue GetRadioVolume(GameState *) { return GameValue(GSoundScene ? GSoundSce
 GameValue GameTitleFadeOut(GameState *, const GameValue &seconds) {
   const float s = seconds.GetScalar();
   if (!std::isfinite(s)) return Nothing();
-  if (TitleEffect *effect = GWorld->GetTitleEffect()) effect->FadeOut(s);
+  GWorld->TitleFadeOut(s);
   return Nothing();
 }
 
@@ -266,8 +264,7 @@ GameValue CutFadeOut(GameState *, const GameValue &layer, const GameValue &secon
   int32_t index = 0;
   const float s = seconds.GetScalar();
   if (!RoundScriptIndex(layer.GetScalar(), index) || !std::isfinite(s)) return Nothing();
-  if (index < 0 || index >= GWorld->CutEffects().Size()) return Nothing();
-  if (TitleEffect *effect = GWorld->CutEffects()[index]) effect->FadeOut(s);
+  GWorld->CutFadeOut(index, s);
   return Nothing();
 }
 
@@ -279,6 +276,12 @@ GameValue ShowSubtitles(GameState *, const GameValue &show) {
 
 GameValue EnableRadio(GameState *, const GameValue &enable) {
   GWorld->_enableRadio = enable.GetBool();
+  return Nothing();
+}
+
+GameValue ShowCinemaBorder(GameState *, const GameValue &show) {
+  // A nil operand reads as false.
+  SetCinemaBorderFlag(show.GetBool());
   return Nothing();
 }
 
@@ -418,13 +421,9 @@ GameValue LoadingScreenEnd(GameState *) {
 }
 
 GameValue LoadingScreenUpdate(GameState *, const GameValue &progress) {
-  if (!GWorld || !GWorld->_loadingScreen) return Nothing();
-  const float value = std::clamp(progress.GetScalar(), 0.0f, 1.0f);
-  int32_t done = 0;
-  if (!RoundScriptIndex(value * float(LoadingProgressTotal), done)) return Nothing();
-  GWorld->_loadingProgressDone = done;
-  GWorld->_loadingProgressTotal = LoadingProgressTotal;
-  GWorld->_loadingProgressTime = Glob().uiTime;
+  const float value = progress.GetScalar();
+  if (!GWorld || std::isnan(value)) return Nothing();
+  GWorld->UpdateLoadingScreen(value);
   return Nothing();
 }
 

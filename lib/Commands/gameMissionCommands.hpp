@@ -61,6 +61,7 @@ GameValue CutFadeOut(GameState *state, const GameValue &layer, const GameValue &
 GameValue ShowSubtitles(GameState *state, const GameValue &show);
 GameValue EnableRadio(GameState *state, const GameValue &enable);
 GameValue EnableSentences(GameState *state, const GameValue &enable);
+GameValue ShowCinemaBorder(GameState *state, const GameValue &show);
 
 // ---- mission flow and global state ----
 GameValue IsServer(GameState *state);

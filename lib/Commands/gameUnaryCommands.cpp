@@ -111,7 +111,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"showGps", UT::Bool, UT::Nothing, "ShowGPS", nullptr, false, {"", "bool", "", "", "", "", ""}},
     {"enableRadio", UT::Bool, UT::Nothing, "EnableRadio", EnableRadio, false, {"", "bool", "", "", "", "", ""}},
     {"enableSentences", UT::Bool, UT::Nothing, "EnableSentences", EnableSentences, false, {"", "bool", "", "", "", "", ""}},
-    {"showCinemaBorder", UT::Bool, UT::Nothing, "ShowCinemaBorder", nullptr, false, {"", "bool", "", "", "", "", ""}},
+    {"showCinemaBorder", UT::Bool, UT::Nothing, "ShowCinemaBorder", ShowCinemaBorder, true, {"", "bool", "", "", "", "", ""}},
     {"disableUserInput", UT::Bool, UT::Nothing, "DisableUserInput", DisableUserInput, false, {"", "bool", "", "", "", "", ""}},
     {"publicVariable", UT::String, UT::Nothing, "PublicVariable", nullptr, false, {"", "string", "", "", "", "", "1.34"}},
     {"hint", UT::TextOrString, UT::Nothing, "ShowHint", nullptr, false, {"", "text or string", "", "", "", "", ""}},

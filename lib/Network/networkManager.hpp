@@ -75,6 +75,8 @@ public:
   virtual void HackedData(const RString &bankName) {}
   // The client's session state and mode; 0 without a client.
   virtual int32_t GetClientState() const { return 0; }
+  // The server's session state; 0 without a server component.
+  virtual int32_t GetServerState() const { return 0; }
   virtual int32_t GetMode() const { return 0; }
   // The local player's id in the session; 0 without a client.
   virtual int32_t GetPlayer() const { return 0; }

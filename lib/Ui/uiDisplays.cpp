@@ -43,3 +43,15 @@ void Display::CreateMsgBox(int32_t flags, RString text, int32_t idd, bool struct
 }
 
 int32_t GTeamSwitchDisplayCount = 0;
+int32_t GOpenInteractiveDisplays = 0;
+
+const Display *Display::GetTop() const {
+  const Display *top = this;
+  while (const auto *child = dynamic_cast<const Display *>(top->GetChild())) top = child;
+  return top;
+}
+
+bool Display::IsSimulationEnabled() const {
+  const Display *top = GetTop();
+  return !top->GetMsgBox() && top->GetEnableSimulation();
+}

@@ -14,16 +14,26 @@
 #include "Es/Types/refCount.hpp"
 
 class ControlObject;
+class EntityAI;
 class ParamArchive;
 
-// The world's current display is held through this view. Weakly linkable:
-// script values hold displays by weak links.
+// The world's current display is held through this view; its owner deletes
+// it through it. Weakly linkable: script values hold displays by weak links.
 class AbstractOptionsUI : public RemoveLLinks {
 public:
   ~AbstractOptionsUI() override = default;
   // The display's identifier (its resource's idd); -1 for none.
   virtual int32_t GetIDD() const { return -1; }
+  // Whether the world simulates, the player's controls act, and the
+  // display holds the world while the simulation stands (all true here).
+  virtual bool IsSimulationEnabled() const { return true; }
+  virtual bool InputEnabled() const { return true; }
+  virtual bool IsHolding() const { return true; }
 };
+
+// The displays that take the user now (dialogs count themselves while they
+// exist); a plain counter of the main thread.
+extern int32_t GOpenInteractiveDisplays;
 
 // What every control answers, 2D or 3D: its type number (0 static, 3
 // slider, 4 combo box, 5 list box, 102 list box with columns, ...) and its
@@ -68,6 +78,9 @@ public:
   IControl *GetCtrl(int32_t idc) const;
   // The child display, null when there is none.
   virtual ControlsContainer *GetChild() const { return nullptr; }
+  // Draws the container over the scene for the vehicle (may be null) with
+  // the alpha; the base draws nothing.
+  virtual void OnDraw(EntityAI *vehicle, float alpha) {}
   // Flags bit 0 enables the button of idc 1, bit 1 that of idc 2. The base
   // container only lets the text go.
   virtual void CreateMsgBox(int32_t flags, RString text, int32_t idd, bool structuredText,
@@ -101,6 +114,14 @@ public:
 
   int32_t GetIDD() const override { return _idd; }
   void SetIDD(int32_t idd) { _idd = idd; }
+  // The deepest display of the child chain that starts here.
+  const Display *GetTop() const;
+  // False while the top shows a message box, else the top's
+  // "enableSimulation" flag.
+  bool IsSimulationEnabled() const override;
+  // The flag of the resource key "enableSimulation" (true without the key).
+  bool GetEnableSimulation() const { return _enableSimulation; }
+  void SetEnableSimulation(bool enable) { _enableSimulation = enable; }
   // The mission display's reload of the last save; nothing in other
   // displays.
   virtual void LoadLastSave() {}
@@ -109,6 +130,7 @@ private:
   Display *_child = nullptr;
   MsgBox *_msgBox = nullptr;
   int32_t _idd = -1;
+  bool _enableSimulation = true;
 };
 
 // The entities the map marks, in a saved game: they write their own keys;

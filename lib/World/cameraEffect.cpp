@@ -5,14 +5,19 @@
 #include "lib/Objects/object.hpp"
 #include "lib/World/world.hpp"
 
-bool GShowCinemaBorder = false;
+namespace {
+constinit bool GCinemaBorderFlag = true;
+} // namespace
+
+void SetCinemaBorderFlag(bool show) { GCinemaBorderFlag = show; }
+bool GetCinemaBorderFlag() { return GCinemaBorderFlag; }
 
 CameraEffect::CameraEffect(Object *object) : _object(object) {}
 
 CameraEffect::~CameraEffect() { _object = nullptr; }
 
 void CameraEffect::DrawOverlay() {
-  if (GShowCinemaBorder && GWorld) GWorld->DrawCinemaBorder(1.0f);
+  if (GCinemaBorderFlag && GWorld) GWorld->DrawCinemaBorder(1.0f);
 }
 
 LSError CameraEffect::Serialize(ParamArchive &ar) {

@@ -10,9 +10,12 @@
 #include "Es/Types/softLinks.hpp"
 #include "lib/Objects/object.hpp"
 
-// Set by the script command that shows the cinema border; the base overlay
-// draws the border while it is set.
-extern bool GShowCinemaBorder;
+// The cinema-border flag: true at program start; the script command that
+// shows the cinema border and the displays of missions and cutscenes set it,
+// the construction camera clears it. The base overlay draws the border while
+// it is set.
+void SetCinemaBorderFlag(bool show);
+bool GetCinemaBorderFlag();
 
 class CameraEffect : public RemoveLLinks {
 public:

@@ -46,8 +46,6 @@ namespace {
 void SetStartClock() { Glob().clock.SetTime(8.0f / (24.0f * 365.0f), 130.0f / 365.0f, 1985); }
 } // namespace
 
-void World::SetTitleEffect(TitleEffect *effect) { _titleEffect = effect; }
-
 World::World(Engine *engine, bool viewerWorld)
     : _engine(engine), _sensorList(std::make_unique<SensorList>()),
       _missionNamespace(new GameDataNamespace(&GlobalGameState(), RString("mission"), true)),
@@ -96,7 +94,7 @@ SyncRecord *World::GrowSynchronization(int id) {
 void World::SetStaticType(EntityType *type) { _staticType = type; }
 
 World::~World() {
-  _notFreezeDisplay = nullptr;
+  SetNotFreezeDisplay(nullptr);
   // The shutdown shows a progress while the world goes.
   Ref<Progress> progress = StartProgress(false, LocalizeString(IDS_SHUTDOWN));
   _compass = _watch = nullptr;
@@ -265,12 +263,6 @@ float World::ViewRayDistance(const Object *, const Vector3P &, const Vector3P &,
 }
 
 Vector3P World::GetWind(const Vector3P &) const { return GLandscape ? GLandscape->GetWind() : VZero; }
-
-bool World::SetUserDialog(Display *display) {
-  if (_dialog) return false;
-  _dialog = display;
-  return true;
-}
 
 Ref<Entity> World::CreateNonAIVehicle(const char *type, const char *shape) {
   return ::CreateNonAIVehicle(type, shape, false);

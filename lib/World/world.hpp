@@ -27,6 +27,7 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityType.hpp"
 #include "lib/Ui/inGameUI.hpp"
+#include "lib/Ui/progressDisplay.hpp"
 #include "lib/Ui/titleEffects.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/airport.hpp"
@@ -207,11 +208,11 @@ public:
   void SetCameraType(int type);
   bool IsTeamSwitchEnabled() const { return _teamSwitchEnabled; }
   void SetTeamSwitchEnabled(bool enabled) { _teamSwitchEnabled = enabled; }
-  // The simulation, input, preload and drawing gates: open here (the
-  // displays that close them are not part of this world yet). The
-  // simulation gate is virtual so that a world that pauses can close it.
-  virtual bool IsSimulationEnabled() const { return true; }
-  bool IsUserInputEnabled() const { return true; }
+  // The simulation and input gates the frame step asks (worldDisplays.cpp);
+  // the simulation gate is virtual so that a world that pauses can close
+  // it. The preload and drawing gates are open here.
+  virtual bool IsSimulationEnabled() const;
+  bool IsUserInputEnabled() const;
   bool IsBackgroundPreloadEnabled() const { return true; }
   bool IsSceneDrawEnabled() const { return true; }
 
@@ -387,33 +388,76 @@ public:
     return index >= 0 && index < _FSMs.Size() ? _FSMs[index].fsm.get() : nullptr;
   }
 
-  // The current user dialog (the display scripts open); null when none is
-  // open. Installing one fails (false) while another is open; the world
-  // owns it from then on.
-  Display *GetUserDialog() const { return _dialog.GetRef(); }
+  // The current user dialog (the display scripts open): the topmost entry
+  // of _userDialogs; null when none is open. Installing one fails (false)
+  // while another is open; the world owns it from then on.
+  Display *GetUserDialog() const;
   bool SetUserDialog(Display *display);
   // Destroys the current user dialog, if any.
-  void DestroyUserDialog() { _dialog = nullptr; }
+  void DestroyUserDialog();
   // Opens the gear display of the unit and the vehicle as the user dialog;
   // no gear display exists until the displays come.
   virtual void OpenGearDisplay(AIBrain *unit, EntityAI *vehicle) {}
 
-  // ---- the world's other displays ----
+  // ---- the world's other displays (worldDisplays.cpp) ----
   // Each is owned by the world and empty until the interface opens it; the
   // world's destruction deletes them. The further open displays (dialogs
-  // scripts open), topmost last, each with its flag.
+  // scripts open), topmost last, each with its flag (kept, not read).
   struct UserDialogEntry {
     Ref<Display> display;
     bool flag = false;
   };
   AutoArray<UserDialogEntry> _userDialogs;
-  // The main display of the mission or the main menu, the chat line, the
-  // voice-chat display, a message box that blocks the simulation, the map,
-  // the small display shown while the world waits, and the chat channel
-  // notice.
-  Ref<Display> _mainDisplay, _chatLine, _voiceChat, _messageBox, _map, _notFreezeDisplay, _channelDisplay;
+  // A display the gates ask before the user dialogs (the gear display), the
+  // main display of the mission or the main menu, the chat line, the
+  // voice-chat display, a message box that blocks the simulation, the map
+  // and the chat channel notice.
+  Ref<Display> _dialog, _mainDisplay, _chatLine, _voiceChat, _messageBox, _map, _channelDisplay;
+  // The loading screen a script started; null while none is shown.
+  Ref<ProgressDisplay> _loadingScreen;
+  // True while the main display lets the world simulate (false: it blocks)
+  // and, for holding, also while the gate is closed.
+  bool IsMainDisplayBlocking() const;
+  bool IsMainDisplayHolding() const;
+  // The first user dialog of the identifier; null for none.
+  Display *FindUserDialog(int32_t idd) const;
+  // Each destroys its display when there is one (the member is cleared
+  // first, so a display that asks the world as it goes finds it gone). The
+  // main display's end also resets the engine's frame history and the
+  // performance counters; closing the user dialogs destroys the map and the
+  // two mini maps and hides the GPS. The exit code is not read.
+  void DestroyMainDisplay(int exitCode);
+  void CloseUserDialogs(int exitCode);
+  void DestroyChatLine(int exitCode);
+  void DestroyVoiceChat(int exitCode);
+  // The small progress display shown while the world waits; its coming and
+  // going is counted in GOpenInteractiveDisplays.
+  void SetNotFreezeDisplay(ProgressDisplay *display);
+  ProgressDisplay *GetNotFreezeDisplay() const { return _notFreezeDisplay.GetRef(); }
+  // Hands the loading screen the progress (0..1) as a share of
+  // LoadingScreenTotal, rounded half to even in single precision (NaN: 0),
+  // with the application time; nothing without a loading screen.
+  static constexpr int32_t LoadingScreenTotal = 10000;
+  void UpdateLoadingScreen(float progress);
+
+  // ---- title, cut and camera effects (worldDisplays.cpp) ----
+  // Cut layers from CutLayerLimit on are refused with a report line.
+  static constexpr int32_t CutLayerLimit = 4096;
+  // Puts the effect on the layer, growing the layers with empty ones;
+  // nothing for a negative or refused layer.
+  void SetCutEffect(int32_t layer, TitleEffect *effect);
+  // A "BLACK IN" effect of the default duration on layer 0.
+  void BlackIn();
+  // Releases every cut effect and frees the layers.
+  void ClearCutEffects();
+  // The fade-out of the title effect, or of the cut effect on the layer;
+  // nothing where there is none.
+  void TitleFadeOut(float seconds);
+  void CutFadeOut(int32_t layer, float seconds);
   // The preload that closing the map in a network game asks for.
   Ref<RefCount> _mapPreloadRequest;
+  // The not-freeze display (SetNotFreezeDisplay).
+  Ref<ProgressDisplay> _notFreezeDisplay;
   // The compass and watch objects, made once on the first world load.
   Ref<Object> _compass, _watch;
   // The application time (ms) until which the map waits for its preload,
@@ -861,7 +905,9 @@ public:
   void SetInGameUI(AbstractUI *ui) { _inGameUI = ui; }
   // The camera effect that has the view; null for none.
   CameraEffect *GetCameraEffect() const { return _cameraEffect.GetRef(); }
-  void SetCameraEffect(CameraEffect *effect) { _cameraEffect = effect; }
+  // Holds the effect (null: none) and suspends the player while there is
+  // one; both distributions re-sort at the next entity step.
+  void SetCameraEffect(CameraEffect *effect);
   // The world's part of a camera effect's preparation while it uses the
   // effect; counted, nothing more is done here.
   virtual void PrepareCameraEffect() { ++_cameraEffectPrepares; }
@@ -899,7 +945,6 @@ public:
   // A viewer world steps no network; the loading screen gives the scripts
   // a longer slice; the map hides night vision.
   bool _viewerWorld = false;
-  bool _loadingScreen = false;
   bool _showMap = false;
   bool _camUseNVG = false;
   float _apertureSet = -1.0f;
@@ -939,7 +984,8 @@ public:
   virtual void Draw(bool sceneDraw, Entity *cameraEntity, float underwater, bool nightVision, float deltaT,
                     UseWaitingTime &waiting) {}
   virtual void DrawHUD(bool nightVision) {}
-  virtual void DrawCinemaBorder(float alpha) {}
+  // The cinema border display's draw with no vehicle; nothing without it.
+  virtual void DrawCinemaBorder(float alpha);
   virtual void PreloadAroundCamera(float timeLimit) {}
   virtual void PreloadBackground(float remaining) {}
   // The global channel is audible while the radio is enabled (outside the
@@ -1045,12 +1091,7 @@ public:
     uint8_t flag = 0;
   };
   AutoArray<UserFileError> _userFileErrors, _shownUserFileErrors;
-  // The progress the loading screen shows (done of total) and the
-  // application time (ms) it was given at; shown only while the loading
-  // screen is open.
-  int32_t _loadingProgressDone = 0, _loadingProgressTotal = 0;
-  int32_t _loadingProgressTime = 0;
-  void CloseLoadingScreen() { _loadingScreen = false; }
+  void CloseLoadingScreen() { _loadingScreen = nullptr; }
   // Runs the init statements of the mission's vehicles; nothing here yet.
   virtual void ProcessInitCommands() {}
   // Runs the mission's init scripts as the mission start does; nothing
@@ -1156,7 +1197,6 @@ private:
   Engine *_engine = nullptr;
   Ref<AbstractUI> _inGameUI;
   Ref<AbstractOptionsUI> _options;
-  Ref<Display> _dialog;
   bool _inputBlockingDisplay = false;
   Ref<Display> _miniMap, _miniMapSmall;
   std::unique_ptr<SensorList> _sensorList;
@@ -1259,6 +1299,8 @@ private:
 
 // Null while no world exists; always null in the converter.
 extern World *GWorld;
+// IsMainDisplayHolding of the global world; false without one.
+bool IsMainDisplayHolding();
 
 // Compiles mission code (statements) for the world's evaluator in the
 // world's mission namespace, in an evaluation context of its own so that a

@@ -627,7 +627,6 @@ const char *const GCmdTablesOpenRows[] = {
     "unary showPad BOOL",
     "unary showWarrant BOOL",
     "unary showGps BOOL",
-    "unary showCinemaBorder BOOL",
     "unary publicVariable STRING",
     "unary hint TEXT|STRING",
     "unary hintCadet TEXT|STRING",

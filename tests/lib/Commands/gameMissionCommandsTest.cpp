@@ -23,6 +23,8 @@
 #include "lib/Landscape/weather.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/progressDisplay.hpp"
+#include "lib/World/cameraEffect.hpp"
 #include "lib/World/fsmScriptedMission.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/soundScene.hpp"
@@ -335,24 +337,37 @@ TEST_F(MissionCommandsTest, CompletedMachinesAreTheUnlistedOnes) {
 }
 
 TEST_F(MissionCommandsTest, LoadingProgressIsCountedOutOfTenThousand) {
-  world._loadingScreen = true;
-  Glob().uiTime = 77;
+  Ref<ProgressDisplay> screen = new ProgressDisplay(RString("RscDisplayLoading"), RString("load"));
+  world._loadingScreen = screen;
+  ProgressDisplayRecord().clear();
   struct Case {
     const char *text;
-    int32_t done;
+    const char *update; // the screen's last update without its time
   };
-  for (const Case &c : {Case{"progressLoadingScreen 1.5", 10000}, Case{"progressLoadingScreen -0.2", 0},
-                        Case{"progressLoadingScreen 0.5", 5000}}) {
+  for (const Case &c : {Case{"progressLoadingScreen 1.5", "10000 10000"}, Case{"progressLoadingScreen -0.2", "0 10000"},
+                        Case{"progressLoadingScreen 0.5", "5000 10000"}}) {
     SCOPED_TRACE(c.text);
     Eval(c.text);
-    EXPECT_EQ(world._loadingProgressDone, c.done);
-    EXPECT_EQ(world._loadingProgressTotal, 10000);
+    ASSERT_FALSE(ProgressDisplayRecord().empty());
+    const std::string &last = ProgressDisplayRecord().back();
+    EXPECT_EQ(last.substr(0, 12), "update load ");
+    EXPECT_EQ(last.substr(last.size() - std::string(c.update).size()), c.update);
   }
-  EXPECT_EQ(world._loadingProgressTime, 77);
+  const size_t updates = ProgressDisplayRecord().size();
   LoadingScreenUpdate(state.get(), GameValue(std::numeric_limits<float>::quiet_NaN()));
-  EXPECT_EQ(world._loadingProgressDone, 5000);
+  EXPECT_EQ(ProgressDisplayRecord().size(), updates) << "a NaN progress is not shown";
   Eval("endLoadingScreen");
-  EXPECT_FALSE(world._loadingScreen);
+  EXPECT_EQ(world._loadingScreen.GetRef(), nullptr);
+}
+
+TEST_F(MissionCommandsTest, ShowCinemaBorderSetsTheFlagToItsOperand) {
+  Eval("showCinemaBorder false");
+  EXPECT_FALSE(GetCinemaBorderFlag());
+  Eval("showCinemaBorder true");
+  EXPECT_TRUE(GetCinemaBorderFlag());
+  ShowCinemaBorder(state.get(), GameValue());
+  EXPECT_FALSE(GetCinemaBorderFlag()) << "a nil operand clears it";
+  SetCinemaBorderFlag(true);
 }
 
 TEST_F(MissionCommandsTest, PlayersAreCountedBySideAndState) {

@@ -122,16 +122,22 @@ TEST_F(WorldLifeTest, DestroyingTheWorldDeletesItsDisplaysAndReleasesTheCompassA
   ASSERT_TRUE(world->SetUserDialog(displays[0]));
   world->_userDialogs.Add(World::UserDialogEntry{displays[1], true});
   Ref<Display> *members[] = {&world->_mainDisplay, &world->_chatLine,         &world->_voiceChat,
-                             &world->_messageBox,  &world->_map,              &world->_notFreezeDisplay,
+                             &world->_messageBox,  &world->_map,              &world->_dialog,
                              &world->_channelDisplay, &world->_cinemaBorder};
   for (int i = 0; i < 8; ++i) *members[i] = displays[2 + i];
   world->SetMiniMaps(displays[10], nullptr);
+  const int32_t openDisplays = GOpenInteractiveDisplays;
+  Ref<ProgressDisplay> notFreeze = new ProgressDisplay(RString("RscDisplayNotFreeze"), RString("wait"));
+  world->SetNotFreezeDisplay(notFreeze);
+  world->_loadingScreen = new ProgressDisplay(RString("RscDisplayLoading"), RString("load"));
   Ref<Object> compass = new Object(nullptr, CreateObjectId{}), watch = new Object(nullptr, CreateObjectId{});
   world->_compass = compass;
   world->_watch = watch;
   world.reset();
   GWorld = previousWorld;
   for (size_t i = 0; i < displays.size(); ++i) EXPECT_EQ(displays[i]->RefCounter(), 1) << i;
+  EXPECT_EQ(notFreeze->RefCounter(), 1);
+  EXPECT_EQ(GOpenInteractiveDisplays, openDisplays);
   EXPECT_EQ(compass->RefCounter(), 1);
   EXPECT_EQ(watch->RefCounter(), 1);
 }
