@@ -44,6 +44,11 @@ public:
   // queued again with JobManager::Requeue).
   void Interrupt() { RaiseRequest(RequestInterrupt); }
 
+protected:
+  // Sets the stop request as it is, lowering included; for a job that
+  // stands in for a thread's requests (tests, a driver of its own).
+  void SetRequest(int32_t request) { _request.store(request); }
+
 private:
   friend class JobManager;
   friend class JobManagerThread;

@@ -145,3 +145,138 @@ private:
 // The free-on-demand list of released items stamped with the global frame.
 template <class Type>
 using FrameStoreList = FramedMemoryControlledList<Type, FrameStoreTraits>;
+
+// The link of an item of a FramedMemoryList: the list node, the size the
+// list counts for the item, the frame it was added in and the generation
+// it is in now (0 this frame, 1 last frame, 2 older; -1 in no list).
+class FramedMemoryLink : public TLinkBidir<1> {
+public:
+  int32_t GetStoredSize() const { return _storedSize; }
+  int32_t GetFrameStored() const { return _frameStored; }
+  int GetGeneration() const { return _generation; }
+
+private:
+  template <class, class>
+  friend class FramedMemoryList;
+  int32_t _storedSize = 0;
+  int32_t _frameStored = FrameNotStored;
+  int8_t _generation = -1;
+};
+
+// Items in three generations by the frame they were added in (this frame,
+// last frame, older), each a list from its oldest to its newest item with
+// a byte total, and the item count. When the frame number has moved on
+// since the list last looked, last frame's items join the newest end of
+// the older ones and this frame's become last frame's (both join the older
+// ones after a gap of more than one frame). Type derives from
+// FramedMemoryLink; the list does not own its items.
+template <class Type, class Traits = FrameStoreTraits>
+class FramedMemoryList {
+public:
+  static constexpr int Generations = 3;
+
+  FramedMemoryList() = default;
+  FramedMemoryList(const FramedMemoryList &) = delete;
+  FramedMemoryList &operator=(const FramedMemoryList &) = delete;
+  ~FramedMemoryList() { Clear(); }
+
+  // Adds the item at the newest end of this frame's list.
+  void Add(Type *item, int32_t size) {
+    Age();
+    FramedMemoryLink *link = item;
+    _lists[0].Insert(item);
+    link->_storedSize = size;
+    link->_frameStored = Traits::GetFrameId();
+    link->_generation = 0;
+    _bytes[0] += size;
+    ++_count;
+  }
+  // Moves the item to the newest end of its own generation.
+  void Touch(Type *item) {
+    Age();
+    const int generation = static_cast<FramedMemoryLink *>(item)->_generation;
+    if (generation < 0) return;
+    _lists[generation].Delete(item);
+    _lists[generation].Insert(item);
+  }
+  // Takes the item out; answers the size it was counted with (0 for an
+  // item in no list).
+  int32_t Remove(Type *item) {
+    Age();
+    FramedMemoryLink *link = item;
+    if (link->_generation < 0) return 0;
+    _lists[link->_generation].Delete(item);
+    _bytes[link->_generation] -= link->_storedSize;
+    --_count;
+    link->_generation = -1;
+    return link->_storedSize;
+  }
+  // The oldest item of the oldest non-empty generation; null when empty.
+  Type *First() {
+    Age();
+    for (int g = Generations - 1; g >= 0; --g)
+      if (Type *item = _lists[g].First()) return item;
+    return nullptr;
+  }
+  // The item after the given one, from the oldest towards the newest
+  // across the generations; null after the newest.
+  Type *Next(const Type *item) const {
+    const int generation = static_cast<const FramedMemoryLink *>(item)->_generation;
+    if (generation < 0) return nullptr;
+    if (Type *next = _lists[generation].Next(item)) return next;
+    for (int g = generation - 1; g >= 0; --g)
+      if (Type *first = _lists[g].First()) return first;
+    return nullptr;
+  }
+  // Every item joins the older ones, this frame's last.
+  void AgeAll() {
+    Age();
+    Join(2, 1);
+    Join(2, 0);
+  }
+  // Unlinks every item.
+  void Clear() {
+    for (int g = 0; g < Generations; ++g) {
+      while (Type *item = _lists[g].First()) {
+        _lists[g].Delete(item);
+        static_cast<FramedMemoryLink *>(item)->_generation = -1;
+      }
+      _bytes[g] = 0;
+    }
+    _count = 0;
+  }
+
+  int Count() { return _count; }
+  int64_t Bytes(int generation) {
+    Age();
+    return _bytes[generation];
+  }
+  int64_t TotalBytes() { return _bytes[0] + _bytes[1] + _bytes[2]; }
+  // This frame's and last frame's bytes.
+  int64_t RecentBytes() {
+    Age();
+    return _bytes[0] + _bytes[1];
+  }
+
+private:
+  void Join(int to, int from) {
+    for (Type *item = _lists[from].First(); item; item = _lists[from].Next(item))
+      static_cast<FramedMemoryLink *>(item)->_generation = int8_t(to);
+    _lists[to].Append(_lists[from]);
+    _bytes[to] += _bytes[from];
+    _bytes[from] = 0;
+  }
+  void Age() {
+    const int32_t now = Traits::GetFrameId();
+    if (now == _frame) return;
+    const bool gap = uint32_t(now) - uint32_t(_frame) != 1u;
+    _frame = now;
+    Join(2, 1);
+    Join(gap ? 2 : 1, 0);
+  }
+
+  TListBidir<Type, 1> _lists[Generations];
+  int64_t _bytes[Generations] = {0, 0, 0};
+  int _count = 0;
+  int32_t _frame = Traits::GetFrameId();
+};

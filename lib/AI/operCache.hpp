@@ -9,36 +9,77 @@
 #include <utility>
 
 #include "El/Math/math3dP.hpp"
+#include "Es/Containers/quadtreeCont.hpp"
+#include "Es/Memory/frameStore.hpp"
+#include "Es/Memory/freeOnDemand.hpp"
+#include "lib/AI/operMap.hpp"
 
 class Landscape;
 class Object;
 
-class OperCache {
+// What the operative map asks of the shared field cache.
+class IOperCache {
 public:
-  // How many frames a field stays and how many fields the cache keeps when
-  // old entries are dropped.
-  static constexpr int32_t KeepAge = 1800, KeepCount = 512;
+  IOperCache() = default;
+  IOperCache(const IOperCache &) = delete;
+  IOperCache &operator=(const IOperCache &) = delete;
+
+  // The field of land square (x, z), built with the flags when missing;
+  // null outside the map. The cache holds it, the caller does not: take a
+  // reference at once, since a later call may remove it.
+  virtual OperField *GetField(int x, int z, uint32_t buildFlags) = 0;
+  virtual void Unused() {}
+  // Takes the field out; answers its counted size.
+  virtual int32_t RemoveField(OperField *field) = 0;
+  // Removes the fields unused for 1800 s, keeping at least 512.
+  virtual void FreeOld() = 0;
+  virtual ~IOperCache() = default;
+  virtual int GetFieldCount() const = 0;
+  // The stored field of the square, or null; nothing is stamped.
+  virtual OperField *FindField(int x, int z) const = 0;
+};
+
+// The landscape's shared store of operative fields by land square, aged by
+// frames and by the time each field was last handed out, and given back
+// when memory runs short ("Path finding").
+class OperCache : public IOperCache, public MemoryFreeOnDemandHelper {
+public:
+  // The limits on the fields held.
+  static constexpr int FirstLimit = 512, SecondLimit = 2048, HardLimit = 8192;
+  static constexpr float FirstAge = 60, SecondAge = 5, OldAge = 1800;
 
   explicit OperCache(Landscape *landscape);
-  OperCache(const OperCache &) = delete;
-  OperCache &operator=(const OperCache &) = delete;
-  ~OperCache();
+  ~OperCache() override;
 
-  // Drops the fields older than maxAge frames beyond the newest maxCount.
-  void RemoveOld(int32_t maxAge = KeepAge, int32_t maxCount = KeepCount);
-  int32_t FieldCount() const { return _fieldCount; }
-  // The field of land square (x, z): made by the path finding, dropped when
-  // the square's obstacles change.
-  void AddField(int x, int z);
-  bool HasField(int x, int z) const { return _fields.count({x, z}) != 0; }
-  void RemoveField(int x, int z);
+  OperField *GetField(int x, int z, uint32_t buildFlags) override;
+  int32_t RemoveField(OperField *field) override;
+  void FreeOld() override { FreeUnused(OldAge, FirstLimit); }
+  int GetFieldCount() const override { return _fields.Count(); }
+  OperField *FindField(int x, int z) const override;
+  // From the oldest field of the oldest generation on, removes fields not
+  // handed out for the given seconds, until one was or at most keep are
+  // left.
+  void FreeUnused(float seconds, int keep);
+  // Removes the oldest field; answers its counted size (0 when empty).
+  uint32_t FreeOne();
+
+  // ---- free on demand ----
+  uint32_t FreeOneItem() override { return FreeOne(); }
+  float Priority() const override { return 1.0f; }
+  RString GetDebugName() const override { return RString("Path finding"); }
+  uint32_t MemoryControlled() const override { return uint32_t(_fields.TotalBytes()); }
+  uint32_t MemoryControlledRecent() const override { return uint32_t(_fields.RecentBytes()); }
+  void AgeRecent() override { _fields.AgeAll(); }
+
   // The landscape whose map the fields cover.
   Landscape *GetLandscape() const { return _landscape; }
+  // The frame-aged list of the fields (tests read its totals).
+  FramedMemoryList<OperField> &Fields() const { return _fields; }
 
 private:
   Landscape *_landscape;
-  int32_t _fieldCount = 0;
-  std::set<std::pair<int, int>> _fields;
+  mutable FramedMemoryList<OperField> _fields;
+  QuadTreeCont<OperField *> _map;
 };
 
 class SuppressCache {

@@ -12,6 +12,7 @@
 #include "El/Math/math3dP.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/quadtreeCont.hpp"
+#include "Es/Memory/frameStore.hpp"
 #include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "lib/Objects/object.hpp"
@@ -19,6 +20,7 @@
 
 class ConvexComponent;
 class Landscape;
+struct OperComponentFoot;
 
 // Source position of the field's check line.
 namespace OperMapSource {
@@ -154,7 +156,7 @@ struct OperHouse {
 };
 
 // The picture of land square (x, z).
-class OperField : public RefCount {
+class OperField : public RefCount, public FramedMemoryLink {
 public:
   OperField(int x, int z) : _x(x), _z(z) {}
   ~OperField() override;
@@ -243,10 +245,40 @@ public:
   int Rasterize(const Object &object, const Vector3P &boxMin, const Vector3P &boxMax, int kind, float marginX,
                 float marginZ, int layer, bool heightTest, float height);
 
+  // Cover points along an edge of a component's top, from start to end
+  // (world positions), with the terrain under both ends: samples at the
+  // middles of round(length / 4 - 0.5) (at least 1) equal parts of edges
+  // longer than 1.5 m, each of the type its height above the terrain gives
+  // (9 above 1.4 m, else 7 at 1.2 m or 8 at 0.6 m unless the top is more
+  // than 0.25 m above that level), when the sample moved by the outward
+  // normal lies in this square. Samples that are not numbers give nothing.
+  void AddEdgeCovers(const Vector3P &start, const Vector3P &end, float terrainStart, float terrainEnd,
+                     const Vector3P &normal, float heading, int penalty);
+  // A corner cover of the type (0: none) at the corner, unless the terrain
+  // is above it, when the corner moved by the offset lies in this square.
+  void AddCornerCover(int type, const Vector3P &corner, float terrain, const Vector3P &offset, float heading,
+                      int penalty);
+
+  // The preparation's three steps. The houses of the square and its
+  // neighbours whose bounding circle reaches this square, with their path
+  // points on the ground (bit 14 in the cells of this square) and the two
+  // warnings of exits that cannot be used.
+  void PrepareHouses();
+  // Keeps the cover points that the obstacles of static objects (flags
+  // bit 2) really back, turns an edge with a high wall behind it into a
+  // wall, and compacts the survivors in order.
+  void ValidateCovers();
+  // Moves each point to the cell a soldier uses it from (dropping it when
+  // that cell is outside the square or blocked), sorts the points by cell
+  // (z first) and records each cell's range.
+  void IndexCovers();
+
 protected:
-  // The preparation's steps (the houses, the validation and the index of
-  // the cover points), run once by PrepareCoverPoints; none yet.
-  virtual void Prepare() {}
+  // The preparation's steps, run once by PrepareCoverPoints.
+  virtual void Prepare();
+  // The cell (i, j) of this square holding the world position; false
+  // outside the square or for a coordinate that is not finite.
+  bool CellOf(float x, float z, int &i, int &j) const;
 
   uint16_t _cells[OperFieldCellCount] = {};
   bool _prepared = false;
@@ -254,6 +286,9 @@ protected:
   QuadTreeCont<CoverRange> _coverIndex{OperFieldCells, OperFieldCells, CoverRange{0, 0}};
 
 private:
+  // The edge and corner covers of a component of the given height whose
+  // bottom the foot describes.
+  void AddComponentCovers(const Object &object, const OperComponentFoot &foot, float height, int penalty);
   // The two object passes over one object of a land square.
   void FirstPass(const Landscape &landscape, const Object &object);
   void SecondPass(const Landscape &landscape, const Object &object);

@@ -11,8 +11,6 @@
 #include "lib/Landscape/objectList.hpp"
 #include "lib/Shape/shape.hpp"
 
-namespace {
-
 // The bottom of a component in the world: its four bottom corners (first
 // to fourth: -x -z, -x +z, +x +z, +x -z of the model box, so that the sides
 // face -aside, +direction, +aside and -direction in turn), the terrain
@@ -22,6 +20,8 @@ struct OperComponentFoot {
   float terrain[4];
   float bottom;
 };
+
+namespace {
 
 OperComponentFoot OperFootOf(const Landscape &landscape, const Object &object, const Vector3P &boxMin,
                          const Vector3P &boxMax) {
@@ -165,8 +165,7 @@ void OperFieldFull::SecondPass(const Landscape &landscape, const Object &object)
                       OperBuild::SoldierClearance);
 
     // A component a soldier can take cover at; one too thin and small for
-    // cover does not hold vehicles up either. Its cover points come with
-    // the cover search.
+    // cover does not hold vehicles up either.
     const float ground = foot.bottom - OperBuild::CoverGroundTolerance;
     const bool tall = boxMax.Y() - boxMin.Y() > OperBuild::MinCoverHeight;
     const bool givesCover =
@@ -175,9 +174,52 @@ void OperFieldFull::SecondPass(const Landscape &landscape, const Object &object)
       const float thinness =
           OperThinnessPenalty(std::max(boxMax.X() - boxMin.X(), boxMax.Z() - boxMin.Z()));
       if (thinness + sizePenalty >= OperBuild::NoCoverPenalty) continue;
+      AddComponentCovers(object, foot, boxMax.Y() - boxMin.Y(), OperCoverPenalty(thinness, sizePenalty));
     }
     RasterizeReaching(object, boxMin, boxMax, foot.terrain, foot.bottom, componentKind, vehicleMargin, OperLayerVehicle,
                       OperBuild::VehicleClearance);
+  }
+}
+
+void OperFieldFull::AddComponentCovers(const Object &object, const OperComponentFoot &foot, float height,
+                                       int penalty) {
+  const Landscape *landscape = GLandscape;
+  if (!landscape) return;
+  const Matrix4P &frame = object.Transform();
+  const Vector3P &aside = frame.DirectionAside(), &direction = frame.Direction();
+  // The top corners: the bottom corners raised to the box top.
+  const Vector3P up = frame.DirectionUp() * height;
+  Vector3P top[4];
+  for (int c = 0; c < 4; ++c) top[c] = foot.corners[c] + up;
+  const float yaw = std::atan2(direction.X(), direction.Z());
+  constexpr float HalfPi = 1.5707964f, Pi = 3.1415927f;
+  AddEdgeCovers(top[0], top[1], foot.terrain[0], foot.terrain[1], -aside, yaw - HalfPi, penalty);
+  AddEdgeCovers(top[1], top[2], foot.terrain[1], foot.terrain[2], direction, yaw, penalty);
+  AddEdgeCovers(top[2], top[3], foot.terrain[2], foot.terrain[3], aside, yaw + HalfPi, penalty);
+  AddEdgeCovers(top[3], top[0], foot.terrain[3], foot.terrain[0], -direction, yaw + Pi, penalty);
+
+  // Each corner along its own outward diagonal: (-x, -z), (-x, +z),
+  // (+x, +z), (+x, -z) of the model box.
+  const float reach = OperCellSize(*landscape) * 0.70710677f;
+  const Vector3P offsets[4] = {-(direction + aside), direction - aside, direction + aside, aside - direction};
+  const float headings[4] = {yaw - 2.3561945f, yaw - 0.7853982f, yaw + 0.7853982f, yaw + 2.3561945f};
+  struct Level {
+    float height;
+    int type;
+  };
+  static constexpr Level Levels[] = {
+      {1.6f, CoverLeftCornerHigh}, {1.0f, CoverLeftCornerMiddle}, {0.3f, CoverLeftCornerLow}};
+  for (int c = 0; c < 4; ++c) {
+    int type = CoverNone;
+    Vector3P corner = top[c];
+    for (const Level &level : Levels) {
+      if (foot.terrain[c] + level.height < top[c].Y() - OperBuild::CoverGroundTolerance) {
+        type = level.type;
+        corner = Vector3P(top[c].X(), foot.terrain[c] + level.height, top[c].Z());
+        break;
+      }
+    }
+    AddCornerCover(type, corner, foot.terrain[c], offsets[c] * reach, headings[c], penalty);
   }
 }
 

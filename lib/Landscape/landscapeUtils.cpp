@@ -85,7 +85,7 @@ float Landscape::GetSynthClearance(int x, int z, float y) const {
 }
 
 void Landscape::FlushOperCache() {
-  if (_operCache) _operCache->RemoveOld();
+  if (_operCache) _operCache->FreeOld();
 }
 
 bool Landscape::IsFileReady(const char *name) {

@@ -503,5 +503,5 @@ void Object::SetDestroyed(float fraction) {
   const int x = int(std::nearbyint(position.X() * invGrid - 0.5f));
   const int z = int(std::nearbyint(position.Z() * invGrid - 0.5f));
   for (int dz = -1; dz <= 1; ++dz)
-    for (int dx = -1; dx <= 1; ++dx) cache->RemoveField(x + dx, z + dz);
+    for (int dx = -1; dx <= 1; ++dx) cache->RemoveField(cache->FindField(x + dx, z + dz));
 }

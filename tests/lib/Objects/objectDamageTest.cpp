@@ -14,6 +14,7 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/operCache.hpp"
+#include "lib/AI/operMap.hpp"
 #include "lib/Entities/destructionEntities.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
@@ -610,17 +611,17 @@ TEST_F(ObjectDestructionTest, SetDestroyedDropsTheOperativeFieldsOnceAndIgnoresN
   house.SetPosition(Vector3P(24, 0, 24)); // square 1 (24 / 16 - 0.5 = 1)
   auto fill = [&] {
     for (int z = 0; z < 4; ++z)
-      for (int x = 0; x < 4; ++x) cache->AddField(x, z);
+      for (int x = 0; x < 4; ++x) ASSERT_NE(cache->GetField(x, z, OperBuildDefault), nullptr);
   };
   fill();
   house.SetDestroyed(0.5f);
   EXPECT_EQ(house.GetDestroyPhase(), 128);
   EXPECT_TRUE(house.GetIsDestroyed());
   for (int z = 0; z < 4; ++z)
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(cache->HasField(x, z), x == 3 || z == 3) << x << "," << z;
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(cache->FindField(x, z) != nullptr, x == 3 || z == 3) << x << "," << z;
   fill();
   house.SetDestroyed(0.8f);
-  EXPECT_EQ(cache->FieldCount(), 16);
+  EXPECT_EQ(cache->GetFieldCount(), 16);
 
   const Matrix4P pose = house.Transform();
   for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
