@@ -21,3 +21,6 @@ ct_bench(lib_world_scripts_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldScript
 # an unlimited budget, every cell below its cost, beside a plain loop of one
 # squared distance per pair.
 ct_bench(lib_sensor_list_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldSensorListBench.cpp DEPS Lib)
+# ProgressRefresh of an active progress whose next drawing is far off, 10
+# million calls, beside as many GlobalAlive calls with one empty function.
+ct_bench(lib_progress_refresh_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldProgressBench.cpp DEPS Lib)

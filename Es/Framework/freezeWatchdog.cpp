@@ -27,6 +27,7 @@ uint64_t NowMs() {
 } // namespace
 
 FrozenReportWriter SetFrozenReportWriter(FrozenReportWriter writer) { return ReportWriter.exchange(writer); }
+FrozenReportWriter GetFrozenReportWriter() { return ReportWriter.load(); }
 
 // ---- the thread -------------------------------------------------------------------
 

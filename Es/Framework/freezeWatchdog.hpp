@@ -29,6 +29,8 @@
 using FrozenReportWriter = void (*)(const char *title, const Platform::CpuContext &context, bool skipApplication);
 // Installs the writer (the crash report does); returns the previous one.
 FrozenReportWriter SetFrozenReportWriter(FrozenReportWriter writer);
+// The installed writer; null when none is.
+FrozenReportWriter GetFrozenReportWriter();
 
 class FreezeWatchdogThread {
 public:
@@ -81,6 +83,9 @@ public:
   // A sign of life: cheap when the last one was not yet taken.
   void Alive();
   void SetLimit(int32_t limitMs);
+  // The time limit in ms; -1 while no limit is set or the watchdog does not
+  // run.
+  int32_t Limit() { return _thread ? _thread->Limit() : -1; }
   // Stores the limit only (no sign of life): for a signal handler.
   void SetLimitInHandler(int32_t limitMs);
   void Suspend();

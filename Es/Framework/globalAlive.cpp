@@ -17,6 +17,8 @@ void GlobalAliveImplementation::Alive() {
 
 void GlobalAliveImplementation::Add(GlobalAliveFunction function) {
   std::lock_guard<std::mutex> lock(_lock);
+  for (GlobalAliveFunction present : _functions)
+    if (present == function) return;
   _functions.Add(function);
 }
 

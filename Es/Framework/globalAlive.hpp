@@ -12,10 +12,11 @@ using GlobalAliveFunction = void (*)();
 class GlobalAliveInterface {
 public:
   virtual ~GlobalAliveInterface() = default;
-  // Calls every registered function in order.
-  virtual void Alive() = 0;
-  virtual void Add(GlobalAliveFunction function) = 0;
-  virtual void Remove(GlobalAliveFunction function) = 0;
+  // Calls every registered function in order. The base list holds no
+  // functions: its three operations do nothing.
+  virtual void Alive() {}
+  virtual void Add(GlobalAliveFunction) {}
+  virtual void Remove(GlobalAliveFunction) {}
 };
 
 class GlobalAliveImplementation : public GlobalAliveInterface {
@@ -23,7 +24,9 @@ public:
   // Runs the registered functions, then gives the freeze watchdog (when one
   // runs) a sign of life.
   void Alive() override;
+  // Appends a function that is not yet in the list.
   void Add(GlobalAliveFunction function) override;
+  // Deletes the function when it is in the list.
   void Remove(GlobalAliveFunction function) override;
   int Count();
 

@@ -296,6 +296,9 @@ public:
   // Whether frames are presented in step with the display refresh; then the
   // frame step times frames by refresh intervals.
   virtual bool IsRefreshLocked() const { return false; }
+  // Whether a frame is open (begun and not yet finished); the base engine
+  // always answers yes.
+  virtual bool IsInFrame() const { return true; }
   // The refresh intervals since the previous frame, the engine's total of
   // measured refreshes since the first frame, and the intervals from now to
   // the next refresh.

@@ -231,6 +231,9 @@ public:
   virtual int32_t LoadingProgress() const { return 0; }
   // A frame of the scene starts; nothing in the base.
   virtual void StartFrame() {}
+  // Whether the textures needed for the scene are loaded; the base bank
+  // answers yes.
+  virtual bool IsReady() const { return true; }
 
   // The unused cache.
   void StoreUnused(Texture *texture);

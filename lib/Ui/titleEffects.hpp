@@ -50,6 +50,13 @@ public:
   void FadeOut(float time) { _fadeOut = time; }
   float GetFadeOut() const { return _fadeOut; }
 
+  // One step of the effect by the elapsed seconds, its drawing, and whether
+  // it has ended; in the least form an effect never changes, draws nothing
+  // and never ends.
+  virtual void Simulate(float deltaT) {}
+  virtual void Draw() {}
+  virtual bool IsTerminated() const { return false; }
+
 private:
   TitEffectName _type;
   TitleContent _content;

@@ -8,6 +8,8 @@
 #include "El/Evaluator/gameState.hpp"
 #include "El/Math/random.hpp"
 #include "El/Math/scalarHelpers.hpp"
+#include "El/Stringtable/stringIds.hpp"
+#include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/crashSignals.hpp"
 #include "lib/AI/aiBrain.hpp"
@@ -24,6 +26,7 @@
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/Ui/loadingScreen.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/progress.hpp"
 #include "lib/World/soundScene.hpp"
 
 constinit World *GWorld = nullptr;
@@ -37,20 +40,10 @@ constinit float GBenchmark = 0.0f;
 constinit bool GEnvironmentDisabled = false;
 constinit int32_t GPlayerSide = 4;
 
-void ProgressRefresh() {}
-
 namespace {
 // A new game starts at 8:00 on day 130 of 1985 (both parts in years).
 void SetStartClock() { Glob().clock.SetTime(8.0f / (24.0f * 365.0f), 130.0f / 365.0f, 1985); }
 } // namespace
-
-namespace {
-int64_t GProgressPosition = 0;
-} // namespace
-
-void ProgressAdd(int32_t amount) { GProgressPosition += amount; }
-int64_t ProgressPosition() { return GProgressPosition; }
-void ProgressReset() { GProgressPosition = 0; }
 
 void World::SetTitleEffect(TitleEffect *effect) { _titleEffect = effect; }
 
@@ -103,6 +96,8 @@ void World::SetStaticType(EntityType *type) { _staticType = type; }
 
 World::~World() {
   _notFreezeDisplay = nullptr;
+  // The shutdown shows a progress while the world goes.
+  Ref<Progress> progress = StartProgress(false, LocalizeString(IDS_SHUTDOWN));
   _compass = _watch = nullptr;
   _titleEffect = nullptr;
   _userDialogs.Clear();
@@ -116,6 +111,8 @@ World::~World() {
     ParamEntryPtr defaultWorld = worlds && worlds->IsClass() ? worlds->FindEntry("DefaultWorld") : ParamEntryPtr();
     if (defaultWorld && defaultWorld->IsClass()) GLandscape->InitWorld(*defaultWorld);
   }
+  if (progress) progress->Finish();
+  progress = nullptr;
   _missionNamespace->Clear();
   GlobalGameState().RemoveNamespace(_missionNamespace);
   _missionNamespace->Release(); // the namespace's own reference

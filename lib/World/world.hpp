@@ -1272,11 +1272,11 @@ extern bool GEnvironmentDisabled;
 // The processor speed figure of the view settings; never measured (0).
 extern float GBenchmark;
 
-// Keeps the progress display alive during long operations; nothing while no
-// progress display is active (none is, in this build).
+// Refreshes the active progress display (lib/World/progress.hpp) during long
+// operations; nothing while none is active.
 void ProgressRefresh();
-// Advances the loading progress by an amount of work; the display shows it
-// at the next refresh.
+// Advances the loading progress and the current progress display by an
+// amount of work; the display shows it at the next refresh.
 void ProgressAdd(int32_t amount);
 // The work done so far (reset to 0 by ProgressReset).
 int64_t ProgressPosition();

@@ -1,0 +1,38 @@
+#pragma once
+// The progress display screen, in its least form: a display made from a
+// resource class ("RscDisplayNotFreeze" by default) with a title text, which
+// a progress attaches, updates with its elapsed time and work, fades in and
+// releases. Every display writes its calls to one record, so that tests see
+// the screens that code made and used inside.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Es/Strings/rString.hpp"
+#include "lib/Ui/uiDisplays.hpp"
+
+constexpr const char *ProgressDisplayResource = "RscDisplayNotFreeze";
+
+class ProgressDisplay : public Display {
+public:
+  ProgressDisplay(const RString &resource, const RString &title);
+
+  const RString &GetResource() const { return _resource; }
+  const RString &GetTitle() const { return _title; }
+
+  // A progress takes the display and lets it go.
+  virtual void Attach();
+  virtual void Detach();
+  // The time since the progress started (ms) and its work done and total.
+  virtual void Update(int32_t elapsedMs, int32_t position, int32_t total);
+  virtual void SetFade(float fade);
+
+private:
+  RString _resource;
+  RString _title;
+};
+
+// The calls of every progress display, in order: "create <resource>
+// <title>", "attach <title>", "detach <title>", "update <title> <elapsed>
+// <position> <total>", "fade <title> <fade>".
+std::vector<std::string> &ProgressDisplayRecord();
