@@ -169,6 +169,7 @@ void World::Clear() {
   _teamSwitchEnabled = true;
   _locations.Clear();
   _ambLife->Clear();
+  ClearFlyBys();
 }
 
 void World::InitGeneral() {
