@@ -52,25 +52,28 @@ void World::SimulateFlyBySounds() {
   const Vector3P camera = GScene ? GScene->GetCameraPosition() : VZero;
   const int32_t now = Glob().time;
   int started = 0, kept = 0;
-  for (int i = 0; i < _flyBys.Size(); ++i) {
-    FlyBy &entry = _flyBys[i];
-    Object *object = entry.entity.GetLink();
-    if (!object) {
-      // The object is gone: its sound plays to its end.
-      if (!entry.sound || entry.sound->IsTerminated()) continue;
-    } else if (!entry.sound && started < GFlyBySoundsPerStep && entry.due <= now) {
-      const float distance2 = (object->Position() - camera).SquareSize();
-      const EntityType *type = object->GetType();
-      if (distance2 < FlyByNear2 && type) {
-        const SoundPars &pars = type->GetFlyBySound(GRandGen.NextFloat());
-        const float volume = distance2 < FlyByFullVolume2 ? 1.0f : 1.0f - (distance2 - FlyByFullVolume2) * 0.1f;
-        if (GSoundScene && !pars.name.IsEmpty())
-          entry.sound = GSoundScene->OpenAndPlay(pars.name.Data(), object, false, object->Position(),
-                                                 object->GetSpeed(), pars.vol * volume, pars.freq, pars.distance);
-        if (entry.sound) ++started;
+  FlyBy *entries = _flyBys.Data();
+  const int count = _flyBys.Size();
+  for (int i = 0; i < count; ++i) {
+    FlyBy &entry = entries[i];
+    if (Object *object = entry.entity.GetLink()) {
+      if (entry.due <= now && !entry.sound && started < GFlyBySoundsPerStep) {
+        const float distance2 = (object->Position() - camera).SquareSize();
+        const EntityType *type = object->GetType();
+        if (distance2 < FlyByNear2 && type) {
+          const SoundPars &pars = type->GetFlyBySound(GRandGen.NextFloat());
+          const float volume = distance2 < FlyByFullVolume2 ? 1.0f : 1.0f - (distance2 - FlyByFullVolume2) * 0.1f;
+          if (GSoundScene && !pars.name.IsEmpty())
+            entry.sound = GSoundScene->OpenAndPlay(pars.name.Data(), object, false, object->Position(),
+                                                   object->GetSpeed(), pars.vol * volume, pars.freq, pars.distance);
+          if (entry.sound) ++started;
+        }
       }
+    } else if (!entry.sound || entry.sound->IsTerminated()) {
+      // The object is gone and so is its sound.
+      continue;
     }
-    if (kept != i) _flyBys[kept] = std::move(entry);
+    if (kept != i) entries[kept] = std::move(entry);
     ++kept;
   }
   _flyBys.Resize(kept);
