@@ -84,7 +84,9 @@ private:
 // Steps the collapse; it must end when its figures say it does in time.
 void StepCollapse(ObjectDestructed &collapse) {
   const float speed = collapse.GetAnimSpeed(), anim = collapse.GetAnim();
-  if (!(std::isfinite(speed) && speed > 0) || !std::isfinite(anim)) std::abort();
+  // A time too short for a float to invert gives an infinite speed, which
+  // ends the collapse at its first step.
+  if (!(speed > 0) || !std::isfinite(anim)) std::abort();
   collapse.SetPosition(Vector3P(1, 0, 1));
   for (int step = 0; step < 100 && !collapse.IsDeleted(); ++step) collapse.Simulate(1.0f, SimulationImportance(0));
   if ((1.0f - anim) / speed < 99.0f && !collapse.IsDeleted()) std::abort();
