@@ -28,3 +28,7 @@ ct_bench(lib_world_ai_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldAIBench.cpp
 # ProgressRefresh of an active progress whose next drawing is far off, 10
 # million calls, beside as many GlobalAlive calls with one empty function.
 ct_bench(lib_progress_refresh_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldProgressBench.cpp DEPS Lib)
+# The fly-by step over 10,000 queued entries none of which is due, 1,000
+# steps, beside a std::vector walk of as many structs reading one soft link
+# and one int each.
+ct_bench(lib_fly_by_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldFlyByBench.cpp DEPS Lib)

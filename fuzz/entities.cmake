@@ -68,6 +68,10 @@ ct_fuzz(lib_crater_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libCraterMessages
 # Saved craters and hit marks with any keys, loaded in both passes and
 # stepped ten times.
 ct_fuzz(lib_crater_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libCraterSaveFuzz.cpp DEPS Lib)
+# Received creation messages 75 with any "destroy" references and
+# "timeToLive" values, and saved collapses with any "anim" and "destSpeed",
+# each stepped 100 times; every collapse due to end must have ended.
+ct_fuzz(lib_object_destructed SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libObjectDestructedFuzz.cpp DEPS Lib)
 # "CfgCloth" >> "flag" values of any kind through the cloth loader and 100
 # cloth steps with random pole motion, then random messages 70 (owners,
 # texture names, sides) received by a flag pole.

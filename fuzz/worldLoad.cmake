@@ -11,3 +11,8 @@ ct_fuzz(lib_sensor_list_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSensorListLoa
 # classes through the world's transfer (both passes) into a small world on
 # a landscape, then saved again.
 ct_fuzz(lib_world_save_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWorldSaveFuzz.cpp DEPS Lib)
+# Configuration text whose marked targets, preloaded types, report settings
+# and world grid and lighting classes hold entries of any kind and value,
+# through the world's configuration step and map information, then grid and
+# marked-target queries.
+ct_fuzz(lib_world_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWorldConfigFuzz.cpp DEPS Lib)

@@ -14,6 +14,7 @@
 #include "Es/Types/softLinks.hpp"
 #include "lib/Entities/destructionEffectsConfig.hpp"
 #include "lib/Entities/entity.hpp"
+#include "lib/Entities/entityMessages.hpp"
 
 class EntityAI;
 
@@ -50,20 +51,74 @@ struct DestructionFigures {
 // from the global random generator.
 DestructionFigures DestructionEffectFigures(float content, float size);
 
-// Moves its object's destroyed fraction up by deltaT / duration each step
-// and deletes itself when it reaches 1.
+namespace ObjectDestructedSource {
+// Source position and text of the check of the creation message's class,
+// and the statement texts the saved state reports when a transfer fails.
+constexpr const char *File = "Lib/objectDestructed";
+constexpr int CreateLine = 120;
+constexpr const char *CreateExpression =
+    "dynamic_cast<NetworkMessageCreateObjectDestructed *>(ctx.GetNetworkMessage())";
+constexpr const char *SaveBase = "base::Serialize(ar)";
+constexpr const char *SaveDestroy = "ar.SerializeRef(\"destroy\", _destroy, 1)";
+constexpr const char *SaveAnim = "ar.Serialize(\"anim\", _anim, 1)";
+constexpr const char *SaveSpeed = "ar.Serialize(\"destSpeed\", _speed, 1)";
+} // namespace ObjectDestructedSource
+
+// The creation of a collapse (75): the entity's creation items, then the
+// object it collapses ("destroy") and the time the collapse takes
+// ("timeToLive").
+class NetworkMessageCreateObjectDestructed : public NetworkMessageCreateVehicle {
+public:
+  static constexpr float DefaultTimeToLive = 2.0f;
+  static void CreateFormat(NetworkMessageFormat &format);
+  static void BindMembers(NetworkMessageFormat &format);
+
+  NetworkId destroy;
+  float timeToLive = DefaultTimeToLive;
+};
+
+// Moves its object's destroy phase along an ease-in curve of its progress
+// (_anim, advancing by _speed per second) and deletes itself when the
+// progress reaches 1, or at once when the object or its model is gone.
 class ObjectDestructed : public Entity {
 public:
-  // A duration that is not positive finishes at the first step.
+  // The progress per second of the factory form.
+  static constexpr float DefaultSpeed = 0.5f;
+  // The factory form: no object, the default speed.
+  explicit ObjectDestructed(LODShapeWithShadow *shape = nullptr, EntityType *type = nullptr);
+  // The collapse of an object over a time; a time that is not positive
+  // finishes at the first step.
   ObjectDestructed(Object *object, float duration);
+  // Beyond the view distance the collapse completes at once.
   void Simulate(float deltaT, SimulationImportance precision) override;
-  Object *GetObject() const { return _object.GetLink(); }
-  float GetDuration() const { return _duration; }
+  // The entity's keys, then "destroy", "anim" and "destSpeed"; a loaded
+  // progress that is not finite reads 0 and a speed that is not finite and
+  // above 0 the default.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+
+  // ---- network transfer ----
+  // Create 75, no damage message; update and position as the entity.
+  int32_t GetNMType(int32_t messageClass) const override;
+  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+  // Creation, when sending: the entity's items, "destroy" and "timeToLive"
+  // (1 / speed). Other classes: the entity's transfer.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // The copy a received creation message describes, collapsing the
+  // receiver's copy of the object; none when the entity made is no
+  // collapse or an item cannot be read. A time that is not finite and
+  // above 0 takes the message's default.
+  static Ref<Entity> CreateFromMessage(NetworkMessageContext &context);
+
+  Object *GetObject() const { return _destroy.GetLink(); }
+  float GetAnim() const { return _anim; }
+  float GetAnimSpeed() const { return _speed; }
+  // The time the whole collapse takes.
+  float GetDuration() const { return 1.0f / _speed; }
 
 private:
-  SoftLink<Object> _object;
-  float _duration;
-  float _fraction = 0;
+  SoftLink<Object> _destroy;
+  float _anim = 0;
+  float _speed = DefaultSpeed;
 };
 
 // The burning and exploding effects of a destroyed object or hit point.
@@ -86,7 +141,28 @@ public:
   bool GetFinish() const { return _finish; }
   const Vector3P &GetModelPoint() const { return _modelPoint; }
 
+  // ---- ruins ----
+  // A ruin to replace the destroyed object: its model name (empty once
+  // handled) and the ruin made.
+  struct RuinEntry {
+    RString model;
+    SoftLink<Object> ruin;
+  };
+  // Lists a ruin model (normalised as a model file name, ".p3d" by
+  // default).
+  void AddRuin(const RString &model);
+  const AutoArray<RuinEntry> &GetRuins() const { return _ruins; }
+  // Makes the listed ruins of the destroyed object, of the types named by
+  // their models' land class names, placed so that both models' origins
+  // meet; with preload on, an entry waits until its type and model are
+  // loaded. Sets finished false while entries are pending; true when every
+  // entry was handled. The first time all are, the land squares around the
+  // object and the ruins are marked for rebuilding in the AI's map.
+  bool CreateRuins(bool &finished, bool preload);
+
 private:
+  AutoArray<RuinEntry> _ruins;
+  bool _ruinsAreaMarked = false;
   AutoArray<DestructionEffectRecord> _effects;
   SoftLink<Object> _killer;
   SoftLink<Object> _object;

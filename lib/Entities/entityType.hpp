@@ -145,6 +145,10 @@ public:
   // The fly-by sound of a shot of the type for a random number in 0..1; the
   // empty sound (EmptySoundPars) but for ammunition.
   virtual const SoundPars &GetBulletFlySound(float random) const;
+  // The sound of the type flying past the camera for a random value in
+  // [0, 1): the ammunition's bullet fly sound, empty for other types until
+  // they have one.
+  virtual const SoundPars &GetFlyBySound(float random) const { return GetBulletFlySound(random); }
   virtual void CheckSkeleton();
   // The function lookups (condition, enter, exit) the state machines of the
   // type bind to; those of Entity.

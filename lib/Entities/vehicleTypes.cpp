@@ -234,6 +234,11 @@ void VehicleTypeBank::Init() {
   }
 }
 
+void VehicleTypeBank::RebindRoots() {
+  for (ParamClassPtr &root : _roots) root = ParamClassPtr();
+  Init();
+}
+
 void VehicleTypeBank::Clear() {
   // The weapon and magazine records were read from the same configuration;
   // they go first, so the ammunition types they hold come back to this bank

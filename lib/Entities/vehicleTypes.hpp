@@ -38,6 +38,9 @@ public:
   bool Remove(const char *name, const char *shapeName);
   void AddToCache(EntityType *type);
   void Init();
+  // Lets the bound configuration roots go and binds them again from the
+  // global configuration; the types stay.
+  void RebindRoots();
   void Clear();
   void Compact();
 

@@ -33,6 +33,7 @@ enum NetworkMessageType : int32_t {
   NMTUpdateFlag = 70,
   NMTCreateCrater = 73,
   NMTCreateCraterOnVehicle = 74,
+  NMTCreateObjectDestructed = 75,
   // The update and damage messages of AI entities, and the update of AI
   // entities with a crew and weapons.
   NMTUpdateVehicleAI = 91,

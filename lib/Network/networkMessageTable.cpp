@@ -6,6 +6,7 @@
 #include "lib/Buildings/detector.hpp"
 #include "lib/Buildings/dynSoundSource.hpp"
 #include "lib/Buildings/flagCarrier.hpp"
+#include "lib/Entities/destructionEntities.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/fireplace.hpp"
@@ -65,6 +66,8 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
     {NMTCreateCrater, NMCCreate, NewNetworkMessage<NetworkMessageCreateCrater>, Crater::DefineMessageFormat},
     {NMTCreateCraterOnVehicle, NMCCreate, NewNetworkMessage<NetworkMessageCreateCraterOnVehicle>,
      CraterOnVehicle::DefineMessageFormat},
+    {NMTCreateObjectDestructed, NMCCreate, NewNetworkMessage<NetworkMessageCreateObjectDestructed>,
+     ObjectDestructed::DefineMessageFormat},
 };
 
 struct NetworkMessageRegistry {

@@ -168,6 +168,7 @@ void World::Clear() {
   _teamSwitchEnabled = true;
   _locations.Clear();
   _ambLife->Clear();
+  ClearFlyBys();
 }
 
 void World::InitGeneral() {

@@ -35,6 +35,7 @@
 #include "lib/World/entityList.hpp"
 #include "lib/World/fsmScriptedMission.hpp"
 #include "lib/World/sensorList.hpp"
+#include "lib/World/soundSystem.hpp"
 #include "lib/World/worldConfigTables.hpp"
 #include "lib/World/worldLineScript.hpp"
 
@@ -1155,6 +1156,52 @@ public:
   // target report settings; what is missing takes its default.
   static void LoadReportTargetsSettings(const ParamEntry &root);
   static void LoadReportTargetsSettings();
+  // InitTypes, a refresh of the current progress (when one exists), then
+  // LoadMarkedTargets and LoadReportTargetsSettings.
+  void InitConfig();
+  // Rebinds the type bank to the configuration, takes the type references
+  // (a name that is no AI entity type is reported and stays empty) and the
+  // internal types, then rebuilds _preloadedTypes from the classes of
+  // "PreloadVehicles"; a load style above 0 keeps the type's model loaded.
+  void InitTypes();
+  enum TypeRef {
+    TypeStatic, TypeBuilding, TypeStrategic, TypeNonStrategic, TypeTarget, TypeAllVehicles, TypeAir, TypePlane,
+    TypeShip, TypeBigShip, TypeAPC, TypeTank, TypeCar, TypeMan, TypeHeliH, TypePaperCar, TypeFireSectorTarget,
+    NTypeRefs
+  };
+  static const char *const TypeRefNames[NTypeRefs];
+  EntityAIType *GetTypeRef(TypeRef which) const;
+  enum InternalTypeRef { TypeMark, TypeSmoke, TypeAnimator, NInternalTypeRefs };
+  EntityType *GetInternalType(InternalTypeRef which) const { return _internalTypes[which]; }
+  // The map information of a world class: "latitude" and "longitude"
+  // (degrees, -40 and 15 when missing) in radians, the offsets and grid
+  // formats of "Grid", and "Lighting" for the main light.
+  void LoadMapInfo(const ParamEntry &worldClass);
+  // The first grid format whose zoomMax is not below the zoom; beyond them
+  // all the failed check "Grid info" and null.
+  const GridInfo *GetGridInfo(float zoom) const;
+  const AutoArray<GridInfo> &GridInfos() const { return _gridInfos; }
+  float GetGridOffsetX() const { return _gridOffsetX; }
+  float GetGridOffsetY() const { return _gridOffsetY; }
+
+  // ---- fly-by sounds (worldFlyBys.cpp) ----
+  // An object queued to sound when it passes the camera: its sound once
+  // started, the game time (ms) from which it may start, and the object.
+  struct FlyBy {
+    Ref<AbstractWave> sound;
+    int32_t due = 0;
+    SoftLink<Object> entity;
+  };
+  // Queues an entity farther than 30 m whose forward line passes within
+  // about 3.2 m of the scene camera, due when it gets there at its speed
+  // (an entity at rest never does and is not queued).
+  void AddFlyBy(Entity *entity);
+  // Starts the sounds of due entries near the camera (at most
+  // GFlyBySoundsPerStep a step) and drops the entries whose entity is gone
+  // once their sound ended.
+  void SimulateFlyBySounds();
+  void ClearFlyBys() { _flyBys.Clear(); }
+  const AutoArray<FlyBy> &FlyBys() const { return _flyBys; }
 
   // ---- the saved game (worldSerialize.cpp) ----
   // The archive version a saved game is written with.
@@ -1293,9 +1340,20 @@ protected:
   AutoArray<HashCheckEntry> _checkHashQueue;
   std::unique_ptr<BankHashCheck> _checkHash;
 
+  // Hands the world's "Lighting" class to the scene's main light.
+  virtual void LoadLighting(const ParamEntry &lighting);
+
 private:
   AutoArray<MarkedTargetInfo> _markedTargets;
+  Ref<EntityAIType> _typeRefs[NTypeRefs];
+  Ref<EntityType> _internalTypes[NInternalTypeRefs];
+  float _gridOffsetX = 0, _gridOffsetY = 0;
+  AutoArray<GridInfo> _gridInfos;
+  AutoArray<FlyBy> _flyBys;
 };
+
+// The most fly-by sounds the world starts in one sound step.
+extern int GFlyBySoundsPerStep;
 
 // Null while no world exists; always null in the converter.
 extern World *GWorld;

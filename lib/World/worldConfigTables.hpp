@@ -1,14 +1,18 @@
 #pragma once
-// The tables the world reads once from the global configuration for the
-// AI, in their least form: the marked-target table ("CfgMarkedTargets",
-// matched by type name) and the settings of the target reports.
+// The tables the world reads once from the global configuration and from
+// its world class: the marked-target table ("CfgMarkedTargets"), the
+// settings of the target reports and the map grid formats.
+#include "El/ParamFile/paramFile.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
+#include "lib/Entities/entityType.hpp"
 
-// One class of "CfgMarkedTargets": the type it stands for (by name; a type
-// matches when it is a kind of the named one), how important it is and the
-// radii of its battles.
+// One class of "CfgMarkedTargets": the type it stands for (a type matches
+// when it is a kind of it), how important it is and the radii of its
+// battles.
 struct MarkedTargetInfo {
+  Ref<EntityType> type;
+  ParamEntryPtr cls;
   RString typeName;
   float importance = 0.0f;
   float battleRadius = 0.0f;
@@ -35,3 +39,13 @@ struct ReportTargetsSettings {
 // The settings the target lists read; the defaults until the world loads
 // them. Built on first use.
 ReportTargetsSettings &GReportTargetsSettings();
+
+// One grid format of the map ("Grid" of the world class): used up to the
+// zoom zoomMax, with its labels and steps; an inverse step is 0 for a step
+// of 0.
+struct GridInfo {
+  float zoomMax = 0;
+  RString format, formatX, formatY;
+  float stepX = 0, stepY = 0;
+  float invStepX = 0, invStepY = 0;
+};

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@
 #include "lib/AI/aiTargetList.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
@@ -33,11 +37,24 @@ namespace {
 
 constexpr int32_t Now = 100000;
 
+// A type of the test that is a kind of the bank's type of its name (the
+// marked-target table holds the bank's types).
 class AggrType : public EntityAIType {
 public:
-  explicit AggrType(const char *name) : EntityAIType(ParamEntryPtr()) { _name = name; }
+  explicit AggrType(const char *name) : EntityAIType(ParamEntryPtr()) {
+    _name = name;
+    _parentType = VehicleTypes().New(name);
+  }
   bool IsAbstract() const override { return false; }
 };
+
+// The bank's types the test's types derive from.
+const char *const AggrTypesConfig = R"(
+class CfgNonAIVehicles {
+  class Tank { simulation = "mark"; };
+  class Other { simulation = "mark"; };
+};
+)";
 
 class AggrEntity : public EntityAIFull {
 public:
@@ -77,6 +94,10 @@ public:
     Glob().time = Now;
     SetArchiveClock([] { return Glob().time; });
     GReportTargetsSettings().SetDefaults();
+    VehicleTypes().Clear();
+    Pars().Clear();
+    EXPECT_EQ(Pars().ParseText(AggrTypesConfig, strlen(AggrTypesConfig), "config.cpp"), LSOK);
+    VehicleTypes().Init();
     tank = new AggrType("Tank");
     model = new LODShapeWithShadow();
     SetBattleRadius(100.0f);
@@ -105,16 +126,25 @@ public:
     tank = nullptr;
     model = nullptr;
     GReportTargetsSettings().SetDefaults();
+    world.LoadMarkedTargets(ParamEntryPtr());
+    VehicleTypes().Clear();
+    Pars().Clear();
     SetArchiveClock(nullptr);
     GWorld = _previousWorld;
     Glob().time = _previousTime;
   }
   void SetBattleRadius(float radius) {
-    Config config("class CfgMarkedTargets { class Plain { type=\"Tank\"; importance=1; battleRadius=" +
-                  std::to_string(radius) + "; farRadius=1000; }; };");
-    ASSERT_TRUE(config.ok);
-    world.LoadMarkedTargets(config.file.FindEntry("CfgMarkedTargets"));
+    LoadMarked("class CfgMarkedTargets { class Plain { type=\"Tank\"; importance=1; battleRadius=" +
+               std::to_string(radius) + "; farRadius=1000; }; };");
   }
+  // The marked-target entries keep their classes: the file stays with the
+  // test.
+  void LoadMarked(const std::string &text) {
+    markedConfigs.push_back(std::make_unique<Config>(text));
+    ASSERT_TRUE(markedConfigs.back()->ok);
+    world.LoadMarkedTargets(markedConfigs.back()->file.FindEntry("CfgMarkedTargets"));
+  }
+  std::vector<std::unique_ptr<Config>> markedConfigs;
   // An EAST record of the given weight at the position, its entity with a
   // model unless asked otherwise.
   TargetInGroup *NewRecord(const Vector3P &position, float weight, AIBrain *sensor = nullptr, bool withModel = true) {
@@ -782,12 +812,10 @@ TEST_F(AggrTest, OneChangeFactorServesEveryReportStep) {
 }
 
 TEST_F(AggrTest, TheBattleRadiusIsThatOfTheMostImportantMatchingEntry) {
-  Config config(
+  LoadMarked(
       "class CfgMarkedTargets {"
       " class Wide { type=\"Tank\"; importance=3; battleRadius=400; farRadius=1000; };"
       " class Narrow { type=\"Tank\"; importance=1; battleRadius=50; farRadius=1000; }; };");
-  ASSERT_TRUE(config.ok);
-  world.LoadMarkedTargets(config.file.FindEntry("CfgMarkedTargets"));
   Ref<AggrType> other = new AggrType("Other");
   EXPECT_EQ(world.GetMarkedTargetBattleRadius(tank), 400.0f);
   EXPECT_EQ(world.GetMarkedTargetImportance(tank), 3.0f);

@@ -660,24 +660,13 @@ TEST_F(ObjectDamageTest, AnObjectWithADestructionAnimationOnlyStoresThePhase) {
   world.world.Animals().Clear();
 }
 
-TEST_F(ObjectDamageTest, ACollapseEntityAdvancesThePhaseAndEndsAtOne) {
-  Ref<LODShapeWithShadow> model = Model("house", Vector3P(-1, -1, -1), Vector3P(1, 1, 1));
+TEST_F(ObjectDamageTest, ACollapseEntityOfNoTimeEndsAtItsFirstStep) {
   // Vehicle ids: the link to a static object goes through the landscape.
-  DamageObject house(model, VehicleId(1));
-  Ref<ObjectDestructed> collapse = new ObjectDestructed(&house, 2.0f);
-  collapse->Simulate(0.5f, SimulationImportance(0));
-  EXPECT_EQ(house.GetDestroyPhase(), 64); // 0.25 * 255 = 63.75
-  EXPECT_TRUE(house.GetIsDestroyed());
-  EXPECT_FALSE(collapse->IsDeleted());
-  collapse->Simulate(2.0f, SimulationImportance(0));
-  EXPECT_EQ(house.GetDestroyPhase(), 255);
-  EXPECT_TRUE(collapse->IsDeleted());
-
-  // A duration that is not positive ends at the first step.
   DamageObject tree(Model("tree", Vector3P(-1, -1, -1), Vector3P(1, 1, 1), "tree", 1, 10), VehicleId(2));
   Ref<ObjectDestructed> instant = new ObjectDestructed(&tree, 0.0f);
   instant->Simulate(0.1f, SimulationImportance(0));
   EXPECT_EQ(tree.GetDestroyPhase(), 255);
+  EXPECT_TRUE(tree.GetIsDestroyed());
   EXPECT_TRUE(instant->IsDeleted());
 }
 

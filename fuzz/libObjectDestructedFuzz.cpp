@@ -1,0 +1,156 @@
+// Collapses of destroyed objects from other machines and from saved games:
+// received creation messages 75 whose "destroy" reference names the one
+// house, nothing or an unknown object and whose "timeToLive" is any float
+// (NaN, infinities, 0, negative, huge), and saved states whose "anim" and
+// "destSpeed" are any text a number may be written as. Each collapse made is
+// stepped 100 times of 1 s; one whose figures end it within that time must
+// have ended, and no loaded figure may be unusable.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <regex>
+#include <string>
+
+#include "El/ParamArchive/paramArchive.hpp"
+#include "El/QStream/qstream.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "lib/Engine/dataNameHooks.hpp"
+#include "lib/Entities/destructionEntities.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Network/networkManager.hpp"
+#include "lib/Shape/shape.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
+
+namespace {
+
+class DestructedFuzzRefuseFiles : public DataNameFunctions {
+public:
+  bool AcceptFileName(const char *) override { return false; }
+};
+DestructedFuzzRefuseFiles GDestructedFuzzRefuseFiles;
+
+// The world finds the house by its object id; the network by id 7.
+class DestructedFuzzWorld : public World {
+public:
+  SoftLink<Object> FindObject(const ObjectId &id) override {
+    if (house && house->GetObjectIdRaw() == id) return SoftLink<Object>(house);
+    return World::FindObject(id);
+  }
+  Object *house = nullptr;
+};
+class DestructedFuzzNetwork : public NetworkManager {
+public:
+  Object *GetObject(const NetworkId &id) const override { return id.id == 7 ? house : nullptr; }
+  Object *house = nullptr;
+};
+
+class DestructedFuzzInput {
+public:
+  DestructedFuzzInput(const uint8_t *data, size_t size) : _data(data), _size(size) {}
+  uint8_t Byte() { return _at < _size ? _data[_at++] : 0; }
+  float Float() {
+    switch (Byte() % 8) {
+    case 0: return std::numeric_limits<float>::quiet_NaN();
+    case 1: return std::numeric_limits<float>::infinity();
+    case 2: return -std::numeric_limits<float>::infinity();
+    case 3: return 1e30f;
+    case 4: {
+      uint32_t bits = 0;
+      for (int i = 0; i < 4; ++i) bits |= uint32_t(Byte()) << (8 * i);
+      float value;
+      std::memcpy(&value, &bits, sizeof value);
+      return value;
+    }
+    default: return float(int(Byte()) - 64) * 0.25f;
+    }
+  }
+  std::string Number() {
+    static const char *const forms[] = {"nan", "1e999", "-1e999", "0", "-3", "1e-40", "0.5", "2"};
+    const uint8_t kind = Byte();
+    if (kind % 3 == 0) return std::to_string(Float());
+    return forms[kind % (sizeof forms / sizeof *forms)];
+  }
+
+private:
+  const uint8_t *_data;
+  size_t _size;
+  size_t _at = 0;
+};
+
+// Steps the collapse; it must end when its figures say it does in time.
+void StepCollapse(ObjectDestructed &collapse) {
+  const float speed = collapse.GetAnimSpeed(), anim = collapse.GetAnim();
+  // A time too short for a float to invert gives an infinite speed, which
+  // ends the collapse at its first step.
+  if (!(speed > 0) || !std::isfinite(anim)) std::abort();
+  collapse.SetPosition(Vector3P(1, 0, 1));
+  for (int step = 0; step < 100 && !collapse.IsDeleted(); ++step) collapse.Simulate(1.0f, SimulationImportance(0));
+  if ((1.0f - anim) / speed < 99.0f && !collapse.IsDeleted()) std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  SetDataNameFunctions(&GDestructedFuzzRefuseFiles);
+  QuietFrame frame;
+  AppFrameFunctions *previousFrame = GFrameFunctions;
+  GFrameFunctions = &frame;
+  World *previousWorld = GWorld;
+  AbstractScene *previousScene = GScene;
+  SceneDouble scene;
+  scene.camera = Vector3P(0, 0, 0);
+  GScene = &scene;
+  DestructedFuzzNetwork network;
+  NetworkManager *previousManager = NetworkManager::SetInstance(&network);
+  {
+    DestructedFuzzWorld world;
+    GWorld = &world;
+    Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
+    Object house(model, CreateObjectId{1, ObjectId::Vehicle(1)});
+    world.house = &house;
+    network.house = &house;
+    DestructedFuzzInput in(data, size);
+    if (in.Byte() & 1) {
+      std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(NMTCreateObjectDestructed);
+      const NetworkMessageFormat *format = GetNetworkMessageFormat(NMTCreateObjectDestructed);
+      auto *create = dynamic_cast<NetworkMessageCreateObjectDestructed *>(message.get());
+      if (create && format) {
+        create->type = in.Byte() % 7 == 0 ? RString("#crater") : RString("#objectdestructed");
+        create->destroy = NetworkId{int32_t(in.Byte() % 3), int32_t(in.Byte() % 9)};
+        create->timeToLive = in.Float();
+        NetworkMessageContext context(message.get(), format, NMCCreate, false);
+        Ref<Entity> made = ObjectDestructed::CreateFromMessage(context);
+        if (auto *collapse = dynamic_cast<ObjectDestructed *>(made.GetRef())) StepCollapse(*collapse);
+      }
+    } else {
+      Ref<ObjectDestructed> original = new ObjectDestructed(in.Byte() & 1 ? &house : nullptr, 2);
+      ParamArchiveSave save(1);
+      if (original->Serialize(save) == LSOK) {
+        QOStrStream out;
+        if (save.SaveStream(out)) {
+          std::string text(out.Data(), out.DataSize());
+          text = std::regex_replace(text, std::regex("anim=[^;]*;"), "anim=" + in.Number() + ";");
+          text = std::regex_replace(text, std::regex("destSpeed=[^;]*;"), "destSpeed=" + in.Number() + ";");
+          QIStrStream stream(text.data(), static_cast<uint32_t>(text.size()));
+          ParamArchiveLoad load(stream);
+          Ref<ObjectDestructed> loaded = new ObjectDestructed();
+          if (load.IsLoaded() && loaded->Serialize(load) == LSOK) {
+            load.SetPass(2);
+            if (loaded->Serialize(load) == LSOK) StepCollapse(*loaded);
+          }
+        }
+      }
+    }
+    world.Clear();
+    house.SetDestroyPhase(0);
+    GWorld = previousWorld;
+  }
+  NetworkManager::SetInstance(previousManager);
+  GScene = previousScene;
+  GFrameFunctions = previousFrame;
+  return 0;
+}
