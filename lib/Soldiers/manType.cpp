@@ -234,26 +234,27 @@ const SoundPars &ManType::GetBreathSound(int row, float level, float draw) const
 
 // ---- the AI's costs ----
 
+// Both costs pick their values by index instead of by branches: the path
+// finder asks them for every field it opens, and the bits of neighbouring
+// fields follow no pattern a branch predictor could learn. Every pick is a
+// value the steps of the cost would compute, so the results are the same to
+// the bit.
 float ManType::GetFieldCost(uint32_t geography, int level) const {
   const int m = std::clamp(level - 2, 0, 3);
-  float x;
-  if (GeoBits(geography, 4, 1)) {
-    x = CostT2[m];
-  } else {
-    if (GeoBits(geography, 0, 2) >= 2) return 1000000.0f;
-    x = CostT4[GeoBits(geography, 5, 2)] + 1.0f;
-  }
-  if (GeoBits(geography, 3, 1)) return x * CostT3[m];
-  return x * CostT1[4 * m + int(GeoBits(geography, 7, 2))];
+  const uint32_t road = GeoBits(geography, 4, 1);
+  const uint32_t deepWater = GeoBits(geography, 0, 2) >> 1;
+  const float x[2] = {CostT4[GeoBits(geography, 5, 2)] + 1.0f, CostT2[m]};
+  const float factor[2] = {CostT1[4 * m + int(GeoBits(geography, 7, 2))], CostT3[m]};
+  const float cost[2] = {x[road] * factor[GeoBits(geography, 3, 1)], 1000000.0f};
+  return cost[deepWater & (road ^ 1u)];
 }
 
 float ManType::GetBaseCost(uint32_t geography, bool operative, bool withGradient) const {
-  const bool road = GeoBits(geography, 4, 1) != 0;
-  if (road && operative && GeoBits(geography, 0, 2) >= 2) return 10.0f;
-  float c = ManBaseCost;
-  if (withGradient) c *= CostT6[GeoBits(geography, 11, 3)];
-  if (road && operative) c += CostT5[GeoBits(geography, 5, 2)];
-  return c;
+  const uint32_t onRoad = GeoBits(geography, 4, 1) & uint32_t(operative);
+  const float gradient[2] = {1.0f, CostT6[GeoBits(geography, 11, 3)]};
+  const float water[2] = {0.0f, CostT5[GeoBits(geography, 5, 2)]};
+  const float cost[2] = {ManBaseCost * gradient[uint32_t(withGradient)] + water[onRoad], 10.0f};
+  return cost[onRoad & (GeoBits(geography, 0, 2) >> 1)];
 }
 
 float ManType::GetGradientPenalty(float gradient) const {
