@@ -5,6 +5,7 @@
 // head type, read from its class of CfgVehicles; the indices of memory
 // points, selections, levels, bones and hit points found in its model; and
 // the AI's costs of moving a man over the terrain.
+#include <array>
 #include <cstdint>
 
 #include "Es/Containers/array.hpp"
@@ -50,6 +51,18 @@ public:
   // "HitDamage". A missing key is reported and reads as 0 or empty.
   void Load(const ParamEntryPtr &cls, const char *shapeName) override;
   bool IsAbstract() const override { return false; }
+  // The model's memory points, wound and face selections, first-person
+  // levels, moves type and skeleton, head bone, head type and hit points,
+  // after the AI type's own model data.
+  void InitShape() override;
+  // Releases the trigger animation, the wound tables, the AI type's model
+  // data, the skeleton user and the moves type (the gestures type stays).
+  void DeinitShape() override;
+  // The AI type's level, the weapon proxies of the memory level, the head,
+  // face, head-hide and wound bindings, and the texture hint of the
+  // first-person levels; DeinitShapeLevel undoes them, the AI type's last.
+  void InitShapeLevel(int level) override;
+  void DeinitShapeLevel(int level) override;
   size_t GetMemorySize() const override { return sizeof(*this); }
 
   // ---- the answers of a man ----
@@ -150,6 +163,13 @@ public:
 private:
   void LoadBreathSounds(const ParamEntryPtr &cls);
   void LoadHitDamage(const ParamEntryPtr &cls);
+  // The person's collision geometry mapping; the maps stay empty until
+  // the collision shapes of persons are built.
+  void InitCollisionMapping() {}
+  // The six wound selections, in their set-up order.
+  std::array<WoundTextureSelections *, 6> WoundSelections() {
+    return {&_headWound, &_bodyWound, &_lArmWound, &_rArmWound, &_lLegWound, &_rLegWound};
+  }
 
   bool _isMan = false;
   Ref<AnimationRT> _triggerAnim;

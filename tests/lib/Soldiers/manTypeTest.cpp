@@ -20,7 +20,7 @@
 namespace {
 
 // Every key the man type reads, with plain values.
-const char *const ManKeys = R"(
+const char *const ManTypeKeys = R"(
   isMan = 1; minGunElev = -60; maxGunElev = 60; minGunTurn = -45; maxGunTurn = 45;
   minGunTurnAI = -30; maxGunTurnAI = 30; minHeadTurnAI = -90; maxHeadTurnAI = 90;
   canHideBodies = 1; canDeactivateMines = 1; useInternalLODInVehicles = 1;
@@ -32,26 +32,26 @@ const char *const ManKeys = R"(
   identityTypes[] = {}; respawnMagazines[] = {}; respawnWeapons[] = {};
 )";
 
-const char *const MimicsConfig = R"(
+const char *const ManMimicsConfig = R"(
 class CfgMimics { class Twitch {
   lBrow[] = {0.001, 0.002, 0.003, 0.5, 1.5}; mBrow[] = {}; rBrow[] = {}; lMouth[] = {}; mMouth[] = {}; rMouth[] = {};
 }; };
 )";
 
-std::string Replaced(std::string text, const std::string &from, const std::string &to) {
+std::string ManTypeReplaced(std::string text, const std::string &from, const std::string &to) {
   const size_t at = text.find(from);
   EXPECT_NE(at, std::string::npos) << from;
   if (at != std::string::npos) text.replace(at, from.size(), to);
   return text;
 }
 
-int CountOf(const std::string &text, const std::string &part) {
+int ManTypeCountOf(const std::string &text, const std::string &part) {
   int n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
   return n;
 }
 
-class LevelEngine : public EngineDummy {
+class ManLevelEngine : public EngineDummy {
 public:
   int32_t GetDeviceLevel() const override { return level; }
   int32_t level = 0;
@@ -81,18 +81,18 @@ protected:
     std::string tables;
     if (withTables && extra.find("SoundBreath") == std::string::npos) tables += " class SoundBreath {};";
     if (withTables && extra.find("HitDamage") == std::string::npos) tables += " class HitDamage {};";
-    Use(std::string(MimicsConfig) + "class CfgVehicles { class Man { scope = 2; simulation = \"" + simulation +
+    Use(std::string(ManMimicsConfig) + "class CfgVehicles { class Man { scope = 2; simulation = \"" + simulation +
         "\"; AI_TYPE_KEYS; " + manKeys + extra + tables + " }; " + moreClasses + " };");
     held = VehicleTypes().New("Man");
     return dynamic_cast<ManType *>(held.GetRef());
   }
   ManType *LoadManWith(const std::string &from, const std::string &to, const std::string &extra = "") {
-    return LoadMan(Replaced(ManKeys, from, to), extra);
+    return LoadMan(ManTypeReplaced(ManTypeKeys, from, to), extra);
   }
 
   VRNFrameFunctions frame;
   AppFrameFunctions *previousFrame = nullptr;
-  LevelEngine engine;
+  ManLevelEngine engine;
   Engine *previousEngine = nullptr;
   Ref<EntityType> held;
 };
@@ -101,7 +101,7 @@ TEST_F(ManTypeTest, BothSoldierSimulationsMakeAManTypeWithItsAnswers) {
   for (const char *simulation : {"soldier", "SoldierOld"})
     for (const bool isMan : {true, false}) {
       SCOPED_TRACE(std::string(simulation) + (isMan ? " man" : " not a man"));
-      ManType *type = LoadMan(Replaced(ManKeys, "isMan = 1;", isMan ? "isMan = 1;" : "isMan = 0;"), "", simulation);
+      ManType *type = LoadMan(ManTypeReplaced(ManTypeKeys, "isMan = 1;", isMan ? "isMan = 1;" : "isMan = 0;"), "", simulation);
       ASSERT_NE(type, nullptr);
       EXPECT_FALSE(type->IsAbstract());
       EXPECT_TRUE(type->IsPerson());
@@ -114,7 +114,7 @@ TEST_F(ManTypeTest, BothSoldierSimulationsMakeAManTypeWithItsAnswers) {
 
 TEST_F(ManTypeTest, LoadConvertsAnglesAndFillsListsAndValues) {
   testsupport::DebugCapture log;
-  ManType *type = LoadMan(ManKeys);
+  ManType *type = LoadMan(ManTypeKeys);
   ASSERT_NE(type, nullptr);
   EXPECT_FALSE(log.Has("No entry")) << log.Text();
   EXPECT_FLOAT_EQ(type->GetMinGunElev(), -1.0471976f);
@@ -141,16 +141,16 @@ TEST_F(ManTypeTest, AMissingKeyIsReportedAndLoadingGoesOn) {
   testsupport::DebugCapture log;
   ManType *type = LoadManWith("costTurnCoef = 1;", "");
   ASSERT_NE(type, nullptr);
-  EXPECT_EQ(CountOf(log.Text(), "No entry '"), 1) << log.Text();
+  EXPECT_EQ(ManTypeCountOf(log.Text(), "No entry '"), 1) << log.Text();
   EXPECT_TRUE(log.Has("Man.costTurnCoef'.")) << log.Text();
   EXPECT_FLOAT_EQ(type->GetCostTurnCoef(), 0.0f);
   EXPECT_EQ(type->GetFaceType(), RString("PlainFace")) << "keys after the missing one are read";
 }
 
 TEST_F(ManTypeTest, ListsAreFilledInOrderAndASecondLoadKeepsOnlyItsOwn) {
-  std::string keys = Replaced(ManKeys, "identityTypes[] = {};", "identityTypes[] = {\"Head_A\", \"Head_B\"};");
-  keys = Replaced(keys, "respawnMagazines[] = {};", "respawnMagazines[] = {\"Mag\", \"Mag\"};");
-  keys = Replaced(keys, "respawnWeapons[] = {};", "respawnWeapons[] = {\"Rifle\"};");
+  std::string keys = ManTypeReplaced(ManTypeKeys, "identityTypes[] = {};", "identityTypes[] = {\"Head_A\", \"Head_B\"};");
+  keys = ManTypeReplaced(keys, "respawnMagazines[] = {};", "respawnMagazines[] = {\"Mag\", \"Mag\"};");
+  keys = ManTypeReplaced(keys, "respawnWeapons[] = {};", "respawnWeapons[] = {\"Rifle\"};");
   const std::string other =
       "class Other: Man { identityTypes[] = {\"Head_C\"}; respawnMagazines[] = {}; respawnWeapons[] = {}; };";
   ManType *type = LoadMan(keys, "", "soldier", other);
@@ -180,15 +180,15 @@ TEST_F(ManTypeTest, CapabilityLevelThirtySetsAnimatedModeTwo) {
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.deviceLevel) + " " + c.animated);
     engine.level = c.deviceLevel;
-    ManType *type = LoadMan(ManKeys, c.animated);
+    ManType *type = LoadMan(ManTypeKeys, c.animated);
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type->GetAnimated(), c.expected);
   }
 }
 
 TEST_F(ManTypeTest, HitAndAdditionalSounds) {
-  std::string keys = Replaced(ManKeys, "hitSounds[] = {};", "hitSounds[] = {\"hit1\", 0.5, \"hit2\", 0.5};");
-  keys = Replaced(keys, "additionalSound[] = {\"\", 1, 1};", "additionalSound[] = {\"add.wss\", 1, 1};");
+  std::string keys = ManTypeReplaced(ManTypeKeys, "hitSounds[] = {};", "hitSounds[] = {\"hit1\", 0.5, \"hit2\", 0.5};");
+  keys = ManTypeReplaced(keys, "additionalSound[] = {\"\", 1, 1};", "additionalSound[] = {\"add.wss\", 1, 1};");
   ManType *type = LoadMan(keys, "hit1[] = {\"h1.wss\", 1, 1}; hit2[] = {\"h2.wss\", 1, 1};");
   ASSERT_NE(type, nullptr);
   ASSERT_EQ(type->GetHitSounds().Size(), 2);
@@ -201,15 +201,15 @@ TEST_F(ManTypeTest, HitAndAdditionalSounds) {
 
 // ---- breath ----
 
-std::string Breath(int n, const char *probability) {
+std::string ManBreath(int n, const char *probability) {
   return "{{\"b" + std::to_string(n) + ".wss\", 1, 1}, " + probability + "}";
 }
 
 TEST_F(ManTypeTest, BreathPicksTheLevelByTruncationAndTheAlternativeByTheDraw) {
-  const std::string row = "row0[] = {{" + Breath(1, "0.3") + ", " + Breath(2, "0.7") + "}, {" + Breath(3, "1") +
-                          "}, {" + Breath(4, "1") + "}};";
-  const std::string twoTenths = "row1[] = {{" + Breath(5, "0.2") + ", " + Breath(6, "0.3") + "}};";
-  ManType *type = LoadMan(ManKeys, "class SoundBreath { " + row + twoTenths + " };");
+  const std::string row = "row0[] = {{" + ManBreath(1, "0.3") + ", " + ManBreath(2, "0.7") + "}, {" + ManBreath(3, "1") +
+                          "}, {" + ManBreath(4, "1") + "}};";
+  const std::string twoTenths = "row1[] = {{" + ManBreath(5, "0.2") + ", " + ManBreath(6, "0.3") + "}};";
+  ManType *type = LoadMan(ManTypeKeys, "class SoundBreath { " + row + twoTenths + " };");
   ASSERT_NE(type, nullptr);
   ASSERT_EQ(type->GetBreathSounds().Size(), 2);
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -240,7 +240,7 @@ TEST_F(ManTypeTest, BreathEntriesOfWrongShapesGiveEmptyRowsLevelsAndAlternatives
     const char *expected; // at row 0, level 0.5
   } cases[] = {
       {"an empty array", "class SoundBreath { e[] = {}; };", 1, 0.5f, nullptr},
-      {"a pair of the wrong size", "class SoundBreath { e[] = {{{{\"b1.wss\", 1, 1}}, " + Breath(2, "0.7") + "}}; };", 1,
+      {"a pair of the wrong size", "class SoundBreath { e[] = {{{{\"b1.wss\", 1, 1}}, " + ManBreath(2, "0.7") + "}}; };", 1,
        0.1f, "b2.wss"},
       {"a level that is a string", "class SoundBreath { e[] = {\"x\"}; };", 1, 0.5f, nullptr},
       {"a pair that is a string", "class SoundBreath { e[] = {{\"x\"}}; };", 1, 0.5f, ""},
@@ -250,7 +250,7 @@ TEST_F(ManTypeTest, BreathEntriesOfWrongShapesGiveEmptyRowsLevelsAndAlternatives
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::DebugCapture log;
-    ManType *type = LoadMan(ManKeys, c.breath);
+    ManType *type = LoadMan(ManTypeKeys, c.breath);
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type->GetBreathSounds().Size(), c.rows);
     const SoundPars &sound = type->GetBreathSound(0, 0.5f, c.draw);
@@ -264,7 +264,7 @@ TEST_F(ManTypeTest, BreathEntriesOfWrongShapesGiveEmptyRowsLevelsAndAlternatives
   }
   // The alternative a wrong-sized pair leaves is kept in place with
   // probability 0.
-  ManType *type = LoadMan(ManKeys, "class SoundBreath { e[] = {{{{\"b1.wss\", 1, 1}}, " + Breath(2, "0.7") + "}}; };");
+  ManType *type = LoadMan(ManTypeKeys, "class SoundBreath { e[] = {{{{\"b1.wss\", 1, 1}}, " + ManBreath(2, "0.7") + "}}; };");
   ASSERT_NE(type, nullptr);
   ASSERT_EQ(type->GetBreathSounds()[0][0].Size(), 2);
   EXPECT_FLOAT_EQ(type->GetBreathSounds()[0][0][0].probability, 0.0f);
@@ -273,16 +273,16 @@ TEST_F(ManTypeTest, BreathEntriesOfWrongShapesGiveEmptyRowsLevelsAndAlternatives
 
 TEST_F(ManTypeTest, AMissingSoundBreathGivesNoRows) {
   testsupport::DebugCapture log;
-  ManType *type = LoadMan(ManKeys, "class HitDamage {};", "soldier", "", false);
+  ManType *type = LoadMan(ManTypeKeys, "class HitDamage {};", "soldier", "", false);
   ASSERT_NE(type, nullptr);
   EXPECT_EQ(type->GetBreathSounds().Size(), 0);
-  EXPECT_EQ(CountOf(log.Text(), "No entry '"), 1) << "only the configuration's own line\n" << log.Text();
+  EXPECT_EQ(ManTypeCountOf(log.Text(), "No entry '"), 1) << "only the configuration's own line\n" << log.Text();
   EXPECT_TRUE(log.Has("Man.SoundBreath'.")) << log.Text();
 }
 
 // ---- hit damage ----
 
-const char *const HitDamageClass = R"(
+const char *const ManHitDamageClass = R"(
 class HitDamage {
   class S0 {
     alt[] = {{{"h1.wss", 1, 1}, 0.5}, {{"h2.wss", 1, 1}, 0.5}};
@@ -295,10 +295,10 @@ class HitDamage {
 TEST_F(ManTypeTest, HitDamageSetsTakeTheirEntriesByPosition) {
   for (const bool renamed : {false, true}) {
     SCOPED_TRACE(renamed ? "renamed" : "as written");
-    std::string text = HitDamageClass;
-    if (renamed) text = Replaced(Replaced(text, "alt[]", "first[]"), "grp[]", "second[]");
+    std::string text = ManHitDamageClass;
+    if (renamed) text = ManTypeReplaced(ManTypeReplaced(text, "alt[]", "first[]"), "grp[]", "second[]");
     testsupport::DebugCapture log;
-    ManType *type = LoadMan(ManKeys, text);
+    ManType *type = LoadMan(ManTypeKeys, text);
     ASSERT_NE(type, nullptr);
     EXPECT_FALSE(log.Has("not an array")) << log.Text();
     const AutoArray<HitDamageSet> &sets = type->GetHitDamage();
@@ -329,7 +329,7 @@ TEST_F(ManTypeTest, HitDamageSetsTakeTheirEntriesByPosition) {
     EXPECT_EQ(sets[1].alternatives.Size(), 0);
     EXPECT_EQ(sets[1].groups.Size(), 0);
   }
-  ManType *type = LoadMan(ManKeys, "class HitDamage {};");
+  ManType *type = LoadMan(ManTypeKeys, "class HitDamage {};");
   ASSERT_NE(type, nullptr);
   EXPECT_EQ(type->GetHitDamage().Size(), 0);
 }
@@ -337,7 +337,7 @@ TEST_F(ManTypeTest, HitDamageSetsTakeTheirEntriesByPosition) {
 // ---- the AI's costs ----
 
 TEST_F(ManTypeTest, FieldAndBaseCosts) {
-  ManType *type = LoadMan(ManKeys);
+  ManType *type = LoadMan(ManTypeKeys);
   ASSERT_NE(type, nullptr);
   struct Field {
     int mode;
@@ -359,7 +359,7 @@ TEST_F(ManTypeTest, FieldAndBaseCosts) {
 }
 
 TEST_F(ManTypeTest, GradientTurnTypeAndLevelCosts) {
-  ManType *type = LoadMan(ManKeys);
+  ManType *type = LoadMan(ManTypeKeys);
   ASSERT_NE(type, nullptr);
   const float gradients[][2] = {{0.95f, 1e30f}, {-0.6f, 3}, {0.59f, 2}, {0.4f, 2},
                                 {0.25f, 1.5f},  {0.15f, 1.2f}, {0.1f, 1.1f}, {0.05f, 1.0f}};
