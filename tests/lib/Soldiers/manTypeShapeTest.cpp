@@ -14,6 +14,7 @@
 #include "lib/Soldiers/manType.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
+#include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
 #include "tests/lib/Objects/modelCacheScope.hpp"
 
@@ -321,6 +322,52 @@ TEST_F(ManTypeShapeTest, DeinitShapeWithoutASetUpRemovesNoSkeletonUser) {
   EXPECT_EQ(model->GetSkeleton(), skeleton.GetRef());
   model->ReleaseSkeleton(skeleton);
   model->ReleaseSkeleton(skeleton);
+}
+
+// The textures of the bank whose names hold the part.
+std::vector<int32_t> ManShapeHints(landtest::RecordingTextBank &bank, const std::string &part) {
+  std::vector<int32_t> hints;
+  for (auto &[name, texture] : bank.textures)
+    if (name.find(part) != std::string::npos) {
+      const auto &recorded = static_cast<landtest::RecordingTexture *>(texture.GetRef())->hints;
+      hints.insert(hints.end(), recorded.begin(), recorded.end());
+    }
+  return hints;
+}
+
+TEST_F(ManTypeShapeTest, FirstPersonLevelsGetTheTextureHintAndTheFirstBoundFaceDecides) {
+  landtest::RecordingTextureEngine engine;
+  Engine *previous = GEngine;
+  GEngine = &engine;
+  {
+    Ref<LODShapeWithShadow> model = ManModel({1.0f, 1000.0f, 1105.0f}, true);
+    TypeOn(model);
+    EXPECT_EQ(ManShapeHints(engine.bank, "f1.paa"), std::vector<int32_t>{2});
+    EXPECT_EQ(ManShapeHints(engine.bank, "f2.paa"), std::vector<int32_t>{2});
+    EXPECT_TRUE(ManShapeHints(engine.bank, "f0.paa").empty());
+
+    // Without levels 1000 and 1100 no level is a first-person level, not
+    // even level 0 where the members fall back to.
+    Ref<LODShapeWithShadow> plain = ManModel({1.0f, 1120.0f}, true);
+    TypeOn(plain);
+    EXPECT_TRUE(ManShapeHints(engine.bank, "f0.paa").empty());
+
+    // Level 1 bound first gives the face texture; level 0 keeps it.
+    ParamEntryPtr cls = Pars() >> "CfgVehicles" >> "Man";
+    Ref<ManType> type = new ManType(cls);
+    type->Load(cls, "");
+    type->SetShape(model);
+    type->InitShapeLevel(1);
+    ASSERT_NE(type->GetPersonalityTexture(), nullptr);
+    EXPECT_NE(std::string(type->GetPersonalityTexture()->GetName().Data()).find("f1.paa"), std::string::npos);
+    type->InitShapeLevel(0);
+    EXPECT_NE(std::string(type->GetPersonalityTexture()->GetName().Data()).find("f1.paa"), std::string::npos);
+    type->DeinitShapeLevel(0);
+    type->DeinitShapeLevel(1);
+    type.Free();
+    types.clear();
+  }
+  GEngine = previous;
 }
 
 // ---- the banks ----
