@@ -107,5 +107,6 @@ ct_fuzz(lib_wound_textures SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWoundTexturesFu
 ct_fuzz(lib_moves_type SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMovesTypeFuzz.cpp DEPS Lib ct_test_support)
 # A man class of any shape loaded through the type factory (any breath and
 # hit-damage tables, identity and respawn lists), then the breath pick of
-# every row around the table at levels inside, outside and not a number.
+# every row around the table at levels inside, outside and not a number;
+# then its model set-up on a fixed model of three levels and memory points.
 ct_fuzz(lib_man_type SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libManTypeFuzz.cpp DEPS Lib ct_test_support)
