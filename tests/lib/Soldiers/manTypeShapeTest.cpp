@@ -201,6 +201,35 @@ TEST_F(ManTypeShapeTest, MemoryPointsLevelsMovesHeadBoneAndHitPoints) {
   EXPECT_EQ(type->GetMovesType(), second->GetMovesType());
 }
 
+// The model's skeleton, with its user count as it was.
+Skeleton *ManShapeBoundSkeleton(LODShape &model) {
+  Skeleton *skeleton = model.GetSkeleton();
+  if (skeleton) model.ReleaseSkeleton(skeleton);
+  return skeleton;
+}
+
+TEST_F(ManTypeShapeTest, TheLastReleaseDropsTheSkeletonAndTheMovesType) {
+  Ref<LODShapeWithShadow> model = ManModel({1.0f}, true);
+  ManType *first = TypeOn(model);
+  ManType *second = TypeOn(model);
+  TLink<MovesTypeMan> moves(first->GetMovesType());
+  MovesTypeGestureMan *gestures = first->GetGesturesType();
+  first->DeinitShape();
+  EXPECT_NE(ManShapeBoundSkeleton(*model), nullptr) << "the second type still uses it";
+  second->DeinitShape();
+  EXPECT_EQ(ManShapeBoundSkeleton(*model), nullptr);
+  EXPECT_TRUE(moves.IsNull()) << "no holder is left";
+  EXPECT_EQ(first->GetGesturesType(), gestures);
+}
+
+TEST_F(ManTypeShapeTest, AMissingHitPointReadsMinusOne) {
+  UseKeys(ManShapeReplaced(ManShapeKeys, "class HitLegs { armor = 1; material = 1; name = \"legs\"; passThrough = 1; };", ""));
+  ManType *type = TypeOn(ManModel({1.0f}, true));
+  EXPECT_EQ(type->GetHitLegs(), -1);
+  EXPECT_EQ(type->GetHitHands(), 2);
+  EXPECT_TRUE(lines.Has("HitLegs")) << ManShapeJoined(lines);
+}
+
 TEST_F(ManTypeShapeTest, MissingPointsFallBackAndAreReported) {
   {
     ManType *type = TypeOn(ManModel({1.0f, 1120.0f}, false));
