@@ -60,18 +60,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (Pars().ParseText(reinterpret_cast<const char *>(data), size, "config.cpp") == LSOK) {
     VehicleTypes().Init();
     Ref<EntityType> type = VehicleTypes().New("FuzzMan");
-    if (auto *man = dynamic_cast<ManType *>(type.GetRef())) {
+    if (const auto *man = dynamic_cast<const ManType *>(type.GetRef())) {
       const float levels[] = {-1.0f, 0.0f, 0.5f, 1.0f, 2.0f, std::numeric_limits<float>::quiet_NaN(), 1e38f};
       for (int row = -1; row <= man->GetBreathSounds().Size() + 1; ++row)
         for (float level : levels) {
           (void)man->GetBreathSound(row, level);
           (void)man->GetBreathSound(row, level, 0.5f);
         }
-      Ref<LODShapeWithShadow> model = FuzzManModel();
-      man->SetShape(model);
-      for (int level = 0; level < model->NLevels(); ++level) man->InitShapeLevel(level);
-      for (int level = 0; level < model->NLevels(); ++level) man->DeinitShapeLevel(level);
-      man->DeinitShape();
+      // A type of its own for the model, as the type machinery binds one.
+      Ref<ManType> own = new ManType(man->GetParamEntry());
+      own->Load(man->GetParamEntry(), "");
+      // One model for every run, kept for the program's life: each run
+      // binds and releases all it takes of it, so the runs stay
+      // independent.
+      static LODShapeWithShadow *const model = [] {
+        Ref<LODShapeWithShadow> made = FuzzManModel();
+        made->AddRef();
+        return made.GetRef();
+      }();
+      own->SetShape(model);
+      for (int level = 0; level < model->NLevels(); ++level) own->InitShapeLevel(level);
+      for (int level = 0; level < model->NLevels(); ++level) own->DeinitShapeLevel(level);
+      own->DeinitShape();
     }
     type.Free();
     VehicleTypes().Clear();

@@ -220,6 +220,9 @@ TEST_F(ManTypeShapeTest, TheLastReleaseDropsTheSkeletonAndTheMovesType) {
   EXPECT_EQ(ManShapeBoundSkeleton(*model), nullptr);
   EXPECT_TRUE(moves.IsNull()) << "no holder is left";
   EXPECT_EQ(first->GetGesturesType(), gestures);
+  types.clear();
+  VehicleTypes().Clear();
+  EXPECT_EQ(model->RefCounter(), 1) << "the types let the model go";
 }
 
 TEST_F(ManTypeShapeTest, AMissingHitPointReadsMinusOne) {
