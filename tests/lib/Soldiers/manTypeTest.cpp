@@ -163,12 +163,16 @@ TEST_F(ManTypeTest, ListsAreFilledInOrderAndASecondLoadKeepsOnlyItsOwn) {
   ASSERT_EQ(type->GetRespawnWeapons().Size(), 1);
   EXPECT_EQ(type->GetRespawnWeapons()[0], RStringB("Rifle"));
 
-  type->Load(Pars() >> "CfgVehicles" >> "Other", "");
-  ASSERT_EQ(type->GetIdentityTypes().Size(), 1);
-  EXPECT_EQ(type->GetIdentityTypes()[0], RString("Head_C"));
-  EXPECT_EQ(type->GetRespawnMagazines().Size(), 0);
-  EXPECT_EQ(type->GetRespawnWeapons().Size(), 0);
-  type->Load(Pars() >> "CfgVehicles" >> "Man", "");
+  // A type of "Other" loaded first from "Man", then from its own class.
+  ParamEntryPtr otherClass = Pars() >> "CfgVehicles" >> "Other";
+  Ref<ManType> reloaded = new ManType(otherClass);
+  reloaded->Load(Pars() >> "CfgVehicles" >> "Man", "");
+  ASSERT_EQ(reloaded->GetIdentityTypes().Size(), 2);
+  reloaded->Load(otherClass, "");
+  ASSERT_EQ(reloaded->GetIdentityTypes().Size(), 1);
+  EXPECT_EQ(reloaded->GetIdentityTypes()[0], RString("Head_C"));
+  EXPECT_EQ(reloaded->GetRespawnMagazines().Size(), 0);
+  EXPECT_EQ(reloaded->GetRespawnWeapons().Size(), 0);
 }
 
 TEST_F(ManTypeTest, CapabilityLevelThirtySetsAnimatedModeTwo) {
@@ -369,6 +373,7 @@ TEST_F(ManTypeTest, GradientTurnTypeAndLevelCosts) {
   EXPECT_EQ(type->GetStepCost(0, extra), 0.0f);
   EXPECT_FLOAT_EQ(type->GetStepCost(uint32_t(-17), extra), 0.8f);
   EXPECT_EQ(extra, 7.0f) << "the second output keeps its value";
+  // The first type is released here: only the second is used from now on.
   ManType *doubled = LoadManWith("costTurnCoef = 1;", "costTurnCoef = 2;");
   ASSERT_NE(doubled, nullptr);
   EXPECT_FLOAT_EQ(doubled->GetStepCost(17, extra), 2.0f);
@@ -385,7 +390,7 @@ TEST_F(ManTypeTest, GradientTurnTypeAndLevelCosts) {
     EXPECT_EQ(factors.second, k.factor) << k.kind << " " << k.index;
   }
   const float levels[][2] = {{0, 1}, {1, 1}, {3, 0.75f}, {4, 0.5f}, {5, 0.4f}, {9, 0.4f}, {-5, 1}};
-  for (const auto &l : levels) EXPECT_EQ(type->GetLevelCost(int(l[0])), l[1]) << l[0];
+  for (const auto &l : levels) EXPECT_EQ(doubled->GetLevelCost(int(l[0])), l[1]) << l[0];
 }
 
 // ---- the area test ----
