@@ -93,3 +93,6 @@ ct_bench(lib_motion_state_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/motionStateB
 # Bone weight lists: AddWeighted of two sorted lists of 60 bones, beside
 # std::merge of the same arrays.
 ct_bench(lib_blend_anims_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/blendAnimsBench.cpp DEPS Lib)
+# The man type's AI costs: GetFieldCost plus GetBaseCost over a million
+# random geography values, beside a loop of two table reads and a product.
+ct_bench(lib_man_type_cost_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/manTypeCostBench.cpp DEPS Lib)

@@ -117,3 +117,8 @@ ct_fuzz(lib_moves_type SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMovesTypeFuzz.cpp D
 # "CfgWeaponCursors" classes of any shape, shown on a model with a memory
 # level, every cursor asked for, its sources made, and released.
 ct_fuzz(lib_weapon_models SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWeaponModelsFuzz.cpp DEPS Lib)
+# A man class of any shape loaded through the type factory (any breath and
+# hit-damage tables, identity and respawn lists), then the breath pick of
+# every row around the table at levels inside, outside and not a number;
+# then its model set-up on a fixed model of three levels and memory points.
+ct_fuzz(lib_man_type SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libManTypeFuzz.cpp DEPS Lib ct_test_support)

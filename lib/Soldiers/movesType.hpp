@@ -313,8 +313,15 @@ public:
     return type;
   }
   int Size() const { return static_cast<int>(_types.size()); }
+  int Capacity() const { return static_cast<int>(_types.capacity()); }
   Type *Get(int i) const { return _types[static_cast<size_t>(i)].GetLink(); }
   void Clear() { _types.clear(); }
+  // Drops the entries whose type is gone (the others keep their order) and
+  // trims the storage to what is left.
+  void Compact() {
+    std::erase_if(_types, [](const TLink<Type> &link) { return link.IsNull(); });
+    _types.shrink_to_fit();
+  }
 
 private:
   std::vector<TLink<Type>> _types;

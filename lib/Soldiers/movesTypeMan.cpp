@@ -57,6 +57,11 @@ MovesTypeBankT<MovesTypeGestureMan> &MovesTypeGestureManBank() {
   return bank;
 }
 
+void CompactMovesTypeManBanks() {
+  MovesTypeManBank().Compact();
+  MovesTypeGestureManBank().Compact();
+}
+
 Ref<CollisionCapsule> CollisionCapsuleFor(const RStringB &modelName) {
   std::vector<TLink<CollisionCapsule>> &bank = CapsuleBank();
   for (const TLink<CollisionCapsule> &link : bank)

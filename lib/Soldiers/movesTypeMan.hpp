@@ -46,6 +46,8 @@ private:
 // The moves types of men by class name.
 MovesTypeBankT<MovesTypeMan> &MovesTypeManBank();
 MovesTypeBankT<MovesTypeGestureMan> &MovesTypeGestureManBank();
+// Compacts both banks; the world's cache flush calls it.
+void CompactMovesTypeManBanks();
 
 // The collision capsule of a model name, shared while someone holds it;
 // made (not yet read) on a miss.
