@@ -768,6 +768,16 @@ public:
   // modes inside; mode 2 damps at most to 0.5 and 0.8.
   void AdjustSoundForListener(const Person *listener, float &occlusion, float &obstruction, int mode) const;
 
+  // ---- the land request of the "land" command ----
+  // Stores the request (a LandMode) and moves the driver into or out of
+  // the stopping state: the driver-busy value of SetDriverBusy. The air
+  // vehicles override it; the entity's landing orders keep their names.
+  using EntityAIFull::Land;
+  virtual void Land(int32_t mode) { SetDriverBusy(mode); }
+  // The waiting lists for the owner's clean-up of dead entries.
+  AutoArray<LLink<AIBrain>> &GetGetInUnitsToEdit() { return _getinUnits; }
+  AutoArray<LLink<AIBrain>> &GetGetOutUnitsToEdit() { return _getoutUnits; }
+
 protected:
   // One role's tracking pass (the entity's tracking step).
   virtual void TrackRoleTargets(TargetList &list, AIBrain *unit, int flags, bool forced, float range,
