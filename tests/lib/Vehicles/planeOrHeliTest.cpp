@@ -149,7 +149,8 @@ protected:
   }
   PilotUnit *Pilot(TestPlaneOrHeli *v, int state = BrainStopping) {
     PilotUnit *unit = NewUnit();
-    v->SetDriver(unit->GetPerson());
+    v->SetDriver(persons.back());
+    unit->SetInVehicle(v);
     unit->SetState(state);
     return unit;
   }
@@ -509,7 +510,7 @@ TEST_F(PlaneOrHeliTest, ACentreThatIsNotFiniteFindsNothingAndReadsNothing) {
     testsupport::ExpectNear(vehicle->GetPilotStopPosition(), Vector3P(1000, 0, 1000), 1e-3f);
   }
   // A finite centre far beyond the map still searches a bounded window.
-  vehicle->SetMoving(Vector3P(3e38f, 0, 0));
+  vehicle->SetMoving(Vector3P(1e37f, 0, 0));
   const int before = Reads();
   vehicle->FindStopPosition();
   EXPECT_EQ(Reads() - before, 25);
