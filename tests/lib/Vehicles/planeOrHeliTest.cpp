@@ -468,6 +468,8 @@ TEST_F(PlaneOrHeliTest, TheSearchLiftsTheVehiclesLockAndRestoresTheSameCells) {
   vehicle->LockPositions(640, 640, 640, 640, true);
   vehicle->LockPositions(640, 640, 640, 640, false);
   const int plain = locker->GetCellLockByte(640, 640), side = locker->GetCellLockByte(641, 641);
+  ASSERT_EQ(plain, 0x21);
+  ASSERT_EQ(side, 0x10);
   for (int bits : {0, Slope(4)}) {
     SetAll(bits);
     vehicle->SetStop(VZero, SMLand, SPNotReady);
