@@ -575,3 +575,24 @@ AIBrain *AIBrain::LoadRef(ParamArchive &ar) {
   const AIGroup *group = center ? center->GetGroup(idGroup) : nullptr;
   return group ? group->GetUnit(id - 1) : nullptr;
 }
+
+// ---- giving up a stop ----
+
+void AIBrain::CancelStop() {
+  if (_state == BrainStopping) {
+    if (auto *transport = dynamic_cast<Transport *>(GetInVehicle())) transport->GetGetOutUnitsToEdit().Clear();
+    _state = BrainWait;
+  } else if (_state == BrainBusy) {
+    _state = BrainReplan;
+  }
+}
+
+bool AIBrain::IsPositionPassable(const Vector3P &position) const {
+  auto *vehicle = dynamic_cast<EntityAI *>(GetVehicle());
+  if (!vehicle) return IsOperativePassable(position);
+  AILockLists lifted;
+  vehicle->UnlockPositions(&lifted);
+  const bool passable = IsOperativePassable(position);
+  vehicle->LockAIPosition(lifted);
+  return passable;
+}

@@ -469,6 +469,9 @@ public:
   // units' state machine handles it.
   virtual void EndStopping() { ++_stoppingEnds; }
   int GetStoppingEnds() const { return _stoppingEnds; }
+  // Gives up the stop: a stopping unit clears its vehicle's get-out list
+  // and waits (state 0); a busy unit (3) replans (8).
+  void CancelStop();
 
   // ---- behaviour and fire discipline ----
   int GetCombatModeMajor() const { return _combatModeMajor; }
@@ -678,6 +681,9 @@ public:
   bool IsOperativePassable(const Vector3P &position) const {
     return GetOperativeCost(position) < ImpassableOperativeCost;
   }
+  // The same test with the unit's vehicle's own AI lock lifted around it,
+  // so that the vehicle's place does not block itself.
+  bool IsPositionPassable(const Vector3P &position) const;
   // Moves the position to the nearest free place for the unit's vehicle;
   // false when there is none. Until the free-place search is built the
   // position itself counts as free.

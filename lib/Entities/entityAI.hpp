@@ -818,6 +818,9 @@ public:
   void SetPositionLock(bool locked) { _locked = locked; }
   void LockPositions(int x0, int z0, int x1, int z1, bool flagged);
   int UnlockPositions(AILockLists *lifted = nullptr);
+  // Locks again exactly the cells an unlock lifted, each as often as it
+  // was counted and with its flag.
+  void LockAIPosition(const AILockLists &lifted);
   // Unlocks everything and clears the flag.
   void UnlockAllPositions();
   // Stops the weapon sounds and unlocks the AI positions.

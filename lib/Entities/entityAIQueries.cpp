@@ -499,6 +499,13 @@ int EntityAI::UnlockPositions(AILockLists *lifted) {
   return lists.cells.Size() + lists.exits.Size() - before;
 }
 
+void EntityAI::LockAIPosition(const AILockLists &lifted) {
+  for (int i = 0; i < lifted.cells.Size(); ++i) {
+    const AILockerCell &cell = lifted.cells[i];
+    for (int n = 0; n < cell.value; ++n) LockPositions(cell.x, cell.z, cell.x, cell.z, cell.flagged);
+  }
+}
+
 void EntityAI::UnlockAllPositions() {
   UnlockPositions();
   _locked = false;

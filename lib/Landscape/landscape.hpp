@@ -735,6 +735,21 @@ public:
   // True without an object index; else the square has a list in memory
   // that holds an object.
   bool IsObjectListLoaded(int x, int z) const;
+  // The nearest object within radius of the centre (horizontal distance)
+  // that the filter accepts, over the object lists of the squares the
+  // radius touches (listKind 0: the squares' object lists, the only kind
+  // kept). allReady is false when one of those squares' lists is not
+  // loaded; with onlyLoaded such squares are skipped, else the search still
+  // reads what they hold.
+  using NearestObjectFilter = bool (*)(Object *object, void *context);
+  void FindNearestObject(Object *&found, bool &allReady, int listKind, const Vector3P &centre, float radius,
+                         NearestObjectFilter filter, void *context, bool onlyLoaded) const;
+  // A mark that holds the square's object list for not loaded, set by the
+  // streaming of lists (and tests) until the list arrives.
+  void SetObjectListNotLoaded(int x, int z, bool notLoaded);
+  // The geography records read so far (a count for the searches that are
+  // bounded by their reads).
+  int GetGeographyReads() const { return _geographyReads; }
   // With a map-object index, the square's range in the file is empty;
   // without one, no map-object list of the square holds a map object.
   bool IsMapObjectListEmpty(int x, int z) const;
@@ -1628,6 +1643,8 @@ private:
 
   // ---- per-square grids ----
   QuadTreeCont<uint16_t> _geography;
+  mutable int _geographyReads = 0;
+  AutoArray<int> _objectListsNotLoaded;
   QuadTreeCont<uint8_t> _environment;
   QuadTreeCont<uint16_t> _texIndex;
   QuadTreeCont<ObjectListFull *> _objects;       // owned lists

@@ -278,6 +278,7 @@ SquareGeography GeoComputeSquare(Landscape &land, const float *heights, GeoModel
 // ---- queries ----
 
 SquareGeography Landscape::GetGeography(int x, int z) const {
+  ++_geographyReads;
   if (_landRange <= 0) return SquareGeography();
   const int cx = std::clamp(x, 0, _landRangeMask);
   const int cz = std::clamp(z, 0, _landRangeMask);

@@ -818,6 +818,15 @@ public:
   Turret *GetTurretByIndex(int index) const;
   static constexpr int32_t KillerHitWindowMs = 60000;
   static constexpr int32_t DeadDriverReportMs = 10000;
+  // ---- the land request of the "land" command ----
+  // Stores the request (a LandMode) and moves the driver into or out of
+  // the stopping state: the driver-busy value of SetDriverBusy. The air
+  // vehicles override it; the entity's landing orders keep their names.
+  using EntityAIFull::Land;
+  virtual void Land(int32_t mode) { SetDriverBusy(mode); }
+  // The waiting lists for the owner's clean-up of dead entries.
+  AutoArray<LLink<AIBrain>> &GetGetInUnitsToEdit() { return _getinUnits; }
+  AutoArray<LLink<AIBrain>> &GetGetOutUnitsToEdit() { return _getoutUnits; }
 
 protected:
   // Steps 9 and 10 of the AI step: the driver's hatch and the driving.

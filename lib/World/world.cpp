@@ -11,6 +11,7 @@
 #include "El/Stringtable/stringIds.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/crt.hpp"
 #include "Es/Platform/crashSignals.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiStats.hpp"
@@ -757,4 +758,22 @@ void World::AnnounceGetIn(Entity *person, Entity *transport) {
 
 void World::AnnounceTargetChange(Entity *entity, EntityAI *full) {
   ForEachGroupedAI(_vehicles, [&](EntityAI &ai) { ai.CheckTargetChange(entity, full); });
+}
+
+// ---- preloaded entity types ----
+
+void World::AddPreloadedType(EntityType *type, int loadStyle) {
+  if (!type) return;
+  PreloadedType entry;
+  entry.type = type;
+  entry.loadStyle = loadStyle;
+  _preloadedTypes.Add(entry);
+}
+
+EntityType *World::FindPreloadedType(const char *name) const {
+  for (int i = 0; i < _preloadedTypes.Size(); ++i) {
+    EntityType *type = _preloadedTypes[i].type.GetRef();
+    if (type && stricmp(type->GetName(), name) == 0) return type;
+  }
+  return nullptr;
 }

@@ -224,6 +224,13 @@ public:
   // nothing is reported ("Id %s not found") and gives a null link.
   virtual SoftLink<Object> FindObject(const ObjectId &id);
 
+  // ---- preloaded entity types (world.cpp) ----
+  // Keeps the type's model loaded with the load style.
+  void AddPreloadedType(EntityType *type, int loadStyle);
+  // The preloaded type of that name (as the type spells it, case
+  // ignored); null when none is kept.
+  EntityType *FindPreloadedType(const char *name) const;
+
   // ---- airports (worldAirports.cpp) ----
   // Reads the airports again: the world's own class (airport 0), then each
   // class inside its "SecondaryAirports"; none without a class.

@@ -1,0 +1,69 @@
+#pragma once
+// The crewed vehicle the airplane and the helicopter derive from: the stop
+// position of an AI pilot (where it sets down or hovers low to land, to
+// take units in or to let them out), the land request that marks a new
+// search, and the numbering of the guided missiles carried, which picks the
+// missile model that fires next.
+#include <cstdint>
+
+#include "El/Math/math3dP.hpp"
+#include "lib/Vehicles/stopMode.hpp"
+#include "lib/Vehicles/transport.hpp"
+
+class AIBrain;
+struct TurretContext;
+
+namespace PlaneOrHeliSource {
+constexpr const char *File = "Lib/planeOrHeli";
+// The stop search of a vehicle without a pilot.
+constexpr int NoPilotLine = 0;
+constexpr const char *NoPilotMessage = "No pilot";
+// The entity type whose entities are helipads (kept preloaded by the world).
+constexpr const char *HelipadTypeName = "HeliH";
+} // namespace PlaneOrHeliSource
+
+class PlaneOrHeli : public Transport {
+public:
+  // The slot PlaneOrHeli adds after all of Transport's.
+  enum Slot { SlotOnStopPositionChanged = Transport::SlotCount, SlotCount };
+
+  // Helipads within this distance (m) of the search centre are taken.
+  static constexpr float HelipadRadius = 500.0f;
+
+  PlaneOrHeli(TransportType *type, Person *driver, bool fullCreate);
+  ~PlaneOrHeli() override;
+
+  size_t GetClassSize() const override { return sizeof(PlaneOrHeli); }
+
+  // The land request: Transport's, and a request other than 0 marks the
+  // stop position for a new search.
+  using Transport::Land;
+  void Land(int32_t mode) override;
+
+  // One AI step of the pilot: the mode the vehicle must stop for (from
+  // the pilot's state, the waiting lists, the land request and the supply
+  // waiting list) and a search when it changed or the place became
+  // impassable.
+  void UpdateStopPosition(AIBrain *pilot);
+  // A helipad near where the pilot is heading, else the cheapest flat,
+  // free land square there; the place goes to the stop position (the
+  // vehicle's own position when none is found).
+  StopResult FindStopPosition();
+  // The stop position moved by more than 4 m; the AI aircraft restart
+  // their approach.
+  virtual void OnStopPositionChanged() {}
+
+  // The index of the next guided missile of the slot's magazine counted
+  // over all guided-missile magazines of the weapons state (the proxy that
+  // fires next); -1 when the slot holds none.
+  static int GetMissileIndex(const TurretContext &context, int weapon);
+
+  const Vector3P &GetPilotStopPosition() const { return _stopPosition; }
+  StopMode GetPilotStopMode() const { return _stopMode; }
+  StopResult GetPilotStopResult() const { return _stopResult; }
+
+protected:
+  Vector3P _stopPosition{0, 0, 0};
+  StopMode _stopMode = SMNone;
+  StopResult _stopResult = SPNotReady;
+};
