@@ -335,7 +335,7 @@ int32_t Transport::TransferMsg(NetworkMessageContext &context) {
     _commanderFire._fireTarget = nullptr;
     if (const int32_t e = TNetMove(context, "comFireTarget", fireTargetId)) return e;
     Object *object = TNetObjectOf(fireTargetId);
-    if (AIBrain *commander = object ? CommanderUnit() : nullptr) {
+    if (AIBrain *commander = object ? GetCommanderBrain() : nullptr) {
       Target *record = commander->FindTarget(object);
       if (!record) record = commander->AddTarget(object, 4.0f, 4.0f, 0.0f, VZero, false, 0.0f, 1e10f);
       if (record) {
