@@ -477,6 +477,8 @@ TEST_F(TransportNetworkTest, FuelEventsAndRefusedFuel) {
 TEST_F(TransportNetworkTest, AFireTargetTakesOrAddsTheCommandersRecord) {
   NetVehicle *remote = Vehicle(1, true);
   Person *driver = Man(10, true);
+  Ref<AIGroup> group = new AIGroup();
+  group->AddUnit(driver->GetBrain());
   remote->GetInDriver(driver, false);
   NetVehicle *aim = Vehicle(50, true);
   auto message = Blank();
@@ -494,6 +496,8 @@ TEST_F(TransportNetworkTest, AFireTargetTakesOrAddsTheCommandersRecord) {
   AsUpdate(message).comFireTarget = NetworkId{2, 99};
   Receive(*remote, *message, 94, NMCUpdateGeneric);
   EXPECT_EQ(remote->GetCommanderFire()._fireTarget.GetLink(), nullptr);
+  remote->SetDriver(nullptr);
+  group->RemoveUnit(driver->GetBrain());
 }
 
 // ---- turrets ----
