@@ -27,3 +27,8 @@ ct_fuzz(lib_gear_box_curve SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libGearBoxCurveFuz
 # with keys of any value and arrays of any size, made by the type bank and
 # simulated once on a flat landscape.
 ct_fuzz(lib_thing_type SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libThingTypeFuzz.cpp DEPS Lib)
+# Crewed vehicle, turret and door messages (94, 236, 100, 191, 180, 237)
+# with ids naming nothing or other vehicles' crews, arrays of any length and
+# any floats, received by a remote vehicle with crew, its turrets and a
+# door, then one step; every person sits in at most one seat afterwards.
+ct_fuzz(lib_transport_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTransportMessagesFuzz.cpp DEPS Lib)

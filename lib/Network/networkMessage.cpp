@@ -25,6 +25,8 @@ NetworkValue EmptyNetworkValue(NetworkDataType type) {
   case NDTObjectOrNull: return NetworkNestedMessage{};
   case NDTStringArray: return AutoArray<RString>();
   case NDTObjectArray: return AutoArray<NetworkNestedMessage>();
+  case NDTRefArray: return AutoArray<NetworkId>();
+  case NDTBoolArray: return AutoArray<bool>();
   }
   return int32_t(0);
 }
@@ -132,7 +134,9 @@ LSError SerializeNetworkItem(ParamArchive &ar, const NetworkFormatItem &item, vo
   case NDTObject:
   case NDTRef:
   case NDTObjectArray:
-  case NDTObjectOrNull: break;
+  case NDTObjectOrNull:
+  case NDTRefArray:
+  case NDTBoolArray: break;
   }
   ar.OnError(LSStructure, name);
   return LSStructure;

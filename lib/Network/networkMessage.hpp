@@ -38,6 +38,14 @@ enum NetworkMessageType : int32_t {
   // entities with a crew and weapons.
   NMTUpdateVehicleAI = 91,
   NMTUpdateVehicleAIFull = 92,
+  // The crewed vehicle's update, the turret's update, creation and
+  // position update, and the door's update and position update.
+  NMTUpdateTransport = 94,
+  NMTUpdateTurret = 100,
+  NMTCreateTurret = 180,
+  NMTUpdatePositionTurret = 191,
+  NMTUpdateDoor = 236,
+  NMTUpdatePositionDoor = 237,
   NMTMagazine = 110,
   // One point of a unit's path; nothing sends it.
   NMTPathPoint = 111,
@@ -80,6 +88,9 @@ enum NetworkDataType : int32_t {
   NDTStringArray,
   NDTObjectArray,
   NDTObjectOrNull,
+  // An array of network ids; an array of flags.
+  NDTRefArray,
+  NDTBoolArray,
 };
 
 // How the wire encoding compresses an item.
@@ -90,13 +101,17 @@ enum NetworkCompressionType : int32_t {
   NCTFloat0To1,
   NCTFloatMostly0To1,
   NCTMatrixOrientation,
+  // A float that is mostly an angle in [-pi, pi].
+  NCTFloatMostlyAngle,
 };
 
 // The error types stored with the items (their meaning belongs to the
-// sending policy): none, inequality, absolute difference, and the
-// difference that grows with the message's age.
+// sending policy): none, inequality, absolute difference, the difference
+// of two reference arrays (ids differing over the common length plus the
+// difference of the lengths), and the difference that grows with the
+// message's age.
 namespace NetworkErrorType {
-constexpr int32_t None = 0, NotEqual = 1, AbsDif = 2, AbsDifOverTime = 7;
+constexpr int32_t None = 0, NotEqual = 1, AbsDif = 2, RefArray = 4, AbsDifOverTime = 7;
 } // namespace NetworkErrorType
 
 // The result of a transfer. TMNotFound (the message's format has no item
@@ -125,11 +140,12 @@ struct NetworkNestedMessage {
 };
 
 // The value of an item, by data type: NDTObject and NDTObjectOrNull are a
-// nested message, NDTRef a network id, NDTStringArray an array of strings
-// and NDTObjectArray an array of nested messages.
+// nested message, NDTRef a network id, NDTStringArray an array of strings,
+// NDTObjectArray an array of nested messages, NDTRefArray an array of
+// network ids and NDTBoolArray an array of flags.
 using NetworkValue = std::variant<bool, int32_t, float, RString, AutoArray<int>, AutoArray<float>, Vector3P,
                                   Matrix3P, NetworkId, NetworkNestedMessage, AutoArray<RString>,
-                                  AutoArray<NetworkNestedMessage>>;
+                                  AutoArray<NetworkNestedMessage>, AutoArray<NetworkId>, AutoArray<bool>>;
 
 // The alternative of NetworkValue of a member type.
 template <class T, size_t I = 0>
@@ -158,6 +174,8 @@ constexpr size_t NetworkValueIndex(NetworkDataType type) {
   case NDTStringArray: return 10;
   case NDTObjectArray: return 11;
   case NDTObjectOrNull: return 9;
+  case NDTRefArray: return 12;
+  case NDTBoolArray: return 13;
   }
   return std::variant_npos;
 }
@@ -316,6 +334,12 @@ float NetworkArrayDifference(const AutoArray<float> &a, const AutoArray<float> &
 
 // Whether the type is one of the update types of crewed vehicles.
 bool IsUpdateTransport(int32_t type);
+
+// Adds a message type whose data class lives above this folder (crewed
+// vehicles, turrets): its message class, its data class's maker and the
+// function that defines its format. Types registered twice keep the first.
+void RegisterNetworkMessageType(int32_t type, int32_t messageClass, std::unique_ptr<NetworkMessage> (*create)(),
+                                void (*define)(int32_t messageClass, NetworkMessageFormat &format));
 
 // The format of a message type, built with every other format on first use;
 // null for a type without a data class.

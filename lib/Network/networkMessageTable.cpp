@@ -1,6 +1,7 @@
 // The message table: every message type with a data class, the message
 // class its format is defined for and the class whose DefineMessageFormat
 // fills it. The formats are built once, on first use.
+#include <deque>
 #include <unordered_map>
 
 #include "lib/Buildings/detector.hpp"
@@ -70,23 +71,42 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
      ObjectDestructed::DefineMessageFormat},
 };
 
+// The rows registered from above this folder, kept for the life of the
+// program (the registry points at them).
+std::deque<NetworkMessageTypeRow> &RegisteredRows() {
+  static std::deque<NetworkMessageTypeRow> rows;
+  return rows;
+}
+
 struct NetworkMessageRegistry {
   NetworkMessageRegistry() {
-    for (const NetworkMessageTypeRow &row : NetworkMessageTypes) {
-      rows.emplace(row.type, &row);
-      row.define(row.messageClass, formats[row.type]);
-    }
+    for (const NetworkMessageTypeRow &row : NetworkMessageTypes) Add(row);
+    for (const NetworkMessageTypeRow &row : RegisteredRows()) Add(row);
+  }
+  void Add(const NetworkMessageTypeRow &row) {
+    if (!rows.emplace(row.type, &row).second) return;
+    row.define(row.messageClass, formats[row.type]);
   }
   std::unordered_map<int32_t, const NetworkMessageTypeRow *> rows;
   std::unordered_map<int32_t, NetworkMessageFormat> formats;
 };
 
-const NetworkMessageRegistry &Registry() {
-  static const NetworkMessageRegistry registry;
+bool RegistryBuilt = false;
+
+NetworkMessageRegistry &Registry() {
+  static NetworkMessageRegistry registry;
+  RegistryBuilt = true;
   return registry;
 }
 
 } // namespace
+
+void RegisterNetworkMessageType(int32_t type, int32_t messageClass, std::unique_ptr<NetworkMessage> (*create)(),
+                                void (*define)(int32_t messageClass, NetworkMessageFormat &format)) {
+  RegisteredRows().push_back({type, messageClass, create, define});
+  // A type registered after the first use joins the built registry.
+  if (RegistryBuilt) Registry().Add(RegisteredRows().back());
+}
 
 const NetworkMessageFormat *GetNetworkMessageFormat(int32_t type) {
   const auto &formats = Registry().formats;

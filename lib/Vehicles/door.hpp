@@ -45,6 +45,10 @@ public:
   // Create 65, update 236, position 237, damage 121; others as the crewed
   // vehicle's.
   int32_t GetNMType(int32_t messageClass) const override;
+  // The crewed vehicle's transfer and error, each checking that the update
+  // and position messages are the door's (transportNetwork.cpp).
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  float CalculateError(NetworkMessageContext &context) override;
 
   // The step length of both simulation steps (s).
   static constexpr float StepSeconds = 0.5f;

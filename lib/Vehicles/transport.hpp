@@ -475,6 +475,9 @@ public:
   // cargo seat out of range change nothing. A remote person involved asks
   // the owner through the network manager instead.
   void ChangePosition(int action, Person *person, Turret *turret = nullptr, int cargoIndex = -1);
+  // The turret's index among the turrets in walk order (the index a unit is
+  // assigned to).
+  int GetTurretWalkIndex(const Turret *turret) const;
   void SetCrewBailOutTime(Time time) { _crewBailOutTime = time; }
 
   // ---- state ----
@@ -701,6 +704,29 @@ public:
   // The update message of a crewed vehicle is 94.
   int32_t GetNMType(int32_t messageClass) const override;
   static constexpr int32_t UpdateTransportMessage = 94;
+
+  // ---- network transfer (transportNetwork.cpp) ----
+  // The update format (94) appends the crew, locks, fuel, engine and
+  // respawn items; other classes as the entity with weapons.
+  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+  // The update moves the crew, locks, fuel, engine and respawn state in the
+  // context's direction; a receiving copy seats the persons named. A
+  // message of another data class, a fuel that is not finite or a failing
+  // item ends it with a non-zero code.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // How far the vehicle is from the update last sent.
+  float CalculateError(NetworkMessageContext &context) override;
+  // Whether the person may take a seat of this vehicle from a peer's
+  // message: not already seated here or in another vehicle.
+  bool NetworkMaySeat(const Person *person) const;
+
+protected:
+  // A receiving copy puts the seat's person out (its unit's own get-out,
+  // else at the get-in point facing away) and seats the new one.
+  void NetworkReceiveDriver(Person *driver);
+  void NetworkReceiveCargo(int index, Person *person);
+
+public:
   // The driver's brain fights: danger not over, or behaviour AWARE,
   // COMBAT or STEALTH.
   bool IsInCombatMode() const override;

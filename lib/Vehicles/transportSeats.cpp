@@ -197,6 +197,12 @@ bool Transport::CanChangePosition(const AIBrain *unit) const {
   return unit->IsInCargo();
 }
 
+int Transport::GetTurretWalkIndex(const Turret *turret) const {
+  SeatsTurretIndexFunc index(turret);
+  ForEachTurret(index);
+  return index.index;
+}
+
 void Transport::ChangePosition(int action, Person *person, Turret *turret, int cargoIndex) {
   if (!person || !_transportType) return;
   Ref<Person> mover = person;
@@ -296,9 +302,7 @@ void Transport::ChangePosition(int action, Person *person, Turret *turret, int c
     switch (to.kind) {
     case CrewSeat::Driver: brain->AssignAsDriver(this); break;
     case CrewSeat::Gunner: {
-      SeatsTurretIndexFunc index(to.context._turret);
-      ForEachTurret(index);
-      brain->AssignToTurret(this, index.index);
+      brain->AssignToTurret(this, GetTurretWalkIndex(to.context._turret));
       break;
     }
     case CrewSeat::Cargo: brain->AssignAsCargo(this, to.cargo); break;

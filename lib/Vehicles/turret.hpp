@@ -61,11 +61,17 @@ public:
     _networkId = NetworkId{};
     _local = true;
   }
-  // The turret's own message error and transfer come with its messages;
-  // until then they give the network object's answers.
-  float CalculateError(NetworkMessageContext &context) override { return NetworkObject::CalculateError(context); }
-  int32_t GetNMType(int32_t messageClass) const override { return NetworkObject::GetNMType(messageClass); }
-  int32_t TransferMsg(NetworkMessageContext &context) override { return NetworkObject::TransferMsg(context); }
+  // Messages (transportNetwork.cpp): creation 180, update 100, position
+  // update 191; other classes as the network object's. The update moves
+  // the gunner, lock, hatch and weapons state, the position update the
+  // stabilisation and wanted angles; a non-zero code for a message of
+  // another data class or angles that are not finite.
+  float CalculateError(NetworkMessageContext &context) override;
+  int32_t GetNMType(int32_t messageClass) const override;
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // The turret a creation message names (its vehicle and path), given the
+  // message's id and marked remote; null when either does not resolve.
+  static Turret *CreateFromMessage(NetworkMessageContext &context);
   // Turrets are never unloaded: links to them hold the turret itself.
   ObjectId GetObjectId() const override { return ObjectId(); }
   bool IsUnloadable() const { return false; }

@@ -85,6 +85,8 @@ void CopyItems(int32_t type, NetworkMessage &from, NetworkMessage &to) {
     case NDTMatrix: CopyValue<Matrix3P>(a, b); break;
     case NDTRef: CopyValue<NetworkId>(a, b); break;
     case NDTStringArray: CopyValue<AutoArray<RString>>(a, b); break;
+    case NDTRefArray: CopyValue<AutoArray<NetworkId>>(a, b); break;
+    case NDTBoolArray: CopyValue<AutoArray<bool>>(a, b); break;
     case NDTObject:
     case NDTObjectOrNull:
       *static_cast<NetworkNestedMessage *>(b) = CopyNested(*static_cast<NetworkNestedMessage *>(a));
