@@ -172,7 +172,9 @@ int World::LoadGame(const char *name, const char *progressText, bool quiet) {
   int result = LSOK;
   {
     ParamArchiveLoad ar;
-    if (!ar.Load(name, true) && !ar.Load(name, false)) {
+    // The binary form first, else the text form of the same database.
+    const bool readable = name && Platform::FileExists(name) && (ar.Load(name, true) || ar.Load(name, false));
+    if (!readable) {
       if (!quiet) {
         const std::string path = name ? name : "";
         const size_t split = path.find_last_of("/\\");
@@ -306,7 +308,7 @@ bool World::DeleteSaveGame(int type) {
 int World::LoadText(const char *name) {
   LogReportLine("%s(%d) : %s", SourceFile, TextLoadLine, "Text load obsolete");
   ParamArchiveLoad ar;
-  if (!ar.Load(name, false)) return UnreadableSaveResult;
+  if (!name || !Platform::FileExists(name) || !ar.Load(name, false)) return UnreadableSaveResult;
   MissionNamespaceScope missionScope(_missionNamespace);
   World *previous = GWorld;
   GWorld = this;

@@ -14,6 +14,7 @@
 #include "El/Evaluator/gameState.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
+#include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/freezeWatchdog.hpp"
 #include "Es/Platform/files.hpp"
 #include "lib/Engine/engDummy.hpp"
@@ -123,6 +124,15 @@ std::string Replaced(std::string text, const std::string &from, const std::strin
   return text;
 }
 
+// The text save with the count of "OutVehicles" replaced.
+std::string OutItems(std::string text, const char *count) {
+  const size_t cls = text.find("class OutVehicles");
+  const size_t at = cls == std::string::npos ? cls : text.find("items=1;", cls);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) text.replace(at, 8, std::string("items=") + count + ";");
+  return text;
+}
+
 std::string ReadFile(const std::string &name) {
   std::string text;
   if (!Platform::ReadWholeFile(name, text, 1 << 24)) return std::string();
@@ -146,8 +156,17 @@ protected:
     EXPECT_TRUE(Platform::CreateFolder(saveFolder.substr(0, saveFolder.size() - 1)));
     SetSaveDirectory(RString(saveFolder.c_str()));
     ProgressDisplayRecord().clear();
+    language = GLanguage;
+    GLanguage = "English";
+    const std::string csv = "LANGUAGE,English\nSTR_DISP_XBOX_MESSAGE_SAVING_DONT_TURN_OFF,Saving\n"
+                            "STR_DISP_XBOX_MESSAGE_SAVING_USER_DONT_TURN_OFF,Saving yours\n"
+                            "STR_SAVE_GAME,Emergency\nSTR_LOAD_GAME,Loading\n";
+    QIStrStream table(csv.data(), uint32_t(csv.size()));
+    LoadIntoStringtable("Global", table, 0.0f, true, false);
   }
   ~WorldSaveGame() override {
+    ClearStringtables();
+    GLanguage = language;
     world.reset();
     SetSaveDirectory(RString());
     GEngine = previousEngine;
@@ -192,6 +211,7 @@ protected:
   Ref<NamedType> truckType = new NamedType("SlotTruck");
   std::unique_ptr<SlotWorld> world;
   std::string saveFolder;
+  RString language;
 };
 
 TEST_F(WorldSaveGame, EachSlotWritesItsFileUnderItsProgressText) {
@@ -200,11 +220,12 @@ TEST_F(WorldSaveGame, EachSlotWritesItsFileUnderItsProgressText) {
     const char *file;
     const char *text;
   } cases[] = {
-      {0, "autosave.qls", "STR_DISP_XBOX_MESSAGE_SAVING_DONT_TURN_OFF"},
-      {1, "save.qls", "STR_DISP_XBOX_MESSAGE_SAVING_USER_DONT_TURN_OFF"},
-      {2, "continue.qls", "STR_DISP_XBOX_MESSAGE_SAVING_DONT_TURN_OFF"},
-      {3, "save2.qls", "STR_DISP_XBOX_MESSAGE_SAVING_USER_DONT_TURN_OFF"},
-      {7, "save6.qls", "STR_DISP_XBOX_MESSAGE_SAVING_USER_DONT_TURN_OFF"},
+      // The texts of the keys in the test's table.
+      {0, "autosave.qls", "Saving"},
+      {1, "save.qls", "Saving yours"},
+      {2, "continue.qls", "Saving"},
+      {3, "save2.qls", "Saving yours"},
+      {7, "save6.qls", "Saving yours"},
   };
   Fill();
   for (const Case &c : cases) {
@@ -220,7 +241,7 @@ TEST_F(WorldSaveGame, EachSlotWritesItsFileUnderItsProgressText) {
     ASSERT_FALSE(ProgressDisplayRecord().empty());
     EXPECT_EQ(ProgressDisplayRecord()[0].rfind("create RscDisplayNotFreezeBig ", 0), 0u)
         << ProgressDisplayRecord()[0];
-    EXPECT_NE(ProgressDisplayRecord()[0].find(c.text), std::string::npos) << ProgressDisplayRecord()[0];
+    EXPECT_EQ(ProgressDisplayRecord()[0], std::string("create RscDisplayNotFreezeBig ") + c.text);
     EXPECT_EQ(network.calls, (std::vector<std::string>{"save " + std::to_string(c.slot)}));
     const std::vector<std::string> &lines = terrain.frameLines.lines;
     ASSERT_GE(lines.size(), 3u);
@@ -403,10 +424,10 @@ TEST_F(WorldSaveGame, TheProgressTotalCountsTheSavedEntitiesBoundedByTheirClasse
   } cases[] = {
       // Three in the vehicles' sublists, one fast, one very slow, one out.
       {"saved", text, 6 * 200000.0f},
-      {"negative out items", Replaced(text, "class OutVehicles\r\n{\r\nitems=1;", "class OutVehicles\r\n{\r\nitems=-5;"),
+      {"negative out items", OutItems(text, "-5"),
        5 * 200000.0f},
       {"huge out items",
-       Replaced(text, "class OutVehicles\r\n{\r\nitems=1;", "class OutVehicles\r\n{\r\nitems=2000000000;"),
+       OutItems(text, "2000000000"),
        // "items" and "Item0": at most the two entries the class holds.
        7 * 200000.0f},
   };
@@ -459,7 +480,7 @@ TEST_F(WorldSaveGame, TheEmergencySaveGoesToTheCurrentFolder) {
   EXPECT_TRUE(Platform::FileExists(Platform::CurrentFolder() + "/$_crash_$.qls"));
   EXPECT_FALSE(Platform::FileExists(Slot("$_crash_$.qls")));
   ASSERT_FALSE(ProgressDisplayRecord().empty());
-  EXPECT_NE(ProgressDisplayRecord()[0].find("STR_SAVE_GAME"), std::string::npos) << ProgressDisplayRecord()[0];
+  EXPECT_EQ(ProgressDisplayRecord()[0], "create RscDisplayNotFreeze Emergency");
 }
 
 TEST_F(WorldSaveGame, DeletingASlotTellsTheNetworkAndRemovesItsFile) {
