@@ -11,3 +11,6 @@ ct_fuzz(lib_sensor_list_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSensorListLoa
 # classes through the world's transfer (both passes) into a small world on
 # a landscape, then saved again.
 ct_fuzz(lib_world_save_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWorldSaveFuzz.cpp DEPS Lib)
+# Saved-game files of any bytes, binary or text, through the world's file
+# load (quiet) into a small world; seeded with binary and text saves.
+ct_fuzz(lib_world_save_file SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWorldSaveFileFuzz.cpp DEPS Lib)
