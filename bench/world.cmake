@@ -28,3 +28,6 @@ ct_bench(lib_world_ai_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldAIBench.cpp
 # ProgressRefresh of an active progress whose next drawing is far off, 10
 # million calls, beside as many GlobalAlive calls with one empty function.
 ct_bench(lib_progress_refresh_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldProgressBench.cpp DEPS Lib)
+# A saved game of 10,000 entities through slot 1, saved and loaded, beside
+# the archive alone reading and writing the same file.
+ct_bench(lib_save_game_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldSaveGameBench.cpp DEPS Lib)
