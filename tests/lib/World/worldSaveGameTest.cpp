@@ -516,3 +516,27 @@ TEST_F(WorldSaveGame, TheTextFormsReportThemselvesObsoleteAndRunBothPasses) {
 }
 
 } // namespace worldsavegametest
+
+namespace worldsavegametest {
+
+TEST_F(WorldSaveGame, ASaveOfAnotherWorldAddsThatWorldsFileSize) {
+  Fill();
+  ASSERT_TRUE(world->SaveGame(Slot("save.qls").c_str()));
+  ASSERT_TRUE(WriteFile(Slot("land.wrp"), std::string(1234, 'x')));
+  const std::string config = "class CfgWorlds { class DefaultWorld {}; class testWorld { worldName = \"" +
+                             Slot("land.wrp") + "\"; }; }; class CfgPatches {};\n";
+  Pars().Clear();
+  ASSERT_EQ(Pars().ParseText(config.c_str(), config.size(), "config.cpp"), LSOK);
+  for (const char *current : {"testWorld", "otherWorld"}) {
+    SCOPED_TRACE(current);
+    world = MakeWorld();
+    world->SetCurrentWorldName(current);
+    Ref<Progress> progress = StartProgress(false);
+    EXPECT_EQ(world->LoadGame(Slot("save.qls").c_str(), nullptr, true), 0);
+    const float entities = 4 * 200000.0f;
+    EXPECT_FLOAT_EQ(progress->GetTotal(), std::string(current) == "testWorld" ? entities : entities + 1234.0f);
+    progress->Finish();
+  }
+}
+
+} // namespace worldsavegametest
