@@ -32,3 +32,6 @@ ct_bench(lib_progress_refresh_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldPro
 # steps, beside a std::vector walk of as many structs reading one soft link
 # and one int each.
 ct_bench(lib_fly_by_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldFlyByBench.cpp DEPS Lib)
+# A saved game of 10,000 entities through slot 1, saved and loaded, beside
+# the archive alone reading and writing the same file.
+ct_bench(lib_save_game_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldSaveGameBench.cpp DEPS Lib)

@@ -16,3 +16,6 @@ ct_fuzz(lib_world_save_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWorldSaveFuzz.
 # through the world's configuration step and map information, then grid and
 # marked-target queries.
 ct_fuzz(lib_world_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWorldConfigFuzz.cpp DEPS Lib)
+# Saved-game files of any bytes, binary or text, through the world's file
+# load (quiet) into a small world; seeded with binary and text saves.
+ct_fuzz(lib_world_save_file SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWorldSaveFileFuzz.cpp DEPS Lib)

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 const char *GetScriptsFolder() { return "scripts\\"; }
-const char *GetSaveGameExtension() { return "qls"; }
 const char *GetConfigExtension() { return "cfg"; }
 const char *GetParamsExtension() { return "par"; }
 

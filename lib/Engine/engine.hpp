@@ -326,6 +326,8 @@ public:
   // Around a save of the game.
   virtual void BeginSaving() {}
   virtual void EndSaving() {}
+  // A save of the game has finished (the autosave or a slot).
+  virtual void OnSaveFinished() {}
   virtual void FinishDraw(bool a, bool b, RString scopeName) { FinishFrameStats(); }
   virtual void PrepareFrame() {}
   virtual void FinishFrameStats();

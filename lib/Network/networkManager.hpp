@@ -71,6 +71,13 @@ public:
   virtual void OnSimulate() {}
   // Whether this machine runs the server.
   virtual bool HasServer() const { return false; }
+  // The saved games of a session: a save into a slot, the start of a load
+  // and a deleted slot; the file of a slot in the session's own naming
+  // (empty while there is no session: nothing to delete).
+  virtual void OnSaveGame(int slot) {}
+  virtual void OnLoadGameStarted() {}
+  virtual void OnDeleteSaveGame(int slot) {}
+  virtual RString GetSessionSaveFileName(int slot) const { return RString(); }
   // Tells the server that the data of the named bank do not match.
   virtual void HackedData(const RString &bankName) {}
   // The client's session state and mode; 0 without a client.

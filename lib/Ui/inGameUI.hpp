@@ -21,6 +21,13 @@ public:
   virtual void Simulate(float deltaT) {}
   // Resets the interface for a new mission.
   virtual void Reset() {}
+  // Forgets what it shows for a moment (menus, hints in flight) before a
+  // saved game loads; counted until the interface keeps such state.
+  virtual void ForgetTransientState() { ++_transientForgets; }
+  int GetTransientForgets() const { return _transientForgets; }
+
+private:
+  int _transientForgets = 0;
 };
 
 // The events whose handlers scripts may set.

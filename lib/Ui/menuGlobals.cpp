@@ -84,6 +84,22 @@ RString FindScript(const RString &name) {
   return RString();
 }
 
+// ---- saved games ----
+
+namespace {
+RString &SaveDirectoryValue() {
+  static RString folder;
+  return folder;
+}
+int GChatListClears = 0;
+} // namespace
+
+RString GetSaveDirectory() { return SaveDirectoryValue(); }
+void SetSaveDirectory(const RString &folder) { SaveDirectoryValue() = folder; }
+RString GetSaveGameExtension() { return RString("qls"); }
+void ClearChatList() { ++GChatListClears; }
+int ChatListClears() { return GChatListClears; }
+
 // ---- sounds of the configuration ----
 
 bool SubtitlesOption = true;

@@ -16,6 +16,20 @@ struct CampaignProgress {
 };
 CampaignProgress &CurrentCampaignProgress();
 
+// ---- saved games ----
+
+// The save folder of the current campaign or mission (ending in a
+// separator); empty while it is unknown. The campaign and mission displays
+// set it.
+RString GetSaveDirectory();
+void SetSaveDirectory(const RString &folder);
+// The extension of saved games, "qls".
+RString GetSaveGameExtension();
+// Clears the chat list (the lines of the chat display); counted until the
+// chat display keeps lines.
+void ClearChatList();
+int ChatListClears();
+
 // ---- script files ----
 
 // The folders a script named without a leading backslash is looked for in,

@@ -1007,9 +1007,11 @@ public:
   RadioChannel *GetCommandChannelListened() const { return _commandChannelListener.GetLink(); }
   RadioChannel *GetGroupChannelListened() const { return _groupChannelListener.GetLink(); }
   RadioChannel *GetVehicleChannelListened() const { return _vehicleChannelListener.GetLink(); }
-  // The autosave and the reload of the last save.
-  virtual void SaveGameType(int type) {}
-  virtual void LoadGameType(int type) {}
+  // Saves into the slot's file (worldSaveGame.cpp): true when written.
+  [[nodiscard]] virtual bool SaveGameType(int type);
+  // Loads the slot's file: 1 for an invalid slot or a missing file, else
+  // the result of LoadGame.
+  [[nodiscard]] virtual int LoadGameType(int type, bool quiet = false);
   // The identifier of the mission display, whose load-the-last-save
   // operation a load request runs.
   static constexpr int32_t MissionDisplayIDD = 46;
@@ -1236,6 +1238,46 @@ public:
   virtual void InitCameraAfterLoad() { ++_cameraSetUps; }
   int GetCameraSetUps() const { return _cameraSetUps; }
 
+  // ---- saved-game files and slots (worldSaveGame.cpp) ----
+  static constexpr int SaveSlotCount = 8;
+  // The code LoadGame gives for a file that cannot be read, and the code
+  // LoadGameType gives for an invalid slot or a missing file.
+  static constexpr int UnreadableSaveResult = 2;
+  static constexpr int NoSaveResult = 1;
+  // The code SaveText gives when the file could not be written.
+  static constexpr int TextSaveFailed = 12;
+  // The file of the slot (save folder, slot name, extension); empty for an
+  // invalid slot or an unknown save folder.
+  static RString GetSaveGameFile(int type);
+  // Writes the binary save; true when the file was written. The file is
+  // written beside the old one and replaces it only once complete.
+  [[nodiscard]] bool SaveGame(const char *name);
+  // Reads a save (binary or text): 0, 2 when the file cannot be read, or
+  // the archive's code.
+  [[nodiscard]] int LoadGame(const char *name, const char *progressText, bool quiet);
+  // The emergency save "$_crash_$." + extension in the current folder.
+  [[nodiscard]] bool SaveCrash();
+  [[nodiscard]] bool SaveGameExists(int type) const;
+  // Tells the network manager, deletes the slot's file in the session's
+  // naming and the plain file; whether the plain file was deleted.
+  bool DeleteSaveGame(int type);
+  // The text archive forms (obsolete): 0 or the archive's code; the save
+  // gives TextSaveFailed when the file could not be written.
+  [[nodiscard]] int LoadText(const char *name);
+  [[nodiscard]] int SaveText(const char *name);
+  // A file of the user that could not be used (folder, name, message);
+  // recorded until the display creation shows them.
+  virtual void AddUserFileError(const RString &folder, const RString &file, const RString &message) {
+    UserFileError error;
+    error.folder = folder, error.file = file, error.message = message;
+    _userFileErrors.Add(error);
+  }
+  const AutoArray<UserFileError> &GetUserFileErrors() const { return _userFileErrors; }
+  // The mission has started (preload: the scene around the camera is loaded
+  // first); recorded until the mission start fills it.
+  virtual void OnMissionStarted(bool preload) { _missionStarts.Add(preload); }
+  const AutoArray<bool> &GetMissionStarts() const { return _missionStarts; }
+
   // ---- kills ----
   // The mission's statistics learn that the entity was killed by the
   // killer (null for none); nothing until they count kills.
@@ -1275,6 +1317,7 @@ private:
   float _acceleratedTime = 1.0f;
   float _frameTimeCorrection = 0;
   bool _lastSimulationEnabled = false;
+  AutoArray<bool> _missionStarts;
   EntityList _cloudlets;
   EntityList _fastVehicles;
   EntitiesDistributed _vehicles, _animals, _slowVehicles;

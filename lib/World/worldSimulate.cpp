@@ -178,7 +178,7 @@ void World::Simulate(float deltaT, bool &enableSceneDraw, bool &enableHUDDraw) {
       ProcessMoveOutOrDelete(_verySlowVehicles, &_verySlowVehiclesIndex);
       if (_disableSavingAfterSave) _savingEnabled = false;
       if (engine) engine->BeginSaving();
-      SaveGameType(0);
+      (void)SaveGameType(0);
       if (engine) engine->EndSaving();
     }
     _saveRequested = false;

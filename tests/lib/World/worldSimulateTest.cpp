@@ -108,10 +108,11 @@ public:
   }
   void DrawHUD(bool) override { _trace.Add("DrawHUD"); }
   void PreloadAroundCamera(float limit) override { _trace.Add("PreloadAroundCamera " + std::to_string(int(limit))); }
-  void SaveGameType(int) override {
+  bool SaveGameType(int) override {
     _trace.Add("SaveGameType");
     queuedAtSave = Vehicles().QueuedCount();
     presentAtSave = Vehicles().Size();
+    return true;
   }
   int queuedAtSave = -1, presentAtSave = -1;
 
