@@ -550,10 +550,11 @@ TEST_F(AIBrainTest, ReferencesByVersion) {
 
 // ---- suppression weights ----
 
-// A vehicle that counts as armed.
-class ArmedTransport : public Transport {
+// An armed entity that counts as a combat unit. Not a crewed vehicle: an
+// empty one is civilian whatever side it was given.
+class ArmedEntity : public EntityAIFull {
 public:
-  using Transport::Transport;
+  using EntityAIFull::EntityAIFull;
   bool IsCombatUnit() const override { return true; }
 };
 
@@ -564,12 +565,12 @@ TEST_F(AIBrainTest, SuppressionWeightsRateKnownCombatUnitsBySideAndRecency) {
   brain->SetSide(0);
   group->AddUnit(brain);
   auto armed = [&](int id, int side) {
-    Ref<ArmedTransport> vehicle = new ArmedTransport(nullptr, type, CreateObjectId{1, ObjectId::Vehicle(id)});
+    Ref<ArmedEntity> vehicle = new ArmedEntity(nullptr, type, CreateObjectId{1, ObjectId::Vehicle(id)});
     vehicle->SetSide(side);
     entities.push_back(vehicle.GetRef());
     return vehicle.GetRef();
   };
-  ArmedTransport *enemy = armed(10, 1), *tired = armed(11, 1), *friendly = armed(12, 0), *unknown = armed(13, 1);
+  ArmedEntity *enemy = armed(10, 1), *tired = armed(11, 1), *friendly = armed(12, 0), *unknown = armed(13, 1);
   Transport *unarmed = NewTransport();
   for (Object *target : std::vector<Object *>{enemy, tired, friendly, unarmed})
     ASSERT_NE(brain->AddTarget(target, 1, 1, 0), nullptr);
