@@ -20,35 +20,12 @@
 #include "lib/Commands/gameScriptCommands.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
+#include "fuzz/saveFuzzWorld.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
 
-class FuzzSlotType : public EntityType {
-public:
-  FuzzSlotType() {
-    _name = "FuzzThing";
-    _shapeRef = 1;
-    _scope = 1;
-  }
-  bool IsAbstract() const override { return false; }
-};
-
-class SaveFileFuzzWorld : public World {
-public:
-  SoftLink<Object> FindObject(const ObjectId &id) override {
-    for (EntityList *list : {&FastVehicles(), &VerySlowVehicles()})
-      if (Object *found = list->FindByObjectId(id)) return SoftLink<Object>(found);
-    for (EntitiesDistributed *lists : {&Vehicles(), &Animals(), &SlowVehicles()})
-      if (Object *found = lists->FindByObjectId(id)) return SoftLink<Object>(found);
-    return SoftLink<Object>();
-  }
-  Ref<Entity> CreateNonAIVehicle(const char *type, const char *) override {
-    if (!type || std::strcmp(type, "FuzzThing") != 0) return nullptr;
-    return new Entity(nullptr, _type, CreateObjectId{});
-  }
-  Ref<EntityType> _type = new FuzzSlotType();
-};
+using savefuzz::SaveFuzzWorld;
 
 void ConfigureSlotFuzzOnce() {
   static bool configured = false;
@@ -89,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     (void)land.SetDimensions(4, 4, 4, 4, 10.0f);
     GLandscape = &land;
     {
-      SaveFileFuzzWorld world;
+      SaveFuzzWorld world;
       GWorld = &world;
       world.SetCurrentWorldName("fuzzWorld");
       const int result = world.LoadGame(SaveFileName().c_str(), nullptr, true);

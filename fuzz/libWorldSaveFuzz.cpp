@@ -17,37 +17,12 @@
 #include "lib/Commands/gameScriptCommands.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
+#include "fuzz/saveFuzzWorld.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
 
-// The one type the saves may name ("FuzzThing").
-class FuzzThingType : public EntityType {
-public:
-  FuzzThingType() {
-    _name = "FuzzThing";
-    _shapeRef = 1;
-    _scope = 1;
-  }
-  bool IsAbstract() const override { return false; }
-};
-
-// Makes entities of the type and finds listed entities by identity.
-class SaveFuzzWorld : public World {
-public:
-  SoftLink<Object> FindObject(const ObjectId &id) override {
-    for (EntityList *list : {&FastVehicles(), &VerySlowVehicles()})
-      if (Object *found = list->FindByObjectId(id)) return SoftLink<Object>(found);
-    for (EntitiesDistributed *lists : {&Vehicles(), &Animals(), &SlowVehicles()})
-      if (Object *found = lists->FindByObjectId(id)) return SoftLink<Object>(found);
-    return SoftLink<Object>();
-  }
-  Ref<Entity> CreateNonAIVehicle(const char *type, const char *) override {
-    if (!type || std::strcmp(type, "FuzzThing") != 0) return nullptr;
-    return new Entity(nullptr, _type, CreateObjectId{});
-  }
-  Ref<EntityType> _type = new FuzzThingType();
-};
+using savefuzz::SaveFuzzWorld;
 
 void ConfigureOnce() {
   static bool configured = false;
