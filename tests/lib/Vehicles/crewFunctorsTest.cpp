@@ -166,11 +166,7 @@ protected:
   void TearDown() override {
     world.SetRealPlayer(nullptr);
     for (Transport *vehicle : vehicles) {
-      vehicle->SetDriver(nullptr);
-      vehicle->SetEffCommander(nullptr);
-      for (int i = 0; i < vehicle->GetMaxCargo(); ++i) vehicle->SetCargoMan(i, nullptr);
-      CleanUpGunner cleanUp;
-      vehicle->ForEachTurret(cleanUp);
+      crewtest::EmptySeats(*vehicle);
     }
     vehicles.clear();
     for (Person *person : crew) person->SetBrain(nullptr);

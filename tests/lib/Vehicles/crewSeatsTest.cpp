@@ -111,11 +111,7 @@ protected:
     // The camera lets go of a vehicle it moved to.
     world.SwitchCameraTo(nullptr, 0, false);
     for (Transport *vehicle : vehicles) {
-      vehicle->SetDriver(nullptr);
-      vehicle->SetEffCommander(nullptr);
-      for (int i = 0; i < vehicle->GetMaxCargo(); ++i) vehicle->SetCargoMan(i, nullptr);
-      CleanUpGunner cleanUp;
-      vehicle->ForEachTurret(cleanUp);
+      crewtest::EmptySeats(*vehicle);
     }
     vehicles.clear();
     for (Person *person : crew) person->SetBrain(nullptr);

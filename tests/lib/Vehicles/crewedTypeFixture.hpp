@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/Entities/entityAIType.hpp"
+#include "lib/Shape/shape.hpp"
+#include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/transportType.hpp"
+#include "lib/Vehicles/turretFunctors.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
@@ -89,5 +93,46 @@ protected:
   modelcache::ModelCacheScope cache;
   banktest::FrameLines lines;
 };
+
+// A level with one proxy per (name, number), placed 4 m apart along x and
+// turned a little each.
+inline Ref<Shape> CrewProxyLevel(const std::vector<std::pair<const char *, int>> &proxies) {
+  Ref<Shape> level = new Shape;
+  EXPECT_TRUE(level->Resize(3));
+  level->TexCoord(0).Init(0, 0, 1, 1);
+  const Vector3P points[3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+  for (int i = 0; i < 3; ++i) {
+    level->SetPos(i) = points[i];
+    level->SetNormal(i, Vector3P(0, 1, 0));
+    level->TexCoord(0).SetUV(i, 0, 0);
+  }
+  level->AddFaceOnly(Poly{0, 1, 2});
+  level->SetSingleSection(SectionProperties());
+  for (size_t i = 0; i < proxies.size(); ++i) {
+    Ref<ProxyObject> proxy = new ProxyObject;
+    proxy->name = RString(proxies[i].first);
+    proxy->id = proxies[i].second;
+    proxy->index = int(i);
+    Matrix4P transform;
+    transform.SetRotationY(0.5f * float(i));
+    transform.SetPosition(Vector3P(float(4 * i), 2, 0));
+    proxy->transform = transform;
+    proxy->invTransform = transform.InverseGeneral();
+    level->AddProxy(proxy);
+  }
+  level->RecalculateFaceFlags();
+  level->CalculateMinMax();
+  return level;
+}
+
+// Lets every person of the vehicle's seats go: driver, commander, cargo and
+// the turrets' gunners, so that a test's persons and vehicles can be freed.
+inline void EmptySeats(Transport &vehicle) {
+  vehicle.SetDriver(nullptr);
+  vehicle.SetEffCommander(nullptr);
+  for (int i = 0; i < vehicle.GetMaxCargo(); ++i) vehicle.SetCargoMan(i, nullptr);
+  CleanUpGunner cleanUp;
+  vehicle.ForEachTurret(cleanUp);
+}
 
 } // namespace crewtest

@@ -88,11 +88,7 @@ protected:
     world.SetRealPlayer(nullptr);
     world.SwitchCameraTo(nullptr, 0, false);
     for (Transport *vehicle : vehicles) {
-      vehicle->SetDriver(nullptr);
-      vehicle->SetEffCommander(nullptr);
-      for (int i = 0; i < vehicle->GetMaxCargo(); ++i) vehicle->SetCargoMan(i, nullptr);
-      CleanUpGunner cleanUp;
-      vehicle->ForEachTurret(cleanUp);
+      crewtest::EmptySeats(*vehicle);
       if (world.Vehicles().IsPresent(vehicle)) world.Vehicles().Delete(vehicle);
     }
     for (Person *person : crew)

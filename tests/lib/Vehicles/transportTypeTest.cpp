@@ -270,37 +270,6 @@ class CfgNonAIVehicles {
 };
 )";
 
-// A level with one proxy per (name, number), placed 4 m apart along x and
-// turned a little each.
-Ref<Shape> CrewProxyLevel(const std::vector<std::pair<const char *, int>> &proxies) {
-  Ref<Shape> level = new Shape;
-  EXPECT_TRUE(level->Resize(3));
-  level->TexCoord(0).Init(0, 0, 1, 1);
-  const Vector3P points[3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
-  for (int i = 0; i < 3; ++i) {
-    level->SetPos(i) = points[i];
-    level->SetNormal(i, Vector3P(0, 1, 0));
-    level->TexCoord(0).SetUV(i, 0, 0);
-  }
-  level->AddFaceOnly(Poly{0, 1, 2});
-  level->SetSingleSection(SectionProperties());
-  for (size_t i = 0; i < proxies.size(); ++i) {
-    Ref<ProxyObject> proxy = new ProxyObject;
-    proxy->name = RString(proxies[i].first);
-    proxy->id = proxies[i].second;
-    proxy->index = int(i);
-    Matrix4P transform;
-    transform.SetRotationY(0.5f * float(i));
-    transform.SetPosition(Vector3P(float(4 * i), 2, 0));
-    proxy->transform = transform;
-    proxy->invTransform = transform.InverseGeneral();
-    level->AddProxy(proxy);
-  }
-  level->RecalculateFaceFlags();
-  level->CalculateMinMax();
-  return level;
-}
-
 class CrewProxyTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
@@ -315,7 +284,7 @@ protected:
   Ref<LODShapeWithShadow> ProxyModel(const std::vector<std::pair<const char *, int>> &proxies) {
     Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
     model->SetName(RString("data\\carrier.p3d"));
-    model->AddShape(CrewProxyLevel(proxies), 1.0f);
+    model->AddShape(crewtest::CrewProxyLevel(proxies), 1.0f);
     return model;
   }
 };
