@@ -146,20 +146,17 @@ private:
 template <class Type>
 using FrameStoreList = FramedMemoryControlledList<Type, FrameStoreTraits>;
 
-// The link of an item of a FramedMemoryList: the list node, the size the
-// list counts for the item, the frame it was added in and the generation
-// it is in now (0 this frame, 1 last frame, 2 older; -1 in no list).
-class FramedMemoryLink : public TLinkBidir<1> {
+// The link of an item of a FramedMemoryList: the frame-stamped link (the
+// list node, the size the list counts for the item, the frame it was added
+// in) and the generation it is in now (0 this frame, 1 last frame, 2
+// older; -1 in no list).
+class FramedMemoryLink : public LinkBidirWithFrameStoreT<FrameStoreTraits> {
 public:
-  int32_t GetStoredSize() const { return _storedSize; }
-  int32_t GetFrameStored() const { return _frameStored; }
   int GetGeneration() const { return _generation; }
 
 private:
-  template <class, class>
+  template <class>
   friend class FramedMemoryList;
-  int32_t _storedSize = 0;
-  int32_t _frameStored = FrameNotStored;
   int8_t _generation = -1;
 };
 
@@ -170,8 +167,10 @@ private:
 // the older ones and this frame's become last frame's (both join the older
 // ones after a gap of more than one frame). Type derives from
 // FramedMemoryLink; the list does not own its items.
-template <class Type, class Traits = FrameStoreTraits>
+template <class Type>
 class FramedMemoryList {
+  using Traits = FrameStoreTraits;
+
 public:
   static constexpr int Generations = 3;
 
@@ -185,8 +184,7 @@ public:
     Age();
     FramedMemoryLink *link = item;
     _lists[0].Insert(item);
-    link->_storedSize = size;
-    link->_frameStored = Traits::GetFrameId();
+    link->SetStored(size);
     link->_generation = 0;
     _bytes[0] += size;
     ++_count;
@@ -206,10 +204,10 @@ public:
     FramedMemoryLink *link = item;
     if (link->_generation < 0) return 0;
     _lists[link->_generation].Delete(item);
-    _bytes[link->_generation] -= link->_storedSize;
+    _bytes[link->_generation] -= link->GetStoredSize();
     --_count;
     link->_generation = -1;
-    return link->_storedSize;
+    return link->GetStoredSize();
   }
   // The oldest item of the oldest non-empty generation; null when empty.
   Type *First() {
