@@ -2,9 +2,13 @@
 // of a vehicle with four turrets and six crew (a driver, four gunners and
 // one cargo person) whose hooks are empty, ns per vehicle step, beside six
 // walks over the same positions with a functor that records nothing (the
-// loops the step makes).
+// loops the step makes), and beside the floor: the same walks plus the calls
+// the step must make into other parts (each crew member's own step in his
+// seat, the four turrets' own steps, the AI entity's two steps), with none
+// of the vehicle's own decisions.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
@@ -40,7 +44,7 @@ struct VehicleStepBenchScope {
     previousEngine = GEngine;
     GEngine = &engine;
     previousWorld = GWorld;
-    GWorld = &world;
+    GWorld = &world.emplace();
     Pars().Clear();
     (void)Pars().ParseText(VehicleStepBenchConfig, sizeof VehicleStepBenchConfig - 1, "config.cpp");
     ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "BenchCarrier";
@@ -69,6 +73,7 @@ struct VehicleStepBenchScope {
     crewType = nullptr;
     type = nullptr;
     Pars().Clear();
+    world.reset(); // its shutdown lines go to the quiet frame too
     GWorld = previousWorld;
     GEngine = previousEngine;
     GFrameFunctions = previousFrame;
@@ -84,7 +89,7 @@ struct VehicleStepBenchScope {
   }
   QuietFrame quiet;
   EngineDummy engine;
-  World world;
+  std::optional<World> world;
   Ref<TransportType> type;
   Ref<EntityAITypePlain> crewType;
   Ref<AIGroup> group;
@@ -123,8 +128,37 @@ void BM_SixTurretWalks(benchmark::State &state) {
   }
 }
 
+// The floor: the six walks and the calls into other parts that the step
+// makes, in the step's order, without its own decisions.
+void BM_VehicleStepFloor(benchmark::State &state) {
+  VehicleStepBenchScope scope;
+  struct Count : ITurretFunc {
+    bool operator()(EntityAI *, const TurretContext &context) override {
+      positions += context._gunner != nullptr;
+      return false;
+    }
+    int positions = 0;
+  } count;
+  Transport *vehicle = scope.vehicle;
+  const RefArray<TurretType> &types = scope.type->GetTurrets();
+  const Matrix3P orientation = vehicle->GetTransform().Orientation();
+  for (auto _ : state) {
+    for (int walk = 0; walk < 5; ++walk) vehicle->ForEachTurret(count);
+    vehicle->EntityAIFull::SimulateAI(0.01f, 0);
+    vehicle->GetDriver()->SimulateInVehicle(0.01f, 0, 1.0f);
+    BasicGunnerSimulation gunners(0.01f, 0);
+    vehicle->ForEachTurret(gunners);
+    vehicle->GetCargoMan(0)->SimulateInVehicle(0.01f, 0, 1.0f);
+    for (int i = 0; i < types.Size(); ++i) vehicle->GetTurrets()[i]->Simulate(*vehicle, *types[i], 0.01f, 0, orientation);
+    vehicle->EntityAIFull::Simulate(0.01f, 0);
+    benchmark::DoNotOptimize(count.positions);
+    benchmark::ClobberMemory();
+  }
+}
+
 } // namespace
 
 BENCHMARK(BM_VehicleStep);
 BENCHMARK(BM_SixTurretWalks);
+BENCHMARK(BM_VehicleStepFloor);
 BENCHMARK_MAIN();

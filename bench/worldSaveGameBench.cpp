@@ -1,15 +1,19 @@
 // A saved game through slot 1 of a world with 10,000 entities of one type
 // spread over the lists: the save, and the load into a fresh world, in ms
-// each. Beside them the archive alone on the same file with no world: the
-// database read from the saved file and written again as a binary file.
+// each. Beside them, with no world: the archive saving and loading 10,000
+// plain classes holding the same keys and values as the entities' classes
+// (a transform, "oid", "type", "shape", "targetSide", in four lists), and
+// the database alone read from the saved file and written again.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
 
 #include "El/ParamArchive/paramArchive.hpp"
+#include "El/ParamArchive/paramArchiveMath.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/knownFolders.hpp"
+#include "Es/Types/refCount.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/entityType.hpp"
@@ -146,9 +150,114 @@ void BM_PlainArchiveLoad(benchmark::State &state) {
   }
 }
 
+// A class with the members an entity of the bench's type writes.
+class PlainThing : public RefCount, public SerializeClass {
+public:
+  static PlainThing *CreateObject(ParamArchive &) { return new PlainThing(); }
+  LSError Serialize(ParamArchive &ar) override {
+    if (LSError r = ::Serialize(ar, "Transform", transform, 1); r != LSOK) return r;
+    if (LSError r = ar.Serialize("oid", oid, 1); r != LSOK) return r;
+    if (LSError r = ar.Serialize("type", type, 1); r != LSOK) return r;
+    if (LSError r = ar.Serialize("shape", shape, 1); r != LSOK) return r;
+    return ar.Serialize("targetSide", side, 1);
+  }
+  void Set(int index) {
+    transform.SetIdentity();
+    transform.SetPosition(Vector3P(float(index % 100) * 7.0f, 0, float(index / 100) * 7.0f));
+    oid = 4 * index + 1;
+  }
+
+  Matrix4P transform;
+  int32_t oid = 0;
+  RString type = "BenchThing", shape, side = "CIV";
+};
+
+// An entity of the bench's type held by a plain class: the entity's own
+// transfer of its members with none of the world's lists and bookkeeping.
+class EntityThing : public RefCount, public SerializeClass {
+public:
+  static EntityThing *CreateObject(ParamArchive &) { return new EntityThing(); }
+  LSError Serialize(ParamArchive &ar) override { return entity->Serialize(ar); }
+  void Set(int index) {
+    Matrix4P frame;
+    frame.SetIdentity();
+    frame.SetPosition(Vector3P(float(index % 100) * 7.0f, 0, float(index / 100) * 7.0f));
+    entity->SetTransform(frame);
+  }
+  static Ref<EntityType> &Type() {
+    static Ref<EntityType> type = new BenchSaveType();
+    return type;
+  }
+  Ref<Entity> entity = new Entity(nullptr, Type(), CreateObjectId{});
+};
+
+// The four lists of one kind of item, filled with SavedEntities of them.
+template <class Item> struct ItemLists : SerializeClass {
+  LSError Serialize(ParamArchive &ar) override {
+    static const char *const names[4] = {"Vehicles", "Level3", "SlowVehicles", "FastVehicles"};
+    for (int i = 0; i < 4; ++i)
+      if (LSError r = ar.Serialize(names[i], lists[i], 1); r != LSOK) return r;
+    return LSOK;
+  }
+  void Fill() {
+    for (int i = 0; i < SavedEntities; ++i) {
+      Ref<Item> item = new Item();
+      item->Set(i);
+      lists[i % 4].Add(item);
+    }
+  }
+  RefArray<Item> lists[4];
+};
+
+template <class Item> void SaveItems(benchmark::State &state) {
+  SaveBenchScene scene;
+  const std::string file = SaveFolder() + "items.qls";
+  ItemLists<Item> items;
+  items.Fill();
+  for (auto _ : state) {
+    ParamArchiveSave ar(World::SaveVersion);
+    benchmark::DoNotOptimize(items.Serialize(ar));
+    benchmark::DoNotOptimize(ar.Save(file.c_str(), true));
+  }
+}
+
+template <class Item> void LoadItems(benchmark::State &state) {
+  SaveBenchScene scene;
+  const std::string file = SaveFolder() + "items.qls";
+  {
+    ItemLists<Item> items;
+    items.Fill();
+    ParamArchiveSave ar(World::SaveVersion);
+    benchmark::DoNotOptimize(items.Serialize(ar));
+    benchmark::DoNotOptimize(ar.Save(file.c_str(), true));
+  }
+  for (auto _ : state) {
+    ItemLists<Item> items;
+    ParamArchiveLoad ar;
+    benchmark::DoNotOptimize(ar.Load(file.c_str(), true));
+    ar.SetPass(1);
+    benchmark::DoNotOptimize(items.Serialize(ar));
+    ar.SetPass(2);
+    benchmark::DoNotOptimize(items.Serialize(ar));
+    state.PauseTiming();
+    for (RefArray<Item> &list : items.lists) list.Clear();
+    state.ResumeTiming();
+  }
+}
+
+void BM_PlainClassesSave(benchmark::State &state) { SaveItems<PlainThing>(state); }
+void BM_PlainClassesLoad(benchmark::State &state) { LoadItems<PlainThing>(state); }
+// The floor: the entities' own transfers without the world.
+void BM_EntityClassesSave(benchmark::State &state) { SaveItems<EntityThing>(state); }
+void BM_EntityClassesLoad(benchmark::State &state) { LoadItems<EntityThing>(state); }
+
 BENCHMARK(BM_SaveGameSlot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainClassesSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EntityClassesSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainArchiveSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadGameSlot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainClassesLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EntityClassesLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainArchiveLoad)->Unit(benchmark::kMillisecond);
 
 } // namespace

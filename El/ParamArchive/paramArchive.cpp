@@ -46,7 +46,7 @@ template <class T, class Read> LSError ParamArchive::LoadValue(const char *name,
   if (_pass != 1) return LSOK;
   EntryHolder entry(_entry ? _entry->FindEntry(name) : nullptr);
   if (!entry) {
-    OnError(NoEntryError(), name);
+    if (!_missingTakesDefault) OnError(NoEntryError(), name);
     return NoEntryError();
   }
   value = read(*entry);
@@ -114,7 +114,10 @@ LSError ParamArchive::WithDefault(const char *name, T &value, int32_t minVersion
     return LSOK;
   }
   if (_saving && value == def) return LSOK;
+  const bool outer = _missingTakesDefault;
+  _missingTakesDefault = true;
   LSError result = transfer();
+  _missingTakesDefault = outer;
   if (!_saving && result == NoEntryError() && result != LSOK) {
     value = def;
     CancelError();
@@ -144,7 +147,10 @@ LSError ParamArchive::Serialize(const char *name, RString &value, int32_t minVer
     return LSOK;
   }
   if (_saving && strcmp(value.Data(), def.Data()) == 0) return LSOK;
+  const bool outer = _missingTakesDefault;
+  _missingTakesDefault = true;
   LSError result = Serialize(name, value, minVersion);
+  _missingTakesDefault = outer;
   if (!_saving && result == NoEntryError() && result != LSOK) {
     value = def;
     CancelError();

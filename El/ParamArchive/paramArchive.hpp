@@ -310,6 +310,9 @@ protected:
   int32_t _pass = 0;
   void *_params = nullptr;
   bool _saving = false;
+  // Set while a transfer with a default loads: a missing member then takes
+  // the default, so its error context (a walk up the classes) is not built.
+  bool _missingTakesDefault = false;
 };
 
 // Saves an archive: the database comes from the hook.

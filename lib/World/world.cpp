@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_set>
 
 #include "El/Common/perfLog.hpp"
 #include "El/Evaluator/gameState.hpp"
@@ -655,17 +656,16 @@ void World::SimulateSlowLists(float deltaT, EntityStep step) {
 // ---- checks ----
 
 bool World::CheckObjectIdsUnique() const {
-  AutoArray<int32_t> ids;
+  // A set, not a scan of the ids seen: a saved game holds thousands.
+  std::unordered_set<int32_t> ids;
   for (int level = 0; level < EntitiesDistributed::NLevels; ++level) {
     const EntityList &list = _vehicles.Level(level);
     for (int i = 0; i < list.Size(); ++i) {
       const int32_t id = list[i]->GetObjectIdRaw().Encode();
-      for (int32_t seen : ids)
-        if (seen == id) {
-          LogDebugLine("Duplicate ObjectId: %d (%s)", id, list[i]->GetDebugName().Data());
-          return false;
-        }
-      ids.Add(id);
+      if (!ids.insert(id).second) {
+        LogDebugLine("Duplicate ObjectId: %d (%s)", id, list[i]->GetDebugName().Data());
+        return false;
+      }
     }
   }
   return true;

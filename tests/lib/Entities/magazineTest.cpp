@@ -482,15 +482,16 @@ TEST_F(MagazineTest, TheTypeNameDecidesWhatIsMade) {
 }
 
 // The configuration database hook while it lives: from failAfter on, the
-// third answer to "the code of a missing member" differs from the first
-// two, so the member asked then fails although it has a default.
+// second answer to "the code of a missing member" differs from the first
+// (a member with a default asks twice: its load, then its check), so the
+// member asked then fails although it has a default.
 class MagazineFailingDb : public ParamClassDbFunctions {
 public:
   MagazineFailingDb() : _previous(GClassDbFunctions) { GClassDbFunctions = this; }
   ~MagazineFailingDb() override { GClassDbFunctions = _previous; }
   LSError GetNoEntryError() const override {
     ++calls;
-    return failAfter >= 0 && calls - failAfter == 3 ? LSStructure : LSNoEntry;
+    return failAfter >= 0 && calls - failAfter == 2 ? LSStructure : LSNoEntry;
   }
   mutable int calls = 0;
   int failAfter = -1;

@@ -7,6 +7,7 @@
 // weapons), three cargo seats and hides its crew in combat.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,22 @@ private:
   std::string _name;
 };
 
+// An entity the gunner may see.
+class Mark : public EntityAI {
+public:
+  explicit Mark(EntityAIType *type) : EntityAI(nullptr, type, CreateObjectId{}) {}
+};
+
+// A candidate in the group's list whose knowledge the test sets.
+class Candidate : public TargetInGroup {
+public:
+  Candidate(EntityAI *entity, int recordSide) : TargetInGroup(nullptr, entity) { side = recordSide; }
+  int GetState(const AIBrain *) const override { return state; }
+  bool IsKnownBy(const AIBrain *) const override { return true; }
+  void SetVanished(bool on) { vanished = on; }
+  int state = TargetEnemyCombat;
+};
+
 // A vehicle whose hooks are recorded.
 class SimVehicle : public Transport {
 public:
@@ -95,6 +112,23 @@ public:
     destroyed.push_back({killer, overkill + 10 * minExplosion + 100 * maxExplosion});
   }
   void SendSimpleCommand(AIBrain *gunner, int command) override { commands.push_back(command); }
+  // The answers of the fire check, per record: the result, the net value
+  // and the weapon; every record it is asked about is logged.
+  struct FireAnswer {
+    int answer;
+    float net;
+    int weapon;
+  };
+  int CheckFireAt(FireResult &result, Target *record, const TurretContext &, float, bool, bool) override {
+    evaluated.push_back(record);
+    const auto found = answers.find(record);
+    if (found == answers.end()) return 0;
+    result.gain = found->second.net;
+    result.weapon = found->second.weapon;
+    return found->second.answer;
+  }
+  std::map<const Target *, FireAnswer> answers;
+  std::vector<const Target *> evaluated;
   void EngineOff() override {
     if (IsEngineOn()) ++engineOffRaised;
     Transport::EngineOff();
@@ -539,6 +573,131 @@ TEST_F(TransportSimulateTest, AGunnerForgetsATargetOfAnotherGunnerUnseenForThirt
     StepAI();
     EXPECT_EQ(fire._fireTarget.GetLink() != nullptr, c.kept) << c.seenAgo << " " << c.otherGunner;
   }
+}
+
+// The primary gunner's own search over the group's list, with two loaded
+// slots so that the chosen weapon shows.
+class GunnerSearchTest : public TransportSimulateTest {
+protected:
+  void SetUp() override {
+    TransportSimulateTest::SetUp();
+    Driver();
+    gunner = Gunner(0, "gunner");
+    gunner->GetBrain()->SetSide(1);
+    WeaponsState &weapons = Weapons();
+    weapons._magazineSlots.Resize(2);
+    for (int i = 0; i < 2; ++i) {
+      magazines.push_back(new Magazine(MagazineTypes().New("Mag5Light")));
+      magazines.back()->SetAmmo(5);
+      weapons._magazineSlots[i]._magazine = magazines.back();
+    }
+  }
+  void TearDown() override {
+    Weapons()._fire._fireTarget = nullptr;
+    gunner->GetBrain()->AssignTarget(nullptr);
+    group->GetTargetList().Clear();
+    candidates.clear();
+    marks.clear();
+    Weapons()._magazineSlots.Clear();
+    magazines.clear();
+    TransportSimulateTest::TearDown();
+  }
+  WeaponsState &Weapons() { return vehicle->GetTurrets()[0]->GetWeaponsState(); }
+  // A record of an entity of the side (EAST 0 by default) in the group's
+  // list of enemies, answering the fire check as given.
+  Candidate *Add(int answer, float net = 0, int weapon = 0, int side = 0) {
+    Candidate *record = Make(side);
+    group->GetTargetList().Sublist(TgtCatEnemy).Add(record);
+    vehicle->answers[record] = {answer, net, weapon};
+    return record;
+  }
+  Candidate *Make(int side = 0) {
+    marks.push_back(new Mark(crewType));
+    candidates.push_back(new Candidate(marks.back(), side));
+    return candidates.back();
+  }
+  int Evaluated(const Target *record) const {
+    int n = 0;
+    for (const Target *t : vehicle->evaluated) n += t == record;
+    return n;
+  }
+
+  Person *gunner = nullptr;
+  std::vector<Ref<Magazine>> magazines;
+  std::vector<Ref<Mark>> marks;
+  std::vector<Ref<Candidate>> candidates;
+};
+
+TEST_F(GunnerSearchTest, TheBestOfTheFirstFourAnswersBecomesTheTargetWithItsWeapon) {
+  Add(2, 5, 0);
+  Candidate *best = Add(2, 8, 1);
+  Add(1, 9, 0);
+  Add(2, 7, 0);
+  Candidate *late = Add(2, 20, 0);
+  StepAI();
+  EXPECT_EQ(Weapons()._fire._fireTarget.GetLink(), best);
+  EXPECT_EQ(Weapons()._fire._weapon, 1);
+  EXPECT_EQ(Weapons().GetCurrentWeapon(), 1);
+  EXPECT_EQ(Evaluated(late), 0) << "four non-zero answers end the search";
+}
+
+TEST_F(GunnerSearchTest, WithoutAHitTheAssignedTargetIsTriedAfterTheFourth) {
+  Candidate *first = nullptr;
+  for (int i = 0; i < 4; ++i) {
+    Candidate *record = Add(1);
+    if (!first) first = record;
+  }
+  Candidate *fifth = Add(2, 10);
+  Candidate *assigned = Make();
+  vehicle->answers[assigned] = {2, 3, 1};
+  gunner->GetBrain()->AssignTarget(assigned);
+  StepAI();
+  ASSERT_EQ(vehicle->evaluated.size(), 5u);
+  EXPECT_EQ(vehicle->evaluated.front(), first);
+  EXPECT_EQ(vehicle->evaluated.back(), assigned);
+  EXPECT_EQ(Evaluated(fifth), 0);
+  EXPECT_EQ(Weapons()._fire._fireTarget.GetLink(), assigned);
+  EXPECT_EQ(Weapons().GetCurrentWeapon(), 1);
+}
+
+TEST_F(GunnerSearchTest, ASilentListStopsAfterSixteenEvaluations) {
+  for (int i = 0; i < 20; ++i) Add(0);
+  StepAI();
+  EXPECT_EQ(vehicle->evaluated.size(), 16u);
+  EXPECT_EQ(Weapons()._fire._fireTarget.GetLink(), nullptr);
+}
+
+TEST_F(GunnerSearchTest, FriendsLowKnowledgeAndGoneRecordsAreNeverEvaluated) {
+  Candidate *friendly = Add(2, 50, 0, 1);
+  Candidate *enemyOnly = Add(2, 50);
+  enemyOnly->state = TargetEnemy;
+  Candidate *gone = Add(2, 50);
+  gone->SetVanished(true);
+  Candidate *valid = Add(2, 1);
+  StepAI();
+  EXPECT_EQ(Evaluated(friendly) + Evaluated(enemyOnly) + Evaluated(gone), 0);
+  EXPECT_EQ(Weapons()._fire._fireTarget.GetLink(), valid);
+}
+
+TEST_F(GunnerSearchTest, AGunnerHoldingFireDoesNotSearch) {
+  Add(2, 5);
+  gunner->GetBrain()->SetSemaphore(AIBrain::SemaphoreWhite);
+  StepAI();
+  EXPECT_TRUE(vehicle->evaluated.empty());
+  EXPECT_EQ(Weapons()._fire._fireTarget.GetLink(), nullptr);
+}
+
+TEST_F(TransportSimulateTest, ATurretThatTurnsStartsTheEngineAndTheVehicle) {
+  Driver();
+  Gunner(0, "gunner");
+  vehicle->SetEngineOff(true);
+  vehicle->SetStopped(true);
+  Step();
+  EXPECT_FALSE(vehicle->IsEngineOn()) << "a turret at rest changes nothing";
+  vehicle->GetTurrets()[0]->_yRotWanted = 1.0f;
+  Step();
+  EXPECT_TRUE(vehicle->IsEngineOn());
+  EXPECT_FALSE(vehicle->IsStopped());
 }
 
 // ---- optics effects ----
