@@ -2,9 +2,13 @@
 // cases with air friction and an ambient source on a flat landscape, in
 // steps per second; beside it Entity::IntegrateMotion alone on the same
 // bodies with the same gravity, in steps per second. The light step should
-// stay within twice the bare integration (no contact scan).
+// stay within twice the bare integration (no contact scan). The floor beside
+// them: the steps the light step cannot leave out on the same bodies, the
+// integration with the predicted frame it moves to, the inverse frame the
+// air's speed is taken in and the two ground heights.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -103,5 +107,26 @@ void BM_BareIntegration(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * Cases);
 }
 BENCHMARK(BM_BareIntegration)->Unit(benchmark::kMicrosecond);
+
+void BM_RequiredSteps(benchmark::State &state) {
+  LightBenchScope scope;
+  std::vector<Ref<ThingEffectLight>> cases = scope.MakeCases();
+  for (auto _ : state) {
+    for (const Ref<ThingEffectLight> &light : cases) {
+      Matrix4P frame, inverse;
+      light->GetPredictedFrame(frame, Step);
+      light->GetInvTransform(inverse);
+      const float near = GLandscape->SurfaceYDetailed(light->Position().X(), light->Position().Z());
+      light->IntegrateMotion(Step, VZero, light->GetAngMomentum() * 0.05f,
+                             Vector3P(0, -9.8066f * light->GetMass(), 0) + inverse.Rotate(VUp) * near, VZero, 0.0f);
+      frame.SetPosition(Vector3P(frame.Position().X(),
+                                 std::max(frame.Position().Y(), GLandscape->SurfaceY(frame.Position().X(), frame.Position().Z())),
+                                 frame.Position().Z()));
+      light->SetTransform(frame);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * Cases);
+}
+BENCHMARK(BM_RequiredSteps)->Unit(benchmark::kMicrosecond);
 
 } // namespace
