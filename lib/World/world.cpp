@@ -195,11 +195,6 @@ void World::InitGeneral() {
   }
 }
 
-void World::ShowMap(bool show) {
-  _showMap = show;
-  if (!show) _showHUDPending = false;
-}
-
 void World::ResetWorld() {
   Reset();
   if (GLandscape) {
