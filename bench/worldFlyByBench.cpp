@@ -1,7 +1,10 @@
 // The world's fly-by step over 10,000 queued entries none of which is due,
 // for 1,000 steps, in entries per second; beside it a std::vector walk of
 // 10,000 structs reading one soft link and one int each, the least work a
-// step must do per entry.
+// step must do per entry; and the floor of what the step requires of each
+// entry: the same walk over entries laid out as the world keeps them (sound,
+// due time, link) with the step's tests (link alive, due, sound started,
+// start limit) and its in-place compaction, without the world around it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -74,7 +77,46 @@ void BM_VectorOfLinksWalk(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * int64_t(FlyByEntries) * FlyBySteps);
 }
 
+void BM_FlyByRequiredStepsFloor(benchmark::State &state) {
+  struct Entry {
+    Ref<RefCount> sound;
+    int32_t due = 0;
+    SoftLink<Object> entity;
+  };
+  FlyByBenchEntities bench;
+  std::vector<Entry> entries(bench.entities.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    entries[i].due = 1001;
+    entries[i].entity = SoftLink<Object>(bench.entities[i].GetRef());
+  }
+  int32_t now = 0;
+  benchmark::DoNotOptimize(now);
+  for (auto _ : state) {
+    for (int step = 0; step < FlyBySteps; ++step) {
+      int started = 0, kept = 0;
+      Entry *data = entries.data();
+      const int count = int(entries.size());
+      for (int i = 0; i < count; ++i) {
+        Entry &entry = data[i];
+        if (Object *object = entry.entity.GetLink()) {
+          if (entry.due <= now && !entry.sound && started < 2) {
+            benchmark::DoNotOptimize(object);
+            ++started;
+          }
+        } else if (!entry.sound) {
+          continue;
+        }
+        if (kept != i) data[kept] = std::move(entry);
+        ++kept;
+      }
+      benchmark::DoNotOptimize(kept);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(FlyByEntries) * FlyBySteps);
+}
+
 BENCHMARK(BM_WorldFlyBySteps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorOfLinksWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlyByRequiredStepsFloor)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -198,8 +198,16 @@ public:
   virtual int GetStatisticsRowCount() const { return 0; }
   virtual int32_t GetStatisticsRowState(int row) const { return 0; }
   virtual void ResetStatisticsRow(int row) {}
+  // The resource classes the chat list and the pending-invitation notice
+  // are drawn from (the map's pair while the map is shown); recorded here.
+  virtual void SetChatListResources(const char *chatList, const char *invitation) {
+    _chatListResource = chatList, _invitationResource = invitation;
+  }
+  const RString &GetChatListResource() const { return _chatListResource; }
+  const RString &GetInvitationResource() const { return _invitationResource; }
 
 private:
+  RString _chatListResource, _invitationResource;
   // GetInstance's answer; null until the first question after start-up or
   // after SetInstance(null).
   static std::atomic<NetworkManager *> CurrentInstance;

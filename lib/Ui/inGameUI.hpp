@@ -25,9 +25,16 @@ public:
   // saved game loads; counted until the interface keeps such state.
   virtual void ForgetTransientState() { ++_transientForgets; }
   int GetTransientForgets() const { return _transientForgets; }
+  // The fading elements (hints, orders, the unit list, ...) show again from
+  // the user-interface time (ms); recorded until the interface keeps them.
+  virtual void ShowFadingElementsAgain(int32_t uiTimeMs) { _fadingShownAgain = uiTimeMs, ++_fadingShowsAgain; }
+  int32_t GetFadingShownAgainTime() const { return _fadingShownAgain; }
+  int GetFadingShowsAgain() const { return _fadingShowsAgain; }
 
 private:
   int _transientForgets = 0;
+  int32_t _fadingShownAgain = 0;
+  int _fadingShowsAgain = 0;
 };
 
 // The events whose handlers scripts may set.

@@ -29,6 +29,17 @@ public:
   virtual bool IsSimulationEnabled() const { return true; }
   virtual bool InputEnabled() const { return true; }
   virtual bool IsHolding() const { return true; }
+  // Whether the 3D scene can be seen behind the display (true here).
+  virtual bool IsSceneVisible() const { return true; }
+  // The keyboard and text-input events the world hands the display; each
+  // answers whether the display took it (false here).
+  virtual bool DoKeyDown(int32_t key) { return false; }
+  virtual bool DoKeyUp(int32_t key) { return false; }
+  virtual bool DoChar(uint32_t character, uint32_t repeat, uint32_t flags) { return false; }
+  virtual bool DoIMEChar(uint32_t character, uint32_t repeat, uint32_t flags) { return false; }
+  virtual bool DoIMEComposition(uint32_t character, uint32_t flags) { return false; }
+  // The map this display shows was closed (nothing here).
+  virtual void OnMapHidden() {}
 };
 
 // The displays that take the user now (dialogs count themselves while they
@@ -43,6 +54,9 @@ public:
   virtual ~IControl() = default;
   virtual int32_t GetType() const = 0;
   virtual int32_t GetIDC() const = 0;
+  // The control is a mini map of the head-up display (only a map control
+  // acts on it).
+  virtual void MarkAsMiniMap() {}
 };
 
 // A 2D control. Weakly linkable: script values hold controls by weak links.
@@ -85,8 +99,12 @@ public:
   // container only lets the text go.
   virtual void CreateMsgBox(int32_t flags, RString text, int32_t idd, bool structuredText,
                             const MsgBoxButton *button1 = nullptr, const MsgBoxButton *button2 = nullptr) {}
+  // The code the screen ended with: negative while it runs.
+  int32_t GetExitCode() const { return _exitCode; }
+  void Exit(int32_t code) { _exitCode = code; }
 
 private:
+  int32_t _exitCode = -1;
   RefArray<Control> _controlsBackground;
   RefArray<ControlObject> _objects;
   RefArray<Control> _controls;
@@ -125,6 +143,9 @@ public:
   // The mission display's reload of the last save; nothing in other
   // displays.
   virtual void LoadLastSave() {}
+  // Brings what the display shows up to date (the map display when it is
+  // asked for again); nothing here.
+  virtual void Refresh() {}
 
 private:
   Display *_child = nullptr;

@@ -196,11 +196,6 @@ void World::InitGeneral() {
   }
 }
 
-void World::ShowMap(bool show) {
-  _showMap = show;
-  if (!show) _showHUDPending = false;
-}
-
 void World::ResetWorld() {
   Reset();
   if (GLandscape) {

@@ -186,10 +186,14 @@ public:
     _miniMap = map;
     _miniMapSmall = small;
   }
-  // The map is shown or hidden; hiding it drops the request to show the
-  // head-up display.
-  void ShowMap(bool show);
+  // Shows or hides the map (worldDisplays.cpp) and answers whether it
+  // counted as shown before; asking for the current state changes nothing.
+  // Hiding it in a network game leaves _showMap set until the frame step
+  // finishes the closing at _mapCloseDeadline.
+  bool ShowMap(bool show);
   bool IsMapShown() const { return _showMap; }
+  // _showMap set with no closing pending.
+  bool MapCountsAsShown() const { return _showMap && _mapCloseDeadline == 0; }
   bool _showHUDPending = false;
   // The world's global radio channel ("RadioChannels" >> "GlobalChannel")
   // and its own speaker (the first voice of "CfgVoice"; null without one).
@@ -211,11 +215,17 @@ public:
   void SetTeamSwitchEnabled(bool enabled) { _teamSwitchEnabled = enabled; }
   // The simulation and input gates the frame step asks (worldDisplays.cpp);
   // the simulation gate is virtual so that a world that pauses can close
-  // it. The preload and drawing gates are open here.
+  // it.
   virtual bool IsSimulationEnabled() const;
   bool IsUserInputEnabled() const;
-  bool IsBackgroundPreloadEnabled() const { return true; }
-  bool IsSceneDrawEnabled() const { return true; }
+  // Whether the scene may be preloaded in the background and drawn: both
+  // in viewer mode; otherwise only while the displays over the scene let it
+  // be seen (worldDisplays.cpp).
+  bool IsBackgroundPreloadEnabled() const;
+  bool IsSceneDrawEnabled() const;
+  // The flag fixed at construction that keeps the background preload off
+  // (false; tests set it).
+  void SetNoPreload(bool noPreload) { _noPreload = noPreload; }
 
   // The object of an identity through a locked link: none for 0, the
   // landscape's link for a map object, else the first entity of that
@@ -442,6 +452,51 @@ public:
   // going is counted in GOpenInteractiveDisplays.
   void SetNotFreezeDisplay(ProgressDisplay *display);
   ProgressDisplay *GetNotFreezeDisplay() const { return _notFreezeDisplay.GetRef(); }
+
+  // Creation on demand (each keeps an existing display unless said). The
+  // main menu and the dedicated server's display replace the main display
+  // and reset the engine's frame timing; SetMainDisplay destroys the old
+  // one. The map display is refreshed when it exists. The message boxes go
+  // into _messageBox; the user-file one only while none is open and a
+  // notice waits, showing the first queued notice. The mini maps replace
+  // any previous pair, control 101 of each marked as a mini map.
+  void CreateDedicatedServerDisplay();
+  void CreateMainDisplay();
+  void SetMainDisplay(Display *display);
+  // Obsolete: reports so and creates nothing.
+  void CreateMainDisplayFromResource();
+  void CreateChatLine();
+  void CreateVoiceChat();
+  void CreateMap();
+  void CreateControllerRemovedMessage();
+  void CreateSaveErrorMessage();
+  void CreateNetworkDisconnectedMessage();
+  void CreateUserFileErrorMessage();
+  void CreateMiniMaps();
+  // Destroys the chat line and notes the user-interface time it closed.
+  void DestroyChat();
+  int32_t GetChatClosedTime() const { return _chatClosedTime; }
+
+  // Keyboard and text input, offered to the displays in priority order:
+  // nothing while scripts disable the input; an open message box alone;
+  // the voice chat, the chat line, the user dialogs; unless the main
+  // display blocks, the dialog or else the shown map; last the main
+  // display. Each answers whether a display took the event.
+  bool OnKeyDown(int32_t key);
+  bool OnKeyUp(int32_t key);
+  bool OnChar(uint32_t character, uint32_t repeat, uint32_t flags);
+  bool OnIMEChar(uint32_t character, uint32_t repeat, uint32_t flags);
+  bool OnIMEComposition(uint32_t character, uint32_t repeat, uint32_t flags);
+
+  // The notices of user files that could not be read. Adding one that was
+  // shown and remembered does nothing with skipRemembered set, else takes
+  // the remembered message; an empty message becomes folder + file; a
+  // folder and file already queued (ASCII case ignored) are not queued
+  // again. Dropping removes the first queued notice, remembered first when
+  // asked; nothing when none is queued.
+  void AddUserFileError(const RString &folder, const RString &file, const RString &message,
+                        bool skipRemembered = false, uint8_t flag = 0);
+  void DropUserFileError(bool remember);
   // Hands the loading screen the progress (0..1) as a share of
   // LoadingScreenTotal, rounded half to even in single precision (NaN: 0),
   // with the application time; nothing without a loading screen.
@@ -462,8 +517,18 @@ public:
   // nothing where there is none.
   void TitleFadeOut(float seconds);
   void CutFadeOut(int32_t layer, float seconds);
-  // The preload that closing the map in a network game asks for.
-  Ref<RefCount> _mapPreloadRequest;
+  // The asynchronous preload that runs while the frames go on (closing the
+  // map in a network game asks for one): its step, the application time
+  // (ms) it gives up at, the radius reached and last reported, its flag,
+  // and the time limit (s) it was made with.
+  struct PreloadAsyncState : RefCount {
+    int32_t step = 0;
+    int32_t deadline = 0;
+    float distance = 0, lastReported = 0;
+    int32_t flag = 1;
+    float timeLimit = 0;
+  };
+  Ref<PreloadAsyncState> _mapPreloadRequest;
   // The not-freeze display (SetNotFreezeDisplay).
   Ref<ProgressDisplay> _notFreezeDisplay;
   // The compass and watch objects, made once on the first world load.
@@ -994,7 +1059,10 @@ public:
   virtual void DrawHUD(bool nightVision) {}
   // The cinema border display's draw with no vehicle; nothing without it.
   virtual void DrawCinemaBorder(float alpha);
-  virtual void PreloadAroundCamera(float timeLimit) {}
+  // Loads the scene around the camera within the time limit (s) before
+  // going on; recorded until the preload fills it.
+  virtual void PreloadAroundCamera(float timeLimit) { _cameraPreloads.Add(timeLimit); }
+  const AutoArray<float> &GetCameraPreloads() const { return _cameraPreloads; }
   virtual void PreloadBackground(float remaining) {}
   // The global channel is audible while the radio is enabled (outside the
   // network game also only while the real player lives); the player listens
@@ -1265,14 +1333,8 @@ public:
   // gives TextSaveFailed when the file could not be written.
   [[nodiscard]] int LoadText(const char *name);
   [[nodiscard]] int SaveText(const char *name);
-  // A file of the user that could not be used (folder, name, message);
-  // recorded until the display creation shows them.
-  virtual void AddUserFileError(const RString &folder, const RString &file, const RString &message) {
-    UserFileError error;
-    error.folder = folder, error.file = file, error.message = message;
-    _userFileErrors.Add(error);
-  }
   const AutoArray<UserFileError> &GetUserFileErrors() const { return _userFileErrors; }
+  const AutoArray<UserFileError> &GetShownUserFileErrors() const { return _shownUserFileErrors; }
   // The mission has started (preload: the scene around the camera is loaded
   // first); recorded until the mission start fills it.
   virtual void OnMissionStarted(bool preload) { _missionStarts.Add(preload); }
@@ -1317,6 +1379,11 @@ private:
   float _acceleratedTime = 1.0f;
   float _frameTimeCorrection = 0;
   bool _lastSimulationEnabled = false;
+  // Keeps the background preload off (IsBackgroundPreloadEnabled).
+  bool _noPreload = false;
+  // The user-interface time (ms) the chat line last closed at.
+  int32_t _chatClosedTime = 0;
+  AutoArray<float> _cameraPreloads;
   AutoArray<bool> _missionStarts;
   EntityList _cloudlets;
   EntityList _fastVehicles;
@@ -1409,6 +1476,11 @@ extern int GFlyBySoundsPerStep;
 extern World *GWorld;
 // IsMainDisplayHolding of the global world; false without one.
 bool IsMainDisplayHolding();
+// The save-error message box and a user-file notice, on the global world;
+// nothing without one.
+void CreateSaveErrorMessage();
+void AddUserFileError(const RString &folder, const RString &file, const RString &message, bool skipRemembered,
+                      uint8_t flag);
 
 // Compiles mission code (statements) for the world's evaluator in the
 // world's mission namespace, in an evaluation context of its own so that a

@@ -11,13 +11,18 @@
 
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Ui/displayFactory.hpp"
+#include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/progressDisplay.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/cameraEffect.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/progress.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/recordingEngine.hpp"
+#include "tests/lib/Engine/textFakes.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
+#include "tests/lib/Landscape/terrainFixtures.hpp"
 
 namespace {
 
@@ -73,8 +78,14 @@ public:
     std::vsnprintf(text, sizeof text, format, args);
     reports.push_back(text);
   }
+  // Debug and error lines.
+  void LogLine(const char *format, va_list args) override {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    logs.push_back(text);
+  }
   int32_t now = 0;
-  std::vector<std::string> reports;
+  std::vector<std::string> reports, logs;
 
 private:
   AppFrameFunctions *_previous;
@@ -98,6 +109,8 @@ protected:
 
   DisplaysFrame frame;
   SessionStates network;
+  // What the probe displays saw; it outlives the world that holds them.
+  std::vector<std::string> log;
   entitytest::WorldDouble world;
 
 private:
@@ -206,7 +219,7 @@ TEST_F(WorldDisplaysTest, InputGateNeedsTheMainDisplayAndNoWaitingScreens) {
     }
     if (c.setup == MapWithoutObject) w.ShowMap(true);
     if (c.setup == NotFreeze) w.SetNotFreezeDisplay(new ProgressDisplay(RString("RscDisplayNotFreeze"), RString("")));
-    if (c.setup == PreloadRequest) w._mapPreloadRequest = new RefCount();
+    if (c.setup == PreloadRequest) w._mapPreloadRequest = new World::PreloadAsyncState();
     EXPECT_EQ(w.IsUserInputEnabled(), c.open);
     w.SetNotFreezeDisplay(nullptr);
   }
@@ -411,3 +424,496 @@ TEST_F(WorldDisplaysTest, CinemaBorderIsDrawnOnlyThroughACameraEffectWhileTheFla
 }
 
 } // namespace
+
+// ---- creation, routing, the map, user-file notices, scene queries ----
+
+namespace {
+
+// A display that writes what reaches it ("<name> key 5", "<name> gone", ...)
+// into a shared log, with the answers the test sets.
+class ProbeDisplay : public Display {
+public:
+  ProbeDisplay(std::vector<std::string> &log, std::string name, bool takes = false)
+      : takes(takes), _log(log), _name(std::move(name)) {}
+  ~ProbeDisplay() override {
+    _log.push_back(_name + " gone");
+    if (onGone) onGone();
+  }
+  bool DoKeyDown(int32_t key) override { return Take("key " + std::to_string(key)); }
+  bool DoKeyUp(int32_t key) override { return Take("keyUp " + std::to_string(key)); }
+  bool DoChar(uint32_t c, uint32_t repeat, uint32_t flags) override {
+    return Take("char " + std::to_string(c) + " " + std::to_string(repeat) + " " + std::to_string(flags));
+  }
+  bool DoIMEChar(uint32_t c, uint32_t repeat, uint32_t flags) override {
+    return Take("imeChar " + std::to_string(c) + " " + std::to_string(repeat) + " " + std::to_string(flags));
+  }
+  bool DoIMEComposition(uint32_t c, uint32_t flags) override {
+    return Take("imeComposition " + std::to_string(c) + " " + std::to_string(flags));
+  }
+  bool IsSimulationEnabled() const override { return simulation; }
+  bool IsSceneVisible() const override { return sceneVisible; }
+  void OnMapHidden() override { _log.push_back(_name + " mapHidden"); }
+  void Refresh() override { _log.push_back(_name + " refresh"); }
+
+  bool takes;
+  bool simulation = true, sceneVisible = true;
+  // Exit code set when an event arrives (negative: none).
+  int32_t exitOnEvent = -1;
+  // Run when an event arrives, after it is logged.
+  std::function<void()> onEvent, onGone;
+
+private:
+  bool Take(const std::string &what) {
+    _log.push_back(_name + " " + what);
+    if (exitOnEvent >= 0) Exit(exitOnEvent);
+    if (onEvent) onEvent();
+    return takes;
+  }
+  std::vector<std::string> &_log;
+  std::string _name;
+};
+
+// A control that notes being marked as a mini map.
+class MapControl : public Control {
+public:
+  MapControl(int32_t idc, std::vector<std::string> &log) : Control(0, idc), _log(log) {}
+  void MarkAsMiniMap() override { _log.push_back("mini map " + std::to_string(GetIDC())); }
+
+private:
+  std::vector<std::string> &_log;
+};
+
+// Registers a maker for a name while it lives, then puts the previous back.
+class MakerScope {
+public:
+  MakerScope(const char *name, DisplayMaker maker) : _name(name), _previous(RegisterDisplayMaker(name, std::move(maker))) {}
+  ~MakerScope() { RegisterDisplayMaker(_name, std::move(_previous)); }
+  MakerScope(const MakerScope &) = delete;
+  MakerScope &operator=(const MakerScope &) = delete;
+
+private:
+  const char *_name;
+  DisplayMaker _previous;
+};
+
+const RecordingDisplay *Recorded(const Ref<Display> &display) {
+  return dynamic_cast<const RecordingDisplay *>(display.GetRef());
+}
+
+std::string NameOf(const Ref<Display> &display) {
+  const RecordingDisplay *recorded = Recorded(display);
+  return recorded ? recorded->GetName().Data() : "";
+}
+
+} // namespace
+
+TEST_F(WorldDisplaysTest, EachCreatorKeepsAnExistingDisplayAndOnlyMainDisplaysResetTheFrameTiming) {
+  struct Case {
+    const char *name;
+    void (World::*create)();
+    Ref<Display> World::*member;
+    size_t resets;
+  };
+  const Case cases[] = {
+      {"DisplayDedicatedServer", &World::CreateDedicatedServerDisplay, &World::_mainDisplay, 1},
+      {"DisplayMain", &World::CreateMainDisplay, &World::_mainDisplay, 1},
+      {"DisplayChatLine", &World::CreateChatLine, &World::_chatLine, 0},
+      {"DisplayVoiceChat", &World::CreateVoiceChat, &World::_voiceChat, 0},
+      {"DisplayMainMap", &World::CreateMap, &World::_map, 0},
+      {"ControllerRemovedMsgBox", &World::CreateControllerRemovedMessage, &World::_messageBox, 0},
+      {"CreateSaveErrorMsg", &World::CreateSaveErrorMessage, &World::_messageBox, 0},
+      {"NetworkDisconnectedMsgBox", &World::CreateNetworkDisconnectedMessage, &World::_messageBox, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    enginetest::RecordingEngine engine;
+    World w(&engine);
+    (w.*c.create)();
+    const Ref<Display> first = w.*c.member;
+    EXPECT_EQ(NameOf(first), c.name);
+    (w.*c.create)();
+    EXPECT_EQ((w.*c.member).GetRef(), first.GetRef()) << "the existing display stays";
+    EXPECT_EQ(engine.CallsOf("ResetFrameHistory").size(), c.resets) << "once per display made";
+  }
+}
+
+TEST_F(WorldDisplaysTest, ASecondMapRequestRefreshesTheMapDisplay) {
+  world.CreateMap();
+  world.CreateMap();
+  ASSERT_NE(Recorded(world._map), nullptr);
+  EXPECT_EQ(Recorded(world._map)->Calls(), std::vector<std::string>{"refresh"});
+}
+
+TEST_F(WorldDisplaysTest, SettingTheMainDisplayDestroysTheOldOne) {
+  world._mainDisplay = new ProbeDisplay(log, "old");
+  Ref<Display> next = new ProbeDisplay(log, "next");
+  world.SetMainDisplay(next);
+  EXPECT_EQ(log, std::vector<std::string>{"old gone"});
+  EXPECT_EQ(world._mainDisplay.GetRef(), next.GetRef());
+  world.SetMainDisplay(next);
+  EXPECT_EQ(log, std::vector<std::string>{"old gone"}) << "the same display again is kept";
+}
+
+TEST_F(WorldDisplaysTest, TheMainDisplayFromAResourceIsObsolete) {
+  world.CreateMainDisplayFromResource();
+  EXPECT_EQ(world._mainDisplay, nullptr);
+  EXPECT_NE(std::find(frame.logs.begin(), frame.logs.end(), "lib/ui/displayUI(1185) : Obsolete"), frame.logs.end());
+}
+
+TEST_F(WorldDisplaysTest, NewMiniMapsReplaceTheOldPairClearedFirstAndMarkControl101) {
+  int made = 0;
+  auto maker = [&](const char *name) {
+    return [&, name](const DisplayArguments &) {
+      auto *display = new ProbeDisplay(log, name + std::to_string(++made));
+      display->AddControl(new MapControl(100, log));
+      display->AddControl(new MapControl(101, log));
+      // Going, a mini map must not find itself still held by the world.
+      const bool isSmall = std::string(name) == "small";
+      display->onGone = [this, isSmall] {
+        const Display *member = isSmall ? GWorld->GetMiniMapSmall() : GWorld->GetMiniMap();
+        log.push_back(member ? "still held" : "member empty");
+      };
+      return Ref<Display>(display);
+    };
+  };
+  MakerScope big("RscMiniMap", maker("big"));
+  MakerScope small("RscMiniMapSmall", maker("small"));
+  world.CreateMiniMaps();
+  EXPECT_EQ(log, (std::vector<std::string>{"mini map 101", "mini map 101"}));
+  log.clear();
+  world.CreateMiniMaps();
+  EXPECT_EQ(log, (std::vector<std::string>{"big1 gone", "member empty", "small2 gone", "member empty",
+                                           "mini map 101", "mini map 101"}));
+  world.SetMiniMaps(nullptr, nullptr);
+}
+
+TEST_F(WorldDisplaysTest, TheUserFileBoxShowsTheFirstNoticeOnlyWhenNoBoxIsOpen) {
+  world.CreateUserFileErrorMessage();
+  EXPECT_EQ(world._messageBox, nullptr) << "nothing queued";
+  world.AddUserFileError(RString("Saves\\"), RString("first.qls"), RString("broken"), false, 3);
+  world.AddUserFileError(RString("Saves\\"), RString("second.qls"), RString(), false, 0);
+  world._messageBox = new ProbeDisplay(log, "open");
+  world.CreateUserFileErrorMessage();
+  EXPECT_EQ(NameOf(world._messageBox), "") << "the open box stays";
+  world._messageBox = nullptr;
+  world.CreateUserFileErrorMessage();
+  ASSERT_EQ(NameOf(world._messageBox), "UserFileErrorMsg");
+  const DisplayArguments &shown = Recorded(world._messageBox)->GetArguments();
+  EXPECT_STREQ(shown.folder.Data(), "Saves\\");
+  EXPECT_STREQ(shown.file.Data(), "first.qls");
+  EXPECT_STREQ(shown.message.Data(), "broken");
+  EXPECT_EQ(shown.flag, 3);
+}
+
+TEST_F(WorldDisplaysTest, DestroyingTheChatNotesTheInterfaceTime) {
+  world.CreateChatLine();
+  Glob().uiTime = 4321;
+  world.DestroyChat();
+  EXPECT_EQ(world._chatLine, nullptr);
+  EXPECT_EQ(world.GetChatClosedTime(), 4321);
+  Glob().uiTime = 0;
+}
+
+TEST_F(WorldDisplaysTest, KeysGoToTheDisplaysInPriorityOrder) {
+  enum Layout { Chats, Box, Dialogs, MapOnly, MapAndDialog, MapClosing, Blocking, MainOnly, DialogClosesItself };
+  struct Case {
+    const char *name;
+    Layout layout;
+    const char *taker; // the display that answers true ("" none)
+    bool disabled;
+    bool taken;
+    std::vector<std::string> seen;
+  };
+  const Case cases[] = {
+      {"input disabled by scripts", Chats, "main", true, false, {}},
+      {"a message box takes it alone, even refusing", Box, "", false, false, {"box key 7"}},
+      {"voice chat first", Chats, "voice", false, true, {"voice key 7"}},
+      {"then the chat line", Chats, "chat", false, true, {"voice key 7", "chat key 7"}},
+      {"then the user dialogs in order", Dialogs, "user2", false, true, {"user1 key 7", "user2 key 7"}},
+      {"dialogs refusing reach the main display", Dialogs, "", false, false,
+       {"user1 key 7", "user2 key 7", "user3 key 7", "main key 7"}},
+      {"the shown map", MapOnly, "map", false, true, {"map key 7"}},
+      {"the dialog before the map", MapAndDialog, "", false, false, {"dialog key 7", "main key 7"}},
+      {"a closing map gets nothing", MapClosing, "", false, false, {"main key 7"}},
+      {"a blocking main display skips dialog and map", Blocking, "main", false, true, {"main key 7"}},
+      {"the main display last", MainOnly, "main", false, true, {"main key 7"}},
+      // Held while asked, it goes once its handler returns; the walk goes on
+      // by index from the next place.
+      {"a dialog closing itself", DialogClosesItself, "", false, false, {"user1 key 7", "user1 gone", "main key 7"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> seen;
+    entitytest::WorldDouble w;
+    GWorld = &w;
+    auto make = [&](const char *name) { return new ProbeDisplay(seen, name, std::string(c.taker) == name); };
+    ProbeDisplay *main = make("main");
+    w._mainDisplay = main;
+    switch (c.layout) {
+    case Chats:
+      w._voiceChat = make("voice");
+      w._chatLine = make("chat");
+      w._map = make("map");
+      break;
+    case Box:
+      w._messageBox = make("box");
+      w._voiceChat = make("voice");
+      break;
+    case Dialogs:
+      for (const char *name : {"user1", "user2", "user3"}) w._userDialogs.Add(World::UserDialogEntry{make(name), false});
+      break;
+    case MapOnly:
+    case MapClosing:
+      w._map = make("map");
+      w.ShowMap(true);
+      if (c.layout == MapClosing) w._mapCloseDeadline = 500;
+      break;
+    case MapAndDialog:
+    case Blocking:
+      w._map = make("map");
+      w._dialog = make("dialog");
+      w.ShowMap(true);
+      main->simulation = c.layout != Blocking;
+      break;
+    case MainOnly:
+      break;
+    case DialogClosesItself: {
+      ProbeDisplay *first = make("user1");
+      w._userDialogs.Add(World::UserDialogEntry{first, false});
+      w._userDialogs.Add(World::UserDialogEntry{make("user2"), false});
+      first->onEvent = [&w] { w._userDialogs.Delete(0); };
+      break;
+    }
+    }
+    if (c.disabled) w.DisableUserInput(true);
+    seen.clear();
+    EXPECT_EQ(w.OnKeyDown(7), c.taken);
+    EXPECT_EQ(seen, c.seen);
+    w.SetNotFreezeDisplay(nullptr);
+  }
+  GWorld = &world;
+}
+
+TEST_F(WorldDisplaysTest, AMessageBoxThatClosesOnTheKeyIsDropped) {
+  auto *box = new ProbeDisplay(log, "box", true);
+  box->exitOnEvent = 1;
+  world._messageBox = box;
+  EXPECT_TRUE(world.OnKeyDown(28));
+  EXPECT_EQ(world._messageBox, nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"box key 28", "box gone"}));
+}
+
+TEST_F(WorldDisplaysTest, TheOtherFourEventsTakeTheSameRouteWithTheirArguments) {
+  std::vector<std::string> &seen = log;
+  world._voiceChat = new ProbeDisplay(seen, "voice");
+  world._mainDisplay = new ProbeDisplay(seen, "main", true);
+  EXPECT_TRUE(world.OnKeyUp(3));
+  EXPECT_TRUE(world.OnChar(65, 2, 9));
+  EXPECT_TRUE(world.OnIMEChar(66, 1, 4));
+  EXPECT_TRUE(world.OnIMEComposition(67, 5, 8));
+  EXPECT_EQ(seen, (std::vector<std::string>{"voice keyUp 3", "main keyUp 3", "voice char 65 2 9", "main char 65 2 9",
+                                            "voice imeChar 66 1 4", "main imeChar 66 1 4",
+                                            "voice imeComposition 67 8", "main imeComposition 67 8"}));
+  world.DisableUserInput(true);
+  EXPECT_FALSE(world.OnChar(65, 1, 0));
+  world.DisableUserInput(false);
+}
+
+TEST_F(WorldDisplaysTest, ShowingTheMapSetsTheMapChatResourcesAndAnswersThePreviousState) {
+  world.SetNotFreezeDisplay(new ProgressDisplay(RString("RscDisplayNotFreeze"), RString("")));
+  EXPECT_FALSE(world.ShowMap(true));
+  EXPECT_TRUE(world.IsMapShown());
+  EXPECT_STREQ(network.GetChatListResource().Data(), "RscChatListMap");
+  EXPECT_STREQ(network.GetInvitationResource().Data(), "RscPendingInvitation");
+  EXPECT_EQ(world.GetNotFreezeDisplay(), nullptr);
+  EXPECT_EQ(frame.logs, std::vector<std::string>{"<map>"});
+  EXPECT_TRUE(world.ShowMap(true)) << "already shown: nothing changes";
+  EXPECT_EQ(frame.logs.size(), 1u);
+  world.ShowMap(false);
+  frame.logs.clear();
+  EXPECT_FALSE(world.ShowMap(false));
+  EXPECT_TRUE(frame.logs.empty());
+}
+
+TEST_F(WorldDisplaysTest, HidingTheMapOutsideANetworkGamePreloadsAndClosesAtOnce) {
+  terraintest::TerrainLandscapeScope terrain;
+  GLandscape = &terrain.Make(1, 2, 1.0f, [](int, int) { return 0.0f; });
+  DisplaysFrame lines;
+  enginetest::RecordingEngine engine;
+  struct Case {
+    const char *name;
+    bool mapDisplay;
+    size_t preloads;
+  };
+  for (const Case &c : {Case{"with a map display", true, 1}, Case{"without one", false, 0}}) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    World v(&engine);
+    GWorld = &v;
+    Glob().uiTime = 777;
+    if (c.mapDisplay) v._map = new ProbeDisplay(log, "map");
+    v.SetInGameUI(new InGameUI());
+    v.ShowMap(true);
+    v.SetNotFreezeDisplay(new ProgressDisplay(RString("RscDisplayNotFreeze"), RString("")));
+    v.SetLastSimulationEnabled(true);
+    lines.logs.clear();
+    const size_t resetsBefore = engine.CallsOf("ResetFrameHistory").size();
+    EXPECT_TRUE(v.ShowMap(false));
+    EXPECT_EQ(log, c.mapDisplay ? std::vector<std::string>{"map mapHidden"} : std::vector<std::string>{});
+    const AbstractUI *ui = v.GetInGameUI();
+    EXPECT_EQ(ui->GetFadingShowsAgain(), 1);
+    EXPECT_EQ(ui->GetFadingShownAgainTime(), 777);
+    EXPECT_STREQ(network.GetChatListResource().Data(), "RscChatListMission");
+    EXPECT_STREQ(network.GetInvitationResource().Data(), "RscPendingInvitationInGame");
+    ASSERT_EQ(size_t(v.GetCameraPreloads().Size()), c.preloads);
+    if (c.preloads) EXPECT_EQ(v.GetCameraPreloads()[0], 1.0f);
+    EXPECT_EQ(engine.CallsOf("ResetFrameHistory").size() - resetsBefore, c.preloads);
+    EXPECT_FALSE(v.IsMapShown());
+    EXPECT_EQ(v._mapCloseDeadline, 0);
+    EXPECT_EQ(v.GetNotFreezeDisplay(), nullptr);
+    EXPECT_FALSE(v.GetLastSimulationEnabled());
+    EXPECT_EQ(lines.logs, std::vector<std::string>{"</map>"});
+  }
+  Glob().uiTime = 0;
+  GLandscape = nullptr;
+  GWorld = &world;
+}
+
+TEST_F(WorldDisplaysTest, HidingTheMapInANetworkGameLeavesItClosingWithAWaitAndAPreloadRequest) {
+  world.SetMode(0);
+  world._map = new ProbeDisplay(log, "map");
+  world.ShowMap(true);
+  world._mapPreloadRequest = new World::PreloadAsyncState();
+  const World::PreloadAsyncState *old = world._mapPreloadRequest.GetRef();
+  frame.now = 20000;
+  EXPECT_TRUE(world.ShowMap(false));
+  EXPECT_EQ(world._mapCloseDeadline, 21000);
+  EXPECT_TRUE(world.IsMapShown()) << "_showMap stays set";
+  EXPECT_FALSE(world.MapCountsAsShown());
+  ASSERT_NE(world.GetNotFreezeDisplay(), nullptr);
+  EXPECT_STREQ(world.GetNotFreezeDisplay()->GetResource().Data(), "RscDisplayNotFreeze");
+  ASSERT_NE(world._mapPreloadRequest, nullptr);
+  EXPECT_NE(world._mapPreloadRequest.GetRef(), old);
+  EXPECT_EQ(world._mapPreloadRequest->flag, 0);
+  EXPECT_EQ(world._mapPreloadRequest->timeLimit, 1.0f);
+  EXPECT_EQ(world._mapPreloadRequest->deadline, 21000);
+  EXPECT_EQ(world.GetCameraPreloads().Size(), 0) << "no synchronous preload";
+  EXPECT_EQ(log, std::vector<std::string>{"map mapHidden"});
+  EXPECT_FALSE(world.ShowMap(false)) << "a closing map is no longer shown";
+  EXPECT_EQ(log.size(), 1u) << "and hiding it again does nothing";
+  world.SetNotFreezeDisplay(nullptr);
+}
+
+TEST_F(WorldDisplaysTest, UserFileNoticesAreQueuedOncePerFileAndRememberedOnRequest) {
+  const RString folder("Saves\\"), file("save.qls");
+  world.AddUserFileError(folder, file, RString(), false, 1);
+  ASSERT_EQ(world.GetUserFileErrors().Size(), 1);
+  EXPECT_STREQ(world.GetUserFileErrors()[0].message.Data(), "Saves\\save.qls");
+  world.AddUserFileError(RString("SAVES\\"), RString("Save.QLS"), RString("other"), false, 2);
+  EXPECT_EQ(world.GetUserFileErrors().Size(), 1) << "the same pair in another letter case";
+
+  world.DropUserFileError(true);
+  EXPECT_EQ(world.GetUserFileErrors().Size(), 0);
+  ASSERT_EQ(world.GetShownUserFileErrors().Size(), 1);
+  world.AddUserFileError(folder, file, RString("new text"), true, 0);
+  EXPECT_EQ(world.GetUserFileErrors().Size(), 0) << "remembered and skipped";
+  world.AddUserFileError(folder, file, RString("new text"), false, 0);
+  ASSERT_EQ(world.GetUserFileErrors().Size(), 1);
+  EXPECT_STREQ(world.GetUserFileErrors()[0].message.Data(), "Saves\\save.qls") << "the remembered message";
+
+  world.DropUserFileError(false);
+  EXPECT_EQ(world.GetUserFileErrors().Size(), 0);
+  EXPECT_EQ(world.GetShownUserFileErrors().Size(), 1) << "not remembered again";
+  world.DropUserFileError(true);
+  world.DropUserFileError(false);
+  EXPECT_EQ(world.GetShownUserFileErrors().Size(), 1) << "an empty queue drops nothing";
+
+  AddUserFileError(RString("Other\\"), RString("b.qls"), RString("free"), false, 4);
+  ASSERT_EQ(world.GetUserFileErrors().Size(), 1);
+  EXPECT_EQ(world.GetUserFileErrors()[0].flag, 4);
+}
+
+TEST_F(WorldDisplaysTest, SceneQueriesFollowTheDisplaysOverTheScene) {
+  enum Setup { Plain, Viewer, NoPreload, ShownProgress, HidingDialog, MapHides, MapNoObject, NoMain, LoadingScreen,
+               NotFreeze, NotFreezeMapShown, MainHides };
+  struct Case {
+    const char *name;
+    Setup setup;
+    bool preload, draw;
+  };
+  const Case cases[] = {
+      {"main display only", Plain, true, true},
+      {"viewer mode", Viewer, true, true},
+      {"no-preload flag", NoPreload, false, false},
+      {"a shown progress", ShownProgress, false, false},
+      {"a user dialog hiding the scene", HidingDialog, false, false},
+      {"the shown map hiding the scene", MapHides, false, false},
+      {"the shown map without a display object", MapNoObject, true, true},
+      {"...where the main display decides", MainHides, false, false},
+      {"no main display", NoMain, false, false},
+      {"a loading screen", LoadingScreen, true, false},
+      {"a not-freeze display, map hidden", NotFreeze, true, false},
+      {"a not-freeze display, map shown", NotFreezeMapShown, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    entitytest::WorldDouble w;
+    GWorld = &w;
+    GAppModeFlag = c.setup == Viewer;
+    if (c.setup != NoMain && c.setup != Viewer) {
+      auto *main = new ProbeDisplay(log, "main");
+      main->sceneVisible = c.setup != MainHides;
+      w._mainDisplay = main;
+    }
+    Ref<Progress> progress;
+    texttest::FixedWidthEngine progressEngine;
+    Engine *previousEngine = GEngine;
+    switch (c.setup) {
+    case NoPreload: w.SetNoPreload(true); break;
+    case ShownProgress:
+      GEngine = &progressEngine;
+      progress = StartProgress(false, RString("loading"), 0, 0);
+      ASSERT_TRUE(progress && progress->IsVisible());
+      break;
+    case HidingDialog: {
+      auto *dialog = new ProbeDisplay(log, "dialog");
+      dialog->sceneVisible = false;
+      w._userDialogs.Add(World::UserDialogEntry{new ProbeDisplay(log, "open"), false});
+      w._userDialogs.Add(World::UserDialogEntry{dialog, false});
+      break;
+    }
+    case MapHides: {
+      auto *map = new ProbeDisplay(log, "map");
+      map->sceneVisible = false;
+      w._map = map;
+      w.ShowMap(true);
+      break;
+    }
+    case MapNoObject:
+    case MainHides:
+    case NotFreezeMapShown: w.ShowMap(true); break;
+    case LoadingScreen: w._loadingScreen = new ProgressDisplay(RString("RscDisplayLoading"), RString("")); break;
+    default: break;
+    }
+    if (c.setup == NotFreeze || c.setup == NotFreezeMapShown)
+      w.SetNotFreezeDisplay(new ProgressDisplay(RString("RscDisplayNotFreeze"), RString("")));
+    EXPECT_EQ(w.IsBackgroundPreloadEnabled(), c.preload);
+    EXPECT_EQ(w.IsSceneDrawEnabled(), c.draw);
+    if (progress) progress->Finish();
+    progress = nullptr;
+    GEngine = previousEngine;
+    w.SetNotFreezeDisplay(nullptr);
+  }
+  GWorld = &world;
+}
+
+TEST_F(WorldDisplaysTest, ARegisteredMakerServesItsNameUntilItIsRemoved) {
+  {
+    MakerScope scope("DisplayChatLine", [&](const DisplayArguments &) { return Ref<Display>(new ProbeDisplay(log, "own")); });
+    world.CreateChatLine();
+    EXPECT_EQ(Recorded(world._chatLine), nullptr) << "the registered class";
+    world.DestroyChat();
+  }
+  world.CreateChatLine();
+  EXPECT_EQ(NameOf(world._chatLine), "DisplayChatLine") << "the recording display again";
+}

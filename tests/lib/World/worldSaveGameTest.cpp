@@ -399,7 +399,8 @@ TEST_F(WorldSaveGame, AnUnreadableFileGivesTwoAndIsHandedToTheUserFileErrors) {
   ASSERT_EQ(world->GetUserFileErrors().Size(), 1);
   EXPECT_EQ(std::string(world->GetUserFileErrors()[0].folder.Data()), saveFolder);
   EXPECT_EQ(std::string(world->GetUserFileErrors()[0].file.Data()), "missing.qls");
-  EXPECT_TRUE(world->GetUserFileErrors()[0].message.IsEmpty());
+  EXPECT_EQ(std::string(world->GetUserFileErrors()[0].message.Data()), saveFolder + "missing.qls")
+      << "the notice's empty message names the file";
   EXPECT_EQ(world->LoadGame(Slot("missing.qls").c_str(), nullptr, true), World::UnreadableSaveResult);
   EXPECT_EQ(world->GetUserFileErrors().Size(), 1);
   EXPECT_EQ(world->LoadGameType(1, false), World::NoSaveResult);
