@@ -96,3 +96,10 @@ ct_bench(lib_blend_anims_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/blendAnimsBen
 # The man type's AI costs: GetFieldCost plus GetBaseCost over a million
 # random geography values, beside a loop of two table reads and a product.
 ct_bench(lib_man_type_cost_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/manTypeCostBench.cpp DEPS Lib)
+# The geometry-level step of men (the collision shape of the move and the
+# ground tilt of the body component) for 10000 men, beside copying the
+# level's vertices and turning the body's 40, and beside the step's floor.
+# The models and moves come from the tests' fixtures.
+if(TARGET ct_test_support)
+  ct_bench(lib_man_collision_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/manCollisionBench.cpp DEPS Lib ct_test_support)
+endif()

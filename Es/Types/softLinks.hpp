@@ -34,6 +34,8 @@ namespace SoftLinksSource {
 constexpr const char *File = "Es/Types/softLinks";
 constexpr int MainThreadLine = 310;
 constexpr int PermanentLinkLine = 915;
+constexpr int LockedReadLine = 570;
+constexpr const char *LockedReadExpression = "_locked>0";
 constexpr const char *MainThreadExpression = "CheckMainThread()";
 constexpr const char *PermanentLinkMessage = "Permanent link cannot point to non-permanent object";
 constexpr const char *LinkLockedFormat = "Link to object %s locked (%d)";
@@ -284,6 +286,15 @@ public:
   }
 
   T *GetLink() const noexcept { return static_cast<T *>(_tracker->GetObject()); }
+  // The target, read where the link must be locked: an unlocked read is
+  // reported and still answers the target.
+  T *GetLockedLink() const
+  {
+    if (_locked <= 0)
+      FailedAssertion(SoftLinksSource::File, SoftLinksSource::LockedReadLine,
+                      SoftLinksSource::LockedReadExpression);
+    return GetLink();
+  }
   operator T *() const noexcept { return GetLink(); }
   T *operator->() const noexcept { return GetLink(); }
   bool IsNull() const noexcept { return GetLink() == nullptr; }

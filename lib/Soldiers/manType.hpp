@@ -163,9 +163,12 @@ public:
 private:
   void LoadBreathSounds(const ParamEntryPtr &cls);
   void LoadHitDamage(const ParamEntryPtr &cls);
-  // The person's collision geometry mapping; the maps stay empty until
-  // the collision shapes of persons are built.
-  void InitCollisionMapping() {}
+  // The person's collision geometry: per pattern point of the moves
+  // skeleton, the first vertex of its selection in the model's geometry
+  // level; per pattern component number, the index of that component; and
+  // the body component (number 1). Missing entries are -1 and reported;
+  // nothing is built without a loaded geometry level or a pattern.
+  void InitCollisionMapping();
   // The six wound selections, in their set-up order.
   std::array<WoundTextureSelections *, 6> WoundSelections() {
     return {&_headWound, &_bodyWound, &_lArmWound, &_rArmWound, &_lLegWound, &_rLegWound};

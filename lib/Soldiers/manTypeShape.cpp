@@ -72,7 +72,9 @@ void ManType::InitShape() {
 
   Ref<WoundInfo> wounds = new WoundInfo;
   if (ParamEntryPtr entry = cls >> "wounds"; entry && !entry->IsError()) wounds->Load(*entry);
-    for (int i = 0; i < 6; ++i) {
+  // An empty name (also that of an array without a name) gives the wound
+  // selections of every section of a level, as for any type.
+  for (int i = 0; i < 6; ++i) {
     RString name, alternative;
     ManSelectionNames(cls, WoundKeys[i], name, alternative);
     WoundSelections()[size_t(i)]->Init(model, wounds, name, alternative);
@@ -167,7 +169,7 @@ void ManType::InitShapeLevel(int level) {
   ManBindSection(_personality, model, level);
   if (!_personalityTexture) _personalityTexture = _personality.GetTexture(model);
   ManBindSection(_headHide, model, level);
-    for (int i = 0; i < 6; ++i) WoundSelections()[size_t(i)]->InitLevel(model, level);
+  for (int i = 0; i < 6; ++i) WoundSelections()[size_t(i)]->InitLevel(model, level);
   // The first-person levels are found again here: a model without them
   // has no such level, whatever the members' fallback 0 says.
   if (level == model->FindLevelByResolution(1100) || level == model->FindLevelByResolution(1000)) {
@@ -186,14 +188,14 @@ void ManType::DeinitShapeLevel(int level) {
     _headType.DeinitLevel(model, level);
     _personality.DeinitLevel(model, level);
     _headHide.DeinitLevel(model, level);
-        for (int i = 0; i < 6; ++i) WoundSelections()[size_t(i)]->DeinitLevel(model, level);
+    for (int i = 0; i < 6; ++i) WoundSelections()[size_t(i)]->DeinitLevel(model, level);
   }
   EntityAIType::DeinitShapeLevel(level);
 }
 
 void ManType::DeinitShape() {
   _triggerAnim.Free();
-    for (int i = 0; i < 6; ++i) WoundSelections()[size_t(i)]->ClearLevels();
+  for (int i = 0; i < 6; ++i) WoundSelections()[size_t(i)]->ClearLevels();
   EntityAIType::DeinitShape();
   // Without a set-up before (a model that failed to load) there is no
   // skeleton user to remove.

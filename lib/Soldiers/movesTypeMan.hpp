@@ -92,6 +92,13 @@ public:
   MoveInfoMan(MotionType *type, const ParamEntryPtr &cls);
   ~MoveInfoMan() override;
 
+  // Applies the safe capsule when safe is set, else the normal one, to the
+  // context of the geometry level; true only when the safe one was
+  // applied. A missing capsule is reported with the animation's name
+  // ("noname" without one) and nothing is applied.
+  bool ApplyCollisionShape(AnimationContext &context, const Shape &level, const AutoArray<int> &vertexMap,
+                           const AutoArray<int> &componentMap, bool safe) const;
+
   bool _disableWeaponsLong = false;
   bool _onLandBeg = false;
   bool _onLandEnd = false;

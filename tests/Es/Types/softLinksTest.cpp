@@ -272,6 +272,24 @@ TEST_F(SoftLinks, OperationsOffTheMainThreadAreReportedAndGoOn)
   EXPECT_EQ(capture.Text(), line + line); // the lock on construction, the unlock at the end
 }
 
+TEST_F(SoftLinks, ACheckedReadOfAnUnlockedLinkIsReportedAndAnswersTheTarget)
+{
+  FakeObject flag(9);
+  ExplicitLink link(&flag);
+  EXPECT_EQ(link.GetLockedLink(), &flag);
+  EXPECT_EQ(capture.Text(), "Es/Types/softLinks(570) : Assertion failed '_locked>0'\n");
+  capture.Clear();
+  EXPECT_EQ(link.GetLink(), &flag) << "the plain read checks nothing";
+  link.Lock();
+  EXPECT_EQ(link.GetLockedLink(), &flag);
+  link.Unlock();
+  ExplicitLink none(nullptr);
+  none.Lock();
+  EXPECT_EQ(none.GetLockedLink(), nullptr);
+  none.Unlock();
+  EXPECT_EQ(capture.Text(), "");
+}
+
 TEST(SoftLinkAddressName, IsUpperCaseHexOfPointerWidth)
 {
   RString name = SoftLinkAddressName(reinterpret_cast<const void *>(uintptr_t(0xABC)));

@@ -6,6 +6,7 @@
 // the men's moves-type banks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
 #include "tests/lib/Objects/modelCacheScope.hpp"
+#include "tests/lib/Soldiers/manTypeKeys.hpp"
 
 namespace {
 
@@ -32,32 +34,15 @@ class ManMoves { skeletonName = "ManSkel"; gestures = "ManGestures"; class ManAc
 class A { skeletonName = "ManSkel"; class ManActions {}; class Actions {}; class States {}; };
 class B : A {}; class C : A {}; class D : A {};
 class CfgMimics { class Twitch { lBrow[] = {}; mBrow[] = {}; rBrow[] = {}; lMouth[] = {}; mMouth[] = {}; rMouth[] = {}; }; };
+class CfgNonAIVehicles {
+  class ProxyWeapon { scope = 2; simulation = "proxyweapon"; model = ""; };
+  class ProxySecWeapon { scope = 2; simulation = "proxysecweapon"; model = ""; };
+  class ProxyHandGun { scope = 2; simulation = "proxyhandgun"; model = ""; };
+  class ProxyCargo { scope = 2; simulation = "proxycrew"; model = ""; crewPosition = 0; };
+};
 )";
 
-const char *const ManShapeKeys = R"(
-  isMan = 1; minGunElev = 0; maxGunElev = 0; minGunTurn = 0; maxGunTurn = 0; minGunTurnAI = 0; maxGunTurnAI = 0;
-  minHeadTurnAI = 0; maxHeadTurnAI = 0; canHideBodies = 0; canDeactivateMines = 0; useInternalLODInVehicles = 0;
-  lyingLimitSpeedHiding = 0; crouchProbabilityHiding = 0; lyingLimitSpeedCombat = 0; crouchProbabilityCombat = 0;
-  lyingLimitSpeedStealth = 0; maxTurnAngularVelocity = 0; costTurnCoef = 0; boneHead = "head"; microMimics = "Twitch";
-  hitSounds[] = {}; vegetationSounds[] = {}; additionalSound[] = {"", 1, 1}; woman = 0; genericNames = "";
-  faceType = ""; glassesEnabled = 0; identityTypes[] = {}; respawnMagazines[] = {}; respawnWeapons[] = {};
-  class SoundBreath {}; class HitDamage {};
-  memoryPointPilot = "pilot"; memoryPointLStep = "lstep"; memoryPointRStep = "rstep"; memoryPointAim = "aim";
-  memoryPointCameraTarget = "camera"; memoryPointAimingAxis = "aimaxis"; memoryPointLeaningAxis = "leanaxis";
-  memoryPointHeadAxis = "headaxis"; memoryPointHandGrenade = "grenade"; memoryPointCommonDamage = "damage";
-  wounds[] = {}; selectionHeadWound[] = {"head_w", "head_alt"}; selectionBodyWound = "body_w";
-  selectionLArmWound[] = {"larm_w"}; selectionRArmWound[] = {}; selectionLLegWound[] = {1, {2}};
-  selectionRLegWound = "rleg_w"; selectionPersonality = "Personality"; selectionHeadHide = "headhide";
-  selectionGlasses = ""; selectionLBrow = ""; selectionMBrow = ""; selectionRBrow = ""; selectionLMouth = "";
-  selectionMMouth = ""; selectionRMouth = ""; selectionEyelid = ""; selectionLip = "";
-  moves = "ManMoves"; triggerAnim = "";
-  class HitPoints {
-    class HitHead { armor = 1; material = 1; name = "head"; passThrough = 1; };
-    class HitBody { armor = 1; material = 1; name = "body"; passThrough = 1; };
-    class HitHands { armor = 1; material = 1; name = "hands"; passThrough = 1; };
-    class HitLegs { armor = 1; material = 1; name = "legs"; passThrough = 1; };
-  };
-)";
+const char *const ManShapeKeys = mantypetest::ManTypeKeys;
 
 std::string ManShapeJoined(const banktest::FrameLines &frame) {
   std::string text;
@@ -400,6 +385,191 @@ TEST_F(ManTypeShapeTest, FirstPersonLevelsGetTheTextureHintAndTheFirstBoundFaceD
     types.clear();
   }
   GEngine = previous;
+}
+
+// ---- weapon proxies and the order of the level bindings ----
+
+// Proxies of a level, each at its own place.
+void ManShapeAddProxies(LODShape &model, int level, const std::vector<const char *> &names) {
+  Shape *shape = model.LevelShape(level);
+  for (size_t i = 0; i < names.size(); ++i) {
+    Ref<ProxyObject> proxy = new ProxyObject;
+    proxy->name = names[i];
+    proxy->transform.SetPosition(Vector3P(float(i), 0, 0));
+    proxy->id = int(i);
+    shape->AddProxy(proxy);
+  }
+}
+
+TEST_F(ManTypeShapeTest, TheMemoryLevelsWeaponProxiesAreFoundTheLaterOfAKindWinning) {
+  Ref<LODShapeWithShadow> model = ManModel({1.0f, 1000.0f}, true);
+  ManShapeAddProxies(*model, model->FindMemoryLevel(), {"\\p\\weapon", "\\p\\cargo", "\\p\\handgun", "\\p\\handgun"});
+  // A secondary weapon proxy of a visual level is no proxy of the man.
+  ManShapeAddProxies(*model, 0, {"\\p\\secweapon"});
+  ManType *type = TypeOn(model);
+  ASSERT_EQ(type->GetProxyCount(model->FindMemoryLevel()), 4);
+  ASSERT_NE(type->GetProxy(0, 0), nullptr);
+  ASSERT_EQ(type->GetProxy(0, 0)->GetType()->GetWeaponProxyKind(), 1);
+  EXPECT_EQ(type->GetPrimaryWeaponProxy(), 0);
+  EXPECT_EQ(type->GetHandGunProxy(), 3);
+  EXPECT_EQ(type->GetSecondaryWeaponProxy(), -1);
+  // A new set-up forgets them until the memory level is bound again.
+  type->InitShape();
+  EXPECT_EQ(type->GetPrimaryWeaponProxy(), -1);
+  type->InitShapeLevel(model->FindMemoryLevel());
+  EXPECT_EQ(type->GetPrimaryWeaponProxy(), 0);
+}
+
+// The order of the calls goes into the lines of the frame: the selection
+// lookups report names the model removed, and the level references and
+// textures below write their locks and usage hints there too.
+std::vector<std::string> *ManShapeJournal = nullptr;
+
+void ManShapeNote(const std::string &event) {
+  if (ManShapeJournal) ManShapeJournal->push_back(event);
+}
+
+class ManShapeJournalRef : public ShapeRefPermanent {
+public:
+  ManShapeJournalRef(Shape *shape, int level) : ShapeRefPermanent(shape), _level(level) {}
+  void Lock() override { ManShapeNote("lock " + std::to_string(_level)); }
+  void Unlock() override { ManShapeNote("unlock " + std::to_string(_level)); }
+
+private:
+  int _level;
+};
+
+class ManShapeJournalTexture : public landtest::RecordingTexture {
+public:
+  using RecordingTexture::RecordingTexture;
+  void SetUsageHint(int32_t hint) override {
+    RecordingTexture::SetUsageHint(hint);
+    ManShapeNote("usage " + std::to_string(hint) + " " + GetName().Data());
+  }
+};
+
+class ManShapeJournalBank : public landtest::RecordingTextBank {
+public:
+  Ref<Texture> Load(const char *name) override {
+    Ref<Texture> &texture = textures[name];
+    if (!texture) texture = new ManShapeJournalTexture(name);
+    return texture;
+  }
+};
+
+class ManShapeJournalEngine : public EngineDummy {
+public:
+  AbstractTextBank *TextBank() override { return &bank; }
+  ManShapeJournalBank bank;
+};
+
+TEST_F(ManTypeShapeTest, LevelBindingsComeInTheirOrderAndTheFirstPersonLevelsAreHintedUnderALock) {
+  // Every binding names a selection the model removed, so each lookup
+  // writes its own line: the AI type's clan section, the head's face and
+  // glasses, the man's face and head hide, then the six wounds.
+  const std::string man = std::string("class ManBase { AI_TYPE_KEYS; ") + ManShapeKeys + " };" + R"(
+    class Man : ManBase {
+      selectionClan = "clan_s"; selectionPersonality = "face_s"; selectionGlasses = "glasses_s";
+      selectionHeadHide = "hide_s"; selectionHeadWound[] = {"head_w", "head_alt"}; selectionBodyWound = "body_w";
+      selectionLArmWound = "larm_w"; selectionRArmWound = "rarm_w"; selectionLLegWound = "lleg_w";
+      selectionRLegWound = "rleg_w";
+    };)";
+  types.clear();
+  Use(std::string(ManShapeMovesClasses) + "class CfgVehicles { " + man + " };");
+  const std::vector<std::string> names = {"clan_s", "face_s",  "glasses_s", "hide_s", "head_w",
+                                          "body_w", "larm_w", "rarm_w",    "lleg_w", "rleg_w"};
+  ManShapeJournalEngine engine;
+  Engine *previous = GEngine;
+  GEngine = &engine;
+  {
+    Ref<LODShapeWithShadow> model = ManModel({1.0f, 1000.0f, 1105.0f}, true);
+    for (const std::string &name : names) model->_removedSelections.Add(RString(name.c_str()));
+    for (int level = 0; level < 3; ++level)
+      model->_lods[level] = new ManShapeJournalRef(model->LevelShape(level), level);
+    ParamEntryPtr cls = Pars() >> "CfgVehicles" >> "Man";
+    Ref<ManType> type = new ManType(cls);
+    type->Load(cls, "");
+    type->SetShape(model);
+    ManShapeJournal = &lines.lines;
+    for (int level = 0; level < 3; ++level) {
+      SCOPED_TRACE(level);
+      lines.lines.clear();
+      type->InitShapeLevel(level);
+      // The lookups in their order, and what follows the last of them.
+      std::vector<std::string> lookups;
+      size_t last = 0;
+      for (size_t i = 0; i < lines.lines.size(); ++i) {
+        const std::string &line = lines.lines[i];
+        const std::string head = "report: box: used selection \"";
+        if (line.rfind(head, 0) != 0) continue;
+        lookups.push_back(line.substr(head.size(), line.find('"', head.size()) - head.size()));
+        last = i;
+      }
+      const std::vector<std::string> order = {"clan_s", "face_s", "glasses_s", "face_s", "hide_s", "head_w",
+                                              "body_w", "larm_w", "rarm_w",    "lleg_w", "rleg_w"};
+      EXPECT_EQ(lookups, order) << ManShapeJoined(lines);
+      std::vector<std::string> after(lines.lines.begin() + std::ptrdiff_t(last) + 1, lines.lines.end());
+      // The wound binding unlocks the level after its lookup.
+      ASSERT_FALSE(after.empty());
+      EXPECT_EQ(after.front(), "unlock " + std::to_string(level));
+      after.erase(after.begin());
+      if (level == 0) {
+        EXPECT_TRUE(after.empty()) << ManShapeJoined(lines);
+        continue;
+      }
+      ASSERT_GE(after.size(), 3u) << ManShapeJoined(lines);
+      EXPECT_EQ(after.front(), "lock " + std::to_string(level));
+      EXPECT_EQ(after.back(), "unlock " + std::to_string(level));
+      std::vector<std::string> hinted;
+      for (size_t i = 1; i + 1 < after.size(); ++i) {
+        ASSERT_EQ(after[i].rfind("usage 2 ", 0), 0u) << after[i];
+        hinted.push_back(after[i].substr(8));
+      }
+      std::sort(hinted.begin(), hinted.end());
+      hinted.erase(std::unique(hinted.begin(), hinted.end()), hinted.end());
+      ASSERT_EQ(hinted.size(), 2u) << ManShapeJoined(lines);
+      EXPECT_NE(hinted[0].find("f" + std::to_string(level) + ".paa"), std::string::npos) << hinted[0];
+      EXPECT_NE(hinted[1].find("hh.paa"), std::string::npos) << hinted[1];
+    }
+    ManShapeJournal = nullptr;
+    for (int level = 0; level < 3; ++level) type->DeinitShapeLevel(level);
+    type.Free();
+  }
+  GEngine = previous;
+}
+
+// ---- wounds of an empty selection name ----
+
+TEST_F(ManTypeShapeTest, AnEmptyWoundSelectionNameTakesEveryWoundedSectionOfTheLevel) {
+  // Level 0: the faces of "personality" carry f0.paa, the others hh.paa;
+  // the selection "headhide" is the hh.paa section. Both textures have a
+  // wound texture.
+  std::string keys = ManShapeReplaced(ManShapeKeys, "wounds[] = {};", "wounds[] = {\"f0.paa\", \"f0_w.paa\", \"hh.paa\", \"hh_w.paa\"};");
+  keys = ManShapeReplaced(keys, "selectionBodyWound = \"body_w\";", "selectionBodyWound = \"headhide\";");
+  keys = ManShapeReplaced(keys, "selectionRLegWound = \"rleg_w\";", "selectionRLegWound = \"\";");
+  UseKeys(keys);
+  ManType *type = TypeOn(ManModel({1.0f}, true));
+  const auto sectionsOf = [](const WoundTextureSelections &wound) {
+    std::vector<std::vector<int>> sections;
+    for (const auto &selection : wound.TextureSelections(0)) {
+      const AutoArray<int> &s = selection.GetSections();
+      sections.emplace_back(s.Data(), s.Data() + s.Size());
+    }
+    return sections;
+  };
+  const std::vector<std::vector<int>> every = {{0}, {1}};
+  const struct {
+    const char *key;
+    const WoundTextureSelections &wound;
+    std::vector<std::vector<int>> sections;
+  } cases[] = {
+      {"{} (no items)", type->GetRArmWound(), every},
+      {"{1, {2}} (no strings)", type->GetLLegWound(), every},
+      {"\"\"", type->GetRLegWound(), every},
+      {"\"headhide\"", type->GetBodyWound(), {{1}}},
+      {"\"head_w\" (not in the level)", type->GetHeadWound(), {}},
+  };
+  for (const auto &c : cases) EXPECT_EQ(sectionsOf(c.wound), c.sections) << c.key;
 }
 
 // ---- the banks ----
