@@ -15,3 +15,7 @@ ct_bench(lib_oper_cache_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/operCacheBench
 # beside a plain voxel traversal setting the same bits in a flat array; and
 # cell values of the marked cells for 50 weights.
 ct_bench(lib_suppress_map_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/suppressMapBench.cpp DEPS Lib)
+# The operative map's path search over 512 x 512 cells (15 % obstacles),
+# with and without roads, in nodes expanded and move costs per second,
+# beside the fixture-cost search over a plain grid of the same obstacles.
+ct_bench(lib_oper_search_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/operMapSearchBench.cpp DEPS Lib)

@@ -101,6 +101,11 @@ void OperMapLists::ClearFields() {
   _fieldCount = 0;
 }
 
+void OperMapLists::ReserveFields(int expected) {
+  if (_fieldCount > 0 || expected < 1) return;
+  Rehash(expected);
+}
+
 OperFieldEntry *OperMapLists::IterateFields(int &cursor, int *x, int *z) const {
   for (int i = cursor < 0 ? _tableSize : cursor; i < _tableSize; ++i) {
     if (!_table[i]._used) continue;
