@@ -18,4 +18,6 @@ ct_bench(lib_suppress_map_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/suppressMapB
 # The operative map's path search over 512 x 512 cells (15 % obstacles),
 # with and without roads, in nodes expanded and move costs per second,
 # beside the fixture-cost search over a plain grid of the same obstacles.
-ct_bench(lib_oper_search_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/operMapSearchBench.cpp DEPS Lib)
+if(TARGET ct_test_support)
+  ct_bench(lib_oper_search_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/operMapSearchBench.cpp DEPS Lib ct_test_support)
+endif()

@@ -4,7 +4,8 @@
 // second: without roads, and with a road of points every 4 m along every
 // 32nd row. Beside it the peer: the same time-sliced A* with the fixture
 // costs and iterator over a plain cost grid of the same obstacles (a move
-// there reads two floats).
+// there reads two floats); and the floor of the work each expanded node of
+// the operative search requires.
 #include <benchmark/benchmark.h>
 
 #include <climits>
@@ -103,6 +104,54 @@ BENCHMARK(BM_OperativeSearch)->Unit(benchmark::kMillisecond);
 
 void BM_OperativeSearchWithRoads(benchmark::State &state) { RunOperative(state, true); }
 BENCHMARK(BM_OperativeSearchWithRoads)->Unit(benchmark::kMillisecond);
+
+// The floor of the required work: for every node the searches expand, its
+// eight moves stripped to the steps a move must take (the cost pairs of the
+// two cells, the terrain heights at their centres, the slope factor and the
+// turn cost) and the estimate of each neighbour (octile distance and the
+// turn towards the goal), without the node store, the open list or the
+// iterator.
+void BM_RequiredStepsFloor(benchmark::State &state) {
+  Scene &scene = TheScene(false);
+  OperMap &map = *scene.world.map;
+  const Landscape &land = *scene.world.land;
+  const EntityAIType &type = *scene.world.type;
+  std::vector<std::pair<ASOField, ASOField>> expanded;
+  for (const auto &[start, goal] : scene.pairs) {
+    AStarOperative search(ASOCostFunctions(&map), start, goal, {}, ASOInterruptFunction(nullptr, INT_MAX),
+                          AStarEndDefault<ASOField>(goal));
+    search.Process(map.Context());
+    int cursor = 0;
+    while (ASONode *node = search.GetClosedList().Iterate(cursor))
+      if (node->_open != 0) expanded.push_back({node->_key, goal});
+  }
+  const float estimateCost = map.GetEstimateCost();
+  float sink = 0;
+  for (auto _ : state) {
+    for (const auto &[key, goal] : expanded) {
+      const OperCost a = map.GetCellCost(key._first, key._second, true, true, false);
+      const float ha = land.SurfaceYAboveWater(float(key._first) + 0.5f, float(key._second) + 0.5f);
+      for (const auto &move : ASOIterator::Moves) {
+        const int x = key._first + move[0], z = key._second + move[1];
+        const OperCost b = map.GetCellCost(x, z, true, true, false);
+        const float hb = land.SurfaceYAboveWater(float(x) + 0.5f, float(z) + 0.5f);
+        const float slope = type.GetGradientPenalty(hb - ha);
+        float turnByte = 0;
+        const float turn = type.GetStepCost(uint32_t(OperTurn(move[2], key._heading)), turnByte);
+        const float fa = std::fabs(float(goal._first - x)), fb = std::fabs(float(goal._second - z));
+        const float d = std::fabs(fa - fb);
+        const int t = OperTurn(OperHeadingByte(float(goal._first - x), float(goal._second - z)), move[2]);
+        float unused = 0;
+        sink += (a.first + b.first) * slope + turn + (d + (fa + fb - d) * 0.70710677f) * estimateCost +
+                type.GetStepCost(1, unused) * float(std::abs(t));
+      }
+    }
+  }
+  benchmark::DoNotOptimize(sink);
+  state.counters["nodes_per_s"] =
+      benchmark::Counter(double(expanded.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RequiredStepsFloor)->Unit(benchmark::kMillisecond);
 
 void BM_PeerFixtureSearch(benchmark::State &state) {
   Scene &scene = TheScene(false);

@@ -105,6 +105,7 @@ void OperMap::ClearFields(int expected) {
   GetJobManager().Cancel(this);
   _algorithm.reset();
   _lists.Clear();
+  ++_roadGeneration;
   _lists.ReserveFields(expected);
   _suppressWeights.Clear();
   SetLocker(nullptr);
@@ -166,6 +167,30 @@ OperFieldEntry *OperMap::CreateField(int x, int z, uint32_t buildFlags, const En
   OperFieldEntry *stored = _lists.AddField(x, z);
   if (stored) *stored = entry;
   return stored;
+}
+
+const OperMap::RoadCell *OperMap::RoadPointsIn(int x, int z, int &count) const {
+  if (_roadCellsCount != _lists.RoadCount() || _roadCellsGeneration != _roadGeneration) {
+    _roadCells.clear();
+    for (int r = 0; r < _lists.RoadCount(); ++r) {
+      const OperRoad &road = _lists.Road(r);
+      if (road._bridge) continue;
+      for (int p = 0; p < road._points.Size(); ++p)
+        _roadCells.push_back(RoadCell{road._points[p]._cellX, road._points[p]._cellZ, r, p});
+    }
+    // Stable: the points of one cell keep their list and point order.
+    std::stable_sort(_roadCells.begin(), _roadCells.end(), [](const RoadCell &a, const RoadCell &b) {
+      return a.z != b.z ? a.z < b.z : a.x < b.x;
+    });
+    _roadCellsCount = _lists.RoadCount();
+    _roadCellsGeneration = _roadGeneration;
+  }
+  const auto range = std::equal_range(_roadCells.begin(), _roadCells.end(), RoadCell{x, z, 0, 0},
+                                      [](const RoadCell &a, const RoadCell &b) {
+                                        return a.z != b.z ? a.z < b.z : a.x < b.x;
+                                      });
+  count = int(range.second - range.first);
+  return count > 0 ? &*range.first : nullptr;
 }
 
 void OperMap::RequestField(int x, int z) {
@@ -284,6 +309,17 @@ float Horizontal(const Vector3P &a, const Vector3P &b) {
 
 } // namespace
 
+const ASOCostFunctions::FromCell &ASOCostFunctions::From(const ASOField &from) const {
+  if (_from.valid && _from.x == from._first && _from.z == from._second) return _from;
+  _from.x = from._first;
+  _from.z = from._second;
+  _from.cost = _map->GetCellCost(from._first, from._second, true, true, false);
+  _from.height = CellHeight(*_map->GetLandscape(), from._first, from._second);
+  // A cost given while a field is requested is thrown away; so is this.
+  _from.valid = _map->GetRequest() == Job::RequestNone;
+  return _from;
+}
+
 float ASOCostFunctions::Cost(const ASOField &from, ASOField &to) const {
   OperMap &map = *_map;
   const EntityAIType *type = map.VehType();
@@ -332,13 +368,13 @@ float ASOCostFunctions::Cost(const ASOField &from, ASOField &to) const {
         cost += sources->GetTotal(map.Weights());
     }
   } else if (from._kind == NTGrid && to._kind == NTGrid) {
-    const OperCost a = map.GetCellCost(from._first, from._second, true, true, false);
+    const FromCell &source = From(from);
+    const OperCost a = source.cost;
     const OperCost b = map.GetCellCost(to._first, to._second, true, true, false);
     const bool diagonal = from._first != to._first && from._second != to._second;
     const float scale = diagonal ? Diagonal : 0.5f;
     const float run = diagonal ? cell * 1.4142135f : cell;
-    const Landscape &land = *map.GetLandscape();
-    const float rise = CellHeight(land, to._first, to._second) - CellHeight(land, from._first, from._second);
+    const float rise = CellHeight(*map.GetLandscape(), to._first, to._second) - source.height;
     const float slope = type->GetGradientPenalty(rise / run);
     cost = (a.first + b.first) * scale * slope;
     second = (a.second + b.second) * scale * slope;
@@ -451,22 +487,19 @@ void ASOIterator::AdvanceCell(const ASOContext &context) {
   const OperMapLists &lists = map.Lists();
   const int x = _node._first, z = _node._second;
   if (_state == StateStart) {
-    // Road points in this cell: _a the road, _b the point.
-    if (context._roads) {
+    // Road points in this cell, in list and point order: _b the next.
+    if (context._roads && lists.RoadCount() > 0) {
       if (_c < 0) _c = 0;
       else ++_b;
-      for (; _a < lists.RoadCount(); ++_a, _b = 0) {
-        const OperRoad &road = lists.Road(_a);
-        if (road._bridge) continue;
-        for (; _b < road._points.Size(); ++_b) {
-          const OperRoadPoint &point = road._points[_b];
-          if (point._cellX != x || point._cellZ != z) continue;
-          const float cell = map.CellSize();
-          const uint8_t heading =
-              OperHeadingByte(point._x - (float(x) + 0.5f) * cell, point._z - (float(z) + 0.5f) * cell);
-          _current = ASOField(NTRoad, _a, _b, heading);
-          return;
-        }
+      int count = 0;
+      const OperMap::RoadCell *points = map.RoadPointsIn(x, z, count);
+      if (_b < count) {
+        const OperRoadPoint &point = lists.Road(points[_b].road)._points[points[_b].point];
+        const float cell = map.CellSize();
+        const uint8_t heading =
+            OperHeadingByte(point._x - (float(x) + 0.5f) * cell, point._z - (float(z) + 0.5f) * cell);
+        _current = ASOField(NTRoad, points[_b].road, points[_b].point, heading);
+        return;
       }
     }
     _state = StateHouses;

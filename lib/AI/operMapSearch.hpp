@@ -8,6 +8,7 @@
 // circles, nearest free cells and areas.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "El/Multicore/jobs.hpp"
 #include "Es/Containers/array.hpp"
@@ -48,6 +49,12 @@ uint8_t OperHeadingByte(float dx, float dz);
 // The signed difference a - b of two heading bytes, -128..127.
 inline int OperTurn(int a, int b) { return int(int8_t(uint8_t(a - b))); }
 
+// The sample rule of a straight line where a sample straddles two minor
+// cells with the fraction e into the second: blocked when e < 0.99 and the
+// first cost is impassable, or e > 0.01 and the second is; otherwise the
+// cost is first x (1 - e) + second x e.
+bool OperStraddleBlocked(float e, float first, float second, float &cost);
+
 // The cost pair of a cell or a move: the first cost (what the search
 // minimises) and the second (accumulated into the path as its cost).
 using OperCost = FieldFactors;
@@ -60,6 +67,18 @@ struct ASOCostFunctions {
   explicit ASOCostFunctions(OperMap *map) : _map(map) {}
   float Cost(const ASOField &from, ASOField &to) const;
   float Estimate(const ASOField &node, const ASOField &destination) const;
+
+private:
+  // The cost pair and height of the last from-cell: the moves of one
+  // expansion share them.
+  struct FromCell {
+    int x = 0, z = 0;
+    bool valid = false;
+    OperCost cost;
+    float height = 0;
+  };
+  const FromCell &From(const ASOField &from) const;
+  mutable FromCell _from;
 };
 
 // Holds a field-cell node back on the main thread until the world reports
@@ -183,6 +202,14 @@ public:
   bool CellHasHousePoints(int x, int z);
 
   // ---- search ----
+  // A road point of the lists (not of a bridge) by the cell it stands in.
+  struct RoadCell {
+    int32_t x, z;
+    int32_t road, point;
+  };
+  // The road points standing in cell (x, z), in list and point order; the
+  // index follows the road list as it grows and is cleared with it.
+  const RoadCell *RoadPointsIn(int x, int z, int &count) const;
   // The search context of this map.
   ASOContext Context() const;
   IAStarOperative *GetAlgorithm() const { return _algorithm.get(); }
@@ -243,5 +270,10 @@ private:
   uint8_t _openCover = 0;
   // The estimate cost per cell (SetEstimateCost).
   float _estimateCost = 0;
+  // The road points by cell, sorted by cell then list order, and the road
+  // list it was made for (its size and the clearing it follows).
+  mutable std::vector<RoadCell> _roadCells;
+  mutable int _roadCellsCount = -1, _roadCellsGeneration = -1;
+  int _roadGeneration = 0;
   const Landscape *_landscape;
 };

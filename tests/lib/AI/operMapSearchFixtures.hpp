@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "lib/AI/operCache.hpp"
@@ -60,6 +61,12 @@ public:
     for (uint16_t &cell : _cells) cell = value;
   }
   void Set(int i, int j, uint16_t value) { _cells[OperCellIndex(i, j)] = value; }
+  // Records the global cells read while reads is set.
+  uint16_t GetCell(int i, int j) const override {
+    if (reads) reads->push_back({X() * OperFieldCells + i, Z() * OperFieldCells + j});
+    return OperFieldFull::GetCell(i, j);
+  }
+  std::vector<std::pair<int, int>> *reads = nullptr;
 };
 
 // The world, installed as GLandscape with its AI caches, the vehicle type
@@ -99,6 +106,10 @@ public:
   void SetCell(int x, int z, uint16_t value) {
     OperFieldEntry *entry = map->Lists().FindField(x >> 5, z >> 5);
     static_cast<SetField *>(entry->_field.GetRef())->Set(x & 31, z & 31, value);
+  }
+  // Every settable field records its reads into the list (null: stops).
+  void RecordReads(std::vector<std::pair<int, int>> *reads) {
+    for (auto &field : fields) field->reads = reads;
   }
   // Squares 0..n-1 x 0..n-1 of kind-0 cells.
   void OwnSquares(int n, uint16_t value = 0) {
