@@ -21,3 +21,9 @@ ct_bench(lib_suppress_map_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/suppressMapB
 if(TARGET ct_test_support)
   ct_bench(lib_oper_search_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/operMapSearchBench.cpp DEPS Lib ct_test_support)
 endif()
+# Straight lines and first intersections of the operative map over random
+# segments of 10 to 200 cells (10 % blocked), in calls per second, beside a
+# Bresenham walk over a flat array of the same blocked flags.
+if(TARGET ct_test_support)
+  ct_bench(lib_oper_queries_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/operMapQueriesBench.cpp DEPS Lib ct_test_support)
+endif()

@@ -64,8 +64,15 @@ void OperMapLists::Rehash(int n) {
 
 OperFieldEntry *OperMapLists::FindField(int x, int z) const {
   if (_tableSize == 0 || !OperListsKeyable(x, z)) return nullptr;
-  Slot &slot = _table[Probe(OperListsKey(x, z))];
-  return slot._used ? &slot._entry : nullptr;
+  const uint32_t key = OperListsKey(x, z);
+  // Cell after cell of one square: the slot found last is asked again.
+  if (_lastSlot < _tableSize && _table[_lastSlot]._used && _table[_lastSlot]._key == key)
+    return &_table[_lastSlot]._entry;
+  const int found = Probe(key);
+  Slot &slot = _table[found];
+  if (!slot._used) return nullptr;
+  _lastSlot = found;
+  return &slot._entry;
 }
 
 OperFieldEntry *OperMapLists::AddField(int x, int z) {

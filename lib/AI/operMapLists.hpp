@@ -199,6 +199,8 @@ private:
   OperListsUnit _unit;
   Slot *_table = nullptr;
   int _tableSize = 0;
+  // The slot FindField found last (checked against its key on use).
+  mutable int _lastSlot = 0;
   int _fieldCount = 0;
   HouseList _houses;
   RoadList _roads;
