@@ -18,6 +18,7 @@
 #include "lib/Entities/entityAI.hpp"
 #include "lib/World/world.hpp"
 #include "lib/Landscape/roadNet.hpp"
+#include "tests/lib/AI/operMapFixtures.hpp"
 #include "tests/lib/AI/operMapSearchFixtures.hpp"
 #include "tests/lib/Landscape/roadFixtures.hpp"
 
@@ -224,6 +225,124 @@ TEST_F(OperSearchTest, RoadStepsCostTheirLengthAtTheRoadFactorAndQuarterTheTurn)
   // To the cell under the point: the same length rule, no quarter.
   ASOField cell(15, 5, 128);
   EXPECT_FLOAT_EQ(costs.Cost(turned, cell), 0.5f + 0.0f);
+}
+
+TEST_F(OperSearchTest, ARoadDestinationAddsTheSuppressionOfItsElement) {
+  world->Own(0, 0);
+  Ref<LODShapeWithShadow> model = roadtest::RoadModel("road\\searchfire.p3d");
+  const Vector3P points[2] = {Vector3P(5.5f, 10, 5.5f), Vector3P(15.5f, 10, 5.5f)};
+  const int8_t dirs[2] = {RoadLink::DirBegin, RoadLink::DirEnd};
+  RoadLink road(nullptr, model, MIdentity, points, dirs, 2);
+  ASSERT_EQ(Map().Lists().AddRoad(&road, false, points, 2), 0);
+  Ref<Object> shooter = new objlisttest::TestObject(nullptr, ObjectId::Vehicle(7));
+  shooter->SetPosition(Vector3P(0, 11, 0));
+  ASSERT_EQ(road.GetSuppression().AddSource(shooter, Vector3P(0, 11, 0), Vector3P(1, 0, 0), 10, 100), 0);
+  Map().Weights().Add(shooter->GetObjectIdRaw(), 1000);
+  const float total = road.GetSuppression().GetTotal(Map().Weights());
+  ASSERT_GT(total, 0.0f);
+  ASOCostFunctions costs(&Map());
+  ASOField a(NTRoad, 0, 0, 192), b(NTRoad, 0, 1, 192);
+  EXPECT_FLOAT_EQ(costs.Cost(a, b), 0.5f + total);
+  EXPECT_FLOAT_EQ(b._aux, 0.5f) << "suppression is in the first cost only";
+  ASOField cell(9, 5, 192), back(NTRoad, 0, 0, 192);
+  EXPECT_FLOAT_EQ(costs.Cost(b, cell), 0.3f) << "a cell destination has none";
+  EXPECT_FLOAT_EQ(costs.Cost(cell, back), 0.2f + total);
+}
+
+// Houses whose path points stand at world positions of the test.
+class OperHouseSearchTest : public OperSearchTest {
+protected:
+  operfieldtest::ListsHouse &House(const Vector3P &at, const std::vector<Vector3P> &points,
+                                   const std::vector<int> &exits = {}, bool withPaths = true) {
+    Ref<LODShapeWithShadow> model = operfieldtest::BoxModel({});
+    model->_boundingSphere = 3;
+    Ref<operfieldtest::ListsHouse> house = new operfieldtest::ListsHouse(
+        model, 100 + int(houses.size()), withPaths ? new operfieldtest::ListsPathsType(points, exits) : nullptr);
+    house->SetPosition(at);
+    houses.push_back(house);
+    return *house;
+  }
+  // Lists the house with its ground points (point index, global cell).
+  int List(operfieldtest::ListsHouse &house, const std::vector<OperHousePoint> &ground) {
+    AutoArray<OperHousePoint> points;
+    for (const OperHousePoint &p : ground) points.Add(p);
+    return Map().Lists().AddHouse(SoftLink<Object>(&house), points);
+  }
+  std::vector<Ref<operfieldtest::ListsHouse>> houses;
+};
+
+TEST_F(OperHouseSearchTest, HouseMovesCostTheirLengthInsideAndLeaveToCellsAtTheCellsRate) {
+  world->Own(0, 0);
+  operfieldtest::ListsHouse &house = House(Vector3P(8, 10, 5), {{8.5f, 10, 5.5f}, {8.5f, 12, 5.5f}}, {0});
+  house.type->SetCoefInside(2);
+  operfieldtest::ListsHouse &bare = House(Vector3P(20, 10, 20), {}, {}, false);
+  ASSERT_EQ(List(house, {{0, 8, 5}}), 0);
+  ASSERT_EQ(List(bare, {}), 1);
+  ASOCostFunctions costs(&Map());
+
+  // From cell (5, 5), its centre at the point's height: 3 m x 2 x 0.1.
+  ASOField from(5, 5, 64), to(0, 0);
+  EXPECT_FLOAT_EQ(costs.Cost(from, to), 0.6f);
+  EXPECT_FLOAT_EQ(to._aux, 0.6f);
+  // Between two points of the house: 2 m x 2 x 0.1.
+  ASOField up(0, 1);
+  EXPECT_FLOAT_EQ(costs.Cost(to, up), 0.4f);
+  // From the upper point to cell (9, 5): (2, 2) per metre x 1 m at 12 m.
+  ASOField out(9, 5, 200);
+  EXPECT_FLOAT_EQ(costs.Cost(up, out), 2.0f);
+  EXPECT_FLOAT_EQ(out._aux, 0.6f + 0.4f + 2.0f);
+  EXPECT_TRUE(Type().calls.empty()) << "no turn cost into, inside or out of a house";
+
+  house.occupation = {1};
+  ASOField blocked(0, 0), gone(1, 0);
+  EXPECT_EQ(costs.Cost(from, blocked), 1e30f) << "an exit other units hold";
+  EXPECT_EQ(costs.Cost(from, gone), 1e30f) << "a building without paths";
+}
+
+TEST_F(OperHouseSearchTest, ACellYieldsItsRoadPointsThenTheHousePointsItsGroundPointsReach) {
+  world->Own(0, 0);
+  world->SetCell(5, 5, OperHouseBit);
+  operfieldtest::ListsHouse &house =
+      House(Vector3P(5, 10, 5), {{5.5f, 10, 5.5f}, {6.5f, 11, 5.5f}, {7.5f, 12, 5.5f}, {5.6f, 10, 5.6f}});
+  house.type->Link(0, 1);
+  house.type->Link(0, 2);
+  house.type->Link(1, 2);
+  ASSERT_EQ(List(house, {{0, 5, 5}, {3, 5, 5}}), 0);
+  operfieldtest::ListsHouse &next = House(Vector3P(9, 10, 5), {{9.5f, 10, 5.5f}});
+  ASSERT_EQ(List(next, {}), 1);
+  Map().Lists().House(0)._links.Add(OperHouseLink{1, 1, 0});
+  Ref<LODShapeWithShadow> model = roadtest::RoadModel("road\\searchhouse.p3d");
+  const Vector3P ends[2] = {Vector3P(5.5f, 10, 5.5f), Vector3P(9.5f, 10, 5.5f)};
+  const int8_t dirs[2] = {RoadLink::DirBegin, RoadLink::DirEnd};
+  RoadLink road(nullptr, model, MIdentity, ends, dirs, 2);
+  ASSERT_EQ(Map().Lists().AddRoad(&road, false, ends, 2), 0);
+
+  auto yielded = [&](const ASOField &key, const ASOContext &context) {
+    std::vector<ASOField> keys;
+    ASONode node;
+    node._key = key;
+    ASOIterator it;
+    for (it.Start(node, context); !it.IsEnd(); it.Next(context)) keys.push_back(it.Current());
+    return keys;
+  };
+  Map().SetSoldier(true);
+  const std::vector<ASOField> soldier = yielded(ASOField(5, 5, 0), Map().Context());
+  ASSERT_EQ(soldier.size(), 11u);
+  EXPECT_EQ(soldier[0], ASOField(NTRoad, 0, 0, 0));
+  EXPECT_EQ(soldier[1], ASOField(0, 1));
+  EXPECT_EQ(soldier[2], ASOField(0, 2));
+  for (size_t i = 3; i < soldier.size(); ++i) EXPECT_EQ(soldier[i]._kind, NTGrid) << i;
+
+  // A house point: its links to other houses, its connected points, then
+  // the cell under it when it is a ground point.
+  EXPECT_EQ(yielded(ASOField(0, 1), Map().Context()), (std::vector<ASOField>{ASOField(1, 0), ASOField(0, 2)}));
+  EXPECT_EQ(yielded(ASOField(0, 0), Map().Context()),
+            (std::vector<ASOField>{ASOField(0, 1), ASOField(0, 2), ASOField(5, 5, 0)}));
+
+  Map().SetSoldier(false);
+  const std::vector<ASOField> vehicle = yielded(ASOField(5, 5, 0), Map().Context());
+  ASSERT_EQ(vehicle.size(), 9u) << "a vehicle's map yields no house points";
+  EXPECT_EQ(vehicle[0]._kind, NTRoad);
 }
 
 // ---- neighbours ----
