@@ -268,6 +268,36 @@ TEST_F(OperQueryTest, TheNearestFreeCellToTheTargetIsFoundRingByRing) {
   EXPECT_EQ(std::make_pair(x, z), std::make_pair(60, 60));
 }
 
+TEST_F(OperQueryTest, ASoldierAllowedIntoHousesTakesTheCellOfTheNearestBuildingPoint) {
+  Cells area;
+  for (int z = 0; z < 25; ++z)
+    for (int x = 0; x < 25; ++x)
+      if (!(x == 20 && z == 10)) area.push_back({x, z});
+  Block(area, OperKindObstacle << OperSoldierShift);
+  Ref<LODShapeWithShadow> model = operfieldtest::BoxModel({});
+  Ref<operfieldtest::ListsHouse> house =
+      new operfieldtest::ListsHouse(model, 300, new operfieldtest::ListsPathsType({{13.2f, 10, 10.7f}}, {}));
+  house->SetPosition(Vector3P(13, 10, 10));
+  ASSERT_GE(world->land->AddObjectToSquare(house, 0, 0), 0);
+  const struct {
+    bool soldier, houses;
+    std::pair<int, int> cell;
+  } cases[] = {{true, true, {13, 10}}, {true, false, {20, 10}}, {false, true, {-1, -1}}};
+  for (const auto &c : cases) {
+    int x = 10, z = 10;
+    const bool found =
+        Map().FindNearestFree(x, z, 12.5f, 10.5f, 0, 0, 127, 127, true, Type(), c.soldier, c.houses, nullptr, nullptr);
+    if (c.cell.first < 0) {
+      // The vehicle layer is free around the blocked soldier cells.
+      EXPECT_TRUE(found);
+      EXPECT_EQ(std::make_pair(x, z), std::make_pair(12, 10));
+    } else {
+      ASSERT_TRUE(found) << c.soldier << c.houses;
+      EXPECT_EQ(std::make_pair(x, z), c.cell) << c.soldier << c.houses;
+    }
+  }
+}
+
 // ---- free areas ----
 
 class OperEmptyAreaTest : public ::testing::Test {
