@@ -376,7 +376,7 @@ TEST_F(OperEmptyAreaTest, ABlockedPositionAnswersTheNearestCellWhoseCircleIsFree
   EXPECT_EQ(fieldsAtEdge, 64);
 }
 
-TEST_F(OperEmptyAreaTest, AHugeDistanceEndsBeyondTheMapWhenNothingIsFree) {
+TEST(OperEmptyArea, AHugeDistanceEndsBeyondTheMapWhenNothingIsFree) {
   // Every cell blocked for the vehicle: water in and around the map.
   OperSearchScope sea([](int, int) { return -5.0f; });
   Ref<EntityAI> boat = new EntityAI(sea.type.GetRef(), false);

@@ -161,6 +161,7 @@ TEST_F(OperSearchTest, CellsOfSquaresNoTableCanHoldAreImpassable) {
 // ---- move costs ----
 
 TEST_F(OperSearchTest, CellStepsCostTheMeanOfTheCellsTimesTheSlopeAndTurns) {
+  world.reset();
   world = std::make_unique<OperSearchScope>([](int x, int z) { return z >= 16 ? 10.0f + 0.6f * float(x) : 10.0f; });
   world->Own(0, 0);
   world->SetCell(2, 1, 1);
@@ -297,6 +298,22 @@ TEST_F(OperHouseSearchTest, HouseMovesCostTheirLengthInsideAndLeaveToCellsAtTheC
   ASOField blocked(0, 0), gone(1, 0);
   EXPECT_EQ(costs.Cost(from, blocked), 1e30f) << "an exit other units hold";
   EXPECT_EQ(costs.Cost(from, gone), 1e30f) << "a building without paths";
+}
+
+TEST_F(OperHouseSearchTest, AMapCollectingHousesListsTheFieldsHousesAndLinksThem) {
+  for (operfieldtest::ListsHouse *house : {&House(Vector3P(70, 10, 70), {{70.2f, 10, 70.2f}}, {0}),
+                                           &House(Vector3P(72, 10, 70), {{70.8f, 10, 70.4f}}, {0})})
+    ASSERT_GE(world->land->AddObjectToSquare(house, 2, 2), 0);
+  Map().CreateField(2, 2, OperBuildDefault, world->type.GetRef(), 2, false);
+  ASSERT_EQ(Map().Lists().HouseCount(), 2);
+  EXPECT_EQ(Map().Lists().House(0)._links.Size(), 1);
+  EXPECT_EQ(Map().Lists().House(1)._links.Size(), 1);
+  Map().CreateField(2, 3, OperBuildDefault, world->type.GetRef(), 2, false);
+  EXPECT_EQ(Map().Lists().HouseCount(), 2) << "a house already listed is not listed again";
+
+  OperMap plain(false, world->land);
+  plain.CreateField(2, 2, OperBuildDefault, world->type.GetRef(), 2, false);
+  EXPECT_EQ(plain.Lists().HouseCount(), 0);
 }
 
 TEST_F(OperHouseSearchTest, ACellYieldsItsRoadPointsThenTheHousePointsItsGroundPointsReach) {
@@ -546,6 +563,7 @@ TEST_F(OperSearchTest, CreateFieldsMakesAnEntryPerSquareWithTheTypesCosts) {
 }
 
 TEST_F(OperSearchTest, SquaresOutsideTheMapGetSimpleFieldsOfWaterOnlyWithTheWaterFlag) {
+  world.reset();
   world = std::make_unique<OperSearchScope>([](int, int) { return -5.0f; });
   const struct {
     uint32_t flags;
