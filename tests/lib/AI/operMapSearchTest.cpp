@@ -449,6 +449,70 @@ TEST_F(OperSearchTest, RoadPointsInTheCellComeFirstBridgesAndOtherKindsYieldNoth
   EXPECT_TRUE(world->scope.frameLines.Has("Unexpected field type"));
 }
 
+TEST_F(OperSearchTest, ARoadPointYieldsItsListedSuccessorsThenItsCell) {
+  world->OwnSquares(4);
+  Ref<LODShapeWithShadow> model = roadtest::RoadModel("road\\searchrow.p3d");
+  // Three straights in a row along z, linked end to begin; the last is not
+  // listed.
+  std::vector<std::unique_ptr<RoadLink>> row;
+  for (int i = 0; i < 3; ++i) {
+    const Vector3P from(70, 10, 65 + 10.0f * float(i)), to(70, 10, 75 + 10.0f * float(i));
+    Matrix4P transform = MIdentity;
+    transform.SetPosition((from + to) * 0.5f);
+    const Vector3P ends[2] = {from, to};
+    const int8_t dirs[2] = {RoadLink::DirBegin, RoadLink::DirEnd};
+    row.push_back(std::make_unique<RoadLink>(nullptr, model, transform, ends, dirs, 2));
+  }
+  for (int i = 0; i < 2; ++i) {
+    row[size_t(i)]->SetConnection(1, row[size_t(i) + 1].get());
+    row[size_t(i) + 1]->SetConnection(0, row[size_t(i)].get());
+  }
+  for (int i = 0; i < 2; ++i) {
+    std::vector<Vector3P> points;
+    for (int p = 0; p < row[size_t(i)]->GetPathPointCount(false); ++p)
+      points.push_back(row[size_t(i)]->GetPathPoint(p, false, 0));
+    ASSERT_EQ(Map().Lists().AddRoad(row[size_t(i)].get(), false, points.data(), int(points.size())), i);
+  }
+  const ASOContext context = Map().Context();
+  auto yielded = [&](const ASOField &key) {
+    std::vector<ASOField> keys;
+    ASONode node;
+    node._key = key;
+    ASOIterator it;
+    for (it.Start(node, context); !it.IsEnd(); it.Next(context)) keys.push_back(it.Current());
+    return keys;
+  };
+  const OperRoad &middle = Map().Lists().Road(1);
+  int found = 0, skipped = 0;
+  for (int p = 0; p < middle._points.Size(); ++p) {
+    world->scope.frameLines.lines.clear();
+    const std::vector<ASOField> keys = yielded(ASOField(NTRoad, 1, p, 33));
+    int expected = 0;
+    bool missing = false;
+    for (int n = 0; n < row[1]->GetNextPathPointCount(p, false); ++n) {
+      const RoadPathPoint next = row[1]->GetNextPathPoint(p, false, n);
+      const int index = Map().Lists().FindRoad(next.link);
+      if (index < 0) {
+        missing = true;
+        ++skipped;
+        continue;
+      }
+      ++found;
+      ASSERT_LT(size_t(expected), keys.size());
+      EXPECT_EQ(keys[size_t(expected)], ASOField(NTRoad, index, next.index, 0)) << p;
+      const OperRoadPoint &a = middle._points[p], &b = Map().Lists().Road(index)._points[next.index];
+      EXPECT_EQ(keys[size_t(expected)]._heading, OperHeadingByte(b._x - a._x, b._z - a._z)) << p;
+      ++expected;
+    }
+    ASSERT_EQ(keys.size(), size_t(expected) + 1) << p;
+    EXPECT_EQ(keys.back(), ASOField(middle._points[p]._cellX, middle._points[p]._cellZ, 0));
+    EXPECT_EQ(keys.back()._heading, 33);
+    EXPECT_EQ(world->scope.frameLines.Has("Road not found"), missing) << p;
+  }
+  EXPECT_GT(found, 0);
+  EXPECT_GT(skipped, 0);
+}
+
 TEST_F(OperSearchTest, AHouseNodeWithoutHouseNeighboursIsReportedAndYieldsNothing) {
   const ASOContext context = Map().Context();
   ASSERT_FALSE(context._houses);
