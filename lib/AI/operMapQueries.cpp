@@ -228,8 +228,7 @@ bool OperMap::FindNearestFree(int &x, int &z, float tx, float tz, int xMin, int 
   int bx = x, bz = z;
   if (soldier && housesAllowed) {
     Landscape &land = const_cast<Landscape &>(*_landscape);
-    const int square = int(_landscape->GetLandGrid());
-    const int qx = int(std::floor(sx / float(square))), qz = int(std::floor(sz / float(square)));
+    const int qx = x >> 5, qz = z >> 5;
     for (int ax = qx - 1; ax <= qx + 1; ++ax)
       for (int az = qz - 1; az <= qz + 1; ++az) {
         if (!OperSquareInsideMap(land, ax, az)) continue;
