@@ -37,17 +37,32 @@ private:
   float _value;
 };
 
+// A world that reports land squares ready by a rule of the test.
+class ReadyWorld : public World {
+public:
+  bool AreLandSquaresReady(const Vector3P &position, int squares) const override {
+    asked.push_back(position);
+    return ready;
+  }
+  bool ready = true;
+  mutable std::vector<Vector3P> asked;
+};
+
 // A map whose job body reads the costs of the listed cells on the job
 // thread.
 class JobMap : public OperMap {
 public:
   using OperMap::OperMap;
   bool Run() override {
+    ASONode node;
+    node._key = ASOField(40, 40, 0);
+    ready = ASOReadyFunction().IsReady(node, Context());
     for (const auto &[x, z] : cells) costs.push_back(GetCellCost(x, z, true, false, false));
     return GetRequest() == RequestNone;
   }
   std::vector<std::pair<int, int>> cells;
   std::vector<OperCost> costs;
+  bool ready = false;
 };
 
 // Runs the job on a thread of its own until it stops.
@@ -65,17 +80,6 @@ void RunOnJobThread(Job &job) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   thread->Stop();
 }
-
-// A world that reports land squares ready by a rule of the test.
-class ReadyWorld : public World {
-public:
-  bool AreLandSquaresReady(const Vector3P &position, int squares) const override {
-    asked.push_back(position);
-    return ready;
-  }
-  bool ready = true;
-  mutable std::vector<Vector3P> asked;
-};
 
 } // namespace
 
@@ -142,7 +146,14 @@ TEST_F(OperSearchTest, AMissingSquareIsBuiltOnTheMainThreadAndRequestedOnTheJobT
   JobMap job(false, world->land);
   job.SetVehType(world->type.GetRef());
   job.cells = {{40, 40}, {100, 100}};
+  ReadyWorld refusing;
+  refusing.ready = false;
+  World *previous = GWorld;
+  GWorld = &refusing;
   RunOnJobThread(job);
+  GWorld = previous;
+  EXPECT_TRUE(job.ready) << "on the job thread every node passes";
+  EXPECT_TRUE(refusing.asked.empty());
   ASSERT_EQ(job.costs.size(), 2u);
   EXPECT_EQ(job.costs[0], OperCost(0, 0));
   EXPECT_EQ(job.costs[1], OperCost(0, 0));
@@ -293,6 +304,13 @@ TEST_F(OperHouseSearchTest, HouseMovesCostTheirLengthInsideAndLeaveToCellsAtTheC
   EXPECT_FLOAT_EQ(costs.Cost(up, out), 2.0f);
   EXPECT_FLOAT_EQ(out._aux, 0.6f + 0.4f + 2.0f);
   EXPECT_TRUE(Type().calls.empty()) << "no turn cost into, inside or out of a house";
+
+  // The estimate from a house point has no turn towards the goal.
+  Map().SetEstimateCostDirect(1);
+  const ASOField goal(8, 20, 0);
+  EXPECT_FLOAT_EQ(costs.Estimate(ASOField(0, 0), goal), 15.0f);
+  EXPECT_TRUE(Type().calls.empty());
+  EXPECT_GT(costs.Estimate(ASOField(8, 5, 64), goal), 15.0f);
 
   house.occupation = {1};
   ASOField blocked(0, 0), gone(1, 0);
