@@ -15,3 +15,15 @@ ct_bench(lib_oper_cache_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/operCacheBench
 # beside a plain voxel traversal setting the same bits in a flat array; and
 # cell values of the marked cells for 50 weights.
 ct_bench(lib_suppress_map_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/suppressMapBench.cpp DEPS Lib)
+# The operative map's path search over 512 x 512 cells (15 % obstacles),
+# with and without roads, in nodes expanded and move costs per second,
+# beside the fixture-cost search over a plain grid of the same obstacles.
+if(TARGET ct_test_support)
+  ct_bench(lib_oper_search_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/operMapSearchBench.cpp DEPS Lib ct_test_support)
+endif()
+# Straight lines and first intersections of the operative map over random
+# segments of 10 to 200 cells (10 % blocked), in calls per second, beside a
+# Bresenham walk over a flat array of the same blocked flags.
+if(TARGET ct_test_support)
+  ct_bench(lib_oper_queries_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/operMapQueriesBench.cpp DEPS Lib ct_test_support)
+endif()

@@ -64,8 +64,15 @@ void OperMapLists::Rehash(int n) {
 
 OperFieldEntry *OperMapLists::FindField(int x, int z) const {
   if (_tableSize == 0 || !OperListsKeyable(x, z)) return nullptr;
-  Slot &slot = _table[Probe(OperListsKey(x, z))];
-  return slot._used ? &slot._entry : nullptr;
+  const uint32_t key = OperListsKey(x, z);
+  // Cell after cell of one square: the slot found last is asked again.
+  if (_lastSlot < _tableSize && _table[_lastSlot]._used && _table[_lastSlot]._key == key)
+    return &_table[_lastSlot]._entry;
+  const int found = Probe(key);
+  Slot &slot = _table[found];
+  if (!slot._used) return nullptr;
+  _lastSlot = found;
+  return &slot._entry;
 }
 
 OperFieldEntry *OperMapLists::AddField(int x, int z) {
@@ -99,6 +106,11 @@ void OperMapLists::ClearFields() {
     _table[i]._key = 0;
   }
   _fieldCount = 0;
+}
+
+void OperMapLists::ReserveFields(int expected) {
+  if (_fieldCount > 0 || expected < 1) return;
+  Rehash(expected);
 }
 
 OperFieldEntry *OperMapLists::IterateFields(int &cursor, int *x, int *z) const {

@@ -116,6 +116,9 @@ public:
   OperFieldEntry *FieldOfCell(int x, int z, const OperCoverPoint *&covers, int &count) const;
   // Releases every entry; the table keeps its size.
   void ClearFields();
+  // Sizes an empty table for the expected entries (nothing while entries
+  // are held or for a count below 1).
+  void ReserveFields(int expected);
   // Each entry once: start with cursor 0; null, with the cursor -1, after
   // the last.
   OperFieldEntry *IterateFields(int &cursor, int *x = nullptr, int *z = nullptr) const;
@@ -196,6 +199,8 @@ private:
   OperListsUnit _unit;
   Slot *_table = nullptr;
   int _tableSize = 0;
+  // The slot FindField found last (checked against its key on use).
+  mutable int _lastSlot = 0;
   int _fieldCount = 0;
   HouseList _houses;
   RoadList _roads;

@@ -1,9 +1,13 @@
 #pragma once
 // Box obstacles for the operative field tests and benchmark: models built
-// in code with a geometry level and one convex component.
+// in code with a geometry level and one convex component; and houses whose
+// path points stand where the test says.
 #include <cmath>
+#include <vector>
 
+#include "lib/Buildings/buildingType.hpp"
 #include "lib/Shape/shape.hpp"
+#include "tests/lib/Landscape/objectListFixtures.hpp"
 
 namespace operfieldtest {
 
@@ -46,5 +50,50 @@ inline Ref<LODShapeWithShadow> BoxModel(const BoxSpec &spec) {
   model->_boundingSphere = std::sqrt(half.X() * half.X() + half.Z() * half.Z() + spec.size.Y() * spec.size.Y());
   return model;
 }
+
+// A building type whose path points stand at the given world positions (the
+// house has no entity frame) and whose exits are the given points.
+class ListsPathsType : public BuildingType {
+public:
+  ListsPathsType(const std::vector<Vector3P> &points, const std::vector<int> &exits) : BuildingType(ParamEntryPtr()) {
+    Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
+    Ref<Shape> paths = new Shape;
+    [[maybe_unused]] bool sized = paths->Resize(int(points.size()));
+    for (size_t i = 0; i < points.size(); ++i) paths->SetPos(int(i)) = points[i];
+    model->AddShape(paths, 4e15f);
+    SetShape(model);
+    _pathPoints.Resize(int(points.size()));
+    for (int exit : exits) _entrances.Add(exit);
+  }
+  // Joins point a to point b (one way).
+  void Link(int a, int b) { _pathPoints[a].neighbours.Add(b); }
+  void SetCoefInside(float coef) { _coefInside = coef; }
+};
+
+// A house of bounding radius 3 with the given paths (none: no paths) and
+// occupation counts per exit.
+class ListsHouse : public objlisttest::TestObject {
+public:
+  class Paths : public IPaths {
+  public:
+    explicit Paths(ListsHouse &house) : IPaths(0), _house(house) {}
+    const BuildingType *GetType() const override { return _house.type.GetRef(); }
+    const Entity *GetObject() const override { return nullptr; }
+    int GetExitOccupation(int exit) const override {
+      return exit < int(_house.occupation.size()) ? _house.occupation[size_t(exit)] : 0;
+    }
+
+  private:
+    ListsHouse &_house;
+  };
+
+  ListsHouse(LODShapeWithShadow *model, int id, ListsPathsType *pathsType)
+      : TestObject(model, ObjectId::Vehicle(id)), type(pathsType), paths(*this) {}
+  IPaths *GetIPaths() override { return type ? &paths : nullptr; }
+
+  Ref<ListsPathsType> type;
+  std::vector<int> occupation;
+  Paths paths;
+};
 
 } // namespace operfieldtest

@@ -20,47 +20,8 @@
 
 namespace opermaplisttest {
 
-// A building type whose path points stand at the given world positions (the
-// house has no entity frame) and whose exits are the given points.
-class ListsPathsType : public BuildingType {
-public:
-  ListsPathsType(const std::vector<Vector3P> &points, const std::vector<int> &exits) : BuildingType(ParamEntryPtr()) {
-    Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
-    Ref<Shape> paths = new Shape;
-    EXPECT_TRUE(paths->Resize(int(points.size())));
-    for (size_t i = 0; i < points.size(); ++i) paths->SetPos(int(i)) = points[i];
-    model->AddShape(paths, 4e15f);
-    SetShape(model);
-    _pathPoints.Resize(int(points.size()));
-    for (int exit : exits) _entrances.Add(exit);
-  }
-};
-
-// A house of bounding radius 3 with the given paths (none: no paths) and
-// occupation counts per exit.
-class ListsHouse : public objlisttest::TestObject {
-public:
-  class Paths : public IPaths {
-  public:
-    explicit Paths(ListsHouse &house) : IPaths(0), _house(house) {}
-    const BuildingType *GetType() const override { return _house.type.GetRef(); }
-    const Entity *GetObject() const override { return nullptr; }
-    int GetExitOccupation(int exit) const override {
-      return exit < int(_house.occupation.size()) ? _house.occupation[size_t(exit)] : 0;
-    }
-
-  private:
-    ListsHouse &_house;
-  };
-
-  ListsHouse(LODShapeWithShadow *model, int id, ListsPathsType *pathsType)
-      : TestObject(model, ObjectId::Vehicle(id)), type(pathsType), paths(*this) {}
-  IPaths *GetIPaths() override { return type ? &paths : nullptr; }
-
-  Ref<ListsPathsType> type;
-  std::vector<int> occupation;
-  Paths paths;
-};
+using operfieldtest::ListsHouse;
+using operfieldtest::ListsPathsType;
 
 class OperListsTest : public ::testing::Test {
 protected:
