@@ -78,6 +78,7 @@ struct WorldCloud {
 class Entity;
 class Engine;
 class Speaker;
+class Transport;
 
 // The world's ambient life in its least form: the areas it fills with
 // animals are not kept yet; releasing and rebuilding them are counted.
@@ -978,8 +979,37 @@ public:
   virtual void ProcessUserInput(float deltaT) {}
   virtual void SimulateWeather(float deltaT) {}
   virtual void SimulateHUD(float deltaT) {}
-  virtual void SimulateCamera(float deltaT) {}
-  virtual float SetupCamera(float deltaT) { return 0.0f; }
+  // ---- camera placement (worldCameraPlacement.cpp) ----
+  // Steps the camera effect; without one, the camera's object steers its
+  // camera for the blended type while the main display simulates, the map
+  // is hidden and no wait display is up, and "LookCenter" (taken once per
+  // press) resets the type's kept distance and tells the in-game interface
+  // where the scene camera is.
+  virtual void SimulateCamera(float deltaT);
+  // Places the scene camera for the frame, sets its perspective and frustum
+  // for the engine (null: the global one); the underwater factor (0 above
+  // water, 1 under it).
+  virtual float SetupCamera(Engine *engine, float deltaT);
+  // A camera effect following the object follows the vehicle instead and is
+  // stepped by 0 s.
+  void RetargetCameraEffect(Object *object, Transport *vehicle);
+  // The cap of the second near-shadow distance handed to the camera.
+  static constexpr float GetMaxFOVDegrees() { return 70.0f; }
+  // The camera transform for the camera types in transition (blended, then
+  // orthonormalized) and its relative frame; a single type's placement when
+  // both types are the same.
+  Matrix4P PlaceCameraBlended(Object *object, Matrix4P &relative, float deltaT);
+  // One camera type's transform; relative is written where the type gives
+  // its transform in another frame than the world.
+  Matrix4P PlaceCamera(int type, Object *object, Matrix4P &relative, float deltaT);
+  // The external camera's position (relative to the object's position)
+  // between the pivot and the wanted position, kept in front of obstacles
+  // by the external entry of _cameraDistance.
+  Vector3P AvoidCameraObstacles(Object *object, const Vector3P &pivot, const Vector3P &wanted, float deltaT);
+  // The obstacle offset sets of the middle and the wide rays are made once
+  // for the program from the first usable external placement; tests forget
+  // them.
+  static void ResetCameraOffsetSets();
   // The AI of the side centres and their groups in passes of a few
   // milliseconds, the radio channels, then the end-of-mission check
   // (worldAI.cpp).
