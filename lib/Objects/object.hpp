@@ -387,6 +387,17 @@ public:
   virtual float GetCoverageFactor() const { return 1.0f; }
   // Whether the object is present but not shown (it covers no area).
   virtual bool IsHiddenForDrawing() const { return false; }
+  // ---- scene preparation ----
+  // The object's own readying before the world prepares the scene around
+  // the camera inside it; nothing here.
+  virtual void PrepareForDrawing() {}
+  // The occluder outline the horizon is raised with: the model's view
+  // geometry points (model space) and its occluder edges; false when the
+  // model is no occluder.
+  virtual bool GetOccluderGeometry(const Vector3P *&points, int &pointCount, const std::pair<int32_t, int32_t> *&edges,
+                                   int &edgeCount) const;
+  // Whether the model may be handed to instanced drawing by the square walk.
+  virtual bool AllowsGroupInstancing() const;
   // A level the object is always drawn at (it casts no shadow then); -1
   // for none.
   virtual int GetDesignatedLevel() const { return -1; }

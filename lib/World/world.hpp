@@ -1017,7 +1017,26 @@ public:
   virtual void SimulateSound(float deltaT) {}
   // The sensor matrix's time-sliced update.
   virtual void UpdateSensors() { _sensorList->Update(); }
-  virtual void PrepareDraw() {}
+  // ---- scene preparation (worldPrepareDraw.cpp) ----
+  // Fills the scene's draw list for the frame: the land squares around the
+  // camera from near to far behind a horizon built on the way, the objects
+  // always considered, the cloudlets and the 3D compass and watch. inside
+  // is the camera's own object (may be null); with grow the locked land
+  // region grows a ring a pass up to the distance (m), as the preloads ask.
+  virtual void PrepareDraw(Object *inside, bool grow, float distance);
+  // The horizon tests of the walk, switched off for a comparison.
+  bool _horizonTests = true;
+  // What the last preparation visited: squares walked and objects looked
+  // at, and the square locks it holds while it runs.
+  struct PrepareDrawStats {
+    int squares = 0, objects = 0;
+  };
+  const PrepareDrawStats &GetPrepareDrawStats() const { return _prepareDrawStats; }
+  int GetPreparationLocksHeld() const { return _preparationLocks; }
+  // Whether the head-up display shows the 3D compass and the watch this
+  // frame (_compass and _watch are their objects).
+  bool IsCompassShown() const { return _showCompass; }
+  bool IsWatchShown() const { return _showWatch; }
   virtual void FinishPrepareDraw() {}
   virtual void Draw(bool sceneDraw, Entity *cameraEntity, float underwater, bool nightVision, float deltaT,
                     UseWaitingTime &waiting) {}
@@ -1330,6 +1349,8 @@ private:
   Ref<TitleEffect> _titleEffect;
   AutoArray<Ref<TitleEffect>> _cutEffects;
   Ref<CameraEffect> _cameraEffect;
+  PrepareDrawStats _prepareDrawStats;
+  int _preparationLocks = 0;
   int _cameraEffectPrepares = 0;
   std::unique_ptr<AmbLifeManager> _ambLife;
   AutoArray<ScriptEntry> _scripts;

@@ -242,7 +242,7 @@ void World::Simulate(float deltaT, bool &enableSceneDraw, bool &enableHUDDraw) {
   // 20. Scene preparation.
   const bool sceneDrawn = enableSceneDraw && IsSceneDrawEnabled();
   if (sceneDrawn) {
-    PrepareDraw();
+    PrepareDraw(GetCameraOn(), false, FLT_MAX);
     CollectEntitiesInRange(SceneCameraPosition(), MaxViewDistance);
   }
   if (engine) {
