@@ -140,6 +140,9 @@ void World::PrepareDraw(Object *inside, bool grow, float distance) {
     // 4. The walk, line by line from the camera outwards.
     PreparationLocks locks(_preparationLocks);
     const int lines = seen ? spans.spans.Size() : 0;
+    size_t squares = 0;
+    for (int line = 0; line < lines; ++line) squares += size_t(std::max(0, spans.spans[line].second - spans.spans[line].first));
+    locks.Reserve(squares);
     if (lines > 1 && spans.rowStep * (spans.endRow - spans.firstRow) < 0)
       FailedAssertion(WorldSource::File, PrepareSource::StepLine, PrepareSource::StepExpression);
     const int cameraType = GetCameraTypeBlended();
