@@ -239,6 +239,21 @@ TEST_F(PrepareDrawTest, SquaresBehindARidgeAreDroppedOrKeptForTheirShadows) {
   EXPECT_TRUE(scene.Find(aside) || scene.IsInstanced(aside));
 }
 
+TEST_F(PrepareDrawTest, AHiddenSquareWithinTheShadowRangeIsListedShadowOnly) {
+  // A wall 20 m ahead of the camera, in the camera's own line: it hides
+  // from the fourth line on.
+  Ref<House> house = Static<House>(8, 1);
+  house->SetPosition(Vector3P(400, 2, 70));
+  Ref<TestObject> seen = Static(8, 3), shaded = Static(8, 4), gone = Static(8, 6);
+  Prepare();
+  ASSERT_NE(scene.Find(seen), nullptr) << "the line the wall's row does not reach yet";
+  EXPECT_EQ(scene.Find(seen)->mark, AbstractScene::NotShadowOnly);
+  ASSERT_NE(scene.Find(shaded), nullptr) << "175 m";
+  EXPECT_EQ(scene.Find(shaded)->mark, AbstractScene::ShadowOnly);
+  EXPECT_EQ(scene.Find(gone), nullptr) << "275 m, beyond the shadow range";
+  EXPECT_FALSE(scene.IsInstanced(gone));
+}
+
 TEST_F(PrepareDrawTest, EntitiesOfAnOutsideSquareAreStillTaken) {
   Ref<TestObject> car = Entity(8, 3);
   Prepare();
