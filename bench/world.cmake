@@ -35,3 +35,7 @@ ct_bench(lib_fly_by_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldFlyByBench.cp
 # A saved game of 10,000 entities through slot 1, saved and loaded, beside
 # the archive alone reading and writing the same file.
 ct_bench(lib_save_game_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldSaveGameBench.cpp DEPS Lib)
+# The scene preparation's walk over a 256 x 256 landscape of 50 m squares
+# with hills across the view and 20 objects a square, beside the same walk
+# with the horizon tests switched off, with the objects each one visits.
+ct_bench(lib_prepare_draw_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldPrepareDrawBench.cpp DEPS Lib ct_test_support)

@@ -61,6 +61,20 @@ public:
 // a base instance that is never destroyed).
 extern AppFrameFunctions *GFrameFunctions;
 
+// A profiling marker of the frame object for the scope: a begin event with
+// the colour and name, and its end.
+class FrameMarker {
+public:
+  FrameMarker(uint32_t color, const char *name) {
+    if (GFrameFunctions) GFrameFunctions->BeginEvent(color, name);
+  }
+  ~FrameMarker() {
+    if (GFrameFunctions) GFrameFunctions->EndEvent();
+  }
+  FrameMarker(const FrameMarker &) = delete;
+  FrameMarker &operator=(const FrameMarker &) = delete;
+};
+
 // The base frame object GFrameFunctions refers to by default.
 AppFrameFunctions *DefaultFrameFunctions();
 

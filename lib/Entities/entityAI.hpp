@@ -765,6 +765,7 @@ public:
   // The type's "groupCameraPosition" for view kind 3, else its
   // "extCameraPosition"; the object's offset without an AI type.
   virtual Vector3P GetCameraPosition(int viewKind) const;
+  Vector3P GetExternalCameraOffsetFor(int cameraType) const override { return GetCameraPosition(cameraType); }
   // How alert the entity is: 0 relaxed, 2 alerted (its commanding unit
   // sets 2 in combat behaviour).
   int32_t GetAlertLevel() const { return _alertLevel; }

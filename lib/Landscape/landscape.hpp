@@ -694,6 +694,9 @@ public:
   ObjectRectIndex *GetObjectIndex() const { return _objIndex; }
   MapObjectRectIndex *GetMapObjectIndex() const { return _mapObjIndex; }
   ObjectListCache *GetObjectListCache() const { return _objectListCache; }
+  // The objects the scene preparation considers wherever they stand, beside
+  // the squares it walks (objects that reach far beyond their square).
+  RefArray<Object> &AlwaysConsidered() { return _alwaysConsidered; }
   MapObjectListCache *GetMapObjectListCache() const { return _mapObjectListCache; }
   // The request lists of the world preloading; made with the list caches.
   PreloadDataState *GetPreloadState() const { return _preloadState; }
@@ -1685,6 +1688,7 @@ private:
   RoadNet *_roadNet = nullptr; // owned
   Ref<Weather> _weather;
   std::unique_ptr<LandRayQueries> _rayQueries = std::make_unique<LandRayQueries>();
+  RefArray<Object> _alwaysConsidered;
   RString _worldFileName;
   ObjectId _objectId{-1};
   ObjectId _objectIdPrimary{-1};

@@ -387,6 +387,17 @@ public:
   virtual float GetCoverageFactor() const { return 1.0f; }
   // Whether the object is present but not shown (it covers no area).
   virtual bool IsHiddenForDrawing() const { return false; }
+  // ---- scene preparation ----
+  // The object's own readying before the world prepares the scene around
+  // the camera inside it; nothing here.
+  virtual void PrepareForDrawing() {}
+  // The occluder outline the horizon is raised with: the model's view
+  // geometry points (model space) and its occluder edges; false when the
+  // model is no occluder.
+  virtual bool GetOccluderGeometry(const Vector3P *&points, int &pointCount, const std::pair<int32_t, int32_t> *&edges,
+                                   int &edgeCount) const;
+  // Whether the model may be handed to instanced drawing by the square walk.
+  virtual bool AllowsGroupInstancing() const;
   // A level the object is always drawn at (it casts no shadow then); -1
   // for none.
   virtual int GetDesignatedLevel() const { return -1; }
@@ -641,6 +652,35 @@ public:
   // The model's view level for the camera type: its first level (no camera
   // types exist before the crew views); 127 without a model.
   virtual int GetCameraViewLevel(int cameraType) const;
+  // What the world's camera placement asks of the object it is on; the
+  // crew views and cameras of the entities answer them, the base places a
+  // plain camera at the object.
+  // The field of view (the tangent of half of it) a camera effect attached
+  // to the object takes while the effect gives none: the camera's.
+  virtual float GetCameraFOVForEffect() { return GetCameraFOV(); }
+  // The internal camera for the camera type, given in the frame written to
+  // relative (left as it comes when the camera is in world space): here the
+  // object's own frame, with the camera at its origin.
+  virtual Matrix4P GetInternalCameraTransform(Matrix4P &relative, int cameraType) const {
+    relative = GetTransform();
+    return MIdentity;
+  }
+  // The gunner's optics in the object's model space: its origin here.
+  virtual Matrix4P GetGunnerCameraTransform() const { return MIdentity; }
+  // The external camera's offset (across, up, along its direction) and its
+  // direction in world space for the camera type.
+  virtual Vector3P GetExternalCameraOffsetFor(int cameraType) const { return GetExternalCameraOffset(); }
+  virtual Vector3P GetExternalCameraDirection(int cameraType) const { return GetCameraDirection(); }
+  // The point the external camera turns about for the camera type, as the
+  // position of a transform in model space: the object's origin here.
+  virtual Matrix4P GetExternalCameraPivot(int cameraType) const { return MIdentity; }
+  // The scale of the camera offsets for the camera type.
+  virtual float GetCameraDistance(int cameraType) const { return 1.0f; }
+  // The object steers its camera from input for the camera type; nothing
+  // here.
+  virtual void SimulateCameraControl(int cameraType, float deltaT) {}
+  // Whether the "LookCenter" action may centre the camera of the type.
+  virtual bool AllowsCameraCentering(int cameraType) const { return true; }
   virtual bool CameraTest6(int cameraType) const { return true; }
   virtual bool Unnamed50() const { return false; }
   virtual bool Unnamed51() const { return true; }

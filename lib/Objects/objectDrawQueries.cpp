@@ -48,3 +48,17 @@ bool Object::CanInstanceColor() const {
   if (!_shape || (_shape->GetSpecial() & 0x2)) return false;
   return _shape->_animationType != AnimationSoftware;
 }
+
+bool Object::GetOccluderGeometry(const Vector3P *&points, int &pointCount, const std::pair<int32_t, int32_t> *&edges,
+                                 int &edgeCount) const {
+  if (!_shape || !_shape->CanOcclude() || _shape->GetOccluderEdges().Size() == 0) return false;
+  const Shape *view = _shape->ViewGeometryLevel();
+  if (!view || view->NVertex() == 0 || !view->HasPos(view->NVertex() - 1)) return false;
+  points = &view->Pos(0);
+  pointCount = view->NVertex();
+  edges = _shape->GetOccluderEdges().Data();
+  edgeCount = _shape->GetOccluderEdges().Size();
+  return true;
+}
+
+bool Object::AllowsGroupInstancing() const { return CanBeInstancedAtAll(); }

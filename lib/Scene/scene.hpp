@@ -172,23 +172,6 @@ struct DrawPassLists {
   const AutoArray<Ref<SortObject>> &operator[](int list) const { return lists[list]; }
 };
 
-// The land squares the camera sees, one span of squares per row, the rows
-// ordered from the camera outwards. A row is a line of constant z (its span
-// runs along x) when rowsAlongZ, else a line of constant x.
-struct SquareSpans {
-  // Per row in walking order: the first square and the end square
-  // (exclusive) of the row.
-  AutoArray<std::pair<int32_t, int32_t>> spans;
-  // The row of the first span; the row after the last one in the walking
-  // direction (firstRow - 1 - (count - 1) when walking downwards); the
-  // smallest row covered.
-  int32_t firstRow = 0, endRow = 0, lowestRow = 0;
-  // +1 or -1: the direction in which the rows move away from the camera.
-  int8_t rowStep = 1;
-  bool rowsAlongZ = true;
-  int Capacity() const { return spans.MaxSize(); }
-};
-
 // How the alpha of an instance follows its entry's blend: opaque (1), the
 // source level's alpha min(1, 1.6 x (1 - blendFactor)) or the target
 // level's min(1, 1.6 x blendFactor).
@@ -505,6 +488,10 @@ public:
   // (no span) when no row of the land is covered.
   bool CalculateVisibleSquares(float distance, float squareSize, int squareCount, SquareSpans &out,
                                GridRect &bounds) const;
+  bool GetVisibleSquares(float distance, float squareSize, int squareCount, SquareSpans &out,
+                         GridRect &bounds) const override {
+    return CalculateVisibleSquares(distance, squareSize, squareCount, out, bounds);
+  }
   // The index in the light grid of the cell holding (x, z), clamped into
   // the grid.
   int LightGridIndex(float x, float z) const;

@@ -43,19 +43,6 @@ struct SavedClipRange {
   float cNear, cFar, secondFar, thirdFar, additional;
 };
 
-// A profiling marker of the frame object for the scope.
-class FrameMarker {
-public:
-  FrameMarker(uint32_t color, const char *name) {
-    if (GFrameFunctions) GFrameFunctions->BeginEvent(color, name);
-  }
-  ~FrameMarker() {
-    if (GFrameFunctions) GFrameFunctions->EndEvent();
-  }
-  FrameMarker(const FrameMarker &) = delete;
-  FrameMarker &operator=(const FrameMarker &) = delete;
-};
-
 // The common walk: recording begins, every entry goes to the builder (an
 // entry whose level the filter refuses only closes the open batch), the
 // open batch is flushed, recording ends and the instance colour goes back

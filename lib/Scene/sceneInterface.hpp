@@ -4,8 +4,10 @@
 // where no scene is ever made (the converter) GScene stays null and every
 // caller skips the call.
 #include <cstdint>
+#include <utility>
 
 #include "El/Math/color.hpp"
+#include "Es/Containers/array.hpp"
 #include "El/Math/math3dP.hpp"
 
 class Camera;
@@ -18,6 +20,26 @@ class SortObject;
 struct FontID;
 struct GridRect;
 class Object;
+class Entity;
+class ObjectListFull;
+
+// The land squares the camera sees, one span of squares per row, the rows
+// ordered from the camera outwards. A row is a line of constant z (its span
+// runs along x) when rowsAlongZ, else a line of constant x.
+struct SquareSpans {
+  // Per row in walking order: the first square and the end square
+  // (exclusive) of the row.
+  AutoArray<std::pair<int32_t, int32_t>> spans;
+  // The row of the first span; the row after the last one in the walking
+  // direction (firstRow - 1 - (count - 1) when walking downwards); the
+  // smallest row covered.
+  int32_t firstRow = 0, endRow = 0, lowestRow = 0;
+  // +1 or -1: the direction in which the rows move away from the camera.
+  int8_t rowStep = 1;
+  bool rowsAlongZ = true;
+  int Capacity() const { return spans.MaxSize(); }
+};
+
 
 class AbstractScene {
 public:
@@ -184,6 +206,35 @@ public:
   // and unit normal in model space and the text's height.
   virtual void DrawPlateText(const Matrix4P &frame, const Vector3P &center, const Vector3P &normal, float size,
                              PackedColor color, const FontID &font, const char *text) {}
+
+  // ---- scene preparation (the world's walk of the land squares) ----
+  // The marks of a prepared entry: drawn, or only casting its shadow.
+  static constexpr int NotShadowOnly = -1, ShadowOnly = 127;
+  // A new preparation starts.
+  virtual void BeginPreparation() {}
+  // The scene's near-detail count (an integer setting; 0: none).
+  virtual int GetNearDetailCount() const { return 0; }
+  // The land squares (squareSize metres, squareCount a side) the view
+  // reaches up to the distance, one span per line from the camera outwards,
+  // and the rectangle around them; false (no span) when none is seen.
+  virtual bool GetVisibleSquares(float distance, float squareSize, int squareCount, SquareSpans &out,
+                                 GridRect &bounds) const {
+    return false;
+  }
+  // The least size (m) an object must have to be seen at the distance.
+  virtual float GetVisibleSizeLimit(float distance) const { return 0.0f; }
+  // Whether an occluder at the squared distance is worth raising the
+  // horizon with.
+  virtual bool IsOccluderAccepted(const Object *object, float distance2) const { return true; }
+  // The prepared entries: an object with its mark and the frustum planes
+  // still to test (63: all), the camera's own object with its transform
+  // relative to the camera and level, a HUD object with its transform, the
+  // objects [begin, end) of a square's list drawn instanced, a cloudlet.
+  virtual void AddPreparedObject(Object *object, int shadowMark, int clipFlags) { AddDrawObject(object); }
+  virtual void AddCameraObject(Object *object, const Matrix4P &transform, int level) { AddDrawObject(object); }
+  virtual void AddHUDObject(Object *object, const Matrix4P &transform) { AddDrawObject(object); }
+  virtual void AddInstancedGroup(const ObjectListFull &list, int begin, int end, int clipFlags) {}
+  virtual void AddCloudlet(Entity *cloudlet) {}
 
   // ---- view settings ----
   // The user's view distance and terrain grid ("viewDistance" and

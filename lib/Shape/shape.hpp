@@ -1389,6 +1389,10 @@ public:
   int FindViewGeometryLevel() const { return _special[SLViewGeometry]; }
   int FindFireGeometryLevel() const { return _special[SLFireGeometry]; }
   int FindShadowVolume() const { return _special[SLShadowVolume]; }
+  // Whether the model hides what lies behind it (an occluder), and the
+  // edges of its view geometry that outline it.
+  bool CanOcclude() const { return _canOcclude; }
+  const AutoArray<std::pair<int32_t, int32_t>> &GetOccluderEdges() const { return _occluderEdges; }
   int ShadowVolumeCount() const { return _shadowVolumeCount; }
   int FindShadowBuffer() const { return _special[SLShadowBuffer]; }
   int ShadowBufferCount() const { return _shadowBufferCount; }

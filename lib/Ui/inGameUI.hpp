@@ -83,6 +83,15 @@ public:
   int32_t WeaponsChanges() const { return _weaponsChanges; }
   EntityAI *WeaponsChangedFor() const { return _weaponsChangedFor.GetLink(); }
   EntityAI *GetCamera() const { return _camera.GetLink(); }
+  // The group camera's offset from the aiming point (world axes, before the
+  // camera object's distance scales it).
+  virtual Vector3P GetGroupCameraOffset() const { return groupCameraOffset; }
+  Vector3P groupCameraOffset{0, 0, 0};
+  // The world tells where the scene camera stands after the view was
+  // centred (recorded).
+  virtual void SetCameraPosition(const Vector3P &position) { _cameraPosition = position, ++_cameraPositionNotices; }
+  const Vector3P &GetNotedCameraPosition() const { return _cameraPosition; }
+  int32_t CameraPositionNotices() const { return _cameraPositionNotices; }
   int32_t LastTargetOrderTime() const { return _targetOrderTime; }
   int32_t LastMainOrderTime() const { return _mainOrderTime; }
   int32_t LastOtherOrderTime() const { return _otherOrderTime; }
@@ -146,6 +155,8 @@ private:
   SoftLink<EntityAI> _weaponChoiceFor;
   SoftLink<EntityAI> _weaponsChangedFor;
   SoftLink<EntityAI> _camera;
+  Vector3P _cameraPosition{0, 0, 0};
+  int32_t _cameraPositionNotices = 0;
   SoftLink<EntityAI> _changedVehicle;
   int32_t _vehicleChanges = 0;
   int32_t _targetOrderTime = 0;

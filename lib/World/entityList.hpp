@@ -61,11 +61,16 @@ public:
   // rectangle or without a world).
   bool IsLoaded() const;
   const LandSquareRect &GetRect() const { return _rect; }
+  // One step of loading the rectangle's squares; counted until the
+  // rectangle streams its squares.
+  void Step() { ++_steps; }
+  int GetSteps() const { return _steps; }
   int GetMaxSquares() const { return _maxSquares; }
   int GetPriority() const { return _priority; }
 
 private:
   LandSquareRect _rect;
+  int _steps = 0;
   int _maxSquares;
   int _priority;
 };

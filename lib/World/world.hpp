@@ -78,6 +78,7 @@ struct WorldCloud {
 class Entity;
 class Engine;
 class Speaker;
+class Transport;
 
 // The world's ambient life in its least form: the areas it fills with
 // animals are not kept yet; releasing and rebuilding them are counted.
@@ -1043,8 +1044,37 @@ public:
   virtual void ProcessUserInput(float deltaT) {}
   virtual void SimulateWeather(float deltaT) {}
   virtual void SimulateHUD(float deltaT) {}
-  virtual void SimulateCamera(float deltaT) {}
-  virtual float SetupCamera(float deltaT) { return 0.0f; }
+  // ---- camera placement (worldCameraPlacement.cpp) ----
+  // Steps the camera effect; without one, the camera's object steers its
+  // camera for the blended type while the main display simulates, the map
+  // is hidden and no wait display is up, and "LookCenter" (taken once per
+  // press) resets the type's kept distance and tells the in-game interface
+  // where the scene camera is.
+  virtual void SimulateCamera(float deltaT);
+  // Places the scene camera for the frame, sets its perspective and frustum
+  // for the engine (null: the global one); the underwater factor (0 above
+  // water, 1 under it).
+  virtual float SetupCamera(Engine *engine, float deltaT);
+  // A camera effect following the object follows the vehicle instead and is
+  // stepped by 0 s.
+  void RetargetCameraEffect(Object *object, Transport *vehicle);
+  // The cap of the second near-shadow distance handed to the camera.
+  static constexpr float GetMaxFOVDegrees() { return 70.0f; }
+  // The camera transform for the camera types in transition (blended, then
+  // orthonormalized) and its relative frame; a single type's placement when
+  // both types are the same.
+  Matrix4P PlaceCameraBlended(Object *object, Matrix4P &relative, float deltaT);
+  // One camera type's transform; relative is written where the type gives
+  // its transform in another frame than the world.
+  Matrix4P PlaceCamera(int type, Object *object, Matrix4P &relative, float deltaT);
+  // The external camera's position (relative to the object's position)
+  // between the pivot and the wanted position, kept in front of obstacles
+  // by the external entry of _cameraDistance.
+  Vector3P AvoidCameraObstacles(Object *object, const Vector3P &pivot, const Vector3P &wanted, float deltaT);
+  // The obstacle offset sets of the middle and the wide rays are made once
+  // for the program from the first usable external placement; tests forget
+  // them.
+  static void ResetCameraOffsetSets();
   // The AI of the side centres and their groups in passes of a few
   // milliseconds, the radio channels, then the end-of-mission check
   // (worldAI.cpp).
@@ -1052,7 +1082,26 @@ public:
   virtual void SimulateSound(float deltaT) {}
   // The sensor matrix's time-sliced update.
   virtual void UpdateSensors() { _sensorList->Update(); }
-  virtual void PrepareDraw() {}
+  // ---- scene preparation (worldPrepareDraw.cpp) ----
+  // Fills the scene's draw list for the frame: the land squares around the
+  // camera from near to far behind a horizon built on the way, the objects
+  // always considered, the cloudlets and the 3D compass and watch. inside
+  // is the camera's own object (may be null); with grow the locked land
+  // region grows a ring a pass up to the distance (m), as the preloads ask.
+  virtual void PrepareDraw(Object *inside, bool grow, float distance);
+  // The horizon tests of the walk, switched off for a comparison.
+  bool _horizonTests = true;
+  // What the last preparation visited: squares walked and objects looked
+  // at, and the square locks it holds while it runs.
+  struct PrepareDrawStats {
+    int squares = 0, objects = 0;
+  };
+  const PrepareDrawStats &GetPrepareDrawStats() const { return _prepareDrawStats; }
+  int GetPreparationLocksHeld() const { return _preparationLocks; }
+  // Whether the head-up display shows the 3D compass and the watch this
+  // frame (_compass and _watch are their objects).
+  bool IsCompassShown() const { return _showCompass; }
+  bool IsWatchShown() const { return _showWatch; }
   virtual void FinishPrepareDraw() {}
   virtual void Draw(bool sceneDraw, Entity *cameraEntity, float underwater, bool nightVision, float deltaT,
                     UseWaitingTime &waiting) {}
@@ -1362,6 +1411,8 @@ private:
   Ref<TitleEffect> _titleEffect;
   AutoArray<Ref<TitleEffect>> _cutEffects;
   Ref<CameraEffect> _cameraEffect;
+  PrepareDrawStats _prepareDrawStats;
+  int _preparationLocks = 0;
   int _cameraEffectPrepares = 0;
   std::unique_ptr<AmbLifeManager> _ambLife;
   AutoArray<ScriptEntry> _scripts;

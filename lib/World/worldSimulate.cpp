@@ -237,12 +237,12 @@ void World::Simulate(float deltaT, bool &enableSceneDraw, bool &enableHUDDraw) {
   // 19. The camera.
   if (engine) engine->SetAperture(nightVision, _aperture, _apertureSet > 0);
   SimulateCamera(simDeltaT);
-  const float underwater = SetupCamera(simDeltaT);
+  const float underwater = SetupCamera(engine, simDeltaT);
 
   // 20. Scene preparation.
   const bool sceneDrawn = enableSceneDraw && IsSceneDrawEnabled();
   if (sceneDrawn) {
-    PrepareDraw();
+    PrepareDraw(GetCameraOn(), false, FLT_MAX);
     CollectEntitiesInRange(SceneCameraPosition(), MaxViewDistance);
   }
   if (engine) {
