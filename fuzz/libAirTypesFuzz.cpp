@@ -135,6 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Pars().Clear();
   // The loaded levels of the model are cached until the cache is cleared.
   GShapes().ClearCache();
+  // The damage textures the types loaded go with the types.
+  engine->TextBank()->FlushUnused();
   GFrameFunctions = previousFrame;
   return 0;
 }
