@@ -32,3 +32,10 @@ ct_fuzz(lib_thing_type SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libThingTypeFuzz.cpp D
 # any floats, received by a remote vehicle with crew, its turrets and a
 # door, then one step; every person sits in at most one seat afterwards.
 ct_fuzz(lib_transport_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTransportMessagesFuzz.cpp DEPS Lib)
+# Airplane and helicopter classes of "CfgVehicles" (short or empty
+# "envelope" and "ejectSpeed" arrays, keys missing or of the wrong kind, any
+# top speed) made into both types on a model with interior views, rotor
+# selections and memory points: levels bound and unbound, the lift asked for
+# any speed, collective and altitude, path costs taken and the animation
+# sources read on new vehicles.
+ct_fuzz(lib_air_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAirTypesFuzz.cpp DEPS Lib)

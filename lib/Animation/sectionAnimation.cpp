@@ -189,6 +189,10 @@ void AnimationSection::SetSelection(const char *name, const char *altName) {
   _configured = true;
 }
 
+void AnimationSection::InitLevel(const LODShape *model, int level) {
+  InitLevel(model, level, _names[0].Data() ? _names[0].Data() : "", _names[1].Data() ? _names[1].Data() : "");
+}
+
 // ---- animated textures -------------------------------------------------------------------
 
 void AnimationAnimatedTexture::SetSelection(const char *name, const char *altName) {

@@ -76,6 +76,9 @@ public:
   // Both names stored lower-cased.
   void SetSelection(const char *name, const char *altName);
   const RStringB *GetSelectionNames() const override { return _names; }
+  // Binds the level by the names SetSelection gave.
+  using AnimationSectionBase::InitLevel;
+  void InitLevel(const LODShape *model, int level);
 
 private:
   RStringB _names[2];

@@ -403,11 +403,8 @@ namespace {
 // The resolution of the level the pilot sees the entity's inside in.
 constexpr float PilotViewResolution = 1100.0f;
 
-const char *AITypeSectionName(const RStringB &name) { return name.Data() ? name.Data() : ""; }
-
 void AITypeSectionInitLevel(AnimationSection &section, const LODShape *model, int level) {
-  const RStringB *names = section.GetSelectionNames();
-  section.InitLevel(model, level, AITypeSectionName(names[0]), AITypeSectionName(names[1]));
+  section.InitLevel(model, level);
 }
 
 // A string member looked up without an error: empty when absent.

@@ -130,6 +130,8 @@ void EntityType::Load(const ParamEntryPtr &cls, const char *shapeName) {
   _boundingSelection = -1;
 }
 
+void EntityType::FinishLoad(const ParamEntryPtr &) { _typeLoaded = true; }
+
 const SoundPars &EntityType::GetBulletFlySound(float) const { return EmptySoundPars(); }
 
 FSMEntityConditionLookup EntityType::GetFSMConditionLookup() const { return &Entity::NewFSMCondition; }

@@ -201,6 +201,9 @@ public:
   // "initPhase" (0 when missing); neither key is reported when missing.
   Ref<AnimationSource> CreateUserSource(const RStringB &name, const ParamEntryPtr &cls);
 
+  // Set by the step that ends the load of every type (FinishLoad).
+  bool IsTypeLoaded() const { return _typeLoaded; }
+
   int FindHitPoint(const char *name) const;
   // Appends a hit point of the name with the armor after those of
   // "HitPoints": its selection is looked up in the model's hit-points level.
@@ -255,6 +258,9 @@ public:
   LODShape *GetShapeWithHandler() const { return _shapeWithHandler.GetLink(); }
 
 protected:
+  // The step that ends every type's load, with the class it was loaded
+  // from: the type counts as loaded from here on.
+  void FinishLoad(const ParamEntryPtr &cls);
   void SetDefaults();
   void LoadHitPoints(LODShape *model);
   // Registers the handler on the model (taking its animation mode first).
@@ -270,6 +276,7 @@ protected:
   friend class EntityTypeHandlerCall;
 
   int _shapeRef = 0;
+  bool _typeLoaded = false;
   Ref<LODShapeWithShadow> _shape;
   RString _name;
   RString _shapeKey;

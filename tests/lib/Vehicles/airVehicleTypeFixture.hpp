@@ -1,0 +1,91 @@
+#pragma once
+// Air vehicle types as the tests build them: class keys written one per
+// statement (so a case can leave one out), a model of interior view levels
+// whose faces carry textures a recording bank keeps, and a memory level of
+// named points.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lib/Shape/shape.hpp"
+#include "tests/lib/Landscape/landscapeFixtures.hpp"
+#include "tests/lib/Objects/boxModels.hpp"
+#include "tests/lib/Vehicles/crewedTypeFixture.hpp"
+
+namespace airtest {
+
+// The statements joined, leaving out the one of the key named skip.
+inline std::string Keys(const std::vector<std::string> &statements, const std::string &skip = std::string()) {
+  std::string text;
+  for (const std::string &statement : statements) {
+    const size_t end = statement.find_first_of(" =[");
+    if (!skip.empty() && statement.substr(0, end) == skip) continue;
+    text += statement + "\n";
+  }
+  return text;
+}
+
+// A visual box level of the resolution whose faces carry the texture and
+// form the named selections.
+inline p3dwriter::Level TexturedLevel(float resolution, const std::string &texture,
+                                      const std::vector<std::string> &selections = {}) {
+  p3dwriter::Level level = boxmodels::Box(2, resolution, false);
+  for (p3dwriter::Face &face : level.faces) face.texture = texture;
+  for (const std::string &name : selections)
+    level.tags.push_back(p3dwriter::Selection(name, std::vector<uint8_t>(8, 1), std::vector<uint8_t>(12, 1)));
+  return level;
+}
+
+// A memory level with one point per (name, position).
+inline p3dwriter::Level PointLevel(float resolution, const std::vector<std::pair<std::string, Vector3P>> &points) {
+  p3dwriter::Level level;
+  level.resolution = resolution;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const Vector3P &p = points[i].second;
+    level.points.push_back(p3dwriter::Point{p.X(), p.Y(), p.Z()});
+  }
+  for (size_t i = 0; i < points.size(); ++i) {
+    std::vector<uint8_t> weights(points.size(), 0);
+    weights[i] = 1;
+    level.tags.push_back(p3dwriter::Selection(points[i].first, weights, {}));
+  }
+  return level;
+}
+
+constexpr float MemoryResolution = 1e15f;
+
+// The crewed type fixture with a texture bank that records the usage hints
+// given to the textures of loaded models.
+class AirTypeTest : public crewtest::CrewedTypeTest {
+protected:
+  void SetUp() override {
+    _previousEngine = GEngine;
+    GEngine = &engine;
+  }
+  void TearDown() override {
+    crewtest::CrewedTypeTest::TearDown();
+    GShapes().ClearCache();
+    GEngine = _previousEngine;
+  }
+  // The usage hints given to the texture of the name, none when it was
+  // never loaded.
+  std::vector<int32_t> Hints(const std::string &name) {
+    landtest::RecordingTexture *texture = engine.bank.Find(name);
+    return texture ? texture->hints : std::vector<int32_t>();
+  }
+  // The index of the first line holding the text; -1 when none does.
+  int LineOf(const std::string &text) const {
+    for (size_t i = 0; i < lines.lines.size(); ++i)
+      if (lines.lines[i].find(text) != std::string::npos) return int(i);
+    return -1;
+  }
+
+  landtest::RecordingTextureEngine engine;
+
+private:
+  Engine *_previousEngine = nullptr;
+};
+
+} // namespace airtest
