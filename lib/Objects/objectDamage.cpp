@@ -274,7 +274,7 @@ void Object::SetDamageWithEffects(float x) {
   const bool wasDestroyed = IsDestroyed();
   if (wasDestroyed && x < 1) {
     Entity *entity = GetDestructionEntity();
-    if (IExplosion *explosion = entity ? entity->GetExplosion() : nullptr) explosion->StopEffects();
+    if (IExplosion *explosion = entity ? entity->GetExplosion() : nullptr) explosion->RemoveRuins();
     RemoveDestructionEntity();
   }
   SetDamage(x);
@@ -340,11 +340,12 @@ bool Object::CreateDestructionEffects(EntityAI *killer, bool finish) {
   const EntityType *type = GetDestructionEffectsType();
   if (!type) return false;
   const DestructionFigures figures = DestructionEffectFigures(GetExplosives(), GetRadius());
-  Ref<DestructionEffects> effects = new DestructionEffects(type->GetDestructionEffects(), killer, this, figures, finish);
+  Ref<DestructionEffects> effects = new DestructionEffects(type->GetDestructionEffects(), killer, this, figures);
   effects->SetPosition(GetPosition());
   if (GWorld) GWorld->Animals().Add(effects);
   SetDestructionEntity(effects);
   RegisterDestructionEntity(effects);
+  if (finish) effects->FinishNow();
   return true;
 }
 
