@@ -77,6 +77,10 @@ ct_fuzz(lib_object_destructed SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libObjectDestru
 # loaded in both passes and stepped 100 times; a made copy holds no factor
 # that is not finite.
 ct_fuzz(lib_destruction_effects SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libDestructionEffectsFuzz.cpp DEPS Lib)
+# Saved wreck smoke sources, free and on a vehicle, with any values and
+# missing keys, loaded in both passes and stepped 200 times; no light
+# outlives the flash.
+ct_fuzz(lib_wreck_smoke SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWreckSmokeFuzz.cpp DEPS Lib)
 # "CfgCloth" >> "flag" values of any kind through the cloth loader and 100
 # cloth steps with random pole motion, then random messages 70 (owners,
 # texture names, sides) received by a flag pole.

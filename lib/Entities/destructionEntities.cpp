@@ -328,15 +328,7 @@ void DestructionEffects::CheckExplosion() {
   if (!ammo) return;
   ShotHitInfo info(ammo.GetRef(), Position(), VZero, Vector3P(0, 1, 0), VZero);
   Object *object = _object.GetLink();
-  if (object) {
-    const float factor = DrawExplosionFactor();
-    const EntityAI *ai = DynCastEntityAI(object);
-    const float strength = ai ? ai->GetSecondaryExplosion() : 0.0f;
-    info.hit = strength * factor;
-    // The indirect hit keeps the ammunition's ratio to the hit; an
-    // ammunition without a hit has no ratio to keep.
-    if (ammo->hit > 0) info.indirectHit *= info.hit / ammo->hit;
-  }
+  if (object) ScaleFuelHit(info, *object);
   if (info.hit > 50 && IsLocal() && GLandscape)
     GLandscape->ApplyShotHit(DynCastEntityAI(_owner.GetLink()), nullptr, object, info, nullptr, -1, 1.0f, 0.3f);
 }
@@ -634,19 +626,6 @@ bool DestructionEffects::CreateRuins(bool &finished, bool preload) {
     for (int x = xMin; x <= xMax; ++x)
       if (OperField *field = cache->FindField(x, z)) cache->RemoveField(field);
   return true;
-}
-
-// ---- smoke -------------------------------------------------------------------------
-
-SmokeSourceOnVehicle::SmokeSourceOnVehicle(const ParamEntryPtr &cloudlet, float size1, float size2,
-                                           EntityAI *killer, Object *vehicle, const Vector3P &modelPoint)
-    : Entity(nullptr, DestructionEntityType("#smokesource").GetRef(), NextDestructionEntityId()), _cloudlet(cloudlet),
-      _size1(size1), _size2(size2), _killer(killer), _vehicle(vehicle), _modelPoint(modelPoint) {}
-
-void SmokeSourceOnVehicle::SetTiming(float interval, float timeA, float timeB) {
-  _interval = interval;
-  _timeA = timeA;
-  _timeB = timeB;
 }
 
 Ref<Object> CreateObjectDestructed(EntityType *type, bool) {

@@ -15,9 +15,12 @@
 #include "lib/Entities/destructionEffectsConfig.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/entityMessages.hpp"
+#include "lib/Entities/attachedOnVehicle.hpp"
 #include "lib/Smokes/effectsSource.hpp"
+#include "lib/Smokes/weaponSources.hpp"
 
 class AmmoType;
+struct ShotHitInfo;
 class EntityAI;
 
 // The fuel explosion of an effect entity: scheduled for a time of the game
@@ -58,6 +61,11 @@ public:
 protected:
   // min + (r1 + r2) x (max - min), two draws of the global generator.
   float DrawExplosionFactor() const;
+  // The hit becomes the source's secondary explosion strength (0 for an
+  // object that is no AI entity) x the random factor, and the indirect hit
+  // keeps its ratio to the ammunition's hit (unchanged for an ammunition
+  // without a hit).
+  void ScaleFuelHit(ShotHitInfo &info, const Object &source) const;
   // The "FuelExplosion" ammunition; reports "No explosion type" and gives
   // none when the bank holds no such ammunition type.
   static Ref<const AmmoType> FuelExplosionType();
@@ -319,36 +327,100 @@ private:
   bool _ruinsAreaMarked = false;
 };
 
-// A smoke source attached to an object at a model point, smoking along
-// (0, 0, 1).
-class SmokeSourceOnVehicle : public Entity {
-public:
-  SmokeSourceOnVehicle(const ParamEntryPtr &cloudlet, float size1, float size2, EntityAI *killer, Object *vehicle,
-                       const Vector3P &modelPoint);
-  // The timing: interval, then the two durations of the smoke's stages.
-  void SetTiming(float interval, float timeA, float timeB);
-  void SetColor(const Color &color) { _color = color; }
+namespace SmokeSourceVehicleSource {
+// The statement texts the saved state reports when a transfer fails.
+constexpr const char *SaveBase = "base::Serialize(ar)";
+constexpr const char *SaveSmoke = "SmokeSource::Serialize(ar)";
+constexpr const char *SaveVehicle = "SmokeSourceVehicle::Serialize(ar)";
+constexpr const char *SaveLightTime = "ar.Serialize(\"_lightTime\", _lightTime, 1)";
+constexpr const char *SaveOwner = "ar.SerializeRef(\"_owner\", _owner, 1)";
+constexpr const char *SaveFire = "ar.Serialize(\"_fire\", _fire, 1)";
+constexpr const char *SaveDarkFire = "ar.Serialize(\"_darkFire\", _darkFire, 1)";
+constexpr const char *SaveMinFactor = "ar.Serialize(\"_minExplosionFactor\", _minExplosionFactor, 1, 0.5)";
+constexpr const char *SaveMaxFactor = "ar.Serialize(\"_maxExplosionFactor\", _maxExplosionFactor, 1, 0.75)";
+constexpr const char *SaveExploded = "ar.Serialize(\"_exploded\", _exploded, 1)";
+constexpr const char *SaveExplosionTime = "::Serialize(ar, \"_explosionTime\", _explosionTime, 1, TIME_MIN)";
+} // namespace SmokeSourceVehicleSource
 
-  const ParamEntryPtr &GetCloudlet() const { return _cloudlet; }
-  float GetSize1() const { return _size1; }
-  float GetSize2() const { return _size2; }
-  Object *GetVehicle() const { return _vehicle.GetLink(); }
-  const Vector3P &GetModelPoint() const { return _modelPoint; }
-  float GetInterval() const { return _interval; }
-  float GetTimeA() const { return _timeA; }
-  float GetTimeB() const { return _timeB; }
-  const Color &GetColor() const { return _color; }
+extern const ObjectClassToken SmokeSourceVehicleClassToken;
+
+// The smoke of a wreck, which can blow up once: the fuel explosion damages
+// the surroundings, a short burst of fire and dark smoke shows, a light
+// flashes for two seconds, the engine-hit sound plays and the smoke is
+// stretched to half a minute or more. Marked for deletion once it has
+// exploded, its smoke has ended and both fire sources are idle.
+class SmokeSourceVehicle : public Entity, public SmokeSource, public IExplosion {
+public:
+  // The interval of both fire sources.
+  static constexpr float FireInterval = 0.05f;
+  static constexpr Color DarkFireColor{0.15f, 0.15f, 0.1f, 1};
+  // The flash lasts this long (seconds).
+  static constexpr float LightDuration = 2.0f;
+
+  // The smoke from the class at the strength s (density and size), the
+  // fire from "CfgCloudlets" >> "Explosion". The second value is not read;
+  // callers pass one.
+  SmokeSourceVehicle(const ParamEntryPtr &cls, float unused, float strength, EntityAI *owner);
+  ~SmokeSourceVehicle() override;
+  size_t GetClassSize() const override { return sizeof(SmokeSourceVehicle); }
+  using Entity::GetShape;
+  using Entity::GetSpeed;
+  using Entity::Simulate;
+
+  bool IsKindOf(const ObjectClassToken &token) const override;
+  IExplosion *GetExplosion() const override { return const_cast<SmokeSourceVehicle *>(this); }
+  // The fuel explosion when due: fire, dark smoke, the long smoke, the
+  // sound and the damage when its hit exceeds 50.
+  void CheckExplosion() override;
+
+  // The explosion check, the smoke, the fire sources and the flash.
+  void Simulate(float deltaT, SimulationImportance precision) override;
+  void SimulateAI(float deltaT, SimulationImportance precision) override {}
+  void Sound(bool inside, float deltaT) override {}
+  bool PrepareSimulation() override { return true; }
+  Object *GetAttachedVehicle() const override { return nullptr; }
+
+  // The entity's keys, the smoke's, "_lightTime", "_owner", "_fire",
+  // "_darkFire", "_minExplosionFactor", "_maxExplosionFactor", "_exploded"
+  // and "_explosionTime". A loaded light time that is not finite stands at
+  // the flash's end.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+
+  Object *GetOwner() const { return _owner.GetLink(); }
+  const WeaponCloudsSource &GetFire() const { return _fire; }
+  const WeaponCloudsSource &GetDarkFire() const { return _darkFire; }
+  LightPoint *GetLight() const { return _light; }
+  float GetLightTime() const { return _lightTime; }
 
 private:
-  ParamEntryPtr _cloudlet;
-  float _size1, _size2;
-  SoftLink<Object> _killer;
-  SoftLink<Object> _vehicle;
-  Vector3P _modelPoint;
-  float _interval = 0, _timeA = 0, _timeB = 0;
-  Color _color{1, 1, 1, 1};
+  Ref<LightPoint> _light;
+  float _lightTime = 0;
+  SoftLink<Object> _owner;
+  WeaponCloudsSource _fire{FireInterval};
+  WeaponCloudsSource _darkFire{FireInterval};
 };
 
-// The creators of the rows "objectdestructed" and "destructioneffects".
+// A wreck smoke source on a vehicle at a point of its model, rising along
+// the vehicle's (0, 0, 1); it follows the vehicle until detached. The
+// attachment is not saved.
+class SmokeSourceOnVehicle : public SmokeSourceVehicle, public AttachedOnVehicle {
+public:
+  SmokeSourceOnVehicle(const ParamEntryPtr &cls, float unused, float strength, EntityAI *owner, Object *vehicle,
+                       const Vector3P &modelPoint);
+  size_t GetClassSize() const override { return sizeof(SmokeSourceOnVehicle); }
+  // At the vehicle's transform of the point, facing the vehicle's (0, 0,
+  // 1) with its up; nothing without the vehicle.
+  void FollowVehicle();
+  void UpdatePosition() override { FollowVehicle(); }
+  Object *GetAttachedVehicle() const override { return AttachedOnVehicle::GetVehicle(); }
+  void AttachToVehicle(Object *vehicle) override { SetVehicle(vehicle); }
+  void DetachFromVehicle() override { AttachedOnVehicle::Detach(); }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+};
+
+// The creators of the rows "objectdestructed", "destructioneffects" and
+// "smokesource" (from "CfgCloudlets" >> "DefaultSmoke", strength 1, no
+// owner).
 Ref<Object> CreateObjectDestructed(EntityType *type, bool fullCreate);
 Ref<Object> CreateDestructionEffects(EntityType *type, bool fullCreate);
+Ref<Object> CreateSmokeSourceVehicle(EntityType *type, bool fullCreate);

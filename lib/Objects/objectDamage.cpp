@@ -388,8 +388,8 @@ void Object::DestroyEffects(EntityAI *killer, float damage, float figureA, float
       const Vector3P modelPoint = _shape ? _shape->_centerOfMass : VZero;
       ParamEntryPtr cloudlet = Pars() >> "CfgCloudlets" >> "DestructedEngineSmoke";
       Ref<SmokeSourceOnVehicle> smoke = new SmokeSourceOnVehicle(cloudlet, size1, size2, killer, this, modelPoint);
-      smoke->SetTiming(c, 6 * c, 6 * c);
-      smoke->SetColor(Color(0.15f * shade, 0.15f * shade, 0.1f * shade, 1.0f));
+      smoke->SetTimes(c, 6 * c, 6 * c);
+      smoke->SmokeSource::SetColor(Color(0.15f * shade, 0.15f * shade, 0.1f * shade, 1.0f));
       smoke->SetPosition(COMPosition());
       if (GWorld) GWorld->Animals().Add(smoke);
       SetDestructionEntity(smoke);

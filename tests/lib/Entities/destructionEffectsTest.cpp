@@ -25,6 +25,9 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/Smokes/particleSourceTypes.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/soundScene.hpp"
+#include "lib/Smokes/smoke.hpp"
+#include "lib/Entities/vehicleCreators.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
@@ -606,6 +609,349 @@ TEST_F(ExplosionTest, TheEffectsAreSaved) {
   Ref<Explosion> failed = new Explosion();
   EXPECT_NE(testsupport::ArchiveLoadText(missing, *failed), LSOK);
   EXPECT_TRUE(lines.Has("ar.Serialize(\"effects\", _effects, 1)"));
+}
+
+// ---- wreck smoke ----
+
+const char *const SmokeConfig = R"(
+class CfgCloudlets {
+  class DestructedEngineSmoke { interval = 0.3; cloudletShape = ""; cloudletDuration = 2; cloudletAnimPeriod = 1;
+    cloudletSize = 1; cloudletAlpha = 1; cloudletGrowUp = 1; cloudletFadeIn = 0; cloudletFadeOut = 1; cloudletAccY = 0;
+    cloudletMinYSpeed = -10; cloudletMaxYSpeed = 10; cloudletColor[] = {1, 1, 1, 1}; initT = 0; deltaT = 0;
+    initYSpeed = 1; density = 1; size = 0.5; timeToLive = 1; in = 1; out = 1; };
+  class DefaultSmoke : DestructedEngineSmoke { interval = 0.5; timeToLive = 3; };
+  class Explosion { interval = 0.02; cloudletShape = ""; cloudletDuration = 0.7; cloudletAnimPeriod = 1; cloudletSize = 1;
+    cloudletAlpha = 1; cloudletGrowUp = 0.1; cloudletFadeIn = 0; cloudletFadeOut = 0.5; cloudletAccY = 0;
+    cloudletMinYSpeed = -10; cloudletMaxYSpeed = 10; cloudletColor[] = {1, 0.5, 0.2, 1}; initT = 0; deltaT = 0;
+    size = 0.3; sourceSize = 0.2; };
+};
+class CfgDestroy { class EngineHit { sound[] = {"engineHit.wss", 2, 1.5, 300}; }; };
+)";
+
+// The sound scene that records what it is asked to play.
+class WreckSoundScene : public SoundScene {
+public:
+  Ref<AbstractWave> OpenAndPlay(const char *name, Object *, bool, const Vector3P &position, const Vector3P &, float volume,
+                                float frequency, float distance) override {
+    played.push_back({name, position, volume, frequency, distance});
+    return nullptr;
+  }
+  struct Played {
+    std::string name;
+    Vector3P position;
+    float volume, frequency, distance;
+  };
+  std::vector<Played> played;
+};
+
+class WreckSmokeTest : public DestructionEffectsTest {
+protected:
+  WreckSmokeTest() : _previousSound(GSoundScene) {
+    GSoundScene = &sound;
+    scope.world.SetCloudletType(cloudletType);
+  }
+  ~WreckSmokeTest() override {
+    scope.world.Cloudlets().Clear();
+    scope.world.SetCloudletType(nullptr);
+    GSoundScene = _previousSound;
+  }
+  // The wreck W at (20, 0, 0) with identity orientation.
+  void Wreck(const std::string &base = BaseConfig) {
+    Setup("", SmokeConfig, base);
+    house->SetPosition(Vector3P(20, 0, 0));
+  }
+  static ParamEntryPtr Cloudlet(const char *name) { return Pars() >> "CfgCloudlets" >> name; }
+  Ref<SmokeSourceVehicle> Free(float strength = 1.5f, EntityAI *owner = nullptr) {
+    Ref<SmokeSourceVehicle> smoke = new SmokeSourceVehicle(Cloudlet("DestructedEngineSmoke"), 7, strength, owner);
+    smoke->SetPosition(Vector3P(20, 0, 0));
+    return smoke;
+  }
+  Ref<SmokeSourceOnVehicle> OnWreck(float strength = 1.5f, EntityAI *owner = nullptr,
+                                    const Vector3P &point = Vector3P(1, 2, 0)) {
+    return new SmokeSourceOnVehicle(Cloudlet("DestructedEngineSmoke"), 7, strength, owner, house, point);
+  }
+  // The strength of W that gives the hit after the next factor.
+  void SetHit(float hit) { house->strength = hit / NextFactor(); }
+  static std::string SaveText(SmokeSourceVehicle &smoke) {
+    return testsupport::ArchiveSaveText(static_cast<Entity &>(smoke));
+  }
+  static LSError LoadText(const std::string &text, SmokeSourceVehicle &smoke) {
+    return testsupport::ArchiveLoadText(text, static_cast<Entity &>(smoke));
+  }
+
+  WreckSoundScene sound;
+  Ref<entitytest::TestType> cloudletType = new entitytest::TestType();
+
+private:
+  SoundScene *_previousSound;
+};
+
+TEST_F(WreckSmokeTest, TheSmokeAndTheFireSourcesFollowTheStrength) {
+  Wreck();
+  Ref<SmokeSourceVehicle> smoke = Free(1.5f);
+  EXPECT_FLOAT_EQ(smoke->GetInterval(), 0.2f);
+  EXPECT_FLOAT_EQ(smoke->GetSpeed().Y(), 0) << "the entity's own speed";
+  EXPECT_FLOAT_EQ(smoke->SmokeSource::GetSpeed().Y(), 4.5f);
+  EXPECT_FLOAT_EQ(smoke->SmokeSource::GetSize(), 1.5f);
+  EXPECT_FLOAT_EQ(smoke->GetSourceSize(), 1.5f);
+  EXPECT_FLOAT_EQ(smoke->GetTimeToLive(), 1);
+  EXPECT_FLOAT_EQ(smoke->GetSimulationPrecision(), 0.2f);
+  EXPECT_EQ(smoke->GetLight(), nullptr);
+  EXPECT_EQ(smoke->GetLightTime(), 0.0f);
+  EXPECT_EQ(smoke->GetObjectType(), Smoke::SmokeObjectKind);
+
+  const WeaponCloudsSource &fire = smoke->GetFire(), &dark = smoke->GetDarkFire();
+  EXPECT_FLOAT_EQ(fire.GetInterval(), 0.02f) << "read from \"Explosion\"";
+  EXPECT_FLOAT_EQ(fire.GetCloudletDuration(), 0.7f);
+  EXPECT_FLOAT_EQ(dark.GetInterval(), 0.05f);
+  const WeaponCloudsSource basic(0.05f);
+  EXPECT_EQ(dark.GetShape(), basic.GetShape());
+  EXPECT_TRUE(dark.GetCloudletColor() == Color(0.15f, 0.15f, 0.1f, 1));
+  for (const WeaponCloudsSource *source : {&fire, &dark}) {
+    EXPECT_FLOAT_EQ(source->GetSize(), 1.5f);
+    EXPECT_FLOAT_EQ(source->GetSourceSize(), 1.5f);
+    EXPECT_LT(source->GetTimeToLive(), 0);
+  }
+  EXPECT_TRUE(smoke->IsKindOf(SmokeSourceVehicleClassToken));
+  EXPECT_TRUE(smoke->IsKindOf(EntityClassToken));
+  EXPECT_TRUE(smoke->PrepareSimulation());
+  EXPECT_EQ(smoke->GetExplosion(), static_cast<IExplosion *>(smoke.GetRef()));
+  EXPECT_EQ(smoke->GetAttachedVehicle(), nullptr);
+  smoke->AttachToVehicle(house);
+  EXPECT_EQ(smoke->GetAttachedVehicle(), nullptr);
+  EXPECT_EQ(smoke->GetExplosionTime(), IExplosion::TimeNever);
+  // Nothing to create or remove.
+  smoke->CreateRuinsNow();
+  smoke->RemoveRuins();
+
+  // The factory's row: "DefaultSmoke" at strength 1, no owner.
+  Ref<Object> made = NewNonAIVehicle("#smokesource");
+  auto *factory = dynamic_cast<SmokeSourceVehicle *>(made.GetRef());
+  ASSERT_NE(factory, nullptr);
+  EXPECT_FLOAT_EQ(factory->GetInterval(), 0.3f);
+  EXPECT_FLOAT_EQ(factory->GetTimeToLive(), 3);
+  EXPECT_FLOAT_EQ(factory->SmokeSource::GetSize(), 1);
+  EXPECT_EQ(factory->GetOwner(), nullptr);
+}
+
+TEST_F(WreckSmokeTest, ASourceOnAVehicleFollowsItUntilDetached) {
+  Wreck();
+  Ref<SmokeSourceOnVehicle> smoke = OnWreck();
+  EXPECT_LT(smoke->Position().Distance(Vector3P(21, 2, 0)), 1e-5f);
+  EXPECT_LT(smoke->Transform().Direction().Distance(Vector3P(0, 0, 1)), 1e-5f);
+  Matrix4P frame = MIdentity;
+  Matrix3P turn;
+  turn.SetRotationY(1.5707964f);
+  frame.SetOrientation(turn);
+  frame.SetPosition(Vector3P(30, 0, 0));
+  house->SetTransform(frame);
+  smoke->FollowVehicle();
+  EXPECT_LT(smoke->Position().Distance(frame.FastTransform(Vector3P(1, 2, 0))), 1e-5f);
+  EXPECT_LT(smoke->Transform().Direction().Distance(frame.Rotate(Vector3P(0, 0, 1))), 1e-5f);
+  EXPECT_LT(smoke->Transform().DirectionUp().Distance(frame.DirectionUp()), 1e-5f);
+  EXPECT_EQ(smoke->GetAttachedVehicle(), house.GetRef());
+  smoke->DetachFromVehicle();
+  EXPECT_EQ(smoke->GetAttachedVehicle(), nullptr);
+  smoke->AttachToVehicle(house);
+  EXPECT_EQ(smoke->GetAttachedVehicle(), house.GetRef());
+}
+
+TEST_F(WreckSmokeTest, TheFuelExplosionSizesTheFireByItsHit) {
+  Wreck();
+  struct Case {
+    float hit, size, time;
+  };
+  for (const Case &c : {Case{100, 0.25f, 0.25f}, Case{1000, 1, 1.25f}, Case{49.9f, 1.5f, -1}}) {
+    land->hits.clear();
+    sound.played.clear();
+    Ref<House> owner = Owner(3);
+    Ref<SmokeSourceOnVehicle> smoke = OnWreck(1.5f, owner);
+    SetHit(c.hit);
+    // The draws: two for the factor, one for the smoke's time, one for the
+    // sound's frequency.
+    RandomGenerator copy = GRandGen;
+    copy.NextFloat();
+    copy.NextFloat();
+    const float d = 40 * (0.8f + 0.4f * copy.NextFloat());
+    const float pitch = 0.95f + 0.1f * copy.NextFloat();
+    smoke->StartAt(Now);
+    EXPECT_TRUE(smoke->IsExploded()) << c.hit;
+    for (const WeaponCloudsSource *fire : {&smoke->GetFire(), &smoke->GetDarkFire()}) {
+      EXPECT_FLOAT_EQ(fire->GetSize(), c.size) << c.hit;
+      EXPECT_FLOAT_EQ(fire->GetSourceSize(), c.size) << c.hit;
+      EXPECT_FLOAT_EQ(fire->GetTimeToLive(), c.time) << c.hit;
+    }
+    if (c.time < 0) {
+      EXPECT_FLOAT_EQ(smoke->GetTimeToLive(), 1) << "the smoke is unchanged";
+      EXPECT_TRUE(land->hits.empty());
+      EXPECT_TRUE(sound.played.empty());
+      continue;
+    }
+    EXPECT_EQ(smoke->GetIn(), 0.0f);
+    EXPECT_FLOAT_EQ(smoke->GetTimeToLive(), d);
+    EXPECT_FLOAT_EQ(smoke->GetOut(), d);
+    EXPECT_GE(d, 32.0f);
+    EXPECT_LT(d, 48.0f);
+    ASSERT_EQ(sound.played.size(), 1u) << c.hit;
+    EXPECT_EQ(sound.played[0].name, "enginehit.wss");
+    EXPECT_FLOAT_EQ(sound.played[0].frequency, 1.5f * pitch);
+    EXPECT_TRUE(sound.played[0].position == smoke->Position());
+    ASSERT_EQ(land->hits.size(), 1u);
+    const shottest::RecordedHit &hit = land->hits[0];
+    EXPECT_NEAR(hit.info.hit, c.hit, c.hit * 1e-5f);
+    EXPECT_FLOAT_EQ(hit.info.indirectHit, 40 * hit.info.hit / 100);
+    EXPECT_EQ(hit.surface, house.GetRef());
+    EXPECT_EQ(hit.shooter, owner.GetRef());
+    EXPECT_EQ(hit.coefficient, 0.3f);
+    EXPECT_EQ(hit.energy, 1.0f);
+    // Once only.
+    smoke->StartAt(Now);
+    EXPECT_EQ(sound.played.size(), 1u);
+  }
+
+  // Without a vehicle the ammunition's hit of 100 stays; a remote source
+  // damages nothing.
+  land->hits.clear();
+  Ref<SmokeSourceVehicle> free = Free();
+  free->StartAt(Now);
+  ASSERT_EQ(land->hits.size(), 1u);
+  EXPECT_EQ(land->hits[0].info.hit, 100.0f);
+  EXPECT_EQ(land->hits[0].surface, nullptr);
+  Ref<SmokeSourceVehicle> remote = Free();
+  remote->SetLocal(false);
+  remote->StartAt(Now);
+  EXPECT_FLOAT_EQ(remote->GetFire().GetTimeToLive(), 0.25f);
+  EXPECT_EQ(land->hits.size(), 1u);
+}
+
+TEST_F(WreckSmokeTest, WithoutAFuelExplosionNothingFollows) {
+  Wreck("class CfgNothing {};");
+  Ref<SmokeSourceOnVehicle> smoke = OnWreck();
+  smoke->StartAt(Now);
+  EXPECT_TRUE(lines.Has("No explosion type"));
+  EXPECT_TRUE(smoke->IsExploded());
+  EXPECT_LT(smoke->GetFire().GetTimeToLive(), 0);
+  EXPECT_TRUE(sound.played.empty());
+  EXPECT_TRUE(land->hits.empty());
+}
+
+TEST_F(WreckSmokeTest, TheFlashRisesForASecondAndFallsForOne) {
+  Wreck();
+  SetHit(1000);
+  Ref<SmokeSourceOnVehicle> smoke = OnWreck();
+  smoke->StartAt(Now);
+  struct Step {
+    float e;
+    bool lit;
+  };
+  for (const Step &s : {Step{0.75f, true}, Step{1.5f, true}, Step{0.75f, true}, Step{0, false}}) {
+    smoke->Simulate(0.5f, 1);
+    LightPoint *light = smoke->GetLight();
+    EXPECT_EQ(light != nullptr, s.lit) << s.e;
+    if (!light) continue;
+    EXPECT_TRUE(Holds(scene.primaryLights, light));
+    EXPECT_TRUE(Holds(scene.secondaryLights, light));
+    EXPECT_FLOAT_EQ(light->GetDiffuse().r, s.e);
+    EXPECT_FLOAT_EQ(light->GetDiffuse().a, s.e);
+    EXPECT_FLOAT_EQ(light->GetAmbient().g, 0.2f * s.e);
+    EXPECT_FLOAT_EQ(light->GetAmbient().a, s.e);
+    EXPECT_TRUE(light->GetPosition() == smoke->Position());
+  }
+  EXPECT_EQ(scene.primaryLights.size(), 1u);
+
+  // Far away no light is made; the fire burns all the same.
+  SetHit(1000);
+  Ref<SmokeSourceOnVehicle> far = OnWreck();
+  far->StartAt(Now);
+  far->Simulate(0.5f, 3);
+  EXPECT_EQ(far->GetLight(), nullptr);
+  EXPECT_FLOAT_EQ(far->GetFire().GetTimeToLive(), 0.75f);
+}
+
+TEST_F(WreckSmokeTest, TheSourceGoesOnlyOnceExplodedAndBurntOut) {
+  Wreck();
+  Ref<SmokeSourceOnVehicle> waiting = OnWreck();
+  for (int step = 0; step < 40; ++step) waiting->Simulate(0.5f, 1);
+  EXPECT_FALSE(waiting->IsDeleted()) << "its smoke has ended, its explosion never came";
+  const int cloudlets = scope.world.Cloudlets().Size();
+  waiting->Simulate(0.5f, 1);
+  EXPECT_EQ(scope.world.Cloudlets().Size(), cloudlets);
+
+  SetHit(1000);
+  Ref<SmokeSourceOnVehicle> burning = OnWreck();
+  burning->StartAt(Now);
+  int steps = 0;
+  for (; steps < 200 && !burning->IsDeleted(); ++steps) burning->Simulate(0.5f, 1);
+  EXPECT_TRUE(burning->IsDeleted());
+  // The smoke lasts d + d from the explosion (64 s at least).
+  EXPECT_GT(steps, 128);
+}
+
+TEST_F(WreckSmokeTest, TheSavedStateKeepsTheExplosionButNotTheAttachment) {
+  Wreck();
+  Ref<House> owner = Owner(3);
+  scope.world.objects.push_back(owner.GetRef());
+  Ref<SmokeSourceOnVehicle> smoke = OnWreck(1.5f, owner);
+  smoke->SetExplosionFactors(0.25f, 1);
+  smoke->SetExplosionTime(Now + 3000);
+  smoke->Simulate(0.5f, 1);
+  const std::string text = SaveText(*smoke);
+  for (const char *key : {"_lightTime", "_owner", "_fire", "_darkFire", "_minExplosionFactor",
+                          "_maxExplosionFactor", "_exploded", "_explosionTime", "inOutDensity", "outTime"})
+    EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
+  // The attachment's keys: the vehicle and the model-space place.
+  EXPECT_EQ(text.find("class Entity"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\npos[]"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\ndir[]"), std::string::npos) << text;
+
+  Ref<SmokeSourceVehicle> loaded = Free(1);
+  ASSERT_EQ(LoadText(text, *loaded), LSOK) << text;
+  EXPECT_EQ(loaded->GetOwner(), owner.GetRef());
+  EXPECT_EQ(loaded->GetMinExplosionFactor(), 0.25f);
+  EXPECT_EQ(loaded->GetMaxExplosionFactor(), 1.0f);
+  EXPECT_EQ(loaded->GetExplosionTime(), Now + 3000);
+  EXPECT_FALSE(loaded->IsExploded());
+  EXPECT_FLOAT_EQ(loaded->GetInterval(), 0.2f);
+  // The smoke's "speed" is not the entity's.
+  EXPECT_FLOAT_EQ(loaded->SmokeSource::GetSpeed().Y(), 4.5f);
+  EXPECT_TRUE(loaded->GetSpeed() == VZero);
+  EXPECT_FLOAT_EQ(loaded->GetTimeToLive(), smoke->GetTimeToLive());
+  EXPECT_FLOAT_EQ(loaded->GetInTime(), smoke->GetInTime());
+  EXPECT_FLOAT_EQ(loaded->GetFire().GetInterval(), 0.02f);
+
+  // Defaults of the explosion part.
+  const std::string bare = std::regex_replace(
+      std::regex_replace(std::regex_replace(text, std::regex("_minExplosionFactor=[^;]*;"), ""),
+                         std::regex("_maxExplosionFactor=[^;]*;"), ""),
+      std::regex("_explosionTime=[^;]*;"), "");
+  Ref<SmokeSourceVehicle> defaults = Free(1);
+  ASSERT_EQ(LoadText(bare, *defaults), LSOK) << bare;
+  EXPECT_EQ(defaults->GetMinExplosionFactor(), 0.5f);
+  EXPECT_EQ(defaults->GetMaxExplosionFactor(), 0.75f);
+  EXPECT_EQ(defaults->GetExplosionTime(), IExplosion::TimeEarliest);
+
+  // A light time that is not finite (the text form reads no NaN; the
+  // infinities stand for it) makes no light, even while the fire burns.
+  for (const char *bad : {"1e999", "-1e999"}) {
+    SetHit(1000);
+    Ref<SmokeSourceOnVehicle> burning = OnWreck();
+    burning->StartAt(Now);
+    const std::string loadedText =
+        std::regex_replace(SaveText(*burning), std::regex("_lightTime=[^;]*;"), std::string("_lightTime=") + bad + ";");
+    Ref<SmokeSourceVehicle> relit = Free(1);
+    ASSERT_EQ(LoadText(loadedText, *relit), LSOK) << loadedText;
+    EXPECT_EQ(relit->GetLightTime(), 2.0f) << bad;
+    relit->Simulate(0.1f, 1);
+    EXPECT_GE(relit->GetFire().GetTimeToLive(), 0) << bad;
+    EXPECT_EQ(relit->GetLight(), nullptr) << bad;
+  }
+
+  // Failures name the smoke part and, on a vehicle, the base.
+  const std::string broken = std::regex_replace(text, std::regex("outTime=[^;]*;"), "");
+  EXPECT_NE(LoadText(broken, *Free(1)), LSOK);
+  EXPECT_TRUE(lines.Has("SmokeSource::Serialize(ar)"));
+  EXPECT_NE(LoadText(broken, *OnWreck()), LSOK);
+  EXPECT_TRUE(lines.Has("SmokeSourceVehicle::Serialize(ar)"));
 }
 
 } // namespace destructioneffectstest

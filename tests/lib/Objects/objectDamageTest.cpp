@@ -538,9 +538,12 @@ TEST_F(ObjectDestructionTest, EachKindStartsItsEntitiesAndTellsTheNeighbours) {
     EXPECT_EQ(smoke != nullptr, c.smoke);
     if (smoke) {
       EXPECT_EQ(object->GetDestructionEntity(), smoke);
-      EXPECT_GE(smoke->GetSize1(), 0.25f * 0.8f);
-      EXPECT_LE(smoke->GetSize1(), 2.0f * 1.2f);
-      EXPECT_FLOAT_EQ(smoke->GetTimeA(), 6 * smoke->GetInterval());
+      // The strength s2 sizes the smoke; the timing is (c, 6c, 6c).
+      EXPECT_GE(smoke->GetSourceSize(), 0.25f * 0.8f);
+      EXPECT_LE(smoke->GetSourceSize(), 4.0f * 1.2f);
+      EXPECT_FLOAT_EQ(smoke->GetTimeToLive(), 6 * smoke->GetIn());
+      EXPECT_FLOAT_EQ(smoke->GetOutTime(), 6 * smoke->GetIn());
+      EXPECT_EQ(smoke->GetAttachedVehicle(), object);
     }
     if (c.withEffects) {
       ASSERT_NE(effects, nullptr);
