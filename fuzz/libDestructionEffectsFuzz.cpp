@@ -180,6 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   GScene = &scene;
   EffectsFuzzNetwork network;
   NetworkManager *previousManager = NetworkManager::SetInstance(&network);
+  const int32_t previousTime = Glob().time;
   Glob().time = 400000;
   {
     EffectsFuzzWorld world;
@@ -234,6 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     GWorld = previousWorld;
   }
   NetworkManager::SetInstance(previousManager);
+  Glob().time = previousTime;
   GScene = previousScene;
   GFrameFunctions = previousFrame;
   return 0;

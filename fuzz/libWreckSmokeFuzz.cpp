@@ -166,6 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   SceneDouble scene;
   scene.camera = Vector3P(0, 0, 0);
   GScene = &scene;
+  const int32_t previousTime = Glob().time;
   Glob().time = 400000;
   {
     WreckFuzzWorld world;
@@ -194,6 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     world.Clear();
     GWorld = previousWorld;
   }
+  Glob().time = previousTime;
   GScene = previousScene;
   GFrameFunctions = previousFrame;
   return 0;

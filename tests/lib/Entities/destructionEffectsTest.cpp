@@ -132,7 +132,7 @@ protected:
   }
   // The configuration with the effects class, and B at (50, 10, 0): a
   // model of radius 6.
-  void Setup(const std::string &entries, const std::string &more = "", const std::string &base = BaseConfig) {
+  void Prepare(const std::string &entries, const std::string &more = "", const std::string &base = BaseConfig) {
     // The recorded hits hold the ammunition of the configuration that goes.
     hits.insert(hits.end(), land->hits.begin(), land->hits.end());
     for (shottest::RecordedHit &hit : hits) hit.info.ammo = nullptr;
@@ -196,7 +196,7 @@ private:
 // ---- schedule ----
 
 TEST_F(DestructionEffectsTest, StartAtMovesOnlyAFarScheduleAndExplodesWhenDue) {
-  Setup(Entry("L", "light", "Fire"));
+  Prepare(Entry("L", "light", "Fire"));
   Ref<DestructionEffects> fresh = Effects();
   EXPECT_EQ(fresh->GetExplosionTime(), IExplosion::TimeNever);
   fresh->StartAt(Now);
@@ -221,7 +221,7 @@ TEST_F(DestructionEffectsTest, StartAtMovesOnlyAFarScheduleAndExplodesWhenDue) {
 // ---- building the elements ----
 
 TEST_F(DestructionEffectsTest, InitMakesOneElementPerEntryWithTheScaledValues) {
-  Setup(Entry("L", "light", "Fire", 2, 3, 4) + Entry("P", "particles", "NoSource") + Entry("S", "sound", "Hum") +
+  Prepare(Entry("L", "light", "Fire", 2, 3, 4) + Entry("P", "particles", "NoSource") + Entry("S", "sound", "Hum") +
         Entry("D", "destroy", "Hide", 2, 1, 5) + Entry("R", "ruin", "heap") + Entry("A", "damageAround", "Around") +
         Entry("X", "nosuch", "Any"));
   Ref<DestructionEffects> effects = Effects({5, 7, 11, 13, 17});
@@ -255,7 +255,7 @@ TEST_F(DestructionEffectsTest, InitMakesOneElementPerEntryWithTheScaledValues) {
 }
 
 TEST_F(DestructionEffectsTest, AStaticOwnerIsReportedAndEffectsWithoutObjectEndAtOnce) {
-  Setup(Entry("L", "light", "Fire"));
+  Prepare(Entry("L", "light", "Fire"));
   Ref<House> owner = new House(nullptr, type, CreateObjectId{-1, ObjectId(-5)});
   Ref<DestructionEffects> effects = Effects({1, 1, 1, 1, 1}, owner);
   EXPECT_TRUE(lines.Has("Warning: Destruction of " + std::string(house->GetDebugName().Data()) +
@@ -272,7 +272,7 @@ TEST_F(DestructionEffectsTest, AStaticOwnerIsReportedAndEffectsWithoutObjectEndA
 // ---- the explosion ----
 
 TEST_F(DestructionEffectsTest, TheFuelExplosionHitsWithTheScaledStrength) {
-  Setup(Entry("L", "light", "Fire"));
+  Prepare(Entry("L", "light", "Fire"));
   Ref<House> owner = Owner(2);
   Ref<DestructionEffects> effects = Effects({1, 1, 1, 1, 1}, owner);
   effects->SetPosition(Vector3P(50, 10, 0));
@@ -313,14 +313,14 @@ TEST_F(DestructionEffectsTest, TheFuelExplosionHitsWithTheScaledStrength) {
 
 TEST_F(DestructionEffectsTest, AMissingOrHitlessFuelExplosion) {
   // An ammunition without a hit keeps its indirect hit.
-  Setup(Entry("L", "light", "Fire"), "", std::regex_replace(std::string(BaseConfig), std::regex("hit = 100;"), "hit = 0;"));
+  Prepare(Entry("L", "light", "Fire"), "", std::regex_replace(std::string(BaseConfig), std::regex("hit = 100;"), "hit = 0;"));
   const float factor = NextFactor();
   Effects()->StartAt(Now);
   ASSERT_EQ(land->hits.size(), 1u);
   EXPECT_FLOAT_EQ(land->hits[0].info.hit, 200 * factor);
   EXPECT_EQ(land->hits[0].info.indirectHit, 40.0f);
 
-  Setup(Entry("L", "light", "Fire"), "", "class CfgLights { class Fire {}; };");
+  Prepare(Entry("L", "light", "Fire"), "", "class CfgLights { class Fire {}; };");
   EXPECT_EQ(hits.size(), 1u);
   Ref<DestructionEffects> effects = Effects();
   effects->StartAt(Now);
@@ -333,7 +333,7 @@ TEST_F(DestructionEffectsTest, AMissingOrHitlessFuelExplosion) {
 // ---- the step ----
 
 TEST_F(DestructionEffectsTest, LightsFollowTheObjectAndGoWhenTheirTimeRunsOut) {
-  Setup(Entry("L", "light", "Fire", 1, 1, 2) + Entry("S", "sound", "Hum", 1, 1, 1));
+  Prepare(Entry("L", "light", "Fire", 1, 1, 2) + Entry("S", "sound", "Hum", 1, 1, 1));
   Ref<DestructionEffects> effects = Effects();
   effects->Lights()[0].pos = Vector3P(1, 2, 3);
   effects->Simulate(0.5f, 0);
@@ -363,7 +363,7 @@ TEST_F(DestructionEffectsTest, LightsFollowTheObjectAndGoWhenTheirTimeRunsOut) {
 }
 
 TEST_F(DestructionEffectsTest, BelowSeaLevelOnlyTheUnderwaterElementsGoOn) {
-  Setup(Entry("L", "light", "Fire", 1, 1, 10) + Entry("M", "light", "Fire", 1, 1, 10) +
+  Prepare(Entry("L", "light", "Fire", 1, 1, 10) + Entry("M", "light", "Fire", 1, 1, 10) +
         Entry("S", "sound", "Hum", 1, 1, 10));
   Ref<DestructionEffects> effects = Effects();
   effects->Lights()[1].doUnderWater = true;
@@ -379,7 +379,7 @@ TEST_F(DestructionEffectsTest, BelowSeaLevelOnlyTheUnderwaterElementsGoOn) {
 }
 
 TEST_F(DestructionEffectsTest, TheDamageAroundActsOnceWhenTheRuinsAreComplete) {
-  Setup(Entry("A", "damageAround", "Around"));
+  Prepare(Entry("A", "damageAround", "Around"));
   house->strength = 0;
   house->SetScale(1.5f);
   Ref<DestructionEffects> effects = Effects();
@@ -401,7 +401,7 @@ TEST_F(DestructionEffectsTest, TheDamageAroundActsOnceWhenTheRuinsAreComplete) {
 }
 
 TEST_F(DestructionEffectsTest, ADestructionStepRaisesTheLevelAfterItsDelay) {
-  Setup(Entry("D", "destroy", "Fixed"));
+  Prepare(Entry("D", "destroy", "Fixed"));
   house->strength = 0;
   Ref<DestructionEffects> effects = Effects();
   effects->StartAt(Now);
@@ -424,7 +424,7 @@ TEST_F(DestructionEffectsTest, ADestructionStepRaisesTheLevelAfterItsDelay) {
 }
 
 TEST_F(DestructionEffectsTest, FinishingNowEndsEverythingAndWaitsOnlyForPendingRuins) {
-  Setup(Entry("L", "light", "Fire", 1, 1, 10) + Entry("D", "destroy", "Fixed"));
+  Prepare(Entry("L", "light", "Fire", 1, 1, 10) + Entry("D", "destroy", "Fixed"));
   Ref<DestructionEffects> effects = Effects();
   effects->FinishNow();
   EXPECT_TRUE(effects->IsExploded());
@@ -454,7 +454,7 @@ struct Message175 {
 };
 
 TEST_F(DestructionEffectsTest, Message175CarriesObjectOwnerAndFactors) {
-  Setup(Entry("L", "light", "Fire", 1, 1, 10));
+  Prepare(Entry("L", "light", "Fire", 1, 1, 10));
   Ref<House> owner = Owner(2);
   Ref<DestructionEffects> original = Effects({1, 2, 3, 4, 5}, owner);
   EXPECT_EQ(original->GetNMType(NMCCreate), 175);
@@ -512,7 +512,7 @@ TEST_F(DestructionEffectsTest, Message175CarriesObjectOwnerAndFactors) {
 // ---- saved state ----
 
 TEST_F(DestructionEffectsTest, TheSavedStateRoundTripsAndLightsComeBackWhenExploded) {
-  Setup(Entry("L", "light", "Fire", 1, 1, 10) + Entry("D", "destroy", "Fixed") + Entry("S", "sound", "Hum"));
+  Prepare(Entry("L", "light", "Fire", 1, 1, 10) + Entry("D", "destroy", "Fixed") + Entry("S", "sound", "Hum"));
   Ref<House> owner = Owner(2);
   scope.world.objects.push_back(owner.GetRef());
   Ref<DestructionEffects> original = Effects({1, 1, 1, 1, 1}, owner);
@@ -564,7 +564,7 @@ TEST_F(DestructionEffectsTest, TheSavedStateRoundTripsAndLightsComeBackWhenExplo
 class ExplosionTest : public DestructionEffectsTest {};
 
 TEST_F(ExplosionTest, TheFactorsFollowTheIntensityAndTheExplosionEndsWithItsEffects) {
-  Setup("", "class Boom { class L { simulation = \"light\"; type = \"Fire\"; intensity = 1; interval = 1; "
+  Prepare("", "class Boom { class L { simulation = \"light\"; type = \"Fire\"; intensity = 1; interval = 1; "
             "lifeTime = 1; position[] = {0, 0, 0}; }; };");
   struct Case {
     float i, intensity, interval, fireIntensity, fireInterval, lifeTime;
@@ -595,7 +595,7 @@ TEST_F(ExplosionTest, TheFactorsFollowTheIntensityAndTheExplosionEndsWithItsEffe
 }
 
 TEST_F(ExplosionTest, TheEffectsAreSaved) {
-  Setup("", "class CfgSFX { class Hum { sounds[] = {\"hum\"}; hum[] = {\"hum.wss\", 1, 1, 100, 1, 5, 5, 5}; "
+  Prepare("", "class CfgSFX { class Hum { sounds[] = {\"hum\"}; hum[] = {\"hum.wss\", 1, 1, 100, 1, 5, 5, 5}; "
             "empty[] = {\"\", 0, 0}; }; };"
             "class Boom { class S { simulation = \"sound\"; type = \"Hum\"; intensity = 1; interval = 1; lifeTime = 4; }; };");
   Ref<Explosion> explosion = new Explosion("Boom", 1);
@@ -657,7 +657,7 @@ protected:
   }
   // The wreck W at (20, 0, 0) with identity orientation.
   void Wreck(const std::string &base = BaseConfig) {
-    Setup("", SmokeConfig, base);
+    Prepare("", SmokeConfig, base);
     house->SetPosition(Vector3P(20, 0, 0));
   }
   static ParamEntryPtr Cloudlet(const char *name) { return Pars() >> "CfgCloudlets" >> name; }
