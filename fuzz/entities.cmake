@@ -72,6 +72,15 @@ ct_fuzz(lib_crater_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libCraterSaveFuzz.cpp
 # "timeToLive" values, and saved collapses with any "anim" and "destSpeed",
 # each stepped 100 times; every collapse due to end must have ended.
 ct_fuzz(lib_object_destructed SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libObjectDestructedFuzz.cpp DEPS Lib)
+# Received creation messages 175 with any references and factors, and saved
+# destruction effects and explosions with any values and missing keys,
+# loaded in both passes and stepped 100 times; a made copy holds no factor
+# that is not finite.
+ct_fuzz(lib_destruction_effects SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libDestructionEffectsFuzz.cpp DEPS Lib)
+# Saved wreck smoke sources, free and on a vehicle, with any values and
+# missing keys, loaded in both passes and stepped 200 times; no light
+# outlives the flash.
+ct_fuzz(lib_wreck_smoke SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWreckSmokeFuzz.cpp DEPS Lib)
 # "CfgCloth" >> "flag" values of any kind through the cloth loader and 100
 # cloth steps with random pole motion, then random messages 70 (owners,
 # texture names, sides) received by a flag pole.

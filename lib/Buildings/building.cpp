@@ -208,7 +208,8 @@ bool Building::CanBeInstancedShadow(int level) const {
 
 void Building::DestroyEffects(EntityAI *killer, float damage, float figureA, float figureB) {
   EntityAI::DestroyEffects(killer, damage, figureA, figureB);
-  if (auto *timed = dynamic_cast<TimedEffect *>(GetDestructionEntity())) timed->StartAt(BuildingEarliestEffectTime);
+  if (Entity *destruction = GetDestructionEntity())
+    if (IExplosion *explosion = destruction->GetExplosion()) explosion->StartAt(BuildingEarliestEffectTime);
   SetIsDestroyed(true);
 }
 

@@ -308,6 +308,12 @@ public:
   virtual bool PrepareBoneMatricesSecondary(SkinMatrices &matrices, LODShape *shape, int level);
   virtual void EntitySlot42() {}
   virtual IExplosion *GetExplosion() const { return nullptr; }
+  // The vehicle an effect entity rides on (none here), taking another
+  // vehicle, and letting it go when the vehicle leaves the world; nothing
+  // for entities that ride on nothing.
+  virtual Object *GetAttachedVehicle() const { return nullptr; }
+  virtual void AttachToVehicle(Object *vehicle) {}
+  virtual void DetachFromVehicle() {}
 
   // Called once when the entity's simulation starts; nothing in the base.
   virtual void StartSimulation() {}

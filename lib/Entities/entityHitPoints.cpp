@@ -90,7 +90,7 @@ Ref<DestructionEffects> HitPoint::CreateHitEffects(Entity *entity, EntityAI *kil
   const float radius = model->_boundingSphere;
   const float relative = radius > 0 ? std::min(size / radius, 1.0f) : 1.0f;
   const DestructionFigures figures = DestructionEffectFigures(relative * entity->GetExplosives(), size);
-  return new DestructionEffects(destructionEffects, killer, entity, figures, false, centre);
+  return new DestructionEffects(destructionEffects, killer, entity, figures, &centre);
 }
 
 // ---- effective damage -------------------------------------------------------------
@@ -136,7 +136,7 @@ void Entity::HitPointDestroyed(EntityAI *killer, int index) {
   effects->SetPosition(GetPosition());
   if (GWorld) GWorld->Animals().Add(effects);
   _hitEffects[index] = SoftLink<Entity>(effects.GetRef());
-  if (effects->GetExplosion()) effects->StartAt(EarliestEffectTime);
+  effects->StartAt(EarliestEffectTime);
 }
 
 void Entity::UpdateDependentHitPoints(EntityAI *killer) {

@@ -1,5 +1,8 @@
 #include "lib/Entities/impactEntities.hpp"
 
+#include <algorithm>
+#include <limits>
+
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Entities/vehicleCreators.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
@@ -38,12 +41,24 @@ Ref<EntityType> ImpactEntityType(const char *name) {
 int BloodSetting() { return GBloodSetting; }
 void SetBloodSetting(int value) { GBloodSetting = value; }
 
-Explosion::Explosion() : Entity(nullptr, ImpactEntityType(nullptr).GetRef(), CreateObjectId{}) {}
+Explosion::Explosion(const RString &effects, float intensity)
+    : Entity(nullptr, ImpactEntityType("#explosion").GetRef(), CreateObjectId{}), _effectsName(effects),
+      _intensity(intensity) {
+  SetSimulationPrecision(0.2f);
+  if (effects.IsEmpty()) return;
+  const float i = intensity;
+  _effects.Init(effects, this, EffectValueContext(0, std::numeric_limits<float>::quiet_NaN()), 0.6f * i,
+                std::max(0.018f * i, std::min(i, 0.1f) * 0.001f), 0.3f * i, 0.009f * i, i);
+}
 
-Explosion::Explosion(const RString &effects, Object *shooter, float intensity) : Explosion() {
-  _effects = effects;
-  _shooter = SoftLink<Object>(shooter);
-  _intensity = intensity;
+void Explosion::Simulate(float deltaT, SimulationImportance precision) {
+  if (precision > 2 || _effects.Simulate(deltaT, precision)) MarkForDelete();
+}
+
+LSError Explosion::Serialize(ParamArchive &ar) {
+  PAR_CHECK_AS(Entity::Serialize(ar), "base::Serialize(ar)");
+  PAR_CHECK_AS(ar.SerializeObject("effects", _effects, 1), "ar.Serialize(\"effects\", _effects, 1)");
+  return LSOK;
 }
 
 Debris::Debris(EntityType *type, int kind) : Entity(nullptr, type, CreateObjectId{}), _kind(kind) {}

@@ -8,24 +8,38 @@
 #include "lib/Entities/effectValues.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Smokes/crater.hpp"
+#include "lib/Smokes/effectsSource.hpp"
 
 // The user's "blood" setting; blood effects need it above 0.
 int BloodSetting();
 void SetBloodSetting(int value);
 
-// The explosion of a hit: its effects class, the shooter and the intensity.
+// The explosion of a hit: the effects of an effect type, scaled by the
+// intensity, played at the entity for their time; stepped every 0.2 s.
 class Explosion : public Entity {
 public:
-  Explosion();
-  Explosion(const RString &effects, Object *shooter, float intensity);
+  // The factory form: no effects type, intensity 1; it ends in its first
+  // step.
+  Explosion() : Explosion(RString(), 1.0f) {}
+  // Starts the type's effects (none for an empty name) with the factors
+  // 0.6 i, max(0.018 i, min(i, 0.1) x 0.001), 0.3 i, 0.009 i and i.
+  Explosion(const RString &effects, float intensity);
   size_t GetClassSize() const override { return sizeof(Explosion); }
-  const RString &GetEffects() const { return _effects; }
-  Object *GetShooter() const { return _shooter.GetLink(); }
+  // Marked for deletion when the effects have finished or beyond precision
+  // level 2.
+  void Simulate(float deltaT, SimulationImportance precision) override;
+  // Needs no land squares.
+  bool PrepareSimulation() override { return true; }
+  // The entity's keys, then the effect source as the subclass "effects".
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+
+  const RString &GetEffectsName() const { return _effectsName; }
   float GetIntensity() const { return _intensity; }
+  const EffectsSource &GetEffects() const { return _effects; }
 
 private:
-  RString _effects;
-  SoftLink<Object> _shooter;
+  EffectsSource _effects;
+  RString _effectsName;
   float _intensity = 1.0f;
 };
 

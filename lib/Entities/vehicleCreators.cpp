@@ -31,6 +31,7 @@ EntityCreator &CreatorSlot(EntityCreatorSlot slot) {
     slots[int(EntityCreatorSlot::Animator)] = CreateEntityAnimator;
     slots[int(EntityCreatorSlot::ObjectDestructed)] = CreateObjectDestructed;
     slots[int(EntityCreatorSlot::DestructionEffects)] = CreateDestructionEffects;
+    slots[int(EntityCreatorSlot::SmokeSource)] = CreateSmokeSourceVehicle;
     slots[int(EntityCreatorSlot::Camera)] = CreateCameraVehicle;
     slots[int(EntityCreatorSlot::CamConstruct)] = CreateCameraContruct;
     slots[int(EntityCreatorSlot::DynamicSound)] = CreateDynSoundSource;

@@ -232,7 +232,7 @@ void Landscape::ImpactEffects(EntityAI *shooter, Object *hitObject, const HitInf
     RString name = ammo ? ammo->explosionEffects : RString("ExplosionEffects");
     if (name.Data() && name.Data()[0]) {
       const float intensity = std::clamp(b * info.hit * info.explosive * 0.01f, 0.25f, 1.0f);
-      Ref<Explosion> explosion(new Explosion(name, shooter, intensity));
+      Ref<Explosion> explosion(new Explosion(name, intensity));
       explosion->SetPosition(pos);
       AddEffect(explosion.GetRef());
     }

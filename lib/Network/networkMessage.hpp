@@ -60,6 +60,7 @@ enum NetworkMessageType : int32_t {
   // One weapons state, inside the update of an AI entity with weapons.
   NMTUpdateEntityAIWeapons = 167,
   NMTCreateDynSoundSource = 174,
+  NMTCreateDestructionEffects = 175,
   NMTUpdateDamageVehicle = 215,
 };
 

@@ -69,6 +69,8 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
      CraterOnVehicle::DefineMessageFormat},
     {NMTCreateObjectDestructed, NMCCreate, NewNetworkMessage<NetworkMessageCreateObjectDestructed>,
      ObjectDestructed::DefineMessageFormat},
+    {NMTCreateDestructionEffects, NMCCreate, NewNetworkMessage<NetworkMessageCreateDestructionEffects>,
+     DestructionEffects::DefineMessageFormat},
 };
 
 // The rows registered from above this folder, kept for the life of the

@@ -274,7 +274,7 @@ void Object::SetDamageWithEffects(float x) {
   const bool wasDestroyed = IsDestroyed();
   if (wasDestroyed && x < 1) {
     Entity *entity = GetDestructionEntity();
-    if (IExplosion *explosion = entity ? entity->GetExplosion() : nullptr) explosion->StopEffects();
+    if (IExplosion *explosion = entity ? entity->GetExplosion() : nullptr) explosion->RemoveRuins();
     RemoveDestructionEntity();
   }
   SetDamage(x);
@@ -340,11 +340,12 @@ bool Object::CreateDestructionEffects(EntityAI *killer, bool finish) {
   const EntityType *type = GetDestructionEffectsType();
   if (!type) return false;
   const DestructionFigures figures = DestructionEffectFigures(GetExplosives(), GetRadius());
-  Ref<DestructionEffects> effects = new DestructionEffects(type->GetDestructionEffects(), killer, this, figures, finish);
+  Ref<DestructionEffects> effects = new DestructionEffects(type->GetDestructionEffects(), killer, this, figures);
   effects->SetPosition(GetPosition());
   if (GWorld) GWorld->Animals().Add(effects);
   SetDestructionEntity(effects);
   RegisterDestructionEntity(effects);
+  if (finish) effects->FinishNow();
   return true;
 }
 
@@ -387,8 +388,8 @@ void Object::DestroyEffects(EntityAI *killer, float damage, float figureA, float
       const Vector3P modelPoint = _shape ? _shape->_centerOfMass : VZero;
       ParamEntryPtr cloudlet = Pars() >> "CfgCloudlets" >> "DestructedEngineSmoke";
       Ref<SmokeSourceOnVehicle> smoke = new SmokeSourceOnVehicle(cloudlet, size1, size2, killer, this, modelPoint);
-      smoke->SetTiming(c, 6 * c, 6 * c);
-      smoke->SetColor(Color(0.15f * shade, 0.15f * shade, 0.1f * shade, 1.0f));
+      smoke->SetTimes(c, 6 * c, 6 * c);
+      smoke->SmokeSource::SetColor(Color(0.15f * shade, 0.15f * shade, 0.1f * shade, 1.0f));
       smoke->SetPosition(COMPosition());
       if (GWorld) GWorld->Animals().Add(smoke);
       SetDestructionEntity(smoke);

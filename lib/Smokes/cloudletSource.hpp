@@ -95,6 +95,7 @@ public:
   float GetCloudletMinYSpeed() const { return _cloudletMinYSpeed; }
   float GetCloudletMaxYSpeed() const { return _cloudletMaxYSpeed; }
   const Color &GetCloudletColor() const { return _cloudletColor; }
+  void SetColor(const Color &color) { _cloudletColor = color; }
   const Vector3P &GetCloudletSpeed() const { return _cloudletSpeed; }
   void SetCloudletSpeed(const Vector3P &speed) { _cloudletSpeed = speed; }
   float GetCloudletInitT() const { return _cloudletInitT; }
@@ -198,7 +199,6 @@ public:
   void SetMaxGeneralize(float value) { _maxGeneralize = value; }
   float GetWindCoef() const { return _windCoef; }
   void SetWindCoef(float value) { _windCoef = value; }
-  void SetColor(const Color &color) { _cloudletColor = color; }
 
 protected:
   // The distance factor clamped to 1 .. maxGeneralize (maxGeneralize wins

@@ -84,8 +84,8 @@ bool Thing::IsKindOf(const ObjectClassToken &token) const { return &token == &Th
 void Thing::StartAttachedExplosions() {
   for (int i = 0; i < _attachedObjects.Size(); ++i) {
     Entity *attached = _attachedObjects[i].GetLink();
-    auto *timed = dynamic_cast<TimedEffect *>(attached);
-    if (timed && attached->GetExplosion()) timed->StartAt(Glob().time + ExplosionDelayMs());
+    if (IExplosion *explosion = attached ? attached->GetExplosion() : nullptr)
+      explosion->StartAt(Glob().time + ExplosionDelayMs());
   }
 }
 

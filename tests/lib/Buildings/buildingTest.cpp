@@ -820,12 +820,12 @@ TEST_F(BuildingEntityTest, OtherOverrides) {
   // The destruction effects start the timed effect of the damage state at
   // once and mark the object destroyed.
   Ref<DestructionEffects> effects = new DestructionEffects();
-  effects->SetNextTime(100000);
+  effects->SetExplosionTime(100000);
   house->SetDestructionEntity(effects);
   EXPECT_FALSE(house->GetIsDestroyed());
   house->DestroyEffects(nullptr, 1.0f, 0.05f, 0.1f);
   EXPECT_TRUE(house->GetIsDestroyed());
-  EXPECT_LT(effects->GetNextTime(), -2000000000);
+  EXPECT_LT(effects->GetExplosionTime(), -2000000000);
   // Heavy above 10000 kg of model mass.
   const std::pair<float, bool> masses[] = {{0.0f, false}, {10000.0f, false}, {10000.5f, true}};
   for (auto [mass, heavy] : masses) {

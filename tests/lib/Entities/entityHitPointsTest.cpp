@@ -42,11 +42,13 @@ std::string CrateModel() {
 // follows the total. The model is not centred, so its points stay where
 // they are written.
 const char *const CrateConfig = R"(
+class CfgLights { class Spark { color[] = {1, 1, 1}; ambient[] = {0, 0, 0}; brightness = 1; }; };
 class CfgNonAIVehicles {
   class Crate {
     simulation = "mark"; model = "data\crate"; armorStructural = 4; autocenter = 0;
     class HitPoints {
-      class HitFrame { armor = 1; material = 1; name = "frame"; passThrough = 1; class DestructionEffects { class Sparks {}; }; };
+      class HitFrame { armor = 1; material = 1; name = "frame"; passThrough = 1; class DestructionEffects {
+        class Sparks { simulation = "light"; type = "Spark"; position = ""; intensity = 1; interval = 1; lifeTime = 1; }; }; };
       class HitLid { armor = 2; material = 1; name = "lid"; passThrough = 0.25; convexComponent = "component01"; };
       class HitRail { armor = 10; material = 1; name = "rail"; passThrough = 1; };
       class HitCore { armor = 1; material = 1; name = "core"; passThrough = 1; depends = "Total * 2"; };
@@ -167,15 +169,15 @@ TEST_F(EntityHitPointsTest, SettingAHitPointNotifiesOnceAndADestroyedOneStartsIt
   EXPECT_EQ(effects->GetPosition().X(), 5.0f);
   EXPECT_EQ(effects->GetPosition().Z(), 7.0f);
   EXPECT_EQ(effects->GetObject(), crate.GetRef());
-  EXPECT_EQ(effects->GetNextTime(), -2147483647);
-  ASSERT_EQ(effects->GetEffects().Size(), 1);
-  EXPECT_STREQ(effects->GetEffects()[0].GetName(), "Sparks");
+  EXPECT_EQ(effects->GetExplosionTime(), -2147483647);
+  EXPECT_TRUE(effects->IsExploded());
   // The frame's box (0, 0, 0)-(2, 2, 1) gives size 1.5; against the radius
   // 3 the relative size 0.5 of the content 100 burns as 50.
   EXPECT_FLOAT_EQ(effects->GetFigures().fireIntensity, 1.5f * 0.3f + 50 * 0.005f);
   EXPECT_FLOAT_EQ(effects->GetFigures().intensity, 1.5f * 0.6f + 50 * 0.005f);
   // The effects come from the middle of the box.
-  EXPECT_TRUE(effects->GetModelPoint() == Vector3P(1, 1, 0.5f));
+  ASSERT_EQ(effects->GetLights().Size(), 1);
+  EXPECT_TRUE(effects->GetLights()[0].pos == Vector3P(1, 1, 0.5f));
 
   // A hit point without destruction effects starts nothing.
   crate->SetHitPartDamage(nullptr, 2, 1.0f, true);

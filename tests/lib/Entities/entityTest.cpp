@@ -182,6 +182,11 @@ TEST(EntitySlots, DefaultsOfTheAddedAndInheritedSlots) {
       {"impulse coefficient", [&] { return e.GetImpulseCoefficient() == 0.9f; }},
       {"GetNetworkPositionOffset", [&] { return e.GetNetworkPositionOffset() == VZero; }},
       {"GetExplosion", [&] { return e.GetExplosion() == nullptr; }},
+      {"attached vehicle", [&] {
+         entity->AttachToVehicle(entity.GetRef());
+         entity->DetachFromVehicle();
+         return e.GetAttachedVehicle() == nullptr;
+       }},
       {"HandleDamage", [&] { return entity->HandleDamage(1, 0.75f, nullptr, RString("shell"), changed) == 0.75f; }},
       {"GetSpeed", [&] { return e.GetSpeed() == VZero; }},
       {"GetClassSize", [&] { return e.GetClassSize() == sizeof(Entity); }},

@@ -280,7 +280,7 @@ protected:
     frame.SetPosition(Vector3P(100, 0, 50));
     destroyed->SetTransform(frame);
     effects = new DestructionEffects(AutoArray<DestructionEffectRecord>(), nullptr, destroyed.get(),
-                                     DestructionFigures{}, false);
+                                     DestructionFigures{});
   }
   void TearDown() override {
     effects = nullptr;
@@ -347,7 +347,7 @@ TEST_F(RuinTest, RuinsStandWhereTheObjectStoodAndFailuresAreLoggedOnce) {
 
   GRuinStep = 11;
   Ref<DestructionEffects> other = new DestructionEffects(AutoArray<DestructionEffectRecord>(), nullptr,
-                                                         destroyed.get(), DestructionFigures{}, false);
+                                                         destroyed.get(), DestructionFigures{});
   other->AddRuin("ruin");
   EXPECT_TRUE(other->CreateRuins(finished, false));
   ASSERT_NE(RuinOf(*other, 0), nullptr);
@@ -377,6 +377,25 @@ TEST_F(RuinTest, TheSquaresAroundTheRuinsAreRebuiltOnce) {
   fill();
   ASSERT_TRUE(effects->CreateRuins(finished, false));
   EXPECT_EQ(cache->GetFieldCount(), 256);
+}
+
+TEST_F(RuinTest, RuinsAreMadeAtOnceOnRequestAndRemovedOnRepair) {
+  effects->AddRuin("ruin");
+  effects->AddRuin("heap");
+  // Without waiting for the models.
+  effects->CreateRuinsNow();
+  const Object *ruin = RuinOf(*effects, 0);
+  ASSERT_NE(ruin, nullptr);
+  ASSERT_NE(RuinOf(*effects, 1), nullptr);
+  EXPECT_TRUE(InSlow(ruin));
+
+  Ref<Entity> first(dynamic_cast<Entity *>(const_cast<Object *>(ruin)));
+  Ref<Entity> second(dynamic_cast<Entity *>(const_cast<Object *>(RuinOf(*effects, 1))));
+  effects->RemoveRuins();
+  EXPECT_TRUE(first->IsDeleted());
+  EXPECT_TRUE(second->IsDeleted());
+  EXPECT_EQ(RuinOf(*effects, 0), nullptr);
+  EXPECT_EQ(RuinOf(*effects, 1), nullptr);
 }
 
 } // namespace destructedtest

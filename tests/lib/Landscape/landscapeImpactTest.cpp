@@ -418,7 +418,7 @@ TEST_F(LandscapeImpactTest, ExplosionNeedsTheExplosionFactor) {
   land().ImpactEffects(nullptr, nullptr, info, -1, false, 1.0f, 0.3f);
   ASSERT_EQ(Count(IsExplosion), 1);
   auto *explosion = dynamic_cast<Explosion *>(scope.world.EffectEntities()[0].GetRef());
-  EXPECT_STREQ(explosion->GetEffects().Data(), "Boom");
+  EXPECT_STREQ(explosion->GetEffectsName().Data(), "Boom");
   EXPECT_FLOAT_EQ(explosion->GetIntensity(), 0.3f);
   EXPECT_EQ(explosion->GetPosition(), info.position);
 
@@ -430,7 +430,7 @@ TEST_F(LandscapeImpactTest, ExplosionNeedsTheExplosionFactor) {
   land().ImpactEffects(nullptr, nullptr, explosive, -1, false, 1.0f, 0.3f);
   ASSERT_EQ(Count(IsExplosion), 1);
   explosion = dynamic_cast<Explosion *>(scope.world.EffectEntities()[0].GetRef());
-  EXPECT_STREQ(explosion->GetEffects().Data(), "ExplosionEffects");
+  EXPECT_STREQ(explosion->GetEffectsName().Data(), "ExplosionEffects");
   EXPECT_FLOAT_EQ(explosion->GetIntensity(), 0.25f);
 }
 

@@ -401,16 +401,20 @@ TEST_F(ObjectDamageTest, RepairEndsTheDestructionEntityOnlyBelowNineTenths) {
   }
 }
 
-TEST_F(ObjectDamageTest, ResurrectionStopsTheExplosionAndRepairAllLeavesTheEntity) {
+TEST_F(ObjectDamageTest, ResurrectionRemovesTheRuinsAndRepairAllLeavesTheEntity) {
+  struct CountingEffects : DestructionEffects {
+    int removed = 0;
+    void RemoveRuins() override { ++removed; }
+  };
   DamageObject object(BoxRadiusModel(1), StaticId());
   object.realEffects = false;
   object.SetDamageWithEffects(1);
   EXPECT_EQ(object.destroyEffects, 1);
-  Ref<DestructionEffects> effects = new DestructionEffects();
+  Ref<CountingEffects> effects = new CountingEffects();
   object.SetDestructionEntity(effects);
   object.SetDestroyed(1.0f);
   object.SetDamageWithEffects(0.5f);
-  EXPECT_TRUE(effects->EffectsStopped());
+  EXPECT_EQ(effects->removed, 1);
   EXPECT_TRUE(effects->IsDeleted());
   EXPECT_FALSE(object.GetIsDestroyed());
   EXPECT_TRUE(object.GetCanSmoke());
@@ -534,9 +538,12 @@ TEST_F(ObjectDestructionTest, EachKindStartsItsEntitiesAndTellsTheNeighbours) {
     EXPECT_EQ(smoke != nullptr, c.smoke);
     if (smoke) {
       EXPECT_EQ(object->GetDestructionEntity(), smoke);
-      EXPECT_GE(smoke->GetSize1(), 0.25f * 0.8f);
-      EXPECT_LE(smoke->GetSize1(), 2.0f * 1.2f);
-      EXPECT_FLOAT_EQ(smoke->GetTimeA(), 6 * smoke->GetInterval());
+      // The strength s2 sizes the smoke; the timing is (c, 6c, 6c).
+      EXPECT_GE(smoke->GetSourceSize(), 0.25f * 0.8f);
+      EXPECT_LE(smoke->GetSourceSize(), 4.0f * 1.2f);
+      EXPECT_FLOAT_EQ(smoke->GetTimeToLive(), 6 * smoke->GetIn());
+      EXPECT_FLOAT_EQ(smoke->GetOutTime(), 6 * smoke->GetIn());
+      EXPECT_EQ(smoke->GetAttachedVehicle(), object);
     }
     if (c.withEffects) {
       ASSERT_NE(effects, nullptr);
@@ -670,10 +677,12 @@ TEST_F(ObjectDamageTest, ACollapseEntityOfNoTimeEndsAtItsFirstStep) {
   EXPECT_TRUE(instant->IsDeleted());
 }
 
-TEST(TimedEffectStart, MovesTheDueTimeOnlyWhenItLiesFarAhead) {
-  struct Counting : TimedEffect {
+TEST(ExplosionStart, MovesTheDueTimeOnlyWhenItLiesFarAhead) {
+  struct Counting : IExplosion {
     int updates = 0;
-    void Update() override { ++updates; }
+    void CheckExplosion() override { ++updates; }
+    void SetNextTime(int32_t time) { SetExplosionTime(time); }
+    int32_t GetNextTime() const { return GetExplosionTime(); }
   };
   struct Case {
     int32_t due, start, expected;

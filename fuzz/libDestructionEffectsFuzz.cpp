@@ -1,0 +1,242 @@
+// Destruction effects and explosions from other machines and from saved
+// games: received creation messages 175 whose "object" and "owner"
+// references name the house, nothing or an unknown object and whose five
+// factors are any float (NaN, infinities, huge, negative); and saved states
+// of destruction effects and of explosions whose keys hold any text a
+// number or a time may be written as, with element arrays whose entries
+// are rewritten the same way. Each entity made is stepped 100 times; no
+// factor a made copy holds may be unusable.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <regex>
+#include <string>
+
+#include "El/ParamArchive/paramArchive.hpp"
+#include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/qstream.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "lib/Engine/dataNameHooks.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/destructionEntities.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/entityAIType.hpp"
+#include "lib/Entities/impactEntities.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Network/networkManager.hpp"
+#include "lib/Shape/shape.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
+
+namespace {
+
+const char *const EffectsFuzzConfig = R"(
+class CfgAmmo { class FuelExplosion { simulation = "shotShell"; hit = 100; indirectHit = 40; indirectHitRange = 8; }; };
+class CfgLights { class Fire { color[] = {"intensity", 1, 1}; ambient[] = {0, 0, 0}; brightness = "lifeTime"; }; };
+class CfgDestructPos { class Hide { timeBeforeHiding = "interval"; hideDuration = "lifeTime"; }; };
+class CfgDamageAround { class Around { radiusRatio = "intensity"; indirectHit = "fireIntensity"; }; };
+class Boom { class L { simulation = "light"; type = "Fire"; intensity = 1; interval = 1; lifeTime = 2; position[] = {0, 0, 0}; }; };
+class HouseEffects {
+  class DestructionEffects {
+    class L { simulation = "light"; type = "Fire"; position = ""; intensity = 1; interval = 1; lifeTime = 3; };
+    class D { simulation = "destroy"; type = "Hide"; position = ""; intensity = 1; interval = 1; lifeTime = 1; };
+    class A { simulation = "damageAround"; type = "Around"; position = ""; intensity = 1; interval = 1; lifeTime = 1; };
+    class R { simulation = "ruin"; type = "nothing"; position = ""; intensity = 1; interval = 1; lifeTime = 1; };
+  };
+};
+)";
+
+class EffectsFuzzRefuseFiles : public DataNameFunctions {
+public:
+  bool AcceptFileName(const char *) override { return false; }
+};
+EffectsFuzzRefuseFiles GEffectsFuzzRefuseFiles;
+
+class EffectsFuzzType : public EntityAIType {
+public:
+  EffectsFuzzType() : EntityAIType(ParamEntryPtr()) {
+    _shapeRef = 1;
+    _scope = 1;
+    _hasDestructionEffects = LoadDestructionEffects(*(Pars() >> "HouseEffects"), _destructionEffects);
+  }
+  bool IsAbstract() const override { return false; }
+};
+
+class EffectsFuzzHouse : public EntityAI {
+public:
+  EffectsFuzzHouse(LODShapeWithShadow *model, EntityAIType *type)
+      : EntityAI(model, type, CreateObjectId{1, ObjectId::Vehicle(1)}) {}
+  float GetSecondaryExplosion() const override { return strength; }
+  float strength = 200;
+};
+
+// The world finds the house by its object id; the network by id 7.
+class EffectsFuzzWorld : public World {
+public:
+  SoftLink<Object> FindObject(const ObjectId &id) override {
+    if (house && house->GetObjectIdRaw() == id) return SoftLink<Object>(house);
+    return World::FindObject(id);
+  }
+  Object *house = nullptr;
+};
+class EffectsFuzzNetwork : public NetworkManager {
+public:
+  Object *GetObject(const NetworkId &id) const override { return id.id == 7 ? house : nullptr; }
+  Object *house = nullptr;
+};
+
+class EffectsFuzzInput {
+public:
+  EffectsFuzzInput(const uint8_t *data, size_t size) : _data(data), _size(size) {}
+  uint8_t Byte() { return _at < _size ? _data[_at++] : 0; }
+  float Float() {
+    switch (Byte() % 8) {
+    case 0: return std::numeric_limits<float>::quiet_NaN();
+    case 1: return std::numeric_limits<float>::infinity();
+    case 2: return -std::numeric_limits<float>::infinity();
+    case 3: return 1e30f;
+    case 4: {
+      uint32_t bits = 0;
+      for (int i = 0; i < 4; ++i) bits |= uint32_t(Byte()) << (8 * i);
+      float value;
+      std::memcpy(&value, &bits, sizeof value);
+      return value;
+    }
+    default: return float(int(Byte()) - 64) * 0.25f;
+    }
+  }
+  std::string Number() {
+    static const char *const forms[] = {"nan", "1e999", "-1e999", "0", "-3", "1e-40", "0.5", "2", "-1e30", "1"};
+    const uint8_t kind = Byte();
+    if (kind % 3 == 0) return std::to_string(Float());
+    return forms[kind % (sizeof forms / sizeof *forms)];
+  }
+
+private:
+  const uint8_t *_data;
+  size_t _size;
+  size_t _at = 0;
+};
+
+void StepEntity(Entity &entity, EffectsFuzzInput &in) {
+  for (int step = 0; step < 100 && !entity.IsDeleted(); ++step)
+    entity.Simulate(float(in.Byte() % 8) * 0.25f, SimulationImportance(in.Byte() % 4));
+}
+
+// Every numeric value of the saved text rewritten from the input.
+std::string RewriteValues(const std::string &text, EffectsFuzzInput &in) {
+  static const std::regex value("=[-0-9.e+]+;");
+  std::string out;
+  std::sregex_iterator it(text.begin(), text.end(), value), end;
+  size_t at = 0;
+  for (; it != end; ++it) {
+    out.append(text, at, size_t(it->position()) - at);
+    out += in.Byte() & 1 ? "=" + in.Number() + ";" : it->str();
+    at = size_t(it->position() + it->length());
+  }
+  out.append(text, at, std::string::npos);
+  return out;
+}
+
+template <class T> void LoadAndStep(T &original, EffectsFuzzInput &in) {
+  ParamArchiveSave save(1);
+  if (original.Serialize(save) != LSOK) return;
+  QOStrStream out;
+  if (!save.SaveStream(out)) return;
+  std::string text = RewriteValues(std::string(out.Data(), out.DataSize()), in);
+  // A key may go missing.
+  if (in.Byte() % 5 == 0) text = std::regex_replace(text, std::regex("exploded=[^;]*;"), "");
+  QIStrStream stream(text.data(), static_cast<uint32_t>(text.size()));
+  ParamArchiveLoad load(stream);
+  Ref<T> loaded = new T();
+  if (!load.IsLoaded() || loaded->Serialize(load) != LSOK) return;
+  load.SetPass(2);
+  if (loaded->Serialize(load) != LSOK) return;
+  StepEntity(*loaded, in);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  SetDataNameFunctions(&GEffectsFuzzRefuseFiles);
+  QuietFrame frame;
+  AppFrameFunctions *previousFrame = GFrameFunctions;
+  GFrameFunctions = &frame;
+  static const bool parsed = [] {
+    const std::string text = EffectsFuzzConfig;
+    if (Pars().ParseText(text.c_str(), text.size(), "config.cpp") != LSOK) return false;
+    VehicleTypes().Init();
+    return true;
+  }();
+  if (!parsed) std::abort();
+  World *previousWorld = GWorld;
+  AbstractScene *previousScene = GScene;
+  SceneDouble scene;
+  scene.camera = Vector3P(0, 0, 0);
+  GScene = &scene;
+  EffectsFuzzNetwork network;
+  NetworkManager *previousManager = NetworkManager::SetInstance(&network);
+  const int32_t previousTime = Glob().time;
+  Glob().time = 400000;
+  {
+    EffectsFuzzWorld world;
+    GWorld = &world;
+    Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
+    model->_boundingSphere = 6;
+    Ref<EffectsFuzzType> type = new EffectsFuzzType();
+    Ref<EffectsFuzzHouse> house = new EffectsFuzzHouse(model, type);
+    world.house = house.GetRef();
+    network.house = house.GetRef();
+    EffectsFuzzInput in(data, size);
+    house->strength = in.Float();
+    switch (in.Byte() % 3) {
+    case 0: {
+      std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(NMTCreateDestructionEffects);
+      const NetworkMessageFormat *format = GetNetworkMessageFormat(NMTCreateDestructionEffects);
+      auto *create = dynamic_cast<NetworkMessageCreateDestructionEffects *>(message.get());
+      if (create && format) {
+        create->type = in.Byte() % 7 == 0 ? RString("#crater") : RString("#destructioneffects");
+        create->object = NetworkId{int32_t(in.Byte() % 3), int32_t(in.Byte() % 9)};
+        create->owner = NetworkId{int32_t(in.Byte() % 3), int32_t(in.Byte() % 9)};
+        for (float *factor : {&create->intensity, &create->interval, &create->fireIntensity, &create->fireInterval,
+                              &create->lifeTime})
+          *factor = in.Float();
+        NetworkMessageContext context(message.get(), format, NMCCreate, false);
+        Ref<Entity> made = DestructionEffects::CreateFromMessage(context);
+        if (auto *effects = dynamic_cast<DestructionEffects *>(made.GetRef())) {
+          const DestructionFigures &f = effects->GetFigures();
+          for (float factor : {f.intensity, f.interval, f.fireIntensity, f.fireInterval, f.lifeTime})
+            if (!std::isfinite(factor)) std::abort();
+          StepEntity(*effects, in);
+        }
+      }
+      break;
+    }
+    case 1: {
+      const DestructionFigures f{in.Float(), in.Float(), in.Float(), in.Float(), in.Float()};
+      Ref<DestructionEffects> original = new DestructionEffects(type->GetDestructionEffects(), nullptr,
+                                                                in.Byte() & 1 ? house.GetRef() : nullptr, f);
+      if (in.Byte() & 1) original->StartAt(IExplosion::TimeEarliest);
+      LoadAndStep(*original, in);
+      break;
+    }
+    default: {
+      Ref<Explosion> original = new Explosion(in.Byte() & 1 ? RString("Boom") : RString(), in.Float());
+      LoadAndStep(*original, in);
+      break;
+    }
+    }
+    world.Clear();
+    house->SetDestroyPhase(0);
+    GWorld = previousWorld;
+  }
+  NetworkManager::SetInstance(previousManager);
+  Glob().time = previousTime;
+  GScene = previousScene;
+  GFrameFunctions = previousFrame;
+  return 0;
+}

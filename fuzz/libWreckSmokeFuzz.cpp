@@ -1,0 +1,202 @@
+// Wreck smoke sources from saved games: saved states of the free-standing
+// source and of the one on a vehicle whose keys hold any text a number or
+// a time may be written as (NaN, infinities, negative times) or go
+// missing, loaded in both passes and stepped 200 times with any step
+// lengths and precisions, exploding or not. A loaded source keeps no light
+// past the flash's end.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <regex>
+#include <string>
+
+#include "El/ParamArchive/paramArchive.hpp"
+#include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/qstream.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "lib/Engine/dataNameHooks.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/destructionEntities.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/entityAIType.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Shape/shape.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
+
+namespace {
+
+const char *const WreckFuzzConfig = R"(
+class CfgAmmo { class FuelExplosion { simulation = "shotShell"; hit = 100; indirectHit = 40; indirectHitRange = 8; }; };
+class CfgCloudlets {
+  class Smoke { interval = 0.3; cloudletShape = ""; cloudletDuration = 2; cloudletAnimPeriod = 1; cloudletSize = 1;
+    cloudletAlpha = 1; cloudletGrowUp = 1; cloudletFadeIn = 0; cloudletFadeOut = 1; cloudletAccY = 0;
+    cloudletMinYSpeed = -10; cloudletMaxYSpeed = 10; cloudletColor[] = {1, 1, 1, 1}; initT = 0; deltaT = 0;
+    initYSpeed = 1; density = 1; size = 0.5; timeToLive = 1; in = 1; out = 1; };
+  class Explosion : Smoke { interval = 0.02; sourceSize = 0.2; };
+};
+)";
+
+class WreckFuzzRefuseFiles : public DataNameFunctions {
+public:
+  bool AcceptFileName(const char *) override { return false; }
+};
+WreckFuzzRefuseFiles GWreckFuzzRefuseFiles;
+
+class WreckFuzzType : public EntityAIType {
+public:
+  WreckFuzzType() : EntityAIType(ParamEntryPtr()) {
+    _shapeRef = 1;
+    _scope = 1;
+  }
+  bool IsAbstract() const override { return false; }
+};
+
+class WreckFuzzVehicle : public EntityAI {
+public:
+  WreckFuzzVehicle(LODShapeWithShadow *model, EntityAIType *type)
+      : EntityAI(model, type, CreateObjectId{1, ObjectId::Vehicle(1)}) {}
+  float GetSecondaryExplosion() const override { return strength; }
+  float strength = 200;
+};
+
+// The world finds the vehicle by its object id.
+class WreckFuzzWorld : public World {
+public:
+  SoftLink<Object> FindObject(const ObjectId &id) override {
+    if (vehicle && vehicle->GetObjectIdRaw() == id) return SoftLink<Object>(vehicle);
+    return World::FindObject(id);
+  }
+  Object *vehicle = nullptr;
+};
+class WreckFuzzInput {
+public:
+  WreckFuzzInput(const uint8_t *data, size_t size) : _data(data), _size(size) {}
+  uint8_t Byte() { return _at < _size ? _data[_at++] : 0; }
+  float Float() {
+    switch (Byte() % 8) {
+    case 0: return std::numeric_limits<float>::quiet_NaN();
+    case 1: return std::numeric_limits<float>::infinity();
+    case 2: return -std::numeric_limits<float>::infinity();
+    case 3: return 1e30f;
+    case 4: {
+      uint32_t bits = 0;
+      for (int i = 0; i < 4; ++i) bits |= uint32_t(Byte()) << (8 * i);
+      float value;
+      std::memcpy(&value, &bits, sizeof value);
+      return value;
+    }
+    default: return float(int(Byte()) - 64) * 0.25f;
+    }
+  }
+  std::string Number() {
+    static const char *const forms[] = {"nan", "1e999", "-1e999", "0", "-3", "1e-40", "0.5", "2", "-1e30", "1"};
+    const uint8_t kind = Byte();
+    if (kind % 3 == 0) return std::to_string(Float());
+    return forms[kind % (sizeof forms / sizeof *forms)];
+  }
+
+private:
+  const uint8_t *_data;
+  size_t _size;
+  size_t _at = 0;
+};
+
+// Every numeric value of the saved text rewritten from the input.
+std::string RewriteValues(const std::string &text, WreckFuzzInput &in) {
+  static const std::regex value("=[-0-9.e+]+;");
+  std::string out;
+  std::sregex_iterator it(text.begin(), text.end(), value), end;
+  size_t at = 0;
+  for (; it != end; ++it) {
+    out.append(text, at, size_t(it->position()) - at);
+    out += in.Byte() & 1 ? "=" + in.Number() + ";" : it->str();
+    at = size_t(it->position() + it->length());
+  }
+  out.append(text, at, std::string::npos);
+  return out;
+}
+
+void StepSmoke(SmokeSourceVehicle &smoke, WreckFuzzInput &in) {
+  for (int step = 0; step < 200 && !smoke.IsDeleted(); ++step) {
+    smoke.Simulate(float(in.Byte() % 8) * 0.25f, SimulationImportance(in.Byte() % 4));
+    if (smoke.GetLight() && !(smoke.GetLightTime() < SmokeSourceVehicle::LightDuration)) std::abort();
+  }
+}
+
+template <class Make> void LoadAndStep(SmokeSourceVehicle &original, WreckFuzzInput &in, Make make) {
+  ParamArchiveSave save(1);
+  if (static_cast<Entity &>(original).Serialize(save) != LSOK) return;
+  QOStrStream out;
+  if (!save.SaveStream(out)) return;
+  std::string text = RewriteValues(std::string(out.Data(), out.DataSize()), in);
+  for (const char *key : {"_exploded", "_explosionTime", "_lightTime", "outTime"})
+    if (in.Byte() % 7 == 0) text = std::regex_replace(text, std::regex(std::string(key) + "=[^;]*;"), "");
+  QIStrStream stream(text.data(), static_cast<uint32_t>(text.size()));
+  ParamArchiveLoad load(stream);
+  Ref<SmokeSourceVehicle> loaded = make();
+  Entity &entity = *loaded;
+  if (!load.IsLoaded() || entity.Serialize(load) != LSOK) return;
+  load.SetPass(2);
+  if (entity.Serialize(load) != LSOK) return;
+  if (!std::isfinite(loaded->GetLightTime())) std::abort();
+  StepSmoke(*loaded, in);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  SetDataNameFunctions(&GWreckFuzzRefuseFiles);
+  QuietFrame frame;
+  AppFrameFunctions *previousFrame = GFrameFunctions;
+  GFrameFunctions = &frame;
+  static const bool parsed = [] {
+    const std::string text = WreckFuzzConfig;
+    if (Pars().ParseText(text.c_str(), text.size(), "config.cpp") != LSOK) return false;
+    VehicleTypes().Init();
+    return true;
+  }();
+  if (!parsed) std::abort();
+  World *previousWorld = GWorld;
+  AbstractScene *previousScene = GScene;
+  SceneDouble scene;
+  scene.camera = Vector3P(0, 0, 0);
+  GScene = &scene;
+  const int32_t previousTime = Glob().time;
+  Glob().time = 400000;
+  {
+    WreckFuzzWorld world;
+    GWorld = &world;
+    Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
+    Ref<WreckFuzzType> type = new WreckFuzzType();
+    Ref<WreckFuzzVehicle> vehicle = new WreckFuzzVehicle(model, type);
+    world.vehicle = vehicle.GetRef();
+    WreckFuzzInput in(data, size);
+    vehicle->strength = in.Float();
+    const ParamEntryPtr cls = Pars() >> "CfgCloudlets" >> "Smoke";
+    const float strength = in.Float();
+    const bool onVehicle = in.Byte() & 1;
+    Ref<SmokeSourceVehicle> original;
+    if (onVehicle)
+      original = new SmokeSourceOnVehicle(cls, 1, strength, nullptr, vehicle, Vector3P(1, 2, 0));
+    else
+      original = new SmokeSourceVehicle(cls, 1, strength, nullptr);
+    if (in.Byte() & 1) original->StartAt(IExplosion::TimeEarliest);
+    for (int step = in.Byte() % 8; step > 0; --step) original->Simulate(0.25f, 1);
+    LoadAndStep(*original, in, [&]() -> Ref<SmokeSourceVehicle> {
+      if (onVehicle) return new SmokeSourceOnVehicle(cls, 1, 1, nullptr, vehicle, Vector3P(0, 0, 0));
+      return new SmokeSourceVehicle(cls, 1, 1, nullptr);
+    });
+    original = nullptr;
+    world.Clear();
+    GWorld = previousWorld;
+  }
+  Glob().time = previousTime;
+  GScene = previousScene;
+  GFrameFunctions = previousFrame;
+  return 0;
+}
