@@ -19,6 +19,7 @@
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/fireState.hpp"
 #include "lib/Entities/zoom.hpp"
+#include "lib/Vehicles/transportSounds.hpp"
 #include "lib/Vehicles/turret.hpp"
 
 class LODShapeWithShadow;
@@ -29,6 +30,8 @@ struct GetInPoint;
 struct OpticsEffect;
 class AmmoType;
 class WeaponsState;
+class SoundParsEx;
+class SoundEventPars;
 
 extern const ObjectClassToken TransportClassToken;
 
@@ -173,7 +176,11 @@ public:
   virtual void MoveTurrets(const Matrix3P &oldOrientation, const Matrix3P &newOrientation);
   // The sound controller "randomizer".
   virtual float GetLightRandom() const { return _lightRandom; }
-  virtual float GetCamPos() const { return 0.0f; }
+  // The sound controller "camPos": 1 unless the camera is on this vehicle
+  // and its controlling person is inside; then 0 for an internal or gunner
+  // view, the blend while switching between such a view and the external
+  // one, 1 otherwise (transportSounds.cpp).
+  virtual float GetCamPos() const;
   virtual float GetThrust() const { return 0.0f; }
   virtual float GetEngineOnValue() const { return _engineOff ? 0.0f : 1.0f; }
   virtual float GetRotorSpeed() const { return 0.0f; }
@@ -186,8 +193,8 @@ public:
   // The length of the model-space speed, negative when it goes backwards.
   virtual float GetSignedSpeed() const;
   // The weight of the index in the surface record under the vehicle; 0
-  // without a record (none is kept under a plain crewed vehicle).
-  virtual float GetSurfaceSoundWeight(int index) const { return 0.0f; }
+  // without a record or beyond its weights.
+  virtual float GetSurfaceSoundWeight(int index) const;
   virtual Vector3P GetBackwardDirection() const { return Vector3P(0, 0, -1); }
   virtual float GetFurtherValue2() const { return 0.0f; }
   // The value of the damper with that index in the type's damper set (the
@@ -244,8 +251,12 @@ public:
     frequency = 1.0f;
     return 0.0f;
   }
-  virtual void GetSoundValues(int sound, float &frequency, float &volume) const {}
-  virtual float GetSoundEventValue(int event) const { return 0.0f; }
+  // The entry's frequency expression over the controllers into frequency
+  // (1 when it fails) and its volume expression (0 when it fails).
+  virtual float GetSoundValues(float &frequency, const SoundParsEx &entry, const float *controllers,
+                               int count) const;
+  // The event's trigger expression over the controllers (0 when it fails).
+  virtual float GetSoundEventValue(const SoundEventPars &entry, const float *controllers, int count) const;
   // Where the vehicle's sounds come from in model space.
   virtual Vector3P GetSoundPosition() const { return Vector3P(0, 0, 1); }
   virtual Vector3P GetOffsetVector() const { return Vector3P(0, -1, 2); }
@@ -544,6 +555,34 @@ public:
   void SetTurretFrontUntil(Time time) { _turretFrontUntil = time; }
   const RefArray<Turret> &GetTurrets() const { return _turrets; }
   RadioChannel *GetRadio() const { return _radio.GetRef(); }
+
+  // ---- the vehicle's own sounds (transportSounds.cpp) ----
+  // The sound step: the type's sound sets and events, the engine start and
+  // stop, the damage alarm, the crew's get-in and get-out sound, the crash
+  // sound, then the turrets', the crew's and the weapons' sounds.
+  void Sound(bool inside, float deltaT) override;
+  // The entity's sound stop: StopSounds.
+  void UnloadSound() override { StopSounds(); }
+  // Every wave of the vehicle stopped and released, the holders let go, the
+  // turrets' and weapons' sounds stopped.
+  void StopSounds();
+  static constexpr int SoundControllerCount = 23;
+  // The controllers the sound expressions read, in the order of their
+  // names (TransportType::SoundVariableNames).
+  void GetSoundControllers(float (&values)[SoundControllerCount]) const;
+  // The crash sound the collision code asks for: 0 none, 1 land, 2 water,
+  // 3 any, 4 wood, 5 building, 6 armour; played by the next sound step.
+  enum CrashKind : int32_t { CrashNone, CrashLand, CrashWater, CrashDefault, CrashWood, CrashBuilding, CrashArmor };
+  void SetCrash(int32_t kind, float volume) {
+    _crashKind = kind;
+    _crashVolume = volume;
+  }
+  int32_t GetCrashKind() const { return _crashKind; }
+  static constexpr int32_t CrashSoundIntervalMs = 1000;
+  const RefArray<SoundsHolder> &GetSoundsHolders() const { return _soundsHolders; }
+  const RefArray<SoundsEventHolder> &GetSoundEventsHolders() const { return _soundEventsHolders; }
+  StartStopHolder *GetStartStopHolder() const { return _startStopHolder.GetRef(); }
+  AbstractWave *GetDamageSound() const { return _damageSound.GetRef(); }
 
   // ---- sound through the hull ----
   // Whether the person is inside: the driver and the gunners while turned
@@ -898,6 +937,16 @@ protected:
   float _soundAttenuation[3] = {1.0f, 1.0f, 1.0f};
   mutable AutoArray<int> _soundAttenuationModes;
   Ref<AbstractWave> _crewSound;
+  // The sound step's holders, made at its first run.
+  RefArray<SoundsHolder> _soundsHolders;
+  RefArray<SoundsEventHolder> _soundEventsHolders;
+  Ref<StartStopHolder> _startStopHolder;
+  // The damage alarm's loop, and two waves the derived vehicles keep.
+  Ref<AbstractWave> _damageSound;
+  Ref<AbstractWave> _engineSound, _secondSound;
+  int32_t _crashKind = CrashNone;
+  float _crashVolume = 0.0f;
+  int32_t _lastCrashSoundTime = Time::EarliestMs;
 
   // The working state of the hiding, commanded driving, simulation and
   // sound steps.
