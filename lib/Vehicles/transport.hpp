@@ -861,9 +861,56 @@ public:
   // commander's fire-state check, the fire control, the gunner's hatch
   // and the weapon step).
   void SimulateGunner(const TurretContext &context, float deltaT, SimulationImportance precision);
-  // The vehicle's destruction by the killer (overkill and the explosion
-  // figures); nothing until the destruction is built.
-  virtual void Destroy(EntityAI *killer, float overkill, float minExplosion, float maxExplosion) {}
+  // ---- damage, destruction, respawn and removal (transportDestruction.cpp) ----
+  // The vehicle's destruction by the killer: the first one asks for the
+  // respawn and runs the entity's destruction (kill processing with the
+  // damage and the two figures passed through to the destruction effects);
+  // every one damages the crew by the amount, sets every hit point to 1
+  // credited to the killer, puts the pilot light out and frees the sensor
+  // row; the first one also lets a stopping or stopped driver go on when
+  // nobody is getting in or out. A repair below 1 makes the next one a
+  // first one again.
+  virtual void Destroy(EntityAI *killer, float overkill, float minExplosion, float maxExplosion);
+  bool IsDestroyedByDestroy() const { return _destroyedByDestroy; }
+  // A crash of the strength at the model-space position on a local vehicle:
+  // a hit of strength x inverse armour with the radius (the model's radius
+  // for 0 or less) from the driver's person (the vehicle without a driver),
+  // applied at once.
+  void CrashDamage(float amount, const Vector3P &position, float radius);
+  // An impulse on the vehicle: the speed change v = impulse x inverse mass
+  // gives e = 0.024 v^2 + 0.06 v; the vehicle takes (inverse armour + 0.01)
+  // e above 0.05 into the hit at half its radius, and on a local vehicle
+  // the crew takes 0.5 e (inverse armour + 0.03) above 0.03.
+  void ImpactDamage(DamageResult &hit, EntityAI *killer, float impulse, const Vector3P &position);
+  // The object's impact entry: ImpactDamage.
+  void HitBy(DamageResult &result, EntityAI *owner, float amount, const Vector3P &position) override {
+    ImpactDamage(result, owner, amount, position);
+  }
+  using EntityAIFull::HitBy;
+  // Asks the network manager to respawn the vehicle (at its own position
+  // in the instant mode, at GetRespawnPosition at base) unless it has no
+  // respawn side, respawns already, has a negative delay or the mission is
+  // no multiplayer one; then sends its update at once.
+  virtual void Respawn();
+  // The first marker found by the beginning of its name: "respawn_" and the
+  // script name, then the side's "respawn_vehicle_..." and "respawn_...",
+  // then "respawn"; the vehicle's own position without one.
+  Vector3P GetRespawnPosition() const;
+  // Before deletion or unloading: the commander link and the driver
+  // cleared, the gunners released, the cargo seats removed, the optics
+  // effects destroyed, then the entity's clean-up and the sounds stopped.
+  void CleanUp() override;
+  // Before the vehicle is marked for deletion every crew member leaves:
+  // the commander's seat, the driver, the primary gunner, each cargo seat,
+  // then every other turret's gunner in walk order; a unit by its own
+  // get-out (the camera following it to its person), a body put down at
+  // its seat's get-in point.
+  void OnDelete() override;
+  // The damage setters reset the bail-out and explosion times on a repair
+  // and the bail-out time whenever the crew need not leave.
+  void SetDamage(float damage) override;
+  void Repair(float amount) override;
+  void RepairAll() override;
   // The commander's vehicle-internal simple command to the gunner (14
   // manual fire, 15 its cancel); nothing until the commander's orders.
   virtual void SendSimpleCommand(AIBrain *gunner, int command) {}
@@ -947,6 +994,8 @@ protected:
   int32_t _crashKind = CrashNone;
   float _crashVolume = 0.0f;
   int32_t _lastCrashSoundTime = Time::EarliestMs;
+  // Set by the first Destroy, cleared by a repair below 1.
+  bool _destroyedByDestroy = false;
 
   // The working state of the hiding, commanded driving, simulation and
   // sound steps.
@@ -977,5 +1026,10 @@ private:
   void GetOutTurretSeat(const TurretContext &context, const Matrix4P &transform, bool sendEvent,
                         bool clearsManualFire);
   void PlayCrewSound(int slot);
+  // The timers after a total damage change from the former value.
+  void AfterTotalDamageChange(float before);
+  // A crew member leaves before deletion; a body by the seat's get-out.
+  enum DeleteSeat { DeleteCommander, DeleteDriver, DeleteGunner, DeleteCargo, DeleteTurret };
+  void PutOutBeforeDelete(Person *person, const TurretContext *turret, DeleteSeat seat);
   const TransportType *_transportType = nullptr;
 };
