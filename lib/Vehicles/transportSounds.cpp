@@ -153,6 +153,11 @@ void SoundsHolder::Update(const SubmixGroup &group, const float *controllers, co
   FinishMix(mix, step);
 }
 
+SoundsEventHolder::SoundsEventHolder(Transport *vehicle, int slots) : AbstractSoundsHolder(vehicle, slots) {
+  _started.Resize(SlotCount());
+  for (int i = 0; i < _started.Size(); ++i) _started[i] = false;
+}
+
 void SoundsEventHolder::Update(const SubmixEventGroup &group, const float *controllers,
                                const SoundStepContext &step) {
   if (!_vehicle) return;
@@ -163,11 +168,11 @@ void SoundsEventHolder::Update(const SubmixEventGroup &group, const float *contr
   for (int i = count; i < _waves.Size(); ++i) ReleaseSlot(i);
   Mix mix;
   for (int i = 0; i < count; ++i) {
-    SoundEventPars &entry = *group.sounds[i];
+    const SoundEventPars &entry = *group.sounds[i];
     if (entry.hasCone && !mix.cone) mix.cone = entry.cone;
     const float trigger = _vehicle->GetSoundEventValue(entry, controllers, Transport::SoundControllerCount);
     const bool triggered = trigger > entry.limit;
-    if (!triggered) entry.triggered = false;
+    if (!triggered) _started[i] = false;
     const SoundPars &pars = entry.pars;
     Ref<AbstractWave> &wave = _waves[i];
     if (wave) {
@@ -176,14 +181,14 @@ void SoundsEventHolder::Update(const SubmixEventGroup &group, const float *contr
       mix.volume += pars.vol;
       ++mix.count;
       if (wave->IsFinished()) ReleaseSlot(i);
-    } else if (triggered && !entry.triggered && !pars.name.IsEmpty() && GSoundScene &&
+    } else if (triggered && !_started[i] && !pars.name.IsEmpty() && GSoundScene &&
                GSoundScene->IsWithinDistance(position, pars.distance)) {
       wave = GSoundScene->OpenAndPlay(pars.name.Data(), _vehicle, step.inside, position, speed, pars.vol,
                                       pars.freq, pars.distance);
       if (!wave) continue;
       if (_voice) _voice->AddWave(wave.GetRef());
       wave->SetObstruction(step.obstruction, step.occlusion, step.deltaT);
-      entry.triggered = true;
+      _started[i] = true;
     }
   }
   FinishMix(mix, step);

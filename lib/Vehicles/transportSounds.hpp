@@ -77,13 +77,19 @@ public:
   void Update(const SubmixGroup &group, const float *controllers, const SoundStepContext &step);
 };
 
-// The one-shot waves of one group of the type's "SoundEvents".
+// The one-shot waves of one group of the type's "SoundEvents", and which
+// entries this vehicle has started since their trigger last rose: the flag
+// is the vehicle's own, so that vehicles of one type do not share it.
 class SoundsEventHolder : public AbstractSoundsHolder {
 public:
-  using AbstractSoundsHolder::AbstractSoundsHolder;
+  SoundsEventHolder(Transport *vehicle, int slots);
   // An entry plays once each time its trigger rises above its limit; a
   // finished wave goes.
   void Update(const SubmixEventGroup &group, const float *controllers, const SoundStepContext &step);
+  bool IsStarted(int slot) const { return slot >= 0 && slot < _started.Size() && _started[slot]; }
+
+private:
+  AutoArray<bool> _started;
 };
 
 // The engine start and stop sound: the wave that plays, the engine and

@@ -483,6 +483,24 @@ TEST_F(TransportSoundsTest, AnEventPlaysOncePerRisingEdgeOfItsTrigger) {
   EXPECT_EQ(Waves("bump").size(), 2u);
 }
 
+TEST_F(TransportSoundsTest, VehiclesOfOneTypeKeepTheirOwnEventEdges) {
+  other = new SoundVehicle(type, nullptr, true);
+  vehicle->SetLightRandom(2);
+  Step();
+  other->Sound(false, 0.1f);
+  ASSERT_EQ(Waves("bump").size(), 1u);
+  EXPECT_TRUE(vehicle->GetSoundEventsHolders()[0]->IsStarted(0));
+  EXPECT_FALSE(other->GetSoundEventsHolders()[0]->IsStarted(0));
+  // The first vehicle's wave ends while its trigger stays up; the other
+  // vehicle, below the limit, does not make it play again.
+  Waves("bump")[0]->finished = true;
+  Step();
+  other->Sound(false, 0.1f);
+  Step();
+  EXPECT_EQ(Waves("bump").size(), 1u);
+  other->StopSounds();
+}
+
 // ---- the engine start and stop ----
 
 TEST_F(TransportSoundsTest, EngineSwitchesPlayTheirSoundsFromTheMirroredPosition) {
