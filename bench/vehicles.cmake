@@ -22,3 +22,8 @@ ct_bench(lib_thing_effect_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/thingEffectB
 # crew, every hook empty, ns per vehicle step, beside six turret walks of a
 # functor that records nothing over the same vehicle.
 ct_bench(lib_vehicle_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/vehicleStepBench.cpp DEPS Lib)
+# Transport::Sound of a vehicle with two sound set groups of six entries and
+# one event group of four, every wave open, ns per step, beside the same
+# compiled expressions evaluated alone and a stripped loop of the step's
+# required wave and voice calls.
+ct_bench(lib_transport_sounds_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/transportSoundsBench.cpp DEPS Lib)

@@ -2158,6 +2158,9 @@ public:
   // state), the seat's time factor applied; nothing until the soldiers'
   // moves come.
   virtual void SimulateInVehicle(float deltaT, SimulationImportance precision, float timeFactor) {}
+  // A seated person's own sounds in the vehicle's sound step; empty in
+  // Person.
+  virtual void CrewSound(EntityAI *vehicle, float deltaT) {}
   // The player id of the person: 1 for a person the AI drives.
   int GetPlayerId() const { return _playerId; }
   void SetPlayerId(int id) { _playerId = id; }

@@ -127,6 +127,14 @@ public:
   virtual void IncomingMissile(EntityAI *target, const RString &ammo, EntityAI *shooter) {}
   // Sends the update messages of the object through the client.
   virtual void UpdateObject(Object *object) {}
+  // Sends the object's update messages at once; nothing without a client.
+  virtual void UpdateObjectNow(Object *object) {}
+  // The mission's respawn mode: 0 none, 1 as a bird, 2 instant, 3 at base,
+  // 4 in the group, 5 on the side; 0 without a client.
+  virtual int32_t GetRespawnMode() const { return 0; }
+  // Queues the vehicle's respawn at the position; the client acts only in
+  // its states 8 to 10, and nothing happens without one.
+  virtual void RespawnVehicle(EntityAI *vehicle, const Vector3P &position) {}
   // Takes an object restored from a saved game that has a network id into
   // the list of loaded objects.
   virtual void AddLoadedObject(NetworkObject *object) {}

@@ -576,6 +576,9 @@ public:
   virtual void OnNeighbourDestroyed() {}
   // A hit of amount x by the owner at a model-space position.
   virtual void HitBy(DamageResult &result, EntityAI *owner, float amount, const Vector3P &position);
+  // A hit of the strength with the radius at a model-space position from
+  // the culprit, recorded into the result for the object to apply.
+  virtual void HitBy(DamageResult &result, EntityAI *owner, const Vector3P &position, float strength, float radius);
   // Applies a computed result where the object is local and tells the
   // other machines.
   virtual void DoDamage(DamageResult &result, EntityAI *killer, const RString &ammo);

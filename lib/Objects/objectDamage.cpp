@@ -209,6 +209,10 @@ void Object::HitBy(DamageResult &result, EntityAI *owner, float amount, const Ve
   if (a > 0.01f) ApplyHit(result, nullptr, owner, position, a, _shape ? 0.3f * GetRadius() : 0.0f);
 }
 
+void Object::HitBy(DamageResult &result, EntityAI *owner, const Vector3P &position, float strength, float radius) {
+  ApplyHit(result, nullptr, owner, position, strength, radius);
+}
+
 void Object::ApplyHit(DamageResult &result, Entity *shot, EntityAI *owner, const Vector3P &position, float value,
                       float radius) {
   RString ammo;

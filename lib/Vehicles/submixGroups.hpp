@@ -21,7 +21,8 @@ public:
 };
 
 // A sound of class "SoundEvents": the sound, the expression that triggers
-// it, its limit, the flag the sound step raises, and the cone.
+// it, its limit, a started flag the load clears (each vehicle's sound step
+// keeps its own), and the cone.
 class SoundEventPars : public RefCount {
 public:
   SoundPars pars;

@@ -19,6 +19,7 @@
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/fireState.hpp"
 #include "lib/Entities/zoom.hpp"
+#include "lib/Vehicles/transportSounds.hpp"
 #include "lib/Vehicles/turret.hpp"
 
 class LODShapeWithShadow;
@@ -29,6 +30,8 @@ struct GetInPoint;
 struct OpticsEffect;
 class AmmoType;
 class WeaponsState;
+class SoundParsEx;
+class SoundEventPars;
 
 extern const ObjectClassToken TransportClassToken;
 
@@ -173,7 +176,11 @@ public:
   virtual void MoveTurrets(const Matrix3P &oldOrientation, const Matrix3P &newOrientation);
   // The sound controller "randomizer".
   virtual float GetLightRandom() const { return _lightRandom; }
-  virtual float GetCamPos() const { return 0.0f; }
+  // The sound controller "camPos": 1 unless the camera is on this vehicle
+  // and its controlling person is inside; then 0 for an internal or gunner
+  // view, the blend while switching between such a view and the external
+  // one, 1 otherwise (transportSounds.cpp).
+  virtual float GetCamPos() const;
   virtual float GetThrust() const { return 0.0f; }
   virtual float GetEngineOnValue() const { return _engineOff ? 0.0f : 1.0f; }
   virtual float GetRotorSpeed() const { return 0.0f; }
@@ -186,8 +193,8 @@ public:
   // The length of the model-space speed, negative when it goes backwards.
   virtual float GetSignedSpeed() const;
   // The weight of the index in the surface record under the vehicle; 0
-  // without a record (none is kept under a plain crewed vehicle).
-  virtual float GetSurfaceSoundWeight(int index) const { return 0.0f; }
+  // without a record or beyond its weights.
+  virtual float GetSurfaceSoundWeight(int index) const;
   virtual Vector3P GetBackwardDirection() const { return Vector3P(0, 0, -1); }
   virtual float GetFurtherValue2() const { return 0.0f; }
   // The value of the damper with that index in the type's damper set (the
@@ -244,8 +251,12 @@ public:
     frequency = 1.0f;
     return 0.0f;
   }
-  virtual void GetSoundValues(int sound, float &frequency, float &volume) const {}
-  virtual float GetSoundEventValue(int event) const { return 0.0f; }
+  // The entry's frequency expression over the controllers into frequency
+  // (1 when it fails) and its volume expression (0 when it fails).
+  virtual float GetSoundValues(float &frequency, const SoundParsEx &entry, const float *controllers,
+                               int count) const;
+  // The event's trigger expression over the controllers (0 when it fails).
+  virtual float GetSoundEventValue(const SoundEventPars &entry, const float *controllers, int count) const;
   // Where the vehicle's sounds come from in model space.
   virtual Vector3P GetSoundPosition() const { return Vector3P(0, 0, 1); }
   virtual Vector3P GetOffsetVector() const { return Vector3P(0, -1, 2); }
@@ -545,6 +556,34 @@ public:
   const RefArray<Turret> &GetTurrets() const { return _turrets; }
   RadioChannel *GetRadio() const { return _radio.GetRef(); }
 
+  // ---- the vehicle's own sounds (transportSounds.cpp) ----
+  // The sound step: the type's sound sets and events, the engine start and
+  // stop, the damage alarm, the crew's get-in and get-out sound, the crash
+  // sound, then the turrets', the crew's and the weapons' sounds.
+  void Sound(bool inside, float deltaT) override;
+  // The entity's sound stop: StopSounds.
+  void UnloadSound() override { StopSounds(); }
+  // Every wave of the vehicle stopped and released, the holders let go, the
+  // turrets' and weapons' sounds stopped.
+  void StopSounds();
+  static constexpr int SoundControllerCount = 23;
+  // The controllers the sound expressions read, in the order of their
+  // names (TransportType::SoundVariableNames).
+  void GetSoundControllers(float (&values)[SoundControllerCount]) const;
+  // The crash sound the collision code asks for: 0 none, 1 land, 2 water,
+  // 3 any, 4 wood, 5 building, 6 armour; played by the next sound step.
+  enum CrashKind : int32_t { CrashNone, CrashLand, CrashWater, CrashDefault, CrashWood, CrashBuilding, CrashArmor };
+  void SetCrash(int32_t kind, float volume) {
+    _crashKind = kind;
+    _crashVolume = volume;
+  }
+  int32_t GetCrashKind() const { return _crashKind; }
+  static constexpr int32_t CrashSoundIntervalMs = 1000;
+  const RefArray<SoundsHolder> &GetSoundsHolders() const { return _soundsHolders; }
+  const RefArray<SoundsEventHolder> &GetSoundEventsHolders() const { return _soundEventsHolders; }
+  StartStopHolder *GetStartStopHolder() const { return _startStopHolder.GetRef(); }
+  AbstractWave *GetDamageSound() const { return _damageSound.GetRef(); }
+
   // ---- sound through the hull ----
   // Whether the person is inside: the driver and the gunners while turned
   // in (always on a type that does not hide its crew; never a gunner of a
@@ -822,9 +861,56 @@ public:
   // commander's fire-state check, the fire control, the gunner's hatch
   // and the weapon step).
   void SimulateGunner(const TurretContext &context, float deltaT, SimulationImportance precision);
-  // The vehicle's destruction by the killer (overkill and the explosion
-  // figures); nothing until the destruction is built.
-  virtual void Destroy(EntityAI *killer, float overkill, float minExplosion, float maxExplosion) {}
+  // ---- damage, destruction, respawn and removal (transportDestruction.cpp) ----
+  // The vehicle's destruction by the killer: the first one asks for the
+  // respawn and runs the entity's destruction (kill processing with the
+  // damage and the two figures passed through to the destruction effects);
+  // every one damages the crew by the amount, sets every hit point to 1
+  // credited to the killer, puts the pilot light out and frees the sensor
+  // row; the first one also lets a stopping or stopped driver go on when
+  // nobody is getting in or out. A repair below 1 makes the next one a
+  // first one again.
+  virtual void Destroy(EntityAI *killer, float overkill, float minExplosion, float maxExplosion);
+  bool IsDestroyedByDestroy() const { return _destroyedByDestroy; }
+  // A crash of the strength at the model-space position on a local vehicle:
+  // a hit of strength x inverse armour with the radius (the model's radius
+  // for 0 or less) from the driver's person (the vehicle without a driver),
+  // applied at once.
+  void CrashDamage(float amount, const Vector3P &position, float radius);
+  // An impulse on the vehicle: the speed change v = impulse x inverse mass
+  // gives e = 0.024 v^2 + 0.06 v; the vehicle takes (inverse armour + 0.01)
+  // e above 0.05 into the hit at half its radius, and on a local vehicle
+  // the crew takes 0.5 e (inverse armour + 0.03) above 0.03.
+  void ImpactDamage(DamageResult &hit, EntityAI *killer, float impulse, const Vector3P &position);
+  // The object's impact entry: ImpactDamage.
+  void HitBy(DamageResult &result, EntityAI *owner, float amount, const Vector3P &position) override {
+    ImpactDamage(result, owner, amount, position);
+  }
+  using EntityAIFull::HitBy;
+  // Asks the network manager to respawn the vehicle (at its own position
+  // in the instant mode, at GetRespawnPosition at base) unless it has no
+  // respawn side, respawns already, has a negative delay or the mission is
+  // no multiplayer one; then sends its update at once.
+  virtual void Respawn();
+  // The first marker found by the beginning of its name: "respawn_" and the
+  // script name, then the side's "respawn_vehicle_..." and "respawn_...",
+  // then "respawn"; the vehicle's own position without one.
+  Vector3P GetRespawnPosition() const;
+  // Before deletion or unloading: the commander link and the driver
+  // cleared, the gunners released, the cargo seats removed, the optics
+  // effects destroyed, then the entity's clean-up and the sounds stopped.
+  void CleanUp() override;
+  // Before the vehicle is marked for deletion every crew member leaves:
+  // the commander's seat, the driver, the primary gunner, each cargo seat,
+  // then every other turret's gunner in walk order; a unit by its own
+  // get-out (the camera following it to its person), a body put down at
+  // its seat's get-in point.
+  void OnDelete() override;
+  // The damage setters reset the bail-out and explosion times on a repair
+  // and the bail-out time whenever the crew need not leave.
+  void SetDamage(float damage) override;
+  void Repair(float amount) override;
+  void RepairAll() override;
   // The commander's vehicle-internal simple command to the gunner (14
   // manual fire, 15 its cancel); nothing until the commander's orders.
   virtual void SendSimpleCommand(AIBrain *gunner, int command) {}
@@ -898,6 +984,18 @@ protected:
   float _soundAttenuation[3] = {1.0f, 1.0f, 1.0f};
   mutable AutoArray<int> _soundAttenuationModes;
   Ref<AbstractWave> _crewSound;
+  // The sound step's holders, made at its first run.
+  RefArray<SoundsHolder> _soundsHolders;
+  RefArray<SoundsEventHolder> _soundEventsHolders;
+  Ref<StartStopHolder> _startStopHolder;
+  // The damage alarm's loop, and two waves the derived vehicles keep.
+  Ref<AbstractWave> _damageSound;
+  Ref<AbstractWave> _engineSound, _secondSound;
+  int32_t _crashKind = CrashNone;
+  float _crashVolume = 0.0f;
+  int32_t _lastCrashSoundTime = Time::EarliestMs;
+  // Set by the first Destroy, cleared by a repair below 1.
+  bool _destroyedByDestroy = false;
 
   // The working state of the hiding, commanded driving, simulation and
   // sound steps.
@@ -928,5 +1026,10 @@ private:
   void GetOutTurretSeat(const TurretContext &context, const Matrix4P &transform, bool sendEvent,
                         bool clearsManualFire);
   void PlayCrewSound(int slot);
+  // The timers after a total damage change from the former value.
+  void AfterTotalDamageChange(float before);
+  // A crew member leaves before deletion; a body by the seat's get-out.
+  enum DeleteSeat { DeleteCommander, DeleteDriver, DeleteGunner, DeleteCargo, DeleteTurret };
+  void PutOutBeforeDelete(Person *person, const TurretContext *turret, DeleteSeat seat);
   const TransportType *_transportType = nullptr;
 };

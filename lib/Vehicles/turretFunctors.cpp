@@ -100,6 +100,11 @@ bool CrewInTurretFunc::operator()(EntityAI *, const TurretContext &context) {
   return context._turret && context._gunner && _func(context._gunner);
 }
 
+bool CrewSoundFunc::operator()(Person *person) {
+  person->CrewSound(_vehicle, _deltaT);
+  return false;
+}
+
 bool FindTurretFunc::operator()(EntityAI *, const TurretContext &context) {
   if (context._gunner != _gunner) return false;
   *_result = context;

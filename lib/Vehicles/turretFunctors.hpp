@@ -201,6 +201,17 @@ private:
   ICrewFunc &_func;
 };
 
+// Each crew member plays its own sounds in the vehicle; never stops.
+class CrewSoundFunc : public ICrewFunc {
+public:
+  CrewSoundFunc(EntityAI *vehicle, float deltaT) : _vehicle(vehicle), _deltaT(deltaT) {}
+  bool operator()(Person *person) override;
+
+private:
+  EntityAI *_vehicle;
+  float _deltaT;
+};
+
 // The first position of the person (the driver's counts), copied out.
 class FindTurretFunc : public ITurretFunc {
 public:

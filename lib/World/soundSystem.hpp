@@ -112,11 +112,37 @@ public:
   // Takes over settings changed since the last update.
   virtual void Update() {}
 
+  // ---- waves mixed through a submix voice (the vehicles' sound sets) ----
+  // Where the wave is in its sound, 0 at the start and 1 at the end.
+  virtual float GetPlayPosition() const { return 0; }
+  virtual void SetPlayPosition(float position) {}
+  // Heard at its position (true) or as a sound at the listener's head.
+  virtual void SetPositional(bool positional) {}
+  // The per-step update of a mixed wave: its own rate times the step,
+  // passed through its conversion and set back.
+  virtual void StepRate(float deltaT) {}
+  // What the back end calls once the wave has ended, with the object it
+  // was given. The wave holds only a weak link to that object: a callback
+  // whose object is gone is not called, and the object lets go of the
+  // callback when it lets go of the wave.
+  using TerminateCallback = void (*)(AbstractWave *wave, RemoveLinks *context);
+  void SetOnTerminate(TerminateCallback callback, RemoveLinks *context) {
+    _onTerminate = callback;
+    _onTerminateContext = context;
+  }
+  void ClearOnTerminate() { SetOnTerminate(nullptr, nullptr); }
+  bool HasOnTerminate() const { return _onTerminate && _onTerminateContext.NotNull(); }
+  void NotifyTerminated() {
+    if (_onTerminate && _onTerminateContext.NotNull()) _onTerminate(this, _onTerminateContext.GetLink());
+  }
+
 protected:
   RString _name;
   bool _playWhilePaused = false;
   PlayCallback _onPlay = nullptr;
   Ref<RefCount> _onPlayContext;
+  TerminateCallback _onTerminate = nullptr;
+  TLink<RemoveLinks> _onTerminateContext;
   // For the back end's own use.
   Ref<RefCount> _backEndData[2];
   int32_t _backEndValues[2] = {0, 0};
@@ -132,6 +158,22 @@ public:
     if (AbstractWave *wave = GetRef()) wave->Terminate();
     Free();
   }
+};
+
+// A voice that mixes a group of waves into one sound: the group is placed,
+// moved and given its loudness and volume as one source, and a cone shapes
+// it towards the listener.
+class SubmixVoice : public RefCount {
+public:
+  virtual void AddWave(AbstractWave *wave) = 0;
+  virtual void RemoveWave(AbstractWave *wave) = 0;
+  // Starts the settings of a new step.
+  virtual void Reset() = 0;
+  virtual void Set(bool positional, const Vector3P &position, const Vector3P &velocity, float loudness,
+                   float volume) = 0;
+  // The cone (inner angle, outer angle, inner volume, outer volume) of a
+  // source at the position facing the direction, seen from the listener.
+  virtual void UpdateCone(const float cone[4], const Vector3P &position, const Vector3P &direction) = 0;
 };
 
 // The audio back end.
@@ -162,6 +204,11 @@ public:
   // A wave of silence of that length (queued between spoken words); null
   // when the back end makes none.
   virtual Ref<AbstractWave> CreatePauseWave(float seconds) { return Ref<AbstractWave>(); }
+  // A submix voice set up with the six mixing parameters; null when the
+  // back end mixes no groups.
+  virtual Ref<SubmixVoice> CreateSubmixVoice(float p0, float p1, float p2, float p3, float p4, float p5) {
+    return Ref<SubmixVoice>();
+  }
 };
 
 // The audio back end; null where there is none.

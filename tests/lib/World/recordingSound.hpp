@@ -85,6 +85,19 @@ public:
   void SetSpeechSetting(float value) override { Log("SetSpeechSetting", {value}); }
   float GetLength() const override { return length; }
   void Update() override { Log("Update"); }
+  float GetPlayPosition() const override { return playPosition; }
+  void SetPlayPosition(float position) override {
+    Log("SetPlayPosition", {position});
+    playPosition = position;
+  }
+  void SetPositional(bool on) override { Log("SetPositional", {float(on)}); }
+  void StepRate(float deltaT) override { Log("StepRate", {deltaT}); }
+  // The wave ends as a back end ends it: finished, then its termination
+  // callback.
+  void Finish() {
+    finished = true;
+    NotifyTerminated();
+  }
 
   // The calls of one operation, oldest first.
   std::vector<std::vector<float>> Calls(const std::string &op) const {
@@ -109,7 +122,7 @@ public:
   void ClearCalls() { calls.clear(); }
 
   bool positional;
-  float loudness = 1, volume = 1, loudnessScale = 1, length = 0;
+  float loudness = 1, volume = 1, loudnessScale = 1, length = 0, playPosition = 0;
   // The wave Queue put this one behind; null when none.
   AbstractWave *queuedAfter = nullptr;
   // The length of a pause wave; negative for a sound.
@@ -121,6 +134,46 @@ public:
   Vector3P position = VZero;
   Vector3P whistleCentre = VZero;
   float whistleRadius = 0;
+  std::vector<RecordedCall> calls;
+
+private:
+  void Log(const char *op, std::vector<float> args = {}) { calls.push_back({op, std::move(args)}); }
+};
+
+// A submix voice that logs its calls and the waves it mixes (without
+// holding them).
+class RecordingSubmixVoice : public SubmixVoice {
+public:
+  explicit RecordingSubmixVoice(std::vector<float> parameters) : parameters(std::move(parameters)) {}
+  void AddWave(AbstractWave *wave) override {
+    Log("AddWave");
+    waves.insert(wave);
+  }
+  void RemoveWave(AbstractWave *wave) override {
+    Log("RemoveWave");
+    waves.erase(wave);
+  }
+  void Reset() override { Log("Reset"); }
+  void Set(bool positional, const Vector3P &p, const Vector3P &v, float loudness, float volume) override {
+    Log("Set", {float(positional), p.X(), p.Y(), p.Z(), v.X(), v.Y(), v.Z(), loudness, volume});
+  }
+  void UpdateCone(const float cone[4], const Vector3P &p, const Vector3P &d) override {
+    Log("UpdateCone", {cone[0], cone[1], cone[2], cone[3]});
+  }
+  std::vector<std::vector<float>> Calls(const std::string &op) const {
+    std::vector<std::vector<float>> found;
+    for (const RecordedCall &call : calls)
+      if (call.op == op) found.push_back(call.args);
+    return found;
+  }
+  int Count(const std::string &op) const { return int(Calls(op).size()); }
+  std::vector<float> Last(const std::string &op) const {
+    const auto all = Calls(op);
+    return all.empty() ? std::vector<float>() : all.back();
+  }
+
+  std::vector<float> parameters;
+  std::set<AbstractWave *> waves;
   std::vector<RecordedCall> calls;
 
 private:
@@ -166,6 +219,24 @@ public:
     return wave.GetRef();
   }
 
+  Ref<SubmixVoice> CreateSubmixVoice(float p0, float p1, float p2, float p3, float p4, float p5) override {
+    Ref<RecordingSubmixVoice> voice = new RecordingSubmixVoice({p0, p1, p2, p3, p4, p5});
+    voices.push_back(voice);
+    return voice.GetRef();
+  }
+  // The submix voices made that someone besides this system still holds.
+  int OpenVoices() const {
+    return int(std::count_if(voices.begin(), voices.end(),
+                             [](const Ref<RecordingSubmixVoice> &voice) { return voice->RefCounter() > 1; }));
+  }
+  // The waves made of the name, oldest first.
+  std::vector<RecordingWave *> Named(const std::string &name) const {
+    std::vector<RecordingWave *> found;
+    for (const Ref<RecordingWave> &wave : created)
+      if (std::string(wave->Name().Data() ? wave->Name().Data() : "") == name) found.push_back(wave.GetRef());
+    return found;
+  }
+
   // The last wave made.
   RecordingWave *Last() const { return created.empty() ? nullptr : created.back().GetRef(); }
   // The waves made that someone besides this system still holds.
@@ -187,6 +258,7 @@ public:
   std::vector<std::vector<float>> estimates;
   std::vector<QFBank *> flushedBanks;
   std::vector<Ref<RecordingWave>> created;
+  std::vector<Ref<RecordingSubmixVoice>> voices;
 };
 
 // The recording back end as GSoundSystem while it lives.
