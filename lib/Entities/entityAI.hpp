@@ -18,6 +18,7 @@
 #include "lib/Entities/turretContext.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Entities/visibilityTracker.hpp"
+#include "lib/Entities/weaponSlots.hpp"
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Scene/lightsVisible.hpp"
 #include "lib/World/soundSystem.hpp"
@@ -33,7 +34,6 @@ class AmmoType;
 class Person;
 class Texture;
 struct UIAction;
-struct MagazineSlotSummary;
 class FlagType;
 class ProxyObjectTyped;
 struct SensorPos;
@@ -2184,9 +2184,13 @@ public:
   // The slot queries over the person's own weapons (weaponSlots.hpp):
   // the first weapon of the slot mask, whether some muzzle takes the
   // magazine type, and how the magazine slots divide between the weapons.
-  int FindWeaponBySlotMask(int mask, int excluded) const;
-  bool IsMagazineUsable(const MagazineType *type) const;
-  void CountMagazineSlots(MagazineSlotSummary &summary) const;
+  int FindWeaponBySlotMask(int mask, int excluded) const {
+    return ::FindWeaponBySlotMask(GetWeaponsState(), mask, excluded);
+  }
+  bool IsMagazineUsable(const MagazineType *type) const { return ::IsMagazineUsable(GetWeaponsState(), type); }
+  void CountMagazineSlots(MagazineSlotSummary &summary) const {
+    ::CountMagazineSlots(GetWeaponsState(), GetAIType(), summary);
+  }
   // The person takes a crew place of the vehicle; the soldiers fill it in.
   virtual void UseAsCrew(Object *vehicle) {}
   // Whether the person's moves can play the move (a crew position's action

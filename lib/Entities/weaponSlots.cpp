@@ -366,15 +366,3 @@ void EntityAIFull::RemoveAllWeapons(bool all) { _weaponsState.RemoveAllWeapons(t
 void EntityAIFull::RemoveAllItems() { _weaponsState.RemoveItemWeapons(); }
 
 void EntityAIFull::RemoveAllMagazines() { _weaponsState.RemoveAllMagazines(this); }
-
-// ---- the person's queries ----
-
-int Person::FindWeaponBySlotMask(int mask, int excluded) const {
-  return ::FindWeaponBySlotMask(GetWeaponsState(), mask, excluded);
-}
-
-bool Person::IsMagazineUsable(const MagazineType *type) const { return ::IsMagazineUsable(GetWeaponsState(), type); }
-
-void Person::CountMagazineSlots(MagazineSlotSummary &summary) const {
-  ::CountMagazineSlots(GetWeaponsState(), GetAIType(), summary);
-}
