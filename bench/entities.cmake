@@ -32,6 +32,12 @@ ct_bench(lib_weapons_state_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/weaponsStat
 # values computing the same maxima and sums; the heap requests inside the
 # timed loops are counted.
 ct_bench(lib_threat_sums_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/threatSumsBench.cpp DEPS Lib)
+# The magazine fit check: EntityAIFull::CheckMagazineType for a soldier with
+# 12 carried magazines (4 types, half loaded) and a new one that needs two
+# removals, 1,000,000 checks, beside std::sort of the same 12 records by the
+# same three keys plus a pass summing their slot fields, and beside the
+# check's required steps over flat arrays; checks per second.
+ct_bench(lib_weapon_slots_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/weaponSlotsBench.cpp DEPS Lib)
 # The per-holder weapon step: SimulateWeapons on 1000 entities of one state
 # with 12 slots and 6 loaded magazines over 1000 frames, beside a plain loop
 # that only counts the reload timers of the same magazines; steps per second.

@@ -18,6 +18,7 @@
 #include "lib/Entities/turretContext.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Entities/visibilityTracker.hpp"
+#include "lib/Entities/weaponSlots.hpp"
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Scene/lightsVisible.hpp"
 #include "lib/World/soundSystem.hpp"
@@ -1294,6 +1295,55 @@ public:
   virtual void RemoveWeapon(const WeaponType *weapon) { _weaponsState.RemoveWeapon(this, weapon); }
   virtual void RemoveMagazine(const Magazine *magazine) { _weaponsState.RemoveMagazine(this, magazine); }
 
+  // ---- weapon and magazine slots (weaponSlots.cpp) ----
+  // Whether the weapon can be carried beside the carried weapons, judged
+  // by the type's "weaponSlots": never a type already carried; always one
+  // that needs no slot; never one that alone needs more than the entity
+  // has. Otherwise true, and conflicts (emptied first) lists the carried
+  // weapons, in order, that leave no room for it and would have to go.
+  bool CheckWeaponSlots(const WeaponType *weapon, RefArray<WeaponType> &conflicts,
+                        const RefArray<WeaponType> &carried) const;
+  // The same against the entity's own weapons.
+  bool CheckWeapon(const WeaponType *weapon, RefArray<WeaponType> &conflicts) const;
+  // Whether a magazine of the type can be carried beside the carried
+  // magazines, and which of them would have to go (conflicts, emptied
+  // first): those first in the removal order (CompareMagazinesForRemoval)
+  // until each kind of magazine slot has room. Loaded magazines stay when
+  // keepLoaded is set, as do the magazines of the type with rounds. False,
+  // with an empty list, when no removal makes room; a type that needs no
+  // slot always fits.
+  bool CheckMagazineSlots(const MagazineType *type, RefArray<Magazine> &conflicts, const RefArray<Magazine> &carried,
+                          bool keepLoaded) const;
+  // The same for the magazine or a magazine of the type against the
+  // entity's own magazines, loaded ones kept.
+  bool CheckMagazine(const Magazine *magazine, RefArray<Magazine> &conflicts) const;
+  bool CheckMagazineType(const MagazineType *type, RefArray<Magazine> &conflicts) const;
+  // The magazine sits in one of the entity's magazine slots and has rounds.
+  bool IsMagazineLoaded(const Magazine *magazine) const;
+  // Adds the weapon or magazine to the entity's own weapons state (the
+  // other arguments go to its AddWeapon and AddMagazine) and answers its
+  // index. A class of an addon the world does not permit shows the
+  // missing-addons warning and is added all the same. Without force it is
+  // added only when it fits with nothing to remove (-1 otherwise); nothing
+  // carried is removed here.
+  int AddWeaponChecked(WeaponType *weapon, bool force, bool reload = false, bool notify = false);
+  int AddMagazineChecked(Magazine *magazine, bool force, bool autoReload = false);
+  // The same for the weapon type of the name, and for a new full magazine
+  // of the name's type, which is ready to fire once added and released
+  // when refused. A name without a class adds nothing (-1).
+  int AddWeaponByName(const char *name, bool force, bool reload = false, bool notify = false);
+  int AddMagazineByName(const char *name, bool force);
+  // The weapons state's removals by class name (without case): the weapon
+  // of the name, the first magazine of the name, and every one.
+  void RemoveWeaponByName(const char *name);
+  void RemoveMagazineByName(const char *name);
+  void RemoveMagazinesByName(const char *name);
+  // Every weapon with all, else all but the equipment items; the items
+  // only; every magazine.
+  void RemoveAllWeapons(bool all);
+  void RemoveAllItems();
+  void RemoveAllMagazines();
+
   // ---- in-game actions (entityAIActions.cpp) ----
   // The AI entity's actions, then for the unit's weapon holder: a switch
   // to the first slot of each other muzzle that shows one (priority less
@@ -2132,6 +2182,16 @@ public:
   // Whether the person carries an item of the kind (a WeaponSimulation,
   // WSItemRadio for a radio) among its weapons.
   bool HasItemOfKind(int kind) const;
+  // The slot queries over the person's own weapons (weaponSlots.hpp):
+  // the first weapon of the slot mask, whether some muzzle takes the
+  // magazine type, and how the magazine slots divide between the weapons.
+  int FindWeaponBySlotMask(int mask, int excluded) const {
+    return ::FindWeaponBySlotMask(GetWeaponsState(), mask, excluded);
+  }
+  bool IsMagazineUsable(const MagazineType *type) const { return ::IsMagazineUsable(GetWeaponsState(), type); }
+  void CountMagazineSlots(MagazineSlotSummary &summary) const {
+    ::CountMagazineSlots(GetWeaponsState(), GetAIType(), summary);
+  }
   // The person takes a crew place of the vehicle; the soldiers fill it in.
   virtual void UseAsCrew(Object *vehicle) {}
   // Whether the person's moves can play the move (a crew position's action

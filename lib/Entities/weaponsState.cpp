@@ -45,15 +45,14 @@ bool WeaponsStateFullArchive(const ParamArchive &ar) {
   return version < 0x10000 || version > 0x1FFFF;
 }
 
-// A new magazine of the state's own list: ready to fire, no magazine change
-// running, and a reload coefficient drawn in [0.8, 1.0).
-void WeaponsStateMagazineAtRest(Magazine &magazine) {
+} // namespace
+
+void SetMagazineAtRest(Magazine &magazine) {
   magazine._reload = 1;
   magazine._reloadDuration = 0.8f + 0.2f * GRandGen.NextFloat();
   magazine._reloadMagazine = 0;
   magazine._reloadMagazineTotal = 0;
 }
-} // namespace
 
 WeaponsState::WeaponsState() {
   const Time now(Glob().time);
@@ -102,7 +101,7 @@ void WeaponsState::InitWeapons(const RefArray<WeaponType> &weapons, const RefArr
     if (!magazineType) continue;
     Ref<Magazine> magazine = new Magazine(magazineType);
     magazine->SetAmmo(magazineType->GetMaxAmmo());
-    WeaponsStateMagazineAtRest(*magazine);
+    SetMagazineAtRest(*magazine);
     _magazines.Add(magazine);
   }
   for (const Ref<WeaponType> &weapon : weapons) AddWeapon(entity, weapon, true, true);
@@ -200,10 +199,6 @@ int WeaponsStateSlotCount(const WeaponType *weapon) {
   return count;
 }
 
-// A type of the bank that stands for a configuration class; the banks make
-// a record for any name, also one that names no class.
-bool WeaponsStateHasClass(const ParamEntryPtr &cls) { return cls && !cls->IsError() && cls->IsClass(); }
-
 bool WeaponsStateSameName(const RString &name, const char *other) {
   return stricmp(name.Data() ? name.Data() : "", other ? other : "") == 0;
 }
@@ -240,10 +235,12 @@ void WeaponsState::RemoveWeaponAt(EntityAIFull *entity, int index, bool notify) 
   SelectWeapon(entity, first, true);
 }
 
+bool HasConfigClass(const ParamEntryPtr &cls) { return cls && !cls->IsError() && cls->IsClass(); }
+
 int WeaponsState::AddWeaponByName(EntityAIFull *entity, const char *name, bool reload, bool notify) {
   Ref<WeaponType> weapon = WeaponTypes().New(name);
   // A name without a class (a typing error of a script) adds no weapon.
-  if (!weapon || !WeaponsStateHasClass(weapon->GetParClass())) return -1;
+  if (!weapon || !HasConfigClass(weapon->GetParClass())) return -1;
   return AddWeapon(entity, weapon, reload, notify);
 }
 
@@ -258,12 +255,12 @@ void WeaponsState::RemoveWeaponByName(EntityAIFull *entity, const char *name, bo
 int WeaponsState::AddMagazineByName(EntityAIFull *entity, const char *name) {
   Ref<MagazineType> type = MagazineTypes().New(name);
   // A name without a class would make a magazine that nothing can fire.
-  if (!type || !WeaponsStateHasClass(type->GetParClass())) return -1;
+  if (!type || !HasConfigClass(type->GetParClass())) return -1;
   Ref<Magazine> magazine = new Magazine(type);
   magazine->SetAmmo(type->GetMaxAmmo());
   // Carried only: no slot loads it, even an empty one that could.
   const int index = AddMagazine(entity, magazine, false);
-  if (index >= 0) WeaponsStateMagazineAtRest(*magazine);
+  if (index >= 0) SetMagazineAtRest(*magazine);
   return index;
 }
 
@@ -315,6 +312,16 @@ void WeaponsState::RemoveAllForLoad(EntityAIFull *entity) {
 void WeaponsState::RemoveItemWeapons() {
   for (int i = _weapons.Size() - 1; i >= 0; --i)
     if (!_weapons[i] || (_weapons[i]->GetWeaponType() & WeaponKindItems) != 0) ReleaseWeaponAt(i);
+  // The slots of the items go with them, so no slot names a weapon that is
+  // no longer carried; the selection stays on its slot, or on none when
+  // that slot went.
+  for (int i = _magazineSlots.Size() - 1; i >= 0; --i) {
+    const WeaponType *weapon = _magazineSlots[i]._weapon.GetRef();
+    if (!weapon || (weapon->GetWeaponType() & WeaponKindItems) == 0) continue;
+    _magazineSlots.Delete(i);
+    if (_currentWeapon == i) _currentWeapon = -1;
+    else if (_currentWeapon > i) --_currentWeapon;
+  }
 }
 
 void WeaponsState::RemoveMagazine(EntityAIFull *, const Magazine *magazine) {

@@ -23,9 +23,18 @@ class EntityAIType;
 class AmmoType;
 class NetworkMessageUpdateEntityAIWeapons;
 
+// The fields of the slot masks: a weapon's or magazine's "type" says what
+// it needs, an entity type's "weaponSlots" what the entity has. Each field
+// counts in units of its lowest bit.
 // The kind bits of a weapon's "type" that decide the hand weapon.
 constexpr int WeaponKindPrimary = 1;
 constexpr int WeaponKindHandGun = 2;
+constexpr int WeaponKindSecondary = 4;
+// Handgun magazine slots and magazine slots.
+constexpr int WeaponKindHandGunMagazines = 0xF0;
+constexpr int WeaponKindMagazines = 0xF00;
+// Items of the right hand (binoculars and the like).
+constexpr int WeaponKindRightHand = 0x3000;
 // The kind bits of items (kept by a removal of the weapons that is not
 // all).
 constexpr int WeaponKindItems = 0x1E0000;
@@ -275,6 +284,16 @@ private:
   // emptying the slots that held them.
   void RemoveMagazinesOfName(const char *name, bool all);
 };
+
+// A new magazine of a weapons state: ready to fire, no magazine change
+// running, and a reload coefficient drawn in [0.8, 1.0) from the global
+// random generator.
+void SetMagazineAtRest(Magazine &magazine);
+
+// Whether a type record of the weapon or magazine bank stands for a
+// configuration class: the banks make a record for any name, also one that
+// names no class.
+bool HasConfigClass(const ParamEntryPtr &cls);
 
 // The farthest "maxRange" of any mode of any muzzle of the weapons; 0 for
 // none.
