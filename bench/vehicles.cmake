@@ -22,3 +22,8 @@ ct_bench(lib_thing_effect_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/thingEffectB
 # crew, every hook empty, ns per vehicle step, beside six turret walks of a
 # functor that records nothing over the same vehicle.
 ct_bench(lib_vehicle_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/vehicleStepBench.cpp DEPS Lib)
+# CalculateError plus CalculateErrorDt over 10,000 pairs of airplane
+# position updates (104) and 10,000 pairs of airplane updates (103), pairs
+# per second, beside a plain loop over structs of the same members summing
+# the same weighted differences, and the class checks of the chain alone.
+ct_bench(lib_vehicle_messages_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/vehicleMessagesBench.cpp DEPS Lib)

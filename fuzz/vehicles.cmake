@@ -32,3 +32,8 @@ ct_fuzz(lib_thing_type SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libThingTypeFuzz.cpp D
 # any floats, received by a remote vehicle with crew, its turrets and a
 # door, then one step; every person sits in at most one seat afterwards.
 ct_fuzz(lib_transport_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTransportMessagesFuzz.cpp DEPS Lib)
+# Pairs of ground vehicle and airplane messages (97, 103, 104), mixed with
+# other classes of their chains, with members of any value, extreme integers
+# and non-finite floats: both errors both ways with any elapsed time, then
+# destruction.
+ct_fuzz(lib_vehicle_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleMessagesFuzz.cpp DEPS Lib)
