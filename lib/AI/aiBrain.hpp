@@ -498,6 +498,19 @@ public:
   // The morale, held in -1..1.
   void SetMorale(float morale) { _morale = morale < -1.0f ? -1.0f : morale > 1.0f ? 1.0f : morale; }
 
+  // The brain's own state in a saved game (its subclass "Brain" of the
+  // person); nothing is transferred until the units save their state.
+  [[nodiscard]] virtual LSError Serialize(ParamArchive &ar) { return LSOK; }
+
+  // ---- voice ----
+  // The voice the unit speaks with (a class of "CfgVoice") and its pitch.
+  virtual void SetSpeaker(const RString &speaker, float pitch) {
+    _speakerName = speaker;
+    _speakerPitch = pitch;
+  }
+  const RString &GetSpeakerName() const { return _speakerName; }
+  float GetSpeakerPitch() const { return _speakerPitch; }
+
   // ---- ability and skill ----
   // The unit's ability (unclamped); 1 for a player.
   void SetAbility(float ability) { _ability = ability; }
@@ -788,6 +801,8 @@ private:
   int _stoppingEnds = 0;
   float _morale = 0.0f;
   float _ability = 1.0f;
+  RString _speakerName;
+  float _speakerPitch = 1.0f;
   LLink<Target> _targetAssigned, _targetEnableFire, _engageTarget;
   int _watchMode = WMNo;
   Vector3P _watchDir{0, 0, 0}, _watchPos{0, 0, 0}, _glancePos{0, 0, 0};

@@ -123,6 +123,17 @@ public:
   NetworkNestedMessage weapons{NMTUpdateEntityAIWeapons, nullptr};
 };
 
+// The update of a person (93): the update of AI entities with weapons,
+// then the id of the player that controls it (1: the AI).
+class NetworkMessageUpdateVehicleBrain : public NetworkMessageUpdateVehicleAIFull {
+public:
+  // The base error, + 100 when remotePlayer differs.
+  float CalculateError(const NetworkMessage &other) const override;
+  size_t GetSize() const override { return sizeof(*this); }
+
+  int32_t remotePlayer = 1;
+};
+
 // One weapons state (167), nested in the update of its entity: the
 // selected slot, the weapon type names, the magazines (type 110 each) and
 // per slot the index of its magazine (-1 none).

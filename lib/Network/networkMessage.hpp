@@ -39,6 +39,8 @@ enum NetworkMessageType : int32_t {
   // entities with a crew and weapons.
   NMTUpdateVehicleAI = 91,
   NMTUpdateVehicleAIFull = 92,
+  // The update of a person: its brain's player.
+  NMTUpdateVehicleBrain = 93,
   // The crewed vehicle's update, the turret's update, creation and
   // position update, and the door's update and position update.
   NMTUpdateTransport = 94,
