@@ -2151,7 +2151,7 @@ public:
   // The id of the controlling player (1: the AI); a change applies the
   // identity of that player.
   void SetRemotePlayer(int32_t player);
-  int32_t GetRemotePlayer() const { return _remotePlayer; }
+  int32_t GetRemotePlayer() const override { return _remotePlayer; }
   // The collision-damage hold: until the world time (ms) passes
   // _collisionGraceUntil the person takes no damage from being pushed into
   // a collision. Set to now + the seconds (replacing a longer hold), held
@@ -2215,7 +2215,7 @@ public:
   // white, and "forceOptics" (1: forced, with mode 2 only it; above 0).
   LODShapeWithShadow *GetCurrentOpticsModel() const;
   bool HasCurrentOptics() const;
-  uint32_t GetOpticsColor() const { return 0xFFFFFFFFu; }
+  PackedColor GetOpticsColor(const Person *person) const override { return PackedColor(0xFFFFFFFFu); }
   bool IsForcedOptics(int mode) const;
 
   // ---- network (person.cpp) ----
@@ -2332,8 +2332,8 @@ public:
   // The slot's fire point in model space and its fire direction in world
   // space: the model origin and the person's own direction until the
   // soldiers' weapons come.
-  virtual Vector3P GetWeaponPosition(const TurretContext &context, int weapon) const { return VZero; }
-  virtual Vector3P GetWeaponDirection(const TurretContext &context, int weapon) const {
+  Vector3P GetWeaponPosition(const TurretContext &context, int weapon) const override { return VZero; }
+  Vector3P GetWeaponDirection(const TurretContext &context, int weapon) const override {
     return Transform().Direction();
   }
 

@@ -574,7 +574,7 @@ TEST_F(PersonTest, OpticsFollowTheCurrentMuzzle) {
   Ref<TestPerson> person = Make();
   EXPECT_FALSE(person->IsForcedOptics(0));
   EXPECT_FALSE(person->HasCurrentOptics());
-  EXPECT_EQ(person->GetOpticsColor(), 0xFFFFFFFFu);
+  EXPECT_EQ(person->GetOpticsColor(person).Value(), 0xFFFFFFFFu);
   WeaponsState &weapons = person->GetWeaponsState();
   ASSERT_EQ(weapons.AddWeaponByName(person, "Rifle", false, false), 0);
   ASSERT_GE(weapons.AddMagazineByName(person, "Mag"), 0);
