@@ -220,6 +220,11 @@ public:
   virtual bool IsNeutral(int side) const = 0;
 };
 
+// Sets the experience below which a person counts as an enemy of every
+// side (GetExperienceLimit, aiUnit.hpp) from the configuration:
+// "renegadeLimit" of "CfgExperience"; without the entry the limit stays.
+void LoadExperienceLimit();
+
 class AICenter : public RemoveLLinks, public AI, public SideInfo {
 public:
   static constexpr int SideCount = TSideCount;
@@ -232,8 +237,11 @@ public:
   // The ways a centre runs.
   enum Mode { ModeNone = 0, ModeArcade = 1, ModeIntro = 2, ModeNetwork = 3 };
 
+  // A new centre reads the renegade limit of the configuration
+  // (LoadExperienceLimit).
   explicit AICenter(int side = 0, int mode = ModeArcade) : _side(side), _mode(mode) {
     for (float &f : _friendship) f = 1.0f;
+    LoadExperienceLimit();
   }
   int GetSide() const { return _side; }
   int GetMode() const { return _mode; }

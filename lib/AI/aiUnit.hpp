@@ -83,6 +83,3 @@ float GetRankExperience(int rank);
 // person falls below it.
 float GetExperienceLimit();
 void SetExperienceLimit(float limit);
-// Sets that limit from the configuration: "renegadeLimit" of
-// "CfgExperience"; without the entry the limit stays.
-void LoadExperienceLimit();

@@ -188,7 +188,8 @@ void Person::Simulate(float deltaT, SimulationImportance prec) {
     if (brain && brain->GetLifeState() == PersonLifeDeadSwitching &&
         !dynamic_cast<DisplayTeamSwitch *>(GWorld->GetUserDialog())) {
       GWorld->DestroyUserDialog();
-      GWorld->SetUserDialog(new DisplayTeamSwitch(this));
+      const Ref<Display> display = new DisplayTeamSwitch(this);
+      GWorld->SetUserDialog(display);
     }
   }
   EntityAIFull::Simulate(deltaT, prec);

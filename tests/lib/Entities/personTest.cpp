@@ -514,7 +514,9 @@ TEST_F(PersonTest, LoadingTheIdentityAppliesFaceGlassesAndVoiceOnce) {
 // ---- other answers ----
 
 TEST_F(PersonTest, RenegadeAndManualControl) {
-  LoadExperienceLimit();
+  // A centre reads the limit of the configuration.
+  Ref<AICenter> center = new AICenter(TWest);
+  EXPECT_EQ(GetExperienceLimit(), -2000.0f);
   Ref<TestPerson> person = Make();
   person->GetInfo().experience = -2001;
   EXPECT_TRUE(person->IsRenegade());
