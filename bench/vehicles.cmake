@@ -27,3 +27,8 @@ ct_bench(lib_vehicle_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/vehicleStepB
 # compiled expressions evaluated alone and a stripped loop of the step's
 # required wave and voice calls.
 ct_bench(lib_transport_sounds_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/transportSoundsBench.cpp DEPS Lib)
+# CalculateError plus CalculateErrorDt over 10,000 pairs of airplane
+# position updates (104) and 10,000 pairs of airplane updates (103), pairs
+# per second, beside a plain loop over structs of the same members summing
+# the same weighted differences, and the class checks of the chain alone.
+ct_bench(lib_vehicle_messages_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/vehicleMessagesBench.cpp DEPS Lib)

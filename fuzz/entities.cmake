@@ -131,3 +131,11 @@ ct_fuzz(lib_weapon_models SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWeaponModelsFuzz
 # every row around the table at levels inside, outside and not a number;
 # then its model set-up on a fixed model of three levels and memory points.
 ct_fuzz(lib_man_type SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libManTypeFuzz.cpp DEPS Lib ct_test_support)
+# The update of a person (93) with its plain items and player id from the
+# input, received by persons without a brain, with a lone brain and with a
+# brain in a group of subgroups holding commands with and without ids.
+ct_fuzz(lib_person_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libPersonMessagesFuzz.cpp DEPS Lib)
+# A person's saved state with any keys, sub-classes and a version of 0 to
+# 0x20000, loaded in both passes with and without a brain, then saved in a
+# full, an old and a reduced archive.
+ct_fuzz(lib_person_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libPersonSaveFuzz.cpp DEPS Lib)

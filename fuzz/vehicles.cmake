@@ -39,3 +39,8 @@ ct_fuzz(lib_transport_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTransportMe
 # any speed, collective and altitude, path costs taken and the animation
 # sources read on new vehicles.
 ct_fuzz(lib_air_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAirTypesFuzz.cpp DEPS Lib)
+# Pairs of ground vehicle and airplane messages (97, 103, 104), mixed with
+# other classes of their chains, with members of any value, extreme integers
+# and non-finite floats: both errors both ways with any elapsed time, then
+# destruction.
+ct_fuzz(lib_vehicle_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleMessagesFuzz.cpp DEPS Lib)

@@ -220,6 +220,11 @@ public:
   virtual bool IsNeutral(int side) const = 0;
 };
 
+// Sets the experience below which a person counts as an enemy of every
+// side (GetExperienceLimit, aiUnit.hpp) from the configuration:
+// "renegadeLimit" of "CfgExperience"; without the entry the limit stays.
+void LoadExperienceLimit();
+
 class AICenter : public RemoveLLinks, public AI, public SideInfo {
 public:
   static constexpr int SideCount = TSideCount;
@@ -232,8 +237,11 @@ public:
   // The ways a centre runs.
   enum Mode { ModeNone = 0, ModeArcade = 1, ModeIntro = 2, ModeNetwork = 3 };
 
+  // A new centre reads the renegade limit of the configuration
+  // (LoadExperienceLimit).
   explicit AICenter(int side = 0, int mode = ModeArcade) : _side(side), _mode(mode) {
     for (float &f : _friendship) f = 1.0f;
+    LoadExperienceLimit();
   }
   int GetSide() const { return _side; }
   int GetMode() const { return _mode; }
@@ -497,6 +505,19 @@ public:
   float GetMorale() const { return _morale; }
   // The morale, held in -1..1.
   void SetMorale(float morale) { _morale = morale < -1.0f ? -1.0f : morale > 1.0f ? 1.0f : morale; }
+
+  // The brain's own state in a saved game (its subclass "Brain" of the
+  // person); nothing is transferred until the units save their state.
+  [[nodiscard]] virtual LSError Serialize(ParamArchive &ar) { return LSOK; }
+
+  // ---- voice ----
+  // The voice the unit speaks with (a class of "CfgVoice") and its pitch.
+  virtual void SetSpeaker(const RString &speaker, float pitch) {
+    _speakerName = speaker;
+    _speakerPitch = pitch;
+  }
+  const RString &GetSpeakerName() const { return _speakerName; }
+  float GetSpeakerPitch() const { return _speakerPitch; }
 
   // ---- ability and skill ----
   // The unit's ability (unclamped); 1 for a player.
@@ -788,6 +809,8 @@ private:
   int _stoppingEnds = 0;
   float _morale = 0.0f;
   float _ability = 1.0f;
+  RString _speakerName;
+  float _speakerPitch = 1.0f;
   LLink<Target> _targetAssigned, _targetEnableFire, _engageTarget;
   int _watchMode = WMNo;
   Vector3P _watchDir{0, 0, 0}, _watchPos{0, 0, 0}, _glancePos{0, 0, 0};

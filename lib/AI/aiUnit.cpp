@@ -82,3 +82,10 @@ float GExperienceLimit = -FLT_MAX;
 
 float GetExperienceLimit() { return GExperienceLimit; }
 void SetExperienceLimit(float limit) { GExperienceLimit = limit; }
+
+void LoadExperienceLimit() {
+  ParamEntryPtr config = Pars().FindEntry("CfgExperience");
+  if (!config || !config->IsClass()) return;
+  ParamEntryPtr limit = config->FindEntry("renegadeLimit");
+  if (limit && !limit->IsClass() && !limit->IsArray()) GExperienceLimit = limit->GetFloat();
+}

@@ -7,17 +7,19 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "lib/AI/aiBrain.hpp"
 
-// The identity and career of a person as saved games keep them.
-struct AIUnitInfo {
+// The identity and career of a person as saved games keep them, and the
+// experience the person started the mission with.
+struct AIUnitInfo : SerializeClass {
   RString name;
   float experience = 0.0f;
+  float initExperience = 0.0f;
   Rank rank = RankPrivate;
   RString face;
-  RString glasses = "None";
+  RString glasses;
   RString speaker;
   float pitch = 1.0f;
 
-  [[nodiscard]] LSError Serialize(ParamArchive &ar);
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 class AIUnit : public AIBrain {

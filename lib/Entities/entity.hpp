@@ -243,6 +243,9 @@ public:
   virtual bool CanFloat() const { return false; }
   // Placement on terrain and roadways, never lifted to the water surface.
   virtual void PlaceOnSurfaceNoWater(Matrix4P &transform);
+  // Whether the entity is placed on the water surface where the terrain
+  // lies under the sea; persons are.
+  virtual bool IsPlacedOnWaterSurface() const { return false; }
   virtual int GetMaxUpdatePrecision() const { return 3; }
   virtual int GetMinUpdatePrecision() const { return 0; }
   // The damage value to apply instead of newDamage.

@@ -208,7 +208,7 @@ bool EntityAI::IsKindOf(const ObjectClassToken &token) const {
 }
 
 bool Person::IsKindOf(const ObjectClassToken &token) const {
-  return &token == &PersonClassToken || EntityAI::IsKindOf(token);
+  return &token == &PersonClassToken || EntityAIFull::IsKindOf(token);
 }
 
 bool Person::HasItemOfKind(int kind) const {

@@ -9,6 +9,7 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiLocker.hpp"
 #include "lib/AI/aiTarget.hpp"
+#include "lib/AI/aiUnit.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/entityAITables.hpp"
 #include "lib/Entities/fireEvaluation.hpp"
@@ -34,6 +35,7 @@ class AmmoType;
 class Person;
 class Texture;
 struct UIAction;
+class ActionContextBase;
 class FlagType;
 class ProxyObjectTyped;
 struct SensorPos;
@@ -2158,27 +2160,121 @@ private:
 extern const ObjectClassToken EntityAIFullClassToken;
 EntityAIFull *CastToEntityAIFull(Object *object);
 
-// A person: an AI entity with a state value.
-class Person : public EntityAI {
+// A person: an AI entity with weapons that a unit is, with its brain, its
+// identity record, the player that controls it and its row of the sensor
+// matrix (person.cpp).
+class Person : public EntityAIFull {
 public:
-  using EntityAI::EntityAI;
+  Person(LODShapeWithShadow *shape, EntityAIType *type, const CreateObjectId &id);
+  Person(EntityAIType *type, bool fullCreate);
+  ~Person() override;
   // The person's own weapon holder: the functor once with no turret, the
   // person as gunner and its own orientation; the finds succeed only for
   // the person itself.
-  bool ForEachTurret(ITurretFunc &func) const;
-  bool ForEachTurretEx(ITurretFuncEx &func) const;
-  bool FindTurretByGunner(const Object *gunner, TurretContext &context) const;
-  bool FindTurretByGunnerEx(const Object *gunner, TurretContextEx &context) const;
-  WeaponsState &GetWeaponsState() { return _weaponsState; }
-  const WeaponsState &GetWeaponsState() const { return _weaponsState; }
+  bool ForEachTurret(ITurretFunc &func) const override;
+  bool ForEachTurretEx(ITurretFuncEx &func) const override;
+  bool FindTurretByGunner(const Object *gunner, TurretContext &context) const override;
+  bool FindTurretByGunnerEx(const Object *gunner, TurretContextEx &context) const override;
   bool IsKindOf(const ObjectClassToken &token) const override;
   size_t GetClassSize() const override { return sizeof(Person); }
 
+  // ---- brain, identity and player (person.cpp) ----
   // The person's AI unit (its brain); null for none.
   AIBrain *GetUnit() const { return GetBrain(); }
-  // A person commands itself: its own brain.
+  // A person commands, drives and aims itself: every crew brain is its own.
   AIBrain *GetCommanderBrain() const override { return GetBrain(); }
+  AIBrain *CommanderUnit() const override { return GetBrain(); }
+  AIBrain *DriverBrain() const override { return GetBrain(); }
+  AIBrain *GunnerBrain() const override { return GetBrain(); }
   void SetUnit(AIBrain *unit) { SetBrain(unit); }
+  // Takes the brain. A change tells the network manager that the old
+  // brain's player role is dead (1) and the new brain's role has the new
+  // brain's life state; the same brain again changes nothing.
+  void SetBrain(AIBrain *brain);
+  // A new AI unit of this person as its brain, without the role update.
+  AIUnit *CreateUnit();
+  // Whether a player controls the person: a player id other than 1, or
+  // the person is the world's own player person.
+  bool IsPlayer() const;
+  // The name shown: the player's identity's for a player, else (and
+  // without an identity) the name of the record.
+  RString GetPersonName() const;
+  // The id of the controlling player (1: the AI); a change applies the
+  // identity of that player.
+  void SetRemotePlayer(int32_t player);
+  int32_t GetRemotePlayer() const override { return _remotePlayer; }
+  // The collision-damage hold: until the world time (ms) passes
+  // _collisionGraceUntil the person takes no damage from being pushed into
+  // a collision. Set to now + the seconds (replacing a longer hold), held
+  // in the 32-bit range.
+  void SetCollisionGrace(float seconds);
+  int32_t GetCollisionGraceUntil() const { return _collisionGraceUntil; }
+  AIUnitInfo &GetInfo() { return _info; }
+  const AIUnitInfo &GetInfo() const { return _info; }
+
+  // ---- the person interface: identity and weapons ----
+  // Applies the identity of the controlling player; the face and glasses
+  // of the identity. Least forms until the identities come: nothing.
+  virtual void ApplyIdentity() {}
+  virtual void SetFaceFromIdentity() {}
+  virtual void SetGlassesFromIdentity() {}
+  // Every identity type suits a person.
+  virtual bool IsIdentityType(const RString &type) const { return true; }
+  // The record "Info" and the brain's "skill"; loading applies face,
+  // glasses and voice afterwards.
+  [[nodiscard]] virtual LSError SerializeIdentity(ParamArchive &ar);
+  // The face (for the player of the name) and the glasses; a person has
+  // neither (the soldiers' heads take them).
+  virtual void SetFace(const RString &face, const RString &player) {}
+  virtual void SetGlasses(const RString &glasses) {}
+  // Takes every magazine out of the weapons state; the weapons stay.
+  virtual void RemoveAllWeapons();
+  // The first usable magazine slot selected (-1 without weapons); the
+  // in-game interface is told when the camera's brain is in this person.
+  virtual void WeaponsChanged();
+  // The moves the soldiers play: back to the named action's move after the
+  // time, the get-in activity, and the activity of a user action with its
+  // context. Nothing until the soldiers' moves come.
+  virtual void ResetToNamedMove(float time, const RStringB &action) {}
+  virtual void StartGetInActivity(EntityAI *vehicle, int position, Turret *turret, int cargoIndex) {}
+  virtual ActionContextBase *StartUIActionActivity(const UIAction &action) { return nullptr; }
+
+  // ---- overrides of the entity (person.cpp) ----
+  // Impact damage from the impulse x: v = x / mass; f = 0.002 v below 5
+  // m/s, else 0.2 v - 0.99; d = inverse armour x 3 f, at most 5; applied
+  // at the person's origin when f > 0 and d > 0.001 (no hit for an impulse
+  // that is not a number).
+  void HitBy(DamageResult &result, EntityAI *owner, float amount, const Vector3P &position) override;
+  void ResetStatus() override;
+  void CleanUp() override;
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+  void Simulate(float deltaT, SimulationImportance prec) override;
+  // A person is placed on the water surface where the terrain lies under
+  // the sea.
+  bool IsPlacedOnWaterSurface() const override { return true; }
+  // Below the world's renegade limit.
+  bool IsRenegade() const override;
+  // The world's manual player control of this very person.
+  bool IsManualControlled() const;
+  // The primary gunner's and observer's turrets are the person's own
+  // weapons.
+  bool FindPrimaryTurret(TurretContext &context) const override;
+  bool GetPrimaryObserverTurret(TurretContext &context) const;
+  // The people in the entity: the person itself.
+  bool ForEachCrew(ICrewFunc &func) const;
+  // The current muzzle's optics: its "modelOptics", whether it has one,
+  // white, and "forceOptics" (1: forced, with mode 2 only it; above 0).
+  LODShapeWithShadow *GetCurrentOpticsModel() const;
+  bool HasCurrentOptics() const;
+  PackedColor GetOpticsColor(const Person *person) const override { return PackedColor(0xFFFFFFFFu); }
+  bool IsForcedOptics(int mode) const;
+
+  // ---- network (person.cpp) ----
+  // 93 for the update; the AI entity's for the other classes.
+  int32_t GetNMType(int32_t messageClass) const override;
+  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  float CalculateError(NetworkMessageContext &context) override;
   // Whether the person carries an item of the kind (a WeaponSimulation,
   // WSItemRadio for a radio) among its weapons.
   bool HasItemOfKind(int kind) const;
@@ -2222,8 +2318,7 @@ public:
   // Person.
   virtual void CrewSound(EntityAI *vehicle, float deltaT) {}
   // The player id of the person: 1 for a person the AI drives.
-  int GetPlayerId() const { return _playerId; }
-  void SetPlayerId(int id) { _playerId = id; }
+  int GetPlayerId() const { return _remotePlayer; }
   // A person boarding a vehicle switches its own lights off.
   virtual void SwitchLightsOff() { SetLightOn(false); }
   // The person's state is brought up to date after it changed places; the
@@ -2301,8 +2396,8 @@ public:
   // The slot's fire point in model space and its fire direction in world
   // space: the model origin and the person's own direction until the
   // soldiers' weapons come.
-  virtual Vector3P GetWeaponPosition(const TurretContext &context, int weapon) const { return VZero; }
-  virtual Vector3P GetWeaponDirection(const TurretContext &context, int weapon) const {
+  Vector3P GetWeaponPosition(const TurretContext &context, int weapon) const override { return VZero; }
+  Vector3P GetWeaponDirection(const TurretContext &context, int weapon) const override {
     return Transform().Direction();
   }
 
@@ -2332,13 +2427,17 @@ public:
   Object *GetReportedKiller() const { return _reportedKiller.GetLink(); }
 
 private:
+  // The brain as an owned sub-class "Brain" (archives from version 15).
+  [[nodiscard]] LSError SerializeOwnedBrain(ParamArchive &ar);
+
   int _state = 0;
   int _sensorRowID = -1;
   TLink<AbstractWave> _lipWave;
-  WeaponsState _weaponsState;
   RStringB _switchedAction;
   int _actionSwitches = 0;
-  int _playerId = 1;
+  AIUnitInfo _info;
+  int32_t _remotePlayer = 1;
+  int32_t _collisionGraceUntil = 0;
   int _crewRefreshes = 0;
   RStringB _playedMove;
   float _playedMoveBlend = 0.0f;

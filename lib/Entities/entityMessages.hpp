@@ -81,6 +81,7 @@ public:
   // The object update's error + 10 x the difference of the animations +
   // 10000 when targetSide differs.
   float CalculateError(const NetworkMessage &other) const override;
+  size_t GetSize() const override { return sizeof(*this); }
 
   int32_t targetSide = 1;
   AutoArray<float> animations;
@@ -99,6 +100,7 @@ public:
   // error of the supply.
   float CalculateError(const NetworkMessage &other) const override;
   float CalculateErrorDt(const NetworkMessage &other, float seconds) const override;
+  size_t GetSize() const override { return sizeof(*this); }
 
   bool pilotLight = false;
   NetworkNestedMessage supply{NMTUpdateSupply, nullptr};
@@ -115,9 +117,21 @@ public:
   // error of the weapons state.
   float CalculateError(const NetworkMessage &other) const override;
   float CalculateErrorDt(const NetworkMessage &other, float seconds) const override;
+  size_t GetSize() const override { return sizeof(*this); }
 
   NetworkId fireTarget;
   NetworkNestedMessage weapons{NMTUpdateEntityAIWeapons, nullptr};
+};
+
+// The update of a person (93): the update of AI entities with weapons,
+// then the id of the player that controls it (1: the AI).
+class NetworkMessageUpdateVehicleBrain : public NetworkMessageUpdateVehicleAIFull {
+public:
+  // The base error, + 100 when remotePlayer differs.
+  float CalculateError(const NetworkMessage &other) const override;
+  size_t GetSize() const override { return sizeof(*this); }
+
+  int32_t remotePlayer = 1;
 };
 
 // One weapons state (167), nested in the update of its entity: the
@@ -149,6 +163,9 @@ public:
   float CalculateError(const NetworkMessage &other) const override;
   // seconds x (|speed difference| + |angVelocity difference|).
   float CalculateErrorDt(const NetworkMessage &other, float seconds) const override;
+  // Position updates are sent again, never saved.
+  bool CanBeSaved() const override { return false; }
+  size_t GetSize() const override { return sizeof(*this); }
 
   Vector3P position{0, 0, 0};
   Matrix3P orientation = M3Identity;

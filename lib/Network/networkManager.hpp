@@ -31,6 +31,20 @@ struct DamageResult;
 struct ShotHitInfo;
 using HitInfo = ShotHitInfo;
 
+class AISubgroup;
+class Command;
+
+// What the session knows of a player: its name, face, glasses, voice and
+// voice pitch.
+struct PlayerIdentity {
+  int32_t player = 0;
+  RString name;
+  RString face;
+  RString glasses;
+  RString speaker;
+  float pitch = 1.0f;
+};
+
 class NetworkManager {
 public:
   NetworkManager() = default;
@@ -165,6 +179,12 @@ public:
   // Tells the other machines of a hit so that they show its effects.
   // Tells the other machines the life state of the unit of a player role.
   virtual void SetRoleLifeState(int32_t roleIndex, int32_t lifeState) {}
+  // The identity of the session's player of the id; null when none is
+  // known (always without a client).
+  virtual const PlayerIdentity *FindIdentity(int32_t player) const { return nullptr; }
+  // Creates the command of the subgroup on the other machines; nothing
+  // without a client.
+  virtual void CreateCommand(AISubgroup *subgroup, Command *command) {}
   // Asks the owner of a remote unit to order it into (or out of) its
   // assigned vehicle.
   virtual void AskForGetInOrdered(AIBrain *unit, bool ordered) {}

@@ -8,6 +8,7 @@
 // object). Values are kept as they are: the compressions and error types
 // are stored for the wire encoding and the sending policy of the network
 // subsystem.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,9 +39,16 @@ enum NetworkMessageType : int32_t {
   // entities with a crew and weapons.
   NMTUpdateVehicleAI = 91,
   NMTUpdateVehicleAIFull = 92,
+  // The update of a person: its brain's player.
+  NMTUpdateVehicleBrain = 93,
   // The crewed vehicle's update, the turret's update, creation and
   // position update, and the door's update and position update.
   NMTUpdateTransport = 94,
+  // The updates of ground vehicles, and of airplanes with their position
+  // update.
+  NMTUpdateTankOrCar = 97,
+  NMTUpdateAirplane = 103,
+  NMTUpdatePositionAirplane = 104,
   NMTUpdateTurret = 100,
   NMTCreateTurret = 180,
   NMTUpdatePositionTurret = 191,
@@ -104,6 +112,8 @@ enum NetworkCompressionType : int32_t {
   NCTMatrixOrientation,
   // A float that is mostly an angle in [-pi, pi].
   NCTFloatMostlyAngle,
+  // A float in [-1, 1].
+  NCTFloatM1ToP1,
 };
 
 // The error types stored with the items (their meaning belongs to the
@@ -189,12 +199,22 @@ public:
   // the part that grows with the seconds between them; 0 here.
   virtual float CalculateError(const NetworkMessage &other) const { return 0.0f; }
   virtual float CalculateErrorDt(const NetworkMessage &other, float seconds) const { return 0.0f; }
-  // Whether the message may be kept in a save game.
+  // Whether the message may be kept in a save game. The update messages of
+  // objects and entities answer false.
   virtual bool CanBeSaved() const { return true; }
+  // The message type a data object names of itself: none (-1); the type
+  // belongs to the object that sends it.
+  virtual int32_t GetNMType() const { return -1; }
+  // The size in bytes of the message's own data class: every member bound
+  // to an item of its format lies inside it.
+  virtual size_t GetSize() const { return sizeof(NetworkMessage); }
 
   // The game time the message was made, in milliseconds.
   int32_t time = 0;
 };
+
+// Said when a message that may not be saved is asked into an archive.
+constexpr const char *NetworkMessageNotSerializable = "Only selected NetworkMessages can be serialized!";
 
 // One item of a format.
 struct NetworkFormatItem {

@@ -49,6 +49,8 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
      EntityAI::DefineMessageFormat},
     {NMTUpdateVehicleAIFull, NMCUpdateGeneric, NewNetworkMessage<NetworkMessageUpdateVehicleAIFull>,
      EntityAIFull::DefineMessageFormat},
+    {NMTUpdateVehicleBrain, NMCUpdateGeneric, NewNetworkMessage<NetworkMessageUpdateVehicleBrain>,
+     Person::DefineMessageFormat},
     {NMTMagazine, NMCCreate, NewNetworkMessage<NetworkMessageMagazine>, Magazine::DefineMessageFormat},
     {NMTUpdateDamageVehicleAI, NMCUpdateDamage, NewNetworkMessage<NetworkMessageUpdateDamageVehicleAI>,
      EntityAI::DefineMessageFormat},

@@ -22,6 +22,10 @@ public:
   // Appends "canSmoke" and "destroyed" (phase / 255) after the object part.
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
+  // Updates are sent again, never saved; so are those of the classes
+  // derived from this one.
+  bool CanBeSaved() const override { return false; }
+  size_t GetSize() const override { return sizeof(*this); }
 
   bool canSmoke = true;
   float destroyed = 0;

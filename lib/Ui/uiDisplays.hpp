@@ -12,6 +12,8 @@
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/lLinks.hpp"
 #include "Es/Types/refCount.hpp"
+#include "Es/Types/softLinks.hpp"
+#include "lib/Objects/object.hpp"
 
 class ControlObject;
 class EntityAI;
@@ -173,3 +175,15 @@ public:
 // end for want of a living player while one is open. Kept by the displays
 // as they open and close.
 extern int32_t GTeamSwitchDisplayCount;
+
+// The team-switch display a dead player gets, in the least form: the person
+// it was opened for, counted among the open team-switch displays.
+class DisplayTeamSwitch : public Display {
+public:
+  explicit DisplayTeamSwitch(Object *person) : _person(person) { ++GTeamSwitchDisplayCount; }
+  ~DisplayTeamSwitch() override { --GTeamSwitchDisplayCount; }
+  Object *GetPerson() const { return _person.GetLink(); }
+
+private:
+  SoftLink<Object> _person;
+};

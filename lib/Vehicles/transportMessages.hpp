@@ -41,6 +41,7 @@ public:
   // cargoLocked, + 10 for driverHiddenWanted, + 0.1 x the fuel difference,
   // + 100 for each other item that differs.
   float CalculateError(const NetworkMessage &other) const override;
+  size_t GetSize() const override { return sizeof(*this); }
 
   NetworkId driver;
   bool driverLocked = false;

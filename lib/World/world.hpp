@@ -301,6 +301,9 @@ public:
   // Whether the local player controls the entity it is on (the fire tests
   // of crew positions apply their camera rule only then).
   bool IsPlayerControl() const { return _playerControl; }
+  // Whether the player steers the entity it is on by hand.
+  bool IsPlayerManual() const { return _playerManual; }
+  void SetPlayerManual(bool manual) { _playerManual = manual; }
   void SetPlayerControl(bool on) { _playerControl = on; }
   // The second control flag: the player drives by the alternative input.
   bool IsPlayerControlAlt() const { return _playerControlAlt; }
