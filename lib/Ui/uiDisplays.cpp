@@ -36,6 +36,13 @@ void Display::SetChild(Display *child) {
   _child = child;
 }
 
+void Display::DrawChain(float alpha) {
+  // Each display is held while it draws: a draw may close its child.
+  for (Ref<Display> display(this); display; display = dynamic_cast<Display *>(display->GetChild()))
+    display->OnDraw(nullptr, alpha);
+  DrawMouseCursor();
+}
+
 void Display::CreateMsgBox(int32_t flags, RString text, int32_t idd, bool structuredText, const MsgBoxButton *,
                            const MsgBoxButton *) {
   delete _msgBox;

@@ -146,6 +146,11 @@ public:
   // Brings what the display shows up to date (the map display when it is
   // asked for again); nothing here.
   virtual void Refresh() {}
+  // The mouse cursor over the display; nothing here.
+  virtual void DrawMouseCursor() {}
+  // Draws the display chain over the scene: the display, its child
+  // displays, then the mouse cursor, each with no vehicle and the alpha.
+  void DrawChain(float alpha);
 
 private:
   Display *_child = nullptr;
@@ -158,15 +163,24 @@ private:
 // 0 or the archive's code. Nothing is marked yet, so nothing is written.
 int32_t SerializeMarkedEntities(ParamArchive &ar);
 
-// The map display, in the least form: its radio channel command.
+// The map display, in the least form: its radio channel command and the
+// flags that allow the head-up display's items (GPS, compass, watch), all
+// set until a mission display sets them from the mission's description.
 class DisplayMap : public Display {
 public:
+  bool IsGPSAllowed() const { return _gps; }
+  bool IsCompassAllowed() const { return _compass; }
+  bool IsWatchAllowed() const { return _watch; }
+  void SetItemsAllowed(bool gps, bool compass, bool watch) { _gps = gps, _compass = compass, _watch = watch; }
   // The radio channel ("ALPHA" 7 .. "JULIET" 16) was used: nothing while
   // the world has no living real player; else every trigger of the channel
   // whose text is not "null" (in any case), and that is not active or is
   // repeating, is activated by the radio, each activation reported to the
   // network manager.
   static void RadioCommand(int32_t channel);
+
+private:
+  bool _gps = true, _compass = true, _watch = true;
 };
 
 // The number of team-switch displays open now; a network mission does not
