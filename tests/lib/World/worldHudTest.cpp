@@ -301,6 +301,7 @@ TEST_F(WorldHudTest, ALoadingScreenReplacesThePreviousOneAndAloneIsDrawn) {
   ProgressDisplayRecord().clear();
   world->DrawHUD(false);
   EXPECT_EQ(HudCalls(), (std::vector<std::string>{"BeginEvent 4294967040", "EndEvent"}));
+  EXPECT_EQ(ProgressDisplayRecord(), (std::vector<std::string>{"draw Again 1"}));
   EXPECT_EQ(world->_loadingScreen->RefCounter(), 1);
 }
 
@@ -633,7 +634,9 @@ TEST_F(DrawSequenceTest, FurtherRowsOfTheSequence) {
   world->_map = new DrawMap(engine);
   world->_showMap = true;
   world->_notFreezeDisplay = new ProgressDisplay(RString("Rsc"), RString("wait"));
+  ProgressDisplayRecord().clear();
   world->DrawHUD(false);
+  EXPECT_EQ(ProgressDisplayRecord(), (std::vector<std::string>{"draw wait 1"})) << "the wait display too";
   const std::vector<std::string> mapCalls = HudCalls();
   ASSERT_GE(mapCalls.size(), 5u);
   const std::vector<std::string> head(mapCalls.begin(), mapCalls.begin() + 5);
