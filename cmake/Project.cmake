@@ -36,6 +36,8 @@ set(CT_UNITY_EXCLUDED
   img/zolvatex/picturePng.cpp
   img/zolvatex/pictureTga.cpp
   kovelize/folderConvert.cpp
+  lib/Commands/gameDialogCommands.cpp
+  lib/World/worldHud.cpp
   tests/El/ParamFile/paramFileWriteTest.cpp
   tests/El/QStream/fileFunctionsTest.cpp
   tests/El/QStream/qbankTest.cpp

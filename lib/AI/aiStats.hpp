@@ -182,6 +182,12 @@ public:
   // The row of a player by name, or of an AI role; null when there is none.
   AIStatsMPRow *FindMPRow(const AIStatsPersonInfo &person, int role);
   const AutoArray<AIStatsMPRow> &MPRows() const { return _mpRows; }
+  // Draws the multiplayer player table (CfgInGameUI >> "MPTable") over the
+  // head-up display with the alpha; counted, with the last alpha, until
+  // the table is drawn.
+  void DrawMPTable(float alpha) { ++_mpTableDraws, _mpTableAlpha = alpha; }
+  int GetMPTableDraws() const { return _mpTableDraws; }
+  float GetMPTableAlpha() const { return _mpTableAlpha; }
 
   // Written when the player's unit changes.
   void SelectPlayer(AIUnit *unit, Rank rank, float experience);
@@ -196,6 +202,8 @@ private:
   AIStatsMPRow &RowOf(const AIStatsPersonInfo &person, int side, int role);
 
   AutoArray<AIStatsMPRow> _mpRows;
+  int _mpTableDraws = 0;
+  float _mpTableAlpha = 0;
 };
 
 // The statistics of the running game.

@@ -5,6 +5,7 @@
 // it out.
 #include "lib/Commands/gameCommandTables.hpp"
 
+#include "lib/Commands/gameDialogCommands.hpp"
 #include "lib/Commands/gameGeometryCommands.hpp"
 #include "lib/Commands/gameConfigCommands.hpp"
 #include "lib/Commands/gameMissionCommands.hpp"
@@ -422,12 +423,12 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Control, "ctrlSetTooltipColorText", BT::Array, BT::Nothing, 4, "UICtrlSetTooltipColorText", nullptr, {"control", "array", "", "", "", "", ""}},
     {BT::Control, "ctrlSetTooltipColorBox", BT::Array, BT::Nothing, 4, "UICtrlSetTooltipColorBox", nullptr, {"control", "array", "", "", "", "", ""}},
     {BT::Control, "ctrlSetTooltipColorShade", BT::Array, BT::Nothing, 4, "UICtrlSetTooltipColorShade", nullptr, {"control", "array", "", "", "", "", ""}},
-    {BT::Display, "==", BT::Display, BT::Bool, 4, "UIDisplayCmpE", nullptr, {"display", "display", "", "", "", "", ""}},
-    {BT::Display, "!=", BT::Display, BT::Bool, 4, "UIDisplayCmpNE", nullptr, {"display", "display", "", "", "", "", ""}},
+    {BT::Display, "==", BT::Display, BT::Bool, 4, "UIDisplayCmpE", UIDisplayCmpE, {"display", "display", "", "", "", "", ""}},
+    {BT::Display, "!=", BT::Display, BT::Bool, 4, "UIDisplayCmpNE", UIDisplayCmpNE, {"display", "display", "", "", "", "", ""}},
     {BT::Control, "==", BT::Control, BT::Bool, 4, "UICtrlCmpE", ScriptControlEqual, {"control", "control", "", "", "", "", ""}},
     {BT::Control, "!=", BT::Control, BT::Bool, 4, "UICtrlCmpNE", ScriptControlNotEqual, {"control", "control", "", "", "", "", ""}},
     {BT::Display, "createDisplay", BT::String, BT::Nothing, 4, "UIDisplayCreate", nullptr, {"display", "string", "", "", "", "", ""}},
-    {BT::Display, "closeDisplay", BT::Scalar, BT::Nothing, 4, "UIDisplayClose", nullptr, {"display", "number", "", "", "", "", ""}},
+    {BT::Display, "closeDisplay", BT::Scalar, BT::Nothing, 4, "UIDisplayClose", UIDisplayClose, {"display", "number", "", "", "", "", ""}},
     {BT::Control, "htmlLoad", BT::String, BT::Nothing, 4, "UIHTMLLoad", nullptr, {"control", "string", "", "", "", "", ""}},
     {BT::Control, "ctrlSetStructuredText", BT::Text, BT::Nothing, 4, "UICtrlSetStructuredText", nullptr, {"control", "text", "", "", "", "", ""}},
     {BT::Control, "ctrlSetEventHandler", BT::Array, BT::Nothing, 4, "UICtrlSetEventHandler", nullptr, {"control", "array", "", "", "", "", ""}},

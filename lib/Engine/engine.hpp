@@ -323,6 +323,12 @@ public:
   virtual void NoFinishDraw() {}
   virtual void NextFrame(bool drawn) {}
   virtual void SetAperture(bool nightVision, float aperture, bool fixed) {}
+  // The light of what the head-up display draws in 3D (cockpits,
+  // instruments): the scene's lighting, or full light (false), which is
+  // also where each HUD draw leaves it.
+  virtual void SetHUDLighting(bool sceneLighting) {}
+  // The end of the head-up display's drawing in a frame.
+  virtual void EndHUDDraw() {}
   // Around a save of the game.
   virtual void BeginSaving() {}
   virtual void EndSaving() {}
@@ -752,7 +758,7 @@ public:
   virtual float GetTextWidth(const TextDrawAttr &attr, const char *text);
   // Position and clip in 2D-area units.
   void DrawTextClipped(float x, float y, const Rect2D &clip, const TextDrawAttr &attr, const char *text);
-  void DrawText(float x, float y, const TextDrawAttr &attr, const char *text);
+  virtual void DrawText(float x, float y, const TextDrawAttr &attr, const char *text);
   void DrawTextPixelsNoClip(float x, float y, const TextDrawAttr &attr, const char *text);
   void DrawTextPixelsColor(float x, float y, float size, Font *font, PackedColor color, const char *text);
   bool IsFontReady(Font *font);

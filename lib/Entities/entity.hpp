@@ -542,6 +542,11 @@ public:
   void SetAnimationPhase(const char *name, float phase);
   // Each activity draws its overlay.
   void DrawActivities();
+  // The head-up display of the entity the camera is on: the overlay of the
+  // camera view and the end of the entity's own HUD drawing. Nothing here;
+  // the vehicles and soldiers draw their own.
+  virtual void DrawCameraOverlay() {}
+  virtual void FinishHUDDraw() {}
   // Whether an activity keeps the entity from doing anything else.
   bool ActivitiesBlock() const;
 

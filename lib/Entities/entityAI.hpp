@@ -355,6 +355,9 @@ public:
   virtual float GetVisibilityChange(const SensorPos &record) const;
   // Whether the entity has a weapon with a magazine; none here.
   virtual bool HasWeapons() const { return false; }
+  // The instruments the camera's entity shows its viewer (the person of the
+  // camera brain, may be null) in the camera type; nothing here.
+  virtual void DrawInstruments(Person *person, int cameraType) {}
   Time GetWhenDestroyed() const { return _whenDestroyed; }
   void SetWhenDestroyed(Time time) { _whenDestroyed = time; }
   Time GetCreationTime() const { return _creationTime; }
@@ -2288,6 +2291,9 @@ public:
   void CountMagazineSlots(MagazineSlotSummary &summary) const {
     ::CountMagazineSlots(GetWeaponsState(), GetAIType(), summary);
   }
+  // The overlay of the person's night-vision goggles over the head-up
+  // display; nothing until the soldiers draw it.
+  virtual void DrawNVOverlay() {}
   // The person takes a crew place of the vehicle; the soldiers fill it in.
   virtual void UseAsCrew(Object *vehicle) {}
   // Whether the person's moves can play the move (a crew position's action

@@ -109,8 +109,17 @@ public:
   // session; NoEstimatedEnd when there is none.
   static constexpr int32_t NoEstimatedEnd = -2147483647;
   virtual void SetEstimatedEndTime(int32_t time) {}
-  // Seconds until the local player respawns.
+  // Seconds until the local player respawns, and until the player's
+  // vehicle respawns; nothing is pending without a client.
   virtual float GetRespawnRemainingTime() const { return 0; }
+  virtual float GetVehicleRespawnRemainingTime() const { return 0; }
+  // The game state of the session (10 the game runs, 11 and 12 its end);
+  // 0 without a client.
+  static constexpr int32_t GameStatePlaying = 10, GameStateDebriefing = 11, GameStateDebriefingOK = 12;
+  virtual int32_t GetGameState() const { return 0; }
+  // The manager's own overlays over the head-up display (its diagnostics);
+  // nothing without a client.
+  virtual void DrawHUDOverlays() {}
   // One player of the session: its side, its state (1: not yet in the
   // game) and its flags (bit 2: counted all the same).
   struct PlayerInfo {

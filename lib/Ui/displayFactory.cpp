@@ -1,5 +1,6 @@
 #include "lib/Ui/displayFactory.hpp"
 
+#include <cstdio>
 #include <map>
 #include <utility>
 
@@ -56,4 +57,10 @@ bool RecordingDisplay::DoIMEChar(uint32_t character, uint32_t repeat, uint32_t f
 bool RecordingDisplay::DoIMEComposition(uint32_t character, uint32_t flags) {
   _calls.push_back("imeComposition" + Numbers({character, flags}));
   return false;
+}
+
+void RecordingDisplay::OnDraw(EntityAI *vehicle, float alpha) {
+  char text[48];
+  std::snprintf(text, sizeof text, vehicle ? "draw vehicle %g" : "draw %g", double(alpha));
+  _calls.push_back(text);
 }

@@ -32,7 +32,8 @@ Ref<Display> MakeDisplay(const char *name, const DisplayArguments &arguments = D
 // The display of a name no maker is registered for. Its calls, in order:
 // "keyDown <key>", "keyUp <key>", "char <c> <repeat> <flags>",
 // "imeChar <c> <repeat> <flags>", "imeComposition <c> <flags>",
-// "mapHidden", "refresh".
+// "mapHidden", "refresh", "draw <alpha>" (alpha as %g; "draw vehicle
+// <alpha>" when drawn for a vehicle), "cursor".
 class RecordingDisplay : public Display {
 public:
   RecordingDisplay(const char *name, const DisplayArguments &arguments) : _name(name), _arguments(arguments) {}
@@ -47,6 +48,8 @@ public:
   bool DoIMEComposition(uint32_t character, uint32_t flags) override;
   void OnMapHidden() override { _calls.push_back("mapHidden"); }
   void Refresh() override { _calls.push_back("refresh"); }
+  void OnDraw(EntityAI *vehicle, float alpha) override;
+  void DrawMouseCursor() override { _calls.push_back("cursor"); }
 
 private:
   RString _name;

@@ -1,6 +1,8 @@
 // The least in-game interface: recorded state only.
 #include "lib/Ui/inGameUI.hpp"
 
+#include <cstdio>
+
 #include "El/Evaluator/gameState.hpp"
 #include "lib/World/glob.hpp"
 
@@ -10,6 +12,29 @@ const EnumNameEntry InGameUIEventNames[] = {
     {UIEAction, "Action"},
     {-1, ""},
 };
+
+namespace {
+RString HUDCall(const char *what, int cameraType, const float *deltaT = nullptr) {
+  char text[96];
+  if (deltaT) std::snprintf(text, sizeof text, "%s %d %g", what, cameraType, double(*deltaT));
+  else std::snprintf(text, sizeof text, "%s %d", what, cameraType);
+  return RString(text);
+}
+} // namespace
+
+void AbstractUI::SimulateHUD(const Camera *, int cameraType, float deltaT) {
+  _hudCalls.Add(HUDCall("simulateAI", cameraType, &deltaT));
+}
+void AbstractUI::SimulateHUD(const Camera *, Entity *, int cameraType, float deltaT) {
+  _hudCalls.Add(HUDCall("simulateEntity", cameraType, &deltaT));
+}
+void AbstractUI::DrawHUD(const Camera *, int cameraType) { _hudCalls.Add(HUDCall("drawAI", cameraType)); }
+void AbstractUI::DrawHUD(const Camera *, Entity *, int cameraType) {
+  _hudCalls.Add(HUDCall("drawEntity", cameraType));
+}
+void AbstractUI::DrawHUDCameraEffect(const Camera *, int cameraType) {
+  _hudCalls.Add(HUDCall("drawCameraEffect", cameraType));
+}
 
 InGameUI::InGameUI() = default;
 

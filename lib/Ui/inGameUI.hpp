@@ -14,11 +14,31 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Entities/entityAI.hpp"
 
+class Camera;
+class Entity;
+
 // The interface the world holds its in-game UI through.
 class AbstractUI : public RefCount {
 public:
   virtual void Draw() {}
   virtual void Simulate(float deltaT) {}
+  // The head-up display's step and drawing with the scene camera (may be
+  // null) and the camera type: for a camera on an AI entity, on a plain
+  // entity (given), and while a camera effect runs. In the least form each
+  // call is written to HUDCalls(): "simulateAI <type> <deltaT>",
+  // "simulateEntity <type> <deltaT>", "drawAI <type>", "drawEntity <type>",
+  // "drawCameraEffect <type>".
+  virtual void SimulateHUD(const Camera *camera, int cameraType, float deltaT);
+  virtual void SimulateHUD(const Camera *camera, Entity *entity, int cameraType, float deltaT);
+  virtual void DrawHUD(const Camera *camera, int cameraType);
+  virtual void DrawHUD(const Camera *camera, Entity *entity, int cameraType);
+  virtual void DrawHUDCameraEffect(const Camera *camera, int cameraType);
+  const AutoArray<RString> &HUDCalls() const { return _hudCalls; }
+  void ClearHUDCalls() { _hudCalls.Clear(); }
+  // Whether the crew position of the camera unit takes the compass away
+  // from the head-up display (set by the interface; false here).
+  virtual bool GetCrewPositionCompassFlag() const { return crewPositionCompass; }
+  bool crewPositionCompass = false;
   // Resets the interface for a new mission.
   virtual void Reset() {}
   // Forgets what it shows for a moment (menus, hints in flight) before a
@@ -35,6 +55,7 @@ private:
   int _transientForgets = 0;
   int32_t _fadingShownAgain = 0;
   int _fadingShowsAgain = 0;
+  AutoArray<RString> _hudCalls;
 };
 
 // The events whose handlers scripts may set.

@@ -92,6 +92,7 @@ RString &SaveDirectoryValue() {
   return folder;
 }
 int GChatListClears = 0;
+int GChatListDraws = 0;
 } // namespace
 
 RString GetSaveDirectory() { return SaveDirectoryValue(); }
@@ -99,6 +100,8 @@ void SetSaveDirectory(const RString &folder) { SaveDirectoryValue() = folder; }
 RString GetSaveGameExtension() { return RString("qls"); }
 void ClearChatList() { ++GChatListClears; }
 int ChatListClears() { return GChatListClears; }
+void DrawChatList() { ++GChatListDraws; }
+int ChatListDraws() { return GChatListDraws; }
 
 // ---- sounds of the configuration ----
 

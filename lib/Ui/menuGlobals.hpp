@@ -29,6 +29,10 @@ RString GetSaveGameExtension();
 // chat display keeps lines.
 void ClearChatList();
 int ChatListClears();
+// Draws the chat message list over the head-up display; counted until the
+// list is drawn.
+void DrawChatList();
+int ChatListDraws();
 
 // ---- script files ----
 

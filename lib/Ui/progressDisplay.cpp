@@ -32,6 +32,12 @@ void ProgressDisplay::Update(int32_t elapsedMs, int32_t position, int32_t total)
   Note("update", _title, rest);
 }
 
+void ProgressDisplay::OnDraw(EntityAI *, float alpha) {
+  char rest[32];
+  std::snprintf(rest, sizeof rest, " %g", double(alpha));
+  Note("draw", _title, rest);
+}
+
 void ProgressDisplay::SetFade(float fade) {
   char rest[32];
   std::snprintf(rest, sizeof rest, " %g", double(fade));

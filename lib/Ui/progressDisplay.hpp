@@ -26,6 +26,9 @@ public:
   // The time since the progress started (ms) and its work done and total.
   virtual void Update(int32_t elapsedMs, int32_t position, int32_t total);
   virtual void SetFade(float fade);
+  // Drawn over the scene (the head-up display draws a loading screen or a
+  // wait display so); recorded.
+  void OnDraw(EntityAI *vehicle, float alpha) override;
 
 private:
   RString _resource;
@@ -34,5 +37,5 @@ private:
 
 // The calls of every progress display, in order: "create <resource>
 // <title>", "attach <title>", "detach <title>", "update <title> <elapsed>
-// <position> <total>", "fade <title> <fade>".
+// <position> <total>", "fade <title> <fade>", "draw <title> <alpha>".
 std::vector<std::string> &ProgressDisplayRecord();

@@ -56,6 +56,8 @@ public:
   virtual void Simulate(float deltaT) {}
   virtual void Draw() {}
   virtual bool IsTerminated() const { return false; }
+  // Whether the effect shows anything now (drawn only then); always here.
+  virtual bool IsVisible() const { return true; }
 
 private:
   TitEffectName _type;

@@ -36,6 +36,13 @@ void Display::SetChild(Display *child) {
   _child = child;
 }
 
+void Display::DrawChain(float alpha) {
+  // Each display is held while it draws: a draw may close its child.
+  for (Ref<Display> display(this); display; display = dynamic_cast<Display *>(display->GetChild()))
+    display->OnDraw(nullptr, alpha);
+  DrawMouseCursor();
+}
+
 void Display::CreateMsgBox(int32_t flags, RString text, int32_t idd, bool structuredText, const MsgBoxButton *,
                            const MsgBoxButton *) {
   delete _msgBox;
@@ -54,4 +61,110 @@ const Display *Display::GetTop() const {
 bool Display::IsSimulationEnabled() const {
   const Display *top = GetTop();
   return !top->GetMsgBox() && top->GetEnableSimulation();
+}
+
+void ControlsContainer::OnButtonClicked(int32_t idc) {
+  if (idc == 1 || idc == 2) Exit(idc);
+}
+
+// ---- list boxes ----
+
+int CListBox::AddString(const RString &text) {
+  Item item;
+  item.text = text;
+  return _items.Add(item);
+}
+
+void CListBox::Delete(int index) {
+  if (index < 0 || index >= _items.Size()) return;
+  _items.Delete(index);
+  if (_selected >= _items.Size()) _selected = _items.Size() - 1;
+}
+
+void CListBox::Clear() {
+  _items.Clear();
+  _selected = -1;
+}
+
+void CListBox::SetCurSel(int index, bool notify) {
+  if (index >= _items.Size()) index = _items.Size() - 1;
+  if (index < 0) index = _items.Size() > 0 ? 0 : -1;
+  _selected = index;
+  if (notify) ++_notices;
+}
+
+int CListNBox::AddRow() {
+  _rows.emplace_back(_columns.Size());
+  return int(_rows.size()) - 1;
+}
+
+int CListNBox::AddColumn(float position) {
+  int at = 0;
+  while (at < _columns.Size() && _columns[at] <= position) ++at;
+  _columns.Insert(at, position);
+  for (std::vector<Cell> &row : _rows)
+    if (at <= int(row.size())) row.insert(row.begin() + at, Cell());
+  return at;
+}
+
+void CListNBox::DeleteColumn(int column) {
+  if (column < 0 || column >= _columns.Size()) return;
+  _columns.Delete(column);
+  for (std::vector<Cell> &row : _rows)
+    if (column < int(row.size())) row.erase(row.begin() + column);
+  if (_currentColumn >= _columns.Size()) _currentColumn = _columns.Size() > 0 ? _columns.Size() - 1 : 0;
+}
+
+void CListNBox::DeleteCell(int row, int column) {
+  if (row < 0 || row >= int(_rows.size())) return;
+  std::vector<Cell> &cells = _rows[row];
+  if (column < 0 || column >= int(cells.size())) return;
+  cells.erase(cells.begin() + column);
+  if (cells.empty()) {
+    _rows.erase(_rows.begin() + row);
+    if (_selected >= int(_rows.size())) _selected = int(_rows.size()) - 1;
+  }
+}
+
+void CListNBox::Clear() {
+  _rows.clear();
+  _selected = -1;
+}
+
+int32_t CListNBox::GetValue(int row, int column) const {
+  if (row < 0 || row >= int(_rows.size())) return 0;
+  const std::vector<Cell> &cells = _rows[row];
+  return column >= 0 && column < int(cells.size()) ? cells[column].value : 0;
+}
+
+void CListNBox::SetValue(int row, int column, int32_t value) {
+  if (row < 0 || row >= int(_rows.size())) return;
+  std::vector<Cell> &cells = _rows[row];
+  if (column >= 0 && column < int(cells.size())) cells[column].value = value;
+}
+
+void CListNBox::SetCurSel(int row, bool notify) {
+  const int rows = int(_rows.size());
+  if (row >= rows) row = rows - 1;
+  if (row < -1) row = -1;
+  _selected = row;
+  if (notify) ++_notices;
+}
+
+// ---- sliders and maps ----
+
+void CSlider::SetRange(float minimum, float maximum) {
+  _minimum = minimum;
+  _maximum = maximum;
+  SetThumbPos(_position);
+}
+
+void CSlider::SetThumbPos(float position) {
+  const float low = _minimum < _maximum ? _minimum : _maximum, high = _minimum < _maximum ? _maximum : _minimum;
+  _position = position < low ? low : position > high ? high : position;
+}
+
+void CStaticMap::AnimCommit() {
+  for (int i = 0; i < _queue.Size(); ++i) _keyframes.Add(_queue[i]);
+  _queue.Clear();
 }

@@ -7,6 +7,7 @@
 // user interface subsystem fills them in.
 
 #include <cstdint>
+#include <vector>
 
 #include "Es/Containers/refArray.hpp"
 #include "Es/Strings/rString.hpp"
@@ -42,6 +43,8 @@ public:
   virtual bool DoIMEComposition(uint32_t character, uint32_t flags) { return false; }
   // The map this display shows was closed (nothing here).
   virtual void OnMapHidden() {}
+  // The display asks its owner to destroy it; nothing here.
+  virtual void Destroy() {}
 };
 
 // The displays that take the user now (dialogs count themselves while they
@@ -59,6 +62,23 @@ public:
   // The control is a mini map of the head-up display (only a map control
   // acts on it).
   virtual void MarkAsMiniMap() {}
+  // Whether the control is shown and takes the user's input; a control that
+  // keeps no such state is always both.
+  virtual bool IsVisible() const { return true; }
+  virtual bool IsEnabled() const { return true; }
+  virtual void ShowCtrl(bool show) {}
+  virtual void EnableCtrl(bool enable) {}
+};
+
+// The control types the script commands tell apart.
+enum ControlType : int32_t {
+  CTStatic = 0,
+  CTSlider = 3,
+  CTCombo = 4,
+  CTListBox = 5,
+  CTMap = 100,
+  CTMapMain = 101,
+  CTListNBox = 102,
 };
 
 // A 2D control. Weakly linkable: script values hold controls by weak links.
@@ -67,10 +87,134 @@ public:
   Control(int32_t type, int32_t idc) : _type(type), _idc(idc) {}
   int32_t GetType() const override { return _type; }
   int32_t GetIDC() const override { return _idc; }
+  bool IsVisible() const override { return _shown; }
+  bool IsEnabled() const override { return _enabled; }
+  void ShowCtrl(bool show) override { _shown = show; }
+  void EnableCtrl(bool enable) override { _enabled = enable; }
 
 private:
   int32_t _type;
   int32_t _idc;
+  bool _shown = true, _enabled = true;
+};
+
+// A list box (type 5) or a combo box (type 4), in the least form: its
+// items with their texts and integer values and its selection (-1 for
+// none). A selection made with notification is counted, as the list's
+// selection handler would be run.
+class CListBox : public Control {
+public:
+  struct Item {
+    RString text;
+    int32_t value = 0;
+  };
+  CListBox(int32_t type, int32_t idc) : Control(type, idc) {}
+  int Size() const { return _items.Size(); }
+  int AddString(const RString &text);
+  // Removes the item; an index outside the list changes nothing. The
+  // selection stays within the list.
+  void Delete(int index);
+  void Clear();
+  // The value of the item; 0 outside the list, where setting changes
+  // nothing.
+  int32_t GetValue(int index) const { return index >= 0 && index < _items.Size() ? _items[index].value : 0; }
+  void SetValue(int index, int32_t value) {
+    if (index >= 0 && index < _items.Size()) _items[index].value = value;
+  }
+  int GetCurSel() const { return _selected; }
+  // Selects the index, clamped to the list (-1 when it is empty).
+  void SetCurSel(int index, bool notify = true);
+  int GetSelectionNotices() const { return _notices; }
+
+private:
+  AutoArray<Item> _items;
+  int _selected = -1;
+  int _notices = 0;
+};
+
+// A list box with columns (type 102), in the least form: rows of cells
+// (a text and an integer value each), the columns' relative positions, the
+// selected row (-1 for none) and the current column.
+class CListNBox : public Control {
+public:
+  struct Cell {
+    RString text;
+    int32_t value = 0;
+  };
+  explicit CListNBox(int32_t idc) : Control(CTListNBox, idc) {}
+  int GetSize() const { return int(_rows.size()); }
+  int GetColumnsCount() const { return _columns.Size(); }
+  // A row of empty cells, one per column; answers its index.
+  int AddRow();
+  // A column at the relative position, kept in ascending order; every row
+  // gets an empty cell there. Answers the column's index.
+  int AddColumn(float position);
+  // Removes the column and its cells; outside the columns nothing.
+  void DeleteColumn(int column);
+  // Removes the cell of the column from the row; the row goes with its
+  // last cell. Outside the table nothing.
+  void DeleteCell(int row, int column);
+  void Clear();
+  // The cell's value; 0 outside the table, where setting changes nothing.
+  int32_t GetValue(int row, int column) const;
+  void SetValue(int row, int column, int32_t value);
+  int GetCurSel() const { return _selected; }
+  // Selects the row, clamped to the rows (-1 when there are none).
+  void SetCurSel(int row, bool notify = true);
+  int GetSelectionNotices() const { return _notices; }
+  int GetCurCol() const { return _currentColumn; }
+  void SetCurCol(int column) { _currentColumn = column; }
+
+private:
+  std::vector<std::vector<Cell>> _rows;
+  AutoArray<float> _columns;
+  int _selected = -1;
+  int _currentColumn = 0;
+  int _notices = 0;
+};
+
+// A slider (type 3), in the least form: its range, its thumb's position
+// (kept within the range) and its line, page and third step.
+class CSlider : public Control {
+public:
+  explicit CSlider(int32_t idc) : Control(CTSlider, idc) {}
+  void SetRange(float minimum, float maximum);
+  void SetThumbPos(float position);
+  float GetThumbPos() const { return _position; }
+  float GetMinimum() const { return _minimum; }
+  float GetMaximum() const { return _maximum; }
+  void SetSpeed(float line, float page, float third) { _line = line, _page = page, _third = third; }
+  float GetLineStep() const { return _line; }
+  float GetPageStep() const { return _page; }
+  float GetThirdStep() const { return _third; }
+
+private:
+  float _minimum = 0, _maximum = 10, _position = 0;
+  float _line = 1, _page = 3, _third = 0;
+};
+
+// A map control, in the least form: its animation, the queued steps (time,
+// zoom, position) and the keyframes a commit builds from them.
+class CStaticMap : public Control {
+public:
+  struct AnimStep {
+    float time = 0, zoom = 0, x = 0, y = 0;
+  };
+  CStaticMap(int32_t type, int32_t idc) : Control(type, idc) {}
+  void AnimAdd(const AnimStep &step) { _queue.Add(step); }
+  // Empties the queue and the keyframes.
+  void AnimClear() {
+    _queue.Clear();
+    _keyframes.Clear();
+  }
+  // The queued steps become keyframes after those built before.
+  void AnimCommit();
+  // Nothing queued and no keyframe left.
+  bool IsAnimEmpty() const { return _queue.Size() == 0 && _keyframes.Size() == 0; }
+  const AutoArray<AnimStep> &Keyframes() const { return _keyframes; }
+
+private:
+  AutoArray<AnimStep> _queue, _keyframes;
 };
 
 // A button of a message box: its text and the action it stands for.
@@ -97,6 +241,9 @@ public:
   // Draws the container over the scene for the vehicle (may be null) with
   // the alpha; the base draws nothing.
   virtual void OnDraw(EntityAI *vehicle, float alpha) {}
+  // A button of the container was clicked: idc 1 or 2 ends the screen with
+  // that code; other buttons do nothing here.
+  virtual void OnButtonClicked(int32_t idc);
   // Flags bit 0 enables the button of idc 1, bit 1 that of idc 2. The base
   // container only lets the text go.
   virtual void CreateMsgBox(int32_t flags, RString text, int32_t idd, bool structuredText,
@@ -148,6 +295,11 @@ public:
   // Brings what the display shows up to date (the map display when it is
   // asked for again); nothing here.
   virtual void Refresh() {}
+  // The mouse cursor over the display; nothing here.
+  virtual void DrawMouseCursor() {}
+  // Draws the display chain over the scene: the display, its child
+  // displays, then the mouse cursor, each with no vehicle and the alpha.
+  void DrawChain(float alpha);
 
 private:
   Display *_child = nullptr;
@@ -160,15 +312,49 @@ private:
 // 0 or the archive's code. Nothing is marked yet, so nothing is written.
 int32_t SerializeMarkedEntities(ParamArchive &ar);
 
-// The map display, in the least form: its radio channel command.
+// The map display, in the least form: its radio channel command and the
+// flags that allow the head-up display's items (GPS, compass, watch), all
+// set until a mission display sets them from the mission's description.
 class DisplayMap : public Display {
 public:
+  bool IsGPSAllowed() const { return _gps; }
+  bool IsCompassAllowed() const { return _compass; }
+  bool IsWatchAllowed() const { return _watch; }
+  void SetItemsAllowed(bool gps, bool compass, bool watch) { _gps = gps, _compass = compass, _watch = watch; }
+  void SetGPSAllowed(bool on) { _gps = on; }
+  void SetCompassAllowed(bool on) { _compass = on; }
+  void SetWatchAllowed(bool on) { _watch = on; }
+  // The flag of the map itself (the showMap command).
+  bool IsMapAllowed() const { return _mapShown; }
+  void SetMapAllowed(bool on) { _mapShown = on; }
+  // The radio, notepad and warrant objects of the map: each a control with
+  // its shown flag; null for none. A display with a control of idc
+  // NotepadIDC uses that control as its notepad.
+  static constexpr int32_t NotepadIDC = 76;
+  Control *GetRadio() const { return _radio; }
+  Control *GetNotepad() const { return _notepad; }
+  Control *GetWarrant() const { return _warrant; }
+  void SetObjects(Control *radio, Control *notepad, Control *warrant) {
+    _radio = radio, _notepad = notepad, _warrant = warrant;
+  }
+  // Whether the notepad may be shown.
+  bool IsNotepadEnabled() const { return _notepadEnabled; }
+  void SetNotepadEnabled(bool enabled) { _notepadEnabled = enabled; }
+  // The map control; null for none.
+  CStaticMap *GetMapControl() const { return _mapControl; }
+  void SetMapControl(CStaticMap *control) { _mapControl = control; }
   // The radio channel ("ALPHA" 7 .. "JULIET" 16) was used: nothing while
   // the world has no living real player; else every trigger of the channel
   // whose text is not "null" (in any case), and that is not active or is
   // repeating, is activated by the radio, each activation reported to the
   // network manager.
   static void RadioCommand(int32_t channel);
+
+private:
+  bool _gps = true, _compass = true, _watch = true, _mapShown = true;
+  bool _notepadEnabled = true;
+  Ref<Control> _radio, _notepad, _warrant;
+  Ref<CStaticMap> _mapControl;
 };
 
 // The number of team-switch displays open now; a network mission does not

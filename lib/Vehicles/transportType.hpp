@@ -154,8 +154,14 @@ public:
   const SquadTitleDefs &GetSquadTitles() const { return _squadTitles; }
   // The crew and drawn proxies of a level; empty outside the levels.
   const LevelProxies &GetLevelProxies(int level) const;
+  // The flags of the crew positions; bit 4 lets the position use the
+  // vehicle's compass. None are read from the class yet (all 0).
+  enum CrewPosition { CrewCommander = 0, CrewDriver = 1, CrewGunner = 2, CrewPositionCount = 3 };
+  static constexpr int32_t CrewPositionCompass = 1 << 4;
+  int32_t GetCrewPositionFlags(CrewPosition position) const { return _crewPositionFlags[position]; }
 
 protected:
+  int32_t _crewPositionFlags[CrewPositionCount] = {};
   void LoadSounds(const ParamEntry &cls);
   void LoadSoundEvents(const ParamEntry &cls);
   void InitGetInPoints(LODShape *model);

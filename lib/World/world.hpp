@@ -424,10 +424,12 @@ public:
   // ---- the world's other displays (worldDisplays.cpp) ----
   // Each is owned by the world and empty until the interface opens it; the
   // world's destruction deletes them. The further open displays (dialogs
-  // scripts open), topmost last, each with its flag (kept, not read).
+  // scripts open), topmost last, each with its flag (kept, not read) and
+  // its priority (ascending; AddDisplay keeps the order).
   struct UserDialogEntry {
     Ref<Display> display;
     bool flag = false;
+    float priority = 0;
   };
   AutoArray<UserDialogEntry> _userDialogs;
   // A display the gates ask before the user dialogs (the gear display), the
@@ -506,6 +508,39 @@ public:
   // with the application time; nothing without a loading screen.
   static constexpr int32_t LoadingScreenTotal = 10000;
   void UpdateLoadingScreen(float progress);
+
+  // ---- the head-up display (worldHud.cpp) ----
+  // A loading screen of the resource class ("RscDisplayNotFreeze" for an
+  // empty one) showing the text in its control 101, with its progress at 0
+  // of LoadingScreenTotal from now; it replaces the one shown before.
+  void StartLoadingScreen(const RString &text, const RString &resource);
+  // A message box with the text and one "STR_DISP_CONTINUE" button; the
+  // text is dropped while a message box is shown.
+  void CreateWarningMessage(const RString &text);
+  // Inserts the display among the user dialogs before the first entry whose
+  // priority is not below the given one; the world owns it from then on. A
+  // display already listed is reported and nothing changes (false).
+  bool AddDisplay(Display *display, float priority);
+  // Deletes the first entry holding the display, and with it the display.
+  void RemoveDisplay(Display *display);
+  // Whether the brain controlling the camera's object can use the item: its
+  // vehicle provides the compass (by the crew position's flag), the watch
+  // and the GPS while the brain's unit-state query is false; else its
+  // person must carry the item. The map is only ever carried.
+  bool HasCompass() const;
+  bool HasWatch() const;
+  bool HasGPS() const;
+  bool HasMap() const;
+  // Whether the item is shown this frame: its flag is on, the map is not
+  // shown, no camera effect runs and the camera has a brain; the compass
+  // also needs an alive brain whose crew position keeps it, the watch and
+  // the GPS a brain alive, asleep or unconscious.
+  bool IsCompassShown() const;
+  bool IsWatchShown() const;
+  bool IsGPSShown() const;
+  // The respawn messages read their layout from the configuration once per
+  // run; tests that change it read it again.
+  static void ResetRespawnMessageLayout();
 
   // ---- title, cut and camera effects (worldDisplays.cpp) ----
   // Cut layers from CutLayerLimit on are refused with a report line.
@@ -1046,7 +1081,9 @@ public:
   virtual void SimulateCheats(float deltaT) {}
   virtual void ProcessUserInput(float deltaT) {}
   virtual void SimulateWeather(float deltaT) {}
-  virtual void SimulateHUD(float deltaT) {}
+  // The head-up display's item, title-effect and interface step
+  // (worldHud.cpp).
+  virtual void SimulateHUD(float deltaT);
   // ---- camera placement (worldCameraPlacement.cpp) ----
   // Steps the camera effect; without one, the camera's object steers its
   // camera for the blended type while the main display simulates, the map
@@ -1101,14 +1138,13 @@ public:
   };
   const PrepareDrawStats &GetPrepareDrawStats() const { return _prepareDrawStats; }
   int GetPreparationLocksHeld() const { return _preparationLocks; }
-  // Whether the head-up display shows the 3D compass and the watch this
-  // frame (_compass and _watch are their objects).
-  bool IsCompassShown() const { return _showCompass; }
-  bool IsWatchShown() const { return _showWatch; }
   virtual void FinishPrepareDraw() {}
   virtual void Draw(bool sceneDraw, Entity *cameraEntity, float underwater, bool nightVision, float deltaT,
                     UseWaitingTime &waiting) {}
-  virtual void DrawHUD(bool nightVision) {}
+  // Everything over the 3D scene: the map, the in-game interface, the
+  // effects, the displays, the chat and the respawn messages
+  // (worldHud.cpp).
+  virtual void DrawHUD(bool nightVision);
   // The cinema border display's draw with no vehicle; nothing without it.
   virtual void DrawCinemaBorder(float alpha);
   // Loads the scene around the camera within the time limit (s) before

@@ -1,0 +1,455 @@
+// The map, HUD and dialog commands. The map display is the world's _map
+// when it is a DisplayMap; the user dialog is the world's current one
+// followed to its innermost child. Numbers that name controls, indices and
+// values are rounded by RoundScriptIndex; one it cannot round leaves the
+// command without effect.
+#include "lib/Commands/gameDialogCommands.hpp"
+
+#include <utility>
+
+#include "lib/Commands/gameStateExt.hpp"
+#include "lib/Commands/gameValueExt.hpp"
+#include "lib/Engine/engine.hpp"
+#include "lib/Ui/inGameUI.hpp"
+#include "lib/Ui/input.hpp"
+#include "lib/World/cameraEffect.hpp"
+#include "lib/World/world.hpp"
+
+namespace {
+
+int32_t GLiveUserDisplays = 0;
+
+GameValue Nothing() { return GameValue(); }
+
+bool IsNumber(const GameValue &value) { return value.GetType() == GameScalar; }
+bool IsBool(const GameValue &value) { return value.GetType() == GameBool; }
+
+// The elements of an array operand of a length in [least, most]; null for
+// another length or a value that is no array.
+const GameArrayType *ArrayOf(const GameValue &value, int least, int most) {
+  if (value.GetType() != GameArray) return nullptr;
+  const GameArrayType &array = value.GetArray();
+  return array.Size() >= least && array.Size() <= most ? &array : nullptr;
+}
+
+// The first count elements are numbers.
+bool NumbersFirst(const GameArrayType &array, int count) {
+  for (int i = 0; i < count; ++i)
+    if (!IsNumber(array[i])) return false;
+  return true;
+}
+
+bool Round(const GameValue &value, int32_t &result) { return RoundScriptIndex(value.GetScalar(), result); }
+
+DisplayMap *Map() { return GWorld ? dynamic_cast<DisplayMap *>(GWorld->_map.GetRef()) : nullptr; }
+
+InGameUI *UI() { return GWorld ? dynamic_cast<InGameUI *>(GWorld->GetInGameUI()) : nullptr; }
+
+CListBox *ListBox(const GameValue &idc) { return dynamic_cast<CListBox *>(GetUserDialogListBox(idc.GetScalar())); }
+CListNBox *ListNBox(const GameValue &idc) {
+  return dynamic_cast<CListNBox *>(GetUserDialogListBox(idc.GetScalar()));
+}
+CSlider *Slider(const GameValue &idc) { return dynamic_cast<CSlider *>(GetUserDialogSlider(idc.GetScalar())); }
+
+// The list of the first element of [idc, index], with the index rounded.
+template <class List> List *ListAndIndex(const GameValue &operand, List *(*find)(const GameValue &), int32_t &index) {
+  const GameArrayType *array = ArrayOf(operand, 2, 2);
+  if (!array || !NumbersFirst(*array, 2) || !Round((*array)[1], index)) return nullptr;
+  return find((*array)[0]);
+}
+
+// Ends the screen with the code unless it already ended: the first close
+// wins.
+GameValue CloseWith(ControlsContainer *container, const GameValue &code) {
+  int32_t value = 0;
+  if (!container || !Round(code, value)) return Nothing();
+  if (container->GetExitCode() < 0) container->Exit(value);
+  return Nothing();
+}
+
+// A map item's shown flag and its switch.
+GameValue ObjectShown(Control *(DisplayMap::*object)() const) {
+  const DisplayMap *map = Map();
+  const Control *control = map ? (map->*object)() : nullptr;
+  return GameValue(control && control->IsVisible());
+}
+GameValue ShowObject(Control *(DisplayMap::*object)() const, const GameValue &show) {
+  const DisplayMap *map = Map();
+  if (Control *control = map ? (map->*object)() : nullptr) control->ShowCtrl(show.GetBool());
+  return Nothing();
+}
+
+// The engine's 2D area against the screen: r and rh the pixel ratios, L
+// and T the left and top borders; false without an engine or a 2D area.
+struct SafeZone {
+  float r = 0, rh = 0, left = 0, top = 0;
+  bool split = false;
+};
+bool ReadSafeZone(SafeZone &zone) {
+  const Engine *engine = GEngine;
+  if (!engine) return false;
+  const int32_t w = engine->Width2D(), h = engine->Height2D();
+  if (w <= 0 || h <= 0) return false;
+  const EngineViewSettings view = engine->GetViewSettings();
+  zone.r = float(engine->Width()) / float(w);
+  zone.rh = float(engine->Height()) / float(h);
+  zone.left = view.uiTopLeftX;
+  zone.top = view.uiTopLeftY;
+  zone.split = view.tripleHead;
+  return true;
+}
+constexpr float NoSafeZone = -1.0f;
+
+} // namespace
+
+// ---- UserDisplay ----
+
+UserDisplay::UserDisplay() { ++GLiveUserDisplays; }
+
+UserDisplay::~UserDisplay() { --GLiveUserDisplays; }
+
+int32_t UserDisplay::LiveCount() { return GLiveUserDisplays; }
+
+void UserDisplay::OnButtonClicked(int32_t idc) {
+  if (idc != 2) {
+    Display::OnButtonClicked(idc);
+    return;
+  }
+  if (GetExitCode() < 0) Exit(2);
+}
+
+void UserDisplay::Destroy() {
+  // The world takes its entry away before the display goes (this may be
+  // the display itself: nothing of it is touched afterwards).
+  if (GWorld) GWorld->DestroyUserDialog();
+}
+
+// ---- the map and the HUD ----
+
+GameValue IsMapShown(GameState *) {
+  const DisplayMap *map = Map();
+  return GameValue(map && map->IsMapAllowed());
+}
+GameValue IsWatchShown(GameState *) {
+  const DisplayMap *map = Map();
+  return GameValue(map && map->IsWatchAllowed());
+}
+GameValue IsCompassShown(GameState *) {
+  const DisplayMap *map = Map();
+  return GameValue(map && map->IsCompassAllowed());
+}
+GameValue IsGPSShown(GameState *) {
+  const DisplayMap *map = Map();
+  return GameValue(map && map->IsGPSAllowed());
+}
+GameValue IsWalkieTalkieShown(GameState *) { return ObjectShown(&DisplayMap::GetRadio); }
+GameValue IsWarrantShown(GameState *) { return ObjectShown(&DisplayMap::GetWarrant); }
+
+GameValue IsNotepadShown(GameState *) {
+  const DisplayMap *map = Map();
+  if (!map) return GameValue(false);
+  if (const IControl *pad = map->GetCtrl(DisplayMap::NotepadIDC)) return GameValue(pad->IsVisible());
+  const Control *notepad = map->GetNotepad();
+  return GameValue(notepad && notepad->IsVisible());
+}
+
+GameValue ShowMap(GameState *, const GameValue &show) {
+  if (DisplayMap *map = Map()) map->SetMapAllowed(show.GetBool());
+  return Nothing();
+}
+GameValue ShowWatch(GameState *, const GameValue &show) {
+  if (DisplayMap *map = Map()) map->SetWatchAllowed(show.GetBool());
+  return Nothing();
+}
+GameValue ShowCompass(GameState *, const GameValue &show) {
+  if (DisplayMap *map = Map()) map->SetCompassAllowed(show.GetBool());
+  return Nothing();
+}
+GameValue ShowGPS(GameState *, const GameValue &show) {
+  if (DisplayMap *map = Map()) map->SetGPSAllowed(show.GetBool());
+  return Nothing();
+}
+GameValue ShowWalkieTalkie(GameState *, const GameValue &show) { return ShowObject(&DisplayMap::GetRadio, show); }
+GameValue ShowWarrant(GameState *, const GameValue &show) { return ShowObject(&DisplayMap::GetWarrant, show); }
+
+GameValue ShowNotepad(GameState *, const GameValue &show) {
+  DisplayMap *map = Map();
+  if (!map) return Nothing();
+  const bool on = show.GetBool();
+  if (IControl *pad = map->GetCtrl(DisplayMap::NotepadIDC)) {
+    if (!on) pad->ShowCtrl(false);
+    else if (map->IsNotepadEnabled()) pad->ShowCtrl(true);
+    return Nothing();
+  }
+  if (Control *notepad = map->GetNotepad()) notepad->ShowCtrl(on);
+  map->SetNotepadEnabled(on);
+  return Nothing();
+}
+
+GameValue MapForce(GameState *, const GameValue &force) {
+  if (GWorld) GWorld->_forceMap = force.GetBool();
+  return Nothing();
+}
+
+GameValue IsMapVisible(GameState *) { return GameValue(GWorld && GWorld->IsMapShown() && Map()); }
+
+GameValue MapAnimClear(GameState *) {
+  const DisplayMap *map = Map();
+  if (CStaticMap *control = map ? map->GetMapControl() : nullptr) control->AnimClear();
+  return Nothing();
+}
+GameValue MapAnimCommit(GameState *) {
+  const DisplayMap *map = Map();
+  if (CStaticMap *control = map ? map->GetMapControl() : nullptr) control->AnimCommit();
+  return Nothing();
+}
+GameValue MapAnimDone(GameState *) {
+  const DisplayMap *map = Map();
+  const CStaticMap *control = map ? map->GetMapControl() : nullptr;
+  return GameValue(!control || control->IsAnimEmpty());
+}
+
+GameValue ShowHUD(GameState *, const GameValue &show) {
+  if (InGameUI *ui = UI()) ui->showHUD = show.GetBool();
+  return Nothing();
+}
+GameValue IsHCBarVisible(GameState *) {
+  const InGameUI *ui = UI();
+  return GameValue(ui && ui->highCommandMode);
+}
+GameValue IsGroupIconSelectable(GameState *) {
+  const InGameUI *ui = UI();
+  return GameValue(ui && ui->groupIconsSelectable);
+}
+GameValue ReversedMouseY(GameState *) { return GameValue(GInput().revMouse); }
+
+GameValue CameraEffectEnableHUD(GameState *, const GameValue &enable) {
+  if (CameraEffect *effect = GWorld ? GWorld->GetCameraEffect() : nullptr) effect->SetHUDEnabled(enable.GetBool());
+  return Nothing();
+}
+
+GameValue IsTeamSwitchEnabled(GameState *) { return GameValue(GWorld && GWorld->IsTeamSwitchEnabled()); }
+GameValue TeamSwitchEnable(GameState *, const GameValue &enable) {
+  if (GWorld) GWorld->SetTeamSwitchEnabled(enable.GetBool());
+  return Nothing();
+}
+
+// ---- the user dialog's controls ----
+
+GameValue IsDialog(GameState *) { return GameValue(GWorld && GWorld->GetUserDialog()); }
+
+GameValue DialogClose(GameState *, const GameValue &code) { return CloseWith(GetUserDialogContainer(), code); }
+
+GameValue CtrlVisible(GameState *, const GameValue &idc) {
+  const IControl *control = GetUserDialogCtrl(idc.GetScalar());
+  return GameValue(control && control->IsVisible());
+}
+GameValue CtrlEnabled(GameState *, const GameValue &idc) {
+  const IControl *control = GetUserDialogCtrl(idc.GetScalar());
+  return GameValue(control && control->IsEnabled());
+}
+
+GameValue CtrlShow(GameState *, const GameValue &operand) {
+  const GameArrayType *array = ArrayOf(operand, 2, 2);
+  if (!array || !IsNumber((*array)[0]) || !IsBool((*array)[1])) return Nothing();
+  if (IControl *control = GetUserDialogCtrl((*array)[0].GetScalar())) control->ShowCtrl((*array)[1].GetBool());
+  return Nothing();
+}
+GameValue CtrlEnable(GameState *, const GameValue &operand) {
+  const GameArrayType *array = ArrayOf(operand, 2, 2);
+  if (!array || !IsNumber((*array)[0]) || !IsBool((*array)[1])) return Nothing();
+  if (IControl *control = GetUserDialogCtrl((*array)[0].GetScalar())) control->EnableCtrl((*array)[1].GetBool());
+  return Nothing();
+}
+
+GameValue LBGetSize(GameState *, const GameValue &idc) {
+  if (const CListBox *list = ListBox(idc)) return GameValue(float(list->Size()));
+  if (const CListNBox *list = ListNBox(idc)) return GameValue(float(list->GetSize()));
+  return GameValue(0.0f);
+}
+GameValue LBGetCurSel(GameState *, const GameValue &idc) {
+  if (const CListBox *list = ListBox(idc)) return GameValue(float(list->GetCurSel()));
+  if (const CListNBox *list = ListNBox(idc)) return GameValue(float(list->GetCurSel()));
+  return GameValue(-1.0f);
+}
+GameValue LBSetCurSel(GameState *, const GameValue &operand) {
+  int32_t index = 0;
+  // Combo boxes and list boxes only: a list with columns is no CListBox.
+  CListBox *list = ListAndIndex<CListBox>(operand, ListBox, index);
+  if (list && (list->GetType() == CTCombo || list->GetType() == CTListBox)) list->SetCurSel(index < 0 ? 0 : index);
+  return Nothing();
+}
+GameValue LBClear(GameState *, const GameValue &idc) {
+  if (CListBox *list = ListBox(idc)) list->Clear();
+  else if (CListNBox *rows = ListNBox(idc)) rows->Clear();
+  return Nothing();
+}
+GameValue LBDelete(GameState *, const GameValue &operand) {
+  int32_t index = 0;
+  // An index outside the list deletes nothing.
+  if (CListBox *list = ListAndIndex<CListBox>(operand, ListBox, index)) list->Delete(index);
+  return Nothing();
+}
+GameValue LBGetValue(GameState *, const GameValue &operand) {
+  int32_t index = 0;
+  const CListBox *list = ListAndIndex<CListBox>(operand, ListBox, index);
+  return GameValue(list ? float(list->GetValue(index)) : 0.0f);
+}
+GameValue LBSetValue(GameState *, const GameValue &operand) {
+  const GameArrayType *array = ArrayOf(operand, 3, 3);
+  int32_t index = 0, value = 0;
+  if (!array || !NumbersFirst(*array, 3) || !Round((*array)[1], index) || !Round((*array)[2], value))
+    return Nothing();
+  if (CListBox *list = ListBox((*array)[0])) list->SetValue(index, value);
+  return Nothing();
+}
+
+GameValue LNBGetCurSel(GameState *, const GameValue &idc) {
+  const CListNBox *list = ListNBox(idc);
+  return GameValue(list ? float(list->GetCurSel()) : -1.0f);
+}
+GameValue LNBSetCurSel(GameState *, const GameValue &operand) {
+  int32_t row = 0;
+  if (CListNBox *list = ListAndIndex<CListNBox>(operand, ListNBox, row)) list->SetCurSel(row);
+  return Nothing();
+}
+GameValue LNBClear(GameState *, const GameValue &idc) {
+  if (CListNBox *list = ListNBox(idc)) list->Clear();
+  return Nothing();
+}
+GameValue LNBDeleteRow(GameState *, const GameValue &operand) {
+  int32_t row = 0;
+  CListNBox *list = ListAndIndex<CListNBox>(operand, ListNBox, row);
+  if (!list || row < 0 || row >= list->GetSize()) return Nothing();
+  // Cell by cell: the row goes with its last one.
+  for (int column = list->GetColumnsCount() - 1; column >= 0; --column) list->DeleteCell(row, column);
+  if (list->GetSize() == 0) list->SetCurSel(-1);
+  return Nothing();
+}
+GameValue LNBAddColumn(GameState *, const GameValue &operand) {
+  const GameArrayType *array = ArrayOf(operand, 2, INT32_MAX);
+  if (!array || !NumbersFirst(*array, 2)) return GameValue(-1.0f);
+  CListNBox *list = ListNBox((*array)[0]);
+  if (!list) return Nothing();
+  list->AddColumn((*array)[1].GetScalar());
+  return GameValue(float(list->GetColumnsCount() - 1));
+}
+GameValue LNBDeleteColumn(GameState *, const GameValue &operand) {
+  const GameArrayType *array = ArrayOf(operand, 2, INT32_MAX);
+  int32_t column = 0;
+  if (!array || !NumbersFirst(*array, 2) || !Round((*array)[1], column)) return Nothing();
+  if (CListNBox *list = ListNBox((*array)[0])) list->DeleteColumn(column);
+  return Nothing();
+}
+
+namespace {
+// The list and the cell of [idc, [row, column], ...]: the column defaults
+// to the list's current one.
+CListNBox *ListAndCell(const GameArrayType &array, int32_t &row, int32_t &column) {
+  if (!IsNumber(array[0])) return nullptr;
+  const GameArrayType *cell = ArrayOf(array[1], 1, 2);
+  if (!cell || !NumbersFirst(*cell, cell->Size()) || !Round((*cell)[0], row)) return nullptr;
+  CListNBox *list = ListNBox(array[0]);
+  if (!list) return nullptr;
+  column = list->GetCurCol();
+  if (cell->Size() == 2 && !Round((*cell)[1], column)) return nullptr;
+  return list;
+}
+} // namespace
+
+GameValue LNBGetValue(GameState *, const GameValue &operand) {
+  const GameArrayType *array = ArrayOf(operand, 2, 2);
+  int32_t row = 0, column = 0;
+  const CListNBox *list = array ? ListAndCell(*array, row, column) : nullptr;
+  // A cell outside the table reads 0.
+  return GameValue(list ? float(list->GetValue(row, column)) : 0.0f);
+}
+GameValue LNBSetValue(GameState *, const GameValue &operand) {
+  const GameArrayType *array = ArrayOf(operand, 3, 3);
+  int32_t row = 0, column = 0, value = 0;
+  if (!array || !IsNumber((*array)[2]) || !Round((*array)[2], value)) return Nothing();
+  if (CListNBox *list = ListAndCell(*array, row, column)) list->SetValue(row, column, value);
+  return Nothing();
+}
+
+GameValue SliderGetPosition(GameState *, const GameValue &idc) {
+  const CSlider *slider = Slider(idc);
+  return GameValue(slider ? slider->GetThumbPos() : 0.0f);
+}
+GameValue SliderSetPosition(GameState *, const GameValue &operand) {
+  const GameArrayType *array = ArrayOf(operand, 2, 2);
+  if (!array || !NumbersFirst(*array, 2)) return Nothing();
+  if (CSlider *slider = Slider((*array)[0])) slider->SetThumbPos((*array)[1].GetScalar());
+  return Nothing();
+}
+GameValue SliderSetRange(GameState *, const GameValue &operand) {
+  const GameArrayType *array = ArrayOf(operand, 3, 3);
+  if (!array || !NumbersFirst(*array, 3)) return Nothing();
+  if (CSlider *slider = Slider((*array)[0])) slider->SetRange((*array)[1].GetScalar(), (*array)[2].GetScalar());
+  return Nothing();
+}
+GameValue SliderSetSpeed(GameState *state, const GameValue &operand) {
+  const GameArrayType &array = operand.GetArray();
+  const int size = array.Size();
+  if (size != 3 && size != 4) {
+    if (state) state->SetError(EvalDim, size, 4);
+    return Nothing();
+  }
+  for (int i : {3, 0, 1, 2}) {
+    if (i >= size || IsNumber(array[i])) continue;
+    if (state) state->TypeError(GameScalar, array[i].GetType());
+    return Nothing();
+  }
+  if (CSlider *slider = Slider(array[0]))
+    slider->SetSpeed(array[1].GetScalar(), array[2].GetScalar(), size == 4 ? array[3].GetScalar() : 0.0f);
+  return Nothing();
+}
+
+// ---- DISPLAY values ----
+
+GameValue UIDisplayIsNull(GameState *, const GameValue &display) { return GameValue(GetValueDisplay(display) == nullptr); }
+
+GameValue UIDisplayCmpE(GameState *, const GameValue &a, const GameValue &b) {
+  const Display *first = GetValueDisplay(a);
+  return GameValue(first && first == GetValueDisplay(b));
+}
+
+GameValue UIDisplayCmpNE(GameState *, const GameValue &a, const GameValue &b) {
+  const Display *first = GetValueDisplay(a);
+  return GameValue(!first || first != GetValueDisplay(b));
+}
+
+GameValue UIDisplayClose(GameState *, const GameValue &display, const GameValue &code) {
+  return CloseWith(GetValueDisplay(display), code);
+}
+
+// ---- the safe zone ----
+
+GameValue SafeZoneX(GameState *) {
+  SafeZone zone;
+  if (!ReadSafeZone(zone)) return GameValue(NoSafeZone);
+  const float x = -zone.r * zone.left;
+  return GameValue(zone.split ? x + (2 * zone.r * zone.left + 1) / 3 : x);
+}
+GameValue SafeZoneW(GameState *) {
+  SafeZone zone;
+  if (!ReadSafeZone(zone)) return GameValue(NoSafeZone);
+  const float w = 2 * zone.r * zone.left + 1;
+  return GameValue(zone.split ? w / 3 : w);
+}
+GameValue SafeZoneY(GameState *) {
+  SafeZone zone;
+  return GameValue(ReadSafeZone(zone) ? -zone.rh * zone.top : NoSafeZone);
+}
+GameValue SafeZoneH(GameState *) {
+  SafeZone zone;
+  return GameValue(ReadSafeZone(zone) ? 2 * zone.rh * zone.top + 1 : NoSafeZone);
+}
+GameValue SafeZoneXAbs(GameState *) {
+  SafeZone zone;
+  return GameValue(ReadSafeZone(zone) ? -zone.r * zone.left : NoSafeZone);
+}
+GameValue SafeZoneWAbs(GameState *) {
+  SafeZone zone;
+  return GameValue(ReadSafeZone(zone) ? 2 * zone.r * zone.left + 1 : NoSafeZone);
+}

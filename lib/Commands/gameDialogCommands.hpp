@@ -1,0 +1,96 @@
+#pragma once
+// The map, HUD and dialog commands: the switches of the map display's items
+// and of the in-game interface, the map's animation, the controls of the
+// script's user dialog by their idc, the DISPLAY values and the safe zone of
+// the interface. Each is the callback of its row in the game's command
+// tables (gameCommandTables.hpp). Apart from sliderSetSpeed no command
+// reports an error: a malformed operand, a missing dialog or control or one
+// of the wrong type leave the command without effect and give its default.
+#include <cstdint>
+
+#include "El/Evaluator/gameState.hpp"
+#include "lib/Ui/uiDisplays.hpp"
+
+// The display of a user dialog made from a resource class for a mission
+// script. The live ones are counted. Its cancel button (idc 2) only ends it
+// with code 2 when no code is set yet; Destroy destroys the world's current
+// user dialog.
+class UserDisplay : public Display {
+public:
+  UserDisplay();
+  ~UserDisplay() override;
+  void OnButtonClicked(int32_t idc) override;
+  // The world's pointer is cleared before the dialog is deleted, so that a
+  // destructor asking the world for its dialog finds none.
+  void Destroy() override;
+  static int32_t LiveCount();
+};
+
+// ---- the map and the HUD ----
+GameValue IsMapShown(GameState *state);
+GameValue IsWatchShown(GameState *state);
+GameValue IsCompassShown(GameState *state);
+GameValue IsGPSShown(GameState *state);
+GameValue IsWalkieTalkieShown(GameState *state);
+GameValue IsWarrantShown(GameState *state);
+GameValue IsNotepadShown(GameState *state);
+GameValue ShowMap(GameState *state, const GameValue &show);
+GameValue ShowWatch(GameState *state, const GameValue &show);
+GameValue ShowCompass(GameState *state, const GameValue &show);
+GameValue ShowGPS(GameState *state, const GameValue &show);
+GameValue ShowWalkieTalkie(GameState *state, const GameValue &show);
+GameValue ShowWarrant(GameState *state, const GameValue &show);
+GameValue ShowNotepad(GameState *state, const GameValue &show);
+GameValue MapForce(GameState *state, const GameValue &force);
+GameValue IsMapVisible(GameState *state);
+GameValue MapAnimClear(GameState *state);
+GameValue MapAnimCommit(GameState *state);
+GameValue MapAnimDone(GameState *state);
+GameValue ShowHUD(GameState *state, const GameValue &show);
+GameValue IsHCBarVisible(GameState *state);
+GameValue IsGroupIconSelectable(GameState *state);
+GameValue ReversedMouseY(GameState *state);
+GameValue CameraEffectEnableHUD(GameState *state, const GameValue &enable);
+GameValue IsTeamSwitchEnabled(GameState *state);
+GameValue TeamSwitchEnable(GameState *state, const GameValue &enable);
+
+// ---- the user dialog's controls by idc ----
+GameValue IsDialog(GameState *state);
+GameValue DialogClose(GameState *state, const GameValue &code);
+GameValue CtrlVisible(GameState *state, const GameValue &idc);
+GameValue CtrlEnabled(GameState *state, const GameValue &idc);
+GameValue CtrlShow(GameState *state, const GameValue &operand);
+GameValue CtrlEnable(GameState *state, const GameValue &operand);
+GameValue LBGetSize(GameState *state, const GameValue &idc);
+GameValue LBGetCurSel(GameState *state, const GameValue &idc);
+GameValue LBSetCurSel(GameState *state, const GameValue &operand);
+GameValue LBClear(GameState *state, const GameValue &idc);
+GameValue LBDelete(GameState *state, const GameValue &operand);
+GameValue LBGetValue(GameState *state, const GameValue &operand);
+GameValue LBSetValue(GameState *state, const GameValue &operand);
+GameValue LNBGetCurSel(GameState *state, const GameValue &idc);
+GameValue LNBSetCurSel(GameState *state, const GameValue &operand);
+GameValue LNBClear(GameState *state, const GameValue &idc);
+GameValue LNBDeleteRow(GameState *state, const GameValue &operand);
+GameValue LNBAddColumn(GameState *state, const GameValue &operand);
+GameValue LNBDeleteColumn(GameState *state, const GameValue &operand);
+GameValue LNBGetValue(GameState *state, const GameValue &operand);
+GameValue LNBSetValue(GameState *state, const GameValue &operand);
+GameValue SliderGetPosition(GameState *state, const GameValue &idc);
+GameValue SliderSetPosition(GameState *state, const GameValue &operand);
+GameValue SliderSetRange(GameState *state, const GameValue &operand);
+GameValue SliderSetSpeed(GameState *state, const GameValue &operand);
+
+// ---- DISPLAY values ----
+GameValue UIDisplayIsNull(GameState *state, const GameValue &display);
+GameValue UIDisplayCmpE(GameState *state, const GameValue &a, const GameValue &b);
+GameValue UIDisplayCmpNE(GameState *state, const GameValue &a, const GameValue &b);
+GameValue UIDisplayClose(GameState *state, const GameValue &display, const GameValue &code);
+
+// ---- the safe zone, in the engine's 2D coordinates ----
+GameValue SafeZoneX(GameState *state);
+GameValue SafeZoneW(GameState *state);
+GameValue SafeZoneY(GameState *state);
+GameValue SafeZoneH(GameState *state);
+GameValue SafeZoneXAbs(GameState *state);
+GameValue SafeZoneWAbs(GameState *state);
