@@ -197,6 +197,24 @@ bool EffectsSource::Simulate(float deltaT, SimulationImportance precision) {
   return finished;
 }
 
+void EffectsSource::Init(const RString &className, Entity *owner, int kind) {
+  _emitterClass = className;
+  const ParamEntryPtr cls = Pars() >> EffectTextOf(className);
+  _emitterBound = cls && cls->IsClass() && !cls->IsError();
+  _emitter.Init(_emitterBound ? cls : ParamEntryPtr(), owner, kind);
+  _fedValues.Clear();
+  _feedCount = 0;
+}
+
+void EffectsSource::Update(float deltaT, SimulationImportance precision, const float *values, int count) {
+  if (!values || count < 0) count = 0;
+  _fedValues.Resize(count);
+  for (int i = 0; i < count; ++i) _fedValues[i] = values[i];
+  ++_feedCount;
+  if (!_emitterBound) return;
+  _emitter.Simulate(deltaT, precision, _fedValues.Data(), count, true);
+}
+
 LSError EffectsSource::Serialize(ParamArchive &ar) {
   PAR_CHECK_AS(ar.SerializeRef("entity", _entity, 1), EffectsSourceSaveText::Entity);
   PAR_CHECK_AS(ar.Serialize("particleSources", _particleSources, 1), EffectsSourceSaveText::ParticleSources);
