@@ -22,3 +22,7 @@ ct_bench(lib_thing_effect_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/thingEffectB
 # crew, every hook empty, ns per vehicle step, beside six turret walks of a
 # functor that records nothing over the same vehicle.
 ct_bench(lib_vehicle_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/vehicleStepBench.cpp DEPS Lib)
+# TankOrCar::SimulateCommon of 500 vehicles with four exhausts each, vehicle
+# steps per second, beside the loop that only builds the exhausts'
+# eight-float vectors from plain values and writes them to an array.
+ct_bench(lib_tank_or_car_exhaust_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tankOrCarExhaustBench.cpp DEPS Lib)

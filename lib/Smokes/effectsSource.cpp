@@ -208,10 +208,13 @@ void EffectsSource::Init(const RString &className, Entity *owner, int kind) {
 
 void EffectsSource::Update(float deltaT, SimulationImportance precision, const float *values, int count) {
   if (!values || count < 0) count = 0;
-  _fedValues.Resize(count);
+  if (_fedValues.Size() != count) _fedValues.Resize(count);
   for (int i = 0; i < count; ++i) _fedValues[i] = values[i];
   ++_feedCount;
-  if (!_emitterBound) return;
+  // A class without lights, particle sources or sounds has nothing to run.
+  if (!_emitterBound || (_emitter.GetLights().Size() == 0 && _emitter.GetParticleSources().Size() == 0 &&
+                         _emitter.GetSounds().Size() == 0))
+    return;
   _emitter.Simulate(deltaT, precision, _fedValues.Data(), count, true);
 }
 

@@ -210,19 +210,6 @@ void TankOrCar::Simulate(float deltaT, SimulationImportance precision) {
   Transport::Simulate(deltaT, precision);
 }
 
-TankOrCar::ExhaustValues TankOrCar::ExhaustParameters(const ExhaustInfo &exhaust) const {
-  const float d = std::min(GetTotalDamage(), 1.0f);
-  const float thrust = GetThrust();
-  const float a = std::clamp(GetThrustWanted() - thrust, 0.0f, 0.2f);
-  float e = thrust * 0.3f + a * 3.0f + 0.1f;
-  if (_gearSound) e = 1.0f;
-  const float intensity = (e + 0.2f * d) * (1.0f + d);
-  const float s = 9.0f * std::min(GetMass() * 0.0000625f * 0.3f, 1.0f);
-  const Vector3P v = Transform().Rotate(exhaust.direction) * s + GetSpeed();
-  return ExhaustValues{{intensity, d, exhaust.position.X(), exhaust.position.Y(), exhaust.position.Z(), v.X(), v.Y(),
-                        v.Z()}};
-}
-
 void TankOrCar::SimulateCommon(float deltaT, SimulationImportance precision) {
   if (!IsInRangeOfCamera(FLT_MAX) || !IsEngineOn()) return;
   const TankOrCarType *type = _tankOrCarType;
@@ -231,9 +218,28 @@ void TankOrCar::SimulateCommon(float deltaT, SimulationImportance precision) {
   // it has emitters: those emit nothing.
   const AutoArray<ExhaustInfo> &exhausts = type->GetExhausts();
   const int count = std::min(exhausts.Size(), _exhausts.Size());
+  if (count <= 0) return;
+  // The intensity and the speed factor are the vehicle's, the same for
+  // every exhaust.
+  const float d = std::min(GetTotalDamage(), 1.0f);
+  const float thrust = GetThrust();
+  const float a = std::clamp(GetThrustWanted() - thrust, 0.0f, 0.2f);
+  const float e = _gearSound ? 1.0f : thrust * 0.3f + a * 3.0f + 0.1f;
+  const float s = 9.0f * std::min(GetMass() * 0.0000625f * 0.3f, 1.0f);
+  const Vector3P &speed = GetSpeed();
+  float values[ExhaustValueCount];
+  values[0] = (e + 0.2f * d) * (1.0f + d);
+  values[1] = d;
   for (int i = 0; i < count; ++i) {
-    const ExhaustValues values = ExhaustParameters(exhausts[i]);
-    _exhausts[i].Update(deltaT, precision, values.values, 8);
+    const ExhaustInfo &exhaust = exhausts[i];
+    const Vector3P v = Transform().Rotate(exhaust.direction) * s + speed;
+    values[2] = exhaust.position.X();
+    values[3] = exhaust.position.Y();
+    values[4] = exhaust.position.Z();
+    values[5] = v.X();
+    values[6] = v.Y();
+    values[7] = v.Z();
+    _exhausts[i].Update(deltaT, precision, values, ExhaustValueCount);
   }
 }
 

@@ -165,11 +165,8 @@ public:
   // running, every exhaust that has an emitter is fed (intensity, damage,
   // model-space position, world-space velocity).
   void SimulateCommon(float deltaT, SimulationImportance precision);
-  // The eight values one exhaust is fed with.
-  struct ExhaustValues {
-    float values[8];
-  };
-  ExhaustValues ExhaustParameters(const ExhaustInfo &exhaust) const;
+  // The number of values one exhaust is fed with.
+  static constexpr int ExhaustValueCount = 8;
 
   // ---- state ----
   float GetRpm() const { return _rpm; }
