@@ -127,8 +127,17 @@ public:
   float GetThrustWanted() const override { return thrustWanted; }
   float GetThrust() const override { return thrust; }
   void SetMoving(const Vector3P &speed) { SetSpeed(speed); }
+  // The crewed vehicle's step ends in its upkeep: counted, with the
+  // explosion's due time then.
+  void Upkeep() override {
+    ++upkeeps;
+    if (watched) dueAtUpkeep = watched->GetNextTime();
+  }
   float thrustWanted = 0.0f;
   float thrust = 0.0f;
+  int upkeeps = 0;
+  TimedEffect *watched = nullptr;
+  int32_t dueAtUpkeep = 0;
 };
 
 // A unit that records its re-plans and answers as the test says.
@@ -495,18 +504,25 @@ TEST_F(TankOrCarTest, ADeadVehicleBringsItsExplosionCloseOnce) {
   Ref<DestructionEffects> effects = new DestructionEffects();
   effects->SetNextTime(Glob().time + 60000);
   vehicle->SetDestructionEntity(effects);
+  vehicle->watched = effects.GetRef();
   vehicle->Simulate(0.05f, SimulationImportance(0));
   EXPECT_EQ(effects->GetNextTime(), 160000) << "a live vehicle leaves it";
   EXPECT_FALSE(vehicle->GetIsDestroyed());
+  EXPECT_EQ(vehicle->upkeeps, 1);
 
+  // The explosion is moved before the crewed vehicle's step runs.
   vehicle->SetDead(true);
   vehicle->Simulate(0.05f, SimulationImportance(0));
   const int32_t due = effects->GetNextTime();
   EXPECT_GE(due, 100200);
   EXPECT_LE(due, 101500);
+  EXPECT_EQ(vehicle->dueAtUpkeep, due);
   EXPECT_TRUE(vehicle->GetIsDestroyed());
+  EXPECT_EQ(vehicle->upkeeps, 2);
   vehicle->Simulate(0.05f, SimulationImportance(0));
   EXPECT_EQ(effects->GetNextTime(), due);
+  EXPECT_EQ(vehicle->upkeeps, 3);
+  vehicle->watched = nullptr;
   vehicle->SetDestructionEntity(nullptr);
 }
 
@@ -533,6 +549,21 @@ TEST_F(TankOrCarTest, TheBrakeLightsStayOn400MsAfterTheBrakeWithTheEngineRunning
   vehicle->SetPilotBrake(true);
   EXPECT_FALSE(lit(20000));
   EXPECT_EQ(vehicle->GetLastBrakeTime(), 10000);
+
+  // A level without a shape is left alone: not even the brake time moves.
+  vehicle->SetEngineOff(false);
+  Ref<ShapeRef> loaded = model->_lods[0];
+  model->_lods[0] = new ShapeRefPermanent(nullptr);
+  {
+    Glob().time = 30000;
+    AnimationContext context(storage);
+    vehicle->Animate(context, 0, false, nullptr, 0);
+    vehicle->Deanimate(0, false);
+  }
+  EXPECT_EQ(vehicle->GetLastBrakeTime(), 10000);
+  model->_lods[0] = loaded;
+  EXPECT_TRUE(lit(30000));
+  EXPECT_EQ(vehicle->GetLastBrakeTime(), 30000);
 }
 
 // ---- answers ----
