@@ -189,12 +189,6 @@ public:
   int32_t GetLastBrakeTime() const { return _lastBrakeTime; }
   float GetInvFireDustTimeTotal() const { return _invFireDustTimeTotal; }
   float GetFireDustTimeLeft() const { return _fireDustTimeLeft; }
-  // The firing effects start the firing dust: its total time (s) and the
-  // time left.
-  void StartFireDust(float total, float left) {
-    _invFireDustTimeTotal = total > 0 ? 1.0f / total : 1.0f;
-    _fireDustTimeLeft = left;
-  }
 
 protected:
   float _rpm = 0.0f;
