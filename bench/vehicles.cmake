@@ -32,3 +32,7 @@ ct_bench(lib_transport_sounds_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/transpor
 # per second, beside a plain loop over structs of the same members summing
 # the same weighted differences, and the class checks of the chain alone.
 ct_bench(lib_vehicle_messages_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/vehicleMessagesBench.cpp DEPS Lib)
+# TankOrCar::SimulateCommon of 500 vehicles with four exhausts each, vehicle
+# steps per second, beside the loop that only builds the exhausts'
+# eight-float vectors from plain values and writes them to an array.
+ct_bench(lib_tank_or_car_exhaust_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tankOrCarExhaustBench.cpp DEPS Lib)

@@ -762,6 +762,14 @@ public:
     int flags = 0;
   };
   virtual void RequestReplan(int code = 0, int flags = 0) { _replanRequests.Add(ReplanRequest{code, flags}); }
+  // A path the vehicle got stuck on is planned again at once: the
+  // subgroup leader's re-plan for a leader, else the unit's with the flags.
+  // Recorded as a request; true when a new plan was asked for (the
+  // planner's answer; every request is taken until the planner comes).
+  virtual bool Replan(int flags) {
+    RequestReplan(0, flags);
+    return true;
+  }
   const AutoArray<ReplanRequest> &GetReplanRequests() const { return _replanRequests; }
   void ClearReplanRequests() { _replanRequests.Clear(); }
   // The path is to be planned on beyond its end; nothing until the

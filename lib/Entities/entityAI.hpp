@@ -884,6 +884,13 @@ public:
   // The type's "precision" (0 without an AI type); ground vehicles may
   // answer more.
   virtual float GetSteerPrecision() const;
+  // The look-ahead times of the AI driving, the type's "steerAheadSimul"
+  // and "steerAheadPlan", and the type's precision (the larger of
+  // "brakeDistance" and "precision"); 0 without an AI type. Vehicles that
+  // float answer more in water.
+  virtual float GetSteerAheadSimul() const;
+  virtual float GetSteerAheadPlan() const;
+  virtual float GetPrecision() const;
   // Asked when the avoidance left the entity standing or touching an
   // object; the ground vehicles replan an old path here. Nothing here.
   virtual bool IsPathStuck() { return false; }

@@ -76,6 +76,21 @@ float EntityAI::GetSteerPrecision() const {
   return type ? type->GetPrecisionValue() : 0.0f;
 }
 
+float EntityAI::GetSteerAheadSimul() const {
+  const EntityAIType *type = GetAIType();
+  return type ? type->GetSteerAheadSimul() : 0.0f;
+}
+
+float EntityAI::GetSteerAheadPlan() const {
+  const EntityAIType *type = GetAIType();
+  return type ? type->GetSteerAheadPlan() : 0.0f;
+}
+
+float EntityAI::GetPrecision() const {
+  const EntityAIType *type = GetAIType();
+  return type ? type->GetPrecision() : 0.0f;
+}
+
 void EntityAI::AvoidCollision(float &speed) {
   PROFILE_SCOPE(entAC, "ai");
   AIBrain *driver = DriverBrain();

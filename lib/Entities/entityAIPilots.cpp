@@ -244,8 +244,7 @@ bool EntityAIFull::PathPilot(PilotOutput &out, float factor) {
 
   // The two steering points.
   Vector3P steer = GetSteerPosition(GetLookAheadTime(), GetLookAheadDistance(), true);
-  const Vector3P second = GetSteerPosition(type ? type->GetSteerAheadSimul() : 0.0f,
-                                           type ? type->GetSteerAheadPlan() : 0.0f, false);
+  const Vector3P second = GetSteerPosition(GetSteerAheadSimul(), GetSteerAheadPlan(), false);
 
   // The lean into a turn grows with the forward speed.
   const float forward = VectorWorldToModel(GetSpeed()).Z();

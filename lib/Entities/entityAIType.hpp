@@ -176,6 +176,10 @@ public:
   // The field sizes path planning uses: the landscape's grid / 32 times 0.5
   // and 1.5.
   virtual void GetFieldSizeRange(float speed, float &minimum, float &maximum) const;
+  // The same operation under the name the vehicle code uses.
+  void GetDistanceRange(float speed, float &minimum, float &maximum) const {
+    GetFieldSizeRange(speed, minimum, maximum);
+  }
   virtual bool IsAirType() const { return false; }
   virtual bool IsLargeType() const { return false; }
   virtual bool UsesRoadNetwork() const { return true; }

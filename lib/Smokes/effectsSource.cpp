@@ -197,6 +197,27 @@ bool EffectsSource::Simulate(float deltaT, SimulationImportance precision) {
   return finished;
 }
 
+void EffectsSource::Init(const RString &className, Entity *owner, int kind) {
+  _emitterClass = className;
+  const ParamEntryPtr cls = Pars() >> EffectTextOf(className);
+  _emitterBound = cls && cls->IsClass() && !cls->IsError();
+  _emitter.Init(_emitterBound ? cls : ParamEntryPtr(), owner, kind);
+  _fedValues.Clear();
+  _feedCount = 0;
+}
+
+void EffectsSource::Update(float deltaT, SimulationImportance precision, const float *values, int count) {
+  if (!values || count < 0) count = 0;
+  if (_fedValues.Size() != count) _fedValues.Resize(count);
+  for (int i = 0; i < count; ++i) _fedValues[i] = values[i];
+  ++_feedCount;
+  // A class without lights, particle sources or sounds has nothing to run.
+  if (!_emitterBound || (_emitter.GetLights().Size() == 0 && _emitter.GetParticleSources().Size() == 0 &&
+                         _emitter.GetSounds().Size() == 0))
+    return;
+  _emitter.Simulate(deltaT, precision, _fedValues.Data(), count, true);
+}
+
 LSError EffectsSource::Serialize(ParamArchive &ar) {
   PAR_CHECK_AS(ar.SerializeRef("entity", _entity, 1), EffectsSourceSaveText::Entity);
   PAR_CHECK_AS(ar.Serialize("particleSources", _particleSources, 1), EffectsSourceSaveText::ParticleSources);

@@ -19,6 +19,7 @@
 #include "lib/Entities/effectValues.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Scene/lights.hpp"
+#include "lib/Smokes/entityEffects.hpp"
 #include "lib/Smokes/particles.hpp"
 
 class LODShape;
@@ -152,6 +153,27 @@ public:
   // more, or at once when the entity has gone.
   bool Simulate(float deltaT, SimulationImportance precision);
 
+  // ---- the emitter a vehicle holds ----
+  // Binds the emitter once to the class of the global configuration that
+  // the name gives (a missing name gives the configuration's error entry:
+  // bound to no class), with the owner and the kind of its values (1
+  // exhaust, 2 dust, 3 water).
+  void Init(const RString &className, Entity *owner, int kind);
+  // Feeds the emitter: the values (count of them) become its current
+  // values, and its lights, particle sources and sounds run on them. An
+  // emitter bound to no class, or whose owner has gone, emits nothing.
+  void Update(float deltaT, SimulationImportance precision, const float *values, int count);
+  // The class the emitter is bound to (its name as asked), whether that is
+  // a class, the owner and the kind.
+  const RString &GetEmitterClass() const { return _emitterClass; }
+  bool IsEmitterBound() const { return _emitterBound; }
+  Entity *GetEmitterOwner() const { return _emitter.GetEntity(); }
+  int GetEmitterKind() const { return _emitter.GetKind(); }
+  // The values last fed and how many times the emitter was fed.
+  const AutoArray<float> &GetFedValues() const { return _fedValues; }
+  int GetFeedCount() const { return _feedCount; }
+  const EntityEffects &GetEmitter() const { return _emitter; }
+
   // "entity", "particleSources" and "sounds"; lights are not saved, and
   // those the source still holds are added to the scene again in the
   // second loading pass.
@@ -170,4 +192,9 @@ private:
   AutoArray<LightEffect> _lights;
   AutoArray<ParticleEffect> _particleSources;
   AutoArray<SoundEffect> _sounds;
+  RString _emitterClass;
+  bool _emitterBound = false;
+  EntityEffects _emitter;
+  AutoArray<float> _fedValues;
+  int _feedCount = 0;
 };

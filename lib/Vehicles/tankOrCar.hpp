@@ -1,0 +1,212 @@
+#pragma once
+// The common base of the ground and water vehicles (tracked vehicles, cars,
+// motorcycles and boats) and of their type: engine revolutions and the
+// gearbox, the exhaust smoke, the dust and water spray emitters the
+// subclasses feed, the brake lights with their hold after the brake is
+// released, the gunner's aim axes read from the driving keys, and the AI
+// steering look-ahead of a vehicle that floats. The physics of each kind of
+// vehicle belongs to the subclasses; they call SimulateCommon at the end of
+// their step.
+#include <cstdint>
+
+#include "El/Math/math3dP.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Strings/rString.hpp"
+#include "lib/Animation/sectionAnimation.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Smokes/effectsSource.hpp"
+#include "lib/Vehicles/curveTables.hpp"
+#include "lib/Vehicles/gearBox.hpp"
+#include "lib/Vehicles/transport.hpp"
+#include "lib/Vehicles/transportType.hpp"
+
+class AbstractWave;
+
+// One exhaust of the type: where the smoke starts and the unit direction it
+// leaves in (both model space), and the effect class it is made of.
+struct ExhaustInfo {
+  Vector3P position{0, 0, 0};
+  Vector3P direction{0, 0, 0};
+  RString effect;
+};
+
+class TankOrCarType : public TransportType {
+public:
+  // The emitter kinds of the effect classes.
+  static constexpr int ExhaustEffectKind = 1;
+  static constexpr int DustEffectKind = 2;
+  static constexpr int WaterEffectKind = 3;
+  // The resolutions of the levels seen from inside, whose textures are
+  // hinted as interior textures.
+  static constexpr float PilotLevelResolution = 1100.0f;
+  static constexpr float CargoLevelResolution = 1200.0f;
+
+  explicit TankOrCarType(const ParamEntryPtr &cls);
+  ~TankOrCarType() override;
+
+  // The crewed type's load, then "canFloat", "inputTurnCurve" (only when
+  // the class has it) and the four effect class names, in that order.
+  void Load(const ParamEntryPtr &cls, const char *shapeName) override;
+  // The crewed type's model data, then the brake-light selection, the
+  // missile launch points, the gear sound, the exhausts, the engine hit
+  // point and the water effect points.
+  void InitShape() override;
+  // The crewed type's level data, the brake lights bound in the level, and
+  // the interior usage hint for the textures of the pilot's and the cargo
+  // view levels.
+  void InitShapeLevel(int level) override;
+  // The brake lights unbound from the level, then the crewed type's.
+  void DeinitShapeLevel(int level) override;
+  // The base range times the mass factor k of the model's mass m: 1 below
+  // 2000, 3 above 10000, 1 + (m - 2000) x 0.00025 between.
+  void GetFieldSizeRange(float speed, float &minimum, float &maximum) const override;
+  size_t GetMemorySize() const override { return sizeof(*this); }
+
+  // The mass factor of GetFieldSizeRange.
+  static float MassRangeFactor(float mass);
+
+  const Vector3P &GetAuxVector() const { return _auxVector; }
+  const AutoArray<ExhaustInfo> &GetExhausts() const { return _exhausts; }
+  const RString &GetLeftDustEffect() const { return _leftDustEffect; }
+  const RString &GetRightDustEffect() const { return _rightDustEffect; }
+  const RString &GetLeftWaterEffect() const { return _leftWaterEffect; }
+  const RString &GetRightWaterEffect() const { return _rightWaterEffect; }
+  const Vector3P &GetLeftWaterEffectPos() const { return _leftWaterEffectPos; }
+  const Vector3P &GetRightWaterEffectPos() const { return _rightWaterEffectPos; }
+  const SoundPars &GetGearSound() const { return _gearSound; }
+  const AnimationSection &GetBrakeLights() const { return _brakeLights; }
+  int GetHitEngine() const { return _hitEngine; }
+  bool CanFloat() const { return _canFloat; }
+  const ConfigCurve3D &GetInputTurnCurve() const { return _inputTurnCurve; }
+  const Vector3P &GetMissilePos() const { return _missilePos; }
+  const Vector3P &GetMissileDir() const { return _missileDir; }
+
+protected:
+  Vector3P _auxVector{0, 0, 0};
+  AutoArray<ExhaustInfo> _exhausts;
+  RString _leftDustEffect;
+  RString _rightDustEffect;
+  RString _leftWaterEffect;
+  RString _rightWaterEffect;
+  Vector3P _leftWaterEffectPos{0, 0, 0};
+  Vector3P _rightWaterEffectPos{0, 0, 0};
+  SoundPars _gearSound;
+  AnimationSection _brakeLights;
+  int _hitEngine = -1;
+  bool _canFloat = false;
+  ConfigCurve3D _inputTurnCurve;
+  Vector3P _missilePos{0, 0, 0};
+  Vector3P _missileDir{0, 0, 0};
+};
+
+class TankOrCar : public Transport {
+public:
+  // The slots TankOrCar adds after all of Transport's.
+  enum Slot { SlotFireWeaponWithoutAmmo = Transport::SlotCount, SlotGetThrustWanted, SlotCount };
+
+  // The brake lights stay on this long after the brake is released (ms).
+  static constexpr int32_t BrakeLightHoldMs = 400;
+  // A new vehicle last braked this long before it was made (ms).
+  static constexpr int32_t BrakeTimeBeforeMs = 60000;
+  // A path planned this recently is not planned again (ms).
+  static constexpr int32_t StuckPathAgeMs = 5000;
+  // The planning mode that keeps the path the brain has.
+  static constexpr int KeepPathMode = 10;
+  // The aim axes are the driving keys' values times this.
+  static constexpr float AimAxisFactor = 3.0f;
+
+  // The crewed vehicle of the type with full creation, then the emitters
+  // bound: one exhaust emitter per exhaust of the type (kind 1), the dust
+  // emitters (kind 2) and the water emitters (kind 3).
+  TankOrCar(TankOrCarType *type, Person *driver);
+  // Releases the exhaust emitters, the four effect emitters, the gear
+  // sound link and the gearbox, then the crewed vehicle.
+  ~TankOrCar() override;
+
+  size_t GetClassSize() const override { return sizeof(TankOrCar); }
+  const TankOrCarType *Type() const { return _tankOrCarType; }
+
+  // ---- slots of the bases ----
+  // A dead vehicle moves the explosion of its destruction effects to 0.2
+  // to 1.5 s from now (only an explosion due more than 30 s later moves)
+  // and marks itself destroyed; then the crewed vehicle's step.
+  void Simulate(float deltaT, SimulationImportance precision) override;
+  // The brake lights of the level (on while braking with the engine
+  // running and for 400 ms after), then the crewed vehicle's level
+  // animation; nothing for a level without a shape.
+  void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) override;
+  // The crewed vehicle's, for a level with a shape.
+  void Deanimate(int level, bool skinned) override;
+  const char *GetKindName() const { return "Ground"; }
+  bool CanFloat() const override;
+  float GetEngineRpm() const override { return _rpm; }
+  // The type's look-ahead times 8 while floating (a type that floats, in
+  // water, without ground contact).
+  float GetSteerAheadSimul() const override;
+  float GetSteerAheadPlan() const override;
+  // The type's precision times 3 in water on a type that floats.
+  float GetPrecision() const override;
+  // The driver brain's path planned more than 5 s ago (and not kept) is
+  // planned again; the answer is the re-plan's. False without a driver
+  // brain, while it stands stopped or with fewer than 2 path points.
+  bool IsPathStuck() override;
+  // "CarAimRight" against "CarAimLeft" and "CarAimUp" against
+  // "CarAimDown", each value times 3.
+  void GetAimAxes(float &heading, float &dive) const override;
+
+  // ---- the slots TankOrCar adds ----
+  // A weapon without ammunition does nothing here (a car sounds its horn).
+  virtual bool FireWeaponWithoutAmmo(const TurretContext &context, int weapon) { return false; }
+  // The magnitude of the wanted drive thrust.
+  virtual float GetThrustWanted() const = 0;
+
+  // ---- the subclasses' step ----
+  // The exhaust smoke: within the camera's range and with the engine
+  // running, every exhaust that has an emitter is fed (intensity, damage,
+  // model-space position, world-space velocity).
+  void SimulateCommon(float deltaT, SimulationImportance precision);
+  // The number of values one exhaust is fed with.
+  static constexpr int ExhaustValueCount = 8;
+
+  // ---- state ----
+  float GetRpm() const { return _rpm; }
+  float GetRpmWanted() const { return _rpmWanted; }
+  const GearBox &GetGearBox() const { return _gearBox; }
+  GearBox &GearBoxToEdit() { return _gearBox; }
+  const EffectsSource &GetLeftDust() const { return _leftDust; }
+  const EffectsSource &GetRightDust() const { return _rightDust; }
+  const EffectsSource &GetLeftWater() const { return _leftWater; }
+  const EffectsSource &GetRightWater() const { return _rightWater; }
+  EffectsSource &LeftDust() { return _leftDust; }
+  EffectsSource &RightDust() { return _rightDust; }
+  EffectsSource &LeftWater() { return _leftWater; }
+  EffectsSource &RightWater() { return _rightWater; }
+  const AutoArray<EffectsSource> &GetExhaustEmitters() const { return _exhausts; }
+  AbstractWave *GetGearSoundWave() const { return _gearSound.GetRef(); }
+  void SetGearSoundWave(AbstractWave *wave);
+  bool GetPilotBrake() const { return _pilotBrake; }
+  void SetPilotBrake(bool brake) { _pilotBrake = brake; }
+  int32_t GetLastBrakeTime() const { return _lastBrakeTime; }
+  float GetInvFireDustTimeTotal() const { return _invFireDustTimeTotal; }
+  float GetFireDustTimeLeft() const { return _fireDustTimeLeft; }
+
+protected:
+  float _rpm = 0.0f;
+  float _rpmWanted = 0.0f;
+  GearBox _gearBox;
+  EffectsSource _leftDust;
+  EffectsSource _rightDust;
+  EffectsSource _leftWater;
+  EffectsSource _rightWater;
+  Ref<AbstractWave> _gearSound;
+  AutoArray<EffectsSource> _exhausts;
+  bool _pilotBrake = false;
+  int32_t _lastBrakeTime = 0;
+  float _invFireDustTimeTotal = 1.0f;
+  float _fireDustTimeLeft = 0.0f;
+
+private:
+  // Floating: a type that floats with water contact.
+  bool InWaterFloating() const;
+  const TankOrCarType *_tankOrCarType = nullptr;
+};
