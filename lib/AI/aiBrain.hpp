@@ -16,6 +16,7 @@
 #include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "lib/Entities/entityType.hpp"
+#include "lib/Entities/personIdentity.hpp"
 #include "lib/Buildings/fsm.hpp"
 #include "lib/AI/aiMission.hpp"
 #include "lib/AI/aiSubgroup.hpp"
@@ -299,6 +300,16 @@ public:
   // Takes the group out of its slot; nothing when the centre does not
   // hold it.
   void RemoveGroup(AIGroup *group);
+  // ---- identities ----
+  // The identities the centre hands out to new units, in order.
+  AutoArray<PersonIdentity> &Identities() { return _identities; }
+  // The next identity for the person; false when none is left.
+  bool SelectIdentity(const Object *person, PersonIdentity &identity) {
+    if (_nextIdentity >= _identities.Size()) return false;
+    identity = _identities[_nextIdentity++];
+    return true;
+  }
+
   // The group of the id; null when there is none.
   AIGroup *GetGroup(int id) const {
     return id >= 1 && id <= _groups.Size() ? _groups[id - 1].GetRef() : nullptr;
@@ -340,6 +351,8 @@ public:
   const AutoArray<Vector3P> &GuardedPoints() const { return _guardedPoints; }
 
 private:
+  AutoArray<PersonIdentity> _identities;
+  int _nextIdentity = 0;
   int _skillInits = 0;
   bool _skillNetwork = false;
   int _simulateCount = 0;

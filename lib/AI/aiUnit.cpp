@@ -6,6 +6,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/entityAI.hpp"
 
 namespace {
 // Source positions of the unit's checks, as the system reports them.
@@ -55,6 +56,10 @@ Vector3P AIUnit::GetFormationPosition() const {
   const AIGroup *group = GetGroup();
   if (!group || !group->Leader()) FailedCheck(UnitSourceName, UnitNoLeaderLine, "No leader");
   return own;
+}
+
+void AIUnit::SetIdentity(const PersonIdentity &identity) {
+  if (Person *person = CastToPerson(GetPerson())) person->SetIdentity(identity);
 }
 
 void AIUnit::RemoveFromGroup() {

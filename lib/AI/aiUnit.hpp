@@ -59,6 +59,8 @@ public:
   const AutoArray<int> &SentAnswers() const { return _answers; }
   // The unit leaves its subgroup: the link and the unit number cleared.
   void RemoveFromGroup();
+  // Gives the unit's person the identity (nothing without a person).
+  void SetIdentity(const PersonIdentity &identity);
 
   static constexpr int FormationPositions = 5;
 

@@ -243,6 +243,13 @@ public:
   virtual bool CanFloat() const { return false; }
   // Placement on terrain and roadways, never lifted to the water surface.
   virtual void PlaceOnSurfaceNoWater(Matrix4P &transform);
+  // The entity has been placed at the frame; initial for a new entity.
+  // Nothing here: the kinds that settle their state on placement do.
+  virtual void InitPlacement(const Matrix4P &frame, bool initial) {}
+  // The entity starts flying in the direction: air vehicles take their
+  // flying speed and state and answer the height at which they fly; the
+  // others answer 0.
+  virtual float StartFlight(const Vector3P &direction) { return 0.0f; }
   virtual int GetMaxUpdatePrecision() const { return 3; }
   virtual int GetMinUpdatePrecision() const { return 0; }
   // The damage value to apply instead of newDamage.

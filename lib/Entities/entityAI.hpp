@@ -9,6 +9,7 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiLocker.hpp"
 #include "lib/AI/aiTarget.hpp"
+#include "lib/Entities/personIdentity.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/entityAITables.hpp"
 #include "lib/Entities/fireEvaluation.hpp"
@@ -2128,6 +2129,9 @@ public:
   // A person commands itself: its own brain.
   AIBrain *GetCommanderBrain() const override { return GetBrain(); }
   void SetUnit(AIBrain *unit) { SetBrain(unit); }
+  // Who the person is (the identity its unit gave it).
+  const PersonIdentity &GetIdentity() const { return _identity; }
+  void SetIdentity(const PersonIdentity &identity) { _identity = identity; }
   // Whether the person carries an item of the kind (a WeaponSimulation,
   // WSItemRadio for a radio) among its weapons.
   bool HasItemOfKind(int kind) const;
@@ -2284,6 +2288,7 @@ private:
   Ref<AbstractWave> _directSpeechWave;
   AutoArray<RecordedHit> _recordedHits;
   int _deathReports = 0;
+  PersonIdentity _identity;
   SoftLink<Object> _reportedKiller;
 };
 

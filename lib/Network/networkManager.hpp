@@ -125,8 +125,14 @@ public:
   // Asks the other machines to raise "IncomingMissile" on the target with
   // the ammunition's class name and the shooter.
   virtual void IncomingMissile(EntityAI *target, const RString &ammo, EntityAI *shooter) {}
-  // Sends the update messages of the object through the client.
-  virtual void UpdateObject(Object *object) {}
+  // Sends the update messages of the object (an entity, a group, a
+  // subgroup) through the client.
+  virtual void UpdateObject(NetworkObject *object) {}
+  // Announces a new local network object (a shot, a subgroup), or a unit,
+  // so that the other machines make it too; the flag asks for its full
+  // state to be sent with it.
+  virtual void CreateObject(NetworkObject *object, bool full) {}
+  virtual void CreateObject(AIBrain *unit, bool full) {}
   // Takes an object restored from a saved game that has a network id into
   // the list of loaded objects.
   virtual void AddLoadedObject(NetworkObject *object) {}
