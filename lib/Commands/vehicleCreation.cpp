@@ -133,6 +133,9 @@ Ref<Entity> CreateVehicle(Vector3P &position, const char *typeName, bool local, 
                           bool refuseCrewed, bool keepHeight) {
   World *world = GWorld;
   if (!world) return nullptr;
+  // Scripts and peers may hand any number: a place that is none would
+  // become the entity's frame and its land square.
+  if (!std::isfinite(position.X()) || !std::isfinite(position.Y()) || !std::isfinite(position.Z())) return nullptr;
   Landscape *land = GLandscape;
   const float keptHeight = keepHeight ? position.Y() - SurfaceHeight(position.X(), position.Z()) : 0.0f;
   Vector3P up(0, 1, 0);

@@ -41,7 +41,8 @@ constexpr int VehicleIdMask = 0xFF;
 // when nothing was made. Local: no network announcement. Init: the
 // placement initialisation and "Init" run. Refuse crewed: a type that
 // arrives with a commander is refused with the report. Keep height: the
-// asked height above the surface is kept after placement.
+// asked height above the surface is kept after placement. A position that
+// is not finite makes nothing.
 Ref<Entity> CreateVehicle(Vector3P &position, const char *typeName, bool local, bool init, int special,
                           bool refuseCrewed, bool keepHeight);
 

@@ -400,6 +400,16 @@ TEST_F(VehicleCreationTest, BadTypesAndPositionsGiveObjNull) {
   EXPECT_EQ(world.VehiclesMap().Size(), 3);
 }
 
+TEST_F(VehicleCreationTest, APositionThatIsNoNumberMakesNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  for (const Vector3P &at : {Vector3P(nan, 10, 200), Vector3P(100, nan, 200), Vector3P(100, 10, inf)}) {
+    Vector3P position = at;
+    EXPECT_EQ(CreateVehicle(position, "TankFixture", false, true, CVSNone, true, true).GetRef(), nullptr);
+  }
+  EXPECT_TRUE(world.made.empty());
+  EXPECT_EQ(world.VehiclesMap().Size(), 3);
+}
+
 // ---- unary form ----
 
 TEST_F(VehicleCreationTest, TheArrayFormPlacesByItsSpecialName) {
