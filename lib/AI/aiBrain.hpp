@@ -20,6 +20,7 @@
 #include "lib/AI/aiMission.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiTypes.hpp"
+#include "lib/AI/aiUnitInfo.hpp"
 #include "lib/AI/radioSpeaker.hpp"
 #include "lib/Network/networkObject.hpp"
 #include "lib/Objects/object.hpp"
@@ -307,6 +308,16 @@ public:
   // Takes the group out of its slot; nothing when the centre does not
   // hold it.
   void RemoveGroup(AIGroup *group);
+  // ---- identities ----
+  // The identities the centre hands out to new units, in order.
+  AutoArray<AIUnitInfo> &Identities() { return _identities; }
+  // The next identity for the person; false when none is left.
+  bool SelectIdentity(const Object *person, AIUnitInfo &identity) {
+    if (_nextIdentity >= _identities.Size()) return false;
+    identity = _identities[_nextIdentity++];
+    return true;
+  }
+
   // The group of the id; null when there is none.
   AIGroup *GetGroup(int id) const {
     return id >= 1 && id <= _groups.Size() ? _groups[id - 1].GetRef() : nullptr;
@@ -348,6 +359,8 @@ public:
   const AutoArray<Vector3P> &GuardedPoints() const { return _guardedPoints; }
 
 private:
+  AutoArray<AIUnitInfo> _identities;
+  int _nextIdentity = 0;
   int _skillInits = 0;
   bool _skillNetwork = false;
   int _simulateCount = 0;

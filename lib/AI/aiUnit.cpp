@@ -6,6 +6,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/entityAI.hpp"
 
 namespace {
 // Source positions of the unit's checks, as the system reports them.
@@ -55,6 +56,18 @@ Vector3P AIUnit::GetFormationPosition() const {
   const AIGroup *group = GetGroup();
   if (!group || !group->Leader()) FailedCheck(UnitSourceName, UnitNoLeaderLine, "No leader");
   return own;
+}
+
+void AIUnit::SetIdentity(const AIUnitInfo &identity) {
+  Person *person = CastToPerson(GetPerson());
+  if (!person) return;
+  // Who the person is; the career (experience, rank) stays the person's.
+  AIUnitInfo &info = person->GetInfo();
+  info.name = identity.name;
+  info.face = identity.face;
+  info.glasses = identity.glasses;
+  info.speaker = identity.speaker;
+  info.pitch = identity.pitch;
 }
 
 void AIUnit::RemoveFromGroup() {

@@ -6,21 +6,7 @@
 
 #include "El/ParamArchive/paramArchive.hpp"
 #include "lib/AI/aiBrain.hpp"
-
-// The identity and career of a person as saved games keep them, and the
-// experience the person started the mission with.
-struct AIUnitInfo : SerializeClass {
-  RString name;
-  float experience = 0.0f;
-  float initExperience = 0.0f;
-  Rank rank = RankPrivate;
-  RString face;
-  RString glasses;
-  RString speaker;
-  float pitch = 1.0f;
-
-  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
-};
+#include "lib/AI/aiUnitInfo.hpp"
 
 class AIUnit : public AIBrain {
 public:
@@ -61,6 +47,8 @@ public:
   const AutoArray<int> &SentAnswers() const { return _answers; }
   // The unit leaves its subgroup: the link and the unit number cleared.
   void RemoveFromGroup();
+  // Gives the unit's person the identity (nothing without a person).
+  void SetIdentity(const AIUnitInfo &identity);
 
   static constexpr int FormationPositions = 5;
 

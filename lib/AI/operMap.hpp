@@ -136,6 +136,10 @@ float OperThinnessPenalty(float thickness);
 // clamped to 0..255.
 uint8_t OperCoverPenalty(float thinness, float size);
 
+// Whether the operative fields take the object in as an obstacle: it has
+// a model with a geometry level and is neither a person nor a shot.
+bool OperTakesAsObstacle(const Object &object);
+
 // ---- fields ----
 
 // A usable path point of a house: its index among the building's path

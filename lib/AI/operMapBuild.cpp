@@ -7,6 +7,7 @@
 
 #include "El/Common/perfLog.hpp"
 #include "lib/AI/operMap.hpp"
+#include "lib/Entities/entityAI.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/objectList.hpp"
 #include "lib/Shape/shape.hpp"
@@ -290,4 +291,10 @@ int OperFieldFull::Rasterize(const Object &object, const Vector3P &boxMin, const
   }
   _written += written;
   return written;
+}
+
+bool OperTakesAsObstacle(const Object &object) {
+  const LODShape *shape = object.GetShape();
+  if (!shape || shape->FindGeometryLevel() < 0) return false;
+  return !object.IsKindOf(PersonClassToken) && !object.IsKindOf(ShotClassToken);
 }

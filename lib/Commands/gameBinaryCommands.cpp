@@ -15,6 +15,7 @@
 #include "lib/Commands/particleCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
 #include "lib/Commands/unitQueryCommands.hpp"
+#include "lib/Commands/vehicleCreation.hpp"
 
 namespace {
 
@@ -143,7 +144,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "setAmmoCargo", BT::Scalar, BT::Nothing, 4, "ObjSetAmmoCargo", nullptr, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "addWeaponCargo", BT::Array, BT::Nothing, 4, "ObjAddWeaponCargo", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "addMagazineCargo", BT::Array, BT::Nothing, 4, "ObjAddMagazineCargo", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::String, "createVehicle", BT::Array, BT::Object, 4, "VehCreate", nullptr, {"string", "array", "", "", "", "", ""}},
+    {BT::String, "createVehicle", BT::Array, BT::Object, 4, "VehCreate", VehCreate, {"string", "array", "", "", "", "", ""}},
     {BT::String, "createUnit", BT::Array, BT::Nothing, 4, "UnitCreate", nullptr, {"string", "array", "", "", "", "", ""}},
     {BT::Scalar, "preloadObject", BT::ObjectOrString, BT::Bool, 4, "VehPreload", nullptr, {"distance", "object", "", "", "", "", ""}},
     {BT::Scalar, "fadeMusic", BT::Scalar, BT::Nothing, 4, "SetMusicVolume", SetMusicVolume, {"number", "number", "", "", "", "", ""}},
@@ -245,11 +246,11 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "sendSimpleCommand", BT::String, BT::Nothing, 4, "VehSendSimpleCommand", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setVehiclePosition", BT::Array, BT::Nothing, 4, "VehSetPosition", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setTargetAge", BT::String, BT::Nothing, 4, "TargetSetAge", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Group, "createUnit", BT::Array, BT::Object, 4, "UnitCreateGr", nullptr, {"group", "array", "", "", "", "", ""}},
+    {BT::Group, "createUnit", BT::Array, BT::Object, 4, "UnitCreateGr", UnitCreateGr, {"group", "array", "", "", "", "", ""}},
     {BT::Object, "setVehicleVarName", BT::String, BT::Nothing, 4, "VehSetVarName", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setVehicleArmor", BT::Scalar, BT::Nothing, 4, "VehSetArmor", nullptr, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "setVehicleAmmo", BT::Scalar, BT::Nothing, 4, "VehSetAmmo", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "setVehicleId", BT::Scalar, BT::Nothing, 4, "VehSetId", nullptr, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "setVehicleId", BT::Scalar, BT::Nothing, 4, "VehSetId", VehSetId, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "setUnitRank", BT::String, BT::Nothing, 4, "UnitSetRank", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setRank", BT::String, BT::Nothing, 4, "UnitSetRank", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setUnitAbility", BT::Scalar, BT::Nothing, 4, "UnitSetAbility", nullptr, {"object", "number", "", "", "", "", ""}},
@@ -258,7 +259,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "setVehicleInit", BT::String, BT::Nothing, 4, "VehSetInit", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "respawnVehicle", BT::Array, BT::Nothing, 4, "VehSetRespawn", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::Array, "intersect", BT::Array, BT::Array, 4, "ObjectIntersect", nullptr, {"array", "array", "", "", "", "", ""}},
-    {BT::String, "createVehicleLocal", BT::Array, BT::Object, 4, "VehCreateLocal", nullptr, {"string", "array", "", "", "", "", ""}},
+    {BT::String, "createVehicleLocal", BT::Array, BT::Object, 4, "VehCreateLocal", VehCreateLocal, {"string", "array", "", "", "", "", ""}},
     {BT::Object, "setParticleParams", BT::Array, BT::Nothing, 4, "ParticleSetParams", ParticleSetParams, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setParticleRandom", BT::Array, BT::Nothing, 4, "ParticleSetRandom", ParticleSetRandom, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setParticleCircle", BT::Array, BT::Nothing, 4, "ParticleSetCircle", ParticleSetCircle, {"object", "array", "", "", "", "", ""}},

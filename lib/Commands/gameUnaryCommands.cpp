@@ -15,6 +15,7 @@
 #include "lib/Commands/particleCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
 #include "lib/Commands/unitQueryCommands.hpp"
+#include "lib/Commands/vehicleCreation.hpp"
 
 namespace {
 
@@ -181,7 +182,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"activateAddons", UT::Array, UT::Nothing, "AddonsActivate", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"createMine", UT::Array, UT::Object, "MineCreate", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"createSoundSource", UT::Array, UT::Object, "SoundSourceCreate", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"createVehicle", UT::Array, UT::Object, "VehCreate", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"createVehicle", UT::Array, UT::Object, "VehCreate", VehCreate, false, {"", "array", "", "", "", "", ""}},
     {"selectPlayer", UT::Object, UT::Nothing, "SelectPlayer", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"setPlayable", UT::Object, UT::Nothing, "SetPlayable", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"cameraInterest", UT::Object, UT::Scalar, "VehGetCameraInterest", nullptr, false, {"", "object", "", "", "", "", ""}},

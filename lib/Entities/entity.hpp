@@ -246,6 +246,13 @@ public:
   // Whether the entity is placed on the water surface where the terrain
   // lies under the sea; persons are.
   virtual bool IsPlacedOnWaterSurface() const { return false; }
+  // The entity has been placed at the frame; initial for a new entity.
+  // Nothing here: the kinds that settle their state on placement do.
+  virtual void InitPlacement(const Matrix4P &frame, bool initial) {}
+  // The entity starts flying in the direction: air vehicles take their
+  // flying speed and state and answer the height at which they fly; the
+  // others answer 0.
+  virtual float StartFlight(const Vector3P &direction) { return 0.0f; }
   virtual int GetMaxUpdatePrecision() const { return 3; }
   virtual int GetMinUpdatePrecision() const { return 0; }
   // The damage value to apply instead of newDamage.

@@ -468,7 +468,7 @@ Ref<Entity> Entity::CreateFromMessage(NetworkMessageContext &context) {
     idVehicle = -1;
   }
   if (idVehicle >= 0) {
-    AutoArray<PermanentLink<Object>> &byId = world->VehiclesById();
+    AutoArray<SoftLink<Object>> &byId = world->VehiclesMap();
     if (byId.Size() <= idVehicle) byId.Resize(idVehicle + 1);
     if (EntityAI *ai = DynCastEntityAI(entity))
       byId[idVehicle] = ai;

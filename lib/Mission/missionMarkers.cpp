@@ -5,10 +5,7 @@
 #include "El/Math/random.hpp"
 #include "Es/Strings/crt.hpp"
 
-AutoArray<MissionMarker> &MissionMarkers() {
-  static AutoArray<MissionMarker> markers;
-  return markers;
-}
+AutoArray<MissionMarker> &MissionMarkers() { return GMissionTemplate().Markers(); }
 
 int PickMarkerIndex(float draw, int count) {
   if (count <= 0) return -1;

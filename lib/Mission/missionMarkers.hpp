@@ -1,17 +1,12 @@
 #pragma once
-// The markers of the running mission by name and position, and the search
-// that finds a marker by the beginning of its name (the respawn points of
-// vehicles). The mission template fills the list when it starts a mission.
+// The search that finds a marker of the running mission by the beginning of
+// its name (the respawn points of vehicles), over the markers the mission
+// template holds.
 #include "El/Math/math3dP.hpp"
 #include "Es/Containers/array.hpp"
-#include "Es/Strings/rString.hpp"
+#include "lib/Mission/missionTemplate.hpp"
 
-struct MissionMarker {
-  RString name;
-  Vector3P position{0, 0, 0};
-};
-
-// The running mission's markers, made on first use.
+// The running mission's markers: the template's.
 AutoArray<MissionMarker> &MissionMarkers();
 
 // The index of the pick among count candidates for a draw in [0, 1]:

@@ -148,8 +148,9 @@ public:
   // Asks the other machines to raise "IncomingMissile" on the target with
   // the ammunition's class name and the shooter.
   virtual void IncomingMissile(EntityAI *target, const RString &ammo, EntityAI *shooter) {}
-  // Sends the update messages of the object through the client.
-  virtual void UpdateObject(Object *object) {}
+  // Sends the update messages of the object (an entity, a group, a
+  // subgroup) through the client.
+  virtual void UpdateObject(NetworkObject *object) {}
   // Sends the object's update messages at once; nothing without a client.
   virtual void UpdateObjectNow(Object *object) {}
   // The mission's respawn mode: 0 none, 1 as a bird, 2 instant, 3 at base,
@@ -158,6 +159,11 @@ public:
   // Queues the vehicle's respawn at the position; the client acts only in
   // its states 8 to 10, and nothing happens without one.
   virtual void RespawnVehicle(EntityAI *vehicle, const Vector3P &position) {}
+  // Announces a new local network object (a shot, a subgroup), or a unit,
+  // so that the other machines make it too; the flag asks for its full
+  // state to be sent with it.
+  virtual void CreateObject(NetworkObject *object, bool full) {}
+  virtual void CreateObject(AIBrain *unit, bool full) {}
   // Takes an object restored from a saved game that has a network id into
   // the list of loaded objects.
   virtual void AddLoadedObject(NetworkObject *object) {}

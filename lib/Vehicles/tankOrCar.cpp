@@ -198,12 +198,10 @@ void TankOrCar::SetGearSoundWave(AbstractWave *wave) { _gearSound = wave; }
 void TankOrCar::Simulate(float deltaT, SimulationImportance precision) {
   if (IsDead()) {
     Entity *effects = GetDestructionEntity();
-    if (effects && effects->GetExplosion()) {
-      if (auto *timed = dynamic_cast<TimedEffect *>(effects)) {
-        const float g = GRandGen.Gauss(0.2f, 0.5f, 1.5f);
-        const int64_t at = int64_t(Glob().time) + int64_t(std::lround(1000.0f * g));
-        timed->StartAt(Time::Clamped(at).Ms());
-      }
+    if (IExplosion *explosion = effects ? effects->GetExplosion() : nullptr) {
+      const float g = GRandGen.Gauss(0.2f, 0.5f, 1.5f);
+      const int64_t at = int64_t(Glob().time) + int64_t(std::lround(1000.0f * g));
+      explosion->StartAt(Time::Clamped(at).Ms());
     }
     SetIsDestroyed(true);
   }

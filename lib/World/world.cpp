@@ -142,7 +142,6 @@ void World::Clear() {
   _mapSingleClickArgument = GameValue();
   // The AI's mission tables.
   _vehiclesMap.Clear();
-  _vehiclesById.Clear();
   GStats._mission = AIStatsMission();
   if (GScene) GScene->ClearDrawLists();
 

@@ -717,6 +717,12 @@ public:
   // to a group: the check of a new entity, of a person that boarded a
   // transport, of a changed entity.
   void AnnounceNewTarget(Entity *entity);
+  // Every AI entity of the vehicles, animals and slow and very slow
+  // entities whose commander belongs to a group, and that stands within
+  // 100 m of the new entity, takes it into its group's target knowledge
+  // (worldNewEntities.cpp).
+  void AddNewTarget(Entity *entity);
+  static constexpr float NewTargetRange = 100.0f;
   void AnnounceGetIn(Entity *person, Entity *transport);
   void AnnounceTargetChange(Entity *entity, EntityAI *full);
 
@@ -731,6 +737,9 @@ public:
   void RemoveTarget(Object *object);
   // The person's row is freed; other objects have none.
   void RemoveSensor(Object *object);
+  // The person gets a row when its type scans for targets; -1 otherwise
+  // (and for a dead or destroyed person, as the matrix says).
+  SensorRowID AddSensor(Person *person);
   // How well the unit sees the object (0..1), from the matrix, measured
   // again when its cell is older than maxAge seconds. 1 for what is no
   // target of the matrix, for a vanished target (logged), for a living
@@ -751,6 +760,7 @@ public:
   // The type every vehicle type is kind of ("AllVehicles").
   void SetAllVehiclesType(EntityType *type);
   // The game mode: 0 network, 1 arcade, 2 intro.
+  static constexpr int GModeNetware = 0, GModeArcade = 1, GModeIntro = 2;
   int GetMode() const { return _mode; }
   void SetMode(int mode) { _mode = mode; }
   // The scene mode: 0 in the game; an intro, outro or other cutscene sets
@@ -770,8 +780,6 @@ public:
   // network.
   bool IsNetworkCreationSuppressed() const { return _suppressNetworkCreation; }
   void SetNetworkCreationSuppressed(bool suppressed) { _suppressNetworkCreation = suppressed; }
-  // The mission's AI vehicles by id; grown by whoever registers an id.
-  AutoArray<PermanentLink<Object>> &VehiclesById() { return _vehiclesById; }
   // ---- creation with ids (worldSettings.cpp) ----
   // Each gives a made entity the landscape's next vehicle id (the counter
   // is raised first; the ObjectId is the id + 1); a creation that makes
@@ -943,6 +951,10 @@ public:
   // The preloaded type "Static" whose kind the triggers skip; may be null.
   EntityType *GetStaticType() const { return _staticType; }
   void SetStaticType(EntityType *type);
+  // The type "Air" of the type references that flying vehicles are kind
+  // of; may be null.
+  EntityType *GetAirType() const;
+  void SetAirType(EntityAIType *type);
   // The ambient sound of the environment the world's sound step plays.
   const SoundPars &GetEnvSound() const { return _envSound; }
   void SetEnvSound(const SoundPars &pars) { _envSound = pars; }
@@ -1527,7 +1539,6 @@ private:
   RString _currentWorldName;
   std::unique_ptr<LockedLandRegion> _lockedLandRegion;
   AutoArray<WorldCloud> _clouds;
-  AutoArray<PermanentLink<Object>> _vehiclesById;
   AutoArray<SoftLink<Object>> _vehiclesMap;
   AutoArray<SoftLink<Object>> _sensorsMap;
   AutoArray<SyncRecord> _synchronizations;

@@ -237,7 +237,7 @@ public:
     createdName = name.Data() ? name.Data() : "";
     createdIndex = index;
   }
-  void UpdateObject(Object *object) override { updated.push_back(object); }
+  void UpdateObject(NetworkObject *object) override { updated.push_back(dynamic_cast<Object *>(object)); }
   int32_t mode = 0;
   std::vector<std::pair<Object *, int32_t>> destructed;
   std::vector<Entity *> created;

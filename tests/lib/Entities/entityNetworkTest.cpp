@@ -840,7 +840,7 @@ TEST_F(EntityNetworkCreation, TheVehicleIndexAndNameRegisterTheEntity) {
   TestMessage none = Creation("Truck", 0);
   Ref<Entity> unnamed = Create(none);
   ASSERT_NE(unnamed.GetRef(), nullptr);
-  EXPECT_EQ(world->VehiclesById().Size(), 0);
+  EXPECT_EQ(world->VehiclesMap().Size(), 0);
   GameValue variable;
   EXPECT_FALSE(world->GetMissionNamespace()->VarGet("", variable));
   EXPECT_TRUE(dynamic_cast<CreatedTruck &>(*unnamed).varName.IsEmpty());
@@ -850,8 +850,8 @@ TEST_F(EntityNetworkCreation, TheVehicleIndexAndNameRegisterTheEntity) {
   named.As<NetworkMessageCreateVehicle>().name = "truck1";
   Ref<Entity> truck = Create(named);
   ASSERT_NE(truck.GetRef(), nullptr);
-  ASSERT_EQ(world->VehiclesById().Size(), 4);
-  EXPECT_EQ(world->VehiclesById()[3].GetLink(), truck.GetRef());
+  ASSERT_EQ(world->VehiclesMap().Size(), 4);
+  EXPECT_EQ(world->VehiclesMap()[3].GetLink(), truck.GetRef());
   // The mission variable holds the entity as an object value.
   ASSERT_TRUE(world->GetMissionNamespace()->VarGet("truck1", variable));
   EXPECT_EQ(GetValueObject(variable), static_cast<Object *>(truck.GetRef()));
@@ -864,7 +864,7 @@ TEST_F(EntityNetworkCreation, TheVehicleIndexAndNameRegisterTheEntity) {
   ASSERT_NE(animator.GetRef(), nullptr);
   EXPECT_EQ(lines.Count("report: NonAI vehicle where AI expected - " + std::string(animator->GetDebugName().Data())),
             1);
-  EXPECT_TRUE(world->VehiclesById()[1].IsNull());
+  EXPECT_TRUE(world->VehiclesMap()[1].IsNull());
 }
 
 TEST_F(EntityNetworkCreation, APeersMessageThatWouldHarmTheWorldMakesNothingOrRegistersNothing) {
@@ -873,11 +873,11 @@ TEST_F(EntityNetworkCreation, APeersMessageThatWouldHarmTheWorldMakesNothingOrRe
   huge.As<NetworkMessageCreateVehicle>().idVehicle = 2000000000;
   Ref<Entity> truck = Create(huge);
   ASSERT_NE(truck.GetRef(), nullptr);
-  EXPECT_EQ(world->VehiclesById().Size(), 0);
+  EXPECT_EQ(world->VehiclesMap().Size(), 0);
   EXPECT_TRUE(lines.Has("Network vehicle index 2000000000"));
   huge.As<NetworkMessageCreateVehicle>().idVehicle = 65536;
   ASSERT_NE(Create(huge).GetRef(), nullptr);
-  EXPECT_EQ(world->VehiclesById().Size(), 0) << "65536 and above are not registered";
+  EXPECT_EQ(world->VehiclesMap().Size(), 0) << "65536 and above are not registered";
 
   // Model names that leave the data folder, and transforms that are not
   // finite, make no entity.
@@ -903,8 +903,8 @@ TEST_F(EntityNetworkCreation, APeersMessageThatWouldHarmTheWorldMakesNothingOrRe
   // The largest index taken.
   huge.As<NetworkMessageCreateVehicle>().idVehicle = 65535;
   Ref<Entity> last = Create(huge);
-  ASSERT_EQ(world->VehiclesById().Size(), 65536);
-  EXPECT_EQ(world->VehiclesById()[65535].GetLink(), last.GetRef());
+  ASSERT_EQ(world->VehiclesMap().Size(), 65536);
+  EXPECT_EQ(world->VehiclesMap()[65535].GetLink(), last.GetRef());
 
   // A context holding another class is reported.
   TestMessage update(NMTUpdateVehicle);

@@ -131,12 +131,12 @@ public:
   // explosion's due time then.
   void Upkeep() override {
     ++upkeeps;
-    if (watched) dueAtUpkeep = watched->GetNextTime();
+    if (watched) dueAtUpkeep = watched->GetExplosionTime();
   }
   float thrustWanted = 0.0f;
   float thrust = 0.0f;
   int upkeeps = 0;
-  TimedEffect *watched = nullptr;
+  IExplosion *watched = nullptr;
   int32_t dueAtUpkeep = 0;
 };
 
@@ -502,25 +502,25 @@ TEST_F(ExhaustTest, AReloadedModelWithMoreExhaustsFeedsOnlyTheEmittersTheVehicle
 TEST_F(TankOrCarTest, ADeadVehicleBringsItsExplosionCloseOnce) {
   TestTankOrCar *vehicle = Vehicle(Type("Ground", VehicleModel()));
   Ref<DestructionEffects> effects = new DestructionEffects();
-  effects->SetNextTime(Glob().time + 60000);
+  effects->SetExplosionTime(Glob().time + 60000);
   vehicle->SetDestructionEntity(effects);
   vehicle->watched = effects.GetRef();
   vehicle->Simulate(0.05f, SimulationImportance(0));
-  EXPECT_EQ(effects->GetNextTime(), 160000) << "a live vehicle leaves it";
+  EXPECT_EQ(effects->GetExplosionTime(), 160000) << "a live vehicle leaves it";
   EXPECT_FALSE(vehicle->GetIsDestroyed());
   EXPECT_EQ(vehicle->upkeeps, 1);
 
   // The explosion is moved before the crewed vehicle's step runs.
   vehicle->SetDead(true);
   vehicle->Simulate(0.05f, SimulationImportance(0));
-  const int32_t due = effects->GetNextTime();
+  const int32_t due = effects->GetExplosionTime();
   EXPECT_GE(due, 100200);
   EXPECT_LE(due, 101500);
   EXPECT_EQ(vehicle->dueAtUpkeep, due);
   EXPECT_TRUE(vehicle->GetIsDestroyed());
   EXPECT_EQ(vehicle->upkeeps, 2);
   vehicle->Simulate(0.05f, SimulationImportance(0));
-  EXPECT_EQ(effects->GetNextTime(), due);
+  EXPECT_EQ(effects->GetExplosionTime(), due);
   EXPECT_EQ(vehicle->upkeeps, 3);
   vehicle->watched = nullptr;
   vehicle->SetDestructionEntity(nullptr);

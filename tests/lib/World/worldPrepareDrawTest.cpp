@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "lib/AI/aiBrain.hpp"
 #include "lib/Scene/camera.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/world.hpp"
@@ -98,6 +99,14 @@ public:
 
 class InputDisplay : public Display {};
 
+// A world whose camera is on a living unit, so that the compass and the
+// watch may show.
+class CameraOnUnitWorld : public entitytest::WorldDouble {
+public:
+  AIBrain *GetCameraOnBrain() const override { return unit.GetRef(); }
+  Ref<AIBrain> unit = new AIBrain();
+};
+
 class PrepareDrawTest : public ::testing::Test {
 protected:
   PrepareDrawTest() : _previousWorld(GWorld), _previousScene(GScene), _previousLand(GLandscape) {
@@ -150,7 +159,7 @@ protected:
 
   terraintest::TerrainLandscapeScope terrain;
   entitytest::EntityLines lines;
-  entitytest::WorldDouble world;
+  CameraOnUnitWorld world;
   RecordingScene scene;
   Camera camera;
   int index = 0;

@@ -1,0 +1,66 @@
+#pragma once
+// Script creation of entities: the binary and unary createVehicle,
+// createVehicleLocal and the group form of createUnit all go through one
+// routine, CreateVehicle, that makes the entity of a type, finds it a free
+// place, sets its frame, raises its "Init" event, puts it into the right
+// world list, numbers AI vehicles in the world's vehicle table and
+// announces the entity to the network session. setVehicleId writes a slot
+// of that table.
+#include "El/Enum/enumNames.hpp"
+#include "El/Evaluator/gameState.hpp"
+#include "El/Evaluator/gameValue.hpp"
+#include "El/Math/math3dP.hpp"
+#include "Es/Types/refCount.hpp"
+
+class Entity;
+
+// How a created entity is placed (the special name of the array forms).
+// An unknown name gives EnumValueNotFound and places like "NONE".
+enum CreateVehicleSpecial : int32_t {
+  CVSNone = 0,
+  CVSCargo = 1,
+  CVSFly = 2,
+  CVSForm = 3,
+  CVSCanCollide = 4,
+};
+// "NONE", "CARGO", "FLY", "FORM", "CAN_COLLIDE", then the end row.
+extern const EnumNameEntry CreateVehicleSpecialNames[];
+
+namespace VehicleCreationSource {
+// The report of a type that arrives with a commander, made through
+// createVehicle (type name, x, y, z of the asked world position).
+constexpr const char *CrewedReport = "UnExpected call of CreateVehicle for '%s', pos(%f.2,%f.2,%f.2). Vehicles with "
+                                     "brain cannot be created using 'createVehicle'!";
+// setVehicleId rounds the number to the nearest integer (halves to even)
+// and keeps its low 8 bits.
+constexpr int VehicleIdMask = 0xFF;
+} // namespace VehicleCreationSource
+
+// Makes an entity of the type at the world position (read and written: it
+// holds the final position afterwards) and puts it into the world; null
+// when nothing was made. Local: no network announcement. Init: the
+// placement initialisation and "Init" run. Refuse crewed: a type that
+// arrives with a commander is refused with the report. Keep height: the
+// asked height above the surface is kept after placement. A position that
+// is not finite makes nothing.
+Ref<Entity> CreateVehicle(Vector3P &position, const char *typeName, bool local, bool init, int special,
+                          bool refuseCrewed, bool keepHeight);
+
+// Reads a placement: the position (GetValueWorldPosition), then for each
+// of the marker names (an ARRAY of STRINGs) a random draw that may move it
+// to that named marker of the mission, then a random offset within the
+// radius (a SCALAR) that keeps the height above the surface. False after
+// the reader's DIM or type error.
+bool GetValuePlacement(GameState *state, Vector3P &position, const GameValue &positionValue,
+                       const GameValue &markers, const GameValue &radius);
+
+// type createVehicle position
+GameValue VehCreate(GameState *state, const GameValue &type, const GameValue &position);
+// type createVehicleLocal position
+GameValue VehCreateLocal(GameState *state, const GameValue &type, const GameValue &position);
+// createVehicle [type, position, markers, radius, special]
+GameValue VehCreate(GameState *state, const GameValue &operand);
+// group createUnit [type, position, markers, radius, special]
+GameValue UnitCreateGr(GameState *state, const GameValue &group, const GameValue &operand);
+// object setVehicleId number
+GameValue VehSetId(GameState *state, const GameValue &object, const GameValue &id);

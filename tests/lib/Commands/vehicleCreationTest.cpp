@@ -1,0 +1,762 @@
+// Script creation of entities: createVehicle (binary and unary),
+// createVehicleLocal, the group form of createUnit and setVehicleId, over
+// flat terrain at 10 m of 16 x 16 squares of 32 m with operative fields. A
+// house occupies the cells around (150, 200); group G of the west centre
+// holds unit C, who commands truck R with two free cargo seats; the
+// vehicle table holds three entries. The world makes the fixture types by
+// name and a recording network manager takes the announcements.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "El/Evaluator/coreCommands.hpp"
+#include "El/Math/random.hpp"
+#include "El/Math/scalarHelpers.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiSubgroup.hpp"
+#include "lib/AI/aiUnit.hpp"
+#include "lib/AI/freePosition.hpp"
+#include "lib/AI/operCache.hpp"
+#include "lib/Commands/gameCommandTables.hpp"
+#include "lib/Commands/gameScriptCommands.hpp"
+#include "lib/Commands/gameStateExt.hpp"
+#include "lib/Commands/gameValueExt.hpp"
+#include "lib/Commands/vehicleCreation.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/entityAITables.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Mission/missionTemplate.hpp"
+#include "lib/Network/networkManager.hpp"
+#include "lib/Vehicles/transport.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/AI/operMapFixtures.hpp"
+#include "tests/lib/Commands/gameValueFixtures.hpp"
+#include "tests/lib/Landscape/terrainFixtures.hpp"
+#include "tests/lib/Vehicles/crewedTypeFixture.hpp"
+
+namespace vehiclecreationtest {
+
+const char *CreationConfig = R"(
+class CfgVehicles {
+  class Vehicle { scope = 2; simulation = "car"; VEHICLE_KEYS; };
+  class Truck : Vehicle {};
+};
+)";
+
+// An AI type of no bank whose parent the test names (its kind), with the
+// standard field costs.
+class KindType : public EntityAITypePlain {
+public:
+  explicit KindType(EntityType *parent = nullptr) : EntityAITypePlain(ParamEntryPtr()) { _parentType = parent; }
+};
+
+// An AI entity that arrives with the commander the test gives it.
+class CommandedEntity : public EntityAI {
+public:
+  CommandedEntity(LODShapeWithShadow *shape, EntityAIType *type, AIBrain *brain)
+      : EntityAI(shape, type, CreateObjectId{}), commander(brain) {}
+  AIBrain *CommanderUnit() const override { return commander.GetRef(); }
+  Ref<AIBrain> commander;
+};
+
+// An AI entity that flies at 50 m once started, and records the
+// placement initialisation.
+class FlyingEntity : public EntityAI {
+public:
+  using EntityAI::EntityAI;
+  float StartFlight(const Vector3P &direction) override {
+    ++starts;
+    return 50.0f;
+  }
+  void InitPlacement(const Matrix4P &frame, bool initial) override {
+    placed = frame.Position();
+    initialPlacement = initial;
+  }
+  int starts = 0;
+  Vector3P placed{0, 0, 0};
+  bool initialPlacement = false;
+};
+
+// An entity that counts as a shot.
+class ShotEntity : public Entity {
+public:
+  using Entity::Entity;
+  bool IsKindOf(const ObjectClassToken &token) const override {
+    return &token == &ShotClassToken || Entity::IsKindOf(token);
+  }
+};
+
+// A world that makes the fixture types by name (null for any other).
+class CreationWorld : public gamevaluetest::ScriptWorld {
+public:
+  Ref<Entity> NewNonAIVehicleWithID(const char *typeName, const char *, bool) override {
+    auto it = factories.find(typeName ? typeName : "");
+    if (it == factories.end()) return nullptr;
+    Ref<Entity> entity = it->second();
+    made.push_back(entity);
+    if (onMade) onMade(entity.GetRef());
+    return entity;
+  }
+  std::map<std::string, std::function<Ref<Entity>()>> factories;
+  std::vector<Ref<Entity>> made;
+  std::function<void(Entity *)> onMade;
+};
+
+// The announcements to the session.
+class RecordingNetwork : public NetworkManager {
+public:
+  struct Vehicle {
+    Entity *entity;
+    int32_t list;
+    std::string name;
+    int32_t index;
+  };
+  void CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) override {
+    vehicles.push_back({entity, list, name.Data() ? name.Data() : "", index});
+  }
+  void CreateObject(NetworkObject *object, bool full) override { objects.push_back({object, full}); }
+  void CreateObject(AIBrain *unit, bool full) override { units.push_back({unit, full}); }
+  void UpdateObject(NetworkObject *object) override { updated.push_back(object); }
+  std::vector<Vehicle> vehicles;
+  std::vector<std::pair<NetworkObject *, bool>> objects;
+  std::vector<std::pair<AIBrain *, bool>> units;
+  std::vector<NetworkObject *> updated;
+};
+
+// What the "Init" handlers of the fixture's scripts reach: the entity the
+// world made last, and the creation a handler starts.
+Entity *GLastMade = nullptr;
+GameValue CreationTestDelete(GameState *) {
+  if (GLastMade) GLastMade->SetDelete();
+  return GameValue();
+}
+GameValue CreationTestNested(GameState *) {
+  Vector3P position(120, 10, 200);
+  Ref<Entity> inner = CreateVehicle(position, "TankFixture", false, true, CVSNone, true, false);
+  return GameValue();
+}
+// The events the fixture's handlers saw, in order.
+std::vector<std::string> GEvents;
+GameValue CreationTestInit(GameState *) {
+  GEvents.push_back("Init");
+  return GameValue();
+}
+GameValue CreationTestIdentity(GameState *) {
+  GEvents.push_back("HandleIdentity");
+  return GameValue(false);
+}
+void RegisterCreationTestCommands() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  auto nular = [](const char *name, NularFunction function, const GameType &result = GameNothing) {
+    NularCommandRow row;
+    row._name = name;
+    RString lower(name);
+    lower.Lower();
+    row._lowerName = lower;
+    row._operator = new NularOperator(function, result);
+    GlobalGameState().NewNularOp(row);
+  };
+  nular("creationTestDelete", CreationTestDelete);
+  nular("creationTestNested", CreationTestNested);
+  nular("creationTestInit", CreationTestInit);
+  nular("creationTestIdentity", CreationTestIdentity, GameBool);
+}
+
+class VehicleCreationTest : public crewtest::CrewedTypeTest {
+protected:
+  void SetUp() override {
+    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
+    RegisterCreationTestCommands();
+    previousWorld = GWorld;
+    GWorld = &world;
+    previousLandscape = GLandscape;
+    land = &terrain.Make(16, 256, 2.0f, [](int, int) { return 10.0f; });
+    LandscapeTestAccess::SetSeaLevel(*land, 0.0f);
+    GLandscape = land;
+    land->CreateAICaches();
+    UseCrew(CreationConfig);
+
+    staticType = new KindType();
+    airType = new KindType();
+    world.SetStaticType(staticType);
+    world.SetAirType(airType);
+    tankType = new KindType();
+    soldierType = new KindType();
+    heliType = new KindType(airType);
+    bunkerType = new KindType(staticType);
+    plainType = new EntityTypePlainForTest();
+    Factories();
+
+    // The house: a static box of 2 m around (150.5, 200.5).
+    operfieldtest::BoxSpec spec;
+    house = new objlisttest::TestObject(operfieldtest::BoxModel(spec), ObjectId::Static(4, 6, 1));
+    house->SetStatic(true);
+    house->SetPosition(Vector3P(150.5f, 10, 200.5f));
+    ASSERT_GE(land->AddObjectToSquare(house, 4, 6), 0);
+
+    center = new AICenter(TWest);
+    world.SetCenter(TWest, center);
+    group = new AIGroup;
+    ASSERT_TRUE(center->AddGroup(group, 1));
+    mainSubgroup = new AISubgroup;
+    group->SetMainSubgroup(mainSubgroup);
+    truckType = Make("Truck");
+    truck = new Transport(truckType, nullptr, true);
+    truck->SetMaxCargo(2);
+    commander = Soldier(Vector3P(130, 10, 200));
+    commander->SetInVehicle(truck);
+    truck->SetCrewBrains(commander, nullptr, nullptr);
+    group->SetLeader(commander);
+    mainSubgroup->SelectLeader(commander);
+    world.VehiclesMap().Resize(3);
+
+    previousNetwork = NetworkManager::SetInstance(&network);
+    world.SetMode(World::GModeArcade);
+    state = std::make_unique<GameState>();
+    RegisterGameScriptCommandsWith(*state, GameScriptCommandTables());
+    Set("G", GameValueExt(group.GetRef()));
+    GMissionTemplate().Clear();
+  }
+  void TearDown() override {
+    GMissionTemplate().Clear();
+    state.reset();
+    NetworkManager::SetInstance(previousNetwork);
+    world.onMade = nullptr;
+    GLastMade = nullptr;
+    for (Person *person : persons) person->SetBrain(nullptr);
+    for (const Ref<Entity> &entity : world.made)
+      if (Person *person = CastToPerson(entity.GetRef())) person->SetBrain(nullptr);
+    world.made.clear();
+    truck = nullptr;
+    truckType = nullptr;
+    group = nullptr;
+    mainSubgroup = nullptr;
+    world.SetCenter(TWest, nullptr);
+    center = nullptr;
+    units.clear();
+    persons.clear();
+    house = nullptr;
+    land->ClearCaches();
+    GLandscape = previousLandscape;
+    GWorld = previousWorld;
+    crewtest::CrewedTypeTest::TearDown();
+  }
+
+  // A plain entity type for the animal and the shot.
+  class EntityTypePlainForTest : public EntityType {};
+
+  void Factories() {
+    world.factories["TankFixture"] = [this] { return Ref<Entity>(new EntityAI(nullptr, tankType, CreateObjectId{})); };
+    world.factories["WallFixture"] = [this] {
+      return Ref<Entity>(new EntityAI(operfieldtest::BoxModel({}), tankType, CreateObjectId{}));
+    };
+    world.factories["SoldierFixture"] = [this] {
+      Ref<Person> person = new Person(nullptr, soldierType, CreateObjectId{});
+      person->SetUnit(new AIUnit(person));
+      return Ref<Entity>(person.GetRef());
+    };
+    world.factories["CrewedCarFixture"] = [this] {
+      return Ref<Entity>(new CommandedEntity(nullptr, tankType, new AIBrain));
+    };
+    world.factories["HeliFixture"] = [this] { return Ref<Entity>(new FlyingEntity(nullptr, heliType, CreateObjectId{})); };
+    world.factories["StaticFixture"] = [this] { return Ref<Entity>(new EntityAI(nullptr, bunkerType, CreateObjectId{})); };
+    world.factories["AnimalFixture"] = [this] { return Ref<Entity>(new Entity(nullptr, plainType, CreateObjectId{})); };
+    world.factories["ShotFixture"] = [this] { return Ref<Entity>(new ShotEntity(nullptr, plainType, CreateObjectId{})); };
+    world.factories["BareTruckFixture"] = [this] { return Ref<Entity>(new Transport(truckType, nullptr, true)); };
+  }
+
+  AIUnit *Soldier(const Vector3P &position) {
+    Ref<Person> person = new Person(nullptr, soldierType, CreateObjectId{});
+    person->Move(position);
+    Ref<AIUnit> unit = new AIUnit(person);
+    person->SetUnit(unit);
+    group->AddUnit(unit);
+    mainSubgroup->AddUnit(unit);
+    persons.push_back(person);
+    units.push_back(unit);
+    return unit;
+  }
+  void Set(std::string name, const GameValue &value) {
+    for (char &c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    world.GetMissionNamespace()->VarSet(name.c_str(), value);
+  }
+  GameValue Eval(const char *text) {
+    state->SetError(EvalOK);
+    return state->Evaluate(text, nullptr, world.GetMissionNamespace());
+  }
+  Entity *EvalEntity(const char *text) {
+    GameValue value = Eval(text);
+    EXPECT_EQ(state->GetError(), EvalOK) << text;
+    return dynamic_cast<Entity *>(GetValueObject(value));
+  }
+  std::string ErrorText() const { return state->GetErrorText().Data() ? state->GetErrorText().Data() : ""; }
+  std::string TypeError(const GameType &found, const GameType &expected) const {
+    return std::string("type ") + state->GetTypeName(found).Data() + " " + state->GetTypeName(expected).Data();
+  }
+  bool CellFree(const Vector3P &at, bool soldier, const EntityAIType *type) {
+    OperMap map(false, land);
+    const int x = OperGlobalCell(*land, at.X()), z = OperGlobalCell(*land, at.Z());
+    return map.GetCellCost(x, z, false, type, map.GetMode(), soldier, false, true).first < OperMap::Impassable;
+  }
+
+  terraintest::TerrainLandscapeScope terrain;
+  gamevaluetest::ArgumentMessages messages;
+  Landscape *land = nullptr;
+  CreationWorld world;
+  RecordingNetwork network;
+  std::unique_ptr<GameState> state;
+  Ref<KindType> staticType, airType, tankType, soldierType, heliType, bunkerType;
+  Ref<EntityType> plainType;
+  Ref<crewtest::OpenTransportType> truckType;
+  Ref<objlisttest::TestObject> house;
+  Ref<AICenter> center;
+  Ref<AIGroup> group;
+  Ref<AISubgroup> mainSubgroup;
+  Ref<Transport> truck;
+  AIUnit *commander = nullptr;
+  std::vector<Ref<Person>> persons;
+  std::vector<Ref<AIUnit>> units;
+  World *previousWorld = nullptr;
+  Landscape *previousLandscape = nullptr;
+  NetworkManager *previousNetwork = nullptr;
+};
+
+void ExpectAt(const Entity *entity, const Vector3P &at) {
+  ASSERT_NE(entity, nullptr);
+  const Vector3P p = entity->GetWorldPosition();
+  EXPECT_FLOAT_EQ(p.X(), at.X());
+  EXPECT_FLOAT_EQ(p.Y(), at.Y());
+  EXPECT_FLOAT_EQ(p.Z(), at.Z());
+}
+
+// ---- binary forms ----
+
+TEST_F(VehicleCreationTest, ATankStandsOnTheGroundAndTakesTheNextVehicleId) {
+  Entity *tank = EvalEntity("\"TankFixture\" createVehicle [100, 200]");
+  ExpectAt(tank, Vector3P(100, 10, 200));
+  const Vector3P up = tank->Transform().DirectionUp();
+  EXPECT_FLOAT_EQ(up.X(), 0);
+  EXPECT_FLOAT_EQ(up.Y(), 1);
+  EXPECT_FLOAT_EQ(up.Z(), 0);
+  EXPECT_GE(world.Vehicles().Find(tank), 0);
+  ASSERT_EQ(world.VehiclesMap().Size(), 4);
+  EXPECT_EQ(world.VehiclesMap()[3].GetLink(), static_cast<Object *>(tank));
+  EXPECT_TRUE(network.vehicles.empty()) << "no announcement outside the network game";
+}
+
+TEST_F(VehicleCreationTest, ATankAskedOntoTheHouseMovesToTheNearestPassableCell) {
+  ASSERT_FALSE(CellFree(Vector3P(150, 10, 200), false, tankType));
+  Entity *tank = EvalEntity("\"TankFixture\" createVehicle [150, 200]");
+  ASSERT_NE(tank, nullptr);
+  const Vector3P p = tank->GetWorldPosition();
+  // A cell centre, passable, near the asked place, on the ground.
+  EXPECT_FLOAT_EQ(p.X() - std::floor(p.X()), 0.5f);
+  EXPECT_FLOAT_EQ(p.Z() - std::floor(p.Z()), 0.5f);
+  EXPECT_TRUE(CellFree(p, false, tankType));
+  EXPECT_LT(std::hypot(p.X() - 150, p.Z() - 200), 4.0f);
+  EXPECT_FLOAT_EQ(p.Y(), 10);
+  // Every cell nearer to the asked place is blocked.
+  const float d = std::hypot(p.X() - 150, p.Z() - 200);
+  for (int x = 140; x <= 160; ++x)
+    for (int z = 190; z <= 210; ++z) {
+      const Vector3P c(float(x) + 0.5f, 10, float(z) + 0.5f);
+      if (std::hypot(c.X() - 150, c.Z() - 200) < d - 1e-4f) {
+        EXPECT_FALSE(CellFree(c, false, tankType)) << x << " " << z;
+      }
+    }
+}
+
+TEST_F(VehicleCreationTest, TypesThatArriveWithABrainAreRefusedByCreateVehicleOnly) {
+  for (const char *type : {"SoldierFixture", "CrewedCarFixture"}) {
+    const std::string text = std::string("\"") + type + "\" createVehicle [1, 2]";
+    EXPECT_EQ(EvalEntity(text.c_str()), nullptr) << type;
+    const std::string line = std::string("UnExpected call of CreateVehicle for '") + type +
+                             "', pos(1.000000.2,10.000000.2,2.000000.2). Vehicles with brain cannot be created "
+                             "using 'createVehicle'!";
+    EXPECT_EQ(terrain.frameLines.Count("report: " + line), 1) << type;
+  }
+  EXPECT_EQ(world.VehiclesMap().Size(), 3);
+  Entity *soldier = EvalEntity("\"SoldierFixture\" createVehicleLocal [1, 2]");
+  ASSERT_NE(CastToPerson(soldier), nullptr);
+  EXPECT_EQ(CastToPerson(soldier)->GetBrain()->GetGroup(), nullptr);
+  EXPECT_GE(world.Vehicles().Find(soldier), 0);
+}
+
+TEST_F(VehicleCreationTest, BadTypesAndPositionsGiveObjNull) {
+  EXPECT_EQ(EvalEntity("\"NoSuchType\" createVehicle [1, 2]"), nullptr);
+  GameValue value = Eval("\"TankFixture\" createVehicle [1]");
+  EXPECT_EQ(ErrorText(), "dim 1 3");
+  EXPECT_EQ(GetValueObject(value), nullptr);
+  // A crewed type without a model is refused without a word.
+  EXPECT_EQ(EvalEntity("\"BareTruckFixture\" createVehicle [1, 2]"), nullptr);
+  EXPECT_EQ(world.VehiclesMap().Size(), 3);
+}
+
+TEST_F(VehicleCreationTest, APositionThatIsNoNumberMakesNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  for (const Vector3P &at : {Vector3P(nan, 10, 200), Vector3P(100, nan, 200), Vector3P(100, 10, inf)}) {
+    Vector3P position = at;
+    EXPECT_EQ(CreateVehicle(position, "TankFixture", false, true, CVSNone, true, true).GetRef(), nullptr);
+  }
+  EXPECT_TRUE(world.made.empty());
+  EXPECT_EQ(world.VehiclesMap().Size(), 3);
+}
+
+// ---- unary form ----
+
+TEST_F(VehicleCreationTest, TheArrayFormPlacesByItsSpecialName) {
+  GMissionTemplate().Markers().Add(MissionMarker{RString("m1"), Vector3P(300, 10, 400)});
+  struct Case {
+    const char *text;
+    Vector3P at;
+  } cases[] = {
+      {"createVehicle [\"TankFixture\", [100, 200, 50], [], 0, \"NONE\"]", {100, 60, 200}},
+      {"createVehicle [\"HeliFixture\", [100, 200], [], 0, \"FLY\"]", {100, 60, 200}},
+      {"createVehicle [\"HeliFixture\", [100, 200], [], 0, \"NONE\"]", {100, 10, 200}},
+      {"createVehicle [\"TankFixture\", [150, 200], [], 0, \"CAN_COLLIDE\"]", {150, 10, 200}},
+      {"createVehicle [\"TankFixture\", [100, 200], [], 0, \"WHATEVER\"]", {100, 10, 200}},
+      {"createVehicle [\"TankFixture\", [100, 200], [\"M1\"], 0, \"NONE\"]", {300, 10, 400}},
+  };
+  for (const Case &c : cases) {
+    // A draw below a half picks the only marker.
+    GRandGen = RandomGenerator(0, 1);
+    while (RandomGenerator(GRandGen).NextFloat() >= 0.25f) GRandGen.NextFloat();
+    Entity *entity = EvalEntity(c.text);
+    SCOPED_TRACE(c.text);
+    ExpectAt(entity, c.at);
+  }
+  // "WHATEVER" placed like "NONE": the tank was moved off the house, "FLY"
+  // started the flight once.
+  auto *heli = dynamic_cast<FlyingEntity *>(world.made[1].GetRef());
+  ASSERT_NE(heli, nullptr);
+  EXPECT_EQ(heli->starts, 1);
+  EXPECT_TRUE(heli->initialPlacement);
+  EXPECT_FLOAT_EQ(heli->placed.Y(), 60);
+}
+
+TEST_F(VehicleCreationTest, ARadiusPlacesWithinItAtTheSameHeight) {
+  GRandGen = RandomGenerator(0, 77);
+  for (int i = 0; i < 20; ++i) {
+    Entity *tank = EvalEntity("createVehicle [\"TankFixture\", [60, 60], [], 10, \"CAN_COLLIDE\"]");
+    ASSERT_NE(tank, nullptr);
+    const Vector3P p = tank->GetWorldPosition();
+    EXPECT_LE(std::hypot(p.X() - 60, p.Z() - 60), 10.0f);
+    EXPECT_FLOAT_EQ(p.Y(), 10);
+  }
+}
+
+TEST_F(VehicleCreationTest, TheArrayFormReportsItsErrors) {
+  struct Case {
+    const char *text;
+    std::string error;
+  } cases[] = {
+      {"createVehicle [\"T\", [1, 2], [], 0]", "dim 4 5"},
+      {"createVehicle [1, [1, 2], [], 0, \"NONE\"]", TypeError(GameScalar, GameString)},
+      {"createVehicle [\"TankFixture\", [1, 2], [], 0, 4]", TypeError(GameScalar, GameString)},
+      {"createVehicle [\"TankFixture\", [1], [], 0, \"NONE\"]", "dim 1 3"},
+      {"createVehicle [\"TankFixture\", [1, 2], 5, 0, \"NONE\"]", TypeError(GameScalar, GameArray)},
+      {"createVehicle [\"TankFixture\", [1, 2], [7], 0, \"NONE\"]", TypeError(GameScalar, GameString)},
+      {"createVehicle [\"TankFixture\", [1, 2], [], \"r\", \"NONE\"]", TypeError(GameString, GameScalar)},
+  };
+  for (const Case &c : cases) {
+    GameValue value = Eval(c.text);
+    EXPECT_EQ(ErrorText(), c.error) << c.text;
+    EXPECT_EQ(GetValueObject(value), nullptr) << c.text;
+  }
+  EXPECT_TRUE(world.made.empty());
+}
+
+TEST_F(VehicleCreationTest, AnAIEntityCreatedNearAGroupIsKnownToIt) {
+  // C's person stands for the grouped entities of the world's lists.
+  world.Vehicles().Add(persons[0]);
+  Entity *near = EvalEntity("createVehicle [\"TankFixture\", [160, 230], [], 0, \"CAN_COLLIDE\"]");
+  Entity *far = EvalEntity("createVehicle [\"TankFixture\", [130, 350], [], 0, \"CAN_COLLIDE\"]");
+  EXPECT_NE(commander->FindTarget(near), nullptr);
+  EXPECT_EQ(commander->FindTarget(far), nullptr);
+}
+
+// ---- the world lists and the network ----
+
+TEST_F(VehicleCreationTest, EachKindGoesIntoItsListAndIsAnnouncedInTheNetworkGame) {
+  world.SetMode(World::GModeNetware);
+  Entity *tank = EvalEntity("\"TankFixture\" createVehicle [100, 200]");
+  Entity *bunker = EvalEntity("\"StaticFixture\" createVehicle [60, 60]");
+  Entity *animal = EvalEntity("\"AnimalFixture\" createVehicle [70, 60]");
+  Entity *shot = EvalEntity("\"ShotFixture\" createVehicle [80, 60]");
+  ASSERT_EQ(network.vehicles.size(), 3u);
+  const struct {
+    Entity *entity;
+    int32_t list, index;
+  } expected[] = {{tank, 0, 3}, {bunker, 6, -1}, {animal, 1, -1}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(network.vehicles[i].entity, expected[i].entity) << i;
+    EXPECT_EQ(network.vehicles[i].list, expected[i].list) << i;
+    EXPECT_EQ(network.vehicles[i].name, "") << i;
+    EXPECT_EQ(network.vehicles[i].index, expected[i].index) << i;
+  }
+  EXPECT_GE(world.SlowVehicles().Find(bunker), 0);
+  EXPECT_GE(world.Animals().Find(animal), 0);
+  EXPECT_GE(world.FastVehicles().Find(shot), 0);
+  EXPECT_GE(world.SupersonicObjects().Find(shot), 0);
+  ASSERT_EQ(network.objects.size(), 1u);
+  EXPECT_EQ(network.objects[0].first, static_cast<NetworkObject *>(shot));
+  EXPECT_TRUE(network.objects[0].second);
+  // Only the tank took a vehicle id; the others are never moved.
+  EXPECT_EQ(world.VehiclesMap().Size(), 4);
+  ExpectAt(animal, Vector3P(70, 10, 60));
+
+  // Local creations, and any creation in the arcade mode, are never
+  // announced.
+  network.vehicles.clear();
+  network.objects.clear();
+  for (int mode : {World::GModeNetware, World::GModeArcade})
+    for (const char *type : {"TankFixture", "StaticFixture", "AnimalFixture", "ShotFixture"}) {
+      world.SetMode(mode);
+      const std::string text = std::string("\"") + type +
+                               (mode == World::GModeNetware ? "\" createVehicleLocal [100, 220]"
+                                                            : "\" createVehicle [100, 220]");
+      ASSERT_NE(EvalEntity(text.c_str()), nullptr) << text;
+    }
+  EXPECT_TRUE(network.vehicles.empty());
+  EXPECT_TRUE(network.objects.empty());
+  EXPECT_EQ(world.VehiclesMap().Size(), 6);
+}
+
+TEST_F(VehicleCreationTest, AnObstacleDropsTheCachedFieldsItsCircleTouches) {
+  OperCache &cache = *land->GetOperCache();
+  for (int x = 1; x <= 3; ++x) ASSERT_NE(cache.GetField(x, 1, OperBuildDefault & ~uint32_t(OperBuildPrepare)), nullptr);
+  // A person is no obstacle: the fields stay.
+  ASSERT_NE(EvalEntity("\"SoldierFixture\" createVehicleLocal [64.5, 40]"), nullptr);
+  EXPECT_NE(cache.FindField(1, 1), nullptr);
+  EXPECT_NE(cache.FindField(2, 1), nullptr);
+  // A box with a geometry level on the border of squares 1 and 2.
+  ASSERT_NE(EvalEntity("createVehicle [\"WallFixture\", [64.5, 40], [], 0, \"CAN_COLLIDE\"]"), nullptr);
+  EXPECT_EQ(cache.FindField(1, 1), nullptr);
+  EXPECT_EQ(cache.FindField(2, 1), nullptr);
+  EXPECT_NE(cache.FindField(3, 1), nullptr);
+}
+
+// ---- "Init" handlers ----
+
+TEST_F(VehicleCreationTest, AnEntityItsInitHandlerDeletesIsStillInsertedAndRemovedLater) {
+  int depth = 0;
+  world.onMade = [&depth](Entity *entity) {
+    if (depth++ > 0) return;
+    GLastMade = entity;
+    if (EntityAI *ai = CastToEntityAI(entity))
+      ai->GetEventHandlers(EEInit).Add(RString("creationTestDelete; creationTestNested"));
+  };
+  Entity *tank = EvalEntity("\"TankFixture\" createVehicle [100, 200]");
+  ASSERT_NE(tank, nullptr);
+  ASSERT_EQ(world.made.size(), 2u);
+  Entity *inner = world.made[1].GetRef();
+  EXPECT_TRUE(tank->IsDeleted());
+  EXPECT_GE(world.Vehicles().Find(tank), 0);
+  EXPECT_GE(world.Vehicles().Find(inner), 0);
+  EXPECT_EQ(world.VehiclesMap()[3].GetLink(), static_cast<Object *>(inner));
+  EXPECT_EQ(world.VehiclesMap()[4].GetLink(), static_cast<Object *>(tank));
+  // The world's next pass over its queues takes it out.
+  world.made.clear();
+  world.ProcessMoveOutOrDeleteDistributed(world.Vehicles());
+  EXPECT_LT(world.Vehicles().Find(tank), 0);
+  EXPECT_TRUE(world.VehiclesMap()[4].IsNull());
+  EXPECT_GE(world.Vehicles().Find(inner), 0);
+}
+
+TEST_F(VehicleCreationTest, AnInitHandlerThatCreatesAgainFinishesItsOwnCreationFirst) {
+  int depth = 0;
+  world.onMade = [&depth](Entity *entity) {
+    if (depth++ > 0) return;
+    if (EntityAI *ai = CastToEntityAI(entity)) ai->GetEventHandlers(EEInit).Add(RString("creationTestNested"));
+  };
+  Entity *outer = EvalEntity("\"TankFixture\" createVehicle [100, 200]");
+  ASSERT_NE(outer, nullptr);
+  ASSERT_EQ(world.made.size(), 2u);
+  Entity *inner = world.made[1].GetRef();
+  ASSERT_EQ(world.VehiclesMap().Size(), 5);
+  EXPECT_EQ(world.VehiclesMap()[3].GetLink(), static_cast<Object *>(inner));
+  EXPECT_EQ(world.VehiclesMap()[4].GetLink(), static_cast<Object *>(outer));
+  EXPECT_GE(world.Vehicles().Find(outer), 0);
+  EXPECT_GE(world.Vehicles().Find(inner), 0);
+}
+
+// ---- createUnit ----
+
+TEST_F(VehicleCreationTest, ANewUnitWithCargoBoardsTheGroupsVehicleAndTakesAnIdentity) {
+  AIUnitInfo first;
+  first.name = "First";
+  center->Identities().Add(first);
+  Entity *entity = EvalEntity("G createUnit [\"SoldierFixture\", [120, 200], [], 0, \"CARGO\"]");
+  Person *person = CastToPerson(entity);
+  ASSERT_NE(person, nullptr);
+  AIUnit *unit = person->GetBrain() ? person->GetBrain()->GetUnit() : nullptr;
+  ASSERT_NE(unit, nullptr);
+  EXPECT_EQ(unit->GetGroup(), group.GetRef());
+  EXPECT_EQ(group->NUnits(), 2);
+  EXPECT_EQ(group->Leader(), static_cast<AIBrain *>(commander)) << "the group keeps its leader";
+  EXPECT_EQ(truck->FreeCargoPositions(), 1);
+  EXPECT_TRUE(unit->IsInCargo());
+  EXPECT_EQ(unit->GetVehicleAssigned(), static_cast<Object *>(truck.GetRef()));
+  EXPECT_TRUE(unit->IsGetInOrdered());
+  EXPECT_STREQ(person->GetInfo().name.Data(), "First");
+  EXPECT_EQ(unit->GetUnitNumber(), 2);
+  // The next one finds no identity left, and stays outside without
+  // "CARGO".
+  Person *second = CastToPerson(EvalEntity("G createUnit [\"SoldierFixture\", [120, 210], [], 0, \"NONE\"]"));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(truck->FreeCargoPositions(), 1);
+  EXPECT_FALSE(second->GetBrain()->IsInCargo());
+  EXPECT_TRUE(second->GetInfo().name.IsEmpty());
+  EXPECT_NE(world.Sensors().FindRow(second), -1);
+  // With the truck full, a "CARGO" unit stays outside.
+  ASSERT_NE(EvalEntity("G createUnit [\"SoldierFixture\", [120, 220], [], 0, \"CARGO\"]"), nullptr);
+  EXPECT_EQ(truck->FreeCargoPositions(), 0);
+  Person *outside = CastToPerson(EvalEntity("G createUnit [\"SoldierFixture\", [120, 230], [], 0, \"CARGO\"]"));
+  ASSERT_NE(outside, nullptr);
+  EXPECT_FALSE(outside->GetBrain()->IsInCargo());
+  EXPECT_EQ(outside->GetBrain()->GetVehicleAssigned(), nullptr);
+}
+
+TEST_F(VehicleCreationTest, InitIsRaisedBeforeHandleIdentity) {
+  GEvents.clear();
+  world.onMade = [](Entity *entity) {
+    if (EntityAI *ai = CastToEntityAI(entity)) {
+      ai->GetEventHandlers(EEHandleIdentity).Add(RString("creationTestIdentity"));
+      ai->GetEventHandlers(EEInit).Add(RString("creationTestInit"));
+    }
+  };
+  ASSERT_NE(EvalEntity("G createUnit [\"SoldierFixture\", [120, 200], [], 0, \"NONE\"]"), nullptr);
+  EXPECT_EQ(GEvents, (std::vector<std::string>{"Init", "HandleIdentity"}));
+}
+
+TEST_F(VehicleCreationTest, ANewUnitOfAnEmptyGroupLeadsItAndIsAnnounced) {
+  Ref<AIGroup> empty = new AIGroup;
+  ASSERT_TRUE(center->AddGroup(empty, 2));
+  Ref<AISubgroup> subgroup = new AISubgroup;
+  empty->SetMainSubgroup(subgroup);
+  empty->SetNetworkId(NetworkId{2, 7});
+  Set("E", GameValueExt(empty.GetRef()));
+  world.SetMode(World::GModeNetware);
+  Person *person = CastToPerson(EvalEntity("E createUnit [\"SoldierFixture\", [120, 200], [], 0, \"NONE\"]"));
+  ASSERT_NE(person, nullptr);
+  AIBrain *unit = person->GetBrain();
+  EXPECT_EQ(empty->Leader(), unit);
+  ASSERT_EQ(network.units.size(), 1u);
+  EXPECT_EQ(network.units[0].first, unit);
+  EXPECT_TRUE(network.units[0].second);
+  ASSERT_EQ(network.updated.size(), 2u);
+  EXPECT_EQ(network.updated[0], static_cast<NetworkObject *>(subgroup.GetRef()));
+  EXPECT_EQ(network.updated[1], static_cast<NetworkObject *>(empty.GetRef()));
+  // The vehicle announcement of the person itself comes first, as for any
+  // AI entity.
+  ASSERT_EQ(network.vehicles.size(), 1u);
+  EXPECT_EQ(network.vehicles[0].entity, static_cast<Entity *>(person));
+  person->SetBrain(nullptr);
+  center->RemoveGroup(empty);
+}
+
+TEST_F(VehicleCreationTest, CreateUnitRefusesWhatIsNoPersonAndGroupsWithoutACentre) {
+  Entity *tank = nullptr;
+  world.onMade = [&tank](Entity *entity) { tank = entity; };
+  EXPECT_EQ(EvalEntity("G createUnit [\"TankFixture\", [100, 200], [], 0, \"NONE\"]"), nullptr);
+  ASSERT_NE(tank, nullptr);
+  EXPECT_TRUE(tank->IsDeleted());
+
+  Ref<AIGroup> lonely = new AIGroup;
+  Set("L", GameValueExt(lonely.GetRef()));
+  world.made.clear();
+  EXPECT_EQ(EvalEntity("L createUnit [\"SoldierFixture\", [100, 200], [], 0, \"NONE\"]"), nullptr);
+  EXPECT_TRUE(world.made.empty());
+
+  EXPECT_EQ(EvalEntity("grpNull createUnit [\"SoldierFixture\", [100, 200], [], 0, \"NONE\"]"), nullptr);
+  EXPECT_TRUE(world.made.empty());
+
+  GameValue value = Eval("G createUnit [\"SoldierFixture\", [100, 200], [], 0]");
+  EXPECT_EQ(ErrorText(), "dim 4 5");
+  EXPECT_EQ(GetValueObject(value), nullptr);
+}
+
+TEST_F(VehicleCreationTest, AHandledIdentityKeepsTheCentresRecords) {
+  AIUnitInfo first;
+  first.name = "First";
+  center->Identities().Add(first);
+  world.onMade = [](Entity *entity) {
+    if (EntityAI *ai = CastToEntityAI(entity)) ai->GetEventHandlers(EEHandleIdentity).Add(RString("true"));
+  };
+  Person *person = CastToPerson(EvalEntity("G createUnit [\"SoldierFixture\", [120, 200], [], 0, \"NONE\"]"));
+  ASSERT_NE(person, nullptr);
+  EXPECT_TRUE(person->GetInfo().name.IsEmpty());
+  world.onMade = nullptr;
+  person = CastToPerson(EvalEntity("G createUnit [\"SoldierFixture\", [120, 210], [], 0, \"NONE\"]"));
+  ASSERT_NE(person, nullptr);
+  EXPECT_STREQ(person->GetInfo().name.Data(), "First");
+}
+
+// ---- setVehicleId ----
+
+TEST_F(VehicleCreationTest, SetVehicleIdRoundsKeepsTheLowEightBitsAndGrowsTheTable) {
+  Entity *tank = EvalEntity("\"TankFixture\" createVehicle [100, 200]");
+  Set("T", CreateGameObject(tank));
+  const struct {
+    const char *number;
+    int slot, size;
+  } cases[] = {{"7", 7, 8}, {"300", 44, 45}, {"-1", 255, 256}, {"44.5", 44, 256}, {"45.5", 46, 256}};
+  for (const auto &c : cases) {
+    Eval((std::string("T setVehicleId ") + c.number).c_str());
+    ASSERT_EQ(world.VehiclesMap().Size(), c.size) << c.number;
+    EXPECT_EQ(world.VehiclesMap()[c.slot].GetLink(), static_cast<Object *>(tank)) << c.number;
+  }
+  EXPECT_EQ(world.VehiclesMap()[3].GetLink(), static_cast<Object *>(tank)) << "its older slots keep it";
+  EXPECT_TRUE(world.VehiclesMap()[10].IsNull());
+  // Another entity takes the slot over.
+  Entity *other = EvalEntity("\"TankFixture\" createVehicle [100, 220]");
+  Set("O", CreateGameObject(other));
+  Eval("O setVehicleId 44");
+  EXPECT_EQ(world.VehiclesMap()[44].GetLink(), static_cast<Object *>(other));
+  EXPECT_EQ(world.VehiclesMap()[46].GetLink(), static_cast<Object *>(tank));
+  // Not an AI entity: nothing. Not a number: still a slot of the table.
+  Set("H", CreateGameObject(house));
+  Eval("H setVehicleId 1");
+  EXPECT_TRUE(world.VehiclesMap()[1].IsNull());
+  const int size = world.VehiclesMap().Size();
+  VehSetId(state.get(), CreateGameObject(other), GameValue(std::numeric_limits<float>::quiet_NaN()));
+  EXPECT_EQ(world.VehiclesMap().Size(), size);
+  const int nanSlot = RoundToInt(std::numeric_limits<float>::quiet_NaN()) & 0xFF;
+  EXPECT_EQ(world.VehiclesMap()[nanSlot].GetLink(), static_cast<Object *>(other));
+}
+
+// ---- placement reader ----
+
+TEST(VehiclePlacement, TheOffsetKeepsTheHeightAboveASlopeAndAnEndlessRadiusAddsNone) {
+  terraintest::TerrainLandscapeScope terrain;
+  Landscape *previous = GLandscape;
+  GLandscape = &terrain.Make(4, 64, 2.0f, [](int x, int) { return float(x) * 0.2f; });
+  gamevaluetest::ScriptValueScope scope;
+  gamevaluetest::ArgumentMessages messages;
+  GRandGen = RandomGenerator(0, 5);
+  const GameValue at = gamevaluetest::NumbersOf({GameValue(40.0f), GameValue(40.0f), GameValue(5.0f)});
+  const GameValue none = gamevaluetest::NumbersOf({});
+  for (int i = 0; i < 10; ++i) {
+    Vector3P position;
+    ASSERT_TRUE(GetValuePlacement(scope.state.get(), position, at, none, GameValue(8.0f)));
+    EXPECT_LE(std::hypot(position.X() - 40, position.Z() - 40), 8.0f);
+    EXPECT_NEAR(position.Y() - GLandscape->SurfaceYAboveWaterExt(position.X(), position.Z()), 5.0f, 1e-4f);
+  }
+  for (float r : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    Vector3P position;
+    ASSERT_TRUE(GetValuePlacement(scope.state.get(), position, at, none, GameValue(r)));
+    EXPECT_FLOAT_EQ(position.X(), 40);
+    EXPECT_FLOAT_EQ(position.Z(), 40);
+  }
+  GLandscape = previous;
+}
+
+} // namespace vehiclecreationtest
