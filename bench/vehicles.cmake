@@ -27,3 +27,8 @@ ct_bench(lib_vehicle_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/vehicleStepB
 # compiled expressions evaluated alone and a stripped loop of the step's
 # required wave and voice calls.
 ct_bench(lib_transport_sounds_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/transportSoundsBench.cpp DEPS Lib)
+# Transport::SimulateContacts of an awake vehicle with eight ground contacts
+# on flat terrain and two object contacts, ns per step, beside the step's
+# collision queries alone (GroundCollision and VehicleCollision of the same
+# frame and the two object records).
+ct_bench(lib_transport_contacts_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/transportContactsBench.cpp DEPS Lib)

@@ -39,3 +39,9 @@ ct_fuzz(lib_transport_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTransportMe
 # any speed, collective and altitude, path costs taken and the animation
 # sources read on new vehicles.
 ct_fuzz(lib_air_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAirTypesFuzz.cpp DEPS Lib)
+# Contact records of any depth, normal (zero, opposite, not of unit length),
+# surface and object (static ones of every destruction kind, a passable
+# one, a movable one, another vehicle local or remote) fed to three contact
+# steps of an unpowered vehicle through a double of the collision queries;
+# the frame and the speeds stay finite.
+ct_fuzz(lib_transport_contacts SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTransportContactsFuzz.cpp DEPS Lib)
