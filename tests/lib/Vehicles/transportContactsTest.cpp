@@ -50,7 +50,9 @@ struct Hit {
 // recorded; it freezes as soon as it is asked to.
 class ContactVehicle : public Transport {
 public:
-  ContactVehicle() : Transport(BoxModel(1000).GetRef(), nullptr, CreateObjectId{}) { _type = TypeVehicle; }
+  explicit ContactVehicle(float mass = 1000) : Transport(BoxModel(mass).GetRef(), nullptr, CreateObjectId{}) {
+    _type = TypeVehicle;
+  }
   void Place(const Vector3P &position, const Vector3P &speed) {
     SetPosition(position);
     SetSpeed(speed);
@@ -61,12 +63,16 @@ public:
   void HitBy(DamageResult &result, EntityAI *owner, const Vector3P &position, float strength, float radius) override {
     hits.push_back({owner, position, strength});
   }
+  void DirectHit(DamageResult &, const Vector3P &position, float value, float, const RString &,
+                 const Vector3P &) override {
+    directHits.push_back({nullptr, position, value});
+  }
   void SetRestEnergy(bool valid, float energy) {
     _restEnergyValid = valid;
     _restEnergy = energy;
   }
   void SetImpulse(const Vector3P &force) { _impulseForce = force; }
-  std::vector<Hit> hits;
+  std::vector<Hit> hits, directHits;
 };
 
 // A plain object; its destruction (damage given to it) is recorded.
@@ -403,6 +409,26 @@ TEST_F(CollisionResponseTest, NoImpulseForAnEscapingOtherOrOppositeNormals) {
   ExpectNear(vehicle->GetImpulseForce(), Vector3P(0, 0, 0));
   ExpectNear(other->GetImpulseForce(), Vector3P(0, 0, 0));
   EXPECT_TRUE(vehicle->hits.empty());
+}
+
+TEST_F(TransportContactsTest, AnEntityContactLeavingTheOtherDamagesByItsMassAndRefinesTheCrash) {
+  // Moving away from a heavy entity along the contact direction: no impulse,
+  // the springs of 25 x 0.1 x its mass, impact damage 0.02 x armour x
+  // inverse mass x its mass x speed = 0.4, and a crash strength of
+  // inverse mass x mass x speed x 0.1 = 0.2 refined by its destruction kind.
+  Ref<ContactVehicle> heavy = new ContactVehicle(10000);
+  heavy->Place(Vector3P(0, 1, -4), Vector3P(0, 0, 0));
+  heavy->SetDestructType(Object::DestructBuilding);
+  contacts.AddObject(heavy.GetRef(), Vector3P(0, 1, -2), Vector3P(0, 0, 1), 0.1f);
+  vehicle->Place(Vector3P(0, 1, 0), Vector3P(0, 0, 2));
+  vehicle->SimulateContacts(Step, 0);
+  EXPECT_TRUE(vehicle->GetObjectContact());
+  EXPECT_NEAR(Sums().force.Z(), 25 * 1000 * 0.1f, 1e-2f);
+  ExpectNear(heavy->GetImpulseForce(), Vector3P(0, 0, 0));
+  ASSERT_EQ(vehicle->directHits.size(), 1u);
+  EXPECT_NEAR(vehicle->directHits[0].strength, 0.4f, 1e-5f);
+  EXPECT_EQ(vehicle->GetCrashKind(), Transport::CrashBuilding);
+  EXPECT_NEAR(vehicle->GetCrashVolume(), 0.02f, 1e-6f);
 }
 
 TEST_F(TransportContactsTest, TheCrashSoundComesFromTheGroundImpactOnlyOnALocalVehicle) {
