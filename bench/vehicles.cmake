@@ -36,3 +36,8 @@ ct_bench(lib_vehicle_messages_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/vehicleM
 # steps per second, beside the loop that only builds the exhausts'
 # eight-float vectors from plain values and writes them to an array.
 ct_bench(lib_tank_or_car_exhaust_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tankOrCarExhaustBench.cpp DEPS Lib)
+# Transport::SimulateContacts of an awake vehicle with eight ground contacts
+# on flat terrain and two object contacts, ns per step, beside the step's
+# collision queries alone (GroundCollision and VehicleCollision of the same
+# frame and the two object records).
+ct_bench(lib_transport_contacts_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/transportContactsBench.cpp DEPS Lib)

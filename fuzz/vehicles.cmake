@@ -44,3 +44,9 @@ ct_fuzz(lib_air_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAirTypesFuzz.cpp DEP
 # and non-finite floats: both errors both ways with any elapsed time, then
 # destruction.
 ct_fuzz(lib_vehicle_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleMessagesFuzz.cpp DEPS Lib)
+# Contact records of any depth, normal (zero, opposite, not of unit length),
+# surface and object (static ones of every destruction kind, a passable
+# one, a movable one, another vehicle local or remote) fed to three contact
+# steps of an unpowered vehicle through a double of the collision queries;
+# the frame and the speeds stay finite.
+ct_fuzz(lib_transport_contacts SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTransportContactsFuzz.cpp DEPS Lib)

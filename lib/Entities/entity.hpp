@@ -736,6 +736,10 @@ public:
   bool GetObjectContact() const { return _objectContact; }
   bool GetWaterContact() const { return _waterContact; }
   int32_t GetDisableDamageUntil() const { return _disableDamageUntil; }
+  // The game time (ms) before which the contact step classifies no new
+  // crash sound.
+  int32_t GetCrashTime() const { return _crashTime; }
+  void SetCrashTime(int32_t timeMs) { _crashTime = timeMs; }
   const AutoArray<float> &GetHit() const { return _hit; }
   const AutoArray<SoftLink<Entity>> &GetHitEffects() const { return _hitEffects; }
   int GetHitEffectCount() const { return _hitEffects.Size(); }
@@ -868,6 +872,7 @@ protected:
   uint8_t _moveOutState = MOIn;
   SoftLink<Object> _hierParent;
   int32_t _disableDamageUntil = 0;
+  int32_t _crashTime = INT32_MIN;
   NetworkId _networkId;
   AutoArray<float> _textureAnimationPhases;
   AutoArray<EntityAnimationState> _animationStates;

@@ -590,6 +590,9 @@ public:
   // The explosive content that feeds the destruction effects; none here.
   virtual float GetExplosives() const { return 0.0f; }
   virtual bool IsLight() const { return GetMass() < 10.0f; }
+  // Whether vehicles pass through the object without a contact response
+  // (nothing pushes them out of it); plain objects are solid.
+  virtual bool IsPassable() const { return false; }
   // Whether path finding goes around the object: every object but a
   // destroyed tree or tent (persons, shots and effects answer their own).
   virtual bool IsPathObstacle() const {

@@ -22,6 +22,7 @@
 #include "lib/Vehicles/transportSounds.hpp"
 #include "lib/Vehicles/turret.hpp"
 
+class CollisionBuffer;
 class LODShapeWithShadow;
 class SurfaceInfo;
 class TransportType;
@@ -578,6 +579,7 @@ public:
     _crashVolume = volume;
   }
   int32_t GetCrashKind() const { return _crashKind; }
+  float GetCrashVolume() const { return _crashVolume; }
   static constexpr int32_t CrashSoundIntervalMs = 1000;
   const RefArray<SoundsHolder> &GetSoundsHolders() const { return _soundsHolders; }
   const RefArray<SoundsEventHolder> &GetSoundEventsHolders() const { return _soundEventsHolders; }
@@ -861,6 +863,20 @@ public:
   // commander's fire-state check, the fire control, the gunner's hatch
   // and the weapon step).
   void SimulateGunner(const TurretContext &context, float deltaT, SimulationImportance precision);
+  // ---- contact physics of an unpowered vehicle (transportContacts.cpp) ----
+  // The whole rigid-body step of a vehicle that no drive or flight model
+  // moves: the crew step, the contacts with ground, water and objects
+  // turned into forces, impulses, damage and a crash sound, the motion
+  // integrated and the rest decided. Precision below 1 asks for the full
+  // ground and water query, and below 2 for the object contacts.
+  void SimulateContacts(float deltaT, SimulationImportance precision);
+  // The response to the contact records first .. last - 1 with one other
+  // entity: an impulse that stops the approach along the group's mean
+  // normal, the crash damage of its size, and the size added to crashSum.
+  void CollisionResponse(const CollisionBuffer &contacts, int first, int last, float &crashSum);
+  float GetMaxGroundDepth() const { return _maxGroundDepth; }
+  float GetRestEnergy() const { return _restEnergy; }
+  bool IsRestEnergyValid() const { return _restEnergyValid; }
   // ---- damage, destruction, respawn and removal (transportDestruction.cpp) ----
   // The vehicle's destruction by the killer: the first one asks for the
   // respawn and runs the entity's destruction (kill processing with the
@@ -993,6 +1009,13 @@ protected:
   Ref<AbstractWave> _engineSound, _secondSound;
   int32_t _crashKind = CrashNone;
   float _crashVolume = 0.0f;
+  // The largest ground closing speed of the last contact step.
+  float _maxGroundDepth = 0.0f;
+  // The energy at the end of the last contact step that found the body at
+  // rest on the ground (valid while it stays there): a resting body never
+  // gains energy beyond it.
+  float _restEnergy = 0.0f;
+  bool _restEnergyValid = false;
   int32_t _lastCrashSoundTime = Time::EarliestMs;
   // Set by the first Destroy, cleared by a repair below 1.
   bool _destroyedByDestroy = false;
