@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <string>
 
 class FuzzBytes {
 public:
@@ -27,6 +29,28 @@ public:
   float SmallOrAnyFloat(float step) {
     if (Byte() % 4 != 0) return float(int(Byte()) - 128) * step;
     return AnyFloat();
+  }
+
+  // A float that probes the edges: NaN, the two infinities, 1e30 or any
+  // 32-bit pattern, else a small step ((byte - 64) x 0.25).
+  float EdgeFloat() {
+    switch (Byte() % 8) {
+    case 0: return std::numeric_limits<float>::quiet_NaN();
+    case 1: return std::numeric_limits<float>::infinity();
+    case 2: return -std::numeric_limits<float>::infinity();
+    case 3: return 1e30f;
+    case 4: return AnyFloat();
+    default: return float(int(Byte()) - 64) * 0.25f;
+    }
+  }
+  // A number as configuration text: one of the forms that read as edge
+  // values ("nan", out of range, denormal, negative), or an edge float
+  // printed.
+  std::string EdgeNumberText() {
+    static const char *const forms[] = {"nan", "1e999", "-1e999", "0", "-3", "1e-40", "0.5", "2", "-1e30", "1"};
+    const uint8_t kind = Byte();
+    if (kind % 3 == 0) return std::to_string(EdgeFloat());
+    return forms[kind % (sizeof forms / sizeof *forms)];
   }
 
 private:

@@ -15,6 +15,7 @@
 #include "El/Math/random.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
+#include "fuzz/fuzzBytes.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/impactEntities.hpp"
@@ -56,29 +57,12 @@ public:
 };
 
 // Reads the input in order; zeros once it has run out.
-class CraterFuzzInput {
+class CraterFuzzInput : public FuzzBytes {
 public:
-  CraterFuzzInput(const uint8_t *data, size_t size) : _data(data), _size(size) {}
-  uint8_t Byte() { return _at < _size ? _data[_at++] : 0; }
-  float Float() {
-    switch (Byte() % 8) {
-    case 0: return std::numeric_limits<float>::quiet_NaN();
-    case 1: return std::numeric_limits<float>::infinity();
-    case 2: return -std::numeric_limits<float>::infinity();
-    case 3: return 1e30f;
-    case 4: {
-      uint32_t bits = 0;
-      for (int i = 0; i < 4; ++i) bits |= uint32_t(Byte()) << (8 * i);
-      float value;
-      std::memcpy(&value, &bits, sizeof value);
-      return value;
-    }
-    default: return float(int(Byte()) - 64) * 0.25f;
-    }
-  }
+  using FuzzBytes::FuzzBytes;
   Vector3P Vector() {
-    const float x = Float(), y = Float();
-    return Vector3P(x, y, Float());
+    const float x = EdgeFloat(), y = EdgeFloat();
+    return Vector3P(x, y, EdgeFloat());
   }
   std::string Text() {
     const int length = Byte() % 64;
@@ -87,10 +71,6 @@ public:
     return text;
   }
 
-private:
-  const uint8_t *_data;
-  size_t _size;
-  size_t _at = 0;
 };
 
 } // namespace
@@ -127,14 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const uint8_t kind = in.Byte();
         crater->type = kind % 5 == 0 ? RString(in.Text().c_str()) : RString(onVehicle ? "#crateronvehicle" : "#crater");
         crater->position = in.Byte() % 4 == 0 ? in.Vector() : Vector3P(1, 0, 1);
-        crater->timeToLive = in.Float();
-        crater->size = in.Float();
+        crater->timeToLive = in.EdgeFloat();
+        crater->size = in.EdgeFloat();
         const uint8_t name = in.Byte();
         crater->effectsType = name % 3 == 0   ? RString()
                               : name % 3 == 1 ? RString("FuzzFx")
                                               : RString(in.Text().c_str());
-        crater->effectsTimeToLive = in.Float();
-        crater->alpha = in.Float();
+        crater->effectsTimeToLive = in.EdgeFloat();
+        crater->alpha = in.EdgeFloat();
         if (auto *mark = dynamic_cast<NetworkMessageCreateCraterOnVehicle *>(crater)) {
           mark->vehicle = NetworkId{1, int32_t(in.Byte() % 9)};
           mark->pos = in.Vector();

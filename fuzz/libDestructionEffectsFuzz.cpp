@@ -18,6 +18,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzBytes.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/destructionEntities.hpp"
@@ -89,38 +90,7 @@ public:
   Object *house = nullptr;
 };
 
-class EffectsFuzzInput {
-public:
-  EffectsFuzzInput(const uint8_t *data, size_t size) : _data(data), _size(size) {}
-  uint8_t Byte() { return _at < _size ? _data[_at++] : 0; }
-  float Float() {
-    switch (Byte() % 8) {
-    case 0: return std::numeric_limits<float>::quiet_NaN();
-    case 1: return std::numeric_limits<float>::infinity();
-    case 2: return -std::numeric_limits<float>::infinity();
-    case 3: return 1e30f;
-    case 4: {
-      uint32_t bits = 0;
-      for (int i = 0; i < 4; ++i) bits |= uint32_t(Byte()) << (8 * i);
-      float value;
-      std::memcpy(&value, &bits, sizeof value);
-      return value;
-    }
-    default: return float(int(Byte()) - 64) * 0.25f;
-    }
-  }
-  std::string Number() {
-    static const char *const forms[] = {"nan", "1e999", "-1e999", "0", "-3", "1e-40", "0.5", "2", "-1e30", "1"};
-    const uint8_t kind = Byte();
-    if (kind % 3 == 0) return std::to_string(Float());
-    return forms[kind % (sizeof forms / sizeof *forms)];
-  }
-
-private:
-  const uint8_t *_data;
-  size_t _size;
-  size_t _at = 0;
-};
+using EffectsFuzzInput = FuzzBytes;
 
 void StepEntity(Entity &entity, EffectsFuzzInput &in) {
   for (int step = 0; step < 100 && !entity.IsDeleted(); ++step)
@@ -135,7 +105,7 @@ std::string RewriteValues(const std::string &text, EffectsFuzzInput &in) {
   size_t at = 0;
   for (; it != end; ++it) {
     out.append(text, at, size_t(it->position()) - at);
-    out += in.Byte() & 1 ? "=" + in.Number() + ";" : it->str();
+    out += in.Byte() & 1 ? "=" + in.EdgeNumberText() + ";" : it->str();
     at = size_t(it->position() + it->length());
   }
   out.append(text, at, std::string::npos);
@@ -192,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     world.house = house.GetRef();
     network.house = house.GetRef();
     EffectsFuzzInput in(data, size);
-    house->strength = in.Float();
+    house->strength = in.EdgeFloat();
     switch (in.Byte() % 3) {
     case 0: {
       std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(NMTCreateDestructionEffects);
@@ -204,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         create->owner = NetworkId{int32_t(in.Byte() % 3), int32_t(in.Byte() % 9)};
         for (float *factor : {&create->intensity, &create->interval, &create->fireIntensity, &create->fireInterval,
                               &create->lifeTime})
-          *factor = in.Float();
+          *factor = in.EdgeFloat();
         NetworkMessageContext context(message.get(), format, NMCCreate, false);
         Ref<Entity> made = DestructionEffects::CreateFromMessage(context);
         if (auto *effects = dynamic_cast<DestructionEffects *>(made.GetRef())) {
@@ -217,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       break;
     }
     case 1: {
-      const DestructionFigures f{in.Float(), in.Float(), in.Float(), in.Float(), in.Float()};
+      const DestructionFigures f{in.EdgeFloat(), in.EdgeFloat(), in.EdgeFloat(), in.EdgeFloat(), in.EdgeFloat()};
       Ref<DestructionEffects> original = new DestructionEffects(type->GetDestructionEffects(), nullptr,
                                                                 in.Byte() & 1 ? house.GetRef() : nullptr, f);
       if (in.Byte() & 1) original->StartAt(IExplosion::TimeEarliest);
@@ -225,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       break;
     }
     default: {
-      Ref<Explosion> original = new Explosion(in.Byte() & 1 ? RString("Boom") : RString(), in.Float());
+      Ref<Explosion> original = new Explosion(in.Byte() & 1 ? RString("Boom") : RString(), in.EdgeFloat());
       LoadAndStep(*original, in);
       break;
     }

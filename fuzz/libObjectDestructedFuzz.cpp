@@ -16,6 +16,7 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzBytes.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Entities/destructionEntities.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
@@ -48,38 +49,7 @@ public:
   Object *house = nullptr;
 };
 
-class DestructedFuzzInput {
-public:
-  DestructedFuzzInput(const uint8_t *data, size_t size) : _data(data), _size(size) {}
-  uint8_t Byte() { return _at < _size ? _data[_at++] : 0; }
-  float Float() {
-    switch (Byte() % 8) {
-    case 0: return std::numeric_limits<float>::quiet_NaN();
-    case 1: return std::numeric_limits<float>::infinity();
-    case 2: return -std::numeric_limits<float>::infinity();
-    case 3: return 1e30f;
-    case 4: {
-      uint32_t bits = 0;
-      for (int i = 0; i < 4; ++i) bits |= uint32_t(Byte()) << (8 * i);
-      float value;
-      std::memcpy(&value, &bits, sizeof value);
-      return value;
-    }
-    default: return float(int(Byte()) - 64) * 0.25f;
-    }
-  }
-  std::string Number() {
-    static const char *const forms[] = {"nan", "1e999", "-1e999", "0", "-3", "1e-40", "0.5", "2"};
-    const uint8_t kind = Byte();
-    if (kind % 3 == 0) return std::to_string(Float());
-    return forms[kind % (sizeof forms / sizeof *forms)];
-  }
-
-private:
-  const uint8_t *_data;
-  size_t _size;
-  size_t _at = 0;
-};
+using DestructedFuzzInput = FuzzBytes;
 
 // Steps the collapse; it must end when its figures say it does in time.
 void StepCollapse(ObjectDestructed &collapse) {
@@ -121,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       if (create && format) {
         create->type = in.Byte() % 7 == 0 ? RString("#crater") : RString("#objectdestructed");
         create->destroy = NetworkId{int32_t(in.Byte() % 3), int32_t(in.Byte() % 9)};
-        create->timeToLive = in.Float();
+        create->timeToLive = in.EdgeFloat();
         NetworkMessageContext context(message.get(), format, NMCCreate, false);
         Ref<Entity> made = ObjectDestructed::CreateFromMessage(context);
         if (auto *collapse = dynamic_cast<ObjectDestructed *>(made.GetRef())) StepCollapse(*collapse);
@@ -133,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         QOStrStream out;
         if (save.SaveStream(out)) {
           std::string text(out.Data(), out.DataSize());
-          text = std::regex_replace(text, std::regex("anim=[^;]*;"), "anim=" + in.Number() + ";");
-          text = std::regex_replace(text, std::regex("destSpeed=[^;]*;"), "destSpeed=" + in.Number() + ";");
+          text = std::regex_replace(text, std::regex("anim=[^;]*;"), "anim=" + in.EdgeNumberText() + ";");
+          text = std::regex_replace(text, std::regex("destSpeed=[^;]*;"), "destSpeed=" + in.EdgeNumberText() + ";");
           QIStrStream stream(text.data(), static_cast<uint32_t>(text.size()));
           ParamArchiveLoad load(stream);
           Ref<ObjectDestructed> loaded = new ObjectDestructed();

@@ -16,6 +16,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzBytes.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/destructionEntities.hpp"
@@ -73,38 +74,7 @@ public:
   }
   Object *vehicle = nullptr;
 };
-class WreckFuzzInput {
-public:
-  WreckFuzzInput(const uint8_t *data, size_t size) : _data(data), _size(size) {}
-  uint8_t Byte() { return _at < _size ? _data[_at++] : 0; }
-  float Float() {
-    switch (Byte() % 8) {
-    case 0: return std::numeric_limits<float>::quiet_NaN();
-    case 1: return std::numeric_limits<float>::infinity();
-    case 2: return -std::numeric_limits<float>::infinity();
-    case 3: return 1e30f;
-    case 4: {
-      uint32_t bits = 0;
-      for (int i = 0; i < 4; ++i) bits |= uint32_t(Byte()) << (8 * i);
-      float value;
-      std::memcpy(&value, &bits, sizeof value);
-      return value;
-    }
-    default: return float(int(Byte()) - 64) * 0.25f;
-    }
-  }
-  std::string Number() {
-    static const char *const forms[] = {"nan", "1e999", "-1e999", "0", "-3", "1e-40", "0.5", "2", "-1e30", "1"};
-    const uint8_t kind = Byte();
-    if (kind % 3 == 0) return std::to_string(Float());
-    return forms[kind % (sizeof forms / sizeof *forms)];
-  }
-
-private:
-  const uint8_t *_data;
-  size_t _size;
-  size_t _at = 0;
-};
+using WreckFuzzInput = FuzzBytes;
 
 // Every numeric value of the saved text rewritten from the input.
 std::string RewriteValues(const std::string &text, WreckFuzzInput &in) {
@@ -114,7 +84,7 @@ std::string RewriteValues(const std::string &text, WreckFuzzInput &in) {
   size_t at = 0;
   for (; it != end; ++it) {
     out.append(text, at, size_t(it->position()) - at);
-    out += in.Byte() & 1 ? "=" + in.Number() + ";" : it->str();
+    out += in.Byte() & 1 ? "=" + in.EdgeNumberText() + ";" : it->str();
     at = size_t(it->position() + it->length());
   }
   out.append(text, at, std::string::npos);
@@ -176,9 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Ref<WreckFuzzVehicle> vehicle = new WreckFuzzVehicle(model, type);
     world.vehicle = vehicle.GetRef();
     WreckFuzzInput in(data, size);
-    vehicle->strength = in.Float();
+    vehicle->strength = in.EdgeFloat();
     const ParamEntryPtr cls = Pars() >> "CfgCloudlets" >> "Smoke";
-    const float strength = in.Float();
+    const float strength = in.EdgeFloat();
     const bool onVehicle = in.Byte() & 1;
     Ref<SmokeSourceVehicle> original;
     if (onVehicle)
