@@ -905,6 +905,14 @@ public:
   // The preloaded type "Static" whose kind the triggers skip; may be null.
   EntityType *GetStaticType() const { return _staticType; }
   void SetStaticType(EntityType *type);
+  // The preloaded type whose kinds seat a pilot rather than a driver (the
+  // seat change to the driver's seat is offered as "MoveToPilot"), and the
+  // base type of the air vehicles (their get-in is "GetInPilot"); InitTypes
+  // sets both to the type "Air". May be null.
+  EntityType *GetPilotsType() const { return _pilotsType; }
+  void SetPilotsType(EntityType *type) { _pilotsType = type; }
+  EntityType *GetAirVehicleType() const { return _airVehicleType; }
+  void SetAirVehicleType(EntityType *type) { _airVehicleType = type; }
   // The ambient sound of the environment the world's sound step plays.
   const SoundPars &GetEnvSound() const { return _envSound; }
   void SetEnvSound(const SoundPars &pars) { _envSound = pars; }
@@ -1425,6 +1433,8 @@ private:
   Ref<EntityType> _defaultEntityType;
   Ref<EntityType> _cloudletType;
   Ref<EntityType> _staticType;
+  Ref<EntityType> _pilotsType;
+  Ref<EntityType> _airVehicleType;
   int _mode = 1;
   int _sceneMode = 0;
   float _acceleratedTime = 1.0f;
