@@ -504,6 +504,16 @@ TEST_F(TransportUserActionsTest, SeatChangesFollowTheCompartments) {
   EXPECT_EQ(Find(Offers(shared, sharer), ATMoveToCargo)->argument, 1);
 }
 
+TEST_F(TransportUserActionsTest, ARiderOfAnotherVehicleIsOfferedNothing) {
+  Transport *vehicle = Vehicle();
+  vehicle->SetLock(LSUnlocked);
+  Transport *other = Vehicle();
+  Person *rider = Cargo(other, 0);
+  world.SetRealPlayer(rider);
+  EXPECT_TRUE(Offers(vehicle, rider, false).empty());
+  EXPECT_FALSE(Offers(other, rider, false).empty());
+}
+
 TEST_F(TransportUserActionsTest, ATypeOfThePilotsMovesToThePilotsSeat) {
   Transport *vehicle = Vehicle();
   Person *rider = Cargo(vehicle, 0);
