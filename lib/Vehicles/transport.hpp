@@ -266,7 +266,9 @@ public:
   // a driver no longer busy ends its handling of STOPPING. Nothing without
   // a driver brain.
   virtual void SetDriverBusy(int32_t mode);
-  virtual bool CanExitNormally(const AIBrain *unit) const { return false; }
+  // The normal-exit test of the get-out action: the vehicle may be left
+  // while it stops (CanLeaveStopped; transportUserActions.cpp).
+  virtual bool CanExitNormally(const AIBrain *unit) const;
   // The get-in point at a position: its direction leads from the vehicle
   // to it, (0, 0, 1) within 0.1 m of the vehicle (transportGetIn.cpp).
   virtual WorldGetInPoint GetInPoint(const Vector3P &position) const;
@@ -859,6 +861,26 @@ public:
   // person are asked; the change runs here when the source side or else
   // the target side is local.
   void PerformPositionChange(int action, AIBrain *unit, Turret *turret, int cargoIndex);
+
+  // ---- the user actions offered (transportUserActions.cpp) ----
+  // The AI entity's actions, then: to a unit on foot the flag actions at a
+  // dead crew member carrying a flag and the get-in actions; to a unit
+  // inside the exits and seat changes; to the local player inside the
+  // engine, manual fire and hatch. strict asks for the proximity variant
+  // of the get-in actions with the facing test.
+  void GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool now, bool strict) override;
+  // The get-in actions offered to a unit on foot, nothing while an enemy
+  // sits inside. Free to the leader of its group, in a network game or
+  // with the vehicle unlocked: every seat the unit may take; otherwise only
+  // the seat it is assigned to. The proximity variant offers nothing on a
+  // vehicle faster than 1.5 m/s or behind the unit, and a seat only within
+  // "getInRadius" of its nearest get-in point (facing it within 45 degrees
+  // with checkDir), at that point; a turret's priority drops by
+  // 0.3 d^2 / radius^2. A radius of 0 or less offers no proximity action.
+  void GetGetInActions(AutoArray<UIAction> &actions, AIBrain *unit, bool proximity, bool checkDir);
+  // The speed (squared) above which nobody is offered to get in nearby.
+  static constexpr float GetInOfferSpeed2 = 2.25f;
+  static constexpr float GetInTurretDistancePenalty = 0.3f;
   // The AI gunner's step of one turret (the gunner's target search, the
   // commander's fire-state check, the fire control, the gunner's hatch
   // and the weapon step).

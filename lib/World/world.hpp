@@ -955,6 +955,11 @@ public:
   // of; may be null.
   EntityType *GetAirType() const;
   void SetAirType(EntityAIType *type);
+  // The preloaded type whose kinds seat a pilot rather than a driver (the
+  // seat change to the driver's seat is offered as "MoveToPilot"); InitTypes
+  // sets it to the type "Air". May be null.
+  EntityType *GetPilotsType() const { return _pilotsType; }
+  void SetPilotsType(EntityType *type) { _pilotsType = type; }
   // The ambient sound of the environment the world's sound step plays.
   const SoundPars &GetEnvSound() const { return _envSound; }
   void SetEnvSound(const SoundPars &pars) { _envSound = pars; }
@@ -1476,6 +1481,7 @@ private:
   Ref<EntityType> _defaultEntityType;
   Ref<EntityType> _cloudletType;
   Ref<EntityType> _staticType;
+  Ref<EntityType> _pilotsType;
   int _mode = 1;
   int _sceneMode = 0;
   float _acceleratedTime = 1.0f;

@@ -65,9 +65,10 @@ void World::InitTypes() {
     if (!aiType) LogErrorLine("Type %s is not EntityAIType", TypeRefNames[i]);
     _typeRefs[i] = aiType;
   }
-  // The world's own users of two of them.
+  // The world's own users of some of them.
   SetStaticType(_typeRefs[TypeStatic]);
   SetAllVehiclesType(_typeRefs[TypeAllVehicles]);
+  SetPilotsType(_typeRefs[TypeAir]);
   static const char *const internalNames[NInternalTypeRefs] = {"#mark", "#smoke", "#animator"};
   for (int i = 0; i < NInternalTypeRefs; ++i) _internalTypes[i] = bank.New(internalNames[i]);
 

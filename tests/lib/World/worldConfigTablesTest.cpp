@@ -86,6 +86,9 @@ TEST_F(WorldConfigTest, TypeReferencesAndPreloadedTypes) {
   world.InitTypes();
   EXPECT_EQ(world.GetTypeRef(World::TypeAir), Type("Air").GetRef());
   EXPECT_EQ(world.GetTypeRef(World::TypeMan), Type("Man").GetRef());
+  // The air vehicles and the kinds that seat a pilot are those of "Air".
+  EXPECT_EQ(world.GetAirType(), Type("Air").GetRef());
+  EXPECT_EQ(world.GetPilotsType(), Type("Air").GetRef());
   EXPECT_EQ(world.GetStaticType(), nullptr);
   // "Static" is a non-AI class here.
   EXPECT_EQ(world.GetTypeRef(World::TypeStatic), nullptr);
