@@ -39,3 +39,7 @@ ct_fuzz(lib_transport_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTransportMe
 # any speed, collective and altitude, path costs taken and the animation
 # sources read on new vehicles.
 ct_fuzz(lib_air_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAirTypesFuzz.cpp DEPS Lib)
+# A radio sentence's formatted number with any format text (one integer
+# conversion or not, any flags, widths, precisions, lengths and literal
+# text) and any value, written and said.
+ct_fuzz(lib_sentence_format SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSentenceFormatFuzz.cpp DEPS Lib)

@@ -9,12 +9,7 @@
 #include "Es/Containers/array.hpp"
 #include "Es/Types/lLinks.hpp"
 #include "lib/AI/aiBrain.hpp"
-
-// One word of a sentence and the pause after it, in seconds.
-struct RadioWord {
-  RString word;
-  float pause = 0;
-};
+#include "lib/AI/radioSentence.hpp"
 
 class RadioMessage : public RemoveLLinks, public SerializeClass {
 public:
