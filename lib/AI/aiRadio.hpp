@@ -41,6 +41,9 @@ public:
   virtual RString GetDebugText() const;
   // The words of the message's sentence.
   virtual void GetWords(AutoArray<RadioWord> &words) const {}
+  // The id of the sentence to say, its parameters appended in slot order;
+  // "" when nothing is said.
+  virtual RString PrepareSentence(SentenceParams &params) const { return RString(); }
   // "type" (saving), "priority", "timeout" (relative to the game clock)
   // and "transmitted".
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;

@@ -692,6 +692,15 @@ public:
   // The turret aims along a world direction (the vehicle's own holder has
   // no turret to aim).
   void AimTurretAlong(const TurretContext &context, const Vector3P &direction);
+  // ---- vehicle radio orders (transportRadio.cpp) ----
+  // The simple command's effect (the key commands and KEY FIRE resolved)
+  // for the receiver.
+  void ExecuteSimpleCommand(Person *receiver, int command);
+  // The gunner reports a shot that could not be fired: queued on the
+  // vehicle's channel when the gunner has a brain other than the
+  // commander.
+  void SendFireFailed(Person *gunner);
+  void SetAzimutOnly(float azimut) { _azimutWanted = azimut; }
   // The constant that turns km/h into m/s over half a second.
   static constexpr float CommandSpeedCoef = 0.1388889f;
   static constexpr float TurnModeEndHeading = 0.031415927f;
