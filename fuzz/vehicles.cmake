@@ -43,3 +43,8 @@ ct_fuzz(lib_air_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAirTypesFuzz.cpp DEP
 # conversion or not, any flags, widths, precisions, lengths and literal
 # text) and any value, written and said.
 ct_fuzz(lib_sentence_format SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSentenceFormatFuzz.cpp DEPS Lib)
+# A crewed vehicle's radio channel from archive text: queued and current
+# messages of any type number (the vehicle's own orders among them) with
+# any keys and values, loaded in both passes into the channel of a vehicle
+# with a driver and two gunners and spoken to the end.
+ct_fuzz(lib_vehicle_radio_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleRadioLoadFuzz.cpp DEPS Lib)

@@ -23,6 +23,8 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
+#include "tests/lib/World/objectFindingWorld.hpp"
+#include "tests/lib/archiveText.hpp"
 
 namespace transportradiotest {
 
@@ -78,6 +80,8 @@ protected:
     group = new AIGroup();
     type = Make("Fixture");
     vehicle = new RadioVehicle(type, nullptr, true);
+    vehicle->SetIds(CreateObjectId{100, ObjectId(100)});
+    world.objects.push_back(vehicle);
     driver = Seat(nullptr);
     gunner = Seat(vehicle->GetTurrets()[0]);
     observer = Seat(vehicle->GetTurrets()[1]);
@@ -88,6 +92,7 @@ protected:
     for (Turret *turret : {vehicle->GetTurrets()[0].GetRef(), vehicle->GetTurrets()[1].GetRef()})
       turret->SetGunner(nullptr);
     vehicle = nullptr;
+    world.objects.clear();
     for (Person *person : crew) person->SetBrain(nullptr);
     crew.clear();
     brains.clear();
@@ -102,7 +107,9 @@ protected:
     crewtest::CrewedTypeTest::TearDown();
   }
   Person *Seat(Turret *turret) {
-    crew.push_back(new Person(nullptr, crewType, CreateObjectId{}));
+    const int32_t id = int32_t(101 + crew.size());
+    crew.push_back(new Person(nullptr, crewType, CreateObjectId{id, ObjectId(id)}));
+    world.objects.push_back(crew.back());
     auto *brain = new AIBrain();
     brains.push_back(brain);
     brain->SetPerson(crew.back());
@@ -155,7 +162,7 @@ protected:
     Speak(message);
   }
 
-  entitytest::WorldDouble world;
+  worldtest::ObjectFindingWorld<entitytest::WorldDouble> world;
   Ref<EntityAITypePlain> crewType;
   Ref<crewtest::OpenTransportType> type;
   Ref<RadioVehicle> vehicle;
@@ -428,6 +435,75 @@ TEST_F(TransportRadioTest, EachSimpleCommandSaysItsSentence) {
   EXPECT_EQ(Sentence(RadioMessageVSimpleCommand(vehicle, driver, SCCancelManualFire)), "VehicleCancelManualFire");
   vehicle->SetSpeed(Vector3P(0, 0, -0.5f));
   EXPECT_EQ(Sentence(RadioMessageVSimpleCommand(vehicle, driver, SCKeyUp)), "VehicleStop");
+}
+
+// ---- save game ----
+
+TEST_F(TransportRadioTest, EachOrderSavesItsKeysAndLoadsBackEqual) {
+  struct Case {
+    Ref<RadioMessage> message;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {new RadioMessageVMove(vehicle, Vector3P(1, 2, 3)), {"class Vehicle", "destination"}},
+      {new RadioMessageVWatchPos(vehicle, gunner, Vector3P(4, 5, 6)), {"class Receiver", "position"}},
+      {new RadioMessageVSimpleCommand(vehicle, gunner, SCKeyFire), {"cmd=\"KEY FIRE\""}},
+      {new RadioMessageVLoad(vehicle, gunner, 2), {"weapon=2"}},
+      {new RadioMessageVLoadMagazine(vehicle, gunner, 7, 8, "gun", "main"),
+       {"magazineCreator=7", "magazineId=8", "weapon=\"gun\"", "muzzle=\"main\""}},
+      {new RadioMessageVStopTurning(vehicle, 0.5f), {"azimut=0.5"}},
+      {new RadioMessageVFireFailed(vehicle, gunner), {"class Sender"}},
+      {new RadioMessageVFormation(vehicle), {"class Vehicle"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message->GetType());
+    const std::string text = testsupport::ArchiveSaveText(*c.message);
+    for (const std::string &key : c.keys) EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
+    Ref<RadioMessage> loaded = CreateVehicleRadioMessage(c.message->GetType());
+    ASSERT_EQ(testsupport::ArchiveLoadText(text, *loaded), LSOK) << text;
+    EXPECT_EQ(testsupport::ArchiveSaveText(*loaded), text);
+    EXPECT_EQ(static_cast<RadioMessageVehicle &>(*loaded).GetVehicle(), vehicle.GetRef());
+    EXPECT_EQ(loaded->GetSender(), c.message->GetSender());
+  }
+}
+
+TEST_F(TransportRadioTest, AQueueOfOrdersOnTheChannelLoadsBackInOrder) {
+  RadioChannel *channel = vehicle->GetRadio();
+  channel->Transmit(new RadioMessageVMove(vehicle, Vector3P(0, 0, 9)));
+  channel->Transmit(new RadioMessageVSimpleCommand(vehicle, driver, SCLeft));
+  channel->Transmit(new RadioMessageVAzimut(vehicle, 1.0f));
+  const std::string text = testsupport::ArchiveSaveText(*channel);
+  RadioChannel loaded;
+  ASSERT_EQ(testsupport::ArchiveLoadText(text, loaded), LSOK) << text;
+  ASSERT_EQ(loaded.GetQueued().Size(), 3);
+  EXPECT_EQ(loaded.GetQueued()[0]->GetType(), int(VRTMove));
+  EXPECT_EQ(static_cast<RadioMessageVSimpleCommand &>(*loaded.GetQueued()[1]).GetCommand(), SCLeft);
+  EXPECT_EQ(static_cast<RadioMessageVAzimut &>(*loaded.GetQueued()[2]).GetAzimut(), 1.0f);
+}
+
+TEST_F(TransportRadioTest, ASavedQueueWithUnknownTypesAndOddValuesIsSpokenSafely) {
+  const std::string text = R"(version=1;
+audible=0;
+class messageQueue
+{
+	items=4;
+	class Item0 { type="268"; };
+	class Item1 { type="263"; timeout=1000; class Vehicle { oid=100; }; azimut=1e40; };
+	class Item2 { type="261"; timeout=1000; class Vehicle { oid=100; }; class Receiver { oid=102; }; weapon=9; };
+	class Item3 { type="267"; timeout=1000; class Vehicle { oid=77; }; class Receiver { oid=102; }; position[]={5,0,0}; };
+};
+)";
+  Armed();
+  RadioChannel *channel = vehicle->GetRadio();
+  ASSERT_EQ(testsupport::ArchiveLoadText(text, *channel), LSOK);
+  ASSERT_EQ(channel->GetQueued().Size(), 3) << "no message of an unknown type";
+  EXPECT_EQ(channel->GetQueued()[0]->GetType(), int(VRTStopTurning));
+  lines.lines.clear();
+  for (int step = 0; step < 8 && !channel->IsIdle(); ++step) channel->NextMessage(driver->GetBrain());
+  channel->FinishCurrentSilently();
+  EXPECT_EQ(vehicle->GetTurnMode(), VTMNone) << "an infinite azimut does nothing";
+  EXPECT_EQ(Lines("weapon < context._weapons->_magazineSlots.Size()"), 1);
+  EXPECT_EQ(Weapons(gunner).GetCurrentWeapon(), 0);
 }
 
 // ---- scans ----
