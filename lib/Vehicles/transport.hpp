@@ -700,7 +700,6 @@ public:
   // vehicle's channel when the gunner has a brain other than the
   // commander.
   void SendFireFailed(Person *gunner);
-  void SetAzimutOnly(float azimut) { _azimutWanted = azimut; }
   // The constant that turns km/h into m/s over half a second.
   static constexpr float CommandSpeedCoef = 0.1388889f;
   static constexpr float TurnModeEndHeading = 0.031415927f;
