@@ -50,3 +50,12 @@ ct_fuzz(lib_vehicle_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleMessag
 # steps of an unpowered vehicle through a double of the collision queries;
 # the frame and the speeds stay finite.
 ct_fuzz(lib_transport_contacts SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTransportContactsFuzz.cpp DEPS Lib)
+# A radio sentence's formatted number with any format text (one integer
+# conversion or not, any flags, widths, precisions, lengths and literal
+# text) and any value, written and said.
+ct_fuzz(lib_sentence_format SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSentenceFormatFuzz.cpp DEPS Lib)
+# A crewed vehicle's radio channel from archive text: queued and current
+# messages of any type number (the vehicle's own orders among them) with
+# any keys and values, loaded in both passes into the channel of a vehicle
+# with a driver and two gunners and spoken to the end.
+ct_fuzz(lib_vehicle_radio_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleRadioLoadFuzz.cpp DEPS Lib)

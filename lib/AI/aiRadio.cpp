@@ -4,6 +4,8 @@
 #include "lib/AI/aiRadio.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -15,6 +17,7 @@
 #include "Es/Strings/crt.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/Vehicles/transportRadio.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/soundScene.hpp"
 #include "lib/World/world.hpp"
@@ -96,6 +99,11 @@ void RadioMessage::RegisterType(const char *typeName, Creator creator) {
 Ref<RadioMessage> RadioMessage::CreateFromArchive(ParamArchive &ar) {
   RString type;
   if (ar.Serialize("type", type, 1) != LSOK || radiochannel::IsEmpty(type)) return nullptr;
+  // The vehicles' own messages are kept by their type numbers above 255.
+  char *end = nullptr;
+  const long number = std::strtol(type.Data(), &end, 10);
+  if (end && *end == 0 && end != type.Data() && number > 255 && number <= INT32_MAX)
+    return CreateVehicleRadioMessage(int(number));
   auto found = radiochannel::MessageCreators().find(type.Data());
   if (found == radiochannel::MessageCreators().end() || !found->second) return nullptr;
   return found->second();

@@ -9,12 +9,7 @@
 #include "Es/Containers/array.hpp"
 #include "Es/Types/lLinks.hpp"
 #include "lib/AI/aiBrain.hpp"
-
-// One word of a sentence and the pause after it, in seconds.
-struct RadioWord {
-  RString word;
-  float pause = 0;
-};
+#include "lib/AI/radioSentence.hpp"
 
 class RadioMessage : public RemoveLLinks, public SerializeClass {
 public:
@@ -46,6 +41,9 @@ public:
   virtual RString GetDebugText() const;
   // The words of the message's sentence.
   virtual void GetWords(AutoArray<RadioWord> &words) const {}
+  // The id of the sentence to say, its parameters appended in slot order;
+  // "" when nothing is said.
+  virtual RString PrepareSentence(SentenceParams &params) const { return RString(); }
   // "type" (saving), "priority", "timeout" (relative to the game clock)
   // and "transmitted".
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;

@@ -221,7 +221,13 @@ public:
   virtual bool IsOnLandHere() const { return true; }
   virtual void CommanderAI(float deltaT) {}
   virtual void AIDriver(float deltaT) {}
-  virtual void CommanderFire(Turret *turret, float deltaT) {}
+  // The fire step of one weapon holder (transportCommander.cpp): without a
+  // fire target the turret looks ahead until _turretFrontUntil, then along
+  // the gunner's watch direction; with one it aims at it and, when the
+  // weapon is ready, aimed (0.75), can fire at it and no manual fire holds
+  // the primary gunner, fires and clears the fire-commanded flag. Nothing
+  // while the vehicle is dead or upside down.
+  virtual void CommanderFire(const TurretContext &context, float deltaT);
   virtual void ManualDriver(float deltaT) {}
   virtual void ManualDriverAlt(float deltaT) {}
   virtual void HookAction2(int a, int b) {}
@@ -696,6 +702,52 @@ public:
   // factor's share of maxSpeed / 36; the engine starts for a speed of at
   // least 0.01. A point that is not finite gives 0 and 0.
   void SteerToPoint(AIBrain *driver, SteerResult &out, float speedFactor);
+  // ---- commanded driving (transportCommander.cpp) ----
+  // The speed factor of the driving order (1, -1 BACK, 0.5 SLOW, 2 FAST)
+  // and the point it drives at: 0.3 s of the speed ahead plus 30 m and
+  // the speed term along _dirWanted (30 minus the term for BACK). The
+  // point is out (the old _driverPos for FORMATION, MOVE and STOP), and
+  // _driverPos takes it after a turn or while the vehicle is within
+  // replanDistance of the old point horizontally. STOP with an absolute
+  // turn gives the heading to _dirWanted (model space) and ends the turn
+  // within 0.031415927. FORMATION reports "No command".
+  float GetCommandedMovePoint(float &heading, float replanDistance, Vector3P &point);
+  // The driver's steering under the commander's orders: nothing for a
+  // driver whose movement or team switching is disabled; LEFT and RIGHT
+  // turn on the spot at the forward speed; MOVE sends the driver's unit to
+  // _driverPos (planned by the vehicle) and follows its path; the speed
+  // orders steer at the point.
+  void CommandedDriving(PilotOutput &out);
+  // The driver's steering: nothing while stopped or without a driver
+  // unit, the commanded driving under an order, else the entity's own
+  // pilot (the leader's or the formation member's). The first answers
+  // true.
+  virtual bool DriverSteering(PilotOutput &out);
+  virtual void DriverSteeringKeys(PilotOutput &out);
+  // The stop-turning order: turns to the azimut (radians from +z towards
+  // +x) and, while a driver drives by speed orders, recomputes the point
+  // at once.
+  void StopTurning(float azimut);
+  // The first living unit among the holder's gunner, the commander, the
+  // driver and the unit assigned to the turret, with weapons on a usable
+  // vehicle.
+  virtual bool CanBeOperatedBy(const TurretContext &context) const;
+  // The turret aims along a world direction (the vehicle's own holder has
+  // no turret to aim).
+  void AimTurretAlong(const TurretContext &context, const Vector3P &direction);
+  // ---- vehicle radio orders (transportRadio.cpp) ----
+  // The simple command's effect (the key commands and KEY FIRE resolved)
+  // for the receiver.
+  void ExecuteSimpleCommand(Person *receiver, int command);
+  // The gunner reports a shot that could not be fired: queued on the
+  // vehicle's channel when the gunner has a brain other than the
+  // commander.
+  void SendFireFailed(Person *gunner);
+  // The constant that turns km/h into m/s over half a second.
+  static constexpr float CommandSpeedCoef = 0.1388889f;
+  static constexpr float TurnModeEndHeading = 0.031415927f;
+  static constexpr float TurnOnSpotHeading = 0.7853982f;
+  static constexpr float FireAimQuality = 0.75f;
   // The type's compartment mask of the cargo seat (the last one's for
   // higher seats, 0 for none).
   int GetCargoCompartments(int index) const;

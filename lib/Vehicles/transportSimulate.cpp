@@ -261,7 +261,7 @@ void Transport::SimulateGunner(const TurretContext &context, float deltaT, Simul
     }
   }
   // 6. The fire control.
-  CommanderFire(context._turret, deltaT);
+  CommanderFire(context, deltaT);
   // 7. The gunner's hatch follows the commander.
   if (!isCommander && context._turretType) {
     const Person *commanderPerson = SimPersonOf(commander);

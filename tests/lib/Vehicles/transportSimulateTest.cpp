@@ -102,7 +102,9 @@ public:
   void ManualDriverAlt(float) override { calls.push_back("ManualDriverAlt"); }
   void RemoteDriver(float) override { calls.push_back("RemoteDriver"); }
   void CargoLook(Person *, float) override { calls.push_back("CargoLook"); }
-  void CommanderFire(Turret *turret, float) override { calls.push_back(turret == GetTurrets()[0] ? "Fire0" : "Fire?"); }
+  void CommanderFire(const TurretContext &context, float) override {
+    calls.push_back(context._turret == GetTurrets()[0] ? "Fire0" : "Fire?");
+  }
   void SimulateTurretWeapons(const TurretContext &context, float) override {
     calls.push_back(context._turret == GetTurrets()[0] ? "Weapons0" : "Weapons?");
   }
