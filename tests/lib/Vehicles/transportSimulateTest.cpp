@@ -13,6 +13,7 @@
 
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiTarget.hpp"
+#include "lib/AI/aiTargetList.hpp"
 #include "lib/CamEffects/cameraEffects.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Entities/entityAI.hpp"
