@@ -154,6 +154,8 @@ MovesTypeGestureMan *Man::GetGesturesType() const {
   return type ? type->GetGesturesType() : nullptr;
 }
 
+ManBounds Man::GetBounds() const { return ManBounds::Of(_moves, GetMovesType(), _flagCarrier.GetLink() != nullptr); }
+
 UnitPosition Man::GetUnitPosition() const {
   if (_unitPosCommanded != UPAuto) return _unitPosCommanded;
   if (_unitPosScripted != UPAuto) return _unitPosScripted;

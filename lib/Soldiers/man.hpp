@@ -18,6 +18,7 @@
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/zoom.hpp"
 #include "lib/Soldiers/head.hpp"
+#include "lib/Soldiers/manCollision.hpp"
 #include "lib/Soldiers/manType.hpp"
 #include "lib/Soldiers/motionState.hpp"
 #include "lib/pathSteer/cover.hpp"
@@ -87,6 +88,18 @@ public:
   EntityAI *GetFlagCarrier() const override { return _flagCarrier.GetLink(); }
   void SetFlagCarrier(EntityAI *carrier) override { _flagCarrier = SoftLink<EntityAI>(carrier); }
   bool IsNVGogglesInUse() const override { return _hasNvg && _nvg; }
+
+  // ---- bounding volumes (grown with the moves' bounding-sphere factor;
+  // larger and fixed while the man carries a flag) ----
+  ManBounds GetBounds() const;
+  float GetCollisionRadius() const override { return GetBounds().CollisionRadius(); }
+  float GetLevelSphere(int level, Vector3P &center, float &radius, const Matrix4P &transform,
+                       float scale) const override {
+    return GetBounds().LevelSphere(center, radius, transform, scale);
+  }
+  float GetBoundingBox(Vector3P (&box)[2]) const override { return GetBounds().CollisionBox(box); }
+  // The box of the body's core with its centre.
+  float GetCoreBox(Vector3P &center, Vector3P (&box)[2]) const { return GetBounds().CoreBox(center, box); }
 
   // ---- the head ----
   // The face of the man type's face type (an empty name is a check and

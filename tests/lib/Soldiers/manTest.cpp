@@ -240,6 +240,27 @@ TEST_F(ManTest, SoundRowsComeFromTheDrawsAfterTheEntitysOwn) {
   }
 }
 
+TEST_F(ManTest, BoundingVolumesFollowTheMovesAndTheFlag) {
+  Ref<Man> man = NewMan();
+  const int stand = Type()->GetMovesType()->FindMove("Stand");
+  ASSERT_GE(stand, 0);
+  man->_moves.ResetMove(stand, nullptr);
+  // The standing move's bounding sphere factor 1.5 grows the volumes.
+  EXPECT_FLOAT_EQ(man->GetCollisionRadius(), 3.0f);
+  Vector3P box[2];
+  EXPECT_FLOAT_EQ(man->GetBoundingBox(box), 3.0f);
+  Ref<Man> pole = NewMan();
+  man->SetFlagCarrier(pole);
+  EXPECT_FLOAT_EQ(man->GetCollisionRadius(), 3.0f);
+  EXPECT_FLOAT_EQ(man->GetBoundingBox(box), 3.0f);
+  EXPECT_EQ(box[1], Vector3P(2, 3.5f, 2));
+  Vector3P center;
+  float radius = 0;
+  EXPECT_FLOAT_EQ(man->GetLevelSphere(0, center, radius, MIdentity, 1.0f), 3.0f);
+  man->SetFlagCarrier(nullptr);
+  EXPECT_FLOAT_EQ(man->GetLevelSphere(0, center, radius, MIdentity, 1.0f), 2.0f);
+}
+
 TEST_F(ManTest, TheFirstStanceOrderThatIsNotAutoCounts) {
   Ref<Man> man = NewMan();
   const struct {
