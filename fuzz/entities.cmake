@@ -139,3 +139,7 @@ ct_fuzz(lib_person_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libPersonMessages
 # 0x20000, loaded in both passes with and without a brain, then saved in a
 # full, an old and a reduced archive.
 ct_fuzz(lib_person_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libPersonSaveFuzz.cpp DEPS Lib)
+# A man's saved state with any keys, enumeration names, sub-classes and
+# reference arrays and a version of 0 to 0x20000, loaded in both passes into
+# a man of a fixed type with and without a brain, then saved again.
+ct_fuzz(lib_man_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libManSaveFuzz.cpp DEPS Lib ct_test_support)

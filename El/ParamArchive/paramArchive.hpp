@@ -255,6 +255,12 @@ public:
                                       int32_t minVersion) {
     return SerializeLinkRefs<T>(name, links, minVersion);
   }
+  // The same for counted references to world objects that are only named
+  // (placed objects a holder keeps alive).
+  template <class T, class Allocator>
+  [[nodiscard]] LSError SerializeRefs(const char *name, RefArray<T, Allocator> &refs, int32_t minVersion) {
+    return SerializeLinkRefs<T>(name, refs, minVersion);
+  }
 
   // A hash table of named items (each a SerializeClass with GetKey) as a
   // subclass with "items", "slots" (bucket count, default 0) and one "Item%d"
@@ -605,6 +611,9 @@ template <class T> T *LoadNamedRef(ParamArchive &arRef) {
     return dynamic_cast<T *>(object);
   }
 }
+// The object a link or a counted reference points to.
+template <class Link> auto *LinkTarget(const Link &link) { return link.GetLink(); }
+template <class T> T *LinkTarget(const Ref<T> &ref) { return ref.GetRef(); }
 } // namespace paramarchive
 
 template <class T, SoftLinkLocking L>
@@ -701,7 +710,7 @@ LSError ParamArchive::SerializeLinkRefs(const char *name, Links &links, int32_t 
         ReportFailedStatement("SaveRefT(value,arRef)");
         return NoEntryError();
       }
-      if (T *target = links[i].GetLink()) PAR_CHECK_AS(target->SaveRef(arRef), "SaveRefT(value,arRef)");
+      if (T *target = paramarchive::LinkTarget(links[i])) PAR_CHECK_AS(target->SaveRef(arRef), "SaveRefT(value,arRef)");
       arCls.CloseSubclass(arRef);
     } else if (arCls.OpenSubclass(buffer, arRef)) {
       links[i] = paramarchive::LoadNamedRef<T>(arRef);

@@ -90,6 +90,9 @@ public:
   void SetGlasses(const HeadType &type, const LODShape *model, const char *glasses);
   // The mimic state a script forces.
   void SetMimic(const char *mimic) { _forcedMimic = mimic ? mimic : ""; }
+  // The mimic class the random face changes are drawn from; only its name
+  // is kept until the random mimics play.
+  void SetRandomMimics(const char *cls) { _randomMimicsClass = cls ? cls : ""; }
   // Puts the face texture on the level's face and shows the glasses
   // (textured) or hides them.
   void Animate(const HeadType &type, AnimationContext &context, const LODShape *model, int level, bool, bool,
@@ -106,6 +109,7 @@ public:
   RString _forcedMimic;
   float _mimicBlend = 0;
   ParamEntryPtr _randomMimics;
+  RString _randomMimicsClass;
   float _timeToNextRandomMimic = 1e10f;
   std::unique_ptr<LipSyncData> _lipData;
   bool _talking = false;

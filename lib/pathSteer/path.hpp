@@ -104,6 +104,8 @@ public:
   Time GetSearchTime() const { return _searchTime; }
   void SetSearchTime(Time time) { _searchTime = time; }
   const CoverInfo &GetCover() const { return _cover; }
+  // Takes another object with the same cover as the record's payload.
+  void SetCoverPayload(CoverVars *payload) { _cover._payload = payload; }
   bool IsOpenCover() const { return _openCover; }
   bool IsCompleted() const { return _completed; }
 
