@@ -136,6 +136,13 @@ public:
   virtual void IncomingMissile(EntityAI *target, const RString &ammo, EntityAI *shooter) {}
   // Sends the update messages of the object through the client.
   virtual void UpdateObject(Object *object) {}
+  // The same for a network object that is no world object (a group, a
+  // subgroup); a name of its own, so that managers overriding the object
+  // form keep seeing it.
+  virtual void UpdateNetworkObject(NetworkObject *object) {}
+  // Tells the other machines that the local network object of the id (a
+  // subgroup, a unit's brain) was deleted here.
+  virtual void DeleteObject(const NetworkId &id) {}
   // Sends the object's update messages at once; nothing without a client.
   virtual void UpdateObjectNow(Object *object) {}
   // The mission's respawn mode: 0 none, 1 as a bird, 2 instant, 3 at base,
