@@ -1,6 +1,5 @@
 #include "lib/Commands/gameSharedOperations.hpp"
 
-#include <cmath>
 #include <string>
 
 #include "El/Enum/enumNames.hpp"
@@ -60,11 +59,9 @@ Turret *GetTurretFromPath(const GameValue &value, GameState *state, const Transp
       if (state) state->TypeError(GameScalar, array[i].GetType());
       return nullptr;
     }
-    // The nearest integer; halves away from zero, as a path index is no
-    // index of the even-halves kind.
-    const float number = array[i].GetScalar();
-    if (!std::isfinite(number) || std::fabs(number) > 2.0e9f) named = false;
-    else path.Add(int(std::lround(number)));
+    int32_t index = 0;
+    if (RoundScriptIndex(array[i].GetScalar(), index)) path.Add(int(index));
+    else named = false;
   }
   if (!named || !vehicle) return nullptr;
   return vehicle->GetTurretByPath(path.Data(), path.Size());

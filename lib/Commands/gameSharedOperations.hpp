@@ -24,7 +24,7 @@ class Turret;
 
 // The turret a script path names in the vehicle: an ARRAY of numbers (else
 // TYPE, ARRAY expected, or SCALAR expected naming the first element that is
-// none), each rounded to the nearest integer, looked up with
+// none), each rounded as every index is (RoundScriptIndex), looked up with
 // Transport::GetTurretByPath; an empty array is handed on as an empty path.
 // Null for a path that leads nowhere, a number that names no integer, or
 // no vehicle.
