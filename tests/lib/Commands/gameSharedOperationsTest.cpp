@@ -419,20 +419,27 @@ TEST_F(SharedOperationsTest, ObjectsThatAreNoEntitiesAreLeftAlone) {
 // ---- resources, displays, save folder ----
 
 TEST_F(SharedOperationsTest, ResourceClassesComeFromTheMissionFirst) {
-  const char *description = "class RscBoth { idd = 9; };";
+  const char *mission = "class RscBoth { idd = 9; };";
+  const char *campaign = "class RscBoth { idd = 10; }; class RscCampaign { idd = 11; };";
   MissionConfig().Clear();
-  ASSERT_EQ(MissionConfig().ParseText(description, strlen(description), "description.ext"), LSOK);
-  {
-    ParamEntryPtr both = FindResourceClass("RscBoth");
-    ASSERT_TRUE(both);
-    EXPECT_EQ(int(both->FindEntry("idd")->GetFloat()), 9);
-    ParamEntryPtr global = FindResourceClass("RscGlobalOnly");
-    ASSERT_TRUE(global);
-    EXPECT_EQ(int(global->FindEntry("idd")->GetFloat()), 7);
-    EXPECT_FALSE(FindResourceClass("NoSuch"));
+  CampaignConfig().Clear();
+  ASSERT_EQ(MissionConfig().ParseText(mission, strlen(mission), "description.ext"), LSOK);
+  ASSERT_EQ(CampaignConfig().ParseText(campaign, strlen(campaign), "description.ext"), LSOK);
+  struct Case {
+    const char *name;
+    int idd;
+  };
+  for (const Case &c : {Case{"RscBoth", 9}, Case{"rscboth", 9}, Case{"RscCampaign", 11}, Case{"RscGlobalOnly", 7}}) {
+    SCOPED_TRACE(c.name);
+    ParamEntryPtr cls = FindResourceClass(c.name);
+    ASSERT_TRUE(cls);
+    EXPECT_EQ(int(cls->FindEntry("idd")->GetFloat()), c.idd);
   }
+  EXPECT_EQ(Lines("Resource "), 0);
+  EXPECT_FALSE(FindResourceClass("NoSuch"));
   EXPECT_EQ(Lines("Resource NoSuch not found"), 1);
   MissionConfig().Clear();
+  CampaignConfig().Clear();
 
   const int32_t created = UserDisplaysCreated();
   Ref<AbstractOptionsUI> display = CreateUserDisplay("RscGlobalOnly");
