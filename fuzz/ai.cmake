@@ -25,3 +25,7 @@ ct_fuzz(lib_radio_channel_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libRadioChanne
 # Radio channel and voice configurations of any shape, with words of any
 # kind said through every voice.
 ct_fuzz(lib_radio_voice_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libRadioVoiceConfigFuzz.cpp DEPS Lib)
+# The radio messages scripts make (join report, radio text) saved with any
+# "wave", "ttl", "senderName" and references, in either database form,
+# loaded in both passes, then prepared, queried and saved again.
+ct_fuzz(lib_script_radio_messages_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libScriptRadioMessagesLoadFuzz.cpp DEPS Lib)

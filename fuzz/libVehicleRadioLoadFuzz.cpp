@@ -73,7 +73,7 @@ void VehicleRadioLoadFuzzRun(ParamArchiveLoad &ar) {
     if (channel) {
       for (int step = 0; step < 64 && !channel->IsIdle(); ++step) {
         if (RadioMessage *current = channel->GetActualMessage()) {
-          SentenceParams params;
+          RadioSentence params;
           (void)current->PrepareSentence(params);
           for (int i = 0; i < params.Size(); ++i) {
             RString text;

@@ -961,6 +961,10 @@ public:
   int PeekNextCommandId() const { return _nextCmdId; }
   AIBrain *Leader() const { return _leader.GetLink(); }
   void SetLeader(AIBrain *leader) { _leader = leader; }
+  // A unit of the group left its vehicle; counted until the group's radio
+  // reports it.
+  void NoticeUnitLeftVehicle(AIBrain *unit) { _leftVehicleNotices += unit ? 1 : 0; }
+  int GetLeftVehicleNotices() const { return _leftVehicleNotices; }
   // The side centre the group belongs to; null for none.
   AICenter *GetCenter() const { return _center.GetLink(); }
   // The group's radio channel (kind 3); null until the group has one.
@@ -1120,6 +1124,7 @@ public:
   void SetLocal(bool local) override { SetAILocal(local); }
 
 private:
+  int _leftVehicleNotices = 0;
   int SlotState(const AIBrain *unit, int UnitSlot::*state) const {
     const UnitSlot *slot = FindSlot(unit);
     return slot ? slot->*state : RSNormal;

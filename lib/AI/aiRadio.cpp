@@ -56,8 +56,13 @@ bool IsSafeWordFile(const RString &name) {
 const char *const ChannelClasses[] = {"GlobalChannel",  "SideChannel",    "CommandChannel",
                                       "GroupChannel",   "VehicleChannel", "DirectSpeakingChannel"};
 
+// The factory's creators, with the messages of this library from the
+// start (so no registration of them can be dropped by the linker).
 std::map<std::string, RadioMessage::Creator> &MessageCreators() {
-  static std::map<std::string, RadioMessage::Creator> creators;
+  static std::map<std::string, RadioMessage::Creator> creators = {
+      {RadioMessageJoinDone::TypeName, &RadioMessageJoinDone::Create},
+      {RadioMessageText::TypeName, &RadioMessageText::Create},
+  };
   return creators;
 }
 

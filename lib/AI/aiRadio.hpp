@@ -11,6 +11,13 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/radioSentence.hpp"
 
+// What a message prepares to be said: the parameters of its sentence in
+// slot order, and the units it names in the order they were added.
+struct RadioSentence : SentenceParams {
+  AutoArray<LLink<AIBrain>> units;
+  void AddUnit(AIBrain *unit) { units.Add(LLink<AIBrain>(unit)); }
+};
+
 class RadioMessage : public RemoveLLinks, public SerializeClass {
 public:
   ~RadioMessage() override = default;
@@ -41,9 +48,19 @@ public:
   virtual RString GetDebugText() const;
   // The words of the message's sentence.
   virtual void GetWords(AutoArray<RadioWord> &words) const {}
-  // The id of the sentence to say, its parameters appended in slot order;
-  // "" when nothing is said.
-  virtual RString PrepareSentence(SentenceParams &params) const { return RString(); }
+  // Seconds the message may wait in a channel's queue; 0: only the
+  // protocol's time-out holds.
+  virtual float GetTimeToLive() const { return 0; }
+  // Fills the sentence (its parameters appended in slot order, the units
+  // it names) and answers its id; "" when nothing is said.
+  virtual RString PrepareSentence(RadioSentence &sentence) const { return RString(); }
+  // Whether the message reports on a unit of the sender's (every message
+  // but a plain radio text).
+  virtual bool IsUnitReport() const { return true; }
+  // The radio sound class a plain radio text plays, and the name it is
+  // sent under; empty for other messages.
+  virtual RString GetWave() const { return RString(); }
+  virtual RString GetSenderName() const { return RString(); }
   // "type" (saving), "priority", "timeout" (relative to the game clock)
   // and "transmitted".
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
@@ -76,4 +93,75 @@ public:
 private:
   LLink<AIBrain> _from, _to;
   bool _flag;
+};
+
+class AIGroup;
+
+// A unit reports that it has joined a group: said in the unit's voice as
+// "SentJoinCompleted" with the unit named.
+class RadioMessageJoinDone : public RadioMessage {
+public:
+  static constexpr int Type = 36;
+  static constexpr const char *TypeName = "RadioMessageJoinDone";
+  RadioMessageJoinDone() = default;
+  RadioMessageJoinDone(AIBrain *from, AIGroup *to) : _from(from), _to(to) {}
+  static RadioMessage *Create() { return new RadioMessageJoinDone(); }
+
+  void OnTransmitted(int channelKind) override {}
+  int GetType() const override { return Type; }
+  const char *GetTypeName() const override { return TypeName; }
+  RString GetCategory() const override { return RString("JoinCompleted"); }
+  // Nothing without the unit; else notes whether the unit is the one
+  // controlling the camera's object and names it.
+  RString PrepareSentence(RadioSentence &sentence) const override;
+  AIBrain *GetSender() const override { return _from.GetLink(); }
+  AIBrain *GetFrom() const { return _from.GetLink(); }
+  AIGroup *GetGroup() const { return _to.GetLink(); }
+  // Whether the last prepared sentence was the camera's own unit's.
+  bool IsFromCameraUnit() const { return _fromCameraUnit; }
+  // The base, then "From" and "To" as references.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+
+private:
+  LLink<AIBrain> _from;
+  PermanentLink<AIGroup> _to;
+  // Set when the sentence is prepared.
+  mutable bool _fromCameraUnit = false;
+};
+
+// A radio text a script sends: the radio sound class of the wave name is
+// played, from a unit or under a headquarters identity's name.
+class RadioMessageText : public RadioMessage {
+public:
+  static constexpr int Type = 13;
+  static constexpr const char *TypeName = "RadioMessageText";
+  RadioMessageText() = default;
+  RadioMessageText(const RString &wave, AIBrain *sender, float timeToLive)
+      : _wave(wave), _sender(sender), _timeToLive(timeToLive) {}
+  RadioMessageText(const RString &wave, const RString &senderName, float timeToLive)
+      : _wave(wave), _senderName(senderName), _timeToLive(timeToLive) {}
+  static RadioMessage *Create() { return new RadioMessageText(); }
+
+  void OnTransmitted(int channelKind) override {}
+  float GetTimeToLive() const override { return _timeToLive; }
+  int GetType() const override { return Type; }
+  const char *GetTypeName() const override { return TypeName; }
+  RString GetCategory() const override { return RString("Design"); }
+  // The wave name when its radio sound class is found (quietly), else
+  // nothing.
+  RString PrepareSentence(RadioSentence &sentence) const override;
+  AIBrain *GetSender() const override { return _sender.GetLink(); }
+  bool IsUnitReport() const override { return false; }
+  RString GetWave() const override { return _wave; }
+  RString GetSenderName() const override { return _senderName; }
+  // A text of its own: spoken only when its radio sound class exists.
+  bool HasText() const override;
+  // The base, then "wave", "ttl", "sender" (a reference) and "senderName".
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+
+private:
+  RString _wave;
+  LLink<AIBrain> _sender;
+  RString _senderName;
+  float _timeToLive = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/AI/aiSubgroup.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 
@@ -75,9 +76,51 @@ void AIUnit::RemoveFromGroup() {
     const Object *person = GetPerson();
     LogReportLine("Non-local unit %s removed from group", person ? person->GetDebugName().Data() : "");
   }
+  // The group's slot may hold the last reference to this unit.
+  Ref<AIBrain> keep(this);
+  if (AIGroup *group = GetGroup()) group->RemoveUnit(this);
+  else if (AISubgroup *subgroup = GetSubgroup()) subgroup->RemoveUnit(this);
   SetSubgroup(nullptr);
+  SetGroup(nullptr);
   SetUnitNumber(0);
 }
+
+bool JoinSubgroupFunc::operator()(Person *person) {
+  if (!_subgroup || !person) return false;
+  AIBrain *brain = person->GetBrain();
+  AIUnit *unit = brain ? brain->GetUnit() : nullptr;
+  if (unit && unit->GetGroup() == _subgroup->GetGroup() && unit->GetSubgroup() != _subgroup) _subgroup->AddUnit(unit);
+  return false;
+}
+
+namespace {
+int GGroupLeaderElections = 0;
+
+// Whether a is the better leader candidate than b.
+bool BetterGroupLeaderCandidate(AIBrain *a, AIBrain *b) {
+  if (!b) return true;
+  if (a->IsAlive() != b->IsAlive()) return a->IsAlive();
+  AIUnit *ua = a->GetUnit(), *ub = b->GetUnit();
+  const int ra = ua ? int(ua->GetRank()) : -1, rb = ub ? int(ub->GetRank()) : -1;
+  if (ra != rb) return ra > rb;
+  const float ea = ua ? ua->GetExperience() : 0.0f, eb = ub ? ub->GetExperience() : 0.0f;
+  return ea > eb;
+}
+} // namespace
+
+AIBrain *ElectGroupLeader::operator()(AIGroup *group) const {
+  if (!group) return nullptr;
+  ++GGroupLeaderElections;
+  AIBrain *best = nullptr;
+  for (int i = 0; i < group->NUnits(); ++i) {
+    AIBrain *unit = group->GetUnit(i);
+    if (unit && BetterGroupLeaderCandidate(unit, best)) best = unit;
+  }
+  if (best) group->SetLeader(best);
+  return best;
+}
+
+int ElectGroupLeader::Elections() { return GGroupLeaderElections; }
 
 float GetRankExperience(int rank) {
   if (rank < 0) return 0.0f;

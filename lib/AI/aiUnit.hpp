@@ -7,6 +7,7 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiUnitInfo.hpp"
+#include "lib/Entities/turretContext.hpp"
 
 class AIUnit : public AIBrain {
 public:
@@ -45,7 +46,9 @@ public:
   // The answers the unit gives, kept until the radio speaks them.
   void SendAnswer(int answer) { _answers.Add(answer); }
   const AutoArray<int> &SentAnswers() const { return _answers; }
-  // The unit leaves its subgroup: the link and the unit number cleared.
+  // The unit leaves its group's slot and its subgroup (a leaving subgroup
+  // leader makes the subgroup choose again); the group link and the unit
+  // number are cleared. A unit another machine owns is reported first.
   void RemoveFromGroup();
   // Gives the unit's person the identity (nothing without a person).
   void SetIdentity(const AIUnitInfo &identity);
@@ -60,6 +63,28 @@ private:
   int _formationPosition = -1;
   int _formationPositionCount = 0;
   AutoArray<int> _answers;
+};
+
+// Crew functor: each crew member whose brain is a unit of the subgroup's
+// group joins the subgroup given at construction (no leader is chosen).
+// The walk goes on past members that have no such unit.
+class JoinSubgroupFunc : public ICrewFunc {
+public:
+  explicit JoinSubgroupFunc(AISubgroup *subgroup) : _subgroup(subgroup) {}
+  bool operator()(Person *person) override;
+
+private:
+  AISubgroup *_subgroup;
+};
+
+// Group functor: picks the group's leader candidate among its units (the
+// highest rank, then the higher experience, then the earlier slot; units
+// that are alive before those that are not) and makes it the group's
+// leader. Answers the new leader, null for a group without units. Every
+// election is counted.
+struct ElectGroupLeader {
+  AIBrain *operator()(AIGroup *group) const;
+  static int Elections();
 };
 
 // The experience a rank starts at: the rank's entry of "CfgExperience" >>

@@ -127,6 +127,18 @@ bool GetValuePosition(const GameValue &value, GameState *state, Vector3P &positi
 // position. False, with GetValuePosition's report, when reading failed.
 // Every command that takes a position as an operand reads it with this.
 bool GetValueWorldPosition(GameState *state, Vector3P &position, const GameValue &value);
+// The names the command families read positions by: GetRelPos is
+// GetValuePosition, GetAbsPos GetValueWorldPosition, and GetAbsPosQuiet the
+// world position read without a state, so that nothing is reported.
+inline bool GetRelPos(const GameValue &value, GameState *state, Vector3P &position) {
+  return GetValuePosition(value, state, position);
+}
+inline bool GetAbsPos(GameState *state, Vector3P &position, const GameValue &value) {
+  return GetValueWorldPosition(state, position, value);
+}
+inline bool GetAbsPosQuiet(Vector3P &position, const GameValue &value) {
+  return GetValueWorldPosition(nullptr, position, value);
+}
 // A colour [r, g, b, a] (each 0..1) packed; a length other than 4 reports
 // DIM (found, 4), the first element that is not a number a TYPE error.
 bool GetValueColor(GameState *state, const GameValue &value, PackedColor &color);

@@ -151,6 +151,9 @@ public:
   // Sends the update messages of the object (an entity, a group, a
   // subgroup) through the client.
   virtual void UpdateObject(NetworkObject *object) {}
+  // Tells the other machines that the local network object of the id (a
+  // subgroup, a unit's brain) was deleted here.
+  virtual void DeleteObject(const NetworkId &id) {}
   // Sends the object's update messages at once; nothing without a client.
   virtual void UpdateObjectNow(Object *object) {}
   // The mission's respawn mode: 0 none, 1 as a bird, 2 instant, 3 at base,

@@ -97,9 +97,25 @@ int GChatListDraws = 0;
 
 RString GetSaveDirectory() { return SaveDirectoryValue(); }
 void SetSaveDirectory(const RString &folder) { SaveDirectoryValue() = folder; }
+static RString &UserDirectoryValue() {
+  static RString folder;
+  return folder;
+}
+RString GetUserDirectory() { return UserDirectoryValue(); }
+void SetUserDirectory(const RString &folder) { UserDirectoryValue() = folder; }
 RString GetSaveGameExtension() { return RString("qls"); }
 void ClearChatList() { ++GChatListClears; }
 int ChatListClears() { return GChatListClears; }
+void ChatList::AddFromUnit(int32_t channel, const AIBrain *unit, const RString &text, int32_t arg1, int32_t arg2) {
+  _lines.push_back(ChatLine{channel, unit, RString(), text, arg1, arg2});
+}
+void ChatList::AddFromName(int32_t channel, const RString &name, const RString &text, int32_t arg1, int32_t arg2) {
+  _lines.push_back(ChatLine{channel, nullptr, name, text, arg1, arg2});
+}
+ChatList &GChatList() {
+  static ChatList list;
+  return list;
+}
 void DrawChatList() { ++GChatListDraws; }
 int ChatListDraws() { return GChatListDraws; }
 
@@ -160,6 +176,23 @@ bool FindMusic(const RString &name, SoundPars &pars) { return FindSoundOf("CfgMu
 
 bool FindEnvSound(const RString &name, SoundPars &pars) {
   return FindSoundOf("CfgEnvSounds", "Sound %s not found", name, pars);
+}
+
+ParamEntryPtr FindRadio(const RString &name, SoundPars &pars, bool quiet) {
+  pars = SoundPars();
+  ParamEntryPtr cls;
+  if (!name.IsEmpty()) {
+    ParamEntryPtr mission = MissionConfig().FindEntry("CfgRadio");
+    if (mission && mission->IsClass()) cls = mission->FindEntry(name.Data());
+    if (!cls || !cls->IsClass()) cls = FindConfigClass("CfgRadio", name);
+  }
+  if (cls && cls->IsClass()) {
+    ParamEntryPtr sound = cls->FindEntry("sound");
+    if (sound) (void)LoadSoundPars(pars, *sound);
+    return cls;
+  }
+  if (!quiet) LogReportLine("Radio message %s not found", name.Data() ? name.Data() : "");
+  return ParamEntryPtr();
 }
 
 ParamEntryPtr FindTitleResource(const RString &name) { return FindConfigClass("RscTitles", name); }

@@ -2,6 +2,9 @@
 // Globals of the menus that other modules read: the single-player missions
 // subfolder name and where the player stands in the campaign being played.
 
+#include <cstdint>
+#include <vector>
+
 #include "Es/Strings/rString.hpp"
 
 // "missions\", from start-up on.
@@ -23,12 +26,40 @@ CampaignProgress &CurrentCampaignProgress();
 // set it.
 RString GetSaveDirectory();
 void SetSaveDirectory(const RString &folder);
+// The player's user folder (ending in a separator), where the player's
+// saved games live; empty until the player's profile sets it.
+RString GetUserDirectory();
+void SetUserDirectory(const RString &folder);
 // The extension of saved games, "qls".
 RString GetSaveGameExtension();
 // Clears the chat list (the lines of the chat display); counted until the
 // chat display keeps lines.
 void ClearChatList();
 int ChatListClears();
+// The lines of the chat display, kept as they were added (the display
+// draws them once it keeps lines): the channel, the sending unit (null for
+// a line sent under a name) or the sender's name, the text and the two
+// further arguments the senders give.
+class AIBrain;
+struct ChatLine {
+  int32_t channel = 0;
+  const AIBrain *unit = nullptr;
+  RString name;
+  RString text;
+  int32_t arg1 = 0, arg2 = 0;
+};
+class ChatList {
+public:
+  void AddFromUnit(int32_t channel, const AIBrain *unit, const RString &text, int32_t arg1, int32_t arg2);
+  void AddFromName(int32_t channel, const RString &name, const RString &text, int32_t arg1, int32_t arg2);
+  int Size() const { return int(_lines.size()); }
+  const ChatLine &operator[](int i) const { return _lines[size_t(i)]; }
+  void Clear() { _lines.clear(); }
+
+private:
+  std::vector<ChatLine> _lines;
+};
+ChatList &GChatList();
 // Draws the chat message list over the head-up display; counted until the
 // list is drawn.
 void DrawChatList();
@@ -89,6 +120,11 @@ bool FindMusic(const RString &name, SoundPars &pars);
 // false (reported as "Sound %s not found") with empty parameters when
 // nothing is found.
 bool FindEnvSound(const RString &name, SoundPars &pars);
+// The radio sound class of "CfgRadio", the mission's description first,
+// then the global configuration; its "sound" array fills the parameters.
+// Null, reported as "Radio message %s not found" unless quiet, when
+// neither has it.
+ParamEntryPtr FindRadio(const RString &name, SoundPars &pars, bool quiet);
 // The title resource class of "RscTitles"; null when there is none.
 ParamEntryPtr FindTitleResource(const RString &name);
 

@@ -1,5 +1,8 @@
 #include "lib/Ui/uiDisplays.hpp"
 
+#include <cmath>
+
+#include "El/ParamFile/paramFile.hpp"
 #include "lib/Ui/controlObject.hpp"
 
 ControlsContainer::ControlsContainer() = default;
@@ -28,6 +31,19 @@ IControl *ControlsContainer::GetCtrl(int32_t idc) const {
 Display::~Display() {
   SetChild(nullptr);
   delete _msgBox;
+}
+
+void Display::LoadDisplayResource(const ParamEntry *cls) {
+  if (!cls || !cls->IsClass()) return;
+  _resourceName = cls->GetName();
+  ParamEntryPtr idd = cls->FindEntry("idd");
+  _idd = -1;
+  if (idd && !idd->IsClass() && !idd->IsArray()) {
+    const float value = idd->GetFloat();
+    if (std::isfinite(value) && std::fabs(value) < 2.0e9f) _idd = int32_t(std::lrint(value));
+  }
+  ParamEntryPtr simulation = cls->FindEntry("enableSimulation");
+  _enableSimulation = !simulation || simulation->IsClass() || simulation->IsArray() || simulation->GetBool();
 }
 
 void Display::SetChild(Display *child) {

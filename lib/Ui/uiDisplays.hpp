@@ -19,6 +19,7 @@
 class ControlObject;
 class EntityAI;
 class ParamArchive;
+class ParamEntry;
 
 // The world's current display is held through this view; its owner deletes
 // it through it. Weakly linkable: script values hold displays by weak links.
@@ -289,6 +290,13 @@ public:
   // The flag of the resource key "enableSimulation" (true without the key).
   bool GetEnableSimulation() const { return _enableSimulation; }
   void SetEnableSimulation(bool enable) { _enableSimulation = enable; }
+  // Takes the display's settings from its resource class: "idd" (-1
+  // without the key) and "enableSimulation" (true without it); the class's
+  // name is kept. A missing class or a value entry changes nothing. The
+  // controls of the class come with the user interface subsystem.
+  void LoadDisplayResource(const ParamEntry *cls);
+  // The name of the class the display was loaded from; empty for none.
+  const RString &GetResourceName() const { return _resourceName; }
   // The mission display's reload of the last save; nothing in other
   // displays.
   virtual void LoadLastSave() {}
@@ -306,6 +314,7 @@ private:
   MsgBox *_msgBox = nullptr;
   int32_t _idd = -1;
   bool _enableSimulation = true;
+  RString _resourceName;
 };
 
 // The entities the map marks, in a saved game: they write their own keys;

@@ -168,7 +168,7 @@ void RadioMessageVMove::OnTransmitted(int channelKind) {
   vehicle->SetDriverPos(_destination);
 }
 
-RString RadioMessageVMove::PrepareSentence(SentenceParams &params) const {
+RString RadioMessageVMove::PrepareSentence(RadioSentence &params) const {
   Transport *vehicle = GetVehicle();
   AIBrain *driver = vehicle ? vehicle->DriverBrain() : nullptr;
   if (!driver) return RString();
@@ -188,7 +188,7 @@ void RadioMessageVAzimut::OnTransmitted(int channelKind) {
   vehicle->SetAzimutWanted(_azimut);
 }
 
-RString RadioMessageVAzimut::PrepareSentence(SentenceParams &params) const {
+RString RadioMessageVAzimut::PrepareSentence(RadioSentence &params) const {
   Transport *vehicle = GetVehicle();
   if (!vehicle || !vehicle->DriverBrain()) return RString();
   static const char *const sectors[] = {"north", "northEast", "east", "southEast",
@@ -210,7 +210,7 @@ void RadioMessageVStopTurning::OnTransmitted(int channelKind) {
   vehicle->StopTurning(_azimut);
 }
 
-RString RadioMessageVStopTurning::PrepareSentence(SentenceParams &params) const {
+RString RadioMessageVStopTurning::PrepareSentence(RadioSentence &params) const {
   Transport *vehicle = GetVehicle();
   if (!vehicle || !vehicle->DriverBrain()) return RString();
   switch (vehicle->GetMoveMode()) {
@@ -237,7 +237,7 @@ void RadioMessageVFormation::OnTransmitted(int channelKind) {
   driver->SetWantedPosition(vehicle->GetDriverPos(), 0.0f, DoNotPlan, true);
 }
 
-RString RadioMessageVFormation::PrepareSentence(SentenceParams &params) const {
+RString RadioMessageVFormation::PrepareSentence(RadioSentence &params) const {
   Transport *vehicle = GetVehicle();
   return vehicle && vehicle->DriverBrain() ? RString("VehicleJoin") : RString();
 }
@@ -282,7 +282,7 @@ void RadioMessageVSimpleCommand::OnTransmitted(int channelKind) {
   vehicle->ExecuteSimpleCommand(GetReceiver(), GetEffectiveCommand());
 }
 
-RString RadioMessageVSimpleCommand::PrepareSentence(SentenceParams &params) const {
+RString RadioMessageVSimpleCommand::PrepareSentence(RadioSentence &params) const {
   if (!GetVehicle() || !GetTo()) return RString();
   switch (GetEffectiveCommand()) {
   case SCForward: return "VehicleForward";
@@ -386,7 +386,7 @@ void RadioMessageVFire::OnTransmitted(int channelKind) {
   SetFireTarget(true);
 }
 
-RString RadioMessageVFire::PrepareSentence(SentenceParams &params) const {
+RString RadioMessageVFire::PrepareSentence(RadioSentence &params) const {
   if (!GetVehicle() || !GetTo()) return RString();
   AddTargetWord(params);
   return "VehicleFire";
@@ -403,7 +403,7 @@ void RadioMessageVTarget::OnTransmitted(int channelKind) {
   SetFireTarget(false);
 }
 
-RString RadioMessageVTarget::PrepareSentence(SentenceParams &params) const {
+RString RadioMessageVTarget::PrepareSentence(RadioSentence &params) const {
   if (!GetVehicle() || !GetTo()) return RString();
   if (!GetTarget()) return "VehicleNoTarget";
   AddTargetWord(params);
@@ -417,7 +417,7 @@ void RadioMessageVWatchTgt::OnTransmitted(int channelKind) {
   receiver->SetWatchTarget(GetTarget(), false);
 }
 
-RString RadioMessageVWatchTgt::PrepareSentence(SentenceParams &params) const {
+RString RadioMessageVWatchTgt::PrepareSentence(RadioSentence &params) const {
   if (!GetVehicle() || !GetTo() || !GetTarget()) return RString();
   AddTargetWord(params);
   AddTargetBearing(params);
@@ -430,7 +430,7 @@ void RadioMessageVWatchPos::OnTransmitted(int channelKind) {
   receiver->SetWatchPosition(_position);
 }
 
-RString RadioMessageVWatchPos::PrepareSentence(SentenceParams &params) const {
+RString RadioMessageVWatchPos::PrepareSentence(RadioSentence &params) const {
   const Transport *vehicle = GetVehicle();
   if (!vehicle || !GetTo()) return RString();
   const float dx = _position.X() - vehicle->GetPosition().X();
@@ -466,7 +466,7 @@ void RadioMessageVLoad::OnTransmitted(int channelKind) {
   context._weapons->_fire._weapon = _weapon;
 }
 
-RString RadioMessageVLoad::PrepareSentence(SentenceParams &params) const {
+RString RadioMessageVLoad::PrepareSentence(RadioSentence &params) const {
   Transport *vehicle = GetVehicle();
   TurretContext context;
   if (!vehicle || !GetTo() || !vehicle->FindTurretByGunner(GetReceiver(), context) || !context._weapons)
@@ -505,7 +505,7 @@ void RadioMessageVLoadMagazine::OnTransmitted(int channelKind) {
   }
 }
 
-RString RadioMessageVLoadMagazine::PrepareSentence(SentenceParams &params) const {
+RString RadioMessageVLoadMagazine::PrepareSentence(RadioSentence &params) const {
   Transport *vehicle = GetVehicle();
   if (!vehicle || !GetTo()) return RString();
   const Magazine *magazine = vehicle->FindMagazine(_magazineCreator, _magazineId);
@@ -532,7 +532,7 @@ RadioMessageVFireFailed::RadioMessageVFireFailed(Transport *vehicle, Person *sen
 Person *RadioMessageVFireFailed::GetSenderPerson() const { return CastToPerson(_sender.GetLink()); }
 AIBrain *RadioMessageVFireFailed::GetSender() const { return RadioBrainOf(GetSenderPerson()); }
 
-RString RadioMessageVFireFailed::PrepareSentence(SentenceParams &params) const {
+RString RadioMessageVFireFailed::PrepareSentence(RadioSentence &params) const {
   const Transport *vehicle = GetVehicle();
   return vehicle && vehicle->GetEffCommander() ? RString("VehicleFireFailed") : RString();
 }

@@ -89,7 +89,7 @@ public:
   void OnTransmitted(int channelKind) override;
   int GetType() const override { return VRTMove; }
   RString GetCategory() const override { return "NormalCommand"; }
-  RString PrepareSentence(SentenceParams &params) const override;
+  RString PrepareSentence(RadioSentence &params) const override;
   AIBrain *GetSender() const override { return CommanderSender(); }
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   int32_t GetNMType() const override { return 51; }
@@ -133,7 +133,7 @@ public:
   void OnTransmitted(int channelKind) override;
   int GetType() const override { return VRTFire; }
   RString GetCategory() const override { return "UrgentCommand"; }
-  RString PrepareSentence(SentenceParams &params) const override;
+  RString PrepareSentence(RadioSentence &params) const override;
   int32_t GetNMType() const override { return 50; }
 };
 
@@ -145,7 +145,7 @@ public:
   void OnTransmitted(int channelKind) override;
   int GetType() const override { return VRTTarget; }
   RString GetCategory() const override { return "UrgentCommand"; }
-  RString PrepareSentence(SentenceParams &params) const override;
+  RString PrepareSentence(RadioSentence &params) const override;
   int32_t GetNMType() const override { return 49; }
 };
 
@@ -157,7 +157,7 @@ public:
   void OnTransmitted(int channelKind) override;
   int GetType() const override { return VRTWatchTarget; }
   RString GetCategory() const override { return "NormalCommand"; }
-  RString PrepareSentence(SentenceParams &params) const override;
+  RString PrepareSentence(RadioSentence &params) const override;
   int32_t GetNMType() const override { return 171; }
 };
 
@@ -184,7 +184,7 @@ public:
   void OnTransmitted(int channelKind) override;
   int GetType() const override { return VRTWatchPos; }
   RString GetCategory() const override { return "NormalCommand"; }
-  RString PrepareSentence(SentenceParams &params) const override;
+  RString PrepareSentence(RadioSentence &params) const override;
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   int32_t GetNMType() const override { return 172; }
   const Vector3P &GetPosition() const { return _position; }
@@ -200,7 +200,7 @@ public:
   void OnTransmitted(int channelKind) override;
   int GetType() const override { return VRTFormation; }
   RString GetCategory() const override { return "NormalCommand"; }
-  RString PrepareSentence(SentenceParams &params) const override;
+  RString PrepareSentence(RadioSentence &params) const override;
   AIBrain *GetSender() const override { return CommanderSender(); }
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override { return SerializeVehicle(ar); }
   int32_t GetNMType() const override { return 52; }
@@ -215,7 +215,7 @@ public:
   int GetType() const override { return VRTSimpleCommand; }
   // "UrgentCommand" for FIRE, CEASE FIRE and KEY FIRE.
   RString GetCategory() const override;
-  RString PrepareSentence(SentenceParams &params) const override;
+  RString PrepareSentence(RadioSentence &params) const override;
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   int32_t GetNMType() const override { return 53; }
   SimpleCommand GetCommand() const { return _cmd; }
@@ -234,7 +234,7 @@ public:
   void OnTransmitted(int channelKind) override;
   int GetType() const override { return VRTLoad; }
   RString GetCategory() const override { return "UrgentCommand"; }
-  RString PrepareSentence(SentenceParams &params) const override;
+  RString PrepareSentence(RadioSentence &params) const override;
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   int32_t GetNMType() const override { return 54; }
   int GetWeapon() const { return _weapon; }
@@ -254,7 +254,7 @@ public:
   void OnTransmitted(int channelKind) override;
   int GetType() const override { return VRTLoadMagazine; }
   RString GetCategory() const override { return "UrgentCommand"; }
-  RString PrepareSentence(SentenceParams &params) const override;
+  RString PrepareSentence(RadioSentence &params) const override;
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   int32_t GetNMType() const override { return 170; }
   int GetMagazineCreator() const { return _magazineCreator; }
@@ -275,7 +275,7 @@ public:
   void OnTransmitted(int channelKind) override;
   int GetType() const override { return VRTAzimut; }
   RString GetCategory() const override { return "NormalCommand"; }
-  RString PrepareSentence(SentenceParams &params) const override;
+  RString PrepareSentence(RadioSentence &params) const override;
   AIBrain *GetSender() const override { return CommanderSender(); }
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   int32_t GetNMType() const override { return 55; }
@@ -291,7 +291,7 @@ public:
   RadioMessageVStopTurning(Transport *vehicle, float azimut) : RadioMessageVAzimut(vehicle, azimut) {}
   void OnTransmitted(int channelKind) override;
   int GetType() const override { return VRTStopTurning; }
-  RString PrepareSentence(SentenceParams &params) const override;
+  RString PrepareSentence(RadioSentence &params) const override;
   int32_t GetNMType() const override { return 56; }
 };
 
@@ -302,7 +302,7 @@ public:
   void OnTransmitted(int channelKind) override {}
   int GetType() const override { return VRTFireFailed; }
   RString GetCategory() const override { return "Failure"; }
-  RString PrepareSentence(SentenceParams &params) const override;
+  RString PrepareSentence(RadioSentence &params) const override;
   // The sender person's brain.
   AIBrain *GetSender() const override;
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;

@@ -147,7 +147,7 @@ protected:
   }
   static void Speak(RadioMessage &message) { message.OnTransmitted(RadioChannel::KindVehicle); }
   static std::string Sentence(const RadioMessage &message, std::vector<std::string> *texts = nullptr) {
-    SentenceParams params;
+    RadioSentence params;
     const std::string id = message.PrepareSentence(params).Data();
     if (texts)
       for (int i = 0; i < params.Size(); ++i) {

@@ -1,0 +1,42 @@
+// The radio messages scripts make: the report that a unit joined a group
+// and a plain radio text played from a radio sound class.
+#include "El/ParamFile/paramFile.hpp"
+#include "lib/AI/aiRadio.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Ui/menuGlobals.hpp"
+#include "lib/World/world.hpp"
+
+RString RadioMessageJoinDone::PrepareSentence(RadioSentence &sentence) const {
+  AIBrain *from = _from.GetLink();
+  if (!from) return RString();
+  _fromCameraUnit = GWorld && GWorld->GetCameraOnBrain() == from;
+  sentence.AddUnit(from);
+  return RString("SentJoinCompleted");
+}
+
+LSError RadioMessageJoinDone::Serialize(ParamArchive &ar) {
+  PAR_CHECK(RadioMessage::Serialize(ar));
+  PAR_CHECK(ar.SerializeRef("From", _from, 1));
+  PAR_CHECK(ar.SerializeRef("To", _to, 1));
+  return LSOK;
+}
+
+RString RadioMessageText::PrepareSentence(RadioSentence &sentence) const {
+  SoundPars pars;
+  if (!FindRadio(_wave, pars, true)) return RString();
+  return _wave;
+}
+
+bool RadioMessageText::HasText() const {
+  SoundPars pars;
+  return bool(FindRadio(_wave, pars, true));
+}
+
+LSError RadioMessageText::Serialize(ParamArchive &ar) {
+  PAR_CHECK(RadioMessage::Serialize(ar));
+  PAR_CHECK(ar.Serialize("wave", _wave, 1, RString()));
+  PAR_CHECK(ar.Serialize("ttl", _timeToLive, 1, 0.0f));
+  PAR_CHECK(ar.SerializeRef("sender", _sender, 1));
+  PAR_CHECK(ar.Serialize("senderName", _senderName, 1, RString()));
+  return LSOK;
+}

@@ -1,0 +1,260 @@
+#include "lib/Commands/gameSharedOperations.hpp"
+
+#include <string>
+
+#include "El/Enum/enumNames.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiSubgroup.hpp"
+#include "lib/AI/aiUnit.hpp"
+#include "lib/Commands/gameDialogCommands.hpp"
+#include "lib/Commands/gameStateExt.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/entityAITables.hpp"
+#include "lib/Network/networkManager.hpp"
+#include "lib/Objects/objectScriptValue.hpp"
+#include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionSession.hpp"
+#include "lib/Ui/titleEffects.hpp"
+#include "lib/Vehicles/transport.hpp"
+#include "lib/World/world.hpp"
+
+namespace SharedOperationsSource {
+// Source position of the save folder's assertion.
+constexpr const char *File = "lib/gameStateExt";
+constexpr int CampaignLine = 0;
+constexpr const char *CampaignExpression = "IsCampaign()";
+} // namespace SharedOperationsSource
+
+namespace sharedops {
+int32_t GUserDisplaysCreated = 0;
+
+bool IsEmptyText(const RString &text) { return !text.Data() || !*text.Data(); }
+
+// The class of the name under a configuration's root; null when either is
+// missing.
+ParamEntryPtr ClassIn(ParamFile &file, const char *name) {
+  ParamEntryPtr cls = file.FindEntry(name);
+  return cls && cls->IsClass() ? cls : ParamEntryPtr();
+}
+} // namespace sharedops
+
+using sharedops::ClassIn;
+using sharedops::GUserDisplaysCreated;
+using sharedops::IsEmptyText;
+
+// ---- operand readers ----
+
+Turret *GetTurretFromPath(const GameValue &value, GameState *state, const Transport *vehicle) {
+  if (value.GetType() != GameArray) {
+    if (state) state->TypeError(GameArray, value.GetType());
+    return nullptr;
+  }
+  const GameArrayType &array = value.GetArray();
+  AutoArray<int> path;
+  bool named = true;
+  for (int i = 0; i < array.Size(); ++i) {
+    if (array[i].GetType() != GameScalar) {
+      if (state) state->TypeError(GameScalar, array[i].GetType());
+      return nullptr;
+    }
+    int32_t index = 0;
+    if (RoundScriptIndex(array[i].GetScalar(), index)) path.Add(int(index));
+    else named = false;
+  }
+  if (!named || !vehicle) return nullptr;
+  return vehicle->GetTurretByPath(path.Data(), path.Size());
+}
+
+AIUnit *GetValueUnit(const GameValue &value) {
+  const EntityAI *entity = CastToEntityAI(GetValueObject(value));
+  AIBrain *brain = entity ? entity->GetCommanderBrain() : nullptr;
+  return brain ? brain->GetUnit() : nullptr;
+}
+
+int GetEventTypeFromValue(const GameValue &value) {
+  const RString name = value.GetString();
+  const int event = EntityEventFromName(name.Data() ? name.Data() : "");
+  return event < 0 || event > EntityEventCount - 1 ? EntityEventCount : event;
+}
+
+bool CheckArraySize(GameState *state, const GameArrayType &array, int expected) {
+  if (array.Size() == expected) return true;
+  if (state) state->SetError(EvalDim, array.Size(), expected);
+  return false;
+}
+
+int GetTitleEffectType(const RString &name) {
+  const int32_t value = GetEnumValue(TitEffectNames, name.Data() ? name.Data() : "");
+  return value == EnumValueNotFound ? TitleEffectUnknown : int(value);
+}
+
+// ---- operations ----
+
+bool SendChatLine(int32_t channel, AIBrain *sender, const RString &text, bool send) {
+  if (send) GChatList().AddFromUnit(channel, sender, text, 0, 1);
+  return true;
+}
+
+bool SendHQChatLine(int32_t channel, const RString &identity, const RString &text, bool send) {
+  ParamEntryPtr identities = ClassIn(Pars(), "CfgHQIdentities");
+  ParamEntryPtr cls = identities && !IsEmptyText(identity) ? identities->FindEntry(identity.Data()) : ParamEntryPtr();
+  if (!cls || !cls->IsClass()) return false;
+  ParamEntryPtr nameEntry = cls->FindEntry("name");
+  const RString name = nameEntry && !nameEntry->IsClass() && !nameEntry->IsArray() ? nameEntry->GetValue() : RString();
+  if (send) GChatList().AddFromName(channel, name, text, 0, 1);
+  return true;
+}
+
+bool MoveIn(Transport *vehicle, AIBrain *brain) {
+  if (!brain) return false;
+  Object *current = brain->GetInVehicle();
+  if (current && current == vehicle) return false;
+  if (!current) return true;
+  LogReportLine("MoveIn: Soldier %s already in vehicle %s", brain->GetDebugName().Data(),
+                current->GetDebugName().Data());
+  return false;
+}
+
+void AfterMoveIn(Transport *vehicle, AIBrain *brain) {
+  if (!brain) return;
+  AISubgroup *subgroup = brain->GetSubgroup();
+  if (vehicle && subgroup) {
+    JoinSubgroupFunc join(subgroup);
+    vehicle->ForEachCrew(join);
+  }
+  // The walk may have moved the unit; its subgroup is read again.
+  subgroup = brain->GetSubgroup();
+  if (!subgroup) return;
+  AIUnit *leader = subgroup->Leader();
+  if (!leader || !leader->IsVehicleCommander()) subgroup->SelectLeader();
+}
+
+namespace sharedops {
+
+// Step 2 of the deletion: the AI unit of a person.
+void DeletePersonBrain(Person *person, AIBrain *brain) {
+  // The unit's vehicle assignment: waiting lists that hold nobody alive
+  // are emptied, and a driver stopped for them moves on.
+  if (Transport *assigned = dynamic_cast<Transport *>(brain->GetVehicleAssigned())) {
+    bool live = false;
+    for (AutoArray<LLink<AIBrain>> *list : {&assigned->GetGetInUnitsToEdit(), &assigned->GetGetOutUnitsToEdit()})
+      for (int i = 0; i < list->Size() && !live; ++i) {
+        const AIBrain *unit = (*list)[i].GetLink();
+        live = unit && unit->IsAlive();
+      }
+    if (!live) {
+      assigned->GetGetInUnitsToEdit().Clear();
+      assigned->GetGetOutUnitsToEdit().Clear();
+      if (AIBrain *driver = assigned->DriverBrain()) {
+        const int state = driver->GetState();
+        if (state == 7 || state == 9) driver->SetState(0);
+      }
+    }
+  }
+  if (GWorld) GWorld->RemoveSensor(person);
+  NetworkManager &network = NetworkManager::GetInstance();
+  // The brain is held until it has been detached at the end; the group's
+  // slot and the subgroup's list may hold its last other references.
+  Ref<AIBrain> keepBrain(brain);
+  if (AIUnit *unit = brain->GetUnit()) {
+    // The group and the subgroup are held for the whole step: the removal
+    // may drop the subgroup from its group while the caller walks the
+    // group's lists.
+    Ref<AIGroup> group(unit->GetGroup());
+    Ref<AISubgroup> subgroup(unit->GetSubgroup());
+    const bool ledGroup = group && group->Leader() == unit;
+    const bool ledSubgroup = subgroup && subgroup->Leader() == unit;
+    unit->RemoveFromGroup();
+    // Only once the unit has gone is the new group leader elected.
+    if (group && group->CountUnits() > 0 && ledGroup) {
+      ElectGroupLeader()(group);
+      network.UpdateObject(group);
+    }
+    if (subgroup) {
+      if (subgroup->NUnits() > 0) {
+        if (ledSubgroup && subgroup->Leader() == nullptr) subgroup->SelectLeader();
+        network.UpdateObject(subgroup);
+      } else if (subgroup->IsMainSubgroup()) {
+        network.UpdateObject(subgroup);
+      } else {
+        if (group) group->RemoveSubgroup(subgroup);
+        network.DeleteObject(subgroup->GetNetworkId());
+      }
+    }
+  }
+  network.DeleteObject(brain->GetAINetworkId());
+  person->SetBrain(nullptr);
+}
+
+} // namespace sharedops
+
+void DeleteLocalVehicle(Object *object) {
+  if (!object || object->GetObjectType() != Object::TypeVehicle) return;
+  Entity *entity = dynamic_cast<Entity *>(object);
+  if (!entity) return;
+  // The entity stays alive while its parts are taken apart.
+  Ref<Entity> keep(entity);
+  if (Person *person = CastToPerson(entity)) {
+    if (AIBrain *brain = person->GetBrain()) {
+      if (brain->IsAnyPlayer()) return;
+      sharedops::DeletePersonBrain(person, brain);
+    }
+  }
+  if (Transport *transport = dynamic_cast<Transport *>(entity)) {
+    EjectCrewFunc eject(transport);
+    transport->ForEachCrew(eject);
+    NetworkManager::GetInstance().UpdateObject(transport);
+  }
+  entity->SetDelete();
+}
+
+ParamEntryPtr FindResourceClass(const RString &name) {
+  if (!IsEmptyText(name)) {
+    for (ParamFile *file : {&MissionConfig(), &CampaignConfig(), &Pars()}) {
+      ParamEntryPtr cls = file->FindEntry(name.Data());
+      if (cls && cls->IsClass()) return cls;
+    }
+  }
+  ShowWarningMessage("Resource %s not found", name.Data() ? name.Data() : "");
+  return ParamEntryPtr();
+}
+
+Ref<AbstractOptionsUI> CreateUserDisplay(const RString &resource) {
+  Ref<UserDisplay> display = new UserDisplay();
+  ++GUserDisplaysCreated;
+  ParamEntryPtr cls = FindResourceClass(resource);
+  display->LoadDisplayResource(cls.GetPointer());
+  return Ref<AbstractOptionsUI>(display.GetRef());
+}
+
+int32_t UserDisplaysCreated() { return GUserDisplaysCreated; }
+
+RString GetCampaignSaveDirectory() {
+  const RString campaign = CurrentCampaignProgress().campaign;
+  if (IsEmptyText(campaign)) {
+    FailedAssertion(SharedOperationsSource::File, SharedOperationsSource::CampaignLine,
+                    SharedOperationsSource::CampaignExpression);
+    return RString();
+  }
+  const RString user = GetUserDirectory();
+  std::string path = user.Data() ? user.Data() : "";
+  path += "Saved\\";
+  path += campaign.Data();
+  path += "\\";
+  return RString(path.c_str());
+}
+
+// ---- crew functors ----
+
+bool EjectCrewFunc::operator()(Person *person) {
+  if (!person) return false;
+  if (AIBrain *brain = person->GetBrain()) {
+    brain->ProcessGetOut(_vehicle, false, false, Vector3P(0, 0, 0), true);
+    if (AIGroup *group = brain->GetGroup()) group->NoticeUnitLeftVehicle(brain);
+  } else {
+    person->SetDelete();
+  }
+  return false;
+}
