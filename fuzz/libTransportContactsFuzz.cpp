@@ -25,8 +25,9 @@
 namespace {
 
 Ref<LODShapeWithShadow> FuzzModel(float mass) {
+  // Nameless: a named model would stay cached in the shape bank after its
+  // last user, past the end of the input.
   Ref<LODShapeWithShadow> model = new LODShapeWithShadow();
-  model->SetName("box");
   model->_mass = mass;
   model->_invMass = 1 / mass;
   const float ix = mass / 12 * 17, iy = mass / 12 * 20, iz = mass / 12 * 5;

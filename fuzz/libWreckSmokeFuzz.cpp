@@ -165,6 +165,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     world.Clear();
     GWorld = previousWorld;
   }
+  // The fuel explosion's type goes back to the bank's cache when the
+  // explosion lets it go; free it with the input.
+  VehicleTypes().FreeAll();
   Glob().time = previousTime;
   GScene = previousScene;
   GFrameFunctions = previousFrame;

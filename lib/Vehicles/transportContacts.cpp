@@ -411,7 +411,7 @@ void Transport::SimulateContacts(float deltaT, SimulationImportance precision) {
       // The tangents depend on the normal alone: contacts on one plane
       // share them.
       if (!haveTangents || !(normal == tangentsNormal)) {
-        const Vector3P &forward = GetTransform().Direction();
+        const Vector3P forward = GetTransform().Direction();
         t1 = forward - normal * forward.DotProduct(normal);
         if (t1.SquareSize() < 0.1f) t1 = NormalTangent(normal);
         t1 = t1.Normalized();
