@@ -41,6 +41,17 @@ struct SquareSpans {
 };
 
 
+// The lists of draw-preparation items one preload pass collects: the world
+// makes them, the scene fills and processes them, and the pass clears them.
+struct ScenePreloadLists {
+  static constexpr int Count = 12;
+  AutoArray<SortObject *> lists[Count];
+  int cursors[Count] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  void Clear() {
+    for (int i = 0; i < Count; ++i) lists[i].Clear(), cursors[i] = -1;
+  }
+};
+
 class AbstractScene {
 public:
   AbstractScene() = default;
@@ -212,6 +223,9 @@ public:
   static constexpr int NotShadowOnly = -1, ShadowOnly = 127;
   // A new preparation starts.
   virtual void BeginPreparation() {}
+  // Fills the preload pass's lists from the prepared scene and asks for
+  // what they need; nothing here.
+  virtual void ProcessPreloadLists(ScenePreloadLists &lists) {}
   // The scene's near-detail count (an integer setting; 0: none).
   virtual int GetNearDetailCount() const { return 0; }
   // The land squares (squareSize metres, squareCount a side) the view
