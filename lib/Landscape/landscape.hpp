@@ -1040,6 +1040,12 @@ public:
   // 4000000) and of the sky, horizon, sun and moon (distance 0) and asks
   // for its textures; true when every texture is ready.
   virtual bool AreLandscapeModelsReady();
+  // The world's frame drawing: the landscape draws itself and the scene's
+  // passes for the simulated time (skip: the entity lists were left as
+  // they are); nothing is drawn yet in the base. The hook of a frame not
+  // drawn.
+  virtual void DrawFrame(AbstractScene &scene, float deltaT, bool skip) {}
+  virtual void OnFrameNotDrawn() {}
 
   // ---- roads ----
   void DestroyRoadNet();

@@ -223,6 +223,22 @@ public:
   static constexpr int NotShadowOnly = -1, ShadowOnly = 127;
   // A new preparation starts.
   virtual void BeginPreparation() {}
+  // ---- drawing the frame (the world's draw step) ----
+  // A frame's drawing starts.
+  virtual void BeginDrawFrame() {}
+  // Fills the draw lists for the simulated time (drawing without a
+  // landscape).
+  virtual void FillDrawLists(float deltaT) {}
+  // The opaque, alpha and shadow passes, then the ones that remain.
+  virtual void DrawPasses() {}
+  virtual void DrawRemainingPasses() {}
+  // The draw lists are done with.
+  virtual void FinishDrawLists() {}
+  // What the last pass reported (the world keeps it).
+  virtual int GetLastPassResult() const { return 0; }
+  // The frame's drawing finishes; a frame not drawn ends.
+  virtual void FinishDraw() {}
+  virtual void EndOfFrame() {}
   // Fills the preload pass's lists from the prepared scene and asks for
   // what they need; nothing here.
   virtual void ProcessPreloadLists(ScenePreloadLists &lists) {}

@@ -1112,9 +1112,35 @@ public:
   // frame (_compass and _watch are their objects).
   bool IsCompassShown() const { return _showCompass; }
   bool IsWatchShown() const { return _showWatch; }
-  virtual void FinishPrepareDraw() {}
+  // ---- scene drawing (worldDraw.cpp) ----
+  // Empties the entities in range of the camera, releasing their links.
+  virtual void FinishPrepareDraw();
+  // The world's drawing step of a frame: the camera focus, the hardware
+  // wait used for preloading, the lists cleaned of deleted entities (unless
+  // skipCleanup), then the scene through the landscape or its own lists.
+  // fov is the frame's field of view (0: the engine focuses by itself).
   virtual void Draw(bool sceneDraw, Entity *cameraEntity, float underwater, bool nightVision, float deltaT,
-                    UseWaitingTime &waiting) {}
+                    UseWaitingTime &waiting, bool skipCleanup, float fov);
+  // The scene drawn through the landscape, with the post-process pass, the
+  // camera effect's overlay and the black of a camera-type change.
+  void DrawScene(bool skipCleanup, float deltaT, UseWaitingTime &waiting);
+  // The post-process flags of the frame: bit 0 while the main camera type
+  // is internal or the first external one.
+  uint32_t PostProcessFlags() const { return _camTypeMain == 0 || _camTypeMain == 1 ? 1u : 0u; }
+  int GetLastPassResult() const { return _lastPassResult; }
+  // SetupCamera without an override.
+  float SetupCameraDefault();
+  // The distance an automatic focus takes: to the entity the view is aimed
+  // at, else to the ground or an object along the view ray.
+  float FindFocusDistance(const Object *eye, const Vector3P &eyePosition, const Matrix3P &orientation, float zoom,
+                          float facingWeight, float minDistance);
+  // The entity the view is aimed at (the best score over _vehicles); null
+  // when there is none.
+  Object *FindFocusTarget(const Vector3P &direction, const Vector3P &eyePosition, const Object *eye, float zoom,
+                          float facingWeight, float minDistance) const;
+  // The score FindFocusTarget gives an object; 0 or less when it is skipped.
+  float FocusScore(const Object *object, const Vector3P &direction, const Vector3P &eyePosition, float zoom,
+                   float facingWeight, float minDistance) const;
   virtual void DrawHUD(bool nightVision) {}
   // The cinema border display's draw with no vehicle; nothing without it.
   virtual void DrawCinemaBorder(float alpha);
@@ -1278,6 +1304,8 @@ public:
   // through black that goes with a change of type.
   int _camTypeNew = CamInternal, _camTypeOld = CamInternal;
   float _camTypeTransition = 1.0f, _camTypeFade = 1.0f;
+  // What the scene's last pass reported (DrawScene).
+  int _lastPassResult = 0;
   bool IsCameraExternal() const { return _cameraExternal; }
   void SetCameraExternal(bool external) { _cameraExternal = external; }
   // From the group view back to the external or internal one, unless the
