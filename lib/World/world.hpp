@@ -1130,6 +1130,12 @@ public:
   int GetLastPassResult() const { return _lastPassResult; }
   // SetupCamera without an override.
   float SetupCameraDefault();
+  // Whether a ray from the eye meets the inside of the vehicle the camera
+  // sits in: the hit value when the segment origin .. origin + direction x
+  // noHit crosses a face with a material of the camera object's inside
+  // level, else the no-hit value. The level stays locked only while it is
+  // tested.
+  float CheckCameraInteriorRay(const Vector3P &origin, const Vector3P &direction, float hit, float noHit);
   // The distance an automatic focus takes: to the entity the view is aimed
   // at, else to the ground or an object along the view ray.
   float FindFocusDistance(const Object *eye, const Vector3P &eyePosition, const Matrix3P &orientation, float zoom,

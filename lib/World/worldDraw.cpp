@@ -141,6 +141,60 @@ void World::DrawScene(bool skipCleanup, float deltaT, UseWaitingTime &waiting) {
   }
 }
 
+// ---- the ray from the eye through the vehicle's inside ----
+
+namespace {
+// Whether the segment a .. b crosses the convex face (model space).
+bool SegmentCrossesFace(const Shape &level, FaceView face, const Vector3P &a, const Vector3P &b) {
+  const int n = face.N();
+  if (n < 3) return false;
+  // Newell's normal, robust for any planar polygon.
+  Vector3P normal(0, 0, 0);
+  for (int i = 0; i < n; ++i) {
+    const Vector3P &p = level.Pos(face.GetVertex(i));
+    const Vector3P &q = level.Pos(face.GetVertex((i + 1) % n));
+    normal += Vector3P((p.Y() - q.Y()) * (p.Z() + q.Z()), (p.Z() - q.Z()) * (p.X() + q.X()),
+                       (p.X() - q.X()) * (p.Y() + q.Y()));
+  }
+  const Vector3P ab = b - a;
+  const float denominator = normal.DotProduct(ab);
+  if (denominator == 0) return false;
+  const float t = normal.DotProduct(level.Pos(face.GetVertex(0)) - a) / denominator;
+  if (t < 0 || t > 1) return false;
+  const Vector3P point = a + ab * t;
+  for (int i = 0; i < n; ++i) {
+    const Vector3P &p = level.Pos(face.GetVertex(i));
+    const Vector3P &q = level.Pos(face.GetVertex((i + 1) % n));
+    if ((q - p).CrossProduct(point - p).DotProduct(normal) < 0) return false;
+  }
+  return true;
+}
+} // namespace
+
+float World::CheckCameraInteriorRay(const Vector3P &origin, const Vector3P &direction, float hit, float noHit) {
+  if (GetCameraTypeBlended() != CamInternal || _cameraEffect) return noHit;
+  Object *object = GetCameraLinkedObject();
+  LODShape *shape = object ? object->GetShape() : nullptr;
+  if (!shape) return noHit;
+  const int levelIndex = object->GetCameraViewLevel(CamInternal);
+  if (levelIndex < 0 || levelIndex == LODShape::NoLevel || levelIndex >= shape->NLevels()) return noHit;
+  // The lock goes with the scope, whichever way the test ends.
+  ShapeUsedLock lock(shape, levelIndex);
+  const Shape *level = lock.GetShape();
+  if (!level) return noHit;
+  const Matrix4P inverse = object->GetInvTransform();
+  const Vector3P a = inverse.FastTransform(origin);
+  const Vector3P b = inverse.FastTransform(origin + direction * noHit);
+  const FaceData &faces = level->Faces();
+  for (int s = 0; s < level->NSections(); ++s) {
+    const ShapeSection &section = level->GetSection(s);
+    if (!section.GetMaterial()) continue;
+    for (int offset = section.beg; offset < section.end && offset < faces.End(); offset = faces.Next(offset))
+      if (SegmentCrossesFace(*level, faces[offset], a, b)) return hit;
+  }
+  return noHit;
+}
+
 // ---- the automatic focus ----
 
 float World::FocusScore(const Object *object, const Vector3P &direction, const Vector3P &eyePosition, float zoom,

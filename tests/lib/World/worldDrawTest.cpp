@@ -8,8 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "lib/Landscape/landRayQueries.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Objects/objectCollision.hpp"
 #include "lib/Scene/camera.hpp"
+#include "lib/Shape/material.hpp"
+#include "lib/Shape/shape.hpp"
+#include "lib/World/cameraEffect.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/recordingEngine.hpp"
@@ -272,6 +277,109 @@ TEST_F(DrawTest, FinishPrepareDrawLetsTheEntitiesInRangeGo) {
   EXPECT_LE(entity->RefCounter(), before);
 }
 
+// An object whose camera focus the test sets.
+class FocusingObject : public objlisttest::TestObject {
+public:
+  using TestObject::TestObject;
+  void GetCameraFocus(float &d, float &b) override { d = distance, b = blur; }
+  float distance = 1, blur = 0;
+};
+
+TEST_F(DrawTest, ACameraEffectsObjectWithABlurSetsTheFocus) {
+  Ref<FocusingObject> object =
+      new FocusingObject(objlisttest::Cube("", 1), ObjectId::Vehicle(40), Object::TypeVehicle);
+  world.SetCameraEffect(new CameraEffect(object));
+  object->distance = 12, object->blur = 0.3f;
+  Draw();
+  EXPECT_EQ(trace[1], Format("SetFocus", {2.0, 0.7f, 0}));
+  EXPECT_EQ(trace[2], Format("SetFocus", {12, 0.3f, 0}));
+  object->blur = 0;
+  Draw();
+  EXPECT_EQ(trace[2].find("SetFocus"), std::string::npos) << "a blur of 0 keeps the default";
+  world.SetCameraEffect(nullptr);
+}
+
+// ---- the ray through the vehicle's inside ----
+
+// A level reference that counts its locks.
+class CountingRef : public ShapeRef {
+public:
+  explicit CountingRef(Shape *shape) : ShapeRef(shape) {}
+  void Lock() override { ++locks; }
+  void Unlock() override { --locks; }
+  bool IsLocked() const override { return locks > 0; }
+  bool IsLoaded() const override { return true; }
+  bool Request(bool) override { return true; }
+  int locks = 0;
+};
+
+// A vehicle whose inside level the test chooses.
+class Vehicle : public objlisttest::TestObject {
+public:
+  using TestObject::TestObject;
+  int GetCameraViewLevel(int) const override { return insideLevel; }
+  int insideLevel = 0;
+};
+
+class InteriorWorld : public SceneDrawnWorld {
+public:
+  Object *GetCameraLinkedObject() const override { return linked; }
+  Object *linked = nullptr;
+};
+
+TEST(InteriorRay, AFaceWithAMaterialAcrossTheRayIsAHit) {
+  // One square face across +z at z = 5 in model space.
+  Ref<Shape> level = new Shape;
+  ASSERT_TRUE(level->Resize(4));
+  level->SetPos(0) = Vector3P(-1, -1, 5), level->SetPos(1) = Vector3P(1, -1, 5);
+  level->SetPos(2) = Vector3P(1, 1, 5), level->SetPos(3) = Vector3P(-1, 1, 5);
+  level->AddFaceOnly(Poly{0, 1, 2, 3});
+  SectionProperties withMaterial;
+  withMaterial.SetMaterial(GTexMaterialBank().New("interior_panel"));
+  Ref<LODShapeWithShadow> model = objlisttest::Cube("", 2);
+  model->AddShape(level, 1);
+  Ref<CountingRef> ref = new CountingRef(level);
+  model->_lods[0] = ref.GetRef();
+  Ref<Vehicle> vehicle = new Vehicle(model, ObjectId::Vehicle(50), Object::TypeVehicle);
+  vehicle->SetTransform(Matrix4P(M3Identity, Vector3P(100, 0, 100)));
+  InteriorWorld world;
+  world.linked = vehicle;
+  const Vector3P eye(100, 0, 100), ahead(0, 0, 1);
+
+  struct Case {
+    const char *what;
+    bool material;
+    int cameraType;
+    bool effect;
+    int insideLevel;
+    float answer;
+  };
+  const Case cases[] = {
+      {"a face with a material", true, World::CamInternal, false, 0, 0},
+      {"a face without one", false, World::CamInternal, false, 0, 990},
+      {"an external camera", true, World::CamExternal, false, 0, 990},
+      {"a camera effect", true, World::CamInternal, true, 0, 990},
+      {"no inside level", true, World::CamInternal, false, -1, 990},
+      {"the level that draws nothing", true, World::CamInternal, false, 127, 990},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    level->SetSingleSection(c.material ? withMaterial : SectionProperties());
+    world.SetCameraType(c.cameraType);
+    world.SetCameraEffect(c.effect ? new CameraEffect(vehicle) : nullptr);
+    vehicle->insideLevel = c.insideLevel;
+    EXPECT_EQ(world.CheckCameraInteriorRay(eye, ahead, 0, 990), c.answer);
+    EXPECT_EQ(ref->locks, 0) << "the level is unlocked again";
+  }
+  // A ray that passes beside the face misses it.
+  world.SetCameraType(World::CamInternal);
+  world.SetCameraEffect(nullptr);
+  vehicle->insideLevel = 0;
+  level->SetSingleSection(withMaterial);
+  EXPECT_EQ(world.CheckCameraInteriorRay(Vector3P(103, 0, 100), ahead, 0, 990), 990);
+  EXPECT_EQ(world.CheckCameraInteriorRay(eye, Vector3P(0, 0, -1), 0, 990), 990) << "behind the eye";
+}
+
 // ---- the focus target ----
 
 class FocusTest : public DrawTest {
@@ -340,6 +448,36 @@ TEST_F(FocusTest, TheBestScoreWinsAndTheFirstOfEqualScoresStays) {
   Vector3P aim;
   near->AimingPosition(aim, nullptr);
   EXPECT_NEAR(world.FindFocusDistance(near, VZero, M3Identity, 1, 0.5f, 1), aim.Size(), 1e-4f);
+}
+
+// The ground seen 50 m ahead, and an object hit at the fraction the test
+// sets (none when negative).
+class ScriptedRays : public LandRayQueries {
+public:
+  float IntersectWithGroundOrSea(const Landscape &, Vector3P *, const Vector3P &, const Vector3P &, float,
+                                 float) const override {
+    return 50;
+  }
+  void ObjectCollision(Landscape &, CollisionBuffer &result, const Object *, const Object *, const Vector3P &,
+                       const Vector3P &, float, int32_t, int32_t) const override {
+    if (fraction < 0) return;
+    CollisionInfo info;
+    info.under = fraction;
+    result.Add(info);
+  }
+  float fraction = -1;
+};
+
+TEST_F(FocusTest, WithoutATargetTheFocusFallsOnTheGroundOrAnObject) {
+  auto rays = std::make_unique<ScriptedRays>();
+  ScriptedRays *scripted = rays.get();
+  land->SetRayQueries(std::move(rays));
+  EXPECT_NEAR(world.FindFocusDistance(nullptr, VZero, M3Identity, 1, 0.5f, 1), 50, 1e-4f);
+  scripted->fraction = 0.6f;
+  EXPECT_NEAR(world.FindFocusDistance(nullptr, VZero, M3Identity, 1, 0.5f, 1), 30, 1e-4f);
+  scripted->fraction = 0.01f;
+  EXPECT_NEAR(world.FindFocusDistance(nullptr, VZero, M3Identity, 1, 0.5f, 1), 50, 1e-4f)
+      << "an object nearer than the least distance does not count";
 }
 
 } // namespace worlddrawtest
