@@ -55,12 +55,16 @@ void ObjectListRectLock::Hold(int x, int z) {
   if (_held.count(key)) return;
   // A square without static objects has no use to hold; it counts as
   // locked all the same.
-  if (GLandscape && GLandscape->UseObjectsKept(x, z)) _held.insert(key);
+  if (!GLandscape) return;
+  // Uses are held on one landscape; a new one starts the set afresh.
+  if (_heldOn != GLandscape) _held.clear(), _heldOn = GLandscape;
+  if (GLandscape->UseObjectsKept(x, z)) _held.insert(key);
 }
 
 void ObjectListRectLock::Release(int64_t key) {
   _held.erase(key);
-  if (GLandscape) GLandscape->ReleaseObjectsKept(int(uint32_t(key)), int(key >> 32));
+  // The uses of a landscape that has gone went with it.
+  if (GLandscape && GLandscape == _heldOn) GLandscape->ReleaseObjectsKept(int(uint32_t(key)), int(key >> 32));
 }
 
 void ObjectListRectLock::SetRequested(const LandSquareRect &rect) {

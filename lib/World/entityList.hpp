@@ -15,6 +15,7 @@
 class Object;
 class ObjectId;
 class LODShapeWithShadow;
+class Landscape;
 class Entity;
 class EntitiesDistributed;
 class World;
@@ -105,6 +106,8 @@ private:
   LandSquareRect _requested, _locked;
   int _cx = 0, _cz = 0;
   std::unordered_set<int64_t> _held;
+  // The landscape the uses are held on.
+  const Landscape *_heldOn = nullptr;
   int _steps = 0;
   int _maxVisited;
   int _maxPending;

@@ -303,7 +303,7 @@ void World::Simulate(float deltaT, bool &enableSceneDraw, bool &enableHUDDraw) {
   // 28. Background preload with what is left of the frame.
   if (sceneDrawn && IsBackgroundPreloadEnabled()) {
     const float remaining = refreshLocked ? engine->GetRefreshesToNext() * refreshPeriod : 0.05f;
-    PreloadBackground(BackgroundPreloadTime(remaining));
+    PreloadBackground(remaining);
   }
 
   // 29.

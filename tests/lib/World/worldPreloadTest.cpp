@@ -403,6 +403,19 @@ TEST_F(PreloadTest, TheLockedRegionWalksItsRectangle) {
   EXPECT_TRUE(region.IsReady(LandSquareRect{2, 4, 0, 3})) << "the kept part stays locked";
 }
 
+TEST_F(PreloadTest, UsesHeldOnAnotherLandscapeAreNotGivenToTheNewOne) {
+  auto region = std::make_unique<LockedLandRegion>(100, 5);
+  region->SetRequested(LandSquareRect{0, 2, 0, 2});
+  EXPECT_TRUE(region->Step());
+  EXPECT_EQ(region->HeldCount(), 4);
+  ScriptedLand other;
+  [[maybe_unused]] bool sized = other.SetDimensions(16, 16, 16, 16, 50.0f);
+  GLandscape = &other;
+  region.reset();
+  EXPECT_TRUE(other.released.empty());
+  GLandscape = land.get();
+}
+
 TEST_F(PreloadTest, TheCountLeftAndTheReadinessFollowTheCursor) {
   LockedLandRegion region(100, 5);
   region.SetRequested(LandSquareRect{0, 4, 0, 3});
