@@ -6,6 +6,7 @@
 #include "lib/Commands/gameCommandTables.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/scriptSleep.hpp"
+#include "lib/World/world.hpp"
 
 // ---- handlers and briefing sounds ----
 
@@ -37,6 +38,29 @@ void ResetGameScriptHandlers() {
   GOnBriefingNotes = RString();
   GOnBriefingGroup = RString();
   GOnBriefingTeamSwitch = RString();
+}
+
+void RunPreloadScriptHandler(bool finished, float maxTime) {
+  const GameValue &handler = finished ? GOnPreloadFinished : GOnPreloadStarted;
+  GameData *data = handler.GetData();
+  if (!data || handler.IsNil()) return;
+  const GameType type = data->GetType();
+  if (type != GameCode && type != GameString) return;
+  GameState &state = GlobalGameState();
+  GameDataNamespace *ns = GWorld ? GWorld->GetMissionNamespace() : nullptr;
+  // A new variable space, so that "_maxTime" and what the handler makes
+  // local stay inside it.
+  GameVarSpace vars(state.GetContextVariables(), false);
+  state.BeginContext(&vars);
+  if (!finished) state.VarSetLocal("_maxTime", GameValue(maxTime), false, true);
+  if (type == GameCode) {
+    auto *code = static_cast<GameDataCode *>(data);
+    if (code->IsCompiled()) state.ExecuteCompiled(code->GetCode().Data(), code->_value._instructions, nullptr, ns, "");
+    else if (!code->GetCode().IsEmpty()) state.Execute(code->GetCode().Data(), nullptr, ns);
+  } else if (const RString text = data->GetString(); !text.IsEmpty()) {
+    state.EvaluateMultiple(text.Data(), nullptr, ns);
+  }
+  state.EndContext();
 }
 
 std::span<const SavedScriptHandler> SavedScriptHandlers() {
@@ -113,6 +137,7 @@ void RegisterGameScriptCommands() {
   // once if it already is), after the types queued before them: a run that
   // evaluates nothing does not build them.
   AddGlobalGameStateSetUp(&RegisterGameScriptCommandTables);
+  World::SetPreloadHandlerRunner(&RunPreloadScriptHandler);
 }
 
 // Linked into the start-up list during static initialisation.

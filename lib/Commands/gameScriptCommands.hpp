@@ -37,6 +37,11 @@ extern RString GOnBriefingTeamSwitch;
 
 // The world's reset: every handler nil, every briefing sound name empty.
 void ResetGameScriptHandlers();
+// Runs the preload handler (onPreloadFinished when finished, else
+// onPreloadStarted with "_maxTime" set to the limit) in a new variable space:
+// code is executed, a non-empty string evaluated in the mission namespace.
+// The world's preload reaches it through its handler runner.
+void RunPreloadScriptHandler(bool finished, float maxTime);
 
 // SavedScriptHandlers, the handlers the world saves, are declared with the
 // world (lib/World/worldScriptState.hpp).

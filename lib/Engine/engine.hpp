@@ -320,6 +320,26 @@ public:
   virtual void NoDraw() {}
   virtual void Clear(const Color &color) {}
   virtual void BeforeDraw() {}
+  // ---- the world's scene drawing ----
+  // The depth-of-field focus: the distance in focus, the blur and whether
+  // the engine chooses it itself.
+  virtual void SetFocus(float distance, float blur, bool automatic) {}
+  // Seconds the engine still waits for the graphics hardware.
+  virtual float GetWaitTime() { return 0.0f; }
+  // The scene's lights for a frame drawn without a landscape, with the
+  // near and far factors of the light range.
+  virtual void SetupSceneLights(float nearFactor, float farFactor) {}
+  // The scene's 3D drawing has ended.
+  virtual void OnSceneEnded() {}
+  // The post-process pass with the simulated time; bit 0 of flags: the
+  // view is from inside or from the first external camera.
+  virtual void PostProcess(float deltaT, uint32_t flags) {}
+  // The grey the landscape's drawing starts from, and its level (0..1).
+  virtual void SetSceneGrey(const Color &color) {}
+  virtual float GetSceneGreyLevel() const { return 0.5f; }
+  // The 2D drawing after the scene: its state reset, then prepared.
+  virtual void Reset2D() {}
+  virtual void Prepare2D() {}
   virtual void NoFinishDraw() {}
   virtual void NextFrame(bool drawn) {}
   virtual void SetAperture(bool nightVision, float aperture, bool fixed) {}

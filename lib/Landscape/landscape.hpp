@@ -712,7 +712,7 @@ public:
   // position, verbose logs what is missing, viewer (null: the engine's
   // default point) and viewFactor (negative: no view cone) weigh the
   // level-of-detail distances.
-  bool PreloadData(const Vector3P &position, float range, float timeBudget, float quality, const Object *exclude,
+  virtual bool PreloadData(const Vector3P &position, float range, float timeBudget, float quality, const Object *exclude,
                    bool noDelay, float keepTime, bool verbose, const Vector3P *viewer, float viewFactor);
   // The readiness questions of the preloading that the drawing answers;
   // a landscape without drawing is always ready. Whether the ground clutter
@@ -777,8 +777,8 @@ public:
   // Keeps the list of square (x, z) in use beyond any handle (reading it
   // when needed) when it holds static objects; true when a use was taken.
   // ReleaseObjectsKept gives that use back.
-  bool UseObjectsKept(int x, int z);
-  void ReleaseObjectsKept(int x, int z);
+  virtual bool UseObjectsKept(int x, int z);
+  virtual void ReleaseObjectsKept(int x, int z);
   // Reads the list of square (x, z) from the world file; with onlyWhenReady
   // only when its data and models are ready. True when a list is available
   // (already in use or cached, or read now); a list read now holds one use
@@ -790,7 +790,7 @@ public:
   // 1 when nothing has to be read (no index, empty range, list in use), 2
   // when the list was read now, 0 when it is not ready or the object-list
   // budget is spent.
-  int ObjectListReady(int priority, int x, int z);
+  virtual int ObjectListReady(int priority, int x, int z);
   // Reads the map-object list of square (x, z) into its slot unless it is
   // in use; the square's list (null when none).
   MapObjectListFull *LoadMapObjectList(int x, int z);
@@ -1039,7 +1039,13 @@ public:
   // Locks the first level of every cloud (for a squared distance of
   // 4000000) and of the sky, horizon, sun and moon (distance 0) and asks
   // for its textures; true when every texture is ready.
-  bool AreLandscapeModelsReady();
+  virtual bool AreLandscapeModelsReady();
+  // The world's frame drawing: the landscape draws itself and the scene's
+  // passes for the simulated time (skip: the entity lists were left as
+  // they are); nothing is drawn yet in the base. The hook of a frame not
+  // drawn.
+  virtual void DrawFrame(AbstractScene &scene, float deltaT, bool skip) {}
+  virtual void OnFrameNotDrawn() {}
 
   // ---- roads ----
   void DestroyRoadNet();

@@ -41,6 +41,17 @@ struct SquareSpans {
 };
 
 
+// The lists of draw-preparation items one preload pass collects: the world
+// makes them, the scene fills and processes them, and the pass clears them.
+struct ScenePreloadLists {
+  static constexpr int Count = 12;
+  AutoArray<SortObject *> lists[Count];
+  int cursors[Count] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  void Clear() {
+    for (int i = 0; i < Count; ++i) lists[i].Clear(), cursors[i] = -1;
+  }
+};
+
 class AbstractScene {
 public:
   AbstractScene() = default;
@@ -212,6 +223,25 @@ public:
   static constexpr int NotShadowOnly = -1, ShadowOnly = 127;
   // A new preparation starts.
   virtual void BeginPreparation() {}
+  // ---- drawing the frame (the world's draw step) ----
+  // A frame's drawing starts.
+  virtual void BeginDrawFrame() {}
+  // Fills the draw lists for the simulated time (drawing without a
+  // landscape).
+  virtual void FillDrawLists(float deltaT) {}
+  // The opaque, alpha and shadow passes, then the ones that remain.
+  virtual void DrawPasses() {}
+  virtual void DrawRemainingPasses() {}
+  // The draw lists are done with.
+  virtual void FinishDrawLists() {}
+  // What the last pass reported (the world keeps it).
+  virtual int GetLastPassResult() const { return 0; }
+  // The frame's drawing finishes; a frame not drawn ends.
+  virtual void FinishDraw() {}
+  virtual void EndOfFrame() {}
+  // Fills the preload pass's lists from the prepared scene and asks for
+  // what they need; nothing here.
+  virtual void ProcessPreloadLists(ScenePreloadLists &lists) {}
   // The scene's near-detail count (an integer setting; 0: none).
   virtual int GetNearDetailCount() const { return 0; }
   // The land squares (squareSize metres, squareCount a side) the view

@@ -33,8 +33,115 @@ void UnregisterFromLandscape(Object *entity) {
 }
 
 bool ObjectListRectLock::IsLoaded() const {
-  if (_rect.IsEmpty() || !GWorld) return true;
-  return GWorld->AreObjectListsLoaded(_rect);
+  if (_requested.IsEmpty() || !GWorld) return true;
+  return GWorld->AreObjectListsLoaded(_requested);
+}
+
+namespace {
+bool RectContains(const LandSquareRect &rect, int x, int z) {
+  return x >= rect.xBeg && x < rect.xEnd && z >= rect.zBeg && z < rect.zEnd;
+}
+bool RectInside(const LandSquareRect &inner, const LandSquareRect &outer) {
+  return inner.xBeg >= outer.xBeg && inner.xEnd <= outer.xEnd && inner.zBeg >= outer.zBeg && inner.zEnd <= outer.zEnd;
+}
+} // namespace
+
+ObjectListRectLock::~ObjectListRectLock() {
+  while (!_held.empty()) Release(*_held.begin());
+}
+
+void ObjectListRectLock::Hold(int x, int z) {
+  const int64_t key = Key(x, z);
+  if (_held.count(key)) return;
+  // A square without static objects has no use to hold; it counts as
+  // locked all the same.
+  if (!GLandscape) return;
+  // Uses are held on one landscape; a new one starts the set afresh.
+  if (_heldOn != GLandscape) _held.clear(), _heldOn = GLandscape;
+  if (GLandscape->UseObjectsKept(x, z)) _held.insert(key);
+}
+
+void ObjectListRectLock::Release(int64_t key) {
+  _held.erase(key);
+  // The uses of a landscape that has gone went with it.
+  if (GLandscape && GLandscape == _heldOn) GLandscape->ReleaseObjectsKept(int(uint32_t(key)), int(key >> 32));
+}
+
+void ObjectListRectLock::SetRequested(const LandSquareRect &rect) {
+  if (rect == _requested) return;
+  _requested = rect;
+  std::vector<int64_t> leaving;
+  for (int64_t key : _held)
+    if (!RectContains(rect, int(uint32_t(key)), int(key >> 32))) leaving.push_back(key);
+  std::sort(leaving.begin(), leaving.end());
+  for (int64_t key : leaving) Release(key);
+  _locked = LandSquareRect{std::max(_locked.xBeg, rect.xBeg), std::min(_locked.xEnd, rect.xEnd),
+                           std::max(_locked.zBeg, rect.zBeg), std::min(_locked.zEnd, rect.zEnd)};
+  if (_locked.IsEmpty()) _locked = LandSquareRect{};
+  _cx = rect.xBeg, _cz = rect.zBeg;
+}
+
+bool ObjectListRectLock::IsCursorInside() const { return RectContains(_requested, _cx, _cz); }
+
+void ObjectListRectLock::Advance() {
+  if (++_cx >= _requested.xEnd) _cx = _requested.xBeg, ++_cz;
+}
+
+void ObjectListRectLock::ReleaseBehindCursor() {
+  std::vector<int64_t> behind;
+  for (int64_t key : _held) {
+    const int x = int(uint32_t(key)), z = int(key >> 32);
+    if (RectContains(_locked, x, z) || !RectContains(_requested, x, z)) continue;
+    if (!IsCursorInside() || z < _cz || (z == _cz && x < _cx)) behind.push_back(key);
+  }
+  std::sort(behind.begin(), behind.end());
+  for (int64_t key : behind) Release(key);
+}
+
+int64_t ObjectListRectLock::SquaresLeft() const {
+  if (!IsCursorInside()) return 0;
+  const LandSquareRect &r = _requested;
+  return (int64_t(r.zEnd) - _cz) * (int64_t(r.xEnd) - r.xBeg) + int64_t(r.xEnd) - _cx;
+}
+
+bool ObjectListRectLock::Step() {
+  ++_steps;
+  if (!IsCursorInside()) {
+    _locked = _requested;
+    return true;
+  }
+  const int range = GLandscape ? GLandscape->GetLandRange() : 0;
+  int visited = 0, pending = 0;
+  const LandSquareRect r = _requested;
+  for (int z = _cz; z < r.zEnd; ++z) {
+    for (int x = z == _cz ? _cx : r.xBeg; x < r.xEnd; ++x) {
+      const bool atCursor = x == _cx && z == _cz;
+      if (RectContains(_locked, x, z)) {
+        if (atCursor) Advance();
+        continue;
+      }
+      ++visited;
+      if (x < 0 || z < 0 || x >= range || z >= range) {
+        if (atCursor) Advance();
+      } else if (GLandscape->ObjectListReady(RequestPriority, x, z) != 0) {
+        if (atCursor) {
+          Hold(x, z);
+          Advance();
+        }
+      } else if (++pending >= _maxPending) {
+        return !IsCursorInside();
+      }
+      if (visited >= _maxVisited) return !IsCursorInside();
+    }
+  }
+  return !IsCursorInside();
+}
+
+bool ObjectListRectLock::IsReady(const LandSquareRect &rect) const {
+  if (RectInside(rect, _locked) && !_locked.IsEmpty()) return true;
+  if (!RectInside(rect, _requested)) return false;
+  if (!IsCursorInside()) return true;
+  return rect.zEnd < _cz || (rect.zEnd == _cz && rect.xEnd <= _cx);
 }
 
 namespace {

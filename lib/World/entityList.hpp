@@ -15,6 +15,7 @@
 class Object;
 class ObjectId;
 class LODShapeWithShadow;
+class Landscape;
 class Entity;
 class EntitiesDistributed;
 class World;
@@ -48,31 +49,68 @@ struct LandSquareRect {
 };
 
 // The lock on a rectangle of land squares whose static-object lists stay
-// loaded while it holds them. The world answers whether their loading has
-// finished.
+// loaded while it holds them. The requested rectangle is walked square by
+// square from a cursor (row by row, x fastest): a square whose list is
+// loaded when the cursor reaches it is locked, and once the cursor has left
+// the rectangle the whole of it counts as locked. The two construction
+// values bound one step: the squares visited outside the locked rectangle
+// and the requests not yet satisfied.
 class ObjectListRectLock {
 public:
-  // The number of squares the lock keeps at most and the priority it asks
-  // with.
-  ObjectListRectLock(int maxSquares, int priority) : _maxSquares(maxSquares), _priority(priority) {}
-  // Replaces the locked rectangle; an empty one releases everything.
-  void SetRect(const LandSquareRect &rect) { _rect = rect; }
-  // Whether every square of the rectangle is loaded (always for an empty
-  // rectangle or without a world).
+  // The priority the square lists are asked with.
+  static constexpr int RequestPriority = 100;
+
+  ObjectListRectLock(int maxVisited, int maxPending) : _maxVisited(maxVisited), _maxPending(maxPending) {}
+  ~ObjectListRectLock();
+  ObjectListRectLock(const ObjectListRectLock &) = delete;
+  ObjectListRectLock &operator=(const ObjectListRectLock &) = delete;
+
+  // Replaces the requested rectangle: the squares that leave it are
+  // released, the locked rectangle keeps only what lies inside it, and the
+  // cursor restarts at its first corner. An empty one releases everything.
+  void SetRequested(const LandSquareRect &rect);
+  void SetRect(const LandSquareRect &rect) { SetRequested(rect); }
+  // Releases the squares the cursor has passed that lie outside the locked
+  // rectangle.
+  void ReleaseBehindCursor();
+  // One step of the walk (see the class); true when the requested
+  // rectangle is wholly locked.
+  bool Step();
+  // Whether the rectangle lies inside the locked rectangle, or inside the
+  // requested one and wholly behind the cursor.
+  bool IsReady(const LandSquareRect &rect) const;
+  // (z1 - cz) x (x1 - x0) + x1 - cx while the cursor lies inside the
+  // requested rectangle, else 0; 64 bits, so no rectangle overflows it.
+  int64_t SquaresLeft() const;
+  bool IsCursorInside() const;
+  // Whether every square of the requested rectangle is loaded (always for
+  // an empty rectangle or without a world).
   bool IsLoaded() const;
-  const LandSquareRect &GetRect() const { return _rect; }
-  // One step of loading the rectangle's squares; counted until the
-  // rectangle streams its squares.
-  void Step() { ++_steps; }
+  const LandSquareRect &GetRect() const { return _requested; }
+  const LandSquareRect &GetLocked() const { return _locked; }
+  int GetCursorX() const { return _cx; }
+  int GetCursorZ() const { return _cz; }
+  // The squares whose list this lock holds a use of.
+  bool HoldsSquare(int x, int z) const { return _held.count(Key(x, z)) != 0; }
+  int HeldCount() const { return int(_held.size()); }
   int GetSteps() const { return _steps; }
-  int GetMaxSquares() const { return _maxSquares; }
-  int GetPriority() const { return _priority; }
+  int GetMaxSquares() const { return _maxVisited; }
+  int GetMaxPending() const { return _maxPending; }
 
 private:
-  LandSquareRect _rect;
+  static int64_t Key(int x, int z) { return (int64_t(z) << 32) | uint32_t(x); }
+  void Advance();
+  void Hold(int x, int z);
+  void Release(int64_t key);
+
+  LandSquareRect _requested, _locked;
+  int _cx = 0, _cz = 0;
+  std::unordered_set<int64_t> _held;
+  // The landscape the uses are held on.
+  const Landscape *_heldOn = nullptr;
   int _steps = 0;
-  int _maxSquares;
-  int _priority;
+  int _maxVisited;
+  int _maxPending;
 };
 
 // Files an entity in the global landscape's square of its position unless

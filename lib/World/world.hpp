@@ -86,6 +86,14 @@ class AmbLifeManager {
 public:
   // Releases every area.
   void Clear() { ++_clears; }
+  // Rebuilds the areas around the camera position; counted until the areas
+  // are kept.
+  void Reset(const Vector3P &camera) {
+    ++_resets;
+    _lastReset = camera;
+  }
+  int GetResets() const { return _resets; }
+  const Vector3P &GetLastReset() const { return _lastReset; }
   int GetClears() const { return _clears; }
   // Rebuilds the areas from a world's "Ambient" class (after a saved game
   // loaded); counted until the areas are kept.
@@ -95,6 +103,8 @@ public:
 private:
   int _clears = 0;
   int _inits = 0;
+  int _resets = 0;
+  Vector3P _lastReset = VZero;
 };
 
 // The world's environment sounds in their least form: none are played yet.
@@ -1155,20 +1165,90 @@ public:
   };
   const PrepareDrawStats &GetPrepareDrawStats() const { return _prepareDrawStats; }
   int GetPreparationLocksHeld() const { return _preparationLocks; }
-  virtual void FinishPrepareDraw() {}
+  // ---- scene drawing (worldDraw.cpp) ----
+  // Empties the entities in range of the camera, releasing their links.
+  virtual void FinishPrepareDraw();
+  // The world's drawing step of a frame: the camera focus, the hardware
+  // wait used for preloading, the lists cleaned of deleted entities (unless
+  // skipCleanup), then the scene through the landscape or its own lists.
+  // fov is the frame's field of view (0: the engine focuses by itself).
   virtual void Draw(bool sceneDraw, Entity *cameraEntity, float underwater, bool nightVision, float deltaT,
-                    UseWaitingTime &waiting) {}
+                    UseWaitingTime &waiting, bool skipCleanup, float fov);
+  // The scene drawn through the landscape, with the post-process pass, the
+  // camera effect's overlay and the black of a camera-type change.
+  void DrawScene(bool skipCleanup, float deltaT, UseWaitingTime &waiting);
+  // The post-process flags of the frame: bit 0 while the main camera type
+  // is internal or the first external one.
+  uint32_t PostProcessFlags() const { return _camTypeMain == 0 || _camTypeMain == 1 ? 1u : 0u; }
+  int GetLastPassResult() const { return _lastPassResult; }
+  // SetupCamera without an override.
+  float SetupCameraDefault();
+  // Whether a ray from the eye meets the inside of the vehicle the camera
+  // sits in: the hit value when the segment origin .. origin + direction x
+  // noHit crosses a face with a material of the camera object's inside
+  // level, else the no-hit value. The level stays locked only while it is
+  // tested.
+  float CheckCameraInteriorRay(const Vector3P &origin, const Vector3P &direction, float hit, float noHit);
+  // The distance an automatic focus takes: to the entity the view is aimed
+  // at, else to the ground or an object along the view ray.
+  float FindFocusDistance(const Object *eye, const Vector3P &eyePosition, const Matrix3P &orientation, float zoom,
+                          float facingWeight, float minDistance);
+  // The entity the view is aimed at (the best score over _vehicles); null
+  // when there is none.
+  Object *FindFocusTarget(const Vector3P &direction, const Vector3P &eyePosition, const Object *eye, float zoom,
+                          float facingWeight, float minDistance) const;
+  // The score FindFocusTarget gives an object; 0 or less when it is skipped.
+  float FocusScore(const Object *object, const Vector3P &direction, const Vector3P &eyePosition, float zoom,
+                   float facingWeight, float minDistance) const;
   // Everything over the 3D scene: the map, the in-game interface, the
   // effects, the displays, the chat and the respawn messages
   // (worldHud.cpp).
   virtual void DrawHUD(bool nightVision);
   // The cinema border display's draw with no vehicle; nothing without it.
   virtual void DrawCinemaBorder(float alpha);
+  // ---- preload around the camera (worldPreload.cpp) ----
   // Loads the scene around the camera within the time limit (s) before
-  // going on; recorded until the preload fills it.
-  virtual void PreloadAroundCamera(float timeLimit) { _cameraPreloads.Add(timeLimit); }
+  // going on: at once behind the loading screen, or in a network game as
+  // an asynchronous preload the frames step (PreloadAsync). The limits
+  // asked are kept in order.
+  virtual void PreloadAroundCamera(float timeLimit);
   const AutoArray<float> &GetCameraPreloads() const { return _cameraPreloads; }
-  virtual void PreloadBackground(float remaining) {}
+  // The ambient life resets around the scene camera, then a 15 s preload.
+  void PreloadAroundCameraDefault();
+  static constexpr float DefaultPreloadLimit = 15.0f;
+  // One frame of an asynchronous preload; true once it has finished.
+  bool PreloadAsync(PreloadAsyncState &state);
+  // Whether the camera's object, the sky and the landscape data within
+  // min(target, 600 m) are ready.
+  bool IsScenePreloaded(float timeLimit);
+  // Whether the camera's object has its model levels, textures and inside
+  // view ready; verbose logs what is missing.
+  bool PreloadCameraObject(bool verbose);
+  bool PreloadSky(bool verbose);
+  // The landscape's preload around the scene camera within the limit (s).
+  bool PreloadLandscapeNearCamera(float timeLimit);
+  // The background preload of the frame's remaining time (s).
+  virtual void PreloadBackground(float remaining);
+  // Whether the land squares' object lists (clamped to the grid) are
+  // ready: the locked region answers first; with request each square is
+  // asked for and the first not ready answers false.
+  bool AreLandSquaresReady(int x0, int x1, int z0, int z1, bool request);
+  // The distance the preloads aim at: the object view distance, or with
+  // the scene's near detail max(100, s) + s when larger; at least 600 m.
+  float PreloadTargetDistance() const;
+  // The land squares the scene camera's position +- the terrain view
+  // distance covers, clamped to the land grid.
+  LandSquareRect PreloadSquares(const Vector3P &position) const;
+  // The terrain view distance of the preloads (the scene's view distance).
+  virtual float TerrainViewDistance() const;
+  // The preload clock in seconds (the high-resolution timer); tests
+  // advance their own.
+  virtual double PreloadClock() const;
+  // Runs the script handler of the preload's start (with "_maxTime" set
+  // to the limit) or of its end. The script layer installs the runner; none
+  // runs nothing.
+  using PreloadHandlerRunner = void (*)(bool finished, float maxTime);
+  static PreloadHandlerRunner SetPreloadHandlerRunner(PreloadHandlerRunner runner);
   // The global channel is audible while the radio is enabled (outside the
   // network game also only while the real player lives); the player listens
   // to the side, command, group and vehicle channels of the unit controlling
@@ -1286,6 +1366,8 @@ public:
   // through black that goes with a change of type.
   int _camTypeNew = CamInternal, _camTypeOld = CamInternal;
   float _camTypeTransition = 1.0f, _camTypeFade = 1.0f;
+  // What the scene's last pass reported (DrawScene).
+  int _lastPassResult = 0;
   bool IsCameraExternal() const { return _cameraExternal; }
   void SetCameraExternal(bool external) { _cameraExternal = external; }
   // From the group view back to the external or internal one, unless the

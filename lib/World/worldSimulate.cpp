@@ -19,6 +19,7 @@
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Scene/camera.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/World/glob.hpp"
@@ -254,8 +255,9 @@ void World::Simulate(float deltaT, bool &enableSceneDraw, bool &enableHUDDraw) {
   // unless it skips them.
   network.FastUpdate();
   UseWaitingTime none;
+  const Camera *sceneCamera = GScene ? GScene->GetCamera() : nullptr;
   Draw(enableSceneDraw, cameraEntity, underwater, nightVision, simDeltaT,
-       skipsWaiting ? none : static_cast<UseWaitingTime &>(waiting));
+       skipsWaiting ? none : static_cast<UseWaitingTime &>(waiting), false, sceneCamera ? sceneCamera->Left() : 0.0f);
   if (sceneDrawn) FinishPrepareDraw();
 
   // 22. The head-up display.
@@ -301,7 +303,7 @@ void World::Simulate(float deltaT, bool &enableSceneDraw, bool &enableHUDDraw) {
   // 28. Background preload with what is left of the frame.
   if (sceneDrawn && IsBackgroundPreloadEnabled()) {
     const float remaining = refreshLocked ? engine->GetRefreshesToNext() * refreshPeriod : 0.05f;
-    PreloadBackground(BackgroundPreloadTime(remaining));
+    PreloadBackground(remaining);
   }
 
   // 29.

@@ -283,7 +283,7 @@ TEST_F(WorldLifeTest, ClearReleasesTheMissionsLeftovers) {
   EXPECT_TRUE(world._globalHandlers[World::HandlerTeamSwitch].IsEmpty());
   EXPECT_TRUE(world.GetLockedLandRegion().GetRect().IsEmpty());
   EXPECT_EQ(world.GetLockedLandRegion().GetMaxSquares(), 100);
-  EXPECT_EQ(world.GetLockedLandRegion().GetPriority(), 5);
+  EXPECT_EQ(world.GetLockedLandRegion().GetMaxPending(), 5);
   EXPECT_EQ(world.Locations().Size(), 0);
   EXPECT_EQ(world.SwitchableUnits().Size(), 0);
   EXPECT_TRUE(world.IsTeamSwitchEnabled());

@@ -102,7 +102,7 @@ public:
   void SimulateAI(float) override { _trace.Add("SimulateAI"); }
   void SimulateSound(float) override { _trace.Add("SimulateSound"); }
   void UpdateSensors() override { _trace.Add("UpdateSensors"); }
-  void Draw(bool, Entity *, float, bool, float, UseWaitingTime &waiting) override {
+  void Draw(bool, Entity *, float, bool, float, UseWaitingTime &waiting, bool, float) override {
     _trace.Add("Draw");
     waiting.UseTime();
   }
