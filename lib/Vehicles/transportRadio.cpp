@@ -12,6 +12,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiSubgroup.hpp"
+#include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiTypes.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/magazine.hpp"
@@ -400,6 +401,14 @@ void RadioMessageVTarget::OnTransmitted(int channelKind) {
   if (target && GWorld && GWorld->GetCameraOnBrain() == receiver)
     if (auto *ui = dynamic_cast<InGameUI *>(GWorld->GetInGameUI())) ui->NoteTargetOrder();
   if (target && target->GetEntity() == vehicle) return;
+  // A record that a crew member of this vehicle reported is known at most
+  // the pending time of a fresh report from now.
+  if (auto *record = dynamic_cast<TargetNormal *>(target)) {
+    const AIBrain *sensor = record->idSensor.GetLink();
+    const int64_t cut = int64_t(Glob().time) + VehicleRadioSource::TargetPendingMs;
+    if (sensor && sensor->GetVehicle() == vehicle && int64_t(record->delay.Ms()) > cut)
+      record->delay = Time::Clamped(cut);
+  }
   SetFireTarget(false);
 }
 
