@@ -70,29 +70,14 @@ bool VRNetIsClass(const NetworkMessageContext &context, const char *expression) 
   return false;
 }
 
-// The reference of an object as sent: its network id; an object without
-// one is reported and sent as the null id.
-NetworkId VRNetRefOf(const Object *object) {
-  if (!object) return NetworkId{};
-  const NetworkId id = object->GetNetworkId();
-  if (id == NetworkId{}) LogErrorLine(TransportMessageSource::NonNetworkRef, object->GetDebugName().Data());
-  return id;
-}
-
-// The object a received id names; null for the null id or an id the
-// network manager does not know.
-Object *VRNetObjectOf(const NetworkId &id) {
-  return id == NetworkId{} ? nullptr : NetworkManager::GetInstance().GetObject(id);
-}
-
 // Moves the reference in the context's direction; a received one that
 // names an object the cast refuses reads as none.
 template <class Cast>
 int32_t VRNetRef(NetworkMessageContext &context, const char *name, SoftLink<Object> &link, Cast cast) {
-  NetworkId id = context.IsSending() ? VRNetRefOf(link.GetLink()) : NetworkId{};
+  NetworkId id = context.IsSending() ? TransportNetRefOf(link.GetLink()) : NetworkId{};
   const TMError e = context.Transfer(name, id);
   if (TransferFailed(e)) return int32_t(e);
-  if (!context.IsSending()) link = SoftLink<Object>(cast(VRNetObjectOf(id)));
+  if (!context.IsSending()) link = SoftLink<Object>(cast(TransportNetObjectOf(id)));
   return 0;
 }
 
@@ -224,13 +209,13 @@ int32_t RadioMessageWithTarget::TransferWithTarget(NetworkMessageContext &contex
   if (const int32_t e = VRNetRef(context, "receiver", _receiver, VRNetPerson)) return e;
   if (context.IsSending()) {
     const Target *target = GetTarget();
-    NetworkId id = VRNetRefOf(target ? target->GetEntity() : nullptr);
+    NetworkId id = TransportNetRefOf(target ? target->GetEntity() : nullptr);
     return VRNetMove(context, "target", id);
   }
   NetworkId id;
   if (const int32_t e = VRNetMove(context, "target", id)) return e;
   _target = nullptr;
-  Object *object = VRNetObjectOf(id);
+  Object *object = TransportNetObjectOf(id);
   AIBrain *brain = GetTo();
   if (!object || !brain) return 0;
   Target *record = brain->FindTarget(object);
