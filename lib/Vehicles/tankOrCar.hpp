@@ -154,6 +154,15 @@ public:
   // "CarAimDown", each value times 3.
   void GetAimAxes(float &heading, float &dive) const override;
 
+  // ---- gunnery (tankOrCarWeapons.cpp) ----
+  // The AI may turn the gun all the way round: -2 pi and 2 pi.
+  void GetAIGunTurnLimits(float &minimal, float &maximal, const TurretContext &context, int weapon) const override;
+  // How well the turret's elevation reaches the model-space direction:
+  // 1 well inside the limit (the tangent of "maxElev" upwards, "minElev"
+  // downwards), falling to 0 at the last sixth before it, 0 beyond it and
+  // straight up or down; the base's answer without a turret type.
+  float FireAngleInRange(const TurretContext &context, int weapon, const Vector3P &direction) const override;
+
   // ---- the slots TankOrCar adds ----
   // A weapon without ammunition does nothing here (a car sounds its horn).
   virtual bool FireWeaponWithoutAmmo(const TurretContext &context, int weapon) { return false; }

@@ -1,0 +1,74 @@
+// The gunnery of ground and water vehicles: the ballistic flight used for
+// the lead, the machine-gun flash phase, the AI's turn limits and the
+// elevation reach of the turret.
+#include "lib/Vehicles/tankOrCarWeapons.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "El/Math/fastScalar.hpp"
+#include "lib/Entities/turretContext.hpp"
+#include "lib/Vehicles/tankOrCar.hpp"
+#include "lib/Vehicles/turretType.hpp"
+
+namespace {
+constexpr float BallisticStep = 0.2f;
+// Standard gravity times the step.
+constexpr float GravityStep = 1.9613199f;
+constexpr float FullTurn = 6.2831855f;
+}  // namespace
+
+bool FlyBallistic(const Vector3P &from, const Vector3P &to, const BallisticShot &shot, BallisticLead &lead) {
+  const Vector3P d = (to - from).Normalized();
+  const float minSpeed = 0.01f * shot.initSpeed;
+  Vector3P v = d * shot.initSpeed;
+  Vector3P x = from;
+  float t = 0;
+  float life = shot.timeToLive;
+  float along = v.DotProduct(d);
+  float remaining = (to - x).DotProduct(d);
+  float stepLength = BallisticStep * along;
+  if (along < minSpeed) return false;
+  for (int step = 0;; ++step) {
+    if (life < 0 || step >= MaxBallisticSteps) return false;
+    if (stepLength > remaining) break;
+    x += v * BallisticStep;
+    t += BallisticStep;
+    life -= BallisticStep;
+    v += v * (BallisticStep * v.Size() * shot.airFriction);
+    v[1] -= shot.gravityCoef * GravityStep;
+    along = v.DotProduct(d);
+    remaining = (to - x).DotProduct(d);
+    stepLength = BallisticStep * along;
+    if (along < minSpeed) return false;
+  }
+  // The part of a step left to the point; none when the shot has no speed
+  // along the line (a point it started on).
+  const float f = along > 0 ? remaining / along : 0.0f;
+  lead.time = t + f;
+  lead.drop = to.Y() - (x.Y() + v.Y() * f);
+  return true;
+}
+
+int MachineGunFlashPhase(float random) {
+  const int phase = static_cast<int>(std::floor(3.0f * random - 0.5f + 0.5f));
+  return std::clamp(phase, 0, 2);
+}
+
+void TankOrCar::GetAIGunTurnLimits(float &minimal, float &maximal, const TurretContext &, int) const {
+  minimal = -FullTurn;
+  maximal = FullTurn;
+}
+
+float TankOrCar::FireAngleInRange(const TurretContext &context, int weapon, const Vector3P &direction) const {
+  const float h2 = direction.X() * direction.X() + direction.Z() * direction.Z();
+  if (h2 == 0) return 0;
+  if (!context._turretType) return Transport::FireAngleInRange(context, weapon, direction);
+  const float dy = direction.Y();
+  // The limits are kept as angles; the test compares slopes.
+  const float limit =
+      std::tan(dy >= 0 ? context._turretType->GetMaxElev() : context._turretType->GetMinElev());
+  if (limit * limit * h2 < dy * dy) return 0;
+  const float h = h2 * InvSqrt(h2);
+  return std::min(1.0f, 6.0f - 6.0f * dy / (h * limit));
+}
