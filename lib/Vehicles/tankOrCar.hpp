@@ -162,6 +162,12 @@ public:
   // downwards), falling to 0 at the last sixth before it, 0 beyond it and
   // straight up or down; the base's answer without a turret type.
   float FireAngleInRange(const TurretContext &context, int weapon, const Vector3P &direction) const override;
+  // The muzzle effects of a shot seen from the camera: a shell's clouds,
+  // flash and firing dust; a turret bullet's clouds; a machine-gun bullet's
+  // clouds, flickering light and a new flash phase. Then the base's step.
+  // Nothing for a bad slot, a magazine that is not the slot's, or a slot
+  // without ammunition.
+  void FireWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target, bool launch) override;
 
   // ---- the slots TankOrCar adds ----
   // A weapon without ammunition does nothing here (a car sounds its horn).

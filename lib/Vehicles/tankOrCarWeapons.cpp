@@ -4,12 +4,20 @@
 #include "lib/Vehicles/tankOrCarWeapons.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "El/Math/fastScalar.hpp"
+#include "El/Math/random.hpp"
+#include "lib/Entities/ammoType.hpp"
+#include "lib/Entities/magazineType.hpp"
+#include "lib/Entities/weaponType.hpp"
+#include "lib/Entities/weaponsState.hpp"
 #include "lib/Entities/turretContext.hpp"
 #include "lib/Vehicles/tankOrCar.hpp"
 #include "lib/Vehicles/turretType.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
 
 namespace {
 constexpr float BallisticStep = 0.2f;
@@ -71,4 +79,43 @@ float TankOrCar::FireAngleInRange(const TurretContext &context, int weapon, cons
   if (limit * limit * h2 < dy * dy) return 0;
   const float h = h2 * InvSqrt(h2);
   return std::min(1.0f, 6.0f - 6.0f * dy / (h * limit));
+}
+
+void TankOrCar::FireWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target,
+                           bool launch) {
+  WeaponsState *state = context._weapons;
+  if (!state || state->CheckWeaponIndex(slot) < 0 || !magazine) return;
+  const MagazineSlot &magazineSlot = state->GetSlot(slot);
+  if (magazineSlot._magazine.GetRef() != magazine) return;
+  const MagazineType *magazineType = magazine->GetType();
+  const AmmoType *ammo = magazineType ? magazineType->GetAmmo() : nullptr;
+  if (!ammo) return;
+  if (IsInRangeOfCamera(FLT_MAX)) {
+    // "shotFromTurret" and the fire light are kept by the weapon type.
+    const WeaponType *weapon = magazineSlot._weapon;
+    const bool fromTurret = weapon && weapon->ShotFromTurret();
+    if (ammo->simulation == AmmoShotShell) {
+      state->_gunClouds.Start(1.5f);
+      state->_gunFire.Start(0.1f, 1.0f, false);
+      _fireDustTimeLeft = 1.0f;
+      _invFireDustTimeTotal = 1.0f;
+    } else if (ammo->simulation == AmmoShotBullet && fromTurret) {
+      state->_gunClouds.Start(0.1f);
+    } else if (ammo->simulation == AmmoShotBullet) {
+      state->_mGunClouds.Start(0.1f);
+      const float duration = weapon ? weapon->GetFireLightDuration() : 0.0f;
+      const float intensity = weapon ? weapon->GetFireLightIntensity() : 0.0f;
+      if (duration > 0 && intensity > 0)
+        state->_mGunFire.Start(duration, intensity, true);
+      else
+        state->_mGunFire.Start(0.1f, 0.012f, true);
+      state->_mGunFireUntilFrame = (GWorld ? GWorld->GetFrameNumber() : 0) + 1;
+      state->_mGunFireTime = Time(Glob().time);
+      const int32_t previous = state->_mGunFirePhase;
+      int32_t phase = previous;
+      while (phase == previous) phase = MachineGunFlashPhase(GRandGen.NextFloat());
+      state->_mGunFirePhase = phase;
+    }
+  }
+  Transport::FireWeapon(context, slot, magazine, target, launch);
 }

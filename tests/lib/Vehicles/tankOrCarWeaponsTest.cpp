@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "El/Math/random.hpp"
+#include "lib/Entities/magazineType.hpp"
 #include "lib/Entities/turretContext.hpp"
+#include "lib/Entities/weaponType.hpp"
+#include "lib/Entities/weaponsState.hpp"
 #include "lib/Vehicles/tankOrCar.hpp"
 #include "lib/Vehicles/tankOrCarWeapons.hpp"
 #include "lib/Vehicles/turretType.hpp"
@@ -82,6 +86,22 @@ class CfgVehicles {
   };
 };
 class NewTurret { TURRET_KEYS; };
+class CfgAmmo {
+  class Lob { simulation = "shotShell"; };
+  class Round { simulation = "shotBullet"; };
+  class Flare { simulation = "shotSmoke"; };
+};
+class CfgMagazines {
+  class LobMag { count = 5; ammo = "Lob"; initSpeed = 100; };
+  class RoundMag { count = 30; ammo = "Round"; initSpeed = 100; };
+  class FlareMag { count = 5; ammo = "Flare"; initSpeed = 100; };
+};
+class CfgWeapons {
+  class Cannon { type = 1; muzzles[] = {"this"}; magazines[] = {"LobMag"}; };
+  class MGun { type = 1; muzzles[] = {"this"}; magazines[] = {"RoundMag"}; };
+  class LitGun : MGun { fireLightDuration = 0.05; fireLightIntensity = 0.3; };
+  class TurretGun : MGun { shotFromTurret = 1; };
+};
 class Gun : NewTurret { maxElev = 26.565051; minElev = -11.309932; };
 )";
 
@@ -99,6 +119,12 @@ protected:
     GWorld = &world;
     savedScene = GScene;
     GScene = &scene;
+    savedView = GViewDistance;
+    GViewDistance = 1000;
+    savedRandom = GRandGen;
+    GRandGen = RandomGenerator(0, 4321);
+    savedTime = Glob().time;
+    Glob().time = 70000;
     UseCrew(Config);
     ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Ground";
     type = new TankOrCarType(cls);
@@ -110,6 +136,11 @@ protected:
     vehicle = nullptr;
     type = nullptr;
     turretType = nullptr;
+    WeaponTypes().Clear();
+    MagazineTypes().Clear();
+    Glob().time = savedTime;
+    GRandGen = savedRandom;
+    GViewDistance = savedView;
     GScene = savedScene;
     GWorld = savedWorld;
     crewtest::CrewedTypeTest::TearDown();
@@ -121,9 +152,28 @@ protected:
   Ref<TestTankOrCar> vehicle;
   Ref<TurretType> turretType;
 
+  // A slot of the weapon with a full magazine of the magazine type; its
+  // index in the vehicle's own weapons.
+  int Arm(const char *weapon, const char *magazine) {
+    Ref<WeaponType> type = WeaponTypes().New(weapon);
+    Ref<Magazine> loaded = new Magazine(MagazineTypes().New(magazine));
+    loaded->SetAmmo(5);
+    Ref<MuzzleType> muzzle = type->GetMuzzles().Size() > 0 ? type->GetMuzzles()[0] : Ref<MuzzleType>(new MuzzleType());
+    return entitytest::AddSlot(vehicle->GetWeaponsState(), loaded, muzzle, nullptr, type);
+  }
+  TurretContext Own() {
+    TurretContext context;
+    context._weapons = &vehicle->GetWeaponsState();
+    return context;
+  }
+  Magazine *MagazineOf(int slot) { return vehicle->GetWeaponsState().GetSlot(slot)._magazine; }
+
 private:
   World *savedWorld = nullptr;
   AbstractScene *savedScene = nullptr;
+  float savedView = 0;
+  RandomGenerator savedRandom;
+  int32_t savedTime = 0;
 };
 
 TEST_F(TankOrCarWeaponsTest, TheGunTurnsAllTheWayRound) {
@@ -154,6 +204,78 @@ TEST_F(TankOrCarWeaponsTest, WithoutATurretTypeTheBaseJudgesTheSlope) {
   // The base: 1 - 2 x slope.
   EXPECT_NEAR(vehicle->FireAngleInRange(context, 0, {0, 0.25f, 1}), 0.5f, 1e-5f);
   EXPECT_EQ(vehicle->FireAngleInRange(context, 0, {0, 1, 0}), 0.0f);
+}
+
+// ---- the muzzle effects ----
+
+TEST_F(TankOrCarWeaponsTest, AShellSmokesFlashesAndRaisesTheFiringDust) {
+  scene.camera = vehicle->GetPosition();
+  const int slot = Arm("Cannon", "LobMag");
+  const WeaponsState &state = vehicle->GetWeaponsState();
+  const float unstarted = state._mGunClouds.GetTimeToLive();
+  vehicle->FireWeapon(Own(), slot, MagazineOf(slot), nullptr, false);
+  EXPECT_EQ(state._gunClouds.GetTimeToLive(), 1.5f);
+  EXPECT_EQ(state._gunFire.GetLight().GetLightIntensity(), 1.0f);
+  EXPECT_FALSE(state._gunFire.GetLight().GetFlicker());
+  EXPECT_EQ(vehicle->GetFireDustTimeLeft(), 1.0f);
+  EXPECT_EQ(vehicle->GetInvFireDustTimeTotal(), 1.0f);
+  EXPECT_EQ(state._mGunClouds.GetTimeToLive(), unstarted);
+}
+
+TEST_F(TankOrCarWeaponsTest, BulletsFlashAtTheMachineGunOrSmokeAtTheMainGun) {
+  scene.camera = vehicle->GetPosition();
+  world.SetFrameNumber(41);
+  const struct {
+    const char *weapon;
+    float gunClouds, mGunClouds, intensity;
+  } cases[] = {{"MGun", 0, 0.1f, 0.012f}, {"LitGun", 0, 0.1f, 0.3f}, {"TurretGun", 0.1f, 0, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.weapon);
+    vehicle->GetWeaponsState()._gunClouds.Start(0);
+    vehicle->GetWeaponsState()._mGunClouds.Start(0);
+    const int slot = Arm(c.weapon, "RoundMag");
+    vehicle->FireWeapon(Own(), slot, MagazineOf(slot), nullptr, false);
+    const WeaponsState &state = vehicle->GetWeaponsState();
+    EXPECT_EQ(state._gunClouds.GetTimeToLive(), c.gunClouds);
+    EXPECT_EQ(state._mGunClouds.GetTimeToLive(), c.mGunClouds);
+    if (c.mGunClouds == 0) continue;
+    EXPECT_NEAR(state._mGunFire.GetLightIntensity(), c.intensity, 1e-6f);
+    EXPECT_TRUE(state._mGunFire.GetFlicker());
+    EXPECT_EQ(state._mGunFireUntilFrame, 42);
+    EXPECT_EQ(state._mGunFireTime, Time(70000));
+  }
+  EXPECT_EQ(vehicle->GetFireDustTimeLeft(), 0.0f);
+}
+
+TEST_F(TankOrCarWeaponsTest, EveryMachineGunShotTakesAnotherOfTheThreeFlashFrames) {
+  scene.camera = vehicle->GetPosition();
+  const int slot = Arm("MGun", "RoundMag");
+  int previous = vehicle->GetWeaponsState().GetMuzzleFlashPhase();
+  for (int shot = 0; shot < 50; ++shot) {
+    vehicle->FireWeapon(Own(), slot, MagazineOf(slot), nullptr, false);
+    const int phase = vehicle->GetWeaponsState().GetMuzzleFlashPhase();
+    ASSERT_GE(phase, 0);
+    ASSERT_LE(phase, 2);
+    ASSERT_NE(phase, previous);
+    previous = phase;
+  }
+}
+
+TEST_F(TankOrCarWeaponsTest, NoEffectsOutOfTheCamerasRangeForAForeignMagazineOrOtherAmmunition) {
+  const int shell = Arm("Cannon", "LobMag");
+  const WeaponsState &state = vehicle->GetWeaponsState();
+  const float unstarted = state._gunClouds.GetTimeToLive();
+  scene.camera = vehicle->GetPosition() + Vector3P(5000, 0, 0);
+  vehicle->FireWeapon(Own(), shell, MagazineOf(shell), nullptr, false);
+  scene.camera = vehicle->GetPosition();
+  Ref<Magazine> foreign = new Magazine(MagazineTypes().New("LobMag"));
+  vehicle->FireWeapon(Own(), shell, foreign, nullptr, false);
+  vehicle->FireWeapon(Own(), 7, MagazineOf(shell), nullptr, false);
+  const int smoke = Arm("Cannon", "FlareMag");
+  vehicle->FireWeapon(Own(), smoke, MagazineOf(smoke), nullptr, false);
+  EXPECT_EQ(state._gunClouds.GetTimeToLive(), unstarted);
+  EXPECT_EQ(state._mGunClouds.GetTimeToLive(), unstarted);
+  EXPECT_EQ(vehicle->GetFireDustTimeLeft(), 0.0f);
 }
 
 }  // namespace tankorcarweaponstest
