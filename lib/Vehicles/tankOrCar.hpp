@@ -162,6 +162,13 @@ public:
   // downwards), falling to 0 at the last sixth before it, 0 beyond it and
   // straight up or down; the base's answer without a turret type.
   float FireAngleInRange(const TurretContext &context, int weapon, const Vector3P &direction) const override;
+  // The world direction the slot's weapon points along: without a turret
+  // type the vehicle's forward direction; else a missile leaves along the
+  // type's missile direction, every other shot (and a bad slot) along the
+  // turret type's gun direction, each through the turret's animated
+  // transform and the vehicle's orientation. The turret types keep no
+  // machine-gun points, so bullets follow the gun as well.
+  Vector3P GetWeaponDirection(const TurretContext &context, int weapon) const override;
   // The muzzle effects of a shot seen from the camera: a shell's clouds,
   // flash and firing dust; a turret bullet's clouds; a machine-gun bullet's
   // clouds, flickering light and a new flash phase. Then the base's step.

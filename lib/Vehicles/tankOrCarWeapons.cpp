@@ -119,3 +119,17 @@ void TankOrCar::FireWeapon(const TurretContext &context, int slot, Magazine *mag
   }
   Transport::FireWeapon(context, slot, magazine, target, launch);
 }
+
+Vector3P TankOrCar::GetWeaponDirection(const TurretContext &context, int weapon) const {
+  if (!context._turretType) return Transform().Direction();
+  const Matrix4P turret = context._turret ? GetTurretTransform(*context._turret) : MIdentity;
+  const AmmoType *ammo = nullptr;
+  if (context._weapons && context._weapons->CheckWeaponIndex(weapon) >= 0) {
+    const Magazine *magazine = context._weapons->GetSlot(weapon)._magazine;
+    const MagazineType *type = magazine ? magazine->GetType() : nullptr;
+    ammo = type ? type->GetAmmo() : nullptr;
+  }
+  const bool missile = ammo && ammo->simulation == AmmoShotMissile && _tankOrCarType;
+  const Vector3P model = turret.Rotate(missile ? _tankOrCarType->GetMissileDir() : context._turretType->GetGunDir());
+  return Transform().Rotate(model);
+}

@@ -206,6 +206,33 @@ TEST_F(TankOrCarWeaponsTest, WithoutATurretTypeTheBaseJudgesTheSlope) {
   EXPECT_EQ(vehicle->FireAngleInRange(context, 0, {0, 1, 0}), 0.0f);
 }
 
+// ---- where the weapon points ----
+
+TEST_F(TankOrCarWeaponsTest, TheWeaponPointsAlongTheGunTurnedByTheVehicle) {
+  // Turned a quarter to the right: forward is +x.
+  vehicle->SetOrient(Vector3P(1, 0, 0), Vector3P(0, 1, 0));
+  const int shell = Arm("Cannon", "LobMag");
+  const int bullet = Arm("MGun", "RoundMag");
+  TurretContext bare = Own();
+  TurretContext turreted = Own();
+  turreted._turretType = turretType;
+  const struct {
+    const char *what;
+    const TurretContext *context;
+    int slot;
+  } cases[] = {{"no turret type: the vehicle's forward", &bare, shell},
+               {"shell: the gun", &turreted, shell},
+               {"bullet: the gun", &turreted, bullet},
+               {"a bad slot: the gun", &turreted, 9}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Vector3P direction = vehicle->GetWeaponDirection(*c.context, c.slot);
+    EXPECT_NEAR(direction.X(), 1.0f, 1e-5f);
+    EXPECT_NEAR(direction.Y(), 0.0f, 1e-5f);
+    EXPECT_NEAR(direction.Z(), 0.0f, 1e-5f);
+  }
+}
+
 // ---- the muzzle effects ----
 
 TEST_F(TankOrCarWeaponsTest, AShellSmokesFlashesAndRaisesTheFiringDust) {
