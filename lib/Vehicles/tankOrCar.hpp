@@ -169,6 +169,14 @@ public:
   // transform and the vehicle's orientation. The turret types keep no
   // machine-gun points, so bullets follow the gun as well.
   Vector3P GetWeaponDirection(const TurretContext &context, int weapon) const override;
+  // Where to aim the slot's weapon at the record: its aim position, raised
+  // by the drop of the shot's ballistic flight (none for missiles) and led
+  // by the record's speed relative to the vehicle (at most the magazine's
+  // "maxLeadSpeed") over the flight time plus 0.1 s, at least 0.25 s. A
+  // slot below 0 is the first; false without weapons or a record, and when
+  // the shot cannot reach the point (FlyBallistic).
+  bool CalculateAimPosition(const TurretContext &context, int weapon, AimPositionData &data, const Target *target,
+                            bool exact) const override;
   // The muzzle effects of a shot seen from the camera: a shell's clouds,
   // flash and firing dust; a turret bullet's clouds; a machine-gun bullet's
   // clouds, flickering light and a new flash phase. Then the base's step.

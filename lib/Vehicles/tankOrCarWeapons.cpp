@@ -9,7 +9,9 @@
 
 #include "El/Math/fastScalar.hpp"
 #include "El/Math/random.hpp"
+#include "lib/AI/aiBrain.hpp"
 #include "lib/Entities/ammoType.hpp"
+#include "lib/Entities/ballistics.hpp"
 #include "lib/Entities/magazineType.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Entities/weaponsState.hpp"
@@ -132,4 +134,41 @@ Vector3P TankOrCar::GetWeaponDirection(const TurretContext &context, int weapon)
   const bool missile = ammo && ammo->simulation == AmmoShotMissile && _tankOrCarType;
   const Vector3P model = turret.Rotate(missile ? _tankOrCarType->GetMissileDir() : context._turretType->GetGunDir());
   return Transform().Rotate(model);
+}
+
+bool TankOrCar::CalculateAimPosition(const TurretContext &context, int weapon, AimPositionData &data,
+                                     const Target *target, bool exact) const {
+  WeaponsState *state = context._weapons;
+  if (!state || !target) return false;
+  if (weapon < 0) weapon = 0;
+  if (state->CheckWeaponIndex(weapon) < 0) return false;
+  const MagazineSlot &slot = state->GetSlot(weapon);
+  const Magazine *magazine = slot._magazine;
+  const MagazineType *magazineType = magazine ? magazine->GetType() : nullptr;
+  const AmmoType *ammo = magazineType ? magazineType->GetAmmo() : nullptr;
+  const AIBrain *observer = context._gunner ? context._gunner->GetUnit() : nullptr;
+  Vector3P aim = target->GetAimPosition(observer, slot._weapon, false, nullptr);
+  const Vector3P targetSpeed = target->GetSpeed(observer);
+  const Vector3P from = Position();
+  float t = magazineType ? from.Distance(aim) * magazineType->GetInvInitSpeed() : 0.0f;
+  if (ammo && ammo->simulation == AmmoShotMissile) t = 0;
+  if (ammo && ammo->simulation != AmmoShotMissile) {
+    BallisticShot shot;
+    shot.initSpeed = magazineType->GetInitSpeed();
+    shot.timeToLive = ammo->timeToLive;
+    shot.airFriction = ammo->airFriction;
+    shot.gravityCoef = ammo->coefGravity;
+    BallisticLead lead;
+    if (!FlyBallistic(from, aim, shot, lead)) return false;
+    t = lead.time;
+    aim[1] += lead.drop;
+  }
+  if (magazineType) {
+    Vector3P relative = targetSpeed - GetSpeed();
+    const float maxLead = magazineType->GetMaxLeadSpeed();
+    if (relative.SquareSize() > maxLead * maxLead) relative = relative.Normalized() * maxLead;
+    aim += relative * std::max(t + 0.1f, 0.25f);
+  }
+  data.position = aim;
+  return true;
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "El/Math/random.hpp"
+#include "lib/AI/aiTarget.hpp"
+#include "lib/Entities/ballistics.hpp"
 #include "lib/Entities/magazineType.hpp"
 #include "lib/Entities/turretContext.hpp"
 #include "lib/Entities/weaponType.hpp"
@@ -90,11 +92,21 @@ class CfgAmmo {
   class Lob { simulation = "shotShell"; };
   class Round { simulation = "shotBullet"; };
   class Flare { simulation = "shotSmoke"; };
+  class Lead { simulation = "shotShell"; timeToLive = 10; airFriction = 0; coefGravity = 0; };
+  class Drop : Lead { coefGravity = 1; };
+  class Short : Lead { timeToLive = 0.5; };
+  class Endless : Lead { timeToLive = 1e30; };
+  class Guided { simulation = "shotMissile"; timeToLive = 10; };
 };
 class CfgMagazines {
   class LobMag { count = 5; ammo = "Lob"; initSpeed = 100; };
   class RoundMag { count = 30; ammo = "Round"; initSpeed = 100; };
   class FlareMag { count = 5; ammo = "Flare"; initSpeed = 100; };
+  class LeadMag { count = 5; ammo = "Lead"; initSpeed = 100; maxLeadSpeed = 50; };
+  class DropMag : LeadMag { ammo = "Drop"; };
+  class ShortMag : LeadMag { ammo = "Short"; };
+  class StalledMag : LeadMag { ammo = "Endless"; initSpeed = 0; };
+  class GuidedMag : LeadMag { ammo = "Guided"; };
 };
 class CfgWeapons {
   class Cannon { type = 1; muzzles[] = {"this"}; magazines[] = {"LobMag"}; };
@@ -110,6 +122,7 @@ public:
   using TankOrCar::TankOrCar;
   float GetThrustWanted() const override { return 0; }
   float GetThrust() const override { return 0; }
+  void SetMoving(const Vector3P &speed) { SetSpeed(speed); }
 };
 
 class TankOrCarWeaponsTest : public crewtest::CrewedTypeTest {
@@ -231,6 +244,47 @@ TEST_F(TankOrCarWeaponsTest, TheWeaponPointsAlongTheGunTurnedByTheVehicle) {
     EXPECT_NEAR(direction.Y(), 0.0f, 1e-5f);
     EXPECT_NEAR(direction.Z(), 0.0f, 1e-5f);
   }
+}
+
+// ---- the lead ----
+
+TEST_F(TankOrCarWeaponsTest, TheAimPointRisesByTheDropAndLeadsTheTarget) {
+  Ref<TestTankOrCar> aimedAt = new TestTankOrCar(type, nullptr);
+  aimedAt->SetPosition(Vector3P(0, 0, 100));
+  TargetMinimal record(aimedAt);
+  const Vector3P rest = record.GetAimPosition(nullptr, nullptr, false, nullptr);
+  const struct {
+    const char *what;
+    const char *magazine;
+    Vector3P speed;
+    bool aims;
+    Vector3P offset;
+  } cases[] = {
+      {"at rest, no gravity", "LeadMag", {0, 0, 0}, true, {0, 0, 0}},
+      {"gravity: five 0.2 s steps of drop", "DropMag", {0, 0, 0}, true, {0, 3.92264f, 0}},
+      {"moving sideways: led over 1.1 s", "LeadMag", {10, 0, 0}, true, {11, 0, 0}},
+      {"too fast: led at the magazine's 50 m/s", "LeadMag", {100, 0, 0}, true, {55, 0, 0}},
+      {"a missile: no flight time, at least 0.25 s", "GuidedMag", {10, 0, 0}, true, {2.5f, 0, 0}},
+      {"the shot dies before the target", "ShortMag", {0, 0, 0}, false, {0, 0, 0}},
+      // Without the step limit this flight never ends.
+      {"no speed and an endless life", "StalledMag", {0, 0, 0}, false, {0, 0, 0}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    vehicle->GetWeaponsState()._magazineSlots.Clear();
+    const int slot = Arm("Cannon", c.magazine);
+    aimedAt->SetMoving(c.speed);
+    AimPositionData data;
+    ASSERT_EQ(vehicle->CalculateAimPosition(Own(), slot, data, &record, true), c.aims);
+    if (!c.aims) continue;
+    EXPECT_NEAR(data.position.X(), rest.X() + c.offset.X(), 1e-4f);
+    EXPECT_NEAR(data.position.Y(), rest.Y() + c.offset.Y(), 1e-4f);
+    EXPECT_NEAR(data.position.Z(), rest.Z() + c.offset.Z(), 1e-4f);
+  }
+  AimPositionData data;
+  vehicle->GetWeaponsState()._magazineSlots.Clear();
+  EXPECT_FALSE(vehicle->CalculateAimPosition(Own(), -1, data, &record, true));
+  EXPECT_FALSE(vehicle->CalculateAimPosition(Own(), 0, data, nullptr, true));
 }
 
 // ---- the muzzle effects ----
