@@ -177,6 +177,11 @@ public:
   // the shot cannot reach the point (FlyBallistic).
   bool CalculateAimPosition(const TurretContext &context, int weapon, AimPositionData &data, const Target *target,
                             bool exact) const override;
+  // The turret's elevation reach (FireAngleInRange) towards the record's
+  // aim position; the ready delay is the switch penalty, 0.5 s for a slot
+  // other than the current one. 0 without a record.
+  float GetAimingQuality(const TurretContext &context, int weapon, const Target *record,
+                         float &readyDelay) const override;
   // The muzzle effects of a shot seen from the camera: a shell's clouds,
   // flash and firing dust; a turret bullet's clouds; a machine-gun bullet's
   // clouds, flickering light and a new flash phase. Then the base's step.

@@ -172,3 +172,15 @@ bool TankOrCar::CalculateAimPosition(const TurretContext &context, int weapon, A
   data.position = aim;
   return true;
 }
+
+float TankOrCar::GetAimingQuality(const TurretContext &context, int weapon, const Target *record,
+                                  float &readyDelay) const {
+  readyDelay = context._weapons && context._weapons->GetCurrentWeapon() != weapon ? 0.5f : 0.0f;
+  if (!record) return 0;
+  const AIBrain *observer = context._gunner ? context._gunner->GetUnit() : nullptr;
+  const WeaponType *weaponType = context._weapons && context._weapons->CheckWeaponIndex(weapon) >= 0
+                                     ? context._weapons->GetSlot(weapon)._weapon.GetRef()
+                                     : nullptr;
+  const Vector3P aim = record->GetAimPosition(observer, weaponType, false, nullptr);
+  return FireAngleInRange(context, weapon, PositionWorldToModel(aim));
+}

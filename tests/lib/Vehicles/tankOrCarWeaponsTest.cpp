@@ -287,6 +287,26 @@ TEST_F(TankOrCarWeaponsTest, TheAimPointRisesByTheDropAndLeadsTheTarget) {
   EXPECT_FALSE(vehicle->CalculateAimPosition(Own(), 0, data, nullptr, true));
 }
 
+TEST_F(TankOrCarWeaponsTest, TheAimingQualityIsTheElevationReachWithASwitchPenalty) {
+  Ref<TestTankOrCar> aimedAt = new TestTankOrCar(type, nullptr);
+  aimedAt->SetPosition(Vector3P(0, 0, 10));
+  TargetMinimal record(aimedAt);
+  // Raise the target until its aim point lies at slope 0.45.
+  const float aimHeight = record.GetAimPosition(nullptr, nullptr, false, nullptr).Y();
+  aimedAt->SetPosition(Vector3P(0, 4.5f - aimHeight, 10));
+  TurretContext context = Own();
+  context._turretType = turretType;
+  const int slot = Arm("Cannon", "LeadMag");
+  const int other = Arm("MGun", "RoundMag");
+  vehicle->GetWeaponsState()._currentWeapon = slot;
+  float delay = -1;
+  EXPECT_NEAR(vehicle->GetAimingQuality(context, slot, &record, delay), 0.6f, 2e-3f);
+  EXPECT_EQ(delay, 0.0f);
+  EXPECT_NEAR(vehicle->GetAimingQuality(context, other, &record, delay), 0.6f, 2e-3f);
+  EXPECT_EQ(delay, 0.5f);
+  EXPECT_EQ(vehicle->GetAimingQuality(context, slot, nullptr, delay), 0.0f);
+}
+
 // ---- the muzzle effects ----
 
 TEST_F(TankOrCarWeaponsTest, AShellSmokesFlashesAndRaisesTheFiringDust) {
