@@ -306,6 +306,18 @@ TEST_F(ObjectStateWorld, SetHitWithAnUnknownEntityOrBadOperandChangesNothing) {
   EXPECT_EQ(std::string(fresh.GetErrorText().Data() ? fresh.GetErrorText().Data() : ""), "dim 1 2");
 }
 
+TEST_F(ObjectStateWorld, BodyQueriesOfAPersonFollowItsDamage) {
+  Ref<Person> soldier = new Person(nullptr, aiType, CreateObjectId{3, ObjectId::Vehicle(3)});
+  EXPECT_TRUE(ObjCanStand(&state, Value(soldier)).GetBool());
+  EXPECT_EQ(ObjHandsHit(&state, Value(soldier)).GetScalar(), 0.0f);
+  // Above 0.8 the total counts for every hit point: 0.99 maps to 0.95.
+  soldier->SetDamageValue(0.99f);
+  EXPECT_FALSE(ObjCanStand(&state, Value(soldier)).GetBool());
+  EXPECT_EQ(ObjHandsHit(&state, Value(soldier)).GetScalar(), 1.0f);
+  ObjSetVelocity(&state, Value(soldier), NumbersOf({GameValue(1.0f), GameValue(2.0f), GameValue(3.0f)}));
+  EXPECT_TRUE(Near(soldier->GetSpeed(), Vector3P(1, 3, 2)));
+}
+
 // ---- aircraft ----
 
 TEST_F(ObjectStateWorld, AircraftCommandsReachTheirSlotsWithRoundedAirports) {
