@@ -725,6 +725,14 @@ public:
   void SetLastMoved(Time time) { _lastMoved = time; }
   Time GetStillSince() const { return _stillSince; }
   void SetStillSince(Time time) { _stillSince = time; }
+  // The entity's last-move time becomes now and it is no longer stopped
+  // (frozen).
+  void WakeUp();
+  // Flight altitude, landing and home airport of air vehicles under AI
+  // control; other entities ignore them.
+  virtual void SetFlyingHeight(float height) {}
+  virtual void LandAt(int airport) {}
+  virtual void AssignToAirport(int airport) {}
   // 0..1: 1 when destroyed, else the total damage.
   virtual float NeedsRepair() const;
   // 0..1: the share of the tank that is empty; 0 when destroyed or for a
@@ -2188,6 +2196,23 @@ public:
   bool IsKindOf(const ObjectClassToken &token) const override;
   size_t GetClassSize() const override { return sizeof(Person); }
 
+  // ---- body state ----
+  // Keeps the person airborne (free fall) for at least the time, in
+  // seconds; nothing in the base person.
+  virtual void ExtendFreeFall(float time) {}
+  // The hit points of the legs and the hands of the person's type; -1 where
+  // the type names none (the mapped total alone then counts).
+  int GetLegsHitIndex() const { return _legsHitIndex; }
+  int GetHandsHitIndex() const { return _handsHitIndex; }
+  void SetBodyHitIndices(int legs, int hands) {
+    _legsHitIndex = legs;
+    _handsHitIndex = hands;
+  }
+  // False when the legs hit point counts as destroyed (0.9 or more).
+  virtual bool CanStand() const { return !IsHitPartDestroyed(_legsHitIndex); }
+  // Whether the hands hit point counts as destroyed (0.9 or more).
+  bool IsHandsHit() const { return IsHitPartDestroyed(_handsHitIndex); }
+
   // ---- brain, identity and player (person.cpp) ----
   // The person's AI unit (its brain); null for none.
   AIBrain *GetUnit() const { return GetBrain(); }
@@ -2461,6 +2486,8 @@ private:
   AutoArray<RecordedHit> _recordedHits;
   int _deathReports = 0;
   SoftLink<Object> _reportedKiller;
+  int _legsHitIndex = -1;
+  int _handsHitIndex = -1;
 };
 
 EntityAI *CastToEntityAI(Object *object);
