@@ -583,3 +583,125 @@ TEST_F(ManTest, SavedValuesOutsideTheirRangesAreBroughtBack) {
     EXPECT_EQ(unknown, c.unknownLines) << Joined(frame);
   }
 }
+
+TEST(ManPersonTest, StandardPostureForTheCombatMode) {
+  struct Case {
+    int mode;
+    bool handGun, weapon, primary;
+    int posture;
+  };
+  const Case cases[] = {{1, true, false, true, 12}, {4, false, false, false, 12}, {1, false, true, true, 10},
+                        {2, false, true, false, 12}, {3, true, true, false, 9},   {4, false, true, true, 8}};
+  for (const Case &c : cases)
+    EXPECT_EQ(Man::StandardPostureFor(c.mode, c.handGun, c.weapon, c.primary), c.posture)
+        << c.mode << " " << c.handGun << " " << c.weapon << " " << c.primary;
+}
+
+TEST(ManPersonTest, NextVariantTimeIsHeldInRange) {
+  struct Case {
+    int32_t now;
+    float delay;
+    int32_t expected;
+  };
+  const Case cases[] = {{1000, 2.5f, 3500},
+                        {1000, 0.0004f, 1000},
+                        {1000, -3.0f, 1000},
+                        {1000, std::numeric_limits<float>::quiet_NaN(), 601000},
+                        {1000, std::numeric_limits<float>::infinity(), 601000},
+                        {0x7FFFFF00, 1.0f, 0x7FFFFFFF},
+                        {1000, 1e30f, 0x7FFFFFFF}};
+  for (const Case &c : cases) EXPECT_EQ(Man::NextVariantTime(c.now, c.delay), c.expected) << c.delay;
+}
+
+TEST_F(ManTest, HeadAndLookDirectionsFollowTheAngles) {
+  Ref<Man> man = NewMan();
+  EXPECT_EQ(man->GetHeadDirection(), Vector3P(0, 0, 1));
+  man->_headXRot = 0.5f;
+  const Vector3P head = man->GetHeadDirection();
+  EXPECT_FLOAT_EQ(head.X(), 0.0f);
+  EXPECT_FLOAT_EQ(head.Y(), 0.47942555f);
+  EXPECT_FLOAT_EQ(head.Z(), 0.87758255f);
+  const Vector3P v(-1, 1, 2);
+  man->SetLookDirection(v);
+  const Vector3P wanted = man->GetHeadWantedDirection();
+  const float n = std::sqrt(6.0f);
+  EXPECT_NEAR(wanted.X(), -1 / n, 1e-6f);
+  EXPECT_NEAR(wanted.Y(), 1 / n, 1e-6f);
+  EXPECT_NEAR(wanted.Z(), 2 / n, 1e-6f);
+  EXPECT_FLOAT_EQ(man->_lookYRotWanted, man->_headYRotWanted);
+
+  man->_lookYRotWanted = man->_lookXRotWanted = 0;
+  int context = 0;
+  man->TurnHeadAndLook(0.1f, 0.2f, &context, true, false);
+  EXPECT_FLOAT_EQ(man->_lookYRotWanted, 0.1f);
+  EXPECT_FLOAT_EQ(man->_lookXRotWanted, -0.2f);
+  EXPECT_FLOAT_EQ(man->_headYRotWanted, 0.1f);
+  EXPECT_FLOAT_EQ(man->_headXRotWanted, -0.2f);
+  EXPECT_EQ(man->_gunnerContext, &context);
+  man->TurnHeadAndLook(0.1f, 0.2f, &context, false, true);
+  EXPECT_FLOAT_EQ(man->_lookYRotWanted, 0.1f);
+  EXPECT_FLOAT_EQ(man->_lookXRotWanted, -0.4f);
+  man->ResetHeadAndLookElevation();
+  EXPECT_EQ(man->_headXRotWanted, 0.0f);
+  EXPECT_EQ(man->_lookXRotWanted, 0.0f);
+}
+
+TEST_F(ManTest, PersonInterfaceRowsOfAManAndOfAPlainPerson) {
+  Ref<Man> man = NewMan();
+  man->ToggleZoomIn();
+  EXPECT_TRUE(man->IsZoomInToggled());
+  man->ClearZoomInToggle();
+  EXPECT_FALSE(man->IsZoomInToggled());
+  man->ToggleZoomOut();
+  man->ToggleZoomOut();
+  EXPECT_FALSE(man->IsZoomOutToggled());
+
+  Ref<Man> building = NewMan();
+  man->_ladderBuilding = SoftLink<Object>(building.GetRef());
+  man->_ladderIndex = 1;
+  EXPECT_TRUE(man->IsOnThisLadder(building, 1));
+  EXPECT_FALSE(man->IsOnThisLadder(building, 2));
+
+  man->_cursorAction = 3;
+  man->_cursorObject = SoftLink<Object>(building.GetRef());
+  EXPECT_TRUE(man->IsCursorActionDone(3, building));
+  EXPECT_FALSE(man->IsCursorActionDone(4, building));
+  EXPECT_FALSE(man->IsCursorActionDone(3, man));
+  man->_cursorActionDone = true;
+  EXPECT_FALSE(man->IsCursorActionDone(3, building));
+
+  EXPECT_FLOAT_EQ(man->GetMoveSpeed("NoSuch"), 1.0f);
+  EXPECT_FALSE(man->HasVoice());
+
+  // A person that is no man answers the neutral values.
+  Person &plain = *man;
+  EXPECT_EQ(plain.Person::GetGenericNames(), RString("Default"));
+  EXPECT_FLOAT_EQ(plain.Person::GetMoveSpeed("A"), 1.0f);
+  EXPECT_EQ(plain.Person::GetHeadDirection(), Vector3P(0, 0, 1));
+  EXPECT_TRUE(plain.Person::IsNVGModelReady());
+  EXPECT_FALSE(plain.Person::IsOnThisLadder(building, 1));
+}
+
+TEST_F(ManTest, WeaponChangesKeepTheGogglesAndHandgunFlags) {
+  Ref<Man> man = NewMan();
+  ASSERT_GE(man->AddWeaponByName("Goggles", true), 0);
+  EXPECT_FALSE(man->CanUseNVG());
+  man->WeaponsChanged();
+  EXPECT_TRUE(man->_hasNvg);
+  EXPECT_TRUE(man->CanUseNVG());
+  // Goggles without an optics model are ready and draw nothing.
+  EXPECT_TRUE(man->IsNVGModelReady());
+  man->SetNVG(true);
+  EXPECT_TRUE(man->IsNVGOn());
+  man->_handGun = true;
+  man->WeaponsChanged();
+  EXPECT_FALSE(man->_handGun);
+
+  man->RemoveAllWeapons();
+  EXPECT_GE(man->FindWeaponByKind(WSNVGoggles), 0);
+  man->RemoveWeaponByName("Goggles");
+  man->WeaponsChanged();
+  EXPECT_FALSE(man->_hasNvg);
+  EXPECT_FALSE(man->_nvg);
+  EXPECT_FALSE(man->CanUseNVG());
+}
