@@ -2293,7 +2293,7 @@ public:
   virtual Vector3P GetHeadWantedDirection() const { return Vector3P(0, 0, 1); }
   virtual void TurnHeadAndLook(float heading, float elevation, const void *context, bool turnHeading,
                                bool turnElevation) {}
-  virtual void ReadHeadInput(float deltaT) {}
+  virtual void ReadHeadInput(float deltaT, bool freeLook) {}
   virtual void AddHeadRotation(float heading, float elevation) {}
   virtual Vector3P GetLookDirection() const { return Vector3P(0, 0, 1); }
   virtual void ResetHeadAndLookElevation() {}

@@ -119,6 +119,15 @@ public:
   Vector3P GetLookDirection() const override { return DirectionFromAngles(_lookYRot, _lookXRot); }
   void TurnHeadAndLook(float heading, float elevation, const void *context, bool turnHeading,
                        bool turnElevation) override;
+  // The player's look keys: the continuous head turns, then the look
+  // turned freely (in free look or with the camera in cargo) or by the
+  // fixed look keys; "LookCenter" and a new "LookAround" level the look.
+  void ReadHeadInput(float deltaT, bool freeLook) override;
+  // The head of a seated man at rest: a player's turns at rate 1; an AI
+  // man waits out the look timer, holds the head ahead while the hold
+  // timer runs and draws new timers when both ran out. True when the head
+  // moved.
+  bool SimulateIdleLook(float deltaT);
   void AddHeadRotation(float heading, float elevation) override {
     _headYRotWanted += heading;
     _headXRotWanted += elevation;
@@ -366,6 +375,8 @@ public:
 
   // How many times the aiming transforms were recomputed.
   int _aimTransformUpdates = 0;
+  // Whether "LookAround" was held above 0.5 at the last head input.
+  bool _lookAroundHeld = false;
 
 private:
   // The man's members after the person's (entries 1 to 34).

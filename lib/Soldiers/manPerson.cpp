@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "El/Math/random.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Soldiers/man.hpp"
+#include "lib/Ui/input.hpp"
+#include "lib/Ui/userActions.hpp"
 #include "lib/World/world.hpp"
 
 bool Man::HasVoice() const {
@@ -131,4 +134,84 @@ void Man::WeaponsChanged() {
     _handGun = false;
   else if (!_handGun && handGun && FindWeaponBySlotMask(1, 0) < 0)
     _handGun = true;
+}
+
+void Man::ReadHeadInput(float deltaT, bool freeLook) {
+  Input &input = GInput();
+  auto value = [&input](int32_t action) { return input.GetAction(action); };
+  constexpr float Pi = 3.14159265358979f;
+  constexpr float Diagonal = 0.70710677f;
+  _headYRotWantedCont = (value(UALookLeftCont) - value(UALookRightCont)) * Pi;
+  _headXRotWantedCont = (value(UALookUpCont) - value(UALookDownCont)) * Pi;
+  const bool center = input.GetActionToDo(UALookCenter);
+  if ((GWorld && GWorld->IsCameraInCargo()) || freeLook) {
+    if (_lookXRotSaved == 0) _lookXRotSaved = _lookXRotWanted;
+    _lookYRotWanted += 2 * deltaT *
+                       (value(UALookLeft) - value(UALookRight) +
+                        Diagonal * (value(UALookLeftUp) + value(UALookLeftDown) - value(UALookRightUp) -
+                                    value(UALookRightDown)));
+    _lookXRotWanted -= 2 * deltaT *
+                       (value(UALookDown) - value(UALookUp) +
+                        Diagonal * (value(UALookLeftDown) + value(UALookRightDown) - value(UALookLeftUp) -
+                                    value(UALookRightUp)));
+  } else {
+    if (_lookXRotSaved != 0) {
+      _lookXRotWanted = _lookXRotSaved;
+      _lookXRotSaved = 0;
+    }
+    float elevation = -(value(UALookDown) + Diagonal * (value(UALookLeftDown) + value(UALookRightDown)) -
+                        value(UALookUp) - Diagonal * (value(UALookRightUp) + value(UALookLeftUp))) *
+                      deltaT;
+    float heading = 0;
+    struct Key {
+      int32_t action;
+      float heading;
+    };
+    static const Key keys[] = {{UALookLeftUp, Pi / 4},     {UALookLeft, Pi / 2},   {UALookLeftDown, 3.1101768f},
+                               {UALookRightUp, -Pi / 4},   {UALookRight, -Pi / 2}, {UALookRightDown, -3.1101768f}};
+    for (const Key &key : keys)
+      if (input.IsActionHeld(key.action)) {
+        heading = key.heading;
+        elevation = 0;
+        break;
+      }
+    if (center) heading = elevation = 0;
+    _lookXRotWanted += elevation;
+    _headYRotInput = heading;
+    _lookYRotWanted = 0;
+  }
+  const bool aroundHeld = value(UALookAround) > 0.5f;
+  const bool aroundNew = aroundHeld && !_lookAroundHeld;
+  _lookAroundHeld = aroundHeld;
+  if (center || aroundNew) _lookYRotWanted = _lookXRotWanted = 0;
+}
+
+bool Man::SimulateIdleLook(float deltaT) {
+  const AIBrain *brain = GetBrain();
+  bool moved = false;
+  if (brain && brain->IsAnyPlayer()) {
+    moved = TurnHead(deltaT, 1.0f);
+  } else {
+    if (_lookAroundWait > 0) {
+      _lookAroundWait -= deltaT;
+    } else if (_lookAroundTime > 0) {
+      _headYRotWanted = _headXRotWanted = _lookYRotWanted = _lookXRotWanted = 0;
+      _lookAroundTime -= deltaT;
+    } else {
+      _headYRotWanted = _headXRotWanted = _lookYRotWanted = _lookXRotWanted = 0;
+      if (GetSpeed().SquareSize() < 1) {
+        _lookAroundWait = 1 + 4 * GRandGen.NextFloat();
+        _lookAroundTime = 2 + 3 * GRandGen.NextFloat();
+      } else if (!brain || brain->GetCombatMode() > 3) {
+        _lookAroundWait = 1 + 2 * GRandGen.NextFloat();
+        _lookAroundTime = 5 * (1 + GRandGen.NextFloat());
+      } else {
+        _lookAroundWait = 1 + 2 * GRandGen.NextFloat();
+        _lookAroundTime = 10 + 5 * GRandGen.NextFloat();
+      }
+    }
+    moved = TurnHead(deltaT, 0.33f);
+  }
+  if (moved) UpdateLeanTransform();
+  return moved;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "El/Math/random.hpp"
@@ -15,6 +16,8 @@
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Soldiers/man.hpp"
+#include "lib/Ui/input.hpp"
+#include "lib/Ui/userActions.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "lib/pathSteer/path.hpp"
@@ -704,4 +707,78 @@ TEST_F(ManTest, WeaponChangesKeepTheGogglesAndHandgunFlags) {
   EXPECT_FALSE(man->_hasNvg);
   EXPECT_FALSE(man->_nvg);
   EXPECT_FALSE(man->CanUseNVG());
+}
+
+// Sets the user action values for one head-input read, zeroing them after.
+class HeadInputScope {
+public:
+  explicit HeadInputScope(std::vector<std::pair<int32_t, float>> values) : _values(std::move(values)) {
+    for (const auto &[action, value] : _values) GInput().FeedActionValue(action, value);
+  }
+  ~HeadInputScope() {
+    for (const auto &entry : _values) GInput().FeedActionValue(entry.first, 0.0f);
+  }
+
+private:
+  std::vector<std::pair<int32_t, float>> _values;
+};
+
+TEST_F(ManTest, HeadInputTurnsTheLookByTheKeys) {
+  Ref<Man> man = NewMan();
+  {
+    HeadInputScope keys({{UALookLeftCont, 0.5f}});
+    man->ReadHeadInput(0.1f, false);
+    EXPECT_FLOAT_EQ(man->_headYRotWantedCont, 1.5707964f);
+  }
+  man->_lookXRotWanted = 0.3f;
+  {
+    HeadInputScope keys({{UALookLeft, 1.0f}});
+    man->ReadHeadInput(0.1f, true);
+    EXPECT_FLOAT_EQ(man->_lookYRotWanted, 0.2f);
+    EXPECT_FLOAT_EQ(man->_lookXRotSaved, 0.3f);
+  }
+  {
+    man->_lookYRotWanted = 0;
+    const float pitch = man->_lookXRotWanted;
+    HeadInputScope keys({{UALookLeftUp, 1.0f}});
+    man->ReadHeadInput(0.1f, true);
+    EXPECT_FLOAT_EQ(man->_lookYRotWanted, 0.14142136f);
+    EXPECT_FLOAT_EQ(man->_lookXRotWanted - pitch, 0.14142136f);
+  }
+  {
+    HeadInputScope keys({{UALookLeftDown, 1.0f}});
+    man->ReadHeadInput(0.1f, false);
+    EXPECT_FLOAT_EQ(man->_headYRotInput, 3.1101768f);
+    EXPECT_EQ(man->_lookYRotWanted, 0.0f);
+    // Leaving free look restores the saved elevation.
+    EXPECT_FLOAT_EQ(man->_lookXRotWanted, 0.3f);
+    EXPECT_EQ(man->_lookXRotSaved, 0.0f);
+  }
+  {
+    GInput().FeedActionPress(UALookCenter);
+    HeadInputScope keys({{UALookLeft, 1.0f}});
+    man->ReadHeadInput(0.1f, false);
+    EXPECT_EQ(man->_headYRotInput, 0.0f);
+    EXPECT_EQ(man->_lookXRotWanted, 0.0f);
+    EXPECT_EQ(man->_lookYRotWanted, 0.0f);
+  }
+}
+
+TEST_F(ManTest, IdleLookOfAnAIManDrawsNewTimers) {
+  Ref<Man> man = NewMan();
+  man->_headYRotWanted = man->_lookXRotWanted = 0.4f;
+  man->_lookAroundWait = 0;
+  man->_lookAroundTime = 0;
+  EXPECT_FALSE(man->SimulateIdleLook(0.1f));
+  EXPECT_EQ(man->_headYRotWanted, 0.0f);
+  EXPECT_EQ(man->_lookXRotWanted, 0.0f);
+  EXPECT_GE(man->_lookAroundWait, 1.0f);
+  EXPECT_LE(man->_lookAroundWait, 5.0f);
+  EXPECT_GE(man->_lookAroundTime, 2.0f);
+  EXPECT_LE(man->_lookAroundTime, 5.0f);
+  // The look timer counts down first.
+  const float wait = man->_lookAroundWait, hold = man->_lookAroundTime;
+  man->SimulateIdleLook(0.5f);
+  EXPECT_FLOAT_EQ(man->_lookAroundWait, wait - 0.5f);
+  EXPECT_FLOAT_EQ(man->_lookAroundTime, hold);
 }
