@@ -51,9 +51,11 @@ void RadioAddTypeWord(SentenceParams &params, const EntityAIType *type) {
   else AddWordText(params, "unknown", "unknown");
 }
 
-// The bearing in tens of degrees (0 to 35), formatted "%02d".
+// The bearing in tens of degrees (0 to 35), formatted "%02d"; a direction
+// that is no number (a position received as such) is said as 00.
 void RadioAddBearing(SentenceParams &params, float dx, float dz) {
-  int bearing = int(std::nearbyint(std::atan2(dx, dz) * 5.729577791868206));
+  const double tens = std::atan2(dx, dz) * 5.729577791868206;
+  int bearing = std::isfinite(tens) ? int(std::nearbyint(tens)) : 0;
   if (bearing < 0) bearing += 36;
   AddFormat(params, "%02d", bearing);
 }
