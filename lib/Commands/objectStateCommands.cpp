@@ -25,15 +25,6 @@ constexpr int32_t BadPositionMessageMs = 100;
 
 GameValue Nothing() { return GameValue(); }
 
-// An engine vector (x, y, z) as the script array [x, z, y].
-GameValue ScriptVector(const Vector3P &v) {
-  GameArrayType array;
-  array.Realloc(3);
-  array.Add(GameValue(v.X()));
-  array.Add(GameValue(v.Z()));
-  array.Add(GameValue(v.Y()));
-  return GameValue(array);
-}
 
 bool Finite(const Vector3P &v) { return std::isfinite(v.X()) && std::isfinite(v.Y()) && std::isfinite(v.Z()); }
 
@@ -68,7 +59,7 @@ bool ReadThreeNumbers(GameState *state, const GameValue &value, Vector3P &result
 
 GameValue ObjGetPos(GameState *, const GameValue &value) {
   Object *object = GetValueObject(value);
-  if (!object) return ScriptVector(VZero);
+  if (!object) return ScriptArrayOf(VZero);
   const Vector3P p = object->GetWorldPosition();
   float height;
   if (auto *entity = dynamic_cast<EntityAI *>(object)) {
@@ -78,17 +69,17 @@ GameValue ObjGetPos(GameState *, const GameValue &value) {
   } else {
     height = p.Y() - SurfaceY(p.X(), p.Z()) - BottomY(object);
   }
-  return ScriptVector(Vector3P(p.X(), height, p.Z()));
+  return ScriptArrayOf(Vector3P(p.X(), height, p.Z()));
 }
 
 GameValue ObjGetPosASL(GameState *, const GameValue &value) {
   Object *object = GetValueObject(value);
-  if (!object) return ScriptVector(VZero);
+  if (!object) return ScriptArrayOf(VZero);
   const Vector3P p = object->GetWorldPosition();
   Vector3P offset = VZero;
   if (auto *entity = dynamic_cast<Entity *>(object)) offset = entity->GetLandContactOffset();
   const Vector3P contact = object->GetTransform().FastTransform(offset);
-  return ScriptVector(Vector3P(p.X(), contact.Y(), p.Z()));
+  return ScriptArrayOf(Vector3P(p.X(), contact.Y(), p.Z()));
 }
 
 GameValue ObjSetPosASL(GameState *state, const GameValue &value, const GameValue &position) {
@@ -164,7 +155,7 @@ GameValue ObjSetDir(GameState *, const GameValue &value, const GameValue &angleV
 
 GameValue ObjGetVelocity(GameState *, const GameValue &value) {
   auto *entity = dynamic_cast<Entity *>(GetValueObject(value));
-  return ScriptVector(entity ? entity->GetSpeed() : VZero);
+  return ScriptArrayOf(entity ? entity->GetSpeed() : VZero);
 }
 
 GameValue ObjGetSpeed(GameState *, const GameValue &value) {
