@@ -46,3 +46,7 @@ ct_bench(lib_transport_contacts_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/transp
 # precomputed 16384-entry table, and the floor of one virtual call answered
 # by the AI type's default.
 ct_bench(lib_tank_type_cost_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tankTypeCostBench.cpp DEPS Lib)
+# The ground vehicles' ballistic lead: a shell's 0.2 s flight to targets at
+# 200 m, 1000 m and 2000 m, flights per second, beside the closed-form
+# flight time and gravity drop of the same targets.
+ct_bench(lib_ballistic_lead_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ballisticLeadBench.cpp DEPS Lib)

@@ -16,6 +16,18 @@ class Target;
 // fill it, EntityAIFull::CalculateAimPosition).
 struct AimPositionData {
   Vector3P position{0, 0, 0};
+  // The shot's flight time to the aim point (0 when no flight was computed).
+  float leadTime = 0;
+};
+
+// What a shot tells about itself when it is fired: where it was fired from
+// (the shooter's world position), its world direction (unit) and how far
+// the fire can be seen or heard (the larger of the ammunition's
+// "visibleFire" and "audibleFire").
+struct FireReport {
+  Vector3P origin{0, 0, 0};
+  Vector3P direction{0, 0, 1};
+  float detectability = 0;
 };
 
 // The distance from the point to a + t (b - a), t held in [tMin, tMax]; the

@@ -322,6 +322,16 @@ public:
 
   // ---- state ----
   Supply *GetSupply() const { return _supply.get(); }
+  // Calls the member of the entity's supply with the argument; the default
+  // without a supply.
+  template <class Result, class Argument>
+  Result CallSupply(Result (Supply::*member)(Argument) const, Argument argument, Result fallback) const {
+    return _supply ? (_supply.get()->*member)(argument) : fallback;
+  }
+  template <class Result, class Argument>
+  Result CallSupply(Result (Supply::*member)(Argument), Argument argument, Result fallback) {
+    return _supply ? (_supply.get()->*member)(argument) : fallback;
+  }
   AILocker *GetAILocker() const { return _locker.GetRef(); }
   GameVarSpace &GetVars() { return _vars; }
   const RefArray<Texture> &GetObjectTextures() const { return _objectTextures; }
@@ -1598,6 +1608,19 @@ public:
   // The fire point of the holder's slot in model space; the model origin
   // here (crewed vehicles and soldiers answer their own).
   virtual Vector3P GetWeaponPosition(const TurretContext &context, int weapon) const { return VZero; }
+  // The model-space centre of the holder's weapons; the model origin here.
+  virtual Vector3P GetWeaponCenter(const TurretContext &context) const { return VZero; }
+  // The world direction of the slot's weapon from the holder's aim state
+  // (where the gunner means it to point): the weapon's direction here.
+  virtual Vector3P GetWeaponAimDirection(const TurretContext &context, int weapon) const {
+    return GetWeaponDirection(context, weapon);
+  }
+  // The fire sound of the slot's weapon; none here.
+  virtual SoundPars SelectFireSound(const TurretContext &context, int weapon) const { return SoundPars(); }
+  // Whether the holder's gunner may aim at the record: true without a
+  // gunner, false when the gunner has no unit, else whether the unit is
+  // alive and knows the record.
+  bool CanAimAtTarget(const TurretContext &context, const Target *target) const;
 
   // ---- visibility tracking (entityAIVisibility.cpp) ----
   // The cache keeps one entry per target and holder (the context's turret)
@@ -1656,6 +1679,35 @@ public:
                          AIBrain *unit, int weapon);
   float AimDataOfRare(AimData &data, const TurretContext &context, const Target *record, EntityAI *entity,
                       AIBrain *unit, const WeaponType *weaponType);
+  // What the checks every holder's aim query starts with found: the slot,
+  // its magazine type and ammunition, the record's entity, and the aim data
+  // with its factor.
+  struct AimReadiness {
+    AimData aim;
+    float factor = 0;
+    EntityAI *object = nullptr;
+    const MagazineSlot *slot = nullptr;
+    const MagazineType *magazineType = nullptr;
+    const AmmoType *ammo = nullptr;
+  };
+  // The checks of GetAimed before the aim itself is judged: a bad slot, no
+  // record or no entity give 0, a slot without ammunition 1; a gunner
+  // without a live unit that knows the record 0; then (not exact) a
+  // position not accurate enough for the ammunition, a factor below 0.3, a
+  // suppressive shot not yet due, or a record unseen for more than 5 s
+  // give 0. True with the answer when the checks decide the query.
+  bool CheckAimReadiness(AimReadiness &readiness, float &answer, const TurretContext &context, int weapon,
+                         const Target *target, bool exact);
+  // A guided weapon's aim: 0 within 30 m of the aim point, else the factor
+  // less 30 x (1 - cosine) of the turn still to make, at least 0.
+  float GuidedAimFactor(const AimReadiness &readiness, const Vector3P &weaponPosition,
+                        const Vector3P &weaponDirection) const;
+  // The miss a shot at the distance may have: the entity's aiming size and
+  // the mode's dispersion, both scaled by the commander's ability, plus 0.3
+  // of the ammunition's indirect hit range; doubled for a target moving
+  // faster than 10 m/s relative to the holder and for an automatic mode
+  // firing faster than every 0.1 s.
+  float AimTolerance(const AimReadiness &readiness, float distance, const Vector3P &relativeSpeed) const;
 
   // ---- fire evaluation (entityAIFire.cpp) ----
   // Every evaluation answers false (leaving a zero or partial result)
@@ -1742,6 +1794,9 @@ public:
   // call aims nothing and answers false (a debug build names the class).
   virtual bool AimWeapon(const TurretContext &context, int weapon, const Vector3P &direction);
   virtual bool AimWeaponDirect(const TurretContext &context, int weapon, const Vector3P &direction);
+  // Aims the slot's weapon at the record; false (nothing aimed) here, the
+  // crewed vehicles aim with lead.
+  virtual bool AimWeaponAtTarget(const TurretContext &context, int weapon, Target *target) { return false; }
 
   // ---- aim assistance and small services (entityAIAssist.cpp) ----
   // Aims with assistance: with a gunner brain, a slot whose muzzle allows

@@ -160,52 +160,75 @@ bool EntityAIFull::CalculateAimDirection(const TurretContext &context, int weapo
   return true;
 }
 
-float EntityAIFull::GetAimed(const TurretContext &context, int weapon, const Target *target, bool exact) {
+bool EntityAIFull::CanAimAtTarget(const TurretContext &context, const Target *target) const {
+  if (!context._gunner) return true;
+  const AIBrain *unit = context._gunner->GetUnit();
+  return unit && unit->IsAlive() && target && target->IsKnownBy(unit);
+}
+
+bool EntityAIFull::CheckAimReadiness(AimReadiness &readiness, float &answer, const TurretContext &context,
+                                     int weapon, const Target *target, bool exact) {
+  answer = 0.0f;
   const WeaponsState *weapons = context._weapons;
-  if (!weapons || weapons->CheckWeaponIndex(weapon) < 0 || !target) return 0.0f;
+  if (!weapons || weapons->CheckWeaponIndex(weapon) < 0 || !target) return true;
   EntityAI *object = target->GetEntity();
-  if (!object) return 0.0f;
+  if (!object) return true;
   const MagazineSlot &slot = weapons->GetSlot(weapon);
-  const MagazineType *magazineType = SlotMagazineType(slot);
-  const AmmoType *ammo = SlotAmmo(slot);
+  readiness.slot = &slot;
+  readiness.object = object;
+  readiness.magazineType = SlotMagazineType(slot);
+  readiness.ammo = SlotAmmo(slot);
+  const AmmoType *ammo = readiness.ammo;
   // Nothing to aim: such weapons never wait for the aim.
-  if (!magazineType || !ammo) return 1.0f;
+  if (!readiness.magazineType || !ammo) {
+    answer = 1.0f;
+    return true;
+  }
   // GunnerKnowsTarget, with the gunner's unit found once: without a unit
   // nothing is aimed, and a unit must be alive and know the record.
   AIBrain *unit = context._gunner ? context._gunner->GetUnit() : nullptr;
-  if (!unit || !unit->IsAlive() || !target->IsKnownBy(unit)) return 0.0f;
+  if (!unit || !unit->IsAlive() || !target->IsKnownBy(unit)) return true;
   const bool suppressive = _useSuppressiveFire >= SuppressiveFireYes;
-  if (!exact && !suppressive && !target->IsPositionAccurateEnough(ammo, unit)) return 0.0f;
+  if (!exact && !suppressive && !target->IsPositionAccurateEnough(ammo, unit)) return true;
 
   // Not exact, the aim data assigns the position it answers on every path;
   // exact, the entity writes it through its out parameter over the record's.
-  AimData aim;
+  AimData &aim = readiness.aim;
   if (exact) aim.position = target->GetPosition();
   aim.exact = exact;
   // The record's entity and the gunner's unit are the ones found above.
   const float q = AimDataOf(aim, context, target, object, unit, weapon);
-  const Vector3P &aimPosition = aim.position;
-  const float secondsUnseen = aim.secondsUnseen;
+  readiness.factor = q;
   if (!exact) {
-    if (q < AimLeastFactor) return 0.0f;
+    if (q < AimLeastFactor) return true;
     const Time now(Glob().time);
     if (suppressive) {
-      const float interval = SuppressiveFireInterval(secondsUnseen, context);
-      if (interval >= FLT_MAX) return 0.0f;
+      const float interval = SuppressiveFireInterval(aim.secondsUnseen, context);
+      if (interval >= FLT_MAX) return true;
       // The last shot was fired less than one interval ago.
-      if (now.AddSeconds(-interval) < weapons->_lastShotTime) return 0.0f;
+      if (now.AddSeconds(-interval) < weapons->_lastShotTime) return true;
     } else if (int64_t(now.Ms()) - int64_t(target->GetLastSeen().Ms()) > AimUnseenMs) {
-      return 0.0f;
+      return true;
     }
   }
+  return false;
+}
+
+float EntityAIFull::GetAimed(const TurretContext &context, int weapon, const Target *target, bool exact) {
+  AimReadiness readiness;
+  float answer = 0.0f;
+  if (CheckAimReadiness(readiness, answer, context, weapon, target, exact)) return answer;
+  const MagazineType *magazineType = readiness.magazineType;
+  const AmmoType *ammo = readiness.ammo;
+  EntityAI *object = readiness.object;
+  const AimData &aim = readiness.aim;
+  const float q = readiness.factor;
+  const Vector3P &aimPosition = aim.position;
+  AIBrain *unit = context._gunner->GetUnit();
 
   const Vector3P weaponDirection = GetWeaponDirection(context, weapon);
   const Vector3P weaponPosition = Transform().FastTransform(GetWeaponPosition(context, weapon));
-  if (IsGuided(*ammo)) {
-    if (weaponPosition.Distance2(aimPosition) <= AimGuidedNear2) return 0.0f;
-    const float c = weaponDirection.CosAngle(aimPosition - weaponPosition);
-    return std::max(0.0f, 1.0f - (1.0f - c) * AimGuidedTurnCost) * q;
-  }
+  if (IsGuided(*ammo)) return GuidedAimFactor(readiness, weaponPosition, weaponDirection);
 
   const float d = AimLength(aimPosition - Position());
   const float t = d * magazineType->GetInvInitSpeed();
@@ -219,15 +242,28 @@ float EntityAIFull::GetAimed(const TurretContext &context, int weapon, const Tar
   Vector3P error = predicted - lead;
   error[1] *= AimVerticalWeight;
 
+  // allowed > error.Size(), decided without the root.
+  return RootIsBelow(error.SquareSize(), AimTolerance(readiness, d, relativeSpeed)) ? q : 0.0f;
+}
+
+float EntityAIFull::GuidedAimFactor(const AimReadiness &readiness, const Vector3P &weaponPosition,
+                                    const Vector3P &weaponDirection) const {
+  const Vector3P &aimPosition = readiness.aim.position;
+  if (weaponPosition.Distance2(aimPosition) <= AimGuidedNear2) return 0.0f;
+  const float c = weaponDirection.CosAngle(aimPosition - weaponPosition);
+  return std::max(0.0f, 1.0f - (1.0f - c) * AimGuidedTurnCost) * readiness.factor;
+}
+
+float EntityAIFull::AimTolerance(const AimReadiness &readiness, float distance, const Vector3P &relativeSpeed) const {
   const float ability = GetCommanderAbility(1);
   const float k = std::max(1.0f, (ability - 1.0f) * 1.5f + 1.0f);
-  const WeaponModeType *mode = slot._mode.GetRef();
+  const WeaponModeType *mode = readiness.slot->_mode.GetRef();
   const float dispersion = mode ? mode->_dispersion : 0.0f;
-  float allowed = object->GetAimingSize() * k + AimIndirectShare * ammo->indirectHitRange + k * dispersion * d;
+  float allowed = readiness.object->GetAimingSize() * k + AimIndirectShare * readiness.ammo->indirectHitRange +
+                  k * dispersion * distance;
   if (relativeSpeed.SquareSize() > AimFastTarget2 || (mode && mode->_autoFire && mode->_reloadTime < AimFastReload))
     allowed *= 2.0f;
-  // allowed > error.Size(), decided without the root.
-  return RootIsBelow(error.SquareSize(), allowed) ? q : 0.0f;
+  return allowed;
 }
 
 // ---- target picking ----
@@ -514,7 +550,7 @@ bool BallisticsSolution::Solve(EntityAIFull *entity, const TurretContext &contex
   launch.SetMultiplyTransposed(frame, entity->GetWeaponDirection(context, _weapon));
   const float distance = local.Z();
 
-  const float initSpeed = _magazineType->GetInitSpeed();
+  const float initSpeed = _magazineType->GetConfiguredInitSpeed();
   const float h0 = initSpeed * launch.Z();
   // A launch that does not go towards the target never arrives.
   if (!(h0 > 0)) return false;

@@ -91,7 +91,7 @@ float LeadFactor(const MagazineType &magazine, const AmmoType &ammo, float targe
 }
 
 float ProjectileSpeed(const MagazineType &magazine, const AmmoType &ammo) {
-  return std::max({magazine.GetInitSpeed(), ammo.maxSpeed, MinProjectileSpeed});
+  return std::max({magazine.GetConfiguredInitSpeed(), ammo.maxSpeed, MinProjectileSpeed});
 }
 
 // Whether a hit of the ammunition defeats the armour of a target of the

@@ -192,7 +192,7 @@ bool EntityAIFull::LaunchSpread(LaunchRequest &request, bool aiDispersion, Ref<E
     y *= wideY;
   }
   request.direction = LaunchFacingAlong(request.direction) * Vector3P(x, y, 1);
-  request.speed = request.direction * request.magazineType->GetInitSpeed() + GetSpeed();
+  request.speed = request.direction * request.magazineType->GetConfiguredInitSpeed() + GetSpeed();
   request.flyBy = true;
   return LaunchShot(request, shotOut);
 }

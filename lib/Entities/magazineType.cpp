@@ -1,5 +1,8 @@
 #include "lib/Entities/magazineType.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "El/QStream/dataFileNames.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
@@ -94,6 +97,13 @@ void MagazineType::Load(const char *name) {
   // 6. Tracers.
   _tracersEvery = MagazineOptionalInt(cls, "tracersEvery", 0);
   _lastRoundsTracer = MagazineOptionalInt(cls, "lastRoundsTracer", 0);
+}
+
+float MagazineType::GetInitSpeed() const {
+  const float speed = std::max(_initSpeed, 0.1f);
+  if (!_ammo) return speed;
+  const float typical = std::sqrt(_ammo->typicalSpeed2);
+  return typical >= speed ? typical : speed;
 }
 
 RString MagazineType::GetPictureName() const { return _picture.IsEmpty() ? _name : _picture; }

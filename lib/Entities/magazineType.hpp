@@ -81,7 +81,11 @@ public:
   // Rounds in a full magazine ("count").
   int GetMaxAmmo() const { return _maxAmmo; }
   float GetMaxLeadSpeed() const { return _maxLeadSpeed; }
-  float GetInitSpeed() const { return _initSpeed; }
+  // "initSpeed" as configured (m/s).
+  float GetConfiguredInitSpeed() const { return _initSpeed; }
+  // The initial speed at least 0.1 m/s, or the ammunition's "typicalSpeed"
+  // when that is not lower.
+  float GetInitSpeed() const;
   // 1 / "initSpeed" when that is above 0, else 1e10.
   float GetInvInitSpeed() const { return _invInitSpeed; }
   float GetValue() const { return _value; }

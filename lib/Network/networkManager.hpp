@@ -69,6 +69,9 @@ public:
   // Whether the local object stands still for the network's updates; no
   // without a client.
   virtual bool IsStandingStill(const NetworkObject &object) const { return false; }
+  // Whether the client holds back this machine's shots for now (while it
+  // waits for the session); never without a client.
+  virtual bool IsClientBlocked() const { return false; }
   // Registers the code that the client runs when another machine publishes
   // the named variable: forwarded to the client, nothing without one.
   void AddPublicVariableEventHandler(const RString &name, const GameValue &code);

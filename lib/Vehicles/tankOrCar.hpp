@@ -20,6 +20,8 @@
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/transportType.hpp"
 
+struct FireReport;
+
 class AbstractWave;
 
 // One exhaust of the type: where the smoke starts and the unit direction it
@@ -155,6 +157,8 @@ public:
   void GetAimAxes(float &heading, float &dive) const override;
 
   // ---- gunnery (tankOrCarWeapons.cpp) ----
+  // Every operation works on a holder (turret context); a slot below 0 is
+  // the first one where the operation says so.
   // The AI may turn the gun all the way round: -2 pi and 2 pi.
   void GetAIGunTurnLimits(float &minimal, float &maximal, const TurretContext &context, int weapon) const override;
   // How well the turret's elevation reaches the model-space direction:
@@ -162,32 +166,84 @@ public:
   // downwards), falling to 0 at the last sixth before it, 0 beyond it and
   // straight up or down; the base's answer without a turret type.
   float FireAngleInRange(const TurretContext &context, int weapon, const Vector3P &direction) const override;
+  // Where the gunner looks: the direction of the turret's animated
+  // transform in the world; the vehicle's direction without a turret type.
+  Vector3P GetHolderEyeDirection(const TurretContext &context) const override;
+  // The direction of the turret's aim (its wanted angles, in the world
+  // while stabilised, else on its mount); the vehicle's direction without a
+  // turret.
+  Vector3P GetGunnerEyeDirection(const TurretContext &context) const override;
   // The world direction the slot's weapon points along: without a turret
   // type the vehicle's forward direction; else a missile leaves along the
-  // type's missile direction, every other shot (and a bad slot) along the
-  // turret type's gun direction, each through the turret's animated
-  // transform and the vehicle's orientation. The turret types keep no
-  // machine-gun points, so bullets follow the gun as well.
+  // type's missile direction, a bullet along the machine gun (also one shot
+  // from the turret), every other shot (and a bad slot) along the main
+  // gun, each through the turret's animated transform and the vehicle's
+  // orientation.
   Vector3P GetWeaponDirection(const TurretContext &context, int weapon) const override;
-  // Where to aim the slot's weapon at the record: its aim position, raised
-  // by the drop of the shot's ballistic flight (none for missiles) and led
-  // by the record's speed relative to the vehicle (at most the magazine's
-  // "maxLeadSpeed") over the flight time plus 0.1 s, at least 0.25 s. A
-  // slot below 0 is the first; false without weapons or a record, and when
-  // the shot cannot reach the point (FlyBallistic).
+  // The same direction turned by the turret's aim instead of its animated
+  // transform.
+  Vector3P GetWeaponAimDirection(const TurretContext &context, int weapon) const override;
+  // The turret type's weapon centre; the origin without a turret type.
+  Vector3P GetWeaponCenter(const TurretContext &context) const override;
+  // Where the slot's shot leaves (model space): the weapon centre for a
+  // slot without ammunition; else a missile's launch point, a bullet's
+  // machine gun (unless shot from the turret) or the main gun, through the
+  // turret's transform.
+  Vector3P GetWeaponPosition(const TurretContext &context, int weapon) const override;
+  // Where to aim the slot's weapon at the record: its aim position, on the
+  // ground under a target smaller than 1.5 m (not for bullets or
+  // missiles), raised by the drop of the shot's ballistic flight (none for
+  // missiles) and led by the record's speed relative to the vehicle (at
+  // most the magazine's "maxLeadSpeed") over the flight time plus 0.1 s, at
+  // least 0.25 s; the flight time is the lead time. A slot below 0 is the
+  // first; false without weapons or a record, when the gunner may not aim
+  // at the record, and when the shot cannot reach the point (FlyBallistic).
   bool CalculateAimPosition(const TurretContext &context, int weapon, AimPositionData &data, const Target *target,
                             bool exact) const override;
+  // From the slot's weapon to that aim point (world space).
+  bool CalculateAimDirection(const TurretContext &context, int weapon, Vector3P &direction, AimPositionData &data,
+                             const Target *target, bool exact) override;
+  // Selects the slot and aims the turret along the world direction; false
+  // without weapons, and when the gunner cannot aim the turret now.
+  bool AimWeaponDirect(const TurretContext &context, int weapon, const Vector3P &direction) override;
+  bool AimWeapon(const TurretContext &context, int weapon, const Vector3P &direction) override;
+  // Aims with lead at the record, which becomes the fire state's target.
+  bool AimWeaponAtTarget(const TurretContext &context, int weapon, Target *target) override;
+  // How well the slot's weapon points at the record now, 0..1: the readiness
+  // checks; a guided weapon's turn towards it; else the visibility factor
+  // when the miss (the distance times the tangent of the angle between the
+  // weapon and the aim direction) stays within the tolerance.
+  float GetAimed(const TurretContext &context, int weapon, const Target *target, bool exact) override;
   // The turret's elevation reach (FireAngleInRange) towards the record's
   // aim position; the ready delay is the switch penalty, 0.5 s for a slot
   // other than the current one. 0 without a record.
   float GetAimingQuality(const TurretContext &context, int weapon, const Target *record,
                          float &readyDelay) const override;
+  // Fires the slot at the target: not while the network client holds shots
+  // back; a weapon without magazine types does what FireWeaponWithoutAmmo
+  // does; then the crew position, the slot's readiness, the gunner's aim,
+  // the magazine and the shot itself must allow it, and the shot is booked.
+  bool Fire(const TurretContext &context, int slot, Object *target) override;
+  // Makes the slot's shot by its ammunition kind into the report: a shell
+  // from the main gun with its recoil, a missile from the launch point, a
+  // bullet from the machine gun or the main gun. A received report (a shot
+  // fired on another machine) gives the direction; missiles are not made
+  // from one. False for ammunition that makes no shot.
+  bool CreateShot(const TurretContext &context, int slot, Magazine *magazine, Object *target,
+                  const FireReport *received, FireReport &report);
+  bool LaunchWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target,
+                    bool launch) override;
   // The muzzle effects of a shot seen from the camera: a shell's clouds,
   // flash and firing dust; a turret bullet's clouds; a machine-gun bullet's
   // clouds, flickering light and a new flash phase. Then the base's step.
   // Nothing for a bad slot, a magazine that is not the slot's, or a slot
   // without ammunition.
   void FireWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target, bool launch) override;
+  // One of the slot mode's fire sounds, drawn from the first third of their
+  // probabilities; none without a weapon.
+  SoundPars SelectFireSound(const TurretContext &context, int weapon) const override;
+  // Turns the holder's turret by the control input; nothing without one.
+  void MoveTurret(const TurretContext &context, float elevation, float turn, float third) override;
 
   // ---- the slots TankOrCar adds ----
   // A weapon without ammunition does nothing here (a car sounds its horn).
@@ -241,6 +297,9 @@ protected:
   float _fireDustTimeLeft = 0.0f;
 
 private:
+  // The model-space direction of the slot's weapon before its turret turns
+  // it (a turret type is given).
+  Vector3P WeaponRestDirection(const TurretContext &context, int weapon) const;
   // Floating: a type that floats with water contact.
   bool InWaterFloating() const;
   const TankOrCarType *_tankOrCarType = nullptr;

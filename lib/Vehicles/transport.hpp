@@ -735,6 +735,18 @@ public:
   // The turret aims along a world direction (the vehicle's own holder has
   // no turret to aim).
   void AimTurretAlong(const TurretContext &context, const Vector3P &direction);
+  // The world orientation of the frame the turret is mounted in: the
+  // turrets it stands on composed onto the vehicle's; the vehicle's own for
+  // a turret the vehicle does not hold.
+  Matrix3P TurretParentOrientation(const Turret *turret) const;
+  // Where the holder's gunner aims (world space): the vehicle's direction
+  // here (ground vehicles answer from the turret's aim).
+  virtual Vector3P GetGunnerEyeDirection(const TurretContext &context) const { return Transform().Direction(); }
+  // Where the holder's gunner turns his head: where he looks.
+  virtual Vector3P GetHeadDirection(const TurretContext &context) const { return GetHolderEyeDirection(context); }
+  // Moves the holder's turret by the control input (elevation, turn and a
+  // third axis); nothing here.
+  virtual void MoveTurret(const TurretContext &context, float elevation, float turn, float third) {}
   // ---- vehicle radio orders (transportRadio.cpp) ----
   // The simple command's effect (the key commands and KEY FIRE resolved)
   // for the receiver.

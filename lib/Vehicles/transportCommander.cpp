@@ -168,13 +168,18 @@ void Transport::StopTurning(float azimut) {
 
 // ---- fire control ----
 
+Matrix3P Transport::TurretParentOrientation(const Turret *turret) const {
+  CommanderTurretFrame frame(turret);
+  if (!turret || !ForEachTurretEx(frame)) frame.parent = GetTransform().Orientation();
+  return frame.parent;
+}
+
 void Transport::AimTurretAlong(const TurretContext &context, const Vector3P &direction) {
   if (!context._turret || !context._turretType) return;
-  CommanderTurretFrame frame(context._turret);
-  if (!ForEachTurretEx(frame)) frame.parent = GetTransform().Orientation();
+  const Matrix3P parent = TurretParentOrientation(context._turret);
   // The direction in the parent's frame; the frames are rotations.
-  const Vector3P local = frame.parent.Transposed() * direction;
-  context._turret->AimAt(*context._turretType, local, frame.parent);
+  const Vector3P local = parent.Transposed() * direction;
+  context._turret->AimAt(*context._turretType, local, parent);
 }
 
 void Transport::CommanderFire(const TurretContext &context, float deltaT) {

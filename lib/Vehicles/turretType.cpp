@@ -256,6 +256,8 @@ void TurretType::InitShape(LODShape *shape, EntityType &vehicleType) {
   _gunEffectPos = configured ? TurretMemoryPoint(shape, Text(cls, "memoryPointGun")) : Vector3P(0, 0, 0);
   if (_gunEffectPos.SquareSize() < 0.1f) _gunEffectPos = _gunPos;
 
+  _machineGunPos = _gunPos;
+  _machineGunDir = _gunDir;
   _missilePos = _gunPos;
   _missileDir = _gunDir;
   _missilePointsDefined = false;

@@ -126,6 +126,29 @@ public:
   const Vector3P &GetMissilePos() const { return _missilePos; }
   const Vector3P &GetMissileDir() const { return _missileDir; }
   bool MissilePointsDefined() const { return _missilePointsDefined; }
+  // The machine gun: the model defines no points of its own for it, so it
+  // sits at the main gun unless set.
+  const Vector3P &GetMachineGunPos() const { return _machineGunPos; }
+  const Vector3P &GetMachineGunDir() const { return _machineGunDir; }
+  // The centre of the turret's weapons in model space (the origin unless
+  // set).
+  const Vector3P &GetWeaponCenter() const { return _weaponCenter; }
+  // The weapon points as a model gives them (InitShape sets the gun and the
+  // missile points from the memory level).
+  void SetGunPoint(const Vector3P &position, const Vector3P &direction) {
+    _gunPos = position;
+    _gunDir = direction;
+  }
+  void SetMachineGunPoint(const Vector3P &position, const Vector3P &direction) {
+    _machineGunPos = position;
+    _machineGunDir = direction;
+  }
+  void SetOwnMissilePoint(const Vector3P &position, const Vector3P &direction) {
+    _missilePos = position;
+    _missileDir = direction;
+    _missilePointsDefined = true;
+  }
+  void SetWeaponCenter(const Vector3P &center) { _weaponCenter = center; }
   float GetNeutralXRot() const { return _neutralXRot; }
   float GetNeutralYRot() const { return _neutralYRot; }
   const RefArray<TurretType> &GetTurrets() const { return _turrets; }
@@ -208,6 +231,8 @@ private:
   Vector3P _gunDirInit{0, 0, 1};
   Vector3P _missilePos{0, 0, 0}, _missileDir{0, 0, 1};
   bool _missilePointsDefined = false;
+  Vector3P _machineGunPos{0, 0, 0}, _machineGunDir{0, 0, 1};
+  Vector3P _weaponCenter{0, 0, 0};
   float _neutralXRot = 0, _neutralYRot = 0;
   RefArray<TurretType> _turrets;
   TurretWeaponsType _weapons;

@@ -1,6 +1,7 @@
 // The gunnery of ground and water vehicles: the ballistic flight of the
-// lead, the machine-gun flash phase, the AI's turn limits and the reach of
-// the turret's elevation.
+// lead, the machine-gun flash phase, the AI's turn limits, the reach of the
+// turret's elevation, where the weapons point, the aim, the firing checks
+// and the shots with their recoil.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,8 @@
 #include "lib/AI/aiTarget.hpp"
 #include "lib/Entities/ballistics.hpp"
 #include "lib/Entities/magazineType.hpp"
+#include "lib/Entities/soundProbab.hpp"
+#include "lib/Network/networkManager.hpp"
 #include "lib/Entities/turretContext.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Entities/weaponsState.hpp"
@@ -97,6 +100,10 @@ class CfgAmmo {
   class Short : Lead { timeToLive = 0.5; };
   class Endless : Lead { timeToLive = 1e30; };
   class Guided { simulation = "shotMissile"; timeToLive = 10; };
+  class Loud { simulation = "shotShell"; hit = 520; visibleFire = 400; audibleFire = 600; };
+  class Inert { simulation = ""; };
+  class Fast : Lead { typicalSpeed = 900; };
+  class Slow : Lead { typicalSpeed = 500; };
 };
 class CfgMagazines {
   class LobMag { count = 5; ammo = "Lob"; initSpeed = 100; };
@@ -107,12 +114,18 @@ class CfgMagazines {
   class ShortMag : LeadMag { ammo = "Short"; };
   class StalledMag : LeadMag { ammo = "Endless"; initSpeed = 0; };
   class GuidedMag : LeadMag { ammo = "Guided"; };
+  class LoudMag : LeadMag { ammo = "Loud"; };
+  class InertMag : LeadMag { ammo = "Inert"; };
+  class NoAmmoMag : LeadMag { ammo = ""; initSpeed = 0; };
+  class FastMag : LeadMag { ammo = "Fast"; initSpeed = 800; };
+  class SlowMag : LeadMag { ammo = "Slow"; initSpeed = 800; };
 };
 class CfgWeapons {
   class Cannon { type = 1; muzzles[] = {"this"}; magazines[] = {"LobMag"}; };
   class MGun { type = 1; muzzles[] = {"this"}; magazines[] = {"RoundMag"}; };
   class LitGun : MGun { fireLightDuration = 0.05; fireLightIntensity = 0.3; };
   class TurretGun : MGun { shotFromTurret = 1; };
+  class Horn { type = 1; muzzles[] = {"this"}; magazines[] = {}; };
 };
 class Gun : NewTurret { maxElev = 26.565051; minElev = -11.309932; };
 )";
@@ -123,6 +136,18 @@ public:
   float GetThrustWanted() const override { return 0; }
   float GetThrust() const override { return 0; }
   void SetMoving(const Vector3P &speed) { SetSpeed(speed); }
+  bool FireWeaponWithoutAmmo(const TurretContext &, int) override { return hornAnswer; }
+  void AddImpulseHook(const Vector3P &force, const Vector3P &torque) override {
+    impulses.push_back({force, torque});
+  }
+  bool hornAnswer = false;
+  std::vector<std::pair<Vector3P, Vector3P>> impulses;
+};
+
+// A network manager whose client holds shots back.
+class BlockingNetwork : public NetworkManager {
+public:
+  bool IsClientBlocked() const override { return true; }
 };
 
 class TankOrCarWeaponsTest : public crewtest::CrewedTypeTest {
@@ -377,6 +402,231 @@ TEST_F(TankOrCarWeaponsTest, NoEffectsOutOfTheCamerasRangeForAForeignMagazineOrO
   EXPECT_EQ(state._gunClouds.GetTimeToLive(), unstarted);
   EXPECT_EQ(state._mGunClouds.GetTimeToLive(), unstarted);
   EXPECT_EQ(vehicle->GetFireDustTimeLeft(), 0.0f);
+}
+
+// ---- weapon points, directions and the turn range ----
+
+TEST_F(TankOrCarWeaponsTest, EachAmmunitionLeavesFromItsOwnPointAlongItsOwnDirection) {
+  turretType->SetGunPoint({0, 2, 3}, {0, 0, 1});
+  turretType->SetMachineGunPoint({0.5f, 2, 1}, {1, 0, 0});
+  turretType->SetWeaponCenter({0, 2, 0});
+  const int shell = Arm("Cannon", "LobMag");
+  const int bullet = Arm("MGun", "RoundMag");
+  const int turretBullet = Arm("TurretGun", "RoundMag");
+  const int missile = Arm("Cannon", "GuidedMag");
+  const int smoke = Arm("Cannon", "FlareMag");
+  TurretContext context = Own();
+  context._turretType = turretType;
+  const Vector3P missilePos = type->GetMissilePos(), missileDir = type->GetMissileDir();
+  const struct {
+    const char *what;
+    int slot;
+    Vector3P position, direction;
+  } cases[] = {
+      {"shell: the main gun", shell, {0, 2, 3}, {0, 0, 1}},
+      {"bullet: the machine gun", bullet, {0.5f, 2, 1}, {1, 0, 0}},
+      // Shot from the turret's gun, but it points where the machine gun does.
+      {"turret bullet", turretBullet, {0, 2, 3}, {1, 0, 0}},
+      {"missile: the vehicle's launch point", missile, missilePos, missileDir},
+      {"other ammunition: the main gun", smoke, {0, 2, 3}, {0, 0, 1}},
+      {"a bad slot: the weapon centre and the main gun", 9, {0, 2, 0}, {0, 0, 1}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Vector3P position = vehicle->GetWeaponPosition(context, c.slot);
+    const Vector3P direction = vehicle->GetWeaponDirection(context, c.slot);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(position[i], c.position[i], 1e-5f) << i;
+      EXPECT_NEAR(direction[i], c.direction[i], 1e-5f) << i;
+    }
+  }
+  EXPECT_EQ(vehicle->GetWeaponCenter(context).Y(), 2.0f);
+  EXPECT_EQ(vehicle->GetWeaponCenter(Own()).SquareSize(), 0.0f);
+  // Without a turret type the gunner looks where the vehicle does.
+  vehicle->SetOrient(Vector3P(1, 0, 0), Vector3P(0, 1, 0));
+  EXPECT_NEAR(vehicle->GetHolderEyeDirection(Own()).X(), 1.0f, 1e-6f);
+  EXPECT_NEAR(vehicle->GetGunnerEyeDirection(context).X(), 1.0f, 1e-6f);
+  EXPECT_NEAR(vehicle->GetWeaponAimDirection(context, shell).X(), 1.0f, 1e-6f);
+}
+
+// ---- the lead time and small targets ----
+
+TEST_F(TankOrCarWeaponsTest, TheLeadTimeIsTheFlightTimeAndSmallTargetsAreAimedAtTheGround) {
+  Ref<TestTankOrCar> aimedAt = new TestTankOrCar(type, nullptr);
+  aimedAt->SetPosition(Vector3P(0, 1, 100));
+  TargetMinimal record(aimedAt);
+  const struct {
+    const char *magazine;
+    float leadTime;
+  } cases[] = {{"LeadMag", 1.0f}, {"GuidedMag", 0.0f}, {"RoundMag", 0.0f}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.magazine);
+    vehicle->GetWeaponsState()._magazineSlots.Clear();
+    const int slot = Arm("Cannon", c.magazine);
+    AimPositionData data;
+    data.leadTime = -1;
+    if (!vehicle->CalculateAimPosition(Own(), slot, data, &record, true)) continue;
+    EXPECT_NEAR(data.leadTime, c.leadTime, 1e-4f);
+  }
+  // A model-less target has no size: a shell aims at the ground below it
+  // (the test world's ground lies at 0).
+  vehicle->GetWeaponsState()._magazineSlots.Clear();
+  const int slot = Arm("Cannon", "LeadMag");
+  AimPositionData data;
+  ASSERT_TRUE(vehicle->CalculateAimPosition(Own(), slot, data, &record, true));
+  EXPECT_NEAR(data.position.Y(), GLandscape ? GLandscape->SurfaceY(0, 100) : record.GetAimPosition(nullptr, nullptr, false, nullptr).Y(), 1e-4f);
+}
+
+// ---- aiming ----
+
+TEST_F(TankOrCarWeaponsTest, AimingSelectsTheWeaponAndNeedsOne) {
+  const int first = Arm("Cannon", "LobMag");
+  const int second = Arm("MGun", "RoundMag");
+  vehicle->GetWeaponsState()._currentWeapon = first;
+  EXPECT_TRUE(vehicle->AimWeaponDirect(Own(), second, {0, 0, 1}));
+  EXPECT_EQ(vehicle->GetWeaponsState().GetCurrentWeapon(), second);
+  // Below 0: the first slot.
+  EXPECT_TRUE(vehicle->AimWeapon(Own(), -1, {0, 0, 1}));
+  EXPECT_EQ(vehicle->GetWeaponsState().GetCurrentWeapon(), first);
+  vehicle->GetWeaponsState()._magazineSlots.Clear();
+  EXPECT_FALSE(vehicle->AimWeaponDirect(Own(), 0, {0, 0, 1}));
+  EXPECT_FALSE(vehicle->AimWeaponAtTarget(Own(), 0, nullptr));
+}
+
+TEST_F(TankOrCarWeaponsTest, TheAimIsDecidedEarlyWithoutASlotRecordAmmunitionOrGunner) {
+  Ref<TestTankOrCar> aimedAt = new TestTankOrCar(type, nullptr);
+  aimedAt->SetPosition(Vector3P(0, 0, 100));
+  TargetMinimal record(aimedAt);
+  const int shell = Arm("Cannon", "LeadMag");
+  const int inert = Arm("Cannon", "NoAmmoMag");
+  const struct {
+    const char *what;
+    int slot;
+    const Target *target;
+    float aimed;
+  } cases[] = {{"a bad slot", 9, &record, 0}, {"no record", shell, nullptr, 0},
+               {"no ammunition: never waits", inert, &record, 1}, {"no gunner", shell, &record, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(vehicle->GetAimed(Own(), c.slot, c.target, true), c.aimed);
+  }
+}
+
+// ---- firing ----
+
+TEST_F(TankOrCarWeaponsTest, TheFirstFailingCheckStopsTheShot) {
+  const int shell = Arm("Cannon", "LoudMag");
+  const int horn = Arm("Horn", "LoudMag");
+  WeaponsState &state = vehicle->GetWeaponsState();
+  {
+    BlockingNetwork blocking;
+    NetworkManager *previous = NetworkManager::SetInstance(&blocking);
+    EXPECT_FALSE(vehicle->Fire(Own(), shell, nullptr));
+    NetworkManager::SetInstance(previous);
+  }
+  EXPECT_TRUE(vehicle->impulses.empty()) << "a blocked client makes no shot";
+  // A weapon that takes no magazines answers for itself.
+  EXPECT_FALSE(vehicle->Fire(Own(), horn, nullptr));
+  vehicle->hornAnswer = true;
+  EXPECT_TRUE(vehicle->Fire(Own(), horn, nullptr));
+  EXPECT_FALSE(vehicle->Fire(Own(), 9, nullptr));
+  // Reloading: not ready.
+  MagazineOf(shell)->_reload = 1;
+  EXPECT_FALSE(vehicle->Fire(Own(), shell, nullptr));
+  MagazineOf(shell)->_reload = 0;
+  // An emptied magazine: not ready either.
+  MagazineOf(shell)->SetAmmo(0);
+  EXPECT_FALSE(vehicle->Fire(Own(), shell, nullptr));
+  EXPECT_TRUE(vehicle->impulses.empty());
+  state.GetSlot(shell)._magazine = nullptr;
+  EXPECT_FALSE(vehicle->Fire(Own(), shell, nullptr));
+}
+
+TEST_F(TankOrCarWeaponsTest, AShellRecoilsAgainstTheShotAndReportsItsFire) {
+  // The shots go into a world of their own, which takes them (and their
+  // ammunition types) along when the test ends.
+  entitytest::WorldScope shots;
+  turretType->SetGunPoint({0, 2, 3}, {0, 0, 1});
+  TurretContext context = Own();
+  context._turretType = turretType;
+  const int shell = Arm("Cannon", "LoudMag");
+  vehicle->SetPosition(Vector3P(10, 0, 20));
+  FireReport report;
+  vehicle->CreateShot(context, shell, MagazineOf(shell), nullptr, nullptr, report);
+  EXPECT_EQ(report.origin.X(), 10.0f);
+  EXPECT_EQ(report.origin.Z(), 20.0f);
+  EXPECT_EQ(report.detectability, 600.0f);
+  EXPECT_NEAR(report.direction.Z(), 1.0f, 1e-6f);
+  ASSERT_EQ(vehicle->impulses.size(), 1u);
+  // hit 520 x initial speed 100 / 52 against the shot.
+  const Vector3P force = vehicle->impulses[0].first, torque = vehicle->impulses[0].second;
+  EXPECT_NEAR(force.Z(), -1000.0f, 1e-2f);
+  EXPECT_NEAR(force.X(), 0.0f, 1e-4f);
+  // The lever from the centre of mass (the origin of a model-less vehicle)
+  // to the gun: (0, 2, 3) x (0, 0, -1000).
+  EXPECT_NEAR(torque.X(), -2000.0f, 1e-2f);
+  EXPECT_NEAR(torque.Y(), 0.0f, 1e-2f);
+
+  // A shot fired on another machine keeps the direction it was fired in.
+  FireReport received;
+  received.direction = Vector3P(0, 0.6f, 0.8f);
+  vehicle->CreateShot(context, shell, MagazineOf(shell), nullptr, &received, report);
+  EXPECT_NEAR(report.direction.Y(), 0.6f, 1e-6f);
+  EXPECT_NEAR(vehicle->impulses.back().first.Y(), -600.0f, 1e-2f);
+}
+
+TEST_F(TankOrCarWeaponsTest, AmmunitionThatMakesNoShotFiresNothing) {
+  const int inert = Arm("Cannon", "InertMag");
+  const int missile = Arm("Cannon", "GuidedMag");
+  FireReport report;
+  report.direction = Vector3P(1, 0, 0);
+  EXPECT_FALSE(vehicle->CreateShot(Own(), inert, MagazineOf(inert), nullptr, nullptr, report));
+  EXPECT_EQ(report.direction.Z(), 1.0f);
+  // A missile fired elsewhere is not made again from its report.
+  FireReport received;
+  EXPECT_FALSE(vehicle->CreateShot(Own(), missile, MagazineOf(missile), nullptr, &received, report));
+  // The second guided kind is never loaded; here it is unknown.
+  MagazineOf(inert)->GetType()->GetAmmo()->simulation = AmmoShotRocket;
+  entitytest::EntityLines lines;
+  EXPECT_FALSE(vehicle->CreateShot(Own(), inert, MagazineOf(inert), nullptr, nullptr, report));
+  EXPECT_TRUE(lines.Has("Unknown ammo used.")) << testing::PrintToString(lines.lines);
+  MagazineOf(inert)->GetType()->GetAmmo()->simulation = AmmoNone;
+  EXPECT_TRUE(vehicle->impulses.empty());
+}
+
+// ---- fire sounds, turret input and the weapon rows ----
+
+TEST_F(TankOrCarWeaponsTest, TheFireSoundIsDrawnFromTheFirstThirdOfItsProbabilities) {
+  const int slot = Arm("Cannon", "LobMag");
+  MagazineSlot &magazineSlot = vehicle->GetWeaponsState().GetSlot(slot);
+  Ref<WeaponModeType> mode = new WeaponModeType();
+  const char *names[] = {"first", "second", "third"};
+  const float probabilities[] = {0.2f, 0.3f, 0.5f};
+  for (int i = 0; i < 3; ++i) {
+    SoundProbab sound;
+    sound.name = names[i];
+    sound.probability = probabilities[i];
+    mode->_sound.Add(sound);
+  }
+  magazineSlot._mode = mode;
+  for (int draw = 0; draw < 1000; ++draw)
+    ASSERT_NE(std::string(vehicle->SelectFireSound(Own(), slot).name.Data()), "third");
+  magazineSlot._weapon = nullptr;
+  EXPECT_TRUE(vehicle->SelectFireSound(Own(), slot).name.IsEmpty());
+  // No turret: the input moves nothing.
+  vehicle->MoveTurret(Own(), 1, 1, 1);
+}
+
+TEST_F(TankOrCarWeaponsTest, TheInitialSpeedIsAtLeastATenthAndTheAmmunitionsTypicalSpeed) {
+  const struct {
+    const char *magazine;
+    float speed;
+  } cases[] = {{"NoAmmoMag", 0.1f}, {"FastMag", 900.0f}, {"SlowMag", 800.0f}, {"LeadMag", 100.0f}};
+  for (const auto &c : cases) EXPECT_EQ(MagazineTypes().New(c.magazine)->GetInitSpeed(), c.speed) << c.magazine;
+  // The configured value stays as it was read.
+  EXPECT_EQ(MagazineTypes().New("NoAmmoMag")->GetConfiguredInitSpeed(), 0.0f);
+  // Without a supply the call answers the default.
+  EXPECT_EQ(vehicle->CallSupply(&Supply::HasMagazine, static_cast<const Magazine *>(nullptr), true), true);
 }
 
 }  // namespace tankorcarweaponstest
