@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "lib/Commands/gameGeometryCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Commands/objectOrientationCommands.hpp"
@@ -147,8 +148,11 @@ TEST_F(ObjectOrientationCommands, SetVectorDirAndUpKeepsTheDirectionExactly) {
   EXPECT_TRUE(Near(Of(soldier).Direction(), Vector3P(0, 0.4472136f, 0.8944272f)));
   EXPECT_TRUE(Near(Of(soldier).DirectionUp(), Vector3P(0, 0.8944272f, -0.4472136f)));
   // Read back in script order.
-  const Vector3P d = Of(soldier).Direction();
-  EXPECT_TRUE(Near(Vector3P(d.X(), d.Z(), d.Y()), Vector3P(0, 0.8944272f, 0.4472136f)));
+  const GameValue vectorDir = ObjGetVectorDir(&state, GameValueExt(soldier));
+  const GameArrayType &read = vectorDir.GetArray();
+  ASSERT_EQ(read.Size(), 3);
+  EXPECT_TRUE(Near(Vector3P(read[0].GetScalar(), read[1].GetScalar(), read[2].GetScalar()),
+                   Vector3P(0, 0.8944272f, 0.4472136f)));
   const Matrix3P pitched = Of(soldier);
   Run(ObjSetVectorDirectionAndUp, soldier, Both(Script(0, 1, 0), Script(0, 1, 0)));
   Run(ObjSetVectorDirectionAndUp, soldier, Both(Script(0, 1, 0), Script(0, NaN, 1)));
