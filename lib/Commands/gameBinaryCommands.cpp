@@ -13,6 +13,9 @@
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/lineScript.hpp"
 #include "lib/Commands/markerTriggerCommands.hpp"
+#include "lib/Commands/objectEventCommands.hpp"
+#include "lib/Commands/objectOrientationCommands.hpp"
+#include "lib/Commands/objectShapeCommands.hpp"
 #include "lib/Commands/objectStateCommands.hpp"
 #include "lib/Commands/particleCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
@@ -33,8 +36,8 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "setFlagSide", BT::Side, BT::Nothing, 4, "ObjSetFlagSide", nullptr, {"object", "side", "", "", "", "", ""}},
     {BT::Object, "setFlagOwner", BT::Object, BT::Nothing, 4, "ObjSetFlagOwner", nullptr, {"object", "object", "", "", "", "", ""}},
     {BT::Object, "buildingPos", BT::Scalar, BT::Array, 4, "ObjGetBuildingPos", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "switchLight", BT::String, BT::Nothing, 4, "ObjSwitchLight", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "inflame", BT::Bool, BT::Nothing, 4, "ObjInflame", nullptr, {"object", "bool", "", "", "", "", ""}},
+    {BT::Object, "switchLight", BT::String, BT::Nothing, 4, "ObjSwitchLight", ObjSwitchLight, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "inflame", BT::Bool, BT::Nothing, 4, "ObjInflame", ObjInflame, {"object", "bool", "", "", "", "", ""}},
     {BT::Object, "addRating", BT::Scalar, BT::Nothing, 4, "ObjAddExperience", nullptr, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "addScore", BT::Scalar, BT::Nothing, 4, "ObjAddScore", nullptr, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "addLiveStats", BT::Scalar, BT::Nothing, 4, "ObjAddLiveStats", nullptr, {"object", "number", "", "", "", "", ""}},
@@ -196,10 +199,10 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "addAction", BT::Array, BT::NothingOrScalar, 4, "VehAddUserAction", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "removeAction", BT::Scalar, BT::Nothing, 4, "VehRemoveUserAction", nullptr, {"object", "number", "", "", "", "", ""}},
     {BT::ObjectOrGroup, "reveal", BT::Object, BT::Nothing, 4, "GrpReveal", nullptr, {"object or group", "object", "", "", "", "", ""}},
-    {BT::Object, "addEventHandler", BT::Array, BT::NothingOrScalar, 4, "VehAddEventHandler", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "removeEventHandler", BT::Array, BT::Nothing, 4, "VehRemoveEventHandler", nullptr, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "addEventHandler", BT::Array, BT::NothingOrScalar, 4, "VehAddEventHandler", VehAddEventHandler, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "removeEventHandler", BT::Array, BT::Nothing, 4, "VehRemoveEventHandler", VehRemoveEventHandler, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "removeAllEventHandlers", BT::String, BT::Nothing, 4, "VehRemoveAllEventHandlers", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "engineOn", BT::Bool, BT::Nothing, 4, "VehEngineOn", nullptr, {"object", "bool", "", "", "", "", ""}},
+    {BT::Object, "engineOn", BT::Bool, BT::Nothing, 4, "VehEngineOn", VehEngineOn, {"object", "bool", "", "", "", "", ""}},
     {BT::Side, "setFriend", BT::Array, BT::Nothing, 4, "CenterSetFriend", nullptr, {"side", "array", "", "", "", "", ""}},
     {BT::String, "setMarkerText", BT::String, BT::Nothing, 4, "MarkerSetText", nullptr, {"string", "string", "", "", "", "", ""}},
     {BT::String, "setMarkerTextLocal", BT::String, BT::Nothing, 4, "MarkerSetTextLocal", MarkerSetTextLocal, {"string", "string", "", "", "", "", ""}},
@@ -266,14 +269,14 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "setParticleRandom", BT::Array, BT::Nothing, 4, "ParticleSetRandom", ParticleSetRandom, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setParticleCircle", BT::Array, BT::Nothing, 4, "ParticleSetCircle", ParticleSetCircle, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setDropInterval", BT::Scalar, BT::Nothing, 4, "ParticleSetDropInterval", ParticleSetDropInterval, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "setCameraInterest", BT::Scalar, BT::Nothing, 4, "VehSetCameraInterest", nullptr, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "setCameraInterest", BT::Scalar, BT::Nothing, 4, "VehSetCameraInterest", VehSetCameraInterest, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "setLightColor", BT::Array, BT::Nothing, 4, "LightSetColor", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setLightAmbient", BT::Array, BT::Nothing, 4, "LightSetAmbient", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "setLightBrightness", BT::Scalar, BT::Nothing, 4, "LightSetBrightness", nullptr, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "setLightBrightness", BT::Scalar, BT::Nothing, 4, "LightSetBrightness", LightSetBrightness, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "lightAttachObject", BT::Array, BT::Nothing, 4, "LightAttachObject", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "setVectorUp", BT::Array, BT::Nothing, 4, "ObjSetVectorUp", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "setVectorDir", BT::Array, BT::Nothing, 4, "ObjSetVectorDir", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "setVectorDirAndUp", BT::Array, BT::Nothing, 4, "ObjSetVectorDirectionAndUp", nullptr, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "setVectorUp", BT::Array, BT::Nothing, 4, "ObjSetVectorUp", ObjSetVectorUp, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "setVectorDir", BT::Array, BT::Nothing, 4, "ObjSetVectorDir", ObjSetVectorDir, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "setVectorDirAndUp", BT::Array, BT::Nothing, 4, "ObjSetVectorDirectionAndUp", ObjSetVectorDirectionAndUp, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "weaponDirection", BT::String, BT::Array, 4, "ObjGetWeaponDirection", ObjGetWeaponDirection, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "moveTo", BT::Array, BT::Nothing, 4, "AgentMoveTo", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::ObjectOrArray, "nearObjects", BT::ScalarOrArray, BT::Array, 4, "GetNearObjects", nullptr, {"object or array", "number or array", "", "", "", "", ""}},
@@ -490,8 +493,8 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "loadStatus", BT::String, BT::Bool, 4, "ObjLoadStatus", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "saveIdentity", BT::String, BT::Bool, 4, "ObjSaveIdentity", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "loadIdentity", BT::String, BT::Bool, 4, "ObjLoadIdentity", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "animate", BT::Array, BT::Nothing, 4, "ObjAnimate", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "animationPhase", BT::String, BT::Scalar, 4, "ObjAnimationPhase", nullptr, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "animate", BT::Array, BT::Nothing, 4, "ObjAnimate", ObjAnimate, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "animationPhase", BT::String, BT::Scalar, 4, "ObjAnimationPhase", ObjAnimationPhase, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setSkill", BT::Scalar, BT::Nothing, 4, "ObjSetAbility", nullptr, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "setObjectTexture", BT::Array, BT::Nothing, 4, "ObjSetTexture", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::Array, "nearestObject", BT::String, BT::Object, 4, "GetNearestObjectType", nullptr, {"array", "string", "", "", "", "", ""}},

@@ -215,6 +215,19 @@ GameValue ScriptArrayOf(const Vector3P &v) {
   return GameValue(array);
 }
 
+bool GetValueVector(GameState *state, const GameValue &value, Vector3P &vector) {
+  const GameArrayType &array = value.GetArray();
+  if (array.Size() != 3) {
+    state->SetError(EvalDim, array.Size(), 3);
+    return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (!CheckType(state, array[i], GameScalar)) return false;
+  }
+  vector = Vector3P(array[0].GetScalar(), array[2].GetScalar(), array[1].GetScalar());
+  return true;
+}
+
 bool GetValuePosition(const GameValue &value, GameState *state, Vector3P &position) {
   if (value.GetType() == GameObject) {
     if (Object *object = GetValueObject(value)) {

@@ -222,6 +222,13 @@ public:
     return &_eventHandlers[event];
   }
   RString GetDefaultEventHandler(int event) const override;
+  // Appends the text to the event's list and answers its index (the
+  // list's length before). An event outside the table adds nothing: -1.
+  int AddEventHandler(int event, const RString &text);
+  // Removes the handler at the index of the event's list; the later ones
+  // move down. An index outside the list is the list's own range report
+  // ("Array index out of range") and removes nothing.
+  void RemoveEventHandler(int event, int index);
   // Whether the event has a handler: an own text, or the type's default
   // text is not empty. The raisers ask it before they build arguments.
   // An event whose bit in _ownHandlerEvents is clear has an empty own list,
@@ -738,6 +745,8 @@ public:
   // The entity's last-move time becomes now and it is no longer stopped
   // (frozen).
   void WakeUp();
+  // No longer frozen, and its still time counts from now.
+  void Unfreeze() override;
   // Flight altitude, landing and home airport of air vehicles under AI
   // control; other entities ignore them.
   virtual void SetFlyingHeight(float height) {}

@@ -119,6 +119,11 @@ void EntityAI::WakeUp() {
   _isStopped = false;
 }
 
+void EntityAI::Unfreeze() {
+  _stillSince = Now();
+  _isStopped = false;
+}
+
 void EntityAI::CheckFreeze() {
   const int64_t frozenFrom = int64_t(_stillSince.Ms()) + RoundToInt(GetFreezeDelay() * 1000.0f);
   if (frozenFrom >= int64_t(Glob().time)) return;

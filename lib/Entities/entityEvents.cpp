@@ -96,6 +96,21 @@ RString EntityAI::GetDefaultEventHandler(int event) const {
   return type && event >= 0 && event < EntityEventCount ? type->GetDefaultEventHandler(event) : RString();
 }
 
+int EntityAI::AddEventHandler(int event, const RString &text) {
+  if (event < 0 || event >= EntityEventCount) return -1;
+  AutoArray<RString> &list = GetEventHandlers(event);
+  const int index = list.Size();
+  list.Add(text);
+  return index;
+}
+
+void EntityAI::RemoveEventHandler(int event, int index) {
+  if (event < 0 || event >= EntityEventCount) return;
+  // The deletion checks the index itself and reports one outside the list.
+  _eventHandlers[event].Delete(index);
+  SettleOwnHandlers(event);
+}
+
 void EntityAI::RaiseThis(EntityEvent event) {
   OnEvent(event, ObjectScriptValue(this));
 }

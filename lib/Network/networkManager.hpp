@@ -181,6 +181,11 @@ public:
   virtual void AddLoadedObject(NetworkObject *object) {}
   // Asks the owner of a remote fireplace to light it or put it out.
   virtual void AskForInflameFire(Fireplace *fireplace, bool burning) {}
+  // Asks the owner of the entity (and the other machines) to give the
+  // phase to its animation sources of the name.
+  virtual void AskForAnimationPhase(Entity *entity, const RString &name, float phase) {}
+  // Asks the owner of a remote entity to delete it.
+  virtual void AskForDeleteVehicle(Entity *entity) {}
   // Tells the machine of a remote person that it carries the flag of the
   // pole (none for null).
   virtual void SetFlagCarrier(Person *person, EntityAI *carrier) {}

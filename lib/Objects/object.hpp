@@ -219,6 +219,8 @@ public:
   bool DoesNotBlockMovement() const { return IsLight(); }
   // Only entities can be attached: reports and releases the argument.
   virtual void AttachTo(Ref<Object> object);
+  // Lets a frozen object simulate again; plain objects never freeze.
+  virtual void Unfreeze() {}
   virtual void Unnamed02() {}
   virtual bool HasHierParent() const { return false; }
   virtual void SetAnimatedOrientation(const Matrix3P &orientation) {}
