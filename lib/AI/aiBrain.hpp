@@ -865,6 +865,8 @@ private:
 // A waypoint of a group, as far as triggers read it: the synchronisations
 // it takes part in.
 struct AIWaypoint {
+  // Where the waypoint lies (world position).
+  Vector3P position{0, 0, 0};
   AutoArray<int> synchronizations;
   bool IsSynchronizedWith(int id) const {
     for (int i = 0; i < synchronizations.Size(); ++i)
@@ -1067,6 +1069,16 @@ public:
 
   AutoArray<AIWaypoint> &Waypoints() { return _waypoints; }
   const AutoArray<AIWaypoint> &Waypoints() const { return _waypoints; }
+  // The index of the waypoint the group heads for; -1 while the group has
+  // no mission to carry it.
+  int GetCurrentWaypoint() const { return GetCurrentMission() ? _currentWaypoint : -1; }
+  void SetCurrentWaypoint(int index) { _currentWaypoint = index; }
+  // The group takes a copy of the other group's waypoints and starts them
+  // again from the first.
+  void CopyWaypoints(const AIGroup &from) {
+    _waypoints = from._waypoints;
+    _currentWaypoint = 0;
+  }
   // Whether the group's units may attack on their own (on at the start).
   bool IsAttackEnabled() const { return _attackEnabled; }
   void EnableAttack(bool enable) { _attackEnabled = enable; }
@@ -1142,6 +1154,7 @@ private:
   LLink<AIBrain> _leader;
   int _id = 0;
   AutoArray<AIWaypoint> _waypoints;
+  int _currentWaypoint = 0;
   bool _attackEnabled = true;
   RString _name;
   int _combatModeMinor = CMAware;

@@ -1,6 +1,46 @@
 #include "lib/Mission/missionTemplate.hpp"
 
 #include "Es/Strings/crt.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+
+namespace {
+
+// The member of the class of that name under the configuration class; null
+// (reported by the lookup) when either is missing.
+ParamEntryPtr MarkerClassMember(const char *config, const RString &cls, const char *member) {
+  ParamEntryPtr root = Pars() >> config;
+  if (!root || root->IsError()) return ParamEntryPtr();
+  ParamEntryPtr entry = *root >> (cls.Data() ? cls.Data() : "");
+  if (!entry || entry->IsError() || !entry->IsClass()) return ParamEntryPtr();
+  ParamEntryPtr value = *entry >> member;
+  if (!value || value->IsError()) return ParamEntryPtr();
+  return value;
+}
+
+void ReadMarkerColor(PackedColor &color, const char *config, const RString &cls) {
+  const ParamEntryPtr entry = MarkerClassMember(config, cls, "color");
+  if (entry && entry->IsArray()) color = GetPackedColor(*entry);
+}
+
+} // namespace
+
+void MissionMarker::UpdateIcon() {
+  if (ParamEntryPtr entry = MarkerClassMember("CfgMarkers", type, "icon")) icon = entry->GetValue();
+  if (ParamEntryPtr entry = MarkerClassMember("CfgMarkers", type, "size")) size = entry->GetFloat();
+  if (ParamEntryPtr entry = MarkerClassMember("CfgMarkers", type, "shadow")) shadow = entry->GetBool();
+}
+
+void MissionMarker::UpdateColor() {
+  if (stricmp(colorName.Data() ? colorName.Data() : "", "Default") == 0)
+    ReadMarkerColor(color, "CfgMarkers", type);
+  else
+    ReadMarkerColor(color, "CfgMarkerColors", colorName);
+}
+
+void MissionMarker::UpdateBrush() {
+  if (ParamEntryPtr entry = MarkerClassMember("CfgMarkerBrushes", fillName, "texture")) fillTexture = entry->GetValue();
+  if (ParamEntryPtr entry = MarkerClassMember("CfgMarkerBrushes", fillName, "drawBorder")) drawBorder = entry->GetBool();
+}
 
 const MissionMarker *CurrentMissionTemplate::FindMarker(const char *name) const {
   if (!name) return nullptr;

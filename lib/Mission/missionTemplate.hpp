@@ -5,15 +5,51 @@
 // templates load missions); its markers are found by name.
 #include <cstdint>
 
+#include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 
-// A marker of the mission's map, as far as placement reads it: its name
-// and world position.
+// A marker of the mission's map: where it stands (world position), its
+// name, text and shape, the icon, colour and brush classes it is drawn
+// with, its alpha, size and direction, and what those classes give.
 struct MissionMarker {
-  RString name;
+  // The shapes a marker is drawn as.
+  enum Shape : int32_t { Icon = 0, Rectangle = 1, Ellipse = 2 };
+
   Vector3P position{0, 0, 0};
+  RString name;
+  RString text;
+  int32_t markerType = Icon;
+  // The icon class under "CfgMarkers".
+  RString type;
+  // The class under "CfgMarkerColors"; "Default" takes the icon class's
+  // own colour.
+  RString colorName;
+  float alpha = 1;
+  // The brush class under "CfgMarkerBrushes".
+  RString fillName;
+  float a = 1, b = 1;
+  // Degrees.
+  float angle = 0;
+
+  // From the icon class: the icon's texture, its size and whether it casts
+  // a shadow.
+  RString icon;
+  float size = 0;
+  bool shadow = false;
+  // From the colour class (or the icon class for "Default").
+  PackedColor color{0xffffffffu};
+  // From the brush class: the fill texture and whether the border is drawn.
+  RString fillTexture;
+  bool drawBorder = false;
+
+  // Reread what the icon, colour and brush classes give; a class or key
+  // the configuration lacks is reported by the configuration lookup and
+  // leaves the value as it was.
+  void UpdateIcon();
+  void UpdateColor();
+  void UpdateBrush();
 };
 
 class CurrentMissionTemplate {
@@ -27,6 +63,9 @@ public:
   AutoArray<MissionMarker> &Markers() { return _markers; }
   // The first marker of the name, compared without case; null for none.
   const MissionMarker *FindMarker(const char *name) const;
+  MissionMarker *FindMarker(const char *name) {
+    return const_cast<MissionMarker *>(static_cast<const CurrentMissionTemplate *>(this)->FindMarker(name));
+  }
   // Parses the current mission's template in the game mode (0 network, 1
   // arcade, 2 intro); true when it parsed.
   bool ParseInMode(int32_t mode) {

@@ -12,6 +12,7 @@
 #include "Es/Strings/rString.hpp"
 
 class AIBrain;
+class AIGroup;
 class Detector;
 class Entity;
 class EntityAI;
@@ -69,6 +70,9 @@ public:
   // Whether the local object stands still for the network's updates; no
   // without a client.
   virtual bool IsStandingStill(const NetworkObject &object) const { return false; }
+  // The left group took a copy of the right group's waypoints: the other
+  // machines copy them too; nothing without a client.
+  virtual void WaypointsCopy(AIGroup *left, AIGroup *right) {}
   // Whether the client holds back this machine's shots for now (while it
   // waits for the session); never without a client.
   virtual bool IsClientBlocked() const { return false; }

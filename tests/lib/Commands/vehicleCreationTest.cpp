@@ -413,7 +413,10 @@ TEST_F(VehicleCreationTest, APositionThatIsNoNumberMakesNothing) {
 // ---- unary form ----
 
 TEST_F(VehicleCreationTest, TheArrayFormPlacesByItsSpecialName) {
-  GMissionTemplate().Markers().Add(MissionMarker{RString("m1"), Vector3P(300, 10, 400)});
+  MissionMarker marker;
+  marker.name = "m1";
+  marker.position = Vector3P(300, 10, 400);
+  GMissionTemplate().Markers().Add(marker);
   struct Case {
     const char *text;
     Vector3P at;
