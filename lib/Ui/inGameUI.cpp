@@ -58,6 +58,7 @@ void InGameUI::ResetForMission() {
   for (auto &team : _teams) team.Clear();
   for (RString &handler : _handlers) handler = RString();
   _hint = RString();
+  _structuredHint = nullptr;
   _hintSound = false;
   _taskHints.Clear();
 }
