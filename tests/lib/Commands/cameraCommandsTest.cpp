@@ -342,14 +342,36 @@ TEST_F(CameraCommandsTest, ThePrepareCommandsFillThePreparedSetUntilCommitPrepar
 // ---- commit and preload ----
 
 TEST_F(CameraCommandsTest, AnImmediateCommitFarAwayIsACutAndApplies) {
-  Eval("cam camSetPos [500, 510, 40]");
+  // The first commit gives the camera its committed position.
+  Eval("cam camSetPos [500, 500, 40]");
   Eval("cam camCommit 0");
-  ExpectNear(Vehicle()->GetDestination(), Vector3P(500, 50, 510));
-  Eval("cam camCommit 0");
-  EXPECT_EQ(scene.cuts, 1) << "the scene drops its camera cache once";
-  EXPECT_EQ(world.cuts, 1);
-  ExpectNear(camera->Position(), Vector3P(500, 50, 510));
+  scene.cuts = world.cuts = 0;
+  struct Case {
+    const char *position;
+    int cuts;
+    Vector3P placed;
+  };
+  const Case cases[] = {{"[500, 510, 40]", 1, {500, 50, 510}},  // 10 m: a cut
+                        {"[503, 510, 40]", 0, {503, 50, 510}},  // 3 m: none
+                        {"[503, 510, 40]", 0, {503, 50, 510}}}; // in place
+  for (const Case &c : cases) {
+    scene.cuts = world.cuts = 0;
+    Eval(std::string("cam camSetPos ") + c.position);
+    Eval("cam camCommit 0");
+    EXPECT_EQ(scene.cuts, c.cuts) << c.position << ": the scene drops its camera cache";
+    EXPECT_EQ(world.cuts, c.cuts) << c.position;
+    ExpectNear(camera->Position(), c.placed);
+    EXPECT_TRUE(Eval("camCommitted cam").GetBool());
+  }
+  // Over time the camera is not committed until the transition ends.
+  Eval("cam camSetPos [600, 600, 40]");
+  Eval("cam camCommit 4");
+  EXPECT_EQ(scene.cuts, 0);
+  EXPECT_EQ(Vehicle()->GetPositionEnd(), Now + 4000);
+  EXPECT_FALSE(Eval("camCommitted cam").GetBool());
+  Glob().time = Now + 4000;
   EXPECT_TRUE(Eval("camCommitted cam").GetBool());
+  Glob().time = Now;
   // A commit time that is not finite commits nothing.
   Eval("cam camSetPos [100, 100, 40]");
   CamCommit(state.get(), GameValueExt(static_cast<Object *>(camera)), GameValue(NaN));
