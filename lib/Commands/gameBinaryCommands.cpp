@@ -5,6 +5,7 @@
 // it out.
 #include "lib/Commands/gameCommandTables.hpp"
 
+#include "lib/Commands/cameraCommands.hpp"
 #include "lib/Commands/gameDialogCommands.hpp"
 #include "lib/Commands/gameGeometryCommands.hpp"
 #include "lib/Commands/gameConfigCommands.hpp"
@@ -19,6 +20,7 @@
 #include "lib/Commands/objectStateCommands.hpp"
 #include "lib/Commands/particleCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
+#include "lib/Commands/titleCommands.hpp"
 #include "lib/Commands/unitQueryCommands.hpp"
 #include "lib/Commands/vehicleCreation.hpp"
 
@@ -137,7 +139,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "moveInCargo", BT::Array, BT::Nothing, 4, "ObjMoveInCargo", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "moveInTurret", BT::Array, BT::Nothing, 4, "ObjMoveInTurret", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::ObjectOrGroup, "allowFleeing", BT::Scalar, BT::Nothing, 4, "GrpAllowFleeing", nullptr, {"object or group", "number", "", "", "", "", ""}},
-    {BT::String, "objStatus", BT::String, BT::Nothing, 4, "SetObjectiveStatus", nullptr, {"string", "string", "", "", "", "", ""}},
+    {BT::String, "objStatus", BT::String, BT::Nothing, 4, "SetObjectiveStatus", SetObjectiveStatus, {"string", "string", "", "", "", "", ""}},
     {BT::Any, "exec", BT::String, BT::Nothing, 4, "ScriptExecute", ScriptExecute, {"arguments", "string", "", "", "", "", ""}},
     {BT::Any, "spawn", BT::Code, BT::Script, 4, "ScriptSpawn", nullptr, {"arguments", "code", "", "", "", "", ""}},
     {BT::Scalar, "setOvercast", BT::Scalar, BT::Nothing, 4, "SetOvercast", SetOvercast, {"number", "number", "", "", "", "", ""}},
@@ -155,34 +157,34 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Scalar, "fadeMusic", BT::Scalar, BT::Nothing, 4, "SetMusicVolume", SetMusicVolume, {"number", "number", "", "", "", "", ""}},
     {BT::Scalar, "fadeSound", BT::Scalar, BT::Nothing, 4, "SetSoundVolume", SetSoundVolume, {"number", "number", "", "", "", "", ""}},
     {BT::Scalar, "fadeRadio", BT::Scalar, BT::Nothing, 4, "SetRadioVolume", SetRadioVolume, {"number", "number", "", "", "", "", ""}},
-    {BT::Object, "cameraEffect", BT::Array, BT::Nothing, 4, "ObjCameraEffect", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::String, "camCreate", BT::Array, BT::Object, 4, "CamCreate", nullptr, {"string", "array", "", "", "", "", ""}},
-    {BT::Object, "camSetPos", BT::Array, BT::Nothing, 4, "CamSetPos", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "camSetRelPos", BT::Array, BT::Nothing, 4, "CamSetRelPos", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "camSetFov", BT::Scalar, BT::Nothing, 4, "CamSetFOV", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "camSetFocus", BT::Array, BT::Nothing, 4, "CamSetFocus", nullptr, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "cameraEffect", BT::Array, BT::Nothing, 4, "ObjCameraEffect", ObjCameraEffect, {"object", "array", "", "", "", "", ""}},
+    {BT::String, "camCreate", BT::Array, BT::Object, 4, "CamCreate", CamCreate, {"string", "array", "", "", "", "", ""}},
+    {BT::Object, "camSetPos", BT::Array, BT::Nothing, 4, "CamSetPos", CamSetPos, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "camSetRelPos", BT::Array, BT::Nothing, 4, "CamSetRelPos", CamSetRelPos, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "camSetFov", BT::Scalar, BT::Nothing, 4, "CamSetFOV", CamSetFOV, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "camSetFocus", BT::Array, BT::Nothing, 4, "CamSetFocus", CamSetFocus, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "camSetFovRange", BT::Array, BT::Nothing, 4, "CamSetFOVRange", CamSetFOVRange, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "camSetDive", BT::Scalar, BT::Nothing, 4, "CamSetDive", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "camSetBank", BT::Scalar, BT::Nothing, 4, "CamSetBank", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "camSetDir", BT::Scalar, BT::Nothing, 4, "CamSetDir", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "camCommit", BT::Scalar, BT::Nothing, 4, "CamCommit", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "camSetTarget", BT::Object, BT::Nothing, 4, "CamSetTargetObj", nullptr, {"object", "object", "", "", "", "", ""}},
-    {BT::Object, "camSetTarget", BT::Array, BT::Nothing, 4, "CamSetTargetVec", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "camPreparePos", BT::Array, BT::Nothing, 4, "CamPreparePos", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "camPrepareRelPos", BT::Array, BT::Nothing, 4, "CamPrepareRelPos", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "camPrepareFov", BT::Scalar, BT::Nothing, 4, "CamPrepareFOV", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "camPrepareFocus", BT::Array, BT::Nothing, 4, "CamPrepareFocus", nullptr, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "camSetDive", BT::Scalar, BT::Nothing, 4, "CamSetDive", CamSetDive, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "camSetBank", BT::Scalar, BT::Nothing, 4, "CamSetBank", CamSetBank, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "camSetDir", BT::Scalar, BT::Nothing, 4, "CamSetDir", CamSetDir, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "camCommit", BT::Scalar, BT::Nothing, 4, "CamCommit", CamCommit, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "camSetTarget", BT::Object, BT::Nothing, 4, "CamSetTargetObj", CamSetTargetObj, {"object", "object", "", "", "", "", ""}},
+    {BT::Object, "camSetTarget", BT::Array, BT::Nothing, 4, "CamSetTargetVec", CamSetTargetVec, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "camPreparePos", BT::Array, BT::Nothing, 4, "CamPreparePos", CamPreparePos, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "camPrepareRelPos", BT::Array, BT::Nothing, 4, "CamPrepareRelPos", CamPrepareRelPos, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "camPrepareFov", BT::Scalar, BT::Nothing, 4, "CamPrepareFOV", CamPrepareFOV, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "camPrepareFocus", BT::Array, BT::Nothing, 4, "CamPrepareFocus", CamPrepareFocus, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "camPrepareFovRange", BT::Array, BT::Nothing, 4, "CamPrepareFOVRange", CamPrepareFOVRange, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "camPrepareDive", BT::Scalar, BT::Nothing, 4, "CamPrepareDive", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "camPrepareBank", BT::Scalar, BT::Nothing, 4, "CamPrepareBank", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "camPrepareDir", BT::Scalar, BT::Nothing, 4, "CamPrepareDir", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "camCommitPrepared", BT::Scalar, BT::Nothing, 4, "CamCommitPrepared", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "camPreload", BT::Scalar, BT::Nothing, 4, "CamPreloadPrepared", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "camPrepareTarget", BT::Object, BT::Nothing, 4, "CamPrepareTargetObj", nullptr, {"object", "object", "", "", "", "", ""}},
-    {BT::Object, "camPrepareTarget", BT::Array, BT::Nothing, 4, "CamPrepareTargetVec", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "camCommand", BT::String, BT::Nothing, 4, "CamCommand", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "camConstuctionSetParams", BT::Array, BT::Nothing, 4, "CamConstructParams", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "switchCamera", BT::String, BT::Nothing, 4, "ObjSwitchCamera", nullptr, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "camPrepareDive", BT::Scalar, BT::Nothing, 4, "CamPrepareDive", CamPrepareDive, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "camPrepareBank", BT::Scalar, BT::Nothing, 4, "CamPrepareBank", CamPrepareBank, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "camPrepareDir", BT::Scalar, BT::Nothing, 4, "CamPrepareDir", CamPrepareDir, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "camCommitPrepared", BT::Scalar, BT::Nothing, 4, "CamCommitPrepared", CamCommitPrepared, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "camPreload", BT::Scalar, BT::Nothing, 4, "CamPreloadPrepared", CamPreloadPrepared, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "camPrepareTarget", BT::Object, BT::Nothing, 4, "CamPrepareTargetObj", CamPrepareTargetObj, {"object", "object", "", "", "", "", ""}},
+    {BT::Object, "camPrepareTarget", BT::Array, BT::Nothing, 4, "CamPrepareTargetVec", CamPrepareTargetVec, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "camCommand", BT::String, BT::Nothing, 4, "CamCommand", CamCommand, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "camConstuctionSetParams", BT::Array, BT::Nothing, 4, "CamConstructParams", CamConstructParams, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "switchCamera", BT::String, BT::Nothing, 4, "ObjSwitchCamera", ObjSwitchCamera, {"object", "string", "", "", "", "", ""}},
     {BT::ObjectOrArray, "commandMove", BT::Array, BT::Nothing, 4, "VehCommandMove", nullptr, {"object or array", "array", "", "", "", "", ""}},
     {BT::ObjectOrArray, "doMove", BT::Array, BT::Nothing, 4, "VehDoMove", nullptr, {"object or array", "array", "", "", "", "", ""}},
     {BT::ObjectOrArray, "commandWatch", BT::Array, BT::Nothing, 4, "VehCommandWatch", nullptr, {"object or array", "array", "", "", "", "", ""}},
@@ -302,9 +304,9 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "enableReload", BT::Bool, BT::Nothing, 4, "VehEnableReload", VehEnableReload, {"object", "bool", "", "", "", "", ""}},
     {BT::ObjectOrGroup, "enableAttack", BT::Bool, BT::Nothing, 4, "GrpEnableAttack", GrpEnableAttack, {"object or group", "bool", "", "", "", "", ""}},
     {BT::Object, "setUnitPosWeak", BT::String, BT::Nothing, 4, "ObjSetUnitPosFSM", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Scalar, "cutText", BT::Array, BT::Nothing, 4, "CutText", nullptr, {"number", "array", "", "", "", "", ""}},
-    {BT::Scalar, "cutRsc", BT::Array, BT::Nothing, 4, "CutRsc", nullptr, {"number", "array", "", "", "", "", ""}},
-    {BT::Scalar, "cutObj", BT::Array, BT::Nothing, 4, "CutObj", nullptr, {"number", "array", "", "", "", "", ""}},
+    {BT::Scalar, "cutText", BT::Array, BT::Nothing, 4, "CutText", CutText, {"number", "array", "", "", "", "", ""}},
+    {BT::Scalar, "cutRsc", BT::Array, BT::Nothing, 4, "CutRsc", CutRsc, {"number", "array", "", "", "", "", ""}},
+    {BT::Scalar, "cutObj", BT::Array, BT::Nothing, 4, "CutObj", CutObj, {"number", "array", "", "", "", "", ""}},
     {BT::Scalar, "cutFadeOut", BT::Scalar, BT::Nothing, 4, "CutFadeOut", CutFadeOut, {"number", "number", "", "", "", "", ""}},
     {BT::Group, "addVehicle", BT::Object, BT::Nothing, 4, "GrpAddVehicle", nullptr, {"group", "object", "", "", "", "", ""}},
     {BT::Group, "setCurrentWaypoint", BT::Array, BT::Nothing, 4, "WaypointSetCurrent", nullptr, {"group", "array", "", "", "", "", ""}},

@@ -5,8 +5,10 @@
 // command without effect.
 #include "lib/Commands/gameDialogCommands.hpp"
 
+#include <cmath>
 #include <utility>
 
+#include "lib/Commands/gameSharedOperations.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Engine/engine.hpp"
@@ -41,7 +43,7 @@ bool NumbersFirst(const GameArrayType &array, int count) {
 
 bool Round(const GameValue &value, int32_t &result) { return RoundScriptIndex(value.GetScalar(), result); }
 
-DisplayMap *Map() { return GWorld ? dynamic_cast<DisplayMap *>(GWorld->_map.GetRef()) : nullptr; }
+DisplayMap *Map() { return GetWorldMapDisplay(); }
 
 InGameUI *UI() { return GWorld ? dynamic_cast<InGameUI *>(GWorld->GetInGameUI()) : nullptr; }
 
@@ -101,6 +103,8 @@ bool ReadSafeZone(SafeZone &zone) {
 constexpr float NoSafeZone = -1.0f;
 
 } // namespace
+
+DisplayMap *GetWorldMapDisplay() { return GWorld ? dynamic_cast<DisplayMap *>(GWorld->_map.GetRef()) : nullptr; }
 
 // ---- UserDisplay ----
 
@@ -196,6 +200,25 @@ GameValue IsMapVisible(GameState *) { return GameValue(GWorld && GWorld->IsMapSh
 GameValue MapAnimClear(GameState *) {
   const DisplayMap *map = Map();
   if (CStaticMap *control = map ? map->GetMapControl() : nullptr) control->AnimClear();
+  return Nothing();
+}
+GameValue MapAnimAdd(GameState *state, const GameValue &operand) {
+  const GameArrayType &array = operand.GetArray();
+  if (!CheckArraySize(state, array, 3)) return Nothing();
+  if (!CheckType(state, array[0], GameScalar) || !CheckType(state, array[1], GameScalar)) return Nothing();
+  Vector3P position;
+  if (!GetAbsPos(state, position, array[2])) return Nothing();
+  CStaticMap::AnimStep step;
+  step.time = array[0].GetScalar();
+  step.zoom = array[1].GetScalar();
+  step.x = position.X();
+  step.y = position.Z();
+  // A step that is not finite would carry NaN into every frame the
+  // animation interpolates.
+  if (!std::isfinite(step.time) || !std::isfinite(step.zoom) || !std::isfinite(step.x) || !std::isfinite(step.y))
+    return Nothing();
+  const DisplayMap *map = Map();
+  if (CStaticMap *control = map ? map->GetMapControl() : nullptr) control->AnimAdd(step);
   return Nothing();
 }
 GameValue MapAnimCommit(GameState *) {

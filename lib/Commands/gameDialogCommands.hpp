@@ -3,9 +3,10 @@
 // and of the in-game interface, the map's animation, the controls of the
 // script's user dialog by their idc, the DISPLAY values and the safe zone of
 // the interface. Each is the callback of its row in the game's command
-// tables (gameCommandTables.hpp). Apart from sliderSetSpeed no command
-// reports an error: a malformed operand, a missing dialog or control or one
-// of the wrong type leave the command without effect and give its default.
+// tables (gameCommandTables.hpp). Apart from sliderSetSpeed and mapAnimAdd
+// no command reports an error: a malformed operand, a missing dialog or
+// control or one of the wrong type leave the command without effect and give
+// its default.
 #include <cstdint>
 
 #include "El/Evaluator/gameState.hpp"
@@ -27,6 +28,9 @@ public:
 };
 
 // ---- the map and the HUD ----
+// The world's map display (its _map when that is a DisplayMap); null for
+// none.
+DisplayMap *GetWorldMapDisplay();
 GameValue IsMapShown(GameState *state);
 GameValue IsWatchShown(GameState *state);
 GameValue IsCompassShown(GameState *state);
@@ -44,6 +48,10 @@ GameValue ShowNotepad(GameState *state, const GameValue &show);
 GameValue MapForce(GameState *state, const GameValue &force);
 GameValue IsMapVisible(GameState *state);
 GameValue MapAnimClear(GameState *state);
+// [time, zoom, position]: exactly three elements (DIM, expected 3), two
+// numbers (TYPE) and a position in the absolute form; the step joins the
+// map control's animation queue. A step that is not finite is refused.
+GameValue MapAnimAdd(GameState *state, const GameValue &operand);
 GameValue MapAnimCommit(GameState *state);
 GameValue MapAnimDone(GameState *state);
 GameValue ShowHUD(GameState *state, const GameValue &show);

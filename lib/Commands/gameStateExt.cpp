@@ -8,6 +8,7 @@
 #include "Es/Strings/crt.hpp"
 #include "Es/Strings/nameParts.hpp"
 #include "lib/Commands/gameValueExt.hpp"
+#include "lib/Engine/drawText.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/shapeBank.hpp"
@@ -261,6 +262,26 @@ bool GetValueWorldPosition(GameState *state, Vector3P &position, const GameValue
   if (!GetValuePosition(value, state, relative)) return false;
   position = Vector3P(relative.X(), relative.Y() + ScriptSurfaceY(relative.X(), relative.Z()), relative.Z());
   return true;
+}
+
+namespace {
+
+// The node of a TEXT value, else for a STRING the node the maker builds of
+// its text.
+Ref<INode> TextOperand(const GameValue &value, INode *(*make)(const RString &)) {
+  if (const auto *text = dynamic_cast<const GameDataText *>(value.GetData())) return text->GetNode();
+  if (value.GetType() == GameString) return make(value.GetString());
+  return nullptr;
+}
+
+} // namespace
+
+Ref<INode> GetTextASCII(const GameValue &value) {
+  return TextOperand(value, [](const RString &text) -> INode * { return CreateTextASCII(nullptr, text); });
+}
+
+Ref<INode> GetTextStructured(const GameValue &value) {
+  return TextOperand(value, [](const RString &text) -> INode * { return CreateTextPlainLines(nullptr, text); });
 }
 
 bool GetValueColor(GameState *state, const GameValue &value, PackedColor &color) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "El/Evaluator/gameState.hpp"
+#include "El/HierWalker/hierWalker.hpp"
 #include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
 #include "Es/Types/lLinks.hpp"
@@ -151,6 +152,12 @@ inline bool GetAbsPosQuiet(Vector3P &position, const GameValue &value) {
 bool GetValueColor(GameState *state, const GameValue &value, PackedColor &color);
 // SetValuePosition, an engine position as a script position, lies with the
 // world's line scripts (lib/World/worldLineScript.hpp).
+// The text operands: a TEXT value gives its node; a STRING a new node
+// without parent, for GetTextASCII a plain text run (CreateTextASCII), for
+// GetTextStructured a structured text of the string's lines
+// (CreateTextPlainLines); nil and other types give none.
+Ref<INode> GetTextASCII(const GameValue &value);
+Ref<INode> GetTextStructured(const GameValue &value);
 
 // The world's current user dialog, followed through its child displays to
 // the innermost one; null without a world or a dialog.

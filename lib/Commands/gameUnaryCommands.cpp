@@ -5,6 +5,7 @@
 // it out.
 #include "lib/Commands/gameCommandTables.hpp"
 
+#include "lib/Commands/cameraCommands.hpp"
 #include "lib/Commands/gameDialogCommands.hpp"
 #include "lib/Commands/gameGeometryCommands.hpp"
 #include "lib/Commands/gameConfigCommands.hpp"
@@ -17,6 +18,7 @@
 #include "lib/Commands/objectStateCommands.hpp"
 #include "lib/Commands/particleCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
+#include "lib/Commands/titleCommands.hpp"
 #include "lib/Commands/unitQueryCommands.hpp"
 #include "lib/Commands/vehicleCreation.hpp"
 
@@ -85,16 +87,16 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"combatMode", UT::ObjectOrGroup, UT::String, "GrpCombatMode", nullptr, false, {"", "object or group", "", "", "", "", ""}},
     {"formation", UT::ObjectOrGroup, UT::String, "GrpFormation", nullptr, false, {"", "object or group", "", "", "", "", ""}},
     {"speedMode", UT::ObjectOrGroup, UT::String, "GrpSpeedMode", nullptr, false, {"", "object or group", "", "", "", "", ""}},
-    {"titleCut", UT::Array, UT::Nothing, "CutText", nullptr, false, {"", "array", "Obsolete.", "", "", "", ""}},
-    {"cutText", UT::Array, UT::Nothing, "CutText", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"cutRsc", UT::Array, UT::Nothing, "CutRsc", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"cutObj", UT::Array, UT::Nothing, "CutObj", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"titleText", UT::Array, UT::Nothing, "GameTitleText", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"titleRsc", UT::Array, UT::Nothing, "GameTitleRsc", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"titleObj", UT::Array, UT::Nothing, "GameTitleObj", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"titleCut", UT::Array, UT::Nothing, "CutText", CutText, false, {"", "array", "Obsolete.", "", "", "", ""}},
+    {"cutText", UT::Array, UT::Nothing, "CutText", CutText, false, {"", "array", "", "", "", "", ""}},
+    {"cutRsc", UT::Array, UT::Nothing, "CutRsc", CutRsc, false, {"", "array", "", "", "", "", ""}},
+    {"cutObj", UT::Array, UT::Nothing, "CutObj", CutObj, false, {"", "array", "", "", "", "", ""}},
+    {"titleText", UT::Array, UT::Nothing, "GameTitleText", GameTitleText, false, {"", "array", "", "", "", "", ""}},
+    {"titleRsc", UT::Array, UT::Nothing, "GameTitleRsc", GameTitleRsc, false, {"", "array", "", "", "", "", ""}},
+    {"titleObj", UT::Array, UT::Nothing, "GameTitleObj", GameTitleObj, false, {"", "array", "", "", "", "", ""}},
     {"titleFadeOut", UT::Scalar, UT::Nothing, "GameTitleFadeOut", GameTitleFadeOut, false, {"", "number", "", "", "", "", ""}},
-    {"preloadTitleRsc", UT::Array, UT::Bool, "GamePreloadTitleRsc", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"preloadTitleObj", UT::Array, UT::Bool, "GamePreloadTitleObj", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"preloadTitleRsc", UT::Array, UT::Bool, "GamePreloadTitleRsc", GamePreloadTitleRsc, false, {"", "array", "", "", "", "", ""}},
+    {"preloadTitleObj", UT::Array, UT::Bool, "GamePreloadTitleObj", GamePreloadTitleObj, false, {"", "array", "", "", "", "", ""}},
     {"playSound", UT::String, UT::Nothing, "PlaySound", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"playMusic", UT::String, UT::Nothing, "PlayMusic", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"playMusic", UT::Array, UT::Nothing, "PlayMusic", nullptr, false, {"", "array", "", "", "", "", ""}},
@@ -119,9 +121,9 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"showCinemaBorder", UT::Bool, UT::Nothing, "ShowCinemaBorder", ShowCinemaBorder, true, {"", "bool", "", "", "", "", ""}},
     {"disableUserInput", UT::Bool, UT::Nothing, "DisableUserInput", DisableUserInput, false, {"", "bool", "", "", "", "", ""}},
     {"publicVariable", UT::String, UT::Nothing, "PublicVariable", nullptr, false, {"", "string", "", "", "", "", "1.34"}},
-    {"hint", UT::TextOrString, UT::Nothing, "ShowHint", nullptr, false, {"", "text or string", "", "", "", "", ""}},
-    {"hintCadet", UT::TextOrString, UT::Nothing, "ShowHintCadet", nullptr, false, {"", "text or string", "", "", "", "", ""}},
-    {"hintC", UT::String, UT::Nothing, "ShowHintC", nullptr, false, {"", "string", "", "", "", "", ""}},
+    {"hint", UT::TextOrString, UT::Nothing, "ShowHint", ShowHint, false, {"", "text or string", "", "", "", "", ""}},
+    {"hintCadet", UT::TextOrString, UT::Nothing, "ShowHintCadet", ShowHintCadet, false, {"", "text or string", "", "", "", "", ""}},
+    {"hintC", UT::String, UT::Nothing, "ShowHintC", ShowHintC, false, {"", "string", "", "", "", "", ""}},
     {"taskHint", UT::Array, UT::Nothing, "ShowTaskHint", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"format", UT::Array, UT::String, "StrFormat", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"localize", UT::String, UT::String, "StrLocalize", nullptr, false, {"", "string", "", "", "", "", ""}},
@@ -131,15 +133,15 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"goto", UT::String, UT::Nothing, "ScriptGoto", ScriptGoto, false, {"", "string", "", "", "", "", ""}},
     {"textLog", UT::Any, UT::Nothing, "TextLog", TextLog, false, {"", "value", "", "", "", "", ""}},
     {"debugLog", UT::Any, UT::Nothing, "TextDebugLog", TextDebugLog, false, {"", "value", "", "", "", "", ""}},
-    {"camDestroy", UT::Object, UT::Nothing, "CamDestroy", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"camCommitted", UT::Object, UT::Bool, "CamCommitted", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"camPreloaded", UT::Object, UT::Bool, "CamPreloaded", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"camDestroy", UT::Object, UT::Nothing, "CamDestroy", CamDestroy, false, {"", "object", "", "", "", "", ""}},
+    {"camCommitted", UT::Object, UT::Bool, "CamCommitted", CamCommitted, false, {"", "object", "", "", "", "", ""}},
+    {"camPreloaded", UT::Object, UT::Bool, "CamPreloaded", CamPreloaded, false, {"", "object", "", "", "", "", ""}},
     {"camTarget", UT::Object, UT::Object, "CamGetTargetObj", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"unitReady", UT::ObjectOrArray, UT::Bool, "VehDone", nullptr, false, {"", "object or array", "", "", "", "", ""}},
     {"saveVar", UT::String, UT::Nothing, "SaveVar", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"setAccTime", UT::Scalar, UT::Nothing, "SetAcceleratedTime", SetAcceleratedTime, false, {"", "number", "", "", "", "", ""}},
     {"forceMap", UT::Bool, UT::Nothing, "MapForce", MapForce, false, {"", "bool", "", "", "", "", ""}},
-    {"mapAnimAdd", UT::Array, UT::Nothing, "MapAnimAdd", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"mapAnimAdd", UT::Array, UT::Nothing, "MapAnimAdd", MapAnimAdd, false, {"", "array", "", "", "", "", ""}},
     {"estimatedTimeLeft", UT::Scalar, UT::Nothing, "EstimatedTimeLeft", EstimatedTimeLeft, false, {"", "number", "", "", "", "", ""}},
     {"loadFile", UT::String, UT::String, "StringLoad", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"preprocessFile", UT::String, UT::String, "StringPreprocess", nullptr, false, {"", "string", "", "", "", "", ""}},
@@ -179,7 +181,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"hideBody", UT::Object, UT::Nothing, "ObjHideBody", ObjHideBody, false, {"", "object", "", "", "", "", ""}},
     {"isMarkedForCollection", UT::Object, UT::Bool, "ObjIsMarked", ObjIsMarked, false, {"", "object", "", "", "", "", ""}},
     {"preloadSound", UT::String, UT::Bool, "SoundPreload", nullptr, false, {"", "string", "", "", "", "", ""}},
-    {"preloadCamera", UT::Array, UT::Bool, "CamPreload", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"preloadCamera", UT::Array, UT::Bool, "CamPreload", CamPreload, false, {"", "array", "", "", "", "", ""}},
     {"scriptDone", UT::Script, UT::Bool, "ScriptDone", nullptr, false, {"", "script", "", "", "", "", ""}},
     {"terminate", UT::Script, UT::Nothing, "ScriptTerminate", nullptr, false, {"", "script", "", "", "", "", ""}},
     {"activateAddons", UT::Array, UT::Nothing, "AddonsActivate", nullptr, false, {"", "array", "", "", "", "", ""}},
@@ -324,7 +326,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"onPreloadFinished", UT::CodeOrString, UT::Nothing, "OnPreloadFinished", nullptr, false, {"", "code or string", "", "", "", "", ""}},
     {"groupSelectedUnits", UT::Object, UT::Array, "GroupSelectedUnits", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"AISFinishHeal", UT::Array, UT::Nothing, "AISFinishHeal", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"hintSilent", UT::TextOrString, UT::Nothing, "ShowHintSilent", nullptr, false, {"", "text or string", "", "", "", "", ""}},
+    {"hintSilent", UT::TextOrString, UT::Nothing, "ShowHintSilent", ShowHintSilent, false, {"", "text or string", "", "", "", "", ""}},
     {"items", UT::Object, UT::Array, "ObjGetAllItems", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"removeAllItems", UT::Object, UT::Nothing, "ObjRemoveAllItems", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"canUnloadInCombat", UT::Object, UT::Bool, "ObjCanUnloadInCombat", nullptr, false, {"", "object", "", "", "", "", ""}},

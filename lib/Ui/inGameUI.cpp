@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "El/Evaluator/gameState.hpp"
+#include "lib/Engine/drawText.hpp"
 #include "lib/World/glob.hpp"
 
 const EnumNameEntry InGameUIEventNames[] = {
@@ -57,6 +58,7 @@ void InGameUI::ResetForMission() {
   for (auto &team : _teams) team.Clear();
   for (RString &handler : _handlers) handler = RString();
   _hint = RString();
+  _structuredHint = nullptr;
   _hintSound = false;
   _taskHints.Clear();
 }
@@ -134,6 +136,13 @@ bool InGameUI::ProcessEventHandler(int32_t event) {
 
 void InGameUI::ShowHint(const RString &text, bool sound) {
   _hint = text;
+  _structuredHint = nullptr;
+  _hintSound = sound;
+}
+
+void InGameUI::ShowHint(INode *text, bool sound) {
+  _hint = text ? GetPlainText(text, nullptr) : RString();
+  _structuredHint = text;
   _hintSound = sound;
 }
 

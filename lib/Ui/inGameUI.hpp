@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "El/Enum/enumNames.hpp"
+#include "El/HierWalker/hierWalker.hpp"
 #include "El/Math/color.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
@@ -146,7 +147,11 @@ public:
   bool ProcessEventHandler(int32_t event);
 
   // ---- hints ----
+  // A plain hint, or a structured one (its node kept; the plain text is
+  // then its text); with or without the hint's sound.
   virtual void ShowHint(const RString &text, bool sound);
+  virtual void ShowHint(INode *text, bool sound);
+  INode *GetStructuredHint() const { return _structuredHint.GetRef(); }
   void ShowTaskHint(const RString &text, PackedColor color, const RString &icon);
   const RString &GetHint() const { return _hint; }
   bool HintSound() const { return _hintSound; }
@@ -189,6 +194,7 @@ private:
   AutoArray<LLink<AIBrain>> _teams[TeamCount];
   RString _handlers[UIEventCount];
   RString _hint;
+  Ref<INode> _structuredHint;
   bool _hintSound = false;
   AutoArray<TaskHint> _taskHints;
 };

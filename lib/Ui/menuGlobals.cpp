@@ -195,7 +195,12 @@ ParamEntryPtr FindRadio(const RString &name, SoundPars &pars, bool quiet) {
   return ParamEntryPtr();
 }
 
-ParamEntryPtr FindTitleResource(const RString &name) { return FindConfigClass("RscTitles", name); }
+ParamEntryPtr FindTitleResource(const RString &name) {
+  if (name.IsEmpty()) return ParamEntryPtr();
+  ParamEntryPtr titles = MissionConfig().FindEntry("RscTitles");
+  ParamEntryPtr cls = titles && titles->IsClass() ? titles->FindEntry(name.Data()) : ParamEntryPtr();
+  return cls && cls->IsClass() ? cls : FindConfigClass("RscTitles", name);
+}
 
 bool FindSound(const RString &name, SoundPars &pars) {
   pars = SoundPars();

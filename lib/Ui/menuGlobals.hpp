@@ -125,7 +125,8 @@ bool FindEnvSound(const RString &name, SoundPars &pars);
 // Null, reported as "Radio message %s not found" unless quiet, when
 // neither has it.
 ParamEntryPtr FindRadio(const RString &name, SoundPars &pars, bool quiet);
-// The title resource class of "RscTitles"; null when there is none.
+// The title resource class of "RscTitles", the mission's description
+// first, then the global configuration; null when neither has it.
 ParamEntryPtr FindTitleResource(const RString &name);
 
 // The field factor of the interface's 3D objects; the interface pass draws

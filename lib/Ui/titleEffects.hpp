@@ -58,6 +58,9 @@ public:
   virtual bool IsTerminated() const { return false; }
   // Whether the effect shows anything now (drawn only then); always here.
   virtual bool IsVisible() const { return true; }
+  // Whether what the effect shows is loaded, so that it can appear without
+  // waiting; the least form has nothing to load.
+  virtual bool IsPreloaded() const { return true; }
 
 private:
   TitEffectName _type;

@@ -359,11 +359,30 @@ public:
   // network manager.
   static void RadioCommand(int32_t channel);
 
+  // Refreshes the list of the mission's objectives from their states
+  // (counted; the list comes with the map's briefing).
+  virtual void UpdateObjectives() { ++_objectiveUpdates; }
+  int32_t ObjectiveUpdates() const { return _objectiveUpdates; }
+
 private:
+  int32_t _objectiveUpdates = 0;
   bool _gps = true, _compass = true, _watch = true, _mapShown = true;
   bool _notepadEnabled = true;
   Ref<Control> _radio, _notepad, _warrant;
   Ref<CStaticMap> _mapControl;
+};
+
+// The mission display, in the least form: its identifier and the texts
+// it is asked to show in its hint dialog (recorded).
+class DisplayMission : public Display {
+public:
+  static constexpr int32_t IDD = 46;
+  DisplayMission() { SetIDD(IDD); }
+  virtual void ShowHintC(const RString &text) { _hintsC.push_back(text); }
+  const std::vector<RString> &GetHintsC() const { return _hintsC; }
+
+private:
+  std::vector<RString> _hintsC;
 };
 
 // The number of team-switch displays open now; a network mission does not

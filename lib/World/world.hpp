@@ -1268,6 +1268,10 @@ public:
   // The identifier of the mission display, whose load-the-last-save
   // operation a load request runs.
   static constexpr int32_t MissionDisplayIDD = 46;
+  // The mission display: the first display with MissionDisplayIDD in the
+  // chain of child displays that starts at the top display; null while none
+  // is open.
+  Display *FindMissionDisplay() const;
 
   // ---- weather, date, time jumps and the input lock (worldSettings.cpp) ----
   // A change of overcast and fog over the seconds (at once for 0 or less);

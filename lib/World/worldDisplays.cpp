@@ -418,3 +418,12 @@ void World::CutFadeOut(int32_t layer, float seconds) {
 void World::DrawCinemaBorder(float alpha) {
   if (_cinemaBorder) _cinemaBorder->OnDraw(nullptr, alpha);
 }
+
+Display *World::FindMissionDisplay() const {
+  AbstractOptionsUI *display = _options.GetRef();
+  while (display && display->GetIDD() != MissionDisplayIDD) {
+    auto *container = dynamic_cast<ControlsContainer *>(display);
+    display = container ? dynamic_cast<AbstractOptionsUI *>(container->GetChild()) : nullptr;
+  }
+  return dynamic_cast<Display *>(display);
+}

@@ -188,12 +188,7 @@ void World::Simulate(float deltaT, bool &enableSceneDraw, bool &enableHUDDraw) {
 
   // 11. The requested reload of the last save, through the mission display.
   if (_loadRequested) {
-    AbstractOptionsUI *display = _options.GetRef();
-    while (display && display->GetIDD() != MissionDisplayIDD) {
-      auto *container = dynamic_cast<ControlsContainer *>(display);
-      display = container ? dynamic_cast<AbstractOptionsUI *>(container->GetChild()) : nullptr;
-    }
-    if (auto *mission = dynamic_cast<Display *>(display)) mission->LoadLastSave();
+    if (Display *mission = FindMissionDisplay()) mission->LoadLastSave();
     _loadRequested = false;
   }
 

@@ -1,0 +1,382 @@
+// The title, cut, hint and objective commands through the evaluator: title
+// operands and their types, resource titles of the mission and object
+// titles of "CfgTitles", the preload answers, cut layers, hints with and
+// without sound or structure, the mission display's hint dialog, objective
+// states with their hints, the map's animation steps, and the text readers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "El/Evaluator/coreCommands.hpp"
+#include "El/QStream/qstream.hpp"
+#include "El/Stringtable/stringtable.hpp"
+#include "lib/Commands/gameScriptCommands.hpp"
+#include "lib/Commands/gameStateExt.hpp"
+#include "lib/Commands/gameValueExt.hpp"
+#include "lib/Commands/titleCommands.hpp"
+#include "lib/Engine/drawText.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Ui/inGameUI.hpp"
+#include "lib/Ui/missionSession.hpp"
+#include "lib/Ui/titleEffects.hpp"
+#include "lib/Ui/uiDisplays.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/Commands/gameValueFixtures.hpp"
+
+namespace titlecommandstest {
+
+using gamevaluetest::NumbersOf;
+
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+
+const char *GlobalConfig = R"(
+class CfgTitles { defaultSpeed = 1.5; defaultTime = 4; class Arrow {}; };
+class RscTitles { class Shared {}; };
+)";
+const char *MissionText = R"(
+class RscTitles { class Logo {}; };
+)";
+const char *Strings = "LANGUAGE,English\nSTR_OBJECTIVE_DONE,Goal reached\nSTR_OBJECTIVE_UPDATED,Goal changed\n";
+
+bool Nil(const GameValue &value) { return !value.GetData() || value.IsNil(); }
+
+// A mission display whose hint dialog is recorded by the base.
+class TitleCommandsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
+    previousWorld = GWorld;
+    GWorld = &world;
+    previousDifficulties = Glob().config.diffSettings;
+    previousDifficulty = Glob().config.difficulty;
+    SetCadetHints(false);
+    ASSERT_EQ(Pars().ParseText(GlobalConfig, std::strlen(GlobalConfig), "config.cpp"), LSOK);
+    ASSERT_EQ(MissionConfig().ParseText(MissionText, std::strlen(MissionText), "description.ext"), LSOK);
+    ui = new InGameUI();
+    world.SetInGameUI(ui);
+    state = std::make_unique<GameState>();
+    RegisterGameScriptCommandsWith(*state, GameScriptCommandTables());
+  }
+  void TearDown() override {
+    world.SetTitleEffect(nullptr);
+    world.ClearCutEffects();
+    world.SetInGameUI(nullptr);
+    world.SetOptions(nullptr);
+    world._map = nullptr;
+    state.reset();
+    UnloadStringtable("Mission");
+    Pars().Clear();
+    MissionConfig().Clear();
+    Glob().config.diffSettings = previousDifficulties;
+    Glob().config.difficulty = previousDifficulty;
+    GWorld = previousWorld;
+  }
+  static void SetCadetHints(bool on) {
+    DifficultySettings settings;
+    settings.showCadetHints = on;
+    Glob().config.diffSettings.Clear();
+    Glob().config.diffSettings.Add(settings);
+    Glob().config.difficulty = 0;
+  }
+  GameValue Eval(const std::string &text) {
+    state->SetError(EvalOK);
+    return state->Evaluate(text.c_str(), nullptr, world.GetMissionNamespace());
+  }
+  std::string ErrorText() const { return state->GetErrorText().Data() ? state->GetErrorText().Data() : ""; }
+  static std::string Text(const RString &text) { return text.Data() ? text.Data() : ""; }
+  TitleEffect *Cut(int layer) {
+    return layer < world.CutEffects().Size() ? world.CutEffects()[layer].GetRef() : nullptr;
+  }
+  GameValue Objective(const char *id) {
+    GameValue value;
+    (void)world.GetMissionNamespace()->VarGet((std::string("obj_") + id).c_str(), value);
+    return value;
+  }
+  CStaticMap *OpenMap() {
+    Ref<DisplayMap> map = new DisplayMap();
+    Ref<CStaticMap> control = new CStaticMap(CTMap, 51);
+    map->SetMapControl(control);
+    world._map = map;
+    return control;
+  }
+
+  gamevaluetest::ArgumentMessages messages;
+  World world;
+  Ref<InGameUI> ui;
+  std::unique_ptr<GameState> state;
+  AutoArray<DifficultySettings> previousDifficulties;
+  int32_t previousDifficulty = 0;
+  World *previousWorld = nullptr;
+};
+
+// ---- titles ----
+
+TEST_F(TitleCommandsTest, TitleTextTakesTheTypeByNameAndTheSpeed) {
+  struct Case {
+    const char *operand;
+    int type;
+    float speed;
+  };
+  // An absent speed is -1, which the effect turns into the default speed.
+  const Case cases[] = {{"[\"Hello\", \"plain down\"]", TitPlainDown, 1.5f},
+                        {"[\"Hello\", \"PLAIN\", 2]", TitPlain, 2},
+                        {"[\"Hello\", \"Black Out\", 0.5]", TitBlackOut, 0.5f}};
+  for (const Case &c : cases) {
+    world.SetTitleEffect(nullptr);
+    Eval(std::string("titleText ") + c.operand);
+    TitleEffect *effect = world.GetTitleEffect();
+    ASSERT_NE(effect, nullptr) << c.operand;
+    EXPECT_EQ(effect->GetType(), c.type);
+    EXPECT_EQ(effect->GetContent(), TitleContent::Text);
+    EXPECT_EQ(Text(effect->GetName()), "Hello");
+    EXPECT_FLOAT_EQ(effect->GetSpeed(), c.speed) << c.operand;
+  }
+}
+
+TEST_F(TitleCommandsTest, AMalformedTitleShowsNothing) {
+  Eval("titleText [\"Before\", \"PLAIN\"]");
+  TitleEffect *before = world.GetTitleEffect();
+  ASSERT_NE(before, nullptr);
+  struct Case {
+    const char *script;
+    std::string error;
+  };
+  const Case cases[] = {{"titleText [\"Hello\", \"nope\"]", ""},
+                        {"titleText [\"Hello\"]", "dim 1 2"},
+                        {"titleText [\"Hello\", \"PLAIN\", 1, 2]", "dim 4 2"},
+                        {"titleText [\"Hello\", 1]", "type"},
+                        {"titleText [\"Hello\", \"PLAIN\", \"fast\"]", "type"},
+                        {"titleRsc [\"Missing\", \"PLAIN\"]", ""},
+                        {"titleObj [\"Missing\", \"PLAIN\"]", ""}};
+  for (const Case &c : cases) {
+    Eval(c.script);
+    if (c.error.empty()) EXPECT_EQ(state->GetError(), EvalOK) << c.script << ": " << ErrorText();
+    else EXPECT_NE(ErrorText().find(c.error), std::string::npos) << c.script << ": " << ErrorText();
+    EXPECT_EQ(world.GetTitleEffect(), before) << c.script;
+  }
+  // A speed that is not finite would leave the fades undefined.
+  for (float speed : {NaN, std::numeric_limits<float>::infinity()}) {
+    GameTitleText(state.get(), NumbersOf({GameValue("Hello"), GameValue("PLAIN"), GameValue(speed)}));
+    EXPECT_EQ(state->GetError(), EvalOK);
+    EXPECT_EQ(world.GetTitleEffect(), before) << speed;
+  }
+}
+
+TEST_F(TitleCommandsTest, ResourceAndObjectTitlesComeFromTheirClasses) {
+  Eval("titleRsc [\"Logo\", \"PLAIN\"]");
+  ASSERT_NE(world.GetTitleEffect(), nullptr) << "the mission's class";
+  EXPECT_EQ(world.GetTitleEffect()->GetContent(), TitleContent::Resource);
+  EXPECT_EQ(Text(world.GetTitleEffect()->GetName()), "Logo");
+  Eval("titleRsc [\"Shared\", \"BLACK\"]");
+  ASSERT_NE(world.GetTitleEffect(), nullptr) << "the global class";
+  EXPECT_EQ(world.GetTitleEffect()->GetType(), TitBlack);
+  Eval("titleObj [\"Arrow\", \"PLAIN\"]");
+  ASSERT_NE(world.GetTitleEffect(), nullptr);
+  EXPECT_EQ(world.GetTitleEffect()->GetContent(), TitleContent::Object);
+  EXPECT_EQ(Text(world.GetTitleEffect()->GetName()), "Arrow");
+}
+
+TEST_F(TitleCommandsTest, ThePreloadsAnswerTheEffectOrTrueOrNil) {
+  struct Case {
+    const char *script;
+    int answer; // -1 nil, else the bool
+  };
+  const Case cases[] = {{"preloadTitleRsc [\"Missing\", \"PLAIN\"]", 1}, {"preloadTitleRsc [\"Logo\", \"nope\"]", -1},
+                        {"preloadTitleRsc [\"Logo\", \"PLAIN\"]", 1},    {"preloadTitleObj [\"Arrow\", \"PLAIN\"]", 1},
+                        {"preloadTitleObj [\"Missing\", \"PLAIN\"]", 1}, {"preloadTitleObj [\"Arrow\", \"nope\"]", -1}};
+  for (const Case &c : cases) {
+    const GameValue value = Eval(c.script);
+    if (c.answer < 0) EXPECT_TRUE(Nil(value)) << c.script;
+    else EXPECT_EQ(value.GetBool(), c.answer == 1) << c.script;
+  }
+  EXPECT_EQ(world.GetTitleEffect(), nullptr) << "nothing is shown";
+}
+
+// ---- cuts ----
+
+TEST_F(TitleCommandsTest, CutsGoToTheirLayers) {
+  Eval("cutText [\"a\", \"PLAIN\"]");
+  ASSERT_NE(Cut(0), nullptr);
+  EXPECT_EQ(Text(Cut(0)->GetName()), "a");
+  Eval("titleCut [\"c\", \"PLAIN\"]");
+  EXPECT_EQ(Text(Cut(0)->GetName()), "c");
+  Eval("1 cutText [\"b\", \"PLAIN\"]");
+  ASSERT_NE(Cut(1), nullptr);
+  EXPECT_EQ(Text(Cut(1)->GetName()), "b");
+  EXPECT_EQ(Text(Cut(0)->GetName()), "c") << "layer 0 keeps its effect";
+  Eval("1.6 cutRsc [\"Logo\", \"PLAIN\"]");
+  ASSERT_NE(Cut(2), nullptr);
+  EXPECT_EQ(Cut(2)->GetContent(), TitleContent::Resource);
+  Eval("cutObj [\"Arrow\", \"PLAIN\"]");
+  EXPECT_EQ(Cut(0)->GetContent(), TitleContent::Object);
+  Eval("3 cutObj [\"Arrow\", \"PLAIN\"]");
+  ASSERT_NE(Cut(3), nullptr);
+
+  const int layers = world.CutEffects().Size();
+  Eval("-1 cutText [\"x\", \"PLAIN\"]");
+  Eval("5000 cutText [\"x\", \"PLAIN\"]");
+  CutText(state.get(), GameValue(NaN), NumbersOf({GameValue("x"), GameValue("PLAIN")}));
+  EXPECT_EQ(world.CutEffects().Size(), layers);
+  for (int i = 0; i < layers; ++i) EXPECT_NE(Text(Cut(i)->GetName()), "x") << i;
+}
+
+// ---- hints ----
+
+TEST_F(TitleCommandsTest, HintsShowWithOrWithoutSoundAndStructure) {
+  Eval("hint \"x\"");
+  EXPECT_EQ(Text(ui->GetHint()), "x");
+  EXPECT_TRUE(ui->HintSound());
+  EXPECT_EQ(ui->GetStructuredHint(), nullptr);
+  Eval("hintSilent \"y\"");
+  EXPECT_EQ(Text(ui->GetHint()), "y");
+  EXPECT_FALSE(ui->HintSound());
+
+  Ref<INode> node = CreateTextASCII(nullptr, RString("structured"));
+  world.GetMissionNamespace()->VarSet("formatted", GameValueExt(node.GetRef()));
+  Eval("hint formatted");
+  EXPECT_EQ(ui->GetStructuredHint(), node.GetRef());
+  EXPECT_EQ(Text(ui->GetHint()), "structured");
+  EXPECT_TRUE(ui->HintSound());
+
+  Eval("hintCadet \"cadet\"");
+  EXPECT_EQ(Text(ui->GetHint()), "structured") << "cadet hints are off";
+  SetCadetHints(true);
+  Eval("hintCadet \"cadet\"");
+  EXPECT_EQ(Text(ui->GetHint()), "cadet");
+}
+
+TEST_F(TitleCommandsTest, HintCReachesAnOpenMissionDisplay) {
+  Eval("hintC \"closed\"");
+  Ref<Display> top = new Display();
+  Ref<DisplayMission> mission = new DisplayMission();
+  top->SetChild(mission);
+  world.SetOptions(top);
+  Eval("hintC \"open\"");
+  ASSERT_EQ(mission->GetHintsC().size(), 1u);
+  EXPECT_EQ(Text(mission->GetHintsC()[0]), "open");
+  world.SetOptions(nullptr);
+  Eval("hintC \"closed again\"");
+  EXPECT_EQ(mission->GetHintsC().size(), 1u);
+}
+
+// ---- objectives ----
+
+TEST_F(TitleCommandsTest, ObjectiveStatesAreStoredAndAnnounced) {
+  QIStrStream in(Strings, static_cast<uint32_t>(std::strlen(Strings)));
+  LoadIntoStringtable("Mission", in, 0, true, false);
+  SetCadetHints(true);
+  struct Step {
+    const char *script;
+    const char *id;
+    float stored;
+    const char *hint; // null: no new hint
+  };
+  const Step steps[] = {{"\"1\" objStatus \"DONE\"", "1", 1, "Goal reached"},
+                        {"\"1\" objStatus \"done\"", "1", 1, nullptr},
+                        {"\"2\" objStatus \"FAILED\"", "2", 2, "Goal changed"},
+                        {"\"3\" objStatus \"HIDDEN\"", "3", 3, nullptr}};
+  for (const Step &s : steps) {
+    ui->ShowHint(RString("none"), false);
+    Eval(s.script);
+    EXPECT_FLOAT_EQ(Objective(s.id).GetScalar(), s.stored) << s.script;
+    EXPECT_EQ(Text(ui->GetHint()), s.hint ? s.hint : "none") << s.script;
+    if (s.hint) EXPECT_TRUE(ui->HintSound());
+  }
+  // An unknown state reads as ACTIVE, which a fresh objective already is.
+  Eval("\"4\" objStatus \"nope\"");
+  EXPECT_TRUE(Nil(Objective("4")));
+  EXPECT_EQ(Text(ui->GetHint()), "none");
+  // Without cadet hints the state still changes, silently.
+  SetCadetHints(false);
+  Eval("\"1\" objStatus \"FAILED\"");
+  EXPECT_FLOAT_EQ(Objective("1").GetScalar(), 2);
+  EXPECT_EQ(Text(ui->GetHint()), "none");
+}
+
+// A map that notes how deep the evaluator's contexts go while it refreshes.
+class RecordingMap : public DisplayMap {
+public:
+  explicit RecordingMap(GameState *state) : _state(state) {}
+  void UpdateObjectives() override {
+    depthSeen = _state->GetContextDepth();
+    DisplayMap::UpdateObjectives();
+  }
+  int depthSeen = -1;
+
+private:
+  GameState *_state;
+};
+
+TEST_F(TitleCommandsTest, AnOpenMapRefreshesItsObjectives) {
+  Ref<RecordingMap> map = new RecordingMap(state.get());
+  world._map = map;
+  const int depth = state->GetContextDepth();
+  SetObjectiveStatus(state.get(), GameValue("1"), GameValue("DONE"));
+  EXPECT_EQ(map->ObjectiveUpdates(), 1);
+  EXPECT_EQ(map->depthSeen, depth + 1) << "inside a context of its own";
+  Eval("\"1\" objStatus \"DONE\"");
+  EXPECT_EQ(map->ObjectiveUpdates(), 1) << "no change, no refresh";
+  EXPECT_EQ(state->GetContextDepth(), depth) << "the refresh's context is ended";
+}
+
+// ---- the map's animation ----
+
+TEST_F(TitleCommandsTest, MapAnimAddAppendsAFiniteStep) {
+  Eval("mapAnimAdd [1, 0.5, [100, 200]]");
+  EXPECT_EQ(state->GetError(), EvalOK) << "without a map nothing happens";
+  CStaticMap *control = OpenMap();
+  Eval("mapAnimAdd [1, 0.5, [100, 200]]");
+  control->AnimCommit();
+  ASSERT_EQ(control->Keyframes().Size(), 1);
+  const CStaticMap::AnimStep &step = control->Keyframes()[0];
+  EXPECT_FLOAT_EQ(step.time, 1);
+  EXPECT_FLOAT_EQ(step.zoom, 0.5f);
+  EXPECT_FLOAT_EQ(step.x, 100);
+  EXPECT_FLOAT_EQ(step.y, 200);
+
+  struct Case {
+    const char *script;
+    std::string error;
+  };
+  const Case cases[] = {{"mapAnimAdd [1, 0.5]", "dim 2 3"},
+                        {"mapAnimAdd [1, \"a\", [0, 0]]", "type"},
+                        {"mapAnimAdd [1, 0.5, [0]]", "dim 1 3"}};
+  for (const Case &c : cases) {
+    Eval(c.script);
+    EXPECT_NE(ErrorText().find(c.error), std::string::npos) << c.script << ": " << ErrorText();
+  }
+  MapAnimAdd(state.get(), NumbersOf({GameValue(NaN), GameValue(1.0f), NumbersOf({GameValue(0.0f), GameValue(0.0f)})}));
+  MapAnimAdd(state.get(), NumbersOf({GameValue(1.0f), GameValue(1.0f), NumbersOf({GameValue(NaN), GameValue(0.0f)})}));
+  control->AnimCommit();
+  EXPECT_EQ(control->Keyframes().Size(), 1) << "malformed and non-finite steps are not queued";
+}
+
+// ---- the text readers ----
+
+TEST_F(TitleCommandsTest, TheTextReadersMakeOrPassNodes) {
+  Ref<INode> plain = GetTextASCII(GameValue("run"));
+  ASSERT_NE(dynamic_cast<TextASCII *>(plain.GetRef()), nullptr);
+  EXPECT_EQ(Text(GetPlainText(plain, nullptr)), "run");
+  Ref<INode> node = CreateTextASCII(nullptr, RString("kept"));
+  EXPECT_EQ(GetTextASCII(GameValueExt(node.GetRef())).GetRef(), node.GetRef());
+  EXPECT_EQ(GetTextStructured(GameValueExt(node.GetRef())).GetRef(), node.GetRef());
+  EXPECT_EQ(GetTextASCII(GameValue()).GetRef(), nullptr);
+  EXPECT_EQ(GetTextASCII(GameValue(1.0f)).GetRef(), nullptr);
+  EXPECT_EQ(GetTextStructured(GameValue()).GetRef(), nullptr);
+
+  // A script's line break is the two characters \ and n.
+  Ref<INode> lines = GetTextStructured(GameValue("a\\nb"));
+  auto *structured = dynamic_cast<NodeStructured *>(lines.GetRef());
+  ASSERT_NE(structured, nullptr);
+  std::vector<std::string> runs;
+  for (int i = 0; i < structured->NChildren(); ++i)
+    if (auto *run = dynamic_cast<TextASCII *>(structured->GetChild(i))) runs.push_back(Text(GetPlainText(run, nullptr)));
+  EXPECT_EQ(runs, (std::vector<std::string>{"a", "b"}));
+}
+
+} // namespace titlecommandstest
