@@ -7,6 +7,12 @@
 #include <cmath>
 
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/crt.hpp"
+#include "lib/Commands/vehicleCreation.hpp"
+#include "lib/Engine/engine.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Ui/input.hpp"
+#include "lib/World/glob.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 
@@ -97,6 +103,14 @@ float AmbientExpression::EvaluateAt(const Vector3P &position) const {
   return Evaluate(values);
 }
 
+namespace {
+AmbientRandom GDefaultAmbientRandom;
+AmbientRandom *GAmbientRandom = &GDefaultAmbientRandom;
+} // namespace
+
+AmbientRandom &GetAmbientRandom() { return *GAmbientRandom; }
+void SetAmbientRandom(AmbientRandom *random) { GAmbientRandom = random ? random : &GDefaultAmbientRandom; }
+
 void AddVariables(AutoArray<int32_t> &set, const AutoArray<int32_t> &indices) {
   for (int i = 0; i < indices.Size(); ++i) {
     bool present = false;
@@ -126,7 +140,8 @@ int ChooseWeighted(float r, const float *weights, int count) {
 }
 
 bool SelectBestPlaces(AutoArray<BestPlace> &places, const Vector3P &centre, float radius, const RString &expression,
-                      float precision, RandomGenerator &random) {
+                      float precision) {
+  AmbientRandom &random = GetAmbientRandom();
   places.Clear();
   if (!std::isfinite(radius) || !std::isfinite(precision) || !std::isfinite(centre.X()) || !std::isfinite(centre.Z())) return false;
   if (radius <= 0.0f || precision <= 0.0f) return false;
@@ -152,4 +167,249 @@ bool SelectBestPlaces(AutoArray<BestPlace> &places, const Vector3P &centre, floa
   std::stable_sort(places.Data(), places.Data() + places.Size(),
                    [](const BestPlace &a, const BestPlace &b) { return a.value > b.value; });
   return true;
+}
+
+// ---- areas ----
+
+namespace {
+constexpr const char *NameStatement = "ar.Serialize(\"name\", _name, 1)";
+constexpr float TwoPi = 6.2831855f;
+
+float HorizontalDistance(const Vector3P &a, const Vector3P &b) {
+  const float dx = a.X() - b.X(), dz = a.Z() - b.Z();
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+RString EntryText(const ParamEntry &cls, const char *name) {
+  const ParamEntryPtr entry = cls.FindEntry(name);
+  return entry ? entry->GetValue() : RString();
+}
+} // namespace
+
+AmbLifeArea::AmbLifeArea(const ParamEntry &cls) : _name(cls.GetName().Data()) {
+  if (const ParamEntryPtr radius = cls.FindEntry("radius")) _radius = radius->GetFloat();
+  _costExpr.Compile(EntryText(cls, "cost"), cls.GetContext("cost").Data());
+  AddVariables(_variables, _costExpr.GetUsed());
+  const ParamEntryPtr species = cls.FindEntry("Species");
+  if (!species || !species->IsClass()) return;
+  for (int i = 0; i < species->GetEntryCount(); ++i) {
+    const ParamEntryPtr entry = species->GetEntry(i);
+    if (!entry || !entry->IsClass()) continue;
+    AmbLifeSpecies &item = _species[_species.Add(AmbLifeSpecies())];
+    const RString name(entry->GetName().Data());
+    item._type = VehicleTypes().New(name.Data());
+    if (!item._type) LogReportLine("%s: Cannot create ambient entity type %s", entry->GetContext().Data(), name.Data());
+    if (const ParamEntryPtr cost = entry->FindEntry("cost")) item._cost = cost->GetFloat();
+    item._probability.Compile(EntryText(*entry, "probability"), entry->GetContext("probability").Data());
+    AddVariables(_variables, item._probability.GetUsed());
+  }
+}
+
+int AmbLifeArea::ChooseSpecies(float r, const Vector3P &centre) const {
+  const int count = _species.Size();
+  if (count == 0) return -1;
+  float values[NEnvVariables] = {};
+  EvaluateEnvVariables(values, centre, _variables.Data(), _variables.Size());
+  for (int i = 0; i < count - 1; ++i) {
+    r -= _species[i]._probability.Evaluate(values);
+    if (r <= 0.0f) return i;
+  }
+  return count - 1;
+}
+
+bool AmbLifeArea::IsModelReady(EntityType &type, float distance) { return type.PreloadShape(10, distance * distance); }
+
+Ref<Entity> AmbLifeArea::CreateCreature(const RString &typeName, Vector3P &position) {
+  return CreateVehicle(position, typeName.Data() ? typeName.Data() : "", false, true, CVSNone, false, false);
+}
+
+bool AmbLifeArea::CreateOne(const Vector3P &centre, bool atEdge, float budget) {
+  if (GDisableEnvironment) return false;
+  AmbientRandom &random = GetAmbientRandom();
+  if (_pendingSpecies < 0) {
+    if (_species.Size() == 0) return false;
+    _pendingSpecies = ChooseSpecies(random.NextFloat(), centre);
+  }
+  AmbLifeSpecies &species = _species[_pendingSpecies];
+  if (species._cost + _cost > budget) return false;
+  if (!species._type) {
+    _pendingSpecies = -1;
+    return false;
+  }
+  const float d = atEdge ? _radius : std::sqrt(random.NextFloat()) * _radius;
+  if (!IsModelReady(*species._type, d)) return false;
+  _pendingSpecies = -1;
+  const float a = random.NextFloat() * TwoPi;
+  Vector3P position(centre.X() + std::sin(a) * d, 0.0f, centre.Z() + std::cos(a) * d);
+  if (GLandscape) position[1] = GLandscape->SurfaceYAboveWaterExt(position.X(), position.Z());
+  const Ref<Entity> entity = CreateCreature(species._type->GetName(), position);
+  if (!entity) return false;
+  _lastCentre = centre;
+  entity->SetAmbient(this, centre);
+  _cost += species._cost;
+  return true;
+}
+
+void AmbLifeArea::SpawnUpTo(const Vector3P &centre, bool atEdge, int maxCount) {
+  float budget = _costExpr.EvaluateAt(centre);
+  if (GALotOfLife) budget *= 10.0f;
+  _overBudget = _cost > budget ? _cost - budget : 0.0f;
+  for (int made = 0; made < maxCount && budget > _cost; ++made)
+    if (!CreateOne(centre, atEdge, budget)) break;
+}
+
+void AmbLifeArea::Reset(const Vector3P &centre) {
+  _lastCentre = centre;
+  SpawnUpTo(centre, false, INT32_MAX);
+  _spawnTimer = 0;
+}
+
+void AmbLifeArea::Simulate(const Vector3P &centre, float deltaT) {
+  _lastCentre = centre;
+  _spawnTimer += deltaT;
+  if (_spawnTimer > 0.1f) {
+    _spawnTimer = 0;
+    SpawnUpTo(centre, true, 3);
+  }
+}
+
+bool AmbLifeArea::IsInside(const Vector3P &centre, const Entity *creature) const {
+  if (GDisableEnvironment || !creature) return false;
+  return HorizontalDistance(creature->GetPosition(), centre) < 1.1f * _radius;
+}
+
+float AmbLifeArea::GetRemoveProbability(const Vector3P &centre, const Entity *creature) const {
+  if (!creature) return 0.0f;
+  return AmbientRemoveProbability(_overBudget, _cost, HorizontalDistance(creature->GetPosition(), centre), _radius);
+}
+
+void AmbLifeArea::OnEntityRemoved(const Vector3P &centre, const Entity *creature) {
+  const EntityType *type = creature ? creature->GetType() : nullptr;
+  float cost = 1.0f;
+  for (int i = 0; i < _species.Size(); ++i)
+    if (type && _species[i]._type.GetRef() == type) {
+      cost = _species[i]._cost;
+      break;
+    }
+  _cost -= cost;
+}
+
+LSError AmbLifeArea::Serialize(ParamArchive &ar) {
+  const LSError err = ar.Serialize("name", _name, 1);
+  if (err != LSOK) {
+    ReportFailedStatement(NameStatement);
+    return err;
+  }
+  return LSOK;
+}
+
+// ---- the manager ----
+
+void AmbLifeManager::Init(const ParamEntry &ambient) {
+  ++_inits;
+  _areas.Clear();
+  for (int i = 0; i < ambient.GetEntryCount(); ++i) {
+    const ParamEntryPtr entry = ambient.GetEntry(i);
+    if (!entry || !entry->IsClass() || entry->FindEntry("position")) continue;
+    _areas.Add(Ref<AmbLifeArea>(new AmbLifeArea(*entry)));
+  }
+}
+
+void AmbLifeManager::Clear() {
+  ++_clears;
+  _areas.Clear();
+}
+
+void AmbLifeManager::Reset(const Vector3P &centre) {
+  ++_resets;
+  _lastReset = centre;
+  for (int i = 0; i < _areas.Size(); ++i) _areas[i]->Reset(centre);
+}
+
+void AmbLifeManager::Simulate(const Vector3P &centre, float deltaT) {
+  if (GInput().GetCheat(1, true)) {
+    GALotOfLife = !GALotOfLife;
+    if (GEngine) GEngine->ShowMessageF(500, "A lot of life %s", GALotOfLife ? "On" : "Off");
+  }
+  for (int i = 0; i < _areas.Size(); ++i) _areas[i]->Simulate(centre, deltaT);
+}
+
+AmbLifeArea *AmbLifeManager::FindArea(const char *name) const {
+  for (int i = 0; i < _areas.Size(); ++i)
+    if (_areas[i]->GetName().Data() && strcmpi(_areas[i]->GetName().Data(), name ? name : "") == 0)
+      return _areas[i].GetRef();
+  return nullptr;
+}
+
+// ---- environment sounds ----
+
+void EnvSoundEntry::Load(const ParamEntry &cls) {
+  if (const ParamEntryPtr sound = cls.FindEntry("sound")) LoadSoundPars(_sound, *sound);
+  _volume.Compile(EntryText(cls, "volume"), cls.GetContext("volume").Data());
+  const ParamEntryPtr random = cls.FindEntry("random");
+  if (!random) return;
+  _nextRandom = Glob().time + static_cast<int32_t>(std::lround(GetAmbientRandom().Gauss(8, 14, 20) * 1000.0f));
+  if (!random->IsArray()) return;
+  for (int i = 0; i < random->GetSize(); ++i) {
+    const RString name((*random)[i].GetValueRaw().Data());
+    const ParamEntryPtr member = name.Data() ? cls.FindEntry(name.Data()) : ParamEntryPtr();
+    EnvRandomSound &sound = _randomSounds[_randomSounds.Add(EnvRandomSound())];
+    if (!member || !member->IsArray()) continue;
+    LoadSoundPars(sound._sound, *member);
+    if (member->GetSize() == 8) {
+      sound._probability = (*member)[4].GetFloat();
+      sound._minDelay = (*member)[5].GetFloat();
+      sound._midDelay = (*member)[6].GetFloat();
+      sound._maxDelay = (*member)[7].GetFloat();
+    }
+  }
+}
+
+EnvSoundManager::EnvSoundManager(const ParamEntry &envSounds) {
+  for (int i = 0; i < envSounds.GetEntryCount(); ++i) {
+    const ParamEntryPtr entry = envSounds.GetEntry(i);
+    if (!entry || !entry->IsClass() || !entry->FindEntry("volume")) continue;
+    EnvSoundEntry &item = _entries[_entries.Add(EnvSoundEntry())];
+    item.Load(*entry);
+    AddVariables(_variables, item._volume.GetUsed());
+  }
+}
+
+int EnvSoundManager::UpdateVariables(const Vector3P &centre) {
+  EvaluateEnvVariables(_values, centre, _variables.Data(), _variables.Size());
+  return _entries.Size();
+}
+
+const EnvSoundEntry &EnvSoundManager::EvaluateVolume(int index, float &volume) const {
+  const EnvSoundEntry &entry = _entries[index];
+  volume = entry._volume.Evaluate(_values);
+  return entry;
+}
+
+bool EnvSoundManager::GetRandomSound(int index, SoundPars &pars) {
+  if (index < 0 || index >= _entries.Size()) return false;
+  EnvSoundEntry &entry = _entries[index];
+  const int count = entry._randomSounds.Size();
+  if (count == 0 || Glob().time <= entry._nextRandom) return false;
+  AmbientRandom &random = GetAmbientRandom();
+  float r = random.NextFloat();
+  int chosen = count - 1;
+  for (int i = 0; i < count - 1; ++i) {
+    r -= entry._randomSounds[i]._probability;
+    if (r <= 0.0f) {
+      chosen = i;
+      break;
+    }
+  }
+  const EnvRandomSound &sound = entry._randomSounds[chosen];
+  entry._nextRandom =
+      Glob().time + static_cast<int32_t>(std::lround(random.Gauss(sound._minDelay, sound._midDelay, sound._maxDelay) * 1000.0f));
+  pars = sound._sound;
+  return true;
+}
+
+float EnvSoundHeightFactor(float heightAboveGround) {
+  if (GDisableEnvironment) return 0.0f;
+  const float f = 1.0f - 0.01f * heightAboveGround;
+  return std::isfinite(f) ? std::clamp(f, 0.0f, 1.0f) : 0.0f;
 }

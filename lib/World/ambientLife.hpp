@@ -7,6 +7,11 @@
 #include <cstdint>
 
 #include "El/Math/random.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
+#include "El/ParamFile/paramFile.hpp"
+#include "Es/Types/refCount.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/entity.hpp"
 #include "El/SimpleExpression/simpleExpression.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
@@ -55,6 +60,18 @@ private:
   bool _valid = false;
 };
 
+// The random draws of ambient life and environment sounds; the default
+// forwards to the global generator, tests put a list of values in.
+class AmbientRandom {
+public:
+  virtual ~AmbientRandom() = default;
+  virtual float NextFloat() { return GRandGen.NextFloat(); }
+  virtual float Gauss(float min, float mid, float max) { return GRandGen.Gauss(min, mid, max); }
+};
+AmbientRandom &GetAmbientRandom();
+// Null puts the default back.
+void SetAmbientRandom(AmbientRandom *random);
+
 // Adds the indices to the set, skipping those it holds already.
 void AddVariables(AutoArray<int32_t> &set, const AutoArray<int32_t> &indices);
 
@@ -84,4 +101,160 @@ constexpr double MaxBestPlaceSamples = 1000000.0;
 // first. False for a radius or precision of 0 or less, a value that is not
 // finite, a text that does not compile, or too many samples (reported).
 bool SelectBestPlaces(AutoArray<BestPlace> &places, const Vector3P &centre, float radius, const RString &expression,
-                      float precision, RandomGenerator &random);
+                      float precision);
+
+// An area of ambient life around a centre: its slots in this order.
+class IAmbLifeArea {
+public:
+  // Fills the area at once.
+  virtual void Reset(const Vector3P &centre) = 0;
+  // Gives back the creature's cost.
+  virtual void OnEntityRemoved(const Vector3P &centre, const Entity *creature) = 0;
+  // Whether a creature may stay.
+  virtual bool IsInside(const Vector3P &centre, const Entity *creature) const = 0;
+  // The chance that a creature should leave now.
+  virtual float GetRemoveProbability(const Vector3P &centre, const Entity *creature) const = 0;
+  virtual void Simulate(const Vector3P &centre, float deltaT) = 0;
+  // A query no area answers: an empty reference.
+  virtual Ref<RefCount> GetEmptyQuery() const { return Ref<RefCount>(); }
+  virtual ~IAmbLifeArea() = default;
+  virtual RString GetName() const = 0;
+  [[nodiscard]] virtual LSError Serialize(ParamArchive &ar) = 0;
+};
+
+// One kind of creature of an area: its type, its cost and how likely it is.
+struct AmbLifeSpecies {
+  Ref<EntityType> _type;
+  float _cost = 0;
+  AmbientExpression _probability;
+};
+
+// An area built from one class of a world's "Ambient": it keeps the cost of
+// its creatures within a budget evaluated around the centre. Creatures hold
+// a counted reference to it, so it outlives a manager that lets it go.
+class AmbLifeArea : public RefCount, public IAmbLifeArea, public AmbientController {
+public:
+  explicit AmbLifeArea(const ParamEntry &cls);
+
+  void Reset(const Vector3P &centre) override;
+  void OnEntityRemoved(const Vector3P &centre, const Entity *creature) override;
+  bool IsInside(const Vector3P &centre, const Entity *creature) const override;
+  float GetRemoveProbability(const Vector3P &centre, const Entity *creature) const override;
+  void Simulate(const Vector3P &centre, float deltaT) override;
+  RString GetName() const override { return _name; }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+
+  // An entity of the area going away gives back its cost; the entity's step
+  // keeps it while it is inside the area around the camera.
+  void OnEntityDeleted(Entity *entity) override { OnEntityRemoved(_lastCentre, entity); }
+  bool KeepAlive(Entity *entity, const Vector3P &cameraPosition) override { return IsInside(cameraPosition, entity); }
+
+  // Creates creatures while the budget exceeds the cost, at most maxCount
+  // of them (at the edge or anywhere on the disc).
+  void SpawnUpTo(const Vector3P &centre, bool atEdge, int maxCount);
+  // Creates one creature; false when none was made.
+  bool CreateOne(const Vector3P &centre, bool atEdge, float budget);
+  // The index of the species for the draw r over the variables at the centre.
+  int ChooseSpecies(float r, const Vector3P &centre) const;
+
+  float GetRadius() const { return _radius; }
+  float GetCost() const { return _cost; }
+  float GetOverBudget() const { return _overBudget; }
+  int GetPendingSpecies() const { return _pendingSpecies; }
+  const AutoArray<AmbLifeSpecies> &GetSpecies() const { return _species; }
+  const AutoArray<int32_t> &GetVariables() const { return _variables; }
+  // For tests of the removal chance.
+  void SetCosts(float cost, float overBudget) { _cost = cost, _overBudget = overBudget; }
+
+protected:
+  // Whether the type's model can be drawn at the distance (requesting it).
+  virtual bool IsModelReady(EntityType &type, float distance);
+  // Creates the entity at the position as createVehicle does.
+  virtual Ref<Entity> CreateCreature(const RString &typeName, Vector3P &position);
+
+private:
+  RString _name;
+  float _radius = 0;
+  float _cost = 0;
+  AmbientExpression _costExpr;
+  AutoArray<AmbLifeSpecies> _species;
+  AutoArray<int32_t> _variables;
+  int _pendingSpecies = -1;
+  float _overBudget = 0;
+  float _spawnTimer = 0;
+  Vector3P _lastCentre{0, 0, 0};
+};
+
+// The world's ambient life: the areas of the world's "Ambient" class.
+class AmbLifeManager {
+public:
+  virtual ~AmbLifeManager() = default;
+  // Clears, then makes an area of every subclass without a "position".
+  virtual void Init(const ParamEntry &ambient);
+  // Releases every area.
+  virtual void Clear();
+  // Fills every area around the centre.
+  virtual void Reset(const Vector3P &centre);
+  // The cheat of index 1 flips GALotOfLife with a message; then every
+  // area's step.
+  virtual void Simulate(const Vector3P &centre, float deltaT);
+  // The first area of the name (without case); null when none.
+  virtual AmbLifeArea *FindArea(const char *name) const;
+
+  int GetAreaCount() const { return _areas.Size(); }
+  AmbLifeArea *GetArea(int i) const { return _areas[i].GetRef(); }
+  // Counts of the calls, read by the world's tests.
+  int GetResets() const { return _resets; }
+  const Vector3P &GetLastReset() const { return _lastReset; }
+  int GetClears() const { return _clears; }
+  int GetInits() const { return _inits; }
+
+private:
+  AutoArray<Ref<AmbLifeArea>> _areas;
+  int _clears = 0;
+  int _inits = 0;
+  int _resets = 0;
+  Vector3P _lastReset{0, 0, 0};
+};
+
+// A one-shot sound an environment sound plays now and then.
+struct EnvRandomSound {
+  SoundPars _sound;
+  float _probability = 0, _minDelay = 0, _midDelay = 0, _maxDelay = 0;
+};
+
+// A looping sound bed with the expression of its volume.
+struct EnvSoundEntry {
+  SoundPars _sound;
+  AmbientExpression _volume;
+  int32_t _nextRandom = 0;
+  AutoArray<EnvRandomSound> _randomSounds;
+  void Load(const ParamEntry &cls);
+};
+
+// The environment sounds of a world's "EnvSounds" class.
+class EnvSoundManager {
+public:
+  EnvSoundManager() = default;
+  explicit EnvSoundManager(const ParamEntry &envSounds);
+  virtual ~EnvSoundManager() = default;
+  // Computes the variables at the centre; the number of entries.
+  virtual int UpdateVariables(const Vector3P &centre);
+  // The volume of the entry over the last variables, and the entry.
+  virtual const EnvSoundEntry &EvaluateVolume(int index, float &volume) const;
+  // The random sound of the entry whose time has come; false when none.
+  virtual bool GetRandomSound(int index, SoundPars &pars);
+
+  int GetEntryCount() const { return _entries.Size(); }
+  EnvSoundEntry &GetEntry(int i) { return _entries[i]; }
+  const AutoArray<int32_t> &GetVariables() const { return _variables; }
+
+private:
+  AutoArray<int32_t> _variables;
+  AutoArray<EnvSoundEntry> _entries;
+  float _values[NEnvVariables] = {};
+};
+
+// The height factor of the environment sounds: 1 − 0.01 × the height above
+// the ground, within [0, 1]; 0 while the environment is disabled.
+float EnvSoundHeightFactor(float heightAboveGround);

@@ -31,6 +31,7 @@
 #include "lib/Ui/titleEffects.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/airport.hpp"
+#include "lib/World/ambientLife.hpp"
 #include "lib/World/cameraEffect.hpp"
 #include "lib/World/entityList.hpp"
 #include "lib/World/fsmScriptedMission.hpp"
@@ -80,36 +81,6 @@ class Engine;
 class Speaker;
 class Transport;
 
-// The world's ambient life in its least form: the areas it fills with
-// animals are not kept yet; releasing and rebuilding them are counted.
-class AmbLifeManager {
-public:
-  // Releases every area.
-  void Clear() { ++_clears; }
-  // Rebuilds the areas around the camera position; counted until the areas
-  // are kept.
-  void Reset(const Vector3P &camera) {
-    ++_resets;
-    _lastReset = camera;
-  }
-  int GetResets() const { return _resets; }
-  const Vector3P &GetLastReset() const { return _lastReset; }
-  int GetClears() const { return _clears; }
-  // Rebuilds the areas from a world's "Ambient" class (after a saved game
-  // loaded); counted until the areas are kept.
-  void Init(const ParamEntry &) { ++_inits; }
-  int GetInits() const { return _inits; }
-
-private:
-  int _clears = 0;
-  int _inits = 0;
-  int _resets = 0;
-  Vector3P _lastReset = VZero;
-};
-
-// The world's environment sounds in their least form: none are played yet.
-// A world load makes one from the world's "EnvSounds".
-class EnvSoundManager {};
 
 // The rectangle of land squares the world keeps loaded for the mission, with
 // the most squares it keeps and the priority it asks with.
