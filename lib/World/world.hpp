@@ -129,6 +129,8 @@ public:
   const RString &GetCurrentWorldName() const { return _currentWorldName; }
   void SetCurrentWorldName(const RString &name) { _currentWorldName = name; }
   AmbLifeManager &AmbLife() { return *_ambLife; }
+  // The environment sounds of the loaded world; null before a world load.
+  EnvSoundManager *GetEnvSoundManager() const { return _envSoundManager.get(); }
   LockedLandRegion &GetLockedLandRegion() { return *_lockedLandRegion; }
   // The cut effects, one per layer (Clear releases them with the title
   // effect).

@@ -207,6 +207,7 @@ void World::Simulate(float deltaT, bool &enableSceneDraw, bool &enableHUDDraw) {
   // 14. World settings: clocks, weather and the HUD items.
   Glob().uiTime += RoundedMs(realDeltaT);
   if (simulate) Glob().time += RoundedMs(simDeltaT);
+  if (simulate && GScene) _ambLife->Simulate(GScene->GetCameraPosition(), simDeltaT);
   SimulateWeather(simDeltaT);
   SimulateHUD(simDeltaT);
 

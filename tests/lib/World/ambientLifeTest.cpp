@@ -1,0 +1,320 @@
+// Ambient life and environment sounds: the variables at a position, the
+// removal chance of a creature, the choice of species and random sounds, the
+// areas and sound beds read from configuration, and the best-places search.
+#include "lib/World/ambientLife.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <string>
+
+#include "lib/World/glob.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Landscape/terrainFixtures.hpp"
+
+namespace {
+
+// Answers listed draws in turn (0 once they run out); Gauss answers its own list.
+class ListedRandom : public AmbientRandom {
+public:
+  ListedRandom() { SetAmbientRandom(this); }
+  ~ListedRandom() override { SetAmbientRandom(nullptr); }
+  float NextFloat() override { return Take(draws); }
+  float Gauss(float min, float mid, float max) override {
+    gaussArgs.push_back({min, mid, max});
+    return Take(gauss);
+  }
+  std::deque<float> draws, gauss;
+  struct Args {
+    float min, mid, max;
+  };
+  std::vector<Args> gaussArgs;
+
+private:
+  static float Take(std::deque<float> &list) {
+    if (list.empty()) return 0.0f;
+    const float v = list.front();
+    list.pop_front();
+    return v;
+  }
+};
+
+void ParseConfig(const std::string &text) {
+  Pars().Clear();
+  ASSERT_EQ(Pars().ParseText(text.c_str(), text.size(), "config.cpp"), LSOK);
+}
+
+TEST(AmbientLife, EnvironmentValuesAtASquareCentreAndBeyondTheEdge) {
+  terraintest::TerrainLandscapeScope scope;
+  Landscape &land = scope.Make(16, 16, 50, [](int, int) { return 0.0f; });
+  struct GlobalLandscape {
+    Landscape *previous = GLandscape;
+    ~GlobalLandscape() { GLandscape = previous; }
+  } restore;
+  GLandscape = &land;
+  for (int z = 0; z < 16; ++z)
+    for (int x = 0; x < 16; ++x) land.SetEnvironment(x, z, 0xE4);
+  // Fields: sea 0, trees 1, meadow 2, houses 3 (×1/3).
+  const int32_t kinds[] = {EnvVar::Sea, EnvVar::Trees, EnvVar::Meadow, EnvVar::Houses};
+  struct Case {
+    const char *name;
+    Vector3P position;
+    float sea, trees, meadow, houses;
+  } cases[] = {
+      {"centre", Vector3P(5 * 50 + 25, 0, 7 * 50 + 25), 0, 1 / 3.0f, 2 / 3.0f, 1},
+      // Beyond the map only sea and meadow are kept.
+      {"beyond", Vector3P(-500, 0, -500), 0, 0, 2 / 3.0f, 0},
+  };
+  for (const Case &c : cases) {
+    float values[NEnvVariables] = {};
+    EvaluateEnvVariables(values, c.position, kinds, 4);
+    EXPECT_NEAR(values[EnvVar::Sea], c.sea, 1e-6) << c.name;
+    EXPECT_NEAR(values[EnvVar::Trees], c.trees, 1e-6) << c.name;
+    EXPECT_NEAR(values[EnvVar::Meadow], c.meadow, 1e-6) << c.name;
+    EXPECT_NEAR(values[EnvVar::Houses], c.houses, 1e-6) << c.name;
+  }
+  // Halfway between squares with houses 0 and 1.
+  land.SetEnvironment(5, 7, 0x00);
+  land.SetEnvironment(6, 7, 0xC0);
+  float values[NEnvVariables] = {};
+  const int32_t houses = EnvVar::Houses;
+  EvaluateEnvVariables(values, Vector3P(6 * 50, 0, 7 * 50 + 25), &houses, 1);
+  EXPECT_NEAR(values[EnvVar::Houses], 0.5f, 1e-6);
+}
+
+TEST(AmbientLife, HillsAndWindFromHeightAndWindVector) {
+  struct {
+    float height, hills;
+  } hills[] = {{100, 0}, {280, 0.5f}, {400, 1}};
+  for (const auto &c : hills) EXPECT_NEAR(HillsFromHeight(c.height), c.hills, 1e-6) << c.height;
+  struct {
+    Vector3P wind;
+    float windy;
+  } winds[] = {{Vector3P(10, 0, 0), 0.5f}, {Vector3P(30, 0, 0), 1}, {Vector3P(0, 0, 0), 0}};
+  for (const auto &c : winds) EXPECT_NEAR(WindyFromWind(c.wind), c.windy, 1e-6) << c.wind.X();
+}
+
+TEST(AmbientLife, AnExpressionReadsOnlyTheVariablesItNames) {
+  banktest::FrameLines lines;
+  AmbientExpression rain;
+  ASSERT_TRUE(rain.Compile(RString("Rain * 2"), "test"));
+  ASSERT_EQ(rain.GetUsed().Size(), 1);
+  EXPECT_EQ(rain.GetUsed()[0], EnvVar::Rain);
+  float values[NEnvVariables] = {};
+  values[EnvVar::Rain] = 0.25f;
+  values[EnvVar::DeadBody] = 1;
+  EXPECT_NEAR(rain.Evaluate(values), 0.5f, 1e-6);
+
+  AmbientExpression bad;
+  EXPECT_FALSE(bad.Compile(RString("10 *"), "cfg/cost"));
+  EXPECT_EQ(bad.Evaluate(values), 0.0f);
+  EXPECT_TRUE(lines.Has("Bad expression in cfg/cost"));
+}
+
+TEST(AmbientLife, RemoveProbabilityStaysAChance) {
+  struct Case {
+    const char *name;
+    float overBudget, cost, distance, expected;
+  } cases[] = {
+      {"half over, exponent 2", 2, 4, 50, 0.25f},
+      {"all over, even at the centre", 4, 4, 0, 1},
+      {"below a thousandth", 0.003f, 4, 90, 0},
+      {"within budget", 0, 4, 90, 0},
+      // A negative budget makes the excess exceed the cost: the exponent is
+      // negative and the centre would get infinity.
+      {"negative budget at the centre", 6, 4, 0, 1},
+      {"negative budget far", 6, 4, 90, 1},
+      {"no cost", 1, 0, 50, 0},
+  };
+  for (const Case &c : cases) {
+    const float p = AmbientRemoveProbability(c.overBudget, c.cost, c.distance, 100);
+    EXPECT_NEAR(p, c.expected, 1e-6) << c.name;
+    EXPECT_TRUE(p >= 0.0f && p <= 1.0f) << c.name;
+  }
+}
+
+TEST(AmbientLife, WeightedChoiceLastTakesTheRest) {
+  const float weights[] = {0.3f, 0.5f, 1.0f};
+  struct {
+    float draw;
+    int chosen;
+  } cases[] = {{0.2f, 0}, {0.7f, 1}, {0.9f, 2}};
+  for (const auto &c : cases) EXPECT_EQ(ChooseWeighted(c.draw, weights, 3), c.chosen) << c.draw;
+  EXPECT_EQ(ChooseWeighted(0.99f, weights, 1), 0);
+  EXPECT_EQ(ChooseWeighted(0.5f, weights, 0), -1);
+}
+
+constexpr const char *AmbientConfig = R"(
+class Ambient {
+  class Birds {
+    radius = 100;
+    cost = "10 * Meadow";
+    class Species {
+      class NoSuchBird { cost = 1; probability = "0.3"; };
+      class NoSuchDog { cost = 2; probability = "0.5"; };
+      class NoSuchRabbit { cost = 1; probability = "1"; };
+      note = 1;
+    };
+  };
+  class Placed { position[] = {1, 2}; radius = 5; cost = "1"; };
+  class Broken { radius = 5; cost = "10 *"; };
+};
+)";
+
+TEST(AmbientLife, AreasFromConfiguration) {
+  banktest::FrameLines lines;
+  ParseConfig(AmbientConfig);
+  AmbLifeManager manager;
+  manager.Init(*Pars().FindEntry("Ambient"));
+  // The class with a position is skipped.
+  ASSERT_EQ(manager.GetAreaCount(), 2);
+  AmbLifeArea *birds = manager.FindArea("BIRDS");
+  ASSERT_NE(birds, nullptr);
+  EXPECT_EQ(std::string(birds->GetName().Data()), "Birds");
+  EXPECT_EQ(manager.FindArea("Placed"), nullptr);
+  EXPECT_FLOAT_EQ(birds->GetRadius(), 100);
+  ASSERT_EQ(birds->GetSpecies().Size(), 3);
+  ASSERT_EQ(birds->GetVariables().Size(), 1);
+  EXPECT_EQ(birds->GetVariables()[0], EnvVar::Meadow);
+  // Types that cannot be made stay listed without a type.
+  EXPECT_EQ(birds->GetSpecies()[1]._type.GetRef(), nullptr);
+  EXPECT_FLOAT_EQ(birds->GetSpecies()[1]._cost, 2);
+  EXPECT_TRUE(lines.Has("Cannot create ambient entity type NoSuchDog"));
+  EXPECT_TRUE(lines.Has("Bad expression in"));
+
+  // Draws 0.2, 0.7 and 0.9 choose the three species in order.
+  EXPECT_EQ(birds->ChooseSpecies(0.2f, Vector3P(0, 0, 0)), 0);
+  EXPECT_EQ(birds->ChooseSpecies(0.7f, Vector3P(0, 0, 0)), 1);
+  EXPECT_EQ(birds->ChooseSpecies(0.9f, Vector3P(0, 0, 0)), 2);
+
+  // A released area lives on while a creature holds it.
+  Ref<AmbLifeArea> held(birds);
+  manager.Clear();
+  EXPECT_EQ(manager.GetAreaCount(), 0);
+  EXPECT_EQ(held->RefCounter(), 1);
+  EXPECT_EQ(std::string(held->GetName().Data()), "Birds");
+  Pars().Clear();
+}
+
+TEST(AmbientLife, ASpeciesWithoutTypeIsDroppedWhenChosenAndNothingSpawns) {
+  banktest::FrameLines lines;
+  ParseConfig("class Area { radius = 100; cost = \"10\"; class Species { class NoSuchBird { cost = 1; "
+              "probability = \"1\"; }; }; };");
+  Ref<AmbLifeArea> area(new AmbLifeArea(*Pars().FindEntry("Area")));
+  ListedRandom random;
+  random.draws = {0.5f};
+  area->Reset(Vector3P(0, 0, 0));
+  EXPECT_EQ(area->GetPendingSpecies(), -1);
+  EXPECT_FLOAT_EQ(area->GetCost(), 0);
+
+  GDisableEnvironment = true;
+  EXPECT_FALSE(area->CreateOne(Vector3P(0, 0, 0), false, 10));
+  GDisableEnvironment = false;
+  Pars().Clear();
+}
+
+constexpr const char *EnvSoundsConfig = R"(
+class EnvSounds {
+  class Rain {
+    sound[] = {"r.wss", 1, 1};
+    volume = "Rain";
+    random[] = {"drop", "short"};
+    drop[] = {"d.wss", 1, 1, 0, 1, 2, 4, 6};
+    short[] = {"s.wss", 1, 1, 0};
+  };
+  class Calm { sound[] = {"c.wss", 1, 1}; };
+};
+)";
+
+TEST(AmbientLife, EnvironmentSoundsLoadAndOfferRandomSounds) {
+  banktest::FrameLines lines;
+  ParseConfig(EnvSoundsConfig);
+  ListedRandom random;
+  random.gauss = {14.0004f};
+  const int32_t start = Glob().time;
+  EnvSoundManager manager(*Pars().FindEntry("EnvSounds"));
+  ASSERT_EQ(manager.GetEntryCount(), 1);
+  ASSERT_EQ(manager.GetVariables().Size(), 1);
+  EnvSoundEntry &rain = manager.GetEntry(0);
+  ASSERT_EQ(random.gaussArgs.size(), 1u);
+  EXPECT_EQ(random.gaussArgs[0].mid, 14);
+  EXPECT_EQ(rain._nextRandom, start + 14000);
+  ASSERT_EQ(rain._randomSounds.Size(), 2);
+  EXPECT_FLOAT_EQ(rain._randomSounds[0]._probability, 1);
+  EXPECT_FLOAT_EQ(rain._randomSounds[0]._minDelay, 2);
+  EXPECT_FLOAT_EQ(rain._randomSounds[0]._midDelay, 4);
+  EXPECT_FLOAT_EQ(rain._randomSounds[0]._maxDelay, 6);
+  // A 4-element array leaves probability and delays 0.
+  EXPECT_FLOAT_EQ(rain._randomSounds[1]._probability, 0);
+  EXPECT_FLOAT_EQ(rain._randomSounds[1]._maxDelay, 0);
+
+  SoundPars pars;
+  EXPECT_FALSE(manager.GetRandomSound(0, pars));  // not yet time
+  rain._nextRandom = Glob().time - 1;
+  random.draws = {0.5f};
+  random.gauss = {4.0f};
+  ASSERT_TRUE(manager.GetRandomSound(0, pars));
+  EXPECT_EQ(std::string(pars.name.Data()), "d.wss");
+  EXPECT_EQ(rain._nextRandom, Glob().time + 4000);
+  EXPECT_EQ(random.gaussArgs.back().min, 2);
+  EXPECT_EQ(random.gaussArgs.back().max, 6);
+  EXPECT_FALSE(manager.GetRandomSound(5, pars));
+  Pars().Clear();
+}
+
+TEST(AmbientLife, HeightFactorOfEnvironmentSounds) {
+  EXPECT_NEAR(EnvSoundHeightFactor(50), 0.5f, 1e-6);
+  EXPECT_EQ(EnvSoundHeightFactor(100), 0.0f);
+  EXPECT_EQ(EnvSoundHeightFactor(150), 0.0f);
+  EXPECT_EQ(EnvSoundHeightFactor(-20), 1.0f);
+  GDisableEnvironment = true;
+  EXPECT_EQ(EnvSoundHeightFactor(50), 0.0f);
+  GDisableEnvironment = false;
+}
+
+TEST(AmbientLife, BestPlacesKeepsPointsInsideTheCircle) {
+  banktest::FrameLines lines;
+  ListedRandom random;
+  // Four samples: (0.5, 0.5) is the centre, (1-, 1-) a corner outside,
+  // (0.75, 0.5) and (0.5, 0.25) inside.
+  random.draws = {0.5f, 0.5f, 0.9999f, 0.9999f, 0.75f, 0.5f, 0.5f, 0.25f};
+  AutoArray<BestPlace> places;
+  ASSERT_TRUE(SelectBestPlaces(places, Vector3P(100, 0, 200), 10, RString("1"), 10));
+  ASSERT_EQ(places.Size(), 3);
+  EXPECT_NEAR(places[1].position.X(), 105, 1e-4);
+  EXPECT_NEAR(places[1].position.Z(), 200, 1e-4);
+  EXPECT_TRUE(random.draws.empty());
+}
+
+TEST(AmbientLife, BestPlacesRefusesBadOperands) {
+  banktest::FrameLines lines;
+  ListedRandom random;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char *name;
+    float radius, precision;
+    const char *expression;
+    bool reported;
+  } cases[] = {
+      {"radius 0", 0, 1, "1", false},
+      {"precision -1", 10, -1, "1", false},
+      {"bad expression", 10, 1, "10 *", false},
+      {"NaN radius", nan, 1, "1", false},
+      {"NaN precision", 10, nan, "1", false},
+      {"too many samples", 1e6f, 0.001f, "1", true},
+  };
+  for (const Case &c : cases) {
+    lines.lines.clear();
+    AutoArray<BestPlace> places;
+    EXPECT_FALSE(SelectBestPlaces(places, Vector3P(0, 0, 0), c.radius, RString(c.expression), c.precision))
+        << c.name;
+    EXPECT_EQ(lines.Has("samples asked"), c.reported) << c.name;
+  }
+  // 500 m at 10 m precision stays within the limit.
+  AutoArray<BestPlace> places;
+  EXPECT_TRUE(SelectBestPlaces(places, Vector3P(0, 0, 0), 500, RString("1"), 10));
+}
+
+} // namespace
