@@ -12,6 +12,7 @@
 
 #include "lib/World/glob.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Entities/typeConfigFixture.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
 
 namespace {
@@ -213,6 +214,95 @@ TEST(AmbientLife, ASpeciesWithoutTypeIsDroppedWhenChosenAndNothingSpawns) {
   EXPECT_FALSE(area->CreateOne(Vector3P(0, 0, 0), false, 10));
   GDisableEnvironment = false;
   Pars().Clear();
+}
+
+// An area whose models are ready when the test says and whose creatures are
+// plain entities at the asked position.
+class RecordingArea : public AmbLifeArea {
+public:
+  using AmbLifeArea::AmbLifeArea;
+  bool ready = true;
+  std::vector<Ref<Entity>> made;
+
+protected:
+  bool IsModelReady(EntityType &, float) override { return ready; }
+  Ref<Entity> CreateCreature(const RString &typeName, Vector3P &position) override {
+    Ref<EntityType> type = VehicleTypes().New(typeName.Data());
+    Ref<Entity> entity = new Entity(nullptr, type.GetRef(), CreateObjectId{});
+    entity->SetPosition(position);
+    made.push_back(entity);
+    return entity;
+  }
+};
+
+class AmbientSpawnTest : public typetest::TypeConfigTest {
+protected:
+  void SetUp() override {
+    Use("class CfgVehicles { class Bird { scope = 2; model = \"\"; }; class Dog { scope = 2; model = \"\"; }; };"
+        "class Area { radius = 100; cost = \"10\"; class Species {"
+        " class Bird { cost = 1; probability = \"0.5\"; }; class Dog { cost = 2; probability = \"1\"; }; }; };");
+  }
+  void TearDown() override {
+    GALotOfLife = false;
+    GDisableEnvironment = false;
+    ClearTypesAndConfig();
+  }
+  banktest::FrameLines lines;
+  banktest::DummyEngineScope engine;
+};
+
+TEST_F(AmbientSpawnTest, ResetFillsTheBudgetInsideTheDisc) {
+  Ref<RecordingArea> area(new RecordingArea(*Pars().FindEntry("Area")));
+  ASSERT_TRUE(area->GetSpecies()[0]._type);
+  ListedRandom random;
+  // Every creature: species draw 0.2 (Bird), distance draw 0.25 (50 m), angle 0.25 (east).
+  for (int i = 0; i < 20; ++i) random.draws.insert(random.draws.end(), {0.2f, 0.25f, 0.25f});
+  area->Reset(Vector3P(1000, 0, 2000));
+  ASSERT_EQ(area->made.size(), 10u);
+  EXPECT_FLOAT_EQ(area->GetCost(), 10);
+  const Vector3P p = area->made[0]->GetPosition();
+  EXPECT_NEAR(p.X(), 1050, 1e-4);
+  EXPECT_NEAR(p.Z(), 2000, 1e-4);
+  // The creature holds its area; its removal gives the cost back.
+  EXPECT_EQ(area->made[0]->GetAmbient(), static_cast<RefCount *>(area.GetRef()));
+  EXPECT_TRUE(area->IsInside(Vector3P(1000, 0, 2000), area->made[0]));
+  EXPECT_FALSE(area->IsInside(Vector3P(1000, 0, 2111), area->made[0]));
+  area->OnEntityRemoved(Vector3P(1000, 0, 2000), area->made[0]);
+  EXPECT_FLOAT_EQ(area->GetCost(), 9);
+  Ref<Entity> stranger = new Entity(nullptr, nullptr, CreateObjectId{});
+  area->OnEntityRemoved(Vector3P(1000, 0, 2000), stranger);
+  EXPECT_FLOAT_EQ(area->GetCost(), 8);
+  for (Ref<Entity> &e : area->made) e->SetAmbient(nullptr, VZero);
+}
+
+TEST_F(AmbientSpawnTest, APendingSpeciesWaitsForItsModelAndEdgeSpawningIsPaced) {
+  Ref<RecordingArea> area(new RecordingArea(*Pars().FindEntry("Area")));
+  ListedRandom random;
+  area->ready = false;
+  random.draws = {0.9f, 0.5f};
+  area->Reset(Vector3P(0, 0, 0));
+  EXPECT_TRUE(area->made.empty());
+  EXPECT_EQ(area->GetPendingSpecies(), 1);
+  area->ready = true;
+  for (int i = 0; i < 20; ++i) random.draws.insert(random.draws.end(), {0.9f, 0.0f});
+  // Steps of 0.04 s spawn on the third, at most 3 at the edge.
+  area->Simulate(Vector3P(0, 0, 0), 0.04f);
+  area->Simulate(Vector3P(0, 0, 0), 0.04f);
+  EXPECT_TRUE(area->made.empty());
+  area->Simulate(Vector3P(0, 0, 0), 0.04f);
+  ASSERT_EQ(area->made.size(), 3u);
+  for (const Ref<Entity> &e : area->made) EXPECT_NEAR(e->GetPosition().SizeXZ(), 100, 1e-3);
+  // With a lot of life the budget is 100.
+  GALotOfLife = true;
+  for (int i = 0; i < 12; ++i) area->Simulate(Vector3P(0, 0, 0), 0.11f);
+  EXPECT_GT(area->GetCost(), 10);
+  // Disabled, nothing is made and nothing is inside.
+  GDisableEnvironment = true;
+  const size_t before = area->made.size();
+  area->Simulate(Vector3P(0, 0, 0), 0.11f);
+  EXPECT_EQ(area->made.size(), before);
+  EXPECT_FALSE(area->IsInside(Vector3P(0, 0, 0), area->made[0]));
+  for (Ref<Entity> &e : area->made) e->SetAmbient(nullptr, VZero);
 }
 
 constexpr const char *EnvSoundsConfig = R"(
