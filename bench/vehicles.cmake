@@ -41,3 +41,8 @@ ct_bench(lib_tank_or_car_exhaust_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tankO
 # collision queries alone (GroundCollision and VehicleCollision of the same
 # frame and the two object records).
 ct_bench(lib_transport_contacts_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/transportContactsBench.cpp DEPS Lib)
+# TankType::GetBaseCost and GetFieldCost over 1,000,000 random geography
+# words, calls per second, beside a lookup of the same answers in a
+# precomputed 16384-entry table, and the floor of one virtual call answered
+# by the AI type's default.
+ct_bench(lib_tank_type_cost_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tankTypeCostBench.cpp DEPS Lib)

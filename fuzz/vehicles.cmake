@@ -59,3 +59,8 @@ ct_fuzz(lib_sentence_format SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSentenceFormat
 # any keys and values, loaded in both passes into the channel of a vehicle
 # with a driver and two gunners and spoken to the end.
 ct_fuzz(lib_vehicle_radio_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleRadioLoadFuzz.cpp DEPS Lib)
+# The orders given inside a crewed vehicle as received from a peer: data of
+# each of the twelve message types with any ids, numbers, vectors and
+# names, sometimes of another type than the order's, transferred into the
+# order, which then prepares its sentence and is spoken.
+ct_fuzz(lib_vehicle_radio_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleRadioMessagesFuzz.cpp DEPS Lib)

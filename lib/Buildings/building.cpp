@@ -350,7 +350,7 @@ void Building::GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool now,
     Object *vehicle = unit->GetVehicle();
     const Vector3P at = vehicle ? vehicle->GetPosition() : Vector3P(0, 0, 0);
     for (int i = 0; i < type->GetLadders().Size(); ++i) {
-      if (person && person->IsOnLadder(this, i)) {
+      if (person && person->IsOnThisLadder(this, i)) {
         actions.Add(UIAction(new ActionLadder(ATLadderOff, this, i), GetLadderPos(i, false)));
         continue;
       }

@@ -12,6 +12,7 @@
 #include "lib/Commands/gameScriptLaunchCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/lineScript.hpp"
+#include "lib/Commands/objectStateCommands.hpp"
 #include "lib/Commands/particleCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
 #include "lib/Commands/unitQueryCommands.hpp"
@@ -37,17 +38,17 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "addScore", BT::Scalar, BT::Nothing, 4, "ObjAddScore", nullptr, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "addLiveStats", BT::Scalar, BT::Nothing, 4, "ObjAddLiveStats", nullptr, {"object", "number", "", "", "", "", ""}},
     {BT::ObjectOrArray, "distance", BT::ObjectOrArray, BT::Scalar, 4, "ObjDistance", ObjDistance, {"object or array", "object or array", "", "", "", "", "2.92"}},
-    {BT::Object, "setPos", BT::Array, BT::Nothing, 4, "ObjSetPos", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "setPosASL", BT::Array, BT::Nothing, 4, "ObjSetPosASL", nullptr, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "setPos", BT::Array, BT::Nothing, 4, "ObjSetPos", ObjSetPos, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "setPosASL", BT::Array, BT::Nothing, 4, "ObjSetPosASL", ObjSetPosASL, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setPosASL2", BT::Array, BT::Nothing, 4, "ObjSetPosASL2", ObjSetPosASL2, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "setDir", BT::Scalar, BT::Nothing, 4, "ObjSetDir", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "setVelocity", BT::Array, BT::Nothing, 4, "ObjSetVelocity", nullptr, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "setDir", BT::Scalar, BT::Nothing, 4, "ObjSetDir", ObjSetDir, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "setVelocity", BT::Array, BT::Nothing, 4, "ObjSetVelocity", ObjSetVelocity, {"object", "array", "", "", "", "", ""}},
     {BT::ObjectOrGroup, "setFormDir", BT::Scalar, BT::Nothing, 4, "GrpSetFormDir", nullptr, {"object or group", "number", "", "", "", "", ""}},
-    {BT::Object, "setDammage", BT::Scalar, BT::Nothing, 4, "ObjSetDammage", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "setDamage", BT::Scalar, BT::Nothing, 4, "ObjSetDammage", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "allowDamage", BT::Bool, BT::Nothing, 4, "ObjAllowDamage", nullptr, {"object", "bool", "", "", "", "", ""}},
-    {BT::Object, "allowDammage", BT::Bool, BT::Nothing, 4, "ObjAllowDamage", nullptr, {"object", "bool", "", "", "", "", ""}},
-    {BT::Object, "flyInHeight", BT::Scalar, BT::Nothing, 4, "ObjSetFlyingHeight", nullptr, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "setDammage", BT::Scalar, BT::Nothing, 4, "ObjSetDammage", ObjSetDammage, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "setDamage", BT::Scalar, BT::Nothing, 4, "ObjSetDammage", ObjSetDammage, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "allowDamage", BT::Bool, BT::Nothing, 4, "ObjAllowDamage", ObjAllowDamage, {"object", "bool", "", "", "", "", ""}},
+    {BT::Object, "allowDammage", BT::Bool, BT::Nothing, 4, "ObjAllowDamage", ObjAllowDamage, {"object", "bool", "", "", "", "", ""}},
+    {BT::Object, "flyInHeight", BT::Scalar, BT::Nothing, 4, "ObjSetFlyingHeight", ObjSetFlyingHeight, {"object", "number", "", "", "", "", ""}},
     {BT::String, "setMarkerPos", BT::Array, BT::Nothing, 4, "MarkerSetPos", nullptr, {"string", "array", "", "", "", "", ""}},
     {BT::String, "setMarkerPosLocal", BT::Array, BT::Nothing, 4, "MarkerSetPosLocal", nullptr, {"string", "array", "", "", "", "", ""}},
     {BT::String, "setMarkerType", BT::String, BT::Nothing, 4, "MarkerSetType", nullptr, {"string", "string", "", "", "", "", ""}},
@@ -338,7 +339,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Group, "setGroupIcon", BT::Array, BT::Nothing, 4, "SetGroupIcon", nullptr, {"group", "array", "", "", "", "", ""}},
     {BT::Group, "getGroupIcon", BT::Scalar, BT::Array, 4, "GetGroupIcon", nullptr, {"group", "number", "", "", "", "", ""}},
     {BT::Group, "removeGroupIcon", BT::Scalar, BT::Nothing, 4, "RemoveGroupIcon", nullptr, {"group", "number", "", "", "", "", ""}},
-    {BT::Object, "setHit", BT::Array, BT::Nothing, 4, "ObjSetHit", nullptr, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "setHit", BT::Array, BT::Nothing, 4, "ObjSetHit", ObjSetHit, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "lockDriver", BT::Bool, BT::Nothing, 4, "VehLockDriver", nullptr, {"object", "bool", "", "", "", "", ""}},
     {BT::Object, "lockTurret", BT::Array, BT::Nothing, 4, "VehLockTurret", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "lockCargo", BT::Array, BT::Nothing, 4, "VehLockCargo", nullptr, {"object", "array", "", "", "", "", ""}},
@@ -360,8 +361,8 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::ObjectOrArray, "glanceAt", BT::ObjectOrArray, BT::Nothing, 4, "VehGlanceAt", nullptr, {"object or array", "object or array", "", "", "", "", ""}},
     {BT::ObjectOrArray, "lookAt", BT::ObjectOrArray, BT::Nothing, 4, "VehLookAt", nullptr, {"object or array", "object or array", "", "", "", "", ""}},
     {BT::Scalar, "setAirportSide", BT::Side, BT::Nothing, 4, "AirportSetSide", AirportSetSide, {"number", "side", "", "", "", "", ""}},
-    {BT::Object, "landAt", BT::Scalar, BT::Nothing, 4, "ObjLandAt", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "assignToAirport", BT::Scalar, BT::Nothing, 4, "ObjAssignToAirport", nullptr, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "landAt", BT::Scalar, BT::Nothing, 4, "ObjLandAt", ObjLandAt, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "assignToAirport", BT::Scalar, BT::Nothing, 4, "ObjAssignToAirport", ObjAssignToAirport, {"object", "number", "", "", "", "", ""}},
     {BT::Config, ">>", BT::String, BT::Config, 3, "ConfigGetEntry", ConfigGetEntry, {"config", "name", "Returns subentry of config entry with given name.", "configFile >> \"CfgVehicles\"", "", "2.35", ""}},
     {BT::Config, "/", BT::String, BT::Config, 3, "ConfigGetEntry", ConfigGetEntry, {"config", "name", "Returns subentry of config entry with given name; an alias for <f>&gt;&gt;</f>.", "configFile / \"CfgVehicles\"", "", "2.35", ""}},
     {BT::Config, "select", BT::Scalar, BT::Config, 4, "ConfigSelect", ConfigSelect, {"config", "number", "", "", "", "", ""}},

@@ -19,15 +19,6 @@ constexpr float NoDistance = 1e10f;
 // The priority with which nearObjectsReady asks for the squares' objects.
 constexpr int ObjectsReadyPriority = 10;
 
-// An engine vector as a script vector [x, z, y].
-GameValue ScriptArrayOf(const Vector3P &v) {
-  GameArrayType array;
-  array.Realloc(3);
-  array.Add(GameValue(v.X()));
-  array.Add(GameValue(v.Z()));
-  array.Add(GameValue(v.Y()));
-  return GameValue(array);
-}
 
 GameValue ScriptZeroArray() { return ScriptArrayOf(VZero); }
 

@@ -10,6 +10,7 @@
 #include "lib/Commands/gameDialogCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Landscape/landscape.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAITables.hpp"
 #include "lib/Network/networkManager.hpp"
@@ -247,6 +248,51 @@ RString GetCampaignSaveDirectory() {
 }
 
 // ---- crew functors ----
+
+namespace {
+
+// The person leaves the vehicle its brain sits in, by the seat it holds,
+// put down at the position with its own orientation. False when it sits
+// in no vehicle. The seats are updated by the vehicle's own get-out, not
+// inside a walk over the crew.
+bool TakeOutOfVehicle(Person *person, const Vector3P &position) {
+  AIBrain *brain = person->GetBrain();
+  auto *vehicle = brain ? dynamic_cast<Transport *>(brain->GetInVehicle()) : nullptr;
+  if (!vehicle) return false;
+  Matrix4P transform = person->GetTransform();
+  transform.SetPosition(position);
+  TurretContext turret;
+  if (vehicle->GetDriver() == person) {
+    vehicle->GetOutDriver(transform, false, true);
+  } else if (vehicle->GetCommanderPerson() == person) {
+    vehicle->GetOutCommander(transform, true);
+  } else if (vehicle->FindTurretByGunner(person, turret) && turret._turret) {
+    vehicle->GetOutTurret(turret, transform, true);
+  } else {
+    vehicle->GetOutCargo(person, transform, true);
+  }
+  person->SetSpeed(VZero);
+  if (AIGroup *group = brain->GetGroup()) group->NoticeUnitLeftVehicle(brain);
+  if (GWorld && GWorld->GetCameraOn() == vehicle) GWorld->SwitchCameraTo(person, GWorld->GetCameraType(), true);
+  return true;
+}
+
+} // namespace
+
+void MoveObjectTo(Object *object, const Matrix4P &transform) {
+  if (!object) return;
+  auto *person = dynamic_cast<Person *>(object);
+  if (person && TakeOutOfVehicle(person, transform.Position())) {
+    // Put down by the vehicle's get-out at the place.
+  } else if (object->IsLocal()) {
+    if (GLandscape) GLandscape->MoveObjectTo(object, transform);
+    else object->SetTransform(transform);
+  } else {
+    NetworkManager::GetInstance().AskForMoveObject(object, transform);
+  }
+  if (auto *entity = dynamic_cast<EntityAI *>(object)) entity->OnMoved();
+  for (int level = 0; level < ObjectShadowData::Levels && object->GetShadowData(); ++level) object->ClearShadow(level);
+}
 
 bool EjectCrewFunc::operator()(Person *person) {
   if (!person) return false;

@@ -16,6 +16,7 @@
 class AbstractOptionsUI;
 class AIBrain;
 class AIUnit;
+class Matrix4P;
 class Object;
 class Transport;
 class Turret;
@@ -59,6 +60,14 @@ bool MoveIn(Transport *vehicle, AIBrain *brain);
 // subgroup whose leader is missing or does not command his vehicle selects
 // a new leader.
 void AfterMoveIn(Transport *vehicle, AIBrain *brain);
+// Moves an object for the position commands. A person in a vehicle first
+// leaves it in its role (driver, commander, gunner or cargo) at the
+// transform's position, keeping its orientation, with zero speed, and its
+// group is told; a camera on that vehicle follows the person. The object
+// then takes the transform: directly when it is local, else the owner is
+// asked through the network manager. An entity is told that it moved, and
+// the object's cached shadows are dropped.
+void MoveObjectTo(Object *object, const Matrix4P &transform);
 // Deletes an entity owned by this machine: a person's AI unit leaves its
 // vehicle assignment, the sensor matrix and its group (a player's unit is
 // kept), a transport's crew is ejected, and the entity is marked for

@@ -206,6 +206,15 @@ bool CheckType(GameState *state, const GameValue &value, const GameType &expecte
   return false;
 }
 
+GameValue ScriptArrayOf(const Vector3P &v) {
+  GameArrayType array;
+  array.Realloc(3);
+  array.Add(GameValue(v.X()));
+  array.Add(GameValue(v.Z()));
+  array.Add(GameValue(v.Y()));
+  return GameValue(array);
+}
+
 bool GetValuePosition(const GameValue &value, GameState *state, Vector3P &position) {
   if (value.GetType() == GameObject) {
     if (Object *object = GetValueObject(value)) {

@@ -123,6 +123,8 @@ bool CheckType(GameState *state, const GameValue &value, const GameType &expecte
 // DIM (found, 3) and the first element that is not a number a TYPE error
 // (SCALAR expected); without one both only answer false.
 bool GetValuePosition(const GameValue &value, GameState *state, Vector3P &position);
+// The other way: an engine vector (x, y, z) as the script array [x, z, y].
+GameValue ScriptArrayOf(const Vector3P &v);
 // GetValuePosition with the surface height at (x, y) added back: a world
 // position. False, with GetValuePosition's report, when reading failed.
 // Every command that takes a position as an operand reads it with this.

@@ -12,6 +12,7 @@
 #include "lib/Commands/gameScriptLaunchCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/lineScript.hpp"
+#include "lib/Commands/objectStateCommands.hpp"
 #include "lib/Commands/particleCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
 #include "lib/Commands/unitQueryCommands.hpp"
@@ -27,15 +28,15 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"alive", UT::Object, UT::Bool, "ObjAlive", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"local", UT::Object, UT::Bool, "ObjIsLocal", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"requiredVersion", UT::String, UT::Bool, "RequiredVersion", nullptr, false, {"", "string", "", "", "", "", ""}},
-    {"getPos", UT::Object, UT::Array, "ObjGetPos", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"position", UT::Object, UT::Array, "ObjGetPos", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"getPosASL", UT::Object, UT::Array, "ObjGetPosASL", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"getDir", UT::Object, UT::Scalar, "ObjGetDir", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"direction", UT::Object, UT::Scalar, "ObjGetDir", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"velocity", UT::Object, UT::Array, "ObjGetVelocity", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"getDammage", UT::Object, UT::Scalar, "ObjGetDammage", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"damage", UT::Object, UT::Scalar, "ObjGetDammage", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"speed", UT::Object, UT::Scalar, "ObjGetSpeed", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"getPos", UT::Object, UT::Array, "ObjGetPos", ObjGetPos, false, {"", "object", "", "", "", "", ""}},
+    {"position", UT::Object, UT::Array, "ObjGetPos", ObjGetPos, false, {"", "object", "", "", "", "", ""}},
+    {"getPosASL", UT::Object, UT::Array, "ObjGetPosASL", ObjGetPosASL, false, {"", "object", "", "", "", "", ""}},
+    {"getDir", UT::Object, UT::Scalar, "ObjGetDir", ObjGetDir, false, {"", "object", "", "", "", "", ""}},
+    {"direction", UT::Object, UT::Scalar, "ObjGetDir", ObjGetDir, false, {"", "object", "", "", "", "", ""}},
+    {"velocity", UT::Object, UT::Array, "ObjGetVelocity", ObjGetVelocity, false, {"", "object", "", "", "", "", ""}},
+    {"getDammage", UT::Object, UT::Scalar, "ObjGetDammage", ObjGetDammage, false, {"", "object", "", "", "", "", ""}},
+    {"damage", UT::Object, UT::Scalar, "ObjGetDammage", ObjGetDammage, false, {"", "object", "", "", "", "", ""}},
+    {"speed", UT::Object, UT::Scalar, "ObjGetSpeed", ObjGetSpeed, false, {"", "object", "", "", "", "", ""}},
     {"getMarkerPos", UT::String, UT::Array, "MarkerGetPos", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"markerPos", UT::String, UT::Array, "MarkerGetPos", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"getMarkerType", UT::String, UT::String, "MarkerGetType", nullptr, false, {"", "string", "", "", "", "", ""}},
@@ -52,8 +53,8 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"nearestObject", UT::Array, UT::Object, "GetNearestObject", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"canMove", UT::Object, UT::Bool, "ObjCanMove", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"canFire", UT::Object, UT::Bool, "ObjCanFire", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"canStand", UT::Object, UT::Bool, "ObjCanStand", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"handsHit", UT::Object, UT::Scalar, "ObjHandsHit", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"canStand", UT::Object, UT::Bool, "ObjCanStand", ObjCanStand, false, {"", "object", "", "", "", "", ""}},
+    {"handsHit", UT::Object, UT::Scalar, "ObjHandsHit", ObjHandsHit, false, {"", "object", "", "", "", "", ""}},
     {"fleeing", UT::Object, UT::Bool, "ObjFlee", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"someAmmo", UT::Object, UT::Bool, "ObjSomeAmmo", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"fuel", UT::Object, UT::Scalar, "ObjFuel", nullptr, false, {"", "object", "", "", "", "", ""}},
@@ -332,7 +333,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"getPlayerUID", UT::Object, UT::String, "GetPlayerUID", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"playMission", UT::Array, UT::Nothing, "MissionPlay", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"enableEnvironment", UT::Bool, UT::Nothing, "EnableEnvironment", EnableEnvironment, false, {"", "bool", "", "", "", "", ""}},
-    {"airportSide", UT::Scalar, UT::Nothing, "AirportGetSide", nullptr, false, {"", "number", "", "", "", "", ""}},
+    {"airportSide", UT::Scalar, UT::Nothing, "AirportGetSide", AirportGetSide, false, {"", "number", "", "", "", "", ""}},
     {"morale", UT::Object, UT::Scalar, "ObjMorale", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"configName", UT::Config, UT::String, "ConfigGetName", nullptr, false, {"", "config", "", "", "", "", ""}},
     {"inheritsFrom", UT::Config, UT::Config, "ConfigGetBase", ConfigGetBase, false, {"", "config", "", "", "", "", ""}},

@@ -725,6 +725,14 @@ public:
   void SetLastMoved(Time time) { _lastMoved = time; }
   Time GetStillSince() const { return _stillSince; }
   void SetStillSince(Time time) { _stillSince = time; }
+  // The entity's last-move time becomes now and it is no longer stopped
+  // (frozen).
+  void WakeUp();
+  // Flight altitude, landing and home airport of air vehicles under AI
+  // control; other entities ignore them.
+  virtual void SetFlyingHeight(float height) {}
+  virtual void LandAt(int airport) {}
+  virtual void AssignToAirport(int airport) {}
   // 0..1: 1 when destroyed, else the total damage.
   virtual float NeedsRepair() const;
   // 0..1: the share of the tank that is empty; 0 when destroyed or for a
@@ -2188,6 +2196,23 @@ public:
   bool IsKindOf(const ObjectClassToken &token) const override;
   size_t GetClassSize() const override { return sizeof(Person); }
 
+  // ---- body state ----
+  // Keeps the person airborne (free fall) for at least the time, in
+  // seconds; nothing in the base person.
+  virtual void ExtendFreeFall(float time) {}
+  // The hit points of the legs and the hands of the person's type; -1 where
+  // the type names none (the mapped total alone then counts).
+  int GetLegsHitIndex() const { return _legsHitIndex; }
+  int GetHandsHitIndex() const { return _handsHitIndex; }
+  void SetBodyHitIndices(int legs, int hands) {
+    _legsHitIndex = legs;
+    _handsHitIndex = hands;
+  }
+  // False when the legs hit point counts as destroyed (0.9 or more).
+  virtual bool CanStand() const { return !IsHitPartDestroyed(_legsHitIndex); }
+  // Whether the hands hit point counts as destroyed (0.9 or more).
+  bool IsHandsHit() const { return IsHitPartDestroyed(_handsHitIndex); }
+
   // ---- brain, identity and player (person.cpp) ----
   // The person's AI unit (its brain); null for none.
   AIBrain *GetUnit() const { return GetBrain(); }
@@ -2222,32 +2247,113 @@ public:
   AIUnitInfo &GetInfo() { return _info; }
   const AIUnitInfo &GetInfo() const { return _info; }
 
-  // ---- the person interface: identity and weapons ----
-  // Applies the identity of the controlling player; the face and glasses
-  // of the identity. Least forms until the identities come: nothing.
-  virtual void ApplyIdentity() {}
-  virtual void SetFaceFromIdentity() {}
-  virtual void SetGlassesFromIdentity() {}
+  // ---- the person interface (in slot order; the soldiers answer each) ----
   // Every identity type suits a person.
   virtual bool IsIdentityType(const RString &type) const { return true; }
+  // The zoom latches of the "ZoomInToggle" and "ZoomOutToggle" actions.
+  virtual void ToggleZoomIn() {}
+  virtual bool IsZoomInToggled() const { return false; }
+  virtual void ClearZoomInToggle() {}
+  virtual void ToggleZoomOut() {}
+  virtual bool IsZoomOutToggled() const { return false; }
+  virtual void ClearZoomOutToggle() {}
+  // The first carried weapon of the simulation kind (2: night-vision
+  // goggles); -1 for none.
+  virtual int FindWeaponByKind(int kind) const { return -1; }
+  // Night vision: whether it can be used, whether it is on, whether the
+  // goggles' optics model is ready to be drawn, switching it, drawing it.
+  virtual bool CanUseNVG() const { return false; }
+  virtual bool IsNVGOn() const { return false; }
+  virtual bool IsNVGModelReady() const { return true; }
+  virtual void SetNVG(bool on) {}
+  virtual void DrawNVG() {}
+  // The aim point in model space; the zero vector for none.
+  virtual Vector3P GetAimPointPosition() const { return Vector3P(0, 0, 0); }
+  // The moves the soldiers play: back to the named action's move after the
+  // time, and a move action of a vehicle position (its crew action, get-in
+  // or get-out move). A plain person records the last action it was
+  // switched to and how many switches it had.
+  virtual void ResetToNamedMove(float time, const RStringB &action) {}
+  virtual void SwitchAction(const RStringB &action, Object *context = nullptr, bool flag = true) {
+    _switchedAction = action;
+    ++_actionSwitches;
+  }
+  const RStringB &GetSwitchedAction() const { return _switchedAction; }
+  int GetActionSwitches() const { return _actionSwitches; }
+  // The get-in activity; nothing until the boarding activities come.
+  virtual void StartGetInActivity(EntityAI *vehicle, int position, Turret *turret, int cargoIndex) {}
+  // The ground tilt back to the identity, and a landing still to be made.
+  virtual void ResetGroundTransform() {}
+  virtual void SetPendingLanding(bool pending) {}
+  // The speech: the voice link, the counted wave, and whether the person
+  // has a voice to be heard now.
+  virtual void SetVoiceLink(AbstractWave *wave) {}
+  virtual void SetSpeechWave(AbstractWave *wave) {}
+  virtual bool HasVoice() const { return false; }
+  // The activity of a user action with its context; none here.
+  virtual ActionContextBase *StartUIActionActivity(const UIAction &action) { return nullptr; }
+  // The step of the named action's move over one phase; zero here.
+  virtual Vector3P GetActionStep(const RStringB &action) const { return Vector3P(0, 0, 0); }
+  // Whether the cursor action of the kind on the object is still to run.
+  virtual bool IsCursorActionDone(int32_t kind, const Object *object) const { return false; }
+  // Whether the player's person is busy with gear or boarding.
+  virtual bool IsBusyWithGear() const { return false; }
+  // The face (for the player of the name) and the glasses, and the
+  // identity of the controlling player; least forms: nothing.
+  virtual void SetFaceFromIdentity() {}
+  virtual void SetFace(const RString &face, const RString &player) {}
+  virtual void SetGlassesFromIdentity() {}
+  virtual void SetGlasses(const RString &glasses) {}
+  virtual void ApplyIdentity() {}
+  // The person's own step while seated in a vehicle (its animation and
+  // state), the seat's time factor applied.
+  virtual void SimulateInVehicle(float deltaT, SimulationImportance precision, float timeFactor) {}
+  // The phase (0..1) of the primary move.
+  virtual float GetMovePhase() const { return 0.0f; }
+  // Head and look: the wanted look from a direction, the directions of
+  // the head (current and wanted) and of the look, the heading and
+  // elevation turns, and the wanted elevations back to level.
+  virtual void SetLookDirection(const Vector3P &direction) {}
+  virtual Vector3P GetHeadDirection() const { return Vector3P(0, 0, 1); }
+  virtual Vector3P GetHeadWantedDirection() const { return Vector3P(0, 0, 1); }
+  virtual void TurnHeadAndLook(float heading, float elevation, const void *context, bool turnHeading,
+                               bool turnElevation) {}
+  virtual void ReadHeadInput(float deltaT, bool freeLook) {}
+  virtual void AddHeadRotation(float heading, float elevation) {}
+  virtual Vector3P GetLookDirection() const { return Vector3P(0, 0, 1); }
+  virtual void ResetHeadAndLookElevation() {}
+  virtual void ClearSwimming() {}
+  // The named move's phases per second; 1 for an unknown move.
+  virtual float GetMoveSpeed(const char *move) const { return 1.0f; }
+  virtual Vector3P GetPilotPointPosition() const { return Vector3P(0, 0, 0); }
+  virtual bool UseInternalLODInVehicles() const { return false; }
+  virtual void SetShowHead(bool show) {}
+  virtual void SetShowWeapons(bool show) {}
+  // The flag pole whose flag the person carries; a person carries none.
+  virtual EntityAI *GetFlagCarrier() const { return nullptr; }
+  virtual void SetFlagCarrier(EntityAI *carrier) {}
+  virtual void HideBody() {}
+  virtual Vector3P GetCommonDamagePointPosition() const { return Vector3P(0, 0, 0); }
   // The record "Info" and the brain's "skill"; loading applies face,
   // glasses and voice afterwards.
   [[nodiscard]] virtual LSError SerializeIdentity(ParamArchive &ar);
-  // The face (for the player of the name) and the glasses; a person has
-  // neither (the soldiers' heads take them).
-  virtual void SetFace(const RString &face, const RString &player) {}
-  virtual void SetGlasses(const RString &glasses) {}
+  // The ladder operations: catch a ladder of the building (at its top or
+  // bottom), leave it, and whether the person is on that ladder. Each
+  // answers whether it was done; nothing until the ladders come.
+  virtual bool CatchLadder(Object *building, int ladder, bool top) { return false; }
+  virtual bool DropLadder(Object *building, int ladder) { return false; }
+  virtual bool IsOnThisLadder(const Object *building, int ladder) const { return false; }
+  virtual bool IsWoman() const { return false; }
+  virtual RString GetGenericNames() const { return RString("Default"); }
+  virtual RString GetFaceType() const { return RString(); }
   // Takes every magazine out of the weapons state; the weapons stay.
   virtual void RemoveAllWeapons();
   // The first usable magazine slot selected (-1 without weapons); the
   // in-game interface is told when the camera's brain is in this person.
   virtual void WeaponsChanged();
-  // The moves the soldiers play: back to the named action's move after the
-  // time, the get-in activity, and the activity of a user action with its
-  // context. Nothing until the soldiers' moves come.
-  virtual void ResetToNamedMove(float time, const RStringB &action) {}
-  virtual void StartGetInActivity(EntityAI *vehicle, int position, Turret *turret, int cargoIndex) {}
-  virtual ActionContextBase *StartUIActionActivity(const UIAction &action) { return nullptr; }
+  // Tells the in-game interface that the weapons changed when the brain
+  // controlling the camera's object has this person as its vehicle.
+  void TellUIWeaponsChanged();
 
   // ---- overrides of the entity (person.cpp) ----
   // Impact damage from the impulse x: v = x / mass; f = 0.002 v below 5
@@ -2314,19 +2420,6 @@ public:
   // their slots, a plain person takes anything and drops nothing.
   virtual bool CheckTakeWeapon(const WeaponType *weapon, RefArray<Magazine> &toDrop) const { return true; }
   virtual bool CheckTakeMagazine(const MagazineType *type, RefArray<Magazine> &toDrop) const { return true; }
-  // Plays a move action of a vehicle position (its crew action, get-in or
-  // get-out move). Until the soldiers' moves come the person records the
-  // last action it was switched to and how many switches it had.
-  virtual void SwitchAction(const RStringB &action, Object *context = nullptr, bool flag = true) {
-    _switchedAction = action;
-    ++_actionSwitches;
-  }
-  const RStringB &GetSwitchedAction() const { return _switchedAction; }
-  int GetActionSwitches() const { return _actionSwitches; }
-  // The person's own step while seated in a vehicle (its animation and
-  // state), the seat's time factor applied; nothing until the soldiers'
-  // moves come.
-  virtual void SimulateInVehicle(float deltaT, SimulationImportance precision, float timeFactor) {}
   // A seated person's own sounds in the vehicle's sound step; empty in
   // Person.
   virtual void CrewSound(EntityAI *vehicle, float deltaT) {}
@@ -2377,13 +2470,6 @@ public:
   // False for a person in state 1 that is not the world's player person.
   bool CanCollide() const;
 
-  // The ladder operations: catch a ladder of the building (at its top or
-  // bottom), leave it, and whether the person is on that ladder. Each
-  // answers whether it was done; nothing until the soldiers' motion comes.
-  virtual bool CatchLadder(Object *building, int ladder, bool top) { return false; }
-  virtual bool DropLadder(Object *building, int ladder) { return false; }
-  virtual bool IsOnLadder(const Object *building, int ladder) const { return false; }
-
   // Whether the person is busy with an action of the type (a UIActionType)
   // on the target, or on any target for a null one; never until the
   // soldiers' actions come.
@@ -2414,17 +2500,8 @@ public:
     return Transform().Direction();
   }
 
-  // The flag pole whose flag the person carries; a person carries none
-  // (soldiers keep the link).
-  virtual EntityAI *GetFlagCarrier() const { return nullptr; }
-  virtual void SetFlagCarrier(EntityAI *carrier) {}
-
   // A soldier attacks from the ground itself.
   float GetPreferredAttackHeight() const override { return 0.0f; }
-  // Whether the person wears night-vision goggles and uses them; never
-  // until the soldiers' equipment comes.
-  virtual bool IsNVGogglesInUse() const { return false; }
-
   // A hit of the amount at the person's own hit position, credited to the
   // shooter with the ammunition, and the report of the person's death with
   // its killer; recorded until the soldiers' hit points come.
@@ -2461,6 +2538,8 @@ private:
   AutoArray<RecordedHit> _recordedHits;
   int _deathReports = 0;
   SoftLink<Object> _reportedKiller;
+  int _legsHitIndex = -1;
+  int _handsHitIndex = -1;
 };
 
 EntityAI *CastToEntityAI(Object *object);

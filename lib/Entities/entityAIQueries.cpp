@@ -114,6 +114,11 @@ void EntityAI::OnMoved() {
   _isStopped = false;
 }
 
+void EntityAI::WakeUp() {
+  _lastMoved = Now();
+  _isStopped = false;
+}
+
 void EntityAI::CheckFreeze() {
   const int64_t frozenFrom = int64_t(_stillSince.Ms()) + RoundToInt(GetFreezeDelay() * 1000.0f);
   if (frozenFrom >= int64_t(Glob().time)) return;

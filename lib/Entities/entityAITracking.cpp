@@ -113,7 +113,7 @@ TargetInGroup::TrackContext *EntityAIFull::PrepareTrackContext(TargetList &list,
                                       Luminance(GScene->GetMainLightAmbient()));
   const Person *person = CastToPerson(unit->GetPerson());
   const bool nightVision =
-      (person && person->IsNVGogglesInUse()) || (type && type->GetFlag(EntityAIType::FlagNightVision));
+      (person && person->IsNVGOn()) || (type && type->GetFlag(EntityAIType::FlagNightVision));
   context->darkness = std::min(darkness, nightVision ? 0.75f : 0.997f);
 
   context->eyeDirection = context->opticsDirection = Transform().Direction();

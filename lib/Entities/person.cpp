@@ -152,6 +152,10 @@ void Person::WeaponsChanged() {
   WeaponsState &weapons = GetWeaponsState();
   const int slot = weapons.GetWeapons().Size() > 0 ? weapons.FirstWeapon(this) : -1;
   weapons.SelectWeapon(this, slot, true);
+  TellUIWeaponsChanged();
+}
+
+void Person::TellUIWeaponsChanged() {
   if (!GWorld) return;
   const AIBrain *camera = GWorld->GetCameraOnBrain();
   if (!camera || camera->GetVehicle() != this) return;

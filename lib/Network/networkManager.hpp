@@ -134,6 +134,8 @@ public:
   virtual void AskForAddImpulse(Entity *entity, const Vector3P &force, const Vector3P &torque) {}
   // Asks the owner of a remote object to set its damage.
   virtual void AskForSetDamage(Object *object, float damage) {}
+  // Asks the owner of a remote object to move it to the transform.
+  virtual void AskForMoveObject(Object *object, const Matrix4P &transform) {}
   // Asks the other machines (the owner of a remote object) to apply a
   // computed hit.
   virtual void AskForApplyDoDamage(Object *object, EntityAI *killer, const DamageResult &result,

@@ -83,11 +83,101 @@ public:
   // Whether the man carries night-vision goggles; without them night
   // vision is off.
   void RefreshNVGState();
+
+  // ---- the person interface (manPerson.cpp) ----
+  void ToggleZoomIn() override { _zoomInToggled = !_zoomInToggled; }
+  bool IsZoomInToggled() const override { return _zoomInToggled; }
+  void ClearZoomInToggle() override { _zoomInToggled = false; }
+  void ToggleZoomOut() override { _zoomOutToggled = !_zoomOutToggled; }
+  bool IsZoomOutToggled() const override { return _zoomOutToggled; }
+  void ClearZoomOutToggle() override { _zoomOutToggled = false; }
   // The first carried weapon of the simulation kind; -1 for none.
-  int FindWeaponByKind(int kind) const;
+  int FindWeaponByKind(int kind) const override;
+  bool IsNVGOn() const override { return _nvg; }
+  void SetNVG(bool on) override { _nvg = on; }
+  void ResetGroundTransform() override { _groundTrans = MIdentity; }
+  void SetPendingLanding(bool pending) override { _pendingLanding = pending; }
+  void SetVoiceLink(AbstractWave *wave) override { _voiceLink = wave; }
+  void SetSpeechWave(AbstractWave *wave) override { _speechWave = wave; }
+  // A speech wave, a voice link with a target, the local or AI man under
+  // the player's manual control, or a remote player's man not under manual
+  // control here.
+  bool HasVoice() const override;
+  bool IsCursorActionDone(int32_t kind, const Object *object) const override {
+    return kind == _cursorAction && object == _cursorObject.GetLink() && !_cursorActionDone;
+  }
+  float GetMovePhase() const override;
+  // Headings turn about y, elevations about x: a heading h and an
+  // elevation e point along (-sin h cos e, sin e, cos h cos e), so that
+  // -atan2(x, z) gives the heading back.
+  static Vector3P DirectionFromAngles(float heading, float elevation);
+  void SetLookDirection(const Vector3P &direction) override;
+  Vector3P GetHeadDirection() const override { return DirectionFromAngles(_headYRot, _headXRot); }
+  Vector3P GetHeadWantedDirection() const override {
+    return DirectionFromAngles(_headYRotWanted, _headXRotWanted);
+  }
+  Vector3P GetLookDirection() const override { return DirectionFromAngles(_lookYRot, _lookXRot); }
+  void TurnHeadAndLook(float heading, float elevation, const void *context, bool turnHeading,
+                       bool turnElevation) override;
+  // The player's look keys: the continuous head turns, then the look
+  // turned freely (in free look or with the camera in cargo) or by the
+  // fixed look keys; "LookCenter" and a new "LookAround" level the look.
+  void ReadHeadInput(float deltaT, bool freeLook) override;
+  // The head of a seated man at rest: a player's turns at rate 1; an AI
+  // man waits out the look timer, holds the head ahead while the hold
+  // timer runs and draws new timers when both ran out. True when the head
+  // moved.
+  bool SimulateIdleLook(float deltaT);
+  void AddHeadRotation(float heading, float elevation) override {
+    _headYRotWanted += heading;
+    _headXRotWanted += elevation;
+  }
+  void ResetHeadAndLookElevation() override { _headXRotWanted = _lookXRotWanted = 0; }
+  void ClearSwimming() override { _swimming = false; }
+  float GetMoveSpeed(const char *move) const override;
+  bool UseInternalLODInVehicles() const override { return GetManType()->UseInternalLODInVehicles(); }
+  void SetShowHead(bool show) override { _showHead = show; }
+  void SetShowWeapons(bool show) override { _showPrimaryWeapon = _showSecondaryWeapon = show; }
   EntityAI *GetFlagCarrier() const override { return _flagCarrier.GetLink(); }
   void SetFlagCarrier(EntityAI *carrier) override { _flagCarrier = SoftLink<EntityAI>(carrier); }
-  bool IsNVGogglesInUse() const override { return _hasNvg && _nvg; }
+  void HideBody() override { _hideBodyWanted = 1; }
+  bool IsOnThisLadder(const Object *building, int ladder) const override {
+    return building == _ladderBuilding.GetLink() && ladder == _ladderIndex;
+  }
+  bool IsWoman() const override { return GetManType()->IsWoman(); }
+  RString GetGenericNames() const override { return GetManType()->GetGenericNames(); }
+  RString GetFaceType() const override { return GetManType()->GetFaceType(); }
+
+  // Night vision: _hasNvg, and for the player's manually controlled man
+  // not while destroyed; the goggles' optics model ready when any link of
+  // item, first muzzle, optics model and first level is missing.
+  bool CanUseNVG() const override;
+  bool IsNVGModelReady() const override;
+  // The weapons but the equipment items and every magazine go, "Throw" and
+  // "Put" come back; the in-game interface is told when the controlling
+  // brain's vehicle is this man.
+  void RemoveAllWeapons() override;
+  // The person's selection, then the goggles and handgun flags.
+  void WeaponsChanged() override;
+  // The built-in weapons "Throw" and "Put".
+  void AddDefaultWeapons();
+
+  // The look and head limits (the angles pass through until the turning
+  // code limits them) and the head turn at the rate (false: no turn).
+  virtual void LimitLook(float &heading, float &elevation) const {}
+  virtual void LimitHead(float &heading, float &elevation) const {}
+  virtual bool TurnHead(float deltaT, float rate) { return false; }
+
+  // The posture of the combat mode (1 careless, 2 safe, others alert)
+  // for the handgun flag, whether the man has any weapon and whether he
+  // has a primary one.
+  static int StandardPostureFor(int combatMode, bool handGun, bool hasWeapon, bool hasPrimary);
+  // The man's own: "Stand" without a brain.
+  int GetStandardPosture() const;
+  // The time (ms) of the next idle variant: now + round(delay x 1000),
+  // summed in 64 bits; a delay that is not finite gives now + 600000, a
+  // negative one now, and the sum is held at 0x7FFFFFFF.
+  static int32_t NextVariantTime(int32_t now, float delay);
 
   // ---- bounding volumes (grown with the moves' bounding-sphere factor;
   // larger and fixed while the man carries a flag) ----
@@ -285,6 +375,8 @@ public:
 
   // How many times the aiming transforms were recomputed.
   int _aimTransformUpdates = 0;
+  // Whether "LookAround" was held above 0.5 at the last head input.
+  bool _lookAroundHeld = false;
 
 private:
   // The man's members after the person's (entries 1 to 34).

@@ -154,6 +154,41 @@ public:
   // "CarAimDown", each value times 3.
   void GetAimAxes(float &heading, float &dive) const override;
 
+  // ---- gunnery (tankOrCarWeapons.cpp) ----
+  // The AI may turn the gun all the way round: -2 pi and 2 pi.
+  void GetAIGunTurnLimits(float &minimal, float &maximal, const TurretContext &context, int weapon) const override;
+  // How well the turret's elevation reaches the model-space direction:
+  // 1 well inside the limit (the tangent of "maxElev" upwards, "minElev"
+  // downwards), falling to 0 at the last sixth before it, 0 beyond it and
+  // straight up or down; the base's answer without a turret type.
+  float FireAngleInRange(const TurretContext &context, int weapon, const Vector3P &direction) const override;
+  // The world direction the slot's weapon points along: without a turret
+  // type the vehicle's forward direction; else a missile leaves along the
+  // type's missile direction, every other shot (and a bad slot) along the
+  // turret type's gun direction, each through the turret's animated
+  // transform and the vehicle's orientation. The turret types keep no
+  // machine-gun points, so bullets follow the gun as well.
+  Vector3P GetWeaponDirection(const TurretContext &context, int weapon) const override;
+  // Where to aim the slot's weapon at the record: its aim position, raised
+  // by the drop of the shot's ballistic flight (none for missiles) and led
+  // by the record's speed relative to the vehicle (at most the magazine's
+  // "maxLeadSpeed") over the flight time plus 0.1 s, at least 0.25 s. A
+  // slot below 0 is the first; false without weapons or a record, and when
+  // the shot cannot reach the point (FlyBallistic).
+  bool CalculateAimPosition(const TurretContext &context, int weapon, AimPositionData &data, const Target *target,
+                            bool exact) const override;
+  // The turret's elevation reach (FireAngleInRange) towards the record's
+  // aim position; the ready delay is the switch penalty, 0.5 s for a slot
+  // other than the current one. 0 without a record.
+  float GetAimingQuality(const TurretContext &context, int weapon, const Target *record,
+                         float &readyDelay) const override;
+  // The muzzle effects of a shot seen from the camera: a shell's clouds,
+  // flash and firing dust; a turret bullet's clouds; a machine-gun bullet's
+  // clouds, flickering light and a new flash phase. Then the base's step.
+  // Nothing for a bad slot, a magazine that is not the slot's, or a slot
+  // without ammunition.
+  void FireWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target, bool launch) override;
+
   // ---- the slots TankOrCar adds ----
   // A weapon without ammunition does nothing here (a car sounds its horn).
   virtual bool FireWeaponWithoutAmmo(const TurretContext &context, int weapon) { return false; }

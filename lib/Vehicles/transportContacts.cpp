@@ -60,11 +60,6 @@ Vector3P NormalTangent(const Vector3P &normal) {
   return t.Normalized();
 }
 
-void WakeUp(EntityAI &entity) {
-  entity.SetStopped(false);
-  entity.SetLastMoved(Time(Glob().time));
-}
-
 TransportContactHooks &DefaultHooks() {
   static TransportContactHooks hooks;
   return hooks;
@@ -194,9 +189,9 @@ void Transport::SimulateContacts(float deltaT, SimulationImportance precision) {
   Transport::Simulate(deltaT, precision);
 
   // 2. Waking up.
-  if (_speed.SquareSize() > WakeSpeed2 || _angVelocity.SquareSize() > WakeSpeed2) WakeUp(*this);
+  if (_speed.SquareSize() > WakeSpeed2 || _angVelocity.SquareSize() > WakeSpeed2) WakeUp();
   if (_impulseForce.SquareSize() > 0 || _impulseTorque.SquareSize() > 0) {
-    WakeUp(*this);
+    WakeUp();
     CrashDamage(_impulseForce.Size(), VZero, 0.0f);
   }
   if (IsStopped()) {
@@ -318,7 +313,7 @@ void Transport::SimulateContacts(float deltaT, SimulationImportance precision) {
         default: break;
         }
         Entity *entity = AsEntity(object);
-        if (EntityAI *ai = DynCastEntityAI(object); ai && ai->IsStopped()) WakeUp(*ai);
+        if (EntityAI *ai = DynCastEntityAI(object); ai && ai->IsStopped()) ai->WakeUp();
         bool resolved = false;
         if (!entity) {
           const int kind = object->GetDestructType();
@@ -475,7 +470,7 @@ void Transport::SimulateContacts(float deltaT, SimulationImportance precision) {
 
     // 12. Rest.
     if (resting()) CheckFreeze();
-    else WakeUp(*this);
+    else WakeUp();
     UpdateModelSpeed();
   }
   // 13. The flag.

@@ -29,6 +29,15 @@ constexpr const char *DoorPositionExpression =
 constexpr const char *NonNetworkRef = "Ref to nonnetwork object %s";
 } // namespace TransportMessageSource
 
+class Object;
+
+// The reference of an object as sent: its network id; an object without
+// one is reported and sent as the null id.
+NetworkId TransportNetRefOf(const Object *object);
+// The object a received id names; null for the null id or an id the
+// network manager does not know.
+Object *TransportNetObjectOf(const NetworkId &id);
+
 // The update of a crewed vehicle (94): the update of AI entities with
 // weapons, then its crew, locks, fuel, engine and respawn state.
 class NetworkMessageUpdateTransport : public NetworkMessageUpdateVehicleAIFull {

@@ -56,21 +56,7 @@ std::unique_ptr<NetworkMessage> TNetNewMessage() {
 
 void TNetAssert(int line, const char *expression) { FailedAssertion(TransportMessageSource::File, line, expression); }
 
-// The reference of an object as sent: its network id; an object without
-// one is reported and sent as the null id.
-NetworkId TNetRefOf(const Object *object) {
-  if (!object) return NetworkId{};
-  const NetworkId id = object->GetNetworkId();
-  if (id == NetworkId{}) LogErrorLine(TransportMessageSource::NonNetworkRef, object->GetDebugName().Data());
-  return id;
-}
-
-// The object a received id names; null for the null id or an id the
-// network manager does not know.
-Object *TNetObjectOf(const NetworkId &id) {
-  return id == NetworkId{} ? nullptr : NetworkManager::GetInstance().GetObject(id);
-}
-Person *TNetPersonOf(const NetworkId &id) { return CastToPerson(TNetObjectOf(id)); }
+Person *TNetPersonOf(const NetworkId &id) { return CastToPerson(TransportNetObjectOf(id)); }
 
 // Whether the object's id differs from the message's: no object differs
 // from an id with a non-zero creator.
@@ -102,6 +88,21 @@ void TNetPlayerCameraIn(const Person *person, Transport &vehicle) {
 }
 
 } // namespace
+
+// The reference of an object as sent: its network id; an object without
+// one is reported and sent as the null id.
+NetworkId TransportNetRefOf(const Object *object) {
+  if (!object) return NetworkId{};
+  const NetworkId id = object->GetNetworkId();
+  if (id == NetworkId{}) LogErrorLine(TransportMessageSource::NonNetworkRef, object->GetDebugName().Data());
+  return id;
+}
+
+// The object a received id names; null for the null id or an id the
+// network manager does not know.
+Object *TransportNetObjectOf(const NetworkId &id) {
+  return id == NetworkId{} ? nullptr : NetworkManager::GetInstance().GetObject(id);
+}
 
 // ---- the crewed vehicle's update message ----
 
@@ -299,15 +300,15 @@ int32_t Transport::TransferMsg(NetworkMessageContext &context) {
   // The driver's lock goes both ways before the crew.
   if (const int32_t e = TNetMove(context, "driverLocked", _driverLocked)) return e;
   if (sending) {
-    NetworkId driver = TNetRefOf(_driver.GetRef()), commander = TNetRefOf(_effCommander.GetLink());
+    NetworkId driver = TransportNetRefOf(_driver.GetRef()), commander = TransportNetRefOf(_effCommander.GetLink());
     AutoArray<NetworkId> cargo;
     AutoArray<bool> locked;
     for (const ManCargoItem &seat : _manCargo) {
-      cargo.Add(TNetRefOf(seat.man.GetRef()));
+      cargo.Add(TransportNetRefOf(seat.man.GetRef()));
       locked.Add(seat.locked);
     }
     const Target *target = _commanderFire._fireTarget.GetLink();
-    NetworkId fireTarget = TNetRefOf(target ? target->GetObject() : nullptr);
+    NetworkId fireTarget = TransportNetRefOf(target ? target->GetObject() : nullptr);
     if (const int32_t e = TNetMove(context, "driver", driver)) return e;
     if (const int32_t e = TNetMove(context, "effCommander", commander)) return e;
     if (const int32_t e = TNetMove(context, "manCargo", cargo)) return e;
@@ -334,7 +335,7 @@ int32_t Transport::TransferMsg(NetworkMessageContext &context) {
     NetworkId fireTargetId;
     _commanderFire._fireTarget = nullptr;
     if (const int32_t e = TNetMove(context, "comFireTarget", fireTargetId)) return e;
-    Object *object = TNetObjectOf(fireTargetId);
+    Object *object = TransportNetObjectOf(fireTargetId);
     if (AIBrain *commander = object ? GetCommanderBrain() : nullptr) {
       Target *record = commander->FindTarget(object);
       if (!record) record = commander->AddTarget(object, 4.0f, 4.0f, 0.0f, VZero, false, 0.0f, 1e10f);
@@ -353,9 +354,9 @@ int32_t Transport::TransferMsg(NetworkMessageContext &context) {
   if (const int32_t e = TNetMove(context, "respawnSide", respawnSide)) return e;
   if (const int32_t e = TNetMove(context, "respawning", respawning)) return e;
   if (const int32_t e = TNetMove(context, "respawnFlying", respawnFlying)) return e;
-  NetworkId unitId = sending ? TNetRefOf(respawnUnit.GetLink()) : NetworkId{};
+  NetworkId unitId = sending ? TransportNetRefOf(respawnUnit.GetLink()) : NetworkId{};
   if (const int32_t e = TNetMove(context, "respawnUnit", unitId)) return e;
-  if (!sending) respawnUnit = SoftLink<Object>(TNetObjectOf(unitId));
+  if (!sending) respawnUnit = SoftLink<Object>(TransportNetObjectOf(unitId));
   if (const int32_t e = TNetMove(context, "respawnDelay", respawnDelay)) return e;
   if (const int32_t e = TNetMove(context, "respawnCount", respawnCount)) return e;
   if (const int32_t e = TNetMove(context, "manualFire", _manualFire)) return e;
@@ -486,7 +487,7 @@ int32_t Turret::TransferMsg(NetworkMessageContext &context) {
     }
     auto *vehicle = dynamic_cast<Transport *>(GetOwner());
     if (sending) {
-      NetworkId gunner = TNetRefOf(_gunner.GetRef());
+      NetworkId gunner = TransportNetRefOf(_gunner.GetRef());
       if (const int32_t e = TNetMove(context, "gunner", gunner)) return e;
     } else {
       NetworkId gunnerId;
@@ -572,7 +573,7 @@ Turret *Turret::CreateFromMessage(NetworkMessageContext &context) {
   }
   NetworkId vehicleId;
   if (context.Read("vehicle", vehicleId) != TMOK) return nullptr;
-  auto *vehicle = dynamic_cast<Transport *>(TNetObjectOf(vehicleId));
+  auto *vehicle = dynamic_cast<Transport *>(TransportNetObjectOf(vehicleId));
   if (!vehicle) return nullptr;
   // The received path, copied with its own length.
   AutoArray<int> path;

@@ -12,6 +12,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiSubgroup.hpp"
+#include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiTypes.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/magazine.hpp"
@@ -50,9 +51,11 @@ void RadioAddTypeWord(SentenceParams &params, const EntityAIType *type) {
   else AddWordText(params, "unknown", "unknown");
 }
 
-// The bearing in tens of degrees (0 to 35), formatted "%02d".
+// The bearing in tens of degrees (0 to 35), formatted "%02d"; a direction
+// that is no number (a position received as such) is said as 00.
 void RadioAddBearing(SentenceParams &params, float dx, float dz) {
-  int bearing = int(std::nearbyint(std::atan2(dx, dz) * 5.729577791868206));
+  const double tens = std::atan2(dx, dz) * 5.729577791868206;
+  int bearing = std::isfinite(tens) ? int(std::nearbyint(tens)) : 0;
   if (bearing < 0) bearing += 36;
   AddFormat(params, "%02d", bearing);
 }
@@ -400,6 +403,14 @@ void RadioMessageVTarget::OnTransmitted(int channelKind) {
   if (target && GWorld && GWorld->GetCameraOnBrain() == receiver)
     if (auto *ui = dynamic_cast<InGameUI *>(GWorld->GetInGameUI())) ui->NoteTargetOrder();
   if (target && target->GetEntity() == vehicle) return;
+  // A record that a crew member of this vehicle reported is known at most
+  // the pending time of a fresh report from now.
+  if (auto *record = dynamic_cast<TargetNormal *>(target)) {
+    const AIBrain *sensor = record->idSensor.GetLink();
+    const int64_t cut = int64_t(Glob().time) + VehicleRadioSource::TargetPendingMs;
+    if (sensor && sensor->GetVehicle() == vehicle && int64_t(record->delay.Ms()) > cut)
+      record->delay = Time::Clamped(cut);
+  }
   SetFireTarget(false);
 }
 

@@ -12,6 +12,7 @@
 #include "Es/Types/softLinks.hpp"
 #include "lib/AI/aiRadio.hpp"
 #include "lib/AI/radioSentence.hpp"
+#include "lib/Network/networkMessage.hpp"
 
 class Transport;
 class Person;
@@ -33,6 +34,8 @@ constexpr int LoadWeaponLine = 0;
 constexpr const char *LoadWeaponExpression = "weapon < context._weapons->_magazineSlots.Size()";
 // A dead addressee's group notices its state within this time (ms).
 constexpr int32_t DeadReceiverReportMs = 10000;
+// A target order cuts the pending time of its crew's record to this (ms).
+constexpr int32_t TargetPendingMs = 300;
 } // namespace VehicleRadioSource
 
 // The type numbers of the vehicle-internal messages.
@@ -48,6 +51,10 @@ public:
   const char *GetTypeName() const override;
   // The network message type of the class.
   virtual int32_t GetNMType() const = 0;
+  // Copies the message into or out of the network message of the context,
+  // which must be of the class's data class; 0 on success, else the code
+  // of the failed item (a message of another class fails at once).
+  virtual int32_t TransferMsg(NetworkMessageContext &context) = 0;
   Transport *GetVehicle() const;
 
 protected:
@@ -56,6 +63,8 @@ protected:
   // The vehicle's effective commander's brain; null without a vehicle.
   AIBrain *CommanderSender() const;
   [[nodiscard]] LSError SerializeVehicle(ParamArchive &ar);
+  // "vehicle" as a reference to a crewed vehicle.
+  int32_t TransferVehicle(NetworkMessageContext &context);
 
   SoftLink<Object> _vehicle;
 };
@@ -93,6 +102,7 @@ public:
   AIBrain *GetSender() const override { return CommanderSender(); }
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   int32_t GetNMType() const override { return 51; }
+  int32_t TransferMsg(NetworkMessageContext &context) override;
   const Vector3P &GetDestination() const { return _destination; }
 
 private:
@@ -120,6 +130,9 @@ protected:
   // of its initial state under a player commander, the gunner and the
   // current weapon); false without a position.
   bool SetFireTarget(bool commanded) const;
+  // "vehicle", "receiver" and "target" (the entity the record describes;
+  // received, the receiver's own record of it).
+  int32_t TransferWithTarget(NetworkMessageContext &context);
 
   SoftLink<Object> _receiver;
   LLink<Target> _target;
@@ -135,6 +148,7 @@ public:
   RString GetCategory() const override { return "UrgentCommand"; }
   RString PrepareSentence(RadioSentence &params) const override;
   int32_t GetNMType() const override { return 50; }
+  int32_t TransferMsg(NetworkMessageContext &context) override;
 };
 
 class RadioMessageVTarget : public RadioMessageWithTarget {
@@ -147,6 +161,7 @@ public:
   RString GetCategory() const override { return "UrgentCommand"; }
   RString PrepareSentence(RadioSentence &params) const override;
   int32_t GetNMType() const override { return 49; }
+  int32_t TransferMsg(NetworkMessageContext &context) override;
 };
 
 class RadioMessageVWatchTgt : public RadioMessageWithTarget {
@@ -159,6 +174,7 @@ public:
   RString GetCategory() const override { return "NormalCommand"; }
   RString PrepareSentence(RadioSentence &params) const override;
   int32_t GetNMType() const override { return 171; }
+  int32_t TransferMsg(NetworkMessageContext &context) override;
 };
 
 // The base of the orders addressed to one crew member.
@@ -172,6 +188,8 @@ protected:
   RadioMessageVReceiver() = default;
   RadioMessageVReceiver(Transport *vehicle, Person *receiver);
   [[nodiscard]] LSError SerializeReceiver(ParamArchive &ar);
+  // "vehicle" and "receiver".
+  int32_t TransferReceiver(NetworkMessageContext &context);
 
   SoftLink<Object> _receiver;
 };
@@ -187,6 +205,7 @@ public:
   RString PrepareSentence(RadioSentence &params) const override;
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   int32_t GetNMType() const override { return 172; }
+  int32_t TransferMsg(NetworkMessageContext &context) override;
   const Vector3P &GetPosition() const { return _position; }
 
 private:
@@ -204,6 +223,7 @@ public:
   AIBrain *GetSender() const override { return CommanderSender(); }
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override { return SerializeVehicle(ar); }
   int32_t GetNMType() const override { return 52; }
+  int32_t TransferMsg(NetworkMessageContext &context) override;
 };
 
 class RadioMessageVSimpleCommand : public RadioMessageVReceiver {
@@ -218,6 +238,7 @@ public:
   RString PrepareSentence(RadioSentence &params) const override;
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   int32_t GetNMType() const override { return 53; }
+  int32_t TransferMsg(NetworkMessageContext &context) override;
   SimpleCommand GetCommand() const { return _cmd; }
   // The command the key commands and KEY FIRE stand for now.
   SimpleCommand GetEffectiveCommand() const;
@@ -237,6 +258,7 @@ public:
   RString PrepareSentence(RadioSentence &params) const override;
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   int32_t GetNMType() const override { return 54; }
+  int32_t TransferMsg(NetworkMessageContext &context) override;
   int GetWeapon() const { return _weapon; }
   void SetWeapon(int weapon) { _weapon = weapon; }
 
@@ -257,6 +279,7 @@ public:
   RString PrepareSentence(RadioSentence &params) const override;
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   int32_t GetNMType() const override { return 170; }
+  int32_t TransferMsg(NetworkMessageContext &context) override;
   int GetMagazineCreator() const { return _magazineCreator; }
   int GetMagazineId() const { return _magazineId; }
   const RString &GetWeapon() const { return _weapon; }
@@ -279,6 +302,7 @@ public:
   AIBrain *GetSender() const override { return CommanderSender(); }
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   int32_t GetNMType() const override { return 55; }
+  int32_t TransferMsg(NetworkMessageContext &context) override;
   float GetAzimut() const { return _azimut; }
 
 protected:
@@ -293,6 +317,7 @@ public:
   int GetType() const override { return VRTStopTurning; }
   RString PrepareSentence(RadioSentence &params) const override;
   int32_t GetNMType() const override { return 56; }
+  int32_t TransferMsg(NetworkMessageContext &context) override;
 };
 
 class RadioMessageVFireFailed : public RadioMessageVehicle {
@@ -307,6 +332,7 @@ public:
   AIBrain *GetSender() const override;
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   int32_t GetNMType() const override { return 57; }
+  int32_t TransferMsg(NetworkMessageContext &context) override;
   Person *GetSenderPerson() const;
 
 private:

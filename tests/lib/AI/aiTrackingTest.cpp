@@ -63,7 +63,7 @@ public:
 class TrackPerson : public Person {
 public:
   explicit TrackPerson(EntityAIType *type) : Person(nullptr, type, CreateObjectId{}) {}
-  bool IsNVGogglesInUse() const override { return goggles; }
+  bool IsNVGOn() const override { return goggles; }
   bool goggles = false;
 };
 

@@ -214,7 +214,7 @@ public:
     ++dropped;
     return answer;
   }
-  bool IsOnLadder(const Object *building, int ladder) const override { return onLadder == ladder; }
+  bool IsOnThisLadder(const Object *building, int ladder) const override { return onLadder == ladder; }
   bool IsActionPending(int32_t actionType, const Object *target) const override {
     return actionType == pendingType && target != nullptr;
   }

@@ -564,4 +564,24 @@ TEST_F(SharedOperationsTest, BothRadioMessagesSaveAndLoadInBothForms) {
   }
 }
 
+TEST_F(SharedOperationsTest, MovingADriverTakesHimOutAtThePlace) {
+  car->GetInDriver(PersonOf(A), false);
+  A->SetInVehicle(car);
+  Person *driver = PersonOf(A);
+  const Vector3P facing = driver->GetTransform().Direction();
+  driver->SetSpeed(Vector3P(1, 2, 3));
+  world.SetCameraOnObject(car);
+  Matrix4P target = MIdentity;
+  target.SetPosition(Vector3P(150, 10, 160));
+  MoveObjectTo(driver, target);
+  EXPECT_EQ(car->GetDriver(), nullptr);
+  EXPECT_NEAR(driver->GetTransform().Position().X(), 150.0f, 1e-4f);
+  EXPECT_NEAR(driver->GetTransform().Position().Z(), 160.0f, 1e-4f);
+  EXPECT_NEAR((driver->GetTransform().Direction() - facing).Size(), 0.0f, 1e-4f);
+  EXPECT_EQ(driver->GetSpeed().SquareSize(), 0.0f);
+  EXPECT_EQ(group->GetLeftVehicleNotices(), 1);
+  EXPECT_EQ(world.GetCameraOn(), static_cast<Object *>(driver));
+  A->SetInVehicle(nullptr);
+}
+
 } // namespace sharedopstest

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "El/Math/random.hpp"
@@ -15,6 +16,8 @@
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Soldiers/man.hpp"
+#include "lib/Ui/input.hpp"
+#include "lib/Ui/userActions.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "lib/pathSteer/path.hpp"
@@ -582,4 +585,200 @@ TEST_F(ManTest, SavedValuesOutsideTheirRangesAreBroughtBack) {
     for (const std::string &line : frame.lines) unknown += line.find("Unknown enum value") != std::string::npos;
     EXPECT_EQ(unknown, c.unknownLines) << Joined(frame);
   }
+}
+
+TEST(ManPersonTest, StandardPostureForTheCombatMode) {
+  struct Case {
+    int mode;
+    bool handGun, weapon, primary;
+    int posture;
+  };
+  const Case cases[] = {{1, true, false, true, 12}, {4, false, false, false, 12}, {1, false, true, true, 10},
+                        {2, false, true, false, 12}, {3, true, true, false, 9},   {4, false, true, true, 8}};
+  for (const Case &c : cases)
+    EXPECT_EQ(Man::StandardPostureFor(c.mode, c.handGun, c.weapon, c.primary), c.posture)
+        << c.mode << " " << c.handGun << " " << c.weapon << " " << c.primary;
+}
+
+TEST(ManPersonTest, NextVariantTimeIsHeldInRange) {
+  struct Case {
+    int32_t now;
+    float delay;
+    int32_t expected;
+  };
+  const Case cases[] = {{1000, 2.5f, 3500},
+                        {1000, 0.0004f, 1000},
+                        {1000, -3.0f, 1000},
+                        {1000, std::numeric_limits<float>::quiet_NaN(), 601000},
+                        {1000, std::numeric_limits<float>::infinity(), 601000},
+                        {0x7FFFFF00, 1.0f, 0x7FFFFFFF},
+                        {1000, 1e30f, 0x7FFFFFFF}};
+  for (const Case &c : cases) EXPECT_EQ(Man::NextVariantTime(c.now, c.delay), c.expected) << c.delay;
+}
+
+TEST_F(ManTest, HeadAndLookDirectionsFollowTheAngles) {
+  Ref<Man> man = NewMan();
+  EXPECT_EQ(man->GetHeadDirection(), Vector3P(0, 0, 1));
+  man->_headXRot = 0.5f;
+  const Vector3P head = man->GetHeadDirection();
+  EXPECT_FLOAT_EQ(head.X(), 0.0f);
+  EXPECT_FLOAT_EQ(head.Y(), 0.47942555f);
+  EXPECT_FLOAT_EQ(head.Z(), 0.87758255f);
+  const Vector3P v(-1, 1, 2);
+  man->SetLookDirection(v);
+  const Vector3P wanted = man->GetHeadWantedDirection();
+  const float n = std::sqrt(6.0f);
+  EXPECT_NEAR(wanted.X(), -1 / n, 1e-6f);
+  EXPECT_NEAR(wanted.Y(), 1 / n, 1e-6f);
+  EXPECT_NEAR(wanted.Z(), 2 / n, 1e-6f);
+  EXPECT_FLOAT_EQ(man->_lookYRotWanted, man->_headYRotWanted);
+
+  man->_lookYRotWanted = man->_lookXRotWanted = 0;
+  int context = 0;
+  man->TurnHeadAndLook(0.1f, 0.2f, &context, true, false);
+  EXPECT_FLOAT_EQ(man->_lookYRotWanted, 0.1f);
+  EXPECT_FLOAT_EQ(man->_lookXRotWanted, -0.2f);
+  EXPECT_FLOAT_EQ(man->_headYRotWanted, 0.1f);
+  EXPECT_FLOAT_EQ(man->_headXRotWanted, -0.2f);
+  EXPECT_EQ(man->_gunnerContext, &context);
+  man->TurnHeadAndLook(0.1f, 0.2f, &context, false, true);
+  EXPECT_FLOAT_EQ(man->_lookYRotWanted, 0.1f);
+  EXPECT_FLOAT_EQ(man->_lookXRotWanted, -0.4f);
+  man->ResetHeadAndLookElevation();
+  EXPECT_EQ(man->_headXRotWanted, 0.0f);
+  EXPECT_EQ(man->_lookXRotWanted, 0.0f);
+}
+
+TEST_F(ManTest, PersonInterfaceRowsOfAManAndOfAPlainPerson) {
+  Ref<Man> man = NewMan();
+  man->ToggleZoomIn();
+  EXPECT_TRUE(man->IsZoomInToggled());
+  man->ClearZoomInToggle();
+  EXPECT_FALSE(man->IsZoomInToggled());
+  man->ToggleZoomOut();
+  man->ToggleZoomOut();
+  EXPECT_FALSE(man->IsZoomOutToggled());
+
+  Ref<Man> building = NewMan();
+  man->_ladderBuilding = SoftLink<Object>(building.GetRef());
+  man->_ladderIndex = 1;
+  EXPECT_TRUE(man->IsOnThisLadder(building, 1));
+  EXPECT_FALSE(man->IsOnThisLadder(building, 2));
+
+  man->_cursorAction = 3;
+  man->_cursorObject = SoftLink<Object>(building.GetRef());
+  EXPECT_TRUE(man->IsCursorActionDone(3, building));
+  EXPECT_FALSE(man->IsCursorActionDone(4, building));
+  EXPECT_FALSE(man->IsCursorActionDone(3, man));
+  man->_cursorActionDone = true;
+  EXPECT_FALSE(man->IsCursorActionDone(3, building));
+
+  EXPECT_FLOAT_EQ(man->GetMoveSpeed("NoSuch"), 1.0f);
+  EXPECT_FALSE(man->HasVoice());
+
+  // A person that is no man answers the neutral values.
+  Person &plain = *man;
+  EXPECT_EQ(plain.Person::GetGenericNames(), RString("Default"));
+  EXPECT_FLOAT_EQ(plain.Person::GetMoveSpeed("A"), 1.0f);
+  EXPECT_EQ(plain.Person::GetHeadDirection(), Vector3P(0, 0, 1));
+  EXPECT_TRUE(plain.Person::IsNVGModelReady());
+  EXPECT_FALSE(plain.Person::IsOnThisLadder(building, 1));
+}
+
+TEST_F(ManTest, WeaponChangesKeepTheGogglesAndHandgunFlags) {
+  Ref<Man> man = NewMan();
+  ASSERT_GE(man->AddWeaponByName("Goggles", true), 0);
+  EXPECT_FALSE(man->CanUseNVG());
+  man->WeaponsChanged();
+  EXPECT_TRUE(man->_hasNvg);
+  EXPECT_TRUE(man->CanUseNVG());
+  // Goggles without an optics model are ready and draw nothing.
+  EXPECT_TRUE(man->IsNVGModelReady());
+  man->SetNVG(true);
+  EXPECT_TRUE(man->IsNVGOn());
+  man->_handGun = true;
+  man->WeaponsChanged();
+  EXPECT_FALSE(man->_handGun);
+
+  man->RemoveAllWeapons();
+  EXPECT_GE(man->FindWeaponByKind(WSNVGoggles), 0);
+  man->RemoveWeaponByName("Goggles");
+  man->WeaponsChanged();
+  EXPECT_FALSE(man->_hasNvg);
+  EXPECT_FALSE(man->_nvg);
+  EXPECT_FALSE(man->CanUseNVG());
+}
+
+// Sets the user action values for one head-input read, zeroing them after.
+class HeadInputScope {
+public:
+  explicit HeadInputScope(std::vector<std::pair<int32_t, float>> values) : _values(std::move(values)) {
+    for (const auto &[action, value] : _values) GInput().FeedActionValue(action, value);
+  }
+  ~HeadInputScope() {
+    for (const auto &entry : _values) GInput().FeedActionValue(entry.first, 0.0f);
+  }
+
+private:
+  std::vector<std::pair<int32_t, float>> _values;
+};
+
+TEST_F(ManTest, HeadInputTurnsTheLookByTheKeys) {
+  Ref<Man> man = NewMan();
+  {
+    HeadInputScope keys({{UALookLeftCont, 0.5f}});
+    man->ReadHeadInput(0.1f, false);
+    EXPECT_FLOAT_EQ(man->_headYRotWantedCont, 1.5707964f);
+  }
+  man->_lookXRotWanted = 0.3f;
+  {
+    HeadInputScope keys({{UALookLeft, 1.0f}});
+    man->ReadHeadInput(0.1f, true);
+    EXPECT_FLOAT_EQ(man->_lookYRotWanted, 0.2f);
+    EXPECT_FLOAT_EQ(man->_lookXRotSaved, 0.3f);
+  }
+  {
+    man->_lookYRotWanted = 0;
+    const float pitch = man->_lookXRotWanted;
+    HeadInputScope keys({{UALookLeftUp, 1.0f}});
+    man->ReadHeadInput(0.1f, true);
+    EXPECT_FLOAT_EQ(man->_lookYRotWanted, 0.14142136f);
+    EXPECT_FLOAT_EQ(man->_lookXRotWanted - pitch, 0.14142136f);
+  }
+  {
+    HeadInputScope keys({{UALookLeftDown, 1.0f}});
+    man->ReadHeadInput(0.1f, false);
+    EXPECT_FLOAT_EQ(man->_headYRotInput, 3.1101768f);
+    EXPECT_EQ(man->_lookYRotWanted, 0.0f);
+    // Leaving free look restores the saved elevation.
+    EXPECT_FLOAT_EQ(man->_lookXRotWanted, 0.3f);
+    EXPECT_EQ(man->_lookXRotSaved, 0.0f);
+  }
+  {
+    GInput().FeedActionPress(UALookCenter);
+    HeadInputScope keys({{UALookLeft, 1.0f}});
+    man->ReadHeadInput(0.1f, false);
+    EXPECT_EQ(man->_headYRotInput, 0.0f);
+    EXPECT_EQ(man->_lookXRotWanted, 0.0f);
+    EXPECT_EQ(man->_lookYRotWanted, 0.0f);
+  }
+}
+
+TEST_F(ManTest, IdleLookOfAnAIManDrawsNewTimers) {
+  Ref<Man> man = NewMan();
+  man->_headYRotWanted = man->_lookXRotWanted = 0.4f;
+  man->_lookAroundWait = 0;
+  man->_lookAroundTime = 0;
+  EXPECT_FALSE(man->SimulateIdleLook(0.1f));
+  EXPECT_EQ(man->_headYRotWanted, 0.0f);
+  EXPECT_EQ(man->_lookXRotWanted, 0.0f);
+  EXPECT_GE(man->_lookAroundWait, 1.0f);
+  EXPECT_LE(man->_lookAroundWait, 5.0f);
+  EXPECT_GE(man->_lookAroundTime, 2.0f);
+  EXPECT_LE(man->_lookAroundTime, 5.0f);
+  // The look timer counts down first.
+  const float wait = man->_lookAroundWait, hold = man->_lookAroundTime;
+  man->SimulateIdleLook(0.5f);
+  EXPECT_FLOAT_EQ(man->_lookAroundWait, wait - 0.5f);
+  EXPECT_FLOAT_EQ(man->_lookAroundTime, hold);
 }

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,10 @@
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Entities/weaponsState.hpp"
+#include "lib/Network/networkManager.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/transportRadio.hpp"
+#include "lib/Vehicles/transportRadioMessages.hpp"
 #include "lib/Vehicles/transportRadioParams.hpp"
 #include "lib/Vehicles/turret.hpp"
 #include "lib/World/glob.hpp"
@@ -580,6 +584,199 @@ TEST_F(TransportRadioScanTest, CancelQueuedTurnsKeepsTheNewestTurn) {
   EXPECT_FALSE(Queued(left));
   EXPECT_FALSE(Queued(stop));
   EXPECT_TRUE(Queued(forward));
+}
+
+// ---- network ----
+
+// Ids resolve to the objects registered on the receiving side.
+class IdNetwork : public NetworkManager {
+public:
+  Object *GetObject(const NetworkId &id) const override {
+    const auto found = objects.find({id.creator, id.id});
+    return found == objects.end() ? nullptr : found->second;
+  }
+  std::map<std::pair<int, int>, Object *> objects;
+};
+
+class TransportRadioNetworkTest : public TransportRadioTest {
+protected:
+  void SetUp() override {
+    TransportRadioTest::SetUp();
+    saved = NetworkManager::SetInstance(&network);
+    Register(vehicle, 1);
+    for (size_t i = 0; i < crew.size(); ++i) Register(crew[i], int(2 + i));
+  }
+  void TearDown() override {
+    NetworkManager::SetInstance(saved);
+    TransportRadioTest::TearDown();
+  }
+  void Register(Entity *entity, int id) {
+    entity->SetNetworkId(NetworkId{7, id});
+    network.objects[{7, id}] = entity;
+  }
+  // The message sent into its network message; the code of the transfer.
+  static int32_t Send(RadioMessageVehicle &message, std::unique_ptr<NetworkMessage> &data) {
+    data = CreateNetworkMessage(message.GetNMType());
+    const NetworkMessageFormat *format = GetNetworkMessageFormat(message.GetNMType());
+    if (!data || !format) return -1;
+    NetworkMessageContext context(data.get(), format, NMCCreate, true);
+    return message.TransferMsg(context);
+  }
+  static int32_t Receive(RadioMessageVehicle &message, NetworkMessage &data, int32_t type) {
+    NetworkMessageContext context(&data, GetNetworkMessageFormat(type), NMCCreate, false);
+    return message.TransferMsg(context);
+  }
+
+  IdNetwork network;
+  NetworkManager *saved = nullptr;
+};
+
+TEST_F(TransportRadioNetworkTest, EachFormatListsItsItemsWithoutErrorWeights) {
+  struct Item {
+    const char *name;
+    NetworkDataType type;
+    NetworkCompressionType compression;
+    NetworkValue def;
+  };
+  const Item vehicleItem{"vehicle", NDTRef, NCTNone, NetworkId{}};
+  const Item receiverItem{"receiver", NDTRef, NCTNone, NetworkId{}};
+  const Item targetItem{"target", NDTRef, NCTNone, NetworkId{}};
+  const Item azimutItem{"azimut", NDTFloat, NCTNone, 0.0f};
+  const std::vector<Item> withTarget{vehicleItem, receiverItem, targetItem};
+  const std::vector<Item> azimut{vehicleItem, azimutItem};
+  const std::map<int32_t, std::vector<Item>> formats{
+      {49, withTarget},
+      {50, withTarget},
+      {171, withTarget},
+      {51, {vehicleItem, {"destination", NDTVector, NCTNone, VZero}}},
+      {52, {vehicleItem}},
+      {53, {vehicleItem, receiverItem, {"cmd", NDTInteger, NCTSmallUnsigned, int32_t(0)}}},
+      {54, {vehicleItem, receiverItem, {"weapon", NDTInteger, NCTDefault, int32_t(0)}}},
+      {55, azimut},
+      {56, azimut},
+      {57, {vehicleItem, {"sender", NDTRef, NCTNone, NetworkId{}}}},
+      {170,
+       {vehicleItem, receiverItem, {"magazineCreator", NDTInteger, NCTSmallUnsigned, int32_t(0)},
+        {"magazineId", NDTInteger, NCTDefault, int32_t(0)}, {"weapon", NDTString, NCTNone, RString()},
+        {"muzzle", NDTString, NCTNone, RString()}}},
+      {172, {vehicleItem, receiverItem, {"position", NDTVector, NCTNone, VZero}}},
+  };
+  for (const auto &[type, items] : formats) {
+    SCOPED_TRACE(type);
+    const NetworkMessageFormat *format = GetNetworkMessageFormat(type);
+    ASSERT_NE(format, nullptr);
+    ASSERT_EQ(format->Size(), int(items.size()));
+    for (int i = 0; i < format->Size(); ++i) {
+      const NetworkFormatItem &item = (*format)[i];
+      EXPECT_STREQ(item.name.Data(), items[i].name);
+      EXPECT_EQ(item.type, items[i].type) << items[i].name;
+      EXPECT_EQ(item.compression, items[i].compression) << items[i].name;
+      EXPECT_EQ(item.defaultValue.index(), items[i].def.index()) << items[i].name;
+      EXPECT_EQ(item.errorType, NetworkErrorType::None);
+      EXPECT_EQ(item.errorCoef, 0.0f);
+      EXPECT_TRUE(item.member) << items[i].name << " is bound";
+    }
+    std::unique_ptr<NetworkMessage> a = CreateNetworkMessage(type), b = CreateNetworkMessage(type);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->CalculateError(*b), 0.0f);
+    EXPECT_EQ(a->CalculateErrorDt(*b, 10.0f), 0.0f);
+  }
+}
+
+TEST_F(TransportRadioNetworkTest, EveryOrderKeepsItsDataOverTheNetwork) {
+  Ref<RadioMessageVehicle> messages[] = {
+      new RadioMessageVMove(vehicle, Vector3P(1, 2, 3)),
+      new RadioMessageVFormation(vehicle),
+      new RadioMessageVSimpleCommand(vehicle, gunner, SCKeyFire),
+      new RadioMessageVLoad(vehicle, gunner, 2),
+      new RadioMessageVAzimut(vehicle, 1.25f),
+      new RadioMessageVStopTurning(vehicle, -0.5f),
+      new RadioMessageVFireFailed(vehicle, observer),
+      new RadioMessageVLoadMagazine(vehicle, gunner, 7, 8, "gun", "main"),
+      new RadioMessageVWatchPos(vehicle, observer, Vector3P(4, 5, 6)),
+      new RadioMessageVFire(vehicle, gunner, nullptr),
+      new RadioMessageVTarget(vehicle, observer, nullptr),
+      new RadioMessageVWatchTgt(vehicle, gunner, nullptr),
+  };
+  for (const Ref<RadioMessageVehicle> &message : messages) {
+    SCOPED_TRACE(message->GetType());
+    std::unique_ptr<NetworkMessage> data;
+    ASSERT_EQ(Send(*message, data), 0);
+    Ref<RadioMessage> received = CreateVehicleRadioMessage(message->GetType());
+    auto &copy = static_cast<RadioMessageVehicle &>(*received);
+    ASSERT_EQ(Receive(copy, *data, message->GetNMType()), 0);
+    EXPECT_EQ(copy.GetVehicle(), vehicle.GetRef());
+    EXPECT_EQ(testsupport::ArchiveSaveText(copy), testsupport::ArchiveSaveText(*message));
+  }
+}
+
+TEST_F(TransportRadioNetworkTest, AReceivedTargetNamesTheReceiversOwnRecord) {
+  marks.push_back(new Mark(crewType));
+  Register(marks.back(), 50);
+  AIBrain *receiverBrain = gunner->GetBrain();
+  ASSERT_EQ(receiverBrain->FindTarget(marks.back()), nullptr);
+  Record *senderRecord = Known(Vector3P(0, 0, 40), marks.back());
+  RadioMessageVTarget sent(vehicle, gunner, senderRecord);
+  std::unique_ptr<NetworkMessage> data;
+  ASSERT_EQ(Send(sent, data), 0);
+  RadioMessageVTarget received;
+  ASSERT_EQ(Receive(received, *data, NMTMsgVTarget), 0);
+  Target *own = receiverBrain->FindTarget(marks.back());
+  ASSERT_NE(own, nullptr) << "added to the receiver's knowledge";
+  EXPECT_EQ(received.GetTarget(), own);
+  EXPECT_NE(own, static_cast<Target *>(senderRecord));
+  auto *normal = dynamic_cast<TargetNormal *>(own);
+  ASSERT_NE(normal, nullptr);
+  EXPECT_EQ(normal->accuracy, 4.0f);
+  EXPECT_EQ(normal->sideAccuracy, 4.0f);
+  // A second message finds the same record.
+  RadioMessageVFire again;
+  std::unique_ptr<NetworkMessage> fireData;
+  RadioMessageVFire fire(vehicle, gunner, senderRecord);
+  ASSERT_EQ(Send(fire, fireData), 0);
+  ASSERT_EQ(Receive(again, *fireData, NMTMsgVFire), 0);
+  EXPECT_EQ(again.GetTarget(), own);
+  // Without a receiver brain the link stays null.
+  static_cast<NetworkMessageMessageWithTarget &>(*data).receiver = NetworkId{};
+  RadioMessageVTarget unaddressed;
+  ASSERT_EQ(Receive(unaddressed, *data, NMTMsgVTarget), 0);
+  EXPECT_EQ(unaddressed.GetTarget(), nullptr);
+}
+
+TEST_F(TransportRadioNetworkTest, AMessageOfAnotherClassIsRefusedWithOneCheckLine) {
+  RadioMessageVMove move(vehicle, Vector3P(1, 2, 3));
+  std::unique_ptr<NetworkMessage> data;
+  ASSERT_EQ(Send(move, data), 0);
+  // Move data handed to a formation order (both carry "vehicle"), and to a
+  // load order.
+  RadioMessageVFormation formation;
+  RadioMessageVLoad load(nullptr, nullptr, 5);
+  for (RadioMessageVehicle *target : {static_cast<RadioMessageVehicle *>(&formation),
+                                      static_cast<RadioMessageVehicle *>(&load)}) {
+    SCOPED_TRACE(target->GetType());
+    lines.lines.clear();
+    EXPECT_NE(Receive(*target, *data, NMTMsgVMove), 0);
+    EXPECT_EQ(lines.lines.size(), 1u);
+    EXPECT_EQ(target->GetVehicle(), nullptr) << "no item is read";
+  }
+  ASSERT_FALSE(lines.lines.empty());
+  EXPECT_NE(lines.lines.back().find("NetworkMessageMsgVLoad"), std::string::npos) << lines.lines.back();
+  EXPECT_EQ(load.GetWeapon(), 5);
+}
+
+TEST_F(TransportRadioTest, ATargetOrderCutsThePendingTimeOfItsCrewsRecord) {
+  Armed();
+  Record *record = Known(Vector3P(0, 0, 50));
+  record->idSensor = observer->GetBrain();
+  record->delay = Time(Glob().time + 5000);
+  RadioMessageVTarget target(vehicle, gunner, record);
+  Speak(target);
+  EXPECT_EQ(record->delay.Ms(), Glob().time + 300);
+  Record *outside = Known(Vector3P(0, 0, 60));
+  outside->delay = Time(Glob().time + 5000);
+  RadioMessageVTarget other(vehicle, gunner, outside);
+  Speak(other);
+  EXPECT_EQ(outside->delay.Ms(), Glob().time + 5000) << "no crew member reported it";
 }
 
 } // namespace transportradiotest
