@@ -5,15 +5,18 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
-#include "lib/Commands/vehicleCreation.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/Entities/entityAI.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Landscape/objectList.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 
 bool GDisableEnvironment = false;
@@ -54,11 +57,43 @@ float ForestAt(const Landscape &land, float x, float z) {
   return f0 * (1 - tz) + f1 * tz;
 }
 
+// Dead bodies count within this distance.
+constexpr float DeadBodyRange = 10.0f;
+
+// 1 - 0.1 x the horizontal distance to the nearest dead person within 10 m
+// (one without a brain, or whose brain is not alive, asleep or
+// unconscious); 0 when there is none.
+float DeadBodyAt(Landscape &land, const Vector3P &position) {
+  int xMin, xMax, zMin, zMax;
+  ObjRadiusRectangle(land, xMin, xMax, zMin, zMax, position, position, DeadBodyRange);
+  float nearest2 = DeadBodyRange * DeadBodyRange;
+  bool found = false;
+  for (int x = xMin; x <= xMax; ++x)
+    for (int z = zMin; z <= zMax; ++z) {
+      const ObjectListUsed list = land.UseObjects(x, z);
+      for (int i = 0; i < list.Size(); ++i) {
+        const Person *person = CastToPerson(list[i]);
+        if (!person) continue;
+        const AIBrain *brain = person->GetBrain();
+        if (brain && brain->IsNotDead()) continue;
+        const float dx = person->Position().X() - position.X(), dz = person->Position().Z() - position.Z();
+        const float distance2 = dx * dx + dz * dz;
+        if (distance2 < nearest2) {
+          nearest2 = distance2;
+          found = true;
+        }
+      }
+    }
+  if (!found) return 0.0f;
+  const float value = 1.0f - 0.1f * std::sqrt(nearest2);
+  return value > 0.0f ? value : 0.0f;
+}
+
 } // namespace
 
 void EvaluateEnvVariables(float (&values)[NEnvVariables], const Vector3P &position, const int32_t *indices,
                           int count) {
-  const Landscape *land = GLandscape;
+  Landscape *land = GLandscape;
   for (int i = 0; i < count; ++i) {
     const int index = indices[i];
     float value = 0.0f;
@@ -71,8 +106,7 @@ void EvaluateEnvVariables(float (&values)[NEnvVariables], const Vector3P &positi
     case EnvVar::Houses: value = land ? land->GetEnvWeight(position, 3) : 0.0f; break;
     case EnvVar::Windy: value = land ? WindyFromWind(land->GetWind()) : 0.0f; break;
     case EnvVar::Forest: value = land && land->GetLandRange() > 0 ? ForestAt(*land, position.X(), position.Z()) : 0.0f; break;
-    // The search of the objects around for the dead is not made here yet.
-    case EnvVar::DeadBody: value = 0.0f; break;
+    case EnvVar::DeadBody: value = land ? DeadBodyAt(*land, position) : 0.0f; break;
     case EnvVar::Sea: value = land ? land->GetEnvWeight(position, 0) : 0.0f; break;
     default: continue;
     }
@@ -219,8 +253,17 @@ int AmbLifeArea::ChooseSpecies(float r, const Vector3P &centre) const {
 
 bool AmbLifeArea::IsModelReady(EntityType &type, float distance) { return type.PreloadShape(10, distance * distance); }
 
+namespace {
+constinit AmbientCreatureCreator GAmbientCreatureCreator = nullptr;
+} // namespace
+
+AmbientCreatureCreator SetAmbientCreatureCreator(AmbientCreatureCreator creator) {
+  std::swap(GAmbientCreatureCreator, creator);
+  return creator;
+}
+
 Ref<Entity> AmbLifeArea::CreateCreature(const RString &typeName, Vector3P &position) {
-  return CreateVehicle(position, typeName.Data() ? typeName.Data() : "", false, true, CVSNone, false, false);
+  return GAmbientCreatureCreator ? GAmbientCreatureCreator(typeName, position) : Ref<Entity>();
 }
 
 bool AmbLifeArea::CreateOne(const Vector3P &centre, bool atEdge, float budget) {

@@ -103,6 +103,13 @@ constexpr double MaxBestPlaceSamples = 1000000.0;
 bool SelectBestPlaces(AutoArray<BestPlace> &places, const Vector3P &centre, float radius, const RString &expression,
                       float precision);
 
+// Makes an entity of the type at the position (written back with where it
+// was put) and puts it into the world, as script creation does; null when
+// nothing was made. The layer that owns entity creation installs it at
+// start-up; without one no creature is made. Answers the one before.
+using AmbientCreatureCreator = Ref<Entity> (*)(const RString &typeName, Vector3P &position);
+AmbientCreatureCreator SetAmbientCreatureCreator(AmbientCreatureCreator creator);
+
 // An area of ambient life around a centre: its slots in this order.
 class IAmbLifeArea {
 public:
@@ -169,7 +176,7 @@ public:
 protected:
   // Whether the type's model can be drawn at the distance (requesting it).
   virtual bool IsModelReady(EntityType &type, float distance);
-  // Creates the entity at the position as createVehicle does.
+  // Creates the entity at the position through the installed creator.
   virtual Ref<Entity> CreateCreature(const RString &typeName, Vector3P &position);
 
 private:
@@ -185,21 +192,31 @@ private:
   Vector3P _lastCentre{0, 0, 0};
 };
 
-// The world's ambient life: the areas of the world's "Ambient" class.
-class AmbLifeManager {
+// The ambient life of a world: its slots in this order.
+class IAmbLifeManager {
 public:
-  virtual ~AmbLifeManager() = default;
+  virtual void Init(const ParamEntry &ambient) = 0;
+  virtual void Clear() = 0;
+  virtual void Reset(const Vector3P &centre) = 0;
+  virtual void Simulate(const Vector3P &centre, float deltaT) = 0;
+  virtual AmbLifeArea *FindArea(const char *name) const = 0;
+  virtual ~IAmbLifeManager() = default;
+};
+
+// The world's ambient life: the areas of the world's "Ambient" class.
+class AmbLifeManager : public IAmbLifeManager {
+public:
   // Clears, then makes an area of every subclass without a "position".
-  virtual void Init(const ParamEntry &ambient);
-  // Releases every area.
-  virtual void Clear();
+  void Init(const ParamEntry &ambient) override;
+  // Releases every area (the creatures keep theirs alive).
+  void Clear() override;
   // Fills every area around the centre.
-  virtual void Reset(const Vector3P &centre);
+  void Reset(const Vector3P &centre) override;
   // The cheat of index 1 flips GALotOfLife with a message; then every
   // area's step.
-  virtual void Simulate(const Vector3P &centre, float deltaT);
+  void Simulate(const Vector3P &centre, float deltaT) override;
   // The first area of the name (without case); null when none.
-  virtual AmbLifeArea *FindArea(const char *name) const;
+  AmbLifeArea *FindArea(const char *name) const override;
 
   int GetAreaCount() const { return _areas.Size(); }
   AmbLifeArea *GetArea(int i) const { return _areas[i].GetRef(); }
@@ -232,18 +249,27 @@ struct EnvSoundEntry {
   void Load(const ParamEntry &cls);
 };
 
+// The environment sounds of a place: its slots in this order.
+class IEnvSoundManager {
+public:
+  // Computes the variables at the centre; the number of entries.
+  virtual int UpdateVariables(const Vector3P &centre) = 0;
+  // The volume of the entry (below the number of entries) over the last
+  // variables, and the entry.
+  virtual const EnvSoundEntry &EvaluateVolume(int index, float &volume) const = 0;
+  // The random sound of the entry whose time has come; false when none.
+  virtual bool GetRandomSound(int index, SoundPars &pars) = 0;
+  virtual ~IEnvSoundManager() = default;
+};
+
 // The environment sounds of a world's "EnvSounds" class.
-class EnvSoundManager {
+class EnvSoundManager : public IEnvSoundManager {
 public:
   EnvSoundManager() = default;
   explicit EnvSoundManager(const ParamEntry &envSounds);
-  virtual ~EnvSoundManager() = default;
-  // Computes the variables at the centre; the number of entries.
-  virtual int UpdateVariables(const Vector3P &centre);
-  // The volume of the entry over the last variables, and the entry.
-  virtual const EnvSoundEntry &EvaluateVolume(int index, float &volume) const;
-  // The random sound of the entry whose time has come; false when none.
-  virtual bool GetRandomSound(int index, SoundPars &pars);
+  int UpdateVariables(const Vector3P &centre) override;
+  const EnvSoundEntry &EvaluateVolume(int index, float &volume) const override;
+  bool GetRandomSound(int index, SoundPars &pars) override;
 
   int GetEntryCount() const { return _entries.Size(); }
   EnvSoundEntry &GetEntry(int i) { return _entries[i]; }

@@ -10,6 +10,13 @@
 #include <limits>
 #include <string>
 
+#include "El/QStream/qstream.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/Engine/engine.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Ui/input.hpp"
 #include "lib/World/glob.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
@@ -238,10 +245,13 @@ protected:
 class AmbientSpawnTest : public typetest::TypeConfigTest {
 protected:
   void SetUp() override {
-    Use("class CfgVehicles { class Bird { scope = 2; model = \"\"; }; class Dog { scope = 2; model = \"\"; }; };"
-        "class Area { radius = 100; cost = \"10\"; class Species {"
-        " class Bird { cost = 1; probability = \"0.5\"; }; class Dog { cost = 2; probability = \"1\"; }; }; };");
+    Use(Config);
   }
+  static constexpr const char *Config =
+      "class CfgVehicles { class Bird { scope = 2; model = \"\"; }; class Dog { scope = 2; model = \"\"; };"
+      " class Walker { scope = 2; simulation = \"invisible\"; }; };"
+      "class Area { radius = 100; cost = \"10\"; class Species {"
+      " class Bird { cost = 1; probability = \"0.5\"; }; class Dog { cost = 2; probability = \"1\"; }; }; };";
   void TearDown() override {
     GALotOfLife = false;
     GDisableEnvironment = false;
@@ -405,6 +415,131 @@ TEST(AmbientLife, BestPlacesRefusesBadOperands) {
   // 500 m at 10 m precision stays within the limit.
   AutoArray<BestPlace> places;
   EXPECT_TRUE(SelectBestPlaces(places, Vector3P(0, 0, 0), 500, RString("1"), 10));
+}
+
+// Dead persons count within 10 m; a living one does not.
+TEST_F(AmbientSpawnTest, DeadBodyFromTheNearestDeadPerson) {
+  ClearTypesAndConfig();
+  terraintest::TerrainLandscapeScope scope;
+  Landscape &land = scope.Make(16, 16, 50, [](int, int) { return 0.0f; });
+  // The landscape's configuration made way for the types'.
+  Use(Config);
+  Ref<EntityType> type = VehicleTypes().New("Walker");
+  ASSERT_NE(dynamic_cast<EntityAIType *>(type.GetRef()), nullptr);
+  struct GlobalLandscape {
+    Landscape *previous = GLandscape;
+    ~GlobalLandscape() { GLandscape = previous; }
+  } restore;
+  GLandscape = &land;
+  Ref<Person> person = new Person(nullptr, dynamic_cast<EntityAIType *>(type.GetRef()), CreateObjectId{});
+  person->SetPosition(Vector3P(404, 0, 400));
+  land.AddObject(person);
+  Ref<AIBrain> brain = new AIBrain();
+  struct Case {
+    const char *name;
+    bool withBrain;
+    int lifeState;
+    float x, expected;
+  } cases[] = {
+      {"dead at 4 m", true, LifeDead, 400, 0.6f},
+      {"without a brain at 4 m", false, LifeAlive, 400, 0.6f},
+      {"living at 4 m", true, LifeAlive, 400, 0},
+      {"dead at 12 m", true, LifeDead, 416, 0},
+  };
+  const int32_t dead = EnvVar::DeadBody;
+  for (const Case &c : cases) {
+    person->SetBrain(c.withBrain ? brain.GetRef() : nullptr);
+    brain->SetLifeState(c.lifeState);
+    float values[NEnvVariables] = {};
+    EvaluateEnvVariables(values, Vector3P(c.x, 0, 400), &dead, 1);
+    EXPECT_NEAR(values[EnvVar::DeadBody], c.expected, 1e-6) << c.name;
+  }
+  person->SetBrain(nullptr);
+  land.RemoveObject(person);
+  person = nullptr;
+  type = nullptr;
+  ClearTypesAndConfig();
+}
+
+// An area whose models are always ready and whose creatures come from the
+// installed creator.
+class ReadyArea : public AmbLifeArea {
+public:
+  using AmbLifeArea::AmbLifeArea;
+
+protected:
+  bool IsModelReady(EntityType &, float) override { return true; }
+};
+
+std::vector<std::string> GCreatedNames;
+std::vector<Ref<Entity>> GCreated;
+Ref<Entity> RecordCreature(const RString &typeName, Vector3P &position) {
+  GCreatedNames.push_back(typeName.Data());
+  Ref<Entity> entity = new Entity(nullptr, VehicleTypes().New(typeName.Data()).GetRef(), CreateObjectId{});
+  entity->SetPosition(position);
+  GCreated.push_back(entity);
+  return entity;
+}
+
+TEST_F(AmbientSpawnTest, CreaturesComeFromTheInstalledCreator) {
+  Ref<ReadyArea> area(new ReadyArea(*Pars().FindEntry("Area")));
+  ListedRandom random;
+  const AmbientCreatureCreator previous = SetAmbientCreatureCreator(nullptr);
+  // Without a creator nothing is made and the cost stays.
+  random.draws = {0.9f, 0.5f, 0.5f};
+  EXPECT_FALSE(area->CreateOne(Vector3P(0, 0, 0), false, 10));
+  EXPECT_FLOAT_EQ(area->GetCost(), 0);
+  SetAmbientCreatureCreator(&RecordCreature);
+  random.draws = {0.9f, 0.5f, 0.5f};
+  EXPECT_TRUE(area->CreateOne(Vector3P(0, 0, 0), false, 10));
+  ASSERT_EQ(GCreatedNames.size(), 1u);
+  EXPECT_EQ(GCreatedNames[0], "Dog");
+  EXPECT_FLOAT_EQ(area->GetCost(), 2);
+  EXPECT_EQ(GCreated[0]->GetAmbient(), static_cast<RefCount *>(area.GetRef()));
+  // The creature going away gives its cost back through its controller.
+  area->OnEntityDeleted(GCreated[0]);
+  EXPECT_FLOAT_EQ(area->GetCost(), 0);
+  SetAmbientCreatureCreator(previous);
+  for (Ref<Entity> &e : GCreated) e->SetAmbient(nullptr, VZero);
+  GCreated.clear();
+  GCreatedNames.clear();
+}
+
+TEST(AmbientLife, TheCheatFlipsALotOfLifeWithAMessage) {
+  banktest::DummyEngineScope engine;
+  AmbLifeManager manager;
+  for (const char *state : {"On", "Off"}) {
+    GInput().FeedCheat(1);
+    manager.Simulate(Vector3P(0, 0, 0), 0.04f);
+    EXPECT_EQ(GALotOfLife, std::string(state) == "On");
+    ASSERT_FALSE(GEngine->Messages().empty());
+    EXPECT_EQ(std::string(GEngine->Messages().back().text.Data()), std::string("A lot of life ") + state);
+  }
+  // Taken once: the next step changes nothing.
+  manager.Simulate(Vector3P(0, 0, 0), 0.04f);
+  EXPECT_FALSE(GALotOfLife);
+}
+
+TEST(AmbientLife, AnAreaSavesItsName) {
+  banktest::FrameLines lines;
+  ParseConfig("class Birds { radius = 10; cost = \"1\"; };");
+  Ref<AmbLifeArea> area(new AmbLifeArea(*Pars().FindEntry("Birds")));
+  ParamArchiveSave save(1);
+  ASSERT_EQ(area->Serialize(save), LSOK);
+  QOStrStream out;
+  ASSERT_TRUE(save.SaveStream(out));
+  const std::string text(out.Data(), out.DataSize());
+  EXPECT_NE(text.find("name=\"Birds\""), std::string::npos) << text;
+
+  // A load without the entry fails with the statement.
+  std::string without = text;
+  const size_t at = without.find("name=");
+  without.erase(at, without.find('\n', at) + 1 - at);
+  QIStrStream in(without.data(), static_cast<uint32_t>(without.size()));
+  ParamArchiveLoad load(in);
+  EXPECT_EQ(area->Serialize(load), LSNoEntry);
+  EXPECT_EQ(lines.Count("report: Error in statement: ar.Serialize(\"name\", _name, 1)"), 1);
+  Pars().Clear();
 }
 
 } // namespace
