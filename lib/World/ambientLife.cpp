@@ -94,20 +94,32 @@ float DeadBodyAt(Landscape &land, const Vector3P &position) {
 void EvaluateEnvVariables(float (&values)[NEnvVariables], const Vector3P &position, const int32_t *indices,
                           int count) {
   Landscape *land = GLandscape;
+  // The four environment types come from one read of the squares around,
+  // made when the first of them is asked for.
+  float env[4] = {};
+  bool envRead = false;
+  const auto envWeight = [&](int type) {
+    if (!land) return 0.0f;
+    if (!envRead) {
+      land->GetEnvWeights(position, env);
+      envRead = true;
+    }
+    return env[type];
+  };
   for (int i = 0; i < count; ++i) {
     const int index = indices[i];
     float value = 0.0f;
     switch (index) {
     case EnvVar::Rain: value = land ? land->GetRainDensity() : 0.0f; break;
     case EnvVar::Night: value = GScene ? GScene->GetMainLightNight() : 0.0f; break;
-    case EnvVar::Meadow: value = land ? land->GetEnvWeight(position, 2) : 0.0f; break;
-    case EnvVar::Trees: value = land ? land->GetEnvWeight(position, 1) : 0.0f; break;
+    case EnvVar::Meadow: value = envWeight(2); break;
+    case EnvVar::Trees: value = envWeight(1); break;
     case EnvVar::Hills: value = land ? HillsFromHeight(land->SurfaceY(position.X(), position.Z())) : 0.0f; break;
-    case EnvVar::Houses: value = land ? land->GetEnvWeight(position, 3) : 0.0f; break;
+    case EnvVar::Houses: value = envWeight(3); break;
     case EnvVar::Windy: value = land ? WindyFromWind(land->GetWind()) : 0.0f; break;
     case EnvVar::Forest: value = land && land->GetLandRange() > 0 ? ForestAt(*land, position.X(), position.Z()) : 0.0f; break;
     case EnvVar::DeadBody: value = land ? DeadBodyAt(*land, position) : 0.0f; break;
-    case EnvVar::Sea: value = land ? land->GetEnvWeight(position, 0) : 0.0f; break;
+    case EnvVar::Sea: value = envWeight(0); break;
     default: continue;
     }
     values[index] = value;

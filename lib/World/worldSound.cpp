@@ -178,6 +178,9 @@ void World::SimulateWorldSounds(Entity *cameraEntity, float deltaT) {
 void World::AddSupersonicObject(Entity *entity) {
   if (!entity || !(entity->GetSpeed().SquareSize() >= SupersonicSpeed2)) return;
   if (!CameraAhead(*entity, GScene ? GScene->GetCameraPosition() : VZero)) return;
+  // Offered again as it moves, an entity keeps its one record: a second
+  // would crack twice.
+  if (IsSupersonicObject(entity)) return;
   SupersonicRecord record;
   record._entity = SoftLink<Object>(entity);
   _supersonicObjects.Add(std::move(record));

@@ -398,6 +398,13 @@ TEST_F(WorldSoundStepTest, RegistrationNeedsTheSpeedAndTheCameraAhead) {
     world.AddSupersonicObject(shot);
     EXPECT_EQ(world.IsSupersonicObject(shot), c.registered) << c.name;
   }
+  // Offered again as it moves, a shot keeps one record.
+  world.RebuildSupersonicObjects();
+  SoundingEntity *moving = Shot(Vector3P(3, 0, -100), Vector3P(0, 0, 800));
+  world.AddSupersonicObject(moving);
+  moving->Move(Vector3P(3, 0, -50));
+  world.AddSupersonicObject(moving);
+  EXPECT_EQ(world.SupersonicObjects().Size(), 1);
 
   // The rebuild keeps only the qualifying entities of the fast list.
   SoundingEntity *ahead = Shot(Vector3P(3, 0, -100), Vector3P(0, 0, 800));
