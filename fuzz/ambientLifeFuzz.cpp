@@ -1,18 +1,45 @@
-// Ambient life and environment sounds: text parsed as the configuration,
+// Ambient life and environment sounds: text parsed as a configuration,
 // whose "Ambient" classes become areas (any keys, expressions and species)
 // and whose "EnvSounds" classes become sound beds (any "random" arrays).
-// The areas are reset and stepped around a few centres, random sounds are
-// asked for at later and later times, and the best-places search runs with
-// the text of the first "volume" entry.
+// On a small landscape of random heights and environment bytes the areas
+// are reset and stepped around a few centres (inside, at the edge and far
+// beyond the map), random sounds are asked for at later and later times,
+// and the best-places search runs around the same centres.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/engDummy.hpp"
+#include "lib/Landscape/landscape.hpp"
 #include "lib/World/ambientLife.hpp"
 #include "lib/World/glob.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
+#include "tests/lib/Landscape/worldConfigFixture.hpp"
+
+namespace {
+
+// 16 x 16 squares of 50 m, made once.
+Landscape &FuzzLandscape() {
+  static Landscape *land = [] {
+    [[maybe_unused]] bool parsed = worldtest::SetWorldConfig({{"DefaultWorld", {}}});
+    auto *made = new Landscape(nullptr, nullptr, true);
+    if (!made->SetDimensions(16, 16, 16, 16, 50.0f)) abort();
+    uint32_t seed = 7;
+    for (int z = 0; z < 16; ++z)
+      for (int x = 0; x < 16; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        made->SetHeight(x, z, float(seed >> 20));
+        made->SetEnvironment(x, z, int(seed >> 24));
+      }
+    return made;
+  }();
+  return *land;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   QuietFrame frame;
@@ -20,10 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   GFrameFunctions = &frame;
   static EngineDummy *engine = new EngineDummy();
   GEngine = engine;
-  if (Pars().ParseText(reinterpret_cast<const char *>(data), size, "config.cpp") == LSOK) {
-    const Vector3P centres[] = {Vector3P(0, 0, 0), Vector3P(120, 0, -40), Vector3P(-1e6f, 0, 1e6f)};
+  GLandscape = &FuzzLandscape();
+  ParamFile config;
+  if (config.ParseText(reinterpret_cast<const char *>(data), size, "config.cpp") == LSOK) {
+    const Vector3P centres[] = {Vector3P(400, 0, 400), Vector3P(790, 0, 10), Vector3P(-1e6f, 0, 1e6f)};
     AmbLifeManager life;
-    if (ParamEntryPtr ambient = Pars().FindEntry("Ambient"); ambient && ambient->IsClass()) {
+    if (ParamEntryPtr ambient = config.FindEntry("Ambient"); ambient && ambient->IsClass()) {
       life.Init(*ambient);
       for (const Vector3P &centre : centres) {
         life.Reset(centre);
@@ -32,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       for (int i = 0; i < life.GetAreaCount(); ++i)
         (void)life.FindArea(life.GetArea(i)->GetName().Data());
     }
-    if (ParamEntryPtr sounds = Pars().FindEntry("EnvSounds"); sounds && sounds->IsClass()) {
+    if (ParamEntryPtr sounds = config.FindEntry("EnvSounds"); sounds && sounds->IsClass()) {
       EnvSoundManager manager(*sounds);
       const int32_t start = Glob().time;
       for (int round = 0; round < 3; ++round) {
@@ -47,10 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       }
       Glob().time = start;
     }
-    AutoArray<BestPlace> places;
-    (void)SelectBestPlaces(places, Vector3P(0, 0, 0), 20, RString("Meadow + Rain"), 5);
+    for (const Vector3P &centre : centres) {
+      AutoArray<BestPlace> places;
+      (void)SelectBestPlaces(places, centre, 20, RString("Meadow + Rain * Hills - DeadBody"), 5);
+    }
   }
-  Pars().Clear();
+  GLandscape = nullptr;
   GFrameFunctions = previousFrame;
   return 0;
 }
