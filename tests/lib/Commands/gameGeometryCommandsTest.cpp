@@ -16,7 +16,6 @@
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Landscape/objectListCache.hpp"
-#include "lib/World/ambientLife.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Landscape/objectRecordWriter.hpp"
 #include "tests/lib/Landscape/roadFixtures.hpp"
@@ -142,6 +141,7 @@ TEST_F(GeometryWorld, DistanceTakesWorldPointsAndAnswersFarForWhatNamesNone) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.distance);
+    state.SetError(EvalOK);
     EXPECT_NEAR(ObjDistance(&state, c.left, c.right).GetScalar(), c.distance, 1e-5f);
     EXPECT_EQ(Error(), c.error);
   }
@@ -304,58 +304,6 @@ TEST_F(GeometryWorld, WeaponDirectionsAreAskedOfTheSlotWithTheWeapon) {
   noGunner.Free();
   WeaponTypes().Clear();
   Pars().Clear();
-}
-
-// ---- best places ----
-
-// Answers listed draws in turn.
-class ListedDraws : public AmbientRandom {
-public:
-  explicit ListedDraws(std::vector<float> list) : draws(std::move(list)) { SetAmbientRandom(this); }
-  ~ListedDraws() override { SetAmbientRandom(nullptr); }
-  float NextFloat() override {
-    const float v = next < draws.size() ? draws[next] : 0.0f;
-    ++next;
-    return v;
-  }
-  std::vector<float> draws;
-  size_t next = 0;
-};
-
-GameValue BestPlacesOperand(std::vector<GameValue> items) {
-  GameArrayType array;
-  for (GameValue &item : items) array.Add(item);
-  return GameValue(array);
-}
-
-TEST_F(GeometryWorld, BestPlacesGiveAtMostTheAskedCountAsPositionAndValue) {
-  // Four samples (precision = radius): the centre, 5 m east, a corner
-  // outside the circle and 5 m south.
-  const std::vector<float> draws = {0.5f, 0.5f, 0.75f, 0.5f, 0.9999f, 0.9999f, 0.5f, 0.25f};
-  {
-    ListedDraws random(draws);
-    const GameValue places = AmbLifeSelectBestPlaces(
-        &state, BestPlacesOperand({NumbersOf({100.0f, 200.0f}), GameValue(10.0f), GameValue("1"), GameValue(10.0f),
-                                   GameValue(2.0f)}));
-    ASSERT_EQ(places.GetArray().Size(), 2) << Error();
-    EXPECT_TRUE(Near(places.GetArray()[0].GetArray()[0], {100, 200}));
-    EXPECT_FLOAT_EQ(places.GetArray()[0].GetArray()[1].GetScalar(), 1.0f);
-    EXPECT_TRUE(Near(places.GetArray()[1].GetArray()[0], {105, 200}));
-  }
-  struct Case {
-    const char *name;
-    std::vector<GameValue> operand;
-    const char *error;
-  } cases[] = {
-      {"no sources", {NumbersOf({100.0f, 200.0f}), GameValue(10.0f), GameValue("1"), GameValue(10.0f), GameValue(0.0f)}, ""},
-      {"bad expression", {NumbersOf({100.0f, 200.0f}), GameValue(10.0f), GameValue("1 +"), GameValue(10.0f), GameValue(3.0f)}, ""},
-      {"four elements", {NumbersOf({100.0f, 200.0f}), GameValue(10.0f), GameValue("1"), GameValue(10.0f)}, "dim 4 5"},
-  };
-  for (const Case &c : cases) {
-    ListedDraws random(draws);
-    EXPECT_EQ(AmbLifeSelectBestPlaces(&state, BestPlacesOperand(c.operand)).GetArray().Size(), 0) << c.name;
-    EXPECT_EQ(Error(), c.error) << c.name;
-  }
 }
 
 // ---- roads ----

@@ -12,12 +12,15 @@
 
 #include "El/QStream/qstream.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/Commands/gameGeometryCommands.hpp"
+#include "lib/Commands/gameStateExt.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/World/glob.hpp"
+#include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
@@ -540,6 +543,68 @@ TEST(AmbientLife, AnAreaSavesItsName) {
   EXPECT_EQ(area->Serialize(load), LSNoEntry);
   EXPECT_EQ(lines.Count("report: Error in statement: ar.Serialize(\"name\", _name, 1)"), 1);
   Pars().Clear();
+}
+
+// ---- the best-places command ----
+
+// Answers listed draws in turn.
+class ListedDraws : public AmbientRandom {
+public:
+  explicit ListedDraws(std::vector<float> list) : draws(std::move(list)) { SetAmbientRandom(this); }
+  ~ListedDraws() override { SetAmbientRandom(nullptr); }
+  float NextFloat() override {
+    const float v = next < draws.size() ? draws[next] : 0.0f;
+    ++next;
+    return v;
+  }
+  std::vector<float> draws;
+  size_t next = 0;
+};
+
+GameValue BestPlacesOperand(std::vector<GameValue> items) {
+  GameArrayType array;
+  for (GameValue &item : items) array.Add(item);
+  return GameValue(array);
+}
+
+TEST(AmbientLife, TheBestPlacesCommandGivesAtMostTheAskedCountAsPositionAndValue) {
+  gamevaluetest::ArgumentMessages messages;
+  GameState state;
+  RegisterGameStateExtTypes(state);
+  const auto Error = [&state] { return std::string(state.GetErrorText().Data() ? state.GetErrorText().Data() : ""); };
+  const auto Near = [](const GameValue &value, std::vector<float> expected) {
+    const GameArrayType &array = value.GetArray();
+    bool same = array.Size() == int(expected.size());
+    for (int i = 0; same && i < array.Size(); ++i) same = std::fabs(array[i].GetScalar() - expected[i]) <= 1e-4f;
+    return same;
+  };
+  // Four samples (precision = radius): the centre, 5 m east, a corner
+  // outside the circle and 5 m south.
+  const std::vector<float> draws = {0.5f, 0.5f, 0.75f, 0.5f, 0.9999f, 0.9999f, 0.5f, 0.25f};
+  {
+    ListedDraws random(draws);
+    const GameValue places = AmbLifeSelectBestPlaces(
+        &state, BestPlacesOperand({gamevaluetest::NumbersOf({100.0f, 200.0f}), GameValue(10.0f), GameValue("1"), GameValue(10.0f),
+                                   GameValue(2.0f)}));
+    ASSERT_EQ(places.GetArray().Size(), 2) << Error();
+    EXPECT_TRUE(Near(places.GetArray()[0].GetArray()[0], {100, 200}));
+    EXPECT_FLOAT_EQ(places.GetArray()[0].GetArray()[1].GetScalar(), 1.0f);
+    EXPECT_TRUE(Near(places.GetArray()[1].GetArray()[0], {105, 200}));
+  }
+  struct Case {
+    const char *name;
+    std::vector<GameValue> operand;
+    const char *error;
+  } cases[] = {
+      {"no sources", {gamevaluetest::NumbersOf({100.0f, 200.0f}), GameValue(10.0f), GameValue("1"), GameValue(10.0f), GameValue(0.0f)}, ""},
+      {"bad expression", {gamevaluetest::NumbersOf({100.0f, 200.0f}), GameValue(10.0f), GameValue("1 +"), GameValue(10.0f), GameValue(3.0f)}, ""},
+      {"four elements", {gamevaluetest::NumbersOf({100.0f, 200.0f}), GameValue(10.0f), GameValue("1"), GameValue(10.0f)}, "dim 4 5"},
+  };
+  for (const Case &c : cases) {
+    ListedDraws random(draws);
+    EXPECT_EQ(AmbLifeSelectBestPlaces(&state, BestPlacesOperand(c.operand)).GetArray().Size(), 0) << c.name;
+    EXPECT_EQ(Error(), c.error) << c.name;
+  }
 }
 
 } // namespace
