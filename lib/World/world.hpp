@@ -762,7 +762,7 @@ public:
     SoftLink<Object> _entity;
   };
   // Registers an entity moving at 330 m/s or faster with the scene camera
-  // ahead of it in its own frame.
+  // ahead of it in its own frame (once while its record lives).
   void AddSupersonicObject(Entity *entity);
   // Empties the records and offers every entity of _fastVehicles.
   void RebuildSupersonicObjects();
