@@ -1,5 +1,5 @@
-// The environment variables and the calculations of ambient life that need
-// no world: removal chances, weighted choices and the best-places search.
+// The environment variables, the removal chances, weighted choices and the
+// best-places search; the areas, their manager and the environment sounds.
 #include "lib/World/ambientLife.hpp"
 
 #include <algorithm>

@@ -1,9 +1,10 @@
 #pragma once
-// The environment measured around a position (rain, night, meadow, trees,
-// hills, houses, wind, forest, dead bodies, sea), expressions over it that
-// read only the variables they name, the removal chance of an ambient
-// creature, the weighted choices of species and random sounds, and the
-// search for the best places by an expression.
+// Ambient life and environment sounds: the environment measured around a
+// position (rain, night, meadow, trees, hills, houses, wind, forest, dead
+// bodies, sea), expressions over it that read only the variables they name,
+// the areas that keep a budget of small creatures around the camera and the
+// world's manager of them, the looping sound beds with their random
+// one-shot sounds, and the search for the best places by an expression.
 #include <cstdint>
 
 #include "El/Math/random.hpp"
