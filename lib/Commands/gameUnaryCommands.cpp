@@ -241,7 +241,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"assignedVehicleRole", UT::Object, UT::Array, "ObjGetAssignedVehicleRole", ObjGetAssignedVehicleRole, false, {"", "object", "", "", "", "", ""}},
     {"clearVehicleInit", UT::Object, UT::Nothing, "VehClearInit", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"sizeOf", UT::String, UT::Scalar, "TypeSizeOf", nullptr, false, {"", "string", "", "", "", "", ""}},
-    {"selectBestPlaces", UT::Array, UT::Array, "AmbLifeSelectBestPlaces", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"selectBestPlaces", UT::Array, UT::Array, "AmbLifeSelectBestPlaces", AmbLifeSelectBestPlaces, false, {"", "array", "", "", "", "", ""}},
     {"execFSM", UT::String, UT::Scalar, "FSMExecute", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"completedFSM", UT::Scalar, UT::Bool, "FSMIsCompleted", FSMIsCompleted, false, {"", "number", "", "", "", "", ""}},
     {"waypointType", UT::Array, UT::String, "WaypointGetType", nullptr, false, {"", "array", "", "", "", "", ""}},

@@ -231,8 +231,10 @@ public:
   // 1: AI entities keep the script variable name; the base drops it.
   virtual void SetVarName(RString name) {}
   virtual RString GetControlSchemeName() const { return RString("Characters"); }
-  // The position is not used.
-  virtual void SetAmbient(Object *ambient, const Vector3P &position) { _ambient = ambient; }
+  // The controller of an ambient creature (its area, a counted object that
+  // lives while the creature holds it) and the centre it was made around;
+  // the position is not used.
+  virtual void SetAmbient(RefCount *ambient, const Vector3P &position) { _ambient = ambient; }
   // Five effect levels of the player's input device.
   virtual void GetFeedbackEffects(float (&effects)[5]) const;
   virtual void OnCameraChanged() {}
@@ -762,7 +764,7 @@ public:
   const Vector3P &GetImpulseTorque() const { return _impulseTorque; }
   float GetSimulationSkipped() const { return _simulationSkipped; }
   float GetSimulationAISkipped() const { return _simulationAISkipped; }
-  Object *GetAmbient() const { return _ambient.GetRef(); }
+  RefCount *GetAmbient() const { return _ambient.GetRef(); }
   int GetActivityCount() const { return _activities.Size(); }
 
   // The type's two simulation queries; false while the entity has no type.
@@ -847,7 +849,7 @@ protected:
   // _prec, in what was padding, so the re-sort reads one line of the
   // entity.
   uint32_t _sortKeysOwner = 0;
-  Ref<Object> _ambient;
+  Ref<RefCount> _ambient;
   ObjectListRectLock _objectLists{16, 5};
   AutoArray<float> _hit;
   AutoArray<SoftLink<Entity>> _hitEffects;

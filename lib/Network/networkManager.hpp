@@ -90,6 +90,9 @@ public:
   // network's step of the frame.
   virtual void FastUpdate() {}
   virtual void OnSimulate() {}
+  // The voice of the session advances with the simulated time; paused
+  // while the simulation is.
+  virtual void SimulateVoice(float time, bool paused) {}
   // Whether this machine runs the server.
   virtual bool HasServer() const { return false; }
   // The saved games of a session: a save into a slot, the start of a load

@@ -633,7 +633,6 @@ const char *const GCmdTablesOpenRows[] = {
     "unary assignedTarget OBJECT",
     "unary clearVehicleInit OBJECT",
     "unary sizeOf STRING",
-    "unary selectBestPlaces ARRAY",
     "unary execFSM STRING",
     "unary waypointType ARRAY",
     "unary waypointDescription ARRAY",
