@@ -23,7 +23,7 @@ constexpr float KmhPerMs = 3.6f;
 // How long the bad-position warning stays on screen.
 constexpr int32_t BadPositionMessageMs = 100;
 
-GameValue Nothing() { return GameValue(); }
+GameValue NoValue() { return GameValue(); }
 
 
 bool Finite(const Vector3P &v) { return std::isfinite(v.X()) && std::isfinite(v.Y()) && std::isfinite(v.Z()); }
@@ -85,22 +85,22 @@ GameValue ObjGetPosASL(GameState *, const GameValue &value) {
 GameValue ObjSetPosASL(GameState *state, const GameValue &value, const GameValue &position) {
   Object *object = GetValueObject(value);
   Vector3P pos;
-  if (!ReadThreeNumbers(state, position, pos)) return Nothing();
-  if (!object || IsPrimaryObject(object) || !Finite(pos)) return Nothing();
+  if (!ReadThreeNumbers(state, position, pos)) return NoValue();
+  if (!object || IsPrimaryObject(object) || !Finite(pos)) return NoValue();
   Matrix4P frame = object->GetTransform();
   Vector3P offset = VZero;
   if (auto *entity = dynamic_cast<Entity *>(object)) offset = entity->GetLandContactOffset();
   frame.SetPosition(pos - frame.DirectionUp() * offset.Y());
   if (auto *entity = dynamic_cast<EntityAI *>(object)) entity->WakeUp();
   MoveObjectTo(object, frame);
-  return Nothing();
+  return NoValue();
 }
 
 GameValue ObjSetPos(GameState *state, const GameValue &value, const GameValue &position) {
   Vector3P pos;
-  if (!GetRelPos(position, state, pos)) return Nothing();
+  if (!GetRelPos(position, state, pos)) return NoValue();
   Object *object = GetValueObject(value);
-  if (!object || IsPrimaryObject(object) || !Finite(pos)) return Nothing();
+  if (!object || IsPrimaryObject(object) || !Finite(pos)) return NoValue();
   Matrix4P frame = object->GetTransform();
   const float h = pos.Y();
   if (auto *entity = dynamic_cast<EntityAI *>(object)) {
@@ -124,7 +124,7 @@ GameValue ObjSetPos(GameState *state, const GameValue &value, const GameValue &p
     frame.SetPosition(Vector3P(pos.X(), SurfaceY(pos.X(), pos.Z()) + h + BottomY(object), pos.Z()));
   }
   MoveObjectTo(object, frame);
-  return Nothing();
+  return NoValue();
 }
 
 // ---- directions ----
@@ -141,14 +141,14 @@ GameValue ObjGetDir(GameState *, const GameValue &value) {
 GameValue ObjSetDir(GameState *, const GameValue &value, const GameValue &angleValue) {
   Object *object = GetValueObject(value);
   const float angle = angleValue.GetScalar() * RadiansPerDegree;
-  if (!object || !std::isfinite(angle)) return Nothing();
+  if (!object || !std::isfinite(angle)) return NoValue();
   const float s = std::sin(angle), c = std::cos(angle);
   Matrix3P orientation;
   orientation.SetDirectionAside(Vector3P(c, 0.0f, -s));
   orientation.SetDirectionUp(Vector3P(0.0f, 1.0f, 0.0f));
   orientation.SetDirection(Vector3P(s, 0.0f, c));
   object->SetOrientation(orientation);
-  return Nothing();
+  return NoValue();
 }
 
 // ---- velocity ----
@@ -165,12 +165,12 @@ GameValue ObjGetSpeed(GameState *, const GameValue &value) {
 
 GameValue ObjSetVelocity(GameState *state, const GameValue &value, const GameValue &velocity) {
   Vector3P speed;
-  if (!ReadThreeNumbers(state, velocity, speed)) return Nothing();
+  if (!ReadThreeNumbers(state, velocity, speed)) return NoValue();
   auto *entity = dynamic_cast<Entity *>(GetValueObject(value));
-  if (!entity || !Finite(speed)) return Nothing();
+  if (!entity || !Finite(speed)) return NoValue();
   if (auto *person = dynamic_cast<Person *>(entity)) person->ExtendFreeFall(1.0f);
   entity->SetSpeed(speed);
-  return Nothing();
+  return NoValue();
 }
 
 // ---- damage ----
@@ -184,15 +184,15 @@ GameValue ObjGetDammage(GameState *, const GameValue &value) {
 GameValue ObjSetDammage(GameState *, const GameValue &value, const GameValue &damageValue) {
   Object *object = GetValueObject(value);
   const float damage = damageValue.GetScalar();
-  if (!object || !std::isfinite(damage)) return Nothing();
+  if (!object || !std::isfinite(damage)) return NoValue();
   if (object->IsLocal()) object->SetDamage(damage);
   else NetworkManager::GetInstance().AskForSetDamage(object, damage);
-  return Nothing();
+  return NoValue();
 }
 
 GameValue ObjAllowDamage(GameState *, const GameValue &value, const GameValue &allow) {
   if (auto *entity = dynamic_cast<EntityAI *>(GetValueObject(value))) entity->SetAllowDamage(allow.GetBool());
-  return Nothing();
+  return NoValue();
 }
 
 GameValue AirportGetSide(GameState *, const GameValue &index) {
@@ -205,32 +205,32 @@ GameValue AirportGetSide(GameState *, const GameValue &index) {
 
 GameValue ObjSetHit(GameState *state, const GameValue &value, const GameValue &operand) {
   const GameArrayType &array = operand.GetArray();
-  if (array.Size() >= 1 && !CheckType(state, array[0], GameString)) return Nothing();
-  if (array.Size() >= 2 && !CheckType(state, array[1], GameScalar)) return Nothing();
+  if (array.Size() >= 1 && !CheckType(state, array[0], GameString)) return NoValue();
+  if (array.Size() >= 2 && !CheckType(state, array[1], GameScalar)) return NoValue();
   if (array.Size() != 2) {
     state->SetError(EvalDim, array.Size(), 2);
-    return Nothing();
+    return NoValue();
   }
   auto *entity = dynamic_cast<EntityAI *>(GetValueObject(value));
   const float damage = array[1].GetScalar();
-  if (!entity || !std::isfinite(damage) || !entity->GetShape() || !entity->GetType()) return Nothing();
+  if (!entity || !std::isfinite(damage) || !entity->GetShape() || !entity->GetType()) return NoValue();
   const LODShape *shape = entity->GetShape();
   const int level = shape->SpecialIndex(SLHitpoints);
-  if (level < 0) return Nothing();
+  if (level < 0) return NoValue();
   const RString name = array[0].GetString();
   const int selection = shape->FindNamedSelAlt(level, name.Data() ? name.Data() : "", nullptr);
-  if (selection < 0) return Nothing();
+  if (selection < 0) return NoValue();
   const AutoArray<HitPoint> &hits = entity->GetType()->GetHitPoints();
   int index = -1;
   for (int i = 0; i < hits.Size() && index < 0; ++i) {
     if (hits[i].selection == selection) index = i;
   }
-  if (index < 0) return Nothing();
+  if (index < 0) return NoValue();
   const bool wasDestroyed = entity->IsDestroyed();
   entity->SetHitPartDamage(entity, index, std::fmin(damage, 1.0f), true);
   entity->OnDamageChanged();
   if (!wasDestroyed && entity->IsDestroyed()) entity->DestroyEffects(entity, entity->GetTotalDamage(), 0.05f, 0.1f);
-  return Nothing();
+  return NoValue();
 }
 
 GameValue ObjCanStand(GameState *, const GameValue &value) {
@@ -249,19 +249,19 @@ GameValue ObjSetFlyingHeight(GameState *, const GameValue &value, const GameValu
   auto *entity = dynamic_cast<EntityAI *>(GetValueObject(value));
   const float h = height.GetScalar();
   if (entity && std::isfinite(h)) entity->SetFlyingHeight(h);
-  return Nothing();
+  return NoValue();
 }
 
 GameValue ObjLandAt(GameState *, const GameValue &value, const GameValue &airport) {
   auto *entity = dynamic_cast<EntityAI *>(GetValueObject(value));
   int32_t index = 0;
   if (entity && RoundScriptIndex(airport.GetScalar(), index)) entity->LandAt(index);
-  return Nothing();
+  return NoValue();
 }
 
 GameValue ObjAssignToAirport(GameState *, const GameValue &value, const GameValue &airport) {
   auto *entity = dynamic_cast<EntityAI *>(GetValueObject(value));
   int32_t index = 0;
   if (entity && RoundScriptIndex(airport.GetScalar(), index)) entity->AssignToAirport(index);
-  return Nothing();
+  return NoValue();
 }
