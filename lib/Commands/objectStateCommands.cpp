@@ -69,6 +69,11 @@ GameValue ObjGetPos(GameState *, const GameValue &value) {
   } else {
     height = p.Y() - SurfaceY(p.X(), p.Z()) - BottomY(object);
   }
+  // An entity standing on its negated bounding centre is placed by it.
+  if (auto *entity = dynamic_cast<Entity *>(object); entity && entity->IsLandContactAtInvBoundingCenter()) {
+    const Vector3P at = p + object->GetTransform().Orientation() * object->GetInvBoundingCenter();
+    return ScriptArrayOf(Vector3P(at.X(), height, at.Z()));
+  }
   return ScriptArrayOf(Vector3P(p.X(), height, p.Z()));
 }
 

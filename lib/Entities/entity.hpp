@@ -692,6 +692,10 @@ public:
   EntityPlane GetLandContactPlane(const LODShape *shape) const;
   // The offset of the model's contact with the ground from its origin.
   Vector3P GetLandContactOffset() const;
+  // The land-contact point is the negated bounding centre of the model
+  // (kept for entities made from plain objects), not the lowest plane.
+  bool IsLandContactAtInvBoundingCenter() const { return _landContactAtInvBoundingCenter; }
+  void SetLandContactAtInvBoundingCenter(bool on) { _landContactAtInvBoundingCenter = on; }
   // Places the transform on the surface under it, lifted to the water
   // surface.
   void PlaceOnSurface(Matrix4P &transform);
@@ -868,6 +872,7 @@ protected:
   int32_t _targetSide = SideCivilian;
   bool _objectContact = false;
   bool _landContact = true;
+  bool _landContactAtInvBoundingCenter = false;
   bool _waterContact = false;
   uint8_t _moveOutState = MOIn;
   SoftLink<Object> _hierParent;
