@@ -152,7 +152,9 @@ GameValue ObjSetDir(GameState *, const GameValue &value, const GameValue &angleV
   orientation.SetDirectionAside(Vector3P(c, 0.0f, -s));
   orientation.SetDirectionUp(Vector3P(0.0f, 1.0f, 0.0f));
   orientation.SetDirection(Vector3P(s, 0.0f, c));
-  object->SetOrientation(orientation);
+  // An attached object turns within its parent.
+  if (object->GetAttachedTo()) object->SetRelativeOrientation(orientation);
+  else object->SetOrientation(orientation);
   return NoValue();
 }
 

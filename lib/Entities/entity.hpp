@@ -672,6 +672,9 @@ public:
   bool IsAttached() const { return _attachedTo.NotNull(); }
   Entity *GetAttachedTo() const override { return _attachedTo.GetLink(); }
   void SetAttachedTrans(const Matrix3P &trans) { _attachedTrans = trans; }
+  // Attached: the orientation within the parent's, taken at once; else the
+  // entity's own.
+  void SetRelativeOrientation(const Matrix3P &orientation) override;
   const Matrix3P &GetAttachedTrans() const { return _attachedTrans; }
   void AddAttachment(Entity *entity);
   // Reports "[Error] Attachment not found!" when the entity is not listed.

@@ -259,6 +259,18 @@ TEST_F(ObjectStateWorld, SetDirStandsATiltedObjectUpright) {
   EXPECT_NEAR(ObjGetDir(&state, Value(entity)).GetScalar(), 90.0f, 1e-4f);
 }
 
+TEST_F(ObjectStateWorld, SetDirOfAnAttachedObjectTurnsItWithinItsParent) {
+  // The parent faces +x; the child turned to 90 within it faces -z.
+  Ref<RecordingEntity> parent = new RecordingEntity(nullptr, aiType, CreateObjectId{7, ObjectId::Vehicle(7)});
+  parent->SetTransform(Frame(Vector3P(0, 0, -1), Vector3P(0, 1, 0), Vector3P(1, 0, 0), Vector3P(5, 10, 5)));
+  entity->AttachTo(parent, VZero, -1);
+  ASSERT_EQ(entity->GetAttachedTo(), parent.GetRef());
+  ObjSetDir(&state, Value(entity), GameValue(90.0f));
+  EXPECT_TRUE(Near(entity->GetAttachedTrans().Direction(), Vector3P(1, 0, 0)));
+  EXPECT_TRUE(Near(entity->GetTransform().Direction(), Vector3P(0, 0, -1)));
+  entity->Detach();
+}
+
 // ---- velocity ----
 
 TEST_F(ObjectStateWorld, VelocityIsInScriptOrderAndSpeedInKmh) {
@@ -269,6 +281,23 @@ TEST_F(ObjectStateWorld, VelocityIsInScriptOrderAndSpeedInKmh) {
   EXPECT_TRUE(Near(entity->GetSpeed(), Vector3P(1, 3, 2)));
   EXPECT_EQ(ObjGetSpeed(&state, Value(plain)).GetScalar(), 0.0f);
   EXPECT_TRUE(Near(ObjGetVelocity(&state, Value(plain)), {0, 0, 0}));
+}
+
+// A soldier that records how long it is kept airborne, and its speed then.
+class FallingSoldier : public Person {
+public:
+  using Person::Person;
+  void ExtendFreeFall(float time) override { falls.push_back({time, GetSpeed()}); }
+  std::vector<std::pair<float, Vector3P>> falls;
+};
+
+TEST_F(ObjectStateWorld, ASoldierGivenASpeedIsFirstKeptAirborne) {
+  Ref<FallingSoldier> soldier = new FallingSoldier(nullptr, aiType, CreateObjectId{8, ObjectId::Vehicle(8)});
+  ObjSetVelocity(&state, Value(soldier), NumbersOf({GameValue(1.0f), GameValue(2.0f), GameValue(3.0f)}));
+  ASSERT_EQ(soldier->falls.size(), 1u);
+  EXPECT_EQ(soldier->falls[0].first, 1.0f);
+  EXPECT_TRUE(Near(soldier->falls[0].second, VZero)) << "before the speed is set";
+  EXPECT_TRUE(Near(soldier->GetSpeed(), Vector3P(1, 3, 2)));
 }
 
 // ---- damage ----
