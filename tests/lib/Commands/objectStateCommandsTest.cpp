@@ -580,9 +580,9 @@ protected:
   }
   void TearDown() override {
     state.reset();
-    world.Clear();
     if (D) D->GetBrain()->SetInVehicle(nullptr);
     T->SetDriver(nullptr);
+    world.Clear();
     T = nullptr;
     for (Person *person : persons) person->SetBrain(nullptr);
     persons.clear();
