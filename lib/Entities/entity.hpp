@@ -674,6 +674,9 @@ public:
   bool IsAttached() const { return _attachedTo.NotNull(); }
   Entity *GetAttachedTo() const override { return _attachedTo.GetLink(); }
   void SetAttachedTrans(const Matrix3P &trans) { _attachedTrans = trans; }
+  // Attached: the orientation within the parent's, taken at once; else the
+  // entity's own.
+  void SetRelativeOrientation(const Matrix3P &orientation) override;
   const Matrix3P &GetAttachedTrans() const { return _attachedTrans; }
   void AddAttachment(Entity *entity);
   // Reports "[Error] Attachment not found!" when the entity is not listed.
@@ -694,6 +697,10 @@ public:
   EntityPlane GetLandContactPlane(const LODShape *shape) const;
   // The offset of the model's contact with the ground from its origin.
   Vector3P GetLandContactOffset() const;
+  // The land-contact point is the negated bounding centre of the model
+  // (kept for entities made from plain objects), not the lowest plane.
+  bool IsLandContactAtInvBoundingCenter() const { return _landContactAtInvBoundingCenter; }
+  void SetLandContactAtInvBoundingCenter(bool on) { _landContactAtInvBoundingCenter = on; }
   // Places the transform on the surface under it, lifted to the water
   // surface.
   void PlaceOnSurface(Matrix4P &transform);
@@ -870,6 +877,7 @@ protected:
   int32_t _targetSide = SideCivilian;
   bool _objectContact = false;
   bool _landContact = true;
+  bool _landContactAtInvBoundingCenter = false;
   bool _waterContact = false;
   uint8_t _moveOutState = MOIn;
   SoftLink<Object> _hierParent;

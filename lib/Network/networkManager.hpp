@@ -23,6 +23,7 @@ class GameValue;
 class NetworkClient;
 class ParamArchive;
 class NetworkObject;
+class NetworkSimpleObject;
 class Object;
 class Person;
 class Turret;
@@ -142,6 +143,9 @@ public:
   virtual PlayerInfo GetPlayerInfo(int index) const { return PlayerInfo(); }
   // Asks the owner of a remote entity to add an impulse to it.
   virtual void AskForAddImpulse(Entity *entity, const Vector3P &force, const Vector3P &torque) {}
+  // Sends the message of the object (its type and transfer) to the server,
+  // guaranteed; nothing without a client.
+  virtual void SendMsg(NetworkSimpleObject *object) {}
   // Asks the owner of a remote object to set its damage.
   virtual void AskForSetDamage(Object *object, float damage) {}
   // Asks the owner of a remote object to move it to the transform.

@@ -217,6 +217,9 @@ public:
   bool TakesPartInTests(int kind) const;
   // Whether the object does not block movement (it is light).
   bool DoesNotBlockMovement() const { return IsLight(); }
+  // The orientation relative to the object this one is attached to; a plain
+  // object, never attached, takes it as its own.
+  virtual void SetRelativeOrientation(const Matrix3P &orientation) { SetOrientation(orientation); }
   // Only entities can be attached: reports and releases the argument.
   virtual void AttachTo(Ref<Object> object);
   // Lets a frozen object simulate again; plain objects never freeze.
