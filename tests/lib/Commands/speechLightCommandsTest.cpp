@@ -1,12 +1,14 @@
 // The speech, camera target and point light commands. The fixture: a
-// world with soldiers S and P, a dead soldier D, a house H, a light entity L,
-// a camera K aimed at S and a camera without a target.
+// world with entities S and P, a dead one D, a soldier Q with a brain, a
+// house H, a light entity L, a camera K aimed at S and a camera without a
+// target.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "lib/AI/aiUnit.hpp"
 #include "lib/Buildings/cameraHolder.hpp"
 #include "lib/Buildings/soundObject.hpp"
 #include "lib/Commands/gameValueExt.hpp"
@@ -43,8 +45,14 @@ protected:
     camera = new StillCamera(scope.aiType);
     camera->SetTarget(S.GetRef());
     blind = new StillCamera(scope.aiType);
+    Q = new Person(nullptr, scope.aiType, CreateObjectId{});
+    unitQ = new AIUnit(Q);
+    Q->SetUnit(unitQ);
   }
-  ~SpeechLightCommandsTest() override { scope.world->SetCameraEffect(nullptr); }
+  ~SpeechLightCommandsTest() override {
+    scope.world->SetCameraEffect(nullptr);
+    Q->SetBrain(nullptr);
+  }
 
   GameValue Value(::Object *object) { return CreateGameObject(object); }
   std::string Error() const {
@@ -73,6 +81,8 @@ protected:
   Ref<Object> house;
   Ref<LightPointEntity> light;
   Ref<StillCamera> camera, blind;
+  Ref<Person> Q;
+  Ref<AIUnit> unitQ;
 };
 
 // ---- speech ----
@@ -88,15 +98,16 @@ TEST_F(SpeechLightCommandsTest, EachStatementMakesOneSoundEntity) {
     bool positional;
     float distance;
     float speed;
+    AIBrain *addressee;
   };
   const Case cases[] = {
-      {"say", ObjSay, Value(S), GameValue("hello"), false, true, 100, 1},
-      {"say during an effect", ObjSay, Value(S), GameValue("hello"), true, false, 100, 1},
-      {"say2D", ObjSay2D, Value(S), GameValue("hello"), false, false, 100, 1},
-      {"say3D during an effect", ObjSay3D, Value(S), GameValue("hello"), true, true, 100, 1},
-      {"to an addressee within 50 m", ObjSay, NumbersOf({Value(S), Value(P)}), NumbersOf({"hello", 50.0f}), false,
-       true, 50, 1},
-      {"at speed 2", ObjSay, Value(S), NumbersOf({"hello", 50.0f, 2.0f}), false, true, 50, 2},
+      {"say", ObjSay, Value(S), GameValue("hello"), false, true, 100, 1, nullptr},
+      {"say during an effect", ObjSay, Value(S), GameValue("hello"), true, false, 100, 1, nullptr},
+      {"say2D", ObjSay2D, Value(S), GameValue("hello"), false, false, 100, 1, nullptr},
+      {"say3D during an effect", ObjSay3D, Value(S), GameValue("hello"), true, true, 100, 1, nullptr},
+      {"to an addressee within 50 m", ObjSay, NumbersOf({Value(S), Value(Q)}), NumbersOf({"hello", 50.0f}), false,
+       true, 50, 1, unitQ},
+      {"at speed 2", ObjSay, Value(S), NumbersOf({"hello", 50.0f, 2.0f}), false, true, 50, 2, nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,6 +127,7 @@ TEST_F(SpeechLightCommandsTest, EachStatementMakesOneSoundEntity) {
     EXPECT_EQ(sound->IsPositional(), c.positional);
     EXPECT_EQ(sound->GetTitleDistance(), c.distance);
     EXPECT_EQ(sound->GetTitleSpeed(), c.speed);
+    EXPECT_EQ(sound->GetAddressee(), c.addressee);
     scope.world->SetCameraEffect(nullptr);
   }
 }
