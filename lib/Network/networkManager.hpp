@@ -26,6 +26,7 @@ class NetworkObject;
 class NetworkSimpleObject;
 class Object;
 class Person;
+class Transport;
 class Turret;
 class WeaponType;
 struct NetworkId;
@@ -227,6 +228,20 @@ public:
   // Asks the owner of a remote unit to order it into (or out of) its
   // assigned vehicle.
   virtual void AskForGetInOrdered(AIBrain *unit, bool ordered) {}
+  // The crew positions a get-in request names.
+  enum GetInKind : int32_t {
+    GetInAsCommander = 1,
+    GetInAsDriver = 2,
+    GetInAsGunner = 3,
+    GetInAsCargo = 4,
+    GetInAsTurret = 5
+  };
+  // Asks the owner of a remote vehicle (of the turret, for a turret seat)
+  // to seat the soldier at the position: the client sends the get-in
+  // request (NMTAskForGetIn) to the server; nothing without a client. The
+  // turret is null and the cargo index -1 where the position has none.
+  virtual void AskForGetIn(Person *soldier, Transport *vehicle, int32_t position, Turret *turret,
+                           int32_t cargoIndex) {}
   // Asks the owner of a remote entity to select the weapon slot of one of
   // its weapon holders (the turret, or null for the entity's own weapons);
   // -1 deselects.

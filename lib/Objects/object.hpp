@@ -835,6 +835,11 @@ public:
   SortObject *GetSortObject() const { return _sortObject; }
   void SetSortObject(SortObject *entry) { _sortObject = entry; }
 
+  // Whether the textures the object adds of its own to the level of its
+  // model are ready at the squared distance (the missing ones asked for);
+  // ready for objects that add none.
+  virtual bool PreloadLevelTextures(int level, float distance2) const { return true; }
+
   // ---- drawing, not virtual (objectDraw.cpp, objectDraw2D.cpp) ----
   // Requests the level's textures for the squared distance (view levels
   // from distance 0, others from 0.5 m; full detail with flag 0x800000).

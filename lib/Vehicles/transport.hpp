@@ -421,6 +421,13 @@ public:
   void GetInGunner(Person *person, bool sendEvent);
   void GetInCommander(Person *person, bool sendEvent);
   void GetInTurret(Turret *turret, Person *person, bool sendEvent);
+  // Whether a script may put the person straight into the turret: the
+  // turret is there, not locked, the vehicle takes the person into it
+  // (CanGetInTurret with the turret's type) and no gunner that is not
+  // destroyed holds its seat.
+  bool CanMoveInTurret(const Person *person, const Turret *turret) const;
+  // Puts the person into the turret at once, with the get-in events.
+  void MoveInTurret(Person *person, Turret *turret) { GetInTurret(turret, person, true); }
   // The common steps of a get-in after the person took its seat.
   void GetInAny(Person *person, bool sendEvent, const char *positionName);
   // Whether the unit would command better than the effective commander.
