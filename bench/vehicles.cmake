@@ -46,3 +46,7 @@ ct_bench(lib_transport_contacts_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/transp
 # precomputed 16384-entry table, and the floor of one virtual call answered
 # by the AI type's default.
 ct_bench(lib_tank_type_cost_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tankTypeCostBench.cpp DEPS Lib)
+# The car's turn cost (directly and through the path finder's slot) and
+# field cost, ns per call over 1024 seeded random inputs, beside a plain
+# read of a 257-entry table per input.
+ct_bench(lib_car_path_cost_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/carPathCostBench.cpp DEPS Lib)

@@ -280,6 +280,8 @@ float CarType::GetTurnCost(int turn, int &pending, bool final) const {
     cost = TurnTable(a + p < 0 ? -(a + p) : a + p);
     p = 0;
   } else {
+    // The pending turn is paid off by up to the turn cells when the new
+    // turn goes its way (or is none).
     if (p * a >= 0 && p != 0) {
       const int64_t old = p < 0 ? -p : p;
       const int64_t k = std::min<int64_t>(old, _turnCells);
@@ -299,12 +301,13 @@ float CarType::GetTurnCost(int turn, int &pending, bool final) const {
 }
 
 float CarType::GetStepCost(uint32_t change, float &extra) const {
-  // The pending turn travels as a float; anything but a finite number
-  // within a turn's range counts as none.
-  int pending = 0;
-  if (std::isfinite(extra) && std::fabs(extra) <= float(TurnTableSize)) pending = RoundToInt(extra);
-  const float cost = GetTurnCost(int32_t(change), pending, false);
-  extra = float(pending);
+  // The pending turn travels as a float; anything but a number within a
+  // turn's range counts as none.
+  const float value = extra;
+  const int pending = value >= -float(TurnTableSize) && value <= float(TurnTableSize) ? RoundToInt(value) : 0;
+  int p = pending;
+  const float cost = GetTurnCost(int32_t(change), p, false);
+  extra = float(p);
   return cost;
 }
 
