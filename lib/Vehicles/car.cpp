@@ -7,6 +7,7 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Vehicles/carType.hpp"
+#include "lib/Vehicles/vehicleMath.hpp"
 
 namespace {
 
@@ -15,9 +16,7 @@ constexpr float ScudSmokeInterval = 0.05f;
 // The drag's scale: per unit of mass over this.
 constexpr float DragMass = 1700.0f;
 
-float Sign(float x) { return x > 0 ? 1.0f : x < 0 ? -1.0f : 0.0f; }
-
-float Drag(float v, float a, float b, float c) { return a * v * std::fabs(v) + b * v + c * Sign(v); }
+float Drag(float v, float a, float b, float c) { return a * v * std::fabs(v) + b * v + c * SignOf(v); }
 
 } // namespace
 

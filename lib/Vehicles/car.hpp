@@ -120,6 +120,11 @@ public:
   const AutoArray<bool> &GetDampedPoints() const { return _damped; }
 
 protected:
+  // Damage of the car's own at a model-space point over a range.
+  virtual void CarDamage(const Vector3P &modelPosition, float value, float range);
+  // Whether the wheel (CarType::Wheel) counts as destroyed.
+  bool IsWheelDestroyed(int wheel) const;
+
   float _thrustWanted = 0;
   float _thrust = 0;
   float _turnWanted = 0;

@@ -161,6 +161,8 @@ void CarType::InitShape() {
 
   _scudProxies.Clear();
   _scudProxies.Resize(model ? model->NLevels() : 0);
+  _landContactPoints = 0;
+  _geometryHalfHeight = 0.0f;
   _invRearDistance = 1.0f;
 }
 
@@ -187,6 +189,7 @@ void CarType::InitShapeLevel(int level) {
     _dampers.Bind(model, level, holder, GetAnimationSources());
     _dampers.BindVertices(model, geometry);
     if (ShapeUsedLock lock(model, level); lock) {
+      _landContactPoints = lock->NVertex();
       Vector3P box[2];
       lock->GetBoundingBox(box, false);
       const float centre = model->CenterOfMass().Z();
@@ -201,6 +204,14 @@ void CarType::InitShapeLevel(int level) {
     LogReportLine("Landcontact missing in %s:%s", Text(GetName()), model->GetName());
     _dampers.Bind(model, -1, holder, GetAnimationSources());
     _dampers.BindVertices(model, geometry);
+  }
+
+  if (level == geometry) {
+    if (ShapeUsedLock lock(model, level); lock) {
+      Vector3P box[2];
+      lock->GetBoundingBox(box, false);
+      _geometryHalfHeight = 0.5f * (box[1].Y() - box[0].Y());
+    }
   }
 
   if (level < _scudProxies.Size()) {

@@ -105,6 +105,10 @@ public:
   // The proxies of the level whose model is the rocket's; none outside the
   // levels.
   const AutoArray<int> &GetScudProxies(int level) const;
+  // The points of the land-contact level (0 without one) and half the
+  // height of the geometry level (0 without one), as the levels loaded.
+  int GetLandContactPoints() const { return _landContactPoints; }
+  float GetGeometryHalfHeight() const { return _geometryHalfHeight; }
 
   // The turn cells of a grid size and a factor: round(grid / 32 x turnCoef
   // x factor) within MinTurnCells .. MaxTurnCells.
@@ -134,4 +138,6 @@ protected:
   Ref<LODShapeWithShadow> _scudModel;
   Ref<LODShapeWithShadow> _scudModelFire;
   AutoArray<AutoArray<int>> _scudProxies;
+  int _landContactPoints = 0;
+  float _geometryHalfHeight = 0.0f;
 };
