@@ -50,3 +50,7 @@ ct_bench(lib_tank_type_cost_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tankTypeCo
 # field cost, ns per call over 1024 seeded random inputs, beside a plain
 # read of a 257-entry table per input.
 ct_bench(lib_car_path_cost_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/carPathCostBench.cpp DEPS Lib)
+# Car::ContactForces with eight sprung ground contacts and four contacts
+# against one static object, ns per call, beside the unpowered vehicle's
+# contact step over the same contacts (its integration left out).
+ct_bench(lib_car_forces_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/carForcesBench.cpp DEPS Lib)
