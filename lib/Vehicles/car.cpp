@@ -28,7 +28,11 @@ Car::Car(CarType *type, Person *driver) : TankOrCar(type, driver), _carType(type
   for (int i = 0; i < _springProcessed.Size(); ++i) _springProcessed[i] = false;
   if (type->GetScudModel()) {
     _scudSmoke = std::make_unique<WeaponCloudsSource>(ScudSmokeInterval);
-    _scudSmoke->Load(*(Pars() >> "CfgCloudlets" >> "CloudletsScud"));
+    // A missing class is reported by the lookup; the smoke keeps its
+    // defaults then.
+    const ParamEntryPtr cloudlets = Pars() >> "CfgCloudlets";
+    const ParamEntryPtr smoke = cloudlets && !cloudlets->IsError() ? *cloudlets >> "CloudletsScud" : ParamEntryPtr();
+    if (smoke && !smoke->IsError() && smoke->IsClass()) _scudSmoke->Load(*smoke);
     _scudSmoke->Start(FLT_MAX);
   }
   if (_shape && type->HasParamEntry()) _wheelTracks.Init(*_shape, *type->GetParamEntry());
