@@ -583,6 +583,26 @@ TEST_F(CarTest, ALightTreeBreaksWhenTheImpulseReachesItsLimit) {
   EXPECT_GT(sums.collisionEnergy, 0.0f);
 }
 
+TEST_F(CarTest, APersonInTheWayGetsTheCrewedVehicleResponse) {
+  OpenCar *car = Make();
+  car->SetEngineOff(true);
+  car->SetContacts(false, false, false);
+  Ref<Person> walker = new Person(TestObject::Model(80).GetRef(), nullptr, CreateObjectId{});
+  walker->SetPosition(Vector3P(0, 0, 3));
+  ObjectContact(walker, 0.05f);
+  car->Place(Vector3P(0, 0, 5));
+  CarStepContext context = Context(5);
+  CarForceSums sums;
+  car->ContactForces(context, sums);
+  EXPECT_TRUE(car->GetObjectContact());
+  // The response's impulse pushes the car back and is the collision energy.
+  EXPECT_LT(car->GetImpulseForce().Z(), 0.0f);
+  EXPECT_NEAR(sums.collisionEnergy, -car->GetImpulseForce().Z(), 1e-2f);
+  EXPECT_GT(walker->GetImpulseForce().Z(), 0.0f);
+  // The penalty spring of a person: 25 x 0.1 x its mass x depth.
+  EXPECT_NEAR(sums.force.Z(), -25 * 8 * 0.05f, 1e-3f);
+}
+
 // ---- damage and crash report ----
 
 TEST_F(CarTest, AHardLandingDamagesTheCarAndItsCrew) {
