@@ -9,6 +9,8 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/Animation/rtAnimation.hpp"
+#include "lib/Engine/engDummy.hpp"
+#include "lib/Engine/txtBank.hpp"
 #include "lib/Landscape/groundContact.hpp"
 #include "lib/Objects/damageResult.hpp"
 #include "lib/Objects/objectCollision.hpp"
@@ -461,6 +463,30 @@ TEST_F(CarTest, TyresRollAndSlip) {
     EXPECT_NEAR(sums.friction.X() - drag.X(), c.tyre.X(), 1e-2f);
     EXPECT_NEAR(sums.friction.Z() - drag.Z(), c.tyre.Z(), 1e-2f);
   }
+}
+
+TEST_F(CarTest, TheSurfaceGivesTerrainResistanceDustAndTheMainSurface) {
+  OpenCar *car = Make();
+  car->SetEngineOff(true);
+  static SurfaceInfo rough, smooth;
+  rough._roughness = 0.4f;
+  rough._dust = 0.6f;
+  Ref<Texture> field = new TextureDummy(), road = new TextureDummy();
+  field->SetSurface(&rough);
+  road->SetSurface(&smooth);
+  Contact(LandLevel(car), 0, 0.15f).texture = field;
+  Contact(LandLevel(car), 1, 0.15f).texture = field;
+  Contact(LandLevel(car), 2, 0.15f).texture = road;
+  car->Place(Vector3P(0, 0, 2));
+  CarStepContext context = Context(2);
+  CarForceSums sums;
+  car->ContactForces(context, sums);
+  EXPECT_EQ(car->GetSurface(), &rough) << "the most frequent surface";
+  EXPECT_FLOAT_EQ(sums.dust, 1.0f) << "min(2.5 x 0.6, 1)";
+  // Per contact the rolling tyre term 76.5; the two rough ones add 2 x 4500
+  // x m x terrainCoef x w x 2.5 x 0.4 x 0.00002.
+  const float drag = car->Friction(Vector3P(0, 0, 2)).Z();
+  EXPECT_NEAR(sums.friction.Z() - drag, 3 * 76.5f + 2 * 9000 * Mass * 2 * 0.00002f, 1e-2f);
 }
 
 TEST_F(CarTest, AHardHitOnASpringDamagesThePointAndTheCrew) {
