@@ -50,3 +50,11 @@ ct_bench(lib_tank_type_cost_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tankTypeCo
 # 200 m, 1000 m and 2000 m, flights per second, beside the closed-form
 # flight time and gravity drop of the same targets.
 ct_bench(lib_ballistic_lead_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ballisticLeadBench.cpp DEPS Lib)
+# The car's turn cost (directly and through the path finder's slot) and
+# field cost, ns per call over 1024 seeded random inputs, beside a plain
+# read of a 257-entry table per input.
+ct_bench(lib_car_path_cost_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/carPathCostBench.cpp DEPS Lib)
+# Car::ContactForces with eight sprung ground contacts and four contacts
+# against one static object, ns per call, beside the unpowered vehicle's
+# contact step over the same contacts (its integration left out).
+ct_bench(lib_car_forces_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/carForcesBench.cpp DEPS Lib)

@@ -39,6 +39,13 @@ ct_fuzz(lib_transport_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTransportMe
 # any speed, collective and altitude, path costs taken and the animation
 # sources read on new vehicles.
 ct_fuzz(lib_air_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAirTypesFuzz.cpp DEPS Lib)
+# A car class of "CfgVehicles" ("PlateInfos" of any shape, any "scudModel"
+# names, odd "HitPoints", handling keys of any value) made into a car type
+# on a model with plates, a land-contact level and rocket proxies and on one
+# without a land-contact level: levels bound and unbound, path costs taken
+# for bytes of the input, the animation sources read on a new car, and the
+# model data released.
+ct_fuzz(lib_car_type SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libCarTypeFuzz.cpp DEPS Lib)
 # Pairs of ground vehicle and airplane messages (97, 103, 104), mixed with
 # other classes of their chains, with members of any value, extreme integers
 # and non-finite floats: both errors both ways with any elapsed time, then

@@ -1,24 +1,156 @@
 #pragma once
-// Wheeled vehicles. So far the car adds to the ground vehicle only its
-// class token and the state of its launcher.
+// The wheeled vehicle: its driving controls and their actual values, the
+// steering history, the wheel phase, the compression of its springs, the
+// carried rocket's launcher and exhaust, and the force model of one step:
+// the drive of the wheels, gravity and drag, the contacts with objects,
+// ground and water, and the damage and crash report that follow.
+#include <cstdint>
+#include <memory>
+
+#include "El/Math/math3dP.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Containers/buffer.hpp"
+#include "lib/Smokes/marks.hpp"
+#include "lib/Smokes/weaponSources.hpp"
 #include "lib/Vehicles/carCollisionsContactResolver.hpp"
+#include "lib/Vehicles/dampers.hpp"
 #include "lib/Vehicles/tankOrCar.hpp"
+
+class CarType;
+class CollisionBuffer;
+class GroundContactArray;
+
+// What the step hands to the force model: its time, the forward model
+// speed v, the combined steering s, the wanted yaw rate w, the mass m, the
+// predicted transform (the yaw correction moves it) and the centre of mass
+// in world space, and the contacts of the step.
+struct CarStepContext {
+  float deltaT = 0;
+  float speed = 0;
+  float steer = 0;
+  float yawRate = 0;
+  float mass = 0;
+  Matrix4P predicted = MIdentity;
+  Vector3P centerOfMass{0, 0, 0};
+  const GroundContactArray *ground = nullptr;
+  const CollisionBuffer *objects = nullptr;
+  // Whether the object contacts were gathered in this step.
+  bool objectsGathered = false;
+};
+
+// The sums the force model fills (world space).
+struct CarForceSums {
+  Vector3P force{0, 0, 0};
+  Vector3P torque{0, 0, 0};
+  Vector3P friction{0, 0, 0};
+  Vector3P angularFriction{0, 0, 0};
+  // The energy of the contacts and the collision energy (resolver impulses
+  // and penalty terms).
+  float energy = 0;
+  float collisionEnergy = 0;
+  // The largest approach speed of ground points without damper.
+  float groundImpact = 0;
+  // The deepest water contact, the square of a fast world speed in water,
+  // and the dust under the wheels.
+  float waterDepth = 0;
+  float waterSpeed2 = 0;
+  float dust = 0;
+  // The brake factor of the tyres.
+  float brake = 0;
+};
 
 class Car : public TankOrCar {
 public:
-  Car(TankOrCarType *type, Person *driver);
+  // The entries of the steering history.
+  static constexpr int TurnHistorySize = 10;
+  // The fixed capacity of the ground contact scratch array before it moves
+  // to the heap.
+  static constexpr int GroundContactRecords = 512;
+
+  Car(CarType *type, Person *driver);
   ~Car() override;
 
   size_t GetClassSize() const override { return sizeof(Car); }
   // Answers the car token, then the ground vehicle's tokens.
   bool IsKindOf(const ObjectClassToken &token) const override;
+  const CarType *Type() const { return _carType; }
 
-  // No drive is wanted yet.
-  float GetThrustWanted() const override { return 0.0f; }
+  // Air and rolling drag in model space for a model-space speed: per axis
+  // mass / 1700 x (a v |v| + b v + c sign(v)).
+  Vector3P Friction(const Vector3P &speed) const;
 
-  // The state of the car's launcher as a number; 0 for a car without one.
+  // ---- queries of other parts ----
+  float GetThrust() const override;
+  float GetThrustWanted() const override;
+  // clamp(turn average + steering by speed, -1, 1).
+  float GetDrivingWheelPos() const override;
+  // The wheel phase, 0..1.
+  float GetWheelPhase() const { return _wheelPhase; }
+  // The launcher's raise: 0 below state 1, state - 1 up to 2, 1 up to 3,
+  // state - 2 from 3 on.
+  float GetScudLaunchPhase() const;
+  // The compression of one spring; 0 outside the set.
+  float GetDamperValue(int damper) const override;
+
+  // ---- the force model (carForces.cpp) ----
+  // The contact forces and damage of one step, in order: propulsion,
+  // gravity and drag, the ground limits, the object contacts, the ground
+  // and water contacts, and damage and crash report. Fills the sums and
+  // sets the contact flags and the drowning flag.
+  void ContactForces(CarStepContext &context, CarForceSums &sums);
+
+  // ---- state ----
+  float GetThrustWantedValue() const { return _thrustWanted; }
+  float GetThrustValue() const { return _thrust; }
+  float GetTurnWanted() const { return _turnWanted; }
+  float GetTurn() const { return _turn; }
+  float GetTurnSpeedUp() const { return _turnSpeedUp; }
+  float GetTurnSpeedBack() const { return _turnSpeedBack; }
+  float GetTurnSpeedWanted() const { return _turnSpeedWanted; }
+  float GetTurnBySpeed() const { return _turnBySpeed; }
+  float GetTurnAverage() const { return _turnAverage; }
+  const float *GetTurnHistory() const { return _turnHistory; }
+  const AutoArray<float> &GetSpringCompression() const { return _springCompression; }
+  bool GetGearChanged() const { return _gearChanged != 0; }
+  bool GetDrowning() const { return _drowning != 0; }
+  const Vector3P &GetScudPos() const { return _scudPos; }
+  const Vector3P &GetScudSpeed() const { return _scudSpeed; }
   float GetScudState() const { return _scudState; }
+  float GetScudStateSpeed() const { return _scudStateSpeed; }
+  const WeaponCloudsSource *GetScudSmoke() const { return _scudSmoke.get(); }
+  const TrackDrawQuad &GetWheelTracks() const { return _wheelTracks; }
+  // Whether the spring of the point took part of its depth in this step.
+  const AutoArray<bool> &GetDampedPoints() const { return _damped; }
 
 protected:
-  float _scudState = 0.0f;
+  // Damage of the car's own at a model-space point over a range.
+  virtual void CarDamage(const Vector3P &modelPosition, float value, float range);
+  // Whether the wheel (CarType::Wheel) counts as destroyed.
+  bool IsWheelDestroyed(int wheel) const;
+
+  float _thrustWanted = 0;
+  float _thrust = 0;
+  float _turnWanted = 0;
+  float _turn = 0;
+  float _turnSpeedUp = 1;
+  float _turnSpeedBack = 1;
+  float _turnSpeedWanted = 0;
+  float _turnBySpeed = 0;
+  float _turnAverage = 0;
+  float _turnHistory[TurnHistorySize] = {};
+  float _wheelPhase = 0;
+  AutoArray<float> _springCompression;
+  DamperProcessedFlags _springProcessed;
+  uint8_t _gearChanged = 0;
+  uint8_t _drowning = 0;
+  Vector3P _scudPos{0, 0, 0};
+  Vector3P _scudSpeed{0, 0, 0};
+  float _scudState = 0;
+  float _scudStateSpeed = 0;
+  std::unique_ptr<WeaponCloudsSource> _scudSmoke;
+  TrackDrawQuad _wheelTracks;
+  AutoArray<bool> _damped;
+
+private:
+  const CarType *_carType = nullptr;
 };

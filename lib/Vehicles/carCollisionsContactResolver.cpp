@@ -7,6 +7,7 @@
 #include "lib/Objects/damageResult.hpp"
 #include "lib/Objects/objectCollision.hpp"
 #include "lib/Vehicles/transport.hpp"
+#include "lib/Vehicles/transportContacts.hpp"
 
 const ObjectClassToken CarClassToken{"Car"};
 
@@ -24,12 +25,6 @@ namespace {
 constexpr float ContactFriction = 0.4f;
 // At most this many contacts per run of records.
 constexpr unsigned MaxContactsPerRun = 9;
-
-// The object a record names: the top object of a proxy when the record was
-// found on one, else the object itself.
-Object *ContactRecordObject(const CollisionInfo &info) {
-  return info.parentObject ? info.parentObject.GetRef() : info.object.GetRef();
-}
 
 // |v| as the resolvers measure it: 0 for a tiny vector, else |v|^2 times
 // the inverse square root of |v|^2.

@@ -74,6 +74,14 @@ Ref<AnimationSourceDamper> Dampers::AddDamper() {
   return damper;
 }
 
+void Dampers::Clear() {
+  _dampers.Clear();
+  _contactMap.Init(0);
+  _vertexMap.Init(0);
+  _springs.Init(0);
+  _hasDampers = false;
+}
+
 int Dampers::FindDamperOfBone(int bone) const {
   if (bone < 0) return -1;
   for (int d = 0; d < _dampers.Size(); ++d)

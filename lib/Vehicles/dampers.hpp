@@ -69,6 +69,8 @@ public:
   Ref<AnimationSourceDamper> AddDamper(const ParamEntry &cls);
   // A damper with no name and no selection.
   Ref<AnimationSourceDamper> AddDamper();
+  // Forgets the dampers, their bindings and springs; the parameters stay.
+  void Clear();
 
   // Binds the dampers to their bones (the selection's skeleton bone, else the
   // bone the animation driven by the damper moves in the level), the points

@@ -64,15 +64,6 @@ const std::vector<HeliSourceRow> &HeliSources() {
 // The gear time's reciprocal; 0 for a time that is not positive.
 float HeliGearSpeed(float time) { return time > 0 ? 1.0f / time : 0.0f; }
 
-// The wound table of the class's member for the model, from a wound
-// definition held only while the table is built (the table keeps its own
-// reference).
-void HeliInitWounds(WoundTextureSelections &table, LODShape *model, const ParamEntry &cls, const char *key) {
-  Ref<WoundInfo> wounds = new WoundInfo;
-  if (ParamEntryPtr entry = Member(cls, key)) wounds->Load(*entry);
-  table.Init(model, wounds, RString());
-}
-
 } // namespace
 
 float AltitudeForceFactor(float altitude, float full, float none) {
@@ -166,8 +157,8 @@ void HelicopterType::InitShape() {
   _glassRHit = FindHitPoint("HitRGlass");
   _glassLHit = FindHitPoint("HitLGlass");
 
-  HeliInitWounds(_woundsHalf, model, cls, "dammageHalf");
-  HeliInitWounds(_woundsFull, model, cls, "dammageFull");
+  InitWounds(_woundsHalf, model, cls, "dammageHalf");
+  InitWounds(_woundsFull, model, cls, "dammageFull");
   ProgressRefresh();
 }
 

@@ -42,6 +42,9 @@ public:
   // hinted as interior textures.
   static constexpr float PilotLevelResolution = 1100.0f;
   static constexpr float CargoLevelResolution = 1200.0f;
+  // The field cost factor of a land square's object density class 0..3,
+  // the same for wheels and tracks.
+  static constexpr float DensityCostFactors[4] = {1.0f, 1.05f, 1.1f, 1.4f};
 
   explicit TankOrCarType(const ParamEntryPtr &cls);
   ~TankOrCarType() override;
@@ -79,6 +82,8 @@ public:
   const AnimationSection &GetBrakeLights() const { return _brakeLights; }
   int GetHitEngine() const { return _hitEngine; }
   bool CanFloat() const { return _canFloat; }
+  // The share of the land drive left while only water is touched.
+  float GetWaterSpeedFactor() const { return _waterSpeedFactor; }
   const ConfigCurve3D &GetInputTurnCurve() const { return _inputTurnCurve; }
   const Vector3P &GetMissilePos() const { return _missilePos; }
   const Vector3P &GetMissileDir() const { return _missileDir; }
@@ -96,6 +101,7 @@ protected:
   AnimationSection _brakeLights;
   int _hitEngine = -1;
   bool _canFloat = false;
+  float _waterSpeedFactor = 0.2f;
   ConfigCurve3D _inputTurnCurve;
   Vector3P _missilePos{0, 0, 0};
   Vector3P _missileDir{0, 0, 0};

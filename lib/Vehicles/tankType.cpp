@@ -5,6 +5,7 @@
 
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/Landscape/geography.hpp"
 #include "lib/Shape/shape.hpp"
 
 namespace {
@@ -27,15 +28,6 @@ RString TankMemberText(const ParamEntry &cls, const char *name) {
   return member->GetValue();
 }
 
-// The geography word of a land square.
-int DepthClass(uint32_t g) { return int((g >> 5) & 3); }
-bool IsRoad(uint32_t g) { return (g & 0x10) != 0; }
-bool IsFull(uint32_t g) { return (g & 0x04) != 0; }
-int ObjectDensity(uint32_t g) { return int((g >> 7) & 3); }
-int HardObjectDensity(uint32_t g) { return int((g >> 9) & 3); }
-int GradientClass(uint32_t g) { return int((g >> 11) & 7); }
-
-constexpr float ObjectCostFactors[4] = {1.0f, 1.05f, 1.1f, 1.4f};
 constexpr float GradientCostFactors[6] = {1.0f, 1.0f, 1.05f, 1.1f, 2.0f, 3.0f};
 constexpr float OffRoadHardFactors[4] = {1.0f, 1.5f, 2.0f, 4.0f};
 constexpr float OffRoadObjectFactors[4] = {1.0f, 1.1f, 1.25f, 1.5f};
@@ -172,13 +164,14 @@ Ref<AnimationSource> TankType::CreateAnimationSource(const AnimationType *animat
 // The tank's field cost: seconds per metre of the square.
 float TankType::GetBaseCost(uint32_t geography, bool, bool withGradient) const {
   const float base = GetInvMaxSpeed() * 1.2f;
-  const bool road = IsRoad(geography);
-  const int depth = DepthClass(geography);
+  const SquareGeography square(uint16_t(geography & 0xFFFFu));
+  const bool road = square.Road();
+  const int depth = square.PartWater();
   if (depth >= 2 && !road) return CanFloat() ? 0.5f : Impassable;
-  if (IsFull(geography)) return Impassable;
-  float cost = base * ObjectCostFactors[ObjectDensity(geography)];
+  if (square.Blocked()) return Impassable;
+  float cost = base * DensityCostFactors[square.Cover()];
   if (withGradient) {
-    const int gradient = GradientClass(geography);
+    const int gradient = square.Gradient();
     if (gradient >= 6) return Impassable;
     cost *= GradientCostFactors[gradient];
   }
@@ -209,9 +202,10 @@ float TankType::GetStepCost(uint32_t change, float &extra) const {
 
 // The tank's field cost factor (level is the road mode).
 float TankType::GetFieldCost(uint32_t geography, int level) const {
-  const int hard = HardObjectDensity(geography);
-  const int objects = ObjectDensity(geography);
-  if (!IsRoad(geography)) return OffRoadHardFactors[hard] * OffRoadObjectFactors[objects];
+  const SquareGeography square(uint16_t(geography & 0xFFFFu));
+  const int hard = square.HardCover();
+  const int objects = square.Cover();
+  if (!square.Road()) return OffRoadHardFactors[hard] * OffRoadObjectFactors[objects];
   const int mode = level - 2 < 0 ? 0 : level - 2 > 3 ? 3 : level - 2;
   return RoadModeFactors[mode] * RoadHardFactors[hard] * RoadObjectFactors[objects];
 }

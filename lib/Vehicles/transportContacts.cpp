@@ -39,26 +39,12 @@ constexpr float SmallestNormal = 1e-6f;
 
 float Sign(float x) { return x > 0 ? 1.0f : x < 0 ? -1.0f : 0.0f; }
 
-// The object a record names: the top object of a proxy, else the object.
-Object *RecordObject(const CollisionInfo &info) {
-  return info.parentObject ? info.parentObject.GetRef() : info.object.GetRef();
-}
-
-// The unit upward normal of a ground contact.
-Vector3P GroundNormal(const GroundContactInfo &info) {
-  if (info.dX == 0 && info.dZ == 0) return Vector3P(0, 1, 0);
-  return Vector3P(-info.dX, 1, -info.dZ).Normalized();
-}
+Object *RecordObject(const CollisionInfo &info) { return ContactRecordObject(info); }
+Vector3P GroundNormal(const GroundContactInfo &info) { return GroundContactNormal(info); }
 
 bool IsFiniteFloat(float x) { return std::isfinite(x); }
 
-// A unit vector perpendicular to the unit normal.
-Vector3P NormalTangent(const Vector3P &normal) {
-  Vector3P t(0, normal.Z(), -normal.Y());
-  if (t.SquareSize() < 0.01f) t = Vector3P(-normal.Z(), 0, normal.X());
-  if (t.SquareSize() <= 0) return Vector3P(1, 0, 0);
-  return t.Normalized();
-}
+Vector3P NormalTangent(const Vector3P &normal) { return ContactNormalTangent(normal); }
 
 TransportContactHooks &DefaultHooks() {
   static TransportContactHooks hooks;
@@ -102,6 +88,22 @@ TransportContactHooks *SetTransportContactHooks(TransportContactHooks *hooks) {
   TransportContactHooks *former = CurrentHooks();
   CurrentHooks() = hooks;
   return former;
+}
+
+Object *ContactRecordObject(const CollisionInfo &info) {
+  return info.parentObject ? info.parentObject.GetRef() : info.object.GetRef();
+}
+
+Vector3P GroundContactNormal(const GroundContactInfo &info) {
+  if (info.dX == 0 && info.dZ == 0) return Vector3P(0, 1, 0);
+  return Vector3P(-info.dX, 1, -info.dZ).Normalized();
+}
+
+Vector3P ContactNormalTangent(const Vector3P &normal) {
+  Vector3P t(0, normal.Z(), -normal.Y());
+  if (t.SquareSize() < 0.01f) t = Vector3P(-normal.Z(), 0, normal.X());
+  if (t.SquareSize() <= 0) return Vector3P(1, 0, 0);
+  return t.Normalized();
 }
 
 Vector3P ClampContactSpeed(const Vector3P &speed, float limit) {

@@ -7,6 +7,9 @@
 
 class CollisionBuffer;
 class GroundContactArray;
+class Object;
+struct CollisionInfo;
+struct GroundContactInfo;
 class Transport;
 
 // The sums of one contact step, handed to the integration (world space).
@@ -41,6 +44,14 @@ public:
 TransportContactHooks &GetTransportContactHooks();
 // Puts hooks in place (null restores the default) and answers the former.
 TransportContactHooks *SetTransportContactHooks(TransportContactHooks *hooks);
+
+// The object a contact record names: the top object of a proxy, else the
+// object itself.
+Object *ContactRecordObject(const CollisionInfo &info);
+// The unit upward normal of a ground contact's surface.
+Vector3P GroundContactNormal(const GroundContactInfo &info);
+// A unit vector perpendicular to the unit normal.
+Vector3P ContactNormalTangent(const Vector3P &normal);
 
 // The model-space speed the ground friction works with: sideways and
 // vertically within [-limit, limit], forwards within [-0.6 limit, limit].

@@ -8,6 +8,7 @@
 #include "Es/Strings/crt.hpp"
 #include "lib/Entities/proxyTypes.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Entities/woundInfo.hpp"
 #include "lib/Vehicles/vehicleConfig.hpp"
 
 using namespace vehcfg;
@@ -441,6 +442,13 @@ void TransportType::DeinitShape() {
   LODShape *model = ModelInUse();
   for (const Ref<TurretType> &turret : _turrets) turret->DeinitShape(model, *this);
   EntityAIType::DeinitShape();
+}
+
+void TransportType::InitWounds(WoundTextureSelections &table, LODShape *model, const ParamEntry &cls,
+                               const char *key) {
+  Ref<WoundInfo> wounds = new WoundInfo;
+  if (ParamEntryPtr entry = vehcfg::Member(cls, key)) wounds->Load(*entry);
+  table.Init(model, wounds, RString());
 }
 
 void TransportType::InitShapeLevel(int level) {

@@ -21,6 +21,7 @@
 #include "lib/Vehicles/turretType.hpp"
 
 class Object;
+class WoundTextureSelections;
 
 // A crew member's place in one model level: the proxy's transform turned
 // half round the up axis and moved by the proxy model's bounding centre,
@@ -161,6 +162,11 @@ public:
   int32_t GetCrewPositionFlags(CrewPosition position) const { return _crewPositionFlags[position]; }
 
 protected:
+  // The damage textures of the class's key (a missing key is reported and
+  // leaves the definition empty) set up over every section of the model;
+  // the table keeps its own reference to the definition.
+  static void InitWounds(WoundTextureSelections &table, LODShape *model, const ParamEntry &cls, const char *key);
+
   int32_t _crewPositionFlags[CrewPositionCount] = {};
   void LoadSounds(const ParamEntry &cls);
   void LoadSoundEvents(const ParamEntry &cls);

@@ -23,6 +23,7 @@
 #include "lib/Entities/streetLamp.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/Vehicles/car.hpp"
+#include "lib/Vehicles/carType.hpp"
 #include "lib/World/glob.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Engine/pixelTexture.hpp"
@@ -261,7 +262,7 @@ TEST_F(ObjectShapeCommands, ALocalFireplaceBurnsAtOnceAndARemoteOneIsAsked) {
 // ---- state ----
 
 TEST_F(ObjectShapeCommands, TheCarsLauncherStateAndZeroForOthers) {
-  Ref<TankOrCarType> carType = new TankOrCarType(ParamEntryPtr());
+  Ref<CarType> carType = new CarType(ParamEntryPtr());
   Ref<LaunchingCar> car = new LaunchingCar(carType, nullptr);
   EXPECT_EQ(ObjGetScudState(&state, Value(car)).GetScalar(), 0.0f);
   car->SetScudState(2.0f);

@@ -1,0 +1,733 @@
+// The car: its members and their first values, the drag, the steering
+// wheel, and the force model of one step (drive, gravity and limits, the
+// ground with springs and tyres, water, objects, damage and crash report).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "El/ParamFile/paramFile.hpp"
+#include "lib/Animation/rtAnimation.hpp"
+#include "lib/Engine/engDummy.hpp"
+#include "lib/Engine/txtBank.hpp"
+#include "lib/Landscape/groundContact.hpp"
+#include "lib/Objects/damageResult.hpp"
+#include "lib/Objects/objectCollision.hpp"
+#include "lib/Vehicles/car.hpp"
+#include "lib/Vehicles/carType.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/Entities/entityFixtures.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
+#include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/Vehicles/carFixture.hpp"
+#include "tests/lib/vectorExpect.hpp"
+
+namespace cartest {
+
+using testsupport::ExpectNear;
+
+const char *const HitPoint = "armor = 1; material = -1; name = \"\"; passThrough = 1;";
+
+std::string CarForcesConfig(const std::string &more = std::string()) {
+  std::string hits = "class HitPoints {";
+  for (const char *name : {"HitEngine", "HitLFWheel", "HitLBWheel", "HitRFWheel", "HitRBWheel"})
+    hits += std::string("class ") + name + " {" + HitPoint + "};";
+  hits += "};";
+  std::string text =
+      "class CfgSkeletons { class Chassis { skeletonInherit = \"\"; isDiscrete = 0;"
+      " skeletonBones[] = {\"body\", \"\", \"wheel_l\", \"body\", \"wheel_r\", \"body\"}; }; };\n"
+      "class Dampers { class left { selection = \"wheel_l\"; }; class right { selection = \"wheel_r\"; }; };\n"
+      "class CfgCloudlets { class CloudletsScud { interval = 0.02; }; };\n"
+      "class CfgVehicles {\n";
+  text += CarClass("Wheeled", "maxSpeed = 72; armor = 10;" + hits, "HitPoints");
+  text += CarClass("Floating", "maxSpeed = 72; armor = 10; canFloat = 1;" + hits, "HitPoints");
+  text += more;
+  text += "};\n";
+  return text;
+}
+
+constexpr float Mass = 1000;
+constexpr float Gravity = 9.8066f;
+constexpr float LandContactResolution = 2e15f;
+constexpr float GeometryResolution = 1e13f;
+
+// A car type whose dampers and level figures the tests put in place.
+class OpenCarType : public CarType {
+public:
+  using CarType::CarType;
+  // The two dampers of "Dampers" bound to the land-contact level.
+  void AddDampers(LODShape *model) {
+    ParamEntryPtr classes = Pars() >> "Dampers";
+    _dampers.AddDamper(*(*classes >> "left"));
+    _dampers.AddDamper(*(*classes >> "right"));
+    AnimationHolder holder;
+    AnimationSourceArray sources;
+    _dampers.Bind(model, model->SpecialIndex(SLLandContact), holder, sources);
+    _dampers.BindVertices(model, model->SpecialIndex(SLGeometry));
+  }
+  void SetLandContactPoints(int points) { _landContactPoints = points; }
+};
+
+// A car whose state the tests set, and whose damage is recorded.
+class OpenCar : public Car {
+public:
+  using Car::Car;
+  struct Damage {
+    Vector3P position;
+    float value, range;
+  };
+  void Place(const Vector3P &speed, const Vector3P &angular = Vector3P(0, 0, 0)) {
+    _speed = speed;
+    _modelSpeed = speed;
+    _angVelocity = angular;
+    _angMomentum = angular;
+  }
+  void SetThrust(float thrust) { _thrust = thrust; }
+  void SetTurnState(float average, float bySpeed) {
+    _turnAverage = average;
+    _turnBySpeed = bySpeed;
+  }
+  void SetHitDamage(int index, float value) {
+    if (index >= 0 && index < _hit.Size()) _hit[index] = value;
+  }
+  void SetMaxGroundDepth(float depth) { _maxGroundDepth = depth; }
+  void DamageCrew(EntityAI *killer, float damage, const RString &ammo) override { crew.push_back(damage); }
+  std::vector<Damage> damage;
+  std::vector<float> crew;
+
+protected:
+  void CarDamage(const Vector3P &position, float value, float range) override {
+    damage.push_back({position, value, range});
+  }
+};
+
+// A plain object whose destruction (damage given to it) is recorded.
+class TestObject : public Object {
+public:
+  TestObject(float mass, bool isStatic, uint8_t destruct, float invMass, float invArmor)
+      : Object(Model(mass).GetRef(), CreateObjectId{}), _invMass(invMass), _invArmor(invArmor) {
+    SetDestructType(destruct);
+    if (!isStatic) _flags &= uint8_t(~FlagStatic);
+  }
+  static Ref<LODShapeWithShadow> Model(float mass) {
+    Ref<LODShapeWithShadow> model = new LODShapeWithShadow();
+    model->SetName("object");
+    model->_mass = mass;
+    model->_invMass = mass > 0 ? 1 / mass : 0;
+    return model;
+  }
+  float GetInvArmor() const override { return _invArmor; }
+  float GetInvMass() const override { return _invMass; }
+  void HitBy(DamageResult &, EntityAI *, float, const Vector3P &) override {}
+  void DoDamage(DamageResult &result, EntityAI *, const RString &) override { damage.push_back(result.total); }
+  std::vector<float> damage;
+
+private:
+  float _invMass, _invArmor;
+};
+
+class CarTest : public airtest::AirTypeTest {
+protected:
+  void SetUp() override {
+    airtest::AirTypeTest::SetUp();
+    savedWorld = GWorld;
+    GWorld = &world;
+    savedScene = GScene;
+    GScene = &scene;
+    Glob().time = 100000;
+    Reset();
+  }
+  void TearDown() override {
+    cars.clear();
+    types.clear();
+    skeleton = nullptr;
+    Glob().time = 0;
+    GScene = savedScene;
+    GWorld = savedWorld;
+    airtest::AirTypeTest::TearDown();
+  }
+
+  // A new configuration: the cars and types of the old one go first.
+  void Reset(const std::string &config = CarForcesConfig()) {
+    cars.clear();
+    types.clear();
+    ground.Clear();
+    objects.Clear();
+    UseCrew(config);
+  }
+
+  // The land-contact level: eight points at x -1 (left wheel) and 1 (right
+  // wheel), z -2 and 2.5 (two each), on the bones of their wheels; the
+  // geometry level: a box 2 m high without bones.
+  Ref<LODShapeWithShadow> Model() {
+    skeleton = new Skeleton("Chassis", (Pars() >> "CfgSkeletons").GetPointer());
+    Ref<LODShapeWithShadow> model = new LODShapeWithShadow();
+    model->SetName(RString("chassis"));
+    model->_animationType = AnimTypeSkeletal;
+    model->_skeleton = skeleton;
+    model->_mass = Mass;
+    model->_invMass = 1 / Mass;
+    model->_centerOfMass = Vector3P(0, 0, 0);
+    model->_boundingSphere = 2.5f;
+    std::vector<Vector3P> contact;
+    for (int i = 0; i < 8; ++i) contact.push_back(Vector3P(i & 1 ? 1.0f : -1.0f, -1, i & 2 ? 2.5f : -2.0f));
+    model->AddShape(Level(contact, true), LandContactResolution);
+    std::vector<Vector3P> box;
+    for (int i = 0; i < 8; ++i) box.push_back(Vector3P(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 2.5f : -2.0f));
+    model->AddShape(Level(box, false), GeometryResolution);
+    return model;
+  }
+  Ref<Shape> Level(const std::vector<Vector3P> &points, bool bones) {
+    Ref<Shape> level = new Shape;
+    EXPECT_TRUE(level->Resize(int(points.size())));
+    for (int b = 0; b < skeleton->NBones(); ++b) level->UsedBones().Add(b);
+    level->BuildSubSkeleton(skeleton);
+    level->BoneRefs().Resize(int(points.size()));
+    for (int i = 0; i < int(points.size()); ++i) {
+      level->SetPos(i) = points[size_t(i)];
+      VertexBoneRef ref;
+      if (bones) {
+        ref.count = 1;
+        ref.bones[0].index = uint8_t(SlotOf(*level, skeleton->FindBoneExact(
+                                                        RStringB(points[size_t(i)].X() < 0 ? "wheel_l" : "wheel_r"))));
+        ref.bones[0].weight = 255;
+      }
+      level->BoneRefs()[i] = ref;
+    }
+    level->CalculateMinMax();
+    return level;
+  }
+  static int SlotOf(const Shape &level, int bone) {
+    for (int s = 0; s < level.SubSkeleton().Size(); ++s)
+      if (level.SubSkeleton()[s] == bone) return s;
+    return 255;
+  }
+  // The type of the class on the fixture model with its dampers, and a car
+  // of it standing on land with the engine running.
+  OpenCar *Make(const char *name = "Wheeled") {
+    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
+    Ref<OpenCarType> type = new OpenCarType(cls);
+    type->Load(cls, "");
+    Ref<LODShapeWithShadow> model = Model();
+    type->SetShape(model);
+    for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
+    type->AddDampers(model);
+    types.push_back(type);
+    Ref<OpenCar> car = new OpenCar(type, nullptr);
+    car->SetEngineOff(false);
+    car->SetContacts(true, false, false);
+    cars.push_back(car);
+    return car;
+  }
+  OpenCarType *TypeOf(OpenCar *car) { return static_cast<OpenCarType *>(types.back().GetRef()); }
+  // The step context of the car: mass 1000, deltaT 0.02, the car's frame
+  // predicted, the centre of mass at the origin.
+  CarStepContext Context(float v = 0, float yawRate = 0) {
+    CarStepContext context;
+    context.deltaT = 0.02f;
+    context.speed = v;
+    context.yawRate = yawRate;
+    context.mass = Mass;
+    context.ground = &ground;
+    context.objects = &objects;
+    context.objectsGathered = true;
+    return context;
+  }
+  GroundContactInfo &Contact(int level, int vertex, float depth, bool water = false) {
+    GroundContactInfo &info = ground.Append();
+    info.pos = Vector3P(0, -1, 0);
+    info.depth = depth;
+    info.level = level;
+    info.vertex = vertex;
+    info.water = water ? 1 : 0;
+    return info;
+  }
+  CollisionInfo &ObjectContact(Object *object, float depth, const Vector3P &direction = Vector3P(0, 0, -1)) {
+    CollisionInfo &info = objects.Append();
+    info.object = object;
+    info.pos = Vector3P(0, 0, 2.5f);
+    info.dirOut = direction;
+    info.under = depth;
+    return info;
+  }
+  static int LandLevel(const Car *car) { return car->GetShape()->SpecialIndex(SLLandContact); }
+  static int GeometryLevel(const Car *car) { return car->GetShape()->SpecialIndex(SLGeometry); }
+
+  entitytest::WorldDouble world;
+  SceneDouble scene;
+  Ref<Skeleton> skeleton;
+  std::vector<Ref<OpenCarType>> types;
+  std::vector<Ref<OpenCar>> cars;
+  GroundContactArray ground;
+  CollisionBuffer objects;
+
+private:
+  World *savedWorld = nullptr;
+  AbstractScene *savedScene = nullptr;
+};
+
+// ---- members ----
+
+TEST_F(CarTest, ANewCarStartsAtRestWithOneCompressionPerSpring) {
+  OpenCar *car = Make();
+  const CarType *type = car->Type();
+  ASSERT_EQ(type->GetDampers().NDampers(), 2);
+  EXPECT_FLOAT_EQ(type->GetFrontDistance(), 2.5f);
+  EXPECT_FLOAT_EQ(type->GetInvRearDistance(), 0.5f);
+  EXPECT_EQ(type->GetLandContactPoints(), 8);
+  EXPECT_FLOAT_EQ(type->GetGeometryHalfHeight(), 1.0f);
+
+  // Fresh cars of this type see the dampers the test bound.
+  Ref<OpenCar> fresh = new OpenCar(const_cast<CarType *>(type), nullptr);
+  cars.push_back(fresh);
+  ASSERT_EQ(fresh->GetSpringCompression().Size(), 2);
+  // -(1 - 1 / force factor) x damper size.
+  for (int i = 0; i < 2; ++i) EXPECT_FLOAT_EQ(fresh->GetSpringCompression()[i], -(1 - 1.0f / 3) * 0.2f);
+  for (float value : {fresh->GetThrustWantedValue(), fresh->GetThrustValue(), fresh->GetTurnWanted(), fresh->GetTurn(),
+                      fresh->GetTurnSpeedWanted(), fresh->GetTurnBySpeed(), fresh->GetTurnAverage(),
+                      fresh->GetWheelPhase(), fresh->GetScudState(), fresh->GetScudStateSpeed()})
+    EXPECT_EQ(value, 0.0f);
+  EXPECT_EQ(fresh->GetTurnSpeedUp(), 1.0f);
+  EXPECT_EQ(fresh->GetTurnSpeedBack(), 1.0f);
+  for (int i = 0; i < Car::TurnHistorySize; ++i) EXPECT_EQ(fresh->GetTurnHistory()[i], 0.0f);
+  EXPECT_FALSE(fresh->GetGearChanged());
+  EXPECT_FALSE(fresh->GetDrowning());
+  ExpectNear(fresh->GetScudPos(), Vector3P(0, 0, 0));
+  ExpectNear(fresh->GetScudSpeed(), Vector3P(0, 0, 0));
+  EXPECT_EQ(fresh->GetScudSmoke(), nullptr) << "no rocket model";
+  EXPECT_FLOAT_EQ(fresh->GetDamperValue(1), -(1 - 1.0f / 3) * 0.2f);
+  EXPECT_EQ(fresh->GetDamperValue(2), 0.0f);
+}
+
+TEST_F(CarTest, ACarWithARocketHasItsExhaustSmoke) {
+  scope.dir.Write("r/scud.p3d", p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.5f, 1, false)}));
+  Reset(CarForcesConfig(CarClass("Launcher", "maxSpeed = 72; scudModel = \"r\\scud\"; scudModelFire = \"\";",
+                                   "scudModel")));
+  OpenCar *car = Make("Launcher");
+  ASSERT_NE(car->Type()->GetScudModel(), nullptr);
+  ASSERT_NE(car->GetScudSmoke(), nullptr);
+  EXPECT_EQ(car->GetScudSmoke()->GetTimeToLive(), FLT_MAX);
+}
+
+TEST_F(CarTest, FrictionAndTheSteeringWheel) {
+  OpenCar *car = Make();
+  ExpectNear(car->Friction(Vector3P(0, 0, 1)), Vector3P(0, 0, 129 * Mass / 1700), 1e-3f);
+  ExpectNear(car->Friction(Vector3P(0, 0, 0)), Vector3P(0, 0, 0));
+  // Per axis a v|v| + b v + c sign(v).
+  ExpectNear(car->Friction(Vector3P(-2, 1, 0)), Vector3P(-(40 + 40 + 10), 7 + 20 + 10, 0) * (Mass / 1700), 1e-3f);
+  const struct {
+    float average, bySpeed, wheel;
+  } cases[] = {{0.25f, 0.5f, 0.75f}, {0.75f, 0.5f, 1}, {-0.5f, -0.75f, -1}, {0, 0, 0}};
+  for (const auto &c : cases) {
+    car->SetTurnState(c.average, c.bySpeed);
+    EXPECT_FLOAT_EQ(car->GetDrivingWheelPos(), c.wheel) << c.average << " " << c.bySpeed;
+  }
+  car->SetThrust(-0.5f);
+  EXPECT_FLOAT_EQ(car->GetThrust(), 0.5f);
+}
+
+// ---- propulsion ----
+
+TEST_F(CarTest, TheDriveFollowsSpeedWheelsEngineAndWater) {
+  struct Case {
+    const char *what;
+    float v, yawRate;
+    bool land, water;
+    int destroyed;  // -1: none; else a hit point kind below
+    float left, right;
+  };
+  // k = 1.08^2 = 1.1664; c = 1.125 below 8k, else 9k / |v|.
+  const float c20 = 9 * 1.1664f / 20;
+  const Case cases[] = {
+      {"slow", 5, 0, true, false, -1, 4.5f, 4.5f},
+      {"fast", 20, 0, true, false, -1, 4 * c20, 4 * c20},
+      {"left wheel", 5, 0, true, false, 0, 0, 4.5f},
+      {"engine", 5, 1, true, false, 1, 1.125f, -1.125f},
+      // Only water: both times 0.2 and the yaw rate halved.
+      {"water", 5, 1, false, true, -1, (4 + 0.5f) * 1.125f * 0.2f, (4 - 0.5f) * 1.125f * 0.2f},
+  };
+  for (const Case &c : cases) {
+    Reset();
+    OpenCar *car = Make(c.water ? "Floating" : "Wheeled");
+    car->SetContacts(c.land, false, c.water);
+    car->SetThrust(1);
+    if (c.destroyed == 0) car->SetHitDamage(car->Type()->GetHitWheel(CarType::WheelLF), 1);
+    if (c.destroyed == 1) car->SetHitDamage(car->Type()->GetHitEngine(), 1);
+    CarStepContext context = Context(c.v, c.yawRate);
+    CarForceSums sums;
+    car->ContactForces(context, sums);
+    const float sum = c.left + c.right;
+    EXPECT_NEAR(sums.force.Z(), Mass * sum, 1e-3f) << c.what;
+    EXPECT_NEAR(sums.force.Y(), -Gravity * Mass, 1e-2f) << c.what;
+    EXPECT_NEAR(sums.torque.X(), -0.3f * Mass * sum, 1e-3f) << c.what;
+    EXPECT_NEAR(sums.torque.Y(), 2 * Mass * (c.left - c.right), 1e-3f) << c.what;
+    EXPECT_NEAR(sums.torque.Z(), Mass * (c.left - c.right) * 0.5f * 0.25f, 1e-3f) << c.what;
+  }
+}
+
+TEST_F(CarTest, NoDriveWithoutGroundAndTheYawCorrectionMovesThePrediction) {
+  OpenCar *car = Make();
+  car->SetContacts(false, false, false);
+  car->SetThrust(1);
+  CarStepContext context = Context(5);
+  CarForceSums sums;
+  car->ContactForces(context, sums);
+  EXPECT_EQ(sums.force.Z(), 0.0f);
+
+  car->SetContacts(true, false, false);
+  car->Place(Vector3P(0, 0, 0), Vector3P(0, 0.5f, 0));
+  context = Context(5);
+  car->ContactForces(context, sums);
+  // deltaT x (up . angular velocity) x front distance along the aside axis.
+  ExpectNear(context.predicted.Position(), Vector3P(0.02f * 0.5f * 2.5f, 0, 0), 1e-6f);
+}
+
+// ---- gravity and limits ----
+
+TEST_F(CarTest, GravityAndTheBrakeFactor) {
+  OpenCar *car = Make();
+  car->SetEngineOff(true);
+  CarStepContext context = Context();
+  CarForceSums sums;
+  car->ContactForces(context, sums);
+  ExpectNear(sums.force, Vector3P(0, -9806.6f, 0), 1e-2f);
+  EXPECT_EQ(sums.brake, 0.0f);
+
+  car->SetPilotBrake(true);
+  sums = CarForceSums();
+  car->ContactForces(context, sums);
+  EXPECT_EQ(sums.brake, 1.0f);
+
+  car->SetPilotBrake(false);
+  car->SetHitDamage(car->Type()->GetHitWheel(CarType::WheelRB), 1);
+  sums = CarForceSums();
+  car->ContactForces(context, sums);
+  EXPECT_EQ(sums.brake, 0.25f);
+}
+
+// ---- ground ----
+
+TEST_F(CarTest, ASpringThatTakesTheWholeDepthAddsOnlyItsForces) {
+  OpenCar *car = Make();
+  car->SetEngineOff(true);
+  Contact(LandLevel(car), 0, 0.15f);
+  CarStepContext context = Context();
+  CarForceSums sums;
+  car->ContactForces(context, sums);
+  ASSERT_EQ(car->GetDampedPoints().Size(), 1);
+  EXPECT_TRUE(car->GetDampedPoints()[0]);
+  EXPECT_TRUE(car->GetLandContact());
+  // The spring of the left damper, moved by the depth 0.1 from its rest.
+  const Dampers &dampers = car->Type()->GetDampers();
+  const DampedSpring &spring = dampers.GetSpring(0);
+  const float position = -(1 - 1.0f / 3) * 0.2f + 0.1f;
+  EXPECT_FLOAT_EQ(car->GetSpringCompression()[0], position);
+  const float force = (spring.length - (0.2f - position)) * spring.stiffness;
+  EXPECT_NEAR(sums.force.Y() + Gravity * Mass, force, std::fabs(force) * 1e-5f);
+  EXPECT_EQ(sums.energy, 0.0f) << "no rigid part";
+  EXPECT_EQ(sums.brake, 0.0f);
+}
+
+TEST_F(CarTest, APointWithoutSpringIsRigidAndBrakes) {
+  OpenCar *car = Make();
+  car->SetEngineOff(true);
+  Contact(GeometryLevel(car), 0, 0.15f);
+  CarStepContext context = Context();
+  CarForceSums sums;
+  car->ContactForces(context, sums);
+  EXPECT_FALSE(car->GetDampedPoints()[0]);
+  EXPECT_NEAR(sums.force.Y() + Gravity * Mass, Mass * 40 * 0.1f, 1e-2f);
+  EXPECT_NEAR(sums.energy, 200, 200e-5f);
+  EXPECT_EQ(sums.brake, 0.8f);
+}
+
+TEST_F(CarTest, TyresRollAndSlip) {
+  OpenCar *car = Make();
+  car->SetEngineOff(true);
+  Contact(LandLevel(car), 0, 0.15f);
+  struct Case {
+    Vector3P speed;
+    Vector3P tyre;
+  };
+  // (3000 + 30 x 2) x m x 0.000025 along the rolling direction; (90000 +
+  // 500) x m x 0.000025 across it (the lateral direction is -x).
+  const Case cases[] = {{Vector3P(0, 0, 2), Vector3P(0, 0, 76.5f)}, {Vector3P(1, 0, 0), Vector3P(2262.5f, 0, 0)}};
+  for (const Case &c : cases) {
+    car->Place(c.speed);
+    CarStepContext context = Context(c.speed.Z());
+    CarForceSums sums;
+    car->ContactForces(context, sums);
+    const Vector3P drag = car->Friction(c.speed);
+    EXPECT_NEAR(sums.friction.X() - drag.X(), c.tyre.X(), 1e-2f);
+    EXPECT_NEAR(sums.friction.Z() - drag.Z(), c.tyre.Z(), 1e-2f);
+  }
+}
+
+TEST_F(CarTest, TheSurfaceGivesTerrainResistanceDustAndTheMainSurface) {
+  OpenCar *car = Make();
+  car->SetEngineOff(true);
+  static SurfaceInfo rough, smooth;
+  rough._roughness = 0.4f;
+  rough._dust = 0.6f;
+  Ref<Texture> field = new TextureDummy(), road = new TextureDummy();
+  field->SetSurface(&rough);
+  road->SetSurface(&smooth);
+  Contact(LandLevel(car), 0, 0.15f).texture = field;
+  Contact(LandLevel(car), 1, 0.15f).texture = field;
+  Contact(LandLevel(car), 2, 0.15f).texture = road;
+  car->Place(Vector3P(0, 0, 2));
+  CarStepContext context = Context(2);
+  CarForceSums sums;
+  car->ContactForces(context, sums);
+  EXPECT_EQ(car->GetSurface(), &rough) << "the most frequent surface";
+  EXPECT_FLOAT_EQ(sums.dust, 1.0f) << "min(2.5 x 0.6, 1)";
+  // Per contact the rolling tyre term 76.5; the two rough ones add 2 x 4500
+  // x m x terrainCoef x w x 2.5 x 0.4 x 0.00002.
+  const float drag = car->Friction(Vector3P(0, 0, 2)).Z();
+  EXPECT_NEAR(sums.friction.Z() - drag, 3 * 76.5f + 2 * 9000 * Mass * 2 * 0.00002f, 1e-2f);
+}
+
+TEST_F(CarTest, AHardHitOnASpringDamagesThePointAndTheCrew) {
+  OpenCar *car = Make();
+  car->SetEngineOff(true);
+  for (int i = 0; i < 8; ++i) Contact(LandLevel(car), i, 0.15f);
+  car->Place(Vector3P(0, -12, 0));
+  CarStepContext context = Context();
+  CarForceSums sums;
+  car->ContactForces(context, sums);
+  // (12 - 10) x 3 x 0.02 x 2.5 / 8 per point, times the inverse armour.
+  ASSERT_EQ(car->damage.size(), 8u);
+  for (const OpenCar::Damage &d : car->damage) EXPECT_NEAR(d.value, 0.0375f * 0.1f, 1e-8f);
+  ASSERT_EQ(car->crew.size(), 8u);
+  EXPECT_NEAR(car->crew[0], 0.066f * 0.0375f, 1e-8f);
+  EXPECT_EQ(sums.groundImpact, 0.0f) << "a sprung point is no hard impact";
+}
+
+TEST_F(CarTest, WaterLiftsAFloatingCarMoreThanOtherCars) {
+  for (const char *name : {"Floating", "Wheeled"}) {
+    Reset();
+    OpenCar *car = Make(name);
+    car->SetEngineOff(true);
+    Contact(LandLevel(car), 0, 0.5f, true);
+    CarStepContext context = Context();
+    CarForceSums sums;
+    car->ContactForces(context, sums);
+    const float lift = car->Type()->CanFloat() ? 333.33334f : 33.333334f;
+    EXPECT_NEAR(sums.force.Y() + Gravity * Mass, lift, 1e-2f) << name;
+    EXPECT_TRUE(car->GetWaterContact());
+    EXPECT_FALSE(car->GetLandContact());
+    EXPECT_FLOAT_EQ(sums.waterDepth, 0.5f);
+    ground.Clear();
+  }
+  // A land-contact level without points counts as eight.
+  Reset();
+  OpenCar *car = Make("Floating");
+  TypeOf(car)->SetLandContactPoints(0);
+  car->SetEngineOff(true);
+  Contact(LandLevel(car), 0, 0.5f, true);
+  CarStepContext context = Context();
+  CarForceSums sums;
+  car->ContactForces(context, sums);
+  EXPECT_NEAR(sums.force.Y() + Gravity * Mass, 333.33334f, 1e-2f);
+  EXPECT_TRUE(std::isfinite(sums.friction.Y()));
+}
+
+TEST_F(CarTest, MoreGroundRecordsThanTheScratchRoomAreAllTaken) {
+  OpenCar *car = Make();
+  car->SetEngineOff(true);
+  for (int i = 0; i < Car::GroundContactRecords + 100; ++i) Contact(GeometryLevel(car), 0, 0.15f);
+  CarStepContext context = Context();
+  CarForceSums sums;
+  car->ContactForces(context, sums);
+  EXPECT_EQ(car->GetDampedPoints().Size(), Car::GroundContactRecords + 100);
+  EXPECT_NEAR(sums.force.Y() + Gravity * Mass, 612 * 4000.0f, 612 * 4000.0f * 1e-5f);
+}
+
+// ---- objects ----
+
+TEST_F(CarTest, StaticObjectsPushByPenaltyAndSoftenBeyondTenContacts) {
+  OpenCar *car = Make();
+  car->SetEngineOff(true);
+  car->SetContacts(false, false, false);
+  Ref<TestObject> wall = new TestObject(5000, true, Object::DestructBuilding, 0.0002f, 0.1f);
+  ObjectContact(wall, 0.1f);
+  CarStepContext context = Context();
+  CarForceSums sums;
+  car->ContactForces(context, sums);
+  EXPECT_TRUE(car->GetObjectContact());
+  // 25 x m x 0.1 along the direction.
+  EXPECT_NEAR(sums.force.Z(), -2500, 2500e-5f);
+  EXPECT_NEAR(sums.energy, 125, 125e-5f);
+
+  // Eleven contacts: each of the stiffness times 10 / 11.
+  objects.Clear();
+  for (int i = 0; i < 11; ++i) ObjectContact(wall, 0.1f);
+  sums = CarForceSums();
+  car->ContactForces(context, sums);
+  EXPECT_NEAR(sums.force.Z(), -25000, 25000e-5f);
+
+  // A light object is no contact, and does not count.
+  objects.Clear();
+  Ref<TestObject> light = new TestObject(9, true, Object::DestructBuilding, 1 / 9.0f, 1);
+  ObjectContact(light, 0.1f);
+  for (int i = 0; i < 10; ++i) ObjectContact(wall, 0.1f);
+  sums = CarForceSums();
+  car->ContactForces(context, sums);
+  EXPECT_NEAR(sums.force.Z(), -25000, 25000e-5f);
+  objects.Clear();
+  ObjectContact(light, 0.1f);
+  sums = CarForceSums();
+  car->ContactForces(context, sums);
+  EXPECT_FALSE(car->GetObjectContact());
+  EXPECT_EQ(sums.force.Z(), 0.0f);
+}
+
+TEST_F(CarTest, ALightTreeBreaksWhenTheImpulseReachesItsLimit) {
+  OpenCar *car = Make();
+  car->SetEngineOff(true);
+  car->SetContacts(false, false, false);
+  // Limit 1 / (0.1 x 0.002 x 5) = 1000; the car drives into it at 5 m/s.
+  Ref<TestObject> tree = new TestObject(500, true, Object::DestructTree, 0.002f, 0.1f);
+  ObjectContact(tree, 0.05f);
+  car->Place(Vector3P(0, 0, 5));
+  CarStepContext context = Context(5);
+  CarForceSums sums;
+  car->ContactForces(context, sums);
+  ASSERT_EQ(tree->damage.size(), 1u);
+  EXPECT_EQ(tree->damage[0], 1.0f);
+  EXPECT_NEAR(sums.collisionEnergy, 1000, 1e-2f);
+
+  // A strong tree stands.
+  objects.Clear();
+  Ref<TestObject> oak = new TestObject(500, true, Object::DestructTree, 0.00002f, 0.1f);
+  ObjectContact(oak, 0.05f);
+  sums = CarForceSums();
+  car->ContactForces(context, sums);
+  EXPECT_TRUE(oak->damage.empty());
+  EXPECT_GT(sums.collisionEnergy, 0.0f);
+}
+
+TEST_F(CarTest, APersonInTheWayGetsTheCrewedVehicleResponse) {
+  OpenCar *car = Make();
+  car->SetEngineOff(true);
+  car->SetContacts(false, false, false);
+  Ref<Person> walker = new Person(TestObject::Model(80).GetRef(), nullptr, CreateObjectId{});
+  walker->SetPosition(Vector3P(0, 0, 3));
+  ObjectContact(walker, 0.05f);
+  car->Place(Vector3P(0, 0, 5));
+  CarStepContext context = Context(5);
+  CarForceSums sums;
+  car->ContactForces(context, sums);
+  EXPECT_TRUE(car->GetObjectContact());
+  // The response's impulse pushes the car back and is the collision energy.
+  EXPECT_LT(car->GetImpulseForce().Z(), 0.0f);
+  EXPECT_NEAR(sums.collisionEnergy, -car->GetImpulseForce().Z(), 1e-2f);
+  EXPECT_GT(walker->GetImpulseForce().Z(), 0.0f);
+  // The penalty spring of a person: 25 x 0.1 x its mass x depth.
+  EXPECT_NEAR(sums.force.Z(), -25 * 8 * 0.05f, 1e-3f);
+}
+
+// ---- damage and crash report ----
+
+TEST_F(CarTest, AHardLandingDamagesTheCarAndItsCrew) {
+  OpenCar *car = Make();
+  car->SetEngineOff(true);
+  Contact(GeometryLevel(car), 0, 0.15f);
+  car->Place(Vector3P(0, -12, 0));
+  car->SetMaxGroundDepth(5);
+  CarStepContext context = Context();
+  CarForceSums sums;
+  car->ContactForces(context, sums);
+  ASSERT_EQ(car->damage.size(), 1u);
+  EXPECT_NEAR(car->damage[0].value, 6 * 0.1f, 1e-6f);
+  ExpectNear(car->damage[0].position, Vector3P(0, 0, 0));
+  ASSERT_EQ(car->crew.size(), 1u);
+  EXPECT_NEAR(car->crew[0], 0.396f, 1e-6f);
+  EXPECT_FLOAT_EQ(car->GetMaxGroundDepth(), 12);
+  EXPECT_EQ(car->GetCrashKind(), Transport::CrashLand);
+  EXPECT_FLOAT_EQ(car->GetCrashVolume(), 1.0f);
+
+  // Again: the largest speed was already above 10.
+  car->damage.clear();
+  sums = CarForceSums();
+  car->ContactForces(context, sums);
+  EXPECT_TRUE(car->damage.empty());
+}
+
+TEST_F(CarTest, DeepWaterDrownsACarThatCannotFloat) {
+  OpenCar *car = Make();
+  car->SetEngineOff(true);
+  Contact(LandLevel(car), 0, 1.5f, true);
+  CarStepContext context = Context();
+  CarForceSums sums;
+  car->ContactForces(context, sums);
+  EXPECT_TRUE(car->GetDrowning());
+  ASSERT_EQ(car->damage.size(), 1u);
+  EXPECT_NEAR(car->damage[0].value, 0.02f * 0.2f, 1e-7f);
+
+  ground.Clear();
+  Contact(LandLevel(car), 0, 0.5f, true);
+  car->damage.clear();
+  sums = CarForceSums();
+  car->ContactForces(context, sums);
+  EXPECT_FALSE(car->GetDrowning());
+  EXPECT_TRUE(car->damage.empty());
+}
+
+TEST_F(CarTest, TheCrashReportTakesTheLargestAndIsRefinedByObjectKinds) {
+  struct Case {
+    std::vector<uint8_t> kinds;
+    int kind;
+  };
+  const Case cases[] = {{{3, 3, 1}, Transport::CrashWood},
+                        {{1, 1, 3}, Transport::CrashBuilding},
+                        {{0, 0, 0}, Transport::CrashNone},
+                        {{7, 1, 7}, Transport::CrashArmor}};
+  for (const Case &c : cases) {
+    Reset();
+    OpenCar *car = Make();
+    car->SetEngineOff(true);
+    car->SetContacts(false, false, false);
+    car->Place(Vector3P(0, 0, 5));
+    std::vector<Ref<TestObject>> things;
+    objects.Clear();
+    for (uint8_t kind : c.kinds) {
+      things.push_back(new TestObject(50000, false, kind, 0.00002f, 0.1f));
+      ObjectContact(things.back(), 0.05f);
+    }
+    CarStepContext context = Context(5);
+    CarForceSums sums;
+    car->ContactForces(context, sums);
+    EXPECT_GT(sums.collisionEnergy / Mass, 0.01f);
+    EXPECT_EQ(car->GetCrashKind(), c.kind) << int(c.kinds[0]) << int(c.kinds[1]) << int(c.kinds[2]);
+  }
+
+  // A weak land contact clears the report; a remote car reports nothing.
+  Reset();
+  OpenCar *car = Make();
+  car->SetEngineOff(true);
+  objects.Clear();
+  ground.Clear();
+  Contact(GeometryLevel(car), 0, 0.06f);
+  car->Place(Vector3P(0, -0.005f, 0));
+  car->SetCrash(Transport::CrashNone, 0.5f);
+  CarStepContext context = Context();
+  CarForceSums sums;
+  car->ContactForces(context, sums);
+  EXPECT_EQ(car->GetCrashKind(), Transport::CrashNone);
+  EXPECT_EQ(car->GetCrashVolume(), 0.0f);
+  car->Place(Vector3P(0, -3, 0));
+  car->SetLocal(false);
+  sums = CarForceSums();
+  car->ContactForces(context, sums);
+  EXPECT_EQ(car->GetCrashKind(), Transport::CrashNone);
+  car->SetLocal(true);
+  sums = CarForceSums();
+  car->ContactForces(context, sums);
+  EXPECT_EQ(car->GetCrashKind(), Transport::CrashLand);
+  EXPECT_NEAR(car->GetCrashVolume(), 0.3f, 1e-6f);
+}
+
+} // namespace cartest
