@@ -12,6 +12,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/globalAlive.hpp"
 #include "lib/Entities/entityAIType.hpp"
+#include "lib/Objects/shapeBank.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/progress.hpp"
