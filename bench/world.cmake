@@ -39,3 +39,6 @@ ct_bench(lib_save_game_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldSaveGameBe
 # with hills across the view and 20 objects a square, beside the same walk
 # with the horizon tests switched off, with the objects each one visits.
 ct_bench(lib_prepare_draw_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldPrepareDrawBench.cpp DEPS Lib ct_test_support)
+# An ambient area's variables and its three expressions at 10,000 positions
+# of a small landscape, beside the same expressions over constant variables.
+ct_bench(lib_ambient_life_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ambientLifeBench.cpp DEPS Lib)

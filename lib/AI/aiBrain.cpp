@@ -407,12 +407,50 @@ bool AIBrain::IsSeatHeld(const Object *vehicle, SeatRole role, int index) const 
   return false;
 }
 
+namespace {
+// The vehicle's own record of who is assigned to the seat: the driver link,
+// the turret's assigned gunner (the primary gunner's and observer's turrets
+// for those roles, the turret of the walk index for a turret seat) or the
+// cargo seat's link; null for a seat the vehicle does not have.
+struct AssignedSeat {
+  Transport *vehicle = nullptr;
+  AIBrain::SeatRole role = AIBrain::SeatNone;
+  int index = -1;
+
+  Turret *GetTurret() const {
+    TurretContext context;
+    switch (role) {
+    case AIBrain::SeatGunner:
+      return vehicle->GetPrimaryGunnerTurret(context) ? context._turret : nullptr;
+    case AIBrain::SeatCommander:
+      return vehicle->GetPrimaryObserverTurret(context) ? context._turret : nullptr;
+    case AIBrain::SeatTurret:
+      return vehicle->GetTurretByIndex(index);
+    default:
+      return nullptr;
+    }
+  }
+  AIBrain *Get() const {
+    if (role == AIBrain::SeatDriver) return vehicle->GetDriverAssigned();
+    if (role == AIBrain::SeatCargo) return vehicle->GetCargoAssigned(index);
+    Turret *turret = GetTurret();
+    return turret ? turret->GetGunnerAssigned() : nullptr;
+  }
+  void Set(AIBrain *unit) const {
+    if (role == AIBrain::SeatDriver) vehicle->SetDriverAssigned(unit);
+    else if (role == AIBrain::SeatCargo) vehicle->SetCargoAssigned(index, unit);
+    else if (Turret *turret = GetTurret()) turret->SetGunnerAssigned(unit);
+  }
+};
+} // namespace
+
 bool AIBrain::Assign(Transport *vehicle, SeatRole role, int index) {
   if (!vehicle) return false;
   UnassignVehicle();
   _vehicleAssigned = SoftLink<Object>(vehicle);
   _seatRole = role;
   _seatIndex = index;
+  AssignedSeat{vehicle, role, index}.Set(this);
   return true;
 }
 
@@ -434,6 +472,12 @@ bool AIBrain::AssignAsCargo(Transport *vehicle, int index) {
 }
 
 void AIBrain::UnassignVehicle() {
+  // The vehicle forgets the unit only where it still records this unit.
+  Object *assigned = _vehicleAssigned.GetLink();
+  if (assigned && assigned->IsKindOf(TransportClassToken)) {
+    const AssignedSeat seat{static_cast<Transport *>(assigned), _seatRole, _seatIndex};
+    if (seat.Get() == this) seat.Set(nullptr);
+  }
   _vehicleAssigned = SoftLink<Object>();
   _seatRole = SeatNone;
   _seatIndex = -1;

@@ -1037,6 +1037,10 @@ public:
   // The group sends a fire-status message from the unit.
   void SendFireStatus(AIBrain *unit, const char *answer, const char *sentence);
   const AutoArray<FireStatusMessage> &GetSentFireStatus() const { return _sentFireStatus; }
+  // A unit's report that it has no target to fire at (a vehicle commander
+  // whose gunner cannot engage). Recorded until the radio speaks it.
+  void ReportNoTarget(AIBrain *unit) { _noTargetReports.Add(LLink<AIBrain>(unit)); }
+  const AutoArray<LLink<AIBrain>> &GetNoTargetReports() const { return _noTargetReports; }
   // The channel the group's units speak on.
   RadioChannel &GetRadioChannel() { return _radioChannel; }
 
@@ -1166,6 +1170,7 @@ private:
 
   AutoArray<FireStatusMessage> _sentFireStatus;
   AutoArray<KilledUnitReport> _killedReports;
+  AutoArray<LLink<AIBrain>> _noTargetReports;
   AutoArray<ScheduledReport> _scheduledReports;
   AutoArray<SoftLink<Object>> _removedVehicles;
 

@@ -1,7 +1,11 @@
 #include "lib/Commands/gameGeometryCommands.hpp"
 
+#include <algorithm>
+
+#include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/Commands/gameSharedOperations.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Entities/entityAI.hpp"
@@ -10,6 +14,7 @@
 #include "lib/Landscape/objectList.hpp"
 #include "lib/Landscape/roadNet.hpp"
 #include "lib/Shape/shape.hpp"
+#include "lib/World/ambientLife.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
@@ -173,6 +178,33 @@ GameValue GetNearRoads(GameState *state, const GameValue &position, const GameVa
   }
   roads.Realloc(roads.Size());
   return GameValue(roads);
+}
+
+GameValue AmbLifeSelectBestPlaces(GameState *state, const GameValue &operand) {
+  GameArrayType result;
+  if (operand.GetType() != GameArray) return GameValue(result);
+  const GameArrayType &args = operand.GetArray();
+  if (!CheckArraySize(state, args, 5)) return GameValue(result);
+  if (!CheckType(state, args[1], GameScalar) || !CheckType(state, args[2], GameString) ||
+      !CheckType(state, args[3], GameScalar) || !CheckType(state, args[4], GameScalar))
+    return GameValue(result);
+  Vector3P centre;
+  if (!GetValueWorldPosition(state, centre, args[0])) return GameValue(result);
+  const int sources = RoundToInt(args[4].GetScalar());
+  AutoArray<BestPlace> places;
+  if (!SelectBestPlaces(places, centre, args[1].GetScalar(), args[2].GetString(), args[3].GetScalar()))
+    return GameValue(result);
+  const int count = std::min(std::max(sources, 0), places.Size());
+  for (int i = 0; i < count; ++i) {
+    GameArrayType position;
+    position.Add(GameValue(places[i].position.X()));
+    position.Add(GameValue(places[i].position.Z()));
+    GameArrayType place;
+    place.Add(GameValue(position));
+    place.Add(GameValue(places[i].value));
+    result.Add(GameValue(place));
+  }
+  return GameValue(result);
 }
 
 GameValue GetConnectedRoads(GameState *, const GameValue &road) {

@@ -57,6 +57,11 @@ GameValue GetNearRoads(GameState *state, const GameValue &position, const GameVa
 // report line RoadNotFoundMessage when the network does not file the
 // object in the square of its position.
 GameValue GetConnectedRoads(GameState *state, const GameValue &road);
+// selectBestPlaces [position, radius, expression, precision, sourcesCount]:
+// the best of the sampled places around the position by the expression over
+// the ambient variables, as [[x, y], value], at most sourcesCount of them,
+// highest first; [] on any failure.
+GameValue AmbLifeSelectBestPlaces(GameState *state, const GameValue &operand);
 // Whether the object lists of every square around the position (radius
 // plus the squares' reach) are available; every square is asked, and so
 // requested, even after one that is not. True for a bad position.

@@ -6,6 +6,8 @@
 #include "lib/Commands/gameCommandTables.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/scriptSleep.hpp"
+#include "lib/Commands/vehicleCreation.hpp"
+#include "lib/World/ambientLife.hpp"
 #include "lib/World/world.hpp"
 
 // ---- handlers and briefing sounds ----
@@ -138,6 +140,7 @@ void RegisterGameScriptCommands() {
   // evaluates nothing does not build them.
   AddGlobalGameStateSetUp(&RegisterGameScriptCommandTables);
   World::SetPreloadHandlerRunner(&RunPreloadScriptHandler);
+  SetAmbientCreatureCreator(&CreateAmbientCreature);
 }
 
 // Linked into the start-up list during static initialisation.

@@ -19,6 +19,7 @@
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/titleEffects.hpp"
 #include "lib/Vehicles/transport.hpp"
+#include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
 namespace SharedOperationsSource {
@@ -284,11 +285,14 @@ void MoveObjectTo(Object *object, const Matrix4P &transform) {
   auto *person = dynamic_cast<Person *>(object);
   if (person && TakeOutOfVehicle(person, transform.Position())) {
     // Put down by the vehicle's get-out at the place.
-  } else if (object->IsLocal()) {
-    if (GLandscape) GLandscape->MoveObjectTo(object, transform);
-    else object->SetTransform(transform);
   } else {
-    NetworkManager::GetInstance().AskForMoveObject(object, transform);
+    if (person) person->SetTimer(Time::Clamped(int64_t(Glob().time) + Person::PlacedTimerMs));
+    if (object->IsLocal()) {
+      if (GLandscape) GLandscape->MoveObjectTo(object, transform);
+      else object->SetTransform(transform);
+    } else {
+      NetworkManager::GetInstance().AskForMoveObject(object, transform);
+    }
   }
   if (auto *entity = dynamic_cast<EntityAI *>(object)) entity->OnMoved();
   for (int level = 0; level < ObjectShadowData::Levels && object->GetShadowData(); ++level) object->ClearShadow(level);

@@ -6,6 +6,7 @@
 #include "lib/Commands/gameCommandTables.hpp"
 
 #include "lib/Commands/cameraCommands.hpp"
+#include "lib/Commands/crewCommands.hpp"
 #include "lib/Commands/gameDialogCommands.hpp"
 #include "lib/Commands/gameGeometryCommands.hpp"
 #include "lib/Commands/gameConfigCommands.hpp"
@@ -19,6 +20,7 @@
 #include "lib/Commands/particleCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
 #include "lib/Commands/titleCommands.hpp"
+#include "lib/Commands/speechCommands.hpp"
 #include "lib/Commands/unitQueryCommands.hpp"
 #include "lib/Commands/vehicleCreation.hpp"
 
@@ -66,10 +68,10 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"score", UT::Object, UT::Scalar, "ObjGetScore", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"formLeader", UT::Object, UT::Object, "ObjLeader", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"leader", UT::Object, UT::Object, "ObjGroupLeader", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"vehicle", UT::Object, UT::Object, "ObjVehicle", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"driver", UT::Object, UT::Object, "ObjDriver", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"commander", UT::Object, UT::Object, "ObjCommander", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"gunner", UT::Object, UT::Object, "ObjGunner", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"vehicle", UT::Object, UT::Object, "ObjVehicle", ObjVehicle, false, {"", "object", "", "", "", "", ""}},
+    {"driver", UT::Object, UT::Object, "ObjDriver", ObjDriver, false, {"", "object", "", "", "", "", ""}},
+    {"commander", UT::Object, UT::Object, "ObjCommander", ObjCommander, false, {"", "object", "", "", "", "", ""}},
+    {"gunner", UT::Object, UT::Object, "ObjGunner", ObjGunner, false, {"", "object", "", "", "", "", ""}},
     {"leader", UT::Group, UT::Object, "GrpLeader", nullptr, false, {"", "group", "", "", "", "", ""}},
     {"group", UT::Object, UT::Group, "ObjGroup", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"units", UT::Group, UT::Array, "GrpUnits", nullptr, false, {"", "grp", "Returns an array with all the units in the group.", "units group player", "", "", ""}},
@@ -100,11 +102,11 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"playSound", UT::String, UT::Nothing, "PlaySound", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"playMusic", UT::String, UT::Nothing, "PlayMusic", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"playMusic", UT::Array, UT::Nothing, "PlayMusic", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"locked", UT::Object, UT::Bool, "ObjLocked", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"locked", UT::Object, UT::Bool, "ObjLocked", ObjLocked, false, {"", "object", "", "", "", "", ""}},
     {"stopped", UT::Object, UT::Bool, "ObjStopped", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"captive", UT::Object, UT::Bool, "ObjCaptive", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"captiveNum", UT::Object, UT::Scalar, "ObjCaptiveInt", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"unassignVehicle", UT::Object, UT::Nothing, "ObjUnassignVehicle", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"unassignVehicle", UT::Object, UT::Nothing, "ObjUnassignVehicle", ObjUnassignVehicle, false, {"", "object", "", "", "", "", ""}},
     {"removeAllWeapons", UT::Object, UT::Nothing, "ObjRemoveAllWeapons", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"clearWeaponCargo", UT::Object, UT::Nothing, "ObjClearWeaponCargo", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"clearMagazineCargo", UT::Object, UT::Nothing, "ObjClearMagazineCargo", nullptr, false, {"", "object", "", "", "", "", ""}},
@@ -136,7 +138,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"camDestroy", UT::Object, UT::Nothing, "CamDestroy", CamDestroy, false, {"", "object", "", "", "", "", ""}},
     {"camCommitted", UT::Object, UT::Bool, "CamCommitted", CamCommitted, false, {"", "object", "", "", "", "", ""}},
     {"camPreloaded", UT::Object, UT::Bool, "CamPreloaded", CamPreloaded, false, {"", "object", "", "", "", "", ""}},
-    {"camTarget", UT::Object, UT::Object, "CamGetTargetObj", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"camTarget", UT::Object, UT::Object, "CamGetTargetObj", CamGetTargetObj, false, {"", "object", "", "", "", "", ""}},
     {"unitReady", UT::ObjectOrArray, UT::Bool, "VehDone", nullptr, false, {"", "object or array", "", "", "", "", ""}},
     {"saveVar", UT::String, UT::Nothing, "SaveVar", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"setAccTime", UT::Scalar, UT::Nothing, "SetAcceleratedTime", SetAcceleratedTime, false, {"", "number", "", "", "", "", ""}},
@@ -227,7 +229,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"formationTask", UT::Object, UT::String, "VehGetFormationTask", VehGetFormationTask, false, {"", "object", "", "", "", "", ""}},
     {"unitPos", UT::Object, UT::String, "ObjGetUnitPos", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"formationDirection", UT::Object, UT::Scalar, "ObjGetFormationDirection", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"effectiveCommander", UT::Object, UT::Object, "ObjEffectiveCommander", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"effectiveCommander", UT::Object, UT::Object, "ObjEffectiveCommander", ObjEffectiveCommander, false, {"", "object", "", "", "", "", ""}},
     {"reloadEnabled", UT::Object, UT::Bool, "VehIsReloadEnabled", VehIsReloadEnabled, false, {"", "object", "", "", "", "", ""}},
     {"needReload", UT::Object, UT::Scalar, "VehGetReloadNeeded", VehGetReloadNeeded, false, {"", "object", "", "", "", "", ""}},
     {"reload", UT::Object, UT::Nothing, "VehReload", VehReload, false, {"", "object", "", "", "", "", ""}},
@@ -241,7 +243,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"assignedVehicleRole", UT::Object, UT::Array, "ObjGetAssignedVehicleRole", ObjGetAssignedVehicleRole, false, {"", "object", "", "", "", "", ""}},
     {"clearVehicleInit", UT::Object, UT::Nothing, "VehClearInit", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"sizeOf", UT::String, UT::Scalar, "TypeSizeOf", nullptr, false, {"", "string", "", "", "", "", ""}},
-    {"selectBestPlaces", UT::Array, UT::Array, "AmbLifeSelectBestPlaces", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"selectBestPlaces", UT::Array, UT::Array, "AmbLifeSelectBestPlaces", AmbLifeSelectBestPlaces, false, {"", "array", "", "", "", "", ""}},
     {"execFSM", UT::String, UT::Scalar, "FSMExecute", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"completedFSM", UT::Scalar, UT::Bool, "FSMIsCompleted", FSMIsCompleted, false, {"", "number", "", "", "", "", ""}},
     {"waypointType", UT::Array, UT::String, "WaypointGetType", nullptr, false, {"", "array", "", "", "", "", ""}},
@@ -272,7 +274,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"triggerActivated", UT::Object, UT::Bool, "TriggerActivated", TriggerActivated, false, {"", "object", "", "", "", "", ""}},
     {"endMission", UT::String, UT::Nothing, "MissionEnd", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"failMission", UT::String, UT::Nothing, "FailMission", nullptr, false, {"", "string", "", "", "", "", ""}},
-    {"moveOut", UT::Object, UT::Nothing, "ObjMoveOut", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"moveOut", UT::Object, UT::Nothing, "ObjMoveOut", ObjMoveOut, false, {"", "object", "", "", "", "", ""}},
     {"markerShape", UT::String, UT::String, "MarkerGetShape", MarkerGetShape, false, {"", "string", "", "", "", "", ""}},
     {"markerBrush", UT::String, UT::String, "MarkerGetBrush", MarkerGetBrush, false, {"", "string", "", "", "", "", ""}},
     {"triggerActivation", UT::Object, UT::Array, "TriggerGetActivation", TriggerGetActivation, false, {"", "object", "", "", "", "", ""}},
@@ -284,10 +286,10 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"triggerAttachedVehicle", UT::Object, UT::Object, "TriggerGetAttachedVehicle", TriggerGetAttachedVehicle, false, {"", "object", "", "", "", "", ""}},
     {"detach", UT::Object, UT::Nothing, "ObjDetach", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"lifeState", UT::Object, UT::String, "ObjGetLifeState", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"assignedDriver", UT::Object, UT::Object, "ObjGetDriverAssigned", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"assignedGunner", UT::Object, UT::Object, "ObjGetGunnerAssigned", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"assignedCommander", UT::Object, UT::Object, "ObjGetCommanderAssigned", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"assignedCargo", UT::Object, UT::Array, "ObjGetCargoAssigned", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"assignedDriver", UT::Object, UT::Object, "ObjGetDriverAssigned", ObjGetDriverAssigned, false, {"", "object", "", "", "", "", ""}},
+    {"assignedGunner", UT::Object, UT::Object, "ObjGetGunnerAssigned", ObjGetGunnerAssigned, false, {"", "object", "", "", "", "", ""}},
+    {"assignedCommander", UT::Object, UT::Object, "ObjGetCommanderAssigned", ObjGetCommanderAssigned, false, {"", "object", "", "", "", "", ""}},
+    {"assignedCargo", UT::Object, UT::Array, "ObjGetCargoAssigned", ObjGetCargoAssigned, false, {"", "object", "", "", "", "", ""}},
     {"markerAlpha", UT::String, UT::Scalar, "MarkerGetAlpha", MarkerGetAlpha, false, {"", "string", "", "", "", "", ""}},
     {"faction", UT::Object, UT::String, "GetFaction", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"owner", UT::Object, UT::Scalar, "ObjGetOwner", nullptr, false, {"", "object", "", "", "", "", ""}},
@@ -304,7 +306,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"cameraEffectEnableHUD", UT::Bool, UT::Nothing, "CameraEffectEnableHUD", CameraEffectEnableHUD, false, {"", "bool", "", "", "", "", ""}},
     {"side", UT::Group, UT::Side, "GrpSide", nullptr, false, {"", "group", "", "", "", "", ""}},
     {"setWind", UT::Array, UT::Nothing, "SetWind", SetWind, false, {"", "array", "", "", "", "", ""}},
-    {"lockedDriver", UT::Object, UT::Bool, "VehIsDriverLocked", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"lockedDriver", UT::Object, UT::Bool, "VehIsDriverLocked", VehIsDriverLocked, false, {"", "object", "", "", "", "", ""}},
     {"isOnRoad", UT::ObjectOrArray, UT::Bool, "PosIsOnRoad", PosIsOnRoad, false, {"", "object or array", "", "", "", "", ""}},
     {"onGroupIconClick", UT::CodeOrString, UT::Nothing, "GroupMarkerClick", nullptr, false, {"", "code or string", "", "", "", "", ""}},
     {"onGroupIconOverEnter", UT::CodeOrString, UT::Nothing, "GroupMarkerEnter", nullptr, false, {"", "code or string", "", "", "", "", ""}},

@@ -54,6 +54,11 @@ GameValue ObjGetPos(GameState *, const GameValue &value) {
   } else {
     height = p.Y() - SurfaceY(p.X(), p.Z()) - BottomY(object);
   }
+  // An entity standing on its negated bounding centre is placed by it.
+  if (auto *entity = dynamic_cast<Entity *>(object); entity && entity->IsLandContactAtInvBoundingCenter()) {
+    const Vector3P at = p + object->GetTransform().Orientation() * object->GetInvBoundingCenter();
+    return ScriptArrayOf(Vector3P(at.X(), height, at.Z()));
+  }
   return ScriptArrayOf(Vector3P(p.X(), height, p.Z()));
 }
 
@@ -132,7 +137,9 @@ GameValue ObjSetDir(GameState *, const GameValue &value, const GameValue &angleV
   orientation.SetDirectionAside(Vector3P(c, 0.0f, -s));
   orientation.SetDirectionUp(Vector3P(0.0f, 1.0f, 0.0f));
   orientation.SetDirection(Vector3P(s, 0.0f, c));
-  object->SetOrientation(orientation);
+  // An attached object turns within its parent.
+  if (object->GetAttachedTo()) object->SetRelativeOrientation(orientation);
+  else object->SetOrientation(orientation);
   return NoResult();
 }
 

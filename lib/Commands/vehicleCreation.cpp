@@ -195,6 +195,10 @@ Ref<Entity> CreateVehicle(Vector3P &position, const char *typeName, bool local, 
   return entity;
 }
 
+Ref<Entity> CreateAmbientCreature(const RString &typeName, Vector3P &position) {
+  return CreateVehicle(position, typeName.Data() ? typeName.Data() : "", false, true, CVSNone, false, false);
+}
+
 bool GetValuePlacement(GameState *state, Vector3P &position, const GameValue &positionValue,
                        const GameValue &markers, const GameValue &radius) {
   if (!GetValueWorldPosition(state, position, positionValue)) return false;

@@ -10,6 +10,7 @@
 #include "El/Evaluator/gameState.hpp"
 #include "El/Evaluator/gameValue.hpp"
 #include "El/Math/math3dP.hpp"
+#include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
 
 class Entity;
@@ -45,6 +46,11 @@ constexpr int VehicleIdMask = 0xFF;
 // is not finite makes nothing.
 Ref<Entity> CreateVehicle(Vector3P &position, const char *typeName, bool local, bool init, int special,
                           bool refuseCrewed, bool keepHeight);
+
+// An ambient creature of the type at the position, made as createVehicle
+// makes entities (announced, initialised, placed); the world's ambient
+// life creates its creatures through it.
+Ref<Entity> CreateAmbientCreature(const RString &typeName, Vector3P &position);
 
 // Reads a placement: the position (GetValueWorldPosition), then for each
 // of the marker names (an ARRAY of STRINGs) a random draw that may move it

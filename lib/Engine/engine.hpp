@@ -580,6 +580,9 @@ public:
   virtual int32_t GetViewportHeight() const { return GetDeviceHeight(); }
   virtual void OnMissionStart() {}
   virtual void OnMissionEnd() {}
+  // The camera jumped: what the engine carries from frame to frame (its
+  // eye adaptation) starts anew.
+  virtual void OnCameraCut() {}
   virtual void StartCBScope(int32_t count, int32_t flags) {}
   virtual void EndCBScope() {}
   virtual int32_t StartCB(int32_t task, int32_t index, int32_t reserved) { return 0; }

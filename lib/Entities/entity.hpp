@@ -231,8 +231,10 @@ public:
   // 1: AI entities keep the script variable name; the base drops it.
   virtual void SetVarName(RString name) {}
   virtual RString GetControlSchemeName() const { return RString("Characters"); }
-  // The position is not used.
-  virtual void SetAmbient(Object *ambient, const Vector3P &position) { _ambient = ambient; }
+  // The controller of an ambient creature (its area, a counted object that
+  // lives while the creature holds it) and the centre it was made around;
+  // the position is not used.
+  virtual void SetAmbient(RefCount *ambient, const Vector3P &position) { _ambient = ambient; }
   // Five effect levels of the player's input device.
   virtual void GetFeedbackEffects(float (&effects)[5]) const;
   virtual void OnCameraChanged() {}
@@ -672,6 +674,9 @@ public:
   bool IsAttached() const { return _attachedTo.NotNull(); }
   Entity *GetAttachedTo() const override { return _attachedTo.GetLink(); }
   void SetAttachedTrans(const Matrix3P &trans) { _attachedTrans = trans; }
+  // Attached: the orientation within the parent's, taken at once; else the
+  // entity's own.
+  void SetRelativeOrientation(const Matrix3P &orientation) override;
   const Matrix3P &GetAttachedTrans() const { return _attachedTrans; }
   void AddAttachment(Entity *entity);
   // Reports "[Error] Attachment not found!" when the entity is not listed.
@@ -692,6 +697,10 @@ public:
   EntityPlane GetLandContactPlane(const LODShape *shape) const;
   // The offset of the model's contact with the ground from its origin.
   Vector3P GetLandContactOffset() const;
+  // The land-contact point is the negated bounding centre of the model
+  // (kept for entities made from plain objects), not the lowest plane.
+  bool IsLandContactAtInvBoundingCenter() const { return _landContactAtInvBoundingCenter; }
+  void SetLandContactAtInvBoundingCenter(bool on) { _landContactAtInvBoundingCenter = on; }
   // Places the transform on the surface under it, lifted to the water
   // surface.
   void PlaceOnSurface(Matrix4P &transform);
@@ -762,7 +771,7 @@ public:
   const Vector3P &GetImpulseTorque() const { return _impulseTorque; }
   float GetSimulationSkipped() const { return _simulationSkipped; }
   float GetSimulationAISkipped() const { return _simulationAISkipped; }
-  Object *GetAmbient() const { return _ambient.GetRef(); }
+  RefCount *GetAmbient() const { return _ambient.GetRef(); }
   int GetActivityCount() const { return _activities.Size(); }
 
   // The type's two simulation queries; false while the entity has no type.
@@ -847,7 +856,7 @@ protected:
   // _prec, in what was padding, so the re-sort reads one line of the
   // entity.
   uint32_t _sortKeysOwner = 0;
-  Ref<Object> _ambient;
+  Ref<RefCount> _ambient;
   ObjectListRectLock _objectLists{16, 5};
   AutoArray<float> _hit;
   AutoArray<SoftLink<Entity>> _hitEffects;
@@ -868,6 +877,7 @@ protected:
   int32_t _targetSide = SideCivilian;
   bool _objectContact = false;
   bool _landContact = true;
+  bool _landContactAtInvBoundingCenter = false;
   bool _waterContact = false;
   uint8_t _moveOutState = MOIn;
   SoftLink<Object> _hierParent;

@@ -2308,6 +2308,11 @@ public:
   // in the 32-bit range.
   void SetCollisionGrace(float seconds);
   int32_t GetCollisionGraceUntil() const { return _collisionGraceUntil; }
+  // The person's timer: a game time, set 5 s ahead when a script places
+  // the person; the soldiers act on it.
+  virtual void SetTimer(Time until) { _timer = until; }
+  Time GetTimer() const { return _timer; }
+  static constexpr int32_t PlacedTimerMs = 5000;
   AIUnitInfo &GetInfo() { return _info; }
   const AIUnitInfo &GetInfo() const { return _info; }
 
@@ -2592,6 +2597,7 @@ private:
   AIUnitInfo _info;
   int32_t _remotePlayer = 1;
   int32_t _collisionGraceUntil = 0;
+  Time _timer{0};
   int _crewRefreshes = 0;
   RStringB _playedMove;
   float _playedMoveBlend = 0.0f;

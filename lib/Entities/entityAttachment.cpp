@@ -39,6 +39,16 @@ void Entity::RemoveAttachment(Entity *entity) {
   LogReportLine("[Error] Attachment not found!");
 }
 
+void Entity::SetRelativeOrientation(const Matrix3P &orientation) {
+  Entity *parent = _attachedTo.GetLink();
+  if (!parent) {
+    SetOrientation(orientation);
+    return;
+  }
+  _attachedTrans = orientation;
+  SetOrientation(parent->GetTransform().Orientation() * orientation);
+}
+
 void Entity::SimulateAttached(float deltaT) {
   Entity *parent = _attachedTo.GetLink();
   if (!parent) return;

@@ -204,6 +204,7 @@ EntityPlane Entity::GetLandContactPlane(const LODShape *shape) const {
 }
 
 Vector3P Entity::GetLandContactOffset() const {
+  if (_landContactAtInvBoundingCenter) return GetInvBoundingCenter();
   const EntityPlane plane = GetLandContactPlane(_shape);
   if (std::fabs(plane.normal.Y()) <= EntityFlatNormalLimit) return VZero;
   return Vector3P(0, -plane.d / plane.normal.Y(), 0);

@@ -181,7 +181,12 @@ LSError Entity::Serialize(ParamArchive &ar) {
         _impulseTorque = VZero;
       }
       PAR_CHECK_AS(ar.SerializeRef("hierParent", _hierParent, 1), HierParentStatement);
-      PAR_CHECK_AS(ar.SerializeRef("ambient", _ambient, 1), AmbientStatement);
+      // Only an object controller is a link of the save; an ambient area is
+      // found again by its name.
+      Object *const ambientNow = dynamic_cast<Object *>(_ambient.GetRef());
+      Ref<Object> ambientObject(ambientNow);
+      PAR_CHECK_AS(ar.SerializeRef("ambient", ambientObject, 1), AmbientStatement);
+      if (ar.IsLoading() && ambientObject.GetRef() != ambientNow) _ambient = ambientObject.GetRef();
     }
     const int32_t side = _targetSide;
     PAR_CHECK_AS(ar.SerializeEnum("targetSide", _targetSide, 1, SideNames), TargetSideStatement);

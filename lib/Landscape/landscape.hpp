@@ -292,6 +292,9 @@ public:
   // The weight (0 .. 1) of environment type 0 .. 3 at a position, from the
   // four 2-bit weights of each square interpolated between square centres.
   float GetEnvWeight(const Vector3P &position, int type) const;
+  // The weights of all four types at a position, from one read of the four
+  // squares around it (each as GetEnvWeight gives it).
+  void GetEnvWeights(const Vector3P &position, float (&weights)[4]) const;
   // The object list of a square; null for a square without one.
   ObjectListFull *GetObjectList(int x, int z) const { return _objects(x, z); }
   // The summary of the list of square (x, z), kept in step with the list

@@ -265,28 +265,37 @@ int Landscape::DetectSatelliteSegment(int &offset) const {
 
 // ---- environment weights ----
 
-float Landscape::GetEnvWeight(const Vector3P &position, int type) const {
+void Landscape::GetEnvWeights(const Vector3P &position, float (&weights)[4]) const {
   const float fx = position.X() / _landGrid - 0.5f;
   const float fz = position.Z() / _landGrid - 0.5f;
   const int ix = RoundToInt(fx - 0.5f), iz = RoundToInt(fz - 0.5f);
   const float u = fx - static_cast<float>(ix), v = fz - static_cast<float>(iz);
-  auto weight = [this, type](int x, int z) {
-    int environment;
-    if (x < 0 || x > _landRangeMask || z < 0 || z > _landRangeMask) {
-      // Beyond the map: the nearest edge square without types 1 and 3.
-      environment = _environment(std::clamp(x, 0, _landRangeMask), std::clamp(z, 0, _landRangeMask)) & ~0xCC;
-    } else {
-      environment = _environment(x, z);
-    }
-    if (type < 0 || type > 3) {
-      FailedCheck(TerrainMaterialSource::File, TerrainMaterialSource::LineEnvType, "Bad EnvType");
-      return 0.0f;
-    }
-    return static_cast<float>((environment >> (2 * type)) & 3) / 3.0f;
+  auto environment = [this](int x, int z) -> int {
+    // Beyond the map: the nearest edge square without types 1 and 3.
+    if (x < 0 || x > _landRangeMask || z < 0 || z > _landRangeMask)
+      return _environment(std::clamp(x, 0, _landRangeMask), std::clamp(z, 0, _landRangeMask)) & ~0xCC;
+    return _environment(x, z);
   };
-  const float w00 = weight(ix, iz), w10 = weight(ix + 1, iz);
-  const float w01 = weight(ix, iz + 1), w11 = weight(ix + 1, iz + 1);
-  return w00 * (1 - u) * (1 - v) + w01 * (1 - u) * v + w10 * u * (1 - v) + w11 * u * v;
+  const int e00 = environment(ix, iz), e10 = environment(ix + 1, iz);
+  const int e01 = environment(ix, iz + 1), e11 = environment(ix + 1, iz + 1);
+  for (int type = 0; type < 4; ++type) {
+    const int shift = 2 * type;
+    const float w00 = static_cast<float>((e00 >> shift) & 3) / 3.0f, w10 = static_cast<float>((e10 >> shift) & 3) / 3.0f;
+    const float w01 = static_cast<float>((e01 >> shift) & 3) / 3.0f, w11 = static_cast<float>((e11 >> shift) & 3) / 3.0f;
+    weights[type] = w00 * (1 - u) * (1 - v) + w01 * (1 - u) * v + w10 * u * (1 - v) + w11 * u * v;
+  }
+}
+
+float Landscape::GetEnvWeight(const Vector3P &position, int type) const {
+  if (type < 0 || type > 3) {
+    // Reported for each of the four squares read.
+    for (int square = 0; square < 4; ++square)
+      FailedCheck(TerrainMaterialSource::File, TerrainMaterialSource::LineEnvType, "Bad EnvType");
+    return 0.0f;
+  }
+  float weights[4];
+  GetEnvWeights(position, weights);
+  return weights[type];
 }
 
 // ---- satellite materials of segments ----

@@ -23,8 +23,10 @@ class GameValue;
 class NetworkClient;
 class ParamArchive;
 class NetworkObject;
+class NetworkSimpleObject;
 class Object;
 class Person;
+class Transport;
 class Turret;
 class WeaponType;
 struct NetworkId;
@@ -90,6 +92,9 @@ public:
   // network's step of the frame.
   virtual void FastUpdate() {}
   virtual void OnSimulate() {}
+  // The voice of the session advances with the simulated time; paused
+  // while the simulation is.
+  virtual void SimulateVoice(float time, bool paused) {}
   // Whether this machine runs the server.
   virtual bool HasServer() const { return false; }
   // The saved games of a session: a save into a slot, the start of a load
@@ -139,6 +144,9 @@ public:
   virtual PlayerInfo GetPlayerInfo(int index) const { return PlayerInfo(); }
   // Asks the owner of a remote entity to add an impulse to it.
   virtual void AskForAddImpulse(Entity *entity, const Vector3P &force, const Vector3P &torque) {}
+  // Sends the message of the object (its type and transfer) to the server,
+  // guaranteed; nothing without a client.
+  virtual void SendMsg(NetworkSimpleObject *object) {}
   // Asks the owner of a remote object to set its damage.
   virtual void AskForSetDamage(Object *object, float damage) {}
   // Asks the owner of a remote object to move it to the transform.
@@ -220,6 +228,20 @@ public:
   // Asks the owner of a remote unit to order it into (or out of) its
   // assigned vehicle.
   virtual void AskForGetInOrdered(AIBrain *unit, bool ordered) {}
+  // The crew positions a get-in request names.
+  enum GetInKind : int32_t {
+    GetInAsCommander = 1,
+    GetInAsDriver = 2,
+    GetInAsGunner = 3,
+    GetInAsCargo = 4,
+    GetInAsTurret = 5
+  };
+  // Asks the owner of a remote vehicle (of the turret, for a turret seat)
+  // to seat the soldier at the position: the client sends the get-in
+  // request (NMTAskForGetIn) to the server; nothing without a client. The
+  // turret is null and the cargo index -1 where the position has none.
+  virtual void AskForGetIn(Person *soldier, Transport *vehicle, int32_t position, Turret *turret,
+                           int32_t cargoIndex) {}
   // Asks the owner of a remote entity to select the weapon slot of one of
   // its weapon holders (the turret, or null for the entity's own weapons);
   // -1 deselects.

@@ -24,6 +24,8 @@
 // The message types, by number. Every type with a data class has a row in
 // the message table (networkMessageTable.cpp).
 enum NetworkMessageType : int32_t {
+  // A client asks the owner of a remote vehicle to seat a soldier in it.
+  NMTAskForGetIn = 26,
   NMTCreateObject = 63,
   NMTUpdateObject = 64,
   NMTCreateVehicle = 65,

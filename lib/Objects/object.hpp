@@ -217,6 +217,9 @@ public:
   bool TakesPartInTests(int kind) const;
   // Whether the object does not block movement (it is light).
   bool DoesNotBlockMovement() const { return IsLight(); }
+  // The orientation relative to the object this one is attached to; a plain
+  // object, never attached, takes it as its own.
+  virtual void SetRelativeOrientation(const Matrix3P &orientation) { SetOrientation(orientation); }
   // Only entities can be attached: reports and releases the argument.
   virtual void AttachTo(Ref<Object> object);
   // Lets a frozen object simulate again; plain objects never freeze.
@@ -831,6 +834,11 @@ public:
   bool CreateDestructionEffects(EntityAI *killer, bool finish);
   SortObject *GetSortObject() const { return _sortObject; }
   void SetSortObject(SortObject *entry) { _sortObject = entry; }
+
+  // Whether the textures the object adds of its own to the level of its
+  // model are ready at the squared distance (the missing ones asked for);
+  // ready for objects that add none.
+  virtual bool PreloadLevelTextures(int level, float distance2) const { return true; }
 
   // ---- drawing, not virtual (objectDraw.cpp, objectDraw2D.cpp) ----
   // Requests the level's textures for the squared distance (view levels

@@ -79,7 +79,7 @@ bool ThingEffectLight::IsKindOf(const ObjectClassToken &token) const {
   return &token == &ThingEffectLightClassToken || Entity::IsKindOf(token);
 }
 
-void ThingEffectLight::SetAmbient(Object *ambient, const Vector3P &position) {
+void ThingEffectLight::SetAmbient(RefCount *ambient, const Vector3P &position) {
   Entity::SetAmbient(ambient, position);
   constexpr float TwoPi = 2 * std::numbers::pi_v<float>;
   const float r1 = GRandGen.NextFloat();

@@ -29,7 +29,7 @@ public:
   // The ambient source that released the thing: a random orientation, the
   // height raised by Gauss(minHeight, avgHeight, maxHeight) and a world
   // speed of the wind plus |wind| x Gauss(0.1, 0.2, 0.3) per axis.
-  void SetAmbient(Object *ambient, const Vector3P &position) override;
+  void SetAmbient(RefCount *ambient, const Vector3P &position) override;
   // One integration of gravity, wind and air friction over deltaT; held on
   // the surface under an ambient source; deleted when it moves too fast,
   // sinks under the surface without an ambient source, or its frame stops

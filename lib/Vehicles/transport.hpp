@@ -22,6 +22,9 @@
 #include "lib/Vehicles/transportSounds.hpp"
 #include "lib/Vehicles/turret.hpp"
 
+// The vehicle-internal simple commands (transportRadio.hpp).
+enum SimpleCommand : int32_t;
+
 class CollisionBuffer;
 class GroundContactArray;
 class LODShapeWithShadow;
@@ -220,7 +223,24 @@ public:
   virtual bool PrepareGetIn(GetInPosition position, Turret *turret, int cargoIndex) { return true; }
   virtual void GetInFinished(GetInPosition position, Turret *turret, int cargoIndex) {}
   virtual bool IsOnLandHere() const { return true; }
-  virtual void CommanderAI(float deltaT) {}
+  // ---- the commander's orders (transportOrders.cpp) ----
+  // The commander's fire management of the gunner's position (the primary
+  // gunner's): its own fire state checked, a target it no longer holds
+  // dropped, a new weapon ordered loaded, then, while the channel is idle,
+  // the fire or target order (or the no-target report).
+  virtual void CommanderFireOrders(AIBrain *commander, const TurretContext &context);
+  // The weapon for the position: selected at once by the gunner's own
+  // brain or under manual fire of the primary gunner turret; else a load
+  // order to the gunner (to the owner of a remote vehicle over the
+  // network).
+  virtual void OrderSelectWeapon(AIBrain *brain, const TurretContext &context, int weapon);
+  // The magazine of the identity into the weapon and muzzle of the primary
+  // gunner: a load-magazine order (over the network for a remote vehicle).
+  virtual void OrderLoadMagazine(const RString &weapon, const RString &muzzle, int creator, int id);
+  // The AI commander's step: the driving orders (or the driving it does
+  // itself as the driver), the gunnery of the primary gunner and its own
+  // hatch on a type that hides its crew in combat.
+  virtual void CommanderAI(AIBrain *commander, float deltaT);
   virtual void AIDriver(float deltaT) {}
   // The fire step of one weapon holder (transportCommander.cpp): without a
   // fire target the turret looks ahead until _turretFrontUntil, then along
@@ -402,6 +422,13 @@ public:
   void GetInGunner(Person *person, bool sendEvent);
   void GetInCommander(Person *person, bool sendEvent);
   void GetInTurret(Turret *turret, Person *person, bool sendEvent);
+  // Whether a script may put the person straight into the turret: the
+  // turret is there, not locked, the vehicle takes the person into it
+  // (CanGetInTurret with the turret's type) and no gunner that is not
+  // destroyed holds its seat.
+  bool CanMoveInTurret(const Person *person, const Turret *turret) const;
+  // Puts the person into the turret at once, with the get-in events.
+  void MoveInTurret(Person *person, Turret *turret) { GetInTurret(turret, person, true); }
   // The common steps of a get-in after the person took its seat.
   void GetInAny(Person *person, bool sendEvent, const char *positionName);
   // Whether the unit would command better than the effective commander.
@@ -548,6 +575,9 @@ public:
   }
   const Vector3P &GetDirWanted() const { return _dirWanted; }
   void SetDirWanted(const Vector3P &direction) { _dirWanted = direction; }
+  void SetAzimutWantedValue(float azimut) { _azimutWanted = azimut; }
+  Time GetLastNoTargetReport() const { return _lastNoTargetReport; }
+  void SetLastFireReport(Time time) { _lastFireReport = time; }
   int32_t GetDriverBusy() const { return _driverBusy; }
   FireState &GetCommanderFire() { return _commanderFire; }
   const FireState &GetCommanderFire() const { return _commanderFire; }
@@ -756,6 +786,62 @@ public:
   // vehicle's channel when the gunner has a brain other than the
   // commander.
   void SendFireFailed(Person *gunner);
+  // The formation order's effect: the driver takes formation, the
+  // commander's subgroup joins the group's main one and the driver replans
+  // to _driverPos.
+  void CommanderJoin();
+  // ---- the commander's order senders (transportOrders.cpp) ----
+  // Each needs the vehicle's commanding brain K and queues its order on the
+  // vehicle's channel; the conditions of each are given with it.
+  // A driver brain other than K; within 2 m of the vehicle K's unit is set
+  // to state 4 instead.
+  void SendMove(const Vector3P &destination);
+  void SendWatchTarget(Person *gunner, Target *target);
+  void SendWatchPosition(Person *gunner, const Vector3P &position);
+  // A gunner brain other than K, no target order found on the channel
+  // (ScanTargetOrders), the gunner's position found, and unless the scan
+  // stopped and the target is the position's fire target already; the
+  // channel steps once at once.
+  void SendTarget(Person *gunner, Target *target);
+  // A gunner brain other than K and no fire order pending; the channel
+  // steps once at once.
+  void SendFire(Person *gunner, Target *target);
+  // A driver brain other than K.
+  void SendFormation();
+  // A gunner brain other than K and the gunner's position; a queued load
+  // order takes the slot instead; nothing while a FIRE command is queued
+  // or for the current slot when no load order is being spoken.
+  void SendLoad(Person *gunner, int weapon);
+  // A gunner brain other than K and no load-magazine order found on the
+  // channel (ScanLoadMagazineOrders).
+  void SendLoadMagazine(Person *gunner, int creator, int id, const RString &weapon, const RString &muzzle);
+  // A driver brain other than K; stop turning cancels the queued turns
+  // first.
+  void SendAzimut(float azimut);
+  void SendStopTurning(float azimut);
+  // ---- seat assignments ----
+  // The unit assigned to the primary gunner's (observer's) turret; nothing
+  // without one.
+  void AssignGunnerUnit(AIBrain *unit);
+  void AssignCommanderUnit(AIBrain *unit);
+  // The unit assigned to the cargo seat; a seat outside the seats writes
+  // nothing and is reported.
+  void AssignCargoUnit(int seat, AIBrain *unit);
+  void ClearCargoAssignments();
+  // Every assignment of the unit is cleared: driver, turrets and cargo.
+  void RemoveAssignement(AIBrain *unit);
+  // ---- the player commander's orders ----
+  // Manual fire: the primary gunner's current weapon (else the first
+  // usable) selected and MANUAL FIRE sent to the primary gunner; its
+  // cancel sends CANCEL MANUAL FIRE.
+  void ManualFire();
+  void ManualFireCancel();
+  // A no-target report waits this long after the last fire report, and
+  // repeats no sooner than the interval (ms).
+  static constexpr int32_t NoTargetAfterFireMs = 5000;
+  static constexpr int32_t NoTargetIntervalMs = 30000;
+  // Squared distance below which a move order is not worth giving.
+  static constexpr float MoveOrderMinDist2 = 4.0f;
   // The constant that turns km/h into m/s over half a second.
   static constexpr float CommandSpeedCoef = 0.1388889f;
   static constexpr float TurnModeEndHeading = 0.031415927f;
@@ -1021,12 +1107,17 @@ public:
   void SetDamage(float damage) override;
   void Repair(float amount) override;
   void RepairAll() override;
-  // The commander's vehicle-internal simple command to the gunner (14
-  // manual fire, 15 its cancel); nothing until the commander's orders.
-  virtual void SendSimpleCommand(AIBrain *gunner, int command) {}
+  // The commander's simple command to the person (transportOrders.cpp):
+  // MANUAL FIRE and its cancel go to the commander when the person does not
+  // take orders; any other needs a person with a brain other than the
+  // commander's, and a driving command first cancels the queued ones.
+  virtual void SendSimpleCommand(Person *person, SimpleCommand command);
   // The entity's check of a turret's fire state and its weapon-state step;
   // nothing until the fire control of the turrets.
   virtual void CheckTurretFireState(const TurretContext &context) {}
+  // The entity's choice of target and weapon for the fire state (the
+  // position's own or the commander's) of the position.
+  virtual void CheckFireState(const TurretContext &context, FireState &fire) { SelectWeaponAndTarget(context, fire); }
   virtual void SimulateTurretWeapons(const TurretContext &context, float deltaT) {}
   // The optics post-process effects: every kept handle destroyed (the
   // array emptied), and the entries created and kept.
@@ -1117,6 +1208,9 @@ protected:
   // The working state of the hiding, commanded driving, simulation and
   // sound steps.
   float _azimutWanted = 0.0f;
+  // The commander's last fire report and last no-target report (not
+  // saved).
+  Time _lastFireReport{Time::EarliestMs}, _lastNoTargetReport{Time::EarliestMs};
   Time _crewBailOutTime = Time::Never(), _explosionTime = Time::Never();
   bool _damageAlarm = false;
   Time _damageAlarmUntil{0};

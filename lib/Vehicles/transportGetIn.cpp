@@ -409,6 +409,13 @@ void Transport::GetInTurret(Turret *turret, Person *person, bool sendEvent) {
   if (GWorld) GWorld->CameraAfterGetIn(person, this);
 }
 
+bool Transport::CanMoveInTurret(const Person *person, const Turret *turret) const {
+  if (!turret) return false;
+  TurretContext context;
+  if (!FindTurretByTurret(turret, context) || context._turret != turret) return false;
+  return CanGetInTurret(turret, context._turretType, person);
+}
+
 // ---- getting out ----
 
 void Transport::GetOutAny(const Matrix4P &transform, Person *person, bool sendEvent, const char *positionName,

@@ -30,17 +30,6 @@ namespace {
 const char *const VehicleRadioTypeNames[] = {"256", "257", "258", "259", "260", "261",
                                              "262", "263", "264", "265", "266", "267"};
 
-// Alive, asleep or unconscious; a dead addressee's group notices its state
-// within 10 s.
-bool RadioReceiverLives(AIBrain *brain) {
-  if (!brain) return false;
-  if (brain->IsNotDead()) return true;
-  if (AIGroup *group = brain->GetGroup())
-    group->ScheduleReport(
-        brain, int32_t(std::min<int64_t>(int64_t(Glob().time) + VehicleRadioSource::DeadReceiverReportMs, INT32_MAX)));
-  return false;
-}
-
 AIBrain *RadioBrainOf(const Person *person) { return person ? person->GetBrain() : nullptr; }
 
 bool RadioFinite(const Vector3P &v) { return std::isfinite(v.X()) && std::isfinite(v.Y()) && std::isfinite(v.Z()); }
@@ -68,6 +57,15 @@ bool RadioAutoFire(const WeaponsState &weapons) {
 }
 
 } // namespace
+
+bool RadioReceiverLives(AIBrain *brain) {
+  if (!brain) return false;
+  if (brain->IsNotDead()) return true;
+  if (AIGroup *group = brain->GetGroup())
+    group->ScheduleReport(
+        brain, int32_t(std::min<int64_t>(int64_t(Glob().time) + VehicleRadioSource::DeadReceiverReportMs, INT32_MAX)));
+  return false;
+}
 
 const EnumNameEntry *SimpleCommandNames() {
   static const EnumNameEntry names[] = {
@@ -230,14 +228,20 @@ void RadioMessageVFormation::OnTransmitted(int channelKind) {
   if (!vehicle) return;
   AIBrain *driver = vehicle->DriverBrain();
   if (!RadioReceiverLives(driver)) return;
-  vehicle->SetMoveMode(VMMFormation);
-  if (AIBrain *commander = vehicle->GetCommanderBrain()) {
+  vehicle->CommanderJoin();
+}
+
+void Transport::CommanderJoin() {
+  AIBrain *driver = DriverBrain();
+  if (!driver) return;
+  _moveMode = VMMFormation;
+  if (AIBrain *commander = GetCommanderBrain()) {
     AISubgroup *subgroup = commander->GetSubgroup();
     AIGroup *group = commander->GetGroup();
     AISubgroup *main = group ? group->GetMainSubgroup() : nullptr;
     if (subgroup && main && subgroup != main) subgroup->JoinTo(main);
   }
-  driver->SetWantedPosition(vehicle->GetDriverPos(), 0.0f, DoNotPlan, true);
+  driver->SetWantedPosition(_driverPos, 0.0f, DoNotPlan, true);
 }
 
 RString RadioMessageVFormation::PrepareSentence(RadioSentence &params) const {
@@ -597,7 +601,9 @@ void RadioCancelAll(RadioChannel &channel, const AutoArray<Ref<RadioMessage>> &m
   for (int i = 0; i < messages.Size(); ++i) channel.Cancel(messages[i].GetRef(), owner);
 }
 
-bool RadioIsMoveCommand(SimpleCommand cmd) {
+} // namespace
+
+bool IsMoveCommand(SimpleCommand cmd) {
   switch (cmd) {
   case SCForward:
   case SCStop:
@@ -612,8 +618,6 @@ bool RadioIsMoveCommand(SimpleCommand cmd) {
   }
 }
 
-} // namespace
-
 bool IsFirePending(const RadioChannel &channel) {
   return RadioScan(channel, [](RadioMessage *message, bool) { return message->GetType() == VRTFire; });
 }
@@ -622,7 +626,7 @@ void CancelQueuedMoves(RadioChannel &channel, AIBrain *owner) {
   AutoArray<Ref<RadioMessage>> cancel;
   RadioScan(channel, [&](RadioMessage *message, bool spoken) {
     auto *command = dynamic_cast<RadioMessageVSimpleCommand *>(message);
-    if (!spoken && command && RadioIsMoveCommand(command->GetCommand())) cancel.Add(Ref<RadioMessage>(message));
+    if (!spoken && command && IsMoveCommand(command->GetCommand())) cancel.Add(Ref<RadioMessage>(message));
     return false;
   });
   RadioCancelAll(channel, cancel, owner);
@@ -661,4 +665,46 @@ void CancelQueuedTurns(RadioChannel &channel, AIBrain *owner) {
     return false;
   });
   RadioCancelAll(channel, cancel, owner);
+}
+
+void ScanTargetOrders(RadioChannel &channel, Target *target, AIBrain *owner, bool &stopped, bool &found) {
+  stopped = found = false;
+  Ref<RadioMessage> cancel;
+  stopped = RadioScan(channel, [&](RadioMessage *message, bool spoken) {
+    if (auto *command = dynamic_cast<RadioMessageVSimpleCommand *>(message))
+      return !spoken && command->GetCommand() == SCFire;
+    if (message->GetType() != VRTTarget) return false;
+    auto *order = static_cast<RadioMessageVTarget *>(message);
+    if (order->GetTarget() != target) {
+      if (spoken) {
+        cancel = message;
+        return true;
+      }
+      order->SetTarget(target);
+    }
+    found = true;
+    return true;
+  });
+  // Cancelled after the walk, which never steps over a removed element.
+  if (cancel) channel.Cancel(cancel.GetRef(), owner);
+}
+
+bool ScanLoadMagazineOrders(RadioChannel &channel, int creator, int id, const RString &weapon,
+                            const RString &muzzle) {
+  bool found = false;
+  RadioScan(channel, [&](RadioMessage *message, bool spoken) {
+    if (auto *command = dynamic_cast<RadioMessageVSimpleCommand *>(message))
+      return !spoken && command->GetCommand() == SCFire;
+    if (message->GetType() != VRTLoadMagazine) return false;
+    auto *order = static_cast<RadioMessageVLoadMagazine *>(message);
+    if (!spoken) {
+      order->SetMagazine(creator, id, weapon, muzzle);
+      found = true;
+    } else {
+      found = order->GetMagazineCreator() == creator && order->GetMagazineId() == id &&
+              order->GetWeapon() == weapon && order->GetMuzzle() == muzzle;
+    }
+    return true;
+  });
+  return found;
 }

@@ -13,6 +13,7 @@
 #include "lib/AI/aiRadio.hpp"
 #include "lib/AI/radioSentence.hpp"
 #include "lib/Network/networkMessage.hpp"
+#include "lib/Network/networkObject.hpp"
 
 class Transport;
 class Person;
@@ -44,13 +45,16 @@ enum VehicleRadioType : int32_t {
   VRTFireFailed, VRTLoadMagazine, VRTWatchTarget, VRTWatchPos, VRTLast = VRTWatchPos
 };
 
-// A message that can be re-created from its type number on loading.
-class RadioMessageVehicle : public RadioMessage {
+// A message that can be re-created from its type number on loading, and
+// sent to another machine as a network message of its class.
+class RadioMessageVehicle : public RadioMessage, public NetworkSimpleObject {
 public:
   // The type number as text, by which the factory makes it again.
   const char *GetTypeName() const override;
-  // The network message type of the class.
+  // The network message type of the class (the same for every message
+  // class of the network interface).
   virtual int32_t GetNMType() const = 0;
+  int32_t GetNMType(int32_t) const final { return GetNMType(); }
   // Copies the message into or out of the network message of the context,
   // which must be of the class's data class; 0 on success, else the code
   // of the failed item (a message of another class fails at once).
@@ -280,6 +284,13 @@ public:
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   int32_t GetNMType() const override { return 170; }
   int32_t TransferMsg(NetworkMessageContext &context) override;
+  // A queued order takes another magazine for another weapon and muzzle.
+  void SetMagazine(int creator, int id, const RString &weapon, const RString &muzzle) {
+    _magazineCreator = creator;
+    _magazineId = id;
+    _weapon = weapon;
+    _muzzle = muzzle;
+  }
   int GetMagazineCreator() const { return _magazineCreator; }
   int GetMagazineId() const { return _magazineId; }
   const RString &GetWeapon() const { return _weapon; }
@@ -343,6 +354,12 @@ private:
 // "Message Type" and gives null.
 RadioMessage *CreateVehicleRadioMessage(int type);
 
+// Whether an addressee takes an order: alive, asleep or unconscious. A dead
+// one's group notices its state within DeadReceiverReportMs.
+bool RadioReceiverLives(AIBrain *brain);
+// FORWARD, STOP, BACK, FAST, SLOW and the four key commands.
+bool IsMoveCommand(SimpleCommand cmd);
+
 // ---- scans of a vehicle's channel ----
 // Each visits the queued messages from the newest to the oldest, then the
 // message being spoken.
@@ -358,3 +375,14 @@ bool UpdateQueuedLoad(RadioChannel &channel, int weapon, bool &found, int &spoke
 // The newest queued LEFT or RIGHT stays, older ones and every queued stop
 // turning are cancelled.
 void CancelQueuedTurns(RadioChannel &channel, AIBrain *owner);
+// The scan before a target order, up to a queued FIRE simple command
+// (stopped true, found false): a target order being spoken for another
+// target is cancelled (stopped, not found); a queued one takes the target;
+// either target order found stops the scan (found true).
+void ScanTargetOrders(RadioChannel &channel, Target *target, AIBrain *owner, bool &stopped, bool &found);
+// The scan before a load-magazine order, up to a queued FIRE simple
+// command: a queued load-magazine order takes the magazine, weapon and
+// muzzle (found); the one being spoken is found only when it loads the
+// same magazine into the same weapon and muzzle.
+bool ScanLoadMagazineOrders(RadioChannel &channel, int creator, int id, const RString &weapon,
+                            const RString &muzzle);

@@ -111,7 +111,7 @@ void Transport::SimulateAI(float deltaT, SimulationImportance precision) {
   bool commanderHidden = false;
   if (SimLives(commander)) {
     if (!player || commander != player) {
-      if (SimLocalOrAIDriven(SimPersonOf(commander)) && commander->IsAILocal()) CommanderAI(deltaT);
+      if (SimLocalOrAIDriven(SimPersonOf(commander)) && commander->IsAILocal()) CommanderAI(commander, deltaT);
     } else if (_transportType && _transportType->HideProxyInCombat()) {
       AIGroup *group = commander->GetGroup();
       if (group && group->Leader() == commander) {
@@ -435,15 +435,8 @@ bool Transport::PerformAction(Action *action, AIBrain *unit) {
   }
   case ATManualFire:
   case ATManualFireCancel: {
-    TurretContext primary;
-    GetPrimaryGunnerTurret(primary);
-    if (action->GetType() == ATManualFire && primary._weapons) {
-      WeaponsState &weapons = *primary._weapons;
-      const int current = weapons.GetCurrentWeapon();
-      weapons.SelectWeapon(this, current >= 0 ? current : weapons.FirstWeapon(this));
-    }
-    AIBrain *gunner = primary._gunner ? primary._gunner->GetBrain() : nullptr;
-    SendSimpleCommand(gunner, action->GetType() == ATManualFire ? 14 : 15);
+    if (action->GetType() == ATManualFire) ManualFire();
+    else ManualFireCancel();
     return true;
   }
   case ATGear:

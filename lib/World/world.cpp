@@ -27,6 +27,7 @@
 #include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/Ui/loadingScreen.hpp"
+#include "lib/World/ambientLife.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/progress.hpp"
 #include "lib/World/soundScene.hpp"
@@ -312,9 +313,7 @@ void World::UpdateDistanceLimits() {
   GShadowDistance = shadow;
 }
 
-void World::AddSupersonicObject(Entity *entity) {
-  if (entity && _supersonicObjects.Find(entity) < 0) _supersonicObjects.Add(Ref<Object>(entity));
-}
+void World::SetEnvSoundManager(std::unique_ptr<IEnvSoundManager> manager) { _envSoundManager = std::move(manager); }
 
 void World::AddPassingShot(Entity *shot) {
   if (shot && _passingShots.Find(shot) < 0) _passingShots.Add(Ref<Object>(shot));

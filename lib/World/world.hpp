@@ -79,37 +79,9 @@ class Entity;
 class Engine;
 class Speaker;
 class Transport;
+class AmbLifeManager;
+class IEnvSoundManager;
 
-// The world's ambient life in its least form: the areas it fills with
-// animals are not kept yet; releasing and rebuilding them are counted.
-class AmbLifeManager {
-public:
-  // Releases every area.
-  void Clear() { ++_clears; }
-  // Rebuilds the areas around the camera position; counted until the areas
-  // are kept.
-  void Reset(const Vector3P &camera) {
-    ++_resets;
-    _lastReset = camera;
-  }
-  int GetResets() const { return _resets; }
-  const Vector3P &GetLastReset() const { return _lastReset; }
-  int GetClears() const { return _clears; }
-  // Rebuilds the areas from a world's "Ambient" class (after a saved game
-  // loaded); counted until the areas are kept.
-  void Init(const ParamEntry &) { ++_inits; }
-  int GetInits() const { return _inits; }
-
-private:
-  int _clears = 0;
-  int _inits = 0;
-  int _resets = 0;
-  Vector3P _lastReset = VZero;
-};
-
-// The world's environment sounds in their least form: none are played yet.
-// A world load makes one from the world's "EnvSounds".
-class EnvSoundManager {};
 
 // The rectangle of land squares the world keeps loaded for the mission, with
 // the most squares it keeps and the priority it asks with.
@@ -158,6 +130,10 @@ public:
   const RString &GetCurrentWorldName() const { return _currentWorldName; }
   void SetCurrentWorldName(const RString &name) { _currentWorldName = name; }
   AmbLifeManager &AmbLife() { return *_ambLife; }
+  // The environment sounds of the loaded world; null before a world load,
+  // which replaces them with those of its "EnvSounds".
+  IEnvSoundManager *GetEnvSoundManager() const { return _envSoundManager.get(); }
+  void SetEnvSoundManager(std::unique_ptr<IEnvSoundManager> manager);
   LockedLandRegion &GetLockedLandRegion() { return *_lockedLandRegion; }
   // The cut effects, one per layer (Clear releases them with the title
   // effect).
@@ -589,7 +565,7 @@ public:
   // The display that draws the cinema border.
   Ref<Display> _cinemaBorder;
   // The environment sounds of the loaded world; none before a world load.
-  std::unique_ptr<EnvSoundManager> _envSoundManager;
+  std::unique_ptr<IEnvSoundManager> _envSoundManager;
   // The names of the active addons, lower case, each once.
   ParamOwnerList _activeAddons;
   // The game mode read from a saved game, put back at the end of its first
@@ -779,9 +755,22 @@ public:
   int GetSceneMode() const { return _sceneMode; }
   void SetSceneMode(int mode) { _sceneMode = mode; }
 
-  // Registers an entity that moves at 330 m/s or faster (once).
+  // A fast entity followed until it passes the camera, with the cracks it
+  // played (empty until played).
+  struct SupersonicRecord {
+    Ref<AbstractWave> _nearSound, _farSound;
+    SoftLink<Object> _entity;
+  };
+  // Registers an entity moving at 330 m/s or faster with the scene camera
+  // ahead of it in its own frame (once while its record lives).
   void AddSupersonicObject(Entity *entity);
-  const RefArray<Object> &SupersonicObjects() const { return _supersonicObjects; }
+  // Empties the records and offers every entity of _fastVehicles.
+  void RebuildSupersonicObjects();
+  // Plays the cracks of the entities that passed the camera and drops the
+  // records that are done, keeping the order of the others.
+  void SimulateSupersonicCracks();
+  const AutoArray<SupersonicRecord> &SupersonicObjects() const { return _supersonicObjects; }
+  bool IsSupersonicObject(const Object *entity) const;
   // Registers a projectile for the fly-by sounds of shots passing the
   // camera (once); the sound of a passing shot is not played yet.
   void AddPassingShot(Entity *shot);
@@ -883,8 +872,11 @@ public:
   // target object.
   bool GetCameraExportRelative() const { return _cameraExportRelative; }
   void SetCameraExportRelative(bool relative) { _cameraExportRelative = relative; }
-  // A camera jumped more than a few metres at once; nothing follows it yet.
-  virtual void OnCameraCut() {}
+  // The camera jumped (a camera switch, a new weather or time, a mission
+  // start): the aperture is taken at once in the next frame, the engine is
+  // told, the supersonic records are rebuilt and the fly-by sounds cleared.
+  virtual void OnCameraCut();
+  bool IsApertureTakenAtOnce() const { return _apertureReset; }
   // The distance from position along direction to the first thing a view
   // ray meets, seen from the entity (excluded from the test); flags choose
   // what counts. Without a view test here: the view distance.
@@ -970,7 +962,9 @@ public:
   // sets it to the type "Air". May be null.
   EntityType *GetPilotsType() const { return _pilotsType; }
   void SetPilotsType(EntityType *type) { _pilotsType = type; }
-  // The ambient sound of the environment the world's sound step plays.
+  // The mission's ambience (a trigger's environment sound): while its name
+  // is set the sound step plays it in the environment slot after the
+  // place's own.
   const SoundPars &GetEnvSound() const { return _envSound; }
   void SetEnvSound(const SoundPars &pars) { _envSound = pars; }
   // The in-game interface is refreshed (after a waypoint of the player's
@@ -1146,7 +1140,15 @@ public:
   // milliseconds, the radio channels, then the end-of-mission check
   // (worldAI.cpp).
   virtual void SimulateAI(float deltaT);
-  virtual void SimulateSound(float deltaT) {}
+  // The sound step of a frame (worldSound.cpp): with the simulation enabled
+  // the world's sounds, then the sound scene advances with the real time
+  // (paused while the simulation is not), the network voice with the
+  // simulated time, and the sound system commits.
+  virtual void SimulateSound(float deltaT, float realDeltaT, Entity *cameraEntity, bool simulate);
+  // The listener at the scene camera, every listed entity's sounds, the
+  // environment sounds at the camera, the supersonic cracks and the fly-by
+  // sounds; nothing without a sound system.
+  void SimulateWorldSounds(Entity *cameraEntity, float deltaT);
   // The sensor matrix's time-sliced update.
   virtual void UpdateSensors() { _sensorList->Update(); }
   // ---- scene preparation (worldPrepareDraw.cpp) ----
@@ -1624,7 +1626,7 @@ private:
   int32_t _nextMagazineID = 0;
   bool _serializing = false;
   int _cameraSetUps = 0;
-  RefArray<Object> _supersonicObjects;
+  AutoArray<SupersonicRecord> _supersonicObjects;
   RefArray<Object> _passingShots;
   bool _suppressNetworkCreation = false;
 

@@ -21,6 +21,7 @@
 #include "lib/Scene/camera.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/Shape/shape.hpp"
+#include "lib/World/ambientLife.hpp"
 #include "lib/World/progress.hpp"
 #include "lib/World/world.hpp"
 

@@ -22,6 +22,7 @@
 #include "lib/Scene/camera.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/Ui/input.hpp"
+#include "lib/World/ambientLife.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
@@ -61,15 +62,15 @@ int32_t RoundedMs(float seconds) { return int32_t(std::lround(double(seconds) * 
 // graphics hardware.
 class WaitingTimeForAIAndSound : public World::UseWaitingTime {
 public:
-  WaitingTimeForAIAndSound(World &world, float deltaT, bool simulate)
-      : _world(world), _deltaT(deltaT), _simulate(simulate) {}
+  WaitingTimeForAIAndSound(World &world, float deltaT, float realDeltaT, Entity *cameraEntity, bool simulate)
+      : _world(world), _deltaT(deltaT), _realDeltaT(realDeltaT), _cameraEntity(cameraEntity), _simulate(simulate) {}
   void UseTime() override {
     RunAIAndSound();
     RunSensors();
   }
   void RunAIAndSound() {
     if (_simulate) _world.SimulateAI(_deltaT);
-    _world.SimulateSound(_deltaT);
+    _world.SimulateSound(_deltaT, _realDeltaT, _cameraEntity, _simulate);
   }
   void RunSensors() {
     if (_simulate) _world.UpdateSensors();
@@ -77,7 +78,8 @@ public:
 
 private:
   World &_world;
-  float _deltaT;
+  float _deltaT, _realDeltaT;
+  Entity *_cameraEntity;
   bool _simulate;
 };
 
@@ -202,11 +204,12 @@ void World::Simulate(float deltaT, bool &enableSceneDraw, bool &enableHUDDraw) {
   // 14. World settings: clocks, weather and the HUD items.
   Glob().uiTime += RoundedMs(realDeltaT);
   if (simulate) Glob().time += RoundedMs(simDeltaT);
+  if (simulate && GScene) _ambLife->Simulate(GScene->GetCameraPosition(), simDeltaT);
   SimulateWeather(simDeltaT);
   SimulateHUD(simDeltaT);
 
   // 16. AI and sound now when the engine does not run them during its waits.
-  WaitingTimeForAIAndSound waiting(*this, simDeltaT, simulate);
+  WaitingTimeForAIAndSound waiting(*this, simDeltaT, realDeltaT, cameraEntity, simulate);
   const bool skipsWaiting = engine && engine->SkipsWaitingTime();
   if (skipsWaiting) waiting.RunAIAndSound();
   if (engine) engine->BeforeDraw();

@@ -9,14 +9,27 @@
 #include <string>
 #include <vector>
 
+#include "El/Evaluator/coreCommands.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiSubgroup.hpp"
+#include "lib/AI/aiUnit.hpp"
+#include "lib/Commands/gameScriptCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Commands/objectStateCommands.hpp"
+#include "lib/Engine/engine.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/Objects/damageResult.hpp"
+#include "lib/Vehicles/transport.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
+#include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Landscape/objectRecordWriter.hpp"
 #include "tests/lib/Landscape/roadFixtures.hpp"
+#include "tests/lib/Landscape/terrainFixtures.hpp"
+#include "tests/lib/Objects/boxModels.hpp"
+#include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 
 namespace objectstatecommandstest {
 
@@ -246,6 +259,18 @@ TEST_F(ObjectStateWorld, SetDirStandsATiltedObjectUpright) {
   EXPECT_NEAR(ObjGetDir(&state, Value(entity)).GetScalar(), 90.0f, 1e-4f);
 }
 
+TEST_F(ObjectStateWorld, SetDirOfAnAttachedObjectTurnsItWithinItsParent) {
+  // The parent faces +x; the child turned to 90 within it faces -z.
+  Ref<RecordingEntity> parent = new RecordingEntity(nullptr, aiType, CreateObjectId{7, ObjectId::Vehicle(7)});
+  parent->SetTransform(Frame(Vector3P(0, 0, -1), Vector3P(0, 1, 0), Vector3P(1, 0, 0), Vector3P(5, 10, 5)));
+  entity->AttachTo(parent, VZero, -1);
+  ASSERT_EQ(entity->GetAttachedTo(), parent.GetRef());
+  ObjSetDir(&state, Value(entity), GameValue(90.0f));
+  EXPECT_TRUE(Near(entity->GetAttachedTrans().Direction(), Vector3P(1, 0, 0)));
+  EXPECT_TRUE(Near(entity->GetTransform().Direction(), Vector3P(0, 0, -1)));
+  entity->Detach();
+}
+
 // ---- velocity ----
 
 TEST_F(ObjectStateWorld, VelocityIsInScriptOrderAndSpeedInKmh) {
@@ -256,6 +281,23 @@ TEST_F(ObjectStateWorld, VelocityIsInScriptOrderAndSpeedInKmh) {
   EXPECT_TRUE(Near(entity->GetSpeed(), Vector3P(1, 3, 2)));
   EXPECT_EQ(ObjGetSpeed(&state, Value(plain)).GetScalar(), 0.0f);
   EXPECT_TRUE(Near(ObjGetVelocity(&state, Value(plain)), {0, 0, 0}));
+}
+
+// A soldier that records how long it is kept airborne, and its speed then.
+class FallingSoldier : public Person {
+public:
+  using Person::Person;
+  void ExtendFreeFall(float time) override { falls.push_back({time, GetSpeed()}); }
+  std::vector<std::pair<float, Vector3P>> falls;
+};
+
+TEST_F(ObjectStateWorld, ASoldierGivenASpeedIsFirstKeptAirborne) {
+  Ref<FallingSoldier> soldier = new FallingSoldier(nullptr, aiType, CreateObjectId{8, ObjectId::Vehicle(8)});
+  ObjSetVelocity(&state, Value(soldier), NumbersOf({GameValue(1.0f), GameValue(2.0f), GameValue(3.0f)}));
+  ASSERT_EQ(soldier->falls.size(), 1u);
+  EXPECT_EQ(soldier->falls[0].first, 1.0f);
+  EXPECT_TRUE(Near(soldier->falls[0].second, VZero)) << "before the speed is set";
+  EXPECT_TRUE(Near(soldier->GetSpeed(), Vector3P(1, 3, 2)));
 }
 
 // ---- damage ----
@@ -337,6 +379,327 @@ TEST(ObjectStateCommands, AirportSideOutsideTheListIsUnknown) {
   const GameValue side = AirportGetSide(scope.state.get(), GameValue(5.0f));
   ASSERT_EQ(side.GetType(), GameSide);
   EXPECT_EQ(static_cast<GameDataSide *>(side.GetData())->GetSide(), TSideUnknown);
+}
+
+// ---- the person's timer and the placement by the bounding centre ----
+
+TEST_F(ObjectStateWorld, APersonPlacedByAScriptGetsItsTimerFiveSecondsAhead) {
+  Ref<Person> soldier = new Person(nullptr, aiType, CreateObjectId{3, ObjectId::Vehicle(3)});
+  soldier->SetPosition(Vector3P(20, 10, 20));
+  ObjSetPos(&state, Value(soldier), NumbersOf({GameValue(30.0f), GameValue(40.0f)}));
+  EXPECT_EQ(soldier->GetTimer(), Time(5000 + Person::PlacedTimerMs));
+  Glob().time = 7000;
+  ObjSetPosASL(&state, Value(soldier), NumbersOf({GameValue(30.0f), GameValue(40.0f), GameValue(12.0f)}));
+  EXPECT_EQ(soldier->GetTimer(), Time(7000 + Person::PlacedTimerMs));
+}
+
+TEST_F(ObjectStateWorld, AnEntityStandingOnItsBoundingCentreIsPlacedByIt) {
+  // Facing +x: the negated centre (-2, -1, -3) turns to (-3, -1, 2).
+  Ref<LODShapeWithShadow> model = new LODShapeWithShadow();
+  model->_boundingCenter = Vector3P(2, 1, 3);
+  Ref<RecordingEntity> centred = new RecordingEntity(model, aiType, CreateObjectId{5, ObjectId::Vehicle(5)});
+  centred->SetTransform(Frame(Vector3P(0, 0, -1), Vector3P(0, 1, 0), Vector3P(1, 0, 0), Vector3P(50, 11, 60)));
+  EXPECT_TRUE(Near(ObjGetPos(&state, Value(centred)), {50, 60, 1}));
+  centred->SetLandContactAtInvBoundingCenter(true);
+  EXPECT_TRUE(Near(centred->GetLandContactOffset(), Vector3P(-2, -1, -3)));
+  EXPECT_TRUE(Near(ObjGetPos(&state, Value(centred)), {47, 62, 0}));
+  // setPosASL lifts the frame by the vertical part only: ASL 31 is y 32.
+  ObjSetPosASL(&state, Value(centred), NumbersOf({GameValue(100.0f), GameValue(200.0f), GameValue(31.0f)}));
+  EXPECT_TRUE(Near(Position(centred), Vector3P(100, 32, 200)));
+  EXPECT_NEAR(Numbers(ObjGetPosASL(&state, Value(centred)))[2], 31.0f, 1e-4f);
+}
+
+// ---- hit points by selection ----
+
+// A soldier whose total follows its "body" hit point, as a type that maps
+// its hit points into the total does; the destruction effects and damage
+// notices are recorded.
+class HitSoldier : public Person {
+public:
+  using Person::Person;
+  void OnDamageChanged() override {
+    ++damageChanges;
+    if (bodyIndex >= 0) SetDamageValue(GetHit()[bodyIndex]);
+  }
+  void DestroyEffects(EntityAI *killer, float damage, float a, float b) override {
+    effects.push_back({killer, damage, a, b});
+  }
+  struct Effects {
+    EntityAI *killer;
+    float damage, a, b;
+  };
+  int bodyIndex = -1;
+  int damageChanges = 0;
+  std::vector<Effects> effects;
+};
+
+class SetHitTest : public ObjectStateWorld {
+protected:
+  // A model whose hit-points level holds the selections "legs", "hands"
+  // and "body"; the type's hit points name them in that order.
+  void SetUp() override {
+    p3dwriter::Level hits;
+    hits.points = {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}};
+    hits.resolution = 5e15f;
+    hits.tags = {p3dwriter::Selection("legs", {1, 0, 0}, {}), p3dwriter::Selection("hands", {0, 1, 0}, {}),
+                 p3dwriter::Selection("body", {0, 0, 1}, {})};
+    model = boxmodels::LoadModel({boxmodels::Box(1, 1, false), hits, boxmodels::Box(0.5f, 1e13f)});
+    hitType->SetShape(model);
+    for (const char *name : {"legs", "hands", "body"}) hitType->AddHitPoint(name, 1.0f);
+    ASSERT_EQ(hitType->GetHitPoints().Size(), 3);
+    ASSERT_GE(hitType->GetHitPoints()[2].selection, 0);
+    soldier = new HitSoldier(model, hitType, CreateObjectId{6, ObjectId::Vehicle(6)});
+    soldier->SetBodyHitIndices(0, 1);
+    soldier->bodyIndex = 2;
+  }
+  void TearDown() override {
+    soldier = nullptr;
+    hitType->SetShape(nullptr);
+  }
+  void SetHit(const char *name, float damage) {
+    ObjSetHit(&state, Value(soldier), NumbersOf({GameValue(name), GameValue(damage)}));
+  }
+  banktest::DummyEngineScope engine;
+  Ref<LODShapeWithShadow> model;
+  Ref<gamevaluetest::ScriptAIType> hitType = new gamevaluetest::ScriptAIType;
+  Ref<HitSoldier> soldier;
+};
+
+TEST_F(SetHitTest, LegsAndHandsFollowTheirHitPoints) {
+  struct Case {
+    const char *name;
+    float damage;
+    bool canStand;
+    float handsHit;
+  } cases[] = {{"legs", 0.95f, false, 0.0f}, {"legs", 0.89f, true, 0.0f}, {"hands", 1.0f, true, 1.0f},
+               {"hands", 0.5f, true, 0.0f}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " " << c.damage);
+    SetHit(c.name, c.damage);
+    EXPECT_EQ(ObjCanStand(&state, Value(soldier)).GetBool(), c.canStand);
+    EXPECT_EQ(ObjHandsHit(&state, Value(soldier)).GetScalar(), c.handsHit);
+  }
+  EXPECT_EQ(state.GetError(), EvalOK);
+}
+
+TEST_F(SetHitTest, AHitIsCappedAtOneAndAnUnknownSelectionChangesNothing) {
+  SetHit("legs", 5.0f);
+  EXPECT_EQ(soldier->GetHit()[0], 1.0f);
+  EXPECT_EQ(soldier->damageChanges, 1);
+  SetHit("tail", 0.5f);
+  EXPECT_EQ(soldier->damageChanges, 1);
+  EXPECT_EQ(soldier->GetHit()[1], 0.0f);
+  EXPECT_EQ(soldier->GetHit()[2], 0.0f);
+}
+
+TEST_F(SetHitTest, AHitThatDestroysRunsTheDestructionOnce) {
+  SetHit("body", 0.5f);
+  EXPECT_TRUE(soldier->effects.empty());
+  SetHit("body", 1.0f);
+  ASSERT_EQ(soldier->effects.size(), 1u);
+  EXPECT_EQ(soldier->effects[0].killer, soldier.GetRef());
+  EXPECT_EQ(soldier->effects[0].damage, 1.0f);
+  EXPECT_EQ(soldier->effects[0].a, 0.05f);
+  EXPECT_EQ(soldier->effects[0].b, 0.1f);
+  SetHit("body", 1.0f);
+  EXPECT_EQ(soldier->effects.size(), 1u) << "destroyed already";
+}
+
+TEST_F(SetHitTest, AnEntityThatAllowsNoDamageTakesNoHit) {
+  for (bool allow : {true, false}) {
+    SCOPED_TRACE(allow);
+    soldier->SetDamageValue(0.0f);
+    for (int i = 0; i < 3; ++i) soldier->SetHitPartDamage(nullptr, i, 0.0f, false);
+    ObjAllowDamage(&state, Value(soldier), GameValue(allow));
+    DamageResult result;
+    soldier->DistributeHit(result, Vector3P(0, 1, 0), 10.0f, 2.0f);
+    soldier->ApplyDamageResult(result, nullptr, RString());
+    EXPECT_EQ(soldier->GetHit()[1] > 0.0f, allow);
+  }
+}
+
+// ---- the acceptance world ----
+
+const char *const TankConfig = R"(
+class NewTurret { TURRET_KEYS; };
+class CfgVehicles {
+  class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
+  class Tank : Vehicle { class Turrets { class Main : NewTurret {}; }; };
+};
+)";
+
+// A world whose camera the tests move.
+class ScriptedWorld : public gamevaluetest::ScriptWorld {};
+
+// Terrain at 10 over the sea at 0 (320 m square), a road bridge deck at 25
+// over (120, 120), a soldier S at (50, 10, 50), a helicopter H, a tank T
+// driven by D, a house of the map and an evaluator with the game's
+// commands; S, H, T, D and the house are mission variables.
+class AcceptanceWorld : public crewtest::CrewedTypeTest {
+protected:
+  void SetUp() override {
+    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
+    previousWorld = GWorld;
+    GWorld = &world;
+    previousLandscape = GLandscape;
+    Landscape &land = terrain.Make(8, 32, 10.0f, [](int, int) { return 10.0f; });
+    LandscapeTestAccess::SetSeaLevel(land, 0.0f);
+    GLandscape = &land;
+    UseCrew(TankConfig);
+    Glob().time = 20000;
+    soldierType = new EntityAITypePlain(ParamEntryPtr());
+    group = new AIGroup;
+    subgroup = new AISubgroup;
+    group->SetMainSubgroup(subgroup);
+    // The bridge deck: a roadway at its own height, not the terrain's.
+    roadtest::RoadModelSpec spec;
+    spec.width = 20;
+    spec.length = 20;
+    spec.roadwayOnSurface = false;
+    deckModel = roadtest::RoadModel("bridgedeck", spec);
+    File(new objlisttest::TestObject(deckModel, StaticId(Vector3P(120, 0, 120)), Object::Network), Vector3P(120, 25, 120));
+    house = new objlisttest::TestObject(nullptr, StaticId(Vector3P(200, 0, 200)), Object::Primary);
+    File(house, Vector3P(200, 10, 200));
+    S = Soldier(Vector3P(50, 10, 50));
+    H = new RecordingEntity(nullptr, soldierType, CreateObjectId{});
+    H->SetPosition(Vector3P(120, 55, 120));
+    tankType = Make("Tank");
+    T = new Transport(tankType, nullptr, true);
+    T->SetPosition(Vector3P(150, 10, 100));
+    D = Soldier(Vector3P(150, 10, 100));
+    T->GetInDriver(D, false);
+    D->GetBrain()->SetInVehicle(T);
+    state = std::make_unique<GameState>();
+    RegisterGameScriptCommandsWith(*state, GameScriptCommandTables());
+    auto *vars = world.GetMissionNamespace();
+    vars->VarSet("s", GameValueExt(S.GetRef()));
+    vars->VarSet("h", GameValueExt(H.GetRef()));
+    vars->VarSet("t", GameValueExt(T.GetRef()));
+    vars->VarSet("d", GameValueExt(static_cast<Object *>(D)));
+    vars->VarSet("house", GameValueExt(house.GetRef()));
+  }
+  void TearDown() override {
+    state.reset();
+    if (D) D->GetBrain()->SetInVehicle(nullptr);
+    T->SetDriver(nullptr);
+    world.Clear();
+    T = nullptr;
+    for (Person *person : persons) person->SetBrain(nullptr);
+    persons.clear();
+    units.clear();
+    S = nullptr;
+    H = nullptr;
+    house = nullptr;
+    deckModel = nullptr;
+    group = nullptr;
+    subgroup = nullptr;
+    tankType = nullptr;
+    soldierType = nullptr;
+    GLandscape = previousLandscape;
+    GWorld = previousWorld;
+    Glob().time = 0;
+    crewtest::CrewedTypeTest::TearDown();
+  }
+  ObjectId StaticId(const Vector3P &at) {
+    int x, z;
+    GLandscape->PositionToSquare(at.X(), at.Z(), x, z);
+    return ObjectId::Static(x, z, nextStatic++);
+  }
+  void File(Object *object, const Vector3P &at) {
+    Matrix4P frame = MIdentity;
+    frame.SetPosition(at);
+    object->SetTransform(frame);
+    int x, z;
+    GLandscape->PositionToSquare(at.X(), at.Z(), x, z);
+    GLandscape->AddObjectToSquare(object, x, z);
+  }
+  Person *Soldier(const Vector3P &at) {
+    Ref<Person> person = new Person(nullptr, soldierType, CreateObjectId{});
+    person->Move(at);
+    Ref<AIUnit> unit = new AIUnit(person);
+    person->SetUnit(unit);
+    group->AddUnit(unit);
+    subgroup->AddUnit(unit);
+    persons.push_back(person);
+    units.push_back(unit);
+    return person;
+  }
+  GameValue Eval(const char *text) {
+    state->SetError(EvalOK);
+    return state->Evaluate(text, nullptr, world.GetMissionNamespace());
+  }
+  std::string Error() const { return state->GetErrorText().Data() ? state->GetErrorText().Data() : ""; }
+  int FrameLines(const std::string &text) const {
+    int n = 0;
+    for (const std::string &line : terrain.frameLines.lines) n += line.find(text) != std::string::npos;
+    return n;
+  }
+
+  terraintest::TerrainLandscapeScope terrain;
+  ScriptedWorld world;
+  gamevaluetest::ArgumentMessages messages;
+  std::unique_ptr<GameState> state;
+  Ref<EntityAITypePlain> soldierType;
+  Ref<crewtest::OpenTransportType> tankType;
+  Ref<LODShapeWithShadow> deckModel;
+  Ref<AIGroup> group;
+  Ref<AISubgroup> subgroup;
+  std::vector<Ref<Person>> persons;
+  std::vector<Ref<AIUnit>> units;
+  Ref<Person> S;
+  Ref<RecordingEntity> H;
+  Ref<Transport> T;
+  Person *D = nullptr;
+  Ref<Object> house;
+  int nextStatic = 1;
+
+private:
+  World *previousWorld = nullptr;
+  Landscape *previousLandscape = nullptr;
+};
+
+TEST_F(AcceptanceWorld, HeightsAreReadAboveTheGroundOrTheBridgeDeck) {
+  EXPECT_TRUE(Near(Eval("getPos S"), {50, 50, 0})) << Error();
+  EXPECT_TRUE(Near(Eval("getPos H"), {120, 120, 30})) << "over the deck, not the terrain";
+  EXPECT_TRUE(Near(Eval("getPosASL S"), {50, 50, 10}));
+}
+
+TEST_F(AcceptanceWorld, SetPosThroughAScriptPlacesOnTheSurface) {
+  Eval("S setPos [100, 200]");
+  EXPECT_TRUE(Near(S->GetTransform().Position(), Vector3P(100, 10, 200))) << Error();
+  Eval("S setPos [100, 200, 5]");
+  EXPECT_TRUE(Near(S->GetTransform().Position(), Vector3P(100, 15, 200)));
+  EXPECT_FALSE(S->GetLandContact());
+  Eval("house setPos [10, 20, 3]");
+  EXPECT_TRUE(Near(house->GetTransform().Position(), Vector3P(200, 10, 200))) << "a house of the map stays";
+  Eval("S setPos [1]");
+  EXPECT_NE(Error().find("dim 1 3"), std::string::npos) << Error();
+}
+
+TEST_F(AcceptanceWorld, SetPosAtTheOriginIsReportedAndShown) {
+  Eval("S setPos [0, 0, 0]");
+  EXPECT_EQ(FrameLines("Bad setPos 0,0,0 on unit"), 1);
+  ASSERT_FALSE(GEngine->Messages().empty());
+  EXPECT_NE(std::string(GEngine->Messages().back().text.Data()).find("Bad setPos 0,0,0 on unit"), std::string::npos);
+  EXPECT_TRUE(Near(S->GetTransform().Position(), Vector3P(0, 10, 0))) << "moved all the same";
+}
+
+TEST_F(AcceptanceWorld, TheTanksDriverMovedByAScriptLeavesItAtThePlace) {
+  world.SetCameraOnObject(T);
+  const Vector3P facing = D->GetTransform().Direction();
+  D->SetSpeed(Vector3P(1, 2, 3));
+  Eval("D setPos [60, 70]");
+  EXPECT_EQ(T->GetDriver(), nullptr) << Error();
+  EXPECT_NEAR(D->GetTransform().Position().X(), 60.0f, 1e-4f);
+  EXPECT_NEAR(D->GetTransform().Position().Z(), 70.0f, 1e-4f);
+  EXPECT_TRUE(Near(D->GetTransform().Direction(), facing));
+  EXPECT_EQ(D->GetSpeed().SquareSize(), 0.0f);
+  EXPECT_EQ(group->GetLeftVehicleNotices(), 1);
+  EXPECT_EQ(world.GetCameraOn(), static_cast<Object *>(D));
+  EXPECT_EQ(D->GetTimer(), Time(0)) << "taken out, not placed";
+  // The tank answers the body queries of a vehicle.
+  EXPECT_EQ(Eval("handsHit T").GetScalar(), 1.0f);
+  EXPECT_FALSE(Eval("canStand T").GetBool());
 }
 
 } // namespace objectstatecommandstest

@@ -14,6 +14,7 @@
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/QStream/qstream.hpp"
 #include "El/Stringtable/stringtable.hpp"
+#include "lib/Commands/gameDialogCommands.hpp"
 #include "lib/Commands/gameScriptCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"

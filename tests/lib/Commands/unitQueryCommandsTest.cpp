@@ -409,6 +409,9 @@ TEST_F(UnitQueryCommandsTest, AssignedVehicleRoleNamesTheSeatThatListsTheUnit) {
 
 TEST_F(UnitQueryCommandsTest, AnAssignmentTheVehicleDoesNotListGivesNothingWithItsCheckLine) {
   ASSERT_TRUE(A->AssignAsCargo(car));
+  // The vehicle forgets the seat's unit while the unit keeps its
+  // assignment.
+  car->SetCargoAssigned(A->GetAssignedIndex(), nullptr);
   EXPECT_EQ(Eval("assignedVehicleRole A").GetArray().Size(), 0);
   EXPECT_EQ(Lines("lib/gameStateExt(20012) : Unit not found in assigned vehicle."), 1);
 }

@@ -508,7 +508,8 @@ TEST_F(VehicleCreationTest, EachKindGoesIntoItsListAndIsAnnouncedInTheNetworkGam
   EXPECT_GE(world.SlowVehicles().Find(bunker), 0);
   EXPECT_GE(world.Animals().Find(animal), 0);
   EXPECT_GE(world.FastVehicles().Find(shot), 0);
-  EXPECT_GE(world.SupersonicObjects().Find(shot), 0);
+  // Offered for its crack, a shot at rest is not supersonic.
+  EXPECT_FALSE(world.IsSupersonicObject(shot));
   ASSERT_EQ(network.objects.size(), 1u);
   EXPECT_EQ(network.objects[0].first, static_cast<NetworkObject *>(shot));
   EXPECT_TRUE(network.objects[0].second);

@@ -25,6 +25,7 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
 
 namespace entitynettest {
 
@@ -802,6 +803,14 @@ TEST_F(EntityNetworkCreation, TheListKindChoosesTheWorldList) {
       {6, 0, 10.0f, [](World &w) { return EntityListView(w.SlowVehicles()); }, false, false, nullptr},
       {6, 0, 10.5f, [](World &w) { return EntityListView(w.VerySlowVehicles()); }, false, false, nullptr},
   };
+  // The scene camera ahead of the entities, so a fast one is registered
+  // for its crack.
+  SceneDouble scene;
+  scene.camera = Vector3P(100, 0, 200);
+  const struct SceneSwap {
+    AbstractScene *previous;
+    ~SceneSwap() { GScene = previous; }
+  } restoreScene{std::exchange(GScene, &scene)};
   for (const Case &c : cases) {
     Truck().speed = Vector3P(c.speed, 0, 0);
     Truck().step = c.step;
@@ -816,7 +825,7 @@ TEST_F(EntityNetworkCreation, TheListKindChoosesTheWorldList) {
     if (c.out) {
       EXPECT_EQ(entity->GetMoveOutState(), MOMovedOut);
     }
-    EXPECT_EQ(world->SupersonicObjects().Find(entity) >= 0, c.supersonic) << c.list;
+    EXPECT_EQ(world->IsSupersonicObject(entity), c.supersonic) << c.list;
     if (c.line) {
       EXPECT_EQ(lines.Count(c.line), 1) << c.list;
     }

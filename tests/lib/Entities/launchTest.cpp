@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "El/Math/random.hpp"
@@ -33,6 +34,7 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
 
 namespace launchtest {
 
@@ -265,6 +267,14 @@ TEST_F(LaunchTest, ALocalShellIsPlacedListedRegisteredAndCreatedOnTheNetwork) {
   Ref<TargetInGroup> record = new TargetInGroup(nullptr, target);
   unit->AssignTarget(record);
 
+  // The scene camera far ahead of the shot, which registers it for its
+  // crack when it passes.
+  SceneDouble scene;
+  scene.camera = Vector3P(1000, 0, 200);
+  const struct SceneSwap {
+    AbstractScene *previous;
+    ~SceneSwap() { GScene = previous; }
+  } restoreScene{std::exchange(GScene, &scene)};
   RandomGenerator expected = GRandGen;
   Ref<Entity> made;
   ASSERT_TRUE(shooter->FireShell(context, slot, Vector3P(0, 2, 3), Vector3P(1, 0, 0), target, false, true, &made));
@@ -280,7 +290,7 @@ TEST_F(LaunchTest, ALocalShellIsPlacedListedRegisteredAndCreatedOnTheNetwork) {
   EXPECT_NEAR(shell->Transform().Direction().X(), 1.0f, 1e-5f);
   EXPECT_NEAR(shell->GetSpeed().X(), 802.0f, 1e-2f);
   EXPECT_TRUE(Listed(shell));
-  EXPECT_GE(TheWorld().SupersonicObjects().Find(shell), 0);
+  EXPECT_TRUE(TheWorld().IsSupersonicObject(shell));
   EXPECT_GE(TheWorld().PassingShots().Find(shell), 0);
   ASSERT_EQ(network.shots.size(), 1u);
   EXPECT_EQ(network.shots[0], shell);
@@ -401,7 +411,7 @@ TEST_F(LaunchTest, AMissileWarnsItsTargetAndAddsTheLaunchVelocityInWorldSpace) {
   EXPECT_NEAR(missile->GetPosition().X(), 103.0f, 1e-4f);
   EXPECT_TRUE(Listed(missile));
   // At 52 m/s it is no supersonic object, and missiles pass no camera.
-  EXPECT_LT(TheWorld().SupersonicObjects().Find(missile), 0);
+  EXPECT_FALSE(TheWorld().IsSupersonicObject(missile));
   EXPECT_LT(TheWorld().PassingShots().Find(missile), 0);
   ASSERT_EQ(network.shots.size(), 1u);
 

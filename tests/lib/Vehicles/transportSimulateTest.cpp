@@ -96,7 +96,7 @@ public:
 class SimVehicle : public Transport {
 public:
   using Transport::Transport;
-  void CommanderAI(float) override { calls.push_back("CommanderAI"); }
+  void CommanderAI(AIBrain *, float) override { calls.push_back("CommanderAI"); }
   void AIDriver(float) override { calls.push_back("AIDriver"); }
   void ManualDriver(float) override { calls.push_back("ManualDriver"); }
   void ManualDriverAlt(float) override { calls.push_back("ManualDriverAlt"); }
@@ -114,7 +114,7 @@ public:
   void Destroy(EntityAI *killer, float overkill, float minExplosion, float maxExplosion) override {
     destroyed.push_back({killer, overkill + 10 * minExplosion + 100 * maxExplosion});
   }
-  void SendSimpleCommand(AIBrain *gunner, int command) override { commands.push_back(command); }
+  void SendSimpleCommand(Person *, SimpleCommand command) override { commands.push_back(int(command)); }
   // The answers of the fire check, per record: the result, the net value
   // and the weapon; every record it is asked about is logged.
   struct FireAnswer {

@@ -206,8 +206,13 @@ public:
     created.push_back(wave);
     return wave.GetRef();
   }
-  void SetListener(const Vector3P &position, const Vector3P &, const Vector3P &, const Vector3P &) override {
+  void SetListener(const Vector3P &position, const Vector3P &velocity, const Vector3P &direction,
+                   const Vector3P &up) override {
     listener = position;
+    listenerVelocity = velocity;
+    listenerDirection = direction;
+    listenerUp = up;
+    ++listenerSets;
   }
   void GetListenerPosition(Vector3P &position) const override { position = listener; }
   void Commit() override { ++commits; }
@@ -249,7 +254,8 @@ public:
   bool makesStreams = true;
   // Whether the waves made are ready to start.
   bool wavesReady = true;
-  Vector3P listener = VZero;
+  Vector3P listener = VZero, listenerVelocity = VZero, listenerDirection = VZero, listenerUp = VZero;
+  int listenerSets = 0;
   int commits = 0;
   std::set<std::string> missing;
   // Names whose waves answer that they are not ready.

@@ -11,6 +11,7 @@
 #include "lib/Landscape/objectList.hpp"
 #include "lib/Ui/loadingScreen.hpp"
 #include "lib/AI/fsmScripted.hpp"
+#include "lib/World/ambientLife.hpp"
 #include "lib/World/fsmScriptedMission.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/soundScene.hpp"

@@ -13,6 +13,7 @@
 
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Scene/camera.hpp"
+#include "lib/World/ambientLife.hpp"
 #include "lib/World/progress.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/recordingEngine.hpp"

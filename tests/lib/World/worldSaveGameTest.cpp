@@ -24,6 +24,7 @@
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/progressDisplay.hpp"
+#include "lib/World/ambientLife.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/progress.hpp"
 #include "lib/World/world.hpp"

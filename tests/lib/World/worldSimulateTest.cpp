@@ -100,7 +100,7 @@ public:
   }
   void SimulateCheats(float) override { globalFrameAtCheats = GlobalFrameNumber(); }
   void SimulateAI(float) override { _trace.Add("SimulateAI"); }
-  void SimulateSound(float) override { _trace.Add("SimulateSound"); }
+  void SimulateSound(float, float, Entity *, bool) override { _trace.Add("SimulateSound"); }
   void UpdateSensors() override { _trace.Add("UpdateSensors"); }
   void Draw(bool, Entity *, float, bool, float, UseWaitingTime &waiting, bool, float) override {
     _trace.Add("Draw");
