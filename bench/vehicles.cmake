@@ -50,3 +50,6 @@ ct_bench(lib_tank_type_cost_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tankTypeCo
 # 200 m, 1000 m and 2000 m, flights per second, beside the closed-form
 # flight time and gravity drop of the same targets.
 ct_bench(lib_ballistic_lead_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ballisticLeadBench.cpp DEPS Lib)
+# Tank::Simulate of a tank at full thrust on flat terrain, ns per step,
+# beside the fine ground query and the integration alone.
+ct_bench(lib_tank_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tankStepBench.cpp DEPS Lib)

@@ -39,6 +39,23 @@ private:
   Vector3P _wheelPosition{0, 0, 0};
 };
 
+// The impulse a tank gives an entity it drives into (p the entity's
+// position less the tank's, u its speed less the tank's): a transport is
+// pushed along p by its mass x the closing speed x 1.3, shared among the
+// records; any other entity gets 0.02 of the tank's momentum over the step
+// times the closing share (at most 0.5), with its torque about the lever.
+// False, and nothing to give, for an entity at the tank's own position.
+bool TankPushImpulse(bool transport, float otherMass, const Vector3P &p, const Vector3P &u, const Vector3P &ownSpeed,
+                     float ownMass, float deltaT, int records, const Vector3P &lever, Vector3P &force,
+                     Vector3P &torque);
+// The crash strength's speed ratio, speed (m/s) over maxSpeed as
+// configured, within 0..1; a type that may not move (maxSpeed 0 or less)
+// gives 1 when moving and 0 at rest.
+float TankCrashSpeedRatio(float speed, float maxSpeed);
+// The weight of each ground contact, 9 / n for the n contacts counted; a
+// weighted contact counts at least once.
+float TankGroundContactWeight(int counted);
+
 class Tank : public TankOrCar {
 public:
   // The engine pitch drawn once (1 - 0.05 x random), the firing-dust source,

@@ -105,26 +105,41 @@ private:
   DamageResult _result;
 };
 
-// The impulse the tank gives an entity it drives into: a transport is
-// pushed along the line between them, any other entity by a share of the
-// tank's momentum; nothing for an entity at the tank's own position.
 void TankEntityImpulse(TankImpulseQueue &queue, Entity *entity, const Vector3P &p, const Vector3P &u,
                        const Vector3P &ownSpeed, float ownMass, float deltaT, int records, const Vector3P &lever) {
-  const float length2 = p.SquareSize();
-  if (!(length2 > TankTinyDistance2)) return;
-  const float length = std::sqrt(length2);
-  if (entity->IsKindOf(TransportClassToken)) {
-    const Vector3P n = p * (1.0f / length);
-    const float push = -u.DotProduct(n) * 1.3f / float(std::max(records, 1));
-    queue.Add(entity, n * (entity->GetMass() * push), Vector3P(0, 0, 0));
-    return;
-  }
-  const float share = std::clamp(-u.DotProduct(p) / length, 0.0f, 0.5f);
-  const Vector3P g = ownSpeed * (ownMass * deltaT * share * 0.02f);
-  queue.Add(entity, g, lever.CrossProduct(g));
+  Vector3P force, torque;
+  if (TankPushImpulse(entity->IsKindOf(TransportClassToken), entity->GetMass(), p, u, ownSpeed, ownMass, deltaT,
+                      records, lever, force, torque))
+    queue.Add(entity, force, torque);
 }
 
 } // namespace
+
+bool TankPushImpulse(bool transport, float otherMass, const Vector3P &p, const Vector3P &u, const Vector3P &ownSpeed,
+                     float ownMass, float deltaT, int records, const Vector3P &lever, Vector3P &force,
+                     Vector3P &torque) {
+  const float length2 = p.SquareSize();
+  if (!(length2 > TankTinyDistance2)) return false;
+  const float length = std::sqrt(length2);
+  if (transport) {
+    const Vector3P n = p * (1.0f / length);
+    const float push = -u.DotProduct(n) * 1.3f / float(std::max(records, 1));
+    force = n * (otherMass * push);
+    torque = Vector3P(0, 0, 0);
+    return true;
+  }
+  const float share = std::clamp(-u.DotProduct(p) / length, 0.0f, 0.5f);
+  force = ownSpeed * (ownMass * deltaT * share * 0.02f);
+  torque = lever.CrossProduct(force);
+  return true;
+}
+
+float TankCrashSpeedRatio(float speed, float maxSpeed) {
+  if (maxSpeed <= 0) return speed > 0 ? 1.0f : 0.0f;
+  return std::clamp(speed / maxSpeed, 0.0f, 1.0f);
+}
+
+float TankGroundContactWeight(int counted) { return TankContactWeight / float(std::max(counted, 1)); }
 
 Vector3P Tank::BodyDrag(const Vector3P &m) const {
   const auto axis = [](float v, float q, float l, float c) { return v * std::fabs(v) * q + v * l + TankSign(v) * c; };
@@ -379,7 +394,8 @@ void Tank::Simulate(float deltaT, SimulationImportance precision) {
 
   bool contactsQueried = false;
   // 10. The gate.
-  const float fuelCapacity = aiType ? aiType->GetFuelCapacity() : 0.0f;
+  // The vehicle's capacity is the type's unless it was set.
+  const float fuelCapacity = GetFuelCapacity();
   if (!IsStopped() && fuelCapacity > 0 && !IsSimulationSuspended()) {
     // 11. Thrust tracking.
     float dL = (_thrustLWanted - _turnSpeedWanted) - _thrustL;
@@ -491,8 +507,7 @@ void Tank::Simulate(float deltaT, SimulationImportance precision) {
         n = std::max(n, touching);
       }
       if (contacts.Size() > 0) ProcessContacts(contacts);
-      // A contact that is weighted counts at least once.
-      const float w = TankContactWeight / float(std::max(n, 1));
+      const float w = TankGroundContactWeight(n);
 
       // 19. Each contact.
       const SurfaceInfo *surface = nullptr;
@@ -553,8 +568,7 @@ void Tank::Simulate(float deltaT, SimulationImportance precision) {
       // 22. The crash report.
       if (crashKind != CrashNone) {
         if (crash <= 0.1f) {
-          const float ratio = maxSpeed > 0 ? _speed.Size() / maxSpeed : (_speed.SquareSize() > 0 ? 1.0f : 0.0f);
-          SetCrash(crashKind, std::clamp(ratio, 0.0f, 1.0f) * 4.0f);
+          SetCrash(crashKind, TankCrashSpeedRatio(_speed.Size(), maxSpeed) * 4.0f);
         } else if (now > GetCrashTime()) {
           int kind = _objectContact ? CrashDefault : CrashLand;
           if (_waterContact) kind = CrashWater;
