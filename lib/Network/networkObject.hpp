@@ -52,6 +52,9 @@ public:
 
 class NetworkObject : public RemoveSoftLinks<ObjectIdTraits>, public NetworkSimpleObject {
 public:
+  // Whether the object's simulation waits for a late network update (a
+  // remote object whose state is too old); never here.
+  virtual bool IsSimulationSuspended() const { return false; }
   // "Never" for both update times.
   static constexpr uint32_t NeverUpdated = 0x80000001u;
   static const ObjectClassToken Token;

@@ -130,6 +130,9 @@ public:
 
   const TrackDraw &Track1() const { return _track1; }
   const TrackDraw &Track2() const { return _track2; }
+  // The midpoints of each track's two contact points (model space).
+  Vector3P LeftMid() const { return (_track1.RightPoint() + _track1.LeftPoint()) * 0.5f; }
+  Vector3P RightMid() const { return (_track2.RightPoint() + _track2.LeftPoint()) * 0.5f; }
   Object *GetPiece() const { return _piece; }
 
 private:

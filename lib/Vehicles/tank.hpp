@@ -1,11 +1,20 @@
 #pragma once
-// The tracked vehicle: a tank-or-car whose two tracks carry their own phase,
-// and the damper wheel source that lifts a track wheel over the ground under
+// The tracked vehicle: a tank-or-car driven by the thrusts of its two
+// tracks, with its simulation step (engine, thrusts, gears, drive forces,
+// ground, water and object contacts, freezing, track and dust effects), and
+// the damper wheel source that lifts a track wheel over the ground under
 // it.
+#include <cmath>
+#include <cstdint>
+
 #include "El/Math/math3dP.hpp"
+#include "Es/Types/lLinks.hpp"
 #include "lib/Animation/animationSource.hpp"
+#include "lib/Smokes/effectsSource.hpp"
+#include "lib/Smokes/marks.hpp"
 #include "lib/Vehicles/tankOrCar.hpp"
 
+class LightPointOnVehicle;
 class TankType;
 
 // The source of one damper wheel: the index of its animation in the level
@@ -30,21 +39,122 @@ private:
   Vector3P _wheelPosition{0, 0, 0};
 };
 
+// The impulse a tank gives an entity it drives into (p the entity's
+// position less the tank's, u its speed less the tank's): a transport is
+// pushed along p by its mass x the closing speed x 1.3, shared among the
+// records; any other entity gets 0.02 of the tank's momentum over the step
+// times the closing share (at most 0.5), with its torque about the lever.
+// False, and nothing to give, for an entity at the tank's own position.
+bool TankPushImpulse(bool transport, float otherMass, const Vector3P &p, const Vector3P &u, const Vector3P &ownSpeed,
+                     float ownMass, float deltaT, int records, const Vector3P &lever, Vector3P &force,
+                     Vector3P &torque);
+// The crash strength's speed ratio, speed (m/s) over maxSpeed as
+// configured, within 0..1; a type that may not move (maxSpeed 0 or less)
+// gives 1 when moving and 0 at rest.
+float TankCrashSpeedRatio(float speed, float maxSpeed);
+// The weight of each ground contact, 9 / n for the n contacts counted; a
+// weighted contact counts at least once.
+float TankGroundContactWeight(int counted);
+
 class Tank : public TankOrCar {
 public:
+  // The engine pitch drawn once (1 - 0.05 x random), the firing-dust source,
+  // the track marks, idle revolutions 0.1 and the gearbox from "gearBox".
   Tank(TankType *type, Person *driver);
   ~Tank() override;
 
   size_t GetClassSize() const override { return sizeof(Tank); }
 
+  // ---- the step (tankSimulation.cpp) ----
+  // One step: the engine, fuel and brakes; then, unless the tank is frozen,
+  // has no fuel capacity or waits for the network, the thrusts, gears,
+  // drive forces, contacts, integration, freezing and effects; otherwise
+  // the static vehicle's pushes. Object collisions run at precision 0 and
+  // 1 on the owner's machine only.
+  void Simulate(float deltaT, SimulationImportance precision) override;
+  // The air drag of the hull for the model-space speed, per axis
+  // v|v| q + v l + sign(v) c, times mass / 60000.
+  Vector3P BodyDrag(const Vector3P &modelSpeed) const;
+  // The friction of one ground contact (weight w, arm r from the centre of
+  // mass): track friction against the friction velocity v, the turning
+  // resistance of the model speed m and the surface roughness of the
+  // contact object's roadway (0 for the terrain).
+  void ContactFriction(Vector3P &friction, Vector3P &torqueFriction, Vector3P &torque, bool slide,
+                       const Vector3P &v, const Vector3P &m, const Vector3P &r, float w,
+                       float objectRoughness) const;
+  // The collisions with objects at the predicted frame: hits on trees,
+  // tents, men and other static objects, reaction forces, impulses to
+  // entities, the push out of deep contacts and the object friction; the
+  // crash sum and the crash kind by the objects touched.
+  void ObjectCollision(Matrix4P &predicted, const Vector3P &predictedCentre, float deltaT, Vector3P &torque,
+                       Vector3P &friction, Vector3P &torqueFriction, Vector3P &contactForce, float &crash,
+                       int &crashKind);
+  // A tank that cannot drive pushes the movable objects it stands in.
+  void PushObjects(float deltaT, float &crash);
+
+  // The actual thrust, the mean of the two tracks' magnitudes.
+  float GetThrust() const override { return (std::fabs(_thrustL) + std::fabs(_thrustR)) * 0.5f; }
+  float GetThrustWanted() const override {
+    return (std::fabs(_thrustLWanted) + std::fabs(_thrustRWanted)) * 0.5f;
+  }
+
   // The track phases within one turn: the remainder of the phase divided
   // by 1, keeping its sign.
   float GetTrackPhaseL() const;
   float GetTrackPhaseR() const;
-  // No drive is wanted yet.
-  float GetThrustWanted() const override { return 0.0f; }
+
+  // ---- state ----
+  float GetThrustL() const { return _thrustL; }
+  float GetThrustR() const { return _thrustR; }
+  void SetThrusts(float left, float right) {
+    _thrustL = left;
+    _thrustR = right;
+  }
+  float GetThrustLWanted() const { return _thrustLWanted; }
+  float GetThrustRWanted() const { return _thrustRWanted; }
+  void SetThrustsWanted(float left, float right) {
+    _thrustLWanted = left;
+    _thrustRWanted = right;
+  }
+  float GetTurnSpeedWanted() const { return _turnSpeedWanted; }
+  void SetTurnSpeedWanted(float turn) { _turnSpeedWanted = turn; }
+  float GetEnginePitchFactor() const { return _enginePitchFactor; }
+  bool IsGearChanged() const { return _gearChanged; }
+  void ClearGearChanged() { _gearChanged = false; }
+  int32_t GetFullContactUntil() const { return _fullContactUntil; }
+  const EffectsSource &GetFireDust() const { return _fireDust; }
+  EffectsSource &FireDust() { return _fireDust; }
+  const TrackDrawPair &GetTrackMarks() const { return _trackMarks; }
+  LightPointOnVehicle *GetCargoLight() const;
+  void SetRpm(float rpm, float wanted) {
+    _rpm = rpm;
+    _rpmWanted = wanted;
+  }
+  void SetFireDustTime(float left, float invTotal) {
+    _fireDustTimeLeft = left;
+    _invFireDustTimeTotal = invTotal;
+  }
 
 protected:
+  // Whether the hit point of the type's index is destroyed (damage 0.9 or
+  // more); false for a type without it.
+  bool HitDestroyed(int hitIndex) const;
+
+  float _enginePitchFactor = 1.0f;
+  bool _brakeLatchReverse = false;
+  bool _brakeLatchForward = false;
+  bool _stoppedByBrake = false;
+  bool _gearChanged = false;
+  EffectsSource _fireDust;
   float _trackPhaseL = 0.0f;
   float _trackPhaseR = 0.0f;
+  TrackDrawPair _trackMarks;
+  Ref<LightPointOnVehicle> _cargoLight;
+  float _thrustLWanted = 0.0f, _thrustRWanted = 0.0f;
+  float _thrustL = 0.0f, _thrustR = 0.0f;
+  float _turnSpeedWanted = 0.0f;
+  int32_t _fullContactUntil = 0;
+
+private:
+  const TankType *_tankType = nullptr;
 };

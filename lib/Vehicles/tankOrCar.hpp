@@ -286,6 +286,7 @@ public:
   int32_t GetLastBrakeTime() const { return _lastBrakeTime; }
   float GetInvFireDustTimeTotal() const { return _invFireDustTimeTotal; }
   float GetFireDustTimeLeft() const { return _fireDustTimeLeft; }
+  const TankOrCarType *TankOrCarTypeOf() const { return _tankOrCarType; }
 
 protected:
   float _rpm = 0.0f;

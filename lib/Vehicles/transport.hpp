@@ -26,6 +26,7 @@
 enum SimpleCommand : int32_t;
 
 class CollisionBuffer;
+class GroundContactArray;
 class LODShapeWithShadow;
 class SurfaceInfo;
 class TransportType;
@@ -943,6 +944,13 @@ public:
   };
   void RecordMainSurface(const AutoArray<SurfaceContact> &contacts);
   const SurfaceInfo *GetSurface() const { return _surface; }
+  void SetSurface(const SurfaceInfo *surface) { _surface = surface; }
+  // The ground contacts a vehicle's step found, handed on before it turns
+  // them into forces; nothing here.
+  virtual void ProcessContacts(const GroundContactArray &contacts) {}
+  // Until when (world time, ms) the vehicle counts as touching objects.
+  int32_t GetObjectContactUntil() const { return _objectContactUntil; }
+  void SetObjectContactUntil(int32_t timeMs) { _objectContactUntil = timeMs; }
   // Every turret's network object, with its path from the top-level turret.
   virtual void CreateNetworkTurrets();
   // Civilian while no crew member lives (the target side only while the
@@ -1211,6 +1219,7 @@ protected:
   int32_t _lastInputFrame = 0;
   // The surface under the vehicle, from its last ground contacts.
   const SurfaceInfo *_surface = nullptr;
+  int32_t _objectContactUntil = 0;
 
 private:
   void InitTransport(Person *driver);
