@@ -2237,6 +2237,10 @@ public:
   // The id of the controlling player (1: the AI); a change applies the
   // identity of that player.
   void SetRemotePlayer(int32_t player);
+  // The first voice (a class of "CfgVoice") of the speaker type's "voices"
+  // whose "identityTypes" holds a type this person accepts; empty when none
+  // does or the type is not in "CfgVoiceTypes" (reported).
+  RString FindSpeakerVoice(const RString &speakerType) const;
   int32_t GetRemotePlayer() const override { return _remotePlayer; }
   // The collision-damage hold: until the world time (ms) passes
   // _collisionGraceUntil the person takes no damage from being pushed into
@@ -2298,13 +2302,19 @@ public:
   virtual bool IsCursorActionDone(int32_t kind, const Object *object) const { return false; }
   // Whether the player's person is busy with gear or boarding.
   virtual bool IsBusyWithGear() const { return false; }
-  // The face (for the player of the name) and the glasses, and the
-  // identity of the controlling player; least forms: nothing.
-  virtual void SetFaceFromIdentity() {}
+  // The face and glasses of the identity that applies: the controlling
+  // player's when the session knows it, else the record's (personIdentity.cpp).
+  virtual void SetFaceFromIdentity();
+  // The face (for the player of the name: a custom face's folder) and the
+  // glasses; nothing for a plain person.
   virtual void SetFace(const RString &face, const RString &player) {}
-  virtual void SetGlassesFromIdentity() {}
+  virtual void SetGlassesFromIdentity();
   virtual void SetGlasses(const RString &glasses) {}
-  virtual void ApplyIdentity() {}
+  // Applies the identity of the controlling player: for the AI the
+  // record's face, glasses and voice (the squad picture dropped); for a
+  // player the identity the session knows, with its squad's title and
+  // picture, or a report when it knows none.
+  virtual void ApplyIdentity();
   // The person's own step while seated in a vehicle (its animation and
   // state), the seat's time factor applied.
   virtual void SimulateInVehicle(float deltaT, SimulationImportance precision, float timeFactor) {}

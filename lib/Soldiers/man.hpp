@@ -85,6 +85,9 @@ public:
   void RefreshNVGState();
 
   // ---- the person interface (manPerson.cpp) ----
+  // A type named in the man type's "identityTypes" (ignoring case); every
+  // type when that list is empty.
+  bool IsIdentityType(const RString &type) const override;
   void ToggleZoomIn() override { _zoomInToggled = !_zoomInToggled; }
   bool IsZoomInToggled() const override { return _zoomInToggled; }
   void ClearZoomInToggle() override { _zoomInToggled = false; }

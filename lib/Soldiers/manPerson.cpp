@@ -5,11 +5,20 @@
 #include <cstdint>
 
 #include "El/Math/random.hpp"
+#include "Es/Strings/crt.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Soldiers/man.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/userActions.hpp"
 #include "lib/World/world.hpp"
+
+bool Man::IsIdentityType(const RString &type) const {
+  const AutoArray<RString> &types = GetManType()->GetIdentityTypes();
+  if (types.Size() == 0) return true;
+  for (int i = 0; i < types.Size(); ++i)
+    if (stricmp(types[i].Data() ? types[i].Data() : "", type.Data() ? type.Data() : "") == 0) return true;
+  return false;
+}
 
 bool Man::HasVoice() const {
   if (_speechWave) return true;
