@@ -26,8 +26,7 @@
 class AbstractWave;
 class ActionContextBase;
 
-// The stance orders of a man: standing, crouching, prone, and no order.
-enum UnitPosition : int32_t { UPUp = 0, UPMiddle = 1, UPDown = 2, UPAuto = 3 };
+// The names of the stance orders (UnitPosition).
 extern const EnumNameEntry UnitPositionNames[];
 
 // The phase of taking cover: none, moving straight into the cover area,
@@ -70,16 +69,6 @@ public:
   const ManType *GetManType() const { return static_cast<const ManType *>(GetAIType()); }
   MovesTypeMan *GetMovesType() const;
   MovesTypeGestureMan *GetGesturesType() const;
-  const Zoom &GetZoom() const { return _zoom; }
-  Zoom &GetZoom() { return _zoom; }
-  RadioChannel &GetRadioChannel() { return _directSpeaking; }
-  const RadioChannel &GetRadioChannel() const { return _directSpeaking; }
-  // The commanded stance unless it is UPAuto, else the scripted one unless
-  // that is UPAuto, else the state machine's.
-  UnitPosition GetUnitPosition() const;
-  void SetUnitPosCommanded(UnitPosition pos) { _unitPosCommanded = pos; }
-  void SetUnitPosScripted(UnitPosition pos) { _unitPosScripted = pos; }
-  void SetUnitPosFSM(UnitPosition pos) { _unitPosFSM = pos; }
   // Whether the man carries night-vision goggles; without them night
   // vision is off.
   void RefreshNVGState();
@@ -100,6 +89,8 @@ public:
   void SetNVG(bool on) override { _nvg = on; }
   void ResetGroundTransform() override { _groundTrans = MIdentity; }
   void SetPendingLanding(bool pending) override { _pendingLanding = pending; }
+  RadioChannel *GetRadioChannel() override { return &_directSpeaking; }
+  const RadioChannel *GetRadioChannel() const override { return &_directSpeaking; }
   void SetVoiceLink(AbstractWave *wave) override { _voiceLink = wave; }
   void SetSpeechWave(AbstractWave *wave) override { _speechWave = wave; }
   // A speech wave, a voice link with a target, the local or AI man under
@@ -109,6 +100,12 @@ public:
   bool IsCursorActionDone(int32_t kind, const Object *object) const override {
     return kind == _cursorAction && object == _cursorObject.GetLink() && !_cursorActionDone;
   }
+  // The commanded stance unless it is UPAuto, else the scripted one unless
+  // that is UPAuto, else the state machine's.
+  UnitPosition GetUnitPosition() const override;
+  void SetUnitPosCommanded(UnitPosition pos) override { _unitPosCommanded = pos; }
+  void SetUnitPosScripted(UnitPosition pos) override { _unitPosScripted = pos; }
+  void SetUnitPosFSM(UnitPosition pos) override { _unitPosFSM = pos; }
   float GetMovePhase() const override;
   // Headings turn about y, elevations about x: a heading h and an
   // elevation e point along (-sin h cos e, sin e, cos h cos e), so that
@@ -126,6 +123,8 @@ public:
   // turned freely (in free look or with the camera in cargo) or by the
   // fixed look keys; "LookCenter" and a new "LookAround" level the look.
   void ReadHeadInput(float deltaT, bool freeLook) override;
+  Zoom *GetZoom() override { return &_zoom; }
+  const Zoom *GetZoom() const { return &_zoom; }
   // The head of a seated man at rest: a player's turns at rate 1; an AI
   // man waits out the look timer, holds the head ahead while the hold
   // timer runs and draws new timers when both ran out. True when the head
@@ -164,6 +163,37 @@ public:
   void WeaponsChanged() override;
   // The built-in weapons "Throw" and "Put".
   void AddDefaultWeapons();
+
+  // ---- moves of the person interface (manPerson.cpp) ----
+  // The named action's move at once (a dead man's "Die"; an empty name is
+  // "Default" in the standard posture); an unknown name switches nothing.
+  void ResetToNamedMove(float time, const RStringB &action) override;
+  // The built-in action's move at once: "Die" for a dead man, "Default" in
+  // the standard posture for a negative action.
+  using Person::SwitchAction;
+  void SwitchAction(float time, int manAction);
+  // Switches the body at once to the move the action (an action index of
+  // the moves type) has in the posture: the current move's, or the
+  // standard one with isDefault, no map or a map without posture; the
+  // posture the weapons call for takes over when the current map has it.
+  // Then the man stands still, the queue empty, every angle 0. An action
+  // without a move switches and resets nothing.
+  void ResetToActionMove(float time, int action, bool isDefault);
+  // Asks the body for the move; when the plan changed, "AnimChanged" is
+  // raised with the name of the move it now leads to. Answers the request.
+  bool PlayMove(int move, ActionContextBase *context);
+  void QueuePutDownEnd() override;
+  // Seated in a vehicle: the idle variant when its time came, the idle
+  // head movement, then the moves advanced by the scaled step and the
+  // per-step status.
+  void SimulateInVehicle(float deltaT, SimulationImportance precision, float timeFactor) override;
+  // The next idle variant after the posture move; -1 for none (with the
+  // importance below 2 a draw from the player's or the AI's list).
+  int NextIdleVariant(SimulationImportance precision);
+  // The moves advanced by the step, and the per-step status of the man;
+  // nothing until the moves advance.
+  virtual void AdvanceMoves(float deltaT) {}
+  virtual void SimulateStatus(float deltaT, SimulationImportance precision) {}
 
   // The look and head limits (the angles pass through until the turning
   // code limits them) and the head turn at the rate (false: no turn).
