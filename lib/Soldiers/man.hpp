@@ -97,6 +97,17 @@ public:
   // the player's manual control, or a remote player's man not under manual
   // control here.
   bool HasVoice() const override;
+  // The step over one phase of the animation of the move the named action
+  // has in the current move's action map; zero without move or animation.
+  Vector3P GetActionStep(const RStringB &action) const override;
+  // The man type's aim, pilot and common-damage points in the memory
+  // level, animated; zero for a point the type lacks.
+  Vector3P GetAimPointPosition() const override { return MemoryPointPosition(GetManType()->GetAimPoint()); }
+  Vector3P GetPilotPointPosition() const override { return MemoryPointPosition(GetManType()->GetPilotPoint()); }
+  Vector3P GetCommonDamagePointPosition() const override {
+    return MemoryPointPosition(GetManType()->GetCommonDamagePoint());
+  }
+  Vector3P MemoryPointPosition(int point) const;
   bool IsCursorActionDone(int32_t kind, const Object *object) const override {
     return kind == _cursorAction && object == _cursorObject.GetLink() && !_cursorActionDone;
   }

@@ -364,3 +364,22 @@ void Man::SimulateInVehicle(float deltaT, SimulationImportance precision, float 
   AdvanceMoves(deltaT * timeFactor);
   SimulateStatus(deltaT, precision);
 }
+
+Vector3P Man::GetActionStep(const RStringB &action) const {
+  const MovesTypeMan *type = GetMovesType();
+  const ActionMap *map = type ? type->GetMoveActions(_moves._primary._move.move) : nullptr;
+  if (!map) return VZero;
+  const int move = type->FindAction(map, action.Data() ? action.Data() : "").GetPrimaryMove();
+  const MoveInfoBase *info = type->GetMoveInfo(move);
+  const AnimationRT *animation = info ? info->GetAnimation() : nullptr;
+  return animation ? animation->GetStep() : VZero;
+}
+
+Vector3P Man::MemoryPointPosition(int point) const {
+  Vector3P position(0, 0, 0);
+  const LODShapeWithShadow *shape = GetShape();
+  const int memory = shape ? shape->FindMemoryLevel() : -1;
+  if (point < 0 || memory < 0) return position;
+  AnimatePoint(position, memory, point);
+  return position;
+}

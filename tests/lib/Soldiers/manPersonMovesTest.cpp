@@ -20,6 +20,7 @@
 #include "tests/lib/Objects/modelCacheScope.hpp"
 #include "tests/lib/Soldiers/manCollisionFixture.hpp"
 #include "tests/lib/Soldiers/manTypeKeys.hpp"
+#include "tests/support/rtmWriter.hpp"
 
 namespace manmovestest {
 
@@ -59,7 +60,7 @@ std::string MovesText() {
                "    class StandMove : Default { variantsPlayer[] = {\"VarA\", 0.3, \"VarB\", 0.7};\n"
                "      variantsAI[] = {\"VarB\", 1}; variantAfter[] = {1, 2, 3};\n"
                "      connectTo[] = {\"WalkMove\", 1, \"VarA\", 1, \"VarB\", 1}; };\n"
-               "    class WalkMove : Default { file = \"anim\\stand.rtm\"; speed = 2.5; connectTo[] = {\"StandMove\", 1}; };\n"
+               "    class WalkMove : Default { file = \"anim\\walk.rtm\"; speed = 2.5; connectTo[] = {\"StandMove\", 1}; };\n"
                "    class CombatMove : Default { Actions = \"CombatActs\"; connectTo[] = {\"StandMove\", 1}; };\n"
                "    class PistolMove : Default { Actions = \"PistolActs\"; };\n"
                "    class NoWeaponMove : Default { Actions = \"NoWeaponActs\"; };\n"
@@ -106,6 +107,17 @@ protected:
   void SetUp() override {
     mancolltest::WriteCollisionFiles(scope.dir);
     scope.WriteTexture("data/plain.paa");
+    testsupport::RtmFile walk;
+    walk.step[0] = 0.5f;
+    walk.step[2] = 1.25f;
+    walk.boneNames = {"pelvis"};
+    for (int p = 0; p < 2; ++p) {
+      testsupport::RtmPhase phase;
+      phase.time = float(p);
+      phase.bones = {testsupport::RtmAt("pelvis", 0, 1, 0)};
+      walk.phases.push_back(phase);
+    }
+    scope.dir.Write("anim/walk.rtm", testsupport::WriteRtm(walk));
     previousWorld = GWorld;
     GWorld = &world;
     previousTime = Glob().time;
@@ -376,4 +388,23 @@ TEST_F(ManPersonMovesTest, StancesZoomAndChannelAreOperationsOfThePerson) {
   EXPECT_EQ(person.Person::GetZoom(), nullptr);
   EXPECT_EQ(person.Person::GetRadioChannel(), nullptr);
   EXPECT_FALSE(person.Person::QueueAction(60, nullptr, true));
+}
+
+TEST_F(ManPersonMovesTest, ActionStepsAndMoveSpeedsComeFromTheCurrentMap) {
+  Ref<RecordingMan> man = NewMan();
+  Place(*man, "StandMove");
+  const Vector3P walk = man->GetActionStep("WalkF");
+  EXPECT_FLOAT_EQ(walk.X(), 0.5f);
+  EXPECT_FLOAT_EQ(walk.Z(), 1.25f);
+  EXPECT_FLOAT_EQ(man->GetMoveSpeed("WalkMove"), 2.5f);
+  // An action without a move, a move without animation, a gesture.
+  EXPECT_EQ(man->GetActionStep("Stop"), VZero);
+  EXPECT_EQ(man->GetActionStep("Stand"), VZero);
+  banktest::FrameLines frame;
+  EXPECT_EQ(man->GetActionStep("Wave"), VZero);
+  EXPECT_TRUE(frame.Has("Secondary layer not supported here"));
+  // The man type of the test has no aim, pilot or damage point.
+  EXPECT_EQ(man->GetAimPointPosition(), VZero);
+  EXPECT_EQ(man->GetPilotPointPosition(), VZero);
+  EXPECT_EQ(man->GetCommonDamagePointPosition(), VZero);
 }
