@@ -31,7 +31,7 @@ bool Man::HasVoice() const {
   return _voiceLink.GetLink() != nullptr;
 }
 
-float Man::GetMovePhase() const { return _moves.GetIdlePrimaryTime(); }
+float Man::GetMovePhase() const { return _moves._primary._time; }
 
 Vector3P Man::DirectionFromAngles(float heading, float elevation) {
   const float c = std::cos(elevation);

@@ -20,6 +20,7 @@
 #include "tests/lib/Objects/modelCacheScope.hpp"
 #include "tests/lib/Soldiers/manCollisionFixture.hpp"
 #include "tests/lib/Soldiers/manTypeKeys.hpp"
+#include "tests/lib/World/recordingSound.hpp"
 #include "tests/support/rtmWriter.hpp"
 
 namespace manmovestest {
@@ -375,6 +376,32 @@ TEST_F(ManPersonMovesTest, VoiceRowsOfManualControl) {
   }
   world.SetPlayerOn(nullptr);
   world.SetPlayerManual(false);
+
+  // Without manual control: a speech wave, or a voice link with a target.
+  man->SetRemotePlayer(1);
+  man->SetLocal(true);
+  EXPECT_FALSE(man->HasVoice());
+  Ref<AbstractWave> speech = new RecordingWave("speech");
+  man->SetSpeechWave(speech);
+  EXPECT_TRUE(man->HasVoice());
+  man->SetSpeechWave(nullptr);
+  {
+    Ref<AbstractWave> link = new RecordingWave("link");
+    man->SetVoiceLink(link);
+    EXPECT_TRUE(man->HasVoice());
+  }
+  // The link follows its target away.
+  EXPECT_FALSE(man->HasVoice());
+}
+
+TEST_F(ManPersonMovesTest, MovePhaseIsThePrimaryMovesEvenWithMovesQueued) {
+  Ref<RecordingMan> man = NewMan();
+  Place(*man, "StandMove");
+  man->_moves._primary._time = 0.4f;
+  EXPECT_FLOAT_EQ(man->GetMovePhase(), 0.4f);
+  ASSERT_TRUE(man->PlayMove(Move("WalkMove"), nullptr));
+  ASSERT_GT(man->_moves._queue.Size(), 0);
+  EXPECT_FLOAT_EQ(man->GetMovePhase(), 0.4f);
 }
 
 TEST_F(ManPersonMovesTest, StancesZoomAndChannelAreOperationsOfThePerson) {
