@@ -435,3 +435,26 @@ TEST_F(ManPersonMovesTest, ActionStepsAndMoveSpeedsComeFromTheCurrentMap) {
   EXPECT_EQ(man->GetPilotPointPosition(), VZero);
   EXPECT_EQ(man->GetCommonDamagePointPosition(), VZero);
 }
+
+TEST_F(ManPersonMovesTest, AimPilotAndDamagePointsComeFromTheMemoryLevel) {
+  p3dwriter::Level memory;
+  memory.resolution = 1e15f;
+  const std::vector<std::string> names = {"aim", "pilot", "damage"};
+  for (size_t i = 0; i < names.size(); ++i) {
+    memory.points.push_back({float(i) + 1, float(i) + 2, float(i) + 3});
+    std::vector<uint8_t> bytes(names.size(), 0);
+    bytes[i] = 1;
+    memory.tags.push_back(p3dwriter::Selection(names[i], bytes, {}));
+  }
+  ParamEntryPtr cls = Pars() >> "CfgVehicles" >> "Man";
+  Ref<ManType> pointed = new ManType(cls);
+  pointed->Load(cls, "");
+  pointed->SetShape(boxmodels::LoadModel({boxmodels::Box(1, 1.0f, false), memory}));
+  Ref<Man> man = new Man(pointed, true);
+  // Model space: the points less the model's bounding centre.
+  const Vector3P center = man->GetShape()->_boundingCenter;
+  EXPECT_EQ(man->GetAimPointPosition(), Vector3P(1, 2, 3) - center);
+  EXPECT_EQ(man->GetPilotPointPosition(), Vector3P(2, 3, 4) - center);
+  EXPECT_EQ(man->GetCommonDamagePointPosition(), Vector3P(3, 4, 5) - center);
+  EXPECT_NE(man->GetPilotPointPosition(), man->GetAimPointPosition());
+}
