@@ -2274,6 +2274,7 @@ public:
   virtual bool IsNVGOn() const { return false; }
   virtual bool IsNVGModelReady() const { return true; }
   virtual void SetNVG(bool on) {}
+  // (Drawn over the head-up display.)
   virtual void DrawNVG() {}
   // The aim point in model space; the zero vector for none.
   virtual Vector3P GetAimPointPosition() const { return Vector3P(0, 0, 0); }
@@ -2442,9 +2443,6 @@ public:
   void CountMagazineSlots(MagazineSlotSummary &summary) const {
     ::CountMagazineSlots(GetWeaponsState(), GetAIType(), summary);
   }
-  // The overlay of the person's night-vision goggles over the head-up
-  // display; nothing until the soldiers draw it.
-  virtual void DrawNVOverlay() {}
   // The person takes a crew place of the vehicle; the soldiers fill it in.
   virtual void UseAsCrew(Object *vehicle) {}
   // Whether the person's moves can play the move (a crew position's action

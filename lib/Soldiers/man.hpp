@@ -166,6 +166,12 @@ public:
   // item, first muzzle, optics model and first level is missing.
   bool CanUseNVG() const override;
   bool IsNVGModelReady() const override;
+  // The first level of the goggles' optics model over the view, its
+  // animated textures at the frame of the world time, while night vision
+  // can be used; nothing when a link to the model is missing.
+  void DrawNVG() override;
+  // The goggles' texture frame at the time (ms): ((t mod 2500) / 50) mod 5.
+  static int NVGTextureFrame(int32_t timeMs);
   // The weapons but the equipment items and every magazine go, "Throw" and
   // "Put" come back; the in-game interface is told when the controlling
   // brain's vehicle is this man.

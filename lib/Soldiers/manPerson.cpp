@@ -124,6 +124,20 @@ bool Man::IsNVGModelReady() const {
   return model->CheckLevelLoaded(0, true);
 }
 
+int Man::NVGTextureFrame(int32_t timeMs) {
+  int32_t t = timeMs % 2500;
+  // A time before the clock's start counts on from the cycle's end.
+  if (t < 0) t += 2500;
+  return (t / 50) % 5;
+}
+
+void Man::DrawNVG() {
+  if (!CanUseNVG()) return;
+  LODShapeWithShadow *model = GogglesOpticsModel(*this);
+  if (!model || model->NLevels() <= 0) return;
+  DrawLevel2D(model, 0, Color(1, 1, 1, 1), NVGTextureFrame(Glob().time));
+}
+
 void Man::AddDefaultWeapons() {
   AddWeaponByName("Throw", true);
   AddWeaponByName("Put", true);

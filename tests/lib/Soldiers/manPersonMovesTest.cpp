@@ -2,7 +2,8 @@
 // an action's move in a posture (by name, by built-in action, for the dead,
 // with the weapons' posture), the reset that comes with it, playing a move
 // with its "AnimChanged" event, the idle variants and steps of a seated man,
-// the weapons he keeps, and his answers to the speech rows.
+// the weapons he keeps, his answers to the speech rows and the drawing of
+// his night-vision goggles.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +17,7 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Engine/recordingEngine.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
 #include "tests/lib/Objects/modelCacheScope.hpp"
 #include "tests/lib/Soldiers/manCollisionFixture.hpp"
@@ -80,6 +82,8 @@ class CfgAmmo { class Round { simulation = "shotBullet"; hit = 5; }; };
 class CfgMagazines { class Mag { scope = 2; count = 30; ammo = "Round"; }; };
 class CfgWeapons {
   class Goggles { scope = 2; simulation = "NVGoggles"; type = 0x20000; };
+  class OpticGoggles { scope = 2; simulation = "NVGoggles"; type = 0x20000; muzzles[] = {"this"};
+    magazines[] = {}; modes[] = {"this"}; modelOptics = "\data\nvg.p3d"; };
   class Rifle { scope = 2; type = 1; muzzles[] = {"this"}; magazines[] = {"Mag"}; modes[] = {"this"}; };
   class Pistol { scope = 2; type = 2; muzzles[] = {"this"}; magazines[] = {"Mag"}; modes[] = {"this"}; };
   class Throw { scope = 2; type = 0; };
@@ -119,6 +123,11 @@ protected:
       walk.phases.push_back(phase);
     }
     scope.dir.Write("anim/walk.rtm", testsupport::WriteRtm(walk));
+    // The goggles' optics: a box whose faces show frame 0 of five.
+    p3dwriter::Level optics = boxmodels::Box(1, 1.0f, false);
+    for (p3dwriter::Face &face : optics.faces) face.texture = "data\\nvga.paa";
+    scope.dir.Write("data/nvg.p3d", p3dwriter::WriteFile("MLOD", {optics}));
+    for (const char *frame : {"a", "b", "c", "d", "e"}) scope.WriteTexture(std::string("data/nvg") + frame + ".paa");
     previousWorld = GWorld;
     GWorld = &world;
     previousTime = Glob().time;
@@ -457,4 +466,89 @@ TEST_F(ManPersonMovesTest, AimPilotAndDamagePointsComeFromTheMemoryLevel) {
   EXPECT_EQ(man->GetPilotPointPosition(), Vector3P(2, 3, 4) - center);
   EXPECT_EQ(man->GetCommonDamagePointPosition(), Vector3P(3, 4, 5) - center);
   EXPECT_NE(man->GetPilotPointPosition(), man->GetAimPointPosition());
+}
+
+// An engine that records the texture of every 2D polygon.
+class TextureEngine : public enginetest::RecordingEngine {
+public:
+  void DrawPoly(const MipInfo &mip, const Vertex2DPixel *, int, const Rect2D &, uint32_t) override {
+    textures.push_back(mip.texture);
+  }
+  std::vector<Texture *> textures;
+};
+
+// The engine in place of the global one while it lives.
+class EngineInPlace {
+public:
+  explicit EngineInPlace(Engine *engine) : _previous(GEngine) { GEngine = engine; }
+  ~EngineInPlace() { GEngine = _previous; }
+
+private:
+  Engine *_previous;
+};
+
+// The frames leave their group when the test ends.
+struct FramesScope {
+  ~FramesScope() {
+    for (Ref<Texture> &frame : frames)
+      if (frame) frame->SetAnimation(nullptr);
+  }
+  std::vector<Ref<Texture>> frames;
+};
+
+TEST_F(ManPersonMovesTest, GogglesDrawTheirOpticsAtTheFrameOfTheTime) {
+  Ref<RecordingMan> man = NewMan();
+  Ref<RecordingMan> bare = NewMan();
+  const int slot = man->AddWeaponByName("OpticGoggles", true);
+  ASSERT_GE(slot, 0);
+  ASSERT_GE(bare->AddWeaponByName("Goggles", true), 0);
+  man->WeaponsChanged();
+  bare->WeaponsChanged();
+  ASSERT_TRUE(man->CanUseNVG());
+  // The optics texture becomes the first of five frames.
+  LODShapeWithShadow *model = man->GetWeaponsState().GetWeapons()[slot]->GetMuzzles()[0]->GetOpticsModel();
+  ASSERT_TRUE(model);
+  FramesScope held;
+  std::vector<Ref<Texture>> &frames = held.frames;
+  {
+    ShapeUsedLock level(model, 0);
+    ASSERT_TRUE(level.GetShape() && level.GetShape()->NSections() > 0);
+    frames.push_back(level.GetShape()->GetSection(0).GetTexture());
+  }
+  ASSERT_TRUE(frames[0]);
+  AbstractTextBank *bank = scope.Bank();
+  for (const char *frame : {"b", "c", "d", "e"}) frames.push_back(bank->Load((std::string("data\\nvg") + frame + ".paa").c_str()));
+  Ref<AnimatedTexture> group = new AnimatedTexture(bank);
+  for (const Ref<Texture> &frame : frames) {
+    ASSERT_TRUE(frame);
+    group->Add(frame.GetRef());
+  }
+
+  TextureEngine engine;
+  EngineInPlace inPlace(&engine);
+  const struct {
+    int32_t time;
+    int frame;
+  } cases[] = {{1234, 4}, {2600, 2}, {49, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.time);
+    EXPECT_EQ(Man::NVGTextureFrame(c.time), c.frame);
+    engine.textures.clear();
+    Glob().time = c.time;
+    man->DrawNVG();
+    ASSERT_FALSE(engine.textures.empty());
+    for (Texture *texture : engine.textures) EXPECT_EQ(texture, frames[size_t(c.frame)].GetRef());
+  }
+  // Goggles without an optics model, and goggles that cannot be used, draw
+  // nothing.
+  engine.textures.clear();
+  bare->DrawNVG();
+  man->SetDamage(1.0f);
+  world.SetPlayerOn(man);
+  world.SetPlayerManual(true);
+  EXPECT_FALSE(man->CanUseNVG());
+  man->DrawNVG();
+  EXPECT_TRUE(engine.textures.empty());
+  world.SetPlayerOn(nullptr);
+  world.SetPlayerManual(false);
 }
