@@ -300,13 +300,32 @@ TEST_F(ManPersonMovesTest, PlayingAMoveRaisesAnimChangedWhenThePlanChanges) {
   EXPECT_EQ(played(), std::vector<std::string>{"walkmove"});
 }
 
+// A seed of the generator whose first draw lies in [low, high).
+int32_t SeedDrawingIn(float low, float high) {
+  for (int32_t seed = 1; seed < 100000; ++seed) {
+    RandomGenerator probe(0, seed);
+    const float u = probe.NextFloat();
+    if (u >= low && u < high) return seed;
+  }
+  return 0;
+}
+
 TEST_F(ManPersonMovesTest, SeatedManPlaysItsIdleVariantsAndStepsItsMoves) {
+  const RandomGenerator saved = GRandGen;
   struct Case {
     const char *name;
     bool player;
     SimulationImportance precision;
+    float low, high; // the first draw of the seeded generator
+    const char *variant;
   };
-  for (const Case &c : {Case{"player, near", true, 0}, Case{"AI, near", false, 0}, Case{"player, far", true, 2}}) {
+  // The player's list is {VarA 0.3, VarB 0.7}, the AI's {VarB 1}; far away
+  // the list's first move follows without a draw.
+  const Case cases[] = {{"player, draw 0.5", true, 0, 0.45f, 0.55f, "varb"},
+                        {"player, draw below 0.3", true, 0, 0.0f, 0.25f, "vara"},
+                        {"AI", false, 0, 0.0f, 0.25f, "varb"},
+                        {"player, far", true, 2, 0.45f, 0.55f, "vara"}};
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Ref<RecordingMan> man = NewMan();
     man->SetBrain(new AIUnit(man));
@@ -314,14 +333,13 @@ TEST_F(ManPersonMovesTest, SeatedManPlaysItsIdleVariantsAndStepsItsMoves) {
     Place(*man, "StandMove");
     man->_postureMove = Move("StandMove");
     man->_variantTime = Glob().time;
+    GRandGen = RandomGenerator(0, SeedDrawingIn(c.low, c.high));
     RandomGenerator replay = GRandGen;
-    const float u = c.precision < 2 ? replay.NextFloat() : 0.0f;
-    std::string expected = c.player ? (u <= 0.3f ? "varA" : "varB") : "varB";
-    if (c.precision >= 2) expected = "varA";
-    const bool a = expected == "varA";
-    const float d = a ? replay.Gauss(4, 5, 6) : replay.Gauss(7, 8, 9);
+    if (c.precision < 2) replay.NextFloat();
+    const std::string expected = c.variant;
+    const float d = expected == "vara" ? replay.Gauss(4, 5, 6) : replay.Gauss(7, 8, 9);
     man->SimulateInVehicle(0.1f, c.precision, 0.5f);
-    EXPECT_EQ(Planned(*man), AsciiLowerCopy(expected));
+    EXPECT_EQ(Planned(*man), expected);
     EXPECT_EQ(man->_variantTime, Man::NextVariantTime(Glob().time, d));
     ASSERT_EQ(man->advanced.size(), 1u);
     EXPECT_FLOAT_EQ(man->advanced[0], 0.05f);
@@ -333,6 +351,7 @@ TEST_F(ManPersonMovesTest, SeatedManPlaysItsIdleVariantsAndStepsItsMoves) {
     EXPECT_FLOAT_EQ(man->headRates.back(), c.player ? 1.0f : 0.33f);
     world.SetRealPlayer(nullptr);
   }
+  GRandGen = saved;
 }
 
 TEST_F(ManPersonMovesTest, SeatedManWithoutVariantLooksAgainInTenMinutes) {
