@@ -28,7 +28,7 @@ bool IsPlainName(const RString &name) {
   return text != "." && text != "..";
 }
 
-const char *Text(const RString &text) { return text.Data() ? text.Data() : ""; }
+const char *IdentityText(const RString &text) { return text.Data() ? text.Data() : ""; }
 
 // The identity of the person's controlling player; null for the AI and
 // when the session knows none.
@@ -43,7 +43,7 @@ const PlayerIdentity *ControllingIdentity(int32_t player) {
 void ApplySquad(AIUnitInfo &info, const SquadIdentity &squad) {
   info.squadTitle = squad.title;
   if (squad.picture.GetLength() == 0 || !IsPlainName(squad.nick) || !IsPlainName(squad.picture)) return;
-  const std::string path = std::string("\\squads\\") + Text(squad.nick) + "\\" + Text(squad.picture);
+  const std::string path = std::string("\\squads\\") + IdentityText(squad.nick) + "\\" + IdentityText(squad.picture);
   info.squadPicture = RString(path.c_str());
   char settings[1024] = {};
   std::string full = GetLocalSettingsDir(settings, sizeof settings) ? settings : "";
@@ -63,7 +63,7 @@ void Person::ApplyIdentity() {
     SetFace(_info.face, _info.name);
     SetGlasses(_info.glasses);
     if (brain) brain->SetSpeaker(_info.speaker, _info.pitch);
-    LogDebugLine("*** AI identity %s applied on person %d:%d", Text(_info.name), id.creator, id.id);
+    LogDebugLine("*** AI identity %s applied on person %d:%d", IdentityText(_info.name), id.creator, id.id);
     return;
   }
   const PlayerIdentity *identity = NetworkManager::GetInstance().FindIdentity(_remotePlayer);
@@ -76,14 +76,14 @@ void Person::ApplyIdentity() {
   SetFace(identity->face, identity->name);
   SetGlasses(identity->glasses);
   if (brain) brain->SetSpeaker(FindSpeakerVoice(identity->speaker), identity->pitch);
-  LogDebugLine("*** Player identity %s applied on person %d:%d", Text(identity->name), id.creator, id.id);
+  LogDebugLine("*** Player identity %s applied on person %d:%d", IdentityText(identity->name), id.creator, id.id);
 }
 
 RString Person::FindSpeakerVoice(const RString &speakerType) const {
   ParamEntryPtr types = Pars().FindEntry("CfgVoiceTypes");
-  ParamEntryPtr type = types && types->IsClass() ? types->FindEntry(Text(speakerType)) : ParamEntryPtr();
+  ParamEntryPtr type = types && types->IsClass() ? types->FindEntry(IdentityText(speakerType)) : ParamEntryPtr();
   if (!type || !type->IsClass()) {
-    LogReportLine("Speaker %s not found in CfgVoiceTypes", Text(speakerType));
+    LogReportLine("Speaker %s not found in CfgVoiceTypes", IdentityText(speakerType));
     return RString();
   }
   ParamEntryPtr voices = type >> "voices";
