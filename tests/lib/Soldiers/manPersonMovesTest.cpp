@@ -192,9 +192,6 @@ void Disturb(Man &man) {
   man.SetSpeed(Vector3P(1, 0, 2));
 }
 
-} // namespace manmovestest
-
-using namespace manmovestest;
 
 TEST_F(ManPersonMovesTest, ActionsResetToTheMoveOfThePosture) {
   const struct {
@@ -571,3 +568,5 @@ TEST_F(ManPersonMovesTest, GogglesDrawTheirOpticsAtTheFrameOfTheTime) {
   world.SetPlayerOn(nullptr);
   world.SetPlayerManual(false);
 }
+
+} // namespace manmovestest

@@ -207,9 +207,6 @@ protected:
   std::vector<std::string> journal;
 };
 
-} // namespace identitytest
-
-using namespace identitytest;
 
 TEST_F(PersonIdentityTest, AIIdentityDropsTheSquadPictureAndAppliesTheRecord) {
   for (bool withBrain : {true, false}) {
@@ -387,3 +384,5 @@ TEST_F(PersonIdentityTest, AICustomFaceIsLookedForUnderTheUnitsName) {
               line.compare(line.size() - std::strlen("players\\miller\\"), std::string::npos, "players\\miller\\") == 0;
   EXPECT_TRUE(found) << testing::PrintToString(frame.lines);
 }
+
+} // namespace identitytest
