@@ -515,6 +515,9 @@ public:
   void SetCaptive(bool captive) { _captive = captive; }
   Time GetDangerUntil() const { return _dangerUntil; }
   void SetDangerUntil(Time until) { _dangerUntil = until; }
+  // When the unit's state last changed (ms of the world clock).
+  Time GetLastChangeTime() const { return _lastChangeTime; }
+  void SetLastChangeTime(Time time) { _lastChangeTime = time; }
   float GetMorale() const { return _morale; }
   // The morale, held in -1..1.
   void SetMorale(float morale) { _morale = morale < -1.0f ? -1.0f : morale > 1.0f ? 1.0f : morale; }
@@ -826,6 +829,7 @@ private:
   int _disabledAI = 0;
   bool _captive = false;
   Time _dangerUntil;
+  Time _lastChangeTime;
   Vector3P _steerPoint{0, 0, 0};
   int _stoppingEnds = 0;
   float _morale = 0.0f;

@@ -35,6 +35,7 @@ class AmmoType;
 class Person;
 class Texture;
 struct UIAction;
+class Zoom;
 class ActionContextBase;
 class FlagType;
 class ProxyObjectTyped;
@@ -2242,6 +2243,9 @@ private:
 extern const ObjectClassToken EntityAIFullClassToken;
 EntityAIFull *CastToEntityAIFull(Object *object);
 
+// The stance orders of a person: standing, crouching, prone, and no order.
+enum UnitPosition : int32_t { UPUp = 0, UPMiddle = 1, UPDown = 2, UPAuto = 3 };
+
 // A person: an AI entity with weapons that a unit is, with its brain, its
 // identity record, the player that controls it and its row of the sensor
 // matrix (person.cpp).
@@ -2301,6 +2305,10 @@ public:
   // The id of the controlling player (1: the AI); a change applies the
   // identity of that player.
   void SetRemotePlayer(int32_t player);
+  // The first voice (a class of "CfgVoice") of the speaker type's "voices"
+  // whose "identityTypes" holds a type this person accepts; empty when none
+  // does or the type is not in "CfgVoiceTypes" (reported).
+  RString FindSpeakerVoice(const RString &speakerType) const;
   int32_t GetRemotePlayer() const override { return _remotePlayer; }
   // The collision-damage hold: until the world time (ms) passes
   // _collisionGraceUntil the person takes no damage from being pushed into
@@ -2335,6 +2343,7 @@ public:
   virtual bool IsNVGOn() const { return false; }
   virtual bool IsNVGModelReady() const { return true; }
   virtual void SetNVG(bool on) {}
+  // (Drawn over the head-up display.)
   virtual void DrawNVG() {}
   // The aim point in model space; the zero vector for none.
   virtual Vector3P GetAimPointPosition() const { return Vector3P(0, 0, 0); }
@@ -2349,16 +2358,28 @@ public:
   }
   const RStringB &GetSwitchedAction() const { return _switchedAction; }
   int GetActionSwitches() const { return _actionSwitches; }
+  // The move of a built-in action (a ManAction) queued with the context,
+  // or switched to at once; answers whether it was queued. A plain person
+  // has no moves.
+  virtual bool QueueAction(int action, ActionContextBase *context, bool flag) { return false; }
+  virtual void SwitchActionMove(int action, ActionContextBase *context) {}
   // The get-in activity; nothing until the boarding activities come.
   virtual void StartGetInActivity(EntityAI *vehicle, int position, Turret *turret, int cargoIndex) {}
   // The ground tilt back to the identity, and a landing still to be made.
   virtual void ResetGroundTransform() {}
   virtual void SetPendingLanding(bool pending) {}
+  // The radio channel the person speaks on directly; none for a plain
+  // person.
+  virtual RadioChannel *GetRadioChannel() { return nullptr; }
+  virtual const RadioChannel *GetRadioChannel() const { return nullptr; }
   // The speech: the voice link, the counted wave, and whether the person
   // has a voice to be heard now.
   virtual void SetVoiceLink(AbstractWave *wave) {}
   virtual void SetSpeechWave(AbstractWave *wave) {}
   virtual bool HasVoice() const { return false; }
+  // Places the person's speech sounds at the position moving with the
+  // speed, for the time step (a person seated in a vehicle).
+  virtual void UpdateSpeech(const Vector3P &position, const Vector3P &speed, float deltaT) {}
   // The activity of a user action with its context; none here.
   virtual ActionContextBase *StartUIActionActivity(const UIAction &action) { return nullptr; }
   // The step of the named action's move over one phase; zero here.
@@ -2367,13 +2388,27 @@ public:
   virtual bool IsCursorActionDone(int32_t kind, const Object *object) const { return false; }
   // Whether the player's person is busy with gear or boarding.
   virtual bool IsBusyWithGear() const { return false; }
-  // The face (for the player of the name) and the glasses, and the
-  // identity of the controlling player; least forms: nothing.
-  virtual void SetFaceFromIdentity() {}
+  // Queues the end of putting something down.
+  virtual void QueuePutDownEnd() {}
+  // The stance in effect, and the commanded, scripted and state-machine
+  // stances it comes from; no stance for a plain person.
+  virtual UnitPosition GetUnitPosition() const { return UPAuto; }
+  virtual void SetUnitPosCommanded(UnitPosition pos) {}
+  virtual void SetUnitPosScripted(UnitPosition pos) {}
+  virtual void SetUnitPosFSM(UnitPosition pos) {}
+  // The face and glasses of the identity that applies: the controlling
+  // player's when the session knows it, else the record's (personIdentity.cpp).
+  virtual void SetFaceFromIdentity();
+  // The face (for the player of the name: a custom face's folder) and the
+  // glasses; nothing for a plain person.
   virtual void SetFace(const RString &face, const RString &player) {}
-  virtual void SetGlassesFromIdentity() {}
+  virtual void SetGlassesFromIdentity();
   virtual void SetGlasses(const RString &glasses) {}
-  virtual void ApplyIdentity() {}
+  // Applies the identity of the controlling player: for the AI the
+  // record's face, glasses and voice (the squad picture dropped); for a
+  // player the identity the session knows, with its squad's title and
+  // picture, or a report when it knows none.
+  virtual void ApplyIdentity();
   // The person's own step while seated in a vehicle (its animation and
   // state), the seat's time factor applied.
   virtual void SimulateInVehicle(float deltaT, SimulationImportance precision, float timeFactor) {}
@@ -2388,6 +2423,8 @@ public:
   virtual void TurnHeadAndLook(float heading, float elevation, const void *context, bool turnHeading,
                                bool turnElevation) {}
   virtual void ReadHeadInput(float deltaT, bool freeLook) {}
+  // The camera zoom of the person's own view; none for a plain person.
+  virtual Zoom *GetZoom() { return nullptr; }
   virtual void AddHeadRotation(float heading, float elevation) {}
   virtual Vector3P GetLookDirection() const { return Vector3P(0, 0, 1); }
   virtual void ResetHeadAndLookElevation() {}
@@ -2415,6 +2452,8 @@ public:
   virtual bool IsWoman() const { return false; }
   virtual RString GetGenericNames() const { return RString("Default"); }
   virtual RString GetFaceType() const { return RString(); }
+  // Keeps the person down for at least the seconds.
+  virtual void FallDown(float seconds) {}
   // Takes every magazine out of the weapons state; the weapons stay.
   virtual void RemoveAllWeapons();
   // The first usable magazine slot selected (-1 without weapons); the
@@ -2473,9 +2512,6 @@ public:
   void CountMagazineSlots(MagazineSlotSummary &summary) const {
     ::CountMagazineSlots(GetWeaponsState(), GetAIType(), summary);
   }
-  // The overlay of the person's night-vision goggles over the head-up
-  // display; nothing until the soldiers draw it.
-  virtual void DrawNVOverlay() {}
   // The person takes a crew place of the vehicle; the soldiers fill it in.
   virtual void UseAsCrew(Object *vehicle) {}
   // Whether the person's moves can play the move (a crew position's action

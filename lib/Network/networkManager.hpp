@@ -10,6 +10,7 @@
 #include "El/Math/math3dP.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
+#include "Es/Types/refCount.hpp"
 
 class AIBrain;
 class AIGroup;
@@ -37,8 +38,16 @@ using HitInfo = ShotHitInfo;
 class AISubgroup;
 class Command;
 
-// What the session knows of a player: its name, face, glasses, voice and
-// voice pitch.
+// The squad a player plays for: its folder name ("nick"), the file name of
+// its picture and its title. Both names come from the player's machine.
+struct SquadIdentity : RefCount {
+  RString nick;
+  RString picture;
+  RString title;
+};
+
+// What the session knows of a player: its name, face, glasses, voice,
+// voice pitch and squad (null without one).
 struct PlayerIdentity {
   int32_t player = 0;
   RString name;
@@ -46,6 +55,7 @@ struct PlayerIdentity {
   RString glasses;
   RString speaker;
   float pitch = 1.0f;
+  Ref<SquadIdentity> squad;
 };
 
 class NetworkManager {

@@ -869,8 +869,9 @@ public:
   // half intensity, in the object's constant colour with flag 0x200000.
   void Draw2D(int level);
   // The level of the model mapped onto the viewport in the colour; a level
-  // flat in x or y, or without vertices, draws nothing.
-  void DrawLevel2D(LODShape *model, int level, const Color &color);
+  // flat in x or y, or without vertices, draws nothing. With a texture
+  // frame, an animated texture draws with that frame where it has one.
+  void DrawLevel2D(LODShape *model, int level, const Color &color, int textureFrame = -1);
   // The level's vertices (points) or face edges (lines), transformed and
   // lit in software in the constant colour.
   void DrawPoints(int cb, int level, uint32_t clipFlags, const Matrix4P &transform);

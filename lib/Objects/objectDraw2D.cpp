@@ -107,7 +107,7 @@ void Object::Draw2D(int level) {
   DrawLevel2D(_shape, level, constant ? GetConstantColor() : Color(1, 1, 1, 1));
 }
 
-void Object::DrawLevel2D(LODShape *model, int level, const Color &color) {
+void Object::DrawLevel2D(LODShape *model, int level, const Color &color, int textureFrame) {
   if (!GEngine || !Level2DInModel(model, level)) return;
   ShapeUsedLock levelLock(model, level);
   Shape *shape = levelLock.GetShape();
@@ -140,6 +140,8 @@ void Object::DrawLevel2D(LODShape *model, int level, const Color &color) {
     const PackedColor packed(Color(std::clamp(lit.r, 0.0f, 1.0f), std::clamp(lit.g, 0.0f, 1.0f),
                                    std::clamp(lit.b, 0.0f, 1.0f), std::clamp(lit.a, 0.0f, 1.0f)));
     Texture *texture = section.GetTexture();
+    if (textureFrame >= 0 && texture && texture->AnimationLength() > textureFrame)
+      texture = texture->GetAnimationFrame(textureFrame);
     const uint32_t flags = (section.Special() & Poly2DKeptFlags) | Poly2DFlags;
     for (int offset = section.beg; offset < section.end && offset < faces.End(); offset = faces.Next(offset)) {
       const FaceView face = faces[offset];

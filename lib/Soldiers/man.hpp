@@ -26,8 +26,7 @@
 class AbstractWave;
 class ActionContextBase;
 
-// The stance orders of a man: standing, crouching, prone, and no order.
-enum UnitPosition : int32_t { UPUp = 0, UPMiddle = 1, UPDown = 2, UPAuto = 3 };
+// The names of the stance orders (UnitPosition).
 extern const EnumNameEntry UnitPositionNames[];
 
 // The phase of taking cover: none, moving straight into the cover area,
@@ -70,21 +69,14 @@ public:
   const ManType *GetManType() const { return static_cast<const ManType *>(GetAIType()); }
   MovesTypeMan *GetMovesType() const;
   MovesTypeGestureMan *GetGesturesType() const;
-  const Zoom &GetZoom() const { return _zoom; }
-  Zoom &GetZoom() { return _zoom; }
-  RadioChannel &GetRadioChannel() { return _directSpeaking; }
-  const RadioChannel &GetRadioChannel() const { return _directSpeaking; }
-  // The commanded stance unless it is UPAuto, else the scripted one unless
-  // that is UPAuto, else the state machine's.
-  UnitPosition GetUnitPosition() const;
-  void SetUnitPosCommanded(UnitPosition pos) { _unitPosCommanded = pos; }
-  void SetUnitPosScripted(UnitPosition pos) { _unitPosScripted = pos; }
-  void SetUnitPosFSM(UnitPosition pos) { _unitPosFSM = pos; }
   // Whether the man carries night-vision goggles; without them night
   // vision is off.
   void RefreshNVGState();
 
   // ---- the person interface (manPerson.cpp) ----
+  // A type named in the man type's "identityTypes" (ignoring case); every
+  // type when that list is empty.
+  bool IsIdentityType(const RString &type) const override;
   void ToggleZoomIn() override { _zoomInToggled = !_zoomInToggled; }
   bool IsZoomInToggled() const override { return _zoomInToggled; }
   void ClearZoomInToggle() override { _zoomInToggled = false; }
@@ -97,15 +89,34 @@ public:
   void SetNVG(bool on) override { _nvg = on; }
   void ResetGroundTransform() override { _groundTrans = MIdentity; }
   void SetPendingLanding(bool pending) override { _pendingLanding = pending; }
+  RadioChannel *GetRadioChannel() override { return &_directSpeaking; }
+  const RadioChannel *GetRadioChannel() const override { return &_directSpeaking; }
   void SetVoiceLink(AbstractWave *wave) override { _voiceLink = wave; }
   void SetSpeechWave(AbstractWave *wave) override { _speechWave = wave; }
   // A speech wave, a voice link with a target, the local or AI man under
   // the player's manual control, or a remote player's man not under manual
   // control here.
   bool HasVoice() const override;
+  // The step over one phase of the animation of the move the named action
+  // has in the current move's action map; zero without move or animation.
+  Vector3P GetActionStep(const RStringB &action) const override;
+  // The man type's aim, pilot and common-damage points in the memory
+  // level, animated; zero for a point the type lacks.
+  Vector3P GetAimPointPosition() const override { return MemoryPointPosition(GetManType()->GetAimPoint()); }
+  Vector3P GetPilotPointPosition() const override { return MemoryPointPosition(GetManType()->GetPilotPoint()); }
+  Vector3P GetCommonDamagePointPosition() const override {
+    return MemoryPointPosition(GetManType()->GetCommonDamagePoint());
+  }
+  Vector3P MemoryPointPosition(int point) const;
   bool IsCursorActionDone(int32_t kind, const Object *object) const override {
     return kind == _cursorAction && object == _cursorObject.GetLink() && !_cursorActionDone;
   }
+  // The commanded stance unless it is UPAuto, else the scripted one unless
+  // that is UPAuto, else the state machine's.
+  UnitPosition GetUnitPosition() const override;
+  void SetUnitPosCommanded(UnitPosition pos) override { _unitPosCommanded = pos; }
+  void SetUnitPosScripted(UnitPosition pos) override { _unitPosScripted = pos; }
+  void SetUnitPosFSM(UnitPosition pos) override { _unitPosFSM = pos; }
   float GetMovePhase() const override;
   // Headings turn about y, elevations about x: a heading h and an
   // elevation e point along (-sin h cos e, sin e, cos h cos e), so that
@@ -123,6 +134,8 @@ public:
   // turned freely (in free look or with the camera in cargo) or by the
   // fixed look keys; "LookCenter" and a new "LookAround" level the look.
   void ReadHeadInput(float deltaT, bool freeLook) override;
+  Zoom *GetZoom() override { return &_zoom; }
+  const Zoom *GetZoom() const { return &_zoom; }
   // The head of a seated man at rest: a player's turns at rate 1; an AI
   // man waits out the look timer, holds the head ahead while the hold
   // timer runs and draws new timers when both ran out. True when the head
@@ -153,6 +166,12 @@ public:
   // item, first muzzle, optics model and first level is missing.
   bool CanUseNVG() const override;
   bool IsNVGModelReady() const override;
+  // The first level of the goggles' optics model over the view, its
+  // animated textures at the frame of the world time, while night vision
+  // can be used; nothing when a link to the model is missing.
+  void DrawNVG() override;
+  // The goggles' texture frame at the time (ms): ((t mod 2500) / 50) mod 5.
+  static int NVGTextureFrame(int32_t timeMs);
   // The weapons but the equipment items and every magazine go, "Throw" and
   // "Put" come back; the in-game interface is told when the controlling
   // brain's vehicle is this man.
@@ -161,6 +180,37 @@ public:
   void WeaponsChanged() override;
   // The built-in weapons "Throw" and "Put".
   void AddDefaultWeapons();
+
+  // ---- moves of the person interface (manPerson.cpp) ----
+  // The named action's move at once (a dead man's "Die"; an empty name is
+  // "Default" in the standard posture); an unknown name switches nothing.
+  void ResetToNamedMove(float time, const RStringB &action) override;
+  // The built-in action's move at once: "Die" for a dead man, "Default" in
+  // the standard posture for a negative action.
+  using Person::SwitchAction;
+  void SwitchAction(float time, int manAction);
+  // Switches the body at once to the move the action (an action index of
+  // the moves type) has in the posture: the current move's, or the
+  // standard one with isDefault, no map or a map without posture; the
+  // posture the weapons call for takes over when the current map has it.
+  // Then the man stands still, the queue empty, every angle 0. An action
+  // without a move switches and resets nothing.
+  void ResetToActionMove(float time, int action, bool isDefault);
+  // Asks the body for the move; when the plan changed, "AnimChanged" is
+  // raised with the name of the move it now leads to. Answers the request.
+  bool PlayMove(int move, ActionContextBase *context);
+  void QueuePutDownEnd() override;
+  // Seated in a vehicle: the idle variant when its time came, the idle
+  // head movement, then the moves advanced by the scaled step and the
+  // per-step status.
+  void SimulateInVehicle(float deltaT, SimulationImportance precision, float timeFactor) override;
+  // The next idle variant after the posture move; -1 for none (with the
+  // importance below 2 a draw from the player's or the AI's list).
+  int NextIdleVariant(SimulationImportance precision);
+  // The moves advanced by the step, and the per-step status of the man;
+  // nothing until the moves advance.
+  virtual void AdvanceMoves(float deltaT) {}
+  virtual void SimulateStatus(float deltaT, SimulationImportance precision) {}
 
   // The look and head limits (the angles pass through until the turning
   // code limits them) and the head turn at the rate (false: no turn).

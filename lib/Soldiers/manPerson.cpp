@@ -5,11 +5,21 @@
 #include <cstdint>
 
 #include "El/Math/random.hpp"
+#include "Es/Strings/crt.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Soldiers/man.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/userActions.hpp"
+#include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
+
+bool Man::IsIdentityType(const RString &type) const {
+  const AutoArray<RString> &types = GetManType()->GetIdentityTypes();
+  if (types.Size() == 0) return true;
+  for (int i = 0; i < types.Size(); ++i)
+    if (stricmp(types[i].Data() ? types[i].Data() : "", type.Data() ? type.Data() : "") == 0) return true;
+  return false;
+}
 
 bool Man::HasVoice() const {
   if (_speechWave) return true;
@@ -21,7 +31,7 @@ bool Man::HasVoice() const {
   return _voiceLink.GetLink() != nullptr;
 }
 
-float Man::GetMovePhase() const { return _moves.GetIdlePrimaryTime(); }
+float Man::GetMovePhase() const { return _moves._primary._time; }
 
 Vector3P Man::DirectionFromAngles(float heading, float elevation) {
   const float c = std::cos(elevation);
@@ -112,6 +122,20 @@ bool Man::IsNVGModelReady() const {
   LODShapeWithShadow *model = GogglesOpticsModel(*this);
   if (!model || model->NLevels() <= 0) return true;
   return model->CheckLevelLoaded(0, true);
+}
+
+int Man::NVGTextureFrame(int32_t timeMs) {
+  int32_t t = timeMs % 2500;
+  // A time before the clock's start counts on from the cycle's end.
+  if (t < 0) t += 2500;
+  return (t / 50) % 5;
+}
+
+void Man::DrawNVG() {
+  if (!CanUseNVG()) return;
+  LODShapeWithShadow *model = GogglesOpticsModel(*this);
+  if (!model || model->NLevels() <= 0) return;
+  DrawLevel2D(model, 0, Color(1, 1, 1, 1), NVGTextureFrame(Glob().time));
 }
 
 void Man::AddDefaultWeapons() {
@@ -214,4 +238,162 @@ bool Man::SimulateIdleLook(float deltaT) {
   }
   if (moved) UpdateLeanTransform();
   return moved;
+}
+
+// ---- moves of the person interface ----
+
+namespace {
+// Built-in actions (ManAction) these operations name.
+constexpr int ManActionDie = 48;
+constexpr int ManActionDefault = 51;
+constexpr int ManActionPutDownEnd = 60;
+// The postures the weapons call for without a brain.
+constexpr int ManPostureHandGunStand = 9;
+constexpr int ManPostureCombat = 8;
+// How far back a reset puts the unit's last change (ms).
+constexpr int32_t ManResetChangeAgeMs = 60000;
+// The delay (s) before the next look for a variant when none exists.
+constexpr float ManNoVariantDelay = 600.0f;
+
+// The first entry whose running sum of probabilities reaches u; -1 for an
+// empty list (and for a list whose sum stays below u).
+int PickVariant(const AutoArray<MoveVariant> &variants, float u) {
+  float sum = 0;
+  for (int i = 0; i < variants.Size(); ++i) {
+    sum += variants[i].probability;
+    if (sum >= u) return variants[i].move;
+  }
+  return -1;
+}
+} // namespace
+
+void Man::ResetToNamedMove(float time, const RStringB &action) {
+  const MovesTypeMan *type = GetMovesType();
+  if (!type) return;
+  if (IsDamageDestroyed()) {
+    ResetToActionMove(time, type->GetActionId(ManActionDie), false);
+  } else if (action.GetLength() == 0) {
+    ResetToActionMove(time, type->GetActionId(ManActionDefault), true);
+  } else {
+    ResetToActionMove(time, type->FindActionIndex(action.Data()), false);
+  }
+}
+
+void Man::SwitchAction(float time, int manAction) {
+  const MovesTypeMan *type = GetMovesType();
+  if (!type) return;
+  if (IsDamageDestroyed())
+    manAction = ManActionDie;
+  else if (manAction < 0)
+    manAction = ManActionDefault;
+  ResetToActionMove(time, type->GetActionId(manAction), manAction == ManActionDefault);
+}
+
+void Man::ResetToActionMove(float time, int action, bool isDefault) {
+  MovesTypeMan *type = GetMovesType();
+  if (!type || action < 0) return;
+  const ActionMap *current = type->GetMoveActions(_moves._primary._move.move);
+  const int posture =
+      !isDefault && current && current->GetUpDegree() >= 0 ? current->GetUpDegree() : GetStandardPosture();
+  int move = type->FindActionForPosture(posture, action).GetPrimaryMove();
+
+  const bool primary = FindWeaponBySlotMask(1, 0) >= 0;
+  const bool handGun = FindWeaponBySlotMask(2, 0) >= 0;
+  if (handGun && !primary)
+    _handGun = true;
+  else if (primary && !handGun)
+    _handGun = false;
+  const AIBrain *brain = GetBrain();
+  const int wanted = brain ? StandardPostureFor(brain->GetCombatMode(), _handGun, primary || handGun, primary)
+                           : (_handGun ? ManPostureHandGunStand : ManPostureCombat);
+  if (current && current->GetUpDegree() == wanted) {
+    const int own = current->GetEntry(action).GetPrimaryMove();
+    if (own >= 0) move = own;
+  }
+  // An action without a move in the posture leaves the man as he is.
+  if (move < 0) return;
+
+  _moves.SwitchMove(*type, move, nullptr);
+  _moves.ClearQueue();
+
+  _walkSpeedWantedZ = _walkSpeedWantedX = 0;
+  _tired = 0;
+  _landContact = false;
+  _objectContact = false;
+  _speed = _modelSpeed = VZero;
+  _angMomentum = _impulseForce = _impulseTorque = VZero;
+  if (AIBrain *unit = GetBrain()) unit->SetLastChangeTime(Time::Clamped(int64_t(Glob().time) - ManResetChangeAgeMs));
+  _swimming = false;
+  for (float *angle : {&_gunYRot, &_gunXRot, &_gunYRotWanted, &_gunXRotWanted, &_headYRot, &_headYRotWanted,
+                       &_headYRotWantedCont, &_headYRotInput, &_headXRot, &_headXRotWanted, &_headXRotWantedCont,
+                       &_lookYRot, &_lookYRotWanted, &_lookXRot, &_lookXRotWanted, &_leanZRot, &_leanZRotWanted})
+    *angle = 0;
+
+  UpdateLeanTransform();
+  UpdateAimTransforms();
+  if (GetMoveOutState() != MOMovedOut) UpdateAimingPositions();
+}
+
+bool Man::PlayMove(int move, ActionContextBase *context) {
+  const MovesTypeMan *type = GetMovesType();
+  if (!type) return false;
+  bool changed = false;
+  const bool accepted = _moves.SetTargetMove(*type, changed, move, context);
+  if (changed && HasEventHandler(EEAnimChanged)) {
+    const MotionPath &queue = _moves._queue;
+    const int last = queue.Size() > 0 ? queue[queue.Size() - 1].move : _moves._primary._move.move;
+    OnEventText(EEAnimChanged, type->IsMove(last) ? RString(type->GetMoveName(last).Data()) : RString());
+  }
+  return accepted;
+}
+
+void Man::QueuePutDownEnd() { QueueAction(ManActionPutDownEnd, nullptr, true); }
+
+int Man::NextIdleVariant(SimulationImportance precision) {
+  const MovesTypeMan *type = GetMovesType();
+  const auto *info = type ? dynamic_cast<const MoveInfoMan *>(type->GetMoveInfo(_postureMove)) : nullptr;
+  if (!info) return -1;
+  const AutoArray<MoveVariant> &variants = IsPlayer() ? info->_variantsPlayer : info->_variantsAI;
+  if (variants.Size() == 0) return -1;
+  // Out of sight the list's first move follows without a draw.
+  if (precision >= 2) return variants[0].move;
+  return PickVariant(variants, GRandGen.NextFloat());
+}
+
+void Man::SimulateInVehicle(float deltaT, SimulationImportance precision, float timeFactor) {
+  const int32_t now = Glob().time;
+  if (now >= _variantTime) {
+    const int next = NextIdleVariant(precision);
+    const MovesTypeMan *type = GetMovesType();
+    const auto *info = next >= 0 && type ? dynamic_cast<const MoveInfoMan *>(type->GetMoveInfo(next)) : nullptr;
+    if (info) {
+      const float *delay = info->_variantAfter;
+      _variantTime = NextVariantTime(now, GRandGen.Gauss(delay[0], delay[1], delay[2]));
+      PlayMove(next, nullptr);
+    } else {
+      _variantTime = NextVariantTime(now, ManNoVariantDelay);
+    }
+  }
+  SimulateIdleLook(deltaT);
+  AdvanceMoves(deltaT * timeFactor);
+  SimulateStatus(deltaT, precision);
+}
+
+Vector3P Man::GetActionStep(const RStringB &action) const {
+  const MovesTypeMan *type = GetMovesType();
+  const ActionMap *map = type ? type->GetMoveActions(_moves._primary._move.move) : nullptr;
+  if (!map) return VZero;
+  const int move = type->FindAction(map, action.Data() ? action.Data() : "").GetPrimaryMove();
+  const MoveInfoBase *info = type->GetMoveInfo(move);
+  const AnimationRT *animation = info ? info->GetAnimation() : nullptr;
+  return animation ? animation->GetStep() : VZero;
+}
+
+Vector3P Man::MemoryPointPosition(int point) const {
+  Vector3P position(0, 0, 0);
+  const LODShapeWithShadow *shape = GetShape();
+  const int memory = shape ? shape->FindMemoryLevel() : -1;
+  if (point < 0 || memory < 0) return position;
+  AnimatePoint(position, memory, point);
+  return position;
 }

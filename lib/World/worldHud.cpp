@@ -416,7 +416,7 @@ void World::DrawHUD(bool nightVision) {
       if ((cockpitType == CamInternal || cockpitType == CamGunner) && !mapShown) cameraEntity->DrawCameraOverlay();
       if (cameraAI) {
         if (!mapShown) cameraAI->DrawInstruments(person, cameraType);
-        if (nightVision && person) person->DrawNVOverlay();
+        if (nightVision && person) person->DrawNVG();
       }
       cameraEntity->FinishHUDDraw();
       if (engine) {

@@ -194,7 +194,7 @@ TEST_F(ManTest, NewManHoldsTheInitialMembers) {
   EXPECT_EQ(man->_savedSecondaryTime, 0.0f);
   EXPECT_FLOAT_EQ(man->GetSimulationPrecision(), 0.2f);
   EXPECT_FLOAT_EQ(man->GetSimulationAIPrecision(), 0.2f);
-  EXPECT_EQ(man->GetRadioChannel().GetKind(), RadioChannel::KindDirect);
+  EXPECT_EQ(man->GetRadioChannel()->GetKind(), RadioChannel::KindDirect);
   EXPECT_EQ(man->GetUnitPosition(), UPAuto);
   // The class test: the man and every identity of the person.
   EXPECT_TRUE(man->IsKindOf(ManClassToken));
@@ -288,9 +288,9 @@ TEST_F(ManTest, ConstructionChecksFaceNightVisionZoomAndMimics) {
                                  std::string(man->GetDebugName().Data()) + " (after construction)"),
               std::string::npos)
         << Joined(frame);
-    EXPECT_FLOAT_EQ(man->GetZoom()._camFOV, 0.7f);
-    EXPECT_FLOAT_EQ(man->GetZoom()._camFOVLast, 0.7f);
-    EXPECT_FLOAT_EQ(man->GetZoom()._camFOVWanted, 0.7f);
+    EXPECT_FLOAT_EQ(man->GetZoom()->_camFOV, 0.7f);
+    EXPECT_FLOAT_EQ(man->GetZoom()->_camFOVLast, 0.7f);
+    EXPECT_FLOAT_EQ(man->GetZoom()->_camFOVWanted, 0.7f);
     EXPECT_EQ(man->_head._randomMimicsClass, RString("neutral"));
     EXPECT_FALSE(man->_hasNvg);
     EXPECT_FALSE(man->_nvg);
@@ -392,7 +392,7 @@ TEST_F(ManTest, FreshManSavesOnlyItsUndefaultedEntriesAndLoadsThemBack) {
   EXPECT_EQ(loaded->_whenScreamed, 0x7FFFFFFF);
   EXPECT_EQ(loaded->_ladderIndex, -1);
   EXPECT_EQ(loaded->GetUnitPosition(), UPAuto);
-  EXPECT_FLOAT_EQ(loaded->GetZoom()._camFOV, 0.7f);
+  EXPECT_FLOAT_EQ(loaded->GetZoom()->_camFOV, 0.7f);
 
   // Without "ladderPosition" the default -1 loads, not the constructor's 0.
   std::string without = text;
@@ -411,7 +411,7 @@ TEST_F(ManTest, LoadingSetsTheCurrentAnglesFromTheWantedOnes) {
   man->_handGun = true;
   man->_gunYRotWanted = 0.3f;
   man->_headXRotWanted = -0.2f;
-  man->GetZoom()._camFOVWanted = 0.8f;
+  man->GetZoom()->_camFOVWanted = 0.8f;
   man->_ppeHndls.Add(7);
   const std::string text = SaveText(*man);
   EXPECT_TRUE(HasKey(text, "tired")) << text;
@@ -426,7 +426,7 @@ TEST_F(ManTest, LoadingSetsTheCurrentAnglesFromTheWantedOnes) {
   for (float angle : {loaded->_gunYRot, loaded->_gunYRotAim, loaded->_gunYRotLast}) EXPECT_FLOAT_EQ(angle, 0.3f);
   EXPECT_FLOAT_EQ(loaded->_headXRot, -0.2f);
   EXPECT_EQ(loaded->_aimTransformUpdates, before + 1);
-  for (float fov : {loaded->GetZoom()._camFOV, loaded->GetZoom()._camFOVLast, loaded->GetZoom()._camFOVWanted})
+  for (float fov : {loaded->GetZoom()->_camFOV, loaded->GetZoom()->_camFOVLast, loaded->GetZoom()->_camFOVWanted})
     EXPECT_FLOAT_EQ(fov, 0.8f);
   ASSERT_EQ(loaded->_ppeHndls.Size(), 1);
   EXPECT_EQ(loaded->_ppeHndls[0], 7);

@@ -151,7 +151,7 @@ public:
     _engine.Record("instruments", {person == this ? 1.0 : 0.0, double(type)});
   }
   void FinishHUDDraw() override { _engine.Record("finish"); }
-  void DrawNVOverlay() override { _engine.Record("nv overlay"); }
+  void DrawNVG() override { _engine.Record("nv overlay"); }
 
 private:
   HudEngine &_engine;
