@@ -37,6 +37,7 @@ set(CT_UNITY_EXCLUDED
   img/zolvatex/pictureTga.cpp
   kovelize/folderConvert.cpp
   lib/Commands/gameDialogCommands.cpp
+  lib/Commands/objectStateCommands.cpp
   lib/World/worldHud.cpp
   tests/El/ParamFile/paramFileWriteTest.cpp
   tests/El/QStream/fileFunctionsTest.cpp

@@ -197,6 +197,13 @@ public:
   void SetFace(const RString &face, const RString &player) override;
   // The glasses (an empty name is a check and means "None").
   void SetGlasses(const RString &glasses) override;
+  // The face's lips: random movement while talking, 1 while talking or
+  // holding lip data, the spoken sound's lip file (the camera interest
+  // raised to at least 50), and whether that file's data is ready.
+  void SetTalking(bool talking) override { _head.SetTalking(talking); }
+  float GetSpeaking() const override { return _head._talking || _head._lipData ? 1.0f : 0.0f; }
+  void StartLipSync(AbstractWave *wave, float value) override;
+  bool CanSpeak(const RString &file) const override { return Head::IsLipSyncReady(file.Data()); }
 
   // ---- transforms ----
   // The head, look and gun transforms from the angles; identities until
