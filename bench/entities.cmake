@@ -96,6 +96,9 @@ ct_bench(lib_moves_graph_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/movesGraphBen
 # switch every 30 steps, beside a loop of the phase and factor arithmetic
 # and a loop of only the steps a state must take.
 ct_bench(lib_motion_state_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/motionStateBench.cpp DEPS Lib)
+# Heads: Simulate plus AnimateBones of 1000 heads with lip data, beside
+# the eight matrix products M x T(v) per head.
+ct_bench(lib_head_mimics_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/headMimicsBench.cpp DEPS Lib)
 # Bone weight lists: AddWeighted of two sorted lists of 60 bones, beside
 # std::merge of the same arrays.
 ct_bench(lib_blend_anims_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/blendAnimsBench.cpp DEPS Lib)
