@@ -80,10 +80,12 @@ bool ScanFrame(const char *line, float &frame) {
   return true;
 }
 
+// M x T(v): the orientation of M, the position M applied to v. The same
+// values as the full product, without the products by the identity.
 Matrix4P Translated(const Matrix4P &m, const Vector3P &v) {
-  Matrix4P t = MIdentity;
-  t.SetPosition(v);
-  return m * t;
+  Matrix4P out = m;
+  out.SetPosition(m.Orientation() * v + m.Position());
+  return out;
 }
 
 } // namespace
