@@ -36,8 +36,6 @@ constexpr float NoFactor = 1e-6f;
 constexpr float RangeSlack = 0.05f;
 constexpr float BadRange = 100.0f;
 constexpr float NoSpeed = 1e9f;
-constexpr int ActionDefault = 51;
-constexpr int ActionDie = 48;
 constexpr int ContextReload = 2;
 constexpr int ContextFire = 3;
 constexpr int ContextDeath = 5;
@@ -132,7 +130,7 @@ float Man::GetOnLandValue() const {
 int Man::DefaultMove() const {
   const MovesTypeMan *type = GetMovesType();
   if (!type) return -1;
-  return type->FindActionForPosture(GetStandardPosture(), ActionDefault).GetPrimaryMove();
+  return type->FindActionForPosture(GetStandardPosture(), type->FindActionIndex("Default")).GetPrimaryMove();
 }
 
 // ---- least forms of the ground contact and the gun turning --------------------------------------
@@ -415,13 +413,18 @@ void Man::SimulateStatus(float deltaT, int importance) {
     if (type && !(primary && primary->IsTerminal())) {
       const MotionMove &current = _moves._primaryFactor >= 0.5f ? _moves._primary : _moves._secondary;
       const ActionMap *actions = type->GetMoveActions(current._move.move);
-      const int move = actions ? actions->GetEntry(ActionDie).GetPrimaryMove() : -1;
+      const int move = actions ? actions->GetEntry(type->FindActionIndex("Die")).GetPrimaryMove() : -1;
       if (move >= 0) {
         Ref<ActionContextBase> context = new ActionContextDefault(ContextDeath);
         PlayAction(move, context, importance < 2);
-        _moves._pendingMove = MotionPathItem();
-        _moves._externalMove = MotionPathItem();
-        _moves.ClearQueue();
+        // The planned path to the death move stays: clearing it would
+        // drop the request just made, and the man would never fall. The
+        // pending and external entries and the external queue go.
+        _moves._pendingMove.ReleaseContext(false);
+        _moves._pendingMove.move = -1;
+        _moves._externalMove.ReleaseContext(false);
+        _moves._externalMove.move = -1;
+        _queuedMoves.Clear();
       }
     }
     if (importance == 0) _head.SetRandomMimics("dead");

@@ -237,3 +237,222 @@ TEST_F(ManMovesTest, DeadManStatus) {
   EXPECT_EQ(man->_leanZRotWanted, 0.0f);
   EXPECT_EQ(man->_tired, 0.0f);
 }
+
+namespace {
+
+// Moves of walking men beside the collision moves: "WalkA" (natural speed
+// 3 m/s forward, relative limits 0.5..1.5, turn speed 1), "D" (direct
+// control, ranges x 0..1 and z 0..4) and "Die" (a death pose); "Default"
+// and "Die" of the standing actions name them.
+const char *const WalkMovesClasses = R"(
+class WalkMoves : CollMoves {
+  class ManActions { Default = ""; Die = ""; };
+  class Actions {
+    class NoActions { turnSpeed = 0; upDegree = 0; limitFast = 0; useFastMove = 0; };
+    class StandActs { turnSpeed = 1; upDegree = 10; limitFast = 0; useFastMove = 0; Default = "WalkA"; Die = "Die"; };
+    class LayerActs { turnSpeed = 1; upDegree = 10; limitFast = 0; useFastMove = 0; Default = "WalkA"; Die[] = {"Die", "Gesture"}; };
+    class DeadActs { turnSpeed = 0; upDegree = 0; limitFast = 0; useFastMove = 0; Default = "Die"; Die = "Die"; };
+  };
+  class States {
+    class WalkA : Default { file = "anim\walk.rtm"; Actions = "StandActs"; looped = 1; relSpeedMin = 0.5; relSpeedMax = 1.5; duty = 1;
+      connectTo[] = {"Die", 1}; };
+    class D : Default { file = "anim\direct.rtm"; Actions = "StandActs"; looped = 1; enableDirectControl = 1; relSpeedMin = 0; relSpeedMax = 1; duty = -0.5; };
+    class Wide : Default { file = "anim\wide.rtm"; Actions = "StandActs"; looped = 1; enableDirectControl = 1; speed = 50; };
+    class L : Default { file = "anim\walk.rtm"; Actions = "LayerActs"; looped = 1; };
+    class Die : Default { file = "anim\walk.rtm"; Actions = "DeadActs"; terminal = 1; };
+  };
+};
+)";
+
+void WriteWalkAnimation(const testsupport::TempDir &dir, const char *name, float x, float z) {
+  testsupport::RtmFile animation;
+  animation.boneNames = {"pelvis", "spine"};
+  animation.step[0] = x;
+  animation.step[2] = z;
+  for (int p = 0; p < 2; ++p) {
+    testsupport::RtmPhase phase;
+    phase.time = float(p);
+    phase.bones = {testsupport::RtmAt("pelvis", 0, 1, 0), testsupport::RtmAt("spine", 0, 2, 0)};
+    animation.phases.push_back(phase);
+  }
+  dir.Write(name, testsupport::WriteRtm(animation));
+}
+
+class ManWalkTest : public ManMovesTest {
+protected:
+  void SetUp() override {
+    mancolltest::WriteCollisionFiles(scope.dir);
+    WriteWalkAnimation(scope.dir, "anim/walk.rtm", 0, -3);
+    WriteWalkAnimation(scope.dir, "anim/direct.rtm", -1, -4);
+    WriteWalkAnimation(scope.dir, "anim/wide.rtm", -3, -3);
+    previousWorld = GWorld;
+    GWorld = &world;
+    Glob().time = 5000;
+    std::string keys = mantypetest::ManTypeKeys;
+    const std::string from = "moves = \"ManMoves\";";
+    keys.replace(keys.find(from), from.size(), "moves = \"WalkMoves\";");
+    Use(std::string(mancolltest::MovesClasses()) + WalkMovesClasses +
+        "class CfgFaces {}; class CfgGlasses { class None { texture = \"\"; }; };"
+        "class RadioChannels { class DirectSpeakingChannel { level = 1; }; };"
+        "class CfgVehicles { class Man { AI_TYPE_KEYS; " + keys + " }; };");
+    ParamEntryPtr cls = Pars() >> "CfgVehicles" >> "Man";
+    type = new ManType(cls);
+    type->Load(cls, "");
+    type->SetShape(mancolltest::ManModel({{1, 1}, {2, 1}, {3, 1}}, mancolltest::PatternPoints()));
+  }
+  int Move(const char *name) { return type->GetMovesType()->FindMove(name); }
+  // A man playing the move from its start.
+  Ref<Man> ManOn(const char *move) {
+    Ref<Man> man = NewMan();
+    man->_moves.ResetMove(Move(move), nullptr);
+    return man;
+  }
+};
+
+} // namespace
+
+TEST_F(ManWalkTest, AdvanceAtTheSpeedFactor) {
+  struct Case {
+    float tired, wantedZ, factor;
+  } cases[] = {{0, 10, 1.5f}, {1, 10, 1.5f}, {0, 2, 2.0f / 3}, {0, 0, 0.5f}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tired << " " << c.wantedZ);
+    Ref<Man> man = ManOn("WalkA");
+    man->_tired = c.tired;
+    man->_walkSpeedWantedZ = c.wantedZ;
+    float turn = 7, x = 7, z = 7;
+    man->AdvanceMoves(turn, x, z, 0.1f, 1);
+    // The phase advances by dt x speed x factor.
+    EXPECT_NEAR(man->_moves._primary._time, 0.1f * c.factor, 1e-6f);
+    EXPECT_EQ(turn, 0.0f);
+  }
+}
+
+TEST_F(ManWalkTest, DirectControlWithinTheRanges) {
+  Ref<Man> man = ManOn("D");
+  float xMin, xMax, zMin, zMax;
+  man->GetSpeedRanges(xMin, xMax, zMin, zMax);
+  EXPECT_FLOAT_EQ(xMin, 0);
+  EXPECT_FLOAT_EQ(xMax, 1);
+  EXPECT_FLOAT_EQ(zMin, 0);
+  EXPECT_FLOAT_EQ(zMax, 4);
+  man->_directControl = true;
+  man->_walkSpeedWantedX = 3;
+  man->_walkSpeedWantedZ = -1;
+  float turn, x, z;
+  banktest::FrameLines frame;
+  man->AdvanceMoves(turn, x, z, 0.1f, 1);
+  EXPECT_NEAR(x, 0.105f, 1e-6f);
+  EXPECT_NEAR(z, -0.005f, 1e-6f);
+  EXPECT_TRUE(frame.lines.empty());
+  // Without the man's flag, the animation's steps.
+  man->_directControl = false;
+  man->AdvanceMoves(turn, x, z, 0.1f, 1);
+  EXPECT_GT(z, 0.0f);
+  EXPECT_NE(z, -0.005f);
+}
+
+TEST_F(ManWalkTest, BadRangesAndSteps) {
+  {
+    // Bounds of 150: reported, the animation's steps are kept.
+    Ref<Man> man = ManOn("Wide");
+    man->_directControl = true;
+    man->_walkSpeedWantedZ = 1;
+    banktest::FrameLines frame;
+    float turn, x, z;
+    man->AdvanceMoves(turn, x, z, 0.1f, 1);
+    EXPECT_EQ(frame.lines, std::vector<std::string>{"report: Speed range bad: 0..150,0..150"});
+    EXPECT_NE(z, 0.1f);
+  }
+  {
+    // A wanted speed of 1200 m/s gives a step of 120 m: reported, kept; a
+    // step that is no number is reported and becomes 0.
+    Ref<Man> man = ManOn("D");
+    man->_directControl = true;
+    man->_walkSpeedWantedZ = 4;
+    man->_walkSpeedWantedX = 1;
+    banktest::FrameLines frame;
+    float turn, x, z;
+    man->AdvanceMoves(turn, x, z, 1000.0f, 1);
+    EXPECT_TRUE(frame.Has("Assertion failed 'fabs(moveZ)<100'"));
+    EXPECT_TRUE(frame.Has("Assertion failed 'fabs(moveX)<100'"));
+    EXPECT_GT(z, 100);
+    frame.lines.clear();
+    man->_walkSpeedWantedX = std::numeric_limits<float>::quiet_NaN();
+    man->AdvanceMoves(turn, x, z, 0.1f, 1);
+    EXPECT_TRUE(frame.Has("Assertion failed 'fabs(moveX)<100'"));
+    EXPECT_EQ(x, 0.0f);
+  }
+}
+
+TEST_F(ManWalkTest, Turns) {
+  Ref<Man> man = ManOn("WalkA");
+  man->_turnWanted = 2;
+  float turn, x, z;
+  EXPECT_TRUE(man->AdvanceMoves(turn, x, z, 0.1f, 1));
+  EXPECT_NEAR(turn, -0.1f, 1e-7f);
+  man->_turnWanted = 5e-5f;
+  man->AdvanceMoves(turn, x, z, 0.1f, 1);
+  EXPECT_NEAR(turn, -5e-6f, 1e-10f);
+}
+
+TEST_F(ManWalkTest, DefaultMoveForAManWithoutMove) {
+  Ref<Man> man = NewMan();
+  man->_moves._primary.SetMove(-1, nullptr, false);
+  float turn, x, z;
+  man->AdvanceMoves(turn, x, z, 0.1f, 1);
+  EXPECT_EQ(man->_moves._primary._move.move, Move("WalkA"));
+}
+
+TEST_F(ManWalkTest, Fatigue) {
+  struct Case {
+    const char *move;
+    float tired, after;
+  } cases[] = {{"WalkA", 0, 0.025f}, {"D", 0.5f, 0.4975f}, {"D", 0, 0}, {"WalkA", 0.99f, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.move);
+    Ref<Man> man = ManOn(c.move);
+    man->_tired = c.tired;
+    man->SimulateStatus(0.1f, 1);
+    EXPECT_NEAR(man->_tired, c.after, 1e-6f);
+  }
+}
+
+TEST_F(ManWalkTest, DeathMove) {
+  {
+    Ref<Man> man = ManOn("WalkA");
+    man->SetDead(true);
+    banktest::FrameLines frame;
+    man->SimulateStatus(0.1f, 0);
+    // The death move is asked for with a context of kind 5.
+    // The death move is planned with a context of kind 5 and played by the
+    // next advance.
+    ASSERT_GT(man->_moves._queue.Size(), 0);
+    const MotionPathItem &last = man->_moves._queue[man->_moves._queue.Size() - 1];
+    EXPECT_EQ(last.move, Move("Die"));
+    ASSERT_NE(last.context, nullptr);
+    EXPECT_EQ(last.context->function, 5);
+    float turn, x, z;
+    for (int i = 0; i < 10; ++i) man->AdvanceMoves(turn, x, z, 0.5f, 1);
+    EXPECT_EQ(man->_moves._primary._move.move, Move("Die"));
+    EXPECT_EQ(man->_moves._pendingMove.move, -1);
+    EXPECT_EQ(man->_moves._externalMove.move, -1);
+  }
+  {
+    // A layered entry is reported; the death move is not played.
+    Ref<Man> man = ManOn("L");
+    man->SetDead(true);
+    banktest::FrameLines frame;
+    man->SimulateStatus(0.1f, 0);
+    EXPECT_TRUE(frame.Has("lib/motion(107) : Secondary layer not supported here"));
+    EXPECT_EQ(man->_moves._primary._move.move, Move("L"));
+  }
+  {
+    // A death pose is not played again.
+    Ref<Man> man = ManOn("Die");
+    man->SetDead(true);
+    man->_postureMove = -5;
+    man->SimulateStatus(0.1f, 0);
+    EXPECT_EQ(man->_postureMove, -5);
+  }
+}
