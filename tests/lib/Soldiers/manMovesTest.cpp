@@ -18,6 +18,7 @@
 #include "tests/lib/Objects/modelCacheScope.hpp"
 #include "tests/lib/Soldiers/manCollisionFixture.hpp"
 #include "tests/lib/Soldiers/manTypeKeys.hpp"
+#include "tests/lib/World/recordingSound.hpp"
 
 namespace {
 
@@ -257,7 +258,10 @@ class WalkMoves : CollMoves {
     class WalkA : Default { file = "anim\walk.rtm"; Actions = "StandActs"; looped = 1; relSpeedMin = 0.5; relSpeedMax = 1.5; duty = 1;
       connectTo[] = {"Die", 1}; };
     class D : Default { file = "anim\direct.rtm"; Actions = "StandActs"; looped = 1; enableDirectControl = 1; relSpeedMin = 0; relSpeedMax = 1; duty = -0.5; };
-    class Wide : Default { file = "anim\wide.rtm"; Actions = "StandActs"; looped = 1; enableDirectControl = 1; speed = 50; };
+    class V : Default { file = "anim\walk.rtm"; Actions = "StandActs"; looped = 1; variantsAI[] = {"D", 1};
+      variantsPlayer[] = {"Wide", 1}; variantAfter[] = {1, 2, 3}; connectTo[] = {"D", 1, "Wide", 1}; };
+    class Wide : Default { file = "anim\wide.rtm"; Actions = "StandActs"; looped = 1; enableDirectControl = 1; speed = 50;
+      variantAfter[] = {1, 2, 3}; };
     class L : Default { file = "anim\walk.rtm"; Actions = "LayerActs"; looped = 1; };
     class Die : Default { file = "anim\walk.rtm"; Actions = "DeadActs"; terminal = 1; };
   };
@@ -454,5 +458,128 @@ TEST_F(ManWalkTest, DeathMove) {
     man->_postureMove = -5;
     man->SimulateStatus(0.1f, 0);
     EXPECT_EQ(man->_postureMove, -5);
+  }
+}
+
+TEST_F(ManWalkTest, MovementStepSpeedAndPosition) {
+  Ref<Man> man = ManOn("WalkA");
+  man->_walkSpeedWantedZ = 3;
+  Matrix4P t;
+  float turn = 0;
+  EXPECT_TRUE(man->PrepareMovement(t, turn, 0.1f, 1));
+  EXPECT_GT(t.Position().Z(), 0.0f);
+  EXPECT_NEAR(man->GetSpeed().Z(), t.Position().Z() / 0.1f, 1e-4f);
+  EXPECT_EQ(man->GetSpeed().Y(), 0.0f);
+  EXPECT_EQ(man->_turnGunCalls, 1);
+}
+
+TEST_F(ManWalkTest, SlopeSliding) {
+  struct Case {
+    const char *what;
+    bool player;
+    float forward, aside, slide, after;
+  } cases[] = {
+      {"steep", true, 1.5f, 0.5f, 0, 0.025f},
+      {"below the gradient", true, 1.0f, 0.9f, 0, 0},
+      {"flat ground stops a slide", true, 0, 0, 0.025f, 0},
+      {"AI man", false, 1.5f, 0.5f, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Ref<Man> man = ManOn("WalkA");
+    if (c.player) world.SetRealPlayer(man);
+    man->_slopeForward = c.forward;
+    man->_slopeAside = c.aside;
+    man->_slideSpeed = c.slide;
+    Matrix4P t;
+    float turn = 0;
+    (void)man->PrepareMovement(t, turn, 0.1f, 1);
+    EXPECT_NEAR(man->_slideSpeed, c.after, 1e-7f);
+    world.SetRealPlayer(nullptr);
+  }
+}
+
+TEST_F(ManWalkTest, DeadBodies) {
+  struct Case {
+    const char *what;
+    float hide, wanted;
+    bool deleted;
+    float after;
+  } cases[] = {
+      {"rests", 0, 0, false, 0},
+      {"fully hidden without a unit", 1, 1, true, 1},
+      {"sinks", 0, 1, false, 0.01f},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Ref<Man> man = ManOn("Die");
+    man->SetDead(true);
+    man->_whenKilled = 1;
+    man->_lastHardMoveTime = 1;
+    Glob().time = 7000;
+    man->SetContacts(true, false, false);
+    man->_hideBody = c.hide;
+    man->_hideBodyWanted = c.wanted;
+    Matrix4P t;
+    float turn = 0;
+    const bool moved = man->PrepareMovement(t, turn, 0.1f, 1);
+    EXPECT_EQ(man->IsDeleted(), c.deleted);
+    EXPECT_NEAR(man->_hideBody, c.after, 1e-7f);
+    EXPECT_EQ(moved, c.after != c.hide);
+  }
+}
+
+TEST_F(ManWalkTest, Speaking) {
+  Ref<Man> man = ManOn("WalkA");
+  Ref<RecordingWave> wave = new RecordingWave("speech");
+  man->SetSpeechWave(wave);
+  man->SimulateStatus(0.1f, 1);
+  EXPECT_TRUE(man->_head._talking);
+  EXPECT_EQ(man->GetSpeaking(), 1.0f);
+  // A dead man's speech wave is released.
+  man->SetDead(true);
+  man->SimulateStatus(0.1f, 1);
+  EXPECT_EQ(man->_speechWave.GetRef(), nullptr);
+  EXPECT_FALSE(man->_head._talking);
+  // The local player's talk, for the player's man.
+  man->SetDead(false);
+  man->_localPlayerTalking = true;
+  man->SimulateStatus(0.1f, 1);
+  EXPECT_FALSE(man->_head._talking);
+  world.SetRealPlayer(man);
+  man->SimulateStatus(0.1f, 1);
+  EXPECT_TRUE(man->_head._talking);
+  world.SetRealPlayer(nullptr);
+}
+
+TEST_F(ManWalkTest, IdleVariants) {
+  struct Case {
+    const char *what;
+    bool player, useVariants;
+    const char *expected;
+    int32_t delay; // -1: a draw from the variant's own 1..3 s
+  } cases[] = {
+      {"AI, a variant without delay", false, true, "D", 0},
+      {"player", true, true, "Wide", -1},
+      {"no variants asked", false, false, "V", 600000},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Ref<Man> man = ManOn("V");
+    if (c.player) world.SetRealPlayer(man);
+    man->_postureMove = Move("V");
+    Glob().time = 5000;
+    man->_variantTime = 5000;
+    man->PlayAction(Move("V"), nullptr, c.useVariants);
+    const int planned = man->_moves._queue.Size() ? man->_moves._queue[man->_moves._queue.Size() - 1].move
+                                                   : man->_moves._primary._move.move;
+    if (std::string(c.expected) != "V") EXPECT_EQ(planned, Move(c.expected));
+    if (c.delay >= 0) {
+      EXPECT_EQ(man->_variantTime, 5000 + c.delay);
+    } else {
+      EXPECT_GE(man->_variantTime, 6000);
+      EXPECT_LE(man->_variantTime, 8000);
+    }
+    world.SetRealPlayer(nullptr);
   }
 }
