@@ -242,7 +242,9 @@ bool Man::AdvanceMoves(float &turn, float &moveX, float &moveZ, float deltaT, in
         ContextProgress(context, 1.0f);
         ContextDone(context);
       }
-      if (_gesture._queue.Size() == 0 && _gesture._primary._time > 1) {
+      // A gesture's phase stops at 1 when its move ends, so reaching 1 is
+      // what ends it; waiting for a phase above 1 would keep it for ever.
+      if (_gesture._queue.Size() == 0 && _gesture._primary._time >= 1) {
         _gestureFactor -= speed * deltaT;
         if (_gestureFactor <= 0) {
           _gestureFactor = 0;

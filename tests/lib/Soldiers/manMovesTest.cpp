@@ -246,7 +246,25 @@ namespace {
 // control, ranges x 0..1 and z 0..4) and "Die" (a death pose); "Default"
 // and "Die" of the standing actions name them.
 const char *const WalkMovesClasses = R"(
+class WalkGestures {
+  skeletonName = "CollSkel";
+  class ManActions {};
+  class Actions { class NoActions { turnSpeed = 0; upDegree = 0; limitFast = 0; useFastMove = 0; }; };
+  class Interpolations {}; transitionsInterpolated[] = {}; transitionsSimple[] = {}; transitionsDisabled[] = {};
+  class BlendAnims { upperTorso[] = {"spine", 1}; };
+  class Default {
+    file = ""; looped = 0; preload = 0; Actions = "NoActions"; speed = 1; relSpeedMin = 0; relSpeedMax = 1;
+    soundEnabled = 0; soundOverride = ""; soundEdge[] = {}; equivalentTo = ""; interpolationSpeed = 6;
+    interpolationRestart = 0; walkcycles = 1; terminal = 0;
+    connectFrom[] = {}; connectTo[] = {}; interpolateWith[] = {}; interpolateTo[] = {}; interpolateFrom[] = {};
+    connectAs = ""; disableWeapons = 0; enableOptics = 0; showWeaponAim = 0; forceAim = 0; enableMissile = 0;
+    enableBinocular = 0; showItemInHand = 0; showItemInRightHand = 0; showHandGun = 0; canPullTrigger = 0;
+    headBobStrength = 0; headBobMode = 0; mask = "upperTorso";
+  };
+  class States { class G : Default { file = "anim\gesture.rtm"; }; };
+};
 class WalkMoves : CollMoves {
+  gestures = "WalkGestures";
   class ManActions { Default = ""; Die = ""; };
   class Actions {
     class NoActions { turnSpeed = 0; upDegree = 0; limitFast = 0; useFastMove = 0; };
@@ -289,6 +307,7 @@ protected:
     WriteWalkAnimation(scope.dir, "anim/walk.rtm", 0, -3);
     WriteWalkAnimation(scope.dir, "anim/direct.rtm", -1, -4);
     WriteWalkAnimation(scope.dir, "anim/wide.rtm", -3, -3);
+    WriteWalkAnimation(scope.dir, "anim/gesture.rtm", 0, 0);
     previousWorld = GWorld;
     GWorld = &world;
     Glob().time = 5000;
@@ -582,4 +601,26 @@ TEST_F(ManWalkTest, IdleVariants) {
     }
     world.SetRealPlayer(nullptr);
   }
+}
+
+TEST_F(ManWalkTest, Gestures) {
+  Ref<Man> man = ManOn("WalkA");
+  ASSERT_NE(man->GetGesturesType(), nullptr);
+  const int g = man->GetGesturesType()->FindMove("G");
+  ASSERT_GE(g, 0);
+  man->_gesture.ResetMove(g, nullptr);
+  man->_gestureFactor = 0.4f;
+  float turn, x, z;
+  man->AdvanceMoves(turn, x, z, 0.1f, 1);
+  EXPECT_NEAR(man->_gestureFactor, 1.0f, 1e-6f);
+  EXPECT_EQ(man->_gesture._primary._time, 0.0f);
+  // At the end of its phase with nothing queued it fades at 6 a second,
+  // and at 0 the gesture's move goes.
+  man->_gesture._primary._time = 0.95f;
+  man->AdvanceMoves(turn, x, z, 0.1f, 1);
+  EXPECT_NEAR(man->_gestureFactor, 0.4f, 1e-6f);
+  EXPECT_EQ(man->_gesture._primary._move.move, g);
+  man->AdvanceMoves(turn, x, z, 0.1f, 1);
+  EXPECT_EQ(man->_gestureFactor, 0.0f);
+  EXPECT_EQ(man->_gesture._primary._move.move, -1);
 }
