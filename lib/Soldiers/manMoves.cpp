@@ -502,11 +502,6 @@ bool Man::PlayAction(int move, ActionContextBase *context, bool useVariants) {
   return _moves.SetTargetMove(*type, changed, chosen, context);
 }
 
-void Man::ContextProgress(ActionContextBase *context, float time) {
-  if (!context) return;
-  context->OnProgress(time);
-}
-
 namespace {
 // The weapon and muzzle names of a reload context's text; false without
 // a vertical bar.
@@ -517,7 +512,34 @@ bool SplitReloadText(const char *text, std::string &weapon, std::string &muzzle)
   muzzle.assign(bar + 1);
   return true;
 }
+
+// The slot of the weapon and muzzle a reload context's text names; -1 for
+// a text without a bar or names no slot has (the text may come from a
+// saved game).
+int ReloadContextSlot(const WeaponsState &state, const ActionContextDefault &context) {
+  std::string weapon, muzzle;
+  if (!SplitReloadText(context.param3.Data(), weapon, muzzle)) return -1;
+  for (int slot = 0; slot < state.CountSlots(); ++slot) {
+    const MagazineSlot &s = state.GetSlot(slot);
+    const char *w = s._weapon && s._weapon->GetName().Data() ? s._weapon->GetName().Data() : "";
+    const char *m = s._muzzle && s._muzzle->_parClass && s._muzzle->_parClass->GetName().Data()
+                        ? s._muzzle->_parClass->GetName().Data()
+                        : "";
+    if (weapon == w && muzzle == m) return slot;
+  }
+  return -1;
+}
 } // namespace
+
+void Man::ContextProgress(ActionContextBase *context, float time) {
+  if (!context) return;
+  context->OnProgress(time);
+  auto *defaults = dynamic_cast<ActionContextDefault *>(context);
+  if (!defaults || context->function != ContextReload) return;
+  WeaponsState &state = GetWeaponsState();
+  const int slot = ReloadContextSlot(state, *defaults);
+  if (slot >= 0) state.GetSlot(slot)._reloadProgress = time >= 1 ? 0.0f : time;
+}
 
 void Man::ContextDone(ActionContextBase *context) {
   if (!context) return;
@@ -527,27 +549,14 @@ void Man::ContextDone(ActionContextBase *context) {
   if (!defaults) return;
   if (context->function == ContextReload) {
     // Saved with the game: names and ids that match nothing load nothing.
-    std::string weapon, muzzle;
-    if (!SplitReloadText(defaults->param3.Data(), weapon, muzzle)) return;
     WeaponsState &state = GetWeaponsState();
+    const int slot = ReloadContextSlot(state, *defaults);
+    if (slot < 0) return;
     const RefArray<Magazine> &magazines = state.GetMagazines();
-    int magazine = -1;
     for (int i = 0; i < magazines.Size(); ++i)
       if (magazines[i] && magazines[i]->_creator == defaults->param && magazines[i]->_id == defaults->param2) {
-        magazine = i;
-        break;
-      }
-    if (magazine < 0) return;
-    for (int slot = 0; slot < state.CountSlots(); ++slot) {
-      const MagazineSlot &s = state.GetSlot(slot);
-      const char *w = s._weapon && s._weapon->GetName().Data() ? s._weapon->GetName().Data() : "";
-      const char *m = s._muzzle && s._muzzle->_parClass && s._muzzle->_parClass->GetName().Data()
-                          ? s._muzzle->_parClass->GetName().Data()
-                          : "";
-      if (weapon == w && muzzle == m) {
-        ReloadMagazine(state, slot, magazine, true);
+        ReloadMagazine(state, slot, i, true);
         return;
       }
-    }
   }
 }

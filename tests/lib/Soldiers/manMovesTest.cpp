@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "lib/Entities/magazine.hpp"
+#include "lib/Entities/weaponType.hpp"
+#include "lib/Entities/weaponTypes.hpp"
+#include "lib/Entities/weaponsState.hpp"
 #include "lib/Soldiers/actionContext.hpp"
 #include "lib/Soldiers/man.hpp"
 #include "lib/World/glob.hpp"
@@ -317,11 +321,20 @@ protected:
     Use(std::string(mancolltest::MovesClasses()) + WalkMovesClasses +
         "class CfgFaces {}; class CfgGlasses { class None { texture = \"\"; }; };"
         "class RadioChannels { class DirectSpeakingChannel { level = 1; }; };"
+        "class CfgAmmo { class AmmoA { simulation = \"shotBullet\"; hit = 5; cost = 2; }; };"
+        "class CfgMagazines { class MagA { count = 30; ammo = \"AmmoA\"; }; };"
+        "class CfgWeapons { class Rifle { type = 1; muzzles[] = {\"RifleMuzzle\"};"
+        "  class RifleMuzzle { magazines[] = {\"MagA\"}; modes[] = {\"Single\"}; class Single { maxRange = 100; }; }; }; };"
         "class CfgVehicles { class Man { AI_TYPE_KEYS; " + keys + " }; };");
     ParamEntryPtr cls = Pars() >> "CfgVehicles" >> "Man";
     type = new ManType(cls);
     type->Load(cls, "");
     type->SetShape(mancolltest::ManModel({{1, 1}, {2, 1}, {3, 1}}, mancolltest::PatternPoints()));
+  }
+  void TearDown() override {
+    WeaponTypes().Clear();
+    MagazineTypes().Clear();
+    ManMovesTest::TearDown();
   }
   int Move(const char *name) { return type->GetMovesType()->FindMove(name); }
   // A man playing the move from its start.
@@ -623,4 +636,43 @@ TEST_F(ManWalkTest, Gestures) {
   man->AdvanceMoves(turn, x, z, 0.1f, 1);
   EXPECT_EQ(man->_gestureFactor, 0.0f);
   EXPECT_EQ(man->_gesture._primary._move.move, -1);
+}
+
+TEST_F(ManWalkTest, ReloadContexts) {
+  struct Case {
+    const char *text;
+    int32_t creator, id;
+    bool slot, loads; // the text names the slot; the ids find the magazine
+  } cases[] = {
+      {"Rifle|RifleMuzzle", 3, 7, true, true},
+      {"Rifle", 3, 7, false, false},
+      {"Rifle|Other", 3, 7, false, false},
+      {"Other|RifleMuzzle", 3, 7, false, false},
+      {"Rifle|RifleMuzzle", 3, 8, true, false},
+      {"Rifle|RifleMuzzle", 4, 7, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.text << " " << c.id);
+    Ref<Man> man = ManOn("WalkA");
+    banktest::FrameLines frame;
+    WeaponsState &state = man->GetWeaponsState();
+    state.AddWeapon(man, WeaponTypes().New("Rifle"));
+    Ref<Magazine> magazine = new Magazine(MagazineTypes().New("MagA"));
+    magazine->_creator = 3;
+    magazine->_id = 7;
+    state.AddMagazine(man, magazine);
+    ASSERT_GT(state.CountSlots(), 0);
+    ASSERT_EQ(state.GetSlot(0)._magazine.GetRef(), nullptr);
+    Ref<CountingContext> context = new CountingContext(2);
+    context->param = c.creator;
+    context->param2 = c.id;
+    context->param3 = c.text;
+    man->ContextProgress(context, 0.4f);
+    EXPECT_FLOAT_EQ(state.GetSlot(0)._reloadProgress, c.slot ? 0.4f : 0.0f);
+    man->ContextProgress(context, 1.0f);
+    EXPECT_EQ(state.GetSlot(0)._reloadProgress, 0.0f);
+    man->ContextDone(context);
+    EXPECT_EQ(context->finished, 1);
+    EXPECT_EQ(state.GetSlot(0)._magazine.GetRef() == magazine.GetRef(), c.loads);
+  }
 }
