@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/AI/aiUnit.hpp"
 #include "lib/Entities/magazine.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Entities/weaponTypes.hpp"
@@ -285,7 +286,7 @@ class WalkMoves : CollMoves {
     class Wide : Default { file = "anim\wide.rtm"; Actions = "StandActs"; looped = 1; enableDirectControl = 1; speed = 50;
       variantAfter[] = {1, 2, 3}; };
     class L : Default { file = "anim\walk.rtm"; Actions = "LayerActs"; looped = 1; };
-    class Die : Default { file = "anim\walk.rtm"; Actions = "DeadActs"; terminal = 1; };
+    class Die : Default { file = "anim\die.rtm"; Actions = "DeadActs"; terminal = 1; };
   };
 };
 )";
@@ -312,13 +313,21 @@ protected:
     WriteWalkAnimation(scope.dir, "anim/direct.rtm", -1, -4);
     WriteWalkAnimation(scope.dir, "anim/wide.rtm", -3, -3);
     WriteWalkAnimation(scope.dir, "anim/gesture.rtm", 0, 0);
+    WriteWalkAnimation(scope.dir, "anim/die.rtm", 0, 0);
     previousWorld = GWorld;
     GWorld = &world;
     Glob().time = 5000;
     std::string keys = mantypetest::ManTypeKeys;
     const std::string from = "moves = \"ManMoves\";";
     keys.replace(keys.find(from), from.size(), "moves = \"WalkMoves\";");
-    Use(std::string(mancolltest::MovesClasses()) + WalkMovesClasses +
+    // The random-mimic classes of the man's situations beside the twitches.
+    std::string classes = mancolltest::MovesClasses();
+    const std::string mimics = "class CfgMimics {";
+    classes.replace(classes.find(mimics), mimics.size(),
+                    "class CfgMimics { danger[] = {\"Default\", 1}; hurt[] = {\"Default\", 1}; "
+                    "safe[] = {\"Default\", 1}; aware[] = {\"Default\", 1}; combat[] = {\"Default\", 1}; "
+                    "dead[] = {\"Default\", 1};");
+    Use(classes + WalkMovesClasses +
         "class CfgFaces {}; class CfgGlasses { class None { texture = \"\"; }; };"
         "class RadioChannels { class DirectSpeakingChannel { level = 1; }; };"
         "class CfgAmmo { class AmmoA { simulation = \"shotBullet\"; hit = 5; cost = 2; }; };"
@@ -675,4 +684,53 @@ TEST_F(ManWalkTest, ReloadContexts) {
     EXPECT_EQ(context->finished, 1);
     EXPECT_EQ(state.GetSlot(0)._magazine.GetRef() == magazine.GetRef(), c.loads);
   }
+}
+
+TEST_F(ManWalkTest, MimicsOfTheUnit) {
+  struct Case {
+    const char *what;
+    bool danger;
+    int32_t screamedAgo; // ms; -1 never
+    int mode;
+    bool rifle;
+    const char *mimics;
+  } cases[] = {
+      {"danger", true, 500, 4, false, "danger"}, {"scream", false, 500, 4, false, "hurt"},
+      {"old scream", false, 1500, 4, false, "combat"}, {"aware", false, -1, 3, true, "aware"},
+      {"aware unarmed", false, -1, 3, false, "safe"}, {"careless", false, -1, 1, true, "safe"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Ref<Man> man = ManOn("WalkA");
+    Ref<AIUnit> unit = new AIUnit(man);
+    man->SetBrain(unit);
+    unit->SetCombatModeMajor(c.mode);
+    if (c.danger) unit->SetDangerUntil(Time(Glob().time + 1000));
+    if (c.screamedAgo >= 0) man->_whenScreamed = Glob().time - c.screamedAgo;
+    if (c.rifle) man->GetWeaponsState().AddWeapon(man, WeaponTypes().New("Rifle"));
+    banktest::FrameLines frame;
+    man->SimulateStatus(0.1f, 0);
+    ASSERT_TRUE(man->GetBrain() != nullptr);
+    ASSERT_TRUE(man->_head._randomMimics);
+    EXPECT_STREQ(man->_head._randomMimics->GetName().Data(), c.mimics);
+    // The dead man's class.
+    man->SetDead(true);
+    man->SimulateStatus(0.1f, 0);
+    EXPECT_STREQ(man->_head._randomMimics->GetName().Data(), "dead");
+    man->SetBrain(nullptr);
+  }
+}
+
+TEST_F(ManWalkTest, RadioRangeOfTheListener) {
+  RecordingSoundSystem sound;
+  SoundSystem *previous = GSoundSystem;
+  GSoundSystem = &sound;
+  sound.listener = Vector3P(10, 0, 0);
+  Ref<Man> man = ManOn("WalkA");
+  for (float distance : {49.0f, 51.0f}) {
+    man->_cameraPositionWorld = Vector3P(10 + distance, 0, 0);
+    man->SimulateStatus(0.1f, 1);
+    EXPECT_EQ(man->GetRadioChannel().IsAudible(), distance < 50) << distance;
+  }
+  GSoundSystem = previous;
 }
