@@ -230,6 +230,11 @@ public:
   // "onLandEnd" x phase, blended by the primary factor.
   float GetOnLandValue() const;
 
+  // A footprint of the foot at its memory point, on ground that is not a
+  // raised roadway; a blood pool under a dead man.
+  void PlaceFootprint(bool left);
+  void PlaceBloodPool();
+
   int _turnGunCalls = 0;
   bool _localPlayerTalking = false;
   bool _remotePlayerTalking = false;

@@ -16,7 +16,11 @@
 #include "lib/Entities/magazine.hpp"
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Entities/weaponType.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Scene/sceneInterface.hpp"
+#include "lib/Smokes/marks.hpp"
+#include "lib/Smokes/smoke.hpp"
 #include "lib/Soldiers/actionContext.hpp"
 #include "lib/Soldiers/man.hpp"
 #include "lib/World/glob.hpp"
@@ -40,6 +44,12 @@ constexpr int ContextReload = 2;
 constexpr int ContextFire = 3;
 constexpr int ContextDeath = 5;
 constexpr int32_t NoVariantDelay = 600000;
+constexpr float FootprintCameraRange = 20.0f;
+constexpr float FootprintAlpha = 0.25f;
+constexpr float FootprintLifetime = 10.0f;
+// How high a blood pool lies above the surface.
+constexpr float PoolOffset = 0.02f;
+constexpr float PoolChance = 0.3f;
 // The posture of the dead (ManPos "Dead").
 constexpr int ManPosDeadDegree = 0;
 
@@ -218,8 +228,7 @@ bool Man::AdvanceMoves(float &turn, float &moveX, float &moveZ, float deltaT, in
   if (result.soundEdge) {
     _surfaceSoundPending = true;
     _surfaceSound = RString(result.sound.Data() ? result.sound.Data() : "");
-    // Footprints are placed by the world's effects; without a camera near
-    // there is nothing to see.
+    if (IsInRangeOfCamera(FootprintCameraRange) && GetOnLandValue() < 0.5f) PlaceFootprint(result.evenEdge);
   }
 
   if (_headAnimationRunning) changed = true;
@@ -254,6 +263,28 @@ bool Man::AdvanceMoves(float &turn, float &moveX, float &moveZ, float deltaT, in
     }
   }
   return changed;
+}
+
+void Man::PlaceFootprint(bool left) {
+  const ManType *manType = GetManType();
+  const LODShape *model = GetShape();
+  if (!manType || !model || !GLandscape || !GScene || !GWorld) return;
+  const int point = left ? manType->GetStepLPoint() : manType->GetStepRPoint();
+  const int memory = model->FindMemoryLevel();
+  const Shape *level = memory >= 0 && memory < model->NLevels() ? model->LevelShape(memory) : nullptr;
+  if (point < 0 || !level || point >= level->NVertex()) return;
+  const Matrix4P transform = GetTransform();
+  const Vector3P foot = transform.FastTransform(level->Pos(point));
+  // Not on a roadway or water surface above the terrain (a bridge, a deck).
+  if (GLandscape->RoadSurfaceYAboveWaterPos(foot) - GLandscape->SurfaceY(foot.X(), foot.Z()) > 0.2f) return;
+  LODShapeWithShadow *print = GScene->GetFootStepModel(left);
+  if (!print) return;
+  Ref<Mark> mark = new Mark(print, FootprintAlpha, FootprintLifetime);
+  Matrix4P frame = MIdentity;
+  frame.SetUpAndDirection(VUp, transform.Orientation().Direction());
+  frame.SetPosition(foot);
+  mark->SetTransform(frame);
+  GWorld->AddCloudlet(mark);
 }
 
 // ---- the movement step ------------------------------------------------------------------------------
@@ -547,6 +578,12 @@ void Man::ContextDone(ActionContextBase *context) {
   context->OnFinished();
   auto *defaults = dynamic_cast<ActionContextDefault *>(context);
   if (!defaults) return;
+  if (context->function == ContextDeath) {
+    // Pools with blood shown (the blood setting above 0) at the high level.
+    const int blood = Glob().config.bloodLevel;
+    if (blood > 0 && blood > 1 && GRandGen.NextFloat() <= PoolChance) PlaceBloodPool();
+    return;
+  }
   if (context->function == ContextReload) {
     // Saved with the game: names and ids that match nothing load nothing.
     WeaponsState &state = GetWeaponsState();
@@ -559,4 +596,18 @@ void Man::ContextDone(ActionContextBase *context) {
         return;
       }
   }
+}
+
+void Man::PlaceBloodPool() {
+  if (!GWorld) return;
+  Ref<EntityType> type = VehicleTypes().New("#slop");
+  Vector3P position = GetTransform().Position();
+  if (GLandscape) position[1] = GLandscape->RoadSurfaceYAboveWaterPos(position) + PoolOffset;
+  Matrix4P frame = MIdentity;
+  frame.SetRotationY(GRandGen.NextFloat() * 2 * 3.14159265f);
+  frame.SetPosition(position);
+  const float life = 180 + 420 * GRandGen.NextFloat();
+  Ref<Slop> pool = new Slop(type ? type->GetShape() : nullptr, type, frame, life, 0.7f);
+  pool->SetTransform(frame);
+  GWorld->AddCloudlet(pool);
 }

@@ -18,6 +18,9 @@
 #include "lib/Soldiers/man.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
+#include "lib/Smokes/marks.hpp"
+#include "tests/lib/Landscape/terrainFixtures.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
 #include "tests/lib/Objects/modelCacheScope.hpp"
@@ -285,6 +288,9 @@ class WalkMoves : CollMoves {
       variantsPlayer[] = {"Wide", 1}; variantAfter[] = {1, 2, 3}; connectTo[] = {"D", 1, "Wide", 1}; };
     class Wide : Default { file = "anim\wide.rtm"; Actions = "StandActs"; looped = 1; enableDirectControl = 1; speed = 50;
       variantAfter[] = {1, 2, 3}; };
+    class Step : Default { file = "anim\\walk.rtm"; Actions = "StandActs"; looped = 1; soundEnabled = 1;
+      soundOverride = "stepGrass"; soundEdge[] = {0.25, 0.75}; relSpeedMin = 1; };
+    class Prone : Step { onLandBeg = 1; onLandEnd = 1; };
     class L : Default { file = "anim\walk.rtm"; Actions = "LayerActs"; looped = 1; };
     class Die : Default { file = "anim\die.rtm"; Actions = "DeadActs"; terminal = 1; };
   };
@@ -338,7 +344,18 @@ protected:
     ParamEntryPtr cls = Pars() >> "CfgVehicles" >> "Man";
     type = new ManType(cls);
     type->Load(cls, "");
-    type->SetShape(mancolltest::ManModel({{1, 1}, {2, 1}, {3, 1}}, mancolltest::PatternPoints()));
+    type->SetShape(WalkModel());
+  }
+  // The man's model with a memory level holding the two foot points.
+  static Ref<LODShapeWithShadow> WalkModel() {
+    std::vector<p3dwriter::Level> levels{boxmodels::Box(1, 1.0f, false),
+                                         mancolltest::GeometryLevel({{1, 1}, {2, 1}, {3, 1}}, mancolltest::PatternPoints(), 0)};
+    p3dwriter::Level memory;
+    memory.resolution = 1e15f;
+    memory.points = {{-0.2f, 0.05f, 0.1f}, {0.2f, 0.05f, 0.1f}};
+    memory.tags = {p3dwriter::Selection("lstep", {1, 0}, {}), p3dwriter::Selection("rstep", {0, 1}, {})};
+    levels.push_back(memory);
+    return boxmodels::LoadModel(levels);
   }
   void TearDown() override {
     WeaponTypes().Clear();
@@ -733,4 +750,94 @@ TEST_F(ManWalkTest, RadioRangeOfTheListener) {
     EXPECT_EQ(man->GetRadioChannel().IsAudible(), distance < 50) << distance;
   }
   GSoundSystem = previous;
+}
+
+namespace {
+
+// A flat terrain, a scene with the two footprint models and the camera
+// beside the man.
+class ManFootstepTest : public ManWalkTest {
+protected:
+  void SetUp() override {
+    ManWalkTest::SetUp();
+    GLandscape = &terrain.Make(8, 64, 16.0f, [](int, int) { return 0.0f; });
+    left = FootModel();
+    right = FootModel();
+    scene.footStepLeft = left;
+    scene.footStepRight = right;
+    previousScene = GScene;
+    GScene = &scene;
+  }
+  void TearDown() override {
+    GScene = previousScene;
+    GLandscape = nullptr;
+    ManWalkTest::TearDown();
+  }
+  static Ref<LODShapeWithShadow> FootModel() {
+    Ref<LODShapeWithShadow> model = new LODShapeWithShadow();
+    Ref<Shape> level = new Shape;
+    EXPECT_TRUE(level->Resize(3));
+    level->AddFaceWithSection(Poly{0, 1, 2}, SectionProperties());
+    model->AddShape(level, 1.0f);
+    return model;
+  }
+  // The marks the world lists.
+  std::vector<Mark *> Marks() {
+    std::vector<Mark *> marks;
+    for (int i = 0; i < world.Cloudlets().Size(); ++i)
+      if (Object *o = world.Cloudlets()[i]; o && o->IsKindOf(MarkClassToken)) marks.push_back(static_cast<Mark *>(o));
+    return marks;
+  }
+
+  terraintest::TerrainLandscapeScope terrain;
+  SceneDouble scene;
+  Ref<LODShapeWithShadow> left, right;
+  AbstractScene *previousScene = nullptr;
+};
+
+} // namespace
+
+TEST_F(ManFootstepTest, FootprintsNearTheCamera) {
+  struct Case {
+    const char *what;
+    const char *move;
+    float cameraDistance, phase;
+    bool marked, left;
+  } cases[] = {
+      {"left foot near", "Step", 10, 0.2f, true, true},
+      {"right foot near", "Step", 10, 0.7f, true, false},
+      {"lying", "Prone", 10, 0.2f, false, true},
+      {"25 m away", "Step", 25, 0.2f, false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    world.Cloudlets().Clear();
+    Ref<Man> man = ManOn(c.move);
+    Matrix4P at = MIdentity;
+    at.SetPosition(Vector3P(500, 0, 500));
+    man->SetTransform(at);
+    scene.camera = Vector3P(500 + c.cameraDistance, 0, 500);
+    // The phase crosses the first edge (the left foot) or the second.
+    man->_moves._primary._time = c.phase;
+    float turn, x, z;
+    man->AdvanceMoves(turn, x, z, 0.1f, 1);
+    EXPECT_TRUE(man->_surfaceSoundPending);
+    EXPECT_STREQ(man->_surfaceSound.Data(), "stepGrass");
+    const std::vector<Mark *> marks = Marks();
+    ASSERT_EQ(marks.size(), c.marked ? 1u : 0u);
+    if (c.marked) {
+      EXPECT_EQ(marks[0]->GetShape(), c.left ? left.GetRef() : right.GetRef());
+      EXPECT_FLOAT_EQ(marks[0]->GetAlpha(), 0.25f);
+      EXPECT_FLOAT_EQ(marks[0]->GetFadeRate(), 0.025f);
+      // At the left foot's memory point, turned like the man.
+      const LODShape *model = man->GetShape();
+      const Vector3P foot = model->LevelShape(model->FindMemoryLevel())
+                                ->Pos(c.left ? type->GetStepLPoint() : type->GetStepRPoint());
+      const Vector3P p = marks[0]->GetTransform().Position();
+      EXPECT_NEAR(p.X(), 500 + foot.X(), 1e-3f);
+      EXPECT_NEAR(p.Y(), foot.Y(), 1e-3f);
+      EXPECT_NEAR(p.Z(), 500 + foot.Z(), 1e-3f);
+      EXPECT_EQ(marks[0]->GetTransform().Orientation().DirectionUp(), VUp);
+    }
+  }
 }
