@@ -19,6 +19,7 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "lib/Smokes/marks.hpp"
+#include "lib/Smokes/smoke.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
@@ -840,4 +841,47 @@ TEST_F(ManFootstepTest, FootprintsNearTheCamera) {
       EXPECT_EQ(marks[0]->GetTransform().Orientation().DirectionUp(), VUp);
     }
   }
+}
+
+TEST_F(ManFootstepTest, BloodPoolsOfTheDead) {
+  struct Case {
+    int blood;
+    bool drawLow; // the first draw at most 0.3
+    bool pool;
+  } cases[] = {{2, true, true}, {2, false, false}, {1, true, false}, {0, true, false}};
+  const int32_t previousBlood = Glob().config.bloodLevel;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.blood << c.drawLow);
+    world.Cloudlets().Clear();
+    Glob().config.bloodLevel = c.blood;
+    // A seed whose first draw falls on the wanted side of 0.3.
+    int32_t seed = 1;
+    for (;; ++seed) {
+      RandomGenerator probe(0, seed);
+      if ((probe.NextFloat() <= 0.3f) == c.drawLow) break;
+    }
+    RandomGenerator expected(0, seed);
+    (void)expected.NextFloat();
+    (void)expected.NextFloat(); // the turn about the vertical
+    const float life = 180 + 420 * expected.NextFloat();
+    Ref<Man> man = ManOn("WalkA");
+    Matrix4P at = MIdentity;
+    at.SetPosition(Vector3P(500, 3, 500));
+    man->SetTransform(at);
+    GRandGen = RandomGenerator(0, seed);
+    Ref<CountingContext> death = new CountingContext(5);
+    man->ContextDone(death);
+    std::vector<Slop *> pools;
+    for (int i = 0; i < world.Cloudlets().Size(); ++i)
+      if (Object *o = world.Cloudlets()[i]; o && o->IsKindOf(SlopClassToken)) pools.push_back(static_cast<Slop *>(o));
+    ASSERT_EQ(pools.size(), c.pool ? 1u : 0u);
+    if (c.pool) {
+      EXPECT_FLOAT_EQ(pools[0]->GetSize(), 0.7f);
+      EXPECT_FLOAT_EQ(pools[0]->GetTimeToLive(), 0.75f * life);
+      // On the ground under the man.
+      EXPECT_NEAR(pools[0]->GetTransform().Position().Y(), 0.02f, 1e-5f);
+      EXPECT_NEAR(pools[0]->GetTransform().Position().X(), 500.0f, 1e-4f);
+    }
+  }
+  Glob().config.bloodLevel = previousBlood;
 }
