@@ -110,5 +110,8 @@ ct_bench(lib_man_type_cost_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/manTypeCost
 # level's vertices and turning the body's 40, and beside the step's floor.
 # The models and moves come from the tests' fixtures.
 if(TARGET ct_test_support)
+  # Men walking: PrepareMovement plus SimulateStatus of 1000 men, beside
+  # the AdvanceTime of their 1000 motion states alone.
+  ct_bench(lib_man_moves_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/manMovesBench.cpp DEPS Lib ct_test_support)
   ct_bench(lib_man_collision_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/manCollisionBench.cpp DEPS Lib ct_test_support)
 endif()

@@ -53,8 +53,19 @@ constexpr float PoolChance = 0.3f;
 // The posture of the dead (ManPos "Dead").
 constexpr int ManPosDeadDegree = 0;
 
-const MoveInfoMan *ManMove(const MovesTypeBase *type, int move) {
-  return type ? dynamic_cast<const MoveInfoMan *>(type->GetMoveInfo(move)) : nullptr;
+// A men's moves type makes every move object a MoveInfoMan.
+const MoveInfoMan *ManMove(const MovesTypeMan *type, int move) {
+  return type ? static_cast<const MoveInfoMan *>(type->GetMoveInfo(move)) : nullptr;
+}
+
+// The moves types of the man's type (a man is always made of a man type).
+MovesTypeMan *BodyMoves(const Man &man) {
+  const ManType *type = man.GetManType();
+  return type ? type->GetMovesType() : nullptr;
+}
+MovesTypeGestureMan *GestureMoves(const Man &man) {
+  const ManType *type = man.GetManType();
+  return type ? type->GetGesturesType() : nullptr;
 }
 
 } // namespace
@@ -103,7 +114,7 @@ void Man::MoveRange(float speed, float step, float relMin, float relMax, float &
 
 void Man::GetSpeedRanges(float &xMin, float &xMax, float &zMin, float &zMax) const {
   xMin = xMax = zMin = zMax = 0;
-  const MovesTypeMan *type = GetMovesType();
+  const MovesTypeMan *type = BodyMoves(*this);
   if (!type) return;
   auto rangesOf = [](const MoveInfoBase *info, float &x0, float &x1, float &z0, float &z1) {
     x0 = x1 = z0 = z1 = 0;
@@ -125,7 +136,7 @@ void Man::GetSpeedRanges(float &xMin, float &xMax, float &zMin, float &zMax) con
 }
 
 float Man::GetOnLandValue() const {
-  const MovesTypeMan *type = GetMovesType();
+  const MovesTypeMan *type = BodyMoves(*this);
   auto onLand = [type](const MotionMove &move) {
     const MoveInfoMan *info = ManMove(type, move._move.move);
     if (!info) return 0.0f;
@@ -138,7 +149,7 @@ float Man::GetOnLandValue() const {
 }
 
 int Man::DefaultMove() const {
-  const MovesTypeMan *type = GetMovesType();
+  const MovesTypeMan *type = BodyMoves(*this);
   if (!type) return -1;
   return type->FindActionForPosture(GetStandardPosture(), type->FindActionIndex("Default")).GetPrimaryMove();
 }
@@ -160,7 +171,7 @@ bool Man::TurnGun(float deltaT, bool poseChanged) {
 // ---- the moves advance --------------------------------------------------------------------------
 
 bool Man::AdvanceMoves(float &turn, float &moveX, float &moveZ, float deltaT, int importance) {
-  MovesTypeMan *type = GetMovesType();
+  MovesTypeMan *type = BodyMoves(*this);
   turn = 0;
   moveX = moveZ = 0;
   if (!type) return false;
@@ -208,7 +219,7 @@ bool Man::AdvanceMoves(float &turn, float &moveX, float &moveZ, float deltaT, in
     if (!std::isfinite(moveZ)) moveZ = 0;
   }
 
-  MovesTypeGestureMan *gestures = GetGesturesType();
+  MovesTypeGestureMan *gestures = GestureMoves(*this);
   if (importance == 0 && IsInRangeOfCamera(FLT_MAX)) {
     for (MotionState *state : {&_moves, &_gesture}) {
       if (state == &_gesture && !gestures) continue;
@@ -332,7 +343,9 @@ bool Man::PrepareMovement(Matrix4P &transform, float &turn, float deltaT, int im
   if (turn == 0 && moveX == 0 && moveZ == 0 && _moves._primary._move.move == _savedMove)
     moved = oldObjectContact ? true : changed;
 
-  SetSpeed(VZero);
+  // The entity's speed member alone: the model-space speed stays the last
+  // step's, which the sliding damage below reads.
+  _speed = VZero;
   _angMomentum = VZero;
   transform = GetTransform();
 
@@ -360,12 +373,12 @@ bool Man::PrepareMovement(Matrix4P &transform, float &turn, float deltaT, int im
     }
   }
 
-  const MovesTypeMan *type = GetMovesType();
+  const MovesTypeMan *type = BodyMoves(*this);
   const bool dead = type && _moves.GetUpDegree(*type) == ManPosDeadDegree;
   if (!dead) {
     if (moved) {
       const Vector3P world = transform.Orientation() * Vector3P(moveX, 0, moveZ);
-      SetSpeed(deltaT > 0 ? Vector3P(world.X() / deltaT, 0, world.Z() / deltaT) : VZero);
+      _speed = deltaT > 0 ? Vector3P(world.X() / deltaT, 0, world.Z() / deltaT) : VZero;
       transform.SetPosition(transform.Position() + Vector3P(world.X(), 0, world.Z()));
     } else if (!_swimming) {
       TurnGun(deltaT, false);
@@ -395,7 +408,7 @@ bool Man::PrepareMovement(Matrix4P &transform, float &turn, float deltaT, int im
 // ---- the status step ------------------------------------------------------------------------------
 
 void Man::SimulateStatus(float deltaT, int importance) {
-  MovesTypeMan *type = GetMovesType();
+  MovesTypeMan *type = BodyMoves(*this);
   // Fatigue from the blended duty of the current moves.
   float duty = 0;
   if (type) {
@@ -464,7 +477,7 @@ void Man::SimulateStatus(float deltaT, int importance) {
   }
 
   if (type) _moves.PrepareAnimations(*type);
-  if (MovesTypeGestureMan *gestures = GetGesturesType(); gestures && _gestureFactor > 0)
+  if (MovesTypeGestureMan *gestures = GestureMoves(*this); gestures && _gestureFactor > 0)
     _gesture.PrepareAnimations(*gestures);
 }
 
@@ -472,7 +485,7 @@ void Man::SimulateStatus(float deltaT, int importance) {
 
 bool Man::PlayAction(int move, ActionContextBase *context, bool useVariants) {
   Ref<ActionContextBase> hold = context;
-  MovesTypeMan *type = GetMovesType();
+  MovesTypeMan *type = BodyMoves(*this);
   if (move < 0 || !type) {
     if (context) ContextDone(context);
     _moves._externalMove = MotionPathItem();
