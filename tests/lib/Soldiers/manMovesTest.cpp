@@ -885,3 +885,39 @@ TEST_F(ManFootstepTest, BloodPoolsOfTheDead) {
   }
   Glob().config.bloodLevel = previousBlood;
 }
+
+TEST_F(ManFootstepTest, ContextsHearOfTheirMoves) {
+  struct Case {
+    float factor;
+    int importance;
+    bool primary, secondary;
+  } cases[] = {{0.5f, 0, true, true}, {1.0f, 0, true, false}, {0.5f, 1, false, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.factor << " " << c.importance);
+    Ref<Man> man = ManOn("WalkA");
+    Matrix4P at = MIdentity;
+    at.SetPosition(Vector3P(500, 0, 500));
+    man->SetTransform(at);
+    scene.camera = Vector3P(500, 0, 900);
+    Ref<CountingContext> first = new CountingContext(0), second = new CountingContext(0);
+    man->_moves._primary.SetMove(Move("WalkA"), first, false);
+    man->_moves._secondary.SetMove(Move("D"), second, false);
+    man->_moves._primary._time = 0.3f;
+    man->_moves._primaryFactor = c.factor;
+    float turn, x, z;
+    man->AdvanceMoves(turn, x, z, 0.01f, c.importance);
+    EXPECT_EQ(first->progress.size(), c.primary ? 1u : 0u);
+    EXPECT_EQ(second->progress.size(), c.secondary ? 1u : 0u);
+    if (c.primary) EXPECT_NEAR(first->progress[0], man->_moves._primary._time, 1e-6f);
+  }
+  // The context of a move that ends hears 1.0, then its end.
+  Ref<Man> man = ManOn("Die");
+  Ref<CountingContext> context = new CountingContext(0);
+  man->_moves._primary.SetMove(Move("Die"), context, false);
+  man->_moves._primary._time = 0.95f;
+  float turn, x, z;
+  man->AdvanceMoves(turn, x, z, 0.1f, 1);
+  ASSERT_EQ(context->progress.size(), 1u);
+  EXPECT_EQ(context->progress[0], 1.0f);
+  EXPECT_EQ(context->finished, 1);
+}
