@@ -352,6 +352,7 @@ bool Man::PrepareMovement(Matrix4P &transform, float &turn, float deltaT, int im
   const int32_t now = Glob().time;
   if (IsDead() && _whenKilled == 0) {
     _whenKilled = now;
+    _lastHitTime = Time(now);
     _lastHardMoveTime = now;
     _preciseCollision = true;
     _preciseCollisionUntil = now + 5000;

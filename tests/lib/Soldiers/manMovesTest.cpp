@@ -187,6 +187,7 @@ TEST_F(ManMovesTest, DeathStampAndBodyHiding) {
   float turn = 0;
   (void)man->PrepareMovement(t, turn, 0.1f, 1);
   EXPECT_EQ(man->_whenKilled, 5000);
+  EXPECT_EQ(man->GetLastHitTime().Ms(), 5000);
   EXPECT_EQ(man->_lastHardMoveTime, 5000);
   EXPECT_EQ(man->_preciseCollisionUntil, 10000);
   // The stamp is set once.
