@@ -404,9 +404,15 @@ TEST_F(HeadMimicsTest, MissingLipFilesAndReadiness) {
   head->AttachLipSync(&longWave, 1.0f);
   EXPECT_EQ(head->_lipData, nullptr);
   EXPECT_TRUE(Head::IsLipSyncReady(longName.c_str()));
-  // With a file whose data the file server holds.
+  // With a file: ready once the file server holds its data.
   scope.dir.Write("sound/hello.lip", "0.0, 1\n");
   EXPECT_TRUE(Head::IsLipSyncReady("sound\\hello.wss"));
+  {
+    banktest::CountingFileFunctions files;
+    files.notReady = "hello.lip";
+    EXPECT_FALSE(Head::IsLipSyncReady("sound\\hello.wss"));
+    EXPECT_TRUE(Head::IsLipSyncReady("sound\\silent.wss"));
+  }
   // Replacing lip data by a sound without a file leaves none.
   RecordingWave hello("sound\\hello.wss");
   head->AttachLipSync(&hello, 1.0f);

@@ -4,6 +4,7 @@
 // body, the status step of a dead man and action contexts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -921,4 +922,24 @@ TEST_F(ManFootstepTest, ContextsHearOfTheirMoves) {
   ASSERT_EQ(context->progress.size(), 1u);
   EXPECT_EQ(context->progress[0], 1.0f);
   EXPECT_EQ(context->finished, 1);
+}
+
+TEST_F(ManWalkTest, LipOperationsOfTheMan) {
+  Ref<Man> man = ManOn("WalkA");
+  EXPECT_EQ(man->GetSpeaking(), 0.0f);
+  man->SetTalking(true);
+  EXPECT_EQ(man->GetSpeaking(), 1.0f);
+  man->SetTalking(false);
+  EXPECT_EQ(man->GetSpeaking(), 0.0f);
+  scope.dir.Write("sound/hello.lip", "0.0, 1\n0.5, 2\n");
+  RecordingWave wave("sound\\hello.wss");
+  EXPECT_TRUE(man->CanSpeak(RString("sound\\hello.wss")));
+  for (float interest : {20.0f, 70.0f}) {
+    man->SetCameraInterest(interest);
+    man->StartLipSync(&wave, 1.0f);
+    EXPECT_EQ(man->GetCameraInterest(), std::max(interest, 50.0f));
+  }
+  // Lip data alone makes the man speak.
+  ASSERT_NE(man->_head._lipData, nullptr);
+  EXPECT_EQ(man->GetSpeaking(), 1.0f);
 }
