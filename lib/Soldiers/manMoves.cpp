@@ -358,7 +358,8 @@ bool Man::PrepareMovement(Matrix4P &transform, float &turn, float deltaT, int im
     _preciseCollisionUntil = now + 5000;
   }
 
-  if (IsPlayer()) {
+  // Only the local player's own man slides.
+  if (GWorld && GWorld->GetRealPlayer() == this) {
     const float sf = _slopeForward, ss = _slopeAside;
     const float g = _onSurfaceObject ? 0.0f : sf * sf + ss * ss;
     const float rate = g > 2 ? g - 2 : g - 4;
@@ -437,7 +438,7 @@ void Man::SimulateStatus(float deltaT, int importance) {
     else speaking = true;
   }
   if (!speaking) {
-    if (IsPlayer()) speaking = IsLocalPlayerTalking();
+    if (GWorld && GWorld->GetRealPlayer() == this) speaking = IsLocalPlayerTalking();
     else if (GetRemotePlayer() != 1 && !IsLocal()) speaking = IsPlayerTalking(GetRemotePlayer());
   }
   _head.SetTalking(speaking);
@@ -489,7 +490,6 @@ bool Man::PlayAction(int move, ActionContextBase *context, bool useVariants) {
   MovesTypeMan *type = BodyMoves(*this);
   if (move < 0 || !type) {
     if (context) ContextDone(context);
-    _moves._externalMove = MotionPathItem();
     _queuedMoves.Clear();
     return false;
   }
@@ -502,7 +502,7 @@ bool Man::PlayAction(int move, ActionContextBase *context, bool useVariants) {
     const MoveInfoMan *info = ManMove(type, m);
     return info ? GRandGen.Gauss(info->_variantAfter[0], info->_variantAfter[1], info->_variantAfter[2]) : 600.0f;
   };
-  const bool postureChanged = postureOf(move) != postureOf(_postureMove) || _postureMove < 0;
+  const bool postureChanged = postureOf(move) != postureOf(_postureMove);
   if (postureChanged) {
     _postureMove = move;
     _variantTime = NextVariantTime(now, delayOf(move));
@@ -513,7 +513,8 @@ bool Man::PlayAction(int move, ActionContextBase *context, bool useVariants) {
       if (context) {
         if (_moves._queue.Size() == 0) {
           bool changed = false;
-          return _moves.SetTargetMove(*type, changed, _moves._primary._move.move, context);
+          (void)_moves.SetTargetMove(*type, changed, move, context);
+          return true;
         }
         _moves.SetLastQueuedContext(context);
       }

@@ -200,9 +200,10 @@ TEST_F(ManMovesTest, DeathStampAndBodyHiding) {
 TEST_F(ManMovesTest, PlayActionWithoutMoveEndsTheContext) {
   Ref<Man> man = NewMan();
   Ref<CountingContext> context = new CountingContext(0);
+  man->_queuedMoves.Add(MotionPathItem());
   EXPECT_FALSE(man->PlayAction(-1, context, true));
   EXPECT_EQ(context->finished, 1);
-  EXPECT_EQ(man->_moves._externalMove.move, -1);
+  EXPECT_EQ(man->_queuedMoves.Size(), 0);
 }
 
 TEST_F(ManMovesTest, PlayActionVariantTimes) {
@@ -219,7 +220,7 @@ TEST_F(ManMovesTest, PlayActionVariantTimes) {
   // Before the variant time, in the same posture, a context goes to the
   // running move.
   Ref<CountingContext> context = new CountingContext(0);
-  EXPECT_TRUE(man->PlayAction(stand, context, true) || man->_moves._queue.Size() == 0);
+  EXPECT_TRUE(man->PlayAction(stand, context, true));
   EXPECT_EQ(man->_postureMove, stand);
   // Another posture restarts the timer.
   (void)man->PlayAction(lying, nullptr, true);
