@@ -559,6 +559,21 @@ TEST_F(ManWalkTest, SlopeSliding) {
     EXPECT_NEAR(man->_slideSpeed, c.after, 1e-7f);
     world.SetRealPlayer(nullptr);
   }
+  // A sliding man faster than 8 m/s in his own axes is hurt; a slower one
+  // is not.
+  for (float speed : {7.0f, 10.0f}) {
+    SCOPED_TRACE(speed);
+    Ref<Man> man = ManOn("WalkA");
+    world.SetRealPlayer(man);
+    man->SetSpeed(Vector3P(0, 0, speed));
+    man->_slopeForward = 1.5f;
+    man->_slopeAside = 0.5f;
+    Matrix4P t;
+    float turn = 0;
+    (void)man->PrepareMovement(t, turn, 0.1f, 1);
+    EXPECT_EQ(man->GetTotalDamage() > 0, speed > 8);
+    world.SetRealPlayer(nullptr);
+  }
 }
 
 TEST_F(ManWalkTest, DeadBodies) {
