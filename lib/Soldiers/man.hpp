@@ -4,8 +4,9 @@
 // flag, talks on a direct-speaking channel and plays its own sounds, driven
 // through two motion states (the body and the gesture layer) by the moves
 // types of its man type. This file holds the man's members in declaration
-// order with their initial values, construction, destruction, the face and
-// glasses of the head, and the man's part of the save game.
+// order with their initial values, construction, destruction, the face,
+// glasses and lips of the head, the moves advance and status step
+// (manMoves.cpp), and the man's part of the save game.
 #include <cstdint>
 
 #include "El/Enum/enumNames.hpp"
