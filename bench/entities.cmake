@@ -96,6 +96,9 @@ ct_bench(lib_moves_graph_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/movesGraphBen
 # switch every 30 steps, beside a loop of the phase and factor arithmetic
 # and a loop of only the steps a state must take.
 ct_bench(lib_motion_state_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/motionStateBench.cpp DEPS Lib)
+# Heads: Simulate plus AnimateBones of 1000 heads with lip data, beside
+# the eight matrix products M x T(v) per head.
+ct_bench(lib_head_mimics_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/headMimicsBench.cpp DEPS Lib)
 # Bone weight lists: AddWeighted of two sorted lists of 60 bones, beside
 # std::merge of the same arrays.
 ct_bench(lib_blend_anims_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/blendAnimsBench.cpp DEPS Lib)
@@ -107,5 +110,8 @@ ct_bench(lib_man_type_cost_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/manTypeCost
 # level's vertices and turning the body's 40, and beside the step's floor.
 # The models and moves come from the tests' fixtures.
 if(TARGET ct_test_support)
+  # Men walking: PrepareMovement plus SimulateStatus of 1000 men, beside
+  # the AdvanceTime of their 1000 motion states alone.
+  ct_bench(lib_man_moves_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/manMovesBench.cpp DEPS Lib ct_test_support)
   ct_bench(lib_man_collision_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/manCollisionBench.cpp DEPS Lib ct_test_support)
 endif()

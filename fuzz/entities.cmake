@@ -143,3 +143,6 @@ ct_fuzz(lib_person_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libPersonSaveFuzz.cpp
 # reference arrays and a version of 0 to 0x20000, loaded in both passes into
 # a man of a fixed type with and without a brain, then saved again.
 ct_fuzz(lib_man_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libManSaveFuzz.cpp DEPS Lib ct_test_support)
+# A lip file of any bytes beside a sound, attached to a head at the time
+# scales 0.5, 1 and 2, its value asked at 200 times from 0 to 10 s.
+ct_fuzz(lib_lip_sync SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libLipSyncFuzz.cpp DEPS Lib ct_test_support)

@@ -2587,6 +2587,11 @@ public:
   // link) until the face animation comes.
   virtual void StartLipSync(AbstractWave *wave, float value) { _lipWave = wave; }
   AbstractWave *GetLipWave() const { return _lipWave.GetLink(); }
+  // Random lip movement of the face while the person speaks without lip
+  // data; nothing until faces come.
+  virtual void SetTalking(bool talking) {}
+  // 1 while the face moves with speech, else 0.
+  virtual float GetSpeaking() const { return 0.0f; }
 
   // ---- the fire line for suppression (personFireLine.cpp) ----
   // At most every 200 ms, while the person stands or moves at up to 10 m/s

@@ -395,4 +395,6 @@ public:
   Ref<Magazine> _magazine;
   // Cleared when a magazine is attached.
   int32_t _attachValue = 0;
+  // The phase of the reload move that loads this slot; 0 once it ended.
+  float _reloadProgress = 0;
 };

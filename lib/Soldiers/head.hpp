@@ -3,6 +3,7 @@
 // selections, the face bones, the head bone and the ranges of the random
 // face twitches) and the state of one person's head (the face and glasses
 // textures chosen at run time, and the mimic, blink and lip state).
+#include <cstdint>
 #include <memory>
 
 #include "El/Math/math3dP.hpp"
@@ -10,6 +11,7 @@
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
 #include "lib/Animation/animation.hpp"
+#include "lib/Animation/rtAnimation.hpp"
 #include "lib/Animation/sectionAnimation.hpp"
 #include "lib/Engine/txtBank.hpp"
 
@@ -34,8 +36,37 @@ struct MicroMimic {
   float timeLeft = 0;
 };
 
-// The lip movement of a sound being spoken.
-struct LipSyncData {};
+class AbstractWave;
+class QIStream;
+
+// The lip movement of a sound being spoken, read from the lip file beside
+// the sound: keys of a time (s) and an opening 0..7, and the frame length
+// the openings are blended over.
+class LipSyncData {
+public:
+  struct Key {
+    float time = 0;
+    int32_t value = 0;
+  };
+  // The lip file's name for a sound file: its extension replaced by ".lip"
+  // (appended when it has none). Empty for a name of 256 characters or
+  // more, which has no lip file.
+  static RString LipFileName(const char *sound);
+  // Reads the sound's lip file; false without a sound or without the file.
+  bool Load(const AbstractWave *sound, float timeScale);
+  // The keys and frame lines of a lip file's text; other lines, and lines
+  // longer than 255 characters, are skipped.
+  void Read(QIStream &in);
+  // The opening 0..1 at the elapsed time; -1 once the keys ran out.
+  float GetValue();
+
+  AutoArray<Key> _keys;
+  int32_t _currentKey = 0;
+  float _timeScale = 1;
+  float _elapsed = 0;
+  float _frameLength = 0.11f;
+  float _invFrameLength = 1.0f / 0.11f;
+};
 
 // The face bones, in the order the mimics address them.
 enum HeadBone {
@@ -88,11 +119,31 @@ public:
                const char *player);
   // The glasses class's texture; none for a missing class or an empty name.
   void SetGlasses(const HeadType &type, const LODShape *model, const char *glasses);
-  // The mimic state a script forces.
-  void SetMimic(const char *mimic) { _forcedMimic = mimic ? mimic : ""; }
-  // The mimic class the random face changes are drawn from; only its name
-  // is kept until the random mimics play.
-  void SetRandomMimics(const char *cls) { _randomMimicsClass = cls ? cls : ""; }
+  // Starts blending from the current look toward the state of
+  // CfgMimics >> "States"; an unknown state is reported and changes nothing.
+  void SetMimic(const char *mimic);
+  // The state a script forces (blended to at once); while one is set no
+  // random state is drawn. An empty name lets them run again.
+  void SetForceMimic(const char *mimic);
+  // The CfgMimics class the random states are drawn from; a new class
+  // draws at the next settled step, the same one changes nothing, an
+  // empty name clears it.
+  void SetRandomMimics(const char *cls);
+  // Random lip movement while speaking without lip data.
+  void SetTalking(bool talking);
+  // The lip data of the sound's lip file replaces the current; none when
+  // the file is missing.
+  void AttachLipSync(const AbstractWave *sound, float timeScale);
+  // True when the sound has no lip file, or its data is ready to be read.
+  static bool IsLipSyncReady(const char *sound);
+  // One step of blinking, mimic blending, random mimics, the lip and (at
+  // detail level 0) the micro mimics.
+  void Simulate(const HeadType &type, float deltaT, int level, bool noMicroMimics);
+  // The first matrix of each face bone of the level becomes the head bone
+  // matrix moved by the eyelid, the lip and the mimics; a bone's further
+  // matrices copy its first.
+  void AnimateBones(const HeadType &type, SkinMatrices &matrices, const LODShape *model, int level, bool dead,
+                    const Matrix4P &headBone);
   // Puts the face texture on the level's face and shows the glasses
   // (textured) or hides them.
   void Animate(const HeadType &type, AnimationContext &context, const LODShape *model, int level, bool, bool,
@@ -109,7 +160,6 @@ public:
   RString _forcedMimic;
   float _mimicBlend = 0;
   ParamEntryPtr _randomMimics;
-  RString _randomMimicsClass;
   float _timeToNextRandomMimic = 1e10f;
   std::unique_ptr<LipSyncData> _lipData;
   bool _talking = false;
@@ -121,4 +171,9 @@ public:
 private:
   // The player's picture for a custom face class, when there is one.
   void SetCustomFace(const char *player);
+  // The weighted draw of the random-mimic class; empty for a class that
+  // has no items.
+  RString DrawRandomMimic() const;
+  // A new random lip target and the period it is approached in.
+  void NewLipTarget();
 };

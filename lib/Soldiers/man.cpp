@@ -195,6 +195,11 @@ void Man::SetGlasses(const RString &glasses) {
   _head.SetGlasses(HeadTypeOf(GetAIType()), GetShape(), name.Data());
 }
 
+void Man::StartLipSync(AbstractWave *wave, float value) {
+  _head.AttachLipSync(wave, value);
+  if (GetCameraInterest() < 50) SetCameraInterest(50);
+}
+
 void Man::UpdateAimTransforms() {
   ++_aimTransformUpdates;
   _headTrans = MIdentity;

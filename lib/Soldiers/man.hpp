@@ -4,8 +4,9 @@
 // flag, talks on a direct-speaking channel and plays its own sounds, driven
 // through two motion states (the body and the gesture layer) by the moves
 // types of its man type. This file holds the man's members in declaration
-// order with their initial values, construction, destruction, the face and
-// glasses of the head, and the man's part of the save game.
+// order with their initial values, construction, destruction, the face,
+// glasses and lips of the head, the moves advance and status step
+// (manMoves.cpp), and the man's part of the save game.
 #include <cstdint>
 
 #include "El/Enum/enumNames.hpp"
@@ -229,6 +230,68 @@ public:
   // negative one now, and the sum is held at 0x7FFFFFFF.
   static int32_t NextVariantTime(int32_t now, float delay);
 
+  // ---- moves advance and status (manMoves.cpp) ----
+  // Saves the state the collision step may undo, advances the moves, turns
+  // their steps into the new transform (with slope sliding of the player
+  // and the hiding of a dead body) and puts it on the ground; true when the
+  // man moved.
+  bool PrepareMovement(Matrix4P &transform, float &turn, float deltaT, int importance);
+  // The slopes of the surface under the man along his direction and aside,
+  // and whether he stands on a roadway object.
+  void SlopeAtFeet();
+  // Advances the body and gesture layers at the speed factor of the wanted
+  // speeds; the steps of the animation (or, under direct control, of the
+  // wanted speeds) and the turn come out. True when the pose changed.
+  bool AdvanceMoves(float &turn, float &moveX, float &moveZ, float deltaT, int importance);
+  // Fatigue, radio range, speaking, the head and its mimics, the death move
+  // and the frames the moves need.
+  void SimulateStatus(float deltaT, int importance);
+  // Plays a move, or an idle variant of its posture once the variant time
+  // came; false for move -1.
+  bool PlayAction(int move, ActionContextBase *context, bool useVariants);
+  // What a context does while its move plays, and when the move ended.
+  void ContextProgress(ActionContextBase *context, float time);
+  void ContextDone(ActionContextBase *context);
+  // The move of "Default" in the standard posture.
+  int DefaultMove() const;
+  // Puts the proposed transform on the ground; this form applies the turn
+  // about the vertical and keeps the position.
+  virtual void PlaceOnGround(Matrix4P &transform, float turn, float deltaT, bool applyTurn);
+  // One turning step of gun, recoil and head; this form records the call
+  // and answers false.
+  virtual bool TurnGun(float deltaT, bool poseChanged);
+  // Whether the local player, or the player of the id, talks on the voice
+  // network; false until the network layer answers.
+  virtual bool IsLocalPlayerTalking() const { return _localPlayerTalking; }
+  virtual bool IsPlayerTalking(int player) const { return _remotePlayerTalking; }
+  // The speed factor of the wanted speeds for a man of the fatigue over a
+  // move of the natural step speeds (x, z), within its relative limits.
+  static float SpeedFactor(float tired, float wantedX, float wantedZ, float x, float z, float relMin, float relMax);
+  // The turn of a step at the wanted rate, limited by the move's rate.
+  static float StepTurn(float turnWanted, float maxTurn, float deltaT);
+  // The random-mimic class of a living man's situation.
+  static const char *StatusMimics(bool danger, bool hurt, int combatMode, bool armed);
+  // The range [min, max] of a move along one axis: -speed x step times the
+  // relative limits, the smaller first; 0..0 for a move without speed.
+  static void MoveRange(float speed, float step, float relMin, float relMax, float &min, float &max);
+  // The speed ranges of the current moves (the secondary's blended in by
+  // the primary factor below 0.999999).
+  void GetSpeedRanges(float &xMin, float &xMax, float &zMin, float &zMax) const;
+  // The current moves' on-land value: "onLandBeg" x (1 - phase) +
+  // "onLandEnd" x phase, blended by the primary factor.
+  float GetOnLandValue() const;
+
+  // A footprint of the foot at its memory point, on ground that is not a
+  // raised roadway; a blood pool under a dead man.
+  void PlaceFootprint(bool left);
+  void PlaceBloodPool();
+
+  int _turnGunCalls = 0;
+  bool _localPlayerTalking = false;
+  bool _remotePlayerTalking = false;
+  // Whether a head animation of the turning step runs.
+  bool _headAnimationRunning = false;
+
   // ---- bounding volumes (grown with the moves' bounding-sphere factor;
   // larger and fixed while the man carries a flag) ----
   ManBounds GetBounds() const;
@@ -247,6 +310,13 @@ public:
   void SetFace(const RString &face, const RString &player) override;
   // The glasses (an empty name is a check and means "None").
   void SetGlasses(const RString &glasses) override;
+  // The face's lips: random movement while talking, 1 while talking or
+  // holding lip data, the spoken sound's lip file (the camera interest
+  // raised to at least 50), and whether that file's data is ready.
+  void SetTalking(bool talking) override { _head.SetTalking(talking); }
+  float GetSpeaking() const override { return _head._talking || _head._lipData ? 1.0f : 0.0f; }
+  void StartLipSync(AbstractWave *wave, float value) override;
+  bool CanSpeak(const RString &file) const override { return Head::IsLipSyncReady(file.Data()); }
 
   // ---- transforms ----
   // The head, look and gun transforms from the angles; identities until

@@ -167,7 +167,7 @@ TEST_F(HeadTest, NewHeadStartsWithTheDefaultFace) {
   EXPECT_FLOAT_EQ(head._timeToNextRandomMimic, 1e10f);
   EXPECT_EQ(Name(head._faceTexture), "data\\plain.paa");
   EXPECT_EQ(head._glassesTexture.GetRef(), nullptr);
-  EXPECT_STREQ(head._forcedMimic.Data(), "Default");
+  EXPECT_STREQ(head._forcedMimic.Data(), "");
   EXPECT_EQ(head._lipData, nullptr);
   EXPECT_FALSE(head._talking);
 }

@@ -291,7 +291,7 @@ TEST_F(ManTest, ConstructionChecksFaceNightVisionZoomAndMimics) {
     EXPECT_FLOAT_EQ(man->GetZoom()->_camFOV, 0.7f);
     EXPECT_FLOAT_EQ(man->GetZoom()->_camFOVLast, 0.7f);
     EXPECT_FLOAT_EQ(man->GetZoom()->_camFOVWanted, 0.7f);
-    EXPECT_EQ(man->_head._randomMimicsClass, RString("neutral"));
+    EXPECT_EQ(man->_head._timeToNextRandomMimic, 0.0f);
     EXPECT_FALSE(man->_hasNvg);
     EXPECT_FALSE(man->_nvg);
   }

@@ -1,0 +1,61 @@
+// A lip file of arbitrary bytes beside a sound, loaded through the head's
+// lip attachment, then its value asked at 200 times from 0 to 10 s with the
+// time scales 0.5, 1 and 2. The only file is the one the target writes.
+#include <cstdint>
+#include <string>
+
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/files.hpp"
+#include "lib/Soldiers/head.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
+#include "tests/lib/World/recordingSound.hpp"
+#include "tests/support/tempDir.hpp"
+
+namespace {
+
+testsupport::TempDir &LipFuzzFolder() {
+  static testsupport::TempDir folder;
+  return folder;
+}
+
+// The working folder is the target's own while an input runs.
+class LipFuzzWorkingFolder {
+public:
+  LipFuzzWorkingFolder() : _previous(Platform::CurrentFolder()) {
+    if (!Platform::SetCurrentFolder(LipFuzzFolder().Path().string())) __builtin_trap();
+  }
+  ~LipFuzzWorkingFolder() {
+    if (!Platform::SetCurrentFolder(_previous)) __builtin_trap();
+  }
+  LipFuzzWorkingFolder(const LipFuzzWorkingFolder &) = delete;
+  LipFuzzWorkingFolder &operator=(const LipFuzzWorkingFolder &) = delete;
+
+private:
+  std::string _previous;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  QuietFrame frame;
+  AppFrameFunctions *previousFrame = GFrameFunctions;
+  GFrameFunctions = &frame;
+  {
+    LipFuzzWorkingFolder folder;
+    LipFuzzFolder().Write("speech.lip", std::string(reinterpret_cast<const char *>(data), size));
+    static const HeadType type;
+    static Head head(type, nullptr, "");
+    RecordingWave wave("speech.wss");
+    for (float scale : {0.5f, 1.0f, 2.0f}) {
+      head.AttachLipSync(&wave, scale);
+      if (!head._lipData) __builtin_trap();
+      LipSyncData &lip = *head._lipData;
+      for (int i = 0; i < 200; ++i) {
+        lip._elapsed = 10.0f * float(i) / 199.0f;
+        (void)lip.GetValue();
+      }
+    }
+  }
+  GFrameFunctions = previousFrame;
+  return 0;
+}
