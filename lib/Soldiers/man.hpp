@@ -208,10 +208,6 @@ public:
   // The next idle variant after the posture move; -1 for none (with the
   // importance below 2 a draw from the player's or the AI's list).
   int NextIdleVariant(SimulationImportance precision);
-  // The moves advanced by the step, and the per-step status of the man;
-  // nothing until the moves advance.
-  virtual void AdvanceMoves(float deltaT) {}
-  virtual void SimulateStatus(float deltaT, SimulationImportance precision) {}
 
   // The look and head limits (the angles pass through until the turning
   // code limits them) and the head turn at the rate (false: no turn).
@@ -242,10 +238,10 @@ public:
   // Advances the body and gesture layers at the speed factor of the wanted
   // speeds; the steps of the animation (or, under direct control, of the
   // wanted speeds) and the turn come out. True when the pose changed.
-  bool AdvanceMoves(float &turn, float &moveX, float &moveZ, float deltaT, int importance);
+  virtual bool AdvanceMoves(float &turn, float &moveX, float &moveZ, float deltaT, int importance);
   // Fatigue, radio range, speaking, the head and its mimics, the death move
   // and the frames the moves need.
-  void SimulateStatus(float deltaT, int importance);
+  virtual void SimulateStatus(float deltaT, int importance);
   // Plays a move, or an idle variant of its posture once the variant time
   // came; false for move -1.
   bool PlayAction(int move, ActionContextBase *context, bool useVariants);

@@ -375,8 +375,10 @@ void Man::SimulateInVehicle(float deltaT, SimulationImportance precision, float 
     }
   }
   SimulateIdleLook(deltaT);
-  AdvanceMoves(deltaT * timeFactor);
-  SimulateStatus(deltaT, precision);
+  // In a vehicle the moves' own steps and turn are not used.
+  float turn = 0, moveX = 0, moveZ = 0;
+  AdvanceMoves(turn, moveX, moveZ, deltaT * timeFactor, int(precision));
+  SimulateStatus(deltaT, int(precision));
 }
 
 Vector3P Man::GetActionStep(const RStringB &action) const {

@@ -766,7 +766,7 @@ TEST_F(ManWalkTest, RadioRangeOfTheListener) {
   for (float distance : {49.0f, 51.0f}) {
     man->_cameraPositionWorld = Vector3P(10 + distance, 0, 0);
     man->SimulateStatus(0.1f, 1);
-    EXPECT_EQ(man->GetRadioChannel().IsAudible(), distance < 50) << distance;
+    EXPECT_EQ(man->GetRadioChannel()->IsAudible(), distance < 50) << distance;
   }
   GSoundSystem = previous;
 }

@@ -95,10 +95,11 @@ class CfgWeapons {
 class RecordingMan : public Man {
 public:
   using Man::Man;
-  void AdvanceMoves(float deltaT) override { advanced.push_back(deltaT); }
-  void SimulateStatus(float deltaT, SimulationImportance precision) override {
-    statuses.push_back({deltaT, float(precision)});
+  bool AdvanceMoves(float &, float &, float &, float deltaT, int) override {
+    advanced.push_back(deltaT);
+    return false;
   }
+  void SimulateStatus(float deltaT, int importance) override { statuses.push_back({deltaT, float(importance)}); }
   bool TurnHead(float deltaT, float rate) override {
     headRates.push_back(rate);
     return false;

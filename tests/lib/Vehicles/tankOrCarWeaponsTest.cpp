@@ -10,9 +10,11 @@
 
 #include "El/Math/random.hpp"
 #include "lib/AI/aiTarget.hpp"
+#include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/ballistics.hpp"
 #include "lib/Entities/magazineType.hpp"
 #include "lib/Entities/soundProbab.hpp"
+#include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Entities/turretContext.hpp"
 #include "lib/Entities/weaponType.hpp"
