@@ -4,6 +4,7 @@
 // A row without a function waits for its command; the registration leaves
 // it out.
 #include "lib/Commands/gameCommandTables.hpp"
+#include "lib/Commands/scriptInfoCommands.hpp"
 #include "lib/Commands/listBoxCommands.hpp"
 #include "lib/Commands/controlCommands.hpp"
 
@@ -143,7 +144,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::ObjectOrGroup, "allowFleeing", BT::Scalar, BT::Nothing, 4, "GrpAllowFleeing", nullptr, {"object or group", "number", "", "", "", "", ""}},
     {BT::String, "objStatus", BT::String, BT::Nothing, 4, "SetObjectiveStatus", SetObjectiveStatus, {"string", "string", "", "", "", "", ""}},
     {BT::Any, "exec", BT::String, BT::Nothing, 4, "ScriptExecute", ScriptExecute, {"arguments", "string", "", "", "", "", ""}},
-    {BT::Any, "spawn", BT::Code, BT::Script, 4, "ScriptSpawn", nullptr, {"arguments", "code", "", "", "", "", ""}},
+    {BT::Any, "spawn", BT::Code, BT::Script, 4, "ScriptSpawn", ScriptSpawn, {"arguments", "code", "", "", "", "", ""}},
     {BT::Scalar, "setOvercast", BT::Scalar, BT::Nothing, 4, "SetOvercast", SetOvercast, {"number", "number", "", "", "", "", ""}},
     {BT::Scalar, "setFog", BT::Scalar, BT::Nothing, 4, "SetFog", SetFog, {"number", "number", "", "", "", "", ""}},
     {BT::Scalar, "setRain", BT::Scalar, BT::Nothing, 4, "SetRain", SetRain, {"number", "number", "", "", "", "", ""}},
@@ -346,7 +347,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Group, "addGroupIcon", BT::Array, BT::Scalar, 4, "AddGroupIcon", nullptr, {"group", "array", "", "", "", "", ""}},
     {BT::Group, "setGroupIcon", BT::Array, BT::Nothing, 4, "SetGroupIcon", nullptr, {"group", "array", "", "", "", "", ""}},
     {BT::Group, "getGroupIcon", BT::Scalar, BT::Array, 4, "GetGroupIcon", nullptr, {"group", "number", "", "", "", "", ""}},
-    {BT::Group, "removeGroupIcon", BT::Scalar, BT::Nothing, 4, "RemoveGroupIcon", nullptr, {"group", "number", "", "", "", "", ""}},
+    {BT::Group, "removeGroupIcon", BT::Scalar, BT::Nothing, 4, "RemoveGroupIcon", RemoveGroupIcon, {"group", "number", "", "", "", "", ""}},
     {BT::Object, "setHit", BT::Array, BT::Nothing, 4, "ObjSetHit", ObjSetHit, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "lockDriver", BT::Bool, BT::Nothing, 4, "VehLockDriver", nullptr, {"object", "bool", "", "", "", "", ""}},
     {BT::Object, "lockTurret", BT::Array, BT::Nothing, 4, "VehLockTurret", nullptr, {"object", "array", "", "", "", "", ""}},

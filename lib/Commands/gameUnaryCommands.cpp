@@ -4,6 +4,7 @@
 // A row without a function waits for its command; the registration leaves
 // it out.
 #include "lib/Commands/gameCommandTables.hpp"
+#include "lib/Commands/scriptInfoCommands.hpp"
 #include "lib/Commands/listBoxCommands.hpp"
 #include "lib/Commands/controlCommands.hpp"
 
@@ -140,7 +141,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"camPreloaded", UT::Object, UT::Bool, "CamPreloaded", CamPreloaded, false, {"", "object", "", "", "", "", ""}},
     {"camTarget", UT::Object, UT::Object, "CamGetTargetObj", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"unitReady", UT::ObjectOrArray, UT::Bool, "VehDone", nullptr, false, {"", "object or array", "", "", "", "", ""}},
-    {"saveVar", UT::String, UT::Nothing, "SaveVar", nullptr, false, {"", "string", "", "", "", "", ""}},
+    {"saveVar", UT::String, UT::Nothing, "SaveVar", SaveVar, false, {"", "string", "", "", "", "", ""}},
     {"setAccTime", UT::Scalar, UT::Nothing, "SetAcceleratedTime", SetAcceleratedTime, false, {"", "number", "", "", "", "", ""}},
     {"forceMap", UT::Bool, UT::Nothing, "MapForce", MapForce, false, {"", "bool", "", "", "", "", ""}},
     {"mapAnimAdd", UT::Array, UT::Nothing, "MapAnimAdd", MapAnimAdd, false, {"", "array", "", "", "", "", ""}},
@@ -184,8 +185,8 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"isMarkedForCollection", UT::Object, UT::Bool, "ObjIsMarked", ObjIsMarked, false, {"", "object", "", "", "", "", ""}},
     {"preloadSound", UT::String, UT::Bool, "SoundPreload", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"preloadCamera", UT::Array, UT::Bool, "CamPreload", CamPreload, false, {"", "array", "", "", "", "", ""}},
-    {"scriptDone", UT::Script, UT::Bool, "ScriptDone", nullptr, false, {"", "script", "", "", "", "", ""}},
-    {"terminate", UT::Script, UT::Nothing, "ScriptTerminate", nullptr, false, {"", "script", "", "", "", "", ""}},
+    {"scriptDone", UT::Script, UT::Bool, "ScriptDone", ScriptDone, false, {"", "script", "", "", "", "", ""}},
+    {"terminate", UT::Script, UT::Nothing, "ScriptTerminate", ScriptTerminate, false, {"", "script", "", "", "", "", ""}},
     {"activateAddons", UT::Array, UT::Nothing, "AddonsActivate", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"createMine", UT::Array, UT::Object, "MineCreate", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"createSoundSource", UT::Array, UT::Object, "SoundSourceCreate", nullptr, false, {"", "array", "", "", "", "", ""}},
@@ -263,7 +264,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"roadsConnectedTo", UT::Object, UT::Array, "GetConnectedRoads", GetConnectedRoads, false, {"", "object", "", "", "", "", ""}},
     {"currentWeapon", UT::Object, UT::String, "VehGetCurrentWeapon", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"currentMagazine", UT::Object, UT::String, "VehGetCurrentMagazine", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"copyToClipboard", UT::String, UT::Nothing, "CopyToClipboard", nullptr, false, {"", "string", "", "", "", "", ""}},
+    {"copyToClipboard", UT::String, UT::Nothing, "CopyToClipboard", ScriptCopyToClipboard, false, {"", "string", "", "", "", "", ""}},
     {"setArmoryPoints", UT::Scalar, UT::Nothing, "SetArmoryPoints", nullptr, false, {"", "number", "", "", "", "", ""}},
     {"playScriptedMission", UT::Array, UT::Nothing, "ScriptedMissionPlay", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"simulationEnabled", UT::Object, UT::Bool, "VehIsSimulationEnabled", nullptr, false, {"", "object", "", "", "", "", ""}},
@@ -316,10 +317,10 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"getGroupIconParams", UT::Group, UT::Array, "GetGroupIconParams", nullptr, false, {"", "group", "", "", "", "", ""}},
     {"clearGroupIcons", UT::Group, UT::Nothing, "ClearGroupIcons", nullptr, false, {"", "group", "", "", "", "", ""}},
     {"getGroupIcons", UT::Group, UT::Array, "GetGroupIcons", nullptr, false, {"", "group", "", "", "", "", ""}},
-    {"diag_log", UT::Any, UT::Nothing, "Diag_Log", nullptr, false, {"", "value", "", "", "", "", ""}},
+    {"diag_log", UT::Any, UT::Nothing, "Diag_Log", Diag_Log, true, {"", "value", "", "", "", "", ""}},
     {"unlockAchievement", UT::String, UT::Bool, "AchievementUnlock", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"DateToNumber", UT::Array, UT::Scalar, "DateToNumber", DateToNumber, false, {"", "array", "", "", "", "", ""}},
-    {"NumberToDate", UT::Array, UT::Array, "NumberToDate", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"NumberToDate", UT::Array, UT::Array, "NumberToDate", NumberToDate, false, {"", "array", "", "", "", "", ""}},
     {"CreateGearDialog", UT::Array, UT::Nothing, "CreateGearDialog", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"synchronizedObjects", UT::Object, UT::Array, "ObjGetSynchonizedObjects", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"startLoadingScreen", UT::Array, UT::Nothing, "LoadingScreenStart", nullptr, false, {"", "array", "", "", "", "", ""}},
@@ -349,7 +350,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"isNumber", UT::Config, UT::Bool, "ConfigIsNumber", nullptr, false, {"", "config", "", "", "", "", ""}},
     {"isText", UT::Config, UT::Bool, "ConfigIsText", nullptr, false, {"", "config", "", "", "", "", ""}},
     {"getArray", UT::Config, UT::Array, "ConfigGetArray", ConfigGetArray, false, {"", "config", "", "", "", "", ""}},
-    {"getNumber", UT::Config, UT::Scalar, "ConfigGetNumber", nullptr, false, {"", "config", "", "", "", "", ""}},
+    {"getNumber", UT::Config, UT::Scalar, "ConfigGetNumber", ConfigGetNumber, false, {"", "config", "", "", "", "", ""}},
     {"getText", UT::Config, UT::String, "ConfigGetText", ConfigGetText, false, {"", "config", "", "", "", "", ""}},
     {"ctrlEnabled", UT::Control, UT::Bool, "UICtrlIsEnabled", UICtrlIsEnabled, false, {"", "control", "", "", "", "", ""}},
     {"ctrlShown", UT::Control, UT::Bool, "UICtrlIsShown", UICtrlIsShown, false, {"", "control", "", "", "", "", ""}},

@@ -107,6 +107,11 @@ private:
   Vector3P _lastReset = VZero;
 };
 
+class World;
+// The ambient life from "CfgWorlds" >> the current world's name >>
+// "Ambient"; nothing without that class.
+void RebuildAmbientLife(World &world);
+
 // The world's environment sounds in their least form: none are played yet.
 // A world load makes one from the world's "EnvSounds".
 class EnvSoundManager {};
