@@ -217,6 +217,7 @@ RString ScriptVM::GetDisplayName() const {
 }
 
 bool ScriptVM::Simulate(float deltaT, float timeLimit) {
+  if (_terminated) return true;
   if (!_loaded) return false;
   GameDataNamespace *ns = ResolveNamespace();
   EvalTimeInterrupt interrupt(timeLimit);

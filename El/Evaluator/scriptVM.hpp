@@ -48,6 +48,13 @@ public:
   [[nodiscard]] LSError Serialize(ParamArchive &ar);
   // Ends the script at its next slice.
   void ClearCallStack() { _context._callStack.Clear(); }
+  // Asks the script to stop: its next slice ends it without running a
+  // statement, loaded or not.
+  void Terminate() {
+    _terminated = true;
+    ClearCallStack();
+  }
+  bool IsTerminated() const { return _terminated; }
   VMContext &GetContext() { return _context; }
   bool IsLoaded() const { return _loaded; }
 
@@ -77,4 +84,5 @@ private:
   Ref<GameDataNamespace> _namespace;
   GameValue _argument;
   bool _loaded = false;
+  bool _terminated = false;
 };

@@ -1179,6 +1179,23 @@ private:
   AutoArray<SoftLink<Object>> _removedVehicles;
 
   RadioChannel _radioChannel;
+
+public:
+  // The icons the group shows on the map, in the least form: each with its
+  // id and its icon's class name.
+  struct GroupIcon {
+    int32_t id = 0;
+    RString name;
+  };
+  AutoArray<GroupIcon> _groupIcons;
+  // Removes the icon with the id; nothing when the group has none.
+  void RemoveGroupIcon(int32_t id) {
+    for (int i = 0; i < _groupIcons.Size(); ++i) {
+      if (_groupIcons[i].id != id) continue;
+      _groupIcons.Delete(i);
+      return;
+    }
+  }
 };
 
 class EntityAI;

@@ -115,6 +115,12 @@ GameValue ConfigGetText(GameState *, const GameValue &config) {
   return GameValue(from->entry->GetValue());
 }
 
+GameValue ConfigGetNumber(GameState *, const GameValue &config) {
+  const GameConfigValue *from = ConfigOperand(config);
+  if (!from || !from->entry || from->entry->IsClass() || from->entry->IsArray()) return GameValue(0.0f);
+  return GameValue(from->entry->GetFloat());
+}
+
 GameValue ConfigGetArray(GameState *, const GameValue &config) {
   GameValue result = GameValue(GameArrayType());
   const GameConfigValue *from = ConfigOperand(config);

@@ -36,6 +36,9 @@ GameValue ConfigGetBase(GameState *state, const GameValue &config);
 // The text of a text (or expression) entry, a "$STR" key through the string
 // table; "" for anything else.
 GameValue ConfigGetText(GameState *state, const GameValue &config);
+// The number of a value entry (a text reads as its number); 0 for a null
+// entry, a class or an array.
+GameValue ConfigGetNumber(GameState *state, const GameValue &config);
 // The array entry as a script array to any depth (texts as strings, numbers
 // as scalars); [] for anything else.
 GameValue ConfigGetArray(GameState *state, const GameValue &config);

@@ -126,6 +126,12 @@ public:
   // The time on the server since the session started and the server's
   // estimate of the mission end, both in ms; 0 without a client.
   virtual int32_t GetServerTime() const { return 0; }
+  // The local real time at which the network mission started: year, month
+  // (1..12), day, hour, minute and second; all 0 while none started.
+  struct RealTime {
+    int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  };
+  virtual RealTime GetMissionStartTime() const { return RealTime(); }
   virtual int32_t GetEstimatedEndServerTime() const { return 0; }
   // The estimated end of the mission (game time in ms), passed on to the
   // session; NoEstimatedEnd when there is none.

@@ -17,6 +17,7 @@
 #include "lib/Objects/object.hpp"
 
 class ControlObject;
+class ControlsContainer;
 class EntityAI;
 class ParamArchive;
 class ParamEntry;
@@ -69,34 +70,155 @@ public:
   virtual bool IsEnabled() const { return true; }
   virtual void ShowCtrl(bool show) {}
   virtual void EnableCtrl(bool enable) {}
+  // The style bits of the control's resource (0 here).
+  virtual int32_t GetStyle() const { return 0; }
+  // The height of the control's text font; a control without text ignores it.
+  virtual void SetFontHeight(float height) {}
+  // The container (display) that owns the control; null for none.
+  virtual ControlsContainer *GetParent() const { return nullptr; }
+  // The 3D control object this interface belongs to; null for a 2D control.
+  virtual ControlObject *GetControlObject() const { return nullptr; }
 };
 
 // The control types the script commands tell apart.
 enum ControlType : int32_t {
   CTStatic = 0,
+  CTButton = 1,
   CTSlider = 3,
   CTCombo = 4,
   CTListBox = 5,
+  CTProgress = 8,
+  CTHTML = 9,
+  CTControlsGroup = 15,
+  CTXListBox = 42,
+  CTXSlider = 43,
+  CTXCombo = 44,
   CTMap = 100,
   CTMapMain = 101,
   CTListNBox = 102,
 };
 
 // A 2D control. Weakly linkable: script values hold controls by weak links.
+//
+// Its position, scale and alpha (1 opaque) change in two steps: a setter
+// makes a pending target and marks it changed; Commit then moves every
+// changed property to its target over a time, and the control counts as
+// committed once the user-interface time reaches the commit's end.
 class Control : public RemoveLLinks, public IControl {
 public:
-  Control(int32_t type, int32_t idc) : _type(type), _idc(idc) {}
+  struct Rect {
+    float x = 0, y = 0, w = 0, h = 0;
+  };
+  Control(int32_t type, int32_t idc, int32_t style = 0) : _type(type), _idc(idc), _style(style) {}
   int32_t GetType() const override { return _type; }
   int32_t GetIDC() const override { return _idc; }
+  int32_t GetStyle() const override { return _style; }
   bool IsVisible() const override { return _shown; }
   bool IsEnabled() const override { return _enabled; }
   void ShowCtrl(bool show) override { _shown = show; }
-  void EnableCtrl(bool enable) override { _enabled = enable; }
+  // Disabling the focused control moves the owner's focus on.
+  void EnableCtrl(bool enable) override;
+  void SetFontHeight(float height) override { _fontHeight = height; }
+  float GetFontHeight() const { return _fontHeight; }
+  ControlsContainer *GetParent() const override { return _parent; }
+  // Set by the container that takes the control, cleared as it goes.
+  void SetParent(ControlsContainer *parent) { _parent = parent; }
+
+  // The current values, as the last Animate left them.
+  const Rect &GetPosition() const { return _position; }
+  float GetScale() const { return _scale; }
+  float GetAlpha() const { return _alpha; }
+  // Places the control at once (its resource position); no animation.
+  void SetPositionNow(const Rect &position) { _position = _positionTarget = position; }
+  // The pending targets; nothing moves before Commit.
+  void SetPositionTarget(const Rect &position) { _positionTarget = position, _positionChanged = true; }
+  void SetScaleTarget(float scale) { _scaleTarget = scale, _scaleChanged = true; }
+  void SetAlphaTarget(float alpha) { _alphaTarget = alpha, _alphaChanged = true; }
+  const Rect &GetPositionTarget() const { return _positionTarget; }
+  // Starts moving every changed property from its current value to its
+  // target over time seconds from now (ms); a time of 0 or less, or NaN,
+  // applies them at once. The commit end becomes at least now + time x 1000
+  // ms, saturated at the largest time (never committed) for huge times.
+  void Commit(float time, int32_t now);
+  int32_t GetCommitEnd() const { return _commitEnd; }
+  bool IsCommitted(int32_t now) const { return now >= _commitEnd; }
+  // Brings the current values to the time now (ms) of a running commit.
+  void Animate(int32_t now);
 
 private:
   int32_t _type;
   int32_t _idc;
+  int32_t _style;
   bool _shown = true, _enabled = true;
+  float _fontHeight = 0;
+  ControlsContainer *_parent = nullptr;
+  Rect _position, _positionTarget, _positionStart;
+  float _scale = 1, _scaleTarget = 1, _scaleStart = 1;
+  float _alpha = 1, _alphaTarget = 1, _alphaStart = 1;
+  bool _positionChanged = false, _scaleChanged = false, _alphaChanged = false;
+  // The running commit: which properties move, from when to when (ms).
+  bool _positionMoving = false, _scaleMoving = false, _alphaMoving = false;
+  int32_t _commitStart = 0, _commitEnd = 0;
+};
+
+// The auto-scroll of a list box or a controls group: the speed (negative:
+// off), the delay in seconds before it starts and whether it starts again
+// from the top at the end.
+struct AutoScroll {
+  float speed = -1, delay = 5;
+  bool rewind = false;
+};
+
+// A controls group (type 15), in the least form: its vertical auto-scroll.
+class CControlsGroup : public Control {
+public:
+  explicit CControlsGroup(int32_t idc) : Control(CTControlsGroup, idc) {}
+  AutoScroll &GetAutoScroll() { return _autoScroll; }
+
+private:
+  AutoScroll _autoScroll;
+};
+
+// An HTML control (type 9), in the least form: the font height of each of
+// its text classes H1 .. H6 and P.
+class CHTML : public Control {
+public:
+  enum TextClass { H1, H2, H3, H4, H5, H6, P, TextClassCount };
+  explicit CHTML(int32_t idc) : Control(CTHTML, idc) {}
+  float GetClassFontHeight(int textClass) const { return _heights[textClass]; }
+  void SetClassFontHeight(int textClass, float height) { _heights[textClass] = height; }
+
+private:
+  float _heights[TextClassCount] = {};
+};
+
+// A progress bar (type 8): its range and its position, kept within it.
+class CProgressBar : public Control {
+public:
+  explicit CProgressBar(int32_t idc) : Control(CTProgress, idc) {}
+  void SetRange(float minimum, float maximum) { _minimum = minimum, _maximum = maximum; }
+  float GetMinimum() const { return _minimum; }
+  float GetMaximum() const { return _maximum; }
+  // A position at or below the minimum gives the minimum, above the
+  // maximum the maximum.
+  void SetPos(float position) { _position = position > _maximum ? _maximum : position > _minimum ? position : _minimum; }
+  float GetPos() const { return _position; }
+
+private:
+  float _minimum = 0, _maximum = 1, _position = 0;
+};
+
+// A gear slot of the gear display, in the least form: the data text of
+// the item it holds.
+class CItemSlot : public Control {
+public:
+  static constexpr int32_t Type = 0;
+  explicit CItemSlot(int32_t idc) : Control(Type, idc) {}
+  const RString &GetData() const { return _data; }
+  void SetData(const RString &data) { _data = data; }
+
+private:
+  RString _data;
 };
 
 // A list box (type 5) or a combo box (type 4), in the least form: its
@@ -105,17 +227,38 @@ private:
 // selection handler would be run.
 class CListBox : public Control {
 public:
+  // The style bit of lists whose items are selected one by one.
+  static constexpr int32_t MultiSelection = 0x20;
   struct Item {
     RString text;
+    RString data;
     int32_t value = 0;
+    bool selected = false;
   };
-  CListBox(int32_t type, int32_t idc) : Control(type, idc) {}
+  CListBox(int32_t type, int32_t idc, int32_t style = 0) : Control(type, idc, style) {}
   int Size() const { return _items.Size(); }
   int AddString(const RString &text);
   // Removes the item; an index outside the list changes nothing. The
   // selection stays within the list.
   void Delete(int index);
+  // Removes every item; the selected index stays.
   void Clear();
+  // The item's texts and selected flag; empty (false) outside the list,
+  // where setting changes nothing.
+  RString GetText(int index) const { return InList(index) ? _items[index].text : RString(); }
+  RString GetData(int index) const { return InList(index) ? _items[index].data : RString(); }
+  void SetData(int index, const RString &data) {
+    if (InList(index)) _items[index].data = data;
+  }
+  bool IsItemSelected(int index) const { return InList(index) && _items[index].selected; }
+  void SetItemSelected(int index, bool selected) {
+    if (InList(index)) _items[index].selected = selected;
+  }
+  // Orders the items by text (ignoring ASCII case), or by value with ties
+  // by text; the selected item stays selected.
+  void SortItems();
+  void SortItemsByValue();
+  AutoScroll &GetAutoScroll() { return _autoScroll; }
   // The value of the item; 0 outside the list, where setting changes
   // nothing.
   int32_t GetValue(int index) const { return index >= 0 && index < _items.Size() ? _items[index].value : 0; }
@@ -128,9 +271,13 @@ public:
   int GetSelectionNotices() const { return _notices; }
 
 private:
+  bool InList(int index) const { return index >= 0 && index < _items.Size(); }
+  template <class Less> void Sort(Less less);
+
   AutoArray<Item> _items;
   int _selected = -1;
   int _notices = 0;
+  AutoScroll _autoScroll;
 };
 
 // A list box with columns (type 102), in the least form: rows of cells
@@ -140,11 +287,26 @@ class CListNBox : public Control {
 public:
   struct Cell {
     RString text;
+    RString data;
     int32_t value = 0;
   };
   explicit CListNBox(int32_t idc) : Control(CTListNBox, idc) {}
   int GetSize() const { return int(_rows.size()); }
   int GetColumnsCount() const { return _columns.Size(); }
+  // The number of cells of all rows (a row may have lost some).
+  int GetItemCount() const;
+  const AutoArray<float> &GetColumnsPos() const { return _columns; }
+  // The positions become the columns, in the order given; the rows keep
+  // their cells.
+  void SetColumnsPos(const AutoArray<float> &positions) { _columns = positions; }
+  // The cell's texts; empty outside the table, where setting changes
+  // nothing.
+  RString GetText(int row, int column) const;
+  RString GetData(int row, int column) const;
+  void SetText(int row, int column, const RString &text);
+  void SetData(int row, int column, const RString &data);
+  // Removes the row with all its cells; outside the rows nothing.
+  void DeleteRow(int row);
   // A row of empty cells, one per column; answers its index.
   int AddRow();
   // A column at the relative position, kept in ascending order; every row
@@ -167,6 +329,11 @@ public:
   void SetCurCol(int column) { _currentColumn = column; }
 
 private:
+  const Cell *CellAt(int row, int column) const;
+  Cell *CellAt(int row, int column) {
+    return const_cast<Cell *>(static_cast<const CListNBox *>(this)->CellAt(row, column));
+  }
+
   std::vector<std::vector<Cell>> _rows;
   AutoArray<float> _columns;
   int _selected = -1;
@@ -178,7 +345,8 @@ private:
 // (kept within the range) and its line, page and third step.
 class CSlider : public Control {
 public:
-  explicit CSlider(int32_t idc) : Control(CTSlider, idc) {}
+  // A slider (type 3) or a console-style slider (type 43).
+  explicit CSlider(int32_t idc, int32_t type = CTSlider) : Control(type, idc) {}
   void SetRange(float minimum, float maximum);
   void SetThumbPos(float position);
   float GetThumbPos() const { return _position; }
@@ -202,6 +370,9 @@ public:
     float time = 0, zoom = 0, x = 0, y = 0;
   };
   CStaticMap(int32_t type, int32_t idc) : Control(type, idc) {}
+  // The current scale of the map (the part of the world it shows).
+  float GetScale() const { return _scale; }
+  void SetScale(float scale) { _scale = scale; }
   void AnimAdd(const AnimStep &step) { _queue.Add(step); }
   // Empties the queue and the keyframes.
   void AnimClear() {
@@ -216,6 +387,19 @@ public:
 
 private:
   AutoArray<AnimStep> _queue, _keyframes;
+  float _scale = 0.16f;
+};
+
+// The main map of the map display (type 101): whether it keeps the camera
+// in its centre.
+class CStaticMapMain : public CStaticMap {
+public:
+  explicit CStaticMapMain(int32_t idc) : CStaticMap(CTMapMain, idc) {}
+  bool IsCenterOnCamera() const { return _centerOnCamera; }
+  void SetCenterOnCamera(bool on) { _centerOnCamera = on; }
+
+private:
+  bool _centerOnCamera = false;
 };
 
 // A button of a message box: its text and the action it stands for.
@@ -239,6 +423,13 @@ public:
   IControl *GetCtrl(int32_t idc) const;
   // The child display, null when there is none.
   virtual ControlsContainer *GetChild() const { return nullptr; }
+  // The control that has the focus; null for none. Focusing a control of
+  // another container, a hidden or a disabled one changes nothing.
+  IControl *GetFocused() const { return _focused; }
+  void SetFocusCtrl(IControl *control);
+  // The focus goes from the control to the next control (in list order,
+  // around the end) that is shown and enabled; to none when there is none.
+  void NextCtrl(IControl *from);
   // Draws the container over the scene for the vehicle (may be null) with
   // the alpha; the base draws nothing.
   virtual void OnDraw(EntityAI *vehicle, float alpha) {}
@@ -254,7 +445,11 @@ public:
   void Exit(int32_t code) { _exitCode = code; }
 
 private:
+  // Whether the container holds the control in one of its lists.
+  bool Holds(const IControl *control) const;
+
   int32_t _exitCode = -1;
+  IControl *_focused = nullptr;
   RefArray<Control> _controlsBackground;
   RefArray<ControlObject> _objects;
   RefArray<Control> _controls;
@@ -401,3 +596,18 @@ public:
 private:
   SoftLink<Object> _person;
 };
+
+// The parts of a control that the list, slider and HTML commands act on:
+// the control itself when its type fits (lists 4, 5, 42, 44 and 102;
+// sliders 3 and 43; HTML 9), null for a null control; a control of another
+// type reports the check line "Unexpected control type" and gives null.
+namespace UiControlsSource {
+constexpr const char *File = "lib/uiControls";
+constexpr int SliderLine = 128;
+constexpr int ListBoxLine = 148;
+constexpr int HTMLLine = 160;
+constexpr const char *UnexpectedType = "Unexpected control type";
+} // namespace UiControlsSource
+Control *GetListBoxContainer(IControl *control);
+CSlider *GetSliderContainer(IControl *control);
+CHTML *GetHTMLContainer(IControl *control);

@@ -82,6 +82,10 @@ class Transport;
 class AmbLifeManager;
 class IEnvSoundManager;
 
+class World;
+// The ambient life from "CfgWorlds" >> the current world's name >>
+// "Ambient"; nothing without that class.
+void RebuildAmbientLife(World &world);
 
 // The rectangle of land squares the world keeps loaded for the mission, with
 // the most squares it keeps and the priority it asks with.

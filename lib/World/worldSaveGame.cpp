@@ -105,17 +105,6 @@ float WorldFileSize(const RString &worldName) {
   return float(info.size);
 }
 
-// Between the loading passes: the ambient life from the "Ambient" class of
-// the current world, when the world has a class.
-void RebuildAmbientLife(World &world) {
-  ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
-  const RString &name = world.GetCurrentWorldName();
-  ParamEntryPtr cls = worlds && worlds->IsClass() && !name.IsEmpty() ? worlds->FindEntry(name.Data()) : ParamEntryPtr();
-  if (!cls || !cls->IsClass()) return;
-  ParamEntryPtr ambient = cls->FindEntry("Ambient");
-  if (ambient && ambient->IsClass()) world.AmbLife().Init(*ambient);
-}
-
 // Makes the mission namespace current for the scope.
 class MissionNamespaceScope {
 public:
@@ -131,6 +120,17 @@ private:
 } // namespace worldsavegame
 
 using namespace worldsavegame;
+
+// Between the loading passes: the ambient life from the "Ambient" class of
+// the current world, when the world has a class.
+void RebuildAmbientLife(World &world) {
+  ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
+  const RString &name = world.GetCurrentWorldName();
+  ParamEntryPtr cls = worlds && worlds->IsClass() && !name.IsEmpty() ? worlds->FindEntry(name.Data()) : ParamEntryPtr();
+  if (!cls || !cls->IsClass()) return;
+  ParamEntryPtr ambient = cls->FindEntry("Ambient");
+  if (ambient && ambient->IsClass()) world.AmbLife().Init(*ambient);
+}
 
 RString World::GetSaveGameFile(int type) {
   if (!ValidSlot(type)) return RString();

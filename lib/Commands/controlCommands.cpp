@@ -1,0 +1,297 @@
+// The commands on CONTROL values. The control is read with GetValueControl;
+// the commit animation runs on the user-interface time (Glob().uiTime), and
+// a getter first brings the control to that time.
+#include "lib/Commands/controlCommands.hpp"
+
+#include <cmath>
+
+#include "lib/Commands/gameStateExt.hpp"
+#include "lib/Commands/gameValueExt.hpp"
+#include "lib/Ui/controlObject.hpp"
+#include "lib/Ui/uiDisplays.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
+
+namespace {
+
+GameValue CtlNothing() { return GameValue(); }
+
+bool CtlFinite(const GameValue &value) { return std::isfinite(value.GetScalar()); }
+
+// The 2D control of the operand, brought to the user-interface time; null
+// for none and for a 3D control object.
+Control *CtlControl(const GameValue &value) {
+  Control *control = dynamic_cast<Control *>(GetValueControl(value));
+  if (control) control->Animate(Glob().uiTime);
+  return control;
+}
+
+// The auto-scroll of a list box or of a controls group; null for others.
+AutoScroll *CtlAutoScroll(IControl *control) {
+  if (auto *list = dynamic_cast<CListBox *>(control)) return &list->GetAutoScroll();
+  if (auto *group = dynamic_cast<CControlsGroup *>(control)) return &group->GetAutoScroll();
+  return nullptr;
+}
+
+GameValue CtlSetHTMLHeight(const GameValue &control, const GameValue &height, int textClass) {
+  CHTML *html = GetHTMLContainer(GetValueControl(control));
+  if (html && CtlFinite(height)) html->SetClassFontHeight(textClass, height.GetScalar());
+  return CtlNothing();
+}
+
+GameValue CtlArray(std::initializer_list<float> values) {
+  GameArrayType array;
+  array.Realloc(int(values.size()));
+  for (float v : values) array.Add(GameValue(v));
+  return GameValue(array);
+}
+
+CStaticMap *CtlMap(const GameValue &value) { return dynamic_cast<CStaticMap *>(GetValueControl(value)); }
+
+// The display and its child chain: the first with the IDD.
+Display *CtlFindInChain(Display *display, int32_t idd) {
+  for (; display; display = dynamic_cast<Display *>(display->GetChild()))
+    if (display->GetIDD() == idd) return display;
+  return nullptr;
+}
+
+} // namespace
+
+// ---- enabling and showing ----
+
+GameValue UICtrlEnable(GameState *, const GameValue &control, const GameValue &enable) {
+  if (IControl *c = GetValueControl(control)) c->EnableCtrl(enable.GetBool());
+  return CtlNothing();
+}
+GameValue UICtrlShow(GameState *, const GameValue &control, const GameValue &show) {
+  if (IControl *c = GetValueControl(control)) c->ShowCtrl(show.GetBool());
+  return CtlNothing();
+}
+GameValue UICtrlIsEnabled(GameState *, const GameValue &control) {
+  const IControl *c = GetValueControl(control);
+  return GameValue(c && c->IsEnabled());
+}
+GameValue UICtrlIsShown(GameState *, const GameValue &control) {
+  const IControl *c = GetValueControl(control);
+  return GameValue(c && c->IsVisible());
+}
+GameValue UICtrlType(GameState *, const GameValue &control) {
+  const IControl *c = GetValueControl(control);
+  return GameValue(c ? float(c->GetType()) : -1.0f);
+}
+GameValue UICtrlParent(GameState *, const GameValue &control) {
+  const IControl *c = GetValueControl(control);
+  return GameValueExt(c ? dynamic_cast<Display *>(c->GetParent()) : static_cast<Display *>(nullptr));
+}
+
+// ---- fonts ----
+
+GameValue UICtrlSetFontHeight(GameState *, const GameValue &control, const GameValue &height) {
+  IControl *c = GetValueControl(control);
+  if (c && CtlFinite(height)) c->SetFontHeight(height.GetScalar());
+  return CtlNothing();
+}
+GameValue UICtrlSetFontHeightH1(GameState *, const GameValue &c, const GameValue &h) {
+  return CtlSetHTMLHeight(c, h, CHTML::H1);
+}
+GameValue UICtrlSetFontHeightH2(GameState *, const GameValue &c, const GameValue &h) {
+  return CtlSetHTMLHeight(c, h, CHTML::H2);
+}
+GameValue UICtrlSetFontHeightH3(GameState *, const GameValue &c, const GameValue &h) {
+  return CtlSetHTMLHeight(c, h, CHTML::H3);
+}
+GameValue UICtrlSetFontHeightH4(GameState *, const GameValue &c, const GameValue &h) {
+  return CtlSetHTMLHeight(c, h, CHTML::H4);
+}
+GameValue UICtrlSetFontHeightH5(GameState *, const GameValue &c, const GameValue &h) {
+  return CtlSetHTMLHeight(c, h, CHTML::H5);
+}
+GameValue UICtrlSetFontHeightH6(GameState *, const GameValue &c, const GameValue &h) {
+  return CtlSetHTMLHeight(c, h, CHTML::H6);
+}
+GameValue UICtrlSetFontHeightP(GameState *, const GameValue &c, const GameValue &h) {
+  return CtlSetHTMLHeight(c, h, CHTML::P);
+}
+
+// ---- the commit animation ----
+
+GameValue UICtrlSetPosition(GameState *state, const GameValue &control, const GameValue &position) {
+  Control *c = CtlControl(control);
+  if (!c) return CtlNothing();
+  const GameArrayType &array = position.GetArray();
+  const int size = array.Size();
+  if (size != 2 && size != 4) return CtlNothing();
+  for (int i = 0; i < size; ++i) {
+    if (array[i].GetType() != GameScalar) {
+      if (state) state->TypeError(GameScalar, array[i].GetType());
+      return CtlNothing();
+    }
+    if (!CtlFinite(array[i])) return CtlNothing();
+  }
+  Control::Rect rect = c->GetPosition();
+  rect.x = array[0].GetScalar();
+  rect.y = array[1].GetScalar();
+  if (size == 4) rect.w = array[2].GetScalar(), rect.h = array[3].GetScalar();
+  c->SetPositionTarget(rect);
+  return CtlNothing();
+}
+GameValue UICtrlSetScale(GameState *, const GameValue &control, const GameValue &scale) {
+  Control *c = CtlControl(control);
+  if (c && CtlFinite(scale)) c->SetScaleTarget(scale.GetScalar());
+  return CtlNothing();
+}
+GameValue UICtrlSetFade(GameState *, const GameValue &control, const GameValue &fade) {
+  Control *c = CtlControl(control);
+  if (c && CtlFinite(fade)) c->SetAlphaTarget(1.0f - fade.GetScalar());
+  return CtlNothing();
+}
+GameValue UICtrlCommit(GameState *, const GameValue &control, const GameValue &time) {
+  if (Control *c = CtlControl(control)) c->Commit(time.GetScalar(), Glob().uiTime);
+  return CtlNothing();
+}
+GameValue UICtrlCommitted(GameState *, const GameValue &control) {
+  const Control *c = CtlControl(control);
+  return GameValue(!c || c->IsCommitted(Glob().uiTime));
+}
+GameValue UICtrlGetPosition(GameState *, const GameValue &control) {
+  IControl *c = GetValueControl(control);
+  if (const ControlObject *object = c ? c->GetControlObject() : nullptr) {
+    const Vector3P p = object->GetPosition();
+    return CtlArray({p.X(), p.Y(), p.Z()});
+  }
+  if (const Control *c2 = CtlControl(control)) {
+    const Control::Rect &r = c2->GetPosition();
+    return CtlArray({r.x, r.y, r.w, r.h});
+  }
+  return CtlArray({0, 0, 0, 0});
+}
+GameValue UICtrlGetScale(GameState *, const GameValue &control) {
+  const Control *c = CtlControl(control);
+  return GameValue(c ? c->GetScale() : 1.0f);
+}
+GameValue UICtrlGetFade(GameState *, const GameValue &control) {
+  const Control *c = CtlControl(control);
+  return GameValue(c ? 1.0f - c->GetAlpha() : 0.0f);
+}
+
+// ---- auto-scroll ----
+
+GameValue UICtrlGetAutoScrollSpeed(GameState *, const GameValue &control) {
+  IControl *c = GetValueControl(control);
+  if (!c) return GameValue(1.0f);
+  const AutoScroll *scroll = CtlAutoScroll(c);
+  return GameValue(scroll ? scroll->speed : -2.0f);
+}
+GameValue UICtrlGetAutoScrollDelay(GameState *, const GameValue &control) {
+  IControl *c = GetValueControl(control);
+  if (!c) return GameValue(1.0f);
+  const AutoScroll *scroll = CtlAutoScroll(c);
+  return GameValue(scroll ? scroll->delay : -2.0f);
+}
+GameValue UICtrlGetAutoScrollRewind(GameState *, const GameValue &control) {
+  const AutoScroll *scroll = CtlAutoScroll(GetValueControl(control));
+  return GameValue(scroll && scroll->rewind);
+}
+GameValue UICtrlSetAutoScrollSpeed(GameState *, const GameValue &control, const GameValue &speed) {
+  AutoScroll *scroll = CtlAutoScroll(GetValueControl(control));
+  if (scroll && CtlFinite(speed)) scroll->speed = speed.GetScalar();
+  return CtlNothing();
+}
+GameValue UICtrlSetAutoScrollDelay(GameState *, const GameValue &control, const GameValue &delay) {
+  AutoScroll *scroll = CtlAutoScroll(GetValueControl(control));
+  if (scroll && CtlFinite(delay)) scroll->delay = delay.GetScalar();
+  return CtlNothing();
+}
+GameValue UICtrlSetAutoScrollRewind(GameState *, const GameValue &control, const GameValue &rewind) {
+  if (AutoScroll *scroll = CtlAutoScroll(GetValueControl(control))) scroll->rewind = rewind.GetBool();
+  return CtlNothing();
+}
+
+// ---- sliders, progress bars and gear slots ----
+
+GameValue UISliderGetPosition(GameState *, const GameValue &control) {
+  const CSlider *slider = GetSliderContainer(GetValueControl(control));
+  return GameValue(slider ? slider->GetThumbPos() : 0.0f);
+}
+GameValue UISliderSetPosition(GameState *, const GameValue &control, const GameValue &position) {
+  CSlider *slider = GetSliderContainer(GetValueControl(control));
+  if (slider && CtlFinite(position)) slider->SetThumbPos(position.GetScalar());
+  return CtlNothing();
+}
+GameValue UISliderSetSpeed(GameState *state, const GameValue &control, const GameValue &speed) {
+  const GameArrayType &array = speed.GetArray();
+  const int size = array.Size();
+  if (size != 2 && size != 3) {
+    if (state) state->SetError(EvalDim, size, 3);
+    return CtlNothing();
+  }
+  for (int i = 0; i < size; ++i) {
+    if (array[i].GetType() == GameScalar) continue;
+    if (state) state->TypeError(GameScalar, array[i].GetType());
+    return CtlNothing();
+  }
+  for (int i = 0; i < size; ++i)
+    if (!CtlFinite(array[i])) return CtlNothing();
+  if (CSlider *slider = GetSliderContainer(GetValueControl(control)))
+    slider->SetSpeed(array[0].GetScalar(), array[1].GetScalar(), size == 3 ? array[2].GetScalar() : 0.0f);
+  return CtlNothing();
+}
+GameValue UIProgressGetPosition(GameState *, const GameValue &control) {
+  const auto *bar = dynamic_cast<CProgressBar *>(GetValueControl(control));
+  return GameValue(bar ? bar->GetPos() : 0.0f);
+}
+GameValue UIProgressSetPosition(GameState *, const GameValue &control, const GameValue &position) {
+  auto *bar = dynamic_cast<CProgressBar *>(GetValueControl(control));
+  if (bar && CtlFinite(position)) bar->SetPos(position.GetScalar());
+  return CtlNothing();
+}
+GameValue UICItemSlotGetData(GameState *, const GameValue &control) {
+  const auto *slot = dynamic_cast<CItemSlot *>(GetValueControl(control));
+  return GameValue(slot ? slot->GetData() : RString(""));
+}
+
+// ---- the map control ----
+
+GameValue UIMapAnimClear(GameState *, const GameValue &control) {
+  if (CStaticMap *map = CtlMap(control)) map->AnimClear();
+  return CtlNothing();
+}
+GameValue UIMapAnimCommit(GameState *, const GameValue &control) {
+  if (CStaticMap *map = CtlMap(control)) map->AnimCommit();
+  return CtlNothing();
+}
+GameValue UIMapAnimDone(GameState *, const GameValue &control) {
+  const CStaticMap *map = CtlMap(control);
+  return GameValue(!map || map->IsAnimEmpty());
+}
+GameValue UIMapGetScale(GameState *, const GameValue &control) {
+  const CStaticMap *map = CtlMap(control);
+  return GameValue(map ? map->GetScale() : 0.0f);
+}
+GameValue MapCenterOnCamera(GameState *, const GameValue &control, const GameValue &on) {
+  if (auto *map = dynamic_cast<CStaticMapMain *>(GetValueControl(control))) map->SetCenterOnCamera(on.GetBool());
+  return CtlNothing();
+}
+
+// ---- focus, activation and displays ----
+
+GameValue UICtrlFocus(GameState *, const GameValue &control) {
+  IControl *c = GetValueControl(control);
+  if (ControlsContainer *parent = c ? c->GetParent() : nullptr) parent->SetFocusCtrl(c);
+  return CtlNothing();
+}
+GameValue UICtrlActivate(GameState *, const GameValue &control) {
+  IControl *c = GetValueControl(control);
+  if (ControlsContainer *parent = c ? c->GetParent() : nullptr) parent->OnButtonClicked(c->GetIDC());
+  return CtlNothing();
+}
+GameValue UIFindDisplay(GameState *, const GameValue &idd) {
+  int32_t id = 0;
+  if (GWorld && RoundScriptIndex(idd.GetScalar(), id)) {
+    World &world = *GWorld;
+    for (Display *candidate : {world._mainDisplay.GetRef(), world.GetUserDialog(), world._map.GetRef(),
+                               world._channelDisplay.GetRef(), world._chatLine.GetRef(), world._voiceChat.GetRef()})
+      if (Display *found = CtlFindInChain(candidate, id)) return GameValueExt(found);
+  }
+  return GameValueExt(static_cast<Display *>(nullptr));
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The commands on CONTROL values: enabling and showing, the font heights of
+// HTML controls, the commit animation (position, scale, fade), the
+// auto-scroll of lists and controls groups, sliders and progress bars, the
+// map control's animation, focus and activation, and findDisplay. Each is
+// the callback of its row in the game's command tables
+// (gameCommandTables.hpp).
+//
+// A null control (nil, another type, a control that is gone) leaves a
+// setter without effect and gives a getter its neutral value; a number that
+// is not finite changes nothing. Only ctrlSetPosition (TYPE) and
+// sliderSetSpeed (DIM, TYPE) report malformed arrays, and the HTML, slider
+// and list parts report a control of the wrong type.
+#include "El/Evaluator/gameState.hpp"
+
+// ---- enabling and showing ----
+GameValue UICtrlEnable(GameState *state, const GameValue &control, const GameValue &enable);
+GameValue UICtrlShow(GameState *state, const GameValue &control, const GameValue &show);
+GameValue UICtrlIsEnabled(GameState *state, const GameValue &control);
+GameValue UICtrlIsShown(GameState *state, const GameValue &control);
+GameValue UICtrlType(GameState *state, const GameValue &control);
+GameValue UICtrlParent(GameState *state, const GameValue &control);
+
+// ---- fonts ----
+GameValue UICtrlSetFontHeight(GameState *state, const GameValue &control, const GameValue &height);
+GameValue UICtrlSetFontHeightH1(GameState *state, const GameValue &control, const GameValue &height);
+GameValue UICtrlSetFontHeightH2(GameState *state, const GameValue &control, const GameValue &height);
+GameValue UICtrlSetFontHeightH3(GameState *state, const GameValue &control, const GameValue &height);
+GameValue UICtrlSetFontHeightH4(GameState *state, const GameValue &control, const GameValue &height);
+GameValue UICtrlSetFontHeightH5(GameState *state, const GameValue &control, const GameValue &height);
+GameValue UICtrlSetFontHeightH6(GameState *state, const GameValue &control, const GameValue &height);
+GameValue UICtrlSetFontHeightP(GameState *state, const GameValue &control, const GameValue &height);
+
+// ---- the commit animation, at the user-interface time ----
+// [x, y] (w and h stay) or [x, y, w, h]: the pending position.
+GameValue UICtrlSetPosition(GameState *state, const GameValue &control, const GameValue &position);
+GameValue UICtrlSetScale(GameState *state, const GameValue &control, const GameValue &scale);
+// The pending alpha is 1 - fade.
+GameValue UICtrlSetFade(GameState *state, const GameValue &control, const GameValue &fade);
+GameValue UICtrlCommit(GameState *state, const GameValue &control, const GameValue &time);
+GameValue UICtrlCommitted(GameState *state, const GameValue &control);
+// [x, y, w, h] of a 2D control, [x, y, z] of a 3D control object.
+GameValue UICtrlGetPosition(GameState *state, const GameValue &control);
+GameValue UICtrlGetScale(GameState *state, const GameValue &control);
+GameValue UICtrlGetFade(GameState *state, const GameValue &control);
+
+// ---- auto-scroll of list boxes and controls groups ----
+GameValue UICtrlGetAutoScrollSpeed(GameState *state, const GameValue &control);
+GameValue UICtrlGetAutoScrollDelay(GameState *state, const GameValue &control);
+GameValue UICtrlGetAutoScrollRewind(GameState *state, const GameValue &control);
+GameValue UICtrlSetAutoScrollSpeed(GameState *state, const GameValue &control, const GameValue &speed);
+GameValue UICtrlSetAutoScrollDelay(GameState *state, const GameValue &control, const GameValue &delay);
+GameValue UICtrlSetAutoScrollRewind(GameState *state, const GameValue &control, const GameValue &rewind);
+
+// ---- sliders, progress bars and gear slots ----
+GameValue UISliderGetPosition(GameState *state, const GameValue &control);
+GameValue UISliderSetPosition(GameState *state, const GameValue &control, const GameValue &position);
+// [line, page] or [line, page, third] (third 0 when absent).
+GameValue UISliderSetSpeed(GameState *state, const GameValue &control, const GameValue &speed);
+GameValue UIProgressGetPosition(GameState *state, const GameValue &control);
+GameValue UIProgressSetPosition(GameState *state, const GameValue &control, const GameValue &position);
+GameValue UICItemSlotGetData(GameState *state, const GameValue &control);
+
+// ---- the map control ----
+GameValue UIMapAnimClear(GameState *state, const GameValue &control);
+GameValue UIMapAnimCommit(GameState *state, const GameValue &control);
+GameValue UIMapAnimDone(GameState *state, const GameValue &control);
+GameValue UIMapGetScale(GameState *state, const GameValue &control);
+GameValue MapCenterOnCamera(GameState *state, const GameValue &control, const GameValue &on);
+
+// ---- focus, activation and displays ----
+GameValue UICtrlFocus(GameState *state, const GameValue &control);
+GameValue UICtrlActivate(GameState *state, const GameValue &control);
+// The first display with the IDD among the world's main display, user
+// dialog, map, channel display, chat line and voice-chat display, each
+// followed by its child chain; the null display when none has it.
+GameValue UIFindDisplay(GameState *state, const GameValue &idd);
