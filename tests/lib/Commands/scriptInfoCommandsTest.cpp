@@ -29,6 +29,7 @@
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/ambientLife.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
