@@ -11,3 +11,7 @@ ct_fuzz(lib_shell_flight SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libShellFlightFuzz.c
 # lock names, effect-source subclasses) loaded in both passes and stepped 100
 # times near a target over flat ground and beside a wall.
 ct_fuzz(lib_missile_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMissileSaveFuzz.cpp DEPS Lib ct_test_support)
+# Received creation messages 71 with any type names, parent references and
+# figures (NaN, infinities, huge values, any matrix), then a mine update 134
+# with any values, through the copy's creation and update and ten steps.
+ct_fuzz(lib_shot_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libShotMessagesFuzz.cpp DEPS Lib)

@@ -34,6 +34,11 @@ enum NetworkMessageType : int32_t {
   NMTCreateDetector = 68,
   NMTUpdateDetector = 69,
   NMTUpdateFlag = 70,
+  // The creation of a shot, the shot update (the entity update; nothing
+  // sends it) and the mine update.
+  NMTCreateShot = 71,
+  NMTUpdateShot = 72,
+  NMTUpdateMine = 134,
   NMTCreateCrater = 73,
   NMTCreateCraterOnVehicle = 74,
   NMTCreateObjectDestructed = 75,

@@ -18,6 +18,8 @@
 #include "lib/Objects/object.hpp"
 #include "lib/Objects/objectMessages.hpp"
 #include "lib/pathSteer/path.hpp"
+#include "lib/Shots/shot.hpp"
+#include "lib/Shots/shotMessages.hpp"
 #include "lib/Smokes/crater.hpp"
 
 namespace {
@@ -66,6 +68,9 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
      NetworkMessageUpdateEntityAIWeapons::DefineMessageFormat},
     {NMTEffects, NMCCreate, NewNetworkMessage<NetworkMessageEffects>, ArcadeEffects::DefineMessageFormat},
     {NMTPathPoint, NMCCreate, NewNetworkMessage<NetworkMessagePathPoint>, NetworkMessagePathPoint::DefineMessageFormat},
+    {NMTCreateShot, NMCCreate, NewNetworkMessage<NetworkMessageCreateShot>, Shot::DefineMessageFormat},
+    {NMTUpdateShot, NMCUpdateGeneric, NewNetworkMessage<NetworkMessageUpdateShot>, Shot::DefineMessageFormat},
+    {NMTUpdateMine, NMCUpdateGeneric, NewNetworkMessage<NetworkMessageUpdateMine>, Mine::DefineMessageFormat},
     {NMTCreateCrater, NMCCreate, NewNetworkMessage<NetworkMessageCreateCrater>, Crater::DefineMessageFormat},
     {NMTCreateCraterOnVehicle, NMCCreate, NewNetworkMessage<NetworkMessageCreateCraterOnVehicle>,
      CraterOnVehicle::DefineMessageFormat},

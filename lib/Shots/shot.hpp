@@ -15,6 +15,9 @@
 #include "lib/Smokes/entityEffects.hpp"
 #include "lib/World/soundSystem.hpp"
 
+class NetworkMessageContext;
+class NetworkMessageFormat;
+
 // ShotClassToken is the object base's (it reports damaged shots).
 extern const ObjectClassToken ShotShellClassToken;
 extern const ObjectClassToken ShotBulletClassToken;
@@ -65,8 +68,22 @@ public:
   void Sound(bool inside, float deltaT) override;
   // Removed from the world: the fly sound stops and goes.
   void CleanUp() override;
-  // Shots send no messages yet.
-  int32_t GetNMType(int32_t messageClass) const override { return -1; }
+  // ---- network transfer (shotNetwork.cpp) ----
+  // Every shot is created by message 71 and sends no updates: update,
+  // position and damage answer none (-1), other classes as the entity.
+  int32_t GetNMType(int32_t messageClass) const override;
+  // The creation message 71 for the create class, the entity's formats
+  // for the others.
+  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+  // The create class: sending, the object part, "parent", "type",
+  // "createPos" and "createOrient"; receiving, "createPos" and then
+  // "createOrient" (a peer's position that is not finite, or an
+  // orientation whose axes are not of unit length, changes nothing and
+  // answers TMBadValue); both ways "createSpeed" and "timeToLive" (not
+  // finite: TMBadValue). A message of another data class is reported and
+  // answers TMBadMessage. The other classes are the entity's transfer,
+  // whose result TMNotFound counts as success.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
 
   const AmmoType *GetAmmoType() const { return static_cast<const AmmoType *>(GetType()); }
   Entity *GetParent() const { return _parent.GetLink(); }
@@ -313,6 +330,8 @@ public:
   // A missile's model is never animated.
   void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) override {}
   void Deanimate(int level, bool skinned) override {}
+  // The shot's message types, and the entity's position update (67).
+  int32_t GetNMType(int32_t messageClass) const override;
   // Drag, the engine, the lock and the steering, the contacts and the time
   // to live, then the move and the motion step (profiled as "simMi").
   void Simulate(float deltaT, SimulationImportance precision) override;
@@ -392,6 +411,8 @@ public:
   ~Flare() override;
   size_t GetClassSize() const override { return sizeof(Flare); }
   bool IsKindOf(const ObjectClassToken &token) const override;
+  // The shot's message types, and the entity's position update (67).
+  int32_t GetNMType(int32_t messageClass) const override;
   // The shell's step; after 2 s of life the light appears (in both light
   // lists of the scene), the drag grows and "onFlare.zxs" starts with
   // [[r, g, b], shooter]; while the light exists it flickers between 0.6
@@ -500,6 +521,18 @@ public:
   bool IsTriggered(const Vector3P &position) const;
   // The shot's keys, then "active".
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+  // The shot's message types, and the mine update (134).
+  int32_t GetNMType(int32_t messageClass) const override;
+  // The shot's formats, and the mine update for the update class.
+  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+  // The update class: the shot's update part, then "active" in the
+  // context's direction; a message that is not a mine update is reported
+  // and answers TMBadMessage, moving nothing. Other classes as the shot.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // The shot's error; for the update class + 100 when the message's
+  // active flag differs from the mine's (a message that is not a mine
+  // update is reported and adds nothing).
+  float CalculateError(NetworkMessageContext &context) override;
 
   // The disarm action and the network's updates set it.
   bool IsActive() const { return _active; }
@@ -514,3 +547,10 @@ protected:
 // and for 10 and 11. The target reaches missiles, live shells, tracer
 // bullets. The type's model stays loaded while the shot is made.
 Ref<Shot> NewShot(Entity *parent, AmmoType *type, Object *target, bool live, bool tracer);
+
+// The copy of a shot from a peer's creation message 71, not local, with
+// the message's network id, in the world's fast list and registered as a
+// passing shot (and as supersonic from 330 m/s); null for a message of
+// another data class (reported), a failed read, a "type" that names no
+// ammunition type, or a transfer the shot refuses.
+Ref<Shot> ShotCreateFromMessage(NetworkMessageContext &context);
