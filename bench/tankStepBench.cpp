@@ -19,35 +19,10 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
+#include "bench/vehicleBench.hpp"
 #include "tests/lib/Landscape/worldConfigFixture.hpp"
 
 namespace {
-
-constexpr int TankBenchTerrain = 64, TankBenchLand = 16;
-constexpr float TankBenchCell = 10.0f, TankBenchHeight = 20.0f;
-
-// Mass 40000 and a geometry level of eight points on a ring 0.5 m under the
-// origin.
-Ref<LODShapeWithShadow> TankBenchModel() {
-  Ref<LODShapeWithShadow> model = new LODShapeWithShadow();
-  model->SetName("tracked");
-  const float mass = 40000;
-  model->_mass = mass;
-  model->_invMass = 1 / mass;
-  const float ix = mass / 12 * 17, iy = mass / 12 * 20, iz = mass / 12 * 5;
-  model->_inertia.SetScale(ix, iy, iz);
-  model->_invInertia.SetScale(1 / ix, 1 / iy, 1 / iz);
-  Ref<Shape> geometry = new Shape();
-  if (!geometry->Resize(8)) abort();
-  for (int i = 0; i < 8; ++i) {
-    const float a = float(i) * (6.2831853f / 8);
-    geometry->SetPos(i) = Vector3P(1.5f * std::cos(a), -0.5f, 2.5f * std::sin(a));
-  }
-  geometry->CalculateMinMax();
-  model->AddShape(geometry, 1e13f);
-  model->_boundingSphere = 3;
-  return model;
-}
 
 struct TankBenchData {
   QuietFrame frame;
@@ -62,18 +37,13 @@ struct TankBenchData {
     GFrameFunctions = &frame;
     GWorld = &world;
     [[maybe_unused]] bool parsed = worldtest::SetWorldConfig({{"DefaultWorld", {}}}, "sea_*");
-    land = std::make_unique<Landscape>(nullptr, nullptr, true);
-    if (!land->SetDimensions(TankBenchLand, TankBenchLand, TankBenchTerrain, TankBenchTerrain,
-                             TankBenchCell * float(TankBenchTerrain / TankBenchLand)))
-      abort();
-    for (int z = 0; z < TankBenchTerrain; ++z)
-      for (int x = 0; x < TankBenchTerrain; ++x) land->SetHeight(x, z, TankBenchHeight);
-    GLandscape = land.get();
-    model = TankBenchModel();
+    land = vehiclebench::FlatLandscape();
+    // Mass 40000.
+    model = vehiclebench::RingModel("tracked", 40000);
     type = new TankType(ParamEntryPtr());
     type->SetShape(model);
     tank = new Tank(type, nullptr);
-    const float middle = 0.5f * TankBenchCell * float(TankBenchTerrain);
+    const float middle = vehiclebench::Middle;
     start.SetPosition(Vector3P(middle, land->SurfaceY(middle, middle) + 0.4f, middle));
   }
   // The tank back at its place, running, with full thrust wanted.
@@ -95,6 +65,16 @@ TankBenchData &TankData() {
   return data;
 }
 
+// The two calls the step cannot do without, at the predicted frame; the
+// frame.
+Matrix4P GroundQueryAndIntegration(TankBenchData &data, GroundContactArray &contacts) {
+  const Matrix4P frame = data.tank->PredictTransform(0.02f);
+  contacts.Clear();
+  GLandscape->GroundCollision(contacts, data.tank, frame, 0.0f, 0.125f, true, false);
+  data.tank->IntegrateMotion(0.02f, VZero, VZero, Vector3P(0, -392264.0f, 0), VZero, 0);
+  return frame;
+}
+
 void BM_TankStep(benchmark::State &state) {
   TankBenchData &data = TankData();
   int64_t grounded = 0;
@@ -114,10 +94,7 @@ void BM_GroundQueryAndIntegrationAlone(benchmark::State &state) {
   int64_t records = 0;
   for (auto _ : state) {
     data.Reset();
-    const Matrix4P frame = data.tank->PredictTransform(0.02f);
-    contacts.Clear();
-    GLandscape->GroundCollision(contacts, data.tank, frame, 0.0f, 0.125f, true, false);
-    data.tank->IntegrateMotion(0.02f, VZero, VZero, Vector3P(0, -392264.0f, 0), VZero, 0);
+    GroundQueryAndIntegration(data, contacts);
     records += contacts.Size();
   }
   benchmark::DoNotOptimize(records);
@@ -134,10 +111,7 @@ void BM_RequiredStepsFloor(benchmark::State &state) {
   int64_t records = 0;
   for (auto _ : state) {
     data.Reset();
-    const Matrix4P frame = data.tank->PredictTransform(0.02f);
-    contacts.Clear();
-    GLandscape->GroundCollision(contacts, data.tank, frame, 0.0f, 0.125f, true, false);
-    data.tank->IntegrateMotion(0.02f, VZero, VZero, Vector3P(0, -392264.0f, 0), VZero, 0);
+    const Matrix4P frame = GroundQueryAndIntegration(data, contacts);
     CollisionBuffer objects;
     GLandscape->StaticObjectCollision(objects, data.tank, frame, false, false);
     data.tank->Move(frame);

@@ -22,38 +22,13 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
+#include "bench/vehicleBench.hpp"
 #include "tests/lib/Landscape/worldConfigFixture.hpp"
 
 namespace {
 
-constexpr int BenchTerrain = 64, BenchLand = 16;
-constexpr float BenchCell = 10.0f, BenchHeight = 20.0f;
 // The vehicle's geometry points lie this deep in the ground.
 constexpr float BenchDepth = 0.1f;
-
-// The vehicle's model: mass 1000, a geometry level of eight points on a
-// ring 0.5 m under the origin.
-Ref<LODShapeWithShadow> BenchModel() {
-  Ref<LODShapeWithShadow> model = new LODShapeWithShadow();
-  model->SetName("vehicle");
-  const float mass = 1000;
-  model->_mass = mass;
-  model->_invMass = 1 / mass;
-  const float ix = mass / 12 * 17, iy = mass / 12 * 20, iz = mass / 12 * 5;
-  model->_inertia.SetScale(ix, iy, iz);
-  model->_invInertia.SetScale(1 / ix, 1 / iy, 1 / iz);
-  model->_centerOfMass = Vector3P(0, 0, 0);
-  Ref<Shape> geometry = new Shape();
-  if (!geometry->Resize(8)) abort();
-  for (int i = 0; i < 8; ++i) {
-    const float a = float(i) * (6.2831853f / 8);
-    geometry->SetPos(i) = Vector3P(1.5f * std::cos(a), -0.5f, 2.5f * std::sin(a));
-  }
-  geometry->CalculateMinMax();
-  model->AddShape(geometry, 1e13f);
-  model->_boundingSphere = 3;
-  return model;
-}
 
 class BenchObject : public Object {
 public:
@@ -84,16 +59,11 @@ struct BenchData {
     GFrameFunctions = &frame;
     GWorld = &world;
     [[maybe_unused]] bool parsed = worldtest::SetWorldConfig({{"DefaultWorld", {}}}, "sea_*");
-    land = std::make_unique<Landscape>(nullptr, nullptr, true);
-    if (!land->SetDimensions(BenchLand, BenchLand, BenchTerrain, BenchTerrain,
-                             BenchCell * float(BenchTerrain / BenchLand)))
-      abort();
-    for (int z = 0; z < BenchTerrain; ++z)
-      for (int x = 0; x < BenchTerrain; ++x) land->SetHeight(x, z, BenchHeight);
-    GLandscape = land.get();
-    model = BenchModel();
+    land = vehiclebench::FlatLandscape();
+    // The vehicle's model: mass 1000.
+    model = vehiclebench::RingModel("vehicle", 1000);
     vehicle = new Transport(model.GetRef(), nullptr, CreateObjectId{});
-    const float middle = 0.5f * BenchCell * float(BenchTerrain);
+    const float middle = vehiclebench::Middle;
     start.SetPosition(Vector3P(middle, land->SurfaceY(middle, middle) + 0.5f - BenchDepth, middle));
     objectModel = new LODShapeWithShadow();
     objectModel->SetName("wall");
