@@ -50,3 +50,8 @@ ct_bench(lib_tank_type_cost_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tankTypeCo
 # 200 m, 1000 m and 2000 m, flights per second, beside the closed-form
 # flight time and gravity drop of the same targets.
 ct_bench(lib_ballistic_lead_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ballisticLeadBench.cpp DEPS Lib)
+# SeaGull::Simulate of 500 AI birds flying over flat ground, 1000 steps,
+# bird steps per second, beside Entity::IntegrateMotion alone on the same
+# bodies and the floor of the steps the flight requires (predicted frame,
+# integration, terrain height, move).
+ct_bench(lib_sea_gull_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/seaGullBench.cpp DEPS Lib)

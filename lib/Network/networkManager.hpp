@@ -11,6 +11,7 @@
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 
+class AbstractWave;
 class AIBrain;
 class AIGroup;
 class Detector;
@@ -137,6 +138,10 @@ public:
   // The session's players; none without a client.
   virtual int GetPlayerCount() const { return 0; }
   virtual PlayerInfo GetPlayerInfo(int index) const { return PlayerInfo(); }
+  // Sends a sound played here (file, position, speed, volume, frequency and
+  // the local wave) to the other machines.
+  virtual void PlaySound(const RString &name, const Vector3P &position, const Vector3P &speed, float volume,
+                         float frequency, AbstractWave *wave) {}
   // Asks the owner of a remote entity to add an impulse to it.
   virtual void AskForAddImpulse(Entity *entity, const Vector3P &force, const Vector3P &torque) {}
   // Asks the owner of a remote object to set its damage.

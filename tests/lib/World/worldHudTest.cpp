@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "El/Common/timeManager.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiStats.hpp"
