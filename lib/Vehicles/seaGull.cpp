@@ -12,6 +12,7 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Shape/animationContext.hpp"
+#include "lib/Vehicles/seaGullAuto.hpp"
 #include "lib/Vehicles/vehicleConfig.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/soundScene.hpp"
@@ -63,10 +64,6 @@ float SeaGullMoveTowards(float value, float target, float maxStep) {
 }
 
 float SeaGullSign(float v) { return v > 0 ? 1.0f : v < 0 ? -1.0f : 0.0f; }
-
-// The birds' state-machine functions are not known here.
-FSMEntityConditionFunc *SeaGullNoCondition(const char *) { return nullptr; }
-FSMEntityActionFunc *SeaGullNoAction(const char *) { return nullptr; }
 
 // One group of contact records: a run of equal (object, component).
 struct SeaGullContactGroup {
@@ -167,9 +164,9 @@ void SeaGullType::DeinitShape() {
   EntityType::DeinitShape();
 }
 
-FSMEntityConditionLookup SeaGullType::GetFSMConditionLookup() const { return &SeaGullNoCondition; }
-FSMEntityActionLookup SeaGullType::GetFSMEnterLookup() const { return &SeaGullNoAction; }
-FSMEntityActionLookup SeaGullType::GetFSMExitLookup() const { return &SeaGullNoAction; }
+FSMEntityConditionLookup SeaGullType::GetFSMConditionLookup() const { return &SeaGullAuto::NewFSMCondition; }
+FSMEntityActionLookup SeaGullType::GetFSMEnterLookup() const { return &SeaGullAuto::NewFSMEnterAction; }
+FSMEntityActionLookup SeaGullType::GetFSMExitLookup() const { return &SeaGullAuto::NewFSMExitAction; }
 
 // ---- the bird ----
 

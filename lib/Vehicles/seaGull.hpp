@@ -54,8 +54,7 @@ public:
   // Lets the skeleton binding and the moves type go, then the entity type's
   // model data.
   void DeinitShape() override;
-  // The birds' state-machine functions come with the pilot: every name
-  // answers null here.
+  // The birds' state-machine functions (SeaGullAuto's), then the entity's.
   FSMEntityConditionLookup GetFSMConditionLookup() const override;
   FSMEntityActionLookup GetFSMEnterLookup() const override;
   FSMEntityActionLookup GetFSMExitLookup() const override;

@@ -206,9 +206,6 @@ TEST_F(SeaGullTest, TheTypeReadsItsKeysAndDerivesTheArrivalRadius) {
   EXPECT_FALSE(type->IsAbstract());
   EXPECT_GT(type->GetScope(), 0);
   EXPECT_EQ(type->GetAnimated(), 1) << "no moves graph";
-  EXPECT_EQ(type->GetFSMConditionLookup()("true"), nullptr);
-  EXPECT_EQ(type->GetFSMEnterLookup()("nothing"), nullptr);
-  EXPECT_EQ(type->GetFSMExitLookup()("nothing"), nullptr);
 
   Ref<SeaGullType> odd = Type("OddGull");
   ExpectNear(odd->_airFriction0, Vector3P(0, 0, 0));

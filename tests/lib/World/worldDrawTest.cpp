@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "El/Common/timeManager.hpp"
 #include "lib/Landscape/landRayQueries.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/objectCollision.hpp"
