@@ -12,6 +12,9 @@
 #include "Es/Types/gameTime.hpp"
 #include "lib/Entities/vehicleCreators.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Ui/input.hpp"
+#include "lib/Ui/userActions.hpp"
+#include "lib/World/world.hpp"
 #include "lib/World/glob.hpp"
 
 const ObjectClassToken SeaGullAutoClassToken{"SeaGullAuto"};
@@ -76,6 +79,8 @@ const SeaGullAutoActionEntry *SeaGullAutoFindAction(const char *name) {
 } // namespace
 
 SeaGullAuto::SeaGullAuto(SeaGullType *type) : SeaGull(type) {
+  // Any frame number but the current one: the first manual step runs.
+  _inputFrame = uint8_t(GInput().GetFrameNumber() - 1);
   _waitUntil = Glob().time;
   _state = StateCruise;
 }
@@ -286,7 +291,13 @@ void SeaGullAuto::Simulate(float deltaT, SimulationImportance precision) {
     SimulateFar(deltaT, precision);
     return;
   }
-  if (!IsManual() && IsLocal()) {
+  if (IsManual()) {
+    const uint8_t frame = uint8_t(GInput().GetFrameNumber());
+    if (frame != _inputFrame) {
+      _inputFrame = frame;
+      ManualControl(deltaT);
+    }
+  } else if (IsLocal()) {
     AIPilot(deltaT);
     _nextAITime = Glob().time;
   }
@@ -434,4 +445,105 @@ void SeaGullAuto::FSMSetNoBackwards(FSMEntity *, const float *params, int count)
 void SeaGullAuto::FSMBreak(FSMEntity *, const float *params, int count) {
   _pilotFlags |= PilotBrake;
   _brakeFactor = count > 0 ? params[0] : 10.0f;
+}
+
+// ---- the player's bird ----
+
+namespace {
+constexpr float SeaGullAutoViewDiveLimit = 1.4707963f, SeaGullAutoViewTurnLimit = 2.0734513f;
+constexpr float SeaGullAutoPi = 3.1415927f;
+constexpr float SeaGullAutoHeadRate = 2.0f, SeaGullAutoLeastHeadMove = 1e-6f;
+} // namespace
+
+float SeaGullAuto::InputValue(int32_t action) const {
+  if (GWorld && GWorld->GetUserInputDisabled() > 0) return 0;
+  return GInput().GetAction(action);
+}
+
+void SeaGullAuto::ManualControl(float deltaT) {
+  _pilotSpeed[0] = _pilotSpeed[1] = 0;
+  const auto axis = [this](int32_t positive, int32_t negative) {
+    return InputValue(positive) - InputValue(negative);
+  };
+  float lookX = 0, lookY = 0;
+  if (GWorld && GWorld->IsCameraInCargo()) {
+    const float scale = GetCameraFOV() / 0.7f;
+    lookX = 3 * axis(UAAimRight, UAAimLeft) * scale;
+    lookY = 3 * axis(UAAimDown, UAAimUp) * scale;
+  } else {
+    _viewTurn = 0;
+  }
+  const float turn = std::clamp(0.8f * (3 * axis(UAHeliCyclicRight, UAHeliCyclicLeft) + 3 * axis(UAHeliRight, UAHeliLeft)) +
+                                    2 * axis(UAHeliRudderRight, UAHeliRudderLeft),
+                                -3.0f, 3.0f);
+  const float forward = InputValue(UASeagullForward);
+  const float fast =
+      std::clamp(InputValue(UASeagullFastForward) + (InputValue(UAVehicleTurbo) > 0.5f ? forward : 0.0f), 0.0f, 1.0f);
+  const float speedInput = 1.5f * forward + fast - 0.75f * InputValue(UASeagullBack);
+  HeadLook(deltaT, lookX, lookY);
+
+  if (std::fabs(turn) > 0.001f) {
+    _headingHold = false;
+    _pilotHeading = SeaGullAutoHeading(Orientation().Direction()) + turn;
+  } else if (!_headingHold) {
+    _headingHold = true;
+    Matrix3P spin;
+    spin.SetCrossProductMatrix(_angVelocity * 0.2f);
+    Matrix3P ahead = Orientation() + spin * Orientation();
+    ahead.Orthonormalize();
+    _pilotHeading = SeaGullAutoHeading(ahead.Direction());
+  }
+  _pilotSpeed[2] = 15 * speedInput;
+  _pilotSpeed[0] = 15 * axis(UAHeliCyclicRight, UAHeliCyclicLeft) + 15 * axis(UAHeliLeft, UAHeliRight);
+
+  const float above = Position().Y() - SeaGullAutoTerrainY(Position().X(), Position().Z());
+  const auto heightKey = [&](int32_t action, bool &held, float sign) {
+    const float value = InputValue(action);
+    if (value > 0) {
+      if (!held) _pilotHeight = above;
+      held = true;
+      _pilotHeight += sign * std::min(std::max(30 * value, 1.0f) - 1, 1.5f) * 10 * deltaT;
+    } else if (held) {
+      held = false;
+      _pilotHeight = above + GetSpeed().Y();
+    }
+  };
+  heightKey(UASeagullUp, _upHeld, 1);
+  heightKey(UASeagullDown, _downHeld, -1);
+
+  const bool suspended = GWorld && GWorld->GetUserInputDisabled() > 0;
+  if (!suspended && GInput().GetActionToDo(UAFire) && _nextSingTime - Glob().time > 1000)
+    _nextSingTime = Time::Clamped(int64_t(Glob().time) + 100).Ms();
+
+  _pilotSpeed[2] = std::clamp(_pilotSpeed.Z(), -0.5f, 20.0f);
+  const float m = std::max(_pilotSpeed.Size(), _modelSpeed.Size());
+  _pilotHeight = std::clamp(_pilotHeight, std::min(0.33f * m - 1, 2.0f) - 0.05f, 250.0f);
+  if (_pilotHeight < 0.2f && above < 0.5f) {
+    _rpmWanted = 0;
+    _pilotSpeed = VZero;
+  } else if (_pilotHeight > 0.4f && _rpmWanted < 0.5f) {
+    _rpmWanted = 1;
+    _pilotSpeed = Vector3P(0, 0, 1);
+  }
+}
+
+bool SeaGullAuto::HeadLook(float deltaT, float lookX, float lookY) {
+  const float x = std::clamp(lookX, -2.0f, 2.0f), y = std::clamp(lookY, -2.0f, 2.0f);
+  _viewDive = std::clamp(_viewDive + y * deltaT, -SeaGullAutoViewDiveLimit, SeaGullAutoViewDiveLimit);
+  _viewTurn = std::clamp(_viewTurn - x * deltaT, -SeaGullAutoViewTurnLimit, SeaGullAutoViewTurnLimit);
+  float diveTarget = std::clamp(_viewDive + SeaGullAutoPi * (InputValue(UALookUpCont) - InputValue(UALookDownCont)),
+                                -SeaGullAutoViewDiveLimit, SeaGullAutoViewDiveLimit);
+  float turnTarget =
+      std::clamp(_viewTurn + _viewKeyTurn + SeaGullAutoPi * (InputValue(UALookLeftCont) - InputValue(UALookRightCont)),
+                 -SeaGullAutoViewTurnLimit, SeaGullAutoViewTurnLimit);
+  if (GetTotalDamage() >= 1) diveTarget = turnTarget = 0;
+  const float limit = SeaGullAutoHeadRate * deltaT;
+  bool moved = false;
+  for (auto [value, target] : {std::pair<float *, float>{&_headDive, diveTarget}, {&_headTurn, turnTarget}}) {
+    const float step = std::clamp(target - *value, -limit, limit);
+    if (std::fabs(step) <= SeaGullAutoLeastHeadMove) continue;
+    *value += step;
+    moved = true;
+  }
+  return moved;
 }

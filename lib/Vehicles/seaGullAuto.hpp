@@ -56,6 +56,12 @@ public:
   float MoveCompletedVertical();
   // Cuts the forward wish when the terrain 3 s ahead rises above the bird.
   void TerrainAhead(float height);
+  // The player's bird: the pilot values from the user actions (all 0 while
+  // the world suspends input); once per input frame.
+  void ManualControl(float deltaT);
+  // The head of the view follows the look axes and the continuous look
+  // keys; true when it moved.
+  bool HeadLook(float deltaT, float lookX, float lookY);
   // The flight target.
   const Vector3P &GetFlightTarget() const { return _setPars._camPos; }
   void SetFlightTarget(const Vector3P &target) { SetPos(target); }
@@ -104,6 +110,8 @@ private:
   void Autopilot(float deltaT);
   // The far bird's step along the pilot values.
   void SimulateFar(float deltaT, SimulationImportance precision);
+  // A user action's value, 0 while input is suspended.
+  float InputValue(int32_t action) const;
   // now + 1000 x (min, or a uniform value in [min, max] with both), in ms.
   static int32_t SeaGullWaitEnd(const float *params, int count);
 };

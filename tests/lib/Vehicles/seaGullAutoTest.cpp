@@ -13,6 +13,8 @@
 #include "lib/Entities/vehicleCreators.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Ui/input.hpp"
+#include "lib/Ui/userActions.hpp"
 #include "lib/Vehicles/seaGullAuto.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
@@ -65,6 +67,7 @@ protected:
     GRandGen = RandomGenerator(0, 4321);
   }
   void TearDown() override {
+    GInput().ClearKeys();
     world.Clear();
     GRandGen = previousRandom;
     Glob().time = previousTime;
@@ -319,6 +322,8 @@ TEST_F(SeaGullAutoTest, TheAutopilotClimbsDivesAndLands) {
   for (const Case &c : cases) {
     Ref<AutoGull> bird = Bird();
     bird->Command("manual on");
+    // This input frame is processed: the pilot values stay as set.
+    bird->_inputFrame = uint8_t(GInput().GetFrameNumber());
     bird->_pilotHeight = c.pilotHeight;
     bird->_pilotSpeed = Vector3P(0, 0, 10);
     const float lift = bird->_mainRotor;
@@ -369,6 +374,116 @@ TEST_F(SeaGullAutoTest, AFarBirdMovesAlongItsPilotValuesOverTheTerrain) {
   EXPECT_FLOAT_EQ(bird->GetPosition().Y(), height);
   EXPECT_FALSE(bird->GetLandContact());
   EXPECT_FLOAT_EQ(bird->_rpm, 1);
+}
+
+
+// ---- the player's bird ----
+
+TEST_F(SeaGullAutoTest, ThePlayersKeysSetSpeedHeadingAndHeight) {
+  Ref<AutoGull> bird = Bird();
+  bird->Command("manual on");
+  struct Case {
+    int32_t action;
+    float pilotZ;
+  };
+  for (const Case &c : {Case{UASeagullForward, 20}, Case{UASeagullBack, -0.5f}}) {
+    GInput().ClearKeys();
+    GInput().FeedActionValue(c.action, 1);
+    bird->ManualControl(Dt);
+    EXPECT_FLOAT_EQ(bird->_pilotSpeed.Z(), c.pilotZ) << c.action;
+  }
+  GInput().ClearKeys();
+  // No turn input: the heading is taken once and then held.
+  bird->_headingHold = false;
+  bird->ManualControl(Dt);
+  EXPECT_TRUE(bird->_headingHold);
+  const float held = bird->_pilotHeading;
+  Matrix3P turned;
+  turned.SetRotationY(-0.7f);
+  bird->SetOrientation(turned);
+  bird->ManualControl(Dt);
+  EXPECT_FLOAT_EQ(bird->_pilotHeading, held);
+  GInput().FeedActionValue(UAHeliRudderRight, 0.5f);
+  bird->ManualControl(Dt);
+  EXPECT_FALSE(bird->_headingHold);
+  EXPECT_NEAR(bird->_pilotHeading, 0.7f + 1, 1e-5f);
+  GInput().ClearKeys();
+
+  // Climbing for one second at full key: 15 m above the height it started at.
+  GInput().FeedActionValue(UASeagullUp, 1);
+  for (int i = 0; i < 10; ++i) bird->ManualControl(Dt);
+  EXPECT_NEAR(bird->_pilotHeight, 20 + 15, 1e-3f);
+  GInput().ClearKeys();
+  bird->ManualControl(Dt);
+  EXPECT_FALSE(bird->_upHeld);
+  EXPECT_NEAR(bird->_pilotHeight, 20, 1e-4f) << "released: the height where the bird is";
+}
+
+TEST_F(SeaGullAutoTest, ThePlayersBirdLandsNearTheGroundAndTakesOffAgain) {
+  Ref<AutoGull> bird = Bird(0.3f);
+  bird->Command("manual on");
+  bird->_pilotHeight = 0.1f;
+  bird->ManualControl(Dt);
+  EXPECT_FLOAT_EQ(bird->_rpmWanted, 0);
+  ExpectNear(bird->_pilotSpeed, VZero);
+  GInput().FeedActionValue(UASeagullUp, 1);
+  bird->ManualControl(Dt);
+  EXPECT_GT(bird->_pilotHeight, 0.4f);
+  EXPECT_FLOAT_EQ(bird->_rpmWanted, 1);
+  ExpectNear(bird->_pilotSpeed, Vector3P(0, 0, 1));
+}
+
+TEST_F(SeaGullAutoTest, FireCallsSoonerOncePerPressAndSuspendedInputCountsAsNothing) {
+  Ref<AutoGull> bird = Bird();
+  bird->Command("manual on");
+  bird->_nextSingTime = Glob().time + 5000;
+  GInput().FeedActionPress(UAFire);
+  bird->ManualControl(Dt);
+  EXPECT_EQ(bird->_nextSingTime, Glob().time + 100);
+  bird->_nextSingTime = Glob().time + 5000;
+  bird->ManualControl(Dt);
+  EXPECT_EQ(bird->_nextSingTime, Glob().time + 5000) << "the press was taken";
+
+  world.DisableUserInput(true);
+  GInput().FeedActionValue(UASeagullForward, 1);
+  GInput().FeedActionValue(UASeagullUp, 1);
+  bird->ManualControl(Dt);
+  EXPECT_FLOAT_EQ(bird->_pilotSpeed.Z(), 0);
+  EXPECT_FALSE(bird->_upHeld);
+  world.DisableUserInput(false);
+
+  // One manual step per input frame.
+  GInput().FeedActionValue(UASeagullForward, 1);
+  bird->Simulate(Dt, 0);
+  EXPECT_FLOAT_EQ(bird->_pilotSpeed.Z(), 20);
+  bird->_pilotSpeed = VZero;
+  bird->Simulate(Dt, 0);
+  EXPECT_FLOAT_EQ(bird->_pilotSpeed.Z(), 0) << "the same frame";
+  GInput().NextFrame();
+  bird->Simulate(Dt, 0);
+  EXPECT_FLOAT_EQ(bird->_pilotSpeed.Z(), 20);
+}
+
+TEST_F(SeaGullAutoTest, TheHeadFollowsTheLookWithinItsLimitsAndRate) {
+  Ref<AutoGull> bird = Bird();
+  EXPECT_TRUE(bird->HeadLook(Dt, 0, 2));
+  EXPECT_NEAR(bird->_headDive, 0.2f, 1e-6f);
+  for (int i = 1; i < 10; ++i) {
+    const float before = bird->_headDive;
+    bird->HeadLook(Dt, 0, 2);
+    EXPECT_LE(bird->_headDive - before, 0.2f + 1e-6f);
+  }
+  EXPECT_FLOAT_EQ(bird->_viewDive, 1.4707963f);
+  bird->HeadLook(Dt, 0, 0);
+  EXPECT_FLOAT_EQ(bird->_headDive, 1.4707963f);
+  EXPECT_FALSE(bird->HeadLook(Dt, 0, 0)) << "nothing left to move";
+  bird->_headTurn = 1e-7f;
+  EXPECT_FALSE(bird->HeadLook(Dt, 0, 0));
+  EXPECT_FLOAT_EQ(bird->_headTurn, 1e-7f) << "a move of 1e-6 or less is not applied";
+
+  bird->SetDamageValue(1);
+  bird->HeadLook(Dt, 0, 2);
+  EXPECT_NEAR(bird->_headDive, 1.4707963f - 0.2f, 1e-6f) << "a dead bird's head goes back";
 }
 
 } // namespace seagullautotest
