@@ -547,3 +547,12 @@ bool SeaGullAuto::HeadLook(float deltaT, float lookX, float lookY) {
   }
   return moved;
 }
+
+Matrix4P SeaGullAuto::HeadTransform() const {
+  Matrix3P turn, dive;
+  turn.SetRotationY(_headTurn);
+  dive.SetRotationX(-_headDive);
+  Matrix3P head;
+  head.SetDirectionAndUp(turn * (dive * VForward), VUp);
+  return Matrix4P(head, VZero);
+}

@@ -34,6 +34,13 @@ public:
   void Command(const char *text) override;
   void Commit(float seconds) override {}
   void CommitPrepared(float seconds) override {}
+  // The view from the bird: the entity's frame followed by the head, and
+  // the head's direction in the world.
+  Matrix4P GetCameraTransform() const override { return Transform() * HeadTransform(); }
+  Vector3P GetCameraDirection() const override { return Orientation() * HeadTransform().Direction(); }
+  // The head looking along RotationY(head turn) x RotationX(-head dive) x
+  // forward, the world's up as its up, at the origin.
+  Matrix4P HeadTransform() const;
   // The AI step: fleeing, steering towards the flight target, the state
   // machines or the wandering.
   virtual void AIPilot(float deltaT);

@@ -486,4 +486,21 @@ TEST_F(SeaGullAutoTest, TheHeadFollowsTheLookWithinItsLimitsAndRate) {
   EXPECT_NEAR(bird->_headDive, 1.4707963f - 0.2f, 1e-6f) << "a dead bird's head goes back";
 }
 
+TEST_F(SeaGullAutoTest, TheViewLooksAlongTheHead) {
+  Ref<AutoGull> bird = Bird();
+  ExpectNear(bird->GetCameraDirection(), VForward);
+  ExpectNear(bird->GetCameraTransform().Position(), bird->GetPosition());
+  bird->_headDive = 0.5f;
+  const Vector3P pitched = bird->GetCameraDirection();
+  EXPECT_NEAR(pitched.Y(), std::sin(0.5f), 1e-5f) << "RotationX(-dive) of forward";
+  EXPECT_NEAR(pitched.Z(), std::cos(0.5f), 1e-5f);
+  bird->_headDive = 0;
+  bird->_headTurn = 0.3f;
+  Matrix3P heading;
+  heading.SetRotationY(-1.0f);
+  bird->SetOrientation(heading);
+  ExpectNear(bird->GetCameraDirection(), heading * (Matrix3P(bird->HeadTransform().Orientation()) * VForward));
+  ExpectNear(bird->HeadTransform().Orientation().DirectionUp().Normalized(), VUp, 1e-5f);
+}
+
 } // namespace seagullautotest
