@@ -12,10 +12,13 @@
 #include "Es/Types/gameTime.hpp"
 #include "lib/Entities/vehicleCreators.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Network/networkManager.hpp"
+#include "lib/Scene/sceneInterface.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/userActions.hpp"
 #include "lib/World/world.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/soundScene.hpp"
 
 const ObjectClassToken SeaGullAutoClassToken{"SeaGullAuto"};
 
@@ -287,6 +290,14 @@ void SeaGullAuto::AIPilot(float deltaT) {
 
 void SeaGullAuto::Simulate(float deltaT, SimulationImportance precision) {
   PROFILE_SCOPE(simSg, "sim");
+  // The voice over the network is heard where the player's bird is.
+  NetworkManager &network = NetworkManager::GetInstance();
+  if (IsManual()) {
+    if (GScene && GScene->GetCamera()) network.SetVoiceListener(GScene->GetCameraPosition(), GetSpeed());
+  } else if (_player != NoPlayer) {
+    network.SetPlayerVoiceValues(_player, Vector3P(1, 1, 0));
+    network.SetPlayerVoiceFactors(_player, 1, GSoundScene ? GSoundScene->GetRadioVolumeNow() : 1.0f);
+  }
   if (precision >= 2) {
     SimulateFar(deltaT, precision);
     return;

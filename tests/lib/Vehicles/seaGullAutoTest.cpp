@@ -8,11 +8,13 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "El/Math/random.hpp"
 #include "lib/Entities/vehicleCreators.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Network/networkManager.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/userActions.hpp"
 #include "lib/Vehicles/seaGullAuto.hpp"
@@ -501,6 +503,42 @@ TEST_F(SeaGullAutoTest, TheViewLooksAlongTheHead) {
   bird->SetOrientation(heading);
   ExpectNear(bird->GetCameraDirection(), heading * (Matrix3P(bird->HeadTransform().Orientation()) * VForward));
   ExpectNear(bird->HeadTransform().Orientation().DirectionUp().Normalized(), VUp, 1e-5f);
+}
+
+// The network manager's voice calls.
+class VoiceNetwork : public NetworkManager {
+public:
+  VoiceNetwork() : _previous(NetworkManager::SetInstance(this)) {}
+  ~VoiceNetwork() override { NetworkManager::SetInstance(_previous); }
+  void SetVoiceListener(const Vector3P &, const Vector3P &) override { ++listeners; }
+  void SetPlayerVoiceValues(int32_t player, const Vector3P &v) override { values.push_back({player, v}); }
+  void SetPlayerVoiceFactors(int32_t player, float first, float) override { factors.push_back({player, first}); }
+  int listeners = 0;
+  std::vector<std::pair<int32_t, Vector3P>> values;
+  std::vector<std::pair<int32_t, float>> factors;
+
+private:
+  NetworkManager *_previous;
+};
+
+TEST_F(SeaGullAutoTest, ABirdFlyingForAPlayerPlacesThePlayersVoice) {
+  VoiceNetwork network;
+  Ref<AutoGull> nobody = Bird();
+  nobody->Simulate(Dt, 0);
+  EXPECT_TRUE(network.values.empty());
+  Ref<AutoGull> bird = Bird();
+  bird->_player = 7;
+  bird->Simulate(Dt, 0);
+  ASSERT_EQ(network.values.size(), 1u);
+  EXPECT_EQ(network.values[0].first, 7);
+  ExpectNear(network.values[0].second, Vector3P(1, 1, 0));
+  ASSERT_EQ(network.factors.size(), 1u);
+  EXPECT_EQ(network.factors[0].first, 7);
+  EXPECT_FLOAT_EQ(network.factors[0].second, 1);
+  bird->Command("manual on");
+  bird->Simulate(Dt, 0);
+  EXPECT_EQ(network.values.size(), 1u) << "under manual control the listener is placed instead";
+  EXPECT_EQ(network.listeners, 0) << "no scene camera";
 }
 
 } // namespace seagullautotest
