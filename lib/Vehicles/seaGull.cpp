@@ -47,7 +47,7 @@ constexpr float FoldedFriction = 10.0f;
 constexpr float GroundLiftPerRadius = 0.01f, GroundContactMargin = 0.01f;
 // Object collisions are swept only for a move longer than this (squared).
 constexpr float SweptMove2 = 0.06f;
-// Objects lighter than this are flown through.
+// The geometry kinds of the swept object query.
 constexpr int32_t CollisionKind = 2, CollisionFallbackKind = 4;
 // A pushed-out frame deeper than this share of the unmoved one is refused.
 constexpr float WorsePenetration = 1.1f;
