@@ -61,3 +61,8 @@ ct_bench(lib_car_forces_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/carForcesBench
 # Tank::Simulate of a tank at full thrust on flat terrain, ns per step,
 # beside the fine ground query and the integration alone.
 ct_bench(lib_tank_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tankStepBench.cpp DEPS Lib)
+# SeaGull::Simulate of 500 AI birds flying over flat ground, 1000 steps,
+# bird steps per second, beside Entity::IntegrateMotion alone on the same
+# bodies and the floor of the steps the flight requires (predicted frame,
+# integration, terrain height, move).
+ct_bench(lib_sea_gull_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/seaGullBench.cpp DEPS Lib)

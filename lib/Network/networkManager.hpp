@@ -12,6 +12,7 @@
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
 
+class AbstractWave;
 class AIBrain;
 class AIGroup;
 class Detector;
@@ -158,6 +159,15 @@ public:
   // The session's players; none without a client.
   virtual int GetPlayerCount() const { return 0; }
   virtual PlayerInfo GetPlayerInfo(int index) const { return PlayerInfo(); }
+  // The voice over the network: where the listener hears from (position,
+  // speed), and the values and factors of a player's voice.
+  virtual void SetVoiceListener(const Vector3P &position, const Vector3P &speed) {}
+  virtual void SetPlayerVoiceValues(int32_t player, const Vector3P &values) {}
+  virtual void SetPlayerVoiceFactors(int32_t player, float first, float second) {}
+  // Sends a sound played here (file, position, speed, volume, frequency and
+  // the local wave) to the other machines.
+  virtual void PlaySound(const RString &name, const Vector3P &position, const Vector3P &speed, float volume,
+                         float frequency, AbstractWave *wave) {}
   // Asks the owner of a remote entity to add an impulse to it.
   virtual void AskForAddImpulse(Entity *entity, const Vector3P &force, const Vector3P &torque) {}
   // Sends the message of the object (its type and transfer) to the server,

@@ -35,7 +35,12 @@ class CfgVehicles {
     replaceDamaged = ""; replaceDamagedLimit = 0; replaceDamagedHitpoints[] = {};
   };
   class Land_house_1 { scope = 2; simulation = "house"; model = "data\house 1.p3d"; };
-  class Bird { scope = 2; simulation = "seagull"; };
+  class Bird {
+    scope = 2; simulation = "seagull";
+    minHeight = 5; avgHeight = 20; maxHeight = 50; maxSpeed = 20; minSpeed = 5; straightDistance = 100;
+    acceleration = 4; turning = 1; airFriction2[] = {0, 0, 0}; airFriction1[] = {0, 0, 0}; airFriction0[] = {0, 0, 0};
+    canBeShot = 0; singSound[] = {"", 1, 1}; flySound[] = {"", 1, 1};
+  };
 };
 class CfgAmmo {
   class Both { simulation = "shotBullet"; };

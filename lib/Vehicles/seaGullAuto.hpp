@@ -1,0 +1,124 @@
+#pragma once
+// The concrete bird: it flies by pilot values (a wanted model-space speed,
+// a wanted heading and a wanted height above the surface) that its own
+// steering towards a flight target sets, or the functions of a state
+// machine attached to it. Each step an autopilot turns the pilot values
+// into the wanted actuator values of the flying body; far-away birds (low
+// precision) skip the physics and move along the pilot values directly.
+// The flight target is the camera holder's wanted camera position.
+#include <cstdint>
+
+#include "lib/Vehicles/seaGull.hpp"
+
+extern const ObjectClassToken SeaGullAutoClassToken;
+
+class SeaGullAuto : public SeaGull {
+public:
+  // Steering states.
+  static constexpr int StateCruise = 0, StateFast = 1, StateClose = 2, StateLanded = 3;
+  // The player of a bird nobody flies.
+  static constexpr int32_t NoPlayer = 1;
+
+  explicit SeaGullAuto(SeaGullType *type);
+  ~SeaGullAuto() override;
+
+  size_t GetClassSize() const override { return sizeof(SeaGullAuto); }
+  bool IsKindOf(const ObjectClassToken &token) const override;
+  // Never pushed out of static objects; other objects' sweeps ignore it.
+  bool TakesPartInGeometryTests() const override { return false; }
+  bool IsLight() const override { return true; }
+  // An ambient-life area takes the bird over.
+  void SetAmbient(Object *ambient, const Vector3P &position) override { SetOwner(ambient, position); }
+  void Simulate(float deltaT, SimulationImportance precision) override;
+  // "landed", "airborne", else the camera holder's commands.
+  void Command(const char *text) override;
+  void Commit(float seconds) override {}
+  void CommitPrepared(float seconds) override {}
+  // The view from the bird: the entity's frame followed by the head, and
+  // the head's direction in the world.
+  Matrix4P GetCameraTransform() const override { return Transform() * HeadTransform(); }
+  Vector3P GetCameraDirection() const override { return Orientation() * HeadTransform().Direction(); }
+  // The head looking along RotationY(head turn) x RotationX(-head dive) x
+  // forward, the world's up as its up, at the origin.
+  Matrix4P HeadTransform() const;
+  // The AI step: fleeing, steering towards the flight target, the state
+  // machines or the wandering.
+  virtual void AIPilot(float deltaT);
+
+  // ---- steering ----
+  // Folded on the ground in the landed state.
+  void Landed();
+  // Spread for flight at the height; the state stays.
+  void Airborne(float height);
+  // The area becomes the owner; the bird rises by a random height, flies
+  // and takes a random target near it.
+  void SetOwner(Object *area, const Vector3P &centre);
+  // The pilot values towards the target (the steering states' table).
+  void FlyTo(const Vector3P &target, const Vector3P &targetSpeed, const Vector3P &direction,
+             const Vector3P &referenceSpeed);
+  // A random target around the bird: parameters [distance, minHeight,
+  // avgHeight, maxHeight], each optional; on the surface when landing.
+  void RandomMove(const float *params, int count, bool land);
+  float MoveCompleted() const;
+  float MoveCompletedVertical();
+  // Cuts the forward wish when the terrain 3 s ahead rises above the bird.
+  void TerrainAhead(float height);
+  // The player's bird: the pilot values from the user actions (all 0 while
+  // the world suspends input); once per input frame.
+  void ManualControl(float deltaT);
+  // The head of the view follows the look axes and the continuous look
+  // keys; true when it moved.
+  bool HeadLook(float deltaT, float lookX, float lookY);
+  // The flight target.
+  const Vector3P &GetFlightTarget() const { return _setPars._camPos; }
+  void SetFlightTarget(const Vector3P &target) { SetPos(target); }
+
+  // ---- state-machine functions ----
+  static FSMEntityConditionFunc *NewFSMCondition(const char *name);
+  static FSMEntityActionFunc *NewFSMEnterAction(const char *name);
+  static FSMEntityActionFunc *NewFSMExitAction(const char *name);
+  float FSMMoveCompleted(FSMEntity *machine, const float *params, int count) const { return MoveCompleted(); }
+  float FSMMoveCompletedVertical(FSMEntity *machine, const float *params, int count) const;
+  float FSMWaitCompleted(FSMEntity *machine, const float *params, int count) const;
+  float FSMTimeElapsed(FSMEntity *machine, const float *params, int count) const;
+  void FSMRandomMove(FSMEntity *machine, const float *params, int count) { RandomMove(params, count, false); }
+  void FSMRandomMoveLand(FSMEntity *machine, const float *params, int count) { RandomMove(params, count, true); }
+  void FSMStop(FSMEntity *machine, const float *params, int count) { SetFlightTarget(Position()); }
+  void FSMRelativeMove(FSMEntity *machine, const float *params, int count);
+  void FSMWait(FSMEntity *machine, const float *params, int count);
+  void FSMSetTimer(FSMEntity *machine, const float *params, int count);
+  void FSMSwitchAction(FSMEntity *machine, const float *params, int count) {}
+  void FSMSetNoBackwards(FSMEntity *machine, const float *params, int count);
+  void FSMBreak(FSMEntity *machine, const float *params, int count);
+  void FSMLand(FSMEntity *machine, const float *params, int count) { _pilotFlags |= PilotLand; }
+  void FSMNothing(FSMEntity *machine, const float *params, int count) {}
+
+  // ---- state ----
+  Vector3P _pilotSpeed{0, 0, 0};
+  float _pilotHeading = 0;
+  float _pilotHeight = 0;
+  bool _headingHold = false;
+  float _viewDive = 0;
+  float _viewTurn = 0;
+  float _viewKeyTurn = 0;
+  float _headDive = 0;
+  float _headTurn = 0;
+  uint8_t _inputFrame = 0;
+  bool _upHeld = false;
+  bool _downHeld = false;
+  int32_t _nextAITime = 0;
+  int32_t _state = StateCruise;
+  int32_t _player = NoPlayer;
+  int32_t _waitUntil = 0;
+  int32_t _timerUntil = 0;
+
+private:
+  // The wanted actuator values from the pilot values.
+  void Autopilot(float deltaT);
+  // The far bird's step along the pilot values.
+  void SimulateFar(float deltaT, SimulationImportance precision);
+  // A user action's value, 0 while input is suspended.
+  float InputValue(int32_t action) const;
+  // now + 1000 x (min, or a uniform value in [min, max] with both), in ms.
+  static int32_t SeaGullWaitEnd(const float *params, int count);
+};
