@@ -125,7 +125,7 @@ void SeaGullAuto::Airborne(float height) {
   _rpm = _rpmWanted = 1;
 }
 
-void SeaGullAuto::SetOwner(Object *area, const Vector3P &centre) {
+void SeaGullAuto::SetOwner(RefCount *area, const Vector3P &centre) {
   _ambient = area;
   const SeaGullType *type = Type();
   if (!type) return;

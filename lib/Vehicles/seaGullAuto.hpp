@@ -28,7 +28,7 @@ public:
   bool TakesPartInGeometryTests() const override { return false; }
   bool IsLight() const override { return true; }
   // An ambient-life area takes the bird over.
-  void SetAmbient(Object *ambient, const Vector3P &position) override { SetOwner(ambient, position); }
+  void SetAmbient(RefCount *ambient, const Vector3P &position) override { SetOwner(ambient, position); }
   void Simulate(float deltaT, SimulationImportance precision) override;
   // "landed", "airborne", else the camera holder's commands.
   void Command(const char *text) override;
@@ -52,7 +52,7 @@ public:
   void Airborne(float height);
   // The area becomes the owner; the bird rises by a random height, flies
   // and takes a random target near it.
-  void SetOwner(Object *area, const Vector3P &centre);
+  void SetOwner(RefCount *area, const Vector3P &centre);
   // The pilot values towards the target (the steering states' table).
   void FlyTo(const Vector3P &target, const Vector3P &targetSpeed, const Vector3P &direction,
              const Vector3P &referenceSpeed);
