@@ -5,7 +5,9 @@
 // mission pushed on it and runs it with a state machine. Main thread only.
 #include <memory>
 
+#include "El/Enum/enumNames.hpp"
 #include "El/Math/math3dP.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "lib/AI/aiMachine.hpp"
@@ -13,16 +15,17 @@
 
 class AIGroup;
 
-class Mission : public RefCount {
+class Mission : public RefCount, public SerializeClass {
 public:
   // The kinds of missions; the waypoint mission is the only one there is.
   enum Action { NoMission = 0, Arcade = 1 };
+  static const EnumNameEntry ActionNames[];
 
   Mission() = default;
   explicit Mission(int action) : _action(action) {}
   // The copy carries all four members.
   Mission(const Mission &other)
-      : RefCount(other), _action(other._action), _target(other._target), _destination(other._destination),
+      : RefCount(other), SerializeClass(other), _action(other._action), _target(other._target), _destination(other._destination),
         _precision(other._precision) {}
   Mission &operator=(const Mission &) = delete;
 
@@ -33,6 +36,10 @@ public:
   Vector3P _destination{0, 0, 0};
   // How near to the destination counts as there, in metres.
   float _precision = 0.0f;
+
+  // "action" (by name, default the waypoint mission), the reference
+  // "Target", "destination" and "precision".
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 // What a mission's machine works with: the mission, its group and the
