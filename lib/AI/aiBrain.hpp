@@ -1024,13 +1024,16 @@ public:
   ~AIGroup() override;
   AIGroup(const AIGroup &) = delete;
   AIGroup &operator=(const AIGroup &) = delete;
-  // Adds a unit in a new slot and points it here; its number becomes the
-  // slot's.
-  void AddUnit(AIBrain *unit) {
-    unit->SetGroup(this);
-    _units.Access(_units.Size())._unit = unit;
-    unit->SetUnitNumber(_units.Size());
-  }
+  // Adds a unit and points it here (the main subgroup is made when there
+  // is none, and the unit joins it). A unit with an id takes its slot,
+  // which must be free or its own ("Unit ID mismatch" otherwise); a
+  // requested id takes that slot, moving a unit that held it to the first
+  // free one with its reports; else the first free slot. A requested id
+  // above MaxUnitId is taken as none (reported).
+  void AddUnit(AIBrain *unit, int requestedId = 0);
+  // Puts the unit in the slot (grown to hold it) with fresh reports; the
+  // unit's own id is not touched.
+  void SetSlotUnit(int slot, AIBrain *unit);
   // Puts a unit (null: empties the slot) in a slot with fresh reports; the
   // slots grow to hold it.
   void SetUnit(int slot, AIBrain *unit);
@@ -1108,7 +1111,50 @@ public:
   int NextCommandId() { return _nextCmdId++; }
   int PeekNextCommandId() const { return _nextCmdId; }
   AIBrain *Leader() const { return _leader.GetLink(); }
-  void SetLeader(AIBrain *leader) { _leader = leader; }
+  // A new leader: the courage is recomputed, the unit's subgroup chooses
+  // its leader again, and a player leader starts without the commands of
+  // his subgroup and of the main subgroup.
+  void SetLeader(AIBrain *leader);
+  // The best leader among the units other than the excluded one: higher
+  // rank, then higher rating, then the earlier slot; conscious before
+  // unconscious, and a person above the rating limit before one below it.
+  AIBrain *LeaderCandidate(const AIBrain *excluded) const;
+  // The courage from the leader; nothing until the group's think step
+  // weighs it.
+  void UpdateCourage() {}
+
+  // ---- membership queries ----
+  // The leader is a player (local or remote) / the local player.
+  bool IsPlayerLed() const;
+  // Some unit is a player, local or remote.
+  bool HasPlayer() const;
+  // Some unit's person is another machine's.
+  bool HasRemoteUnit() const;
+  // The world's camera is on the entity of one of the units.
+  bool HasCameraVehicle() const;
+  // Orders the slots once at mission start: higher rank first, then by
+  // seat (commander, on foot, gunner), the leader, the old id; empty slots
+  // last. Each unit's id follows its new slot.
+  void SortUnits();
+  // The consistency of leader, main subgroup, unit ids and subgroups; each
+  // fault is reported under the group's header, and a unit of a wrong id
+  // loses its slot.
+  bool AssertValid();
+  // "Group %s (0x%x) - network ID %d:%d" as a report line.
+  void PrintDebugHeader() const;
+  // A local group leaves its centre (LeaveCenterAlways: any group).
+  void LeaveCenter();
+  void LeaveCenterAlways();
+  // The group core: the nearest 70 % of the units that command their
+  // vehicle or walk, weighted by the world's vehicle kinds; with the flag,
+  // only when not computed yet.
+  void UpdateCore(bool onlyIfNotYet);
+  // The index of the world's vehicle kind of the largest value among the
+  // units (the first on ties); -1 for none.
+  void UpdateDominantType();
+  // Towards the current waypoint from the one before for an AI-led group
+  // between waypoints; else the main subgroup's direction.
+  Vector3P GetMainDirection() const;
   // A unit of the group left its vehicle; counted until the group's radio
   // reports it.
   void NoticeUnitLeftVehicle(AIBrain *unit) { _leftVehicleNotices += unit ? 1 : 0; }
@@ -1270,7 +1316,7 @@ public:
   RadioChannel &GetRadioChannel() { return _radioChannel; }
 
   // ---- reports of the sensing ----
-  // Whether a player (local or remote) is a unit of the group.
+  // The leader is a player, local or remote.
   bool IsPlayerGroup() const;
   // The group's radio report that the dead unit was killed, from the
   // reporter; a unit already reported is not reported again. Recorded
@@ -1298,16 +1344,34 @@ public:
 
   AutoArray<AIWaypoint> &Waypoints() { return _waypoints; }
   const AutoArray<AIWaypoint> &Waypoints() const { return _waypoints; }
-  // The index of the waypoint the group heads for; -1 while the group has
-  // no mission to carry it.
-  int GetCurrentWaypoint() const { return GetCurrentMission() ? _currentWaypoint : -1; }
-  void SetCurrentWaypoint(int index) { _currentWaypoint = index; }
-  // The group takes a copy of the other group's waypoints and starts them
-  // again from the first.
-  void CopyWaypoints(const AIGroup &from) {
-    _waypoints = from._waypoints;
-    _currentWaypoint = 0;
-  }
+  // The index of the waypoint the group heads for (variable 0 of the top
+  // mission's machine); -1 while the group has no mission to carry it.
+  int GetCurrentWaypoint() const;
+  // Moves the top mission to the waypoint of the index and restarts it
+  // there, after activating the old one when asked. Nothing without a
+  // mission or for the current index; a negative index is refused
+  // (reported).
+  void SetCurrentWaypoint(int index, bool activateOld = false);
+  // The group takes a copy of the other group's waypoints; its mission
+  // restarts them from the first after the start.
+  void CopyWaypoints(const AIGroup &from);
+  // A new first waypoint "MOVE" at the position (a script-made group's
+  // start).
+  void InsertStartWaypoint(const Vector3P &position);
+  // Where the waypoint is: a living vehicle of the mission's table it is
+  // attached to (as the centre knows it), its static object, the current
+  // mission's target (current waypoint only), else its own position. An
+  // index outside the waypoints is reported and gives the zero vector.
+  Vector3P GetWaypointPosition(int index) const;
+  // The waypoints of a template group: a start waypoint at the leader, a
+  // copy of each template waypoint (placed within its radius, or snapped
+  // to the surface), the group entered into their synchronisations; the
+  // first waypoint's settings apply at once, and the group gets the
+  // waypoint mission.
+  void InitFromTemplate(const AutoArray<AIWaypoint> &templateWaypoints, bool snap);
+  // The waypoint activations the mission's machine was asked for (its
+  // activation is recorded until the machine carries it out).
+  const AutoArray<int> &GetActivatedWaypoints() const { return _activatedWaypoints; }
   // Whether the group's units may attack on their own (on at the start).
   bool IsAttackEnabled() const { return _attackEnabled; }
   void EnableAttack(bool enable) { _attackEnabled = enable; }
@@ -1399,7 +1463,7 @@ private:
   State _state;
   std::unique_ptr<GameVarSpace> _vars;
   AutoArray<AIWaypoint> _waypoints;
-  int _currentWaypoint = 0;
+  AutoArray<int> _activatedWaypoints;
   bool _attackEnabled = true;
   RString _name;
   int _combatModeMinor = CMSafe;

@@ -194,18 +194,6 @@ int AIGroup::GetWorstState(const AIBrain *unit) const {
   return std::max({slot->_healthState, slot->_ammoState, slot->_fuelState, slot->_dammageState});
 }
 
-void AIGroup::RemoveUnit(AIBrain *unit) {
-  if (!unit) return;
-  // The slot may hold the last reference to the unit.
-  Ref<AIBrain> keep(unit);
-  const int index = unit->GetUnitNumber() - 1;
-  if (index < 0 || index >= _units.Size()) LogReportLine("Unit index %d out of range", index);
-  else if (_units[index]._unit.GetRef() == unit) _units[index]._unit = nullptr;
-  else LogReportLine("Wrong unit index %d (unit is not in the slot)", index);
-  AIUnit *asUnit = unit->GetUnit();
-  if (AISubgroup *subgroup = unit->GetSubgroup(); subgroup && asUnit) subgroup->RemoveUnit(asUnit);
-}
-
 void AIGroup::AddSubgroup(AISubgroup *subgroup) {
   if (!subgroup) return;
   if (FindSubgroup(subgroup) < 0) {
@@ -362,12 +350,6 @@ void AIGroup::SendFireStatus(AIBrain *unit, const char *answer, const char *sent
   message.unit = unit;
   message.answer = answer;
   message.sentence = sentence;
-}
-
-bool AIGroup::IsPlayerGroup() const {
-  for (int i = 0; i < _units.Size(); ++i)
-    if (const AIBrain *unit = _units[i]._unit.GetRef(); unit && unit->IsAnyPlayer()) return true;
-  return false;
 }
 
 void AIGroup::ReportUnitKilled(AIBrain *reporter, AIBrain *dead) {

@@ -50,13 +50,18 @@ struct AIGroupContext {
   FSM *_fsm = nullptr;
 };
 
-// The machine that carries out a mission comes from the maker set here (the
-// waypoint machine's); without one a mission gets no machine and is not
-// pushed.
+// The machine that carries out a mission comes from the maker set here;
+// without one a mission gets the waypoint machine (CreateArcadeFSM).
 using MissionFSMCreator = std::unique_ptr<FSM> (*)(Mission &mission);
 // Sets the maker (null removes it); answers the one it replaces.
 MissionFSMCreator SetMissionFSMCreator(MissionFSMCreator creator);
 std::unique_ptr<FSM> CreateMissionFSM(Mission &mission);
+// The waypoint machine of a mission, in its least form: the states "Init"
+// (0) and "Turn" (1) with eight integer variables (variable 0 the current
+// waypoint); it never finishes. Used while no maker is set.
+std::unique_ptr<FSM> CreateArcadeFSM(Mission &mission);
+// The waypoint machine goes on at "Turn".
+void RestartWaypoint(FSM &fsm, void *context);
 // The machine of a group without missions: one state "Wait".
 std::unique_ptr<FSM> CreateNoMissionFSM();
 

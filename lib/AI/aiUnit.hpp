@@ -77,11 +77,9 @@ private:
   AISubgroup *_subgroup;
 };
 
-// Group functor: picks the group's leader candidate among its units (the
-// highest rank, then the higher experience, then the earlier slot; units
-// that are alive before those that are not) and makes it the group's
-// leader. Answers the new leader, null for a group without units. Every
-// election is counted.
+// Group functor: makes the group's leader candidate (AIGroup::
+// LeaderCandidate, none excluded) the group's leader. Answers the new
+// leader, null for a group without a candidate. Every election is counted.
 struct ElectGroupLeader {
   AIBrain *operator()(AIGroup *group) const;
   static int Elections();

@@ -12,7 +12,10 @@
 #include "El/Math/random.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
+#include "lib/AI/aiCommand.hpp"
+#include "lib/AI/aiMission.hpp"
 #include "lib/AI/aiSubgroup.hpp"
+#include "lib/AI/aiSync.hpp"
 #include "lib/AI/aiTargetList.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Engine/paramFileExt.hpp"
@@ -89,6 +92,19 @@ public:
     return group;
   }
   // A unit on foot in the group's main subgroup at the slot.
+  // A unit on foot of no group.
+  AIUnit *LooseUnit(Rank rank = RankPrivate, float rating = 0.0f, EntityAIType *personType = nullptr) {
+    Ref<Person> person = new Person(nullptr, personType ? personType : type.GetRef(), CreateObjectId{});
+    person->SetVehicleId(int32_t(entities.size()) + 1);
+    entities.push_back(person.GetRef());
+    world.objects.push_back(person);
+    Ref<AIUnit> unit = new AIUnit(person);
+    person->SetUnit(unit);
+    unit->SetRank(rank);
+    unit->SetExperience(rating);
+    units.push_back(unit);
+    return unit;
+  }
   AIUnit *NewUnit(AIGroup *group, int slot) {
     Ref<Person> person = new Person(nullptr, type, CreateObjectId{});
     person->SetVehicleId(int32_t(entities.size()) + 1);
@@ -577,6 +593,414 @@ TEST_F(AIGroupTest, AnIconOfNoClassKeepsItsIdWithoutTexture) {
   EXPECT_EQ(gone.size, 0.0f);
   EXPECT_EQ(gone.texture, nullptr);
   EXPECT_TRUE(log.Has("No entry")) << log.Text();
+}
+
+// ---- membership and leadership ----
+
+TEST_F(AIGroupTest, AddingUnitsFillsSlotsAndARequestedIdMovesItsHolder) {
+  Ref<AIGroup> group = new AIGroup(false);
+  groups.push_back(group);
+  AIUnit *a = LooseUnit(), *b = LooseUnit(), *u = LooseUnit();
+  for (AIUnit *unit : {a, b, u}) group->AddUnit(unit);
+  ASSERT_NE(group->GetMainSubgroup(), nullptr) << "made for the first unit";
+  EXPECT_EQ(group->NSubgroups(), 1);
+  EXPECT_EQ(a->GetUnitNumber(), 1);
+  EXPECT_EQ(b->GetUnitNumber(), 2);
+  EXPECT_EQ(u->GetUnitNumber(), 3);
+  EXPECT_TRUE(group->GetMainSubgroup()->HasUnit(u));
+  EXPECT_EQ(u->GetGroup(), group.GetRef());
+
+  group->SetAmmoState(u, RSLow);
+  AIUnit *c = LooseUnit();
+  group->AddUnit(c, 3);
+  EXPECT_EQ(c->GetUnitNumber(), 3);
+  EXPECT_EQ(group->GetUnit(2), c);
+  EXPECT_EQ(group->GetAmmoState(c), RSNormal) << "the requested slot is reset";
+  EXPECT_EQ(u->GetUnitNumber(), 4) << "the holder moves to the first free slot";
+  EXPECT_EQ(group->GetUnit(3), u);
+  EXPECT_EQ(group->GetAmmoState(u), RSLow) << "with its reports";
+
+  {
+    // A unit whose id names another unit's slot changes nothing.
+    AIUnit *stray = LooseUnit();
+    stray->SetUnitNumber(2);
+    DebugCapture log;
+    group->AddUnit(stray);
+    EXPECT_TRUE(log.Has("Unit ID mismatch")) << log.Text();
+    EXPECT_EQ(group->GetUnit(1), b);
+    EXPECT_EQ(stray->GetGroup(), nullptr);
+    EXPECT_EQ(group->NUnits(), 4);
+  }
+  {
+    // A script's huge id takes the first free slot.
+    group->RemoveUnit(b);
+    b->SetUnitNumber(0);
+    DebugCapture log;
+    AIUnit *far = LooseUnit();
+    group->AddUnit(far, 70000);
+    EXPECT_TRUE(log.Has("70000")) << log.Text();
+    EXPECT_EQ(far->GetUnitNumber(), 2);
+    EXPECT_EQ(group->NUnits(), 4);
+  }
+  for (AIUnit *unit : {a, c, u, units.back().GetRef()}) group->RemoveUnit(unit);
+}
+
+TEST_F(AIGroupTest, RemovingUnitsReportsBadIdsAndElectsANewLeader) {
+  AIGroup *group = NewGroup(center);
+  AIUnit *first = NewUnit(group, 0);
+  AIUnit *second = NewUnit(group, 1);
+  AIUnit *third = NewUnit(group, 2);
+  first->SetRank(RankSergeant);
+  second->SetRank(RankCorporal);
+  group->SetLeader(first);
+  {
+    DebugCapture log;
+    third->SetUnitNumber(9);
+    group->RemoveUnit(third);
+    EXPECT_TRUE(log.Has("Unit index 8 out of range")) << log.Text();
+    EXPECT_FALSE(group->GetMainSubgroup()->HasUnit(third)) << "it still leaves its subgroup";
+    EXPECT_EQ(group->GetUnit(2), third) << "the slot is left alone";
+  }
+  {
+    DebugCapture log;
+    AIUnit *impostor = LooseUnit();
+    impostor->SetUnitNumber(2);
+    group->GetMainSubgroup()->AddUnit(impostor);
+    group->RemoveUnit(impostor);
+    EXPECT_TRUE(log.Has("Wrong unit index 1 (unit is not in the slot)")) << log.Text();
+    EXPECT_FALSE(group->GetMainSubgroup()->HasUnit(impostor));
+  }
+  group->SetSlotUnit(2, nullptr);
+  group->RemoveUnit(first);
+  EXPECT_EQ(group->Leader(), second) << "elected at once";
+  group->RemoveUnit(second);
+  EXPECT_EQ(group->Leader(), nullptr);
+  EXPECT_NE(group->GetMainSubgroup(), nullptr) << "the main subgroup stays";
+}
+
+TEST_F(AIGroupTest, TheLeaderCandidateWeighsRankRatingConsciousnessAndTheLimit) {
+  const float previousLimit = GetExperienceLimit();
+  SetExperienceLimit(-100.0f);
+  struct Slot {
+    Rank rank;
+    float rating;
+    bool unconscious;
+    bool withPerson;
+  };
+  struct Case {
+    const char *name;
+    std::vector<Slot> slots;
+    int excluded;
+    int expected;
+  } cases[] = {
+      {"a higher rank wins", {{RankPrivate, 0, false, true}, {RankSergeant, 0, false, true}}, -1, 1},
+      {"at equal rank the higher rating", {{RankCorporal, 10, false, true}, {RankCorporal, 20, false, true}}, -1, 1},
+      {"at equal rating the earlier slot", {{RankCorporal, 10, false, true}, {RankCorporal, 10, false, true}}, -1, 0},
+      {"unconscious loses to conscious", {{RankMajor, 0, true, true}, {RankPrivate, 0, false, true}}, -1, 1},
+      {"conscious before a later unconscious", {{RankPrivate, 0, false, true}, {RankMajor, 0, true, true}}, -1, 0},
+      {"unconscious when none else", {{RankPrivate, 0, true, true}}, -1, 0},
+      {"below the limit loses whatever the rank", {{RankMajor, -500, false, true}, {RankPrivate, 0, false, true}}, -1, 1},
+      {"below the limit after", {{RankPrivate, 0, false, true}, {RankMajor, -500, false, true}}, -1, 0},
+      {"the excluded one is skipped", {{RankMajor, 0, false, true}, {RankPrivate, 0, false, true}}, 0, 1},
+      {"no person is skipped", {{RankMajor, 0, false, false}, {RankPrivate, 0, false, true}}, -1, 1},
+  };
+  for (const Case &c : cases) {
+    Ref<AIGroup> group = new AIGroup(false);
+    std::vector<AIUnit *> slots;
+    for (const Slot &slot : c.slots) {
+      AIUnit *unit = LooseUnit(slot.rank, slot.rating);
+      if (slot.unconscious) unit->SetLifeState(LifeUnconscious);
+      if (!slot.withPerson) unit->SetPerson(nullptr);
+      group->SetSlotUnit(int(slots.size()), unit);
+      slots.push_back(unit);
+    }
+    const AIBrain *excluded = c.excluded >= 0 ? slots[size_t(c.excluded)] : nullptr;
+    EXPECT_EQ(group->LeaderCandidate(excluded), slots[size_t(c.expected)]) << c.name;
+  }
+  SetExperienceLimit(previousLimit);
+}
+
+TEST_F(AIGroupTest, APlayerLeaderStartsWithoutCommands) {
+  for (bool player : {true, false}) {
+    AIGroup *group = NewGroup(center);
+    AIUnit *leader = NewUnit(group, 0);
+    AIUnit *other = NewUnit(group, 1);
+    Ref<AISubgroup> detached = new AISubgroup;
+    group->AddSubgroup(detached);
+    group->GetMainSubgroup()->RemoveUnit(leader);
+    detached->AddUnit(leader);
+    Command move;
+    move._message = Command::Move;
+    detached->ReceiveCommand(move);
+    group->GetMainSubgroup()->ReceiveCommand(move);
+    ASSERT_TRUE(detached->HasCommand());
+    world.SetRealPlayer(player ? leader->GetPerson() : nullptr);
+    group->SetLeader(leader);
+    EXPECT_EQ(detached->HasCommand(), !player) << player;
+    EXPECT_EQ(group->GetMainSubgroup()->HasCommand(), !player) << player;
+    EXPECT_EQ(detached->Leader(), leader) << "the subgroup chose again";
+    world.SetRealPlayer(nullptr);
+    detached->RemoveUnit(leader);
+    group->GetMainSubgroup()->RemoveUnit(other);
+  }
+}
+
+TEST_F(AIGroupTest, SortingOrdersByRankThenSeat) {
+  AIGroup *group = NewGroup(center);
+  Ref<EntityAIFull> car = new EntityAIFull(nullptr, type, CreateObjectId{});
+  AIUnit *gunner = NewUnit(group, 0);
+  AIUnit *commander = NewUnit(group, 2);
+  AIUnit *sergeant = NewUnit(group, 4);
+  gunner->SetRank(RankCorporal);
+  commander->SetRank(RankCorporal);
+  sergeant->SetRank(RankSergeant);
+  gunner->SetInVehicle(car);
+  commander->SetInVehicle(car);
+  car->SetCrewBrains(commander, nullptr, gunner);
+  group->SortUnits();
+  EXPECT_EQ(group->GetUnit(0), sergeant);
+  EXPECT_EQ(group->GetUnit(1), commander);
+  EXPECT_EQ(group->GetUnit(2), gunner);
+  EXPECT_EQ(group->GetUnit(3), nullptr) << "empty slots last";
+  EXPECT_EQ(sergeant->GetUnitNumber(), 1);
+  EXPECT_EQ(commander->GetUnitNumber(), 2);
+  EXPECT_EQ(gunner->GetUnitNumber(), 3);
+  gunner->SetInVehicle(nullptr);
+  commander->SetInVehicle(nullptr);
+}
+
+TEST_F(AIGroupTest, TheValidityCheckReportsEachFault) {
+  Ref<AIGroup> empty = new AIGroup(true);
+  EXPECT_TRUE(empty->AssertValid());
+
+  AIGroup *group = NewGroup(center);
+  group->SetDebugName("Check");
+  AIUnit *first = NewUnit(group, 0);
+  AIUnit *second = NewUnit(group, 1);
+  {
+    DebugCapture log;
+    EXPECT_FALSE(group->AssertValid());
+    EXPECT_TRUE(log.Has("Group WEST Check (0x")) << log.Text();
+    EXPECT_TRUE(log.Has(") - network ID 0:0")) << log.Text();
+    EXPECT_TRUE(log.Has(" - no leader")) << log.Text();
+  }
+  group->SetLeader(first);
+  EXPECT_TRUE(group->AssertValid());
+  {
+    second->SetUnitNumber(5);
+    DebugCapture log;
+    EXPECT_FALSE(group->AssertValid());
+    EXPECT_TRUE(log.Has(" - wrong unit ID - should be 2")) << log.Text();
+    EXPECT_EQ(group->GetUnit(1), nullptr) << "the slot's link is cleared";
+  }
+  {
+    AIGroup *other = NewGroup(center);
+    Ref<AISubgroup> foreign = new AISubgroup;
+    group->AddSubgroup(foreign);
+    foreign->SetGroup(other);
+    DebugCapture log;
+    EXPECT_FALSE(group->AssertValid());
+    EXPECT_TRUE(log.Has(" - subgroup from another group")) << log.Text();
+    foreign->SetGroup(group);
+  }
+  group->GetMainSubgroup()->RemoveUnit(second);
+}
+
+TEST_F(AIGroupTest, TheCoreTakesTheNearestSeventyPercent) {
+  struct Case {
+    int units;
+    int taken;
+  } cases[] = {{1, 1}, {3, 3}, {10, 7}, {20, 14}};
+  for (const Case &c : cases) {
+    AIGroup *group = NewGroup(center);
+    for (int i = 0; i < c.units; ++i) {
+      AIUnit *unit = NewUnit(group, i);
+      static_cast<Object *>(unit->GetPerson())->SetPosition(Vector3P(float(i) * 10, 0, 0));
+      if (i == 0) group->SetLeader(unit);
+    }
+    group->UpdateCore(false);
+    const AIGroup::State &st = group->GetState();
+    EXPECT_TRUE(st._coreValid);
+    // The mean of 0, 10, ... of the n nearest.
+    EXPECT_FLOAT_EQ(st._coreCenter.X(), float(c.taken - 1) * 5) << c.units;
+    EXPECT_FLOAT_EQ(st._coreRadius, float(c.taken - 1) * 5) << c.units;
+    for (int i = 0; i < c.units; ++i) group->GetMainSubgroup()->RemoveUnit(group->GetUnit(i)->GetUnit());
+  }
+  AIGroup *group = NewGroup(center);
+  AIUnit *leader = NewUnit(group, 0);
+  AIUnit *far = NewUnit(group, 1);
+  AIUnit *rider = NewUnit(group, 2);
+  group->SetLeader(leader);
+  static_cast<Object *>(far->GetPerson())->SetPosition(Vector3P(200, 0, 0));
+  Ref<EntityAIFull> truck = new EntityAIFull(nullptr, type, CreateObjectId{});
+  truck->SetPosition(Vector3P(0, 0, 5000));
+  truck->SetCrewBrains(nullptr, nullptr, nullptr);
+  rider->SetInVehicle(truck);
+  group->UpdateCore(false);
+  EXPECT_FLOAT_EQ(group->GetState()._coreCenter.X(), 100.0f) << "cargo is not counted";
+  EXPECT_FLOAT_EQ(group->GetState()._coreRadius, 100.0f);
+  EXPECT_FLOAT_EQ(group->GetState()._compactness, 0.5f);
+  static_cast<Object *>(far->GetPerson())->SetPosition(Vector3P(20, 0, 0));
+  group->UpdateCore(true);
+  EXPECT_FLOAT_EQ(group->GetState()._coreRadius, 100.0f) << "computed already";
+  rider->SetInVehicle(nullptr);
+}
+
+TEST_F(AIGroupTest, TheDominantTypeIsTheFirstOfTheLargestValue) {
+  Ref<EntityAIType> man = new EntityAITypePlain(ParamEntryPtr());
+  Ref<EntityAIType> tank = new EntityAITypePlain(ParamEntryPtr());
+  Ref<EntityAIType> car = new EntityAITypePlain(ParamEntryPtr());
+  world.VehicleKinds().Add(World::VehicleKind{man.GetRef(), 1});
+  world.VehicleKinds().Add(World::VehicleKind{tank.GetRef(), 5});
+  world.VehicleKinds().Add(World::VehicleKind{car.GetRef(), 5});
+  Ref<AIGroup> group = new AIGroup(false);
+  std::vector<Ref<EntityAIFull>> vehicles;
+  AIUnit *walker = LooseUnit(RankPrivate, 0, man);
+  group->SetSlotUnit(0, walker);
+  int slot = 1;
+  for (EntityAIType *kind : {tank.GetRef(), car.GetRef()}) {
+    Ref<EntityAIFull> vehicle = new EntityAIFull(nullptr, kind, CreateObjectId{});
+    AIUnit *crew = LooseUnit();
+    crew->SetInVehicle(vehicle);
+    vehicle->SetCrewBrains(crew, nullptr, nullptr);
+    group->SetSlotUnit(slot++, crew);
+    vehicles.push_back(vehicle);
+  }
+  group->UpdateDominantType();
+  EXPECT_EQ(group->GetState()._dominantTypeIndex, 1);
+  world.VehicleKinds().Clear();
+  group->UpdateDominantType();
+  EXPECT_EQ(group->GetState()._dominantTypeIndex, -1);
+  for (int i = 1; i < 3; ++i) group->GetUnit(i)->SetInVehicle(nullptr);
+}
+
+// ---- missions and waypoints ----
+
+TEST_F(AIGroupTest, TheMainDirectionFollowsTheWaypointsOfAnAILedGroup) {
+  AIGroup *group = NewGroup(center);
+  AIUnit *leader = NewUnit(group, 0);
+  group->SetLeader(leader);
+  const Vector3P places[] = {Vector3P(0, 0, 0), Vector3P(0, 0, 10), Vector3P(10, 0, 10)};
+  for (const Vector3P &place : places) group->Waypoints().Access(group->Waypoints().Size()).position = place;
+  group->GetMainSubgroup()->SetDirection(Vector3P(0, 0, -1));
+  EXPECT_EQ(group->GetMainDirection(), Vector3P(0, 0, -1)) << "no mission";
+  group->SetMission(Mission(Mission::Arcade));
+  ASSERT_EQ(group->GetCurrentWaypoint(), 0);
+  EXPECT_EQ(group->GetMainDirection(), Vector3P(0, 0, -1)) << "waypoint 0";
+  group->SetCurrentWaypoint(2);
+  EXPECT_EQ(group->GetMainDirection(), Vector3P(1, 0, 0));
+  world.SetRealPlayer(leader->GetPerson());
+  EXPECT_EQ(group->GetMainDirection(), Vector3P(0, 0, -1)) << "a player leads";
+  world.SetRealPlayer(nullptr);
+}
+
+TEST_F(AIGroupTest, TheCurrentWaypointLivesInTheMissionsMachine) {
+  AIGroup *group = NewGroup(center);
+  EXPECT_EQ(group->GetCurrentWaypoint(), -1);
+  group->SetMission(Mission(Mission::Arcade));
+  FSM *fsm = group->GetCurrentMission();
+  ASSERT_NE(fsm, nullptr);
+  EXPECT_STREQ(fsm->GetStateName().Data(), "Init");
+  group->SetCurrentWaypoint(2, true);
+  EXPECT_EQ(group->GetCurrentWaypoint(), 2);
+  EXPECT_STREQ(fsm->GetStateName().Data(), "Turn");
+  ASSERT_EQ(group->GetActivatedWaypoints().Size(), 1);
+  EXPECT_EQ(group->GetActivatedWaypoints()[0], 0) << "the old index";
+  DebugCapture log;
+  group->SetCurrentWaypoint(-1, true);
+  EXPECT_EQ(group->GetCurrentWaypoint(), 2) << "refused";
+  EXPECT_TRUE(log.Has("-1")) << log.Text();
+  EXPECT_EQ(group->GetActivatedWaypoints().Size(), 1);
+  group->SetCurrentWaypoint(9);
+  EXPECT_EQ(group->GetCurrentWaypoint(), 9) << "past the last is kept";
+
+  AIGroup *other = NewGroup(center);
+  other->Waypoints().Access(0).position = Vector3P(1, 2, 3);
+  group->CopyWaypoints(*other);
+  EXPECT_EQ(group->Waypoints().Size(), 1);
+  EXPECT_EQ(group->GetCurrentWaypoint(), 1) << "restarts after the start";
+  group->InsertStartWaypoint(Vector3P(7, 0, 7));
+  EXPECT_EQ(group->Waypoints()[0].position, Vector3P(7, 0, 7));
+  EXPECT_EQ(group->Waypoints()[0].type, int(AIWaypoint::TypeMove));
+}
+
+TEST_F(AIGroupTest, WaypointPositionsComeFromWhatTheyAreAttachedTo) {
+  AIGroup *group = NewGroup(center);
+  Ref<EntityAIFull> living = new EntityAIFull(nullptr, type, CreateObjectId{});
+  Ref<EntityAIFull> dead = new EntityAIFull(nullptr, type, CreateObjectId{});
+  dead->SetDamageValue(1.0f);
+  world.VehiclesMap().Add(SoftLink<Object>(living.GetRef()));
+  world.VehiclesMap().Add(SoftLink<Object>(dead.GetRef()));
+  for (Object *vehicle : {static_cast<Object *>(living.GetRef()), static_cast<Object *>(dead.GetRef())}) {
+    AITargetInfo &info = center->Targets().Access(center->Targets().Size());
+    info.idExact = SoftLink<Object>(vehicle);
+    info.position = Vector3P(50, 0, 60);
+  }
+  struct Case {
+    int id;
+    int index;
+    Vector3P expected;
+  } cases[] = {{0, 0, Vector3P(50, 0, 60)}, {1, 0, Vector3P(1, 0, 1)}, {-1, 0, Vector3P(1, 0, 1)},
+               {-1, 1, Vector3P(0, 0, 0)}, {-1, -1, Vector3P(0, 0, 0)}};
+  group->Waypoints().Access(0).position = Vector3P(1, 0, 1);
+  for (const Case &c : cases) {
+    group->Waypoints()[0].id = c.id;
+    DebugCapture log;
+    EXPECT_EQ(group->GetWaypointPosition(c.index), c.expected) << c.id << " " << c.index;
+    if (c.index != 0) EXPECT_TRUE(log.Has("index < _wp.Size()")) << log.Text();
+  }
+  world.VehiclesMap().Clear();
+}
+
+TEST_F(AIGroupTest, ATemplatesWaypointsFollowTheStartAndGiveTheirFirstSettings) {
+  AIGroup *group = NewGroup(center);
+  AIUnit *leader = NewUnit(group, 0);
+  AIUnit *other = NewUnit(group, 1);
+  group->SetLeader(leader);
+  static_cast<Object *>(leader->GetPerson())->SetPosition(Vector3P(3, 0, 4));
+  const int formation = group->GetMainSubgroup()->GetFormation();
+  group->InitFromTemplate(AutoArray<AIWaypoint>(), false);
+  ASSERT_EQ(group->Waypoints().Size(), 1);
+  EXPECT_EQ(group->Waypoints()[0].position, Vector3P(3, 0, 4));
+  EXPECT_EQ(group->Waypoints()[0].type, int(AIWaypoint::TypeMove));
+  EXPECT_EQ(group->GetMainSubgroup()->GetFormation(), formation) << "no settings";
+  EXPECT_EQ(group->StackSize(), 1) << "the waypoint mission";
+  EXPECT_EQ(group->GetTopTask()->_action, int(Mission::Arcade));
+
+  AutoArray<AIWaypoint> waypoints;
+  AIWaypoint &first = waypoints.Access(0);
+  first.position = Vector3P(100, 0, 100);
+  first.formation = 2;
+  first.combatMode = 1;
+  first.speed = 3;
+  first.combat = 4;
+  first.synchronizations.Add(4);
+  first.synchronizations.Add(7);
+  first.synchronizations.Add(70000);
+  AIWaypoint &placed = waypoints.Access(1);
+  placed.position = Vector3P(500, 0, 500);
+  placed.placement = 50;
+  DebugCapture log;
+  group->InitFromTemplate(waypoints, true);
+  ASSERT_EQ(group->Waypoints().Size(), 3);
+  EXPECT_EQ(group->GetMainSubgroup()->GetFormation(), 2);
+  EXPECT_EQ(group->GetMainSubgroup()->GetSpeedMode(), 3);
+  EXPECT_EQ(group->GetSemaphore(), 1);
+  for (AIUnit *unit : {leader, other}) {
+    EXPECT_EQ(unit->GetSemaphore(), 1);
+    EXPECT_EQ(unit->GetCombatModeMajor(), 4);
+  }
+  EXPECT_EQ(world.NSynchronizations(), 8);
+  for (int id : {4, 7}) {
+    ASSERT_EQ(world.GetSynchronization(id)->Groups().Size(), 1);
+    EXPECT_EQ(world.GetSynchronization(id)->Groups()[0].GetLink(), group);
+  }
+  EXPECT_TRUE(log.Has("70000")) << "an id out of range is skipped";
+  EXPECT_EQ(group->Waypoints()[1].synchronizations.Size(), 2);
+  const Vector3P p = group->Waypoints()[2].position;
+  const float dx = p.X() - 500, dz = p.Z() - 500;
+  EXPECT_LE(dx * dx + dz * dz, 2500.0f);
+  group->GetMainSubgroup()->RemoveUnit(other);
 }
 
 } // namespace
