@@ -253,5 +253,10 @@ LSError AIGroup::SerializeState(ParamArchive &ar) {
   // 12.
   PAR_CHECK(ar.Serialize("roleIndex", st._roleIndex, 1, int32_t(-1)));
   PAR_CHECK(SerializeNetworkId(ar));
+  // 13. With its units in place the group core and dominant type again.
+  if (loading && pass == 2) {
+    UpdateCore(false);
+    UpdateDominantType();
+  }
   return LSOK;
 }

@@ -1003,4 +1003,24 @@ TEST_F(AIGroupTest, ATemplatesWaypointsFollowTheStartAndGiveTheirFirstSettings) 
   group->GetMainSubgroup()->RemoveUnit(other);
 }
 
+TEST_F(AIGroupTest, TheMissionStackIsSavedWithItsMachines) {
+  AIGroup *group = NewGroup(center);
+  Mission mission(Mission::Arcade);
+  mission._destination = Vector3P(4, 5, 6);
+  mission._precision = 12.5f;
+  group->SetMission(mission);
+  group->SetCurrentWaypoint(2);
+  const std::string text = SaveObject(*group);
+  EXPECT_NE(text.find("class Stack"), std::string::npos) << text;
+  Ref<AIGroup> loaded = new AIGroup(false);
+  ASSERT_EQ(LoadObject(text, *loaded), LSOK) << text;
+  ASSERT_EQ(loaded->StackSize(), 1);
+  EXPECT_EQ(loaded->GetTopTask()->_destination, Vector3P(4, 5, 6));
+  EXPECT_EQ(loaded->GetTopTask()->_precision, 12.5f);
+  EXPECT_EQ(loaded->GetCurrentWaypoint(), 2);
+  EXPECT_STREQ(loaded->GetCurrentMission()->GetStateName().Data(), "Turn");
+  ASSERT_NE(loaded->GetNoTaskFSM(), nullptr);
+  EXPECT_STREQ(loaded->GetNoTaskFSM()->GetStateName().Data(), "Wait");
+}
+
 } // namespace
