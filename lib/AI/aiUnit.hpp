@@ -19,6 +19,8 @@ public:
   // The unit a save's sub-class describes ("agentType", default "Unit"),
   // on the person; none for another agent type ("Unknown agent type: %s").
   static AIUnit *CreateFromSave(ParamArchive &ar, Object *person);
+  // An empty unit for a save to fill in (no person).
+  static AIUnit *CreateObject(ParamArchive &ar) { return new AIUnit(nullptr); }
 
   Rank GetRank() const { return _rank; }
   void SetRank(Rank rank) { _rank = rank; }
