@@ -1023,4 +1023,41 @@ TEST_F(AIGroupTest, TheMissionStackIsSavedWithItsMachines) {
   EXPECT_STREQ(loaded->GetNoTaskFSM()->GetStateName().Data(), "Wait");
 }
 
+TEST_F(AIGroupTest, MembershipQueriesAndLeavingTheCentre) {
+  AIGroup *group = NewGroup(center);
+  AIUnit *leader = NewUnit(group, 0);
+  AIUnit *other = NewUnit(group, 1);
+  group->SetLeader(leader);
+  EXPECT_FALSE(group->IsPlayerGroup());
+  EXPECT_FALSE(group->HasPlayer());
+  world.SetRealPlayer(other->GetPerson());
+  EXPECT_FALSE(group->IsPlayerGroup()) << "a player who does not lead";
+  EXPECT_FALSE(group->IsPlayerLed());
+  EXPECT_TRUE(group->HasPlayer());
+  world.SetRealPlayer(leader->GetPerson());
+  EXPECT_TRUE(group->IsPlayerGroup());
+  EXPECT_TRUE(group->IsPlayerLed());
+  world.SetRealPlayer(nullptr);
+
+  EXPECT_FALSE(group->HasRemoteUnit());
+  other->GetPerson()->SetLocal(false);
+  EXPECT_TRUE(group->HasRemoteUnit());
+  other->GetPerson()->SetLocal(true);
+  EXPECT_FALSE(group->HasCameraVehicle());
+  world.SetCameraOnObject(other->GetPerson());
+  EXPECT_TRUE(group->HasCameraVehicle());
+  world.SetCameraOnObject(nullptr);
+
+  group->RemoveFromParent();
+  EXPECT_EQ(group->GetCenter(), center.GetRef()) << "a group with units stays";
+  group->SetLocal(false);
+  group->LeaveCenter();
+  EXPECT_EQ(group->GetCenter(), center.GetRef()) << "another machine's group stays";
+  group->LeaveCenterAlways();
+  EXPECT_EQ(group->GetCenter(), nullptr);
+  EXPECT_EQ(center->GetGroup(1), nullptr);
+  group->GetMainSubgroup()->RemoveUnit(leader);
+  group->GetMainSubgroup()->RemoveUnit(other);
+}
+
 } // namespace
