@@ -29,3 +29,8 @@ ct_fuzz(lib_radio_voice_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libRadioVoiceC
 # "wave", "ttl", "senderName" and references, in either database form,
 # loaded in both passes, then prepared, queried and saved again.
 ct_fuzz(lib_script_radio_messages_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libScriptRadioMessagesLoadFuzz.cpp DEPS Lib)
+# A group archive of any shape (subgroups and their units, slots with any
+# ids and report states, waypoints, icons, variables, the mission stack),
+# loaded in both passes into a group of a centre with units; the group then
+# answers its name, slot accessors and think priority, and saves again.
+ct_fuzz(ai_group_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/aiGroupLoadFuzz.cpp DEPS Lib)

@@ -35,7 +35,6 @@ template <class T> void ForgetLiveItem(std::vector<T *> &list, T *item) {
 
 RString AIBrain::GetDebugName() const { return _debugName.IsEmpty() ? SoftLinkAddressName(this) : _debugName; }
 
-RString AIGroup::GetDebugName() const { return _name.IsEmpty() ? SoftLinkAddressName(this) : _name; }
 
 // ---- target records ----
 

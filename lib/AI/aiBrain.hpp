@@ -9,13 +9,17 @@
 #include <vector>
 
 #include "El/ParamArchive/paramArchive.hpp"
+#include "El/Evaluator/instructions.hpp"
+#include "El/Math/color.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Containers/refArray.hpp"
 #include "Es/Types/gameTime.hpp"
 #include "Es/Types/lLinks.hpp"
 #include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
+#include "lib/Engine/txtBank.hpp"
 #include "lib/Entities/entityType.hpp"
+#include "lib/Mission/arcadeTemplate.hpp"
 #include "lib/Buildings/fsm.hpp"
 #include "lib/AI/aiMission.hpp"
 #include "lib/AI/aiSubgroup.hpp"
@@ -28,6 +32,8 @@
 
 class AIGroup;
 class AIBrain;
+class GameVarSpace;
+class WorldLineScript;
 class RadioMessage;
 class AISubgroup;
 class AIUnit;
@@ -246,6 +252,13 @@ public:
   }
   int GetSide() const { return _side; }
   int GetMode() const { return _mode; }
+  // The name messages show: the one set, else the side's name.
+  RString GetDebugName() const;
+  // A reference in a saved game: the side by name; loading finds the
+  // world's centre of the side (null for none).
+  [[nodiscard]] LSError SaveRef(ParamArchive &ar);
+  static AICenter *LoadRef(ParamArchive &ar);
+  void SetDebugName(const RString &name) { _debugName = name; }
   // Sets the friendship towards one of sides 0..3; other sides keep their
   // fixed relation.
   void SetFriendship(int side, float value) {
@@ -360,6 +373,7 @@ public:
 
 private:
   AutoArray<AIUnitInfo> _identities;
+  RString _debugName;
   int _nextIdentity = 0;
   int _skillInits = 0;
   bool _skillNetwork = false;
@@ -866,53 +880,164 @@ private:
   AutoArray<KillRecord> _kills;
 };
 
-// A waypoint of a group, as far as triggers read it: the synchronisations
-// it takes part in.
-struct AIWaypoint {
+// A waypoint of a group's mission (the mission template's waypoint
+// record): where it lies and how far it may be placed from there, what it
+// is attached to (a vehicle of the mission's table, a static object, a
+// house position), its type, the settings it gives the group on arrival,
+// its condition and activation statements, its effects, timeouts and the
+// synchronisations it takes part in.
+struct AIWaypoint : public SerializeClass {
+  // Waypoint types (saved by name, WaypointTypeNames).
+  enum Type : int32_t { TypeUndefined = 0, TypeMove = 1, TypeAnd = 20, TypeOr = 21 };
   // Where the waypoint lies (world position).
   Vector3P position{0, 0, 0};
+  // Radius (m) around the position within which it is placed at start.
+  float placement = 0;
+  // How near counts as reached (m; 0 for the type's own distance).
+  float completitionRadius = 0;
+  // The vehicle of the mission's table (-1 for none), the static object
+  // (-1 for none; idObject 0 for none) and the house position (-1 for none).
+  int32_t id = -1;
+  int32_t idStatic = -1;
+  int32_t idObject = 0;
+  int32_t housePos = -1;
+  int32_t type = TypeMove;
+  // Settings on arrival: fire discipline and formation (-1 unchanged),
+  // speed mode and behaviour (0 unchanged).
+  int32_t combatMode = -1;
+  int32_t formation = -1;
+  int32_t speed = 0;
+  int32_t combat = 0;
+  RString description;
+  RString expCond{"true"};
+  RString expActiv;
+  RString script;
   AutoArray<int> synchronizations;
+  ArcadeEffects effects;
+  float timeoutMin = 0, timeoutMid = 0, timeoutMax = 0;
+  // When the waypoint is shown to the player: 0 never, 1 easy, 2 always.
+  int32_t showWP = 1;
+  // The compiled forms of expCond and expActiv, made again on load.
+  GameInstructionList compiledCond, compiledActiv;
+
   bool IsSynchronizedWith(int id) const {
     for (int i = 0; i < synchronizations.Size(); ++i)
       if (synchronizations[i] == id) return true;
     return false;
   }
+  // Compiles the two statements again (their compiled forms).
+  void CompileStatements();
+  // Every member by its key, each with its default; the effects under
+  // "Effects". A type outside the table loads as "MOVE" (reported).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+};
+// The mission template's name of the waypoint record.
+using WaypointInfo = AIWaypoint;
+
+// The map icons of a group: icon entries from "cfgGroupIcons", the colours
+// of its marker and waypoints, a text and a scale.
+class GroupMarkers : public SerializeClass {
+public:
+  // One icon: its texture, id, offsets, size and shadow, and its class
+  // name in "cfgGroupIcons".
+  struct Icon : public SerializeClass {
+    Ref<Texture> texture;
+    int32_t _ID = 0;
+    float _offsetX = 0, _offsetY = 0;
+    float size = 0;
+    int32_t shadow = 0;
+    RString _name;
+    // "offsetX", "offsetY", "ID", "textureName"; loading reads texture,
+    // shadow and size again from the class of the name.
+    [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+    // Texture, shadow and size from "cfgGroupIcons" >> name (none, 0 and
+    // 0 without the class; the missing class is reported).
+    void ReadFromConfig();
+  };
+
+  bool _showIcon = true;
+  int32_t _IDcounter = 0;
+  float _scale = 1;
+  bool _waypoints = false;
+  AutoArray<Icon> _groupMakers;
+  Color _markerColor{255, 255, 255, 255};
+  Color _waypointColor{255, 255, 255, 255};
+  RString _text;
+
+  // Appends an icon under a new id; answers the id.
+  int AddIcon(Texture *texture, const RString &name, int shadow, float size, float offsetX, float offsetY);
+  // Every icon of the id takes the texture, name, shadow and size (and the
+  // offsets).
+  void SetIcon(Texture *texture, const RString &name, int shadow, float size, int id);
+  void SetIconWithOffset(Texture *texture, const RString &name, int shadow, float size, float offsetX,
+                         float offsetY, int id);
+  // Drops the icons of the id; ids are never given again.
+  void RemoveIcon(int id);
+  // Colours packed as ARGB bytes (each over 255), text, scale and flags.
+  void SetParams(uint32_t markerColor, uint32_t waypointColor, const RString &text, float scale, bool showIcon,
+                 bool showWaypoints);
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
-// A group of AI units, in the least form: its unit slots (a slot may be
-// empty) with what each unit last reported, its subgroups (one of them the
-// main subgroup), its leader, its centre and id, its waypoints and the stack
-// of its missions, each run by its own machine. A network object, so script
-// values hold it by a permanent link and network messages name it by its
-// network id.
-class AIGroup : public NetworkObject, public AI, private AbstractAIMachine<Mission, AIGroupContext> {
+// A group of AI units under one leader in the centre of one side: its unit
+// slots (a slot may be empty) with what each unit last reported and the
+// target assigned to it, its subgroups (one of them the main subgroup), its
+// leader, centre and id, its own radio channel, its name and map icons, its
+// waypoints and the stack of its missions, each run by its own machine, its
+// script variables, and the state its think step keeps (behaviour floor,
+// fire discipline, courage, flight, detection counters and timers). A
+// network object, so script values hold it by a permanent link and network
+// messages name it by its network id.
+class AIGroup : public NetworkObject,
+                public AI,
+                public SerializeClass,
+                private AbstractAIMachine<Mission, AIGroupContext> {
   using MissionMachine = AbstractAIMachine<Mission, AIGroupContext>;
 
 public:
+  // Limits of a group's time members (ms of the game clock).
+  static constexpr int32_t TimeMax = 2147483647, TimeMin = -2147483647;
+  // The highest unit id a group places: ids come from saves and scripts.
+  static constexpr int MaxUnitId = 65535;
+
   // A unit's place in the group: the unit (whose number is the slot index
-  // + 1; null for a free slot) and the last state it reported of its
-  // health, ammunition, fuel and damage.
+  // + 1; null for a free slot), the target assigned to it, and the last
+  // state it reported of its health, ammunition, fuel and damage.
   struct UnitSlot {
     Ref<AIBrain> _unit;
+    LLink<Target> _assignTarget;
+    Time _assignValidUntil{0};
+    int _assignTargetState = TargetEnemyCombatState;
     int _healthState = RSNormal;
     int _ammoState = RSNormal;
     int _fuelState = RSNormal;
     int _dammageState = RSNormal;
-    // The report states back to normal; the unit stays.
-    void Reset() { _healthState = _ammoState = _fuelState = _dammageState = RSNormal; }
+    bool _reportedDown = false;
+    Time _reportBeforeTime{TimeMax};
+    // Everything back to its value after reset; the unit stays.
+    void Reset();
   };
+  // The target state "COMBAT" (the state of a fresh assignment).
+  static constexpr int TargetEnemyCombatState = 4;
 
-  AIGroup();
+  // A group, with a new main subgroup when asked for. The random phase of
+  // its thinking is drawn from the global generator.
+  explicit AIGroup(bool createMainSubgroup = false);
+  // An empty group for a save to fill in (no main subgroup).
+  static AIGroup *CreateObject(ParamArchive &ar) { return new AIGroup(false); }
   ~AIGroup() override;
   AIGroup(const AIGroup &) = delete;
   AIGroup &operator=(const AIGroup &) = delete;
-  // Adds a unit in a new slot and points it here; its number becomes the
-  // slot's.
-  void AddUnit(AIBrain *unit) {
-    unit->SetGroup(this);
-    _units.Access(_units.Size())._unit = unit;
-    unit->SetUnitNumber(_units.Size());
-  }
+  // Adds a unit and points it here (the main subgroup is made when there
+  // is none, and the unit joins it). A unit with an id takes its slot,
+  // which must be free or its own ("Unit ID mismatch" otherwise); a
+  // requested id takes that slot, moving a unit that held it to the first
+  // free one with its reports; else the first free slot. A requested id
+  // above MaxUnitId is taken as none (reported).
+  void AddUnit(AIBrain *unit, int requestedId = 0);
+  // Puts the unit in the slot (grown to hold it) with fresh reports; the
+  // unit's own id is not touched.
+  void SetSlotUnit(int slot, AIBrain *unit);
   // Puts a unit (null: empties the slot) in a slot with fresh reports; the
   // slots grow to hold it.
   void SetUnit(int slot, AIBrain *unit);
@@ -940,6 +1065,30 @@ public:
   int GetDammageState(const AIBrain *unit) const { return SlotState(unit, &UnitSlot::_dammageState); }
   // The worst of the four.
   int GetWorstState(const AIBrain *unit) const;
+  bool IsReportedDown(const AIBrain *unit) const {
+    const UnitSlot *slot = FindSlot(unit);
+    return slot && slot->_reportedDown;
+  }
+  void SetReportedDown(const AIBrain *unit, bool down) {
+    if (UnitSlot *slot = FindSlot(unit)) slot->_reportedDown = down;
+  }
+  // The time the unit must answer by (TimeMax without a slot).
+  Time GetReportBeforeTime(const AIBrain *unit) const {
+    const UnitSlot *slot = FindSlot(unit);
+    return slot ? slot->_reportBeforeTime : Time(TimeMax);
+  }
+  // Brings the time forward to the given one when it is earlier, unless the
+  // unit is already reported down.
+  void SetReportDeadline(const AIBrain *unit, Time time);
+  // The unit's target assignment is dropped.
+  void UnassignTarget(const AIBrain *unit) {
+    if (UnitSlot *slot = FindSlot(unit)) slot->_assignTarget = nullptr;
+  }
+  // The unit's slot back to its values after reset; the unit stays.
+  void ResetSlot(const AIBrain *unit) {
+    if (UnitSlot *slot = FindSlot(unit)) slot->Reset();
+  }
+  const UnitSlot *GetSlot(int index) const { return index >= 0 && index < _units.Size() ? &_units[index] : nullptr; }
   void SetHealthState(const AIBrain *unit, int state) { SetSlotState(unit, &UnitSlot::_healthState, state); }
   void SetAmmoState(const AIBrain *unit, int state) { SetSlotState(unit, &UnitSlot::_ammoState, state); }
   void SetFuelState(const AIBrain *unit, int state) { SetSlotState(unit, &UnitSlot::_fuelState, state); }
@@ -966,7 +1115,50 @@ public:
   int NextCommandId() { return _nextCmdId++; }
   int PeekNextCommandId() const { return _nextCmdId; }
   AIBrain *Leader() const { return _leader.GetLink(); }
-  void SetLeader(AIBrain *leader) { _leader = leader; }
+  // A new leader: the courage is recomputed, the unit's subgroup chooses
+  // its leader again, and a player leader starts without the commands of
+  // his subgroup and of the main subgroup.
+  void SetLeader(AIBrain *leader);
+  // The best leader among the units other than the excluded one: higher
+  // rank, then higher rating, then the earlier slot; conscious before
+  // unconscious, and a person above the rating limit before one below it.
+  AIBrain *LeaderCandidate(const AIBrain *excluded) const;
+  // The courage from the leader; nothing until the group's think step
+  // weighs it.
+  void UpdateCourage() {}
+
+  // ---- membership queries ----
+  // The leader is a player (local or remote) / the local player.
+  bool IsPlayerLed() const;
+  // Some unit is a player, local or remote.
+  bool HasPlayer() const;
+  // Some unit's person is another machine's.
+  bool HasRemoteUnit() const;
+  // The world's camera is on the entity of one of the units.
+  bool HasCameraVehicle() const;
+  // Orders the slots once at mission start: higher rank first, then by
+  // seat (commander, on foot, gunner), the leader, the old id; empty slots
+  // last. Each unit's id follows its new slot.
+  void SortUnits();
+  // The consistency of leader, main subgroup, unit ids and subgroups; each
+  // fault is reported under the group's header, and a unit of a wrong id
+  // loses its slot.
+  bool AssertValid();
+  // "Group %s (0x%x) - network ID %d:%d" as a report line.
+  void PrintDebugHeader() const;
+  // A local group leaves its centre (LeaveCenterAlways: any group).
+  void LeaveCenter();
+  void LeaveCenterAlways();
+  // The group core: the nearest 70 % of the units that command their
+  // vehicle or walk, weighted by the world's vehicle kinds; with the flag,
+  // only when not computed yet.
+  void UpdateCore(bool onlyIfNotYet);
+  // The index of the world's vehicle kind of the largest value among the
+  // units (the first on ties); -1 for none.
+  void UpdateDominantType();
+  // Towards the current waypoint from the one before for an AI-led group
+  // between waypoints; else the main subgroup's direction.
+  Vector3P GetMainDirection() const;
   // A unit of the group left its vehicle; counted until the group's radio
   // reports it.
   void NoticeUnitLeftVehicle(AIBrain *unit) { _leftVehicleNotices += unit ? 1 : 0; }
@@ -982,10 +1174,89 @@ public:
   // The id of the group in its centre (1 and up; 0 for none).
   int ID() const { return _id; }
   void SetID(int id) { _id = id; }
-  // The name messages and script texts show; set by whoever names the
-  // group, the address of the group until then.
+  // "<centre's debug name> <name>", or "<No center> <name>" without a
+  // centre.
   RString GetDebugName() const override;
+  // The group's name as shown.
+  const RString &GetName() const { return _name; }
   void SetDebugName(const RString &name) { _name = name; }
+  // The leader's vehicle (or its person on foot); the zero vector without
+  // a leader.
+  Vector3P GetPosition() const override;
+  // Leaves the centre once no unit is left.
+  void RemoveFromParent();
+
+  // ---- names ----
+  // The process's naming tables from the class holding "groupNameFormat":
+  // the format and, per placeholder, the class under "CfgWorlds" with its
+  // number of entries. A null class empties them.
+  static void InitNameTables(const ParamEntryPtr &cls);
+  // The largest id that gets an automatic name (0 without tables).
+  static int GetNameCount();
+  // The format with each placeholder replaced by the word of its part
+  // (CfgWorlds >> Ident >> part >> "name"); "%%" gives "%".
+  static RString FormatName(const RString &format, const AutoArray<RString> &parts);
+  // The name of the combination of the index (0-based; the last part
+  // varies fastest); empty for an index outside the names.
+  static RString NameFromIndex(int index);
+  // The automatic name of the id (nothing for an id outside the names).
+  void InitName();
+  // A name from the format and parts; the group of the centre holding it
+  // already takes this group's old one.
+  void SetName(const RString &format, const RString *parts, int count);
+  void UpdateName();
+  const RString &GetNameFormat() const { return _nameFormat; }
+  const AutoArray<RString> &GetNameParts() const { return _nameParts; }
+  GroupMarkers &GetGroupMarkers() { return _groupMakers; }
+  const GroupMarkers &GetGroupMarkers() const { return _groupMakers; }
+
+  // ---- group state ----
+  int GetSemaphore() const { return _semaphore; }
+  void SetSemaphore(int semaphore) { _semaphore = semaphore; }
+  // A random number in [0, 1) that stands for 60 s.
+  float GetThreshold();
+  // The script variables of the group.
+  GameVarSpace &GetVars() { return *_vars; }
+  // The full state, for the group's own code and its tests.
+  struct State {
+    int _expensiveThinkFrac = 0;
+    Time _expensiveThinkTime, _checkCenterDBase, _lastAssignTime, _checkTime{0};
+    int _locksWP = 0, _enemiesDetected = 0, _unknownsDetected = 0;
+    Time _lastEnemyDetected;
+    float _nearestEnemyDist2 = 100.0f;
+    Time _disclosed{TimeMin};
+    bool _coreValid = false;
+    float _coreRadius = 0, _compactness = 1.0f;
+    Vector3P _coreCenter{0, 0, 0};
+    int _dominantTypeIndex = -1;
+    Vector3P _guardPosition{0, 0, 0};
+    Vector3P _supportPosition{0, 0, 0};
+    float _maxStrength = 0, _forceCourage = -1.0f, _courage = 1.0f;
+    bool _flee = false;
+    float _threshold = 0;
+    Time _thresholdValid;
+    int _roleIndex = -1;
+  };
+  State &GetState() { return _state; }
+  const State &GetState() const { return _state; }
+  AIBrain *GetHCCommander() const { return _hcCommander.GetLink(); }
+  void SetHCCommander(AIBrain *unit) { _hcCommander = unit; }
+  AIBrain *GetUnconsciousLeader() const { return _unconsciousLeader.GetLink(); }
+  void SetUnconsciousLeader(AIBrain *unit) { _unconsciousLeader = unit; }
+  AIGroup *GetSupportedGroup() const { return _supportedGroup.GetLink(); }
+  void SetSupportedGroup(AIGroup *group) { _supportedGroup = group; }
+  Object *GetOverlookTarget() const { return _overlookTarget.GetLink(); }
+  void SetOverlookTarget(Object *target) { _overlookTarget = SoftLink<Object>(target); }
+  // The group's vehicles, dearest first.
+  AutoArray<SoftLink<Object>> &Vehicles() { return _vehicles; }
+  WorldLineScript *GetWaypointScript() const { return _waypointScript.GetRef(); }
+  void SetWaypointScript(WorldLineScript *script);
+
+  // ---- save ----
+  // The group's whole state; a failing key ends the transfer with its
+  // code. Units of ids below 1 or above MaxUnitId, and a second unit of
+  // one id, get no slot on load (reported).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   // The group's reaction to danger of the kind; sender and cause may be
   // null.
   virtual void ReactToDanger(int kind, AIBrain *sender, Object *cause) {}
@@ -993,8 +1264,8 @@ public:
   // ---- thinking ----
   // How urgently the group should think, 0..1: the seconds since it last
   // thought times a factor of the most detailed simulation level among the
-  // vehicles of its units (2 for level 0, 1, 0.5, and 0.25 for level 3 or
-  // without such a vehicle), at most 1.
+  // vehicles of its units (2 for level 0, 1, 0.5, and 0.25 for levels 3
+  // and 4 or without such a vehicle), at most 1.
   float GetThinkPriority() const;
   // The group's planning within the time limit (s); it notes the time it
   // thought. Recorded (the limit and a count) until the planning exists.
@@ -1049,7 +1320,7 @@ public:
   RadioChannel &GetRadioChannel() { return _radioChannel; }
 
   // ---- reports of the sensing ----
-  // Whether a player (local or remote) is a unit of the group.
+  // The leader is a player, local or remote.
   bool IsPlayerGroup() const;
   // The group's radio report that the dead unit was killed, from the
   // reporter; a unit already reported is not reported again. Recorded
@@ -1077,16 +1348,34 @@ public:
 
   AutoArray<AIWaypoint> &Waypoints() { return _waypoints; }
   const AutoArray<AIWaypoint> &Waypoints() const { return _waypoints; }
-  // The index of the waypoint the group heads for; -1 while the group has
-  // no mission to carry it.
-  int GetCurrentWaypoint() const { return GetCurrentMission() ? _currentWaypoint : -1; }
-  void SetCurrentWaypoint(int index) { _currentWaypoint = index; }
-  // The group takes a copy of the other group's waypoints and starts them
-  // again from the first.
-  void CopyWaypoints(const AIGroup &from) {
-    _waypoints = from._waypoints;
-    _currentWaypoint = 0;
-  }
+  // The index of the waypoint the group heads for (variable 0 of the top
+  // mission's machine); -1 while the group has no mission to carry it.
+  int GetCurrentWaypoint() const;
+  // Moves the top mission to the waypoint of the index and restarts it
+  // there, after activating the old one when asked. Nothing without a
+  // mission or for the current index; a negative index is refused
+  // (reported).
+  void SetCurrentWaypoint(int index, bool activateOld = false);
+  // The group takes a copy of the other group's waypoints; its mission
+  // restarts them from the first after the start.
+  void CopyWaypoints(const AIGroup &from);
+  // A new first waypoint "MOVE" at the position (a script-made group's
+  // start).
+  void InsertStartWaypoint(const Vector3P &position);
+  // Where the waypoint is: a living vehicle of the mission's table it is
+  // attached to (as the centre knows it), its static object, the current
+  // mission's target (current waypoint only), else its own position. An
+  // index outside the waypoints is reported and gives the zero vector.
+  Vector3P GetWaypointPosition(int index) const;
+  // The waypoints of a template group: a start waypoint at the leader, a
+  // copy of each template waypoint (placed within its radius, or snapped
+  // to the surface), the group entered into their synchronisations; the
+  // first waypoint's settings apply at once, and the group gets the
+  // waypoint mission.
+  void InitFromTemplate(const AutoArray<AIWaypoint> &templateWaypoints, bool snap);
+  // The waypoint activations the mission's machine was asked for (its
+  // activation is recorded until the machine carries it out).
+  const AutoArray<int> &GetActivatedWaypoints() const { return _activatedWaypoints; }
   // Whether the group's units may attack on their own (on at the start).
   bool IsAttackEnabled() const { return _attackEnabled; }
   void EnableAttack(bool enable) { _attackEnabled = enable; }
@@ -1139,11 +1428,15 @@ public:
   bool IsUnloadable() const { return false; }
   NetworkId GetNetworkId() const override { return GetAINetworkId(); }
   void SetNetworkId(const NetworkId &id) override { SetAINetworkId(id); }
-  Vector3P GetPosition() const override { return Vector3P(0, 0, 0); }
   bool IsLocal() const override { return IsAILocal(); }
   void SetLocal(bool local) override { SetAILocal(local); }
 
 private:
+  // The rest of Serialize after the slots (steps 8 to 13).
+  LSError SerializeState(ParamArchive &ar);
+  // Loading: the slot table from the units of the subgroups.
+  void RebuildSlots();
+  LSError SerializeSlots(ParamArchive &ar);
   int _leftVehicleNotices = 0;
   int SlotState(const AIBrain *unit, int UnitSlot::*state) const {
     const UnitSlot *slot = FindSlot(unit);
@@ -1155,17 +1448,30 @@ private:
 
   RefArray<AISubgroup> _subgroups;
   PermanentLink<AISubgroup> _mainSubgroup;
+  LLink<AIBrain> _leader;
   LLink<AICenter> _center;
   Ref<RadioChannel> _radio;
+  LLink<AIBrain> _hcCommander;
+  LLink<AIBrain> _unconsciousLeader;
   AutoArray<UnitSlot> _units;
+  GroupMarkers _groupMakers;
+  int _semaphore = SemaphoreYellow;
   int _nextCmdId = 0;
-  LLink<AIBrain> _leader;
   int _id = 0;
+  RString _nameFormat;
+  AutoArray<RString> _nameParts;
+  AutoArray<SoftLink<Object>> _vehicles;
+  SoftLink<Object> _overlookTarget;
+  PermanentLink<AIGroup> _supportedGroup;
+  Ref<WorldLineScript> _waypointScript;
+  State _state;
+  std::unique_ptr<GameVarSpace> _vars;
   AutoArray<AIWaypoint> _waypoints;
-  int _currentWaypoint = 0;
+  AutoArray<int> _activatedWaypoints;
   bool _attackEnabled = true;
   RString _name;
-  int _combatModeMinor = CMAware;
+  int _combatModeMinor = CMSafe;
+  // The start of the last think step.
   Time _lastThinkTime;
   float _lastThinkLimit = 0;
   int _thinkCount = 0;

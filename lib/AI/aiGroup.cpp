@@ -1,17 +1,24 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "El/Common/perfLog.hpp"
+#include "El/Enum/enumNames.hpp"
+#include "El/Evaluator/gameState.hpp"
+#include "El/Math/random.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
+#include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiTargetList.hpp"
 #include "lib/AI/aiUnit.hpp"
+#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/turret.hpp"
 #include "lib/World/world.hpp"
+#include "lib/World/worldLineScript.hpp"
 
 namespace {
 // Source position of the group's checks, as the system reports them.
@@ -29,19 +36,104 @@ bool AICenter::AddGroup(AIGroup *group, int id) {
   _groups[id - 1] = group;
   group->SetID(id);
   group->SetCenter(this);
+  group->InitName();
   return true;
 }
 
-AIGroup::AIGroup()
-    : MissionMachine(AIGroupContext{nullptr, this, nullptr}), _targetList(std::make_unique<TargetListInGroup>()) {}
+RString AICenter::GetDebugName() const {
+  if (!_debugName.IsEmpty()) return _debugName;
+  const RString side = GetEnumName(SideNames, _side);
+  return side.IsEmpty() ? RString("UNKNOWN") : side;
+}
+
+namespace {
+ParamEntryPtr GroupRadioClass() {
+  ParamEntryPtr channels = Pars().FindEntry("RadioChannels");
+  return channels && channels->IsClass() ? channels->FindEntry("GroupChannel") : ParamEntryPtr();
+}
+} // namespace
+
+AIGroup::AIGroup(bool createMainSubgroup)
+    : MissionMachine(AIGroupContext{nullptr, this, nullptr}), _targetList(std::make_unique<TargetListInGroup>()),
+      _radioChannel(RadioChannel::KindGroup, GroupRadioClass()) {
+  const int32_t now = Glob().time;
+  _vars = std::make_unique<GameVarSpace>(nullptr, true);
+  const float r1 = GRandGen.NextFloat();
+  const float r2 = GRandGen.NextFloat();
+  _lastThinkTime = Time::Clamped(int64_t(now) - int64_t(std::lround(1000.0f * r1)));
+  _state._expensiveThinkFrac = int(std::lround(1000.0f * r2 - 0.5f));
+  _state._expensiveThinkTime = Time::Clamped(int64_t(now / 1000) * 1000 + _state._expensiveThinkFrac);
+  _state._checkCenterDBase = Time::Clamped(int64_t(now) - 60000);
+  _state._lastAssignTime = _state._checkCenterDBase;
+  _state._lastEnemyDetected = Time(now);
+  _state._thresholdValid = Time::Clamped(int64_t(now) - 1000);
+  if (createMainSubgroup) {
+    Ref<AISubgroup> subgroup = new AISubgroup;
+    _mainSubgroup = subgroup.GetRef();
+    AddSubgroup(subgroup);
+  }
+}
 
 AIGroup::~AIGroup() {
+  // The released order of the members: the target list and variables
+  // first, the links and the slot table after, the subgroups last.
+  _targetList.reset();
+  _vars.reset();
+  _waypointScript = nullptr;
+  _waypoints.Clear();
+  _vehicles.Clear();
   for (int i = 0; i < _units.Size(); ++i)
     if (AIBrain *unit = _units[i]._unit.GetRef(); unit && unit->GetGroup() == this) unit->SetGroup(nullptr);
   for (int i = 0; i < _subgroups.Size(); ++i)
     if (AISubgroup *subgroup = _subgroups[i].GetRef(); subgroup && subgroup->GetGroup() == this)
       subgroup->SetGroup(nullptr);
 }
+
+void AIGroup::UnitSlot::Reset() {
+  _assignTarget = nullptr;
+  _assignValidUntil = Time(0);
+  _assignTargetState = TargetEnemyCombatState;
+  _healthState = _ammoState = _fuelState = _dammageState = RSNormal;
+  _reportedDown = false;
+  _reportBeforeTime = Time(TimeMax);
+}
+
+void AIGroup::SetReportDeadline(const AIBrain *unit, Time time) {
+  UnitSlot *slot = FindSlot(unit);
+  if (slot && !slot->_reportedDown && time < slot->_reportBeforeTime) slot->_reportBeforeTime = time;
+}
+
+float AIGroup::GetThreshold() {
+  const Time now(Glob().time);
+  if (now >= _state._thresholdValid) {
+    _state._threshold = GRandGen.NextFloat();
+    _state._thresholdValid = Time::Clamped(int64_t(now.Ms()) + 60000);
+  }
+  return _state._threshold;
+}
+
+RString AIGroup::GetDebugName() const {
+  const AICenter *center = GetCenter();
+  char buffer[512];
+  if (center) std::snprintf(buffer, sizeof(buffer), "%s %s", center->GetDebugName().Data(), _name.Data());
+  else std::snprintf(buffer, sizeof(buffer), "<No center> %s", _name.Data());
+  return RString(buffer);
+}
+
+Vector3P AIGroup::GetPosition() const {
+  const AIBrain *leader = Leader();
+  const Object *entity = leader ? leader->GetVehicle() : nullptr;
+  return entity ? entity->GetPosition() : Vector3P(0, 0, 0);
+}
+
+void AIGroup::RemoveFromParent() {
+  if (CountUnits() > 0) return;
+  AICenter *center = GetCenter();
+  _center = nullptr;
+  if (center) center->RemoveGroup(this);
+}
+
+void AIGroup::SetWaypointScript(WorldLineScript *script) { _waypointScript = script; }
 
 // ---- missions ----
 
@@ -102,18 +194,6 @@ int AIGroup::GetWorstState(const AIBrain *unit) const {
   return std::max({slot->_healthState, slot->_ammoState, slot->_fuelState, slot->_dammageState});
 }
 
-void AIGroup::RemoveUnit(AIBrain *unit) {
-  if (!unit) return;
-  // The slot may hold the last reference to the unit.
-  Ref<AIBrain> keep(unit);
-  const int index = unit->GetUnitNumber() - 1;
-  if (index < 0 || index >= _units.Size()) LogReportLine("Unit index %d out of range", index);
-  else if (_units[index]._unit.GetRef() == unit) _units[index]._unit = nullptr;
-  else LogReportLine("Wrong unit index %d (unit is not in the slot)", index);
-  AIUnit *asUnit = unit->GetUnit();
-  if (AISubgroup *subgroup = unit->GetSubgroup(); subgroup && asUnit) subgroup->RemoveUnit(asUnit);
-}
-
 void AIGroup::AddSubgroup(AISubgroup *subgroup) {
   if (!subgroup) return;
   if (FindSubgroup(subgroup) < 0) {
@@ -153,9 +233,9 @@ void AIGroup::SetMainSubgroup(AISubgroup *subgroup) {
 
 LSError AIGroup::SaveRef(ParamArchive &ar) {
   AICenter *center = GetCenter();
-  int32_t side = center ? center->GetSide() : 4;
+  int32_t side = center ? center->GetSide() : TSideUnknown;
   int32_t id = _id;
-  PAR_CHECK(ar.Serialize("side", side, 1));
+  PAR_CHECK(ar.SerializeEnum("side", side, 1, SideNames));
   PAR_CHECK(ar.Serialize("id", id, 1));
   return LSOK;
 }
@@ -165,9 +245,11 @@ AIGroup *AIGroup::LoadRef(ParamArchive &ar) {
   const int32_t pass = ar.GetPass();
   ar.SetPass(1);
   int32_t side = -1, id = 0;
-  const bool read = ar.Serialize("side", side, 1) == LSOK && ar.Serialize("id", id, 1) == LSOK;
+  const bool read = ar.SerializeEnum("side", side, 1, SideNames) == LSOK && ar.Serialize("id", id, 1) == LSOK;
   ar.SetPass(pass);
   if (!read || !GWorld) return nullptr;
+  // Only the fighting sides, the civilians and the logic have centres.
+  if (!((side >= TEast && side <= TCivilian) || side == TLogic)) return nullptr;
   AICenter *center = GWorld->GetCenter(side);
   return center ? center->GetGroup(id) : nullptr;
 }
@@ -270,12 +352,6 @@ void AIGroup::SendFireStatus(AIBrain *unit, const char *answer, const char *sent
   message.sentence = sentence;
 }
 
-bool AIGroup::IsPlayerGroup() const {
-  for (int i = 0; i < _units.Size(); ++i)
-    if (const AIBrain *unit = _units[i]._unit.GetRef(); unit && unit->IsAnyPlayer()) return true;
-  return false;
-}
-
 void AIGroup::ReportUnitKilled(AIBrain *reporter, AIBrain *dead) {
   if (!dead) return;
   for (int i = 0; i < _killedReports.Size(); ++i)
@@ -294,8 +370,8 @@ void AICenter::Simulate() {
 
 float AIGroup::GetThinkPriority() const {
   // The factor of each simulation level, and of the level of no vehicle.
-  static constexpr float LevelFactor[] = {2.0f, 1.0f, 0.5f, 0.25f};
-  constexpr int NoLevel = 3;
+  static constexpr float LevelFactor[] = {2.0f, 1.0f, 0.5f, 0.25f, 0.25f};
+  constexpr int NoLevel = 4;
   int lowest = NoLevel;
   for (int i = 0; i < _units.Size(); ++i) {
     const AIBrain *unit = _units[i]._unit.GetRef();

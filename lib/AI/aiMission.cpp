@@ -1,5 +1,7 @@
 #include "lib/AI/aiMission.hpp"
 
+#include "El/ParamArchive/paramArchiveMath.hpp"
+
 namespace {
 
 MissionFSMCreator &MissionFSMSlot() {
@@ -32,7 +34,40 @@ MissionFSMCreator SetMissionFSMCreator(MissionFSMCreator creator) {
 
 std::unique_ptr<FSM> CreateMissionFSM(Mission &mission) {
   const MissionFSMCreator creator = MissionFSMSlot();
-  return creator ? creator(mission) : nullptr;
+  return creator ? creator(mission) : CreateArcadeFSM(mission);
 }
 
+namespace {
+const FSMCoded::StateInfo ArcadeMissionStates[] = {{"Init", nullptr, nullptr}, {"Turn", nullptr, nullptr}};
+
+std::unique_ptr<FSM> NewArcadeMissionMachine();
+
+class ArcadeMissionMachine : public FSMCoded {
+public:
+  ArcadeMissionMachine() : FSMCoded(ArcadeMissionStates, 2, nullptr, 0) {}
+  RString GetName() const override { return RString("Arcade"); }
+  const FSMTypeInfo *GetTypeInfo() const override { return &TypeInfo; }
+  static const FSMTypeInfo TypeInfo;
+};
+const FSMTypeInfo ArcadeMissionMachine::TypeInfo("GroupArcadeMission", NewArcadeMissionMachine);
+
+std::unique_ptr<FSM> NewArcadeMissionMachine() { return std::make_unique<ArcadeMissionMachine>(); }
+} // namespace
+
+std::unique_ptr<FSM> CreateArcadeFSM(Mission &mission) { return NewArcadeMissionMachine(); }
+
+void RestartWaypoint(FSM &fsm, void *context) { fsm.SetState(1, context); }
+
 std::unique_ptr<FSM> CreateNoMissionFSM() { return NewNoMissionMachine(); }
+
+const EnumNameEntry Mission::ActionNames[] = {{NoMission, "NO MISSION"}, {Arcade, "ARCADE"}, {-1, ""}};
+
+LSError Mission::Serialize(ParamArchive &ar) {
+  PAR_CHECK(ar.SerializeEnum("action", _action, 1, ActionNames, int32_t(Arcade)));
+  // A name outside the table is no mission: it is not run again.
+  if (ar.IsLoading() && GetEnumName(ActionNames, _action).IsEmpty()) _action = NoMission;
+  PAR_CHECK(ar.SerializeRef("Target", _target, 1));
+  PAR_CHECK(::Serialize(ar, "destination", _destination, 1, Vector3P(0, 0, 0)));
+  PAR_CHECK(ar.Serialize("precision", _precision, 1, 0.0f));
+  return LSOK;
+}

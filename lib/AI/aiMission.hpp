@@ -5,7 +5,9 @@
 // mission pushed on it and runs it with a state machine. Main thread only.
 #include <memory>
 
+#include "El/Enum/enumNames.hpp"
 #include "El/Math/math3dP.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "lib/AI/aiMachine.hpp"
@@ -13,16 +15,17 @@
 
 class AIGroup;
 
-class Mission : public RefCount {
+class Mission : public RefCount, public SerializeClass {
 public:
   // The kinds of missions; the waypoint mission is the only one there is.
   enum Action { NoMission = 0, Arcade = 1 };
+  static const EnumNameEntry ActionNames[];
 
   Mission() = default;
   explicit Mission(int action) : _action(action) {}
   // The copy carries all four members.
   Mission(const Mission &other)
-      : RefCount(other), _action(other._action), _target(other._target), _destination(other._destination),
+      : RefCount(other), SerializeClass(other), _action(other._action), _target(other._target), _destination(other._destination),
         _precision(other._precision) {}
   Mission &operator=(const Mission &) = delete;
 
@@ -33,6 +36,10 @@ public:
   Vector3P _destination{0, 0, 0};
   // How near to the destination counts as there, in metres.
   float _precision = 0.0f;
+
+  // "action" (by name, default the waypoint mission), the reference
+  // "Target", "destination" and "precision".
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 // What a mission's machine works with: the mission, its group and the
@@ -43,13 +50,18 @@ struct AIGroupContext {
   FSM *_fsm = nullptr;
 };
 
-// The machine that carries out a mission comes from the maker set here (the
-// waypoint machine's); without one a mission gets no machine and is not
-// pushed.
+// The machine that carries out a mission comes from the maker set here;
+// without one a mission gets the waypoint machine (CreateArcadeFSM).
 using MissionFSMCreator = std::unique_ptr<FSM> (*)(Mission &mission);
 // Sets the maker (null removes it); answers the one it replaces.
 MissionFSMCreator SetMissionFSMCreator(MissionFSMCreator creator);
 std::unique_ptr<FSM> CreateMissionFSM(Mission &mission);
+// The waypoint machine of a mission, in its least form: the states "Init"
+// (0) and "Turn" (1) with eight integer variables (variable 0 the current
+// waypoint); it never finishes. Used while no maker is set.
+std::unique_ptr<FSM> CreateArcadeFSM(Mission &mission);
+// The waypoint machine goes on at "Turn".
+void RestartWaypoint(FSM &fsm, void *context);
 // The machine of a group without missions: one state "Wait".
 std::unique_ptr<FSM> CreateNoMissionFSM();
 

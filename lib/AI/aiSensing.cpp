@@ -150,7 +150,7 @@ void TargetInGroup::TrackContext::OnTargetSeen(AIBrain *unit, TargetNormal *reco
   if (!entity || !group) return;
   const AIBrain *commander = entity->CommanderUnit();
   if (commander && commander->GetGroup() == group) return;
-  if (group->IsPlayerGroup()) return;
+  if (group->HasPlayer()) return;
   // A negative delay: the unit draws its own.
   SendDanger(unit, 1, record->GetEstimatedPosition(unit), record, -1.0f);
 }

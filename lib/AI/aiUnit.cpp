@@ -96,26 +96,12 @@ bool JoinSubgroupFunc::operator()(Person *person) {
 namespace {
 int GGroupLeaderElections = 0;
 
-// Whether a is the better leader candidate than b.
-bool BetterGroupLeaderCandidate(AIBrain *a, AIBrain *b) {
-  if (!b) return true;
-  if (a->IsAlive() != b->IsAlive()) return a->IsAlive();
-  AIUnit *ua = a->GetUnit(), *ub = b->GetUnit();
-  const int ra = ua ? int(ua->GetRank()) : -1, rb = ub ? int(ub->GetRank()) : -1;
-  if (ra != rb) return ra > rb;
-  const float ea = ua ? ua->GetExperience() : 0.0f, eb = ub ? ub->GetExperience() : 0.0f;
-  return ea > eb;
-}
 } // namespace
 
 AIBrain *ElectGroupLeader::operator()(AIGroup *group) const {
   if (!group) return nullptr;
   ++GGroupLeaderElections;
-  AIBrain *best = nullptr;
-  for (int i = 0; i < group->NUnits(); ++i) {
-    AIBrain *unit = group->GetUnit(i);
-    if (unit && BetterGroupLeaderCandidate(unit, best)) best = unit;
-  }
+  AIBrain *best = group->LeaderCandidate(nullptr);
   if (best) group->SetLeader(best);
   return best;
 }

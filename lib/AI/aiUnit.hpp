@@ -19,6 +19,8 @@ public:
   // The unit a save's sub-class describes ("agentType", default "Unit"),
   // on the person; none for another agent type ("Unknown agent type: %s").
   static AIUnit *CreateFromSave(ParamArchive &ar, Object *person);
+  // An empty unit for a save to fill in (no person).
+  static AIUnit *CreateObject(ParamArchive &ar) { return new AIUnit(nullptr); }
 
   Rank GetRank() const { return _rank; }
   void SetRank(Rank rank) { _rank = rank; }
@@ -77,11 +79,9 @@ private:
   AISubgroup *_subgroup;
 };
 
-// Group functor: picks the group's leader candidate among its units (the
-// highest rank, then the higher experience, then the earlier slot; units
-// that are alive before those that are not) and makes it the group's
-// leader. Answers the new leader, null for a group without units. Every
-// election is counted.
+// Group functor: makes the group's leader candidate (AIGroup::
+// LeaderCandidate, none excluded) the group's leader. Answers the new
+// leader, null for a group without a candidate. Every election is counted.
 struct ElectGroupLeader {
   AIBrain *operator()(AIGroup *group) const;
   static int Elections();

@@ -169,11 +169,8 @@ void DeletePersonBrain(Person *person, AIBrain *brain) {
     const bool ledGroup = group && group->Leader() == unit;
     const bool ledSubgroup = subgroup && subgroup->Leader() == unit;
     unit->RemoveFromGroup();
-    // Only once the unit has gone is the new group leader elected.
-    if (group && group->CountUnits() > 0 && ledGroup) {
-      ElectGroupLeader()(group);
-      network.UpdateObject(group);
-    }
+    // The group elected its new leader once the unit had gone.
+    if (group && group->CountUnits() > 0 && ledGroup) network.UpdateObject(group);
     if (subgroup) {
       if (subgroup->NUnits() > 0) {
         if (ledSubgroup && subgroup->Leader() == nullptr) subgroup->SelectLeader();

@@ -1037,6 +1037,14 @@ public:
   // Puts the camera on the object; both distributions run at once.
   void SetCameraOnObject(Object *object);
   Object *GetCameraOn() const { return _cameraOn.GetRef(); }
+  // The world's vehicle kinds: a type and its value (the weight of a
+  // group's core and the rank of a group's dominant type).
+  struct VehicleKind {
+    Ref<EntityType> type;
+    float value = 1;
+  };
+  AutoArray<VehicleKind> &VehicleKinds() { return _vehicleKinds; }
+  const AutoArray<VehicleKind> &VehicleKinds() const { return _vehicleKinds; }
   // The in-game interface; null when there is none.
   AbstractUI *GetInGameUI() const { return _inGameUI.GetRef(); }
   void SetInGameUI(AbstractUI *ui) { _inGameUI = ui; }
@@ -1599,6 +1607,7 @@ private:
   bool _teamSwitchEnabled = true;
   AutoArray<Ref<RefCount>> _locations;
   Ref<Object> _cameraOn;
+  AutoArray<VehicleKind> _vehicleKinds;
   int _personsInside = 0;
   SoftLink<Object> _lastPersonInside;
   Ref<Object> _playerOn;

@@ -308,6 +308,8 @@ int32_t PlayerSideOf(Object *player) {
 
 void World::SwitchLandscape(const RString &worldName) {
   _currentWorldName = worldName;
+  // The naming tables of the groups come with the world's configuration.
+  AIGroup::InitNameTables(Pars().FindEntry("CfgWorlds"));
   ResetWorld();
   if (GLandscape) GLandscape->ResetObjects();
 }

@@ -56,7 +56,7 @@ TEST(GameValueExt, TextFormsAndTypeNames) {
   const Case cases[] = {
       {GameValueExt(static_cast<Object *>(entity.GetRef())), entityName.Data(), "object"},
       {GameValueExt(static_cast<Object *>(nullptr)), "<NULL-object>", "object"},
-      {GameValueExt(group.GetRef()), "Alpha 1", "group"},
+      {GameValueExt(group.GetRef()), "<No center> Alpha 1", "group"},
       {GameValueExt(static_cast<AIGroup *>(nullptr)), "<NULL-group>", "group"},
       {GameValueExt(int32_t(8)), "EMPTY", "side"},
       {GameValueExt(int32_t(9)), "AMBIENT LIFE", "side"},

@@ -553,6 +553,9 @@ TEST_F(PilotsTest, InColumnTheLimitedSpeedModeHoldsTheGroupLeader) {
     subgroup->SetSpeedMode(c.speedMode);
     commander->SetPlanningMode(c.planningMode);
     groups.back()->SetLeader(c.groupLeader ? static_cast<AIBrain *>(commander) : leaderUnit);
+    // A new group leader makes the subgroup choose again; the vehicle ahead
+    // keeps leading it.
+    subgroup->SelectLeader(leaderUnit);
     PilotOutput out;
     own->FormationPilot(out);
     EXPECT_FLOAT_EQ(out.speedWanted, c.speed);
