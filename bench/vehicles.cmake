@@ -61,3 +61,6 @@ ct_bench(lib_car_forces_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/carForcesBench
 # Tank::Simulate of a tank at full thrust on flat terrain, ns per step,
 # beside the fine ground query and the integration alone.
 ct_bench(lib_tank_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tankStepBench.cpp DEPS Lib)
+# Airplane::Simulate of 200 cruising airplanes, 1000 steps, in airplane
+# steps per second, beside the integration alone on the same bodies.
+ct_bench(lib_airplane_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/airplaneStepBench.cpp DEPS Lib)

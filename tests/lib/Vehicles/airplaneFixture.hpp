@@ -41,6 +41,8 @@ class CfgVehicles {
   class Vtol3 : Flyer { vtol = 3; };
   class Vtol1 : Flyer { vtol = 1; };
   class NoBrake : Flyer { airBrake = 0; };
+  class NoSpeed : NoBrake { maxSpeed = 0; };
+  class NoSpeedVtol3 : Vtol3 { maxSpeed = -50; };
 };
 )";
 

@@ -19,6 +19,7 @@ namespace airplanesimtest {
 
 using airplanetest::AirContactDouble;
 using airplanetest::TestAirplane;
+using testsupport::ExpectNear;
 
 class AirplaneSimulationTest : public airplanetest::AirplaneTest {};
 
@@ -342,6 +343,33 @@ TEST_F(AirplaneSimulationTest, DragGrowsWithGearFlapsAndBrake) {
   idle->_gearsUp = 1;
   idle->SetModelSpeed(Vector3P(0, 0, 50));
   EXPECT_NEAR(idle->FlightForces().drag.Z(), 4 * 0.45f * 10000, 0.2f);
+}
+
+TEST_F(AirplaneSimulationTest, WithoutATopSpeedThereIsNoThrustNorLiftAndTheForcesStayFinite) {
+  const char *const names[] = {"NoSpeed", "NoSpeedVtol3"};
+  for (const char *name : names) {
+    Ref<TestAirplane> p = New(name);
+    p->_thrust = 1;
+    p->_rpm = 1;
+    p->_gearsUp = 1;
+    p->_thrustVector = 0.5f;
+    p->SetModelSpeed(Vector3P(0, 0, 50));
+    const AirplaneStepSums sums = p->FlightForces();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(std::isfinite(sums.force[i])) << name << " " << i;
+      EXPECT_TRUE(std::isfinite(sums.torque[i])) << name << " " << i;
+      EXPECT_TRUE(std::isfinite(sums.drag[i])) << name << " " << i;
+    }
+    // Neither thrust nor lift: the damping along z needs a stall, and the
+    // sideways and vertical forces have no speed to work with.
+    ExpectNear(sums.force, Vector3P(0, 0, 0), 1e-3f);
+  }
+  // The engine brake of a type without an air brake takes its value at
+  // speed 0 (none): only the plain drag is left.
+  Ref<TestAirplane> p = New("NoSpeed");
+  p->_gearsUp = 1;
+  p->SetModelSpeed(Vector3P(0, 0, 50));
+  EXPECT_NEAR(p->FlightForces().drag.Z(), 0.45f * 10000, 0.05f);
 }
 
 // ---- parking, freezing, gates ----
