@@ -2,8 +2,21 @@
 // The airplane: a crewed air vehicle of an AirplaneType. Its control
 // surfaces, gear, flaps, cabin, propeller and thrust nozzle positions are
 // moved by the flight model and read by the model's animation sources.
+#include "El/Math/math3dP.hpp"
+#include "lib/Smokes/effectsSource.hpp"
 #include "lib/Vehicles/airplaneType.hpp"
 #include "lib/Vehicles/planeOrHeli.hpp"
+#include "lib/Vehicles/vehicleMath.hpp"
+
+// The sums of one flight step: force, torque and drag, in model space
+// while the aerodynamics add to them and in world space from the contacts
+// on; the angular friction is always in world space.
+struct AirplaneStepSums {
+  Vector3P force{0, 0, 0};
+  Vector3P torque{0, 0, 0};
+  Vector3P drag{0, 0, 0};
+  Vector3P angularFriction{0, 0, 0};
+};
 
 class Airplane : public PlaneOrHeli {
 public:
@@ -36,7 +49,103 @@ public:
   // all above 25 m/s.
   float GetNoseWheelTurnSource() const;
 
+  // ---- the flight model (airplaneSimulation.cpp) ----
+  // One step: the controls and the engine follow the pilot's wishes, the
+  // aerodynamic forces and the contacts move the body, the effects and the
+  // gun smoke run; then the crewed vehicle's step. deltaT may be 0 (no
+  // contacts then).
+  void Simulate(float deltaT, SimulationImportance precision) override;
+  // How far the wing is stalled, 0..1: 0 on the ground; from the angle of
+  // attack (10 to 25 degrees) and the forward speed against the stall
+  // speed; a vectored nozzle lowers both.
+  float GetStallFactor() const;
+  // The angle of attack of the model-space speed.
+  float AngleOfAttack() const { return AngleOfAttackFrom(GetModelSpeed()); }
+  // The altitude factor at a height: 1 up to "altFullForce", 0 above
+  // "altNoForce", linear between.
+  float AltitudeFactor(float height) const;
+  // The aerodynamic part of a step in model space: thrust and its vector,
+  // lift, hover control, nose wheel, roll, pitch, stall, rudder, damping,
+  // weathervane and drag; the angular friction starts at twice the angular
+  // momentum. Reads the current controls and speeds.
+  AirplaneStepSums FlightForces() const;
+  // The contacts with objects, terrain and water against the predicted
+  // frame (airplaneContacts.cpp): forces and friction added to the world
+  // space sums, the frame and speed corrected, the contact flags, gear
+  // damage and the crash report.
+  void ContactStep(float deltaT, Matrix4P &predicted, AirplaneStepSums &sums);
+
+  // ---- the pilot's wishes ----
+  void SetThrustWanted(float thrust) { _thrustWanted = thrust; }
+  void SetElevatorWanted(float value) { _elevatorWanted = value; }
+  void SetAileronWanted(float value) { _aileronWanted = value; }
+  void SetRudderWanted(float value) { _rudderWanted = value; }
+  void SetThrustVectorWanted(float value) { _thrustVectorWanted = value; }
+  void SetPilotGear(bool down) { _pilotGear = down; }
+  void SetPilotFlaps(int flaps) { _pilotFlaps = flaps; }
+  void SetPilotBrake(float brake) { _pilotBrake = brake; }
+  void SetOpenCabin(bool open) { _openCabin = open; }
+  void SetVtolMode(bool on) { _vtolMode = on; }
+
+  // ---- the flight state ----
+  float GetThrust() const { return _thrust; }
+  float GetThrustWanted() const { return _thrustWanted; }
+  float GetRpm() const { return _rpm; }
+  float GetRotorSpeed() const { return _rotorSpeed; }
+  float GetRotorPosition() const { return _rotorPosition; }
+  float GetElevator() const { return _elevator; }
+  float GetAileron() const { return _aileron; }
+  float GetRudder() const { return _rudder; }
+  float GetElevatorWanted() const { return _elevatorWanted; }
+  float GetAileronWanted() const { return _aileronWanted; }
+  float GetFlaps() const { return _flaps; }
+  float GetGearsUp() const { return _gearsUp; }
+  bool GetGearDamage() const { return _gearDamage; }
+  float GetBrake() const { return _brake; }
+  float GetPilotBrake() const { return _pilotBrake; }
+  float GetCabinPos() const { return _cabinPos; }
+  float GetThrustVector() const { return _thrustVector; }
+  float GetServoVolume() const { return _servoVolume; }
+  float GetWheelSpeed() const { return _wheelSpeed; }
+  const Vector3P &GetLastAngVelocity() const { return _lastAngVelocity; }
+  // 2.5 times the roughness and the dust of the surface last touched.
+  float GetSurfaceRoughness() const { return _surfaceRoughness; }
+  float GetSurfaceDust() const { return _surfaceDust; }
+
+  // ---- the effect sources ----
+  EffectsSource &LeftDust() { return _leftDust; }
+  EffectsSource &RightDust() { return _rightDust; }
+  EffectsSource &DamageEffects() { return _damageEffects; }
+  EffectsSource &ThrustDust() { return _thrustDust; }
+  EffectsSource &ThrustWater() { return _thrustWater; }
+
 protected:
+  bool _pilotGear = true;
+  bool _gearDamage = false;
+  bool _openCabin = false;
+  bool _vtolMode = false;
+  // 0..2.
+  int32_t _pilotFlaps = 0;
+  float _pilotBrake = 1;
+  // Smoothed level of gear and flap motion.
+  float _servoVolume = 0;
+  float _rpm = 0;
+  float _thrust = 0;
+  float _thrustWanted = 0;
+  float _rotorSpeed = 0;
+  float _elevatorWanted = 0;
+  float _rudderWanted = 0;
+  float _aileronWanted = 0;
+  float _thrustVectorWanted = 0;
+  float _wheelSpeed = 0;
+  Vector3P _lastAngVelocity{0, 0, 0};
+  float _surfaceRoughness = 0;
+  float _surfaceDust = 0;
+  EffectsSource _leftDust;
+  EffectsSource _rightDust;
+  EffectsSource _damageEffects;
+  EffectsSource _thrustDust;
+  EffectsSource _thrustWater;
   // Gear position: 1 retracted, 0 down.
   float _gearsUp = 0;
   float _flaps = 0;

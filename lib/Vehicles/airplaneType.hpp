@@ -63,6 +63,14 @@ public:
   using TransportType::CreateAnimationSource;
   Ref<AnimationSource> CreateAnimationSource(const AnimationType *animation, const char *source) override;
 
+  // The lift from the envelope in units of g at a speed (m/s) and angle of
+  // attack (rad), for the top speed vmax (m/s) and the flap position: the
+  // envelope spans speeds 0 to 1.25 vmax, the flaps add lift that fades
+  // from 22 to 40 % of that span, the angle is cut back past 18 degrees
+  // (stall) and held at -10 degrees at least. 0 for an envelope of fewer
+  // than two values and for vmax <= 0.
+  float GetLift(float speed, float aoa, float vmax, float flaps) const;
+
   // ---- read by the airplane's flight model, state and pilot ----
   Vector3P _lRocketPos{0, 0, 0};
   Vector3P _rRocketPos{0, 0, 0};

@@ -71,6 +71,12 @@ int TransportContactHooks::GroundContacts(Transport &vehicle, GroundContactArray
   return GLandscape->VehicleCollision(result, &vehicle, frame, tolerance, factor, false);
 }
 
+int TransportContactHooks::LevelContacts(Transport &vehicle, GroundContactArray &result, const Matrix4P &frame,
+                                         float tolerance, float factor, bool allowLandContact) {
+  if (!GLandscape) return 0;
+  return GLandscape->GroundCollision(result, &vehicle, frame, tolerance, factor, allowLandContact, false);
+}
+
 void TransportContactHooks::ObjectContacts(Transport &vehicle, CollisionBuffer &result, const Matrix4P &frame) {
   if (GLandscape) GLandscape->StaticObjectCollision(result, &vehicle, frame, false, false);
 }

@@ -34,6 +34,12 @@ public:
   // none).
   virtual int GroundContacts(Transport &vehicle, GroundContactArray &result, const Matrix4P &frame,
                              float tolerance, float factor, bool full);
+  // Appends the contacts of the vehicle's contact level placed at frame
+  // against terrain, roadways and the sea (Landscape::GroundCollision),
+  // taking the land-contact level when allowLandContact; answers the
+  // level's vertex count.
+  virtual int LevelContacts(Transport &vehicle, GroundContactArray &result, const Matrix4P &frame, float tolerance,
+                            float factor, bool allowLandContact);
   // Appends the contacts of the vehicle placed at frame with objects.
   virtual void ObjectContacts(Transport &vehicle, CollisionBuffer &result, const Matrix4P &frame);
   // Advances the vehicle's speeds by the sums.
