@@ -1096,12 +1096,44 @@ public:
   bool IsHashCheckRunning() const { return _checkHash != nullptr; }
   // One step of the data hash checks.
   void SimulateHashChecks();
-  // The operations the frame step calls that their own subsystems fill;
-  // they do nothing here.
-  virtual void SimulateDisplays(float deltaT) {}
+  // ---- the player's input and the displays in the frame (worldInput.cpp) ----
+  // The displays' stage of the frame: a pending map wait ends; unless a
+  // loading screen is up, the held keys and controller buttons go to the
+  // displays with repeat, the chat and voice keys of a network session act,
+  // the chat channel notice goes 3000 ms after the last change, and the
+  // open displays step in their order of precedence.
+  virtual void SimulateDisplays(float deltaT);
+  // The wait of step 1: it ends when the map's preload request reports
+  // completion, without one when the scene is preloaded within 0.045 s, or
+  // at _mapWaitUntil (else the closing deadline of the map); the map is
+  // then hidden, the wait display removed and the request deleted, and a
+  // request with its flag set runs the preload's finished handler.
+  void SimulateMapWait();
+  static constexpr int32_t ChannelNoticeMs = 3000;
+  // The player's input stage: the map keys, the view keys ("PersonView",
+  // "Optics", "TacticalView"), the "3rdPersonView" rule, then the camera
+  // type moves toward the one wanted with the blend or fade the camera's
+  // vehicle chooses.
+  virtual void ProcessUserInput(float deltaT);
+  // Moves the transition members toward the wanted type by the time; the
+  // vehicle decides blend or fade and the speed (a speed that is not
+  // positive switches at once). Step 5.5 of ProcessUserInput.
+  void StepCameraTransition(int wanted, EntityAI *vehicle, Person *person, float deltaT);
+  // Whether the brain leads a group of more than one unit.
+  static bool LeadsGroup(const AIBrain *brain);
+  // The chat channel changed: the notice is shown again from now.
+  void RefreshChannelNotice();
+  // Set while "VoiceOverNet" is held after it started the transmission.
+  bool _voiceOverNetHeld = false;
+  // The debug and cheat keys; nothing here.
   virtual void SimulateCheats(float deltaT) {}
-  virtual void ProcessUserInput(float deltaT) {}
-  virtual void SimulateWeather(float deltaT) {}
+  // ---- the clock and weather step (worldLoad.cpp) ----
+  // The clock advances by the time while the simulation is enabled (the
+  // light is recomputed when the hour or day changes), the landscape's own
+  // time by the same seconds; overcast and fog move toward their targets,
+  // which are drawn anew at each weather change; the landscape takes the
+  // result.
+  virtual void SimulateWeather(float deltaT);
   // The head-up display's item, title-effect and interface step
   // (worldHud.cpp).
   virtual void SimulateHUD(float deltaT);
@@ -1219,10 +1251,13 @@ public:
   void PreloadAroundCameraDefault();
   static constexpr float DefaultPreloadLimit = 15.0f;
   // One frame of an asynchronous preload; true once it has finished.
-  bool PreloadAsync(PreloadAsyncState &state);
+  virtual bool PreloadAsync(PreloadAsyncState &state);
   // Whether the camera's object, the sky and the landscape data within
   // min(target, 600 m) are ready.
-  bool IsScenePreloaded(float timeLimit);
+  virtual bool IsScenePreloaded(float timeLimit);
+  // Runs the preload's finished handler (the script layer's runner) for
+  // the time limit.
+  static void RunPreloadFinishedHandler(float timeLimit);
   // Whether the camera's object has its model levels, textures and inside
   // view ready; verbose logs what is missing.
   bool PreloadCameraObject(bool verbose);
@@ -1687,6 +1722,10 @@ bool CompileMissionCode(const RString &text, GameInstructionList &code);
 // Raised by the helicopter controls when the player forces the commanding
 // mode; nothing lowers it.
 extern bool GForceCommandingMode;
+
+// While set, the player's switch from the internal to the external view does
+// not tell the camera's object that the view leaves it.
+extern bool GCameraViewLocked;
 
 // True without a world, a real player or its brain, and while that brain is
 // dead (life state 1); false in every other life state.

@@ -1,0 +1,4 @@
+// World loading, addons and weather.
+#include "lib/World/world.hpp"
+
+void World::SimulateWeather(float) {}
