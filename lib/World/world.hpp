@@ -1522,13 +1522,64 @@ public:
   // The mode a load read ("mode"): the reset of the load changes _mode,
   // which gets it back at the end of the first pass.
   int GetSavedMode() const { return _savedMode; }
-  // Loads the world of that name into the landscape. Here the branch for
-  // the world already loaded: the name becomes current, the world is reset
-  // and the landscape resets its objects.
+  // Whether a name read from outside data may select a file: not absolute
+  // (a leading '/' or '\'), no drive (':') and no ".." component; with
+  // noSeparator, no separator at all (a world name is a file title).
+  static bool IsAcceptedFileName(const RString &value, bool noSeparator);
+
+  // ---- world loading, addons and weather (worldLoad.cpp) ----
+  // Loads the world of that name ("CfgWorlds" >> name, else "DefaultWorld")
+  // into the landscape: the sound scene and the world are reset; a world
+  // file other than the loaded one is loaded and the world prepared around
+  // it ("*** Loading %s ... %d ms (%d ms waiting for i/o), %d B used"); the
+  // same file only resets the world and the landscape's objects. Every
+  // eleventh load asks the engine for a full reset. A name that is no file
+  // title, or a world without a landscape, is reported and loads nothing.
   virtual void SwitchLandscape(const RString &worldName);
-  // Makes the addons of the list the active ones for the world.
+  // Prepares the world around a freshly loaded landscape: the weather and
+  // airports of the current world's class (the default weather and camera
+  // without one), the sky textures of "DefaultWorld", the in-game interface,
+  // compass and watch, the geography and environment sounds, the camera;
+  // the map is hidden.
+  virtual void InitLandscape(Landscape *landscape);
+  // Rebuilds the active addons: the lists of "CfgAddons" >> "PreloadAddons",
+  // the given ones, the owner of "CfgWorlds" >> worldName, then the closure
+  // of their "CfgPatches" >> name >> "requiredAddons".
   virtual void ActivateAddons(const AutoArray<RString> &addons, const RString &worldName);
   const ParamOwnerList &GetActiveAddons() const { return _activeAddons; }
+  // Whether a mission may use the entry: its owner is active, or an open
+  // display accepts the owner (which then becomes active); otherwise it is
+  // logged "Addon %s (entry %s) not found in the list of active addons."
+  // and allowed outside network games.
+  bool CheckAddonEntry(const ParamEntry &entry);
+  // The weather and clock of a mission's intel (dates as the calendar
+  // gives them: month 1..12).
+  struct WeatherIntel {
+    float startWeather = 0.3f, forecastWeather = 0.3f, startFog = 0, forecastFog = 0;
+    int year = 1985, month = 5, day = 10, hour = 8, minute = 0;
+  };
+  // Each sets the overcast and fog with their targets and speeds and the
+  // clock, then the common steps: _weatherTime 0, the automatic aperture,
+  // no night vision, a camera cut, the sun and light recomputed and the
+  // landscape's weather taken at once. InitWeather also rebuilds the
+  // ambient life from the current world's "Ambient".
+  void InitWeather(const WeatherIntel &intel);
+  void InitWeatherFromConfig(const ParamEntry &worldClass);
+  void InitDefaultWeather();
+  void FinishWeatherInit();
+  // The random draws of the weather changes (0..1); virtual so that a test
+  // draws its own.
+  virtual float WeatherRandom();
+  // The scene takes the landscape with the sky textures; the scene camera
+  // goes back to its default placement (nothing here without a scene that
+  // keeps one).
+  virtual void InitScene(Landscape *landscape, const RString &skyTexture, const RString &skyTextureR);
+  virtual void ResetSceneCamera() {}
+  // The clock at 8:00 on day 130 of 1985.
+  static void SetStartClock();
+  // The engine resets and the freeze watchdog's limit of a world load.
+  static constexpr int LandscapeSwitchesBeforeFullReset = 10;
+  static constexpr int32_t WorldLoadFreezeLimitMs = 900000;
   // The camera is set up again after a load; counted until the camera
   // placement does it.
   virtual void InitCameraAfterLoad() { ++_cameraSetUps; }
