@@ -210,6 +210,8 @@ void World::InitLandscape(Landscape *landscape) {
   } else {
     InitDefaultWeather();
     ResetSceneCamera();
+    // The airports of the world loaded before do not lie in this one.
+    LoadAirports(ParamEntryPtr());
   }
 
   // 3. The sky of "DefaultWorld", in lower case.
