@@ -847,10 +847,11 @@ public:
   // Whether the view of the camera type is ready to be shown (its model
   // loaded); ready here.
   virtual bool PrepareCameraType(const Person *person, int cameraType) { return true; }
-  // The player's view left the entity's inside for the external one;
-  // counted until the entities react.
-  virtual void OnViewLeftInside() { ++_viewLeftInside; }
-  int GetViewLeftInsideCount() const { return _viewLeftInside; }
+  // The player's view switched between the entity's inside and the
+  // external view (the world's "PersonView" key); counted until the
+  // entities react.
+  virtual void OnPlayerViewSwitched() { ++_playerViewSwitches; }
+  int GetPlayerViewSwitches() const { return _playerViewSwitches; }
 
   // ---- identification by accuracy ----
   // The type known at the accuracy: the parent chain is followed while the
@@ -1176,7 +1177,7 @@ protected:
   Time _lastShotTime;
   bool _hasShot = false;
   int32_t _alertLevel = 0;
-  int _viewLeftInside = 0;
+  int _playerViewSwitches = 0;
 
 private:
   // The starting values the constructors share.

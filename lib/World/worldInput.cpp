@@ -210,14 +210,14 @@ void World::ProcessUserInput(float deltaT) {
           _camTypeMain = CamInternal;
         } else {
           _cameraExternal = true;
-          if (!GCameraViewLocked && vehicle) vehicle->OnViewLeftInside();
+          if (!GCameraViewLocked && vehicle) vehicle->OnPlayerViewSwitched();
           _camTypeMain = CamExternal;
         }
       } else if ((_camTypeMain != CamExternal && _camTypeMain != CamGroup) || mapOpen) {
         _camTypeMain = CamExternal;
       } else {
         _cameraExternal = false;
-        if (_camTypeMain == CamExternal && vehicle) vehicle->OnViewLeftInside();
+        if (_camTypeMain == CamExternal && vehicle) vehicle->OnPlayerViewSwitched();
         _camTypeMain = CamInternal;
       }
       ShowMap(false);

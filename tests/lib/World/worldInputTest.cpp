@@ -433,13 +433,13 @@ TEST_F(WorldInputTest, ViewKeysChangeTheTypeAndTheExternalFlag) {
     world.SetCameraExternal(c.external);
     person->optics[In] = c.opticsIn;
     person->optics[Ext] = c.opticsExt;
-    const int left = person->GetViewLeftInsideCount();
+    const int left = person->GetPlayerViewSwitches();
     Press(c.action);
     world.ProcessUserInput(0.1f);
     GInput().NextFrame();
     EXPECT_EQ(world.GetCameraType(), c.wantType) << c.name;
     EXPECT_EQ(world.IsCameraExternal(), c.wantExternal) << c.name;
-    if (c.type == In && c.action == UAPersonView) EXPECT_EQ(person->GetViewLeftInsideCount(), left + 1) << c.name;
+    if (c.type == In && c.action == UAPersonView) EXPECT_EQ(person->GetPlayerViewSwitches(), left + 1) << c.name;
   }
   EXPECT_EQ(person->GetSwitchedCameraType(), Gun) << "a person on foot without optics switches to them";
 }
@@ -450,7 +450,7 @@ TEST_F(WorldInputTest, TheViewLockKeepsTheObjectUntold) {
   Press(UAPersonView);
   world.ProcessUserInput(0.1f);
   EXPECT_EQ(world.GetCameraType(), Ext);
-  EXPECT_EQ(person->GetViewLeftInsideCount(), 0);
+  EXPECT_EQ(person->GetPlayerViewSwitches(), 0);
 }
 
 TEST_F(WorldInputTest, TacticalViewNeedsAGroupToLead) {
