@@ -1,9 +1,11 @@
 #include "El/ParamFile/paramEntryCtx.hpp"
 
 #include <cstring>
+#include <string>
 
 #include "El/ParamFile/paramFileInternal.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/crt.hpp"
 
 using namespace paramfile;
 
@@ -17,7 +19,21 @@ ParamEntryPtr CtxErrorPtr() {
 } // namespace
 
 ParamOwnerList::ParamOwnerList(std::initializer_list<const char *> owners) {
-  for (const char *owner : owners) _owners.emplace_back(owner);
+  for (const char *owner : owners) Add(RStringB(owner));
+}
+
+bool ParamOwnerList::Add(const RStringB &owner) {
+  const std::string lower = AsciiLowerCopy(owner.Data() ? owner.Data() : "");
+  if (Contains(lower.c_str())) return false;
+  _owners.emplace_back(lower.c_str());
+  return true;
+}
+
+bool ParamOwnerList::Contains(const char *owner) const {
+  const std::string lower = AsciiLowerCopy(owner ? owner : "");
+  for (const RStringB &listed : _owners)
+    if (lower == (listed.Data() ? listed.Data() : "")) return true;
+  return false;
 }
 
 bool ParamOwnerList::IsVisible(const ParamClass &parent, const ParamEntry &entry) const {

@@ -10,11 +10,16 @@
 
 // Admits entries whose owner is in the list, has no name, or is the owner
 // of the enclosing class; others are logged "Access denied: %s (owner %s)".
+// The list holds its names in lower case (ASCII), each once.
 class ParamOwnerList : public IParamVisibleTest {
 public:
   ParamOwnerList() = default;
   ParamOwnerList(std::initializer_list<const char *> owners);
-  void Add(const RStringB &owner) { _owners.push_back(owner); }
+  // Adds the name in lower case; a name already listed changes nothing.
+  // Answers whether it was added.
+  bool Add(const RStringB &owner);
+  bool Contains(const char *owner) const;
+  int Size() const { return int(_owners.size()); }
   void Clear() { _owners.clear(); }
   // The admitted owners, in the order they were added.
   const std::vector<RStringB> &Owners() const { return _owners; }

@@ -831,6 +831,29 @@ public:
   // optics); none here, crewed vehicles answer.
   virtual LODShapeWithShadow *GetOpticsModel(const Person *person) const { return nullptr; }
 
+  // ---- the camera's views of the entity (the person is the one whose view
+  // it is) ----
+  // Whether the person looks through optics now; whether the entity allows
+  // no change of view; whether the camera type shows the person's optics.
+  virtual bool IsInOptics(const Person *person) const { return false; }
+  virtual bool IsCameraFixed(const Person *person) const { return false; }
+  virtual bool IsOpticsView(const Person *person, int cameraType) const { return false; }
+  // How a change between two camera types shows: blended, or faded through
+  // black; the share of the change done per second; the progress (0..1) of
+  // a blend as it goes.
+  virtual bool CanBlendCameraTypes(int from, int to) const { return false; }
+  virtual bool CanFadeCameraTypes(int from, int to) const { return true; }
+  virtual float GetCameraTransitionSpeed(int from, int to) const { return 1.5f; }
+  virtual void OnCameraTransition(int from, int to, float progress) {}
+  // Whether the view of the camera type is ready to be shown (its model
+  // loaded); ready here.
+  virtual bool PrepareCameraType(const Person *person, int cameraType) { return true; }
+  // The player's view switched between the entity's inside and the
+  // external view (the world's "PersonView" key); counted until the
+  // entities react.
+  virtual void OnPlayerViewSwitched() { ++_playerViewSwitches; }
+  int GetPlayerViewSwitches() const { return _playerViewSwitches; }
+
   // ---- identification by accuracy ----
   // The type known at the accuracy: the parent chain is followed while the
   // accuracy does not exceed the next parent's "accuracy".
@@ -1155,6 +1178,7 @@ protected:
   Time _lastShotTime;
   bool _hasShot = false;
   int32_t _alertLevel = 0;
+  int _playerViewSwitches = 0;
 
 private:
   // The starting values the constructors share.
@@ -2552,6 +2576,11 @@ public:
   }
   int GetSwitchedCameraType() const { return _switchedCameraType; }
   int GetCameraTypeSwitches() const { return _cameraTypeSwitches; }
+  // Whether the player's view in the person's vehicle is leaving the
+  // gunner's optics for the internal or external view; recorded until the
+  // persons' cameras come.
+  virtual void SetLeavingOptics(bool leaving) { _leavingOptics = leaving; }
+  bool IsLeavingOptics() const { return _leavingOptics; }
   // The wave of a word the person speaks, and the copy of a radio word
   // that sounds at the person; kept until the persons play them.
   virtual void SetSpeakingWave(AbstractWave *wave) { _speakingWave = wave; }
@@ -2644,6 +2673,7 @@ private:
   float _playedMoveBlend = 0.0f;
   int _switchedCameraType = -1;
   int _cameraTypeSwitches = 0;
+  bool _leavingOptics = false;
   Ref<AbstractWave> _speakingWave;
   Ref<AbstractWave> _directSpeechWave;
   AutoArray<RecordedHit> _recordedHits;

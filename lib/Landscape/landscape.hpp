@@ -193,7 +193,7 @@ public:
   // editable form. 0 on success, 12 on failure (reported "Cannot load
   // world '%s'"): an unopenable file, neither form, a refused binary
   // version or a binary transfer that ended with a stream error.
-  [[nodiscard]] int LoadData(const char *name, const ParamEntry *cls);
+  [[nodiscard]] virtual int LoadData(const char *name, const ParamEntry *cls);
   // Writes the binary form (version 24) to a file, through a temporary name
   // beside it that is renamed over the file on success: 0, or -1 (reported
   // "Cannot save world '%s'") when a write, the close or the rename failed;
@@ -531,7 +531,7 @@ public:
   // Builds the road network, the geography and environment records and the
   // Mount locations of the loaded world; does nothing while the world holds
   // a Mount location.
-  void InitGeography();
+  virtual void InitGeography();
   // Of InitGeography only the object replacement, under the same
   // conditions (no Mount location, not in the editor, a world name). After
   // RemoveMountLocations and a full InitGeography that follow it, the world
@@ -573,7 +573,7 @@ public:
   // ---- caches ----
   void ClearCaches();
   void CreateAICaches();
-  void ResetAllCaches();
+  virtual void ResetAllCaches();
   void ResetCaches(bool force);
   void FlushSegments();
   void ReleaseSegment(int x, int z);
@@ -811,7 +811,7 @@ public:
   void LoadMapObjectsInRect(const GridRectangle &rectangle, const GridRectangle &old);
   // Brings every square back to its static objects: static objects reset,
   // others removed, location states reset.
-  void ResetObjects();
+  virtual void ResetObjects();
   // Whether the list of square (x, z) can be used without reading it
   // (kind: the preload priority asked for).
   bool IsObjectListReady(int kind, int x, int z) const;
@@ -1258,7 +1258,7 @@ public:
   Weather *GetWeather() const { return _weather; }
   // The frame step: the engine gets the rain, the weather steps, and the
   // tide and the sea level follow the sun, the moon and the swell.
-  void SimulateWeather(float deltaT);
+  virtual void SimulateWeather(float deltaT);
   void SetOvercast(float overcast, bool force = false);
   // Clamped to 0 .. 1; a change below 0.001 is ignored.
   void SetFog(float fog);

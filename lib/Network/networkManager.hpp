@@ -314,8 +314,30 @@ public:
   const RString &GetChatListResource() const { return _chatListResource; }
   const RString &GetInvitationResource() const { return _invitationResource; }
 
+  // ---- chat and voice ----
+  // The chat channel the player writes and speaks on (0 global, 1 side, 2
+  // command, 3 group, 4 vehicle, 5 direct); recorded here.
+  static constexpr int32_t ChatChannelCount = 6;
+  virtual int32_t GetChatChannel() const { return _chatChannel; }
+  virtual void SetChatChannel(int32_t channel) { _chatChannel = channel; }
+  // Whether the session allows only the group channel to a player without
+  // a living unit; never without a session.
+  virtual bool IsChatChannelRestricted() const { return false; }
+  // Starts sending the player's voice; counted here.
+  virtual void StartVoiceTransmission() { ++_voiceTransmissions; }
+  int GetVoiceTransmissions() const { return _voiceTransmissions; }
+
+  // ---- world loads ----
+  // A world was loaded into the landscape, or the loaded one reset; counted
+  // here.
+  virtual void OnWorldLoaded() { ++_worldLoads; }
+  int GetWorldLoads() const { return _worldLoads; }
+
 private:
   RString _chatListResource, _invitationResource;
+  int32_t _chatChannel = 0;
+  int _voiceTransmissions = 0;
+  int _worldLoads = 0;
   // GetInstance's answer; null until the first question after start-up or
   // after SetInstance(null).
   static std::atomic<NetworkManager *> CurrentInstance;

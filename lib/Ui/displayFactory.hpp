@@ -32,7 +32,8 @@ Ref<Display> MakeDisplay(const char *name, const DisplayArguments &arguments = D
 // The display of a name no maker is registered for. Its calls, in order:
 // "keyDown <key>", "keyUp <key>", "char <c> <repeat> <flags>",
 // "imeChar <c> <repeat> <flags>", "imeComposition <c> <flags>",
-// "mapHidden", "refresh", "draw <alpha>" (alpha as %g; "draw vehicle
+// "mapHidden", "mapShown", "simulate" ("simulate vehicle" with a vehicle),
+// "refresh", "draw <alpha>" (alpha as %g; "draw vehicle
 // <alpha>" when drawn for a vehicle), "cursor".
 class RecordingDisplay : public Display {
 public:
@@ -47,6 +48,8 @@ public:
   bool DoIMEChar(uint32_t character, uint32_t repeat, uint32_t flags) override;
   bool DoIMEComposition(uint32_t character, uint32_t flags) override;
   void OnMapHidden() override { _calls.push_back("mapHidden"); }
+  void OnMapShown() override { _calls.push_back("mapShown"); }
+  void OnSimulate(EntityAI *vehicle) override { _calls.push_back(vehicle ? "simulate vehicle" : "simulate"); }
   void Refresh() override { _calls.push_back("refresh"); }
   void OnDraw(EntityAI *vehicle, float alpha) override;
   void DrawMouseCursor() override { _calls.push_back("cursor"); }

@@ -51,8 +51,13 @@ public:
   virtual void ShowFadingElementsAgain(int32_t uiTimeMs) { _fadingShownAgain = uiTimeMs, ++_fadingShowsAgain; }
   int32_t GetFadingShownAgainTime() const { return _fadingShownAgain; }
   int GetFadingShowsAgain() const { return _fadingShowsAgain; }
+  // The commanding view, in which the player gives orders to the group
+  // from above; the world enters it on "TacticalView".
+  virtual void SetCommandingView(bool on) { _commandingView = on; }
+  virtual bool IsCommandingView() const { return _commandingView; }
 
 private:
+  bool _commandingView = false;
   int _transientForgets = 0;
   int32_t _fadingShownAgain = 0;
   int _fadingShowsAgain = 0;

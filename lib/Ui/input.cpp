@@ -2,6 +2,7 @@
 #include "lib/Ui/input.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "lib/Engine/engine.hpp"
 
@@ -23,8 +24,50 @@ float ActionValue::Apply(float raw, float scale) const {
   return shaped * scale * factor + offset;
 }
 
+// The modifier keys by scan code: left and right shift, control, alt and
+// the system keys. Held, they only change other keys.
+constexpr int32_t InputModifierKeys[] = {0x2A, 0x36, 0x1D, 0x9D, 0x38, 0xB8, 0xDB, 0xDC};
+
 Input::Input() {
   for (int32_t i = 0; i < UserActionCount; ++i) _actionBindings[i].source = i;
+  for (int32_t key : InputModifierKeys) _keyNoRepeat[key] = true;
+  std::fill(std::begin(padButtonDownThreshold), std::end(padButtonDownThreshold), 0.5f);
+  std::fill(std::begin(padButtonUpThreshold), std::end(padButtonUpThreshold), 0.3f);
+}
+
+bool Input::StepPadButton(int32_t index) {
+  if (index < 0 || index >= PadInputCount) return false;
+  const float value = GetPadValue(index);
+  bool &down = _padButtonDown[index];
+  if (!down && value > padButtonDownThreshold[index]) down = true;
+  else if (down && value < padButtonUpThreshold[index]) down = false;
+  return down;
+}
+
+int Input::StepDelivery(int32_t slot, bool down, bool repeats, int32_t nowMs) {
+  if (slot < 0 || slot >= DeliverySlotCount) return 0;
+  Delivery &state = _delivery[slot];
+  if (!down) {
+    if (!state.down) return 0;
+    state.down = false;
+    return -1;
+  }
+  if (!state.down) {
+    state.down = true;
+    state.since = nowMs;
+    state.next = int32_t(int64_t(nowMs) + std::max(keyRepeatDelayMs, 0));
+    return 1;
+  }
+  if (!repeats || int64_t(nowMs) - state.next < 0) return 0;
+  // One repeat a frame however long the frame took; the next one is due an
+  // interval after this one (at least 1 ms, so a zero interval cannot flood).
+  state.next = int32_t(int64_t(nowMs) + std::max(keyRepeatIntervalMs, 1));
+  return 1;
+}
+
+void Input::ResetDelivery() {
+  for (Delivery &state : _delivery) state = Delivery();
+  std::fill(std::begin(_padButtonDown), std::end(_padButtonDown), false);
 }
 
 float Input::GetAction(int32_t action) const { return ValidAction(action) ? _actionValues[action] : 0.0f; }

@@ -138,6 +138,38 @@ public:
   // ---- game pad ----
   float GetPadValue(int32_t index) const;
 
+  // ---- delivery of held keys and controller buttons to the displays ----
+  // A key is delivered when it goes down; held past the repeat delay it is
+  // delivered again at each repeat interval (application time, ms), unless
+  // it is marked as not repeating (the modifier keys from the start).
+  int32_t keyRepeatDelayMs = 500;
+  int32_t keyRepeatIntervalMs = 100;
+  bool IsKeyRepeating(int32_t key) const { return !ValidKeyCode(key) || !_keyNoRepeat[key]; }
+  void SetKeyRepeating(int32_t key, bool repeating) {
+    if (ValidKeyCode(key)) _keyNoRepeat[key] = !repeating;
+  }
+  // Controller button i (code InputPadBase + i) goes down when its value
+  // rises above its upper threshold and up when it falls below its lower
+  // one; digital buttons give 0 or 1 and pass both.
+  float padButtonDownThreshold[PadInputCount];
+  float padButtonUpThreshold[PadInputCount];
+  // Whether the controller's buttons are delivered at all.
+  bool padButtonsEnabled = true;
+  // The buttons that form combinations with each other: while two or more
+  // of them are down none of them is delivered alone.
+  bool padCombinationButton[PadInputCount] = {};
+  // The two controller codes that are never delivered as buttons.
+  static bool IsPadButtonExcluded(int32_t index) { return index == 24 || index == 25; }
+  // The button's state after its value was read this frame.
+  bool StepPadButton(int32_t index);
+  // The delivery step of one code, slot 0..255 a key and KeyCount + i the
+  // controller button i: +1 to deliver a press (the first or a repeat), -1
+  // to deliver the release, 0 for nothing.
+  static constexpr int32_t DeliverySlotCount = KeyCount + PadInputCount;
+  int StepDelivery(int32_t slot, bool down, bool repeats, int32_t nowMs);
+  // Forgets what was delivered (the keys are held anew).
+  void ResetDelivery();
+
   // ---- cheats and debug keys ----
   // True when the cheat was entered; reset takes it.
   bool GetCheat(int32_t index, bool reset);
@@ -192,6 +224,14 @@ public:
   void FeedDebugKey(int32_t index);
 
 private:
+  static bool ValidKeyCode(int32_t key) { return key >= 0 && key < KeyCount; }
+  struct Delivery {
+    bool down = false;
+    int32_t since = 0, next = 0;
+  };
+  Delivery _delivery[DeliverySlotCount];
+  bool _keyNoRepeat[KeyCount] = {};
+  bool _padButtonDown[PadInputCount] = {};
   float _actionValues[UserActionCount] = {};
   int32_t _actionPresses[UserActionCount] = {};
   ActionValue _actionBindings[UserActionCount];

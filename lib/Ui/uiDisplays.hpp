@@ -45,6 +45,11 @@ public:
   virtual bool DoIMEComposition(uint32_t character, uint32_t flags) { return false; }
   // The map this display shows was closed (nothing here).
   virtual void OnMapHidden() {}
+  // The player asked for the map to be shown (nothing here).
+  virtual void OnMapShown() {}
+  // Whether the display lets the mission use an entry of the addon (owner
+  // name, lower case) that is not among the active addons; no here.
+  virtual bool AcceptsOwnerAddon(const RString &owner) const { return false; }
   // The display asks its owner to destroy it; nothing here.
   virtual void Destroy() {}
 };
@@ -433,6 +438,9 @@ public:
   // Draws the container over the scene for the vehicle (may be null) with
   // the alpha; the base draws nothing.
   virtual void OnDraw(EntityAI *vehicle, float alpha) {}
+  // The container's step of the frame for the vehicle the camera is on
+  // (may be null); nothing here.
+  virtual void OnSimulate(EntityAI *vehicle) {}
   // A button of the container was clicked: idc 1 or 2 ends the screen with
   // that code; other buttons do nothing here.
   virtual void OnButtonClicked(int32_t idc);

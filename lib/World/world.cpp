@@ -44,10 +44,7 @@ constinit float GBenchmark = 0.0f;
 constinit bool GEnvironmentDisabled = false;
 constinit int32_t GPlayerSide = 4;
 
-namespace {
-// A new game starts at 8:00 on day 130 of 1985 (both parts in years).
-void SetStartClock() { Glob().clock.SetTime(8.0f / (24.0f * 365.0f), 130.0f / 365.0f, 1985); }
-} // namespace
+void World::SetStartClock() { Glob().clock.SetTime(8.0f / (24.0f * 365.0f), 130.0f / 365.0f, 1985); }
 
 World::World(Engine *engine, bool viewerWorld)
     : _engine(engine), _sensorList(std::make_unique<SensorList>()),

@@ -1108,12 +1108,44 @@ public:
   bool IsHashCheckRunning() const { return _checkHash != nullptr; }
   // One step of the data hash checks.
   void SimulateHashChecks();
-  // The operations the frame step calls that their own subsystems fill;
-  // they do nothing here.
-  virtual void SimulateDisplays(float deltaT) {}
+  // ---- the player's input and the displays in the frame (worldInput.cpp) ----
+  // The displays' stage of the frame: a pending map wait ends; unless a
+  // loading screen is up, the held keys and controller buttons go to the
+  // displays with repeat, the chat and voice keys of a network session act,
+  // the chat channel notice goes 3000 ms after the last change, and the
+  // open displays step in their order of precedence.
+  virtual void SimulateDisplays(float deltaT);
+  // The wait of step 1: it ends when the map's preload request reports
+  // completion, without one when the scene is preloaded within 0.045 s, or
+  // at _mapWaitUntil (else the closing deadline of the map); the map is
+  // then hidden, the wait display removed and the request deleted, and a
+  // request with its flag set runs the preload's finished handler.
+  void SimulateMapWait();
+  static constexpr int32_t ChannelNoticeMs = 3000;
+  // The player's input stage: the map keys, the view keys ("PersonView",
+  // "Optics", "TacticalView"), the "3rdPersonView" rule, then the camera
+  // type moves toward the one wanted with the blend or fade the camera's
+  // vehicle chooses.
+  virtual void ProcessUserInput(float deltaT);
+  // Moves the transition members toward the wanted type by the time; the
+  // vehicle decides blend or fade and the speed (a speed that is not
+  // positive switches at once). Step 5.5 of ProcessUserInput.
+  void StepCameraTransition(int wanted, EntityAI *vehicle, Person *person, float deltaT);
+  // Whether the brain leads a group of more than one unit.
+  static bool LeadsGroup(const AIBrain *brain);
+  // The chat channel changed: the notice is shown again from now.
+  void RefreshChannelNotice();
+  // Set while "VoiceOverNet" is held after it started the transmission.
+  bool _voiceOverNetHeld = false;
+  // The debug and cheat keys; nothing here.
   virtual void SimulateCheats(float deltaT) {}
-  virtual void ProcessUserInput(float deltaT) {}
-  virtual void SimulateWeather(float deltaT) {}
+  // ---- the clock and weather step (worldLoad.cpp) ----
+  // The clock advances by the time while the simulation is enabled (the
+  // light is recomputed when the hour or day changes), the landscape's own
+  // time by the same seconds; overcast and fog move toward their targets,
+  // which are drawn anew at each weather change; the landscape takes the
+  // result.
+  virtual void SimulateWeather(float deltaT);
   // The head-up display's item, title-effect and interface step
   // (worldHud.cpp).
   virtual void SimulateHUD(float deltaT);
@@ -1231,10 +1263,13 @@ public:
   void PreloadAroundCameraDefault();
   static constexpr float DefaultPreloadLimit = 15.0f;
   // One frame of an asynchronous preload; true once it has finished.
-  bool PreloadAsync(PreloadAsyncState &state);
+  virtual bool PreloadAsync(PreloadAsyncState &state);
   // Whether the camera's object, the sky and the landscape data within
   // min(target, 600 m) are ready.
-  bool IsScenePreloaded(float timeLimit);
+  virtual bool IsScenePreloaded(float timeLimit);
+  // Runs the preload's finished handler (the script layer's runner) for
+  // the time limit.
+  static void RunPreloadFinishedHandler(float timeLimit);
   // Whether the camera's object has its model levels, textures and inside
   // view ready; verbose logs what is missing.
   bool PreloadCameraObject(bool verbose);
@@ -1499,13 +1534,64 @@ public:
   // The mode a load read ("mode"): the reset of the load changes _mode,
   // which gets it back at the end of the first pass.
   int GetSavedMode() const { return _savedMode; }
-  // Loads the world of that name into the landscape. Here the branch for
-  // the world already loaded: the name becomes current, the world is reset
-  // and the landscape resets its objects.
+  // Whether a name read from outside data may select a file: not absolute
+  // (a leading '/' or '\'), no drive (':') and no ".." component; with
+  // noSeparator, no separator at all (a world name is a file title).
+  static bool IsAcceptedFileName(const RString &value, bool noSeparator);
+
+  // ---- world loading, addons and weather (worldLoad.cpp) ----
+  // Loads the world of that name ("CfgWorlds" >> name, else "DefaultWorld")
+  // into the landscape: the sound scene and the world are reset; a world
+  // file other than the loaded one is loaded and the world prepared around
+  // it ("*** Loading %s ... %d ms (%d ms waiting for i/o), %d B used"); the
+  // same file only resets the world and the landscape's objects. Every
+  // eleventh load asks the engine for a full reset. A name that is no file
+  // title, or a world without a landscape, is reported and loads nothing.
   virtual void SwitchLandscape(const RString &worldName);
-  // Makes the addons of the list the active ones for the world.
+  // Prepares the world around a freshly loaded landscape: the weather and
+  // airports of the current world's class (the default weather and camera
+  // without one), the sky textures of "DefaultWorld", the in-game interface,
+  // compass and watch, the geography and environment sounds, the camera;
+  // the map is hidden.
+  virtual void InitLandscape(Landscape *landscape);
+  // Rebuilds the active addons: the lists of "CfgAddons" >> "PreloadAddons",
+  // the given ones, the owner of "CfgWorlds" >> worldName, then the closure
+  // of their "CfgPatches" >> name >> "requiredAddons".
   virtual void ActivateAddons(const AutoArray<RString> &addons, const RString &worldName);
   const ParamOwnerList &GetActiveAddons() const { return _activeAddons; }
+  // Whether a mission may use the entry: its owner is active, or an open
+  // display accepts the owner (which then becomes active); otherwise it is
+  // logged "Addon %s (entry %s) not found in the list of active addons."
+  // and allowed outside network games.
+  bool CheckAddonEntry(const ParamEntry &entry);
+  // The weather and clock of a mission's intel (dates as the calendar
+  // gives them: month 1..12).
+  struct WeatherIntel {
+    float startWeather = 0.3f, forecastWeather = 0.3f, startFog = 0, forecastFog = 0;
+    int year = 1985, month = 5, day = 10, hour = 8, minute = 0;
+  };
+  // Each sets the overcast and fog with their targets and speeds and the
+  // clock, then the common steps: _weatherTime 0, the automatic aperture,
+  // no night vision, a camera cut, the sun and light recomputed and the
+  // landscape's weather taken at once. InitWeather also rebuilds the
+  // ambient life from the current world's "Ambient".
+  void InitWeather(const WeatherIntel &intel);
+  void InitWeatherFromConfig(const ParamEntry &worldClass);
+  void InitDefaultWeather();
+  void FinishWeatherInit();
+  // The random draws of the weather changes (0..1); virtual so that a test
+  // draws its own.
+  virtual float WeatherRandom();
+  // The scene takes the landscape with the sky textures; the scene camera
+  // goes back to its default placement (nothing here without a scene that
+  // keeps one).
+  virtual void InitScene(Landscape *landscape, const RString &skyTexture, const RString &skyTextureR);
+  virtual void ResetSceneCamera() {}
+  // The clock at 8:00 on day 130 of 1985.
+  static void SetStartClock();
+  // The engine resets and the freeze watchdog's limit of a world load.
+  static constexpr int LandscapeSwitchesBeforeFullReset = 10;
+  static constexpr int32_t WorldLoadFreezeLimitMs = 900000;
   // The camera is set up again after a load; counted until the camera
   // placement does it.
   virtual void InitCameraAfterLoad() { ++_cameraSetUps; }
@@ -1700,6 +1786,10 @@ bool CompileMissionCode(const RString &text, GameInstructionList &code);
 // Raised by the helicopter controls when the player forces the commanding
 // mode; nothing lowers it.
 extern bool GForceCommandingMode;
+
+// While set, the player's switch from the internal to the external view does
+// not tell the camera's object that the view leaves it.
+extern bool GCameraViewLocked;
 
 // True without a world, a real player or its brain, and while that brain is
 // dead (life state 1); false in every other life state.

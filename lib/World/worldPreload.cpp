@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "El/Common/highResTimer.hpp"
 #include "El/Common/timeManager.hpp"
@@ -33,6 +34,8 @@ constexpr float PreloadMinTarget = 600.0f;
 constexpr float PreloadMaxPassTime = 0.2f;
 constexpr float PreloadScriptTime = 0.05f;
 constexpr float PreloadQuality = 0.2f;
+// The time the map wait without a request gives the scene's preload (s).
+constexpr float MapWaitPreloadLimit = 0.045f;
 constexpr const char *PreloadProgressLine = "  %.1f: loaded %g m of %g m";
 constexpr const char *PreloadLockingLine = " Not done:Locking object around camera, %d left (of %d)";
 constexpr const char *PreloadSyncSummary = "Sync preload time: %g (limit %g) %s, loaded %g m of %g m";
@@ -81,6 +84,24 @@ private:
 World::PreloadHandlerRunner World::SetPreloadHandlerRunner(PreloadHandlerRunner runner) {
   std::swap(GPreloadHandlerRunner, runner);
   return runner;
+}
+
+void World::RunPreloadFinishedHandler(float timeLimit) { RunPreloadHandler(true, timeLimit); }
+
+void World::SimulateMapWait() {
+  const int32_t until = _mapWaitUntil != 0 ? _mapWaitUntil : _mapCloseDeadline;
+  if (until == 0) return;
+  bool done;
+  // The request is held: its step may run script code that replaces it.
+  if (Ref<PreloadAsyncState> request = _mapPreloadRequest) done = PreloadAsync(*request);
+  else done = IsScenePreloaded(MapWaitPreloadLimit);
+  if (!done && int64_t(GetAppTimeMs()) - until >= 0) done = true;
+  if (!done) return;
+  _showMap = false;
+  _mapWaitUntil = _mapCloseDeadline = 0;
+  SetNotFreezeDisplay(nullptr);
+  Ref<PreloadAsyncState> request = std::exchange(_mapPreloadRequest, Ref<PreloadAsyncState>());
+  if (request && request->flag != 0) RunPreloadFinishedHandler(request->timeLimit);
 }
 
 double World::PreloadClock() const { return double(GetGlobalTimerTicks()) * GlobalHighResTimer().SecondsPerTick(); }

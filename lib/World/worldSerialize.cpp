@@ -80,30 +80,12 @@ int32_t CheckedEnum(int32_t value, int32_t count, int32_t fallback) {
   return value >= 0 && value < count ? value : fallback;
 }
 
-// Whether a name read from a save may select a file: not absolute (a leading
-// '/' or '\'), no drive (':') and no ".." component; with noSeparator, no
-// separator at all (a world name is a file title).
-bool IsAcceptedFileName(const RString &value, bool noSeparator) {
-  const char *text = value.Data() ? value.Data() : "";
-  if (text[0] == '/' || text[0] == '\\') return false;
-  if (std::strchr(text, ':')) return false;
-  if (noSeparator && (std::strchr(text, '/') || std::strchr(text, '\\'))) return false;
-  std::string_view rest(text);
-  while (true) {
-    const size_t end = rest.find_first_of("/\\");
-    if (rest.substr(0, end) == "..") return false;
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
-  }
-  return true;
-}
-
 // A string that selects a file: refused values fail as a missing entry
 // named by the key.
 LSError SerializeFileName(ParamArchive &ar, const char *key, RString &value, bool noSeparator, bool hasDefault) {
   LSError result = hasDefault ? ar.Serialize(key, value, 1, RString()) : ar.Serialize(key, value, 1);
   if (result != LSOK) return result;
-  if (ar.IsLoading() && ar.GetPass() == 1 && !IsAcceptedFileName(value, noSeparator)) {
+  if (ar.IsLoading() && ar.GetPass() == 1 && !World::IsAcceptedFileName(value, noSeparator)) {
     ar.OnError(LSNoEntry, key);
     return LSNoEntry;
   }
@@ -306,18 +288,21 @@ int32_t PlayerSideOf(Object *player) {
 
 } // namespace worldsave
 
-void World::SwitchLandscape(const RString &worldName) {
-  _currentWorldName = worldName;
-  // The naming tables of the groups come with the world's configuration.
-  AIGroup::InitNameTables(Pars().FindEntry("CfgWorlds"));
-  ResetWorld();
-  if (GLandscape) GLandscape->ResetObjects();
+bool World::IsAcceptedFileName(const RString &value, bool noSeparator) {
+  const char *text = value.Data() ? value.Data() : "";
+  if (text[0] == '/' || text[0] == '\\') return false;
+  if (std::strchr(text, ':')) return false;
+  if (noSeparator && (std::strchr(text, '/') || std::strchr(text, '\\'))) return false;
+  std::string_view rest(text);
+  while (true) {
+    const size_t end = rest.find_first_of("/\\");
+    if (rest.substr(0, end) == "..") return false;
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return true;
 }
 
-void World::ActivateAddons(const AutoArray<RString> &addons, const RString &) {
-  _activeAddons.Clear();
-  for (const RString &addon : addons) _activeAddons.Add(RStringB(addon.Data()));
-}
 
 LSError World::SerializeVehicles(ParamArchive &ar) {
   using namespace worldsave;
