@@ -255,7 +255,8 @@ public:
   // An exhausted swimmer lets go of what a weapon holder can take; nothing
   // in this form.
   virtual void DropForSwimming() {}
-  // Whether the man carries anything a weapon holder can take.
+  // Whether the man carries anything a weapon holder can take: a magazine
+  // or a weapon that takes a slot.
   bool CarriesDroppable() const;
   // The person's own step (the team switch of a dead player, the armed
   // entity's step).

@@ -134,7 +134,12 @@ float Man::LimitLean(float lean, float side, float height) {
 
 bool Man::CarriesDroppable() const {
   const WeaponsState &state = GetWeaponsState();
-  return state.GetWeapons().Size() > 0 || state.GetMagazines().Size() > 0;
+  if (state.GetMagazines().Size() > 0) return true;
+  // The built-in "Throw" and "Put" take no slot: no holder takes them.
+  const RefArray<WeaponType> &weapons = state.GetWeapons();
+  for (int i = 0; i < weapons.Size(); ++i)
+    if (weapons[i] && weapons[i]->GetWeaponType() != 0) return true;
+  return false;
 }
 
 void Man::Simulate(float deltaT, SimulationImportance precision) {

@@ -5,6 +5,7 @@
 // and the lowered-weapon state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -322,7 +323,11 @@ TEST_F(ManSimulateTest, KindsOfStepRunInOrder) {
     SCOPED_TRACE("frozen remote copy");
     Ref<RecordingSoldier> man = NewSoldier();
     man->SetLocal(false);
-    man->SetPredictionTime(uint32_t(NetworkManager::GetInstance().GetServerTime()));
+    const uint32_t server = uint32_t(NetworkManager::GetInstance().GetServerTime());
+    EXPECT_FALSE(man->IsFrozen());
+    man->SetPredictionTime(server + 1000);
+    EXPECT_FALSE(man->IsFrozen());
+    man->SetPredictionTime(server);
     ASSERT_TRUE(man->IsFrozen());
     man->AddForce(Vector3P(0, 0, 100));
     Step(*man);
@@ -894,4 +899,28 @@ TEST_F(ManSimulateTest, WeaponRaiseInput) {
   temp->WeaponRaiseInput(false, false);
   EXPECT_EQ(temp->_weaponLoweredWanted, 1);
   EXPECT_FALSE(temp->_tempRaiseHeld);
+}
+
+TEST_F(ManSimulateTest, AnExhaustedSwimmerLetsGoOfWhatHeCarries) {
+  struct Case {
+    const char *what;
+    bool swimming, armed;
+    float tired;
+    bool drops;
+  } cases[] = {
+      {"exhausted, armed", true, true, 0.96f, true},
+      {"exhausted, built-in weapons only", true, false, 0.96f, false},
+      {"not tired enough", true, true, 0.95f, false},
+      {"on land", false, true, 0.96f, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Ref<RecordingSoldier> man = NewSoldier();
+    man->GetWeaponsState()._magazines.Clear();
+    if (c.armed) Arm(*man, "Mag");
+    man->_swimming = c.swimming;
+    man->_tired = c.tired;
+    Step(*man);
+    EXPECT_EQ(std::count(man->log.begin(), man->log.end(), "swimdrop"), c.drops ? 1 : 0);
+  }
 }
