@@ -726,6 +726,24 @@ TEST_F(ManSimulateTest, DrowningByDepth) {
     Step(*man, 0.5f);
     ASSERT_EQ(man->damage.size(), 1u);
     EXPECT_NEAR(man->damage[0].first, 0.3f * 0.5f * 0.05f, 1e-6f);
+    // A type bound again to a model whose head point lies past the man's
+    // memory level: no head point, so the depth comes from the water.
+    {
+      p3dwriter::Level memory;
+      memory.resolution = 1e15f;
+      std::vector<uint8_t> bytes(6, 0);
+      bytes[5] = 1;
+      for (int i = 0; i < 6; ++i) memory.points.push_back({0, float(i), 0});
+      memory.tags.push_back(p3dwriter::Selection("headaxis", bytes, {}));
+      Ref<ManType> rebound = MakeType(true);
+      Ref<RecordingSoldier> other = NewSoldier(rebound);
+      rebound->SetShape(boxmodels::LoadModel({boxmodels::Box(1, 1.0f, false), memory}));
+      ASSERT_EQ(rebound->GetHeadAxisPoint(), 5);
+      other->SetWaterDepth(1.7f);
+      Step(*other, 0.5f);
+      ASSERT_EQ(other->damage.size(), 1u);
+      EXPECT_NEAR(other->damage[0].first, 1.0f * 0.5f * 0.05f, 1e-6f);
+    }
     // A swimmer's head point counts for nothing.
     man->damage.clear();
     man->_moves.SwitchMove(*headed->GetMovesType(), headed->GetMovesType()->FindMove("SwimMove"), nullptr);
