@@ -114,4 +114,7 @@ if(TARGET ct_test_support)
   # the AdvanceTime of their 1000 motion states alone.
   ct_bench(lib_man_moves_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/manMovesBench.cpp DEPS Lib ct_test_support)
   ct_bench(lib_man_collision_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/manCollisionBench.cpp DEPS Lib ct_test_support)
+  # The man's whole physical step of 500 walking AI men at importance 0,
+  # beside PrepareMovement plus SimulateStatus of the same men.
+  ct_bench(lib_man_simulate_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/manSimulateBench.cpp DEPS Lib ct_test_support)
 endif()

@@ -552,17 +552,18 @@ public:
   virtual int32_t SerializeGameState(ParamArchive &ar) { return 0; }
   virtual void SetLandShadow() {}
   virtual void SetWaterParams() {}
-  virtual int32_t FindPostEffect(RString name) const { return -1; }
-  virtual void DestroyPostEffect(int32_t) {}
-  virtual int32_t CreatePostEffect() { return 0; }
-  virtual int32_t SetPostEffectParams() { return 0; }
-  virtual void EnablePostEffect(int32_t, bool) {}
-  // A post-process effect of the name and priority: its handle, -1 when
-  // none can be made; its parameters (false when refused), and the commit
-  // of its settings.
+  // Post-process effects: the per-frame parameter sets 1 and 2 (single
+  // values: the viewer's speed and fatigue), an effect of the name and
+  // priority (its handle, -1 when none can be made), its parameters (false
+  // when refused), enabling it, the commit of its settings and its end.
+  // An engine without rendering makes none.
+  virtual void SetPostEffectParam1(float value) {}
+  virtual void DestroyPostEffect(int32_t handle) {}
   virtual int32_t CreatePostEffect(const RString &name, int32_t priority) { return -1; }
   virtual bool SetPostEffectParams(int32_t handle, const AutoArray<float> &params) { return false; }
+  virtual void EnablePostEffect(int32_t handle, bool on) {}
   virtual void CommitPostEffect(int32_t handle) {}
+  virtual void SetPostEffectParam2(float value) {}
   virtual void SetEyeAccom(float) {}
   virtual void SetStencilMode(int32_t) {}
   virtual void SetDepthClear(bool) {}

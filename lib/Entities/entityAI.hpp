@@ -1066,8 +1066,6 @@ public:
   bool HandleHeal(Object *healer, bool value, bool &handled);
   // The entity's line of the debug display, at most 4095 characters.
   virtual RString DebugText() const;
-  // Whether the entity's simulation is frozen; no here.
-  virtual bool IsFrozen() const { return false; }
   // The entity was destroyed by the killer (null for none): "Killed" and
   // the notices where the entity is local; the world's statistics and the
   // killer's kill counts everywhere.

@@ -9,6 +9,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Framework/errorCapture.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/Engine/engine.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Entities/entityType.hpp"
@@ -100,6 +101,29 @@ AutoArray<OpticsEffect> LoadOpticsEffects(const ParamEntry *names) {
     if (cls && cls->IsClass()) effects[i].Load(*cls);
   }
   return effects;
+}
+
+void CreateOpticsEffects(const AutoArray<OpticsEffect> &effects, AutoArray<int32_t> &handles) {
+  for (const OpticsEffect &effect : effects) {
+    const int32_t handle = GEngine ? GEngine->CreatePostEffect(effect.type, effect.priority) : -1;
+    if (handle < 0) {
+      handles.Add(-1);
+      continue;
+    }
+    if (!GEngine->SetPostEffectParams(handle, effect.params)) {
+      GEngine->DestroyPostEffect(handle);
+      continue;
+    }
+    GEngine->EnablePostEffect(handle, true);
+    GEngine->CommitPostEffect(handle);
+    handles.Add(handle);
+  }
+}
+
+void DestroyOpticsEffects(AutoArray<int32_t> &handles) {
+  for (int32_t handle : handles)
+    if (handle >= 0 && GEngine) GEngine->DestroyPostEffect(handle);
+  handles.Clear();
 }
 
 WeaponSimulation WeaponSimulationByName(const char *name) {

@@ -40,6 +40,13 @@ struct OpticsEffect {
 // that "CfgOpticsEffect" has as a class loads its element, any other name
 // leaves its element empty.
 AutoArray<OpticsEffect> LoadOpticsEffects(const ParamEntry *names);
+// Makes the engine's post-process effects of the list, adding one handle
+// per record: each effect made gets its parameters and is enabled and
+// committed; one the engine cannot make keeps -1, and one whose
+// parameters are refused is destroyed at once and keeps no handle.
+void CreateOpticsEffects(const AutoArray<OpticsEffect> &effects, AutoArray<int32_t> &handles);
+// Destroys every handle but -1 through the engine and empties the list.
+void DestroyOpticsEffects(AutoArray<int32_t> &handles);
 
 // The kind of a weapon ("simulation", compared without case).
 enum WeaponSimulation : int32_t {

@@ -258,6 +258,9 @@ public:
   FireState _fire;
   SoftLink<Object> _laserTarget;
   bool _laserTargetOn = false;
+  // The object a guided missile of the holder flies to while the player
+  // steers it; null when none is guided.
+  SoftLink<Object> _missileGuide;
   WeaponFireSource _gunFire{EmitterInterval};
   WeaponCloudsSource _gunClouds{EmitterInterval};
   WeaponLightSource _mGunFire;

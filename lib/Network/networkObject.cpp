@@ -62,3 +62,9 @@ bool NetworkObject::IsStandingStill(uint32_t now) const {
   if (IsLocal()) return NetworkManager::GetInstance().IsStandingStill(*this);
   return _nextUpdateTime != NeverUpdated && int32_t(now - _nextUpdateTime) >= 0;
 }
+
+bool NetworkObject::IsFrozen() const {
+  if (IsLocal()) return _networkFrozen;
+  const uint32_t now = uint32_t(NetworkManager::GetInstance().GetServerTime());
+  return _predictionTime != NeverUpdated && int32_t(now - _predictionTime) >= 0;
+}

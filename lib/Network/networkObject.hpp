@@ -55,6 +55,15 @@ public:
   // Whether the object's simulation waits for a late network update (a
   // remote object whose state is too old); never here.
   virtual bool IsSimulationSuspended() const { return false; }
+  // Whether the object is not simulated physically here: a local object
+  // while its network component is frozen, a remote one once its
+  // prediction time has passed on the network clock (the server time).
+  virtual bool IsFrozen() const;
+  void SetNetworkFrozen(bool frozen) { _networkFrozen = frozen; }
+  // The time (ms of the network clock) up to which a remote copy's state
+  // may be predicted from its last update; never set: NeverUpdated.
+  void SetPredictionTime(uint32_t time) { _predictionTime = time; }
+  uint32_t GetPredictionTime() const { return _predictionTime; }
   // "Never" for both update times.
   static constexpr uint32_t NeverUpdated = 0x80000001u;
   static const ObjectClassToken Token;
@@ -100,4 +109,6 @@ public:
 private:
   uint32_t _lastUpdateTime = NeverUpdated;
   uint32_t _nextUpdateTime = NeverUpdated;
+  uint32_t _predictionTime = NeverUpdated;
+  bool _networkFrozen = false;
 };

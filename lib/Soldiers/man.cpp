@@ -210,14 +210,10 @@ void Man::UpdateAimTransforms() {
   _gunTransIdentity = true;
 }
 
-void Man::UpdateLeanTransform() {
-  _leanTrans = MIdentity;
-  _leanTransIdentity = true;
-}
 
 void Man::UpdateAimingPositions() {
   _aimingPositionWorld = VZero;
   _cameraPositionWorld = VZero;
 }
 
-void Man::DestroyPostProcessEffects() { _ppeHndls.Clear(); }
+void Man::DestroyPostProcessEffects() { DestroyOpticsEffects(_ppeHndls); }

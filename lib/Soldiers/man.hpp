@@ -226,12 +226,58 @@ public:
   // negative one now, and the sum is held at 0x7FFFFFFF.
   static int32_t NextVariantTime(int32_t now, float delay);
 
+  // ---- the simulation step (manSimulate.cpp) ----
+  // One physical step: a ladder climb, the moves alone of a remote or
+  // frozen copy, a fall, or a step on foot with collision resolution by
+  // the importance, then breath, drowning, weapon smoke, the optics
+  // effects, the move-change event, the person step and the flag.
+  void Simulate(float deltaT, SimulationImportance precision) override;
+  // Keeps the man down until now + the seconds, when that is later; a
+  // swimmer does not fall.
+  void FallDown(float seconds) override;
+  // The lean the obstacles allow: the segment from the eye upright to the
+  // eye leaning to the side of lean, both moved by (side, 0, height) in the
+  // leaning body's frame, cut at its first hit.
+  float LimitLean(float lean, float side, float height);
+  // The eye point in the world for the man's transform and lean transform:
+  // his position plus the move's head offset (the head axis point of the
+  // memory level, 1.6 m up without one) through the lean transform.
+  virtual Vector3P LeanProbeEyePosition() const;
+  // The step on a ladder and letting go of it; nothing in this form.
+  virtual void SimulateLadder(float deltaT, SimulationImportance precision) {}
+  bool DropLadder(Object *building, int ladder) override { return false; }
+  // The fall of a man knocked down: moves the transform; true when it
+  // moved. This form moves nothing.
+  virtual bool SimulateFreeFall(Matrix4P &transform, float deltaT, SimulationImportance precision) { return false; }
+  // Resolves the collisions of the new transform by the importance (0 full
+  // resolution, 1 acceptance, 2 and above neither); this form accepts it.
+  virtual void ResolveCollisions(Matrix4P &transform, bool &moved, float deltaT, int importance) {}
+  // An exhausted swimmer lets go of what a weapon holder can take; nothing
+  // in this form.
+  virtual void DropForSwimming() {}
+  // Whether the man carries anything a weapon holder can take: a magazine
+  // or a weapon that takes a slot.
+  bool CarriesDroppable() const;
+  // The person's own step (the team switch of a dead player, the armed
+  // entity's step).
+  virtual void SimulatePerson(float deltaT, SimulationImportance precision) { Person::Simulate(deltaT, precision); }
+  // Queues the move of the action (an action index of the moves type);
+  // this form queues nothing and answers that it did.
+  bool QueueAction(int action, ActionContextBase *context, bool flag) override { return true; }
+  // Whether the weapon in the hands rests (no reload, no shot running);
+  // always in this form.
+  virtual bool IsWeaponIdle() const { return true; }
+  // Whether the body fits the move at the man's place; always in this form.
+  virtual bool FitsMove(int move) const { return true; }
+  // The lean factor of the current moves at their phases.
+  float GetLeanFactor() const;
+
   // ---- moves advance and status (manMoves.cpp) ----
   // Saves the state the collision step may undo, advances the moves, turns
   // their steps into the new transform (with slope sliding of the player
   // and the hiding of a dead body) and puts it on the ground; true when the
   // man moved.
-  bool PrepareMovement(Matrix4P &transform, float &turn, float deltaT, int importance);
+  virtual bool PrepareMovement(Matrix4P &transform, float &turn, float deltaT, int importance);
   // The slopes of the surface under the man along his direction and aside,
   // and whether he stands on a roadway object.
   void SlopeAtFeet();
@@ -318,8 +364,13 @@ public:
   // The head, look and gun transforms from the angles; identities until
   // the turning code computes them.
   void UpdateAimTransforms();
-  // The lean transform from the lean; the identity until then.
+  // The lean transform from the lean: the current move's lean angle and
+  // shift for the side, scaled by the lean factor and the lean, as the
+  // rotation about the leaning axis point and the sideways shift; the
+  // identity when all are within 1e-6 of zero.
   void UpdateLeanTransform();
+  // How many times the lean transform was rebuilt.
+  int _leanTransformUpdates = 0;
   // The world points the man aims from and looks from, from his transform.
   void UpdateAimingPositions();
   // Drops the post-process effects made for the man's optics.

@@ -349,28 +349,9 @@ void Transport::Upkeep() {
 
 // ---- the optics effects ----
 
-void Transport::DestroyOpticsEffects() {
-  for (int32_t handle : _ppeHndls)
-    if (handle >= 0 && GEngine) GEngine->DestroyPostEffect(handle);
-  _ppeHndls.Clear();
-}
+void Transport::DestroyOpticsEffects() { ::DestroyOpticsEffects(_ppeHndls); }
 
-void Transport::CreateOpticsEffects(const AutoArray<OpticsEffect> &effects) {
-  for (const OpticsEffect &effect : effects) {
-    const int32_t handle = GEngine ? GEngine->CreatePostEffect(effect.type, effect.priority) : -1;
-    if (handle < 0) {
-      _ppeHndls.Add(-1);
-      continue;
-    }
-    if (!GEngine->SetPostEffectParams(handle, effect.params)) {
-      GEngine->DestroyPostEffect(handle);
-      continue;
-    }
-    GEngine->EnablePostEffect(handle, true);
-    GEngine->CommitPostEffect(handle);
-    _ppeHndls.Add(handle);
-  }
-}
+void Transport::CreateOpticsEffects(const AutoArray<OpticsEffect> &effects) { ::CreateOpticsEffects(effects, _ppeHndls); }
 
 void Transport::SimulateOpticsEffects() {
   const AIBrain *brain = GWorld ? GWorld->GetControllingBrain(GWorld->GetCameraOn()) : nullptr;

@@ -184,6 +184,10 @@ public:
   SoundSystem &operator=(const SoundSystem &) = delete;
   virtual ~SoundSystem() = default;
 
+  // The sound system's own clock (ms); it runs on while the world is
+  // paused or sped up.
+  virtual int32_t GetCurrentTimeMs() const { return 0; }
+
   // The length of the sound file in seconds.
   virtual float GetWaveDuration(const char *name) = 0;
   // A wave playing a decoded stream; null when it cannot be made.

@@ -304,6 +304,13 @@ public:
   virtual int GetCameraTypeBlended() const { return _camTypeTransition > 0.5f ? _camTypeNew : _camTypeOld; }
   // Sets every camera-type member to the type, with no transition.
   void SetCameraTypeBlended(int type) { SetCameraType(type); }
+  // A camera switch in progress: from the old type to the new one, the
+  // blend factor (0..1) how far it came.
+  void SetCameraTypesBlended(int oldType, int newType, float transition) {
+    _camTypeOld = oldType;
+    _camTypeNew = newType;
+    _camTypeTransition = transition;
+  }
 
   // The namespace of the mission's global variables.
   GameDataNamespace *GetMissionNamespace() const { return _missionNamespace; }

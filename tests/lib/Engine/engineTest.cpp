@@ -29,7 +29,7 @@ TEST(Engine, DefaultsOfTheBaseSlots) {
   }
   EXPECT_FALSE(e.IsInCBScope());
   EXPECT_FALSE(e.CanCreateTexturesInBackground());
-  EXPECT_EQ(e.FindPostEffect(RString("blur")), -1);
+  EXPECT_EQ(e.Engine::CreatePostEffect(RString("blur"), 1), -1);
   DesktopRect rect{1, 2, 3, 4};
   e.GetDesktopRect(rect);
   EXPECT_EQ(rect.left | rect.top | rect.right | rect.bottom, 0);

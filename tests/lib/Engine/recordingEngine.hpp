@@ -455,6 +455,30 @@ public:
   bool IsWBuffer() const override { return isWBuffer; }
   bool CanWBuffer() const override { return canWBuffer; }
 
+  // ---- post-process effects: handles from nextPostEffect up, -1 for the
+  // name in refusePostEffect; parameters fail for failPostEffectParams.
+  // Each call is recorded with its numbers, and the created names in order.
+  void SetPostEffectParam1(float value) override { Record("SetPostEffectParam1", {value}); }
+  void SetPostEffectParam2(float value) override { Record("SetPostEffectParam2", {value}); }
+  int32_t CreatePostEffect(const RString &name, int32_t priority) override {
+    createdPostEffects.push_back(name.Data() ? name.Data() : "");
+    const int32_t handle = refusePostEffect == createdPostEffects.back() ? -1 : nextPostEffect++;
+    Record("CreatePostEffect", {double(priority), double(handle)});
+    return handle;
+  }
+  bool SetPostEffectParams(int32_t handle, const AutoArray<float> &params) override {
+    std::vector<double> args{double(handle)};
+    for (int i = 0; i < params.Size(); ++i) args.push_back(params[i]);
+    Record("SetPostEffectParams", std::move(args));
+    return handle != failPostEffectParams;
+  }
+  void EnablePostEffect(int32_t handle, bool on) override { Record("EnablePostEffect", {double(handle), on ? 1.0 : 0.0}); }
+  void CommitPostEffect(int32_t handle) override { Record("CommitPostEffect", {double(handle)}); }
+  void DestroyPostEffect(int32_t handle) override { Record("DestroyPostEffect", {double(handle)}); }
+  std::vector<std::string> createdPostEffects;
+  std::string refusePostEffect;
+  int32_t nextPostEffect = 1, failPostEffectParams = -2;
+
 private:
   MeshCall setup{};
 };

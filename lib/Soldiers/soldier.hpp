@@ -1,0 +1,59 @@
+#pragma once
+// The soldier: the man the entity creators make for soldier types. It adds
+// the flash of its own shots, the raised or lowered weapon the controls
+// ask for, the recoil rates the turning step hands over and the shake of
+// the weapon when an impulse hits it.
+#include <cstdint>
+
+#include "lib/Soldiers/man.hpp"
+
+extern const ObjectClassToken SoldierClassToken;
+
+class Soldier : public Man {
+public:
+  // The type must be a man type; the flag goes to the man unchanged.
+  Soldier(EntityAIType *type, bool fullCreate);
+  ~Soldier() override;
+
+  size_t GetClassSize() const override { return sizeof(Soldier); }
+  bool IsKindOf(const ObjectClassToken &token) const override;
+  // The man's members; a failure is reported as "base::Serialize(ar)".
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+  // The weapon shakes with an impulse along the model's z: a recoil
+  // "impulse" of the share min(a, 1) x the recoil factor, a = |mass x
+  // v.z| x 0.1 (nothing up to 0.01).
+  void AddImpulseHook(const Vector3P &impulse, const Vector3P &angularImpulse) override;
+  // The man's step, then the gun flash: rising 50 per second to 2 after a
+  // shot, then falling 10 per second to 0.
+  void Simulate(float deltaT, SimulationImportance precision) override;
+  // The AI part of the frame; the entity's until the soldier's AI comes.
+  void SimulateAI(float deltaT, SimulationImportance precision) override { Man::SimulateAI(deltaT, precision); }
+  // The recoil rates and shift the turning step hands over.
+  void SetRecoilRates(float xSpeed, float ySpeed, float shift);
+  // The blended "aimPrecision" of the current moves (1 without moves).
+  float GetRecoilFactor() const override;
+  RString GetRecoilName(const TurretContext &context, int slot) const override {
+    return Man::GetRecoilName(context, slot);
+  }
+  bool Fire(const TurretContext &context, int slot, Object *target) override { return Man::Fire(context, slot, target); }
+  float GetGunFlash() const override { return _gunFlash < 0 ? 0.0f : _gunFlash > 1 ? 1.0f : _gunFlash; }
+  bool IsWeaponLowered() const override { return _weaponLowered == 1; }
+
+  // The lowered-weapon state from the posture, the optics view and the
+  // two raise inputs ("TempRaiseWeapon" held, "ToggleRaiseWeapon" pressed),
+  // then the move that lowers or raises the weapon; run every step of the
+  // player's person before the player control.
+  void WeaponRaiseInput(bool tempRaiseHeld, bool togglePressed);
+  // The same with the inputs read from the player's keys.
+  void WeaponRaiseInput();
+
+  // ---- members, in declaration order ----
+  int _lastWeapon = -1;
+  bool _freeLookLast = false;
+  int _weaponLowered = 0;
+  int _weaponLoweredWanted = 0;
+  int _weaponLoweredToggle = 0;
+  bool _tempRaiseHeld = false;
+  float _gunFlash = 0;
+  bool _gunFlashStart = false;
+};
