@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,15 @@
 #include "lib/Commands/identityFlagCommands.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/missionSession.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/AI/operMapFixtures.hpp"
 #include "tests/lib/AI/operMapSearchFixtures.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
+#include "tests/lib/Entities/entityFixtures.hpp"
+#include "tests/lib/Entities/typeConfigFixture.hpp"
 #include "tests/lib/Landscape/objectListFixtures.hpp"
 
 namespace identityflagtest {
@@ -235,7 +241,62 @@ TEST_F(IdentityFlagCommands, BuildingPointsOfObjectsWithoutPathsAreZero) {
   }
 }
 
+// A building type with path points, its building positions and its exits.
+class IfPathsType : public operfieldtest::ListsPathsType {
+public:
+  IfPathsType(const std::vector<Vector3P> &points, const std::vector<int> &positions, const std::vector<int> &exits)
+      : ListsPathsType(points, exits) {
+    for (int position : positions) _positions.Add(position);
+  }
+};
+
+TEST_F(IdentityFlagCommands, BuildingPositionsAndExitsMapToPathPointsAboveTheSurface) {
+  Ref<IfPathsType> type = new IfPathsType(
+      {Vector3P(100, 10, 100), Vector3P(110, 13, 100), Vector3P(120, 10, 100), Vector3P(130, 12, 100)}, {2, 1, 0},
+      {3, 0});
+  Ref<operfieldtest::ListsHouse> house = new operfieldtest::ListsHouse(nullptr, 70, type);
+  const struct {
+    bool exit;
+    float index;
+    std::vector<float> expected;
+  } cases[] = {
+      {false, 1, {110, 100, 3}}, {false, 0.4f, {120, 100, 0}}, {false, 3, {0, 0, 0}}, {false, -1, {0, 0, 0}},
+      {false, IfNaN, {0, 0, 0}}, {true, 0, {130, 100, 2}},    {true, 1, {100, 100, 0}}, {true, 2, {0, 0, 0}},
+  };
+  for (const auto &c : cases) {
+    const GameValue result = c.exit ? ObjGetBuildingExit(&state, IfValue(house), GameValue(c.index))
+                                    : ObjGetBuildingPos(&state, IfValue(house), GameValue(c.index));
+    EXPECT_EQ(IfNumbers(result), c.expected) << (c.exit ? "exit " : "position ") << c.index;
+  }
+}
+
+TEST_F(IdentityFlagCommands, TheNearestBuildingHasAPathsLevel) {
+  Ref<IfPathsType> type = new IfPathsType({Vector3P(0, 0, 0)}, {0}, {});
+  LODShapeWithShadow *withPaths = type->GetShape();
+  ASSERT_NE(withPaths, nullptr);
+  Ref<operfieldtest::ListsHouse> far = new operfieldtest::ListsHouse(withPaths, 71, type);
+  Ref<operfieldtest::ListsHouse> near = new operfieldtest::ListsHouse(withPaths, 72, type);
+  Ref<operfieldtest::ListsHouse> bare = new operfieldtest::ListsHouse(withPaths, 73, nullptr);
+  Ref<TestObject> plain = new TestObject(nullptr, ObjectId::Vehicle(74)); // no model
+  far->SetPosition(Vector3P(40, 10, 0));
+  near->SetPosition(Vector3P(20, 10, 0));
+  bare->SetPosition(Vector3P(5, 10, 0)); // no paths interface
+  plain->SetPosition(Vector3P(1, 10, 0));
+  SoftLink<Object> result;
+  NearestBuildingFunc nearest(Vector3P(0, 10, 0), 1e10f, result);
+  for (Object *object : std::initializer_list<Object *>{far, bare, plain, near}) nearest(object);
+  EXPECT_EQ(result.GetLink(), near.GetRef());
+  EXPECT_FLOAT_EQ(nearest.best2, 400.0f);
+}
+
 // ---- the nearest object ----
+
+TEST_F(IdentityFlagCommands, TheIdFormFindsTheMapObjectOfThatId) {
+  Ref<Object> plain = Plain(Vector3P(300, 10, 300));
+  plain->SetId(12345);
+  EXPECT_EQ(GetValueObject(GetNearestObjectId(&state, IfPos(900, 900), GameValue(12345.0f))), plain.GetRef());
+  EXPECT_EQ(GetValueObject(GetNearestObjectId(&state, IfPos(900, 900), GameValue(54321.0f))), nullptr);
+}
 
 TEST_F(IdentityFlagCommands, TheNearestObjectLiesWithin50MetresIn3D) {
   const Vector3P at(500, 10, 500);
@@ -349,6 +410,61 @@ TEST_F(IdentityFlagCommands, IsFlatEmptyTestsSurfaceShoreSlopeAndObjects) {
       EXPECT_EQ(result[1], c.z) << c.what;
     }
   }
+}
+
+} // namespace identityflagtest
+
+namespace identityflagtest {
+
+// The free-ground searches with the world's "PaperCar" and a named type.
+class IdentityFreeGround : public typetest::TypeConfigTest {
+protected:
+  void SetUp() override {
+    Use("class CfgVehicles { class All { AI_TYPE_KEYS; }; class PaperCar : All {}; class Truck : All {}; };");
+    worldScope->world.InitTypes();
+    RegisterGameStateExtTypes(state);
+  }
+  // The world's references go before the types.
+  void TearDown() override {
+    worldScope.reset();
+    ClearTypesAndConfig();
+  }
+  // The operative map's own answer for the type.
+  std::vector<float> Expected(const Vector3P &at, float r, float d, const EntityAIType *type) {
+    Vector3P found = at;
+    OperMap map(false, world.land);
+    if (!map.FindEmptyArea(found, r, d, type, false)) return {};
+    return {found.X(), found.Z(), 0};
+  }
+
+  opersearchtest::OperSearchScope world{[](int x, int z) { return IfHeight(x, z); }, 32};
+  std::unique_ptr<entitytest::WorldScope> worldScope = std::make_unique<entitytest::WorldScope>();
+  entitytest::EntityLines lines;
+  GameState state;
+};
+
+TEST_F(IdentityFreeGround, FindEmptyPositionUsesThePaperCarOrTheNamedType) {
+  EntityAIType *paperCar = worldScope->world.GetTypeRef(World::TypePaperCar);
+  ASSERT_NE(paperCar, nullptr);
+  const std::vector<float> expected = Expected(Vector3P(500.3f, 10, 500.7f), 5, 50, paperCar);
+  ASSERT_EQ(expected.size(), 3u);
+  const GameValue at = IfPos(500.3f, 500.7f);
+  EXPECT_EQ(IfNumbers(FindEmptyArea(&state, at, IfArray({GameValue(5.0f), GameValue(50.0f)}))), expected);
+  Ref<EntityType> truck = VehicleTypes().New("Truck");
+  const std::vector<float> byName = IfNumbers(
+      FindEmptyArea(&state, at, IfArray({GameValue(5.0f), GameValue(50.0f), GameValue("Truck")})));
+  EXPECT_EQ(byName, Expected(Vector3P(500.3f, 10, 500.7f), 5, 50, dynamic_cast<EntityAIType *>(truck.GetRef())));
+  EXPECT_FALSE(byName.empty());
+}
+
+TEST_F(IdentityFreeGround, IsFlatEmptyWithADistanceMovesThePositionToTheGround) {
+  const std::vector<float> moved =
+      IfNumbers(IsFlatEmpty(&state, IfPos(500.3f, 500.7f), IfArray({GameValue(5.0f), GameValue(50.0f)})));
+  EXPECT_EQ(moved, Expected(Vector3P(500.3f, 10, 500.7f), 5, 50, worldScope->world.GetTypeRef(World::TypePaperCar)));
+  ASSERT_EQ(moved.size(), 3u);
+  EXPECT_EQ(moved[2], 0.0f);
+  const std::vector<float> still = IfNumbers(IsFlatEmpty(&state, IfPos(500.3f, 500.7f), IfArray({})));
+  EXPECT_EQ(still, (std::vector<float>{500.3f, 500.7f, 10}));
 }
 
 } // namespace identityflagtest
