@@ -269,13 +269,19 @@ bool OperMap::FindNearestFree(int &x, int &z, float tx, float tz, int xMin, int 
 }
 
 bool OperMap::FindEmptyArea(Vector3P &position, float radius, float distance, const EntityAI *vehicle) {
+  const AIBrain *unit = vehicle ? vehicle->CommanderUnit() : nullptr;
+  return FindEmptyArea(position, radius, distance, vehicle ? vehicle->GetAIType() : nullptr,
+                       unit && unit->IsPassengerOrOnFoot());
+}
+
+bool OperMap::FindEmptyArea(Vector3P &position, float radius, float distance, const EntityAIType *vehicleType,
+                            bool soldier) {
   PROFILE_SCOPE(feaAl, "aiPath");
   // Values that are not numbers would become cell numbers and loop bounds.
   if (!Finite(position) || !std::isfinite(radius) || !std::isfinite(distance)) return false;
-  _vehType = vehicle ? const_cast<EntityAIType *>(vehicle->GetAIType()) : nullptr;
+  _vehType = const_cast<EntityAIType *>(vehicleType);
   _mode = 2;
-  const AIBrain *unit = vehicle ? vehicle->CommanderUnit() : nullptr;
-  SetSoldier(unit && unit->IsPassengerOrOnFoot());
+  SetSoldier(soldier);
   const Landscape &land = *_landscape;
   const float grid = land.GetLandGrid(), cell = CellSize();
   const int last = land.GetLandRange() - 1;

@@ -198,6 +198,9 @@ public:
   bool FindNearestFree(int &x, int &z, float tx, float tz, int xMin, int zMin, int xMax, int zMax, bool checkLocks,
                        const EntityAIType *type, bool soldier, bool housesAllowed, OperCellTest test, void *data);
   bool FindEmptyArea(Vector3P &position, float radius, float distance, const EntityAI *vehicle);
+  // The same search for a vehicle type alone (no vehicle stands there yet):
+  // the fields are those of the type, for a soldier when soldier is set.
+  bool FindEmptyArea(Vector3P &position, float radius, float distance, const EntityAIType *type, bool soldier);
   bool IsDestinationValid(const AIBrain *unit);
   bool CellHasHousePoints(int x, int z);
 

@@ -16,6 +16,7 @@
 #include "lib/Commands/gameMissionCommands.hpp"
 #include "lib/Commands/gameScriptLaunchCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
+#include "lib/Commands/identityFlagCommands.hpp"
 #include "lib/Commands/lineScript.hpp"
 #include "lib/Commands/markerTriggerCommands.hpp"
 #include "lib/Commands/objectEventCommands.hpp"
@@ -36,14 +37,14 @@ using BT = GameCommandType;
 
 constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "setCaptive", BT::BoolOrScalar, BT::Nothing, 4, "ObjSetCaptive", nullptr, {"person", "captive", "Marks the unit as captive.\r\nA captive is neither friend nor enemy to any side: nobody shoots at it.\r\nA number gives the captive state as a number (0 not captive).", "setCaptive player", "", "", ""}},
-    {BT::Object, "setIdentity", BT::String, BT::Nothing, 4, "ObjSetIdentity", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "setFaceanimation", BT::Scalar, BT::Nothing, 4, "ObjSetFaceAnimation", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "setFace", BT::String, BT::Nothing, 4, "ObjSetFace", nullptr, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "setIdentity", BT::String, BT::Nothing, 4, "ObjSetIdentity", ObjSetIdentity, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "setFaceanimation", BT::Scalar, BT::Nothing, 4, "ObjSetFaceAnimation", ObjSetFaceAnimation, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "setFace", BT::String, BT::Nothing, 4, "ObjSetFace", ObjSetFace, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setMimic", BT::String, BT::Nothing, 4, "ObjSetMimic", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "setFlagTexture", BT::String, BT::Nothing, 4, "ObjSetFlagTexture", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "setFlagSide", BT::Side, BT::Nothing, 4, "ObjSetFlagSide", nullptr, {"object", "side", "", "", "", "", ""}},
-    {BT::Object, "setFlagOwner", BT::Object, BT::Nothing, 4, "ObjSetFlagOwner", nullptr, {"object", "object", "", "", "", "", ""}},
-    {BT::Object, "buildingPos", BT::Scalar, BT::Array, 4, "ObjGetBuildingPos", nullptr, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "setFlagTexture", BT::String, BT::Nothing, 4, "ObjSetFlagTexture", ObjSetFlagTexture, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "setFlagSide", BT::Side, BT::Nothing, 4, "ObjSetFlagSide", ObjSetFlagSide, {"object", "side", "", "", "", "", ""}},
+    {BT::Object, "setFlagOwner", BT::Object, BT::Nothing, 4, "ObjSetFlagOwner", ObjSetFlagOwner, {"object", "object", "", "", "", "", ""}},
+    {BT::Object, "buildingPos", BT::Scalar, BT::Array, 4, "ObjGetBuildingPos", ObjGetBuildingPos, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "switchLight", BT::String, BT::Nothing, 4, "ObjSwitchLight", ObjSwitchLight, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "inflame", BT::Bool, BT::Nothing, 4, "ObjInflame", ObjInflame, {"object", "bool", "", "", "", "", ""}},
     {BT::Object, "addRating", BT::Scalar, BT::Nothing, 4, "ObjAddExperience", nullptr, {"object", "number", "", "", "", "", ""}},
@@ -321,7 +322,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::String, "isKindOf", BT::String, BT::Bool, 4, "TypeIsKindOf", nullptr, {"type1", "type2", "Checks whether the first type is the second one or inherits from it.", "\"TruckSmall\" isKindOf \"Car\"", "true", "", ""}},
     {BT::Any, "execFSM", BT::String, BT::Scalar, 4, "FSMExecute", nullptr, {"arguments", "string", "", "", "", "", ""}},
     {BT::ObjectOrArray, "nearRoads", BT::Scalar, BT::Array, 4, "GetNearRoads", GetNearRoads, {"object or array", "number", "", "", "", "", ""}},
-    {BT::Object, "buildingExit", BT::Scalar, BT::Array, 4, "ObjGetBuildingExit", nullptr, {"object", "number", "", "", "", "", "5500"}},
+    {BT::Object, "buildingExit", BT::Scalar, BT::Array, 4, "ObjGetBuildingExit", ObjGetBuildingExit, {"object", "number", "", "", "", "", "5500"}},
     {BT::String, "addPublicVariableEventHandler", BT::Code, BT::Nothing, 4, "AddPublicVariableEventHandler", AddPublicVariableEventHandler, {"string", "code", "", "", "", "", "5500"}},
     {BT::Object, "enableSimulation", BT::Bool, BT::Nothing, 4, "VehSetSimulationEnabled", nullptr, {"object", "bool", "", "", "", "", "5500"}},
     {BT::Object, "joinAs", BT::Array, BT::Nothing, 4, "UnitJoinAsVerbose", nullptr, {"object", "array", "", "", "", "", "5500"}},
@@ -359,9 +360,9 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "lockedTurret", BT::Array, BT::Bool, 4, "VehIsTurretLocked", VehIsTurretLocked, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "lockedCargo", BT::Scalar, BT::Bool, 4, "VehIsCargoLocked", VehIsCargoLocked, {"object", "number", "", "", "", "", ""}},
     {BT::Side, "knowsAbout", BT::Object, BT::Scalar, 4, "SideKnowsAbout", nullptr, {"side", "object", "", "", "", "", ""}},
-    {BT::Array, "findEmptyPosition", BT::Array, BT::Array, 4, "FindEmptyArea", nullptr, {"array", "array", "", "", "", "", ""}},
+    {BT::Array, "findEmptyPosition", BT::Array, BT::Array, 4, "FindEmptyArea", FindEmptyArea, {"array", "array", "", "", "", "", ""}},
     {BT::Array, "findEmptyPositionReady", BT::Array, BT::Bool, 4, "FindEmptyAreaReady", nullptr, {"array", "array", "", "", "", "", ""}},
-    {BT::Array, "isFlatEmpty", BT::Array, BT::Array, 4, "IsFlatEmpty", nullptr, {"array", "array", "", "", "", "", ""}},
+    {BT::Array, "isFlatEmpty", BT::Array, BT::Array, 4, "IsFlatEmpty", IsFlatEmpty, {"array", "array", "", "", "", "", ""}},
     {BT::Object, "turretUnit", BT::Array, BT::Object, 4, "VehGetTurretUnit", VehGetTurretUnit, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "synchronizeObjectsAdd", BT::Array, BT::Nothing, 4, "ObjAddSynchonizedObjects", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "synchronizeObjectsRemove", BT::Array, BT::Nothing, 4, "ObjRemoveSynchonizedObjects", nullptr, {"object", "array", "", "", "", "", ""}},
@@ -505,8 +506,8 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "animationPhase", BT::String, BT::Scalar, 4, "ObjAnimationPhase", ObjAnimationPhase, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setSkill", BT::Scalar, BT::Nothing, 4, "ObjSetAbility", nullptr, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "setObjectTexture", BT::Array, BT::Nothing, 4, "ObjSetTexture", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Array, "nearestObject", BT::String, BT::Object, 4, "GetNearestObjectType", nullptr, {"array", "string", "", "", "", "", ""}},
-    {BT::Array, "nearestObject", BT::Scalar, BT::Object, 4, "GetNearestObjectId", nullptr, {"array", "number", "", "", "", "", ""}},
+    {BT::Array, "nearestObject", BT::String, BT::Object, 4, "GetNearestObjectType", GetNearestObjectType, {"array", "string", "", "", "", "", ""}},
+    {BT::Array, "nearestObject", BT::Scalar, BT::Object, 4, "GetNearestObjectId", GetNearestObjectId, {"array", "number", "", "", "", "", ""}},
 };
 
 } // namespace

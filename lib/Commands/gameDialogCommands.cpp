@@ -11,6 +11,7 @@
 #include "lib/Commands/gameSharedOperations.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
+#include "lib/Commands/textCommands.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/input.hpp"
@@ -426,6 +427,160 @@ GameValue SliderSetSpeed(GameState *state, const GameValue &operand) {
   if (CSlider *slider = Slider(array[0]))
     slider->SetSpeed(array[1].GetScalar(), array[2].GetScalar(), size == 4 ? array[3].GetScalar() : 0.0f);
   return Nothing();
+}
+
+namespace {
+
+bool DlgIsText(const GameValue &value) { return value.GetType() == GameString; }
+
+// The text control of the idc when its type is one of the list.
+CTextControl *DlgTextControl(const GameValue &idc, std::initializer_list<int32_t> types) {
+  if (!IsNumber(idc)) return nullptr;
+  IControl *control = GetUserDialogCtrl(idc.GetScalar());
+  if (!control) return nullptr;
+  for (int32_t type : types)
+    if (control->GetType() == type) return dynamic_cast<CTextControl *>(control);
+  return nullptr;
+}
+constexpr std::initializer_list<int32_t> DlgTextTypes = {CTStatic, CTButton, CTEdit, CTActiveText};
+constexpr std::initializer_list<int32_t> DlgActionTypes = {CTButton, CTActiveText, CTShortcutButton, CTXButton};
+
+// [idc, text] with exactly those types: the control and the text.
+CTextControl *DlgTextPair(const GameValue &operand, std::initializer_list<int32_t> types, RString &text) {
+  const GameArrayType *array = ArrayOf(operand, 2, 2);
+  if (!array || !IsNumber((*array)[0]) || !DlgIsText((*array)[1])) return nullptr;
+  text = (*array)[1].GetString();
+  return DlgTextControl((*array)[0], types);
+}
+
+GameValue DlgText(const RString &text) { return GameValue(text.Data() ? text : RString("")); }
+
+// The cell [row] or [row, column] of a list with columns; a missing column
+// is the list's current one.
+bool DlgCell(const CListNBox &table, const GameValue &cell, int32_t &row, int32_t &column) {
+  const GameArrayType *array = ArrayOf(cell, 1, 2);
+  if (!array || !NumbersFirst(*array, array->Size()) || !Round((*array)[0], row)) return false;
+  column = table.GetCurCol();
+  return array->Size() == 1 || Round((*array)[1], column);
+}
+
+// [idc, cell, text] of a list with columns.
+CListNBox *DlgCellText(const GameValue &operand, int32_t &row, int32_t &column, RString &text) {
+  const GameArrayType *array = ArrayOf(operand, 3, 3);
+  if (!array || !IsNumber((*array)[0]) || !DlgIsText((*array)[2])) return nullptr;
+  CListNBox *table = ListNBox((*array)[0]);
+  if (!table || !DlgCell(*table, (*array)[1], row, column)) return nullptr;
+  text = (*array)[2].GetString();
+  return table;
+}
+
+GameValue DlgPair(float a, float b) {
+  GameArrayType array;
+  array.Add(GameValue(a));
+  array.Add(GameValue(b));
+  return GameValue(array);
+}
+
+} // namespace
+
+GameValue DialogCreate(GameState *, const GameValue &name) {
+  ParamEntryPtr cls = FindResourceClass(name.GetString());
+  if (!cls || !GWorld) return GameValue(false);
+  if (auto *innermost = dynamic_cast<Display *>(GetUserDialogContainer())) {
+    Ref<Display> child = new Display();
+    child->LoadDisplayResource(cls.GetPointer());
+    innermost->SetChild(child);
+    return GameValue(true);
+  }
+  Ref<UserDisplay> display = new UserDisplay();
+  display->LoadDisplayResource(cls.GetPointer());
+  GWorld->SetUserDialog(display);
+  return GameValue(true);
+}
+
+GameValue CtrlGetText(GameState *, const GameValue &idc) {
+  const CTextControl *control = DlgTextControl(idc, DlgTextTypes);
+  return DlgText(control ? control->GetText() : RString());
+}
+
+GameValue CtrlSetText(GameState *, const GameValue &operand) {
+  RString text;
+  if (CTextControl *control = DlgTextPair(operand, DlgTextTypes, text)) control->SetText(text);
+  return Nothing();
+}
+
+GameValue ButtonGetAction(GameState *, const GameValue &idc) {
+  const CTextControl *control = DlgTextControl(idc, DlgActionTypes);
+  return DlgText(control ? control->GetAction() : RString());
+}
+
+GameValue ButtonSetAction(GameState *, const GameValue &operand) {
+  RString text;
+  if (CTextControl *control = DlgTextPair(operand, DlgActionTypes, text)) control->SetAction(text);
+  return Nothing();
+}
+
+GameValue LBAdd(GameState *, const GameValue &operand) {
+  const GameArrayType *array = ArrayOf(operand, 2, 2);
+  if (!array || !IsNumber((*array)[0]) || !DlgIsText((*array)[1])) return GameValue(0.0f);
+  if (CListBox *list = ListBox((*array)[0])) return GameValue(float(list->AddString((*array)[1].GetString())));
+  if (CListNBox *table = ListNBox((*array)[0])) {
+    // A row whose first cell holds the text.
+    const int row = table->AddRow();
+    table->SetText(row, 0, (*array)[1].GetString());
+    return GameValue(float(row));
+  }
+  return GameValue(0.0f);
+}
+
+GameValue LBSetData(GameState *, const GameValue &operand) {
+  const GameArrayType *array = ArrayOf(operand, 3, 3);
+  int32_t row = 0;
+  if (!array || !NumbersFirst(*array, 2) || !DlgIsText((*array)[2]) || !Round((*array)[1], row)) return Nothing();
+  if (CListBox *list = ListBox((*array)[0])) list->SetData(row, (*array)[2].GetString());
+  return Nothing();
+}
+
+GameValue LBGetColor(GameState *, const GameValue &operand) {
+  int32_t row = 0;
+  CListBox *list = ListAndIndex(operand, ListBox, row);
+  GameArrayType color;
+  if (list) PackedColorToArray(color, list->GetFtColor(row));
+  return GameValue(color);
+}
+
+GameValue LNBGetColor(GameState *, const GameValue &operand) {
+  GameArrayType color;
+  const GameArrayType *array = ArrayOf(operand, 2, 2);
+  if (!array || !IsNumber((*array)[0])) return GameValue(color);
+  const CListNBox *table = ListNBox((*array)[0]);
+  int32_t row = 0, column = 0;
+  if (table && DlgCell(*table, (*array)[1], row, column)) PackedColorToArray(color, table->GetFtColor(row, column));
+  return GameValue(color);
+}
+
+GameValue LNBSetText(GameState *, const GameValue &operand) {
+  int32_t row = 0, column = 0;
+  RString text;
+  if (CListNBox *table = DlgCellText(operand, row, column, text)) table->SetText(row, column, text);
+  return Nothing();
+}
+
+GameValue LNBSetData(GameState *, const GameValue &operand) {
+  int32_t row = 0, column = 0;
+  RString text;
+  if (CListNBox *table = DlgCellText(operand, row, column, text)) table->SetData(row, column, text);
+  return Nothing();
+}
+
+GameValue SliderGetRange(GameState *, const GameValue &idc) {
+  const CSlider *slider = Slider(idc);
+  return slider ? DlgPair(slider->GetMinimum(), slider->GetMaximum()) : DlgPair(0, 0);
+}
+
+GameValue SliderGetSpeed(GameState *, const GameValue &idc) {
+  const CSlider *slider = Slider(idc);
+  return slider ? DlgPair(slider->GetLineStep(), slider->GetPageStep()) : DlgPair(0, 0);
 }
 
 // ---- DISPLAY values ----

@@ -88,6 +88,34 @@ GameValue SliderGetPosition(GameState *state, const GameValue &idc);
 GameValue SliderSetPosition(GameState *state, const GameValue &operand);
 GameValue SliderSetRange(GameState *state, const GameValue &operand);
 GameValue SliderSetSpeed(GameState *state, const GameValue &operand);
+// A user dialog from the resource class of the name (mission, campaign,
+// then global configuration): the world's user dialog when none is open,
+// else a child of the innermost one. False for a missing class.
+GameValue DialogCreate(GameState *state, const GameValue &name);
+// The text of a static, button, edit or active text (types 0, 1, 2, 11);
+// [idc, text] sets it.
+GameValue CtrlGetText(GameState *state, const GameValue &idc);
+GameValue CtrlSetText(GameState *state, const GameValue &operand);
+// The action statement of a button, active text, shortcut or console-style
+// button (types 1, 11, 16, 41); [idc, statement] sets it.
+GameValue ButtonGetAction(GameState *state, const GameValue &idc);
+GameValue ButtonSetAction(GameState *state, const GameValue &operand);
+// [idc, text]: the new row's index (0 without a list).
+GameValue LBAdd(GameState *state, const GameValue &operand);
+// [idc, row, data].
+GameValue LBSetData(GameState *state, const GameValue &operand);
+// [idc, row]: the row's text colour [r, g, b, a]; [] without a list.
+GameValue LBGetColor(GameState *state, const GameValue &operand);
+// [idc, [row, column]] of a list with columns (a missing column is the
+// current one): the cell's colour, or [] for another control.
+GameValue LNBGetColor(GameState *state, const GameValue &operand);
+// [idc, [row, column], text]: the cell's text or data.
+GameValue LNBSetText(GameState *state, const GameValue &operand);
+GameValue LNBSetData(GameState *state, const GameValue &operand);
+// [minimum, maximum] and [line step, page step] of a slider; [0, 0]
+// without one.
+GameValue SliderGetRange(GameState *state, const GameValue &idc);
+GameValue SliderGetSpeed(GameState *state, const GameValue &idc);
 
 // ---- DISPLAY values ----
 GameValue UIDisplayIsNull(GameState *state, const GameValue &display);

@@ -2426,6 +2426,10 @@ public:
   virtual void SetFace(const RString &face, const RString &player) {}
   virtual void SetGlassesFromIdentity();
   virtual void SetGlasses(const RString &glasses) {}
+  // The face animation number scripts choose (the head shows that
+  // expression); 0 until one is set.
+  void SetFaceAnimation(int32_t number) { _faceAnimation = number; }
+  int32_t GetFaceAnimation() const { return _faceAnimation; }
   // Applies the identity of the controlling player: for the AI the
   // record's face, glasses and voice (the squad picture dropped); for a
   // player the identity the session knows, with its squad's title and
@@ -2663,6 +2667,7 @@ private:
   RStringB _switchedAction;
   int _actionSwitches = 0;
   AIUnitInfo _info;
+  int32_t _faceAnimation = 0;
   int32_t _remotePlayer = 1;
   int32_t _collisionGraceUntil = 0;
   Time _timer{0};

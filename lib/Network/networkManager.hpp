@@ -223,6 +223,9 @@ public:
   // Tells the machine of a remote person that it carries the flag of the
   // pole (none for null).
   virtual void SetFlagCarrier(Person *person, EntityAI *carrier) {}
+  // Asks the machine of a remote flag pole to give its flag to the person
+  // (null: back to the pole).
+  virtual void SetFlagOwner(Person *owner, EntityAI *carrier) {}
   // The cargo of a supplier changed here: a weapon (by its type name) or a
   // magazine added, a weapon or a magazine (its type name and rounds left)
   // removed.

@@ -103,6 +103,12 @@ static RString &UserDirectoryValue() {
 }
 RString GetUserDirectory() { return UserDirectoryValue(); }
 void SetUserDirectory(const RString &folder) { UserDirectoryValue() = folder; }
+static RString &BaseDirectoryValue() {
+  static RString folder;
+  return folder;
+}
+RString GetBaseDirectory() { return BaseDirectoryValue(); }
+void SetBaseDirectory(const RString &folder) { BaseDirectoryValue() = folder; }
 RString GetSaveGameExtension() { return RString("qls"); }
 void ClearChatList() { ++GChatListClears; }
 int ChatListClears() { return GChatListClears; }

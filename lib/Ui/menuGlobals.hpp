@@ -30,6 +30,12 @@ void SetSaveDirectory(const RString &folder);
 // saved games live; empty until the player's profile sets it.
 RString GetUserDirectory();
 void SetUserDirectory(const RString &folder);
+// The base folder of the current campaign's files (ending in a
+// separator): the user folder and the campaign folder when the campaign
+// lives in the user folder, else the campaign folder; empty while none is
+// known. The campaign display sets it.
+RString GetBaseDirectory();
+void SetBaseDirectory(const RString &folder);
 // The extension of saved games, "qls".
 RString GetSaveGameExtension();
 // Clears the chat list (the lines of the chat display); counted until the

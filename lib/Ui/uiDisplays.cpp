@@ -309,6 +309,15 @@ void CListNBox::SetData(int row, int column, const RString &data) {
   if (Cell *cell = CellAt(row, column)) cell->data = data;
 }
 
+PackedColor CListNBox::GetFtColor(int row, int column) const {
+  const Cell *cell = CellAt(row, column);
+  return cell ? cell->color : PackedColor(0xFFFFFFFFu);
+}
+
+void CListNBox::SetFtColor(int row, int column, PackedColor color) {
+  if (Cell *cell = CellAt(row, column)) cell->color = color;
+}
+
 void CListNBox::DeleteRow(int row) {
   if (row < 0 || row >= int(_rows.size())) return;
   _rows.erase(_rows.begin() + row);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "El/Math/color.hpp"
 #include "Es/Containers/refArray.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/lLinks.hpp"
@@ -89,12 +90,16 @@ public:
 enum ControlType : int32_t {
   CTStatic = 0,
   CTButton = 1,
+  CTEdit = 2,
   CTSlider = 3,
   CTCombo = 4,
   CTListBox = 5,
   CTProgress = 8,
   CTHTML = 9,
+  CTActiveText = 11,
   CTControlsGroup = 15,
+  CTShortcutButton = 16,
+  CTXButton = 41,
   CTXListBox = 42,
   CTXSlider = 43,
   CTXCombo = 44,
@@ -226,6 +231,22 @@ private:
   RString _data;
 };
 
+// A control that shows a text and may run an action statement when it is
+// pressed, in the least form: a static (0), a button (1), an edit (2), an
+// active text (11), a shortcut button (16) or a console-style button (41).
+class CTextControl : public Control {
+public:
+  CTextControl(int32_t type, int32_t idc, int32_t style = 0) : Control(type, idc, style) {}
+  const RString &GetText() const { return _text; }
+  void SetText(const RString &text) { _text = text; }
+  const RString &GetAction() const { return _action; }
+  void SetAction(const RString &action) { _action = action; }
+
+private:
+  RString _text;
+  RString _action;
+};
+
 // A list box (type 5) or a combo box (type 4), in the least form: its
 // items with their texts and integer values and its selection (-1 for
 // none). A selection made with notification is counted, as the list's
@@ -239,6 +260,7 @@ public:
     RString data;
     int32_t value = 0;
     bool selected = false;
+    PackedColor color = PackedColor(0xFFFFFFFFu);
   };
   CListBox(int32_t type, int32_t idc, int32_t style = 0) : Control(type, idc, style) {}
   int Size() const { return _items.Size(); }
@@ -254,6 +276,12 @@ public:
   RString GetData(int index) const { return InList(index) ? _items[index].data : RString(); }
   void SetData(int index, const RString &data) {
     if (InList(index)) _items[index].data = data;
+  }
+  // The item's text colour; opaque white outside the list, where setting
+  // changes nothing.
+  PackedColor GetFtColor(int index) const { return InList(index) ? _items[index].color : PackedColor(0xFFFFFFFFu); }
+  void SetFtColor(int index, PackedColor color) {
+    if (InList(index)) _items[index].color = color;
   }
   bool IsItemSelected(int index) const { return InList(index) && _items[index].selected; }
   void SetItemSelected(int index, bool selected) {
@@ -294,6 +322,7 @@ public:
     RString text;
     RString data;
     int32_t value = 0;
+    PackedColor color = PackedColor(0xFFFFFFFFu);
   };
   explicit CListNBox(int32_t idc) : Control(CTListNBox, idc) {}
   int GetSize() const { return int(_rows.size()); }
@@ -310,6 +339,10 @@ public:
   RString GetData(int row, int column) const;
   void SetText(int row, int column, const RString &text);
   void SetData(int row, int column, const RString &data);
+  // The cell's text colour; opaque white outside the table, where setting
+  // changes nothing.
+  PackedColor GetFtColor(int row, int column) const;
+  void SetFtColor(int row, int column, PackedColor color);
   // Removes the row with all its cells; outside the rows nothing.
   void DeleteRow(int row);
   // A row of empty cells, one per column; answers its index.
