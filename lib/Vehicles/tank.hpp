@@ -103,6 +103,13 @@ public:
   float GetTrackPhaseL() const;
   float GetTrackPhaseR() const;
 
+  // ---- driving (tankControl.cpp) ----
+  // The player's driving: the throttle from the driving keys, the brake
+  // latches of a throttle against the motion, the keys' and the rotation's
+  // turn split between the tracks, the steering wheel's differential
+  // value, the brake, and the gunner's aim from the aiming keys.
+  void ManualDriver(float deltaT) override;
+
   // ---- state ----
   float GetThrustL() const { return _thrustL; }
   float GetThrustR() const { return _thrustR; }
@@ -117,6 +124,13 @@ public:
     _thrustRWanted = right;
   }
   float GetTurnSpeedWanted() const { return _turnSpeedWanted; }
+  bool IsBrakeLatchForward() const { return _brakeLatchForward; }
+  bool IsBrakeLatchReverse() const { return _brakeLatchReverse; }
+  bool IsStoppedByBrake() const { return _stoppedByBrake; }
+  void SetBrakeLatches(bool forward, bool reverse) {
+    _brakeLatchForward = forward;
+    _brakeLatchReverse = reverse;
+  }
   void SetTurnSpeedWanted(float turn) { _turnSpeedWanted = turn; }
   float GetEnginePitchFactor() const { return _enginePitchFactor; }
   bool IsGearChanged() const { return _gearChanged; }
