@@ -28,4 +28,24 @@ public:
   // The AI gunnery of the crewed vehicle, only while neither dead nor
   // upside down.
   void AIGunner(const TurretContext &context, float deltaT) override;
+
+  // ---- network transfer (tankMessages.cpp) ----
+  // The update is 98, the position update 99, the damage 121; other
+  // classes as the entity.
+  int32_t GetNMType(int32_t messageClass) const override;
+  // The position update moves the tank-or-car's position items (the
+  // turrets told of the orientation change), then the wanted revolutions
+  // and thrusts; a received value that is not finite is refused and the
+  // member kept. A message of another class keeps what the base moved and
+  // is refused after the check line. Other classes as the tank-or-car.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // The tank-or-car's error; the position update adds 10 x the
+  // differences of the three wanted values.
+  float CalculateError(NetworkMessageContext &context) override;
+
+  // ---- save and load (tankServices.cpp) ----
+  // The crewed vehicle's keys, then (not for an identity-only archive) the
+  // firing dust timers, the wishes, the thrusts and the differential
+  // steering value.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
