@@ -113,6 +113,14 @@ public:
   void ManualDriver(float deltaT) override;
 
   // ---- services (tankServices.cpp) ----
+  // The tank-or-car's level animation; then the context's box widened
+  // around its centre (x 3, y and z 1.2, radius 2.5) for the moving
+  // tracks, and the track textures moved by the track phases.
+  void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) override;
+  // The track textures of the level moved by the phases: the right
+  // texture by the L phase, the left by the R phase, each the remainder of
+  // -phase x the type's tracks speed over 1.
+  void AnimateTracks(int level);
   // The engine sound: frequency pitch factor x revolutions x 1.2, volume
   // 0.5 + a quarter of the two thrusts' magnitudes.
   float GetEngineSoundPars(float &frequency) const;

@@ -12,6 +12,7 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/damageResult.hpp"
+#include "lib/Shape/animationContext.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Vehicles/tank.hpp"
 #include "lib/Vehicles/tankControl.hpp"
@@ -68,6 +69,30 @@ float AnimationSourceTankDamper::GetValue(const Object *obj) const {
     if (object && surface) bump = surface->_roughness * Landscape::ValueNoise(p.X(), p.Z(), 1.0f);
   }
   return std::clamp(std::max(1.5f * bump, 0.0f) + (h - p.Y()), -0.1f, 0.3f);
+}
+
+// ---- level animation ----
+
+void Tank::Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) {
+  if (!_shape || level < 0 || level >= _shape->NLevels()) return;
+  ShapeUsedLock lock(_shape, level);
+  if (!lock) return;
+  TankOrCar::Animate(context, level, skinned, parent, distance2);
+  const Vector3P centre = context.BoundingCenter();
+  const Vector3P scale(3.0f, 1.2f, 1.2f);
+  const auto widen = [&](const Vector3P &corner) {
+    const Vector3P d = corner - centre;
+    return centre + Vector3P(d.X() * scale.X(), d.Y() * scale.Y(), d.Z() * scale.Z());
+  };
+  context.SetMinMax(widen(context.MinBox()), widen(context.MaxBox()), centre, context.BoundingSphere() * 2.5f);
+  AnimateTracks(level);
+}
+
+void Tank::AnimateTracks(int level) {
+  if (!_tankType || !_shape) return;
+  const float speed = _tankType->GetTracksSpeed();
+  _tankType->OffsetTracks(_shape, TankServicesRemainder(-_trackPhaseL * speed),
+                          TankServicesRemainder(-_trackPhaseR * speed), level);
 }
 
 // ---- sounds ----
