@@ -20,11 +20,13 @@
 #include "lib/Vehicles/tankMessages.hpp"
 #include "lib/Vehicles/tankType.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/soundScene.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/World/recordingSound.hpp"
 #include "tests/lib/archiveText.hpp"
 
 namespace tankservicestest {
@@ -48,6 +50,7 @@ class CfgVehicles {
   };
   class Tracked : TrackedBase { maxSpeed = 60; fuelCapacity = 100; gearBox[] = {-1.2, 0, 1.2, 2.4}; };
   class Parked : Tracked { maxSpeed = 0; };
+  class Geared : Tracked { soundGear[] = {"gearshift", 0.5, 1.25, 30}; };
 };
 )";
 
@@ -76,6 +79,7 @@ public:
     if (index >= 0 && index < _hit.Size()) _hit[index] = damage;
   }
   void SetRpmWanted(float rpm) { _rpmWanted = rpm; }
+  void ChangeGear() { _gearChanged = true; }
   float armour = 10.0f;
   CrewDamage crew;
   int turretMoves = 0;
@@ -183,6 +187,60 @@ TEST_F(TankServicesTest, EngineAndRunningSoundsFollowRevolutionsThrustsAndSpeed)
   parked->SetSpeed(Vector3P(0, 0, 5));
   EXPECT_FLOAT_EQ(parked->GetEnvironmentSoundPars(frequency), 0.0f);
   EXPECT_FLOAT_EQ(frequency, 1.0f);
+}
+
+// The scene that opens recording waves and counts those it keeps.
+class TankServicesScene : public SoundScene {
+public:
+  Ref<AbstractWave> OpenAndPlay(const char *name, Object *source, bool inside, const Vector3P &position,
+                                const Vector3P &velocity, float volume, float frequency, float distance) override {
+    opened.push_back({name, volume, frequency, distance});
+    Ref<RecordingWave> wave = new RecordingWave(name, true);
+    waves.push_back(wave);
+    return wave.GetRef();
+  }
+  void AddSound(AbstractWave *wave) override { ++kept; }
+  void AdjustForSoundDelay(AbstractWave *wave) override { ++delayed; }
+  struct Opened {
+    std::string name;
+    float volume, frequency, distance;
+  };
+  std::vector<Opened> opened;
+  std::vector<Ref<RecordingWave>> waves;
+  int kept = 0, delayed = 0;
+};
+
+TEST_F(TankServicesTest, AGearChangePlaysTheGearSoundOnceAndItFollowsTheTank) {
+  TankServicesScene sounds;
+  SoundScene *previous = GSoundScene;
+  GSoundScene = &sounds;
+  type = Load("Geared");
+  Ref<TestTank> geared = New();
+  geared->ChangeGear();
+  geared->Sound(true, 0.1f);
+  const SoundPars &pars = type->GetGearSound();
+  ASSERT_EQ(sounds.opened.size(), 1u);
+  EXPECT_EQ(sounds.opened[0].name, pars.name.Data());
+  EXPECT_NEAR(sounds.opened[0].volume, pars.vol * 0.2f, 1e-7f);
+  EXPECT_FLOAT_EQ(sounds.opened[0].frequency, pars.freq);
+  EXPECT_FLOAT_EQ(sounds.opened[0].distance, pars.distance);
+  EXPECT_EQ(sounds.kept, 1);
+  EXPECT_FALSE(geared->IsGearChanged());
+  ASSERT_EQ(geared->GetGearSoundWave(), sounds.waves[0].GetRef());
+
+  // Playing on: no second wave, and the wave moves with the tank.
+  Matrix4P frame = MIdentity;
+  frame.SetPosition(Vector3P(4, 0, 7));
+  geared->SetTransform(frame);
+  geared->ChangeGear();
+  geared->Sound(true, 0.1f);
+  EXPECT_EQ(sounds.opened.size(), 1u);
+  EXPECT_EQ(sounds.waves[0]->position, Vector3P(4, 0, 7));
+
+  geared->UnloadSound();
+  EXPECT_EQ(geared->GetGearSoundWave(), nullptr);
+  EXPECT_GE(sounds.waves[0]->Count("Stop"), 1);
+  GSoundScene = previous;
 }
 
 // ---- the damper wheel ----
