@@ -179,6 +179,11 @@ public:
   // A crew member asked out leaves the vehicle, ejecting, with the offset.
   void CrewGetOut(AIBrain *brain, const Vector3P &offset);
 
+  // Where the tank stands on the ground (model space): the centre of the
+  // land-contact level's box, else the geometry level's, at that level's
+  // lowest y; the origin, reported, for a model with neither level.
+  Vector3P GetLandContactPoint() const;
+
   // ---- network formats (tankMessages.cpp) ----
   // The position format (99) appends the wanted revolutions and the two
   // wanted thrusts to the tank-or-car's; the other classes are the

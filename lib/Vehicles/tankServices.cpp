@@ -264,6 +264,21 @@ float Tank::GetClutterBend(float &dx, float &dz, const Vector3P &point, float ra
   return f;
 }
 
+// ---- placement ----
+
+Vector3P Tank::GetLandContactPoint() const {
+  const LODShape *model = GetShape();
+  const Shape *level = model ? model->LandContactLevel() : nullptr;
+  if (!level && model) level = model->GeometryLevel();
+  if (!level) {
+    LogReportLine("Error: Neither Geometry nor LandContact level is present in model %s",
+                  model ? model->GetName() : "");
+    return Vector3P(0, 0, 0);
+  }
+  const Vector3P centre = (level->MinBox() + level->MaxBox()) * 0.5f;
+  return Vector3P(centre.X(), level->MinBox().Y(), centre.Z());
+}
+
 // ---- texts and fixed answers ----
 
 RString Tank::DebugText() const {

@@ -352,6 +352,12 @@ TEST_F(TankServicesTest, TheClutterPushSphereIsTheTankWithinTheRadius) {
   EXPECT_EQ(centre, tank->GetPosition());
 }
 
+TEST_F(TankServicesTest, AModelWithoutGroundLevelsStandsOnTheOriginAndIsReported) {
+  banktest::FrameLines lines;
+  EXPECT_EQ(tank->GetLandContactPoint(), Vector3P(0, 0, 0));
+  EXPECT_TRUE(lines.Has("Error: Neither Geometry nor LandContact level is present in model "));
+}
+
 // ---- save and load ----
 
 TEST_F(TankServicesTest, TheSevenKeysRoundTripAndAnIdentityArchiveHasNone) {
