@@ -71,3 +71,8 @@ ct_fuzz(lib_vehicle_radio_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleRadi
 # names, sometimes of another type than the order's, transferred into the
 # order, which then prepares its sentence and is spoken.
 ct_fuzz(lib_vehicle_radio_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleRadioMessagesFuzz.cpp DEPS Lib)
+# Tank and tank-or-car messages (97, 98, 99), sometimes of another class in
+# their contexts, with any brake, wanted values and position items
+# (non-finite floats, any integers), received by a remote tank, measured,
+# then one step; the wishes and thrusts stay finite.
+ct_fuzz(lib_tank_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTankMessagesFuzz.cpp DEPS Lib)

@@ -54,6 +54,9 @@ enum NetworkMessageType : int32_t {
   // The updates of ground vehicles, and of airplanes with their position
   // update.
   NMTUpdateTankOrCar = 97,
+  // The update and position update of a tank.
+  NMTUpdateTank = 98,
+  NMTUpdatePositionTank = 99,
   NMTUpdateAirplane = 103,
   NMTUpdatePositionAirplane = 104,
   NMTUpdateTurret = 100,
@@ -121,6 +124,8 @@ enum NetworkCompressionType : int32_t {
   NCTFloatMostlyAngle,
   // A float in [-1, 1].
   NCTFloatM1ToP1,
+  // A float in [0, 2].
+  NCTFloat0To2,
 };
 
 // The error types stored with the items (their meaning belongs to the

@@ -24,8 +24,10 @@ class AnimationSourceTankDamper : public AnimationSource {
 public:
   AnimationSourceTankDamper() = default;
 
-  // The wheel's lift; none yet.
-  float GetValue(const Object *obj) const { return 0.0f; }
+  // The wheel's lift over the surface under it (roads and objects
+  // included) with the roughness of a surface object, within -0.1..0.3; 0
+  // for a wheel within sqrt(0.1) of the origin.
+  float GetValue(const Object *obj) const;
   float GetPhase(const Object *obj) const override { return GetValue(obj); }
   void SetPhase(Object *obj, float phase) override {}
 
@@ -103,6 +105,92 @@ public:
   float GetTrackPhaseL() const;
   float GetTrackPhaseR() const;
 
+  // ---- driving (tankControl.cpp) ----
+  // The player's driving: the throttle from the driving keys, the brake
+  // latches of a throttle against the motion, the keys' and the rotation's
+  // turn split between the tracks, the steering wheel's differential
+  // value, the brake, and the gunner's aim from the aiming keys.
+  void ManualDriver(float deltaT) override;
+
+  // ---- services (tankServices.cpp) ----
+  // The tank-or-car's level animation; then the context's box widened
+  // around its centre (x 3, y and z 1.2, radius 2.5) for the moving
+  // tracks, and the track textures moved by the track phases.
+  void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) override;
+  // The track textures of the level moved by the phases: the right
+  // texture by the L phase, the left by the R phase, each the remainder of
+  // -phase x the type's tracks speed over 1.
+  void AnimateTracks(int level);
+  // The engine sound: frequency pitch factor x revolutions x 1.2, volume
+  // 0.5 + a quarter of the two thrusts' magnitudes.
+  float GetEngineSoundPars(float &frequency) const;
+  float GetEngineSound(float &frequency) const override { return GetEngineSoundPars(frequency); }
+  // The running noise: r = (speed + angular speed) / maxSpeed (m/s) as the
+  // volume, 0.3 + 0.7 r the frequency; 0 and 1 for a type that may not
+  // move.
+  float GetEnvironmentSoundPars(float &frequency) const;
+  // A gear change plays the type's gear sound once at the tank (a fifth
+  // as loud inside) when it can be heard; the playing wave follows the
+  // tank. Then the crewed vehicle's sounds.
+  void Sound(bool inside, float deltaT) override;
+  // The crewed vehicle's, then the gear sound stopped and released.
+  void UnloadSound() override;
+  // A collision of the strength on a local tank: a hit of inverse armour x
+  // a applied at once with the other as the killer when above 0.02, and
+  // the crew damaged by 0.8 a when above 0.02.
+  void CrashDamage(EntityAI *other, float strength, const Vector3P &position);
+  using Transport::CrashDamage;
+  // The same collected into the result, not applied, on any tank.
+  void HitBy(DamageResult &result, EntityAI *owner, float amount, const Vector3P &position) override;
+  using Transport::HitBy;
+  // False once a track, the engine or the hull is destroyed.
+  bool CanMove() const;
+  bool IsAbleToMove() const;
+  // False once the primary gunner's turret or gun is destroyed.
+  bool CanFire() const;
+  // The damage of the hull, engine, left and right track, turret and gun
+  // (indices 0-5); 0 for another index or without a turret.
+  float GetDamageIndicator(int index) const;
+  // Whether the camera's crew member is drawn: not a driver turned in
+  // (hidden below 0.5) nor a gunner whose turret is turned in; the
+  // commander always.
+  bool IsCameraCrewShown() const;
+  // The sphere the tank pushes clutter with: its position and the
+  // geometry radius + 2 when the point lies within radius; else 0.
+  float GetClutterPushSphere(const Vector3P &point, float radius, Vector3P &centre) const;
+  // How much the clutter at the point bends under the nearer track, and
+  // its bend direction (dx, dz) away from the track, 5 m/s with ground
+  // contact.
+  float GetClutterBend(float &dx, float &dz, const Vector3P &point, float radius) const;
+  // The AI entity's text followed by the slope along the heading, the
+  // brake ("B ") or engine ("E ") mark and both wishes.
+  RString DebugText() const override;
+  // The fixed answers of the tank.
+  float GetDistanceQuery() const { return 25.0f; }
+  float GetRangeValue() const { return 80.0f; }
+  bool GetLevelQuery(int level) const { return true; }
+  bool GetVehicleQuery() const { return true; }
+  // Flares (kind 1) as the type says; no other equipment.
+  bool HasEquipment(int kind) const;
+  // A crewed vehicle slot the tank does not support.
+  void NotUsedSlot();
+  // The steering reset.
+  void ResetSteering() { _turnSpeedWanted = 0.0f; }
+  // A crew member asked out leaves the vehicle, ejecting, with the offset.
+  void CrewGetOut(AIBrain *brain, const Vector3P &offset);
+
+  // Where the tank stands on the ground (model space): the centre of the
+  // land-contact level's box, else the geometry level's, at that level's
+  // lowest y; the origin, reported, for a model with neither level.
+  Vector3P GetLandContactPoint() const;
+
+  // ---- network formats (tankMessages.cpp) ----
+  // The position format (99) appends the wanted revolutions and the two
+  // wanted thrusts to the tank-or-car's; the other classes are the
+  // tank-or-car's.
+  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+  static void BindUpdatePositionTankFields(NetworkMessageFormat &format);
+
   // ---- state ----
   float GetThrustL() const { return _thrustL; }
   float GetThrustR() const { return _thrustR; }
@@ -117,6 +205,13 @@ public:
     _thrustRWanted = right;
   }
   float GetTurnSpeedWanted() const { return _turnSpeedWanted; }
+  bool IsBrakeLatchForward() const { return _brakeLatchForward; }
+  bool IsBrakeLatchReverse() const { return _brakeLatchReverse; }
+  bool IsStoppedByBrake() const { return _stoppedByBrake; }
+  void SetBrakeLatches(bool forward, bool reverse) {
+    _brakeLatchForward = forward;
+    _brakeLatchReverse = reverse;
+  }
   void SetTurnSpeedWanted(float turn) { _turnSpeedWanted = turn; }
   float GetEnginePitchFactor() const { return _enginePitchFactor; }
   bool IsGearChanged() const { return _gearChanged; }
@@ -139,6 +234,10 @@ protected:
   // Whether the hit point of the type's index is destroyed (damage 0.9 or
   // more); false for a type without it.
   bool HitDestroyed(int hitIndex) const;
+  // A track, the engine or the hull destroyed.
+  bool TracksOrHullDestroyed() const;
+  // The collision damage of CrashDamage and HitBy, applied or collected.
+  void CollisionDamage(DamageResult &result, EntityAI *other, float strength, const Vector3P &position, bool apply);
 
   float _enginePitchFactor = 1.0f;
   bool _brakeLatchReverse = false;

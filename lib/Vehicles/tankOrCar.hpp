@@ -251,6 +251,19 @@ public:
   // Turns the holder's turret by the control input; nothing without one.
   void MoveTurret(const TurretContext &context, float elevation, float turn, float third) override;
 
+  // ---- network transfer (tankMessages.cpp) ----
+  // The update is 97, the damage 121; other classes as the entity.
+  int32_t GetNMType(int32_t messageClass) const override;
+  // The update format is the crewed vehicle's followed by "pilotBrake";
+  // other classes as the crewed vehicle.
+  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+  static void BindMessageFields(NetworkMessageFormat &format, int32_t messageClass);
+  // The update moves the crewed vehicle's items, then the brake; a message
+  // of another class is refused after the check line.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // The crewed vehicle's error, + 100 when the brake differs.
+  float CalculateError(NetworkMessageContext &context) override;
+
   // ---- the slots TankOrCar adds ----
   // A weapon without ammunition does nothing here (a car sounds its horn).
   virtual bool FireWeaponWithoutAmmo(const TurretContext &context, int weapon) { return false; }

@@ -70,6 +70,12 @@ public:
   const AnimationUV &GetRightOffsetUV() const { return _rightOffsetUV; }
   const AnimationUV &GetLeftOffsetUV() const { return _leftOffsetUV; }
   float GetTracksSpeed() const { return _tracksSpeed; }
+  // Moves the level's track textures along v by the right and left
+  // offsets.
+  void OffsetTracks(const LODShape *model, float right, float left, int level) const {
+    _rightOffsetUV.UVOffset(model, 0.0f, right, level);
+    _leftOffsetUV.UVOffset(model, 0.0f, left, level);
+  }
   int GetHitHull() const { return _hitHull; }
   int GetHitLTrack() const { return _hitLTrack; }
   int GetHitRTrack() const { return _hitRTrack; }
@@ -87,8 +93,10 @@ protected:
   float _cargoLightBrightness = 0.0f;
   RefArray<AnimationSourceTankDamper> _dampers;
   bool _gunnerHasFlares = false;
-  AnimationUV _rightOffsetUV;
-  AnimationUV _leftOffsetUV;
+  // The track textures' offsets move the bound levels' coordinates as the
+  // tracks run; the type's selections stay as loaded.
+  mutable AnimationUV _rightOffsetUV;
+  mutable AnimationUV _leftOffsetUV;
   float _tracksSpeed = 1.0f;
   int _hitHull = -1;
   int _hitLTrack = -1;

@@ -18,6 +18,7 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/fireState.hpp"
+#include "lib/Entities/viewPars.hpp"
 #include "lib/Entities/zoom.hpp"
 #include "lib/Vehicles/transportSounds.hpp"
 #include "lib/Vehicles/turret.hpp"
@@ -249,6 +250,26 @@ public:
   // the primary gunner, fires and clears the fire-commanded flag. Nothing
   // while the vehicle is dead or upside down.
   virtual void CommanderFire(const TurretContext &context, float deltaT);
+  // The AI gunnery step of one weapon holder; counted until the gunners'
+  // own step comes.
+  virtual void AIGunner(const TurretContext &context, float deltaT) { ++_aiGunnerSteps; }
+  int GetAIGunnerSteps() const { return _aiGunnerSteps; }
+  // The player's aiming of the gunner's weapon: the aim axes (heading and
+  // dive), the vehicle's current and predicted heading, the step and the
+  // view definition the aim stays within. Recorded until the view turning
+  // comes.
+  struct KeyboardAimCall {
+    float heading = 0.0f, dive = 0.0f;
+    float currentHeading = 0.0f, predictedHeading = 0.0f;
+    float deltaT = 0.0f;
+    const ViewPars *view = nullptr;
+    int calls = 0;
+  };
+  virtual void KeyboardAim(float heading, float dive, float currentHeading, float predictedHeading, float deltaT,
+                           const ViewPars &view) {
+    _keyboardAim = {heading, dive, currentHeading, predictedHeading, deltaT, &view, _keyboardAim.calls + 1};
+  }
+  const KeyboardAimCall &GetKeyboardAimCall() const { return _keyboardAim; }
   virtual void ManualDriver(float deltaT) {}
   virtual void ManualDriverAlt(float deltaT) {}
   virtual void HookAction2(int a, int b) {}
@@ -1189,6 +1210,8 @@ protected:
   RefArray<SoundsHolder> _soundsHolders;
   RefArray<SoundsEventHolder> _soundEventsHolders;
   Ref<StartStopHolder> _startStopHolder;
+  int _aiGunnerSteps = 0;
+  KeyboardAimCall _keyboardAim;
   // The damage alarm's loop, and two waves the derived vehicles keep.
   Ref<AbstractWave> _damageSound;
   Ref<AbstractWave> _engineSound, _secondSound;

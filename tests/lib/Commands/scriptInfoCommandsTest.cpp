@@ -28,6 +28,7 @@
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/uiDisplays.hpp"
+#include "lib/World/ambientLife.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/ambientLife.hpp"
 #include "lib/World/world.hpp"

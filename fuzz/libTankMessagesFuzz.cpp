@@ -1,0 +1,133 @@
+// The tank and tank-or-car messages as a peer may send them: the updates 97
+// and 98 and the position update 99, sometimes a message of another class
+// (an object update, a crewed vehicle update, an entity position update)
+// in their contexts, with the brake, the wanted values and the entity's
+// position items of any value; received by a remote tank, measured, then
+// one simulation step. The tank's wishes and thrusts stay finite.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "El/ParamFile/paramFile.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzBytes.hpp"
+#include "lib/Engine/engDummy.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/entityMessages.hpp"
+#include "lib/Network/networkManager.hpp"
+#include "lib/Vehicles/tankControl.hpp"
+#include "lib/Vehicles/tankMessages.hpp"
+#include "lib/Vehicles/tankType.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
+
+namespace {
+
+const char TankMessagesFuzzConfig[] = R"(
+class CfgVehicles {
+  class FuzzTank {
+    scope = 2; simulation = "tank"; side = 1; hasDriver = 1; transportSoldier = 1; fuelCapacity = 50;
+    maxSpeed = 60; gearBox[] = {-1.2, 0, 1.2, 2.4}; tracksSpeed = 1; gunnerHasFlares = 0;
+    class Turrets {};
+  };
+};
+)";
+
+// The type has no model to take a mass from: the tank's mass is fixed.
+class TankMessagesFuzzTank : public TankWithAI {
+public:
+  using TankWithAI::TankWithAI;
+  float GetMass() const override { return 40000.0f; }
+  float GetInvMass() const override { return 1.0f / 40000.0f; }
+};
+
+float TankMessagesFuzzFloat(FuzzBytes &in) { return in.SmallOrAnyFloat(0.125f); }
+
+void TankMessagesFuzzRun(FuzzBytes &in) {
+  World world;
+  World *previousWorld = GWorld;
+  GWorld = &world;
+  {
+    NetworkManager network;
+    NetworkManager *previousNetwork = NetworkManager::SetInstance(&network);
+    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "FuzzTank";
+    Ref<TankType> type = new TankType(cls);
+    type->Load(cls, "");
+    Ref<TankWithAI> owner = new TankMessagesFuzzTank(type, nullptr);
+    Ref<TankWithAI> remote = new TankMessagesFuzzTank(type, nullptr);
+    owner->SetFuel(50);
+    remote->SetFuel(50);
+    remote->SetLocal(false);
+    remote->SetNetworkId(NetworkId{1, 1});
+
+    const int32_t contexts[] = {NMTUpdateTankOrCar, NMTUpdateTank, NMTUpdatePositionTank};
+    const int32_t others[] = {NMTUpdateObject, NMTUpdateTransport, NMTUpdatePositionVehicle, NMTUpdateTankOrCar,
+                              NMTUpdateTank, NMTUpdatePositionTank};
+    for (int round = 0; round < 4 && in.More(); ++round) {
+      const int32_t formatType = contexts[in.Byte() % 3];
+      const NetworkMessageClass cls = formatType == NMTUpdatePositionTank ? NMCUpdatePosition : NMCUpdateGeneric;
+      // Mostly the context's own class, filled as an owner sends it.
+      const int32_t messageType = in.Byte() % 4 == 0 ? others[in.Byte() % 6] : formatType;
+      const NetworkMessageFormat *format = GetNetworkMessageFormat(formatType);
+      std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(messageType);
+      if (!format || !message) continue;
+      if (messageType == formatType) {
+        NetworkMessageContext send(message.get(), format, cls, true);
+        (void)owner->TransferMsg(send);
+      }
+      if (auto *m = dynamic_cast<NetworkMessageUpdateTankOrCar *>(message.get())) {
+        m->pilotBrake = in.Byte() & 1;
+        m->fuel = TankMessagesFuzzFloat(in);
+        m->driverHiddenWanted = TankMessagesFuzzFloat(in);
+        m->lock = in.Int();
+      }
+      if (auto *p = dynamic_cast<NetworkMessageUpdatePositionVehicle *>(message.get())) {
+        p->position = Vector3P(TankMessagesFuzzFloat(in), TankMessagesFuzzFloat(in), TankMessagesFuzzFloat(in));
+        p->speed = Vector3P(TankMessagesFuzzFloat(in), TankMessagesFuzzFloat(in), TankMessagesFuzzFloat(in));
+        p->angVelocity = Vector3P(TankMessagesFuzzFloat(in), TankMessagesFuzzFloat(in), TankMessagesFuzzFloat(in));
+        p->prec = in.Int();
+      }
+      if (auto *t = dynamic_cast<NetworkMessageUpdatePositionTank *>(message.get())) {
+        t->rpmWanted = TankMessagesFuzzFloat(in);
+        t->thrustLWanted = TankMessagesFuzzFloat(in);
+        t->thrustRWanted = TankMessagesFuzzFloat(in);
+      }
+      NetworkMessageContext receive(message.get(), format, cls, false);
+      (void)remote->TransferMsg(receive);
+      NetworkMessageContext error(message.get(), format, cls, false);
+      (void)remote->CalculateError(error);
+      (void)message->CalculateError(*message);
+    }
+    // Whatever was refused, the wishes a step follows are finite.
+    if (!std::isfinite(remote->GetThrustLWanted()) || !std::isfinite(remote->GetThrustRWanted()) ||
+        !std::isfinite(remote->GetRpmWanted()))
+      std::abort();
+    remote->Simulate(0.05f, SimulationImportance(0));
+    if (!std::isfinite(remote->GetThrustL()) || !std::isfinite(remote->GetThrustR())) std::abort();
+    NetworkManager::SetInstance(previousNetwork);
+  }
+  GWorld = previousWorld;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  QuietFrame frame;
+  AppFrameFunctions *previousFrame = GFrameFunctions;
+  GFrameFunctions = &frame;
+  static EngineDummy *engine = new EngineDummy();
+  Engine *previousEngine = GEngine;
+  GEngine = engine;
+  Glob().time = 200000;
+  Pars().Clear();
+  if (Pars().ParseText(TankMessagesFuzzConfig, sizeof TankMessagesFuzzConfig - 1, "config.cpp") == LSOK) {
+    FuzzBytes in(data, size);
+    TankMessagesFuzzRun(in);
+  }
+  Pars().Clear();
+  GEngine = previousEngine;
+  GFrameFunctions = previousFrame;
+  return 0;
+}

@@ -1,0 +1,565 @@
+// The tank's services: sound values, the damper wheel's lift, collision
+// damage and the abilities it takes away, the indicators, the fixed
+// answers, the debug text, the clutter push, the save keys, and the tank
+// and tank-or-car network transfer (formats 97, 98, 99, round trips,
+// errors and the refusals of a peer's bad messages).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "El/Math/random.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/Network/networkManager.hpp"
+#include "lib/Network/networkMessage.hpp"
+#include "lib/Objects/damageResult.hpp"
+#include "lib/Vehicles/tankControl.hpp"
+#include "lib/Vehicles/tankMessages.hpp"
+#include "lib/Vehicles/tankType.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/soundScene.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Entities/entityFixtures.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
+#include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/World/recordingSound.hpp"
+#include "tests/lib/archiveText.hpp"
+
+namespace tankservicestest {
+
+const char *const Config = R"(
+class CfgVehicles {
+  class TrackedBase {
+    scope = 2; simulation = "tank"; VEHICLE_KEYS;
+    canFloat = 0; leftDustEffect = ""; rightDustEffect = ""; leftWaterEffect = ""; rightWaterEffect = "";
+    selectionBrakeLights = ""; memoryPointMissile = ""; memoryPointMissileDir = "";
+    soundGear[] = {"", 1, 1}; class Exhausts {};
+    memoryPointsLeftWaterEffect = ""; memoryPointsRightWaterEffect = "";
+    gunnerHasFlares = 1; fireDustEffect = ""; tracksSpeed = 1;
+    selectionRightOffset = ""; selectionLeftOffset = ""; memoryPointCargoLight = "";
+    class HitPoints {
+      class HitHull { armor = 1; material = -1; name = ""; passThrough = 1; };
+      class HitEngine { armor = 1; material = -1; name = ""; passThrough = 1; };
+      class HitLTrack { armor = 1; material = -1; name = ""; passThrough = 1; };
+      class HitRTrack { armor = 1; material = -1; name = ""; passThrough = 1; };
+    };
+  };
+  class Tracked : TrackedBase { maxSpeed = 60; fuelCapacity = 100; gearBox[] = {-1.2, 0, 1.2, 2.4}; };
+  class Parked : Tracked { maxSpeed = 0; };
+  class Geared : Tracked { soundGear[] = {"gearshift", 0.5, 1.25, 30}; };
+};
+)";
+
+struct CrewDamage {
+  EntityAI *killer = nullptr;
+  float damage = -1.0f;
+  std::string ammo;
+  int calls = 0;
+};
+
+class TestTank : public TankWithAI {
+public:
+  using TankWithAI::TankWithAI;
+  float GetMass() const override { return 40000.0f; }
+  float GetInvMass() const override { return 1.0f / 40000.0f; }
+  float GetInvArmor() const override { return 1.0f / armour; }
+  void DamageCrew(EntityAI *killer, float damage, const RString &ammo) override {
+    crew = {killer, damage, ammo.Data() ? ammo.Data() : "", crew.calls + 1};
+  }
+  void MoveTurrets(const Matrix3P &oldOrientation, const Matrix3P &newOrientation) override {
+    ++turretMoves;
+    oldTurret = oldOrientation;
+    newTurret = newOrientation;
+  }
+  void SetHitDamage(int index, float damage) {
+    if (index >= 0 && index < _hit.Size()) _hit[index] = damage;
+  }
+  void SetRpmWanted(float rpm) { _rpmWanted = rpm; }
+  void ChangeGear() { _gearChanged = true; }
+  float armour = 10.0f;
+  CrewDamage crew;
+  int turretMoves = 0;
+  Matrix3P oldTurret = M3Identity, newTurret = M3Identity;
+};
+
+// A tank-or-car that is no tank.
+class PlainGround : public TankOrCar {
+public:
+  using TankOrCar::TankOrCar;
+  float GetThrustWanted() const override { return 0.0f; }
+};
+
+class TankServicesTest : public airtest::AirTypeTest {
+protected:
+  void SetUp() override {
+    airtest::AirTypeTest::SetUp();
+    savedWorld = GWorld;
+    GWorld = &world;
+    savedScene = GScene;
+    GScene = &scene;
+    savedNetwork = NetworkManager::SetInstance(&network);
+    savedRandom = GRandGen;
+    GRandGen = RandomGenerator(0, 2024);
+    savedTime = Glob().time;
+    Glob().time = 100000;
+    UseCrew(Config);
+    type = Load("Tracked");
+    tank = New();
+  }
+  void TearDown() override {
+    tank = nullptr;
+    types.clear();
+    type = nullptr;
+    Glob().time = savedTime;
+    GRandGen = savedRandom;
+    NetworkManager::SetInstance(savedNetwork);
+    GScene = savedScene;
+    GWorld = savedWorld;
+    airtest::AirTypeTest::TearDown();
+  }
+  Ref<TankType> Load(const char *name) {
+    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
+    Ref<TankType> loaded = new TankType(cls);
+    loaded->Load(cls, "");
+    types.push_back(loaded);
+    return loaded;
+  }
+  Ref<TestTank> New() {
+    Ref<TestTank> made = new TestTank(type, nullptr);
+    made->SetFuel(100);
+    made->SetFuelCapacity(100);
+    return made;
+  }
+  static std::unique_ptr<NetworkMessage> Send(NetworkObject &from, int32_t messageType, NetworkMessageClass cls,
+                                             int32_t *code = nullptr) {
+    std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(messageType);
+    NetworkMessageContext context(message.get(), GetNetworkMessageFormat(messageType), cls, true);
+    const int32_t result = from.TransferMsg(context);
+    if (code) *code = result;
+    return message;
+  }
+  static int32_t Receive(NetworkObject &to, NetworkMessage &message, int32_t formatType, NetworkMessageClass cls) {
+    NetworkMessageContext context(&message, GetNetworkMessageFormat(formatType), cls, false);
+    return to.TransferMsg(context);
+  }
+  static float ErrorOf(NetworkObject &object, NetworkMessage &message, int32_t formatType, NetworkMessageClass cls) {
+    NetworkMessageContext context(&message, GetNetworkMessageFormat(formatType), cls, false);
+    return object.CalculateError(context);
+  }
+
+  entitytest::WorldDouble world;
+  SceneDouble scene;
+  NetworkManager network;
+  std::vector<Ref<TankType>> types;
+  Ref<TankType> type;
+  Ref<TestTank> tank;
+
+private:
+  World *savedWorld = nullptr;
+  AbstractScene *savedScene = nullptr;
+  NetworkManager *savedNetwork = nullptr;
+  RandomGenerator savedRandom;
+  int32_t savedTime = 0;
+};
+
+// ---- sounds ----
+
+TEST_F(TankServicesTest, EngineAndRunningSoundsFollowRevolutionsThrustsAndSpeed) {
+  // The pitch factor is drawn at construction: use a known one.
+  const float pitch = tank->GetEnginePitchFactor();
+  tank->SetRpm(1, 1);
+  float frequency = 0;
+  EXPECT_NEAR(tank->GetEngineSoundPars(frequency), 0.5f, 1e-5f);
+  EXPECT_NEAR(frequency, pitch * 1.2f, 1e-5f);
+  tank->SetThrusts(1, -1);
+  EXPECT_NEAR(tank->GetEngineSound(frequency), 1.0f, 1e-5f);
+
+  tank->SetSpeed(Vector3P(0, 0, 5));
+  EXPECT_NEAR(tank->GetEnvironmentSoundPars(frequency), 0.3f, 1e-5f);
+  EXPECT_NEAR(frequency, 0.51f, 1e-5f);
+
+  type = Load("Parked");
+  Ref<TestTank> parked = New();
+  parked->SetSpeed(Vector3P(0, 0, 5));
+  EXPECT_FLOAT_EQ(parked->GetEnvironmentSoundPars(frequency), 0.0f);
+  EXPECT_FLOAT_EQ(frequency, 1.0f);
+}
+
+// The scene that opens recording waves and counts those it keeps.
+class TankServicesScene : public SoundScene {
+public:
+  Ref<AbstractWave> OpenAndPlay(const char *name, Object *source, bool inside, const Vector3P &position,
+                                const Vector3P &velocity, float volume, float frequency, float distance) override {
+    opened.push_back({name, volume, frequency, distance});
+    Ref<RecordingWave> wave = new RecordingWave(name, true);
+    waves.push_back(wave);
+    return wave.GetRef();
+  }
+  void AddSound(AbstractWave *wave) override { ++kept; }
+  void AdjustForSoundDelay(AbstractWave *wave) override { ++delayed; }
+  struct Opened {
+    std::string name;
+    float volume, frequency, distance;
+  };
+  std::vector<Opened> opened;
+  std::vector<Ref<RecordingWave>> waves;
+  int kept = 0, delayed = 0;
+};
+
+TEST_F(TankServicesTest, AGearChangePlaysTheGearSoundOnceAndItFollowsTheTank) {
+  TankServicesScene sounds;
+  SoundScene *previous = GSoundScene;
+  GSoundScene = &sounds;
+  type = Load("Geared");
+  Ref<TestTank> geared = New();
+  geared->ChangeGear();
+  geared->Sound(true, 0.1f);
+  const SoundPars &pars = type->GetGearSound();
+  ASSERT_EQ(sounds.opened.size(), 1u);
+  EXPECT_EQ(sounds.opened[0].name, pars.name.Data());
+  EXPECT_NEAR(sounds.opened[0].volume, pars.vol * 0.2f, 1e-7f);
+  EXPECT_FLOAT_EQ(sounds.opened[0].frequency, pars.freq);
+  EXPECT_FLOAT_EQ(sounds.opened[0].distance, pars.distance);
+  EXPECT_EQ(sounds.kept, 1);
+  EXPECT_FALSE(geared->IsGearChanged());
+  ASSERT_EQ(geared->GetGearSoundWave(), sounds.waves[0].GetRef());
+
+  // Playing on: no second wave, and the wave moves with the tank.
+  Matrix4P frame = MIdentity;
+  frame.SetPosition(Vector3P(4, 0, 7));
+  geared->SetTransform(frame);
+  geared->ChangeGear();
+  geared->Sound(true, 0.1f);
+  EXPECT_EQ(sounds.opened.size(), 1u);
+  EXPECT_EQ(sounds.waves[0]->position, Vector3P(4, 0, 7));
+
+  geared->UnloadSound();
+  EXPECT_EQ(geared->GetGearSoundWave(), nullptr);
+  EXPECT_GE(sounds.waves[0]->Count("Stop"), 1);
+  GSoundScene = previous;
+}
+
+// ---- the damper wheel ----
+
+TEST_F(TankServicesTest, TheDamperLiftIsTheGroundAboveTheWheelWithinItsTravel) {
+  AnimationSourceTankDamper damper;
+  damper.SetWheelPosition(Vector3P(1.2f, 0.4f, 1));
+  const struct {
+    float y, value;
+  } cases[] = {{0.0f, -0.1f}, {-0.6f, 0.2f}, {-1.0f, 0.3f}};
+  for (const auto &c : cases) {
+    Matrix4P frame = MIdentity;
+    frame.SetPosition(Vector3P(0, c.y, 0));
+    tank->SetTransform(frame);
+    EXPECT_NEAR(damper.GetValue(tank.GetRef()), c.value, 1e-5f) << c.y;
+  }
+  damper.SetWheelPosition(Vector3P(0.1f, 0.1f, 0.1f));
+  EXPECT_FLOAT_EQ(damper.GetValue(tank.GetRef()), 0.0f);
+}
+
+// ---- damage ----
+
+TEST_F(TankServicesTest, ACollisionDamagesALocalTankAndItsCrew) {
+  Ref<TestTank> other = New();
+  const struct {
+    float armour;
+    bool hit;
+  } cases[] = {{10.0f, true}, {300.0f, false}};
+  for (const auto &c : cases) {
+    tank = New();
+    tank->armour = c.armour;
+    tank->CrashDamage(other, 400000.0f, Vector3P(0, 0, 0));
+    SCOPED_TRACE(c.armour);
+    EXPECT_EQ(tank->GetTotalDamage() > 0.0f, c.hit);
+    EXPECT_EQ(tank->crew.calls, 1);
+    EXPECT_NEAR(tank->crew.damage, 0.36f, 1e-5f);
+    EXPECT_EQ(tank->crew.killer, other.GetRef());
+    EXPECT_EQ(tank->crew.ammo, "");
+  }
+
+  // A remote tank takes nothing from a collision.
+  tank = New();
+  tank->SetLocal(false);
+  tank->CrashDamage(other, 400000.0f, Vector3P(0, 0, 0));
+  EXPECT_EQ(tank->crew.calls, 0);
+  EXPECT_FLOAT_EQ(tank->GetTotalDamage(), 0.0f);
+
+  // An impact collects the hit without applying it, also on a remote tank.
+  DamageResult result;
+  tank->HitBy(result, other, 400000.0f, Vector3P(0, 0, 0));
+  EXPECT_GT(result.total, 0.0f);
+  EXPECT_FLOAT_EQ(tank->GetTotalDamage(), 0.0f);
+  EXPECT_EQ(tank->crew.calls, 1);
+}
+
+TEST_F(TankServicesTest, DestroyedTracksStopTheTankAndTheIndicatorsReadTheHitPoints) {
+  EXPECT_TRUE(tank->CanMove());
+  EXPECT_TRUE(tank->CanFire());
+  const int hits[] = {type->GetHitHull(), type->GetHitEngine(), type->GetHitLTrack(), type->GetHitRTrack()};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_GE(hits[i], 0);
+    tank->SetHitDamage(hits[i], 0.1f * float(i + 1));
+  }
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(tank->GetDamageIndicator(i), 0.1f * float(i + 1), 1e-5f) << i;
+  // No turret: its indicators read 0, as any other index.
+  for (int index : {4, 5, 6, -1}) EXPECT_FLOAT_EQ(tank->GetDamageIndicator(index), 0.0f) << index;
+  EXPECT_TRUE(tank->CanMove());
+  tank->SetHitDamage(type->GetHitLTrack(), 0.9f);
+  EXPECT_FALSE(tank->CanMove());
+  EXPECT_FALSE(tank->IsAbleToMove());
+}
+
+// ---- answers and texts ----
+
+TEST_F(TankServicesTest, TheFixedAnswersAndTheUnsupportedSlot) {
+  EXPECT_FLOAT_EQ(tank->GetDistanceQuery(), 25.0f);
+  EXPECT_FLOAT_EQ(tank->GetRangeValue(), 80.0f);
+  EXPECT_EQ(tank->IsAnimated(3), 2);
+  EXPECT_TRUE(tank->GetLevelQuery(1));
+  EXPECT_TRUE(tank->GetVehicleQuery());
+  EXPECT_TRUE(tank->HasEquipment(1));
+  EXPECT_FALSE(tank->HasEquipment(2));
+  tank->SetTurnSpeedWanted(0.4f);
+  tank->ResetSteering();
+  EXPECT_FLOAT_EQ(tank->GetTurnSpeedWanted(), 0.0f);
+  banktest::FrameLines lines;
+  tank->NotUsedSlot();
+  EXPECT_TRUE(lines.Has("Not used"));
+}
+
+TEST_F(TankServicesTest, TheDebugTextEndsWithTheSlopeTheBrakeMarkAndTheWishes) {
+  tank->SetThrustsWanted(0.5f, 0.5f);
+  tank->SetPilotBrake(true);
+  std::string text = tank->DebugText().Data();
+  const std::string braked = "  Slope 0 %, B  0.50,0.50";
+  ASSERT_GE(text.size(), braked.size());
+  EXPECT_EQ(text.substr(text.size() - braked.size()), braked);
+  tank->SetPilotBrake(false);
+  text = tank->DebugText().Data();
+  EXPECT_EQ(text.substr(text.size() - braked.size()), "  Slope 0 %, E  0.50,0.50");
+}
+
+TEST_F(TankServicesTest, TheClutterPushSphereIsTheTankWithinTheRadius) {
+  Vector3P centre(9, 9, 9);
+  EXPECT_FLOAT_EQ(tank->GetClutterPushSphere(Vector3P(10, 0, 0), 5.0f, centre), 0.0f);
+  EXPECT_EQ(centre, Vector3P(9, 9, 9));
+  const float radius = tank->GetClutterPushSphere(Vector3P(3, 0, 0), 5.0f, centre);
+  EXPECT_FLOAT_EQ(radius, tank->GetGeometryRadiusXZ() + 2.0f);
+  EXPECT_EQ(centre, tank->GetPosition());
+}
+
+TEST_F(TankServicesTest, AModelWithoutGroundLevelsStandsOnTheOriginAndIsReported) {
+  banktest::FrameLines lines;
+  EXPECT_EQ(tank->GetLandContactPoint(), Vector3P(0, 0, 0));
+  EXPECT_TRUE(lines.Has("Error: Neither Geometry nor LandContact level is present in model "));
+}
+
+// ---- save and load ----
+
+TEST_F(TankServicesTest, TheSevenKeysRoundTripAndAnIdentityArchiveHasNone) {
+  const char *const keys[] = {"invFireDustTimeTotal", "fireDustTimeLeft", "thrustLWanted", "thrustRWanted",
+                              "thrustL",              "thrustR",          "turnSpeedWanted"};
+  tank->SetFireDustTime(0.25f, 2.0f);
+  tank->SetThrustsWanted(0.5f, -0.25f);
+  tank->SetThrusts(0.4f, -0.2f);
+  tank->SetTurnSpeedWanted(0.125f);
+  const std::string text = testsupport::ArchiveSaveText(*tank, 1);
+  for (const char *key : keys) EXPECT_NE(text.find(std::string(key) + "="), std::string::npos) << key;
+
+  Ref<TestTank> loaded = New();
+  ASSERT_EQ(testsupport::ArchiveLoadFirstPass(text, *loaded), LSOK);
+  EXPECT_FLOAT_EQ(loaded->GetFireDustTimeLeft(), 0.25f);
+  EXPECT_FLOAT_EQ(loaded->GetInvFireDustTimeTotal(), 2.0f);
+  EXPECT_FLOAT_EQ(loaded->GetThrustLWanted(), 0.5f);
+  EXPECT_FLOAT_EQ(loaded->GetThrustRWanted(), -0.25f);
+  EXPECT_FLOAT_EQ(loaded->GetThrustL(), 0.4f);
+  EXPECT_FLOAT_EQ(loaded->GetThrustR(), -0.2f);
+  EXPECT_FLOAT_EQ(loaded->GetTurnSpeedWanted(), 0.125f);
+
+  const std::string identity = testsupport::ArchiveSaveText(*tank, 0x10005);
+  for (const char *key : keys) EXPECT_EQ(identity.find(std::string(key) + "="), std::string::npos) << key;
+}
+
+// The text with the key's statement removed.
+std::string TankServicesWithout(std::string text, const std::string &key) {
+  const size_t at = text.find(key + "=");
+  EXPECT_NE(at, std::string::npos) << key;
+  if (at == std::string::npos) return text;
+  text.erase(at, text.find(';', at) + 1 - at);
+  return text;
+}
+
+TEST_F(TankServicesTest, MissingKeysTakeTheirDefaultsOrFailAndBadValuesAreRefused) {
+  tank->SetFireDustTime(0.25f, 2.0f);
+  tank->SetThrusts(0.4f, -0.2f);
+  const std::string text = testsupport::ArchiveSaveText(*tank, 1);
+
+  Ref<TestTank> loaded = New();
+  ASSERT_EQ(testsupport::ArchiveLoadFirstPass(TankServicesWithout(text, "thrustL"), *loaded), LSOK);
+  EXPECT_FLOAT_EQ(loaded->GetThrustL(), 0.0f);
+  EXPECT_FLOAT_EQ(loaded->GetThrustR(), -0.2f);
+
+  {
+    banktest::FrameLines lines;
+    loaded = New();
+    EXPECT_NE(testsupport::ArchiveLoadFirstPass(TankServicesWithout(text, "fireDustTimeLeft"), *loaded), LSOK);
+    EXPECT_TRUE(lines.Has("Error in statement: ar.Serialize(\"fireDustTimeLeft\", _fireDustTimeLeft, 1)"));
+  }
+  {
+    // A saved value that is not finite would make the next step NaN.
+    std::string bad = text;
+    const size_t at = bad.find("thrustR=");
+    ASSERT_NE(at, std::string::npos);
+    bad.replace(at, bad.find(';', at) - at, "thrustR=1e999");
+    banktest::FrameLines lines;
+    loaded = New();
+    EXPECT_NE(testsupport::ArchiveLoadFirstPass(bad, *loaded), LSOK);
+    EXPECT_FLOAT_EQ(loaded->GetThrustR(), 0.0f);
+    EXPECT_TRUE(lines.Has("Error in statement: ar.Serialize(\"thrustR\", _thrustR, 1, 0)"));
+  }
+}
+
+// ---- network ----
+
+TEST_F(TankServicesTest, MessageTypesOfTheTankAndTheTankOrCar) {
+  EXPECT_EQ(tank->GetNMType(NMCUpdateGeneric), 98);
+  EXPECT_EQ(tank->GetNMType(NMCUpdatePosition), 99);
+  EXPECT_EQ(tank->GetNMType(NMCUpdateDamage), 121);
+  EXPECT_EQ(tank->GetNMType(NMCCreate), tank->Entity::GetNMType(NMCCreate));
+  Ref<PlainGround> ground = new PlainGround(type, nullptr);
+  EXPECT_EQ(ground->GetNMType(NMCUpdateGeneric), 97);
+  EXPECT_EQ(ground->GetNMType(NMCUpdateDamage), 121);
+}
+
+TEST_F(TankServicesTest, ThePositionFormatEndsWithTheWantedValuesAndTheUpdateIsTheTankOrCars) {
+  const NetworkMessageFormat *position = GetNetworkMessageFormat(99);
+  const NetworkMessageFormat *entityPosition = GetNetworkMessageFormat(NMTUpdatePositionVehicle);
+  ASSERT_NE(position, nullptr);
+  ASSERT_NE(entityPosition, nullptr);
+  ASSERT_EQ(position->Size(), entityPosition->Size() + 3);
+  const struct {
+    const char *name;
+    NetworkCompressionType compression;
+  } rows[] = {{"rpmWanted", NCTFloat0To2}, {"thrustLWanted", NCTFloatM1ToP1}, {"thrustRWanted", NCTFloatM1ToP1}};
+  for (int i = 0; i < 3; ++i) {
+    const NetworkFormatItem &item = (*position)[entityPosition->Size() + i];
+    EXPECT_STREQ(item.name.Data(), rows[i].name);
+    EXPECT_EQ(item.type, NDTFloat);
+    EXPECT_EQ(item.compression, rows[i].compression);
+    EXPECT_EQ(item.errorType, NetworkErrorType::AbsDif);
+    EXPECT_FLOAT_EQ(item.errorCoef, 10.0f);
+    EXPECT_TRUE(bool(item.member));
+  }
+  const NetworkMessageFormat *update = GetNetworkMessageFormat(98);
+  const NetworkMessageFormat *tankOrCar = GetNetworkMessageFormat(97);
+  ASSERT_NE(update, nullptr);
+  ASSERT_NE(tankOrCar, nullptr);
+  ASSERT_EQ(update->Size(), tankOrCar->Size());
+  EXPECT_STREQ((*update)[update->Size() - 1].name.Data(), "pilotBrake");
+  EXPECT_EQ((*update)[update->Size() - 1].errorType, NetworkErrorType::NotEqual);
+  EXPECT_FLOAT_EQ((*update)[update->Size() - 1].errorCoef, 100.0f);
+}
+
+TEST_F(TankServicesTest, TheBrakeAndTheWantedValuesReachTheRemoteTank) {
+  tank->SetPilotBrake(true);
+  int32_t code = -1;
+  std::unique_ptr<NetworkMessage> update = Send(*tank, 98, NMCUpdateGeneric, &code);
+  ASSERT_EQ(code, TMOK);
+  EXPECT_TRUE(dynamic_cast<NetworkMessageUpdateTank &>(*update).pilotBrake);
+  Ref<TestTank> remote = New();
+  remote->SetLocal(false);
+  EXPECT_EQ(Receive(*remote, *update, 98, NMCUpdateGeneric), TMOK);
+  EXPECT_TRUE(remote->GetPilotBrake());
+
+  tank->SetRpmWanted(1.5f);
+  tank->SetThrustsWanted(0.5f, -0.25f);
+  std::unique_ptr<NetworkMessage> position = Send(*tank, 99, NMCUpdatePosition, &code);
+  ASSERT_EQ(code, TMOK);
+  const auto &sent = dynamic_cast<NetworkMessageUpdatePositionTank &>(*position);
+  EXPECT_FLOAT_EQ(sent.rpmWanted, 1.5f);
+  EXPECT_FLOAT_EQ(sent.thrustLWanted, 0.5f);
+  EXPECT_FLOAT_EQ(sent.thrustRWanted, -0.25f);
+
+  Matrix4P turned = MIdentity;
+  turned.Orientation().SetUpAndDirection(Vector3P(0, 1, 0), Vector3P(1, 0, 0));
+  dynamic_cast<NetworkMessageUpdatePositionTank &>(*position).orientation = turned.Orientation();
+  remote->turretMoves = 0;
+  EXPECT_EQ(Receive(*remote, *position, 99, NMCUpdatePosition), TMOK);
+  EXPECT_FLOAT_EQ(remote->GetRpmWanted(), 1.5f);
+  EXPECT_FLOAT_EQ(remote->GetThrustLWanted(), 0.5f);
+  EXPECT_FLOAT_EQ(remote->GetThrustRWanted(), -0.25f);
+  EXPECT_EQ(remote->turretMoves, 1);
+  EXPECT_EQ(remote->oldTurret, M3Identity);
+  EXPECT_EQ(remote->newTurret, remote->Orientation());
+}
+
+TEST_F(TankServicesTest, ErrorsWeighTheBrakeAndTheWantedValues) {
+  std::unique_ptr<NetworkMessage> update = Send(*tank, 98, NMCUpdateGeneric);
+  const float same = ErrorOf(*tank, *update, 98, NMCUpdateGeneric);
+  tank->SetPilotBrake(true);
+  EXPECT_NEAR(ErrorOf(*tank, *update, 98, NMCUpdateGeneric) - same, 100.0f, 1e-3f);
+
+  std::unique_ptr<NetworkMessage> position = Send(*tank, 99, NMCUpdatePosition);
+  const float base = ErrorOf(*tank, *position, 99, NMCUpdatePosition);
+  tank->SetRpmWanted(tank->GetRpmWanted() + 0.5f);
+  tank->SetThrustsWanted(0.25f, 0.0f);
+  EXPECT_NEAR(ErrorOf(*tank, *position, 99, NMCUpdatePosition) - base, 7.5f, 1e-4f);
+
+  // Message against message: the same sums.
+  std::unique_ptr<NetworkMessage> later = Send(*tank, 99, NMCUpdatePosition);
+  EXPECT_NEAR(later->CalculateError(*position) - position->CalculateError(*position), 7.5f, 1e-4f);
+}
+
+TEST_F(TankServicesTest, APeersMessageOfAnotherClassOrWithBadWishesIsRefused) {
+  Ref<TestTank> remote = New();
+  remote->SetLocal(false);
+  remote->SetPilotBrake(true);
+  std::unique_ptr<NetworkMessage> object = CreateNetworkMessage(NMTUpdateObject);
+  {
+    banktest::FrameLines lines;
+    EXPECT_NE(Receive(*remote, *object, 98, NMCUpdateGeneric), TMOK);
+    EXPECT_TRUE(remote->GetPilotBrake());
+  }
+  {
+    remote->SetThrustsWanted(0.1f, 0.2f);
+    banktest::FrameLines lines;
+    EXPECT_NE(Receive(*remote, *object, 99, NMCUpdatePosition), TMOK);
+    EXPECT_TRUE(lines.Has("dynamic_cast<NetworkMessageUpdatePositionTank *>(ctx.GetNetworkMessage())"));
+    EXPECT_FLOAT_EQ(remote->GetThrustLWanted(), 0.1f);
+  }
+
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float rpm, left, right;
+    bool refused;
+    float rpmAfter, leftAfter, rightAfter;
+  } cases[] = {
+      {1.0f, nan, 0.5f, true, 1.0f, 0.1f, 0.5f},
+      {std::numeric_limits<float>::infinity(), 0.5f, 0.5f, true, 0.3f, 0.5f, 0.5f},
+      {5.0f, -3.0f, 3.0f, false, 2.0f, -1.0f, 1.0f},
+  };
+  for (const auto &c : cases) {
+    std::unique_ptr<NetworkMessage> position = Send(*tank, 99, NMCUpdatePosition);
+    auto &m = dynamic_cast<NetworkMessageUpdatePositionTank &>(*position);
+    m.rpmWanted = c.rpm;
+    m.thrustLWanted = c.left;
+    m.thrustRWanted = c.right;
+    remote->SetRpmWanted(0.3f);
+    remote->SetThrustsWanted(0.1f, 0.2f);
+    const int32_t code = Receive(*remote, *position, 99, NMCUpdatePosition);
+    SCOPED_TRACE(c.rpm);
+    EXPECT_EQ(code != TMOK, c.refused);
+    EXPECT_FLOAT_EQ(remote->GetRpmWanted(), c.rpmAfter);
+    EXPECT_FLOAT_EQ(remote->GetThrustLWanted(), c.leftAfter);
+    EXPECT_FLOAT_EQ(remote->GetThrustRWanted(), c.rightAfter);
+    remote->Simulate(0.1f, SimulationImportance(0));
+    EXPECT_TRUE(std::isfinite(remote->GetThrustL()));
+    EXPECT_TRUE(std::isfinite(remote->Position().X()));
+  }
+}
+
+} // namespace tankservicestest
