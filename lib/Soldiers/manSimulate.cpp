@@ -114,7 +114,7 @@ Vector3P Man::LeanProbeEyePosition() const {
 
 float Man::LimitLean(float lean, float side, float height) {
   const float sign = lean > 0 ? 1.0f : lean < 0 ? -1.0f : 0.0f;
-  const Matrix3P &orientation = GetTransform().Orientation();
+  const Matrix3P orientation = GetTransform().Orientation();
   const Vector3P offset(sign * side, 0, height);
   _leanZRot = 0;
   UpdateLeanTransform();
