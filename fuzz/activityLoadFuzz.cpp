@@ -1,7 +1,8 @@
-// Loads activities and references to activities from mutated archives, text
-// when the first byte is even and binary otherwise: an activity by its type
-// name (then its own members), and an event's reference in both passes; what
-// loaded saves again.
+// Loads activities, references to activities and action contexts from
+// mutated archives, text when the first byte is even and binary otherwise:
+// an activity by its type name (then its own members), an event's reference
+// in both passes, and a context by its kind with its events; what loaded
+// saves again.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "El/ParamArchive/activityTypes.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Platform/debugOutput.hpp"
+#include "lib/Soldiers/actionContext.hpp"
 #include "lib/Soldiers/activities.hpp"
 
 namespace {
@@ -18,6 +20,7 @@ void Quiet(const char *) {}
 struct Root : SerializeClass {
   Ref<Activity> activity;
   ActivityEvent event;
+  Ref<ActionContextBase> context;
   LSError Serialize(ParamArchive &ar) override {
     ParamArchive sub;
     if (ar.OpenSubclass("act", sub)) {
@@ -25,6 +28,7 @@ struct Root : SerializeClass {
       if (activity) static_cast<void>(activity->Serialize(sub));
       ar.CloseSubclass(sub);
     }
+    static_cast<void>(ar.Serialize("ctx", context, 1));
     return event.Serialize(ar);
   }
 };

@@ -17,7 +17,7 @@ LSError TransferTypeName(ParamArchive &ar, RString &typeName) {
 
 Ref<Activity> ActivityClassTypeInfo::CreateObject(ParamArchive &) const { return nullptr; }
 
-Activity *ActivityClassTypeInfo::CreateRef(ParamArchive &) const { return nullptr; }
+Activity *ActivityClassTypeInfo::ResolveRef(ParamArchive &) const { return nullptr; }
 
 ActivityTypeList GActivityTypes;
 
@@ -39,7 +39,7 @@ const ActivityClassTypeInfo *ActivityTypeList::Get(const RStringB &name) const {
 
 void RegisterActivityType(const ActivityClassTypeInfo *type) { GActivityTypes.Add(type); }
 
-LSError ActivityAnimation::Serialize(ParamArchive &ar) {
+LSError Activity::Serialize(ParamArchive &ar) {
   if (!ar.IsSaving()) return LSOK;
   RString typeName = GetTypeInfo().GetName();
   return TransferTypeName(ar, typeName);
@@ -87,7 +87,7 @@ LSError ParamArchive::SerializeActivityRef(const char *name, LLink<Activity> &li
     link = nullptr;
   } else {
     const ActivityClassTypeInfo *type = GActivityTypes.Get(RStringB(typeName));
-    link = type ? type->CreateRef(sub) : nullptr;
+    link = type ? type->ResolveRef(sub) : nullptr;
   }
   CloseSubclass(sub);
   return LSOK;
@@ -97,4 +97,24 @@ LSError ActivityEvent::Serialize(ParamArchive &ar) {
   LSError result = ar.SerializeActivityRef("activity", _activity, 0);
   if (result != LSOK) ReportFailedStatement("ar.SerializeRef(\"activity\",_activity,0)");
   return result;
+}
+
+void ActivityEvent::Send() const {
+  // Held while it reacts, so an activity that lets itself go stays valid.
+  Ref<Activity> activity = _activity.GetLink();
+  if (activity) activity->OnEvent(*this);
+}
+
+LSError ActivityEventAnimation::Serialize(ParamArchive &ar) {
+  if (LSError result = ActivityEvent::Serialize(ar); result != LSOK) return result;
+  int32_t state = _state;
+  PAR_CHECK_AS(ar.Serialize("State", state, 1, int32_t(SStarted)), "ar.Serialize(\"State\", (int &)_state, 1, SStarted)");
+  if (ar.IsLoading()) {
+    if (state < SStarted || state > SFinished) {
+      LogReportLine("Event state %d out of range in \"State\"", state);
+      state = SStarted;
+    }
+    _state = static_cast<ActivityAnimationState>(state);
+  }
+  return LSOK;
 }

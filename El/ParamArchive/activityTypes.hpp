@@ -16,6 +16,7 @@
 #include "Es/Types/lLinks.hpp"
 
 class Activity;
+class ActivityEvent;
 
 // One static object per activity class.
 class ActivityClassTypeInfo {
@@ -31,7 +32,7 @@ public:
   virtual Ref<Activity> CreateObject(ParamArchive &ar) const;
   // The existing activity a saved reference stands for; none here: a loaded
   // reference to an activity stays null.
-  virtual Activity *CreateRef(ParamArchive &ar) const;
+  virtual Activity *ResolveRef(ParamArchive &ar) const;
 
 private:
   RStringB _name;
@@ -40,15 +41,14 @@ private:
 // Counted, weakly linkable base of every activity.
 class Activity : public RemoveLLinks, public SerializeClass {
 public:
+  // Reacts to an event its context sends; what the answer means is the
+  // class's (0 here, where nothing reacts).
+  virtual int OnEvent(const ActivityEvent &event) { return 0; }
   virtual const ActivityClassTypeInfo &GetTypeInfo() const = 0;
-};
-
-// Base of the animated activities: saving writes the type name first.
-class ActivityAnimation : public Activity {
-public:
   // Saving transfers "activityType" with the type's name; loading does
-  // nothing (LoadActivity has read it).
-  [[nodiscard]] LSError Serialize(ParamArchive &ar) override = 0;
+  // nothing (LoadActivity has read it). Derived classes call this first and
+  // then transfer their members.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 // The registered types in registration order. It does not own them.
@@ -70,11 +70,37 @@ void RegisterActivityType(const ActivityClassTypeInfo *type);
 // which then loads its own members; none when the name is missing or unknown.
 Ref<Activity> LoadActivity(ParamArchive &ar);
 
-// An event inside an activity, referring to an activity by a weak link.
+// An event inside an activity, referring to an activity by a weak link. A
+// default event links to nothing.
 class ActivityEvent : public SerializeClass {
 public:
+  ActivityEvent() = default;
+  explicit ActivityEvent(Activity *activity) : _activity(activity) {}
   virtual ~ActivityEvent() = default;
+  // Hands the event to the linked activity's OnEvent; nothing once the
+  // activity is gone.
+  void Send() const;
+  // "activity", the link as a reference (resolved in the second pass).
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
   LLink<Activity> _activity;
+};
+
+// The moments of a move an animation context reports.
+enum ActivityAnimationState : int32_t {
+  SStarted = 0,  // the move started
+  SCanceled = 1, // the move was cancelled
+  SFinished = 2, // the move finished
+};
+
+// An event of an animation context: which moment of its move it reports.
+class ActivityEventAnimation : public ActivityEvent {
+public:
+  ActivityEventAnimation() = default;
+  ActivityEventAnimation(Activity *activity, ActivityAnimationState state) : ActivityEvent(activity), _state(state) {}
+  // The link, then "State" (default SStarted). A saved state outside the
+  // three loads as SStarted after a report line.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+
+  ActivityAnimationState _state = SStarted;
 };

@@ -35,6 +35,8 @@ public:
   virtual ClassEntry *GetEntry(int index) const { return nullptr; }
   // The member of that name (through the bases), or null.
   virtual ClassEntry *FindEntry(const char *name) const { return nullptr; }
+  // Whether the node is a class (no value to read).
+  virtual bool IsClass() const { return false; }
   virtual float GetFloat() const { return 0; }
   virtual int32_t GetInt() const { return 0; }
   virtual RStringB GetStringB() const { return RStringB(); }
@@ -100,6 +102,7 @@ public:
   int GetEntryCount() const override;
   ClassEntry *GetEntry(int index) const override;
   ClassEntry *FindEntry(const char *name) const override;
+  bool IsClass() const override { return _entry->IsClass(); }
   float GetFloat() const override { return _entry->GetFloat(); }
   int32_t GetInt() const override { return _entry->GetInt(); }
   RStringB GetStringB() const override { return _entry->GetValueInterned(); }

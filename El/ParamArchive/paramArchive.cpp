@@ -49,6 +49,11 @@ template <class T, class Read> LSError ParamArchive::LoadValue(const char *name,
     if (!_missingTakesDefault) OnError(NoEntryError(), name);
     return NoEntryError();
   }
+  // A class where a value belongs is a fault of the file, not a value.
+  if (entry->IsClass()) {
+    OnError(LSStructure, name);
+    return LSStructure;
+  }
   value = read(*entry);
   return LSOK;
 }

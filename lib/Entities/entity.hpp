@@ -556,7 +556,8 @@ public:
   // the vehicles and soldiers draw their own.
   virtual void DrawCameraOverlay() {}
   virtual void FinishHUDDraw() {}
-  // Whether an activity keeps the entity from doing anything else.
+  // Whether movement is locked: true as soon as one activity's
+  // LocksMovement is.
   bool ActivitiesBlock() const;
 
   // ---- hit points (entityHitPoints.cpp) ----

@@ -1342,6 +1342,8 @@ public:
   virtual bool Fire(const TurretContext &context, int slot, Object *target);
   // Whether the entity is busy with an action of the kind (soldiers).
   virtual bool IsActionInProgress(int kind) const { return false; }
+  // Whether the entity is carrying out a user action (soldiers).
+  virtual bool IsPerformingAction() const { return false; }
   // Whether a hand gun is held (soldiers).
   virtual bool IsHandGunSelected() const { return false; }
   // The weapons changed or some went (soldiers).
@@ -2475,6 +2477,8 @@ public:
   virtual bool CatchLadder(Object *building, int ladder, bool top) { return false; }
   virtual bool DropLadder(Object *building, int ladder) { return false; }
   virtual bool IsOnThisLadder(const Object *building, int ladder) const { return false; }
+  // Whether the person is on a ladder or on his way onto or off one.
+  virtual bool IsOnLadder() const { return false; }
   virtual bool IsWoman() const { return false; }
   virtual RString GetGenericNames() const { return RString("Default"); }
   virtual RString GetFaceType() const { return RString(); }

@@ -248,6 +248,6 @@ void Entity::DrawActivities() {
 
 bool Entity::ActivitiesBlock() const {
   for (int i = 0; i < _activities.Size(); ++i)
-    if (_activities[i] && _activities[i]->IsBlocking()) return true;
+    if (_activities[i] && _activities[i]->LocksMovement(this)) return true;
   return false;
 }

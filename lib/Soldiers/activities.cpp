@@ -62,10 +62,7 @@ ActivityGetOut::~ActivityGetOut() { ReleaseLevel(); }
 AIBrain *ActivityGetOut::GetUnit() const { return _unit.GetLink(); }
 
 LSError ActivityGetOut::Serialize(ParamArchive &ar) {
-  if (ar.IsSaving()) {
-    RString typeName = GetTypeInfo().GetName();
-    PAR_CHECK_AS(ar.Serialize("activityType", typeName, 0), "ar.Serialize(\"activityType\",typeName,0)");
-  }
+  PAR_CHECK_AS(Activity::Serialize(ar), "base::Serialize(ar)");
   PAR_CHECK_AS(ar.Serialize("eject", _eject, 0, false), "ar.Serialize(\"eject\", _eject, 0, false)");
   return LSOK;
 }

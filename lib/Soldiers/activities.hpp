@@ -1,9 +1,10 @@
 #pragma once
-// The soldiers' activities in the least form the rest of the engine needs:
-// the five activity types with their names, the four animated activities
-// that can be made from an archive, and the start-up registration of the
-// types that saved games load ("GetIn", "UIAction", "FadeIn" and "GetOut").
-// "Gear" is not registered, so an archive naming it loads nothing.
+// The soldiers' activities: the five activity types with their names, the
+// three animated activities that can be made from an archive (in a least
+// form that holds no state yet, so each ends at its first step), the
+// vehicle's get-out, and the start-up registration of the types that saved
+// games load ("GetIn", "UIAction", "FadeIn" and "GetOut"). "Gear" is not
+// registered, so an archive naming it loads nothing.
 
 #include "El/ParamArchive/activityTypes.hpp"
 #include "lib/Entities/entityActivity.hpp"
@@ -16,6 +17,7 @@ class ActivityGetIn : public ActivityAnimation {
 public:
   const ActivityClassTypeInfo &GetTypeInfo() const override;
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+  bool Simulate(Entity *entity, float deltaT, int32_t precision) override { return false; }
 };
 
 // A user-interface action.
@@ -23,6 +25,7 @@ class ActivityUIAction : public ActivityAnimation {
 public:
   const ActivityClassTypeInfo &GetTypeInfo() const override;
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+  bool Simulate(Entity *entity, float deltaT, int32_t precision) override { return false; }
 };
 
 // Handling gear.
@@ -30,6 +33,7 @@ class ActivityGear : public ActivityAnimation {
 public:
   const ActivityClassTypeInfo &GetTypeInfo() const override;
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+  bool Simulate(Entity *entity, float deltaT, int32_t precision) override { return false; }
 };
 
 // Getting out of a crewed vehicle, attached to the vehicle: the screen of

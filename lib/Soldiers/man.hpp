@@ -296,6 +296,26 @@ public:
   void ContextDone(ActionContextBase *context);
   // The move of "Default" in the standard posture.
   int DefaultMove() const;
+
+  // ---- the action contexts (manContexts.cpp) ----
+  // The contexts asked are, in this order: the primary move's of _moves,
+  // its external move's, then those of _queuedMoves in queue order.
+  // Whether a context of the function is there; the gesture layer is asked
+  // last when the type has gestures.
+  bool IsActionInProgress(int kind) const override;
+  // The first of the contexts that exists (not the gesture layer's); none.
+  ActionContextBase *GetActionInProgress() const;
+  // On a ladder, or with a user-action context of a ladder climb.
+  bool IsOnLadder() const override;
+  // Carrying out a user action: a context of MFUIAction in progress.
+  bool IsPerformingAction() const override;
+  // Cancels one context per call: the primary move's (then the map's
+  // default move plays), else the external move's (the same, then the
+  // queue advances), else the first queued one's, whose entry goes.
+  void CancelAction();
+  // The first queued move becomes the external move of _moves (with its
+  // context) when that has none or has finished; nothing with an empty queue.
+  void AdvanceQueuedMoves();
   // Puts the proposed transform on the ground; this form applies the turn
   // about the vertical and keeps the position.
   virtual void PlaceOnGround(Matrix4P &transform, float turn, float deltaT, bool applyTurn);

@@ -210,6 +210,23 @@ TEST(ParamArchive, MissingMemberNamesItAndDefaultsCover) {
   EXPECT_STREQ(ArchiveErrorContext().Data(), "");
 }
 
+TEST(ParamArchive, ClassWhereAValueBelongsIsAStructureError) {
+  struct Two : SerializeClass {
+    int32_t a = 7;
+    RString b = RString("kept");
+    LSError Serialize(ParamArchive &ar) override {
+      if (LSError result = ar.Serialize("a", a, 1, 0); result != LSOK) return result;
+      return ar.Serialize("b", b, 1, RString("def"));
+    }
+  } two;
+  ArchiveErrorContext() = RString();
+  EXPECT_EQ(LoadText("version=1;class a{};b=\"x\";", two), LSStructure);
+  EXPECT_EQ(two.a, 7) << "not read as 0";
+  EXPECT_STREQ(ArchiveErrorContext().Data(), ".a");
+  EXPECT_EQ(LoadText("version=1;a=1;class b{x=1;};", two), LSStructure);
+  EXPECT_STREQ(two.b.Data(), "kept");
+}
+
 TEST(ParamArchive, SecondPassKeepsPlainValues) {
   struct One : SerializeClass {
     int32_t a = 0;

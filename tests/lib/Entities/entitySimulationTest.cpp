@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "El/Math/random.hpp"
+#include "Es/Types/lLinks.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Scene/scene.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
@@ -364,7 +365,7 @@ public:
     return _goesOn;
   }
   void Draw(Entity *) override { _log.push_back(std::string("draw ") + _name); }
-  bool IsBlocking() const override { return _blocks; }
+  bool LocksMovement(const Entity *) const override { return _blocks; }
   // Never saved in these tests.
   const ActivityClassTypeInfo &GetTypeInfo() const override {
     static const ActivityClassTypeInfo type("Scripted");
@@ -389,13 +390,16 @@ TEST_F(EntityBaseStepTest, FinishedActivitiesAreDroppedAndTheOthersKeepTheirOrde
   std::vector<std::string> log;
   Ref<ActiveEntity> entity = new ActiveEntity(nullptr, type);
   entity->Give(new ScriptedActivity(log, "a", true));
-  entity->Give(new ScriptedActivity(log, "b", false, true));
+  auto *finishing = new ScriptedActivity(log, "b", false, true);
+  LLink<Activity> finished(finishing);
+  entity->Give(finishing);
   entity->Give(new ScriptedActivity(log, "c", true));
   entity->Give(new ScriptedActivity(log, "d", false));
   EXPECT_TRUE(entity->ActivitiesBlock());
   entity->SimulateAI(0.2f, 0);
   EXPECT_EQ(log, (std::vector<std::string>{"step a", "step b", "step c", "step d"}));
   EXPECT_EQ(entity->GetActivityCount(), 2);
+  EXPECT_TRUE(finished.IsNull()) << "the list held the only reference";
   EXPECT_FALSE(entity->ActivitiesBlock());
   log.clear();
   entity->DrawActivities();

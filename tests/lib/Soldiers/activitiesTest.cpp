@@ -95,7 +95,7 @@ TEST_F(ActivityArchive, ReferenceSavesTypeNameAndLoadsNull) {
   EXPECT_STREQ(saved.type.Data(), "GetIn");
   EXPECT_EQ(saved.members, 1);
 
-  // Every type's CreateRef answers none, so a loaded reference is null.
+  // Every type's ResolveRef answers none, so a loaded reference is null.
   ActivityEvent loaded;
   loaded._activity = getIn.GetRef();
   EXPECT_EQ(LoadText(text, loaded, 2), LSOK);
@@ -212,7 +212,7 @@ TEST(ActivityTypes, TypeObjectsMakeTheirActivities) {
     if (made) {
       EXPECT_EQ(&made->GetTypeInfo(), &c.type) << c.name;
     }
-    EXPECT_EQ(c.type.CreateRef(ar), nullptr) << c.name;
+    EXPECT_EQ(c.type.ResolveRef(ar), nullptr) << c.name;
   }
 }
 

@@ -1,7 +1,8 @@
 // The man's moves advance and status: the speed factor with its limits,
 // turns, the speed ranges of a move, the mimic class of the situation,
 // and on a man: the still step, the death stamp, the hiding of a dead
-// body, the status step of a dead man and action contexts.
+// body, the status step of a dead man and action contexts, and the
+// man's queries over his contexts with the cancelling of an action.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,8 +16,10 @@
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Entities/weaponsState.hpp"
+#include "lib/Objects/object.hpp"
 #include "lib/Soldiers/actionContext.hpp"
 #include "lib/Soldiers/man.hpp"
+#include "lib/Ui/uiActions.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "lib/Smokes/marks.hpp"
@@ -256,7 +259,8 @@ namespace {
 // Moves of walking men beside the collision moves: "WalkA" (natural speed
 // 3 m/s forward, relative limits 0.5..1.5, turn speed 1), "D" (direct
 // control, ranges x 0..1 and z 0..4) and "Die" (a death pose); "Default"
-// and "Die" of the standing actions name them.
+// and "Die" of the standing actions name them; the default of "GD"'s
+// actions is a gesture.
 const char *const WalkMovesClasses = R"(
 class WalkGestures {
   skeletonName = "CollSkel";
@@ -283,6 +287,7 @@ class WalkMoves : CollMoves {
     class StandActs { turnSpeed = 1; upDegree = 10; limitFast = 0; useFastMove = 0; Default = "WalkA"; Die = "Die"; };
     class LayerActs { turnSpeed = 1; upDegree = 10; limitFast = 0; useFastMove = 0; Default = "WalkA"; Die[] = {"Die", "Gesture"}; };
     class DeadActs { turnSpeed = 0; upDegree = 0; limitFast = 0; useFastMove = 0; Default = "Die"; Die = "Die"; };
+    class GestureDefaultActs { turnSpeed = 1; upDegree = 10; limitFast = 0; useFastMove = 0; Default[] = {"G", "Gesture"}; Die = "Die"; };
   };
   class States {
     class WalkA : Default { file = "anim\walk.rtm"; Actions = "StandActs"; looped = 1; relSpeedMin = 0.5; relSpeedMax = 1.5; duty = 1;
@@ -297,6 +302,7 @@ class WalkMoves : CollMoves {
     class Prone : Step { onLandBeg = 1; onLandEnd = 1; };
     class L : Default { file = "anim\walk.rtm"; Actions = "LayerActs"; looped = 1; };
     class Die : Default { file = "anim\die.rtm"; Actions = "DeadActs"; terminal = 1; };
+    class GD : Default { file = "anim\walk.rtm"; Actions = "GestureDefaultActs"; looped = 1; };
   };
 };
 )";
@@ -958,4 +964,145 @@ TEST_F(ManWalkTest, LipOperationsOfTheMan) {
   // Lip data alone makes the man speak.
   ASSERT_NE(man->_head._lipData, nullptr);
   EXPECT_EQ(man->GetSpeaking(), 1.0f);
+}
+
+namespace {
+
+// A context that counts its cancellations.
+class CancelCountingContext : public ActionContextDefault {
+public:
+  explicit CancelCountingContext(int32_t fn) : ActionContextDefault(fn) {}
+  void OnCanceled() override { ++canceled; }
+  int canceled = 0;
+};
+
+} // namespace
+
+TEST_F(ManWalkTest, ActionContextQueries) {
+  Ref<Object> building = new Object(nullptr, CreateObjectId{});
+  Ref<Man> man = ManOn("D");
+  auto context = [](int32_t fn) { return Ref<ActionContextBase>(new CancelCountingContext(fn)); };
+  EXPECT_FALSE(man->IsActionInProgress(4));
+  EXPECT_EQ(man->GetActionInProgress(), nullptr);
+  EXPECT_FALSE(man->IsOnLadder());
+
+  Ref<ActionContextBase> queued = context(4);
+  man->_queuedMoves.Add(MotionPathItem(Move("WalkA"), nullptr));
+  man->_queuedMoves.Add(MotionPathItem(Move("WalkA"), queued));
+  EXPECT_TRUE(man->IsActionInProgress(4)) << "a queued move's context";
+  EXPECT_FALSE(man->IsActionInProgress(1));
+  EXPECT_EQ(man->GetActionInProgress(), queued.GetRef());
+
+  Ref<ActionContextBase> external = context(1);
+  man->_moves._externalMove = MotionPathItem(Move("WalkA"), external);
+  EXPECT_EQ(man->GetActionInProgress(), external.GetRef());
+  Ref<ActionContextBase> primary = context(4);
+  man->_moves._primary._move.context = primary;
+  EXPECT_TRUE(man->IsActionInProgress(4));
+  EXPECT_TRUE(man->IsPerformingAction());
+  EXPECT_EQ(man->GetActionInProgress(), primary.GetRef());
+  man->_moves._primary._move.context = context(1);
+  man->_queuedMoves.Clear();
+  EXPECT_FALSE(man->IsActionInProgress(4)) << "the primary's function 1";
+  EXPECT_FALSE(man->IsPerformingAction());
+
+  // The gesture layer is asked last, and only by IsActionInProgress.
+  Ref<ActionContextBase> gesture = context(4);
+  man->_gesture._primary._move.context = gesture;
+  EXPECT_TRUE(man->IsActionInProgress(4));
+  EXPECT_NE(man->GetActionInProgress(), gesture.GetRef());
+
+  // Ladders: the building and index, or a queued climb.
+  Ref<Man> climber = ManOn("D");
+  climber->_ladderIndex = 0;
+  EXPECT_FALSE(climber->IsOnLadder()) << "no building";
+  climber->_ladderBuilding = SoftLink<Object>(building.GetRef());
+  EXPECT_TRUE(climber->IsOnLadder());
+  climber->_ladderIndex = -1;
+  EXPECT_FALSE(climber->IsOnLadder());
+  climber->_queuedMoves.Add(MotionPathItem(Move("WalkA"), new ActionContextUIAction(nullptr, MFUIAction, ATHeal)));
+  EXPECT_FALSE(climber->IsOnLadder()) << "a heal";
+  climber->_queuedMoves.Add(MotionPathItem(Move("WalkA"), new ActionContextUIAction(nullptr, 1, ATLadderDown)));
+  EXPECT_FALSE(climber->IsOnLadder()) << "not a user-action function";
+  climber->_queuedMoves.Clear();
+  climber->_queuedMoves.Add(MotionPathItem(Move("WalkA"), new ActionContextUIAction(nullptr, MFUIAction, ATLadderDown)));
+  EXPECT_TRUE(climber->IsOnLadder());
+  climber->_queuedMoves.Clear();
+  climber->_queuedMoves.Add(MotionPathItem(Move("WalkA"), new ActionContextAnimation(nullptr, MFUIAction)));
+  EXPECT_FALSE(climber->IsOnLadder()) << "a loaded context has no action type";
+}
+
+TEST_F(ManMovesTest, GestureContextCountsOnlyWithGestures) {
+  Ref<Man> man = NewMan();
+  ASSERT_EQ(man->GetGesturesType(), nullptr);
+  man->_gesture._primary._move.context = new ActionContextDefault(4);
+  EXPECT_FALSE(man->IsActionInProgress(4));
+}
+
+TEST_F(ManWalkTest, CancelActionTakesOneContextPerCall) {
+  Ref<CancelCountingContext> primary = new CancelCountingContext(4);
+  Ref<CancelCountingContext> external = new CancelCountingContext(4);
+  Ref<CancelCountingContext> first = new CancelCountingContext(4);
+  Ref<CancelCountingContext> second = new CancelCountingContext(4);
+  const int walk = Move("WalkA");
+  {
+    SCOPED_TRACE("primary");
+    Ref<Man> man = ManOn("D");
+    man->_moves._primary._move.context = primary.GetRef();
+    man->_moves._externalMove = MotionPathItem(Move("D"), external);
+    man->CancelAction();
+    EXPECT_EQ(primary->canceled, 1);
+    EXPECT_EQ(external->canceled, 0);
+    EXPECT_EQ(man->_moves._primary._move.context, nullptr);
+    EXPECT_EQ(man->_postureMove, walk) << "the map's default is played";
+  }
+  {
+    SCOPED_TRACE("external, then the queue advances");
+    Ref<Man> man = ManOn("D");
+    man->_moves._externalMove = MotionPathItem(Move("D"), external);
+    man->_moves._externalMoveFinished = true;
+    man->_queuedMoves.Add(MotionPathItem(walk, first));
+    man->_queuedMoves.Add(MotionPathItem(walk, second));
+    man->CancelAction();
+    EXPECT_EQ(external->canceled, 1);
+    EXPECT_EQ(man->_postureMove, walk);
+    EXPECT_EQ(man->_moves._externalMove.context, first.GetRef());
+    EXPECT_FALSE(man->_moves._externalMoveFinished);
+    ASSERT_EQ(man->_queuedMoves.Size(), 1);
+    EXPECT_EQ(man->_queuedMoves[0].context, second.GetRef());
+    EXPECT_EQ(first->canceled, 0);
+  }
+  {
+    SCOPED_TRACE("the first queued context");
+    Ref<Man> man = ManOn("D");
+    man->_moves._externalMove = MotionPathItem(Move("D"), nullptr);
+    man->_queuedMoves.Add(MotionPathItem(walk, nullptr));
+    man->_queuedMoves.Add(MotionPathItem(walk, first));
+    man->_queuedMoves.Add(MotionPathItem(walk, second));
+    const int postureMove = man->_postureMove;
+    man->CancelAction();
+    EXPECT_EQ(first->canceled, 1);
+    EXPECT_EQ(second->canceled, 0);
+    ASSERT_EQ(man->_queuedMoves.Size(), 2);
+    EXPECT_EQ(man->_queuedMoves[0].context, nullptr);
+    EXPECT_EQ(man->_queuedMoves[1].context, second.GetRef());
+    EXPECT_EQ(man->_postureMove, postureMove) << "nothing is played";
+    // With no context anywhere nothing happens.
+    man->_queuedMoves.Delete(1);
+    man->CancelAction();
+    EXPECT_EQ(man->_queuedMoves.Size(), 1);
+    EXPECT_EQ(man->_postureMove, postureMove);
+  }
+  {
+    SCOPED_TRACE("a gesture default");
+    Ref<Man> man = ManOn("GD");
+    Ref<CancelCountingContext> context = new CancelCountingContext(4);
+    man->_moves._primary._move.context = context.GetRef();
+    const int postureMove = man->_postureMove;
+    banktest::FrameLines frame;
+    man->CancelAction();
+    EXPECT_EQ(context->canceled, 1);
+    EXPECT_TRUE(frame.Has("Secondary layer not supported here"));
+    EXPECT_EQ(man->_postureMove, postureMove) << "move -1 is passed";
+  }
 }
