@@ -60,6 +60,11 @@ std::unique_ptr<FSM> CreateMissionFSM(Mission &mission);
 // (0) and "Turn" (1) with eight integer variables (variable 0 the current
 // waypoint); it never finishes. Used while no maker is set.
 std::unique_ptr<FSM> CreateArcadeFSM(Mission &mission);
+// The states of the waypoint machine that waypoint changes look at: "Turn"
+// takes up the current waypoint again, "Succeed" is reached after the
+// last one.
+constexpr int WaypointStateTurn = 1;
+constexpr int WaypointStateSucceed = 64;
 // The waypoint machine goes on at "Turn".
 void RestartWaypoint(FSM &fsm, void *context);
 // The machine of a group without missions: one state "Wait".

@@ -18,6 +18,10 @@ public:
   const AutoArray<Sensor> &Sensors() const { return _sensors; }
 
   void AddGroup(AIGroup *group) { _groups.Add(PermanentLink<AIGroup>(group)); }
+  // An undone synchronisation keeps its slot (ids stay valid) with both
+  // lists empty.
+  void ClearSensors() { _sensors.Clear(); }
+  void ClearGroups() { _groups.Clear(); }
   // Adds the trigger as blocking; a trigger already listed blocks again.
   void AddSensor(Object *sensor) {
     if (Sensor *entry = Find(sensor)) {

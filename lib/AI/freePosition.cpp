@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "El/Math/random.hpp"
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Landscape/landscape.hpp"
 
 namespace {
 constinit FreePositionFinder GFinder = nullptr;
+// Draws of a random free position before the centre is taken.
+constexpr int FreePositionRandomDraws = 100;
 
 // The map search itself: false when no cell around is free and accepted.
 bool SearchFreeCell(const Landscape &land, Vector3P &position, bool soldier, const EntityAIType *type,
@@ -72,4 +75,16 @@ FreePositionFinder SetFreePositionFinder(FreePositionFinder finder) {
   FreePositionFinder previous = GFinder;
   GFinder = finder;
   return previous;
+}
+
+Vector3P FindRandomFreePosition(const Vector3P &center, float radius) {
+  for (int draw = 0; draw < FreePositionRandomDraws; ++draw) {
+    const float dx = GRandGen.PlusMinus(0, radius), dz = GRandGen.PlusMinus(0, radius);
+    if (dx * dx + dz * dz > radius * radius) continue;
+    Vector3P candidate(center.X() + dx, center.Y(), center.Z() + dz);
+    if (FindFreePosition(candidate)) return candidate;
+  }
+  Vector3P around = center;
+  (void)FindFreePosition(around);
+  return around;
 }

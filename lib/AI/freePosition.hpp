@@ -28,3 +28,9 @@ using FreePositionFinder = bool (*)(Vector3P &position);
 // positions impassable so; null: the map searches); returns the previous
 // one.
 FreePositionFinder SetFreePositionFinder(FreePositionFinder finder);
+
+// A random free position within the radius around the centre: up to 100
+// points drawn uniformly in the disc (from the world's random generator, by
+// rejection from the enclosing square), the first that FindFreePosition
+// accepts; after 100 failures FindFreePosition of the centre itself.
+Vector3P FindRandomFreePosition(const Vector3P &center, float radius);

@@ -20,6 +20,7 @@
 #include "lib/Commands/identityFlagCommands.hpp"
 #include "lib/Commands/lineScript.hpp"
 #include "lib/Commands/markerTriggerCommands.hpp"
+#include "lib/Commands/waypointCommands.hpp"
 #include "lib/Commands/objectShapeCommands.hpp"
 #include "lib/Commands/objectStateCommands.hpp"
 #include "lib/Commands/particleCommands.hpp"
@@ -169,7 +170,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"deleteMarkerLocal", UT::String, UT::Nothing, "MarkerDeleteLocal", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"createTrigger", UT::Array, UT::Object, "TriggerCreate", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"createGuardedPoint", UT::Array, UT::Nothing, "GuardedPointCreate", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"deleteWaypoint", UT::Array, UT::Nothing, "WaypointDelete", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"deleteWaypoint", UT::Array, UT::Nothing, "WaypointDelete", WaypointDelete, false, {"", "array", "", "", "", "", ""}},
     {"typeOf", UT::Object, UT::String, "ObjGetType", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"keyName", UT::Scalar, UT::String, "GetKeyName", nullptr, false, {"", "number", "", "", "", "", ""}},
     {"keyImage", UT::Scalar, UT::Text, "GetKeyImage", nullptr, false, {"", "number", "", "", "", "", ""}},
@@ -251,20 +252,20 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"selectBestPlaces", UT::Array, UT::Array, "AmbLifeSelectBestPlaces", AmbLifeSelectBestPlaces, false, {"", "array", "", "", "", "", ""}},
     {"execFSM", UT::String, UT::Scalar, "FSMExecute", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"completedFSM", UT::Scalar, UT::Bool, "FSMIsCompleted", FSMIsCompleted, false, {"", "number", "", "", "", "", ""}},
-    {"waypointType", UT::Array, UT::String, "WaypointGetType", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"waypointDescription", UT::Array, UT::String, "WaypointGetDescription", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"waypointCombatMode", UT::Array, UT::String, "WaypointGetCombatMode", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"waypointFormation", UT::Array, UT::String, "WaypointGetFormation", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"waypointSpeed", UT::Array, UT::String, "WaypointGetSpeed", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"waypointBehaviour", UT::Array, UT::String, "WaypointGetBehaviour", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"waypointStatements", UT::Array, UT::Array, "WaypointGetStatements", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"waypointScript", UT::Array, UT::String, "WaypointGetScript", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"waypointTimeout", UT::Array, UT::Array, "WaypointGetTimeout", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"waypointShow", UT::Array, UT::String, "WaypointGetShow", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"waypointAttachedVehicle", UT::Array, UT::Object, "WaypointGetAttachedVehicle", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"waypointAttachedObject", UT::Array, UT::Object, "WaypointGetAttachedObject", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"waypointHousePosition", UT::Array, UT::Scalar, "WaypointGetHousePosition", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"waypointCompletionRadius", UT::Array, UT::Scalar, "WaypointGetCompletionRadius", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"waypointType", UT::Array, UT::String, "WaypointGetType", WaypointGetType, false, {"", "array", "", "", "", "", ""}},
+    {"waypointDescription", UT::Array, UT::String, "WaypointGetDescription", WaypointGetDescription, false, {"", "array", "", "", "", "", ""}},
+    {"waypointCombatMode", UT::Array, UT::String, "WaypointGetCombatMode", WaypointGetCombatMode, false, {"", "array", "", "", "", "", ""}},
+    {"waypointFormation", UT::Array, UT::String, "WaypointGetFormation", WaypointGetFormation, false, {"", "array", "", "", "", "", ""}},
+    {"waypointSpeed", UT::Array, UT::String, "WaypointGetSpeed", WaypointGetSpeed, false, {"", "array", "", "", "", "", ""}},
+    {"waypointBehaviour", UT::Array, UT::String, "WaypointGetBehaviour", WaypointGetBehaviour, false, {"", "array", "", "", "", "", ""}},
+    {"waypointStatements", UT::Array, UT::Array, "WaypointGetStatements", WaypointGetStatements, false, {"", "array", "", "", "", "", ""}},
+    {"waypointScript", UT::Array, UT::String, "WaypointGetScript", WaypointGetScript, false, {"", "array", "", "", "", "", ""}},
+    {"waypointTimeout", UT::Array, UT::Array, "WaypointGetTimeout", WaypointGetTimeout, false, {"", "array", "", "", "", "", ""}},
+    {"waypointShow", UT::Array, UT::String, "WaypointGetShow", WaypointGetShow, false, {"", "array", "", "", "", "", ""}},
+    {"waypointAttachedVehicle", UT::Array, UT::Object, "WaypointGetAttachedVehicle", WaypointGetAttachedVehicle, false, {"", "array", "", "", "", "", ""}},
+    {"waypointAttachedObject", UT::Array, UT::Object, "WaypointGetAttachedObject", WaypointGetAttachedObject, false, {"", "array", "", "", "", "", ""}},
+    {"waypointHousePosition", UT::Array, UT::Scalar, "WaypointGetHousePosition", WaypointGetHousePosition, false, {"", "array", "", "", "", "", ""}},
+    {"waypointCompletionRadius", UT::Array, UT::Scalar, "WaypointGetCompletionRadius", WaypointGetCompletionRadius, false, {"", "array", "", "", "", "", ""}},
     {"roadsConnectedTo", UT::Object, UT::Array, "GetConnectedRoads", GetConnectedRoads, false, {"", "object", "", "", "", "", ""}},
     {"currentWeapon", UT::Object, UT::String, "VehGetCurrentWeapon", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"currentMagazine", UT::Object, UT::String, "VehGetCurrentMagazine", nullptr, false, {"", "object", "", "", "", "", ""}},

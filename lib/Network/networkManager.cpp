@@ -28,3 +28,22 @@ NetworkManager *NetworkManager::SetInstance(NetworkManager *manager) {
 void NetworkManager::AddPublicVariableEventHandler(const RString &name, const GameValue &code) {
   if (NetworkClient *client = GetClient()) client->AddPublicVariableEventHandler(name, code);
 }
+
+namespace {
+// Waypoint changes travel once the client holds the mission.
+bool NetworkWaypointsSendable(const NetworkManager &manager) {
+  return manager.GetClient() && manager.GetClientState() >= NetworkManager::ClientStateMissionReceived;
+}
+} // namespace
+
+void NetworkManager::WaypointCreate(AIGroup *group, int index, const AIWaypoint &waypoint) {
+  if (NetworkWaypointsSendable(*this)) QueueWaypointMessage(WaypointCreateMessage, group, index, &waypoint);
+}
+
+void NetworkManager::WaypointUpdate(AIGroup *group, int index, const AIWaypoint &waypoint) {
+  if (NetworkWaypointsSendable(*this)) QueueWaypointMessage(WaypointUpdateMessage, group, index, &waypoint);
+}
+
+void NetworkManager::WaypointDelete(AIGroup *group, int index) {
+  if (NetworkWaypointsSendable(*this)) QueueWaypointMessage(WaypointDeleteMessage, group, index, nullptr);
+}

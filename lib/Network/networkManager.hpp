@@ -31,6 +31,7 @@ class Person;
 class Transport;
 class Turret;
 class WeaponType;
+struct AIWaypoint;
 struct NetworkId;
 struct DamageResult;
 struct ShotHitInfo;
@@ -86,6 +87,22 @@ public:
   // The left group took a copy of the right group's waypoints: the other
   // machines copy them too; nothing without a client.
   virtual void WaypointsCopy(AIGroup *left, AIGroup *right) {}
+  // The client's session state from which waypoint changes are sent.
+  static constexpr int32_t ClientStateMissionReceived = 7;
+  // The message types of waypoint changes.
+  static constexpr int32_t WaypointCreateMessage = 201;
+  static constexpr int32_t WaypointUpdateMessage = 202;
+  static constexpr int32_t WaypointDeleteMessage = 203;
+  // A waypoint of the group was added at the index, changed, or removed
+  // from it: the client queues the message (with the whole waypoint for a
+  // new or changed one) once its state has reached "MISSION RECEIVED";
+  // nothing without a client or before that.
+  void WaypointCreate(AIGroup *group, int index, const AIWaypoint &waypoint);
+  void WaypointUpdate(AIGroup *group, int index, const AIWaypoint &waypoint);
+  void WaypointDelete(AIGroup *group, int index);
+  // Queues one waypoint message of the type above; the waypoint is null for
+  // a removal. The manager without a client has nowhere to queue it.
+  virtual void QueueWaypointMessage(int32_t type, AIGroup *group, int index, const AIWaypoint *waypoint) {}
   // Whether the client holds back this machine's shots for now (while it
   // waits for the session); never without a client.
   virtual bool IsClientBlocked() const { return false; }
