@@ -451,7 +451,10 @@ RString RadioMessageVWatchPos::PrepareSentence(RadioSentence &params) const {
   const float dx = _position.X() - vehicle->GetPosition().X();
   const float dz = _position.Z() - vehicle->GetPosition().Z();
   RadioAddBearing(params, dx, dz);
-  AddNumber(params, int(std::nearbyint(std::sqrt(dx * dx + dz * dz) * 0.1f)));
+  // A received position that is no number, or one too far for the count,
+  // is said as 0.
+  const float tens = std::sqrt(dx * dx + dz * dz) * 0.1f;
+  AddNumber(params, std::isfinite(tens) && tens < 2e9f ? int(std::nearbyint(tens)) : 0);
   return "VehicleWatchPos";
 }
 

@@ -410,6 +410,11 @@ TEST_F(TransportRadioTest, EachOrderSaysItsSentence) {
        Texts{"09", "0"}},
       {"watch west", new RadioMessageVWatchPos(vehicle, gunner, Vector3P(-5, 0, 0)), "VehicleWatchPos",
        Texts{"27", "0"}},
+      // A received position that is no number or beyond any count.
+      {"watch nowhere", new RadioMessageVWatchPos(vehicle, gunner, Vector3P(std::nanf(""), 0, 0)), "VehicleWatchPos",
+       Texts{"00", "0"}},
+      {"watch too far", new RadioMessageVWatchPos(vehicle, gunner, Vector3P(3e37f, 0, 0)), "VehicleWatchPos",
+       Texts{"09", "0"}},
       {"stop turning", new RadioMessageVStopTurning(vehicle, 0), "VehicleSlower", {}},
       {"formation", new RadioMessageVFormation(vehicle), "VehicleJoin", {}},
       {"load without weapon", new RadioMessageVLoad(vehicle, gunner, 0), "", {}},
