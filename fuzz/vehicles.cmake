@@ -71,3 +71,7 @@ ct_fuzz(lib_vehicle_radio_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleRadi
 # names, sometimes of another type than the order's, transferred into the
 # order, which then prepares its sentence and is spoken.
 ct_fuzz(lib_vehicle_radio_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleRadioMessagesFuzz.cpp DEPS Lib)
+# An AI airplane's saved state with any keys, values, kinds and versions,
+# loaded in both passes and saved in a full and a reduced archive; the
+# loaded flight phase, flap position and flight values stay in range.
+ct_fuzz(lib_airplane_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAirplaneSaveFuzz.cpp DEPS Lib)
