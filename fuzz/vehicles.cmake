@@ -76,3 +76,7 @@ ct_fuzz(lib_vehicle_radio_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicle
 # (non-finite floats, any integers), received by a remote tank, measured,
 # then one step; the wishes and thrusts stay finite.
 ct_fuzz(lib_tank_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTankMessagesFuzz.cpp DEPS Lib)
+# An AI airplane's saved state with any keys, values, kinds and versions,
+# loaded in both passes and saved in a full and a reduced archive; the
+# loaded flight phase, flap position and flight values stay in range.
+ct_fuzz(lib_airplane_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAirplaneSaveFuzz.cpp DEPS Lib)

@@ -228,6 +228,10 @@ public:
   bool HasParamEntry() const { return _par.GetPointer() != nullptr; }
   EntityType *GetParentType() const { return _parentType; }
   LODShapeWithShadow *GetShape() const;
+  // The plane the model rests on: through its three lowest geometry points,
+  // the normal upwards; the level ground (normal up through the origin)
+  // without a geometry level of three points.
+  Plane MeasureGearContactPlane() const;
   int GetShapeRefCount() const { return _shapeRef; }
   int GetScope() const { return _scope; }
   bool IsReversed() const { return _reversed; }

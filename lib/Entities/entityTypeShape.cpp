@@ -57,6 +57,34 @@ RString ProxyClassName(const char *proxyModelName) {
 
 LODShapeWithShadow *EntityType::GetShape() const { return _shape; }
 
+Plane EntityType::MeasureGearContactPlane() const {
+  const Plane level(Vector3P(0, 1, 0), 0.0f);
+  const Shape *geometry = _shape ? _shape->GeometryLevel() : nullptr;
+  if (!geometry) return level;
+  // The three lowest points, lowest first.
+  int lowest[3] = {-1, -1, -1};
+  for (int i = 0; i < geometry->NVertex(); ++i) {
+    if (!geometry->HasPos(i)) continue;
+    const float y = geometry->Pos(i).Y();
+    int at = 3;
+    while (at > 0 && (lowest[at - 1] < 0 || geometry->Pos(lowest[at - 1]).Y() > y)) --at;
+    if (at >= 3) continue;
+    for (int j = 2; j > at; --j) lowest[j] = lowest[j - 1];
+    lowest[at] = i;
+  }
+  if (lowest[0] < 0) return level;
+  const Vector3P a = geometry->Pos(lowest[0]);
+  if (lowest[2] < 0) return Plane(Vector3P(0, 1, 0), a);
+  const Vector3P b = geometry->Pos(lowest[1]), c = geometry->Pos(lowest[2]);
+  Vector3P normal = (b - a).CrossProduct(c - a);
+  const float size = normal.Size();
+  // Points in a line span no plane: the level plane through the lowest.
+  if (!(size > 1e-6f)) return Plane(Vector3P(0, 1, 0), a);
+  normal = normal * (1.0f / size);
+  if (normal.Y() < 0) normal = -normal;
+  return Plane(normal, a);
+}
+
 LODShape *EntityType::ModelInUse() const { return _shape ? static_cast<LODShape *>(_shape.GetRef()) : _modelInCall; }
 
 // ---- taking and giving back the model ------------------------------------------------

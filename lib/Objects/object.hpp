@@ -200,6 +200,8 @@ public:
   // The storage size of the concrete class (memory statistics).
   virtual size_t GetClassSize() const { return sizeof(Object); }
   virtual bool IsKindOf(const ObjectClassToken &token) const;
+  // How far (m) the AI considers the object when it looks for it.
+  virtual float GetRangeValue() const { return 15.0f; }
   virtual bool UseAlternativeGeometry() const { return false; }
   // The object this one is attached to; plain objects are never attached.
   virtual Object *GetAttachedTo() const { return nullptr; }

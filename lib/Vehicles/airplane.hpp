@@ -2,11 +2,19 @@
 // The airplane: a crewed air vehicle of an AirplaneType. Its control
 // surfaces, gear, flaps, cabin, propeller and thrust nozzle positions are
 // moved by the flight model and read by the model's animation sources.
+#include <cstdint>
+
 #include "El/Math/math3dP.hpp"
+#include "Es/Types/gameTime.hpp"
 #include "lib/Smokes/effectsSource.hpp"
 #include "lib/Vehicles/airplaneType.hpp"
 #include "lib/Vehicles/planeOrHeli.hpp"
 #include "lib/Vehicles/vehicleMath.hpp"
+#include "lib/World/soundSystem.hpp"
+
+class ParamArchive;
+
+extern const ObjectClassToken AirplaneClassToken;
 
 // The sums of one flight step: force, torque and drag, in model space
 // while the aerodynamics add to them and in world space from the contacts
@@ -25,6 +33,20 @@ public:
 
   size_t GetClassSize() const override { return sizeof(Airplane); }
   const AirplaneType *Type() const { return static_cast<const AirplaneType *>(PlaneOrHeli::Type()); }
+
+  // ---- entity overrides ----
+  bool IsKindOf(const ObjectClassToken &token) const override;
+  float GetRangeValue() const override { return 200.0f; }
+  RString GetControlSchemeName() const override { return RString("Aircraft"); }
+  float GetFlapsPosition() const override { return _flaps; }
+  // The crewed vehicle's state, then the flight state; a reduced archive
+  // (0x10000 in the upper 16 bits of the version) only the base state.
+  // Loaded values out of their range or not finite take the key's default.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+  // The servo sound of moving gear and flaps, then the crewed vehicle's
+  // sounds.
+  void Sound(bool inside, float deltaT) override;
+  void UnloadSound() override;
 
   // ---- values of the animation sources ----
   // The gear position for a type whose gear retracts, else 0.
@@ -88,7 +110,7 @@ public:
   void SetVtolMode(bool on) { _vtolMode = on; }
 
   // ---- the flight state ----
-  float GetThrust() const { return _thrust; }
+  float GetThrust() const override { return _thrust; }
   float GetThrustWanted() const { return _thrustWanted; }
   float GetRpm() const { return _rpm; }
   float GetRotorSpeed() const { return _rotorSpeed; }
@@ -106,6 +128,14 @@ public:
   float GetCabinPos() const { return _cabinPos; }
   float GetThrustVector() const { return _thrustVector; }
   float GetServoVolume() const { return _servoVolume; }
+  void SetServoVolume(float volume) { _servoVolume = volume; }
+  AbstractWave *GetServoSound() const { return _servoSound.GetRef(); }
+  // 1 - 0.05 x a random number in [0, 1), drawn at construction.
+  float GetIndividualFactor() const { return _individualFactor; }
+  bool GetPilotGear() const { return _pilotGear; }
+  int32_t GetPilotFlaps() const { return _pilotFlaps; }
+  bool GetVtolMode() const { return _vtolMode; }
+  float GetThrustVectorWanted() const { return _thrustVectorWanted; }
   float GetWheelSpeed() const { return _wheelSpeed; }
   const Vector3P &GetLastAngVelocity() const { return _lastAngVelocity; }
   // 2.5 times the roughness and the dust of the surface last touched.
@@ -120,6 +150,7 @@ public:
   EffectsSource &ThrustWater() { return _thrustWater; }
 
 protected:
+  Ref<AbstractWave> _servoSound;
   bool _pilotGear = true;
   bool _gearDamage = false;
   bool _openCabin = false;
@@ -127,6 +158,7 @@ protected:
   // 0..2.
   int32_t _pilotFlaps = 0;
   float _pilotBrake = 1;
+  float _individualFactor = 1;
   // Smoothed level of gear and flap motion.
   float _servoVolume = 0;
   float _rpm = 0;
@@ -159,4 +191,57 @@ protected:
   // The nozzle angle as a fraction of 90 degrees.
   float _thrustVector = 0;
   float _wheelPhase = 0;
+  // The gun mount (moved by the gun step).
+  float _gunYRot = 0, _gunYRotWanted = 0, _gunXRot = 0, _gunXRotWanted = 0, _gunXSpeed = 0, _gunYSpeed = 0;
+};
+
+// The airplane of an AI pilot: the pilot's wishes, the avoidance of high
+// and low ground, the throttle inputs and the flight phase.
+class AirplaneAuto : public Airplane {
+public:
+  AirplaneAuto(AirplaneType *type, Person *driver, bool fullCreate);
+
+  size_t GetClassSize() const override { return sizeof(AirplaneAuto); }
+  // Airplane's state, then the pilot's: flight phase, airports, the
+  // avoidance times and heights and the stop position, mode and result.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+
+  // The flight phases of the pilot, 0 parked .. 11.
+  static constexpr int32_t PlaneStateCount = 12;
+
+  int32_t GetPlaneState() const { return _planeState; }
+  void SetPlaneState(int32_t state) { _planeState = state; }
+  int32_t GetHomeAirport() const { return _homeAirport; }
+  void SetHomeAirport(int32_t airport) { _homeAirport = airport; }
+  int32_t GetLandAtAirport() const { return _landAtAirport; }
+
+protected:
+  float _pilotSpeed = 0;
+  float _pilotClimb = 0;
+  float _pilotSide = 0;
+  float _pilotHeading = 0;
+  float _pilotHeight = 0;
+  float _defPilotHeight = 100;
+  Time _pilotAvoidHigh{Time::EarliestMs};
+  float _pilotAvoidHighHeight = 0;
+  Time _pilotAvoidLow{Time::EarliestMs};
+  float _pilotAvoidLowHeight = 100000;
+  // Kept for the pilot; saved nowhere.
+  float _pilotSpare = 0;
+  float _smoothing = 0.5f;
+  bool _speedControl = true;
+  bool _headingControl = true;
+  bool _heightControl = true;
+  bool _brakeControl = true;
+  Time _throttleKeysTime{Time::EarliestMs};
+  Time _throttleAxisTime{Time::EarliestMs};
+  float _throttleKeysLast = 3.4028235e38f;
+  float _throttleAxisLast = 3.4028235e38f;
+  bool _keysSpeedUp = false;
+  bool _keysSlowDown = false;
+  float _thrustFactor = 1;
+  int32_t _planeState = 0;
+  int32_t _vtolLandPhase = 0;
+  int32_t _homeAirport = -1;
+  int32_t _landAtAirport = -1;
 };

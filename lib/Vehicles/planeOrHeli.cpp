@@ -79,6 +79,12 @@ float SquareStopCost(SquareGeography g, StopMode currentMode) {
 
 } // namespace
 
+const ObjectClassToken PlaneOrHeliClassToken{"PlaneOrHeli"};
+
+bool PlaneOrHeli::IsKindOf(const ObjectClassToken &token) const {
+  return &token == &PlaneOrHeliClassToken || Transport::IsKindOf(token);
+}
+
 PlaneOrHeli::PlaneOrHeli(TransportType *type, Person *driver, bool fullCreate)
     : Transport(type, driver, fullCreate) {}
 

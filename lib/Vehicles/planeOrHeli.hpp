@@ -22,6 +22,8 @@ constexpr const char *NoPilotMessage = "No pilot";
 constexpr const char *HelipadTypeName = "HeliH";
 } // namespace PlaneOrHeliSource
 
+extern const ObjectClassToken PlaneOrHeliClassToken;
+
 class PlaneOrHeli : public Transport {
 public:
   // The slot PlaneOrHeli adds after all of Transport's.
@@ -34,6 +36,7 @@ public:
   ~PlaneOrHeli() override;
 
   size_t GetClassSize() const override { return sizeof(PlaneOrHeli); }
+  bool IsKindOf(const ObjectClassToken &token) const override;
 
   // The land request: Transport's, and a request other than 0 marks the
   // stop position for a new search.

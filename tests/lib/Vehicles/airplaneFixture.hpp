@@ -43,6 +43,8 @@ class CfgVehicles {
   class NoBrake : Flyer { airBrake = 0; };
   class NoSpeed : NoBrake { maxSpeed = 0; };
   class NoSpeedVtol3 : Vtol3 { maxSpeed = -50; };
+  class Vtol2 : Flyer { vtol = 2; };
+  class Servo : Flyer { soundServo[] = {"servoWave", 0.8, 1.25, 50}; };
 };
 )";
 
@@ -148,9 +150,11 @@ protected:
     types.push_back(loaded);
     return loaded;
   }
-  // A running airplane with fuel at (1000, y, 1000), in the air, at rest.
+  // A running airplane with fuel at (1000, y, 1000), in the air, at rest,
+  // awake.
   Ref<TestAirplane> New(const char *name, float y = 100) {
     Ref<TestAirplane> made = new TestAirplane(Type(name), nullptr, true);
+    made->SetStopped(false);
     made->SetPosition(Vector3P(1000, y, 1000));
     made->SetEngineOff(false);
     made->SetFuelCapacity(100);

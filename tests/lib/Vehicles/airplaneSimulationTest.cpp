@@ -248,6 +248,7 @@ TEST_F(AirplaneSimulationTest, TheNozzleFollowsOnlyOnAVectoringType) {
   }
   // The rates: 0.1 a step at or below 0, 0.05 while positive.
   Ref<TestAirplane> p = New("Vtol3");
+  p->_thrustVector = 0;
   p->SetThrustVectorWanted(1);
   Step(*p);
   EXPECT_NEAR(p->GetThrustVector(), 0.1f, 1e-6f);

@@ -423,3 +423,107 @@ TEST_F(HelicopterTypeTest, PathCostsWeighWaterGradientsAndTurns) {
 }
 
 } // namespace
+
+// ---- the helicopter's queries and aerodynamics ----
+
+namespace {
+
+// A helicopter whose flight state the tests set.
+class QueryHelicopter : public Helicopter {
+public:
+  using Helicopter::Helicopter;
+  using Helicopter::_mainRotor;
+  using Helicopter::_rotorSpeed;
+};
+
+} // namespace
+
+TEST_F(HelicopterTypeTest, AHelicopterStartsFrozenWithItsEffectsBound) {
+  Ref<HelicopterType> type = MakeHeli("Heli");
+  Ref<QueryHelicopter> heli = new QueryHelicopter(type, nullptr, true);
+  EXPECT_TRUE(heli->IsStopped());
+  EXPECT_FLOAT_EQ(heli->GetSimulationPrecision(), 0.05f);
+  EXPECT_FLOAT_EQ(heli->GetSimulationAIPrecision(), 0.1f);
+  EXPECT_TRUE(heli->GetPilotGear());
+  EXPECT_GT(heli->GetRotorPitchFactor(), 0.95f);
+  EXPECT_LE(heli->GetRotorPitchFactor(), 1.0f);
+  EXPECT_EQ(heli->DustSource().GetEmitterKind(), 5);
+  EXPECT_EQ(heli->WaterSource().GetEmitterKind(), 5);
+  EXPECT_EQ(heli->DamageSource().GetEmitterKind(), 4);
+  EXPECT_EQ(heli->DustSource().GetEmitterOwner(), heli.GetRef());
+  // Without a player driver the engine stays off.
+  EXPECT_FALSE(heli->IsEngineOn());
+  EXPECT_TRUE(heli->IsKindOf(HelicopterClassToken));
+  EXPECT_TRUE(heli->IsKindOf(PlaneOrHeliClassToken));
+  EXPECT_EQ(heli->GetRangeValue(), 100);
+  EXPECT_STREQ(heli->GetControlSchemeName().Data(), "Aircraft");
+}
+
+TEST_F(HelicopterTypeTest, DragFollowsTheTableOfTheRotorKind) {
+  struct Case {
+    Vector3P v;
+    float x;
+    bool flag;
+    Vector3P drag;
+  } cases[] = {
+      {Vector3P(1, 0, 10), 1, false, Vector3P(55, 0, 707)},
+      {Vector3P(1, 0, 10), 1, true, Vector3P(55, 0, 1156)},
+      {Vector3P(0, -2, 0), 1, true, Vector3P(0, -1031, 0)},
+      // Without rotor speed x and y drag at 0.4, z unchanged.
+      {Vector3P(1, -2, 10), 0, false, Vector3P(55 * 0.4f, -1014 * 0.4f, 707)},
+  };
+  for (const Case &c : cases) {
+    const Vector3P drag = Helicopter::Drag(c.v, c.x, c.flag);
+    EXPECT_NEAR(drag.X(), c.drag.X(), 1e-3f) << c.x << c.flag;
+    EXPECT_NEAR(drag.Y(), c.drag.Y(), 1e-3f) << c.x << c.flag;
+    EXPECT_NEAR(drag.Z(), c.drag.Z(), 1e-3f) << c.x << c.flag;
+  }
+}
+
+TEST_F(HelicopterTypeTest, TheDownwashBlowsBelowTheRotorOnly) {
+  Ref<QueryHelicopter> heli = new QueryHelicopter(MakeHeli("Heli"), nullptr, true);
+  heli->_rotorSpeed = 1;
+  heli->_mainRotor = 0.2f;
+  const Vector3P a(1, 2, 3);
+  testsupport::ExpectNear(heli->Downwash(Vector3P(0, -8, 0), a), a + Vector3P(0, -15, 0), 1e-4f);
+  testsupport::ExpectNear(heli->Downwash(Vector3P(0, 5, 0), a), a, 0);
+  testsupport::ExpectNear(heli->Downwash(Vector3P(45, -8, 0), a), a, 0);
+}
+
+TEST_F(HelicopterTypeTest, SoundsRpmAndTheRunningEngineFollowTheRotor) {
+  Ref<QueryHelicopter> heli = new QueryHelicopter(MakeHeli("Heli"), nullptr, true);
+  heli->_rotorSpeed = 1;
+  heli->_mainRotor = 0.5f;
+  EXPECT_FLOAT_EQ(heli->GetRPM(), 9.5f);
+  float frequency = 0;
+  EXPECT_EQ(heli->GetEngineSound(frequency), 1.0f);
+  EXPECT_FLOAT_EQ(frequency, 0.95f * heli->GetRotorPitchFactor());
+  heli->SetSpeed(Vector3P(0, 0, 50));
+  EXPECT_FLOAT_EQ(heli->GetEnvironmentSoundPars(frequency), 0.5f);
+  EXPECT_EQ(frequency, 1.0f);
+  // A type without a top speed is silent, not infinite.
+  Ref<QueryHelicopter> standing = new QueryHelicopter(MakeHeli("Standing"), nullptr, true);
+  EXPECT_EQ(standing->GetEnvironmentSoundPars(frequency), 0.0f);
+  standing->SetSpeed(Vector3P(0, 0, 0));
+  EXPECT_EQ(standing->GetEnvironmentSoundPars(frequency), 0.0f);
+
+  EXPECT_TRUE(heli->IsNearRunningEngine(heli->GetPosition() + Vector3P(45, 0, 0), 10));
+  EXPECT_FALSE(heli->IsNearRunningEngine(heli->GetPosition() + Vector3P(55, 0, 0), 10));
+  heli->_rotorSpeed = 0.0005f;
+  EXPECT_FALSE(heli->IsNearRunningEngine(heli->GetPosition() + Vector3P(45, 0, 0), 10));
+  heli->SetContacts(true, false, false);
+  EXPECT_FALSE(heli->Airborne());
+  heli->SetContacts(false, false, false);
+  EXPECT_TRUE(heli->Airborne());
+}
+
+TEST_F(HelicopterTypeTest, FuelTimeServiceNeedAndDisabledFollowFuelAndDamage) {
+  Ref<QueryHelicopter> heli = new QueryHelicopter(MakeHeli("Heli"), nullptr, true);
+  heli->SetFuel(18);
+  EXPECT_FLOAT_EQ(heli->GetFuelTime(), 180.0f);
+  EXPECT_FLOAT_EQ(heli->GetServiceNeed(), 0.5f);
+  heli->SetDamageValue(0.85f);
+  EXPECT_TRUE(heli->IsDisabled());
+  heli->SetDamageValue(0.8f);
+  EXPECT_FALSE(heli->IsDisabled());
+}
