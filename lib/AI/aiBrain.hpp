@@ -122,6 +122,10 @@ public:
   // Cancel notices to the queue, then to the current message; then the
   // next one.
   void CancelAll(AIBrain *owner);
+  // Everything pending takes effect at once: the current message (unless
+  // already transmitted), then the queue until it is empty, also messages
+  // the effects transmit meanwhile; plain radio texts are dropped.
+  void DeliverAll();
   // The current message (after its cancel notice) or a queued one (no
   // notice) is replaced; another: "Replaced message never transmitted.".
   void Replace(RadioMessage *oldMessage, RadioMessage *newMessage);

@@ -153,50 +153,38 @@ private:
   int _formation;
 };
 
-// A unit's reply to its group: only carries who sends it.
-class RadioMessageUnitReply : public RadioMessage {
-public:
-  RadioMessageUnitReply(AIBrain *from, AIGroup *to) : _from(from), _to(to) {}
-  AIBrain *GetSender() const override { return _from.GetLink(); }
-  AIGroup *GetGroup() const { return _to.GetLink(); }
-
-protected:
-  LLink<AIBrain> _from;
-  PermanentLink<AIGroup> _to;
-};
-
-class RadioMessageUnderFire : public RadioMessageUnitReply {
+class RadioMessageUnderFire : public RadioMessageReply {
 public:
   static constexpr int Type = 17;
-  using RadioMessageUnitReply::RadioMessageUnitReply;
+  using RadioMessageReply::RadioMessageReply;
   int GetType() const override { return Type; }
 };
 
-class RadioMessageCoverMe : public RadioMessageUnitReply {
+class RadioMessageCoverMe : public RadioMessageReply {
 public:
   static constexpr int Type = 43;
-  using RadioMessageUnitReply::RadioMessageUnitReply;
+  using RadioMessageReply::RadioMessageReply;
   int GetType() const override { return Type; }
 };
 
-class RadioMessageCovering : public RadioMessageUnitReply {
+class RadioMessageCovering : public RadioMessageReply {
 public:
   static constexpr int Type = 42;
-  using RadioMessageUnitReply::RadioMessageUnitReply;
+  using RadioMessageReply::RadioMessageReply;
   int GetType() const override { return Type; }
 };
 
-class RadioMessageContact : public RadioMessageUnitReply {
+class RadioMessageContact : public RadioMessageReply {
 public:
   static constexpr int Type = 16;
-  using RadioMessageUnitReply::RadioMessageUnitReply;
+  using RadioMessageReply::RadioMessageReply;
   int GetType() const override { return Type; }
 };
 
-class RadioMessageClear : public RadioMessageUnitReply {
+class RadioMessageClear : public RadioMessageReply {
 public:
   static constexpr int Type = 18;
-  using RadioMessageUnitReply::RadioMessageUnitReply;
+  using RadioMessageReply::RadioMessageReply;
   int GetType() const override { return Type; }
 };
 
