@@ -14,6 +14,7 @@
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/uiActions.hpp"
+#include "lib/Vehicles/transport.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
@@ -60,6 +61,10 @@ template <class Visitor> bool GrpCmdScan(RadioChannel *channel, Visitor &&visit)
 
 EntityAI *GrpCmdVehicleOf(const AIUnit *unit) {
   return unit->IsInVehicle() ? CastToEntityAI(unit->GetInVehicle()) : nullptr;
+}
+
+void GrpCmdLeaves(EntityAI *vehicle, AIUnit *unit) {
+  if (auto *transport = dynamic_cast<Transport *>(vehicle)) transport->AddLeavingUnit(unit);
 }
 
 AIUnit *GrpCmdCommanderOf(const EntityAI *vehicle) {
@@ -214,8 +219,16 @@ void AIGroup::IssueCommand(Command &command, const UnitList &units) {
       AIUnit *unit = list[i].GetLink();
       if (!unit) continue;
       EntityAI *vehicle = GrpCmdVehicleOf(unit);
-      if (vehicle && vehicle == command._target.GetLink()) vehicle = nullptr;
       AIUnit *commander = GrpCmdCommanderOf(vehicle);
+      if (vehicle && vehicle == command._target.GetLink()) {
+        // Leaves its vehicle for the one it is to board: as on foot.
+        GrpCmdLeaves(vehicle, unit);
+        vehicle = nullptr;
+        commander = nullptr;
+      } else if (vehicle && unit->IsInCargo() &&
+                 !(commander && commander->GetGroup() == this && GrpCmdListed(list, commander))) {
+        GrpCmdLeaves(vehicle, unit);
+      }
       if (vehicle && commander != unit && commander && commander->GetGroup() == this) {
         if (!GrpCmdListed(list, commander)) list.Add(LLink<AIUnit>(commander));
         continue;
@@ -307,10 +320,12 @@ void AIGroup::IssueCommand(Command &command, const UnitList &units) {
     AIUnit *unit = list[i].GetLink();
     if (subgroup->HasUnit(unit)) continue;
     if (!unit->IsVehicleCommander()) {
-      AIUnit *commander = GrpCmdCommanderOf(GrpCmdVehicleOf(unit));
+      EntityAI *vehicle = GrpCmdVehicleOf(unit);
+      AIUnit *commander = GrpCmdCommanderOf(vehicle);
       if (commander && GrpCmdListed(list, commander)) continue;
       if (commander && commander->GetGroup() == this && !commander->IsAnyPlayer()) unit = commander;
       else {
+        GrpCmdLeaves(vehicle, unit);
         subgroup->AddUnit(unit);
         subgroup->SelectLeader();
         continue;

@@ -19,6 +19,7 @@
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/uiActions.hpp"
+#include "lib/Vehicles/transport.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/support/debugCapture.hpp"
@@ -362,6 +363,29 @@ TEST_F(GroupCommandsTest, AListedPassengerIsReplacedByItsCommanderAndADeadLeader
     EXPECT_EQ(debug.Has("IssueCommand: No command, leader L is not alive"), !c.issued) << c.context;
   }
   L->SetLifeState(LifeAlive);
+}
+
+TEST_F(GroupCommandsTest, PassengersWithoutAListedCommanderLeaveTheirVehicle) {
+  Ref<Transport> truck = new Transport(nullptr, type, CreateObjectId{});
+  entities.push_back(truck.GetRef());
+  B->SetInVehicle(truck);
+  B->SetInCargo(true);
+  Command getIn = Make(Command::GetIn);
+  getIn._target = SoftLink<EntityAI>(NewVehicle());
+  group->IssueCommand(getIn, List({B}));
+  ASSERT_EQ(truck->GetLeavingUnits().Size(), 1);
+  EXPECT_EQ(truck->GetLeavingUnits()[0].GetLink(), B);
+  EXPECT_TRUE(HasCommand(B, Command::GetIn));
+
+  // Boarding the vehicle it sits in: it leaves its seat and goes as on foot.
+  C->SetInVehicle(truck);
+  Command board = Make(Command::GetIn);
+  board._target = SoftLink<EntityAI>(truck.GetRef());
+  group->IssueCommand(board, List({C}));
+  EXPECT_EQ(truck->GetLeavingUnits().Size(), 2);
+  EXPECT_TRUE(HasCommand(C, Command::GetIn));
+  B->SetInVehicle(nullptr);
+  C->SetInVehicle(nullptr);
 }
 
 TEST_F(GroupCommandsTest, BehaviourOrdersMergeIntoQueuedMessages) {
