@@ -648,8 +648,7 @@ void AIGroup::SendFireStatus(AIBrain *unit, bool ready) {
   RadioChannel *channel = GetOrderChannel();
   const AutoArray<Ref<RadioMessage>> &queue = channel->GetQueued();
   for (int i = 0; i < queue.Size(); ++i)
-    if (queue[i] && queue[i]->GetType() == RadioMessageFireStatus::Type &&
-        static_cast<RadioMessageFireStatus *>(queue[i].GetRef())->GetAnswer() == ready) {
+    if (queue[i] && queue[i]->GetType() == RadioMessageFireStatus::Type) {
       channel->Cancel(queue[i].GetRef(), Leader());
       break;
     }

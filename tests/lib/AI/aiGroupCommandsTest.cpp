@@ -524,7 +524,8 @@ TEST_F(GroupCommandsTest, RepliesAndReportStatus) {
   group->SendFireStatus(A, true);
   EXPECT_EQ(Radio().GetQueued().Size(), 1) << "the waiting fire status is withdrawn";
   group->SendFireStatus(A, false);
-  EXPECT_EQ(Radio().GetQueued().Size(), 2);
+  ASSERT_EQ(Radio().GetQueued().Size(), 1);
+  EXPECT_FALSE(Queued<RadioMessageFireStatus>(Radio(), 0)->GetAnswer()) << "the newer status stays";
   Radio().CancelAll(nullptr);
 
   group->SendUnderFire(nullptr);
