@@ -73,6 +73,11 @@ std::map<std::string, RadioMessage::Creator> &MessageCreators() {
 
 bool RadioMessage::CanBeSpoken() const { return HasText() || SenderCanSpeak(this); }
 
+bool RadioMessageText::CanBeSpoken() const {
+  const AIBrain *sender = GetSender();
+  return HasText() || (sender && sender->IsAlive());
+}
+
 bool SenderCanSpeak(const RadioMessage *message) {
   if (!message) return false;
   const RString name = message->GetSenderName();

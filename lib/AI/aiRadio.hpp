@@ -232,6 +232,9 @@ public:
   RString GetSenderName() const override { return _senderName; }
   // A text of its own: spoken only when its radio sound class exists.
   bool HasText() const override;
+  // Its radio sound class, or a living sender: a headquarters name alone
+  // does not make it speak.
+  bool CanBeSpoken() const override;
   // The base, then "wave", "ttl", "sender" (a reference) and "senderName".
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
