@@ -31,6 +31,8 @@
 #include "lib/pathSteer/path.hpp"
 
 class AIGroup;
+class Command;
+class EntityAI;
 class AIBrain;
 class GameVarSpace;
 class WorldLineScript;
@@ -120,6 +122,10 @@ public:
   // Cancel notices to the queue, then to the current message; then the
   // next one.
   void CancelAll(AIBrain *owner);
+  // Everything pending takes effect at once: the current message (unless
+  // already transmitted), then the queue until it is empty, also messages
+  // the effects transmit meanwhile; plain radio texts are dropped.
+  void DeliverAll();
   // The current message (after its cancel notice) or a queued one (no
   // notice) is replaced; another: "Replaced message never transmitted.".
   void Replace(RadioMessage *oldMessage, RadioMessage *newMessage);
@@ -1111,8 +1117,58 @@ public:
   AISubgroup *GetMainSubgroup() const { return _mainSubgroup.GetLink(); }
   // The main subgroup is one of the group's: it is added when it is not.
   void SetMainSubgroup(AISubgroup *subgroup);
-  // The number the next command gets; each call counts one up.
-  int NextCommandId() { return _nextCmdId++; }
+  // The number the next command gets; each call counts one up, wrapping
+  // around past the largest value (ids are only compared for equality).
+  int NextCommandId() {
+    const int id = _nextCmdId;
+    _nextCmdId = int(uint32_t(_nextCmdId) + 1u);
+    return id;
+  }
+  void SetNextCommandId(int id) { _nextCmdId = id; }
+
+  // ---- commands and standing orders ----
+  using UnitList = AutoArray<LLink<AIUnit>>;
+  // The channel the group speaks its orders on: the one the world steps
+  // when set, else the group's own.
+  RadioChannel *GetOrderChannel() { return _radio ? _radio.GetRef() : &_radioChannel; }
+  // The side centre's command channel; null without centre or channel.
+  RadioChannel *GetCenterCommandChannel() const;
+  // Numbers the command and gives it to the units: issued at once when the
+  // leader is listed (he alone takes a GET IN or GET OUT), else spoken.
+  void SendCommand(Command &command, const UnitList &units, bool viaCenter = false);
+  // Numbers the command and gives it to the main subgroup.
+  void SendCommandToMainSubgroup(Command &command, bool viaCenter = false);
+  // Regroups the units into subgroups that receive the command.
+  void IssueCommand(Command &command, const UnitList &units);
+  // A command the first unit takes on its own, to return to its subgroup.
+  void IssueUnitCommand(Command &command, const UnitList &units);
+  // As IssueUnitCommand, and the unit tells the leader.
+  void NotifyCommand(Command &command, const UnitList &units);
+  void SendUnitCommand(Command &command, AIUnit *unit, bool join, bool viaCenter);
+  void WaitSubgroup(AISubgroup *subgroup, Time time, int discretion);
+  void FireSubgroup(AISubgroup *subgroup, EntityAI *target, int intParam, int discretion);
+  void GetInSubgroup(AISubgroup *subgroup, EntityAI *vehicle, int discretion);
+  void MoveUnit(AIUnit *unit, const Vector3P &position, int discretion, float precision);
+  void GetOutUnits(const UnitList &units);
+  // Standing orders: applied at once to the leader (to everyone without a
+  // leader), merged into queued messages of the same kind, else spoken.
+  void SendBehaviour(int behaviour, const UnitList &units);
+  void SendLooseFormation(bool loose, const UnitList &units);
+  void SendOpenFire(int openFire, const UnitList &units);
+  // The discipline 0..4 as loose formation, then open fire.
+  void SendSemaphore(int semaphore, const UnitList &units);
+  void SendTarget(Target *target, bool engage, bool fire, const UnitList &units, bool direct);
+  void SendReportStatus(const UnitList &units);
+  void SendFormation(int formation, AISubgroup *subgroup);
+  void SendFireStatus(AIBrain *unit, bool ready);
+  void SendUnderFire(AIBrain *unit);
+  void SendCoverMe(AIBrain *unit);
+  void SendCovering(AIBrain *unit);
+  void SendContact(AIBrain *unit);
+  void SendClear(AIBrain *unit);
+  bool HasCommandOfType(int message) const;
+  bool UnitHasCommandOfType(const AIUnit *unit, int message) const;
+  void CancelAutoGetIn(const AIUnit *unit);
   int PeekNextCommandId() const { return _nextCmdId; }
   AIBrain *Leader() const { return _leader.GetLink(); }
   // A new leader: the courage is recomputed, the unit's subgroup chooses

@@ -16,6 +16,7 @@
 #include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/AI/aiUnit.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Vehicles/transportRadio.hpp"
 #include "lib/World/glob.hpp"
@@ -70,10 +71,107 @@ std::map<std::string, RadioMessage::Creator> &MessageCreators() {
 
 // ---- messages ----------------------------------------------------------------------
 
-bool RadioMessage::CanBeSpoken() const {
-  if (HasText()) return true;
+bool RadioMessage::CanBeSpoken() const { return HasText() || SenderCanSpeak(this); }
+
+bool RadioMessageText::CanBeSpoken() const {
   const AIBrain *sender = GetSender();
+  return HasText() || (sender && sender->IsAlive());
+}
+
+bool SenderCanSpeak(const RadioMessage *message) {
+  if (!message) return false;
+  const RString name = message->GetSenderName();
+  if (name.Data() && name.Data()[0]) return true;
+  const AIBrain *sender = message->GetSender();
   return sender && sender->IsAlive();
+}
+
+bool NoteUnitAlive(AIBrain *unit) {
+  AIGroup *group = unit ? unit->GetGroup() : nullptr;
+  if (!group || !unit->IsAlive()) return false;
+  group->SetReportedDown(unit, false);
+  return true;
+}
+
+const char *const RadioMessage::VariableNames[RadioMessage::VariableCount] = {
+    "Rank", "Captive", "Safe", "Combat", "Stealth", "Morale", "Danger", "GroupCompactness", "DistanceToUnit",
+    "DistanceToSender", "DistanceToGroup", "DistanceToLocation", "GroupCoreRadius", "UnitDistanceFactor",
+    "InsideLocation", "MoveToObject", "DistanceToRecipients", "RecipientsRadius"};
+
+namespace {
+// A value clamped to 0..1; a value that is not a number gives 0.
+float RadioUnitClamp(float value) {
+  if (!(value >= 0.0f)) return 0.0f;
+  return value > 1.0f ? 1.0f : value;
+}
+} // namespace
+
+float RadioMessage::GetRankValue() const {
+  AIBrain *sender = GetSender();
+  const AIUnit *unit = sender ? sender->GetUnit() : nullptr;
+  return unit ? float(unit->GetRank()) / 6.0f : 0.0f;
+}
+
+float RadioMessage::GetCaptiveValue() const {
+  const AIBrain *sender = GetSender();
+  return sender && sender->IsCaptive() ? 1.0f : 0.0f;
+}
+
+float RadioMessage::GetSafeValue() const {
+  const AIBrain *sender = GetSender();
+  return sender && sender->GetCombatMode() == CMSafe ? 1.0f : 0.0f;
+}
+
+float RadioMessage::GetCombatValue() const {
+  const AIBrain *sender = GetSender();
+  return sender && sender->GetCombatMode() == CMCombat ? 1.0f : 0.0f;
+}
+
+float RadioMessage::GetStealthValue() const {
+  const AIBrain *sender = GetSender();
+  return sender && sender->GetCombatMode() == CMStealth ? 1.0f : 0.0f;
+}
+
+float RadioMessage::GetMoraleValue() const {
+  const AIBrain *sender = GetSender();
+  return sender ? RadioUnitClamp((sender->GetMorale() + 1.0f) * 0.5f) : 0.0f;
+}
+
+float RadioMessage::GetDangerValue() const {
+  const AIBrain *sender = GetSender();
+  const AIGroup *group = sender ? sender->GetGroup() : nullptr;
+  const AICenter *center = group ? group->GetCenter() : nullptr;
+  const Object *entity = sender ? sender->GetVehicle() : nullptr;
+  if (!center || !entity) return 0.0f;
+  return RadioUnitClamp(center->GetExposureAt(entity->GetPosition()) * 0.0002f);
+}
+
+float RadioMessage::GetVariable(int index) const {
+  using Getter = float (RadioMessage::*)() const;
+  static constexpr Getter Getters[VariableCount] = {
+      &RadioMessage::GetRankValue,         &RadioMessage::GetCaptiveValue,       &RadioMessage::GetSafeValue,
+      &RadioMessage::GetCombatValue,       &RadioMessage::GetStealthValue,       &RadioMessage::GetMoraleValue,
+      &RadioMessage::GetDangerValue,       &RadioMessage::GetGroupCompactness,   &RadioMessage::GetDistanceToUnit,
+      &RadioMessage::GetDistanceToSender,  &RadioMessage::GetDistanceToGroup,    &RadioMessage::GetDistanceToLocation,
+      &RadioMessage::GetGroupCoreRadius,   &RadioMessage::GetUnitDistanceFactor, &RadioMessage::GetInsideLocation,
+      &RadioMessage::GetMoveToObject,      &RadioMessage::GetDistanceToRecipients,
+      &RadioMessage::GetRecipientsRadius};
+  if (index < 0 || index >= VariableCount) return 0.0f;
+  return (this->*Getters[index])();
+}
+
+int RadioMessage::FindVariable(const char *name) {
+  for (int i = 0; name && i < VariableCount; ++i)
+    if (std::strcmp(VariableNames[i], name) == 0) return i;
+  return -1;
+}
+
+RString RadioMessageReply::PrepareReply(RadioSentence &sentence, const char *name) const {
+  AIBrain *from = _from.GetLink();
+  if (!from || !_to.GetLink()) return RString();
+  _playerMsg = GWorld && GWorld->GetCameraOnBrain() == from;
+  sentence.AddUnit(from);
+  return RString(name);
 }
 
 RString RadioMessage::GetDebugText() const {
@@ -90,9 +188,9 @@ LSError RadioMessage::Serialize(ParamArchive &ar) {
     PAR_CHECK(ar.Serialize("type", type, 1));
   }
   PAR_CHECK(ar.Serialize("priority", _priority, 1, 0));
-  Time timeout(_timeout);
+  Time timeout(_timeOut);
   PAR_CHECK(ar.SerializeTime("timeout", timeout, 1, Time(0)));
-  if (ar.IsLoading() && ar.GetPass() == 1) _timeout = timeout.Ms();
+  if (ar.IsLoading() && ar.GetPass() == 1) _timeOut = timeout.Ms();
   PAR_CHECK(ar.Serialize("transmitted", _transmitted, 1, false));
   return LSOK;
 }
@@ -187,7 +285,7 @@ void RadioChannel::Transmit(RadioMessage *message) {
     }
   }
   message->_priority = priority;
-  message->_timeout = TimeAfterSeconds(Glob().time, timeout);
+  message->_timeOut = TimeAfterSeconds(Glob().time, timeout);
   int index = _messageQueue.Size();
   for (int i = 0; i < _messageQueue.Size(); ++i) {
     if (_messageQueue[i] && _messageQueue[i]->_priority < priority) {
@@ -215,6 +313,26 @@ void RadioChannel::Cancel(RadioMessage *message, AIBrain *owner) {
     return;
   }
   FailedCheck(RadioSource::File, RadioSource::CancelLine, RadioSource::CancelMessage);
+}
+
+void RadioChannel::DeliverAll() {
+  if (_actualMsg) {
+    Ref<RadioMessage> held = _actualMsg;
+    _actualMsg = nullptr;
+    if (!held->_transmitted) {
+      held->_transmitted = true;
+      held->OnTransmitted(_channel);
+    }
+  }
+  // Messages the effects transmit meanwhile are delivered too.
+  while (_messageQueue.Size() > 0) {
+    Ref<RadioMessage> held = _messageQueue[0];
+    _messageQueue.Delete(0);
+    if (!held || held->_transmitted || held->GetType() == RadioMessageText::Type) continue;
+    held->_transmitted = true;
+    held->OnTransmitted(_channel);
+  }
+  _pauseLeft = 0;
 }
 
 void RadioChannel::CancelAll(AIBrain *owner) {
@@ -331,7 +449,7 @@ void RadioChannel::NextMessage(AIBrain *owner) {
     }
   }
   const int32_t now = Glob().time;
-  while (_messageQueue.Size() > 0 && (!_messageQueue[0] || _messageQueue[0]->_timeout < now)) {
+  while (_messageQueue.Size() > 0 && (!_messageQueue[0] || _messageQueue[0]->_timeOut < now)) {
     Ref<RadioMessage> expired = _messageQueue[0];
     _messageQueue.Delete(0);
     if (expired) expired->OnCanceled();
@@ -410,8 +528,9 @@ void OnPlayRadio(AbstractWave *wave, RefCount *context) {
   if (!wave || !radio) return;
   if (RadioMessage *message = radio->_message.GetLink(); message && !message->_transmitted) {
     Ref<RadioMessage> held = message;
-    held->OnTransmitted(radio->_channel);
+    // Marked first, so an effect that steps the channel cannot run it again.
     held->_transmitted = true;
+    held->OnTransmitted(radio->_channel);
   }
   RadioChannel *channel = radio->_radio.GetLink();
   if (channel) {

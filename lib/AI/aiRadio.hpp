@@ -20,55 +20,105 @@ struct RadioSentence : SentenceParams {
 
 class RadioMessage : public RemoveLLinks, public SerializeClass {
 public:
+  // The names of the sentence-expression variables, in the order of their
+  // operations below.
+  static constexpr int VariableCount = 18;
+  static const char *const VariableNames[VariableCount];
+
+  RadioMessage() = default;
   ~RadioMessage() override = default;
+
+  // ---- the slots, in their order ----
+  // The message has been said (once); the argument is the kind of the
+  // channel that carried it.
+  virtual void OnTransmitted(int channelKind) {}
+  // The message ends unsaid (expired, the channel was cleared, or its
+  // sender can no longer speak while it is current).
+  virtual void OnCanceled() {}
+  // Seconds a channel stays busy with a message with neither sentence nor
+  // wave.
+  virtual float GetDuration() const { return 1.0f; }
   // The message's type (4 for a cease-fire call).
   virtual int GetType() const = 0;
+  // The category under which the voice's protocol gives "priority" and
+  // "timeout".
+  virtual RString GetCategory() const { return RString(); }
+  // Whether an audible channel shows the text even with radio texts off.
+  virtual bool ForceShowText() const { return false; }
+  // Fills the sentence (its parameters appended in slot order, the units
+  // it names) and answers its id; "" when nothing is said.
+  virtual RString PrepareSentence(RadioSentence &sentence) const { return RString(); }
+  // The unit that speaks it; null for none.
+  virtual AIBrain *GetSender() const { return nullptr; }
+  // The voice it is spoken with; null without a sender. Units keep only
+  // the name and pitch of their voice, so there is no record to answer
+  // until a message names one.
+  virtual const Speaker *GetSpeaker() const { return nullptr; }
+  // Whether the spoken message goes to other players as radio chat.
+  virtual bool SendsOverNetwork() const { return true; }
+  // A plain text for the chat list when there is no sentence.
+  virtual RString GetChatText() const { return RString(); }
+  // The radio sound class a plain radio text plays; empty for others.
+  virtual RString GetWave() const { return RString(); }
+  // The words of the message's sentence when there is neither sentence nor
+  // wave.
+  virtual void GetWords(AutoArray<RadioWord> &words) const {}
+  // The headquarters identity that speaks a message without a sender.
+  virtual RString GetSenderName() const { return RString(); }
+  // "type" (saving), "priority", "timeout" (relative to the game clock)
+  // and "transmitted".
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+  // The sentence-expression variables, each computed only when asked for;
+  // the first seven are the sender's (0 without one), the rest defaults.
+  virtual float GetRankValue() const;
+  virtual float GetCaptiveValue() const;
+  virtual float GetSafeValue() const;
+  virtual float GetCombatValue() const;
+  virtual float GetStealthValue() const;
+  virtual float GetMoraleValue() const;
+  virtual float GetDangerValue() const;
+  virtual float GetGroupCompactness() const { return 1.0f; }
+  virtual float GetDistanceToUnit() const { return 1.0f; }
+  virtual float GetDistanceToSender() const { return 1.0f; }
+  virtual float GetDistanceToGroup() const { return 1.0f; }
+  virtual float GetDistanceToLocation() const { return 1.0f; }
+  virtual float GetGroupCoreRadius() const { return 0.0f; }
+  virtual float GetUnitDistanceFactor() const { return 0.0f; }
+  virtual float GetInsideLocation() const { return 0.0f; }
+  virtual float GetMoveToObject() const { return 0.0f; }
+  virtual float GetDistanceToRecipients() const { return 1.0f; }
+  virtual float GetRecipientsRadius() const { return 1.0f; }
+
+  // ---- what the channels and the factory ask besides ----
   // The name the factory makes the message again by; "" for a message
   // that the factory cannot make.
   virtual const char *GetTypeName() const { return ""; }
   // The unit the message is addressed to; null for none.
   virtual AIBrain *GetTo() const { return nullptr; }
-  // The unit that sends it; null for none.
-  virtual AIBrain *GetSender() const { return nullptr; }
-  // The voice it is spoken with (the sender's); null without a sender.
-  virtual const Speaker *GetSpeaker() const { return nullptr; }
-  // The category under which the voice's protocol gives "priority" and
-  // "timeout".
-  virtual RString GetCategory() const { return RString(); }
-  // The message was dropped without being spoken.
-  virtual void OnCanceled() {}
-  // The message's first word started on a channel of the kind (or the
-  // channel finished it silently).
-  virtual void OnTransmitted(int channelKind) {}
   // Whether the message carries a text of its own.
   virtual bool HasText() const { return false; }
-  // A text of its own, or a sender that is alive, asleep or unconscious.
+  // A text of its own, or a sender that can speak (SenderCanSpeak).
   virtual bool CanBeSpoken() const;
   // The message's sentence id and its sender's name ("<null>" without one).
   virtual RString GetDebugText() const;
-  // The words of the message's sentence.
-  virtual void GetWords(AutoArray<RadioWord> &words) const {}
   // Seconds the message may wait in a channel's queue; 0: only the
   // protocol's time-out holds.
   virtual float GetTimeToLive() const { return 0; }
-  // Fills the sentence (its parameters appended in slot order, the units
-  // it names) and answers its id; "" when nothing is said.
-  virtual RString PrepareSentence(RadioSentence &sentence) const { return RString(); }
   // Whether the message reports on a unit of the sender's (every message
   // but a plain radio text).
   virtual bool IsUnitReport() const { return true; }
-  // The radio sound class a plain radio text plays, and the name it is
-  // sent under; empty for other messages.
-  virtual RString GetWave() const { return RString(); }
-  virtual RString GetSenderName() const { return RString(); }
-  // "type" (saving), "priority", "timeout" (relative to the game clock)
-  // and "transmitted".
-  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+
+  // The variable of the index (of VariableNames); 0 outside them.
+  float GetVariable(int index) const;
+  // The index of the variable name; -1 for none.
+  static int FindVariable(const char *name);
 
   int32_t _priority = 0;
   // Expiry in ms of the game clock.
-  int32_t _timeout = 0;
+  int32_t _timeOut = 0;
   bool _transmitted = false;
+  // The sentence was prepared for the unit the camera is on.
+  mutable bool _playerMsg = false;
 
   // ---- the factory ----
   using Creator = RadioMessage *(*)();
@@ -96,6 +146,32 @@ private:
 };
 
 class AIGroup;
+
+// Whether the message's speaker can speak: a headquarters name, or a
+// sender in a living state (alive, asleep, unconscious).
+bool SenderCanSpeak(const RadioMessage *message);
+// A report from the unit proves it is there: a living unit of a group has
+// its reported-down mark cleared (true); otherwise false, nothing changes.
+bool NoteUnitAlive(AIBrain *unit);
+
+// A unit's reply to its group: the unit speaks it, the group's leader
+// hears it.
+class RadioMessageReply : public RadioMessage {
+public:
+  RadioMessageReply() = default;
+  RadioMessageReply(AIBrain *from, AIGroup *to) : _from(from), _to(to) {}
+  AIBrain *GetSender() const override { return _from.GetLink(); }
+  AIBrain *GetFrom() const { return _from.GetLink(); }
+  AIGroup *GetGroup() const { return _to.GetLink(); }
+  // The shared sentence of the simple replies: "" without sender or group;
+  // else notes whether the sender is the camera's unit, names the sender
+  // and answers the sentence name.
+  RString PrepareReply(RadioSentence &sentence, const char *name) const;
+
+protected:
+  LLink<AIBrain> _from;
+  PermanentLink<AIGroup> _to;
+};
 
 // A unit reports that it has joined a group: said in the unit's voice as
 // "SentJoinCompleted" with the unit named.
@@ -156,6 +232,9 @@ public:
   RString GetSenderName() const override { return _senderName; }
   // A text of its own: spoken only when its radio sound class exists.
   bool HasText() const override;
+  // Its radio sound class, or a living sender: a headquarters name alone
+  // does not make it speak.
+  bool CanBeSpoken() const override;
   // The base, then "wave", "ttl", "sender" (a reference) and "senderName".
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 

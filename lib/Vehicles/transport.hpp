@@ -160,6 +160,15 @@ public:
   // A unit ordered out: it joins the get-out list and the driver stops.
   void AddGetOutUnit(AIBrain *unit);
   void RemoveGetOutUnit(AIBrain *unit);
+  // The units leaving the vehicle on an order of their group (listed
+  // once each).
+  void AddLeavingUnit(AIBrain *unit) {
+    if (!unit) return;
+    for (int i = 0; i < _leavingUnits.Size(); ++i)
+      if (_leavingUnits[i].GetLink() == unit) return;
+    _leavingUnits.Add(LLink<AIBrain>(unit));
+  }
+  const AutoArray<LLink<AIBrain>> &GetLeavingUnits() const { return _leavingUnits; }
   // The waiting time of the get-in list: now plus the longest expected
   // arrival, 2 x cost x distance + 30 s for each unit that still exists
   // (held below never); now for none.
@@ -1198,6 +1207,7 @@ protected:
   LLink<AIBrain> _driverAssigned;
   AutoArray<LLink<AIBrain>> _cargoAssigned;
   AutoArray<LLink<AIBrain>> _getoutUnits, _getinUnits;
+  AutoArray<LLink<AIBrain>> _leavingUnits;
   Time _getinTime{0};
   Time _getoutTime{0};
   RefArray<Turret> _turrets;

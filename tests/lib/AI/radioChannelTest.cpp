@@ -180,7 +180,7 @@ TEST_F(RadioChannelTest, TransmitOrdersByPriorityAndSetsTheExpiry) {
     if (!row.withSpeaker) message->speaker = nullptr;
     channel.Transmit(message);
     EXPECT_EQ(message->_priority, row.priority);
-    EXPECT_EQ(message->_timeout, row.timeout);
+    EXPECT_EQ(message->_timeOut, row.timeout);
   }
 }
 

@@ -1,0 +1,218 @@
+#pragma once
+// The radio messages a group speaks to its units (commands and standing
+// orders) and the replies and notices its units send back, in the least
+// form the group's order logic needs: each holds its group, its
+// recipients and its value, answers its type for the group's scans of the
+// channels, and applies its effect when it is spoken. A message whose
+// group is gone when it is spoken applies nothing.
+#include "Es/Containers/array.hpp"
+#include "Es/Types/lLinks.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiCommand.hpp"
+#include "lib/AI/aiRadio.hpp"
+
+class AISubgroup;
+class AIUnit;
+
+// The fire discipline the unit takes from an open-fire state (0 never, 1
+// hold, 2 open fire); a current value outside 0..4 or a state outside 0..2
+// is kept.
+int ApplyOpenFireState(int semaphore, int openFire);
+// The fire discipline the unit takes from the loose-formation flag; a
+// current value outside 0..4 is kept.
+int ApplyLooseFormation(int semaphore, bool loose);
+
+// An order of a group to a list of its units; spoken by the group's leader.
+class RadioMessageGroupOrder : public RadioMessage {
+public:
+  using UnitList = AutoArray<LLink<AIUnit>>;
+  RadioMessageGroupOrder(AIGroup *group, const UnitList &to);
+  // The group's leader; null without group or leader.
+  AIBrain *GetSender() const override;
+  AIGroup *GetGroup() const { return _from.GetLink(); }
+  const UnitList &GetRecipients() const { return _to; }
+  virtual bool IsRecipient(const AIUnit *unit) const;
+  void AddRecipient(AIUnit *unit);
+  // The first entry naming the unit leaves.
+  virtual void RemoveRecipient(const AIUnit *unit);
+
+protected:
+  PermanentLink<AIGroup> _from;
+  UnitList _to;
+};
+
+// A command of the group: to its listed units (issued to them when spoken)
+// or to its main subgroup as a whole; with transmit false it is only said.
+class RadioMessageCommand : public RadioMessageGroupOrder {
+public:
+  static constexpr int Type = 0;
+  RadioMessageCommand(AIGroup *group, const UnitList &to, const Command &command, bool toMainSubgroup,
+                      bool transmit);
+  int GetType() const override { return Type; }
+  const Command &GetCommand() const { return _command; }
+  bool IsToMainSubgroup() const { return _toMainSubgroup; }
+  bool IsTransmit() const { return _transmit; }
+  bool IsRecipient(const AIUnit *unit) const override;
+  void RemoveRecipient(const AIUnit *unit) override;
+  // With transmit and a living leader: the main subgroup receives the
+  // command, or the group issues it to the live recipients.
+  void OnTransmitted(int channelKind) override;
+
+private:
+  Command _command;
+  bool _toMainSubgroup;
+  bool _transmit;
+};
+
+// A standing order with one value for each recipient.
+class RadioMessageBehaviour : public RadioMessageGroupOrder {
+public:
+  static constexpr int Type = 2;
+  RadioMessageBehaviour(AIGroup *group, const UnitList &to, int behaviour)
+      : RadioMessageGroupOrder(group, to), _behaviour(behaviour) {}
+  int GetType() const override { return Type; }
+  int GetValue() const { return _behaviour; }
+  void SetValue(int behaviour) { _behaviour = behaviour; }
+  void OnTransmitted(int channelKind) override;
+
+private:
+  int _behaviour;
+};
+
+class RadioMessageOpenFire : public RadioMessageGroupOrder {
+public:
+  static constexpr int Type = 3;
+  RadioMessageOpenFire(AIGroup *group, const UnitList &to, int openFire)
+      : RadioMessageGroupOrder(group, to), _open(openFire) {}
+  int GetType() const override { return Type; }
+  int GetValue() const { return _open; }
+  void OnTransmitted(int channelKind) override;
+
+private:
+  int _open;
+};
+
+class RadioMessageLooseFormation : public RadioMessageGroupOrder {
+public:
+  static constexpr int Type = 5;
+  RadioMessageLooseFormation(AIGroup *group, const UnitList &to, bool loose)
+      : RadioMessageGroupOrder(group, to), _loose(loose) {}
+  int GetType() const override { return Type; }
+  int GetValue() const { return _loose ? 1 : 0; }
+  void OnTransmitted(int channelKind) override;
+
+private:
+  bool _loose;
+};
+
+// The recipients report their status: living ones have their slot's
+// report states reset, others must answer within 5 s.
+class RadioMessageReportStatus : public RadioMessageGroupOrder {
+public:
+  static constexpr int Type = 6;
+  RadioMessageReportStatus(AIGroup *group, const UnitList &to) : RadioMessageGroupOrder(group, to) {}
+  int GetType() const override { return Type; }
+  void OnTransmitted(int channelKind) override;
+};
+
+// The recipients take the target (as engage and fire target as the flags
+// say) and drop the one they had when cancel-target is set.
+class RadioMessageTarget : public RadioMessageGroupOrder {
+public:
+  static constexpr int Type = 7;
+  RadioMessageTarget(AIGroup *group, const UnitList &to, Target *target, bool engage, bool fire, bool cancelTarget)
+      : RadioMessageGroupOrder(group, to), _target(target), _engage(engage), _fire(fire), _cancelTarget(cancelTarget) {}
+  int GetType() const override { return Type; }
+  Target *GetTarget() const { return _target.GetLink(); }
+  bool GetEngage() const { return _engage; }
+  bool GetFire() const { return _fire; }
+  bool GetCancelTarget() const { return _cancelTarget; }
+  void OnTransmitted(int channelKind) override;
+
+private:
+  LLink<Target> _target;
+  bool _engage, _fire, _cancelTarget;
+};
+
+// The group orders a subgroup into a formation.
+class RadioMessageFormation : public RadioMessage {
+public:
+  static constexpr int Type = 1;
+  RadioMessageFormation(AIGroup *group, AISubgroup *subgroup, int formation);
+  int GetType() const override { return Type; }
+  AIBrain *GetSender() const override;
+  AIGroup *GetGroup() const { return _from.GetLink(); }
+  AISubgroup *GetSubgroup() const { return _to.GetLink(); }
+  int GetFormation() const { return _formation; }
+  void SetFormation(int formation) { _formation = formation; }
+  void OnTransmitted(int channelKind) override;
+
+private:
+  PermanentLink<AIGroup> _from;
+  PermanentLink<AISubgroup> _to;
+  int _formation;
+};
+
+class RadioMessageUnderFire : public RadioMessageReply {
+public:
+  static constexpr int Type = 17;
+  using RadioMessageReply::RadioMessageReply;
+  int GetType() const override { return Type; }
+};
+
+class RadioMessageCoverMe : public RadioMessageReply {
+public:
+  static constexpr int Type = 43;
+  using RadioMessageReply::RadioMessageReply;
+  int GetType() const override { return Type; }
+};
+
+class RadioMessageCovering : public RadioMessageReply {
+public:
+  static constexpr int Type = 42;
+  using RadioMessageReply::RadioMessageReply;
+  int GetType() const override { return Type; }
+};
+
+class RadioMessageContact : public RadioMessageReply {
+public:
+  static constexpr int Type = 16;
+  using RadioMessageReply::RadioMessageReply;
+  int GetType() const override { return Type; }
+};
+
+class RadioMessageClear : public RadioMessageReply {
+public:
+  static constexpr int Type = 18;
+  using RadioMessageReply::RadioMessageReply;
+  int GetType() const override { return Type; }
+};
+
+// A unit tells the group what it was told to do on its own.
+class RadioMessageNotifyCommand : public RadioMessageGroupOrder {
+public:
+  static constexpr int Type = 21;
+  RadioMessageNotifyCommand(const UnitList &to, AIGroup *group, const Command &command)
+      : RadioMessageGroupOrder(group, to), _command(command) {}
+  int GetType() const override { return Type; }
+  // The first unit told.
+  AIBrain *GetSender() const override;
+  const Command &GetCommand() const { return _command; }
+
+private:
+  Command _command;
+};
+
+// A gunner reports whether it is ready to fire.
+class RadioMessageFireStatus : public RadioMessage {
+public:
+  static constexpr int Type = 10;
+  RadioMessageFireStatus(AIBrain *from, bool ready) : _from(from), _answer(ready) {}
+  int GetType() const override { return Type; }
+  AIBrain *GetSender() const override { return _from.GetLink(); }
+  bool GetAnswer() const { return _answer; }
+
+private:
+  LLink<AIBrain> _from;
+  bool _answer;
+};
