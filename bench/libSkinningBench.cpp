@@ -65,11 +65,11 @@ struct Rig {
     animation->LockData();
     return animation;
   }
-  AnimationBlend Blend(int items) {
-    AnimationBlend blend;
+  // A blend holds its items in place (it is not copied): the caller's is
+  // filled.
+  void Blend(AnimationBlend &blend, int items) {
     for (int k = 0; k < items; ++k) animations[size_t(k)]->AddToBlend(blend, 0.0f, 1.0f / float(items), 1, nullptr, nullptr, 0);
     DiscardAnimationLoadRequests();
-    return blend;
   }
   int nBones;
   testsupport::TempDir dir;
@@ -81,7 +81,8 @@ struct Rig {
 
 void PrepareMatrices(benchmark::State &state) {
   Rig rig(int(state.range(0)));
-  const AnimationBlend blend = rig.Blend(int(state.range(1)));
+  AnimationBlend blend;
+  rig.Blend(blend, int(state.range(1)));
   AllocationCounter counter;
   SkinMatrices matrices;
   for (auto _ : state) {
@@ -98,7 +99,8 @@ BENCHMARK(PrepareMatrices)->Args({55, 1})->Args({55, 4})->Args({128, 1})->Args({
 void GetLocal(benchmark::State &state) {
   Rig rig(55);
   const int items = int(state.range(0));
-  const AnimationBlend blend = rig.Blend(items);
+  AnimationBlend blend;
+  rig.Blend(blend, items);
   AllocationCounter counter;
   for (auto _ : state)
     for (int b = 0; b < rig.nBones; ++b) benchmark::DoNotOptimize(blend.GetLocal(b));
@@ -127,7 +129,9 @@ void SkinVertices4(benchmark::State &state) {
   }
   model.AddShape(shape, 1);
   SkinMatrices matrices;
-  AnimationRT::PrepareMatrices(matrices, rig.Blend(1), *rig.level);
+  AnimationBlend blend;
+  rig.Blend(blend, 1);
+  AnimationRT::PrepareMatrices(matrices, blend, *rig.level);
   AnimationContextStorage storage;
   AnimationContext context(storage);
   SkinVertices(context, &model, 0, matrices);

@@ -1,0 +1,96 @@
+#pragma once
+// What the man benchmarks stand on: a man type whose only move is a looped
+// two-phase walk, and that many men walking it at spread phases and wanted
+// speeds, with the banks and the configuration cleared again afterwards.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "El/Evaluator/coreCommands.hpp"
+#include "El/SimpleExpression/simpleExpression.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Soldiers/man.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
+#include "tests/lib/Entities/aiTypeKeys.hpp"
+#include "tests/lib/Soldiers/manCollisionFixture.hpp"
+#include "tests/lib/Soldiers/manTypeKeys.hpp"
+#include "tests/support/rtmWriter.hpp"
+
+namespace manbench {
+
+inline const char *const WalkMoves = R"(
+class BenchMoves : CollMoves {
+  class ManActions { Default = ""; };
+  class Actions {
+    class NoActions { turnSpeed = 0; upDegree = 0; limitFast = 0; useFastMove = 0; };
+    class StandActs { turnSpeed = 1; upDegree = 10; limitFast = 0; useFastMove = 0; Default = "Walk"; };
+  };
+  class States {
+    class Walk : Default { file = "anim\walk.rtm"; looped = 1; relSpeedMin = 0.5; relSpeedMax = 1.5; duty = 0.2;
+      soundEnabled = 1; soundOverride = "step"; soundEdge[] = {0.25, 0.75}; };
+  };
+};
+)";
+
+struct WalkRig {
+  explicit WalkRig(int count) {
+    previous = GFrameFunctions;
+    GFrameFunctions = &quiet;
+    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
+    RegisterSimpleExpressions();
+    mancolltest::WriteCollisionFiles(scope.dir);
+    testsupport::RtmFile animation;
+    animation.boneNames = {"pelvis", "spine"};
+    animation.step[2] = -1.5f;
+    for (int p = 0; p < 2; ++p) {
+      testsupport::RtmPhase phase;
+      phase.time = float(p);
+      phase.bones = {testsupport::RtmAt("pelvis", 0, 1, 0), testsupport::RtmAt("spine", 0, 2, 0)};
+      animation.phases.push_back(phase);
+    }
+    scope.dir.Write("anim/walk.rtm", testsupport::WriteRtm(animation));
+    std::string keys = mantypetest::ManTypeKeys;
+    const std::string from = "moves = \"ManMoves\";";
+    keys.replace(keys.find(from), from.size(), "moves = \"BenchMoves\";");
+    const std::string text = typetest::WithAITypeKeys(std::string(mancolltest::MovesClasses()) + WalkMoves +
+                                                      "class CfgFaces {}; class CfgGlasses {};"
+                                                      "class CfgVehicles { class Man { AI_TYPE_KEYS; " + keys + " }; };");
+    (void)Pars().ParseText(text.c_str(), text.size(), "config.cpp");
+    VehicleTypes().Init();
+    ParamEntryPtr cls = Pars() >> "CfgVehicles" >> "Man";
+    type = new ManType(cls);
+    type->Load(cls, "");
+    type->SetShape(mancolltest::ManModel({{1, 1}, {2, 1}, {3, 1}}, mancolltest::PatternPoints()));
+    walk = type->GetMovesType()->FindMove("Walk");
+    for (int i = 0; i < count; ++i) {
+      Ref<Man> man = new Man(type, true);
+      man->_moves.ResetMove(walk, nullptr);
+      man->_moves._primary._time = float(i % 97) / 97.0f;
+      man->_walkSpeedWantedZ = 1 + float(i % 5) * 0.5f;
+      men.push_back(man);
+    }
+  }
+  ~WalkRig() {
+    men.clear();
+    type.Free();
+    VehicleTypes().Clear();
+    MovesTypeManBank().Clear();
+    MovesTypeGestureManBank().Clear();
+    GAnimationRTBank().Clear();
+    Pars().Clear();
+    GFrameFunctions = previous;
+  }
+  WalkRig(const WalkRig &) = delete;
+  WalkRig &operator=(const WalkRig &) = delete;
+
+  QuietFrame quiet;
+  AppFrameFunctions *previous = nullptr;
+  banktest::DummyEngineScope scope;
+  Ref<ManType> type;
+  int walk = -1;
+  std::vector<Ref<Man>> men;
+};
+
+} // namespace manbench
