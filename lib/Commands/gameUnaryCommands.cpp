@@ -173,7 +173,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"deleteWaypoint", UT::Array, UT::Nothing, "WaypointDelete", WaypointDelete, false, {"", "array", "", "", "", "", ""}},
     {"typeOf", UT::Object, UT::String, "ObjGetType", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"keyName", UT::Scalar, UT::String, "GetKeyName", nullptr, false, {"", "number", "", "", "", "", ""}},
-    {"keyImage", UT::Scalar, UT::Text, "GetKeyImage", nullptr, false, {"", "number", "", "", "", "", ""}},
+    {"keyImage", UT::Scalar, UT::Text, "GetKeyImage", GetKeyImage, false, {"", "number", "", "", "", "", ""}},
     {"actionKeys", UT::String, UT::Array, "GetActionKeys", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"actionKeysNames", UT::StringOrArray, UT::String, "GetActionKeysNames", nullptr, false, {"", "string or array", "", "", "", "", ""}},
     {"actionKeysImages", UT::StringOrArray, UT::Text, "GetActionKeysImages", nullptr, false, {"", "string or array", "", "", "", "", ""}},

@@ -18,6 +18,7 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/inGameUI.hpp"
+#include "lib/Ui/keyNames.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/glob.hpp"
@@ -158,6 +159,12 @@ GameValue ProcessTeamSwitch(GameState *) {
 // ---- texts and group icons ----
 
 GameValue TxtBreak(GameState *) { return GameValueExt(static_cast<INode *>(CreateTextBreak(nullptr))); }
+
+GameValue GetKeyImage(GameState *, const GameValue &action) {
+  int32_t index = -1;
+  RoundScriptIndex(action.GetScalar(), index);
+  return GameValueExt(CreateActionKeyImageText(nullptr, index));
+}
 
 GameValue IsGroupIconsVisible(GameState *) {
   const auto *ui = GWorld ? dynamic_cast<InGameUI *>(GWorld->GetInGameUI()) : nullptr;

@@ -44,6 +44,8 @@ GameValue ProcessTeamSwitch(GameState *state);
 
 // ---- texts and group icons ----
 GameValue TxtBreak(GameState *state);
+// The key bound to the user action round(n), as its picture or quoted name.
+GameValue GetKeyImage(GameState *state, const GameValue &action);
 // [on the map, shown] as the in-game interface keeps them.
 GameValue IsGroupIconsVisible(GameState *state);
 GameValue RemoveGroupIcon(GameState *state, const GameValue &group, const GameValue &id);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <map>
 
+#include "Es/Strings/rString.hpp"
+
 // The last force-feedback values sent; (0, 0, 0) is the stop.
 struct ForceFeedbackRecord {
   float x = 0;
@@ -21,6 +23,11 @@ public:
 
   // No joystick is attached.
   int32_t Size() const { return 0; }
+  // The joystick of a device part (index x 256): whether it is attached,
+  // switched off, and its device name (empty when not attached).
+  bool IsAttached(int32_t) const { return false; }
+  bool IsSwitchedOff(int32_t) const { return false; }
+  RString FindName(int32_t) const { return RString(); }
   void ApplyEffect(float x, float y, float deltaT);
   void ResetEffects() { ++_resets; }
   // Entry j is the positive, entry j + 8 the negative half of axis j.

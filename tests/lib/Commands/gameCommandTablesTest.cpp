@@ -563,7 +563,6 @@ const char *const GCmdTablesOpenRows[] = {
     "unary createGuardedPoint ARRAY",
     "unary typeOf OBJECT",
     "unary keyName SCALAR",
-    "unary keyImage SCALAR",
     "unary actionKeys STRING",
     "unary actionKeysNames STRING|ARRAY",
     "unary actionKeysImages STRING|ARRAY",

@@ -266,6 +266,13 @@ TEST_F(ScriptInfoCommandsTest, TextsAndGroupIcons) {
   ASSERT_EQ(text.GetType(), GameText);
   EXPECT_NE(dynamic_cast<TextBreak *>(static_cast<GameDataText *>(text.GetData())->GetNode()), nullptr);
 
+  // Action 49 has no keys bound here: its key shows as an empty quoted name.
+  const GameValue key = Eval("keyImage 49.4");
+  ASSERT_EQ(key.GetType(), GameText);
+  auto *keyRun = dynamic_cast<TextASCII *>(static_cast<GameDataText *>(key.GetData())->GetNode());
+  ASSERT_NE(keyRun, nullptr);
+  EXPECT_STREQ(keyRun->GetText().Data(), "\"\"");
+
   Ref<InGameUI> ui = new InGameUI();
   world.SetInGameUI(ui);
   ui->groupIconsOnMap = true;
