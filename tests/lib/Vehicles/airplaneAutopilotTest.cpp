@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -451,6 +450,34 @@ TEST_F(AutopilotTest, ABadlyHurtDriverInAFightBailsOutSoon) {
   plane->SetCrewBailOutTime(Time(10200));
   plane->OnHitReaction(0.1f, nullptr);
   EXPECT_EQ(plane->GetCrewBailOutTime().Ms(), 10200);
+}
+
+// ---- the whole round ----
+
+TEST_F(AutopilotTest, FromParkingThroughTheLandingPatternToTheStop) {
+  Place(plane, Vector3P(60, 1.9f, -200), Vector3P(-1, 0, 0), 0);
+  plane->SetContacts(true, false, false);
+  plane->_planeState = 0;
+  plane->SetPilotBrake(1);
+  Waypoint(plane, Vector3P(3000, 100, -3000));
+  std::vector<int> states{plane->_planeState};
+  bool asked = false;
+  int flyingSteps = 0;
+  for (int step = 0; step < 600 * 15; ++step) {
+    Step(plane);
+    ASSERT_TRUE(Finite(plane->Transform())) << step;
+    const int state = plane->_planeState;
+    if (state != states.back()) states.push_back(state);
+    if (state == 2 && !asked && ++flyingSteps > 40 * 15) {
+      plane->LandAt(0);
+      asked = true;
+    }
+    if (state == 11 && asked) break;
+  }
+  std::string seen;
+  for (int state : states) seen += std::to_string(state) + " ";
+  EXPECT_EQ(seen, "0 1 2 3 4 5 6 7 8 11 ");
+  EXPECT_TRUE(asked);
 }
 
 } // namespace

@@ -467,16 +467,18 @@ TEST_F(PilotTest, EjectionNormalWhenStoppedOrLowElseShotOut) {
   struct Case {
     const char *name;
     const char *type;
-    float height;
-    bool eject;
+    float height, speed;
+    bool land, eject;
   };
   const Case cases[] = {
-      {"weak seat low", "Jet", 20, false},
-      {"strong seat high", "SeatJet", 100, true},
+      {"weak seat low", "Jet", 20, 80, false, false},
+      {"strong seat stopped on the ground", "SeatJet", 1.9f, 0, true, false},
+      {"strong seat high", "SeatJet", 100, 80, false, true},
   };
   for (const Case &c : cases) {
     PilotPlane *p = New(c.type);
-    Place(p, Vector3P(1000, c.height, 1000), Vector3P(0, 0, 1), 80);
+    Place(p, Vector3P(1000, c.height, 1000), Vector3P(0, 0, 1), c.speed);
+    p->SetContacts(c.land, false, false);
     AIUnit *unit = Unit(p);
     p->EjectCrew(unit, VZero);
     ASSERT_GT(unit->GetOutRecords().Size(), 0) << c.name;
