@@ -311,12 +311,11 @@ public:
 
 protected:
   // The state 3-8 legs towards the runway of the target airport.
-  void LandingPattern(float deltaT, float &bank, float &pitch, bool &bankSet, bool &pitchSet, bool &thrustSet,
-                      bool &brakeSet);
+  void LandingPattern(float &bank, float &pitch, bool &bankSet, bool &pitchSet, bool &thrustSet, bool &brakeSet);
   // The wreck on land: engine off, brake, thrust and revolutions fade.
   bool SimulateAbandoned(float deltaT, SimulationImportance precision);
   // The wishes into control inputs (steps 2-8 of the simulation).
-  void Autopilot(float deltaT);
+  void Autopilot();
   // The state 2 leg: follow the waypoint, the leader or escape.
   void FlyMission(AIBrain *unit);
   // The height above the surface (or the sea) under the airplane.

@@ -365,8 +365,8 @@ bool AirplaneAuto::SimulateAbandoned(float deltaT, SimulationImportance precisio
   return true;
 }
 
-void AirplaneAuto::LandingPattern(float deltaT, float &bank, float &pitch, bool &bankSet, bool &pitchSet,
-                                  bool &thrustSet, bool &brakeSet) {
+void AirplaneAuto::LandingPattern(float &bank, float &pitch, bool &bankSet, bool &pitchSet, bool &thrustSet,
+                                  bool &brakeSet) {
   const AirplaneType *type = Type();
   Vector3P start, along;
   if (!AutoRunway(*this, start, along)) {
@@ -470,10 +470,9 @@ void AirplaneAuto::LandingPattern(float deltaT, float &bank, float &pitch, bool 
   default:
     break;
   }
-  (void)deltaT;
 }
 
-void AirplaneAuto::Autopilot(float deltaT) {
+void AirplaneAuto::Autopilot() {
   const AirplaneType *type = Type();
   const Vector3P &position = Position();
   const float forward = _modelSpeed.Z();
@@ -517,8 +516,9 @@ void AirplaneAuto::Autopilot(float deltaT) {
     }
   }
   // 5. The landing pattern.
-  if ((_planeState >= 3 && _planeState <= 10) && !player) LandingPattern(deltaT, bank, pitch, bankSet, pitchSet, thrustSet, brakeSet);
-  else if (_planeState == 10) LandingPattern(deltaT, bank, pitch, bankSet, pitchSet, thrustSet, brakeSet);
+  // A player's airplane flies only the automatic landing (10) itself.
+  if (_planeState >= 3 && _planeState <= 10 && (!player || _planeState == 10))
+    LandingPattern(bank, pitch, bankSet, pitchSet, thrustSet, brakeSet);
 
   // 6. Attitude control.
   const float headingError = AngleDifference(_pilotHeading, heading);
@@ -588,7 +588,7 @@ void AirplaneAuto::Simulate(float deltaT, SimulationImportance precision) {
   const AirplaneType *type = Type();
   // 1. A wreck on land only fades.
   if (SimulateAbandoned(deltaT, precision)) return;
-  if (type) Autopilot(deltaT);
+  if (type) Autopilot();
   // 8. Limits, gun, flight model.
   _thrustWanted = std::clamp(_thrustWanted, 0.0f, 1.0f);
   MoveGun(deltaT);
