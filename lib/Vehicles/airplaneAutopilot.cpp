@@ -476,7 +476,6 @@ void AirplaneAuto::Autopilot() {
   const AirplaneType *type = Type();
   const Vector3P &position = Position();
   const float forward = _modelSpeed.Z();
-  const float landing = type->_landingSpeed;
   const float height = HeightAboveSurface();
   const bool player = IsPlayerControlled();
   const float heading = AutoHeading(Transform().Direction());

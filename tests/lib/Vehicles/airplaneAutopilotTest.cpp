@@ -133,8 +133,8 @@ TEST_F(AutopilotTest, TakeOffRotatesBySpeed) {
     EXPECT_NEAR(std::fabs(plane->_pilotHeading), 3.1415927f, 1e-3f);
     plane->Simulate(0, SimulationImportance(0));
     const float dirY = plane->Transform().Direction().Y();
-    if (c.pitch < 0) EXPECT_FLOAT_EQ(plane->_elevatorWanted, 0.0f) << c.speed;
-    else EXPECT_NEAR(plane->_elevatorWanted, (dirY - c.pitch) * 10.0f, 1e-5f) << c.speed;
+    const float expected = c.pitch < 0 ? 0.0f : (dirY - c.pitch) * 10.0f;
+    EXPECT_NEAR(plane->_elevatorWanted, expected, 1e-5f) << c.speed;
     EXPECT_EQ(plane->_pilotFlaps, c.flaps) << c.speed;
   }
 }

@@ -194,8 +194,11 @@ TEST_F(PilotTest, FinalApproachWavesOffOrTouchesDown) {
     EXPECT_LE(std::fabs(bank), 0.2f) << c.name;
     EXPECT_GE(pitch, -0.2f);
     EXPECT_LE(pitch, 0.15f);
-    if (c.logged) EXPECT_TRUE(capture.Logged(c.logged)) << c.name << ": " << (capture.lines.empty() ? "" : capture.lines[0]);
-    else EXPECT_FALSE(capture.Logged("WaveOff")) << c.name;
+    if (c.logged) {
+      EXPECT_TRUE(capture.Logged(c.logged)) << c.name << ": " << (capture.lines.empty() ? "" : capture.lines[0]);
+    } else {
+      EXPECT_FALSE(capture.Logged("WaveOff")) << c.name;
+    }
   }
 }
 
