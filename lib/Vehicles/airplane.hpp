@@ -96,6 +96,15 @@ public:
   // space sums, the frame and speed corrected, the contact flags, gear
   // damage and the crash report.
   void ContactStep(float deltaT, Matrix4P &predicted, AirplaneStepSums &sums);
+  // The gun mount follows its wanted elevation and turn at limited rates,
+  // within the type's limits (airplanePilot.cpp).
+  void MoveGun(float deltaT);
+  float GetGunXRot() const { return _gunXRot; }
+  float GetGunYRot() const { return _gunYRot; }
+  void SetGunWanted(float elevation, float turn) {
+    _gunXRotWanted = elevation;
+    _gunYRotWanted = turn;
+  }
 
   // ---- the pilot's wishes ----
   void SetThrustWanted(float thrust) { _thrustWanted = thrust; }
@@ -215,7 +224,110 @@ public:
   void SetHomeAirport(int32_t airport) { _homeAirport = airport; }
   int32_t GetLandAtAirport() const { return _landAtAirport; }
 
+  // ---- damage, commands, crew hooks (airplanePilot.cpp) ----
+  // A damage of 0 or less repairs the gear.
+  void SetDamage(float damage) override;
+  // The damage set with its effects; below 0.25 the gear is repaired.
+  void SetTotalDamage(float damage);
+  // The thrust wish drops, then the engine stops.
+  void EngineOff() override;
+  // Flying along the direction at max(landing speed, 0.66 x top speed):
+  // engine on, gear up, flaps in, state 2; returns the flying height.
+  float StartInFlight(const Vector3P &direction) override;
+  float StartInFlightAhead() override { return StartInFlight(Transform().Direction()); }
+  void SetFlyingHeight(float height) override { _defPilotHeight = height; }
+  // The AI pilot in states 2-6 lands at the airport (state 3); a player's
+  // airplane ignores it, as it ignores the cancel.
+  void LandAt(int airport) override;
+  void AssignToAirport(int airport) override { _homeAirport = airport; }
+  void CancelLandAt() override;
+  // A type whose cabin opens opens it and lets the unit move only once it
+  // is open; the finished move closes it (a get-in parks the airplane).
+  bool PrepareGetOut(AIBrain *unit) override;
+  void GetOutFinished(AIBrain *unit) override;
+  bool PrepareGetIn(GetInPosition position, Turret *turret, int cargoIndex) override;
+  void GetInFinished(GetInPosition position, Turret *turret, int cargoIndex) override;
+  // Land around and ahead of the airplane, and for a weak seat also slow
+  // on the ground or high enough in the air.
+  bool CanEject() const override;
+  // The crew may leave only on the ground and slowly (more slowly for a
+  // player with the engine running); then the crewed vehicle's answer.
+  bool CanLeaveStopped() const override;
+  // A stopped or low, weakly ejecting airplane lets the unit out normally;
+  // otherwise the person is shot out at the type's eject speed.
+  using Transport::EjectCrew;
+  void EjectCrew(AIBrain *unit, const Vector3P &offset) override;
+  // The player's landing: automatic (10) with the runway in reach, else
+  // the pattern (3); the cancel returns to flying.
+  void LandAction() override;
+  void CancelLandAction() override;
+  void OnStopPositionChanged() override { _vtolLandPhase = 2; }
+  // The manual pilot: the player's user actions become wishes.
+  void KeyboardPilot(AIBrain *unit, float deltaT) override;
+
+  // ---- manoeuvres (airplanePilot.cpp) ----
+  // The airport to land at: the ordered one, else the home airport (-1:
+  // none; the world takes the nearest for an index it does not hold).
+  int32_t GetTargetAirport() const;
+  // Whether the nearest runway can be landed on from here: distance,
+  // height, speed, approach cone and heading (looser when not strict).
+  bool CanLandOnRunway(bool strict) const;
+  // The final approach along the landing approach: heading, bank, pitch,
+  // thrust and brake wishes, the wave-off checks; the next plane state.
+  int32_t LandingApproach(const Vector3P &ilsPosition, const Vector3P &ilsDirection, float &bank, float heading,
+                          float &pitch, bool &thrustSet, bool &brakeSet);
+  // The hover approach of a vertical-flight type to a stop position.
+  void VtolApproachStop(float deltaT, const Vector3P &target, const Vector3P &stopDirection);
+  // Where a damaged airplane flies: the target airport, or when badly
+  // damaged the safest land ahead by the side's exposure.
+  void FindEscapePoint(Vector3P &point, const AIBrain *brain) const;
+  // Height limits and a slower speed against aircraft on a collision
+  // course.
+  void AvoidCollisions();
+  void AutoFlaps();
+  void AutoGear(bool allowDown);
+
+  // ---- the pilot step (airplaneAutopilot.cpp) ----
+  // The AI decision of one step: plane state, where to go, how fast and
+  // how high.
+  void AIPilot(AIBrain *unit, float deltaT) override;
+  // The autopilot turns the wishes into controls, then the flight model.
+  void Simulate(float deltaT, SimulationImportance precision) override;
+  // Follows a taxi path: 0 arrived, 1 blocked, 2 moving.
+  int Taxi(const AutoArray<Vector3P> &path);
+  // Taxi to the runway, or back to parking; true when finished.
+  bool TaxiToRunway();
+  bool TaxiFromRunway();
+  void GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool now, bool strict) override;
+  RString DebugText() const override;
+  // A badly hurt driver in a fight makes the crew bail out soon.
+  void OnHitReaction(float damage, EntityAI *source) override;
+
+  // ---- the pilot's wishes ----
+  float GetPilotSpeed() const { return _pilotSpeed; }
+  float GetPilotHeading() const { return _pilotHeading; }
+  float GetPilotHeight() const { return _pilotHeight; }
+  int32_t GetVtolLandPhase() const { return _vtolLandPhase; }
+
 protected:
+  // The state 3-8 legs towards the runway of the target airport.
+  void LandingPattern(float &bank, float &pitch, bool &bankSet, bool &pitchSet, bool &thrustSet, bool &brakeSet);
+  // The wreck on land: engine off, brake, thrust and revolutions fade.
+  bool SimulateAbandoned(float deltaT, SimulationImportance precision);
+  // The wishes into control inputs (steps 2-8 of the simulation).
+  void Autopilot();
+  // The state 2 leg: follow the waypoint, the leader or escape.
+  void FlyMission(AIBrain *unit);
+  // The height above the surface (or the sea) under the airplane.
+  float HeightAboveSurface() const;
+  // The obstacle hold of the taxi (ms).
+  Time _taxiHoldUntil{Time::EarliestMs};
+  float _taxiSpeedLimit = 1e10f;
+  Time _taxiLimitUntil{Time::EarliestMs};
+  // The airplane's own random phase of the escape swing, drawn on first
+  // use (negative until then).
+  float _escapePhase = -1;
+
   float _pilotSpeed = 0;
   float _pilotClimb = 0;
   float _pilotSide = 0;

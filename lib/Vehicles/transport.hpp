@@ -1167,6 +1167,25 @@ public:
   // vehicles override it; the entity's landing orders keep their names.
   using EntityAIFull::Land;
   virtual void Land(int32_t mode) { SetDriverBusy(mode); }
+  // ---- the pilot hooks of the air vehicles (nothing or the plain answer here) ----
+  // The AI pilot's and the player's piloting step of the driver's unit.
+  virtual void AIPilot(AIBrain *unit, float deltaT) {}
+  virtual void KeyboardPilot(AIBrain *unit, float deltaT) {}
+  // Puts the vehicle into flight along the direction; the height above the
+  // surface at which the caller places it (0: on the ground).
+  virtual float StartInFlight(const Vector3P &direction) { return 0.0f; }
+  virtual float StartInFlightAhead() { return StartInFlight(Transform().Direction()); }
+  // The landing order of a script is withdrawn.
+  virtual void CancelLandAt() {}
+  // The player's landing and cancel actions.
+  virtual void LandAction() {}
+  virtual void CancelLandAction() {}
+  // Whether a unit may eject now.
+  virtual bool CanEject() const { return true; }
+  // The unit leaves the vehicle by ejection, moved by the offset.
+  virtual void EjectCrew(AIBrain *unit, const Vector3P &offset) {
+    if (unit) unit->LeaveVehicle(true, false, offset);
+  }
   // The waiting lists for the owner's clean-up of dead entries.
   AutoArray<LLink<AIBrain>> &GetGetInUnitsToEdit() { return _getinUnits; }
   AutoArray<LLink<AIBrain>> &GetGetOutUnitsToEdit() { return _getoutUnits; }
