@@ -37,7 +37,7 @@ public:
   // 0 for a type without a positive top speed.
   float GetEnvironmentSoundPars(float &frequency) const;
   // (1 - 0.1 x collective) x rotor speed x 10.
-  float GetRPM() const { return (1.0f - 0.1f * _mainRotor) * _rotorSpeed * 10.0f; }
+  float GetRPM() const override { return (1.0f - 0.1f * _mainRotor) * _rotorSpeed * 10.0f; }
   // Disabled once the total damage (capped at 1) exceeds 0.8.
   bool IsDisabled() const;
 
