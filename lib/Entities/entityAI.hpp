@@ -763,6 +763,12 @@ public:
   // The engine speed value the instruments show; 0 for an entity without
   // an engine of its own.
   virtual float GetRPM() const { return 0.0f; }
+  // The names of the conditions the head-up display tests, ending with a
+  // null entry, and their flags (bit i for name i): none and 0 here.
+  virtual const char *const *GetHUDConditions(int32_t &flags) const {
+    flags = 0;
+    return nullptr;
+  }
   void SetFuel(float fuel) { _fuel = fuel; }
   // The type's "secondaryExplosion" when it is 0 or more; a negative value
   // scales with what burns: |value| x (0.1 x (fuel + the supply's fuel) +
