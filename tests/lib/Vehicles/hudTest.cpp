@@ -374,6 +374,22 @@ TEST_F(HudTest, PanelsWithoutPointsOrAreaDrawNothing) {
   EXPECT_EQ(display.GetTopLeftIndex(), -1);
 }
 
+TEST_F(HudTest, TheDrawingPassAsksTheVehicleForItsConditions) {
+  MFD display = Display(
+      R"(class Bones {}; class Draw { condition = "ils"; class L { type = "line"; points[] = {{{0, 0}, 1}, {{1, 1}, 1}}; }; };)");
+  Ref<LODShapeWithShadow> model = HudModel(HudPanel);
+  display.InitShape(model);
+  HudVehicle *vehicle = Vehicle(model);
+  vehicle->names = HudConditions;
+  for (int32_t flags : {1, 2, 3}) {
+    records.clear();
+    vehicle->conditionFlags = flags;
+    display.Draw(0, vehicle, MIdentity, 0);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(Of(records[0].calls, UIViewportCall::Line).size(), (flags & 2) ? 1u : 0u) << flags;
+  }
+}
+
 // ---- attributes ----
 
 TEST_F(HudTest, ColourAndAlphaKeepTheOtherChannels) {
