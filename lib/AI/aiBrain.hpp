@@ -1625,6 +1625,9 @@ public:
   virtual Vector3P GetAimPosition(const AIBrain *observer, const WeaponType *weapon, bool secondForm,
                                   bool *exact) const = 0;
   virtual Vector3P GetLandPosition() const = 0;
+  // The world position at which to aim at the target (no observer, no
+  // weapon).
+  Vector3P AimingPosition() const { return GetAimPosition(nullptr, nullptr, false, nullptr); }
   virtual Vector3P GetAimPositionShort(const AIBrain *observer, const WeaponType *weapon, bool secondForm,
                                        bool *exact) const {
     return GetAimPosition(observer, weapon, false, exact);

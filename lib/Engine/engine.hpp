@@ -785,7 +785,9 @@ public:
   virtual void DrawText(float x, float y, const TextDrawAttr &attr, const char *text);
   void DrawTextPixelsNoClip(float x, float y, const TextDrawAttr &attr, const char *text);
   void DrawTextPixelsColor(float x, float y, float size, Font *font, PackedColor color, const char *text);
-  bool IsFontReady(Font *font);
+  // Whether texts in the font can be drawn now: it has glyph pages and the
+  // page holding its glyph of "0" is loaded.
+  virtual bool IsFontReady(Font *font);
   void DrawTextSizedObsolete(float x, float y, float sizeH, float sizeW, const Rect2D &clip, const TextDrawAttr &attr,
                              const char *text);
   void DrawTextSizedObsolete(float x, float y, float sizeH, float sizeW, const TextDrawAttr &attr, const char *text);

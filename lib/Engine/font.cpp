@@ -140,18 +140,21 @@ const CharInfo *FontWithSize::FindChar(int32_t code) const {
   return &block.chars[i];
 }
 
+namespace {
+// Whether a glyph page is loaded at full resolution (asking for it to be).
+bool FontPageReady(Texture *page) {
+  page->SetUsageHint(3);
+  if (!page->IsLoadable()) return false;
+  AbstractTextBank *bank = GEngine ? GEngine->TextBank() : nullptr;
+  return !bank || bank->UseMipmap(page, 1, 0, 300).levelInUse == 0;
+}
+} // namespace
+
 bool FontWithSize::IsReady() const {
   bool ready = true;
   for (int i = 0; i < _pages.Size(); ++i) {
     Texture *page = _pages[i].GetRef();
-    if (!page) continue;
-    page->SetUsageHint(3);
-    if (!page->IsLoadable()) {
-      ready = false;
-      continue;
-    }
-    AbstractTextBank *bank = GEngine ? GEngine->TextBank() : nullptr;
-    if (bank && bank->UseMipmap(page, 1, 0, 300).levelInUse != 0) ready = false;
+    if (page && !FontPageReady(page)) ready = false;
   }
   return ready;
 }
@@ -378,7 +381,10 @@ void Engine::DrawTextPixelsColor(float x, float y, float size, Font *font, Packe
 
 bool Engine::IsFontReady(Font *font) {
   if (!font || font->Sizes() == 0) return false;
-  return font->SelectSize(48)->IsReady();
+  const FontWithSize *size = font->SelectSize(48);
+  if (!size || size->Pages().Size() == 0) return false;
+  const CharInfo *zero = size->FindChar('0');
+  return zero && zero->page && FontPageReady(zero->page.GetRef());
 }
 
 void Engine::DrawTextSizedObsolete(float, float, float, float, const Rect2D &, const TextDrawAttr &, const char *) {

@@ -1,6 +1,123 @@
 #include "lib/Engine/uiViewport.hpp"
 
+#include <algorithm>
+#include <utility>
+
 RString FindPicture(RString name) {
   if (name.GetLength() > 0 && name[0] == '@') return RString(name.Data() + 1);
   return name;
+}
+
+namespace {
+// The part of the rectangle inside the clip; empty sizes stay 0.
+Rect2D UivIntersect(const Rect2D &a, const Rect2D &b) {
+  const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return Rect2D(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0));
+}
+} // namespace
+
+Viewport3D::Viewport3D(int cb, const Vector3P &origin, const Vector3P &widthVector, const Vector3P &heightVector,
+                       const Rect2D *parentClip, float scale, uint8_t pass)
+    : _root(this), _cb(cb), _origin(origin), _widthVector(widthVector), _heightVector(heightVector), _scale(scale),
+      _pass(pass) {
+  const float width = widthVector.Size();
+  _clip = Rect2D(0, 0, 1, width > 0.0f ? heightVector.Size() / (0.75f * width) : 0.0f);
+  if (parentClip) _clip = UivIntersect(_clip, *parentClip);
+}
+
+Viewport3D::Viewport3D(Viewport3D *parent, Point2DFloat offset, const Rect2D &rect)
+    : _root(parent->_root), _cb(parent->_cb), _origin(parent->_origin), _widthVector(parent->_widthVector),
+      _heightVector(parent->_heightVector), _scale(parent->_scale), _pass(parent->_pass),
+      _offset(parent->_offset.x + offset.x, parent->_offset.y + offset.y) {
+  _clip = UivIntersect(rect, parent->_clip);
+}
+
+namespace {
+std::vector<Viewport3DRecord> *UivRecordSink = nullptr;
+} // namespace
+
+std::vector<Viewport3DRecord> *Viewport3D::SetRecordSink(std::vector<Viewport3DRecord> *sink) {
+  std::vector<Viewport3DRecord> *previous = UivRecordSink;
+  UivRecordSink = sink;
+  return previous;
+}
+
+Viewport3D::~Viewport3D() {
+  if (_root != this || !UivRecordSink) return;
+  Viewport3DRecord record;
+  record.cb = _cb;
+  record.origin = _origin, record.widthVector = _widthVector, record.heightVector = _heightVector;
+  record.scale = _scale, record.pass = _pass, record.clip = _clip;
+  record.calls = std::move(_calls);
+  record.liveChildren = _liveChildren;
+  UivRecordSink->push_back(std::move(record));
+}
+
+void Viewport3D::Record(UIViewportCall call) {
+  call.canvas = this;
+  call.clip = _clip;
+  _root->_calls.push_back(std::move(call));
+}
+
+void Viewport3D::DrawText(Point2DFloat pos, const Rect2D &, const TextDrawAttr &attr, PackedColor color,
+                          const char *text) {
+  DrawText(pos, Point2DFloat(1, 0), Point2DFloat(0, 1), attr.size, attr.font, color, text, attr.flags);
+}
+
+void Viewport3D::DrawTextUnclipped(Point2DFloat pos, const Rect2D &clip, const TextDrawAttr &attr, PackedColor color,
+                                   const char *text) {
+  DrawText(pos, clip, attr, color, text);
+}
+
+void Viewport3D::DrawPicture(const Rect2D &, const Rect2D &, const MipInfo &, const Word4 &) { Record({}); }
+
+void Viewport3D::DrawPictureUnclipped(const Rect2D &, const Rect2D &, const MipInfo &, const Word4 &) {
+  Record({});
+}
+
+void Viewport3D::DrawLine(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1, float width) {
+  DrawLine(from, to, c0, c1, width, 0);
+}
+
+void Viewport3D::DrawLineUnclipped(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1,
+                                   float width) {
+  DrawLine(from, to, c0, c1, width, 0);
+}
+
+UIViewport *Viewport3D::CreateClipped(Point2DFloat offset, const Rect2D &rect) {
+  Viewport3D *child = new Viewport3D(this, offset, rect);
+  ++_root->_liveChildren;
+  UIViewportCall call;
+  call.kind = UIViewportCall::Create;
+  child->Record(std::move(call));
+  return child;
+}
+
+void Viewport3D::DeleteClipped(UIViewport *child) {
+  if (!child || child == this) return;
+  auto *own = static_cast<Viewport3D *>(child);
+  UIViewportCall call;
+  call.kind = UIViewportCall::Delete;
+  own->Record(std::move(call));
+  --_root->_liveChildren;
+  delete own;
+}
+
+void Viewport3D::DrawLine(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1, float width,
+                          uint32_t flags) {
+  UIViewportCall call;
+  call.kind = UIViewportCall::Line;
+  call.from = from, call.to = to, call.c0 = c0, call.c1 = c1, call.width = width, call.flags = flags;
+  Record(std::move(call));
+}
+
+void Viewport3D::DrawText(Point2DFloat pos, Point2DFloat right, Point2DFloat down, float size, Font *font,
+                          PackedColor color, const char *text, uint32_t flags) {
+  UIViewportCall call;
+  call.kind = UIViewportCall::Text;
+  call.from = pos, call.to = right, call.down = down, call.width = size, call.font = font, call.c0 = color;
+  call.text = text ? text : "";
+  call.flags = flags;
+  Record(std::move(call));
 }

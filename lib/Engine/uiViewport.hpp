@@ -3,7 +3,16 @@
 // to the viewport's origin. Every operation comes in two forms: clipped to
 // the viewport's own area as well as to the given rectangle, or only to the
 // given rectangle (Unclipped).
+//
+// A canvas also has a clip rectangle of its own (x, y, width, height), can
+// make clipped children, and takes the lines and texts of display panels in
+// its own units. Headless, a 3D canvas draws nothing: it keeps every call
+// (its own and its children's) in order, so what was drawn can be read.
+#include <cstdint>
+#include <vector>
+
 #include "El/Math/color.hpp"
+#include "El/Math/math3dP.hpp"
 #include "El/Math/scalarHelpers.hpp"
 #include "Es/Strings/rString.hpp"
 #include "lib/Engine/engine.hpp"
@@ -23,6 +32,109 @@ public:
   virtual void DrawLine(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1, float width) = 0;
   virtual void DrawLineUnclipped(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1,
                                  float width) = 0;
+
+  // The canvas's own clip rectangle.
+  const Rect2D &GetClip() const { return _clip; }
+  // A child canvas at the offset whose clip is the rectangle intersected
+  // with this canvas's clip; the canvas that made it deletes it. Null for
+  // a canvas that cannot have children.
+  virtual UIViewport *CreateClipped(Point2DFloat offset, const Rect2D &rect) { return nullptr; }
+  virtual void DeleteClipped(UIViewport *child) {}
+  // A line with a colour at each end, and a text along right (one text unit
+  // along the line) and down, in canvas units; flags are the draw flags.
+  virtual void DrawLine(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1, float width,
+                        uint32_t flags) {}
+  virtual void DrawText(Point2DFloat pos, Point2DFloat right, Point2DFloat down, float size, Font *font,
+                        PackedColor color, const char *text, uint32_t flags) {}
+
+protected:
+  Rect2D _clip;
+};
+
+// One call a headless 3D canvas kept.
+struct UIViewportCall {
+  enum Kind { Line, Text, Create, Delete, Other };
+  Kind kind = Other;
+  const UIViewport *canvas = nullptr;  // the canvas drawn on (Create, Delete: the child)
+  Rect2D clip;                         // that canvas's clip
+  Point2DFloat from, to;               // line ends; text: position and right vector
+  Point2DFloat down;                   // text
+  PackedColor c0, c1;                  // line ends; text: c0
+  float width = 0;                     // line width; text size
+  Font *font = nullptr;
+  RString text;
+  uint32_t flags = 0;
+};
+
+class Viewport3D;
+// What a headless 3D canvas drew over its life, handed to the record sink
+// when it goes.
+struct Viewport3DRecord {
+  int cb = 0;
+  Vector3P origin, widthVector, heightVector;
+  float scale = 1.0f;
+  uint8_t pass = 0;
+  Rect2D clip;
+  std::vector<UIViewportCall> calls;
+  // Children made and never deleted.
+  int liveChildren = 0;
+};
+
+// A canvas on a plane in 3D: origin, width and height vectors, coordinates
+// 0 to 1 across the width, and as far down as the height vector reaches at
+// an aspect of 4:3: its clip is (0, 0, 1, |height| / (0.75 |width|)),
+// narrowed by the parent clip when one is given.
+class Viewport3D : public UIViewport {
+public:
+  Viewport3D(int cb, const Vector3P &origin, const Vector3P &widthVector, const Vector3P &heightVector,
+             const Rect2D *parentClip, float scale, uint8_t pass);
+  ~Viewport3D() override;
+
+  void DrawText(Point2DFloat pos, const Rect2D &clip, const TextDrawAttr &attr, PackedColor color,
+                const char *text) override;
+  void DrawTextUnclipped(Point2DFloat pos, const Rect2D &clip, const TextDrawAttr &attr, PackedColor color,
+                         const char *text) override;
+  void DrawPicture(const Rect2D &rect, const Rect2D &clip, const MipInfo &mip, const Word4 &colors) override;
+  void DrawPictureUnclipped(const Rect2D &rect, const Rect2D &clip, const MipInfo &mip,
+                            const Word4 &colors) override;
+  void DrawLine(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1, float width) override;
+  void DrawLineUnclipped(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1,
+                         float width) override;
+  UIViewport *CreateClipped(Point2DFloat offset, const Rect2D &rect) override;
+  void DeleteClipped(UIViewport *child) override;
+  void DrawLine(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1, float width,
+                uint32_t flags) override;
+  void DrawText(Point2DFloat pos, Point2DFloat right, Point2DFloat down, float size, Font *font, PackedColor color,
+                const char *text, uint32_t flags) override;
+
+  int GetHandle() const { return _cb; }
+  const Vector3P &GetOrigin() const { return _origin; }
+  const Vector3P &GetWidthVector() const { return _widthVector; }
+  const Vector3P &GetHeightVector() const { return _heightVector; }
+  float GetScale() const { return _scale; }
+  uint8_t GetPass() const { return _pass; }
+  const Point2DFloat &GetOffset() const { return _offset; }
+  // Every call of this canvas and of its children, in order.
+  const std::vector<UIViewportCall> &Calls() const { return _root->_calls; }
+  // Children made and not yet deleted.
+  int LiveChildren() const { return _root->_liveChildren; }
+  // Where the canvases that go leave their record (none: dropped); the
+  // previous sink. Main thread only.
+  static std::vector<Viewport3DRecord> *SetRecordSink(std::vector<Viewport3DRecord> *sink);
+
+private:
+  // A child: shares the root's record, offset from its parent's.
+  Viewport3D(Viewport3D *parent, Point2DFloat offset, const Rect2D &rect);
+  void Record(UIViewportCall call);
+
+  Viewport3D *_root;
+  int _cb = 0;
+  Vector3P _origin, _widthVector, _heightVector;
+  float _scale = 1.0f;
+  uint8_t _pass = 0;
+  Point2DFloat _offset;
+  std::vector<UIViewportCall> _calls;
+  int _liveChildren = 0;
 };
 
 // The path of a picture named by data: a leading at-sign is stripped;

@@ -760,6 +760,15 @@ public:
   virtual float NeedsRefuel() const;
   // The fuel in the entity's tank.
   virtual float GetFuel() const { return _fuel; }
+  // The engine speed value the instruments show; 0 for an entity without
+  // an engine of its own.
+  virtual float GetRPM() const { return 0.0f; }
+  // The names of the conditions the head-up display tests, ending with a
+  // null entry, and their flags (bit i for name i): none and 0 here.
+  virtual const char *const *GetHUDConditions(int32_t &flags) const {
+    flags = 0;
+    return nullptr;
+  }
   void SetFuel(float fuel) { _fuel = fuel; }
   // The type's "secondaryExplosion" when it is 0 or more; a negative value
   // scales with what burns: |value| x (0.1 x (fuel + the supply's fuel) +
@@ -1314,6 +1323,10 @@ public:
   void EnableAutoReload(bool enable) { _autoReloadFlag = enable ? 1 : 0; }
   // The primary holder: none here.
   virtual bool FindPrimaryTurret(TurretContext &context) const { return false; }
+  // The turret of the primary gunner (its turret, type, gunner and weapons
+  // state); false when the entity has none (crewed vehicles look in their
+  // turrets).
+  virtual bool FindPrimaryGunnerTurret(TurretContext &context) const { return false; }
   // Whether the holder can fire from where it is now; every evaluation of
   // the fire evaluation stops at once when it cannot. Every holder can
   // here; soldiers and crewed vehicles judge their own.

@@ -50,6 +50,7 @@ void InGameUI::ResetAll() {
 
 void InGameUI::ResetForMission() {
   _fireTargetChanges = _weaponChoices = _weaponsChanges = 0;
+  _lockedTarget = nullptr;
   _weaponChoiceFor = SoftLink<EntityAI>();
   _weaponsChangedFor = SoftLink<EntityAI>();
   _camera = SoftLink<EntityAI>();

@@ -125,8 +125,10 @@ public:
   int32_t WaypointsChangedTime() const { return _waypointsTime; }
 
   // ---- targets and selection ----
-  // The target the player has locked: none here.
-  EntityAI *GetLockedTarget() const { return nullptr; }
+  // The target the player has locked; none until the player locks one
+  // (the interface sets it while it steps).
+  Target *GetLockedTarget() const { return _lockedTarget.GetLink(); }
+  void SetLockedTarget(Target *target) { _lockedTarget = target; }
   // The player's own unit, never listed as selected.
   void SetPlayerUnit(AIBrain *unit) { _player = unit; }
   void SelectUnit(AIBrain *unit);
@@ -181,6 +183,7 @@ public:
 
 private:
   int32_t _fireTargetChanges = 0;
+  LLink<Target> _lockedTarget;
   int32_t _weaponChoices = 0;
   int32_t _weaponsChanges = 0;
   SoftLink<EntityAI> _weaponChoiceFor;

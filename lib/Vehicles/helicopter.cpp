@@ -5,6 +5,8 @@
 
 #include "El/Math/random.hpp"
 #include "El/Math/scalarHelpers.hpp"
+#include "lib/Entities/ammoType.hpp"
+#include "lib/Entities/weaponsState.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
@@ -89,6 +91,22 @@ float Helicopter::GetFuelLeak() const {
   const HelicopterType *type = Type();
   const float hull = type ? GetHitPartDamage(type->_hullHit) : 0.0f;
   return 52.083336f * hull * hull;
+}
+
+const char *const *Helicopter::GetHUDConditions(int32_t &flags) const {
+  static const char *const names[] = {"on", "ils", "mgun", "missile", nullptr};
+  flags = 0;
+  if (!IsEngineOn()) return nullptr;
+  const HelicopterType *type = Type();
+  const float avionics = type ? GetHitPartDamage(type->_avionicsHit) : 0.0f;
+  if (avionics > 0.0f && HashRandom((Glob().time % 10000) / 100) <= avionics) return nullptr;
+  flags |= 1;
+  if (_pilotGear) flags |= 2;
+  const WeaponsState &weapons = GetWeaponsState();
+  const int current = weapons.GetCurrentWeapon();
+  if (const AmmoType *ammo = current >= 0 ? weapons.GetAmmoType(current) : nullptr)
+    flags |= ammo->simulation == AmmoShotBullet ? 4 : 8;
+  return names;
 }
 
 float Helicopter::GetFuelTime() const { return GetFuel() / (GetFuelLeak() + 0.1f); }

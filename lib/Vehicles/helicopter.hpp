@@ -37,7 +37,12 @@ public:
   // 0 for a type without a positive top speed.
   float GetEnvironmentSoundPars(float &frequency) const;
   // (1 - 0.1 x collective) x rotor speed x 10.
-  float GetRPM() const { return (1.0f - 0.1f * _mainRotor) * _rotorSpeed * 10.0f; }
+  float GetRPM() const override { return (1.0f - 0.1f * _mainRotor) * _rotorSpeed * 10.0f; }
+  // "on", "ils", "mgun", "missile"; none while the engine is off or while a
+  // damaged avionics hit point makes the display drop out (more often the
+  // more it is damaged). Flags: 1 on, 2 with the gear down, 4 with a
+  // bullet weapon current, else 8 with any other loaded weapon current.
+  const char *const *GetHUDConditions(int32_t &flags) const override;
   // Disabled once the total damage (capped at 1) exceeds 0.8.
   bool IsDisabled() const;
 

@@ -422,6 +422,8 @@ public:
   // vehicle's orientation.
   bool GetPrimaryGunnerTurret(TurretContext &context) const;
   bool GetPrimaryGunnerTurretEx(TurretContextEx &context) const;
+  // The first turret of the primary gunner only; false without one.
+  bool FindPrimaryGunnerTurret(TurretContext &context) const override;
   // The first turret of the primary observer; false without one.
   bool GetPrimaryObserverTurret(TurretContext &context) const;
   bool GetPrimaryObserverTurretEx(TurretContextEx &context) const;

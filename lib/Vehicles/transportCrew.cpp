@@ -52,6 +52,11 @@ bool Transport::GetPrimaryGunnerTurret(TurretContext &context) const {
   return true;
 }
 
+bool Transport::FindPrimaryGunnerTurret(TurretContext &context) const {
+  FindPrimaryGunnerTurretFunc func(&context);
+  return ForEachTurret(func);
+}
+
 bool Transport::GetPrimaryGunnerTurretEx(TurretContextEx &context) const {
   FindPrimaryGunnerTurretFuncEx func(&context);
   if (ForEachTurretEx(func)) return true;

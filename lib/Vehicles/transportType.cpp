@@ -187,12 +187,15 @@ void TransportType::Load(const ParamEntryPtr &clsPtr, const char *shapeName) {
   _hideWeaponsCargo = Bool(cls, "hideWeaponsCargo");
   _lockTargetsAction = UAVehLockTargets;
 
-  _hudGroups.Clear();
+  _mfds.Clear();
   if (ParamEntryPtr mfd = Member(cls, "MFD"); mfd && mfd->IsClass())
     for (int i = 0; i < mfd->GetEntryCount(); ++i)
-      if (ParamEntryPtr group = mfd->GetEntry(i); group && group->IsClass())
-        _hudGroups.Add(Ref<HUDElementGroup>(new HUDElementGroup(group)));
-  _hudGroups.Realloc(_hudGroups.Size());
+      if (ParamEntryPtr display = mfd->GetEntry(i); display && display->IsClass()) {
+        MFD loaded;
+        loaded.Load(*display);
+        _mfds.Add(std::move(loaded));
+      }
+  _mfds.Realloc(_mfds.Size());
 
   _turrets.Clear();
   if (ParamEntryPtr turrets = Member(cls, "Turrets"); turrets && turrets->IsClass())
@@ -376,7 +379,7 @@ void TransportType::InitShape() {
 
   InitGetInPoints(model);
 
-  for (const Ref<HUDElementGroup> &group : _hudGroups) group->InitShape(model);
+  for (MFD &display : _mfds) display.InitShape(model);
   for (const Ref<TurretType> &turret : _turrets) turret->InitShape(model, *this);
 }
 

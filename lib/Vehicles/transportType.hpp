@@ -15,7 +15,7 @@
 #include "lib/Entities/plateBuffer.hpp"
 #include "lib/Entities/viewPars.hpp"
 #include "lib/Entities/weaponTypes.hpp"
-#include "lib/Vehicles/hudElementGroup.hpp"
+#include "lib/Vehicles/hud.hpp"
 #include "lib/Vehicles/submixGroups.hpp"
 #include "lib/Vehicles/turretFunctors.hpp"
 #include "lib/Vehicles/turretType.hpp"
@@ -140,7 +140,8 @@ public:
   PackedColor GetDriverOpticsColor() const { return _driverOpticsColor; }
   const ViewPars &GetViewCargo() const { return _viewCargo; }
   const ViewPars &GetViewOptics() const { return _viewOptics; }
-  const RefArray<HUDElementGroup> &GetHUDGroups() const { return _hudGroups; }
+  // The head-up displays, one per class of "MFD".
+  const AutoArray<MFD> &GetMFDs() const { return _mfds; }
   const AutoArray<SubmixGroup> &GetSoundGroups() const { return _soundGroups; }
   const AutoArray<SubmixEventGroup> &GetSoundEventGroups() const { return _soundEventGroups; }
 
@@ -189,7 +190,7 @@ protected:
   RefArray<EntityAIType> _typicalCargo;
   PackedColor _driverOpticsColor;
   ViewPars _viewCargo, _viewOptics;
-  RefArray<HUDElementGroup> _hudGroups;
+  AutoArray<MFD> _mfds;
   RefArray<TurretType> _turrets;
   AutoArray<SubmixGroup> _soundGroups;
   AutoArray<SubmixEventGroup> _soundEventGroups;

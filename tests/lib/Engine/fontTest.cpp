@@ -161,3 +161,19 @@ TEST(Fonts, EngineCacheAndMissingFiles) {
   EXPECT_EQ(none->Sizes(), 0);
   Pars().Clear();
 }
+
+TEST(Fonts, ReadyWithPagesAndTheGlyphOfZero) {
+  DummyEngineScope scope;
+  auto family = [](const std::vector<Record> &records) {
+    Ref<Font> font(new Font());
+    font->AddSize(Read(FontFile(records)).GetRef());
+    return font;
+  };
+  Ref<Font> digits = family({{48, 1, 0, 0, 4, 48, 4}, {65, 0, 0, 0, 4, 48, 4}});
+  EXPECT_TRUE(scope.engine->IsFontReady(digits));
+  // Letters only: the glyph of "0" is missing.
+  Ref<Font> letters = family({{65, 0, 0, 0, 4, 48, 4}});
+  EXPECT_FALSE(scope.engine->IsFontReady(letters));
+  EXPECT_FALSE(scope.engine->IsFontReady(Ref<Font>(new Font())));
+  EXPECT_FALSE(scope.engine->IsFontReady(nullptr));
+}

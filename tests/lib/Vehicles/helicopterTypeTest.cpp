@@ -433,6 +433,8 @@ class QueryHelicopter : public Helicopter {
 public:
   using Helicopter::Helicopter;
   using Helicopter::_mainRotor;
+  using Helicopter::_pilotGear;
+  using Transport::_engineOff;
   using Helicopter::_rotorSpeed;
 };
 
@@ -515,6 +517,29 @@ TEST_F(HelicopterTypeTest, SoundsRpmAndTheRunningEngineFollowTheRotor) {
   EXPECT_FALSE(heli->Airborne());
   heli->SetContacts(false, false, false);
   EXPECT_TRUE(heli->Airborne());
+}
+
+TEST_F(HelicopterTypeTest, DisplayConditionsFollowEngineGearAndAvionics) {
+  Ref<QueryHelicopter> heli = new QueryHelicopter(MakeHeli("Heli"), nullptr, true);
+  int32_t flags = -1;
+  EXPECT_EQ(heli->GetHUDConditions(flags), nullptr);
+  EXPECT_EQ(flags, 0);
+  heli->_engineOff = false;
+  const char *const *names = heli->GetHUDConditions(flags);
+  ASSERT_NE(names, nullptr);
+  std::vector<std::string> listed;
+  for (int i = 0; names[i]; ++i) listed.push_back(names[i]);
+  EXPECT_EQ(listed, (std::vector<std::string>{"on", "ils", "mgun", "missile"}));
+  EXPECT_EQ(flags, 1 | 2);
+  heli->_pilotGear = false;
+  heli->GetHUDConditions(flags);
+  EXPECT_EQ(flags, 1);
+  // Avionics destroyed: the display is out at every moment.
+  const int avionics = heli->GetType()->FindHitPoint("HitAvionics");
+  ASSERT_GE(avionics, 0);
+  heli->SetHitPartDamage(nullptr, avionics, 1.0f, false);
+  EXPECT_EQ(heli->GetHUDConditions(flags), nullptr);
+  EXPECT_EQ(flags, 0);
 }
 
 TEST_F(HelicopterTypeTest, FuelTimeServiceNeedAndDisabledFollowFuelAndDamage) {

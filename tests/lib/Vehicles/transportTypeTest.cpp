@@ -403,3 +403,26 @@ TEST(TransportSourcesTest, TiltedFramesGiveBankAndDiveWithoutNaN) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TransportTypeTest, EveryClassOfMFDBecomesADisplayBoundToTheModel) {
+  UseCrew(CrewedText(R"(class Displayed : Vehicle { class MFD {
+    class Glass { topLeft = "gun muzzle"; topRight = "gun breech"; bottomLeft = "pos gunner"; class Bones {};
+                  class Draw {}; color[] = {1, 1, 1}; borderLeft = 0; borderRight = 0; borderTop = 0; borderBottom = 0; };
+    class Screen : Glass { topRight = "no such point"; };
+    notADisplay = 1;
+  }; };)"));
+  Ref<OpenTransportType> type = Make("Displayed", CrewModel());
+  const AutoArray<MFD> &displays = type->GetMFDs();
+  ASSERT_EQ(displays.Size(), 2);
+  EXPECT_STREQ(displays[0].GetTopLeft().Data(), "gun muzzle");
+  EXPECT_EQ(displays[0].GetTopLeftIndex(), 0);
+  EXPECT_EQ(displays[0].GetTopRightIndex(), 1);
+  EXPECT_EQ(displays[0].GetBottomLeftIndex(), 8);
+  EXPECT_EQ(displays[1].GetTopLeftIndex(), 0);
+  EXPECT_EQ(displays[1].GetTopRightIndex(), -1);
+  EXPECT_EQ(Make("Vehicle")->GetMFDs().Size(), 0);
+}
+
+} // namespace
