@@ -30,6 +30,14 @@ float HelicopterSign(float x) { return x > 0 ? 1.0f : (x < 0 ? -1.0f : 0.0f); }
 
 const ObjectClassToken HelicopterClassToken{"Helicopter"};
 
+const EnumNameEntry *AutopilotStateNames() {
+  static const EnumNameEntry names[] = {
+      {AutopilotFar, "FAR"},         {AutopilotBrake, "BRAKE"},       {AutopilotNear, "NEAR"},
+      {AutopilotAlign, "ALIGN"},     {AutopilotReached, "REACHED"},   {-1, ""},
+  };
+  return names;
+}
+
 Helicopter::Helicopter(HelicopterType *type, Person *driver, bool fullCreate)
     : PlaneOrHeli(type, driver, fullCreate) {
   _rotorPitchFactor = 1.0f - 0.05f * GRandGen.NextFloat();
@@ -158,3 +166,6 @@ float Helicopter::GetRotorVDiveSource() const {
   const HelicopterType *type = Type();
   return -_rotorDive - (type ? type->_neutralBackRotorDive : 0.0f);
 }
+
+HelicopterAuto::HelicopterAuto(HelicopterType *type, Person *driver, bool fullCreate)
+    : Helicopter(type, driver, fullCreate) {}
