@@ -48,6 +48,13 @@ public:
   void Sound(bool inside, float deltaT) override;
   void UnloadSound() override;
 
+  // ---- network formats (airplaneNetwork.cpp) ----
+  // The update (103): the crewed vehicle's items, then the eight airplane
+  // items; the position update (104): the entity's position items, then the
+  // seven control items; other classes as the crewed vehicle. Each item is
+  // bound to the message member of the same name after the base's.
+  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+
   // ---- values of the animation sources ----
   // The gear position for a type whose gear retracts, else 0.
   float GetGearSource() const;
@@ -214,6 +221,22 @@ public:
   int32_t GetHomeAirport() const { return _homeAirport; }
   void SetHomeAirport(int32_t airport) { _homeAirport = airport; }
   int32_t GetLandAtAirport() const { return _landAtAirport; }
+  float GetPilotSpeed() const { return _pilotSpeed; }
+
+  // ---- network transfer (airplaneNetwork.cpp) ----
+  // Update 103, position update 104; the crewed vehicle's answer for the
+  // other classes (creation 65, damage 121).
+  int32_t GetNMType(int32_t messageClass) const override;
+  // The crewed vehicle's part, then the airplane's items of the context's
+  // class in its direction. A message of another data class is reported
+  // and none of the airplane's own items is moved; a received flap setting,
+  // flight phase, stop mode or stop result outside its range, or a value
+  // that is not finite, leaves its member as it was. Both answer a
+  // non-zero code.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // The crewed vehicle's error against the message, then the airplane's
+  // own items weighed.
+  float CalculateError(NetworkMessageContext &context) override;
 
 protected:
   float _pilotSpeed = 0;

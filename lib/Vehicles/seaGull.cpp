@@ -30,7 +30,7 @@ namespace {
 
 // ---- the flight's constants ----
 namespace SeaGullFlight {
-constexpr float Gravity = 9.8066f;
+constexpr float SeaGullGravity = 9.8066f;
 // Rates per second of the readiness and the actuators.
 constexpr float ReadinessRate = 2.0f, LiftRate = 2.0f, ThrustRate = 1.5f, DiveRate = 4.0f;
 constexpr float LiftLimit = 2.0f;
@@ -300,7 +300,7 @@ void SeaGull::Simulate(float deltaT, SimulationImportance precision) {
   const float bank = orientation.DirectionAside().Y();
   torque -= turnAxis * (BankToTurn * bank * std::fabs(bank) * lever * turning);
 
-  force = orientation * force + Vector3P(0, -Gravity * mass, 0);
+  force = orientation * force + Vector3P(0, -SeaGullGravity * mass, 0);
 
   const Vector3P frictionTorque = _angMomentum * AngularFriction;
   Vector3P friction = orientation * (AirFriction(_modelSpeed) * (mass * FrictionScale));
