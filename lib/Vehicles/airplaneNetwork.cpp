@@ -1,16 +1,28 @@
-// The AI airplane on the network: the formats of its update (103) and
-// position update (104), the transfers between the airplane and the
-// messages, and the owner's error against the message last sent. What a
+// The airplane's answers to the entity tree: the propeller's animation, the
+// jet wash, the stall shake, sounds, aiming queries, the head-up display's
+// status bits, the AI airplane's actions and lights; and the AI airplane on
+// the network: the formats of its update (103) and position update (104),
+// the transfers between the airplane and the messages, and the owner's
+// error against the message last sent. What a
 // receiver takes comes from a peer: a message of another class is refused
 // after its check line, and a flap setting, flight phase, stop mode or stop
 // result outside its range, or a value that is not finite, leaves its
 // member as it was.
 #include "lib/Vehicles/airplaneNetwork.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Entities/ammoType.hpp"
+#include "lib/Entities/magazine.hpp"
+#include "lib/Entities/magazineType.hpp"
+#include "lib/Entities/weaponType.hpp"
+#include "lib/Entities/weaponsState.hpp"
+#include "lib/Ui/input.hpp"
+#include "lib/Ui/uiActions.hpp"
+#include "lib/Ui/userActions.hpp"
 #include "lib/Vehicles/airplane.hpp"
 #include "lib/Vehicles/vehicleMessages.hpp"
 
@@ -58,7 +70,141 @@ constexpr const char *PlaneNetPositionItems[] = {"thrustWanted",  "thrustVectorW
                                                   "pilotSpeed"};
 constexpr int PlaneNetPositionCount = 7;
 
+constexpr float PlaneNetHalfPi = 1.5707964f;
+// The jet wash reaches 40 m.
+constexpr float PlaneNetWashReach2 = 1600.0f;
+// The cosine of 30 degrees: the aiming cone.
+constexpr float PlaneNetAimCosine = 0.866025f;
+
 } // namespace
+
+// ---- presentation, sounds and queries ----
+
+void Airplane::Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) {
+  const AirplaneType *type = Type();
+  const LODShapeWithShadow *model = GetShape();
+  if (type && model && level >= 0 && level < model->NLevels()) {
+    if (_rotorSpeed < 1.0f)
+      type->_rotorMove.Hide(context, model, level);
+    else
+      type->_rotorStill.Hide(context, model, level);
+  }
+  PlaneOrHeli::Animate(context, level, skinned, parent, distance2);
+}
+
+void Airplane::GetForceFeedback(ForceFeedbackValues &values) const {
+  PlaneOrHeli::GetForceFeedback(values);
+  values.values[0] = 7.0f;
+  values.values[1] = GetStallFactor() * 0.25f;
+  values.values[2] = 0.6f;
+  values.values[3] = 0.6f;
+}
+
+bool Airplane::IsNearRunningEngine(const Vector3P &point, float radius) const {
+  const float reach = radius + 40.0f;
+  return point.Distance2(GetPosition()) <= reach * reach && _rpm > 0.01f;
+}
+
+Vector3P Airplane::AdjustAirFlow(const Vector3P &position, const Vector3P &flow) const {
+  const Vector3P a = PositionWorldToModel(position);
+  const float size2 = a.SquareSize();
+  if (size2 > PlaneNetWashReach2) return flow;
+  // The nozzle's angle: -90 degrees horizontal (the wash goes back along
+  // -z), 0 vertical (down along -y).
+  const float theta = std::max(_thrustVector, 0.0f) * PlaneNetHalfPi - PlaneNetHalfPi;
+  const float l = std::cos(theta) * a.Y() - std::sin(theta) * a.Z();
+  if (l > -0.01f) return flow;
+  const float o = std::clamp(0.05f * l, -1.0f, 1.0f);
+  const float distance = std::sqrt(size2);
+  const float r = _rpm * _rpm * (1.0f - std::fabs(o)) * (1.0f - 0.025f * distance) * 40.0f *
+                  std::clamp(2.0f * _thrust, 0.2f, 1.5f);
+  return flow + Orientation() * (a * (1.0f / distance)) * (std::clamp(-0.5f * l, 0.0f, 1.0f) * r);
+}
+
+bool Airplane::CanAimAt(const Vector3P &direction) const {
+  return direction.Normalized().DotProduct(Orientation().Direction()) > PlaneNetAimCosine;
+}
+
+float Airplane::GetEngineSoundPars(float &frequency) const {
+  const float volume = _thrust + 0.5f;
+  frequency = volume * _rpm * _individualFactor;
+  return volume;
+}
+
+float Airplane::GetEnvironmentSoundPars(float &frequency) const {
+  frequency = 1.0f;
+  const AirplaneType *type = Type();
+  const float maxSpeed = type ? type->GetMaxSpeed() : 0.0f;
+  // A type without a top speed would give an infinite or undefined volume.
+  if (!(maxSpeed > 0.0f)) return 0.0f;
+  return GetSpeed().Size() / (maxSpeed / 3.6f);
+}
+
+void Airplane::GetAimAxes(float &heading, float &dive) const {
+  const Input &input = GInput();
+  heading = 3.0f * input.GetActionAxisValue(UAAimRight, UAAimLeft).value;
+  dive = 3.0f * input.GetActionAxisValue(UAAimUp, UAAimDown).value;
+}
+
+int32_t Airplane::GetStatusFlags(const char *const *&names) const {
+  names = nullptr;
+  if (!IsEngineOn()) return 0;
+  names = AirVehicleStatusNames();
+  int32_t flags = 1;
+  if (_pilotGear) flags |= 2;
+  const WeaponsState &weapons = GetWeaponsState();
+  const int current = weapons.GetCurrentWeapon();
+  if (current >= 0 && current < weapons.CountSlots()) {
+    const Magazine *magazine = weapons.GetSlot(current)._magazine.GetRef();
+    const MagazineType *magazineType = magazine ? magazine->GetType() : nullptr;
+    const AmmoType *ammo = magazineType ? magazineType->GetAmmo() : nullptr;
+    if (ammo) flags |= ammo->simulation == AmmoShotBullet ? 4 : 8;
+  }
+  return flags;
+}
+
+// ---- actions and lights ----
+
+bool AirplaneAuto::GetActionText(ActionTextContext &text, const Action *action, EntityAI *actor) const {
+  switch (action ? action->GetType() : ATNone) {
+  case ATLand:
+  case ATCancelLand:
+  case ATAutoHover:
+  case ATAutoHoverCancel:
+  case ATLandGear:
+  case ATLandGearUp:
+  case ATFlapsDown:
+  case ATFlapsUp:
+  case ATMoveToDriver:
+  case ATMoveToPilot:
+  case ATMoveToGunner:
+  case ATMoveToCommander:
+  case ATMoveToCargo:
+  case ATManualFire:
+  case ATManualFireCancel: return true;
+  default: return Airplane::GetActionText(text, action, actor);
+  }
+}
+
+bool AirplaneAuto::PerformAction(Action *action, AIBrain *unit) {
+  switch (action ? action->GetType() : ATNone) {
+  case ATAutoHover: _vtolMode = true; return true;
+  case ATAutoHoverCancel: _vtolMode = false; return true;
+  case ATLandGear: _pilotGear = true; return true;
+  case ATLandGearUp: _pilotGear = false; return true;
+  case ATFlapsDown: _pilotFlaps = std::min(_pilotFlaps + 1, PlaneNetMaxFlaps); return true;
+  case ATFlapsUp: _pilotFlaps = std::max(_pilotFlaps - 1, 0); return true;
+  default: return Airplane::PerformAction(action, unit);
+  }
+}
+
+bool AirplaneAuto::IsLightOn() const {
+  const AirplaneType *type = Type();
+  if (type && type->_lightOnGear && _gearsUp > 0.01f) return false;
+  return Airplane::IsLightOn();
+}
+
+// ---- network ----
 
 void Airplane::DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format) {
   switch (messageClass) {

@@ -1,7 +1,9 @@
-// The AI airplane on the network: its message types, round trips of the
-// update and the position update from an owner copy to a remote copy, the
-// owner's error against the message last sent, and what a remote copy
-// refuses from a peer.
+// The airplane's answers to the entity tree (queries, sounds, the stall
+// shake, the jet wash, status bits, actions and lights) and the AI airplane
+// on the network: its message types, round trips of the update and the
+// position update from an owner copy to a remote copy, the owner's error
+// against the message last sent, and what a remote copy refuses from a
+// peer.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "lib/Ui/uiActions.hpp"
 #include "lib/Vehicles/airplane.hpp"
 #include "lib/Vehicles/vehicleMessages.hpp"
 #include "tests/lib/Vehicles/airplaneFixture.hpp"
@@ -33,6 +36,11 @@ public:
   };
   std::vector<Turn> turns;
   using AirplaneAuto::_aileronWanted;
+  using AirplaneAuto::_gearsUp;
+  using AirplaneAuto::_individualFactor;
+  using AirplaneAuto::_rpm;
+  using AirplaneAuto::_thrust;
+  using AirplaneAuto::_thrustVector;
   using AirplaneAuto::_elevatorWanted;
   using AirplaneAuto::_gearDamage;
   using AirplaneAuto::_pilotBrake;
@@ -78,6 +86,7 @@ protected:
   // An owner whose every transferred item differs from its default.
   PlaneNetAuto *Owner() {
     PlaneNetAuto *owner = Auto();
+    owner->SetEngineOff(false);
     owner->_pilotFlaps = 2;
     owner->_gearDamage = true;
     owner->_pilotGear = false;
@@ -247,6 +256,153 @@ TEST_F(AirplaneNetworkTest, ReceivedValuesOutOfRangeOrNotFiniteLeaveTheirMembers
   EXPECT_NE(Receive(*remote, *position, 104, NMCUpdatePosition), TMOK);
   EXPECT_EQ(remote->_thrustWanted, 0.1f);
   EXPECT_EQ(remote->_pilotSpeed, 80);
+}
+
+// ---- queries, sounds and the stall shake ----
+
+TEST_F(AirplaneNetworkTest, QueriesSoundsAndTheStallShake) {
+  PlaneNetAuto *plane = Auto();
+  plane->SetPosition(Vector3P(1000, 100, 1000));
+  plane->_rpm = 0.02f;
+  EXPECT_TRUE(plane->IsNearRunningEngine(Vector3P(1045, 100, 1000), 10));
+  EXPECT_FALSE(plane->IsNearRunningEngine(Vector3P(1051, 100, 1000), 10));
+  plane->_rpm = 0.01f;
+  EXPECT_FALSE(plane->IsNearRunningEngine(Vector3P(1045, 100, 1000), 10));
+
+  // Aiming within 30 degrees of the nose.
+  const float rad = 0.017453292f;
+  EXPECT_TRUE(plane->CanAimAt(Vector3P(std::sin(29 * rad), 0, std::cos(29 * rad)) * 5.0f));
+  EXPECT_FALSE(plane->CanAimAt(Vector3P(std::sin(31 * rad), 0, std::cos(31 * rad))));
+  EXPECT_NEAR(plane->GetTrackingOffset().Z(), 4, 1e-5f);
+  EXPECT_EQ(Airplane::AimPriority, 10);
+  EXPECT_EQ(Airplane::ManualFireUserAction, 151);
+
+  plane->_thrust = 0.5f;
+  plane->_rpm = 1;
+  plane->_individualFactor = 0.98f;
+  float frequency = 0;
+  EXPECT_FLOAT_EQ(plane->GetEngineSound(frequency), 1.0f);
+  EXPECT_FLOAT_EQ(frequency, 0.98f);
+  EXPECT_FLOAT_EQ(plane->GetEngineRpm(), 1.0f);
+
+  // The wind against the top speed of 360 km/h; none without a top speed.
+  plane->SetSpeed(Vector3P(0, 0, 50));
+  EXPECT_FLOAT_EQ(plane->GetEnvironmentSoundPars(frequency), 0.5f);
+  EXPECT_EQ(frequency, 1);
+  Ref<PlaneNetAuto> still = new PlaneNetAuto(Type("NoSpeed"), nullptr, true);
+  still->SetSpeed(Vector3P(0, 0, 50));
+  EXPECT_EQ(still->GetEnvironmentSoundPars(frequency), 0);
+
+  EntityAI::ForceFeedbackValues values;
+  plane->GetForceFeedback(values);
+  EXPECT_FLOAT_EQ(values.values[0], 7.0f);
+  EXPECT_FLOAT_EQ(values.values[1], plane->GetStallFactor() * 0.25f);
+  EXPECT_FLOAT_EQ(values.values[2], 0.6f);
+  EXPECT_FLOAT_EQ(values.values[3], 0.6f);
+
+  plane->SetContacts(true, false, false);
+  EXPECT_FALSE(plane->IsAirborne());
+  plane->SetContacts(false, false, false);
+  EXPECT_TRUE(plane->IsAirborne());
+}
+
+TEST_F(AirplaneNetworkTest, TheJetWashBlowsBehindOrBelowTheNozzle) {
+  struct Case {
+    const char *what;
+    float thrustVector;
+    Vector3P point;
+    Vector3P added;
+  } cases[] = {
+      {"10 m behind", 0, Vector3P(0, 0, -10), Vector3P(0, 0, -15)},
+      {"10 m ahead", 0, Vector3P(0, 0, 10), Vector3P(0, 0, 0)},
+      {"45 m behind", 0, Vector3P(0, 0, -45), Vector3P(0, 0, 0)},
+      {"10 m below a vertical nozzle", 1, Vector3P(0, -10, 0), Vector3P(0, -15, 0)},
+      {"10 m behind a vertical nozzle", 1, Vector3P(0, 0, -10), Vector3P(0, 0, 0)},
+  };
+  PlaneNetAuto *plane = Auto();
+  const Vector3P at(1000, 100, 1000);
+  plane->SetTransform(Matrix4P(M3Identity, at));
+  plane->_rpm = 1;
+  plane->_thrust = 0.5f;
+  const Vector3P base(1, 2, 3);
+  for (const Case &c : cases) {
+    plane->_thrustVector = c.thrustVector;
+    const Vector3P flow = plane->AdjustAirFlow(at + c.point, base) - base;
+    EXPECT_NEAR(flow.X(), c.added.X(), 1e-4f) << c.what;
+    EXPECT_NEAR(flow.Y(), c.added.Y(), 1e-4f) << c.what;
+    EXPECT_NEAR(flow.Z(), c.added.Z(), 1e-4f) << c.what;
+  }
+}
+
+// ---- status bits, actions and lights ----
+
+TEST_F(AirplaneNetworkTest, StatusBitsFollowTheEngineAndTheGear) {
+  PlaneNetAuto *plane = Auto();
+  const char *const *names = AirVehicleStatusNames();
+  plane->SetEngineOff(true);
+  EXPECT_EQ(plane->GetStatusFlags(names), 0);
+  EXPECT_EQ(names, nullptr);
+  plane->SetEngineOff(false);
+  plane->SetPilotGear(false);
+  EXPECT_EQ(plane->GetStatusFlags(names), 1);
+  ASSERT_EQ(names, AirVehicleStatusNames());
+  EXPECT_STREQ(names[0], "on");
+  EXPECT_STREQ(names[1], "ils");
+  EXPECT_STREQ(names[2], "mgun");
+  EXPECT_STREQ(names[3], "missile");
+  plane->SetPilotGear(true);
+  EXPECT_EQ(plane->GetStatusFlags(names), 3);
+}
+
+TEST_F(AirplaneNetworkTest, ActionsSetTheWishesWithinTheirRanges) {
+  PlaneNetAuto *plane = Auto();
+  const auto perform = [&](UIActionType type) {
+    Ref<Action> action = new Action(type, plane);
+    return plane->PerformAction(action, nullptr);
+  };
+  plane->_pilotFlaps = 1;
+  EXPECT_TRUE(perform(ATFlapsDown));
+  EXPECT_EQ(plane->_pilotFlaps, 2);
+  EXPECT_TRUE(perform(ATFlapsDown));
+  EXPECT_EQ(plane->_pilotFlaps, 2);
+  plane->_pilotFlaps = 0;
+  EXPECT_TRUE(perform(ATFlapsUp));
+  EXPECT_EQ(plane->_pilotFlaps, 0);
+  EXPECT_TRUE(perform(ATLandGearUp));
+  EXPECT_FALSE(plane->_pilotGear);
+  EXPECT_TRUE(perform(ATLandGear));
+  EXPECT_TRUE(plane->_pilotGear);
+  EXPECT_TRUE(perform(ATAutoHover));
+  EXPECT_TRUE(plane->_vtolMode);
+  EXPECT_TRUE(perform(ATAutoHoverCancel));
+  EXPECT_FALSE(plane->_vtolMode);
+  // Other actions are the crewed vehicle's.
+  EXPECT_TRUE(perform(ATEngineOff));
+  EXPECT_FALSE(plane->IsEngineOn());
+
+  for (UIActionType type : {ATLand, ATCancelLand, ATAutoHover, ATAutoHoverCancel, ATLandGear, ATLandGearUp,
+                            ATFlapsDown, ATFlapsUp, ATMoveToDriver, ATMoveToPilot, ATMoveToGunner,
+                            ATMoveToCommander, ATMoveToCargo, ATManualFire, ATManualFireCancel}) {
+    Ref<Action> action = new Action(type, plane);
+    ActionTextContext text;
+    EXPECT_TRUE(plane->GetActionText(text, action, nullptr)) << int(type);
+    EXPECT_EQ(text.Size(), 0) << int(type);
+  }
+}
+
+TEST_F(AirplaneNetworkTest, LightsOnTheGearGoOutWhileItRetracts) {
+  Ref<AirplaneType> type = Type("Flyer");
+  PlaneNetAuto *plane = Auto();
+  plane->SetLightOn(true);
+  plane->_gearsUp = 0.02f;
+  EXPECT_TRUE(plane->IsLightOn());
+  type = const_cast<AirplaneType *>(plane->Type());
+  type->_lightOnGear = true;
+  EXPECT_FALSE(plane->IsLightOn());
+  plane->_gearsUp = 0.01f;
+  EXPECT_TRUE(plane->IsLightOn());
+  plane->SetLightOn(false);
+  EXPECT_FALSE(plane->IsLightOn());
 }
 
 } // namespace
