@@ -13,6 +13,10 @@
 #include <memory>
 #include <vector>
 
+#include "lib/Entities/magazine.hpp"
+#include "lib/Entities/magazineType.hpp"
+#include "lib/Entities/weaponType.hpp"
+#include "lib/Entities/weaponsState.hpp"
 #include "lib/Ui/uiActions.hpp"
 #include "lib/Vehicles/airplane.hpp"
 #include "lib/Vehicles/vehicleMessages.hpp"
@@ -352,6 +356,22 @@ TEST_F(AirplaneNetworkTest, StatusBitsFollowTheEngineAndTheGear) {
   EXPECT_STREQ(names[3], "missile");
   plane->SetPilotGear(true);
   EXPECT_EQ(plane->GetStatusFlags(names), 3);
+
+  // The current weapon's ammunition: bullets bit 2, anything else bit 3.
+  WeaponsState &weapons = plane->GetWeaponsState();
+  Ref<MuzzleType> muzzle = new MuzzleType();
+  const int gun = entitytest::AddSlot(weapons, new Magazine(MagazineTypes().New("PlaneGunBelt")), muzzle, nullptr);
+  const int missile =
+      entitytest::AddSlot(weapons, new Magazine(MagazineTypes().New("PlaneMissiles")), muzzle, nullptr);
+  weapons._currentWeapon = gun;
+  EXPECT_EQ(plane->GetStatusFlags(names), 1 | 2 | 4);
+  weapons._currentWeapon = missile;
+  plane->SetPilotGear(false);
+  EXPECT_EQ(plane->GetStatusFlags(names), 1 | 8);
+  weapons._currentWeapon = -1;
+  weapons._magazineSlots.Clear();
+  weapons._magazines.Clear();
+  MagazineTypes().Clear();
 }
 
 TEST_F(AirplaneNetworkTest, ActionsSetTheWishesWithinTheirRanges) {
