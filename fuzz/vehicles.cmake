@@ -86,3 +86,10 @@ ct_fuzz(lib_airplane_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAirplaneSaveFuzz
 # helicopter, measured, then one step; the wishes stay finite, the
 # enumerations in their tables and the frame finite.
 ct_fuzz(lib_helicopter_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libHelicopterMessagesFuzz.cpp DEPS Lib)
+# AI airplane messages (103, 104), sometimes of another class in their
+# contexts, with the airplane's members of any value (non-finite floats and
+# vectors, any integers) and the entity's position items within flying
+# values, received by a remote AI airplane, measured, then one step; the
+# wishes stay finite, the flaps, flight phase, stop mode and result in range
+# and the frame finite.
+ct_fuzz(lib_airplane_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAirplaneMessagesFuzz.cpp DEPS Lib)
