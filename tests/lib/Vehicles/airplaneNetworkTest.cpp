@@ -17,7 +17,9 @@
 #include "lib/Entities/magazineType.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Entities/weaponsState.hpp"
+#include "lib/Ui/input.hpp"
 #include "lib/Ui/uiActions.hpp"
+#include "lib/Ui/userActions.hpp"
 #include "lib/Vehicles/airplane.hpp"
 #include "lib/Vehicles/vehicleMessages.hpp"
 #include "tests/lib/Vehicles/airplaneFixture.hpp"
@@ -336,6 +338,22 @@ TEST_F(AirplaneNetworkTest, TheJetWashBlowsBehindOrBelowTheNozzle) {
     EXPECT_NEAR(flow.Y(), c.added.Y(), 1e-4f) << c.what;
     EXPECT_NEAR(flow.Z(), c.added.Z(), 1e-4f) << c.what;
   }
+}
+
+TEST_F(AirplaneNetworkTest, TheAimAxesAreThePlayersAimingInputTripled) {
+  PlaneNetAuto *plane = Auto();
+  GInput().ClearKeys();
+  GInput().FeedActionValue(UAAimRight, 0.25f);
+  GInput().FeedActionValue(UAAimDown, 0.5f);
+  const float right = GInput().GetActionAxis(UAAimRight, UAAimLeft);
+  const float up = GInput().GetActionAxis(UAAimUp, UAAimDown);
+  ASSERT_GT(right, 0);
+  ASSERT_LT(up, 0);
+  float heading = 0, dive = 0;
+  plane->GetAimAxes(heading, dive);
+  EXPECT_FLOAT_EQ(heading, 3 * right);
+  EXPECT_FLOAT_EQ(dive, 3 * up);
+  GInput().ClearKeys();
 }
 
 // ---- status bits, actions and lights ----
