@@ -82,11 +82,11 @@ public:
   // The aiming axes of the player's input (right against left, up against
   // down), tripled.
   void GetAimAxes(float &heading, float &dive) const override;
-  // The status bits of the head-up display: 0 and no names while the
-  // engine is off; else bit 0, bit 1 with the gear wanted down, and for a
-  // current weapon bit 2 (bullets) or bit 3 (other ammunition). The names
-  // are the air vehicles' shared table.
-  int32_t GetStatusFlags(const char *const *&names) const;
+  // The status bits of the head-up display's conditions: 0 and no names
+  // while the engine is off; else bit 0, bit 1 with the gear wanted down,
+  // and for a current weapon bit 2 (bullets) or bit 3 (other ammunition).
+  // The names are the air vehicles' shared table.
+  const char *const *GetHUDConditions(int32_t &flags) const;
 
   // ---- network formats (airplaneNetwork.cpp) ----
   // The update (103): the crewed vehicle's items, then the eight airplane
@@ -261,7 +261,6 @@ public:
   int32_t GetHomeAirport() const { return _homeAirport; }
   void SetHomeAirport(int32_t airport) { _homeAirport = airport; }
   int32_t GetLandAtAirport() const { return _landAtAirport; }
-  float GetPilotSpeed() const { return _pilotSpeed; }
 
   // ---- actions and lights (airplaneNetwork.cpp) ----
   // The airplane's actions (landing, hover, gear, flaps, seat changes,

@@ -146,11 +146,10 @@ void Airplane::GetAimAxes(float &heading, float &dive) const {
   dive = 3.0f * input.GetActionAxisValue(UAAimUp, UAAimDown).value;
 }
 
-int32_t Airplane::GetStatusFlags(const char *const *&names) const {
-  names = nullptr;
-  if (!IsEngineOn()) return 0;
-  names = AirVehicleStatusNames();
-  int32_t flags = 1;
+const char *const *Airplane::GetHUDConditions(int32_t &flags) const {
+  flags = 0;
+  if (!IsEngineOn()) return nullptr;
+  flags = 1;
   if (_pilotGear) flags |= 2;
   const WeaponsState &weapons = GetWeaponsState();
   const int current = weapons.GetCurrentWeapon();
@@ -160,7 +159,7 @@ int32_t Airplane::GetStatusFlags(const char *const *&names) const {
     const AmmoType *ammo = magazineType ? magazineType->GetAmmo() : nullptr;
     if (ammo) flags |= ammo->simulation == AmmoShotBullet ? 4 : 8;
   }
-  return flags;
+  return AirVehicleStatusNames();
 }
 
 // ---- actions and lights ----

@@ -82,7 +82,7 @@ float SquareStopCost(SquareGeography g, StopMode currentMode) {
 const ObjectClassToken PlaneOrHeliClassToken{"PlaneOrHeli"};
 
 const char *const *AirVehicleStatusNames() {
-  static const char *const names[AirVehicleStatusCount] = {"on", "ils", "mgun", "missile"};
+  static const char *const names[AirVehicleStatusCount + 1] = {"on", "ils", "mgun", "missile", nullptr};
   return names;
 }
 

@@ -26,7 +26,7 @@ extern const ObjectClassToken PlaneOrHeliClassToken;
 
 // The names of the air vehicles' status bits in order: "on", "ils", "mgun",
 // "missile" (engine running, gear down, a gun or a missile weapon
-// selected); one table for airplanes and helicopters.
+// selected), ended by a null; one table for airplanes and helicopters.
 const char *const *AirVehicleStatusNames();
 constexpr int AirVehicleStatusCount = 4;
 

@@ -360,20 +360,23 @@ TEST_F(AirplaneNetworkTest, TheAimAxesAreThePlayersAimingInputTripled) {
 
 TEST_F(AirplaneNetworkTest, StatusBitsFollowTheEngineAndTheGear) {
   PlaneNetAuto *plane = Auto();
-  const char *const *names = AirVehicleStatusNames();
+  int32_t flags = -1;
   plane->SetEngineOff(true);
-  EXPECT_EQ(plane->GetStatusFlags(names), 0);
-  EXPECT_EQ(names, nullptr);
+  EXPECT_EQ(plane->GetHUDConditions(flags), nullptr);
+  EXPECT_EQ(flags, 0);
   plane->SetEngineOff(false);
   plane->SetPilotGear(false);
-  EXPECT_EQ(plane->GetStatusFlags(names), 1);
+  const char *const *names = plane->GetHUDConditions(flags);
+  EXPECT_EQ(flags, 1);
   ASSERT_EQ(names, AirVehicleStatusNames());
   EXPECT_STREQ(names[0], "on");
   EXPECT_STREQ(names[1], "ils");
   EXPECT_STREQ(names[2], "mgun");
   EXPECT_STREQ(names[3], "missile");
+  EXPECT_EQ(names[4], nullptr);
   plane->SetPilotGear(true);
-  EXPECT_EQ(plane->GetStatusFlags(names), 3);
+  plane->GetHUDConditions(flags);
+  EXPECT_EQ(flags, 3);
 
   // The current weapon's ammunition: bullets bit 2, anything else bit 3.
   WeaponsState &weapons = plane->GetWeaponsState();
@@ -382,10 +385,12 @@ TEST_F(AirplaneNetworkTest, StatusBitsFollowTheEngineAndTheGear) {
   const int missile =
       entitytest::AddSlot(weapons, new Magazine(MagazineTypes().New("PlaneMissiles")), muzzle, nullptr);
   weapons._currentWeapon = gun;
-  EXPECT_EQ(plane->GetStatusFlags(names), 1 | 2 | 4);
+  plane->GetHUDConditions(flags);
+  EXPECT_EQ(flags, 1 | 2 | 4);
   weapons._currentWeapon = missile;
   plane->SetPilotGear(false);
-  EXPECT_EQ(plane->GetStatusFlags(names), 1 | 8);
+  plane->GetHUDConditions(flags);
+  EXPECT_EQ(flags, 1 | 8);
   weapons._currentWeapon = -1;
   weapons._magazineSlots.Clear();
   weapons._magazines.Clear();
