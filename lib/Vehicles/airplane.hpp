@@ -50,7 +50,9 @@ public:
 
   // ---- presentation, sounds and queries (airplaneNetwork.cpp) ----
   // Hides the moving propeller while the propeller turns below full speed,
-  // else the still one; then the crewed vehicle's animation.
+  // else the still one; shows the gun's flash with its variant while the
+  // last flash is recent, else hides it; then the crewed vehicle's
+  // animation.
   void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) override;
   // Airborne unless touching land.
   bool IsAirborne() const override { return !GetLandContact(); }

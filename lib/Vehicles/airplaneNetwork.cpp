@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Animation/sectionAnimation.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/magazine.hpp"
 #include "lib/Entities/magazineType.hpp"
@@ -88,6 +89,18 @@ void Airplane::Animate(AnimationContext &context, int level, bool skinned, Objec
       type->_rotorMove.Hide(context, model, level);
     else
       type->_rotorStill.Hide(context, model, level);
+    // The gun's flash shows its current variant while the last flash is
+    // recent; a level the flash selection was never bound in has none.
+    const AnimationAnimatedTexture &flash = type->GetFireAnim();
+    if (flash.GetInitCount(level) > 0 && flash.GetSelection(level) >= 0) {
+      const WeaponsState &weapons = GetWeaponsState();
+      if (weapons.IsMuzzleFlashCurrent()) {
+        flash.Unhide(context, model, level);
+        flash.SetTextureFrame(context, model, level, weapons.GetMuzzleFlashPhase());
+      } else {
+        flash.Hide(context, model, level);
+      }
+    }
   }
   PlaneOrHeli::Animate(context, level, skinned, parent, distance2);
 }

@@ -6,14 +6,19 @@
 // peer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "lib/Animation/sectionAnimation.hpp"
 #include "lib/Entities/magazine.hpp"
+#include "lib/Shape/animationContext.hpp"
 #include "lib/Entities/magazineType.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Entities/weaponsState.hpp"
@@ -44,6 +49,7 @@ public:
   using AirplaneAuto::_aileronWanted;
   using AirplaneAuto::_gearsUp;
   using AirplaneAuto::_individualFactor;
+  using AirplaneAuto::_rotorSpeed;
   using AirplaneAuto::_rpm;
   using AirplaneAuto::_thrust;
   using AirplaneAuto::_thrustVector;
@@ -262,6 +268,74 @@ TEST_F(AirplaneNetworkTest, ReceivedValuesOutOfRangeOrNotFiniteLeaveTheirMembers
   EXPECT_NE(Receive(*remote, *position, 104, NMCUpdatePosition), TMOK);
   EXPECT_EQ(remote->_thrustWanted, 0.1f);
   EXPECT_EQ(remote->_pilotSpeed, 80);
+}
+
+// ---- the propeller and the gun's flash ----
+
+// An airplane type on a one-level model whose first section is covered by
+// the selections named in `covering` and by none of the others; the
+// propeller selections are "prop move" and "prop still", the flash "flash".
+class PlaneNetAnimation {
+public:
+  PlaneNetAnimation(Ref<AirplaneType> type, const std::vector<std::string> &covering)
+      : _type(type) {
+    _model = boxmodels::LoadModel({airtest::TexturedLevel(1, "data\\outside.pac", {"prop move", "prop still", "flash"})});
+    _lock.emplace(_model, 0);
+    // The type's own pass reads the selections from the configuration:
+    // they are named after it, then bound.
+    _type->SetShape(_model);
+    _type->_rotorMove.SetSelection("prop move", "");
+    _type->_rotorStill.SetSelection("prop still", "");
+    const_cast<AnimationAnimatedTexture &>(_type->GetFireAnim()).SetSelection("flash", "");
+    _type->InitShapeLevel(0);
+    Shape &shape = *const_cast<Shape *>(_model->LevelShape(0));
+    const int first = 0;
+    for (const char *name : {"prop move", "prop still", "flash"}) {
+      const int selection = _model->FindNamedSelAlt(0, name, nullptr);
+      EXPECT_GE(selection, 0) << name;
+      if (selection < 0) continue;
+      const bool covers = std::find(covering.begin(), covering.end(), name) != covering.end();
+      shape.NamedSel(selection).Sections().Init(&first, covers ? 1 : 0);
+    }
+  }
+  ~PlaneNetAnimation() {
+    _type->DeinitShapeLevel(0);
+    _lock.reset();
+  }
+  // Whether the first section is hidden after the airplane's animation.
+  static bool Hidden(Airplane &plane) {
+    AnimationContextStorage storage;
+    AnimationContext context(storage);
+    plane.Animate(context, 0, false, nullptr, 0);
+    return context.NSections() > 0 && (context.Section(0).Special() & SectionFlags::IsHidden) != 0;
+  }
+
+private:
+  Ref<AirplaneType> _type;
+  Ref<LODShapeWithShadow> _model;
+  std::optional<ShapeUsedLock> _lock;
+};
+
+TEST_F(AirplaneNetworkTest, ThePropellerHidesItsMovingOrItsStillSelection) {
+  Ref<AirplaneType> type = Type("Flyer");
+  PlaneNetAnimation rig(type, {"prop move"});
+  Ref<PlaneNetAuto> plane = new PlaneNetAuto(type, nullptr, true);
+  plane->_rotorSpeed = 0.5f;
+  EXPECT_TRUE(PlaneNetAnimation::Hidden(*plane));
+  plane->_rotorSpeed = 1;
+  EXPECT_FALSE(PlaneNetAnimation::Hidden(*plane));
+}
+
+TEST_F(AirplaneNetworkTest, TheGunsFlashShowsWhileTheLastFlashIsRecent) {
+  Ref<AirplaneType> type = Type("Flyer");
+  PlaneNetAnimation rig(type, {"flash"});
+  Ref<PlaneNetAuto> plane = new PlaneNetAuto(type, nullptr, true);
+  plane->_rotorSpeed = 1;
+  WeaponsState &weapons = plane->GetWeaponsState();
+  weapons._mGunFireTime = Time(int32_t(Glob().time));
+  EXPECT_FALSE(PlaneNetAnimation::Hidden(*plane));
+  weapons._mGunFireTime = Time(int32_t(Glob().time) - 5000);
+  EXPECT_TRUE(PlaneNetAnimation::Hidden(*plane));
 }
 
 // ---- queries, sounds and the stall shake ----
