@@ -80,3 +80,16 @@ ct_fuzz(lib_tank_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTankMessagesFuzz
 # loaded in both passes and saved in a full and a reduced archive; the
 # loaded flight phase, flap position and flight values stay in range.
 ct_fuzz(lib_airplane_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAirplaneSaveFuzz.cpp DEPS Lib)
+# Helicopter messages (123, 105, 106), sometimes of another class in their
+# contexts, with members of any value (non-finite floats and vectors, any
+# integers), any client state and initial mark, received by a remote AI
+# helicopter, measured, then one step; the wishes stay finite, the
+# enumerations in their tables and the frame finite.
+ct_fuzz(lib_helicopter_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libHelicopterMessagesFuzz.cpp DEPS Lib)
+# AI airplane messages (103, 104), sometimes of another class in their
+# contexts, with the airplane's members of any value (non-finite floats and
+# vectors, any integers) and the entity's position items within flying
+# values, received by a remote AI airplane, measured, then one step; the
+# wishes stay finite, the flaps, flight phase, stop mode and result in range
+# and the frame finite.
+ct_fuzz(lib_airplane_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAirplaneMessagesFuzz.cpp DEPS Lib)

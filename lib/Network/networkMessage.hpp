@@ -59,6 +59,10 @@ enum NetworkMessageType : int32_t {
   NMTUpdatePositionTank = 99,
   NMTUpdateAirplane = 103,
   NMTUpdatePositionAirplane = 104,
+  // The update and position update of a helicopter, and its creation.
+  NMTUpdateHelicopter = 105,
+  NMTUpdatePositionHelicopter = 106,
+  NMTCreateHelicopter = 123,
   NMTUpdateTurret = 100,
   NMTCreateTurret = 180,
   NMTUpdatePositionTurret = 191,

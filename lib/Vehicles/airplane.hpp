@@ -48,6 +48,55 @@ public:
   void Sound(bool inside, float deltaT) override;
   void UnloadSound() override;
 
+  // ---- presentation, sounds and queries (airplaneNetwork.cpp) ----
+  // Hides the moving propeller while the propeller turns below full speed,
+  // else the still one; shows the gun's flash with its variant while the
+  // last flash is recent, else hides it; then the crewed vehicle's
+  // animation.
+  void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) override;
+  // Airborne unless touching land.
+  bool IsAirborne() const override { return !GetLandContact(); }
+  // The crewed vehicle's engine vibration, then the stall shake: 7.0, the
+  // stall factor x 0.25, and 0.6, 0.6.
+  void GetForceFeedback(ForceFeedbackValues &values) const override;
+  // Within radius + 40 m of the airplane while the engine turns (rpm above
+  // 0.01).
+  bool IsNearRunningEngine(const Vector3P &point, float radius) const;
+  // The flow plus the jet wash behind (or below) the nozzle within 40 m.
+  Vector3P AdjustAirFlow(const Vector3P &position, const Vector3P &flow) const override;
+  float GetEngineRpm() const override { return _rpm; }
+  float GetGearValue() const override { return GetGearSource(); }
+  // Where targets are tracked from: 4 x the direction.
+  Vector3P GetTrackingOffset() const { return Orientation().Direction() * 4.0f; }
+  // Whether the direction lies within 30 degrees of the airplane's.
+  bool CanAimAt(const Vector3P &direction) const;
+  static constexpr float AimPriority = 10.0f;
+  float GetStallWarning() const { return GetStallFactor(); }
+  // The shortcut of the manual-fire action (the user action of the name).
+  static constexpr int32_t ManualFireUserAction = 151;
+  // The engine sound: volume thrust + 0.5, frequency that volume x rpm x
+  // the engine factor.
+  float GetEngineSound(float &frequency) const override { return GetEngineSoundPars(frequency); }
+  float GetEngineSoundPars(float &frequency) const;
+  // The wind sound: frequency 1, volume the speed against the top speed;
+  // 0 for a type without a positive top speed.
+  float GetEnvironmentSoundPars(float &frequency) const;
+  // The aiming axes of the player's input (right against left, up against
+  // down), tripled.
+  void GetAimAxes(float &heading, float &dive) const override;
+  // The status bits of the head-up display's conditions: 0 and no names
+  // while the engine is off; else bit 0, bit 1 with the gear wanted down,
+  // and for a current weapon bit 2 (bullets) or bit 3 (other ammunition).
+  // The names are the air vehicles' shared table.
+  const char *const *GetHUDConditions(int32_t &flags) const override;
+
+  // ---- network formats (airplaneNetwork.cpp) ----
+  // The update (103): the crewed vehicle's items, then the eight airplane
+  // items; the position update (104): the entity's position items, then the
+  // seven control items; other classes as the crewed vehicle. Each item is
+  // bound to the message member of the same name after the base's.
+  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+
   // ---- values of the animation sources ----
   // The gear position for a type whose gear retracts, else 0.
   float GetGearSource() const;
@@ -308,6 +357,32 @@ public:
   float GetPilotHeading() const { return _pilotHeading; }
   float GetPilotHeight() const { return _pilotHeight; }
   int32_t GetVtolLandPhase() const { return _vtolLandPhase; }
+
+  // ---- actions and lights (airplaneNetwork.cpp) ----
+  // The airplane's actions (landing, hover, gear, flaps, seat changes,
+  // manual fire) have no text arguments; others as the AI entity's.
+  bool GetActionText(ActionTextContext &text, const Action *action, EntityAI *actor) const override;
+  // Hover, gear and flaps wishes; the other actions as the crewed
+  // vehicle's.
+  bool PerformAction(Action *action, AIBrain *unit) override;
+  // Off while the gear of a type whose lights sit on it is retracting;
+  // else the light switch.
+  bool IsLightOn() const override;
+
+  // ---- network transfer (airplaneNetwork.cpp) ----
+  // Update 103, position update 104; the crewed vehicle's answer for the
+  // other classes (creation 65, damage 121).
+  int32_t GetNMType(int32_t messageClass) const override;
+  // The crewed vehicle's part, then the airplane's items of the context's
+  // class in its direction. A message of another data class is reported
+  // and none of the airplane's own items is moved; a received flap setting,
+  // flight phase, stop mode or stop result outside its range, or a value
+  // that is not finite, leaves its member as it was. Both answer a
+  // non-zero code.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // The crewed vehicle's error against the message, then the airplane's
+  // own items weighed.
+  float CalculateError(NetworkMessageContext &context) override;
 
 protected:
   // The state 3-8 legs towards the runway of the target airport.

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr float Gravity = 9.8066f;
+constexpr float CarGravity = 9.8066f;
 // Penetrations up to this depth are left to the springs.
 constexpr float PenetrationAllowed = 0.2f;
 // Ground contacts this close to the surface push nothing.
@@ -112,7 +112,7 @@ void Car::ContactForces(CarStepContext &context, CarForceSums &sums) {
   }
 
   // 2. Gravity, drag and the impulses waiting to be applied.
-  sums.force += Vector3P(0, -Gravity * m, 0);
+  sums.force += Vector3P(0, -CarGravity * m, 0);
   sums.friction += frame.Rotate(Friction(_modelSpeed));
   sums.angularFriction += _angMomentum * 0.5f;
   ApplyImpulses();

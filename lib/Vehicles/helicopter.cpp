@@ -32,6 +32,14 @@ float HelicopterSign(float x) { return x > 0 ? 1.0f : (x < 0 ? -1.0f : 0.0f); }
 
 const ObjectClassToken HelicopterClassToken{"Helicopter"};
 
+const EnumNameEntry *AutopilotStateNames() {
+  static const EnumNameEntry names[] = {
+      {AutopilotFar, "FAR"},         {AutopilotBrake, "BRAKE"},       {AutopilotNear, "NEAR"},
+      {AutopilotAlign, "ALIGN"},     {AutopilotReached, "REACHED"},   {-1, ""},
+  };
+  return names;
+}
+
 Helicopter::Helicopter(HelicopterType *type, Person *driver, bool fullCreate)
     : PlaneOrHeli(type, driver, fullCreate) {
   _rotorPitchFactor = 1.0f - 0.05f * GRandGen.NextFloat();
@@ -94,7 +102,6 @@ float Helicopter::GetFuelLeak() const {
 }
 
 const char *const *Helicopter::GetHUDConditions(int32_t &flags) const {
-  static const char *const names[] = {"on", "ils", "mgun", "missile", nullptr};
   flags = 0;
   if (!IsEngineOn()) return nullptr;
   const HelicopterType *type = Type();
@@ -106,7 +113,7 @@ const char *const *Helicopter::GetHUDConditions(int32_t &flags) const {
   const int current = weapons.GetCurrentWeapon();
   if (const AmmoType *ammo = current >= 0 ? weapons.GetAmmoType(current) : nullptr)
     flags |= ammo->simulation == AmmoShotBullet ? 4 : 8;
-  return names;
+  return AirVehicleStatusNames();
 }
 
 float Helicopter::GetFuelTime() const { return GetFuel() / (GetFuelLeak() + 0.1f); }
@@ -176,3 +183,6 @@ float Helicopter::GetRotorVDiveSource() const {
   const HelicopterType *type = Type();
   return -_rotorDive - (type ? type->_neutralBackRotorDive : 0.0f);
 }
+
+HelicopterAuto::HelicopterAuto(HelicopterType *type, Person *driver, bool fullCreate)
+    : Helicopter(type, driver, fullCreate) {}

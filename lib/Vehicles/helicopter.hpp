@@ -2,12 +2,22 @@
 // The helicopter: a crewed air vehicle of a HelicopterType. Its rotor
 // phases, rotor disc tilt, gear and cyclic positions are moved by the
 // flight model and read by the model's animation sources.
+#include <cstdint>
+
+#include "El/Enum/enumNames.hpp"
 #include "El/Math/math3dP.hpp"
 #include "lib/Smokes/effectsSource.hpp"
 #include "lib/Vehicles/helicopterType.hpp"
 #include "lib/Vehicles/planeOrHeli.hpp"
 
 extern const ObjectClassToken HelicopterClassToken;
+
+// The state of an AI helicopter's approach to a point.
+enum AutopilotState : int32_t { AutopilotFar, AutopilotBrake, AutopilotNear, AutopilotAlign, AutopilotReached };
+// "FAR", "BRAKE", "NEAR", "ALIGN", "REACHED" (archive, network and debug
+// text).
+const EnumNameEntry *AutopilotStateNames();
+constexpr int32_t AutopilotStateCount = 5;
 
 class Helicopter : public PlaneOrHeli {
 public:
@@ -20,6 +30,21 @@ public:
   // The gear position: 1 retracted, 0 down; always 0 for a type whose gear
   // does not retract.
   float GetGearValue() const override;
+
+  // ---- save and network formats (helicopterTransfer.cpp) ----
+  // The crewed vehicle's state, then the rotor, control and gear state; an
+  // object-status archive (1 in the upper 16 bits of the version) only the
+  // crewed vehicle's.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+  // The crewed vehicle's items of the class, then the helicopter's own:
+  // "rotorSpeed" in the creation (123), the pilot's state in the update
+  // (105), the control wishes in the position update (106).
+  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+  // Each binds the base message's items, then the helicopter's of that
+  // message to the members of the same names.
+  static void BindCreateHelicopterFields(NetworkMessageFormat &format);
+  static void BindUpdateHelicopterFields(NetworkMessageFormat &format);
+  static void BindUpdatePositionHelicopterFields(NetworkMessageFormat &format);
 
   // ---- entity queries ----
   bool IsKindOf(const ObjectClassToken &token) const override;
@@ -112,4 +137,70 @@ protected:
   float _gearsUp = 0;
   float _cyclicForward = 0;
   float _cyclicAside = 0;
+};
+
+// The helicopter an AI unit or a player flies through an autopilot: the
+// pilot states wishes (a model-space velocity, a heading, a height, a dive
+// and a bank), which the autopilot turns into the flight model's control
+// wishes.
+class HelicopterAuto : public Helicopter {
+public:
+  HelicopterAuto(HelicopterType *type, Person *driver, bool fullCreate);
+
+  size_t GetClassSize() const override { return sizeof(HelicopterAuto); }
+
+  // ---- save and network transfer (helicopterTransfer.cpp) ----
+  // The helicopter's state, then the pilot's wishes, the stop position,
+  // mode and result, the approach state and the hover assistance; an
+  // object-status archive only the base state.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+  // Creation 123, update 105, position update 106; the crewed vehicle's
+  // answer for the other classes.
+  int32_t GetNMType(int32_t messageClass) const override;
+  // The crewed vehicle's part, then the helicopter's items of the context's
+  // class in its direction. A message of another data class is reported
+  // and none of the helicopter's own items is moved; a received value that
+  // is not finite, or an enumeration outside its table, leaves its member
+  // as it was. Both answer a non-zero code. A receiver that is not yet in
+  // the game (or takes the initial update) snaps the rotor speed and the
+  // collective to the received wishes.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // The crewed vehicle's error against the message, then the helicopter's
+  // own items weighed; wishes that are not finite are reported and set to
+  // 1000 before the position error is summed.
+  float CalculateError(NetworkMessageContext &context) override;
+  // The remote helicopter of a creation message with the sent rotor speed;
+  // null when the message makes another entity (or nothing).
+  static Ref<Entity> CreateFromMessage(NetworkMessageContext &context);
+
+  // ---- the pilot's wishes ----
+  AutopilotState GetAutopilotState() const { return _state; }
+  float GetPilotHeight() const { return _pilotHeight; }
+  float GetDefPilotHeight() const { return _defPilotHeight; }
+  const Vector3P &GetPilotSpeed() const { return _pilotSpeed; }
+  float GetPilotHeading() const { return _pilotHeading; }
+  float GetPilotDive() const { return _pilotDive; }
+  bool GetHoveringAutopilot() const { return _hoveringAutopilot; }
+
+protected:
+  // Wanted velocity in model space, m/s.
+  Vector3P _pilotSpeed{0, 0, 0};
+  // Wanted heading, radians, world.
+  float _pilotHeading = 0;
+  // The manual pilot's dive wish.
+  float _pilotDive = 0;
+  // Wanted height, m.
+  float _pilotHeight = 2.5f;
+  // Default flying height, m.
+  float _defPilotHeight = 50;
+  // Which wishes the autopilot holds: height, velocity, heading.
+  bool _pilotHeightHelper = true;
+  bool _pilotSpeedHelper = true;
+  bool _pilotDirHelper = true;
+  // The hover assistance of a player pilot.
+  bool _hoveringAutopilot = false;
+  // Bank and dive wishes the autopilot produces.
+  float _bankWanted = 0;
+  float _diveWanted = 0;
+  AutopilotState _state = AutopilotFar;
 };

@@ -81,6 +81,11 @@ float SquareStopCost(SquareGeography g, StopMode currentMode) {
 
 const ObjectClassToken PlaneOrHeliClassToken{"PlaneOrHeli"};
 
+const char *const *AirVehicleStatusNames() {
+  static const char *const names[AirVehicleStatusCount + 1] = {"on", "ils", "mgun", "missile", nullptr};
+  return names;
+}
+
 bool PlaneOrHeli::IsKindOf(const ObjectClassToken &token) const {
   return &token == &PlaneOrHeliClassToken || Transport::IsKindOf(token);
 }

@@ -24,6 +24,12 @@ constexpr const char *HelipadTypeName = "HeliH";
 
 extern const ObjectClassToken PlaneOrHeliClassToken;
 
+// The names of the air vehicles' status bits in order: "on", "ils", "mgun",
+// "missile" (engine running, gear down, a gun or a missile weapon
+// selected), ended by a null; one table for airplanes and helicopters.
+const char *const *AirVehicleStatusNames();
+constexpr int AirVehicleStatusCount = 4;
+
 class PlaneOrHeli : public Transport {
 public:
   // The slot PlaneOrHeli adds after all of Transport's.

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr float Gravity = 9.8066f;
+constexpr float ContactsGravity = 9.8066f;
 // Ground contacts closer than this to the surface push nothing.
 constexpr float GroundTolerance = 0.05f;
 // Penetrations up to this depth are left to the springs.
@@ -284,7 +284,7 @@ void Transport::SimulateContacts(float deltaT, SimulationImportance precision) {
 
     // 6. The accumulators.
     TransportContactSums sums;
-    sums.force = Vector3P(0, -mass * Gravity, 0);
+    sums.force = Vector3P(0, -mass * ContactsGravity, 0);
     sums.friction = GetTransform().Rotate(Friction(_modelSpeed));
     sums.angularFriction = _angMomentum * 0.5f;
     const EntityAIType *aiType = GetAIType();
@@ -459,7 +459,7 @@ void Transport::SimulateContacts(float deltaT, SimulationImportance precision) {
     const bool atRest = resting();
     float kinetic = kineticEnergy();
     if (atRest && _restEnergyValid) {
-      const float potential = mass * (frame.Position().Y() - startPosition.Y()) * Gravity;
+      const float potential = mass * (frame.Position().Y() - startPosition.Y()) * ContactsGravity;
       if (kinetic + potential + sums.springEnergy > _restEnergy && kinetic > 0) {
         // Nothing to scale without motion.
         const float ratio = (_restEnergy - potential - sums.springEnergy) / kinetic;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Vehicles/airplane.hpp"
 
 namespace {
 
@@ -32,10 +33,9 @@ void VMsgDefine(int32_t, NetworkMessageFormat &format) {
   RegisterNetworkMessageType(NMTUpdateTankOrCar, NMCUpdateGeneric, VMsgNew<NetworkMessageUpdateTankOrCar>,
                              VMsgDefine<NetworkMessageUpdateTankOrCar>);
   RegisterNetworkMessageType(NMTUpdateAirplane, NMCUpdateGeneric, VMsgNew<NetworkMessageUpdateAirplane>,
-                             VMsgDefine<NetworkMessageUpdateAirplane>);
+                             Airplane::DefineMessageFormat);
   RegisterNetworkMessageType(NMTUpdatePositionAirplane, NMCUpdatePosition,
-                             VMsgNew<NetworkMessageUpdatePositionAirplane>,
-                             VMsgDefine<NetworkMessageUpdatePositionAirplane>);
+                             VMsgNew<NetworkMessageUpdatePositionAirplane>, Airplane::DefineMessageFormat);
   return true;
 }();
 

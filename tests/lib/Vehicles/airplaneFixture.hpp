@@ -46,6 +46,14 @@ class CfgVehicles {
   class Vtol2 : Flyer { vtol = 2; };
   class Servo : Flyer { soundServo[] = {"servoWave", 0.8, 1.25, 50}; };
 };
+class CfgAmmo {
+  class PlaneBullet { simulation = "shotBullet"; };
+  class PlaneMissile { simulation = "shotMissile"; maxControlRange = 1000; };
+};
+class CfgMagazines {
+  class PlaneGunBelt { count = 100; ammo = "PlaneBullet"; };
+  class PlaneMissiles { count = 2; ammo = "PlaneMissile"; };
+};
 )";
 
 // An airplane of 10000 kg and radius 6 whose network state and player
