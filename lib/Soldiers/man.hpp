@@ -209,11 +209,42 @@ public:
   // importance below 2 a draw from the player's or the AI's list).
   int NextIdleVariant(SimulationImportance precision);
 
-  // The look and head limits (the angles pass through until the turning
-  // code limits them) and the head turn at the rate (false: no turn).
-  virtual void LimitLook(float &heading, float &elevation) const {}
-  virtual void LimitHead(float &heading, float &elevation) const {}
-  virtual bool TurnHead(float deltaT, float rate) { return false; }
+  // ---- gun, head and look turning (manAim.cpp) ----
+  // The look and head limits: the view ellipse of "ViewPilot" for the
+  // look, of "HeadLimits" for the head (Man::LimitViewAngles).
+  virtual void LimitLook(float &heading, float &elevation) const;
+  virtual void LimitHead(float &heading, float &elevation) const;
+  // One step of the look and head towards their wanted angles at the
+  // aiming skill x the speed factor x 8 per second (an AI man's capped at
+  // 2.5, or 3.5 when alert above "SAFE"), the head following the look;
+  // true when the look changed.
+  virtual bool TurnHead(float deltaT, float speedFactor);
+  // Keeps an elevation x and a heading y inside the type's view ellipse
+  // ("HeadLimits" with head, else "ViewPilot"; a radius of 0 counts its
+  // term unscaled); with head, an AI man's heading also stays within the
+  // type's AI head turn.
+  void LimitViewAngles(float &x, float &y, bool head) const;
+  // The wanted look (limited) and then the wanted head (the limited look
+  // limited again) towards a world direction.
+  void LookAtDirection(const Vector3P &direction);
+  // The AI's look step: outside a look-around period the wanted angles
+  // return ahead, and a direction within 15 degrees of the body axis makes
+  // the next look-around come twice as fast; else the look turns towards
+  // the direction, or with a target towards where the brain looks for it.
+  void LookAt(const Vector3P &direction, const Target *target, float deltaT);
+  void ClearLookWanted();
+  // One step of the running recoil over the frame, in sub-steps of at most
+  // 0.02 s: the curve's values go to SetRecoilRates, the rates are added to
+  // the gun steps dx, dy and the largest point sum met is the shake. The
+  // recoil ends at its last point.
+  void StepRecoil(float deltaT, float &dx, float &dy, float &shake);
+  // A memory-level point animated by the current body moves; the zero
+  // point without the point or without a memory level.
+  Vector3P AnimatedMemoryPoint(int index);
+  // Whether the man is the world's player person.
+  bool IsWorldPlayerPerson() const;
+  // The dexterity of the current weapon; 1 without one.
+  float CurrentDexterity() const;
 
   // The posture of the combat mode (1 careless, 2 safe, others alert)
   // for the handgun flag, whether the man has any weapon and whether he
@@ -319,8 +350,10 @@ public:
   // Puts the proposed transform on the ground; this form applies the turn
   // about the vertical and keeps the position.
   virtual void PlaceOnGround(Matrix4P &transform, float turn, float deltaT, bool applyTurn);
-  // One turning step of gun, recoil and head; this form records the call
-  // and answers false.
+  // One turning step of the gun towards its wanted angles (with the
+  // recoil and the controllers' shake), then of the head; true when the
+  // pose changed, and then the aim transforms have been rebuilt. Every
+  // call is counted.
   virtual bool TurnGun(float deltaT, bool poseChanged);
   // Whether the local player, or the player of the id, talks on the voice
   // network; false until the network layer answers.
@@ -381,8 +414,9 @@ public:
   bool CanSpeak(const RString &file) const override { return Head::IsLipSyncReady(file.Data()); }
 
   // ---- transforms ----
-  // The head, look and gun transforms from the angles; identities until
-  // the turning code computes them.
+  // The gun, gun body, head and look transforms from the angles, turning
+  // about the animated aiming, leaning and head axis points; the gun keeps
+  // up to 10 degrees of each angle, the body the rest.
   void UpdateAimTransforms();
   // The lean transform from the lean: the current move's lean angle and
   // shift for the side, scaled by the lean factor and the lean, as the

@@ -300,7 +300,7 @@ void SeaGull::Simulate(float deltaT, SimulationImportance precision) {
   const float bank = orientation.DirectionAside().Y();
   torque -= turnAxis * (BankToTurn * bank * std::fabs(bank) * lever * turning);
 
-  force = orientation * force + Vector3P(0, -Gravity * mass, 0);
+  force = orientation * force + Vector3P(0, -SeaGullFlight::Gravity * mass, 0);
 
   const Vector3P frictionTorque = _angMomentum * AngularFriction;
   Vector3P friction = orientation * (AirFriction(_modelSpeed) * (mass * FrictionScale));

@@ -624,6 +624,8 @@ TEST_F(ManTest, HeadAndLookDirectionsFollowTheAngles) {
   EXPECT_FLOAT_EQ(head.X(), 0.0f);
   EXPECT_FLOAT_EQ(head.Y(), 0.47942555f);
   EXPECT_FLOAT_EQ(head.Z(), 0.87758255f);
+  // The player's person: his head turns beyond the AI's head limits.
+  world.SetRealPlayer(man);
   const Vector3P v(-1, 1, 2);
   man->SetLookDirection(v);
   const Vector3P wanted = man->GetHeadWantedDirection();
@@ -647,6 +649,7 @@ TEST_F(ManTest, HeadAndLookDirectionsFollowTheAngles) {
   man->ResetHeadAndLookElevation();
   EXPECT_EQ(man->_headXRotWanted, 0.0f);
   EXPECT_EQ(man->_lookXRotWanted, 0.0f);
+  world.SetRealPlayer(nullptr);
 }
 
 TEST_F(ManTest, PersonInterfaceRowsOfAManAndOfAPlainPerson) {
