@@ -2114,6 +2114,8 @@ public:
     _recoilTime = 0;
     _recoilSegment = 0;
   }
+  // Lens flares show in every view but the first-person one.
+  bool ShowsLensFlare(int kind) const override { return kind != 0; }
   // Where the recoil step hands the entity its recoil rates and the
   // backward shift of the weapon; nothing here (soldiers keep them).
   virtual void SetRecoilRates(float xSpeed, float ySpeed, float shift) {}

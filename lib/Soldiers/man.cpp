@@ -200,9 +200,4 @@ void Man::StartLipSync(AbstractWave *wave, float value) {
   if (GetCameraInterest() < 50) SetCameraInterest(50);
 }
 
-void Man::UpdateAimingPositions() {
-  _aimingPositionWorld = VZero;
-  _cameraPositionWorld = VZero;
-}
-
 void Man::DestroyPostProcessEffects() { DestroyOpticsEffects(_ppeHndls); }

@@ -26,6 +26,7 @@
 
 class AbstractWave;
 class ActionContextBase;
+class MuzzleType;
 
 // The names of the stance orders (UnitPosition).
 extern const EnumNameEntry UnitPositionNames[];
@@ -427,6 +428,75 @@ public:
   int _leanTransformUpdates = 0;
   // The world points the man aims from and looks from, from his transform.
   void UpdateAimingPositions();
+
+  // ---- placement, positions and views (manPlacement.cpp) ----
+  // The aiming point for the transform: the type's aim point animated, or
+  // (reported on every call) the model's aiming centre, 1.25 m lower when
+  // lying. A point index the memory level lacks counts as no point.
+  Vector3P ComputeAimingPosition(const Matrix4P &transform);
+  // The eye point for the transform: the type's eye point ("memoryPointPilot")
+  // animated, else the aiming point given.
+  Vector3P ComputeEyePosition(const Matrix4P &transform, const Vector3P &aiming);
+  // Whether the memory level has the point.
+  bool HasMemoryPoint(int index) const;
+  // In a lying posture (2 to 5).
+  bool IsLyingPosture() const;
+  // Dead, or damaged in total to 1.
+  bool IsDestroyedMan() const;
+  // The selected weapon slot's muzzle when the slot is valid; null else.
+  const MuzzleType *SelectedMuzzle() const;
+  // Whether the move of the body or, with gestures, of the gesture layer
+  // has the flag.
+  bool EitherLayerHas(bool MoveInfoMan::*flag) const;
+  // The dead state: destroyed, or "HitHead" or "HitBody" damaged above
+  // 0.9, marks the man dead for good; a dead man wants no turn.
+  void UpdateDeadState();
+
+  void AimingPosition(Vector3P &out, const WeaponType *weapon) const override { out = _aimingPositionWorld; }
+  void AimingPosition2(Vector3P &out) const override { out = _cameraPositionWorld; }
+  Vector3P EyePosition() const override { return _cameraPositionWorld; }
+  Vector3P VisiblePosition() const override { return _cameraPositionWorld; }
+  Vector3P GetNetworkPosition() const override { return _cameraPositionWorld; }
+  // The speed while fallen; else the speed x the looped share of the moves.
+  Vector3P GetPredictedSpeed() const override;
+  Vector3P GetCentreOfMass() const override;
+  // The model's visible-size radius x the moves' "visibleSize" x the share
+  // not hidden (the scale is not applied).
+  float GetVisibleSize() const override;
+  // The visible-size radius when lying.
+  float GetGroundSize() const override;
+  // The positions follow the transform; with init the default move plays
+  // at once; the night vision is refreshed.
+  void OnTransformChanged(const Matrix4P &transform, bool init) override;
+  // The contacts and the bump are cleared, the positions recomputed and the
+  // slopes at the feet updated.
+  void OnPositionReset() override;
+  // The frame's vectors and position, and its inverse's, are finite and
+  // its vectors not zero; the first failing check is reported.
+  bool CheckPosition() const override;
+  // Upright, at the height of the surface below the point 0.5 m above.
+  void PlaceOnSurface(Matrix4P &transform) override;
+  using Person::PlaceOnSurface;
+  // The man's model origin stands on the surface.
+  Vector3P GetLandContactOffset() const override { return VZero; }
+  float GetCameraFOV() override { return _zoom.GetFov(); }
+  bool ShowsLensFlare(int kind) const override;
+  bool ShowsOwnBodyInView(int kind) const override;
+  bool IsViewKindAvailable(int kind) const override { return kind >= 0 && kind <= 2; }
+  bool ShowWeaponProxyInView(const WeaponType *weapon, int kind) const override;
+  // The view limits by camera kind (2 counts as 0): a dead man's or the
+  // player's first-person view centred, the optics view centred with the
+  // weapon's zoom range (0.21 without weapon).
+  void LimitView(int kind, float &heading, float &dive, float &fov) const override;
+  void GetInitAngles(int kind, float &heading, float &dive, float &fov) const override;
+  // The player's person looks along the gun's (or without weapons the
+  // head's) wanted direction, with the look added while commanding from
+  // cargo.
+  void GetFirstPersonViewDirection(Vector3P &direction) const override;
+  // The external camera's distance factor and the camera query of 150.
+  float CameraFigureA() const override { return 10.0f; }
+  float CameraFigureB() const override { return 150.0f; }
+  bool AllowsCameraCentering(int cameraType) const override { return true; }
   // Drops the post-process effects made for the man's optics.
   void DestroyPostProcessEffects();
 

@@ -476,6 +476,7 @@ TEST_F(ManTest, PipeBombsSaveAsAReferenceArray) {
 
 TEST_F(ManTest, MovedOutManHasZeroAimingPoints) {
   Ref<Man> man = NewMan();
+  man->MoveOutDirect(nullptr);
   const std::string text = SaveText(*man);
   Ref<Man> loaded = NewMan();
   loaded->_aimingPositionWorld = Vector3P(1, 2, 3);
