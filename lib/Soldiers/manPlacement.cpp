@@ -290,7 +290,7 @@ void Man::GetInitAngles(int kind, float &heading, float &dive, float &fov) const
 
 void Man::GetFirstPersonViewDirection(Vector3P &direction) const {
   if (!GWorld || GWorld->GetRealPlayer() != this) return;
-  const Matrix3P &orientation = GetTransform().Orientation();
+  const Matrix3P orientation = GetTransform().Orientation();
   if (EitherLayerHas(&MoveInfoMan::_disableWeapons)) {
     direction = PlaceViewDirection(orientation, _headYRotWanted, -_headXRotWanted);
     return;

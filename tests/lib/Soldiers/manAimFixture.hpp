@@ -39,19 +39,26 @@ public:
     rates.push_back(Vector3P(x, y, shift));
     Soldier::SetRecoilRates(x, y, shift);
   }
+  void SetEntitySpeed(const Vector3P &speed) { _speed = speed; }
   std::vector<Vector3P> rates;
 };
 
 inline const char *AimMovesClasses() {
   return R"(
 class AimMoves : CollMoves {
+  class ManActions { Default = ""; };
+  class Actions {
+    class NoActions { turnSpeed = 0; upDegree = 0; limitFast = 0; useFastMove = 0; };
+    class StandActs { turnSpeed = 0; upDegree = 10; limitFast = 0; useFastMove = 0; Default = "Free"; };
+    class LyingActs { turnSpeed = 0; upDegree = 4; limitFast = 0; useFastMove = 0; Default = "Prone"; };
+  };
   class States {
     class Free : Default { file = "anim\stand.rtm"; limitGunMovement = 1; visibleSize = 0.5; };
     class Half : Free { limitGunMovement = 0.5; };
     class Locked : Free { limitGunMovement = 0.005; };
-    class Loop : Free { looped = 1; };
-    class Once : Free { looped = 0; };
-    class Prone : Free { Actions = "LyingActs"; looped = 1; };
+    class Loop : Free { file = "anim\loop.rtm"; looped = 1; };
+    class Once : Free { file = "anim\once.rtm"; looped = 0; };
+    class Prone : Free { file = "anim\lying.rtm"; Actions = "LyingActs"; };
     class Aimed : Free { forceAim = 1; showWeaponAim = 1; };
     class Unarmed : Free { disableWeapons = 1; };
   };
@@ -102,6 +109,15 @@ class ManAimTest : public typetest::TypeConfigTest {
 protected:
   void SetUp() override {
     mancolltest::WriteCollisionFiles(scope.dir);
+    testsupport::RtmFile animation;
+    animation.boneNames = {"pelvis", "spine"};
+    for (int p = 0; p < 2; ++p) {
+      testsupport::RtmPhase phase;
+      phase.time = float(p);
+      phase.bones = {testsupport::RtmAt("pelvis", 0, 1, 0), testsupport::RtmAt("spine", 0, 2, 0)};
+      animation.phases.push_back(phase);
+    }
+    for (const char *name : {"anim/loop.rtm", "anim/once.rtm"}) scope.dir.Write(name, testsupport::WriteRtm(animation));
     scope.WriteTexture("data/plain.paa");
     previousWorld = GWorld;
     GWorld = &world;
