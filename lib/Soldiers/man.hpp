@@ -242,6 +242,9 @@ public:
   // A memory-level point animated by the current body moves; the zero
   // point without the point or without a memory level.
   Vector3P AnimatedMemoryPoint(int index);
+  // The same for count points at once, through one blend of the moves; an
+  // index of -1 gives the zero point.
+  void AnimatedMemoryPoints(const int *indices, Vector3P *out, int count);
   // Whether the man is the world's player person.
   bool IsWorldPlayerPerson() const;
   // The dexterity of the current weapon; 1 without one.

@@ -74,42 +74,44 @@ float AimBodyShare(float a) {
   return a < 0 ? -share : share;
 }
 
-Matrix4P AimTranslation(const Vector3P &p) {
+// The turn about the point p: T(p) * Ry(y) * Rx(x) * rest * T(-p - shift),
+// built as one orientation and the position that keeps p in place.
+Matrix4P AimAbout(const Vector3P &p, float y, float x, const Matrix3P *rest, const Vector3P &shift) {
+  Matrix3P ry, rx;
+  ry.SetRotationY(y);
+  rx.SetRotationX(x);
+  Matrix3P orientation = ry * rx;
+  if (rest) orientation = orientation * *rest;
   Matrix4P m;
-  m.SetTranslation(p);
+  m.SetOrientation(orientation);
+  m.SetPosition(p - orientation * (p + shift));
   return m;
-}
-
-Matrix4P AimRotationX(float a) {
-  Matrix4P m;
-  m.SetRotationX(a);
-  return m;
-}
-
-Matrix4P AimRotationY(float a) {
-  Matrix4P m;
-  m.SetRotationY(a);
-  return m;
-}
-
-// The rotation about the point p: T(p) * Ry(y) * Rx(x) * rest * T(-p - shift).
-Matrix4P AimAbout(const Vector3P &p, float y, float x, const Matrix4P &rest, const Vector3P &shift) {
-  return AimTranslation(p) * AimRotationY(y) * AimRotationX(x) * rest * AimTranslation(-p - shift);
 }
 
 } // namespace
 
-Vector3P Man::AnimatedMemoryPoint(int index) {
+void Man::AnimatedMemoryPoints(const int *indices, Vector3P *out, int count) {
   const LODShapeWithShadow *shape = GetShape();
   const int memory = shape ? shape->FindMemoryLevel() : -1;
-  if (index < 0 || memory < 0) return VZero;
+  for (int i = 0; i < count; ++i) out[i] = VZero;
+  if (memory < 0) return;
   const MovesTypeMan *type = GetMovesType();
+  // One blend of the moves serves every point.
   AnimationBlend blend;
   if (type) _moves.ApplyAnimations(blend, *type, 1, nullptr);
-  if (type) return type->GetAnimatedPoint(blend, shape, memory, index);
   ShapeUsedLock lock(shape, memory);
   const Shape *level = lock.GetShape();
-  return level && level->HasPos(index) ? level->Pos(index) : VZero;
+  for (int i = 0; i < count; ++i) {
+    if (indices[i] < 0) continue;
+    if (type) out[i] = type->GetAnimatedPoint(blend, shape, memory, indices[i]);
+    else if (level && level->HasPos(indices[i])) out[i] = level->Pos(indices[i]);
+  }
+}
+
+Vector3P Man::AnimatedMemoryPoint(int index) {
+  Vector3P point;
+  AnimatedMemoryPoints(&index, &point, 1);
+  return point;
 }
 
 bool Man::IsWorldPlayerPerson() const { return GWorld && GWorld->GetRealPlayer() == this; }
@@ -307,34 +309,40 @@ void Man::ClearLookWanted() { _headXRotWanted = _headYRotWanted = _lookYRotWante
 void Man::UpdateAimTransforms() {
   ++_aimTransformUpdates;
   const ManType *type = GetManType();
-  if (std::fabs(_gunYRot) + std::fabs(_gunXRot) + std::fabs(_recoilShift) > 1e-6f) {
-    const Vector3P aim = AnimatedMemoryPoint(type->GetAimingAxisPoint());
-    const Vector3P lean = AnimatedMemoryPoint(type->GetLeaningAxisPoint());
+  const bool gunTurned = std::fabs(_gunYRot) + std::fabs(_gunXRot) + std::fabs(_recoilShift) > 1e-6f;
+  const bool headTurned = std::fabs(_headYRot) + std::fabs(_headXRot) > 1e-6f;
+  const bool lookTurned = std::fabs(_lookYRot) + std::fabs(_lookXRot) > 1e-6f;
+  // The centres: aiming, leaning and head axis, animated together.
+  Vector3P centres[3] = {VZero, VZero, VZero};
+  if (gunTurned || headTurned || lookTurned) {
+    const int points[3] = {gunTurned ? type->GetAimingAxisPoint() : -1, gunTurned ? type->GetLeaningAxisPoint() : -1,
+                           type->GetHeadAxisPoint()};
+    AnimatedMemoryPoints(points, centres, 3);
+  }
+  if (gunTurned) {
+    const Vector3P &aim = centres[0], &lean = centres[1];
     const float by = AimBodyShare(_gunYRot), bx = AimBodyShare(_gunXRot);
-    _gunTrans = AimAbout(aim, by, -bx, MIdentity, Vector3P(0, 0, _recoilShift));
-    _gunBodyTrans = AimAbout(lean, _gunYRot - by, -(_gunXRot - bx), MIdentity, VZero);
+    _gunTrans = AimAbout(aim, by, -bx, nullptr, Vector3P(0, 0, _recoilShift));
+    _gunBodyTrans = AimAbout(lean, _gunYRot - by, -(_gunXRot - bx), nullptr, VZero);
     _gunTransIdentity = false;
   } else {
     _gunTrans = MIdentity;
     _gunBodyTrans = MIdentity;
     _gunTransIdentity = true;
   }
-  const bool headTurned = std::fabs(_headYRot) + std::fabs(_headXRot) > 1e-6f;
-  const bool lookTurned = std::fabs(_lookYRot) + std::fabs(_lookXRot) > 1e-6f;
   const bool headBuilt = !_gunTransIdentity || headTurned;
-  const Vector3P headAxis = headBuilt || lookTurned ? AnimatedMemoryPoint(type->GetHeadAxisPoint()) : VZero;
+  const Vector3P &headAxis = centres[2];
   // The gun body's turn taken back, so that head and look keep their aim.
-  Matrix4P back = MIdentity;
-  back.SetOrientation(_gunBodyTrans.Orientation().Transposed());
+  const Matrix3P back = _gunBodyTrans.Orientation().Transposed();
   if (headBuilt) {
-    _headTrans = AimAbout(headAxis, _headYRot, -_headXRot, back, VZero);
+    _headTrans = AimAbout(headAxis, _headYRot, -_headXRot, &back, VZero);
     _headTransIdentity = false;
   } else {
     _headTrans = MIdentity;
     _headTransIdentity = true;
   }
   if ((headBuilt && !_gunTransIdentity) || lookTurned)
-    _lookTrans = AimAbout(headAxis, _lookYRot, -_lookXRot, back, VZero);
+    _lookTrans = AimAbout(headAxis, _lookYRot, -_lookXRot, &back, VZero);
   else
     _lookTrans = MIdentity;
 }
