@@ -727,6 +727,8 @@ public:
   virtual bool ShowWeaponProxyInView(const WeaponType *weapon, int kind) const { return true; }
   // The direction the first-person view looks along; left as it is here.
   virtual void GetFirstPersonViewDirection(Vector3P &direction) const {}
+  // The direction the object looks in, in world space: its direction here.
+  virtual Vector3P GetViewDirection() const { return _transform.Direction(); }
   // The model level drawn in the first-person view; none here.
   virtual int GetInsideViewLevel() const { return NoLevel; }
   virtual bool Unnamed51() const { return true; }

@@ -496,6 +496,10 @@ public:
   // head's) wanted direction, with the look added while commanding from
   // cargo.
   void GetFirstPersonViewDirection(Vector3P &direction) const override;
+  // The gun body's direction turned by the look, in world space.
+  Vector3P GetViewDirection() const override {
+    return GetTransform().Orientation() * _lookTrans.Rotate(_gunBodyTrans.Orientation().Direction());
+  }
   // The external camera's distance factor and the camera query of 150.
   float CameraFigureA() const override { return 10.0f; }
   float CameraFigureB() const override { return 150.0f; }

@@ -311,6 +311,18 @@ TEST_F(ManPlaceTest, ViewQueries) {
   EXPECT_TRUE(man->AllowsCameraCentering(1));
   man->_zoom.Init(0.33f);
   EXPECT_EQ(man->GetCameraFOV(), 0.33f);
+  EXPECT_EQ(man->GetInsideViewLevel(), Object::NoLevel);
+
+  // The view direction: the gun body's, turned by the look (which takes
+  // the gun body's turn back), then by the man.
+  Ref<PlaceSoldier> turned = NewSoldier("Free");
+  turned->SetTransform(PlaceFrame(0.5f, Vector3P(1, 2, 3)));
+  turned->_gunYRot = 0.6f;
+  turned->_lookYRot = 0.2f;
+  turned->UpdateAimTransforms();
+  Matrix3P y;
+  y.SetRotationY(0.5f + 0.2f);
+  PlaceExpectNear(turned->GetViewDirection(), y.Direction());
 
   // Own body: a forced aim, or any view but the first- and third-person ones.
   EXPECT_FALSE(man->ShowsOwnBodyInView(0));
