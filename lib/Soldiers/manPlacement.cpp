@@ -129,7 +129,7 @@ void Man::UpdateAimingPositions() {
 }
 
 Vector3P Man::GetCentreOfMass() const {
-  if (GetHierParent()) return Person::GetCentreOfMass();
+  if (GetHierParent() || IsAttached()) return Person::GetCentreOfMass();
   return _aimingPositionWorld;
 }
 

@@ -40,6 +40,8 @@ public:
     Soldier::SetRecoilRates(x, y, shift);
   }
   void SetEntitySpeed(const Vector3P &speed) { _speed = speed; }
+  // Draws the man with another model than his type's.
+  void UseModel(LODShapeWithShadow *model) { _shape = model; }
   std::vector<Vector3P> rates;
 };
 

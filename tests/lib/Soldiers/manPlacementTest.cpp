@@ -85,6 +85,25 @@ TEST_F(ManPlaceTest, AimingAndEyePositions) {
     PlaceExpectNear(bare->_aimingPositionWorld, centre);
     EXPECT_EQ(bare->_cameraPositionWorld, bare->_aimingPositionWorld);
   }
+
+  // Drawn with a model whose memory level has fewer points than the type's
+  // indices: the points count as absent.
+  std::vector<p3dwriter::Level> levels{boxmodels::Box(1, 1.0f, false)};
+  p3dwriter::Level memory;
+  memory.resolution = 1e15f;
+  memory.points = {{0, 1, 0}};
+  memory.tags = {p3dwriter::Selection("other", {1}, {})};
+  levels.push_back(memory);
+  Ref<LODShapeWithShadow> small = boxmodels::LoadModel(levels);
+  ASSERT_GT(type->GetAimPoint(), 0);
+  Ref<PlaceSoldier> redrawn = NewSoldier("Free");
+  redrawn->UseModel(small);
+  redrawn->SetTransform(frame);
+  banktest::FrameLines report;
+  redrawn->UpdateAimingPositions();
+  EXPECT_TRUE(report.Has("Computing aiming position with no aimPoint"));
+  PlaceExpectNear(redrawn->_aimingPositionWorld, frame.FastTransform(small->_aimingCenter));
+  EXPECT_EQ(redrawn->_cameraPositionWorld, redrawn->_aimingPositionWorld);
 }
 
 TEST_F(ManPlaceTest, TransformChangesDeathAndNightVision) {
