@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Entities/recoilFunction.hpp"
 #include "lib/Entities/weaponType.hpp"
@@ -368,6 +369,23 @@ TEST_F(ManAimTest, LookAtDirectionAndLookAround) {
     looker->LookAt(Vector3P(std::sin(a), 0, std::cos(a)), nullptr, 0.1f);
     EXPECT_NEAR(looker->_lookYRotWanted, -a, AimTol);
   }
+
+  // With a target, the brain's estimate of it seen from the eyes: the
+  // other man's aiming point, 5 m ahead and 5 m to the right.
+  Ref<manaimtest::RecoilSoldier> other = NewSoldier("Free");
+  other->_aimingPositionWorld = Vector3P(5, 1.5f, 5);
+  Ref<TargetMinimal> record = new TargetMinimal(other);
+  Ref<manaimtest::RecoilSoldier> watcher = NewSoldier("Free");
+  watcher->_cameraPositionWorld = Vector3P(0, 1.5f, 0);
+  watcher->_lookAroundTime = 1;
+  watcher->LookAt(Vector3P(0, 0, 1), record, 0.1f);
+  EXPECT_NEAR(watcher->_lookYRotWanted, 0, AimTol) << "no brain: the given direction";
+  Ref<AIUnit> unit = new AIUnit(watcher);
+  watcher->SetBrain(unit);
+  watcher->LookAt(Vector3P(0, 0, 1), record, 0.1f);
+  EXPECT_NEAR(watcher->_lookYRotWanted, -0.7853982f, AimTol);
+  EXPECT_NEAR(watcher->_lookXRotWanted, 0, AimTol);
+  watcher->SetBrain(nullptr);
 }
 
 TEST_F(ManAimTest, AimTransformsAboutTheAxisPoints) {
