@@ -117,4 +117,8 @@ if(TARGET ct_test_support)
   # The man's whole physical step of 500 walking AI men at importance 0,
   # beside PrepareMovement plus SimulateStatus of the same men.
   ct_bench(lib_man_simulate_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/manSimulateBench.cpp DEPS Lib ct_test_support)
+  # Men turning their guns: TurnGun with the aim transforms for 1000 men
+  # whose guns keep moving, beside eight Matrix4P products per man, and
+  # beside the floor of the three animated axis points plus the products.
+  ct_bench(lib_man_aim_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/manAimBench.cpp DEPS Lib ct_test_support)
 endif()

@@ -697,14 +697,14 @@ public:
   const Vector3P &GetAnimatedBoundMax() const { return _animatedBoundMax; }
   EntityPlane GetLandContactPlane(const LODShape *shape) const;
   // The offset of the model's contact with the ground from its origin.
-  Vector3P GetLandContactOffset() const;
+  virtual Vector3P GetLandContactOffset() const;
   // The land-contact point is the negated bounding centre of the model
   // (kept for entities made from plain objects), not the lowest plane.
   bool IsLandContactAtInvBoundingCenter() const { return _landContactAtInvBoundingCenter; }
   void SetLandContactAtInvBoundingCenter(bool on) { _landContactAtInvBoundingCenter = on; }
   // Places the transform on the surface under it, lifted to the water
-  // surface.
-  void PlaceOnSurface(Matrix4P &transform);
+  // surface; vehicles and men place themselves by their own rules.
+  virtual void PlaceOnSurface(Matrix4P &transform);
   using ObjectTyped::PlaceOnSurface;
   // Whether the entity (or the point) lies nearer the scene camera than
   // min(distance, the current view distance); false without a scene.

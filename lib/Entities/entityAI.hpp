@@ -2107,7 +2107,31 @@ public:
   void ApplyRecoilFeedback();
   float GetRecoilTime() const { return _recoilTime; }
   void SetRecoilTime(float time) { _recoilTime = time; }
+  // The three recoil factors (x, y, z) the running curve's channels are
+  // scaled by; StartRecoil draws them, each in [0.5, 1.5).
   float GetRecoilRandom(int i) const { return _recoilRandom[i]; }
+  void SetRecoilFactors(float x, float y, float z) {
+    _recoilRandom[0] = x;
+    _recoilRandom[1] = y;
+    _recoilRandom[2] = z;
+  }
+  // The shake factor of the running recoil: the strength it started with.
+  float GetRecoilShakeFactor() const { return _startedRecoilFactor; }
+  void SetRecoilShakeFactor(float factor) { _startedRecoilFactor = factor; }
+  // The index of the curve point that starts the segment the recoil time
+  // lies in; never past the last point.
+  int GetRecoilSegment() const { return _recoilSegment; }
+  // Ends the running recoil: the curve goes, time and segment restart.
+  void ReleaseRecoil() {
+    _startedRecoil.Free();
+    _recoilTime = 0;
+    _recoilSegment = 0;
+  }
+  // Lens flares show in every view but the first-person one.
+  bool ShowsLensFlare(int kind) const override { return kind != 0; }
+  // Where the recoil step hands the entity its recoil rates and the
+  // backward shift of the weapon; nothing here (soldiers keep them).
+  virtual void SetRecoilRates(float xSpeed, float ySpeed, float shift) {}
   // Books one shot of the slot: the shot time, the per-shot step, the fire
   // notice, the burst, the short reload, the rounds spent and the reload
   // of an emptied magazine. False for a slot outside the holder or no
@@ -2192,9 +2216,11 @@ protected:
   // The recoil curve started by the last shot and its factor.
   Ref<RecoilFunction> _startedRecoil;
   float _startedRecoilFactor = 0;
-  // Seconds since the recoil started, and its three random factors.
+  // Seconds since the recoil started, its three random factors and the
+  // segment of the curve it has reached.
   float _recoilTime = 0;
   float _recoilRandom[3] = {1, 1, 1};
+  int32_t _recoilSegment = 0;
   // Whether an emptied magazine reloads by itself (set at construction).
   uint8_t _autoReloadFlag = 1;
 

@@ -308,6 +308,7 @@ void EntityAIFull::StartRecoil(RecoilFunction *curve, float strength) {
   if (_startedRecoil && !_startedRecoil->IsFinished(_recoilTime) && _startedRecoilFactor > strength) return;
   _startedRecoil = curve;
   _recoilTime = 0;
+  _recoilSegment = 0;
   _startedRecoilFactor = strength;
   for (float &factor : _recoilRandom) factor = GRandGen.NextFloat() + 0.5f;
   if (GWorld && GWorld->GetCameraOn() == this) ApplyRecoilFeedback();

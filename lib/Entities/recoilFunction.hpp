@@ -35,6 +35,8 @@ public:
   // at the end is ignored; a missing entry is reported ("No entry '%s'.")
   // and gives no points. A null or empty name reads nothing.
   explicit RecoilFunction(const char *name);
+  // A curve of the points as given (a curve made by the program).
+  explicit RecoilFunction(const AutoArray<RecoilPoint> &points) : _points(points) {}
 
   // The name of the entry the curve was read from; empty without one.
   RString GetName() const;

@@ -307,6 +307,11 @@ public:
   Texture *GetUIPicture() const;
   bool CanDrop() const { return _canDrop; }
   float GetDexterity() const { return _dexterity; }
+  // Whether the weapon's proxy is shown in the first-person view whatever
+  // the move (no configuration key sets it; off unless the program marks
+  // the type).
+  bool IsShownAlways() const { return _shownAlways; }
+  void SetShownAlways(bool on) { _shownAlways = on; }
   float GetValue() const { return _value; }
   const RefArray<MuzzleType> &GetMuzzles() const { return _muzzles; }
 
@@ -365,6 +370,7 @@ private:
   Ref<Texture> _uiPicture;
   bool _canDrop = true;
   float _dexterity = 1;
+  bool _shownAlways = false;
   float _value = 1;
   RefArray<MuzzleType> _muzzles;
   float _maxRange = 0;

@@ -241,6 +241,10 @@ int Object::GetComplexity(int level, const Matrix4P &transform) const {
 
 int Object::GetCameraViewLevel(int cameraType) const { return _shape ? 0 : NoLevel; }
 
+Vector3P Object::GetCentreOfMass() const {
+  return _shape ? _transform.FastTransform(_shape->CenterOfMass()) : _transform.Position();
+}
+
 bool Object::GetLightFactors(float &a, float &b) const {
   a = b = 1.0f;
   return true;

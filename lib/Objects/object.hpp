@@ -696,6 +696,41 @@ public:
   virtual bool AllowsCameraCentering(int cameraType) const { return true; }
   virtual bool CameraTest6(int cameraType) const { return true; }
   virtual bool Unnamed50() const { return false; }
+  // ---- positions, frame checks and views that entities answer ----
+  // A new transform was put in place (init: when the object is set up);
+  // nothing here.
+  virtual void OnTransformChanged(const Matrix4P &transform, bool init) {}
+  // The object was put somewhere from outside; nothing here.
+  virtual void OnPositionReset() {}
+  // Whether the frame is sound; always here.
+  virtual bool CheckPosition() const { return true; }
+  // The point the network sends as the object's position: the eye here.
+  virtual Vector3P GetNetworkPosition() const { return EyePosition(); }
+  // The speed the object is expected to keep: its speed here.
+  virtual Vector3P GetPredictedSpeed() const { return GetSpeed(); }
+  // The model's centre of mass in world space; the position without one.
+  virtual Vector3P GetCentreOfMass() const;
+  // The point seen by view tests: the aiming position here.
+  virtual Vector3P VisiblePosition() const {
+    Vector3P out;
+    AimingPosition(out, nullptr);
+    return out;
+  }
+  // The horizontal diagonal of the geometry level's box.
+  virtual float GetGroundSize() const { return 2 * GetGeometryRadiusXZ(); }
+  // Whether the view of the camera kind (0 first person, 1 optics, 2 third
+  // person, 3 group) shows lens flares, the object's own body, is offered
+  // at all, and shows the weapon's proxy; all of them here.
+  virtual bool ShowsLensFlare(int kind) const { return true; }
+  virtual bool ShowsOwnBodyInView(int kind) const { return true; }
+  virtual bool IsViewKindAvailable(int kind) const { return true; }
+  virtual bool ShowWeaponProxyInView(const WeaponType *weapon, int kind) const { return true; }
+  // The direction the first-person view looks along; left as it is here.
+  virtual void GetFirstPersonViewDirection(Vector3P &direction) const {}
+  // The direction the object looks in, in world space: its direction here.
+  virtual Vector3P GetViewDirection() const { return _transform.Direction(); }
+  // The model level drawn in the first-person view; none here.
+  virtual int GetInsideViewLevel() const { return NoLevel; }
   virtual bool Unnamed51() const { return true; }
   virtual bool Unnamed52() const { return true; }
   virtual bool Unnamed53() const { return true; }

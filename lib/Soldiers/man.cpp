@@ -200,20 +200,4 @@ void Man::StartLipSync(AbstractWave *wave, float value) {
   if (GetCameraInterest() < 50) SetCameraInterest(50);
 }
 
-void Man::UpdateAimTransforms() {
-  ++_aimTransformUpdates;
-  _headTrans = MIdentity;
-  _lookTrans = MIdentity;
-  _gunTrans = MIdentity;
-  _gunBodyTrans = MIdentity;
-  _headTransIdentity = true;
-  _gunTransIdentity = true;
-}
-
-
-void Man::UpdateAimingPositions() {
-  _aimingPositionWorld = VZero;
-  _cameraPositionWorld = VZero;
-}
-
 void Man::DestroyPostProcessEffects() { DestroyOpticsEffects(_ppeHndls); }

@@ -26,6 +26,7 @@
 
 class AbstractWave;
 class ActionContextBase;
+class MuzzleType;
 
 // The names of the stance orders (UnitPosition).
 extern const EnumNameEntry UnitPositionNames[];
@@ -209,11 +210,45 @@ public:
   // importance below 2 a draw from the player's or the AI's list).
   int NextIdleVariant(SimulationImportance precision);
 
-  // The look and head limits (the angles pass through until the turning
-  // code limits them) and the head turn at the rate (false: no turn).
-  virtual void LimitLook(float &heading, float &elevation) const {}
-  virtual void LimitHead(float &heading, float &elevation) const {}
-  virtual bool TurnHead(float deltaT, float rate) { return false; }
+  // ---- gun, head and look turning (manAim.cpp) ----
+  // The look and head limits: the view ellipse of "ViewPilot" for the
+  // look, of "HeadLimits" for the head (Man::LimitViewAngles).
+  virtual void LimitLook(float &heading, float &elevation) const;
+  virtual void LimitHead(float &heading, float &elevation) const;
+  // One step of the look and head towards their wanted angles at the
+  // aiming skill x the speed factor x 8 per second (an AI man's capped at
+  // 2.5, or 3.5 when alert above "SAFE"), the head following the look;
+  // true when the look changed.
+  virtual bool TurnHead(float deltaT, float speedFactor);
+  // Keeps an elevation x and a heading y inside the type's view ellipse
+  // ("HeadLimits" with head, else "ViewPilot"; a radius of 0 counts its
+  // term unscaled); with head, an AI man's heading also stays within the
+  // type's AI head turn.
+  void LimitViewAngles(float &x, float &y, bool head) const;
+  // The wanted look (limited) and then the wanted head (the limited look
+  // limited again) towards a world direction.
+  void LookAtDirection(const Vector3P &direction);
+  // The AI's look step: outside a look-around period the wanted angles
+  // return ahead, and a direction within 15 degrees of the body axis makes
+  // the next look-around come twice as fast; else the look turns towards
+  // the direction, or with a target towards where the brain looks for it.
+  void LookAt(const Vector3P &direction, const Target *target, float deltaT);
+  void ClearLookWanted();
+  // One step of the running recoil over the frame, in sub-steps of at most
+  // 0.02 s: the curve's values go to SetRecoilRates, the rates are added to
+  // the gun steps dx, dy and the largest point sum met is the shake. The
+  // recoil ends at its last point.
+  void StepRecoil(float deltaT, float &dx, float &dy, float &shake);
+  // A memory-level point animated by the current body moves; the zero
+  // point without the point or without a memory level.
+  Vector3P AnimatedMemoryPoint(int index);
+  // The same for count points at once, through one blend of the moves; an
+  // index of -1 gives the zero point.
+  void AnimatedMemoryPoints(const int *indices, Vector3P *out, int count);
+  // Whether the man is the world's player person.
+  bool IsWorldPlayerPerson() const;
+  // The dexterity of the current weapon; 1 without one.
+  float CurrentDexterity() const;
 
   // The posture of the combat mode (1 careless, 2 safe, others alert)
   // for the handgun flag, whether the man has any weapon and whether he
@@ -319,8 +354,10 @@ public:
   // Puts the proposed transform on the ground; this form applies the turn
   // about the vertical and keeps the position.
   virtual void PlaceOnGround(Matrix4P &transform, float turn, float deltaT, bool applyTurn);
-  // One turning step of gun, recoil and head; this form records the call
-  // and answers false.
+  // One turning step of the gun towards its wanted angles (with the
+  // recoil and the controllers' shake), then of the head; true when the
+  // pose changed, and then the aim transforms have been rebuilt. Every
+  // call is counted.
   virtual bool TurnGun(float deltaT, bool poseChanged);
   // Whether the local player, or the player of the id, talks on the voice
   // network; false until the network layer answers.
@@ -381,8 +418,9 @@ public:
   bool CanSpeak(const RString &file) const override { return Head::IsLipSyncReady(file.Data()); }
 
   // ---- transforms ----
-  // The head, look and gun transforms from the angles; identities until
-  // the turning code computes them.
+  // The gun, gun body, head and look transforms from the angles, turning
+  // about the animated aiming, leaning and head axis points; the gun keeps
+  // up to 10 degrees of each angle, the body the rest.
   void UpdateAimTransforms();
   // The lean transform from the lean: the current move's lean angle and
   // shift for the side, scaled by the lean factor and the lean, as the
@@ -393,6 +431,79 @@ public:
   int _leanTransformUpdates = 0;
   // The world points the man aims from and looks from, from his transform.
   void UpdateAimingPositions();
+
+  // ---- placement, positions and views (manPlacement.cpp) ----
+  // The aiming point for the transform: the type's aim point animated, or
+  // (reported on every call) the model's aiming centre, 1.25 m lower when
+  // lying. A point index the memory level lacks counts as no point.
+  Vector3P ComputeAimingPosition(const Matrix4P &transform);
+  // The eye point for the transform: the type's eye point ("memoryPointPilot")
+  // animated, else the aiming point given.
+  Vector3P ComputeEyePosition(const Matrix4P &transform, const Vector3P &aiming);
+  // Whether the memory level has the point.
+  bool HasMemoryPoint(int index) const;
+  // In a lying posture (2 to 5).
+  bool IsLyingPosture() const;
+  // Dead, or damaged in total to 1.
+  bool IsDestroyedMan() const;
+  // The selected weapon slot's muzzle when the slot is valid; null else.
+  const MuzzleType *SelectedMuzzle() const;
+  // Whether the move of the body or, with gestures, of the gesture layer
+  // has the flag.
+  bool EitherLayerHas(bool MoveInfoMan::*flag) const;
+  // The dead state: destroyed, or "HitHead" or "HitBody" damaged above
+  // 0.9, marks the man dead for good; a dead man wants no turn.
+  void UpdateDeadState();
+
+  void AimingPosition(Vector3P &out, const WeaponType *weapon) const override { out = _aimingPositionWorld; }
+  void AimingPosition2(Vector3P &out) const override { out = _cameraPositionWorld; }
+  Vector3P EyePosition() const override { return _cameraPositionWorld; }
+  Vector3P VisiblePosition() const override { return _cameraPositionWorld; }
+  Vector3P GetNetworkPosition() const override { return _cameraPositionWorld; }
+  // The speed while fallen; else the speed x the looped share of the moves.
+  Vector3P GetPredictedSpeed() const override;
+  Vector3P GetCentreOfMass() const override;
+  // The model's visible-size radius x the moves' "visibleSize" x the share
+  // not hidden (the scale is not applied).
+  float GetVisibleSize() const override;
+  // The visible-size radius when lying.
+  float GetGroundSize() const override;
+  // The positions follow the transform; with init the default move plays
+  // at once; the night vision is refreshed.
+  void OnTransformChanged(const Matrix4P &transform, bool init) override;
+  // The contacts and the bump are cleared, the positions recomputed and the
+  // slopes at the feet updated.
+  void OnPositionReset() override;
+  // The frame's vectors and position, and its inverse's, are finite and
+  // its vectors not zero; the first failing check is reported.
+  bool CheckPosition() const override;
+  // Upright, at the height of the surface below the point 0.5 m above.
+  void PlaceOnSurface(Matrix4P &transform) override;
+  using Person::PlaceOnSurface;
+  // The man's model origin stands on the surface.
+  Vector3P GetLandContactOffset() const override { return VZero; }
+  float GetCameraFOV() override { return _zoom.GetFov(); }
+  bool ShowsLensFlare(int kind) const override;
+  bool ShowsOwnBodyInView(int kind) const override;
+  bool IsViewKindAvailable(int kind) const override { return kind >= 0 && kind <= 2; }
+  bool ShowWeaponProxyInView(const WeaponType *weapon, int kind) const override;
+  // The view limits by camera kind (2 counts as 0): a dead man's or the
+  // player's first-person view centred, the optics view centred with the
+  // weapon's zoom range (0.21 without weapon).
+  void LimitView(int kind, float &heading, float &dive, float &fov) const override;
+  void GetInitAngles(int kind, float &heading, float &dive, float &fov) const override;
+  // The player's person looks along the gun's (or without weapons the
+  // head's) wanted direction, with the look added while commanding from
+  // cargo.
+  void GetFirstPersonViewDirection(Vector3P &direction) const override;
+  // The gun body's direction turned by the look, in world space.
+  Vector3P GetViewDirection() const override {
+    return GetTransform().Orientation() * _lookTrans.Rotate(_gunBodyTrans.Orientation().Direction());
+  }
+  // The external camera's distance factor and the camera query of 150.
+  float CameraFigureA() const override { return 10.0f; }
+  float CameraFigureB() const override { return 150.0f; }
+  bool AllowsCameraCentering(int cameraType) const override { return true; }
   // Drops the post-process effects made for the man's optics.
   void DestroyPostProcessEffects();
 

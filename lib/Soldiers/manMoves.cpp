@@ -154,7 +154,7 @@ int Man::DefaultMove() const {
   return type->FindActionForPosture(GetStandardPosture(), type->FindActionIndex("Default")).GetPrimaryMove();
 }
 
-// ---- least forms of the ground contact and the gun turning --------------------------------------
+// ---- least form of the ground contact -----------------------------------------------------------
 
 void Man::PlaceOnGround(Matrix4P &transform, float turn, float deltaT, bool applyTurn) {
   if (!applyTurn || turn == 0) return;
@@ -163,10 +163,6 @@ void Man::PlaceOnGround(Matrix4P &transform, float turn, float deltaT, bool appl
   transform.Orientation() = transform.Orientation() * rotation;
 }
 
-bool Man::TurnGun(float deltaT, bool poseChanged) {
-  ++_turnGunCalls;
-  return false;
-}
 
 // ---- the moves advance --------------------------------------------------------------------------
 

@@ -43,6 +43,8 @@ constexpr int SoldierPosStand = 10;
 constexpr float SoldierFlashRise = 50.0f;
 constexpr float SoldierFlashFall = 10.0f;
 constexpr float SoldierFlashTop = 2.0f;
+// The recoil curve's offsets are turned into rates (rad/s) by this factor.
+constexpr float SoldierRecoilRateScale = 20.0f;
 
 } // namespace
 
@@ -81,9 +83,9 @@ void Soldier::Simulate(float deltaT, SimulationImportance precision) {
   }
 }
 
-void Soldier::SetRecoilRates(float xSpeed, float ySpeed, float shift) {
-  _recoilXSpeed = xSpeed;
-  _recoilYSpeed = ySpeed;
+void Soldier::SetRecoilRates(float x, float y, float shift) {
+  _recoilXSpeed = SoldierRecoilRateScale * x;
+  _recoilYSpeed = SoldierRecoilRateScale * y;
   _recoilShift = shift;
 }
 

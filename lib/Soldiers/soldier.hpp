@@ -28,8 +28,9 @@ public:
   void Simulate(float deltaT, SimulationImportance precision) override;
   // The AI part of the frame; the entity's until the soldier's AI comes.
   void SimulateAI(float deltaT, SimulationImportance precision) override { Man::SimulateAI(deltaT, precision); }
-  // The recoil rates and shift the turning step hands over.
-  void SetRecoilRates(float xSpeed, float ySpeed, float shift);
+  // The recoil curve's values the turning step hands over: the rates are
+  // 20 x x and 20 x y (rad/s), the shift is kept as given.
+  void SetRecoilRates(float x, float y, float shift) override;
   // The blended "aimPrecision" of the current moves (1 without moves).
   float GetRecoilFactor() const override;
   RString GetRecoilName(const TurretContext &context, int slot) const override {

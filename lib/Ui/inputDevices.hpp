@@ -50,17 +50,22 @@ public:
   void ResetEffects() {}
 };
 
+// The second force-feedback device; none is attached unless the set-up
+// says so.
 class HeadTracker {
 public:
-  bool IsPresent() const { return false; }
-  bool IsEnabled() const { return false; }
-  void SetEnabled(bool) {}
+  bool IsPresent() const { return _present; }
+  void SetPresent(bool present) { _present = present; }
+  bool IsEnabled() const { return _enabled; }
+  void SetEnabled(bool enabled) { _enabled = enabled; }
   // The tracker's force-feedback input, recorded like the joysticks'.
   void ApplyEffect(float x, float y, float deltaT);
   const ForceFeedbackRecord &LastEffect() const { return _effect; }
 
 private:
   ForceFeedbackRecord _effect;
+  bool _present = false;
+  bool _enabled = false;
 };
 
 // The global devices, built on first use.

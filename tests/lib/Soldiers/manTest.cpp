@@ -476,6 +476,7 @@ TEST_F(ManTest, PipeBombsSaveAsAReferenceArray) {
 
 TEST_F(ManTest, MovedOutManHasZeroAimingPoints) {
   Ref<Man> man = NewMan();
+  man->MoveOutDirect(nullptr);
   const std::string text = SaveText(*man);
   Ref<Man> loaded = NewMan();
   loaded->_aimingPositionWorld = Vector3P(1, 2, 3);
@@ -624,6 +625,8 @@ TEST_F(ManTest, HeadAndLookDirectionsFollowTheAngles) {
   EXPECT_FLOAT_EQ(head.X(), 0.0f);
   EXPECT_FLOAT_EQ(head.Y(), 0.47942555f);
   EXPECT_FLOAT_EQ(head.Z(), 0.87758255f);
+  // The player's person: his head turns beyond the AI's head limits.
+  world.SetRealPlayer(man);
   const Vector3P v(-1, 1, 2);
   man->SetLookDirection(v);
   const Vector3P wanted = man->GetHeadWantedDirection();
@@ -647,6 +650,7 @@ TEST_F(ManTest, HeadAndLookDirectionsFollowTheAngles) {
   man->ResetHeadAndLookElevation();
   EXPECT_EQ(man->_headXRotWanted, 0.0f);
   EXPECT_EQ(man->_lookXRotWanted, 0.0f);
+  world.SetRealPlayer(nullptr);
 }
 
 TEST_F(ManTest, PersonInterfaceRowsOfAManAndOfAPlainPerson) {
