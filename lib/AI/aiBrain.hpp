@@ -377,7 +377,19 @@ public:
   void AddGuardedPoint(const Vector3P &position) { _guardedPoints.Add(position); }
   const AutoArray<Vector3P> &GuardedPoints() const { return _guardedPoints; }
 
+  // ---- mission ends ----
+  // A group's report that its mission ended (512 succeeded, 513 failed).
+  // Recorded until the centre's planning answers the reports.
+  struct MissionReport {
+    // Only compared, never followed.
+    const AIGroup *group = nullptr;
+    int code = 0;
+  };
+  virtual void ReportMissionEnd(AIGroup *group, int code);
+  const AutoArray<MissionReport> &GetMissionReports() const { return _missionReports; }
+
 private:
+  AutoArray<MissionReport> _missionReports;
   AutoArray<AIUnitInfo> _identities;
   RString _debugName;
   int _nextIdentity = 0;
@@ -894,7 +906,11 @@ private:
 // synchronisations it takes part in.
 struct AIWaypoint : public SerializeClass {
   // Waypoint types (saved by name, WaypointTypeNames).
-  enum Type : int32_t { TypeUndefined = 0, TypeMove = 1, TypeAnd = 20, TypeOr = 21 };
+  enum Type : int32_t {
+    TypeUndefined = 0, TypeMove, TypeDestroy, TypeGetIn, TypeSeekAndDestroy, TypeJoin, TypeLeader, TypeGetOut,
+    TypeCycle, TypeLoad, TypeUnload, TypeTransportUnload, TypeHold, TypeSentry, TypeGuard, TypeTalk, TypeScripted,
+    TypeSupport, TypeGetInNearest, TypeDismiss, TypeAnd, TypeOr, NTypes
+  };
   // Where the waypoint lies (world position).
   Vector3P position{0, 0, 0};
   // Radius (m) around the position within which it is placed at start.
@@ -1408,9 +1424,9 @@ public:
   // mission's machine); -1 while the group has no mission to carry it.
   int GetCurrentWaypoint() const;
   // Moves the top mission to the waypoint of the index and restarts it
-  // there, after activating the old one when asked. Nothing without a
-  // mission or for the current index; a negative index is refused
-  // (reported).
+  // there, after activating the old one (its statement and effects) when
+  // asked. Nothing without a mission or for the current index; a negative
+  // index is refused (reported).
   void SetCurrentWaypoint(int index, bool activateOld = false);
   // The group takes a copy of the other group's waypoints; its mission
   // restarts them from the first after the start.
@@ -1429,9 +1445,41 @@ public:
   // first waypoint's settings apply at once, and the group gets the
   // waypoint mission.
   void InitFromTemplate(const AutoArray<AIWaypoint> &templateWaypoints, bool snap);
-  // The waypoint activations the mission's machine was asked for (its
-  // activation is recorded until the machine carries it out).
-  const AutoArray<int> &GetActivatedWaypoints() const { return _activatedWaypoints; }
+  // The waypoint nearest (horizontally) to the "CYCLE" waypoint of the
+  // index among the waypoints 0 to index - 2 (the lower index on a tie);
+  // -1 when there is none.
+  int FindCycleTarget(int index) const;
+  // A counted lock that holds the group at its current waypoint: true adds
+  // one, false takes one off.
+  void LockWaypoints(bool lock) { _state._locksWP += lock ? 1 : -1; }
+  // The subgroup is sent to the position by a "MOVE" of context "MISSION";
+  // when its leader is farther than 200 m (on the ground) its units are
+  // first ordered to get in. Nothing without a subgroup.
+  void MoveSubgroup(AISubgroup *subgroup, const Vector3P &position, int discretion, float precision);
+  // The orders given earlier have been carried out: not led by the local
+  // player, no radio message of the group waiting or spoken, no command on
+  // the main subgroup, and a leader (when there is one) alive.
+  bool IsIdle() const;
+  // The group's vehicles among its units and the orders to board and
+  // leave them; nothing until the vehicle allocation exists.
+  void AllocateVehicles() {}
+  void CheckGetInOut() {}
+  // The vehicle becomes one of the group's (once).
+  void AddVehicle(Object *vehicle);
+  // ---- flight ----
+  // Whether the group should flee: false without centre or leader or with
+  // full courage; the weighing of the target list comes with the group's
+  // think step, until then false.
+  virtual bool ShouldFlee() const;
+  // The group starts to flee (its mission's machine goes to "Flee") unless
+  // its leader already stands at the flee position.
+  void StartFlee();
+  // The flight ends; the mission's machine takes up its waypoint again.
+  void StopFlee();
+  bool IsFleeing() const { return _state._flee; }
+  // The strength the group measures its losses by; nothing until the
+  // think step weighs it.
+  void UpdateMaxStrength() {}
   // Whether the group's units may attack on their own (on at the start).
   bool IsAttackEnabled() const { return _attackEnabled; }
   void EnableAttack(bool enable) { _attackEnabled = enable; }
@@ -1523,7 +1571,6 @@ private:
   State _state;
   std::unique_ptr<GameVarSpace> _vars;
   AutoArray<AIWaypoint> _waypoints;
-  AutoArray<int> _activatedWaypoints;
   bool _attackEnabled = true;
   RString _name;
   int _combatModeMinor = CMSafe;
