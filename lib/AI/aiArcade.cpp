@@ -137,8 +137,9 @@ void ArcTurnEnter(AIGroupContext &c) {
   ArcNotifyCamera(&group);
 }
 
-// The first state of each waypoint type; "Turn" for a type without states.
-int ArcFirstState(int type) {
+} // namespace
+
+int ArcadeFirstState(int type) {
   switch (type) {
   case WaypointInfo::TypeMove: return ArcMoveMove;
   case WaypointInfo::TypeDestroy: return ArcDestroyMove;
@@ -164,6 +165,8 @@ int ArcFirstState(int type) {
   }
 }
 
+namespace {
+
 void ArcTurnCheck(AIGroupContext &c) {
   AIGroup &group = *c._group;
   const WaypointInfo *wp = ArcCurrentWaypoint(c);
@@ -187,7 +190,7 @@ void ArcTurnCheck(AIGroupContext &c) {
     if (speed >= 1 && speed <= 3 && main) main->SetSpeedMode(speed);
     if (combat >= 1 && combat <= CMStealth) group.SendBehaviour(combat, list);
   }
-  const int first = ArcFirstState(c._fsm->GetVar(1));
+  const int first = ArcadeFirstState(c._fsm->GetVar(1));
   if (first != ArcTurn) c._fsm->SetState(first, &c);
 }
 

@@ -36,6 +36,9 @@ enum ArcadeState : int {
 };
 static_assert(ArcSucceed == WaypointStateSucceed && ArcTurn == WaypointStateTurn);
 
+// The first state of a waypoint type; "Turn" for a type without states of
+// its own ("UNDEF", "CYCLE", a value outside the types).
+int ArcadeFirstState(int type);
 // The name of a state of the waypoint machine; null outside the table.
 const char *ArcadeStateName(int state);
 
@@ -78,3 +81,12 @@ float GetTerrainFleeCost(const Vector3P &position, bool onFoot);
 float TerrainFleeCost(uint32_t geography, bool onFoot);
 // The radius of the flee ring k (0, 1, 2): 200 x e^k m.
 float FleeRingRadius(int ring);
+// The leaving group joins the other: its current waypoint is activated
+// (with its own "this" and "thisList"), then the units move over here or,
+// for a group of another machine, there.
+void JoinGroups(AIGroup *from, AIGroup *to);
+// The units and vehicles of from move into to (into its main subgroup, or
+// each into a subgroup of its own when the camera's leader is far). An
+// emptied from is removed after its think step; unless silent, the join
+// and its answers are recorded on to.
+void JoinGroupsLocal(AIGroup *from, AIGroup *to, bool silent);

@@ -386,10 +386,37 @@ public:
     int code = 0;
   };
   virtual void ReportMissionEnd(AIGroup *group, int code);
+  // ---- guarding and support (least forms until the centre plans them) ----
+  // What the centre asks a guarding group to do: guard against a target,
+  // guard a position, nothing.
+  enum GuardKind { GuardNothing = 0, GuardTarget = 1, GuardPosition = 2 };
+  struct GuardAssignment {
+    int kind = GuardNothing;
+    SoftLink<Object> target;
+    Vector3P position{0, 0, 0};
+  };
+  // The assignment set for the group (nothing until the centre's planning
+  // assigns guards).
+  virtual GuardAssignment GetGuardAssignment(const AIGroup *group) const {
+    return _guardGroup == group ? _guardAssignment : GuardAssignment();
+  }
+  void SetGuardAssignment(const AIGroup *group, const GuardAssignment &assignment) {
+    _guardGroup = group;
+    _guardAssignment = assignment;
+  }
+  // A group offers itself as support; the medics of the supporting group
+  // are ordered to heal the supported one. Recorded.
+  virtual void RegisterSupport(AIGroup *group) { _supportGroups.Add(group); }
+  virtual void OrderHeal(AIGroup *supporting, AIGroup *supported) { _healOrders.Add(supported); }
+  const AutoArray<AIGroup *> &GetSupportGroups() const { return _supportGroups; }
+  const AutoArray<AIGroup *> &GetHealOrders() const { return _healOrders; }
   const AutoArray<MissionReport> &GetMissionReports() const { return _missionReports; }
 
 private:
   AutoArray<MissionReport> _missionReports;
+  const AIGroup *_guardGroup = nullptr;
+  GuardAssignment _guardAssignment;
+  AutoArray<AIGroup *> _supportGroups, _healOrders;
   AutoArray<AIUnitInfo> _identities;
   RString _debugName;
   int _nextIdentity = 0;
@@ -1480,6 +1507,28 @@ public:
   // The strength the group measures its losses by; nothing until the
   // think step weighs it.
   void UpdateMaxStrength() {}
+  // An emptied group (its units joined another) leaves its centre once its
+  // think step has returned.
+  void MarkForRemoval() { _removeAfterThink = true; }
+  bool IsMarkedForRemoval() const { return _removeAfterThink; }
+  // The side centre elects a leader among the units (the best candidate).
+  void ElectLeader() {
+    if (AIBrain *candidate = LeaderCandidate(nullptr)) SetLeader(candidate);
+  }
+  // The radio messages of joining and of support that the waypoint
+  // machine sends: recorded until the radio speaks them.
+  enum ArcadeRadioKind { ArcadeRadioJoin, ArcadeRadioJoinDone, ArcadeRadioSupportConfirm, ArcadeRadioSupportReady };
+  struct ArcadeRadioRecord {
+    int kind = 0;
+    AutoArray<LLink<AIUnit>> units;
+  };
+  void RecordArcadeRadio(int kind, const AutoArray<LLink<AIUnit>> &units) {
+    ArcadeRadioRecord record;
+    record.kind = kind;
+    record.units = units;
+    _arcadeRadio.Add(record);
+  }
+  const AutoArray<ArcadeRadioRecord> &GetArcadeRadio() const { return _arcadeRadio; }
   // Whether the group's units may attack on their own (on at the start).
   bool IsAttackEnabled() const { return _attackEnabled; }
   void EnableAttack(bool enable) { _attackEnabled = enable; }
@@ -1571,6 +1620,8 @@ private:
   State _state;
   std::unique_ptr<GameVarSpace> _vars;
   AutoArray<AIWaypoint> _waypoints;
+  AutoArray<ArcadeRadioRecord> _arcadeRadio;
+  bool _removeAfterThink = false;
   bool _attackEnabled = true;
   RString _name;
   int _combatModeMinor = CMSafe;

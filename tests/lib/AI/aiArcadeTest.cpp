@@ -364,23 +364,18 @@ TEST_F(ArcadeTest, EachTypeGoesToItsFirstState) {
       {WaypointInfo::TypeAnd, "Logic"}, {WaypointInfo::TypeOr, "Logic"},
       {WaypointInfo::TypeUndefined, "Turn"}, {-2147483647 - 1, "Turn"},
   };
-  for (const auto &c : cases) {
-    WaypointInfo wp = Wp(c.type, Vector3P(0, 0, 0));
-    // Settings outside their tables change nothing and do not crash.
-    wp.formation = wp.speed = wp.combat = -2147483647 - 1;
+  for (const auto &c : cases) EXPECT_STREQ(ArcadeStateName(ArcadeFirstState(c.type)), c.state) << c.type;
+  // Through the machine: "Turn" dispatches, also with settings outside
+  // their tables, which change nothing.
+  for (int type : {int(WaypointInfo::TypeHold), int(WaypointInfo::TypeUndefined), -2147483647 - 1}) {
+    WaypointInfo wp = Wp(type, Vector3P(0, 0, 0));
+    wp.formation = wp.speed = wp.combat = wp.combatMode = -2147483647 - 1;
     SetWaypoints(group, {wp});
     Start();
     group->ThinkMission();
     group->ThinkMission();
-    const RString name = Machine().GetStateName();
-    // The type's first state, unless it already went on within the step.
-    EXPECT_EQ(std::string(ArcadeStateName(ArcTurn)), "Turn");
-    if (c.type == WaypointInfo::TypeScripted) continue;
-    if (std::string(name.Data()) != c.state) {
-      Set(ArcTurn);
-      group->ThinkMission();
-    }
-    EXPECT_STREQ(Machine().GetStateName().Data(), c.state) << c.type;
+    EXPECT_STREQ(Machine().GetStateName().Data(), ArcadeStateName(ArcadeFirstState(type))) << type;
+    EXPECT_EQ(group->GetSemaphore(), AIBrain::SemaphoreYellow);
     ClearOrders();
   }
 }
