@@ -667,6 +667,8 @@ void JoinGroupsLocal(AIGroup *from, AIGroup *to, bool silent) {
     const int number = unit->GetUnitNumber();
     from->RemoveUnit(unit);
     const bool keepNumber = GWorld && GWorld->GetMode() != 0 && unit->IsPlayer();
+    // A new number unless the player's unit keeps its own.
+    unit->SetUnitNumber(0);
     to->AddUnit(unit, keepNumber ? number : 0);
     AIUnit *asUnit = dynamic_cast<AIUnit *>(unit.GetRef());
     if (asUnit) moved.Add(LLink<AIUnit>(asUnit));

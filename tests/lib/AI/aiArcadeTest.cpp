@@ -43,12 +43,18 @@ public:
     _maxSpeed = maxSpeed;
   }
   void SetAttendant() { _flags[FlagAttendant] = true; }
+  void SetMaxSpeedForTest(float speed) { _maxSpeed = speed; }
 };
 
 class ArcTestWorld : public World {
 public:
   AIBrain *GetCameraOnBrain() const override { return camera; }
+  SoftLink<Object> FindObject(const ObjectId &id) override {
+    return id.Encode() == mapObjectId ? SoftLink<Object>(mapObject) : SoftLink<Object>();
+  }
   AIBrain *camera = nullptr;
+  Object *mapObject = nullptr;
+  int32_t mapObjectId = 0;
 };
 
 struct ArcSyncMessage {
@@ -819,6 +825,257 @@ TEST_F(ArcadeTest, AMachineInCountdownRoundTripsThroughTheGroupSave) {
   Ref<AIGroup> failed = new AIGroup(false);
   EXPECT_EQ(LoadText(bad, *failed), LSStructure);
   loaded->ClearMissions(nullptr);
+}
+
+// ---- waypoint types ----
+
+// The main subgroup's current command; null for none.
+static Command *ArcMainCommand(AIGroup *g) { return g->GetMainSubgroup()->GetCommand(); }
+
+TEST_F(ArcadeTest, MoveOfTheLogicSidePlacesTheLeaderAndOrdersNothing) {
+  Ref<AICenter> logic = new AICenter(TLogic);
+  group->SetCenter(logic);
+  SetWaypoints(group, {Wp(WaypointInfo::TypeMove, Vector3P(40, 0, 30))});
+  Start();
+  Set(ArcTurn);
+  Set(ArcMoveMove);
+  EXPECT_EQ(L->GetPerson()->GetPosition(), Vector3P(40, 0, 30));
+  EXPECT_EQ(ArcMainCommand(group), nullptr);
+  group->SetCenter(center);
+}
+
+TEST_F(ArcadeTest, MoveFarAwayOrdersTheUnitsInFirst) {
+  SetWaypoints(group, {Wp(WaypointInfo::TypeMove, Vector3P(250, 0, 0))});
+  Start();
+  Set(ArcTurn);
+  Set(ArcMoveMove);
+  EXPECT_TRUE(A->IsGetInOrdered());
+  EXPECT_TRUE(B->IsGetInOrdered());
+  Command *command = ArcMainCommand(group);
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->_message, Command::Move);
+  EXPECT_EQ(command->_destination, Vector3P(250, 0, 0));
+  ClearOrders();
+  for (AIUnit *unit : {L, A, B}) unit->SetGetInOrdered(false);
+  group->Waypoints()[1].position = Vector3P(150, 0, 0);
+  Set(ArcMoveMove);
+  EXPECT_FALSE(A->IsGetInOrdered()) << "150 m is near enough";
+}
+
+TEST_F(ArcadeTest, ABuildingWaypointOnAnEntityWithoutPathsIsReported) {
+  Ref<Object> plain = new Object(nullptr, CreateObjectId{});
+  const struct {
+    Object *object;
+    bool reported;
+  } cases[] = {{entities[1], true}, {plain, false}, {nullptr, false}};
+  for (const auto &c : cases) {
+    WaypointInfo wp = Wp(WaypointInfo::TypeMove, Vector3P(60, 0, 0));
+    wp.idObject = 77;
+    wp.housePos = 2;
+    SetWaypoints(group, {wp});
+    world.mapObject = c.object;
+    world.mapObjectId = 77;
+    Start();
+    Set(ArcTurn);
+    DebugCapture log;
+    Set(ArcMoveMove);
+    EXPECT_EQ(log.Has("This object is not a house."), c.reported) << log.Text();
+    Command *command = ArcMainCommand(group);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->_destination, Vector3P(60, 0, 0)) << "the waypoint position";
+    ClearOrders();
+  }
+  world.mapObject = nullptr;
+}
+
+TEST_F(ArcadeTest, DestroyWithoutATargetReportsAndCompletes) {
+  SetWaypoints(group, {Wp(WaypointInfo::TypeDestroy, Vector3P(20, 0, 0))});
+  Start();
+  Set(ArcTurn);
+  DebugCapture log;
+  group->ThinkMission();
+  EXPECT_TRUE(log.Has("Target acqusition slow and inaccurate (may even select friendly)")) << log.Text();
+  EXPECT_EQ(State(), "Sync") << "no target: Destroy Attack completes at once";
+}
+
+TEST_F(ArcadeTest, DestroyOfADestroyedVehicleCompletesAfterTheAttackEnter) {
+  Ref<EntityAIFull> wreck = new EntityAIFull(nullptr, type, CreateObjectId{});
+  wreck->SetDamage(1.0f);
+  world.VehiclesMap().Add(SoftLink<Object>(wreck.GetRef()));
+  WaypointInfo wp = Wp(WaypointInfo::TypeDestroy, Vector3P(20, 0, 0));
+  wp.id = 0;
+  SetWaypoints(group, {wp});
+  Start();
+  Set(ArcTurn);
+  Set(ArcDestroyAttack);
+  EXPECT_EQ(State(), "Sync");
+  world.VehiclesMap().Clear();
+}
+
+TEST_F(ArcadeTest, GetInNearestBoardsATransportWithin50m) {
+  for (float distance : {49.0f, 51.0f}) {
+    Ref<Transport> truck = new Transport(nullptr, type, CreateObjectId{});
+    truck->Move(Vector3P(distance, 0, 0));
+    world.VehiclesMap().Clear();
+    world.VehiclesMap().Add(SoftLink<Object>(truck.GetRef()));
+    SetWaypoints(group, {Wp(WaypointInfo::TypeGetInNearest, Vector3P(0, 0, 0))});
+    Start();
+    Set(ArcTurn);
+    Set(ArcGetInNearestMove);
+    ClearOrders();
+    group->ThinkMission();  // arrived (idle): to the wait
+    group->ThinkMission();  // free: boarding
+    if (distance < 50) {
+      EXPECT_EQ(State(), "GetIn Nearest GetIn") << distance;
+      EXPECT_EQ(group->GetTopTask()->_target.GetLink(), truck.GetRef());
+      EXPECT_TRUE(A->IsGetInAllowed() && A->IsGetInOrdered());
+      ASSERT_EQ(group->Vehicles().Size(), 1);
+    } else {
+      EXPECT_EQ(State(), "Countdown") << "went on at once, nothing to board";
+      EXPECT_EQ(group->Vehicles().Size(), 0);
+    }
+    group->ClearMissions(nullptr);
+    group->Vehicles().Clear();
+    for (AIUnit *unit : {L, A, B}) unit->SetGetInOrdered(false);
+  }
+  world.VehiclesMap().Clear();
+}
+
+TEST_F(ArcadeTest, JoinMovesTheUnitsAndRemovesTheEmptiedGroupAfterItsStep) {
+  AIGroup *other = NewGroup();
+  AIUnit *O = NewUnit(other, 0, "O", Vector3P(10, 0, 0));
+  other->SetLeader(O);
+  WaypointInfo wp = Wp(WaypointInfo::TypeJoin);
+  wp.synchronizations.Add(5);
+  wp.expActiv = "arcJoinList = thisList";
+  SetWaypoints(group, {wp});
+  Sync(5).AddGroup(other);
+  Sync(5).AddGroup(group);
+  Sync(5).SetGroupBlocking(other, false);
+  Start();
+  Set(ArcJoinSync);
+  Ref<AIGroup> keep = group;
+  group->ThinkMission();
+  EXPECT_EQ(other->CountUnits(), 4);
+  EXPECT_EQ(group->CountUnits(), 0);
+  EXPECT_EQ(L->GetGroup(), other);
+  EXPECT_EQ(L->GetSubgroup(), other->GetMainSubgroup()) << "not the camera's leader: the main subgroup";
+  EXPECT_EQ(center->GetGroup(keep->ID()), nullptr) << "the emptied group left its centre after its step";
+  const GameValue list = GlobalGameState().Evaluate("arcJoinList", nullptr, world.GetMissionNamespace());
+  ASSERT_EQ(list.GetType(), GameArray);
+  EXPECT_EQ(list.GetArray().Size(), 3) << "activated with the leaving group's units";
+  const auto &radio = other->GetArcadeRadio();
+  ASSERT_EQ(radio.Size(), 4);
+  EXPECT_EQ(radio[0].kind, AIGroup::ArcadeRadioJoin);
+  EXPECT_EQ(radio[0].units.Size(), 3);
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(radio[i].kind, AIGroup::ArcadeRadioJoinDone);
+}
+
+TEST_F(ArcadeTest, JoinWithNobodyToJoinGoesStraightToTheCountdown) {
+  SetWaypoints(group, {Wp(WaypointInfo::TypeJoin)});
+  Start();
+  Set(ArcJoinJoin);
+  EXPECT_EQ(State(), "Countdown");
+}
+
+TEST_F(ArcadeTest, GettingOutLoadingAndUnloadingSetTheUnitsFlags) {
+  SetWaypoints(group, {Wp(WaypointInfo::TypeGetOut)});
+  Start();
+  Set(ArcGetOutGetOut);
+  EXPECT_FALSE(A->IsGetInAllowed());
+  Ref<Transport> truck = new Transport(nullptr, type, CreateObjectId{});
+  L->SetInVehicle(truck);
+  group->ThinkMission();
+  EXPECT_EQ(State(), "GetOut GetOut") << "the leader still sits in";
+  L->SetInVehicle(nullptr);
+  group->ThinkMission();
+  EXPECT_EQ(State(), "Sync");
+  Set(ArcLoadGetIn);
+  EXPECT_TRUE(A->IsGetInAllowed() && A->IsGetInOrdered());
+  group->ThinkMission();
+  EXPECT_EQ(State(), "Sync");
+  A->SetInVehicle(truck);
+  A->SetInCargo(true);
+  B->SetInVehicle(truck);
+  Set(ArcUnloadGetOut);
+  EXPECT_FALSE(A->IsGetInAllowed()) << "cargo gets out";
+  EXPECT_TRUE(B->IsGetInAllowed()) << "the crew stays";
+  A->SetInVehicle(nullptr);
+  B->SetInVehicle(nullptr);
+}
+
+TEST_F(ArcadeTest, DismissSendsEveryUnitOneDismissUnlessOneIsInCombat) {
+  SetWaypoints(group, {Wp(WaypointInfo::TypeDismiss)});
+  Start();
+  for (AIUnit *unit : {L, A, B}) unit->SetCombatModeMajor(CMAware);
+  Set(ArcDismissDismiss);
+  int dismissed = 0;
+  for (AIUnit *unit : {L, A, B}) {
+    AISubgroup *sub = unit->GetSubgroup();
+    dismissed += sub && sub->HasCommand(Command::Dismiss) ? 1 : 0;
+  }
+  const int queued = group->GetOrderChannel()->GetQueued().Size();
+  EXPECT_GE(dismissed + queued, 1);
+  EXPECT_EQ(State(), "Dismiss Dismiss");
+  ClearOrders();
+  B->SetCombatModeMajor(CMCombat);
+  Set(ArcDismissDismiss);
+  EXPECT_EQ(ArcMainCommand(group), nullptr) << "a unit in combat blocks the enter";
+  EXPECT_EQ(State(), "Dismiss Dismiss");
+  group->ThinkMission();
+  EXPECT_EQ(State(), "Sync");
+}
+
+TEST_F(ArcadeTest, APatrolPointSpreadsByTheLeadersSpeed) {
+  SetWaypoints(group, {Wp(WaypointInfo::TypeSeekAndDestroy)});
+  Start();
+  group->GetTopTask()->_destination = Vector3P(100, 0, 100);
+  const struct {
+    float maxSpeed;
+    float spread;
+  } cases[] = {{36, 60}, {-5, 0}, {NAN, 0}};
+  for (const auto &c : cases) {
+    type->SetMaxSpeedForTest(c.maxSpeed);
+    ClearOrders();
+    Set(ArcSADBrown);
+    Command *command = ArcMainCommand(group);
+    ASSERT_NE(command, nullptr);
+    EXPECT_LE(std::fabs(command->_destination.X() - 100), c.spread) << c.maxSpeed;
+    EXPECT_LE(std::fabs(command->_destination.Z() - 100), c.spread) << c.maxSpeed;
+  }
+}
+
+TEST_F(ArcadeTest, TalkWithoutTheVehicleCompletesAtOnce) {
+  SetWaypoints(group, {Wp(WaypointInfo::TypeTalk)});
+  Start();
+  Set(ArcTurn);
+  Set(ArcTalkMove);
+  EXPECT_EQ(State(), "Sync");
+}
+
+TEST_F(ArcadeTest, SupportServesTheSupportedGroup) {
+  AIGroup *helped = NewGroup();
+  SetWaypoints(group, {Wp(WaypointInfo::TypeSupport)});
+  Start();
+  Set(ArcSupportWait);
+  group->ThinkMission();
+  EXPECT_EQ(State(), "Support Wait");
+  group->SetSupportedGroup(helped);
+  group->GetState()._supportPosition = Vector3P(300, 0, 0);
+  group->ThinkMission();
+  EXPECT_EQ(State(), "Support Transport");
+  ASSERT_EQ(group->GetArcadeRadio().Size(), 1);
+  EXPECT_EQ(group->GetArcadeRadio()[0].kind, AIGroup::ArcadeRadioSupportConfirm);
+  Command *command = ArcMainCommand(group);
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->_destination, Vector3P(300, 0, 0));
+  EXPECT_EQ(command->_precision, 0.0f);
+  group->GetState()._supportPosition = Vector3P(330, 0, 0);
+  group->ThinkMission();
+  EXPECT_EQ(group->GetArcadeRadio().Size(), 2) << "a moved position repeats the confirmation";
+  group->SetSupportedGroup(nullptr);
+  group->ThinkMission();
+  EXPECT_EQ(State(), "Support Wait");
 }
 
 } // namespace arcadetest
