@@ -1078,4 +1078,68 @@ TEST_F(ArcadeTest, SupportServesTheSupportedGroup) {
   EXPECT_EQ(State(), "Support Wait");
 }
 
+TEST_F(ArcadeTest, GuardArrivalStartsAPauseAndTheCentresAssignmentIsFollowed) {
+  SetWaypoints(group, {Wp(WaypointInfo::TypeGuard, Vector3P(0, 0, 0))});
+  Start();
+  Set(ArcTurn);
+  Set(ArcGuardMove);
+  ClearOrders();
+  group->ThinkMission();
+  EXPECT_EQ(State(), "Gravon Wait") << "no trigger: the centre directs the guard";
+  const int32_t pause = Machine().GetTimeVar(0).Ms() - 100000;
+  EXPECT_GE(pause, 300000);
+  EXPECT_LE(pause, 600000);
+  // An unknown kind is reported.
+  AICenter::GuardAssignment assignment;
+  assignment.kind = 7;
+  center->SetGuardAssignment(group, assignment);
+  {
+    DebugCapture log;
+    group->ThinkMission();
+    EXPECT_TRUE(log.Has("Guard target type")) << log.Text();
+  }
+  // A friendly target is not attacked.
+  Ref<EntityAIFull> friendVehicle = new EntityAIFull(nullptr, type, CreateObjectId{});
+  friendVehicle->Move(Vector3P(100, 0, 0));
+  AITargetInfo info;
+  info.idExact = SoftLink<Object>(friendVehicle);
+  info.side = TWest;
+  info.position = Vector3P(100, 0, 0);
+  center->Targets().Add(info);
+  assignment.kind = AICenter::GuardTarget;
+  assignment.target = SoftLink<Object>(friendVehicle);
+  center->SetGuardAssignment(group, assignment);
+  {
+    DebugCapture log;
+    group->ThinkMission();
+    EXPECT_TRUE(log.Has("Avoid attacking friendly.")) << log.Text();
+    EXPECT_EQ(State(), "Gravon Wait");
+  }
+  // A position to guard far away is moved to.
+  assignment.kind = AICenter::GuardPosition;
+  assignment.position = Vector3P(0, 0, 80);
+  center->SetGuardAssignment(group, assignment);
+  group->ThinkMission();
+  EXPECT_EQ(State(), "Gravon Move");
+  ASSERT_NE(ArcMainCommand(group), nullptr);
+  EXPECT_EQ(ArcMainCommand(group)->_destination, Vector3P(0, 0, 80));
+}
+
+TEST_F(ArcadeTest, HoldGoesBackToItsPlaceWhenNoUnitIsNear) {
+  SetWaypoints(group, {Wp(WaypointInfo::TypeHold)});
+  Start();
+  const struct {
+    float x;
+    const char *state;
+  } cases[] = {{12, "Hold Wait"}, {20, "Hold Move"}};
+  for (const auto &c : cases) {
+    Set(ArcHoldWait);
+    group->GetTopTask()->_destination = Vector3P(c.x, 0, 0);
+    group->GetTopTask()->_precision = 0;
+    ClearOrders();
+    group->ThinkMission();
+    EXPECT_EQ(State(), c.state) << c.x;
+  }
+}
+
 } // namespace arcadetest
