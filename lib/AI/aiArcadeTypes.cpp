@@ -18,6 +18,7 @@
 #include "lib/Buildings/buildingType.hpp"
 #include "lib/Buildings/detector.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/fireEvaluation.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Vehicles/transport.hpp"
@@ -567,6 +568,17 @@ void ArcSADWaitCheck(AIGroupContext &c) {
                              Command::Heal, Command::HealSoldier, Command::Repair, Command::Refuel,
                              Command::Rearm, Command::Action};
   AIUnit *leaderUnit = dynamic_cast<AIUnit *>(leader);
+  for (int i = 0; i < group.NUnits(); ++i) {
+    const AIBrain *unit = group.GetUnit(i);
+    const EntityAIFull *vehicle = unit && unit != leader ? CastToEntityAIFull(unit->GetVehicle()) : nullptr;
+    FireResult result;
+    float distance = 0, minRange = 0, maxRange = 0;
+    // The fire test over the next 30 s.
+    if (vehicle && vehicle->BestFireResult(result, target, distance, minRange, maxRange, 30.0f, true)) {
+      c._fsm->SetState(ArcSADCheck, &c);
+      return;
+    }
+  }
   bool busy = false;
   for (int kind : Busy) busy = busy || (leaderUnit && group.UnitHasCommandOfType(leaderUnit, kind));
   if (!busy && leaderUnit) {
