@@ -471,6 +471,31 @@ TEST_F(ArcadeTest, SyncClearsTheGroupsFlagsAndWaitsUntilFree) {
   EXPECT_EQ(Machine().GetVar(4), 0);
 }
 
+TEST_F(ArcadeTest, LogicPlacesTheLeaderAndWaitsByItsOwnLogic) {
+  Ref<Object> t1 = new Object(nullptr, CreateObjectId{});
+  Ref<Object> t2 = new Object(nullptr, CreateObjectId{});
+  WaypointInfo wp = Wp(WaypointInfo::TypeOr, Vector3P(70, 0, 5));
+  wp.synchronizations.Add(6);
+  wp.synchronizations.Add(7);
+  SetWaypoints(group, {wp});
+  Sync(6).AddSensor(t1);
+  Sync(7).AddSensor(t2);
+  Sync(6).AddGroup(group);
+  Start();
+  Set(ArcTurn);
+  group->ThinkMission();
+  EXPECT_EQ(State(), "Logic");
+  EXPECT_EQ(L->GetPerson()->GetPosition(), Vector3P(70, 0, 5));
+  EXPECT_FALSE(Sync(6).IsGroupBlocking(0));
+  EXPECT_EQ(Machine().GetVar(4), 1);
+  ClearOrders();
+  group->ThinkMission();
+  EXPECT_EQ(State(), "Logic");
+  Sync(7).SetSensorBlocking(t2, false);
+  group->ThinkMission();
+  EXPECT_EQ(State(), "Countdown") << "OR: one free synchronisation is enough";
+}
+
 // ---- arrival ----
 
 TEST_F(ArcadeTest, ArrivalTests) {
