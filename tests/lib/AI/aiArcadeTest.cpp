@@ -996,6 +996,36 @@ TEST_F(ArcadeTest, JoinMovesTheUnitsAndRemovesTheEmptiedGroupAfterItsStep) {
   for (int i = 1; i < 4; ++i) EXPECT_EQ(radio[i].kind, AIGroup::ArcadeRadioJoinDone);
 }
 
+TEST_F(ArcadeTest, JoiningTheCamerasGroupFromFarGivesEachUnitItsOwnSubgroup) {
+  const struct {
+    float distance;
+    bool camera;
+    bool ownSubgroups;
+  } cases[] = {{150, true, false}, {300, true, true}, {300, false, false}};
+  for (const auto &c : cases) {
+    AIGroup *from = NewGroup();
+    AIUnit *f1 = NewUnit(from, 0, "F1", Vector3P(c.distance, 0, 0));
+    AIUnit *f2 = NewUnit(from, 1, "F2", Vector3P(c.distance + 2, 0, 0));
+    from->SetLeader(f1);
+    world.camera = c.camera ? L : nullptr;
+    const int before = group->NSubgroups();
+    JoinGroupsLocal(from, group, true);
+    EXPECT_EQ(f1->GetGroup(), group);
+    EXPECT_EQ(f2->GetGroup(), group);
+    if (c.ownSubgroups) {
+      EXPECT_EQ(group->NSubgroups(), before + 2) << c.distance;
+      EXPECT_NE(f1->GetSubgroup(), group->GetMainSubgroup());
+      ASSERT_NE(f1->GetSubgroup(), nullptr);
+      EXPECT_EQ(f1->GetSubgroup()->Leader(), f1) << "each leads its own";
+    } else {
+      EXPECT_EQ(f1->GetSubgroup(), group->GetMainSubgroup()) << c.distance << " " << c.camera;
+    }
+    EXPECT_TRUE(from->IsMarkedForRemoval());
+    EXPECT_EQ(group->GetArcadeRadio().Size(), 0) << "silent";
+  }
+  world.camera = nullptr;
+}
+
 TEST_F(ArcadeTest, JoinWithNobodyToJoinGoesStraightToTheCountdown) {
   SetWaypoints(group, {Wp(WaypointInfo::TypeJoin)});
   Start();
