@@ -34,3 +34,8 @@ ct_fuzz(lib_script_radio_messages_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libScr
 # loaded in both passes into a group of a centre with units; the group then
 # answers its name, slot accessors and think priority, and saves again.
 ct_fuzz(ai_group_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/aiGroupLoadFuzz.cpp DEPS Lib)
+# A group archive whose mission stack holds any missions and waypoint
+# machines (any "curState", "Var%d", "VarTime%d"), loaded in both passes
+# into a group with three units; over a fixed list of waypoints of every
+# type the machine is then resumed and stepped 50 times.
+ct_fuzz(arcade_fsm_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/aiArcadeFsmLoadFuzz.cpp DEPS Lib)

@@ -377,7 +377,46 @@ public:
   void AddGuardedPoint(const Vector3P &position) { _guardedPoints.Add(position); }
   const AutoArray<Vector3P> &GuardedPoints() const { return _guardedPoints; }
 
+  // ---- mission ends ----
+  // A group's report that its mission ended (512 succeeded, 513 failed).
+  // Recorded until the centre's planning answers the reports.
+  struct MissionReport {
+    // Only compared, never followed.
+    const AIGroup *group = nullptr;
+    int code = 0;
+  };
+  virtual void ReportMissionEnd(AIGroup *group, int code);
+  // ---- guarding and support (least forms until the centre plans them) ----
+  // What the centre asks a guarding group to do: guard against a target,
+  // guard a position, nothing.
+  enum GuardKind { GuardNothing = 0, GuardTarget = 1, GuardPosition = 2 };
+  struct GuardAssignment {
+    int kind = GuardNothing;
+    SoftLink<Object> target;
+    Vector3P position{0, 0, 0};
+  };
+  // The assignment set for the group (nothing until the centre's planning
+  // assigns guards).
+  virtual GuardAssignment GetGuardAssignment(const AIGroup *group) const {
+    return _guardGroup == group ? _guardAssignment : GuardAssignment();
+  }
+  void SetGuardAssignment(const AIGroup *group, const GuardAssignment &assignment) {
+    _guardGroup = group;
+    _guardAssignment = assignment;
+  }
+  // A group offers itself as support; the medics of the supporting group
+  // are ordered to heal the supported one. Recorded.
+  virtual void RegisterSupport(AIGroup *group) { _supportGroups.Add(group); }
+  virtual void OrderHeal(AIGroup *supporting, AIGroup *supported) { _healOrders.Add(supported); }
+  const AutoArray<AIGroup *> &GetSupportGroups() const { return _supportGroups; }
+  const AutoArray<AIGroup *> &GetHealOrders() const { return _healOrders; }
+  const AutoArray<MissionReport> &GetMissionReports() const { return _missionReports; }
+
 private:
+  AutoArray<MissionReport> _missionReports;
+  const AIGroup *_guardGroup = nullptr;
+  GuardAssignment _guardAssignment;
+  AutoArray<AIGroup *> _supportGroups, _healOrders;
   AutoArray<AIUnitInfo> _identities;
   RString _debugName;
   int _nextIdentity = 0;
@@ -894,7 +933,11 @@ private:
 // synchronisations it takes part in.
 struct AIWaypoint : public SerializeClass {
   // Waypoint types (saved by name, WaypointTypeNames).
-  enum Type : int32_t { TypeUndefined = 0, TypeMove = 1, TypeAnd = 20, TypeOr = 21 };
+  enum Type : int32_t {
+    TypeUndefined = 0, TypeMove, TypeDestroy, TypeGetIn, TypeSeekAndDestroy, TypeJoin, TypeLeader, TypeGetOut,
+    TypeCycle, TypeLoad, TypeUnload, TypeTransportUnload, TypeHold, TypeSentry, TypeGuard, TypeTalk, TypeScripted,
+    TypeSupport, TypeGetInNearest, TypeDismiss, TypeAnd, TypeOr, NTypes
+  };
   // Where the waypoint lies (world position).
   Vector3P position{0, 0, 0};
   // Radius (m) around the position within which it is placed at start.
@@ -1408,9 +1451,9 @@ public:
   // mission's machine); -1 while the group has no mission to carry it.
   int GetCurrentWaypoint() const;
   // Moves the top mission to the waypoint of the index and restarts it
-  // there, after activating the old one when asked. Nothing without a
-  // mission or for the current index; a negative index is refused
-  // (reported).
+  // there, after activating the old one (its statement and effects) when
+  // asked. Nothing without a mission or for the current index; a negative
+  // index is refused (reported).
   void SetCurrentWaypoint(int index, bool activateOld = false);
   // The group takes a copy of the other group's waypoints; its mission
   // restarts them from the first after the start.
@@ -1429,9 +1472,63 @@ public:
   // first waypoint's settings apply at once, and the group gets the
   // waypoint mission.
   void InitFromTemplate(const AutoArray<AIWaypoint> &templateWaypoints, bool snap);
-  // The waypoint activations the mission's machine was asked for (its
-  // activation is recorded until the machine carries it out).
-  const AutoArray<int> &GetActivatedWaypoints() const { return _activatedWaypoints; }
+  // The waypoint nearest (horizontally) to the "CYCLE" waypoint of the
+  // index among the waypoints 0 to index - 2 (the lower index on a tie);
+  // -1 when there is none.
+  int FindCycleTarget(int index) const;
+  // A counted lock that holds the group at its current waypoint: true adds
+  // one, false takes one off.
+  void LockWaypoints(bool lock) { _state._locksWP += lock ? 1 : -1; }
+  // The subgroup is sent to the position by a "MOVE" of context "MISSION";
+  // when its leader is farther than 200 m (on the ground) its units are
+  // first ordered to get in. Nothing without a subgroup.
+  void MoveSubgroup(AISubgroup *subgroup, const Vector3P &position, int discretion, float precision);
+  // The orders given earlier have been carried out: not led by the local
+  // player, no radio message of the group waiting or spoken, no command on
+  // the main subgroup, and a leader (when there is one) alive.
+  bool IsIdle() const;
+  // The group's vehicles among its units and the orders to board and
+  // leave them; nothing until the vehicle allocation exists.
+  void AllocateVehicles() {}
+  void CheckGetInOut() {}
+  // The vehicle becomes one of the group's (once).
+  void AddVehicle(Object *vehicle);
+  // ---- flight ----
+  // Whether the group should flee: false without centre or leader or with
+  // full courage; the weighing of the target list comes with the group's
+  // think step, until then false.
+  virtual bool ShouldFlee() const;
+  // The group starts to flee (its mission's machine goes to "Flee") unless
+  // its leader already stands at the flee position.
+  void StartFlee();
+  // The flight ends; the mission's machine takes up its waypoint again.
+  void StopFlee();
+  bool IsFleeing() const { return _state._flee; }
+  // The strength the group measures its losses by; nothing until the
+  // think step weighs it.
+  void UpdateMaxStrength() {}
+  // An emptied group (its units joined another) leaves its centre once its
+  // think step has returned.
+  void MarkForRemoval() { _removeAfterThink = true; }
+  bool IsMarkedForRemoval() const { return _removeAfterThink; }
+  // The side centre elects a leader among the units (the best candidate).
+  void ElectLeader() {
+    if (AIBrain *candidate = LeaderCandidate(nullptr)) SetLeader(candidate);
+  }
+  // The radio messages of joining and of support that the waypoint
+  // machine sends: recorded until the radio speaks them.
+  enum ArcadeRadioKind { ArcadeRadioJoin, ArcadeRadioJoinDone, ArcadeRadioSupportConfirm, ArcadeRadioSupportReady };
+  struct ArcadeRadioRecord {
+    int kind = 0;
+    AutoArray<LLink<AIUnit>> units;
+  };
+  void RecordArcadeRadio(int kind, const AutoArray<LLink<AIUnit>> &units) {
+    ArcadeRadioRecord record;
+    record.kind = kind;
+    record.units = units;
+    _arcadeRadio.Add(record);
+  }
+  const AutoArray<ArcadeRadioRecord> &GetArcadeRadio() const { return _arcadeRadio; }
   // Whether the group's units may attack on their own (on at the start).
   bool IsAttackEnabled() const { return _attackEnabled; }
   void EnableAttack(bool enable) { _attackEnabled = enable; }
@@ -1523,7 +1620,8 @@ private:
   State _state;
   std::unique_ptr<GameVarSpace> _vars;
   AutoArray<AIWaypoint> _waypoints;
-  AutoArray<int> _activatedWaypoints;
+  AutoArray<ArcadeRadioRecord> _arcadeRadio;
+  bool _removeAfterThink = false;
   bool _attackEnabled = true;
   RString _name;
   int _combatModeMinor = CMSafe;

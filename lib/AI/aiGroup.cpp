@@ -150,8 +150,16 @@ void AIGroup::SetMission(const Mission &mission) {
 }
 
 bool AIGroup::ThinkMission() {
+  // The step may empty the group (it joined another): it then leaves its
+  // centre here, after its machine has returned.
+  Ref<AIGroup> keep = this;
   AIGroupContext context = MissionContext();
-  return MissionMachine::Think(context);
+  const bool finished = MissionMachine::Think(context);
+  if (_removeAfterThink && CountUnits() == 0) {
+    _removeAfterThink = false;
+    RemoveFromParent();
+  }
+  return finished;
 }
 
 bool AIGroup::ResumeMission() {

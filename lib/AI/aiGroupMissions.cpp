@@ -7,6 +7,7 @@
 #include "El/Math/math3dP.hpp"
 #include "El/Math/random.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "lib/AI/aiArcade.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiMission.hpp"
 #include "lib/AI/aiSubgroup.hpp"
@@ -39,7 +40,12 @@ void AIGroup::SetCurrentWaypoint(int index, bool activateOld) {
   }
   const int current = fsm->GetVar(0);
   if (index == current) return;
-  if (activateOld) _activatedWaypoints.Add(current);
+  if (activateOld) {
+    ActivateWaypoint(this, current);
+    // The statement may have changed the group's missions.
+    fsm = GetCurrentMission();
+    if (!fsm) return;
+  }
   fsm->VarRef(0) = index;
   AIGroupContext context = MissionContext();
   RestartWaypoint(*fsm, &context);

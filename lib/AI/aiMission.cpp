@@ -37,27 +37,6 @@ std::unique_ptr<FSM> CreateMissionFSM(Mission &mission) {
   return creator ? creator(mission) : CreateArcadeFSM(mission);
 }
 
-namespace {
-const FSMCoded::StateInfo ArcadeMissionStates[] = {{"Init", nullptr, nullptr}, {"Turn", nullptr, nullptr}};
-
-std::unique_ptr<FSM> NewArcadeMissionMachine();
-
-class ArcadeMissionMachine : public FSMCoded {
-public:
-  ArcadeMissionMachine() : FSMCoded(ArcadeMissionStates, 2, nullptr, 0) {}
-  RString GetName() const override { return RString("Arcade"); }
-  const FSMTypeInfo *GetTypeInfo() const override { return &TypeInfo; }
-  static const FSMTypeInfo TypeInfo;
-};
-const FSMTypeInfo ArcadeMissionMachine::TypeInfo("GroupArcadeMission", NewArcadeMissionMachine);
-
-std::unique_ptr<FSM> NewArcadeMissionMachine() { return std::make_unique<ArcadeMissionMachine>(); }
-} // namespace
-
-std::unique_ptr<FSM> CreateArcadeFSM(Mission &mission) { return NewArcadeMissionMachine(); }
-
-void RestartWaypoint(FSM &fsm, void *context) { fsm.SetState(1, context); }
-
 std::unique_ptr<FSM> CreateNoMissionFSM() { return NewNoMissionMachine(); }
 
 const EnumNameEntry Mission::ActionNames[] = {{NoMission, "NO MISSION"}, {Arcade, "ARCADE"}, {-1, ""}};

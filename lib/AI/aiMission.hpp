@@ -56,9 +56,9 @@ using MissionFSMCreator = std::unique_ptr<FSM> (*)(Mission &mission);
 // Sets the maker (null removes it); answers the one it replaces.
 MissionFSMCreator SetMissionFSMCreator(MissionFSMCreator creator);
 std::unique_ptr<FSM> CreateMissionFSM(Mission &mission);
-// The waypoint machine of a mission, in its least form: the states "Init"
-// (0) and "Turn" (1) with eight integer variables (variable 0 the current
-// waypoint); it never finishes. Used while no maker is set.
+// The waypoint machine of a mission (lib/AI/aiArcade.hpp); a mission that
+// is not a waypoint mission is reported and gets it all the same. Used
+// while no maker is set.
 std::unique_ptr<FSM> CreateArcadeFSM(Mission &mission);
 // The states of the waypoint machine that waypoint changes look at: "Turn"
 // takes up the current waypoint again, "Succeed" is reached after the

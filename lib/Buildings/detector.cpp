@@ -793,7 +793,7 @@ void Detector::SwitchSynchronizations() {
   }
 }
 
-bool Detector::EffectsApply(const GameValue &value) const {
+bool ArcadeEffectsApply(const GameValue &value) {
   const GameType type = value.GetType();
   if (type == GameBool) return value.GetBool();
   // Nothing else plays the effects without the camera's unit.
@@ -812,6 +812,37 @@ bool Detector::EffectsApply(const GameValue &value) const {
   return isUnits(value);
 }
 
+bool Detector::EffectsApply(const GameValue &value) const { return ArcadeEffectsApply(value); }
+
+void PlayArcadeEnvSound(const ArcadeEffects &effects) {
+  if (effects.soundEnv.IsEmpty() || !GWorld) return;
+  SoundPars pars;
+  if (FindEnvSound(effects.soundEnv, pars)) GWorld->SetEnvSound(pars);
+}
+
+void PlayArcadeMusicAndTitle(const ArcadeEffects &effects) {
+  if (!SameName(effects.track, "$NONE$") && GSoundScene) {
+    if (SameName(effects.track, "$STOP$")) {
+      GSoundScene->StopMusic();
+    } else {
+      SoundPars pars;
+      if (FindMusic(effects.track, pars)) GSoundScene->StartMusic(pars, 0);
+    }
+  }
+  Ref<TitleEffect> title;
+  switch (effects.titleType) {
+  case ArcadeEffects::TitleObject: title = CreateTitleObject(effects.titleEffect, effects.title); break;
+  case ArcadeEffects::TitleResource:
+    if (FindTitleResource(effects.title)) title = CreateTitleResourceEffect(effects.titleEffect, effects.title);
+    break;
+  case ArcadeEffects::TitleText:
+    title = CreateTitleEffect(effects.titleEffect, LocalizeReference(effects.title.Data() ? effects.title.Data() : ""));
+    break;
+  default: break;
+  }
+  if (title && GWorld) GWorld->SetTitleEffect(title);
+}
+
 void Detector::PlayEffects(Object *speaker) {
   constexpr float TitleDistance = 100.0f, TitleSpeed = -1.0f;
   if (!SameName(_effects.sound, "$NONE$"))
@@ -820,31 +851,9 @@ void Detector::PlayEffects(Object *speaker) {
     _voice = new SoundObject(_effects.voice, speaker, true, false, TitleDistance, TitleSpeed, nullptr);
     _voiceSpeaker = SoftLink<Object>(speaker);
   }
-  if (!_effects.soundEnv.IsEmpty() && GWorld) {
-    SoundPars pars;
-    if (FindEnvSound(_effects.soundEnv, pars)) GWorld->SetEnvSound(pars);
-  }
+  PlayArcadeEnvSound(_effects);
   if (!_effects.soundDet.IsEmpty()) _dynSound = new DynSoundObject(_effects.soundDet);
-  if (!SameName(_effects.track, "$NONE$") && GSoundScene) {
-    if (SameName(_effects.track, "$STOP$")) {
-      GSoundScene->StopMusic();
-    } else {
-      SoundPars pars;
-      if (FindMusic(_effects.track, pars)) GSoundScene->StartMusic(pars, 0);
-    }
-  }
-  Ref<TitleEffect> title;
-  switch (_effects.titleType) {
-  case ArcadeEffects::TitleObject: title = CreateTitleObject(_effects.titleEffect, _effects.title); break;
-  case ArcadeEffects::TitleResource:
-    if (FindTitleResource(_effects.title)) title = CreateTitleResourceEffect(_effects.titleEffect, _effects.title);
-    break;
-  case ArcadeEffects::TitleText:
-    title = CreateTitleEffect(_effects.titleEffect, LocalizeReference(_effects.title.Data() ? _effects.title.Data() : ""));
-    break;
-  default: break;
-  }
-  if (title && GWorld) GWorld->SetTitleEffect(title);
+  PlayArcadeMusicAndTitle(_effects);
 }
 
 void Detector::OnActivate(Object *speaker) {

@@ -80,6 +80,16 @@ struct DetectorScript {
   void Compile();
 };
 
+// Whether the result of an effects condition plays the effects: true; an
+// object that is the person or vehicle of the camera's unit; an array
+// holding one.
+bool ArcadeEffectsApply(const GameValue &value);
+// The environmental sound of the effects ("CfgEnvSounds"), when named.
+void PlayArcadeEnvSound(const ArcadeEffects &effects);
+// The music of the effects ("$NONE$" none, "$STOP$" stops it), then its
+// title, which replaces the world's title effect.
+void PlayArcadeMusicAndTitle(const ArcadeEffects &effects);
+
 class Detector : public Entity {
 public:
   static constexpr float SimulationStep = 0.5f;

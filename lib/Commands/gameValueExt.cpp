@@ -336,6 +336,7 @@ GameData *WithGlobalTypes(GameData *data) {
 
 GameValueExt::GameValueExt(Object *object) : GameValue(WithGlobalTypes(new GameDataObject(object))) {}
 GameValue ObjectScriptValue(Object *object) { return GameValueExt(object); }
+GameValue GroupScriptValue(AIGroup *group) { return GameValueExt(group); }
 GameValueExt::GameValueExt(AIGroup *group) : GameValue(WithGlobalTypes(new GameDataGroup(group))) {}
 GameValueExt::GameValueExt(int32_t side) : GameValue(WithGlobalTypes(new GameDataSide(side))) {}
 GameValueExt::GameValueExt(Display *display) : GameValue(WithGlobalTypes(new GameDataDisplay(display))) {}

@@ -276,6 +276,13 @@ bool Script::SubScriptsEnded() {
   return _subScripts.Size() == 0;
 }
 
+bool Script::IsTerminated() const {
+  if (!_loaded || _currentLine < _lines.Size()) return false;
+  for (int i = 0; i < _subScripts.Size(); ++i)
+    if (_subScripts[i].GetLink()) return false;
+  return true;
+}
+
 float Script::ReadLocalTime() const {
   GameValue value;
   if (!_vars.VarGet("_time", value) || value.GetType() != GameScalar) return 0;

@@ -84,6 +84,7 @@ public:
   bool Simulate() override;
   // One step at the script's own clock, which then moves by deltaT.
   bool SimulateDelta(float deltaT);
+  bool IsTerminated() const override;
   void Terminate() { _currentLine = _lines.Size(); }
   // Jumps to the label (without case); a missing one logs "Unknown label
   // %s." and ends the script.

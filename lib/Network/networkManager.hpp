@@ -87,6 +87,12 @@ public:
   // The left group took a copy of the right group's waypoints: the other
   // machines copy them too; nothing without a client.
   virtual void WaypointsCopy(AIGroup *left, AIGroup *right) {}
+  // The group's flag in the synchronisation of the index was set (active)
+  // or cleared: the other machines set it too; nothing without a client.
+  virtual void GroupSynchronization(AIGroup *group, int index, bool active) {}
+  // The machine that owns the group to joins from into it; nothing
+  // without a client.
+  virtual void AskForJoinGroups(AIGroup *from, AIGroup *to) {}
   // The client's session state from which waypoint changes are sent.
   static constexpr int32_t ClientStateMissionReceived = 7;
   // The message types of waypoint changes.

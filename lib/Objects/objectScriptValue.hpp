@@ -6,10 +6,13 @@
 // below that layer name no script type of the game.
 #include "El/Evaluator/gameValue.hpp"
 
+class AIGroup;
 class Object;
 
 // OBJECT; a null object gives objNull.
 GameValue ObjectScriptValue(Object *object);
+// GROUP; a null group gives grpNull.
+GameValue GroupScriptValue(AIGroup *group);
 
 // OBJECT: its object; GROUP: the person of its leader unit; null for nil,
 // other types, gone objects and groups without a leader.

@@ -22,6 +22,9 @@ public:
   // One step at the game time now; true when the script has ended and no
   // script it started still runs.
   virtual bool Simulate() = 0;
+  // Whether the script has run its last line and no script it started
+  // still runs.
+  virtual bool IsTerminated() const { return false; }
   // Exit on every running sub-script first, then on this one.
   virtual void ExitAll() = 0;
   // The script's saved state: its file, lines, position and variables.

@@ -441,11 +441,20 @@ TEST_F(WaypointCommands, VehiclesAndStaticObjectsAreAttached) {
 // ---- the current waypoint ----
 
 TEST_F(WaypointCommands, TheCurrentWaypointMovesOnlyWithinItsGroup) {
+  // The old waypoint's statement runs with the group's "this" and
+  // "thisList" (no leader, no units here).
+  g->Waypoints()[1].expActiv = "wpOldThis = this; wpOldList = thisList";
+  g->Waypoints()[1].CompileStatements();
   WaypointSetCurrent(&state, GameValueExt(g.GetRef()), G(2));
   EXPECT_EQ(g->GetCurrentWaypoint(), 2);
   EXPECT_EQ(Machine(*g).states, std::vector<int>{WaypointStateTurn});
-  ASSERT_EQ(g->GetActivatedWaypoints().Size(), 1);
-  EXPECT_EQ(g->GetActivatedWaypoints()[0], 1);
+  GameState &global = GlobalGameState();
+  const GameValue list = global.Evaluate("wpOldList", nullptr, world.GetMissionNamespace());
+  ASSERT_EQ(list.GetType(), GameArray) << "the statement ran";
+  EXPECT_EQ(list.GetArray().Size(), 0);
+  const GameValue self = global.Evaluate("wpOldThis", nullptr, world.GetMissionNamespace());
+  EXPECT_EQ(self.GetType(), GameObject);
+  EXPECT_EQ(GetValueObject(self), nullptr);
   EXPECT_TRUE(network.messages.empty());
   Machine(*g).states.clear();
   WaypointSetCurrent(&state, GameValueExt(g.GetRef()), H(0));
