@@ -59,6 +59,8 @@ enum NetworkMessageType : int32_t {
   NMTUpdatePositionTank = 99,
   NMTUpdateAirplane = 103,
   NMTUpdatePositionAirplane = 104,
+  // The update of a parachute.
+  NMTUpdateParachute = 107,
   NMTUpdateTurret = 100,
   NMTCreateTurret = 180,
   NMTUpdatePositionTurret = 191,

@@ -533,6 +533,10 @@ public:
   // driver's brain; an AI driver while in STOPPED (9), not in STOPPING
   // (7); else below 0.5 m/s.
   virtual bool CanLeaveStopped() const;
+  // The crew waits for the vehicle before it gets out; counted until the
+  // crew's waiting comes.
+  void SetCrewWaitTime() { ++_crewWaitTimeCalls; }
+  int GetCrewWaitTimeCalls() const { return _crewWaitTimeCalls; }
   // The player's get-out actions: the fade-out before getting out, and the
   // eject, which fades only when the vehicle may be left stopped and is
   // immediate otherwise.
@@ -1221,6 +1225,7 @@ protected:
   RefArray<SoundsEventHolder> _soundEventsHolders;
   Ref<StartStopHolder> _startStopHolder;
   int _aiGunnerSteps = 0;
+  int _crewWaitTimeCalls = 0;
   KeyboardAimCall _keyboardAim;
   // The damage alarm's loop, and two waves the derived vehicles keep.
   Ref<AbstractWave> _damageSound;
