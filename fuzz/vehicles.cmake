@@ -80,3 +80,9 @@ ct_fuzz(lib_tank_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTankMessagesFuzz
 # loaded in both passes and saved in a full and a reduced archive; the
 # loaded flight phase, flap position and flight values stay in range.
 ct_fuzz(lib_airplane_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAirplaneSaveFuzz.cpp DEPS Lib)
+# The parachute's update (107), sometimes of another class in its context,
+# with any wanted tail value and crewed vehicle items, received by a remote
+# parachute, measured, then one step; then archive text loaded into a
+# parachute and saved in a full and an identity archive. The wanted tail
+# value stays finite.
+ct_fuzz(lib_parachute_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libParachuteMessagesFuzz.cpp DEPS Lib)

@@ -317,7 +317,7 @@ void Parachute::Simulate(float deltaT, SimulationImportance precision) {
       OnMoved();
     }
 
-    _lastTorque = sums.torque;
+    _lastSums = sums;
     IntegrateMotion(dt, sums.friction, sums.angularFriction, sums.force, sums.torque, 0.0f);
     Move(predicted);
     UpdateModelSpeed();
@@ -352,9 +352,9 @@ void Parachute::Land() {
     return;
   }
   const WorldGetInPoint point = GetInPointDriver(driver);
-  Matrix4P frame = MIdentity;
-  frame.SetPosition(point.position);
+  Matrix4P frame;
   frame.SetUpAndDirection(Vector3P(0, 1, 0), -point.direction);
+  frame.SetPosition(point.position);
   // Taken before the seat is left: the player is that driver.
   const bool follow = GWorld && GWorld->GetCameraLinkedObject() == this && GWorld->GetPlayerOn() == driver;
   Ref<Person> keep = driver;

@@ -139,6 +139,8 @@ public:
   float GetEnvironmentSoundPars(float &frequency) const;
   // Three times the aim axes.
   void GetAimAxes(float &heading, float &dive) const override;
+  // Nothing to do under a canopy: no actions are offered.
+  void GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool now, bool strict) override {}
 
   // ---- the canopy ----
   // The phase's animation and its time: opening while the phase is at most
@@ -161,8 +163,8 @@ public:
   float GetBackRotorWanted() const { return _backRotorWanted; }
   void SetBackRotor(float value) { _backRotor = value; }
   void SetBackRotorWanted(float value) { _backRotorWanted = value; }
-  // The torque the last step handed to the integration.
-  const Vector3P &GetLastTorque() const { return _lastTorque; }
+  // The sums the last step handed to the integration.
+  const ParachuteStepSums &GetLastSums() const { return _lastSums; }
 
 protected:
   // Zeroed at the start of every step, yet saved and sent.
@@ -172,7 +174,7 @@ protected:
   int32_t _turbulenceTime = 0;
   // 0..1 packed, 1..2 opening, 2 open, 2..3 collapsing, 3 landed.
   float _openPhase = 0;
-  Vector3P _lastTorque{0, 0, 0};
+  ParachuteStepSums _lastSums;
 };
 
 // The parachute as the world makes it: the AI and player steps and the
