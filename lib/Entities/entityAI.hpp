@@ -1066,6 +1066,18 @@ public:
   bool HandleHeal(Object *healer, bool value, bool &handled);
   // The entity's line of the debug display, at most 4095 characters.
   virtual RString DebugText() const;
+  // The engine's revolutions the displays show; none here.
+  virtual float GetRPM() const { return 0.0f; }
+  // Whether the entity counts as a major vehicle for the AI; not here.
+  virtual bool IsMajorVehicle() const { return false; }
+  // The names of the head-up display's conditions and, in flags, which of
+  // them hold; null (flags 0) for an entity without such a display.
+  virtual const char *const *GetHUDConditions(uint32_t &flags) const {
+    flags = 0;
+    return nullptr;
+  }
+  // Whether the entity can move by itself.
+  virtual bool CanMove() const { return true; }
   // The entity was destroyed by the killer (null for none): "Killed" and
   // the notices where the entity is local; the world's statistics and the
   // killer's kill counts everywhere.

@@ -127,7 +127,7 @@ public:
   int GetCameraLevel() const override;
   const char *GetKindName() const { return "Aircraft"; }
   bool CanCommandFrom() const { return false; }
-  bool CanMove() const { return !_landContact; }
+  bool CanMove() const override { return !_landContact; }
   bool IsAbleToMove() const { return !_landContact; }
   float GetSearchHeight() const { return 30.0f; }
   float GetSearchHeightMin() const { return 30.0f; }
