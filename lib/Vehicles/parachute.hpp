@@ -207,7 +207,11 @@ public:
   // the horizontal length h (1 level, 2 at the slope). 0 for a zero
   // direction.
   float ElevationAimFactor(const TurretContext &context, int weapon, const Vector3P &direction) const;
-  bool FireWeaponNow(const TurretContext &context, int weapon) { return false; }
+  // Nothing is fired from a parachute.
+  bool LaunchWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target,
+                    bool launch) override {
+    return false;
+  }
 
   // ---- the crew's steps ----
   // A stopping pilot on land waits for the crew and moves on.

@@ -635,7 +635,7 @@ TEST_F(ParachuteTest, TheEntityAnswersAsAnOpenParachute) {
   EXPECT_FLOAT_EQ(chute->GetSearchHeightMin(), 30);
   EXPECT_FLOAT_EQ(chute->GetSearchHeightMax(), 100);
   EXPECT_FLOAT_EQ(chute->AimQuality(), 1);
-  EXPECT_FALSE(chute->FireWeaponNow(TurretContext(), 0));
+  EXPECT_FALSE(chute->LaunchWeapon(TurretContext(), 0, nullptr, nullptr, true));
   EXPECT_TRUE(chute->IsModeAccepted(2));
   EXPECT_FALSE(chute->IsModeAccepted(1));
   EXPECT_TRUE(chute->CanMove() && chute->IsAbleToMove() && chute->IsAirborne());
