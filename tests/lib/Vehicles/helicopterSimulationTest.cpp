@@ -321,6 +321,28 @@ TEST_F(HelicopterSimulationTest, AHardLandingDamagesOnceAndStrongCrashesExplode)
   }
 }
 
+TEST_F(HelicopterSimulationTest, DeepWaterDamagesAndAFastSplashIsAWaterCrash) {
+  const struct {
+    float depth;
+    bool damaged;
+  } cases[] = {{0.5f, false}, {1.5f, true}};
+  for (const auto &c : cases) {
+    TestHeli *heli = New();
+    contacts.ground = {Ground(c.depth, true)};
+    Contacts(*heli);
+    EXPECT_TRUE(heli->GetWaterContact());
+    EXPECT_FALSE(heli->GetLandContact());
+    EXPECT_EQ(heli->GetTotalDamage() > 0, c.damaged) << c.depth;
+  }
+  TestHeli *splash = New();
+  splash->SetSpeed(Vector3P(0, 0, 9));
+  contacts.ground = {Ground(0.2f, true)};
+  Contacts(*splash);
+  EXPECT_EQ(splash->GetCrashKind(), Transport::CrashWater);
+  ASSERT_EQ(splash->hits.size(), 1u);
+  EXPECT_NEAR(splash->hits[0].strength, 1.0f, 1e-5f);
+}
+
 TEST_F(HelicopterSimulationTest, UpsideDownOnTheGroundTheRotorStrikesAndTheWreckBurns) {
   TestHeli *heli = New();
   heli->_rotorSpeed = 0.5f;
