@@ -152,6 +152,30 @@ private:
   int32_t savedTime = 0;
 };
 
+// ---- construction ----
+
+TEST_F(HelicopterSimulationTest, ANewHelicopterIsFrozenWithItsEffectsBound) {
+  Ref<TestHeli> heli = new TestHeli(type, nullptr, true);
+  helis.push_back(heli);
+  EXPECT_TRUE(heli->IsStopped());
+  EXPECT_FLOAT_EQ(heli->GetSimulationPrecision(), 0.05f);
+  EXPECT_FLOAT_EQ(heli->GetSimulationAIPrecision(), 0.1f);
+  EXPECT_TRUE(heli->GetPilotGear());
+  EXPECT_TRUE(heli->IsEngineOff());
+  struct Source {
+    EffectsSource &source;
+    const RString &name;
+    int kind;
+  } sources[] = {{heli->DustSource(), type->_dustEffect, 5},
+                 {heli->WaterSource(), type->_waterEffect, 5},
+                 {heli->DamageSource(), type->_damageEffect, 4}};
+  for (const Source &s : sources) {
+    EXPECT_EQ(s.source.GetEmitterOwner(), heli.GetRef());
+    EXPECT_EQ(s.source.GetEmitterKind(), s.kind);
+    EXPECT_STREQ(s.source.GetEmitterClass().Data(), s.name.Data());
+  }
+}
+
 // ---- the rotor ----
 
 TEST_F(HelicopterSimulationTest, TheRotorSpinsUpRunsDownAndAutorotates) {
