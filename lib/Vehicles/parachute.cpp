@@ -119,6 +119,8 @@ void ParachuteType::InitShape() {
   static const ParamClass NoClass;
   const ParamEntry &cls = HasParamEntry() ? *_par : static_cast<const ParamEntry &>(NoClass);
 
+  // A model initialised again keeps one hold on the keyframes.
+  ReleaseCanopyAnimations();
   const RString pilot = Text(cls, "memoryPointPilot");
   _pilotPos = Vector3P(0, 0, 0);
   if (!model) return;
@@ -135,11 +137,15 @@ void ParachuteType::InitShape() {
   model->ReleaseSkeleton(skeleton);
 }
 
-void ParachuteType::DeinitShape() {
+void ParachuteType::ReleaseCanopyAnimations() {
   if (_openAnimation) _openAnimation->ReleasePreload();
   if (_dropAnimation) _dropAnimation->ReleasePreload();
   _openAnimation.Free();
   _dropAnimation.Free();
+}
+
+void ParachuteType::DeinitShape() {
+  ReleaseCanopyAnimations();
   TransportType::DeinitShape();
 }
 

@@ -69,6 +69,8 @@ private:
   // The animation the key names for the skeleton; null (after the report)
   // when it has no phases.
   Ref<AnimationRT> LoadCanopyAnimation(const ParamEntry &cls, const char *key, Skeleton *skeleton);
+  // Both animations' keyframes let go and the references released.
+  void ReleaseCanopyAnimations();
 };
 
 // The sums of one parachute step, world space.

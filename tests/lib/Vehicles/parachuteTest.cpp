@@ -276,6 +276,17 @@ TEST_F(ParachuteTest, TheCanopyAnimationsNeedASkeletonAndKeyframes) {
   EXPECT_EQ(open->GetPreloadCount(), 1);
   EXPECT_EQ(drop->GetPreloadCount(), 1);
   EXPECT_EQ(Lines("Bad animation"), 0);
+  // The model initialised again: the keyframes of the first load are let
+  // go, the new ones held once.
+  type->InitShape();
+  EXPECT_EQ(open->GetPreloadCount(), 0);
+  ASSERT_NE(type->GetOpenAnimation(), nullptr);
+  EXPECT_EQ(type->GetOpenAnimation()->GetPreloadCount(), 1);
+  type->DeinitShape();
+  type->InitShape();
+  open = type->GetOpenAnimation();
+  drop = type->GetDropAnimation();
+  ASSERT_TRUE(open && drop);
 
   // Both let go, their keyframes released.
   type->DeinitShape();
