@@ -483,7 +483,10 @@ void Helicopter::ContactStep(float deltaT, Matrix4P &predicted, const Vector3P &
 void Helicopter::Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) {
   const HelicopterType *type = Type();
   LODShape *model = GetShape();
-  if (type && model) {
+  // Held while the sections and textures are set, whichever way the step
+  // ends.
+  ShapeUsedLock lock(model, level);
+  if (type && model && level >= 0 && level < model->NLevels()) {
     if (_rotorSpeed < 0.6f) {
       type->_rotorHMove.Hide(context, model, level);
       type->_rotorHStill.Unhide(context, model, level);

@@ -7,11 +7,13 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "El/Math/random.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/damageResult.hpp"
+#include "lib/Shape/animationContext.hpp"
 #include "lib/Vehicles/helicopter.hpp"
 #include "lib/Vehicles/helicopterType.hpp"
 #include "lib/World/glob.hpp"
@@ -30,6 +32,10 @@ class CfgVehicles {
   class Flyer : HeliBase {
     maxSpeed = 360; envelope[] = {2, 4, 8}; armor = 20; gearRetracting = 1; gearUpTime = 2; gearDownTime = 2;
     fuelCapacity = 100; mainRotorSpeed = 1; backRotorSpeed = 1;
+  };
+  class Rotors : Flyer {
+    selectionHRotorStill = "main still"; selectionHRotorMove = "main move";
+    selectionVRotorStill = "tail still"; selectionVRotorMove = "tail move";
   };
 };
 )";
@@ -380,6 +386,78 @@ TEST_F(HelicopterSimulationTest, UpsideDownOnTheGroundTheRotorStrikesAndTheWreck
   EXPECT_TRUE(heli->IsDead());
   EXPECT_GT(heli->GetTotalDamage(), 0.0f);
   EXPECT_TRUE(heli->GetIsDestroyed());
+}
+
+// ---- drawing ----
+
+TEST_F(HelicopterSimulationTest, TheRotorSectionsFollowTheRotorSpeedAndTheBoundsGrow) {
+  // Level 1: three faces of each rotor section, each group its own texture.
+  const char *const names[] = {"main still", "main move", "tail still", "tail move"};
+  p3dwriter::Level level = boxmodels::Box(2, 1, false);
+  ASSERT_EQ(level.faces.size(), 12u);
+  for (size_t f = 0; f < level.faces.size(); ++f) level.faces[f].texture = "data\\part" + std::to_string(f / 3) + ".pac";
+  for (int k = 0; k < 4; ++k) {
+    std::vector<uint8_t> faces(12, 0);
+    for (int f = 3 * k; f < 3 * k + 3; ++f) faces[size_t(f)] = 1;
+    level.tags.push_back(p3dwriter::Selection(names[k], std::vector<uint8_t>(8, 1), faces));
+  }
+  Ref<LODShapeWithShadow> model = boxmodels::LoadModel({level});
+  // Each selection covers the section of its texture, as the model's
+  // sections list would make it.
+  Shape *shape = model->LevelShape(0);
+  for (int k = 0; k < 4; ++k) {
+    const int sel = shape->FindNamedSel(names[k]);
+    ASSERT_GE(sel, 0);
+    for (int i = 0; i < shape->NSections(); ++i)
+      if (shape->GetSection(i).GetTexture() == engine.bank.Find("data\\part" + std::to_string(k) + ".pac")) {
+        shape->NamedSel(sel).Sections().Init(&i, 1);
+        shape->NamedSel(sel).SetNeedsSections(true);
+      }
+  }
+  ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Rotors";
+  Ref<HelicopterType> rotors = new HelicopterType(cls);
+  rotors->Load(cls, "");
+  rotors->SetShape(model);
+  for (int l = 0; l < model->NLevels(); ++l) rotors->InitShapeLevel(l);
+  Ref<TestHeli> heli = new TestHeli(rotors, nullptr, true);
+  helis.push_back(heli);
+
+  // Whether the section of the part's texture is hidden after drawing.
+  AnimationContextStorage storage;
+  const auto hidden = [&](float rotor) {
+    heli->_rotorSpeed = rotor;
+    AnimationContext context(storage);
+    heli->Animate(context, 0, false, nullptr, 0);
+    std::vector<bool> result(4, false);
+    for (int i = 0; i < context.NSections(); ++i)
+      for (int k = 0; k < 4; ++k)
+        if (context.Section(i).GetTexture() == engine.bank.Find("data\\part" + std::to_string(k) + ".pac"))
+          result[size_t(k)] = result[size_t(k)] || (context.Section(i).Special() & SectionFlags::IsHidden) != 0;
+    heli->Deanimate(0, false);
+    return result;
+  };
+  EXPECT_EQ(hidden(0.5f), (std::vector<bool>{false, true, false, true}));
+  EXPECT_EQ(hidden(0.7f), (std::vector<bool>{true, false, true, false}));
+
+  // The box the drawing starts from grows by a tenth around its centre,
+  // the radius by a tenth.
+  heli->_rotorSpeed = 0.7f;
+  AnimationContext plain(storage);
+  plain.Init(*shape);
+  heli->PlaneOrHeli::Animate(plain, 0, false, nullptr, 0);
+  const Vector3P min = plain.MinBox(), max = plain.MaxBox();
+  const float radius = plain.BoundingSphere();
+  ASSERT_GT((max - min).SquareSize(), 0.0f);
+  ASSERT_GT(radius, 0.0f);
+  heli->Deanimate(0, false);
+  AnimationContext grown(storage);
+  grown.Init(*shape);
+  heli->Animate(grown, 0, false, nullptr, 0);
+  const Vector3P middle = (min + max) * 0.5f;
+  testsupport::ExpectNear(grown.MinBox(), middle + (min - middle) * 1.1f, 1e-4f);
+  testsupport::ExpectNear(grown.MaxBox(), middle + (max - middle) * 1.1f, 1e-4f);
+  EXPECT_NEAR(grown.BoundingSphere(), radius * 1.1f, 1e-4f);
+  heli->Deanimate(0, false);
 }
 
 // ---- queries ----
