@@ -33,6 +33,14 @@ class CfgVehicles {
     maxSpeed = 360; envelope[] = {2, 4, 8}; armor = 20; gearRetracting = 1; gearUpTime = 2; gearDownTime = 2;
     fuelCapacity = 100; mainRotorSpeed = 1; backRotorSpeed = 1;
   };
+  class Hits : Flyer {
+    class HitPoints {
+      class HitHull { armor = 1; material = -1; name = ""; passThrough = 1; };
+      class HitEngine { armor = 1; material = -1; name = ""; passThrough = 1; };
+      class HitAvionics { armor = 1; material = -1; name = ""; passThrough = 1; };
+      class HitVRotor { armor = 1; material = -1; name = ""; passThrough = 1; };
+    };
+  };
   class Rotors : Flyer {
     selectionHRotorStill = "main still"; selectionHRotorMove = "main move";
     selectionVRotorStill = "tail still"; selectionVRotorMove = "tail move";
@@ -458,6 +466,52 @@ TEST_F(HelicopterSimulationTest, TheRotorSectionsFollowTheRotorSpeedAndTheBounds
   testsupport::ExpectNear(grown.MaxBox(), middle + (max - middle) * 1.1f, 1e-4f);
   EXPECT_NEAR(grown.BoundingSphere(), radius * 1.1f, 1e-4f);
   heli->Deanimate(0, false);
+}
+
+// ---- hit points ----
+
+TEST_F(HelicopterSimulationTest, ADestroyedEngineAndDamagedAvionicsTakeEffect) {
+  Ref<LODShapeWithShadow> model = crewtest::CrewModel();
+  ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Hits";
+  Ref<HelicopterType> hits = new HelicopterType(cls);
+  hits->Load(cls, "");
+  hits->SetShape(model);
+  ASSERT_GE(hits->_engineHit, 0);
+  ASSERT_GE(hits->_avionicsHit, 0);
+  Ref<TestHeli> heli = new TestHeli(hits, nullptr, true);
+  helis.push_back(heli);
+  heli->SetStopped(false);
+  heli->SetPosition(Vector3P(1000, 100, 1000));
+  heli->SetFuelCapacity(100);
+  heli->SetFuel(100);
+  heli->SetContacts(false, false, false);
+
+  // The wish for the rotor is cut to nothing once the engine is destroyed.
+  heli->SetRotorSpeedWanted(1);
+  heli->SetHitPartDamage(nullptr, hits->_engineHit, 0.95f, false);
+  Step(*heli);
+  EXPECT_EQ(heli->GetRotorSpeedWanted(), 0.0f);
+  EXPECT_FALSE(heli->IsAbleToMove());
+  EXPECT_FALSE(heli->CanMove());
+
+  // Avionics destroyed: the display is always out; intact: never.
+  heli->SetEngineOff(false);
+  const struct {
+    float damage;
+    bool out;
+  } cases[] = {{1.0f, true}, {0.0f, false}};
+  for (const auto &c : cases) {
+    heli->SetHitPartDamage(nullptr, hits->_avionicsHit, c.damage, false);
+    for (int32_t t = 0; t < 10000; t += 100) {
+      Glob().time = 20000 + t;
+      uint32_t flags = 0;
+      EXPECT_EQ(heli->GetHUDConditions(flags) == nullptr, c.out) << c.damage << " at " << t;
+    }
+  }
+
+  // A tail rotor half broken: 1.3 x 0.5 to the fourth power.
+  heli->SetHitPartDamage(nullptr, hits->_rotorVHit, 0.5f, false);
+  EXPECT_NEAR(heli->GetTailRotorDamage(), 0.17850625f, 1e-6f);
 }
 
 // ---- queries ----
