@@ -66,6 +66,10 @@ ct_bench(lib_tank_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tankStepBench.c
 # bodies and the floor of the steps the flight requires (predicted frame,
 # integration, terrain height, move).
 ct_bench(lib_sea_gull_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/seaGullBench.cpp DEPS Lib)
+# Helicopter::Simulate of 200 hovering helicopters over flat ground, 1000
+# steps, in helicopter steps per second, beside the integration and the
+# ground query alone on the same bodies.
+ct_bench(lib_helicopter_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/helicopterStepBench.cpp DEPS Lib)
 # Airplane::Simulate of 200 cruising airplanes, 1000 steps, in airplane
 # steps per second, beside the integration alone on the same bodies.
 ct_bench(lib_airplane_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/airplaneStepBench.cpp DEPS Lib)

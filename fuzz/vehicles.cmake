@@ -93,3 +93,9 @@ ct_fuzz(lib_helicopter_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libHelicopter
 # wishes stay finite, the flaps, flight phase, stop mode and result in range
 # and the frame finite.
 ct_fuzz(lib_airplane_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAirplaneMessagesFuzz.cpp DEPS Lib)
+# The parachute's update (107), sometimes of another class in its context,
+# with any wanted tail value and crewed vehicle items, received by a remote
+# parachute, measured, then one step; then archive text loaded into a
+# parachute and saved in a full and an identity archive. The wanted tail
+# value stays finite.
+ct_fuzz(lib_parachute_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libParachuteMessagesFuzz.cpp DEPS Lib)

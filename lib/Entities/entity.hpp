@@ -320,6 +320,9 @@ public:
   virtual bool PrepareBoneMatricesSecondary(SkinMatrices &matrices, LODShape *shape, int level);
   virtual void EntitySlot42() {}
   virtual IExplosion *GetExplosion() const { return nullptr; }
+  // The air flow at a world point as this entity changes it (a rotor's
+  // downwash): the vector unchanged here.
+  virtual Vector3P AirFlowAt(const Vector3P &point, const Vector3P &vector) const { return vector; }
   // The vehicle an effect entity rides on (none here), taking another
   // vehicle, and letting it go when the vehicle leaves the world; nothing
   // for entities that ride on nothing.

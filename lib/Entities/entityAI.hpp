@@ -1075,6 +1075,10 @@ public:
   bool HandleHeal(Object *healer, bool value, bool &handled);
   // The entity's line of the debug display, at most 4095 characters.
   virtual RString DebugText() const;
+  // Whether the entity counts as a major vehicle for the AI; not here.
+  virtual bool IsMajorVehicle() const { return false; }
+  // Whether the entity can move by itself.
+  virtual bool CanMove() const { return true; }
   // The entity was destroyed by the killer (null for none): "Killed" and
   // the notices where the entity is local; the world's statistics and the
   // killer's kill counts everywhere.

@@ -237,6 +237,8 @@ public:
   bool IsReversed() const { return _reversed; }
   bool HasShadow() const { return _shadow; }
   int GetAnimated() const { return _animated; }
+  // The model must have a skeleton: CheckSkeleton reports one without.
+  void RequireSkeleton() { _animated = 2; }
   int GetPlacement() const { return _placement; }
   float GetInvArmorStructural() const { return _invArmorStructural; }
   const AutoArray<HitPoint> &GetHitPoints() const { return _hitPoints; }

@@ -63,6 +63,8 @@ enum NetworkMessageType : int32_t {
   NMTUpdateHelicopter = 105,
   NMTUpdatePositionHelicopter = 106,
   NMTCreateHelicopter = 123,
+  // The update of a parachute.
+  NMTUpdateParachute = 107,
   NMTUpdateTurret = 100,
   NMTCreateTurret = 180,
   NMTUpdatePositionTurret = 191,

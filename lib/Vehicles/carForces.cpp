@@ -25,7 +25,7 @@ constexpr float CarGravity = 9.8066f;
 // Penetrations up to this depth are left to the springs.
 constexpr float PenetrationAllowed = 0.2f;
 // Ground contacts this close to the surface push nothing.
-constexpr float GroundTolerance = 0.05f;
+constexpr float CarGroundTolerance = 0.05f;
 // The contact points a car without a land-contact level is taken to have.
 constexpr int DefaultContactPoints = 8;
 // Objects lighter than this are driven through.
@@ -272,13 +272,13 @@ void Car::ContactForces(CarStepContext &context, CarForceSums &sums) {
     const Vector3P pointSpeed = SpeedAtPoint(info.pos);
     const float upright = normal.DotProduct(up);
     const Vector3P direction = upright > 0.9f ? normal : up;
-    const float h = normal.Y() * (info.depth - GroundTolerance);
+    const float h = normal.Y() * (info.depth - CarGroundTolerance);
     float remaining = h;
     const bool contactLevel = info.level == landContactLevel;
     const bool hasDamper = dampers.HasDamper(info.vertex, contactLevel);
 
     // The spring of the point takes what it can of the depth.
-    if (hasDamper && h > -GroundTolerance && upright > 0.5f && GetDestroyPhase() == 0) {
+    if (hasDamper && h > -CarGroundTolerance && upright > 0.5f && GetDestroyPhase() == 0) {
       const float given = h / upright;
       float displacement = given;
       float spring = 0, damping = 0;

@@ -6,6 +6,7 @@
 #include "El/Math/random.hpp"
 #include "El/Math/scalarHelpers.hpp"
 #include "lib/Entities/ammoType.hpp"
+#include "lib/Entities/magazine.hpp"
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
@@ -111,8 +112,11 @@ const char *const *Helicopter::GetHUDConditions(int32_t &flags) const {
   if (_pilotGear) flags |= 2;
   const WeaponsState &weapons = GetWeaponsState();
   const int current = weapons.GetCurrentWeapon();
-  if (const AmmoType *ammo = current >= 0 ? weapons.GetAmmoType(current) : nullptr)
-    flags |= ammo->simulation == AmmoShotBullet ? 4 : 8;
+  if (weapons.CheckWeaponIndex(current) >= 0) {
+    const MagazineSlot &slot = weapons.GetSlot(current);
+    const AmmoType *ammo = weapons.GetAmmoType(current);
+    if (ammo && slot._magazine && slot._magazine->GetAmmo() > 0) flags |= ammo->simulation == AmmoShotBullet ? 4 : 8;
+  }
   return AirVehicleStatusNames();
 }
 

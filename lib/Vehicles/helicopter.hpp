@@ -9,6 +9,7 @@
 #include "lib/Smokes/effectsSource.hpp"
 #include "lib/Vehicles/helicopterType.hpp"
 #include "lib/Vehicles/planeOrHeli.hpp"
+#include "lib/Vehicles/vehicleMath.hpp"
 
 extern const ObjectClassToken HelicopterClassToken;
 
@@ -18,6 +19,16 @@ enum AutopilotState : int32_t { AutopilotFar, AutopilotBrake, AutopilotNear, Aut
 // text).
 const EnumNameEntry *AutopilotStateNames();
 constexpr int32_t AutopilotStateCount = 5;
+
+// The sums of one flight step: force and torque in model space until they
+// are turned into world space, friction and angular friction in world
+// space.
+struct HelicopterStepSums {
+  Vector3P force{0, 0, 0};
+  Vector3P torque{0, 0, 0};
+  Vector3P drag{0, 0, 0};
+  Vector3P angularFriction{0, 0, 0};
+};
 
 class Helicopter : public PlaneOrHeli {
 public:
@@ -53,6 +64,34 @@ public:
   float GetRotorSpeed() const override { return _rotorSpeed; }
   // Airborne while the land contact flag is clear.
   bool Airborne() const { return !GetLandContact(); }
+  bool IsAirborne() const override { return !GetLandContact(); }
+  float GetImpulseCoefficient() const override { return 0.3f; }
+  bool IsModeAccepted(int mode) const { return mode != 0 && mode != 1; }
+  bool IsPositionAccepted(const Vector3P &position) const { return true; }
+  const char *GetKindName() const { return "Aircraft"; }
+  bool IsMajorVehicle() const override { return true; }
+  float GetSearchHeight() const { return 30.0f; }
+  float GetSearchHeightMin() const { return 30.0f; }
+  float GetSearchHeightMax() const { return 100.0f; }
+  // Half the direction column of the orientation.
+  Vector3P GetTrackingOffset() const { return Transform().Direction() * 0.5f; }
+  bool CanAimAt() const { return true; }
+  Vector3P GetDownDirection() const { return Vector3P(0, -1, 0); }
+  int32_t GetManualFireAction() const { return 151; }
+  // The model's centre of mass; the origin without a model.
+  Vector3P GetCenterOfMass() const;
+  // The world position of the model's centre of mass.
+  Vector3P GetCenterPosition() const { return Transform().FastTransform(GetCenterOfMass()); }
+  // The rotor's downwash changes the air flow around the helicopter.
+  Vector3P AirFlowAt(const Vector3P &point, const Vector3P &vector) const override { return Downwash(point, vector); }
+  // False once the engine hit point is destroyed.
+  bool IsAbleToMove() const;
+  // The player's aim axes, three times the action axes.
+  void GetAimAxes(float &heading, float &dive) const override;
+  // The crewed vehicle's sounds, in the helicopter's profiling scope.
+  void Sound(bool inside, float deltaT) override;
+  // The bank's sine of the orientation.
+  float GetBankSine() const { return BankSine(Orientation()); }
   // Within radius + 40 m of the helicopter while its rotor turns.
   bool IsNearRunningEngine(const Vector3P &point, float radius) const;
   // The engine sound: frequency (1 - 0.1 x collective) x rotor speed x
@@ -63,6 +102,9 @@ public:
   float GetEnvironmentSoundPars(float &frequency) const;
   // (1 - 0.1 x collective) x rotor speed x 10.
   float GetRPM() const override { return (1.0f - 0.1f * _mainRotor) * _rotorSpeed * 10.0f; }
+  // Not with a badly damaged engine or tail rotor, less than 30 s of fuel,
+  // or lying upside down; else the crewed vehicle's answer.
+  bool CanMove() const override;
   // "on", "ils", "mgun", "missile"; none while the engine is off or while a
   // damaged avionics hit point makes the display drop out (more often the
   // more it is damaged). Flags: 1 on, 2 with the gear down, 4 with a
@@ -92,7 +134,48 @@ public:
   // The rotor's downwash added to the vector a at the world point p.
   Vector3P Downwash(const Vector3P &p, const Vector3P &a) const;
 
+  // ---- the flight model (helicopterSimulation.cpp) ----
+  // One step: rotor, gear and controls follow the wishes, lift, cyclic,
+  // tail rotor and weathervane torques, drag with wind and turbulence,
+  // gravity, contacts, the motion, the burning wreck, the effects; then
+  // the crewed vehicle's step.
+  void Simulate(float deltaT, SimulationImportance precision) override;
+  // The rotor is to stop, and the engine goes off.
+  void EngineOff() override;
+  // The contacts with static objects, terrain and water against the
+  // predicted frame: pushes and friction into the world-space sums, the
+  // frame and speed corrected, water damage and the crash report.
+  void ContactStep(float deltaT, Matrix4P &predicted, const Vector3P &centre, HelicopterStepSums &sums,
+                   SimulationImportance precision);
+  // The rotor sections by the rotor speed, the damage textures by the
+  // glass damage, the crewed vehicle's animation, and the bounds widened
+  // for the turning blades.
+  void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) override;
+  // The radius the rotor's torques work with: the model's bounding radius,
+  // the object's without a model.
+  float RotorRadius() const;
+  const HelicopterStepSums &GetLastSums() const { return _lastSums; }
+
+  // ---- the pilot's wishes ----
+  void SetRotorSpeedWanted(float value) { _rotorSpeedWanted = value; }
+  void SetMainRotorWanted(float value) { _mainRotorWanted = value; }
+  void SetBackRotorWanted(float value) { _backRotorWanted = value; }
+  void SetCyclicForwardWanted(float value) { _cyclicForwardWanted = value; }
+  void SetCyclicAsideWanted(float value) { _cyclicAsideWanted = value; }
+  void SetRotorDiveWanted(float value) { _rotorDiveWanted = value; }
+  void SetPilotGear(bool down) { _pilotGear = down; }
+  float GetRotorSpeedWanted() const { return _rotorSpeedWanted; }
+  float GetCyclicAsideWanted() const { return _cyclicAsideWanted; }
+  float GetRotorDiveWanted() const { return _rotorDiveWanted; }
+
   // ---- the flight state ----
+  float GetBackRotor() const { return _backRotor; }
+  float GetCyclicForward() const { return _cyclicForward; }
+  float GetCyclicAside() const { return _cyclicAside; }
+  float GetRotorDive() const { return _rotorDive; }
+  float GetGearsUp() const { return _gearsUp; }
+  float GetRotorPosition() const override { return _rotorPosition; }
+  const Vector3P &GetTurbulence() const { return _turbulence; }
   float GetRotorSpeedValue() const { return _rotorSpeed; }
   float GetMainRotor() const { return _mainRotor; }
   float GetRotorPitchFactor() const { return _rotorPitchFactor; }
@@ -137,6 +220,7 @@ protected:
   float _gearsUp = 0;
   float _cyclicForward = 0;
   float _cyclicAside = 0;
+  HelicopterStepSums _lastSums;
 };
 
 // The helicopter an AI unit or a player flies through an autopilot: the

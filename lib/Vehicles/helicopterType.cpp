@@ -9,6 +9,7 @@
 #include "Es/Strings/crt.hpp"
 #include "lib/Vehicles/helicopter.hpp"
 #include "lib/Vehicles/vehicleConfig.hpp"
+#include "lib/Vehicles/vehicleMath.hpp"
 #include "lib/World/world.hpp"
 
 using namespace vehcfg;
@@ -27,9 +28,6 @@ constexpr float HeliLeastPilotEye2 = 0.1f;
 // maxSpeed (km/h) times this is the horizontal speed (m/s) the lift table
 // spans: 1.4 times the top speed.
 constexpr float HeliEnvelopeSpan = 0.3888889f;
-
-// The cost factors of the gradient classes (bits 11-13 of the field flags).
-constexpr float HeliGradientFactors[8] = {1.0f, 1.02f, 1.05f, 1.2f, 1.3f, 1.5f, 1.7f, 2.0f};
 
 // Marks the textures of the level for use; nothing for no level.
 void HeliMarkTextures(LODShape *model, int level) {
@@ -192,29 +190,13 @@ float HelicopterType::GetBaseCost(uint32_t geography, bool, bool withGradient) c
   float cost = GetInvMaxSpeed();
   if (geography & 0x3) cost *= 0.9f;
   else if (geography & 0x60) cost *= 0.95f;
-  if (withGradient) cost *= HeliGradientFactors[(geography >> 11) & 7];
+  if (withGradient) cost *= AirGradientClassFactor(geography);
   return cost;
 }
 
-float HelicopterType::GetGradientPenalty(float gradient) const {
-  const float g = std::fabs(gradient);
-  if (g >= 0.95f) return 2.0f;
-  if (g >= 0.6f) return 1.7f;
-  if (g >= 0.4f) return 1.5f;
-  if (g >= 0.25f) return 1.3f;
-  if (g >= 0.15f) return 1.2f;
-  if (g >= 0.1f) return 1.05f;
-  if (g >= 0.05f) return 1.02f;
-  return 1.0f;
-}
+float HelicopterType::GetGradientPenalty(float gradient) const { return AirGradientPenalty(gradient); }
 
-float HelicopterType::GetStepCost(uint32_t change, float &) const {
-  const int32_t n = int32_t(change);
-  if (n == 0) return 0.0f;
-  const float a = std::fabs(float(n));
-  const float cost = 0.02f * a * a + 0.15f * a;
-  return n < 0 ? cost * 0.8f : cost;
-}
+float HelicopterType::GetStepCost(uint32_t change, float &) const { return AirTurnCost(change); }
 
 Ref<AnimationSource> HelicopterType::CreateAnimationSource(const AnimationType *animation, const char *source) {
   const char *name = source ? source : "";

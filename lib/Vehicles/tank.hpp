@@ -144,7 +144,7 @@ public:
   void HitBy(DamageResult &result, EntityAI *owner, float amount, const Vector3P &position) override;
   using Transport::HitBy;
   // False once a track, the engine or the hull is destroyed.
-  bool CanMove() const;
+  bool CanMove() const override;
   bool IsAbleToMove() const;
   // False once the primary gunner's turret or gun is destroyed.
   bool CanFire() const;

@@ -20,7 +20,7 @@ namespace {
 
 constexpr float ContactsGravity = 9.8066f;
 // Ground contacts closer than this to the surface push nothing.
-constexpr float GroundTolerance = 0.05f;
+constexpr float ContactsGroundTolerance = 0.05f;
 // Penetrations up to this depth are left to the springs.
 constexpr float PenetrationAllowed = 0.2f;
 // The contact points a model is taken to have without a geometry level.
@@ -230,7 +230,7 @@ void Transport::SimulateContacts(float deltaT, SimulationImportance precision) {
       PROFILE_SCOPE(carCD, "other");
       ground.Clear();
       objects.Clear();
-      points = hooks.GroundContacts(*this, ground, frame, GroundTolerance, factor, full);
+      points = hooks.GroundContacts(*this, ground, frame, ContactsGroundTolerance, factor, full);
       if (withObjects) hooks.ObjectContacts(*this, objects, frame);
     };
     query();
@@ -403,7 +403,7 @@ void Transport::SimulateContacts(float deltaT, SimulationImportance precision) {
       if (!(info.depth >= 0)) continue;
       _landContact = true;
       const Vector3P normal = GroundNormal(info);
-      const float p = (info.depth - GroundTolerance) * normal.Y();
+      const float p = (info.depth - ContactsGroundTolerance) * normal.Y();
       if (!(p > 0)) continue;
       push(info.pos, normal * (mass * 40.0f * g * p));
       const float w = -SpeedAtPoint(info.pos).DotProduct(normal);

@@ -3,6 +3,7 @@
 // of a velocity, the bank and pitch of an orientation as autopilots read
 // them, and the dead zone and limit of a control value.
 #include <cmath>
+#include <cstdint>
 
 #include "El/Math/math3dP.hpp"
 
@@ -59,4 +60,38 @@ inline float LimitTowardsZero(float component, float v) {
     if (component > 0.0f) component = 0.0f;
   }
   return component;
+}
+
+// ---- path costs of aircraft ----
+// The cost factor of a field's gradient class (bits 11 to 13 of the
+// geography word): 1.0, 1.02, 1.05, 1.2, 1.3, 1.5, 1.7, 2.0 for classes 0
+// to 7.
+inline float AirGradientClassFactor(uint32_t geography) {
+  static constexpr float Factors[8] = {1.0f, 1.02f, 1.05f, 1.2f, 1.3f, 1.5f, 1.7f, 2.0f};
+  return Factors[(geography >> 11) & 7u];
+}
+
+// The penalty of a gradient by its magnitude, in the steps of the gradient
+// classes.
+inline float AirGradientPenalty(float gradient) {
+  const float g = std::fabs(gradient);
+  if (g >= 0.95f) return 2.0f;
+  if (g >= 0.6f) return 1.7f;
+  if (g >= 0.4f) return 1.5f;
+  if (g >= 0.25f) return 1.3f;
+  if (g >= 0.15f) return 1.2f;
+  if (g >= 0.1f) return 1.05f;
+  if (g >= 0.05f) return 1.02f;
+  return 1.0f;
+}
+
+// The cost of a turn of n steps (the change read as signed 32 bits): 0 for
+// none, else 0.02 a^2 + 0.15 a of a = |n|, four fifths of it for a turn the
+// other way.
+inline float AirTurnCost(uint32_t change) {
+  const int32_t n = int32_t(change);
+  if (n == 0) return 0.0f;
+  const float a = std::fabs(float(n));
+  const float cost = 0.02f * a * a + 0.15f * a;
+  return n < 0 ? cost * 0.8f : cost;
 }
