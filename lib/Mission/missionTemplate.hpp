@@ -52,6 +52,14 @@ struct MissionMarker {
   void UpdateBrush();
 };
 
+// The template of a preview mission: one group of one unit of a vehicle
+// class on a side at a position.
+struct PreviewMissionTemplate {
+  RString className;
+  int32_t side = 1;
+  Vector3P position{0, 0, 0};
+};
+
 class CurrentMissionTemplate {
 public:
   // Empties the template.

@@ -26,6 +26,7 @@
 #include "lib/AI/aiSync.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityType.hpp"
+#include "lib/Mission/missionTemplate.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/progressDisplay.hpp"
 #include "lib/Ui/titleEffects.hpp"
@@ -48,6 +49,8 @@ class AttachedOnVehicle;
 class AIThinkList;
 class AIBrain;
 class Entity;
+class Skeleton;
+class ObjectViewer;
 
 namespace WorldSource {
 // Source position of the world's assertions.
@@ -65,6 +68,8 @@ constexpr const char *MoveOutExpression = "vehicle->IsMoveOutInProgress()";
 constexpr int RedistributeLine = 6230;
 constexpr const char *RedistributeExpression = "!list.IsMoveOutOrDeletePending()";
 constexpr int SerializationLine = 7210;
+constexpr int ViewerPreviewLine = 10251;
+constexpr const char *ViewerPreviewMessage = "Vehicle preview not supported";
 } // namespace WorldSource
 
 // One smoke cloud of the world: where it is, how far it reaches and how
@@ -1638,6 +1643,35 @@ public:
   virtual void OnMissionStarted(bool preload) { _missionStarts.Add(preload); }
   const AutoArray<bool> &GetMissionStarts() const { return _missionStarts; }
 
+  // ---- the model preview (worldViewer.cpp) ----
+  // Reads the whole file (4096 bytes a read) and previews it under the file
+  // name. A file that cannot be opened or read whole is reported
+  // ("Cannot load model %s") and nothing changes; false then.
+  bool ViewerLoadModel(const char *fileName, Skeleton *skeleton = nullptr);
+  // Previews the model in the buffer: as a free object watched by the
+  // viewer camera, or, when the model names a vehicle class
+  // (".viewclass"), as a one-unit preview mission. A buffer that holds no
+  // model changes nothing (false).
+  bool ViewerLoadModelFromMemory(const void *data, size_t size, const char *modelName, Skeleton *skeleton = nullptr);
+  // The previewed object's animation (an empty name drops it).
+  void ViewerSetAnimation(const RString &name);
+  // Sets the previewed object's phase and stops its animation.
+  void ViewerSetAnimationPhase(float phase);
+  // The phase of a stopped animation, -1 while it runs, 0 without a
+  // previewed object.
+  float ViewerGetAnimationPhase() const;
+  // Sets the value of the previewed object's source of that name and gives
+  // the lowest and highest values of the animations it drives (0 and 1
+  // when it has no such source).
+  void ViewerSetSourceValue(const RString &source, float value, float &lowest, float &highest);
+  // The non-empty names of the previewed object's animation sources.
+  void ViewerGetSourceNames(AutoArray<RString> &names) const;
+  // The previewed object: the camera's object, or what the viewer camera
+  // the camera is on watches; null for none.
+  ObjectViewer *GetPreviewedObject() const;
+  // The template the last vehicle preview was built from.
+  const PreviewMissionTemplate &GetPreviewTemplate() const { return _previewTemplate; }
+
   // ---- kills ----
   // The mission's statistics learn that the entity was killed by the
   // killer (null for none); nothing until they count kills.
@@ -1768,6 +1802,11 @@ private:
   float _gridOffsetX = 0, _gridOffsetY = 0;
   AutoArray<GridInfo> _gridInfos;
   AutoArray<FlyBy> _flyBys;
+  PreviewMissionTemplate _previewTemplate;
+  // Builds the one-unit preview mission of the vehicle class at the
+  // position (worldViewer.cpp).
+  void StartVehiclePreview(LODShapeWithShadow *shape, const RString &vehicleClass, const Vector3P &position,
+                           const void *data, size_t size, Skeleton *skeleton);
 };
 
 // The most fly-by sounds the world starts in one sound step.
