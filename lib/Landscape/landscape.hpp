@@ -541,6 +541,10 @@ public:
   // Mount locations of the loaded world; does nothing while the world holds
   // a Mount location.
   virtual void InitGeography();
+  // The objects take the state a new mission starts with (a network
+  // session entering its mission); counted until objects keep such state.
+  virtual void RefreshObjects() { ++_objectRefreshes; }
+  int GetObjectRefreshes() const { return _objectRefreshes; }
   // Of InitGeography only the object replacement, under the same
   // conditions (no Mount location, not in the editor, a world name). After
   // RemoveMountLocations and a full InitGeography that follow it, the world
@@ -1655,6 +1659,7 @@ private:
   int _landRange = 0, _landRangeMask = -1, _landRangeLog = 0;
   float _invLandRange = 0;
   bool _viewerMode = false;
+  int _objectRefreshes = 0;
   bool _worldSupplied = false;
   float _landGrid = DefaultLandGrid, _invLandGrid = 1.0f / DefaultLandGrid;
   int _terrainRange = 0, _terrainRangeMask = -1, _terrainRangeLog = 0;

@@ -50,6 +50,8 @@ class AIThinkList;
 class AIBrain;
 class Entity;
 class Skeleton;
+class Progress;
+class Clock;
 class ObjectViewer;
 
 namespace WorldSource {
@@ -1578,10 +1580,7 @@ public:
   bool CheckAddonEntry(const ParamEntry &entry);
   // The weather and clock of a mission's intel (dates as the calendar
   // gives them: month 1..12).
-  struct WeatherIntel {
-    float startWeather = 0.3f, forecastWeather = 0.3f, startFog = 0, forecastFog = 0;
-    int year = 1985, month = 5, day = 10, hour = 8, minute = 0;
-  };
+  using WeatherIntel = MissionIntel;
   // Each sets the overcast and fog with their targets and speeds and the
   // clock, then the common steps: _weatherTime 0, the automatic aperture,
   // no night vision, a camera cut, the sun and light recomputed and the
@@ -1638,9 +1637,7 @@ public:
   [[nodiscard]] int SaveText(const char *name);
   const AutoArray<UserFileError> &GetUserFileErrors() const { return _userFileErrors; }
   const AutoArray<UserFileError> &GetShownUserFileErrors() const { return _shownUserFileErrors; }
-  // The mission has started (preload: the scene around the camera is loaded
-  // first); recorded until the mission start fills it.
-  virtual void OnMissionStarted(bool preload) { _missionStarts.Add(preload); }
+  // The preload flags of the mission starts, in order.
   const AutoArray<bool> &GetMissionStarts() const { return _missionStarts; }
 
   // ---- the model preview (worldViewer.cpp) ----
@@ -1671,6 +1668,30 @@ public:
   ObjectViewer *GetPreviewedObject() const;
   // The template the last vehicle preview was built from.
   const PreviewMissionTemplate &GetPreviewTemplate() const { return _previewTemplate; }
+
+  // ---- mission and intro start (worldMission.cpp) ----
+  // The loading screen of a mission (mode 0 or 1) or an intro (mode 2):
+  // the description's text ("onLoadMission" / "onLoadIntro", else the
+  // localized default) and, when its date switch is on, the template's
+  // weather and a date text; a mission loading display while the save
+  // folder is known, else a plain one. A template of another world file
+  // adds that file's size to the progress's total. The display is handed
+  // back for the progress to start with.
+  Ref<ProgressDisplay> CreateLoadingDisplay(Progress *progress, const RString &worldName,
+                                            const MissionTemplate &mission, int mode);
+  // The date text of the loading screen: the clock by the format, then
+  // ", % 2d:%02d" with the hour and minute of its time of day (never past
+  // 23:59).
+  static RString LoadingDateText(const Clock &clock, const char *format);
+  // The common steps after a mission start or a load: the end dialog is
+  // allowed, the head-up display's items are cleared, the camera cut, the
+  // timing restarts; with preload the scene around the camera is loaded.
+  virtual void OnMissionStarted(bool preload);
+  // Ends the mission: sounds, the dialog, the scripts, the statistics'
+  // player of a network game, the camera and the player.
+  void ClearMission();
+  // Prepares the world for a network session's mission.
+  void InitNetworkMission();
 
   // ---- kills ----
   // The mission's statistics learn that the entity was killed by the
@@ -1860,6 +1881,15 @@ extern int32_t GPlayerSide;
 
 // Set while the environment (ambient life and its sounds) is switched off.
 extern bool GEnvironmentDisabled;
+
+// The mission's parameters of the picture: a name, two factors and a
+// switch; a mission start resets them and hands them to the engine.
+struct MissionAmbience {
+  RString name;
+  float factorA = 1.0f, factorB = 1.0f;
+  bool enabled = false;
+};
+extern MissionAmbience GMissionAmbience;
 
 // The processor speed figure of the view settings; never measured (0).
 extern float GBenchmark;
