@@ -1692,6 +1692,16 @@ public:
   void ClearMission();
   // Prepares the world for a network session's mission.
   void InitNetworkMission();
+  // Starts what the application shows first: a saved game, a user profile,
+  // a parameter file or a mission folder named by the start path, else the
+  // first campaign or an intro cutscene of the current world.
+  void StartIntro();
+  // Starts the world viewer of an editor on the landscape: a ".p3d" start
+  // path is previewed and nothing else happens; another existing file is
+  // loaded as the world its file title names. A cursor entity stands at
+  // (2525, 5, 2925), named read-only "qvx_tervalon_cursor", with the camera
+  // on it; "scripts\editor.zxs" runs when present.
+  void InitViewer(Landscape *landscape, Entity *cursor);
 
   // ---- kills ----
   // The mission's statistics learn that the entity was killed by the

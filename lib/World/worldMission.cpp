@@ -1,11 +1,20 @@
 // The start and end of a mission: the loading screen with the mission's
 // texts and date, the common steps after a start or a load, the end of a
 // mission and the preparation of a network session's mission.
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <cstdio>
 
 #include "El/QStream/qbank.hpp"
+#include "El/Evaluator/gameState.hpp"
+#include "El/Math/random.hpp"
 #include "El/Stringtable/stringtable.hpp"
+#include "Es/Strings/nameParts.hpp"
+#include "El/Common/gameDirs.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Objects/objectScriptValue.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiStats.hpp"
@@ -16,7 +25,9 @@
 #include "lib/Ui/missionSession.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/progress.hpp"
+#include "lib/World/viewer.hpp"
 #include "lib/World/world.hpp"
+#include "lib/World/worldLineScript.hpp"
 
 MissionAmbience GMissionAmbience;
 
@@ -31,6 +42,43 @@ RString MissionDescriptionText(const char *name, const RString &fallback) {
 bool MissionDescriptionSwitch(const char *name, bool fallback) {
   ParamEntryPtr entry = MissionConfig().FindEntry(name);
   return entry ? entry->GetInt() != 0 : fallback;
+}
+
+// The sky textures of "CfgWorlds" >> "DefaultWorld" (empty without it).
+void MissionDefaultSky(RString &sky, RString &skyR) {
+  ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
+  ParamEntryPtr defaults = worlds && worlds->IsClass() ? worlds->FindEntry("DefaultWorld") : ParamEntryPtr();
+  if (defaults && defaults->IsClass()) {
+    if (ParamEntryPtr entry = defaults->FindEntry("skyTexture")) sky = entry->GetValue();
+    if (ParamEntryPtr entry = defaults->FindEntry("skyTextureR")) skyR = entry->GetValue();
+  }
+  sky.Lower();
+  skyR.Lower();
+}
+
+constexpr const char *MissionEditorScriptFile = "scripts\\editor.zxs";
+constexpr const char *MissionEditorScript = "editor.zxs";
+const Vector3P MissionCursorPosition(2525, 5, 2925);
+constexpr const char *MissionIntroDoneLine = "**** StartIntro done %d ms (%d ms waiting for i/o)";
+bool GMissionIntroLogged = false;
+
+// The file title of a path (no folder, no extension).
+std::string MissionFileTitle(const char *path) {
+  const std::string_view name = FileNamePart(std::string_view(path ? path : ""));
+  return std::string(name.substr(0, ExtensionStart(name)));
+}
+
+// An intro cutscene of the current world ("cutscenes" of its class), picked
+// at random; nothing plays without one.
+void MissionPlayCutscene(const RString &worldName) {
+  ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
+  ParamEntryPtr world = worlds && worlds->IsClass() && worldName.GetLength() > 0 ? worlds->FindEntry(worldName.Data())
+                                                                                 : ParamEntryPtr();
+  ParamEntryPtr cutscenes = world && world->IsClass() ? world->FindEntry("cutscenes") : ParamEntryPtr();
+  const int count = cutscenes && cutscenes->IsArray() ? cutscenes->GetSize() : 0;
+  if (count <= 0) return;
+  const int pick = std::min(count - 1, int(GRandGen.NextFloat() * float(count)));
+  PlayIntroCutscene(RString((*cutscenes)[pick].GetValueInterned().Data()));
 }
 
 } // namespace
@@ -122,4 +170,80 @@ void World::InitNetworkMission() {
   _camUseNVG = false;
   GMissionAmbience = MissionAmbience();
   if (GLandscape) GLandscape->RefreshObjects();
+}
+
+void World::StartIntro() {
+  CurrentCampaignProgress().battle = RString();
+  CurrentCampaignProgress().mission = RString();
+  const RString path = GetStartPath();
+  const char *text = path.Data() ? path.Data() : "";
+  const char *extension = FileExtension(text);
+  bool handled = false;
+  if (path.GetLength() > 0 && QIFStreamB::FileExist(text)) {
+    if (stricmp(extension, ".qls") == 0) {
+      (void)LoadGame(text, LocalizeStringByName("STR_LOAD_GAME").Data(), false);
+      ShowLoadedMission();
+      handled = true;
+    } else if (stricmp(extension, ".cfg") == 0) {
+      SelectUserProfile(DecodeFileName(RString(MissionFileTitle(text).c_str())));
+      handled = true;
+    } else if (stricmp(extension, ".par") == 0) {
+      RunParameterFile(path);
+      handled = true;
+    }
+  }
+  if (!handled && path.GetLength() > 0) {
+    // As the start path's handling is given: the path is started while it
+    // holds no mission file.
+    const std::string mission = std::string(text) + "\\mission.zxm";
+    if (!QIFStreamB::FileExist(mission.c_str())) StartFromPath(path);
+  } else if (!handled) {
+    ParamEntryPtr intro = Pars().FindEntry("CfgIntro");
+    ParamEntryPtr first = intro && intro->IsClass() ? intro->FindEntry("firstCampaign") : ParamEntryPtr();
+    const RString campaign = first ? first->GetValue() : RString();
+    const std::string campaignFile = std::string("campaigns\\") + (campaign.Data() ? campaign.Data() : "") +
+                                     "\\campaign.zxc";
+    if (campaign.GetLength() > 0 && !QIFStreamB::FileExist(campaignFile.c_str())) StartCampaign(campaign);
+    else MissionPlayCutscene(_currentWorldName);
+  }
+  if (!GMissionIntroLogged) {
+    GMissionIntroLogged = true;
+    LogDebugLine(MissionIntroDoneLine, int(GetAppTimeMs()), 0);
+  }
+}
+
+void World::InitViewer(Landscape *landscape, Entity *cursor) {
+  RString sky, skyR;
+  MissionDefaultSky(sky, skyR);
+  InitScene(landscape, sky, skyR);
+  GLandscape = landscape;
+  InitDefaultWeather();
+  SetupCamera(_engine ? _engine : GEngine, 0);
+  if (landscape) landscape->ResetObjects();
+  VehicleTypes().Preload();
+  GMissionAmbience = MissionAmbience();
+
+  const RString path = GetStartPath();
+  if (path.GetLength() > 0 && QIFStreamB::FileExist(path.Data())) {
+    const char *extension = FileExtension(path.Data());
+    if (stricmp(extension, ".p3d") == 0) {
+      (void)ViewerLoadModel(path.Data());
+      return;
+    }
+    // Any other file is a world: its file title names it.
+    SwitchLandscape(RString(MissionFileTitle(path.Data()).c_str()));
+  }
+
+  if (cursor) {
+    Matrix4P frame = cursor->GetTransform();
+    frame.SetPosition(MissionCursorPosition);
+    cursor->SetTransform(frame);
+    AddVehicle(cursor);
+    GlobalGameState().VarSet(ViewerCursorVariable, ObjectScriptValue(cursor), true, false, _missionNamespace);
+    SetCameraOnObject(cursor);
+  }
+  SetupCamera(_engine ? _engine : GEngine, 0);
+  if (GLandscape) GLandscape->InitGeography();
+  if (QIFStreamB::FileExist(MissionEditorScriptFile))
+    AddScript(NewWorldLineScript(GlobalGameState(), MissionEditorScript, GameValue(), _missionNamespace, -1), false);
 }

@@ -224,4 +224,49 @@ TEST_F(MissionWorldTest, ANetworkMissionStartsFromAPreparedWorld) {
   EXPECT_EQ(land.GetObjectRefreshes(), 1);
 }
 
+TEST_F(MissionWorldTest, TheStartPathChoosesWhatTheApplicationShowsFirst) {
+  engine.dir.Write("save.qls", "no saved game");
+  engine.dir.Write("Alice.cfg", "profile");
+  engine.dir.Write("run.par", "-x");
+  engine.dir.Write("missions/Trip/notes.txt", "x");
+  engine.dir.Write("missions/Ready/mission.zxm", "x");
+  engine.dir.Write("campaigns/Known/campaign.zxc", "x");
+  struct Case {
+    const char *path;
+    const char *firstCampaign;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"save.qls", "", {"show loaded mission"}},
+      {"Alice.cfg", "", {"profile Alice"}},
+      {"run.par", "", {"run run.par"}},
+      {"missions\\Trip", "", {"start missions\\Trip"}},
+      {"missions\\Ready", "", {}},
+      {"", "", {"cutscene introOne"}},
+      {"", "Tour", {"campaign Tour"}},
+      {"", "Known", {"cutscene introOne"}},
+  };
+  world->SetCurrentWorldName("testWorld");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string text = worldtest::WorldConfigText({{"DefaultWorld", {}}, {"testWorld", {{"cutscenes[]", "{\"introOne\"}"}}}}, "sea_*") +
+                             "class CfgIntro { firstCampaign = \"" + c.firstCampaign + "\"; };\n";
+    Pars().Clear();
+    ASSERT_EQ(Pars().ParseText(text.c_str(), text.size(), "config.cpp"), LSOK);
+    CurrentCampaignProgress().battle = "Bridge";
+    CurrentCampaignProgress().mission = "Crossing";
+    StartCallRecord().clear();
+    SetStartPath(c.path);
+    world->StartIntro();
+    SetStartPath(RString());
+    EXPECT_EQ(StartCallRecord(), c.calls);
+    EXPECT_EQ(CurrentCampaignProgress().battle.GetLength(), 0);
+    EXPECT_EQ(CurrentCampaignProgress().mission.GetLength(), 0);
+  }
+  // The line of the first start is written once.
+  int done = 0;
+  for (const std::string &line : lines.lines) done += line.find("**** StartIntro done") != std::string::npos;
+  EXPECT_LE(done, 1);
+}
+
 } // namespace worldmissiontest

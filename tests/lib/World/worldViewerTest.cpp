@@ -15,6 +15,7 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Ui/inGameUI.hpp"
+#include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/userActions.hpp"
 #include "lib/World/viewer.hpp"
@@ -101,6 +102,8 @@ protected:
     world.reset();
     GWorld = previousWorld;
     GLandscape = previousLandscape;
+    // The bank's bound classes go before the configuration does.
+    VehicleTypes().Clear();
     Pars().Clear();
   }
 
@@ -363,6 +366,37 @@ TEST_F(WorldViewerTest, TheSourceNamesAreTheNonEmptyOnes) {
   EXPECT_EQ(names[0], RString("gear"));
   EXPECT_EQ(names[1], RString("door"));
   world->SetCameraOnObject(nullptr);
+}
+
+// ---- the world viewer ----
+
+TEST_F(WorldViewerTest, TheWorldViewerPreviewsAModelStartPathAndLoadsNoWorld) {
+  engine.dir.Write("box.p3d", ModelBytes());
+  SetStartPath("box.p3d");
+  Ref<TestType> type = new TestType();
+  Ref<Entity> cursor = new entitytest::OpenEntity(nullptr, type, CreateObjectId());
+  world->InitViewer(&land, cursor);
+  SetStartPath(RString());
+  EXPECT_TRUE(world->switches.empty());
+  ASSERT_EQ(Listed<ObjectViewer>().size(), 1u);
+  EXPECT_EQ(Variable(ViewerCursorVariable), Listed<CameraViewer>()[0]) << "the cursor is not placed";
+}
+
+TEST_F(WorldViewerTest, TheWorldViewerLoadsAWorldFileAndPlacesItsCursor) {
+  engine.dir.Write("worlds/island.wrp", "any");
+  engine.dir.Write("scripts/editor.zxs", "exit\n");
+  SetStartPath("worlds\\island.wrp");
+  Ref<TestType> type = new TestType();
+  Ref<Entity> cursor = new entitytest::OpenEntity(nullptr, type, CreateObjectId());
+  world->InitViewer(&land, cursor);
+  SetStartPath(RString());
+  EXPECT_EQ(world->switches, std::vector<std::string>{"island"});
+  ExpectNear(cursor->Position(), Vector3P(2525, 5, 2925));
+  EXPECT_EQ(world->GetCameraOn(), cursor);
+  EXPECT_EQ(Variable(ViewerCursorVariable), cursor);
+  EXPECT_TRUE(GlobalGameState().IsReadOnly(ViewerCursorVariable, world->GetMissionNamespace()));
+  ASSERT_EQ(world->GetScriptCount(), 1);
+  ASSERT_NE(world->GetScript(0), nullptr);
 }
 
 // ---- the keys ----
