@@ -57,8 +57,9 @@ void ObjectViewer::SetAnimation(const RString &name) {
     Skeleton *custom = GetSharedSkeleton(RStringB(ViewerCustomSkeletonName));
     const std::vector<RStringB> bones = AnimationRT::RawBoneNames(name.Data());
     custom->SetCustomBones(bones);
-    // Keep the file name: this object leaves the world when the model is
-    // previewed again.
+    // This object leaves the world when the model is previewed again: it
+    // is kept, with the file name, until the load is over.
+    Ref<ObjectViewer> keep = this;
     const RString fileName = _shape->GetName();
     if (GWorld) (void)GWorld->ViewerLoadModel(fileName.Data(), custom);
     return;
