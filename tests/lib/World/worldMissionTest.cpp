@@ -11,6 +11,7 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiStats.hpp"
 #include "lib/Engine/engine.hpp"
+#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Landscape/clock.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Ui/inGameUI.hpp"
@@ -140,6 +141,24 @@ TEST_F(MissionWorldTest, AnIntrosLoadingScreenShowsNoDateUnlessAsked) {
   (void)world->CreateLoadingDisplay(nullptr, "testWorld", Template(), World::GModeIntro);
   ASSERT_FALSE(ProgressDisplayRecord().empty());
   EXPECT_EQ(ProgressDisplayRecord()[0], "loading plain Dawn|" + DateOf(Glob().clock, ",  14:30"));
+}
+
+TEST_F(MissionWorldTest, ATemplateOfAnotherWorldAddsThatWorldFileToTheProgress) {
+  const std::string text =
+      worldtest::WorldConfigText({{"DefaultWorld", {}}, {"otherWorld", {{"worldName", "\"worlds\\other.wrp\""}}}},
+                                 "sea_*");
+  Pars().Clear();
+  ASSERT_EQ(Pars().ParseText(text.c_str(), text.size(), "config.cpp"), LSOK);
+  engine.dir.Write("worlds/other.wrp", std::string(1234, 'w'));
+  const RString file = GetWorldFileName("otherWorld");
+  ASSERT_GT(file.GetLength(), 0);
+  Progress progress(nullptr, false);
+  (void)world->CreateLoadingDisplay(&progress, "otherWorld", Template(), World::GModeIntro);
+  EXPECT_EQ(progress.GetTotal(), 1234.0f);
+  // The world loaded already adds nothing.
+  land.SetWorldFileName(file);
+  (void)world->CreateLoadingDisplay(&progress, "otherWorld", Template(), World::GModeIntro);
+  EXPECT_EQ(progress.GetTotal(), 1234.0f);
 }
 
 TEST_F(MissionWorldTest, AStartedMissionClearsTheItemsAndPreloadsOnlyWhenAsked) {
