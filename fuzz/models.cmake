@@ -18,3 +18,7 @@ ct_fuzz(lib_object_collision SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libObjectCollisi
 # Face arrays of raw bytes (Resize and a copy), walked by OffsetOfFace for
 # every index from 0 to 70000.
 ct_fuzz(lib_face_array SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libFaceArrayFuzz.cpp DEPS Lib)
+# Model buffers of any bytes through the world's model preview, then their
+# first half over the preview that stands; a failed load must leave the
+# world's entities, camera and preview variables as they were.
+ct_fuzz(lib_viewer_model SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libViewerModelFuzz.cpp DEPS Lib)

@@ -311,6 +311,14 @@ public:
     _skillNetwork = network;
   }
   int GetSkillInits() const { return _skillInits; }
+  // The centre takes its groups and units from the mission template and
+  // starts; counted until the templates create units.
+  virtual void InitFromTemplate() { ++_templateStarts; }
+  int GetTemplateStarts() const { return _templateStarts; }
+  // The centre's units take their rows of the sensor matrix; counted until
+  // the units register themselves.
+  virtual void InitSensors() { ++_sensorInits; }
+  int GetSensorInits() const { return _sensorInits; }
   bool GetSkillNetwork() const { return _skillNetwork; }
 
   // The centre's own step of each AI pass, under the scope "aiCnt": its
@@ -421,6 +429,8 @@ private:
   RString _debugName;
   int _nextIdentity = 0;
   int _skillInits = 0;
+  int _templateStarts = 0;
+  int _sensorInits = 0;
   bool _skillNetwork = false;
   int _simulateCount = 0;
   int _side;

@@ -27,6 +27,13 @@ const EnumNameEntry AIStatsEventTypeNames[] = {
 AIStats GStats;
 
 namespace {
+int GAIStateResets = 0;
+} // namespace
+
+void ResetGlobalAIState() { ++GAIStateResets; }
+int GlobalAIStateResets() { return GAIStateResets; }
+
+namespace {
 
 // Transfers a member whose values are script values: the archive's
 // parameters name the evaluator while it runs (the global one unless the

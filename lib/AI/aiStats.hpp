@@ -18,6 +18,7 @@
 #include "lib/Landscape/clock.hpp"
 
 class AIUnit;
+class AIBrain;
 
 // The kinds of a statistics event: the player's unit lost, then the kills of
 // the player by group (enemy, friend, civilian) and kind (infantry, soft
@@ -191,6 +192,11 @@ public:
 
   // Written when the player's unit changes.
   void SelectPlayer(AIUnit *unit, Rank rank, float experience);
+  // The brain the statistics count as the player's; null until one is
+  // recorded (a network mission records the real player's at its end).
+  // Not owned: a record of the call until the statistics keep the unit.
+  AIBrain *GetStatsPlayer() const { return _statsPlayer; }
+  void SetStatsPlayer(AIBrain *brain) { _statsPlayer = brain; }
 
   // "Mission" and "Campaign".
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
@@ -204,10 +210,17 @@ private:
   AutoArray<AIStatsMPRow> _mpRows;
   int _mpTableDraws = 0;
   float _mpTableAlpha = 0;
+  AIBrain *_statsPlayer = nullptr;
 };
 
 // The statistics of the running game.
 extern AIStats GStats;
+
+// Resets the AI's global state when a network mission starts (the mission's
+// vehicles by id and the statistics of the mission); counted until the AI
+// keeps more such state.
+void ResetGlobalAIState();
+int GlobalAIStateResets();
 
 // The AI's globals in a saved game: the world's vehicles by mission id as
 // "VehiclesMap" (when there is a world), then GStats as "Stats".

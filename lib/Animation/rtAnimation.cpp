@@ -459,27 +459,49 @@ void AnimationRT::SetIdentity(Skeleton *skeleton) {
   _lockCount = 0;
 }
 
-int AnimationRT::ProbeBones(QIStream &in, Skeleton *skeleton, const char *fileName) {
+namespace {
+
+// The bone names of a raw file's header; false when the stream holds no raw
+// animation. A count the file cannot hold gives no names.
+bool ReadRawHeaderBones(QIStream &in, const char *fileName, bool logOld, std::vector<RStringB> &names) {
   char magic[8];
-  if (in.Read(magic, 8) != 8) return -1;
+  if (in.Read(magic, 8) != 8) return false;
   if (std::memcmp(magic, "RTM_0100", 8) == 0) {
-    LogReportLine("Old format used in animation %s", fileName);
+    if (logOld) LogReportLine("Old format used in animation %s", fileName);
     in.SeekG(in.TellG() + 4);
   } else if (std::memcmp(magic, "RTM_0101", 8) == 0) {
     in.SeekG(in.TellG() + 12);
   } else {
-    return -1;
+    return false;
   }
   ReadInt(in);
   const int32_t nBones = ReadInt(in);
-  if (nBones < 0 || static_cast<uint32_t>(nBones) > BytesLeft(in) / RawNameSize) return 0;
-  int found = 0;
+  if (nBones < 0 || static_cast<uint32_t>(nBones) > BytesLeft(in) / RawNameSize) return true;
   for (int i = 0; i < nBones; ++i) {
     char name[RawNameSize];
     if (!ReadRawName(in, name)) break;
-    if (skeleton && skeleton->FindBoneExact(RStringB(name)) >= 0) ++found;
+    names.push_back(RStringB(name));
   }
+  return true;
+}
+
+} // namespace
+
+int AnimationRT::ProbeBones(QIStream &in, Skeleton *skeleton, const char *fileName) {
+  std::vector<RStringB> names;
+  if (!ReadRawHeaderBones(in, fileName, true, names)) return -1;
+  int found = 0;
+  for (const RStringB &name : names)
+    if (skeleton && skeleton->FindBoneExact(name) >= 0) ++found;
   return found;
+}
+
+std::vector<RStringB> AnimationRT::RawBoneNames(const char *fileName) {
+  std::vector<RStringB> names;
+  QIFStreamB in;
+  in.AutoOpen(fileName ? fileName : "");
+  if (!in.Failed()) (void)ReadRawHeaderBones(in, fileName, false, names);
+  return names;
 }
 
 void AnimationRT::LoadRTM(QIStream &in, Skeleton *skeleton, const char *fileName, bool reversed) {

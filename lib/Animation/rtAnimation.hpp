@@ -129,6 +129,14 @@ public:
   // Index of the bone with exactly this (lower-case) name; -1 when none.
   int FindBoneExact(const RStringB &name) const;
   void SetReportMissingBones(bool report) { _reportMissing = report; }
+  // A skeleton made for one use (the model preview's custom skeleton):
+  // its bones become the names given, each without a parent; a source it
+  // was read from is let go.
+  void SetCustomBones(const std::vector<RStringB> &names) {
+    _bones = names;
+    _source = nullptr;
+    _pivots.clear();
+  }
   bool GetReportMissingBones() const { return _reportMissing; }
 
   // Reads "collisionVertexPattern" and "collisionGeomCompPattern" once.
@@ -278,6 +286,9 @@ public:
   void LoadRTM(QIStream &in, Skeleton *skeleton, const char *fileName, bool reversed);
   // Number of raw header bone names the skeleton holds; -1 for no raw file.
   static int ProbeBones(QIStream &in, Skeleton *skeleton, const char *fileName);
+  // The bone names a raw file's header lists, as the file spells them;
+  // none for a file that is missing or holds no raw animation.
+  static std::vector<RStringB> RawBoneNames(const char *fileName);
   // Transfers the converted form; the stream's error: 4 wrong magic or bad
   // counts, 3 version outside 2..3, 6 saving a streaming animation.
   void SerializeBin(Skeleton *skeleton, SerializeBinStream &f);

@@ -584,6 +584,22 @@ public:
   // The camera jumped: what the engine carries from frame to frame (its
   // eye adaptation) starts anew.
   virtual void OnCameraCut() {}
+  // The frame timing starts again after a mission start or a load (its
+  // averages forget the loading frames); counted until the timing keeps
+  // averages.
+  virtual void RestartTiming() { ++_timingRestarts; }
+  int GetTimingRestarts() const { return _timingRestarts; }
+  // What the engine keeps for one mission is reset when a mission starts;
+  // counted until it keeps such state.
+  virtual void ResetMissionState() { ++_missionStateResets; }
+  int GetMissionStateResets() const { return _missionStateResets; }
+  // The mission's parameters of the picture (a name, two factors and a
+  // switch): the engine takes them; recorded.
+  virtual void SetMissionParameters(const RString &name, float factorA, float factorB, bool enabled) {
+    ++_missionParameterSets;
+    _missionParameterName = name;
+  }
+  int GetMissionParameterSets() const { return _missionParameterSets; }
   virtual void StartCBScope(int32_t count, int32_t flags) {}
   virtual void EndCBScope() {}
   virtual int32_t StartCB(int32_t task, int32_t index, int32_t reserved) { return 0; }
@@ -926,6 +942,10 @@ protected:
   uint32_t _frameDurations[FrameHistory];
   uint32_t _frameTris[FrameHistory];
   int32_t _nextMessageId = 0;
+  int _timingRestarts = 0;
+  int _missionStateResets = 0;
+  int _missionParameterSets = 0;
+  RString _missionParameterName;
 };
 
 // The game side of the statistics overlay: whether the low-frame-rate box

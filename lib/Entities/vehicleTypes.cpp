@@ -100,7 +100,9 @@ RString LowerSimulation(const ParamEntryPtr &cls) {
   return sim;
 }
 
-bool GBankAlive = false;
+// Banks alive: the program's own, and temporary ones (a preview mission's)
+// whose end must not make the program's bank look gone.
+int GBanksAlive = 0;
 
 } // namespace
 
@@ -132,10 +134,10 @@ RString LandClassName(const char *modelPath) {
   return RString(name.c_str());
 }
 
-VehicleTypeBank::VehicleTypeBank() { GBankAlive = true; }
+VehicleTypeBank::VehicleTypeBank() { ++GBanksAlive; }
 
 VehicleTypeBank::~VehicleTypeBank() {
-  GBankAlive = false;
+  --GBanksAlive;
   _cache.Clear();
 }
 
@@ -354,4 +356,4 @@ VehicleTypeBank &VehicleTypes() {
   return bank;
 }
 
-VehicleTypeBank *VehicleTypesIfAlive() { return GBankAlive ? &VehicleTypes() : nullptr; }
+VehicleTypeBank *VehicleTypesIfAlive() { return GBanksAlive > 0 ? &VehicleTypes() : nullptr; }

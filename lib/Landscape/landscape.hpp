@@ -267,6 +267,15 @@ public:
   int GetLandRangeLog() const { return _landRangeLog; }
   float GetInvLandRange() const { return _invLandRange; }
   float GetLandGrid() const { return _landGrid; }
+  // The size of the land in metres along x and z (squares times grid).
+  float GetLandSize() const { return float(_landRange) * _landGrid; }
+  // Two bytes the model preview sets: the landscape shows a previewed
+  // model (viewer mode), and the world itself was supplied by the tool, so
+  // a preview resets it instead of loading "Intro".
+  bool IsViewerMode() const { return _viewerMode; }
+  void SetViewerMode(bool on) { _viewerMode = on; }
+  bool IsWorldSupplied() const { return _worldSupplied; }
+  void SetWorldSupplied(bool on) { _worldSupplied = on; }
   float GetInvLandGrid() const { return _invLandGrid; }
   int GetTerrainRange() const { return _terrainRange; }
   int GetTerrainRangeMask() const { return _terrainRangeMask; }
@@ -532,6 +541,10 @@ public:
   // Mount locations of the loaded world; does nothing while the world holds
   // a Mount location.
   virtual void InitGeography();
+  // The objects take the state a new mission starts with (a network
+  // session entering its mission); counted until objects keep such state.
+  virtual void RefreshObjects() { ++_objectRefreshes; }
+  int GetObjectRefreshes() const { return _objectRefreshes; }
   // Of InitGeography only the object replacement, under the same
   // conditions (no Mount location, not in the editor, a world name). After
   // RemoveMountLocations and a full InitGeography that follow it, the world
@@ -1645,6 +1658,9 @@ private:
   // ---- grids and sizes ----
   int _landRange = 0, _landRangeMask = -1, _landRangeLog = 0;
   float _invLandRange = 0;
+  bool _viewerMode = false;
+  int _objectRefreshes = 0;
+  bool _worldSupplied = false;
   float _landGrid = DefaultLandGrid, _invLandGrid = 1.0f / DefaultLandGrid;
   int _terrainRange = 0, _terrainRangeMask = -1, _terrainRangeLog = 0;
   int _terrainRangeLogCopy = 0;

@@ -52,6 +52,29 @@ struct MissionMarker {
   void UpdateBrush();
 };
 
+// What a mission's intel says of the weather and the start date (months
+// 1..12).
+struct MissionIntel {
+  float startWeather = 0.3f, forecastWeather = 0.3f, startFog = 0, forecastFog = 0;
+  int year = 1985, month = 5, day = 10, hour = 8, minute = 0;
+};
+
+// The mission template a mission starts from, in its least form: the world
+// it is made for, its intel and its least view distance.
+struct MissionTemplate {
+  RString worldName;
+  MissionIntel intel;
+  float minViewDistance = 0;
+};
+
+// The template of a preview mission: one group of one unit of a vehicle
+// class on a side at a position.
+struct PreviewMissionTemplate {
+  RString className;
+  int32_t side = 1;
+  Vector3P position{0, 0, 0};
+};
+
 class CurrentMissionTemplate {
 public:
   // Empties the template.

@@ -46,6 +46,10 @@ public:
   // saved game loads; counted until the interface keeps such state.
   virtual void ForgetTransientState() { ++_transientForgets; }
   int GetTransientForgets() const { return _transientForgets; }
+  // Drops what it showed of the mission before the mission starts or a
+  // load ends (hints, menus, fading elements); counted until it keeps them.
+  virtual void ResetTransientState() { ++_transientResets; }
+  int GetTransientResets() const { return _transientResets; }
   // The fading elements (hints, orders, the unit list, ...) show again from
   // the user-interface time (ms); recorded until the interface keeps them.
   virtual void ShowFadingElementsAgain(int32_t uiTimeMs) { _fadingShownAgain = uiTimeMs, ++_fadingShowsAgain; }
@@ -59,6 +63,7 @@ public:
 private:
   bool _commandingView = false;
   int _transientForgets = 0;
+  int _transientResets = 0;
   int32_t _fadingShownAgain = 0;
   int _fadingShowsAgain = 0;
   AutoArray<RString> _hudCalls;

@@ -185,6 +185,10 @@ public:
   // states belongs to the key mapping; tests set them.
   bool objectTurn = false;
   bool objectTurnStepA = false, objectTurnStepB = false;
+  // The model viewer's mouse switches: while on, the mouse actions
+  // (TervMove...) also turn the previewed object / move the viewer camera.
+  bool objectViewerMouse = false;
+  bool cameraViewerMouse = false;
 
   // ---- key lock ----
   bool keyLock = false;

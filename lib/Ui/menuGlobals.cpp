@@ -95,6 +95,28 @@ int GChatListClears = 0;
 int GChatListDraws = 0;
 } // namespace
 
+std::vector<std::string> &StartCallRecord() {
+  static std::vector<std::string> record;
+  return record;
+}
+static void NoteStartCall(const char *what, const RString &name) {
+  std::string line(what);
+  if (name.Data()) line += std::string(" ") + name.Data();
+  StartCallRecord().push_back(line);
+}
+void ShowLoadedMission() { StartCallRecord().push_back("show loaded mission"); }
+void SelectUserProfile(const RString &name) { NoteStartCall("profile", name); }
+void RunParameterFile(const RString &file) { NoteStartCall("run", file); }
+void StartFromPath(const RString &path) { NoteStartCall("start", path); }
+void StartCampaign(const RString &name) { NoteStartCall("campaign", name); }
+void PlayIntroCutscene(const RString &name) { NoteStartCall("cutscene", name); }
+
+static RString &StartPathValue() {
+  static RString path;
+  return path;
+}
+RString GetStartPath() { return StartPathValue(); }
+void SetStartPath(const RString &path) { StartPathValue() = path; }
 RString GetSaveDirectory() { return SaveDirectoryValue(); }
 void SetSaveDirectory(const RString &folder) { SaveDirectoryValue() = folder; }
 static RString &UserDirectoryValue() {

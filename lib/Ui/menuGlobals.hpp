@@ -3,6 +3,7 @@
 // subfolder name and where the player stands in the campaign being played.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Es/Strings/rString.hpp"
@@ -18,6 +19,29 @@ struct CampaignProgress {
   RString further; // the name the displays keep beside them
 };
 CampaignProgress &CurrentCampaignProgress();
+
+// ---- the start path ----
+
+// The file or folder named on the application's command line; empty when
+// none was given.
+RString GetStartPath();
+void SetStartPath(const RString &path);
+
+// ---- what the main display starts ----
+// The front end's operations that the application's start reaches, each
+// recorded in StartCallRecord() until the displays that do them come:
+// "show loaded mission", "profile <name>" (the user profile of the name
+// becomes current and is updated), "run <file>" (the main display runs a
+// parameter file), "start <path>" (the main display starts what the path
+// names), "campaign <name>" (the campaign starts) and "cutscene <name>"
+// (the intro cutscene plays).
+std::vector<std::string> &StartCallRecord();
+void ShowLoadedMission();
+void SelectUserProfile(const RString &name);
+void RunParameterFile(const RString &file);
+void StartFromPath(const RString &path);
+void StartCampaign(const RString &name);
+void PlayIntroCutscene(const RString &name);
 
 // ---- saved games ----
 

@@ -43,3 +43,21 @@ void ProgressDisplay::SetFade(float fade) {
   std::snprintf(rest, sizeof rest, " %g", double(fade));
   Note("fade", _title, rest);
 }
+
+LoadingDisplay::LoadingDisplay(const RString &folder, const RString &text, const RString &date)
+    : ProgressDisplay(RString(ProgressDisplayResource), text), _folder(folder), _date(date) {}
+
+namespace {
+const char *LoadingText(const RString &text) { return text.Data() ? text.Data() : ""; }
+} // namespace
+
+Ref<ProgressDisplay> CreateMissionLoadingDisplay(const RString &folder, const RString &text, const RString &date) {
+  ProgressDisplayRecord().push_back(std::string("loading mission ") + LoadingText(folder) + "|" + LoadingText(text) +
+                                    "|" + LoadingText(date));
+  return new LoadingDisplay(folder, text, date);
+}
+
+Ref<ProgressDisplay> CreatePlainLoadingDisplay(const RString &text, const RString &date) {
+  ProgressDisplayRecord().push_back(std::string("loading plain ") + LoadingText(text) + "|" + LoadingText(date));
+  return new LoadingDisplay(RString(), text, date);
+}

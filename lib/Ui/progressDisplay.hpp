@@ -35,6 +35,22 @@ private:
   RString _title;
 };
 
+// The loading screen of a mission start: the mission's save folder (empty
+// for the plain screen), the text and the date text. Made by the two
+// creators below, each recorded as "loading mission <folder>|<text>|<date>"
+// and "loading plain <text>|<date>".
+class LoadingDisplay : public ProgressDisplay {
+public:
+  LoadingDisplay(const RString &folder, const RString &text, const RString &date);
+  const RString &GetFolder() const { return _folder; }
+  const RString &GetDate() const { return _date; }
+
+private:
+  RString _folder, _date;
+};
+Ref<ProgressDisplay> CreateMissionLoadingDisplay(const RString &folder, const RString &text, const RString &date);
+Ref<ProgressDisplay> CreatePlainLoadingDisplay(const RString &text, const RString &date);
+
 // The calls of every progress display, in order: "create <resource>
 // <title>", "attach <title>", "detach <title>", "update <title> <elapsed>
 // <position> <total>", "fade <title> <fade>", "draw <title> <alpha>".

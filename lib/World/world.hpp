@@ -26,6 +26,7 @@
 #include "lib/AI/aiSync.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityType.hpp"
+#include "lib/Mission/missionTemplate.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/progressDisplay.hpp"
 #include "lib/Ui/titleEffects.hpp"
@@ -48,6 +49,10 @@ class AttachedOnVehicle;
 class AIThinkList;
 class AIBrain;
 class Entity;
+class Skeleton;
+class Progress;
+class Clock;
+class ObjectViewer;
 
 namespace WorldSource {
 // Source position of the world's assertions.
@@ -65,6 +70,8 @@ constexpr const char *MoveOutExpression = "vehicle->IsMoveOutInProgress()";
 constexpr int RedistributeLine = 6230;
 constexpr const char *RedistributeExpression = "!list.IsMoveOutOrDeletePending()";
 constexpr int SerializationLine = 7210;
+constexpr int ViewerPreviewLine = 10251;
+constexpr const char *ViewerPreviewMessage = "Vehicle preview not supported";
 } // namespace WorldSource
 
 // One smoke cloud of the world: where it is, how far it reaches and how
@@ -1573,10 +1580,7 @@ public:
   bool CheckAddonEntry(const ParamEntry &entry);
   // The weather and clock of a mission's intel (dates as the calendar
   // gives them: month 1..12).
-  struct WeatherIntel {
-    float startWeather = 0.3f, forecastWeather = 0.3f, startFog = 0, forecastFog = 0;
-    int year = 1985, month = 5, day = 10, hour = 8, minute = 0;
-  };
+  using WeatherIntel = MissionIntel;
   // Each sets the overcast and fog with their targets and speeds and the
   // clock, then the common steps: _weatherTime 0, the automatic aperture,
   // no night vision, a camera cut, the sun and light recomputed and the
@@ -1633,10 +1637,71 @@ public:
   [[nodiscard]] int SaveText(const char *name);
   const AutoArray<UserFileError> &GetUserFileErrors() const { return _userFileErrors; }
   const AutoArray<UserFileError> &GetShownUserFileErrors() const { return _shownUserFileErrors; }
-  // The mission has started (preload: the scene around the camera is loaded
-  // first); recorded until the mission start fills it.
-  virtual void OnMissionStarted(bool preload) { _missionStarts.Add(preload); }
+  // The preload flags of the mission starts, in order.
   const AutoArray<bool> &GetMissionStarts() const { return _missionStarts; }
+
+  // ---- the model preview (worldViewer.cpp) ----
+  // Reads the whole file (4096 bytes a read) and previews it under the file
+  // name. A file that cannot be opened or read whole is reported
+  // ("Cannot load model %s") and nothing changes; false then.
+  bool ViewerLoadModel(const char *fileName, Skeleton *skeleton = nullptr);
+  // Previews the model in the buffer: as a free object watched by the
+  // viewer camera, or, when the model names a vehicle class
+  // (".viewclass"), as a one-unit preview mission. A buffer that holds no
+  // model changes nothing (false).
+  bool ViewerLoadModelFromMemory(const void *data, size_t size, const char *modelName, Skeleton *skeleton = nullptr);
+  // The previewed object's animation (an empty name drops it).
+  void ViewerSetAnimation(const RString &name);
+  // Sets the previewed object's phase and stops its animation.
+  void ViewerSetAnimationPhase(float phase);
+  // The phase of a stopped animation, -1 while it runs, 0 without a
+  // previewed object.
+  float ViewerGetAnimationPhase() const;
+  // Sets the value of the previewed object's source of that name and gives
+  // the lowest and highest values of the animations it drives (0 and 1
+  // when it has no such source).
+  void ViewerSetSourceValue(const RString &source, float value, float &lowest, float &highest);
+  // The non-empty names of the previewed object's animation sources.
+  void ViewerGetSourceNames(AutoArray<RString> &names) const;
+  // The previewed object: the camera's object, or what the viewer camera
+  // the camera is on watches; null for none.
+  ObjectViewer *GetPreviewedObject() const;
+  // The template the last vehicle preview was built from.
+  const PreviewMissionTemplate &GetPreviewTemplate() const { return _previewTemplate; }
+
+  // ---- mission and intro start (worldMission.cpp) ----
+  // The loading screen of a mission (mode 0 or 1) or an intro (mode 2):
+  // the description's text ("onLoadMission" / "onLoadIntro", else the
+  // localized default) and, when its date switch is on, the template's
+  // weather and a date text; a mission loading display while the save
+  // folder is known, else a plain one. A template of another world file
+  // adds that file's size to the progress's total. The display is handed
+  // back for the progress to start with.
+  Ref<ProgressDisplay> CreateLoadingDisplay(Progress *progress, const RString &worldName,
+                                            const MissionTemplate &mission, int mode);
+  // The date text of the loading screen: the clock by the format, then
+  // ", % 2d:%02d" with the hour and minute of its time of day (never past
+  // 23:59).
+  static RString LoadingDateText(const Clock &clock, const char *format);
+  // The common steps after a mission start or a load: the end dialog is
+  // allowed, the head-up display's items are cleared, the camera cut, the
+  // timing restarts; with preload the scene around the camera is loaded.
+  virtual void OnMissionStarted(bool preload);
+  // Ends the mission: sounds, the dialog, the scripts, the statistics'
+  // player of a network game, the camera and the player.
+  void ClearMission();
+  // Prepares the world for a network session's mission.
+  void InitNetworkMission();
+  // Starts what the application shows first: a saved game, a user profile,
+  // a parameter file or a mission folder named by the start path, else the
+  // first campaign or an intro cutscene of the current world.
+  void StartIntro();
+  // Starts the world viewer of an editor on the landscape: a ".p3d" start
+  // path is previewed and nothing else happens; another existing file is
+  // loaded as the world its file title names. A cursor entity stands at
+  // (2525, 5, 2925), named read-only "qvx_tervalon_cursor", with the camera
+  // on it; "scripts\editor.zxs" runs when present.
+  void InitViewer(Landscape *landscape, Entity *cursor);
 
   // ---- kills ----
   // The mission's statistics learn that the entity was killed by the
@@ -1768,6 +1833,11 @@ private:
   float _gridOffsetX = 0, _gridOffsetY = 0;
   AutoArray<GridInfo> _gridInfos;
   AutoArray<FlyBy> _flyBys;
+  PreviewMissionTemplate _previewTemplate;
+  // Builds the one-unit preview mission of the vehicle class at the
+  // position (worldViewer.cpp).
+  void StartVehiclePreview(LODShapeWithShadow *shape, const RString &vehicleClass, const Vector3P &position,
+                           const void *data, size_t size, Skeleton *skeleton);
 };
 
 // The most fly-by sounds the world starts in one sound step.
@@ -1821,6 +1891,15 @@ extern int32_t GPlayerSide;
 
 // Set while the environment (ambient life and its sounds) is switched off.
 extern bool GEnvironmentDisabled;
+
+// The mission's parameters of the picture: a name, two factors and a
+// switch; a mission start resets them and hands them to the engine.
+struct MissionAmbience {
+  RString name;
+  float factorA = 1.0f, factorB = 1.0f;
+  bool enabled = false;
+};
+extern MissionAmbience GMissionAmbience;
 
 // The processor speed figure of the view settings; never measured (0).
 extern float GBenchmark;
