@@ -328,6 +328,10 @@ public:
   // entity that can be attacked answer for themselves.
   virtual bool IsAttackableWith(const AmmoType *ammo) const { return false; }
 
+  // Runs once the init statements of the mission (or of a script's
+  // processInitCommands) have run for the entity; nothing here.
+  virtual void UpdateAfterInit() {}
+
   // ---- state ----
   Supply *GetSupply() const { return _supply.get(); }
   // Calls the member of the entity's supply with the argument; the default

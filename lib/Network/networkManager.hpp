@@ -26,6 +26,7 @@ class NetworkClient;
 class ParamArchive;
 class NetworkObject;
 class NetworkSimpleObject;
+class VehicleInitMessage;
 class Object;
 class Person;
 class Transport;
@@ -190,6 +191,9 @@ public:
   // Sends the message of the object (its type and transfer) to the server,
   // guaranteed; nothing without a client.
   virtual void SendMsg(NetworkSimpleObject *object) {}
+  // Sends an init statement of a vehicle to the other machines, which run
+  // it too; nothing without a client.
+  virtual void VehicleInit(VehicleInitMessage &message) {}
   // Asks the owner of a remote object to set its damage.
   virtual void AskForSetDamage(Object *object, float damage) {}
   // Asks the owner of a remote object to move it to the transform.
