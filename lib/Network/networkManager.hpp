@@ -14,6 +14,7 @@
 
 class AbstractWave;
 class AIBrain;
+class AICenter;
 class AIGroup;
 class Detector;
 class Entity;
@@ -231,6 +232,9 @@ public:
   // state to be sent with it.
   virtual void CreateObject(NetworkObject *object, bool full) {}
   virtual void CreateObject(AIBrain *unit, bool full) {}
+  // A side centre made here (a script's createCenter) becomes a network
+  // object of the session; nothing without a client.
+  virtual void CreateObject(AICenter *center, bool full) {}
   // Takes an object restored from a saved game that has a network id into
   // the list of loaded objects.
   virtual void AddLoadedObject(NetworkObject *object) {}
