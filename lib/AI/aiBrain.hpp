@@ -1400,6 +1400,11 @@ public:
   // The vehicle is no longer the group's: its group, driver, cargo and
   // gunner assignments are cleared, and the removal is recorded.
   void RemoveVehicle(Transport *vehicle);
+  // The vehicle joins the group's vehicles (once); null adds nothing.
+  void AddVehicle(Transport *vehicle);
+  // A local group leaves its centre: the link is cleared and the centre
+  // drops the group. A remote group is left to its owner.
+  void RemoveFromCenter();
   const AutoArray<SoftLink<Object>> &GetRemovedVehicles() const { return _removedVehicles; }
 
   AutoArray<AIWaypoint> &Waypoints() { return _waypoints; }

@@ -345,6 +345,22 @@ void AIGroup::RemoveVehicle(Transport *vehicle) {
   GroupClearGunnerAssignments(vehicle->GetTurrets());
 }
 
+void AIGroup::AddVehicle(Transport *vehicle) {
+  if (!vehicle) return;
+  for (int i = 0; i < _vehicles.Size(); ++i)
+    if (_vehicles[i].GetLink() == vehicle) return;
+  _vehicles.Add(SoftLink<Object>(vehicle));
+}
+
+void AIGroup::RemoveFromCenter() {
+  if (!IsLocal()) return;
+  AICenter *center = GetCenter();
+  // The centre may hold the last reference: keep the group while it goes.
+  Ref<AIGroup> keep(this);
+  SetCenter(nullptr);
+  if (center) center->RemoveGroup(this);
+}
+
 void AIGroup::SendFireStatus(AIBrain *unit, const char *answer, const char *sentence) {
   FireStatusMessage &message = _sentFireStatus.Access(_sentFireStatus.Size());
   message.unit = unit;

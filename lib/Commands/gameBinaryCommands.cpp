@@ -13,6 +13,7 @@
 #include "lib/Commands/gameDialogCommands.hpp"
 #include "lib/Commands/gameGeometryCommands.hpp"
 #include "lib/Commands/gameConfigCommands.hpp"
+#include "lib/Commands/groupCommands.hpp"
 #include "lib/Commands/handlerCenterCommands.hpp"
 #include "lib/Commands/gameMissionCommands.hpp"
 #include "lib/Commands/gameScriptLaunchCommands.hpp"
@@ -147,7 +148,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "moveInCargo", BT::Object, BT::Nothing, 4, "ObjMoveInCargo", ObjMoveInCargo, {"object", "object", "", "", "", "", ""}},
     {BT::Object, "moveInCargo", BT::Array, BT::Nothing, 4, "ObjMoveInCargo", ObjMoveInCargo, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "moveInTurret", BT::Array, BT::Nothing, 4, "ObjMoveInTurret", ObjMoveInTurret, {"object", "array", "", "", "", "", ""}},
-    {BT::ObjectOrGroup, "allowFleeing", BT::Scalar, BT::Nothing, 4, "GrpAllowFleeing", nullptr, {"object or group", "number", "", "", "", "", ""}},
+    {BT::ObjectOrGroup, "allowFleeing", BT::Scalar, BT::Nothing, 4, "GrpAllowFleeing", GrpAllowFleeing, {"object or group", "number", "", "", "", "", ""}},
     {BT::String, "objStatus", BT::String, BT::Nothing, 4, "SetObjectiveStatus", SetObjectiveStatus, {"string", "string", "", "", "", "", ""}},
     {BT::Any, "exec", BT::String, BT::Nothing, 4, "ScriptExecute", ScriptExecute, {"arguments", "string", "", "", "", "", ""}},
     {BT::Any, "spawn", BT::Code, BT::Script, 4, "ScriptSpawn", ScriptSpawn, {"arguments", "code", "", "", "", "", ""}},
@@ -270,7 +271,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "setUnitRank", BT::String, BT::Nothing, 4, "UnitSetRank", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setRank", BT::String, BT::Nothing, 4, "UnitSetRank", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setUnitAbility", BT::Scalar, BT::Nothing, 4, "UnitSetAbility", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::Group, "selectLeader", BT::Object, BT::Nothing, 4, "GrpSelectLeader", nullptr, {"group", "object", "", "", "", "", ""}},
+    {BT::Group, "selectLeader", BT::Object, BT::Nothing, 4, "GrpSelectLeader", GrpSelectLeader, {"group", "object", "", "", "", "", ""}},
     {BT::Object, "setVehicleLock", BT::String, BT::Nothing, 4, "VehSetLock", VehSetLock, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setVehicleInit", BT::String, BT::Nothing, 4, "VehSetInit", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "respawnVehicle", BT::Array, BT::Nothing, 4, "VehSetRespawn", nullptr, {"object", "array", "", "", "", "", ""}},
@@ -317,7 +318,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Scalar, "cutRsc", BT::Array, BT::Nothing, 4, "CutRsc", CutRsc, {"number", "array", "", "", "", "", ""}},
     {BT::Scalar, "cutObj", BT::Array, BT::Nothing, 4, "CutObj", CutObj, {"number", "array", "", "", "", "", ""}},
     {BT::Scalar, "cutFadeOut", BT::Scalar, BT::Nothing, 4, "CutFadeOut", CutFadeOut, {"number", "number", "", "", "", "", ""}},
-    {BT::Group, "addVehicle", BT::Object, BT::Nothing, 4, "GrpAddVehicle", nullptr, {"group", "object", "", "", "", "", ""}},
+    {BT::Group, "addVehicle", BT::Object, BT::Nothing, 4, "GrpAddVehicle", GrpAddVehicle, {"group", "object", "", "", "", "", ""}},
     {BT::Group, "setCurrentWaypoint", BT::Array, BT::Nothing, 4, "WaypointSetCurrent", WaypointSetCurrent, {"group", "array", "", "", "", "", ""}},
     {BT::Array, "joinSilent", BT::ObjectOrGroup, BT::Nothing, 4, "ListJoinSilent", nullptr, {"array", "object or group", "", "", "", "", "5140"}},
     {BT::Object, "nearTargets", BT::Scalar, BT::Array, 4, "ObjNearTargets", nullptr, {"object", "number", "", "", "", "", "5156"}},

@@ -8,6 +8,7 @@
 
 #include "lib/Commands/gameDialogCommands.hpp"
 #include "lib/Commands/gameConfigCommands.hpp"
+#include "lib/Commands/groupCommands.hpp"
 #include "lib/Commands/handlerCenterCommands.hpp"
 #include "lib/Commands/gameMissionCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
@@ -80,9 +81,9 @@ constinit const GameNularCommand GGameNularCommandList[104] = {
     {"copyFromClipboard", NT::String, "CopyFromClipboard", CopyFromClipboard, {"", "", "Returns the content of the system clipboard.", "", "", "", ""}},
     {"armoryPoints", NT::Scalar, "GetArmoryPoints", nullptr, {"", "", "Returns the armory points stored in the user's profile.", "", "", "", ""}},
     {"selectNoPlayer", NT::Nothing, "SelectNoPlayer", SelectNoPlayer, {"", "", "Switches the player to no unit.", "", "", "", ""}},
-    {"playableUnits", NT::Array, "GetPlayableUnits", nullptr, {"", "", "Returns a list of the playable units in the mission.", "", "", "", ""}},
-    {"allUnits", NT::Array, "GetAllUnits", nullptr, {"", "", "Returns a list of all units in the mission.", "", "", "", ""}},
-    {"allGroups", NT::Array, "GetAllGroups", nullptr, {"", "", "Returns a list of all groups in the mission.", "", "", "", ""}},
+    {"playableUnits", NT::Array, "GetPlayableUnits", GetPlayableUnits, {"", "", "Returns a list of the playable units in the mission.", "", "", "", ""}},
+    {"allUnits", NT::Array, "GetAllUnits", GetAllUnits, {"", "", "Returns a list of all units in the mission.", "", "", "", ""}},
+    {"allGroups", NT::Array, "GetAllGroups", GetAllGroups, {"", "", "Returns a list of all groups in the mission.", "", "", "", ""}},
     {"hcShownBar", NT::Bool, "IsHCBarVisible", IsHCBarVisible, {"", "", "Checks whether the high command bar is shown.", "", "", "", ""}},
     {"commandingMenu", NT::String, "GetCommandingMenu", nullptr, {"", "", "Returns the name of the shown commanding menu.", "", "", "", ""}},
     {"groupIconsVisible", NT::Array, "IsGroupIconsVisible", IsGroupIconsVisible, {"", "", "Returns whether the group icons are shown on the map and on the screen.", "", "", "", ""}},

@@ -232,6 +232,9 @@ public:
   // state to be sent with it.
   virtual void CreateObject(NetworkObject *object, bool full) {}
   virtual void CreateObject(AIBrain *unit, bool full) {}
+  // Asks the server to give the person's unit a player role; only a
+  // server acts.
+  virtual void SetPlayable(Person *person) {}
   // A side centre made here (a script's createCenter) becomes a network
   // object of the session; nothing without a client.
   virtual void CreateObject(AICenter *center, bool full) {}

@@ -22,6 +22,7 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Ui/inGameUI.hpp"
+#include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Landscape/roadFixtures.hpp"
