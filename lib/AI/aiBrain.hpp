@@ -324,6 +324,16 @@ public:
   // Adds the group under the id (0: one above the highest in use) and
   // points it here; false (nothing added) for an id outside 0..MaxGroupId.
   bool AddGroup(AIGroup *group, int id = 0);
+  // The number of groups the centre holds (slots in use).
+  int CountGroups() const;
+  // The highest id among the centre's groups; 0 without groups.
+  int HighestGroupId() const;
+  // Gives the group a new mission.
+  void NewMission(AIGroup *group, const Mission &mission);
+  // The centre's identity in a network session; creator 0 while it has
+  // none.
+  const NetworkId &GetNetworkId() const { return _networkId; }
+  void SetNetworkId(const NetworkId &id) { _networkId = id; }
   // Takes the group out of its slot; nothing when the centre does not
   // hold it.
   void RemoveGroup(AIGroup *group);
@@ -387,6 +397,7 @@ private:
   int _side;
   int _mode;
   float _friendship[FriendshipSides];
+  NetworkId _networkId;
   AutoArray<AITargetInfo> _targets;
   RefArray<AIGroup> _groups;
   std::vector<uint32_t> _exposure;
@@ -1408,6 +1419,8 @@ public:
   const AutoArray<SoftLink<Object>> &GetRemovedVehicles() const { return _removedVehicles; }
 
   AutoArray<AIWaypoint> &Waypoints() { return _waypoints; }
+  // The waypoints become one waypoint at the world's origin.
+  void ResetWaypoints();
   const AutoArray<AIWaypoint> &Waypoints() const { return _waypoints; }
   // The index of the waypoint the group heads for (variable 0 of the top
   // mission's machine); -1 while the group has no mission to carry it.

@@ -254,6 +254,22 @@ AIGroup *AIGroup::LoadRef(ParamArchive &ar) {
   return center ? center->GetGroup(id) : nullptr;
 }
 
+int AICenter::CountGroups() const {
+  int count = 0;
+  for (int i = 0; i < _groups.Size(); ++i) count += _groups[i] ? 1 : 0;
+  return count;
+}
+
+int AICenter::HighestGroupId() const {
+  for (int i = _groups.Size(); i > 0; --i)
+    if (_groups[i - 1]) return i;
+  return 0;
+}
+
+void AICenter::NewMission(AIGroup *group, const Mission &mission) {
+  if (group) group->SetMission(mission);
+}
+
 void AICenter::RemoveGroup(AIGroup *group) {
   if (!group) return;
   for (int i = 0; i < _groups.Size(); ++i) {
@@ -343,6 +359,12 @@ void AIGroup::RemoveVehicle(Transport *vehicle) {
   vehicle->SetDriverAssigned(nullptr);
   for (int i = 0; i < vehicle->GetCargoAssignedCount(); ++i) vehicle->SetCargoAssigned(i, nullptr);
   GroupClearGunnerAssignments(vehicle->GetTurrets());
+}
+
+void AIGroup::ResetWaypoints() {
+  _waypoints.Clear();
+  AIWaypoint &origin = _waypoints.Access(0);
+  origin.position = Vector3P(0, 0, 0);
 }
 
 void AIGroup::AddVehicle(Transport *vehicle) {

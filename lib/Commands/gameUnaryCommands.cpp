@@ -164,7 +164,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"setDate", UT::Array, UT::Nothing, "SetDate", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"createCenter", UT::Side, UT::Side, "CenterCreate", CenterCreate, false, {"", "side", "", "", "", "", ""}},
     {"deleteCenter", UT::Side, UT::Nothing, "CenterDelete", CenterDelete, false, {"", "side", "", "", "", "", ""}},
-    {"createGroup", UT::Side, UT::Group, "GroupCreate", nullptr, false, {"", "side", "", "", "", "", ""}},
+    {"createGroup", UT::Side, UT::Group, "GroupCreate", GroupCreate, false, {"", "side", "", "", "", "", ""}},
     {"deleteGroup", UT::Group, UT::Nothing, "GroupDelete", GroupDelete, false, {"", "group", "", "", "", "", ""}},
     {"createMarker", UT::Array, UT::String, "MarkerCreateGlobal", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"createMarkerLocal", UT::Array, UT::String, "MarkerCreate", nullptr, false, {"", "array", "", "", "", "", ""}},

@@ -1,5 +1,8 @@
 #include "lib/Commands/groupCommands.hpp"
 
+#include "El/Enum/enumNames.hpp"
+#include "El/Evaluator/vmContext.hpp"
+#include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiTypes.hpp"
@@ -173,4 +176,35 @@ GameValue GrpAddVehicle(GameState *, const GameValue &group, const GameValue &ve
   if (!grp || !object) return GrpNothing();
   grp->AddVehicle(dynamic_cast<Transport *>(object));
   return GrpNothing();
+}
+
+GameValue GroupCreate(GameState *state, const GameValue &side) {
+  const int32_t number = GetValueSide(side);
+  AICenter *center = GWorld ? GWorld->GetCenter(number) : nullptr;
+  const int count = center ? center->CountGroups() : 0;
+  const int maxGroups = AIGroup::GetNameCount();
+  if (const VMContext *context = state ? state->_context : nullptr) {
+    const RString &file = context->_lastInstruction._sourceFile;
+    LogDebugLine("createGroup: (%d/%d) side: %s, %s, file=\"%s\", line: %d", center ? count + 1 : -1, maxGroups,
+                 GetEnumName(SideNames, number).Data() ? GetEnumName(SideNames, number).Data() : "",
+                 context->_scriptName.Data() ? context->_scriptName.Data() : "", file.Data() ? file.Data() : "",
+                 context->_lastInstruction._sourceLine);
+  }
+  AIGroup *none = nullptr;
+  if (!center || count >= maxGroups) return GameValueExt(none);
+  Ref<AIGroup> group = new AIGroup(true);
+  // The centre refuses ids above its limit: the group is then dropped
+  // whole, never left half-added or announced.
+  if (!center->AddGroup(group, center->HighestGroupId() + 1)) return GameValueExt(none);
+  group->ResetWaypoints();
+  center->NewMission(group, Mission(Mission::Arcade));
+  if (center->GetNetworkId().creator != 0) {
+    NetworkManager &network = NetworkManager::GetInstance();
+    AISubgroup *subgroup = group->GetMainSubgroup();
+    network.CreateObject(static_cast<NetworkObject *>(group.GetRef()), true);
+    if (subgroup) network.CreateObject(static_cast<NetworkObject *>(subgroup), true);
+    if (subgroup) network.UpdateObject(subgroup);
+    network.UpdateObject(group.GetRef());
+  }
+  return GameValueExt(group.GetRef());
 }

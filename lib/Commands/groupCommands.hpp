@@ -47,3 +47,7 @@ GameValue GrpSelectLeader(GameState *state, const GameValue &group, const GameVa
 // Both courage values become 1 - the number.
 GameValue GrpAllowFleeing(GameState *state, const GameValue &groupOrObject, const GameValue &value);
 GameValue GrpAddVehicle(GameState *state, const GameValue &group, const GameValue &vehicle);
+// A new group of the side's centre with the next id, one waypoint at the
+// origin and a new mission; grpNull without a centre, with the most groups
+// its names allow, or when the centre refuses the id. Logs the request.
+GameValue GroupCreate(GameState *state, const GameValue &side);

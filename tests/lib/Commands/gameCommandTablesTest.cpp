@@ -536,7 +536,6 @@ const char *const GCmdTablesOpenRows[] = {
     "unary commandGetOut OBJECT|ARRAY",
     "unary doGetOut OBJECT|ARRAY",
     "unary setDate ARRAY",
-    "unary createGroup SIDE",
     "unary createMarker ARRAY",
     "unary createMarkerLocal ARRAY",
     "unary deleteMarker STRING",

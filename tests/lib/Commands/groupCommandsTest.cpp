@@ -3,11 +3,14 @@
 // the tests build.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "El/Evaluator/coreCommands.hpp"
+#include "El/Evaluator/vmContext.hpp"
+#include "lib/Engine/paramFileExt.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiUnit.hpp"
@@ -35,8 +38,20 @@ public:
 class PlayableNetwork : public NetworkManager {
 public:
   void SetPlayable(Person *person) override { asked.push_back(person); }
+  void CreateObject(NetworkObject *object, bool full) override { calls.push_back({"create", object}); }
+  void UpdateObject(NetworkObject *object) override { calls.push_back({"update", object}); }
   std::vector<Person *> asked;
+  std::vector<std::pair<std::string, NetworkObject *>> calls;
 };
+
+// Two parts of three names: six groups a side.
+constexpr const char *GroupNamesConfig = R"(
+class CfgWorlds {
+  groupNameFormat = "%Alpha-%Beta";
+  class Alpha { class First { name = "Red"; }; class Second { name = "Green"; }; };
+  class Beta { class One { name = "1"; }; class Two { name = "2"; }; class Three { name = "3"; }; };
+};
+)";
 
 class GroupLeaderCommandsTest : public ::testing::Test {
 protected:
@@ -253,6 +268,83 @@ TEST_F(GroupLeaderCommandsTest, VehiclesSwitchableAndPlayableUnits) {
   // Not a person: nothing is asked.
   Eval("setPlayable soldier");
   EXPECT_TRUE(network.asked.empty());
+}
+
+class CreateGroupTest : public GroupLeaderCommandsTest {
+protected:
+  void SetUp() override {
+    GroupLeaderCommandsTest::SetUp();
+    Pars().Clear();
+    ASSERT_EQ(Pars().ParseText(GroupNamesConfig, std::strlen(GroupNamesConfig), "config.cpp"), LSOK);
+    AIGroup::InitNameTables(Pars().FindEntry("CfgWorlds"));
+    ASSERT_EQ(AIGroup::GetNameCount(), 6);
+    context._lastInstruction._sourceFile = "init.zxs";
+    context._lastInstruction._sourceLine = 12;
+    context._scriptName = "setup";
+    state->_context = &context;
+  }
+  void TearDown() override {
+    state->_context = nullptr;
+    AIGroup::InitNameTables(ParamEntryPtr());
+    Pars().Clear();
+    GroupLeaderCommandsTest::TearDown();
+  }
+  AIGroup *Create(int side) {
+    lines.lines.clear();
+    return GetValueGroup(GroupCreate(state.get(), CreateGameSide(side)));
+  }
+  VMContext context{false};
+};
+
+TEST_F(CreateGroupTest, ANewGroupTakesTheNextIdOneWaypointAndAMission) {
+  AICenter *west = world.GetCenter(1);
+  NewGroup(1);
+  AIGroup *group = Create(1);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->GetCenter(), west);
+  EXPECT_EQ(group->ID(), 2);
+  ASSERT_EQ(group->Waypoints().Size(), 1);
+  EXPECT_EQ(group->Waypoints()[0].position, Vector3P(0, 0, 0));
+  EXPECT_EQ(lines.lines, std::vector<std::string>{
+                             "log: createGroup: (2/6) side: WEST, setup, file=\"init.zxs\", line: 12"});
+  // A centre without a network id registers nothing.
+  EXPECT_TRUE(network.calls.empty());
+}
+
+TEST_F(CreateGroupTest, ANetworkedCentreRegistersTheGroupAndItsSubgroup) {
+  NetworkId id;
+  id.creator = 2;
+  world.GetCenter(1)->SetNetworkId(id);
+  AIGroup *group = Create(1);
+  ASSERT_NE(group, nullptr);
+  NetworkObject *subgroup = group->GetMainSubgroup();
+  ASSERT_NE(subgroup, nullptr);
+  const std::vector<std::pair<std::string, NetworkObject *>> expected = {
+      {"create", group}, {"create", subgroup}, {"update", subgroup}, {"update", group}};
+  EXPECT_EQ(network.calls, expected);
+}
+
+TEST_F(CreateGroupTest, NoGroupBeyondTheNamesWithoutACentreOrWithARefusedId) {
+  for (int i = 0; i < 6; ++i) ASSERT_NE(Create(0), nullptr);
+  EXPECT_EQ(Create(0), nullptr);
+  EXPECT_EQ(world.GetCenter(0)->CountGroups(), 6);
+  EXPECT_EQ(lines.lines, std::vector<std::string>{
+                             "log: createGroup: (7/6) side: EAST, setup, file=\"init.zxs\", line: 12"});
+
+  EXPECT_EQ(Create(5), nullptr);
+  EXPECT_EQ(lines.lines, std::vector<std::string>{
+                             "log: createGroup: (-1/6) side: ENEMY, setup, file=\"init.zxs\", line: 12"});
+
+  // A group already at the highest id: the next id is refused.
+  NetworkId id;
+  id.creator = 2;
+  AICenter *west = world.GetCenter(1);
+  west->SetNetworkId(id);
+  Ref<AIGroup> last = new AIGroup(true);
+  ASSERT_TRUE(west->AddGroup(last, AICenter::MaxGroupId));
+  EXPECT_EQ(Create(1), nullptr);
+  EXPECT_EQ(west->CountGroups(), 1);
+  EXPECT_TRUE(network.calls.empty());
 }
 
 } // namespace groupcommandstest
