@@ -198,7 +198,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"createMine", UT::Array, UT::Object, "MineCreate", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"createSoundSource", UT::Array, UT::Object, "SoundSourceCreate", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"createVehicle", UT::Array, UT::Object, "VehCreate", VehCreate, false, {"", "array", "", "", "", "", ""}},
-    {"selectPlayer", UT::Object, UT::Nothing, "SelectPlayer", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"selectPlayer", UT::Object, UT::Nothing, "SelectPlayer", SelectPlayer, false, {"", "object", "", "", "", "", ""}},
     {"setPlayable", UT::Object, UT::Nothing, "SetPlayable", SetPlayable, false, {"", "object", "", "", "", "", ""}},
     {"cameraInterest", UT::Object, UT::Scalar, "VehGetCameraInterest", VehGetCameraInterest, false, {"", "object", "", "", "", "", ""}},
     {"surfaceIsWater", UT::Array, UT::Bool, "SurfaceIsWater", SurfaceIsWater, false, {"", "array", "", "", "", "", ""}},

@@ -4,6 +4,7 @@
 #include "El/Evaluator/vmContext.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiStats.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiTypes.hpp"
 #include "lib/AI/aiUnit.hpp"
@@ -207,4 +208,27 @@ GameValue GroupCreate(GameState *state, const GameValue &side) {
     network.UpdateObject(group.GetRef());
   }
   return GameValueExt(group.GetRef());
+}
+
+GameValue SelectPlayer(GameState *, const GameValue &object) {
+  EntityAI *entity = CastToEntityAI(GetValueObject(object));
+  AIBrain *brain = entity ? entity->GetCommanderBrain() : nullptr;
+  if (!brain || !GWorld) return GrpNothing();
+  GPlayerSide = entity->GetTargetSide();
+  Object *vehicle = brain->GetVehicle();
+  // An intro only moves its camera.
+  if (GWorld->GetMode() == 2) {
+    GWorld->SwitchCameraTo(vehicle, World::CamExternal, true);
+    return GrpNothing();
+  }
+  GWorld->SwitchCameraTo(vehicle, World::CamInternal, true);
+  AIUnit *unit = brain->GetUnit();
+  const AIUnitHeader &recorded = GStats._campaign._playerInfo;
+  if (GWorld->GetMode() == 0 && unit) GStats.SelectPlayer(unit, unit->GetRank(), unit->GetExperience());
+  else GStats.SelectPlayer(unit, recorded.rank, recorded.experience);
+  GWorld->SetPlayerManual(true);
+  Object *person = brain->GetPerson();
+  GWorld->SetPlayerOn(person);
+  GWorld->SetRealPlayer(person);
+  return GrpNothing();
 }

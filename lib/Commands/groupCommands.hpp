@@ -51,3 +51,7 @@ GameValue GrpAddVehicle(GameState *state, const GameValue &group, const GameValu
 // origin and a new mission; grpNull without a centre, with the most groups
 // its names allow, or when the centre refuses the id. Logs the request.
 GameValue GroupCreate(GameState *state, const GameValue &side);
+// The player takes over the unit: the player side, the camera (only the
+// camera in an intro), the statistics' player unit, manual control, and
+// the person as the controlled and the real player.
+GameValue SelectPlayer(GameState *state, const GameValue &object);

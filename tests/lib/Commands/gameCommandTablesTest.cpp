@@ -561,7 +561,6 @@ const char *const GCmdTablesOpenRows[] = {
     "unary activateAddons ARRAY",
     "unary createMine ARRAY",
     "unary createSoundSource ARRAY",
-    "unary selectPlayer OBJECT",
     "unary preprocessFileLineNumbers STRING",
     "unary moveToCompleted OBJECT",
     "unary createAgent ARRAY",

@@ -12,6 +12,7 @@
 #include "El/Evaluator/vmContext.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiStats.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Commands/gameScriptCommands.hpp"
@@ -345,6 +346,56 @@ TEST_F(CreateGroupTest, NoGroupBeyondTheNamesWithoutACentreOrWithARefusedId) {
   EXPECT_EQ(Create(1), nullptr);
   EXPECT_EQ(west->CountGroups(), 1);
   EXPECT_TRUE(network.calls.empty());
+}
+
+TEST_F(GroupLeaderCommandsTest, SelectingThePlayerMovesTheCameraAndTheStatisticsByMode) {
+  AIGroup *group = NewGroup(2);
+  Soldier *soldier = NewSoldier(group, 2, 1);
+  AIUnit *unit = BrainOf(soldier)->GetUnit();
+  unit->SetRank(RankMajor);
+  unit->SetExperience(250);
+  SetObject("soldier", soldier);
+  const int32_t previousSide = GPlayerSide;
+  const AIUnitHeader previousInfo = GStats._campaign._playerInfo;
+  const struct {
+    int mode, cameraType;
+    bool takesPlayer;
+    Rank rank;
+    float experience;
+  } cases[] = {
+      {1, 0, true, RankPrivate, 5},
+      {2, 2, false, RankPrivate, 5},
+      {0, 0, true, RankMajor, 250},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.mode);
+    world.SetMode(c.mode);
+    world.SwitchCameraTo(nullptr, 2, false);
+    world.SetPlayerManual(false);
+    world.SetPlayerOn(nullptr);
+    world.SetRealPlayer(nullptr);
+    GStats.SelectPlayer(nullptr, RankPrivate, 5);
+    GPlayerSide = 4;
+    Eval("selectPlayer soldier");
+    EXPECT_EQ(world.GetCameraOn(), soldier);
+    EXPECT_EQ(world.GetCameraType(), c.cameraType);
+    EXPECT_EQ(GPlayerSide, 2);
+    EXPECT_EQ(world.IsPlayerManual(), c.takesPlayer);
+    EXPECT_EQ(world.GetPlayerOn(), c.takesPlayer ? soldier : nullptr);
+    EXPECT_EQ(world.GetRealPlayer(), c.takesPlayer ? soldier : nullptr);
+    EXPECT_EQ(GStats._campaign._playerInfo.unit.GetLink(), c.takesPlayer ? unit : nullptr);
+    EXPECT_EQ(GStats._campaign._playerInfo.rank, c.rank);
+    EXPECT_EQ(GStats._campaign._playerInfo.experience, c.experience);
+  }
+  // Not an AI entity: nothing.
+  world.SetPlayerOn(nullptr);
+  Ref<Object> house = new Object(nullptr, CreateObjectId{});
+  SetObject("house", house);
+  Eval("selectPlayer house");
+  EXPECT_EQ(world.GetPlayerOn(), nullptr);
+  GPlayerSide = previousSide;
+  GStats._campaign._playerInfo = previousInfo;
+  world.SwitchCameraTo(nullptr, 0, false);
 }
 
 } // namespace groupcommandstest
