@@ -369,7 +369,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "turretUnit", BT::Array, BT::Object, 4, "VehGetTurretUnit", VehGetTurretUnit, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "synchronizeObjectsAdd", BT::Array, BT::Nothing, 4, "ObjAddSynchonizedObjects", ObjAddSynchonizedObjects, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "synchronizeObjectsRemove", BT::Array, BT::Nothing, 4, "ObjRemoveSynchonizedObjects", ObjRemoveSynchonizedObjects, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "groupSelectUnit", BT::Array, BT::Nothing, 4, "GroupSelectUnit", nullptr, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "groupSelectUnit", BT::Array, BT::Nothing, 4, "GroupSelectUnit", GroupSelectUnit, {"object", "array", "", "", "", "", ""}},
     {BT::ObjectOrArray, "nearEntities", BT::ScalarOrArray, BT::Array, 4, "GetNearEntities", nullptr, {"object or array", "number or array", "", "", "", "", ""}},
     {BT::Object, "remoteControl", BT::Object, BT::Nothing, 4, "ObjRemoteControl", nullptr, {"object", "object", "", "", "", "", ""}},
     {BT::Control, "mapCenterOnCamera", BT::Bool, BT::Nothing, 4, "MapCenterOnCamera", MapCenterOnCamera, {"control", "bool", "", "", "", "", ""}},

@@ -12,6 +12,7 @@
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Ui/inGameUI.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/World/world.hpp"
 
@@ -230,5 +231,30 @@ GameValue SelectPlayer(GameState *, const GameValue &object) {
   Object *person = brain->GetPerson();
   GWorld->SetPlayerOn(person);
   GWorld->SetRealPlayer(person);
+  return GrpNothing();
+}
+
+GameValue GroupSelectUnit(GameState *state, const GameValue &object, const GameValue &arguments) {
+  const AIBrain *brain = GrpBrainOf(object);
+  const AIUnit *unit = brain ? const_cast<AIBrain *>(brain)->GetUnit() : nullptr;
+  if (!unit) return GrpNothing();
+  const AIGroup *group = unit->GetGroup();
+  if (arguments.GetType() != GameArray) return GrpNothing();
+  const GameArrayType &array = arguments.GetArray();
+  if (array.Size() == 0) {
+    if (state) state->TypeError(GameGroup, GameAny);
+    return GrpNothing();
+  }
+  if (array.Size() > 2) return GrpNothing();
+  bool select = true;
+  if (array.Size() == 2) {
+    if (CheckType(state, array[1], GameBool)) select = array[1].GetBool();
+  }
+  AIBrain *chosen = GrpBrainOf(array[0]);
+  if (!group || !chosen || chosen->GetGroup() != group || !group->FindSlot(chosen)) return GrpNothing();
+  auto *ui = GWorld ? dynamic_cast<InGameUI *>(GWorld->GetInGameUI()) : nullptr;
+  if (!ui) return GrpNothing();
+  if (select) ui->SelectUnit(chosen);
+  else ui->UnselectUnit(chosen);
   return GrpNothing();
 }

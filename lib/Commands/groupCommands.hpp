@@ -55,3 +55,7 @@ GameValue GroupCreate(GameState *state, const GameValue &side);
 // camera in an intro), the statistics' player unit, manual control, and
 // the person as the controlled and the real player.
 GameValue SelectPlayer(GameState *state, const GameValue &object);
+// unit groupSelectUnit [unit, select]: the world's interface selects (or
+// unselects) a unit of the left unit's group; an empty array is a TYPE
+// error, more than two elements select nothing.
+GameValue GroupSelectUnit(GameState *state, const GameValue &object, const GameValue &arguments);

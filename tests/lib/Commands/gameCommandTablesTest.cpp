@@ -815,7 +815,6 @@ const char *const GCmdTablesOpenRows[] = {
     "binary GROUP getGroupIcon SCALAR",
     "binary SIDE knowsAbout OBJECT",
     "binary ARRAY findEmptyPositionReady ARRAY",
-    "binary OBJECT groupSelectUnit ARRAY",
     "binary OBJECT|ARRAY nearEntities SCALAR|ARRAY",
     "binary OBJECT remoteControl OBJECT",
     "binary OBJECT isKindOf STRING",

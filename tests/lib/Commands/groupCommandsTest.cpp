@@ -22,6 +22,7 @@
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Ui/inGameUI.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
@@ -396,6 +397,41 @@ TEST_F(GroupLeaderCommandsTest, SelectingThePlayerMovesTheCameraAndTheStatistics
   GPlayerSide = previousSide;
   GStats._campaign._playerInfo = previousInfo;
   world.SwitchCameraTo(nullptr, 0, false);
+}
+
+TEST_F(GroupLeaderCommandsTest, GroupSelectUnitSelectsOnlyUnitsOfTheGroup) {
+  Ref<InGameUI> ui = new InGameUI();
+  world.SetInGameUI(ui);
+  AIGroup *group = NewGroup(1), *other = NewGroup(1);
+  Soldier *leader = NewSoldier(group, 1, 1), *member = NewSoldier(group, 1, 2);
+  Soldier *stranger = NewSoldier(other, 1, 1);
+  SetObject("leader", leader);
+  SetObject("member", member);
+  SetObject("stranger", stranger);
+  AIBrain *brain = BrainOf(member);
+
+  Eval("leader groupSelectUnit [member, true]");
+  EXPECT_TRUE(ui->IsSelected(brain));
+  Eval("leader groupSelectUnit [member, false]");
+  EXPECT_FALSE(ui->IsSelected(brain));
+  Eval("leader groupSelectUnit [member]");
+  EXPECT_TRUE(ui->IsSelected(brain));
+  Eval("leader groupSelectUnit [member, false, true]");
+  EXPECT_TRUE(ui->IsSelected(brain)) << "three elements select nothing";
+  Eval("leader groupSelectUnit [stranger, true]");
+  EXPECT_FALSE(ui->IsSelected(BrainOf(stranger)));
+
+  // A second element that is not a bool: TYPE, and the default selects.
+  Eval("leader groupSelectUnit [member, false]");
+  state->SetError(EvalOK);
+  state->Evaluate("leader groupSelectUnit [member, 1]", nullptr, world.GetMissionNamespace());
+  EXPECT_EQ(state->GetError(), EvalType);
+  EXPECT_TRUE(ui->IsSelected(brain));
+  // An empty array: TYPE (expected GROUP, found ANY).
+  state->SetError(EvalOK);
+  state->Evaluate("leader groupSelectUnit []", nullptr, world.GetMissionNamespace());
+  EXPECT_EQ(state->GetError(), EvalType);
+  world.SetInGameUI(nullptr);
 }
 
 } // namespace groupcommandstest
