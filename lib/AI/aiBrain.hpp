@@ -1030,6 +1030,8 @@ public:
     int _fuelState = RSNormal;
     int _dammageState = RSNormal;
     bool _reportedDown = false;
+    // The unit is marked as wounded (waiting for or under treatment).
+    bool _wounded = false;
     Time _reportBeforeTime{TimeMax};
     // Everything back to its value after reset; the unit stays.
     void Reset();
@@ -1104,6 +1106,15 @@ public:
   // The unit's slot back to its values after reset; the unit stays.
   void ResetSlot(const AIBrain *unit) {
     if (UnitSlot *slot = FindSlot(unit)) slot->Reset();
+  }
+  // The wounded mark of the unit's slot; false (and nothing set) without
+  // one.
+  bool IsWounded(const AIBrain *unit) const {
+    const UnitSlot *slot = FindSlot(unit);
+    return slot && slot->_wounded;
+  }
+  void SetWounded(const AIBrain *unit, bool wounded) {
+    if (UnitSlot *slot = FindSlot(unit)) slot->_wounded = wounded;
   }
   const UnitSlot *GetSlot(int index) const { return index >= 0 && index < _units.Size() ? &_units[index] : nullptr; }
   void SetHealthState(const AIBrain *unit, int state) { SetSlotState(unit, &UnitSlot::_healthState, state); }

@@ -95,6 +95,7 @@ void AIGroup::UnitSlot::Reset() {
   _assignTargetState = TargetEnemyCombatState;
   _healthState = _ammoState = _fuelState = _dammageState = RSNormal;
   _reportedDown = false;
+  _wounded = false;
   _reportBeforeTime = Time(TimeMax);
 }
 

@@ -335,7 +335,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"onPreloadStarted", UT::CodeOrString, UT::Nothing, "OnPreloadStarted", OnPreloadStarted, false, {"", "code or string", "", "", "", "", ""}},
     {"onPreloadFinished", UT::CodeOrString, UT::Nothing, "OnPreloadFinished", OnPreloadFinished, false, {"", "code or string", "", "", "", "", ""}},
     {"groupSelectedUnits", UT::Object, UT::Array, "GroupSelectedUnits", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"AISFinishHeal", UT::Array, UT::Nothing, "AISFinishHeal", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"AISFinishHeal", UT::Array, UT::Nothing, "AISFinishHeal", AISFinishHeal, false, {"", "array", "", "", "", "", ""}},
     {"hintSilent", UT::TextOrString, UT::Nothing, "ShowHintSilent", ShowHintSilent, false, {"", "text or string", "", "", "", "", ""}},
     {"items", UT::Object, UT::Array, "ObjGetAllItems", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"removeAllItems", UT::Object, UT::Nothing, "ObjRemoveAllItems", nullptr, false, {"", "object", "", "", "", "", ""}},

@@ -258,3 +258,38 @@ GameValue GroupSelectUnit(GameState *state, const GameValue &object, const GameV
   else ui->UnselectUnit(chosen);
   return GrpNothing();
 }
+
+namespace {
+// The answer of a unit that is fit again.
+constexpr int GrpHealedAnswer = 9;
+// Up to this wound level a healed unit loses its wounded mark.
+constexpr float GrpHealedWoundLevel = 0.01f;
+} // namespace
+
+GameValue AISFinishHeal(GameState *, const GameValue &arguments) {
+  if (arguments.GetType() != GameArray) return GrpNothing();
+  const GameArrayType &array = arguments.GetArray();
+  if (array.Size() < 3 || array[0].GetType() != GameObject || array[1].GetType() != GameObject ||
+      array[2].GetType() != GameBool)
+    return GrpNothing();
+  AIBrain *woundedBrain = GrpBrainOf(array[0]);
+  AIBrain *healerBrain = GrpBrainOf(array[1]);
+  AIUnit *wounded = woundedBrain ? woundedBrain->GetUnit() : nullptr;
+  if (!wounded || !healerBrain || !healerBrain->GetUnit()) return GrpNothing();
+  wounded->SetHealer(nullptr);
+  AIGroup *group = wounded->GetGroup();
+  if (!group || wounded->GetLifeState() == LifeUnconscious) return GrpNothing();
+  const EntityAI *entity = CastToEntityAI(GetValueObject(array[0]));
+  if (entity && entity->GetWoundLevel() <= GrpHealedWoundLevel) group->SetWounded(wounded, false);
+  if (group->GetUnconsciousLeader() == wounded) {
+    group->SetUnconsciousLeader(nullptr);
+    group->SetLeader(wounded);
+    if (GWorld && GWorld->GetMode() == 0) {
+      NetworkManager &network = NetworkManager::GetInstance();
+      network.GroupSetUnconsciousLeader(nullptr, group);
+      network.GroupSelectLeader(group, wounded);
+    }
+    wounded->SendAnswer(GrpHealedAnswer);
+  }
+  return GrpNothing();
+}

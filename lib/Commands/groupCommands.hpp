@@ -59,3 +59,8 @@ GameValue SelectPlayer(GameState *state, const GameValue &object);
 // unselects) a unit of the left unit's group; an empty array is a TYPE
 // error, more than two elements select nothing.
 GameValue GroupSelectUnit(GameState *state, const GameValue &object, const GameValue &arguments);
+// [wounded, healer, bool]: the healer link goes; a unit of a group that is
+// not unconscious loses its wounded mark when healed, and an unconscious
+// leader leads again (announced in a session) and reports back. Other
+// arrays do nothing.
+GameValue AISFinishHeal(GameState *state, const GameValue &arguments);

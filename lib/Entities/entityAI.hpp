@@ -331,6 +331,9 @@ public:
   // Runs once the init statements of the mission (or of a script's
   // processInitCommands) have run for the entity; nothing here.
   virtual void UpdateAfterInit() {}
+  // How badly the entity is wounded (a person: the worst damage of its
+  // body hit points); 0 for an entity without a brain, and here.
+  virtual float GetWoundLevel() const { return 0.0f; }
 
   // ---- state ----
   Supply *GetSupply() const { return _supply.get(); }

@@ -235,6 +235,10 @@ public:
   // Asks the server to give the person's unit a player role; only a
   // server acts.
   virtual void SetPlayable(Person *person) {}
+  // The group's unconscious leader (null: none) and its leader changed
+  // here; the other machines learn of it.
+  virtual void GroupSetUnconsciousLeader(AIBrain *unit, AIGroup *group) {}
+  virtual void GroupSelectLeader(AIGroup *group, AIBrain *leader) {}
   // A side centre made here (a script's createCenter) becomes a network
   // object of the session; nothing without a client.
   virtual void CreateObject(AICenter *center, bool full) {}

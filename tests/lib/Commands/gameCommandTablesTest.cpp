@@ -612,7 +612,6 @@ const char *const GCmdTablesOpenRows[] = {
     "unary synchronizedObjects OBJECT",
     "unary startLoadingScreen ARRAY",
     "unary groupSelectedUnits OBJECT",
-    "unary AISFinishHeal ARRAY",
     "unary items OBJECT",
     "unary removeAllItems OBJECT",
     "unary canUnloadInCombat OBJECT",

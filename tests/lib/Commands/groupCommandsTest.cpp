@@ -35,6 +35,8 @@ class Soldier : public EntityAI {
 public:
   explicit Soldier(EntityAIType *type) : EntityAI(nullptr, type, CreateObjectId{}) {}
   AIBrain *GetCommanderBrain() const override { return GetBrain(); }
+  float GetWoundLevel() const override { return woundLevel; }
+  float woundLevel = 0;
 };
 
 class PlayableNetwork : public NetworkManager {
@@ -42,6 +44,10 @@ public:
   void SetPlayable(Person *person) override { asked.push_back(person); }
   void CreateObject(NetworkObject *object, bool full) override { calls.push_back({"create", object}); }
   void UpdateObject(NetworkObject *object) override { calls.push_back({"update", object}); }
+  void GroupSetUnconsciousLeader(AIBrain *unit, AIGroup *group) override {
+    calls.push_back({unit ? "unconscious" : "unconscious none", group});
+  }
+  void GroupSelectLeader(AIGroup *group, AIBrain *leader) override { calls.push_back({"leader", group}); }
   std::vector<Person *> asked;
   std::vector<std::pair<std::string, NetworkObject *>> calls;
 };
@@ -432,6 +438,62 @@ TEST_F(GroupLeaderCommandsTest, GroupSelectUnitSelectsOnlyUnitsOfTheGroup) {
   state->Evaluate("leader groupSelectUnit []", nullptr, world.GetMissionNamespace());
   EXPECT_EQ(state->GetError(), EvalType);
   world.SetInGameUI(nullptr);
+}
+
+TEST_F(GroupLeaderCommandsTest, FinishingAHealClearsTheMarksAndRestoresAnUnconsciousLeader) {
+  const struct {
+    int mode;
+    float woundLevel;
+    bool wasUnconsciousLeader, markCleared, leads;
+    size_t networkCalls;
+  } cases[] = {
+      {1, 0.01f, false, true, false, 0},
+      {1, 0.02f, false, false, false, 0},
+      {0, 0.5f, true, false, true, 2},
+      {1, 0.0f, true, true, true, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.woundLevel);
+    world.SetMode(c.mode);
+    network.calls.clear();
+    AIGroup *group = NewGroup(1);
+    Soldier *other = NewSoldier(group, 1, 1), *wounded = NewSoldier(group, 1, 2), *medic = NewSoldier(group, 1, 3);
+    group->SetLeader(BrainOf(other));
+    AIUnit *unit = BrainOf(wounded)->GetUnit();
+    unit->SetHealer(BrainOf(medic)->GetUnit());
+    group->SetWounded(unit, true);
+    if (c.wasUnconsciousLeader) group->SetUnconsciousLeader(unit);
+    wounded->woundLevel = c.woundLevel;
+    SetObject("wounded", wounded);
+    SetObject("medic", medic);
+    Eval("AISFinishHeal [wounded, medic, true]");
+    EXPECT_EQ(unit->GetHealer(), nullptr);
+    EXPECT_EQ(group->IsWounded(unit), !c.markCleared);
+    EXPECT_EQ(group->Leader(), c.leads ? static_cast<AIBrain *>(unit) : BrainOf(other));
+    EXPECT_EQ(group->GetUnconsciousLeader(), nullptr);
+    EXPECT_EQ(network.calls.size(), c.networkCalls);
+    if (c.networkCalls == 2) {
+      EXPECT_EQ(network.calls[0].first, "unconscious none");
+      EXPECT_EQ(network.calls[1].first, "leader");
+    }
+    EXPECT_EQ(unit->SentAnswers().Size(), c.leads ? 1 : 0);
+    if (c.leads) EXPECT_EQ(unit->SentAnswers()[0], 9);
+  }
+}
+
+TEST_F(GroupLeaderCommandsTest, AShortOrMistypedHealArrayDoesNothing) {
+  AIGroup *group = NewGroup(1);
+  Soldier *wounded = NewSoldier(group, 1, 1), *medic = NewSoldier(group, 1, 2);
+  AIUnit *unit = BrainOf(wounded)->GetUnit();
+  unit->SetHealer(BrainOf(medic)->GetUnit());
+  SetObject("wounded", wounded);
+  SetObject("medic", medic);
+  for (const char *text : {"AISFinishHeal [wounded, medic]", "AISFinishHeal [wounded, medic, 1]",
+                           "AISFinishHeal [wounded, 2, true]"}) {
+    SCOPED_TRACE(text);
+    Eval(text);
+    EXPECT_NE(unit->GetHealer(), nullptr);
+  }
 }
 
 } // namespace groupcommandstest
