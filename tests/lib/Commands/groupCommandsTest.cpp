@@ -273,9 +273,13 @@ TEST_F(GroupLeaderCommandsTest, VehiclesSwitchableAndPlayableUnits) {
   Eval("removeSwitchableUnit soldier");
   EXPECT_EQ(world.SwitchableUnits().Size(), 0);
 
-  // Not a person: nothing is asked.
+  // Not a person: nothing is asked; a person is.
   Eval("setPlayable soldier");
   EXPECT_TRUE(network.asked.empty());
+  Ref<Person> man = new Person(nullptr, type, CreateObjectId{});
+  SetObject("man", man);
+  Eval("setPlayable man");
+  EXPECT_EQ(network.asked, std::vector<Person *>{man.GetRef()});
 }
 
 class CreateGroupTest : public GroupLeaderCommandsTest {
