@@ -324,3 +324,22 @@ int32_t CrtStrtol(const char *text, char **end, int base) {
   }
   return static_cast<int32_t>(value);
 }
+
+bool IsOneFloatFormat(const char *text) {
+  if (!text) return false;
+  int conversions = 0;
+  for (const char *c = text; *c; ++c) {
+    if (*c != '%') continue;
+    ++c;
+    if (*c == '%') continue;
+    while (*c == '-' || *c == '+' || *c == ' ' || *c == '#' || *c == '0') ++c;
+    while (*c >= '0' && *c <= '9') ++c;
+    if (*c == '.') {
+      ++c;
+      while (*c >= '0' && *c <= '9') ++c;
+    }
+    if (*c != 'f' && *c != 'e' && *c != 'g') return false;
+    ++conversions;
+  }
+  return conversions == 1;
+}

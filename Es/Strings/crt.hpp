@@ -46,6 +46,12 @@ char *strupr(char *text);
 int CrtFormat(char *buffer, size_t size, const char *format, ...);
 int CrtFormatV(char *buffer, size_t size, const char *format, va_list argptr);
 
+// Whether the text can be given to printf with one double: exactly one
+// conversion f, e or g (with flags, width and precision) besides "%%".
+// Texts from string tables are outside data: any other conversion would
+// read an argument that is not there.
+bool IsOneFloatFormat(const char *text);
+
 // strtod that reads decimal forms only: optional white space and sign,
 // digits with an optional '.', an optional exponent. Hexadecimal floats,
 // "inf" and "nan" are not read (for "0x1p3" only the "0" is taken; for

@@ -332,6 +332,16 @@ public:
   // Adds the group under the id (0: one above the highest in use) and
   // points it here; false (nothing added) for an id outside 0..MaxGroupId.
   bool AddGroup(AIGroup *group, int id = 0);
+  // The number of groups the centre holds (slots in use).
+  int CountGroups() const;
+  // The highest id among the centre's groups; 0 without groups.
+  int HighestGroupId() const;
+  // Gives the group a new mission.
+  void NewMission(AIGroup *group, const Mission &mission);
+  // The centre's identity in a network session; creator 0 while it has
+  // none.
+  const NetworkId &GetNetworkId() const { return _networkId; }
+  void SetNetworkId(const NetworkId &id) { _networkId = id; }
   // Takes the group out of its slot; nothing when the centre does not
   // hold it.
   void RemoveGroup(AIGroup *group);
@@ -436,6 +446,7 @@ private:
   int _side;
   int _mode;
   float _friendship[FriendshipSides];
+  NetworkId _networkId;
   AutoArray<AITargetInfo> _targets;
   RefArray<AIGroup> _groups;
   std::vector<uint32_t> _exposure;
@@ -1072,6 +1083,8 @@ public:
     int _fuelState = RSNormal;
     int _dammageState = RSNormal;
     bool _reportedDown = false;
+    // The unit is marked as wounded (waiting for or under treatment).
+    bool _wounded = false;
     Time _reportBeforeTime{TimeMax};
     // Everything back to its value after reset; the unit stays.
     void Reset();
@@ -1146,6 +1159,15 @@ public:
   // The unit's slot back to its values after reset; the unit stays.
   void ResetSlot(const AIBrain *unit) {
     if (UnitSlot *slot = FindSlot(unit)) slot->Reset();
+  }
+  // The wounded mark of the unit's slot; false (and nothing set) without
+  // one.
+  bool IsWounded(const AIBrain *unit) const {
+    const UnitSlot *slot = FindSlot(unit);
+    return slot && slot->_wounded;
+  }
+  void SetWounded(const AIBrain *unit, bool wounded) {
+    if (UnitSlot *slot = FindSlot(unit)) slot->_wounded = wounded;
   }
   const UnitSlot *GetSlot(int index) const { return index >= 0 && index < _units.Size() ? &_units[index] : nullptr; }
   void SetHealthState(const AIBrain *unit, int state) { SetSlotState(unit, &UnitSlot::_healthState, state); }
@@ -1453,9 +1475,16 @@ public:
   // The vehicle is no longer the group's: its group, driver, cargo and
   // gunner assignments are cleared, and the removal is recorded.
   void RemoveVehicle(Transport *vehicle);
+  // The vehicle joins the group's vehicles (once); null adds nothing.
+  void AddVehicle(Transport *vehicle);
+  // A local group leaves its centre: the link is cleared and the centre
+  // drops the group. A remote group is left to its owner.
+  void RemoveFromCenter();
   const AutoArray<SoftLink<Object>> &GetRemovedVehicles() const { return _removedVehicles; }
 
   AutoArray<AIWaypoint> &Waypoints() { return _waypoints; }
+  // The waypoints become one waypoint at the world's origin.
+  void ResetWaypoints();
   const AutoArray<AIWaypoint> &Waypoints() const { return _waypoints; }
   // The index of the waypoint the group heads for (variable 0 of the top
   // mission's machine); -1 while the group has no mission to carry it.

@@ -95,6 +95,7 @@ void AIGroup::UnitSlot::Reset() {
   _assignTargetState = TargetEnemyCombatState;
   _healthState = _ammoState = _fuelState = _dammageState = RSNormal;
   _reportedDown = false;
+  _wounded = false;
   _reportBeforeTime = Time(TimeMax);
 }
 
@@ -262,6 +263,22 @@ AIGroup *AIGroup::LoadRef(ParamArchive &ar) {
   return center ? center->GetGroup(id) : nullptr;
 }
 
+int AICenter::CountGroups() const {
+  int count = 0;
+  for (int i = 0; i < _groups.Size(); ++i) count += _groups[i] ? 1 : 0;
+  return count;
+}
+
+int AICenter::HighestGroupId() const {
+  for (int i = _groups.Size(); i > 0; --i)
+    if (_groups[i - 1]) return i;
+  return 0;
+}
+
+void AICenter::NewMission(AIGroup *group, const Mission &mission) {
+  if (group) group->SetMission(mission);
+}
+
 void AICenter::RemoveGroup(AIGroup *group) {
   if (!group) return;
   for (int i = 0; i < _groups.Size(); ++i) {
@@ -351,6 +368,28 @@ void AIGroup::RemoveVehicle(Transport *vehicle) {
   vehicle->SetDriverAssigned(nullptr);
   for (int i = 0; i < vehicle->GetCargoAssignedCount(); ++i) vehicle->SetCargoAssigned(i, nullptr);
   GroupClearGunnerAssignments(vehicle->GetTurrets());
+}
+
+void AIGroup::ResetWaypoints() {
+  _waypoints.Clear();
+  AIWaypoint &origin = _waypoints.Access(0);
+  origin.position = Vector3P(0, 0, 0);
+}
+
+void AIGroup::AddVehicle(Transport *vehicle) {
+  if (!vehicle) return;
+  for (int i = 0; i < _vehicles.Size(); ++i)
+    if (_vehicles[i].GetLink() == vehicle) return;
+  _vehicles.Add(SoftLink<Object>(vehicle));
+}
+
+void AIGroup::RemoveFromCenter() {
+  if (!IsLocal()) return;
+  AICenter *center = GetCenter();
+  // The centre may hold the last reference: keep the group while it goes.
+  Ref<AIGroup> keep(this);
+  SetCenter(nullptr);
+  if (center) center->RemoveGroup(this);
 }
 
 void AIGroup::SendFireStatus(AIBrain *unit, const char *answer, const char *sentence) {

@@ -144,3 +144,42 @@ GameValue ConfigGetArray(GameState *, const GameValue &config) {
   }
   return result;
 }
+
+// ---- kinds and comparisons ----
+
+namespace {
+// The entry of a CONFIG operand; null for the empty value or another kind.
+const ParamEntry *ConfigEntryOf(const GameValue &config) {
+  const GameConfigValue *from = ConfigOperand(config);
+  return from && from->entry ? &*from->entry : nullptr;
+}
+} // namespace
+
+GameValue ConfigCount(GameState *, const GameValue &config) {
+  const ParamEntry *entry = ConfigEntryOf(config);
+  if (!entry || !entry->IsClass()) return GameValue(0.0f);
+  return GameValue(float(entry->GetEntryCount()));
+}
+
+GameValue ConfigIsClass(GameState *, const GameValue &config) {
+  const ParamEntry *entry = ConfigEntryOf(config);
+  return GameValue(entry && entry->IsClass());
+}
+
+GameValue ConfigIsArray(GameState *, const GameValue &config) {
+  const ParamEntry *entry = ConfigEntryOf(config);
+  return GameValue(entry && entry->IsArray());
+}
+
+GameValue ConfigIsNumber(GameState *, const GameValue &config) {
+  const ParamEntry *entry = ConfigEntryOf(config);
+  return GameValue(entry && (entry->IsFloatValue() || entry->IsIntValue()));
+}
+
+GameValue ConfigIsText(GameState *, const GameValue &config) {
+  const ParamEntry *entry = ConfigEntryOf(config);
+  return GameValue(entry && entry->IsTextValue());
+}
+
+GameValue ConfigCmpE(GameState *, const GameValue &a, const GameValue &b) { return GameValue(a.IsEqualTo(b)); }
+GameValue ConfigCmpNE(GameState *, const GameValue &a, const GameValue &b) { return GameValue(!a.IsEqualTo(b)); }

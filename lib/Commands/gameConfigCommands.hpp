@@ -42,3 +42,16 @@ GameValue ConfigGetNumber(GameState *state, const GameValue &config);
 // The array entry as a script array to any depth (texts as strings, numbers
 // as scalars); [] for anything else.
 GameValue ConfigGetArray(GameState *state, const GameValue &config);
+
+// ---- kinds and comparisons ----
+// The number of entries of a class; 0 for a missing entry or a value.
+GameValue ConfigCount(GameState *state, const GameValue &config);
+// Whether the entry exists and is a class, an array, a number (float or
+// integer) or a text.
+GameValue ConfigIsClass(GameState *state, const GameValue &config);
+GameValue ConfigIsArray(GameState *state, const GameValue &config);
+GameValue ConfigIsNumber(GameState *state, const GameValue &config);
+GameValue ConfigIsText(GameState *state, const GameValue &config);
+// The same path ignoring case (IsEqualTo), and its negation.
+GameValue ConfigCmpE(GameState *state, const GameValue &a, const GameValue &b);
+GameValue ConfigCmpNE(GameState *state, const GameValue &a, const GameValue &b);

@@ -8,6 +8,8 @@
 
 #include "lib/Commands/gameDialogCommands.hpp"
 #include "lib/Commands/gameConfigCommands.hpp"
+#include "lib/Commands/groupCommands.hpp"
+#include "lib/Commands/handlerCenterCommands.hpp"
 #include "lib/Commands/gameMissionCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/lineScript.hpp"
@@ -73,24 +75,24 @@ constinit const GameNularCommand GGameNularCommandList[104] = {
     {"teamSwitchEnabled", NT::Bool, "IsTeamSwitchEnabled", IsTeamSwitchEnabled, {"", "", "Checks whether team switch is currently enabled.", "", "", "", ""}},
     {"teamSwitch", NT::Nothing, "ProcessTeamSwitch", ProcessTeamSwitch, {"", "", "Invokes the team switch dialog.", "", "", "", ""}},
     {"date", NT::Array, "GetDate", GetDate, {"", "", "Returns the actual mission date and time as an array [year, month, day, hour, minute].", "", "", "", ""}},
-    {"worldName", NT::String, "GetWorld", nullptr, {"", "", "Returns the name of the current world.", "", "", "", ""}},
+    {"worldName", NT::String, "GetWorld", GetWorld, {"", "", "Returns the name of the current world.", "", "", "", ""}},
     {"playerRespawnTime", NT::Scalar, "GetPlayerRespawnTime", GetPlayerRespawnTime, {"", "", "Returns the time left before the player respawns.", "", "", "", ""}},
     {"distributionRegion", NT::Scalar, "GetDistributionRegion", GetDistributionRegion, {"", "", "Returns the region of the game's distribution.", "", "", "", ""}},
     {"copyFromClipboard", NT::String, "CopyFromClipboard", CopyFromClipboard, {"", "", "Returns the content of the system clipboard.", "", "", "", ""}},
     {"armoryPoints", NT::Scalar, "GetArmoryPoints", nullptr, {"", "", "Returns the armory points stored in the user's profile.", "", "", "", ""}},
     {"selectNoPlayer", NT::Nothing, "SelectNoPlayer", SelectNoPlayer, {"", "", "Switches the player to no unit.", "", "", "", ""}},
-    {"playableUnits", NT::Array, "GetPlayableUnits", nullptr, {"", "", "Returns a list of the playable units in the mission.", "", "", "", ""}},
-    {"allUnits", NT::Array, "GetAllUnits", nullptr, {"", "", "Returns a list of all units in the mission.", "", "", "", ""}},
-    {"allGroups", NT::Array, "GetAllGroups", nullptr, {"", "", "Returns a list of all groups in the mission.", "", "", "", ""}},
+    {"playableUnits", NT::Array, "GetPlayableUnits", GetPlayableUnits, {"", "", "Returns a list of the playable units in the mission.", "", "", "", ""}},
+    {"allUnits", NT::Array, "GetAllUnits", GetAllUnits, {"", "", "Returns a list of all units in the mission.", "", "", "", ""}},
+    {"allGroups", NT::Array, "GetAllGroups", GetAllGroups, {"", "", "Returns a list of all groups in the mission.", "", "", "", ""}},
     {"hcShownBar", NT::Bool, "IsHCBarVisible", IsHCBarVisible, {"", "", "Checks whether the high command bar is shown.", "", "", "", ""}},
     {"commandingMenu", NT::String, "GetCommandingMenu", nullptr, {"", "", "Returns the name of the shown commanding menu.", "", "", "", ""}},
     {"groupIconsVisible", NT::Array, "IsGroupIconsVisible", IsGroupIconsVisible, {"", "", "Returns whether the group icons are shown on the map and on the screen.", "", "", "", ""}},
     {"groupIconSelectable", NT::Bool, "IsGroupIconSelectable", IsGroupIconSelectable, {"", "", "Checks whether the group icons can be selected.", "", "", "", ""}},
     {"reversedMouseY", NT::Bool, "ReversedMouseY", ReversedMouseY, {"", "", "Checks whether the mouse vertical axis is inverted.", "", "", "", ""}},
-    {"diag_fps", NT::Scalar, "Diag_Fps", nullptr, {"", "", "Returns the average frames per second over the last frames.", "", "", "", ""}},
-    {"diag_frameno", NT::Scalar, "Diag_FrameNo", nullptr, {"", "", "Returns the number of the current frame.", "", "", "", ""}},
-    {"diag_fpsmin", NT::Scalar, "Diag_FpsMin", nullptr, {"", "", "Returns the frames per second of the slowest of the last frames.", "", "", "", ""}},
-    {"diag_tickTime", NT::Scalar, "Diag_TickTime", nullptr, {"", "", "Returns the real time elapsed since the program started (in seconds).", "", "", "", ""}},
+    {"diag_fps", NT::Scalar, "Diag_Fps", Diag_Fps, {"", "", "Returns the average frames per second over the last frames.", "", "", "", ""}},
+    {"diag_frameno", NT::Scalar, "Diag_FrameNo", Diag_FrameNo, {"", "", "Returns the number of the current frame.", "", "", "", ""}},
+    {"diag_fpsmin", NT::Scalar, "Diag_FpsMin", Diag_FpsMin, {"", "", "Returns the frames per second of the slowest of the last frames.", "", "", "", ""}},
+    {"diag_tickTime", NT::Scalar, "Diag_TickTime", Diag_TickTime, {"", "", "Returns the real time elapsed since the program started (in seconds).", "", "", "", ""}},
     {"SafeZoneX", NT::Scalar, "SafeZoneX", SafeZoneX, {"", "", "", "", "", "", ""}},
     {"SafeZoneY", NT::Scalar, "SafeZoneY", SafeZoneY, {"", "", "", "", "", "", ""}},
     {"SafeZoneW", NT::Scalar, "SafeZoneW", SafeZoneW, {"", "", "", "", "", "", ""}},
@@ -119,7 +121,7 @@ constinit const GameNularCommand GGameNularCommandList[104] = {
     {"displayNull", NT::Display, "UIDisplayNull", ScriptDisplayNull, {"", "", "A non-existing display. This value is not equal to anything, including itself.", "", "", "", ""}},
     {"clearWeaponPool", NT::Nothing, "PoolClearWeapons", nullptr, {"", "", "Removes all weapons from the weapon pool.", "", "", "", ""}},
     {"clearMagazinePool", NT::Nothing, "PoolClearMagazines", nullptr, {"", "", "Removes all magazines from the magazine pool.", "", "", "", ""}},
-    {"cheatsEnabled", NT::Bool, "IsCheatsEnabled", nullptr, {"", "", "Checks whether cheats are enabled.", "", "", "", ""}},
+    {"cheatsEnabled", NT::Bool, "IsCheatsEnabled", IsCheatsEnabled, {"", "", "Checks whether cheats are enabled.", "", "", "", ""}},
     {"dialog", NT::Bool, "IsDialog", IsDialog, {"", "", "Returns true if a user dialog is shown.", "", "", "", ""}},
     {"generateComRef", NT::Nothing, "GenerateComRef", GenerateComRef, {"", "", "Writes the command reference of the script language to a file.", "", "", "", ""}},
 };

@@ -9,6 +9,7 @@
 #include "Es/Strings/nameParts.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Engine/drawText.hpp"
+#include "lib/AI/aiTypes.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/shapeBank.hpp"
@@ -183,6 +184,11 @@ AIGroup *GetValueGroup(const GameValue &value) {
     return brain ? brain->GetGroup() : nullptr;
   }
   return nullptr;
+}
+
+int32_t GetValueSide(const GameValue &value) {
+  if (GameDataSide *side = DataOf<GameDataSide>(value, GameSide)) return side->GetSide();
+  return TSideUnknown;
 }
 
 IControl *GetValueControl(const GameValue &value) {

@@ -107,6 +107,9 @@ bool RoundScriptIndex(float value, int32_t &result);
 // (lib/Objects/objectScriptValue.hpp).
 // GROUP: its group; OBJECT: the group of the object's AI brain; else null.
 AIGroup *GetValueGroup(const GameValue &value);
+// SIDE: its side number; any other value (nil included) counts as 4,
+// unknown.
+int32_t GetValueSide(const GameValue &value);
 // CONTROL: the 2D control, else the 3D control object; else null.
 IControl *GetValueControl(const GameValue &value);
 // SCRIPT: its link; else an empty link.

@@ -328,6 +328,13 @@ public:
   // entity that can be attacked answer for themselves.
   virtual bool IsAttackableWith(const AmmoType *ammo) const { return false; }
 
+  // Runs once the init statements of the mission (or of a script's
+  // processInitCommands) have run for the entity; nothing here.
+  virtual void UpdateAfterInit() {}
+  // How badly the entity is wounded (a person: the worst damage of its
+  // body hit points); 0 for an entity without a brain, and here.
+  virtual float GetWoundLevel() const { return 0.0f; }
+
   // ---- state ----
   Supply *GetSupply() const { return _supply.get(); }
   // Calls the member of the entity's supply with the argument; the default

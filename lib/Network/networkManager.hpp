@@ -14,6 +14,7 @@
 
 class AbstractWave;
 class AIBrain;
+class AICenter;
 class AIGroup;
 class Detector;
 class Entity;
@@ -26,6 +27,7 @@ class NetworkClient;
 class ParamArchive;
 class NetworkObject;
 class NetworkSimpleObject;
+class VehicleInitMessage;
 class Object;
 class Person;
 class Transport;
@@ -196,6 +198,9 @@ public:
   // Sends the message of the object (its type and transfer) to the server,
   // guaranteed; nothing without a client.
   virtual void SendMsg(NetworkSimpleObject *object) {}
+  // Sends an init statement of a vehicle to the other machines, which run
+  // it too; nothing without a client.
+  virtual void VehicleInit(VehicleInitMessage &message) {}
   // Asks the owner of a remote object to set its damage.
   virtual void AskForSetDamage(Object *object, float damage) {}
   // Asks the owner of a remote object to move it to the transform.
@@ -233,6 +238,16 @@ public:
   // state to be sent with it.
   virtual void CreateObject(NetworkObject *object, bool full) {}
   virtual void CreateObject(AIBrain *unit, bool full) {}
+  // Asks the server to give the person's unit a player role; only a
+  // server acts.
+  virtual void SetPlayable(Person *person) {}
+  // The group's unconscious leader (null: none) and its leader changed
+  // here; the other machines learn of it.
+  virtual void GroupSetUnconsciousLeader(AIBrain *unit, AIGroup *group) {}
+  virtual void GroupSelectLeader(AIGroup *group, AIBrain *leader) {}
+  // A side centre made here (a script's createCenter) becomes a network
+  // object of the session; nothing without a client.
+  virtual void CreateObject(AICenter *center, bool full) {}
   // Takes an object restored from a saved game that has a network id into
   // the list of loaded objects.
   virtual void AddLoadedObject(NetworkObject *object) {}

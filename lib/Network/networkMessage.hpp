@@ -26,6 +26,8 @@
 enum NetworkMessageType : int32_t {
   // A client asks the owner of a remote vehicle to seat a soldier in it.
   NMTAskForGetIn = 26,
+  // An init statement of a vehicle, to be run on every machine.
+  NMTVehicleInit = 43,
   NMTCreateObject = 63,
   NMTUpdateObject = 64,
   NMTCreateVehicle = 65,

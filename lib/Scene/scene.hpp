@@ -534,7 +534,7 @@ public:
                             const SortTransform &transform, int shadowBits, const InstanceRange *range);
   // With the object's own transform; shadow bits 15 when shadows are
   // wanted, else 0.
-  SortObject *AddObjectForDrawing(Object *object, int level, int clipFlags, bool castShadows);
+  SortObject *AddObjectForDrawing(Object *object, int level, int clipFlags, bool castShadows) override;
   SortObject *AddObjectForDrawing(Object *object, int level, int clipFlags, bool castShadows,
                                   const SortTransform &transform);
   // A proxy of a parent object: a new entry every frame, with the parent

@@ -145,6 +145,12 @@ public:
   virtual void DrawLightGlow(LODShapeWithShadow *model, const Color &colour, const Matrix4P &transform, float size) {}
   // Puts an object into this frame's draw list.
   virtual void AddDrawObject(Object *object) {}
+  // Files the object into this frame's draw list at the level with the
+  // clip flags, with its own transform (the list keeps it for the frame);
+  // null when it is not drawn.
+  virtual SortObject *AddObjectForDrawing(Object *object, int level, int clipFlags, bool castShadows) {
+    return nullptr;
+  }
   // Puts a proxy of a parent object into this frame's draw list at the
   // level and world transform (the draw list keeps the proxy for the
   // frame); its entry, or null when it is not drawn.

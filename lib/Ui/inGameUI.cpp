@@ -78,6 +78,21 @@ void InGameUI::SelectUnit(AIBrain *unit) {
   _selected.Add(LLink<AIBrain>(unit));
 }
 
+void InGameUI::UnselectUnit(AIBrain *unit) {
+  for (int i = 0; i < _selected.Size(); ++i)
+    if (_selected[i].GetLink() == unit) {
+      _selected.Delete(i);
+      return;
+    }
+}
+
+bool InGameUI::IsSelected(const AIBrain *unit) const {
+  if (!unit) return false;
+  for (int i = 0; i < _selected.Size(); ++i)
+    if (_selected[i].GetLink() == unit) return true;
+  return false;
+}
+
 void InGameUI::ListSelectedUnits(AutoArray<AIBrain *> &out) {
   out.Clear();
   AIBrain *player = _player.GetLink();

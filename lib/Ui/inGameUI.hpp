@@ -137,6 +137,8 @@ public:
   // The player's own unit, never listed as selected.
   void SetPlayerUnit(AIBrain *unit) { _player = unit; }
   void SelectUnit(AIBrain *unit);
+  void UnselectUnit(AIBrain *unit);
+  bool IsSelected(const AIBrain *unit) const;
   void ClearSelection() { _selected.Clear(); }
   // Empties out, drops from the selection every entry whose unit is gone or
   // is the player's, and appends the rest in selection order.

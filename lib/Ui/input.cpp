@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "lib/Engine/engine.hpp"
 
@@ -182,6 +183,11 @@ bool Input::GetCheat(int32_t index, bool reset) {
   return true;
 }
 
+int32_t Input::TakeTypedCheat(int32_t index) {
+  if (index < 0 || index >= CheatCount) return 0;
+  return std::exchange(_typedCheats[index], 0);
+}
+
 int32_t Input::TakeCheatCommand() {
   const int32_t command = cheatCommand;
   cheatCommand = 0;
@@ -242,6 +248,10 @@ void Input::FeedPadValue(int32_t index, float value) {
 
 void Input::FeedCheat(int32_t index) {
   if (index >= 0 && index < CheatCount) _cheats[index] = true;
+}
+
+void Input::FeedTypedCheat(int32_t index, int32_t value) {
+  if (index >= 0 && index < CheatCount) _typedCheats[index] = value;
 }
 
 void Input::FeedDebugKey(int32_t index) {

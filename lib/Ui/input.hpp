@@ -176,6 +176,9 @@ public:
   // The pending cheat command (3: end the mission); taking it resets it.
   int32_t TakeCheatCommand();
   int32_t cheatCommand = 0;
+  // The value a typed cheat code left in its slot (0: none); taking it
+  // clears the slot. Out-of-range slots hold nothing.
+  int32_t TakeTypedCheat(int32_t index);
   bool GetDebugKeyToDo(int32_t index, bool consume);
 
   // ---- the construction camera's turning ----
@@ -225,6 +228,7 @@ public:
   void FeedMouseButton(int32_t button, bool held, bool doubleClick = false, uint32_t time = 0);
   void FeedPadValue(int32_t index, float value);
   void FeedCheat(int32_t index);
+  void FeedTypedCheat(int32_t index, int32_t value);
   void FeedDebugKey(int32_t index);
 
 private:
@@ -246,6 +250,7 @@ private:
   bool _mouseAsked[MouseButtonCount] = {};
   float _pad[PadInputCount] = {};
   bool _cheats[CheatCount] = {};
+  int32_t _typedCheats[CheatCount] = {};
   int32_t _debugKeys[DebugKeyCount] = {};
   int32_t _frame = 0;
   int _stateResets = 0;

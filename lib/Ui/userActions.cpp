@@ -20,7 +20,7 @@ const char *const UserActionNames[UserActionCount] = {
     "Headlights", "PrevChannel", "NextChannel", "Chat", "VoiceOverNet", "PushToTalk",
     "PushToTalkAll", "PushToTalkSide", "PushToTalkCommand", "PushToTalkGroup", "PushToTalkVehicle", "PushToTalkDirect",
     "NetworkPlayers", "TeamSwitch", "IngamePause", "Optics", "SeagullUp", "SeagullDown",
-    "SeagullForward", "SeagullBack", "SeagullFastForward", "Reserved57", "Reserved58", "Reserved59",
+    "SeagullForward", "SeagullBack", "SeagullFastForward", "TimeInc", "TimeDec", "Reserved59",
     "Reserved60", "Reserved61", "Reserved62", "Reserved63", "Reserved64", "Reserved65",
     "LookCenter", "Reserved67", "Reserved68", "Reserved69", "Reserved70", "Reserved71",
     "Reserved72", "Reserved73", "Reserved74", "Reserved75", "Reserved76", "Reserved77",

@@ -164,6 +164,7 @@ void World::Clear() {
   _miniMap = nullptr;
   _miniMapSmall = nullptr;
   _switchableUnits.Clear();
+  _vehicleInits.Clear();
   _teamSwitchEnabled = true;
   _locations.Clear();
   _ambLife->Clear();

@@ -27,6 +27,7 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityType.hpp"
 #include "lib/Mission/missionTemplate.hpp"
+#include "lib/Network/networkObject.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/progressDisplay.hpp"
 #include "lib/Ui/titleEffects.hpp"
@@ -97,6 +98,26 @@ void RebuildAmbientLife(World &world);
 // The rectangle of land squares the world keeps loaded for the mission, with
 // the most squares it keeps and the priority it asks with.
 using LockedLandRegion = ObjectListRectLock;
+
+// An init statement of a vehicle, run with the vehicle as "this" when the
+// world processes the statements and sent to the other machines as the
+// message "VehicleInit". The link keeps the vehicle locked while stored.
+class VehicleInitMessage : public NetworkSimpleObject {
+public:
+  VehicleInitMessage() = default;
+  VehicleInitMessage(Object *vehicle, const RString &init) : _vehicle(vehicle), _init(init) {}
+  int32_t GetNMType(int32_t messageClass) const override;
+  // The vehicle; null once it was deleted.
+  Object *GetVehicle() const { return _vehicle.GetLink(); }
+  const RString &GetInit() const { return _init; }
+
+private:
+  SoftLink<Object> _vehicle;
+  RString _init;
+};
+
+// The links of the entities that change the wind near the camera.
+using WindEntityLinks = AutoArray<SoftLink<Entity>>;
 
 class World {
 public:
@@ -175,6 +196,17 @@ public:
   float _timeLimits[NTimeLimits] = {NoTimeLimit, NoTimeLimit, NoTimeLimit, NoTimeLimit};
   // The units the player may switch to and the mission's locations.
   AutoArray<Ref<AIBrain>> &SwitchableUnits() { return _switchableUnits; }
+  // Appends the unit and answers its index; -1 for null or a unit already
+  // listed (worldInits.cpp).
+  int AddSwitchableUnit(AIBrain *unit);
+  // Whether the unit was listed (and is now removed); false for null.
+  bool RemoveSwitchableUnit(AIBrain *unit);
+  // ---- the vehicles' init statements (worldInits.cpp) ----
+  // Appends the statement for the vehicle; they run in the order set.
+  void SetVehicleInit(Object *vehicle, const RString &statement);
+  // Removes every statement set for the vehicle.
+  void ClearVehicleInit(Object *vehicle);
+  const AutoArray<VehicleInitMessage> &VehicleInits() const { return _vehicleInits; }
   AutoArray<Ref<RefCount>> &Locations() { return _locations; }
   // The two mini maps of the head-up display; none until a mission makes
   // them.
@@ -1047,7 +1079,13 @@ public:
   // The vehicles relevant at the position within the range go into the
   // in-range list (which is emptied first).
   void CollectEntitiesInRange(const Vector3P &position, float range);
-  const AutoArray<Ref<Entity>> &EntitiesInRange() const { return _entitiesInRange; }
+  const WindEntityLinks &EntitiesInRange() const { return _entitiesInRange; }
+  // ---- the wind at a point (worldDiagnostics.cpp) ----
+  // The landscape's vegetation wind (GetWindAt: its main wind) changed by
+  // each live entity of the list in turn (Entity::AdjustAirFlow); callers
+  // pass EntitiesInRange(). Every link must be locked.
+  Vector3P GetVegetationWindAt(const Vector3P &position, const WindEntityLinks &entities) const;
+  Vector3P GetWindAt(const Vector3P &position, const WindEntityLinks &entities) const;
   // Puts the camera on the object; both distributions run at once.
   void SetCameraOnObject(Object *object);
   Object *GetCameraOn() const { return _cameraOn.GetRef(); }
@@ -1151,8 +1189,10 @@ public:
   void RefreshChannelNotice();
   // Set while "VoiceOverNet" is held after it started the transmission.
   bool _voiceOverNetHeld = false;
-  // The debug and cheat keys; nothing here.
-  virtual void SimulateCheats(float deltaT) {}
+  // The time acceleration keys (and the typed cheat that does the same)
+  // outside network games, viewer worlds and camera effects; a network
+  // game runs at 1 (worldInits.cpp).
+  virtual void SimulateCheats(float deltaT);
   // ---- the clock and weather step (worldLoad.cpp) ----
   // The clock advances by the time while the simulation is enabled (the
   // light is recomputed when the hour or day changes), the landscape's own
@@ -1422,8 +1462,12 @@ public:
   };
   AutoArray<UserFileError> _userFileErrors, _shownUserFileErrors;
   void CloseLoadingScreen() { _loadingScreen = nullptr; }
-  // Runs the init statements of the mission's vehicles; nothing here yet.
-  virtual void ProcessInitCommands() {}
+  // Runs the init statements in the order set, each with its vehicle as
+  // "this" in the mission namespace (a deleted vehicle's is dropped), then
+  // UpdateAfterInit of each vehicle; in a network game the statements go
+  // to the other machines. The list is empty afterwards. A statement that
+  // sets another has it run in the same walk; a nested call does nothing.
+  virtual void ProcessInitCommands();
   // Runs the mission's init scripts as the mission start does; nothing
   // here yet.
   virtual void RunInitScript() {}
@@ -1757,11 +1801,13 @@ private:
   EntityList _verySlowVehicles;
   int _verySlowVehiclesIndex = 0;
   RefArray<Object> _outVehicles;
-  AutoArray<Ref<Entity>> _entitiesInRange;
+  WindEntityLinks _entitiesInRange;
   AutoArray<AttachedOnVehicle *> _attachedOnVehicles;
   Ref<AICenter> _centers[AICenter::SideCount];
   int32_t _exposureUpdateStart = -1;
   AutoArray<Ref<AIBrain>> _switchableUnits;
+  AutoArray<VehicleInitMessage> _vehicleInits;
+  bool _processingInits = false;
   bool _teamSwitchEnabled = true;
   AutoArray<Ref<RefCount>> _locations;
   Ref<Object> _cameraOn;

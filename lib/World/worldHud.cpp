@@ -11,6 +11,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/crt.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiStats.hpp"
 #include "lib/Engine/engine.hpp"
@@ -97,28 +98,6 @@ void LoadRespawnLayout(RespawnLayout &layout, Engine &engine) {
   layout.wBg = FloatOf(cls, "wBg");
   layout.hBg = FloatOf(cls, "hBg");
   layout.colorBg = ColorOf(cls, "colorBg");
-}
-
-// Whether the text can be given to printf with one double: exactly one
-// conversion f, e or g (with flags, width and precision) besides "%%". A
-// string table is outside data: any other conversion would read an
-// argument that is not there.
-bool IsOneFloatFormat(const char *text) {
-  int conversions = 0;
-  for (const char *c = text; *c; ++c) {
-    if (*c != '%') continue;
-    ++c;
-    if (*c == '%') continue;
-    while (*c == '-' || *c == '+' || *c == ' ' || *c == '#' || *c == '0') ++c;
-    while (*c >= '0' && *c <= '9') ++c;
-    if (*c == '.') {
-      ++c;
-      while (*c >= '0' && *c <= '9') ++c;
-    }
-    if (*c != 'f' && *c != 'e' && *c != 'g') return false;
-    ++conversions;
-  }
-  return conversions == 1;
 }
 
 // A respawn message counting down the remaining seconds.

@@ -546,7 +546,7 @@ void World::CollectEntitiesInRange(const Vector3P &position, float range) {
   _entitiesInRange.Clear();
   _vehicles.ForEach([&](Object *object) {
     Entity *entity = AsEntity(object);
-    if (entity && entity->IsRelevantInRange(position, range)) _entitiesInRange.Add(Ref<Entity>(entity));
+    if (entity && entity->IsRelevantInRange(position, range)) _entitiesInRange.Add(SoftLink<Entity>(entity));
   });
 }
 

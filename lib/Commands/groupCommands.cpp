@@ -1,0 +1,295 @@
+#include "lib/Commands/groupCommands.hpp"
+
+#include "El/Enum/enumNames.hpp"
+#include "El/Evaluator/vmContext.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiStats.hpp"
+#include "lib/AI/aiSubgroup.hpp"
+#include "lib/AI/aiTypes.hpp"
+#include "lib/AI/aiUnit.hpp"
+#include "lib/Commands/gameStateExt.hpp"
+#include "lib/Commands/gameValueExt.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Network/networkManager.hpp"
+#include "lib/Ui/inGameUI.hpp"
+#include "lib/Vehicles/transport.hpp"
+#include "lib/World/world.hpp"
+
+namespace {
+
+// The real sides whose centres the lists walk, in order.
+constexpr int GrpListedSides[] = {TEast, TWest, TGuerrila, TCivilian};
+
+GameValue GrpNothing() { return GameValue(); }
+
+// The commanding brain of the operand's entity; null for anything else.
+AIBrain *GrpBrainOf(const GameValue &object) {
+  const EntityAI *entity = CastToEntityAI(GetValueObject(object));
+  return entity ? entity->GetCommanderBrain() : nullptr;
+}
+
+GameValue GrpPersonOf(const AIBrain *brain) { return CreateGameObject(brain ? brain->GetPerson() : nullptr); }
+
+// Alive, asleep or unconscious.
+bool GrpIsPresent(const AIBrain &unit) {
+  const int state = unit.GetLifeState();
+  return state == LifeAlive || state == LifeAsleep || state == LifeUnconscious;
+}
+
+GameValue GrpUnitList(bool playableOnly) {
+  GameArrayType units;
+  if (!GWorld) return GameValue(units);
+  for (int side : GrpListedSides) {
+    const AICenter *center = GWorld->GetCenter(side);
+    if (!center) continue;
+    for (int id = 1; id <= center->NGroupSlots(); ++id) {
+      const AIGroup *group = center->GetGroup(id);
+      if (!group) continue;
+      for (int i = 0; i < group->NUnits(); ++i) {
+        const AIBrain *unit = group->GetUnit(i);
+        if (!unit || !GrpIsPresent(*unit)) continue;
+        if (playableOnly && unit->GetPlayerRoleIndex() < 0) continue;
+        units.Add(GrpPersonOf(unit));
+      }
+    }
+  }
+  return GameValue(units);
+}
+
+} // namespace
+
+// ---- links ----
+
+GameValue ObjLeader(GameState *, const GameValue &object) {
+  AIBrain *brain = GrpBrainOf(object);
+  if (!brain) return CreateGameObject(nullptr);
+  const AISubgroup *subgroup = brain->GetSubgroup();
+  return GrpPersonOf(subgroup ? subgroup->Leader() : brain);
+}
+
+GameValue ObjGroupLeader(GameState *, const GameValue &object) {
+  const AIBrain *brain = GrpBrainOf(object);
+  const AIGroup *group = brain ? brain->GetGroup() : nullptr;
+  return GrpPersonOf(group ? group->Leader() : nullptr);
+}
+
+GameValue GrpLeader(GameState *, const GameValue &group) {
+  const AIGroup *grp = GetValueGroup(group);
+  return GrpPersonOf(grp ? grp->Leader() : nullptr);
+}
+
+GameValue ObjGroup(GameState *, const GameValue &object) {
+  const AIBrain *brain = GrpBrainOf(object);
+  return GameValueExt(brain ? brain->GetGroup() : static_cast<AIGroup *>(nullptr));
+}
+
+GameValue GrpUnits(GameState *, const GameValue &groupOrObject) {
+  GameArrayType units;
+  const AIGroup *group = GetValueGroup(groupOrObject);
+  if (!group) return GameValue(units);
+  units.Realloc(group->CountUnits());
+  for (int i = 0; i < group->NUnits(); ++i)
+    if (const AIBrain *unit = group->GetUnit(i)) units.Add(GrpPersonOf(unit));
+  return GameValue(units);
+}
+
+GameValue ObjSide(GameState *, const GameValue &object) {
+  const EntityAI *entity = CastToEntityAI(GetValueObject(object));
+  return CreateGameSide(entity ? entity->GetTargetSide() : TSideUnknown);
+}
+
+GameValue GrpSide(GameState *, const GameValue &group) {
+  const AIGroup *grp = GetValueGroup(group);
+  const AICenter *center = grp ? grp->GetCenter() : nullptr;
+  return CreateGameSide(center ? center->GetSide() : TSideUnknown);
+}
+
+// ---- lists ----
+
+GameValue GetAllUnits(GameState *) { return GrpUnitList(false); }
+
+GameValue GetPlayableUnits(GameState *) { return GrpUnitList(true); }
+
+GameValue GetAllGroups(GameState *) {
+  GameArrayType groups;
+  if (!GWorld) return GameValue(groups);
+  for (int side : GrpListedSides) {
+    const AICenter *center = GWorld->GetCenter(side);
+    if (!center) continue;
+    for (int id = 1; id <= center->NGroupSlots(); ++id)
+      if (AIGroup *group = center->GetGroup(id)) groups.Add(GameValueExt(group));
+  }
+  return GameValue(groups);
+}
+
+// ---- switchable and playable units ----
+
+GameValue AddSwitchableUnit(GameState *, const GameValue &object) {
+  if (AIBrain *brain = GrpBrainOf(object); brain && GWorld) GWorld->AddSwitchableUnit(brain);
+  return GrpNothing();
+}
+
+GameValue RemoveSwitchableUnit(GameState *, const GameValue &object) {
+  if (AIBrain *brain = GrpBrainOf(object); brain && GWorld) GWorld->RemoveSwitchableUnit(brain);
+  return GrpNothing();
+}
+
+GameValue SetPlayable(GameState *, const GameValue &object) {
+  if (Person *person = CastToPerson(GetValueObject(object))) NetworkManager::GetInstance().SetPlayable(person);
+  return GrpNothing();
+}
+
+// ---- changes to groups ----
+
+GameValue GroupDelete(GameState *, const GameValue &group) {
+  AIGroup *grp = GetValueGroup(group);
+  if (grp && grp->CountUnits() == 0) grp->RemoveFromCenter();
+  return GrpNothing();
+}
+
+GameValue GrpSelectLeader(GameState *, const GameValue &group, const GameValue &object) {
+  AIGroup *grp = GetValueGroup(group);
+  AIBrain *brain = GrpBrainOf(object);
+  AIUnit *unit = brain ? brain->GetUnit() : nullptr;
+  // A leader from outside would lead a group that holds no slot for it.
+  if (!grp || !unit || unit->GetGroup() != grp || !grp->FindSlot(unit)) return GrpNothing();
+  grp->SetLeader(unit);
+  AutoArray<AIWaypoint> &waypoints = grp->Waypoints();
+  if (waypoints.Size() > 0) {
+    if (const Object *person = unit->GetPerson()) waypoints[0].position = person->Position();
+  }
+  return GrpNothing();
+}
+
+GameValue GrpAllowFleeing(GameState *, const GameValue &groupOrObject, const GameValue &value) {
+  AIGroup *grp = GetValueGroup(groupOrObject);
+  if (!grp) return GrpNothing();
+  const float fleeing = value.IsNil() || !value.GetData() ? 0.0f : value.GetScalar();
+  AIGroup::State &state = grp->GetState();
+  state._forceCourage = 1.0f - fleeing;
+  state._courage = 1.0f - fleeing;
+  return GrpNothing();
+}
+
+GameValue GrpAddVehicle(GameState *, const GameValue &group, const GameValue &vehicle) {
+  AIGroup *grp = GetValueGroup(group);
+  Object *object = GetValueObject(vehicle);
+  if (!grp || !object) return GrpNothing();
+  grp->AddVehicle(dynamic_cast<Transport *>(object));
+  return GrpNothing();
+}
+
+GameValue GroupCreate(GameState *state, const GameValue &side) {
+  const int32_t number = GetValueSide(side);
+  AICenter *center = GWorld ? GWorld->GetCenter(number) : nullptr;
+  const int count = center ? center->CountGroups() : 0;
+  const int maxGroups = AIGroup::GetNameCount();
+  if (const VMContext *context = state ? state->_context : nullptr) {
+    const RString &file = context->_lastInstruction._sourceFile;
+    LogDebugLine("createGroup: (%d/%d) side: %s, %s, file=\"%s\", line: %d", center ? count + 1 : -1, maxGroups,
+                 GetEnumName(SideNames, number).Data() ? GetEnumName(SideNames, number).Data() : "",
+                 context->_scriptName.Data() ? context->_scriptName.Data() : "", file.Data() ? file.Data() : "",
+                 context->_lastInstruction._sourceLine);
+  }
+  AIGroup *none = nullptr;
+  if (!center || count >= maxGroups) return GameValueExt(none);
+  Ref<AIGroup> group = new AIGroup(true);
+  // The centre refuses ids above its limit: the group is then dropped
+  // whole, never left half-added or announced.
+  if (!center->AddGroup(group, center->HighestGroupId() + 1)) return GameValueExt(none);
+  group->ResetWaypoints();
+  center->NewMission(group, Mission(Mission::Arcade));
+  if (center->GetNetworkId().creator != 0) {
+    NetworkManager &network = NetworkManager::GetInstance();
+    AISubgroup *subgroup = group->GetMainSubgroup();
+    network.CreateObject(static_cast<NetworkObject *>(group.GetRef()), true);
+    if (subgroup) network.CreateObject(static_cast<NetworkObject *>(subgroup), true);
+    if (subgroup) network.UpdateObject(subgroup);
+    network.UpdateObject(group.GetRef());
+  }
+  return GameValueExt(group.GetRef());
+}
+
+GameValue SelectPlayer(GameState *, const GameValue &object) {
+  EntityAI *entity = CastToEntityAI(GetValueObject(object));
+  AIBrain *brain = entity ? entity->GetCommanderBrain() : nullptr;
+  if (!brain || !GWorld) return GrpNothing();
+  GPlayerSide = entity->GetTargetSide();
+  Object *vehicle = brain->GetVehicle();
+  // An intro only moves its camera.
+  if (GWorld->GetMode() == 2) {
+    GWorld->SwitchCameraTo(vehicle, World::CamExternal, true);
+    return GrpNothing();
+  }
+  GWorld->SwitchCameraTo(vehicle, World::CamInternal, true);
+  AIUnit *unit = brain->GetUnit();
+  const AIUnitHeader &recorded = GStats._campaign._playerInfo;
+  if (GWorld->GetMode() == 0 && unit) GStats.SelectPlayer(unit, unit->GetRank(), unit->GetExperience());
+  else GStats.SelectPlayer(unit, recorded.rank, recorded.experience);
+  GWorld->SetPlayerManual(true);
+  Object *person = brain->GetPerson();
+  GWorld->SetPlayerOn(person);
+  GWorld->SetRealPlayer(person);
+  return GrpNothing();
+}
+
+GameValue GroupSelectUnit(GameState *state, const GameValue &object, const GameValue &arguments) {
+  const AIBrain *brain = GrpBrainOf(object);
+  const AIUnit *unit = brain ? const_cast<AIBrain *>(brain)->GetUnit() : nullptr;
+  if (!unit) return GrpNothing();
+  const AIGroup *group = unit->GetGroup();
+  if (arguments.GetType() != GameArray) return GrpNothing();
+  const GameArrayType &array = arguments.GetArray();
+  if (array.Size() == 0) {
+    if (state) state->TypeError(GameGroup, GameAny);
+    return GrpNothing();
+  }
+  if (array.Size() > 2) return GrpNothing();
+  bool select = true;
+  if (array.Size() == 2) {
+    if (CheckType(state, array[1], GameBool)) select = array[1].GetBool();
+  }
+  AIBrain *chosen = GrpBrainOf(array[0]);
+  if (!group || !chosen || chosen->GetGroup() != group || !group->FindSlot(chosen)) return GrpNothing();
+  auto *ui = GWorld ? dynamic_cast<InGameUI *>(GWorld->GetInGameUI()) : nullptr;
+  if (!ui) return GrpNothing();
+  if (select) ui->SelectUnit(chosen);
+  else ui->UnselectUnit(chosen);
+  return GrpNothing();
+}
+
+namespace {
+// The answer of a unit that is fit again.
+constexpr int GrpHealedAnswer = 9;
+// Up to this wound level a healed unit loses its wounded mark.
+constexpr float GrpHealedWoundLevel = 0.01f;
+} // namespace
+
+GameValue AISFinishHeal(GameState *, const GameValue &arguments) {
+  if (arguments.GetType() != GameArray) return GrpNothing();
+  const GameArrayType &array = arguments.GetArray();
+  if (array.Size() < 3 || array[0].GetType() != GameObject || array[1].GetType() != GameObject ||
+      array[2].GetType() != GameBool)
+    return GrpNothing();
+  AIBrain *woundedBrain = GrpBrainOf(array[0]);
+  AIBrain *healerBrain = GrpBrainOf(array[1]);
+  AIUnit *wounded = woundedBrain ? woundedBrain->GetUnit() : nullptr;
+  if (!wounded || !healerBrain || !healerBrain->GetUnit()) return GrpNothing();
+  wounded->SetHealer(nullptr);
+  AIGroup *group = wounded->GetGroup();
+  if (!group || wounded->GetLifeState() == LifeUnconscious) return GrpNothing();
+  const EntityAI *entity = CastToEntityAI(GetValueObject(array[0]));
+  if (entity && entity->GetWoundLevel() <= GrpHealedWoundLevel) group->SetWounded(wounded, false);
+  if (group->GetUnconsciousLeader() == wounded) {
+    group->SetUnconsciousLeader(nullptr);
+    group->SetLeader(wounded);
+    if (GWorld && GWorld->GetMode() == 0) {
+      NetworkManager &network = NetworkManager::GetInstance();
+      network.GroupSetUnconsciousLeader(nullptr, group);
+      network.GroupSelectLeader(group, wounded);
+    }
+    wounded->SendAnswer(GrpHealedAnswer);
+  }
+  return GrpNothing();
+}

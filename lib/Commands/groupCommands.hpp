@@ -1,0 +1,66 @@
+#pragma once
+// The group, leader and unit list commands: the links of a unit to its
+// formation leader, group leader, group and side, the units of a group, the
+// lists of all units, playable units and groups of the four real sides,
+// the switchable units, deleting groups, choosing a leader, the groups'
+// courage, vehicles and the playable mark. Each is the callback of its row
+// in the game's command tables (gameCommandTables.hpp); missing links give
+// the command's neutral result without an error.
+#include "El/Evaluator/gameState.hpp"
+
+// The unit life states by name are the AI's table (LifeStateNames,
+// lib/AI/aiTypes.hpp).
+
+// ---- links ----
+// The person of the unit's subgroup leader, or the unit itself without a
+// subgroup.
+GameValue ObjLeader(GameState *state, const GameValue &object);
+GameValue ObjGroupLeader(GameState *state, const GameValue &object);
+GameValue GrpLeader(GameState *state, const GameValue &group);
+GameValue ObjGroup(GameState *state, const GameValue &object);
+// The persons of the occupied unit slots in slot order (a unit: of its
+// group).
+GameValue GrpUnits(GameState *state, const GameValue &groupOrObject);
+// The side others see; 4 for anything but an AI entity.
+GameValue ObjSide(GameState *state, const GameValue &object);
+// The side of the group's centre; 4 without one.
+GameValue GrpSide(GameState *state, const GameValue &group);
+
+// ---- lists of the four real sides ----
+// The persons of the present units (alive, asleep or unconscious); only
+// those with a player role for GetPlayableUnits.
+GameValue GetAllUnits(GameState *state);
+GameValue GetPlayableUnits(GameState *state);
+GameValue GetAllGroups(GameState *state);
+
+// ---- switchable and playable units ----
+GameValue AddSwitchableUnit(GameState *state, const GameValue &object);
+GameValue RemoveSwitchableUnit(GameState *state, const GameValue &object);
+GameValue SetPlayable(GameState *state, const GameValue &object);
+
+// ---- changes to groups ----
+// Only a group without units leaves its centre.
+GameValue GroupDelete(GameState *state, const GameValue &group);
+// A unit of the group becomes its leader (the first waypoint moves to it);
+// a unit of another group changes nothing.
+GameValue GrpSelectLeader(GameState *state, const GameValue &group, const GameValue &object);
+// Both courage values become 1 - the number.
+GameValue GrpAllowFleeing(GameState *state, const GameValue &groupOrObject, const GameValue &value);
+GameValue GrpAddVehicle(GameState *state, const GameValue &group, const GameValue &vehicle);
+// A new group of the side's centre with the next id, one waypoint at the
+// origin and a new mission; grpNull without a centre, with the most groups
+// its names allow, or when the centre refuses the id. Logs the request.
+GameValue GroupCreate(GameState *state, const GameValue &side);
+// The player takes over the unit: the player side, the camera (only the
+// camera in an intro), the statistics' player unit, manual control, and
+// the person as the controlled and the real player.
+GameValue SelectPlayer(GameState *state, const GameValue &object);
+// unit groupSelectUnit [unit, select]: the world's interface selects (or
+// unselects) a unit of the left unit's group; an empty array is a TYPE
+// error, more than two elements select nothing.
+GameValue GroupSelectUnit(GameState *state, const GameValue &object, const GameValue &arguments);
+// [wounded, healer, bool]: the healer link goes; a unit of a group that is
+// not unconscious loses its wounded mark when healed, and an unconscious
+// leader leads again (announced in a session) and reports back. Other
+// arrays do nothing.
+GameValue AISFinishHeal(GameState *state, const GameValue &arguments);
