@@ -12,11 +12,8 @@
 #include "lib/AI/radioSentence.hpp"
 
 // What a message prepares to be said: the parameters of its sentence in
-// slot order, and the units it names in the order they were added.
-struct RadioSentence : SentenceParams {
-  AutoArray<LLink<AIBrain>> units;
-  void AddUnit(AIBrain *unit) { units.Add(LLink<AIBrain>(unit)); }
-};
+// slot order.
+using RadioSentence = SentenceParams;
 
 class RadioMessage : public RemoveLLinks, public SerializeClass {
 public:
