@@ -209,6 +209,8 @@ void SentenceParams::AddAggrTargets(const AutoArray<AggrTargetKind> &kinds, cons
 
 SentenceParamUnit::SentenceParamUnit(AIBrain *unit) : _unit(unit) {}
 
+AIBrain *SentenceParamUnit::GetUnit() const { return _unit.GetLink(); }
+
 void SentenceParamUnit::AppendWords(AutoArray<RadioWord> &words, const SentencePauses &pauses, int variant) const {
   SpeakUnitNumber(_unit.GetLink(), words, variant, pauses.pauseAfterUnitList, pauses);
 }

@@ -102,7 +102,7 @@ public:
   // Variant 1: "%d" of the number; another variant: the check "Mode" and
   // "". A dead link writes "".
   RString GetText(int variant) const override;
-  AIBrain *GetUnit() const { return _unit.GetLink(); }
+  AIBrain *GetUnit() const;
 
 private:
   LLink<AIBrain> _unit;

@@ -244,7 +244,8 @@ TEST_F(RadioSentenceTest, DistancesUseTheHundredsTableOrTheProtocolsLevels) {
     const char *text;
   } levels[] = {{49.9f, {{"close", after}}, "close text"},
                 {50, {{"near", after}, {"by", after}}, "near text"},
-                {150, {{"far", after}}, "far text"}};
+                {150, {{"far", after}}, "far text"},
+                {std::numeric_limits<float>::quiet_NaN(), {{"far", after}}, "far text"}};
   for (const Level &c : levels) {
     SCOPED_TRACE(c.distance);
     SentenceParams params;
