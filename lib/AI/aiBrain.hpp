@@ -25,6 +25,7 @@
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiTypes.hpp"
 #include "lib/AI/aiUnitInfo.hpp"
+#include "lib/AI/radioSentence.hpp"
 #include "lib/AI/radioSpeaker.hpp"
 #include "lib/Network/networkObject.hpp"
 #include "lib/Objects/object.hpp"
@@ -154,10 +155,23 @@ public:
   // the microphone sound; then the pause, after which the owner's next
   // message starts.
   void Simulate(float deltaT, AIBrain *owner);
-  // Finishes the current message, drops expired ones from the front of the
-  // queue and speaks the next one's words (the least form of the choice:
-  // the front message, words as the message gives them).
+  // The speaking step: the message said last takes effect (unless its
+  // transmit mark did so), expired messages at the head are cancelled, a
+  // sender busy on a dynamic sound or on another channel of equal or higher
+  // level keeps the head waiting (a player's talk on a lower one is
+  // stopped); then the head is said: its sentence variant with gesture,
+  // words and subtitle, or its chat text, wave or ready words, and the
+  // radio chat goes to the other players.
   virtual void NextMessage(AIBrain *owner);
+  // Plays a recorded message: a player's own sound ("#" and its file name,
+  // from the player's folder when a player is named, else from the base
+  // folder) or a radio sound of "CfgRadio" with its title in the chat;
+  // sent by the unit or under the headquarters identity. Busy for the
+  // duration when nothing plays.
+  void PlayRecordedMessage(const RString &wave, AIBrain *unit, const RString &identity, const RString &player,
+                           float duration);
+  // The five pauses of the channel.
+  SentencePauses GetPauses() const;
   // Plays one word of the sentence: the first starts the speech wave (and
   // the noise), later ones are queued behind it with their pauses.
   void SayWord(Object *sender, const Speaker &speaker, const RString &word, float pauseAfter, bool opensMessage);
@@ -507,9 +521,8 @@ public:
   // The brain as a unit; null for a brain that is none.
   virtual AIUnit *GetUnit() { return nullptr; }
   // The radio channel on which the unit is speaking now, other than the
-  // excluded one; null while it speaks on none (always, until the radio
-  // exists).
-  virtual RadioChannel *GetSpeakingChannel(const RadioChannel *excluded = nullptr) const { return nullptr; }
+  // excluded one (FindChannelOfSpeaker); null while it speaks on none.
+  virtual RadioChannel *GetSpeakingChannel(const RadioChannel *excluded = nullptr) const;
   // The side the unit fights for (4: unknown).
   int GetSide() const { return _side; }
   void SetSide(int side) { _side = side; }

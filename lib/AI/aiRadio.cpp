@@ -439,39 +439,6 @@ void RadioChannel::Simulate(float deltaT, AIBrain *owner) {
   if (_pauseLeft <= 0) NextMessage(owner);
 }
 
-void RadioChannel::NextMessage(AIBrain *owner) {
-  if (_actualMsg) {
-    Ref<RadioMessage> held = _actualMsg;
-    _actualMsg = nullptr;
-    if (!held->_transmitted) {
-      held->_transmitted = true;
-      held->OnTransmitted(_channel);
-    }
-  }
-  const int32_t now = Glob().time;
-  while (_messageQueue.Size() > 0 && (!_messageQueue[0] || _messageQueue[0]->_timeOut < now)) {
-    Ref<RadioMessage> expired = _messageQueue[0];
-    _messageQueue.Delete(0);
-    if (expired) expired->OnCanceled();
-  }
-  if (_messageQueue.Size() == 0) return;
-  _actualMsg = _messageQueue[0];
-  _messageQueue.Delete(0);
-  Ref<RadioMessage> current = _actualMsg;
-  AIBrain *senderBrain = current->GetSender();
-  Object *sender = senderBrain ? senderBrain->GetPerson() : nullptr;
-  const Speaker *speaker = current->GetSpeaker();
-  AutoArray<RadioWord> words;
-  current->GetWords(words);
-  // The pause after the sentence is the one after its last word.
-  float pause = 0;
-  for (int i = 0; i < words.Size(); ++i) {
-    if (speaker) SayWord(sender, *speaker, words[i].word, words[i].pause, i == 0);
-    pause = words[i].pause;
-  }
-  _pauseLeft = pause;
-}
-
 void RadioChannel::SayWord(Object *sender, const Speaker &speaker, const RString &word, float pauseAfter,
                            bool opensMessage) {
   if (!speaker.IsValid()) return;

@@ -12,11 +12,8 @@
 #include "lib/AI/radioSentence.hpp"
 
 // What a message prepares to be said: the parameters of its sentence in
-// slot order, and the units it names in the order they were added.
-struct RadioSentence : SentenceParams {
-  AutoArray<LLink<AIBrain>> units;
-  void AddUnit(AIBrain *unit) { units.Add(LLink<AIBrain>(unit)); }
-};
+// slot order.
+using RadioSentence = SentenceParams;
 
 class RadioMessage : public RemoveLLinks, public SerializeClass {
 public:
@@ -244,3 +241,40 @@ private:
   RString _senderName;
   float _timeToLive = 0;
 };
+
+// ---- speaking ----
+
+// The variant class of the sentence class for x in 0..1: the pairs of
+// "versions" (subclasses) or "sentences" (other sentences, chosen again)
+// weighed by their expressions over the message's variables; none when
+// no weight is above 0.
+ParamEntryPtr SelectSentenceVariant(const RadioMessage *message, const ParamEntryPtr &sentence, float x);
+// The variant of the named sentence of the message speaker's protocol with
+// a random x; none without speaker, protocol or sentence.
+ParamEntryPtr SelectSentence(const RadioMessage *message, const char *name);
+// The words of the variant's "speech": recorded words, the words of the
+// parameters (%N or %N.M), nothing after "%q"; "xmit" last.
+void BuildSentenceWords(const ParamEntryPtr &variant, AutoArray<RadioWord> &words, const SentenceParams &params,
+                        const SentencePauses &pauses);
+// The subtitle: the pattern with %N (%N.M) replaced by the parameters'
+// texts, at most 2047 characters, upper-cased.
+RString FormatSentenceText(const char *pattern, const SentenceParams &params);
+// The text upper-cased code point by code point; bytes that are not
+// UTF-8 are kept.
+RString ToUpperUtf8(const char *text);
+// Says the words on the channel; "xmit" is not said, it makes the next
+// word carry the channel's message so that it takes effect when that
+// word plays. Empty words are reported and skipped.
+void SayWords(const AutoArray<RadioWord> &words, Object *person, RadioChannel &channel, const Speaker &speaker);
+// The first class of "CfgHQIdentities": its name and a speaker of its
+// "speaker" voice at its "pitch"; false (empty name, no speaker) without.
+bool SelectHQIdentity(RString &name, Speaker &speaker);
+// Another channel the unit is speaking on (the sender of its current
+// message, else of its first queued one): of the world, the unit's
+// vehicle, group, side and command channel and person, the last of the
+// highest level; null for none.
+RadioChannel *FindChannelOfSpeaker(AIBrain *unit, const RadioChannel *channel);
+// The radio chat to the other players, only while the session's game
+// runs.
+void SendRadioChat(int channel, AIBrain *sender, const RString &text, const AutoArray<RadioWord> &words);
+void SendRadioChatWave(int channel, AIBrain *sender, const RString &wave, const RString &senderName);

@@ -2643,6 +2643,10 @@ public:
   virtual void SetDirectSpeechWave(AbstractWave *wave) { _directSpeechWave = wave; }
   AbstractWave *GetSpeakingWave() const { return _speakingWave.GetRef(); }
   AbstractWave *GetDirectSpeechWave() const { return _directSpeechWave.GetRef(); }
+  // Plays the gesture of the name (the operation of the playGesture script
+  // command); the names are kept, in order, until the moves play them.
+  virtual void PlayGesture(const RString &name) { _playedGestures.Add(name); }
+  const AutoArray<RString> &GetPlayedGestures() const { return _playedGestures; }
 
   int GetState() const { return _state; }
   void SetState(int state) { _state = state; }
@@ -2733,6 +2737,7 @@ private:
   bool _leavingOptics = false;
   Ref<AbstractWave> _speakingWave;
   Ref<AbstractWave> _directSpeechWave;
+  AutoArray<RString> _playedGestures;
   AutoArray<RecordedHit> _recordedHits;
   int _deathReports = 0;
   SoftLink<Object> _reportedKiller;

@@ -143,6 +143,44 @@ void EntityAIType::SetDefaultEventHandler(int event, const RString &text) {
   }
 }
 
+namespace {
+// The strings of an array member of the class.
+void AITypeWords(const ParamEntry &cls, const char *name, AutoArray<RString> &out) {
+  out.Clear();
+  ParamEntryPtr member = cls.FindEntry(name);
+  if (!member || !member->IsArray()) return;
+  for (int i = 0; i < member->GetSize(); ++i) out.Add(RString((*member)[i].GetValueRaw().Data()));
+}
+} // namespace
+
+void EntityAIType::LoadSpeech(const ParamEntry &cls) {
+  AITypeWords(cls, "speechSingular", _speech.singular);
+  AITypeWords(cls, "speechPlural", _speech.plural);
+  ParamEntryPtr singular = cls.FindEntry("textSingular");
+  _textSingular = singular && !singular->IsClass() && !singular->IsArray() ? singular->GetValue() : RString();
+  ParamEntryPtr plural = cls.FindEntry("textPlural");
+  _textPlural = plural && !plural->IsClass() && !plural->IsArray() ? plural->GetValue() : RString();
+  _speechVariants.Clear();
+  ParamEntryPtr variants = cls.FindEntry("SpeechVariants");
+  if (!variants || !variants->IsClass()) return;
+  for (int i = 0; i < variants->GetEntryCount(); ++i) {
+    ParamEntryPtr entry = variants->GetEntry(i);
+    if (!entry || !entry->IsClass()) continue;
+    SpeechVariant variant;
+    variant.name = RString(entry->GetName().Data());
+    AITypeWords(*entry, "speechSingular", variant.words.singular);
+    AITypeWords(*entry, "speechPlural", variant.words.plural);
+    _speechVariants.Add(variant);
+  }
+}
+
+const EntityAIType::SpeechWords &EntityAIType::GetSpeechWords(const char *variant) const {
+  for (int i = 0; variant && i < _speechVariants.Size(); ++i)
+    if (_speechVariants[i].name.Data() && stricmp(_speechVariants[i].name.Data(), variant) == 0)
+      return _speechVariants[i].words;
+  return _speech;
+}
+
 void EntityAIType::Load(const ParamEntryPtr &clsPtr, const char *shapeName) {
   ErrorCapture capture;
   EntityType::Load(clsPtr, shapeName);
@@ -162,6 +200,7 @@ void EntityAIType::Load(const ParamEntryPtr &clsPtr, const char *shapeName) {
   _nightLights[2] = AITypeFloat(cls, "visibleNightLightsOff");
   _nightLights[3] = AITypeFloat(cls, "visibleNightLightsOn");
   _nameSound = AITypeText(cls, "nameSound");
+  LoadSpeech(cls);
   _side = AITypeInt(cls, "side");
   _destrType = AITypeInt(cls, "destrType");
   _picture = AITypePicture(AITypeText(cls, "picture"));

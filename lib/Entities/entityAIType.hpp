@@ -262,6 +262,25 @@ public:
   const RString &GetDisplayName() const { return _displayName; }
   const RString &GetDisplayNameShort() const { return _displayNameShort; }
   const RString &GetNameSound() const { return _nameSound; }
+  // What a report says of targets of the type: singular and plural words
+  // ("speechSingular[]", "speechPlural[]") and texts ("textSingular",
+  // "textPlural"), and named variants of the words (the classes of
+  // "SpeechVariants", each with its own two arrays).
+  struct SpeechWords {
+    AutoArray<RString> singular, plural;
+  };
+  struct SpeechVariant {
+    RString name;
+    SpeechWords words;
+  };
+  const SpeechWords &GetSpeech() const { return _speech; }
+  const AutoArray<SpeechVariant> &GetSpeechVariants() const { return _speechVariants; }
+  const RString &GetTextSingular() const { return _textSingular; }
+  const RString &GetTextPlural() const { return _textPlural; }
+  // The words of the variant named so (ignoring case), else the default.
+  const SpeechWords &GetSpeechWords(const char *variant) const;
+  // Reads the speech data above from the type's class (Load does).
+  void LoadSpeech(const ParamEntry &cls);
   int GetSide() const { return _side; }
   int GetDestructType() const { return _destrType; }
   int GetWeaponSlots() const { return _weaponSlots; }
@@ -370,6 +389,9 @@ protected:
   RString _displayName;
   RString _displayNameShort;
   RString _nameSound;
+  SpeechWords _speech;
+  AutoArray<SpeechVariant> _speechVariants;
+  RString _textSingular, _textPlural;
   int _side = 0;
   int _destrType = 0;
   int _weaponSlots = 0;

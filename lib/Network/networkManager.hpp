@@ -15,6 +15,7 @@
 class AbstractWave;
 class AIBrain;
 class AICenter;
+struct RadioWord;
 class AIGroup;
 class Detector;
 class Entity;
@@ -171,6 +172,11 @@ public:
   // 0 without a client.
   static constexpr int32_t GameStatePlaying = 10, GameStateDebriefing = 11, GameStateDebriefingOK = 12;
   virtual int32_t GetGameState() const { return 0; }
+  // A spoken radio message (its text and words), or a recorded one (its
+  // wave name and the name it is sent under), to the players listening on
+  // the channel kind for the sender; nothing without a client.
+  virtual void RadioChat(int32_t channel, AIBrain *sender, const RString &text, const AutoArray<RadioWord> &words) {}
+  virtual void RadioChatWave(int32_t channel, AIBrain *sender, const RString &wave, const RString &senderName) {}
   // The manager's own overlays over the head-up display (its diagnostics);
   // nothing without a client.
   virtual void DrawHUDOverlays() {}

@@ -36,17 +36,8 @@ bool RadioFinite(const Vector3P &v) { return std::isfinite(v.X()) && std::isfini
 
 // The word and text of an entity type; "unknown" without one.
 void RadioAddTypeWord(SentenceParams &params, const EntityAIType *type) {
-  if (type) AddWordText(params, type->GetNameSound(), type->GetDisplayName());
-  else AddWordText(params, "unknown", "unknown");
-}
-
-// The bearing in tens of degrees (0 to 35), formatted "%02d"; a direction
-// that is no number (a position received as such) is said as 00.
-void RadioAddBearing(SentenceParams &params, float dx, float dz) {
-  const double tens = std::atan2(dx, dz) * 5.729577791868206;
-  int bearing = std::isfinite(tens) ? int(std::nearbyint(tens)) : 0;
-  if (bearing < 0) bearing += 36;
-  AddFormat(params, "%02d", bearing);
+  if (type) params.AddWordText(type->GetNameSound(), type->GetDisplayName());
+  else params.AddWordText("unknown", "unknown");
 }
 
 bool RadioIsPlayer(const AIBrain *brain) { return brain && brain->IsPlayer(); }
@@ -129,7 +120,7 @@ void RadioMessageWithTarget::AddTargetBearing(SentenceParams &params) const {
   const Transport *vehicle = GetVehicle();
   if (!target || !vehicle) return;
   const Vector3P offset = target->GetPosition() - vehicle->GetPosition();
-  RadioAddBearing(params, offset.X(), offset.Z());
+  params.AddAzimuth(Vector3P(offset.X(), 0, offset.Z()));
 }
 
 bool RadioMessageWithTarget::SetFireTarget(bool commanded) const {
@@ -195,7 +186,7 @@ RString RadioMessageVAzimut::PrepareSentence(RadioSentence &params) const {
   static const char *const sectors[] = {"north", "northEast", "east", "southEast",
                                         "south", "southWest", "west", "northWest"};
   const double sector = std::nearbyint(double(_azimut) * 1.2732395093040454);
-  if (sector >= 0 && sector < 8) AddWordText(params, sectors[int(sector)], sectors[int(sector)]);
+  if (sector >= 0 && sector < 8) params.AddWordText(sectors[int(sector)], sectors[int(sector)]);
   return "VehicleAzimut";
 }
 
@@ -450,11 +441,11 @@ RString RadioMessageVWatchPos::PrepareSentence(RadioSentence &params) const {
   if (!vehicle || !GetTo()) return RString();
   const float dx = _position.X() - vehicle->GetPosition().X();
   const float dz = _position.Z() - vehicle->GetPosition().Z();
-  RadioAddBearing(params, dx, dz);
+  params.AddAzimuth(Vector3P(dx, 0, dz));
   // A received position that is no number, or one too far for the count,
   // is said as 0.
   const float tens = std::sqrt(dx * dx + dz * dz) * 0.1f;
-  AddNumber(params, std::isfinite(tens) && tens < 2e9f ? int(std::nearbyint(tens)) : 0);
+  params.AddNumber(std::isfinite(tens) && tens < 2e9f ? int(std::nearbyint(tens)) : 0);
   return "VehicleWatchPos";
 }
 
@@ -492,7 +483,7 @@ RString RadioMessageVLoad::PrepareSentence(RadioSentence &params) const {
   if (_weapon < 0 || _weapon >= context._weapons->CountSlots()) return RString();
   const WeaponType *weapon = context._weapons->GetSlot(_weapon)._weapon.GetRef();
   if (!weapon) return RString();
-  AddWordText(params, weapon->GetNameSound(), weapon->GetDisplayName());
+  params.AddWordText(weapon->GetNameSound(), weapon->GetDisplayName());
   return "VehicleLoad";
 }
 
@@ -529,7 +520,7 @@ RString RadioMessageVLoadMagazine::PrepareSentence(RadioSentence &params) const 
   const Magazine *magazine = vehicle->FindMagazine(_magazineCreator, _magazineId);
   const MagazineType *type = magazine ? magazine->GetType() : nullptr;
   if (!type) return RString();
-  AddWordText(params, type->GetNameSound(), type->GetDisplayName());
+  params.AddWordText(type->GetNameSound(), type->GetDisplayName());
   return "VehicleLoadMagazine";
 }
 

@@ -1,5 +1,5 @@
 // The simple radio sentence parameters: numbers, formatted numbers and
-// words with their texts.
+// words with their texts, with their add operations.
 #include "lib/Vehicles/transportRadioParams.hpp"
 
 #include <cstdio>
@@ -37,13 +37,16 @@ bool SentenceFormatSkipNumber(const char *&c) {
 
 } // namespace
 
-void SentenceParamNumber::Speak(AutoArray<RadioWord> &words, const SentencePauses &pauses, int variant) const {
-  RString text;
-  GetText(text);
-  SpeakNumber(words, pauses, text.Data());
+void SentenceParamNumber::AppendWords(AutoArray<RadioWord> &words, const SentencePauses &pauses,
+                                      int variant) const {
+  SpeakValue(_value, variant, pauses, words, pauses.pauseAfterWord, "%d");
 }
 
-void SentenceParamNumber::GetText(RString &out) const { out = SentenceFormatInteger("%d", _value); }
+RString SentenceParamNumber::GetText(int variant) const { return SentenceFormatInteger("%d", _value); }
+
+RString SentenceParamFormat::FormatValue(const char *format, int value) {
+  return SentenceFormatInteger(IsIntegerFormat(format) ? format : "%d", value);
+}
 
 bool SentenceParamFormat::IsIntegerFormat(const char *format) {
   if (!format) return false;
@@ -71,17 +74,16 @@ SentenceParamFormat::SentenceParamFormat(const RString &format, int value)
                  format.Data());
 }
 
-void SentenceParamFormat::Speak(AutoArray<RadioWord> &words, const SentencePauses &pauses, int variant) const {
-  RString text;
-  GetText(text);
-  SpeakNumber(words, pauses, text.Data());
+void SentenceParamFormat::AppendWords(AutoArray<RadioWord> &words, const SentencePauses &pauses,
+                                      int variant) const {
+  SpeakValue(_value, variant, pauses, words, pauses.pauseAfterWord, _formatValid ? _format.Data() : "%d");
 }
 
-void SentenceParamFormat::GetText(RString &out) const {
-  out = SentenceFormatInteger(_formatValid ? _format.Data() : "%d", _value);
+RString SentenceParamFormat::GetText(int variant) const {
+  return SentenceFormatInteger(_formatValid ? _format.Data() : "%d", _value);
 }
 
-void SentenceParamWordText::Speak(AutoArray<RadioWord> &words, const SentencePauses &pauses, int variant) const {
+void SentenceParamWordText::AppendWords(AutoArray<RadioWord> &words, const SentencePauses &pauses, int variant) const {
   if (_word.GetLength() == 0) return;
   RadioWord word;
   word.word = _word;
@@ -89,12 +91,13 @@ void SentenceParamWordText::Speak(AutoArray<RadioWord> &words, const SentencePau
   words.Add(word);
 }
 
-int AddNumber(SentenceParams &params, int value) { return params.Add(new SentenceParamNumber(value)); }
+// The parameter list's add operations of these three live beside them.
+int SentenceParams::AddNumber(int value) { return Add(new SentenceParamNumber(value)); }
 
-int AddFormat(SentenceParams &params, const RString &format, int value) {
-  return params.Add(new SentenceParamFormat(format, value));
+int SentenceParams::AddFormat(const RString &format, int value) {
+  return Add(new SentenceParamFormat(format, value));
 }
 
-void AddWordText(SentenceParams &params, const RString &word, const RString &text) {
-  params.Add(new SentenceParamWordText(word, text));
+void SentenceParams::AddWordText(const RString &word, const RString &text) {
+  Add(new SentenceParamWordText(word, text));
 }

@@ -4,12 +4,13 @@
 #include "Es/Strings/rString.hpp"
 #include "lib/AI/radioSentence.hpp"
 
-// A number written with "%d" and said digit by digit.
+// A number written with "%d"; said as number words in mode 2, else its
+// digits spelled.
 class SentenceParamNumber : public SentenceParam {
 public:
   explicit SentenceParamNumber(int value) : _value(value) {}
-  void Speak(AutoArray<RadioWord> &words, const SentencePauses &pauses, int variant) const override;
-  void GetText(RString &out) const override;
+  void AppendWords(AutoArray<RadioWord> &words, const SentencePauses &pauses, int variant) const override;
+  RString GetText(int variant) const override;
   int GetValue() const { return _value; }
 
 private:
@@ -20,16 +21,20 @@ private:
 // written. A format is taken when it holds exactly one conversion d or i
 // (flags, and width and precision up to the text limit; no length or '*')
 // and any literal text with "%%"; the value of any other format is written
-// with "%d" after one line that names it.
+// with "%d" after one line that names it. Said as number words in mode 2,
+// else the written text spelled.
 class SentenceParamFormat : public SentenceParam {
 public:
   SentenceParamFormat(const RString &format, int value);
-  void Speak(AutoArray<RadioWord> &words, const SentencePauses &pauses, int variant) const override;
-  void GetText(RString &out) const override;
+  void AppendWords(AutoArray<RadioWord> &words, const SentencePauses &pauses, int variant) const override;
+  RString GetText(int variant) const override;
   const RString &GetFormat() const { return _format; }
   int GetValue() const { return _value; }
   // Whether the format writes one integer and nothing else.
   static bool IsIntegerFormat(const char *format);
+  // The value through the format when it writes one integer, else through
+  // "%d"; "" when the formatting fails.
+  static RString FormatValue(const char *format, int value);
   // The most characters a formatted number is written with.
   static constexpr int MaxTextLength = 255;
 
@@ -44,16 +49,11 @@ private:
 class SentenceParamWordText : public SentenceParam {
 public:
   SentenceParamWordText(const RString &word, const RString &text) : _word(word), _text(text) {}
-  void Speak(AutoArray<RadioWord> &words, const SentencePauses &pauses, int variant) const override;
-  void GetText(RString &out) const override { out = _text; }
+  void AppendWords(AutoArray<RadioWord> &words, const SentencePauses &pauses, int variant) const override;
+  RString GetText(int variant) const override { return _text; }
   const RString &GetWord() const { return _word; }
 
 private:
   RString _word;
   RString _text;
 };
-
-// Each appends a new parameter; the first two answer its index.
-int AddNumber(SentenceParams &params, int value);
-int AddFormat(SentenceParams &params, const RString &format, int value);
-void AddWordText(SentenceParams &params, const RString &word, const RString &text);

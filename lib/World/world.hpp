@@ -903,6 +903,9 @@ public:
   // The brain of the unit that controls the object the camera is on
   // (GetControllingBrain of _cameraOn); null when there is none.
   virtual AIBrain *GetCameraOnBrain() const { return GetControllingBrain(_cameraOn.GetRef()); }
+  // Whether an unfinished dynamic sound of the world's list is spoken by the
+  // object; none is until the world keeps such a list.
+  virtual bool IsDynSoundSpeaking(const Object *object) const { return false; }
   // Whether a display that takes the user's input is open.
   bool HasInputBlockingDisplay() const { return _inputBlockingDisplay; }
   void SetInputBlockingDisplay(bool open) { _inputBlockingDisplay = open; }
@@ -1423,6 +1426,10 @@ public:
   // Whether radio messages play and whether units speak their sentences.
   bool _enableRadio = true;
   bool _enableSentences = true;
+  // How the mission started: 0 a mission played as such, others the intro
+  // and outro kinds; the radio builds its subtitles in kind 0 also when
+  // they are not shown.
+  int32_t _startKind = 0;
   // The head-up display's items: shown this frame and toggled on, for the
   // compass, the watch and the mini map (GPS).
   bool _showCompass = false, _compassToggled = false;

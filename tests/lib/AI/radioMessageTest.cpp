@@ -241,8 +241,10 @@ TEST_F(RadioMessageTest, TheReplySentenceNamesItsSender) {
   Ref<RadioMsgReplyProbe> reply = new RadioMsgReplyProbe(unit, group);
   RadioSentence sentence;
   EXPECT_STREQ(reply->PrepareSentence(sentence).Data(), "SentProbe");
-  ASSERT_EQ(sentence.units.Size(), 1);
-  EXPECT_EQ(sentence.units[0].GetLink(), unit);
+  ASSERT_EQ(sentence.Size(), 1);
+  const auto *named = dynamic_cast<const SentenceParamUnit *>(sentence[0].GetRef());
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->GetUnit(), unit);
   EXPECT_FALSE(reply->IsPlayerMessage());
   world.camera = unit;
   RadioSentence again;

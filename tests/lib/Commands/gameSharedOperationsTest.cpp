@@ -473,14 +473,16 @@ TEST_F(SharedOperationsTest, TheJoinReportNamesTheUnit) {
   world.cameraBrain = A;
   RadioSentence sentence;
   EXPECT_STREQ(message.PrepareSentence(sentence).Data(), "SentJoinCompleted");
-  ASSERT_EQ(sentence.units.Size(), 1);
-  EXPECT_EQ(sentence.units[0].GetLink(), A);
+  ASSERT_EQ(sentence.Size(), 1);
+  const auto *named = dynamic_cast<const SentenceParamUnit *>(sentence[0].GetRef());
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->GetUnit(), A);
   EXPECT_TRUE(message.IsFromCameraUnit());
 
   RadioMessageJoinDone nobody(nullptr, group);
   RadioSentence empty;
   EXPECT_TRUE(nobody.PrepareSentence(empty).IsEmpty());
-  EXPECT_EQ(empty.units.Size(), 0);
+  EXPECT_EQ(empty.Size(), 0);
   world.cameraBrain = nullptr;
 }
 

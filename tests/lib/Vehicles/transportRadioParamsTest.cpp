@@ -1,6 +1,6 @@
-// The simple radio sentence parameters: what each writes and says, the
-// indices the add operations answer, and formats that do not write exactly
-// one integer.
+// The simple radio sentence parameters: what each writes and says (spelled
+// digits in mode 1, number words in mode 2), the indices the add operations
+// answer, and formats that do not write exactly one integer.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,18 +11,14 @@
 
 namespace transportradioparamstest {
 
-std::string Text(const SentenceParam &param) {
-  RString text;
-  param.GetText(text);
-  return text.Data();
-}
+std::string Text(const SentenceParam &param) { return param.GetText(1).Data(); }
 
-std::vector<std::string> Said(const SentenceParam &param, AutoArray<RadioWord> *words = nullptr) {
+std::vector<std::string> Said(const SentenceParam &param, AutoArray<RadioWord> *words = nullptr, int mode = 1) {
   AutoArray<RadioWord> own;
   AutoArray<RadioWord> &list = words ? *words : own;
   SentencePauses pauses;
   pauses.pauseAfterWord = 0.1f, pauses.pauseInNumber = 0.2f, pauses.pauseAfterNumber = 0.3f;
-  param.Speak(list, pauses, 1);
+  param.AppendWords(list, pauses, mode);
   std::vector<std::string> said;
   for (int i = 0; i < list.Size(); ++i) said.push_back(list[i].word.Data());
   return said;
@@ -37,12 +33,13 @@ TEST(TransportRadioParams, EachParameterWritesAndSaysItsValue) {
     Words said;
   };
   const Case cases[] = {
-      {"format %02d", new SentenceParamFormat("%02d", 7), "07", Words{"0", "7"}},
-      {"number", new SentenceParamNumber(7), "7", Words{"7"}},
-      {"negative number", new SentenceParamNumber(-12), "-12", Words{"1", "2"}},
-      {"literal text", new SentenceParamFormat("Grid %03d", 5), "Grid 005", Words{"0", "0", "5"}},
-      {"percent sign", new SentenceParamFormat("%d%%", 40), "40%", Words{"4", "0"}},
-      {"flags and precision", new SentenceParamFormat("%+6.3i", 4), "  +004", Words{"0", "0", "4"}},
+      {"format %02d", new SentenceParamFormat("%02d", 7), "07", Words{"zero2", "seven2"}},
+      {"number", new SentenceParamNumber(7), "7", Words{"seven2"}},
+      {"negative number", new SentenceParamNumber(-12), "-12", Words{"one2", "two2"}},
+      {"literal text", new SentenceParamFormat("Grid %03d", 5), "Grid 005",
+       Words{"golf", "romeo", "india", "delta", "zero2", "zero2", "five2"}},
+      {"percent sign", new SentenceParamFormat("%d%%", 40), "40%", Words{"four2", "zero2"}},
+      {"flags and precision", new SentenceParamFormat("%+6.3i", 4), "  +004", Words{"zero2", "zero2", "four2"}},
       {"word", new SentenceParamWordText("w_alpha", ""), "", Words{"w_alpha"}},
       {"word and text", new SentenceParamWordText("w_alpha", "Alpha"), "Alpha", Words{"w_alpha"}},
       {"no word", new SentenceParamWordText("", "Alpha"), "Alpha", Words{}},
@@ -60,9 +57,20 @@ TEST(TransportRadioParams, ANumbersDigitsPauseInsideAndAfterIt) {
   ASSERT_EQ(words.Size(), 3);
   EXPECT_FLOAT_EQ(words[0].pause, 0.2f);
   EXPECT_FLOAT_EQ(words[1].pause, 0.2f);
-  EXPECT_FLOAT_EQ(words[2].pause, 0.3f);
+  EXPECT_FLOAT_EQ(words[2].pause, 0.1f) << "the pause after a word ends the parameter";
   Said(SentenceParamWordText("w_alpha", ""), &words);
   EXPECT_FLOAT_EQ(words[3].pause, 0.1f);
+}
+
+TEST(TransportRadioParams, ModeTwoSaysNumberWordsModeOneSpellsTheText) {
+  using Words = std::vector<std::string>;
+  EXPECT_EQ(Said(SentenceParamNumber(42), nullptr, 2), (Words{"forty", "two"}));
+  EXPECT_EQ(Said(SentenceParamNumber(42), nullptr, 1), (Words{"four2", "two2"}));
+  EXPECT_EQ(Said(SentenceParamFormat("%02d", 7), nullptr, 1), (Words{"zero2", "seven2"}));
+  EXPECT_EQ(Said(SentenceParamFormat("%02d", 7), nullptr, 2), (Words{"seven"}));
+  // A format that does not write one integer is spelled as "%d" writes it.
+  banktest::FrameLines lines;
+  EXPECT_EQ(Said(SentenceParamFormat("%s", 7), nullptr, 1), (Words{"seven2"}));
 }
 
 TEST(TransportRadioParams, AFormatThatIsNotOneIntegerIsWrittenWithPlainDigitsAndReported) {
@@ -73,7 +81,7 @@ TEST(TransportRadioParams, AFormatThatIsNotOneIntegerIsWrittenWithPlainDigitsAnd
     banktest::FrameLines lines;
     SentenceParamFormat param(format, 5);
     EXPECT_EQ(Text(param), "5");
-    EXPECT_EQ(Said(param), std::vector<std::string>{"5"});
+    EXPECT_EQ(Said(param), std::vector<std::string>{"five2"});
     ASSERT_EQ(lines.lines.size(), 1u);
     EXPECT_NE(lines.lines[0].find(format), std::string::npos) << lines.lines[0];
   }
@@ -94,16 +102,16 @@ TEST(TransportRadioParams, TheWidestFormatFillsTheTextLimit) {
 
 TEST(TransportRadioParams, TheAddOperationsAppendInOrderAndAnswerTheIndex) {
   SentenceParams params;
-  EXPECT_EQ(AddNumber(params, 3), 0);
-  EXPECT_EQ(AddFormat(params, "%02d", 7), 1);
-  AddWordText(params, "w_alpha", "Alpha");
+  EXPECT_EQ(params.AddNumber(3), 0);
+  EXPECT_EQ(params.AddFormat("%02d", 7), 1);
+  params.AddWordText("w_alpha", "Alpha");
   ASSERT_EQ(params.Size(), 3);
   EXPECT_EQ(Text(*params[0]), "3");
   EXPECT_EQ(Text(*params[1]), "07");
   EXPECT_EQ(Text(*params[2]), "Alpha");
   // The strings are shared with the caller.
   const RString format("%03d");
-  AddFormat(params, format, 1);
+  params.AddFormat(format, 1);
   EXPECT_EQ(static_cast<const SentenceParamFormat &>(*params[3]).GetFormat().Data(), format.Data());
 }
 

@@ -154,11 +154,7 @@ protected:
     RadioSentence params;
     const std::string id = message.PrepareSentence(params).Data();
     if (texts)
-      for (int i = 0; i < params.Size(); ++i) {
-        RString text;
-        params[i]->GetText(text);
-        texts->push_back(text.Data());
-      }
+      for (int i = 0; i < params.Size(); ++i) texts->push_back(params[i]->GetText(1).Data());
     return id;
   }
   void Command(SimpleCommand cmd, Person *to = nullptr) {
