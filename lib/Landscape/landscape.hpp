@@ -1370,7 +1370,7 @@ public:
   // position learn of the shooter; those hostile to it react to the danger
   // of the kind. Virtual so that a test can record the reports.
   virtual void RevealShooter(int kind, EntityAI *shooter, const Vector3P &position, float radius, bool enemyHit,
-                     bool hidePosition);
+                             bool hidePosition);
   // Every crewed AI entity near the position reacts to a hit of that value.
   void SuppressNearImpact(const Vector3P &position, float hit);
   // The radius SuppressNearImpact reaches for a hit value: 2 m up to 7,

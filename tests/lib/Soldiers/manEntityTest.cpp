@@ -467,9 +467,9 @@ TEST_F(ManEntityTest, UnloadSoundStopsThenReleasesEverySlotInOrder) {
     const char *name;
     Ref<AbstractWave> Man::*slot;
   } slots[] = {
-      {"environ", &Man::_soundEnviron}, {"breath", &Man::_soundBreath},   {"equipment", &Man::_soundEquipment},
-      {"gear", &Man::_soundGear},       {"hit", &Man::_soundHit},         {"vegetation", &Man::_soundVegetation},
-      {"further1", &Man::_soundFurther1}, {"further2", &Man::_soundFurther2},
+      {"environ", &Man::_soundEnviron},     {"breath", &Man::_soundBreath},   {"equipment", &Man::_soundEquipment},
+      {"gear", &Man::_soundGear},           {"hit", &Man::_soundHit},         {"vegetation", &Man::_soundVegetation},
+      {"further1", &Man::_soundFurther1},   {"further2", &Man::_soundFurther2},
   };
   for (const Slot &s : slots) {
     waves.push_back(new OrderWave(s.name, order));
