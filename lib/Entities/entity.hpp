@@ -306,6 +306,8 @@ public:
   // bounds follow.
   virtual bool AnimateSources(float deltaT);
   virtual Vector3P GetNetworkPositionOffset() const { return VZero; }
+  // Where the model is drawn relative to the entity's frame; none here.
+  virtual void GetModelOffset(Vector3P &offset) const { offset = VZero; }
   virtual void CleanUp() {}
   virtual void CleanUpMoveOut() {}
   // An entity list has just taken the entity in.

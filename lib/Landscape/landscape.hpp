@@ -1379,10 +1379,11 @@ public:
   // and the debris of a hit; a is the damage factor, b the explosion factor.
   void ImpactEffects(EntityAI *shooter, Object *hitObject, const HitInfo &info, int component, bool enemyHit,
                      float a, float b);
-  // The AI units of other centres within radius of the position learn of
-  // the shooter; those hostile to it react to the danger of the kind.
-  void RevealShooter(int kind, EntityAI *shooter, const Vector3P &position, float radius, bool enemyHit,
-                     bool hidePosition);
+  // The danger report: the AI units of other centres within radius of the
+  // position learn of the shooter; those hostile to it react to the danger
+  // of the kind. Virtual so that a test can record the reports.
+  virtual void RevealShooter(int kind, EntityAI *shooter, const Vector3P &position, float radius, bool enemyHit,
+                             bool hidePosition);
   // Every crewed AI entity near the position reacts to a hit of that value.
   void SuppressNearImpact(const Vector3P &position, float hit);
   // The radius SuppressNearImpact reaches for a hit value: 2 m up to 7,

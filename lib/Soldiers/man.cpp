@@ -114,6 +114,8 @@ Man::Man(EntityAIType *type, bool fullCreate)
 }
 
 Man::~Man() {
+  StopAndRelease(_soundFurther2);
+  StopAndRelease(_soundFurther1);
   _voiceLink = nullptr;
   StopAndRelease(_speechWave);
   DestroyPostProcessEffects();

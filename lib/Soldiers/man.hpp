@@ -451,8 +451,8 @@ public:
   // Whether the move of the body or, with gestures, of the gesture layer
   // has the flag.
   bool EitherLayerHas(bool MoveInfoMan::*flag) const;
-  // The dead state: destroyed, or "HitHead" or "HitBody" damaged above
-  // 0.9, marks the man dead for good; a dead man wants no turn.
+  // The dead state: destroyed, or "HitHead" or "HitBody" destroyed, marks
+  // the man dead for good; a dead man wants no turn (manEntity.cpp).
   void UpdateDeadState();
 
   void AimingPosition(Vector3P &out, const WeaponType *weapon) const override { out = _aimingPositionWorld; }
@@ -506,6 +506,31 @@ public:
   bool AllowsCameraCentering(int cameraType) const override { return true; }
   // Drops the post-process effects made for the man's optics.
   void DestroyPostProcessEffects();
+
+  // ---- entity operations (manEntity.cpp) ----
+  // A lying man (on-land value above 0) flattens the clutter within 3 m of
+  // his aiming position when the point lies within ClutterReach + radius
+  // + 2 of it; 0 otherwise.
+  float ClutterBendingSphere(const Vector3P &position, float radius, Vector3P &center) const override;
+  // The lean of clutter at the point (radius measured from a sphere of
+  // that radius): away from the man in the horizontal plane by 5 x the
+  // on-land value, within an ellipse of ClutterReach twice as narrow
+  // sideways, fading out over its outer half; answers the weight.
+  float ClutterFlattening(float &a, float &b, const Vector3P &position, float radius) const override;
+  // The man's scream unless his brain is dead, then the armed entity's
+  // notification.
+  void OnHitPointDamaged(int hitIndex, Object *killer) override;
+  // A scream from the man's hit-damage set, at most one every 3 s; it is
+  // heard by units near a man on foot when a source caused it.
+  void Scream(Object *source);
+  // The hidden body sinks into the ground.
+  void GetModelOffset(Vector3P &offset) const override { offset = Vector3P(0, -_hideBody, 0); }
+  // The optics effects go, then the person's clean-up.
+  void CleanUp() override;
+  // Every sound slot of the man stopped and released, then the weapons'.
+  void UnloadSound() override;
+  // The clutter radius of a man.
+  static constexpr float ClutterReach = 1.0f;
 
   // ---- save game ----
   // The person, then (except in an identity-only archive) the man's
@@ -675,6 +700,9 @@ public:
   int _aimTransformUpdates = 0;
   // Whether "LookAround" was held above 0.5 at the last head input.
   bool _lookAroundHeld = false;
+  // Two further wave slots that only the sound release empties.
+  Ref<AbstractWave> _soundFurther1;
+  Ref<AbstractWave> _soundFurther2;
 
 private:
   // The man's members after the person's (entries 1 to 34).

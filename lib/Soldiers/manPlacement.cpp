@@ -34,8 +34,6 @@ constexpr float PlaceProbeHeight = 0.5f;
 constexpr float PlaceOpticsNoWeaponFov = 0.21f;
 // Camera kinds of the views.
 constexpr int PlaceViewFirstPerson = 0, PlaceViewOptics = 1, PlaceViewThirdPerson = 2;
-// A hit point damaged above this makes the man dead.
-constexpr float PlaceDeadHit = 0.9f;
 
 // The frame checks in their order: the squared length below 0.01 of aside,
 // up and direction, then the finite tests.
@@ -134,13 +132,6 @@ Vector3P Man::GetCentreOfMass() const {
 }
 
 // ---- transform changes ------------------------------------------------------------------------
-
-void Man::UpdateDeadState() {
-  const ManType *type = GetManType();
-  auto hurt = [this](int index) { return index >= 0 && GetHitPartDamage(index) > PlaceDeadHit; };
-  if (IsDestroyed() || (type && (hurt(type->GetHitHead()) || hurt(type->GetHitBody())))) SetDead(true);
-  if (IsDead()) _turnWanted = 0;
-}
 
 void Man::OnTransformChanged(const Matrix4P &transform, bool init) {
   UpdateDeadState();

@@ -136,13 +136,13 @@ protected:
                      "class HeadLimits { initAngleY = 0; minAngleY = -120; maxAngleY = 120;");
     ai = ReplaceOnce(ai, "extCameraPosition[] = {0, 2, -20}; groupCameraPosition[] = {0, 5, -30};",
                      "extCameraPosition[] = {0.5, 2, -6}; groupCameraPosition[] = {0, 8, -40};");
-    Use(std::string(mancolltest::MovesClasses()) + AimMovesClasses() +
+    Use(AdjustConfig(std::string(mancolltest::MovesClasses()) + AimMovesClasses() +
         "class CfgFaces {}; class CfgGlasses { class None { texture = \"\"; }; };"
         "class RadioChannels { class DirectSpeakingChannel { level = 1; }; };"
         "class CfgVehicles { class Man { " + ai + keys + " };"
         "  class FlatMan : Man { class ViewPilot { initAngleY = 0; minAngleY = -90; maxAngleY = 90; initAngleX = 0;"
         "    minAngleX = -60; maxAngleX = 0; initFov = 0.7; minFov = 0.42; maxFov = 0.85; }; };"
-        "  class BareMan : Man {}; };");
+        "  class BareMan : Man {}; };"));
     type = Load("Man", true);
     flat = Load("FlatMan", true);
     bare = Load("BareMan", false);
@@ -159,6 +159,9 @@ protected:
     ClearTypesAndConfig();
     GWorld = previousWorld;
   }
+  // A fixture of its own may change the configuration text before it is
+  // read.
+  virtual std::string AdjustConfig(std::string text) const { return text; }
   Ref<ManType> Load(const char *name, bool withMemory) {
     banktest::FrameLines quiet;
     ParamEntryPtr cls = Pars() >> "CfgVehicles" >> name;
