@@ -92,7 +92,8 @@ bool GrpCmdTakeAssignedSeat(AIUnit *unit, EntityAI *target) {
   TurretContext turret;
   const bool turretAssigned = vehicle->FindAssignedGunnerTurret(unit, turret) && turret._turret;
   bool cargoAssigned = false;
-  for (int i = 0; i < vehicle->GetCargoAssignedCount(); ++i) cargoAssigned = cargoAssigned || vehicle->GetCargoAssigned(i) == unit;
+  for (int i = 0; i < vehicle->GetCargoAssignedCount(); ++i)
+    cargoAssigned = cargoAssigned || vehicle->GetCargoAssigned(i) == unit;
   const bool driverAssigned = vehicle->GetDriverAssigned() == unit;
   bool inCargo = false;
   for (int i = 0; i < vehicle->GetMaxCargo(); ++i) inCargo = inCargo || vehicle->GetCargoMan(i) == person;

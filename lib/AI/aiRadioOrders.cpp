@@ -233,7 +233,8 @@ void RadioMessageCommand::OnTransmitted(int channelKind) {
     for (int i = 0; i < _to.Size(); ++i)
       if (_to[i] && _to[i]->IsAlive()) live.Add(_to[i]);
     if (live.Size() == 0) return;
-    const bool eject = _command._message == Command::Action && _command._action && _command._action->GetType() == ATEject;
+    const bool eject =
+        _command._message == Command::Action && _command._action && _command._action->GetType() == ATEject;
     const bool vehicle = _command._message != Command::GetIn && _command._message != Command::GetOut && !eject;
     AIGroup::UnitList addressed = BuildAddressedUnits(live, vehicle);
     RadioCmdLeaderCrew(group, leader, _command, addressed);

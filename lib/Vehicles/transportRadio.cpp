@@ -142,7 +142,8 @@ bool Transport::OrderTurret(Person *gunner, Target *target, bool commanded) {
   if (!gunner || !FindTurretByGunner(gunner, context) || !context._weapons) return false;
   FireState &fire = context._weapons->_fire;
   fire.SetTarget(RadioBrainOf(gunner), target);
-  if (RadioIsPlayer(GetCommanderBrain()) && fire._initState > TargetStateValue(3)) fire._initState = TargetStateValue(3);
+  if (RadioIsPlayer(GetCommanderBrain()) && fire._initState > TargetStateValue(3))
+    fire._initState = TargetStateValue(3);
   fire._gunner = SoftLink<Object>(gunner);
   fire._weapon = context._weapons->GetCurrentWeapon();
   if (commanded) fire._firePrepareOnly = false;
