@@ -201,6 +201,15 @@ void AIBrain::SetLifeState(int state) {
   if (_roleIndex >= 0) NetworkManager::GetInstance().SetRoleLifeState(_roleIndex, state);
 }
 
+void AIBrain::SetSpeaker(const RString &speaker, float pitch) {
+  _speakerName = speaker;
+  _speakerPitch = pitch;
+  ParamEntryPtr voices = Pars().FindEntry("CfgVoice");
+  ParamEntryPtr voice =
+      voices && voices->IsClass() && speaker.GetLength() > 0 ? voices->FindEntry(speaker.Data()) : ParamEntryPtr();
+  _speaker = voice && voice->IsClass() ? Speaker(new BasicSpeaker(*voice), pitch) : Speaker();
+}
+
 int AIBrain::GetCombatMode() const {
   if (_combatModeMajor == CMCareless) return CMCareless;
   const AIGroup *group = GetGroup();

@@ -590,6 +590,10 @@ public:
   // ---- behaviour and fire discipline ----
   int GetCombatModeMajor() const { return _combatModeMajor; }
   void SetCombatModeMajor(int mode) { _combatModeMajor = mode; }
+  // The unit is told that its effective behaviour (GetCombatMode) changed;
+  // counted here, the soldier's reaction belongs to its person.
+  virtual void OnCombatModeChanged() { ++_combatModeChanges; }
+  int GetCombatModeChanges() const { return _combatModeChanges; }
   // Careless stays careless; otherwise the higher of the own behaviour and
   // the group's.
   int GetCombatMode() const;
@@ -620,13 +624,14 @@ public:
   [[nodiscard]] virtual LSError Serialize(ParamArchive &ar) { return LSOK; }
 
   // ---- voice ----
-  // The voice the unit speaks with (a class of "CfgVoice") and its pitch.
-  virtual void SetSpeaker(const RString &speaker, float pitch) {
-    _speakerName = speaker;
-    _speakerPitch = pitch;
-  }
+  // The voice the unit speaks with (a class of "CfgVoice") and its pitch;
+  // the speaker record is made from the voice's class when it exists.
+  virtual void SetSpeaker(const RString &speaker, float pitch);
   const RString &GetSpeakerName() const { return _speakerName; }
   float GetSpeakerPitch() const { return _speakerPitch; }
+  // The unit's speaker record (its voice at its pitch); null when its voice
+  // names no class of "CfgVoice".
+  const Speaker *GetSpeaker() const { return _speaker.IsValid() ? &_speaker : nullptr; }
 
   // ---- ability and skill ----
   // The unit's ability (unclamped); 1 for a player.
@@ -929,6 +934,8 @@ private:
   float _ability = 1.0f;
   RString _speakerName;
   float _speakerPitch = 1.0f;
+  Speaker _speaker;
+  int _combatModeChanges = 0;
   LLink<Target> _targetAssigned, _targetEnableFire, _engageTarget;
   int _watchMode = WMNo;
   Vector3P _watchDir{0, 0, 0}, _watchPos{0, 0, 0}, _glancePos{0, 0, 0};

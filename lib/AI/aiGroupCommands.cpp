@@ -12,9 +12,11 @@
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
+#include "lib/Entities/turretContext.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/uiActions.hpp"
 #include "lib/Vehicles/transport.hpp"
+#include "lib/Vehicles/turret.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
@@ -73,6 +75,52 @@ AIUnit *GrpCmdCommanderOf(const EntityAI *vehicle) {
 }
 
 void GrpCmdDebug(const char *format, const AIBrain *leader) { LogDebugLine(format, leader->GetDebugName().Data()); }
+
+bool GrpCmdIsPlayer(const Person *person) {
+  const AIBrain *brain = person ? person->GetBrain() : nullptr;
+  return brain && brain->IsAnyPlayer();
+}
+
+// A unit told to board the vehicle it already sits in moves to the seat it
+// is assigned: true when it sits there already or was given the seat
+// change (to its turret, a cargo place or the driver's seat, in that order
+// of the assignments); false leaves it to the boarding.
+bool GrpCmdTakeAssignedSeat(AIUnit *unit, EntityAI *target) {
+  auto *vehicle = dynamic_cast<Transport *>(target);
+  Person *person = CastToPerson(unit->GetPerson());
+  if (!vehicle || !person || unit->GetInVehicle() != vehicle) return false;
+  TurretContext turret;
+  const bool turretAssigned = vehicle->FindAssignedGunnerTurret(unit, turret) && turret._turret;
+  bool cargoAssigned = false;
+  for (int i = 0; i < vehicle->GetCargoAssignedCount(); ++i)
+    cargoAssigned = cargoAssigned || vehicle->GetCargoAssigned(i) == unit;
+  const bool driverAssigned = vehicle->GetDriverAssigned() == unit;
+  bool inCargo = false;
+  for (int i = 0; i < vehicle->GetMaxCargo(); ++i) inCargo = inCargo || vehicle->GetCargoMan(i) == person;
+  if (driverAssigned && vehicle->GetDriver() == person) return true;
+  if (turretAssigned && turret._turret->GetGunner() == person) return true;
+  if (cargoAssigned && inCargo) return true;
+  if (!(turretAssigned || cargoAssigned || driverAssigned) || !vehicle->CanChangePosition(unit)) return false;
+  Ref<Action> action;
+  if (turretAssigned) {
+    action = new ActionTurret(ATMoveToTurret, vehicle, vehicle->GetTurretWalkIndex(turret._turret));
+  } else if (cargoAssigned) {
+    // A free place open from the unit's seat, else one whose occupant is no
+    // player.
+    const int compartments = vehicle->GetCompartments(person);
+    int place = -1;
+    for (int i = 0; place < 0 && i < vehicle->GetMaxCargo(); ++i)
+      if (!vehicle->GetCargoMan(i) && (compartments & vehicle->GetCargoCompartments(i))) place = i;
+    for (int i = 0; place < 0 && i < vehicle->GetMaxCargo(); ++i)
+      if (!GrpCmdIsPlayer(vehicle->GetCargoMan(i)) && (compartments & vehicle->GetCargoCompartments(i))) place = i;
+    if (place >= 0) action = new ActionIndex(ATMoveToCargo, vehicle, place);
+  } else {
+    action = new ActionBasic(ATMoveToDriver, vehicle);
+  }
+  if (!action) return false;
+  action->Process(unit);
+  return true;
+}
 
 } // namespace
 
@@ -218,6 +266,7 @@ void AIGroup::IssueCommand(Command &command, const UnitList &units) {
     for (int i = 0; i < list.Size(); ++i) {
       AIUnit *unit = list[i].GetLink();
       if (!unit) continue;
+      if (command._message == Command::GetIn && GrpCmdTakeAssignedSeat(unit, command._target.GetLink())) continue;
       EntityAI *vehicle = GrpCmdVehicleOf(unit);
       AIUnit *commander = GrpCmdCommanderOf(vehicle);
       if (vehicle && vehicle == command._target.GetLink()) {
@@ -492,7 +541,11 @@ void GrpCmdSendOrder(AIGroup *group, const GrpCmdOrderKind &kind, const AIGroup:
 void AIGroup::SendBehaviour(int behaviour, const UnitList &units) {
   const GrpCmdOrderKind kind{
       RadioMessageBehaviour::Type, behaviour,
-      [](AIBrain *unit, int value) { unit->SetCombatModeMajor(value); },
+      [](AIBrain *unit, int value) {
+        const int before = unit->GetCombatMode();
+        unit->SetCombatModeMajor(value);
+        if (unit->GetCombatMode() != before) unit->OnCombatModeChanged();
+      },
       [](const AIBrain *unit, int) { return unit->GetCombatModeMajor(); },
       [](const RadioMessage *m) { return static_cast<const RadioMessageBehaviour *>(m)->GetValue(); },
       [](AIGroup *group, const UnitList &list, int value) -> RadioMessage * {
@@ -562,7 +615,7 @@ void AIGroup::SendTarget(Target *target, bool engage, bool fire, const UnitList 
       if (engage) unit->SetEngageTarget(target ? target : current);
       if (target) {
         unit->AssignTarget(target);
-        unit->SetWatchTarget(target);
+        TurnWeaponsToTarget(unit, target);
       }
       list.Delete(i);
       continue;

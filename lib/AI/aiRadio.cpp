@@ -98,6 +98,15 @@ const char *const RadioMessage::VariableNames[RadioMessage::VariableCount] = {
     "DistanceToSender", "DistanceToGroup", "DistanceToLocation", "GroupCoreRadius", "UnitDistanceFactor",
     "InsideLocation", "MoveToObject", "DistanceToRecipients", "RecipientsRadius"};
 
+const char *const RadioMessage::CategoryNames[RadioMessage::CategoryCount] = {
+    "NormalCommand", "UrgentCommand", "UICommand",    "PriorityReport", "Report",        "CriticalReport", "Failure",
+    "Detected",      "Notify",        "Completition", "Confirmation",   "JoinCompleted", "Design",         "Default"};
+
+const Speaker *RadioMessage::GetSpeaker() const {
+  const AIBrain *sender = GetSender();
+  return sender ? sender->GetSpeaker() : nullptr;
+}
+
 namespace {
 // A value clamped to 0..1; a value that is not a number gives 0.
 float RadioUnitClamp(float value) {

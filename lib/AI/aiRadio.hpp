@@ -21,6 +21,9 @@ public:
   // operations below.
   static constexpr int VariableCount = 18;
   static const char *const VariableNames[VariableCount];
+  // The names GetCategory answers: classes of a voice's radio protocol.
+  static constexpr int CategoryCount = 14;
+  static const char *const CategoryNames[CategoryCount];
 
   RadioMessage() = default;
   ~RadioMessage() override = default;
@@ -47,10 +50,9 @@ public:
   virtual RString PrepareSentence(RadioSentence &sentence) const { return RString(); }
   // The unit that speaks it; null for none.
   virtual AIBrain *GetSender() const { return nullptr; }
-  // The voice it is spoken with; null without a sender. Units keep only
-  // the name and pitch of their voice, so there is no record to answer
-  // until a message names one.
-  virtual const Speaker *GetSpeaker() const { return nullptr; }
+  // The voice it is spoken with: the sender's speaker record; null without
+  // a sender or when the sender's voice has none.
+  virtual const Speaker *GetSpeaker() const;
   // Whether the spoken message goes to other players as radio chat.
   virtual bool SendsOverNetwork() const { return true; }
   // A plain text for the chat list when there is no sentence.

@@ -22,6 +22,15 @@ int ApplyOpenFireState(int semaphore, int openFire);
 // current value outside 0..4 is kept.
 int ApplyLooseFormation(int semaphore, bool loose);
 
+// The units an order reaches: the live entries, and with the vehicle flag,
+// for a unit riding under another commanding unit, that commander (once,
+// unless it leads the group); a unit under a commander of another group
+// is left out.
+AutoArray<LLink<AIUnit>> BuildAddressedUnits(const AutoArray<LLink<AIUnit>> &units, bool vehicle);
+// The unit's vehicle (its person when on foot) turns its weapons to the
+// target: the primary gunner's holder of a vehicle, the person's own.
+void TurnWeaponsToTarget(AIBrain *unit, Target *target);
+
 // An order of a group to a list of its units; spoken by the group's leader.
 class RadioMessageGroupOrder : public RadioMessage {
 public:
@@ -54,8 +63,11 @@ public:
   bool IsTransmit() const { return _transmit; }
   bool IsRecipient(const AIUnit *unit) const override;
   void RemoveRecipient(const AIUnit *unit) override;
-  // With transmit and a living leader: the main subgroup receives the
-  // command, or the group issues it to the live recipients.
+  // Stamps the interface when the camera's unit is addressed; then, with
+  // transmit, a living leader and what the command acts on: the main
+  // subgroup receives it, or the group issues it to the addressed units,
+  // the leader's own vehicle crew taking it as vehicle orders instead; an
+  // addressed unit that is no player confirms it.
   void OnTransmitted(int channelKind) override;
 
 private:
@@ -116,7 +128,9 @@ public:
 };
 
 // The recipients take the target (as engage and fire target as the flags
-// say) and drop the one they had when cancel-target is set.
+// say) and drop the one they had when cancel-target is set; a gunner that
+// is no commander has his turret take it, and a leader in a vehicle has
+// the vehicle's gunner take it.
 class RadioMessageTarget : public RadioMessageGroupOrder {
 public:
   static constexpr int Type = 7;
@@ -186,6 +200,19 @@ public:
   static constexpr int Type = 18;
   using RadioMessageReply::RadioMessageReply;
   int GetType() const override { return Type; }
+};
+
+// A unit acknowledges the command it was given.
+class RadioMessageCommandConfirm : public RadioMessageReply {
+public:
+  static constexpr int Type = 22;
+  RadioMessageCommandConfirm(AIBrain *from, AIGroup *to, const Command &command)
+      : RadioMessageReply(from, to), _command(command) {}
+  int GetType() const override { return Type; }
+  const Command &GetCommand() const { return _command; }
+
+private:
+  Command _command;
 };
 
 // A unit tells the group what it was told to do on its own.

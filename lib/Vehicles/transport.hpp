@@ -834,6 +834,14 @@ public:
   // commander's subgroup joins the group's main one and the driver replans
   // to _driverPos.
   void CommanderJoin();
+  // The holder the gunner mans targets the target: its fire state takes
+  // the target and the holder's current weapon (the start state held at 3
+  // under a commander who is a player); OrderTurretFire commands the shot,
+  // OrderTurretTarget only aims and ignores this vehicle as target. False
+  // when the gunner mans no holder with weapons.
+  bool OrderTurretFire(Person *gunner, Target *target) { return OrderTurret(gunner, target, true); }
+  bool OrderTurretTarget(Person *gunner, Target *target);
+  bool OrderTurret(Person *gunner, Target *target, bool commanded);
   // ---- the commander's order senders (transportOrders.cpp) ----
   // Each needs the vehicle's commanding brain K and queues its order on the
   // vehicle's channel; the conditions of each are given with it.

@@ -125,18 +125,26 @@ void RadioMessageWithTarget::AddTargetBearing(SentenceParams &params) const {
 
 bool RadioMessageWithTarget::SetFireTarget(bool commanded) const {
   Transport *vehicle = GetVehicle();
-  Person *receiver = GetReceiver();
+  return vehicle && vehicle->OrderTurret(GetReceiver(), GetTarget(), commanded);
+}
+
+bool Transport::OrderTurret(Person *gunner, Target *target, bool commanded) {
   TurretContext context;
-  if (!vehicle || !receiver || !vehicle->FindTurretByGunner(receiver, context) || !context._weapons) return false;
+  if (!gunner || !FindTurretByGunner(gunner, context) || !context._weapons) return false;
   FireState &fire = context._weapons->_fire;
-  fire.SetTarget(RadioBrainOf(receiver), GetTarget());
-  if (RadioIsPlayer(vehicle->GetCommanderBrain()) && fire._initState > TargetStateValue(3))
+  fire.SetTarget(RadioBrainOf(gunner), target);
+  if (RadioIsPlayer(GetCommanderBrain()) && fire._initState > TargetStateValue(3))
     fire._initState = TargetStateValue(3);
-  fire._gunner = SoftLink<Object>(receiver);
+  fire._gunner = SoftLink<Object>(gunner);
   fire._weapon = context._weapons->GetCurrentWeapon();
   if (commanded) fire._firePrepareOnly = false;
   fire._fireCommanded = commanded;
   return true;
+}
+
+bool Transport::OrderTurretTarget(Person *gunner, Target *target) {
+  if (target && target->GetEntity() == this) return false;
+  return OrderTurret(gunner, target, false);
 }
 
 RadioMessageVReceiver::RadioMessageVReceiver(Transport *vehicle, Person *receiver)

@@ -22,6 +22,11 @@
 #include "lib/Vehicles/transport.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
+#include "lib/Entities/turretContext.hpp"
+#include "lib/Vehicles/transportRadio.hpp"
+#include "lib/Vehicles/turret.hpp"
+#include "tests/lib/Entities/entityFixtures.hpp"
+#include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 #include "tests/support/debugCapture.hpp"
 
 namespace {
@@ -35,6 +40,17 @@ class GroupCmdNetwork : public NetworkManager {
 public:
   void CreateObject(NetworkObject *object, bool full) override { created.push_back(object); }
   std::vector<NetworkObject *> created;
+};
+
+// A person that records the targets its weapons were turned to.
+class GroupCmdAimingPerson : public Person {
+public:
+  using Person::Person;
+  bool AimWeaponAtTarget(const TurretContext &, int, Target *target) override {
+    aimed.push_back(target);
+    return true;
+  }
+  std::vector<Target *> aimed;
 };
 
 class GroupCommandsTest : public ::testing::Test {
@@ -75,8 +91,8 @@ public:
     groups.push_back(made);
     return made;
   }
-  AIUnit *NewUnit(AIGroup *in, int slot, const char *name) {
-    Ref<Person> person = new Person(nullptr, type, CreateObjectId{});
+  AIUnit *NewUnit(AIGroup *in, int slot, const char *name, Ref<Person> person = nullptr) {
+    if (!person) person = new Person(nullptr, type, CreateObjectId{});
     person->SetVehicleId(int32_t(entities.size()) + 1);
     entities.push_back(person.GetRef());
     Ref<AIUnit> unit = new AIUnit(person);
@@ -199,6 +215,9 @@ TEST_F(GroupCommandsTest, ACommandReachesItsUnitsOnlyWhenSpoken) {
   EXPECT_TRUE(HasCommand(B, Command::Move));
   EXPECT_EQ(A->GetSubgroup(), B->GetSubgroup());
   EXPECT_NE(A->GetSubgroup(), group->GetMainSubgroup());
+  ASSERT_EQ(Radio().GetQueued().Size(), 1) << "the first unit confirms";
+  EXPECT_TRUE(Queued<RadioMessageCommandConfirm>(Radio(), 0));
+  Radio().CancelAll(nullptr);
 
   Command none = Make(Command::Move);
   group->SendCommand(none, List({nullptr}));
@@ -587,6 +606,389 @@ TEST_F(GroupCommandsTest, AMessageWhoseGroupIsGoneAppliesNothing) {
   center->RemoveGroup(doomed);
   message->OnTransmitted(RadioChannel::KindGroup);
   EXPECT_NE(unit->GetCombatModeMajor(), CMStealth);
+}
+
+TEST_F(GroupCommandsTest, AUnitIsToldWhenItsEffectiveBehaviourChanges) {
+  struct Case {
+    const char *name;
+    int groupMode, before, value;
+    bool told;
+  } cases[] = {
+      {"its own behaviour rises above the group's", CMAware, CMSafe, CMCombat, true},
+      {"the group's behaviour stays the higher", CMStealth, CMSafe, CMCombat, false},
+      {"the same behaviour again", CMAware, CMCombat, CMCombat, false},
+      {"careless stays careless", CMCombat, CMAware, CMCareless, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    group->SetCombatModeMinor(c.groupMode);
+    L->SetCombatModeMajor(c.before);
+    const int before = L->GetCombatModeChanges();
+    group->SendBehaviour(c.value, List({L}));
+    EXPECT_EQ(L->GetCombatModeMajor(), c.value);
+    EXPECT_EQ(L->GetCombatModeChanges() - before, c.told ? 1 : 0);
+  }
+  // Without a leader every unit takes it at once, and is told.
+  group->SetCombatModeMinor(CMSafe);
+  A->SetCombatModeMajor(CMSafe);
+  group->SetLeader(nullptr);
+  const int before = A->GetCombatModeChanges();
+  group->SendBehaviour(CMStealth, List({A}));
+  EXPECT_EQ(A->GetCombatModeChanges() - before, 1);
+}
+
+TEST_F(GroupCommandsTest, ATargetTakenAtOnceOrWhenSpokenTurnsTheWeapons) {
+  Ref<GroupCmdAimingPerson> leaderPerson = new GroupCmdAimingPerson(nullptr, type, CreateObjectId{});
+  Ref<GroupCmdAimingPerson> unitPerson = new GroupCmdAimingPerson(nullptr, type, CreateObjectId{});
+  AIUnit *D = NewUnit(group, 4, "D", leaderPerson.GetRef());
+  AIUnit *E = NewUnit(group, 5, "E", unitPerson.GetRef());
+  group->SetLeader(D);
+  EntityAIFull *enemy = NewVehicle();
+  Ref<TargetInGroup> target = new TargetInGroup(group, enemy);
+
+  group->SendTarget(target, false, true, List({D, E}), false);
+  EXPECT_EQ(leaderPerson->aimed, (std::vector<Target *>{target.GetRef()})) << "the leader at once";
+  EXPECT_TRUE(unitPerson->aimed.empty()) << "the other unit waits for the radio";
+  SpeakFront(Radio());
+  EXPECT_EQ(unitPerson->aimed, (std::vector<Target *>{target.GetRef()}));
+  EXPECT_EQ(E->GetTargetAssigned(), target.GetRef());
+
+  // A cancelling order without a target turns nothing.
+  group->SendTarget(nullptr, false, false, List({D}), true);
+  EXPECT_EQ(leaderPerson->aimed.size(), 1u);
+}
+
+TEST_F(GroupCommandsTest, ASpokenCommandIsConfirmedByItsFirstUnitUnlessAPlayerOrOfAKindNeverConfirmed) {
+  struct Case {
+    const char *name;
+    int message, context;
+    bool player, confirmed;
+  } cases[] = {
+      {"a move", Command::Move, Command::CtxMission, false, true},
+      {"a wait", Command::Wait, Command::CtxMission, false, false},
+      {"context join", Command::Move, Command::CtxJoin, false, false},
+      {"context undefined", Command::Move, Command::CtxUndefined, false, false},
+      {"the first unit is a player", Command::Move, Command::CtxMission, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    world.SetRealPlayer(c.player ? A->GetPerson() : nullptr);
+    Command command = Make(c.message, c.context);
+    group->SendCommand(command, List({A, B}));
+    ASSERT_EQ(Radio().GetQueued().Size(), 1);
+    SpeakFront(Radio());
+    EXPECT_TRUE(HasCommand(B, c.message)) << "issued in every case";
+    auto *confirm = Queued<RadioMessageCommandConfirm>(Radio(), 0);
+    if (c.confirmed) {
+      ASSERT_TRUE(confirm);
+      EXPECT_EQ(confirm->GetFrom(), A);
+      EXPECT_EQ(confirm->GetGroup(), group);
+      EXPECT_EQ(confirm->GetCommand()._message, c.message);
+      EXPECT_EQ(confirm->GetCommand()._id, command._id);
+    } else {
+      EXPECT_EQ(Radio().GetQueued().Size(), 0);
+    }
+    Radio().CancelAll(nullptr);
+  }
+  world.SetRealPlayer(nullptr);
+
+  // An attack with nothing to attack is dropped: neither issued nor
+  // confirmed.
+  Command attack = Make(Command::Attack);
+  group->SendCommand(attack, List({C}));
+  SpeakFront(Radio());
+  EXPECT_FALSE(HasCommand(C, Command::Attack));
+  EXPECT_EQ(Radio().GetQueued().Size(), 0);
+
+  // To the main subgroup: its leader confirms; a message only to be said
+  // is neither received nor confirmed.
+  Command toMain = Make(Command::Move);
+  toMain._id = 77;
+  Radio().Transmit(new RadioMessageCommand(group, AIGroup::UnitList(), toMain, true, true));
+  SpeakFront(Radio());
+  EXPECT_TRUE(group->GetMainSubgroup()->HasCommand(Command::Move));
+  auto *confirm = Queued<RadioMessageCommandConfirm>(Radio(), 0);
+  ASSERT_TRUE(confirm);
+  EXPECT_EQ(confirm->GetFrom(), group->GetMainSubgroup()->Leader());
+  Radio().CancelAll(nullptr);
+  Command sayOnly = Make(Command::Hide);
+  Radio().Transmit(new RadioMessageCommand(group, AIGroup::UnitList(), sayOnly, true, false));
+  SpeakFront(Radio());
+  EXPECT_FALSE(group->GetMainSubgroup()->HasCommand(Command::Hide));
+  EXPECT_EQ(Radio().GetQueued().Size(), 0);
+}
+
+TEST_F(GroupCommandsTest, AddressedUnitsGainTheirCommanderOfTheGroupAndLoseThoseOfAnotherGroup) {
+  EntityAIFull *truck = NewVehicle();
+  EntityAIFull *foreign = NewVehicle();
+  AIUnit *X = NewUnit(other, 0, "X");
+  truck->SetCrewBrains(B, B, nullptr);
+  foreign->SetCrewBrains(X, X, nullptr);
+  A->SetInVehicle(truck);
+  C->SetInVehicle(foreign);
+  const auto units = [](const AIGroup::UnitList &list) {
+    std::vector<AIUnit *> out;
+    for (int i = 0; i < list.Size(); ++i) out.push_back(list[i].GetLink());
+    return out;
+  };
+  using Units = std::vector<AIUnit *>;
+  EXPECT_EQ(units(BuildAddressedUnits(List({A, nullptr, C}), false)), (Units{A, C})) << "without the vehicle flag";
+  EXPECT_EQ(units(BuildAddressedUnits(List({A, nullptr, C}), true)), (Units{A, B}));
+  EXPECT_EQ(units(BuildAddressedUnits(List({A, B}), true)), (Units{A, B})) << "a listed commander once";
+  truck->SetCrewBrains(L, L, nullptr);
+  EXPECT_EQ(units(BuildAddressedUnits(List({A}), true)), (Units{A})) << "the leader is not added";
+  truck->SetCrewBrains(nullptr, nullptr, nullptr);
+  foreign->SetCrewBrains(nullptr, nullptr, nullptr);
+  A->SetInVehicle(nullptr);
+  C->SetInVehicle(nullptr);
+}
+
+// ---- crews of real vehicles --------------------------------------------------------------
+
+std::string GroupCrewConfig() {
+  return R"(
+class NewTurret { TURRET_KEYS; };
+class Plain : NewTurret { primaryGunner = 0; commanding = 0; };
+class CfgVehicles {
+  class Person { scope = 0; AI_TYPE_KEYS; };
+  class Crewman : Person {};
+  class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
+  class Fixture : Vehicle {
+    transportSoldier = 3;
+    class Turrets { class T0 : Plain { primaryGunner = 1; }; };
+  };
+};
+)";
+}
+
+// A group of a leader L and units on a vehicle type with a driver, one
+// turret T0 and three cargo places.
+class GroupCrewTest : public crewtest::CrewedTypeTest {
+protected:
+  void SetUp() override {
+    previousWorld = GWorld;
+    GWorld = &world;
+    Glob().time = 100000;
+    world.SetMode(1);
+    UseCrew(crewtest::WithCrewKeys(GroupCrewConfig()));
+    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Crewman";
+    crewType = new EntityAITypePlain(cls);
+    crewType->Load(cls, "");
+    center = new AICenter(TWest);
+    world.SetCenter(TWest, center);
+    group = new AIGroup(true);
+    ASSERT_TRUE(center->AddGroup(group));
+    L = Unit("L");
+    group->SetLeader(L);
+    vehicleType = Make("Fixture");
+    vehicle = new Transport(vehicleType, nullptr, true);
+  }
+  void TearDown() override {
+    group->GetOrderChannel()->CancelAll(nullptr);
+    if (vehicle->GetRadio()) vehicle->GetRadio()->CancelAll(nullptr);
+    crewtest::EmptySeats(*vehicle);
+    vehicle = nullptr;
+    group = nullptr;
+    world.SetCenter(TWest, nullptr);
+    center = nullptr;
+    for (Ref<AIUnit> &unit : units) unit->SetInVehicle(nullptr);
+    units.clear();
+    persons.clear();
+    crewType = nullptr;
+    vehicleType = nullptr;
+    Glob().time = 0;
+    GWorld = previousWorld;
+    crewtest::CrewedTypeTest::TearDown();
+  }
+  AIUnit *Unit(const char *name) {
+    Ref<Person> person = new Person(nullptr, crewType, CreateObjectId{});
+    persons.push_back(person);
+    Ref<AIUnit> unit = new AIUnit(person);
+    person->SetUnit(unit);
+    unit->SetDebugName(name);
+    units.push_back(unit);
+    group->SetUnit(int(units.size()) - 1, unit);
+    group->GetMainSubgroup()->AddUnit(unit);
+    return unit;
+  }
+  static Person *PersonOf(const AIUnit *unit) { return CastToPerson(unit->GetPerson()); }
+  Turret *T0() const { return vehicle->GetTurrets()[0]; }
+  void SeatDriver(AIUnit *unit) {
+    vehicle->SetDriver(PersonOf(unit));
+    unit->SetInVehicle(vehicle);
+  }
+  void SeatGunner(AIUnit *unit) {
+    T0()->SetGunner(PersonOf(unit));
+    unit->SetInVehicle(vehicle);
+  }
+  void SeatCargo(AIUnit *unit, int place) {
+    vehicle->SetCargoMan(place, PersonOf(unit));
+    unit->SetInVehicle(vehicle);
+    unit->SetInCargo(true);
+  }
+  static AIGroup::UnitList List(std::initializer_list<AIUnit *> members) {
+    AIGroup::UnitList list;
+    for (AIUnit *unit : members) list.Add(LLink<AIUnit>(unit));
+    return list;
+  }
+  static void SpeakFront(RadioChannel &channel) {
+    channel.NextMessage(nullptr);
+    channel.FinishCurrentSilently();
+  }
+  Target *TurretTarget() const {
+    TurretContext context;
+    if (!vehicle->FindTurretByGunner(T0()->GetGunner(), context) || !context._weapons) return nullptr;
+    return context._weapons->_fire._fireTarget.GetLink();
+  }
+
+  entitytest::WorldDouble world;
+  Ref<EntityAITypePlain> crewType;
+  Ref<crewtest::OpenTransportType> vehicleType;
+  Ref<AICenter> center;
+  Ref<AIGroup> group;
+  Ref<Transport> vehicle;
+  std::vector<Ref<Person>> persons;
+  std::vector<Ref<AIUnit>> units;
+  AIUnit *L = nullptr;
+
+private:
+  World *previousWorld = nullptr;
+};
+
+TEST_F(GroupCrewTest, GetInToTheVehicleItSitsInMovesAUnitToItsAssignedSeat) {
+  enum Seat { Driver, Gunner, Cargo0 };
+  struct Case {
+    const char *name;
+    Seat assigned, sits;
+    bool commands;
+    Seat after;
+    bool boards;
+  } cases[] = {
+      {"to its turret", Gunner, Cargo0, true, Gunner, false},
+      {"to a cargo place", Cargo0, Driver, true, Cargo0, false},
+      {"to the driver's seat", Driver, Cargo0, true, Driver, false},
+      {"already in its seat", Driver, Driver, true, Driver, false},
+      {"the vehicle refuses the change under another commander", Driver, Cargo0, false, Cargo0, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    AIUnit *unit = Unit("U");
+    AIUnit *boss = Unit("K");
+    switch (c.assigned) {
+    case Driver: unit->AssignAsDriver(vehicle); break;
+    case Gunner: unit->AssignToTurret(vehicle, 0); break;
+    case Cargo0: unit->AssignAsCargo(vehicle, 0); break;
+    }
+    switch (c.sits) {
+    case Driver: SeatDriver(unit); break;
+    case Gunner: SeatGunner(unit); break;
+    case Cargo0: SeatCargo(unit, 1); break;
+    }
+    if (c.commands) {
+      vehicle->SetEffCommander(PersonOf(unit));
+    } else {
+      SeatGunner(boss);
+      vehicle->SetEffCommander(PersonOf(boss));
+    }
+    const int subgroups = group->NSubgroups();
+    Command getIn;
+    getIn._message = Command::GetIn;
+    getIn._context = Command::CtxMission;
+    getIn._target = SoftLink<EntityAI>(vehicle.GetRef());
+    group->IssueCommand(getIn, List({unit}));
+    Person *person = PersonOf(unit);
+    switch (c.after) {
+    case Driver: EXPECT_EQ(vehicle->GetDriver(), person); break;
+    case Gunner: EXPECT_EQ(T0()->GetGunner(), person); break;
+    case Cargo0: EXPECT_EQ(vehicle->GetCargoMan(c.boards ? 1 : 0), person); break;
+    }
+    EXPECT_EQ(group->NSubgroups() > subgroups, c.boards) << "only a unit left to the boarding gets a subgroup";
+    bool leaving = false;
+    for (int i = 0; i < vehicle->GetLeavingUnits().Size(); ++i)
+      leaving = leaving || vehicle->GetLeavingUnits()[i].GetLink() == unit;
+    EXPECT_EQ(leaving, c.boards);
+    crewtest::EmptySeats(*vehicle);
+    unit->SetInCargo(false);
+    unit->UnassignVehicle();
+  }
+}
+
+TEST_F(GroupCrewTest, TheLeadersOwnCrewTakeASpokenCommandAsVehicleOrders) {
+  AIUnit *D = Unit("D");
+  AIUnit *G = Unit("G");
+  AIUnit *A = Unit("A");
+  SeatDriver(D);
+  SeatGunner(G);
+  SeatCargo(L, 0);
+  vehicle->SetEffCommander(PersonOf(L));
+  // The crew keep a subgroup of their own.
+  Ref<AISubgroup> crew = new AISubgroup();
+  group->AddSubgroup(crew);
+  crew->AddUnit(D);
+  crew->AddUnit(G);
+  ASSERT_TRUE(vehicle->GetRadio());
+
+  Command move;
+  move._message = Command::Move;
+  move._context = Command::CtxMission;
+  move._destination = Vector3P(500, 0, 500);
+  group->SendCommand(move, List({D, G, A}));
+  SpeakFront(*group->GetOrderChannel());
+  EXPECT_TRUE(A->GetSubgroup()->HasCommand(Command::Move)) << "the infantry gets the command";
+  ASSERT_EQ(vehicle->GetRadio()->GetQueued().Size(), 1) << "the vehicle is told to drive";
+  EXPECT_EQ(vehicle->GetRadio()->GetQueued()[0]->GetType(), VRTMove);
+  EXPECT_TRUE(A->GetSubgroup()->HasCommand(Command::Move)) << "the infantry gets the command";
+  EXPECT_NE(D->GetSubgroup(), A->GetSubgroup());
+  EXPECT_FALSE(D->GetSubgroup()->HasCommand(Command::Move));
+  EXPECT_FALSE(G->GetSubgroup()->HasCommand(Command::Move));
+  group->GetOrderChannel()->CancelAll(nullptr);
+
+  // An attack on the gunner becomes the turret's fire order.
+  Ref<EntityAIFull> enemy = new EntityAIFull(nullptr, crewType, CreateObjectId{});
+  Ref<TargetInGroup> target = new TargetInGroup(group, enemy.GetRef());
+  Command attack;
+  attack._message = Command::Attack;
+  attack._context = Command::CtxMission;
+  attack._targetE = target.GetRef();
+  group->SendCommand(attack, List({G}));
+  SpeakFront(*group->GetOrderChannel());
+  EXPECT_EQ(TurretTarget(), target.GetRef());
+  EXPECT_FALSE(G->GetSubgroup()->HasCommand(Command::Attack));
+  EXPECT_EQ(group->GetOrderChannel()->GetQueued().Size(), 0) << "nothing issued, nothing confirmed";
+}
+
+TEST_F(GroupCrewTest, ATargetOrderGoesThroughTheTurretOfAGunnerAndOfTheLeadersGunner) {
+  AIUnit *G = Unit("G");
+  AIUnit *K = Unit("K");
+  SeatGunner(G);
+  SeatDriver(K);
+  vehicle->SetEffCommander(PersonOf(K));
+  Ref<EntityAIFull> enemy = new EntityAIFull(nullptr, crewType, CreateObjectId{});
+  Ref<TargetInGroup> target = new TargetInGroup(group, enemy.GetRef());
+
+  Ref<RadioMessage> toGunner = new RadioMessageTarget(group, List({G}), target, true, true, true);
+  toGunner->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(TurretTarget(), target.GetRef());
+  EXPECT_EQ(G->GetTargetAssigned(), nullptr) << "the turret takes it, not the unit";
+
+  // The leader riding in the vehicle has its gunner's turret take it.
+  crewtest::EmptySeats(*vehicle);
+  SeatGunner(G);
+  SeatDriver(L);
+  vehicle->SetEffCommander(PersonOf(L));
+  Ref<TargetInGroup> second = new TargetInGroup(group, enemy.GetRef());
+  Ref<RadioMessage> toLeader = new RadioMessageTarget(group, List({L}), second, false, true, true);
+  toLeader->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(TurretTarget(), second.GetRef());
+  EXPECT_EQ(L->GetTargetAssigned(), nullptr);
+
+  // A commander takes the target himself.
+  crewtest::EmptySeats(*vehicle);
+  SeatDriver(K);
+  vehicle->SetEffCommander(PersonOf(K));
+  Ref<RadioMessage> toCommander = new RadioMessageTarget(group, List({K}), target, false, true, true);
+  toCommander->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(K->GetTargetAssigned(), target.GetRef());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -13,6 +14,7 @@
 #include "lib/AI/aiRadio.hpp"
 #include "lib/AI/aiRadioOrders.hpp"
 #include "lib/AI/aiUnit.hpp"
+#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/World/glob.hpp"
@@ -42,6 +44,7 @@ public:
   int GetType() const override { return type; }
   AIBrain *GetSender() const override { return sender.GetLink(); }
   RString GetSenderName() const override { return senderName; }
+  RString GetCategory() const override { return category; }
   void OnTransmitted(int kind) override {
     log->push_back(label + " transmitted");
     if (onTransmitted) onTransmitted();
@@ -54,6 +57,7 @@ public:
   LLink<AIBrain> sender;
   int type;
   RString senderName;
+  RString category;
   std::string label = "probe";
   std::vector<std::string> *log = &ownLog;
   std::vector<std::string> ownLog;
@@ -123,6 +127,40 @@ TEST_F(RadioMessageTest, ANewMessageStartsEmptyAndAnswersTheBaseValues) {
   EXPECT_TRUE(message->GetWave().IsEmpty());
   EXPECT_TRUE(message->GetSenderName().IsEmpty());
   EXPECT_EQ(message->GetSpeaker(), nullptr);
+}
+
+TEST_F(RadioMessageTest, TheSpeakerIsTheSendersVoiceAndGivesThePriorityOfTheCategory) {
+  constexpr const char *config =
+      "class CfgVoice { class VoiceA { protocol = \"ProtocolA\"; directories[] = {}; }; notAClass = 1; };\n"
+      "class ProtocolA { class UrgentCommand { priority = 7; timeout = 20; }; };\n";
+  Pars().Clear();
+  ASSERT_EQ(Pars().ParseText(config, std::strlen(config), "config.cpp"), LSOK);
+  AIUnit *unit = NewUnit();
+  unit->SetSpeaker("VoiceA", 1.5f);
+  Ref<RadioMsgProbe> message = new RadioMsgProbe(unit);
+  const Speaker *speaker = message->GetSpeaker();
+  ASSERT_NE(speaker, nullptr);
+  EXPECT_EQ(speaker, unit->GetSpeaker());
+  EXPECT_EQ(speaker->_pitch, 1.5f);
+  EXPECT_STREQ(speaker->_speaker->GetProtocol().Data(), "ProtocolA");
+
+  message->category = "UrgentCommand";
+  channel.Transmit(message);
+  EXPECT_EQ(message->_priority, 7);
+  EXPECT_EQ(message->_timeOut, Glob().time + 20000);
+  Ref<RadioMsgProbe> unknown = new RadioMsgProbe(unit);
+  unknown->category = "Report";
+  channel.Transmit(unknown);
+  EXPECT_EQ(unknown->_priority, 0) << "a category the protocol lacks";
+  EXPECT_EQ(unknown->_timeOut, Glob().time + 1000000);
+
+  // A voice that names no class has no record.
+  for (const char *voice : {"VoiceB", "notAClass", ""}) {
+    unit->SetSpeaker(voice, 1.0f);
+    EXPECT_EQ(message->GetSpeaker(), nullptr) << voice;
+  }
+  channel.CancelAll(nullptr);
+  Pars().Clear();
 }
 
 TEST_F(RadioMessageTest, TheVariablesDescribeTheSender) {
