@@ -2,6 +2,8 @@
 // they keep to their group and recipients.
 #include "lib/AI/aiRadioOrders.hpp"
 
+#include "lib/AI/radioSentence.hpp"
+
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiUnit.hpp"
@@ -47,23 +49,12 @@ struct RadioOrderTurretGunners : ITurretFunc {
 } // namespace
 
 AutoArray<LLink<AIUnit>> BuildAddressedUnits(const AutoArray<LLink<AIUnit>> &units, bool vehicle) {
+  AutoArray<LLink<AIBrain>> brains;
+  for (int i = 0; i < units.Size(); ++i) brains.Add(LLink<AIBrain>(units[i].GetLink()));
+  const AutoArray<LLink<AIBrain>> addressed = BuildAddressedUnits(brains, vehicle);
   AutoArray<LLink<AIUnit>> list;
-  for (int i = 0; i < units.Size(); ++i)
-    if (units[i]) list.Add(units[i]);
-  if (!vehicle) return list;
-  for (int i = 0; i < units.Size(); ++i) {
-    AIUnit *unit = units[i].GetLink();
-    if (!unit || !unit->IsInVehicle()) continue;
-    const EntityAI *entity = CastToEntityAI(unit->GetInVehicle());
-    AIBrain *brain = entity ? entity->CommanderUnit() : nullptr;
-    AIUnit *commander = brain ? brain->GetUnit() : nullptr;
-    if (!commander || commander == unit) continue;
-    if (commander->GetGroup() != unit->GetGroup()) {
-      RadioOrderRemoveAll(list, unit);
-      continue;
-    }
-    if (!commander->IsGroupLeader() && !RadioOrderListed(list, commander)) list.Add(LLink<AIUnit>(commander));
-  }
+  for (int i = 0; i < addressed.Size(); ++i)
+    if (AIBrain *brain = addressed[i].GetLink()) list.Add(LLink<AIUnit>(brain->GetUnit()));
   return list;
 }
 

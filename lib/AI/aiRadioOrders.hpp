@@ -22,10 +22,7 @@ int ApplyOpenFireState(int semaphore, int openFire);
 // current value outside 0..4 is kept.
 int ApplyLooseFormation(int semaphore, bool loose);
 
-// The units an order reaches: the live entries, and with the vehicle flag,
-// for a unit riding under another commanding unit, that commander (once,
-// unless it leads the group); a unit under a commander of another group
-// is left out.
+// BuildAddressedUnits of the sentence parameters, for a list of units.
 AutoArray<LLink<AIUnit>> BuildAddressedUnits(const AutoArray<LLink<AIUnit>> &units, bool vehicle);
 // The unit's vehicle (its person when on foot) turns its weapons to the
 // target: the primary gunner's holder of a vehicle, the person's own.

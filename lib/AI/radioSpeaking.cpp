@@ -458,7 +458,8 @@ void RadioChannel::PlayRecordedMessage(const RString &wave, AIBrain *unit, const
     _pauseLeft = duration;
   }
   if (unit) {
-    _speaker = SpeakVoice(unit->GetSpeakerName(), unit->GetSpeakerPitch());
+    const Speaker *own = unit->GetSpeaker();
+    _speaker = own ? *own : Speaker(nullptr, unit->GetSpeakerPitch());
   } else {
     ParamEntryPtr hq = SpeakClassIn(Pars().FindEntry("CfgHQIdentities"), identity.Data());
     ParamEntryPtr pitch = hq ? hq->FindEntry("pitch") : ParamEntryPtr();

@@ -942,6 +942,9 @@ TEST_F(GroupCrewTest, TheLeadersOwnCrewTakeASpokenCommandAsVehicleOrders) {
   EXPECT_FALSE(D->GetSubgroup()->HasCommand(Command::Move));
   EXPECT_FALSE(G->GetSubgroup()->HasCommand(Command::Move));
   group->GetOrderChannel()->CancelAll(nullptr);
+  // The leader would still be speaking the drive order on the vehicle's
+  // channel, which holds his next order back.
+  vehicle->GetRadio()->CancelAll(nullptr);
 
   // An attack on the gunner becomes the turret's fire order.
   Ref<EntityAIFull> enemy = new EntityAIFull(nullptr, crewType, CreateObjectId{});
