@@ -81,6 +81,9 @@ public:
   // Whether the entity may live on, seen from the scene's camera; the
   // entity is deleted when the answer is no.
   virtual bool KeepAlive(Entity *entity, const Vector3P &cameraPosition) { return true; }
+  // How strongly the entity wants to get away from the camera at the
+  // position: 0 (no wish) or more. Birds fly off by it.
+  virtual float FleeWeight(const Vector3P &cameraPosition, const Entity *entity) const { return 0; }
 };
 
 // A contact point found by Entity::ScanContacts: where, the unit direction

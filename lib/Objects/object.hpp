@@ -644,7 +644,9 @@ public:
   virtual float CameraFigureB() const { return 15.0f; }
   virtual float CameraFigureC() const { return 1.0f; }
   virtual Vector3P GetCameraDirection() const { return _transform.Direction(); }
-  virtual bool CameraTest1(int cameraType) const { return true; }
+  // Whether the external views may show the object for the camera type;
+  // always here.
+  virtual bool AllowsExternalView(int cameraType) const { return true; }
   virtual bool CameraTest2(int cameraType) const { return true; }
   virtual bool CameraTest3(int cameraType) const { return true; }
   virtual bool CameraTest4(int cameraType) const { return true; }

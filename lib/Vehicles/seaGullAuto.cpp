@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "El/Common/perfLog.hpp"
 #include "El/Math/fastScalar.hpp"
@@ -47,8 +48,17 @@ int32_t SeaGullAutoTimeAfter(float seconds) {
   return Time::Clamped(int64_t(Glob().time) + int64_t(std::lround(1000.0 * double(seconds)))).Ms();
 }
 
-// The nearest integer, ties to even, of a machine's parameter.
-int SeaGullAutoIndex(float value) { return int(std::nearbyint(value)); }
+// The nearest integer, ties to even, of a machine's parameter; a value
+// that is no number or beyond the int range gives the smallest int, an
+// index outside every map.
+int SeaGullAutoIndex(float value) {
+  const float rounded = std::nearbyint(value);
+  if (!(std::fabs(rounded) < 2147483520.0f)) return std::numeric_limits<int>::min();
+  return int(rounded);
+}
+
+// The moves graph of the bird's type; null without one.
+MovesTypeBase *SeaGullAutoMoves(const SeaGullType *type) { return type ? type->_moves.GetRef() : nullptr; }
 
 struct SeaGullAutoConditionEntry {
   const char *name;
@@ -86,12 +96,29 @@ SeaGullAuto::SeaGullAuto(SeaGullType *type) : SeaGull(type) {
   _inputFrame = uint8_t(GInput().GetFrameNumber() - 1);
   _waitUntil = Glob().time;
   _state = StateCruise;
+  SwitchAction(0);
 }
 
 SeaGullAuto::~SeaGullAuto() = default;
 
 bool SeaGullAuto::IsKindOf(const ObjectClassToken &token) const {
   return &token == &SeaGullAutoClassToken || SeaGull::IsKindOf(token);
+}
+
+bool SeaGullAuto::PrepareBoneMatrices(SkinMatrices &matrices, LODShape *shape, int level) {
+  if (MovesTypeBase *moves = SeaGullAutoMoves(Type())) {
+    AnimationBlend blend;
+    _movesState.ApplyAnimations(blend, *moves, 1, nullptr);
+    PrepareLevelMatrices(matrices, blend, shape, level);
+  } else {
+    SeaGull::PrepareBoneMatrices(matrices, shape, level);
+  }
+  return true;
+}
+
+bool SeaGullAuto::AllowsExternalView(int cameraType) const {
+  if (!IsManual() || (GWorld && GWorld->IsCameraInCargo())) return true;
+  return cameraType != 0 && cameraType != 2;
 }
 
 void SeaGullAuto::Command(const char *text) {
@@ -236,6 +263,41 @@ void SeaGullAuto::RandomMove(const float *params, int count, bool land) {
   SetFlightTarget(Vector3P(x, y, z));
 }
 
+bool SeaGullAuto::Flee() {
+  const auto *area = dynamic_cast<const AmbientController *>(GetAmbient());
+  const SeaGullType *type = Type();
+  if (!area || !type || !GScene || !GScene->GetCamera()) return false;
+  const Vector3P camera = GScene->GetCameraPosition();
+  const float weight = area->FleeWeight(camera, this);
+  if (!(weight > 0.0001f)) return false;
+  Vector3P away(Position().X() - camera.X(), 0, Position().Z() - camera.Z());
+  if (away.SquareSize() < 0.001f) away = VForward;
+  else away.Normalize();
+  Vector3P target = Position() + away * (2 * type->_straightDistance * weight);
+  target[1] = SeaGullAutoSurfaceY(target.X(), target.Z()) + type->_avgHeight;
+  SetFlightTarget(target);
+  return true;
+}
+
+ActionMap *SeaGullAuto::CurrentActionMap() const {
+  MovesTypeBase *moves = SeaGullAutoMoves(Type());
+  if (!moves) return nullptr;
+  if (ActionMap *own = moves->GetMoveActions(_movesState._primary._move.move)) return own;
+  return moves->GetNoActions();
+}
+
+void SeaGullAuto::SwitchAction(int index) {
+  MovesTypeBase *moves = SeaGullAutoMoves(Type());
+  const ActionMap *map = CurrentActionMap();
+  // The index comes from a machine's parameters: one outside the map asks
+  // for nothing.
+  if (!moves || !map || index < 0 || index >= map->NEntries()) return;
+  const int move = map->GetEntry(index).GetPrimaryMove();
+  if (move == -1) return;
+  bool changed = false;
+  _movesState.SetTargetMove(*moves, changed, move, nullptr);
+}
+
 float SeaGullAuto::MoveCompleted() const {
   if (_state == StateClose || _state == StateLanded) return 1;
   const SeaGullType *type = Type();
@@ -259,7 +321,9 @@ void SeaGullAuto::AIPilot(float deltaT) {
   const bool owned = GetAmbient() != nullptr;
   if (owned && GetTotalDamage() >= 1) return;
   const Vector3P &target = GetFlightTarget();
-  if (owned && (_pilotFlags & PilotVerticalReached)) {
+  if (Flee()) {
+    // The new target is steered to from the next step on.
+  } else if (owned && (_pilotFlags & PilotVerticalReached)) {
     FlyTo(Position(), VZero, Orientation().Direction(), VZero);
     SetSpeed(VZero);
   } else if (target.SquareSize() > 0.5f && Glob().time >= _waitUntil) {
@@ -290,6 +354,7 @@ void SeaGullAuto::AIPilot(float deltaT) {
 
 void SeaGullAuto::Simulate(float deltaT, SimulationImportance precision) {
   PROFILE_SCOPE(simSg, "sim");
+  SimulateMoves(deltaT);
   // The voice over the network is heard where the player's bird is.
   NetworkManager &network = NetworkManager::GetInstance();
   if (IsManual()) {
@@ -320,6 +385,20 @@ void SeaGullAuto::Simulate(float deltaT, SimulationImportance precision) {
     Autopilot(deltaT);
   }
   SeaGull::Simulate(deltaT, precision);
+}
+
+void SeaGullAuto::SimulateMoves(float deltaT) {
+  MovesTypeBase *moves = SeaGullAutoMoves(Type());
+  if (!moves) return;
+  if (_movesState._primary._move.move < 0) {
+    const int action = moves->FindActionIndex("default");
+    const ActionMap *map = moves->GetNoActions();
+    const int move = action >= 0 && map ? map->GetEntry(action).GetPrimaryMove() : -1;
+    if (move >= 0) _movesState.SetInitialMove(move, nullptr);
+  }
+  MotionStepResult result;
+  bool finished = false;
+  _movesState.AdvanceTime(*moves, deltaT, 1, result, finished);
 }
 
 void SeaGullAuto::SimulateFar(float deltaT, SimulationImportance precision) {
@@ -445,6 +524,10 @@ void SeaGullAuto::FSMRelativeMove(FSMEntity *, const float *params, int count) {
   const Vector3P moved(offset.DotProduct(level.DirectionAside()), offset.DotProduct(level.DirectionUp()),
                        offset.DotProduct(level.Direction()));
   SetFlightTarget(Position() + moved);
+}
+
+void SeaGullAuto::FSMSwitchAction(FSMEntity *, const float *params, int count) {
+  SwitchAction(count > 0 ? SeaGullAutoIndex(params[0]) : 0);
 }
 
 void SeaGullAuto::FSMSetNoBackwards(FSMEntity *, const float *params, int count) {

@@ -8,6 +8,7 @@
 // The flight target is the camera holder's wanted camera position.
 #include <cstdint>
 
+#include "lib/Soldiers/motionState.hpp"
 #include "lib/Vehicles/seaGull.hpp"
 
 extern const ObjectClassToken SeaGullAutoClassToken;
@@ -27,6 +28,12 @@ public:
   // Never pushed out of static objects; other objects' sweeps ignore it.
   bool TakesPartInGeometryTests() const override { return false; }
   bool IsLight() const override { return true; }
+  // With a moves graph the blend of the moves state poses the level's
+  // skeleton, else the entity's animations; always a success.
+  bool PrepareBoneMatrices(SkinMatrices &matrices, LODShape *shape, int level) override;
+  // A player's bird (manual control, not riding as cargo) shows no
+  // internal (0) and no external (2) view; any other bird every view.
+  bool AllowsExternalView(int cameraType) const override;
   // An ambient-life area takes the bird over.
   void SetAmbient(RefCount *ambient, const Vector3P &position) override { SetOwner(ambient, position); }
   void Simulate(float deltaT, SimulationImportance precision) override;
@@ -59,8 +66,17 @@ public:
   // A random target around the bird: parameters [distance, minHeight,
   // avgHeight, maxHeight], each optional; on the surface when landing.
   void RandomMove(const float *params, int count, bool land);
+  // An owned bird flies away from the scene's camera by its area's flee
+  // weight; true when it took a new target.
+  bool Flee();
   float MoveCompleted() const;
   float MoveCompletedVertical();
+  // Asks the moves state for the move of action i of the current action
+  // map; nothing without a moves graph or for an index outside the map.
+  void SwitchAction(int index);
+  // The playing move's own action map, else the moves type's "NoActions"
+  // map; null without a moves graph.
+  ActionMap *CurrentActionMap() const;
   // Cuts the forward wish when the terrain 3 s ahead rises above the bird.
   void TerrainAhead(float height);
   // The player's bird: the pilot values from the user actions (all 0 while
@@ -87,7 +103,7 @@ public:
   void FSMRelativeMove(FSMEntity *machine, const float *params, int count);
   void FSMWait(FSMEntity *machine, const float *params, int count);
   void FSMSetTimer(FSMEntity *machine, const float *params, int count);
-  void FSMSwitchAction(FSMEntity *machine, const float *params, int count) {}
+  void FSMSwitchAction(FSMEntity *machine, const float *params, int count);
   void FSMSetNoBackwards(FSMEntity *machine, const float *params, int count);
   void FSMBreak(FSMEntity *machine, const float *params, int count);
   void FSMLand(FSMEntity *machine, const float *params, int count) { _pilotFlags |= PilotLand; }
@@ -109,12 +125,16 @@ public:
   int32_t _nextAITime = 0;
   int32_t _state = StateCruise;
   int32_t _player = NoPlayer;
+  MotionState _movesState{-1};
   int32_t _waitUntil = 0;
   int32_t _timerUntil = 0;
 
 private:
   // The wanted actuator values from the pilot values.
   void Autopilot(float deltaT);
+  // The moves graph's step: the "default" action's move when none plays,
+  // then the advance by dt.
+  void SimulateMoves(float deltaT);
   // The far bird's step along the pilot values.
   void SimulateFar(float deltaT, SimulationImportance precision);
   // A user action's value, 0 while input is suspended.

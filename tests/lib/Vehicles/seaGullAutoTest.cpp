@@ -15,6 +15,8 @@
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Scene/camera.hpp"
+#include "lib/Shape/shape.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/userActions.hpp"
 #include "lib/Vehicles/seaGullAuto.hpp"
@@ -23,13 +25,41 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/vectorExpect.hpp"
 
 namespace seagullautotest {
 
 using testsupport::ExpectNear;
 
+// The moves graph: Fly -> Glide -> Land by simple edges; "default" means
+// Fly in the general map and Land while gliding; "rest" means no move.
 const char *const AutoConfig = R"(
+class CfgSkeletons { class BirdSkeleton { isDiscrete = 0; skeletonBones[] = {"body", "", "wing", "body"}; }; };
+class BirdMoves {
+  skeletonName = "BirdSkeleton";
+  class ManActions { default = ""; glide = ""; rest = ""; };
+  class Actions {
+    class NoActions { turnSpeed = 0; upDegree = 0; limitFast = 0; useFastMove = 0; default = "Fly"; glide = "Glide"; rest = ""; };
+    class GlideActions : NoActions { default = "Land"; };
+  };
+  class Interpolations {};
+  transitionsInterpolated[] = {};
+  transitionsSimple[] = {"Fly", "Glide", 1, "Glide", "Land", 1};
+  transitionsDisabled[] = {};
+  class Default {
+    file = ""; looped = 0; preload = 0; Actions = "NoActions"; speed = 1; relSpeedMin = 0; relSpeedMax = 1000;
+    soundEnabled = 0; soundOverride = ""; soundEdge[] = {}; equivalentTo = ""; interpolationSpeed = 6;
+    interpolationRestart = 1; walkcycles = 1; terminal = 0;
+    connectFrom[] = {}; connectTo[] = {}; interpolateWith[] = {}; interpolateTo[] = {}; interpolateFrom[] = {};
+    connectAs = "";
+  };
+  class States {
+    class Fly : Default {};
+    class Glide : Default { Actions = "GlideActions"; };
+    class Land : Default {};
+  };
+};
 class CfgVehicles {
   class Bird {
     scope = 2; simulation = "seagull";
@@ -38,6 +68,7 @@ class CfgVehicles {
     airFriction2[] = {0, 0, 0.1}; airFriction1[] = {0, 0, 0.2}; airFriction0[] = {0, 0, 0.3};
     canBeShot = 1; singSound[] = {"", 1, 1}; flySound[] = {"", 1, 1};
   };
+  class MovedBird : Bird { Moves = "BirdMoves"; };
 };
 )";
 
@@ -53,7 +84,7 @@ public:
     UpdateModelSpeed();
   }
   void SetLand(bool land) { _landContact = land; }
-  void SetOwnerLink(Object *owner) { _ambient = owner; }
+  void SetOwnerLink(RefCount *owner) { _ambient = owner; }
 };
 
 class SeaGullAutoTest : public typetest::TypeConfigTest {
@@ -77,6 +108,7 @@ protected:
     GLandscape = nullptr;
     terrain.landscape.reset();
     type = nullptr;
+    SeaGullMovesTypes().Clear();
     ClearTypesAndConfig();
   }
   SeaGullType *Type() {
@@ -84,8 +116,8 @@ protected:
     return type.GetRef();
   }
   // A bird at (80, height, 80) heading +z, in the air.
-  Ref<AutoGull> Bird(float height = 20) {
-    Ref<AutoGull> bird = new AutoGull(Type());
+  Ref<AutoGull> Bird(float height = 20, SeaGullType *of = nullptr) {
+    Ref<AutoGull> bird = new AutoGull(of ? of : Type());
     bird->SetPosition(Vector3P(80, height, 80));
     bird->SetLand(false);
     return bird;
@@ -510,10 +542,18 @@ class VoiceNetwork : public NetworkManager {
 public:
   VoiceNetwork() : _previous(NetworkManager::SetInstance(this)) {}
   ~VoiceNetwork() override { NetworkManager::SetInstance(_previous); }
-  void SetVoiceListener(const Vector3P &, const Vector3P &) override { ++listeners; }
+  void SetVoiceListener(const Vector3P &position, const Vector3P &speed) override {
+    ++listeners;
+    listenerPosition = position, listenerSpeed = speed;
+  }
+  void CreateVehicle(Entity *entity, int32_t list, const RString &, int32_t) override {
+    announced.push_back({entity, list});
+  }
   void SetPlayerVoiceValues(int32_t player, const Vector3P &v) override { values.push_back({player, v}); }
   void SetPlayerVoiceFactors(int32_t player, float first, float) override { factors.push_back({player, first}); }
   int listeners = 0;
+  Vector3P listenerPosition{0, 0, 0}, listenerSpeed{0, 0, 0};
+  std::vector<std::pair<Entity *, int32_t>> announced;
   std::vector<std::pair<int32_t, Vector3P>> values;
   std::vector<std::pair<int32_t, float>> factors;
 
@@ -539,6 +579,199 @@ TEST_F(SeaGullAutoTest, ABirdFlyingForAPlayerPlacesThePlayersVoice) {
   bird->Simulate(Dt, 0);
   EXPECT_EQ(network.values.size(), 1u) << "under manual control the listener is placed instead";
   EXPECT_EQ(network.listeners, 0) << "no scene camera";
+}
+
+// ---- fleeing ----
+
+// An ambient area that wants its creatures away from the camera by a set
+// weight.
+class FleeingArea : public RefCount, public AmbientController {
+public:
+  void OnEntityDeleted(Entity *) override {}
+  float FleeWeight(const Vector3P &camera, const Entity *) const override {
+    asked.push_back(camera);
+    return weight;
+  }
+  float weight = 0.5f;
+  mutable std::vector<Vector3P> asked;
+};
+
+// The scene with a camera at a position while it lives.
+class CameraSceneScope {
+public:
+  explicit CameraSceneScope(const Vector3P &position) : _previous(GScene) {
+    scene.cameraObject = &camera;
+    scene.camera = position;
+    GScene = &scene;
+  }
+  ~CameraSceneScope() { GScene = _previous; }
+  SceneDouble scene;
+  Camera camera;
+
+private:
+  AbstractScene *_previous;
+};
+
+TEST_F(SeaGullAutoTest, AnOwnedBirdFleesFromTheCameraByItsAreasWeight) {
+  struct Case {
+    Vector3P camera;
+    float weight;
+    Vector3P target; // the bird is at (80, 20, 80)
+  };
+  const Case cases[] = {
+      {{80, 0, 30}, 0.5f, {80, 20, 180}},  // straight behind: 100 m ahead, avgHeight above the surface
+      {{77, 5, 76}, 0.3f, {116, 20, 128}}, // (3, 4) / 5 x 60 m; the camera's height does not count
+      {{80, 60, 80}, 0.5f, {80, 20, 180}}, // right above: forward
+  };
+  for (const Case &c : cases) {
+    CameraSceneScope scope(c.camera);
+    Ref<FleeingArea> area = new FleeingArea;
+    area->weight = c.weight;
+    Ref<AutoGull> bird = Bird();
+    bird->SetOwnerLink(area);
+    bird->SetFlightTarget(Vector3P(10, 20, 10));
+    bird->_pilotHeight = 3;
+    bird->AIPilot(Dt);
+    Vector3P expected = c.target;
+    expected[1] = GLandscape->SurfaceYAboveWater(expected.X(), expected.Z()) + 20;
+    ExpectNear(bird->GetFlightTarget(), expected, 1e-4f);
+    EXPECT_FLOAT_EQ(bird->_pilotHeight, 3) << "no steering in the step it flees";
+    ASSERT_EQ(area->asked.size(), 1u);
+    ExpectNear(area->asked[0], c.camera);
+  }
+
+  // No flight: a weight at the threshold, no owner, no scene camera.
+  CameraSceneScope scope(Vector3P(80, 0, 30));
+  Ref<FleeingArea> calm = new FleeingArea;
+  calm->weight = 0.0001f;
+  Ref<AutoGull> bird = Bird();
+  bird->SetOwnerLink(calm);
+  bird->SetFlightTarget(Vector3P(80, 20, 150));
+  EXPECT_FALSE(bird->Flee());
+  bird->AIPilot(Dt);
+  ExpectNear(bird->GetFlightTarget(), Vector3P(80, 20, 150));
+  EXPECT_GT(bird->_pilotHeight, 0) << "it steers as usual";
+  Ref<AutoGull> free = Bird();
+  EXPECT_FALSE(free->Flee()) << "a bird without owner never flees";
+  scope.scene.cameraObject = nullptr;
+  Ref<FleeingArea> scared = new FleeingArea;
+  bird->SetOwnerLink(scared);
+  EXPECT_FALSE(bird->Flee()) << "no scene camera";
+  EXPECT_TRUE(scared->asked.empty());
+}
+
+// ---- the moves graph ----
+
+TEST_F(SeaGullAutoTest, TheMovesGraphStartsAtTheDefaultMoveAndSwitchesByActions) {
+  Ref<SeaGullType> moved = dynamic_cast<SeaGullType *>(VehicleTypes().New("MovedBird").GetRef());
+  ASSERT_NE(moved, nullptr);
+  moved->SetShape(new LODShapeWithShadow);
+  ASSERT_NE(moved->_moves, nullptr);
+  const MovesTypeBase &moves = *moved->_moves;
+  const int fly = moves.FindMove("Fly"), glide = moves.FindMove("Glide"), land = moves.FindMove("Land");
+  Ref<AutoGull> bird = Bird(20, moved);
+  EXPECT_EQ(bird->_movesState._primary._move.move, -1) << "no move before the first step";
+  bird->Simulate(Dt, 0);
+  EXPECT_EQ(bird->_movesState._primary._move.move, fly) << "the \"default\" action's move";
+
+  const auto queued = [&bird] {
+    const MotionPath &queue = bird->_movesState._queue;
+    return queue.Size() > 0 ? queue[queue.Size() - 1].move : -1;
+  };
+  // Indices the map does not have, and an action without a move, ask for nothing.
+  for (float index : {3.0f, -1.0f, 1e10f, std::nanf(""), 2.0f}) {
+    Action(*bird, "switchAction", {index});
+    EXPECT_EQ(queued(), -1) << index;
+  }
+  Action(*bird, "switchAction", {1.4f});
+  EXPECT_EQ(queued(), glide) << "action 1, rounded";
+  for (int i = 0; i < 12; ++i) bird->Simulate(Dt, 0);
+  EXPECT_EQ(bird->_movesState._primary._move.move, glide);
+  // Gliding, the move's own map gives "default" another move.
+  Action(*bird, "switchAction");
+  EXPECT_EQ(queued(), land) << "no parameter: action 0";
+  bird->SwitchAction(0);
+  EXPECT_EQ(queued(), land);
+
+  // A type without a moves graph ignores the action and keeps the
+  // entity's skeleton animation, which succeeds.
+  Ref<AutoGull> plain = Bird();
+  Action(*plain, "switchAction", {1});
+  EXPECT_EQ(plain->_movesState._queue.Size(), 0);
+  plain->Simulate(Dt, 0);
+  EXPECT_EQ(plain->_movesState._primary._move.move, -1);
+  SkinMatrices matrices;
+  EXPECT_TRUE(plain->PrepareBoneMatrices(matrices, nullptr, 0));
+}
+
+// ---- the views and the dead player's bird ----
+
+TEST_F(SeaGullAutoTest, APlayersBirdShowsNeitherTheInternalNorTheExternalView) {
+  Ref<AutoGull> bird = Bird();
+  struct Case {
+    bool manual, cargo;
+    bool allowed[4];
+  };
+  const Case cases[] = {
+      {false, false, {true, true, true, true}},
+      {true, false, {false, true, false, true}},
+      {true, true, {true, true, true, true}},
+  };
+  const bool forced = GForceCommandingMode;
+  for (const Case &c : cases) {
+    bird->SetManual(c.manual);
+    GForceCommandingMode = c.cargo;
+    for (int kind = 0; kind < 4; ++kind)
+      EXPECT_EQ(bird->AllowsExternalView(kind), c.allowed[kind]) << c.manual << c.cargo << " kind " << kind;
+  }
+  GForceCommandingMode = forced;
+}
+
+TEST_F(SeaGullAutoTest, ADeadPlayerFliesOnAsABirdAboveThePerson) {
+  VoiceNetwork network;
+  CameraSceneScope scope(Vector3P(40, 30, 40));
+  // The steps of the player selection and the respawn: a bird of the type
+  // 20 m above the person, under manual control, spread for flight at 20 m,
+  // flying for the player, in the world, announced, with the camera on it.
+  const Vector3P person(60, 0, 70);
+  constexpr int32_t VehiclesList = 1;
+  Ref<Object> made = NewNonAIVehicle(Type(), true);
+  auto *bird = dynamic_cast<SeaGullAuto *>(made.GetRef());
+  ASSERT_NE(bird, nullptr);
+  bird->SetPosition(person + Vector3P(0, 20, 0));
+  bird->Command("manual on");
+  bird->Airborne(20);
+  bird->_player = 7;
+  world.AddVehicle(bird);
+  network.CreateVehicle(bird, VehiclesList, RString(), -1);
+  world.SwitchCameraTo(bird, 0, true);
+
+  EXPECT_EQ(world.GetCameraOn(), bird);
+  EXPECT_FLOAT_EQ(bird->_pilotHeight, 20);
+  EXPECT_FLOAT_EQ(bird->_mainRotor, 1.5f);
+  EXPECT_FLOAT_EQ(bird->_rpm, 1);
+  EXPECT_EQ(bird->_state, SeaGullAuto::StateCruise);
+  ASSERT_EQ(network.announced.size(), 1u);
+  EXPECT_EQ(network.announced[0].first, bird);
+
+  // The player steers it: forward input, no AI target, the listener at
+  // the scene camera moving with the bird.
+  GInput().FeedActionValue(UASeagullForward, 1);
+  bird->_nextAITime = 5;
+  bird->Simulate(Dt, 0);
+  EXPECT_FLOAT_EQ(bird->_pilotSpeed.Z(), 20);
+  EXPECT_TRUE(bird->_headingHold);
+  EXPECT_EQ(bird->_nextAITime, 5) << "the AI step does not run";
+  EXPECT_EQ(network.listeners, 1);
+  ExpectNear(network.listenerPosition, Vector3P(40, 30, 40));
+  ExpectNear(network.listenerSpeed, VZero); // the speed before this step
+  EXPECT_TRUE(network.values.empty()) << "the listener, not the player's voice values";
+  EXPECT_FALSE(bird->AllowsExternalView(2));
+  EXPECT_GT(bird->_thrustWanted, 0) << "the autopilot follows the player's wish";
+  bird->SetSpeed(Vector3P(1, 2, 3));
+  bird->Simulate(Dt, 0);
+  ExpectNear(network.listenerSpeed, Vector3P(1, 2, 3));
+  world.SwitchCameraTo(nullptr, 0, true);
 }
 
 } // namespace seagullautotest
