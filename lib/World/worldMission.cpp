@@ -279,7 +279,7 @@ bool World::InitMission(int mode, const MissionTemplate &mission) {
   // 12.
   if (mode == GModeNetware) {
     for (int i = 0; i < items.Size(); ++i) {
-      if (MissionObjectGone(items[i].object.GetRef())) continue;
+      if (items[i].init.GetLength() == 0 || MissionObjectGone(items[i].object.GetRef())) continue;
       VehicleInitMessage message(items[i].object.GetRef(), items[i].init);
       network.VehicleInit(message);
     }

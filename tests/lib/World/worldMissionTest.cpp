@@ -513,6 +513,7 @@ TEST_F(InitMissionTest, TheModeGivesTheCentresMissionKindAndTheNetworkItsAnnounc
     network.teamSwitch = c.sessionAllows;
     MissionTemplate mission = Template();
     AddUnit(mission, 1, "w1", "a = 1");
+    AddUnit(mission, 1, "w2", "");
     MissionInitEntry &own = mission.inits.Access(mission.inits.Size());
     own.object = persons.back().GetRef();
     own.init = "b = 2";
