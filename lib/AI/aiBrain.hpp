@@ -32,6 +32,7 @@
 #include "lib/pathSteer/path.hpp"
 
 class AIGroup;
+struct MissionTemplate;
 class Command;
 class EntityAI;
 class AIBrain;
@@ -329,6 +330,13 @@ public:
   // starts; counted until the templates create units.
   virtual void InitFromTemplate() { ++_templateStarts; }
   int GetTemplateStarts() const { return _templateStarts; }
+  // The centre takes the template's units of its side into one new group
+  // (none without units) and starts as InitFromTemplate does.
+  void InitFromTemplate(const MissionTemplate &mission);
+  // One AI pass of the centre and its groups, as a mission's start runs
+  // them; counted until the centre plans.
+  virtual void RunAIPass() { ++_aiPasses; }
+  int GetAIPasses() const { return _aiPasses; }
   // The centre's units take their rows of the sensor matrix; counted until
   // the units register themselves.
   virtual void InitSensors() { ++_sensorInits; }
@@ -454,6 +462,7 @@ private:
   int _nextIdentity = 0;
   int _skillInits = 0;
   int _templateStarts = 0;
+  int _aiPasses = 0;
   int _sensorInits = 0;
   bool _skillNetwork = false;
   int _simulateCount = 0;
@@ -1319,6 +1328,10 @@ public:
   // The group's radio channel (kind 3); null until the group has one.
   RadioChannel *GetRadio() const { return _radio.GetRef(); }
   void SetRadio(RadioChannel *channel) { _radio = channel; }
+  // The group sets up its radio for the mission's start; counted until the
+  // group's channels are made there.
+  virtual void SetupRadio() { ++_radioSetUps; }
+  int GetRadioSetUps() const { return _radioSetUps; }
   // The group only points to its centre (the world owns centres, and a
   // centre holds its groups).
   void SetCenter(AICenter *center) { _center = center; }
@@ -1663,6 +1676,7 @@ private:
   LLink<AIBrain> _leader;
   LLink<AICenter> _center;
   Ref<RadioChannel> _radio;
+  int _radioSetUps = 0;
   LLink<AIBrain> _hcCommander;
   LLink<AIBrain> _unconsciousLeader;
   AutoArray<UnitSlot> _units;

@@ -14,6 +14,7 @@
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Mission/missionTemplate.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/turret.hpp"
@@ -38,6 +39,22 @@ bool AICenter::AddGroup(AIGroup *group, int id) {
   group->SetCenter(this);
   group->InitName();
   return true;
+}
+
+void AICenter::InitFromTemplate(const MissionTemplate &mission) {
+  InitFromTemplate();
+  if (_side < 0 || _side >= MissionTemplate::SideSlots) return;
+  const AutoArray<MissionTemplateUnit> &units = mission.units[_side];
+  Ref<AIGroup> group;
+  for (int i = 0; i < units.Size(); ++i) {
+    auto *unit = dynamic_cast<AIBrain *>(units[i].unit.GetRef());
+    if (!unit) continue;
+    if (!group) {
+      group = new AIGroup();
+      if (!AddGroup(group)) return;
+    }
+    group->AddUnit(unit);
+  }
 }
 
 RString AICenter::GetDebugName() const {

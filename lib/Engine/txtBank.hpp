@@ -211,6 +211,10 @@ public:
   // A texture made by code from a source.
   virtual Ref<Texture> CreateTexture(ITextureSource *source) = 0;
   virtual void PreloadNotify(int32_t) {}
+  // The textures take the state a new mission starts with; counted until
+  // textures keep mission state.
+  virtual void RefreshMission() { ++_missionRefreshes; }
+  int GetMissionRefreshes() const { return _missionRefreshes; }
   virtual Ref<Texture> Load(const char *name) = 0;
   virtual UseMipmapResult UseMipmap(Texture *texture, int level, int top, int priority) = 0;
   virtual MipmapState GetMipmapState(Texture *texture) = 0;
@@ -274,6 +278,7 @@ protected:
   InterlockedList _requests;
   float _mipBias = 0.0f;
   float _baseBias = 0.0f;
+  int _missionRefreshes = 0;
   float _qualityFactor = 1.0f;
 };
 

@@ -331,6 +331,10 @@ public:
   // Runs once the init statements of the mission (or of a script's
   // processInitCommands) have run for the entity; nothing here.
   virtual void UpdateAfterInit() {}
+  // Reloads every weapon at once, as a player's vehicle is at a mission's
+  // start; counted until weapons reload as a whole.
+  virtual void ReloadAllWeapons() { ++_fullReloads; }
+  int GetFullReloads() const { return _fullReloads; }
   // How badly the entity is wounded (a person: the worst damage of its
   // body hit points); 0 for an entity without a brain, and here.
   virtual float GetWoundLevel() const { return 0.0f; }
@@ -1201,6 +1205,7 @@ protected:
 private:
   // The starting values the constructors share.
   void InitAI(EntityAIType *type);
+  int _fullReloads = 0;
   // The raisers' argument arrays, built once a handler exists.
   void RaiseThis(EntityEvent event);
   void RaiseBool(EntityEvent event, bool value);
@@ -2352,6 +2357,13 @@ public:
   }
   // False when the legs hit point counts as destroyed (0.9 or more).
   virtual bool CanStand() const { return !IsHitPartDestroyed(_legsHitIndex); }
+  // The person keeps its current state as the state its mission starts
+  // it in; counted until persons keep such a state.
+  virtual void KeepInitialState() { ++_initialStateKeeps; }
+  int GetInitialStateKeeps() const { return _initialStateKeeps; }
+  // The person takes the standing stance; counted until stances change.
+  virtual void StandUp() { ++_standUps; }
+  int GetStandUps() const { return _standUps; }
   // Whether the hands hit point counts as destroyed (0.9 or more).
   bool IsHandsHit() const { return IsHitPartDestroyed(_handsHitIndex); }
 
@@ -2742,6 +2754,8 @@ private:
   int _deathReports = 0;
   SoftLink<Object> _reportedKiller;
   int _legsHitIndex = -1;
+  int _initialStateKeeps = 0;
+  int _standUps = 0;
   int _handsHitIndex = -1;
 };
 

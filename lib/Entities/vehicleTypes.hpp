@@ -50,6 +50,10 @@ public:
   bool Request(const char *name);
   bool RequestShape(const char *modelPath);
   void Preload();
+  // The types take the state a new mission starts with; counted until
+  // types keep mission state.
+  void RefreshMission() { ++_missionRefreshes; }
+  int GetMissionRefreshes() const { return _missionRefreshes; }
 
   // Free-on-demand slots.
   float Priority() const override { return 0.02f; }
@@ -80,6 +84,7 @@ private:
 
   LiveMap _live;
   FrameStoreList<EntityType> _cache;
+  int _missionRefreshes = 0;
   ParamClassPtr _roots[3];
 };
 

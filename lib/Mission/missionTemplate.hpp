@@ -9,6 +9,8 @@
 #include "El/Math/math3dP.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
+#include "Es/Types/lLinks.hpp"
+#include "lib/Network/networkObject.hpp"
 
 // A marker of the mission's map: where it stands (world position), its
 // name, text and shape, the icon, colour and brush classes it is drawn
@@ -59,12 +61,33 @@ struct MissionIntel {
   int year = 1985, month = 5, day = 10, hour = 8, minute = 0;
 };
 
+// A unit the template places on a side, with its init statement (empty for
+// none). The unit is the brain the centre takes in (an AIBrain; held by its
+// base as the template does not know the AI).
+struct MissionTemplateUnit {
+  Ref<RemoveLLinks> unit;
+  RString init;
+};
+
+// An init statement of the template's own, run with the object (a vehicle,
+// or any object of the mission) as "this".
+struct MissionInitEntry {
+  Ref<NetworkObject> object;
+  RString init;
+};
+
 // The mission template a mission starts from, in its least form: the world
-// it is made for, its intel and its least view distance.
+// it is made for, its intel, its least view distance, the side of the
+// player's unit, the units of each side (indexed by side) and its own init
+// entries.
 struct MissionTemplate {
+  static constexpr int SideSlots = 8;
   RString worldName;
   MissionIntel intel;
   float minViewDistance = 0;
+  int32_t playerSide = 1;
+  AutoArray<MissionTemplateUnit> units[SideSlots];
+  AutoArray<MissionInitEntry> inits;
 };
 
 // The template of a preview mission: one group of one unit of a vehicle

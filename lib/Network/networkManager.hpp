@@ -236,6 +236,9 @@ public:
   // The mission's respawn mode: 0 none, 1 as a bird, 2 instant, 3 at base,
   // 4 in the group, 5 on the side; 0 without a client.
   virtual int32_t GetRespawnMode() const { return 0; }
+  // Whether the session's mission parameters allow switching between
+  // playable units; false without a client.
+  virtual bool IsTeamSwitchAllowed() const { return false; }
   // Queues the vehicle's respawn at the position; the client acts only in
   // its states 8 to 10, and nothing happens without one.
   virtual void RespawnVehicle(EntityAI *vehicle, const Vector3P &position) {}

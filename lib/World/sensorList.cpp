@@ -792,6 +792,7 @@ int SensorList::UpdateCol(int col) {
 }
 
 int SensorList::UpdateAll() {
+  ++_fullUpdates;
   Cleanup();
   int tests = 0;
   for (int row = 0; row < _rows.Size(); ++row)

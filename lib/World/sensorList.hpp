@@ -154,6 +154,8 @@ public:
   int UpdateRow(int row);
   int UpdateCol(int col);
   int UpdateAll();
+  // How often every cell was updated at once (UpdateAll).
+  int GetFullUpdates() const { return _fullUpdates; }
   // One frame's share of the cyclic walk over every cell.
   void Update();
   // Frees the columns of targets that left the landscape and the rows of
@@ -194,6 +196,7 @@ public:
   static void SetTimeLeftHook(TimeLeftFunction function, void *context);
 
 private:
+  int _fullUpdates = 0;
   struct SensorFacts;
   struct TargetFacts;
   // The sensing entity of a row with a sensor that has a commander brain;

@@ -1730,6 +1730,21 @@ public:
   // back for the progress to start with.
   Ref<ProgressDisplay> CreateLoadingDisplay(Progress *progress, const RString &worldName,
                                             const MissionTemplate &mission, int mode);
+  // Activates the mission of the template in the mode (0 network, 1
+  // arcade, 2 intro): the mission's flags and view distances, the player's
+  // side, new side centres with the template's units, the units' and the
+  // template's init statements run with their object as a read-only
+  // "this", the intro scripts of an arcade mission, the units prepared,
+  // the first AI passes with the sensor matrix and the mission refreshes.
+  // Every collected unit is held until the end, and one whose entity a
+  // statement deleted is skipped. True.
+  bool InitMission(int mode, const MissionTemplate &mission);
+  // The centre's units at a mission's start: each person keeps its state
+  // as its initial one, one on foot stands, a player's vehicle reloads,
+  // a unit without a person is reported ("Unit with no person!"), and one
+  // whose entity was deleted is skipped; then each group sets up its radio
+  // and in a network game the centre is announced.
+  void PrepareCentreUnits(AICenter &center);
   // The date text of the loading screen: the clock by the format, then
   // ", % 2d:%02d" with the hour and minute of its time of day (never past
   // 23:59).

@@ -1,13 +1,16 @@
 // The start and end of a mission: the loading screen with the mission's
-// texts and date, the common steps after a start or a load, the end of a
-// mission and the preparation of a network session's mission.
+// texts and date, the activation of a mission template, the common steps
+// after a start or a load, the end of a mission, the preparation of a
+// network session's mission, the first intro and the world viewer.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <cstdio>
 
 #include "El/QStream/qbank.hpp"
 #include "El/Evaluator/gameState.hpp"
+#include "El/Evaluator/scriptVM.hpp"
 #include "El/Math/random.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Strings/nameParts.hpp"
@@ -15,16 +18,23 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
+#include "Es/Containers/memAlloc.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiStats.hpp"
 #include "lib/Engine/engine.hpp"
+#include "lib/Engine/txtBank.hpp"
+#include "lib/Entities/entityAI.hpp"
 #include "lib/Landscape/clock.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Network/networkManager.hpp"
+#include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionSession.hpp"
+#include "lib/World/ambientLife.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/progress.hpp"
+#include "lib/World/sensorList.hpp"
 #include "lib/World/viewer.hpp"
 #include "lib/World/world.hpp"
 #include "lib/World/worldLineScript.hpp"
@@ -61,6 +71,51 @@ constexpr const char *MissionEditorScript = "editor.zxs";
 const Vector3P MissionCursorPosition(2525, 5, 2925);
 constexpr const char *MissionIntroDoneLine = "**** StartIntro done %d ms (%d ms waiting for i/o)";
 bool GMissionIntroLogged = false;
+
+// The world class of the name under "CfgWorlds", else "DefaultWorld"'s;
+// null when neither exists.
+ParamEntryPtr MissionWorldClass(const RString &name) {
+  ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
+  if (!worlds || !worlds->IsClass()) return ParamEntryPtr();
+  ParamEntryPtr world = name.GetLength() > 0 ? worlds->FindEntry(name.Data()) : ParamEntryPtr();
+  if (!world || !world->IsClass()) world = worlds->FindEntry("DefaultWorld");
+  return world && world->IsClass() ? world : ParamEntryPtr();
+}
+
+// The sides whose centres a mission creates, in their order; the first
+// four take part in the first AI passes.
+constexpr int MissionCentreSides[] = {TEast, TWest, TGuerrila, TCivilian, TLogic};
+constexpr int MissionThinkingSides[] = {TEast, TWest, TGuerrila, TCivilian};
+constexpr const char *MissionNoPersonLine = "Unit with no person!";
+constexpr const char *MissionIntroLineScript = "initintro.zxs";
+constexpr const char *MissionIntroScriptVM = "initintro.zxf";
+
+// An init statement collected at a mission's start with what it runs on:
+// the unit (null for the template's own entries) and its object. Both are
+// counted references, as a statement may delete its own or another unit.
+struct MissionInitItem {
+  Ref<AIBrain> unit;
+  Ref<Object> object;
+  RString init;
+};
+// Up to 128 statements are held without allocation.
+using MissionInitItems = AutoArray<MissionInitItem, MemAllocLocal<MissionInitItem, 128>>;
+
+// An object a statement has deleted (or that is gone) is passed over.
+bool MissionObjectGone(const Object *object) { return !object || object->IsMarkedForDelete(); }
+
+// A variable space of its own under the global one while it lives.
+class MissionVarScope {
+public:
+  explicit MissionVarScope(GameState &state) : _state(state), _vars(nullptr, false) { _state.BeginContext(&_vars); }
+  ~MissionVarScope() { _state.EndContext(); }
+  MissionVarScope(const MissionVarScope &) = delete;
+  MissionVarScope &operator=(const MissionVarScope &) = delete;
+
+private:
+  GameState &_state;
+  GameVarSpace _vars;
+};
 
 // The file title of a path (no folder, no extension).
 std::string MissionFileTitle(const char *path) {
@@ -126,6 +181,171 @@ Ref<ProgressDisplay> World::CreateLoadingDisplay(Progress *progress, const RStri
       progress->AddTotal(float(QIFStreamB::FileSize(file.Data())));
   }
   return display;
+}
+
+bool World::InitMission(int mode, const MissionTemplate &mission) {
+  // 1. The mission's flags.
+  _mode = mode;
+  _camUseNVG = false;
+  _endMission = 0; // the mission continues
+  _endMissionCheated = false;
+  _saveRequested = _loadRequested = false;
+  _lastSimulationEnabled = false;
+  _savingEnabled = true;
+  _enableRadio = true;
+  _enableSentences = true;
+  GDisableEnvironment = false;
+  Engine *engine = _engine ? _engine : GEngine;
+  if (engine) engine->ResetMissionState();
+
+  // 2. The view distances.
+  _viewDistanceHard = 0;
+  SetTerrainGrid(0, false);
+  _viewDistanceMin = mission.minViewDistance;
+  SetViewDistance(mode);
+
+  // 3.
+  GPlayerSide = mission.playerSide;
+  if (_inGameUI) _inGameUI->ForgetTransientState();
+  _dialog = nullptr;
+
+  // 4. and 5. The centres are made with the mission kind of the mode
+  // (CreateCenter takes it from _mode).
+  for (int side : MissionCentreSides) DeleteCenter(side);
+  _switchableUnits.Clear();
+  NetworkManager &network = NetworkManager::GetInstance();
+  _teamSwitchEnabled = mode != GModeNetware || network.IsTeamSwitchAllowed();
+
+  // 6.
+  for (int side : MissionCentreSides) {
+    if (AICenter *center = CreateCenter(side)) center->InitFromTemplate(mission);
+    ProgressRefresh();
+  }
+  _exposureUpdateStart = -1;
+
+  // 7. The statements of the centres' units, then the template's own.
+  MissionInitItems items;
+  for (int side : MissionCentreSides) {
+    if (!GetCenter(side) || side >= MissionTemplate::SideSlots) continue;
+    const AutoArray<MissionTemplateUnit> &units = mission.units[side];
+    for (int i = 0; i < units.Size(); ++i) {
+      auto *unit = dynamic_cast<AIBrain *>(units[i].unit.GetRef());
+      if (!unit) continue;
+      MissionInitItem &item = items.Access(items.Size());
+      item.unit = unit;
+      item.object = unit->GetPerson();
+      item.init = units[i].init;
+    }
+  }
+  for (int i = 0; i < mission.inits.Size(); ++i) {
+    auto *object = dynamic_cast<Object *>(mission.inits[i].object.GetRef());
+    if (!object) continue;
+    MissionInitItem &item = items.Access(items.Size());
+    item.object = object;
+    item.init = mission.inits[i].init;
+  }
+
+  // 8. Each statement in a fresh local space with a read-only "this".
+  GameState &state = GlobalGameState();
+  for (int i = 0; i < items.Size(); ++i) {
+    const MissionInitItem &item = items[i];
+    if (!item.object || item.init.GetLength() == 0) continue;
+    MissionVarScope scope(state);
+    state.VarSetLocal("this", ObjectScriptValue(item.object.GetRef()), true, true);
+    state.Execute(item.init.Data(), nullptr, _missionNamespace);
+  }
+
+  // 9.
+  if (mode == GModeArcade) {
+    const RString folder = GetMissionDirectory();
+    const std::string base = folder.Data() ? folder.Data() : "";
+    const std::string vmFile = base + MissionIntroScriptVM;
+    if (QIFStreamB::FileExist(vmFile.c_str()))
+      AddScriptVM(new ScriptVM(state, vmFile.c_str(), GameValue(), _missionNamespace), false);
+    if (QIFStreamB::FileExist((base + MissionIntroLineScript).c_str()))
+      AddScript(NewWorldLineScript(state, MissionIntroLineScript, GameValue(), _missionNamespace, -1), false);
+  }
+
+  // 10.
+  for (int i = 0; i < items.Size(); ++i) {
+    if (MissionObjectGone(items[i].object.GetRef())) continue;
+    if (EntityAI *entity = CastToEntityAI(items[i].object.GetRef())) entity->UpdateAfterInit();
+  }
+
+  // 11.
+  for (int side : MissionCentreSides)
+    if (AICenter *center = GetCenter(side)) PrepareCentreUnits(*center);
+
+  // 12.
+  if (mode == GModeNetware) {
+    for (int i = 0; i < items.Size(); ++i) {
+      if (items[i].init.GetLength() == 0 || MissionObjectGone(items[i].object.GetRef())) continue;
+      VehicleInitMessage message(items[i].object.GetRef(), items[i].init);
+      network.VehicleInit(message);
+    }
+  }
+
+  // 13. Each centre is held for the passes, which may change the centres.
+  auto thinkAll = [this]() {
+    Ref<AICenter> centers[std::size(MissionThinkingSides)];
+    for (size_t i = 0; i < std::size(MissionThinkingSides); ++i) centers[i] = GetCenter(MissionThinkingSides[i]);
+    for (const Ref<AICenter> &center : centers)
+      if (center) center->RunAIPass();
+  };
+  thinkAll();
+  _sensorList->UpdateAll();
+  thinkAll();
+  thinkAll();
+
+  // 14.
+  VehicleTypes().RefreshMission();
+  if (AbstractTextBank *textures = engine ? engine->TextBank() : nullptr) textures->RefreshMission();
+  if (GLandscape) GLandscape->RefreshObjects();
+  _sensorList->UpdateAll();
+  if (auto *camera = dynamic_cast<EntityAIFull *>(GetCameraOn()))
+    if (auto *ui = dynamic_cast<InGameUI *>(_inGameUI.GetRef())) ui->OnCameraChanged(camera);
+
+  // 15.
+  GMissionAmbience = MissionAmbience();
+  if (engine)
+    engine->SetMissionParameters(GMissionAmbience.name, GMissionAmbience.factorA, GMissionAmbience.factorB,
+                                 GMissionAmbience.enabled);
+  return true;
+}
+
+void World::PrepareCentreUnits(AICenter &center) {
+  // The units are held while they are prepared: the calls may take units
+  // out of their groups.
+  AutoArray<Ref<AIBrain>> units;
+  RefArray<AIGroup> groups;
+  for (int id = 1; id <= center.NGroupSlots(); ++id) {
+    AIGroup *group = center.GetGroup(id);
+    if (!group) continue;
+    groups.Add(group);
+    for (int i = 0; i < group->NUnits(); ++i)
+      if (AIBrain *unit = group->GetUnit(i)) units.Add(unit);
+  }
+  for (int i = 0; i < units.Size(); ++i) {
+    AIBrain *unit = units[i].GetRef();
+    Object *object = unit->GetPerson();
+    if (!object) {
+      LogReportLine("%s", MissionNoPersonLine);
+      continue;
+    }
+    if (object->IsMarkedForDelete()) continue;
+    Person *person = CastToPerson(object);
+    if (!person) continue;
+    person->KeepInitialState();
+    if (!unit->IsInVehicle()) person->StandUp();
+    if (unit->IsAnyPlayer()) {
+      Object *vehicle = unit->GetVehicle();
+      EntityAI *entity = MissionObjectGone(vehicle) ? nullptr : CastToEntityAI(vehicle);
+      if (entity) entity->ReloadAllWeapons();
+    }
+  }
+  for (int i = 0; i < groups.Size(); ++i)
+    if (groups[i]) groups[i]->SetupRadio();
+  if (_mode == GModeNetware) NetworkManager::GetInstance().CreateObject(&center, true);
 }
 
 void World::OnMissionStarted(bool preload) {
@@ -216,7 +436,11 @@ void World::InitViewer(Landscape *landscape, Entity *cursor) {
   RString sky, skyR;
   MissionDefaultSky(sky, skyR);
   InitScene(landscape, sky, skyR);
+  // The world draws through the global scene (it keeps none of its own);
+  // the landscape becomes the global one and takes its world's class.
   GLandscape = landscape;
+  if (landscape)
+    if (ParamEntryPtr worldClass = MissionWorldClass(_currentWorldName)) landscape->InitWorld(*worldClass);
   InitDefaultWeather();
   SetupCamera(_engine ? _engine : GEngine, 0);
   if (landscape) landscape->ResetObjects();

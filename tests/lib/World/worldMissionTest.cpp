@@ -1,15 +1,26 @@
 // The start and end of a mission: the loading screen's text and date (the
-// time of day never past 23:59), the steps after a start, the end of a
-// mission and the preparation of a network session's mission.
+// time of day never past 23:59), the activation of a template (its centres,
+// units and init statements, a statement that deletes another unit), the
+// steps after a start, the end of a mission and the preparation of a
+// network session's mission.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "El/Evaluator/gameState.hpp"
 #include "El/QStream/qstream.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiStats.hpp"
+#include "lib/AI/aiUnit.hpp"
+#include "lib/Engine/txtBank.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/entityAIType.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Network/networkManager.hpp"
+#include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Landscape/clock.hpp"
@@ -20,11 +31,104 @@
 #include "lib/Ui/progressDisplay.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/progress.hpp"
+#include "lib/World/sensorList.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Landscape/worldConfigFixture.hpp"
 
 namespace worldmissiontest {
+
+// What the init statements noted, in order, and the person a statement
+// drops: the command marks it deleted and lets go of the only reference
+// outside the mission start.
+std::vector<std::string> GMissionTrace;
+Ref<Object> GMissionDropped;
+
+GameValue MissionTestNote(GameState *, const GameValue &operand) {
+  Object *object = GetValueObject(operand);
+  GMissionTrace.push_back("init " + std::string(object ? object->GetDebugName().Data() : "none"));
+  return GameValue();
+}
+GameValue MissionTestDrop(GameState *) {
+  if (auto *entity = dynamic_cast<Entity *>(GMissionDropped.GetRef())) entity->SetDelete();
+  GMissionDropped = nullptr;
+  return GameValue();
+}
+
+void RegisterMissionTestCommands() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  UnaryCommandRow note;
+  note._name = "missionTestNote";
+  note._lowerName = "missiontestnote";
+  note._operator = new UnaryOperator(MissionTestNote, GameNothing, GameObject, false);
+  GlobalGameState().NewFunction(note);
+  NularCommandRow drop;
+  drop._name = "missionTestDrop";
+  drop._lowerName = "missiontestdrop";
+  drop._operator = new NularOperator(MissionTestDrop, GameNothing);
+  GlobalGameState().NewNularOp(drop);
+}
+
+// A person that writes what the mission start does with it into the trace,
+// and its end.
+class TracePerson : public Person {
+public:
+  TracePerson(EntityAIType *type, const char *name) : Person(nullptr, type, CreateObjectId{}), _name(name) {}
+  ~TracePerson() override { GMissionTrace.push_back(_name + " gone"); }
+  RString GetDebugName() const override { return RString(_name.c_str()); }
+  void UpdateAfterInit() override { GMissionTrace.push_back(_name + " after init"); }
+  void KeepInitialState() override {
+    Person::KeepInitialState();
+    GMissionTrace.push_back(_name + " kept");
+  }
+
+private:
+  std::string _name;
+};
+
+// A centre whose AI passes note how often the sensor matrix was updated
+// whole before them.
+class TraceCenter : public AICenter {
+public:
+  TraceCenter(int side, int mode, World &world) : AICenter(side, mode), _world(world) {}
+  void RunAIPass() override {
+    AICenter::RunAIPass();
+    passes.push_back(_world.Sensors().GetFullUpdates());
+  }
+  std::vector<int> passes;
+
+private:
+  World &_world;
+};
+
+// A world whose centres are trace centres of the kind the world gives.
+class MissionWorld : public World {
+public:
+  AICenter *CreateCenter(int side) override {
+    AICenter *made = World::CreateCenter(side);
+    if (!made) return nullptr;
+    Ref<AICenter> center = new TraceCenter(side, made->GetMode(), *this);
+    AddCenter(center);
+    return center.GetRef();
+  }
+};
+
+// The session's side of a mission start: the centres and statements
+// announced, and whether its parameters allow team switching.
+class MissionNetwork : public NetworkManager {
+public:
+  void VehicleInit(VehicleInitMessage &message) override {
+    inits.push_back(message.GetInit().Data() ? message.GetInit().Data() : "");
+  }
+  void CreateObject(AICenter *center, bool full) override { centers.push_back(center->GetSide()); }
+  bool IsTeamSwitchAllowed() const override { return teamSwitch; }
+  using NetworkManager::CreateObject;
+  std::vector<std::string> inits;
+  std::vector<int> centers;
+  bool teamSwitch = false;
+};
 
 class MissionWorldTest : public ::testing::Test {
 protected:
@@ -35,7 +139,7 @@ protected:
     ASSERT_TRUE(land.SetDimensions(16, 16, 16, 16, 64));
     previousLandscape = GLandscape;
     GLandscape = &land;
-    world = std::make_unique<World>();
+    world = std::make_unique<MissionWorld>();
     previousWorld = GWorld;
     GWorld = world.get();
     world->SetInGameUI(new InGameUI());
@@ -286,6 +390,223 @@ TEST_F(MissionWorldTest, TheStartPathChoosesWhatTheApplicationShowsFirst) {
   int done = 0;
   for (const std::string &line : lines.lines) done += line.find("**** StartIntro done") != std::string::npos;
   EXPECT_LE(done, 1);
+}
+
+// ---- mission activation ----
+
+class InitMissionTest : public MissionWorldTest {
+protected:
+  void SetUp() override {
+    MissionWorldTest::SetUp();
+    RegisterMissionTestCommands();
+    GMissionTrace.clear();
+    previousNetwork = NetworkManager::SetInstance(&network);
+  }
+  void TearDown() override {
+    GMissionDropped = nullptr;
+    NetworkManager::SetInstance(previousNetwork);
+    SetMission("", "", "", "", "", false);
+    MissionWorldTest::TearDown();
+  }
+  // A unit of the side with its person (none for a null name) and its
+  // init statement.
+  AIUnit *AddUnit(MissionTemplate &mission, int side, const char *name, const char *init) {
+    Ref<Person> person = name ? new TracePerson(type, name) : nullptr;
+    Ref<AIUnit> unit = new AIUnit(person);
+    if (person) person->SetUnit(unit);
+    persons.push_back(person);
+    MissionTemplateUnit &entry = mission.units[side].Access(mission.units[side].Size());
+    entry.unit = unit.GetRef();
+    entry.init = init;
+    return unit;
+  }
+  TraceCenter *Center(int side) { return dynamic_cast<TraceCenter *>(world->GetCenter(side)); }
+
+  MissionNetwork network;
+  NetworkManager *previousNetwork = nullptr;
+  Ref<EntityAIType> type = new EntityAITypePlain(ParamEntryPtr());
+  std::vector<Ref<Person>> persons;
+};
+
+TEST_F(InitMissionTest, AnArcadeMissionStartsWithItsFlagsViewDistanceAndCentres) {
+  world->SetMode(World::GModeNetware);
+  world->_endMission = 2;
+  world->_endMissionCheated = world->_camUseNVG = true;
+  world->_enableRadio = world->_enableSentences = false;
+  world->RequestSave();
+  world->RequestLoad();
+  world->SetLastSimulationEnabled(true);
+  world->_viewDistanceHard = 3000;
+  world->_dialog = new Display();
+  world->SetTeamSwitchEnabled(false);
+  GDisableEnvironment = true;
+  GPlayerSide = 0;
+  GMissionAmbience.name = "dusk";
+  const int resets = GEngine->GetMissionStateResets();
+  const int parameterSets = GEngine->GetMissionParameterSets();
+  auto *ui = dynamic_cast<InGameUI *>(world->GetInGameUI());
+  const int forgets = ui->GetTransientForgets();
+  const int typeRefreshes = VehicleTypes().GetMissionRefreshes();
+  const int textureRefreshes = GEngine->TextBank()->GetMissionRefreshes();
+  const int objectRefreshes = land.GetObjectRefreshes();
+  const int fullUpdates = world->Sensors().GetFullUpdates();
+
+  EXPECT_TRUE(world->InitMission(World::GModeArcade, Template()));
+  EXPECT_EQ(world->GetMode(), World::GModeArcade);
+  EXPECT_EQ(world->_endMission, 0);
+  EXPECT_FALSE(world->_endMissionCheated);
+  EXPECT_FALSE(world->_camUseNVG);
+  EXPECT_TRUE(world->_enableRadio);
+  EXPECT_TRUE(world->_enableSentences);
+  EXPECT_TRUE(world->IsSavingEnabled());
+  EXPECT_FALSE(world->IsSaveRequested());
+  EXPECT_FALSE(world->IsLoadRequested());
+  EXPECT_FALSE(world->GetLastSimulationEnabled());
+  EXPECT_FALSE(GDisableEnvironment);
+  EXPECT_EQ(GEngine->GetMissionStateResets(), resets + 1);
+  EXPECT_EQ(world->_viewDistanceHard, 0.0f);
+  EXPECT_EQ(world->_viewDistanceMin, 400.0f);
+  EXPECT_EQ(GPlayerSide, 1);
+  EXPECT_EQ(ui->GetTransientForgets(), forgets + 1);
+  EXPECT_EQ(world->_dialog, nullptr);
+  EXPECT_TRUE(world->IsTeamSwitchEnabled());
+  EXPECT_EQ(world->GetExposureUpdateStart(), -1);
+  for (int side : {0, 1, 2, 3, 7}) {
+    SCOPED_TRACE(side);
+    TraceCenter *center = Center(side);
+    ASSERT_NE(center, nullptr);
+    EXPECT_EQ(center->GetMode(), AICenter::ModeArcade);
+    EXPECT_EQ(center->GetTemplateStarts(), 1);
+  }
+  // One pass, the whole sensor matrix, two passes; the logic centre takes
+  // no part; the matrix is updated again after the passes.
+  const std::vector<int> passes = {fullUpdates, fullUpdates + 1, fullUpdates + 1};
+  for (int side : {0, 1, 2, 3}) EXPECT_EQ(Center(side)->passes, passes) << side;
+  EXPECT_TRUE(Center(7)->passes.empty());
+  EXPECT_EQ(world->Sensors().GetFullUpdates(), fullUpdates + 2);
+  EXPECT_EQ(VehicleTypes().GetMissionRefreshes(), typeRefreshes + 1);
+  EXPECT_EQ(GEngine->TextBank()->GetMissionRefreshes(), textureRefreshes + 1);
+  EXPECT_EQ(land.GetObjectRefreshes(), objectRefreshes + 1);
+  EXPECT_EQ(GMissionAmbience.name.GetLength(), 0);
+  EXPECT_EQ(GEngine->GetMissionParameterSets(), parameterSets + 1);
+  EXPECT_TRUE(network.centers.empty()) << "nothing is announced outside a network game";
+}
+
+TEST_F(InitMissionTest, TheModeGivesTheCentresMissionKindAndTheNetworkItsAnnouncements) {
+  struct Case {
+    int mode;
+    bool sessionAllows;
+    int kind;
+    bool teamSwitch;
+    std::vector<int> announced;
+  };
+  const Case cases[] = {
+      {World::GModeNetware, false, AICenter::ModeNetwork, false, {0, 1, 2, 3, 7}},
+      {World::GModeNetware, true, AICenter::ModeNetwork, true, {0, 1, 2, 3, 7}},
+      {World::GModeIntro, false, AICenter::ModeIntro, true, {}},
+      {World::GModeArcade, false, AICenter::ModeArcade, true, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.mode);
+    network.inits.clear();
+    network.centers.clear();
+    network.teamSwitch = c.sessionAllows;
+    MissionTemplate mission = Template();
+    AddUnit(mission, 1, "w1", "a = 1");
+    AddUnit(mission, 1, "w2", "");
+    MissionInitEntry &own = mission.inits.Access(mission.inits.Size());
+    own.object = persons.back().GetRef();
+    own.init = "b = 2";
+    world->InitMission(c.mode, mission);
+    for (int side : {0, 1, 2, 3, 7}) EXPECT_EQ(world->GetCenter(side)->GetMode(), c.kind) << side;
+    EXPECT_EQ(world->IsTeamSwitchEnabled(), c.teamSwitch);
+    EXPECT_EQ(network.centers, c.announced);
+    const std::vector<std::string> inits =
+        c.mode == World::GModeNetware ? std::vector<std::string>{"a = 1", "b = 2"} : std::vector<std::string>{};
+    EXPECT_EQ(network.inits, inits);
+  }
+}
+
+TEST_F(InitMissionTest, TheUnitsRunTheirStatementsAndArePrepared) {
+  MissionTemplate mission = Template();
+  AIUnit *east = AddUnit(mission, 0, "e1", "missionTestNote this");
+  AIUnit *player = AddUnit(mission, 1, "w1", "missionTestNote this; seen = this");
+  AddUnit(mission, 1, "w2", "");
+  AddUnit(mission, 2, nullptr, "missionTestNote this");
+  // A vehicle of the template's own, with its statement after the units'.
+  Ref<Person> carrier = new TracePerson(type, "car");
+  MissionInitEntry &own = mission.inits.Access(mission.inits.Size());
+  own.object = carrier.GetRef();
+  own.init = "missionTestNote this";
+  player->SetInVehicle(carrier);
+  world->SetRealPlayer(player->GetPerson());
+
+  world->InitMission(World::GModeArcade, mission);
+  // Statements in order, then the after-init calls, then the preparation of
+  // each centre (east before west).
+  const std::vector<std::string> trace = {"init e1",       "init w1",       "init car", "e1 after init",
+                                          "w1 after init", "w2 after init", "car after init", "e1 kept",
+                                          "w1 kept",       "w2 kept"};
+  EXPECT_EQ(GMissionTrace, trace);
+  GameValue seen;
+  ASSERT_TRUE(world->GetMissionNamespace()->VarGet("seen", seen));
+  EXPECT_EQ(GetValueObject(seen), player->GetPerson());
+  GameValue leftOver;
+  EXPECT_FALSE(world->GetMissionNamespace()->VarGet("this", leftOver)) << "\"this\" stays the statement's own";
+
+  auto *eastPerson = CastToPerson(east->GetPerson());
+  auto *playerPerson = CastToPerson(player->GetPerson());
+  EXPECT_EQ(eastPerson->GetStandUps(), 1) << "on foot";
+  EXPECT_EQ(playerPerson->GetStandUps(), 0) << "in a vehicle";
+  EXPECT_EQ(carrier->GetFullReloads(), 1) << "the player's vehicle";
+  EXPECT_EQ(eastPerson->GetFullReloads(), 0);
+  EXPECT_EQ(lines.Count("report: Unit with no person!"), 1);
+  ASSERT_NE(east->GetGroup(), nullptr);
+  EXPECT_EQ(east->GetGroup()->GetRadioSetUps(), 1);
+  EXPECT_EQ(player->GetGroup()->GetRadioSetUps(), 1);
+}
+
+TEST_F(InitMissionTest, AStatementThatDeletesAnotherUnitLeavesNoDanglingUnit) {
+  MissionTemplate mission = Template();
+  AddUnit(mission, 1, "w1", "missionTestDrop");
+  AIUnit *victim = AddUnit(mission, 1, "w2", "missionTestNote this");
+  // Only the mission start holds the victim's person once the statement
+  // dropped it.
+  GMissionDropped = victim->GetPerson();
+  persons.back() = nullptr;
+  world->InitMission(World::GModeArcade, mission);
+  // The victim's statement still ran (it was collected), but it gets no
+  // after-init call and no preparation, and goes only when the start ends.
+  const std::vector<std::string> trace = {"init w2", "w1 after init", "w1 kept", "w2 gone"};
+  EXPECT_EQ(GMissionTrace, trace);
+  EXPECT_EQ(lines.Count("report: Unit with no person!"), 0);
+}
+
+TEST_F(InitMissionTest, AnArcadeMissionRunsItsIntroScriptsFromItsFolder) {
+  SetMission("testWorld", "trip", "", "", "", false);
+  std::string folder = GetMissionDirectory().Data();
+  ASSERT_FALSE(folder.empty());
+  for (char &c : folder)
+    if (c == '\\') c = '/';
+  struct Case {
+    const char *file;
+    int mode;
+    int scripts, vms;
+  };
+  const Case cases[] = {
+      {"initintro.zxs", World::GModeArcade, 1, 0},
+      {"initintro.zxf", World::GModeArcade, 0, 1},
+      {"initintro.zxs", World::GModeIntro, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.mode));
+    engine.dir.Write(folder + c.file, "exit\n");
+    world->ClearMission();
+    world->InitMission(c.mode, Template());
+    EXPECT_EQ(world->GetScriptCount(), c.scripts);
+    EXPECT_EQ(world->GetScriptVMCount(), c.vms);
+    std::filesystem::remove(engine.dir.Path() / (folder + c.file));
+  }
 }
 
 } // namespace worldmissiontest

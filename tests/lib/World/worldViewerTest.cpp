@@ -399,6 +399,24 @@ TEST_F(WorldViewerTest, TheWorldViewerLoadsAWorldFileAndPlacesItsCursor) {
   ASSERT_NE(world->GetScript(0), nullptr);
 }
 
+TEST_F(WorldViewerTest, TheWorldViewersLandscapeTakesItsWorldsClassOrTheDefault) {
+  const std::string text = worldtest::WorldConfigText(
+      {{"DefaultWorld", {{"minTreesInForestSquare", "3"}}}, {"Intro", {{"minTreesInForestSquare", "5"}}}}, "sea_*");
+  Pars().Clear();
+  ASSERT_EQ(Pars().ParseText(text.c_str(), text.size(), "config.cpp"), LSOK);
+  struct Case {
+    const char *world;
+    int trees;
+  };
+  for (const Case &c : {Case{"Intro", 5}, Case{"Elsewhere", 3}}) {
+    SCOPED_TRACE(c.world);
+    world->SetCurrentWorldName(c.world);
+    world->InitViewer(&land, nullptr);
+    EXPECT_EQ(GLandscape, &land);
+    EXPECT_EQ(land.GetMinTreesInForestSquare(), c.trees);
+  }
+}
+
 // ---- the keys ----
 
 class ViewerKeysTest : public WorldViewerTest {
