@@ -49,6 +49,14 @@ constexpr int32_t Never = 0x7FFFFFFF;
 constexpr int32_t LongAgo = int32_t(0x80000001u);
 } // namespace ManTime
 
+// A move and its layer: 0 the body, any other value the gesture layer;
+// move -1 is none.
+struct ManMoveId {
+  int move = -1;
+  int layer = 0;
+  bool IsGesture() const { return layer != 0; }
+};
+
 class Man : public Person {
 public:
   // The type must be a man type; the flag goes to the person unchanged.
@@ -63,9 +71,51 @@ public:
   virtual float GetGunFlash() const { return 0.0f; }
   // Whether the man's weapon is lowered; never for a plain man.
   virtual bool IsWeaponLowered() const { return false; }
-  // Makes the move of the action the external move of the body; declared
-  // here, carried out by the move commands.
+  // Makes the move of the built-in action (a ManActionId) the external
+  // move of the body (manMoveCommands.cpp).
   virtual bool SetExternalAction(int action, ActionContextBase *context, bool flag);
+
+  // ---- move commands (manMoveCommands.cpp) ----
+  // Every request takes a move identifier, a context or none, and a flag
+  // that ends the context (OnFinished, then its function) when the request
+  // gives no move.
+  // The move of a built-in action (a ManActionId) in the action map of the
+  // current body move, or without one in the moves type's map of the
+  // current posture; a layered entry is a gesture move.
+  ManMoveId GetActionMove(int manAction) const;
+  // The same for an action named by the moves type's action names.
+  ManMoveId GetActionMoveByName(const RStringB &action) const;
+  // The body move of that name.
+  ManMoveId GetMoveByName(const RStringB &move) const;
+  // A gesture restarts the gesture layer at once (refused without gestures);
+  // a body move goes to the end of _queuedMoves. True when taken.
+  bool QueueMove(ManMoveId id, ActionContextBase *context, bool flag);
+  // A body move drops the queued moves (without OnCanceled) and becomes the
+  // watched external move; gestures and no move go as in QueueMove.
+  bool SetExternalMove(ManMoveId id, ActionContextBase *context, bool flag);
+  // The body at once in the move (the default move for none): the current
+  // move's context is done, every aim, head, look and lean angle is 0 and
+  // the transforms are rebuilt. Gestures cannot be switched.
+  void SwitchMove(ManMoveId id, ActionContextBase *context, bool flag);
+
+  bool QueueMoveByName(const RStringB &move, ActionContextBase *context) override;
+  bool SetExternalMoveByName(const RStringB &move, ActionContextBase *context) override;
+  void SwitchMoveByName(const RStringB &move, ActionContextBase *context) override;
+  // A gesture move counts as none (and is reported).
+  bool HasActionMove(const RStringB &action) const override;
+  bool QueueActionByName(const RStringB &action, ActionContextBase *context, bool flag) override;
+  bool SetExternalActionByName(const RStringB &action, ActionContextBase *context, bool flag) override;
+  void SwitchActionByName(const RStringB &action, ActionContextBase *context, bool flag) override;
+  float GetMoveTime() const override;
+  // Moves then step by the sound system's clock, stamped now (0 without one).
+  void SetUseAudioTime(bool use) override;
+  // Reported as not implemented; nothing changes.
+  bool QueueGestureByName(const RStringB &gesture, ActionContextBase *context) override;
+  void SwitchGestureByName(const RStringB &gesture, ActionContextBase *context) override;
+  bool QueueAction(int action, ActionContextBase *context, bool flag) override;
+  void SwitchActionMove(int action, ActionContextBase *context) override;
+  // The named action's move at once, without a context (crew positions).
+  void SwitchAction(const RStringB &action, Object *context = nullptr, bool flag = true) override;
 
   // ---- accessors ----
   const ManType *GetManType() const { return static_cast<const ManType *>(GetAIType()); }
@@ -189,7 +239,6 @@ public:
   void ResetToNamedMove(float time, const RStringB &action) override;
   // The built-in action's move at once: "Die" for a dead man, "Default" in
   // the standard posture for a negative action.
-  using Person::SwitchAction;
   void SwitchAction(float time, int manAction);
   // Switches the body at once to the move the action (an action index of
   // the moves type) has in the posture: the current move's, or the
@@ -296,9 +345,6 @@ public:
   // The person's own step (the team switch of a dead player, the armed
   // entity's step).
   virtual void SimulatePerson(float deltaT, SimulationImportance precision) { Person::Simulate(deltaT, precision); }
-  // Queues the move of the action (an action index of the moves type);
-  // this form queues nothing and answers that it did.
-  bool QueueAction(int action, ActionContextBase *context, bool flag) override { return true; }
   // Whether the weapon in the hands rests (no reload, no shot running);
   // always in this form.
   virtual bool IsWeaponIdle() const { return true; }

@@ -14,8 +14,8 @@ namespace {
 
 // A move this fast counts as played at once.
 constexpr float InstantSpeed = 100000.0f;
-constexpr float FullFactor = 0.999999f;
-constexpr float NoSpeed = 0.000001f;
+constexpr float MotionFullFactor = 0.999999f;
+constexpr float MotionNoSpeed = 0.000001f;
 constexpr float DefaultInterpolationSpeed = 6.0f;
 constexpr int32_t PostureTimeBefore = 5000;
 constexpr const char *MotionStateSource = "lib/motion";
@@ -149,7 +149,7 @@ int MotionState::GetUpDegree(const MovesTypeBase &type) const {
 float MotionState::GetBlendedValue(const MovesTypeBase &type, MoveValue value, float def) const {
   const MoveInfoBase *primary = type.GetMoveInfo(_primary._move.move);
   const float primaryValue = primary ? (primary->*value)() : def;
-  if (_primaryFactor >= FullFactor) return primaryValue;
+  if (_primaryFactor >= MotionFullFactor) return primaryValue;
   const MoveInfoBase *secondary = type.GetMoveInfo(_secondary._move.move);
   const float secondaryValue = secondary ? (secondary->*value)() : def;
   return secondaryValue * (1 - _primaryFactor) + primaryValue * _primaryFactor;
@@ -172,7 +172,7 @@ void MotionState::GetMoveSpeed(const MovesTypeBase &type, float &x, float &z, fl
   if (primary->GetRelSpeedMin() > relMin) relMin = primary->GetRelSpeedMin();
   if (primary->GetRelSpeedMax() < relMax) relMax = primary->GetRelSpeedMax();
   const MoveInfoBase *secondary = type.GetMoveInfo(_secondary._move.move);
-  if (_primaryFactor >= FullFactor || !secondary) return;
+  if (_primaryFactor >= MotionFullFactor || !secondary) return;
   const AnimationRT *secondaryAnimation = secondary->GetAnimation();
   const float sx = secondaryAnimation ? -(secondaryAnimation->GetStep().X() * secondary->GetSpeed()) : 0.0f;
   const float sz = secondaryAnimation ? -(secondaryAnimation->GetStep().Z() * secondary->GetSpeed()) : 0.0f;
@@ -184,7 +184,7 @@ void MotionState::GetMoveSpeed(const MovesTypeBase &type, float &x, float &z, fl
 
 float MotionState::GetRemainingTime(const MovesTypeBase &type) const {
   const MoveInfoBase *primary = type.GetMoveInfo(_primary._move.move);
-  if (!primary || primary->GetSpeed() < NoSpeed) return 0;
+  if (!primary || primary->GetSpeed() < MotionNoSpeed) return 0;
   return (1 - _primary._time) / primary->GetSpeed();
 }
 
@@ -202,8 +202,8 @@ bool MotionState::HasContextType(int function) const {
 
 // ---- animation ---------------------------------------------------------------------------
 
-bool MotionState::UsesPrimary() const { return _primaryFactor > NoSpeed; }
-bool MotionState::UsesSecondary() const { return _primaryFactor < FullFactor; }
+bool MotionState::UsesPrimary() const { return _primaryFactor > MotionNoSpeed; }
+bool MotionState::UsesSecondary() const { return _primaryFactor < MotionFullFactor; }
 
 void MotionState::PrepareAnimations(const MovesTypeBase &type) {
   auto prepare = [&](MotionMove &move) {
@@ -342,7 +342,7 @@ bool MotionState::AdvanceTime(const MovesTypeBase &type, float dt, float timeSca
     primaryFinished = AdvanceMove(_primary, *primary, dt, timeScale, _primaryFactor, result, true, advanced);
     if (primaryFinished && !instant) finished = true;
   }
-  if (_primaryFactor < FullFactor) {
+  if (_primaryFactor < MotionFullFactor) {
     const MoveInfoBase *secondary = type.GetMoveInfo(_secondary._move.move);
     if (secondary) (void)AdvanceMove(_secondary, *secondary, dt, timeScale, 1 - _primaryFactor, result, false, advanced);
     // GetInterpolationSpeed below the full factor, from the objects at hand.

@@ -135,7 +135,7 @@ void Soldier::WeaponRaiseInput(bool tempRaiseHeld, bool togglePressed) {
     const ActionMap *actions = type->GetMoveActions(_moves._primary._move.move);
     const int standMove = actions ? actions->GetEntry(stand).move : -1;
     if (lying && !FitsMove(standMove)) {
-      QueueAction(type->FindActionIndex("CanNotMove"), nullptr, true);
+      QueueAction(MACanNotMove, nullptr, true);
       return;
     }
     WeaponsState &state = GetWeaponsState();
@@ -151,8 +151,8 @@ void Soldier::WeaponRaiseInput(bool tempRaiseHeld, bool togglePressed) {
     }
     if (kind == AmmoShotMissile || kind == AmmoShotRocket || unloadedDesignator)
       state.SelectWeapon(this, state.FirstWeapon(this));
-    QueueAction(stand, nullptr, true);
+    QueueAction(MAStand, nullptr, true);
   } else if (posture == SoldierPosStand) {
-    QueueAction(type->FindActionIndex(_handGun ? "HandGunOn" : "Combat"), nullptr, true);
+    QueueAction(_handGun ? MAHandGunOn : MACombat, nullptr, true);
   }
 }
