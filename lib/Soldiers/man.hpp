@@ -117,6 +117,91 @@ public:
   // The named action's move at once, without a context (crew positions).
   void SwitchAction(const RStringB &action, Object *context = nullptr, bool flag = true) override;
 
+  // ---- the AI pilot (manAIPilot.cpp) ----
+  // The AI driver of the man: the unit's steering gives the wanted speeds
+  // and turn, the unit's orders, weapons and threats the posture, and the
+  // result is played as a built-in action.
+  void AIPilot(float deltaT, SimulationImportance precision);
+  // A held unit: no movement wish, only the external move plays.
+  void AIPilotHeld(float deltaT, SimulationImportance precision);
+  // The player's person under a scripted camera effect, and the player
+  // control step once per world frame; both counted in this form.
+  virtual void PlayerHeld(float deltaT, SimulationImportance precision) { ++_playerHeldSteps; }
+  virtual void PlayerControl(float deltaT, SimulationImportance precision) { ++_playerControlSteps; }
+  // The AI's weapon handling of one step; counted in this form.
+  virtual void AIFireStep(float deltaT) { ++_aiFireSteps; }
+  // The fire step of the man's own weapons state; counted in this form.
+  virtual void WeaponsFireStep(float deltaT) { ++_weaponsFireSteps; }
+  // The posture the AI wants; a hold that lasts longer ends now.
+  void SetAIPosture(int posture);
+  // The end of a posture hold: now + round((ability + 0.5) x hold x random
+  // x 1000) ms, summed in 64 bits and kept in the 32-bit clock.
+  static int32_t PostureHoldUntil(int32_t now, float ability, float hold, float random);
+  // The largest speed (m/s) for a turn of t (rad) of a type of maxSpeed
+  // km/h: none beyond 90 degrees, less the more the man turns. A maximum
+  // that is negative or not finite counts as 0.
+  static float TurnSpeedLimit(float maxSpeedKmh, float turn);
+
+  // What the posture range depends on.
+  struct PostureInput {
+    bool uprightOrder = false;    // planning mode 3, or the commander's upright flag
+    bool launcherAimed = false;   // a launcher aimed at a fire target while nearly still
+    bool launcherArmour = false;  // a loaded launcher, combat above 3, armour known
+    int stance = UPAuto;          // the effective stance order
+    bool danger = false;
+    bool hasDestination = false;
+    int combatMode = 3;
+    float wz = 0;
+    bool lying = false;
+    bool pathUsesObject = false;
+    bool enemyWithin30 = false;   // at the type's crouch probability
+    bool hasExposureMap = false;
+    float exposure = 0;
+    bool fireTargetWithin60 = false;
+    bool enemyWithin60 = false;   // at 0.8
+    float lyingLimitSpeedCombat = 0;
+    float lyingLimitSpeedStealth = 0;
+    bool legsUnusable = false;
+    float waterDepth = 0;
+    bool hasLauncher = false;
+    bool swimming = false;
+    int current = MPStand;        // the posture of the current move
+  };
+  // The posture range (ManPosId) and the base of its hold (s).
+  static void AIPostureRange(const PostureInput &in, int &min, int &max, float &hold);
+
+  // What the choice of the action depends on.
+  struct ActionChoice {
+    int current = MPStand;        // the posture of the current move
+    bool swimming = false;
+    int aiPosture = MPStand;
+    bool holdPassed = true;       // _aiPostureUntil has passed
+    bool binocular = false;       // the optics rule holds
+    bool handGun = false;         // the handgun is held
+    bool hasPrimary = true;
+    // The movement: the wishes (wz capped in deep water), the map's speed
+    // limit and the rules of the slope, the water and the turn.
+    float wz = 0, wx = 0, turnWanted = 0, speedLimit = 5;
+    float slopeForward = 0, waterDepth = 0;
+    bool runAllowed = true, lying = false, directControl = false;
+    bool relaxed = false;         // no fire target and a combat mode below 4
+    bool hasTurnLRelaxed = false, hasTurnRRelaxed = false, hasStopRelaxed = false;
+  };
+  // The action (ManActionId) to play, by the first rule that matches.
+  static int ChooseAIAction(ActionChoice &choice);
+  // The action from the posture cur to the wanted posture; -1 for none (an
+  // unhandled pair is reported).
+  static int PostureTransition(int wanted, int cur, bool handGun);
+  // The walking, sliding, turning or standing action of the wishes.
+  static int MovementAction(ActionChoice &choice);
+
+  int _playerHeldSteps = 0;
+  int _playerControlSteps = 0;
+  int _aiFireSteps = 0;
+  int _weaponsFireSteps = 0;
+  // The world frame of the last player control step.
+  int _playerControlFrame = -1;
+
   // ---- accessors ----
   const ManType *GetManType() const { return static_cast<const ManType *>(GetAIType()); }
   MovesTypeMan *GetMovesType() const;

@@ -39,6 +39,8 @@ constexpr int SoldierPosLyingNoWeapon = 3;
 constexpr int SoldierPosLying = 4;
 constexpr int SoldierPosHandGunLying = 5;
 constexpr int SoldierPosStand = 10;
+// The unit state flag of a unit held where it stands.
+constexpr uint32_t SoldierHeldUnitFlag = 1u << 3;
 
 constexpr float SoldierFlashRise = 50.0f;
 constexpr float SoldierFlashFall = 10.0f;
@@ -92,6 +94,45 @@ void Soldier::SetRecoilRates(float x, float y, float shift) {
 float Soldier::GetRecoilFactor() const {
   const MovesTypeMan *type = GetMovesType();
   return type ? GetMoveValue(_moves, *type, &MoveInfoMan::_aimPrecision, 1.0f) : 1.0f;
+}
+
+void Soldier::ClearControls() {
+  _directControl = false;
+  _walkSpeedWantedZ = _walkSpeedWantedX = _turnWanted = 0;
+  _breathHold = 0;
+}
+
+void Soldier::SimulateAI(float deltaT, SimulationImportance precision) {
+  if (IsDead()) {
+    if (_moves._externalMove.move >= 0)
+      PlayAction(_moves._externalMove.move, _moves._externalMove.context, int(precision) < 2);
+  } else if (!_ladderBuilding.GetLink()) {
+    if (IsWorldPlayerPerson()) {
+      if (GWorld && GWorld->GetCameraEffect()) {
+        PlayerHeld(deltaT, precision);
+      } else {
+        WeaponRaiseInput();
+        // The controls are read once per world frame, however often the
+        // AI step runs in it.
+        const int32_t frame = GWorld ? GWorld->GetFrameNumber() : 0;
+        if (frame != _playerControlFrame) {
+          _playerControlFrame = frame;
+          PlayerControl(deltaT, precision);
+        }
+      }
+    } else if (IsLocal()) {
+      if (AIBrain *unit = GetBrain()) {
+        if (unit->GetStateFlags() & SoldierHeldUnitFlag)
+          AIPilotHeld(deltaT, precision);
+        else
+          AIPilot(deltaT, precision);
+      }
+    } else {
+      ClearControls();
+    }
+    WeaponsFireStep(deltaT);
+  }
+  Man::SimulateAI(deltaT, precision);
 }
 
 void Soldier::WeaponRaiseInput() {

@@ -23,6 +23,7 @@
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Commands/scriptInfoCommands.hpp"
+#include "lib/Engine/drawText.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/inGameUI.hpp"
