@@ -132,6 +132,8 @@ public:
   virtual void AIFireStep(float deltaT) { ++_aiFireSteps; }
   // The fire step of the man's own weapons state; counted in this form.
   virtual void WeaponsFireStep(float deltaT) { ++_weaponsFireSteps; }
+  // Takes a cover the unit's path offers; none in this form (counted).
+  virtual void TryEnterCover() { ++_coverTries; }
   // The posture the AI wants; a hold that lasts longer ends now.
   void SetAIPosture(int posture);
   // The end of a posture hold: now + round((ability + 0.5) x hold x random
@@ -199,6 +201,7 @@ public:
   int _playerControlSteps = 0;
   int _aiFireSteps = 0;
   int _weaponsFireSteps = 0;
+  int _coverTries = 0;
   // The world frame of the last player control step.
   int _playerControlFrame = -1;
 

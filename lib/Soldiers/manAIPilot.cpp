@@ -299,6 +299,7 @@ void Man::AIPilot(float deltaT, SimulationImportance precision) {
   }
   if (state != 9) {
     SetFireState(FireDone);
+    if (!_cover) TryEnterCover();
     PilotOutput out;
     if (unit->IsSubgroupLeader())
       LeaderPilot(out);

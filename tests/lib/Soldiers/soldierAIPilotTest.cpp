@@ -62,6 +62,8 @@ TEST_F(SoldierAIPilotTest, WhoDrivesTheMan) {
   EXPECT_EQ(ai->steers, 1);
   EXPECT_EQ(ai->_aiFireSteps, 1);
   EXPECT_EQ(ai->_weaponsFireSteps, 1);
+  EXPECT_EQ(ai->_coverTries, 1) << "a man without cover tries the path's";
+  EXPECT_EQ(ai->GetFireState(), FireDone);
   // Held by unit state bit 3: no steering, no wish.
   Ref<PilotSoldier> held = NewSoldier();
   unit->SetStateFlags(1u << 3);
@@ -161,6 +163,35 @@ TEST_F(SoldierAIPilotTest, SpeedAndTurnFromTheSteering) {
   falling->_freeFallStart = Glob().time - 700;
   falling->AIPilot(0.02f, SimulationImportance(0));
   EXPECT_EQ(falling->_walkSpeedWantedZ, 0.0f);
+}
+
+TEST_F(SoldierAIPilotTest, SlowingAtThePathEnd) {
+  struct Case {
+    const char *name;
+    float distance;
+    bool destination, precise;
+    float wz;
+  };
+  const Case cases[] = {
+      {"far", 12, true, false, 3},      {"within 10 m", 5, true, false, 3}, {"no destination", 1.5f, false, true, 3},
+      {"precise at 1.5 m", 1.5f, true, true, 1}, {"at 1.5 m", 1.5f, true, false, 3}, {"at 0.4 m", 0.4f, true, false, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // The combat map limits the walk to 3: a clamp to 5 leaves it.
+    Ref<PilotSoldier> soldier = NewSoldier(true, "B");
+    soldier->SetLandContact(true);
+    unit->SetHasDestination(c.destination);
+    unit->SetPrecisePositioning(c.precise);
+    const Vector3P at = soldier->GetPosition();
+    OperInfoResult point;
+    point._pos = at;
+    unit->GetPath().Add(point);
+    point._pos = at + Vector3P(0, 0, c.distance);
+    unit->GetPath().Add(point);
+    soldier->AIPilot(0.02f, SimulationImportance(0));
+    EXPECT_NEAR(soldier->_walkSpeedWantedZ, c.wz, 1e-6f);
+  }
 }
 
 TEST(ManAIPilot, TypeLimitsAndHolds) {
