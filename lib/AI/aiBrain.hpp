@@ -584,6 +584,18 @@ public:
   // machine comes.
   virtual void UpdateMoveState() { ++_moveStateUpdates; }
   int GetMoveStateUpdates() const { return _moveStateUpdates; }
+  // The unit's state flags (bit 3: the unit is held where it stands).
+  uint32_t GetStateFlags() const { return _stateFlags; }
+  void SetStateFlags(uint32_t flags) { _stateFlags = flags; }
+  // Whether the unit has a destination to reach, and whether it asks to be
+  // placed there precisely.
+  bool HasDestination() const { return _hasDestination; }
+  void SetHasDestination(bool has) { _hasDestination = has; }
+  bool IsPrecisePositioning() const { return _precisePositioning; }
+  void SetPrecisePositioning(bool precise) { _precisePositioning = precise; }
+  // Whether the unit knows an enemy within the distance (m) by the enemy
+  // test at the probability; none until the units' sensing answers.
+  virtual bool SeesEnemyWithin(float distance, float probability) const { return false; }
   // The point (world space) the unit wants its vehicle steered at; the
   // unit's path steering sets it.
   const Vector3P &GetSteerPoint() const { return _steerPoint; }
@@ -919,6 +931,9 @@ private:
 
   int _state = 0;
   int _moveStateUpdates = 0;
+  uint32_t _stateFlags = 0;
+  bool _hasDestination = false;
+  bool _precisePositioning = false;
   SoftLink<Object> _inVehicle;
   SoftLink<Object> _person;
   SoftLink<Object> _vehicleAssigned;

@@ -851,6 +851,31 @@ public:
   // optics); none here, crewed vehicles answer.
   virtual LODShapeWithShadow *GetOpticsModel(const Person *person) const { return nullptr; }
 
+  // ---- moves played on request (scripts, user actions, activities, the
+  // AI, the network); only soldiers have moves, the base plays nothing ----
+  // Queues the named move behind the current one, makes it the watched
+  // external move, or switches to it at once.
+  virtual bool QueueMoveByName(const RStringB &move, ActionContextBase *context) { return false; }
+  virtual bool SetExternalMoveByName(const RStringB &move, ActionContextBase *context) { return false; }
+  virtual void SwitchMoveByName(const RStringB &move, ActionContextBase *context) {}
+  // Whether the named action gives a move of the body now.
+  virtual bool HasActionMove(const RStringB &action) const { return false; }
+  // The same three with the move of the named action; the flag ends the
+  // context when the action gives no move.
+  virtual bool QueueActionByName(const RStringB &action, ActionContextBase *context, bool flag) { return false; }
+  virtual bool SetExternalActionByName(const RStringB &action, ActionContextBase *context, bool flag) {
+    return false;
+  }
+  virtual void SwitchActionByName(const RStringB &action, ActionContextBase *context, bool flag) {}
+  // Seconds spent in the current move.
+  virtual float GetMoveTime() const { return 0.0f; }
+  // Whether the moves step by the sound clock (cut scenes synchronised to
+  // speech or music).
+  virtual void SetUseAudioTime(bool use) {}
+  // Gestures by name.
+  virtual bool QueueGestureByName(const RStringB &gesture, ActionContextBase *context) { return false; }
+  virtual void SwitchGestureByName(const RStringB &gesture, ActionContextBase *context) {}
+
   // ---- the camera's views of the entity (the person is the one whose view
   // it is) ----
   // Whether the person looks through optics now; whether the entity allows

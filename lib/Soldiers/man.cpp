@@ -144,8 +144,6 @@ Man *CastToMan(Object *object) {
   return object && object->IsKindOf(ManClassToken) ? static_cast<Man *>(object) : nullptr;
 }
 
-bool Man::SetExternalAction(int action, ActionContextBase *context, bool flag) { return false; }
-
 MovesTypeMan *Man::GetMovesType() const {
   const ManType *type = ManTypeOf(GetAIType());
   return type ? type->GetMovesType() : nullptr;

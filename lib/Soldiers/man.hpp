@@ -49,6 +49,14 @@ constexpr int32_t Never = 0x7FFFFFFF;
 constexpr int32_t LongAgo = int32_t(0x80000001u);
 } // namespace ManTime
 
+// A move and its layer: 0 the body, any other value the gesture layer;
+// move -1 is none.
+struct ManMoveId {
+  int move = -1;
+  int layer = 0;
+  bool IsGesture() const { return layer != 0; }
+};
+
 class Man : public Person {
 public:
   // The type must be a man type; the flag goes to the person unchanged.
@@ -63,9 +71,139 @@ public:
   virtual float GetGunFlash() const { return 0.0f; }
   // Whether the man's weapon is lowered; never for a plain man.
   virtual bool IsWeaponLowered() const { return false; }
-  // Makes the move of the action the external move of the body; declared
-  // here, carried out by the move commands.
+  // Makes the move of the built-in action (a ManActionId) the external
+  // move of the body (manMoveCommands.cpp).
   virtual bool SetExternalAction(int action, ActionContextBase *context, bool flag);
+
+  // ---- move commands (manMoveCommands.cpp) ----
+  // Every request takes a move identifier, a context or none, and a flag
+  // that ends the context (OnFinished, then its function) when the request
+  // gives no move.
+  // The move of a built-in action (a ManActionId) in the action map of the
+  // current body move, or without one in the moves type's map of the
+  // current posture; a layered entry is a gesture move.
+  ManMoveId GetActionMove(int manAction) const;
+  // The same for an action named by the moves type's action names.
+  ManMoveId GetActionMoveByName(const RStringB &action) const;
+  // The body move of that name.
+  ManMoveId GetMoveByName(const RStringB &move) const;
+  // A gesture restarts the gesture layer at once (refused without gestures);
+  // a body move goes to the end of _queuedMoves. True when taken.
+  bool QueueMove(ManMoveId id, ActionContextBase *context, bool flag);
+  // A body move drops the queued moves (without OnCanceled) and becomes the
+  // watched external move; gestures and no move go as in QueueMove.
+  bool SetExternalMove(ManMoveId id, ActionContextBase *context, bool flag);
+  // The body at once in the move (the default move for none): the current
+  // move's context is done, every aim, head, look and lean angle is 0 and
+  // the transforms are rebuilt. Gestures cannot be switched.
+  void SwitchMove(ManMoveId id, ActionContextBase *context, bool flag);
+
+  bool QueueMoveByName(const RStringB &move, ActionContextBase *context) override;
+  bool SetExternalMoveByName(const RStringB &move, ActionContextBase *context) override;
+  void SwitchMoveByName(const RStringB &move, ActionContextBase *context) override;
+  // A gesture move counts as none (and is reported).
+  bool HasActionMove(const RStringB &action) const override;
+  bool QueueActionByName(const RStringB &action, ActionContextBase *context, bool flag) override;
+  bool SetExternalActionByName(const RStringB &action, ActionContextBase *context, bool flag) override;
+  void SwitchActionByName(const RStringB &action, ActionContextBase *context, bool flag) override;
+  float GetMoveTime() const override;
+  // Moves then step by the sound system's clock, stamped now (0 without one).
+  void SetUseAudioTime(bool use) override;
+  // Reported as not implemented; nothing changes.
+  bool QueueGestureByName(const RStringB &gesture, ActionContextBase *context) override;
+  void SwitchGestureByName(const RStringB &gesture, ActionContextBase *context) override;
+  bool QueueAction(int action, ActionContextBase *context, bool flag) override;
+  void SwitchActionMove(int action, ActionContextBase *context) override;
+  // The named action's move at once, without a context (crew positions).
+  void SwitchAction(const RStringB &action, Object *context = nullptr, bool flag = true) override;
+
+  // ---- the AI pilot (manAIPilot.cpp) ----
+  // The AI driver of the man: the unit's steering gives the wanted speeds
+  // and turn, the unit's orders, weapons and threats the posture, and the
+  // result is played as a built-in action.
+  void AIPilot(float deltaT, SimulationImportance precision);
+  // A held unit: no movement wish, only the external move plays.
+  void AIPilotHeld(float deltaT, SimulationImportance precision);
+  // The player's person under a scripted camera effect, and the player
+  // control step once per world frame; both counted in this form.
+  virtual void PlayerHeld(float deltaT, SimulationImportance precision) { ++_playerHeldSteps; }
+  virtual void PlayerControl(float deltaT, SimulationImportance precision) { ++_playerControlSteps; }
+  // The AI's weapon handling of one step; counted in this form.
+  virtual void AIFireStep(float deltaT) { ++_aiFireSteps; }
+  // The fire step of the man's own weapons state; counted in this form.
+  virtual void WeaponsFireStep(float deltaT) { ++_weaponsFireSteps; }
+  // Takes a cover the unit's path offers; none in this form (counted).
+  virtual void TryEnterCover() { ++_coverTries; }
+  // The posture the AI wants; a hold that lasts longer ends now.
+  void SetAIPosture(int posture);
+  // The end of a posture hold: now + round((ability + 0.5) x hold x random
+  // x 1000) ms, summed in 64 bits and kept in the 32-bit clock.
+  static int32_t PostureHoldUntil(int32_t now, float ability, float hold, float random);
+  // The largest speed (m/s) for a turn of t (rad) of a type of maxSpeed
+  // km/h: none beyond 90 degrees, less the more the man turns. A maximum
+  // that is negative or not finite counts as 0.
+  static float TurnSpeedLimit(float maxSpeedKmh, float turn);
+
+  // What the posture range depends on.
+  struct PostureInput {
+    bool uprightOrder = false;    // planning mode 3, or the commander's upright flag
+    bool launcherAimed = false;   // a launcher aimed at a fire target while nearly still
+    bool launcherArmour = false;  // a loaded launcher, combat above 3, armour known
+    int stance = UPAuto;          // the effective stance order
+    bool danger = false;
+    bool hasDestination = false;
+    int combatMode = 3;
+    float wz = 0;
+    bool lying = false;
+    bool pathUsesObject = false;
+    bool enemyWithin30 = false;   // at the type's crouch probability
+    bool hasExposureMap = false;
+    float exposure = 0;
+    bool fireTargetWithin60 = false;
+    bool enemyWithin60 = false;   // at 0.8
+    float lyingLimitSpeedCombat = 0;
+    float lyingLimitSpeedStealth = 0;
+    bool legsUnusable = false;
+    float waterDepth = 0;
+    bool hasLauncher = false;
+    bool swimming = false;
+    int current = MPStand;        // the posture of the current move
+  };
+  // The posture range (ManPosId) and the base of its hold (s).
+  static void AIPostureRange(const PostureInput &in, int &min, int &max, float &hold);
+
+  // What the choice of the action depends on.
+  struct ActionChoice {
+    int current = MPStand;        // the posture of the current move
+    bool swimming = false;
+    int aiPosture = MPStand;
+    bool holdPassed = true;       // _aiPostureUntil has passed
+    bool binocular = false;       // the optics rule holds
+    bool handGun = false;         // the handgun is held
+    bool hasPrimary = true;
+    // The movement: the wishes (wz capped in deep water), the map's speed
+    // limit and the rules of the slope, the water and the turn.
+    float wz = 0, wx = 0, turnWanted = 0, speedLimit = 5;
+    float slopeForward = 0, waterDepth = 0;
+    bool runAllowed = true, lying = false, directControl = false;
+    bool relaxed = false;         // no fire target and a combat mode below 4
+    bool hasTurnLRelaxed = false, hasTurnRRelaxed = false, hasStopRelaxed = false;
+  };
+  // The action (ManActionId) to play, by the first rule that matches.
+  static int ChooseAIAction(ActionChoice &choice);
+  // The action from the posture cur to the wanted posture; -1 for none (an
+  // unhandled pair is reported).
+  static int PostureTransition(int wanted, int cur, bool handGun);
+  // The walking, sliding, turning or standing action of the wishes.
+  static int MovementAction(ActionChoice &choice);
+
+  int _playerHeldSteps = 0;
+  int _playerControlSteps = 0;
+  int _aiFireSteps = 0;
+  int _weaponsFireSteps = 0;
+  int _coverTries = 0;
+  // The world frame of the last player control step.
+  int _playerControlFrame = -1;
 
   // ---- accessors ----
   const ManType *GetManType() const { return static_cast<const ManType *>(GetAIType()); }
@@ -189,7 +327,6 @@ public:
   void ResetToNamedMove(float time, const RStringB &action) override;
   // The built-in action's move at once: "Die" for a dead man, "Default" in
   // the standard posture for a negative action.
-  using Person::SwitchAction;
   void SwitchAction(float time, int manAction);
   // Switches the body at once to the move the action (an action index of
   // the moves type) has in the posture: the current move's, or the
@@ -296,9 +433,6 @@ public:
   // The person's own step (the team switch of a dead player, the armed
   // entity's step).
   virtual void SimulatePerson(float deltaT, SimulationImportance precision) { Person::Simulate(deltaT, precision); }
-  // Queues the move of the action (an action index of the moves type);
-  // this form queues nothing and answers that it did.
-  bool QueueAction(int action, ActionContextBase *context, bool flag) override { return true; }
   // Whether the weapon in the hands rests (no reload, no shot running);
   // always in this form.
   virtual bool IsWeaponIdle() const { return true; }

@@ -42,6 +42,30 @@ const EnumNameEntry *ManPosNames();
 constexpr int ManActionCount = 84;
 constexpr int ManPosCount = 15;
 
+// The same as named values.
+enum ManActionId : int32_t {
+    MAStop = 0, MAStopRelaxed = 1, MATurnL = 2, MATurnR = 3, MATurnLRelaxed = 4, MATurnRRelaxed = 5,
+    MAReloadMagazine = 6, MAReloadMGun = 7, MAReloadAT = 8, MAReloadMortar = 9, MAThrowGrenade = 10,
+    MAWalkF = 11, MAWalkLF = 12, MAWalkRF = 13, MAWalkL = 14, MAWalkR = 15, MAWalkLB = 16, MAWalkRB = 17,
+    MAWalkB = 18, MASlowF = 19, MASlowLF = 20, MASlowRF = 21, MASlowL = 22, MASlowR = 23, MASlowLB = 24,
+    MASlowRB = 25, MASlowB = 26, MAFastF = 27, MAFastLF = 28, MAFastRF = 29, MAFastL = 30, MAFastR = 31,
+    MAFastLB = 32, MAFastRB = 33, MAFastB = 34, MADown = 35, MAUp = 36, MALying = 37, MAStand = 38,
+    MACombat = 39, MACrouch = 40, MAPlayerStand = 41, MAPlayerCrouch = 42, MAPlayerProne = 43,
+    MACanNotMove = 44, MACivil = 45, MACivilLying = 46, MAFireNotPossible = 47, MADie = 48, MAWeaponOn = 49,
+    MAWeaponOff = 50, MADefault = 51, MAJumpOff = 52, MAStrokeFist = 53, MAStrokeGun = 54, MASitDown = 55,
+    MASalute = 56, MABinocOn = 57, MABinocOff = 58, MAPutDown = 59, MAPutDownEnd = 60, MAMedic = 61,
+    MATreated = 62, MALadderOnDown = 63, MALadderOnUp = 64, MALadderOff = 65, MALadderOffTop = 66,
+    MALadderOffBottom = 67, MAGetInCar = 68, MAGetOutCar = 69, MAGetInTank = 70, MAGetOutTank = 71,
+    MATakeFlag = 72, MAHandGunOn = 73, MAEvasiveForward = 74, MAEvasiveLeft = 75, MAEvasiveRight = 76,
+    MAEvasiveBack = 77, MAStartSwim = 78, MAStopSwim = 79, MADiary = 80, MAGear = 81, MASurrender = 82,
+    MAGetOver = 83,
+};
+enum ManPosId : int32_t {
+    MPDead = 0, MPWeapon = 1, MPBinocLying = 2, MPLyingNoWeapon = 3, MPLying = 4, MPHandGunLying = 5,
+    MPCrouch = 6, MPHandGunCrouch = 7, MPCombat = 8, MPHandGunStand = 9, MPStand = 10, MPSwimming = 11,
+    MPNoWeapon = 12, MPBinoc = 13, MPBinocStand = 14,
+};
+
 // What an action means in one action map: a move, on the primary layer or
 // (layered) on another.
 struct ActionMapEntry {

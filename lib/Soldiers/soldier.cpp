@@ -39,6 +39,8 @@ constexpr int SoldierPosLyingNoWeapon = 3;
 constexpr int SoldierPosLying = 4;
 constexpr int SoldierPosHandGunLying = 5;
 constexpr int SoldierPosStand = 10;
+// The unit state flag of a unit held where it stands.
+constexpr uint32_t SoldierHeldUnitFlag = 1u << 3;
 
 constexpr float SoldierFlashRise = 50.0f;
 constexpr float SoldierFlashFall = 10.0f;
@@ -94,6 +96,45 @@ float Soldier::GetRecoilFactor() const {
   return type ? GetMoveValue(_moves, *type, &MoveInfoMan::_aimPrecision, 1.0f) : 1.0f;
 }
 
+void Soldier::ClearControls() {
+  _directControl = false;
+  _walkSpeedWantedZ = _walkSpeedWantedX = _turnWanted = 0;
+  _breathHold = 0;
+}
+
+void Soldier::SimulateAI(float deltaT, SimulationImportance precision) {
+  if (IsDead()) {
+    if (_moves._externalMove.move >= 0)
+      PlayAction(_moves._externalMove.move, _moves._externalMove.context, int(precision) < 2);
+  } else if (!_ladderBuilding.GetLink()) {
+    if (IsWorldPlayerPerson()) {
+      if (GWorld && GWorld->GetCameraEffect()) {
+        PlayerHeld(deltaT, precision);
+      } else {
+        WeaponRaiseInput();
+        // The controls are read once per world frame, however often the
+        // AI step runs in it.
+        const int32_t frame = GWorld ? GWorld->GetFrameNumber() : 0;
+        if (frame != _playerControlFrame) {
+          _playerControlFrame = frame;
+          PlayerControl(deltaT, precision);
+        }
+      }
+    } else if (IsLocal()) {
+      if (AIBrain *unit = GetBrain()) {
+        if (unit->GetStateFlags() & SoldierHeldUnitFlag)
+          AIPilotHeld(deltaT, precision);
+        else
+          AIPilot(deltaT, precision);
+      }
+    } else {
+      ClearControls();
+    }
+    WeaponsFireStep(deltaT);
+  }
+  Man::SimulateAI(deltaT, precision);
+}
+
 void Soldier::WeaponRaiseInput() {
   Input &input = GInput();
   const int32_t temp = ::FindUserAction("TempRaiseWeapon");
@@ -135,7 +176,7 @@ void Soldier::WeaponRaiseInput(bool tempRaiseHeld, bool togglePressed) {
     const ActionMap *actions = type->GetMoveActions(_moves._primary._move.move);
     const int standMove = actions ? actions->GetEntry(stand).move : -1;
     if (lying && !FitsMove(standMove)) {
-      QueueAction(type->FindActionIndex("CanNotMove"), nullptr, true);
+      QueueAction(MACanNotMove, nullptr, true);
       return;
     }
     WeaponsState &state = GetWeaponsState();
@@ -151,8 +192,8 @@ void Soldier::WeaponRaiseInput(bool tempRaiseHeld, bool togglePressed) {
     }
     if (kind == AmmoShotMissile || kind == AmmoShotRocket || unloadedDesignator)
       state.SelectWeapon(this, state.FirstWeapon(this));
-    QueueAction(stand, nullptr, true);
+    QueueAction(MAStand, nullptr, true);
   } else if (posture == SoldierPosStand) {
-    QueueAction(type->FindActionIndex(_handGun ? "HandGunOn" : "Combat"), nullptr, true);
+    QueueAction(_handGun ? MAHandGunOn : MACombat, nullptr, true);
   }
 }

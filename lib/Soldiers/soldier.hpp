@@ -26,8 +26,13 @@ public:
   // The man's step, then the gun flash: rising 50 per second to 2 after a
   // shot, then falling 10 per second to 0.
   void Simulate(float deltaT, SimulationImportance precision) override;
-  // The AI part of the frame; the entity's until the soldier's AI comes.
-  void SimulateAI(float deltaT, SimulationImportance precision) override { Man::SimulateAI(deltaT, precision); }
+  // The AI part of the frame: who drives the man now (the player's
+  // controls, the AI pilot, nobody for a remote man), then the fire step
+  // of a living man off ladders, then the entity's.
+  void SimulateAI(float deltaT, SimulationImportance precision) override;
+  // No wish of any driver: no direct control, no speed, no turn, no held
+  // breath.
+  void ClearControls();
   // The recoil curve's values the turning step hands over: the rates are
   // 20 x x and 20 x y (rad/s), the shift is kept as given.
   void SetRecoilRates(float x, float y, float shift) override;

@@ -257,7 +257,6 @@ protected:
     return made;
   }
   int Move(const char *name) const { return type->GetMovesType()->FindMove(name); }
-  int Action(const char *name) const { return type->GetMovesType()->FindActionIndex(name); }
   void Place(Man &man, const char *move) {
     man._moves.SwitchMove(*type->GetMovesType(), Move(move), nullptr);
     man._savedMove = man._moves._primary._move.move;
@@ -861,14 +860,14 @@ TEST_F(ManSimulateTest, WeaponRaiseInput) {
   // Not busy: raising from "Stand" queues "Combat", or "HandGunOn".
   soldier->WeaponRaiseInput(false, false);
   ASSERT_EQ(soldier->queued.size(), 1u);
-  EXPECT_EQ(soldier->queued[0], Action("Combat"));
+  EXPECT_EQ(soldier->queued[0], MACombat);
   EXPECT_EQ(soldier->_weaponLowered, 0);
   Ref<RecordingSoldier> pistol = NewSoldier();
   pistol->WeaponRaiseInput(false, false);
   pistol->_handGun = true;
   pistol->WeaponRaiseInput(false, true);
   ASSERT_EQ(pistol->queued.size(), 1u);
-  EXPECT_EQ(pistol->queued[0], Action("HandGunOn"));
+  EXPECT_EQ(pistol->queued[0], MAHandGunOn);
 
   // The optics view keeps the weapon raised.
   Ref<RecordingSoldier> aiming = NewSoldier();
@@ -884,7 +883,7 @@ TEST_F(ManSimulateTest, WeaponRaiseInput) {
   Place(*combat, "CombatMove");
   combat->WeaponRaiseInput(false, true);
   ASSERT_EQ(combat->queued.size(), 1u);
-  EXPECT_EQ(combat->queued[0], Action("Stand"));
+  EXPECT_EQ(combat->queued[0], MAStand);
   Ref<RecordingSoldier> busyGun = NewSoldier();
   Place(*busyGun, "CombatMove");
   busyGun->idle = false;
@@ -896,14 +895,14 @@ TEST_F(ManSimulateTest, WeaponRaiseInput) {
   lying->fits = false;
   lying->WeaponRaiseInput(false, true);
   ASSERT_EQ(lying->queued.size(), 1u);
-  EXPECT_EQ(lying->queued[0], Action("CanNotMove"));
+  EXPECT_EQ(lying->queued[0], MACanNotMove);
   // A rocket launcher goes for the first usable weapon before "Stand".
   Ref<RecordingSoldier> rocket = NewSoldier();
   Place(*rocket, "CombatMove");
   Arm(*rocket, "RocketMag");
   rocket->WeaponRaiseInput(false, true);
   ASSERT_EQ(rocket->queued.size(), 1u);
-  EXPECT_EQ(rocket->queued[0], Action("Stand"));
+  EXPECT_EQ(rocket->queued[0], MAStand);
 
   // Holding the temporary raise flips the wish once, releasing restores it.
   Ref<RecordingSoldier> temp = NewSoldier();
