@@ -562,4 +562,42 @@ TEST_F(TankServicesTest, APeersMessageOfAnotherClassOrWithBadWishesIsRefused) {
   }
 }
 
+TEST_F(TankServicesTest, HugeReceivedSpeedsStopTheRemoteTankInsteadOfMakingItsFrameNaN) {
+  Matrix3P turned;
+  turned.SetUpAndDirection(Vector3P(0.2f, 1, 0.1f).Normalized(), Vector3P(1, 0, 1).Normalized());
+  const struct {
+    Vector3P speed, angVelocity;
+    bool turn;
+  } cases[] = {
+      // The drag of this speed overflows; it used to leave the speed as it was.
+      {Vector3P(0, 0, 1e19f), Vector3P(0, 0, 0), false},
+      // Turned into model space this speed is not finite at all.
+      {Vector3P(3e38f, 0, 3e38f), Vector3P(0, 0, 0), true},
+      // A turn too fast for the predicted frame.
+      {Vector3P(0, 0, 0), Vector3P(1e30f, 5e29f, 0), false},
+      {Vector3P(0, 0, 0), Vector3P(3e38f, 1.5e38f, 0), true},
+  };
+  for (const auto &c : cases) {
+    Ref<TestTank> remote = New();
+    remote->SetLocal(false);
+    std::unique_ptr<NetworkMessage> position = Send(*tank, 99, NMCUpdatePosition);
+    auto &m = dynamic_cast<NetworkMessageUpdatePositionTank &>(*position);
+    m.speed = c.speed;
+    m.angVelocity = c.angVelocity;
+    if (c.turn) m.orientation = turned;
+    ASSERT_EQ(Receive(*remote, *position, 99, NMCUpdatePosition), TMOK);
+    SCOPED_TRACE(c.speed.Z() + c.angVelocity.X());
+    for (int step = 0; step < 3; ++step) {
+      remote->Simulate(0.05f, SimulationImportance(0));
+      ASSERT_TRUE(remote->Position().IsFinite()) << step;
+      ASSERT_TRUE(remote->Orientation().Direction().IsFinite()) << step;
+      ASSERT_TRUE(remote->Orientation().DirectionUp().IsFinite()) << step;
+      ASSERT_TRUE(remote->GetSpeed().IsFinite()) << step;
+      ASSERT_TRUE(remote->GetAngVelocity().IsFinite()) << step;
+    }
+    // Stopped: what remains is a few steps of falling.
+    EXPECT_LT(remote->GetSpeed().Size(), 10.0f);
+  }
+}
+
 } // namespace tankservicestest
