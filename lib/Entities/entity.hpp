@@ -703,8 +703,8 @@ public:
   bool IsLandContactAtInvBoundingCenter() const { return _landContactAtInvBoundingCenter; }
   void SetLandContactAtInvBoundingCenter(bool on) { _landContactAtInvBoundingCenter = on; }
   // Places the transform on the surface under it, lifted to the water
-  // surface.
-  void PlaceOnSurface(Matrix4P &transform);
+  // surface; crewed vehicles add their own rules.
+  virtual void PlaceOnSurface(Matrix4P &transform);
   using ObjectTyped::PlaceOnSurface;
   // Whether the entity (or the point) lies nearer the scene camera than
   // min(distance, the current view distance); false without a scene.

@@ -905,7 +905,7 @@ public:
   // The entity's placement, then a type with a driver tilted to the
   // surface and lifted onto its lowest contact point, a driverless one
   // kept upright by its centre offset.
-  void PlaceOnSurface(Matrix4P &transform);
+  void PlaceOnSurface(Matrix4P &transform) override;
   using Entity::PlaceOnSurface;
   // A hit point damaged while the engine runs sets the damage alarm for 5 s.
   void OnHitPointDamaged(int hitIndex, Object *killer) override;
