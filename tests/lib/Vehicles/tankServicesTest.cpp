@@ -14,6 +14,8 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiUnit.hpp"
+#include "lib/Entities/weaponType.hpp"
+#include "lib/Entities/weaponTypes.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/networkMessage.hpp"
@@ -34,11 +36,24 @@
 #include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
 #include "tests/lib/World/recordingSound.hpp"
 #include "tests/lib/archiveText.hpp"
+#include "tests/lib/vectorExpect.hpp"
 
 namespace tankservicestest {
 
 const char *const Config = R"(
 class NewTurret { TURRET_KEYS; };
+class CfgAmmo {
+  class Round { simulation = "shotBullet"; hit = 10; };
+  class Heavy { simulation = "shotShell"; hit = 10; };
+};
+class CfgMagazines { class RoundMag { count = 30; ammo = "Round"; }; class HeavyMag { count = 5; ammo = "Heavy"; }; };
+class CfgWeapons {
+  class Rifle { type = 1; muzzles[] = {"this"}; magazines[] = {"RoundMag"}; modes[] = {"Single"}; class Single {}; };
+  class Cannon { type = 1; muzzles[] = {"this"}; magazines[] = {"HeavyMag"}; modes[] = {"Single"}; class Single {}; };
+};
+class CfgNonAIVehicles {
+  class ProxyDriverSeat { simulation = "proxycrew"; crewPosition = 0; model = "data\crewman"; };
+};
 class CfgVehicles {
   class Soldier { scope = 0; AI_TYPE_KEYS; };
   class TrackedBase {
@@ -137,6 +152,8 @@ protected:
     GRandGen = RandomGenerator(0, 2024);
     savedTime = Glob().time;
     Glob().time = 100000;
+    p3dwriter::Level visual = boxmodels::Box(0.5f, 1, false, Vector3P(0, 1, 0));
+    scope.dir.Write("data/crewman.p3d", p3dwriter::WriteFile("MLOD", {visual}));
     UseCrew(Config);
     type = Load("Tracked");
     tank = New();
@@ -151,6 +168,8 @@ protected:
     units.clear();
     soldier = nullptr;
     tank = nullptr;
+    WeaponTypes().Clear();
+    MagazineTypes().Clear();
     types.clear();
     type = nullptr;
     Glob().time = savedTime;
@@ -813,6 +832,56 @@ TEST_F(TankServicesTest, ThePlayerIsNoticedWhileHisUnitIsInTheTank) {
   Ref<TestTank> other = New();
   other->NotifyPlayer();
   EXPECT_EQ(player->notices, 1) << "another tank";
+}
+
+// ---- the aiming point ----
+
+TEST_F(TankServicesTest, WeakBulletsAimAtTheTurnedOutDriverOthersAtTheAimingCentre) {
+  // A model whose only level holds the driver's seat, 2 m up and turned.
+  Ref<Shape> level = crewtest::CrewProxyLevel({{"data\\driverseat", 1}});
+  Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
+  model->SetName(RString("data\\carrier.p3d"));
+  model->AddShape(level, 1.0f);
+  type = Load("Tracked");
+  type->SetShape(model);
+  for (int i = 0; i < model->NLevels(); ++i) type->InitShapeLevel(i);
+  ASSERT_NE(type->GetLevelProxies(0).driver.object, nullptr);
+  Ref<TestTank> aimed = New();
+  crewed.push_back(aimed);
+  aimed->UseModel(model);
+  Matrix4P frame;
+  frame.SetRotationY(0.3f);
+  frame.SetPosition(Vector3P(100, 0, 200));
+  aimed->SetTransform(frame);
+  Person *driver = NewPerson(aimed);
+  aimed->SetDriver(driver);
+  aimed->SetDriverHidden(0.4f);
+  const Vector3P crew = aimed->GetCrewAimPoint();
+  Vector3P centre;
+  aimed->TankOrCar::AimingPosition(centre, nullptr);
+  ASSERT_GT((crew - centre).Size(), 1.0f) << "the two points must differ for the test to tell them apart";
+
+  Ref<WeaponType> rifle = WeaponTypes().New("Rifle");
+  Ref<WeaponType> cannon = WeaponTypes().New("Cannon");
+  const struct {
+    const WeaponType *weapon;
+    float armour;
+    bool atCrew;
+  } cases[] = {
+      // hit 10 x 1/100 = 0.1: below 0.5.
+      {rifle, 100.0f, true},
+      // hit 10 x 1/10 = 1.
+      {rifle, 10.0f, false},
+      // A shell aims at the centre however weak.
+      {cannon, 100.0f, false},
+      {nullptr, 100.0f, false},
+  };
+  for (const auto &c : cases) {
+    aimed->armour = c.armour;
+    Vector3P out;
+    aimed->AimingPosition(out, c.weapon);
+    testsupport::ExpectNear(out, c.atCrew ? crew : centre, 1e-5f);
+  }
 }
 
 // ---- placement ----
