@@ -1,8 +1,10 @@
 // The tank's services besides its step and its driving: the gear and
-// engine sound values, the damper wheel's lift, collision damage, the
-// move and fire abilities and the damage indicators, the crew shown to
-// the camera, the clutter pushed and bent by the tracks, the debug text,
-// the small fixed answers, and the AI tank's save keys.
+// engine sound values, the level animation with the firing mark and the
+// tracks, the damper wheel's lift, collision damage, the move and fire
+// abilities and the damage indicators, the crew shown to the camera and
+// the turret use, the clutter pushed and bent by the tracks, the placement
+// on the surface, the aiming point, the player notice, the debug text, the
+// small fixed answers, and the AI tank's save keys.
 #include <algorithm>
 #include <cmath>
 
