@@ -3,7 +3,8 @@
 // (an object update, a crewed vehicle update, an entity position update)
 // in their contexts, with the brake, the wanted values and the entity's
 // position items of any value; received by a remote tank, measured, then
-// one simulation step. The tank's wishes and thrusts stay finite.
+// one simulation step. The tank's wishes, thrusts, frame and speeds stay
+// finite.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -106,6 +107,12 @@ void TankMessagesFuzzRun(FuzzBytes &in) {
       std::abort();
     remote->Simulate(0.05f, SimulationImportance(0));
     if (!std::isfinite(remote->GetThrustL()) || !std::isfinite(remote->GetThrustR())) std::abort();
+    // However fast the peer said the tank moved or turned, the step leaves
+    // its frame and its speeds finite.
+    const Matrix4P &frame = remote->GetTransform();
+    if (!frame.Position().IsFinite() || !frame.Direction().IsFinite() || !frame.DirectionUp().IsFinite() ||
+        !frame.DirectionAside().IsFinite() || !remote->GetSpeed().IsFinite() || !remote->GetAngVelocity().IsFinite())
+      std::abort();
     NetworkManager::SetInstance(previousNetwork);
   }
   GWorld = previousWorld;

@@ -898,6 +898,9 @@ public:
   // entities react.
   virtual void OnPlayerViewSwitched() { ++_playerViewSwitches; }
   int GetPlayerViewSwitches() const { return _playerViewSwitches; }
+  // The vehicle the player's commanding unit is in tells the player's
+  // entity (a tank does, see Tank::NotifyPlayer); nothing here.
+  virtual void OnPlayerVehicleNotice() {}
 
   // ---- identification by accuracy ----
   // The type known at the accuracy: the parent chain is followed while the

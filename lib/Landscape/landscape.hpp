@@ -1217,10 +1217,11 @@ public:
                         const Object *ignore = nullptr);
   // RoadSurfaceYPos and RoadSurfaceY lifted to the sea: a result below
   // 1.75 m under the sea surface at the point becomes the sea surface, with
-  // zero slopes and the sea texture.
+  // zero slopes and the sea texture. object receives the object whose
+  // roadway carries the result: null for the terrain and the sea.
   float RoadSurfaceYAboveWaterPos(const Vector3P &position, float *slopeX = nullptr, float *slopeZ = nullptr,
                                   Texture **texture = nullptr, int mode = UseObjectsLoad,
-                                  const Object *ignore = nullptr);
+                                  const Object *ignore = nullptr, Object **object = nullptr);
   float RoadSurfaceYAboveWater(float x, float z, float *slopeX = nullptr, float *slopeZ = nullptr,
                                Texture **texture = nullptr, int mode = UseObjectsLoad,
                                const Object *ignore = nullptr);

@@ -496,9 +496,12 @@ float Landscape::RoadSurfaceYPos(const Vector3P &position, float *slopeX, float 
 }
 
 float Landscape::RoadSurfaceYAboveWaterPos(const Vector3P &position, float *slopeX, float *slopeZ, Texture **texture,
-                                           int mode, const Object *ignore) {
-  const float y = RoadSurfaceYPos(position, slopeX, slopeZ, texture, mode, nullptr, ignore);
-  return LiftToSea(position.X(), position.Z(), y, slopeX, slopeZ, texture);
+                                           int mode, const Object *ignore, Object **object) {
+  Object *carrier = nullptr;
+  const float y = RoadSurfaceYPos(position, slopeX, slopeZ, texture, mode, &carrier, ignore);
+  const float lifted = LiftToSea(position.X(), position.Z(), y, slopeX, slopeZ, texture);
+  if (object) *object = lifted == y ? carrier : nullptr;
+  return lifted;
 }
 
 float Landscape::RoadSurfaceYAboveWater(float x, float z, float *slopeX, float *slopeZ, Texture **texture, int mode,

@@ -772,6 +772,10 @@ public:
   virtual void SetLandscape(Landscape *landscape) {}
   // Placement with the global landscape.
   void PlaceWithCurrentLandscape(Matrix4P &transform);
+  // Whether a tank placed on this object's surface sits 1 m below it
+  // instead of standing on its contact point; no class of object asks
+  // for it yet.
+  virtual bool PlacesTanksBelowSurface() const { return false; }
   // The placement adjustment the world file writers apply to a copy of the
   // transform before they store it; no object class adjusts it yet, so the
   // copy stays as it is.

@@ -113,9 +113,12 @@ public:
   void ManualDriver(float deltaT) override;
 
   // ---- services (tankServices.cpp) ----
-  // The tank-or-car's level animation; then the context's box widened
-  // around its centre (x 3, y and z 1.2, radius 2.5) for the moving
-  // tracks, and the track textures moved by the track phases.
+  // The firing mark: while the muzzle flash of the tank's own weapons is
+  // current the type's flash section shows the flash's frame, otherwise
+  // it is hidden. Then the tank-or-car's level animation; then the
+  // context's box widened around its centre (x 3, y and z 1.2, radius
+  // 2.5) for the moving tracks, and the track textures moved by the track
+  // phases.
   void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) override;
   // The track textures of the level moved by the phases: the right
   // texture by the L phase, the left by the R phase, each the remainder of
@@ -178,6 +181,27 @@ public:
   void ResetSteering() { _turnSpeedWanted = 0.0f; }
   // A crew member asked out leaves the vehicle, ejecting, with the offset.
   void CrewGetOut(AIBrain *brain, const Vector3P &offset);
+
+  // The aiming point against the weapon: the crew's aiming point
+  // (Transport::GetCrewAimPoint) for a bullet (the ammunition of the
+  // weapon's first muzzle's typical magazine) whose hit times the inverse
+  // armour is below 0.5; the model's aiming centre otherwise.
+  void AimingPosition(Vector3P &out, const WeaponType *weapon) const override;
+  // Whether the context's turret can be used: with the type's driver
+  // optics ("driverForceOptics") and the driver not fully turned in
+  // (hidden below 0.99), when there is no turret type or it forces its
+  // optics too; otherwise only a turret with a person who passes the crew
+  // check and who is turned out (hidden at most 0.1).
+  bool CanUseTurret(const TurretContext &context) const;
+  // When the entity the player controls has a commanding unit in this
+  // tank, that entity is told.
+  void NotifyPlayer();
+  // The crewed vehicle's placement, then the surface under the position:
+  // an object whose class asks for it holds the tank 1 m below its
+  // surface; anything else carries its land-contact point 0.075 m over
+  // the surface (along the surface normal).
+  void PlaceOnSurface(Matrix4P &transform) override;
+  using Transport::PlaceOnSurface;
 
   // Where the tank stands on the ground (model space): the centre of the
   // land-contact level's box, else the geometry level's, at that level's

@@ -1,8 +1,10 @@
 // The tank's services besides its step and its driving: the gear and
-// engine sound values, the damper wheel's lift, collision damage, the
-// move and fire abilities and the damage indicators, the crew shown to
-// the camera, the clutter pushed and bent by the tracks, the debug text,
-// the small fixed answers, and the AI tank's save keys.
+// engine sound values, the level animation with the firing mark and the
+// tracks, the damper wheel's lift, collision damage, the move and fire
+// abilities and the damage indicators, the crew shown to the camera and
+// the turret use, the clutter pushed and bent by the tracks, the placement
+// on the surface, the aiming point, the player notice, the debug text, the
+// small fixed answers, and the AI tank's save keys.
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +12,10 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/Entities/ammoType.hpp"
+#include "lib/Entities/magazineType.hpp"
+#include "lib/Entities/weaponType.hpp"
+#include "lib/Entities/weaponsState.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/damageResult.hpp"
 #include "lib/Shape/animationContext.hpp"
@@ -17,6 +23,7 @@
 #include "lib/Vehicles/tank.hpp"
 #include "lib/Vehicles/tankControl.hpp"
 #include "lib/Vehicles/tankType.hpp"
+#include "lib/Vehicles/transportType.hpp"
 #include "lib/Vehicles/turret.hpp"
 #include "lib/Vehicles/turretType.hpp"
 #include "lib/World/soundScene.hpp"
@@ -33,6 +40,17 @@ constexpr const char *TankServicesFile = "lib/tank";
 constexpr int TankServicesNotUsedLine = 3312;
 // Collision strengths below this do nothing.
 constexpr float TankServicesCrashMinimum = 0.02f;
+// The driver counts as turned in from this hidden value, a gunner as
+// turned out up to this one.
+constexpr float TankServicesDriverTurnedIn = 0.99f;
+constexpr float TankServicesTurnedOut = 0.1f;
+// A placed tank's contact point rests this far over the surface; the
+// surface under it is looked for from this far above it.
+constexpr float TankServicesContactLift = 0.075f;
+constexpr float TankServicesSurfaceProbe = 0.5f;
+// A bullet whose hit against the armour is below this is aimed at the
+// crew.
+constexpr float TankServicesCrewAimHit = 0.5f;
 
 float TankServicesRemainder(float x) { return std::fmod(x, 1.0f); }
 
@@ -77,6 +95,16 @@ void Tank::Animate(AnimationContext &context, int level, bool skinned, Object *p
   if (!_shape || level < 0 || level >= _shape->NLevels()) return;
   ShapeUsedLock lock(_shape, level);
   if (!lock) return;
+  if (_tankType) {
+    const AnimationAnimatedTexture &flash = _tankType->GetFireAnim();
+    const WeaponsState &weapons = GetWeaponsState();
+    if (weapons.IsMuzzleFlashCurrent()) {
+      flash.Unhide(context, _shape, level);
+      flash.SetTextureFrame(context, _shape, level, weapons.GetMuzzleFlashPhase());
+    } else {
+      flash.Hide(context, _shape, level);
+    }
+  }
   TankOrCar::Animate(context, level, skinned, parent, distance2);
   const Vector3P centre = context.BoundingCenter();
   const Vector3P scale(3.0f, 1.2f, 1.2f);
@@ -213,6 +241,14 @@ float Tank::GetDamageIndicator(int index) const {
 
 // ---- crew and clutter ----
 
+bool Tank::CanUseTurret(const TurretContext &context) const {
+  const TransportType *type = Type();
+  if (type && type->DriverForceOptics() && GetDriverHidden() < TankServicesDriverTurnedIn)
+    return !context._turretType || context._turretType->GunnerForceOptics();
+  if (!context._turret || !context._gunner || !ValidateCrew(context._gunner)) return false;
+  return context._turret->GetCrewHidden() <= TankServicesTurnedOut;
+}
+
 bool Tank::IsCameraCrewShown() const {
   if (!GWorld) return true;
   const AIBrain *brain = GWorld->GetControllingBrain(GWorld->GetCameraOn());
@@ -266,6 +302,30 @@ float Tank::GetClutterBend(float &dx, float &dz, const Vector3P &point, float ra
 
 // ---- placement ----
 
+void Tank::PlaceOnSurface(Matrix4P &transform) {
+  Transport::PlaceOnSurface(transform);
+  Landscape *land = GLandscape;
+  if (!land) return;
+  Vector3P position = transform.Position();
+  float slopeX = 0.0f, slopeZ = 0.0f;
+  Object *carrier = nullptr;
+  const float y = land->RoadSurfaceYAboveWaterPos(position, &slopeX, &slopeZ, nullptr, UseObjectsLoad, this, &carrier);
+  if (carrier && carrier->PlacesTanksBelowSurface()) {
+    position[1] = y - 1.0f;
+    transform.SetPosition(position);
+    return;
+  }
+  const Vector3P normal = Vector3P(-slopeX, 1.0f, -slopeZ).Normalized();
+  const Vector3P contact = transform.FastTransform(GetLandContactPoint());
+  // The surface under the contact point, looked for from a little above
+  // it: the point may lie on the surface or just below it.
+  const float surface =
+      land->RoadSurfaceYAboveWaterPos(contact + Vector3P(0, TankServicesSurfaceProbe, 0), nullptr, nullptr, nullptr,
+                                      UseObjectsLoad, this);
+  position[1] = surface + TankServicesContactLift / normal.Y() - contact.Y() + position.Y();
+  transform.SetPosition(position);
+}
+
 Vector3P Tank::GetLandContactPoint() const {
   const LODShape *model = GetShape();
   const Shape *level = model ? model->LandContactLevel() : nullptr;
@@ -277,6 +337,27 @@ Vector3P Tank::GetLandContactPoint() const {
   }
   const Vector3P centre = (level->MinBox() + level->MaxBox()) * 0.5f;
   return Vector3P(centre.X(), level->MinBox().Y(), centre.Z());
+}
+
+// ---- aiming and the player ----
+
+void Tank::AimingPosition(Vector3P &out, const WeaponType *weapon) const {
+  const RefArray<MuzzleType> *muzzles = weapon ? &weapon->GetMuzzles() : nullptr;
+  const MuzzleType *muzzle = muzzles && muzzles->Size() > 0 ? (*muzzles)[0].GetRef() : nullptr;
+  const MagazineType *magazine = muzzle ? muzzle->_typicalMagazine.GetRef() : nullptr;
+  const AmmoType *ammo = magazine ? magazine->GetAmmo() : nullptr;
+  if (ammo && ammo->simulation == AmmoShotBullet && ammo->hit * GetInvArmor() < TankServicesCrewAimHit) {
+    out = GetCrewAimPoint();
+    return;
+  }
+  TankOrCar::AimingPosition(out, weapon);
+}
+
+void Tank::NotifyPlayer() {
+  if (!GWorld) return;
+  EntityAI *player = dynamic_cast<EntityAI *>(GWorld->GetPlayerOn());
+  const AIBrain *commander = player ? player->GetCommanderBrain() : nullptr;
+  if (commander && commander->GetVehicle() == this) player->OnPlayerVehicleNotice();
 }
 
 // ---- texts and fixed answers ----

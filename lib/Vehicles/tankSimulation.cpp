@@ -35,6 +35,11 @@ constexpr float TankFrozenStep = 0.2f;
 // An object nearer than this (squared) to the tank's position gives no
 // direction for an impulse.
 constexpr float TankTinyDistance2 = 1.1754944e-38f;
+// Whether every element of the frame is finite.
+bool TankFrameFinite(const Matrix4P &frame) {
+  return frame.Position().IsFinite() && frame.Direction().IsFinite() && frame.DirectionUp().IsFinite() &&
+         frame.DirectionAside().IsFinite();
+}
 
 float TankSign(float x) { return x > 0 ? 1.0f : x < 0 ? -1.0f : 0.0f; }
 
@@ -463,8 +468,24 @@ void Tank::Simulate(float deltaT, SimulationImportance precision) {
     torque = Transform().Rotate(torque);
     force[1] -= mass * TankGravity;
     Vector3P torqueFriction = _angMomentum * 1.2f;
-    Matrix4P predicted = PredictTransform(deltaT);
+    // The hull's drag grows with the square of the speed: a speed far
+    // beyond any a vehicle reaches (a peer may send one) overflows it, and
+    // the overflowed drag turned into world space is NaN, which the
+    // friction then skips. No drag can stop more than the motion, as the
+    // friction rule stops an axis whose slowing exceeds its speed: so a
+    // drag that is no longer finite stops the motion it acts on.
     Vector3P friction = Transform().Rotate(BodyDrag(_modelSpeed));
+    if (!friction.IsFinite()) {
+      _speed = _modelSpeed = Vector3P(0, 0, 0);
+      friction = Vector3P(0, 0, 0);
+    }
+    Matrix4P predicted = PredictTransform(deltaT);
+    // The same for a turn too fast for the predicted frame to hold: the
+    // rotation stops and the frame is predicted without it.
+    if (!TankFrameFinite(predicted)) {
+      _angVelocity = _angMomentum = torqueFriction = Vector3P(0, 0, 0);
+      predicted = PredictTransform(deltaT);
+    }
     Vector3P centre;
     GetShapeCenter(centre);
     Vector3P predictedCentre = predicted.FastTransform(centre);

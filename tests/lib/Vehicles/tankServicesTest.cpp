@@ -13,26 +13,49 @@
 #include "El/Math/random.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiUnit.hpp"
+#include "lib/Entities/weaponType.hpp"
+#include "lib/Entities/weaponTypes.hpp"
+#include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Objects/damageResult.hpp"
 #include "lib/Vehicles/tankControl.hpp"
 #include "lib/Vehicles/tankMessages.hpp"
 #include "lib/Vehicles/tankType.hpp"
+#include "lib/Vehicles/turret.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/soundScene.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
+#include "tests/lib/Landscape/objectListFixtures.hpp"
+#include "tests/lib/Landscape/roadwayFixtures.hpp"
+#include "tests/lib/Objects/boxModels.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
 #include "tests/lib/World/recordingSound.hpp"
 #include "tests/lib/archiveText.hpp"
+#include "tests/lib/vectorExpect.hpp"
 
 namespace tankservicestest {
 
 const char *const Config = R"(
+class NewTurret { TURRET_KEYS; };
+class CfgAmmo {
+  class Round { simulation = "shotBullet"; hit = 10; };
+  class Heavy { simulation = "shotShell"; hit = 10; };
+};
+class CfgMagazines { class RoundMag { count = 30; ammo = "Round"; }; class HeavyMag { count = 5; ammo = "Heavy"; }; };
+class CfgWeapons {
+  class Rifle { type = 1; muzzles[] = {"this"}; magazines[] = {"RoundMag"}; modes[] = {"Single"}; class Single {}; };
+  class Cannon { type = 1; muzzles[] = {"this"}; magazines[] = {"HeavyMag"}; modes[] = {"Single"}; class Single {}; };
+};
+class CfgNonAIVehicles {
+  class ProxyDriverSeat { simulation = "proxycrew"; crewPosition = 0; model = "data\crewman"; };
+};
 class CfgVehicles {
+  class Soldier { scope = 0; AI_TYPE_KEYS; };
   class TrackedBase {
     scope = 2; simulation = "tank"; VEHICLE_KEYS;
     canFloat = 0; leftDustEffect = ""; rightDustEffect = ""; leftWaterEffect = ""; rightWaterEffect = "";
@@ -51,6 +74,22 @@ class CfgVehicles {
   class Tracked : TrackedBase { maxSpeed = 60; fuelCapacity = 100; gearBox[] = {-1.2, 0, 1.2, 2.4}; };
   class Parked : Tracked { maxSpeed = 0; };
   class Geared : Tracked { soundGear[] = {"gearshift", 0.5, 1.25, 30}; };
+  class Turreted : Tracked {
+    transportSoldier = 1;
+    class Turrets {
+      class Main : NewTurret {
+        primaryGunner = 1; gunnerForceOptics = 0;
+        class HitPoints {
+          class HitTurret { armor = 1; material = -1; name = ""; passThrough = 1; };
+          class HitGun { armor = 1; material = -1; name = ""; passThrough = 1; };
+        };
+      };
+    };
+  };
+  class DriverOptics : Turreted { driverForceOptics = 1; };
+  class BothOptics : DriverOptics {
+    class Turrets { class Main : NewTurret { primaryGunner = 1; gunnerForceOptics = 1; }; };
+  };
 };
 )";
 
@@ -79,6 +118,13 @@ public:
     if (index >= 0 && index < _hit.Size()) _hit[index] = damage;
   }
   void SetRpmWanted(float rpm) { _rpmWanted = rpm; }
+  void SetLandContactForTest(bool on) { _landContact = on; }
+  void UseModel(LODShapeWithShadow *model) { _shape = model; }
+  // The two tracks' contact points in model space.
+  void SetTrackPoints(const Vector3P &first, const Vector3P &second) {
+    const_cast<TrackDraw &>(_trackMarks.Track1()).Init(first, first, nullptr, 1.0f);
+    const_cast<TrackDraw &>(_trackMarks.Track2()).Init(second, second, nullptr, 1.0f);
+  }
   void ChangeGear() { _gearChanged = true; }
   float armour = 10.0f;
   CrewDamage crew;
@@ -106,12 +152,24 @@ protected:
     GRandGen = RandomGenerator(0, 2024);
     savedTime = Glob().time;
     Glob().time = 100000;
+    p3dwriter::Level visual = boxmodels::Box(0.5f, 1, false, Vector3P(0, 1, 0));
+    scope.dir.Write("data/crewman.p3d", p3dwriter::WriteFile("MLOD", {visual}));
     UseCrew(Config);
     type = Load("Tracked");
     tank = New();
   }
   void TearDown() override {
+    world.SetPlayerOn(nullptr);
+    world.SetCameraOnObject(nullptr);
+    for (Transport *vehicle : crewed) crewtest::EmptySeats(*vehicle);
+    crewed.clear();
+    for (Person *person : persons) person->SetBrain(nullptr);
+    persons.clear();
+    units.clear();
+    soldier = nullptr;
     tank = nullptr;
+    WeaponTypes().Clear();
+    MagazineTypes().Clear();
     types.clear();
     type = nullptr;
     Glob().time = savedTime;
@@ -132,6 +190,32 @@ protected:
     Ref<TestTank> made = new TestTank(type, nullptr);
     made->SetFuel(100);
     made->SetFuelCapacity(100);
+    return made;
+  }
+  // A person with a unit, sitting in the vehicle (out of the landscape)
+  // when one is given.
+  Person *NewPerson(Transport *in = nullptr) {
+    if (!soldier) {
+      ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Soldier";
+      soldier = new EntityAITypePlain(cls);
+      soldier->Load(cls, "");
+    }
+    Ref<Person> person = new Person(nullptr, soldier, CreateObjectId{});
+    Ref<AIUnit> unit = new AIUnit(person);
+    person->SetBrain(unit);
+    if (in) {
+      unit->SetInVehicle(in);
+      person->MoveOutDirect(in);
+    }
+    persons.push_back(person);
+    units.push_back(unit);
+    return person;
+  }
+  // A tank of the class, kept for emptying its seats.
+  Ref<TestTank> Crewed(const char *name) {
+    type = Load(name);
+    Ref<TestTank> made = New();
+    crewed.push_back(made);
     return made;
   }
   static std::unique_ptr<NetworkMessage> Send(NetworkObject &from, int32_t messageType, NetworkMessageClass cls,
@@ -157,6 +241,10 @@ protected:
   std::vector<Ref<TankType>> types;
   Ref<TankType> type;
   Ref<TestTank> tank;
+  Ref<EntityAITypePlain> soldier;
+  std::vector<Ref<Transport>> crewed;
+  std::vector<Ref<Person>> persons;
+  std::vector<Ref<AIUnit>> units;
 
 private:
   World *savedWorld = nullptr;
@@ -559,6 +647,287 @@ TEST_F(TankServicesTest, APeersMessageOfAnotherClassOrWithBadWishesIsRefused) {
     remote->Simulate(0.1f, SimulationImportance(0));
     EXPECT_TRUE(std::isfinite(remote->GetThrustL()));
     EXPECT_TRUE(std::isfinite(remote->Position().X()));
+  }
+}
+
+TEST_F(TankServicesTest, HugeReceivedSpeedsStopTheRemoteTankInsteadOfMakingItsFrameNaN) {
+  Matrix3P turned;
+  turned.SetUpAndDirection(Vector3P(0.2f, 1, 0.1f).Normalized(), Vector3P(1, 0, 1).Normalized());
+  const struct {
+    Vector3P speed, angVelocity;
+    bool turn;
+  } cases[] = {
+      // The drag of this speed overflows; it used to leave the speed as it was.
+      {Vector3P(0, 0, 1e19f), Vector3P(0, 0, 0), false},
+      // Turned into model space this speed is not finite at all.
+      {Vector3P(3e38f, 0, 3e38f), Vector3P(0, 0, 0), true},
+      // A turn too fast for the predicted frame.
+      {Vector3P(0, 0, 0), Vector3P(1e30f, 5e29f, 0), false},
+      {Vector3P(0, 0, 0), Vector3P(3e38f, 1.5e38f, 0), true},
+  };
+  for (const auto &c : cases) {
+    Ref<TestTank> remote = New();
+    remote->SetLocal(false);
+    std::unique_ptr<NetworkMessage> position = Send(*tank, 99, NMCUpdatePosition);
+    auto &m = dynamic_cast<NetworkMessageUpdatePositionTank &>(*position);
+    m.speed = c.speed;
+    m.angVelocity = c.angVelocity;
+    if (c.turn) m.orientation = turned;
+    ASSERT_EQ(Receive(*remote, *position, 99, NMCUpdatePosition), TMOK);
+    SCOPED_TRACE(c.speed.Z() + c.angVelocity.X());
+    for (int step = 0; step < 3; ++step) {
+      remote->Simulate(0.05f, SimulationImportance(0));
+      ASSERT_TRUE(remote->Position().IsFinite()) << step;
+      ASSERT_TRUE(remote->Orientation().Direction().IsFinite()) << step;
+      ASSERT_TRUE(remote->Orientation().DirectionUp().IsFinite()) << step;
+      ASSERT_TRUE(remote->GetSpeed().IsFinite()) << step;
+      ASSERT_TRUE(remote->GetAngVelocity().IsFinite()) << step;
+    }
+    // Stopped: what remains is a few steps of falling.
+    EXPECT_LT(remote->GetSpeed().Size(), 10.0f);
+  }
+}
+
+// ---- the turret, the crew and the clutter ----
+
+TEST_F(TankServicesTest, ADestroyedTurretOrGunStopsTheFireAndTheIndicatorsReadThem) {
+  Ref<TestTank> turreted = Crewed("Turreted");
+  TurretContext context;
+  ASSERT_TRUE(turreted->GetPrimaryGunnerTurret(context));
+  ASSERT_NE(context._turretType, nullptr);
+  const int hitTurret = context._turretType->GetHitTurret(), hitGun = context._turretType->GetHitGun();
+  ASSERT_GE(hitTurret, 0);
+  ASSERT_GE(hitGun, 0);
+  const struct {
+    float turret, gun;
+    bool canFire;
+  } cases[] = {{0.0f, 0.0f, true}, {0.89f, 0.5f, true}, {0.9f, 0.0f, false}, {0.0f, 0.9f, false}};
+  for (const auto &c : cases) {
+    turreted->SetHitDamage(hitTurret, c.turret);
+    turreted->SetHitDamage(hitGun, c.gun);
+    EXPECT_EQ(turreted->CanFire(), c.canFire) << c.turret << " " << c.gun;
+    EXPECT_NEAR(turreted->GetDamageIndicator(4), c.turret, 1e-6f);
+    EXPECT_NEAR(turreted->GetDamageIndicator(5), c.gun, 1e-6f);
+    EXPECT_TRUE(turreted->CanMove()) << "the tracks are whole";
+  }
+}
+
+TEST_F(TankServicesTest, TheCameraSeesTheCrewMemberUnlessHeIsTurnedIn) {
+  Ref<TestTank> turreted = Crewed("Turreted");
+  Person *driver = NewPerson(turreted), *gunner = NewPerson(turreted), *commander = NewPerson(turreted);
+  turreted->SetDriver(driver);
+  turreted->GetTurrets()[0]->SetGunner(gunner);
+  turreted->SetCargoMan(0, commander);
+  turreted->SetEffCommander(commander);
+  world.SetCameraOnObject(turreted);
+  const struct {
+    Person *camera;
+    float driverHidden, turretHidden;
+    bool shown;
+  } cases[] = {
+      {driver, 0.3f, 0.0f, false}, {driver, 0.6f, 0.0f, true},     {commander, 0.3f, 0.2f, true},
+      {gunner, 0.0f, 0.2f, false}, {gunner, 0.0f, 0.6f, true},
+  };
+  for (const auto &c : cases) {
+    world.SetPlayerOn(c.camera);
+    turreted->SetDriverHidden(c.driverHidden);
+    turreted->GetTurrets()[0]->SetCrewHidden(c.turretHidden);
+    EXPECT_EQ(turreted->IsCameraCrewShown(), c.shown)
+        << (c.camera == driver ? "driver " : c.camera == gunner ? "gunner " : "commander ") << c.driverHidden << " "
+        << c.turretHidden;
+  }
+}
+
+TEST_F(TankServicesTest, ATurretIsUsedThroughTheDriversOpticsOrByATurnedOutGunner) {
+  const struct {
+    const char *type;
+    float driverHidden;
+    bool withTurretType, withGunner;
+    float turretHidden;
+    bool usable;
+    bool gunnerInLandscape = false;
+  } cases[] = {
+      // The driver's optics while he is not fully turned in.
+      {"DriverOptics", 0.5f, false, false, 1.0f, true},
+      {"DriverOptics", 0.5f, true, true, 0.0f, false},
+      {"BothOptics", 0.5f, true, false, 1.0f, true},
+      // Turned in: the gunner's own rule.
+      {"DriverOptics", 0.99f, true, true, 0.1f, true},
+      // Without the driver's optics: a turned-out gunner.
+      {"Turreted", 0.5f, true, true, 0.1f, true},
+      {"Turreted", 0.5f, true, true, 0.2f, false},
+      {"Turreted", 0.5f, true, false, 0.0f, false},
+      // A gunner who also stands in the landscape fails the crew check.
+      {"Turreted", 0.5f, true, true, 0.0f, false, true},
+  };
+  for (const auto &c : cases) {
+    Ref<TestTank> vehicle = Crewed(c.type);
+    Turret *turret = vehicle->GetTurrets()[0];
+    Person *gunner = c.withGunner ? NewPerson(c.gunnerInLandscape ? nullptr : vehicle.GetRef()) : nullptr;
+    turret->SetGunner(gunner);
+    turret->SetCrewHidden(c.turretHidden);
+    vehicle->SetDriverHidden(c.driverHidden);
+    TurretContext context;
+    ASSERT_TRUE(vehicle->GetPrimaryGunnerTurret(context));
+    if (!c.withTurretType) context._turretType = nullptr;
+    context._gunner = gunner;
+    EXPECT_EQ(vehicle->CanUseTurret(context), c.usable)
+        << c.type << " " << c.driverHidden << " " << c.withTurretType << " " << c.withGunner << " "
+        << c.turretHidden;
+  }
+}
+
+TEST_F(TankServicesTest, ClutterBendsAwayFromTheNearerTrack) {
+  tank->SetTrackPoints(Vector3P(1.5f, 0, 0), Vector3P(-1.5f, 0, 0));
+  tank->SetLandContactForTest(true);
+  const struct {
+    Vector3P point;
+    float radius;
+    float dx, dz, result;
+  } cases[] = {
+      {Vector3P(1.5f, 0, 0.3f), 0.1f, 0, 5, 1},    {Vector3P(1.5f, 0, 0.05f), 0, 0, 2, 1},
+      {Vector3P(1.5f, 0, 0.4f), 0, 0, 2, 0.4f},    {Vector3P(1.5f, 0, 0.55f), 0, 0, 0, 0},
+      {Vector3P(1.5f, 0, 0.65f), 0.2f, 0, 1, 0.2f}, {Vector3P(-1.5f, 0, -0.3f), 0.1f, 0, -5, 1},
+      {Vector3P(-1.2f, 0, 0), 0.1f, 5, 0, 1},      {Vector3P(0, 0, 4), 0, 0, 0, 0},
+  };
+  for (const auto &c : cases) {
+    float dx = -9, dz = -9;
+    const float result = tank->GetClutterBend(dx, dz, c.point, c.radius);
+    SCOPED_TRACE(testing::PrintToString(c.point.X()) + " " + testing::PrintToString(c.point.Z()));
+    EXPECT_NEAR(result, c.result, 1e-5f);
+    EXPECT_NEAR(dx, c.dx, 1e-5f);
+    EXPECT_NEAR(dz, c.dz, 1e-5f);
+  }
+  // Without ground contact the clutter is pressed but not pushed aside.
+  tank->SetLandContactForTest(false);
+  float dx = -9, dz = -9;
+  EXPECT_FLOAT_EQ(tank->GetClutterBend(dx, dz, Vector3P(1.5f, 0, 0.3f), 0.1f), 1.0f);
+  EXPECT_FLOAT_EQ(dx, 0.0f);
+  EXPECT_FLOAT_EQ(dz, 0.0f);
+}
+
+// The player's entity that counts the notices it gets.
+class NoticedPerson : public Person {
+public:
+  using Person::Person;
+  void OnPlayerVehicleNotice() override { ++notices; }
+  int notices = 0;
+};
+
+TEST_F(TankServicesTest, ThePlayerIsNoticedWhileHisUnitIsInTheTank) {
+  NewPerson();
+  Ref<NoticedPerson> player = new NoticedPerson(nullptr, soldier, CreateObjectId{});
+  Ref<AIUnit> unit = new AIUnit(player);
+  player->SetBrain(unit);
+  persons.push_back(player.GetRef());
+  units.push_back(unit);
+  tank->NotifyPlayer();
+  EXPECT_EQ(player->notices, 0) << "no player";
+  world.SetPlayerOn(player);
+  tank->NotifyPlayer();
+  EXPECT_EQ(player->notices, 0) << "on foot";
+  unit->SetInVehicle(tank);
+  tank->NotifyPlayer();
+  EXPECT_EQ(player->notices, 1);
+  Ref<TestTank> other = New();
+  other->NotifyPlayer();
+  EXPECT_EQ(player->notices, 1) << "another tank";
+}
+
+// ---- the aiming point ----
+
+TEST_F(TankServicesTest, WeakBulletsAimAtTheTurnedOutDriverOthersAtTheAimingCentre) {
+  // A model whose only level holds the driver's seat, 2 m up and turned.
+  Ref<Shape> level = crewtest::CrewProxyLevel({{"data\\driverseat", 1}});
+  Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
+  model->SetName(RString("data\\carrier.p3d"));
+  model->AddShape(level, 1.0f);
+  type = Load("Tracked");
+  type->SetShape(model);
+  for (int i = 0; i < model->NLevels(); ++i) type->InitShapeLevel(i);
+  ASSERT_NE(type->GetLevelProxies(0).driver.object, nullptr);
+  Ref<TestTank> aimed = New();
+  crewed.push_back(aimed);
+  aimed->UseModel(model);
+  Matrix4P frame;
+  frame.SetRotationY(0.3f);
+  frame.SetPosition(Vector3P(100, 0, 200));
+  aimed->SetTransform(frame);
+  Person *driver = NewPerson(aimed);
+  aimed->SetDriver(driver);
+  aimed->SetDriverHidden(0.4f);
+  const Vector3P crew = aimed->GetCrewAimPoint();
+  Vector3P centre;
+  aimed->TankOrCar::AimingPosition(centre, nullptr);
+  ASSERT_GT((crew - centre).Size(), 1.0f) << "the two points must differ for the test to tell them apart";
+
+  Ref<WeaponType> rifle = WeaponTypes().New("Rifle");
+  Ref<WeaponType> cannon = WeaponTypes().New("Cannon");
+  const struct {
+    const WeaponType *weapon;
+    float armour;
+    bool atCrew;
+  } cases[] = {
+      // hit 10 x 1/100 = 0.1: below 0.5.
+      {rifle, 100.0f, true},
+      // hit 10 x 1/10 = 1.
+      {rifle, 10.0f, false},
+      // A shell aims at the centre however weak.
+      {cannon, 100.0f, false},
+      {nullptr, 100.0f, false},
+  };
+  for (const auto &c : cases) {
+    aimed->armour = c.armour;
+    Vector3P out;
+    aimed->AimingPosition(out, c.weapon);
+    testsupport::ExpectNear(out, c.atCrew ? crew : centre, 1e-5f);
+  }
+}
+
+// ---- placement ----
+
+// A roadway object; its class may ask a tank to sit below its surface.
+class PlacementRoad : public objlisttest::TestObject {
+public:
+  using TestObject::TestObject;
+  bool PlacesTanksBelowSurface() const override { return below; }
+  bool below = false;
+};
+
+TEST_F(TankServicesTest, APlacedTankStandsOnItsContactPointOrSitsBelowAMarkedSurface) {
+  // Flat terrain at 0 with a level deck 0.5 m high around (20, 20).
+  Landscape land(GEngine, nullptr, true);
+  ASSERT_TRUE(land.SetDimensions(4, 4, 16, 16, 16.0f));
+  land.InitTerrainSynth();
+  Ref<PlacementRoad> road =
+      new PlacementRoad(roadtest::RoadwayModel({roadtest::Square(5, 0.5f)}, 10), ObjectId::Static(1, 1, 1));
+  Matrix4P at = MIdentity;
+  at.SetPosition(Vector3P(20, 0, 20));
+  road->SetTransform(at);
+  int x, z;
+  land.PositionToSquare(20, 20, x, z);
+  land.AddObjectToSquare(road, x, z);
+  struct LandscapeInUse {
+    explicit LandscapeInUse(Landscape *land) : previous(GLandscape) { GLandscape = land; }
+    ~LandscapeInUse() { GLandscape = previous; }
+    Landscape *previous;
+  } inUse(&land);
+  ASSERT_NEAR(land.RoadSurfaceYAboveWaterPos(Vector3P(20, 3, 20)), 0.5f, 1e-5f);
+
+  // The land-contact level's box: centre (0, -1, 0), lowest y -1.5.
+  Ref<LODShapeWithShadow> model =
+      boxmodels::LoadModel({boxmodels::Box(2, 1, false), boxmodels::Box(0.5f, 2e15f, false, Vector3P(0, -1, 0))});
+  ASSERT_NE(model->LandContactLevel(), nullptr);
+  tank->UseModel(model);
+  ASSERT_NEAR(tank->GetLandContactPoint().Y(), -1.5f, 1e-5f);
+
+  for (const bool below : {false, true}) {
+    road->below = below;
+    Matrix4P frame = MIdentity;
+    frame.SetPosition(Vector3P(20, 3, 20));
+    tank->PlaceOnSurface(frame);
+    EXPECT_NEAR(frame.Position().Y(), below ? -0.5f : 2.075f, 1e-4f) << below;
+    EXPECT_NEAR(frame.Position().X(), 20.0f, 1e-4f);
   }
 }
 

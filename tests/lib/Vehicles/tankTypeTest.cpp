@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "lib/Entities/weaponsState.hpp"
+#include "lib/Shape/animationContext.hpp"
+#include "lib/Shape/material.hpp"
 #include "lib/Vehicles/tank.hpp"
 #include "lib/Vehicles/tankType.hpp"
 #include "lib/World/glob.hpp"
@@ -45,6 +48,7 @@ class CfgVehicles {
     class CargoLight { color[] = {1, 0.5, 0, 0.8}; ambient[] = {0.1, 0.1, 0.1}; brightness = 0.2; };
   };
   class Floating : Tracked { canFloat = 1; };
+  class Flashing : Tracked { selectionFireAnim = "flash"; };
   class Stopped : Tracked { maxSpeed = 0; };
   class BadColor : Tracked { class CargoLight { color[] = {1, 2}; ambient[] = {0.1, 0.1, 0.1, 0.5}; brightness = 1; }; };
   class NoLight : TrackedBase { maxSpeed = 60; };
@@ -399,6 +403,92 @@ TEST_F(TankTypeTest, FieldFactorsAndBehaviourPairs) {
     const std::string what = std::to_string(c.column) + "," + std::to_string(c.row);
     ExpectRelative(f.first, c.first, what);
     ExpectRelative(f.second, c.second, what);
+  }
+}
+
+// The track textures move by the opposite track's phase, the box grows for
+// the moving tracks, and the muzzle flash section shows while the flash is
+// current.
+TEST_F(TankTypeTest, LevelAnimationMovesTheTrackTexturesWidensTheBoxAndShowsTheFlash) {
+  Ref<LODShapeWithShadow> model = boxmodels::LoadModel(
+      {airtest::TexturedLevel(1, "data\\plain.pac", {"track_r", "track_l", "flash"}),
+       airtest::TexturedLevel(1000, "data\\hinted.pac")});
+  model->_animationType = AnimTypeSkeletal;
+  const int visual = model->FindLevelByResolution(1);
+  Shape *shape = model->LevelShape(visual);
+  ASSERT_GT(shape->NSections(), 0);
+  // One track selection at a time covers the level's section, so that the
+  // offset read tells which phase moved which texture.
+  const auto cover = [&](const char *name, bool on) {
+    const int sel = shape->FindNamedSel(name);
+    ASSERT_GE(sel, 0) << name;
+    const int section = 0;
+    if (on) shape->NamedSel(sel).Sections().Init(&section, 1);
+    else shape->NamedSel(sel).Sections().Init(nullptr, 0);
+    shape->NamedSel(sel).SetNeedsSections(true);
+  };
+  cover("flash", true);
+  AnimationContextStorage storage;
+  const struct {
+    bool rightCovered;
+    float offset;
+  } cases[] = {
+      // The right texture by the L phase: r(-2.3 x 1.5) = -0.45.
+      {true, -0.45f},
+      // The left texture by the R phase: r(-0.4 x 1.5) = -0.6.
+      {false, -0.6f},
+  };
+  for (const auto &c : cases) {
+    cover("track_r", c.rightCovered);
+    cover("track_l", !c.rightCovered);
+    types.clear();
+    tanks.clear();
+    TankType *type = Make("Flashing", model);
+    for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
+    Ref<PhaseTank> tank = new PhaseTank(type, nullptr);
+    tanks.push_back(tank);
+    tank->SetPhases(2.3f, 0.4f);
+    // The bound track texture's section carries an offset material.
+    const TexMaterial *material = shape->GetSection(0).GetMaterial();
+    ASSERT_TRUE(dynamic_cast<const TexMaterialUVChange *>(material));
+    AnimationContext context(storage);
+    tank->Animate(context, visual, false, nullptr, 0);
+    EXPECT_NEAR(material->GetUVTransform()->Position().Y(), c.offset, 1e-5f) << c.rightCovered;
+    EXPECT_FLOAT_EQ(material->GetUVTransform()->Position().X(), 0.0f);
+  }
+
+  TankType *type = Make("Flashing", model);
+  for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
+  Ref<PhaseTank> tank = new PhaseTank(type, nullptr);
+  tanks.push_back(tank);
+  AnimationContext plain(storage);
+  tank->TankOrCar::Animate(plain, visual, false, nullptr, 0);
+  const Vector3P centre = plain.BoundingCenter();
+  const Vector3P extent = plain.MaxBox() - centre;
+  const float radius = plain.BoundingSphere();
+
+  const auto flashHidden = [&](AnimationContext &context) {
+    return (context.Section(0).Special() & SectionFlags::IsHidden) != 0;
+  };
+  {
+    AnimationContext context(storage);
+    tank->Animate(context, visual, false, nullptr, 0);
+    testsupport::ExpectNear(context.MaxBox() - centre,
+                            Vector3P(extent.X() * 3, extent.Y() * 1.2f, extent.Z() * 1.2f), 1e-5f);
+    EXPECT_NEAR(context.BoundingSphere(), radius * 2.5f, 1e-5f);
+    EXPECT_TRUE(flashHidden(context)) << "no shot fired";
+  }
+  {
+    tank->GetWeaponsState()._mGunFireTime = Time(Glob().time);
+    AnimationContext context(storage);
+    tank->Animate(context, visual, false, nullptr, 0);
+    EXPECT_FALSE(flashHidden(context)) << "a shot this instant";
+  }
+  {
+    tank->GetWeaponsState()._mGunFireTime = Time(Glob().time - WeaponsState::MuzzleFlashMs);
+    AnimationContext context(storage);
+    tank->Animate(context, visual, false, nullptr, 0);
+    EXPECT_TRUE(flashHidden(context)) << "a shot 50 ms ago";
   }
 }
 
