@@ -11,6 +11,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Objects/shapeBank.hpp"
@@ -67,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;
   ConfigureViewerFuzzOnce();
+  VehicleTypes().Init();
   World *previousWorld = GWorld;
   Landscape *previousLand = GLandscape;
   {
@@ -84,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     GWorld = previousWorld;
   }
   GLandscape = previousLand;
+  // The preview's types come back to the program's bank when unused; they
+  // go with it here, as every type target lets its types go.
+  VehicleTypes().Clear();
   GShapes().ClearCache();
   GFrameFunctions = previousFrame;
   return 0;
