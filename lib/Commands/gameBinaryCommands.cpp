@@ -30,6 +30,7 @@
 #include "lib/Commands/preloadLightCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
 #include "lib/Commands/titleCommands.hpp"
+#include "lib/Commands/soundRadioCommands.hpp"
 #include "lib/Commands/speechCommands.hpp"
 #include "lib/Commands/unitQueryCommands.hpp"
 #include "lib/Commands/vehicleCreation.hpp"
@@ -89,17 +90,17 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::ObjectOrGroup, "knowsAbout", BT::Object, BT::Scalar, 4, "GrpKnowsAbout", nullptr, {"object or group", "object", "", "", "", "", ""}},
     {BT::ObjectOrArray, "say", BT::String, BT::Nothing, 4, "ObjSay", ObjSay, {"object or array", "string", "", "", "", "", ""}},
     {BT::ObjectOrArray, "say", BT::Array, BT::Nothing, 4, "ObjSay", ObjSay, {"object or array", "array", "", "", "", "", ""}},
-    {BT::Object, "globalRadio", BT::String, BT::Nothing, 4, "ObjGlobalRadio", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::ObjectOrArray, "sideRadio", BT::String, BT::Nothing, 4, "ObjSideRadio", nullptr, {"object or array", "string", "", "", "", "", ""}},
-    {BT::ObjectOrArray, "commandRadio", BT::String, BT::Nothing, 4, "ObjCommandRadio", nullptr, {"object or array", "string", "", "", "", "", ""}},
-    {BT::Object, "groupRadio", BT::String, BT::Nothing, 4, "ObjGroupRadio", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "vehicleRadio", BT::String, BT::Nothing, 4, "ObjVehicleRadio", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "directSay", BT::String, BT::Nothing, 4, "ObjDirectRadio", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "globalChat", BT::String, BT::Nothing, 4, "ObjGlobalChat", nullptr, {"object", "string", "", "", "", "", "1.34"}},
-    {BT::ObjectOrArray, "sideChat", BT::String, BT::Nothing, 4, "ObjSideChat", nullptr, {"object or array", "string", "", "", "", "", "1.34"}},
-    {BT::ObjectOrArray, "commandChat", BT::String, BT::Nothing, 4, "ObjCommandChat", nullptr, {"object or array", "string", "", "", "", "", ""}},
-    {BT::Object, "groupChat", BT::String, BT::Nothing, 4, "ObjGroupChat", nullptr, {"object", "string", "", "", "", "", "1.34"}},
-    {BT::Object, "vehicleChat", BT::String, BT::Nothing, 4, "ObjVehicleChat", nullptr, {"object", "string", "", "", "", "", "1.34"}},
+    {BT::Object, "globalRadio", BT::String, BT::Nothing, 4, "ObjGlobalRadio", ObjGlobalRadio, {"object", "string", "", "", "", "", ""}},
+    {BT::ObjectOrArray, "sideRadio", BT::String, BT::Nothing, 4, "ObjSideRadio", ObjSideRadio, {"object or array", "string", "", "", "", "", ""}},
+    {BT::ObjectOrArray, "commandRadio", BT::String, BT::Nothing, 4, "ObjCommandRadio", ObjCommandRadio, {"object or array", "string", "", "", "", "", ""}},
+    {BT::Object, "groupRadio", BT::String, BT::Nothing, 4, "ObjGroupRadio", ObjGroupRadio, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "vehicleRadio", BT::String, BT::Nothing, 4, "ObjVehicleRadio", ObjVehicleRadio, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "directSay", BT::String, BT::Nothing, 4, "ObjDirectRadio", ObjDirectRadio, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "globalChat", BT::String, BT::Nothing, 4, "ObjGlobalChat", ObjGlobalChat, {"object", "string", "", "", "", "", "1.34"}},
+    {BT::ObjectOrArray, "sideChat", BT::String, BT::Nothing, 4, "ObjSideChat", ObjSideChat, {"object or array", "string", "", "", "", "", "1.34"}},
+    {BT::ObjectOrArray, "commandChat", BT::String, BT::Nothing, 4, "ObjCommandChat", ObjCommandChat, {"object or array", "string", "", "", "", "", ""}},
+    {BT::Object, "groupChat", BT::String, BT::Nothing, 4, "ObjGroupChat", ObjGroupChat, {"object", "string", "", "", "", "", "1.34"}},
+    {BT::Object, "vehicleChat", BT::String, BT::Nothing, 4, "ObjVehicleChat", ObjVehicleChat, {"object", "string", "", "", "", "", "1.34"}},
     {BT::Object, "useAudioTimeForMoves", BT::Bool, BT::Nothing, 4, "ObjUseAudioTimeForMoves", nullptr, {"object", "bool", "", "", "", "", ""}},
     {BT::Object, "playMove", BT::String, BT::Nothing, 4, "ObjPlayMove", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "switchMove", BT::String, BT::Nothing, 4, "ObjSwitchMove", nullptr, {"object", "string", "", "", "", "", ""}},
@@ -107,7 +108,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "switchAction", BT::String, BT::Nothing, 4, "ObjSwitchAction", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "playGesture", BT::String, BT::Nothing, 4, "ObjPlayGesture", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "switchGesture", BT::String, BT::Nothing, 4, "ObjSwitchGesture", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Scalar, "setRadioMsg", BT::String, BT::Nothing, 4, "SetRadioMessage", nullptr, {"number", "string", "", "", "", "", ""}},
+    {BT::Scalar, "setRadioMsg", BT::String, BT::Nothing, 4, "SetRadioMessage", SetRadioMessage, {"number", "string", "", "", "", "", ""}},
     {BT::Object, "==", BT::Object, BT::Bool, 4, "ObjCmpE", nullptr, {"obj1", "obj2", "Checks whether two objects are the same. If either of them is objNull, false is returned.", "player == leader player", "", "", ""}},
     {BT::Object, "!=", BT::Object, BT::Bool, 4, "ObjCmpNE", nullptr, {"object", "object", "", "", "", "", ""}},
     {BT::Group, "==", BT::Group, BT::Bool, 4, "GrpCmpE", nullptr, {"group", "group", "", "", "", "", ""}},

@@ -28,6 +28,7 @@
 #include "lib/Commands/particleCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
 #include "lib/Commands/titleCommands.hpp"
+#include "lib/Commands/soundRadioCommands.hpp"
 #include "lib/Commands/speechCommands.hpp"
 #include "lib/Commands/unitQueryCommands.hpp"
 #include "lib/Commands/vehicleCreation.hpp"
@@ -107,9 +108,9 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"titleFadeOut", UT::Scalar, UT::Nothing, "GameTitleFadeOut", GameTitleFadeOut, false, {"", "number", "", "", "", "", ""}},
     {"preloadTitleRsc", UT::Array, UT::Bool, "GamePreloadTitleRsc", GamePreloadTitleRsc, false, {"", "array", "", "", "", "", ""}},
     {"preloadTitleObj", UT::Array, UT::Bool, "GamePreloadTitleObj", GamePreloadTitleObj, false, {"", "array", "", "", "", "", ""}},
-    {"playSound", UT::String, UT::Nothing, "PlaySound", nullptr, false, {"", "string", "", "", "", "", ""}},
-    {"playMusic", UT::String, UT::Nothing, "PlayMusic", nullptr, false, {"", "string", "", "", "", "", ""}},
-    {"playMusic", UT::Array, UT::Nothing, "PlayMusic", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"playSound", UT::String, UT::Nothing, "PlaySound", PlaySound, false, {"", "string", "", "", "", "", ""}},
+    {"playMusic", UT::String, UT::Nothing, "PlayMusic", PlayMusic, false, {"", "string", "", "", "", "", ""}},
+    {"playMusic", UT::Array, UT::Nothing, "PlayMusic", PlayMusic, false, {"", "array", "", "", "", "", ""}},
     {"locked", UT::Object, UT::Bool, "ObjLocked", ObjLocked, false, {"", "object", "", "", "", "", ""}},
     {"stopped", UT::Object, UT::Bool, "ObjStopped", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"captive", UT::Object, UT::Bool, "ObjCaptive", nullptr, false, {"", "object", "", "", "", "", ""}},
@@ -190,13 +191,13 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"isKeyActive", UT::String, UT::Bool, "IsKeyActive", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"hideBody", UT::Object, UT::Nothing, "ObjHideBody", ObjHideBody, false, {"", "object", "", "", "", "", ""}},
     {"isMarkedForCollection", UT::Object, UT::Bool, "ObjIsMarked", ObjIsMarked, false, {"", "object", "", "", "", "", ""}},
-    {"preloadSound", UT::String, UT::Bool, "SoundPreload", nullptr, false, {"", "string", "", "", "", "", ""}},
+    {"preloadSound", UT::String, UT::Bool, "SoundPreload", SoundPreload, false, {"", "string", "", "", "", "", ""}},
     {"preloadCamera", UT::Array, UT::Bool, "CamPreload", CamPreload, false, {"", "array", "", "", "", "", ""}},
     {"scriptDone", UT::Script, UT::Bool, "ScriptDone", ScriptDone, false, {"", "script", "", "", "", "", ""}},
     {"terminate", UT::Script, UT::Nothing, "ScriptTerminate", ScriptTerminate, false, {"", "script", "", "", "", "", ""}},
     {"activateAddons", UT::Array, UT::Nothing, "AddonsActivate", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"createMine", UT::Array, UT::Object, "MineCreate", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"createSoundSource", UT::Array, UT::Object, "SoundSourceCreate", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"createSoundSource", UT::Array, UT::Object, "SoundSourceCreate", SoundSourceCreate, false, {"", "array", "", "", "", "", ""}},
     {"createVehicle", UT::Array, UT::Object, "VehCreate", VehCreate, false, {"", "array", "", "", "", "", ""}},
     {"selectPlayer", UT::Object, UT::Nothing, "SelectPlayer", SelectPlayer, false, {"", "object", "", "", "", "", ""}},
     {"setPlayable", UT::Object, UT::Nothing, "SetPlayable", SetPlayable, false, {"", "object", "", "", "", "", ""}},
