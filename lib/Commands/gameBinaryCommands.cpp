@@ -22,6 +22,7 @@
 #include "lib/Commands/lineScript.hpp"
 #include "lib/Commands/markerTriggerCommands.hpp"
 #include "lib/Commands/waypointCommands.hpp"
+#include "lib/Commands/moveActionCommands.hpp"
 #include "lib/Commands/objectEventCommands.hpp"
 #include "lib/Commands/objectOrientationCommands.hpp"
 #include "lib/Commands/objectShapeCommands.hpp"
@@ -30,6 +31,7 @@
 #include "lib/Commands/preloadLightCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
 #include "lib/Commands/titleCommands.hpp"
+#include "lib/Commands/soundRadioCommands.hpp"
 #include "lib/Commands/speechCommands.hpp"
 #include "lib/Commands/unitQueryCommands.hpp"
 #include "lib/Commands/vehicleCreation.hpp"
@@ -85,29 +87,29 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "selectWeapon", BT::String, BT::Nothing, 4, "ObjSelectWeapon", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "fire", BT::String, BT::Nothing, 4, "ObjFire", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "fire", BT::Array, BT::Nothing, 4, "ObjFireEx", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "land", BT::String, BT::Nothing, 4, "ObjLand", nullptr, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "land", BT::String, BT::Nothing, 4, "ObjLand", ObjLand, {"object", "string", "", "", "", "", ""}},
     {BT::ObjectOrGroup, "knowsAbout", BT::Object, BT::Scalar, 4, "GrpKnowsAbout", nullptr, {"object or group", "object", "", "", "", "", ""}},
     {BT::ObjectOrArray, "say", BT::String, BT::Nothing, 4, "ObjSay", ObjSay, {"object or array", "string", "", "", "", "", ""}},
     {BT::ObjectOrArray, "say", BT::Array, BT::Nothing, 4, "ObjSay", ObjSay, {"object or array", "array", "", "", "", "", ""}},
-    {BT::Object, "globalRadio", BT::String, BT::Nothing, 4, "ObjGlobalRadio", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::ObjectOrArray, "sideRadio", BT::String, BT::Nothing, 4, "ObjSideRadio", nullptr, {"object or array", "string", "", "", "", "", ""}},
-    {BT::ObjectOrArray, "commandRadio", BT::String, BT::Nothing, 4, "ObjCommandRadio", nullptr, {"object or array", "string", "", "", "", "", ""}},
-    {BT::Object, "groupRadio", BT::String, BT::Nothing, 4, "ObjGroupRadio", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "vehicleRadio", BT::String, BT::Nothing, 4, "ObjVehicleRadio", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "directSay", BT::String, BT::Nothing, 4, "ObjDirectRadio", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "globalChat", BT::String, BT::Nothing, 4, "ObjGlobalChat", nullptr, {"object", "string", "", "", "", "", "1.34"}},
-    {BT::ObjectOrArray, "sideChat", BT::String, BT::Nothing, 4, "ObjSideChat", nullptr, {"object or array", "string", "", "", "", "", "1.34"}},
-    {BT::ObjectOrArray, "commandChat", BT::String, BT::Nothing, 4, "ObjCommandChat", nullptr, {"object or array", "string", "", "", "", "", ""}},
-    {BT::Object, "groupChat", BT::String, BT::Nothing, 4, "ObjGroupChat", nullptr, {"object", "string", "", "", "", "", "1.34"}},
-    {BT::Object, "vehicleChat", BT::String, BT::Nothing, 4, "ObjVehicleChat", nullptr, {"object", "string", "", "", "", "", "1.34"}},
-    {BT::Object, "useAudioTimeForMoves", BT::Bool, BT::Nothing, 4, "ObjUseAudioTimeForMoves", nullptr, {"object", "bool", "", "", "", "", ""}},
+    {BT::Object, "globalRadio", BT::String, BT::Nothing, 4, "ObjGlobalRadio", ObjGlobalRadio, {"object", "string", "", "", "", "", ""}},
+    {BT::ObjectOrArray, "sideRadio", BT::String, BT::Nothing, 4, "ObjSideRadio", ObjSideRadio, {"object or array", "string", "", "", "", "", ""}},
+    {BT::ObjectOrArray, "commandRadio", BT::String, BT::Nothing, 4, "ObjCommandRadio", ObjCommandRadio, {"object or array", "string", "", "", "", "", ""}},
+    {BT::Object, "groupRadio", BT::String, BT::Nothing, 4, "ObjGroupRadio", ObjGroupRadio, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "vehicleRadio", BT::String, BT::Nothing, 4, "ObjVehicleRadio", ObjVehicleRadio, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "directSay", BT::String, BT::Nothing, 4, "ObjDirectRadio", ObjDirectRadio, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "globalChat", BT::String, BT::Nothing, 4, "ObjGlobalChat", ObjGlobalChat, {"object", "string", "", "", "", "", "1.34"}},
+    {BT::ObjectOrArray, "sideChat", BT::String, BT::Nothing, 4, "ObjSideChat", ObjSideChat, {"object or array", "string", "", "", "", "", "1.34"}},
+    {BT::ObjectOrArray, "commandChat", BT::String, BT::Nothing, 4, "ObjCommandChat", ObjCommandChat, {"object or array", "string", "", "", "", "", ""}},
+    {BT::Object, "groupChat", BT::String, BT::Nothing, 4, "ObjGroupChat", ObjGroupChat, {"object", "string", "", "", "", "", "1.34"}},
+    {BT::Object, "vehicleChat", BT::String, BT::Nothing, 4, "ObjVehicleChat", ObjVehicleChat, {"object", "string", "", "", "", "", "1.34"}},
+    {BT::Object, "useAudioTimeForMoves", BT::Bool, BT::Nothing, 4, "ObjUseAudioTimeForMoves", ObjUseAudioTimeForMoves, {"object", "bool", "", "", "", "", ""}},
     {BT::Object, "playMove", BT::String, BT::Nothing, 4, "ObjPlayMove", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "switchMove", BT::String, BT::Nothing, 4, "ObjSwitchMove", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "playAction", BT::String, BT::Nothing, 4, "ObjPlayAction", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "switchAction", BT::String, BT::Nothing, 4, "ObjSwitchAction", nullptr, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "playAction", BT::String, BT::Nothing, 4, "ObjPlayAction", ObjPlayAction, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "switchAction", BT::String, BT::Nothing, 4, "ObjSwitchAction", ObjSwitchAction, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "playGesture", BT::String, BT::Nothing, 4, "ObjPlayGesture", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "switchGesture", BT::String, BT::Nothing, 4, "ObjSwitchGesture", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Scalar, "setRadioMsg", BT::String, BT::Nothing, 4, "SetRadioMessage", nullptr, {"number", "string", "", "", "", "", ""}},
+    {BT::Scalar, "setRadioMsg", BT::String, BT::Nothing, 4, "SetRadioMessage", SetRadioMessage, {"number", "string", "", "", "", "", ""}},
     {BT::Object, "==", BT::Object, BT::Bool, 4, "ObjCmpE", nullptr, {"obj1", "obj2", "Checks whether two objects are the same. If either of them is objNull, false is returned.", "player == leader player", "", "", ""}},
     {BT::Object, "!=", BT::Object, BT::Bool, 4, "ObjCmpNE", nullptr, {"object", "object", "", "", "", "", ""}},
     {BT::Group, "==", BT::Group, BT::Bool, 4, "GrpCmpE", nullptr, {"group", "group", "", "", "", "", ""}},
@@ -133,9 +135,9 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "setUnitPos", BT::String, BT::Nothing, 4, "ObjSetUnitPos", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::ObjectOrGroup, "lockWp", BT::Bool, BT::Nothing, 4, "GrpLockWP", nullptr, {"object or group", "bool", "", "", "", "", ""}},
     {BT::Object, "lock", BT::Bool, BT::Nothing, 4, "ObjLock", ObjLock, {"object", "bool", "", "", "", "", ""}},
-    {BT::Object, "stop", BT::Bool, BT::Nothing, 4, "ObjStop", nullptr, {"object", "bool", "", "", "", "", ""}},
-    {BT::Object, "disableAI", BT::String, BT::Nothing, 4, "ObjDisableAI", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "enableAI", BT::String, BT::Nothing, 4, "ObjEnableAI", nullptr, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "stop", BT::Bool, BT::Nothing, 4, "ObjStop", ObjStop, {"object", "bool", "", "", "", "", ""}},
+    {BT::Object, "disableAI", BT::String, BT::Nothing, 4, "ObjDisableAI", ObjDisableAI, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "enableAI", BT::String, BT::Nothing, 4, "ObjEnableAI", ObjEnableAI, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "assignAsCommander", BT::Object, BT::Nothing, 4, "ObjAssignAsCommander", ObjAssignAsCommander, {"object", "object", "", "", "", "", ""}},
     {BT::Object, "assignAsDriver", BT::Object, BT::Nothing, 4, "ObjAssignAsDriver", ObjAssignAsDriver, {"object", "object", "", "", "", "", ""}},
     {BT::Object, "assignAsGunner", BT::Object, BT::Nothing, 4, "ObjAssignAsGunner", ObjAssignAsGunner, {"object", "object", "", "", "", "", ""}},
@@ -261,8 +263,8 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::TextOrString, "setAttributes", BT::Array, BT::Text, 4, "TxtSetAttributes", nullptr, {"text or string", "array", "", "", "", "", ""}},
     {BT::Object, "assignTeam", BT::String, BT::Nothing, 4, "TeamAssign", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "sendSimpleCommand", BT::String, BT::Nothing, 4, "VehSendSimpleCommand", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "setVehiclePosition", BT::Array, BT::Nothing, 4, "VehSetPosition", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "setTargetAge", BT::String, BT::Nothing, 4, "TargetSetAge", nullptr, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "setVehiclePosition", BT::Array, BT::Nothing, 4, "VehSetPosition", VehSetPosition, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "setTargetAge", BT::String, BT::Nothing, 4, "TargetSetAge", TargetSetAge, {"object", "string", "", "", "", "", ""}},
     {BT::Group, "createUnit", BT::Array, BT::Object, 4, "UnitCreateGr", UnitCreateGr, {"group", "array", "", "", "", "", ""}},
     {BT::Object, "setVehicleVarName", BT::String, BT::Nothing, 4, "VehSetVarName", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setVehicleArmor", BT::Scalar, BT::Nothing, 4, "VehSetArmor", nullptr, {"object", "number", "", "", "", "", ""}},
@@ -336,9 +338,9 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Scalar, "setFSMVariable", BT::Array, BT::Nothing, 4, "FSMSetVariable", nullptr, {"number", "array", "", "", "", "", ""}},
     {BT::Scalar, "getFSMVariable", BT::String, BT::Any, 4, "FSMGetVariable", nullptr, {"number", "string", "", "", "", "", ""}},
     {BT::Object, "playMoveNow", BT::String, BT::Nothing, 4, "ObjPlayMoveNow", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "playActionNow", BT::String, BT::Nothing, 4, "ObjPlayActionNow", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "attachTo", BT::Array, BT::Nothing, 4, "ObjAttachTo", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "setUnconscious", BT::Bool, BT::Nothing, 4, "ObjSetUnconscious", nullptr, {"object", "bool", "", "", "", "", ""}},
+    {BT::Object, "playActionNow", BT::String, BT::Nothing, 4, "ObjPlayActionNow", ObjPlayActionNow, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "attachTo", BT::Array, BT::Nothing, 4, "ObjAttachTo", ObjAttachTo, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "setUnconscious", BT::Bool, BT::Nothing, 4, "ObjSetUnconscious", ObjSetUnconscious, {"object", "bool", "", "", "", "", ""}},
     {BT::Group, "setVariable", BT::Array, BT::Nothing, 4, "GrpSetVariable", nullptr, {"group", "array", "", "", "", "", ""}},
     {BT::Group, "getVariable", BT::String, BT::Any, 4, "GrpGetVariable", nullptr, {"group", "string", "", "", "", "", ""}},
     {BT::String, "setMarkerAlpha", BT::Scalar, BT::Nothing, 4, "MarkerSetAlpha", nullptr, {"string", "number", "", "", "", "", ""}},

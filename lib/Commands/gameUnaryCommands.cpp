@@ -23,11 +23,13 @@
 #include "lib/Commands/lineScript.hpp"
 #include "lib/Commands/markerTriggerCommands.hpp"
 #include "lib/Commands/waypointCommands.hpp"
+#include "lib/Commands/moveActionCommands.hpp"
 #include "lib/Commands/objectShapeCommands.hpp"
 #include "lib/Commands/objectStateCommands.hpp"
 #include "lib/Commands/particleCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
 #include "lib/Commands/titleCommands.hpp"
+#include "lib/Commands/soundRadioCommands.hpp"
 #include "lib/Commands/speechCommands.hpp"
 #include "lib/Commands/unitQueryCommands.hpp"
 #include "lib/Commands/vehicleCreation.hpp"
@@ -107,11 +109,11 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"titleFadeOut", UT::Scalar, UT::Nothing, "GameTitleFadeOut", GameTitleFadeOut, false, {"", "number", "", "", "", "", ""}},
     {"preloadTitleRsc", UT::Array, UT::Bool, "GamePreloadTitleRsc", GamePreloadTitleRsc, false, {"", "array", "", "", "", "", ""}},
     {"preloadTitleObj", UT::Array, UT::Bool, "GamePreloadTitleObj", GamePreloadTitleObj, false, {"", "array", "", "", "", "", ""}},
-    {"playSound", UT::String, UT::Nothing, "PlaySound", nullptr, false, {"", "string", "", "", "", "", ""}},
-    {"playMusic", UT::String, UT::Nothing, "PlayMusic", nullptr, false, {"", "string", "", "", "", "", ""}},
-    {"playMusic", UT::Array, UT::Nothing, "PlayMusic", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"playSound", UT::String, UT::Nothing, "PlaySound", PlaySound, false, {"", "string", "", "", "", "", ""}},
+    {"playMusic", UT::String, UT::Nothing, "PlayMusic", PlayMusic, false, {"", "string", "", "", "", "", ""}},
+    {"playMusic", UT::Array, UT::Nothing, "PlayMusic", PlayMusic, false, {"", "array", "", "", "", "", ""}},
     {"locked", UT::Object, UT::Bool, "ObjLocked", ObjLocked, false, {"", "object", "", "", "", "", ""}},
-    {"stopped", UT::Object, UT::Bool, "ObjStopped", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"stopped", UT::Object, UT::Bool, "ObjStopped", ObjStopped, false, {"", "object", "", "", "", "", ""}},
     {"captive", UT::Object, UT::Bool, "ObjCaptive", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"captiveNum", UT::Object, UT::Scalar, "ObjCaptiveInt", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"unassignVehicle", UT::Object, UT::Nothing, "ObjUnassignVehicle", ObjUnassignVehicle, false, {"", "object", "", "", "", "", ""}},
@@ -190,13 +192,13 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"isKeyActive", UT::String, UT::Bool, "IsKeyActive", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"hideBody", UT::Object, UT::Nothing, "ObjHideBody", ObjHideBody, false, {"", "object", "", "", "", "", ""}},
     {"isMarkedForCollection", UT::Object, UT::Bool, "ObjIsMarked", ObjIsMarked, false, {"", "object", "", "", "", "", ""}},
-    {"preloadSound", UT::String, UT::Bool, "SoundPreload", nullptr, false, {"", "string", "", "", "", "", ""}},
+    {"preloadSound", UT::String, UT::Bool, "SoundPreload", SoundPreload, false, {"", "string", "", "", "", "", ""}},
     {"preloadCamera", UT::Array, UT::Bool, "CamPreload", CamPreload, false, {"", "array", "", "", "", "", ""}},
     {"scriptDone", UT::Script, UT::Bool, "ScriptDone", ScriptDone, false, {"", "script", "", "", "", "", ""}},
     {"terminate", UT::Script, UT::Nothing, "ScriptTerminate", ScriptTerminate, false, {"", "script", "", "", "", "", ""}},
     {"activateAddons", UT::Array, UT::Nothing, "AddonsActivate", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"createMine", UT::Array, UT::Object, "MineCreate", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"createSoundSource", UT::Array, UT::Object, "SoundSourceCreate", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"createSoundSource", UT::Array, UT::Object, "SoundSourceCreate", SoundSourceCreate, false, {"", "array", "", "", "", "", ""}},
     {"createVehicle", UT::Array, UT::Object, "VehCreate", VehCreate, false, {"", "array", "", "", "", "", ""}},
     {"selectPlayer", UT::Object, UT::Nothing, "SelectPlayer", SelectPlayer, false, {"", "object", "", "", "", "", ""}},
     {"setPlayable", UT::Object, UT::Nothing, "SetPlayable", SetPlayable, false, {"", "object", "", "", "", "", ""}},
@@ -292,8 +294,8 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"triggerTimeout", UT::Object, UT::Array, "TriggerGetTimeout", TriggerGetTimeout, false, {"", "object", "", "", "", "", ""}},
     {"triggerType", UT::Object, UT::String, "TriggerGetType", TriggerGetType, false, {"", "object", "", "", "", "", ""}},
     {"triggerAttachedVehicle", UT::Object, UT::Object, "TriggerGetAttachedVehicle", TriggerGetAttachedVehicle, false, {"", "object", "", "", "", "", ""}},
-    {"detach", UT::Object, UT::Nothing, "ObjDetach", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"lifeState", UT::Object, UT::String, "ObjGetLifeState", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"detach", UT::Object, UT::Nothing, "ObjDetach", ObjDetach, false, {"", "object", "", "", "", "", ""}},
+    {"lifeState", UT::Object, UT::String, "ObjGetLifeState", ObjGetLifeState, false, {"", "object", "", "", "", "", ""}},
     {"assignedDriver", UT::Object, UT::Object, "ObjGetDriverAssigned", ObjGetDriverAssigned, false, {"", "object", "", "", "", "", ""}},
     {"assignedGunner", UT::Object, UT::Object, "ObjGetGunnerAssigned", ObjGetGunnerAssigned, false, {"", "object", "", "", "", "", ""}},
     {"assignedCommander", UT::Object, UT::Object, "ObjGetCommanderAssigned", ObjGetCommanderAssigned, false, {"", "object", "", "", "", "", ""}},
@@ -341,7 +343,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"removeAllItems", UT::Object, UT::Nothing, "ObjRemoveAllItems", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"canUnloadInCombat", UT::Object, UT::Bool, "ObjCanUnloadInCombat", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"showSubtitles", UT::Bool, UT::Bool, "ShowSubtitles", ShowSubtitles, false, {"", "bool", "", "", "", "", ""}},
-    {"landResult", UT::Object, UT::String, "ObjGetLandResult", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"landResult", UT::Object, UT::String, "ObjGetLandResult", ObjGetLandResult, false, {"", "object", "", "", "", "", ""}},
     {"enableSaving", UT::BoolOrArray, UT::Nothing, "EnableSaving", nullptr, false, {"", "enable or [enable, save]", "Enables or disables saving the game; with an array, the second value tells whether the game is saved at once.", "enableSaving [false, false]", "", "", ""}},
     {"showHUD", UT::Bool, UT::Nothing, "ShowHUD", ShowHUD, false, {"", "bool", "", "", "", "", ""}},
     {"getPlayerUID", UT::Object, UT::String, "GetPlayerUID", nullptr, false, {"", "object", "", "", "", "", ""}},
@@ -398,7 +400,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"ctrlActivate", UT::Control, UT::Nothing, "UICtrlActivate", UICtrlActivate, false, {"", "control", "", "", "", "", ""}},
     {"ctrlMapScale", UT::Control, UT::Scalar, "UIMapGetScale", UIMapGetScale, false, {"", "control", "", "", "", "", ""}},
     {"progressPosition", UT::Control, UT::Scalar, "UIProgressGetPosition", UIProgressGetPosition, false, {"", "control", "", "", "", "", ""}},
-    {"moveTime", UT::Object, UT::Scalar, "ObjGetMoveTime", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"moveTime", UT::Object, UT::Scalar, "ObjGetMoveTime", ObjGetMoveTime, false, {"", "object", "", "", "", "", ""}},
     {"createDialog", UT::String, UT::Bool, "DialogCreate", DialogCreate, false, {"", "string", "", "", "", "", ""}},
     {"closeDialog", UT::Scalar, UT::Nothing, "DialogClose", DialogClose, false, {"", "number", "", "", "", "", ""}},
     {"ctrlVisible", UT::Scalar, UT::Bool, "CtrlVisible", CtrlVisible, false, {"", "idc", "", "", "", "", ""}},

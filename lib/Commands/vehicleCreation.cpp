@@ -199,33 +199,64 @@ Ref<Entity> CreateAmbientCreature(const RString &typeName, Vector3P &position) {
   return CreateVehicle(position, typeName.Data() ? typeName.Data() : "", false, true, CVSNone, false, false);
 }
 
-bool GetValuePlacement(GameState *state, Vector3P &position, const GameValue &positionValue,
-                       const GameValue &markers, const GameValue &radius) {
-  if (!GetValueWorldPosition(state, position, positionValue)) return false;
+namespace {
+
+float GlobalPlacementDraw() { return GRandGen.NextFloat(); }
+PlacementDraw GPlacementDraw = GlobalPlacementDraw;
+
+// The placement of both readers; an endless radius either keeps the
+// position (createVehicle's reader) or places nothing.
+bool PlaceByMarkers(GameState *state, Vector3P &position, const GameValue &positionValue, const GameValue &markers,
+                    const GameValue &radius, bool endlessRadiusKeeps) {
+  Vector3P placed;
+  if (!GetValueWorldPosition(state, placed, positionValue)) return false;
   if (!CheckType(state, markers, GameArray)) return false;
   const GameArrayType &names = markers.GetArray();
   const int n = names.Size();
   for (int i = 0; i < n; ++i) {
     if (!CheckType(state, names[i], GameString)) return false;
-    const int index = RoundToInt(GRandGen.NextFloat() * float(n + 1) - 0.5f);
+    // Index n keeps the position, so the given one stays possible.
+    const int index = int(std::floor(GPlacementDraw() * float(n + 1)));
     if (index < 0 || index >= n || names[index].GetType() != GameString) continue;
     const RString name = names[index].GetString();
-    if (const MissionMarker *marker = GMissionTemplate().FindMarker(name.Data())) position = marker->position;
+    if (const MissionMarker *marker = GMissionTemplate().FindMarker(name.Data())) placed = marker->position;
   }
   if (!CheckType(state, radius, GameScalar)) return false;
   const float r = radius.GetScalar();
   // A radius that is no finite number would never give an offset inside
-  // it: the position stays.
-  if (!std::isfinite(r)) return true;
+  // it: the draws below would repeat for ever.
+  if (!std::isfinite(r)) {
+    if (!endlessRadiusKeeps) return false;
+    position = placed;
+    return true;
+  }
   float dx = 0, dz = 0;
   do {
-    dx = GRandGen.PlusMinus(0, r);
-    dz = GRandGen.PlusMinus(0, r);
+    dx = (2 * GPlacementDraw() - 1) * r;
+    dz = (2 * GPlacementDraw() - 1) * r;
   } while (dx * dx + dz * dz > r * r);
-  const float above = position.Y() - SurfaceHeight(position.X(), position.Z());
-  const float x = position.X() + dx, z = position.Z() + dz;
+  const float above = placed.Y() - SurfaceHeight(placed.X(), placed.Z());
+  const float x = placed.X() + dx, z = placed.Z() + dz;
   position = Vector3P(x, above + SurfaceHeight(x, z), z);
   return true;
+}
+
+} // namespace
+
+PlacementDraw SetPlacementDraw(PlacementDraw draw) {
+  const PlacementDraw previous = GPlacementDraw;
+  GPlacementDraw = draw ? draw : GlobalPlacementDraw;
+  return previous;
+}
+
+bool GetValuePlacement(GameState *state, Vector3P &position, const GameValue &positionValue,
+                       const GameValue &markers, const GameValue &radius) {
+  return PlaceByMarkers(state, position, positionValue, markers, radius, true);
+}
+
+bool PlaceRandomly(GameState *state, const GameValue &positionValue, const GameValue &markers,
+                   const GameValue &radius, Vector3P &position) {
+  return PlaceByMarkers(state, position, positionValue, markers, radius, false);
 }
 
 GameValue VehCreate(GameState *state, const GameValue &type, const GameValue &position) {

@@ -57,8 +57,21 @@ Ref<Entity> CreateAmbientCreature(const RString &typeName, Vector3P &position);
 // to that named marker of the mission, then a random offset within the
 // radius (a SCALAR) that keeps the height above the surface. False after
 // the reader's DIM or type error.
+// An endless radius adds no offset.
 bool GetValuePlacement(GameState *state, Vector3P &position, const GameValue &positionValue,
                        const GameValue &markers, const GameValue &radius);
+// The same placement for createSoundSource, createMine and
+// setVehiclePosition: a marker draw picks index floor(r x (n + 1)), where
+// index n keeps the position and the last successful draw wins; the disc
+// is drawn by rejection. False, with the position left alone, after a
+// reader's error or for a radius that is not finite.
+bool PlaceRandomly(GameState *state, const GameValue &positionValue, const GameValue &markers,
+                   const GameValue &radius, Vector3P &position);
+// The draws of both placements, each in [0, 1): the global random
+// generator's unless another source is set (null restores it). Answers
+// the source set before.
+using PlacementDraw = float (*)();
+PlacementDraw SetPlacementDraw(PlacementDraw draw);
 
 // type createVehicle position
 GameValue VehCreate(GameState *state, const GameValue &type, const GameValue &position);

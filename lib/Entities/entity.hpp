@@ -676,8 +676,9 @@ public:
 
   // ---- attachment ----
   // Attaches to an entity: offset in the parent's model space, plus the
-  // parent's memory point when memPointIndex is not negative. A cycle is
-  // refused.
+  // parent's memory point when memPointIndex is not negative. A target that
+  // is this entity or hangs on it is refused with a report, and the
+  // current attachment stays.
   void AttachTo(Object *object, const Vector3P &offset, int memPointIndex);
   void Detach();
   bool IsAttached() const { return _attachedTo.NotNull(); }
@@ -687,6 +688,8 @@ public:
   // entity's own.
   void SetRelativeOrientation(const Matrix3P &orientation) override;
   const Matrix3P &GetAttachedTrans() const { return _attachedTrans; }
+  const Vector3P &GetAttachedOffset() const { return _attachedOffset; }
+  int32_t GetAttachedMemPointIndex() const { return _attachedMemPointIndex; }
   void AddAttachment(Entity *entity);
   // Reports "[Error] Attachment not found!" when the entity is not listed.
   void RemoveAttachment(Entity *entity);

@@ -762,6 +762,8 @@ public:
   // Flight altitude, landing and home airport of air vehicles under AI
   // control; other entities ignore them.
   virtual void SetFlyingHeight(float height) {}
+  // The height above the surface it flies at; 0 for what does not fly.
+  virtual float GetFlyingHeight() const { return 0.0f; }
   virtual void LandAt(int airport) {}
   virtual void AssignToAirport(int airport) {}
   // 0..1: 1 when destroyed, else the total damage.
@@ -2472,6 +2474,15 @@ public:
   }
   const RStringB &GetSwitchedAction() const { return _switchedAction; }
   int GetActionSwitches() const { return _actionSwitches; }
+  // The named action's move played after the current one, or at once;
+  // nothing for a person without moves.
+  virtual void PlayAction(const RStringB &action) {}
+  virtual void PlayActionNow(const RStringB &action) {}
+  // The time of the current move; 0 without moves.
+  virtual float GetMoveTime() const { return 0.0f; }
+  // Whether the moves are timed by the sound system's clock (from its time
+  // now) instead of the game's.
+  virtual void UseAudioTimeForMoves(bool use) {}
   // The move of a built-in action (a ManAction) queued with the context,
   // or switched to at once; answers whether it was queued. A plain person
   // has no moves.

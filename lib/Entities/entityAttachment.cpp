@@ -7,11 +7,17 @@ void Entity::AttachTo(Object *object, const Vector3P &offset, int memPointIndex)
   if (object && !target)
     LogReportLine("Object %s: Cannot attach to %s - entity needed", GetDebugName().Data(),
                   object->GetDebugName().Data());
+  // No cycles: this entity must not be among the target's ancestors, or
+  // every world transform along the chain would recurse without end. The
+  // refusal leaves the current attachment as it is.
+  for (const Entity *ancestor = target; ancestor; ancestor = ancestor->GetAttachedTo())
+    if (ancestor == this) {
+      LogReportLine("Object %s: Cannot attach to %s - it is attached to the object", GetDebugName().Data(),
+                    object->GetDebugName().Data());
+      return;
+    }
   if (IsAttached()) Detach();
   if (!target) return;
-  // No cycles: this entity must not be among the target's ancestors.
-  for (const Entity *ancestor = target; ancestor; ancestor = ancestor->GetAttachedTo())
-    if (ancestor == this) return;
   _attachedTo = SoftLink<Entity>(target);
   _attachedMemPointIndex = memPointIndex;
   _attachedOffset = offset;

@@ -220,6 +220,12 @@ public:
   // Announces a new local entity of the list kind, with its script name and
   // vehicle index (-1 none).
   virtual void CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) {}
+  // Tells the other machines that the object was attached to the target at
+  // the memory point (-1 none) with the offset in the target's model
+  // space, or that it was detached.
+  virtual void AttachObject(Object *object, Object *target, int32_t memoryPoint, const Vector3P &offset,
+                            int32_t flags) {}
+  virtual void DetachObject(Object *object) {}
   // Announces a shot fired here so that the other machines make it too.
   virtual void CreateShot(Entity *shot) {}
   // Asks the other machines to raise "IncomingMissile" on the target with
