@@ -20,12 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const size_t skip = size < 4 ? size : 4;
   const std::string format(reinterpret_cast<const char *>(data) + skip, size - skip);
   SentenceParamFormat param(RString(format.c_str()), value);
-  RString text;
-  param.GetText(text);
+  const RString text = param.GetText(1);
   if (text.GetLength() > SentenceParamFormat::MaxTextLength) std::abort();
   if (!SentenceParamFormat::IsIntegerFormat(format.c_str()) && std::to_string(value) != text.Data()) std::abort();
   AutoArray<RadioWord> words;
-  param.Speak(words, SentencePauses(), 1);
+  param.AppendWords(words, SentencePauses(), 1);
   if (words.Size() > text.GetLength()) std::abort();
   GFrameFunctions = previousFrame;
   return 0;

@@ -75,10 +75,8 @@ void VehicleRadioLoadFuzzRun(ParamArchiveLoad &ar) {
         if (RadioMessage *current = channel->GetActualMessage()) {
           RadioSentence params;
           (void)current->PrepareSentence(params);
-          for (int i = 0; i < params.Size(); ++i) {
-            RString text;
-            if (params[i]) params[i]->GetText(text);
-          }
+          for (int i = 0; i < params.Size(); ++i)
+            if (params[i]) (void)params[i]->GetText(1);
         }
         channel->NextMessage(brains[0]);
       }
