@@ -149,10 +149,8 @@ void VehicleRadioMessagesFuzzRun(FuzzBytes &in) {
       if (vehicleOrder->TransferMsg(context) != 0) continue;
       RadioSentence params;
       (void)order->PrepareSentence(params);
-      for (int i = 0; i < params.Size(); ++i) {
-        RString text;
-        if (params[i]) params[i]->GetText(text);
-      }
+      for (int i = 0; i < params.Size(); ++i)
+        if (params[i]) (void)params[i]->GetText(1);
       order->OnTransmitted(RadioChannel::KindVehicle);
     }
     if (RadioChannel *channel = vehicle->GetRadio()) {
