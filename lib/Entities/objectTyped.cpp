@@ -98,6 +98,13 @@ int ObjectTyped::GetComplexity(int level, const Matrix4P &transform) const {
   return complexity;
 }
 
+bool ObjectTyped::DrawsProxy(const Object &proxy) const {
+  const EntityType *type = proxy.GetType();
+  if (!type) return true;
+  const char *simulation = type->GetSimName().Data() ? type->GetSimName().Data() : "";
+  return stricmp(simulation, "alwaysshow") == 0;
+}
+
 void ObjectTyped::DrawProxies(const AnimationContext *context, int level, const Matrix4P &parentTransform,
                               const DrawParameters &dp, SortObject *entry) {
   PROFILE_SCOPE(ppdOT, "\"other\"");
@@ -114,10 +121,7 @@ void ObjectTyped::DrawProxies(const AnimationContext *context, int level, const 
   for (int i = 0; i < count; ++i) {
     Object *proxy = _heldType ? _heldType->GetProxy(level, i) : nullptr;
     if (!proxy) continue;
-    if (const EntityType *type = proxy->GetType()) {
-      const char *simulation = type->GetSimName().Data() ? type->GetSimName().Data() : "";
-      if (stricmp(simulation, "alwaysshow") != 0) continue;
-    }
+    if (!DrawsProxy(*proxy)) continue;
     const int section = i < shape->Proxies().Size() ? shape->Proxies()[i]->section : -1;
     if (section >= 0) {
       uint32_t flags = 0;

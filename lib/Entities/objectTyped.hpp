@@ -51,10 +51,13 @@ public:
   int GetProxyComplexity(int level, const Matrix4P &transform, float distance2) const override;
   // As Object's, with the type's proxy count.
   int GetComplexity(int level, const Matrix4P &transform) const override;
-  // Adds the level's proxies to the scene's draw list under the entry: a
-  // typed proxy only of the simulation "alwaysshow" (other typed proxies
-  // are entities drawn on their own), not one whose section is hidden, at
-  // the level for the entry's distance.
+  // Whether DrawProxies adds the proxy: an untyped one, or a typed one of
+  // the simulation "alwaysshow" (other typed proxies are entities drawn on
+  // their own).
+  virtual bool DrawsProxy(const Object &proxy) const;
+  // Adds the level's proxies DrawsProxy takes to the scene's draw list under
+  // the entry: not one whose section is hidden, at the level for the
+  // entry's distance.
   void DrawProxies(const AnimationContext *context, int level, const Matrix4P &parentTransform,
                    const DrawParameters &dp, SortObject *entry) override;
 };

@@ -17,19 +17,6 @@ float ViewerKey(int32_t code) { return GInput().GetKeyState(code); }
 
 bool ViewerCtrlHeld() { return ViewerKey(ViewerKeys::CtrlLeft) > 0 || ViewerKey(ViewerKeys::CtrlRight) > 0; }
 
-float ViewerProxyScale(const Matrix4P &transform) { return std::sqrt(transform.Orientation().AverageSquaredScale()); }
-
-// The squared distance of a point from the scene camera; 0 without a scene.
-float ViewerCameraDistance2(const Vector3P &position) {
-  return GScene ? position.Distance2(GScene->GetCameraPosition()) : 0.0f;
-}
-
-// The scene's level-of-detail factor; 1 without a scene.
-float ViewerLodFactor() {
-  const Scene *scene = dynamic_cast<const Scene *>(GScene);
-  return scene ? scene->GetLodFactor() : 1.0f;
-}
-
 } // namespace
 
 // ---- ObjectViewer ----
@@ -106,38 +93,6 @@ Matrix4P ObjectViewer::GetProxyTransform(int level, int index, const Object &pro
       bone = shape->Proxies()[index]->bone;
   }
   return GetBoneTransform(bone) * proxy.Transform();
-}
-
-void ObjectViewer::DrawProxies(const AnimationContext *context, int level, const Matrix4P &parentTransform,
-                               const DrawParameters &dp, SortObject *entry) {
-  Scene *scene = dynamic_cast<Scene *>(GScene);
-  if (!scene || !_shape || level < 0 || level >= _shape->NLevels()) return;
-  ShapeUsedLock lock(_shape, level);
-  const Shape *shape = lock.GetShape();
-  if (!shape) return;
-  const bool ownSections = context && context->AreSectionsCopied();
-  const float distance2 = entry ? entry->distance2 : ViewerCameraDistance2(parentTransform.Position());
-  const int clipFlags = entry ? entry->_clipFlags : 63;
-  Object *root = entry && entry->_root ? entry->_root.GetRef() : this;
-  const int count = GetProxyCount(level);
-  for (int i = 0; i < count; ++i) {
-    Object *proxy = _heldType ? _heldType->GetProxy(level, i) : nullptr;
-    if (!proxy) continue;
-    const int section = i < shape->Proxies().Size() ? shape->Proxies()[i]->section : -1;
-    if (section >= 0) {
-      uint32_t flags = 0;
-      if (ownSections && section < context->NSections()) flags = context->Section(section).Special();
-      else if (section < shape->NSections()) flags = shape->GetSection(section).Special();
-      if (flags & SectionFlags::IsHidden) continue;
-    }
-    const Matrix4P transform = parentTransform * GetProxyTransform(level, i, *proxy);
-    LODShapeWithShadow *model = proxy->GetShape();
-    if (!model) continue;
-    const int proxyLevel = model->UseLevelFromDistance(distance2, ViewerProxyScale(transform), ViewerLodFactor());
-    if (proxyLevel < 0 || proxyLevel == NoLevel || proxyLevel >= model->NLevels()) continue;
-    scene->AddProxyForDrawing(proxy, this, proxyLevel, level, clipFlags, distance2, transform, root);
-  }
-  (void)dp;
 }
 
 void ObjectViewer::Simulate(float deltaT, SimulationImportance precision) {

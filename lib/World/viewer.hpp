@@ -52,10 +52,8 @@ public:
   int IsAnimated(int level) const override { return 2; }
   // The proxy's placement moved by its bone's transform.
   Matrix4P GetProxyTransform(int level, int index, const Object &proxy) const override;
-  // Every proxy of the level whose section is not hidden, at the level its
-  // distance chooses.
-  void DrawProxies(const AnimationContext *context, int level, const Matrix4P &parentTransform,
-                   const DrawParameters &dp, SortObject *entry) override;
+  // Every proxy of the level is drawn (whose section is not hidden).
+  bool DrawsProxy(const Object &) const override { return true; }
   // Turns the object by numpad 4/6 (heading) and 8/2 (pitch), numpad 5
   // levels it; the brackets change the animation speed; Ctrl slows all to
   // a tenth.
