@@ -38,6 +38,7 @@ class AIBrain;
 class GameVarSpace;
 class WorldLineScript;
 class RadioMessage;
+class RadioMessageState;
 class AISubgroup;
 class AIUnit;
 class Target;
@@ -627,6 +628,10 @@ public:
   }
   const RString &GetSpeakerName() const { return _speakerName; }
   float GetSpeakerPitch() const { return _speakerPitch; }
+
+  // The stance the unit is ordered to (0 up, 1 middle, 2 down, 3 auto),
+  // passed on to its person.
+  void SetUnitPosition(int position);
 
   // ---- ability and skill ----
   // The unit's ability (unclamped); 1 for a player.
@@ -1247,6 +1252,10 @@ public:
   void SendSemaphore(int semaphore, const UnitList &units);
   void SendTarget(Target *target, bool engage, bool fire, const UnitList &units, bool direct);
   void SendReportStatus(const UnitList &units);
+  // The order takes effect at once on the leader (on every recipient
+  // without a leader, or with force) through a one-unit copy; the rest
+  // goes on the order channel when a leader and a recipient remain.
+  void SendState(RadioMessageState *message, bool force);
   void SendFormation(int formation, AISubgroup *subgroup);
   void SendFireStatus(AIBrain *unit, bool ready);
   void SendUnderFire(AIBrain *unit);

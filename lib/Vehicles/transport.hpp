@@ -834,6 +834,26 @@ public:
   // commander's subgroup joins the group's main one and the driver replans
   // to _driverPos.
   void CommanderJoin();
+  // ---- the group leader's orders to the crew of his own vehicle ----
+  // Recorded until the crew's order handling carries them out.
+  enum CrewOrderKind { CrewTurretFire, CrewTurretTarget, CrewTurretWatchPosition, CrewTurretWatchTarget, CrewMoveTo };
+  struct CrewOrder {
+    int kind = CrewMoveTo;
+    // Only compared, never followed; null for an order to the vehicle.
+    const Turret *turret = nullptr;
+    LLink<Target> target;
+    Vector3P position{0, 0, 0};
+  };
+  // The turret fires at the target.
+  void OrderTurretFire(Turret *turret, Target *target);
+  // The turret takes the target (null: none).
+  void OrderTurretTarget(Turret *turret, Target *target);
+  // The turret's gunner watches the position or the target, with no glance.
+  void TurretWatchPosition(Turret *turret, const Vector3P &position);
+  void TurretWatchTarget(Turret *turret, Target *target);
+  // The driver drives to the destination.
+  void CommandMoveTo(const Vector3P &destination);
+  const AutoArray<CrewOrder> &GetCrewOrders() const { return _crewOrders; }
   // ---- the commander's order senders (transportOrders.cpp) ----
   // Each needs the vehicle's commanding brain K and queues its order on the
   // vehicle's channel; the conditions of each are given with it.
@@ -1313,4 +1333,5 @@ private:
   enum DeleteSeat { DeleteCommander, DeleteDriver, DeleteGunner, DeleteCargo, DeleteTurret };
   void PutOutBeforeDelete(Person *person, const TurretContext *turret, DeleteSeat seat);
   const TransportType *_transportType = nullptr;
+  AutoArray<CrewOrder> _crewOrders;
 };
