@@ -72,7 +72,7 @@ public:
 // reaches leave the addressed list.
 void RadioCmdCrewOrders(const Command &command, AIBrain *leader, RCBrainList &addressed) {
   Transport *vehicle = leader->IsInVehicle() ? dynamic_cast<Transport *>(leader->GetInVehicle()) : nullptr;
-  if (!vehicle || vehicle->CommanderUnit() != leader) return;
+  if (!vehicle || vehicle->GetCommanderBrain() != leader) return;
   RadioCmdTurretWalk walk;
   vehicle->ForEachTurret(walk);
   AIBrain *driver = vehicle->DriverBrain();

@@ -41,7 +41,7 @@ Transport *RadioStateVehicle(const AIUnit *unit) {
 // commander; null otherwise.
 Turret *RadioStateOwnTurret(const AIUnit *unit, Transport *&vehicle) {
   vehicle = RadioStateVehicle(unit);
-  if (!vehicle || vehicle->CommanderUnit() == unit) return nullptr;
+  if (!vehicle || vehicle->GetCommanderBrain() == unit) return nullptr;
   TurretContext context;
   if (!vehicle->FindTurretByGunner(unit->GetPerson(), context)) return nullptr;
   return context._turret;
@@ -51,7 +51,7 @@ Turret *RadioStateOwnTurret(const AIUnit *unit, Transport *&vehicle) {
 // gunner are both no player; null otherwise.
 AIBrain *RadioStateCrewGunner(const AIUnit *unit) {
   Transport *vehicle = RadioStateVehicle(unit);
-  if (!vehicle || vehicle->CommanderUnit() != unit || unit->IsAnyPlayer()) return nullptr;
+  if (!vehicle || vehicle->GetCommanderBrain() != unit || unit->IsAnyPlayer()) return nullptr;
   AIBrain *gunner = vehicle->GunnerBrain();
   return gunner && gunner != unit && !gunner->IsAnyPlayer() ? gunner : nullptr;
 }
