@@ -718,16 +718,23 @@ TEST_F(RadioOrdersTest, TargetOrders) {
   EXPECT_EQ(D->GetTargetAssigned(), nullptr);
   EXPECT_TRUE(CrewOrderKinds().empty());
 
+  // A gunner who does not command: his turret takes the target.
+  Ref<RadioMessageTarget> gunner = new RadioMessageTarget(group, List({G}), record, true, true, false);
+  gunner->OnTransmitted(RadioChannel::KindGroup);
+  ASSERT_EQ(CrewOrderKinds(), (std::vector<int>{Transport::CrewTurretTarget}));
+  EXPECT_EQ(vehicle->GetCrewOrders()[0].target.GetLink(), record);
+  EXPECT_EQ(G->GetTargetAssigned(), nullptr);
+
   // The leader riding: only the gunner's turret is ordered.
   Ref<RadioMessageTarget> leader = new RadioMessageTarget(group, List({L}), record, true, true, false);
   leader->OnTransmitted(RadioChannel::KindGroup);
-  ASSERT_EQ(CrewOrderKinds(), (std::vector<int>{Transport::CrewTurretTarget}));
-  EXPECT_EQ(vehicle->GetCrewOrders()[0].turret, T0());
+  ASSERT_EQ(CrewOrderKinds().size(), 2u);
+  EXPECT_EQ(vehicle->GetCrewOrders()[1].turret, T0());
   EXPECT_EQ(L->GetTargetAssigned(), nullptr);
   // Without a gunner nothing changes for him.
   T0()->SetGunner(nullptr);
   leader->OnTransmitted(RadioChannel::KindGroup);
-  EXPECT_EQ(CrewOrderKinds().size(), 1u);
+  EXPECT_EQ(CrewOrderKinds().size(), 2u);
   EXPECT_EQ(L->GetTargetAssigned(), nullptr);
 
   // A remote player is shown the target; the camera's unit stamps the
