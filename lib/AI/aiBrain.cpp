@@ -648,3 +648,8 @@ bool AIBrain::IsPositionPassable(const Vector3P &position) const {
   vehicle->LockAIPosition(lifted);
   return passable;
 }
+
+void AIBrain::SetUnitPosition(int position) {
+  if (position < UPUp || position > UPAuto) return;
+  if (Person *person = CastToPerson(GetPerson())) person->SetUnitPosCommanded(UnitPosition(position));
+}

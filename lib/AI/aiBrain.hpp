@@ -39,6 +39,7 @@ class AIBrain;
 class GameVarSpace;
 class WorldLineScript;
 class RadioMessage;
+class RadioMessageState;
 class AISubgroup;
 class AIUnit;
 class Target;
@@ -653,6 +654,10 @@ public:
   // The unit's speaker record (its voice at its pitch); null when its voice
   // names no class of "CfgVoice".
   const Speaker *GetSpeaker() const { return _speaker.IsValid() ? &_speaker : nullptr; }
+
+  // The stance the unit is ordered to (0 up, 1 middle, 2 down, 3 auto),
+  // passed on to its person.
+  void SetUnitPosition(int position);
 
   // ---- ability and skill ----
   // The unit's ability (unclamped); 1 for a player.
@@ -1278,6 +1283,10 @@ public:
   void SendSemaphore(int semaphore, const UnitList &units);
   void SendTarget(Target *target, bool engage, bool fire, const UnitList &units, bool direct);
   void SendReportStatus(const UnitList &units);
+  // The order takes effect at once on the leader (on every recipient
+  // without a leader, or with force) through a one-unit copy; the rest
+  // goes on the order channel when a leader and a recipient remain.
+  void SendState(RadioMessageState *message, bool force);
   void SendFormation(int formation, AISubgroup *subgroup);
   void SendFireStatus(AIBrain *unit, bool ready);
   void SendUnderFire(AIBrain *unit);

@@ -8,6 +8,7 @@
 #include "lib/AI/aiCommand.hpp"
 #include "lib/AI/aiRadio.hpp"
 #include "lib/AI/aiRadioOrders.hpp"
+#include "lib/AI/aiRadioState.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Entities/entityAI.hpp"

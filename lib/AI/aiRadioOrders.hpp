@@ -47,6 +47,20 @@ protected:
   UnitList _to;
 };
 
+// The values a move sentence measures, read by the sentence variables;
+// these are their values before a sentence is made.
+struct MoveSentenceInfo {
+  float groupDistance = 1.0f;
+  float locationDistance = 1.0f;
+  float nearestUnitDistance = 1.0f;
+  float groupCoreRadius = 0.0f;
+  float groupCompactness = 1.0f;
+  float moveToObject = 0.0f;
+  float centreDistance = 1.0f;
+  float recipientsRadius = 1.0f;
+  float insideLocation = 0.0f;
+};
+
 // A command of the group: to its listed units (issued to them when spoken)
 // or to its main subgroup as a whole; with transmit false it is only said.
 class RadioMessageCommand : public RadioMessageGroupOrder {
@@ -54,7 +68,11 @@ public:
   static constexpr int Type = 0;
   RadioMessageCommand(AIGroup *group, const UnitList &to, const Command &command, bool toMainSubgroup,
                       bool transmit);
+  static constexpr const char *TypeName = "COMMAND";
   int GetType() const override { return Type; }
+  // "UICommand" for an order from the interface; else by the command's
+  // type "UrgentCommand", "NormalCommand" or "Default".
+  RString GetCategory() const override;
   const Command &GetCommand() const { return _command; }
   bool IsToMainSubgroup() const { return _toMainSubgroup; }
   bool IsTransmit() const { return _transmit; }
@@ -62,87 +80,33 @@ public:
   void RemoveRecipient(const AIUnit *unit) override;
   // Stamps the interface when the camera's unit is addressed; then, with
   // transmit, a living leader and what the command acts on: the main
-  // subgroup receives it, or the group issues it to the addressed units,
-  // the leader's own vehicle crew taking it as vehicle orders instead; an
-  // addressed unit that is no player confirms it.
+  // subgroup receives it, or the leader's own vehicle crew takes it as
+  // vehicle orders and the group issues it to the other addressed units;
+  // an addressed unit that is no player confirms it on the order channel.
   void OnTransmitted(int channelKind) override;
+  // The sentence of the command; nothing is said until command sentences
+  // are made (the effect still runs).
+  RString PrepareSentence(RadioSentence &params) const override { return RString(); }
+  // The variables from the move-sentence values.
+  float GetGroupCompactness() const override { return _moveInfo.groupCompactness; }
+  float GetDistanceToUnit() const override { return _moveInfo.nearestUnitDistance; }
+  float GetDistanceToSender() const override { return 1.0f; }
+  float GetDistanceToGroup() const override { return _moveInfo.groupDistance; }
+  float GetDistanceToLocation() const override { return _moveInfo.locationDistance; }
+  float GetGroupCoreRadius() const override { return _moveInfo.groupCoreRadius; }
+  float GetUnitDistanceFactor() const override { return 0.0f; }
+  float GetInsideLocation() const override { return _moveInfo.insideLocation; }
+  float GetMoveToObject() const override { return _moveInfo.moveToObject != 0.0f ? 1.0f : 0.0f; }
+  float GetDistanceToRecipients() const override { return _moveInfo.groupDistance; }
+  float GetRecipientsRadius() const override { return _moveInfo.recipientsRadius; }
+  MoveSentenceInfo &GetMoveInfo() const { return _moveInfo; }
 
 private:
+  // The move sentence's values; the sentence fills them when it is made.
+  mutable MoveSentenceInfo _moveInfo;
   Command _command;
   bool _toMainSubgroup;
   bool _transmit;
-};
-
-// A standing order with one value for each recipient.
-class RadioMessageBehaviour : public RadioMessageGroupOrder {
-public:
-  static constexpr int Type = 2;
-  RadioMessageBehaviour(AIGroup *group, const UnitList &to, int behaviour)
-      : RadioMessageGroupOrder(group, to), _behaviour(behaviour) {}
-  int GetType() const override { return Type; }
-  int GetValue() const { return _behaviour; }
-  void SetValue(int behaviour) { _behaviour = behaviour; }
-  void OnTransmitted(int channelKind) override;
-
-private:
-  int _behaviour;
-};
-
-class RadioMessageOpenFire : public RadioMessageGroupOrder {
-public:
-  static constexpr int Type = 3;
-  RadioMessageOpenFire(AIGroup *group, const UnitList &to, int openFire)
-      : RadioMessageGroupOrder(group, to), _open(openFire) {}
-  int GetType() const override { return Type; }
-  int GetValue() const { return _open; }
-  void OnTransmitted(int channelKind) override;
-
-private:
-  int _open;
-};
-
-class RadioMessageLooseFormation : public RadioMessageGroupOrder {
-public:
-  static constexpr int Type = 5;
-  RadioMessageLooseFormation(AIGroup *group, const UnitList &to, bool loose)
-      : RadioMessageGroupOrder(group, to), _loose(loose) {}
-  int GetType() const override { return Type; }
-  int GetValue() const { return _loose ? 1 : 0; }
-  void OnTransmitted(int channelKind) override;
-
-private:
-  bool _loose;
-};
-
-// The recipients report their status: living ones have their slot's
-// report states reset, others must answer within 5 s.
-class RadioMessageReportStatus : public RadioMessageGroupOrder {
-public:
-  static constexpr int Type = 6;
-  RadioMessageReportStatus(AIGroup *group, const UnitList &to) : RadioMessageGroupOrder(group, to) {}
-  int GetType() const override { return Type; }
-  void OnTransmitted(int channelKind) override;
-};
-
-// The recipients take the target (as engage and fire target as the flags
-// say) and drop the one they had when cancel-target is set; a gunner that
-// is no commander has his turret take it, and a leader in a vehicle has
-// the vehicle's gunner take it.
-class RadioMessageTarget : public RadioMessageGroupOrder {
-public:
-  static constexpr int Type = 7;
-  RadioMessageTarget(AIGroup *group, const UnitList &to, Target *target, bool engage, bool fire, bool cancelTarget)
-      : RadioMessageGroupOrder(group, to), _target(target), _engage(engage), _fire(fire), _cancelTarget(cancelTarget) {}
-  int GetType() const override { return Type; }
-  Target *GetTarget() const { return _target.GetLink(); }
-  bool GetEngage() const { return _engage; }
-  bool GetFire() const { return _fire; }
-  bool GetCancelTarget() const { return _cancelTarget; }
-  void OnTransmitted(int channelKind) override;
-
-private:
-  LLink<Target> _target;
-  bool _engage, _fire, _cancelTarget;
 };
 
 // The group orders a subgroup into a formation.

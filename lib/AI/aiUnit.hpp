@@ -48,6 +48,10 @@ public:
   // The answers the unit gives, kept until the radio speaks them.
   void SendAnswer(int answer) { _answers.Add(answer); }
   const AutoArray<int> &SentAnswers() const { return _answers; }
+  // The unit reports its status to the leader; counted until the unit's
+  // reports are spoken.
+  void ReportStatus() { ++_statusReports; }
+  int GetStatusReports() const { return _statusReports; }
   // The unit leaves its group's slot and its subgroup (a leaving subgroup
   // leader makes the subgroup choose again); the group link and the unit
   // number are cleared. A unit another machine owns is reported first.
@@ -65,6 +69,7 @@ private:
   int _formationPosition = -1;
   int _formationPositionCount = 0;
   AutoArray<int> _answers;
+  int _statusReports = 0;
 };
 
 // Crew functor: each crew member whose brain is a unit of the subgroup's

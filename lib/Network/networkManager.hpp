@@ -31,6 +31,7 @@ class NetworkSimpleObject;
 class VehicleInitMessage;
 class Object;
 class Person;
+class Target;
 class Transport;
 class Turret;
 class WeaponType;
@@ -204,6 +205,9 @@ public:
   // Sends the message of the object (its type and transfer) to the server,
   // guaranteed; nothing without a client.
   virtual void SendMsg(NetworkSimpleObject *object) {}
+  // Shows the target to the remote player of the person (a target order
+  // of the player's group); nothing until the session sends it.
+  virtual void ShowTarget(Object *person, Target *target) {}
   // Sends an init statement of a vehicle to the other machines, which run
   // it too; nothing without a client.
   virtual void VehicleInit(VehicleInitMessage &message) {}

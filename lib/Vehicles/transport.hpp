@@ -842,6 +842,19 @@ public:
   bool OrderTurretFire(Person *gunner, Target *target) { return OrderTurret(gunner, target, true); }
   bool OrderTurretTarget(Person *gunner, Target *target);
   bool OrderTurret(Person *gunner, Target *target, bool commanded);
+  // The gunner of the turret watches the position or the target, with no
+  // glance; recorded until the crew's watch handling carries them out.
+  enum CrewOrderKind { CrewTurretWatchPosition, CrewTurretWatchTarget };
+  struct CrewOrder {
+    int kind = CrewTurretWatchPosition;
+    // Only compared, never followed.
+    const Turret *turret = nullptr;
+    LLink<Target> target;
+    Vector3P position{0, 0, 0};
+  };
+  void TurretWatchPosition(Turret *turret, const Vector3P &position);
+  void TurretWatchTarget(Turret *turret, Target *target);
+  const AutoArray<CrewOrder> &GetCrewOrders() const { return _crewOrders; }
   // ---- the commander's order senders (transportOrders.cpp) ----
   // Each needs the vehicle's commanding brain K and queues its order on the
   // vehicle's channel; the conditions of each are given with it.
@@ -1321,4 +1334,5 @@ private:
   enum DeleteSeat { DeleteCommander, DeleteDriver, DeleteGunner, DeleteCargo, DeleteTurret };
   void PutOutBeforeDelete(Person *person, const TurretContext *turret, DeleteSeat seat);
   const TransportType *_transportType = nullptr;
+  AutoArray<CrewOrder> _crewOrders;
 };

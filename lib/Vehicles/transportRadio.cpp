@@ -243,6 +243,25 @@ void Transport::CommanderJoin() {
   driver->SetWantedPosition(_driverPos, 0.0f, DoNotPlan, true);
 }
 
+namespace {
+Transport::CrewOrder TrRadioCrewOrder(int kind, const Turret *turret, Target *target, const Vector3P &position) {
+  Transport::CrewOrder order;
+  order.kind = kind;
+  order.turret = turret;
+  order.target = target;
+  order.position = position;
+  return order;
+}
+} // namespace
+
+void Transport::TurretWatchPosition(Turret *turret, const Vector3P &position) {
+  _crewOrders.Add(TrRadioCrewOrder(CrewTurretWatchPosition, turret, nullptr, position));
+}
+
+void Transport::TurretWatchTarget(Turret *turret, Target *target) {
+  _crewOrders.Add(TrRadioCrewOrder(CrewTurretWatchTarget, turret, target, Vector3P(0, 0, 0)));
+}
+
 RString RadioMessageVFormation::PrepareSentence(RadioSentence &params) const {
   Transport *vehicle = GetVehicle();
   return vehicle && vehicle->DriverBrain() ? RString("VehicleJoin") : RString();

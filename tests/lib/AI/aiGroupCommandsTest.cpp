@@ -12,6 +12,7 @@
 #include "lib/AI/aiCommand.hpp"
 #include "lib/AI/aiRadio.hpp"
 #include "lib/AI/aiRadioOrders.hpp"
+#include "lib/AI/aiRadioState.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiUnit.hpp"

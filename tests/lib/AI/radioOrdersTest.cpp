@@ -1,0 +1,800 @@
+// The group's spoken orders: what a command does when it has been said
+// (the leader's own crew as vehicle orders, the other units as issued
+// commands, the confirmation and the interface stamps), the team and follow
+// orders, and the standing orders with their sentences, effects and the
+// group's sending. The fixture group has leader L commanding a vehicle
+// driven by D with gunner G in the primary turret, infantry A and B; a
+// second group holds X.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiCommand.hpp"
+#include "lib/AI/aiRadio.hpp"
+#include "lib/AI/aiRadioCommand.hpp"
+#include "lib/AI/aiRadioOrders.hpp"
+#include "lib/AI/aiRadioState.hpp"
+#include "lib/AI/aiSubgroup.hpp"
+#include "lib/AI/aiTarget.hpp"
+#include "lib/AI/aiTypes.hpp"
+#include "lib/AI/aiUnit.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/fireState.hpp"
+#include "lib/Entities/turretContext.hpp"
+#include "lib/Network/networkManager.hpp"
+#include "lib/Ui/inGameUI.hpp"
+#include "lib/Vehicles/transport.hpp"
+#include "lib/Vehicles/transportRadio.hpp"
+#include "lib/Vehicles/turret.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/Vehicles/crewedTypeFixture.hpp"
+
+namespace radioorderstest {
+
+const char *const RadioOrdersConfig = R"(
+class NewTurret { TURRET_KEYS; };
+class CfgVehicles {
+  class Person { scope = 0; AI_TYPE_KEYS; };
+  class Crewman : Person {};
+  class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
+  class Fixture : Vehicle {
+    class Turrets {
+      class T0 : NewTurret { primaryGunner = 1; primaryObserver = 0; commanding = 0; };
+      class T1 : NewTurret { primaryGunner = 0; primaryObserver = 1; commanding = 2; };
+    };
+  };
+};
+)";
+
+// A record of an entity, known to everyone.
+class Record : public TargetInGroup {
+public:
+  explicit Record(EntityAI *entity) : TargetInGroup(nullptr, entity) {}
+  bool IsKnownBy(const AIBrain *) const override { return true; }
+};
+
+class ShowingNetwork : public NetworkManager {
+public:
+  void ShowTarget(Object *person, Target *target) override { shown.push_back(person); }
+  std::vector<Object *> shown;
+};
+
+struct Confirmation {
+  AIBrain *from;
+  int message;
+};
+
+class RadioOrdersTest : public crewtest::CrewedTypeTest {
+protected:
+  void SetUp() override {
+    previousWorld = GWorld;
+    GWorld = &world;
+    Glob().time = 100000;
+    savedNetwork = NetworkManager::SetInstance(&network);
+    ui = new InGameUI();
+    world.SetInGameUI(ui);
+    UseCrew(RadioOrdersConfig);
+    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Crewman";
+    crewType = new EntityAITypePlain(cls);
+    crewType->Load(cls, "");
+    center = new AICenter(TWest);
+    world.SetCenter(TWest, center);
+    group = NewGroup();
+    other = NewGroup();
+    vehicleType = Make("Fixture");
+    vehicle = new Transport(vehicleType.GetRef(), nullptr, true);
+    D = NewUnit(group, "D");
+    G = NewUnit(group, "G");
+    L = NewUnit(group, "L");
+    A = NewUnit(group, "A");
+    B = NewUnit(group, "B");
+    X = NewUnit(other, "X");
+    L->SetRank(RankSergeant);
+    Seat(D, -1);
+    Seat(G, 0);
+    Seat(L, 1);
+    vehicle->SetEffCommander(Person_(L));
+    group->SetLeader(L);
+    other->SetLeader(X);
+  }
+  void TearDown() override {
+    world.SetCameraOnObject(nullptr);
+    vehicle->SetDriver(nullptr);
+    for (int i = 0; i < vehicle->GetTurrets().Size(); ++i) vehicle->GetTurrets()[i]->SetGunner(nullptr);
+    for (int i = 0; i < vehicle->GetMaxCargo(); ++i) vehicle->SetCargoMan(i, nullptr);
+    group->GetOrderChannel()->CancelAll(nullptr);
+    if (vehicle->GetRadio()) vehicle->GetRadio()->CancelAll(nullptr);
+    records.clear();
+    for (Person *person : persons) person->SetBrain(nullptr);
+    persons.clear();
+    units.clear();
+    groups.clear();
+    world.SetCenter(TWest, nullptr);
+    center = nullptr;
+    vehicle = nullptr;
+    vehicleType = nullptr;
+    crewType = nullptr;
+    world.SetInGameUI(nullptr);
+    NetworkManager::SetInstance(savedNetwork);
+    Glob().time = 0;
+    GWorld = previousWorld;
+    crewtest::CrewedTypeTest::TearDown();
+  }
+  AIGroup *NewGroup() {
+    Ref<AIGroup> made = new AIGroup(true);
+    EXPECT_TRUE(center->AddGroup(made));
+    groups.push_back(made);
+    return made;
+  }
+  AIUnit *NewUnit(AIGroup *in, const char *name) {
+    persons.push_back(new Person(nullptr, crewType, CreateObjectId{}));
+    Ref<AIUnit> unit = new AIUnit(persons.back());
+    persons.back()->SetBrain(unit);
+    unit->SetDebugName(name);
+    units.push_back(unit);
+    in->SetUnit(in->NUnits(), unit);
+    in->GetMainSubgroup()->AddUnit(unit);
+    return unit;
+  }
+  static Person *Person_(AIUnit *unit) { return CastToPerson(unit->GetPerson()); }
+  void Seat(AIUnit *unit, int turret) {
+    unit->SetInVehicle(vehicle);
+    if (turret >= 0) vehicle->GetTurrets()[turret]->SetGunner(Person_(unit));
+    else vehicle->SetDriver(Person_(unit));
+  }
+  Record *NewRecord(EntityAI *entity) {
+    records.push_back(new Record(entity));
+    return records.back();
+  }
+  static AIGroup::UnitList List(std::initializer_list<AIUnit *> members) {
+    AIGroup::UnitList list;
+    for (AIUnit *unit : members) list.Add(LLink<AIUnit>(unit));
+    return list;
+  }
+  static Command Cmd(int message, int context = Command::CtxMission) {
+    Command command;
+    command._message = message;
+    command._context = context;
+    return command;
+  }
+  static bool HasCommand(const AIUnit *unit, int message) {
+    return unit->GetSubgroup() && unit->GetSubgroup()->HasCommand(message);
+  }
+  // The confirmations queued on the group's order channel.
+  std::vector<Confirmation> Confirmations() const {
+    std::vector<Confirmation> found;
+    const auto &queued = group->GetOrderChannel()->GetQueued();
+    for (int i = 0; i < queued.Size(); ++i)
+      if (auto *confirm = dynamic_cast<RadioMessageCommandConfirm *>(queued[i].GetRef()))
+        found.push_back({confirm->GetSender(), confirm->GetCommand()._message});
+    return found;
+  }
+  void ClearConfirmations() { group->GetOrderChannel()->CancelAll(nullptr); }
+  // The drive orders queued on the vehicle's channel.
+  std::vector<RadioMessageVMove *> DriveOrders() const {
+    std::vector<RadioMessageVMove *> found;
+    if (!vehicle->GetRadio()) return found;
+    const auto &queued = vehicle->GetRadio()->GetQueued();
+    for (int i = 0; i < queued.Size(); ++i)
+      if (auto *move = dynamic_cast<RadioMessageVMove *>(queued[i].GetRef())) found.push_back(move);
+    return found;
+  }
+  // The fire state of the turret the person mans; null when he mans none.
+  FireState *TurretFire(AIUnit *gunner) const {
+    TurretContext context;
+    if (!vehicle->FindTurretByGunner(Person_(gunner), context) || !context._weapons) return nullptr;
+    return &context._weapons->_fire;
+  }
+  Target *TurretTarget(AIUnit *gunner) const {
+    FireState *fire = TurretFire(gunner);
+    return fire ? fire->_fireTarget.GetLink() : nullptr;
+  }
+  std::vector<int> CrewOrderKinds() const {
+    std::vector<int> kinds;
+    for (int i = 0; i < vehicle->GetCrewOrders().Size(); ++i) kinds.push_back(vehicle->GetCrewOrders()[i].kind);
+    return kinds;
+  }
+  Turret *T0() const { return vehicle->GetTurrets()[0]; }
+
+  World world;
+  ShowingNetwork network;
+  NetworkManager *savedNetwork = nullptr;
+  World *previousWorld = nullptr;
+  Ref<InGameUI> ui;
+  Ref<EntityAIType> crewType;
+  Ref<crewtest::OpenTransportType> vehicleType;
+  Ref<Transport> vehicle;
+  Ref<AICenter> center;
+  std::vector<Ref<AIGroup>> groups;
+  std::vector<Ref<Person>> persons;
+  std::vector<Ref<AIUnit>> units;
+  std::vector<Ref<Record>> records;
+  AIGroup *group = nullptr, *other = nullptr;
+  AIUnit *L = nullptr, *D = nullptr, *G = nullptr, *A = nullptr, *B = nullptr, *X = nullptr;
+};
+
+// ---- command ----
+
+TEST_F(RadioOrdersTest, CommandCategories) {
+  struct Case {
+    int message, context;
+    const char *category;
+  };
+  const Case cases[] = {
+      {Command::Wait, Command::CtxUI, "UICommand"},      {Command::Attack, Command::CtxUIJoin, "UICommand"},
+      {Command::Attack, Command::CtxMission, "UrgentCommand"}, {Command::Fire, Command::CtxMission, "UrgentCommand"},
+      {Command::AttackAndFire, Command::CtxAuto, "UrgentCommand"},
+      {Command::Move, Command::CtxMission, "NormalCommand"},  {Command::Support, Command::CtxMission, "NormalCommand"},
+      {Command::GetIn, Command::CtxMission, "NormalCommand"}, {Command::GetOut, Command::CtxMission, "NormalCommand"},
+      {Command::HealSoldier, Command::CtxMission, "NormalCommand"},
+      {Command::Wait, Command::CtxMission, "Default"},        {Command::Stop, Command::CtxMission, "Default"},
+      {Command::Action, Command::CtxMission, "Default"},      {Command::Dismiss, Command::CtxMission, "Default"},
+      {Command::NoCommand, Command::CtxMission, "Default"},
+  };
+  for (const Case &c : cases) {
+    Ref<RadioMessageCommand> message = new RadioMessageCommand(group, List({A}), Cmd(c.message, c.context), false, true);
+    EXPECT_STREQ(message->GetCategory().Data(), c.category) << c.message << " " << c.context;
+  }
+}
+
+TEST_F(RadioOrdersTest, RecipientsOfTheMainSubgroupOrOfTheList) {
+  Ref<RadioMessageCommand> main = new RadioMessageCommand(group, List({}), Cmd(Command::Move), true, true);
+  for (AIUnit *unit : {L, D, G, A, B}) EXPECT_TRUE(main->IsRecipient(unit));
+  EXPECT_FALSE(main->IsRecipient(X));
+  main->RemoveRecipient(A);
+  EXPECT_TRUE(main->IsRecipient(A));
+
+  Ref<RadioMessageCommand> listed = new RadioMessageCommand(group, List({A, B, A}), Cmd(Command::Move), false, true);
+  EXPECT_TRUE(listed->IsRecipient(A));
+  EXPECT_FALSE(listed->IsRecipient(L));
+  listed->RemoveRecipient(A);
+  ASSERT_EQ(listed->GetRecipients().Size(), 2);
+  EXPECT_EQ(listed->GetRecipients()[0].GetLink(), B);
+  EXPECT_TRUE(listed->IsRecipient(A)) << "only the first entry leaves";
+}
+
+TEST_F(RadioOrdersTest, SpokenCommandsReachTheCrewAsVehicleOrders) {
+  Ref<EntityAI> mark = new EntityAI(nullptr, crewType, CreateObjectId{});
+  Record *record = NewRecord(mark);
+  // The driver and the gunner form a subgroup of their own.
+  Ref<AISubgroup> crew = new AISubgroup();
+  group->AddSubgroup(crew);
+  crew->AddUnit(D);
+  crew->AddUnit(G);
+  // MOVE to the driver and the gunner: the vehicle drives, nobody is issued.
+  Command move = Cmd(Command::Move);
+  move._destination = Vector3P(10, 0, 20);
+  Ref<RadioMessageCommand> message = new RadioMessageCommand(group, List({D, G}), move, false, true);
+  message->OnTransmitted(RadioChannel::KindGroup);
+  ASSERT_EQ(DriveOrders().size(), 1u);
+  EXPECT_FLOAT_EQ(DriveOrders()[0]->GetDestination().Z(), 20.0f);
+  EXPECT_FALSE(HasCommand(D, Command::Move));
+  EXPECT_FALSE(HasCommand(G, Command::Move));
+  EXPECT_TRUE(Confirmations().empty()) << "nothing issued, nothing confirmed";
+  EXPECT_EQ(message->GetRecipients().Size(), 2) << "the message keeps its recipients";
+
+  // MOVE to the driver and A: the vehicle drives and A alone is issued.
+  vehicle->GetRadio()->CancelAll(nullptr);
+  message = new RadioMessageCommand(group, List({D, A}), move, false, true);
+  message->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(DriveOrders().size(), 1u);
+  EXPECT_TRUE(HasCommand(A, Command::Move));
+  EXPECT_FALSE(HasCommand(D, Command::Move));
+  ASSERT_EQ(Confirmations().size(), 1u);
+  EXPECT_EQ(Confirmations()[0].from, D) << "the first live entry confirms";
+
+  // ATTACK on the gunner: a turret fire order at the record.
+  Command attack = Cmd(Command::Attack);
+  attack._targetE = record;
+  message = new RadioMessageCommand(group, List({G}), attack, false, true);
+  message->OnTransmitted(RadioChannel::KindGroup);
+  ASSERT_TRUE(TurretFire(G));
+  EXPECT_EQ(TurretTarget(G), record);
+  EXPECT_TRUE(TurretFire(G)->_fireCommanded);
+  EXPECT_FALSE(HasCommand(G, Command::Attack));
+
+  // STOP to the driver: simple command 1 on the vehicle's channel.
+  vehicle->GetRadio()->CancelAll(nullptr);
+  message = new RadioMessageCommand(group, List({D}), Cmd(Command::Stop), false, true);
+  message->OnTransmitted(RadioChannel::KindGroup);
+  ASSERT_TRUE(vehicle->GetRadio());
+  const auto &queued = vehicle->GetRadio()->GetQueued();
+  ASSERT_EQ(queued.Size(), 1);
+  EXPECT_NE(dynamic_cast<RadioMessageVSimpleCommand *>(queued[0].GetRef()), nullptr);
+  EXPECT_FALSE(HasCommand(D, Command::Stop));
+}
+
+TEST_F(RadioOrdersTest, TheLeaderAsGunnerGetsNoTurretOrder) {
+  vehicle->GetTurrets()[1]->SetGunner(nullptr);
+  vehicle->GetTurrets()[0]->SetGunner(Person_(L));
+  vehicle->SetEffCommander(Person_(L));
+  Ref<EntityAI> mark = new EntityAI(nullptr, crewType, CreateObjectId{});
+  Command attack = Cmd(Command::Attack);
+  attack._targetE = NewRecord(mark);
+  Ref<RadioMessageCommand> message = new RadioMessageCommand(group, List({L}), attack, false, true);
+  message->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(TurretTarget(L), nullptr);
+  EXPECT_FALSE(HasCommand(L, Command::Attack));
+}
+
+TEST_F(RadioOrdersTest, JoinLeavesTheCargoOfTheGroupAndJoinsTheCommander) {
+  vehicle->SetMaxCargo(2);
+  vehicle->SetCargoMan(0, Person_(A));
+  A->SetInVehicle(vehicle);
+  A->SetInCargo(true);
+  Ref<AISubgroup> apart = new AISubgroup();
+  group->AddSubgroup(apart);
+  apart->AddUnit(L);
+  Ref<RadioMessageCommand> message = new RadioMessageCommand(group, List({D, A}), Cmd(Command::Join), false, true);
+  message->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(L->GetSubgroup(), group->GetMainSubgroup()) << "the commander's subgroup joined";
+  EXPECT_FALSE(HasCommand(A, Command::Join));
+  EXPECT_TRUE(Confirmations().empty());
+  A->SetInVehicle(nullptr);
+}
+
+TEST_F(RadioOrdersTest, CommandsThatDoNothing) {
+  struct Case {
+    const char *name;
+    int message;
+    bool transmit;
+  };
+  const Case cases[] = {{"heal without target object", Command::Heal, true},
+                        {"attack without any target", Command::Attack, true},
+                        {"speak only", Command::Move, false}};
+  for (const Case &c : cases) {
+    Ref<RadioMessageCommand> message = new RadioMessageCommand(group, List({A}), Cmd(c.message), false, c.transmit);
+    message->OnTransmitted(RadioChannel::KindGroup);
+    EXPECT_FALSE(HasCommand(A, c.message)) << c.name;
+    EXPECT_TRUE(Confirmations().empty()) << c.name;
+  }
+  L->SetLifeState(LifeDead);
+  Ref<RadioMessageCommand> dead = new RadioMessageCommand(group, List({A}), Cmd(Command::Move), false, true);
+  dead->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_FALSE(HasCommand(A, Command::Move));
+  L->SetLifeState(LifeAlive);
+
+  // The group is gone by the time the command is said.
+  Ref<AIGroup> gone = new AIGroup(true);
+  Ref<RadioMessageCommand> orphan = new RadioMessageCommand(gone, List({A}), Cmd(Command::Move), false, true);
+  gone = nullptr;
+  orphan->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_FALSE(HasCommand(A, Command::Move));
+  EXPECT_TRUE(orphan->PrepareSentence(*new RadioSentence()).GetLength() == 0);
+}
+
+TEST_F(RadioOrdersTest, ALeaderOnFootIssuesMoveToEveryUnit) {
+  group->SetLeader(A);
+  Ref<RadioMessageCommand> message = new RadioMessageCommand(group, List({D, B}), Cmd(Command::Move), false, true);
+  message->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_TRUE(DriveOrders().empty());
+  EXPECT_TRUE(HasCommand(B, Command::Move));
+  EXPECT_TRUE(HasCommand(D, Command::Move));
+}
+
+TEST_F(RadioOrdersTest, Confirmations) {
+  Ref<RadioMessageCommand> message = new RadioMessageCommand(group, List({A, B}), Cmd(Command::Move), false, true);
+  message->OnTransmitted(RadioChannel::KindGroup);
+  ASSERT_EQ(Confirmations().size(), 1u);
+  EXPECT_EQ(Confirmations()[0].from, A);
+  EXPECT_EQ(Confirmations()[0].message, Command::Move);
+
+  ClearConfirmations();
+  group->GetMainSubgroup()->SelectLeader(B);
+  message = new RadioMessageCommand(group, List({}), Cmd(Command::Move), true, true);
+  message->OnTransmitted(RadioChannel::KindGroup);
+  ASSERT_EQ(Confirmations().size(), 1u);
+  EXPECT_EQ(Confirmations()[0].from, group->GetMainSubgroup()->Leader());
+
+  struct Case {
+    int message, context;
+  };
+  for (const Case &c : {Case{Command::Wait, Command::CtxMission}, Case{Command::Move, Command::CtxJoin},
+                        Case{Command::Move, Command::CtxUndefined}}) {
+    ClearConfirmations();
+    message = new RadioMessageCommand(group, List({A}), Cmd(c.message, c.context), false, true);
+    message->OnTransmitted(RadioChannel::KindGroup);
+    EXPECT_TRUE(Confirmations().empty()) << c.message << " " << c.context;
+  }
+
+  ClearConfirmations();
+  Person_(A)->SetLocal(false);
+  A->SetPlayerRoleIndex(0);
+  message = new RadioMessageCommand(group, List({A, B}), Cmd(Command::Move), false, true);
+  message->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_TRUE(Confirmations().empty()) << "a player confirming unit";
+  A->SetPlayerRoleIndex(-1);
+  Person_(A)->SetLocal(true);
+}
+
+TEST_F(RadioOrdersTest, TheCamerasUnitGetsOneOrderStamp) {
+  world.SetCameraOnObject(Person_(A));
+  Glob().time = 200000;
+  Ref<RadioMessageCommand> message = new RadioMessageCommand(group, List({A}), Cmd(Command::Wait), false, false);
+  message->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(ui->LastMainOrderTime(), 200000);
+  EXPECT_NE(ui->LastOtherOrderTime(), 200000);
+
+  Ref<AISubgroup> apart = new AISubgroup();
+  group->AddSubgroup(apart);
+  apart->AddUnit(A);
+  Glob().time = 300000;
+  message->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(ui->LastOtherOrderTime(), 300000);
+  EXPECT_EQ(ui->LastMainOrderTime(), 200000);
+
+  Glob().time = 400000;
+  message = new RadioMessageCommand(group, List({B}), Cmd(Command::Wait), false, false);
+  message->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_NE(ui->LastOtherOrderTime(), 400000) << "not a recipient";
+}
+
+TEST_F(RadioOrdersTest, VariablesComeFromTheMoveSentenceValues) {
+  Ref<RadioMessageCommand> message = new RadioMessageCommand(group, List({A}), Cmd(Command::Move), false, true);
+  MoveSentenceInfo &info = message->GetMoveInfo();
+  info.groupCompactness = 0.4f;
+  info.nearestUnitDistance = 30;
+  info.groupDistance = 80;
+  info.locationDistance = 500;
+  info.groupCoreRadius = 25;
+  info.insideLocation = 1;
+  info.moveToObject = 2;
+  info.recipientsRadius = 12;
+  const std::pair<const char *, float> expected[] = {
+      {"GroupCompactness", 0.4f}, {"DistanceToUnit", 30},      {"DistanceToSender", 1},
+      {"DistanceToGroup", 80},    {"DistanceToLocation", 500}, {"GroupCoreRadius", 25},
+      {"UnitDistanceFactor", 0},  {"InsideLocation", 1},       {"MoveToObject", 1},
+      {"DistanceToRecipients", 80}, {"RecipientsRadius", 12}};
+  for (const auto &[name, value] : expected) {
+    const int index = RadioMessage::FindVariable(name);
+    ASSERT_GE(index, 0) << name;
+    EXPECT_FLOAT_EQ(message->GetVariable(index), value) << name;
+  }
+  Ref<RadioMessageCommand> fresh = new RadioMessageCommand(group, List({A}), Cmd(Command::Move), false, true);
+  EXPECT_FLOAT_EQ(fresh->GetVariable(RadioMessage::FindVariable("GroupCompactness")), 1.0f);
+  EXPECT_FLOAT_EQ(fresh->GetVariable(RadioMessage::FindVariable("MoveToObject")), 0.0f);
+}
+
+// ---- team and join ----
+
+TEST_F(RadioOrdersTest, TeamsAreSetWhenTheMessageIsMade) {
+  Ref<RadioMessageTeam> team = new RadioMessageTeam(group, List({A, B}), 1);
+  EXPECT_EQ(ui->GetTeam(A), 1);
+  EXPECT_EQ(ui->GetTeam(B), 1);
+  RadioSentence params;
+  EXPECT_STREQ(team->PrepareSentence(params).Data(), "SentTeamPlural");
+  ASSERT_EQ(params.Size(), 3) << "units, colour, leader";
+  team->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(ui->GetTeam(A), 1);
+
+  Ref<RadioMessageTeam> one = new RadioMessageTeam(group, List({A}), 2);
+  RadioSentence single;
+  EXPECT_STREQ(one->PrepareSentence(single).Data(), "SentTeam");
+  EXPECT_EQ(ui->GetTeam(A), 2);
+
+  // A team from a script outside the five colours.
+  Ref<RadioMessageTeam> odd = new RadioMessageTeam(group, List({B}), 7);
+  EXPECT_EQ(ui->GetTeam(B), 1) << "nothing given";
+  RadioSentence oddParams;
+  EXPECT_STREQ(odd->PrepareSentence(oddParams).Data(), "SentTeam");
+  EXPECT_EQ(oddParams.Size(), 2) << "no colour";
+
+  Ref<RadioMessageTeam> foreign = new RadioMessageTeam(group, List({X}), 3);
+  EXPECT_EQ(ui->GetTeam(X), 0) << "a unit of another group";
+}
+
+TEST_F(RadioOrdersTest, JoinNamesTheUnitToFollowOrTheLeader) {
+  Ref<RadioMessageJoin> join = new RadioMessageJoin(group, B, List({A}));
+  RadioSentence params;
+  EXPECT_STREQ(join->PrepareSentence(params).Data(), "SentCmdFollow");
+  EXPECT_EQ(params.Size(), 2);
+  B->SetLifeState(LifeDead);
+  RadioSentence dead;
+  EXPECT_STREQ(join->PrepareSentence(dead).Data(), "SentCmdFollow");
+  A->SetLifeState(LifeDead);
+  RadioSentence none;
+  EXPECT_EQ(join->PrepareSentence(none).GetLength(), 0);
+  A->SetLifeState(LifeAlive);
+  B->SetLifeState(LifeAlive);
+}
+
+// ---- standing orders ----
+
+TEST_F(RadioOrdersTest, SendStateAppliesAtOnceWhereNoRadioIsNeeded) {
+  RadioChannel &radio = *group->GetOrderChannel();
+  group->SendState(new RadioMessageBehaviour(group, List({L}), CMCombat), false);
+  EXPECT_EQ(L->GetCombatModeMajor(), CMCombat);
+  EXPECT_EQ(radio.GetQueued().Size(), 0);
+
+  group->SendState(new RadioMessageBehaviour(group, List({L, A, B}), CMStealth), false);
+  EXPECT_EQ(L->GetCombatModeMajor(), CMStealth);
+  EXPECT_NE(A->GetCombatModeMajor(), CMStealth);
+  ASSERT_EQ(radio.GetQueued().Size(), 1);
+  auto *queued = dynamic_cast<RadioMessageBehaviour *>(radio.GetQueued()[0].GetRef());
+  ASSERT_NE(queued, nullptr);
+  EXPECT_EQ(queued->GetRecipients().Size(), 2);
+  EXPECT_FALSE(queued->IsRecipient(L));
+  radio.CancelAll(nullptr);
+
+  group->SendState(new RadioMessageBehaviour(group, List({L, A, B}), CMAware), true);
+  for (AIUnit *unit : {L, A, B}) EXPECT_EQ(unit->GetCombatModeMajor(), CMAware);
+  EXPECT_EQ(radio.GetQueued().Size(), 0);
+
+  other->SetLeader(nullptr);
+  other->SendState(new RadioMessageBehaviour(other, List({X}), CMSafe), false);
+  EXPECT_EQ(X->GetCombatModeMajor(), CMSafe);
+  EXPECT_EQ(other->GetOrderChannel()->GetQueued().Size(), 0);
+}
+
+TEST_F(RadioOrdersTest, StateSentences) {
+  struct Case {
+    const char *name;
+    Ref<RadioMessageState> message;
+    const char *sentence;
+    const char *check;
+  };
+  const Case cases[] = {
+      {"behaviour 3", new RadioMessageBehaviour(group, List({A}), 3), "SentBehaviourAware", nullptr},
+      {"behaviour 7", new RadioMessageBehaviour(group, List({A}), 7), "", "Behaviour"},
+      {"open fire", new RadioMessageOpenFire(group, List({A}), 2), "SentOpenFire", nullptr},
+      {"hold fire", new RadioMessageOpenFire(group, List({A}), 1), "SentHoldFire", nullptr},
+      {"open fire 3", new RadioMessageOpenFire(group, List({A}), 3), "SentOpenFire", "Open Fire State"},
+      {"loose", new RadioMessageLooseFormation(group, List({A}), true), "SentLooseFormation", nullptr},
+      {"keep", new RadioMessageLooseFormation(group, List({A}), false), "SentKeepFormation", nullptr},
+      {"formation 0", new RadioMessageFormationPos(group, List({A}), 0), "", "FormationPos"},
+      {"formation 1", new RadioMessageFormationPos(group, List({A}), 1), "SentFormPosAdvance", nullptr},
+      {"stance 2", new RadioMessageUnitPos(group, List({A}), 2), "SentUnitPosDown", nullptr},
+      {"stance 9", new RadioMessageUnitPos(group, List({A}), 9), "", "UnitPos"},
+      {"watch auto", new RadioMessageWatchAuto(group, List({A})), "SentNoTarget", nullptr},
+      {"watch around", new RadioMessageWatchAround(group, List({A})), "SentWatchAround", nullptr},
+      {"status", new RadioMessageReportStatus(group, List({A})), "SentReportStatus", nullptr},
+  };
+  for (const Case &c : cases) {
+    lines.lines.clear();
+    RadioSentence params;
+    EXPECT_STREQ(c.message->PrepareSentence(params).Data(), c.sentence) << c.name;
+    if (*c.sentence) EXPECT_EQ(params.Size(), 2) << c.name << ": units and leader";
+    if (c.check) EXPECT_TRUE(lines.Has(c.check)) << c.name;
+    else EXPECT_FALSE(lines.Has("lib/AI")) << c.name;
+  }
+  group->SetCombatModeMinor(CMCombat);
+  RadioSentence combat;
+  Ref<RadioMessageOpenFire> open = new RadioMessageOpenFire(group, List({A}), 2);
+  EXPECT_STREQ(open->PrepareSentence(combat).Data(), "SentOpenFireInCombat");
+
+  RadioSentence dir;
+  Ref<RadioMessageWatchDir> watchDir = new RadioMessageWatchDir(group, List({A}), Vector3P(1, 0, 0));
+  EXPECT_STREQ(watchDir->PrepareSentence(dir).Data(), "SentWatchDir");
+  EXPECT_EQ(dir.Size(), 3) << "units, clock word, leader";
+
+  world.SetCameraOnObject(Person_(A));
+  RadioSentence player;
+  EXPECT_STREQ(open->PrepareSentence(player).Data(), "SentOpenFireInCombat");
+  EXPECT_TRUE(open->_playerMsg);
+
+  // No recipient left, or no leader: nothing is said.
+  Ref<RadioMessageBehaviour> empty = new RadioMessageBehaviour(group, List({}), 3);
+  RadioSentence none;
+  EXPECT_EQ(empty->PrepareSentence(none).GetLength(), 0);
+}
+
+TEST_F(RadioOrdersTest, UnnumberedRecipientsLeaveBeforeTheSentence) {
+  A->SetUnitNumber(0);
+  Ref<RadioMessageOpenFire> open = new RadioMessageOpenFire(group, List({A, B}), 2);
+  RadioSentence params;
+  EXPECT_STREQ(open->PrepareSentence(params).Data(), "SentOpenFire");
+  ASSERT_EQ(open->GetRecipients().Size(), 1);
+  EXPECT_EQ(open->GetRecipients()[0].GetLink(), B);
+
+  // Emptied by that: nothing is said and nothing applies.
+  B->SetUnitNumber(0);
+  B->SetSemaphore(1);
+  RadioSentence again;
+  EXPECT_EQ(open->PrepareSentence(again).GetLength(), 0);
+  EXPECT_EQ(open->GetRecipients().Size(), 0);
+  open->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(B->GetSemaphore(), 1);
+
+  Ref<RadioMessageBehaviour> behaviour = new RadioMessageBehaviour(group, List({A}), 3);
+  RadioSentence kept;
+  behaviour->PrepareSentence(kept);
+  EXPECT_EQ(behaviour->GetRecipients().Size(), 1) << "only open fire and target drop them";
+}
+
+TEST_F(RadioOrdersTest, TargetSentences) {
+  Ref<EntityAI> mark = new EntityAI(nullptr, crewType, CreateObjectId{});
+  Record *record = NewRecord(mark);
+  struct Case {
+    bool engage, fire;
+    const char *with, *without;
+  };
+  const Case cases[] = {{false, false, "SentTarget", "SentNoTarget"},
+                        {false, true, "SentFire", "SentFireNoTarget"},
+                        {true, true, "SentCmdAttack", "SentAttackNoTarget"},
+                        {true, false, "SentEngage", "SentEngageNoTarget"}};
+  for (const Case &c : cases) {
+    RadioSentence with, without;
+    Ref<RadioMessageTarget> a = new RadioMessageTarget(group, List({A}), record, c.engage, c.fire, false);
+    Ref<RadioMessageTarget> b = new RadioMessageTarget(group, List({A}), nullptr, c.engage, c.fire, false);
+    EXPECT_STREQ(a->PrepareSentence(with).Data(), c.with);
+    EXPECT_STREQ(b->PrepareSentence(without).Data(), c.without);
+    EXPECT_EQ(with.Size(), 3) << "units, word, leader";
+  }
+  record->destroyed = true;
+  RadioSentence destroyed;
+  Ref<RadioMessageTarget> gone = new RadioMessageTarget(group, List({A}), record, true, true, false);
+  EXPECT_EQ(gone->PrepareSentence(destroyed).GetLength(), 0);
+}
+
+TEST_F(RadioOrdersTest, FireDisciplineFormationAndStatusEffects) {
+  struct Case {
+    const char *name;
+    int before;
+    Ref<RadioMessageState> message;
+    int after;
+  };
+  const Case cases[] = {
+      {"open at 2", 2, new RadioMessageOpenFire(group, List({A}), 2), 4},
+      {"hold at 4", 4, new RadioMessageOpenFire(group, List({A}), 1), 2},
+      {"never at 3", 3, new RadioMessageOpenFire(group, List({A}), 0), 0},
+      {"loose at 0", 0, new RadioMessageLooseFormation(group, List({A}), true), 2},
+      {"keep at 0", 0, new RadioMessageLooseFormation(group, List({A}), false), 0},
+  };
+  for (const Case &c : cases) {
+    A->SetSemaphore(c.before);
+    c.message->OnTransmitted(RadioChannel::KindGroup);
+    EXPECT_EQ(A->GetSemaphore(), c.after) << c.name;
+  }
+
+  // Never fire drops the automatic GET IN orders of the unit's subgroup.
+  Ref<AISubgroup> apart = new AISubgroup();
+  group->AddSubgroup(apart);
+  apart->AddUnit(B);
+  apart->ReceiveCommand(Cmd(Command::GetIn, Command::CtxAuto));
+  apart->ReceiveCommand(Cmd(Command::GetIn, Command::CtxMission));
+  B->SetSemaphore(3);
+  Ref<RadioMessageOpenFire> never = new RadioMessageOpenFire(group, List({B}), 0);
+  never->OnTransmitted(RadioChannel::KindGroup);
+  ASSERT_NE(apart->GetCommand(), nullptr);
+  EXPECT_EQ(apart->GetCommand()->_context, Command::CtxMission);
+
+  Ref<RadioMessageFormationPos> advance = new RadioMessageFormationPos(group, List({A}), 1);
+  advance->OnTransmitted(RadioChannel::KindGroup);
+  advance->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(A->GetFormationPositionCount(), 2);
+  Ref<RadioMessageFormationPos> back = new RadioMessageFormationPos(group, List({A}), 2);
+  back->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(A->GetFormationPositionKind(), 2);
+  EXPECT_EQ(A->GetFormationPositionCount(), 1);
+
+  // Values outside their range are reported and not applied.
+  A->SetCombatModeMajor(CMAware);
+  Ref<RadioMessageBehaviour> badBehaviour = new RadioMessageBehaviour(group, List({A}), 9);
+  badBehaviour->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(A->GetCombatModeMajor(), CMAware);
+  EXPECT_TRUE(lines.Has("Behaviour"));
+  Ref<RadioMessageFormationPos> badPos = new RadioMessageFormationPos(group, List({A}), 5);
+  badPos->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(A->GetFormationPositionKind(), 2);
+  EXPECT_TRUE(lines.Has("FormationPos"));
+
+  group->SetHealthState(A, 2);
+  group->SetAmmoState(A, 1);
+  B->SetLifeState(LifeDead);
+  Ref<RadioMessageReportStatus> status = new RadioMessageReportStatus(group, List({A, B}));
+  status->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(group->GetHealthState(A), 0);
+  EXPECT_EQ(group->GetAmmoState(A), 0);
+  EXPECT_EQ(A->GetStatusReports(), 1);
+  EXPECT_EQ(group->GetReportBeforeTime(B), Time(Glob().time + 5000));
+  B->SetLifeState(LifeAlive);
+}
+
+TEST_F(RadioOrdersTest, WatchOrdersGoThroughTurretsAndCrews) {
+  Ref<RadioMessageWatchPos> pos = new RadioMessageWatchPos(group, List({G}), Vector3P(5, 0, 5));
+  pos->OnTransmitted(RadioChannel::KindGroup);
+  ASSERT_EQ(CrewOrderKinds(), (std::vector<int>{Transport::CrewTurretWatchPosition}));
+  EXPECT_EQ(vehicle->GetCrewOrders()[0].turret, T0());
+  EXPECT_EQ(G->GetWatchMode(), WMNo);
+
+  Ref<RadioMessageWatchDir> dir = new RadioMessageWatchDir(group, List({L}), Vector3P(1, 0, 0));
+  dir->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(L->GetWatchMode(), WMDir);
+  EXPECT_EQ(G->GetWatchMode(), WMDir) << "the commander's gunner";
+
+  G->SetNoWatch();
+  L->SetPlayerRoleIndex(0);
+  Person_(L)->SetLocal(false);
+  dir->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(G->GetWatchMode(), WMNo) << "a player commander passes nothing on";
+  L->SetPlayerRoleIndex(-1);
+  Person_(L)->SetLocal(true);
+
+  Ref<RadioMessageWatchAuto> autoG = new RadioMessageWatchAuto(group, List({G, A}));
+  A->SetWatchDirection(Vector3P(0, 0, 1));
+  Ref<EntityAI> mark = new EntityAI(nullptr, crewType, CreateObjectId{});
+  Record *record = NewRecord(mark);
+  ASSERT_TRUE(vehicle->OrderTurretTarget(Person_(G), record));
+  autoG->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(CrewOrderKinds().size(), 1u) << "no watch order: the turret's target is cleared";
+  EXPECT_EQ(TurretTarget(G), nullptr);
+  EXPECT_EQ(A->GetWatchMode(), WMNo);
+}
+
+TEST_F(RadioOrdersTest, TargetOrders) {
+  Ref<EntityAI> mark = new EntityAI(nullptr, crewType, CreateObjectId{});
+  Record *record = NewRecord(mark);
+  Ref<RadioMessageTarget> attack = new RadioMessageTarget(group, List({A}), record, true, true, false);
+  attack->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(A->GetEngageTarget(), record);
+  EXPECT_EQ(A->GetTargetEnableFire(), record);
+  EXPECT_EQ(A->GetTargetAssigned(), record);
+
+  Ref<RadioMessageTarget> cancel = new RadioMessageTarget(group, List({A}), nullptr, false, false, true);
+  cancel->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(A->GetTargetAssigned(), nullptr);
+
+  // The recipient's own vehicle as target changes nothing for him.
+  Record *own = NewRecord(vehicle);
+  Ref<RadioMessageTarget> self = new RadioMessageTarget(group, List({D}), own, true, true, false);
+  self->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(D->GetTargetAssigned(), nullptr);
+  EXPECT_EQ(TurretTarget(G), nullptr);
+
+  // A gunner who does not command: his turret takes the target.
+  Ref<RadioMessageTarget> gunner = new RadioMessageTarget(group, List({G}), record, true, true, false);
+  gunner->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(TurretTarget(G), record);
+  ASSERT_TRUE(TurretFire(G));
+  EXPECT_FALSE(TurretFire(G)->_fireCommanded) << "a target order only aims";
+  EXPECT_EQ(G->GetTargetAssigned(), nullptr);
+
+  // The leader riding: only the gunner's turret is ordered.
+  Ref<RadioMessageTarget> leader = new RadioMessageTarget(group, List({L}), record, true, true, false);
+  vehicle->OrderTurretTarget(Person_(G), nullptr);
+  leader->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(TurretTarget(G), record);
+  EXPECT_EQ(L->GetTargetAssigned(), nullptr);
+  // Without a gunner nothing changes for him.
+  vehicle->OrderTurretTarget(Person_(G), nullptr);
+  T0()->SetGunner(nullptr);
+  leader->OnTransmitted(RadioChannel::KindGroup);
+  T0()->SetGunner(Person_(G));
+  EXPECT_EQ(TurretTarget(G), nullptr);
+  EXPECT_EQ(L->GetTargetAssigned(), nullptr);
+
+  // A remote player is shown the target; the camera's unit stamps the
+  // interface.
+  Person_(B)->SetLocal(false);
+  Person_(B)->SetRemotePlayer(2);
+  world.SetCameraOnObject(Person_(A));
+  Glob().time = 250000;
+  Ref<RadioMessageTarget> both = new RadioMessageTarget(group, List({A, B}), record, false, false, false);
+  both->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(network.shown, (std::vector<Object *>{Person_(B)}));
+  EXPECT_EQ(ui->LastTargetOrderTime(), 250000);
+  Person_(B)->SetLocal(true);
+
+  // Unsaid: the slots forget the assigned targets.
+  group->FindSlot(A)->_assignTarget = record;
+  both->OnCanceled();
+  EXPECT_EQ(group->FindSlot(A)->_assignTarget.GetLink(), nullptr);
+}
+
+TEST_F(RadioOrdersTest, CategoriesOfTheStateOrders) {
+  EXPECT_STREQ(Ref<RadioMessageOpenFire>(new RadioMessageOpenFire(group, List({A}), 0))->GetCategory().Data(),
+               "UrgentCommand");
+  EXPECT_STREQ(Ref<RadioMessageOpenFire>(new RadioMessageOpenFire(group, List({A}), 1))->GetCategory().Data(),
+               "UrgentCommand");
+  EXPECT_STREQ(Ref<RadioMessageOpenFire>(new RadioMessageOpenFire(group, List({A}), 2))->GetCategory().Data(),
+               "NormalCommand");
+  EXPECT_STREQ(Ref<RadioMessageTarget>(new RadioMessageTarget(group, List({A}), nullptr, false, false, false))
+                   ->GetCategory()
+                   .Data(),
+               "UrgentCommand");
+}
+
+} // namespace radioorderstest
