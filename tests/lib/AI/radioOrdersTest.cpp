@@ -363,7 +363,8 @@ TEST_F(RadioOrdersTest, CommandsThatDoNothing) {
   gone = nullptr;
   orphan->OnTransmitted(RadioChannel::KindGroup);
   EXPECT_FALSE(HasCommand(A, Command::Move));
-  EXPECT_TRUE(orphan->PrepareSentence(*new RadioSentence()).GetLength() == 0);
+  RadioSentence sentence;
+  EXPECT_TRUE(orphan->PrepareSentence(sentence).GetLength() == 0);
 }
 
 TEST_F(RadioOrdersTest, ALeaderOnFootIssuesMoveToEveryUnit) {
