@@ -5,13 +5,19 @@
 // named points.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "El/Math/random.hpp"
+#include "lib/Landscape/landscape.hpp"
 #include "lib/Shape/shape.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 
 namespace airtest {
@@ -86,6 +92,46 @@ protected:
 
 private:
   Engine *_previousEngine = nullptr;
+};
+
+// The globals a flight step reads, set for a test and put back when it
+// ends: the world, the scene, a seeded random generator, the clock at
+// 10 s and a flat landscape (64 x 64 cells of 50 m, sea at -50 m).
+class FlightGlobals {
+public:
+  void Set(World &world, AbstractScene &scene) {
+    _world = GWorld;
+    GWorld = &world;
+    _scene = GScene;
+    GScene = &scene;
+    _random = GRandGen;
+    GRandGen = RandomGenerator(0, 2024);
+    _time = Glob().time;
+    Glob().time = 10000;
+  }
+  template <class Land> std::unique_ptr<Land> MakeLand(World &world) {
+    auto land = std::make_unique<Land>(GEngine, &world, true);
+    EXPECT_TRUE(land->SetDimensions(64, 64, 64, 64, 50.0f));
+    LandscapeTestAccess::SetSeaLevel(*land, -50.0f);
+    _landscape = GLandscape;
+    GLandscape = land.get();
+    return land;
+  }
+  // The landscape goes back first, so the test's own can be released.
+  void RestoreLandscape() { GLandscape = _landscape; }
+  void Restore() {
+    Glob().time = _time;
+    GRandGen = _random;
+    GScene = _scene;
+    GWorld = _world;
+  }
+
+private:
+  World *_world = nullptr;
+  AbstractScene *_scene = nullptr;
+  Landscape *_landscape = nullptr;
+  RandomGenerator _random;
+  int32_t _time = 0;
 };
 
 } // namespace airtest

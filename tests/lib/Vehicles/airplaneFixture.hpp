@@ -123,32 +123,18 @@ class AirplaneTest : public airtest::AirTypeTest {
 protected:
   void SetUp() override {
     airtest::AirTypeTest::SetUp();
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedScene = GScene;
-    GScene = &scene;
+    globals.Set(world, scene);
     scene.camera = Vector3P(1000, 0, 1000);
-    savedRandom = GRandGen;
-    GRandGen = RandomGenerator(0, 2024);
-    savedTime = Glob().time;
-    Glob().time = 10000;
     UseCrew(Config);
-    land = std::make_unique<Landscape>(GEngine, &world, true);
-    ASSERT_TRUE(land->SetDimensions(64, 64, 64, 64, 50.0f));
-    LandscapeTestAccess::SetSeaLevel(*land, -50.0f);
-    savedLandscape = GLandscape;
-    GLandscape = land.get();
+    land = globals.MakeLand<Landscape>(world);
     plane = New("Flyer");
   }
   void TearDown() override {
     plane = nullptr;
     types.clear();
-    GLandscape = savedLandscape;
+    globals.RestoreLandscape();
     land.reset();
-    Glob().time = savedTime;
-    GRandGen = savedRandom;
-    GScene = savedScene;
-    GWorld = savedWorld;
+    globals.Restore();
     airtest::AirTypeTest::TearDown();
   }
   Ref<AirplaneType> Type(const char *name) {
@@ -190,11 +176,7 @@ protected:
   Ref<TestAirplane> plane;
 
 private:
-  World *savedWorld = nullptr;
-  AbstractScene *savedScene = nullptr;
-  Landscape *savedLandscape = nullptr;
-  RandomGenerator savedRandom;
-  int64_t savedTime = 0;
+  airtest::FlightGlobals globals;
 };
 
 } // namespace airplanetest

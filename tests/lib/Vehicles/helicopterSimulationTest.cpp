@@ -85,21 +85,10 @@ class HelicopterSimulationTest : public airtest::AirTypeTest {
 protected:
   void SetUp() override {
     airtest::AirTypeTest::SetUp();
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedScene = GScene;
-    GScene = &scene;
+    globals.Set(world, scene);
     scene.camera = Vector3P(5000, 0, 5000);
-    savedRandom = GRandGen;
-    GRandGen = RandomGenerator(0, 2024);
-    savedTime = Glob().time;
-    Glob().time = 10000;
     UseCrew(HeliSimConfig);
-    land = std::make_unique<Landscape>(GEngine, &world, true);
-    ASSERT_TRUE(land->SetDimensions(64, 64, 64, 64, 50.0f));
-    LandscapeTestAccess::SetSeaLevel(*land, -50.0f);
-    savedLandscape = GLandscape;
-    GLandscape = land.get();
+    land = globals.MakeLand<Landscape>(world);
     ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Flyer";
     type = new HelicopterType(cls);
     type->Load(cls, "");
@@ -107,12 +96,9 @@ protected:
   void TearDown() override {
     helis.clear();
     type = nullptr;
-    GLandscape = savedLandscape;
+    globals.RestoreLandscape();
     land.reset();
-    Glob().time = savedTime;
-    GRandGen = savedRandom;
-    GScene = savedScene;
-    GWorld = savedWorld;
+    globals.Restore();
     airtest::AirTypeTest::TearDown();
   }
   // Awake, in the air at 100 m, level and at rest, fuel full, engine off.
@@ -159,11 +145,7 @@ protected:
   std::vector<Ref<TestHeli>> helis;
 
 private:
-  World *savedWorld = nullptr;
-  AbstractScene *savedScene = nullptr;
-  Landscape *savedLandscape = nullptr;
-  RandomGenerator savedRandom;
-  int32_t savedTime = 0;
+  airtest::FlightGlobals globals;
 };
 
 // ---- construction ----

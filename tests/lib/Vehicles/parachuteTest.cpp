@@ -78,15 +78,8 @@ class ParachuteTest : public airtest::AirTypeTest {
 protected:
   void SetUp() override {
     airtest::AirTypeTest::SetUp();
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedScene = GScene;
-    GScene = &scene;
+    globals.Set(world, scene);
     savedNetwork = NetworkManager::SetInstance(&network);
-    savedRandom = GRandGen;
-    GRandGen = RandomGenerator(0, 2024);
-    savedTime = Glob().time;
-    Glob().time = 10000;
     const std::string open = Animation("open.rtm", 10), drop = Animation("drop.rtm", 10);
     const std::string empty = Animation("empty.rtm", 0);
     UseCrew(R"(
@@ -113,11 +106,7 @@ class CfgVehicles {
                                   " skeletonBones[] = {\"pelvis\", \"\", \"spine\", \"pelvis\"}; }; };";
     ASSERT_EQ(skeletonFile.ParseText(skeletons.c_str(), skeletons.size(), "model.cfg"), LSOK);
     skeleton = new Skeleton("Body", (skeletonFile >> "CfgSkeletons").GetPointer());
-    land = std::make_unique<Landscape>(GEngine, &world, true);
-    ASSERT_TRUE(land->SetDimensions(64, 64, 64, 64, 50.0f));
-    LandscapeTestAccess::SetSeaLevel(*land, -50.0f);
-    savedLandscape = GLandscape;
-    GLandscape = land.get();
+    land = globals.MakeLand<Landscape>(world);
   }
   void TearDown() override {
     world.SetPlayerOn(nullptr);
@@ -130,15 +119,12 @@ class CfgVehicles {
     types.clear();
     models.clear();
     jumper = nullptr;
-    GLandscape = savedLandscape;
+    globals.RestoreLandscape();
     land.reset();
     skeleton = nullptr;
     DiscardAnimationLoadRequests();
-    Glob().time = savedTime;
-    GRandGen = savedRandom;
     NetworkManager::SetInstance(savedNetwork);
-    GScene = savedScene;
-    GWorld = savedWorld;
+    globals.Restore();
     airtest::AirTypeTest::TearDown();
   }
 
@@ -246,12 +232,8 @@ class CfgVehicles {
   std::vector<Ref<AIBrain>> brains;
 
 private:
-  World *savedWorld = nullptr;
-  AbstractScene *savedScene = nullptr;
+  airtest::FlightGlobals globals;
   NetworkManager *savedNetwork = nullptr;
-  Landscape *savedLandscape = nullptr;
-  RandomGenerator savedRandom;
-  int32_t savedTime = 0;
 };
 
 // ---- the type ----
