@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/benchWorldScope.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Landscape/groundContact.hpp"
 #include "lib/Landscape/landscape.hpp"
@@ -18,7 +19,6 @@
 #include "lib/Vehicles/helicopter.hpp"
 #include "lib/Vehicles/helicopterType.hpp"
 #include "lib/World/world.hpp"
-#include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
 
@@ -45,17 +45,10 @@ public:
   }
 };
 
-// The engine, a world and a flat landscape while the benchmark runs.
-class HeliBenchScope {
+// The benchmark's globals and the type its objects share.
+class HeliBenchScope : public BenchWorldScope {
 public:
-  HeliBenchScope() : _previousWorld(GWorld), _previousLandscape(GLandscape), _previousEngine(GEngine) {
-    _previousFrame = GFrameFunctions;
-    GFrameFunctions = &_frame;
-    GEngine = &_engine;
-    GWorld = &_world;
-    _land = std::make_unique<Landscape>(GEngine, &_world, true);
-    (void)_land->SetDimensions(8, 8, 8, 8, Landscape::DefaultLandGrid);
-    GLandscape = _land.get();
+  HeliBenchScope() {
     _type = new HelicopterType(ParamEntryPtr());
     _type->_envelope.Add(2);
     _type->_envelope.Add(4);
@@ -63,16 +56,6 @@ public:
     _type->_altFullForce = 1000;
     _type->_altNoForce = 3000;
   }
-  ~HeliBenchScope() {
-    _type = nullptr;
-    GLandscape = _previousLandscape;
-    _land.reset();
-    GWorld = _previousWorld;
-    GEngine = _previousEngine;
-    GFrameFunctions = _previousFrame;
-  }
-  HeliBenchScope(const HeliBenchScope &) = delete;
-  HeliBenchScope &operator=(const HeliBenchScope &) = delete;
 
   // Hovering at 20 to 30 m over a spread of points, the rotor at speed and
   // the collective near the hover.
@@ -93,15 +76,7 @@ public:
   }
 
 private:
-  QuietFrame _frame;
-  AppFrameFunctions *_previousFrame;
-  EngineDummy _engine;
-  World _world;
-  std::unique_ptr<Landscape> _land;
   Ref<HelicopterType> _type;
-  World *_previousWorld;
-  Landscape *_previousLandscape;
-  Engine *_previousEngine;
 };
 
 void BM_HelicopterSimulate(benchmark::State &state) {

@@ -12,11 +12,11 @@
 #include <memory>
 #include <vector>
 
+#include "bench/benchWorldScope.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Vehicles/seaGull.hpp"
 #include "lib/World/world.hpp"
-#include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
 
@@ -35,17 +35,10 @@ public:
   float GetRadius() const override { return 0.4f; }
 };
 
-// The engine, a world and a flat landscape while the benchmark runs.
-class SeaGullBenchScope {
+// The benchmark's globals and the type its objects share.
+class SeaGullBenchScope : public BenchWorldScope {
 public:
-  SeaGullBenchScope() : _previousWorld(GWorld), _previousLandscape(GLandscape), _previousEngine(GEngine) {
-    _previousFrame = GFrameFunctions;
-    GFrameFunctions = &_frame;
-    GEngine = &_engine;
-    GWorld = &_world;
-    _land = std::make_unique<Landscape>(GEngine, &_world, true);
-    (void)_land->SetDimensions(8, 8, 8, 8, Landscape::DefaultLandGrid);
-    GLandscape = _land.get();
+  SeaGullBenchScope() {
     _type = new SeaGullType(ParamEntryPtr());
     _type->_acceleration = 4;
     _type->_turning = 1;
@@ -53,16 +46,6 @@ public:
     _type->_airFriction1 = Vector3P(0.1f, 0.1f, 0.02f);
     _type->_airFriction0 = Vector3P(0.01f, 0.01f, 0.01f);
   }
-  ~SeaGullBenchScope() {
-    _type = nullptr;
-    GLandscape = _previousLandscape;
-    _land.reset();
-    GWorld = _previousWorld;
-    GEngine = _previousEngine;
-    GFrameFunctions = _previousFrame;
-  }
-  SeaGullBenchScope(const SeaGullBenchScope &) = delete;
-  SeaGullBenchScope &operator=(const SeaGullBenchScope &) = delete;
 
   // Birds gliding forward at 20 to 30 m over a spread of points, with a
   // little thrust and a slight roll so that they bank and turn.
@@ -82,15 +65,7 @@ public:
   }
 
 private:
-  QuietFrame _frame;
-  AppFrameFunctions *_previousFrame;
-  EngineDummy _engine;
-  World _world;
-  std::unique_ptr<Landscape> _land;
   Ref<SeaGullType> _type;
-  World *_previousWorld;
-  Landscape *_previousLandscape;
-  Engine *_previousEngine;
 };
 
 void BM_SeaGullSimulate(benchmark::State &state) {

@@ -12,29 +12,22 @@
 #include <memory>
 #include <vector>
 
+#include "bench/benchWorldScope.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Vehicles/thing.hpp"
 #include "lib/Vehicles/thingEffectLight.hpp"
 #include "lib/World/world.hpp"
-#include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
 
 constexpr int Cases = 2000;
 constexpr float Step = ThingEffectLight::SimulationStep;
 
-// The engine, a world and a flat landscape while the benchmark runs.
-class LightBenchScope {
+// The benchmark's globals and the type its objects share.
+class LightBenchScope : public BenchWorldScope {
 public:
-  LightBenchScope() : _previousWorld(GWorld), _previousLandscape(GLandscape), _previousEngine(GEngine) {
-    _previousFrame = GFrameFunctions;
-    GFrameFunctions = &_frame;
-    GEngine = &_engine;
-    GWorld = &_world;
-    _land = std::make_unique<Landscape>(GEngine, &_world, true);
-    (void)_land->SetDimensions(8, 8, 8, 8, Landscape::DefaultLandGrid);
-    GLandscape = _land.get();
+  LightBenchScope() {
     _type = new ThingType(ParamEntryPtr());
     _type->_airFriction2 = Vector3P(0.01f, 0.01f, 0.01f);
     _type->_airFriction1 = Vector3P(0.1f, 0.1f, 0.1f);
@@ -44,17 +37,6 @@ public:
     _type->_airRotation = 0.3f;
     _source = new Entity(nullptr, _type, CreateObjectId{});
   }
-  ~LightBenchScope() {
-    _source = nullptr;
-    _type = nullptr;
-    GLandscape = _previousLandscape;
-    _land.reset();
-    GWorld = _previousWorld;
-    GEngine = _previousEngine;
-    GFrameFunctions = _previousFrame;
-  }
-  LightBenchScope(const LightBenchScope &) = delete;
-  LightBenchScope &operator=(const LightBenchScope &) = delete;
 
   // The cases thrown upward from a spread of points, each held by the
   // ambient source.
@@ -74,16 +56,8 @@ public:
   }
 
 private:
-  QuietFrame _frame;
-  AppFrameFunctions *_previousFrame;
-  EngineDummy _engine;
-  World _world;
-  std::unique_ptr<Landscape> _land;
   Ref<ThingType> _type;
   Ref<Entity> _source;
-  World *_previousWorld;
-  Landscape *_previousLandscape;
-  Engine *_previousEngine;
 };
 
 void BM_LightThingSimulate(benchmark::State &state) {
