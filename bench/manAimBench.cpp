@@ -8,18 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "El/Evaluator/coreCommands.hpp"
-#include "El/SimpleExpression/simpleExpression.hpp"
-#include "lib/Engine/paramFileExt.hpp"
-#include "lib/Entities/vehicleTypes.hpp"
+#include "bench/manWalkRig.hpp"
 #include "lib/Soldiers/man.hpp"
-#include "tests/lib/Engine/bankFixtures.hpp"
-#include "tests/lib/Engine/quietFrame.hpp"
-#include "tests/lib/Entities/aiTypeKeys.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
 #include "tests/lib/Soldiers/manCollisionFixture.hpp"
 #include "tests/lib/Soldiers/manTypeKeys.hpp"
-#include "tests/support/rtmWriter.hpp"
 
 namespace {
 
@@ -37,40 +30,15 @@ class AimBenchMoves : CollMoves {
 };
 )";
 
-std::string AimBenchReplace(std::string text, const std::string &from, const std::string &to) {
-  const size_t at = text.find(from);
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
+std::string AimBenchKeys() {
+  std::string keys = mantypetest::ManTypeKeys;
+  keys = manbench::ReplaceKey(keys, "moves = \"ManMoves\";", "moves = \"AimBenchMoves\";");
+  keys = manbench::ReplaceKey(keys, "minGunElev = 0; maxGunElev = 0;", "minGunElev = -60; maxGunElev = 60;");
+  return manbench::ReplaceKey(keys, "minGunTurnAI = 0; maxGunTurnAI = 0;", "minGunTurnAI = -45; maxGunTurnAI = 45;");
 }
 
-struct AimRig {
-  AimRig() {
-    previous = GFrameFunctions;
-    GFrameFunctions = &quiet;
-    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
-    RegisterSimpleExpressions();
-    mancolltest::WriteCollisionFiles(scope.dir);
-    testsupport::RtmFile animation;
-    animation.boneNames = {"pelvis", "spine"};
-    for (int p = 0; p < 2; ++p) {
-      testsupport::RtmPhase phase;
-      phase.time = float(p);
-      phase.bones = {testsupport::RtmAt("pelvis", 0, 1, 0), testsupport::RtmAt("spine", 0, 2, 0)};
-      animation.phases.push_back(phase);
-    }
-    scope.dir.Write("anim/aim.rtm", testsupport::WriteRtm(animation));
-    std::string keys = mantypetest::ManTypeKeys;
-    keys = AimBenchReplace(keys, "moves = \"ManMoves\";", "moves = \"AimBenchMoves\";");
-    keys = AimBenchReplace(keys, "minGunElev = 0; maxGunElev = 0;", "minGunElev = -60; maxGunElev = 60;");
-    keys = AimBenchReplace(keys, "minGunTurnAI = 0; maxGunTurnAI = 0;", "minGunTurnAI = -45; maxGunTurnAI = 45;");
-    const std::string text = typetest::WithAITypeKeys(std::string(mancolltest::MovesClasses()) + AimBenchMoves +
-                                                      "class CfgFaces {}; class CfgGlasses {};"
-                                                      "class CfgVehicles { class Man { AI_TYPE_KEYS; " + keys + " }; };");
-    (void)Pars().ParseText(text.c_str(), text.size(), "config.cpp");
-    VehicleTypes().Init();
-    ParamEntryPtr cls = Pars() >> "CfgVehicles" >> "Man";
-    type = new ManType(cls);
-    type->Load(cls, "");
+struct AimRig : manbench::ManRig {
+  AimRig() : manbench::ManRig("anim/aim.rtm", 0, AimBenchMoves, AimBenchKeys()) {
     std::vector<p3dwriter::Level> levels{
         boxmodels::Box(1, 1.0f, false),
         mancolltest::GeometryLevel({{1, 1}, {2, 1}, {3, 1}}, mancolltest::PatternPoints(), 0)};
@@ -90,24 +58,6 @@ struct AimRig {
       men.push_back(man);
     }
   }
-  ~AimRig() {
-    men.clear();
-    type.Free();
-    VehicleTypes().Clear();
-    MovesTypeManBank().Clear();
-    MovesTypeGestureManBank().Clear();
-    GAnimationRTBank().Clear();
-    Pars().Clear();
-    GFrameFunctions = previous;
-  }
-  AimRig(const AimRig &) = delete;
-  AimRig &operator=(const AimRig &) = delete;
-
-  QuietFrame quiet;
-  AppFrameFunctions *previous = nullptr;
-  banktest::DummyEngineScope scope;
-  Ref<ManType> type;
-  std::vector<Ref<Man>> men;
 };
 
 // The gun swings between two targets, so that it never rests.

@@ -1,7 +1,7 @@
 #pragma once
-// What the man benchmarks stand on: a man type whose only move is a looped
-// two-phase walk, and that many men walking it at spread phases and wanted
-// speeds, with the banks and the configuration cleared again afterwards.
+// What the man benchmarks stand on: a man type read with a moves class of
+// one two-phase move (ManRig), and the walking rig of that many men at
+// spread phases and wanted speeds (WalkRig).
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,8 +34,19 @@ class BenchMoves : CollMoves {
 };
 )";
 
-struct WalkRig {
-  explicit WalkRig(int count) {
+// The text with the first "from" replaced by "to"; unchanged without one.
+inline std::string ReplaceKey(std::string text, const std::string &from, const std::string &to) {
+  const size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// A man type read from the man keys and a moves class whose one move plays
+// a two-phase animation of the pelvis and spine (moving stepZ per cycle),
+// with the quiet frame, the engine double and the banks and configuration
+// cleared again afterwards. The men are the benchmark's.
+struct ManRig {
+  ManRig(const char *animationFile, float stepZ, const char *moves, const std::string &keys) {
     previous = GFrameFunctions;
     GFrameFunctions = &quiet;
     if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
@@ -43,18 +54,15 @@ struct WalkRig {
     mancolltest::WriteCollisionFiles(scope.dir);
     testsupport::RtmFile animation;
     animation.boneNames = {"pelvis", "spine"};
-    animation.step[2] = -1.5f;
+    animation.step[2] = stepZ;
     for (int p = 0; p < 2; ++p) {
       testsupport::RtmPhase phase;
       phase.time = float(p);
       phase.bones = {testsupport::RtmAt("pelvis", 0, 1, 0), testsupport::RtmAt("spine", 0, 2, 0)};
       animation.phases.push_back(phase);
     }
-    scope.dir.Write("anim/walk.rtm", testsupport::WriteRtm(animation));
-    std::string keys = mantypetest::ManTypeKeys;
-    const std::string from = "moves = \"ManMoves\";";
-    keys.replace(keys.find(from), from.size(), "moves = \"BenchMoves\";");
-    const std::string text = typetest::WithAITypeKeys(std::string(mancolltest::MovesClasses()) + WalkMoves +
+    scope.dir.Write(animationFile, testsupport::WriteRtm(animation));
+    const std::string text = typetest::WithAITypeKeys(std::string(mancolltest::MovesClasses()) + moves +
                                                       "class CfgFaces {}; class CfgGlasses {};"
                                                       "class CfgVehicles { class Man { AI_TYPE_KEYS; " + keys + " }; };");
     (void)Pars().ParseText(text.c_str(), text.size(), "config.cpp");
@@ -62,6 +70,31 @@ struct WalkRig {
     ParamEntryPtr cls = Pars() >> "CfgVehicles" >> "Man";
     type = new ManType(cls);
     type->Load(cls, "");
+  }
+  ~ManRig() {
+    men.clear();
+    type.Free();
+    VehicleTypes().Clear();
+    MovesTypeManBank().Clear();
+    MovesTypeGestureManBank().Clear();
+    GAnimationRTBank().Clear();
+    Pars().Clear();
+    GFrameFunctions = previous;
+  }
+  ManRig(const ManRig &) = delete;
+  ManRig &operator=(const ManRig &) = delete;
+
+  QuietFrame quiet;
+  AppFrameFunctions *previous = nullptr;
+  banktest::DummyEngineScope scope;
+  Ref<ManType> type;
+  std::vector<Ref<Man>> men;
+};
+
+struct WalkRig : ManRig {
+  explicit WalkRig(int count)
+      : ManRig("anim/walk.rtm", -1.5f, WalkMoves,
+               ReplaceKey(mantypetest::ManTypeKeys, "moves = \"ManMoves\";", "moves = \"BenchMoves\";")) {
     type->SetShape(mancolltest::ManModel({{1, 1}, {2, 1}, {3, 1}}, mancolltest::PatternPoints()));
     walk = type->GetMovesType()->FindMove("Walk");
     for (int i = 0; i < count; ++i) {
@@ -72,25 +105,8 @@ struct WalkRig {
       men.push_back(man);
     }
   }
-  ~WalkRig() {
-    men.clear();
-    type.Free();
-    VehicleTypes().Clear();
-    MovesTypeManBank().Clear();
-    MovesTypeGestureManBank().Clear();
-    GAnimationRTBank().Clear();
-    Pars().Clear();
-    GFrameFunctions = previous;
-  }
-  WalkRig(const WalkRig &) = delete;
-  WalkRig &operator=(const WalkRig &) = delete;
 
-  QuietFrame quiet;
-  AppFrameFunctions *previous = nullptr;
-  banktest::DummyEngineScope scope;
-  Ref<ManType> type;
   int walk = -1;
-  std::vector<Ref<Man>> men;
 };
 
 } // namespace manbench
