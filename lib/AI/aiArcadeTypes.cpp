@@ -50,13 +50,6 @@ Object *ArcLeaderVehicle(const AIGroupContext &c) {
   return leader ? leader->GetVehicle() : nullptr;
 }
 
-AIGroup::UnitList ArcAllUnits(AIGroup &group) {
-  AIGroup::UnitList list;
-  for (int i = 0; i < group.NUnits(); ++i)
-    if (AIUnit *unit = dynamic_cast<AIUnit *>(group.GetUnit(i))) list.Add(LLink<AIUnit>(unit));
-  return list;
-}
-
 // A move order of the main subgroup.
 void ArcMoveOrder(AIGroupContext &c, const Vector3P &position, float precision = 0.0f) {
   Command command;

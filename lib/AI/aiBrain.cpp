@@ -204,10 +204,7 @@ void AIBrain::SetLifeState(int state) {
 void AIBrain::SetSpeaker(const RString &speaker, float pitch) {
   _speakerName = speaker;
   _speakerPitch = pitch;
-  ParamEntryPtr voices = Pars().FindEntry("CfgVoice");
-  ParamEntryPtr voice =
-      voices && voices->IsClass() && speaker.GetLength() > 0 ? voices->FindEntry(speaker.Data()) : ParamEntryPtr();
-  _speaker = voice && voice->IsClass() ? Speaker(new BasicSpeaker(*voice), pitch) : Speaker();
+  _speaker = Speaker::OfVoice(speaker, pitch);
 }
 
 int AIBrain::GetCombatMode() const {

@@ -624,6 +624,13 @@ LSError RadioChannel::Serialize(ParamArchive &ar) {
 
 // ---- voices ----------------------------------------------------------------------------
 
+Speaker Speaker::OfVoice(const RString &voiceName, float pitch) {
+  ParamEntryPtr voices = Pars().FindEntry("CfgVoice");
+  ParamEntryPtr voice =
+      voices && voices->IsClass() && voiceName.GetLength() > 0 ? voices->FindEntry(voiceName.Data()) : ParamEntryPtr();
+  return voice && voice->IsClass() ? Speaker(new BasicSpeaker(*voice), pitch) : Speaker(nullptr, pitch);
+}
+
 BasicSpeaker::BasicSpeaker(const ParamEntry &voice) {
   ParamEntryPtr protocol = voice.FindEntry("protocol");
   if (protocol && !protocol->IsClass() && !protocol->IsArray()) _protocol = protocol->GetValue();

@@ -47,6 +47,9 @@ public:
 
   Speaker() = default;
   Speaker(BasicSpeaker *speaker, float pitch) : _speaker(speaker), _pitch(pitch) {}
+  // The voice class of "CfgVoice" at the pitch; without that class the
+  // record has no voice.
+  static Speaker OfVoice(const RString &voiceName, float pitch);
   bool IsValid() const { return _speaker.NotNull(); }
   // The word at the speaker's pitch, once.
   Ref<AbstractWave> Say(Object *sender, const RString &word) const {

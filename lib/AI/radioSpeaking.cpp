@@ -51,12 +51,6 @@ ParamEntryPtr SpeakProtocol(const Speaker *speaker) {
   return protocol && protocol->IsClass() ? protocol : ParamEntryPtr();
 }
 
-// A voice of "CfgVoice" at the pitch; without the voice class the record
-// has no voice.
-Speaker SpeakVoice(const RString &voiceName, float pitch) {
-  ParamEntryPtr voice = SpeakClassIn(Pars().FindEntry("CfgVoice"), voiceName.Data());
-  return voice ? Speaker(new BasicSpeaker(*voice), pitch) : Speaker(nullptr, pitch);
-}
 
 // A decimal number read from the text, saturated at INT_MAX so that a long
 // run of digits stays a number beyond any parameter.
@@ -313,7 +307,7 @@ bool SelectHQIdentity(RString &name, Speaker &speaker) {
     name = RString(entry->GetName().Data());
     ParamEntryPtr pitch = entry->FindEntry("pitch");
     const float value = pitch && !pitch->IsClass() && !pitch->IsArray() ? pitch->GetFloat() : 1.0f;
-    speaker = SpeakVoice(SpeakClassText(entry, "speaker"), value);
+    speaker = Speaker::OfVoice(SpeakClassText(entry, "speaker"), value);
     return true;
   }
   return false;
@@ -464,7 +458,7 @@ void RadioChannel::PlayRecordedMessage(const RString &wave, AIBrain *unit, const
     ParamEntryPtr hq = SpeakClassIn(Pars().FindEntry("CfgHQIdentities"), identity.Data());
     ParamEntryPtr pitch = hq ? hq->FindEntry("pitch") : ParamEntryPtr();
     const float value = pitch && !pitch->IsClass() && !pitch->IsArray() ? pitch->GetFloat() : 1.0f;
-    _speaker = SpeakVoice(SpeakClassText(hq, "speaker"), value);
+    _speaker = Speaker::OfVoice(SpeakClassText(hq, "speaker"), value);
   }
   if (_speechWave && _speaker.IsValid() && !SpeakEmpty(_noise)) {
     Ref<AbstractWave> noise = _speaker.SayEffect(unit ? person : nullptr, _noise, true);
