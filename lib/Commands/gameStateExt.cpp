@@ -9,6 +9,7 @@
 #include "Es/Strings/nameParts.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Engine/drawText.hpp"
+#include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiTypes.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Landscape/landscape.hpp"
@@ -184,6 +185,16 @@ AIGroup *GetValueGroup(const GameValue &value) {
     return brain ? brain->GetGroup() : nullptr;
   }
   return nullptr;
+}
+
+Target *GetUnitTarget(AIBrain *brain, EntityAI *entity) {
+  if (!brain || !entity) return nullptr;
+  if (Target *known = brain->FindActiveTarget(entity)) return known;
+  return brain->AddTarget(entity, 1.1f, 0.3f, 3.0f);
+}
+
+Target *GetLeaderTarget(AIGroup *group, EntityAI *entity) {
+  return group ? GetUnitTarget(group->Leader(), entity) : nullptr;
 }
 
 int32_t GetValueSide(const GameValue &value) {

@@ -22,13 +22,16 @@
 #include "lib/Objects/objectScriptValue.hpp"
 #include "lib/World/worldLineScript.hpp"
 
+class AIBrain;
 class AIGroup;
 class ControlsContainer;
 class Display;
+class EntityAI;
 class IControl;
 class LODShape;
 class Object;
 class ScriptVM;
+class Target;
 
 namespace GameStateExtSource {
 // Source positions of the reports of the script value types.
@@ -107,6 +110,14 @@ bool RoundScriptIndex(float value, int32_t &result);
 // (lib/Objects/objectScriptValue.hpp).
 // GROUP: its group; OBJECT: the group of the object's AI brain; else null.
 AIGroup *GetValueGroup(const GameValue &value);
+// The brain's record of the entity that orders and target commands aim at:
+// its active record, else one added to its knowledge with accuracy 1.1,
+// side accuracy 0.3 and a delay of 3 s, without position or source. Null
+// without brain or entity, and when the brain cannot know targets (no
+// group).
+Target *GetUnitTarget(AIBrain *brain, EntityAI *entity);
+// GetUnitTarget of the group's leader; null without group or leader.
+Target *GetLeaderTarget(AIGroup *group, EntityAI *entity);
 // SIDE: its side number; any other value (nil included) counts as 4,
 // unknown.
 int32_t GetValueSide(const GameValue &value);

@@ -31,6 +31,7 @@
 #include "lib/Commands/titleCommands.hpp"
 #include "lib/Commands/soundRadioCommands.hpp"
 #include "lib/Commands/speechCommands.hpp"
+#include "lib/Commands/unitOrderCommands.hpp"
 #include "lib/Commands/unitQueryCommands.hpp"
 #include "lib/Commands/vehicleCreation.hpp"
 
@@ -149,7 +150,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"camCommitted", UT::Object, UT::Bool, "CamCommitted", CamCommitted, false, {"", "object", "", "", "", "", ""}},
     {"camPreloaded", UT::Object, UT::Bool, "CamPreloaded", CamPreloaded, false, {"", "object", "", "", "", "", ""}},
     {"camTarget", UT::Object, UT::Object, "CamGetTargetObj", CamGetTargetObj, false, {"", "object", "", "", "", "", ""}},
-    {"unitReady", UT::ObjectOrArray, UT::Bool, "VehDone", nullptr, false, {"", "object or array", "", "", "", "", ""}},
+    {"unitReady", UT::ObjectOrArray, UT::Bool, "VehDone", VehDone, false, {"", "object or array", "", "", "", "", ""}},
     {"saveVar", UT::String, UT::Nothing, "SaveVar", SaveVar, false, {"", "string", "", "", "", "", ""}},
     {"setAccTime", UT::Scalar, UT::Nothing, "SetAcceleratedTime", SetAcceleratedTime, false, {"", "number", "", "", "", "", ""}},
     {"forceMap", UT::Bool, UT::Nothing, "MapForce", MapForce, false, {"", "bool", "", "", "", "", ""}},
@@ -159,10 +160,10 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"preprocessFile", UT::String, UT::String, "StringPreprocess", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"playersNumber", UT::Side, UT::Scalar, "PlayersNumber", PlayersNumber, false, {"", "side", "", "", "", "", ""}},
     {"isEngineOn", UT::Object, UT::Bool, "VehIsEngineOn", VehIsEngineOn, false, {"", "object", "", "", "", "", ""}},
-    {"commandStop", UT::ObjectOrArray, UT::Nothing, "VehCommandStop", nullptr, false, {"", "object or array", "", "", "", "", ""}},
-    {"doStop", UT::ObjectOrArray, UT::Nothing, "VehDoStop", nullptr, false, {"", "object or array", "", "", "", "", ""}},
-    {"commandGetOut", UT::ObjectOrArray, UT::Nothing, "VehCommandGetOut", nullptr, false, {"", "object or array", "", "", "", "", ""}},
-    {"doGetOut", UT::ObjectOrArray, UT::Nothing, "VehDoGetOut", nullptr, false, {"", "object or array", "", "", "", "", ""}},
+    {"commandStop", UT::ObjectOrArray, UT::Nothing, "VehCommandStop", VehCommandStop, false, {"", "object or array", "", "", "", "", ""}},
+    {"doStop", UT::ObjectOrArray, UT::Nothing, "VehDoStop", VehDoStop, false, {"", "object or array", "", "", "", "", ""}},
+    {"commandGetOut", UT::ObjectOrArray, UT::Nothing, "VehCommandGetOut", VehCommandGetOut, false, {"", "object or array", "", "", "", "", ""}},
+    {"doGetOut", UT::ObjectOrArray, UT::Nothing, "VehDoGetOut", VehDoGetOut, false, {"", "object or array", "", "", "", "", ""}},
     {"setDate", UT::Array, UT::Nothing, "SetDate", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"createCenter", UT::Side, UT::Side, "CenterCreate", CenterCreate, false, {"", "side", "", "", "", "", ""}},
     {"deleteCenter", UT::Side, UT::Nothing, "CenterDelete", CenterDelete, false, {"", "side", "", "", "", "", ""}},
