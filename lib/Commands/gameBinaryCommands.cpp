@@ -19,6 +19,7 @@
 #include "lib/Commands/gameScriptLaunchCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/identityFlagCommands.hpp"
+#include "lib/Commands/identityRankCommands.hpp"
 #include "lib/Commands/lineScript.hpp"
 #include "lib/Commands/markerTriggerCommands.hpp"
 #include "lib/Commands/waypointCommands.hpp"
@@ -267,17 +268,17 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "setVehiclePosition", BT::Array, BT::Nothing, 4, "VehSetPosition", VehSetPosition, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setTargetAge", BT::String, BT::Nothing, 4, "TargetSetAge", TargetSetAge, {"object", "string", "", "", "", "", ""}},
     {BT::Group, "createUnit", BT::Array, BT::Object, 4, "UnitCreateGr", UnitCreateGr, {"group", "array", "", "", "", "", ""}},
-    {BT::Object, "setVehicleVarName", BT::String, BT::Nothing, 4, "VehSetVarName", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "setVehicleArmor", BT::Scalar, BT::Nothing, 4, "VehSetArmor", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "setVehicleAmmo", BT::Scalar, BT::Nothing, 4, "VehSetAmmo", nullptr, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "setVehicleVarName", BT::String, BT::Nothing, 4, "VehSetVarName", VehSetVarName, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "setVehicleArmor", BT::Scalar, BT::Nothing, 4, "VehSetArmor", VehSetArmor, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "setVehicleAmmo", BT::Scalar, BT::Nothing, 4, "VehSetAmmo", VehSetAmmo, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "setVehicleId", BT::Scalar, BT::Nothing, 4, "VehSetId", VehSetId, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "setUnitRank", BT::String, BT::Nothing, 4, "UnitSetRank", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "setRank", BT::String, BT::Nothing, 4, "UnitSetRank", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "setUnitAbility", BT::Scalar, BT::Nothing, 4, "UnitSetAbility", nullptr, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "setUnitRank", BT::String, BT::Nothing, 4, "UnitSetRank", UnitSetRank, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "setRank", BT::String, BT::Nothing, 4, "UnitSetRank", UnitSetRank, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "setUnitAbility", BT::Scalar, BT::Nothing, 4, "UnitSetAbility", UnitSetAbility, {"object", "number", "", "", "", "", ""}},
     {BT::Group, "selectLeader", BT::Object, BT::Nothing, 4, "GrpSelectLeader", GrpSelectLeader, {"group", "object", "", "", "", "", ""}},
     {BT::Object, "setVehicleLock", BT::String, BT::Nothing, 4, "VehSetLock", VehSetLock, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "setVehicleInit", BT::String, BT::Nothing, 4, "VehSetInit", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "respawnVehicle", BT::Array, BT::Nothing, 4, "VehSetRespawn", nullptr, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "setVehicleInit", BT::String, BT::Nothing, 4, "VehSetInit", VehSetInit, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "respawnVehicle", BT::Array, BT::Nothing, 4, "VehSetRespawn", VehSetRespawn, {"object", "array", "", "", "", "", ""}},
     {BT::Array, "intersect", BT::Array, BT::Array, 4, "ObjectIntersect", nullptr, {"array", "array", "", "", "", "", ""}},
     {BT::String, "createVehicleLocal", BT::Array, BT::Object, 4, "VehCreateLocal", VehCreateLocal, {"string", "array", "", "", "", "", ""}},
     {BT::Object, "setParticleParams", BT::Array, BT::Nothing, 4, "ParticleSetParams", ParticleSetParams, {"object", "array", "", "", "", "", ""}},

@@ -3,6 +3,7 @@
 // holder of a person.
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 #include "El/Math/scalarHelpers.hpp"
 #include "lib/Entities/ammoType.hpp"
@@ -147,6 +148,21 @@ bool RearmFunc::operator()(EntityAI *, const TurretContext &context) {
     if (missing == 0) continue;
     magazine->SetAmmo(left + missing);
     *_amount -= ammo->cost * float(missing);
+  }
+  return false;
+}
+
+bool SetAmmoFunc::operator()(EntityAI *, const TurretContext &context) {
+  // A fraction that is no number fills nothing.
+  if (!context._weapons || std::isnan(_fraction)) return false;
+  for (const Ref<Magazine> &magazine : context._weapons->_magazines) {
+    if (!magazine || !magazine->GetType()) continue;
+    const int capacity = magazine->GetType()->GetMaxAmmo();
+    if (capacity <= 0) {
+      magazine->SetAmmo(0);
+      continue;
+    }
+    magazine->SetAmmo(RoundToInt(std::clamp(_fraction * float(capacity), 0.0f, float(capacity))));
   }
   return false;
 }

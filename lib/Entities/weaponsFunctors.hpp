@@ -148,6 +148,18 @@ private:
   float *_amount;
 };
 
+// Fills each magazine of the holder to the fraction of its capacity,
+// rounded to the nearest round and held within 0 and the capacity (never
+// stops).
+class SetAmmoFunc : public ITurretFunc {
+public:
+  explicit SetAmmoFunc(float fraction) : _fraction(fraction) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  float _fraction;
+};
+
 // Lowers the minimum to 1.5 x rounds left / capacity of each magazine.
 class NeedRearmFunc : public ITurretFunc {
 public:

@@ -62,6 +62,8 @@ struct PlayerIdentity {
   RString speaker;
   float pitch = 1.0f;
   Ref<SquadIdentity> squad;
+  // The player's unique id text, as the player's machine announced it.
+  RString id;
 };
 
 class NetworkManager {
@@ -393,11 +395,25 @@ public:
   virtual void OnWorldLoaded() { ++_worldLoads; }
   int GetWorldLoads() const { return _worldLoads; }
 
+  // ---- ownership, vehicle respawn and published variables ----
+  // The player id that owns the network object as the server knows it; 0
+  // without a server or for an object it does not know, 1 for a known
+  // object whose owner it does not know.
+  virtual int32_t GetObjectOwner(const NetworkId &id) const { return 0; }
+  // The mission's delay (s) before a destroyed vehicle respawns; 0 without
+  // a client.
+  virtual float GetRespawnVehicleDelay() const { return 0.0f; }
+  // Sends the current value of the mission variable of the name to the
+  // other machines; the names are recorded here.
+  virtual void PublicVariable(const RString &name) { _publishedVariables.Add(name); }
+  const AutoArray<RString> &GetPublishedVariables() const { return _publishedVariables; }
+
 private:
   RString _chatListResource, _invitationResource;
   int32_t _chatChannel = 0;
   int _voiceTransmissions = 0;
   int _worldLoads = 0;
+  AutoArray<RString> _publishedVariables;
   // GetInstance's answer; null until the first question after start-up or
   // after SetInstance(null).
   static std::atomic<NetworkManager *> CurrentInstance;
