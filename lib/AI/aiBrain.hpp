@@ -1347,6 +1347,10 @@ public:
   // reports it.
   void NoticeUnitLeftVehicle(AIBrain *unit) { _leftVehicleNotices += unit ? 1 : 0; }
   int GetLeftVehicleNotices() const { return _leftVehicleNotices; }
+  // A unit of the group leaves its cover; counted until the group's
+  // formation reacts to it.
+  void NoticeUnitLeavesCover(AIBrain *unit) { _leaveCoverNotices += unit ? 1 : 0; }
+  int GetLeaveCoverNotices() const { return _leaveCoverNotices; }
   // The side centre the group belongs to; null for none.
   AICenter *GetCenter() const { return _center.GetLink(); }
   // The group's radio channel (kind 3); null until the group has one.
@@ -1687,6 +1691,7 @@ private:
   void RebuildSlots();
   LSError SerializeSlots(ParamArchive &ar);
   int _leftVehicleNotices = 0;
+  int _leaveCoverNotices = 0;
   int SlotState(const AIBrain *unit, int UnitSlot::*state) const {
     const UnitSlot *slot = FindSlot(unit);
     return slot ? slot->*state : RSNormal;

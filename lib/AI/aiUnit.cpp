@@ -1,6 +1,7 @@
 #include "lib/AI/aiUnit.hpp"
 
 #include <cfloat>
+#include <cmath>
 #include <limits>
 
 #include "Es/Framework/appFrame.hpp"
@@ -8,6 +9,7 @@
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/World/glob.hpp"
 
 namespace {
 // Source positions of the unit's checks, as the system reports them.
@@ -130,4 +132,10 @@ void LoadExperienceLimit() {
   if (!config || !config->IsClass()) return;
   ParamEntryPtr limit = config->FindEntry("renegadeLimit");
   if (limit && !limit->IsClass() && !limit->IsArray()) GExperienceLimit = limit->GetFloat();
+}
+
+bool AIUnit::PeriodicTest(float period, float share) const {
+  // In double, so that the phase keeps its precision late in a mission.
+  const double phase = std::fmod(double(Glob().time) * 0.001, double(period));
+  return phase < double(share) * double(period);
 }

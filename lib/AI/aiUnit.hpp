@@ -8,6 +8,7 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiUnitInfo.hpp"
 #include "lib/Entities/turretContext.hpp"
+#include "lib/pathSteer/cover.hpp"
 
 class AIUnit : public AIBrain {
 public:
@@ -61,6 +62,30 @@ public:
 
   static constexpr int FormationPositions = 5;
 
+  // ---- cover (least forms until the unit's cover decisions come) ----
+  // Set while the unit's man holds the cover he was given.
+  bool IsCoverSet() const { return _coverSet; }
+  void SetCoverSet(bool set) { _coverSet = set; }
+  // The cover the unit found for its man; null for none.
+  CoverVars *GetFoundCover() const { return _foundCover.GetRef(); }
+  void SetFoundCover(CoverVars *cover) { _foundCover = cover; }
+  // The unit wants its man to treat the open ground as cover, and whether
+  // he has taken it.
+  bool WantsOpenCover() const { return _wantsOpenCover; }
+  void SetWantsOpenCover(bool wants) { _wantsOpenCover = wants; }
+  bool IsOpenCoverEntered() const { return _openCoverEntered; }
+  void SetOpenCoverEntered(bool entered) { _openCoverEntered = entered; }
+  // A cover search under way and the cover point it leads to.
+  bool IsCoverSearchPending() const { return _coverSearchPending; }
+  const Vector3P &GetCoverSearchPoint() const { return _coverSearchPoint; }
+  void SetCoverSearch(bool pending, const Vector3P &point) {
+    _coverSearchPending = pending;
+    _coverSearchPoint = point;
+  }
+  // True for the share (0..1) of every period (s) of the world clock,
+  // from the start of each period.
+  bool PeriodicTest(float period, float share) const;
+
 private:
   Rank _rank = RankPrivate;
   float _experience = 0.0f;
@@ -70,6 +95,12 @@ private:
   int _formationPositionCount = 0;
   AutoArray<int> _answers;
   int _statusReports = 0;
+  bool _coverSet = false;
+  Ref<CoverVars> _foundCover;
+  bool _wantsOpenCover = false;
+  bool _openCoverEntered = false;
+  bool _coverSearchPending = false;
+  Vector3P _coverSearchPoint{0, 0, 0};
 };
 
 // Crew functor: each crew member whose brain is a unit of the subgroup's

@@ -175,6 +175,12 @@ public:
   const SegmentRecord &Segments() const { return _segments; }
   void ClearSegments() { _segments.clear(); }
 
+  // ---- suppression at a position ----
+  // The suppression a soldier feels at the position; in this form one
+  // value for every position, 0 until it is set.
+  float GetSuppressionAt(const Vector3P &position) const { return _suppressionAt; }
+  void SetSuppressionAt(float value) { _suppressionAt = value; }
+
 private:
   // Marks the part of the line inside land square (x, z), from its entry to
   // its exit at s0..s1 metres along the line of direction D from from.
@@ -186,6 +192,7 @@ private:
   int _count = 0;
   QuadTreeCont<SuppressField *> _map;
   SegmentRecord _segments;
+  float _suppressionAt = 0;
 };
 
 // Makes the landscape's suppression cache for its current grid.

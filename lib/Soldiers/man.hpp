@@ -35,6 +35,19 @@ extern const EnumNameEntry UnitPositionNames[];
 // in cover, leaving through the entry.
 enum CoverState : int32_t { CoverNo = 0, CoverMovingInDirect = 1, CoverInCover = 2, CoverMovingOut = 3 };
 extern const EnumNameEntry CoverStateNames[];
+// The names of a cover type and of a cover phase; empty for an unknown one.
+const RStringB &GetCoverTypeName(int type);
+const RStringB &GetCoverStateName(int state);
+
+// Where a man stands in a cover of a type: the side offsets (m, along the
+// cover's aside axis) hidden and peeking, the offset back from the cover
+// position, and the border kept from the edges of the free area.
+struct CoverOffsets {
+  float sideHidden, sidePeeking, back, border;
+};
+// The row of the type; a type outside CoverType answers the row of
+// CoverNone.
+const CoverOffsets &GetCoverOffsets(int type);
 
 // The objects near a man; empty until the near-object queries fill it.
 struct ManNearObjects {
@@ -132,8 +145,6 @@ public:
   virtual void AIFireStep(float deltaT) { ++_aiFireSteps; }
   // The fire step of the man's own weapons state; counted in this form.
   virtual void WeaponsFireStep(float deltaT) { ++_weaponsFireSteps; }
-  // Takes a cover the unit's path offers; none in this form (counted).
-  virtual void TryEnterCover() { ++_coverTries; }
   // The posture the AI wants; a hold that lasts longer ends now.
   void SetAIPosture(int posture);
   // The end of a posture hold: now + round((ability + 0.5) x hold x random
@@ -201,9 +212,60 @@ public:
   int _playerControlSteps = 0;
   int _aiFireSteps = 0;
   int _weaponsFireSteps = 0;
-  int _coverTries = 0;
   // The world frame of the last player control step.
   int _playerControlFrame = -1;
+
+  // ---- cover (manCover.cpp) ----
+  // The steering of a man near, into or in a cover: forward and side
+  // speeds (m/s), the turn (rad, positive towards larger headings) and a
+  // flag the steering clears.
+  struct CoverSteering {
+    float forward = 0, side = 0, turn = 0;
+    bool flag = true;
+  };
+  // Takes the cover: inside its free area the man is in cover; outside,
+  // with the unit's path ending at the man, he moves straight in. A frame
+  // that cannot be inverted leaves the cover untaken.
+  void TryEnterCover(CoverVars *cover);
+  // Without a cover, takes this one in the phase; true when taken.
+  bool SetCoverIfNone(CoverVars *cover, CoverState state);
+  // Moving in or in cover: the phase becomes MovingOut and 0 is answered;
+  // otherwise the phase minus 2, and nothing changes.
+  int LeaveCover();
+  // The count of reasons to stay in cover; the cover may be left at 0.
+  virtual void LockCover() { ++_leaveCoverSemaphore; }
+  void UnlockCover() { --_leaveCoverSemaphore; }
+  virtual bool CanLeaveCover() const { return _leaveCoverSemaphore <= 0; }
+  // Whether a cover was entered since the last call; reported once.
+  virtual bool CheckCoverEntered();
+  // The cover's entry, or the man's position without a cover.
+  virtual Vector3P GetCoverPosition() const;
+  virtual bool IsInCover() const { return _inOpenCover || _cover; }
+  // The player's man is exposed until he has stood still for 2 s; any
+  // other man while he is not in his cover.
+  virtual bool IsExposed() const;
+  // False while the unit searches cover, and while the man stays in cover.
+  virtual bool IsFreeToMove() const;
+  // The pending search's cover point or the cover's position within 1.5 m.
+  virtual bool IsNearCoverPosition(const Vector3P &position) const;
+  // Gives up the cover when the reasons to stay are gone; true when the
+  // man may go on without cover.
+  virtual bool ReleaseCover();
+  // The step's take-over of the unit's cover: its found cover, or the open
+  // ground when the unit wants open cover.
+  void TakeOverUnitCover();
+  // The body heading in the cover for the wanted direction; the cover
+  // heading and the lean weight (1 leaning out, negative leaning back)
+  // are written.
+  float CoverBodyHeading(const CoverVars &cover, const Vector3P &wanted, float &coverHeading, float &leanWeight) const;
+  // Steering towards the target near the cover (moving in or out).
+  void SteerNearCover(const CoverVars &cover, const Vector3P &target, const Vector3P &wanted, CoverSteering &out);
+  // Steering to the hiding or peeking point in the cover, and the lean.
+  void HoldCover(const CoverVars &cover, const Vector3P &wanted, CoverSteering &out);
+  // The heading of the cover's direction axis, atan2(d.x, d.z).
+  static float CoverHeading(const CoverVars &cover);
+  // The man's heading by the same measure.
+  float CoverCurrentHeading() const;
 
   // ---- accessors ----
   const ManType *GetManType() const { return static_cast<const ManType *>(GetAIType()); }

@@ -299,7 +299,8 @@ void Man::AIPilot(float deltaT, SimulationImportance precision) {
   }
   if (state != 9) {
     SetFireState(FireDone);
-    if (!_cover) TryEnterCover();
+    TakeOverUnitCover();
+    if (!_cover) TryEnterCover(unit->GetPath().GetCover()._payload.GetRef());
     PilotOutput out;
     if (unit->IsSubgroupLeader())
       LeaderPilot(out);

@@ -3,7 +3,8 @@
 // the gesture entry "Nod") with and without gestures, one that walks
 // at most 20 km/h and turns at most 2 rad/s, a recording context,
 // a recording activity and a sound system with a clock, for the tests of
-// the move commands and the AI pilot.
+// the move commands and the AI pilot; "CoverMan" turns its gun 45 degrees
+// for the AI.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -131,7 +132,8 @@ protected:
     Use(MovesText() + "class RadioChannels { class DirectSpeakingChannel { level = 1; }; };"
                       "class CfgVehicles { class Man { AI_TYPE_KEYS; " +
         keys + " }; class PlainMan { AI_TYPE_KEYS; " + plainKeys +
-            " }; class PilotMan : Man { maxSpeed = 20; maxTurnAngularVelocity = 2; }; };");
+            " }; class PilotMan : Man { maxSpeed = 20; maxTurnAngularVelocity = 2; };"
+            " class CoverMan : Man { maxSpeed = 20; maxGunTurnAI = 45; }; };");
     type = Load("Man");
     plainType = Load("PlainMan");
     pilotType = Load("PilotMan");

@@ -58,11 +58,18 @@ void Wish(Man &man) {
 TEST_F(SoldierAIPilotTest, WhoDrivesTheMan) {
   // A local AI man: the pilot (and its fire step), then the weapons' step.
   Ref<PilotSoldier> ai = NewSoldier();
+  Ref<CoverVars> offered = new CoverVars;
+  offered->_coverPos = Matrix4P(M3Identity, ai->_groundPoint + Vector3P(0, 0, 0.5f));
+  offered->_areaFreeLeft = offered->_areaFreeRight = offered->_areaFreeBack = 1;
+  CoverInfo offer;
+  offer._payload = offered;
+  unit->GetPath().SetCover(offer, false);
   ai->SimulateAI(0.02f, SimulationImportance(0));
   EXPECT_EQ(ai->steers, 1);
   EXPECT_EQ(ai->_aiFireSteps, 1);
   EXPECT_EQ(ai->_weaponsFireSteps, 1);
-  EXPECT_EQ(ai->_coverTries, 1) << "a man without cover tries the path's";
+  EXPECT_EQ(ai->_cover.GetRef(), offered.GetRef()) << "a man without cover takes the path's";
+  EXPECT_EQ(ai->_coverState, CoverInCover);
   EXPECT_EQ(ai->GetFireState(), FireDone);
   // Held by unit state bit 3: no steering, no wish.
   Ref<PilotSoldier> held = NewSoldier();
