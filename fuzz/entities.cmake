@@ -143,6 +143,11 @@ ct_fuzz(lib_person_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libPersonSaveFuzz.cpp
 # reference arrays and a version of 0 to 0x20000, loaded in both passes into
 # a man of a fixed type with and without a brain, then saved again.
 ct_fuzz(lib_man_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libManSaveFuzz.cpp DEPS Lib ct_test_support)
+# The soldier update (95) and position update (96) an owner sends, at times
+# of another class, with any plain items (stances, ladder, speeds, links,
+# move names), received by men with and without gestures, on foot and in a
+# vehicle, in the session states 5 and 10, then both errors.
+ct_fuzz(lib_man_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libManMessagesFuzz.cpp DEPS Lib ct_test_support)
 # A lip file of any bytes beside a sound, attached to a head at the time
 # scales 0.5, 1 and 2, its value asked at 200 times from 0 to 10 s.
 ct_fuzz(lib_lip_sync SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libLipSyncFuzz.cpp DEPS Lib ct_test_support)

@@ -101,6 +101,8 @@ public:
   virtual void AskForJoinGroups(AIGroup *from, AIGroup *to) {}
   // The client's session state from which waypoint changes are sent.
   static constexpr int32_t ClientStateMissionReceived = 7;
+  // The client's session state while the game runs ("BRIEFING READ").
+  static constexpr int32_t ClientStateBriefingRead = 10;
   // The message types of waypoint changes.
   static constexpr int32_t WaypointCreateMessage = 201;
   static constexpr int32_t WaypointUpdateMessage = 202;

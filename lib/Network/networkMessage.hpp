@@ -53,6 +53,9 @@ enum NetworkMessageType : int32_t {
   // The crewed vehicle's update, the turret's update, creation and
   // position update, and the door's update and position update.
   NMTUpdateTransport = 94,
+  // The update and position update of a soldier.
+  NMTUpdateMan = 95,
+  NMTUpdatePositionMan = 96,
   // The updates of ground vehicles, and of airplanes with their position
   // update.
   NMTUpdateTankOrCar = 97,
@@ -134,6 +137,10 @@ enum NetworkCompressionType : int32_t {
   NCTFloatM1ToP1,
   // A float in [0, 2].
   NCTFloat0To2,
+  // A float that is an angle in [-pi, pi].
+  NCTFloatAngle,
+  // The name of a move of a moves type.
+  NCTStringMoves,
 };
 
 // The error types stored with the items (their meaning belongs to the

@@ -733,6 +733,27 @@ public:
   // members; loading recomputes the angles, transforms and points.
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
+  // ---- network messages (manNetwork.cpp) ----
+  // 95 for the update, 96 for the position update; the person's for the
+  // other classes.
+  int32_t GetNMType(int32_t messageClass) const override;
+  // The person's format of the class, then for the update (0) the eleven
+  // soldier items and for the position update (1) the nine angles, "move"
+  // and "gesture".
+  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+  // The person's transfer, then the man's items of the update or the
+  // position update. A message of another data class is reported and not
+  // read (TMBadMessage); values from a peer are checked before they are
+  // stored, and a received move applies only when the moves know it (or,
+  // before the game runs, as a switch by name).
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // The person's error, + the man's own against the last message sent.
+  float CalculateError(NetworkMessageContext &context) override;
+  // The names sent of the current body move and gesture ("" while the
+  // gesture layer does not show).
+  RString NetworkMoveName() const;
+  RString NetworkGestureName() const;
+
   // ---- members, in declaration order ----
   // Aiming, head and look angles.
   float _gunYRot = 0, _gunXRot = 0, _gunYRotWanted = 0, _gunXRotWanted = 0;
