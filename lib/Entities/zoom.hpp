@@ -6,6 +6,8 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "lib/Entities/viewPars.hpp"
 
+class Object;
+
 class Zoom : public SerializeClass {
 public:
   Zoom() = default;
@@ -20,11 +22,20 @@ public:
   // "fovWanted" (default 0.5); loading (pass 1) puts the current and the
   // last field of view at the loaded one.
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+  // One zoom step of the time step for the viewed object and its view
+  // definition (may be null); this form records the call and whether the
+  // temporary zoom was on.
+  void Update(float deltaT, const Object *viewed, const ViewPars *view) {
+    ++_updates;
+    _lastUpdateTemporary = _temporary;
+  }
 
   float _camFOV = 0.0f;
   float _camFOVLast = 0.0f;
   float _camFOVWanted = 0.0f;
   bool _temporary = false;
+  int _updates = 0;
+  bool _lastUpdateTemporary = false;
 };
 
 inline LSError Zoom::Serialize(ParamArchive &ar) {

@@ -26,6 +26,7 @@
 
 class AbstractWave;
 class ActionContextBase;
+struct ActionAxisValue;
 class MuzzleType;
 
 // The names of the stance orders (UnitPosition).
@@ -137,10 +138,51 @@ public:
   void AIPilot(float deltaT, SimulationImportance precision);
   // A held unit: no movement wish, only the external move plays.
   void AIPilotHeld(float deltaT, SimulationImportance precision);
-  // The player's person under a scripted camera effect, and the player
-  // control step once per world frame; both counted in this form.
-  virtual void PlayerHeld(float deltaT, SimulationImportance precision) { ++_playerHeldSteps; }
-  virtual void PlayerControl(float deltaT, SimulationImportance precision) { ++_playerControlSteps; }
+  // ---- the player control (manPlayerControl.cpp) ----
+  // The player's person under a scripted camera effect: no wish, no head
+  // input; the external move plays, else the current map's "Stop".
+  virtual void PlayerHeld(float deltaT, SimulationImportance precision);
+  // The player's controls of one world frame: aim and look, walk and run,
+  // turn, lean, posture and evasive keys, then the move that plays them
+  // and the stance shown to the commander (both steps are counted).
+  virtual void PlayerControl(float deltaT, SimulationImportance precision);
+  // The lean keys of the player's person: the two toggles and the two held
+  // keys give _leanZRotWanted (-1 full left, 1 full right); nothing lying.
+  void LeanInput();
+  // Whether an entity controller holds the man (its stop requests); none
+  // in this form.
+  virtual bool IsHeldByEntityController() const { return false; }
+  // The armed entity's aiming by the player's two aim axes over the time
+  // step at the field of view; counted in this form.
+  virtual void WeaponAimInput(const ActionAxisValue &heading, const ActionAxisValue &elevation, float deltaT,
+                              float fov) {
+    ++_weaponAimInputs;
+  }
+  // The armed entity's auto-target and missile-guide steps of the player;
+  // counted in this form.
+  virtual void PlayerWeaponSteps(float deltaT) { ++_playerWeaponSteps; }
+  // An aim direction of a lying man kept within 110 degrees of the ground
+  // normal: one further away keeps its horizontal part and gets the
+  // vertical part that puts it at 110 degrees (unit length).
+  static Vector3P LimitLyingAim(const Vector3P &direction, const Vector3P &normal);
+  // The action (ManActionId) of the movement table for the speed mode m
+  // (0 walk, 1 run, 2 fast) and the signs fb (back -1, forward 1) and ss
+  // (left -1, right 1); MAStop in the middle column.
+  static int PlayerMovementTableAction(int m, int fb, int ss);
+  // The commander's stance indicator of a posture level: 4 up to 4, 3 up
+  // to 8, else 2.
+  static int StanceIndicator(int level);
+  // The end of the direct control: now + the hold, summed in 64 bits and
+  // kept in the 32-bit clock.
+  static int32_t DirectControlUntil(int32_t now);
+  // The hold of direct control after the last small deflection (s).
+  static constexpr float DirectControlHold = 0.33f;
+  int _weaponAimInputs = 0;
+  int _playerWeaponSteps = 0;
+  // The action the last player control step chose (-1 none).
+  int _playerAction = -1;
+  // When the stance shown to the commander last changed (ms).
+  int32_t _playerPostureLevelTime = 0;
   // The AI's weapon handling of one step; counted in this form.
   virtual void AIFireStep(float deltaT) { ++_aiFireSteps; }
   // The fire step of the man's own weapons state; counted in this form.

@@ -80,6 +80,9 @@ public:
   int32_t diffDefault = 0;
   int32_t bloodLevel = 1;
   float headBob = 1;
+  // The player's factors of the world's two aiming limits.
+  float aimHeadingLimitFactor = 1;
+  float aimElevationLimitFactor = 1;
   // The option flags the server of a network session dictates.
   bool serverDifficulty[DifficultyOptionCount] = {};
 

@@ -59,8 +59,13 @@ public:
   // from above; the world enters it on "TacticalView".
   virtual void SetCommandingView(bool on) { _commandingView = on; }
   virtual bool IsCommandingView() const { return _commandingView; }
+  // The stance indicator of the commanding player (2 up, 3 middle, 4 down;
+  // 0 until set); recorded until the interface shows it.
+  virtual void SetCommanderStance(int indicator) { _commanderStance = indicator; }
+  int GetCommanderStance() const { return _commanderStance; }
 
 private:
+  int _commanderStance = 0;
   bool _commandingView = false;
   int _transientForgets = 0;
   int _transientResets = 0;

@@ -881,6 +881,15 @@ public:
   // The number of the current frame.
   int32_t GetFrameNumber() const { return _frameNumber; }
   void SetFrameNumber(int32_t frame) { _frameNumber = frame; }
+  // The player's aiming limits of the world's configuration (radians): how
+  // far the gun turns aside within the body before the body follows, and
+  // how far the gun rises or dips from the look before the look follows.
+  float GetAimHeadingLimit() const { return _aimHeadingLimit; }
+  float GetAimElevationLimit() const { return _aimElevationLimit; }
+  void SetAimLimits(float heading, float elevation) { _aimHeadingLimit = heading, _aimElevationLimit = elevation; }
+  // The world's walk setting: 1 makes the player's person walk.
+  int GetWalkSetting() const { return _walkSetting; }
+  void SetWalkSetting(int setting) { _walkSetting = setting; }
 
   // ---- sound ----
   // The two attenuation factors of a sound from the source (null: the
@@ -1878,6 +1887,8 @@ private:
   SoundPars _envSound;
   int _inGameUIRefreshes = 0;
   int32_t _frameNumber = 0;
+  float _aimHeadingLimit = 0, _aimElevationLimit = 0;
+  int _walkSetting = 0;
   bool _cameraPickRequest = false;
   bool _cameraInertiaRequest = false;
   bool _cameraExportRelative = false;
