@@ -1,9 +1,7 @@
 // The man's object-collision test with a push-out vector for a man standing
 // among 6 solid boxes, in tests per second, beside the landscape's contact
-// query (Landscape::StaticObjectCollision) for the same body and boxes
-// alone, which the test is built around. The man's contacts are those of a
-// 1 m box body at his frame, so that the peer queries exactly the same
-// geometry.
+// query (Landscape::StaticObjectCollision) for the same man and boxes
+// alone, which the test is built around.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -20,18 +18,9 @@
 
 namespace {
 
-// A man whose contact query is the landscape's for his box body.
-class BoxBodyMan : public Man {
-public:
-  using Man::Man;
-  void CollectObjectContacts(CollisionBuffer &result, const Matrix4P &frame, bool precise) override {
-    GLandscape->StaticObjectCollision(result, body, frame, false, precise);
-  }
-  Ref<Object> body;
-};
-
-// The man on the flat landscape with a box pressing 0.2 m into each face of
-// his body.
+// The man standing on the flat landscape, a box pressing 0.15 m into each
+// side of each of his three body components (their animated centres lie
+// 0.5 m below his origin at x -0.625, 0.375 and 1.375).
 struct BoxesRig {
   BoxesRig() {
     GWorld = &world;
@@ -41,25 +30,23 @@ struct BoxesRig {
         "anim/stand.rtm", 0.0f, "",
         manbench::ReplaceKey(mantypetest::ManTypeKeys, "moves = \"ManMoves\";", "moves = \"CollMoves\";"));
     men->type->SetShape(mancolltest::ManModel({{1, 1}, {2, 1}, {3, 1}}, mancolltest::PatternPoints()));
-    const Vector3P at(vehiclebench::Middle, vehiclebench::Height + 1, vehiclebench::Middle);
+    const Vector3P at(vehiclebench::Middle, vehiclebench::Height, vehiclebench::Middle);
     frame.SetPosition(at);
     boxModel = boxmodels::LoadModel({boxmodels::Box(0.5f, 1.0f, false), boxmodels::Box(0.5f, 1e13f)});
-    man = new BoxBodyMan(men->type, true);
+    man = new Man(men->type, true);
     man->_moves.ResetMove(men->type->GetMovesType()->FindMove("Stand"), nullptr);
     man->SetTransform(frame);
-    man->body = new Object(boxModel, CreateObjectId{});
-    man->body->SetTransform(frame);
     man->SetContacts(true, false, false);
-    man->_groundPoint = at - Vector3P(0, 0.5f, 0);
+    man->_groundPoint = at;
     man->_preciseCollision = false;
-    const Vector3P sides[] = {{0.8f, 0, 0}, {-0.8f, 0, 0}, {0, 0, 0.8f}, {0, 0, -0.8f}, {0, 0.8f, 0}, {0, -0.8f, 0}};
-    for (const Vector3P &side : sides) {
-      Ref<Object> box = new Object(boxModel, CreateObjectId{});
-      box->SetObjectType(Object::Primary);
-      box->SetPosition(at + side);
-      land->AddObject(box);
-      boxes.push_back(box);
-    }
+    for (float x : {-0.625f, 0.375f, 1.375f})
+      for (float z : {-0.6f, 0.6f}) {
+        Ref<Object> box = new Object(boxModel, CreateObjectId{});
+        box->SetObjectType(Object::Primary);
+        box->SetPosition(at + Vector3P(x, -0.5f, z));
+        land->AddObject(box);
+        boxes.push_back(box);
+      }
   }
   ~BoxesRig() {
     for (const Ref<Object> &box : boxes) land->RemoveObject(box);
@@ -72,7 +59,7 @@ struct BoxesRig {
   World world;
   std::unique_ptr<Landscape> land;
   std::unique_ptr<manbench::ManRig> men;
-  Ref<BoxBodyMan> man;
+  Ref<Man> man;
   Ref<LODShapeWithShadow> boxModel;
   std::vector<Ref<Object>> boxes;
   Matrix4P frame = MIdentity;
@@ -96,7 +83,7 @@ void BM_StaticObjectCollisionPeer(benchmark::State &state) {
   int64_t records = 0;
   for (auto _ : state) {
     CollisionBuffer result;
-    GLandscape->StaticObjectCollision(result, rig.man->body, rig.frame, false, false);
+    GLandscape->StaticObjectCollision(result, rig.man, rig.frame, false, false);
     records += result.Size();
   }
   benchmark::DoNotOptimize(records);
