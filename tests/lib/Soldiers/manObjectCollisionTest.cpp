@@ -612,3 +612,30 @@ TEST_F(ManObjectCollisionTest, AnObjectsRoadwayIsItsWalkableSurface) {
   Ref<Object> plain = new Object(GeometryModel(), CreateObjectId{});
   EXPECT_EQ(plain->WalkableSurfaceHeight(Vector3P(0, 0, 0)), Object::NoWalkableSurface);
 }
+
+TEST_F(ManObjectCollisionTest, TheLandscapesContactsReachTheTest) {
+  // A real box in the landscape pressing 0.15 m into the man's middle body
+  // component (its animated centre lies 0.5 m below his origin at x 0.375)
+  // from +z: the man's own query finds it and the push points to -z.
+  banktest::FrameLines quiet;
+  Ref<Man> man = new Man(type.GetRef(), true);
+  men.push_back(man);
+  man->_moves.SwitchMove(*type->GetMovesType(), type->GetMovesType()->FindMove("Stand"), nullptr);
+  const Vector3P at(100, 0, 100);
+  Matrix4P frame = MIdentity;
+  frame.SetPosition(at);
+  man->SetTransform(frame);
+  man->SetContacts(false, false, false);
+  Ref<Object> box = new Object(GeometryModel(), CreateObjectId{});
+  box->SetObjectType(Object::Primary);
+  box->SetPosition(at + Vector3P(0.375f, -0.5f, 0.6f));
+  GLandscape->AddObject(box);
+  Vector3P push(0, 0, 0);
+  const float depth = man->TestObjectCollision(frame, true, &push, false);
+  GLandscape->RemoveObject(box);
+  EXPECT_NEAR(depth, 0.15f, 1e-4f);
+  EXPECT_TRUE(man->_collidedSolid);
+  EXPECT_TRUE(man->GetObjectContact());
+  EXPECT_NEAR(push.X(), 0, 1e-4f);
+  EXPECT_NEAR(push.Z(), -0.16f, 1e-4f);
+}
