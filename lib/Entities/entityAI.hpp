@@ -492,6 +492,9 @@ public:
   // strict asks for the tests of the action menu (distance, facing); now
   // is kept for the kinds that offer actions only at once.
   virtual void GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool now, bool strict);
+  // The entity, as the unit's person, begins the action it chose: the base
+  // runs it at once (Action::Process); nothing without an action.
+  virtual void StartAction(Action *action, AIBrain *unit);
   // Adds the texts of the action (the menu line, then further lines) for
   // the actor (null when no one in particular asks); true when a text was
   // added. An action type the entity does not describe is reported as
@@ -2713,7 +2716,7 @@ public:
   // A weapon with a magazine in the person's own weapons.
   bool HasWeapons() const override;
   // False for a person in state 1 that is not the world's player person.
-  bool CanCollide() const;
+  bool CanCollide() const override;
 
   // Whether the person is busy with an action of the type (a UIActionType)
   // on the target, or on any target for a null one; never until the

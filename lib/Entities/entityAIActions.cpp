@@ -184,6 +184,10 @@ bool EntityAI::HasLights() const {
   return false;
 }
 
+void EntityAI::StartAction(Action *action, AIBrain *unit) {
+  if (action) action->Process(unit);
+}
+
 void EntityAI::GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool now, bool strict) {
   if (!unit) return;
   Object *unitVehicle = unit->GetVehicle();

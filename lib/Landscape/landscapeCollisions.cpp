@@ -250,7 +250,7 @@ void Landscape::StaticObjectCollision(CollisionBuffer &result, Object *vehicle, 
         if (nonStaticOnly) {
           if (object->GetStatic()) continue;
           if (const EntityAI *ai = CastToEntityAI(object); ai && ai->IsCollisionOff()) continue;
-          if (const Person *person = CastToPerson(object); person && !person->CanCollide()) continue;
+          if (!object->CanCollide()) continue;
         }
         if (!PassesKindFilter(*object) || !object->TakesPartInGeometryTests()) continue;
         object->IntersectObject(result, vehicle, *object, vehicleFrame, 0, pairVariant);

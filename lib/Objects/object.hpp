@@ -135,6 +135,9 @@ public:
   };
   // Bits of the flags byte.
   static constexpr uint8_t FlagCanSmoke = 1, FlagIsDestroyed = 2, FlagStatic = 4;
+  // A soft object (a bush, a person) that men may press into: collisions
+  // with it do not count as bumps into solid obstacles.
+  static constexpr uint8_t FlagSoft = 8;
   // "No level".
   static constexpr int NoLevel = 127;
   // Hit marks are drawn on objects nearer than this squared distance (and
@@ -543,6 +546,15 @@ public:
   virtual void DeanimateViewGeometry();
   virtual void AnimateLandContact(AnimationContext &context);
   virtual void DeanimateLandContact();
+  // Whether the object takes part in collisions at all; the landscape's
+  // contact walk and the men's collision test skip one that answers false.
+  virtual bool CanCollide() const { return true; }
+  // The walkable surface at a point in the object's model space: how far
+  // above the point (in the object's axes) the surface lies that a man may
+  // step onto there, -100 where there is none. The object's roadway faces
+  // answer (those up to 1.5 m above the point).
+  static constexpr float NoWalkableSurface = -100.0f;
+  virtual float WalkableSurfaceHeight(const Vector3P &modelPoint);
 
   // ---- damage and destruction (objectDamage.cpp) ----
   // The total damage capped at 1.
@@ -838,6 +850,8 @@ public:
     return GetIsDestroyed() && (_destrType == DestructTree || _destrType == DestructTent);
   }
   bool GetStatic() const { return _flags & FlagStatic; }
+  bool GetSoft() const { return _flags & FlagSoft; }
+  void SetSoft(bool soft) { _flags = uint8_t(soft ? _flags | FlagSoft : _flags & ~FlagSoft); }
   // Adds a hit mark in model space; the engine sets how many are kept.
   void AddHitMark(const Vector3P &position, float size);
   const ObjectDamage *GetDamageRecord() const { return _damage.get(); }

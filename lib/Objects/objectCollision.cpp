@@ -11,6 +11,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Engine/txtBank.hpp"
+#include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/collisionLevel.hpp"
 #include "lib/Objects/objectCollision.hpp"
 
@@ -345,6 +346,25 @@ void Object::AnimateViewGeometry(AnimationContext &context) { AnimateSpecial(*th
 void Object::DeanimateViewGeometry() { DeanimateSpecial(*this, SLViewGeometry); }
 void Object::AnimateLandContact(AnimationContext &context) { AnimateSpecial(*this, context, SLLandContact); }
 void Object::DeanimateLandContact() { DeanimateSpecial(*this, SLLandContact); }
+
+float Object::WalkableSurfaceHeight(const Vector3P &modelPoint) {
+  // Roadway faces up to this far above the point count as under it.
+  constexpr float WalkableReach = 1.5f;
+  // Searches that found nothing leave their best height below this.
+  constexpr float WalkableFound = -1000.0f;
+  if (!GLandscape || !_shape) return NoWalkableSurface;
+  const Vector3P world = _transform.FastTransform(modelPoint);
+  RoadSurfaceSearch search;
+  search.limitY = world.Y() + WalkableReach;
+  GLandscape->RoadSurfaceYObject(this, world, GLandscape->SurfaceY(world.X(), world.Z()), 0, 0, search);
+  if (search.updates == 0 || !(search.bestY >= WalkableFound)) return NoWalkableSurface;
+  // The height in the object's axes: the surface point taken back into
+  // model space, compared with the point.
+  Matrix4P inverse;
+  inverse.SetInverseGeneral(_transform);
+  const Vector3P surface = inverse.FastTransform(Vector3P(world.X(), search.bestY, world.Z()));
+  return surface.Y() - modelPoint.Y();
+}
 
 // ---- records, boxes and segments ----
 

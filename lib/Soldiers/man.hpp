@@ -25,6 +25,7 @@
 #include "lib/pathSteer/cover.hpp"
 
 class AbstractWave;
+class CollisionBuffer;
 class ActionContextBase;
 struct ActionAxisValue;
 class MuzzleType;
@@ -544,6 +545,28 @@ public:
   virtual bool FitsMove(int move) const { return true; }
   // The lean factor of the current moves at their phases.
   float GetLeanFactor() const;
+
+  // ---- the object-collision test (manObjectCollision.cpp) ----
+  // How deep the man placed at frame would be inside the objects around
+  // him (0: free). With updateFlags the contact flags are recomputed; with
+  // push the shortest move out of the objects is given (zero when none is
+  // found); with cursorUpdate the automatic action on contact runs on the
+  // deepest object; objects receives every object met, once per group.
+  float TestObjectCollision(const Matrix4P &frame, bool updateFlags, Vector3P *push, bool cursorUpdate,
+                            AutoArray<Ref<Object>> *objects = nullptr);
+  void ClearCursorObject() { _cursorObject = SoftLink<Object>(); }
+  // False while collisions are ignored, and for a man dead for at least
+  // 5 s who has not fallen down.
+  bool CanCollide() const override;
+  // The contacts of the man's geometry placed at frame with the objects
+  // around him (the landscape's object query, the precise contact
+  // generator in precise mode). Contact records carry the object's
+  // component i and the man's j as i * 100000 + j.
+  virtual void CollectObjectContacts(CollisionBuffer &result, const Matrix4P &frame, bool precise);
+  // The automatic action on contact with the object (the cursor object).
+  void UpdateContactAction(Object *object);
+  // The budget of records the exact push-out search visits.
+  static constexpr int PushSearchBudget = 10000;
 
   // ---- moves advance and status (manMoves.cpp) ----
   // Saves the state the collision step may undo, advances the moves, turns

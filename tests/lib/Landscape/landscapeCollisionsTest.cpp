@@ -293,6 +293,13 @@ TEST_F(LandCollisionTest, ABoxModelHitBySegmentYieldsItsEntryRecord) {
   EXPECT_EQ(result[0].component2, -1);
 }
 
+// An entity that takes no part in collisions.
+class NotColliding : public EntityAI {
+public:
+  using EntityAI::EntityAI;
+  bool CanCollide() const override { return false; }
+};
+
 class LandVehicleCollisionTest : public LandCollisionTest {
 protected:
   LandVehicleCollisionTest() : type(new EntityAITypePlain(ParamEntryPtr())) {}
@@ -329,6 +336,7 @@ TEST_F(LandVehicleCollisionTest, NonStaticOnlySkipsStaticCollisionOffAndStillPer
   player->SetState(1);
   scope.world.SetRealPlayer(player);
   auto *walker = AddAI<Person>(Vector3P(105, 0, 100));
+  auto *aside = AddAI<NotColliding>(Vector3P(106, 0, 100));
   CollisionBuffer result;
   land().StaticObjectCollision(result, vehicle, vehicle->Transform(), true, true);
   // Taken from the end of the list.
@@ -336,7 +344,7 @@ TEST_F(LandVehicleCollisionTest, NonStaticOnlySkipsStaticCollisionOffAndStillPer
   EXPECT_EQ(AskedLog(), expected);
   AskedLog().clear();
   land().StaticObjectCollision(result, vehicle, vehicle->Transform(), false, true);
-  expected = {walker, player, person, off, still};
+  expected = {aside, walker, player, person, off, still};
   EXPECT_EQ(AskedLog(), expected);
   scope.world.SetRealPlayer(nullptr);
 }
