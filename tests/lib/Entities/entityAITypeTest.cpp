@@ -376,7 +376,7 @@ TEST_F(EntityAITypeTest, CargoAndSupply) {
   EXPECT_EQ(WeaponTypes().Requests(), 2) << "once per name";
   EXPECT_EQ(cargo[0].type.GetRef(), WeaponTypes().New("W1").GetRef()) << "one shared record per name";
   EXPECT_FLOAT_EQ(cargo[0].type->GetMaxRange(), 0.0f);
-  EXPECT_TRUE(type->NeedsSupply()) << "a count above 0";
+  EXPECT_TRUE(type->IsSupplier()) << "a count above 0";
 
   type = LoadProbe(AITypeKeysEdited("weapons[] = {}; magazines[] = {};",
                                     "weapons[] = {\"w2\", \"nothing\"}; magazines[] = {\"m1\", \"M1\"};"),
@@ -404,8 +404,7 @@ TEST_F(EntityAITypeTest, CargoAndSupply) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.to);
     type = LoadProbeWith(c.from, c.to);
-    EXPECT_EQ(type->NeedsSupply(), c.needs);
-    EXPECT_EQ(type->IsSupply(), c.needs);
+    EXPECT_EQ(type->IsSupplier(), c.needs);
   }
 }
 
