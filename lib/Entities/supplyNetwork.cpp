@@ -85,6 +85,8 @@ float NetworkMessageUpdateSupply::CalculateError(const NetworkMessage &other) co
 }
 
 int32_t Supply::TransferMsg(NetworkMessageContext &context) {
+  // A nested message of another data class carries no supply state.
+  if (!dynamic_cast<NetworkMessageUpdateSupply *>(context.GetNetworkMessage())) return TMBadMessage;
   bool refused = false;
   if (const TMError e = SupplyNetAmount(context, "fuelCargo", _fuelCargo, refused); TransferFailed(e)) return e;
   if (const TMError e = SupplyNetAmount(context, "repairCargo", _repairCargo, refused); TransferFailed(e)) return e;

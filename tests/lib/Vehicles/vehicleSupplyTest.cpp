@@ -488,6 +488,20 @@ TEST_F(VehicleSupplyTest, RequestsAndReservations) {
   EXPECT_TRUE(lines.Has("  " + std::string(truck->GetDebugName().Data()) + ": hard patch unalloc"));
   EXPECT_EQ(supply.GetAllocated(), nullptr);
   EXPECT_EQ(supply.SuppliedUnits().Size(), 0);
+
+  // Started only while the supplier's commander lives; finished lets a
+  // stopped driver go on.
+  Ref<AIBrain> driver = new AIBrain;
+  truck->SetCrewBrains(driver, driver, nullptr);
+  driver->SetLifeState(LifeDead);
+  truck->SupplyStartedIfAlive(UnitOf(a));
+  EXPECT_EQ(supply.SuppliedUnits().Size(), 0);
+  driver->SetLifeState(LifeAlive);
+  truck->SupplyStartedIfAlive(UnitOf(a));
+  EXPECT_EQ(supply.SuppliedUnits().Size(), 1);
+  driver->SetState(9);
+  truck->SupplyFinished(UnitOf(a));
+  EXPECT_EQ(driver->GetState(), 0);
 }
 
 // ---- actions ----
