@@ -236,7 +236,11 @@ void Supply::ServeHeal(EntityAI *parent, EntityAIFull *target, bool fully) {
   if (!fully) {
     if (person) person->Repair(1.0f);
   } else if (person) {
-    person->SetDamage(0.0f);
+    // A person of another machine is healed by his owner.
+    if (person->IsLocal())
+      person->SetDamage(0.0f);
+    else
+      person->RequestSetDamage(0.0f);
   }
   _supplying = nullptr;
   _action = nullptr;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/titleEffects.hpp"
 #include "lib/Ui/uiActions.hpp"
 #include "lib/Ui/uiDisplays.hpp"
@@ -557,6 +559,18 @@ TEST_F(VehicleSupplyTest, ABoxOffersGearAndOneTakeOnlyWhenExactlyOneItemQualifie
   actions.Clear();
   supply.GetActions(box, actions, soldier->GetUnit(), true);
   EXPECT_EQ(Types(actions), (std::vector<int>{ATRearm, ATGear}));
+
+  // With marking allowed by the mission, an unmarked box with cargo may be
+  // marked: as an entity when its type has a short name.
+  const char *description = "markWeapons = 1;";
+  ASSERT_EQ(MissionConfig().ParseText(description, std::strlen(description), "description.ext"), LSOK);
+  for (const char *shortName : {"", "Box"}) {
+    type->ShortName() = shortName;
+    actions.Clear();
+    supply.GetActions(box, actions, soldier->GetUnit(), true);
+    EXPECT_EQ(Types(actions), (std::vector<int>{ATRearm, *shortName ? ATMarkEntity : ATMarkWeapon, ATGear}));
+  }
+  MissionConfig().Clear();
 
   // Far away: nothing.
   soldier->SetPosition(Vector3P(30, 0, 0));
