@@ -76,7 +76,7 @@ public:
 
   // ---- the step (vehicleSupply.cpp) ----
   // Whether the store still has work under way (a transfer to or from a
-  // unit, asked for while the owner is remote).
+  // unit); none until transfers come.
   bool HasPendingWork() const { return _pendingWork; }
   void SetPendingWork(bool pending) { _pendingWork = pending; }
   // One step of deltaT seconds on the owner's machine: the reservation and
@@ -217,7 +217,9 @@ private:
   bool ServeRepair(EntityAIFull *target, float deltaT, bool endOnNone);
   bool ServeRefuel(EntityAIFull *target, float deltaT, bool endOnNone);
   bool ServeRearm(EntityAIFull *target, float deltaT, bool endOnNone);
-  void ServeHeal(EntityAI *parent, EntityAIFull *target, bool fully);
+  // Heal repairs the person by 1; HealSoldier (soldier) sets his damage
+  // to 0 and revives his unit.
+  void ServeHeal(EntityAI *parent, EntityAIFull *target, bool soldier);
   void RearmPerson(EntityAIFull *person);
   void SimulateAutomatic(EntityAI *parent, float deltaT, bool wasRefueling);
   // Whether changes are announced: not forced and the scene mode 0.

@@ -225,7 +225,7 @@ bool Supply::ServeRearm(EntityAIFull *target, float deltaT, bool endOnNone) {
   return true;
 }
 
-void Supply::ServeHeal(EntityAI *parent, EntityAIFull *target, bool fully) {
+void Supply::ServeHeal(EntityAI *parent, EntityAIFull *target, bool soldier) {
   const EntityAIType *type = parent->GetAIType();
   AIBrain *commander = target->CommanderUnit();
   if (!type || !type->GetFlag(EntityAIType::FlagAttendant) || !commander || !(target->NeedsHeal() > 0)) {
@@ -233,7 +233,7 @@ void Supply::ServeHeal(EntityAI *parent, EntityAIFull *target, bool fully) {
     return;
   }
   Object *person = commander->GetPerson();
-  if (!fully) {
+  if (!soldier) {
     if (person) person->Repair(1.0f);
   } else if (person) {
     // A person of another machine is healed by his owner.
@@ -245,9 +245,9 @@ void Supply::ServeHeal(EntityAI *parent, EntityAIFull *target, bool fully) {
   _supplying = nullptr;
   _action = nullptr;
   _alloc = nullptr;
-  if (!fully) return;
-  EntityAI *soldier = CastToEntityAI(person);
-  AIBrain *unit = soldier ? soldier->CommanderUnit() : nullptr;
+  if (!soldier) return;
+  EntityAI *healed = CastToEntityAI(person);
+  AIBrain *unit = healed ? healed->CommanderUnit() : nullptr;
   if (unit) unit->SetLifeState(LifeAlive);
   // The group no longer waits for the unit to be healed.
   AIGroup *group = unit ? unit->GetGroup() : nullptr;
