@@ -60,6 +60,8 @@ public:
   AIMessageFuzzType() : EntityAIType(ParamEntryPtr()) {
     _shapeRef = 1;
     _scope = 1;
+    // A supplier: the entity's store reads the nested supply message.
+    _transportFuel = 10;
   }
   bool IsAbstract() const override { return false; }
 };
@@ -161,6 +163,18 @@ std::shared_ptr<NetworkMessage> AIMessageFuzzWeapons(FuzzBytes &in) {
   return message;
 }
 
+// A supply state: any amounts (not finite ones too) and ids.
+std::shared_ptr<NetworkMessage> AIMessageFuzzSupply(FuzzBytes &in) {
+  std::shared_ptr<NetworkMessage> message = CreateNetworkMessage(NMTUpdateSupply);
+  auto &supply = static_cast<NetworkMessageUpdateSupply &>(*message);
+  supply.fuelCargo = in.SmallOrAnyFloat(0.125f);
+  supply.repairCargo = in.SmallOrAnyFloat(0.125f);
+  supply.ammoCargo = in.SmallOrAnyFloat(0.125f);
+  supply.supplying = AIMessageFuzzId(in);
+  supply.alloc = AIMessageFuzzId(in);
+  return message;
+}
+
 // A nested item: present, absent, or of another message type.
 NetworkNestedMessage AIMessageFuzzNested(FuzzBytes &in, int32_t type, std::shared_ptr<NetworkMessage> present) {
   const uint8_t pick = in.Byte() % 8;
@@ -235,7 +249,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (auto *update = dynamic_cast<NetworkMessageUpdateVehicleAI *>(message.get())) {
       update->targetSide = int32_t(in.Byte() % 6);
       update->pilotLight = in.Byte() & 1;
-      update->supply = AIMessageFuzzNested(in, NMTUpdateSupply, in.Byte() & 1 ? nullptr : AIMessageFuzzWeapons(in));
+      const uint8_t kind = in.Byte() % 3;
+      update->supply = AIMessageFuzzNested(in, NMTUpdateSupply,
+                                           kind == 0   ? nullptr
+                                           : kind == 1 ? AIMessageFuzzWeapons(in)
+                                                       : AIMessageFuzzSupply(in));
     }
     if (auto *full = dynamic_cast<NetworkMessageUpdateVehicleAIFull *>(message.get())) {
       full->fireTarget = AIMessageFuzzId(in);

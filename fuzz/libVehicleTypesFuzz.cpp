@@ -35,7 +35,7 @@ public:
 void AskAIType(const EntityType *type) {
   const auto *ai = dynamic_cast<const EntityAIType *>(type);
   if (!ai) return;
-  (void)ai->NeedsSupply();
+  (void)ai->IsSupplier();
   float heading = 3, dive = -2, fov = 5;
   ai->GetViewPilot().Limit(heading, dive, fov);
   ai->GetHeadLimits().Limit(heading, dive);

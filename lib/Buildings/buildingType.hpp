@@ -93,7 +93,7 @@ public:
   // "featureSize" when it is positive or the type has no lights; else 1
   // when the record's second value is above 300 or below 5.
   float GetFeatureSize(const Vector3P &record) const override;
-  bool NeedsSimulationFirst() const override { return IsSupply() || _hasLights; }
+  bool NeedsSimulationFirst() const override { return IsSupplier() || _hasLights; }
   bool NeedsSimulationSecond() const override { return false; }
   bool IsAbstract() const override { return false; }
   size_t GetMemorySize() const override { return sizeof(*this); }

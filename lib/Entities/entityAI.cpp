@@ -53,7 +53,7 @@ void EntityAI::MakeSupply() {
   if (_supply) _supply->Detach();
   _supply.reset();
   const EntityAIType *type = GetAIType();
-  if (type && type->NeedsSupply()) _supply = std::make_unique<Supply>(this);
+  if (type && type->IsSupplier()) _supply = std::make_unique<Supply>(this);
 }
 
 void EntityAI::ResetStatus() {

@@ -339,6 +339,37 @@ public:
   // body hit points); 0 for an entity without a brain, and here.
   virtual float GetWoundLevel() const { return 0.0f; }
 
+  // ---- supply requests (entityAISupply.cpp) ----
+  // A request to be served by this entity's store with the action
+  // (Supply::Start); false without a store or when refused. By a unit: its
+  // vehicle, or its person on foot.
+  virtual bool StartSupply(EntityAIFull *who, Action *action);
+  virtual bool StartSupply(AIBrain *unit, Action *action);
+  virtual void StopSupply();
+  // Reserves the store for the entity (null: for none); a change logs
+  // "%s Allocated for %s".
+  virtual void SetAllocated(EntityAIFull *who);
+  // The AI's notices that the unit is being supplied here and that it is
+  // done ("%s SupplyStarted for %s", "%s SupplyFinished for %s"). Finished
+  // ends the unit's vehicle's reservation ("  patch unalloc"), any
+  // reservation once no unit is left ("  %s: hard patch unalloc"), and lets
+  // a stopping or stopped driver (states 7, 9) go on when no crew is
+  // waiting to get in or out.
+  void SupplyStarted(AIBrain *unit);
+  void SupplyFinished(AIBrain *unit);
+  // SupplyStarted, only while the entity's commanding unit is alive.
+  void SupplyStartedIfAlive(AIBrain *unit);
+  // Whether the entity is, or carries, the local player's person.
+  virtual bool IsOrCarriesPlayer() const;
+  // Whether no crew is waiting to get in or out; a crewed vehicle answers
+  // from its lists.
+  virtual bool IsCrewSettled() const { return true; }
+  // The commanding unit's person's need to heal (its total damage); 0
+  // without one.
+  virtual float NeedsHeal() const;
+  // A person's need of magazines; 0 for other entities.
+  virtual float NeedsInfantryRearm() const { return 0.0f; }
+
   // ---- state ----
   Supply *GetSupply() const { return _supply.get(); }
   // Calls the member of the entity's supply with the argument; the default
@@ -506,9 +537,9 @@ public:
   // True when the type has no user action of the name or the condition of
   // the first one is false with "this" = the entity.
   bool IsTypeUserActionDisabled(const char *name) const;
-  // The store's actions for the unit; the crewed vehicles' supply Parts
-  // give the store its actions.
-  virtual void GetSupplyActions(AutoArray<UIAction> &actions, AIBrain *unit, bool strict) {}
+  // The store's actions for the unit (Supply::GetActions with the distance
+  // tests when strict).
+  virtual void GetSupplyActions(AutoArray<UIAction> &actions, AIBrain *unit, bool strict);
   // Whether the entity can supply the other one (heal, repair, ...); none
   // can until the crewed vehicles supply.
   virtual bool CanSupply(const EntityAI *other) const { return false; }
@@ -2659,6 +2690,10 @@ public:
   // their slots, a plain person takes anything and drops nothing.
   virtual bool CheckTakeWeapon(const WeaponType *weapon, RefArray<Magazine> &toDrop) const { return true; }
   virtual bool CheckTakeMagazine(const MagazineType *type, RefArray<Magazine> &toDrop) const { return true; }
+  // The person's need of magazines (entityAISupply.cpp): the share of the
+  // magazine slots of his primary, secondary and handgun weapons that their
+  // magazines leave free; 0 without such a weapon or such slots.
+  float NeedsInfantryRearm() const override;
   // A seated person's own sounds in the vehicle's sound step; empty in
   // Person.
   virtual void CrewSound(EntityAI *vehicle, float deltaT) {}

@@ -219,13 +219,20 @@ int32_t EntityAI::TransferMsg(NetworkMessageContext &context) {
     bool light = _lightOn;
     if (const TMError e = context.Transfer("pilotLight", light); TransferFailed(e)) return e;
     if (!sending) _lightOn = light;
-    // The supply store sends no state of its own yet: the item stays absent
-    // when sending, and a received store's state is not read.
+    // The supply store's state travels nested; the item stays absent for an
+    // entity without a store, and a message without one changes no store.
     if (sending) {
+      if (_supply)
+        return context.TransferNested("supply", NMTUpdateSupply,
+                                      [this](NetworkMessageContext &inner) { return _supply->TransferMsg(inner); });
       NetworkNestedMessage supply{NMTUpdateSupply, nullptr};
       if (const TMError e = context.Transfer("supply", supply); TransferFailed(e)) return e;
+      return TMOK;
     }
-    return TMOK;
+    NetworkNestedMessage received;
+    if (context.Read("supply", received) != TMOK || !received.message || !_supply) return TMOK;
+    return context.TransferNested("supply", NMTUpdateSupply,
+                                  [this](NetworkMessageContext &inner) { return _supply->TransferMsg(inner); });
   }
   case NMCUpdateDamage: {
     if (!dynamic_cast<NetworkMessageUpdateDamageVehicleAI *>(context.GetNetworkMessage())) {
@@ -249,8 +256,12 @@ float EntityAI::CalculateError(NetworkMessageContext &context) {
   case NMCUpdateGeneric:
     if (const auto *update = dynamic_cast<const NetworkMessageUpdateVehicleAI *>(message)) {
       if (update->pilotLight != _lightOn) error += AINetLightError;
-      // The store's own error against "supply": it sends no state yet, so
-      // it has none.
+      // The store's own error against the nested "supply".
+      const NetworkMessageFormat *format = GetNetworkMessageFormat(NMTUpdateSupply);
+      if (_supply && update->supply.message && format) {
+        NetworkMessageContext inner(update->supply.message.get(), format, NMCCreate, false);
+        error += _supply->CalculateError(inner);
+      }
     } else {
       FailedAssertion(EntityAIMessageSource::File, EntityAIMessageSource::UpdateLine,
                       EntityAIMessageSource::UpdateExpression);

@@ -401,15 +401,19 @@ void EntityAIType::LoadTypeWeapons(const ParamEntry &cls) {
   _magazines.Realloc(_magazines.Size());
 }
 
-bool EntityAIType::NeedsSupply() const {
+bool EntityAIType::IsSupplier() const {
   if (_transportFuel > 0 || _transportRepair > 0 || _transportAmmo > 0) return true;
-  if (_transportMaxWeapons > 0 || _transportMaxMagazines > 0) return true;
   if (_flags[FlagAttendant]) return true;
+  return CanCarryCargo() || _forceSupply;
+}
+
+bool EntityAIType::CanCarryCargo() const {
+  if (_transportMaxWeapons > 0 || _transportMaxMagazines > 0) return true;
   for (const WeaponCargoItem &item : _transportWeapons)
     if (item.count > 0) return true;
   for (const MagazineCargoItem &item : _transportMagazines)
     if (item.count > 0) return true;
-  return _forceSupply;
+  return false;
 }
 
 FieldFactors EntityAIType::GetScaledFieldFactors(int level) const {
@@ -522,7 +526,7 @@ void EntityAIType::InitShape() {
 
   // A supply point inside the model cannot be reached: it moves onto the
   // bounding sphere.
-  if (NeedsSupply() && model && model->IsInsideGeometry(_supplyPoint)) {
+  if (IsSupplier() && model && model->IsInsideGeometry(_supplyPoint)) {
     LogDebugLine("%s: supply point inside the model.", model->GetName());
     const Vector3P centre = model->BoundingCenter();
     const float radius = model->_boundingSphere;

@@ -235,10 +235,11 @@ public:
 
   // Whether an entity of the type gets a supply store: it gives fuel,
   // repair or ammunition, has cargo room or cargo, is an attendant, or
-  // "forceSupply" says so.
-  bool NeedsSupply() const;
-  // The same answer, as the buildings ask it.
-  bool IsSupply() const { return NeedsSupply(); }
+  // "forceSupply" says so. Buildings ask it too.
+  bool IsSupplier() const;
+  // Whether the type carries weapons or magazines: cargo room, or a cargo
+  // entry with a count above 0.
+  bool CanCarryCargo() const;
   // Reads "weapons" and "magazines" of the class through the banks.
   void LoadTypeWeapons(const ParamEntry &cls);
 

@@ -198,3 +198,23 @@ public:
 
   bool isDead = false;
 };
+
+// The supply store's state (145), nested in its entity's update: the three
+// amounts and the served and the reserving entity.
+class NetworkMessageUpdateSupply : public NetworkMessage {
+public:
+  // The five items, with no base: "fuelCargo", "repairCargo", "ammoCargo"
+  // (error 0.001 x the difference) and "supplying", "alloc" (error 100
+  // when they differ).
+  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+  // 0.001 x the differences of the amounts + 100 for each differing id;
+  // the time adds nothing.
+  float CalculateError(const NetworkMessage &other) const override;
+  size_t GetSize() const override { return sizeof(*this); }
+
+  float fuelCargo = 0;
+  float repairCargo = 0;
+  float ammoCargo = 0;
+  NetworkId supplying;
+  NetworkId alloc;
+};

@@ -17,6 +17,9 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/objectList.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Ui/titleEffects.hpp"
+#include "lib/Ui/uiActions.hpp"
+#include "lib/World/soundSystem.hpp"
 #include "lib/World/world.hpp"
 
 namespace SupplySource {
@@ -24,9 +27,20 @@ namespace SupplySource {
 constexpr const char *File = "lib/supply";
 constexpr int LocalLine = 0;
 constexpr const char *LocalExpression = "parent->IsLocal()";
+// The assertions that a store let go holds no cargo.
+constexpr int DestroyLine = 0;
+constexpr const char *WeaponsEmpty = "_weaponCargo.Size() == 0";
+constexpr const char *MagazinesEmpty = "_magazineCargo.Size() == 0";
 // The failed statements of the saved cargo.
 constexpr const char *WeaponCargo = "ar.SerializeArray(\"WeaponCargo\", names, 1)";
 constexpr const char *MagazineCargo = "ar.Serialize(\"MagazineCargo\", _magazineCargo, 1)";
+constexpr const char *FuelCargo = "ar.Serialize(\"fuelCargo\", _fuelCargo, 1, 0)";
+constexpr const char *RepairCargo = "ar.Serialize(\"repairCargo\", _repairCargo, 1, 0)";
+constexpr const char *AmmoCargo = "ar.Serialize(\"ammoCargo\", _ammoCargo, 1, 0)";
+constexpr const char *WasSupplying = "ar.Serialize(\"wasSupplyingPlayer\", _wasRefuelingPlayer, 1, false)";
+constexpr const char *Supplying = "SerializeRef(ar, \"Supplying\", _supplying)";
+constexpr const char *Alloc = "SerializeRef(ar, \"Alloc\", _alloc)";
+constexpr const char *ActionStatement = "ar.Serialize(\"action\", _action, 1)";
 } // namespace SupplySource
 
 namespace {
@@ -56,13 +70,25 @@ const char *CargoText(const RString &text) { return text.Data() ? text.Data() : 
 Supply::Supply(EntityAI *parent) : _parent(parent) {
   const EntityAIType *type = parent ? parent->GetAIType() : nullptr;
   if (!type) return;
+  _fuelCargo = type->GetTransportFuel();
+  _repairCargo = type->GetTransportRepair();
+  _ammoCargo = type->GetTransportAmmo();
   for (const WeaponCargoItem &item : type->GetTransportWeapons())
     if (item.type) AddWeaponCargo(item.type, item.count, true);
   for (const MagazineCargoItem &item : type->GetTransportMagazines())
     if (item.type) AddMagazineCargo(item.type, item.count, true);
 }
 
-Supply::~Supply() { ClearCargo(); }
+Supply::~Supply() {
+  // The owner empties the cargo first (Detach); a store let go with cargo
+  // would keep the types' model uses counted, so it is emptied here all the
+  // same.
+  if (_weaponCargo.Size() != 0)
+    FailedAssertion(SupplySource::File, SupplySource::DestroyLine, SupplySource::WeaponsEmpty);
+  if (_magazineCargo.Size() != 0)
+    FailedAssertion(SupplySource::File, SupplySource::DestroyLine, SupplySource::MagazinesEmpty);
+  ClearCargo();
+}
 
 void Supply::Detach() {
   ClearCargo();
@@ -514,9 +540,60 @@ bool Supply::DropIntoNewHolder(const Matrix4P &transform, Magazine *magazine) {
 
 // ---- the saved cargo -----------------------------------------------------------------------
 
+namespace {
+
+// A link as a class of the key holding the entity's "oid"; nothing for a
+// null link. Loading keeps the id (null for a missing class): the entity is
+// looked up once every entity is loaded.
+LSError SupplySerializeRef(ParamArchive &ar, const char *key, SoftLink<Object> &link, ObjectId &loaded,
+                           const char *statement) {
+  if (ar.IsSaving()) {
+    Object *entity = link.GetLink();
+    if (!entity) return LSOK;
+    ParamArchive sub;
+    if (!ar.OpenSubclass(key, sub)) return LSStructure;
+    ObjectId id = entity->GetObjectIdRaw();
+    PAR_CHECK_AS(id.Serialize(sub, "oid", 1), statement);
+    return LSOK;
+  }
+  if (ar.GetPass() != 1) return LSOK;
+  loaded = ObjectId();
+  link = nullptr;
+  ParamArchive sub;
+  if (!ar.HasMember(key) || !ar.OpenSubclass(key, sub)) return LSOK;
+  PAR_CHECK_AS(loaded.Serialize(sub, "oid", 1), statement);
+  return LSOK;
+}
+
+// The loaded id's entity when it is one with full weapons; null when no
+// object has the id (or it is null).
+EntityAIFull *SupplyResolveRef(const ObjectId &id) {
+  if (id.IsNull() || !GWorld) return nullptr;
+  SoftLink<Object> object = GWorld->FindObject(id);
+  return dynamic_cast<EntityAIFull *>(object.GetLink());
+}
+
+} // namespace
+
 LSError Supply::Serialize(ParamArchive &ar) {
   const bool firstPass = ar.IsLoading() && ar.GetPass() == 1;
   const bool secondPass = ar.IsLoading() && ar.GetPass() == 2;
+  PAR_CHECK_AS(ar.Serialize("fuelCargo", _fuelCargo, 1, 0.0f), SupplySource::FuelCargo);
+  PAR_CHECK_AS(ar.Serialize("repairCargo", _repairCargo, 1, 0.0f), SupplySource::RepairCargo);
+  PAR_CHECK_AS(ar.Serialize("ammoCargo", _ammoCargo, 1, 0.0f), SupplySource::AmmoCargo);
+  PAR_CHECK_AS(ar.Serialize("wasSupplyingPlayer", _wasRefuelingPlayer, 1, false), SupplySource::WasSupplying);
+  // A reduced archive (version 0x1xxxx) keeps no request.
+  if ((ar.GetArVersion() & ~0xFFFF) != 0x10000) {
+    PAR_CHECK(SupplySerializeRef(ar, "Supplying", _supplying, _loadedSupplying, SupplySource::Supplying));
+    PAR_CHECK(SupplySerializeRef(ar, "Alloc", _alloc, _loadedAlloc, SupplySource::Alloc));
+    PAR_CHECK_AS(SerializeAction(ar, "action", _action, 1), SupplySource::ActionStatement);
+    if (secondPass) {
+      _supplying = SupplyResolveRef(_loadedSupplying);
+      _alloc = SupplyResolveRef(_loadedAlloc);
+      _loadedSupplying = ObjectId();
+      _loadedAlloc = ObjectId();
+    }
+  }
   AutoArray<RString> names;
   if (ar.IsSaving())
     for (const Ref<WeaponType> &weapon : _weaponCargo) names.Add(weapon ? weapon->GetName() : RString());

@@ -8,17 +8,26 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/refArray.hpp"
 #include "Es/Types/lLinks.hpp"
+#include "Es/Types/softLinks.hpp"
+#include "lib/Objects/object.hpp"
+#include "lib/Objects/objectId.hpp"
 
+class AbstractWave;
+class Action;
 class AIBrain;
 class EntityAI;
 class EntityAIFull;
 class Magazine;
 class MagazineType;
+class NetworkMessageContext;
+class TitleEffect;
 class WeaponType;
+struct UIAction;
 
 class Supply : public SerializeClass {
 public:
-  // The store of the entity with the type's initial cargo: the counts of
+  // The store of the entity with the type's initial cargo: the amounts of
+  // "transportFuel", "transportRepair" and "transportAmmo", the counts of
   // "TransportWeapons" and full magazines of "TransportMagazines", forced
   // (whatever the capacity, not announced).
   explicit Supply(EntityAI *parent);
@@ -31,19 +40,70 @@ public:
   // Empties the cargo and drops every link to the entity (before the
   // entity lets the store go).
   void Detach();
-  // The store's keys inside its subclass "Supply": the cargo
-  // ("WeaponCargo", the weapon type names, and "MagazineCargo"). After the
-  // second loading pass a shown cargo counts its model uses again.
+  // The store's keys inside its subclass "Supply": the amounts
+  // ("fuelCargo", "repairCargo", "ammoCargo"), "wasSupplyingPlayer", the
+  // served and the reserving entity ("Supplying", "Alloc", each a class
+  // holding the entity's "oid") and the request ("action"), then the cargo
+  // ("WeaponCargo", the weapon type names, and "MagazineCargo"). An archive
+  // of version 0x1xxxx keeps neither the entities nor the request. Saved
+  // entities are looked up once the second loading pass runs (every entity
+  // is loaded by then); an id that names none reads null. After the second
+  // pass a shown cargo counts its model uses again.
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
-  // ---- the step ----
+  // ---- requests (vehicleSupply.cpp) ----
+  // A request of the entity to be served with the action. A remote entity
+  // is logged ("Remote entity want to supply: %s") and served. While the
+  // store is reserved for another entity, a requester whose commander is
+  // not the player is refused (false).
+  bool Start(EntityAIFull *who, Action *action);
+  // Ends the request; a reservation by the served entity ends with it.
+  void Stop();
+  // The reservation; null for none.
+  void SetAllocated(EntityAIFull *who);
+  EntityAIFull *GetAllocated() const;
+  EntityAIFull *GetSupplying() const;
+  Action *GetAction() const { return _action.GetRef(); }
+  bool WasRefuelingPlayer() const { return _wasRefuelingPlayer; }
+
+  // Whether the unit's vehicle may be served by the supplier: it has a
+  // model and is not the supplier; with checkDistance it is within 40 m of
+  // the supply point and within supplyRadius + 1.2 x its horizontal
+  // collision radius + 1 of it; then the need (a member of EntityAI, none:
+  // no test) is above the threshold.
+  static bool IsInRange(EntityAI *unitVehicle, EntityAI *supplier, float (EntityAI::*need)() const, float threshold,
+                        bool checkDistance);
+
+  // ---- the step (vehicleSupply.cpp) ----
   // Whether the store still has work under way (a transfer to or from a
   // unit); none until transfers come.
   bool HasPendingWork() const { return _pendingWork; }
   void SetPendingWork(bool pending) { _pendingWork = pending; }
-  // One step of deltaT seconds; counted until transfers come.
-  void Simulate(float deltaT) { ++_steps; }
+  // One step of deltaT seconds on the owner's machine: the reservation and
+  // the served entity are dropped when they move away, the request is
+  // served by its kind in amounts per second, and without a request the
+  // player's stopped vehicle in range is repaired, refuelled or rearmed.
+  void Simulate(EntityAI *parent, float deltaT);
+  void Simulate(float deltaT) { Simulate(_parent, deltaT); }
   int GetSteps() const { return _steps; }
+  // The title shown for the player while he is served, a class of
+  // "CfgCutScenes" (step 4); a null name ends the one shown.
+  void ShowTitle(const char *name);
+  TitleEffect *GetTitle() const { return _title.GetRef(); }
+
+  // ---- actions (vehicleSupply.cpp) ----
+  // The supply actions the unit may choose at the supplier, each at the
+  // supply point.
+  void GetActions(EntityAI *supplier, AutoArray<UIAction> &actions, AIBrain *unit, bool checkDistance);
+
+  // ---- network (supplyNetwork.cpp) ----
+  // The amounts and both entities, in the context's direction. A received
+  // amount that is not finite is refused: the store keeps its value and
+  // TMBadValue is answered after the other items are read.
+  int32_t TransferMsg(NetworkMessageContext &context);
+  // 0.001 x the differences of the amounts + 100 for each entity that the
+  // message names otherwise.
+  float CalculateError(NetworkMessageContext &context) const;
 
   // ---- cargo ----
   // "Announce" below: a call to the network manager, made only when the
@@ -150,6 +210,18 @@ public:
 private:
   // Whether the entity's type shows its cargo.
   bool ShowsCargo() const;
+  // The served entity and its request are dropped (the title ends).
+  void EndRequest();
+  // The services of one step; each answers whether it handed out something.
+  bool SimulateRequest(EntityAI *parent, float deltaT);
+  bool ServeRepair(EntityAIFull *target, float deltaT, bool endOnNone);
+  bool ServeRefuel(EntityAIFull *target, float deltaT, bool endOnNone);
+  bool ServeRearm(EntityAIFull *target, float deltaT, bool endOnNone);
+  // Heal repairs the person by 1; HealSoldier (soldier) sets his damage
+  // to 0 and revives his unit.
+  void ServeHeal(EntityAI *parent, EntityAIFull *target, bool soldier);
+  void RearmPerson(EntityAIFull *person);
+  void SimulateAutomatic(EntityAI *parent, float deltaT, bool wasRefueling);
   // Whether changes are announced: not forced and the scene mode 0.
   static bool Announces(bool force);
   // The parent's transform moved to its supply point.
@@ -165,6 +237,20 @@ private:
   float _repairCargo = 0;
   AutoArray<LLink<AIBrain>> _suppliedUnits;
   int _holdCount = 0;
+
+  // The entity served now, the one that reserved the store, the request.
+  // (Held as objects: only entities with weapons are ever linked.)
+  SoftLink<Object> _supplying;
+  SoftLink<Object> _alloc;
+  Ref<Action> _action;
+  bool _wasRefuelingPlayer = false;
+  // The ids of the saved entities, looked up in the second loading pass.
+  ObjectId _loadedSupplying;
+  ObjectId _loadedAlloc;
+  // The title shown for the served player, with its name and sound.
+  Ref<TitleEffect> _title;
+  RString _titleName;
+  Ref<AbstractWave> _titleSound;
 
   bool _pendingWork = false;
   int _steps = 0;

@@ -66,6 +66,8 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
      Detector::DefineMessageFormat},
     {NMTUpdateEntityAIWeapons, NMCCreate, NewNetworkMessage<NetworkMessageUpdateEntityAIWeapons>,
      NetworkMessageUpdateEntityAIWeapons::DefineMessageFormat},
+    {NMTUpdateSupply, NMCCreate, NewNetworkMessage<NetworkMessageUpdateSupply>,
+     NetworkMessageUpdateSupply::DefineMessageFormat},
     {NMTEffects, NMCCreate, NewNetworkMessage<NetworkMessageEffects>, ArcadeEffects::DefineMessageFormat},
     {NMTPathPoint, NMCCreate, NewNetworkMessage<NetworkMessagePathPoint>, NetworkMessagePathPoint::DefineMessageFormat},
     {NMTCreateShot, NMCCreate, NewNetworkMessage<NetworkMessageCreateShot>, Shot::DefineMessageFormat},

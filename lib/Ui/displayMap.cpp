@@ -9,6 +9,13 @@
 
 int32_t SerializeMarkedEntities(ParamArchive &) { return 0; }
 
+namespace {
+int GDisplayWeaponsUpdates = 0;
+} // namespace
+
+void UpdateWeaponsInDisplays() { ++GDisplayWeaponsUpdates; }
+int GetWeaponsDisplayUpdates() { return GDisplayWeaponsUpdates; }
+
 void DisplayMap::RadioCommand(int32_t channel) {
   if (!GWorld) return;
   Object *player = GWorld->GetRealPlayer();

@@ -49,6 +49,14 @@ public:
   // Fades out within the time (seconds); recorded.
   void FadeOut(float time) { _fadeOut = time; }
   float GetFadeOut() const { return _fadeOut; }
+  // Keeps the effect shown for the time (seconds) more; a negative time
+  // ends it. Recorded, with the number of calls.
+  void Prolong(float time) {
+    _prolong = time;
+    ++_prolongs;
+  }
+  float GetProlong() const { return _prolong; }
+  int GetProlongs() const { return _prolongs; }
 
   // One step of the effect by the elapsed seconds, its drawing, and whether
   // it has ended; in the least form an effect never changes, draws nothing
@@ -69,6 +77,8 @@ private:
   float _speed;
   float _duration;
   float _fadeOut = -1;
+  float _prolong = 0;
+  int _prolongs = 0;
   RString _font;
   float _size = 0;
   bool _structured = false;

@@ -652,3 +652,9 @@ constexpr const char *UnexpectedType = "Unexpected control type";
 Control *GetListBoxContainer(IControl *control);
 CSlider *GetSliderContainer(IControl *control);
 CHTML *GetHTMLContainer(IControl *control);
+
+// The open map and gear displays show the player's weapons again after a
+// change of his weapons or of a supplier's cargo. No such display keeps
+// lists yet: the calls are counted.
+void UpdateWeaponsInDisplays();
+int GetWeaponsDisplayUpdates();

@@ -750,6 +750,10 @@ public:
   // the primary observer's person or the driver (commanding also as the
   // primary gunner's person); IsPlayerBrain whether the brain is the
   // player entity's.
+  // Supply (vehicleSupply.cpp): whether a crew member is the player's
+  // person, and whether no unit waits to get in or out.
+  bool IsOrCarriesPlayer() const override;
+  bool IsCrewSettled() const override;
   bool IsPlayerCommanding() const override;
   bool IsPlayerDriving() const override;
   bool IsPlayerBrain(const AIBrain *brain) const;

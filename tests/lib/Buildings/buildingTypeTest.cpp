@@ -356,8 +356,8 @@ TEST_F(BuildingTypeTest, FeatureSizeAndTheNeedForAnEntity) {
     EXPECT_EQ(type->NeedsSimulationSecond(), c.second) << c.type;
     EXPECT_FALSE(type->IsAbstract()) << c.type;
   }
-  EXPECT_TRUE(New("Depot")->IsSupply());
-  EXPECT_FALSE(New("House")->IsSupply());
+  EXPECT_TRUE(New("Depot")->IsSupplier());
+  EXPECT_FALSE(New("House")->IsSupplier());
 }
 
 TEST_F(BuildingTypeTest, TheAITypePartsAreReadWithTheModel) {

@@ -772,6 +772,30 @@ TEST_F(EntityAINetworkTest, ErrorsBetweenTwoMessages) {
   EXPECT_FLOAT_EQ(WeaponsOf(*b).CalculateErrorDt(WeaponsOf(*a), 5.0f), 0.0f);
 }
 
+TEST_F(EntityAINetworkTest, TheSupplyStoreTravelsNestedInTheUpdate) {
+  sender->GiveSupply();
+  sender->GetSupply()->SetFuelCargo(12);
+  sender->GetSupply()->SetAmmoCargo(3);
+  std::unique_ptr<NetworkMessage> update = Send(*sender, NMCUpdateGeneric);
+  const NetworkNestedMessage &nested = dynamic_cast<NetworkMessageUpdateVehicleAI &>(*update).supply;
+  ASSERT_NE(nested.message, nullptr);
+  EXPECT_EQ(nested.type, NMTUpdateSupply);
+  EXPECT_FLOAT_EQ(dynamic_cast<NetworkMessageUpdateSupply &>(*nested.message).fuelCargo, 12);
+
+  // A receiver without a store ignores it; one with a store takes it, and
+  // its error against the message counts the store.
+  ASSERT_EQ(Receive(*receiver, *update, NMCUpdateGeneric), TMOK);
+  receiver->GiveSupply();
+  ASSERT_EQ(Receive(*receiver, *update, NMCUpdateGeneric), TMOK);
+  EXPECT_FLOAT_EQ(receiver->GetSupply()->GetFuelCargo(), 12);
+  EXPECT_FLOAT_EQ(receiver->GetSupply()->GetAmmoCargo(), 3);
+  const int32_t type = receiver->GetNMType(NMCUpdateGeneric);
+  NetworkMessageContext context(update.get(), GetNetworkMessageFormat(type), NMCUpdateGeneric, false);
+  const float before = receiver->CalculateError(context);
+  receiver->GetSupply()->SetFuelCargo(2);
+  EXPECT_NEAR(receiver->CalculateError(context) - before, 0.01f, 1e-4f);
+}
+
 // ---- failures ----
 
 TEST_F(EntityAINetworkTest, MessagesOfOtherClassesAreReportedAndTheTransferGoesOn) {

@@ -71,7 +71,7 @@ public:
     _groupCameraPosition = group;
   }
   void AddHiddenSelection() { _hiddenSelections.push_back(std::make_unique<AnimationSection>()); }
-  bool NeedsSupplyStore() { return NeedsSupply(); }
+  bool NeedsSupplyStore() { return IsSupplier(); }
   float terrainCost = 1.0f;
 };
 

@@ -376,7 +376,7 @@ TEST_F(EntityAITypeTest, CargoAndSupply) {
   EXPECT_EQ(WeaponTypes().Requests(), 2) << "once per name";
   EXPECT_EQ(cargo[0].type.GetRef(), WeaponTypes().New("W1").GetRef()) << "one shared record per name";
   EXPECT_FLOAT_EQ(cargo[0].type->GetMaxRange(), 0.0f);
-  EXPECT_TRUE(type->NeedsSupply()) << "a count above 0";
+  EXPECT_TRUE(type->IsSupplier()) << "a count above 0";
 
   type = LoadProbe(AITypeKeysEdited("weapons[] = {}; magazines[] = {};",
                                     "weapons[] = {\"w2\", \"nothing\"}; magazines[] = {\"m1\", \"M1\"};"),
@@ -391,21 +391,25 @@ TEST_F(EntityAITypeTest, CargoAndSupply) {
 
   struct Case {
     const char *from, *to;
-    bool needs;
+    bool needs, carries;
   };
   const Case cases[] = {
-      {"type = 0;", "type = 0;", false},
-      {"type = 0;", "type = 0; forceSupply = 1;", true},
-      {"attendant = 0;", "attendant = 1;", true},
-      {"transportAmmo = 0;", "transportAmmo = 0.1;", true},
-      {"transportFuel = 0;", "transportFuel = 10;", true},
-      {"transportMaxMagazines = 0;", "transportMaxMagazines = 5;", true},
+      {"type = 0;", "type = 0;", false, false},
+      {"type = 0;", "type = 0; forceSupply = 1;", true, false},
+      {"attendant = 0;", "attendant = 1;", true, false},
+      {"transportAmmo = 0;", "transportAmmo = 0.1;", true, false},
+      {"transportFuel = 0;", "transportFuel = 10;", true, false},
+      {"transportMaxMagazines = 0;", "transportMaxMagazines = 5;", true, true},
+      {"class TransportWeapons {};", "class TransportWeapons { class A { weapon = \"w1\"; count = 1; }; };", true,
+       true},
+      {"class TransportMagazines {};", "class TransportMagazines { class A { magazine = \"m1\"; count = 0; }; };",
+       false, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.to);
-    type = LoadProbeWith(c.from, c.to);
-    EXPECT_EQ(type->NeedsSupply(), c.needs);
-    EXPECT_EQ(type->IsSupply(), c.needs);
+    type = LoadProbe(AITypeKeysEdited(c.from, c.to), "", weapons);
+    EXPECT_EQ(type->IsSupplier(), c.needs);
+    EXPECT_EQ(type->CanCarryCargo(), c.carries);
   }
 }
 

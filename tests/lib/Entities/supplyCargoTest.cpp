@@ -534,3 +534,22 @@ TEST_F(SupplyCargoTest, TheTypesCargoIsForcedAndAShownCargoCountsItsModelUses) {
 }
 
 } // namespace supplycargotest
+
+namespace supplycargotest {
+
+TEST_F(SupplyCargoTest, AStoreLetGoWithCargoIsReportedAndReleasesTheModelUses) {
+  Ref<WeaponType> w = Weapon("W");
+  Ref<MagazineType> m = MagType("M");
+  Ref<CargoEntity> crate = Make("Crate");
+  crate->GetSupply()->ClearCargo();
+  auto store = std::make_unique<Supply>(crate.GetRef());
+  EXPECT_EQ(w->GetShapeUsers(), 6);
+  EXPECT_EQ(m->GetModelUsers(), 2);
+  store.reset();
+  EXPECT_TRUE(lines.Has("_weaponCargo.Size() == 0"));
+  EXPECT_TRUE(lines.Has("_magazineCargo.Size() == 0"));
+  EXPECT_EQ(w->GetShapeUsers(), 0);
+  EXPECT_EQ(m->GetModelUsers(), 0);
+}
+
+} // namespace supplycargotest
