@@ -256,10 +256,8 @@ void Man::SelectWeaponModel(ProxyObjectChoice &choice, const WeaponType *weapon,
 }
 
 void Man::SelectProxyObject(ProxyObjectChoice &choice, const Object *proxy, bool create) const {
-  choice.weapon = nullptr;
-  choice.animation = nullptr;
-  choice.object = nullptr;
-  choice.created.Free();
+  // A choice used again lets its last object go first.
+  ReleaseProxyObject(choice);
   const EntityType *type = proxy ? proxy->GetType() : nullptr;
   if (!type) return;
   // Compared with the case kept: only this exact name is drawn by the

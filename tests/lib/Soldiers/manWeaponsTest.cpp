@@ -4,6 +4,7 @@
 // permissions, the small weapon answers and the handgun toggle.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,8 @@ void HandsExpectNear(const Vector3P &actual, const Vector3P &expected, const std
   EXPECT_NEAR(actual.Z(), expected.Z(), HandsTol) << what;
 }
 
-// A soldier whose model and speeds the tests set.
+// A soldier whose speed and bone matrices the tests set; the bones asked
+// for are recorded.
 class HandsSoldier : public Soldier {
 public:
   using Soldier::Soldier;
@@ -47,6 +49,12 @@ public:
     _speed = speed;
     UpdateModelSpeed();
   }
+  void AnimateBoneMatrix(Matrix4P &out, int level, int bone) const override {
+    out = boneMatrix;
+    bonesAsked.push_back(bone);
+  }
+  Matrix4P boneMatrix = MIdentity;
+  mutable std::vector<int> bonesAsked;
 };
 
 // The proxy classes and the gestures of the tests.
@@ -427,6 +435,44 @@ TEST_F(ManWeaponsTest, CartridgesLeaveFromTheProxyOrAreReported) {
   EXPECT_NE(GRandGen.State(), before);
 }
 
+TEST_F(ManWeaponsTest, TheWeaponProxyMovesWithItsBone) {
+  HandsSoldier *man = NewMan();
+  const int rifle = Give(man, "Rifle");
+  LoadInto(man, rifle, "Bullets");
+  man->boneMatrix.SetRotationY(0.4f);
+  man->boneMatrix.SetPosition(Vector3P(0, 0.1f, -0.2f));
+  Matrix4P proxy;
+  proxy.SetDirectionAndUp(Vector3P(1, 0, 0), Vector3P(0, 1, 0));
+  proxy.SetPosition(HandsPrimaryAt);
+  const Matrix4P frame = man->boneMatrix * proxy;
+  HandsExpectNear(man->GetWeaponPosition(TurretContext(), rifle), frame.FastTransform(Vector3P(0, 0, 0.2f)),
+                  "the muzzle end");
+  HandsExpectNear(man->GetWeaponModelDirection(rifle, true), frame.Rotate(Vector3P(0, 0, 1)), "the muzzle axis");
+  ASSERT_FALSE(man->bonesAsked.empty());
+  EXPECT_EQ(man->bonesAsked.back(), 1) << "the proxy's own bone";
+}
+
+TEST_F(ManWeaponsTest, HeadAndGunAimDirectionsTurnWithTheMan) {
+  HandsSoldier *man = NewMan();
+  Matrix4P turn;
+  turn.SetRotationY(0.5f);
+  man->SetTransform(turn);
+  man->_gunYRotAim = 0.3f;
+  man->_gunXRotAim = 0.2f;
+  HandsExpectNear(man->GetGunAimDirection(TurretContext()), turn.Rotate(Man::DirectionFromAngles(0.3f, 0.2f)),
+                  "the gun's aim");
+  man->_headYRotWanted = 0.1f;
+  man->_headYRotWantedCont = 0.2f;
+  man->_headYRotInput = 0.05f;
+  man->_headXRotWanted = 0.1f;
+  man->_headXRotWantedCont = 0.15f;
+  HandsExpectNear(man->GetWantedHeadDirection(), turn.Rotate(Man::DirectionFromAngles(0.35f, 0.25f)),
+                  "the head's wish, summed");
+  // Beyond the view's 60 degrees up the look limit holds it.
+  man->_headXRotWanted = 1.4f;
+  EXPECT_LT(man->GetWantedHeadDirection().Y(), std::sin(1.4f));
+}
+
 // ---- the proxy choice ----
 
 TEST_F(ManWeaponsTest, ProxiesShowTheWeaponsAndItemsOfTheirContainers) {
@@ -575,6 +621,15 @@ TEST_F(ManWeaponsTest, TheDrawnWeaponIsBoundForOneDrawAndFlashesOnlyWhenItFired)
     EXPECT_EQ(drawn->GetFireAnimation(), nullptr) << c.what;
     EXPECT_EQ(drawn->GetFireAnimPhase(), -1) << c.what;
   }
+  // A choice used again for a proxy that shows nothing unbinds the weapon
+  // it held.
+  ProxyObjectChoice choice;
+  man->SelectProxyObject(choice, HandsProxy(0), false);
+  ASSERT_EQ(drawn->GetWeaponType(), rifleType);
+  man->SelectProxyObject(choice, HandsProxy(3), false);
+  EXPECT_EQ(choice.object, nullptr);
+  EXPECT_EQ(drawn->GetWeaponType(), nullptr);
+  EXPECT_EQ(drawn->GetAnimContext(), nullptr);
 }
 
 // ---- moves and optics ----
