@@ -67,6 +67,7 @@ class CfgNonAIVehicles {
   class ProxyGoggles { scope = 2; simulation = "proxyinventoryold"; inventoryType = "Goggles"; model = ""; };
   class ShownExactly { scope = 2; simulation = "alwaysshow"; model = ""; };
   class ShownOtherCase { scope = 2; simulation = "AlwaysShow"; model = ""; };
+  class ProxyPocket { scope = 2; simulation = "proxyhandgun"; inventoryType = "Pocket"; model = ""; };
 };
 class HandsGestures : MovesBase {
   skeletonName = "CollSkel";
@@ -558,6 +559,22 @@ TEST_F(ManWeaponsTest, ProxiesShowTheWeaponsAndItemsOfTheirContainers) {
   man->SelectProxyObject(choice, HandsProxy(4), false);
   EXPECT_EQ(choice.object, nullptr) << "the head hidden";
   man->ReleaseProxyObject(choice);
+}
+
+TEST_F(ManWeaponsTest, InventoryKindsAreTheFiveContainersOrNone) {
+  const int memory = hands->GetShape()->FindMemoryLevel();
+  for (int i = 0; i < 5; ++i) {
+    const int expected[] = {0, 1, 2, 3, 4};
+    EXPECT_EQ(InventoryProxyKind(hands->GetProxy(memory, i)->GetType()), expected[i]) << i;
+  }
+  banktest::FrameLines lines;
+  ParamEntryPtr cls = Pars() >> "CfgNonAIVehicles" >> "ProxyPocket";
+  Ref<ProxyWeaponType> pocket = new ProxyWeaponType(cls, 2);
+  pocket->Load(cls, "");
+  EXPECT_TRUE(lines.Has("Inventory container proxy type 'Pocket' is unknown."));
+  EXPECT_EQ(InventoryProxyKind(pocket), -1) << "an unknown container";
+  EXPECT_EQ(InventoryProxyKind(hands), -1) << "not a proxy type";
+  EXPECT_EQ(InventoryProxyKind(nullptr), -1);
 }
 
 TEST_F(ManWeaponsTest, OnlyTheExactAlwaysShowNameLeavesTheProxyToTheOrdinaryDrawing) {
