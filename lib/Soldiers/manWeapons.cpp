@@ -4,9 +4,10 @@
 // optics, the handgun toggle after weapons come or go, and the small
 // weapon answers of the armed entity.
 #include <cfloat>
+#include <cstring>
 
-#include "Es/Framework/appFrame.hpp"
 #include "El/Math/random.hpp"
+#include "Es/Framework/appFrame.hpp"
 #include "lib/Animation/sectionAnimation.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/magazine.hpp"
