@@ -57,7 +57,8 @@ public:
   mutable std::vector<int> bonesAsked;
 };
 
-// The proxy classes and the gestures of the tests.
+// The proxy classes, the rifle model's fire section and the gestures of
+// the tests.
 const char *const HandsConfig = R"(
 class CfgNonAIVehicles {
   class ProxyWeapon { scope = 2; simulation = "proxyweapon"; model = ""; };
@@ -69,6 +70,7 @@ class CfgNonAIVehicles {
   class ShownOtherCase { scope = 2; simulation = "AlwaysShow"; model = ""; };
   class ProxyPocket { scope = 2; simulation = "proxyhandgun"; inventoryType = "Pocket"; model = ""; };
 };
+class CfgModels { class rifle { sections[] = {"flash"}; }; };
 class HandsGestures : MovesBase {
   skeletonName = "CollSkel";
   class BlendAnims { upperTorso[] = {"spine", 1}; };
@@ -93,7 +95,7 @@ const char *const HandsMagazines = R"(
   class HandGrenade { count = 1; ammo = "HandsShell"; };
 )";
 const char *const HandsWeapons = R"(
-  class Rifle { type = 1; model = "w\rifle"; muzzles[] = {"RifleMuzzle", "LauncherMuzzle"};
+  class Rifle { type = 1; model = "w\rifle"; selectionFireAnim = "flash"; muzzles[] = {"RifleMuzzle", "LauncherMuzzle"};
     class RifleMuzzle { magazines[] = {"Bullets"}; modes[] = {"Single"}; autoAimEnabled = 1;
       muzzlePos = "muzzle pos"; muzzleEnd = "muzzle end"; memoryPointCamera = "camera";
       cartridgePos = "case pos"; cartridgeVel = "case vel"; class Single {}; };
@@ -126,10 +128,10 @@ const char *const HandsMoveActions = R"(
     class WeaponActs { turnSpeed = 0; upDegree = 1; limitFast = 0; useFastMove = 0; Default = "Aiming"; };
     class CombatActs { turnSpeed = 0; upDegree = 8; limitFast = 0; useFastMove = 0; Default = "Combat"; };)";
 
-// A weapon model: a visual triangle with the fire selection and a memory
-// level with the points the muzzles name.
-std::string HandsWeaponModel() {
-  p3dwriter::Level visual = p3dwriter::Triangle();
+// A weapon model: a visual triangle with the fire selection (textured with
+// the texture given) and a memory level with the points the muzzles name.
+std::string HandsWeaponModel(const std::string &texture = "") {
+  p3dwriter::Level visual = p3dwriter::Triangle(texture);
   visual.resolution = 1;
   visual.tags = {Selection("flash", {1, 1, 1}, {1})};
   p3dwriter::Level memory;
@@ -205,9 +207,12 @@ protected:
   }
   void SetUp() override {
     ManAimTest::SetUp();
-    for (const char *name : {"w/rifle.p3d", "w/launcher.p3d", "w/loaded.p3d", "w/pistol.p3d", "w/binocular.p3d",
-                             "w/goggles.p3d"})
+    for (const char *name : {"w/launcher.p3d", "w/loaded.p3d", "w/pistol.p3d", "w/binocular.p3d", "w/goggles.p3d"})
       scope.dir.Write(name, HandsWeaponModel());
+    // The rifle's fire selection shows a texture of two frames.
+    scope.WriteTexture("w/flash.01.paa");
+    scope.WriteTexture("w/flash.02.paa");
+    scope.dir.Write("w/rifle.p3d", HandsWeaponModel("w\\flash.01.paa"));
     hands = LoadOn(HandsManModel(true));
     handsBare = LoadOn(HandsManModel(false));
   }
@@ -801,9 +806,28 @@ TEST_F(ManWeaponsTest, WeaponTexturesAreAskedForOnlyForBulletsInCameraRange) {
   AbstractScene *previous = GScene;
   SceneDouble scene;
   GScene = &scene;
-  // In range, with no level of the rifle's model holding fire textures.
-  EXPECT_TRUE(man->AreWeaponTexturesReady(context, rifle));
+  scene.camera = Vector3P(0, 2, -30);
   EXPECT_TRUE(man->AreWeaponTexturesReady(context, 99));
+  EXPECT_TRUE(man->AreWeaponTexturesReady(context, grenade)) << "in range, but no bullets";
+  LODShapeWithShadow *model = man->GetWeaponsState().GetSlot(rifle)._weapon->GetModel();
+  ASSERT_NE(model, nullptr);
+  {
+    ShapeUsedLock lock(model, 0);
+    ASSERT_TRUE(lock);
+    const Texture *shown = lock->NSections() > 0 ? lock->GetSection(0).GetTexture() : nullptr;
+    ASSERT_NE(shown, nullptr);
+    AnimatedTexture *frames = shown->GetAnimation();
+    ASSERT_NE(frames, nullptr);
+    ASSERT_EQ(frames->Size(), 2);
+    for (int i = 0; i < 2; ++i) frames->Get(i)->SetLoadedMeasure(0);
+    EXPECT_FALSE(man->AreWeaponTexturesReady(context, rifle)) << "the fire frames are not loaded";
+    for (int i = 0; i < 2; ++i) frames->Get(i)->SetLoadedMeasure(1e9f);
+    EXPECT_TRUE(man->AreWeaponTexturesReady(context, rifle));
+    frames->Get(1)->SetLoadedMeasure(0);
+    EXPECT_FALSE(man->AreWeaponTexturesReady(context, rifle)) << "every frame counts";
+    scene.camera = Vector3P(0, 0, 5000);
+    EXPECT_TRUE(man->AreWeaponTexturesReady(context, rifle)) << "beyond the view distance";
+  }
   GScene = previous;
 }
 
