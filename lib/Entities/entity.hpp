@@ -739,6 +739,8 @@ public:
   // ---- animation ----
   // The transform of a skeleton bone after the entity's animations.
   Matrix4P AnimationMatrix(int level, int bone) const;
+  // The bone's matrix from the entity's own animations (AnimationMatrix).
+  void AnimateBoneMatrix(Matrix4P &out, int level, int bone) const override { out = AnimationMatrix(level, bone); }
 
   // ---- state ----
   float GetSimulationPrecision() const { return _simulationPrecision; }

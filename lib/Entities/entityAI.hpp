@@ -2780,13 +2780,6 @@ public:
   void UpdateFireLine(const TurretContext &context);
   // The sweep angle (radians) of the fire line at the world time (ms).
   static float FireLineSweepAngle(int32_t timeMs);
-  // The slot's fire point in model space and its fire direction in world
-  // space: the model origin and the person's own direction until the
-  // soldiers' weapons come.
-  Vector3P GetWeaponPosition(const TurretContext &context, int weapon) const override { return VZero; }
-  Vector3P GetWeaponDirection(const TurretContext &context, int weapon) const override {
-    return Transform().Direction();
-  }
 
   // A soldier attacks from the ground itself.
   float GetPreferredAttackHeight() const override { return 0.0f; }

@@ -46,6 +46,11 @@ void ProxyWeaponType::Load(const ParamEntryPtr &cls, const char *shapeName) {
     _weaponProxyKind = InventoryContainerByName(inventory->GetValue().Data());
 }
 
+int InventoryProxyKind(const EntityType *type) {
+  const int kind = type ? type->GetWeaponProxyKind() : -1;
+  return kind >= ProxyWeaponType::InventoryPrimaryWeapon && kind <= ProxyWeaponType::InventoryGoggles ? kind : -1;
+}
+
 void ProxyCrewType::Load(const ParamEntryPtr &cls, const char *shapeName) {
   EntityType::Load(cls, shapeName);
   _crewPosition = MemberInt(cls, "crewPosition");

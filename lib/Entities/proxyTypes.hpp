@@ -35,6 +35,10 @@ protected:
   int _weaponProxyKind;
 };
 
+// The inventory container (ProxyWeaponType's Inventory... values 0 to 4)
+// a proxy object's type stands for; -1 for every other type and for none.
+int InventoryProxyKind(const EntityType *type);
+
 class ProxyCrewType : public EntityType {
 public:
   explicit ProxyCrewType(const ParamEntryPtr &cls) : EntityType(cls) {}

@@ -252,6 +252,9 @@ public:
   // on-surface vertices of software-animated models.
   virtual void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2);
   virtual void Deanimate(int level, bool skinned) {}
+  // The matrix of a skeleton bone of the level after the object's own
+  // animations; the identity for an object that animates no bones.
+  virtual void AnimateBoneMatrix(Matrix4P &out, int level, int bone) const { out = MIdentity; }
   virtual void Unnamed08() {}
   // Whether the object is drawn as a particle sprite (cloudlets and
   // particles).

@@ -28,7 +28,9 @@ class AbstractWave;
 class CollisionBuffer;
 class ActionContextBase;
 struct ActionAxisValue;
+class AnimationAnimatedTexture;
 class MuzzleType;
+class WeaponType;
 
 // The names of the stance orders (UnitPosition).
 extern const EnumNameEntry UnitPositionNames[];
@@ -57,6 +59,21 @@ struct ManNearObjects {
 };
 
 extern const ObjectClassToken ManClassToken;
+
+// What a proxy of the man's model shows: the weapon type whose animations
+// and fire textures apply (or none), the fire textures to draw it with (or
+// none), the object to draw (or none) and the object made for this draw
+// alone (or none). Filled by Man::SelectProxyObject and emptied by
+// Man::ReleaseProxyObject; ManProxyDraw pairs the two.
+struct ProxyObjectChoice {
+  ProxyObjectChoice() = default;
+  ProxyObjectChoice(const ProxyObjectChoice &) = delete;
+  ProxyObjectChoice &operator=(const ProxyObjectChoice &) = delete;
+  const WeaponType *weapon = nullptr;
+  const AnimationAnimatedTexture *animation = nullptr;
+  Object *object = nullptr;
+  Ref<Object> created;
+};
 
 // Clock values of the man's times (ms of the world clock).
 namespace ManTime {
@@ -538,9 +555,8 @@ public:
   // The person's own step (the team switch of a dead player, the armed
   // entity's step).
   virtual void SimulatePerson(float deltaT, SimulationImportance precision) { Person::Simulate(deltaT, precision); }
-  // Whether the weapon in the hands rests (no reload, no shot running);
-  // always in this form.
-  virtual bool IsWeaponIdle() const { return true; }
+  // Whether the weapon in the hands rests: not while a reload runs.
+  virtual bool IsWeaponIdle() const { return !IsActionInProgress(2); }
   // Whether the body fits the move at the man's place; always in this form.
   virtual bool FitsMove(int move) const { return true; }
   // The lean factor of the current moves at their phases.
@@ -793,6 +809,108 @@ public:
   // The clutter radius of a man.
   static constexpr float ClutterReach = 1.0f;
 
+  // ---- weapons in hands (manWeapons.cpp) ----
+  // The directions a thrown weapon leaves the gun's frame along:
+  // normalised (0, 0.4, 1), and for the cursor normalised (0, 0.3, 1).
+  static const Vector3P &ThrowDirection();
+  static const Vector3P &CursorThrowDirection();
+  // The proxy (in the memory level) the slot's weapon hangs on: the
+  // primary, secondary or handgun proxy by the weapon's slot value; -1 for
+  // another weapon and for a slot that is not there.
+  int GetWeaponProxyIndex(int slot) const;
+  // The frame of the slot's weapon proxy in model space, moved with its
+  // bone; false without a proxy, a memory level or that proxy in the level
+  // of the model in use.
+  bool GetWeaponProxyFrame(int slot, Matrix4P &frame) const;
+  // The slot's weapon direction in model space: along the muzzle (or the
+  // sight) of the weapon on its proxy; a thrown shell along the throw
+  // direction through the gun transforms; otherwise the gun's direction.
+  Vector3P WeaponModelDirection(int slot, const Vector3P &throwDirection, bool muzzleAxis) const;
+  Vector3P GetWeaponModelDirection(int slot, bool muzzleAxis) const {
+    return WeaponModelDirection(slot, ThrowDirection(), muzzleAxis);
+  }
+  // The frame of the slot's weapon sight in model space; without a weapon
+  // proxy the gun transforms at the pilot point.
+  Matrix4P GetWeaponModelTransform(int slot) const;
+  // Fills the choice for a carried weapon: its model, or a loaded
+  // magazine's own model when the weapon is the selected one; with create
+  // a weapon object of its own.
+  void SelectWeaponModel(ProxyObjectChoice &choice, const WeaponType *weapon, bool create) const;
+  // Fills the choice for a proxy object of the man's model by its
+  // inventory container and binds the weapon shown to the object drawn.
+  void SelectProxyObject(ProxyObjectChoice &choice, const Object *proxy, bool create) const;
+  // Drops the created object, or unbinds the weapon from the object drawn;
+  // the choice is empty afterwards.
+  void ReleaseProxyObject(ProxyObjectChoice &choice) const;
+  // The item the left hand shows: the selected binocular-muzzle weapon,
+  // else the first binocular, else the first binocular-muzzle weapon.
+  const WeaponType *GetItemInHand() const;
+  // The moves allow the optics of the selected weapon (its slot value
+  // against the moves' "enableOptics").
+  bool WeaponAllowsOptics() const;
+  bool IsBinocularSelected() const;
+  // The flag of the dominant body move (the primary at a factor of at
+  // least 0.5, else the secondary); true without a move.
+  bool CurrentMoveHas(bool MoveInfoMan::*flag) const;
+  // A move value of the body moves or of the gesture moves: the primary's,
+  // AND the secondary's during a blend (the default standing for a
+  // missing move).
+  int CombinedMovesValue(int32_t MoveInfoManCommon::*value, int defaultValue) const;
+  int CombinedGestureValue(int32_t MoveInfoManCommon::*value, int defaultValue) const;
+  // The first slot of the primary weapon; -1 for none.
+  int FindPrimaryWeaponSlot() const;
+  // Whether the selected weapon fires missiles or rockets.
+  bool UsesMissileWeapon() const;
+  // The current body move or, with gestures playing, the gesture move has
+  // "disableWeapons".
+  bool WeaponsDisabled() const;
+  // "autoAimEnabled" of the slot's muzzle (true for a slot that is not
+  // there); never while the weapons are disabled.
+  bool GetAutoAim(const TurretContext &context, int weapon) const override;
+  // Men get no aim assistance: the angles stay as they are.
+  void GetAutoAimAngles(const TurretContext &context, AutoAimAxis &heading, AutoAimAxis &elevation, float weight,
+                        float strength) override {}
+  bool IsSwimming() const { return _swimming; }
+  // The optics of the selected weapon may be used: binoculars only in a
+  // move with "enableBinocular".
+  bool CanUseOptics() const;
+  // The wanted head and the gun's aim in world space.
+  Vector3P GetWantedHeadDirection() const;
+  Vector3P GetGunAimDirection(const TurretContext &context) const;
+  // The orientation of the man times the slot's model direction (the
+  // cursor's with the cursor throw direction).
+  Vector3P GetWeaponDirection(const TurretContext &context, int weapon) const override;
+  Vector3P GetCursorWeaponDirection(const TurretContext &context, int weapon) const;
+  // The animated aiming axis point; zero without it.
+  Vector3P GetWeaponCenter(const TurretContext &context) const override;
+  // The slot's muzzle point in model space (the muzzle end for bullets),
+  // a thrown shell's hand point, else the eye in model space.
+  Vector3P GetWeaponPosition(const TurretContext &context, int weapon) const override;
+  // Where and how fast a spent cartridge of the slot leaves the weapon, in
+  // model space; false (reported for a bad slot or a weapon without a
+  // proxy) when it cannot.
+  bool GetCartridgeEject(const TurretContext &context, int weapon, Matrix4P &transform,
+                         Vector3P &velocity) const override;
+  // The man type's AI gun turn.
+  void GetAIGunTurnLimits(float &minimal, float &maximal, const TurretContext &context, int weapon) const override;
+  // Whether the textures of the slot's weapon (or loaded magazine) model
+  // are ready for a bullet weapon in camera range; true otherwise.
+  bool AreWeaponTexturesReady(const TurretContext &context, int weapon) const;
+  bool IsHandGunSelected() const override { return _handGun; }
+  void SelectHandGun(bool handGun) override { _handGun = handGun; }
+  // After a weapon came or went: the goggles' flags, and the handgun held
+  // when it is the only hand weapon, let go when it is gone.
+  void OnWeaponAdded();
+  void OnWeaponRemoved() { OnWeaponAdded(); }
+  void OnWeaponsChanged() override { OnWeaponAdded(); }
+  void OnWeaponsRemoved() override { OnWeaponRemoved(); }
+  // The next look-around within 0.3 s.
+  void LookAroundSoon() {
+    if (_lookAroundWait > 0.3f) _lookAroundWait = 0.3f;
+  }
+  // A missile weapon is ready only in the weapon posture.
+  bool IsWeaponReady(const WeaponsState &state, int slot) const override;
+
   // ---- save game ----
   // The person, then (except in an identity-only archive) the man's
   // members; loading recomputes the angles, transforms and points.
@@ -992,3 +1110,20 @@ private:
 };
 
 Man *CastToMan(Object *object);
+
+// One draw of a proxy of a man's model: the choice is made on entry and
+// released on exit, so no drawn object keeps a weapon bound after it.
+class ManProxyDraw {
+public:
+  ManProxyDraw(const Man &man, const Object *proxy, bool create) : _man(man) {
+    man.SelectProxyObject(_choice, proxy, create);
+  }
+  ~ManProxyDraw() { _man.ReleaseProxyObject(_choice); }
+  ManProxyDraw(const ManProxyDraw &) = delete;
+  ManProxyDraw &operator=(const ManProxyDraw &) = delete;
+  const ProxyObjectChoice &Choice() const { return _choice; }
+
+private:
+  const Man &_man;
+  ProxyObjectChoice _choice;
+};

@@ -152,12 +152,7 @@ void Man::RemoveAllWeapons() {
 
 void Man::WeaponsChanged() {
   Person::WeaponsChanged();
-  RefreshNVGState();
-  const bool handGun = FindWeaponBySlotMask(2, 0) >= 0;
-  if (_handGun && !handGun)
-    _handGun = false;
-  else if (!_handGun && handGun && FindWeaponBySlotMask(1, 0) < 0)
-    _handGun = true;
+  OnWeaponAdded();
 }
 
 void Man::ReadHeadInput(float deltaT, bool freeLook) {
