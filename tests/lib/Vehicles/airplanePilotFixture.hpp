@@ -17,6 +17,7 @@
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
+#include "lib/Landscape/landCollisions.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Vehicles/airplane.hpp"
