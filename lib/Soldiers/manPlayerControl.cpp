@@ -278,7 +278,7 @@ void Man::PlayerControl(float deltaT, SimulationImportance precision) {
     const float k = fov * PcFovRate;
     const float minElev = manType ? manType->GetMinGunElev() : 0.0f;
     const float maxElev = manType ? manType->GetMaxGunElev() : 0.0f;
-    const Matrix3P &orientation = GetTransform().Orientation();
+    const Matrix3P orientation = GetTransform().Orientation();
     Vector3P lookWorld;
     if (!headAim) {
       const ActionAxisValue h = input.GetActionAxisValue(UAAimRight, UAAimLeft);
