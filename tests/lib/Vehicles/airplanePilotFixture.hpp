@@ -25,6 +25,7 @@
 #include "lib/World/world.hpp"
 #include "tests/El/Evaluator/lineCapture.hpp"
 #include "lib/Landscape/groundContact.hpp"
+#include "lib/Landscape/landCollisions.hpp"
 #include "lib/Objects/objectCollision.hpp"
 #include "lib/Vehicles/transportContacts.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
