@@ -373,6 +373,27 @@ TEST_F(ManCoverCandidateTest, TheFreeAreaShrinksMovesTheCoverBackAndRejectsNarro
   }
 }
 
+TEST_F(ManCoverCandidateTest, ACornersFreeBoxCountsFrontBoxesOnlyCloserThanAWalls) {
+  // A box ending 0.3 m in front of the frame: for a wall it is in front
+  // and moves the cover back by 0.2 m; for the corner of the obstacle it
+  // lies across the frame and leaves no room.
+  AddSpan(Vector3P(99, 0, 100.5f), Vector3P(101, 1, 101.5f));
+  AddSpan(Vector3P(100.7f, 0, 100.2f), Vector3P(101.1f, 1, 100.45f));
+  CoverVars corner;
+  EXPECT_FALSE(Check(corner, CoverRightCornerHigh));
+  EXPECT_EQ(corner._type, CoverRightCornerLow) << "the walk found the corner";
+  EXPECT_EQ(probes->segments.size(), 2u);
+
+  land->RemoveObject(filed[0]);
+  land->RemoveObject(filed[1]);
+  filed.Clear();
+  AddSpan(Vector3P(99.7f, 0, 99.7f), Vector3P(100.1f, 1, 99.95f));
+  CoverVars wall;
+  ASSERT_TRUE(Check(wall, CoverWall));
+  ExpectNear(wall._pos, Vector3P(100, 0, 99.8f), "moved back");
+  EXPECT_NEAR(wall._areaFreeBack, 2.8f, Tolerance);
+}
+
 // ---- the walk's limit and the hits it takes ----
 
 TEST_F(ManCoverCandidateTest, TheCornerWalkStopsAfter64Steps) {
