@@ -1351,6 +1351,10 @@ public:
   // formation reacts to it.
   void NoticeUnitLeavesCover(AIBrain *unit) { _leaveCoverNotices += unit ? 1 : 0; }
   int GetLeaveCoverNotices() const { return _leaveCoverNotices; }
+  // Set while the group keeps its units out of the combat behaviour of
+  // their state machines (the "behaviourCombat" condition reads it).
+  bool IsCombatBehaviourHeld() const { return _combatBehaviourHeld; }
+  void SetCombatBehaviourHeld(bool held) { _combatBehaviourHeld = held; }
   // The side centre the group belongs to; null for none.
   AICenter *GetCenter() const { return _center.GetLink(); }
   // The group's radio channel (kind 3); null until the group has one.
@@ -1692,6 +1696,7 @@ private:
   LSError SerializeSlots(ParamArchive &ar);
   int _leftVehicleNotices = 0;
   int _leaveCoverNotices = 0;
+  bool _combatBehaviourHeld = false;
   int SlotState(const AIBrain *unit, int UnitSlot::*state) const {
     const UnitSlot *slot = FindSlot(unit);
     return slot ? slot->*state : RSNormal;

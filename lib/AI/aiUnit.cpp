@@ -49,6 +49,12 @@ void AIUnit::SetFormationPosition(int position) {
   _formationPositionCount = 1;
 }
 
+void AIUnit::SearchPathWith(const float *params, int count) {
+  ++_pathSearches;
+  _pathSearchParams.Clear();
+  for (int i = 0; i < count; ++i) _pathSearchParams.Add(params[i]);
+}
+
 Vector3P AIUnit::GetFormationPosition() const {
   const Object *vehicle = GetVehicle();
   const Vector3P own = vehicle ? vehicle->GetPosition() : Vector3P(0, 0, 0);

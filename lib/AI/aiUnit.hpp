@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "El/ParamArchive/paramArchive.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Types/gameTime.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiUnitInfo.hpp"
 #include "lib/Entities/turretContext.hpp"
@@ -86,6 +88,33 @@ public:
   // from the start of each period.
   bool PeriodicTest(float period, float share) const;
 
+  // ---- state-machine functions (least forms until the unit's formation
+  // decisions come) ----
+  // The unit's formation state; 3 and 5 are those of a leader.
+  int GetFormationState() const { return _formationState; }
+  void SetFormationState(int state) { _formationState = state; }
+  // When the unit's current state started, and the delay (s) it waits in it.
+  Time GetStateStartTime() const { return _stateStartTime; }
+  void SetStateStartTime(Time time) { _stateStartTime = time; }
+  float GetRandomDelay() const { return _randomDelay; }
+  void SetRandomDelay(float seconds) { _randomDelay = seconds; }
+  // Whether the unit may leave its cover in its formation (0 or 1).
+  float FormationCanLeaveCover() const { return _formationCanLeaveCover; }
+  void SetFormationCanLeaveCover(float value) { _formationCanLeaveCover = value; }
+  // The path search with a state's parameters; the last parameters are
+  // kept and the searches counted.
+  void SearchPathWith(const float *params, int count);
+  int GetPathSearches() const { return _pathSearches; }
+  const AutoArray<float> &GetPathSearchParams() const { return _pathSearchParams; }
+  // The entries of providing cover and of hiding in cover, and the release
+  // of the assigned and watched targets; counted.
+  void EnterProvideCover() { ++_provideCoverEntries; }
+  void EnterHideInCover() { ++_hideInCoverEntries; }
+  void ReleaseTargets() { ++_targetReleases; }
+  int GetProvideCoverEntries() const { return _provideCoverEntries; }
+  int GetHideInCoverEntries() const { return _hideInCoverEntries; }
+  int GetTargetReleases() const { return _targetReleases; }
+
 private:
   Rank _rank = RankPrivate;
   float _experience = 0.0f;
@@ -101,6 +130,15 @@ private:
   bool _openCoverEntered = false;
   bool _coverSearchPending = false;
   Vector3P _coverSearchPoint{0, 0, 0};
+  int _formationState = 0;
+  Time _stateStartTime;
+  float _randomDelay = 0.0f;
+  float _formationCanLeaveCover = 0.0f;
+  int _pathSearches = 0;
+  AutoArray<float> _pathSearchParams;
+  int _provideCoverEntries = 0;
+  int _hideInCoverEntries = 0;
+  int _targetReleases = 0;
 };
 
 // Crew functor: each crew member whose brain is a unit of the subgroup's

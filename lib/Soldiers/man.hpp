@@ -327,6 +327,53 @@ public:
   // The man's heading by the same measure.
   float CoverCurrentHeading() const;
 
+  // ---- cover candidates (manCoverCandidate.cpp) ----
+  // Tests a candidate of the unit's cover search (position, heading and
+  // guessed type) against the geometry around it, the danger lying towards
+  // the reference point: walls and edges are confirmed by probes, corners
+  // are found by walking along the obstacle to its right or left end and
+  // classed by their height. True when the candidate is usable; the
+  // record's type, position, frame and free area are then filled (a
+  // rejection may leave them partly written).
+  virtual bool CheckCoverCandidate(CoverVars &cover, const OperCoverPoint &candidate, const Vector3P &danger);
+  // Whether the man's unit has a cover search under way, as IsFreeToMove
+  // reads it; false without a unit.
+  virtual bool IsCoverSearchPending() const;
+  // The most steps of the corner walk; a walk that needs more fails.
+  static constexpr int CoverCornerWalkSteps = 64;
+
+  // ---- state-machine functions (manFSM.cpp) ----
+  // The lookups the man type hands to the machines of its configuration:
+  // the men's names (compared without case, in table order) and, for any
+  // other name, Entity's lookups.
+  static FSMEntityConditionFunc *CreateFSMCondition(const char *name);
+  static FSMEntityActionFunc *CreateFSMEnterAction(const char *name);
+  static FSMEntityActionFunc *CreateFSMExitAction(const char *name);
+  // The named functions. Each reads the man's AI unit first: without one a
+  // condition gives 0 and an action does nothing.
+  float FSMBehaviourCombat(FSMEntity *machine, const float *params, int count) const;
+  float FSMVehicleAir(FSMEntity *machine, const float *params, int count) const;
+  float FSMVehicle(FSMEntity *machine, const float *params, int count) const;
+  float FSMFormationIsLeader(FSMEntity *machine, const float *params, int count) const;
+  float FSMReloadNeeded(FSMEntity *machine, const float *params, int count) const;
+  float FSMCoverReached(FSMEntity *machine, const float *params, int count) const;
+  float FSMRandomDelay(FSMEntity *machine, const float *params, int count) const;
+  float FSMFormationCanLeaveCover(FSMEntity *machine, const float *params, int count) const;
+  void FSMFormationExcluded(FSMEntity *machine, const float *params, int count);
+  void FSMSearchPath(FSMEntity *machine, const float *params, int count);
+  void FSMFormationProvideCover(FSMEntity *machine, const float *params, int count);
+  void FSMFormationHideInCover(FSMEntity *machine, const float *params, int count);
+  void FSMFormationLeader(FSMEntity *machine, const float *params, int count);
+  void FSMFormationNextTarget(FSMEntity *machine, const float *params, int count);
+  void FSMSetUnitPosToDown(FSMEntity *machine, const float *params, int count);
+  void FSMReload(FSMEntity *machine, const float *params, int count);
+  void FSMFormationCleanUp(FSMEntity *machine, const float *params, int count);
+  // Fetches the unit and returns: the entry functions without work and
+  // every exit function.
+  void FSMUnitNothing(FSMEntity *machine, const float *params, int count);
+  // The man's AI unit; null without a brain or when the brain is no unit.
+  AIUnit *FSMUnit() const;
+
   // ---- accessors ----
   const ManType *GetManType() const { return static_cast<const ManType *>(GetAIType()); }
   MovesTypeMan *GetMovesType() const;

@@ -71,6 +71,13 @@ public:
   bool ScannedAsTarget() const override { return _isMan; }
   bool IsExcludedFromScan() const override { return !_isMan; }
 
+  // ---- the factories of state-machine functions (manFSM.cpp) ----
+  // The men's lookups: Man::CreateFSMCondition, CreateFSMEnterAction and
+  // CreateFSMExitAction.
+  FSMEntityConditionLookup GetFSMConditionLookup() const override;
+  FSMEntityActionLookup GetFSMEnterLookup() const override;
+  FSMEntityActionLookup GetFSMExitLookup() const override;
+
   // ---- the AI's costs over a field's geography value ----
   float GetBaseCost(uint32_t geography, bool operative, bool withGradient) const override;
   float GetGradientPenalty(float gradient) const override;
