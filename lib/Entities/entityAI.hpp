@@ -342,7 +342,8 @@ public:
   // ---- supply requests (entityAISupply.cpp) ----
   // A request to be served by this entity's store with the action
   // (Supply::Start); false without a store or when refused. By a unit: its
-  // vehicle, or its person on foot.
+  // vehicle, or its person on foot. The store holds the action while it
+  // serves; a refused request releases it.
   virtual bool StartSupply(EntityAIFull *who, Action *action);
   virtual bool StartSupply(AIBrain *unit, Action *action);
   virtual void StopSupply();

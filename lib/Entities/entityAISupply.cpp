@@ -26,9 +26,15 @@ EntityAIFull *SupplyUnitEntity(const AIBrain *unit) {
 
 } // namespace
 
-bool EntityAI::StartSupply(EntityAIFull *who, Action *action) { return _supply && _supply->Start(who, action); }
+bool EntityAI::StartSupply(EntityAIFull *who, Action *action) {
+  if (_supply) return _supply->Start(who, action);
+  // No store: the request is refused, and the action it was handed goes.
+  Ref<Action> refused(action);
+  return false;
+}
 
 bool EntityAI::StartSupply(AIBrain *unit, Action *action) {
+  Ref<Action> request(action);
   EntityAIFull *who = SupplyUnitEntity(unit);
   return who && StartSupply(who, action);
 }

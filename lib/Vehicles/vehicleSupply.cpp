@@ -114,6 +114,9 @@ EntityAIFull *Supply::GetAllocated() const { return CastToEntityAIFull(_alloc.Ge
 EntityAIFull *Supply::GetSupplying() const { return CastToEntityAIFull(_supplying.GetLink()); }
 
 bool Supply::Start(EntityAIFull *who, Action *action) {
+  // Held from the start, so a refused request releases the action it was
+  // handed instead of leaving it to nobody.
+  Ref<Action> request(action);
   if (!who) return false;
   if (!who->IsLocal()) LogReportLine("Remote entity want to supply: %s", SupplyText(who->GetDebugName()));
   EntityAIFull *alloc = GetAllocated();
@@ -122,7 +125,7 @@ bool Supply::Start(EntityAIFull *who, Action *action) {
     if (!commander || !commander->IsPlayer()) return false;
   }
   _supplying = who;
-  _action = action;
+  _action = request;
   return true;
 }
 
