@@ -443,6 +443,10 @@ public:
   // turned freely (in free look or with the camera in cargo) or by the
   // fixed look keys; "LookCenter" and a new "LookAround" level the look.
   void ReadHeadInput(float deltaT, bool freeLook) override;
+  // The fixed look keys: the elevation change of the held look keys over
+  // the step, or the heading of the first held sideways key with no
+  // elevation change; both 0 when "LookCenter" fired (center).
+  static void ReadLookKeys(float deltaT, bool center, float &elevation, float &heading);
   Zoom *GetZoom() override { return &_zoom; }
   const Zoom *GetZoom() const { return &_zoom; }
   // The head of a seated man at rest: a player's turns at rate 1; an AI
@@ -584,9 +588,19 @@ public:
   // his position plus the move's head offset (the head axis point of the
   // memory level, 1.6 m up without one) through the lean transform.
   virtual Vector3P LeanProbeEyePosition() const;
-  // The step on a ladder and letting go of it; nothing in this form.
-  virtual void SimulateLadder(float deltaT, SimulationImportance precision) {}
-  bool DropLadder(Object *building, int ladder) override { return false; }
+  // ---- ladders (manLadder.cpp) ----
+  // Gets on the ladder of the building at its top or bottom, facing it and
+  // upright; without a building only the state is set. A building whose
+  // type has no such ladder catches nothing (the link becomes none). True
+  // when the man is on the ladder.
+  bool CatchLadder(Object *building, int ladder, bool top) override;
+  // Off the ladder; the place along it is kept. Reads neither argument.
+  bool DropLadder(Object *building, int ladder) override;
+  // The climbing step: the moves and the status advance, the climbing input
+  // (the player's controls, the AI's direction, none for a remote copy)
+  // moves the man along the ladder, the ladder moves are requested, and the
+  // man stands on the ladder line. A move that is no ladder move drops it.
+  virtual void SimulateLadder(float deltaT, SimulationImportance precision);
   // The fall of a man knocked down: moves the transform; true when it
   // moved. This form moves nothing.
   virtual bool SimulateFreeFall(Matrix4P &transform, float deltaT, SimulationImportance precision) { return false; }

@@ -505,15 +505,15 @@ bool Man::PlayAction(int move, ActionContextBase *context, bool useVariants) {
   }
   int chosen = move;
   if (now < _variantTime) {
-    if (!postureChanged) {
-      if (context) {
-        if (_moves._queue.Size() == 0) {
-          bool changed = false;
-          (void)_moves.SetTargetMove(*type, changed, move, context);
-          return true;
-        }
-        _moves.SetLastQueuedContext(context);
+    // In the same posture a context rides with the running move; a move
+    // asked for without one is played as in a new posture.
+    if (!postureChanged && context) {
+      if (_moves._queue.Size() == 0) {
+        bool changed = false;
+        (void)_moves.SetTargetMove(*type, changed, move, context);
+        return true;
       }
+      _moves.SetLastQueuedContext(context);
       return true;
     }
   } else {

@@ -155,6 +155,30 @@ void Man::WeaponsChanged() {
   OnWeaponAdded();
 }
 
+void Man::ReadLookKeys(float deltaT, bool center, float &elevation, float &heading) {
+  const Input &input = GInput();
+  auto value = [&input](int32_t action) { return input.GetAction(action); };
+  constexpr float Pi = 3.14159265358979f;
+  constexpr float Diagonal = 0.70710677f;
+  elevation = -(value(UALookDown) + Diagonal * (value(UALookLeftDown) + value(UALookRightDown)) - value(UALookUp) -
+                Diagonal * (value(UALookRightUp) + value(UALookLeftUp))) *
+              deltaT;
+  heading = 0;
+  struct Key {
+    int32_t action;
+    float heading;
+  };
+  static const Key keys[] = {{UALookLeftUp, Pi / 4},   {UALookLeft, Pi / 2},   {UALookLeftDown, 3.1101768f},
+                             {UALookRightUp, -Pi / 4}, {UALookRight, -Pi / 2}, {UALookRightDown, -3.1101768f}};
+  for (const Key &key : keys)
+    if (input.IsActionHeld(key.action)) {
+      heading = key.heading;
+      elevation = 0;
+      break;
+    }
+  if (center) heading = elevation = 0;
+}
+
 void Man::ReadHeadInput(float deltaT, bool freeLook) {
   Input &input = GInput();
   auto value = [&input](int32_t action) { return input.GetAction(action); };
@@ -178,23 +202,8 @@ void Man::ReadHeadInput(float deltaT, bool freeLook) {
       _lookXRotWanted = _lookXRotSaved;
       _lookXRotSaved = 0;
     }
-    float elevation = -(value(UALookDown) + Diagonal * (value(UALookLeftDown) + value(UALookRightDown)) -
-                        value(UALookUp) - Diagonal * (value(UALookRightUp) + value(UALookLeftUp))) *
-                      deltaT;
-    float heading = 0;
-    struct Key {
-      int32_t action;
-      float heading;
-    };
-    static const Key keys[] = {{UALookLeftUp, Pi / 4},     {UALookLeft, Pi / 2},   {UALookLeftDown, 3.1101768f},
-                               {UALookRightUp, -Pi / 4},   {UALookRight, -Pi / 2}, {UALookRightDown, -3.1101768f}};
-    for (const Key &key : keys)
-      if (input.IsActionHeld(key.action)) {
-        heading = key.heading;
-        elevation = 0;
-        break;
-      }
-    if (center) heading = elevation = 0;
+    float elevation = 0, heading = 0;
+    ReadLookKeys(deltaT, center, elevation, heading);
     _lookXRotWanted += elevation;
     _headYRotInput = heading;
     _lookYRotWanted = 0;
