@@ -97,7 +97,7 @@ constexpr float Pi = 3.14159265358979f;
 const Vector3P Bottom0{9, 0, 20};
 const Vector3P Top0{9, 4, 23};
 
-void ExpectNear(const Vector3P &a, const Vector3P &b, float tolerance = 1e-5f) {
+void LadderExpectNear(const Vector3P &a, const Vector3P &b, float tolerance = 1e-5f) {
   EXPECT_NEAR(a.X(), b.X(), tolerance);
   EXPECT_NEAR(a.Y(), b.Y(), tolerance);
   EXPECT_NEAR(a.Z(), b.Z(), tolerance);
@@ -240,14 +240,14 @@ TEST_F(ManLadderTest, CatchingFacesTheLadderOrCatchesNothing) {
     banktest::FrameLines lines;
     EXPECT_EQ(man->CatchLadder(c.building ? tower.GetRef() : nullptr, c.ladder, c.top), c.caught);
     EXPECT_EQ(lines.Has("Ladder in tower is vertical"), c.vertical);
-    ExpectNear(man->GetTransform().Position(), before.Position());
+    LadderExpectNear(man->GetTransform().Position(), before.Position());
     if (c.building && c.caught) {
-      ExpectNear(man->GetTransform().Direction(), c.facing);
-      ExpectNear(man->GetTransform().DirectionUp(), Vector3P(0, 1, 0));
+      LadderExpectNear(man->GetTransform().Direction(), c.facing);
+      LadderExpectNear(man->GetTransform().DirectionUp(), Vector3P(0, 1, 0));
     } else {
       // The orientation stays as it was.
-      ExpectNear(man->GetTransform().Direction(), before.Direction());
-      ExpectNear(man->GetTransform().DirectionUp(), before.DirectionUp());
+      LadderExpectNear(man->GetTransform().Direction(), before.Direction());
+      LadderExpectNear(man->GetTransform().DirectionUp(), before.DirectionUp());
     }
     if (c.building && !c.caught) {
       EXPECT_EQ(man->_ladderBuilding.GetLink(), nullptr);
@@ -295,7 +295,7 @@ TEST_F(ManLadderTest, AIManClimbsDownAndAsksToLeaveAtTheBottom) {
   EXPECT_EQ(Target(*man), Move("OffBottom"));
   // Reaching the end does not let go of the ladder.
   EXPECT_EQ(man->_ladderIndex, 0);
-  ExpectNear(man->GetTransform().Position(), Bottom0);
+  LadderExpectNear(man->GetTransform().Position(), Bottom0);
 }
 
 TEST_F(ManLadderTest, PlayerInputChoosesTheMoveAndTheSpeed) {
@@ -363,13 +363,13 @@ TEST_F(ManLadderTest, RemoteManKeepsTheReceivedPlaceAndStandsOnTheLine) {
   for (int i = 0; i < 3; ++i) {
     Climb(*man);
     EXPECT_FLOAT_EQ(man->_ladderPosition, 0.4f);
-    ExpectNear(man->GetTransform().Position(), Bottom0 + (Top0 - Bottom0) * 0.4f);
+    LadderExpectNear(man->GetTransform().Position(), Bottom0 + (Top0 - Bottom0) * 0.4f);
   }
   EXPECT_EQ(Target(*man), Move("LStop"));
   // A received place moves him along the line.
   man->_ladderPosition = 0.75f;
   Climb(*man);
-  ExpectNear(man->GetTransform().Position(), Bottom0 + (Top0 - Bottom0) * 0.75f);
+  LadderExpectNear(man->GetTransform().Position(), Bottom0 + (Top0 - Bottom0) * 0.75f);
 }
 
 TEST_F(ManLadderTest, PlacementKeepsTheOrientationAndRebuildsTheAimAndEye) {
@@ -384,11 +384,11 @@ TEST_F(ManLadderTest, PlacementKeepsTheOrientationAndRebuildsTheAimAndEye) {
   man->_ladderMove = 0;
   Climb(*man);
   const Matrix4P placed = man->GetTransform();
-  ExpectNear(placed.Position(), Bottom0 + (Top0 - Bottom0) * 0.5f);
-  ExpectNear(placed.Direction(), caught.Direction());
-  ExpectNear(placed.DirectionUp(), caught.DirectionUp());
-  ExpectNear(man->_aimingPositionWorld, placed.Position() + aimOffset, 1e-4f);
-  ExpectNear(man->_cameraPositionWorld, placed.Position() + eyeOffset, 1e-4f);
+  LadderExpectNear(placed.Position(), Bottom0 + (Top0 - Bottom0) * 0.5f);
+  LadderExpectNear(placed.Direction(), caught.Direction());
+  LadderExpectNear(placed.DirectionUp(), caught.DirectionUp());
+  LadderExpectNear(man->_aimingPositionWorld, placed.Position() + aimOffset, 1e-4f);
+  LadderExpectNear(man->_cameraPositionWorld, placed.Position() + eyeOffset, 1e-4f);
   EXPECT_GT(man->_aimTransformUpdates, aimUpdates);
 }
 
@@ -423,10 +423,10 @@ TEST_F(ManLadderTest, AMoveOffTheLadderDropsItAndAsksForTheTopExit) {
       EXPECT_EQ(man->_ladderIndex, -1);
       EXPECT_EQ(Target(*man), Move("OffTop"));
       // Not placed on the ladder.
-      ExpectNear(man->GetTransform().Position(), Vector3P(50, 0, 50));
+      LadderExpectNear(man->GetTransform().Position(), Vector3P(50, 0, 50));
     } else {
       EXPECT_EQ(man->_ladderIndex, 0);
-      ExpectNear(man->GetTransform().Position(), Bottom0 + (Top0 - Bottom0) * man->_ladderPosition);
+      LadderExpectNear(man->GetTransform().Position(), Bottom0 + (Top0 - Bottom0) * man->_ladderPosition);
     }
   }
 }
@@ -441,7 +441,7 @@ TEST_F(ManLadderTest, GestureEntryIsReportedAndRequestsNothing) {
   EXPECT_EQ(man->_moves._queue.Size(), 0);
   // He still climbs and stands on the ladder.
   EXPECT_NEAR(man->_ladderPosition, 0.98f, 1e-6f);
-  ExpectNear(man->GetTransform().Position(), Bottom0 + (Top0 - Bottom0) * 0.98f);
+  LadderExpectNear(man->GetTransform().Position(), Bottom0 + (Top0 - Bottom0) * 0.98f);
 }
 
 TEST_F(ManLadderTest, BadLaddersNeitherMoveNorReadOutsideTheList) {
@@ -454,7 +454,7 @@ TEST_F(ManLadderTest, BadLaddersNeitherMoveNorReadOutsideTheList) {
     Climb(*man);
     EXPECT_FLOAT_EQ(man->_ladderPosition, 0.5f);
     EXPECT_EQ(man->_ladderIndex, 2);
-    ExpectNear(man->GetTransform().Position(), Bottom0);
+    LadderExpectNear(man->GetTransform().Position(), Bottom0);
   }
   {
     SCOPED_TRACE("index from outside");
@@ -466,7 +466,7 @@ TEST_F(ManLadderTest, BadLaddersNeitherMoveNorReadOutsideTheList) {
     EXPECT_EQ(man->_ladderBuilding.GetLink(), nullptr);
     EXPECT_EQ(man->_ladderIndex, -1);
     EXPECT_FLOAT_EQ(man->_ladderPosition, 0.5f);
-    ExpectNear(man->GetTransform().Position(), Vector3P(50, 0, 50));
+    LadderExpectNear(man->GetTransform().Position(), Vector3P(50, 0, 50));
   }
   {
     SCOPED_TRACE("an object that is no building");
@@ -476,7 +476,7 @@ TEST_F(ManLadderTest, BadLaddersNeitherMoveNorReadOutsideTheList) {
     man->_ladderIndex = 0;
     Climb(*man);
     EXPECT_EQ(man->_ladderIndex, -1);
-    ExpectNear(man->GetTransform().Position(), Vector3P(50, 0, 50));
+    LadderExpectNear(man->GetTransform().Position(), Vector3P(50, 0, 50));
   }
 }
 
@@ -507,7 +507,7 @@ TEST_F(ManLadderTest, PlayerLooksAndTurnsOnTheLadderAnAIManDoesNot) {
   // Left turns the heading up: 0.5 x 3 x 0.5 x 0.1.
   const float headingAfter = -std::atan2(man->GetTransform().Direction().X(), man->GetTransform().Direction().Z());
   EXPECT_NEAR(headingAfter - headingBefore, 0.5f * 3 * k * 0.1f, 1e-5f);
-  ExpectNear(man->GetTransform().DirectionUp(), Vector3P(0, 1, 0));
+  LadderExpectNear(man->GetTransform().DirectionUp(), Vector3P(0, 1, 0));
 
   // A held sideways look key gives the heading input; LookCenter clears it.
   GInput().ClearKeys();
@@ -530,7 +530,7 @@ TEST_F(ManLadderTest, PlayerLooksAndTurnsOnTheLadderAnAIManDoesNot) {
   EXPECT_EQ(man->_lookXRotSaved, 0);
   EXPECT_EQ(man->_headXRotWantedCont, 0);
   EXPECT_EQ(man->_headYRotWantedCont, 0);
-  ExpectNear(man->GetTransform().Direction(), direction);
+  LadderExpectNear(man->GetTransform().Direction(), direction);
 }
 
 TEST_F(ManLadderTest, DeadManDropsTheLadderAndNeverClimbs) {
@@ -542,5 +542,5 @@ TEST_F(ManLadderTest, DeadManDropsTheLadderAndNeverClimbs) {
   EXPECT_EQ(man->_ladderBuilding.GetLink(), nullptr);
   EXPECT_EQ(man->_ladderIndex, -1);
   EXPECT_FLOAT_EQ(man->_ladderPosition, 0.5f);
-  ExpectNear(man->GetTransform().Position(), Vector3P(50, 0, 50), 1e-3f);
+  LadderExpectNear(man->GetTransform().Position(), Vector3P(50, 0, 50), 1e-3f);
 }

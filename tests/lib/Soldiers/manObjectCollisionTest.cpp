@@ -178,7 +178,7 @@ protected:
   int32_t previousTime = 0;
 };
 
-void ExpectNear(const Vector3P &got, const Vector3P &want) {
+void ContactExpectNear(const Vector3P &got, const Vector3P &want) {
   EXPECT_NEAR(got.X(), want.X(), 1e-6f);
   EXPECT_NEAR(got.Y(), want.Y(), 1e-6f);
   EXPECT_NEAR(got.Z(), want.Z(), 1e-6f);
@@ -435,7 +435,7 @@ TEST_F(ManObjectCollisionTest, PushOutOfTheContacts) {
     }
     Vector3P push(9, 9, 9);
     Test(*man, true, &push);
-    ExpectNear(push, c.push);
+    ContactExpectNear(push, c.push);
   }
 }
 
@@ -461,7 +461,7 @@ TEST_F(ManObjectCollisionTest, EightGroupsTakeTheApproximateRule) {
     }
     Vector3P push(9, 9, 9);
     EXPECT_FLOAT_EQ(Test(*man, true, &push), 0.17f);
-    ExpectNear(push, c.push);
+    ContactExpectNear(push, c.push);
   }
 }
 
@@ -481,7 +481,7 @@ TEST_F(ManObjectCollisionTest, TheExactSearchKeepsToItsBudget) {
   Vector3P push(9, 9, 9);
   EXPECT_FLOAT_EQ(Test(*man, true, &push), 0.16f);
   // The approximate rule takes each group's first record, all along x.
-  ExpectNear(push, Vector3P(0.17f, 0, 0));
+  ContactExpectNear(push, Vector3P(0.17f, 0, 0));
 }
 
 TEST_F(ManObjectCollisionTest, WalkingIntoALadderStartsItsActionOnce) {
