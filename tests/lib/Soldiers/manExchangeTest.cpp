@@ -524,6 +524,16 @@ TEST_F(ManExchangeTest, ReceiveMagazineAddsAndLoadsIt) {
   }
 }
 
+TEST_F(ManExchangeTest, ReceiveMagazineFeedsOneMuzzleOnly) {
+  // An AI man's add loads the magazine into the rifle already; the empty
+  // handgun that takes the same magazines does not get it as well.
+  ExchMan *man = NewMan({"RifleA", "PistolR"});
+  man->ReceiveMagazine(giver, NewMagazine("RMag", 30), true);
+  EXPECT_EQ(Magazines(man), std::vector<std::string>{"RMag:30"});
+  EXPECT_EQ(LoadedIn(man, "RifleA"), "RMag:30");
+  EXPECT_EQ(LoadedIn(man, "PistolR"), "<none>");
+}
+
 TEST_F(ManExchangeTest, ReceiveMagazineWithAConflictHandsItBackThroughTheNetwork) {
   ExchMan *man = NewMan({"RifleA"});
   for (int i = 0; i < 4; ++i) Carry(man, "RMag", 0);
