@@ -324,6 +324,18 @@ public:
     return _supply ? _supply->FindFullestMagazine(name, count) : nullptr;
   }
 
+  // ---- giving weapons and magazines to a taker (run where the entity is local) ----
+  // A taker asks for the weapon, with the magazine room its magazines may
+  // fill (the sum of the free 0xF00 and 0xF0 fields, in mask units), or for
+  // a magazine of the type; the entity answers, when it agrees, with the
+  // taker's ReceiveWeapon or ReceiveMagazine. A taker hands back what it
+  // cannot keep. Nothing here: an entity with nothing to give refuses by
+  // not answering, and one that keeps nothing lets the returned item go.
+  virtual void GiveWeapon(EntityAIFull *taker, const WeaponType *weapon, int room) {}
+  virtual void GiveMagazine(EntityAIFull *taker, const MagazineType *type) {}
+  virtual void AddBodyWeapon(const WeaponType *weapon) {}
+  virtual void AddBodyMagazine(Magazine *magazine) {}
+
   // Whether a shot of the ammunition can attack this entity; the kinds of
   // entity that can be attacked answer for themselves.
   virtual bool IsAttackableWith(const AmmoType *ammo) const { return false; }
@@ -1452,6 +1464,14 @@ public:
   virtual bool CheckWeaponRemoval(const WeaponType *weapon) const;
   virtual void RemoveWeapon(const WeaponType *weapon) { _weaponsState.RemoveWeapon(this, weapon); }
   virtual void RemoveMagazine(const Magazine *magazine) { _weaponsState.RemoveMagazine(this, magazine); }
+  // The exchange with a giver (a dead body, a vehicle, a crate; soldiers
+  // fill these in): ask it for a weapon or a magazine of a type, and take
+  // the weapon or the magazine it hands over (load: into a muzzle even when
+  // it does not reload by itself). Nothing here.
+  virtual void TakeWeapon(EntityAI *giver, const WeaponType *weapon) {}
+  virtual void TakeMagazine(EntityAI *giver, const MagazineType *type) {}
+  virtual void ReceiveWeapon(EntityAI *giver, const WeaponType *weapon) {}
+  virtual void ReceiveMagazine(EntityAI *giver, Magazine *magazine, bool load) {}
 
   // ---- weapon and magazine slots (weaponSlots.cpp) ----
   // Whether the weapon can be carried beside the carried weapons, judged

@@ -23,6 +23,7 @@ class EntityAI;
 class EntityAIFull;
 class Fireplace;
 class Magazine;
+class MagazineType;
 class GameValue;
 class NetworkClient;
 class ParamArchive;
@@ -298,6 +299,14 @@ public:
   // from the supplier (reload: the magazine may be loaded at once).
   virtual void ReplaceWeapon(EntityAI *from, EntityAIFull *to, const WeaponType *weapon) {}
   virtual void ReplaceMagazine(EntityAI *from, EntityAIFull *to, Magazine *magazine, bool reload) {}
+  // The weapon exchange with a giver simulated on another machine: a taker
+  // asks it for a weapon (with the magazine room its magazines may fill) or
+  // for a magazine of a type, and hands back a weapon or a magazine it
+  // could not keep.
+  virtual void AskWeapon(EntityAI *giver, EntityAIFull *taker, const WeaponType *weapon, int32_t room) {}
+  virtual void AskMagazine(EntityAI *giver, EntityAIFull *taker, const MagazineType *type) {}
+  virtual void ReturnWeapon(EntityAI *giver, const WeaponType *weapon) {}
+  virtual void ReturnMagazine(EntityAI *giver, Magazine *magazine) {}
   // The object of a network id; null when the manager knows none.
   virtual Object *GetObject(const NetworkId &id) const { return nullptr; }
   // Tells the other machines that the trigger was activated (or

@@ -972,6 +972,29 @@ public:
   // A missile weapon is ready only in the weapon posture.
   bool IsWeaponReady(const WeaponsState &state, int slot) const override;
 
+  // ---- weapon and magazine exchange with a giver (manExchange.cpp) ----
+  // Each runs only where the man is local: a remote man reports
+  // "IsLocal()" and changes nothing. What goes back to the giver is handed
+  // to it directly when it is local, else through the network manager.
+  // Asks the giver for the weapon, with the magazine room its magazines may
+  // fill (MagazineRoomFor); nothing when the man cannot carry it at all.
+  void TakeWeapon(EntityAI *giver, const WeaponType *weapon) override;
+  // Asks the giver for a magazine of the type when the man can carry one.
+  void TakeMagazine(EntityAI *giver, const MagazineType *type) override;
+  // Takes the weapon: the magazines loaded in the weapons it displaces go
+  // back, then those weapons, then every magazine no weapon left can use;
+  // the weapon is added only where the slot rules let it in.
+  void ReceiveWeapon(EntityAI *giver, const WeaponType *weapon) override;
+  // Takes the magazine when it fits, after the magazines it displaces went
+  // back, and loads it into the first empty slot whose muzzle takes it and
+  // reloads by itself (any such muzzle with load).
+  void ReceiveMagazine(EntityAI *giver, Magazine *magazine, bool load) override;
+  // The magazine room left for the weapon's magazines once the weapons in
+  // conflicts are gone: per field (0xF00, 0xF0) the type's "weaponSlots"
+  // less what the magazines usable by the kept weapons take (those loaded
+  // in a leaving weapon leave with it), floored at 0, summed.
+  int MagazineRoomFor(const RefArray<WeaponType> &conflicts) const;
+
   // ---- save game ----
   // The person, then (except in an identity-only archive) the man's
   // members; loading recomputes the angles, transforms and points.
