@@ -1,5 +1,6 @@
 // The light effect thing, its row in the entity creator, the effect tables
 // and the functions that throw effects into the world.
+#include "lib/Vehicles/vehicleMath.hpp"
 #include "lib/Vehicles/thingEffectLight.hpp"
 
 #include <cmath>
@@ -37,7 +38,6 @@ LiveCounter &LightCounter() {
 constexpr float LightGravity = 9.8066f;
 constexpr float MaxLightMotion2 = 1000000.0f;
 
-float SignOf(float a) { return a > 0 ? 1.0f : a < 0 ? -1.0f : 0.0f; }
 
 bool IsFiniteFrame(const Matrix4P &frame) { return frame.IsFinite(); }
 bool IsFinitePoint(const Vector3P &p) { return std::isfinite(p.X()) && std::isfinite(p.Y()) && std::isfinite(p.Z()); }
