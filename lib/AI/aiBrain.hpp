@@ -1473,6 +1473,12 @@ public:
   // The group's behaviour; its units behave at least this carefully.
   int GetCombatModeMinor() const { return _combatModeMinor; }
   void SetCombatModeMinor(int mode) { _combatModeMinor = mode; }
+  // The behaviour of every unit of the group; a unit whose effective
+  // behaviour changes is told. In its least form until the group's
+  // planning weighs the change.
+  void SetCombatModeMajor(int mode);
+  // The formation of one of the group's subgroups (nothing for none).
+  void SetFormation(AISubgroup *subgroup, int formation);
   // What the group knows of targets: its target list (lib/AI/aiTargetList.hpp).
   TargetListInGroup &GetTargetList() { return *_targetList; }
   const TargetListInGroup &GetTargetList() const { return *_targetList; }
@@ -1581,8 +1587,12 @@ public:
   // -1 when there is none.
   int FindCycleTarget(int index) const;
   // A counted lock that holds the group at its current waypoint: true adds
-  // one, false takes one off.
-  void LockWaypoints(bool lock) { _state._locksWP += lock ? 1 : -1; }
+  // one, false takes one off. The count never goes below 0, so releasing
+  // more often than locking cannot make later locks ineffective.
+  void LockWaypoints(bool lock) {
+    if (lock) ++_state._locksWP;
+    else if (_state._locksWP > 0) --_state._locksWP;
+  }
   // The subgroup is sent to the position by a "MOVE" of context "MISSION";
   // when its leader is farther than 200 m (on the ground) its units are
   // first ordered to get in. Nothing without a subgroup.

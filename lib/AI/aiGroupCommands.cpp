@@ -774,3 +774,17 @@ void AIGroup::CancelAutoGetIn(const AIUnit *unit) {
     for (int i = 0; i < doomed.Size(); ++i) channel->Cancel(doomed[i].GetRef(), Leader());
   }
 }
+
+void AIGroup::SetCombatModeMajor(int mode) {
+  for (int i = 0; i < NUnits(); ++i) {
+    AIBrain *unit = GetUnit(i);
+    if (!unit) continue;
+    const int before = unit->GetCombatMode();
+    unit->SetCombatModeMajor(mode);
+    if (unit->GetCombatMode() != before) unit->OnCombatModeChanged();
+  }
+}
+
+void AIGroup::SetFormation(AISubgroup *subgroup, int formation) {
+  if (subgroup) subgroup->SetFormation(formation);
+}

@@ -122,6 +122,8 @@ public:
   void SetKiller(EntityAI *killer) override;
   void SetSuppressed(const AmmoType *ammo) override;
   float GetSideAccuracy() const override { return sideAccuracy; }
+  // What the group knows of the entity: the record's accuracy.
+  float KnowsAbout() const { return accuracy; }
   float GetAccuracy() const override { return accuracy; }
   float GetFadingSpotability() const override;
   // The game time through its address, taken once: Glob() is out of line,

@@ -3,6 +3,7 @@
 // since, changed).
 // A row without a function waits for its command; the registration leaves
 // it out.
+#include "lib/Commands/behaviourCommands.hpp"
 #include "lib/Commands/gameCommandTables.hpp"
 #include "lib/Commands/scriptInfoCommands.hpp"
 
@@ -20,7 +21,7 @@ namespace {
 using NT = GameCommandType;
 
 constinit const GameNularCommand GGameNularCommandList[104] = {
-    {"player", NT::Object, "Player", nullptr, {"", "", "This is the person controlled by the player. In MP this value is different on each computer.", "alive player", "", "", ""}},
+    {"player", NT::Object, "Player", Player, {"", "", "This is the person controlled by the player. In MP this value is different on each computer.", "alive player", "", "", ""}},
     {"isServer", NT::Bool, "IsServer", IsServer, {"", "", "Returns true if the computer is the server of the session, or a single player game runs.", "", "", "", ""}},
     {"playerSide", NT::Side, "PlayerSide", ScriptPlayerSide, {"", "", "Returns the side of the player.", "", "", "", ""}},
     {"objNull", NT::Object, "ObjNull", ScriptObjNull, {"", "", "A non-existing object. This value is not equal to anything, including itself.", "player == objNull", "false", "", ""}},
@@ -55,7 +56,7 @@ constinit const GameNularCommand GGameNularCommandList[104] = {
     {"mapAnimClear", NT::Nothing, "MapAnimClear", MapAnimClear, {"", "", "Clears the map animation.", "", "", "", ""}},
     {"mapAnimCommit", NT::Nothing, "MapAnimCommit", MapAnimCommit, {"", "", "Plays the map animation.", "", "", "", ""}},
     {"mapAnimDone", NT::Bool, "MapAnimDone", MapAnimDone, {"", "", "Checks whether the map animation has finished.", "", "", "", ""}},
-    {"cameraOn", NT::Object, "CameraOn", nullptr, {"", "", "Returns the vehicle to which the camera is attached.", "", "", "", ""}},
+    {"cameraOn", NT::Object, "CameraOn", CameraOn, {"", "", "Returns the vehicle to which the camera is attached.", "", "", "", ""}},
     {"missionName", NT::String, "MissionName", MissionName, {"", "", "Returns the name of the current mission.", "", "", "", ""}},
     {"missionStart", NT::Array, "MissionStart", MissionStart, {"", "", "Returns the time of the mission start as an array [year, month, day, hour, minute, second].", "", "", "", ""}},
     {"processInitCommands", NT::Nothing, "MissionProcessInitCommands", MissionProcessInitCommands, {"", "", "Processes the init statements of the mission objects.", "", "", "", ""}},
@@ -99,7 +100,7 @@ constinit const GameNularCommand GGameNularCommandList[104] = {
     {"SafeZoneH", NT::Scalar, "SafeZoneH", SafeZoneH, {"", "", "", "", "", "", ""}},
     {"SafeZoneXAbs", NT::Scalar, "SafeZoneXAbs", SafeZoneXAbs, {"", "", "", "", "", "", ""}},
     {"SafeZoneWAbs", NT::Scalar, "SafeZoneWAbs", SafeZoneWAbs, {"", "", "", "", "", "", ""}},
-    {"cursorTarget", NT::Object, "CursorTarget", nullptr, {"", "", "Returns the target the player is pointing at.", "", "", "", ""}},
+    {"cursorTarget", NT::Object, "CursorTarget", CursorTarget, {"", "", "Returns the target the player is pointing at.", "", "", "", ""}},
     {"missionNamespace", NT::Namespace, "NamespaceMission", NamespaceMission, {"", "", "Returns the global namespace of the mission.", "", "", "", ""}},
     {"uiNamespace", NT::Namespace, "NamespaceUI", NamespaceUI, {"", "", "Returns the global namespace of the user interface.", "", "", "", ""}},
     {"parsingNamespace", NT::Namespace, "NamespaceParsing", NamespaceParsing, {"", "", "Returns the global namespace of the configuration parser.", "", "", "", ""}},

@@ -3,6 +3,7 @@
 // (operand names, description, example, example result, since, changed).
 // A row without a function waits for its command; the registration leaves
 // it out.
+#include "lib/Commands/behaviourCommands.hpp"
 #include "lib/Commands/gameCommandTables.hpp"
 #include "lib/Commands/scriptInfoCommands.hpp"
 #include "lib/Commands/listBoxCommands.hpp"
@@ -97,10 +98,10 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"list", UT::Object, UT::Array, "ObjList", ObjList, false, {"", "object", "", "", "", "", ""}},
     {"side", UT::Object, UT::Side, "ObjSide", ObjSide, false, {"", "object", "", "", "", "", ""}},
     {"name", UT::Object, UT::String, "ObjName", ObjName, false, {"", "object", "", "", "", "", ""}},
-    {"behaviour", UT::Object, UT::String, "ObjBehaviour", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"combatMode", UT::ObjectOrGroup, UT::String, "GrpCombatMode", nullptr, false, {"", "object or group", "", "", "", "", ""}},
-    {"formation", UT::ObjectOrGroup, UT::String, "GrpFormation", nullptr, false, {"", "object or group", "", "", "", "", ""}},
-    {"speedMode", UT::ObjectOrGroup, UT::String, "GrpSpeedMode", nullptr, false, {"", "object or group", "", "", "", "", ""}},
+    {"behaviour", UT::Object, UT::String, "ObjBehaviour", ObjBehaviour, false, {"", "object", "", "", "", "", ""}},
+    {"combatMode", UT::ObjectOrGroup, UT::String, "GrpCombatMode", GrpCombatMode, false, {"", "object or group", "", "", "", "", ""}},
+    {"formation", UT::ObjectOrGroup, UT::String, "GrpFormation", GrpFormation, false, {"", "object or group", "", "", "", "", ""}},
+    {"speedMode", UT::ObjectOrGroup, UT::String, "GrpSpeedMode", GrpSpeedMode, false, {"", "object or group", "", "", "", "", ""}},
     {"titleCut", UT::Array, UT::Nothing, "CutText", CutText, false, {"", "array", "Obsolete.", "", "", "", ""}},
     {"cutText", UT::Array, UT::Nothing, "CutText", CutText, false, {"", "array", "", "", "", "", ""}},
     {"cutRsc", UT::Array, UT::Nothing, "CutRsc", CutRsc, false, {"", "array", "", "", "", "", ""}},
@@ -177,7 +178,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"createTrigger", UT::Array, UT::Object, "TriggerCreate", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"createGuardedPoint", UT::Array, UT::Nothing, "GuardedPointCreate", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"deleteWaypoint", UT::Array, UT::Nothing, "WaypointDelete", WaypointDelete, false, {"", "array", "", "", "", "", ""}},
-    {"typeOf", UT::Object, UT::String, "ObjGetType", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"typeOf", UT::Object, UT::String, "ObjGetType", ObjGetType, false, {"", "object", "", "", "", "", ""}},
     {"keyName", UT::Scalar, UT::String, "GetKeyName", nullptr, false, {"", "number", "", "", "", "", ""}},
     {"keyImage", UT::Scalar, UT::Text, "GetKeyImage", GetKeyImage, false, {"", "number", "", "", "", "", ""}},
     {"actionKeys", UT::String, UT::Array, "GetActionKeys", nullptr, false, {"", "string", "", "", "", "", ""}},
@@ -239,8 +240,8 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"formationMembers", UT::Object, UT::Array, "VehGetFormationMembers", VehGetFormationMembers, false, {"", "object", "", "", "", "", ""}},
     {"formationLeader", UT::Object, UT::Object, "VehGetFormationLeader", VehGetFormationLeader, false, {"", "object", "", "", "", "", ""}},
     {"formationTask", UT::Object, UT::String, "VehGetFormationTask", VehGetFormationTask, false, {"", "object", "", "", "", "", ""}},
-    {"unitPos", UT::Object, UT::String, "ObjGetUnitPos", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"formationDirection", UT::Object, UT::Scalar, "ObjGetFormationDirection", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"unitPos", UT::Object, UT::String, "ObjGetUnitPos", ObjGetUnitPos, false, {"", "object", "", "", "", "", ""}},
+    {"formationDirection", UT::Object, UT::Scalar, "ObjGetFormationDirection", ObjGetFormationDirection, false, {"", "object", "", "", "", "", ""}},
     {"effectiveCommander", UT::Object, UT::Object, "ObjEffectiveCommander", ObjEffectiveCommander, false, {"", "object", "", "", "", "", ""}},
     {"reloadEnabled", UT::Object, UT::Bool, "VehIsReloadEnabled", VehIsReloadEnabled, false, {"", "object", "", "", "", "", ""}},
     {"needReload", UT::Object, UT::Scalar, "VehGetReloadNeeded", VehGetReloadNeeded, false, {"", "object", "", "", "", "", ""}},
@@ -254,7 +255,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"assignedVehicle", UT::Object, UT::Object, "ObjGetAssignedVehicle", ObjGetAssignedVehicle, false, {"", "object", "", "", "", "", ""}},
     {"assignedVehicleRole", UT::Object, UT::Array, "ObjGetAssignedVehicleRole", ObjGetAssignedVehicleRole, false, {"", "object", "", "", "", "", ""}},
     {"clearVehicleInit", UT::Object, UT::Nothing, "VehClearInit", VehClearInit, false, {"", "object", "", "", "", "", ""}},
-    {"sizeOf", UT::String, UT::Scalar, "TypeSizeOf", nullptr, false, {"", "string", "", "", "", "", ""}},
+    {"sizeOf", UT::String, UT::Scalar, "TypeSizeOf", TypeSizeOf, false, {"", "string", "", "", "", "", ""}},
     {"selectBestPlaces", UT::Array, UT::Array, "AmbLifeSelectBestPlaces", AmbLifeSelectBestPlaces, false, {"", "array", "", "", "", "", ""}},
     {"execFSM", UT::String, UT::Scalar, "FSMExecute", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"completedFSM", UT::Scalar, UT::Bool, "FSMIsCompleted", FSMIsCompleted, false, {"", "number", "", "", "", "", ""}},

@@ -117,7 +117,12 @@ void EntityAI::RemoveUserAction(int id) {
   }
 }
 
-void EntityUserAction::CompileCondition() { CompileMissionCode(condition, compiledCondition); }
+void EntityUserAction::CompileCondition() {
+  // Half-built code would hide the action or run the wrong test; the
+  // evaluator has reported the fault, and the action shows as one without
+  // condition.
+  if (!CompileMissionCode(condition, compiledCondition)) condition = RString();
+}
 
 void EntityAI::Move(const Matrix4P &transform) {
   Entity::Move(transform);

@@ -80,8 +80,9 @@ struct EntityUserAction : public SerializeClass {
   RString condition;
   GameInstructionList compiledCondition;
 
-  // Compiles the condition in the mission namespace; code that does not
-  // compile is kept empty.
+  // Compiles the condition in the mission namespace; a condition that does
+  // not compile (reported by the evaluator) is dropped, so the action shows
+  // as one without condition.
   void CompileCondition();
   // "id", "text", "script", "param" (with the archive's parameters on the
   // global evaluator), "priority", "showWindow", "hideOnUse", "shortcut",
@@ -2409,6 +2410,8 @@ EntityAIFull *CastToEntityAIFull(Object *object);
 
 // The stance orders of a person: standing, crouching, prone, and no order.
 enum UnitPosition : int32_t { UPUp = 0, UPMiddle = 1, UPDown = 2, UPAuto = 3 };
+// Their names: "Up", "Middle", "Down", "Auto".
+extern const EnumNameEntry UnitPositionNames[];
 
 // A person: an AI entity with weapons that a unit is, with its brain, its
 // identity record, the player that controls it and its row of the sensor
@@ -2576,6 +2579,9 @@ public:
   virtual void SetUnitPosCommanded(UnitPosition pos) {}
   virtual void SetUnitPosScripted(UnitPosition pos) {}
   virtual void SetUnitPosFSM(UnitPosition pos) {}
+  // The angle (rad, clockwise seen from above) the person keeps off its
+  // subgroup's formation direction; 0 until persons keep formation places.
+  virtual float GetFormationAngle() const { return 0.0f; }
   // The face and glasses of the identity that applies: the controlling
   // player's when the session knows it, else the record's (personIdentity.cpp).
   virtual void SetFaceFromIdentity();

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "El/Enum/enumNames.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiCommand.hpp"
@@ -20,6 +21,9 @@
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
+
+const EnumNameEntry UnitPositionNames[] = {
+    {UPUp, "Up"}, {UPMiddle, "Middle"}, {UPDown, "Down"}, {UPAuto, "Auto"}, {-1, ""}};
 
 namespace PersonSource {
 // Source position of the person's checks.

@@ -1231,6 +1231,8 @@ public:
   double GetMemoryUsed() const override;
   void GetTreeCrown(Vector3P (&box)[2]) const override;
   float GetShadowOffset() const override { return _shadowOffset; }
+  // The radius of the sphere about the bounding centre that holds the model.
+  float BoundingSphere() const { return _boundingSphere; }
 
   void Reset();
   // Adds a level; -1 (nothing written) when the model has 32 levels.

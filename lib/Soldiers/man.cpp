@@ -21,9 +21,6 @@ constexpr int GlassesLine = 8376;
 
 const ObjectClassToken ManClassToken{"Man"};
 
-const EnumNameEntry UnitPositionNames[] = {
-    {UPUp, "Up"}, {UPMiddle, "Middle"}, {UPDown, "Down"}, {UPAuto, "Auto"}, {-1, ""}};
-
 const EnumNameEntry CoverStateNames[] = {{CoverNo, "No"},
                                          {CoverMovingInDirect, "MovingInDirect"},
                                          {CoverInCover, "InCover"},

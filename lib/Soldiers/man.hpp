@@ -32,9 +32,6 @@ class AnimationAnimatedTexture;
 class MuzzleType;
 class WeaponType;
 
-// The names of the stance orders (UnitPosition).
-extern const EnumNameEntry UnitPositionNames[];
-
 // The phase of taking cover: none, moving straight into the cover area,
 // in cover, leaving through the entry.
 enum CoverState : int32_t { CoverNo = 0, CoverMovingInDirect = 1, CoverInCover = 2, CoverMovingOut = 3 };

@@ -139,6 +139,10 @@ public:
   // (the interface sets it while it steps).
   Target *GetLockedTarget() const { return _lockedTarget.GetLink(); }
   void SetLockedTarget(Target *target) { _lockedTarget = target; }
+  // The object under the player's cursor; none until the cursor's pick
+  // names one.
+  Object *GetCursorTarget() const { return _cursorTarget.GetLink(); }
+  void SetCursorTarget(Object *object) { _cursorTarget = SoftLink<Object>(object); }
   // The player's own unit, never listed as selected.
   void SetPlayerUnit(AIBrain *unit) { _player = unit; }
   void SelectUnit(AIBrain *unit);
@@ -196,6 +200,7 @@ public:
 private:
   int32_t _fireTargetChanges = 0;
   LLink<Target> _lockedTarget;
+  SoftLink<Object> _cursorTarget;
   int32_t _weaponChoices = 0;
   int32_t _weaponsChanges = 0;
   SoftLink<EntityAI> _weaponChoiceFor;

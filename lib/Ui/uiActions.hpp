@@ -130,6 +130,7 @@ public:
 
   UIActionType GetType() const { return _type; }
   EntityAI *GetTarget() const { return _target.GetLink(); }
+  void SetTarget(EntityAI *target) { _target = target; }
   bool IsFromGUI() const { return _fromGUI; }
   void SetFromGUI(bool fromGUI) { _fromGUI = fromGUI; }
   bool IsProcessed() const { return _processed; }
