@@ -85,6 +85,50 @@ public:
   std::vector<std::pair<float, float>> damage;
 };
 
+// A man in a field of depths the test sets, by where his frame stands and
+// whether it carries the turn: the old place is x 0, anywhere else is where
+// the step went. The contacts give no push unless said.
+class FieldMan : public GroundMan {
+public:
+  using GroundMan::GroundMan;
+  void CollectObjectContacts(CollisionBuffer &result, const Matrix4P &frame, bool) override {
+    const Vector3P p = frame.Position();
+    const bool turned = std::fabs(frame.Direction().X()) > 1e-3f;
+    const bool atOld = std::fabs(p.X()) < 0.01f;
+    log.push_back({p.X(), turned});
+    float depth = 0;
+    Vector3P out = VZero;
+    if (!turned) {
+      depth = atOld ? oldDepth : movedDepth;
+    } else if (!atOld) {
+      depth = turnedDepth;
+    } else if (p.Z() < -0.05f) {
+      depth = freeAway ? 0.0f : turnedAtOld;
+    } else if (_useSafeCollisionShape) {
+      depth = 0.1f;
+      out = Vector3P(0, 0, -1);
+    } else {
+      depth = turnedAtOld;
+    }
+    if (depth <= 0) return;
+    CollisionInfo info;
+    info.object = object;
+    info.under = depth;
+    info.dirOut = out;
+    info.pos = p;
+    info.geomLevel = -1;
+    result.Add(info);
+  }
+  struct Test {
+    float x;
+    bool turned;
+  };
+  std::vector<Test> log;
+  Ref<Object> object;
+  float oldDepth = 0, movedDepth = 0, turnedDepth = 0, turnedAtOld = 0;
+  bool freeAway = false;
+};
+
 GroundContactInfo MgcContact(float depth, int water = 0, float dX = 0, float dZ = 0,
                           const Vector3P &pos = Vector3P(0, 0, 0)) {
   GroundContactInfo info;
@@ -235,7 +279,7 @@ TEST_F(ManGroundContactTest, PlaceOnGroundTakesTheHighestLandContactAndWater) {
   const std::vector<Case> cases = {
       {"one contact lifts by d", {MgcContact(0.55f, 0, 0.1f, -0.2f, groundAt)}, 0, true, false, 0.05f},
       {"below the best is no contact", {MgcContact(-0.05f)}, 0, false, false, 0},
-      {"a forward speed lowers the best", {MgcContact(-0.05f, 0, 0.1f, -0.2f, groundAt)}, 5, true, false, -0.05f},
+      {"a forward speed lowers the best", {MgcContact(-0.05f, 0, 0.1f, -0.2f, groundAt)}, 5, true, false, -0.55f},
       {"the larger of two lifts",
        {MgcContact(0.55f), MgcContact(0.6f, 0, 0.1f, -0.2f, groundAt)}, 0, true, false, 0.1f},
       {"water alone", {MgcContact(2.0f, 1)}, 0, false, true, 0},
@@ -561,143 +605,150 @@ TEST_F(ManGroundContactTest, ResolutionByImportance) {
   EXPECT_TRUE(man->_pendingLanding);
 }
 
-TEST_F(ManGroundContactTest, DeepStepIsRevertedOrRetried) {
+TEST_F(ManGroundContactTest, DeepStepIsReverted) {
   // The box starts at x 0.5; the man (radius 0.3) stands free at x 0 and
-  // the step takes him to x 1.1, 0.3 deep after a push-out.
-  struct Case {
-    const char *name;
-    float turn;
-    float boxMax;           // the box spans [0.5, boxMax]
-    bool reverted;
-    float wantX;
-  };
-  const std::vector<Case> cases = {
-      {"no turn is reverted", 0, 10, true, 0},
-      {"with a turn, all three deep, reverted", 0.2f, 10, true, 0},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    Ref<GroundMan> man = NewMan("Bare");
-    man->SetTransform(At(0));
-    man->boxes = {{BoxObject(), 0.5f, c.boxMax}};
-    man->_hideBody = 0.2f;
-    man->SetSpeedVector(Vector3P(1, 0, 0));
-    man->SetMotion(VZero, VZero, Vector3P(0, 1, 0));
-    SaveState(*man);
-    // The step: another move, speed and hiding than saved.
-    SwitchTo(*man, "Lying");
-    man->_hideBody = 0.4f;
-    man->SetSpeedVector(Vector3P(5, 0, 0));
-    Matrix4P t = At(1.5f);
-    bool moved = true;
-    man->ResolveCollisions(t, c.turn, moved, Dt, 0);
-    EXPECT_EQ(!moved, c.reverted);
-    EXPECT_NEAR(t.Position().X(), c.wantX, 1e-5f);
-    if (c.reverted) {
-      EXPECT_EQ(man->_moves._primary._move.move, type->GetMovesType()->FindMove("Bare"));
-      EXPECT_EQ(man->_hideBody, 0.2f);
-      MgcExpectNear(man->GetSpeed(), Vector3P(1, 0, 0));
-      MgcExpectNear(man->GetAngMomentum(), Vector3P(0, 1, 0));
-      EXPECT_EQ(man->_lastCollision, 1000000.0f);
-    }
-  }
+  // the step to x 1.5 stays 1.0 deep after a push-out of 0.3.
+  Ref<GroundMan> man = NewMan("Bare");
+  man->SetTransform(At(0));
+  man->boxes = {{BoxObject(), 0.5f, 10}};
+  man->_hideBody = 0.2f;
+  man->SetSpeedVector(Vector3P(1, 0, 0));
+  man->SetMotion(VZero, VZero, Vector3P(0, 1, 0));
+  man->_groundTrans.Set(1, 0) = 0.1f;
+  SaveState(*man);
+  // The step: another move, speed, hiding, ground fit and contacts.
+  SwitchTo(*man, "Lying");
+  man->_hideBody = 0.4f;
+  man->SetSpeedVector(Vector3P(5, 0, 0));
+  man->SetContacts(false, false, true);
+  man->_groundTrans = MIdentity;
+  man->SetMotion(Vector3P(1, 0, 0), VZero, VZero);
+  Matrix4P t = At(1.5f);
+  bool moved = true;
+  man->ResolveCollisions(t, 0, moved, Dt, 0);
+  EXPECT_FALSE(moved);
+  MgcExpectNear(t.Position(), VZero);
+  EXPECT_EQ(man->_moves._primary._move.move, type->GetMovesType()->FindMove("Bare"));
+  EXPECT_EQ(man->_hideBody, 0.2f);
+  EXPECT_EQ(man->_groundTrans.Get(1, 0), 0.1f);
+  MgcExpectNear(man->GetSpeed(), Vector3P(1, 0, 0));
+  MgcExpectNear(man->GetAngMomentum(), Vector3P(0, 1, 0));
+  MgcExpectNear(man->GetAcceleration(), VZero);
+  EXPECT_EQ(man->_lastCollision, 1000000.0f);
 }
 
 TEST_F(ManGroundContactTest, TurningStepRetriesWithoutTheTurnThenAsPureTurn) {
-  // The proposed step goes 0.4 into a box and turns. Without the turn the
-  // man's frame is tested where the move took him; a box that only the
-  // turned frame meets is modelled by the test's answer per attempt.
-  class TurnMan : public GroundMan {
-  public:
-    using GroundMan::GroundMan;
-    void CollectObjectContacts(CollisionBuffer &result, const Matrix4P &frame, bool precise) override {
-      // Frames that carry the turn are 0.5 deep wherever they are.
-      const bool turned = std::fabs(frame.Direction().X()) > 1e-3f;
-      if (turned && deepWhenTurned) {
-        tested.push_back(frame.Position());
-        CollisionInfo info;
-        info.object = boxes[0].object;
-        info.under = 0.5f;
-        info.dirOut = Vector3P(0, 0, 1);
-        info.pos = frame.Position();
-        info.geomLevel = -1;
-        result.Add(info);
-        return;
-      }
-      GroundMan::CollectObjectContacts(result, frame, precise);
-    }
-    bool deepWhenTurned = true;
-  };
   struct Case {
     const char *name;
-    bool moveFree;     // the move without the turn is free
+    float movedDepth, turnedAtOld;
     bool wantMoved;
     float wantX;
     bool wantTurned;
+    std::vector<FieldMan::Test> wantLog;
   };
+  // The proposed step (x 1, turned) is 0.5 deep and the old place free.
+  // Tested in order: the proposal, the saved state, the move without the
+  // turn, the turn without the move.
   const std::vector<Case> cases = {
-      {"without the turn", true, true, 1.0f, false},
-      {"pure turn", false, true, 0.0f, true},
+      {"without the turn", 0, 0, true, 1, false, {{1, true}, {0, false}, {1, false}}},
+      {"pure turn", 0.4f, 0, true, 0, true, {{1, true}, {0, false}, {1, false}, {0, true}}},
+      {"all three deep", 0.4f, 0.3f, false, 0, false, {{1, true}, {0, false}, {1, false}, {0, true}}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     banktest::FrameLines quiet;
-    Ref<TurnMan> man = new TurnMan(type.GetRef(), true);
+    Ref<FieldMan> man = new FieldMan(type.GetRef(), true);
     men.push_back(Ref<Man>(man.GetRef()));
     SwitchTo(*man, "Bare");
     man->SetContacts(true, false, false);
     man->SetTransform(At(0));
-    // The turned frame is deep; the unturned moved frame is free or, with
-    // a box from 1.2 around it, 0.1 deep (worse than the free reference).
-    man->boxes = {{BoxObject(), c.moveFree ? 5.0f : 1.2f, 10}};
+    man->object = BoxObject();
+    man->turnedDepth = 0.5f;
+    man->movedDepth = c.movedDepth;
+    man->turnedAtOld = c.turnedAtOld;
     SaveState(*man);
-    // The pure turn at the old place is free only when turned frames are
-    // free there: here turned frames are deep, so make the pure turn free
-    // by letting turned frames at x 0 pass.
     Matrix4P t = At(1.0f);
     Matrix3P turned;
     turned.SetRotationY(0.3f);
     t.Orientation() = turned;
     bool moved = true;
-    if (!c.moveFree) man->deepWhenTurned = false;
     man->ResolveCollisions(t, 0.3f, moved, Dt, 0);
     EXPECT_EQ(moved, c.wantMoved);
     EXPECT_NEAR(t.Position().X(), c.wantX, 1e-5f);
     EXPECT_EQ(std::fabs(t.Direction().X()) > 1e-3f, c.wantTurned);
+    ASSERT_GE(man->log.size(), c.wantLog.size());
+    for (size_t i = 0; i < c.wantLog.size(); ++i) {
+      EXPECT_NEAR(man->log[i].x, c.wantLog[i].x, 1e-5f) << i;
+      EXPECT_EQ(man->log[i].turned, c.wantLog[i].turned) << i;
+    }
+    EXPECT_FALSE(man->_useSafeCollisionShape);
   }
 }
 
 TEST_F(ManGroundContactTest, SafeShapeIsTriedOnceAndKeptWhileDeep) {
   struct Case {
     const char *name;
-    float boxMin;
+    bool freeAway;
     bool wantSafe;
     float wantLast;
+    float wantZ;
   };
-  // The step goes deep; with the safe shape the pure turn is tried, which
-  // is accepted. The repeat without the shape decides whether it stays.
+  // Every attempt of the turning step fails with the normal shape; with the
+  // safe shape the pure turn is pushed to z -0.11. The repeat there without
+  // the shape decides whether it stays.
   const std::vector<Case> cases = {
-      {"free at the old place clears it", 0.5f, false, 1000000.0f},
-      {"deep at the old place keeps it", -0.1f, true, -1},
+      {"free without the shape clears it", true, false, 1000000.0f, -0.11f},
+      {"deep without the shape keeps it", false, true, 0.1f, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    Ref<GroundMan> man = NewMan("Stand");
+    banktest::FrameLines quiet;
+    Ref<FieldMan> man = new FieldMan(type.GetRef(), true);
+    men.push_back(Ref<Man>(man.GetRef()));
+    SwitchTo(*man, "Stand");
+    man->SetContacts(true, false, false);
     man->SetTransform(At(0));
-    man->boxes = {{BoxObject(), c.boxMin, 10}};
+    man->object = BoxObject();
+    man->turnedDepth = 0.5f;
+    man->movedDepth = 0.4f;
+    man->turnedAtOld = 0.3f;
+    man->freeAway = c.freeAway;
     SaveState(*man);
-    Matrix4P t = At(1.5f);
+    Matrix4P t = At(1.0f);
+    Matrix3P turned;
+    turned.SetRotationY(0.3f);
+    t.Orientation() = turned;
     bool moved = true;
-    man->ResolveCollisions(t, 0.2f, moved, Dt, 0);
+    man->ResolveCollisions(t, 0.3f, moved, Dt, 0);
     EXPECT_TRUE(moved);
     EXPECT_NEAR(t.Position().X(), 0, 1e-5f);
+    EXPECT_NEAR(t.Position().Z(), c.wantZ, 1e-5f);
     EXPECT_EQ(man->_useSafeCollisionShape, c.wantSafe);
-    if (c.wantLast > 0) EXPECT_EQ(man->_lastCollision, c.wantLast);
-    // The proposed frame first, then again after the restart.
-    int atProposed = 0;
-    for (const Vector3P &p : man->tested) atProposed += std::fabs(p.X() - 1.5f) < 1e-6f;
-    EXPECT_EQ(atProposed, 2);
+    EXPECT_NEAR(man->_lastCollision, c.wantLast, 1e-6f);
+    // The proposal was tested in the first attempt and once after the
+    // single restart.
+    int atProposal = 0;
+    for (const FieldMan::Test &test : man->log) atProposal += std::fabs(test.x - 1) < 1e-5f && test.turned;
+    EXPECT_EQ(atProposal, 2);
   }
+  // Without the safe shape allowed, the step is reverted instead.
+  banktest::FrameLines quiet;
+  Ref<FieldMan> man = new FieldMan(type.GetRef(), true);
+  men.push_back(Ref<Man>(man.GetRef()));
+  SwitchTo(*man, "Stand");
+  man->SetContacts(true, false, false);
+  man->SetTransform(At(0));
+  man->object = BoxObject();
+  man->turnedDepth = 0.5f;
+  man->movedDepth = 0.4f;
+  man->turnedAtOld = 0.3f;
+  man->_safeCollisionEnabled = false;
+  SaveState(*man);
+  Matrix4P t = At(1.0f);
+  bool moved = true;
+  man->ResolveCollisions(t, 0.3f, moved, Dt, 0);
+  EXPECT_FALSE(moved);
+  EXPECT_FALSE(man->_useSafeCollisionShape);
 }
 
 TEST_F(ManGroundContactTest, PlayerPressedAgainstAWallRetriesSteadyOnce) {
@@ -714,43 +765,56 @@ TEST_F(ManGroundContactTest, PlayerPressedAgainstAWallRetriesSteadyOnce) {
     Matrix4P t = At(0.2f);
     bool moved = true;
     man->ResolveCollisions(t, 0, moved, Dt, 0);
+    EXPECT_TRUE(moved);
     EXPECT_FALSE(man->_retriedSteady);
     EXPECT_EQ(man->damage.size(), pushedIn ? 1u : 0u);
+    // The proposal was tested again after the one restart.
+    int atProposal = 0;
+    for (const Vector3P &p : man->tested) atProposal += std::fabs(p.X() - 0.2f) < 1e-6f;
+    EXPECT_EQ(atProposal, 2);
     world.SetRealPlayer(nullptr);
   }
 }
 
-TEST_F(ManGroundContactTest, PushedInDamageAfterTheHoldOnly) {
+TEST_F(ManGroundContactTest, PushedInDamageAfterTheHoldAndNotFromMen) {
   struct Case {
     const char *name;
     float hold;       // collision grace in seconds from now
-    bool personBox;
+    bool byMan;
     bool wantDamage;
   };
   const std::vector<Case> cases = {
       {"hold passed", 0, false, true},
       {"during the hold", 5, false, false},
+      {"touching only men", 0, true, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    Ref<GroundMan> man = NewMan("Bare");
+    banktest::FrameLines quiet;
+    Ref<FieldMan> man = new FieldMan(type.GetRef(), true);
+    men.push_back(Ref<Man>(man.GetRef()));
+    SwitchTo(*man, "Bare");
+    man->SetContacts(true, false, false);
     man->SetTransform(At(0));
-    // Where he stood the box is now 0.2 deep; the step goes 0.3 deep after
-    // its push-out, within 10/9 of 0.2... deeper is reverted, so take a
-    // step that the push brings to 0.3 while the reference is 0.3 too.
-    man->boxes = {{BoxObject(), 0.0f, 10}};
+    man->object = c.byMan ? Ref<Object>(NewMan().GetRef()) : BoxObject();
+    // Where he stood it is now 0.2 deep, accepted at 0.1; the step is 0.3.
+    man->oldDepth = 0.2f;
+    man->movedDepth = 0.3f;
     SaveState(*man);
     man->_lastCollision = 0.1f;
     if (c.hold > 0) man->SetCollisionGrace(c.hold);
-    Matrix4P t = At(0);
+    Matrix4P t = At(1);
     bool moved = true;
     man->ResolveCollisions(t, 0, moved, Dt, 0);
-    EXPECT_EQ(!man->damage.empty(), c.wantDamage);
-    if (c.wantDamage) {
-      ASSERT_EQ(man->damage.size(), 1u);
-      // Depth 0.3 - 0.3 pushed to the limit (0.3): the depth after the push.
-      EXPECT_GT(man->damage[0].first, 0.0f);
+    // 0.9 x 0.3 is above 0.2: the step is reverted either way, so the
+    // contact counted.
+    EXPECT_FALSE(moved);
+    if (!c.wantDamage) {
+      EXPECT_TRUE(man->damage.empty());
+      continue;
     }
+    ASSERT_EQ(man->damage.size(), 1u);
+    EXPECT_NEAR(man->damage[0].first, 0.25f * 0.15f * 6, 1e-6f);
   }
 }
 
