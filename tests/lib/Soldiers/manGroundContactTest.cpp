@@ -12,6 +12,7 @@
 #include "lib/Landscape/groundContact.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/objectCollision.hpp"
+#include "lib/Soldiers/actionContext.hpp"
 #include "lib/Soldiers/man.hpp"
 #include "lib/Soldiers/manCollision.hpp"
 #include "lib/Soldiers/manType.hpp"
@@ -556,6 +557,8 @@ TEST_F(ManGroundContactTest, SavedStateCollisionRestoresTheCurrentState) {
     man->_preciseCollisionSaved = false;
     man->_useSafeCollisionShapeSaved = true;
     SwitchTo(*man, "Stand");
+    Ref<ActionContextBase> context = new ActionContextDefault(5);
+    man->_moves._primary.SetMove(man->_moves._primary._move.move, context, false);
     man->_moves._primary._time = 0.5f;
     man->_moves._primaryFactor = 0.75f;
     const int secondary = man->_moves._secondary._move.move;
@@ -566,6 +569,8 @@ TEST_F(ManGroundContactTest, SavedStateCollisionRestoresTheCurrentState) {
     EXPECT_NEAR(depth, remote ? 0.0f : 0.2f, 1e-6f);
     EXPECT_EQ(man->_moves._primary._move.move, type->GetMovesType()->FindMove("Stand"));
     EXPECT_EQ(man->_moves._secondary._move.move, secondary);
+    EXPECT_EQ(man->_moves._primary._move.context.GetRef(), context.GetRef());
+    EXPECT_EQ(context->RefCounter(), 2);
     EXPECT_EQ(man->_moves._primary._time, 0.5f);
     EXPECT_EQ(man->_moves._primaryFactor, 0.75f);
     EXPECT_TRUE(man->_preciseCollision);
@@ -615,6 +620,8 @@ TEST_F(ManGroundContactTest, DeepStepIsReverted) {
   man->SetSpeedVector(Vector3P(1, 0, 0));
   man->SetMotion(VZero, VZero, Vector3P(0, 1, 0));
   man->_groundTrans.Set(1, 0) = 0.1f;
+  Ref<ActionContextBase> context = new ActionContextDefault(5);
+  man->_moves._primary.SetMove(man->_moves._primary._move.move, context, false);
   SaveState(*man);
   // The step: another move, speed, hiding, ground fit and contacts.
   SwitchTo(*man, "Lying");
@@ -635,6 +642,10 @@ TEST_F(ManGroundContactTest, DeepStepIsReverted) {
   MgcExpectNear(man->GetAngMomentum(), Vector3P(0, 1, 0));
   MgcExpectNear(man->GetAcceleration(), VZero);
   EXPECT_EQ(man->_lastCollision, 1000000.0f);
+  // The saved context is back on the move, held once more than by the test
+  // and the saved block.
+  EXPECT_EQ(man->_moves._primary._move.context.GetRef(), context.GetRef());
+  EXPECT_EQ(context->RefCounter(), 3);
 }
 
 TEST_F(ManGroundContactTest, TurningStepRetriesWithoutTheTurnThenAsPureTurn) {
