@@ -126,4 +126,8 @@ if(TARGET ct_test_support)
   # man and boxes alone.
   ct_bench(lib_man_object_collision_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/manObjectCollisionBench.cpp
            DEPS Lib ct_test_support)
+  # The importance-0 collision resolution of 200 walking men each touching
+  # one box, beside two object-collision tests per man.
+  ct_bench(lib_man_ground_contact_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/manGroundContactBench.cpp
+           DEPS Lib ct_test_support)
 endif()

@@ -26,6 +26,8 @@
 
 class AbstractWave;
 class CollisionBuffer;
+class GroundContactArray;
+class SurfaceInfo;
 class ActionContextBase;
 struct ActionAxisValue;
 class AnimationAnimatedTexture;
@@ -602,8 +604,9 @@ public:
   // moved. This form moves nothing.
   virtual bool SimulateFreeFall(Matrix4P &transform, float deltaT, SimulationImportance precision) { return false; }
   // Resolves the collisions of the new transform by the importance (0 full
-  // resolution, 1 acceptance, 2 and above neither); this form accepts it.
-  virtual void ResolveCollisions(Matrix4P &transform, bool &moved, float deltaT, int importance) {}
+  // resolution with push-outs and retries, 1 acceptance, 2 and above
+  // neither) and accepts or reverts the step (manGroundContact.cpp).
+  virtual void ResolveCollisions(Matrix4P &transform, float turn, bool &moved, float deltaT, int importance);
   // An exhausted swimmer lets go of what a weapon holder can take; nothing
   // in this form.
   virtual void DropForSwimming() {}
@@ -641,6 +644,39 @@ public:
   void UpdateContactAction(Object *object);
   // The budget of records the exact push-out search visits.
   static constexpr int PushSearchBudget = 10000;
+
+  // ---- ground contact and collision resolution (manGroundContact.cpp) ----
+  // The ground and water contacts of the man's geometry placed at frame,
+  // against a surface raised by offset (the landscape's ground collision).
+  virtual void CollectGroundContacts(GroundContactArray &result, const Matrix4P &frame, float offset);
+  // _groundTrans for the man at the transform: the slopes at the ground
+  // contact clamped to +-0.5 and taken into model axes, as a shear of model
+  // y, a rotation onto the ground normal, or their blend by the on-land
+  // value of the moves.
+  void UpdateGroundTrans(const Matrix4P &transform);
+  // The collision depth at the transform after at most one push-out, the
+  // push limited by the speed to about 15 m/s; a better pushed transform
+  // replaces it. first goes to the test as its cursor update.
+  float PushOutOfCollision(Matrix4P &transform, float turn, float deltaT, float reference, bool first);
+  // The same without the speed limit and without orientation; the push
+  // found and the objects met come out.
+  float PushOutOfCollisionPlain(Matrix4P &transform, Vector3P &push, AutoArray<Ref<Object>> *objects,
+                                float deltaT, bool cursorUpdate);
+  // The collision depth (with the contact flags) of the saved move state at
+  // the man's transform; the current move state is back on return.
+  float SavedStateCollision();
+  // Restores the saved-state block: moves, ground fit, body hiding,
+  // contacts, water, surface and speeds; the acceleration is zeroed.
+  void RevertMovement();
+  // The damage of being pushed depth metres into objects (local men, from
+  // 0.15 m on; halved lying).
+  void CollisionDamage(float depth);
+  // How many times one resolution may start its attempts again.
+  static constexpr int MaxCollisionRestarts = 2;
+  // The surface record under the man and its saved value; surfaces belong
+  // to the texture bank or the landscape.
+  const SurfaceInfo *_surfaceRecord = nullptr;
+  const SurfaceInfo *_savedSurfaceRecord = nullptr;
 
   // ---- moves advance and status (manMoves.cpp) ----
   // Saves the state the collision step may undo, advances the moves, turns
@@ -686,8 +722,10 @@ public:
   // The first queued move becomes the external move of _moves (with its
   // context) when that has none or has finished; nothing with an empty queue.
   void AdvanceQueuedMoves();
-  // Puts the proposed transform on the ground; this form applies the turn
-  // about the vertical and keeps the position.
+  // Puts the proposed transform on the ground: with applyTurn it is
+  // oriented (upright and turned, or a dead body following the slope),
+  // lifted onto the highest ground contact, the water and swimming state
+  // are taken and _groundTrans is rebuilt (manGroundContact.cpp).
   virtual void PlaceOnGround(Matrix4P &transform, float turn, float deltaT, bool applyTurn);
   // One turning step of the gun towards its wanted angles (with the
   // recoil and the controllers' shake), then of the head; true when the

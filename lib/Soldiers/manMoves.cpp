@@ -154,16 +154,6 @@ int Man::DefaultMove() const {
   return type->FindActionForPosture(GetStandardPosture(), type->FindActionIndex("Default")).GetPrimaryMove();
 }
 
-// ---- least form of the ground contact -----------------------------------------------------------
-
-void Man::PlaceOnGround(Matrix4P &transform, float turn, float deltaT, bool applyTurn) {
-  if (!applyTurn || turn == 0) return;
-  Matrix3P rotation;
-  rotation.SetRotationY(turn);
-  transform.Orientation() = transform.Orientation() * rotation;
-}
-
-
 // ---- the moves advance --------------------------------------------------------------------------
 
 bool Man::AdvanceMoves(float &turn, float &moveX, float &moveZ, float deltaT, int importance) {
@@ -325,6 +315,7 @@ bool Man::PrepareMovement(Matrix4P &transform, float &turn, float deltaT, int im
   _savedEntityFlag2 = GetWaterContact();
   _waterDepthSaved = _waterDepth;
   _savedSurfaceSound = _surfaceSound;
+  _savedSurfaceRecord = _surfaceRecord;
   _savedSpeed = GetSpeed();
   _savedAngVelocity = GetAngMomentum();
   _preciseCollisionSaved = _preciseCollision;

@@ -254,7 +254,7 @@ void Man::Simulate(float deltaT, SimulationImportance precision) {
         }
       }
       _bumped = false;
-      ResolveCollisions(transform, moved, deltaT, importance);
+      ResolveCollisions(transform, turn, moved, deltaT, importance);
     }
   }
 

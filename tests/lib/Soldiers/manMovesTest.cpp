@@ -158,7 +158,7 @@ TEST_F(ManMovesTest, PlaceOnGroundTurnsAboutTheVertical) {
   EXPECT_EQ(t.Position(), Vector3P(1, 2, 3));
   Matrix3P rotation;
   rotation.SetRotationY(0.5f);
-  EXPECT_EQ(t.Orientation().Direction(), rotation.Direction());
+  EXPECT_NEAR(t.Orientation().Direction().Distance(rotation.Direction()), 0.0f, 1e-6f);
   EXPECT_NE(t.Orientation().Direction(), Vector3P(0, 0, 1));
   // Without applying, nothing changes.
   Matrix4P same = MIdentity;

@@ -125,7 +125,7 @@ public:
     resolvedImpulse = GetImpulseForce();
     return false;
   }
-  void ResolveCollisions(Matrix4P &, bool &, float, int) override {
+  void ResolveCollisions(Matrix4P &, float, bool &, float, int) override {
     log.push_back("resolve");
     resolvedImpulse = GetImpulseForce();
   }
