@@ -21,6 +21,7 @@
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
+#include "lib/Vehicles/transport.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/AI/archiveText.hpp"
