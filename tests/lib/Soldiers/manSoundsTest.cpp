@@ -19,6 +19,7 @@
 #include "lib/Scene/camera.hpp"
 #include "lib/Soldiers/man.hpp"
 #include "lib/Soldiers/manType.hpp"
+#include "lib/World/cameraEffect.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/soundScene.hpp"
 #include "lib/World/world.hpp"
@@ -663,6 +664,12 @@ TEST_F(ManSoundsTest, SpeechPlacedWithOneObstructionQuery) {
   // The weapons' sounds ran each frame.
   ASSERT_EQ(man->weaponSounds.size(), 2u);
   EXPECT_EQ(man->weaponSounds[1], std::make_pair(true, 0.04f));
+  // Seated in a vehicle his speech is heard at the seat, as by another.
+  soundWorld.queries = 0;
+  man->UpdateSpeech(Vector3P(5, 1, 2), Vector3P(0, 0, 3), 0.02f);
+  EXPECT_EQ(soundWorld.queries, 1);
+  EXPECT_EQ(speech->Last("SetPosition"), (std::vector<float>{5, 1, 2, 0, 0, 3, 0}));
+  EXPECT_EQ(radio->Last("SetObstruction"), (std::vector<float>{MsndObstruction, MsndOcclusion, 0.02f}));
 }
 
 TEST_F(ManSoundsTest, NetworkVoiceListenerAndRemotePlayersVoice) {
@@ -677,7 +684,12 @@ TEST_F(ManSoundsTest, NetworkVoiceListenerAndRemotePlayersVoice) {
   EXPECT_EQ(network.listeners[0].first, sceneDouble.camera);
   EXPECT_EQ(network.listeners[0].second, Vector3P(1, 0, 0));
   EXPECT_TRUE(network.positions.empty());
-  // Not under the camera: no listener.
+  // Under a scripted camera, or not under the camera: no listener.
+  Ref<CameraEffect> effect = new CameraEffect(nullptr);
+  soundWorld.SetCameraEffect(effect);
+  Frame(*man, true);
+  EXPECT_EQ(network.listeners.size(), 1u);
+  soundWorld.SetCameraEffect(nullptr);
   soundWorld.SetCameraOnObject(nullptr);
   Frame(*man, true);
   EXPECT_EQ(network.listeners.size(), 1u);
