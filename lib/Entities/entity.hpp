@@ -758,6 +758,10 @@ public:
   bool GetLandContact() const { return _landContact; }
   bool GetObjectContact() const { return _objectContact; }
   bool GetWaterContact() const { return _waterContact; }
+  // The sound class of the ground the entity stands on ("water" in water,
+  // "road", "grass" and the like); empty while unknown.
+  const RString &GetSurfaceSoundName() const { return _surfaceSoundName; }
+  void SetSurfaceSoundName(const RString &name) { _surfaceSoundName = name; }
   int32_t GetDisableDamageUntil() const { return _disableDamageUntil; }
   // The game time (ms) before which the contact step classifies no new
   // crash sound.
@@ -893,6 +897,7 @@ protected:
   bool _landContact = true;
   bool _landContactAtInvBoundingCenter = false;
   bool _waterContact = false;
+  RString _surfaceSoundName;
   uint8_t _moveOutState = MOIn;
   SoftLink<Object> _hierParent;
   int32_t _disableDamageUntil = 0;

@@ -201,6 +201,11 @@ public:
   virtual void SetVoiceListener(const Vector3P &position, const Vector3P &speed) {}
   virtual void SetPlayerVoiceValues(int32_t player, const Vector3P &values) {}
   virtual void SetPlayerVoiceFactors(int32_t player, float first, float second) {}
+  // Where a player's voice is heard from: the position of his person and
+  // its speed. The obstruction of his voice goes as the values (obstruction,
+  // occlusion, frame time), its volume as the factors (volume, speech
+  // factor).
+  virtual void SetPlayerVoicePosition(int32_t player, const Vector3P &position, const Vector3P &speed) {}
   // Sends a sound played here (file, position, speed, volume, frequency and
   // the local wave) to the other machines.
   virtual void PlaySound(const RString &name, const Vector3P &position, const Vector3P &speed, float volume,

@@ -905,6 +905,22 @@ public:
   // The clutter radius of a man.
   static constexpr float ClutterReach = 1.0f;
 
+  // ---- the sounds of the body (manSounds.cpp) ----
+  // The frame's sounds: the slide, the pain sound while wounded, the
+  // equipment, gear and step sounds of a due step, the vegetation pushed
+  // through, the breath of a tired man, then the speech and the weapons.
+  // inside: the listener is this man.
+  void Sound(bool inside, float deltaT) override;
+  // Places the speech wave and the voice link's wave at the position with
+  // the velocity, gives the network voice its listener (the player's own
+  // man) or the remote player's voice its place, and runs the weapons'
+  // sounds.
+  void UpdateSpeechSounds(bool inside, const Vector3P &position, const Vector3P &velocity, float deltaT);
+  // A man seated in a vehicle: his speech heard where the seat is.
+  void UpdateSpeech(const Vector3P &position, const Vector3P &speed, float deltaT) override {
+    UpdateSpeechSounds(false, position, speed, deltaT);
+  }
+
   // ---- weapons in hands (manWeapons.cpp) ----
   // The directions a thrown weapon leaves the gun's frame along:
   // normalised (0, 0.4, 1), and for the cursor normalised (0, 0.3, 1).

@@ -26,10 +26,16 @@ class Texture;
 using BreathLevel = AutoArray<SoundProbab>;
 using BreathRow = AutoArray<BreathLevel>;
 
-// A pain sound of a group with its four values.
+// A pain sound of a group with its four values: the pause in seconds
+// before the next pain sound (minimum, middle, maximum, drawn bell-shaped)
+// and the sound's probability within its group.
 struct HitDamageEntry {
   SoundPars sound;
   float values[4] = {0, 0, 0, 0};
+  float PauseMin() const { return values[0]; }
+  float PauseMid() const { return values[1]; }
+  float PauseMax() const { return values[2]; }
+  float Probability() const { return values[3]; }
 };
 struct HitDamageGroup {
   RString name;
@@ -93,6 +99,21 @@ public:
   const SoundPars &GetBreathSound(int row, float level) const;
   // The same with the draw (0..1) given.
   const SoundPars &GetBreathSound(int row, float level, float draw) const;
+
+  // ---- body sounds ----
+  // The pain sound of the set for the body part (compared without case):
+  // the first group of that name with sounds; the draw (0..1), less the
+  // probabilities of the sounds so far, picks the first at which it reaches
+  // 0 or below, else the last one. Null when no group has sounds.
+  static const HitDamageEntry *FindHitDamageSound(const HitDamageSet &set, float random, const char *part);
+  // The same for the type's set of that index; null for an index outside
+  // the sets (-1: the type has none).
+  const HitDamageEntry *FindHitDamageSound(int set, float random, const char *part) const;
+  // A sound of the group of the "SoundEquipment" (or "SoundGear") list
+  // named after the class, both compared without case; null when either is
+  // missing or the group is empty.
+  const SoundPars *FindEquipmentSound(const char *className, const char *sound) const;
+  const SoundPars *FindGearSound(const char *className, const char *sound) const;
 
   // ---- values ----
   bool IsMan() const { return _isMan; }

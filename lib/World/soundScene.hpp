@@ -126,6 +126,9 @@ public:
   float GetMusicVolumeNow() const { return _musicVolume.current; }
   float GetEffectsVolumeNow() const { return _effectsVolume.current; }
   float GetRadioVolumeNow() const { return _radioVolume.current; }
+  // The factor of spoken words (speech and the network voice): they are
+  // heard at the radio volume.
+  float GetSpeechVolumeFactor() const { return _radioVolume.current; }
   int32_t GetMusicVolumeTime() const { return _musicVolume.targetTime; }
   int32_t GetEffectsVolumeTime() const { return _effectsVolume.targetTime; }
   int32_t GetRadioVolumeTime() const { return _radioVolume.targetTime; }

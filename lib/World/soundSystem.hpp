@@ -41,6 +41,9 @@ public:
   virtual void Terminate() {}
   // Lets a repeating wave end after its current pass.
   virtual void LastLoop() = 0;
+  // Plays the sound again from its start; a back end that cannot seek
+  // leaves it where it is.
+  virtual void Restart() {}
   // A muted wave is never chosen to play.
   virtual bool IsMuted() const = 0;
   // Moves the play position without playing; a negative value delays the

@@ -36,6 +36,11 @@ public:
     terminated = true;
   }
   void LastLoop() override { Log("LastLoop"); }
+  void Restart() override {
+    Log("Restart");
+    finished = false;
+    terminated = false;
+  }
   bool IsMuted() const override { return muted; }
   void Skip(float seconds) override { Log("Skip", {seconds}); }
   void Advance(float seconds) override { Log("Advance", {seconds}); }
