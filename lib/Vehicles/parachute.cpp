@@ -263,8 +263,8 @@ void Parachute::ContactStep(Matrix4P &predicted, const Vector3P &centre, Parachu
 
   // The crash.
   const int32_t now = int32_t(Glob().time);
-  if (crash > CrashSpeed && now > GetCrashTime()) {
-    const float amount = (crash - CrashSpeed) * CrashAmountPerSpeed;
+  if (crash > ParachuteFall::CrashSpeed && now > GetCrashTime()) {
+    const float amount = (crash - ParachuteFall::CrashSpeed) * CrashAmountPerSpeed;
     const int32_t kind = _waterContact ? CrashWater : _objectContact ? CrashDefault : CrashLand;
     SetCrash(kind, amount);
     CrashDamage(amount * CrashDamageScale, Vector3P(0, 0, 0), 0.0f);
@@ -408,7 +408,7 @@ void Parachute::LimitView(int view, float &heading, float &dive, float &fov) con
   dive = std::clamp(dive, -0.7f, 0.3f);
 }
 
-Matrix4P Parachute::GetCameraTransform() const {
+Matrix4P Parachute::GetCameraTransform(int cameraKind) const {
   const Person *driver = GetDriver();
   if (!driver) return MIdentity;
   return GetInvTransform() * GetCrewProxyTransform(driver);
