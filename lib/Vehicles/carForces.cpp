@@ -33,7 +33,7 @@ constexpr float LightObjectMass = 10.0f;
 // Object contacts beyond this many soften every contact.
 constexpr int StiffContactCount = 10;
 // Approach speeds above this damage the car.
-constexpr float CrashSpeed = 10.0f;
+constexpr float CarCrashSpeed = 10.0f;
 // A squared world speed in water above this splashes.
 constexpr float SplashSpeed2 = 64.0f;
 // Water deeper than half the car's height, at most this, drowns it.
@@ -298,8 +298,8 @@ void Car::ContactForces(CarStepContext &context, CarForceSums &sums) {
       sums.energy += 20.0f * m * remaining * remaining * w;
     }
     if (hasDamper) {
-      if (approach > CrashSpeed && IsLocal()) {
-        const float damage = (approach - CrashSpeed) * 3 * std::min(deltaT, 0.03f) * 2.5f / float(contacts);
+      if (approach > CarCrashSpeed && IsLocal()) {
+        const float damage = (approach - CarCrashSpeed) * 3 * std::min(deltaT, 0.03f) * 2.5f / float(contacts);
         if (damage > 0) {
           CarDamage(PositionWorldToModel(info.pos), damage * type->GetInvArmor(), 0.2f * GetRadius());
           DamageCrew(GetDriver(), 0.066f * damage, RString());
@@ -341,9 +341,9 @@ void Car::ContactForces(CarStepContext &context, CarForceSums &sums) {
   // 6. Damage and the crash report.
   if (!IsLocal()) return;
   const float impact = sums.groundImpact;
-  if (impact > CrashSpeed && GetMaxGroundDepth() < CrashSpeed) {
-    CarDamage(VZero, (impact - CrashSpeed) * 3 * type->GetInvArmor(), GetRadius());
-    DamageCrew(GetDriver(), 0.066f * (impact - CrashSpeed) * 3, RString());
+  if (impact > CarCrashSpeed && GetMaxGroundDepth() < CarCrashSpeed) {
+    CarDamage(VZero, (impact - CarCrashSpeed) * 3 * type->GetInvArmor(), GetRadius());
+    DamageCrew(GetDriver(), 0.066f * (impact - CarCrashSpeed) * 3, RString());
   }
   _maxGroundDepth = impact;
   if (!canFloat) {

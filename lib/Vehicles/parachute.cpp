@@ -51,7 +51,7 @@ constexpr float LeastObjectMass = 50.0f, LeastObjectWeight = 0.05f, MaxObjectWei
 constexpr float Spring = 40.0f, SpringDepth = 0.1f, WaterSpring = 0.001f;
 constexpr float GroundMargin = 0.05f, GroundFactor = 0.3f;
 // A crash above this speed (m/s) damages; two crashes are this far apart.
-constexpr float CrashSpeed = 8.5f, CrashAmountPerSpeed = 0.6f, CrashDamageScale = 10.0f;
+constexpr float ParachuteCrashSpeed = 8.5f, ParachuteCrashAmountPerSpeed = 0.6f, ParachuteCrashDamageScale = 10.0f;
 constexpr int32_t CrashIntervalMs = 1000;
 // Resting on land: squared speeds under which the parachute may freeze,
 // with and without its driver, and the least height of the up vector.
@@ -263,11 +263,11 @@ void Parachute::ContactStep(Matrix4P &predicted, const Vector3P &centre, Parachu
 
   // The crash.
   const int32_t now = int32_t(Glob().time);
-  if (crash > ParachuteFall::CrashSpeed && now > GetCrashTime()) {
-    const float amount = (crash - ParachuteFall::CrashSpeed) * CrashAmountPerSpeed;
+  if (crash > ParachuteCrashSpeed && now > GetCrashTime()) {
+    const float amount = (crash - ParachuteCrashSpeed) * ParachuteCrashAmountPerSpeed;
     const int32_t kind = _waterContact ? CrashWater : _objectContact ? CrashDefault : CrashLand;
     SetCrash(kind, amount);
-    CrashDamage(amount * CrashDamageScale, Vector3P(0, 0, 0), 0.0f);
+    CrashDamage(amount * ParachuteCrashDamageScale, Vector3P(0, 0, 0), 0.0f);
     LogDebugLine("para crash %.3f, speed %.1f", amount, crash);
     SetCrashTime(now + CrashIntervalMs);
   }
