@@ -79,6 +79,29 @@ const char *CamMoves() {
 )";
 }
 
+// A gestures type whose one gesture bobs the head as "Bob2" does.
+const char *CamGestures() {
+  return R"(
+class CamGestures {
+  skeletonName = "CollSkel";
+  class ManActions {};
+  class Actions { class NoActions { turnSpeed = 0; upDegree = 0; limitFast = 0; useFastMove = 0; }; };
+  class Interpolations {}; transitionsInterpolated[] = {}; transitionsSimple[] = {}; transitionsDisabled[] = {};
+  class BlendAnims { upperTorso[] = {"spine", 1}; };
+  class Default {
+    file = ""; looped = 0; preload = 0; Actions = "NoActions"; speed = 1; relSpeedMin = 0; relSpeedMax = 1;
+    soundEnabled = 0; soundOverride = ""; soundEdge[] = {}; equivalentTo = ""; interpolationSpeed = 6;
+    interpolationRestart = 0; walkcycles = 1; terminal = 0;
+    connectFrom[] = {}; connectTo[] = {}; interpolateWith[] = {}; interpolateTo[] = {}; interpolateFrom[] = {};
+    connectAs = ""; disableWeapons = 0; enableOptics = 0; showWeaponAim = 0; forceAim = 0; enableMissile = 0;
+    enableBinocular = 0; showItemInHand = 0; showItemInRightHand = 0; showHandGun = 0; canPullTrigger = 0;
+    headBobStrength = 0; headBobMode = 0; mask = "upperTorso";
+  };
+  class States { class Nod : Default { file = "anim\bob.rtm"; headBobMode = 2; headBobStrength = 0.5; }; };
+};
+)";
+}
+
 const char *CamWeapons() {
   return R"(
   class Sight { type = 1; muzzles[] = {"SightMuzzle"};
@@ -137,6 +160,7 @@ protected:
     text = ReplaceOnce(text, "class CfgWeapons {", std::string("class CfgWeapons {") + CamWeapons());
     text = ReplaceOnce(text, "class CfgAmmo {", "class CfgAmmo { class TubeAmmo { simulation = \"shotMissile\"; hit = 50; cost = 20; };");
     text = ReplaceOnce(text, "class CfgMagazines {", "class CfgMagazines { class TubeMag { count = 1; ammo = \"TubeAmmo\"; };");
+    text = ReplaceOnce(text, "class AimMoves : CollMoves {", std::string(CamGestures()) + "class AimMoves : CollMoves { gestures = \"CamGestures\";");
     text = ReplaceOnce(text, "class BareMan : Man {};", "class BareMan : Man {}; class NoHeadMan : Man { boneHead = \"nohead\"; };");
     return text;
   }
@@ -369,6 +393,38 @@ TEST_F(ManCameraTest, TheHeadMovementOfABlendIsOrthonormalised) {
     EXPECT_NEAR(column.Size(), 1.0f, 1e-5f);
     for (int e = c + 1; e < 3; ++e) EXPECT_NEAR(column.DotProduct(CamColumn(camera.Orientation(), e)), 0, 1e-5f);
   }
+}
+
+TEST_F(ManCameraTest, TheGestureLayerFollowsTheBodyByItsFactor) {
+  Ref<manaimtest::RecoilSoldier> man = Bobbing("Still2", 0.5f);
+  const MovesTypeGestureMan *gestures = man->GetGesturesType();
+  ASSERT_NE(gestures, nullptr);
+  man->_gesture.ResetMove(gestures->FindMove("Nod"), nullptr);
+  man->_gesture._primary._time = 0.25f;
+  man->_gestureFactor = 0.4f;
+  Man::BlendList list;
+  man->GetMovesBlendList(list);
+  ASSERT_EQ(list.Size(), 2);
+  EXPECT_FLOAT_EQ(list[0].weight, 1.0f);
+  EXPECT_FLOAT_EQ(list[1].weight, 0.4f);
+  EXPECT_FLOAT_EQ(list[1].phase, 0.25f);
+  EXPECT_EQ(list[1].info, gestures->GetMoveInfo(gestures->FindMove("Nod")));
+  // The body move does not bob; the gesture adds its head movement by 0.4.
+  AnimationRT *nod = list[1].animation;
+  nod->LockData();
+  const int bone = full->GetHeadBone();
+  Matrix4P m = nod->GetBoneMatrix(0.25f, bone);
+  m.Orthonormalize();
+  AnimationBlendItem item;
+  item.animation = nod;
+  const Matrix4P r = nod->GetMovementCompensation(2, 0.25f, item, nod->GetSkeleton(), bone);
+  Matrix4P d = Mix(MIdentity, 1, Mix(m * r, 0.5f, MIdentity, 0.5f), 0.4f);
+  d.Orthonormalize();
+  CamExpectOrientationNear(man->GetCameraTransform(0).Orientation(),
+                           man->_lookTrans.Orientation() * man->_gunBodyTrans.Orientation() * d.Orientation());
+  man->_gestureFactor = 0;
+  man->GetMovesBlendList(list);
+  EXPECT_EQ(list.Size(), 1);
 }
 
 TEST_F(ManCameraTest, AManWithoutAnAnimationLooksStraight) {
