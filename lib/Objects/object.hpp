@@ -649,7 +649,7 @@ public:
   // meaning; the base answers constants. CameraTestN answer true for any
   // camera type.
   virtual Vector3P GetExternalCameraOffset() const { return Vector3P(0, 2, -20); }
-  virtual Matrix4P GetCameraTransformCopy() const { return GetCameraTransform(); }
+  virtual Matrix4P GetCameraTransformCopy(int cameraKind) const { return GetCameraTransform(cameraKind); }
   virtual float CameraFigureA() const { return 20.0f; }
   // Whether an internal view of the object ends with it (a camera effect
   // inside it terminates once it is gone), and the object's own part of
@@ -677,7 +677,15 @@ public:
   virtual void GetCameraAngleLimitsB(float &min, float &max) const {}
   virtual void Unnamed49() {}
   virtual bool CameraTest5(int cameraType) const { return true; }
-  virtual Matrix4P GetCameraTransform() const { return MIdentity; }
+  // The camera's frame in model space for the camera kind (0 first
+  // person, 1 optics, 2 third person, 3 group view); the identity here.
+  virtual Matrix4P GetCameraTransform(int cameraKind) const { return MIdentity; }
+  // Whether the zoom step of a view from the object leaves the field of
+  // view to the continuous axis alone for the camera kind (the group view
+  // here), and whether its zoom keys move the zoom level at a rate instead
+  // of stepping it (the optics and the group view here).
+  virtual bool HasFixedZoom(int cameraKind) const { return cameraKind == 3; }
+  virtual bool HasHeldZoom(int cameraKind) const { return cameraKind == 1 || cameraKind == 3; }
   virtual int GetCameraLevel() const { return NoLevel; }
   // The model's view level for the camera type: its first level (no camera
   // types exist before the crew views); 127 without a model.

@@ -12,10 +12,12 @@
 #include "El/Enum/enumNames.hpp"
 #include "El/Math/math3dP.hpp"
 #include "Es/Containers/array.hpp"
+#include "Es/Containers/memAlloc.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/links.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/Animation/rtAnimation.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/zoom.hpp"
 #include "lib/Soldiers/head.hpp"
@@ -879,6 +881,39 @@ public:
   bool AllowsCameraCentering(int cameraType) const override { return true; }
   // Drops the post-process effects made for the man's optics.
   void DestroyPostProcessEffects();
+
+  // ---- the camera frame (manCamera.cpp) ----
+  // One animation of the moves being played, with its weight, its phase
+  // and its move: the body moves (the primary by the blend factor, the
+  // secondary by the rest), then the gesture layer's scaled by the gesture
+  // factor. Moves without an animation are left out.
+  struct BlendEntry {
+    AnimationRT *animation = nullptr;
+    float weight = 0;
+    float phase = 0;
+    const MoveInfoManCommon *info = nullptr;
+  };
+  using BlendList = AutoArray<BlendEntry, MemAllocLocal<BlendEntry, 4>>;
+  void GetMovesBlendList(BlendList &list) const;
+  // The camera's frame in model space. The optics view sits on the
+  // selected weapon's sight with a small sway; the other views stand at
+  // the animated pilot point (the third-person and group views at the
+  // camera target point when the type has one; the identity without
+  // either) and turn with the head bone of the moves played, by each
+  // move's head-bob settings and the player's head-bob option, and with
+  // the look and gun-body rotations.
+  Matrix4P GetCameraTransform(int cameraKind) const override;
+  // The point of the level with both body moves in their base pose (a
+  // looped move at phase 0, another at its phase).
+  Vector3P GetBasePosePointPosition(int level, int index) const;
+  // The selected weapon's optics model while it can be used now: none for
+  // the binoculars in a move without "enableBinocular", for a missile
+  // weapon while a body move in use lacks "enableMissile", or when the
+  // moves do not allow the weapon's optics.
+  LODShapeWithShadow *GetOpticsModel(const Person *person) const override;
+  // The bone that head-bob mode 5 follows: the type's second head bone, or
+  // the head bone while the type has none.
+  int GetHeadBobSecondBone() const;
 
   // ---- entity operations (manEntity.cpp) ----
   // A lying man (on-land value above 0) flattens the clutter within 3 m of

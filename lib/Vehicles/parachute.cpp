@@ -408,7 +408,7 @@ void Parachute::LimitView(int view, float &heading, float &dive, float &fov) con
   dive = std::clamp(dive, -0.7f, 0.3f);
 }
 
-Matrix4P Parachute::GetCameraTransform() const {
+Matrix4P Parachute::GetCameraTransform(int cameraKind) const {
   const Person *driver = GetDriver();
   if (!driver) return MIdentity;
   return GetInvTransform() * GetCrewProxyTransform(driver);

@@ -124,7 +124,7 @@ public:
   // of view [0.3, 1.2], heading [-1.8, 1.8] and dive [-0.7, 0.3].
   void LimitView(int view, float &heading, float &dive, float &fov) const override;
   // The driver's proxy in the model; the identity without a driver.
-  Matrix4P GetCameraTransform() const override;
+  Matrix4P GetCameraTransform(int cameraKind) const override;
   // The level of resolution 1100 (within 1 %); 0 without one.
   int GetCameraLevel() const override;
   const char *GetKindName() const { return "Aircraft"; }

@@ -43,7 +43,7 @@ public:
   void CommitPrepared(float seconds) override {}
   // The view from the bird: the entity's frame followed by the head, and
   // the head's direction in the world.
-  Matrix4P GetCameraTransform() const override { return Transform() * HeadTransform(); }
+  Matrix4P GetCameraTransform(int cameraKind) const override { return Transform() * HeadTransform(); }
   Vector3P GetCameraDirection() const override { return Orientation() * HeadTransform().Direction(); }
   // The head looking along RotationY(head turn) x RotationX(-head dive) x
   // forward, the world's up as its up, at the origin.

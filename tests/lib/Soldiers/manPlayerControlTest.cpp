@@ -317,15 +317,14 @@ TEST_F(ManPlayerControlTest, TurnAndFalling) {
   Step(*man, 0.1f);
   const float aim = 1 * 3.0f * 0.7f * 1.4285714f;
   EXPECT_NEAR(man->_turnWanted, 1.5f + aim, 1e-5f);
-  // A wide field of view aims fast: the sum is clamped to 9.
+  // A fast aim turn (the zoom step keeps the field of view within the
+  // view's limits, so the axis is pushed past 1): the sum is clamped to 9.
   input.FeedActionValue(UAAimRight, 0);
-  input.FeedActionValue(UAAimLeft, 1);
+  input.FeedActionValue(UAAimLeft, 8);
   input.FeedActionValue(UAMoveLeft, 1);
   input.FeedActionValue(UAMoveRight, 0);
-  man->_zoom.Init(7.0f);
   Step(*man);
   EXPECT_NEAR(man->_turnWanted, -9.0f, 1e-6f);
-  man->_zoom.Init(0.7f);
   input.FeedActionValue(UAAimLeft, 0);
   // Off the ground for 700 ms: no walk and no turn.
   input.FeedActionValue(UAMoveForward, 1);
@@ -563,14 +562,14 @@ TEST_F(ManPlayerControlTest, HeadAimModeAndZoom) {
   world.SetAimLimits(0, 0);
   // "LockTarget" held makes the zoom step a temporary one.
   GInput().FeedActionValue(UALockTarget, 1);
-  world.SetCameraType(World::CamGunner);
-  const int before = man->_zoom._updates;
+  world.SetCameraType(World::CamInternal);
   Step(*man);
-  EXPECT_EQ(man->_zoom._updates, before + 1);
-  EXPECT_TRUE(man->_zoom._lastUpdateTemporary);
+  EXPECT_TRUE(man->_zoom._temporary);
+  EXPECT_FLOAT_EQ(man->_zoom._camFOVWanted,
+                  LimitFieldOfView(0.25f * GetInitialFieldOfView(nullptr, man, 0), man, nullptr));
   world.SetCameraType(World::CamGroup);
   Step(*man);
-  EXPECT_FALSE(man->_zoom._lastUpdateTemporary);
+  EXPECT_FALSE(man->_zoom._temporary);
 }
 
 TEST_F(ManPlayerControlTest, RangesFromTheAddonThatAClampCannotTake) {

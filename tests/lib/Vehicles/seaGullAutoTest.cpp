@@ -523,7 +523,7 @@ TEST_F(SeaGullAutoTest, TheHeadFollowsTheLookWithinItsLimitsAndRate) {
 TEST_F(SeaGullAutoTest, TheViewLooksAlongTheHead) {
   Ref<AutoGull> bird = Bird();
   ExpectNear(bird->GetCameraDirection(), VForward);
-  ExpectNear(bird->GetCameraTransform().Position(), bird->GetPosition());
+  ExpectNear(bird->GetCameraTransform(0).Position(), bird->GetPosition());
   bird->_headDive = 0.5f;
   const Vector3P pitched = bird->GetCameraDirection();
   EXPECT_NEAR(pitched.Y(), std::sin(0.5f), 1e-5f) << "RotationX(-dive) of forward";
