@@ -74,7 +74,12 @@ AIBrain *ViewsCameraUnit() { return GWorld ? GWorld->GetCameraOnBrain() : nullpt
 
 int ViewsCameraType() { return GWorld ? GWorld->GetCameraTypeBlended() : 0; }
 
-bool ViewsInCargo() { return GWorld && GWorld->IsCameraInCargo(); }
+// The camera rides as cargo: the world's answer, which asks the same
+// camera unit.
+bool ViewsInCargo() {
+  const AIBrain *unit = ViewsCameraUnit();
+  return GWorld && (GWorld->IsCameraInCargo() || (unit && unit->IsInCargo()));
+}
 
 } // namespace
 
@@ -414,7 +419,7 @@ bool ViewsOpticsCursorAllowed(const Transport &vehicle, const TurretContext &con
 bool Transport::ShowTurretCursor(const TurretContext &context, int index, int type, Person *person) const {
   if (type == World::CamGunner && context._turret && !ViewsOpticsCursorAllowed(*this, context)) return false;
   if (!person) return false;
-  const AIBrain *commander = CommanderUnit();
+  const AIBrain *commander = GetCommanderBrain();
   return (commander && ViewsPersonOf(commander) == person) || context._gunner == person;
 }
 
@@ -432,7 +437,7 @@ namespace {
 // The driver's person while the commander drives and is no player's
 // remote-controlled unit; null otherwise.
 Person *ViewsDrivingCommander(const Transport &vehicle) {
-  AIBrain *commander = vehicle.CommanderUnit();
+  AIBrain *commander = vehicle.GetCommanderBrain();
   if (!commander || commander != vehicle.DriverBrain() || Transport::IsRemoteControlledByPlayer(commander))
     return nullptr;
   return ViewsPersonOf(commander);
