@@ -283,8 +283,10 @@ public:
   virtual void ManualDriverAlt(float deltaT) {}
   virtual void HookAction2(int a, int b) {}
   // The player's head and optics control from a seat (transportViews.cpp):
-  // a gunner's look and the turret it drives, and a cargo seat's look.
-  // Nothing while the vehicle is dead or upside down.
+  // a gunner's look (the head, the target-lock zoom and the zoom step, from
+  // the hiding step), the turret the gunner drives with the laser spot
+  // (from the gunner step), and a cargo seat's look. Nothing while the
+  // vehicle is dead or upside down.
   virtual void ManualGunnerLook(Turret *turret, float deltaT);
   virtual void ManualGunner(Turret *turret, float deltaT);
   virtual void CargoLook(Person *person, float deltaT);

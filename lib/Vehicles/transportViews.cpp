@@ -469,25 +469,28 @@ bool Transport::LooksFreely(const TurretContext &context, int type) const {
 }
 
 namespace {
+// The control's parts: the look (the head and the zoom) runs from the
+// hiding step, the turret from the gunner step; a cargo seat has both.
+enum ViewsControlPart { ViewsLookPart = 1, ViewsTurretPart = 2 };
+
 // Steps 2 to 5 of the control for one seat: the head (not in optics), the
-// turret (a gunner who does not look freely, and any gunner in optics), the
-// laser spot, then the target-lock zoom and the zoom step.
+// turret (a gunner who does not look freely, and any gunner in optics) with
+// the laser spot, then the target-lock zoom and the zoom step.
 void ViewsControlSeat(Transport &vehicle, Person &person, const ViewsSeat &seat, float heading, float dive,
-                      float deltaT) {
+                      float deltaT, int parts) {
   const int type = ViewsCameraType();
   const ViewPars &view = type == World::CamGunner ? ViewsOpticsView(vehicle, seat) : ViewsSeatView(vehicle, seat);
   Input &input = GInput();
   const float g = vehicle.GetCameraFov() * ViewsInvDefaultFov;
   const float headingScaled = -input.GetActionValue(UAAimHeadRight).Apply(heading, g);
   const float diveScaled = -input.GetActionValue(UAAimHeadUp).Apply(dive, g);
-  if (type != World::CamGunner) {
+  if ((parts & ViewsLookPart) && type != World::CamGunner) {
     const float headingSpeed = std::clamp(headingScaled, -ViewsMaxHeadingSpeed, ViewsMaxHeadingSpeed);
     const float diveSpeed = std::clamp(diveScaled, -ViewsMaxDiveSpeed, ViewsMaxDiveSpeed);
     person.ReadHeadInput(deltaT, seat.kind != ViewsTurretSeat || vehicle.LooksFreely(seat.context, type));
     person.TurnHeadInView(headingSpeed, diveSpeed, view, deltaT);
   }
-  Zoom *zoom = nullptr;
-  if (seat.kind == ViewsTurretSeat) {
+  if ((parts & ViewsTurretPart) && seat.kind == ViewsTurretSeat) {
     const TurretContext &context = seat.context;
     if (!vehicle.LooksFreely(context, type) || (type == World::CamGunner && context._gunner)) {
       TurretContextEx frame;
@@ -501,10 +504,11 @@ void ViewsControlSeat(Transport &vehicle, Person &person, const ViewsSeat &seat,
         spot->Move(placed);
       }
     }
-    zoom = type == World::CamGunner ? &context._turret->GetZoom() : person.GetZoom();
-  } else {
-    zoom = person.GetZoom();
   }
+  if (!(parts & ViewsLookPart)) return;
+  // The zoom GetCameraFov reads.
+  Zoom *zoom = seat.kind == ViewsTurretSeat && type == World::CamGunner ? &seat.context._turret->GetZoom()
+                                                                         : person.GetZoom();
   // Target lock without a lockable muzzle zooms in instead.
   const int oldType = GWorld ? GWorld->_camTypeOld : type, newType = GWorld ? GWorld->_camTypeNew : type;
   const auto outsideOptics = [](int t) { return t == World::CamInternal || t == World::CamExternal; };
@@ -518,21 +522,29 @@ void ViewsControlSeat(Transport &vehicle, Person &person, const ViewsSeat &seat,
   }
   if (zoom) zoom->Update(deltaT, &vehicle, &view);
 }
-} // namespace
 
-void Transport::ManualGunnerLook(Turret *turret, float deltaT) {
-  if (IsDead() || IsUpsideDown() || !turret) return;
+// The gunner's control part of the turret's position; nothing while the
+// vehicle is dead or upside down or the turret has no gunner.
+void ViewsControlGunner(Transport &vehicle, Turret *turret, float deltaT, int parts) {
+  if (vehicle.IsDead() || vehicle.IsUpsideDown() || !turret) return;
   TurretContext context;
-  if (!FindTurretByTurret(turret, context) || !context._gunner) return;
+  if (!vehicle.FindTurretByTurret(turret, context) || !context._gunner || !context._turretType) return;
+  // The land, water and air vehicles fill the axes from their aiming
+  // actions; a plain crewed vehicle leaves them at zero.
   float heading = 0, dive = 0;
-  GetAimAxes(heading, dive);
+  vehicle.GetAimAxes(heading, dive);
   ViewsSeat seat;
   seat.kind = ViewsTurretSeat;
   seat.context = context;
-  ViewsControlSeat(*this, *context._gunner, seat, heading * ViewsInputScale, dive * ViewsInputScale, deltaT);
+  ViewsControlSeat(vehicle, *context._gunner, seat, heading * ViewsInputScale, dive * ViewsInputScale, deltaT, parts);
+}
+} // namespace
+
+void Transport::ManualGunnerLook(Turret *turret, float deltaT) {
+  ViewsControlGunner(*this, turret, deltaT, ViewsLookPart);
 }
 
-void Transport::ManualGunner(Turret *turret, float deltaT) { ManualGunnerLook(turret, deltaT); }
+void Transport::ManualGunner(Turret *turret, float deltaT) { ViewsControlGunner(*this, turret, deltaT, ViewsTurretPart); }
 
 void Transport::CargoLook(Person *person, float deltaT) {
   if (IsDead() || IsUpsideDown() || !person) return;
@@ -541,7 +553,7 @@ void Transport::CargoLook(Person *person, float deltaT) {
   Input &input = GInput();
   const float heading = input.GetActionAxis(UAAimHeadRight, UAAimHeadLeft) * ViewsInputScale;
   const float dive = input.GetActionAxis(UAAimHeadUp, UAAimHeadDown) * ViewsInputScale;
-  ViewsControlSeat(*this, *person, seat, heading, dive, deltaT);
+  ViewsControlSeat(*this, *person, seat, heading, dive, deltaT, ViewsLookPart | ViewsTurretPart);
 }
 
 // ---- AI crew heads ----

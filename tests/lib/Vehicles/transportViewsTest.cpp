@@ -591,6 +591,8 @@ TEST_F(TransportViewsTest, InOpticsTheGunnerTurnsTheTurret) {
   const float turn = turret->_yRotWanted, elevation = turret->_xRotWanted;
   vehicle->headingAxis = 5;
   vehicle->ManualGunnerLook(turret, 0.1f);
+  EXPECT_EQ(turret->_yRotWanted, turn) << "the look alone leaves the turret";
+  vehicle->ManualGunner(turret, 0.1f);
   EXPECT_TRUE(crew.gunner->turns.empty()) << "the head stays in optics";
   // The same turn by hand on a twin: the scaled input, 5 x 3 negated,
   // unclamped.
@@ -640,7 +642,7 @@ TEST_F(TransportViewsTest, TheLaserSpotIsPlacedAlongTheWeapon) {
   vehicle->weaponDirection = Vector3P(0.6f, 0, 0.8f);
   Ref<Person> spot = new Person(nullptr, soldier, CreateObjectId{});
   T0(vehicle)->GetWeaponsState()._laserTarget = SoftLink<Object>(spot.GetRef());
-  vehicle->ManualGunnerLook(T0(vehicle), 0.1f);
+  vehicle->ManualGunner(T0(vehicle), 0.1f);
   testsupport::ExpectNear(spot->GetPosition(), Vector3P(10 + 900, 5, 20 + 1200), 1e-2f);
 }
 
