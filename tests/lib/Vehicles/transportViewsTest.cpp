@@ -296,6 +296,33 @@ TEST_F(TransportViewsTest, AnInsideTransformNeedsTheSeatsProxyInTheLevel) {
   EXPECT_EQ(inside, MIdentity);
 }
 
+TEST_F(TransportViewsTest, TheOpticsSitAtTheSeatsPointAndMoveWithTheGun) {
+  // The crew model's memory level has "gunner view" at (0, 1.5, 0), T0's
+  // optics point; the driver has none.
+  types.push_back(Make("Viewed", crewtest::CrewModel()));
+  Ref<ViewsVehicle> vehicle = new ViewsVehicle(types.back(), nullptr, true);
+  vehicles.push_back(vehicle);
+  const Crew crew = Seat(vehicle);
+  Turret *turret = T0(vehicle);
+  turret->SetCrewHidden(1);
+  Follow(crew.gunner);
+  Matrix4P optics;
+  ASSERT_TRUE(vehicle->GetInsideTransform(optics, 1));
+  testsupport::ExpectNear(optics.Position(), Vector3P(0, 1.5f, 0), Tolerance);
+  testsupport::ExpectNear(optics.Direction(), VForward, Tolerance);
+  turret->_xRot = 0.2f;
+  ASSERT_TRUE(vehicle->GetInsideTransform(optics, 1));
+  const Matrix4P moved =
+      turret->GetGunTransform(*types.back()->GetTurrets()[0], *types.back()) * Matrix4P(M3Identity, Vector3P(0, 1.5f, 0));
+  testsupport::ExpectNear(optics.Position(), moved.Position(), Tolerance);
+  testsupport::ExpectNear(optics.Direction(), moved.Direction(), Tolerance);
+  // Turned out on a hiding type the out optics point is asked: none here.
+  turret->SetCrewHidden(0);
+  EXPECT_FALSE(vehicle->GetInsideTransform(optics, 1));
+  Follow(crew.driver);
+  EXPECT_FALSE(vehicle->GetInsideTransform(optics, 1)) << "no driver optics point";
+}
+
 // ---- overlay ----
 
 class OverlayEngine : public enginetest::RecordingEngine {
