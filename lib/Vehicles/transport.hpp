@@ -977,9 +977,11 @@ public:
   // In optics the optics transform, else the inside-level transform (model
   // space); false and the identity without one.
   virtual bool GetInsideTransform(Matrix4P &out, int type) const;
-  // The model level the seat shows as interior; NoInsideLevel for none.
+  // The model level the seat shows as interior (0, the exterior, without
+  // a camera person); NoInsideLevel for none. The world draws it
+  // (GetCameraViewLevel; no level without a model).
   virtual int GetInsideLevel(int type) const;
-  int GetCameraViewLevel(int cameraType) const override { return GetInsideLevel(cameraType); }
+  int GetCameraViewLevel(int cameraType) const override { return GetShape() ? GetInsideLevel(cameraType) : NoLevel; }
   virtual bool ShowCursor(int type) const;
   virtual bool ShowTurretCursor(const TurretContext &context, int index, int type, Person *person) const;
   bool ShowAimCursor(const TurretContext &context, int slot, int cameraKind, Person *person) const override;

@@ -275,19 +275,18 @@ void Transport::LimitView(int type, float &heading, float &dive, float &fov) con
       heading = dive = 0;
     return;
   }
-  if (seat.kind != ViewsNoSeat && type == World::CamGunner && _transportType)
-    _transportType->GetViewOptics().Limit(heading, dive, fov);
+  if (type == World::CamGunner && _transportType) _transportType->GetViewOptics().Limit(heading, dive, fov);
   EntityAIFull::LimitView(type, heading, dive, fov);
 }
 
 void Transport::GetInitAngles(int type, float &heading, float &dive, float &fov) const {
-  const Person *person = ViewsCameraPerson();
-  const ViewsSeat seat = ViewsSeatOf(*this, person);
-  if (seat.kind == ViewsNoSeat) {
-    EntityAIFull::GetInitAngles(type, heading, dive, fov);
+  if (type == World::CamGunner && _transportType) {
+    _transportType->GetViewOptics().GetInitAngles(heading, dive, fov);
     return;
   }
-  if (type == World::CamGunner && _transportType) _transportType->GetViewOptics().GetInitAngles(heading, dive, fov);
+  const Person *person = ViewsCameraPerson();
+  const ViewsSeat seat = ViewsSeatOf(*this, person);
+  if (seat.kind == ViewsNoSeat) EntityAIFull::GetInitAngles(type, heading, dive, fov);
   else ViewsSeatView(*this, seat).GetInitAngles(heading, dive, fov);
 }
 

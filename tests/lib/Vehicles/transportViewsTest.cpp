@@ -438,7 +438,7 @@ TEST_F(TransportViewsTest, ViewResetOwnViewAndLimitsDependOnTheSeat) {
   EXPECT_NEAR(dive, -15 * ViewAngleLimits::DegToRad, Tolerance);
 
   // Optics always start from the vehicle's optics view, in radians.
-  for (Person *person : {(Person *)crew.driver, (Person *)crew.gunner, (Person *)crew.cargo}) {
+  for (Person *person : {(Person *)crew.driver, (Person *)crew.gunner, (Person *)crew.cargo, (Person *)nullptr}) {
     Follow(person);
     vehicle->GetInitAngles(1, heading, dive, fov);
     EXPECT_NEAR(heading, 10 * ViewAngleLimits::DegToRad, Tolerance);
