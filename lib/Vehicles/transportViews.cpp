@@ -341,20 +341,31 @@ bool Transport::GetInsideLevelTransform(Matrix4P &out, const Person *person, int
   const int level = GetInsideLevel(type);
   if (level == NoInsideLevel || level < 0) return false;
   const Matrix4P *proxy = nullptr;
+  const Object *proxyObject = nullptr;
   if (seat.kind == ViewsDriverSeat) {
     const CrewProxy &driver = _transportType->GetLevelProxies(level).driver;
-    if (driver.object) proxy = &driver.transform;
+    proxy = &driver.transform, proxyObject = driver.object;
   } else if (seat.kind == ViewsTurretSeat) {
     const GunnerProxyTransform &gunner = seat.context._turretType->GetProxyTransform(level);
-    if (gunner.proxy) proxy = &gunner.transform;
+    proxy = &gunner.transform, proxyObject = gunner.proxy;
   } else {
     // A level without cargo proxy records, or fewer than the index, has
     // no place for the seat.
     const AutoArray<CrewProxy> &cargo = _transportType->GetLevelProxies(level).cargo;
-    if (seat.cargo < cargo.Size() && cargo[seat.cargo].object) proxy = &cargo[seat.cargo].transform;
+    if (seat.cargo < cargo.Size()) proxy = &cargo[seat.cargo].transform, proxyObject = cargo[seat.cargo].object;
   }
-  if (!proxy) return false;
+  if (!proxyObject) return false;
   Matrix4P transform = *proxy;
+  // The proxy moves with its bone of the vehicle's skeleton.
+  for (int i = 0; i < _transportType->GetProxyCount(level); ++i) {
+    if (_transportType->GetProxy(level, i) != proxyObject) continue;
+    if (const int bone = _transportType->GetProxyBone(level, i); bone >= 0) {
+      Matrix4P animation;
+      AnimateBoneMatrix(animation, level, bone);
+      transform = animation * transform;
+    }
+    break;
+  }
   transform.SetPosition(transform.Position() + transform.Orientation() * person->GetCameraPositionInModel());
   if (type == World::CamExternal) transform.SetOrientation(M3Identity);
   out = transform;
