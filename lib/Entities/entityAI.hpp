@@ -36,6 +36,7 @@ class Person;
 class Texture;
 struct UIAction;
 class Zoom;
+class ViewPars;
 class ActionContextBase;
 class FlagType;
 class ProxyObjectTyped;
@@ -2618,6 +2619,20 @@ public:
   virtual void AddHeadRotation(float heading, float elevation) {}
   virtual Vector3P GetLookDirection() const { return Vector3P(0, 0, 1); }
   virtual void ResetHeadAndLookElevation() {}
+  // ---- what the views from crew seats ask of the seated person ----
+  // The aiming direction and the second aiming direction in the person's
+  // own model: ahead here, the second one the first.
+  virtual Vector3P GetAimingDirection() const { return Vector3P(0, 0, 1); }
+  virtual Vector3P GetAimingDirection2() const { return GetAimingDirection(); }
+  // The camera (eye) point in the person's own model: its origin here.
+  virtual Vector3P GetCameraPositionInModel() const { return Vector3P(0, 0, 0); }
+  // The AI crew head step sets the head's orientation in the person's
+  // model; nothing here.
+  virtual void SetHeadOrientation(const Matrix3P &orientation) {}
+  // The player's head turn from a seat: the heading and dive speeds (per
+  // second) over the step, kept within the seat's view definition; nothing
+  // here.
+  virtual void TurnHeadInView(float headingSpeed, float diveSpeed, const ViewPars &view, float deltaT) {}
   virtual void ClearSwimming() {}
   // The named move's phases per second; 1 for an unknown move.
   virtual float GetMoveSpeed(const char *move) const { return 1.0f; }

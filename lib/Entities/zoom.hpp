@@ -22,6 +22,9 @@ public:
   // "fovWanted" (default 0.5); loading (pass 1) puts the current and the
   // last field of view at the loaded one.
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+  // Marks the zoom to zoom in: the temporary zoom that the next step
+  // honours (a crew seat's target lock without a lockable muzzle).
+  void MarkZoomIn() { _temporary = true; }
   // One zoom step of the time step (seconds) for the viewed object and
   // the view definition of its crew position (null for a person's own
   // view): reads the zoom actions, moves the zoom level and the wanted

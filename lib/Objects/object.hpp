@@ -940,6 +940,9 @@ public:
   // flat in x or y, or without vertices, draws nothing. With a texture
   // frame, an animated texture draws with that frame where it has one.
   void DrawLevel2D(LODShape *model, int level, const Color &color, int textureFrame = -1);
+  // The level of the model drawn over the screen as an overlay in the
+  // colour (the optics model of a crew seat): the flat 2D rendering.
+  void DrawOverlayShape(LODShape *model, int level, const Color &color) { DrawLevel2D(model, level, color); }
   // The level's vertices (points) or face edges (lines), transformed and
   // lit in software in the constant colour.
   void DrawPoints(int cb, int level, uint32_t clipFlags, const Matrix4P &transform);

@@ -460,6 +460,18 @@ public:
     _headXRotWanted += elevation;
   }
   void ResetHeadAndLookElevation() override { _headXRotWanted = _lookXRotWanted = 0; }
+  // ---- the man in a crew seat's view (manSeatView.cpp) ----
+  // The current weapon's direction in his model, for the first aim too.
+  Vector3P GetAimingDirection() const override;
+  // The eye point ("memoryPointPilot") in his model; the origin without it.
+  Vector3P GetCameraPositionInModel() const override;
+  // The head's current and wanted angles turned to the orientation's
+  // direction.
+  void SetHeadOrientation(const Matrix3P &orientation) override;
+  // The look's wanted angles turned by the speeds over the step (a
+  // positive dive speed lowers the look) and kept within the view's
+  // limits; the head follows the look.
+  void TurnHeadInView(float headingSpeed, float diveSpeed, const ViewPars &view, float deltaT) override;
   void ClearSwimming() override { _swimming = false; }
   float GetMoveSpeed(const char *move) const override;
   bool UseInternalLODInVehicles() const override { return GetManType()->UseInternalLODInVehicles(); }

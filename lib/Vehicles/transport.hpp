@@ -282,9 +282,14 @@ public:
   virtual void ManualDriver(float deltaT) {}
   virtual void ManualDriverAlt(float deltaT) {}
   virtual void HookAction2(int a, int b) {}
-  virtual void ManualGunnerLook(Turret *turret, float deltaT) {}
-  virtual void ManualGunner(Turret *turret, float deltaT) {}
-  virtual void CargoLook(Person *person, float deltaT) {}
+  // The player's head and optics control from a seat (transportViews.cpp):
+  // a gunner's look (the head, the target-lock zoom and the zoom step, from
+  // the hiding step), the turret the gunner drives with the laser spot
+  // (from the gunner step), and a cargo seat's look. Nothing while the
+  // vehicle is dead or upside down.
+  virtual void ManualGunnerLook(Turret *turret, float deltaT);
+  virtual void ManualGunner(Turret *turret, float deltaT);
+  virtual void CargoLook(Person *person, float deltaT);
   virtual void HookAction4(int a, int b, int c, int d) {}
   virtual void HookAction3b(int a, int b, int c) {}
   virtual bool HookQuery1(int value) const { return false; }
@@ -928,6 +933,90 @@ public:
   LODShapeWithShadow *GetOpticsModel(const Person *person) const override;
   PackedColor GetOpticsColor(const Person *person) const override;
   bool GetForceOptics(const Person *person, bool external) const override;
+
+  // ---- views from crew positions (transportViews.cpp) ----
+  // The camera's person is the person of the unit the world's camera
+  // follows (World::GetControllingBrain); the camera type is the world's
+  // blended one: 0 internal, 1 gunner optics, 2 external.
+  // The queries, in their slot order:
+  // The overlay of the camera person's seat: in optics (type 1) the seat's
+  // optics model in its optics colour, then a black-out of opacity
+  // CameraOverlayOpacity of the seat's hidden value (driver or turret).
+  void DrawCameraOverlay() override;
+  // The world camera of the seat: the vehicle's frame and the inside
+  // transform; a gunner who may fire looks along the current weapon (the
+  // vehicle's look without one), a turned-in driver along the vehicle;
+  // then the person's head direction, upright with world up (the
+  // vehicle's aside axis keeps a view straight up or down upright). False
+  // without a camera person (out is the vehicle's frame).
+  virtual bool GetCameraTransform(Matrix4P &out, int type) const;
+  Matrix4P GetCameraTransform(int cameraKind) const override;
+  // The zoom in use, only while the camera is on the camera unit's
+  // vehicle (1 otherwise): in optics the seat's (driver: _zoom; gunner:
+  // the turret's; anyone else: the person's own), else the person's own.
+  float GetCameraFov() const;
+  float GetCameraFOV() override { return GetCameraFov(); }
+  // The world direction the seat's camera looks in.
+  virtual bool GetCameraDirection(Vector3P &out, int type) const;
+  Vector3P GetCameraDirection() const override;
+  // Whether the view-centre input may reset the view: not in optics for
+  // the primary gunner.
+  virtual bool AllowsViewReset(int type) const;
+  bool AllowsCameraCentering(int type) const override { return AllowsViewReset(type); }
+  // False for the driver outside cargo in the internal and external types.
+  virtual bool AllowsOwnView(int type) const;
+  // The view kept within the seat's view definition (types 0 and 2), the
+  // type's optics view (type 1), the entity's limits otherwise; a
+  // turned-out gunner who may fire turned out looks straight ahead.
+  void LimitView(int type, float &heading, float &dive, float &fov) const override;
+  // The seat's initial view (radians); in optics the type's optics view.
+  void GetInitAngles(int type, float &heading, float &dive, float &fov) const override;
+  // The cursor's world direction: a gunner who does not look freely aims
+  // with the current weapon, the cargo looks along the scene camera.
+  virtual void AdjustCursorDirection(Vector3P &direction) const;
+  // In optics the optics transform, else the inside-level transform (model
+  // space); false and the identity without one.
+  virtual bool GetInsideTransform(Matrix4P &out, int type) const;
+  // The model level the seat shows as interior (0, the exterior, without
+  // a camera person); NoInsideLevel for none. The world draws it
+  // (GetCameraViewLevel; no level without a model).
+  virtual int GetInsideLevel(int type) const;
+  int GetCameraViewLevel(int cameraType) const override { return GetShape() ? GetInsideLevel(cameraType) : NoLevel; }
+  virtual bool ShowCursor(int type) const;
+  virtual bool ShowTurretCursor(const TurretContext &context, int index, int type, Person *person) const;
+  bool ShowAimCursor(const TurretContext &context, int slot, int cameraKind, Person *person) const override;
+  // The three look and aim directions of a position (world space): those
+  // of the driver's person while the commander drives (and is not a
+  // remote-controlled player), else weapon 0's direction for both aims and
+  // the vehicle's forward direction for the look.
+  virtual Vector3P GetSeatAimDirection(const TurretContext &context) const;
+  virtual Vector3P GetSeatLookDirection(const TurretContext &context) const;
+  virtual Vector3P GetSeatAimDirection2(const TurretContext &context) const;
+  // The vehicle's own test that a gunner steers the turret by free look;
+  // none here.
+  virtual bool ManualLookHolds(const TurretContext &context) const { return false; }
+  // The AI crew's heads: the driver (main view), the assigned cargo units
+  // (ViewCargo) and the gunners (ViewGunner) turn their heads to the
+  // heading of their unit's watch direction; players' persons stay.
+  void MoveCrewHeads();
+  // The head of a person with an AI unit turned to the watch heading,
+  // clamped by the view (a rotation about up by minus the heading).
+  void MoveHeadToWatch(Person *person, const ViewPars &view) const;
+  // The parts of these answers the tests and callers read.
+  static constexpr int NoInsideLevel = 127;
+  // min(10 h, (1 - h) x 1.6666666), at most 1; 0 or less draws nothing.
+  static float CameraOverlayOpacity(float hidden);
+  // The inside-level transform (model space) of the person's seat in the
+  // camera type; false without a level or a proxy record there.
+  bool GetInsideLevelTransform(Matrix4P &out, const Person *person, int type) const;
+  // The optics transform (model space) of the person's seat; false
+  // without an optics point.
+  bool GetOpticsTransform(Matrix4P &out, const Person *person) const;
+  // Whether the gunner of the position looks freely (turns the head, not
+  // the turret) in the camera type.
+  bool LooksFreely(const TurretContext &context, int type) const;
+  // Laser designator targets are placed this far along the weapon.
+  static constexpr float LaserSpotDistance = 1500.0f;
   // The proxies of the level: the driver's, the cargo seats', the turrets'
   // and the other proxies drawn with the vehicle.
   int CountLevelProxies(int level) const;

@@ -189,6 +189,7 @@ public:
   float GetCrewHiddenWanted() const { return _crewHiddenWanted; }
   void SetCrewHidden(float value) { _crewHidden = value; }
   const Zoom &GetZoom() const { return _zoom; }
+  Zoom &GetZoom() { return _zoom; }
   WeaponsState &GetWeaponsState() { return _weaponsState; }
   const WeaponsState &GetWeaponsState() const { return _weaponsState; }
 

@@ -155,6 +155,14 @@ public:
   bool operator()(EntityAI *entity, const TurretContext &context) override;
 };
 
+// Turns the head of each turret's AI gunner to its unit's watch heading
+// within the turret's gunner view (Transport::MoveHeadToWatch); never
+// stops.
+class MoveGunnerHead : public ITurretFunc {
+public:
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+};
+
 // Ejects the gunner of every position whose turret type ejects dead
 // gunners (Transport::EjectPerson); never stops.
 class EjectGunner : public ITurretFunc {

@@ -14,6 +14,7 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
 #include "lib/AI/aiUnit.hpp"
+#include "lib/Entities/viewPars.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Soldiers/man.hpp"
 #include "lib/Ui/input.hpp"
@@ -651,6 +652,33 @@ TEST_F(ManTest, HeadAndLookDirectionsFollowTheAngles) {
   EXPECT_EQ(man->_headXRotWanted, 0.0f);
   EXPECT_EQ(man->_lookXRotWanted, 0.0f);
   world.SetRealPlayer(nullptr);
+}
+
+TEST_F(ManTest, ASeatedManTurnsHisHeadAsTheSeatViewsAsk) {
+  Ref<Man> man = NewMan();
+  // The AI crew head step: the head faces the orientation's direction.
+  Matrix3P turned;
+  turned.SetRotationY(-0.5f);
+  man->SetHeadOrientation(turned);
+  const Vector3P head = man->GetHeadDirection();
+  EXPECT_NEAR(head.X(), turned.Direction().X(), 1e-6f);
+  EXPECT_NEAR(head.Y(), turned.Direction().Y(), 1e-6f);
+  EXPECT_NEAR(head.Z(), turned.Direction().Z(), 1e-6f);
+  EXPECT_FLOAT_EQ(man->_headYRotWanted, man->_headYRot);
+
+  // The player's head turn: speeds over the step, a dive speed lowering
+  // the look, then the view's limits (30 and 10 degrees).
+  ViewPars view;
+  view._minAngleY = -30, view._maxAngleY = 30, view._minAngleX = -10, view._maxAngleX = 10;
+  man->_lookYRotWanted = man->_lookXRotWanted = 0;
+  man->TurnHeadInView(1.0f, 0.5f, view, 0.1f);
+  EXPECT_FLOAT_EQ(man->_lookYRotWanted, 0.1f);
+  EXPECT_FLOAT_EQ(man->_lookXRotWanted, -0.05f);
+  EXPECT_FLOAT_EQ(man->_headYRotWanted, 0.1f);
+  EXPECT_FLOAT_EQ(man->_headXRotWanted, -0.05f);
+  man->TurnHeadInView(-20.0f, -20.0f, view, 0.1f);
+  EXPECT_NEAR(man->_lookYRotWanted, -30 * ViewAngleLimits::DegToRad, 1e-6f);
+  EXPECT_NEAR(man->_lookXRotWanted, 10 * ViewAngleLimits::DegToRad, 1e-6f);
 }
 
 TEST_F(ManTest, PersonInterfaceRowsOfAManAndOfAPlainPerson) {
