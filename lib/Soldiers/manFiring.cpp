@@ -148,7 +148,7 @@ bool Man::StartReloadMagazine(WeaponsState &state, int slot, int magazineIndex) 
       started = QueueMove(id, context, false);
     else if (id.move >= 0)
       started = PlayAction(id.move, context, false);
-    if (started) target._attachValue = 0;
+      if (started) target._attachValue = 0;
   }
   if (!started && !EntityAIFull::StartReloadMagazine(state, slot, magazineIndex)) return false;
   return true;
@@ -200,8 +200,7 @@ bool Soldier::FireByAmmoKind(const TurretContext &context, int slot, Magazine *m
 
   switch (ammo->simulation) {
   case AmmoNone: return false;
-  case AmmoShotMissile:
-  case AmmoShotRocket: {
+  case AmmoShotMissile: {
     if (given) return false;
     if (posture != MPWeapon) {
       StartActionMove(MAWeaponOn, nullptr);
@@ -363,8 +362,7 @@ void Soldier::FireWeapon(const TurretContext &context, int slot, Magazine *magaz
   if (ammo) {
     const MagazineSlot &magazineSlot = state->GetSlot(slot);
     switch (ammo->simulation) {
-    case AmmoShotMissile:
-    case AmmoShotRocket: _gunFlashStart = true; break;
+    case AmmoShotMissile: _gunFlashStart = true; break;
     case AmmoShotBullet: {
       _gunFlashStart = true;
       const WeaponType *weapon = magazineSlot._weapon;
@@ -436,8 +434,7 @@ float Soldier::WeaponSwitchCost(const TurretContext &context, int slot, float &s
     case AmmoShotSmoke:
       if (MfIsThrown(magazine)) seconds += 1.0f;
       break;
-    case AmmoShotMissile:
-    case AmmoShotRocket: seconds += 2.5f; break;
+    case AmmoShotMissile: seconds += 2.5f; break;
     case AmmoShotTimeBomb:
     case AmmoShotPipeBomb:
     case AmmoShotMine: seconds += 5.0f; break;
