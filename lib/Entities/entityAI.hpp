@@ -1679,6 +1679,9 @@ public:
   // The reaction to a hit of value hit at the position; nothing in the
   // base (soldiers fear it).
   virtual void OnNearImpact(const Vector3P &position, float hit) {}
+  // A shot passed near the entity at the position with the amount; nothing
+  // in the base (soldiers tire).
+  virtual void OnNearMiss(const Vector3P &position, float amount) {}
   // The crew brains; each may be null.
   AIBrain *CommanderUnit() const override { return _commander.GetRef(); }
   AIBrain *DriverBrain() const override { return _driver.GetRef(); }

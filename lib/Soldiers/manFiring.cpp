@@ -237,7 +237,8 @@ bool Soldier::FireByAmmoKind(const TurretContext &context, int slot, Magazine *m
     return FireShell(context, slot, GetWeaponPosition(context, slot), report.direction, target, false, true);
   }
   case AmmoShotBullet: {
-    if (given) return FireBullet(context, slot, GetWeaponPosition(context, slot), given->direction, target, true, false);
+    if (given)
+      return FireBullet(context, slot, GetWeaponPosition(context, slot), given->direction, target, true, false);
     if (CurrentMoveHas(&MoveInfoMan::_disableWeaponsLong)) {
       FireNotPossible();
       return false;

@@ -68,7 +68,7 @@ public:
   float WeaponSwitchCost(const TurretContext &context, int slot, float &seconds, const Object *target) const;
   // Fatigue of a shot passing at the position: 0.05 x amount x the inverse
   // endurance, divided by the distance beyond 1 m; _tired stays in 0..1.
-  void OnNearMiss(const Vector3P &position, float amount);
+  void OnNearMiss(const Vector3P &position, float amount) override;
   // The zeroing distance of the field of view: fov mapped linearly from
   // [fov0, fov1] onto [distance0, distance1], held at the ends; equal
   // fields of view give distance0.

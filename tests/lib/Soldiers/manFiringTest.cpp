@@ -151,6 +151,9 @@ const char *const FiringWeapons = R"(
   class FGlasses { type = 4096; simulation = "Binocular"; muzzles[] = {"this"}; magazines[] = {}; modes[] = {"this"}; };
   class FPistol { type = 2; muzzles[] = {"this"}; magazines[] = {}; modes[] = {"this"}; };
 )";
+// The actions the moves' maps name.
+const char *const FiringManActions = R"(  class ManActions { Default = ""; ThrowGrenade = ""; WeaponOn = ""; StrokeGun = "";
+    StrokeFist = ""; BinocOn = ""; FireNotPossible = ""; HandGunOn = ""; ReloadMagazine = ""; };)";
 // Every action the firing code starts has a move of its own in the
 // standing map; the other maps set the postures.
 const char *const FiringActions = R"(
@@ -190,10 +193,7 @@ protected:
         text, "    class StandActs { turnSpeed = 0; upDegree = 10; limitFast = 0; useFastMove = 0; Default = \"Free\"; };",
         FiringActions);
     text = manaimtest::ReplaceOnce(text, "    class Unarmed : Free { disableWeapons = 1; };", FiringStates);
-    text = manaimtest::ReplaceOnce(text, "  class ManActions { Default = \"\"; };",
-                                   "  class ManActions { Default = \"\"; ThrowGrenade = \"\"; WeaponOn = \"\"; StrokeGun = \"\";"
-                                   " StrokeFist = \"\"; BinocOn = \"\"; FireNotPossible = \"\"; HandGunOn = \"\";"
-                                   " ReloadMagazine = \"\"; };");
+    text = manaimtest::ReplaceOnce(text, "  class ManActions { Default = \"\"; };", FiringManActions);
     text = manaimtest::ReplaceOnce(text, "class CfgAmmo {", std::string("class CfgAmmo {") + FiringAmmo);
     text = manaimtest::ReplaceOnce(text, "class CfgMagazines {", std::string("class CfgMagazines {") + FiringMagazines);
     text = manaimtest::ReplaceOnce(text, "class CfgWeapons {", std::string("class CfgWeapons {") + FiringWeapons);
@@ -464,7 +464,8 @@ TEST_F(ManFiringTest, AKindWithoutABranchIsReported) {
   banktest::FrameLines lines;
   EXPECT_FALSE(ByKind(man, rifle));
   ammo->simulation = AmmoShotBullet;
-  EXPECT_EQ(lines.Count("error: lib/soldierOld(19401) : Unknown ammo used."), 1) << ::testing::PrintToString(lines.lines);
+  EXPECT_EQ(lines.Count("error: lib/soldierOld(19401) : Unknown ammo used."), 1)
+      << ::testing::PrintToString(lines.lines);
   EXPECT_TRUE(man->shots.empty());
 }
 
