@@ -14,6 +14,7 @@
 #include "lib/Entities/ballistics.hpp"
 #include "lib/Entities/magazine.hpp"
 #include "lib/Entities/magazineType.hpp"
+#include "lib/Entities/recoilFunction.hpp"
 #include "lib/Entities/weaponObject.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Entities/weaponTypes.hpp"
@@ -211,6 +212,8 @@ protected:
     world.SetCameraOnObject(nullptr);
     world.SetInGameUI(nullptr);
     men.clear();
+    // The shots started recoil curves read from this configuration.
+    Recoils().Clear();
     ManAimTest::TearDown();
   }
   FiringSoldier *NewMan(const char *move = "Free") {
