@@ -243,6 +243,9 @@ public:
   virtual void OnCameraChanged() {}
   virtual void OnAnimationStarted() {}
   virtual void OnAnimationFinished() {}
+  // The entity was the last shot of a weapon that fired again without
+  // spending a round; nothing here.
+  virtual void OnFiredWithoutRound() {}
   virtual void EntitySlot08() {}
   virtual void OnInitEvent() {}
   virtual bool CanFloat() const { return false; }

@@ -1702,6 +1702,9 @@ public:
   // The reaction to a hit of value hit at the position; nothing in the
   // base (soldiers fear it).
   virtual void OnNearImpact(const Vector3P &position, float hit) {}
+  // A shot passed near the entity at the position with the amount; nothing
+  // in the base (soldiers tire).
+  virtual void OnNearMiss(const Vector3P &position, float amount) {}
   // The crew brains; each may be null.
   AIBrain *CommanderUnit() const override { return _commander.GetRef(); }
   AIBrain *DriverBrain() const override { return _driver.GetRef(); }
@@ -2128,16 +2131,16 @@ public:
   // that makes no shot. A holder (or, for "autoFire", a gunner) that is not
   // local makes no shot and answers true, unless the call replays a remote
   // shot, which is made as a non-local one.
-  bool FireMissile(const TurretContext &context, int slot, const Vector3P &position, const Vector3P &direction,
+  virtual bool FireMissile(const TurretContext &context, int slot, const Vector3P &position, const Vector3P &direction,
                    const Vector3P &velocity, Object *target, bool remoteShot = false, bool networkCreate = true,
                    Ref<Entity> *shot = nullptr);
   // Shells and bullets: the direction spread by the mode's "dispersion",
   // the speed the magazine's "initSpeed" along it plus the entity's. A
   // bullet of an entity the player does not control spreads wider by the
   // muzzle's AI dispersion for the gunner's ability.
-  bool FireShell(const TurretContext &context, int slot, const Vector3P &position, const Vector3P &direction,
+  virtual bool FireShell(const TurretContext &context, int slot, const Vector3P &position, const Vector3P &direction,
                  Object *target, bool remoteShot = false, bool networkCreate = true, Ref<Entity> *shot = nullptr);
-  bool FireBullet(const TurretContext &context, int slot, const Vector3P &position, const Vector3P &direction,
+  virtual bool FireBullet(const TurretContext &context, int slot, const Vector3P &position, const Vector3P &direction,
                   Object *target, bool remoteShot = false, bool networkCreate = true, Ref<Entity> *shot = nullptr);
   // Where the slot's laser points: from the weapon position (world space)
   // along the weapon direction to the ground or sea within the view

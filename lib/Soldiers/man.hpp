@@ -1093,6 +1093,34 @@ public:
   // in a leaving weapon leave with it), floored at 0, summed.
   int MagazineRoomFor(const RefArray<WeaponType> &conflicts) const;
 
+  // ---- firing, reloading and explosives (manFiring.cpp) ----
+  // The reaction of a man who may not fire now: a pending "DefaultAction"
+  // press is used up and the current map's "FireNotPossible" becomes the
+  // pending move; with the handgun selected outside a handgun posture,
+  // "HandGunOn" when standing, else the primary weapon is selected.
+  void FireNotPossible();
+  // The move of the built-in action (a ManActionId) in the action map of
+  // the current body move (a layered entry is reported and counts as
+  // none); -1 for none.
+  int ActionMapMove(int manAction) const;
+  // That move becomes the pending move with the context; false when the
+  // map has none.
+  bool StartActionMove(int manAction, ActionContextBase *context);
+  // How far the model-space direction lies inside the gun's elevation
+  // range: 0 straight up or down and beyond the limit's slope, 1 up to
+  // half of it, falling linearly between.
+  float FireAngleInRange(const TurretContext &context, int weapon, const Vector3P &direction) const override;
+  // An AI man loads a magazine whose type has a "reloadAction" with that
+  // move (unless the muzzle reloads by itself); otherwise, or when the
+  // move does not start, the armed entity's reload. False while a reload
+  // runs.
+  bool StartReloadMagazine(WeaponsState &state, int slot, int magazineIndex) override;
+  // Placed pipe bombs wait, armed for touching off.
+  bool CanTouchOff() const { return _pipeBombs.Size() > 0 && _pipeBombsReady; }
+  // Sets off every placed pipe bomb within 300 m; gone or foreign entries
+  // leave the list, bombs farther away stay.
+  void TouchOff();
+
   // ---- save game ----
   // The person, then (except in an identity-only archive) the man's
   // members; loading recomputes the angles, transforms and points.

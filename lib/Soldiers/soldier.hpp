@@ -7,6 +7,8 @@
 
 #include "lib/Soldiers/man.hpp"
 
+struct FireReport;
+
 extern const ObjectClassToken SoldierClassToken;
 
 class Soldier : public Man {
@@ -38,10 +40,39 @@ public:
   void SetRecoilRates(float x, float y, float shift) override;
   // The blended "aimPrecision" of the current moves (1 without moves).
   float GetRecoilFactor() const override;
-  RString GetRecoilName(const TurretContext &context, int slot) const override {
-    return Man::GetRecoilName(context, slot);
-  }
-  bool Fire(const TurretContext &context, int slot, Object *target) override { return Man::Fire(context, slot, target); }
+  // ---- firing (manFiring.cpp) ----
+  // The mode's "recoilProne" curve while the moves' "aimPrecision" is
+  // below 0.4, else its "recoil" curve; empty without a mode.
+  RString GetRecoilName(const TurretContext &context, int slot) const override;
+  // Fires the slot at the target when the soldier can: not while the
+  // network client holds shots back, for a slot outside the context, in
+  // water too deep for the posture; a binocular is the interface's on the
+  // camera's man. A ready slot fires by its ammunition kind and is booked;
+  // an empty or reloading one clicks dry.
+  bool Fire(const TurretContext &context, int slot, Object *target) override;
+  // The shot of the slot by the kind of its ammunition. With a given
+  // record (a shot to repeat) only bullets fire, along its direction; out,
+  // when given, receives the shot's origin, direction and detectability.
+  // True when a shot was made now; a throw, a strike or a posture change
+  // started answers false.
+  bool FireByAmmoKind(const TurretContext &context, int slot, Magazine *magazine, Object *target,
+                      const FireReport *given, FireReport *out);
+  // The cues of the soldier's own shot (flash, smoke, the muzzle light and
+  // its phase), then the armed entity's per-shot step.
+  void FireWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target, bool launch) override;
+  // A shot to repeat along the weapon's direction: only bullets fire.
+  bool LaunchWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target,
+                    bool launch) override;
+  // The fire-angle factor of the slot towards the target; seconds receives
+  // the time switching to the slot and aiming would take.
+  float WeaponSwitchCost(const TurretContext &context, int slot, float &seconds, const Object *target) const;
+  // Fatigue of a shot passing at the position: 0.05 x amount x the inverse
+  // endurance, divided by the distance beyond 1 m; _tired stays in 0..1.
+  void OnNearMiss(const Vector3P &position, float amount) override;
+  // The zeroing distance of the field of view: fov mapped linearly from
+  // [fov0, fov1] onto [distance0, distance1], held at the ends; equal
+  // fields of view give distance0.
+  static float ZeroingDistance(float fov, float fov0, float fov1, float distance0, float distance1);
   float GetGunFlash() const override { return _gunFlash < 0 ? 0.0f : _gunFlash > 1 ? 1.0f : _gunFlash; }
   bool IsWeaponLowered() const override { return _weaponLowered == 1; }
 

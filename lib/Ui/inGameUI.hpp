@@ -103,6 +103,10 @@ public:
   // Choose a weapon again for the person (after a weapon was dropped, ...).
   virtual void SelectWeapon(EntityAI *person) { _weaponChoiceFor = person, ++_weaponChoices; }
   virtual void WeaponsChanged(EntityAI *person) { _weaponsChangedFor = person, ++_weaponsChanges; }
+  // The person fired the binocular: the interface handles its use
+  // (recorded).
+  virtual void UseBinocular(EntityAI *person) { _binocularUser = person, ++_binocularUses; }
+  int32_t BinocularUses() const { return _binocularUses; }
   virtual void OnCameraChanged(EntityAI *camera) { _camera = camera; }
   // A seat changed in the vehicle: what the interface shows of it is
   // refreshed (recorded).
@@ -203,6 +207,8 @@ private:
   SoftLink<Object> _cursorTarget;
   int32_t _weaponChoices = 0;
   int32_t _weaponsChanges = 0;
+  int32_t _binocularUses = 0;
+  SoftLink<EntityAI> _binocularUser;
   SoftLink<EntityAI> _weaponChoiceFor;
   SoftLink<EntityAI> _weaponsChangedFor;
   SoftLink<EntityAI> _camera;
