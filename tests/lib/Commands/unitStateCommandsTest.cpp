@@ -534,6 +534,13 @@ TEST_F(UnitStateCommandsTest, SkillRatingAndCaptiveChangeOnlyWithUsableNumbers) 
   EXPECT_FLOAT_EQ(Number("skill S"), 1.0f) << "the player's unit";
   world.SetRealPlayer(nullptr);
   EXPECT_FLOAT_EQ(Number("skill H"), 0.0f);
+  // In a session the server's difficulty flags hold.
+  network.client = true;
+  Glob().config.serverDifficulty[DTUltraAI] = true;
+  EXPECT_FLOAT_EQ(Number("skill S"), 1.0f) << "UltraAI";
+  Glob().config.serverDifficulty[DTUltraAI] = false;
+  EXPECT_FLOAT_EQ(Number("skill S"), 0.25f);
+  network.client = false;
 
   const float rating = S->GetExperience();
   Run("S addRating 200");
