@@ -453,7 +453,7 @@ GameValue ObjSetCaptive(GameState *, const GameValue &object, const GameValue &c
   }
   // Truncated to an integer; a number that names none changes nothing.
   const float number = captive.GetScalar();
-  if (!std::isfinite(number) || number <= float(INT32_MIN) - 1.0f || number >= float(INT32_MAX)) return UscNothing();
+  if (!std::isfinite(number) || number < float(INT32_MIN) || number >= -float(INT32_MIN)) return UscNothing();
   brain->SetCaptiveNum(int32_t(number));
   return UscNothing();
 }

@@ -556,7 +556,7 @@ TEST_F(UnitStateCommandsTest, SkillRatingAndCaptiveChangeOnlyWithUsableNumbers) 
   Run("S setCaptive false");
   EXPECT_FALSE(Bool("captive S"));
   EXPECT_EQ(Number("captiveNum S"), 0.0f);
-  for (const char *text : {"S setCaptive 1e12", "S setCaptive -1e12", "S setCaptive nan"}) {
+  for (const char *text : {"S setCaptive 1e12", "S setCaptive -1e12", "S setCaptive 2147483648", "S setCaptive nan"}) {
     Run(text);
     EXPECT_EQ(S->GetCaptiveNum(), 0) << text;
   }
