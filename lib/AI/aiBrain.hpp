@@ -630,8 +630,12 @@ public:
   bool MayEngage(const Target *target) const;
   int GetDisabledAI() const { return _disabledAI; }
   void SetDisabledAI(int flags) { _disabledAI = flags; }
-  bool IsCaptive() const { return _captive; }
-  void SetCaptive(bool captive) { _captive = captive; }
+  // The captive number: above 0 the unit is a captive (1 for a plain
+  // captive; scripts may set other numbers).
+  bool IsCaptive() const { return _captive > 0; }
+  void SetCaptive(bool captive) { _captive = captive ? 1 : 0; }
+  int32_t GetCaptiveNum() const { return _captive; }
+  void SetCaptiveNum(int32_t captive) { _captive = captive; }
   Time GetDangerUntil() const { return _dangerUntil; }
   void SetDangerUntil(Time until) { _dangerUntil = until; }
   // When the unit's state last changed (ms of the world clock).
@@ -954,7 +958,7 @@ private:
   int _combatModeMajor = CMAware;
   int _semaphore = SemaphoreYellow;
   int _disabledAI = 0;
-  bool _captive = false;
+  int32_t _captive = 0;
   Time _dangerUntil;
   Time _lastChangeTime;
   Vector3P _steerPoint{0, 0, 0};

@@ -4,15 +4,20 @@
 
 #include "El/Enum/enumNames.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/crt.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Commands/gameDialogCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
+#include "lib/Commands/gameValueExt.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAITables.hpp"
+#include "lib/Entities/magazine.hpp"
+#include "lib/Entities/magazineType.hpp"
+#include "lib/Entities/weaponType.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Ui/menuGlobals.hpp"
@@ -304,4 +309,61 @@ bool EjectCrewFunc::operator()(Person *person) {
     person->SetDelete();
   }
   return false;
+}
+
+bool ListCrewFunc::operator()(Person *person) {
+  _list.Add(CreateGameObject(person));
+  return false;
+}
+
+namespace {
+
+// Whether the class of the weapon part has the name (without case); an
+// empty name matches every part.
+bool GsoClassNamed(const ParamEntryPtr &cls, const RString &name) {
+  if (name.GetLength() == 0) return true;
+  return cls && stricmp(cls->GetName().Data(), name.Data()) == 0;
+}
+
+// Whether the slot is of the muzzle of the name and, when one is named, of
+// the mode.
+bool GsoSlotMatches(const MagazineSlot &slot, const RString &muzzle, const RString &mode) {
+  if (!slot._muzzle || !GsoClassNamed(slot._muzzle->_parClass, muzzle)) return false;
+  return mode.GetLength() == 0 || (slot._mode && GsoClassNamed(slot._mode->_parClass, mode));
+}
+
+} // namespace
+
+bool FireTurretWeapon::operator()(EntityAI *entity, const TurretContext &context) {
+  EntityAIFull *full = CastToEntityAIFull(entity);
+  WeaponsState *weapons = context._weapons;
+  if (!full || !weapons || _muzzle.GetLength() == 0) return false;
+  int first = -1;
+  for (int i = 0; i < weapons->CountSlots() && first < 0; ++i)
+    if (GsoSlotMatches(weapons->GetSlot(i), _muzzle, _mode)) first = i;
+  if (first < 0) return false;
+
+  const Magazine *loaded = weapons->GetSlot(first)._magazine.GetRef();
+  const bool namedLoaded = loaded && loaded->GetAmmo() > 0 && loaded->GetType() &&
+                           stricmp(loaded->GetType()->GetName().Data(), _magazine.Data()) == 0;
+  if (_magazine.GetLength() > 0 && !namedLoaded) {
+    const MuzzleType *muzzle = weapons->GetSlot(first)._muzzle.GetRef();
+    const RefArray<Magazine> &magazines = weapons->GetMagazines();
+    for (int i = 0; i < magazines.Size(); ++i) {
+      const Magazine *magazine = magazines[i].GetRef();
+      const MagazineType *type = magazine ? magazine->GetType() : nullptr;
+      if (!type || magazine->GetAmmo() <= 0 || stricmp(type->GetName().Data(), _magazine.Data()) != 0) continue;
+      if (!muzzle->CanUse(type)) continue;
+      full->ReloadMagazine(*weapons, first, i, true);
+      break;
+    }
+  }
+
+  for (int i = first; i < weapons->CountSlots(); ++i) {
+    const MagazineSlot &slot = weapons->GetSlot(i);
+    if (!GsoSlotMatches(slot, _muzzle, _mode) || !slot._magazine || slot._magazine->GetAmmo() <= 0) continue;
+    full->Fire(context, i, nullptr);
+    break;
+  }
+  return true;
 }

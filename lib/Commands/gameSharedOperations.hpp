@@ -7,6 +7,7 @@
 // a vehicle's crew. The position readers (GetRelPos, GetAbsPos,
 // GetAbsPosQuiet) lie with the other operand readers in gameStateExt.hpp.
 #include <cstdint>
+#include <utility>
 
 #include "El/Evaluator/gameState.hpp"
 #include "El/ParamFile/paramFile.hpp"
@@ -101,4 +102,33 @@ public:
 
 private:
   Transport *_vehicle;
+};
+
+// Appends each crew member to the array as an OBJECT value; the walk goes
+// on, so every member is listed.
+class ListCrewFunc : public ICrewFunc {
+public:
+  explicit ListCrewFunc(GameArrayType &list) : _list(list) {}
+  bool operator()(Person *person) override;
+
+private:
+  GameArrayType &_list;
+};
+
+// ---- turret functors ----
+
+// Fires a muzzle of the entity's holders: in the first holder whose weapon
+// slots have the muzzle (with the mode, when one is named) the named
+// magazine is loaded first (when it carries one of that name with rounds),
+// a slot of that muzzle (and mode) whose magazine has rounds fires, and
+// the walk stops. Names are compared without case; empty ones are not
+// given.
+class FireTurretWeapon : public ITurretFunc {
+public:
+  FireTurretWeapon(RString muzzle, RString mode, RString magazine)
+      : _muzzle(std::move(muzzle)), _mode(std::move(mode)), _magazine(std::move(magazine)) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  RString _muzzle, _mode, _magazine;
 };

@@ -1169,6 +1169,9 @@ public:
   virtual bool IsMajorVehicle() const { return false; }
   // Whether the entity can move by itself.
   virtual bool CanMove() const { return true; }
+  // Whether the weapon holder can fire; types with fire hit points (the
+  // tank's turret and gun) judge their own.
+  virtual bool CanFire(const TurretContext &context) const { return true; }
   // The entity was destroyed by the killer (null for none): "Killed" and
   // the notices where the entity is local; the world's statistics and the
   // killer's kill counts everywhere.
@@ -1418,6 +1421,11 @@ public:
   void EnableAutoReload(bool enable) { _autoReloadFlag = enable ? 1 : 0; }
   // The primary holder: none here.
   virtual bool FindPrimaryTurret(TurretContext &context) const { return false; }
+  // The primary weapons: a person's own, a vehicle's primary gunner turret
+  // (else the driver's weapons); false when there are none.
+  virtual bool GetPrimaryTurret(TurretContext &context) const { return FindPrimaryTurret(context); }
+  // Runs after a script selected a weapon; nothing here.
+  virtual void OnWeaponSelected() {}
   // The turret of the primary gunner (its turret, type, gunner and weapons
   // state); false when the entity has none (crewed vehicles look in their
   // turrets).

@@ -151,6 +151,8 @@ public:
   bool IsAbleToMove() const;
   // False once the primary gunner's turret or gun is destroyed.
   bool CanFire() const;
+  // False once the holder's turret or gun is destroyed.
+  bool CanFire(const TurretContext &context) const override;
   // The damage of the hull, engine, left and right track, turret and gun
   // (indices 0-5); 0 for another index or without a turret.
   float GetDamageIndicator(int index) const;

@@ -219,6 +219,11 @@ bool Tank::CanFire() const {
   return true;
 }
 
+bool Tank::CanFire(const TurretContext &context) const {
+  const TurretType *type = context._turretType;
+  return !type || !(HitDestroyed(type->GetHitTurret()) || HitDestroyed(type->GetHitGun()));
+}
+
 bool Tank::IsAbleToMove() const { return CanMove(); }
 
 float Tank::GetDamageIndicator(int index) const {

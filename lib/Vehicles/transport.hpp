@@ -429,6 +429,8 @@ public:
   bool GetPrimaryGunnerTurretEx(TurretContextEx &context) const;
   // The first turret of the primary gunner only; false without one.
   bool FindPrimaryGunnerTurret(TurretContext &context) const override;
+  // The primary weapons: GetPrimaryGunnerTurret.
+  bool GetPrimaryTurret(TurretContext &context) const override { return GetPrimaryGunnerTurret(context); }
   // The first turret of the primary observer; false without one.
   bool GetPrimaryObserverTurret(TurretContext &context) const;
   bool GetPrimaryObserverTurretEx(TurretContextEx &context) const;

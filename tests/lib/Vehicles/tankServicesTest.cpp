@@ -706,6 +706,10 @@ TEST_F(TankServicesTest, ADestroyedTurretOrGunStopsTheFireAndTheIndicatorsReadTh
     turreted->SetHitDamage(hitTurret, c.turret);
     turreted->SetHitDamage(hitGun, c.gun);
     EXPECT_EQ(turreted->CanFire(), c.canFire) << c.turret << " " << c.gun;
+    // The same through the holder test scripts ask with the primary weapons.
+    TurretContext primary;
+    ASSERT_TRUE(turreted->GetPrimaryTurret(primary));
+    EXPECT_EQ(static_cast<const EntityAI &>(*turreted).CanFire(primary), c.canFire) << c.turret << " " << c.gun;
     EXPECT_NEAR(turreted->GetDamageIndicator(4), c.turret, 1e-6f);
     EXPECT_NEAR(turreted->GetDamageIndicator(5), c.gun, 1e-6f);
     EXPECT_TRUE(turreted->CanMove()) << "the tracks are whole";
