@@ -621,12 +621,14 @@ TEST_F(TransportViewsTest, InOpticsTheGunnerTurnsTheTurret) {
   vehicle->ManualGunner(turret, 0.1f);
   EXPECT_TRUE(crew.gunner->turns.empty()) << "the head stays in optics";
   // The same turn by hand on a twin: the scaled input, 5 x 3 negated,
-  // unclamped.
+  // unclamped, by the field of view the look step's zoom left (against the
+  // default 0.7).
+  const float g = vehicle->GetCameraFov() / 0.7f;
   Ref<AimedVehicle> twin = new AimedVehicle(types.back(), nullptr, true);
   vehicles.push_back(twin);
   Turret *expected = T0(twin);
   expected->SetGunStabilized(true, twin->Orientation());
-  expected->AimDelta(*types.back()->GetTurrets()[0], 0, -15, twin->Orientation());
+  expected->AimDelta(*types.back()->GetTurrets()[0], 0, -15 * g, twin->Orientation());
   EXPECT_NEAR(turret->_yRotWanted, expected->_yRotWanted, 1e-6f);
   EXPECT_NEAR(turret->_xRotWanted, expected->_xRotWanted, 1e-6f);
   EXPECT_NE(turret->_yRotWanted, turn);
