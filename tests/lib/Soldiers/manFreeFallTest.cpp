@@ -101,6 +101,7 @@ public:
     damage.push_back({value, radius});
   }
   void LocalHit(EntityAI *, float amount, const Vector3P &) override { hits.push_back(amount); }
+  void AddImpulseHook(const Vector3P &force, const Vector3P &) override { impulses.push_back(force); }
   void SetSpeedVector(const Vector3P &v) {
     _speed = v;
     UpdateModelSpeed();
@@ -123,6 +124,7 @@ public:
   std::vector<float> groundOffsets;
   std::vector<std::pair<float, float>> damage;
   std::vector<float> hits;
+  std::vector<Vector3P> impulses;
   float stepTurn = 0, stepX = 0, stepZ = 0;
 };
 
@@ -422,6 +424,33 @@ TEST_F(ManFreeFallTest, BeingPushedDeeperIntoObjectsHurts) {
   }
 }
 
+TEST_F(ManFreeFallTest, AnotherManIsPushedOnlyByAHardImpact) {
+  struct Case {
+    float speed;
+    bool hard;
+  };
+  for (const Case &c : std::vector<Case>{{-5, false}, {-25, true}}) {
+    SCOPED_TRACE(c.speed);
+    Ref<FallMan> other = NewMan(30, 0);
+    Ref<FallMan> man = NewMan();
+    man->slabs = {{other, -1.2f, -0.2f}};
+    man->SetSpeedVector(Vector3P(c.speed, 0, 0));
+    Fall(*man, 0);
+    // Both of mass 80: j = a / (1/80 + 1/80), and the impact hurts from
+    // 5 x 80 on.
+    const float j = -c.speed * 40;
+    if (c.hard) {
+      ASSERT_EQ(man->hits.size(), 1u);
+      EXPECT_NEAR(man->hits[0], j - 400, 1e-3f);
+      ASSERT_EQ(other->impulses.size(), 1u);
+      MffExpectNear(other->impulses[0], Vector3P(-j, 0, 0), 1e-3f);
+    } else {
+      EXPECT_TRUE(man->hits.empty());
+      EXPECT_TRUE(other->impulses.empty());
+    }
+  }
+}
+
 TEST_F(ManFreeFallTest, NoImpactWithoutApproachOrWithoutAnyMass) {
   // At rest against a body that does not move, and no push: nothing.
   {
@@ -443,6 +472,17 @@ TEST_F(ManFreeFallTest, NoImpactWithoutApproachOrWithoutAnyMass) {
     Fall(*man, 0);
     EXPECT_TRUE(soft->impulses.empty());
     MffExpectNear(man->GetSpeed(), Vector3P(-5, 0, 0));
+  }
+  // A solid body without mass takes no share of the impulse (instead of
+  // 0 / 0).
+  {
+    Ref<FallMan> man = NewMan();
+    Ref<MassBody> body = NewBody(0);
+    man->slabs = {{body, -1.2f, -0.2f}};
+    man->SetSpeedVector(Vector3P(-5, 0, 0));
+    Fall(*man, 0);
+    for (const Vector3P &impulse : body->impulses) EXPECT_TRUE(std::isfinite(impulse.SquareSize()));
+    MffExpectNear(man->GetSpeed(), VZero);
   }
 }
 
