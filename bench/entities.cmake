@@ -130,4 +130,8 @@ if(TARGET ct_test_support)
   # one box, beside two object-collision tests per man.
   ct_bench(lib_man_ground_contact_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/manGroundContactBench.cpp
            DEPS Lib ct_test_support)
+  # The free fall of 200 men over flat ground beside one box each, beside
+  # the rigid-body step of 200 entities of the same model and contacts.
+  ct_bench(lib_man_free_fall_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/manFreeFallBench.cpp
+           DEPS Lib ct_test_support)
 endif()

@@ -614,9 +614,12 @@ public:
   // moves the man along the ladder, the ladder moves are requested, and the
   // man stands on the ladder line. A move that is no ladder move drops it.
   virtual void SimulateLadder(float deltaT, SimulationImportance precision);
-  // The fall of a man knocked down: moves the transform; true when it
-  // moved. This form moves nothing.
-  virtual bool SimulateFreeFall(Matrix4P &transform, float deltaT, SimulationImportance precision) { return false; }
+  // The fall of a man knocked down (manFreeFall.cpp): the body moves as a
+  // rigid body with gravity, drag and ground friction, exchanges impulses
+  // with the objects it hits, takes landing and impact damage, is
+  // straightened as it comes down and freed when stuck; the new transform
+  // comes out. Always true.
+  virtual bool SimulateFreeFall(Matrix4P &transform, float deltaT, SimulationImportance precision);
   // Resolves the collisions of the new transform by the importance (0 full
   // resolution with push-outs and retries, 1 acceptance, 2 and above
   // neither) and accepts or reverts the step (manGroundContact.cpp).
@@ -691,6 +694,29 @@ public:
   // to the texture bank or the landscape.
   const SurfaceInfo *_surfaceRecord = nullptr;
   const SurfaceInfo *_savedSurfaceRecord = nullptr;
+
+  // ---- free fall (manFreeFall.cpp) ----
+  // The body step of a fall: the saved-state block, the moves and the gun,
+  // the impulses and the predicted transform (pressed onto the ground and
+  // following the animation's step while resting), the friction force and
+  // torque friction of drag and medium, the sweep of the body point
+  // against objects (its correction is added to offset), straightening
+  // near the surface and the turn while resting; then the ground contact.
+  // True.
+  bool PrepareFreeFall(Matrix4P &transform, Vector3P &friction, Vector3P &torqueFriction, Vector3P &offset,
+                       float deltaT, int importance);
+  // The ground and water contact of a falling man at the transform: lifted
+  // onto the deepest land contact with its tilt, the ground fit, the water
+  // depth and swimming.
+  void PlaceOnGroundFalling(Matrix4P &transform);
+  // The hits of the body's sweep from one point to another against the
+  // objects around (the landscape's line collision, radius 0.5, the man
+  // excluded).
+  virtual void CollectSweepHits(CollisionBuffer &result, const Vector3P &from, const Vector3P &to);
+  // Writes the saved-state block the collision step may revert to: moves,
+  // ground fit, body hiding, contacts, water, surface, speeds and the
+  // collision flags.
+  void SaveMovementState();
 
   // ---- moves advance and status (manMoves.cpp) ----
   // Saves the state the collision step may undo, advances the moves, turns

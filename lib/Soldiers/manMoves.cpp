@@ -300,8 +300,7 @@ void Man::SlopeAtFeet() {
   _onSurfaceObject = roadway != nullptr;
 }
 
-bool Man::PrepareMovement(Matrix4P &transform, float &turn, float deltaT, int importance) {
-  // The state the collision step may revert to.
+void Man::SaveMovementState() {
   _savedMove = _moves._primary._move.move;
   _savedMoveContext = _moves._primary._move.context;
   _savedPrimaryTime = _moves._primary._time;
@@ -320,6 +319,11 @@ bool Man::PrepareMovement(Matrix4P &transform, float &turn, float deltaT, int im
   _savedAngVelocity = GetAngMomentum();
   _preciseCollisionSaved = _preciseCollision;
   _useSafeCollisionShapeSaved = _useSafeCollisionShape;
+}
+
+bool Man::PrepareMovement(Matrix4P &transform, float &turn, float deltaT, int importance) {
+  // The state the collision step may revert to.
+  SaveMovementState();
 
   float moveX = 0, moveZ = 0;
   const bool changed = AdvanceMoves(turn, moveX, moveZ, deltaT, importance);
