@@ -5,6 +5,7 @@
 
 #include "El/Enum/enumNames.hpp"
 #include "El/ParamFile/paramFile.hpp"
+#include "Es/Strings/crt.hpp"
 #include "Es/Strings/rString.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiCommand.hpp"
