@@ -14,6 +14,10 @@
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/magazine.hpp"
+#include "lib/Entities/supply.hpp"
+#include "lib/Entities/weaponTypes.hpp"
+#include "lib/Entities/weaponsState.hpp"
 #include "lib/Mission/missionMarkers.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Soldiers/man.hpp"
@@ -25,6 +29,7 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Entities/aiTypeKeys.hpp"
 #include "tests/lib/Soldiers/moveCommandsFixture.hpp"
 
 namespace manrespawntest {
@@ -79,7 +84,9 @@ public:
   }
   void CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) override {
     _log.push_back("create " + std::to_string(list));
+    created = entity;
   }
+  Ref<Entity> created;
   int32_t mode = RespawnNone;
   std::vector<Person *> switchable;
   int32_t identityPlayer = -1;
@@ -122,6 +129,8 @@ protected:
   void TearDown() override {
     rworld.SetRealPlayer(nullptr);
     rworld.SetCameraOnObject(nullptr);
+    network.created = nullptr;
+    rworld.Vehicles().Clear();
     rworld.DestroyUserDialog();
     rworld.TerminatePlayerScript();
     for (const Ref<Man> &man : men) man->SetBrain(nullptr);
@@ -134,6 +143,8 @@ protected:
     Glob().config.diffSettings = savedConfig;
     Glob().config.difficulty = savedDifficulty;
     GChatList().Clear();
+    WeaponTypes().Clear();
+    MagazineTypes().Clear();
     GWorld = &world;
     ManMoveCommandsTest::TearDown();
   }
@@ -612,6 +623,64 @@ TEST_F(ManRespawnTest, PositionsInMarkers) {
   RandomPointInEllipse(inf, 1, s, t);
   EXPECT_EQ(s, 0);
   EXPECT_EQ(t, 0);
+}
+
+// ---- the dead man's gear ----
+
+const char *const RespawnGearConfig = R"(
+class CfgVehicles {
+  class GearBase { AI_TYPE_KEYS; scope = 1; simulation = "thing"; };
+  class WeaponHolder : GearBase { transportMaxWeapons = 10; transportMaxMagazines = 10; forceSupply = 1; };
+};
+class CfgMagazines {
+  class GearMag { count = 30; type = 256; ammo = ""; };
+  class GearSmallMag : GearMag { type = 16; };
+};
+class CfgWeapons {
+  class GearRifle { type = 1; muzzles[] = {"this"}; magazines[] = {"GearMag"}; modes[] = {"this"}; canDrop = 1; };
+  class GearLauncher : GearRifle { type = 4; magazines[] = {}; };
+  class GearPistol : GearRifle { type = 2; magazines[] = {"GearSmallMag"}; };
+  class GearItem : GearRifle { type = 131072; magazines[] = {}; };
+  class GearNone : GearRifle { type = 0; magazines[] = {}; };
+};
+)";
+
+TEST_F(ManRespawnTest, DeadMansGearGoesIntoAHolder) {
+  Man *man = NewSoldier(NewGroup(1), "man", 1);
+  man->SetPosition(Vector3P(3, 0, 4));
+  // Before the holder type exists nothing can be dropped.
+  EXPECT_EQ(CountDroppableItems(man->GetBrain()), 0);
+
+  ParamFile extra;
+  const std::string text = typetest::WithAITypeKeys(RespawnGearConfig);
+  ASSERT_EQ(extra.ParseText(text.c_str(), text.size(), "gear.cpp"), LSOK);
+  Pars().Update(extra);
+  WeaponsState &weapons = man->GetWeaponsState();
+  for (const char *name : {"GearRifle", "GearLauncher", "GearPistol", "GearItem", "GearNone"})
+    ASSERT_GE(weapons.AddWeapon(man, WeaponTypes().New(name)), 0) << name;
+  for (const char *name : {"GearMag", "GearMag", "GearSmallMag"}) {
+    Ref<Magazine> magazine = new Magazine(MagazineTypes().New(name));
+    magazine->SetAmmo(5);
+    ASSERT_GE(weapons.AddMagazine(man, magazine), 0) << name;
+  }
+  // The rifle, the launcher and two magazines.
+  EXPECT_EQ(CountDroppableItems(man->GetBrain()), 4);
+  EXPECT_EQ(network.created, nullptr);
+
+  man->DropAllWeapons();
+  ASSERT_TRUE(Logged("create 6"));
+  auto *holder = dynamic_cast<EntityAI *>(network.created.GetRef());
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(Fmt(holder->Position()), Fmt(Vector3P(3, 0.5f, 4.5f)));
+  std::multiset<std::string> held;
+  for (const Ref<WeaponType> &weapon : holder->GetSupply()->GetWeaponCargo()) held.insert(weapon->GetName().Data());
+  for (const Ref<Magazine> &magazine : holder->GetSupply()->GetMagazineCargo())
+    held.insert(magazine->GetType()->GetName().Data());
+  EXPECT_EQ(held, std::multiset<std::string>({"GearRifle", "GearLauncher", "GearMag", "GearMag"}));
+  std::multiset<std::string> kept;
+  for (const Ref<WeaponType> &weapon : weapons.GetWeapons()) kept.insert(weapon->GetName().Data());
+  for (const Ref<Magazine> &magazine : weapons.GetMagazines()) kept.insert(magazine->GetType()->GetName().Data());
+  EXPECT_EQ(kept, std::multiset<std::string>({"GearPistol", "GearItem", "GearNone", "GearSmallMag"}));
 }
 
 // ---- coming back to life ----
