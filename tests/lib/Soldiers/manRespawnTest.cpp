@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <set>
 #include <string>
@@ -26,6 +27,7 @@
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/uiDisplays.hpp"
+#include "lib/Vehicles/seaGullAuto.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
@@ -102,9 +104,11 @@ class RespawnWorld : public World {
 public:
   Ref<Entity> NewNonAIVehicleWithID(const char *typeName, const char *shapeName, bool fullCreate) override {
     birdRequests.push_back(typeName);
-    return Ref<Entity>();
+    if (!birdType) return Ref<Entity>();
+    return Ref<Entity>(new SeaGullAuto(birdType));
   }
   std::vector<std::string> birdRequests;
+  Ref<SeaGullType> birdType;
 };
 
 class ManRespawnTest : public movecmdtest::ManMoveCommandsTest {
@@ -130,6 +134,7 @@ protected:
     rworld.SetRealPlayer(nullptr);
     rworld.SetCameraOnObject(nullptr);
     network.created = nullptr;
+    rworld.birdType = nullptr;
     rworld.Vehicles().Clear();
     rworld.DestroyUserDialog();
     rworld.TerminatePlayerScript();
@@ -472,6 +477,82 @@ TEST_F(ManRespawnTest, SideRespawn) {
   alone->Killed(nullptr);
   EXPECT_EQ(rworld.birdRequests.size(), 2u);
   EXPECT_EQ(UnitOf(alone)->GetLifeState(), LifeDead);
+}
+
+const char *const RespawnBirdConfig = R"(
+class CfgVehicles {
+  class Gull {
+    scope = 2; simulation = "seagull";
+    minHeight = 5; avgHeight = 20; maxHeight = 50; maxSpeed = 20; minSpeed = 5; straightDistance = 100;
+    acceleration = 4; turning = 1;
+    airFriction2[] = {0, 0, 0.1}; airFriction1[] = {0, 0, 0.2}; airFriction0[] = {0, 0, 0.3};
+    canBeShot = 1; singSound[] = {"", 1, 1}; flySound[] = {"", 1, 1}; Moves = "";
+  };
+};
+)";
+
+TEST_F(ManRespawnTest, BirdAboveTheDeadPlayer) {
+  ParamFile extra;
+  ASSERT_EQ(extra.ParseText(RespawnBirdConfig, std::strlen(RespawnBirdConfig), "bird.cpp"), LSOK);
+  Pars().Update(extra);
+  rworld.birdType = dynamic_cast<SeaGullType *>(VehicleTypes().New("Gull").GetRef());
+  ASSERT_NE(rworld.birdType, nullptr);
+  network.mode = RespawnSeaGull;
+  Man *player = NewSoldier(NewGroup(1), "player", 1);
+  player->SetPosition(Vector3P(3, 1, 4));
+  player->SetRemotePlayer(6);
+  rworld.SetRealPlayer(player);
+  player->Killed(nullptr);
+  auto *bird = dynamic_cast<SeaGullAuto *>(network.created.GetRef());
+  ASSERT_NE(bird, nullptr);
+  EXPECT_TRUE(Logged("create 0"));
+  EXPECT_EQ(bird->Position(), Vector3P(3, 21, 4));
+  EXPECT_TRUE(bird->IsManual());
+  EXPECT_EQ(bird->_pilotHeight, 20);
+  EXPECT_EQ(bird->_player, 6);
+  // Without a seagull script the camera follows the bird.
+  EXPECT_EQ(rworld.GetCameraOn(), bird);
+  EXPECT_EQ(UnitOf(player)->GetLifeState(), LifeDead);
+
+  // With the script the camera stays for the script to move.
+  scope.dir.Write("mission/bird.sqs", "~100\n");
+  ParamFile main;
+  const std::string entry = "playerRespawnSeagullScript = \"bird.sqs\";";
+  ASSERT_EQ(main.ParseText(entry.c_str(), entry.size(), "main.cpp"), LSOK);
+  Pars().Update(main);
+  rworld.SetCameraOnObject(nullptr);
+  Man *second = NewSoldier(NewGroup(1), "second", 1);
+  rworld.SetRealPlayer(second);
+  second->Killed(nullptr);
+  EXPECT_NE(network.created.GetRef(), bird);
+  EXPECT_EQ(rworld.GetCameraOn(), nullptr);
+  EXPECT_NE(rworld.GetPlayerScript(), nullptr);
+}
+
+TEST_F(ManRespawnTest, BirdLeaderOfPlayersIsMarkedDown) {
+  network.mode = RespawnSeaGull;
+  AIGroup *group = NewGroup(1);
+  Man *player = NewSoldier(group, "player", 1);
+  UnitOf(player)->SetRank(RankColonel);
+  group->SetLeader(UnitOf(player));
+  Man *other = NewSoldier(group, "other", 1);
+  other->SetLocal(false);
+  rworld.SetRealPlayer(player);
+  // The slot is marked, then the unit reports itself lost and leaves it.
+  player->Killed(nullptr);
+  EXPECT_EQ(group->CountUnits(), 1);
+  EXPECT_TRUE(group->GetUnit(0) == nullptr || group->GetUnit(0) != UnitOf(player));
+
+  // An AI unit left alive: no mark.
+  AIGroup *mixed = NewGroup(1);
+  Man *second = NewSoldier(mixed, "second", 1);
+  UnitOf(second)->SetRank(RankColonel);
+  mixed->SetLeader(UnitOf(second));
+  NewSoldier(mixed, "ai", 1);
+  rworld.SetRealPlayer(second);
+  second->Killed(nullptr);
+  EXPECT_FALSE(mixed->IsReportedDown(UnitOf(second)));
+  EXPECT_EQ(mixed->CountUnits(), 2);
 }
 
 // ---- group candidates ----
