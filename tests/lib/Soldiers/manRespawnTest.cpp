@@ -365,6 +365,16 @@ TEST_F(ManRespawnTest, InstantAndBaseRespawn) {
     EXPECT_TRUE(Logged("update unit 2"));
     EXPECT_EQ(UnitOf(player)->SentAnswers().Size(), 0);
   }
+  // A player seated in a vehicle leaves it first.
+  network.mode = RespawnInstant;
+  Ref<Man> seat = NewMan();
+  Man *rider = NewSoldier(NewGroup(1), "rider", 1);
+  UnitOf(rider)->SetInVehicle(seat);
+  rworld.SetRealPlayer(rider);
+  rider->Killed(nullptr);
+  ASSERT_GE(UnitOf(rider)->GetOutRecords().Size(), 1);
+  EXPECT_EQ(UnitOf(rider)->GetOutRecords()[0].kind, AIBrain::GetOutRecord::Leave);
+
   // Without a role: the common end.
   Man *extra = NewSoldier(NewGroup(1), "extra", 1, -1);
   rworld.SetRealPlayer(extra);
