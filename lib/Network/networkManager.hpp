@@ -248,6 +248,8 @@ public:
   // Sends the update messages of the object (an entity, a group, a
   // subgroup) through the client.
   virtual void UpdateObject(NetworkObject *object) {}
+  // The same for the state of a unit's brain.
+  virtual void UpdateObject(AIBrain *unit) {}
   // Tells the other machines that the local network object of the id (a
   // subgroup, a unit's brain) was deleted here.
   virtual void DeleteObject(const NetworkId &id) {}
@@ -371,6 +373,32 @@ public:
   // The local entity was killed by the killer (null for none); the other
   // machines learn of it.
   virtual void EntityKilled(EntityAI *entity, EntityAI *killer) {}
+
+  // ---- death and respawn of players ----
+  // The session's delay (s) before a killed player comes back; 0 without a
+  // client.
+  virtual float GetRespawnDelay() const { return 0.0f; }
+  // Queues the person's respawn at the position after the delay (the
+  // client's respawn queue); nothing without a client.
+  virtual void Respawn(Person *person, const Vector3P &position) {}
+  // Asks the owner of the person's remote group to hand the dead player
+  // another unit of it.
+  virtual void AskForGroupRespawn(Person *person, EntityAI *killer) {}
+  // Registers the dead body of a local person with the session.
+  virtual void AddBody(Person *body) {}
+  // The units of his side the player of the person may switch to; none
+  // without a client.
+  virtual void GetSwitchableUnits(AutoArray<Person *> &units, const Person *player) const {}
+  // Asks the server to move the player from one person to another (the
+  // flag: as a respawn).
+  virtual void AskForTeamSwitch(Person *from, Person *to, EntityAI *killer, bool respawn) {}
+  // The player of one person now controls another (the flag: as a respawn).
+  virtual void SelectPlayer(Person *from, Person *to, bool respawn) {}
+  // The unit took the player role of the index.
+  virtual void SetRoleIndex(AIBrain *unit, int32_t index) {}
+  // A chat line of a stringtable key and its parameters, sent to every
+  // machine on the channel, each showing it in its own language.
+  virtual void LocalizedChat(int32_t channel, const RString &key, const AutoArray<RString> &args) {}
 
   // ---- the saved game ----
   // The manager's own state in a saved game ("MPInfo"); 0 or the archive's

@@ -1147,6 +1147,17 @@ public:
   // leave the list, bombs farther away stay.
   void TouchOff();
 
+  // ---- death and respawn (manRespawn.cpp) ----
+  // The killed handler of the man's owner: the death message of a player,
+  // the session's respawn mode, and the unit's leaving of its group's
+  // bookkeeping. A remote man reports "IsLocal()" and is left to his owner.
+  void Killed(EntityAI *killer) override;
+  // The damage; a dead man whose damage no longer kills him comes back to
+  // life when he still has a brain.
+  void SetDamage(float damage) override;
+  // The man's droppable gear goes into a new weapon holder before him.
+  void DropAllWeapons();
+
   // ---- save game ----
   // The person, then (except in an identity-only archive) the man's
   // members; loading recomputes the angles, transforms and points.

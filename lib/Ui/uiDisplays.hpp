@@ -627,15 +627,20 @@ private:
 extern int32_t GTeamSwitchDisplayCount;
 
 // The team-switch display a dead player gets, in the least form: the person
-// it was opened for, counted among the open team-switch displays.
+// it was opened for (and his killer, when one is known), counted among the
+// open team-switch displays.
 class DisplayTeamSwitch : public Display {
 public:
-  explicit DisplayTeamSwitch(Object *person) : _person(person) { ++GTeamSwitchDisplayCount; }
+  explicit DisplayTeamSwitch(Object *person, Object *killer = nullptr) : _person(person), _killer(killer) {
+    ++GTeamSwitchDisplayCount;
+  }
   ~DisplayTeamSwitch() override { --GTeamSwitchDisplayCount; }
   Object *GetPerson() const { return _person.GetLink(); }
+  Object *GetKiller() const { return _killer.GetLink(); }
 
 private:
   SoftLink<Object> _person;
+  SoftLink<Object> _killer;
 };
 
 // The parts of a control that the list, slider and HTML commands act on:

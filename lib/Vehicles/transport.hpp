@@ -512,6 +512,11 @@ public:
   // reporting unit within 10 s.
   void ReportDeadCrew(const Person *person, AIBrain *reporter) const;
   static constexpr int32_t DeadCrewReportMs = 10000;
+  // A crew member died in his seat (his killed handler tells the vehicle);
+  // counted until the vehicle's crew bookkeeping reacts to it.
+  virtual void CrewMemberLost(Person *person) { ++_crewLosses; }
+  int GetCrewLosses() const { return _crewLosses; }
+  int _crewLosses = 0;
   // The crew is exposed to weapons that cannot defeat the armour when the
   // type hides it in combat ("hideProxyInCombat") or says so
   // ("crewVulnerable").
