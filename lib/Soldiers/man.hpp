@@ -740,6 +740,12 @@ public:
   // What a context does while its move plays, and when the move ended.
   void ContextProgress(ActionContextBase *context, float time);
   void ContextDone(ActionContextBase *context);
+  // What a fire context (function 3) does when its move ends
+  // (manFireContext.cpp): the strike of a melee slot lands on the nearest
+  // object within reach, any other slot fires along its muzzle. A slot
+  // outside the weapons state does nothing (contexts are saved with the
+  // game).
+  void FireContextDone(int slot);
   // The move of "Default" in the standard posture.
   int DefaultMove() const;
 

@@ -590,6 +590,10 @@ void Man::ContextDone(ActionContextBase *context) {
     if (blood > 0 && blood > 1 && GRandGen.NextFloat() <= PoolChance) PlaceBloodPool();
     return;
   }
+  if (context->function == ContextFire) {
+    FireContextDone(defaults->param);
+    return;
+  }
   if (context->function == ContextReload) {
     // Saved with the game: names and ids that match nothing load nothing.
     WeaponsState &state = GetWeaponsState();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Entities/weaponsState.hpp"
+#include "lib/Landscape/landRayQueries.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Objects/objectCollision.hpp"
 #include "lib/Shots/shot.hpp"
 #include "lib/Soldiers/actionContext.hpp"
 #include "lib/Soldiers/man.hpp"
@@ -122,7 +125,7 @@ const char *const FiringAmmo = R"(
   class FShell { simulation = "shotShell"; hit = 5; cost = 1; };
   class FRocket { simulation = "shotMissile"; hit = 5; cost = 1; };
   class FBomb { simulation = "shotPipeBomb"; hit = 5; cost = 1; };
-  class FStroke { simulation = "shotStroke"; hit = 5; cost = 1; };
+  class FStroke { simulation = "shotStroke"; hit = 5; indirectHitRange = 1; cost = 1; };
   class FLaser { simulation = "laserDesignate"; hit = 0; cost = 1; };
 )";
 const char *const FiringMagazines = R"(
@@ -817,6 +820,157 @@ TEST_F(ManFiringTest, TouchOffSetsOffTheNearBombsAndDropsGoneEntries) {
   EXPECT_EQ(man->LastTouchOff().Ms(), 9000);
   man->_pipeBombs.Clear();
   EXPECT_FALSE(man->CanTouchOff());
+}
+
+// ---- the shot at the end of a throwing or striking move ----
+
+// Segment queries that answer the hits a test sets and keep each segment.
+class FiringStrikeQueries : public LandRayQueries {
+public:
+  void ObjectCollision(Landscape &, CollisionBuffer &result, const Object *ignore1, const Object *,
+                       const Vector3P &from, const Vector3P &to, float radius, int32_t, int32_t) const override {
+    asked.push_back({from, to, radius});
+    ignored = ignore1;
+    for (const CollisionInfo &hit : answer) result.Add(hit);
+  }
+  struct Segment {
+    Vector3P from, to;
+    float radius;
+  };
+  mutable std::vector<Segment> asked;
+  mutable const Object *ignored = nullptr;
+  std::vector<CollisionInfo> answer;
+};
+
+// A landscape that keeps the hits it is asked to apply.
+class FiringStrikeLandscape : public Landscape {
+public:
+  using Landscape::Landscape;
+  void ApplyShotHit(EntityAI *shooter, Shot *, Object *surface, const HitInfo &info, Object *hitObject,
+                    int component, float energy, float coefficient) override {
+    hits.push_back({shooter, surface, hitObject, info.position, info.hit, component, energy, coefficient});
+  }
+  struct Hit {
+    EntityAI *shooter;
+    Object *surface, *object;
+    Vector3P position;
+    float value;
+    int component;
+    float energy, coefficient;
+  };
+  std::vector<Hit> hits;
+};
+
+Ref<ActionContextDefault> FiringContext(int function, int slot) {
+  Ref<ActionContextDefault> context = new ActionContextDefault(function);
+  context->param = slot;
+  return context;
+}
+
+TEST_F(ManFiringTest, AThrowLeavesTheHandWhenItsMoveEnds) {
+  FiringSoldier *man = NewMan();
+  const int rifle = Give(man, "FRifle");
+  const int grenade = Give(man, "FGrenade");
+  Magazine *magazine = LoadInto(man, grenade, "FGrenadeMag");
+  Ref<Magazine> hold = magazine;
+  WeaponsState &state = man->GetWeaponsState();
+  state._currentWeapon = grenade;
+  state._forceFireWeapon = grenade;
+  Glob().time = 7000;
+
+  man->ContextDone(FiringContext(3, grenade));
+  ASSERT_EQ(man->shots.size(), 1u);
+  EXPECT_EQ(man->shots[0].kind, 'S');
+  EXPECT_EQ(man->shots[0].slot, grenade);
+  FiringExpectNear(man->shots[0].direction, Aim(man, grenade), "along the muzzle");
+  FiringExpectNear(man->shots[0].position, man->GetWeaponPosition(Own(man), grenade), "from the muzzle point");
+  EXPECT_TRUE(man->shots[0].network);
+  // The shot is booked: its time and the round it spent.
+  EXPECT_EQ(state._lastShotTime, Time(7000));
+  EXPECT_EQ(magazine->GetAmmo(), 0);
+  EXPECT_EQ(state._forceFireWeapon, -1) << "the slot waited for this move";
+
+  // Another slot's forced shot stays; a launcher that makes no shot books nothing.
+  LoadInto(man, grenade, "FGrenadeMag");
+  state._forceFireWeapon = rifle;
+  man->answer = false;
+  const int ammoBefore = state.GetSlot(grenade)._magazine->GetAmmo();
+  man->ContextDone(FiringContext(3, grenade));
+  EXPECT_EQ(man->shots.size(), 2u);
+  EXPECT_EQ(state.GetSlot(grenade)._magazine->GetAmmo(), ammoBefore);
+  EXPECT_EQ(state._forceFireWeapon, rifle);
+}
+
+TEST_F(ManFiringTest, AFireContextDoesNothingWhenFrozenOrForASlotTheManHasNot) {
+  FiringSoldier *man = NewMan();
+  const int grenade = Give(man, "FGrenade");
+  LoadInto(man, grenade, "FGrenadeMag");
+  man->GetWeaponsState()._forceFireWeapon = grenade;
+  man->SetNetworkFrozen(true);
+  man->ContextDone(FiringContext(3, grenade));
+  man->SetNetworkFrozen(false);
+  // The slot comes from a saved context: out of range, it fires nothing.
+  for (int slot : {-1, 99}) man->ContextDone(FiringContext(3, slot));
+  EXPECT_TRUE(man->shots.empty());
+  EXPECT_EQ(man->GetWeaponsState()._forceFireWeapon, grenade);
+}
+
+TEST_F(ManFiringTest, AStrikeLandsOnTheNearestObjectWithinReach) {
+  FiringStrikeLandscape land(GEngine, &world, true);
+  Landscape *previous = GLandscape;
+  GLandscape = &land;
+  auto owned = std::make_unique<FiringStrikeQueries>();
+  FiringStrikeQueries *queries = owned.get();
+  land.SetRayQueries(std::move(owned));
+
+  FiringSoldier *man = NewMan();
+  Matrix4P turn;
+  turn.SetRotationY(0.4f);
+  turn.SetPosition(Vector3P(10, 0, 12));
+  man->SetTransform(turn);
+  man->UpdateAimingPositions();
+  const int knife = Give(man, "FKnife");
+  LoadInto(man, knife, "FStrokeMag");
+
+  Ref<Object> farther = new Entity(nullptr, nullptr, CreateObjectId{});
+  Ref<Object> nearer = new Entity(nullptr, nullptr, CreateObjectId{});
+  CollisionInfo a, b, empty;
+  a.object = farther;
+  a.under = 0.7f;
+  a.component = 1;
+  b.object = nearer;
+  b.under = 0.25f;
+  b.pos = Vector3P(10.5f, 1.4f, 13);
+  b.component = 4;
+  empty.under = 0.1f; // a record without object does not count
+  queries->answer = {a, empty, b};
+
+  man->ContextDone(FiringContext(3, knife));
+  ASSERT_EQ(queries->asked.size(), 1u);
+  Vector3P origin;
+  man->AimingPosition(origin, nullptr);
+  // "indirectHitRange" 1: 1 x 5 + 0.1 m along the man.
+  FiringExpectNear(queries->asked[0].from, origin, "from the aiming origin");
+  FiringExpectNear(queries->asked[0].to, origin + turn.Direction() * 5.1f, "5.1 m along the man");
+  EXPECT_FLOAT_EQ(queries->asked[0].radius, 0.3f);
+  EXPECT_EQ(queries->ignored, man);
+  ASSERT_EQ(land.hits.size(), 1u);
+  EXPECT_EQ(land.hits[0].shooter, man);
+  EXPECT_EQ(land.hits[0].surface, nearer.GetRef());
+  EXPECT_EQ(land.hits[0].object, nearer.GetRef());
+  FiringExpectNear(land.hits[0].position, b.pos, "at the contact");
+  EXPECT_FLOAT_EQ(land.hits[0].value, 5.0f) << "the ammunition's hit";
+  EXPECT_EQ(land.hits[0].component, 4);
+  EXPECT_FLOAT_EQ(land.hits[0].energy, 1.0f);
+  EXPECT_FLOAT_EQ(land.hits[0].coefficient, 1.0f);
+  EXPECT_TRUE(man->shots.empty()) << "a strike makes no shot";
+
+  // Nothing on the way: no hit.
+  queries->answer.clear();
+  man->ContextDone(FiringContext(3, knife));
+  EXPECT_EQ(queries->asked.size(), 2u);
+  EXPECT_EQ(land.hits.size(), 1u);
+  GLandscape = previous;
 }
 
 } // namespace
