@@ -2,7 +2,9 @@
 // walk along the queued moves.
 #include "lib/Soldiers/motionState.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "Es/Framework/appFrame.hpp"
@@ -45,8 +47,11 @@ void MotionMove::SetMove(int move, ActionContextBase *context, bool notify) {
   if (notify && context) context->OnStarted();
 }
 
+// The posture counts as changed 5 s ago; at the clock's start that time
+// stops at the clock's lowest value instead of wrapping round.
 MotionState::MotionState(int32_t defaultUpDegree)
-    : _defaultUpDegree(defaultUpDegree), _upDegreeChangeTime(Glob().time - PostureTimeBefore) {}
+    : _defaultUpDegree(defaultUpDegree),
+      _upDegreeChangeTime(int32_t(std::max<int64_t>(int64_t(Glob().time) - PostureTimeBefore, INT32_MIN))) {}
 
 MotionState::~MotionState() {
   ReleaseItems(_queue);
