@@ -110,6 +110,10 @@ public:
   // the car at the predicted frame, by importance.
   void GatherContacts(const Matrix4P &predicted, float v, SimulationImportance prec, bool objects,
                       GroundContactArray &ground, CollisionBuffer &records);
+  // The landscape queries of the step: the full ground query (step 0.05)
+  // or the reduced one, and the static-object query; tests replace them.
+  virtual void QueryGround(GroundContactArray &ground, const Matrix4P &predicted, float speedFactor, bool full);
+  virtual void QueryObjects(CollisionBuffer &records, const Matrix4P &predicted);
   // The sum of the push-out terms of contacts deeper than 0.2 and their
   // count.
   Vector3P PushOutCorrection(const GroundContactArray &ground, const CollisionBuffer &records, int &terms) const;
@@ -149,6 +153,10 @@ protected:
   virtual void CarDamage(const Vector3P &modelPosition, float value, float range);
   // Whether the wheel (CarType::Wheel) counts as destroyed.
   bool IsWheelDestroyed(int wheel) const;
+  // The world position of the rocket nozzle: the memory point "tryska" of
+  // each "scud" proxy's model through the proxy's animated matrix; false
+  // when the model has none.
+  bool FindScudNozzle(Vector3P &world) const;
   // Steps 15 to 22 of the step: prediction, contacts, thrust, steering,
   // gearbox, forces, effects and integration.
   void SimulateMotion(float deltaT, SimulationImportance prec, bool hasDriver);

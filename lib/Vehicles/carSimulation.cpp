@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "El/Common/perfLog.hpp"
 #include "El/Math/random.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/Entities/entityType.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Landscape/groundContact.hpp"
 #include "lib/Landscape/landscape.hpp"
@@ -26,6 +28,8 @@ constexpr float CarSimGravity = 9.8066f;
 constexpr float CarSimEffectsRange = 300.0f;
 // Contacts deeper than this push the prediction out.
 constexpr float CarSimPushDepth = 0.2f;
+// The step of the full ground query.
+constexpr float CarSimGroundStep = 0.05f;
 // Objects lighter than this push nothing.
 constexpr float CarSimLightMass = 10.0f;
 
@@ -78,6 +82,9 @@ void Car::Simulate(float deltaT, SimulationImportance prec) {
     _pilotBrake = true;
     _thrustWanted = 0;
   }
+
+  // 5. The rocket nozzle.
+  if (Vector3P nozzle; FindScudNozzle(nozzle)) FollowScudNozzle(nozzle, deltaT);
 
   // 6. Launcher state.
   if (_scudState >= 1 && _scudState <= 2) {
@@ -171,15 +178,47 @@ void Car::GatherContacts(const Matrix4P &predicted, float v, SimulationImportanc
                          GroundContactArray &ground, CollisionBuffer &records) {
   ground.Clear();
   records.Clear();
-  if (!GLandscape) return;
   const float speedFactor = std::min(1.0f, std::fabs(v) * GetInvMass() * 500.0f);
   if (prec < 1) {
-    GLandscape->GroundCollision(ground, this, predicted, 0.05f, speedFactor, true, false);
-    if (objects) GLandscape->StaticObjectCollision(records, this, predicted, false, false);
+    QueryGround(ground, predicted, speedFactor, true);
+    if (objects) QueryObjects(records, predicted);
   } else {
     PROFILE_SCOPE(carCD, "other");
-    GLandscape->VehicleCollision(ground, this, predicted, 0.05f, speedFactor, true);
+    QueryGround(ground, predicted, speedFactor, false);
   }
+}
+
+void Car::QueryGround(GroundContactArray &ground, const Matrix4P &predicted, float speedFactor, bool full) {
+  if (!GLandscape) return;
+  if (full) GLandscape->GroundCollision(ground, this, predicted, CarSimGroundStep, speedFactor, true, false);
+  else GLandscape->VehicleCollision(ground, this, predicted, CarSimGroundStep, speedFactor, true);
+}
+
+void Car::QueryObjects(CollisionBuffer &records, const Matrix4P &predicted) {
+  if (GLandscape) GLandscape->StaticObjectCollision(records, this, predicted, false, false);
+}
+
+bool Car::FindScudNozzle(Vector3P &world) const {
+  const LODShape *model = GetShape();
+  const EntityType *type = GetEntityType();
+  const int memory = model ? model->FindMemoryLevel() : -1;
+  if (memory < 0 || !type) return false;
+  bool found = false;
+  for (int i = 0; i < type->GetProxyCount(memory); ++i) {
+    const Object *proxy = type->GetProxy(memory, i);
+    const LODShape *proxyModel = proxy ? proxy->GetShape() : nullptr;
+    if (!proxyModel || std::strcmp(proxyModel->GetName(), "scud") != 0) continue;
+    Matrix4P matrix = proxy->Transform();
+    matrix.SetPosition(matrix.FastTransform(proxyModel->MemoryPoint("tryska")));
+    if (const int bone = type->GetProxyBone(memory, i); bone >= 0) {
+      Matrix4P animation;
+      AnimateBoneMatrix(animation, memory, bone);
+      matrix = animation * matrix;
+    }
+    world = Transform().FastTransform(matrix.Position());
+    found = true;
+  }
+  return found;
 }
 
 Vector3P Car::PushOutCorrection(const GroundContactArray &ground, const CollisionBuffer &records, int &terms) const {

@@ -111,6 +111,22 @@ public:
     _restEnergy = energy;
     _restEnergyValid = valid;
   }
+  // The landscape queries are recorded ("full", "reduced", "objects") with
+  // the predicted position, and answered with the given ground contacts.
+  void QueryGround(GroundContactArray &result, const Matrix4P &predicted, float, bool full) override {
+    queries.push_back(full ? "full" : "reduced");
+    queryPositions.push_back(predicted.Position());
+    for (const GroundContactInfo &info : groundFeed) result.Append() = info;
+  }
+  void QueryObjects(CollisionBuffer &, const Matrix4P &predicted) override {
+    queries.push_back("objects");
+    queryPositions.push_back(predicted.Position());
+  }
+  bool IsSimulationSuspended() const override { return suspended; }
+  std::vector<std::string> queries;
+  std::vector<Vector3P> queryPositions;
+  std::vector<GroundContactInfo> groundFeed;
+  bool suspended = false;
   // The driver's brain the tests give the car; none when null.
   AIBrain *driverBrain = nullptr;
   AIBrain *DriverBrain() const override { return driverBrain; }
@@ -950,14 +966,58 @@ TEST_F(CarStepTest, ThrustFollowsTheWishAndReverseNeedsLowSpeed) {
   }
 }
 
-TEST_F(CarStepTest, AStoppedCarSkipsTheMotion) {
+TEST_F(CarStepTest, ImportanceAndLocalityChooseTheQueries) {
+  using Queries = std::vector<std::string>;
+  struct Case {
+    int prec;
+    bool local;
+    Queries queries;
+  };
+  for (const Case &c : {Case{0, true, Queries{"full", "objects"}}, Case{1, true, Queries{"reduced"}},
+                        Case{2, true, Queries{"reduced"}}, Case{0, false, Queries{"full"}}}) {
+    OpenCar *car = Ready();
+    car->SetLocal(c.local);
+    car->Simulate(0.1f, SimulationImportance(c.prec));
+    EXPECT_EQ(car->queries, c.queries) << c.prec << " " << c.local;
+  }
+}
+
+TEST_F(CarStepTest, AStoppedOrSuspendedCarSkipsTheMotion) {
+  for (bool stopped : {true, false}) {
+    OpenCar *car = Ready();
+    car->SetThrustWanted(0);
+    if (stopped) car->SetStopped(true);
+    else car->suspended = true;
+    car->SetThrust(0.5f);
+    car->Simulate(0.1f, SimulationImportance(0));
+    // Neither the thrust is tracked nor the ground asked.
+    EXPECT_EQ(car->GetThrustValue(), 0.5f) << stopped;
+    EXPECT_TRUE(car->queries.empty()) << stopped;
+  }
+}
+
+TEST_F(CarStepTest, ADeepContactMovesThePredictionAndGathersAgain) {
   OpenCar *car = Ready();
-  car->SetThrustWanted(0);
-  car->SetStopped(true);
-  car->SetThrust(0.5f);
+  GroundContactInfo info;
+  info.pos = Vector3P(1, -1, 2.5f);
+  info.depth = 0.3f;
+  info.level = LandLevel(car);
+  info.vertex = 0;
+  car->groundFeed.push_back(info);
   car->Simulate(0.1f, SimulationImportance(0));
-  // The thrust is not tracked while stopped.
-  EXPECT_EQ(car->GetThrustValue(), 0.5f);
+  ASSERT_EQ(car->queries, (std::vector<std::string>{"full", "objects", "full", "objects"}));
+  ExpectNear(car->queryPositions[2] - car->queryPositions[0], Vector3P(0, 0.1f, 0), 1e-5f);
+}
+
+TEST_F(CarStepTest, UntouchedSpringsExtendDownToTheTravel) {
+  OpenCar *car = Ready();
+  const Dampers &dampers = car->Type()->GetDampers();
+  ASSERT_GT(car->GetSpringCompression().Size(), 0);
+  const float before = car->GetSpringCompression()[0];
+  car->Simulate(0.1f, SimulationImportance(0));
+  EXPECT_NEAR(car->GetSpringCompression()[0], std::max(before - 0.015f, -dampers.GetTravel()), 1e-5f);
+  for (int i = 0; i < 100; ++i) car->Simulate(0.1f, SimulationImportance(0));
+  EXPECT_NEAR(car->GetSpringCompression()[0], -dampers.GetTravel(), 1e-5f);
 }
 
 TEST_F(CarStepTest, TheEnergyLimitScalesOnlyWhatMoves) {
