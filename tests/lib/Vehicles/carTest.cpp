@@ -1038,3 +1038,40 @@ TEST_F(CarStepTest, TheEnergyLimitScalesOnlyWhatMoves) {
 }
 
 } // namespace cartest
+
+namespace cartest {
+
+TEST_F(CarStepTest, DustNearTheCameraFollowsSurfaceAndSpeed) {
+  static SurfaceInfo dusty;
+  dusty._dust = 0.2f; // min(2.5 x 0.2, 1) = 0.5
+  Ref<Texture> field = new TextureDummy();
+  field->SetSurface(&dusty);
+  struct Case {
+    float speed;
+    bool far, fed;
+  };
+  for (const Case &c : {Case{10, false, true}, Case{3, false, false}, Case{10, true, false}}) {
+    scene.camera = c.far ? Vector3P(1000, 0, 0) : Vector3P(0, 0, 0);
+    OpenCar *car = Ready();
+    GroundContactInfo info;
+    info.pos = Vector3P(1, -1, 2.5f);
+    info.depth = 0.05f;
+    info.level = LandLevel(car);
+    info.vertex = 0;
+    info.texture = field;
+    car->groundFeed.push_back(info);
+    car->Place(Vector3P(0, 0, c.speed));
+    car->Simulate(0.1f, SimulationImportance(0));
+    ASSERT_TRUE(car->GetLandContact()) << c.speed;
+    EXPECT_EQ(car->LeftDust().GetFeedCount(), c.fed ? 1 : 0) << c.speed << " " << c.far;
+    EXPECT_EQ(car->RightDust().GetFeedCount(), c.fed ? 1 : 0) << c.speed << " " << c.far;
+    if (!c.fed) continue;
+    const AutoArray<float> &values = car->LeftDust().GetFedValues();
+    ASSERT_GE(values.Size(), 2);
+    EXPECT_NEAR(values[0], 0.5f, 1e-5f);
+    EXPECT_NEAR(values[1], 1.0f, 1e-5f);
+  }
+  scene.camera = Vector3P(0, 0, 0);
+}
+
+} // namespace cartest
