@@ -1075,3 +1075,33 @@ TEST_F(CarStepTest, DustNearTheCameraFollowsSurfaceAndSpeed) {
 }
 
 } // namespace cartest
+
+namespace cartest {
+
+TEST_F(CarStepTest, WaterSprayOnlyForACarThatFloats) {
+  scene.camera = Vector3P(0, 0, 0);
+  for (const char *name : {"Floating", "Wheeled"}) {
+    OpenCar *car = Ready(name);
+    GroundContactInfo info;
+    info.pos = Vector3P(1, -1, 2.5f);
+    info.depth = 0.3f;
+    info.level = LandLevel(car);
+    info.vertex = 0;
+    info.water = 1;
+    car->groundFeed.push_back(info);
+    car->Place(Vector3P(0, 0, 5));
+    car->Simulate(0.1f, SimulationImportance(0));
+    ASSERT_TRUE(car->GetWaterContact()) << name;
+    const int fed = car->Type()->CanFloat() ? 1 : 0;
+    EXPECT_EQ(car->LeftWater().GetFeedCount(), fed) << name;
+    EXPECT_EQ(car->RightWater().GetFeedCount(), fed) << name;
+    if (!fed) continue;
+    // Base intensity min(0.3 x 5, 0.7), spray size 0.1.
+    const AutoArray<float> &values = car->LeftWater().GetFedValues();
+    ASSERT_GE(values.Size(), 2);
+    EXPECT_GE(values[0], 0.7f);
+    EXPECT_NEAR(values[1], 0.1f, 1e-6f);
+  }
+}
+
+} // namespace cartest
