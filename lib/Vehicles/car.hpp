@@ -57,6 +57,8 @@ struct CarForceSums {
   float dust = 0;
   // The brake factor of the tyres.
   float brake = 0;
+  // The propulsion force of the wheels (world space).
+  Vector3P propulsion{0, 0, 0};
 };
 
 class Car : public TankOrCar {
@@ -91,6 +93,30 @@ public:
   float GetScudLaunchPhase() const;
   // The compression of one spring; 0 outside the set.
   float GetDamperValue(int damper) const override;
+
+  // ---- the step (carSimulation.cpp) ----
+  // One simulation step: engine, fuel and gearbox, steering, the launcher,
+  // the prediction with its contacts, the force model, the effects near
+  // the camera and the integration.
+  void Simulate(float deltaT, SimulationImportance prec) override;
+  // The rocket nozzle moved to a new world position: its speed is the move
+  // over deltaT; a step without length keeps the speed.
+  void FollowScudNozzle(const Vector3P &world, float deltaT);
+  // The wheel phase advanced by deltaT at forward speed v; a circumference
+  // of 0 or less leaves it as it is.
+  void AdvanceWheelPhase(float deltaT, float v);
+
+  // The ground contacts (and with objects, the static-object contacts) of
+  // the car at the predicted frame, by importance.
+  void GatherContacts(const Matrix4P &predicted, float v, SimulationImportance prec, bool objects,
+                      GroundContactArray &ground, CollisionBuffer &records);
+  // The landscape queries of the step: the full ground query (step 0.05)
+  // or the reduced one, and the static-object query; tests replace them.
+  virtual void QueryGround(GroundContactArray &ground, const Matrix4P &predicted, float speedFactor, bool full);
+  virtual void QueryObjects(CollisionBuffer &records, const Matrix4P &predicted);
+  // The sum of the push-out terms of contacts deeper than 0.2 and their
+  // count.
+  Vector3P PushOutCorrection(const GroundContactArray &ground, const CollisionBuffer &records, int &terms) const;
 
   // ---- the force model (carForces.cpp) ----
   // The contact forces and damage of one step, in order: propulsion,
@@ -127,6 +153,17 @@ protected:
   virtual void CarDamage(const Vector3P &modelPosition, float value, float range);
   // Whether the wheel (CarType::Wheel) counts as destroyed.
   bool IsWheelDestroyed(int wheel) const;
+  // The world position of the rocket nozzle: the memory point "tryska" of
+  // each "scud" proxy's model through the proxy's animated matrix; false
+  // when the model has none.
+  bool FindScudNozzle(Vector3P &world) const;
+  // Steps 15 to 22 of the step: prediction, contacts, thrust, steering,
+  // gearbox, forces, effects and integration.
+  void SimulateMotion(float deltaT, SimulationImportance prec, bool hasDriver);
+  // Whether the gathered object contacts touched a movable object.
+  bool DynamicContact(const CollisionBuffer &records, bool gathered) const;
+  // The wheel tracks, dust, exhaust and spray of a car near the camera.
+  void SimulateEffects(float deltaT, SimulationImportance prec, float steer, float dust);
 
   float _thrustWanted = 0;
   float _thrust = 0;

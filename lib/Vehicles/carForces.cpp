@@ -103,7 +103,8 @@ void Car::ContactForces(CarStepContext &context, CarForceSums &sums) {
     const Vector3P force(0, 0, m * (left + right));
     const Vector3P torque(-0.3f * m * (left + right), 2 * m * (left - right),
                           m * (left - right) * type->GetInvRearDistance() * 0.25f);
-    sums.force += frame.Rotate(force);
+    sums.propulsion = frame.Rotate(force);
+    sums.force += sums.propulsion;
     sums.torque += frame.Rotate(torque);
     // The turn also moves the prediction sideways, by the front distance.
     const Vector3P aside = context.predicted.DirectionAside();

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiTypes.hpp"
 #include "lib/Animation/rtAnimation.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Engine/txtBank.hpp"
@@ -32,7 +34,7 @@ const char *const HitPoint = "armor = 1; material = -1; name = \"\"; passThrough
 
 std::string CarForcesConfig(const std::string &more = std::string()) {
   std::string hits = "class HitPoints {";
-  for (const char *name : {"HitEngine", "HitLFWheel", "HitLBWheel", "HitRFWheel", "HitRBWheel"})
+  for (const char *name : {"HitEngine", "HitFuel", "HitLFWheel", "HitLBWheel", "HitRFWheel", "HitRBWheel"})
     hits += std::string("class ") + name + " {" + HitPoint + "};";
   hits += "};";
   std::string text =
@@ -43,6 +45,7 @@ std::string CarForcesConfig(const std::string &more = std::string()) {
       "class CfgVehicles {\n";
   text += CarClass("Wheeled", "maxSpeed = 72; armor = 10;" + hits, "HitPoints");
   text += CarClass("Floating", "maxSpeed = 72; armor = 10; canFloat = 1;" + hits, "HitPoints");
+  text += "class NoCircumference : Wheeled { wheelCircumference = 0; };\n";
   text += more;
   text += "};\n";
   return text;
@@ -93,6 +96,40 @@ public:
     if (index >= 0 && index < _hit.Size()) _hit[index] = value;
   }
   void SetMaxGroundDepth(float depth) { _maxGroundDepth = depth; }
+  void SetThrustWanted(float wanted) { _thrustWanted = wanted; }
+  void SetTurnWanted(float wanted) { _turnWanted = wanted; }
+  void SetTurnSpeedWanted(float wanted) { _turnSpeedWanted = wanted; }
+  void SetTurnBySpeed(float value) { _turnBySpeed = value; }
+  void SetWheelPhase(float phase) { _wheelPhase = phase; }
+  void SetScud(float state, float speed) {
+    _scudState = state;
+    _scudStateSpeed = speed;
+  }
+  void SetRpm(float rpm) { _rpm = rpm; }
+  void SetDrowningFlag(bool drowning) { _drowning = drowning ? 1 : 0; }
+  void SetRestEnergy(float energy, bool valid) {
+    _restEnergy = energy;
+    _restEnergyValid = valid;
+  }
+  // The landscape queries are recorded ("full", "reduced", "objects") with
+  // the predicted position, and answered with the given ground contacts.
+  void QueryGround(GroundContactArray &result, const Matrix4P &predicted, float, bool full) override {
+    queries.push_back(full ? "full" : "reduced");
+    queryPositions.push_back(predicted.Position());
+    for (const GroundContactInfo &info : groundFeed) result.Append() = info;
+  }
+  void QueryObjects(CollisionBuffer &, const Matrix4P &predicted) override {
+    queries.push_back("objects");
+    queryPositions.push_back(predicted.Position());
+  }
+  bool IsSimulationSuspended() const override { return suspended; }
+  std::vector<std::string> queries;
+  std::vector<Vector3P> queryPositions;
+  std::vector<GroundContactInfo> groundFeed;
+  bool suspended = false;
+  // The driver's brain the tests give the car; none when null.
+  AIBrain *driverBrain = nullptr;
+  AIBrain *DriverBrain() const override { return driverBrain; }
   void DamageCrew(EntityAI *killer, float damage, const RString &ammo) override { crew.push_back(damage); }
   std::vector<Damage> damage;
   std::vector<float> crew;
@@ -728,6 +765,343 @@ TEST_F(CarTest, TheCrashReportTakesTheLargestAndIsRefinedByObjectKinds) {
   car->ContactForces(context, sums);
   EXPECT_EQ(car->GetCrashKind(), Transport::CrashLand);
   EXPECT_NEAR(car->GetCrashVolume(), 0.3f, 1e-6f);
+}
+
+
+// ---- the step ----
+
+// A car of the fixture ready to step: fuel in the tank, a live driver, and
+// standing still.
+class CarStepTest : public CarTest {
+protected:
+  OpenCar *Ready(const char *name = "Wheeled") {
+    OpenCar *car = Make(name);
+    car->SetFuelCapacity(100);
+    car->SetFuel(50);
+    brain = new AIBrain();
+    car->driverBrain = brain;
+    return car;
+  }
+  Ref<AIBrain> brain;
+};
+
+TEST_F(CarStepTest, WithoutALiveDriverTheWantedThrustDecaysThenTheBrakeHolds) {
+  OpenCar *car = Ready();
+  car->driverBrain = nullptr;
+  car->SetThrust(0.5f);
+  car->SetThrustWanted(1);
+  car->Simulate(0.1f, SimulationImportance(0));
+  EXPECT_NEAR(car->GetThrustWantedValue(), 0.99f, 1e-5f);
+  EXPECT_FALSE(car->GetPilotBrake());
+
+  car->SetThrust(0.001f);
+  car->SetThrustWanted(1);
+  car->Simulate(0.1f, SimulationImportance(0));
+  EXPECT_TRUE(car->GetPilotBrake());
+  EXPECT_EQ(car->GetThrustWantedValue(), 0.0f);
+
+  // An unconscious driver keeps control, a dead one does not.
+  struct Case {
+    int lifeState;
+    bool keeps;
+  };
+  for (const Case &c : {Case{LifeUnconscious, true}, Case{LifeDead, false}}) {
+    OpenCar *driven = Ready();
+    brain->SetLifeState(c.lifeState);
+    driven->SetThrust(0.5f);
+    driven->SetThrustWanted(1);
+    driven->Simulate(0.1f, SimulationImportance(0));
+    EXPECT_NEAR(driven->GetThrustWantedValue(), c.keeps ? 1.0f : 0.99f, 1e-5f) << c.lifeState;
+  }
+}
+
+TEST_F(CarStepTest, EngineAndBrakeRules) {
+  // No fuel: the engine stops, the wanted engine speed is 0 and the
+  // gearbox sits in neutral.
+  OpenCar *dry = Ready();
+  dry->SetFuel(0);
+  dry->SetThrust(0.5f);
+  dry->SetThrustWanted(1);
+  dry->Simulate(0.1f, SimulationImportance(0));
+  EXPECT_TRUE(dry->IsEngineOff());
+  EXPECT_EQ(dry->GetRpmWanted(), 0.0f);
+  EXPECT_EQ(dry->GetThrustWantedValue(), 0.0f);
+  EXPECT_NEAR(dry->GetThrustValue(), 0.3f, 1e-5f);
+  EXPECT_NEAR(dry->GetGearBox().GetRatio(), 0.0f, 1e-6f);
+
+  OpenCar *dead = Ready();
+  dead->SetDead(true);
+  dead->Simulate(0.1f, SimulationImportance(0));
+  EXPECT_TRUE(dead->IsEngineOff());
+  EXPECT_TRUE(dead->GetPilotBrake());
+
+  OpenCar *drowned = Ready();
+  drowned->SetDrowningFlag(true);
+  drowned->Simulate(0.1f, SimulationImportance(0));
+  EXPECT_TRUE(drowned->IsEngineOff());
+
+  OpenCar *upsideDown = Ready();
+  Matrix4P frame = MIdentity;
+  frame.SetDirectionAndUp(Vector3P(0, 0, 1), Vector3P(0.98f, 0.2f, 0).Normalized());
+  upsideDown->SetTransform(frame);
+  upsideDown->Simulate(0.1f, SimulationImportance(0));
+  EXPECT_TRUE(upsideDown->IsUpsideDown());
+  EXPECT_TRUE(upsideDown->GetPilotBrake());
+
+  // Braking against the thrust or the motion.
+  struct Case {
+    float thrust, speed;
+    bool brakes;
+  };
+  for (const Case &c : {Case{0.5f, 0, true}, Case{0, 2, true}, Case{0, 0.4f, false}}) {
+    OpenCar *car = Ready();
+    car->SetThrust(c.thrust);
+    car->SetThrustWanted(-1);
+    car->Place(Vector3P(0, 0, c.speed));
+    car->Simulate(0.1f, SimulationImportance(0));
+    EXPECT_EQ(car->GetPilotBrake(), c.brakes) << c.thrust << " " << c.speed;
+  }
+}
+
+TEST_F(CarStepTest, TheLauncherStatesLockTheDriving) {
+  struct Case {
+    float state, speed, after, speedAfter;
+  };
+  for (const Case &c : {Case{1.5f, 0.5f, 1.55f, 0.5f}, Case{1.05f, -1, 0, 0}, Case{3.2f, 0.5f, 3.25f, 0.5f}}) {
+    OpenCar *car = Ready();
+    car->SetThrust(0.5f);
+    car->SetThrustWanted(1);
+    car->SetScud(c.state, c.speed);
+    car->Simulate(0.1f, SimulationImportance(0));
+    EXPECT_NEAR(car->GetScudState(), c.after, 1e-5f) << c.state;
+    EXPECT_EQ(car->GetScudStateSpeed(), c.speedAfter) << c.state;
+    EXPECT_TRUE(car->GetPilotBrake()) << c.state;
+    EXPECT_EQ(car->GetThrustWantedValue(), 0.0f) << c.state;
+  }
+}
+
+TEST_F(CarStepTest, TheNozzleSpeedNeedsAStepWithLength) {
+  OpenCar *car = Ready();
+  car->FollowScudNozzle(Vector3P(1, 2, 3), 0.1f);
+  ExpectNear(car->GetScudSpeed(), Vector3P(10, 20, 30), 1e-4f);
+  car->FollowScudNozzle(Vector3P(5, 5, 5), 0);
+  ExpectNear(car->GetScudSpeed(), Vector3P(10, 20, 30), 1e-4f);
+  ExpectNear(car->GetScudPos(), Vector3P(5, 5, 5), 1e-6f);
+}
+
+TEST_F(CarStepTest, FuelFireAndEngineSpeed) {
+  // A destroyed tank leaks on top of what the engine burns.
+  OpenCar *car = Ready();
+  const int fuelHit = car->Type()->GetHitFuel();
+  ASSERT_GE(fuelHit, 0);
+  car->SetHitDamage(fuelHit, 1);
+  car->SetThrust(1);
+  car->SetExplosionTime(Time::Clamped(150000));
+  car->Simulate(0.1f, SimulationImportance(0));
+  EXPECT_NEAR(car->GetFuel(), 50 - 0.1f * 0.2f - 0.1f * 0.01f, 1e-5f);
+  // Less than 60 s ahead: the explosion keeps its time.
+  EXPECT_EQ(car->GetExplosionTime().Ms(), 150000);
+  // The engine speed rises towards 1 x 0.3 + 0.2 by at most 0.3 per second.
+  EXPECT_NEAR(car->GetRpmWanted(), 0.5f, 1e-5f);
+  EXPECT_NEAR(car->GetRpm(), 0.03f, 1e-5f);
+
+  OpenCar *burning = Ready();
+  burning->SetHitDamage(burning->Type()->GetHitEngine(), 1);
+  burning->Simulate(0.1f, SimulationImportance(0));
+  const int64_t at = burning->GetExplosionTime().Ms();
+  EXPECT_GE(at, 102000);
+  EXPECT_LE(at, 120000);
+
+  OpenCar *falling = Ready();
+  falling->SetRpm(1);
+  falling->SetEngineOff(true);
+  falling->Simulate(0.1f, SimulationImportance(0));
+  EXPECT_NEAR(falling->GetRpm(), 0.95f, 1e-5f);
+}
+
+TEST_F(CarStepTest, TheWheelPhaseWrapsBothWaysAndNeedsACircumference) {
+  struct Case {
+    float phase, speed, after;
+  };
+  OpenCar *car = Ready();
+  for (const Case &c : {Case{0.9f, 5, 0.1f}, Case{0.1f, -5, 0.9f}}) {
+    car->SetWheelPhase(c.phase);
+    car->AdvanceWheelPhase(0.1f, c.speed);
+    EXPECT_NEAR(car->GetWheelPhase(), c.after, 1e-5f) << c.phase;
+  }
+  OpenCar *bare = Ready("NoCircumference");
+  bare->SetWheelPhase(0.4f);
+  bare->AdvanceWheelPhase(0.1f, 5);
+  EXPECT_EQ(bare->GetWheelPhase(), 0.4f);
+}
+
+TEST_F(CarStepTest, SteeringFollowsItsRatesAndTheSteeringWheelDecays) {
+  OpenCar *car = Ready();
+  car->SetTurnWanted(1);
+  car->Simulate(0.1f, SimulationImportance(0));
+  EXPECT_NEAR(car->GetTurn(), 0.1f, 1e-5f);
+  EXPECT_NEAR(car->GetTurnAverage(), 0.01f, 1e-5f);
+  EXPECT_NEAR(car->GetTurnHistory()[0], 0.1f, 1e-6f);
+
+  OpenCar *wheel = Ready();
+  wheel->SetTurnSpeedWanted(5);
+  wheel->SetTurnBySpeed(0.95f);
+  wheel->Simulate(0.1f, SimulationImportance(0));
+  // Up by 0.1, clamped to 1, then down by 0.005.
+  EXPECT_NEAR(wheel->GetTurnBySpeed(), 0.995f, 1e-5f);
+}
+
+TEST_F(CarStepTest, ThrustFollowsTheWishAndReverseNeedsLowSpeed) {
+  struct Case {
+    float thrust, wanted, speed, after;
+  };
+  for (const Case &c : {Case{0, 1, 0, 0.2f}, Case{0.5f, 1, 0, 0.6f}, Case{0, -1, -6, 0}, Case{-0.4f, -1, -2.5f, -0.5f},
+                        Case{-0.9f, -1, 0, -1}}) {
+    OpenCar *car = Ready();
+    car->SetThrust(c.thrust);
+    car->SetThrustWanted(c.wanted);
+    car->Place(Vector3P(0, 0, c.speed));
+    car->Simulate(0.1f, SimulationImportance(0));
+    EXPECT_NEAR(car->GetThrustValue(), c.after, 1e-5f) << c.thrust << " " << c.speed;
+  }
+}
+
+TEST_F(CarStepTest, ImportanceAndLocalityChooseTheQueries) {
+  using Queries = std::vector<std::string>;
+  struct Case {
+    int prec;
+    bool local;
+    Queries queries;
+  };
+  for (const Case &c : {Case{0, true, Queries{"full", "objects"}}, Case{1, true, Queries{"reduced"}},
+                        Case{2, true, Queries{"reduced"}}, Case{0, false, Queries{"full"}}}) {
+    OpenCar *car = Ready();
+    car->SetLocal(c.local);
+    car->Simulate(0.1f, SimulationImportance(c.prec));
+    EXPECT_EQ(car->queries, c.queries) << c.prec << " " << c.local;
+  }
+}
+
+TEST_F(CarStepTest, AStoppedOrSuspendedCarSkipsTheMotion) {
+  for (bool stopped : {true, false}) {
+    OpenCar *car = Ready();
+    car->SetThrustWanted(0);
+    if (stopped) car->SetStopped(true);
+    else car->suspended = true;
+    car->SetThrust(0.5f);
+    car->Simulate(0.1f, SimulationImportance(0));
+    // Neither the thrust is tracked nor the ground asked.
+    EXPECT_EQ(car->GetThrustValue(), 0.5f) << stopped;
+    EXPECT_TRUE(car->queries.empty()) << stopped;
+  }
+}
+
+TEST_F(CarStepTest, ADeepContactMovesThePredictionAndGathersAgain) {
+  OpenCar *car = Ready();
+  GroundContactInfo info;
+  info.pos = Vector3P(1, -1, 2.5f);
+  info.depth = 0.3f;
+  info.level = LandLevel(car);
+  info.vertex = 0;
+  car->groundFeed.push_back(info);
+  car->Simulate(0.1f, SimulationImportance(0));
+  ASSERT_EQ(car->queries, (std::vector<std::string>{"full", "objects", "full", "objects"}));
+  ExpectNear(car->queryPositions[2] - car->queryPositions[0], Vector3P(0, 0.1f, 0), 1e-5f);
+}
+
+TEST_F(CarStepTest, UntouchedSpringsExtendDownToTheTravel) {
+  OpenCar *car = Ready();
+  const Dampers &dampers = car->Type()->GetDampers();
+  ASSERT_GT(car->GetSpringCompression().Size(), 0);
+  const float before = car->GetSpringCompression()[0];
+  car->Simulate(0.1f, SimulationImportance(0));
+  EXPECT_NEAR(car->GetSpringCompression()[0], std::max(before - 0.015f, -dampers.GetTravel()), 1e-5f);
+  for (int i = 0; i < 100; ++i) car->Simulate(0.1f, SimulationImportance(0));
+  EXPECT_NEAR(car->GetSpringCompression()[0], -dampers.GetTravel(), 1e-5f);
+}
+
+TEST_F(CarStepTest, TheEnergyLimitScalesOnlyWhatMoves) {
+  // A resting car whose energy grew is slowed to what was there.
+  OpenCar *car = Ready();
+  car->Place(Vector3P(0, 0, 2));
+  car->SetRestEnergy(0.5f * Mass * 1.0f, true);
+  car->Simulate(0.1f, SimulationImportance(0));
+  EXPECT_LT(car->GetSpeed().SquareSize(), 4.0f);
+  EXPECT_TRUE(car->GetSpeed().IsFinite());
+
+  // Nothing moving: no scaling, and no division by zero.
+  OpenCar *still = Ready();
+  still->SetRestEnergy(-1, true);
+  still->Simulate(0.1f, SimulationImportance(0));
+  EXPECT_TRUE(still->GetSpeed().IsFinite());
+  EXPECT_TRUE(still->GetAngVelocity().IsFinite());
+}
+
+} // namespace cartest
+
+namespace cartest {
+
+TEST_F(CarStepTest, DustNearTheCameraFollowsSurfaceAndSpeed) {
+  static SurfaceInfo dusty;
+  dusty._dust = 0.2f; // min(2.5 x 0.2, 1) = 0.5
+  Ref<Texture> field = new TextureDummy();
+  field->SetSurface(&dusty);
+  struct Case {
+    float speed;
+    bool far, fed;
+  };
+  for (const Case &c : {Case{10, false, true}, Case{3, false, false}, Case{10, true, false}}) {
+    scene.camera = c.far ? Vector3P(1000, 0, 0) : Vector3P(0, 0, 0);
+    OpenCar *car = Ready();
+    GroundContactInfo info;
+    info.pos = Vector3P(1, -1, 2.5f);
+    info.depth = 0.05f;
+    info.level = LandLevel(car);
+    info.vertex = 0;
+    info.texture = field;
+    car->groundFeed.push_back(info);
+    car->Place(Vector3P(0, 0, c.speed));
+    car->Simulate(0.1f, SimulationImportance(0));
+    ASSERT_TRUE(car->GetLandContact()) << c.speed;
+    EXPECT_EQ(car->LeftDust().GetFeedCount(), c.fed ? 1 : 0) << c.speed << " " << c.far;
+    EXPECT_EQ(car->RightDust().GetFeedCount(), c.fed ? 1 : 0) << c.speed << " " << c.far;
+    if (!c.fed) continue;
+    const AutoArray<float> &values = car->LeftDust().GetFedValues();
+    ASSERT_GE(values.Size(), 2);
+    EXPECT_NEAR(values[0], 0.5f, 1e-5f);
+    EXPECT_NEAR(values[1], 1.0f, 1e-5f);
+  }
+  scene.camera = Vector3P(0, 0, 0);
+}
+
+} // namespace cartest
+
+namespace cartest {
+
+TEST_F(CarStepTest, WaterSprayOnlyForACarThatFloats) {
+  scene.camera = Vector3P(0, 0, 0);
+  for (const char *name : {"Floating", "Wheeled"}) {
+    OpenCar *car = Ready(name);
+    GroundContactInfo info;
+    info.pos = Vector3P(1, -1, 2.5f);
+    info.depth = 0.3f;
+    info.level = LandLevel(car);
+    info.vertex = 0;
+    info.water = 1;
+    car->groundFeed.push_back(info);
+    car->Place(Vector3P(0, 0, 5));
+    car->Simulate(0.1f, SimulationImportance(0));
+    ASSERT_TRUE(car->GetWaterContact()) << name;
+    const int fed = car->Type()->CanFloat() ? 1 : 0;
+    EXPECT_EQ(car->LeftWater().GetFeedCount(), fed) << name;
+    EXPECT_EQ(car->RightWater().GetFeedCount(), fed) << name;
+    if (!fed) continue;
+    // Base intensity min(0.3 x 5, 0.7), spray size 0.1.
+    const AutoArray<float> &values = car->LeftWater().GetFedValues();
+    ASSERT_GE(values.Size(), 2);
+    EXPECT_GE(values[0], 0.7f);
+    EXPECT_NEAR(values[1], 0.1f, 1e-6f);
+  }
 }
 
 } // namespace cartest
