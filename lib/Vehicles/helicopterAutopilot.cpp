@@ -34,6 +34,8 @@ constexpr float ObstacleMargin = 25.0f;
 constexpr float ObstacleReach = 1.2f;
 // The safe radius as a share of the extent radius.
 constexpr float SafeRadiusShare = 0.66f;
+// The object flag bit that marks a flight obstacle.
+constexpr unsigned ObstacleFlag = 1u << 2;
 constexpr float CollectiveRate = 0.25f;
 constexpr float SpinLimit2 = 100.0f;
 constexpr float LeastRotor = 0.3f;
@@ -72,7 +74,7 @@ void HelicopterAuto::ObstacleClearance(const Vector3P &from, const Vector3P &to,
       if (!list) continue;
       for (int i = 0; i < list->Size(); ++i) {
         const Object *object = (*list)[i];
-        if (!object || object == this || !object->GetStatic()) continue;
+        if (!object || !(object->GetFlags() & HeliAuto::ObstacleFlag)) continue;
         const LODShape *shape = object->GetShape();
         const Shape *geometry = shape ? shape->GeometryLevel() : nullptr;
         if (!geometry) continue;

@@ -10,12 +10,18 @@
 #include <vector>
 
 #include "El/Math/math3dP.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiTypes.hpp"
+#include "lib/AI/aiUnit.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/entityAIType.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Vehicles/helicopter.hpp"
 #include "lib/Vehicles/helicopterType.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
+#include "tests/lib/Objects/boxModels.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
 
@@ -23,6 +29,7 @@ namespace {
 
 const char *const HeliApConfig = R"(
 class CfgVehicles {
+  class Soldier { scope = 0; AI_TYPE_KEYS; };
   class HeliBase { scope = 2; simulation = "helicopter"; VEHICLE_KEYS; };
   class Hover : HeliBase {
     maxSpeed = 360; envelope[] = {2, 4, 8}; armor = 20; fuelCapacity = 100; mainRotorSpeed = 1; backRotorSpeed = 1;
@@ -44,6 +51,8 @@ public:
     ++surfaceQueries;
     return 0.0f;
   }
+  bool DriverPilotPresent() const { return HelicopterAuto::IsPilotPresent(); }
+  bool DriverActive() const { return HelicopterAuto::HasActiveDriver(); }
   void SetAngVelocity(const Vector3P &w) { _angVelocity = w; }
   void SetAcceleration(const Vector3P &a) { _acceleration = a; }
   float mass = 5000.0f, radius = 10.0f;
@@ -75,6 +84,16 @@ public:
   using HelicopterAuto::SetAutopilotSteps;
 };
 
+// A landscape object of extent radius 5; the flag bit 2 marks it as a
+// flight obstacle.
+class ApObstacle : public Object {
+public:
+  ApObstacle(LODShapeWithShadow *shape, bool obstacle) : Object(shape, CreateObjectId{}) {
+    if (!obstacle) _flags = uint8_t(_flags & ~4u);
+  }
+  float GetRadius() const override { return 5.0f; }
+};
+
 class HelicopterAutopilotTest : public airtest::AirTypeTest {
 protected:
   void SetUp() override {
@@ -88,6 +107,11 @@ protected:
     type->Load(cls, "");
   }
   void TearDown() override {
+    for (ApHeli *h : helis) h->SetDriver(nullptr);
+    for (Person *person : persons) person->SetBrain(nullptr);
+    units.clear();
+    persons.clear();
+    soldier = nullptr;
     helis.clear();
     type = nullptr;
     globals.RestoreLandscape();
@@ -110,11 +134,31 @@ protected:
     return made;
   }
 
+  // An AI unit in the driver's seat.
+  AIUnit *Drive(ApHeli *heli) {
+    if (!soldier) {
+      ParamEntryPtr soldierClass = *(Pars() >> "CfgVehicles") >> "Soldier";
+      soldier = new EntityAITypePlain(soldierClass);
+      soldier->Load(soldierClass, "");
+    }
+    Ref<Person> person = new Person(nullptr, soldier, CreateObjectId{});
+    Ref<AIUnit> unit = new AIUnit(person);
+    person->SetBrain(unit);
+    heli->SetDriver(person);
+    unit->SetInVehicle(heli);
+    persons.push_back(person);
+    units.push_back(unit);
+    return unit;
+  }
+
   entitytest::WorldDouble world;
   SceneDouble scene;
   std::unique_ptr<Landscape> land;
   Ref<HelicopterType> type;
   std::vector<Ref<ApHeli>> helis;
+  Ref<EntityAITypePlain> soldier;
+  std::vector<Ref<Person>> persons;
+  std::vector<Ref<AIUnit>> units;
   airtest::FlightGlobals globals;
 };
 
@@ -125,6 +169,24 @@ TEST(HelicopterAutopilotLookAhead, GrowsWithMassWithinOneAndAHalfSeconds) {
     float mass, time;
   } cases[] = {{6000, 1.5f}, {2000, 1.0f}, {3600, 1.2f}, {0, 1.0f}};
   for (const auto &c : cases) EXPECT_FLOAT_EQ(HelicopterAuto::LookAheadTime(c.mass), c.time) << c.mass;
+}
+
+TEST_F(HelicopterAutopilotTest, PilotCountsAsPresentWhileItsUnitLives) {
+  const bool present[LifeStateCount] = {true, false, false, false, true, true};
+  for (int state = 0; state < LifeStateCount; ++state) {
+    ApHeli *heli = New(50);
+    AIUnit *unit = Drive(heli);
+    unit->SetLifeState(state);
+    EXPECT_EQ(heli->DriverPilotPresent(), present[state]) << state;
+  }
+  ApHeli *empty = New(50);
+  EXPECT_FALSE(empty->DriverPilotPresent());
+  EXPECT_FALSE(empty->DriverActive());
+  ApHeli *heli = New(50);
+  Drive(heli);
+  EXPECT_TRUE(heli->DriverActive());
+  heli->GetDriver()->SetDead(true);
+  EXPECT_FALSE(heli->DriverActive());
 }
 
 // ---- collective ----
@@ -379,6 +441,36 @@ TEST_F(HelicopterAutopilotTest, NonFiniteSpinKeepsTheWishesFinite) {
   for (float wish : {heli->_mainRotorWanted, heli->_cyclicAsideWanted, heli->_cyclicForwardWanted,
                      heli->_backRotorWanted, heli->_rotorDiveWanted})
     EXPECT_TRUE(std::isfinite(wish));
+}
+
+// ---- obstacles ----
+
+TEST_F(HelicopterAutopilotTest, ObstacleClearanceTakesNearbyObstacleTops) {
+  // A geometry box reaching from 0 to 20 m.
+  p3dwriter::Level geometry = boxmodels::Box(10, 1e13f, true, Vector3P(0, 10, 0));
+  geometry.tags.push_back(p3dwriter::Property("autocenter", "0"));
+  Ref<LODShapeWithShadow> solid = boxmodels::LoadModel({airtest::TexturedLevel(1, "data\\plain.pac"), geometry});
+  Ref<LODShapeWithShadow> hollow = boxmodels::LoadModel({airtest::TexturedLevel(1, "data\\plain.pac")});
+  ASSERT_NE(solid->GeometryLevel(), nullptr);
+  const Vector3P base(1000, 0, 1000);
+  const struct {
+    LODShapeWithShadow *shape;
+    bool obstacle;
+    float offsetZ, clearance;
+  } cases[] = {
+      {solid.GetRef(), true, 0, 30},     {solid.GetRef(), true, 10, 1000}, // 10 m is beyond 1.2 x 5
+      {solid.GetRef(), false, 0, 1000},  {hollow.GetRef(), true, 0, 1000},
+  };
+  for (const auto &c : cases) {
+    Ref<ApObstacle> object = new ApObstacle(c.shape, c.obstacle);
+    object->SetPosition(base + Vector3P(50, 0, c.offsetZ));
+    land->AddObject(object);
+    ApHeli *heli = New(50);
+    float clearance = 1000;
+    heli->ObstacleClearance(base + Vector3P(0, 50, 0), base + Vector3P(100, 50, 0), clearance);
+    EXPECT_NEAR(clearance, c.clearance, 1e-4f) << c.obstacle << " " << c.offsetZ;
+    land->RemoveObject(object);
+  }
 }
 
 // ---- the step ----
