@@ -500,6 +500,9 @@ TEST_F(HelicopterAutopilotTest, LiveHelicopterIsNotAbandoned) {
   heli->Simulate(ApDt, SimulationImportance(0));
   EXPECT_FALSE(heli->IsAbandoned());
   EXPECT_EQ(heli->GetRigidBodySteps(), 0);
+  // The autopilot ran (the terrain ahead was sampled) and set the steps.
+  EXPECT_GT(heli->surfaceQueries, 0);
+  EXPECT_FLOAT_EQ(heli->GetSimulationPrecision(), 0.05f);
 }
 
 TEST_F(HelicopterAutopilotTest, StepLengthsFollowFreezePlayerAndApproach) {
