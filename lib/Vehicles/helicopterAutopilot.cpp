@@ -211,6 +211,12 @@ void HelicopterAuto::AutopilotWishes(float deltaT) {
       }
     }
     if (_pilotHeightHelper) lo = std::max(lo, InterpolateClamped(fwd, 0.0f, 60.0f, -1.0f, 0.02f * herr - 0.05f));
+    // The raised limit can pass the other one; the limit that was moved
+    // holds (the lowered upper one when flying backwards).
+    if (lo > hi) {
+      if (cWork >= 1.0f && fwd < -5.0f) lo = hi;
+      else hi = lo;
+    }
 
     // Dive wish.
     const bool speedHelp = _pilotSpeedHelper && pilot;

@@ -320,6 +320,24 @@ TEST_F(HelicopterAutopilotTest, DiveOverrideBelowNineTenthsIsFlown) {
   }
 }
 
+// With the collective at 1.5 (e = 0.5) and 10 m/s (m = 0.25, L = 0.05) the
+// moved limit passes the other one and holds: the lower one rises to 0.1
+// flying forwards, the upper one falls to -0.1 flying backwards.
+TEST_F(HelicopterAutopilotTest, FullCollectiveMovesTheDiveLimits) {
+  const struct {
+    float forward, dive;
+  } cases[] = {{10, 0.1f}, {-10, -0.1f}, {0, 0.0f}};
+  for (const auto &c : cases) {
+    ApHeli *heli = New(50);
+    heli->_pilotHeightHelper = false;
+    heli->_mainRotorWanted = 1.5f;
+    heli->SetSpeed(Vector3P(0, 0, c.forward));
+    heli->_pilotSpeed = Vector3P(0, 0, c.forward);
+    heli->AutopilotWishes(ApDt);
+    EXPECT_NEAR(heli->_diveWanted, c.dive, 1e-6f) << c.forward;
+  }
+}
+
 TEST_F(HelicopterAutopilotTest, HeadingErrorTurnsByTheTailRotorAtLowSpeed) {
   const struct {
     float forward, backRotor;
