@@ -266,7 +266,38 @@ public:
   float GetPilotDive() const { return _pilotDive; }
   bool GetHoveringAutopilot() const { return _hoveringAutopilot; }
 
+  // ---- the autopilot (helicopterAutopilot.cpp) ----
+  // The abandoned wreck winds down; else the pilot's wishes become the
+  // control wishes, then the crew's heads, the flight model and the
+  // simulation step lengths.
+  void Simulate(float deltaT, SimulationImportance precision) override;
+  // Lowers clearance to the smallest height of the segment from-to above
+  // the top of a nearby obstacle.
+  void ObstacleClearance(const Vector3P &from, const Vector3P &to, float &clearance) const;
+  // How far ahead (s) the attitude is predicted: mass / 3000 within 1-1.5.
+  static float LookAheadTime(float mass);
+
 protected:
+  // The driver's brain is alive (life state 0, 4 or 5).
+  virtual bool IsPilotPresent() const;
+  // A driver sits in the seat and is not destroyed.
+  virtual bool HasActiveDriver() const;
+  // The surface height (above water) under a point.
+  virtual float AutopilotSurfaceY(const Vector3P &point) const;
+  // Steps of the autopilot: the control wishes of one step from the
+  // pilot's wishes.
+  void AutopilotWishes(float deltaT);
+  // The simulation step lengths for the current state.
+  void SetAutopilotSteps();
+
+  // Autopilot switches and direct wishes; an override of magnitude 1 or
+  // more (10) means none.
+  bool _heightAboveSurface = true;
+  bool _climbControl = false;
+  bool _preciseControl = false;
+  float _diveOverride = 10;
+  float _bankOverride = 10;
+
   // Wanted velocity in model space, m/s.
   Vector3P _pilotSpeed{0, 0, 0};
   // Wanted heading, radians, world.

@@ -1079,7 +1079,17 @@ public:
   // message: not already seated here or in another vehicle.
   bool NetworkMaySeat(const Person *person) const;
 
+  // ---- the abandoned wreck ----
+  // A dead vehicle resting on land, simulated as a plain rigid body.
+  bool IsAbandoned() const { return _abandoned; }
+  // The rigid-body step of the wreck; this form counts its calls.
+  void SimulateRigidBody(float deltaT, SimulationImportance precision);
+  int32_t GetRigidBodySteps() const { return _rigidBodySteps; }
+
 protected:
+  bool _abandoned = false;
+  int32_t _rigidBodySteps = 0;
+
   // A receiving copy puts the seat's person out (its unit's own get-out,
   // else at the get-in point facing away) and seats the new one.
   void NetworkReceiveDriver(Person *driver);

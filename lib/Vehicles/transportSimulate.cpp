@@ -516,3 +516,9 @@ void Transport::PerformPositionChange(int action, AIBrain *unit, Turret *turret,
   }
   if (sourceLocal || targetLocal) ChangePosition(action, person, targetTurret, cargoIndex);
 }
+
+void Transport::SimulateRigidBody(float deltaT, SimulationImportance precision) {
+  (void)deltaT;
+  (void)precision;
+  ++_rigidBodySteps;
+}
