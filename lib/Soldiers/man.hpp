@@ -1147,6 +1147,46 @@ public:
   RString NetworkMoveName() const;
   RString NetworkGestureName() const;
 
+  // ---- aiming at targets and AI fire control (manAimFire.cpp) ----
+  // The spread of the man's aim (rad): hurt hands and tiredness widen it,
+  // moving widens it, the moves' "aimPrecision" scales it; a laser
+  // designator's is a fifth.
+  float GetAimPrecision() const;
+  // The aim spread shown on the player's weapon cursor.
+  float GetAimPrecisionValue() const;
+  // Wanted gun angles for the world direction with the player's hand sway;
+  // true when the gun is on them (at once while no weapon is forced and
+  // for explosives and designators).
+  bool AimWeapon(const TurretContext &context, int weapon, const Vector3P &direction) override;
+  bool AimWeaponDirect(const TurretContext &context, int weapon, const Vector3P &direction) override {
+    return AimWeapon(context, weapon, direction);
+  }
+  // Aims the current slot for a shot without a target: up, grenades and
+  // shells lower; explosives need no aim, a designator cannot aim so.
+  bool AimUp(const TurretContext &context) override;
+  // Where to aim at the record with the slot: the estimate led by the
+  // relative velocity over the flight time (at most 4 s) and raised by the
+  // drop.
+  bool CalculateAimPosition(const TurretContext &context, int weapon, AimPositionData &data, const Target *target,
+                            bool exact) const override;
+  // The target estimate the aiming works with: the confidence, the
+  // position and the velocity.
+  virtual float AimTargetEstimate(const TurretContext &context, const Target *target, int weapon, bool exact,
+                                  Vector3P &position, Vector3P &velocity) const;
+  // The AI's aim at the record: along the cover's edge while in cover.
+  void AimAtTarget(const TurretContext &context, int weapon, Target *target, float deltaT);
+  // The AI's gun turns towards the world direction at its aiming speed,
+  // with its hand sway and aiming error walking.
+  void AIAimAtDirection(const TurretContext &context, int weapon, const Vector3P &direction, const Target *target,
+                        float deltaT);
+  // The aim direction kept on the open side of a cover's edge: reference
+  // is the direction into the cover (horizontal part used), type the
+  // cover type. Corners fold the sideways part beyond the edge into
+  // forward; a wall turns the aim away from it.
+  static Vector3P FoldAimAtCoverEdge(int coverType, const Vector3P &reference, const Vector3P &direction);
+  // The thrown grenade's aim offset below the line, atan(0.4).
+  static const float GrenadeAimOffset;
+
   // ---- members, in declaration order ----
   // Aiming, head and look angles.
   float _gunYRot = 0, _gunXRot = 0, _gunYRotWanted = 0, _gunXRotWanted = 0;

@@ -1,0 +1,289 @@
+// Aiming at targets: the aim spread, the player's and the AI's hand sway
+// and aiming error, the aim point with lead and drop, the aim for a shot
+// without a target and the aim along the edge of a cover.
+#include <algorithm>
+#include <cmath>
+
+#include "El/Math/math3dP.hpp"
+#include "El/Math/random.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/Entities/ammoType.hpp"
+#include "lib/Entities/ballistics.hpp"
+#include "lib/Entities/fireState.hpp"
+#include "lib/Entities/magazine.hpp"
+#include "lib/Entities/magazineType.hpp"
+#include "lib/Entities/weaponType.hpp"
+#include "lib/Entities/weaponsState.hpp"
+#include "lib/Soldiers/man.hpp"
+#include "lib/Soldiers/manCollision.hpp"
+#include "lib/Soldiers/manType.hpp"
+#include "lib/Soldiers/movesTypeMan.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/pathSteer/cover.hpp"
+
+namespace {
+
+// Skill kinds read here.
+constexpr int AfSkillAimingSpeed = 0, AfSkillAimingAccuracy = 1, AfSkillAimingShake = 2;
+// Below this "initSpeed" a shell is thrown by hand.
+constexpr float AfThrowSpeed = 30.0f;
+// The drop terms (half the gravity, and the guided kinds' own).
+constexpr float AfHalfGravity = 4.9033f, AfMissileDrop = 1.8142209f;
+// The longest flight led and dropped for (s).
+constexpr float AfMaxFlightTime = 4.0f;
+// The player's sway steps (s) and the AI's, with the AI's bound (rad).
+constexpr float AfPlayerSwayStep = 0.2f, AfAISwayStep = 0.1f, AfAISwayBound = 0.2f;
+// Time walked through at most in one sway update (s): a long pause or a
+// time skip would otherwise draw once per step of the whole gap.
+constexpr float AfSwayCatchUp = 2.0f;
+// The player's gun counts as on the wanted angles within this (rad).
+constexpr float AfOnAimTolerance = 0.01f;
+
+const AmmoType *AfSlotAmmo(const WeaponsState &state, int slot, const MagazineType **magazineType = nullptr) {
+  if (magazineType) *magazineType = nullptr;
+  if (state.CheckWeaponIndex(slot) < 0) return nullptr;
+  const Magazine *magazine = state.GetSlot(slot)._magazine;
+  const MagazineType *type = magazine ? magazine->GetType() : nullptr;
+  if (magazineType) *magazineType = type;
+  return type ? type->GetAmmo() : nullptr;
+}
+
+bool AfIsExplosive(AmmoSimulation kind) {
+  return kind == AmmoShotTimeBomb || kind == AmmoShotPipeBomb || kind == AmmoShotMine;
+}
+
+float AfMoveTowards(float value, float target, float step) {
+  if (value < target) return std::min(value + step, target);
+  return std::max(value - step, target);
+}
+
+float AfBreathFactor(float breath, float breathHold) { return (1 - breath) * 1.5f + (1 - breathHold * 0.75f); }
+
+} // namespace
+
+const float Man::GrenadeAimOffset = std::atan(0.4f);
+
+float Man::GetAimPrecision() const {
+  const ManType *type = GetManType();
+  const float hands = type ? GetHitPartDamage(type->GetHitHands()) : 0.0f;
+  const float h = 1 + 10 * hands + 6 * std::min(2 * _tired, 1.0f);
+  const float m = std::min(0.5f * std::sqrt(_speed.X() * _speed.X() + _speed.Z() * _speed.Z()), 1.0f);
+  const MovesTypeMan *moves = GetMovesType();
+  const float precision = moves ? GetMoveValue(_moves, *moves, &MoveInfoMan::_aimPrecision, 1.0f) : 1.0f;
+  float result = h * precision * (0.05f * m + 0.005f);
+  const WeaponsState &state = GetWeaponsState();
+  const AmmoType *ammo = AfSlotAmmo(state, state.GetCurrentWeapon());
+  if (ammo && ammo->simulation == AmmoShotLaser) result *= 0.2f;
+  return result;
+}
+
+float Man::GetAimPrecisionValue() const {
+  return GetAimPrecision() * GetCommanderAbility(AfSkillAimingShake) * AfBreathFactor(_breath, _breathHold) - 0.005f;
+}
+
+bool Man::AimWeapon(const TurretContext &context, int weapon, const Vector3P &direction) {
+  WeaponsState &state = context._weapons ? *context._weapons : GetWeaponsState();
+  state.SelectWeapon(this, weapon);
+  const Vector3P d = VectorWorldToModel(direction);
+  const AmmoType *ammo = weapon >= 0 ? AfSlotAmmo(state, weapon) : nullptr;
+  const float amp = GetCommanderAbility(AfSkillAimingShake) * GetAimPrecision() * AfBreathFactor(_breath, _breathHold);
+  const float heading = -std::atan2(d.X(), d.Z());
+  const float elevation = std::atan2(d.Y(), std::sqrt(d.X() * d.X() + d.Z() * d.Z()));
+  const ManType *type = GetManType();
+  const float minTurn = type ? type->GetMinGunTurnAI() : 0.0f, maxTurn = type ? type->GetMaxGunTurnAI() : 0.0f;
+  _swayY = std::clamp(_swayY, std::min(0.0f, 4 * (minTurn - heading)), std::max(0.0f, 4 * (maxTurn - heading)));
+  _gunXRotAim = elevation;
+  _gunYRotAim = heading;
+  _gunXRotWanted = elevation + 0.25f * _swayX;
+  _gunYRotWanted = heading + 0.25f * _swayY;
+
+  const int32_t now = Glob().time;
+  for (float k = std::min(float(now - _swayTime) * 0.001f, AfSwayCatchUp) - AfPlayerSwayStep; k >= 0;
+       k -= AfPlayerSwayStep) {
+    _swayX = std::clamp(_swayX + (GRandGen.NextFloat() - 0.5f) * amp, -amp, amp);
+    _swayY = std::clamp(_swayY + (GRandGen.NextFloat() - 0.5f) * amp, -amp, amp);
+    _swayTime = now;
+  }
+  _aimError = 0;
+
+  if (state._forceFireWeapon < 0) return true;
+  if (ammo && (AfIsExplosive(ammo->simulation) || ammo->simulation == AmmoShotLaser)) return true;
+  const MovesTypeMan *moves = GetMovesType();
+  const float limit = moves ? GetMoveValue(_moves, *moves, &MoveInfoMan::_limitGunMovement, 0.0f) : 0.0f;
+  if (type) {
+    _gunXRotWanted = std::clamp(_gunXRotWanted, std::min(type->GetMinGunElev() * limit, type->GetMaxGunElev() * limit),
+                                std::max(type->GetMinGunElev() * limit, type->GetMaxGunElev() * limit));
+    _gunYRotWanted = std::clamp(_gunYRotWanted, std::min(minTurn * limit, maxTurn * limit),
+                                std::max(minTurn * limit, maxTurn * limit));
+  }
+  return std::fabs(_gunXRotWanted - _gunXRot) <= AfOnAimTolerance &&
+         std::fabs(_gunYRotWanted - _gunYRot) <= AfOnAimTolerance;
+}
+
+bool Man::AimUp(const TurretContext &context) {
+  WeaponsState &state = context._weapons ? *context._weapons : GetWeaponsState();
+  const int weapon = state.GetCurrentWeapon();
+  const MagazineType *magazineType = nullptr;
+  const AmmoType *ammo = AfSlotAmmo(state, weapon, &magazineType);
+  if (!magazineType) return false;
+  const Vector3P forward = Transform().Direction();
+  Vector3P direction(forward.X(), 10, forward.Z());
+  if (ammo) {
+    if (ammo->simulation == AmmoShotShell)
+      direction[1] = magazineType->GetConfiguredInitSpeed() < AfThrowSpeed ? 0.5f : 1.0f;
+    else if (AfIsExplosive(ammo->simulation))
+      return true;
+    else if (ammo->simulation == AmmoShotLaser)
+      return false;
+  }
+  return AimWeaponDirect(context, weapon, direction.Normalized());
+}
+
+float Man::AimTargetEstimate(const TurretContext &context, const Target *target, int weapon, bool exact,
+                             Vector3P &position, Vector3P &velocity) const {
+  float unseen = 0;
+  bool isExact = exact;
+  return const_cast<Man *>(this)->GetAimData(position, velocity, unseen, isExact, context, target, weapon);
+}
+
+bool Man::CalculateAimPosition(const TurretContext &context, int weapon, AimPositionData &data, const Target *target,
+                               bool exact) const {
+  const WeaponsState &state = context._weapons ? *context._weapons : GetWeaponsState();
+  if (state.CheckWeaponIndex(weapon) < 0 || !target || !CanAimAtTarget(context, target)) return false;
+  const MagazineType *magazineType = nullptr;
+  const AmmoType *ammo = AfSlotAmmo(state, weapon, &magazineType);
+  if (!magazineType) return false;
+  Vector3P position(0, 0, 0), velocity(0, 0, 0);
+  AimTargetEstimate(context, target, weapon, exact, position, velocity);
+
+  float d = position.Distance(Position());
+  d += _aimError * std::max(0.0f, d - 40);
+  d = std::max(d, 10.0f);
+  float tf = d * magazineType->GetInvInitSpeed();
+  float lead = 1, drop = 0;
+  switch (ammo ? ammo->simulation : AmmoNone) {
+  case AmmoShotShell:
+    tf *= magazineType->GetConfiguredInitSpeed() < AfThrowSpeed ? 1.3f : 1.1f;
+    drop = AfHalfGravity;
+    break;
+  case AmmoShotMissile:
+  case AmmoShotRocket:
+    tf = ammo->maxSpeed > 0 ? d / ammo->maxSpeed + 0.1f : 0.1f;
+    lead = 1.4f;
+    drop = AfMissileDrop;
+    break;
+  case AmmoShotBullet:
+    drop = AfHalfGravity;
+    break;
+  default:
+    tf = 0;
+    break;
+  }
+  tf = std::min(tf, AfMaxFlightTime);
+  position[1] += tf * tf * drop;
+  Vector3P relative = velocity - _speed;
+  const float maxLead = GetCommanderSkill(AfSkillAimingAccuracy) * magazineType->GetMaxLeadSpeed();
+  const float size = relative.Size();
+  if (size > maxLead) relative = size > 0 ? relative * (maxLead / size) : relative;
+  data.position = position + relative * (tf * lead);
+  data.leadTime = tf;
+  return true;
+}
+
+Vector3P Man::FoldAimAtCoverEdge(int coverType, const Vector3P &reference, const Vector3P &direction) {
+  Vector3P forward(reference.X(), 0, reference.Z());
+  if (forward.SquareSize() <= 0) return direction;
+  forward = forward.Normalized();
+  // The frame's sideways axis is up x forward turned to the right.
+  const Vector3P aside(forward.Z(), 0, -forward.X());
+  float s = direction.DotProduct(aside), u = direction.Y(), f = direction.DotProduct(forward);
+  const bool rightCorner = coverType >= CoverRightCornerHigh && coverType <= CoverRightCornerLow;
+  const bool leftCorner = coverType >= CoverLeftCornerHigh && coverType <= CoverLeftCornerLow;
+  if ((rightCorner && s < 0) || (leftCorner && s > 0)) {
+    f = std::sqrt(s * s + f * f);
+    s = 0;
+  } else if (coverType == CoverWall) {
+    f = -std::fabs(f);
+  } else {
+    return direction;
+  }
+  return aside * s + Vector3P(0, u, 0) + forward * f;
+}
+
+void Man::AimAtTarget(const TurretContext &context, int weapon, Target *target, float deltaT) {
+  WeaponsState &state = context._weapons ? *context._weapons : GetWeaponsState();
+  if (weapon < 0) {
+    if (state.CountSlots() == 0) return;
+    weapon = 0;
+  }
+  Vector3P direction(0, 0, 1);
+  AimPositionData data;
+  if (!CalculateAimDirection(context, weapon, direction, data, target, false)) return;
+  state._fire.SetTarget(GetBrain(), target);
+  const int type = _cover ? _cover->_type : CoverNone;
+  if (_cover && _coverState == CoverInCover && type != CoverEdgeMiddle && type != CoverEdgeLow &&
+      state._fire._fireTarget.GetLink() == target && state._fire._gunner.GetLink()) {
+    // The point of the weapon's line nearest to the gun's turning centre.
+    const Vector3P muzzle = Transform().FastTransform(GetWeaponPosition(context, weapon));
+    const Vector3P along = GetWeaponDirection(context, weapon);
+    const Vector3P centre = Transform().FastTransform(GetWeaponCenter(context));
+    const Vector3P line = muzzle + along * (centre - muzzle).DotProduct(along);
+    const Vector3P reference = type == CoverWall ? -_cover->_coverPos.Direction() : _cover->_coverPos.Position() - line;
+    direction = FoldAimAtCoverEdge(type, reference, direction);
+  }
+  AIAimAtDirection(context, weapon, direction, target, deltaT);
+}
+
+void Man::AIAimAtDirection(const TurretContext &context, int weapon, const Vector3P &direction, const Target *target,
+                           float deltaT) {
+  WeaponsState &state = context._weapons ? *context._weapons : GetWeaponsState();
+  state.SelectWeapon(this, weapon);
+  const Vector3P d = VectorWorldToModel(direction);
+  const MagazineType *magazineType = nullptr;
+  const AmmoType *ammo = AfSlotAmmo(state, weapon, &magazineType);
+  if (state.CheckWeaponIndex(weapon) >= 0 && state.GetSlot(weapon)._magazine) {
+    const MagazineSlot &slot = state.GetSlot(weapon);
+    const float shake = GetCommanderAbility(AfSkillAimingShake);
+    const float amp = shake * GetAimPrecision() * (1 - _breathHold * 0.75f);
+    float sight = 0;
+    if (const MuzzleType *muzzle = slot._muzzle.GetRef()) {
+      const Vector3P &c = muzzle->_model.cameraDir;
+      sight = std::atan2(c.Y(), std::sqrt(c.X() * c.X() + c.Z() * c.Z()));
+    }
+    float e = std::atan2(d.Y(), std::sqrt(d.X() * d.X() + d.Z() * d.Z())) - sight;
+    const float t = -std::atan2(d.X(), d.Z());
+    if (ammo && ammo->simulation == AmmoShotShell && magazineType &&
+        magazineType->GetConfiguredInitSpeed() < AfThrowSpeed)
+      e -= GrenadeAimOffset;
+    const WeaponType *weaponType = slot._weapon.GetRef();
+    const float k = GetCommanderSkill(AfSkillAimingSpeed) * (weaponType ? weaponType->GetDexterity() : 1.0f) *
+                    deltaT * 0.2f;
+    const ManType *type = GetManType();
+    const float minElev = type ? type->GetMinGunElev() : 0.0f, maxElev = type ? type->GetMaxGunElev() : 0.0f;
+    const float minTurn = type ? type->GetMinGunTurnAI() : 0.0f, maxTurn = type ? type->GetMaxGunTurnAI() : 0.0f;
+    const float eTarget = std::clamp(e + 0.5f * _swayX, 1.5f * minElev, 1.5f * maxElev);
+    const float tTarget = std::clamp(t + 0.5f * _swayY, 1.5f * minTurn, 1.5f * maxTurn);
+    _gunYRotWanted = AfMoveTowards(_gunYRotWanted, tTarget, k);
+    _gunXRotWanted = AfMoveTowards(_gunXRotWanted, eTarget, k);
+
+    const int32_t now = Glob().time;
+    const float bound = std::min(amp, AfAISwayBound);
+    if (state._fire._firePrepareOnly) {
+      _swayX = _swayY = bound;
+      _aimError = std::max(1e-5f, (shake - 1) * 0.1f);
+    } else {
+      for (float s = std::min(float(now - _swayTime) * 0.001f, AfSwayCatchUp) - AfAISwayStep; s >= 0;
+           s -= AfAISwayStep) {
+        _swayX = std::clamp(_swayX + amp * (GRandGen.NextFloat() - 0.5f) * 2, -bound, bound);
+        _swayY = std::clamp(_swayY + amp * (GRandGen.NextFloat() - 0.5f) * 2, -bound, bound);
+        _swayTime = now;
+      }
+      for (float s = float(now - _aimErrorTime) * 0.001f - 1; s >= 0; s -= 1) {
+        const float n = std::max((GetCommanderAbility(AfSkillAimingAccuracy) - 1) * 0.1f, 1e-5f);
+        _aimError = std::clamp(_aimError + (GRandGen.NextFloat() - 0.5f) * 0.25f, -n, n);
+        _aimErrorTime = now;
+      }
+    }
+  }
+  LookAt(direction, target, deltaT);
+}

@@ -1,0 +1,363 @@
+// Aiming at targets: the aim spread, the player's sway, the aim without a
+// target, the aim point with lead and drop, the AI's aim with its sway and
+// aiming error, and the aim along a cover's edge.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "El/Math/random.hpp"
+#include "lib/AI/aiTarget.hpp"
+#include "lib/Entities/ammoType.hpp"
+#include "lib/Entities/ballistics.hpp"
+#include "lib/Entities/magazine.hpp"
+#include "lib/Entities/magazineType.hpp"
+#include "lib/Entities/weaponType.hpp"
+#include "lib/Entities/weaponTypes.hpp"
+#include "lib/Entities/weaponsState.hpp"
+#include "lib/Soldiers/man.hpp"
+#include "lib/Soldiers/manType.hpp"
+#include "lib/Soldiers/soldier.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/pathSteer/cover.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Soldiers/manAimFixture.hpp"
+
+namespace {
+
+constexpr float AfTol = 1e-5f;
+
+const char *AfAmmo = R"(
+  class AfBullet { simulation = "shotBullet"; hit = 5; cost = 2; };
+  class AfShell { simulation = "shotShell"; hit = 5; cost = 2; };
+  class AfRocket { simulation = "shotMissile"; hit = 5; cost = 2; maxSpeed = 200; };
+  class AfLaser { simulation = "laserDesignate"; hit = 0; cost = 1; };
+  class AfPipe { simulation = "shotPipeBomb"; hit = 5; cost = 2; indirectHit = 20; indirectHitRange = 10; };)";
+const char *AfMagazines = R"(
+  class AfRifleMag { count = 30; ammo = "AfBullet"; initSpeed = 900; maxLeadSpeed = 20; };
+  class AfSlowMag { count = 30; ammo = "AfBullet"; initSpeed = 300; maxLeadSpeed = 20; };
+  class AfStillMag { count = 30; ammo = "AfBullet"; initSpeed = 0; maxLeadSpeed = 20; };
+  class AfGrenadeMag { count = 1; ammo = "AfShell"; initSpeed = 20; maxLeadSpeed = 20; };
+  class AfShellMag { count = 1; ammo = "AfShell"; initSpeed = 60; maxLeadSpeed = 20; };
+  class AfRocketMag { count = 1; ammo = "AfRocket"; initSpeed = 50; maxLeadSpeed = 20; };
+  class AfLaserMag { count = 1; ammo = "AfLaser"; initSpeed = 0; };
+  class AfPipeMag { count = 1; ammo = "AfPipe"; initSpeed = 0; };)";
+const char *AfWeapons = R"(
+  class AfRifle { type = 1; muzzles[] = {"AfMuzzle"};
+    class AfMuzzle { magazines[] = {"AfRifleMag"}; modes[] = {"Single"}; class Single { maxRange = 100; }; }; };)";
+
+// A soldier whose target estimate is fixed by the test.
+class AfSoldier : public Soldier {
+public:
+  using Soldier::Soldier;
+  float AimTargetEstimate(const TurretContext &, const Target *, int, bool, Vector3P &position,
+                          Vector3P &velocity) const override {
+    position = estimate;
+    velocity = estimateSpeed;
+    return 1.0f;
+  }
+  void SetEntitySpeed(const Vector3P &speed) { _speed = speed; }
+  Vector3P estimate{0, 0, 0}, estimateSpeed{0, 0, 0};
+};
+
+class ManAimFireTest : public manaimtest::ManAimTest {
+protected:
+  std::string AdjustConfig(std::string text) const override {
+    text = manaimtest::ReplaceOnce(text, "limitGunMovement = 1; visibleSize = 0.5;",
+                                   "limitGunMovement = 1; visibleSize = 0.5; aimPrecision = 1;");
+    text = manaimtest::ReplaceOnce(text, "class CfgAmmo {", std::string("class CfgAmmo {") + AfAmmo);
+    text = manaimtest::ReplaceOnce(text, "class CfgMagazines {", std::string("class CfgMagazines {") + AfMagazines);
+    return manaimtest::ReplaceOnce(text, "class CfgWeapons {", std::string("class CfgWeapons {") + AfWeapons);
+  }
+  void SetUp() override {
+    ManAimTest::SetUp();
+    savedRandom = GRandGen;
+    GRandGen = RandomGenerator(0, 1357);
+  }
+  void TearDown() override {
+    GRandGen = savedRandom;
+    men.clear();
+    ManAimTest::TearDown();
+  }
+  AfSoldier *NewMan() {
+    banktest::FrameLines quiet;
+    Ref<AfSoldier> man = new AfSoldier(type, true);
+    man->_moves.ResetMove(type->GetMovesType()->FindMove("Free"), nullptr);
+    men.push_back(man);
+    return man;
+  }
+  // The rifle added and selected; its slot.
+  static int Arm(Man *man) {
+    banktest::FrameLines quiet;
+    WeaponsState &state = man->GetWeaponsState();
+    EXPECT_GE(state.AddWeapon(man, WeaponTypes().New("AfRifle"), false, false), 0);
+    state._currentWeapon = 0;
+    return 0;
+  }
+  // A magazine of the name carried and loaded into the slot.
+  static void Load(Man *man, int slot, const char *magazine) {
+    banktest::FrameLines quiet;
+    WeaponsState &state = man->GetWeaponsState();
+    const int index = state.AddMagazineByName(man, magazine);
+    ASSERT_GE(index, 0) << magazine;
+    state.GetSlot(slot)._magazine = state.GetMagazines()[index];
+  }
+  static TurretContext Own(Man *man) {
+    TurretContext context;
+    context._weapons = &man->GetWeaponsState();
+    return context;
+  }
+  // The number of draws the generator took since the copy was made (at
+  // most limit + 1).
+  static int DrawsSince(RandomGenerator copy, int limit) {
+    for (int n = 0; n <= limit; ++n, copy.NextFloat()) {
+      RandomGenerator a = copy, b = GRandGen;
+      bool same = true;
+      for (int i = 0; i < 4; ++i) same = a.NextFloat() == b.NextFloat() && same;
+      if (same) return n;
+    }
+    return limit + 1;
+  }
+
+  std::vector<Ref<AfSoldier>> men;
+  RandomGenerator savedRandom;
+};
+
+TEST_F(ManAimFireTest, AimPrecisionBySpeedTirednessHandsAndDesignator) {
+  AfSoldier *man = NewMan();
+  const int slot = Arm(man);
+  Load(man, slot, "AfRifleMag");
+  EXPECT_NEAR(man->GetAimPrecision(), 0.005f, AfTol) << "still, unhurt, rested";
+  man->SetEntitySpeed(Vector3P(0, 5, 2));
+  EXPECT_NEAR(man->GetAimPrecision(), 0.055f, AfTol) << "2 m/s across; the vertical part does not count";
+  man->SetEntitySpeed(Vector3P(0, 0, 0));
+  man->_tired = 0.5f;
+  EXPECT_NEAR(man->GetAimPrecision(), 0.035f, AfTol) << "tired";
+  man->_tired = 0;
+  const int hands = type->GetHitHands();
+  if (hands >= 0) {
+    man->SetHitPartDamage(nullptr, hands, 0.2f, false);
+    EXPECT_NEAR(man->GetAimPrecision(), 0.015f, AfTol) << "hurt hands";
+    man->SetHitPartDamage(nullptr, hands, 0.0f, false);
+  }
+  man->_breath = 1;
+  man->_breathHold = 0;
+  EXPECT_NEAR(man->GetAimPrecisionValue(), 0.02f, AfTol) << "shake 5 without a brain";
+  Load(man, slot, "AfLaserMag");
+  EXPECT_NEAR(man->GetAimPrecision(), 0.001f, AfTol) << "a designator's is a fifth";
+}
+
+TEST_F(ManAimFireTest, PlayerAimAnglesSwayAndAnswer) {
+  AfSoldier *man = NewMan();
+  const int slot = Arm(man);
+  Load(man, slot, "AfRifleMag");
+  TurretContext context = Own(man);
+  man->_swayTime = Glob().time;
+  man->_swayX = 0.01f;
+  man->_swayY = 0.02f;
+  man->_aimError = 0.3f;
+  EXPECT_TRUE(man->AimWeaponDirect(context, slot, Vector3P(1, 0, 1))) << "no forced weapon: true at once";
+  EXPECT_NEAR(man->_gunYRotAim, -0.7853982f, AfTol);
+  EXPECT_NEAR(man->_gunXRotAim, 0, AfTol);
+  EXPECT_NEAR(man->_gunYRotWanted, -0.7853982f + 0.25f * 0.02f, AfTol);
+  EXPECT_NEAR(man->_gunXRotWanted, 0.25f * 0.01f, AfTol);
+  EXPECT_EQ(man->_aimError, 0);
+
+  // The heading sway stays within the turn limits: at the lower limit it
+  // may not turn further down.
+  man->_swayY = -0.5f;
+  man->AimWeapon(context, slot, Vector3P(1, 0, 1));
+  EXPECT_EQ(man->_swayY, 0);
+  man->_swayY = 0.5f;
+  man->AimWeapon(context, slot, Vector3P(1, 0, 1));
+  EXPECT_EQ(man->_swayY, 0.5f);
+
+  // A forced weapon answers whether the gun is on the wanted angles.
+  man->GetWeaponsState()._forceFireWeapon = slot;
+  man->_swayX = man->_swayY = 0;
+  man->_gunYRot = -0.7853982f;
+  man->_gunXRot = 0.005f;
+  EXPECT_TRUE(man->AimWeapon(context, slot, Vector3P(1, 0, 1)));
+  man->_gunXRot = 0.05f;
+  EXPECT_FALSE(man->AimWeapon(context, slot, Vector3P(1, 0, 1)));
+}
+
+TEST_F(ManAimFireTest, PlayerSwayStepsAndBoundedCatchUp) {
+  AfSoldier *man = NewMan();
+  const int slot = Arm(man);
+  Load(man, slot, "AfRifleMag");
+  TurretContext context = Own(man);
+  const float amp = 5 * man->GetAimPrecision() * 1.0f;
+  const int32_t now = Glob().time;
+  struct Case {
+    int32_t ago;
+    int minDraws, maxDraws;
+    const char *what;
+  } cases[] = {
+      {100, 0, 0, "less than one step: no change"},
+      {450, 4, 4, "two steps: two pairs"},
+      // A long pause walks at most 2 s: about ten pairs, not millions.
+      {2000000000, 18, 20, "long pause"},
+  };
+  for (const Case &c : cases) {
+    man->_swayTime = now - c.ago;
+    const RandomGenerator before = GRandGen;
+    man->AimWeapon(context, slot, Vector3P(0, 0, 1));
+    const int draws = DrawsSince(before, 40);
+    EXPECT_GE(draws, c.minDraws) << c.what;
+    EXPECT_LE(draws, c.maxDraws) << c.what;
+    EXPECT_LE(std::fabs(man->_swayX), amp + AfTol) << c.what;
+    EXPECT_LE(std::fabs(man->_swayY), amp + AfTol) << c.what;
+    if (c.maxDraws > 0) EXPECT_EQ(man->_swayTime, now) << c.what;
+  }
+}
+
+TEST_F(ManAimFireTest, AimWithoutTargetByAmmunition) {
+  struct Case {
+    const char *magazine;
+    bool answer, aims;
+    float elevation;
+  } cases[] = {
+      {"AfGrenadeMag", true, true, std::atan2(0.5f, 1.0f)},
+      {"AfShellMag", true, true, 0.7853982f},
+      {"AfRifleMag", true, true, std::atan2(10.0f, 1.0f)},
+      {"AfPipeMag", true, false, 0},
+      {"AfLaserMag", false, false, 0},
+      {nullptr, false, false, 0},
+  };
+  for (const Case &c : cases) {
+    AfSoldier *man = NewMan();
+    const int slot = Arm(man);
+    if (c.magazine) Load(man, slot, c.magazine);
+    man->_gunXRotAim = 9;
+    const std::string what = c.magazine ? c.magazine : "no magazine";
+    EXPECT_EQ(man->AimUp(Own(man)), c.answer) << what;
+    if (c.aims)
+      EXPECT_NEAR(man->_gunXRotAim, c.elevation, AfTol) << what;
+    else
+      EXPECT_EQ(man->_gunXRotAim, 9) << what << ": not aimed";
+  }
+}
+
+TEST_F(ManAimFireTest, AimPointLeadAndDrop) {
+  struct Case {
+    const char *magazine;
+    float distance, aimError;
+    Vector3P speed;
+    float leadTime, drop, leadX;
+    const char *what;
+  } cases[] = {
+      {"AfRifleMag", 25, 0, {0, 0, 0}, 25.0f / 900, 4.9033f * (25.0f / 900) * (25.0f / 900), 0, "25 m"},
+      {"AfRifleMag", 60, 0.1f, {0, 0, 0}, 62.0f / 900, 4.9033f * (62.0f / 900) * (62.0f / 900), 0, "aim error"},
+      {"AfRifleMag", 5, 0, {0, 0, 0}, 10.0f / 900, 4.9033f * (10.0f / 900) * (10.0f / 900), 0, "near: 10 m"},
+      {"AfRifleMag", 450, 0, {0, 0, 0}, 0.5f, 1.225825f, 0, "bullets at 450 m"},
+      {"AfSlowMag", 1800, 0, {0, 0, 0}, 4, 78.4528f, 0, "flight capped at 4 s"},
+      {"AfStillMag", 100, 0, {0, 0, 0}, 4, 78.4528f, 0, "no initial speed: capped, finite"},
+      {"AfGrenadeMag", 20, 0, {0, 0, 0}, 1.3f, 4.9033f * 1.69f, 0, "thrown grenade"},
+      {"AfShellMag", 60, 0, {0, 0, 0}, 1.1f, 4.9033f * 1.21f, 0, "fired shell"},
+      {"AfRocketMag", 100, 0, {1, 0, 0}, 0.6f, 0.36f * 1.8142209f, 1 * 0.6f * 1.4f, "rockets led 1.4 times"},
+      // Without a brain the accuracy is 0.2: the lead speed is 0.2 x 20.
+      {"AfRifleMag", 450, 0, {30, 0, 0}, 0.5f, 1.225825f, 4 * 0.5f, "relative speed limited"},
+  };
+  for (const Case &c : cases) {
+    AfSoldier *man = NewMan();
+    const int slot = Arm(man);
+    Load(man, slot, c.magazine);
+    man->_aimError = c.aimError;
+    man->estimate = Vector3P(0, 0, c.distance);
+    man->estimateSpeed = c.speed;
+    Ref<TargetMinimal> record = new TargetMinimal(man);
+    AimPositionData data;
+    ASSERT_TRUE(man->CalculateAimPosition(Own(man), slot, data, record, false)) << c.what;
+    EXPECT_NEAR(data.leadTime, c.leadTime, AfTol) << c.what;
+    EXPECT_NEAR(data.position.Y(), c.drop, 1e-4f) << c.what;
+    EXPECT_NEAR(data.position.X(), c.leadX, AfTol) << c.what;
+  }
+  AfSoldier *man = NewMan();
+  const int slot = Arm(man);
+  Ref<TargetMinimal> record = new TargetMinimal(man);
+  AimPositionData data;
+  EXPECT_FALSE(man->CalculateAimPosition(Own(man), slot, data, record, false)) << "no magazine";
+  Load(man, slot, "AfRifleMag");
+  EXPECT_FALSE(man->CalculateAimPosition(Own(man), 3, data, record, false)) << "bad slot";
+  EXPECT_FALSE(man->CalculateAimPosition(Own(man), slot, data, nullptr, false)) << "no target";
+}
+
+TEST_F(ManAimFireTest, AIAimTurnsAtItsSpeedAndPinsSwayWhilePreparing) {
+  AfSoldier *man = NewMan();
+  const int slot = Arm(man);
+  Load(man, slot, "AfRifleMag");
+  TurretContext context = Own(man);
+  man->_swayTime = man->_aimErrorTime = Glob().time;
+  man->GetWeaponsState()._fire._firePrepareOnly = true;
+  // Without a brain the aiming speed is 0.2: k = 0.2 x 1 x 1 x 0.2.
+  man->AIAimAtDirection(context, slot, Vector3P(1, 0.2f, 1), nullptr, 1.0f);
+  EXPECT_NEAR(man->_gunYRotWanted, -0.04f, AfTol);
+  EXPECT_NEAR(man->_gunXRotWanted, 0.04f, AfTol);
+  const float amp = 5 * 0.005f;
+  EXPECT_NEAR(man->_swayX, amp, AfTol) << "pinned at its bound";
+  EXPECT_NEAR(man->_swayY, amp, AfTol);
+  EXPECT_NEAR(man->_aimError, 0.4f, AfTol) << "(shake - 1) x 0.1";
+
+  // A thrown grenade aims atan(0.4) lower; the limits are 1.5 x the gun's.
+  AfSoldier *thrower = NewMan();
+  Arm(thrower);
+  Load(thrower, slot, "AfGrenadeMag");
+  thrower->AIAimAtDirection(Own(thrower), slot, Vector3P(0, 0, 1), nullptr, 100.0f);
+  EXPECT_NEAR(thrower->_gunXRotWanted, -std::atan(0.4f), AfTol);
+  EXPECT_NEAR(Man::GrenadeAimOffset, 0.3805064f, AfTol);
+  thrower->AIAimAtDirection(Own(thrower), slot, Vector3P(0, -100, 1), nullptr, 100.0f);
+  EXPECT_NEAR(thrower->_gunXRotWanted, 1.5f * type->GetMinGunElev(), AfTol) << "clamped";
+}
+
+TEST_F(ManAimFireTest, AISwayAndAimingErrorWalkWithinBounds) {
+  AfSoldier *man = NewMan();
+  const int slot = Arm(man);
+  Load(man, slot, "AfRifleMag");
+  man->GetWeaponsState()._fire._firePrepareOnly = false;
+  const int32_t now = Glob().time;
+  man->_swayTime = now - 2000000000;
+  man->_aimErrorTime = now - 3000;
+  const RandomGenerator before = GRandGen;
+  man->AIAimAtDirection(Own(man), slot, Vector3P(0, 0, 1), nullptr, 0.1f);
+  // Sway: 2 s of catch-up in 0.1 s steps, two draws each; error: 3 draws.
+  const int draws = DrawsSince(before, 60);
+  EXPECT_GE(draws, 2 * 19 + 3);
+  EXPECT_LE(draws, 2 * 20 + 3);
+  const float bound = 5 * 0.005f;
+  EXPECT_LE(std::fabs(man->_swayX), bound + AfTol);
+  EXPECT_LE(std::fabs(man->_swayY), bound + AfTol);
+  EXPECT_LE(std::fabs(man->_aimError), 0.4f + AfTol);
+  EXPECT_EQ(man->_swayTime, now);
+  EXPECT_EQ(man->_aimErrorTime, now);
+}
+
+TEST(ManCoverEdgeAim, FoldsTheAimOntoTheOpenSide) {
+  const Vector3P north(0, 0, 1);
+  const float h = std::sqrt(0.5f);
+  struct Case {
+    int type;
+    Vector3P direction, expected;
+    const char *what;
+  } cases[] = {
+      {CoverLeftCornerLow, {h, 0, h}, {0, 0, 1}, "left corner, aim to the right: folded"},
+      {CoverLeftCornerHigh, {-h, 0.1f, h}, {-h, 0.1f, h}, "left corner, aim to the left: kept"},
+      {CoverRightCornerMiddle, {-h, 0, h}, {0, 0, 1}, "right corner, aim to the left: folded"},
+      {CoverRightCornerLow, {h, 0, h}, {h, 0, h}, "right corner, aim to the right: kept"},
+      {CoverWall, {0.6f, 0, 0.8f}, {0.6f, 0, -0.8f}, "wall: away from it"},
+      {CoverEdgeMiddle, {h, 0, h}, {h, 0, h}, "edge: no change"},
+  };
+  for (const Case &c : cases) {
+    const Vector3P folded = Man::FoldAimAtCoverEdge(c.type, north, c.direction);
+    EXPECT_NEAR(folded.X(), c.expected.X(), AfTol) << c.what;
+    EXPECT_NEAR(folded.Y(), c.expected.Y(), AfTol) << c.what;
+    EXPECT_NEAR(folded.Z(), c.expected.Z(), AfTol) << c.what;
+  }
+  // The reference's height does not tilt the frame.
+  const Vector3P folded = Man::FoldAimAtCoverEdge(CoverLeftCornerLow, Vector3P(1, 3, 0), Vector3P(0, 0, -1));
+  EXPECT_NEAR(folded.X(), 1, AfTol);
+  EXPECT_NEAR(folded.Z(), 0, AfTol);
+}
+
+} // namespace
