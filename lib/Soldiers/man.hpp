@@ -203,7 +203,7 @@ public:
   // When the stance shown to the commander last changed (ms).
   int32_t _playerPostureLevelTime = 0;
   // The AI's weapon handling of one step; counted in this form.
-  virtual void AIFireStep(float deltaT) { ++_aiFireSteps; }
+  virtual void AIFireStep(float deltaT);
   // The fire step of the man's own weapons state; counted in this form.
   virtual void WeaponsFireStep(float deltaT) { ++_weaponsFireSteps; }
   // The posture the AI wants; a hold that lasts longer ends now.
@@ -1184,6 +1184,16 @@ public:
   // cover type. Corners fold the sideways part beyond the edge into
   // forward; a wall turns the aim away from it.
   static Vector3P FoldAimAtCoverEdge(int coverType, const Vector3P &reference, const Vector3P &direction);
+  // The next look-around period and wait (s) of the AI for the random
+  // numbers r and r2: binoculars look long and rarely, a man in combat
+  // with a primary weapon briefly, a moving man less often.
+  static void LookAroundPeriod(bool binocular, bool combat, bool moving, float r, float r2, float &time, float &wait);
+  // How close the man may stand to a placed pipe bomb of the ammunition
+  // when he touches it off (m).
+  static float PipeBombSafeDistance(const AmmoType &ammo);
+  // The fire state's target and weapon brought up to date for the AI
+  // step.
+  virtual void UpdateFireTarget(const TurretContext &context) { SelectWeaponAndTarget(context); }
   // The thrown grenade's aim offset below the line, atan(0.4).
   static const float GrenadeAimOffset;
 

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "El/Common/perfLog.hpp"
 #include "El/Math/math3dP.hpp"
 #include "El/Math/random.hpp"
+#include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/Buildings/laserTarget.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/ballistics.hpp"
 #include "lib/Entities/fireState.hpp"
@@ -14,10 +17,12 @@
 #include "lib/Entities/magazineType.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Entities/weaponsState.hpp"
+#include "lib/Shots/shot.hpp"
 #include "lib/Soldiers/man.hpp"
 #include "lib/Soldiers/manCollision.hpp"
 #include "lib/Soldiers/manType.hpp"
 #include "lib/Soldiers/movesTypeMan.hpp"
+#include "lib/Ui/uiActions.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/pathSteer/cover.hpp"
 
@@ -36,6 +41,10 @@ constexpr float AfPlayerSwayStep = 0.2f, AfAISwayStep = 0.1f, AfAISwayBound = 0.
 // Time walked through at most in one sway update (s): a long pause or a
 // time skip would otherwise draw once per step of the whole gap.
 constexpr float AfSwayCatchUp = 2.0f;
+// Behaviours above this are "COMBAT" and "STEALTH".
+constexpr int AfCombatModeAware = 2;
+// The AI fires at this readiness and above.
+constexpr float AfFireReadiness = 0.5f;
 // The player's gun counts as on the wanted angles within this (rad).
 constexpr float AfOnAimTolerance = 0.01f;
 
@@ -286,4 +295,120 @@ void Man::AIAimAtDirection(const TurretContext &context, int weapon, const Vecto
     }
   }
   LookAt(direction, target, deltaT);
+}
+
+void Man::LookAroundPeriod(bool binocular, bool combat, bool moving, float r, float r2, float &time, float &wait) {
+  if (binocular) {
+    time = (r + 1) * 4;
+    wait = r2 * 5 + 30;
+  } else if (combat) {
+    time = moving ? 2 * r + 1 : 2 * r + 1.5f;
+    wait = moving ? 5 * r2 + 15 : 4 * r2 + 2;
+  } else {
+    time = moving ? 8 * r + 4 : 4 * r + 1;
+    wait = moving ? 5 * r2 + 3 : 3 * r2 + 2;
+  }
+}
+
+float Man::PipeBombSafeDistance(const AmmoType &ammo) {
+  return std::min(12 * ammo.indirectHitRange, 0.05f * ammo.indirectHit * ammo.indirectHitRange);
+}
+
+void Man::AIFireStep(float deltaT) {
+  ++_aiFireSteps;
+  AIBrain *brain = GetBrain();
+  if (!brain) return;
+  PROFILE_SCOPE(manAF, "other");
+  WeaponsState &state = GetWeaponsState();
+  TurretContext context;
+  context._gunner = this;
+  context._weapons = &state;
+
+  // 1. Looking around.
+  if (_lookAroundTime > 0) {
+    _lookAroundTime -= deltaT;
+  } else {
+    _lookAroundWait -= deltaT;
+    if (_lookAroundWait <= 0) {
+      const int current = state.CheckWeaponIndex(state.GetCurrentWeapon());
+      const MuzzleType *muzzle = current >= 0 ? state.GetSlot(current)._muzzle.GetRef() : nullptr;
+      const bool binocular = muzzle && muzzle->_useAsBinocular;
+      const bool combat = brain->GetCombatMode() > AfCombatModeAware && FindPrimaryWeaponSlot() >= 0;
+      const float r = GRandGen.NextFloat(), r2 = GRandGen.NextFloat();
+      LookAroundPeriod(binocular, combat, std::fabs(_walkSpeedWantedZ) >= 0.1f, r, r2, _lookAroundTime,
+                       _lookAroundWait);
+    }
+  }
+
+  // 2. Touching off the pipe bombs once nobody stands near them.
+  if (_pipeBombs.Size() > 0 && _pipeBombsReady) {
+    bool safe = true;
+    const Vector3P position = GetPosition();
+    for (int i = 0; i < _pipeBombs.Size() && safe; ++i) {
+      const auto *bomb = dynamic_cast<const Shot *>(_pipeBombs[i].GetRef());
+      if (!bomb || bomb->IsDeleted() || !bomb->GetAmmoType()) continue;
+      const float distance = PipeBombSafeDistance(*bomb->GetAmmoType());
+      if ((bomb->GetPosition() - position).SquareSize() < distance * distance) safe = false;
+    }
+    if (safe) {
+      TouchOff();
+      _pipeBombsReady = false;
+    }
+  }
+
+  // 3. The fire target.
+  UpdateFireTarget(context);
+  FireState &fire = state._fire;
+  Target *target = fire._fireTarget.GetLink();
+
+  // 4. Without a target the gun rests and the man watches.
+  if (!target) {
+    if (state._forceFireWeapon < 0) {
+      _gunXRotWanted = _gunYRotWanted = 0;
+      const Vector3P watch = brain->GetWatchDirection();
+      if (watch.SquareSize() > 0.1f)
+        LookAt(watch, nullptr, deltaT);
+      else
+        ClearLookWanted();
+    }
+    return;
+  }
+
+  // 5. Aiming at it.
+  const int weapon = fire._weapon;
+  state.SelectWeapon(this, weapon);
+  AimAtTarget(context, weapon, target, deltaT);
+  if (weapon >= state.CountSlots()) {
+    LogReportLine("%s: Bad weapon selected (%d of %d)", GetDebugName().Data(), weapon, state.CountSlots());
+    fire._gunner = nullptr;
+    fire._weapon = -1;
+  }
+
+  // 6. Preparing only: aimed, not fired.
+  if (fire._firePrepareOnly) return;
+
+  // 7. Firing.
+  const int slot = fire._weapon;
+  if (state.CheckWeaponIndex(slot) >= 0 && IsWeaponReady(state, slot) &&
+      GetAimed(context, slot, target, false) >= AfFireReadiness && !WeaponsDisabled()) {
+    if (!IsFireEnabled(target)) {
+      ReportReadyToFire();
+      return;
+    }
+    const WeaponModeType *mode = state.GetWeaponMode(slot);
+    const AmmoType *ammo = state.GetAmmoType(slot);
+    if (mode && mode->_useAction) {
+      UIAction action;
+      action.action = new ActionWeaponIndex(ATUseWeapon, this, this, slot);
+      ActionContextBase *started = StartUIActionActivity(action);
+      QueueActionByName("PutDown", started, true);
+    } else if (ammo && ammo->simulation == AmmoShotLaser) {
+      if (!dynamic_cast<LaserTarget *>(target->GetEntity()) && !state._laserTargetOn) Fire(context, slot, target->GetEntity());
+      return;
+    } else {
+      Fire(context, slot, target->GetEntity());
+    }
+  }
+  // 8.
+  state._laserTargetOn = false;
 }

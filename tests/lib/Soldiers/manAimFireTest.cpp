@@ -9,6 +9,7 @@
 
 #include "El/Math/random.hpp"
 #include "lib/AI/aiTarget.hpp"
+#include "lib/AI/aiUnit.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/ballistics.hpp"
 #include "lib/Entities/magazine.hpp"
@@ -16,6 +17,7 @@
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Entities/weaponsState.hpp"
+#include "lib/Shots/shot.hpp"
 #include "lib/Soldiers/man.hpp"
 #include "lib/Soldiers/manType.hpp"
 #include "lib/Soldiers/soldier.hpp"
@@ -58,7 +60,20 @@ public:
     return 1.0f;
   }
   void SetEntitySpeed(const Vector3P &speed) { _speed = speed; }
+  // The fire target stays what the test set; the checks answer as told
+  // and the shots are counted.
+  void UpdateFireTarget(const TurretContext &) override { ++targetUpdates; }
+  bool IsWeaponReady(const WeaponsState &, int) const override { return ready; }
+  float GetAimed(const TurretContext &, int, const Target *, bool) override { return readiness; }
+  bool Fire(const TurretContext &, int slot, Object *target) override {
+    fired.push_back(slot);
+    return true;
+  }
   Vector3P estimate{0, 0, 0}, estimateSpeed{0, 0, 0};
+  int targetUpdates = 0;
+  bool ready = true;
+  float readiness = 0.6f;
+  std::vector<int> fired;
 };
 
 class ManAimFireTest : public manaimtest::ManAimTest {
@@ -77,6 +92,7 @@ protected:
   }
   void TearDown() override {
     GRandGen = savedRandom;
+    TearDownBrains();
     men.clear();
     ManAimTest::TearDown();
   }
@@ -120,7 +136,35 @@ protected:
     return limit + 1;
   }
 
+  // A man with a brain, the rifle loaded and a fire target in the fire
+  // state (weapon 0, firing allowed).
+  AfSoldier *NewShooter() {
+    AfSoldier *man = NewMan();
+    Ref<AIUnit> unit = new AIUnit(man);
+    units.push_back(unit);
+    man->SetBrain(unit);
+    const int slot = Arm(man);
+    Load(man, slot, "AfRifleMag");
+    Ref<AfSoldier> other = NewMan();
+    Ref<TargetMinimal> record = new TargetMinimal(other);
+    records.push_back(record);
+    other->SetPosition(Vector3P(0, 0, 100));
+    man->estimate = Vector3P(0, 0, 100);
+    FireState &fire = man->GetWeaponsState()._fire;
+    fire._fireTarget = record.GetRef();
+    fire._weapon = slot;
+    fire._firePrepareOnly = false;
+    return man;
+  }
+  void TearDownBrains() {
+    for (AfSoldier *man : men) man->SetBrain(nullptr);
+    units.clear();
+    records.clear();
+  }
+
   std::vector<Ref<AfSoldier>> men;
+  std::vector<Ref<AIUnit>> units;
+  std::vector<Ref<TargetMinimal>> records;
   RandomGenerator savedRandom;
 };
 
@@ -331,6 +375,113 @@ TEST_F(ManAimFireTest, AISwayAndAimingErrorWalkWithinBounds) {
   EXPECT_LE(std::fabs(man->_aimError), 0.4f + AfTol);
   EXPECT_EQ(man->_swayTime, now);
   EXPECT_EQ(man->_aimErrorTime, now);
+}
+
+TEST(ManLookAround, PeriodsBySituation) {
+  struct Case {
+    bool binocular, combat, moving;
+    float timeLo, timeHi, waitLo, waitHi;
+    const char *what;
+  } cases[] = {
+      {true, true, false, 4, 8, 30, 35, "binoculars"},
+      {false, true, false, 1.5f, 3.5f, 2, 6, "combat, standing"},
+      {false, true, true, 1, 3, 15, 20, "combat, moving"},
+      {false, false, false, 1, 5, 2, 5, "otherwise, standing"},
+      {false, false, true, 4, 12, 3, 8, "otherwise, moving"},
+  };
+  for (const Case &c : cases) {
+    float time = 0, wait = 0;
+    Man::LookAroundPeriod(c.binocular, c.combat, c.moving, 0, 0, time, wait);
+    EXPECT_NEAR(time, c.timeLo, AfTol) << c.what;
+    EXPECT_NEAR(wait, c.waitLo, AfTol) << c.what;
+    Man::LookAroundPeriod(c.binocular, c.combat, c.moving, 1, 1, time, wait);
+    EXPECT_NEAR(time, c.timeHi, AfTol) << c.what;
+    EXPECT_NEAR(wait, c.waitHi, AfTol) << c.what;
+  }
+}
+
+TEST_F(ManAimFireTest, FireStepLooksAroundAndTouchesOffWhenSafe) {
+  AfSoldier *man = NewShooter();
+  man->GetWeaponsState()._fire._fireTarget = nullptr;
+  man->_lookAroundTime = 0;
+  man->_lookAroundWait = 0.05f;
+  man->_walkSpeedWantedZ = 0;
+  man->AIFireStep(0.1f);
+  EXPECT_GT(man->_lookAroundTime, 0) << "a new period";
+  EXPECT_GE(man->_lookAroundWait, 2.0f);
+  const float time = man->_lookAroundTime;
+  man->AIFireStep(0.1f);
+  EXPECT_NEAR(man->_lookAroundTime, time - 0.1f, AfTol) << "the period runs down";
+
+  EXPECT_NEAR(Man::PipeBombSafeDistance(*man->GetWeaponsState().GetAmmoType(0)), 0, AfTol) << "a rifle bullet";
+  Load(man, 0, "AfPipeMag");
+  AmmoType *ammo = const_cast<AmmoType *>(man->GetWeaponsState().GetAmmoType(0));
+  EXPECT_NEAR(Man::PipeBombSafeDistance(*ammo), 10, AfTol);
+  Ref<PipeBomb> bomb = new PipeBomb(man, ammo);
+  bomb->SetPosition(Vector3P(0, 0, 8));
+  man->_pipeBombs.Add(bomb.GetRef());
+  man->_pipeBombsReady = true;
+  man->AIFireStep(0.1f);
+  EXPECT_FALSE(bomb->IsTouchedOff()) << "8 m: too near";
+  EXPECT_TRUE(man->_pipeBombsReady);
+  bomb->SetPosition(Vector3P(0, 0, 12));
+  man->AIFireStep(0.1f);
+  EXPECT_TRUE(bomb->IsTouchedOff()) << "12 m: safe";
+  EXPECT_FALSE(man->_pipeBombsReady);
+}
+
+TEST_F(ManAimFireTest, FireStepWithoutTargetRestsTheGunAndWatches) {
+  AfSoldier *man = NewShooter();
+  man->GetWeaponsState()._fire._fireTarget = nullptr;
+  man->_gunXRotWanted = man->_gunYRotWanted = 0.3f;
+  man->_lookYRotWanted = 0.4f;
+  man->AIFireStep(0.1f);
+  EXPECT_EQ(man->_gunXRotWanted, 0);
+  EXPECT_EQ(man->_gunYRotWanted, 0);
+  EXPECT_EQ(man->targetUpdates, 1);
+  EXPECT_TRUE(man->fired.empty());
+}
+
+TEST_F(ManAimFireTest, FireStepFiresOnlyWhenReadyAimedAndNotPreparing) {
+  struct Case {
+    bool prepareOnly, ready;
+    float readiness;
+    size_t shots;
+    bool laserKept;
+    const char *what;
+  } cases[] = {
+      {false, true, 0.6f, 1, false, "ready and aimed: one shot"},
+      {true, true, 0.6f, 0, true, "preparing only"},
+      {false, false, 0.6f, 0, false, "not ready"},
+      {false, true, 0.4f, 0, false, "aimed too poorly"},
+  };
+  for (const Case &c : cases) {
+    AfSoldier *man = NewShooter();
+    WeaponsState &state = man->GetWeaponsState();
+    state._fire._firePrepareOnly = c.prepareOnly;
+    state._laserTargetOn = true;
+    man->ready = c.ready;
+    man->readiness = c.readiness;
+    man->AIFireStep(0.1f);
+    EXPECT_EQ(man->fired.size(), c.shots) << c.what;
+    EXPECT_EQ(state._laserTargetOn, c.laserKept) << c.what;
+  }
+}
+
+TEST_F(ManAimFireTest, FireStepReportsABadWeapon) {
+  AfSoldier *man = NewShooter();
+  FireState &fire = man->GetWeaponsState()._fire;
+  fire._weapon = 7;
+  fire._gunner = man;
+  banktest::FrameLines lines;
+  man->AIFireStep(0.1f);
+  const std::string expected =
+      "report: " + std::string(man->GetDebugName().Data()) + ": Bad weapon selected (7 of " +
+      std::to_string(man->GetWeaponsState().CountSlots()) + ")";
+  EXPECT_EQ(lines.Count(expected), 1);
+  EXPECT_EQ(fire._weapon, -1);
+  EXPECT_EQ(fire._gunner.GetLink(), nullptr);
+  EXPECT_TRUE(man->fired.empty());
 }
 
 TEST(ManCoverEdgeAim, FoldsTheAimOntoTheOpenSide) {
