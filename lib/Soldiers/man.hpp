@@ -1194,6 +1194,10 @@ public:
   // The fire state's target and weapon brought up to date for the AI
   // step.
   virtual void UpdateFireTarget(const TurretContext &context) { SelectWeaponAndTarget(context); }
+  // How well the slot is aimed at the record, 0..1; the AI fires at 0.5.
+  // Unguided shots compare the predicted miss with the allowed one,
+  // explosives the reach, guided missiles the turn still to make.
+  float GetAimed(const TurretContext &context, int weapon, const Target *target, bool exact) override;
   // The thrown grenade's aim offset below the line, atan(0.4).
   static const float GrenadeAimOffset;
 

@@ -2,6 +2,7 @@
 // and aiming error, the aim point with lead and drop, the aim for a shot
 // without a target and the aim along the edge of a cover.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "El/Common/perfLog.hpp"
@@ -411,4 +412,107 @@ void Man::AIFireStep(float deltaT) {
   }
   // 8.
   state._laserTargetOn = false;
+}
+
+float Man::GetAimed(const TurretContext &context, int weapon, const Target *target, bool exact) {
+  const WeaponsState &state = context._weapons ? *context._weapons : GetWeaponsState();
+  if (state.CheckWeaponIndex(weapon) < 0 || !target) return 0;
+  EntityAI *object = target->GetEntity();
+  if (!object || WeaponsDisabled()) return 0;
+  const MagazineType *magazineType = nullptr;
+  const AmmoType *ammo = AfSlotAmmo(state, weapon, &magazineType);
+  const WeaponModeType *mode = state.GetSlot(weapon)._mode.GetRef();
+  const AIBrain *brain = GetBrain();
+  const bool tracking = GetSuppressiveFire() >= SuppressiveFireYes;
+  if (!exact && !tracking && (!brain || (ammo && !target->IsPositionAccurateEnough(ammo, brain)))) return 0;
+
+  Vector3P estimate(0, 0, 0), velocity(0, 0, 0);
+  float f = AimTargetEstimate(context, target, weapon, exact, estimate, velocity);
+  if (!exact) {
+    if (f < 0.3f) return 0;
+    const int32_t now = Glob().time;
+    const int64_t unseenMs = int64_t(now) - int64_t(target->GetLastSeen().Ms());
+    if (tracking) {
+      const float delay = SuppressiveFireInterval(std::max(0.0f, float(unseenMs) * 0.001f), context);
+      if (!std::isfinite(delay) || delay >= FLT_MAX) return 0;
+      if (int64_t(now) - int64_t(std::lround(delay * 1000)) < int64_t(state._lastShotTime.Ms())) return 0;
+    } else if (unseenMs > 5000) {
+      return 0;
+    }
+  }
+  if (tracking) f = std::pow(f, 0.6f);
+
+  const Vector3P muzzle = Transform().FastTransform(GetWeaponPosition(context, weapon));
+  const Vector3P along = GetWeaponDirection(context, weapon);
+  if (mode && ammo && magazineType) {
+    const AmmoSimulation kind = ammo->simulation;
+    const bool missile = kind == AmmoShotMissile || kind == AmmoShotRocket;
+    const bool guided = missile && ammo->maxControlRange >= 10;
+    if (AfIsExplosive(kind)) {
+      if (_pipeBombs.Size() > 0) return 0;
+      const float r = object->GetRadius() * 0.5f;
+      const float reach = std::min(r + 0.3f * mode->_maxRange + 0.7f * mode->_midRange, 3 * r);
+      return reach > estimate.Distance(Position()) ? f : 0.0f;
+    }
+    if (!guided) {
+      const float initSpeed = magazineType->GetConfiguredInitSpeed();
+      const bool laser = kind == AmmoShotLaser;
+      // Without a speed the flight time and the drop are infinite: no aim
+      // can be judged good.
+      if (!missile && !laser && !(initSpeed > 0)) return 0;
+      const float fp = 1 - (1 - f) * 0.5f;
+      const float d = estimate.Distance(muzzle);
+      const float u = std::max(d + _aimError * std::max(0.0f, d - 40), 20.0f);
+      float tf = u * magazineType->GetInvInitSpeed(), g = 1, l = 1;
+      if (missile) {
+        tf = ammo->maxSpeed > 0 ? u / ammo->maxSpeed + 0.1f : 0.1f;
+        g = 0.35f;
+        l = 1.4f;
+        if (ammo->maxControlRange > 10) tf += 0.3f;
+      } else if (laser) {
+        tf = g = l = 0;
+      }
+      Vector3P speed = exact ? object->GetSpeed() : velocity;
+      if (!exact) {
+        const float limit = GetCommanderSkill(AfSkillAimingAccuracy) * magazineType->GetMaxLeadSpeed();
+        const float size = speed.Size();
+        if (size > limit && size > 0) speed = speed * (limit / size);
+      }
+      const Vector3P aim = estimate + speed * (tf * l);
+      const float c = aim.Distance(muzzle);
+      Vector3P miss = muzzle - aim;
+      if (c > 0) {
+        Vector3P shot = along * c - Vector3P(0, tf * tf * g * AfHalfGravity, 0);
+        const float length = shot.Size();
+        if (length > 0) shot = shot * (c / length);
+        miss = muzzle + shot - aim;
+      }
+      const bool thrown = kind == AmmoShotShell && initSpeed < AfThrowSpeed;
+      if (kind == AmmoShotShell && !thrown) miss[1] *= 4;
+      float m = miss.Size();
+      float s = std::max(1.0f, 1 + (GetCommanderAbility(AfSkillAimingAccuracy) - 1) * 1.5f);
+      if (c < 70) s = std::min(s, std::pow(c / 70, 0.2f) + 1);
+      if (thrown) {
+        m *= 0.5f;
+        s = std::max(s, 5.0f);
+      } else if (missile) {
+        m *= 2;
+      }
+      const float allowed = mode->_dispersion * s * u * 0.5f + object->GetAimingSize() * s;
+      const float wide = 1.2f * allowed;
+      if (!(m < wide)) return 0;
+      if (!exact && !CanFire(context)) return 0;
+      if (m <= allowed) return fp;
+      return fp * (1 - (m - allowed) / (wide - allowed));
+    }
+  }
+  // Guided missiles and weapons without a mode or ammunition: the turn
+  // still to make.
+  if (f < 0.6f) return 0;
+  const float fp = 1 - (1 - f) * 0.5f;
+  const Vector3P to = estimate - muzzle;
+  if (to.SquareSize() <= 30 * 30) return 0;
+  const float q = std::max(0.0f, 1 - (1 - along.CosAngle(to)) * 30);
+  if (!exact && !CanFire(context)) return 0;
+  return q * fp;
 }

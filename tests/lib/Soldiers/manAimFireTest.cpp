@@ -53,18 +53,16 @@ const char *AfWeapons = R"(
 class AfSoldier : public Soldier {
 public:
   using Soldier::Soldier;
-  float AimTargetEstimate(const TurretContext &, const Target *, int, bool, Vector3P &position,
-                          Vector3P &velocity) const override {
-    position = estimate;
-    velocity = estimateSpeed;
-    return 1.0f;
-  }
   void SetEntitySpeed(const Vector3P &speed) { _speed = speed; }
   // The fire target stays what the test set; the checks answer as told
   // and the shots are counted.
   void UpdateFireTarget(const TurretContext &) override { ++targetUpdates; }
   bool IsWeaponReady(const WeaponsState &, int) const override { return ready; }
-  float GetAimed(const TurretContext &, int, const Target *, bool) override { return readiness; }
+  float GetAimed(const TurretContext &context, int weapon, const Target *target, bool exact) override {
+    return readiness >= 0 ? readiness : Soldier::GetAimed(context, weapon, target, exact);
+  }
+  float AimTargetEstimate(const TurretContext &context, const Target *target, int weapon, bool exact,
+                          Vector3P &position, Vector3P &velocity) const override;
   bool Fire(const TurretContext &, int slot, Object *target) override {
     fired.push_back(slot);
     return true;
@@ -72,9 +70,18 @@ public:
   Vector3P estimate{0, 0, 0}, estimateSpeed{0, 0, 0};
   int targetUpdates = 0;
   bool ready = true;
-  float readiness = 0.6f;
+  // Below 0 the man's own readiness answers.
+  float readiness = -1;
+  float confidence = 1;
   std::vector<int> fired;
 };
+
+float AfSoldier::AimTargetEstimate(const TurretContext &, const Target *, int, bool, Vector3P &position,
+                                   Vector3P &velocity) const {
+  position = estimate;
+  velocity = estimateSpeed;
+  return confidence;
+}
 
 class ManAimFireTest : public manaimtest::ManAimTest {
 protected:
@@ -154,6 +161,7 @@ protected:
     fire._fireTarget = record.GetRef();
     fire._weapon = slot;
     fire._firePrepareOnly = false;
+    man->readiness = 0.6f;
     return man;
   }
   void TearDownBrains() {
