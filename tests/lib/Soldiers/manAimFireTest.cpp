@@ -35,6 +35,7 @@ const char *AfAmmo = R"(
   class AfShell { simulation = "shotShell"; hit = 5; cost = 2; };
   class AfRocket { simulation = "shotMissile"; hit = 5; cost = 2; maxSpeed = 200; };
   class AfLaser { simulation = "laserDesignate"; hit = 0; cost = 1; };
+  class AfGuided { simulation = "shotMissile"; hit = 5; cost = 2; maxSpeed = 200; maxControlRange = 100; };
   class AfPipe { simulation = "shotPipeBomb"; hit = 5; cost = 2; indirectHit = 20; indirectHitRange = 10; };)";
 const char *AfMagazines = R"(
   class AfRifleMag { count = 30; ammo = "AfBullet"; initSpeed = 900; maxLeadSpeed = 20; };
@@ -43,11 +44,13 @@ const char *AfMagazines = R"(
   class AfGrenadeMag { count = 1; ammo = "AfShell"; initSpeed = 20; maxLeadSpeed = 20; };
   class AfShellMag { count = 1; ammo = "AfShell"; initSpeed = 60; maxLeadSpeed = 20; };
   class AfRocketMag { count = 1; ammo = "AfRocket"; initSpeed = 50; maxLeadSpeed = 20; };
+  class AfGuidedMag { count = 1; ammo = "AfGuided"; initSpeed = 50; maxLeadSpeed = 20; };
   class AfLaserMag { count = 1; ammo = "AfLaser"; initSpeed = 0; };
   class AfPipeMag { count = 1; ammo = "AfPipe"; initSpeed = 0; };)";
 const char *AfWeapons = R"(
   class AfRifle { type = 1; muzzles[] = {"AfMuzzle"};
-    class AfMuzzle { magazines[] = {"AfRifleMag"}; modes[] = {"Single"}; class Single { maxRange = 100; }; }; };)";
+    class AfMuzzle { magazines[] = {"AfRifleMag"}; modes[] = {"Single"};
+      class Single { maxRange = 100; midRange = 50; dispersion = 0.002; }; }; };)";
 
 // A soldier whose target estimate is fixed by the test.
 class AfSoldier : public Soldier {
@@ -188,7 +191,8 @@ TEST_F(ManAimFireTest, AimPrecisionBySpeedTirednessHandsAndDesignator) {
   EXPECT_NEAR(man->GetAimPrecision(), 0.035f, AfTol) << "tired";
   man->_tired = 0;
   const int hands = type->GetHitHands();
-  if (hands >= 0) {
+  ASSERT_GE(hands, 0) << "the type has HitHands";
+  {
     man->SetHitPartDamage(nullptr, hands, 0.2f, false);
     EXPECT_NEAR(man->GetAimPrecision(), 0.015f, AfTol) << "hurt hands";
     man->SetHitPartDamage(nullptr, hands, 0.0f, false);
@@ -383,6 +387,105 @@ TEST_F(ManAimFireTest, AISwayAndAimingErrorWalkWithinBounds) {
   EXPECT_LE(std::fabs(man->_aimError), 0.4f + AfTol);
   EXPECT_EQ(man->_swayTime, now);
   EXPECT_EQ(man->_aimErrorTime, now);
+}
+
+// A rotation of the unit vector v by the angle a towards the unit vector
+// w perpendicular to it.
+Vector3P AfTurn(const Vector3P &v, const Vector3P &w, float a) { return v * std::cos(a) + w * std::sin(a); }
+
+TEST_F(ManAimFireTest, FireReadinessOfUnguidedShotsByMiss) {
+  AfSoldier *man = NewMan();
+  const int slot = Arm(man);
+  Load(man, slot, "AfRifleMag");
+  TurretContext context = Own(man);
+  Ref<AfSoldier> other = NewMan();
+  other->SetPosition(Vector3P(0, 0, 100));
+  Ref<TargetMinimal> record = new TargetMinimal(other);
+  const Vector3P muzzle = man->Transform().FastTransform(man->GetWeaponPosition(context, slot));
+  const Vector3P along = man->GetWeaponDirection(context, slot);
+  // The shot's line at 100 m: the weapon's direction less the drop of
+  // 100 / 900 s, at the distance 100.
+  const float tf = 100.0f / 900;
+  const Vector3P line = (along * 100 - Vector3P(0, tf * tf * 4.9033f, 0)).Normalized();
+  const Vector3P aside = line.CrossProduct(Vector3P(0, 1, 0)).Normalized();
+  // No brain: the accuracy ability is 5, so the tolerance factor is 7.
+  const float allowed = 0.002f * 7 * 100 * 0.5f + other->GetAimingSize() * 7;
+  man->confidence = 0.6f;
+  const float fp = 1 - (1 - 0.6f) * 0.5f;
+  struct Case {
+    float miss, expected;
+    const char *what;
+  } cases[] = {
+      {0, fp, "on the line"},
+      {0.5f * allowed, fp, "within the tolerance"},
+      {1.1f * allowed, fp * 0.5f, "halfway to 1.2 times it"},
+      {1.3f * allowed, 0, "beyond 1.2 times it"},
+  };
+  for (const Case &c : cases) {
+    // Turned off the line at the same distance: the chord is the miss.
+    const float a = 2 * std::asin(c.miss / 200);
+    man->estimate = muzzle + AfTurn(line, aside, a) * 100;
+    EXPECT_NEAR(man->GetAimed(context, slot, record, true), c.expected, 1e-4f) << c.what;
+  }
+
+  man->estimate = muzzle + line * 100;
+  man->SetSuppressiveFire(EntityAIFull::SuppressiveFireYes);
+  man->confidence = 0.5f;
+  EXPECT_NEAR(man->GetAimed(context, slot, record, true), 1 - (1 - std::pow(0.5f, 0.6f)) * 0.5f, 1e-5f)
+      << "tracking: the confidence to the power 0.6";
+  man->SetSuppressiveFire(EntityAIFull::SuppressiveFireNo);
+  man->confidence = 1;
+
+  // The aim point at the muzzle: no direction to scale, the miss is 0.
+  man->estimate = muzzle;
+  const float atMuzzle = man->GetAimed(context, slot, record, true);
+  EXPECT_TRUE(std::isfinite(atMuzzle));
+  EXPECT_NEAR(atMuzzle, 1, AfTol);
+
+  // A magazine without an initial speed can never be judged aimed.
+  Load(man, slot, "AfStillMag");
+  man->estimate = muzzle + along * 100;
+  EXPECT_EQ(man->GetAimed(context, slot, record, true), 0);
+
+  EXPECT_EQ(man->GetAimed(context, 5, record, true), 0) << "bad slot";
+  EXPECT_EQ(man->GetAimed(context, slot, nullptr, true), 0) << "no target";
+  Load(man, slot, "AfRifleMag");
+  man->_moves.ResetMove(type->GetMovesType()->FindMove("Unarmed"), nullptr);
+  man->estimate = muzzle + line * 100;
+  EXPECT_EQ(man->GetAimed(context, slot, record, true), 0) << "weapons disabled";
+}
+
+TEST_F(ManAimFireTest, FireReadinessOfExplosivesAndGuidedMissiles) {
+  AfSoldier *man = NewMan();
+  const int slot = Arm(man);
+  TurretContext context = Own(man);
+  Ref<AfSoldier> other = NewMan();
+  Ref<TargetMinimal> record = new TargetMinimal(other);
+
+  Load(man, slot, "AfPipeMag");
+  const float r = other->GetRadius() * 0.5f;
+  const float reach = std::min(r + 0.3f * 100 + 0.7f * 50, 3 * r);
+  man->estimate = Vector3P(0, 0, reach - 0.05f);
+  EXPECT_NEAR(man->GetAimed(context, slot, record, true), 1, AfTol) << "within reach";
+  man->estimate = Vector3P(0, 0, reach + 0.05f);
+  EXPECT_EQ(man->GetAimed(context, slot, record, true), 0) << "out of reach";
+  man->estimate = Vector3P(0, 0, reach - 0.05f);
+  Ref<PipeBomb> placed = new PipeBomb(man, const_cast<AmmoType *>(man->GetWeaponsState().GetAmmoType(slot)));
+  man->_pipeBombs.Add(placed.GetRef());
+  EXPECT_EQ(man->GetAimed(context, slot, record, true), 0) << "bombs already placed";
+
+  Load(man, slot, "AfGuidedMag");
+  const Vector3P muzzle = man->Transform().FastTransform(man->GetWeaponPosition(context, slot));
+  const Vector3P along = man->GetWeaponDirection(context, slot).Normalized();
+  const Vector3P aside = along.CrossProduct(Vector3P(0, 1, 0)).Normalized();
+  const float two = 2 * 3.14159265f / 180;
+  man->estimate = muzzle + AfTurn(along, aside, two) * 100;
+  EXPECT_NEAR(man->GetAimed(context, slot, record, true), 1 - (1 - std::cos(two)) * 30, 1e-4f) << "2 degrees off";
+  man->estimate = muzzle + along * 25;
+  EXPECT_EQ(man->GetAimed(context, slot, record, true), 0) << "within 30 m";
+  man->estimate = muzzle + along * 100;
+  man->confidence = 0.5f;
+  EXPECT_EQ(man->GetAimed(context, slot, record, true), 0) << "confidence below 0.6";
 }
 
 TEST(ManLookAround, PeriodsBySituation) {
