@@ -1161,6 +1161,9 @@ public:
   bool AimWeaponDirect(const TurretContext &context, int weapon, const Vector3P &direction) override {
     return AimWeapon(context, weapon, direction);
   }
+  // Aims the slot at the record with lead and drop, which becomes the fire
+  // target; false when no aim can be computed.
+  bool AimWeaponAtTarget(const TurretContext &context, int weapon, Target *target) override;
   // Aims the current slot for a shot without a target: up, grenades and
   // shells lower; explosives need no aim, a designator cannot aim so.
   bool AimUp(const TurretContext &context) override;

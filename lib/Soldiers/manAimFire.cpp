@@ -130,6 +130,15 @@ bool Man::AimWeapon(const TurretContext &context, int weapon, const Vector3P &di
          std::fabs(_gunYRotWanted - _gunYRot) <= AfOnAimTolerance;
 }
 
+bool Man::AimWeaponAtTarget(const TurretContext &context, int weapon, Target *target) {
+  Vector3P direction(0, 0, 1);
+  AimPositionData data;
+  if (!CalculateAimDirection(context, weapon, direction, data, target, false)) return false;
+  WeaponsState &state = context._weapons ? *context._weapons : GetWeaponsState();
+  state._fire.SetTarget(GetBrain(), target);
+  return AimWeaponDirect(context, weapon, direction);
+}
+
 bool Man::AimUp(const TurretContext &context) {
   WeaponsState &state = context._weapons ? *context._weapons : GetWeaponsState();
   const int weapon = state.GetCurrentWeapon();

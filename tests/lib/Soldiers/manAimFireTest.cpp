@@ -330,6 +330,19 @@ TEST_F(ManAimFireTest, AimPointLeadAndDrop) {
     EXPECT_NEAR(data.position.Y(), c.drop, 1e-4f) << c.what;
     EXPECT_NEAR(data.position.X(), c.leadX, AfTol) << c.what;
   }
+  // Aiming at the record makes it the fire target and aims along the
+  // direction to the aim point.
+  {
+    AfSoldier *shooter = NewMan();
+    const int rifle = Arm(shooter);
+    Load(shooter, rifle, "AfRifleMag");
+    shooter->estimate = Vector3P(100, 0, 100);
+    Ref<TargetMinimal> aimed = new TargetMinimal(shooter);
+    EXPECT_TRUE(shooter->AimWeaponAtTarget(Own(shooter), rifle, aimed));
+    EXPECT_EQ(shooter->GetWeaponsState()._fire._fireTarget.GetLink(), aimed.GetRef());
+    EXPECT_NEAR(shooter->_gunYRotAim, -0.7853982f, 0.01f);
+    EXPECT_FALSE(shooter->AimWeaponAtTarget(Own(shooter), 4, aimed)) << "bad slot";
+  }
   AfSoldier *man = NewMan();
   const int slot = Arm(man);
   Ref<TargetMinimal> record = new TargetMinimal(man);
