@@ -203,7 +203,7 @@ public:
   // When the stance shown to the commander last changed (ms).
   int32_t _playerPostureLevelTime = 0;
   // The AI's weapon handling of one step; counted in this form.
-  virtual void AIFireStep(float deltaT) { ++_aiFireSteps; }
+  virtual void AIFireStep(float deltaT);
   // The fire step of the man's own weapons state; counted in this form.
   virtual void WeaponsFireStep(float deltaT) { ++_weaponsFireSteps; }
   // The posture the AI wants; a hold that lasts longer ends now.
@@ -1189,6 +1189,63 @@ public:
   // gesture layer does not show).
   RString NetworkMoveName() const;
   RString NetworkGestureName() const;
+
+  // ---- aiming at targets and AI fire control (manAimFire.cpp) ----
+  // The spread of the man's aim (rad): hurt hands and tiredness widen it,
+  // moving widens it, the moves' "aimPrecision" scales it; a laser
+  // designator's is a fifth.
+  float GetAimPrecision() const;
+  // The aim spread shown on the player's weapon cursor.
+  float GetAimPrecisionValue() const;
+  // Wanted gun angles for the world direction with the player's hand sway;
+  // true when the gun is on them (at once while no weapon is forced and
+  // for explosives and designators).
+  bool AimWeapon(const TurretContext &context, int weapon, const Vector3P &direction) override;
+  bool AimWeaponDirect(const TurretContext &context, int weapon, const Vector3P &direction) override {
+    return AimWeapon(context, weapon, direction);
+  }
+  // Aims the slot at the record with lead and drop, which becomes the fire
+  // target; false when no aim can be computed.
+  bool AimWeaponAtTarget(const TurretContext &context, int weapon, Target *target) override;
+  // Aims the current slot for a shot without a target: up, grenades and
+  // shells lower; explosives need no aim, a designator cannot aim so.
+  bool AimUp(const TurretContext &context) override;
+  // Where to aim at the record with the slot: the estimate led by the
+  // relative velocity over the flight time (at most 4 s) and raised by the
+  // drop.
+  bool CalculateAimPosition(const TurretContext &context, int weapon, AimPositionData &data, const Target *target,
+                            bool exact) const override;
+  // The target estimate the aiming works with: the confidence, the
+  // position and the velocity.
+  virtual float AimTargetEstimate(const TurretContext &context, const Target *target, int weapon, bool exact,
+                                  Vector3P &position, Vector3P &velocity) const;
+  // The AI's aim at the record: along the cover's edge while in cover.
+  void AimAtTarget(const TurretContext &context, int weapon, Target *target, float deltaT);
+  // The AI's gun turns towards the world direction at its aiming speed,
+  // with its hand sway and aiming error walking.
+  void AIAimAtDirection(const TurretContext &context, int weapon, const Vector3P &direction, const Target *target,
+                        float deltaT);
+  // The aim direction kept on the open side of a cover's edge: reference
+  // is the direction into the cover (horizontal part used), type the
+  // cover type. Corners fold the sideways part beyond the edge into
+  // forward; a wall turns the aim away from it.
+  static Vector3P FoldAimAtCoverEdge(int coverType, const Vector3P &reference, const Vector3P &direction);
+  // The next look-around period and wait (s) of the AI for the random
+  // numbers r and r2: binoculars look long and rarely, a man in combat
+  // with a primary weapon briefly, a moving man less often.
+  static void LookAroundPeriod(bool binocular, bool combat, bool moving, float r, float r2, float &time, float &wait);
+  // How close the man may stand to a placed pipe bomb of the ammunition
+  // when he touches it off (m).
+  static float PipeBombSafeDistance(const AmmoType &ammo);
+  // The fire state's target and weapon brought up to date for the AI
+  // step.
+  virtual void UpdateFireTarget(const TurretContext &context) { SelectWeaponAndTarget(context); }
+  // How well the slot is aimed at the record, 0..1; the AI fires at 0.5.
+  // Unguided shots compare the predicted miss with the allowed one,
+  // explosives the reach, guided missiles the turn still to make.
+  float GetAimed(const TurretContext &context, int weapon, const Target *target, bool exact) override;
+  // The thrown grenade's aim offset below the line, atan(0.4).
+  static const float GrenadeAimOffset;
 
   // ---- members, in declaration order ----
   // Aiming, head and look angles.
