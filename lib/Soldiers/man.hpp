@@ -939,6 +939,24 @@ public:
   };
   using BlendList = AutoArray<BlendEntry, MemAllocLocal<BlendEntry, 4>>;
   void GetMovesBlendList(BlendList &list) const;
+  // ---- skeleton animation (manSkeleton.cpp) ----
+  // A kind of bone weight list of a move ("aiming", "legs", ...).
+  using BoneListAccessor = Ref<BlendAnimType> MoveInfoMan::*;
+  // The bone list of the current body moves: the primary move's alone at a
+  // factor of at least 0.999999 (null without a move or list); the shared
+  // list when both moves name the same one; else both weighted by the
+  // factor, built into out. Answers the list to use.
+  const BlendAnimSelections *GetBlendedBones(BlendAnimSelections &out, BoneListAccessor list) const;
+  // The same over the gesture layer's bone masks; null without a gestures
+  // moves type.
+  const BlendAnimSelections *GetGestureMask(BlendAnimSelections &out) const;
+  // The bone matrices of a locked level: the moves with the gesture layer,
+  // the trigger finger, the head, lean, aim and ground transforms on their
+  // bone lists, and the face bones.
+  bool AnimateMatrices(SkinMatrices &matrices, LODShape *shape, int level);
+  bool PrepareBoneMatrices(SkinMatrices &matrices, LODShape *shape, int level) override {
+    return AnimateMatrices(matrices, shape, level);
+  }
   // The camera's frame in model space. The optics view sits on the
   // selected weapon's sight with a small sway; the other views stand at
   // the animated pilot point (the third-person and group views at the
