@@ -3,6 +3,7 @@
 // bones of a skinned level.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "lib/Shape/shape.hpp"
@@ -14,17 +15,42 @@ namespace {
 
 using manaimtest::ReplaceOnce;
 
+// A soldier whose gun flash the test sets.
+class MskFlashSoldier : public manaimtest::RecoilSoldier {
+public:
+  using RecoilSoldier::RecoilSoldier;
+  float GetGunFlash() const override { return flash; }
+  float flash = 0;
+};
+
 class ManSkeletonTest : public manaimtest::ManAimTest {
 protected:
+  void SetUp() override {
+    // The finger animation moves the head bone 1 m along z over its phase.
+    testsupport::RtmFile finger;
+    finger.boneNames = {"pelvis", "spine", "head"};
+    for (int p = 0; p < 2; ++p) {
+      testsupport::RtmPhase phase;
+      phase.time = float(p);
+      phase.bones = {testsupport::RtmAt("pelvis", 0, 0, 0), testsupport::RtmAt("spine", 0, 0, 0),
+                     testsupport::RtmAt("head", 0, 0, float(p))};
+      finger.phases.push_back(phase);
+    }
+    scope.dir.Write("anim/finger.rtm", testsupport::WriteRtm(finger));
+    ManAimTest::SetUp();
+  }
   std::string AdjustConfig(std::string text) const override {
     text = ReplaceOnce(text, "class BlendAnims {};",
                        "class BlendAnims { headList[] = {\"head\", 1}; bodyList[] = {\"spine\", 0.5, \"head\", 1};"
                        " legList[] = {\"pelvis\", 1}; };");
+    text = ReplaceOnce(text, "triggerAnim = \"\";", "triggerAnim = \"anim\\finger.rtm\";");
     return ReplaceOnce(text, "class Unarmed : Free { disableWeapons = 1; };",
                        "class Unarmed : Free { disableWeapons = 1; };"
                        " class Listed : Free { head = \"headList\"; leaning = \"bodyList\"; aimingBody = \"legList\";"
                        "   aiming = \"headList\"; legs = \"legList\"; };"
-                       " class Other : Free { head = \"bodyList\"; legs = \"legList\"; };");
+                       " class Other : Free { head = \"bodyList\"; legs = \"legList\"; };"
+                       " class Trigger : Free { canPullTrigger = 1; };"
+                       " class TriggerUnarmed : Trigger { disableWeapons = 1; };");
   }
 
   // A skinned level of the moves skeleton using the given bones, locked.
@@ -163,6 +189,41 @@ TEST_F(ManSkeletonTest, TransformsOnTheListedBones) {
       else MskExpectNear(matrices[slot], plain[slot]);
     }
   }
+}
+
+TEST_F(ManSkeletonTest, TriggerFingerFollowsTheGunFlash) {
+  Model({0, 1, 2});
+  ShapeUsedLock lock(&model, 0);
+  AnimationRT *finger = type->GetTriggerAnim();
+  ASSERT_NE(finger, nullptr);
+  struct Case {
+    const char *move;
+    float flash;
+    float phase; // negative: no trigger animation
+  };
+  const Case cases[] = {{"Trigger", 0, 0.1f}, {"Trigger", 1, 0}, {"Trigger", 0.5f, 0.05f},
+                        {"TriggerUnarmed", 0, -1}, {"Free", 0, -1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.move) + " " + std::to_string(c.flash));
+    banktest::FrameLines quiet;
+    Ref<MskFlashSoldier> man = new MskFlashSoldier(type.GetRef(), true);
+    man->_moves.ResetMove(type->GetMovesType()->FindMove(c.move), nullptr);
+    man->flash = c.flash;
+    const SkinMatrices plain = Plain(*man);
+    SkinMatrices matrices;
+    ASSERT_TRUE(man->AnimateMatrices(matrices, &model, 0));
+    ASSERT_EQ(matrices.Size(), plain.Size());
+    SkinMatrices pose;
+    if (c.phase >= 0) finger->Apply(pose, c.phase, 1, *model.LevelShape(0));
+    for (int i = 0; i < matrices.Size(); ++i)
+      MskExpectNear(matrices[i], c.phase >= 0 && i < pose.Size() ? plain[i] * pose[i] : plain[i]);
+  }
+  // The phases differ, so the cases above tell them apart.
+  SkinMatrices at0, at1;
+  finger->Apply(at0, 0, 1, *model.LevelShape(0));
+  finger->Apply(at1, 0.1f, 1, *model.LevelShape(0));
+  const int head = Slot(Bone("head"));
+  EXPECT_GT(std::fabs(at0[head].Position().Z() - at1[head].Position().Z()), 0.05f);
 }
 
 // A level whose sub-skeleton lacks a listed bone: the entry is left out,
