@@ -957,6 +957,11 @@ public:
   bool PrepareBoneMatrices(SkinMatrices &matrices, LODShape *shape, int level) override {
     return AnimateMatrices(matrices, shape, level);
   }
+  // False while the man is the camera's object in the optics view of a
+  // weapon that allows it and has an optics model to show, with the view
+  // blended in at least 0.95 (both camera types set) or 0.85. blend: the
+  // optics view's share (0 unless the man looks through his weapon).
+  bool IsVisibleInOptics(float &blend) const;
   // The camera's frame in model space. The optics view sits on the
   // selected weapon's sight with a small sway; the other views stand at
   // the animated pilot point (the third-person and group views at the

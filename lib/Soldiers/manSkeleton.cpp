@@ -13,6 +13,8 @@
 #include "lib/Soldiers/manType.hpp"
 #include "lib/Soldiers/motionState.hpp"
 #include "lib/Soldiers/movesTypeMan.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
 
 namespace {
 
@@ -133,4 +135,18 @@ bool Man::AnimateMatrices(SkinMatrices &matrices, LODShape *shape, int level) {
     _head.AnimateBones(headType, matrices, shape, level, IsDead(), headBone);
   }
   return true;
+}
+
+bool Man::IsVisibleInOptics(float &blend) const {
+  blend = 0;
+  if (!GWorld) return true;
+  const int oldType = GWorld->_camTypeOld, newType = GWorld->_camTypeNew;
+  const float factor = GWorld->_camTypeTransition;
+  if (oldType != World::CamGunner && newType != World::CamGunner) return true;
+  if (GWorld->GetCameraOn() != this || !WeaponAllowsOptics()) return true;
+  if (oldType == World::CamGunner && newType == World::CamGunner) blend = 1;
+  else if (oldType == World::CamGunner) blend = 1 - factor;
+  else blend = factor;
+  const float threshold = oldType != World::CamInternal && newType != World::CamInternal ? 0.95f : 0.85f;
+  return !(blend >= threshold && GetOpticsModel(this));
 }

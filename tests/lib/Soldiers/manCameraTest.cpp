@@ -436,6 +436,42 @@ TEST_F(ManCameraTest, AManWithoutAnAnimationLooksStraight) {
 
 // ---- the optics view ------------------------------------------------------------------
 
+TEST_F(ManCameraTest, TheBodyIsHiddenInTheFullOpticsView) {
+  struct Case {
+    const char *name;
+    const char *weapon;
+    bool cameraMan;
+    int oldType, newType;
+    float factor;
+    bool visible;
+    float blend;
+  };
+  const Case cases[] = {
+      {"both types optics", "Sight", true, 1, 1, 0.3f, false, 1},
+      {"only the newer at 0.9", "Sight", true, 0, 1, 0.9f, false, 0.9f},
+      {"only the newer at 0.8", "Sight", true, 0, 1, 0.8f, true, 0.8f},
+      {"only the older at 0.05", "Sight", true, 1, 0, 0.05f, false, 0.95f},
+      {"external and optics at 0.9: threshold 0.95", "Sight", true, 2, 1, 0.9f, true, 0.9f},
+      {"no optics model", "Iron", true, 1, 1, 1, true, 1},
+      {"another man", "Sight", false, 1, 1, 1, true, 0},
+      {"no optics view", "Sight", true, 0, 2, 1, true, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<manaimtest::RecoilSoldier> man = NewSoldier("Bob1", full);
+    Give(*man, c.weapon, "AimMag");
+    Ref<manaimtest::RecoilSoldier> other = NewSoldier("Bob1", full);
+    world.SwitchCameraTo(c.cameraMan ? man.GetRef() : other.GetRef(), 0, false);
+    world._camTypeOld = c.oldType;
+    world._camTypeNew = c.newType;
+    world._camTypeTransition = c.factor;
+    float blend = -1;
+    EXPECT_EQ(man->IsVisibleInOptics(blend), c.visible);
+    EXPECT_NEAR(blend, c.blend, 1e-6f);
+  }
+  world.SwitchCameraTo(nullptr, 0, false);
+}
+
 TEST_F(ManCameraTest, OpticsWithAModelKeepsTheWorldUp) {
   Ref<manaimtest::RecoilSoldier> man = Bobbing("Bob2", 0.5f);
   const int slot = Give(*man, "Sight", "AimMag");
