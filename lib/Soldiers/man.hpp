@@ -1084,6 +1084,10 @@ public:
   // The type's respawn magazines (full), then its respawn weapons, in list
   // order.
   void AddRespawnEquipment();
+  // The carried flag's texture and owner go to the flag carrier in
+  // _flagCarrier; without one there is no texture and nothing changes.
+  Texture *GetFlagTexture() const override;
+  void SetFlagOwner(Person *person) override;
   // "autoAimEnabled" of the slot's muzzle (true for a slot that is not
   // there); never while the weapons are disabled.
   bool GetAutoAim(const TurretContext &context, int weapon) const override;

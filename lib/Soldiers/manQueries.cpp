@@ -115,3 +115,12 @@ void Man::AddRespawnEquipment() {
   for (const RStringB &name : type->GetRespawnMagazines()) AddMagazineByName(name, false);
   for (const RStringB &name : type->GetRespawnWeapons()) AddWeaponByName(name, true);
 }
+
+Texture *Man::GetFlagTexture() const {
+  const EntityAI *carrier = _flagCarrier.GetLink();
+  return carrier ? carrier->GetFlagTexture() : nullptr;
+}
+
+void Man::SetFlagOwner(Person *person) {
+  if (EntityAI *carrier = _flagCarrier.GetLink()) carrier->SetFlagOwner(person);
+}

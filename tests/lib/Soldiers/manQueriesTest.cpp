@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lib/AI/aiUnit.hpp"
+#include "lib/Engine/txtBank.hpp"
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Soldiers/man.hpp"
 #include "lib/World/glob.hpp"
@@ -159,6 +160,12 @@ TEST_F(ManQueriesTest, RiflemanWithoutMagazinesNeedsAmmunition) {
   Ref<AIUnit> unit = new AIUnit(man);
   man->SetBrain(unit);
   EXPECT_FLOAT_EQ(man->NeedsRearm(), 1);
+  // Three one-slot magazines of five primary slots: 4 x 2 free over 4 x 5.
+  {
+    banktest::FrameLines quiet;
+    for (int i = 0; i < 3; ++i) ASSERT_GE(man->AddMagazineByName("AimMag", false), 0);
+  }
+  EXPECT_NEAR(man->NeedsRearm(), 0.4f, MqtTol);
   man->SetDead(true);
   EXPECT_FLOAT_EQ(man->NeedsRearm(), 0) << "dead";
   man->SetDead(false);
@@ -179,4 +186,38 @@ TEST_F(ManQueriesTest, RespawnEquipmentAddsMagazinesThenWeapons) {
   }
   ASSERT_EQ(state.GetWeapons().Size(), 1);
   EXPECT_STREQ(state.GetWeapons()[0]->GetName().Data(), "Nimble");
+}
+
+// A flag entity that records the owner it is given and shows a texture.
+namespace {
+class MqtFlag : public EntityAI {
+public:
+  using EntityAI::EntityAI;
+  Texture *GetFlagTexture() const override { return texture.GetRef(); }
+  void SetFlagOwner(Person *person) override {
+    owner = person;
+    ++calls;
+  }
+  Ref<Texture> texture;
+  Person *owner = nullptr;
+  int calls = 0;
+};
+} // namespace
+
+TEST_F(ManQueriesTest, CarriedFlagOperationsGoToTheFlag) {
+  Ref<manaimtest::RecoilSoldier> man = Placed();
+  Ref<manaimtest::RecoilSoldier> other = Placed();
+  EXPECT_EQ(man->GetFlagTexture(), nullptr);
+  man->SetFlagOwner(other);  // nothing to forward to
+  Ref<MqtFlag> flag = new MqtFlag(type.GetRef(), false);
+  {
+    banktest::FrameLines quiet;
+    flag->texture = GlobLoadTexture("data\\plain.paa");
+  }
+  ASSERT_TRUE(flag->texture);
+  man->SetFlagCarrier(flag);
+  EXPECT_EQ(man->GetFlagTexture(), flag->texture.GetRef());
+  man->SetFlagOwner(other);
+  EXPECT_EQ(flag->owner, other.GetRef());
+  EXPECT_EQ(flag->calls, 1);
 }
