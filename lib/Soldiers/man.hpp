@@ -1078,6 +1078,39 @@ public:
   // The current body move or, with gestures playing, the gesture move has
   // "disableWeapons".
   bool WeaponsDisabled() const;
+
+  // ---- answers to the entity-AI queries (manQueries.cpp) ----
+  // True for a type that is not a man ("isMan" 0).
+  bool IsNotMan() const;
+  // 0..1: the seconds since death over 2; 0 alive, before death is noted,
+  // or when the death time lies ahead.
+  float GetDeathProgress() const;
+  // The fire visibility above 1; else the base answer times the blended
+  // visible size of the body moves and (1 - the sunk share of the body).
+  float Visible() const override;
+  float VisibleMovement() const override;
+  // The larger of the fire audibility and the type's "audible" times the
+  // walking noise (half the horizontal speed, up to 4), at least 1.2 for
+  // 30 s after a scream, else at least 0.05.
+  float Audible() const override;
+  // 0..1: the worst hit point when at least 0.3, else the total damage
+  // (0 up to 0.05); 0 for a dead man.
+  float GetMedicalNeed() const;
+  float NeedsRepair() const override { return 0.0f; }
+  float NeedsRefuel() const override { return 0.0f; }
+  // 0..1: the free magazine slots weighted 4 (primary) and 2 (secondary,
+  // hand gun) over the weighted capacity; 1 when the main weapon has no
+  // magazine left and room for one.
+  float NeedsRearm() const override;
+  // The legs are damaged less than 0.9.
+  bool CanWalk() const;
+  // The type's respawn magazines (full), then its respawn weapons, in list
+  // order.
+  void AddRespawnEquipment();
+  // The carried flag's texture and owner go to the flag carrier in
+  // _flagCarrier; without one there is no texture and nothing changes.
+  Texture *GetFlagTexture() const override;
+  void SetFlagOwner(Person *person) override;
   // "autoAimEnabled" of the slot's muzzle (true for a slot that is not
   // there); never while the weapons are disabled.
   bool GetAutoAim(const TurretContext &context, int weapon) const override;
