@@ -23,6 +23,7 @@
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
+#include "tests/lib/vectorExpect.hpp"
 
 namespace {
 
