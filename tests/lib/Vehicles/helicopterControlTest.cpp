@@ -1,0 +1,369 @@
+// The player's flying of the helicopter (gear, climb rate, tail rotor and
+// cyclic, the hover assistance), its actions, ejection, the launch points
+// and the aim helpers. The helicopter hovers over flat ground at 0.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "El/Math/math3dP.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiUnit.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/entityAIType.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Shape/shape.hpp"
+#include "lib/Ui/input.hpp"
+#include "lib/Ui/uiActions.hpp"
+#include "lib/Ui/userActions.hpp"
+#include "lib/Vehicles/helicopter.hpp"
+#include "lib/Vehicles/helicopterType.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/Entities/entityFixtures.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
+#include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
+
+namespace {
+
+const char *const HcConfig = R"(
+class CfgVehicles {
+  class Soldier { scope = 0; AI_TYPE_KEYS; };
+  class HeliBase { scope = 2; simulation = "helicopter"; VEHICLE_KEYS; };
+  class Hover : HeliBase {
+    maxSpeed = 360; envelope[] = {2, 4, 8}; armor = 20; fuelCapacity = 100; mainRotorSpeed = 1; backRotorSpeed = 1;
+  };
+};
+)";
+
+class HcHeli : public HelicopterAuto {
+public:
+  using HelicopterAuto::HelicopterAuto;
+  bool IsLocal() const override { return true; }
+  bool IsPlayerControlled() const override { return player; }
+  float AutopilotSurfaceY(const Vector3P &) const override { return 0.0f; }
+  bool player = true;
+  using HelicopterAuto::_backRotorWanted;
+  using HelicopterAuto::_bankOverride;
+  using HelicopterAuto::_bankWanted;
+  using HelicopterAuto::_climbControl;
+  using HelicopterAuto::_cyclicAsideWanted;
+  using HelicopterAuto::_cyclicForwardWanted;
+  using HelicopterAuto::_diveOverride;
+  using HelicopterAuto::_heightAboveSurface;
+  using HelicopterAuto::_hoveringAutopilot;
+  using HelicopterAuto::_missileRight;
+  using HelicopterAuto::_pilotDirHelper;
+  using HelicopterAuto::_pilotDive;
+  using HelicopterAuto::_pilotGear;
+  using HelicopterAuto::_pilotHeightHelper;
+  using HelicopterAuto::_pilotSpeed;
+  using HelicopterAuto::_pilotSpeedHelper;
+  using HelicopterAuto::_preciseControl;
+  using HelicopterAuto::_rocketRight;
+};
+
+// A unit that records how it was made to leave.
+class HcUnit : public AIUnit {
+public:
+  using AIUnit::AIUnit;
+  bool LeaveVehicle(bool eject, bool parachute, const Vector3P &offset) override {
+    ++leaves;
+    ejected = eject;
+    byParachute = parachute;
+    return true;
+  }
+  int leaves = 0;
+  bool ejected = false, byParachute = false;
+};
+
+class HelicopterControlTest : public airtest::AirTypeTest {
+protected:
+  void SetUp() override {
+    airtest::AirTypeTest::SetUp();
+    globals.Set(world, scene);
+    scene.camera = Vector3P(5000, 0, 5000);
+    UseCrew(HcConfig);
+    land = globals.MakeLand<Landscape>(world);
+    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Hover";
+    type = new HelicopterType(cls);
+    type->Load(cls, "");
+    GInput().ClearKeys();
+    GForceCommandingMode = false;
+  }
+  void TearDown() override {
+    GInput().ClearKeys();
+    GForceCommandingMode = false;
+    for (HcHeli *h : helis) h->SetDriver(nullptr);
+    for (Person *person : persons) person->SetBrain(nullptr);
+    units.clear();
+    persons.clear();
+    soldier = nullptr;
+    helis.clear();
+    type = nullptr;
+    globals.RestoreLandscape();
+    land.reset();
+    globals.Restore();
+    airtest::AirTypeTest::TearDown();
+  }
+  // The model's bottom at the height, level, moving at the world velocity.
+  HcHeli *New(float bottom = 50.0f, const Vector3P &speed = VZero) {
+    Ref<HcHeli> made = new HcHeli(type, nullptr, true);
+    const LODShape *shape = made->GetShape();
+    const Shape *geometry = shape ? shape->GeometryLevel() : nullptr;
+    float low = 0;
+    if (geometry) {
+      Vector3P box[2];
+      geometry->GetBoundingBox(box, false);
+      low = box[0].Y();
+    }
+    made->SetStopped(false);
+    made->SetPosition(Vector3P(1000, bottom - low, 1000));
+    made->SetSpeed(speed);
+    helis.push_back(made);
+    return made;
+  }
+  HcUnit *Drive(HcHeli *heli) {
+    if (!soldier) {
+      ParamEntryPtr soldierClass = *(Pars() >> "CfgVehicles") >> "Soldier";
+      soldier = new EntityAITypePlain(soldierClass);
+      soldier->Load(soldierClass, "");
+    }
+    Ref<Person> person = new Person(nullptr, soldier, CreateObjectId{});
+    Ref<HcUnit> unit = new HcUnit(person);
+    person->SetBrain(unit);
+    heli->SetDriver(person);
+    unit->SetInVehicle(heli);
+    persons.push_back(person);
+    units.push_back(unit);
+    return unit;
+  }
+
+  entitytest::WorldDouble world;
+  SceneDouble scene;
+  std::unique_ptr<Landscape> land;
+  Ref<HelicopterType> type;
+  std::vector<Ref<HcHeli>> helis;
+  Ref<EntityAITypePlain> soldier;
+  std::vector<Ref<Person>> persons;
+  std::vector<Ref<HcUnit>> units;
+  airtest::FlightGlobals globals;
+};
+
+constexpr float HcDt = 0.1f;
+
+TEST_F(HelicopterControlTest, GearFollowsHeightAndHorizontalSpeed) {
+  const struct {
+    float bottom, speed;
+    bool before, after;
+  } cases[] = {
+      {22, 26, true, false},  // above 20 m and fast: raised
+      {22, 24, true, true},   // not fast enough to raise, too fast to lower
+      {22, 24, false, false}, // and unchanged either way
+      {4, 20, false, true},   // low and below 23 m/s: lowered
+      {31, 0, true, false},   // above 30 m: raised at rest
+      {24, 7, false, true},   // below 25 m and slower than 8 m/s: lowered
+  };
+  for (const auto &c : cases) {
+    HcHeli *heli = New(c.bottom, Vector3P(0, 0, c.speed));
+    heli->_pilotGear = c.before;
+    heli->KeyboardPilot(nullptr, HcDt);
+    EXPECT_EQ(heli->_pilotGear, c.after) << c.bottom << " m, " << c.speed << " m/s";
+  }
+}
+
+TEST_F(HelicopterControlTest, ClimbKeysSetTheClimbRateAndStartTheEngine) {
+  HcHeli *heli = New(50);
+  heli->SetEngineOff(true);
+  heli->_diveOverride = heli->_bankOverride = 0.5f;
+  GInput().FeedActionValue(UAHeliUp, 1);
+  heli->KeyboardPilot(nullptr, HcDt);
+  EXPECT_FLOAT_EQ(heli->_pilotSpeed.Y(), 10.0f);
+  EXPECT_TRUE(heli->IsEngineOn());
+  EXPECT_FALSE(heli->_pilotHeightHelper);
+  EXPECT_TRUE(heli->_climbControl);
+  EXPECT_FALSE(heli->_heightAboveSurface);
+  EXPECT_FALSE(heli->_pilotDirHelper);
+  EXPECT_FALSE(heli->_pilotSpeedHelper);
+  EXPECT_TRUE(heli->_preciseControl);
+  EXPECT_FLOAT_EQ(heli->_diveOverride, 10.0f);
+  EXPECT_FLOAT_EQ(heli->_bankOverride, 10.0f);
+
+  GInput().ClearKeys();
+  GInput().FeedActionValue(UAHeliDown, 0.5f);
+  heli->KeyboardPilot(nullptr, HcDt);
+  EXPECT_FLOAT_EQ(heli->_pilotSpeed.Y(), -5.0f);
+}
+
+TEST_F(HelicopterControlTest, TurnKeysUseTailRotorWhenSlowAndCyclicWhenFastOrBankedAgainst) {
+  const struct {
+    float forward, asideY, rudder, cyclic;
+  } cases[] = {
+      {4, 0, 1.0f, 0.0f},    // R = 3 clamps to 1, no cyclic
+      {29, 0, 0.0f, 3.0f},   // k = 1: cyclic only
+      {16.5f, 0, 1.0f, 1.5f}, // k = 0.5: half of K to each (R 1.5 clamps)
+      {4, 0.2f, 1.0f, 0.0f}, // banked into the turn: tail
+      {4, -0.2f, -0.6f, 3.6f}, // banked against it: r = 1.2
+  };
+  for (const auto &c : cases) {
+    HcHeli *heli = New(50, Vector3P(0, 0, c.forward));
+    if (c.asideY != 0) {
+      Matrix3P m;
+      m.SetDirectionAndUp(Vector3P(0, 0, 1), Vector3P(-c.asideY, std::sqrt(1 - c.asideY * c.asideY), 0));
+      heli->SetOrientation(m);
+      heli->SetSpeed(Vector3P(0, 0, c.forward));
+      ASSERT_NEAR(heli->Transform().DirectionAside().Y(), c.asideY, 1e-5f);
+    }
+    GInput().ClearKeys();
+    GInput().FeedActionValue(UAHeliLeft, 1);
+    heli->KeyboardPilot(nullptr, HcDt);
+    EXPECT_NEAR(heli->_backRotorWanted, c.rudder, 1e-5f) << c.forward << " " << c.asideY;
+    EXPECT_NEAR(heli->_cyclicAsideWanted, c.cyclic, 1e-5f) << c.forward << " " << c.asideY;
+  }
+}
+
+TEST_F(HelicopterControlTest, ForwardKeysDriveCyclicOrHoverVelocity) {
+  HcHeli *heli = New(50);
+  GInput().FeedActionValue(UAHeliForward, 1);
+  GInput().FeedActionValue(UAHeliRudderLeft, 1);
+  heli->KeyboardPilot(nullptr, HcDt);
+  EXPECT_FLOAT_EQ(heli->_cyclicForwardWanted, 3.0f);
+  EXPECT_FLOAT_EQ(heli->_backRotorWanted, 1.0f);
+  EXPECT_FALSE(heli->_pilotSpeedHelper);
+
+  heli->_hoveringAutopilot = true;
+  heli->_pilotDive = 0.3f;
+  heli->_bankWanted = 0.2f;
+  heli->_cyclicForwardWanted = 0;
+  heli->KeyboardPilot(nullptr, HcDt);
+  EXPECT_FLOAT_EQ(heli->_pilotSpeed.Z(), 10.5f);
+  EXPECT_TRUE(heli->_pilotSpeedHelper);
+  EXPECT_FLOAT_EQ(heli->_pilotDive, 0.0f);
+  EXPECT_FLOAT_EQ(heli->_bankWanted, 0.0f);
+  EXPECT_FLOAT_EQ(heli->_cyclicForwardWanted, 0.0f);
+
+  GInput().ClearKeys();
+  GInput().FeedActionValue(UAHeliCyclicRight, 1);
+  heli->KeyboardPilot(nullptr, HcDt);
+  EXPECT_FLOAT_EQ(heli->_pilotSpeed.X(), 18.0f);
+}
+
+TEST_F(HelicopterControlTest, WantedForwardSpeedIsClamped) {
+  const struct {
+    float wanted, clamped;
+  } cases[] = {{-30, -10}, {500, 100}, {40, 40}};
+  for (const auto &c : cases) {
+    HcHeli *heli = New(50);
+    heli->_pilotSpeed[2] = c.wanted;
+    heli->KeyboardPilot(nullptr, HcDt);
+    EXPECT_FLOAT_EQ(heli->_pilotSpeed.Z(), c.clamped) << c.wanted;
+  }
+}
+
+TEST_F(HelicopterControlTest, BlockedInputGivesNoControls) {
+  HcHeli *heli = New(50);
+  heli->_hoveringAutopilot = true;
+  GWorld->DisableUserInput(true);
+  GInput().FeedActionValue(UAHeliForward, 1);
+  GInput().FeedActionValue(UAHeliRudderLeft, 1);
+  GInput().FeedActionValue(UAHeliCyclicRight, 1);
+  heli->KeyboardPilot(nullptr, HcDt);
+  GWorld->DisableUserInput(false);
+  EXPECT_FLOAT_EQ(heli->_backRotorWanted, 0.0f);
+  EXPECT_FLOAT_EQ(heli->_pilotSpeed.X(), 0.0f);
+  EXPECT_FLOAT_EQ(heli->_pilotSpeed.Z(), 0.0f);
+}
+
+TEST_F(HelicopterControlTest, ForcedCommandingKeySetsTheWorldFlag) {
+  HcHeli *heli = New(50);
+  GInput().FeedActionValue(UAReserved108, 1);
+  heli->KeyboardPilot(nullptr, HcDt);
+  EXPECT_TRUE(GForceCommandingMode);
+}
+
+TEST_F(HelicopterControlTest, HoverActionsForThePlayersDriver) {
+  HcHeli *heli = New(50);
+  HcUnit *unit = Drive(heli);
+  const auto hoverAction = [&]() {
+    AutoArray<UIAction> actions;
+    heli->GetActions(actions, unit, true, false);
+    int found = ATNone;
+    for (int i = 0; i < actions.Size(); ++i) {
+      const int kind = actions[i].action ? actions[i].action->GetType() : ATNone;
+      if (kind == ATAutoHover || kind == ATAutoHoverCancel) found = kind;
+    }
+    return found;
+  };
+  EXPECT_EQ(hoverAction(), ATAutoHover);
+  Ref<Action> hover = new ActionBasic(ATAutoHover, heli);
+  EXPECT_TRUE(heli->PerformAction(hover, unit));
+  EXPECT_TRUE(heli->_hoveringAutopilot);
+  EXPECT_EQ(hoverAction(), ATAutoHoverCancel);
+  Ref<Action> cancel = new ActionBasic(ATAutoHoverCancel, heli);
+  EXPECT_TRUE(heli->PerformAction(cancel, unit));
+  EXPECT_FALSE(heli->_hoveringAutopilot);
+  heli->player = false;
+  EXPECT_EQ(hoverAction(), ATNone);
+}
+
+TEST_F(HelicopterControlTest, EjectionUsesParachuteAboveThirtyMetres) {
+  const struct {
+    float height;
+    bool parachute;
+  } cases[] = {{40, true}, {20, false}};
+  for (const auto &c : cases) {
+    HcHeli *heli = New(0);
+    heli->SetPosition(Vector3P(1000, c.height, 1000));
+    HcUnit *unit = Drive(heli);
+    heli->EjectCrew(unit, VZero);
+    EXPECT_EQ(unit->leaves, 1);
+    EXPECT_TRUE(unit->ejected);
+    EXPECT_EQ(unit->byParachute, c.parachute) << c.height;
+  }
+}
+
+TEST(HelicopterAimHelpers, ElevationFactorForFixedForwardWeapons) {
+  const float deg = 0.017453292f;
+  const struct {
+    float angle, factor, tolerance;
+  } cases[] = {{-10, 1.7053079f, 2e-3f}, {-20, 0, 0}, {5, 0, 0}, {0, 1, 0}};
+  for (const auto &c : cases) {
+    const Vector3P d(0, std::sin(c.angle * deg), std::cos(c.angle * deg));
+    EXPECT_NEAR(HelicopterAuto::ElevationAimFactor(d), c.factor, c.tolerance + 1e-6f) << c.angle;
+  }
+  EXPECT_FLOAT_EQ(HelicopterAuto::ElevationAimFactor(Vector3P(0, -1, 0)), 0.0f);
+}
+
+TEST(HelicopterAimHelpers, TargetFactorChargesForSwitchingWeapons) {
+  float cost = 0;
+  EXPECT_FLOAT_EQ(HelicopterAuto::TargetAimFactor(true, cost), 1.0f);
+  EXPECT_FLOAT_EQ(cost, 0.0f);
+  EXPECT_FLOAT_EQ(HelicopterAuto::TargetAimFactor(false, cost), 1.0f);
+  EXPECT_FLOAT_EQ(cost, 0.25f);
+}
+
+TEST(HelicopterAimHelpers, LeadAimPointLeadsAndRaises) {
+  const Vector3P target(0, 0, 400), zero(0, 0, 0);
+  // 400 m at 800 m/s: 0.5 s of flight, the drop of 4.9033 * 0.25.
+  const Vector3P still = HelicopterAuto::LeadAimPoint(target, zero, zero, zero, true, 800, 0);
+  EXPECT_NEAR(still.Y(), 1.225825f, 1e-5f);
+  EXPECT_NEAR(still.Z(), 400.0f, 1e-3f);
+  // A moving target is led by the flight time plus 0.25 s: T = 0.75.
+  const Vector3P moving = HelicopterAuto::LeadAimPoint(target, Vector3P(10, 0, 0), zero, zero, true, 800, 0);
+  EXPECT_NEAR(moving.X(), 7.5f, 1e-5f);
+  // Without a magazine type only the 0.25 s lead.
+  const Vector3P untyped = HelicopterAuto::LeadAimPoint(target, Vector3P(10, 0, 0), zero, zero, false, 800, 0);
+  EXPECT_NEAR(untyped.X(), 2.5f, 1e-5f);
+  EXPECT_FLOAT_EQ(untyped.Y(), 0.0f);
+  // A shot with no speed (none of its own, or flying backwards as fast)
+  // has no flight time instead of an infinite lead.
+  for (float forward : {0.0f, -800.0f}) {
+    const float init = forward == 0 ? 0.0f : 800.0f;
+    const Vector3P p = HelicopterAuto::LeadAimPoint(target, zero, zero, zero, true, init, forward);
+    EXPECT_TRUE(std::isfinite(p.Y()));
+    EXPECT_FLOAT_EQ(p.Y(), 0.0f) << forward;
+    EXPECT_FLOAT_EQ(p.Z(), 400.0f) << forward;
+  }
+}
+
+} // namespace
