@@ -291,6 +291,16 @@ public:
   void EjectCrew(AIBrain *unit, const Vector3P &offset) override;
   // The model-space point the weapon's next shot leaves from.
   Vector3P GetWeaponPosition(const TurretContext &context, int weapon) const override;
+  // Makes the slot's shot: guided missiles and rockets alternate between
+  // their left and right launch points, the gun fires from the turret (or
+  // the type's gun point). A remote report for a missile or rocket, and
+  // ammunition without a kind, make nothing; any other kind is reported.
+  bool CreateShot(const TurretContext &context, int slot, Magazine *magazine, Object *target, bool remoteReport);
+  bool LaunchWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target,
+                    bool launch) override;
+  // The gun's smoke, flash light and flash phase while the camera is in
+  // range, then the entity's per-shot step.
+  void FireWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target, bool launch) override;
   // How well a fixed forward weapon can aim along a model direction:
   // 0 upward or more than about 14 degrees down, else 1 - 4 d.y / |d.xz|.
   static float ElevationAimFactor(const Vector3P &direction);

@@ -3,14 +3,18 @@
 // actions), ejection, and the weapon helpers: launch points, the lead aim
 // point and the aim factors of the fixed forward weapons.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "El/Math/math3dP.hpp"
+#include "El/Math/random.hpp"
+#include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/magazineType.hpp"
 #include "lib/Entities/turretContext.hpp"
+#include "lib/Entities/weaponType.hpp"
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Ui/input.hpp"
@@ -18,12 +22,15 @@
 #include "lib/Ui/userActions.hpp"
 #include "lib/Vehicles/helicopter.hpp"
 #include "lib/Vehicles/helicopterType.hpp"
+#include "lib/Vehicles/tankOrCarWeapons.hpp"
 #include "lib/Vehicles/turret.hpp"
 #include "lib/Vehicles/turretType.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
+
+const char *const HeliCtlFile = "lib/Vehicles/helicopterControl.cpp";
 
 namespace HeliCtl {
 constexpr float ClimbKeys = 10.0f;
@@ -207,4 +214,71 @@ Vector3P HelicopterAuto::LeadAimPoint(const Vector3P &target, const Vector3P &ta
   Vector3P aim = target + (targetSpeed - ownSpeed) * time;
   aim[1] += HeliCtl::HalfGravity * t2;
   return aim;
+}
+
+bool HelicopterAuto::LaunchWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target, bool) {
+  return CreateShot(context, slot, magazine, target, false);
+}
+
+bool HelicopterAuto::CreateShot(const TurretContext &context, int slot, Magazine *magazine, Object *target,
+                                bool remoteReport) {
+  const AmmoType *ammo = HeliCtlSlotAmmo(context, slot);
+  const HelicopterType *type = Type();
+  if (!ammo || !type) return false;
+  const MagazineType *magazineType = magazine ? magazine->GetType() : nullptr;
+  const Vector3P velocity(0, 0, magazineType ? magazineType->GetInitSpeed() : 0.0f);
+  switch (ammo->simulation) {
+  case AmmoNone: return false;
+  case AmmoShotMissile: {
+    if (remoteReport) return false;
+    const Vector3P point = _missileRight ? type->_missileRPos : type->_missileLPos;
+    _missileRight = !_missileRight;
+    return FireMissile(context, slot, point, Transform().Direction(), velocity, target);
+  }
+  case AmmoShotRocket: {
+    if (remoteReport) return false;
+    const Vector3P point = _rocketRight ? type->_rocketRPos : type->_rocketLPos;
+    _rocketRight = !_rocketRight;
+    return FireMissile(context, slot, point, Transform().Direction(), velocity, target);
+  }
+  case AmmoShotBullet: {
+    Vector3P position = type->_gunPos;
+    Vector3P direction = Transform().Direction();
+    if (context._turret && context._turretType) {
+      const Matrix4P turret = GetTurretTransform(*context._turret);
+      position = turret.FastTransform(context._turretType->GetGunPos());
+      direction = Transform().Rotate(turret.Rotate(context._turretType->GetGunDir()));
+    }
+    return FireBullet(context, slot, position, direction, target, remoteReport);
+  }
+  case AmmoShotLaser: return false;
+  default: LogErrorLine("%s(%d) : %s", HeliCtlFile, __LINE__, "Unknown ammo used."); return false;
+  }
+}
+
+void HelicopterAuto::FireWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target,
+                                bool launch) {
+  WeaponsState *state = context._weapons;
+  const bool valid = state && state->CheckWeaponIndex(slot) >= 0 && magazine &&
+                     state->GetSlot(slot)._magazine.GetRef() == magazine;
+  const MagazineType *magazineType = valid ? magazine->GetType() : nullptr;
+  const AmmoType *ammo = magazineType ? magazineType->GetAmmo() : nullptr;
+  if (ammo && ammo->simulation == AmmoShotBullet && IsInRangeOfCamera(FLT_MAX)) {
+    const WeaponType *weapon = state->GetSlot(slot)._weapon;
+    state->_mGunClouds.Start(0.1f);
+    if (!weapon) {
+      state->_mGunFire.Start(0.1f, 0.06f, true);
+    } else if (weapon->GetFireLightDuration() > 0 && weapon->GetFireLightIntensity() > 0) {
+      state->_mGunFire.Start(weapon->GetFireLightDuration(), weapon->GetFireLightIntensity(), true);
+    }
+    state->_mGunFireUntilFrame = (GWorld ? GWorld->GetFrameNumber() : 0) + 1;
+    state->_mGunFireTime = Time(Glob().time);
+    // Rounded half up and clamped, so that no random value picks a phase
+    // outside the three.
+    const int32_t previous = state->_mGunFirePhase;
+    int32_t phase = previous;
+    while (phase == previous) phase = MachineGunFlashPhase(GRandGen.NextFloat());
+    state->_mGunFirePhase = phase;
+  }
+  Helicopter::FireWeapon(context, slot, magazine, target, launch);
 }

@@ -10,7 +10,12 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entityAIType.hpp"
+#include "lib/Entities/magazineType.hpp"
+#include "lib/Entities/turretContext.hpp"
+#include "lib/Entities/weaponType.hpp"
+#include "lib/Entities/weaponsState.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Ui/input.hpp"
@@ -34,6 +39,24 @@ class CfgVehicles {
     maxSpeed = 360; envelope[] = {2, 4, 8}; armor = 20; fuelCapacity = 100; mainRotorSpeed = 1; backRotorSpeed = 1;
   };
 };
+class CfgAmmo {
+  class Dart { simulation = "shotMissile"; };
+  class Pod { simulation = "shotRocket"; };
+  class Round { simulation = "shotBullet"; };
+  class Flare { simulation = "shotSmoke"; };
+};
+class CfgMagazines {
+  class DartMag { count = 4; ammo = "Dart"; initSpeed = 50; };
+  class PodMag { count = 4; ammo = "Pod"; initSpeed = 50; };
+  class RoundMag { count = 30; ammo = "Round"; initSpeed = 800; };
+  class FlareMag { count = 4; ammo = "Flare"; initSpeed = 50; };
+};
+class CfgWeapons {
+  class Launcher { type = 1; muzzles[] = {"this"}; magazines[] = {"DartMag"}; };
+  class MGun { type = 1; muzzles[] = {"this"}; magazines[] = {"RoundMag"}; };
+  class LitGun : MGun { fireLightDuration = 0.05; fireLightIntensity = 0.5; };
+  class DarkGun : MGun { fireLightDuration = 0; fireLightIntensity = 0.5; };
+};
 )";
 
 class HcHeli : public HelicopterAuto {
@@ -42,7 +65,20 @@ public:
   bool IsLocal() const override { return true; }
   bool IsPlayerControlled() const override { return player; }
   float AutopilotSurfaceY(const Vector3P &) const override { return 0.0f; }
+  bool FireMissile(const TurretContext &, int, const Vector3P &position, const Vector3P &, const Vector3P &velocity,
+                   Object *, bool, bool, Ref<Entity> *) override {
+    launches.push_back(position);
+    launchSpeed = velocity;
+    return true;
+  }
+  bool FireBullet(const TurretContext &, int, const Vector3P &position, const Vector3P &, Object *, bool remote, bool,
+                  Ref<Entity> *) override {
+    bullets.push_back(position);
+    return true;
+  }
   bool player = true;
+  std::vector<Vector3P> launches, bullets;
+  Vector3P launchSpeed{0, 0, 0};
   using HelicopterAuto::_backRotorWanted;
   using HelicopterAuto::_bankOverride;
   using HelicopterAuto::_bankWanted;
@@ -94,6 +130,8 @@ protected:
   void TearDown() override {
     GInput().ClearKeys();
     GForceCommandingMode = false;
+    WeaponTypes().Clear();
+    MagazineTypes().Clear();
     for (HcHeli *h : helis) h->SetDriver(nullptr);
     for (Person *person : persons) person->SetBrain(nullptr);
     units.clear();
@@ -138,6 +176,22 @@ protected:
     units.push_back(unit);
     return unit;
   }
+
+  // A slot of the weapon (none for a null name) with a magazine.
+  int Arm(HcHeli *heli, const char *weapon, const char *magazine) {
+    Ref<WeaponType> weaponType = weapon ? WeaponTypes().New(weapon) : Ref<WeaponType>();
+    Ref<Magazine> loaded = new Magazine(MagazineTypes().New(magazine));
+    loaded->SetAmmo(4);
+    Ref<MuzzleType> muzzle = weaponType && weaponType->GetMuzzles().Size() > 0 ? weaponType->GetMuzzles()[0]
+                                                                              : Ref<MuzzleType>(new MuzzleType());
+    return entitytest::AddSlot(heli->GetWeaponsState(), loaded, muzzle, nullptr, weaponType);
+  }
+  TurretContext Own(HcHeli *heli) {
+    TurretContext context;
+    context._weapons = &heli->GetWeaponsState();
+    return context;
+  }
+  Magazine *MagazineOf(HcHeli *heli, int slot) { return heli->GetWeaponsState().GetSlot(slot)._magazine; }
 
   entitytest::WorldDouble world;
   SceneDouble scene;
@@ -320,6 +374,87 @@ TEST_F(HelicopterControlTest, EjectionUsesParachuteAboveThirtyMetres) {
     EXPECT_TRUE(unit->ejected);
     EXPECT_EQ(unit->byParachute, c.parachute) << c.height;
   }
+}
+
+TEST_F(HelicopterControlTest, MissilesAndRocketsAlternateLaunchPoints) {
+  const struct {
+    const char *magazine;
+    bool rocket;
+    float x;
+  } cases[] = {{"DartMag", false, 2}, {"PodMag", true, 2.5f}};
+  for (const auto &c : cases) {
+    HcHeli *heli = New(50);
+    // The model's memory points are read when the first helicopter is made.
+    type->_missileLPos = Vector3P(-2, -1, 1);
+    type->_missileRPos = Vector3P(2, -1, 1);
+    type->_rocketLPos = Vector3P(-2.5f, -1, 1);
+    type->_rocketRPos = Vector3P(2.5f, -1, 1);
+    const int slot = Arm(heli, "Launcher", c.magazine);
+    // The loader reads "shotRocket" as a missile; the rocket-pod kind is
+    // set on the ammunition directly.
+    if (c.rocket) const_cast<AmmoType *>(MagazineOf(heli, slot)->GetType()->GetAmmo())->simulation = AmmoShotRocket;
+    const TurretContext context = Own(heli);
+    for (float side : {-1.0f, 1.0f, -1.0f}) {
+      const Vector3P next = heli->GetWeaponPosition(context, slot);
+      EXPECT_FLOAT_EQ(next.X(), side * c.x) << c.magazine;
+      ASSERT_TRUE(heli->CreateShot(context, slot, MagazineOf(heli, slot), nullptr, false));
+      EXPECT_FLOAT_EQ(heli->launches.back().X(), side * c.x) << c.magazine;
+      EXPECT_FLOAT_EQ(heli->launches.back().Y(), -1.0f);
+    }
+    EXPECT_FLOAT_EQ(heli->launchSpeed.Z(), 50.0f);
+    // A remote report makes no missile or rocket and keeps the side.
+    const bool right = heli->_missileRight, rocketRight = heli->_rocketRight;
+    EXPECT_FALSE(heli->CreateShot(context, slot, MagazineOf(heli, slot), nullptr, true));
+    EXPECT_EQ(heli->launches.size(), 3u);
+    EXPECT_EQ(heli->_missileRight, right);
+    EXPECT_EQ(heli->_rocketRight, rocketRight);
+  }
+}
+
+TEST_F(HelicopterControlTest, GunFiresFromTheGunPointAndOtherKindsMakeNothing) {
+  HcHeli *heli = New(50);
+  type->_gunPos = Vector3P(0, -0.5f, 3);
+  const int gun = Arm(heli, "MGun", "RoundMag");
+  const int flare = Arm(heli, "MGun", "FlareMag");
+  const TurretContext context = Own(heli);
+  EXPECT_TRUE(heli->CreateShot(context, gun, MagazineOf(heli, gun), nullptr, false));
+  ASSERT_EQ(heli->bullets.size(), 1u);
+  EXPECT_FLOAT_EQ(heli->bullets[0].Z(), 3.0f);
+  EXPECT_FALSE(heli->CreateShot(context, flare, MagazineOf(heli, flare), nullptr, false));
+  EXPECT_TRUE(heli->launches.empty());
+  EXPECT_FALSE(heli->CreateShot(context, 5, nullptr, nullptr, false));
+}
+
+TEST_F(HelicopterControlTest, GunEffectsLightTheFlashAndChangePhase) {
+  scene.camera = Vector3P(1000, 50, 1010);
+  const struct {
+    const char *weapon;
+    float duration, intensity;
+  } cases[] = {{"LitGun", 0.05f, 0.5f}, {nullptr, 0.1f, 0.06f}};
+  for (const auto &c : cases) {
+    HcHeli *heli = New(50);
+    const int slot = Arm(heli, c.weapon, "RoundMag");
+    WeaponsState &state = heli->GetWeaponsState();
+    heli->FireWeapon(Own(heli), slot, MagazineOf(heli, slot), nullptr, false);
+    // The light source keeps three times the duration.
+    EXPECT_FLOAT_EQ(state._mGunFire.GetTimeToLight(), 3 * c.duration) << (c.weapon ? c.weapon : "none");
+    int previous = state._mGunFirePhase;
+    for (int shot = 0; shot < 20; ++shot) {
+      heli->FireWeapon(Own(heli), slot, MagazineOf(heli, slot), nullptr, false);
+      EXPECT_NE(state._mGunFirePhase, previous);
+      EXPECT_GE(state._mGunFirePhase, 0);
+      EXPECT_LE(state._mGunFirePhase, 2);
+      previous = state._mGunFirePhase;
+    }
+    EXPECT_EQ(state._mGunFireUntilFrame, GWorld->GetFrameNumber() + 1);
+    EXPECT_FLOAT_EQ(state._mGunClouds.GetTimeToLive(), 0.1f) << (c.weapon ? c.weapon : "none");
+    EXPECT_FLOAT_EQ(state._mGunFire.GetLightIntensity(), c.intensity) << (c.weapon ? c.weapon : "none");
+  }
+  // A gun whose light has no duration leaves the flash light as it was.
+  HcHeli *heli = New(50);
+  const int slot = Arm(heli, "DarkGun", "RoundMag");
+  heli->FireWeapon(Own(heli), slot, MagazineOf(heli, slot), nullptr, false);
+  EXPECT_FLOAT_EQ(heli->GetWeaponsState()._mGunFire.GetLightIntensity(), 0.0f);
 }
 
 TEST(HelicopterAimHelpers, ElevationFactorForFixedForwardWeapons) {
