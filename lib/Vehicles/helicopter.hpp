@@ -301,6 +301,13 @@ public:
   // The gun's smoke, flash light and flash phase while the camera is in
   // range, then the entity's per-shot step.
   void FireWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target, bool launch) override;
+  // The fire quality of a guided missile at a model-space offset: 0 within
+  // 50 m ahead, outside the 45-degree cone or below 0.5; else the smaller
+  // of 1 - |x| / z and 1 - |y| / z.
+  static float GuidedMissileAimQuality(const Vector3P &offset);
+  // A fire quality of 0.1 or more weakened by a poor view of the target
+  // (visibility 0 halves it); estimated aims only.
+  static float FireVisibilityQuality(float quality, float visibility, bool exact);
   // How well a fixed forward weapon can aim along a model direction:
   // 0 upward or more than about 14 degrees down, else 1 - 4 d.y / |d.xz|.
   static float ElevationAimFactor(const Vector3P &direction);

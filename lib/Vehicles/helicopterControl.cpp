@@ -194,6 +194,18 @@ float HelicopterAuto::ElevationAimFactor(const Vector3P &d) {
   return 1.0f - 4.0f * d.Y() / std::sqrt(xz2);
 }
 
+float HelicopterAuto::GuidedMissileAimQuality(const Vector3P &d) {
+  if (d.Z() <= 50.0f || std::fabs(d.X()) > d.Z() || std::fabs(d.Y()) > d.Z()) return 0.0f;
+  const float q =
+      std::clamp(std::min(1.0f - std::fabs(d.X()) / d.Z(), 1.0f - std::fabs(d.Y()) / d.Z()), 0.0f, 1.0f);
+  return q < 0.5f ? 0.0f : q;
+}
+
+float HelicopterAuto::FireVisibilityQuality(float quality, float visibility, bool exact) {
+  if (quality < 0.1f || exact) return quality;
+  return quality * (1.0f - (1.0f - visibility) * 0.5f);
+}
+
 float HelicopterAuto::TargetAimFactor(bool currentWeapon, float &switchCost) {
   if (!currentWeapon) switchCost = 0.25f;
   return 1.0f;

@@ -469,6 +469,26 @@ TEST(HelicopterAimHelpers, ElevationFactorForFixedForwardWeapons) {
   EXPECT_FLOAT_EQ(HelicopterAuto::ElevationAimFactor(Vector3P(0, -1, 0)), 0.0f);
 }
 
+TEST(HelicopterAimHelpers, GuidedMissileQualityWithinTheForwardCone) {
+  const struct {
+    Vector3P offset;
+    float quality;
+  } cases[] = {
+      {{0, 0, 40}, 0},      // too close to steer
+      {{20, 0, 100}, 0.8f}, // 20 m aside at 100 m
+      {{0, -30, 100}, 0.7f},
+      {{60, 0, 100}, 0},    // below one half
+      {{120, 0, 100}, 0},   // outside the cone
+      {{0, 0, -200}, 0},    // behind
+  };
+  for (const auto &c : cases)
+    EXPECT_FLOAT_EQ(HelicopterAuto::GuidedMissileAimQuality(c.offset), c.quality)
+        << c.offset.X() << " " << c.offset.Y() << " " << c.offset.Z();
+  EXPECT_FLOAT_EQ(HelicopterAuto::FireVisibilityQuality(0.8f, 0.5f, false), 0.6f);
+  EXPECT_FLOAT_EQ(HelicopterAuto::FireVisibilityQuality(0.8f, 0.5f, true), 0.8f);
+  EXPECT_FLOAT_EQ(HelicopterAuto::FireVisibilityQuality(0.05f, 0.0f, false), 0.05f);
+}
+
 TEST(HelicopterAimHelpers, TargetFactorChargesForSwitchingWeapons) {
   float cost = 0;
   EXPECT_FLOAT_EQ(HelicopterAuto::TargetAimFactor(true, cost), 1.0f);
