@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "bench/benchWorldScope.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Engine/paramFileExt.hpp"
@@ -36,15 +37,7 @@ class CfgVehicles {
 )";
 
 struct CrewWalkBenchScope {
-  CrewWalkBenchScope() {
-    previousFrame = GFrameFunctions;
-    GFrameFunctions = &quiet;
-    previousEngine = GEngine;
-    GEngine = &engine;
-    previousWorld = GWorld;
-    GWorld = &world;
-    Pars().Clear();
-    (void)Pars().ParseText(CrewWalkBenchConfig, sizeof CrewWalkBenchConfig - 1, "config.cpp");
+  CrewWalkBenchScope() : globals(CrewWalkBenchConfig) {
     ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "BenchCarrier";
     type = new TransportType(cls);
     type->Load(cls, "");
@@ -70,26 +63,17 @@ struct CrewWalkBenchScope {
     crew.clear();
     crewType = nullptr;
     type = nullptr;
-    Pars().Clear();
-    GWorld = previousWorld;
-    GEngine = previousEngine;
-    GFrameFunctions = previousFrame;
   }
   Person *Crew() {
     crew.push_back(new Person(nullptr, crewType, CreateObjectId{}));
     return crew.back();
   }
-  QuietFrame quiet;
-  EngineDummy engine;
-  World world;
+  BenchGlobalsScope globals;
   Ref<TransportType> type;
   Ref<EntityAITypePlain> crewType;
   Ref<Transport> vehicle;
   std::vector<Ref<Person>> crew;
   Person *last = nullptr;
-  AppFrameFunctions *previousFrame;
-  Engine *previousEngine;
-  World *previousWorld;
 };
 
 void BM_FindTurretOfTheLastGunner(benchmark::State &state) {

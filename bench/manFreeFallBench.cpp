@@ -47,16 +47,8 @@ public:
 
 // Men in a grid 10 m apart above the flat landscape, each with a box
 // beside his middle body component, falling; and the peer bodies.
-struct FallRig {
+struct FallRig : manbench::ManBoxesRig {
   FallRig() {
-    GWorld = &world;
-    [[maybe_unused]] bool parsed = worldtest::SetWorldConfig({{"DefaultWorld", {}}}, "sea_*");
-    land = vehiclebench::FlatLandscape();
-    men = std::make_unique<manbench::ManRig>(
-        "anim/stand.rtm", 0.0f, "",
-        manbench::ReplaceKey(mantypetest::ManTypeKeys, "moves = \"ManMoves\";", "moves = \"CollMoves\";"));
-    men->type->SetShape(mancolltest::ManModel({{1, 1}, {2, 1}, {3, 1}}, mancolltest::PatternPoints()));
-    boxModel = boxmodels::LoadModel({boxmodels::Box(0.5f, 1.0f, false), boxmodels::Box(0.5f, 1e13f)});
     stand = men->type->GetMovesType()->FindMove("Stand");
     for (int i = 0; i < MffBenchMen; ++i) {
       const Vector3P at(200 + 10.0f * float(i % 20), vehiclebench::Height + MffBenchLift,
@@ -76,13 +68,8 @@ struct FallRig {
     }
   }
   ~FallRig() {
-    for (const Ref<Object> &box : boxes) land->RemoveObject(box);
-    boxes.clear();
     all.clear();
     peers.clear();
-    men.reset();
-    GLandscape = nullptr;
-    GWorld = nullptr;
   }
   // Man i back at the start of his fall.
   void Start(int i) {
@@ -96,13 +83,8 @@ struct FallRig {
     man._freeFallStart = ManTime::Never;
     man._preciseCollision = false;
   }
-  World world;
-  std::unique_ptr<Landscape> land;
-  std::unique_ptr<manbench::ManRig> men;
-  Ref<LODShapeWithShadow> boxModel;
   int stand = -1;
   std::vector<Matrix4P> frames;
-  std::vector<Ref<Object>> boxes;
   std::vector<Ref<Man>> all;
   std::vector<Ref<MffPeerBody>> peers;
 };

@@ -23,16 +23,8 @@ constexpr float MgcBenchDt = 0.02f;
 // Men in a grid 10 m apart on the flat landscape, each with a box pressing
 // 0.15 m into the side of his middle body component, and the step each
 // proposes: 2 cm forward.
-struct GroundRig {
+struct GroundRig : manbench::ManBoxesRig {
   GroundRig() {
-    GWorld = &world;
-    [[maybe_unused]] bool parsed = worldtest::SetWorldConfig({{"DefaultWorld", {}}}, "sea_*");
-    land = vehiclebench::FlatLandscape();
-    men = std::make_unique<manbench::ManRig>(
-        "anim/stand.rtm", 0.0f, "",
-        manbench::ReplaceKey(mantypetest::ManTypeKeys, "moves = \"ManMoves\";", "moves = \"CollMoves\";"));
-    men->type->SetShape(mancolltest::ManModel({{1, 1}, {2, 1}, {3, 1}}, mancolltest::PatternPoints()));
-    boxModel = boxmodels::LoadModel({boxmodels::Box(0.5f, 1.0f, false), boxmodels::Box(0.5f, 1e13f)});
     const int stand = men->type->GetMovesType()->FindMove("Stand");
     for (int i = 0; i < MgcBenchMen; ++i) {
       const Vector3P at(200 + 10.0f * float(i % 20), vehiclebench::Height, 200 + 10.0f * float(i / 20));
@@ -59,18 +51,8 @@ struct GroundRig {
     }
   }
   ~GroundRig() {
-    for (const Ref<Object> &box : boxes) land->RemoveObject(box);
-    boxes.clear();
     all.clear();
-    men.reset();
-    GLandscape = nullptr;
-    GWorld = nullptr;
   }
-  World world;
-  std::unique_ptr<Landscape> land;
-  std::unique_ptr<manbench::ManRig> men;
-  Ref<LODShapeWithShadow> boxModel;
-  std::vector<Ref<Object>> boxes;
   std::vector<Ref<Man>> all;
   std::vector<Matrix4P> steps;
 };

@@ -21,18 +21,10 @@ namespace {
 // The man standing on the flat landscape, a box pressing 0.15 m into each
 // side of each of his three body components (their animated centres lie
 // 0.5 m below his origin at x -0.625, 0.375 and 1.375).
-struct BoxesRig {
+struct BoxesRig : manbench::ManBoxesRig {
   BoxesRig() {
-    GWorld = &world;
-    [[maybe_unused]] bool parsed = worldtest::SetWorldConfig({{"DefaultWorld", {}}}, "sea_*");
-    land = vehiclebench::FlatLandscape();
-    men = std::make_unique<manbench::ManRig>(
-        "anim/stand.rtm", 0.0f, "",
-        manbench::ReplaceKey(mantypetest::ManTypeKeys, "moves = \"ManMoves\";", "moves = \"CollMoves\";"));
-    men->type->SetShape(mancolltest::ManModel({{1, 1}, {2, 1}, {3, 1}}, mancolltest::PatternPoints()));
     const Vector3P at(vehiclebench::Middle, vehiclebench::Height, vehiclebench::Middle);
     frame.SetPosition(at);
-    boxModel = boxmodels::LoadModel({boxmodels::Box(0.5f, 1.0f, false), boxmodels::Box(0.5f, 1e13f)});
     man = new Man(men->type, true);
     man->_moves.ResetMove(men->type->GetMovesType()->FindMove("Stand"), nullptr);
     man->SetTransform(frame);
@@ -49,19 +41,9 @@ struct BoxesRig {
       }
   }
   ~BoxesRig() {
-    for (const Ref<Object> &box : boxes) land->RemoveObject(box);
-    boxes.clear();
     man = nullptr;
-    men.reset();
-    GLandscape = nullptr;
-    GWorld = nullptr;
   }
-  World world;
-  std::unique_ptr<Landscape> land;
-  std::unique_ptr<manbench::ManRig> men;
   Ref<Man> man;
-  Ref<LODShapeWithShadow> boxModel;
-  std::vector<Ref<Object>> boxes;
   Matrix4P frame = MIdentity;
 };
 

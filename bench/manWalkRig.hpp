@@ -1,19 +1,27 @@
 #pragma once
 // What the man benchmarks stand on: a man type read with a moves class of
-// one two-phase move (ManRig), and the walking rig of that many men at
-// spread phases and wanted speeds (WalkRig).
+// one two-phase move (ManRig), the walking rig of that many men at
+// spread phases and wanted speeds (WalkRig), and the collision benches'
+// flat landscape with the man type of the collision moves and a box model
+// (ManBoxesRig).
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/SimpleExpression/simpleExpression.hpp"
+#include "bench/vehicleBench.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Landscape/landscape.hpp"
 #include "lib/Soldiers/man.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 #include "tests/lib/Entities/aiTypeKeys.hpp"
+#include "tests/lib/Landscape/worldConfigFixture.hpp"
+#include "tests/lib/Objects/boxModels.hpp"
 #include "tests/lib/Soldiers/manCollisionFixture.hpp"
 #include "tests/lib/Soldiers/manTypeKeys.hpp"
 #include "tests/support/rtmWriter.hpp"
@@ -107,6 +115,38 @@ struct WalkRig : ManRig {
   }
 
   int walk = -1;
+};
+
+// The world, the flat landscape, the man type of the collision moves
+// ("CollMoves") with the collision geometry model, and the model of a
+// 1 m solid box; the boxes the bench adds to the landscape (boxes) are
+// taken off it at the end.
+struct ManBoxesRig {
+  ManBoxesRig() {
+    GWorld = &world;
+    [[maybe_unused]] bool parsed = worldtest::SetWorldConfig({{"DefaultWorld", {}}}, "sea_*");
+    land = vehiclebench::FlatLandscape();
+    men = std::make_unique<ManRig>("anim/stand.rtm", 0.0f, "",
+                                   ReplaceKey(mantypetest::ManTypeKeys, "moves = \"ManMoves\";",
+                                              "moves = \"CollMoves\";"));
+    men->type->SetShape(mancolltest::ManModel({{1, 1}, {2, 1}, {3, 1}}, mancolltest::PatternPoints()));
+    boxModel = boxmodels::LoadModel({boxmodels::Box(0.5f, 1.0f, false), boxmodels::Box(0.5f, 1e13f)});
+  }
+  ~ManBoxesRig() {
+    for (const Ref<Object> &box : boxes) land->RemoveObject(box);
+    boxes.clear();
+    men.reset();
+    GLandscape = nullptr;
+    GWorld = nullptr;
+  }
+  ManBoxesRig(const ManBoxesRig &) = delete;
+  ManBoxesRig &operator=(const ManBoxesRig &) = delete;
+
+  World world;
+  std::unique_ptr<Landscape> land;
+  std::unique_ptr<ManRig> men;
+  Ref<LODShapeWithShadow> boxModel;
+  std::vector<Ref<Object>> boxes;
 };
 
 } // namespace manbench

@@ -319,6 +319,12 @@ public:
   // heading and the lean weight (1 leaning out, negative leaning back)
   // are written.
   float CoverBodyHeading(const CoverVars &cover, const Vector3P &wanted, float &coverHeading, float &leanWeight) const;
+  // The first steps of the cover steering: the inverse of the cover frame,
+  // the cover heading, the lean weight and the turn towards the body
+  // heading. False (the steering written as stopped) when the frame has no
+  // inverse or the turn is a quarter turn or more.
+  bool CoverTurnTowards(const CoverVars &cover, const Vector3P &wanted, CoverSteering &out, Matrix4P &inverse,
+                        float &coverHeading, float &leanWeight) const;
   // Steering towards the target near the cover (moving in or out).
   void SteerNearCover(const CoverVars &cover, const Vector3P &target, const Vector3P &wanted, CoverSteering &out);
   // Steering to the hiding or peeking point in the cover, and the lean.

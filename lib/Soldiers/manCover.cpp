@@ -281,20 +281,28 @@ float Man::CoverBodyHeading(const CoverVars &cover, const Vector3P &wanted, floa
   return phi + body;
 }
 
-void Man::SteerNearCover(const CoverVars &cover, const Vector3P &target, const Vector3P &wanted,
-                         CoverSteering &out) {
+bool Man::CoverTurnTowards(const CoverVars &cover, const Vector3P &wanted, CoverSteering &out, Matrix4P &inverse,
+                           float &coverHeading, float &leanWeight) const {
   out.flag = false;
-  Matrix4P inverse;
   if (!CoverFrameInverse(cover._coverPos, inverse)) {
     out.forward = out.side = out.turn = 0;
-    return;
+    return false;
   }
-  float coverHeading = CoverHeading(cover), leanWeight = 0;
+  coverHeading = CoverHeading(cover);
+  leanWeight = 0;
   out.turn = AngleDifference(CoverBodyHeading(cover, wanted, coverHeading, leanWeight), CoverCurrentHeading());
   if (std::fabs(out.turn) >= CoverHalfPi) {
     out.forward = out.side = 0;
-    return;
+    return false;
   }
+  return true;
+}
+
+void Man::SteerNearCover(const CoverVars &cover, const Vector3P &target, const Vector3P &wanted,
+                         CoverSteering &out) {
+  Matrix4P inverse;
+  float coverHeading = 0, leanWeight = 0;
+  if (!CoverTurnTowards(cover, wanted, out, inverse, coverHeading, leanWeight)) return;
   const Vector3P model = GetInvTransform().FastTransform(target);
   CoverSpeedsTowards(model.X(), model.Z(), 1.2f, out);
 
@@ -307,19 +315,10 @@ void Man::SteerNearCover(const CoverVars &cover, const Vector3P &target, const V
 }
 
 void Man::HoldCover(const CoverVars &cover, const Vector3P &wanted, CoverSteering &out) {
-  out.flag = false;
-  Matrix4P inverse;
-  if (!CoverFrameInverse(cover._coverPos, inverse)) {
-    out.forward = out.side = out.turn = 0;
-    return;
-  }
   // 1. the body heading
-  float coverHeading = CoverHeading(cover), leanWeight = 0;
-  out.turn = AngleDifference(CoverBodyHeading(cover, wanted, coverHeading, leanWeight), CoverCurrentHeading());
-  if (std::fabs(out.turn) >= CoverHalfPi) {
-    out.forward = out.side = 0;
-    return;
-  }
+  Matrix4P inverse;
+  float coverHeading = 0, leanWeight = 0;
+  if (!CoverTurnTowards(cover, wanted, out, inverse, coverHeading, leanWeight)) return;
 
   // 2. the exposure: the suppression felt here and the fatigue
   const SuppressCache *cache = GLandscape ? GLandscape->GetSuppressCache() : nullptr;

@@ -24,6 +24,7 @@
 #include "tests/lib/Landscape/terrainFixtures.hpp"
 #include "tests/lib/Objects/modelCacheScope.hpp"
 #include "tests/lib/Soldiers/manCollisionFixture.hpp"
+#include "tests/lib/Soldiers/manContactFixture.hpp"
 #include "tests/lib/Soldiers/manTypeKeys.hpp"
 
 namespace manfreefalltest {
@@ -128,57 +129,23 @@ public:
   float stepTurn = 0, stepX = 0, stepZ = 0;
 };
 
-GroundContactInfo MffContact(float depth, int water = 0, float dX = 0, float dZ = 0,
-                             const Vector3P &pos = Vector3P(0, 0, 0)) {
-  GroundContactInfo info;
-  info.depth = depth;
-  info.water = water;
-  info.dX = dX;
-  info.dZ = dZ;
-  info.pos = pos;
-  return info;
-}
-
 void MffExpectNear(const Vector3P &got, const Vector3P &want, float eps = 1e-5f) {
-  EXPECT_NEAR(got.X(), want.X(), eps);
-  EXPECT_NEAR(got.Y(), want.Y(), eps);
-  EXPECT_NEAR(got.Z(), want.Z(), eps);
+  mancolltest::ExpectNear(got, want, eps);
 }
 
-class ManFreeFallTest : public typetest::TypeConfigTest {
+class ManFreeFallTest : public mancolltest::ManContactTest {
 protected:
   void SetUp() override {
-    mancolltest::WriteCollisionFiles(scope.dir);
-    previousWorld = GWorld;
-    previousLand = GLandscape;
-    previousTime = Glob().time;
-    GWorld = &world;
-    Glob().time = Now;
-    GLandscape = &terrain.Make(8, 8, 50.0f, [](int, int) { return 0.0f; });
-    std::string keys = mantypetest::ManTypeKeys;
-    const std::string from = "moves = \"ManMoves\";";
-    keys.replace(keys.find(from), from.size(), "moves = \"CollMoves\";");
-    Use(std::string(mancolltest::MovesClasses()) + "class CfgVehicles { class BaseMan { AI_TYPE_KEYS; " + keys +
-        " scope = 2; simulation = \"soldier\"; }; class Man : BaseMan { armor = 4; }; };");
-    cls = Pars() >> "CfgVehicles" >> "Man";
-    type = new ManType(cls);
-    type->Load(cls, "");
-    type->SetShape(mancolltest::ManModel({{1, 1}, {2, 1}, {3, 1}}, mancolltest::PatternPoints()));
-    ASSERT_TRUE(type->GetMovesType());
+    ManContactTest::SetUp();
+    LoadManType(std::string(mancolltest::MovesClasses()) + "class CfgVehicles { class BaseMan { AI_TYPE_KEYS; " +
+                mancolltest::CollMovesKeys() +
+                " scope = 2; simulation = \"soldier\"; }; class Man : BaseMan { armor = 4; }; };");
   }
   void TearDown() override {
     world.SetRealPlayer(nullptr);
     men.clear();
     bodies.clear();
-    type = nullptr;
-    cls = ParamEntryPtr();
-    MovesTypeManBank().Clear();
-    MovesTypeGestureManBank().Clear();
-    GAnimationRTBank().Clear();
-    ClearTypesAndConfig();
-    Glob().time = previousTime;
-    GWorld = previousWorld;
-    GLandscape = previousLand;
+    ManContactTest::TearDown();
   }
   // A falling man at (x, y, 0), upright, facing +z, free of the hold times.
   Ref<FallMan> NewMan(float x = 0, float y = 0) {
@@ -208,20 +175,8 @@ protected:
     return moved;
   }
 
-  static constexpr int32_t Now = 100000;
-  static constexpr float Dt = 0.02f;
-  banktest::DummyEngineScope scope;
-  modelcache::ModelCacheScope cache;
-  terraintest::TerrainLandscapeScope terrain;
-  ParamEntryPtr cls;
-  Ref<ManType> type;
   Ref<entitytest::TestType> bodyType = new entitytest::TestType();
-  World world;
-  std::vector<Ref<Man>> men;
   std::vector<Ref<Object>> bodies;
-  World *previousWorld = nullptr;
-  Landscape *previousLand = nullptr;
-  int32_t previousTime = 0;
 };
 
 } // namespace manfreefalltest
@@ -297,7 +252,7 @@ TEST_F(ManFreeFallTest, FastWaterEntryHurtsAndTakesTheWaterSurface) {
   for (float speed : {25.0f, 19.0f}) {
     SCOPED_TRACE(speed);
     Ref<FallMan> man = NewMan();
-    man->ground = {MffContact(1.0f, 1)};
+    man->ground = {mancolltest::Contact(1.0f, 1)};
     man->SetSpeedVector(Vector3P(0, 0, -speed));
     Fall(*man, 0);
     EXPECT_TRUE(man->GetWaterContact());
@@ -643,10 +598,10 @@ TEST_F(ManFreeFallTest, PlaceOnGroundFallingTakesTheDeepestContact) {
   };
   const std::vector<Case> cases = {
       {"deepest lifts with its tilt",
-       {MffContact(0.06f, 0, 0.4f, 0.4f), MffContact(0.08f, 0, 0.2f, -0.1f, Vector3P(1, 2, 3))},
+       {mancolltest::Contact(0.06f, 0, 0.4f, 0.4f), mancolltest::Contact(0.08f, 0, 0.2f, -0.1f, Vector3P(1, 2, 3))},
        true, false, false, 0.03f},
-      {"too shallow", {MffContact(0.04f, 0, 0.2f, 0)}, false, false, false, 0},
-      {"deep water", {MffContact(1.55f, 1)}, false, true, true, 0},
+      {"too shallow", {mancolltest::Contact(0.04f, 0, 0.2f, 0)}, false, false, false, 0},
+      {"deep water", {mancolltest::Contact(1.55f, 1)}, false, true, true, 0},
       {"nothing", {}, false, false, false, 0},
   };
   for (const Case &c : cases) {

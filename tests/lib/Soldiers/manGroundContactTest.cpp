@@ -25,6 +25,7 @@
 #include "tests/lib/Objects/boxModels.hpp"
 #include "tests/lib/Objects/modelCacheScope.hpp"
 #include "tests/lib/Soldiers/manCollisionFixture.hpp"
+#include "tests/lib/Soldiers/manContactFixture.hpp"
 #include "tests/lib/Soldiers/manTypeKeys.hpp"
 
 namespace mangroundtest {
@@ -130,17 +131,6 @@ public:
   bool freeAway = false;
 };
 
-GroundContactInfo MgcContact(float depth, int water = 0, float dX = 0, float dZ = 0,
-                          const Vector3P &pos = Vector3P(0, 0, 0)) {
-  GroundContactInfo info;
-  info.depth = depth;
-  info.water = water;
-  info.dX = dX;
-  info.dZ = dZ;
-  info.pos = pos;
-  return info;
-}
-
 std::string MgcMovesText() {
   std::string text = mancolltest::MovesClasses();
   auto insertAfter = [&text](const std::string &at, const std::string &what) {
@@ -160,39 +150,12 @@ std::string MgcMovesText() {
   return text;
 }
 
-class ManGroundContactTest : public typetest::TypeConfigTest {
+class ManGroundContactTest : public mancolltest::ManContactTest {
 protected:
   void SetUp() override {
-    mancolltest::WriteCollisionFiles(scope.dir);
-    previousWorld = GWorld;
-    previousLand = GLandscape;
-    previousTime = Glob().time;
-    GWorld = &world;
-    Glob().time = Now;
-    GLandscape = &terrain.Make(8, 8, 50.0f, [](int, int) { return 0.0f; });
-    std::string keys = mantypetest::ManTypeKeys;
-    const std::string from = "moves = \"ManMoves\";";
-    keys.replace(keys.find(from), from.size(), "moves = \"CollMoves\";");
-    Use(MgcMovesText() + "class CfgVehicles { class BaseMan { AI_TYPE_KEYS; " + keys +
-        " scope = 2; simulation = \"soldier\"; }; class Man : BaseMan { armor = 4; }; };");
-    cls = Pars() >> "CfgVehicles" >> "Man";
-    type = new ManType(cls);
-    type->Load(cls, "");
-    type->SetShape(mancolltest::ManModel({{1, 1}, {2, 1}, {3, 1}}, mancolltest::PatternPoints()));
-    ASSERT_TRUE(type->GetMovesType());
-  }
-  void TearDown() override {
-    world.SetRealPlayer(nullptr);
-    men.clear();
-    type = nullptr;
-    cls = ParamEntryPtr();
-    MovesTypeManBank().Clear();
-    MovesTypeGestureManBank().Clear();
-    GAnimationRTBank().Clear();
-    ClearTypesAndConfig();
-    Glob().time = previousTime;
-    GWorld = previousWorld;
-    GLandscape = previousLand;
+    ManContactTest::SetUp();
+    LoadManType(MgcMovesText() + "class CfgVehicles { class BaseMan { AI_TYPE_KEYS; " + mancolltest::CollMovesKeys() +
+                " scope = 2; simulation = \"soldier\"; }; class Man : BaseMan { armor = 4; }; };");
   }
   Ref<GroundMan> NewMan(const char *move = "Stand") {
     banktest::FrameLines quiet;
@@ -239,25 +202,8 @@ protected:
     return t;
   }
 
-  static constexpr int32_t Now = 100000;
-  static constexpr float Dt = 0.02f;
-  banktest::DummyEngineScope scope;
-  modelcache::ModelCacheScope cache;
-  terraintest::TerrainLandscapeScope terrain;
-  ParamEntryPtr cls;
-  Ref<ManType> type;
-  World world;
-  std::vector<Ref<Man>> men;
-  World *previousWorld = nullptr;
-  Landscape *previousLand = nullptr;
-  int32_t previousTime = 0;
 };
 
-void MgcExpectNear(const Vector3P &got, const Vector3P &want, float eps = 1e-6f) {
-  EXPECT_NEAR(got.X(), want.X(), eps);
-  EXPECT_NEAR(got.Y(), want.Y(), eps);
-  EXPECT_NEAR(got.Z(), want.Z(), eps);
-}
 
 void MgcExpectMatrixNear(const Matrix4P &got, const Matrix4P &want, float eps = 1e-6f) {
   for (int r = 0; r < 3; ++r)
@@ -278,12 +224,12 @@ TEST_F(ManGroundContactTest, PlaceOnGroundTakesTheHighestLandContactAndWater) {
     float lift;
   };
   const std::vector<Case> cases = {
-      {"one contact lifts by d", {MgcContact(0.55f, 0, 0.1f, -0.2f, groundAt)}, 0, true, false, 0.05f},
-      {"below the best is no contact", {MgcContact(-0.05f)}, 0, false, false, 0},
-      {"a forward speed lowers the best", {MgcContact(-0.05f, 0, 0.1f, -0.2f, groundAt)}, 5, true, false, -0.55f},
+      {"one contact lifts by d", {mancolltest::Contact(0.55f, 0, 0.1f, -0.2f, groundAt)}, 0, true, false, 0.05f},
+      {"below the best is no contact", {mancolltest::Contact(-0.05f)}, 0, false, false, 0},
+      {"a forward speed lowers the best", {mancolltest::Contact(-0.05f, 0, 0.1f, -0.2f, groundAt)}, 5, true, false, -0.55f},
       {"the larger of two lifts",
-       {MgcContact(0.55f), MgcContact(0.6f, 0, 0.1f, -0.2f, groundAt)}, 0, true, false, 0.1f},
-      {"water alone", {MgcContact(2.0f, 1)}, 0, false, true, 0},
+       {mancolltest::Contact(0.55f), mancolltest::Contact(0.6f, 0, 0.1f, -0.2f, groundAt)}, 0, true, false, 0.1f},
+      {"water alone", {mancolltest::Contact(2.0f, 1)}, 0, false, true, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -297,7 +243,7 @@ TEST_F(ManGroundContactTest, PlaceOnGroundTakesTheHighestLandContactAndWater) {
     EXPECT_NEAR(t.Position().Y(), 1 + c.lift, 1e-6f);
     EXPECT_NEAR(man->groundOffsets.back(), 0.5f, 1e-6f);
     if (c.land) {
-      MgcExpectNear(man->_groundPoint, groundAt + Vector3P(0, c.lift, 0));
+      mancolltest::ExpectNear(man->_groundPoint, groundAt + Vector3P(0, c.lift, 0));
       EXPECT_NEAR(man->_groundTiltX, 0.1f, 1e-6f);
       EXPECT_NEAR(man->_groundTiltZ, -0.2f, 1e-6f);
     }
@@ -325,7 +271,7 @@ TEST_F(ManGroundContactTest, PlaceOnGroundSwimsInDeepWaterWithUsableLegs) {
     SCOPED_TRACE(c.name);
     Ref<GroundMan> man = NewMan(c.move);
     man->SetHitPartDamage(nullptr, legs, c.legDamage, false);
-    man->ground = {MgcContact(2.5f, 1), MgcContact(2.0f, 1)};
+    man->ground = {mancolltest::Contact(2.5f, 1), mancolltest::Contact(2.0f, 1)};
     Matrix4P t = At(0);
     man->PlaceOnGround(t, 0, Dt, true);
     EXPECT_NEAR(man->_waterDepth, 2.0f, 1e-6f);
@@ -335,7 +281,7 @@ TEST_F(ManGroundContactTest, PlaceOnGroundSwimsInDeepWaterWithUsableLegs) {
   // A ground contact above the feet ends the swimming.
   Ref<GroundMan> man = NewMan();
   man->_swimming = true;
-  man->ground = {MgcContact(0.4f)};
+  man->ground = {mancolltest::Contact(0.4f)};
   Matrix4P t = At(0);
   man->PlaceOnGround(t, 0, Dt, true);
   EXPECT_FALSE(man->_swimming);
@@ -369,9 +315,9 @@ TEST_F(ManGroundContactTest, PlaceOnGroundOrientsTheTransform) {
     Matrix4P t = At(2, 0, 2);
     t.Orientation() = tilted;
     man->PlaceOnGround(t, c.turn, Dt, c.apply);
-    MgcExpectNear(t.Direction(), c.direction);
-    MgcExpectNear(t.DirectionUp(), c.up);
-    MgcExpectNear(t.Position(), Vector3P(2, 0, 2));
+    mancolltest::ExpectNear(t.Direction(), c.direction);
+    mancolltest::ExpectNear(t.DirectionUp(), c.up);
+    mancolltest::ExpectNear(t.Position(), Vector3P(2, 0, 2));
   }
 }
 
@@ -380,8 +326,8 @@ TEST_F(ManGroundContactTest, DeadManFollowsTheSlopeSlowly) {
   GLandscape = &terrain.Make(8, 8, 50.0f, [](int x, int) { return 25.0f * float(x); });
   Ref<GroundMan> man = NewMan("Dead");
   man->_waterDepth = 0.7f;
-  man->ground = {MgcContact(-0.1f, 0, 0.5f, 0), MgcContact(0.6f, 0, 0.5f, 0, Vector3P(100, 50, 100)),
-                 MgcContact(-0.2f, 1), MgcContact(0.1f, 1)};
+  man->ground = {mancolltest::Contact(-0.1f, 0, 0.5f, 0), mancolltest::Contact(0.6f, 0, 0.5f, 0, Vector3P(100, 50, 100)),
+                 mancolltest::Contact(-0.2f, 1), mancolltest::Contact(0.1f, 1)};
   Matrix4P t = At(100, 50, 100);
   man->SetTransform(t);
   man->PlaceOnGround(t, 0, Dt, true);
@@ -389,7 +335,7 @@ TEST_F(ManGroundContactTest, DeadManFollowsTheSlopeSlowly) {
   // component: only x moves that far.
   const Vector3P normal = Vector3P(-0.5f, 1, 0).Normalized();
   const Vector3P up = Vector3P(-Dt, 1 + std::max(normal.Y() - 1, -Dt), 0).Normalized();
-  MgcExpectNear(t.DirectionUp(), up);
+  mancolltest::ExpectNear(t.DirectionUp(), up);
   EXPECT_NEAR(t.DirectionUp().DotProduct(t.Direction()), 0.0f, 1e-6f);
   EXPECT_TRUE(man->GetLandContact());
   EXPECT_NEAR(t.Position().Y(), 50.1f, 1e-5f);
@@ -634,13 +580,13 @@ TEST_F(ManGroundContactTest, DeepStepIsReverted) {
   bool moved = true;
   man->ResolveCollisions(t, 0, moved, Dt, 0);
   EXPECT_FALSE(moved);
-  MgcExpectNear(t.Position(), VZero);
+  mancolltest::ExpectNear(t.Position(), VZero);
   EXPECT_EQ(man->_moves._primary._move.move, type->GetMovesType()->FindMove("Bare"));
   EXPECT_EQ(man->_hideBody, 0.2f);
   EXPECT_EQ(man->_groundTrans.Get(1, 0), 0.1f);
-  MgcExpectNear(man->GetSpeed(), Vector3P(1, 0, 0));
-  MgcExpectNear(man->GetAngMomentum(), Vector3P(0, 1, 0));
-  MgcExpectNear(man->GetAcceleration(), VZero);
+  mancolltest::ExpectNear(man->GetSpeed(), Vector3P(1, 0, 0));
+  mancolltest::ExpectNear(man->GetAngMomentum(), Vector3P(0, 1, 0));
+  mancolltest::ExpectNear(man->GetAcceleration(), VZero);
   EXPECT_EQ(man->_lastCollision, 1000000.0f);
   // The saved context is back on the move, held once more than by the test
   // and the saved block.
@@ -832,7 +778,7 @@ TEST_F(ManGroundContactTest, PushedInDamageAfterTheHoldAndNotFromMen) {
 TEST_F(ManGroundContactTest, AcceptanceOnASlopeAndBookkeeping) {
   Ref<GroundMan> man = NewMan("Bare");
   man->SetTransform(At(0));
-  man->ground = {MgcContact(0.5f, 0, 0.5f, 0)};
+  man->ground = {mancolltest::Contact(0.5f, 0, 0.5f, 0)};
   SaveState(*man);
   man->_pendingLanding = true;
   man->_lastHardMoveTime = 0;
@@ -843,11 +789,11 @@ TEST_F(ManGroundContactTest, AcceptanceOnASlopeAndBookkeeping) {
   bool moved = true;
   man->ResolveCollisions(t, 0, moved, Dt, 0);
   EXPECT_TRUE(moved);
-  MgcExpectNear(man->GetSpeed(), Vector3P(2, 1, 0));
+  mancolltest::ExpectNear(man->GetSpeed(), Vector3P(2, 1, 0));
   EXPECT_EQ(man->_lastHardMoveTime, Now);
-  MgcExpectNear(man->GetAcceleration(), VZero);
-  MgcExpectNear(man->GetAngVelocity(), VZero);
-  MgcExpectNear(man->GetAngMomentum(), VZero);
+  mancolltest::ExpectNear(man->GetAcceleration(), VZero);
+  mancolltest::ExpectNear(man->GetAngVelocity(), VZero);
+  mancolltest::ExpectNear(man->GetAngMomentum(), VZero);
   EXPECT_EQ(man->_lastCollision, 0.0f);
   EXPECT_FALSE(man->_pendingLanding);
 }

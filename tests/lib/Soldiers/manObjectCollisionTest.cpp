@@ -26,6 +26,7 @@
 #include "tests/lib/Objects/modelCacheScope.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
 #include "tests/lib/Soldiers/manCollisionFixture.hpp"
+#include "tests/lib/Soldiers/manContactFixture.hpp"
 #include "tests/lib/Soldiers/manTypeKeys.hpp"
 
 namespace manobjcolltest {
@@ -102,43 +103,21 @@ public:
   bool lastPrecise = false;
 };
 
-class ManObjectCollisionTest : public typetest::TypeConfigTest {
+class ManObjectCollisionTest : public mancolltest::ManContactTest {
 protected:
   void SetUp() override {
-    mancolltest::WriteCollisionFiles(scope.dir);
-    previousWorld = GWorld;
-    previousLand = GLandscape;
-    previousTime = Glob().time;
-    GWorld = &world;
-    Glob().time = Now;
-    GLandscape = &terrain.Make(8, 8, 50.0f, [](int, int) { return 0.0f; });
+    ManContactTest::SetUp();
     std::string moves = mancolltest::MovesClasses();
     const std::string stand = "class Stand : Default { ";
     moves.replace(moves.find(stand), stand.size(), stand + "enableAutoActions = 1; ");
-    std::string keys = mantypetest::ManTypeKeys;
-    const std::string from = "moves = \"ManMoves\";";
-    keys.replace(keys.find(from), from.size(), "moves = \"CollMoves\";");
-    Use(moves + "class CfgVehicles { class Man { AI_TYPE_KEYS; " + keys +
-        " scope = 2; simulation = \"soldier\"; }; };");
-    cls = Pars() >> "CfgVehicles" >> "Man";
-    type = new ManType(cls);
-    type->Load(cls, "");
-    type->SetShape(mancolltest::ManModel({{1, 1}, {2, 1}, {3, 1}}, mancolltest::PatternPoints()));
-    ASSERT_TRUE(type->GetMovesType());
+    LoadManType(moves + "class CfgVehicles { class Man { AI_TYPE_KEYS; " + mancolltest::CollMovesKeys() +
+                " scope = 2; simulation = \"soldier\"; }; };");
   }
+  // The brains are let go before the men.
   void TearDown() override {
     world.SetRealPlayer(nullptr);
     for (const Ref<Man> &man : men) man->SetBrain(nullptr);
-    men.clear();
-    type = nullptr;
-    cls = ParamEntryPtr();
-    MovesTypeManBank().Clear();
-    MovesTypeGestureManBank().Clear();
-    GAnimationRTBank().Clear();
-    ClearTypesAndConfig();
-    Glob().time = previousTime;
-    GWorld = previousWorld;
-    GLandscape = previousLand;
+    ManContactTest::TearDown();
   }
   Ref<ContactMan> NewMan(const char *move = "Stand") {
     banktest::FrameLines quiet;
@@ -164,25 +143,8 @@ protected:
     return man.TestObjectCollision(man.GetTransform(), flags, push, cursor);
   }
 
-  static constexpr int32_t Now = 100000;
-  banktest::DummyEngineScope scope;
-  modelcache::ModelCacheScope cache;
-  terraintest::TerrainLandscapeScope terrain;
-  ParamEntryPtr cls;
-  Ref<ManType> type;
-  World world;
-  // Every man made, kept until the brains are let go.
-  std::vector<Ref<Man>> men;
-  World *previousWorld = nullptr;
-  Landscape *previousLand = nullptr;
-  int32_t previousTime = 0;
 };
 
-void ContactExpectNear(const Vector3P &got, const Vector3P &want) {
-  EXPECT_NEAR(got.X(), want.X(), 1e-6f);
-  EXPECT_NEAR(got.Y(), want.Y(), 1e-6f);
-  EXPECT_NEAR(got.Z(), want.Z(), 1e-6f);
-}
 
 } // namespace manobjcolltest
 
@@ -435,7 +397,7 @@ TEST_F(ManObjectCollisionTest, PushOutOfTheContacts) {
     }
     Vector3P push(9, 9, 9);
     Test(*man, true, &push);
-    ContactExpectNear(push, c.push);
+    mancolltest::ExpectNear(push, c.push);
   }
 }
 
@@ -461,7 +423,7 @@ TEST_F(ManObjectCollisionTest, EightGroupsTakeTheApproximateRule) {
     }
     Vector3P push(9, 9, 9);
     EXPECT_FLOAT_EQ(Test(*man, true, &push), 0.17f);
-    ContactExpectNear(push, c.push);
+    mancolltest::ExpectNear(push, c.push);
   }
 }
 
@@ -481,7 +443,7 @@ TEST_F(ManObjectCollisionTest, TheExactSearchKeepsToItsBudget) {
   Vector3P push(9, 9, 9);
   EXPECT_FLOAT_EQ(Test(*man, true, &push), 0.16f);
   // The approximate rule takes each group's first record, all along x.
-  ContactExpectNear(push, Vector3P(0.17f, 0, 0));
+  mancolltest::ExpectNear(push, Vector3P(0.17f, 0, 0));
 }
 
 TEST_F(ManObjectCollisionTest, WalkingIntoALadderStartsItsActionOnce) {
