@@ -17,6 +17,7 @@
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
 #include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/vectorExpect.hpp"
 
 namespace {
 
