@@ -231,7 +231,43 @@ LSError ActivityGetIn::Serialize(ParamArchive &ar) {
 }
 
 const ActivityClassTypeInfo &ActivityUIAction::GetTypeInfo() const { return UIActionActivityType; }
-LSError ActivityUIAction::Serialize(ParamArchive &ar) { return SerializeAnimation(*this, ar); }
+
+const ActivityUIAction::State::SimulateFunction ActivityUIAction::SimulationTable[3] = {
+    &ActivityUIAction::SimulateIdle, &ActivityUIAction::SimulatePrepare, &ActivityUIAction::SimulatePerform};
+const ActivityUIAction::State::DrawFunction ActivityUIAction::DrawTable[1] = {&ActivityUIAction::DrawNone};
+
+ActivityUIAction::ActivityUIAction() = default;
+ActivityUIAction::ActivityUIAction(Action *action)
+    : _action(action), _state(&ActivityUIAction::SimulatePrepare, &ActivityUIAction::DrawNone) {}
+ActivityUIAction::~ActivityUIAction() = default;
+
+bool ActivityUIAction::Simulate(Entity *entity, float deltaT, int32_t precision) {
+  return _state.Simulate(*this, entity, deltaT);
+}
+
+void ActivityUIAction::SimulatePerform(Entity *entity, float deltaT) {
+  auto *person = dynamic_cast<EntityAI *>(entity);
+  AIBrain *brain = person ? person->GetBrain() : nullptr;
+  if (brain && _action) _action->Process(brain);
+  _state.Clear();
+}
+
+int ActivityUIAction::OnEvent(const ActivityEvent &event) {
+  const auto *animation = dynamic_cast<const ActivityEventAnimation *>(&event);
+  if (!animation) return 0;
+  if (animation->_state == SCanceled) _state.Clear();
+  else if (animation->_state == SFinished) _state.Set(&ActivityUIAction::SimulatePerform, &ActivityUIAction::DrawNone);
+  return 0;
+}
+
+LSError ActivityUIAction::Serialize(ParamArchive &ar) {
+  PAR_CHECK_AS(SerializeAnimation(*this, ar), "base::Serialize(ar)");
+  // A loaded activity gets an action to load into.
+  if (!_action) _action = new Action();
+  PAR_CHECK_AS(ar.SerializeObject("action", *_action, 1), "ar.SerializeObject(\"action\", *_action, 1)");
+  PAR_CHECK_AS(ar.SerializeObject("state", _state, 1), "ar.SerializeObject(\"state\", _state, 1)");
+  return LSOK;
+}
 
 const ActivityClassTypeInfo &ActivityGear::GetTypeInfo() const { return GearType; }
 LSError ActivityGear::Serialize(ParamArchive &ar) { return SerializeAnimation(*this, ar); }
@@ -296,4 +332,11 @@ void Man::StartGetInActivity(EntityAI *vehicle, int position, Turret *turret, in
 float Man::GetBodyMoveRemainingTime() const {
   const MovesTypeMan *type = GetMovesType();
   return type ? _moves.GetRemainingTime(*type) : 0.0f;
+}
+
+ActionContextBase *Man::StartUIActionActivity(const UIAction &action) {
+  Action *act = action.action.GetRef();
+  Ref<ActivityUIAction> activity = new ActivityUIAction(act);
+  _activities.Add(Ref<EntityActivity>(activity.GetRef()));
+  return new ActionContextUIAction(activity.GetRef(), MFUIAction, act ? act->GetType() : ATNone);
 }

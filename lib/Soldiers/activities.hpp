@@ -75,12 +75,40 @@ private:
   float _fadeOut = 0.0f;
 };
 
-// A user-interface action.
+// A user action carried out when the animation of the action finishes.
+// The states, in the order of the simulation table (a saved form): idle,
+// prepare, perform; the only draw is none.
 class ActivityUIAction : public ActivityAnimation {
 public:
+  using State = ActivityState<ActivityUIAction>;
+
+  ActivityUIAction();
+  // In the prepare state.
+  explicit ActivityUIAction(Action *action);
+  ~ActivityUIAction() override;
+
   const ActivityClassTypeInfo &GetTypeInfo() const override;
+  // "action" (nested) and "state" after the base's.
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
-  bool Simulate(Entity *entity, float deltaT, int32_t precision) override { return false; }
+  // SCanceled: the end; SFinished: perform.
+  int OnEvent(const ActivityEvent &event) override;
+  bool Simulate(Entity *entity, float deltaT, int32_t precision) override;
+  void Draw(Entity *entity) override { _state.Draw(*this, entity); }
+
+  void SimulateIdle(Entity *entity, float deltaT) {}
+  void SimulatePrepare(Entity *entity, float deltaT) {}
+  void SimulatePerform(Entity *entity, float deltaT);
+  void DrawNone(Entity *entity) {}
+
+  static const State::SimulateFunction SimulationTable[3];
+  static const State::DrawFunction DrawTable[1];
+
+  Action *GetAction() const { return _action.GetRef(); }
+  const State &GetState() const { return _state; }
+
+private:
+  Ref<Action> _action;
+  State _state;
 };
 
 // Handling gear.

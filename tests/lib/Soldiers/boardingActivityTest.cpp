@@ -333,4 +333,55 @@ TEST_F(BoardingTest, ALoadedPositionThatIsNoBoardingTypeEndsAtStart) {
   EXPECT_TRUE(vehicle->prepares.empty());
 }
 
+// An action that records the brains it is carried out for.
+class RecordedAction : public Action {
+public:
+  using Action::Action;
+  bool Process(AIBrain *unit) override {
+    units.push_back(unit);
+    return true;
+  }
+  std::vector<AIBrain *> units;
+};
+
+TEST_F(BoardingTest, AUserActionTakesEffectWhenItsAnimationFinishesOnly) {
+  struct Case {
+    ActivityAnimationState event;
+    bool performed;
+  } cases[] = {{SFinished, true}, {SCanceled, false}, {SStarted, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.event);
+    Ref<RecordedAction> action = new RecordedAction(ATTakeWeapon, man.GetRef());
+    Ref<ActivityUIAction> activity = new ActivityUIAction(action.GetRef());
+    EXPECT_EQ(activity->GetState().simulation, &ActivityUIAction::SimulatePrepare);
+    EXPECT_FALSE(activity->LocksMovement(man.GetRef()));
+    EXPECT_TRUE(activity->Simulate(man.GetRef(), 0.1f, 0));
+    activity->OnEvent(ActivityEventAnimation(activity.GetRef(), c.event));
+    const bool running = activity->Simulate(man.GetRef(), 0.1f, 0);
+    EXPECT_EQ(running, c.event == SStarted) << "perform and cancel end it";
+    EXPECT_EQ(action->units, c.performed ? std::vector<AIBrain *>{brain.GetRef()} : std::vector<AIBrain *>{});
+  }
+}
+
+TEST_F(BoardingTest, AUserActionSavesItsActionAndState) {
+  Ref<Action> action = new Action(ATTakeWeapon, nullptr);
+  Ref<ActivityUIAction> activity = new ActivityUIAction(action.GetRef());
+  activity->OnEvent(ActivityEventAnimation(activity.GetRef(), SFinished));
+  ParamArchiveSave save(1);
+  ASSERT_EQ(activity->Serialize(save), LSOK);
+  QOStrStream out;
+  ASSERT_TRUE(save.SaveStream(out));
+  const std::string text(out.Data(), out.DataSize());
+  EXPECT_NE(text.find("class action"), std::string::npos) << text;
+  EXPECT_NE(text.find("simulation=2"), std::string::npos) << text;
+  QIStrStream in(text.data(), static_cast<uint32_t>(text.size()));
+  ParamArchiveLoad load(in);
+  load.SetPass(1);
+  Ref<ActivityUIAction> loaded = new ActivityUIAction();
+  ASSERT_EQ(loaded->Serialize(load), LSOK);
+  ASSERT_NE(loaded->GetAction(), nullptr);
+  EXPECT_EQ(loaded->GetAction()->GetType(), ATTakeWeapon);
+  EXPECT_EQ(loaded->GetState().simulation, &ActivityUIAction::SimulatePerform);
+}
+
 } // namespace boardingtest
