@@ -46,6 +46,7 @@ class Target;
 class TargetListInGroup;
 class TargetNormal;
 class Transport;
+class Turret;
 
 // What a side centre knows of one target: the object, the side and type it
 // is known as, where and when it was last seen, and whether it is known
@@ -766,6 +767,10 @@ public:
   // The cargo seat of the index; -1 takes the first seat no other brain
   // holds.
   bool AssignAsCargo(Transport *vehicle, int index = -1);
+  // Takes the boarding position (a UIActionType) in the vehicle once the
+  // boarding move is done; the seat taking belongs to the unit's AI, and a
+  // plain brain takes none.
+  virtual void ProcessGetIn(Transport *vehicle, int position, Turret *turret, int cargoIndex) {}
   void UnassignVehicle();
 
   // ---- leaving the vehicle ----

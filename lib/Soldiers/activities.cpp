@@ -3,7 +3,14 @@
 #include "Es/Framework/appInit.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Engine/engine.hpp"
+#include "lib/Entities/turretContext.hpp"
+#include "lib/Soldiers/actionContext.hpp"
+#include "lib/Soldiers/man.hpp"
+#include "lib/Soldiers/movesType.hpp"
 #include "lib/Vehicles/transport.hpp"
+#include "lib/Vehicles/transportType.hpp"
+#include "lib/Vehicles/turret.hpp"
+#include "lib/Vehicles/turretType.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
@@ -45,10 +52,222 @@ const ActivityClassTypeInfo &ActivityTypeGear() { return GearType; }
 const ActivityClassTypeInfo &ActivityTypeGetOut() { return GetOutType; }
 
 const ActivityClassTypeInfo &ActivityGetIn::GetTypeInfo() const { return GetInType; }
-LSError ActivityGetIn::Serialize(ParamArchive &ar) { return SerializeAnimation(*this, ar); }
+
+const ActivityGetIn::State::SimulateFunction ActivityGetIn::SimulationTable[5] = {
+    &ActivityGetIn::SimulateStart, &ActivityGetIn::SimulateWait, &ActivityGetIn::SimulateApproach,
+    &ActivityGetIn::SimulateFadeOut, &ActivityGetIn::SimulateBoard};
+const ActivityGetIn::State::DrawFunction ActivityGetIn::DrawTable[2] = {&ActivityGetIn::DrawNone,
+                                                                        &ActivityGetIn::DrawFade};
+
+namespace {
+
+// The boarding positions a saved or received activity may name.
+bool ActGetInIsBoardingPosition(UIActionType position) {
+  return position >= ATGetInCommander && position <= ATGetInTurret;
+}
+
+// The vehicle's kind of crew position for a boarding position.
+GetInPosition ActGetInCrewPosition(UIActionType position) {
+  switch (position) {
+  case ATGetInDriver:
+  case ATGetInPilot:
+    return GIPDriver;
+  case ATGetInCargo:
+    return GIPCargo;
+  default:
+    return GIPTurret;
+  }
+}
+
+// Whether the entity is the object the world's camera is on.
+bool ActGetInIsCameraOn(const Entity *entity) {
+  return entity && GWorld && GWorld->GetCameraOn() == static_cast<const Object *>(entity);
+}
+
+constexpr const char *ActGetInSourceFile = "Lib/Soldiers/activities";
+constexpr int ActGetInPersonLine = 0;
+
+} // namespace
+
+ActivityGetIn::ActivityGetIn() = default;
+ActivityGetIn::~ActivityGetIn() = default;
+
+ActivityGetIn::ActivityGetIn(Transport *vehicle, UIActionType position, Turret *turret, int cargoIndex)
+    : _vehicle(vehicle), _position(position), _turret(turret), _cargoIndex(cargoIndex),
+      _state(&ActivityGetIn::SimulateStart, &ActivityGetIn::DrawNone) {
+  // Asked once here as the vehicle expects; the start state asks again and
+  // acts on that answer.
+  if (vehicle) (void)AskVehicle(vehicle);
+}
+
+Transport *ActivityGetIn::GetVehicle() const { return _vehicle.GetLink(); }
+
+bool ActivityGetIn::AskVehicle(Transport *vehicle) const {
+  return vehicle->PrepareGetIn(ActGetInCrewPosition(_position), _turret.GetLink(), _cargoIndex);
+}
+
+RStringB ActivityGetIn::BoardingMoveName(const Transport &vehicle) const {
+  const TransportType *type = vehicle.Type();
+  switch (_position) {
+  case ATGetInDriver:
+  case ATGetInPilot:
+    return type ? type->GetGetInAction() : RStringB();
+  case ATGetInCargo:
+    // A negative index (from a saved game or a peer) names no seat.
+    if (!type || _cargoIndex < 0) return RStringB();
+    return type->GetCargoGetInAction(_cargoIndex);
+  case ATGetInTurret: {
+    TurretContext context;
+    if (!_turret.GetLink() || !vehicle.FindTurretByTurret(_turret.GetLink(), context) || !context._turretType)
+      return RStringB();
+    return context._turretType->GetGunnerGetInAction();
+  }
+  default:
+    return RStringB();
+  }
+}
+
+void ActivityGetIn::PreloadWhenCamera(Entity *entity) {
+  Transport *vehicle = GetVehicle();
+  if (vehicle && ActGetInIsCameraOn(entity)) vehicle->PreloadGetIn(_position);
+}
+
+bool ActivityGetIn::Simulate(Entity *entity, float deltaT, int32_t precision) {
+  return _state.Simulate(*this, entity, deltaT);
+}
+
+void ActivityGetIn::SimulateStart(Entity *entity, float deltaT) {
+  Transport *vehicle = GetVehicle();
+  // A position that is no boarding type (a damaged save or a peer's
+  // message) seats nobody: the activity ends as for a vanished vehicle.
+  if (!vehicle || !ActGetInIsBoardingPosition(_position)) {
+    _state.Clear();
+    return;
+  }
+  auto *man = dynamic_cast<Person *>(entity);
+  if (!AskVehicle(vehicle)) {
+    if (man) man->SwitchActionMove(MAStop, nullptr);
+    return;
+  }
+  _state.Set(&ActivityGetIn::SimulateWait, &ActivityGetIn::DrawNone);
+  Ref<ActionContextBase> context = new ActionContextAnimation(this, MFGetIn);
+  RStringB name = BoardingMoveName(*vehicle);
+  if (!man) {
+    FailedAssertion(ActGetInSourceFile, ActGetInPersonLine, "person");
+    return;
+  }
+  if (name.GetLength() == 0) {
+    // No boarding move: the context ends at once, which fades.
+    context->OnFinished();
+    return;
+  }
+  man->SwitchActionByName(name, context.GetRef(), true);
+}
+
+void ActivityGetIn::SimulateWait(Entity *entity, float deltaT) { PreloadWhenCamera(entity); }
+
+void ActivityGetIn::SimulateApproach(Entity *entity, float deltaT) {
+  if (auto *man = dynamic_cast<Man *>(entity); man && man->GetBodyMoveRemainingTime() <= 0.25f)
+    _state.Set(&ActivityGetIn::SimulateFadeOut, &ActivityGetIn::DrawFade);
+  PreloadWhenCamera(entity);
+}
+
+void ActivityGetIn::SimulateFadeOut(Entity *entity, float deltaT) {
+  Transport *vehicle = GetVehicle();
+  if (vehicle && ActGetInIsCameraOn(entity)) {
+    _fadeOut += 4.0f * deltaT;
+    vehicle->PreloadGetIn(_position);
+  } else {
+    _fadeOut = 1.0f;
+  }
+  if (_fadeOut >= 1.0f) {
+    _fadeOut = 1.0f;
+    _state.Set(&ActivityGetIn::SimulateBoard, &ActivityGetIn::DrawFade);
+  }
+}
+
+void ActivityGetIn::SimulateBoard(Entity *entity, float deltaT) {
+  Transport *vehicle = GetVehicle();
+  auto *man = dynamic_cast<EntityAI *>(entity);
+  AIBrain *brain = man ? man->GetBrain() : nullptr;
+  if (brain && vehicle) {
+    brain->ProcessGetIn(vehicle, _position, _turret.GetLink(), _cargoIndex);
+    vehicle->GetInFinished(ActGetInCrewPosition(_position), _turret.GetLink(), _cargoIndex);
+  }
+  _state.Clear();
+}
+
+void ActivityGetIn::DrawFade(Entity *entity) {
+  if (GEngine) GEngine->FadeScreen(PackedColor(0xFF000000u), _fadeOut);
+}
+
+int ActivityGetIn::OnEvent(const ActivityEvent &event) {
+  const auto *animation = dynamic_cast<const ActivityEventAnimation *>(&event);
+  if (!animation) return 0;
+  switch (animation->_state) {
+  case SStarted:
+    _state.Set(&ActivityGetIn::SimulateApproach, &ActivityGetIn::DrawNone);
+    break;
+  case SCanceled:
+    _state.Clear();
+    break;
+  case SFinished:
+    _state.Set(&ActivityGetIn::SimulateFadeOut, &ActivityGetIn::DrawFade);
+    break;
+  }
+  return 0;
+}
+
+LSError ActivityGetIn::Serialize(ParamArchive &ar) {
+  PAR_CHECK_AS(SerializeAnimation(*this, ar), "base::Serialize(ar)");
+  PAR_CHECK_AS(ar.SerializeRef("vehicle", _vehicle, 1), "ar.SerializeRef(\"vehicle\", _vehicle, 1)");
+  PAR_CHECK_AS(ar.SerializeEnum("position", _position, 1, UIActionTypeNames),
+               "ar.SerializeEnum(\"position\", _position, 1, UIActionTypeNames)");
+  PAR_CHECK_AS(ar.SerializeRef("turret", _turret, 1), "ar.SerializeRef(\"turret\", _turret, 1)");
+  PAR_CHECK_AS(ar.Serialize("cargoIndex", _cargoIndex, 1, -1), "ar.Serialize(\"cargoIndex\", _cargoIndex, 1, -1)");
+  PAR_CHECK_AS(ar.SerializeObject("State", _state, 1), "ar.SerializeObject(\"State\", _state, 1)");
+  PAR_CHECK_AS(ar.Serialize("fadeOut", _fadeOut, 1), "ar.Serialize(\"fadeOut\", _fadeOut, 1)");
+  return LSOK;
+}
 
 const ActivityClassTypeInfo &ActivityUIAction::GetTypeInfo() const { return UIActionActivityType; }
-LSError ActivityUIAction::Serialize(ParamArchive &ar) { return SerializeAnimation(*this, ar); }
+
+const ActivityUIAction::State::SimulateFunction ActivityUIAction::SimulationTable[3] = {
+    &ActivityUIAction::SimulateIdle, &ActivityUIAction::SimulatePrepare, &ActivityUIAction::SimulatePerform};
+const ActivityUIAction::State::DrawFunction ActivityUIAction::DrawTable[1] = {&ActivityUIAction::DrawNone};
+
+ActivityUIAction::ActivityUIAction() = default;
+ActivityUIAction::ActivityUIAction(Action *action)
+    : _action(action), _state(&ActivityUIAction::SimulatePrepare, &ActivityUIAction::DrawNone) {}
+ActivityUIAction::~ActivityUIAction() = default;
+
+bool ActivityUIAction::Simulate(Entity *entity, float deltaT, int32_t precision) {
+  return _state.Simulate(*this, entity, deltaT);
+}
+
+void ActivityUIAction::SimulatePerform(Entity *entity, float deltaT) {
+  auto *person = dynamic_cast<EntityAI *>(entity);
+  AIBrain *brain = person ? person->GetBrain() : nullptr;
+  if (brain && _action) _action->Process(brain);
+  _state.Clear();
+}
+
+int ActivityUIAction::OnEvent(const ActivityEvent &event) {
+  const auto *animation = dynamic_cast<const ActivityEventAnimation *>(&event);
+  if (!animation) return 0;
+  if (animation->_state == SCanceled) _state.Clear();
+  else if (animation->_state == SFinished) _state.Set(&ActivityUIAction::SimulatePerform, &ActivityUIAction::DrawNone);
+  return 0;
+}
+
+LSError ActivityUIAction::Serialize(ParamArchive &ar) {
+  PAR_CHECK_AS(SerializeAnimation(*this, ar), "base::Serialize(ar)");
+  // A loaded activity gets an action to load into.
+  if (!_action) _action = new Action();
+  PAR_CHECK_AS(ar.SerializeObject("action", *_action, 1), "ar.SerializeObject(\"action\", *_action, 1)");
+  PAR_CHECK_AS(ar.SerializeObject("state", _state, 1), "ar.SerializeObject(\"state\", _state, 1)");
+  return LSOK;
+}
 
 const ActivityClassTypeInfo &ActivityGear::GetTypeInfo() const { return GearType; }
 LSError ActivityGear::Serialize(ParamArchive &ar) { return SerializeAnimation(*this, ar); }
@@ -102,4 +321,22 @@ void ActivityGetOut::Draw(Entity *entity) {
   AIBrain *unit = GetUnit();
   if (!unit || !GWorld || GWorld->GetCameraOnBrain() != unit || !GEngine) return;
   GEngine->FadeScreen(PackedColor(0xFF000000u), _fade);
+}
+
+void Man::StartGetInActivity(EntityAI *vehicle, int position, Turret *turret, int cargoIndex) {
+  auto *transport = dynamic_cast<Transport *>(vehicle);
+  _activities.Add(
+      Ref<EntityActivity>(new ActivityGetIn(transport, static_cast<UIActionType>(position), turret, cargoIndex)));
+}
+
+float Man::GetBodyMoveRemainingTime() const {
+  const MovesTypeMan *type = GetMovesType();
+  return type ? _moves.GetRemainingTime(*type) : 0.0f;
+}
+
+ActionContextBase *Man::StartUIActionActivity(const UIAction &action) {
+  Action *act = action.action.GetRef();
+  Ref<ActivityUIAction> activity = new ActivityUIAction(act);
+  _activities.Add(Ref<EntityActivity>(activity.GetRef()));
+  return new ActionContextUIAction(activity.GetRef(), MFUIAction, act ? act->GetType() : ATNone);
 }

@@ -7,25 +7,108 @@
 // registered, so an archive naming it loads nothing.
 
 #include "El/ParamArchive/activityTypes.hpp"
+#include "Es/Types/softLinks.hpp"
 #include "lib/Entities/entityActivity.hpp"
 #include "lib/Shape/shape.hpp"
+#include "lib/Ui/uiActions.hpp"
+#include "lib/Vehicles/transport.hpp"
+#include "lib/Vehicles/turret.hpp"
 
 class AIBrain;
 
-// Getting into a vehicle.
+
+// Getting into a vehicle: the man asks the vehicle, plays its boarding
+// move, fades the player's screen to black near the move's end and takes
+// the seat. The states, in the order of the simulation table (a saved
+// form): start, wait, approach, fade out, board; draws: none, fade.
 class ActivityGetIn : public ActivityAnimation {
 public:
+  using State = ActivityState<ActivityGetIn>;
+
+  // A loaded activity: it ends at its first step unless the archive gives
+  // a state.
+  ActivityGetIn();
+  // In the start state; asks the vehicle once (the answer is not used).
+  ActivityGetIn(Transport *vehicle, UIActionType position, Turret *turret, int cargoIndex);
+  ~ActivityGetIn() override;
+
   const ActivityClassTypeInfo &GetTypeInfo() const override;
+  // "vehicle", "position" (by name), "turret", "cargoIndex", "State",
+  // "fadeOut" after the base's.
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
-  bool Simulate(Entity *entity, float deltaT, int32_t precision) override { return false; }
+  // SStarted: approach; SCanceled: the end; SFinished: fade out.
+  int OnEvent(const ActivityEvent &event) override;
+  bool Simulate(Entity *entity, float deltaT, int32_t precision) override;
+  void Draw(Entity *entity) override { _state.Draw(*this, entity); }
+  bool LocksMovement(const Entity *entity) const override { return true; }
+
+  void SimulateStart(Entity *entity, float deltaT);
+  void SimulateWait(Entity *entity, float deltaT);
+  void SimulateApproach(Entity *entity, float deltaT);
+  void SimulateFadeOut(Entity *entity, float deltaT);
+  void SimulateBoard(Entity *entity, float deltaT);
+  void DrawNone(Entity *entity) {}
+  void DrawFade(Entity *entity);
+
+  static const State::SimulateFunction SimulationTable[5];
+  static const State::DrawFunction DrawTable[2];
+
+  Transport *GetVehicle() const;
+  UIActionType GetPosition() const { return _position; }
+  int GetCargoIndex() const { return _cargoIndex; }
+  float GetFadeOut() const { return _fadeOut; }
+  const State &GetState() const { return _state; }
+
+private:
+  // The vehicle's answer whether the man may board now.
+  bool AskVehicle(Transport *vehicle) const;
+  // The boarding move's action name for the position; empty for none.
+  RStringB BoardingMoveName(const Transport &vehicle) const;
+  // The view of the position preloaded while the man is the camera's.
+  void PreloadWhenCamera(Entity *entity);
+
+  SoftLink<Transport> _vehicle;
+  UIActionType _position = ATNone;
+  PermanentLink<Turret> _turret;
+  int _cargoIndex = -1;
+  State _state;
+  float _fadeOut = 0.0f;
 };
 
-// A user-interface action.
+// A user action carried out when the animation of the action finishes.
+// The states, in the order of the simulation table (a saved form): idle,
+// prepare, perform; the only draw is none.
 class ActivityUIAction : public ActivityAnimation {
 public:
+  using State = ActivityState<ActivityUIAction>;
+
+  ActivityUIAction();
+  // In the prepare state.
+  explicit ActivityUIAction(Action *action);
+  ~ActivityUIAction() override;
+
   const ActivityClassTypeInfo &GetTypeInfo() const override;
+  // "action" (nested) and "state" after the base's.
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
-  bool Simulate(Entity *entity, float deltaT, int32_t precision) override { return false; }
+  // SCanceled: the end; SFinished: perform.
+  int OnEvent(const ActivityEvent &event) override;
+  bool Simulate(Entity *entity, float deltaT, int32_t precision) override;
+  void Draw(Entity *entity) override { _state.Draw(*this, entity); }
+
+  void SimulateIdle(Entity *entity, float deltaT) {}
+  void SimulatePrepare(Entity *entity, float deltaT) {}
+  void SimulatePerform(Entity *entity, float deltaT);
+  void DrawNone(Entity *entity) {}
+
+  static const State::SimulateFunction SimulationTable[3];
+  static const State::DrawFunction DrawTable[1];
+
+  Action *GetAction() const { return _action.GetRef(); }
+  const State &GetState() const { return _state; }
+
+private:
+  Ref<Action> _action;
+  State _state;
 };
 
 // Handling gear.

@@ -147,6 +147,13 @@ public:
   void SwitchGestureByName(const RStringB &gesture, ActionContextBase *context) override;
   bool QueueAction(int action, ActionContextBase *context, bool flag) override;
   void SwitchActionMove(int action, ActionContextBase *context) override;
+  // Boarding (activities.cpp): a get-in activity appended in its start
+  // state, and the time left in the current body move.
+  void StartGetInActivity(EntityAI *vehicle, int position, Turret *turret, int cargoIndex) override;
+  float GetBodyMoveRemainingTime() const;
+  // A user action's activity in its prepare state, with a new context of
+  // MFUIAction for the action's move (activities.cpp).
+  ActionContextBase *StartUIActionActivity(const UIAction &action) override;
   // The named action's move at once, without a context (crew positions).
   void SwitchAction(const RStringB &action, Object *context = nullptr, bool flag = true) override;
 

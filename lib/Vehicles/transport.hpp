@@ -232,6 +232,9 @@ public:
   virtual void GetOutFinished(AIBrain *unit) {}
   virtual bool PrepareGetIn(GetInPosition position, Turret *turret, int cargoIndex) { return true; }
   virtual void GetInFinished(GetInPosition position, Turret *turret, int cargoIndex) {}
+  // The view of a boarding position (a UIActionType) made ready while the
+  // player's man boards; nothing for a plain vehicle.
+  virtual void PreloadGetIn(int position) {}
   virtual bool IsOnLandHere() const { return true; }
   // ---- the commander's orders (transportOrders.cpp) ----
   // The commander's fire management of the gunner's position (the primary
