@@ -15,6 +15,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityMessages.hpp"
@@ -142,20 +143,5 @@ void PlaneMessagesFuzzRun(FuzzBytes &in) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  QuietFrame frame;
-  AppFrameFunctions *previousFrame = GFrameFunctions;
-  GFrameFunctions = &frame;
-  static EngineDummy *engine = new EngineDummy();
-  Engine *previousEngine = GEngine;
-  GEngine = engine;
-  Glob().time = 200000;
-  Pars().Clear();
-  if (Pars().ParseText(PlaneMessagesFuzzConfig, sizeof PlaneMessagesFuzzConfig - 1, "config.cpp") == LSOK) {
-    FuzzBytes in(data, size);
-    PlaneMessagesFuzzRun(in);
-  }
-  Pars().Clear();
-  GEngine = previousEngine;
-  GFrameFunctions = previousFrame;
-  return 0;
+  return FuzzWithEngineConfig(PlaneMessagesFuzzConfig, 200000, data, size, PlaneMessagesFuzzRun);
 }
