@@ -98,7 +98,8 @@ class CamGestures {
     enableBinocular = 0; showItemInHand = 0; showItemInRightHand = 0; showHandGun = 0; canPullTrigger = 0;
     headBobStrength = 0; headBobMode = 0; mask = "upperTorso";
   };
-  class States { class Nod : Default { file = "anim\bob.rtm"; headBobMode = 2; headBobStrength = 0.5; }; };
+  class States { class Nod : Default { file = "anim\bob.rtm"; headBobMode = 2; headBobStrength = 0.5; };
+    class Halt : Nod { disableWeapons = 1; }; };
 };
 )";
 }
@@ -610,6 +611,38 @@ TEST_F(ManCameraTest, TheOpticsFlagsFollowTheMoves) {
     EXPECT_EQ(entity.IsOpticsInUse(), c.inUse);
     EXPECT_EQ(man->IsForcedOptics(2), c.forced);
     EXPECT_EQ(man->IsForcedOptics(1), c.forced);
+  }
+}
+
+// The weapons are disabled by the dominant body move, by a gesture that
+// plays, or when no move plays.
+TEST_F(ManCameraTest, WeaponsDisabledByTheMovesOrAGesture) {
+  struct Case {
+    const char *name;
+    const char *move;    // null: no body move
+    const char *gesture; // null: none
+    float gestureFactor;
+    bool disabled;
+  };
+  const Case cases[] = {
+      {"a move that allows them", "Bob1", nullptr, 0, false},
+      {"a move without weapons", "NoWeapons", nullptr, 0, true},
+      {"no move", nullptr, nullptr, 0, true},
+      {"a gesture without weapons that plays", "Bob1", "Halt", 0.5f, true},
+      {"a gesture without weapons that has faded", "Bob1", "Halt", 0, false},
+      {"another gesture", "Bob1", "Nod", 1, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<manaimtest::RecoilSoldier> man = NewSoldier(c.move ? c.move : "Bob1", full);
+    if (!c.move) man->_moves._primary._move.move = man->_moves._secondary._move.move = -1;
+    if (c.gesture) {
+      ASSERT_NE(man->GetGesturesType(), nullptr);
+      man->_gesture._primary._move.move = man->GetGesturesType()->FindMove(c.gesture);
+      ASSERT_GE(man->_gesture._primary._move.move, 0);
+    }
+    man->_gestureFactor = c.gestureFactor;
+    EXPECT_EQ(static_cast<const EntityAI &>(*man).WeaponsDisabled(), c.disabled);
   }
 }
 
