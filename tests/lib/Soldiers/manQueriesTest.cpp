@@ -368,6 +368,8 @@ TEST_F(ManQueriesTest, DisabledWeaponsHideTheSelectedSlot) {
     EXPECT_NEAR(entity.GetCurrentReloadState(), c.disabled ? 1.0f : selected.GetReloadPhase(), MqtTol);
     EXPECT_EQ(entity.GetCurrentMagazine(), c.disabled ? nullptr : selected._magazine.GetRef());
     EXPECT_EQ(entity.GetCurrentWeaponMode(), c.disabled ? nullptr : selected._mode.GetRef());
+    EXPECT_TRUE(entity.ShowFireEffects(man->GetWeaponsState(), slot));
+    EXPECT_TRUE(entity.ShowFireEffects(man->GetWeaponsState(), 99));
   }
   Ref<manaimtest::RecoilSoldier> unarmed = Placed();
   EXPECT_FLOAT_EQ(unarmed->GetCurrentReloadState(), 0) << "no selected slot";
