@@ -320,6 +320,12 @@ public:
   virtual void RemoveMagazineCargo(const Magazine *magazine) {
     if (_supply) _supply->RemoveMagazineCargo(magazine);
   }
+  // The cargo by index: the supply store's weapons and magazines; 0 and
+  // none without a store, none for an index outside the list.
+  virtual int GetWeaponCargoSize() const;
+  virtual WeaponType *GetWeaponCargo(int index) const;
+  virtual int GetMagazineCargoSize() const;
+  virtual Magazine *GetMagazineCargo(int index) const;
   // The fullest cargo magazine of the type name with rounds and the count
   // of such; null (and the count untouched) without a supply.
   Magazine *FindSupplyMagazine(const RString &name, int *count) const {
@@ -384,6 +390,10 @@ public:
   virtual float NeedsHeal() const;
   // A person's need of magazines; 0 for other entities.
   virtual float NeedsInfantryRearm() const { return 0.0f; }
+  // 0..1: the entity's own need of a medic; none here.
+  virtual float GetMedicalNeed() const { return 0.0f; }
+  // Whether the entity can still walk; always here.
+  virtual bool CanWalk() const { return true; }
 
   // ---- state ----
   Supply *GetSupply() const { return _supply.get(); }
@@ -840,6 +850,16 @@ public:
   // with it in m/s) and not moved for more than 2000 ms.
   bool IsStill() const;
 
+  // ---- the entity as a target: its kind and state, where it looks ----
+  // Whether the entity is something other than a man; true here.
+  virtual bool IsNotMan() const { return true; }
+  // Whether the entity cannot use its weapons now; never here.
+  virtual bool WeaponsDisabled() const { return false; }
+  // 0..1: how far the dying has gone; 0 here.
+  virtual float GetDeathProgress() const { return 0.0f; }
+  // Where the entity wants to look (world space); its direction here.
+  virtual Vector3P GetLookDirectionWanted() const { return Transform().Direction(); }
+
   // ---- visibility and hearing ----
   // The shape's radius times the scale; 0 without a shape.
   float ShapeSize() const;
@@ -849,6 +869,11 @@ public:
   // The type's "audible": 0.75 of it (0.1 with the engine off) while
   // nearly still, else grown with the speed up to 5.5 times.
   virtual float Audible() const;
+  // 0..1: how openly the entity stands for a viewer at the distance (m);
+  // fully here.
+  virtual float GetExposure(float distance) const { return 1.0f; }
+  // The radius a shooter aims within: a quarter of the radius here.
+  virtual float GetTargetRadius() const { return 0.25f * GetRadius(); }
   virtual bool IsEngineOn() const { return true; }
   // Switch the engine on or off; an entity without an engine ignores both.
   virtual void EngineOn() {}
@@ -1363,6 +1388,15 @@ public:
   virtual bool ShowFireEffects(const WeaponsState &state, int slot) const;
   // The entity's own test of a slot's fire effects.
   virtual bool ShowSlotFireEffects(const WeaponsState &state, int slot) const { return true; }
+  // The selected slot of the own weapons: its reload (0..1, 0 ready), its
+  // magazine and its fire mode; 0 and none without a selected slot.
+  virtual float GetCurrentReloadState() const;
+  virtual Magazine *GetCurrentMagazine() const;
+  virtual const WeaponModeType *GetCurrentWeaponMode() const;
+  // The weapons every entity of the kind carries, and those a respawned
+  // one receives; none here.
+  virtual void AddDefaultWeapons() {}
+  virtual void AddRespawnEquipment() {}
 
   // ---- network transfer (entityAINetwork.cpp) ----
   // The update is message 92; the other classes as EntityAI.
@@ -2709,7 +2743,7 @@ public:
   LODShapeWithShadow *GetCurrentOpticsModel() const;
   bool HasCurrentOptics() const;
   PackedColor GetOpticsColor(const Person *person) const override { return PackedColor(0xFFFFFFFFu); }
-  bool IsForcedOptics(int mode) const;
+  virtual bool IsForcedOptics(int mode) const;
 
   // ---- network (person.cpp) ----
   // 93 for the update; the AI entity's for the other classes.

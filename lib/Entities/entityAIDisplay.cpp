@@ -283,6 +283,23 @@ int EntityAIFull::GetOpticsFlag(const Person *gunner) const {
   return muzzle ? muzzle->GetOpticsFlag(context._weapons->_laserTargetOn) : 0;
 }
 
+// ---- the selected slot -------------------------------------------------------------------
+
+float EntityAIFull::GetCurrentReloadState() const {
+  const int slot = _weaponsState.CheckWeaponIndex(_weaponsState.GetCurrentWeapon());
+  return slot >= 0 ? _weaponsState.GetSlot(slot).GetReloadPhase() : 0.0f;
+}
+
+Magazine *EntityAIFull::GetCurrentMagazine() const {
+  const int slot = _weaponsState.CheckWeaponIndex(_weaponsState.GetCurrentWeapon());
+  return slot >= 0 ? _weaponsState.GetSlot(slot)._magazine.GetRef() : nullptr;
+}
+
+const WeaponModeType *EntityAIFull::GetCurrentWeaponMode() const {
+  const int slot = _weaponsState.CheckWeaponIndex(_weaponsState.GetCurrentWeapon());
+  return slot >= 0 ? _weaponsState.GetSlot(slot)._mode.GetRef() : nullptr;
+}
+
 // ---- fire effects ------------------------------------------------------------------------
 
 bool EntityAIFull::ShowFireEffects(const WeaponsState &state, int slot) const {

@@ -100,6 +100,20 @@ float EntityAI::NeedsHeal() const {
   return person ? person->GetTotalDamage() : 0.0f;
 }
 
+int EntityAI::GetWeaponCargoSize() const { return _supply ? _supply->GetWeaponCargoSize() : 0; }
+
+WeaponType *EntityAI::GetWeaponCargo(int index) const {
+  if (index < 0 || index >= GetWeaponCargoSize()) return nullptr;
+  return _supply->GetWeaponCargo(index);
+}
+
+int EntityAI::GetMagazineCargoSize() const { return _supply ? _supply->GetMagazineCargoSize() : 0; }
+
+Magazine *EntityAI::GetMagazineCargo(int index) const {
+  if (index < 0 || index >= GetMagazineCargoSize()) return nullptr;
+  return _supply->GetMagazineCargo(index);
+}
+
 void EntityAI::GetSupplyActions(AutoArray<UIAction> &actions, AIBrain *unit, bool strict) {
   if (_supply) _supply->GetActions(this, actions, unit, strict);
 }

@@ -18,6 +18,7 @@
 #include "Es/Types/softLinks.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Animation/rtAnimation.hpp"
+#include "lib/Buildings/vegetationCover.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/zoom.hpp"
 #include "lib/Soldiers/head.hpp"
@@ -523,7 +524,7 @@ public:
   // The person's selection, then the goggles and handgun flags.
   void WeaponsChanged() override;
   // The built-in weapons "Throw" and "Put".
-  void AddDefaultWeapons();
+  void AddDefaultWeapons() override;
 
   // ---- moves of the person interface (manPerson.cpp) ----
   // The named action's move at once (a dead man's "Die"; an empty name is
@@ -996,6 +997,8 @@ public:
   // weapon while a body move in use lacks "enableMissile", or when the
   // moves do not allow the weapon's optics.
   LODShapeWithShadow *GetOpticsModel(const Person *person) const override;
+  // Those tests of the moves and the weapon alone.
+  bool MovesAllowOptics() const;
   // The bone that head-bob mode 5 follows: the type's second head bone, or
   // the head bone while the type has none.
   int GetHeadBobSecondBone() const;
@@ -1095,14 +1098,25 @@ public:
   bool UsesMissileWeapon() const;
   // The current body move or, with gestures playing, the gesture move has
   // "disableWeapons".
-  bool WeaponsDisabled() const;
+  bool WeaponsDisabled() const override;
 
   // ---- answers to the entity-AI queries (manQueries.cpp) ----
   // True for a type that is not a man ("isMan" 0).
-  bool IsNotMan() const;
+  bool IsNotMan() const override;
   // 0..1: the seconds since death over 2; 0 alive, before death is noted,
   // or when the death time lies ahead.
-  float GetDeathProgress() const;
+  float GetDeathProgress() const override;
+  // "<mode> spdw <wanted forward speed in km/h> " before the entity's
+  // text; the mode is the selected slot's fire mode, "Prep" without one
+  // or while the fire is only prepared.
+  RString DebugText() const override;
+  // Fire effects show for every slot of a man.
+  bool ShowFireEffects(const WeaponsState &state, int slot) const override { return true; }
+  // Where the eyes look: the head's direction in world space.
+  Vector3P GetHolderEyeDirection(const TurretContext &context) const override;
+  // The wanted look with the head inputs added, within the look limits,
+  // in world space.
+  Vector3P GetLookDirectionWanted() const override;
   // The fire visibility above 1; else the base answer times the blended
   // visible size of the body moves and (1 - the sunk share of the body).
   float Visible() const override;
@@ -1111,9 +1125,41 @@ public:
   // walking noise (half the horizontal speed, up to 4), at least 1.2 for
   // 30 s after a scream, else at least 0.05.
   float Audible() const override;
+  // 1 - the vegetation cover around the man for a viewer at the distance.
+  float GetExposure(float distance) const override;
+  VegetationCover &GetVegetationCover() const { return _vegetationCover; }
+  // The model's radius x 0.2293578.
+  float GetTargetRadius() const override;
+  // The sensor record's posture: the lean, and the aiming point's height
+  // above the man's position.
+  void GetVisibilityPosture(float &lean, float &height) const override;
+  // While the weapons are disabled: reloading (1), no magazine and no
+  // mode; otherwise the selected slot's.
+  float GetCurrentReloadState() const override;
+  Magazine *GetCurrentMagazine() const override;
+  const WeaponModeType *GetCurrentWeaponMode() const override;
+  // The selected muzzle's optics are usable now: it has optics, and the
+  // moves and the weapon allow them (as GetOpticsModel tests).
+  bool IsOpticsInUse() const override;
+  // The person's answer, in a move with "enableBinocular" only.
+  bool IsForcedOptics(int mode) const override;
+  // The view blends between the optics (1) and the first- or third-person
+  // view (0, 2) while the weapons are enabled and the optics usable; it
+  // fades only between views other than the optics. A change runs at 4.5
+  // per second among the first-person and optics views (0, 1) without an
+  // optics model, else at 3.
+  bool CanBlendCameraTypes(int from, int to) const override;
+  bool CanFadeCameraTypes(int from, int to) const override;
+  float GetCameraTransitionSpeed(int from, int to) const override;
+  // A destroyed man's cargo is what he carried: his own weapons and
+  // magazines by index (none outside the lists); else the entity's cargo.
+  int GetWeaponCargoSize() const override;
+  WeaponType *GetWeaponCargo(int index) const override;
+  int GetMagazineCargoSize() const override;
+  Magazine *GetMagazineCargo(int index) const override;
   // 0..1: the worst hit point when at least 0.3, else the total damage
   // (0 up to 0.05); 0 for a dead man.
-  float GetMedicalNeed() const;
+  float GetMedicalNeed() const override;
   float NeedsRepair() const override { return 0.0f; }
   float NeedsRefuel() const override { return 0.0f; }
   // 0..1: the free magazine slots weighted 4 (primary) and 2 (secondary,
@@ -1121,14 +1167,15 @@ public:
   // magazine left and room for one.
   float NeedsRearm() const override;
   // The legs are damaged less than 0.9.
-  bool CanWalk() const;
+  bool CanWalk() const override;
   // The type's respawn magazines (full), then its respawn weapons, in list
   // order.
-  void AddRespawnEquipment();
+  void AddRespawnEquipment() override;
   // The carried flag's texture and owner go to the flag carrier in
   // _flagCarrier; without one there is no texture and nothing changes.
   Texture *GetFlagTexture() const override;
   void SetFlagOwner(Person *person) override;
+  void CancelTakeFlag() override;
   // "autoAimEnabled" of the slot's muzzle (true for a slot that is not
   // there); never while the weapons are disabled.
   bool GetAutoAim(const TurretContext &context, int weapon) const override;
@@ -1373,6 +1420,9 @@ public:
   int _hitDamageRow = -1;
   // Carried objects, equipment and input toggles.
   SoftLink<EntityAI> _flagCarrier;
+  // The cover sample the exposure reads; a sample is a cache of the
+  // surroundings, so the queries may refresh it.
+  mutable VegetationCover _vegetationCover;
   RefArray<Entity> _pipeBombs;
   bool _pipeBombsReady = false;
   bool _surfaceSoundPending = false;

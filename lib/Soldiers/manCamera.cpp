@@ -108,21 +108,23 @@ Vector3P Man::GetBasePosePointPosition(int level, int index) const {
   return lock && lock->HasPos(index) ? lock->Pos(index) : VZero;
 }
 
-LODShapeWithShadow *Man::GetOpticsModel(const Person *person) const {
-  LODShapeWithShadow *model = Person::GetOpticsModel(person);
-  if (!model) return nullptr;
-  if (IsBinocularSelected() && !CurrentMoveHas(&MoveInfoMan::_enableBinocular)) return nullptr;
+bool Man::MovesAllowOptics() const {
+  if (IsBinocularSelected() && !CurrentMoveHas(&MoveInfoMan::_enableBinocular)) return false;
   if (UsesMissileWeapon()) {
     const MovesTypeMan *type = GetMovesType();
     auto lacksMissile = [&](const MotionMove &move) {
       const MoveInfoManCommon *info = McMoveInfo(type, move._move.move);
       return info && !info->_enableMissile;
     };
-    if (lacksMissile(_moves._primary)) return nullptr;
-    if (_moves._primaryFactor < McFullFactor && lacksMissile(_moves._secondary)) return nullptr;
+    if (lacksMissile(_moves._primary)) return false;
+    if (_moves._primaryFactor < McFullFactor && lacksMissile(_moves._secondary)) return false;
   }
-  if (!WeaponAllowsOptics()) return nullptr;
-  return model;
+  return WeaponAllowsOptics();
+}
+
+LODShapeWithShadow *Man::GetOpticsModel(const Person *person) const {
+  LODShapeWithShadow *model = Person::GetOpticsModel(person);
+  return model && MovesAllowOptics() ? model : nullptr;
 }
 
 Matrix4P Man::GetCameraTransform(int cameraKind) const {

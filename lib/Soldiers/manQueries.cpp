@@ -1,10 +1,13 @@
-// Man's answers to the entity-AI queries: kind and state, visibility and
-// audibility, supply needs and the respawn equipment.
+// Man's answers to the entity-AI queries: kind and state, where he looks,
+// how visible, audible and exposed he is, his weapons and optics, his
+// cargo, supply needs, the respawn equipment and the carried flag.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "Es/Strings/rString.hpp"
 #include "lib/Entities/weaponSlots.hpp"
+#include "lib/Entities/weaponsState.hpp"
 #include "lib/Soldiers/man.hpp"
 #include "lib/Soldiers/manCollision.hpp"
 #include "lib/Soldiers/manType.hpp"
@@ -43,6 +46,33 @@ float Man::GetDeathProgress() const {
   return std::min(float(double(elapsed) * 0.001 / 2.0), 1.0f);
 }
 
+RString Man::DebugText() const {
+  const WeaponsState &state = GetWeaponsState();
+  const int slot = state.CheckWeaponIndex(state.GetCurrentWeapon());
+  const WeaponModeType *mode = slot >= 0 ? state.GetSlot(slot)._mode.GetRef() : nullptr;
+  const char *modeName = "Prep";
+  if (slot >= 0 && !state._fire._firePrepareOnly)
+    modeName = mode && mode->_parClass ? mode->_parClass->GetName().Data() : "";
+  return FormatString("%s spdw %.1f ", modeName, double(_walkSpeedWantedZ * 3.6f)) + Person::DebugText();
+}
+
+// ---- perception ----
+
+Vector3P Man::GetHolderEyeDirection(const TurretContext &context) const {
+  return Transform().Rotate(_headTrans.Direction());
+}
+
+Vector3P Man::GetLookDirectionWanted() const {
+  float heading = _lookYRotWanted + _headYRotInput + _headYRotWantedCont;
+  float elevation = _lookXRotWanted + _headXRotWantedCont;
+  LimitLook(heading, elevation);
+  // The same angle convention as the look itself (DirectionFromAngles).
+  Matrix3P turn, raise;
+  turn.SetRotationY(heading);
+  raise.SetRotationX(-elevation);
+  return Transform().Rotate(turn * (raise * Vector3P(0, 0, 1)));
+}
+
 float Man::Visible() const {
   if (GetFireVisibility() > 1.0f) return GetFireVisibility();
   if (_hideBody >= 1.0f) return 0.0f;
@@ -67,6 +97,71 @@ float Man::Audible() const {
   const float noise = std::max(screamed ? 1.2f : 0.05f, std::min(0.5f * horizontal, 4.0f));
   return std::max(GetFireAudibility(), audible * noise);
 }
+
+float Man::GetExposure(float distance) const { return 1.0f - _vegetationCover.Get(GetPosition(), distance); }
+
+float Man::GetTargetRadius() const {
+  const LODShapeWithShadow *shape = GetShape();
+  return shape ? shape->BoundingSphere() * 0.2293578f : 0.0f;
+}
+
+void Man::GetVisibilityPosture(float &lean, float &height) const {
+  lean = _leanZRot;
+  height = _aimingPositionWorld.Y() - GetPosition().Y();
+}
+
+// ---- weapons and optics ----
+
+float Man::GetCurrentReloadState() const { return WeaponsDisabled() ? 1.0f : Person::GetCurrentReloadState(); }
+
+Magazine *Man::GetCurrentMagazine() const { return WeaponsDisabled() ? nullptr : Person::GetCurrentMagazine(); }
+
+const WeaponModeType *Man::GetCurrentWeaponMode() const {
+  return WeaponsDisabled() ? nullptr : Person::GetCurrentWeaponMode();
+}
+
+bool Man::IsOpticsInUse() const { return HasCurrentOptics() && MovesAllowOptics(); }
+
+bool Man::IsForcedOptics(int mode) const {
+  return Person::IsForcedOptics(mode) && CurrentMoveHas(&MoveInfoMan::_enableBinocular);
+}
+
+bool Man::CanBlendCameraTypes(int from, int to) const {
+  const bool pair = (from == 1 && (to == 0 || to == 2)) || (to == 1 && (from == 0 || from == 2));
+  if (!pair || WeaponsDisabled()) return false;
+  return GetOpticsModel(this) || IsOpticsInUse();
+}
+
+bool Man::CanFadeCameraTypes(int from, int to) const { return from != 1 && to != 1; }
+
+float Man::GetCameraTransitionSpeed(int from, int to) const {
+  const bool inside = (from == 0 || from == 1) && (to == 0 || to == 1);
+  return !inside || GetOpticsModel(this) ? 3.0f : 4.5f;
+}
+
+// ---- cargo ----
+
+int Man::GetWeaponCargoSize() const {
+  return IsDestroyedAI() ? GetWeaponsState().GetWeapons().Size() : Person::GetWeaponCargoSize();
+}
+
+WeaponType *Man::GetWeaponCargo(int index) const {
+  if (!IsDestroyedAI()) return Person::GetWeaponCargo(index);
+  const RefArray<WeaponType> &weapons = GetWeaponsState().GetWeapons();
+  return index >= 0 && index < weapons.Size() ? weapons[index].GetRef() : nullptr;
+}
+
+int Man::GetMagazineCargoSize() const {
+  return IsDestroyedAI() ? GetWeaponsState().GetMagazines().Size() : Person::GetMagazineCargoSize();
+}
+
+Magazine *Man::GetMagazineCargo(int index) const {
+  if (!IsDestroyedAI()) return Person::GetMagazineCargo(index);
+  const RefArray<Magazine> &magazines = GetWeaponsState().GetMagazines();
+  return index >= 0 && index < magazines.Size() ? magazines[index].GetRef() : nullptr;
+}
+
+// ---- supply needs ----
 
 float Man::GetMedicalNeed() const {
   if (IsDead()) return 0.0f;
@@ -123,4 +218,8 @@ Texture *Man::GetFlagTexture() const {
 
 void Man::SetFlagOwner(Person *person) {
   if (EntityAI *carrier = _flagCarrier.GetLink()) carrier->SetFlagOwner(person);
+}
+
+void Man::CancelTakeFlag() {
+  if (EntityAI *carrier = _flagCarrier.GetLink()) carrier->CancelTakeFlag();
 }

@@ -76,6 +76,7 @@ const char *CamMoves() {
     class NoMissile : Bob1 { enableMissile = 0; };
     class NoGlasses : Bob1 { enableBinocular = 0; };
     class NoOptics : Bob1 { enableOptics = 0; };
+    class NoWeapons : Bob1 { disableWeapons = 1; };
 )";
 }
 
@@ -97,7 +98,8 @@ class CamGestures {
     enableBinocular = 0; showItemInHand = 0; showItemInRightHand = 0; showHandGun = 0; canPullTrigger = 0;
     headBobStrength = 0; headBobMode = 0; mask = "upperTorso";
   };
-  class States { class Nod : Default { file = "anim\bob.rtm"; headBobMode = 2; headBobStrength = 0.5; }; };
+  class States { class Nod : Default { file = "anim\bob.rtm"; headBobMode = 2; headBobStrength = 0.5; };
+    class Halt : Nod { disableWeapons = 1; }; };
 };
 )";
 }
@@ -113,6 +115,7 @@ const char *CamWeapons() {
   class Tube { type = 4; muzzles[] = {"TubeMuzzle"};
     class TubeMuzzle { magazines[] = {"TubeMag"}; modes[] = {"Single"}; modelOptics = "data\sight.p3d";
       class Single { maxRange = 300; }; }; };
+  class Forced : Sight { class SightMuzzle : SightMuzzle { forceOptics = 1; }; };
   class Glasses { type = 4096; simulation = "binocular"; muzzles[] = {"GlassesMuzzle"};
     class GlassesMuzzle { magazines[] = {}; modes[] = {"Single"}; modelOptics = "data\sight.p3d";
       class Single { maxRange = 10; }; }; };
@@ -578,6 +581,102 @@ TEST_F(ManCameraTest, TheOpticsModelOnlyWhileTheMovesAllowIt) {
     EXPECT_EQ(man->GetOpticsModel(man) != nullptr, c.model);
     if (c.model) EXPECT_EQ(man->GetOpticsModel(man), person);
     if (std::string(c.weapon) != "Iron") EXPECT_NE(person, nullptr) << "the person's answer has no tests";
+  }
+}
+
+// The optics flag follows the usable optics model; forced optics need a
+// move with binoculars.
+TEST_F(ManCameraTest, TheOpticsFlagsFollowTheMoves) {
+  struct Case {
+    const char *name;
+    const char *move;
+    const char *weapon;
+    const char *magazine;
+    bool inUse, forced;
+  };
+  const Case cases[] = {
+      {"a sight in a move that allows it", "Bob1", "Sight", "AimMag", true, false},
+      {"forced optics", "Bob1", "Forced", "AimMag", true, true},
+      {"forced optics in a move without binoculars", "NoGlasses", "Forced", "AimMag", true, false},
+      {"the moves do not allow the weapon's optics", "NoOptics", "Sight", "AimMag", false, false},
+      {"binoculars in a move without them", "NoGlasses", "Glasses", nullptr, false, false},
+      {"a missile weapon in a move without missiles", "NoMissile", "Tube", "TubeMag", false, false},
+      {"a weapon without optics", "Bob1", "Iron", "AimMag", false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<manaimtest::RecoilSoldier> man = NewSoldier(c.move, full);
+    Give(*man, c.weapon, c.magazine);
+    const EntityAIFull &entity = *man;
+    EXPECT_EQ(entity.IsOpticsInUse(), c.inUse);
+    EXPECT_EQ(man->IsForcedOptics(2), c.forced);
+    EXPECT_EQ(man->IsForcedOptics(1), c.forced);
+  }
+}
+
+// The weapons are disabled by the dominant body move, by a gesture that
+// plays, or when no move plays.
+TEST_F(ManCameraTest, WeaponsDisabledByTheMovesOrAGesture) {
+  struct Case {
+    const char *name;
+    const char *move;    // null: no body move
+    const char *gesture; // null: none
+    float gestureFactor;
+    bool disabled;
+  };
+  const Case cases[] = {
+      {"a move that allows them", "Bob1", nullptr, 0, false},
+      {"a move without weapons", "NoWeapons", nullptr, 0, true},
+      {"no move", nullptr, nullptr, 0, true},
+      {"a gesture without weapons that plays", "Bob1", "Halt", 0.5f, true},
+      {"a gesture without weapons that has faded", "Bob1", "Halt", 0, false},
+      {"another gesture", "Bob1", "Nod", 1, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<manaimtest::RecoilSoldier> man = NewSoldier(c.move ? c.move : "Bob1", full);
+    if (!c.move) man->_moves._primary._move.move = man->_moves._secondary._move.move = -1;
+    if (c.gesture) {
+      ASSERT_NE(man->GetGesturesType(), nullptr);
+      man->_gesture._primary._move.move = man->GetGesturesType()->FindMove(c.gesture);
+      ASSERT_GE(man->_gesture._primary._move.move, 0);
+    }
+    man->_gestureFactor = c.gestureFactor;
+    EXPECT_EQ(static_cast<const EntityAI &>(*man).WeaponsDisabled(), c.disabled);
+  }
+}
+
+// The view blends into and out of the optics only while they can be used;
+// it fades between the other views.
+TEST_F(ManCameraTest, CameraTypeChangesOfAMan) {
+  struct Case {
+    const char *name;
+    const char *move;
+    const char *weapon;
+    int from, to;
+    bool blend, fade;
+    float speed;
+  };
+  const Case cases[] = {
+      {"optics to first person", "Bob1", "Sight", 1, 0, true, false, 3.0f},
+      {"optics to third person", "Bob1", "Sight", 1, 2, true, false, 3.0f},
+      {"first person to optics", "Bob1", "Sight", 0, 1, true, false, 3.0f},
+      {"third person to optics", "Bob1", "Sight", 2, 1, true, false, 3.0f},
+      {"first to third person", "Bob1", "Sight", 0, 2, false, true, 3.0f},
+      {"third to first person", "Bob1", "Sight", 2, 0, false, true, 3.0f},
+      {"to the group view", "Bob1", "Sight", 1, 3, false, false, 3.0f},
+      {"weapons disabled", "NoWeapons", "Sight", 1, 0, false, false, 3.0f},
+      {"first person to optics without a model", "Bob1", "Iron", 0, 1, false, false, 4.5f},
+      {"first person and itself without a model", "Bob1", "Iron", 0, 0, false, true, 4.5f},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<manaimtest::RecoilSoldier> man = NewSoldier(c.move, full);
+    Give(*man, c.weapon, "AimMag");
+    const EntityAI &entity = *man;
+    EXPECT_EQ(entity.CanBlendCameraTypes(c.from, c.to), c.blend);
+    EXPECT_EQ(entity.CanFadeCameraTypes(c.from, c.to), c.fade);
+    EXPECT_FLOAT_EQ(entity.GetCameraTransitionSpeed(c.from, c.to), c.speed);
   }
 }
 
