@@ -50,8 +50,8 @@ public:
     return _pilotSpeed.IsFinite() && _state >= StateCruise && _state <= StateLanded;
   }
   // Whether every pilot value and wish is within what a bird flies by: a
-  // peer's finite value is taken as sent, and the flight of a value such as
-  // 1e38 overflows whatever is done with it.
+  // peer's finite value is taken as sent, and a flight on a value such as
+  // 1e38 may overflow.
   bool Flyable() const {
     const float values[] = {_pilotHeading,       _pilotHeight,       _rpmWanted,      _mainRotorWanted,
                             _cyclicForwardWanted, _cyclicAsideWanted, _wingDiveWanted, _thrustWanted,
