@@ -15,6 +15,7 @@
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Animation/rtAnimation.hpp"
 #include "lib/Engine/engine.hpp"
+#include "lib/Engine/uiViewport.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/magazineType.hpp"
 #include "lib/Entities/weaponType.hpp"
@@ -36,6 +37,7 @@
 namespace transportdrawingtest {
 
 const char *const DrawingConfig = R"(
+fontHelicopterHUD = "hudFont";
 class NewTurret { TURRET_KEYS; };
 class Plain : NewTurret { primaryGunner = 0; primaryObserver = 0; commanding = 0; };
 class CfgAmmo {
@@ -63,6 +65,13 @@ class CfgVehicles {
     };
   };
   class Dark : Drawn { castCargoShadow = 0; castDriverShadow = 0; };
+  class Panel : Drawn {
+    class MFD {
+      class HUD { topLeft = "tl"; topRight = "tr"; bottomLeft = "bl"; color[] = {1, 1, 1, 1};
+                  borderLeft = 0; borderRight = 0; borderTop = 0; borderBottom = 0; class Bones {};
+                  class Draw { class L { type = "line"; points[] = {{{0, 0}, 1}, {{1, 1}, 1}}; }; }; };
+    };
+  };
   class Lit : Drawn {
     class Turrets {
       class T0 : Plain { primaryGunner = 1; proxyType = 1; proxyIndex = 1; viewGunnerShadow = 1;
@@ -705,6 +714,29 @@ TEST_F(TransportDrawingTest, TheMainLightIsScaledWhileDrawingAndRestored) {
   vehicle->Draw(0, LODShape::NoLevel, 0, DefaultDrawParameters, info, 100, MIdentity, nullptr);
   EXPECT_EQ(vehicle->lightWhileDrawn.size(), 1u);
   EXPECT_FLOAT_EQ(GEngine->GetMainLight().diffuse.r, 0.8f);
+}
+
+TEST_F(TransportDrawingTest, HeadUpDisplaysInANormalPassOfAViewLevel) {
+  DrawingVehicle *vehicle = Vehicle("Panel", PanelModel());
+  ASSERT_EQ(vehicle->Type()->GetMFDs().Size(), 1);
+  std::vector<Viewport3DRecord> records;
+  std::vector<Viewport3DRecord> *previous = Viewport3D::SetRecordSink(&records);
+  DrawParameters shadow;
+  shadow.SetShadowPass(true);
+  const int wreck = model->SpecialIndex(SLWreck);
+  ASSERT_EQ(wreck, 2);
+  struct Case {
+    int level;
+    bool shadowPass;
+    size_t displays;
+  } cases[] = {{1, false, 1} /* 1000 */, {1, true, 0}, {0, false, 0}, {wreck, false, 0}};
+  ObjectDrawInfo info;
+  for (const Case &c : cases) {
+    records.clear();
+    vehicle->Draw(0, c.level, 0, c.shadowPass ? shadow : DefaultDrawParameters, info, 100, MIdentity, nullptr);
+    EXPECT_EQ(records.size(), c.displays) << c.level << " " << c.shadowPass;
+  }
+  Viewport3D::SetRecordSink(previous);
 }
 
 TEST_F(TransportDrawingTest, SquadTitleOfTheCommander) {
