@@ -403,6 +403,40 @@ TEST_F(TransportDrawingTest, PreloadWaitsForTheDriversLevel) {
   EXPECT_FALSE(vehicle->PrepareProxies(Pilot1100, MIdentity, 100));
 }
 
+TEST_F(TransportDrawingTest, PreloadOfGunnersCargoAndMissiles) {
+  DrawingVehicle *vehicle = Vehicle();
+  std::vector<Ref<LODShapeWithShadow>> models;
+  const auto own = [&]() {
+    models.push_back(boxmodels::LoadModel({boxmodels::Box(0.5f, 1, false)}));
+    return NewPerson(models.back());
+  };
+  DrawingPerson *gunner = own();
+  T(vehicle, 1)->SetGunner(gunner);
+  DrawingPerson *cargo[3] = {own(), own(), own()};
+  for (int i = 0; i < 3; ++i) vehicle->SetCargoMan(i, cargo[i]);
+  EXPECT_TRUE(vehicle->PrepareProxies(Level0, MIdentity, 100));
+
+  // A turned-in gunner is waited for in the view levels only.
+  T(vehicle, 1)->SetCrewHidden(1);
+  scene.notReady[gunner->GetShape()] = true;
+  EXPECT_TRUE(vehicle->PrepareProxies(Level0, MIdentity, 100));
+  EXPECT_FALSE(vehicle->PrepareProxies(Gunner1000, MIdentity, 100));
+  scene.notReady.clear();
+
+  // The walk over the cargo stops at the first seat past the level's
+  // cargo proxies.
+  scene.notReady[cargo[2]->GetShape()] = true;
+  EXPECT_TRUE(vehicle->PrepareProxies(Level0, MIdentity, 100));
+  scene.notReady[cargo[1]->GetShape()] = true;
+  EXPECT_FALSE(vehicle->PrepareProxies(Level0, MIdentity, 100));
+  scene.notReady.clear();
+
+  // The model of the missile a pylon carries.
+  Carry(vehicle, "G1", 1);
+  scene.notReady[vehicle->GuidedMissileProxy(1)] = true;
+  EXPECT_FALSE(vehicle->PrepareProxies(Level0, MIdentity, 100));
+}
+
 TEST_F(TransportDrawingTest, ComplexityCountsTheCrewAndTheMissilesCarried) {
   DrawingVehicle *vehicle = Vehicle();
   // The entity's own share: the level's two "alwaysshow" proxies.
