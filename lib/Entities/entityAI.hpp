@@ -151,6 +151,12 @@ extern const ObjectClassToken EntityAIClassToken;
 extern const ObjectClassToken PersonClassToken;
 
 // An entity built on an AI type.
+// Whether a level of a proxy's model can be drawn at the squared distance:
+// loaded (else asked for), with its vertex buffer and textures ready (a
+// level the model does not hold needs nothing, a negative one is not
+// ready).
+bool PrepareDrawnModelLevel(LODShape *model, int level, float distance2);
+
 class EntityAI : public Entity {
 public:
   // The side of a destroyed entity: civilian.
