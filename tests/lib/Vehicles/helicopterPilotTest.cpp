@@ -317,6 +317,21 @@ TEST_F(HelicopterPilotTest, EngineStartsOnlyWithFuelAndStopsOnlyByTheUserAction)
   EXPECT_TRUE(heli->IsEngineOff());
 }
 
+TEST_F(HelicopterPilotTest, FlightStepStillStopsTheRotorWhenDryOrDeadOnTheGround) {
+  for (bool dead : {false, true}) {
+    PilotHeli *heli = New(Vector3P(1000, 50, 1000));
+    if (dead) {
+      heli->SetDead(true);
+      heli->SetContacts(true, false, false);
+    } else {
+      heli->SetFuel(0);
+    }
+    heli->Simulate(0.05f, SimulationImportance(0));
+    EXPECT_EQ(heli->_rotorSpeedWanted, 0.0f) << dead;
+    EXPECT_TRUE(heli->IsEngineOff()) << dead;
+  }
+}
+
 TEST_F(HelicopterPilotTest, StartInFlightPutsItAtTheDefaultHeightWithTheGearUp) {
   PilotHeli *heli = New();
   heli->SetEngineOff(true);
@@ -681,10 +696,8 @@ TEST_F(HelicopterPilotTest, HeadOnAircraftSetTheHeightLimitsForTenSeconds) {
     heli->AvoidCollisions();
     EXPECT_EQ(heli->_pilotAvoidHigh == Time(Now + 10000), c.high) << c.otherY;
     EXPECT_EQ(heli->_pilotAvoidLow == Time(Now + 10000), c.low) << c.otherY;
-    if (c.high) ExpectClose(heli->_pilotAvoidHighHeight, c.limit, "high");
-    else EXPECT_EQ(heli->_pilotAvoidHighHeight, 0.0f);
-    if (c.low) ExpectClose(heli->_pilotAvoidLowHeight, c.limit, "low");
-    else EXPECT_EQ(heli->_pilotAvoidLowHeight, 100000.0f);
+    ExpectClose(heli->_pilotAvoidHighHeight, c.high ? c.limit : 0.0f, "high");
+    ExpectClose(heli->_pilotAvoidLowHeight, c.low ? c.limit : 100000.0f, "low");
   }
   // Not head-on (the other flies away): nothing.
   PilotHeli *heli = New(Vector3P(1000, 100, 1000));
@@ -805,7 +818,9 @@ TEST_F(HelicopterSweepTest, RunOutTurnsToTheAttackBeyondTheRangeOrNearTheNose) {
     Start(c.offset);
     heli->AIPilot(unit, 0.05f);
     EXPECT_EQ(heli->_sweepPhase, c.phase) << c.offset.X();
-    if (c.phase == 2) EXPECT_EQ(heli->_sweepPhaseUntil, Time(Now + 25000));
+    if (c.phase == 2) {
+      EXPECT_EQ(heli->_sweepPhaseUntil, Time(Now + 25000));
+    }
   }
 }
 
