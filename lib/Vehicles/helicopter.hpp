@@ -268,61 +268,6 @@ public:
   float GetPilotDive() const { return _pilotDive; }
   bool GetHoveringAutopilot() const { return _hoveringAutopilot; }
 
-  // ---- the autopilot (helicopterAutopilot.cpp) ----
-  // The abandoned wreck winds down; else the pilot's wishes become the
-  // control wishes, then the crew's heads, the flight model and the
-  // simulation step lengths.
-  void Simulate(float deltaT, SimulationImportance precision) override;
-  // Lowers clearance to the smallest height of the segment from-to above
-  // the top of a nearby obstacle.
-  void ObstacleClearance(const Vector3P &from, const Vector3P &to, float &clearance) const;
-  // How far ahead (s) the attitude is predicted: mass / 3000 within 1-1.5.
-  static float LookAheadTime(float mass);
-
-  // ---- manual control and weapons (helicopterControl.cpp) ----
-  // The player's flying: automatic gear, climb-rate collective, direct
-  // cyclic and tail rotor, or with the hover assistance a wanted velocity.
-  void KeyboardPilot(AIBrain *unit, float deltaT) override;
-  // "AutoHover" and "AutoHoverCancel" switch the hover assistance.
-  bool PerformAction(Action *action, AIBrain *unit) override;
-  // The hover assistance action for the player's driver, then the crewed
-  // vehicle's actions.
-  void GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool now, bool strict) override;
-  // Ejects the unit, by parachute more than 30 m above the surface.
-  using Transport::EjectCrew;
-  void EjectCrew(AIBrain *unit, const Vector3P &offset) override;
-  // The model-space point the weapon's next shot leaves from.
-  Vector3P GetWeaponPosition(const TurretContext &context, int weapon) const override;
-  // Makes the slot's shot: guided missiles and rockets alternate between
-  // their left and right launch points, the gun fires from the turret (or
-  // the type's gun point). A remote report for a missile or rocket, and
-  // ammunition without a kind, make nothing; any other kind is reported.
-  bool CreateShot(const TurretContext &context, int slot, Magazine *magazine, Object *target, bool remoteReport);
-  bool LaunchWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target,
-                    bool launch) override;
-  // The gun's smoke, flash light and flash phase while the camera is in
-  // range, then the entity's per-shot step.
-  void FireWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target, bool launch) override;
-  // The fire quality of a guided missile at a model-space offset: 0 within
-  // 50 m ahead, outside the 45-degree cone or below 0.5; else the smaller
-  // of 1 - |x| / z and 1 - |y| / z.
-  static float GuidedMissileAimQuality(const Vector3P &offset);
-  // A fire quality of 0.1 or more weakened by a poor view of the target
-  // (visibility 0 halves it); estimated aims only.
-  static float FireVisibilityQuality(float quality, float visibility, bool exact);
-  // How well a fixed forward weapon can aim along a model direction:
-  // 0 upward or more than about 14 degrees down, else 1 - 4 d.y / |d.xz|.
-  static float ElevationAimFactor(const Vector3P &direction);
-  // Every target is equally easy to aim at; switching weapons costs 0.25.
-  static float TargetAimFactor(bool currentWeapon, float &switchCost);
-  // The lead aim point for an unguided shot at P moving at targetSpeed:
-  // flight time from the shot speed (initial speed + the forward part of
-  // the relative speed, none without a magazine type), plus 0.25 s, and
-  // the drop. A shot speed below 0.1 m/s counts as no flight time.
-  static Vector3P LeadAimPoint(const Vector3P &target, const Vector3P &targetSpeed, const Vector3P &position,
-                               const Vector3P &ownSpeed, bool hasMagazineType, float initSpeed,
-                               float forwardRelativeSpeed);
-
   // ---- the AI pilot (helicopterPilot.cpp) ----
   // One AI step of the pilot brain: the autopilot switches reset, the
   // attack run kept or given up, the stop position updated, then one of
@@ -398,7 +343,74 @@ public:
   float GetBankOverride() const { return _bankOverride; }
   bool GetHeightAboveSurface() const { return _heightAboveSurface; }
 
+  // ---- the autopilot (helicopterAutopilot.cpp) ----
+  // The abandoned wreck winds down; else the pilot's wishes become the
+  // control wishes, then the crew's heads, the flight model and the
+  // simulation step lengths.
+  void Simulate(float deltaT, SimulationImportance precision) override;
+  // Lowers clearance to the smallest height of the segment from-to above
+  // the top of a nearby obstacle.
+  void ObstacleClearance(const Vector3P &from, const Vector3P &to, float &clearance) const;
+  // How far ahead (s) the attitude is predicted: mass / 3000 within 1-1.5.
+  static float LookAheadTime(float mass);
+
+  // ---- manual control and weapons (helicopterControl.cpp) ----
+  // The player's flying: automatic gear, climb-rate collective, direct
+  // cyclic and tail rotor, or with the hover assistance a wanted velocity.
+  void KeyboardPilot(AIBrain *unit, float deltaT) override;
+  // "AutoHover" and "AutoHoverCancel" switch the hover assistance.
+  bool PerformAction(Action *action, AIBrain *unit) override;
+  // The hover assistance action for the player's driver, then the crewed
+  // vehicle's actions.
+  void GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool now, bool strict) override;
+  // Ejects the unit, by parachute more than 30 m above the surface.
+  using Transport::EjectCrew;
+  void EjectCrew(AIBrain *unit, const Vector3P &offset) override;
+  // The model-space point the weapon's next shot leaves from.
+  Vector3P GetWeaponPosition(const TurretContext &context, int weapon) const override;
+  // Makes the slot's shot: guided missiles and rockets alternate between
+  // their left and right launch points, the gun fires from the turret (or
+  // the type's gun point). A remote report for a missile or rocket, and
+  // ammunition without a kind, make nothing; any other kind is reported.
+  bool CreateShot(const TurretContext &context, int slot, Magazine *magazine, Object *target, bool remoteReport);
+  bool LaunchWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target,
+                    bool launch) override;
+  // The gun's smoke, flash light and flash phase while the camera is in
+  // range, then the entity's per-shot step.
+  void FireWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target, bool launch) override;
+  // The fire quality of a guided missile at a model-space offset: 0 within
+  // 50 m ahead, outside the 45-degree cone or below 0.5; else the smaller
+  // of 1 - |x| / z and 1 - |y| / z.
+  static float GuidedMissileAimQuality(const Vector3P &offset);
+  // A fire quality of 0.1 or more weakened by a poor view of the target
+  // (visibility 0 halves it); estimated aims only.
+  static float FireVisibilityQuality(float quality, float visibility, bool exact);
+  // How well a fixed forward weapon can aim along a model direction:
+  // 0 upward or more than about 14 degrees down, else 1 - 4 d.y / |d.xz|.
+  static float ElevationAimFactor(const Vector3P &direction);
+  // Every target is equally easy to aim at; switching weapons costs 0.25.
+  static float TargetAimFactor(bool currentWeapon, float &switchCost);
+  // The lead aim point for an unguided shot at P moving at targetSpeed:
+  // flight time from the shot speed (initial speed + the forward part of
+  // the relative speed, none without a magazine type), plus 0.25 s, and
+  // the drop. A shot speed below 0.1 m/s counts as no flight time.
+  static Vector3P LeadAimPoint(const Vector3P &target, const Vector3P &targetSpeed, const Vector3P &position,
+                               const Vector3P &ownSpeed, bool hasMagazineType, float initSpeed,
+                               float forwardRelativeSpeed);
+
 protected:
+  // The driver's brain is alive (life state 0, 4 or 5).
+  virtual bool IsPilotPresent() const;
+  // A driver sits in the seat and is not destroyed.
+  virtual bool HasActiveDriver() const;
+  // The surface height (above water) under a point.
+  virtual float AutopilotSurfaceY(const Vector3P &point) const;
+  // Steps of the autopilot: the control wishes of one step from the
+  // pilot's wishes.
+  void AutopilotWishes(float deltaT);
+  // The simulation step lengths for the current state.
+  void SetAutopilotSteps();
+
   // The lowest y of the model's geometry level (0 without one).
   virtual float PilotGeometryBottom() const;
   // The road surface height under the point (0 without a landscape).
@@ -411,18 +423,6 @@ protected:
   // The stopping branch; false when the pilot left the vehicle and the
   // step ends at once. taken tells whether the approach took over.
   bool StopPilot(AIBrain *unit, bool &taken, float &speed);
-
-  // The driver's brain is alive (life state 0, 4 or 5).
-  virtual bool IsPilotPresent() const;
-  // A driver sits in the seat and is not destroyed.
-  virtual bool HasActiveDriver() const;
-  // The surface height (above water) under a point.
-  virtual float AutopilotSurfaceY(const Vector3P &point) const;
-  // Steps of the autopilot: the control wishes of one step from the
-  // pilot's wishes.
-  void AutopilotWishes(float deltaT);
-  // The simulation step lengths for the current state.
-  void SetAutopilotSteps();
 
   // Autopilot switches and direct wishes; an override of magnitude 1 or
   // more (10) means none.
