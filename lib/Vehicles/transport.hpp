@@ -1397,6 +1397,15 @@ public:
   // The AI pilot's and the player's piloting step of the driver's unit.
   virtual void AIPilot(AIBrain *unit, float deltaT) {}
   virtual void KeyboardPilot(AIBrain *unit, float deltaT) {}
+  // The pilot step used instead of the player's while the world holds the
+  // player suspended, and the one while the AI driver is simulated on
+  // another machine; nothing here.
+  virtual void SuspendedPilot(AIBrain *unit, float deltaT) {}
+  virtual void RemotePilot(float deltaT) {}
+  // The engine still turns (running or running down): while it is on here.
+  virtual bool IsEngineTurning() const { return IsEngineOn(); }
+  // The player's "EngineOff" action: the engine goes off.
+  virtual void EngineOffAction() { EngineOff(); }
   // Puts the vehicle into flight along the direction; the height above the
   // surface at which the caller places it (0: on the ground).
   virtual float StartInFlight(const Vector3P &direction) { return 0.0f; }
