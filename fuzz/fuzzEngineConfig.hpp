@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "El/Math/math3dP.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
@@ -33,4 +34,10 @@ int FuzzWithEngineConfig(const char (&config)[N], int32_t time, const uint8_t *d
   GEngine = previousEngine;
   GFrameFunctions = previousFrame;
   return 0;
+}
+
+// A vector of three fuzz floats: small steps mostly, any bit pattern sometimes.
+inline Vector3P FuzzSmallOrAnyVector(FuzzBytes &in, float step) {
+  const float x = in.SmallOrAnyFloat(step), y = in.SmallOrAnyFloat(step);
+  return Vector3P(x, y, in.SmallOrAnyFloat(step));
 }

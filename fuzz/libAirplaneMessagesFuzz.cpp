@@ -58,10 +58,6 @@ public:
 };
 
 float PlaneMessagesFuzzFloat(FuzzBytes &in) { return in.SmallOrAnyFloat(0.125f); }
-Vector3P PlaneMessagesFuzzVector(FuzzBytes &in) {
-  const float x = PlaneMessagesFuzzFloat(in), y = PlaneMessagesFuzzFloat(in);
-  return Vector3P(x, y, PlaneMessagesFuzzFloat(in));
-}
 int32_t PlaneMessagesFuzzSmallOrAny(FuzzBytes &in, int range) {
   return in.Byte() % 2 ? int32_t(in.Byte() % range) - 1 : in.Int();
 }
@@ -104,7 +100,7 @@ void PlaneMessagesFuzzRun(FuzzBytes &in) {
         u->planeState = PlaneMessagesFuzzSmallOrAny(in, 14);
         u->stopMode = PlaneMessagesFuzzSmallOrAny(in, 6);
         u->stopResult = PlaneMessagesFuzzSmallOrAny(in, 5);
-        u->stopPosition = PlaneMessagesFuzzVector(in);
+        u->stopPosition = FuzzSmallOrAnyVector(in, 0.125f);
         const uint8_t flags = in.Byte();
         u->gearDamage = flags & 1;
         u->pilotGear = flags & 2;

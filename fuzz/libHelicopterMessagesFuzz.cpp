@@ -64,10 +64,6 @@ public:
 };
 
 float HeliMessagesFuzzFloat(FuzzBytes &in) { return in.SmallOrAnyFloat(0.125f); }
-Vector3P HeliMessagesFuzzVector(FuzzBytes &in) {
-  const float x = HeliMessagesFuzzFloat(in), y = HeliMessagesFuzzFloat(in);
-  return Vector3P(x, y, HeliMessagesFuzzFloat(in));
-}
 
 void HeliMessagesFuzzRun(FuzzBytes &in) {
   World world;
@@ -111,10 +107,10 @@ void HeliMessagesFuzzRun(FuzzBytes &in) {
         u->rotorSpeedWanted = HeliMessagesFuzzFloat(in);
         u->state = in.Byte() % 2 ? int32_t(in.Byte() % 6) : in.Int();
         u->pilotHeight = HeliMessagesFuzzFloat(in);
-        u->pilotSpeed = HeliMessagesFuzzVector(in);
+        u->pilotSpeed = FuzzSmallOrAnyVector(in, 0.125f);
         u->stopMode = in.Byte() % 2 ? int32_t(in.Byte() % 5) : in.Int();
         u->stopResult = in.Byte() % 2 ? int32_t(in.Byte() % 4) : in.Int();
-        u->stopPosition = HeliMessagesFuzzVector(in);
+        u->stopPosition = FuzzSmallOrAnyVector(in, 0.125f);
         const uint8_t flags = in.Byte();
         u->pilotSpeedHelper = flags & 1;
         u->pilotHeightHelper = flags & 2;
@@ -124,9 +120,9 @@ void HeliMessagesFuzzRun(FuzzBytes &in) {
         u->fuel = HeliMessagesFuzzFloat(in);
       }
       if (auto *p = dynamic_cast<NetworkMessageUpdatePositionVehicle *>(message.get())) {
-        p->position = HeliMessagesFuzzVector(in);
-        p->speed = HeliMessagesFuzzVector(in);
-        p->angVelocity = HeliMessagesFuzzVector(in);
+        p->position = FuzzSmallOrAnyVector(in, 0.125f);
+        p->speed = FuzzSmallOrAnyVector(in, 0.125f);
+        p->angVelocity = FuzzSmallOrAnyVector(in, 0.125f);
         p->prec = in.Int();
       }
       if (auto *h = dynamic_cast<NetworkMessageUpdatePositionHelicopter *>(message.get())) {

@@ -63,10 +63,6 @@ public:
 };
 
 float SeaGullMessagesFuzzFloat(FuzzBytes &in) { return in.SmallOrAnyFloat(0.125f); }
-Vector3P SeaGullMessagesFuzzVector(FuzzBytes &in) {
-  const float x = SeaGullMessagesFuzzFloat(in), y = SeaGullMessagesFuzzFloat(in);
-  return Vector3P(x, y, SeaGullMessagesFuzzFloat(in));
-}
 
 void SeaGullMessagesFuzzRun(FuzzBytes &in) {
   World world;
@@ -102,7 +98,7 @@ void SeaGullMessagesFuzzRun(FuzzBytes &in) {
       }
       if (auto *c = dynamic_cast<NetworkMessageCreateSeagull *>(message.get())) c->player = in.Int();
       if (auto *u = dynamic_cast<NetworkMessageUpdateSeagull *>(message.get())) {
-        u->pilotSpeed = SeaGullMessagesFuzzVector(in);
+        u->pilotSpeed = FuzzSmallOrAnyVector(in, 0.125f);
         u->pilotHeading = SeaGullMessagesFuzzFloat(in);
         u->pilotHeight = SeaGullMessagesFuzzFloat(in);
         u->state = in.Byte() % 2 ? int32_t(in.Byte() % 6) : in.Int();
