@@ -10,12 +10,16 @@
 #include "El/Math/random.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiTarget.hpp"
+#include "lib/AI/aiTargetList.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/fireEvaluation.hpp"
 #include "lib/Entities/magazineType.hpp"
 #include "lib/Entities/turretContext.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Entities/weaponsState.hpp"
+#include "lib/Network/networkManager.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/uiActions.hpp"
@@ -47,6 +51,23 @@ constexpr float HalfGravity = 4.9033f;
 constexpr float LeadExtraTime = 0.25f;
 constexpr float LeastShotSpeed = 0.1f;
 constexpr float ParachuteHeight = 30.0f;
+constexpr float GuidedControlRange = 10.0f;
+// Unguided missiles: no quality within this distance, nor for a predicted
+// point this little ahead; the flight time without an ammunition speed.
+constexpr float UnguidedLeastDistance = 30.0f;
+constexpr float UnguidedLeastAhead = 10.0f;
+constexpr float UnguidedExtraTime = 0.1f;
+// The share of the splash a shot may miss by.
+constexpr float SplashShare = 0.3f;
+// A target faster than this (m/s) relative to the helicopter doubles the
+// allowed miss.
+constexpr float FastTarget2 = 100.0f;
+// Shots of a fire quality below this are not weakened by the line of fire.
+constexpr float LeastVisibleQuality = 0.1f;
+constexpr float FireVisibilitySize = 1.0f;
+constexpr float FireVisibilityRefresh = 0.3f;
+// The AI's fallback targets: a threat state above this.
+constexpr int ThreatState = 2;
 } // namespace HeliCtl
 
 const AmmoType *HeliCtlSlotAmmo(const TurretContext &context, int weapon) {
@@ -54,6 +75,43 @@ const AmmoType *HeliCtlSlotAmmo(const TurretContext &context, int weapon) {
   const Magazine *magazine = context._weapons->GetSlot(weapon)._magazine;
   const MagazineType *type = magazine ? magazine->GetType() : nullptr;
   return type ? type->GetAmmo() : nullptr;
+}
+
+const MagazineType *HeliCtlSlotMagazineType(const TurretContext &context, int weapon) {
+  if (!context._weapons || context._weapons->CheckWeaponIndex(weapon) < 0) return nullptr;
+  const Magazine *magazine = context._weapons->GetSlot(weapon)._magazine;
+  return magazine ? magazine->GetType() : nullptr;
+}
+
+// A missile that steers itself: a control range above 10 m.
+bool HeliCtlGuided(const AmmoType *ammo) {
+  return ammo && ammo->simulation == AmmoShotMissile && ammo->maxControlRange > HeliCtl::GuidedControlRange;
+}
+
+// A weapon the turret carries: any kind but missiles and rockets, on a
+// turret.
+bool HeliCtlTurretWeapon(const TurretContext &context, const AmmoType *ammo) {
+  if (!context._turret || !context._turretType) return false;
+  return !ammo || (ammo->simulation != AmmoShotMissile && ammo->simulation != AmmoShotRocket);
+}
+
+// A slot below 0 is the first one; -1 when there is none.
+int HeliCtlFirstSlot(const TurretContext &context, int weapon) {
+  if (!context._weapons) return -1;
+  return context._weapons->CheckWeaponIndex(weapon < 0 ? 0 : weapon);
+}
+
+// Where the record is and how it moves: exactly (its object's aiming
+// position and velocity) or as the unit estimates them.
+void HeliCtlSubject(const Target &target, const EntityAI &object, const AIBrain *unit, const WeaponType *weapon,
+                    bool exact, Vector3P &position, Vector3P &speed) {
+  if (exact) {
+    object.AimingPosition(position, weapon);
+    speed = object.GetSpeed();
+  } else {
+    position = target.GetEstimatedPosition(unit);
+    speed = target.GetSpeed(unit);
+  }
 }
 
 // The lowest y of the model's geometry level (0 without one).
@@ -176,7 +234,11 @@ Vector3P HelicopterAuto::GetWeaponPosition(const TurretContext &context, int wea
   const HelicopterType *type = Type();
   if (!ammo || !type) return VZero;
   switch (ammo->simulation) {
-  case AmmoShotMissile: return _missileRight ? type->_missileRPos : type->_missileLPos;
+  case AmmoShotMissile: {
+    Vector3P proxy;
+    if (FindWeaponProxy(GetMissileIndex(context, weapon), proxy)) return proxy;
+    return _missileRight ? type->_missileRPos : type->_missileLPos;
+  }
   case AmmoShotRocket: return _rocketRight ? type->_rocketRPos : type->_rocketLPos;
   case AmmoShotBullet:
   case AmmoShotLaser:
@@ -213,7 +275,7 @@ float HelicopterAuto::TargetAimFactor(bool currentWeapon, float &switchCost) {
 
 Vector3P HelicopterAuto::LeadAimPoint(const Vector3P &target, const Vector3P &targetSpeed, const Vector3P &position,
                                       const Vector3P &ownSpeed, bool hasMagazineType, float initSpeed,
-                                      float forwardRelativeSpeed) {
+                                      float forwardRelativeSpeed, float *flightTime) {
   const Vector3P d = target - position;
   float t2 = 0;
   if (hasMagazineType) {
@@ -222,6 +284,7 @@ Vector3P HelicopterAuto::LeadAimPoint(const Vector3P &target, const Vector3P &ta
     // fast as it leaves) has no meaningful flight time.
     if (std::fabs(s) >= HeliCtl::LeastShotSpeed) t2 = d.SquareSize() / (s * s);
   }
+  if (flightTime) *flightTime = std::sqrt(t2);
   const float time = std::sqrt(t2) + HeliCtl::LeadExtraTime;
   Vector3P aim = target + (targetSpeed - ownSpeed) * time;
   aim[1] += HeliCtl::HalfGravity * t2;
@@ -233,18 +296,27 @@ bool HelicopterAuto::LaunchWeapon(const TurretContext &context, int slot, Magazi
 }
 
 bool HelicopterAuto::CreateShot(const TurretContext &context, int slot, Magazine *magazine, Object *target,
-                                bool remoteReport) {
+                                bool remoteReport, FireReport *report) {
   const AmmoType *ammo = HeliCtlSlotAmmo(context, slot);
   const HelicopterType *type = Type();
   if (!ammo || !type) return false;
+  FireReport unused;
+  FireReport &out = report ? *report : unused;
+  out.origin = Position();
+  out.detectability = std::max(ammo->visibleFire, ammo->audibleFire);
+  out.direction = Transform().Direction();
   const MagazineType *magazineType = magazine ? magazine->GetType() : nullptr;
   const Vector3P velocity(0, 0, magazineType ? magazineType->GetInitSpeed() : 0.0f);
   switch (ammo->simulation) {
   case AmmoNone: return false;
   case AmmoShotMissile: {
     if (remoteReport) return false;
-    const Vector3P point = _missileRight ? type->_missileRPos : type->_missileLPos;
-    _missileRight = !_missileRight;
+    // A missile the model carries on a proxy of its own leaves from there.
+    Vector3P point;
+    if (!FindWeaponProxy(GetMissileIndex(context, slot), point)) {
+      point = _missileRight ? type->_missileRPos : type->_missileLPos;
+      _missileRight = !_missileRight;
+    }
     return FireMissile(context, slot, point, Transform().Direction(), velocity, target);
   }
   case AmmoShotRocket: {
@@ -261,9 +333,12 @@ bool HelicopterAuto::CreateShot(const TurretContext &context, int slot, Magazine
       position = turret.FastTransform(context._turretType->GetGunPos());
       direction = Transform().Rotate(turret.Rotate(context._turretType->GetGunDir()));
     }
+    out.direction = direction;
     return FireBullet(context, slot, position, direction, target, remoteReport);
   }
-  case AmmoShotLaser: return false;
+  case AmmoShotLaser:
+    if (!remoteReport) ToggleLaser(context);
+    return false;
   default: LogErrorLine("%s(%d) : %s", HeliCtlFile, __LINE__, "Unknown ammo used."); return false;
   }
 }
@@ -293,4 +368,202 @@ void HelicopterAuto::FireWeapon(const TurretContext &context, int slot, Magazine
     state->_mGunFirePhase = phase;
   }
   Helicopter::FireWeapon(context, slot, magazine, target, launch);
+}
+
+// ---- aiming ---------------------------------------------------------------------------------
+
+bool HelicopterAuto::CalculateAimPosition(const TurretContext &context, int weapon, AimPositionData &data,
+                                          const Target *target, bool exact) const {
+  data.leadTime = 0;
+  weapon = HeliCtlFirstSlot(context, weapon);
+  if (weapon < 0 || !target) return false;
+  const EntityAI *object = target->GetEntity();
+  if (!object || !CanAimAtTarget(context, target)) return false;
+  const MagazineSlot &slot = context._weapons->GetSlot(weapon);
+  const AIBrain *unit = context._gunner ? context._gunner->GetBrain() : nullptr;
+  Vector3P aim, speed;
+  HeliCtlSubject(*target, *object, unit, slot._weapon, exact, aim, speed);
+  const AmmoType *ammo = HeliCtlSlotAmmo(context, weapon);
+  if (!ammo || HeliCtlGuided(ammo) || ammo->simulation == AmmoShotLaser) {
+    data.position = aim;
+    return true;
+  }
+  const MagazineType *magazineType = HeliCtlSlotMagazineType(context, weapon);
+  const float forward = VectorWorldToModel(GetSpeed() - speed).Z();
+  data.position = LeadAimPoint(aim, speed, Position(), GetSpeed(), magazineType != nullptr,
+                               magazineType ? magazineType->GetInitSpeed() : 0.0f, forward, &data.leadTime);
+  return true;
+}
+
+bool HelicopterAuto::CalculateAimDirection(const TurretContext &context, int weapon, Vector3P &direction,
+                                           AimPositionData &data, const Target *target, bool exact) {
+  if (!CalculateAimPosition(context, weapon, data, target, exact)) return false;
+  Vector3P gun = Type() ? Type()->_gunPos : VZero;
+  if (context._turret && context._turretType)
+    gun = GetTurretTransform(*context._turret).FastTransform(context._turretType->GetGunPos());
+  direction = data.position - Transform().FastTransform(gun);
+  return true;
+}
+
+bool HelicopterAuto::AimWeaponDirect(const TurretContext &context, int weapon, const Vector3P &direction) {
+  weapon = HeliCtlFirstSlot(context, weapon);
+  if (weapon < 0) return false;
+  context._weapons->SelectWeapon(this, weapon);
+  if (context._turret && context._turretType) {
+    const Matrix3P parent = TurretParentOrientation(context._turret);
+    // The direction in the mount's frame; the frames are rotations.
+    if (context._turret->AimAt(*context._turretType, parent.Transposed() * direction, parent)) SetStopped(false);
+  }
+  return true;
+}
+
+bool HelicopterAuto::AimWeapon(const TurretContext &context, int weapon, const Vector3P &direction) {
+  return AimWeaponDirect(context, weapon, direction);
+}
+
+bool HelicopterAuto::AimWeaponAtTarget(const TurretContext &context, int weapon, Target *target) {
+  Vector3P direction;
+  AimPositionData data;
+  if (!CalculateAimDirection(context, weapon, direction, data, target, false)) return false;
+  context._weapons->_fire.SetTarget(GetCommanderBrain(), target);
+  return AimWeaponDirect(context, weapon, direction);
+}
+
+Vector3P HelicopterAuto::GetWeaponAimDirection(const TurretContext &context, int weapon) const {
+  if (!HeliCtlTurretWeapon(context, HeliCtlSlotAmmo(context, weapon))) return Transform().Direction();
+  return context._turret->GetWantedOrientation(TurretParentOrientation(context._turret)) *
+         context._turretType->GetGunDir();
+}
+
+Vector3P HelicopterAuto::GetWeaponDirection(const TurretContext &context, int weapon) const {
+  if (!HeliCtlTurretWeapon(context, HeliCtlSlotAmmo(context, weapon))) return Transform().Direction();
+  return Transform().Rotate(GetTurretTransform(*context._turret).Rotate(context._turretType->GetGunDir()));
+}
+
+Vector3P HelicopterAuto::GetWeaponCenter(const TurretContext &context) const {
+  return context._turret && context._turretType ? context._turretType->GetWeaponCenter() : VZero;
+}
+
+float HelicopterAuto::GetAimed(const TurretContext &context, int weapon, const Target *target, bool exact) {
+  WeaponsState *state = context._weapons;
+  if (!target || !state || state->CheckWeaponIndex(weapon) < 0) return 0.0f;
+  EntityAI *object = target->GetEntity();
+  const MagazineSlot &slot = state->GetSlot(weapon);
+  const Magazine *magazine = slot._magazine;
+  const MagazineType *magazineType = magazine ? magazine->GetType() : nullptr;
+  const AmmoType *ammo = magazineType ? magazineType->GetAmmo() : nullptr;
+  if (!object || !ammo || magazine->GetAmmo() <= 0) return 0.0f;
+  AIBrain *unit = GetGunnerBrain(context);
+  if (!unit || !CanAimAtTarget(context, target)) return 0.0f;
+  Vector3P aim, speed;
+  HeliCtlSubject(*target, *object, unit, slot._weapon, exact, aim, speed);
+  const Vector3P relative = speed - GetSpeed();
+  float quality = 0;
+  if (HeliCtlGuided(ammo)) {
+    quality = GuidedMissileAimQuality(PositionWorldToModel(aim));
+  } else if (ammo->simulation == AmmoShotMissile) {
+    float wideX = 1, wideY = 1;
+    if (slot._muzzle) slot._muzzle->GetAIDispersion(wideX, wideY, GetBrainAbility(unit, 1));
+    const float spread = std::max(wideX, wideY);
+    const float distance = aim.Distance(Position());
+    if (distance <= HeliCtl::UnguidedLeastDistance) return 0.0f;
+    const float t = ammo->maxSpeed > 0 ? distance / ammo->maxSpeed + HeliCtl::UnguidedExtraTime
+                                       : HeliCtl::UnguidedExtraTime;
+    Vector3P predicted = aim + relative * t;
+    predicted[1] += HeliCtl::HalfGravity * t * t;
+    const Vector3P d = PositionWorldToModel(predicted);
+    if (d.Z() <= HeliCtl::UnguidedLeastAhead) return 0.0f;
+    const float miss = std::max(std::fabs(d.X()), std::fabs(d.Y()));
+    const float size = object->GetAimingSize();
+    const float allowed = ammo->indirectHitRange * spread + size;
+    if (miss > allowed) return 0.0f;
+    // An allowance of 0 is met only by no miss at all.
+    quality = allowed > 0 ? std::clamp(1.0f - (miss - size) / allowed, 0.0f, 1.0f) : 1.0f;
+  } else {
+    const float distance = aim.Distance(Position());
+    const float t = distance * magazineType->GetInvInitSpeed();
+    const Vector3P at = aim + relative * t;
+    const Vector3P from = Transform().FastTransform(GetWeaponCenter(context));
+    const Vector3P along = GetWeaponDirection(context, weapon);
+    Vector3P miss = from + along * from.Distance(at) - at;
+    miss[1] = (miss.Y() - HeliCtl::HalfGravity * t * t) * 2.0f;
+    const float half = miss.Size() * 0.5f;
+    const WeaponModeType *mode = slot._mode;
+    float allowed = (mode ? mode->_dispersion : 0.0f) * distance + object->GetAimingSize() +
+                    HeliCtl::SplashShare * ammo->indirectHitRange;
+    if (ammo->simulation != AmmoShotBullet) allowed *= 2.0f;
+    if (relative.SquareSize() > HeliCtl::FastTarget2) allowed *= 2.0f;
+    quality = allowed > half ? 1.0f : 0.0f;
+  }
+  if (quality >= HeliCtl::LeastVisibleQuality && !exact) {
+    Time seen;
+    const float visibility =
+        FindFireVisibility(seen, context, weapon, object, HeliCtl::FireVisibilitySize, HeliCtl::FireVisibilityRefresh);
+    quality = FireVisibilityQuality(quality, visibility, false);
+  }
+  return quality;
+}
+
+// ---- firing -------------------------------------------------------------------------------
+
+bool HelicopterAuto::Fire(const TurretContext &context, int slot, Object *target) {
+  if (NetworkManager::GetInstance().IsClientBlocked()) return false;
+  WeaponsState *state = context._weapons;
+  if (!state || state->CheckWeaponIndex(slot) < 0) return false;
+  if (!IsWeaponReady(*state, slot) || !CanFireFrom(context)) return false;
+  // Held across the shot, which may run scripts.
+  Ref<Magazine> magazine = state->GetSlot(slot)._magazine;
+  if (!magazine) return false;
+  FireReport report;
+  if (!CreateShot(context, slot, magazine, target, false, &report)) return false;
+  FireWeaponAndNotify(context, slot, target, report.direction);
+  return true;
+}
+
+void HelicopterAuto::AIFire(const TurretContext &context) {
+  if (!context._weapons) return;
+  WeaponsState &weapons = *context._weapons;
+  FireState &fire = weapons._fire;
+  const int weapon = weapons.GetCurrentWeapon();
+  Target *target = fire._fireTarget.GetLink();
+  // 1. Nothing to fire at: the fire state is cleared and the turret looks
+  //    ahead.
+  if (!target || fire.TargetStateDropped(GetGunnerBrain(context))) {
+    fire._fireTarget = nullptr;
+    fire._weapon = -1;
+    AimTurretAlong(context, Transform().Direction());
+    return;
+  }
+  // 2. Aim; fire only with a weapon, not only preparing, and as the
+  //    commander allows.
+  AimWeaponAtTarget(context, weapon, target);
+  if (weapons.CheckWeaponIndex(weapon) < 0 || fire._firePrepareOnly) return;
+  if (!CommanderLetsAIFire(weapons, weapon)) return;
+  // 3. The fire target, with a weapon that is ready and not held by the
+  //    player's manual fire.
+  if (!IsWeaponReady(weapons, weapon)) return;
+  if (context._turretType && context._turretType->IsPrimaryGunner() && _manualFire) return;
+  if (!target->IsGone()) {
+    weapons.SelectWeapon(this, weapon);
+    if (AIShootAt(context, weapon, target, true) != AIShot::NotTried) return;
+  }
+  // 4. Else the first enemy of the brain's list that threatens and can be
+  //    shot at now.
+  AIBrain *unit = CommanderUnit();
+  AIGroup *group = unit ? unit->GetGroup() : nullptr;
+  if (!group) return;
+  const RefArray<TargetNormal> &enemies = group->GetTargetList().Sublist(TgtCatEnemy);
+  const float timeLimit = unit->GetExposureTimeLimit();
+  for (int i = 0; i < enemies.Size(); ++i) {
+    Target *candidate = enemies[i];
+    if (!candidate || candidate->IsGone() || !unit->IsEnemy(candidate->GetSide())) continue;
+    if (candidate->GetState(unit) <= HeliCtl::ThreatState) continue;
+    if (!CanReachTarget(context, weapon, candidate) || !CommanderMayEngage(candidate)) continue;
+    if (GetAimed(context, weapon, candidate, false) < AIFireQuality) continue;
+    FireResult result;
+    if (CheckFireAtWithWeapon(result, candidate, context, weapon, timeLimit) != 2) continue;
+    Fire(context, weapon, candidate->GetObject());
+    MarkFireDone();
+    return;
+  }
 }

@@ -218,3 +218,32 @@ int PlaneOrHeli::GetMissileIndex(const TurretContext &context, int weapon) {
   }
   return -1;
 }
+
+// ---- the AI's fire at its fire target ----
+
+bool PlaneOrHeli::CommanderLetsAIFire(const WeaponsState &weapons, int weapon) const {
+  const AIBrain *commander = GetCommanderBrain();
+  if (!commander || !commander->IsPlayer() || weapons._fire._fireCommanded) return true;
+  const WeaponModeType *mode = weapons.GetWeaponMode(weapon);
+  return mode && mode->_autoFire;
+}
+
+PlaneOrHeli::AIShot PlaneOrHeli::AIShootAt(const TurretContext &context, int weapon, Target *target,
+                                           bool clearCommanded) {
+  if (!target || !context._weapons) return AIShot::NotTried;
+  if (!CanReachTarget(context, weapon, target)) return AIShot::NotTried;
+  if (GetAimed(context, weapon, target, false) < AIFireQuality) return AIShot::NotTried;
+  if (!CommanderMayEngage(target)) {
+    ReportNoFire();
+    return AIShot::Refused;
+  }
+  Fire(context, weapon, target->GetObject());
+  MarkFireDone();
+  if (clearCommanded) context._weapons->_fire._fireCommanded = false;
+  return AIShot::Fired;
+}
+
+void PlaneOrHeli::MarkFireDone() {
+  _fireState = FireDone;
+  _fireStateDelay = Time(Glob().time).AddSeconds(AIFireDoneSeconds);
+}

@@ -67,6 +67,25 @@ public:
   // fires next); -1 when the slot holds none.
   static int GetMissileIndex(const TurretContext &context, int weapon);
 
+  // ---- the AI's fire at its fire target (airplanes and helicopters) ----
+  // The fire quality (estimated) the AI needs before it shoots.
+  static constexpr float AIFireQuality = 0.75f;
+  // The fire state stays done this long after an AI shot.
+  static constexpr float AIFireDoneSeconds = 5.0f;
+  enum class AIShot { NotTried, Refused, Fired };
+  // Whether the commander lets the AI fire the slot: a player commander
+  // only when he ordered the fire or the slot's mode fires on its own.
+  bool CommanderLetsAIFire(const WeaponsState &weapons, int weapon) const;
+  // The AI's shot at the record: when the slot can reach it and its fire
+  // quality (estimated) is at least AIFireQuality, the slot fires at the
+  // record's object if the commander may engage it (Fired: the fire state
+  // is done for 5 s and, with clearCommanded, the ordered fire is
+  // cleared), else the vehicle reports that it cannot fire (Refused).
+  // NotTried when out of reach or aimed too poorly.
+  AIShot AIShootAt(const TurretContext &context, int weapon, Target *target, bool clearCommanded);
+  // The vehicle's fire state is done; no new fire decision for 5 s.
+  void MarkFireDone();
+
   const Vector3P &GetPilotStopPosition() const { return _stopPosition; }
   StopMode GetPilotStopMode() const { return _stopMode; }
   StopResult GetPilotStopResult() const { return _stopResult; }
