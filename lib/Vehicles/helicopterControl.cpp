@@ -391,7 +391,7 @@ bool HelicopterAuto::CalculateAimPosition(const TurretContext &context, int weap
   const MagazineType *magazineType = HeliCtlSlotMagazineType(context, weapon);
   const float forward = VectorWorldToModel(GetSpeed() - speed).Z();
   data.position = LeadAimPoint(aim, speed, Position(), GetSpeed(), magazineType != nullptr,
-                               magazineType ? magazineType->GetInitSpeed() : 0.0f, forward, &data.leadTime);
+                               magazineType ? magazineType->GetConfiguredInitSpeed() : 0.0f, forward, &data.leadTime);
   return true;
 }
 
