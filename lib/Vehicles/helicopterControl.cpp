@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "El/Math/math3dP.hpp"
-#include "El/Math/random.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiTarget.hpp"
@@ -26,7 +25,6 @@
 #include "lib/Ui/userActions.hpp"
 #include "lib/Vehicles/helicopter.hpp"
 #include "lib/Vehicles/helicopterType.hpp"
-#include "lib/Vehicles/tankOrCarWeapons.hpp"
 #include "lib/Vehicles/turret.hpp"
 #include "lib/Vehicles/turretType.hpp"
 #include "lib/World/glob.hpp"
@@ -51,7 +49,6 @@ constexpr float HalfGravity = 4.9033f;
 constexpr float LeadExtraTime = 0.25f;
 constexpr float LeastShotSpeed = 0.1f;
 constexpr float ParachuteHeight = 30.0f;
-constexpr float GuidedControlRange = 10.0f;
 // Unguided missiles: no quality within this distance, nor for a predicted
 // point this little ahead; the flight time without an ammunition speed.
 constexpr float UnguidedLeastDistance = 30.0f;
@@ -83,35 +80,11 @@ const MagazineType *HeliCtlSlotMagazineType(const TurretContext &context, int we
   return magazine ? magazine->GetType() : nullptr;
 }
 
-// A missile that steers itself: a control range above 10 m.
-bool HeliCtlGuided(const AmmoType *ammo) {
-  return ammo && ammo->simulation == AmmoShotMissile && ammo->maxControlRange > HeliCtl::GuidedControlRange;
-}
-
 // A weapon the turret carries: any kind but missiles and rockets, on a
 // turret.
 bool HeliCtlTurretWeapon(const TurretContext &context, const AmmoType *ammo) {
   if (!context._turret || !context._turretType) return false;
   return !ammo || (ammo->simulation != AmmoShotMissile && ammo->simulation != AmmoShotRocket);
-}
-
-// A slot below 0 is the first one; -1 when there is none.
-int HeliCtlFirstSlot(const TurretContext &context, int weapon) {
-  if (!context._weapons) return -1;
-  return context._weapons->CheckWeaponIndex(weapon < 0 ? 0 : weapon);
-}
-
-// Where the record is and how it moves: exactly (its object's aiming
-// position and velocity) or as the unit estimates them.
-void HeliCtlSubject(const Target &target, const EntityAI &object, const AIBrain *unit, const WeaponType *weapon,
-                    bool exact, Vector3P &position, Vector3P &speed) {
-  if (exact) {
-    object.AimingPosition(position, weapon);
-    speed = object.GetSpeed();
-  } else {
-    position = target.GetEstimatedPosition(unit);
-    speed = target.GetSpeed(unit);
-  }
 }
 
 // The lowest y of the model's geometry level (0 without one).
@@ -350,23 +323,7 @@ void HelicopterAuto::FireWeapon(const TurretContext &context, int slot, Magazine
                      state->GetSlot(slot)._magazine.GetRef() == magazine;
   const MagazineType *magazineType = valid ? magazine->GetType() : nullptr;
   const AmmoType *ammo = magazineType ? magazineType->GetAmmo() : nullptr;
-  if (ammo && ammo->simulation == AmmoShotBullet && IsInRangeOfCamera(FLT_MAX)) {
-    const WeaponType *weapon = state->GetSlot(slot)._weapon;
-    state->_mGunClouds.Start(0.1f);
-    if (!weapon) {
-      state->_mGunFire.Start(0.1f, 0.06f, true);
-    } else if (weapon->GetFireLightDuration() > 0 && weapon->GetFireLightIntensity() > 0) {
-      state->_mGunFire.Start(weapon->GetFireLightDuration(), weapon->GetFireLightIntensity(), true);
-    }
-    state->_mGunFireUntilFrame = (GWorld ? GWorld->GetFrameNumber() : 0) + 1;
-    state->_mGunFireTime = Time(Glob().time);
-    // Rounded half up and clamped, so that no random value picks a phase
-    // outside the three.
-    const int32_t previous = state->_mGunFirePhase;
-    int32_t phase = previous;
-    while (phase == previous) phase = MachineGunFlashPhase(GRandGen.NextFloat());
-    state->_mGunFirePhase = phase;
-  }
+  if (ammo && ammo->simulation == AmmoShotBullet && IsInRangeOfCamera(FLT_MAX)) StartGunFlash(*state, slot, false);
   Helicopter::FireWeapon(context, slot, magazine, target, launch);
 }
 
@@ -375,16 +332,16 @@ void HelicopterAuto::FireWeapon(const TurretContext &context, int slot, Magazine
 bool HelicopterAuto::CalculateAimPosition(const TurretContext &context, int weapon, AimPositionData &data,
                                           const Target *target, bool exact) const {
   data.leadTime = 0;
-  weapon = HeliCtlFirstSlot(context, weapon);
+  weapon = FirstWeaponSlot(context, weapon);
   if (weapon < 0 || !target) return false;
   const EntityAI *object = target->GetEntity();
   if (!object || !CanAimAtTarget(context, target)) return false;
   const MagazineSlot &slot = context._weapons->GetSlot(weapon);
   const AIBrain *unit = context._gunner ? context._gunner->GetBrain() : nullptr;
   Vector3P aim, speed;
-  HeliCtlSubject(*target, *object, unit, slot._weapon, exact, aim, speed);
+  AimSubject(*target, *object, unit, slot._weapon, exact, aim, speed);
   const AmmoType *ammo = HeliCtlSlotAmmo(context, weapon);
-  if (!ammo || HeliCtlGuided(ammo) || ammo->simulation == AmmoShotLaser) {
+  if (!ammo || IsGuidedMissile(ammo) || ammo->simulation == AmmoShotLaser) {
     data.position = aim;
     return true;
   }
@@ -406,7 +363,7 @@ bool HelicopterAuto::CalculateAimDirection(const TurretContext &context, int wea
 }
 
 bool HelicopterAuto::AimWeaponDirect(const TurretContext &context, int weapon, const Vector3P &direction) {
-  weapon = HeliCtlFirstSlot(context, weapon);
+  weapon = FirstWeaponSlot(context, weapon);
   if (weapon < 0) return false;
   context._weapons->SelectWeapon(this, weapon);
   if (context._turret && context._turretType) {
@@ -456,10 +413,10 @@ float HelicopterAuto::GetAimed(const TurretContext &context, int weapon, const T
   AIBrain *unit = GetGunnerBrain(context);
   if (!unit || !CanAimAtTarget(context, target)) return 0.0f;
   Vector3P aim, speed;
-  HeliCtlSubject(*target, *object, unit, slot._weapon, exact, aim, speed);
+  AimSubject(*target, *object, unit, slot._weapon, exact, aim, speed);
   const Vector3P relative = speed - GetSpeed();
   float quality = 0;
-  if (HeliCtlGuided(ammo)) {
+  if (IsGuidedMissile(ammo)) {
     quality = GuidedMissileAimQuality(PositionWorldToModel(aim));
   } else if (ammo->simulation == AmmoShotMissile) {
     float wideX = 1, wideY = 1;
@@ -534,19 +491,8 @@ void HelicopterAuto::AIFire(const TurretContext &context) {
     AimTurretAlong(context, Transform().Direction());
     return;
   }
-  // 2. Aim; fire only with a weapon, not only preparing, and as the
-  //    commander allows.
-  AimWeaponAtTarget(context, weapon, target);
-  if (weapons.CheckWeaponIndex(weapon) < 0 || fire._firePrepareOnly) return;
-  if (!CommanderLetsAIFire(weapons, weapon)) return;
-  // 3. The fire target, with a weapon that is ready and not held by the
-  //    player's manual fire.
-  if (!IsWeaponReady(weapons, weapon)) return;
-  if (context._turretType && context._turretType->IsPrimaryGunner() && _manualFire) return;
-  if (!target->IsGone()) {
-    weapons.SelectWeapon(this, weapon);
-    if (AIShootAt(context, weapon, target, true) != AIShot::NotTried) return;
-  }
+  // 2.-3. Aim, and shoot at the target while it is there.
+  if (AIFireAtTarget(context, weapon, target, true) != AIShot::NotTried) return;
   // 4. Else the first enemy of the brain's list that threatens and can be
   //    shot at now.
   AIBrain *unit = CommanderUnit();
