@@ -649,7 +649,7 @@ LODShapeWithShadow *Transport::GuidedMissileProxy(int pylon) const {
   return nullptr;
 }
 
-bool Transport::FindWeaponProxy(int missileIndex, Vector3P &position) const {
+bool Transport::FindWeaponProxy(int missileIndex, Vector3P &position, Vector3P *direction) const {
   const TransportType *type = Type();
   const ProxyObjectTypedBuffer *proxies = type ? type->GetProxyObjects() : nullptr;
   if (missileIndex < 0 || !proxies) return false;
@@ -660,6 +660,7 @@ bool Transport::FindWeaponProxy(int missileIndex, Vector3P &position) const {
     const char *simulation = proxyType->GetSimName().Data();
     if (!simulation || strnicmp(simulation, MissileProxySimulation, MissileProxySimulationLength) != 0) continue;
     position = proxy->transform.Position();
+    if (direction) *direction = proxy->transform.Direction();
     return true;
   }
   return false;
