@@ -15,6 +15,7 @@
 #include "lib/Entities/ballistics.hpp"
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Entities/magazineType.hpp"
+#include "lib/Entities/proxyObjectTyped.hpp"
 #include "lib/Entities/turretContext.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Entities/weaponsState.hpp"
@@ -25,6 +26,7 @@
 #include "lib/Ui/userActions.hpp"
 #include "lib/Vehicles/helicopter.hpp"
 #include "lib/Vehicles/helicopterType.hpp"
+#include "lib/Vehicles/planeOrHeli.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
@@ -36,6 +38,8 @@ namespace {
 const char *const HcConfig = R"(
 class CfgVehicles {
   class Soldier { scope = 0; AI_TYPE_KEYS; };
+  class Pylon { scope = 0; simulation = "maverickWeapon"; };
+  class Lamp { scope = 0; simulation = "alwaysshow"; };
   class HeliBase { scope = 2; simulation = "helicopter"; VEHICLE_KEYS; };
   class Hover : HeliBase {
     maxSpeed = 360; envelope[] = {2, 4, 8}; armor = 20; fuelCapacity = 100; mainRotorSpeed = 1; backRotorSpeed = 1;
@@ -67,6 +71,13 @@ class CfgWeapons {
   class DarkGun : MGun { fireLightDuration = 0; fireLightIntensity = 0.5; };
 };
 )";
+
+// A type whose model proxies the test sets.
+class HcType : public HelicopterType {
+public:
+  using HelicopterType::HelicopterType;
+  void UseProxies(ProxyObjectTypedBuffer *proxies) { _proxyObjects = proxies; }
+};
 
 class HcHeli : public HelicopterAuto {
 public:
@@ -148,7 +159,7 @@ protected:
     UseCrew(HcConfig);
     land = globals.MakeLand<Landscape>(world);
     ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Hover";
-    type = new HelicopterType(cls);
+    type = new HcType(cls);
     type->Load(cls, "");
     GInput().ClearKeys();
     GForceCommandingMode = false;
@@ -235,7 +246,7 @@ protected:
   entitytest::WorldDouble world;
   SceneDouble scene;
   std::unique_ptr<Landscape> land;
-  Ref<HelicopterType> type;
+  Ref<HcType> type;
   std::vector<Ref<HcHeli>> helis;
   Ref<EntityAITypePlain> soldier;
   std::vector<Ref<Person>> persons;
@@ -448,6 +459,47 @@ TEST_F(HelicopterControlTest, MissilesAndRocketsAlternateLaunchPoints) {
     EXPECT_EQ(heli->_missileRight, right);
     EXPECT_EQ(heli->_rocketRight, rocketRight);
   }
+}
+
+TEST_F(HelicopterControlTest, AGuidedMissileOnAProxyOfItsOwnLeavesFromThere) {
+  HcHeli *heli = New(50);
+  type->_missileLPos = Vector3P(-2, -1, 1);
+  type->_missileRPos = Vector3P(2, -1, 1);
+  const int slot = Arm(heli, "Launcher", "SeekerMag");
+  const TurretContext context = Own(heli);
+  // The four missiles left: the next one is number 4.
+  ASSERT_EQ(PlaneOrHeli::GetMissileIndex(context, slot), 4);
+  const auto proxyOf = [&](const char *typeName, int id, const Vector3P &at) {
+    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> typeName;
+    Ref<EntityType> proxyType = new EntityType(cls);
+    proxyType->Load(cls, "");
+    Ref<ProxyObjectTyped> entry = new ProxyObjectTyped;
+    entry->obj = new Entity(nullptr, proxyType, CreateObjectId{});
+    entry->id = id;
+    entry->transform.SetPosition(at);
+    return entry;
+  };
+  Ref<ProxyObjectTypedBuffer> proxies = new ProxyObjectTypedBuffer;
+  proxies->Init(1);
+  // Another number, and the right number on a proxy of another kind, are
+  // not the missile's.
+  (*proxies)[0].Add(proxyOf("Pylon", 3, Vector3P(9, 9, 9)));
+  (*proxies)[0].Add(proxyOf("Lamp", 4, Vector3P(8, 8, 8)));
+  (*proxies)[0].Add(proxyOf("Pylon", 4, Vector3P(1.5f, -0.8f, 2)));
+  type->UseProxies(proxies);
+  EXPECT_FLOAT_EQ(heli->GetWeaponPosition(context, slot).X(), 1.5f);
+  for (int shot = 0; shot < 2; ++shot) {
+    ASSERT_TRUE(heli->CreateShot(context, slot, MagazineOf(heli, slot), nullptr, false));
+    EXPECT_FLOAT_EQ(heli->launches.back().X(), 1.5f);
+    EXPECT_FLOAT_EQ(heli->launches.back().Z(), 2.0f);
+  }
+  EXPECT_FALSE(heli->_missileRight) << "the launch points keep their turn";
+  // Without a proxy of its number the launch points take turns again.
+  MagazineOf(heli, slot)->SetAmmo(2);
+  ASSERT_TRUE(heli->CreateShot(context, slot, MagazineOf(heli, slot), nullptr, false));
+  EXPECT_FLOAT_EQ(heli->launches.back().X(), -2.0f);
+  EXPECT_TRUE(heli->_missileRight);
+  type->UseProxies(nullptr);
 }
 
 TEST_F(HelicopterControlTest, GunFiresFromTheGunPointAndOtherKindsMakeNothing) {
