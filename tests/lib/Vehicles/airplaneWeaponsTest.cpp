@@ -17,6 +17,7 @@
 #include "lib/Entities/ballistics.hpp"
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Entities/magazineType.hpp"
+#include "lib/Entities/proxyObjectTyped.hpp"
 #include "lib/Entities/turretContext.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Entities/weaponsState.hpp"
@@ -34,6 +35,7 @@ namespace {
 const char *const PwConfig = R"(
 class CfgVehicles {
   class Soldier { scope = 0; AI_TYPE_KEYS; };
+  class Pylon { scope = 0; simulation = "maverickweapon"; };
   class AirBase { scope = 2; simulation = "airplane"; VEHICLE_KEYS; };
   class Striker : AirBase {
     maxSpeed = 360; landingSpeed = 180; envelope[] = {0, 0.5, 1.0, 1.2, 1.0}; armor = 20; fuelCapacity = 100;
@@ -67,6 +69,13 @@ class CfgWeapons {
 )";
 
 constexpr float PwDeg = 0.017453292f;
+
+// A type whose model proxies the test sets.
+class PwType : public AirplaneType {
+public:
+  using AirplaneType::AirplaneType;
+  void UseProxies(ProxyObjectTypedBuffer *proxies) { _proxyObjects = proxies; }
+};
 
 class PwPlane : public AirplaneAuto {
 public:
@@ -118,7 +127,7 @@ protected:
     UseCrew(PwConfig);
     land = globals.MakeLand<Landscape>(world);
     ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Striker";
-    type = new AirplaneType(cls);
+    type = new PwType(cls);
     type->Load(cls, "");
   }
   void TearDown() override {
@@ -186,7 +195,7 @@ protected:
   entitytest::WorldDouble world;
   SceneDouble scene;
   std::unique_ptr<Landscape> land;
-  Ref<AirplaneType> type;
+  Ref<PwType> type;
   std::vector<Ref<PwPlane>> planes;
   Ref<EntityAITypePlain> soldier;
   std::vector<Ref<Person>> persons;
@@ -459,6 +468,39 @@ TEST_F(AirplaneWeaponsTest, ShotsByAmmunitionKind) {
   EXPECT_FALSE(plane->CreateShot(context, smoke, MagazineOf(plane, smoke), nullptr, false));
   EXPECT_EQ(plane->missiles.size(), 3u);
   EXPECT_EQ(plane->bullets.size(), 2u);
+}
+
+TEST_F(AirplaneWeaponsTest, AGuidedMissileLeavesFromItsProxyElseFromTheRocketPoints) {
+  PwPlane *plane = New();
+  type->_lRocketPos = Vector3P(-3, -0.5f, 1);
+  type->_rRocketPos = Vector3P(3, -0.5f, 1);
+  const int slot = Arm(plane, "Cannon", "HomingRack");
+  const TurretContext context = Own(plane);
+  ASSERT_EQ(PlaneOrHeli::GetMissileIndex(context, slot), 2);
+  ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Pylon";
+  Ref<EntityType> pylon = new EntityType(cls);
+  pylon->Load(cls, "");
+  Ref<ProxyObjectTyped> entry = new ProxyObjectTyped;
+  entry->obj = new Entity(nullptr, pylon, CreateObjectId{});
+  entry->id = 2;
+  Matrix3P tilted;
+  tilted.SetDirectionAndUp(Vector3P(0, -0.6f, 0.8f), Vector3P(0, 0.8f, 0.6f));
+  entry->transform.SetOrientation(tilted);
+  entry->transform.SetPosition(Vector3P(2, -1, 3));
+  Ref<ProxyObjectTypedBuffer> proxies = new ProxyObjectTypedBuffer;
+  proxies->Init(1);
+  (*proxies)[0].Add(entry);
+  type->UseProxies(proxies);
+  ASSERT_TRUE(plane->CreateShot(context, slot, MagazineOf(plane, slot), nullptr, false));
+  EXPECT_NEAR(plane->missiles.back().position.Distance(Vector3P(2, -1, 3)), 0.0f, 1e-6f);
+  EXPECT_NEAR(plane->missiles.back().direction.Distance(Vector3P(0, -0.6f, 0.8f)), 0.0f, 1e-5f);
+  EXPECT_FALSE(plane->GetRocketSide());
+  // The next missile has no proxy: it leaves from the left rocket point.
+  MagazineOf(plane, slot)->SetAmmo(1);
+  ASSERT_TRUE(plane->CreateShot(context, slot, MagazineOf(plane, slot), nullptr, false));
+  EXPECT_FLOAT_EQ(plane->missiles.back().position.X(), -3.0f);
+  EXPECT_TRUE(plane->GetRocketSide());
+  type->UseProxies(nullptr);
 }
 
 TEST_F(AirplaneWeaponsTest, FireChecksThenShoots) {
