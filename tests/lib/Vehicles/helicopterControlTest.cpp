@@ -27,6 +27,7 @@
 #include "lib/Vehicles/helicopter.hpp"
 #include "lib/Vehicles/helicopterType.hpp"
 #include "lib/Vehicles/planeOrHeli.hpp"
+#include "lib/Vehicles/turretType.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
@@ -45,6 +46,8 @@ class CfgVehicles {
     maxSpeed = 360; envelope[] = {2, 4, 8}; armor = 20; fuelCapacity = 100; mainRotorSpeed = 1; backRotorSpeed = 1;
   };
 };
+class NewTurret { TURRET_KEYS; };
+class Chin : NewTurret { primaryGunner = 1; };
 class CfgAmmo {
   class Dart { simulation = "shotMissile"; };
   class Pod { simulation = "shotRocket"; };
@@ -754,19 +757,23 @@ TEST_F(HelicopterControlTest, AIFireShootsAnEngageableTargetAndHoldsTheFireState
   const struct {
     const char *what;
     float aimed;
-    bool prepareOnly, holdFire, fires;
+    bool prepareOnly, holdFire, manualFire, fires;
   } cases[] = {
-      {"quality 0.8, may engage", 0.8f, false, false, true},
-      {"quality below 0.75", 0.7f, false, false, false},
-      {"only preparing", 0.8f, true, false, false},
-      {"the commander holds fire", 0.8f, false, true, false},
+      {"quality 0.8, may engage", 0.8f, false, false, false, true},
+      {"quality below 0.75", 0.7f, false, false, false, false},
+      {"only preparing", 0.8f, true, false, false, false},
+      {"the commander holds fire", 0.8f, false, true, false, false},
+      {"held by manual fire on the primary gunner's turret", 0.8f, false, false, true, false},
   };
+  Ref<TurretType> chin = new TurretType(Pars() >> "Chin");
+  ASSERT_TRUE(chin->IsPrimaryGunner());
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     HcHeli *heli = New(50);
     heli->player = false;
     HcUnit *unit = Drive(heli);
     if (c.holdFire) unit->SetSemaphore(AIBrain::SemaphoreWhite);
+    heli->SetManualFire(c.manualFire);
     const int slot = Arm(heli, "MGun", "RoundMag");
     heli->aimed = c.aimed;
     heli->recordFire = true;
@@ -778,7 +785,9 @@ TEST_F(HelicopterControlTest, AIFireShootsAnEngageableTargetAndHoldsTheFireState
     weapons._fire._firePrepareOnly = c.prepareOnly;
     weapons._fire._fireCommanded = true;
     heli->SetFireState(FireInit);
-    heli->AIFire(Crewed(heli));
+    TurretContext context = Crewed(heli);
+    context._turretType = chin;
+    heli->AIFire(context);
     ASSERT_EQ(heli->firedAt.size(), c.fires ? 1u : 0u);
     if (!c.fires) {
       EXPECT_TRUE(weapons._fire._fireCommanded);
