@@ -8,6 +8,8 @@
 
 #include "El/Math/math3dP.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiRadio.hpp"
+#include "lib/AI/aiRadioOrders.hpp"
 #include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Entities/ammoType.hpp"
@@ -829,6 +831,34 @@ TEST_F(HelicopterControlTest, AIShotIsRefusedWhenTheCommanderMayNotEngage) {
   heli->aimed = 0.9f;
   EXPECT_EQ(heli->AIShootAt(Crewed(heli), slot, &record, true), PlaneOrHeli::AIShot::Fired);
   EXPECT_TRUE(heli->firedAt.size() == 1u);
+}
+
+TEST_F(HelicopterControlTest, TheNoFireReportReachesTheGroupAtMostEveryFiveSeconds) {
+  HcHeli *heli = New(50);
+  HcUnit *unit = Drive(heli);
+  heli->ReportNoFire();
+  EXPECT_EQ(heli->GetNoFireReportTime().Ms(), Time::EarliestMs) << "no group to tell";
+  Ref<AIGroup> group = new AIGroup();
+  group->AddUnit(unit);
+  const int32_t saved = Glob().time;
+  const int32_t t0 = 100000;
+  const struct {
+    int32_t at, reported;
+  } steps[] = {{t0, t0}, {t0 + 4999, t0}, {t0 + 5000, t0 + 5000}};
+  for (const auto &step : steps) {
+    Glob().time = step.at;
+    heli->ReportNoFire();
+    EXPECT_EQ(heli->GetNoFireReportTime().Ms(), step.reported) << step.at - t0;
+  }
+  const AutoArray<Ref<RadioMessage>> &queued = group->GetOrderChannel()->GetQueued();
+  ASSERT_GE(queued.Size(), 1);
+  const auto *status = dynamic_cast<const RadioMessageFireStatus *>(queued[queued.Size() - 1].GetRef());
+  ASSERT_NE(status, nullptr);
+  EXPECT_FALSE(status->GetAnswer());
+  group->GetOrderChannel()->CancelAll(nullptr);
+  Glob().time = saved;
+  group->RemoveUnit(unit);
+  unit->SetGroup(nullptr);
 }
 
 } // namespace
