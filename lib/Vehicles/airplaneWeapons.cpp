@@ -282,11 +282,14 @@ bool AirplaneAuto::CreateShot(const TurretContext &context, int slot, Magazine *
   case AmmoShotMissile:
   case AmmoShotRocket: {
     if (remote) return false;
-    Vector3P point, along;
     // A guided missile leaves from the proxy that carries it; without one
     // (and for unguided ones) the rocket points take turns.
-    if (IsGuidedMissile(ammo) && FindWeaponProxy(GetMissileIndex(context, slot), point, &along)) {
-      out.direction = Transform().Rotate(along);
+    bool found = false;
+    const Matrix4P proxy =
+        IsGuidedMissile(ammo) ? GetMissileProxyTransform(GetMissileIndex(context, slot), found) : MIdentity;
+    Vector3P point = proxy.Position();
+    if (found) {
+      out.direction = Transform().Rotate(proxy.Direction());
     } else {
       point = _rocketSide ? type->_rRocketPos : type->_lRocketPos;
       _rocketSide = !_rocketSide;

@@ -208,8 +208,9 @@ Vector3P HelicopterAuto::GetWeaponPosition(const TurretContext &context, int wea
   if (!ammo || !type) return VZero;
   switch (ammo->simulation) {
   case AmmoShotMissile: {
-    Vector3P proxy;
-    if (FindWeaponProxy(GetMissileIndex(context, weapon), proxy)) return proxy;
+    bool found = false;
+    const Matrix4P proxy = GetMissileProxyTransform(GetMissileIndex(context, weapon), found);
+    if (found) return proxy.Position();
     return _missileRight ? type->_missileRPos : type->_missileLPos;
   }
   case AmmoShotRocket: return _rocketRight ? type->_rocketRPos : type->_rocketLPos;
@@ -285,8 +286,9 @@ bool HelicopterAuto::CreateShot(const TurretContext &context, int slot, Magazine
   case AmmoShotMissile: {
     if (remoteReport) return false;
     // A missile the model carries on a proxy of its own leaves from there.
-    Vector3P point;
-    if (!FindWeaponProxy(GetMissileIndex(context, slot), point)) {
+    bool found = false;
+    Vector3P point = GetMissileProxyTransform(GetMissileIndex(context, slot), found).Position();
+    if (!found) {
       point = _missileRight ? type->_missileRPos : type->_missileLPos;
       _missileRight = !_missileRight;
     }

@@ -6,12 +6,9 @@
 #include "El/Math/random.hpp"
 #include "El/ParamArchive/paramArchiveMath.hpp"
 #include "Es/Framework/appFrame.hpp"
-#include "Es/Strings/crt.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entityAITables.hpp"
-#include "lib/Entities/entityType.hpp"
-#include "lib/Entities/proxyObjectTyped.hpp"
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Vehicles/transportType.hpp"
@@ -616,10 +613,6 @@ const AmmoType *GuidedAmmo(const Magazine *magazine) {
   if (!ammo || ammo->simulation != AmmoShotMissile) return nullptr;
   return ammo->maxControlRange >= Transport::GuidedControlRange ? ammo : nullptr;
 }
-// The simulation of the proxies that carry missiles, compared over its
-// first 15 characters without case.
-constexpr const char *MissileProxySimulation = "maverickweapon";
-constexpr int MissileProxySimulationLength = 15;
 } // namespace
 
 int Transport::CountGuidedMissiles() const {
@@ -647,23 +640,6 @@ LODShapeWithShadow *Transport::GuidedMissileProxy(int pylon) const {
     start += count;
   }
   return nullptr;
-}
-
-bool Transport::FindWeaponProxy(int missileIndex, Vector3P &position, Vector3P *direction) const {
-  const TransportType *type = Type();
-  const ProxyObjectTypedBuffer *proxies = type ? type->GetProxyObjects() : nullptr;
-  if (missileIndex < 0 || !proxies) return false;
-  for (int i = 0; i < proxies->Count(0); ++i) {
-    const ProxyObjectTyped *proxy = proxies->Get(0, i);
-    const EntityType *proxyType = proxy && proxy->obj ? proxy->obj->GetType() : nullptr;
-    if (!proxyType || proxy->id != missileIndex) continue;
-    const char *simulation = proxyType->GetSimName().Data();
-    if (!simulation || strnicmp(simulation, MissileProxySimulation, MissileProxySimulationLength) != 0) continue;
-    position = proxy->transform.Position();
-    if (direction) *direction = proxy->transform.Direction();
-    return true;
-  }
-  return false;
 }
 
 // ---- turrets ----

@@ -746,11 +746,6 @@ public:
   // take the pylons in order, each as many as it holds when full; a pylon
   // past the rounds left shows nothing. Null for none.
   LODShapeWithShadow *GuidedMissileProxy(int pylon) const;
-  // The model-space position of the model's missile proxy (a proxy of
-  // the first level whose object simulates "maverickweapon") numbered
-  // with the missile index, and (when asked) the model-space direction it
-  // points along; false when the model has none.
-  bool FindWeaponProxy(int missileIndex, Vector3P &position, Vector3P *direction = nullptr) const;
   static constexpr float GuidedControlRange = 10.0f;
 
   // ---- drawing the crew, missiles and instruments (transportDrawing.cpp) ----

@@ -483,8 +483,10 @@ TEST_F(AirplaneWeaponsTest, AGuidedMissileLeavesFromItsProxyElseFromTheRocketPoi
   Ref<ProxyObjectTyped> entry = new ProxyObjectTyped;
   entry->obj = new Entity(nullptr, pylon, CreateObjectId{});
   entry->id = 2;
+  // Proxies face backwards: the missile leaves along the proxy turned half
+  // round its up axis.
   Matrix3P tilted;
-  tilted.SetDirectionAndUp(Vector3P(0, -0.6f, 0.8f), Vector3P(0, 0.8f, 0.6f));
+  tilted.SetDirectionAndUp(Vector3P(0, 0.6f, -0.8f), Vector3P(0, 0.8f, 0.6f));
   entry->transform.SetOrientation(tilted);
   entry->transform.SetPosition(Vector3P(2, -1, 3));
   Ref<ProxyObjectTypedBuffer> proxies = new ProxyObjectTypedBuffer;
