@@ -87,16 +87,6 @@ bool HeliCtlTurretWeapon(const TurretContext &context, const AmmoType *ammo) {
   return !ammo || (ammo->simulation != AmmoShotMissile && ammo->simulation != AmmoShotRocket);
 }
 
-// The lowest y of the model's geometry level (0 without one).
-float HeliCtlGeometryBottom(const Object &object) {
-  const LODShape *shape = object.GetShape();
-  const Shape *geometry = shape ? shape->GeometryLevel() : nullptr;
-  if (!geometry) return 0.0f;
-  Vector3P box[2];
-  geometry->GetBoundingBox(box, false);
-  return box[0].Y();
-}
-
 } // namespace
 
 // ---- manual flying ------------------------------------------------------------------------
@@ -106,7 +96,7 @@ void HelicopterAuto::KeyboardPilot(AIBrain *unit, float deltaT) {
   const HelicopterType *type = Type();
   // 1. The height of the model's bottom above the surface.
   const Vector3P &position = Position();
-  const float bottom = position.Y() - AutopilotSurfaceY(position) + HeliCtlGeometryBottom(*this);
+  const float bottom = position.Y() - AutopilotSurfaceY(position) + PilotGeometryBottom();
   // 2. No dive or bank override; the forced commanding mode.
   _diveOverride = 10;
   _bankOverride = 10;
