@@ -3,6 +3,7 @@
 #include "Es/Framework/appInit.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Engine/engine.hpp"
+#include "lib/Entities/weaponTypes.hpp"
 #include "lib/Entities/turretContext.hpp"
 #include "lib/Soldiers/actionContext.hpp"
 #include "lib/Soldiers/man.hpp"
@@ -38,6 +39,7 @@ LSError SerializeAnimation(ActivityAnimation &activity, ParamArchive &ar) {
 void RegisterSavedActivityTypes() {
   RegisterActivityType(&GetInType);
   RegisterActivityType(&UIActionActivityType);
+  RegisterActivityType(&GearType);
   RegisterActivityType(&ActivityTypeFadeIn());
   RegisterActivityType(&GetOutType);
 }
@@ -80,7 +82,7 @@ GetInPosition ActGetInCrewPosition(UIActionType position) {
 }
 
 // Whether the entity is the object the world's camera is on.
-bool ActGetInIsCameraOn(const Entity *entity) {
+bool ActIsCameraOn(const Entity *entity) {
   return entity && GWorld && GWorld->GetCameraOn() == static_cast<const Object *>(entity);
 }
 
@@ -129,7 +131,7 @@ RStringB ActivityGetIn::BoardingMoveName(const Transport &vehicle) const {
 
 void ActivityGetIn::PreloadWhenCamera(Entity *entity) {
   Transport *vehicle = GetVehicle();
-  if (vehicle && ActGetInIsCameraOn(entity)) vehicle->PreloadGetIn(_position);
+  if (vehicle && ActIsCameraOn(entity)) vehicle->PreloadGetIn(_position);
 }
 
 bool ActivityGetIn::Simulate(Entity *entity, float deltaT, int32_t precision) {
@@ -174,7 +176,7 @@ void ActivityGetIn::SimulateApproach(Entity *entity, float deltaT) {
 
 void ActivityGetIn::SimulateFadeOut(Entity *entity, float deltaT) {
   Transport *vehicle = GetVehicle();
-  if (vehicle && ActGetInIsCameraOn(entity)) {
+  if (vehicle && ActIsCameraOn(entity)) {
     _fadeOut += 4.0f * deltaT;
     vehicle->PreloadGetIn(_position);
   } else {
@@ -262,15 +264,110 @@ int ActivityUIAction::OnEvent(const ActivityEvent &event) {
 
 LSError ActivityUIAction::Serialize(ParamArchive &ar) {
   PAR_CHECK_AS(SerializeAnimation(*this, ar), "base::Serialize(ar)");
-  // A loaded activity gets an action to load into.
-  if (!_action) _action = new Action();
-  PAR_CHECK_AS(ar.SerializeObject("action", *_action, 1), "ar.SerializeObject(\"action\", *_action, 1)");
+  // Loaded as the kind its saved type names, so a weapon action keeps its
+  // weapon.
+  PAR_CHECK_AS(SerializeAction(ar, "action", _action, 1), "ar.Serialize(\"action\", _action, 1)");
   PAR_CHECK_AS(ar.SerializeObject("state", _state, 1), "ar.SerializeObject(\"state\", _state, 1)");
   return LSOK;
 }
 
+int TakenWeaponPreloadLevel(const LODShape &model, int cameraType) {
+  if (cameraType != World::CamInternal) return 0;
+  const int level = model.FindLevelByResolution(1100.0f);
+  return level >= 0 ? level : 0;
+}
+
+void ActivityUIAction::SimulatePrepare(Entity *entity, float deltaT) {
+  if (!_action || !ActIsCameraOn(entity)) return;
+  if (_action->GetType() != ATTakeWeapon && _action->GetType() != ATTakeDropWeapon) return;
+  const auto *taking = dynamic_cast<const ActionWeapon *>(_action.GetRef());
+  if (!taking || taking->GetWeapon().GetLength() == 0) return;
+  Ref<WeaponType> weapon = WeaponTypes().New(taking->GetWeapon().Data());
+  LODShapeWithShadow *model = weapon ? weapon->GetModel() : nullptr;
+  if (!model || model->NLevels() <= 0) return;
+  const int level = TakenWeaponPreloadLevel(*model, GWorld->GetCameraTypeBlended());
+  // Requested until loaded; once it is, its textures are asked for while
+  // the level is held.
+  if (!model->CheckLevelLoaded(level, true)) return;
+  ShapeUsedLock lock(model, level);
+  if (lock) (void)lock->PrepareTextures(0.0f);
+}
+
 const ActivityClassTypeInfo &ActivityGear::GetTypeInfo() const { return GearType; }
-LSError ActivityGear::Serialize(ParamArchive &ar) { return SerializeAnimation(*this, ar); }
+
+const ActivityGear::State::SimulateFunction ActivityGear::SimulationTable[3] = {
+    &ActivityGear::SimulateIdle, &ActivityGear::SimulatePrepare, &ActivityGear::SimulateOpen};
+const ActivityGear::State::DrawFunction ActivityGear::DrawTable[1] = {&ActivityGear::DrawNone};
+
+ActivityGear::ActivityGear() = default;
+
+ActivityGear::ActivityGear(AIBrain *unit, EntityAI *target)
+    : _unit(unit), _target(target), _state(&ActivityGear::SimulatePrepare, &ActivityGear::DrawNone) {
+  PrepareDisplay();
+}
+
+// A display still held was never shown: it goes with the activity.
+ActivityGear::~ActivityGear() = default;
+
+AIBrain *ActivityGear::GetUnit() const { return _unit.GetLink(); }
+
+void ActivityGear::PrepareDisplay() {
+  AIBrain *unit = GetUnit();
+  if (!unit || !unit->IsAILocal()) return;
+  EntityAI *target = GetTarget();
+  Ref<DisplayGear> display;
+  if (dynamic_cast<Man *>(target)) display = new DisplayGearBody(unit, target);
+  else if (target) display = new DisplayGearSupply(unit, target, GearDisplayResource);
+  else display = CreateDisplayGear(unit, GearDisplayResource);
+  // Each preparation makes a new display; the one held before goes.
+  _display = std::move(display);
+}
+
+bool ActivityGear::Simulate(Entity *entity, float deltaT, int32_t precision) {
+  return _state.Simulate(*this, entity, deltaT);
+}
+
+void ActivityGear::SimulatePrepare(Entity *entity, float deltaT) {
+  // Asked so the display loads its controls; it is shown in any case.
+  if (_display) (void)_display->IsReady();
+}
+
+void ActivityGear::SimulateOpen(Entity *entity, float deltaT) {
+  // The only place the display leaves the activity: taken out before the
+  // world is asked, so the activity never holds a display the world shows.
+  Ref<DisplayGear> display = std::move(_display);
+  _display = nullptr;
+  if (display && GWorld) {
+    GWorld->DestroyUserDialog();
+    // Should another dialog still be open, the world refuses it, and the
+    // display goes when this step ends.
+    (void)GWorld->SetUserDialog(display.GetRef());
+  }
+  _state.Clear();
+}
+
+int ActivityGear::OnEvent(const ActivityEvent &event) {
+  const auto *animation = dynamic_cast<const ActivityEventAnimation *>(&event);
+  if (!animation) return 0;
+  if (animation->_state == SCanceled) {
+    _state.Clear();
+    // Ended without opening: the prepared display is never shown.
+    _display = nullptr;
+  } else if (animation->_state == SFinished) {
+    _state.Set(&ActivityGear::SimulateOpen, &ActivityGear::DrawNone);
+  }
+  return 0;
+}
+
+LSError ActivityGear::Serialize(ParamArchive &ar) {
+  PAR_CHECK_AS(SerializeAnimation(*this, ar), "base::Serialize(ar)");
+  PAR_CHECK_AS(ar.SerializeRef("Unit", _unit, 1), "ar.SerializeRef(\"Unit\", _unit, 1)");
+  PAR_CHECK_AS(ar.SerializeRef("Target", _target, 1), "ar.SerializeRef(\"Target\", _target, 1)");
+  PAR_CHECK_AS(ar.SerializeObject("state", _state, 1), "ar.SerializeObject(\"state\", _state, 1)");
+  // The references are found in the second pass; the display is made then.
+  if (ar.IsLoading() && ar.GetPass() == 2) PrepareDisplay();
+  return LSOK;
+}
 
 const ActivityClassTypeInfo &ActivityGetOut::GetTypeInfo() const { return GetOutType; }
 
@@ -337,6 +434,13 @@ float Man::GetBodyMoveRemainingTime() const {
 ActionContextBase *Man::StartUIActionActivity(const UIAction &action) {
   Action *act = action.action.GetRef();
   Ref<ActivityUIAction> activity = new ActivityUIAction(act);
+  _activities.Add(Ref<EntityActivity>(activity.GetRef()));
+  return new ActionContextUIAction(activity.GetRef(), MFUIAction, act ? act->GetType() : ATNone);
+}
+
+Ref<ActionContextUIAction> Man::CreateGearContext(const UIAction &action) {
+  Action *act = action.action.GetRef();
+  Ref<ActivityGear> activity = new ActivityGear(GetBrain(), act ? act->GetTarget() : nullptr);
   _activities.Add(Ref<EntityActivity>(activity.GetRef()));
   return new ActionContextUIAction(activity.GetRef(), MFUIAction, act ? act->GetType() : ATNone);
 }

@@ -1,15 +1,14 @@
 #pragma once
 // The soldiers' activities: the five activity types with their names, the
-// three animated activities that can be made from an archive (in a least
-// form that holds no state yet, so each ends at its first step), the
-// vehicle's get-out, and the start-up registration of the types that saved
-// games load ("GetIn", "UIAction", "FadeIn" and "GetOut"). "Gear" is not
-// registered, so an archive naming it loads nothing.
+// three animated activities of a man (boarding, gear and user actions),
+// the vehicle's get-out, and the start-up registration of the types that
+// saved games load ("GetIn", "UIAction", "Gear", "FadeIn" and "GetOut").
 
 #include "El/ParamArchive/activityTypes.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "lib/Entities/entityActivity.hpp"
 #include "lib/Shape/shape.hpp"
+#include "lib/Ui/displayGear.hpp"
 #include "lib/Ui/uiActions.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/turret.hpp"
@@ -96,7 +95,9 @@ public:
   void Draw(Entity *entity) override { _state.Draw(*this, entity); }
 
   void SimulateIdle(Entity *entity, float deltaT) {}
-  void SimulatePrepare(Entity *entity, float deltaT) {}
+  // While the man is the camera's, a weapon about to be taken has its
+  // model level and textures loaded (see TakenWeaponPreloadLevel).
+  void SimulatePrepare(Entity *entity, float deltaT);
   void SimulatePerform(Entity *entity, float deltaT);
   void DrawNone(Entity *entity) {}
 
@@ -111,13 +112,66 @@ private:
   State _state;
 };
 
-// Handling gear.
+// A gear screen over a dead man's body, a supply or the man's own gear:
+// the display is made when the reaching move starts and shown when it
+// ends. The states, in the order of the simulation table (a saved form):
+// idle, prepare, open; the only draw is none.
+//
+// The activity owns the prepared display until the open state hands it to
+// the world as the user dialog; from then on the world alone holds it, so
+// the activity's end never destroys a shown display, and a display that
+// was never shown goes with the activity's end.
 class ActivityGear : public ActivityAnimation {
 public:
+  using State = ActivityState<ActivityGear>;
+
+  ActivityGear();
+  // In the prepare state, with the display prepared at once.
+  ActivityGear(AIBrain *unit, EntityAI *target);
+  ~ActivityGear() override;
+
   const ActivityClassTypeInfo &GetTypeInfo() const override;
+  // "Unit", "Target" and "state" after the base's; loading's second pass
+  // (once the references are found) prepares the display again. The
+  // display itself is not saved.
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
-  bool Simulate(Entity *entity, float deltaT, int32_t precision) override { return false; }
+  // SCanceled: the end, the prepared display dropped; SFinished: open.
+  int OnEvent(const ActivityEvent &event) override;
+  bool Simulate(Entity *entity, float deltaT, int32_t precision) override;
+  void Draw(Entity *entity) override { _state.Draw(*this, entity); }
+
+  void SimulateIdle(Entity *entity, float deltaT) {}
+  void SimulatePrepare(Entity *entity, float deltaT);
+  void SimulateOpen(Entity *entity, float deltaT);
+  void DrawNone(Entity *entity) {}
+
+  static const State::SimulateFunction SimulationTable[3];
+  static const State::DrawFunction DrawTable[1];
+
+  // Only for a local unit: the body display over a man, the supply display
+  // over another target, the unit's own display without one. A display
+  // different from the held one replaces it.
+  void PrepareDisplay();
+
+  AIBrain *GetUnit() const;
+  EntityAI *GetTarget() const { return _target.GetLink(); }
+  // The prepared display, still owned by the activity; null once handed
+  // over or when there is none.
+  DisplayGear *GetDisplay() const { return _display.GetRef(); }
+  const State &GetState() const { return _state; }
+
+private:
+  LLink<AIBrain> _unit;
+  SoftLink<EntityAI> _target;
+  Ref<DisplayGear> _display;
+  State _state;
 };
+
+// The level of a weapon's model loaded before the weapon is taken: the
+// level of resolution 1100 (within 1 %) when the camera type in effect is
+// the first-person one (0), else level 0; level 0 also for a model without
+// such a level.
+int TakenWeaponPreloadLevel(const LODShape &model, int cameraType);
 
 // Getting out of a crewed vehicle, attached to the vehicle: the screen of
 // the player whose unit leaves fades to black over a third of a second

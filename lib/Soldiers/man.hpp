@@ -32,6 +32,7 @@ class CollisionBuffer;
 class GroundContactArray;
 class SurfaceInfo;
 class ActionContextBase;
+class ActionContextUIAction;
 struct ActionAxisValue;
 class AnimationAnimatedTexture;
 class MuzzleType;
@@ -155,6 +156,10 @@ public:
   // A user action's activity in its prepare state, with a new context of
   // MFUIAction for the action's move (activities.cpp).
   ActionContextBase *StartUIActionActivity(const UIAction &action) override;
+  // A gear activity of this man's brain over the action's target (none:
+  // his own gear) in its prepare state, its display prepared at once, and
+  // a new context of MFUIAction for the action's move (activities.cpp).
+  Ref<ActionContextUIAction> CreateGearContext(const UIAction &action);
   // The named action's move at once, without a context (crew positions).
   void SwitchAction(const RStringB &action, Object *context = nullptr, bool flag = true) override;
 

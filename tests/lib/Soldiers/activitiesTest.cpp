@@ -260,7 +260,10 @@ TEST(ActivityTypes, StartUpRegistersTheSavedTypes) {
   }
   std::vector<std::string> names;
   for (int i = 0; i < GActivityTypes.Size(); ++i) names.emplace_back(GActivityTypes[i]->GetName().Data());
-  EXPECT_EQ(names, (std::vector<std::string>{"GetIn", "UIAction", "FadeIn", "GetOut"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"GetIn", "UIAction", "Gear", "FadeIn", "GetOut"}));
+  // A saved gear activity is made again by its name.
+  const ActivityClassTypeInfo *gear = GActivityTypes.Get(RStringB("Gear"));
+  ASSERT_EQ(gear, &ActivityTypeGear());
   // The get-out type makes the get-out activity.
   const ActivityClassTypeInfo *getOut = GActivityTypes.Get(RStringB("GetOut"));
   ASSERT_EQ(getOut, &ActivityTypeGetOut());

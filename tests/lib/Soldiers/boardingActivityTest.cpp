@@ -364,7 +364,7 @@ TEST_F(BoardingTest, AUserActionTakesEffectWhenItsAnimationFinishesOnly) {
 }
 
 TEST_F(BoardingTest, AUserActionSavesItsActionAndState) {
-  Ref<Action> action = new Action(ATTakeWeapon, nullptr);
+  Ref<Action> action = new ActionWeapon(ATTakeWeapon, nullptr, "Carbine");
   Ref<ActivityUIAction> activity = new ActivityUIAction(action.GetRef());
   activity->OnEvent(ActivityEventAnimation(activity.GetRef(), SFinished));
   ParamArchiveSave save(1);
@@ -381,6 +381,10 @@ TEST_F(BoardingTest, AUserActionSavesItsActionAndState) {
   ASSERT_EQ(loaded->Serialize(load), LSOK);
   ASSERT_NE(loaded->GetAction(), nullptr);
   EXPECT_EQ(loaded->GetAction()->GetType(), ATTakeWeapon);
+  // Loaded as the kind of its type, so the weapon to take is kept.
+  const auto *weapon = dynamic_cast<const ActionWeapon *>(loaded->GetAction());
+  ASSERT_NE(weapon, nullptr);
+  EXPECT_STREQ(weapon->GetWeapon().Data(), "Carbine");
   EXPECT_EQ(loaded->GetState().simulation, &ActivityUIAction::SimulatePerform);
 }
 
