@@ -129,12 +129,13 @@ Mine *UapNearestMine(const Vector3P &position, bool activeOnly) {
   return nearest;
 }
 
-// Turns the person where he stands to face the direction (up along the
-// world's up axis).
-void UapFace(Person *person, const Vector3P &direction) {
-  Matrix4P frame = person->Transform();
-  frame.SetDirectionAndUp(direction, VUp);
-  person->SetTransform(frame);
+// A frame at the place facing the direction, upright along the world's
+// up axis.
+Matrix4P UapFacing(const Vector3P &position, const Vector3P &direction) {
+  Matrix4P frame;
+  frame.SetUpAndDirection(VUp, direction);
+  frame.SetPosition(position);
+  return frame;
 }
 
 } // namespace
@@ -144,14 +145,11 @@ void Man::PlaceForHealing(Person *stays, Person *comes) {
   const Vector3P towards = stays->Position() - comes->Position();
   if (!(towards.SquareSize() > 0)) return;
   const Vector3P n = towards.Normalized();
-  UapFace(stays, -n);
+  stays->SetTransform(UapFacing(stays->Position(), -n));
   stays->SetCollisionGrace(UapHealGrace);
   Vector3P at = stays->Position() - n * UapHealDistance;
   if (GLandscape) at[1] = GLandscape->RoadSurfaceYAboveWaterPos(at + Vector3P(0, UapSurfaceAsk, 0));
-  Matrix4P frame = comes->Transform();
-  frame.SetDirectionAndUp(n, VUp);
-  frame.SetPosition(at);
-  comes->SetTransform(frame);
+  comes->SetTransform(UapFacing(at, n));
   comes->SetCollisionGrace(UapHealGrace);
 }
 

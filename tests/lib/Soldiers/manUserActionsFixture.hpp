@@ -109,7 +109,7 @@ class CfgMagazines {
   class UaHiddenMag : UaMag { scope = 1; };
 };
 class CfgWeapons {
-  class UaWeapon { scope = 2; type = 0; muzzles[] = {"this"}; magazines[] = {}; modes[] = {"this"}; autoReload = 1; canDrop = 1; };
+  class UaWeapon { scope = 2; type = 0; muzzles[] = {"this"}; magazines[] = {}; modes[] = {"this"}; autoReload = 1; canDrop = 1; showToPlayer = 1; primary = 1; };
   class UaRifle : UaWeapon { type = 1; magazines[] = {"UaMag", "UaHiddenMag"}; value = 50; displayName = "Long rifle"; };
   class UaRifleB : UaRifle { displayName = "Other rifle"; value = 150; };
   class UaScoutRifle : UaRifle { scope = 1; };
@@ -189,6 +189,10 @@ public:
     info.geomLevel = -1;
     result.Add(info);
   }
+  EntityActivity *LastActivity() const {
+    return _activities.Size() > 0 ? _activities[_activities.Size() - 1].GetRef() : nullptr;
+  }
+  Time LastShotAtAssignedTarget() const { return _lastShotAtAssignedTarget; }
   Ref<Object> wall;
   int wallMove = -1;
   float wallDepth = 0;
