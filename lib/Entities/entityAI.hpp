@@ -562,6 +562,14 @@ public:
   // added. An action type the entity does not describe is reported as
   // "Unknown action %s" and answers false.
   virtual bool GetActionText(ActionTextContext &text, const Action *action, EntityAI *actor) const;
+  // Appends the words that fill the action's menu text for the unit; false
+  // when they cannot be built. The base gives the texts of the types it
+  // describes (GetActionText for the unit's person).
+  virtual bool GetActionParams(ActionTextContext &params, const Action *action, AIBrain *unit);
+  // The entity, as the supplier, performs a supply action for the
+  // receiver: the supply store's work (Start) when it has one; false
+  // without one.
+  virtual bool SupplyAction(EntityAI *receiver, Action *action);
   // Runs the statement of the type's first user action of the name
   // (without case) with "this" = the entity; nothing for an unknown name.
   void RunTypeUserAction(const char *name);

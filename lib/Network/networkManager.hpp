@@ -289,6 +289,12 @@ public:
   virtual void AskForAnimationPhase(Entity *entity, const RString &name, float phase) {}
   // Asks the owner of a remote entity to delete it.
   virtual void AskForDeleteVehicle(Entity *entity) {}
+  // Asks the owner of a remote dead body to let it sink.
+  virtual void AskForHideBody(EntityAI *body) {}
+  // Asks the owner of a remote mine to arm or disarm it.
+  virtual void AskForActivateMine(Entity *mine, bool active) {}
+  // Sends the weapons and magazines of the entity to its owner.
+  virtual void UpdateWeapons(EntityAIFull *entity) {}
   // Tells the machine of a remote person that it carries the flag of the
   // pole (none for null).
   virtual void SetFlagCarrier(Person *person, EntityAI *carrier) {}

@@ -160,6 +160,43 @@ public:
   // his own gear) in its prepare state, its display prepared at once, and
   // a new context of MFUIAction for the action's move (activities.cpp).
   Ref<ActionContextUIAction> CreateGearContext(const UIAction &action);
+  // ---- user actions (manUserActions.cpp, manUserActionsPerform.cpp) ----
+  // What the man offers the unit: a dead man's weapon, magazine, gear,
+  // body and flag actions at his supply point; the player's own weapon,
+  // handgun and mapped gesture actions; the bomb and mine actions. strict
+  // asks for the distance tests; both flags go to the base.
+  void GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool now, bool strict) override;
+  // The words of the action's menu text; false (reported) when they cannot
+  // be built. Dead entries of the placed bombs leave while counted.
+  bool GetActionParams(ActionTextContext &params, const Action *action, AIBrain *unit) override;
+  // The display name of the weapon type of the name as a parameter; the
+  // reports name the action type. False without a man, for an empty name
+  // and for a name that gives no weapon type.
+  static bool AddWeaponNameParam(ActionTextContext &params, const Man *man, const RString &name, int actionType);
+  // The man, as the unit's person, begins the action: the move it plays
+  // (with a user-action context), the medic placement of the heal actions,
+  // or the action at once.
+  void StartAction(Action *action, AIBrain *unit) override;
+  // Carries out the action on this man as its target; nothing for a unit
+  // that is neither alive nor asleep.
+  bool PerformAction(Action *action, AIBrain *unit) override;
+  // This man, as the supplier, serves the receiver: rearming from his
+  // magazines, and a dead man's weapons and magazines taken or given back.
+  bool SupplyAction(EntityAI *receiver, Action *action) override;
+  // A local dead body's inventory: a weapon with the magazines the free
+  // mask takes, a magazine of a type, and what comes back to it. A living
+  // or remote body reports and changes nothing.
+  void GiveWeapon(EntityAIFull *taker, const WeaponType *weapon, int room) override;
+  void GiveMagazine(EntityAIFull *taker, const MagazineType *type) override;
+  void AddBodyWeapon(const WeaponType *weapon) override;
+  void AddBodyMagazine(Magazine *magazine) override;
+  // The placement of a heal: the person who stays turns where he stands
+  // towards the one who comes, who is put 1 m from him on his own side at
+  // the surface, facing him; both get 2 s of collision grace.
+  static void PlaceForHealing(Person *stays, Person *comes);
+  // Removes the placed bombs that are gone or no bombs.
+  void DropDeadPipeBombs();
+
   // The named action's move at once, without a context (crew positions).
   void SwitchAction(const RStringB &action, Object *context = nullptr, bool flag = true) override;
 
@@ -654,8 +691,11 @@ public:
   virtual void SimulatePerson(float deltaT, SimulationImportance precision) { Person::Simulate(deltaT, precision); }
   // Whether the weapon in the hands rests: not while a reload runs.
   virtual bool IsWeaponIdle() const { return !IsActionInProgress(2); }
-  // Whether the body fits the move at the man's place; always in this form.
-  virtual bool FitsMove(int move) const { return true; }
+  // Whether the body could stand in the body move at the man's place: the
+  // object-collision test of that move at the current frame, and once more
+  // pushed out when the push needed is shorter than 0.5 m. The body move is
+  // back on return (manUserActions.cpp).
+  virtual bool FitsMove(int move) const;
   // The lean factor of the current moves at their phases.
   float GetLeanFactor() const;
 
