@@ -1379,6 +1379,11 @@ public:
   virtual bool FindTurretByGunner(const Object *gunner, TurretContext &context) const { return false; }
   const WeaponsState &GetWeaponsState() const { return _weaponsState; }
   WeaponsState &GetWeaponsState() { return _weaponsState; }
+  // The type's gun-flash selection on the level: shown with the current
+  // flash variant as texture frame while the last flash is recent, else
+  // hidden; a level the selection was never bound in is left alone
+  // (entityAILights.cpp).
+  void AnimateGunFlash(AnimationContext &context, int level) const;
   // The weapons the entity carries itself, apart from its turrets'.
   virtual const WeaponsState *GetOwnWeaponsState() const { return &_weaponsState; }
 

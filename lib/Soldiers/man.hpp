@@ -207,6 +207,15 @@ public:
   void AIPilot(float deltaT, SimulationImportance precision);
   // A held unit: no movement wish, only the external move plays.
   void AIPilotHeld(float deltaT, SimulationImportance precision);
+  // The unit's pending path action. A ladder end starts the climb (a
+  // LadderDown user action at the top, LadderUp at the bottom) and plays
+  // its move with the action's context, and the unit is told; true then,
+  // and the pilot ends. A door is opened, and while it is not open the
+  // three wishes are 0; the pilot goes on. A building that is gone, or a
+  // ladder it does not have, ends the action without starting anything
+  // (the unit is told as for a started one). A man busy with an action
+  // starts no climb.
+  bool PathActionStep(AIBrain &unit, float &wz, float &t, float &wx, SimulationImportance precision);
   // ---- the player control (manPlayerControl.cpp) ----
   // The player's person under a scripted camera effect: no wish, no head
   // input; the external move plays, else the current map's "Stop".
@@ -646,6 +655,16 @@ public:
   // the importance, then breath, drowning, weapon smoke, the optics
   // effects, the move-change event, the person step and the flag.
   void Simulate(float deltaT, SimulationImportance precision) override;
+  // An AI man's new position held near his unit's route (manSimulate.cpp):
+  // for a man who is not the player's person, whose unit's state flags
+  // have bits 1 and 3 clear and who is not in cover. A route of fewer than
+  // two points leaves it to the unit's correction. Otherwise, when both the
+  // new and the current position lie within 0.5 m vertically of their
+  // nearest route points, the new one strays further from its point than
+  // the current one and than half a field cell, and the man stands on
+  // land, its horizontal offset is cut to half a field cell, keeping its
+  // height above the surface.
+  void HoldToPath(Matrix4P &transform) const;
   // Keeps the man down until now + the seconds, when that is later; a
   // swimmer does not fall.
   void FallDown(float seconds) override;

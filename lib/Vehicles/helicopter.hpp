@@ -150,8 +150,9 @@ public:
   // frame and speed corrected, water damage and the crash report.
   void ContactStep(float deltaT, Matrix4P &predicted, const Vector3P &centre, HelicopterStepSums &sums,
                    SimulationImportance precision);
-  // The rotor sections by the rotor speed, the damage textures by the
-  // glass damage, the crewed vehicle's animation, and the bounds widened
+  // The rotor sections by the rotor speed, the gun's flash, the damage
+  // textures by the glass damage, the crewed vehicle's animation, and the
+  // bounds widened
   // for the turning blades.
   void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) override;
   // The radius the rotor's torques work with: the model's bounding radius,
