@@ -78,14 +78,8 @@ const BlendAnimSelections *Man::GetGestureMask(BlendAnimSelections &out) const {
 }
 
 bool Man::AnimateMatrices(SkinMatrices &matrices, LODShape *shape, int level) {
-  const MovesTypeMan *movesType = GetMovesType();
   AnimationBlend blend;
-  if (movesType) _moves.ApplyAnimations(blend, *movesType, 1, nullptr);
-  if (const MovesTypeGestureMan *gestures = GetGesturesType()) {
-    BlendAnimSelections maskList;
-    const BlendAnimSelections *mask = GetGestureMask(maskList);
-    if (mask) _gesture.ApplyAnimations(blend, *gestures, _gestureFactor, mask);
-  }
+  MovesBlend(blend);
   // Reports an unlocked level ("shape->IsLevelLocked(level)") and goes on.
   PrepareLevelMatrices(matrices, blend, shape, level);
   if (matrices.Size() == 0) return false;
