@@ -47,6 +47,8 @@ public:
     out = boneMatrix;
     bonesAsked.push_back(bone);
   }
+  // Draws the man with another model than his type's.
+  void UseModel(LODShapeWithShadow *model) { _shape = model; }
   Matrix4P boneMatrix = MIdentity;
   mutable std::vector<int> bonesAsked;
 };
