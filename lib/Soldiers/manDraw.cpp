@@ -127,6 +127,7 @@ void Man::Animate(AnimationContext &context, int level, bool setEngineStuff, Obj
   }
   ShapeUsedLock lock(_shape, level);
   if (const Shape *shape = lock.GetShape()) {
+    if (!context.IsInitialized()) context.Init(*shape);
     context.CopyVertices(*shape);
     if (context.NPos() > 0) {
       Vector3P point;

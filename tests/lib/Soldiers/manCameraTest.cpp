@@ -3,6 +3,7 @@
 // limits of the camera kind and the zoom step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "lib/Soldiers/movesTypeMan.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/userActions.hpp"
+#include "tests/lib/Engine/recordingEngine.hpp"
 #include "tests/lib/Soldiers/manAimFixture.hpp"
 #include "tests/support/rtmWriter.hpp"
 
@@ -473,6 +475,54 @@ TEST_F(ManCameraTest, TheBodyIsHiddenInTheFullOpticsView) {
     EXPECT_NEAR(blend, c.blend, 1e-6f);
   }
   world.SwitchCameraTo(nullptr, 0, false);
+}
+
+// The weapon's optics model is drawn over the view once the optics view
+// has blended in past the last share t of it, with the alpha of how far.
+TEST_F(ManCameraTest, TheOpticsModelIsDrawnOverTheBlendedView) {
+  banktest::FrameLines quiet;
+  scope.dir.Write("data/sight.p3d", p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.5f, 1, false)}));
+  enginetest::RecordingEngine engine;
+  Engine *previous = GEngine;
+  GEngine = &engine;
+  struct Case {
+    const char *name;
+    const char *weapon;
+    int oldType, newType;
+    float factor;
+    bool drawn;
+    float alpha; // of the colour given, when drawn
+  };
+  const Case cases[] = {
+      {"both types optics: t 0.15, w 1", "Sight", 1, 1, 0.3f, true, 1},
+      {"only the newer at 0.7: t 0.4", "Sight", 0, 1, 0.7f, true, 0.25f},
+      {"only the newer at 0.5: below 1 - t", "Sight", 0, 1, 0.5f, false, 0},
+      {"no optics model", "Iron", 1, 1, 1, false, 0},
+      {"no optics view", "Sight", 0, 2, 1, false, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<manaimtest::RecoilSoldier> man = NewSoldier("Bob1", full);
+    const int slot = Give(*man, c.weapon, "AimMag");
+    man->GetWeaponsState()._currentWeapon = slot;
+    world.SwitchCameraTo(man, 0, false);
+    world._camTypeOld = c.oldType;
+    world._camTypeNew = c.newType;
+    world._camTypeTransition = c.factor;
+    engine.calls.clear();
+    man->DrawCameraOverlay();
+    const auto polys = engine.CallsOf("DrawPoly");
+    EXPECT_EQ(!polys.empty(), c.drawn);
+    if (c.drawn && !polys.empty()) {
+      // The 2D drawing lights the colour by the engine's main light.
+      const EngineMainLight &light = engine.GetMainLight();
+      const float lit = std::clamp((light.ambient.a + light.diffuse.a * 0.5f) * c.alpha, 0.0f, 1.0f);
+      EXPECT_EQ(uint32_t(polys[0].args[1]) >> 24, PackedColor(Color(0, 0, 0, lit)).Value() >> 24);
+    }
+  }
+  world._camTypeOld = world._camTypeNew = World::CamInternal;
+  world.SwitchCameraTo(nullptr, 0, false);
+  GEngine = previous;
 }
 
 TEST_F(ManCameraTest, OpticsWithAModelKeepsTheWorldUp) {
