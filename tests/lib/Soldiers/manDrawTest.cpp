@@ -65,6 +65,11 @@ public:
 
 class ManDrawTest : public ManWeaponsTest {
 protected:
+  // The test models' head-hide selection is a section of its own.
+  std::string AdjustConfig(std::string text) const override {
+    return manaimtest::ReplaceOnce(ManWeaponsTest::AdjustConfig(text), "class CfgModels {",
+                                   "class CfgModels { class box { sections[] = {\"headhide\"}; };");
+  }
   void SetUp() override {
     ManWeaponsTest::SetUp();
     previousEngine = GEngine;
@@ -150,6 +155,34 @@ TEST_F(ManDrawTest, TheAppearanceWidensTheBoundsAndReportsAWhiteHead) {
     EXPECT_NEAR(context.MaxBox()[i], wantHi[i], 1e-5f) << i;
   }
   EXPECT_NEAR(context.BoundingSphere(), level->BoundingSphere() * 3, 1e-5f);
+}
+
+// The head-hide selection shows while the man's head is shown and is
+// hidden in his own first-person view.
+TEST_F(ManDrawTest, TheHeadHideSelectionFollowsTheShownHead) {
+  p3dwriter::Level visual = boxmodels::Box(1, 1.0f, false);
+  visual.tags.push_back(p3dwriter::Selection("headhide", std::vector<uint8_t>(8, 1), std::vector<uint8_t>(12, 1)));
+  Ref<ManType> headType = LoadOn(boxmodels::LoadModel(
+      {visual, mancolltest::GeometryLevel({{1, 1}, {2, 1}, {3, 1}}, mancolltest::PatternPoints(), 0)}));
+  HandsSoldier *man = NewMan("Free", headType);
+  LODShapeWithShadow *model = man->GetShape();
+  ShapeUsedLock lock(model, 0);
+  for (bool shown : {true, false}) {
+    SCOPED_TRACE(shown);
+    auto storage = std::make_unique<AnimationContextStorage>();
+    AnimationContext context(*storage);
+    context.Init(*lock.GetShape());
+    man->_showHead = shown;
+    banktest::FrameLines quiet;
+    man->Animate(context, 0, true, nullptr, 0);
+    ASSERT_TRUE(context.AreSectionsCopied());
+    ASSERT_GT(context.NSections(), 0);
+    bool hidden = false;
+    for (int i = 0; i < context.NSections(); ++i) hidden |= (context.Section(i).Special() & SectionFlags::IsHidden) != 0;
+    EXPECT_EQ(hidden, !shown);
+  }
+  man->_showHead = true;
+  men.clear();
 }
 
 TEST_F(ManDrawTest, TheCollisionAndOnePointLevelsAnimateTheirOwnWay) {
