@@ -204,7 +204,8 @@ void Man::DrawProxies(const AnimationContext *context, int level, const Matrix4P
     ShapeUsedLock lock(_shape, level);
     const Shape *shape = lock.GetShape();
     const bool ownSections = context && context->AreSectionsCopied();
-    const float distance2 = entry ? entry->distance2 : parentTransform.Position().Distance2(GScene->GetCameraPosition());
+    const float distance2 =
+        entry ? entry->distance2 : parentTransform.Position().Distance2(GScene->GetCameraPosition());
     const int clipFlags = entry ? entry->_clipFlags : 63;
     Object *root = entry && entry->_root ? entry->_root.GetRef() : this;
     const int firstPerson = _shape->FindLevelByResolution(1100);

@@ -111,10 +111,13 @@ void Man::Deanimate(int level, bool skinned) {
 }
 
 void Man::AnimateBoneMatrix(Matrix4P &out, int level, int bone) const {
-  Person::AnimateBoneMatrix(out, level, bone);
-  if (bone < 0) return;
   const MovesTypeMan *type = GetMovesType();
-  if (!type) return;
+  // The moves give a bone its matrix: the entity's own animation of the
+  // level, which the moves' matrix replaces, is asked only without them.
+  if (bone < 0 || !type) {
+    Person::AnimateBoneMatrix(out, level, bone);
+    return;
+  }
   AnimationBlend blend;
   MovesBlend(blend);
   type->GetBoneMatrix(blend, out, bone);

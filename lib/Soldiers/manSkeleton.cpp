@@ -115,7 +115,8 @@ bool Man::AnimateMatrices(SkinMatrices &matrices, LODShape *shape, int level) {
   if (type->GetLeaningAxisPoint() >= 0 && !_leanTransIdentity)
     MskApplyTransform(shape, level, matrices, _leanTrans, GetBlendedBones(scratch, &MoveInfoMan::_leaning), bones);
   if (type->GetAimingAxisPoint() >= 0 && !_gunTransIdentity) {
-    MskApplyTransform(shape, level, matrices, _gunBodyTrans, GetBlendedBones(scratch, &MoveInfoMan::_aimingBody), bones);
+    MskApplyTransform(shape, level, matrices, _gunBodyTrans, GetBlendedBones(scratch, &MoveInfoMan::_aimingBody),
+                      bones);
     MskApplyTransform(shape, level, matrices, _gunTrans, GetBlendedBones(scratch, &MoveInfoMan::_aiming), bones);
   }
   MskApplyTransform(shape, level, matrices, _groundTrans, GetBlendedBones(scratch, &MoveInfoMan::_legs), bones);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/AI/aiUnit.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Entities/weaponObject.hpp"
 #include "lib/Shape/animationContext.hpp"
@@ -178,7 +179,8 @@ TEST_F(ManDrawTest, TheHeadHideSelectionFollowsTheShownHead) {
     ASSERT_TRUE(context.AreSectionsCopied());
     ASSERT_GT(context.NSections(), 0);
     bool hidden = false;
-    for (int i = 0; i < context.NSections(); ++i) hidden |= (context.Section(i).Special() & SectionFlags::IsHidden) != 0;
+    for (int i = 0; i < context.NSections(); ++i)
+      hidden |= (context.Section(i).Special() & SectionFlags::IsHidden) != 0;
     EXPECT_EQ(hidden, !shown);
   }
   man->_showHead = true;
@@ -278,6 +280,37 @@ TEST_F(ManDrawTest, SeatsHideTheWeaponsByTheirFlags) {
   }
   vehicle->SetDriver(nullptr);
   man->Seat(nullptr);
+}
+
+// The man's own view: the camera on the person his brain controls, not in
+// an external view.
+TEST_F(ManDrawTest, TheOwnViewIsTheCameraPersonsOutsideExternalViews) {
+  HandsSoldier *man = NewMan();
+  HandsSoldier *other = NewMan();
+  Ref<AIUnit> unit = new AIUnit(man);
+  man->SetBrain(unit);
+  struct Case {
+    const char *name;
+    Man *cameraOn;
+    int type;
+    bool own;
+  };
+  const Case cases[] = {
+      {"first person", man, World::CamInternal, true},
+      {"optics", man, World::CamGunner, true},
+      {"external", man, World::CamExternal, false},
+      {"group", man, World::CamGroup, false},
+      {"another man's camera", other, World::CamInternal, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    world.SetCameraOnObject(c.cameraOn);
+    world._camTypeOld = world._camTypeNew = c.type;
+    EXPECT_EQ(man->IsOwnView(), c.own);
+  }
+  world._camTypeOld = world._camTypeNew = World::CamInternal;
+  world.SetCameraOnObject(nullptr);
+  man->SetBrain(nullptr);
 }
 
 // ---- drawing and overlays ----

@@ -60,7 +60,8 @@ protected:
     return manaimtest::ReplaceOnce(text, "autoAimEnabled = 1;",
                                    "autoAimEnabled = 1; soundBullet[] = {\"caseMetal\", 0.3333333, \"caseGravel\","
                                    " 0.3333333, \"caseGrass\", 0.3333334}; caseMetal[] = {\"cases\\metal\", 1, 1};"
-                                   " caseGravel[] = {\"cases\\gravel\", 1, 1}; caseGrass[] = {\"cases\\grass\", 1, 1};");
+                                   " caseGravel[] = {\"cases\\gravel\", 1, 1};"
+                                   " caseGrass[] = {\"cases\\grass\", 1, 1};");
   }
   void SetUp() override {
     ManWeaponsTest::SetUp();
