@@ -17,6 +17,7 @@
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Entities/zoom.hpp"
+#include "lib/Soldiers/blendAnims.hpp"
 #include "lib/Soldiers/movesTypeMan.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/userActions.hpp"
@@ -90,7 +91,7 @@ class CamGestures {
   class ManActions {};
   class Actions { class NoActions { turnSpeed = 0; upDegree = 0; limitFast = 0; useFastMove = 0; }; };
   class Interpolations {}; transitionsInterpolated[] = {}; transitionsSimple[] = {}; transitionsDisabled[] = {};
-  class BlendAnims { upperTorso[] = {"spine", 1}; };
+  class BlendAnims { upperTorso[] = {"spine", 1}; upperAndHead[] = {"spine", 1, "head", 1}; };
   class Default {
     file = ""; looped = 0; preload = 0; Actions = "NoActions"; speed = 1; relSpeedMin = 0; relSpeedMax = 1;
     soundEnabled = 0; soundOverride = ""; soundEdge[] = {}; equivalentTo = ""; interpolationSpeed = 6;
@@ -101,7 +102,8 @@ class CamGestures {
     headBobStrength = 0; headBobMode = 0; mask = "upperTorso";
   };
   class States { class Nod : Default { file = "anim\bob.rtm"; headBobMode = 2; headBobStrength = 0.5; };
-    class Halt : Nod { disableWeapons = 1; }; };
+    class Halt : Nod { disableWeapons = 1; };
+    class NodHead : Nod { mask = "upperAndHead"; }; };
 };
 )";
 }
@@ -430,6 +432,39 @@ TEST_F(ManCameraTest, TheGestureLayerFollowsTheBodyByItsFactor) {
   man->_gestureFactor = 0;
   man->GetMovesBlendList(list);
   EXPECT_EQ(list.Size(), 1);
+}
+
+// A bone's matrix takes the gesture layer in at the gesture factor, through
+// the gesture's bone mask.
+TEST_F(ManCameraTest, BoneMatricesTakeTheGestureLayerByItsFactor) {
+  Ref<manaimtest::RecoilSoldier> man = Bobbing("Still2", 0.5f);
+  const MovesTypeMan &moves = *man->GetMovesType();
+  const MovesTypeGestureMan *gestures = man->GetGesturesType();
+  ASSERT_NE(gestures, nullptr);
+  man->_gesture.ResetMove(gestures->FindMove("NodHead"), nullptr);
+  man->_gesture._primary._time = 0.25f;
+  const int bone = full->GetHeadBone();
+  auto boneOf = [&](float factor) {
+    AnimationBlend blend;
+    man->_moves.ApplyAnimations(blend, moves, 1, nullptr);
+    BlendAnimSelections maskList;
+    if (factor > 0) man->_gesture.ApplyAnimations(blend, *gestures, factor, man->GetGestureMask(maskList));
+    Matrix4P m;
+    moves.GetBoneMatrix(blend, m, bone);
+    return m;
+  };
+  man->_gestureFactor = 0.5f;
+  Matrix4P animated;
+  man->AnimateBoneMatrix(animated, 0, bone);
+  const Matrix4P layered = boneOf(0.5f), plain = boneOf(0);
+  CamExpectMatrixNear(animated, layered);
+  float apart = 0;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) apart = std::max(apart, std::fabs(layered.Get(r, c) - plain.Get(r, c)));
+  EXPECT_GT(apart, 1e-3f) << "the gesture moves the bone";
+  man->_gestureFactor = 0;
+  man->AnimateBoneMatrix(animated, 0, bone);
+  CamExpectMatrixNear(animated, plain);
 }
 
 TEST_F(ManCameraTest, AManWithoutAnAnimationLooksStraight) {
