@@ -121,6 +121,9 @@ if(TARGET ct_test_support)
   # whose guns keep moving, beside eight Matrix4P products per man, and
   # beside the floor of the three animated axis points plus the products.
   ct_bench(lib_man_aim_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/manAimBench.cpp DEPS Lib ct_test_support)
+  # Men's bone matrices: AnimateMatrices of 200 men on a 60-bone skinned
+  # level with every transform set, beside PrepareLevelMatrices alone.
+  ct_bench(lib_man_skeleton_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/manSkeletonBench.cpp DEPS Lib ct_test_support)
   # The man's object-collision test with a push vector among 6 solid boxes
   # (24 contact records), beside the landscape's contact query for the same
   # man and boxes alone.

@@ -54,7 +54,9 @@ inline std::string ReplaceKey(std::string text, const std::string &from, const s
 // with the quiet frame, the engine double and the banks and configuration
 // cleared again afterwards. The men are the benchmark's.
 struct ManRig {
-  ManRig(const char *animationFile, float stepZ, const char *moves, const std::string &keys) {
+  // skeletons: further classes of CfgSkeletons.
+  ManRig(const char *animationFile, float stepZ, const char *moves, const std::string &keys,
+         const std::string &skeletons = std::string()) {
     previous = GFrameFunctions;
     GFrameFunctions = &quiet;
     if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
@@ -70,7 +72,9 @@ struct ManRig {
       animation.phases.push_back(phase);
     }
     scope.dir.Write(animationFile, testsupport::WriteRtm(animation));
-    const std::string text = typetest::WithAITypeKeys(std::string(mancolltest::MovesClasses()) + moves +
+    const std::string classes =
+        ReplaceKey(mancolltest::MovesClasses(), "class CfgSkeletons {", "class CfgSkeletons {" + skeletons);
+    const std::string text = typetest::WithAITypeKeys(classes + moves +
                                                       "class CfgFaces {}; class CfgGlasses {};"
                                                       "class CfgVehicles { class Man { AI_TYPE_KEYS; " + keys + " }; };");
     (void)Pars().ParseText(text.c_str(), text.size(), "config.cpp");

@@ -281,9 +281,11 @@ void Matrix4P::SetMultiplied(const Matrix4P &m, float f) {
 }
 
 void Matrix4P::AddMultiplied(const Matrix4P &m, float f) {
-  for (int c = 0; c < 4; ++c)
+  // The orientation and the position apart: no column test per element.
+  for (int c = 0; c < 3; ++c)
     for (int r = 0; r < 3; ++r)
-      Set(r, c) += m.Get(r, c) * f;
+      _orientation.Set(r, c) += m._orientation.Get(r, c) * f;
+  for (int r = 0; r < 3; ++r) _position[r] += m._position[r] * f;
 }
 
 bool Matrix4P::IsFinite() const {

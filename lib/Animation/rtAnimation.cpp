@@ -1458,11 +1458,18 @@ void BlendBoneMatrices(const LODShape *model, int level, SkinMatrices &matrices,
     const AutoArray<int32_t> &slots = map[entry.bone];
     if (slots.Size() == 0 || slots[0] < 0 || slots[0] >= matrices.Size()) continue;
     const Matrix4P &s = matrices[slots[0]];
-    Matrix4P moved = transform * s;
-    Matrix4P result = moved;
+    const Matrix4P moved = transform * s;
+    Matrix4P result;
     if (entry.factor <= 0.99f) {
-      result.SetMultiplied(s, 1 - entry.factor);
-      result.AddMultiplied(moved, entry.factor);
+      // s (1 - f) + moved f, element by element in one pass.
+      const float f = entry.factor, g = 1 - f;
+      Matrix3P &o = result.Orientation();
+      const Matrix3P &so = s.Orientation(), &mo = moved.Orientation();
+      for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) o.Set(r, c) = so.Get(r, c) * g + mo.Get(r, c) * f;
+      result.SetPosition(s.Position() * g + moved.Position() * f);
+    } else {
+      result = moved;
     }
     for (int32_t slot : slots)
       if (slot >= 0 && slot < matrices.Size()) matrices[slot] = result;

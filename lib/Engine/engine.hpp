@@ -564,6 +564,11 @@ public:
   virtual void EnablePostEffect(int32_t handle, bool on) {}
   virtual void CommitPostEffect(int32_t handle) {}
   virtual void SetPostEffectParam2(float value) {}
+  // The picture blurred for this frame by the strength (0: not at all)
+  // with the two further figures of the blur.
+  virtual void PostProcessBlur(float strength, float a, float b) {}
+  // The player's own hit shown on the picture: {1, the hit's value}.
+  virtual void HitEffect(const float (&values)[2]) {}
   virtual void SetEyeAccom(float) {}
   virtual void SetStencilMode(int32_t) {}
   virtual void SetDepthClear(bool) {}

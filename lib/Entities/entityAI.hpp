@@ -1831,6 +1831,9 @@ public:
   }
   // The fire sound of the slot's weapon; none here.
   virtual SoundPars SelectFireSound(const TurretContext &context, int weapon) const { return SoundPars(); }
+  // The sound of a spent case of the weapon's muzzle (by index) falling to
+  // the ground; none here.
+  virtual SoundPars GetBulletSound(const WeaponType *weapon, int muzzle) const { return SoundPars(); }
   // Whether the holder's gunner may aim at the record: true without a
   // gunner, false when the gunner has no unit, else whether the unit is
   // alive and knows the record.

@@ -255,7 +255,9 @@ public:
   // The matrix of a skeleton bone of the level after the object's own
   // animations; the identity for an object that animates no bones.
   virtual void AnimateBoneMatrix(Matrix4P &out, int level, int bone) const { out = MIdentity; }
-  virtual void Unnamed08() {}
+  // The focus distance of the view through the object's optics follows
+  // what it aims at; objects without optics have none to follow.
+  virtual void UpdateOpticsFocus() {}
   // Whether the object is drawn as a particle sprite (cloudlets and
   // particles).
   virtual bool IsParticle() const { return false; }
@@ -435,6 +437,24 @@ public:
   // Whether the near pass draws the object's shadow volume when the object
   // is shown at the level.
   virtual bool CastsShadowVolume(int level) const { return true; }
+  // How the drawing code treats a level for the view: 3 for a level seen
+  // from inside (the first-person view), -3 for one seen from outside.
+  virtual int GetViewLevelMode(int level) const { return -3; }
+  // Whether what drawing the level at the squared distance needs is there;
+  // flag: the object is the camera's. Ready here.
+  virtual bool PreloadForDrawing(int level, float distance2, bool flag) { return true; }
+  // Whether what the first-person view from the object needs is there;
+  // ready here.
+  virtual bool PreloadFirstPersonView() { return true; }
+  // The effects the head-up display draws for the object after the
+  // in-game interface (viewer: 0 or 1 for the player's own view); none
+  // here.
+  virtual void DrawHUDEffects(int viewer) {}
+  // Damage was applied to the object; nothing follows here.
+  virtual void OnDamageApplied() {}
+  // The object is destroyed by the killer (may be null) with the overkill
+  // and the explosion figures; nothing follows here.
+  virtual void Destroy(EntityAI *killer, float overkill, float minExplosion, float maxExplosion) {}
 
   // ---- model figures ----
   virtual float GetArmor() const;

@@ -627,11 +627,12 @@ public:
   // the gun steps dx, dy and the largest point sum met is the shake. The
   // recoil ends at its last point.
   void StepRecoil(float deltaT, float &dx, float &dy, float &shake);
-  // A memory-level point animated by the current body moves; the zero
-  // point without the point or without a memory level.
+  // A memory-level point as drawn (AnimatePoint: the moves with the man's
+  // rotations); the zero point without the point or a memory level.
   Vector3P AnimatedMemoryPoint(int index);
-  // The same for count points at once, through one blend of the moves; an
-  // index of -1 gives the zero point.
+  // Count points at once by the body moves alone (the axes the rotations
+  // turn about), through one blend of the moves; an index of -1 gives the
+  // zero point.
   void AnimatedMemoryPoints(const int *indices, Vector3P *out, int count);
   // Whether the man is the world's player person.
   bool IsWorldPlayerPerson() const;
@@ -1061,6 +1062,105 @@ public:
   // The bone that head-bob mode 5 follows: the type's second head bone, or
   // the head bone while the type has none.
   int GetHeadBobSecondBone() const;
+
+  // ---- drawing (manDraw.cpp) ----
+  // A level's animation: the skinned and point levels get the appearance
+  // step (head, wounds, widened bounds, then the armed entity's step), a
+  // one-point level animated for the picture alone its point at skeleton
+  // point 0; the collision level, unless setEngineStuff, the geometry step.
+  void Animate(AnimationContext &context, int level, bool setEngineStuff, Object *parent, float distance2) override;
+  // The per-level appearance: the head-hide section by _showHead, the face
+  // (reported when it has no texture) and glasses, the wounds, the bounds
+  // widened about the level's centre.
+  void AnimateAppearance(AnimationContext &context, int level, bool setEngineStuff, Object *parent,
+                         float distance2);
+  // The wound textures of the hit points by the user's blood setting.
+  void AnimateWounds(AnimationContext &context, int level, float distance2);
+  // The wound level of a hit point's damage d with threshold t: 2 at the
+  // high blood setting from t, 1 from t/2, else 0.
+  static int WoundLevel(int blood, float damage, float threshold);
+  // Level 127 draws nothing; in a vehicle by its seat's rules, else the
+  // body.
+  void Draw(int cb, int level, uint32_t clipFlags, const DrawParameters &dp, const ObjectDrawInfo &info,
+            float distance2, const Matrix4P &transform, SortObject *entry) override;
+  // The body unless the optics view hides it, then the optics blur.
+  void DrawBody(int cb, int level, uint32_t clipFlags, const DrawParameters &dp, const ObjectDrawInfo &info,
+                float distance2, const Matrix4P &transform, SortObject *entry);
+  // The body in a vehicle seat: weapons shown by the seat's flags, the
+  // head hidden in the man's own view; every flag back afterwards.
+  void DrawInVehicle(int cb, int level, uint32_t clipFlags, const DrawParameters &dp, const ObjectDrawInfo &info,
+                     float distance2, const Matrix4P &transform, SortObject *entry);
+  // The weapons and items of the level's proxies, then the entity's.
+  void DrawProxies(const AnimationContext *context, int level, const Matrix4P &parentTransform,
+                   const DrawParameters &dp, SortObject *entry) override;
+  // The weapon's optics model over the view and the red flash after a hit.
+  void DrawCameraOverlay() override;
+  // The alpha (0..1) of the hit flash f ms after the scream; 0 outside
+  // (300, 2600].
+  static float HitFlashAlpha(int64_t f);
+  // The seat rules: whether the seat hides the weapons, and whether the
+  // view is the man's own (the camera's controlling person, not in an
+  // external view nor a camera effect).
+  bool SeatHidesWeapons() const;
+  bool IsOwnView() const;
+  // The proxy flag: cleared while the man is drawn in a vehicle seat, set
+  // again at once.
+  bool _proxyFlag = true;
+
+  // ---- object overrides (manObjectOverrides.cpp) ----
+  float GetImpulseCoefficient() const override { return 0.6f; }
+  float Unnamed05() const override { return 0.0f; }
+  // The head's deanimation with the head bone's matrix, then the entity's.
+  void Deanimate(int level, bool skinned) override;
+  // The optics focus (m) by the optics blend; -1 outside the optics view.
+  void UpdateOpticsFocus() override;
+  // The focus distance for the blend b and the distance d: -1 up to 0.4,
+  // else from 8 m at 0 to d at 1.
+  static float OpticsFocusFor(float blend, float distance);
+  int IsAnimated(int level) const override { return 2; }
+  bool Unnamed17() const override { return false; }
+  // 3 for the camera's own first-person man or a first-person level, else
+  // -3.
+  int GetViewLevelMode(int level) const override;
+  // The object the level's proxy shows (a weapon or item), with its world
+  // transform; null when it shows nothing.
+  Object *GetProxy(Ref<LODShapeWithShadow> &shape, Shape *&level, int levelIndex, Matrix4P &transform,
+                   const Matrix4P &parentTransform, int index) const override;
+  bool MustBeDrawnAlone() const override { return true; }
+  // The proxies' levels and textures for the distance; the first-person
+  // level of the type needs the proxies' 1100 levels.
+  bool PreloadForDrawing(int level, float distance2, bool flag) override;
+  bool PreloadFirstPersonView() override;
+  // Only a model with a shadow-volume level casts one.
+  bool CastsShadowVolume(int level) const override;
+  // The type's armour, doubled lying; its inverse halved lying.
+  float GetArmor() const override;
+  float GetInvArmor() const override;
+  bool UseAimingDistance() const override { return true; }
+  // The entity's effects, then the direction of the last hit on the
+  // screen's border.
+  void DrawHUDEffects(int viewer) override;
+  // The screen position (x, y in -1..1) the hit indicator points from for
+  // the hit direction in camera space and the camera's projection factors.
+  static void HitIndicatorDirection(const Vector3P &hit, float projX, float projY, float &x, float &y);
+  // The dead state follows the damage.
+  void OnDamageApplied() override;
+  // A man with a brain is killed by the killer.
+  void Destroy(EntityAI *killer, float overkill, float minExplosion, float maxExplosion) override;
+  // A strong hit is recorded for the hit effect and indicator, then the
+  // object's hit.
+  void DirectHit(DamageResult &result, const Vector3P &position, float value, float radius, const RString &ammo,
+                 const Vector3P &direction) override;
+  // The point animated by the moves, then the head, lean, aim and ground
+  // rotations by the point's bone weights in the blended bone lists.
+  void AnimatePoint(Vector3P &out, int level, int index) const override;
+  // The bone's matrix by the moves, then the rotations blended by the
+  // bone's weights.
+  void AnimateBoneMatrix(Matrix4P &out, int level, int bone) const override;
+  // The spent case's sound by the surface under the man.
+  SoundPars GetBulletSound(const WeaponType *weapon, int muzzle) const override;
+  // The skeleton blend of the body moves with the gesture layer.
+  void MovesBlend(AnimationBlend &blend) const;
 
   // ---- entity operations (manEntity.cpp) ----
   // A lying man (on-land value above 0) flattens the clutter within 3 m of
@@ -1584,6 +1684,8 @@ public:
   UnitPosition _unitPosFSM = UPAuto;
   Head _head;
   float _opticsFocus = -1;
+  // The blur strength of the optics effect of the man's view.
+  float _opticsEffectStrength = 0;
   AutoArray<int32_t> _ppeHndls;
   Ref<AbstractWave> _speechWave;
   RadioChannel _directSpeaking;

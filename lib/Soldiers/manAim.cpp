@@ -109,8 +109,12 @@ void Man::AnimatedMemoryPoints(const int *indices, Vector3P *out, int count) {
 }
 
 Vector3P Man::AnimatedMemoryPoint(int index) {
+  const LODShapeWithShadow *shape = GetShape();
+  const int memory = shape ? shape->FindMemoryLevel() : -1;
+  if (memory < 0 || index < 0) return VZero;
+  // The point as drawn: the moves with the man's own rotations.
   Vector3P point;
-  AnimatedMemoryPoints(&index, &point, 1);
+  AnimatePoint(point, memory, index);
   return point;
 }
 

@@ -46,13 +46,12 @@ const BlendAnimSelections *MskBlend(const MotionState &state, const MovesTypeBas
 // Entries naming no bone of the level's skeleton are left out, so a list of
 // another skeleton never reaches past the prepared matrices.
 void MskApplyTransform(const LODShape *shape, int level, SkinMatrices &matrices, const Matrix4P &transform,
-                       const BlendAnimSelections *list) {
+                       const BlendAnimSelections *list, std::vector<BlendMaskEntry> &bones) {
   if (!list || list->Size() == 0) return;
   const Shape *levelShape = shape->LevelShape(level);
   if (!levelShape) return;
   const int nBones = levelShape->SkeletonToSubSkeleton().Size();
-  std::vector<BlendMaskEntry> bones;
-  bones.reserve(std::min(static_cast<size_t>(list->Size()), MskMaxBones));
+  bones.clear();
   for (const BlendAnimInfo &info : *list) {
     if (bones.size() >= MskMaxBones) break;
     if (info.bone < 0 || info.bone >= nBones) continue;
@@ -78,14 +77,8 @@ const BlendAnimSelections *Man::GetGestureMask(BlendAnimSelections &out) const {
 }
 
 bool Man::AnimateMatrices(SkinMatrices &matrices, LODShape *shape, int level) {
-  const MovesTypeMan *movesType = GetMovesType();
   AnimationBlend blend;
-  if (movesType) _moves.ApplyAnimations(blend, *movesType, 1, nullptr);
-  if (const MovesTypeGestureMan *gestures = GetGesturesType()) {
-    BlendAnimSelections maskList;
-    const BlendAnimSelections *mask = GetGestureMask(maskList);
-    if (mask) _gesture.ApplyAnimations(blend, *gestures, _gestureFactor, mask);
-  }
+  MovesBlend(blend);
   // Reports an unlocked level ("shape->IsLevelLocked(level)") and goes on.
   PrepareLevelMatrices(matrices, blend, shape, level);
   if (matrices.Size() == 0) return false;
@@ -114,15 +107,19 @@ bool Man::AnimateMatrices(SkinMatrices &matrices, LODShape *shape, int level) {
   }
 
   BlendAnimSelections scratch;
+  // One list of bones serves the five transforms.
+  std::vector<BlendMaskEntry> bones;
+  bones.reserve(MskMaxBones);
   if (type->GetHeadAxisPoint() >= 0 && !_headTransIdentity)
-    MskApplyTransform(shape, level, matrices, _headTrans, GetBlendedBones(scratch, &MoveInfoMan::_head));
+    MskApplyTransform(shape, level, matrices, _headTrans, GetBlendedBones(scratch, &MoveInfoMan::_head), bones);
   if (type->GetLeaningAxisPoint() >= 0 && !_leanTransIdentity)
-    MskApplyTransform(shape, level, matrices, _leanTrans, GetBlendedBones(scratch, &MoveInfoMan::_leaning));
+    MskApplyTransform(shape, level, matrices, _leanTrans, GetBlendedBones(scratch, &MoveInfoMan::_leaning), bones);
   if (type->GetAimingAxisPoint() >= 0 && !_gunTransIdentity) {
-    MskApplyTransform(shape, level, matrices, _gunBodyTrans, GetBlendedBones(scratch, &MoveInfoMan::_aimingBody));
-    MskApplyTransform(shape, level, matrices, _gunTrans, GetBlendedBones(scratch, &MoveInfoMan::_aiming));
+    MskApplyTransform(shape, level, matrices, _gunBodyTrans, GetBlendedBones(scratch, &MoveInfoMan::_aimingBody),
+                      bones);
+    MskApplyTransform(shape, level, matrices, _gunTrans, GetBlendedBones(scratch, &MoveInfoMan::_aiming), bones);
   }
-  MskApplyTransform(shape, level, matrices, _groundTrans, GetBlendedBones(scratch, &MoveInfoMan::_legs));
+  MskApplyTransform(shape, level, matrices, _groundTrans, GetBlendedBones(scratch, &MoveInfoMan::_legs), bones);
 
   // The face bones follow the head bone.
   const HeadType &headType = type->GetHeadType();

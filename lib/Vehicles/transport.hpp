@@ -1336,7 +1336,7 @@ public:
   // row; the first one also lets a stopping or stopped driver go on when
   // nobody is getting in or out. A repair below 1 makes the next one a
   // first one again.
-  virtual void Destroy(EntityAI *killer, float overkill, float minExplosion, float maxExplosion);
+  void Destroy(EntityAI *killer, float overkill, float minExplosion, float maxExplosion) override;
   bool IsDestroyedByDestroy() const { return _destroyedByDestroy; }
   // A crash of the strength at the model-space position on a local vehicle:
   // a hit of strength x inverse armour with the radius (the model's radius

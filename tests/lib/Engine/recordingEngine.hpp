@@ -191,6 +191,12 @@ public:
   void BeginLines() override { ++beginLines; }
   void DrawPolyPixels(const Vertex2DPixel *, int, const Rect2D &) override {}
   void DrawPolyPixels2(const Vertex2DPixel *, int, const Rect2D &) override {}
+  // Each 2D polygon: its vertex count and its first vertex's packed colour.
+  void DrawPoly(const MipInfo &mip, const Vertex2DPixel *vertices, int n, const Rect2D &clip,
+                uint32_t specFlags) override {
+    Record("DrawPoly", {double(n), n > 0 ? double(vertices[0].color.Value()) : 0.0});
+    Engine::DrawPoly(mip, vertices, n, clip, specFlags);
+  }
   void DrawLinePixels(const Line2D &line, PackedColor c0, PackedColor c1, const Rect2D &clip) override {
     lines.push_back({line, c0, c1, clip});
   }
@@ -475,6 +481,8 @@ public:
   void EnablePostEffect(int32_t handle, bool on) override { Record("EnablePostEffect", {double(handle), on ? 1.0 : 0.0}); }
   void CommitPostEffect(int32_t handle) override { Record("CommitPostEffect", {double(handle)}); }
   void DestroyPostEffect(int32_t handle) override { Record("DestroyPostEffect", {double(handle)}); }
+  void PostProcessBlur(float strength, float a, float b) override { Record("PostProcessBlur", {strength, a, b}); }
+  void HitEffect(const float (&values)[2]) override { Record("HitEffect", {values[0], values[1]}); }
   std::vector<std::string> createdPostEffects;
   std::string refusePostEffect;
   int32_t nextPostEffect = 1, failPostEffectParams = -2;

@@ -3,6 +3,7 @@
 // limits of the camera kind and the zoom step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -16,9 +17,11 @@
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Entities/zoom.hpp"
+#include "lib/Soldiers/blendAnims.hpp"
 #include "lib/Soldiers/movesTypeMan.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/userActions.hpp"
+#include "tests/lib/Engine/recordingEngine.hpp"
 #include "tests/lib/Soldiers/manAimFixture.hpp"
 #include "tests/support/rtmWriter.hpp"
 
@@ -88,7 +91,7 @@ class CamGestures {
   class ManActions {};
   class Actions { class NoActions { turnSpeed = 0; upDegree = 0; limitFast = 0; useFastMove = 0; }; };
   class Interpolations {}; transitionsInterpolated[] = {}; transitionsSimple[] = {}; transitionsDisabled[] = {};
-  class BlendAnims { upperTorso[] = {"spine", 1}; };
+  class BlendAnims { upperTorso[] = {"spine", 1}; upperAndHead[] = {"spine", 1, "head", 1}; };
   class Default {
     file = ""; looped = 0; preload = 0; Actions = "NoActions"; speed = 1; relSpeedMin = 0; relSpeedMax = 1;
     soundEnabled = 0; soundOverride = ""; soundEdge[] = {}; equivalentTo = ""; interpolationSpeed = 6;
@@ -99,7 +102,8 @@ class CamGestures {
     headBobStrength = 0; headBobMode = 0; mask = "upperTorso";
   };
   class States { class Nod : Default { file = "anim\bob.rtm"; headBobMode = 2; headBobStrength = 0.5; };
-    class Halt : Nod { disableWeapons = 1; }; };
+    class Halt : Nod { disableWeapons = 1; };
+    class NodHead : Nod { mask = "upperAndHead"; }; };
 };
 )";
 }
@@ -430,6 +434,39 @@ TEST_F(ManCameraTest, TheGestureLayerFollowsTheBodyByItsFactor) {
   EXPECT_EQ(list.Size(), 1);
 }
 
+// A bone's matrix takes the gesture layer in at the gesture factor, through
+// the gesture's bone mask.
+TEST_F(ManCameraTest, BoneMatricesTakeTheGestureLayerByItsFactor) {
+  Ref<manaimtest::RecoilSoldier> man = Bobbing("Still2", 0.5f);
+  const MovesTypeMan &moves = *man->GetMovesType();
+  const MovesTypeGestureMan *gestures = man->GetGesturesType();
+  ASSERT_NE(gestures, nullptr);
+  man->_gesture.ResetMove(gestures->FindMove("NodHead"), nullptr);
+  man->_gesture._primary._time = 0.25f;
+  const int bone = full->GetHeadBone();
+  auto boneOf = [&](float factor) {
+    AnimationBlend blend;
+    man->_moves.ApplyAnimations(blend, moves, 1, nullptr);
+    BlendAnimSelections maskList;
+    if (factor > 0) man->_gesture.ApplyAnimations(blend, *gestures, factor, man->GetGestureMask(maskList));
+    Matrix4P m;
+    moves.GetBoneMatrix(blend, m, bone);
+    return m;
+  };
+  man->_gestureFactor = 0.5f;
+  Matrix4P animated;
+  man->AnimateBoneMatrix(animated, 0, bone);
+  const Matrix4P layered = boneOf(0.5f), plain = boneOf(0);
+  CamExpectMatrixNear(animated, layered);
+  float apart = 0;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) apart = std::max(apart, std::fabs(layered.Get(r, c) - plain.Get(r, c)));
+  EXPECT_GT(apart, 1e-3f) << "the gesture moves the bone";
+  man->_gestureFactor = 0;
+  man->AnimateBoneMatrix(animated, 0, bone);
+  CamExpectMatrixNear(animated, plain);
+}
+
 TEST_F(ManCameraTest, AManWithoutAnAnimationLooksStraight) {
   Ref<manaimtest::RecoilSoldier> man = Bobbing("Free", 0, full);
   man->_moves._primary._move.move = -1;
@@ -473,6 +510,54 @@ TEST_F(ManCameraTest, TheBodyIsHiddenInTheFullOpticsView) {
     EXPECT_NEAR(blend, c.blend, 1e-6f);
   }
   world.SwitchCameraTo(nullptr, 0, false);
+}
+
+// The weapon's optics model is drawn over the view once the optics view
+// has blended in past the last share t of it, with the alpha of how far.
+TEST_F(ManCameraTest, TheOpticsModelIsDrawnOverTheBlendedView) {
+  banktest::FrameLines quiet;
+  scope.dir.Write("data/sight.p3d", p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.5f, 1, false)}));
+  enginetest::RecordingEngine engine;
+  Engine *previous = GEngine;
+  GEngine = &engine;
+  struct Case {
+    const char *name;
+    const char *weapon;
+    int oldType, newType;
+    float factor;
+    bool drawn;
+    float alpha; // of the colour given, when drawn
+  };
+  const Case cases[] = {
+      {"both types optics: t 0.15, w 1", "Sight", 1, 1, 0.3f, true, 1},
+      {"only the newer at 0.7: t 0.4", "Sight", 0, 1, 0.7f, true, 0.25f},
+      {"only the newer at 0.5: below 1 - t", "Sight", 0, 1, 0.5f, false, 0},
+      {"no optics model", "Iron", 1, 1, 1, false, 0},
+      {"no optics view", "Sight", 0, 2, 1, false, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<manaimtest::RecoilSoldier> man = NewSoldier("Bob1", full);
+    const int slot = Give(*man, c.weapon, "AimMag");
+    man->GetWeaponsState()._currentWeapon = slot;
+    world.SwitchCameraTo(man, 0, false);
+    world._camTypeOld = c.oldType;
+    world._camTypeNew = c.newType;
+    world._camTypeTransition = c.factor;
+    engine.calls.clear();
+    man->DrawCameraOverlay();
+    const auto polys = engine.CallsOf("DrawPoly");
+    EXPECT_EQ(!polys.empty(), c.drawn);
+    if (c.drawn && !polys.empty()) {
+      // The 2D drawing lights the colour by the engine's main light.
+      const EngineMainLight &light = engine.GetMainLight();
+      const float lit = std::clamp((light.ambient.a + light.diffuse.a * 0.5f) * c.alpha, 0.0f, 1.0f);
+      EXPECT_EQ(uint32_t(polys[0].args[1]) >> 24, PackedColor(Color(0, 0, 0, lit)).Value() >> 24);
+    }
+  }
+  world._camTypeOld = world._camTypeNew = World::CamInternal;
+  world.SwitchCameraTo(nullptr, 0, false);
+  GEngine = previous;
 }
 
 TEST_F(ManCameraTest, OpticsWithAModelKeepsTheWorldUp) {

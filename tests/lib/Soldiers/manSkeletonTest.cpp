@@ -243,4 +243,134 @@ TEST_F(ManSkeletonTest, AListedBoneTheLevelLacksIsSkipped) {
   for (int i = 0; i < matrices.Size(); ++i) MskExpectNear(matrices[i], plain[i]);
 }
 
+Matrix4P MskTurnY(float degrees) {
+  Matrix4P m = MIdentity;
+  m.SetRotationY(degrees * 3.14159265f / 180);
+  return m;
+}
+
+// The bone matrix of the moves, then each rotation blended in by the bone's
+// weight in its list: fully, as the orthonormalised mix with the identity,
+// or not at all.
+TEST_F(ManSkeletonTest, BoneMatricesBlendTheRotationsByTheBoneWeights) {
+  const MovesTypeMan &moves = *type->GetMovesType();
+  const Matrix4P r = MskTurnY(30);
+  struct Case {
+    const char *name;
+    const char *bone;
+    void (*set)(Man &, const Matrix4P &);
+    float weight; // of r on the bone
+  };
+  const Case cases[] = {
+      {"identities", "head", [](Man &, const Matrix4P &) {}, 0},
+      {"head, weight 1", "head", [](Man &m, const Matrix4P &t) { m._headTrans = t; m._headTransIdentity = false; }, 1},
+      {"lean, weight 0.5", "spine", [](Man &m, const Matrix4P &t) { m._leanTrans = t; m._leanTransIdentity = false; },
+       0.5f},
+      {"head flagged identity", "head", [](Man &m, const Matrix4P &t) { m._headTrans = t; }, 0},
+      {"ground always", "pelvis", [](Man &m, const Matrix4P &t) { m._groundTrans = t; }, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<manaimtest::RecoilSoldier> man = NewSoldier("Listed");
+    AnimationBlend blend;
+    man->_moves.ApplyAnimations(blend, moves, 1, nullptr);
+    Matrix4P m;
+    moves.GetBoneMatrix(blend, m, Bone(c.bone));
+    c.set(*man, r);
+    Matrix4P expected = m;
+    if (c.weight >= 1) {
+      expected = r * m;
+    } else if (c.weight > 0) {
+      Matrix4P mix;
+      mix.SetMultiplied(MIdentity, 1 - c.weight);
+      mix.AddMultiplied(r, c.weight);
+      mix.Orthonormalize();
+      expected = mix * m;
+    }
+    Matrix4P out;
+    man->AnimateBoneMatrix(out, 0, Bone(c.bone));
+    MskExpectNear(out, expected);
+  }
+  // A weight of 1e-7 (the aiming-body list of a move blended in at that
+  // factor) leaves the bone as it is.
+  Ref<manaimtest::RecoilSoldier> man = NewSoldier("Listed");
+  man->_moves._secondary._move.move = moves.FindMove("Other");
+  man->_moves._primaryFactor = 1e-7f;
+  BlendAnimSelections out;
+  EXPECT_NEAR(MskWeightOf(*man->GetBlendedBones(out, &MoveInfoMan::_aimingBody), Bone("pelvis")), 1e-7f, 1e-8f);
+  AnimationBlend blend;
+  man->_moves.ApplyAnimations(blend, moves, 1, nullptr);
+  Matrix4P m;
+  moves.GetBoneMatrix(blend, m, Bone("pelvis"));
+  man->_gunBodyTrans = r;
+  man->_gunTransIdentity = false;
+  Matrix4P animated;
+  man->AnimateBoneMatrix(animated, 0, Bone("pelvis"));
+  MskExpectNear(animated, m);
+}
+
+// A model of its own for the man whose one point hangs on a bone.
+Ref<LODShapeWithShadow> MskPointModel(const Skeleton *skeleton, int bone) {
+  Ref<LODShapeWithShadow> shape = new LODShapeWithShadow;
+  Ref<Shape> level = new Shape;
+  EXPECT_TRUE(level->Resize(2));
+  level->SetPos(0) = Vector3P(0.3f, 1.5f, 0.2f);
+  level->SetPos(1) = Vector3P(0, 0, 0);
+  level->UsedBones().Add(bone);
+  level->BuildSubSkeleton(skeleton);
+  AutoArray<AutoArray<int32_t>> &map = level->SkeletonToSubSkeleton();
+  map.Resize(skeleton->NBones());
+  for (int k = 0; k < level->SubSkeleton().Size(); ++k) map[level->SubSkeleton()[k]].Add(k);
+  level->BoneRefs().Resize(2);
+  level->BoneRefs()[0].count = 1;
+  level->BoneRefs()[0].bones[0] = {uint8_t(map[bone][0]), 255};
+  shape->AddShape(level, 1);
+  return shape;
+}
+
+void MskExpectNearPoint(const Vector3P &a, const Vector3P &b) {
+  EXPECT_NEAR(a.X(), b.X(), 1e-5f);
+  EXPECT_NEAR(a.Y(), b.Y(), 1e-5f);
+  EXPECT_NEAR(a.Z(), b.Z(), 1e-5f);
+}
+
+// Points: the moves' point, then the rotations by the point's bone weights;
+// the head rotation needs the type's head axis point, the ground one is
+// always applied.
+TEST_F(ManSkeletonTest, PointsTurnWithTheRotationsOfTheirBones) {
+  const MovesTypeMan &moves = *type->GetMovesType();
+  const Matrix4P r = MskTurnY(30);
+  struct Case {
+    const char *name;
+    const char *bone;
+    bool withAxes;
+    void (*set)(Man &, const Matrix4P &);
+    bool turned;
+  };
+  const Case cases[] = {
+      {"identities", "head", true, [](Man &, const Matrix4P &) {}, false},
+      {"head", "head", true, [](Man &m, const Matrix4P &t) { m._headTrans = t; m._headTransIdentity = false; }, true},
+      {"head without its axis", "head", false,
+       [](Man &m, const Matrix4P &t) { m._headTrans = t; m._headTransIdentity = false; }, false},
+      {"ground without axes", "pelvis", false, [](Man &m, const Matrix4P &t) { m._groundTrans = t; }, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<manaimtest::RecoilSoldier> man = NewSoldier("Listed", c.withAxes ? nullptr : BareType());
+    Ref<LODShapeWithShadow> shape = MskPointModel(moves.GetSkeleton(), Bone(c.bone));
+    man->UseModel(shape);
+    AnimationBlend blend;
+    man->_moves.ApplyAnimations(blend, moves, 1, nullptr);
+    const Vector3P plain = moves.GetAnimatedPoint(blend, shape, 0, 0);
+    c.set(*man, r);
+    Vector3P out;
+    man->AnimatePoint(out, 0, 0);
+    MskExpectNearPoint(out, c.turned ? r.FastTransform(plain) : plain);
+    // A point on no bone stays where the moves put it.
+    Vector3P free;
+    man->AnimatePoint(free, 0, 1);
+    MskExpectNearPoint(free, moves.GetAnimatedPoint(blend, shape, 0, 1));
+  }
+}
+
 } // namespace
