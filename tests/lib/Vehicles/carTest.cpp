@@ -253,6 +253,8 @@ protected:
     type->AddDampers(model);
     types.push_back(type);
     Ref<OpenCar> car = new OpenCar(type, nullptr);
+    // A new car stands stopped; these tests step one that moves.
+    car->SetStopped(false);
     car->SetEngineOff(false);
     car->SetContacts(true, false, false);
     cars.push_back(car);
