@@ -99,3 +99,9 @@ ct_fuzz(lib_airplane_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAirplaneMess
 # parachute and saved in a full and an identity archive. The wanted tail
 # value stays finite.
 ct_fuzz(lib_parachute_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libParachuteMessagesFuzz.cpp DEPS Lib)
+# Bird messages (169, 118, 119), sometimes of another class in their
+# contexts, with members of any value (non-finite floats and vectors, any
+# integers), received by a remote bird, measured, then one step at full or
+# low precision; the pilot values and wishes stay finite, the steering state
+# in its table and the frame finite.
+ct_fuzz(lib_seagull_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSeaGullMessagesFuzz.cpp DEPS Lib)

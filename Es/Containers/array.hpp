@@ -29,6 +29,9 @@ public:
   AutoArray() = default;
   // An array over a given allocator (for example caller storage).
   explicit AutoArray(const Allocator &alloc) : _alloc(alloc) {}
+  // An empty array with room for capacity elements (or what the allocator
+  // gives when it gives more).
+  explicit AutoArray(int capacity) { Realloc(capacity); }
   // Copies and moved-to arrays of allocators that cannot take a block over
   // start with a default allocator of the same kind.
   AutoArray(const AutoArray &src) { Copy(src.Data(), src.Size()); }

@@ -127,6 +127,15 @@ public:
   bool NotNull() const noexcept { return _ref != nullptr; }
 };
 
+// Releases the counted reference held in the second member of each of n
+// consecutive pairs (a key followed by a Ref) and leaves it null; the keys
+// stay.
+template <class Pair>
+void ReleaseRefPairs(Pair *pairs, int n)
+{
+  for (int i = 0; i < n; ++i) pairs[i].second.Free();
+}
+
 // The lock interface through which configuration classes are counted. It is
 // a secondary base of those classes, so a pointer to it is not a pointer to
 // the object's first base. After the destructor it offers, in this order,

@@ -35,6 +35,13 @@ template <class T> void ForgetLiveItem(std::vector<T *> &list, T *item) {
 
 RString AIBrain::GetDebugName() const { return _debugName.IsEmpty() ? SoftLinkAddressName(this) : _debugName; }
 
+int AIBrain::GetSeed() const {
+  const AIGroup *group = GetGroup();
+  // Wrapping arithmetic: ids of any size give a seed, never an overflow.
+  const uint32_t id = group ? uint32_t(group->ID()) : 0u;
+  return int(id * 16u + uint32_t(_unitNumber));
+}
+
 
 // ---- target records ----
 

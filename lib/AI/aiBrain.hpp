@@ -528,6 +528,9 @@ public:
   void SetDebugName(const RString &name) { _debugName = name; }
   // The number of the unit in its group (1 and up; 0 for none).
   int GetUnitNumber() const { return _unitNumber; }
+  // A number that tells the units apart, for spreading their choices: the
+  // group's id and the unit number (any integer, negative ones too).
+  int GetSeed() const;
   void SetUnitNumber(int number) { _unitNumber = number; }
   // The brain as a unit; null for a brain that is none.
   virtual AIUnit *GetUnit() { return nullptr; }

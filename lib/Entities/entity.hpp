@@ -783,6 +783,9 @@ public:
     return slot >= 0 && slot < _animationStates.Size() ? &_animationStates[slot] : nullptr;
   }
   const Matrix3P &GetInvAngInertia() const { return _invAngInertia; }
+  // The model's inverse inertia tensor in model space; the identity
+  // without a model.
+  Matrix3P ShapeInvInertia() const;
   const Vector3P &GetModelSpeed() const { return _modelSpeed; }
   void SetSpeed(const Vector3P &speed);
   const Vector3P &GetAngVelocity() const { return _angVelocity; }

@@ -151,6 +151,12 @@ extern const ObjectClassToken EntityAIClassToken;
 extern const ObjectClassToken PersonClassToken;
 
 // An entity built on an AI type.
+// Whether a level of a proxy's model can be drawn at the squared distance:
+// loaded (else asked for), with its vertex buffer and textures ready (a
+// level the model does not hold needs nothing, a negative one is not
+// ready).
+bool PrepareDrawnModelLevel(LODShape *model, int level, float distance2);
+
 class EntityAI : public Entity {
 public:
   // The side of a destroyed entity: civilian.
@@ -2425,6 +2431,11 @@ public:
   virtual bool FormationPilot(PilotOutput &out);
   // The pilot of a group or subgroup leader.
   virtual void LeaderPilot(PilotOutput &out);
+  // The point to steer at: on the driver brain's path, costAhead beyond
+  // the cost of the position predicted aheadTime seconds ahead; the own
+  // position without a driver brain, the point 1 m ahead when the path
+  // has fewer than two points.
+  Vector3P GetSteerPoint(float aheadTime, float costAhead) const;
   // The leader's path pilot for the brain, with its checks of the path.
   void LeaderPathPilot(AIBrain *brain, PilotOutput &out, float factor);
   // The engine-off timer: armed, and when it runs out.

@@ -39,9 +39,10 @@ float FlagCameraDistance2(const Vector3P &position) {
   return GScene ? position.Distance2(GScene->GetCameraPosition()) : 0.0f;
 }
 
-// Whether a level of a proxy's model can be drawn at the squared distance:
-// loaded (else asked for), with its vertex buffer and textures ready.
-bool PrepareShapeLevel(LODShape *model, int level, float distance2) {
+} // namespace
+
+bool PrepareDrawnModelLevel(LODShape *model, int level, float distance2) {
+  if (level < 0) return false;
   ShapeRef *handle = level < model->NLevels() ? model->LevelRef(level) : nullptr;
   if (!handle) return true;
   if (!handle->IsLoaded()) {
@@ -52,8 +53,6 @@ bool PrepareShapeLevel(LODShape *model, int level, float distance2) {
   const bool buffer = GScene->IsVertexBufferReady(model, level);
   return GScene->AreTexturesReady(model, level, distance2) && buffer;
 }
-
-} // namespace
 
 int EntityAI::FlagProxyLevel() const {
   const LODShape *model = GetShape();
@@ -172,7 +171,7 @@ bool EntityAI::PrepareProxies(int level, const Matrix4P &transform, float distan
     const int proxyLevel = model->UseLevelFromDistance(distance2, FlagProxyScale(placed), FlagLodFactor());
     if (proxyLevel == LODShape::NoLevel) continue;
     // Every proxy is asked, so that all the missing levels are requested.
-    if (proxyLevel < 0 || !PrepareShapeLevel(model, proxyLevel, distance2)) ready = false;
+    if (proxyLevel < 0 || !PrepareDrawnModelLevel(model, proxyLevel, distance2)) ready = false;
   }
   return ready;
 }

@@ -421,6 +421,16 @@ void EntityAIFull::LeaderPilot(PilotOutput &out) {
   if (driver && (driver->GetDisabledAI() & NoDrivingBits) == 0) LeaderPathPilot(driver, out, 1.0f);
 }
 
+Vector3P EntityAIFull::GetSteerPoint(float aheadTime, float costAhead) const {
+  const Vector3P &position = Position();
+  const AIBrain *driver = DriverBrain();
+  if (!driver) return position;
+  const Path &path = driver->GetPath();
+  if (path.Size() < 2) return position + Transform().Direction();
+  const float cost = path.CostAtPosition(position + GetSpeed() * aheadTime, false);
+  return path.PosAtCost(cost + costAhead);
+}
+
 // ---- the formation pilot ----
 
 bool EntityAIFull::FormationPilot(PilotOutput &out) {

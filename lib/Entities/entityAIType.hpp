@@ -360,6 +360,9 @@ public:
   const AnimationSection &GetDashboardSection() const { return _dashboardSection; }
   const AnimationSection &GetBackLightsSection() const { return _backLightsSection; }
   const AnimationSection &GetShowDamageSection() const { return _showDamageSection; }
+  // Whether the proxy sections of an entity of the type show at the
+  // squared distance from the camera; always for the base type.
+  virtual bool ProxySectionsVisible(float distance2) const { return true; }
   const AnimationAnimatedTexture &GetFireAnim() const { return _fireAnim; }
   const WoundTextureSelections &GetDamageTextures() const { return _damageTextures; }
   const RString &GetDefaultEventHandler(int event) const { return _defaultEventHandlers[event]; }

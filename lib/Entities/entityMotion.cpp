@@ -30,6 +30,8 @@ void Entity::UpdateModelSpeed() {
   _modelSpeed = inverse.Rotate(_speed);
 }
 
+Matrix3P Entity::ShapeInvInertia() const { return _shape ? _shape->InvInertia() : M3Identity; }
+
 void Entity::UpdateAngularInertia() {
   if (_shape) {
     const Matrix3P &r = Orientation();

@@ -68,10 +68,19 @@ const AutoArray<PlateInfo> &PlateBuffer::GetPlates(int level) const {
   return level >= 0 && level < _levels.Size() ? _levels[level] : none;
 }
 
-void PlateBuffer::Draw(int level, const Matrix4P &frame, const char *text) const {
+namespace {
+
+void DrawPlateTexts(const AutoArray<PlateInfo> &plates, const Matrix4P &frame, PackedColor color, const FontID &font,
+                    const char *text) {
   if (!GScene || !text || !*text) return;
-  for (const PlateInfo &plate : GetPlates(level))
-    GScene->DrawPlateText(frame, plate.center, plate.normal, plate.size, _color, _font, text);
+  for (const PlateInfo &plate : plates)
+    GScene->DrawPlateText(frame, plate.center, plate.normal, plate.size, color, font, text);
+}
+
+} // namespace
+
+void PlateBuffer::Draw(int level, const Matrix4P &frame, const char *text) const {
+  DrawPlateTexts(GetPlates(level), frame, _color, _font, text);
 }
 
 // ---- squad titles ----
@@ -85,9 +94,19 @@ void SquadTitleDefs::Init(const LODShape *model, const ParamEntry &cls, const ch
   _levels.Clear();
   _levels.Resize(model ? model->NLevels() : 0);
   const FontID font = GetFontID(fontName ? fontName : "");
+  _fontId = font;
   _font = GEngine && !font.name.IsEmpty() ? GEngine->LoadFont(font.name, font.languageId) : Ref<Font>();
   ParamEntryPtr color = cls.FindEntry("color");
   if (!color || !TryGetPackedColor(_color, *color)) _color = PackedColor(0xFFFFFFFFu);
   ParamEntryPtr name = cls >> "name";
   _name = name && !name->IsError() ? name->GetValue() : RString();
+}
+
+const AutoArray<PlateInfo> &SquadTitleDefs::GetPlates(int level) const {
+  static const AutoArray<PlateInfo> none;
+  return level >= 0 && level < _levels.Size() ? _levels[level] : none;
+}
+
+void SquadTitleDefs::Draw(int level, const Matrix4P &frame, const char *text) const {
+  DrawPlateTexts(GetPlates(level), frame, _color, _fontId, text);
 }

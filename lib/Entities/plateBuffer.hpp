@@ -62,6 +62,11 @@ public:
 
   int NLevels() const { return _levels.Size(); }
   AutoArray<PlateInfo> &GetLevel(int level) { return _levels[level]; }
+  // The plates of a level; an empty list outside the levels.
+  const AutoArray<PlateInfo> &GetPlates(int level) const;
+  // Draws the text on every plate of the level through the scene, at the
+  // object's frame; nothing without a scene or a text.
+  void Draw(int level, const Matrix4P &frame, const char *text) const;
   Font *GetFont() const;
   PackedColor GetColor() const { return _color; }
   const RString &GetName() const { return _name; }
@@ -71,4 +76,5 @@ private:
   Ref<Font> _font;
   PackedColor _color;
   RString _name;
+  FontID _fontId;
 };

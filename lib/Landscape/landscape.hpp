@@ -382,6 +382,8 @@ public:
   // The terrain height at a point: cells split along the diagonal from
   // (x + 1, z) to (x, z + 1).
   float SurfaceY(float x, float z) const;
+  // The same at a point's x and z.
+  float SurfaceYAt(const Vector3P &point) const { return SurfaceY(point.X(), point.Z()); }
   // With the slopes (both written when slopeX is given) and the texture
   // under the point's cell.
   float SurfaceYExt(float x, float z, float *slopeX = nullptr, float *slopeZ = nullptr,

@@ -8,6 +8,7 @@
 // object). Values are kept as they are: the compressions and error types
 // are stored for the wire encoding and the sending policy of the network
 // subsystem.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -70,6 +71,10 @@ enum NetworkMessageType : int32_t {
   NMTCreateHelicopter = 123,
   // The update of a parachute.
   NMTUpdateParachute = 107,
+  // The update and position update of a bird, and its creation.
+  NMTUpdateSeagull = 118,
+  NMTUpdatePositionSeagull = 119,
+  NMTCreateSeagull = 169,
   NMTUpdateTurret = 100,
   NMTCreateTurret = 180,
   NMTUpdatePositionTurret = 191,
@@ -165,6 +170,29 @@ enum TMError : int32_t {
   TMBadMessage = 4,
 };
 inline bool TransferFailed(int32_t code) { return code != TMOK && code != TMNotFound; }
+
+// A received value that an object takes only when it can: a float or vector
+// when finite, an enumeration when within 0..last. A value it cannot take
+// leaves the member as it was and makes the result TMBadValue.
+inline void TakeReceivedFinite(float &member, float received, int32_t &result) {
+  if (std::isfinite(received))
+    member = received;
+  else
+    result = TMBadValue;
+}
+inline void TakeReceivedFinite(Vector3P &member, const Vector3P &received, int32_t &result) {
+  if (received.IsFinite())
+    member = received;
+  else
+    result = TMBadValue;
+}
+template <class E>
+void TakeReceivedInRange(E &member, int32_t received, int32_t last, int32_t &result) {
+  if (received >= 0 && received <= last)
+    member = static_cast<E>(received);
+  else
+    result = TMBadValue;
+}
 
 class NetworkMessage;
 

@@ -343,6 +343,8 @@ public:
   // Reports the same and gives nothing.
   virtual Object *GetProxy(Ref<LODShapeWithShadow> &shape, Shape *&level, int levelIndex, Matrix4P &transform,
                            const Matrix4P &parentTransform, int index) const;
+  // Whether the proxy of the index casts a shadow; every one does here.
+  virtual bool CastsProxyShadow(int level, int index) const { return true; }
   virtual float GetVisualSize2() const;
   virtual float AdjustLodDensity(float density) const { return density; }
   virtual float Unnamed22() const { return 1.0f; }

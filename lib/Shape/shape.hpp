@@ -1591,6 +1591,9 @@ public:
   // The centre of mass in model space (the origin until the masses are
   // known).
   const Vector3P &CenterOfMass() const { return _centerOfMass; }
+  // The inverse of the inertia tensor in model space (the identity until
+  // the masses are known).
+  Matrix3P InvInertia() const { return _invInertia; }
   void RecalculateBounds(bool recalculateLevels);
   // Moves the model so that its box is centred (see the bounding centre).
   void AutoCenter(bool recalculateRadius);

@@ -46,22 +46,6 @@ int32_t PlaneNetMove(NetworkMessageContext &context, const char *name, T &value)
   return TransferFailed(e) ? int32_t(e) : 0;
 }
 
-// A received value: taken when within its range (finite for floats and
-// vectors), else the result becomes TMBadValue.
-template <class E>
-void PlaneNetTakeInRange(E &member, int32_t received, int32_t last, int32_t &result) {
-  if (received >= 0 && received <= last)
-    member = static_cast<E>(received);
-  else
-    result = TMBadValue;
-}
-void PlaneNetTakeFinite(float &member, float received, int32_t &result) {
-  if (std::isfinite(received))
-    member = received;
-  else
-    result = TMBadValue;
-}
-
 // |a - b| of two integers that may come from peers, without overflow.
 float PlaneNetIntDifference(int32_t a, int32_t b) { return float(std::llabs(int64_t(a) - int64_t(b))); }
 
@@ -265,13 +249,13 @@ int32_t AirplaneAuto::TransferMsg(NetworkMessageContext &context) {
     if (const int32_t e = PlaneNetMove(context, "stopPosition", stopPosition)) return e;
     if (sending) return TMOK;
     int32_t result = TMOK;
-    PlaneNetTakeInRange(_pilotFlaps, flaps, PlaneNetMaxFlaps, result);
+    TakeReceivedInRange(_pilotFlaps, flaps, PlaneNetMaxFlaps, result);
     _gearDamage = gearDamage;
     _pilotGear = gear;
     _vtolMode = vtol;
-    PlaneNetTakeInRange(_planeState, planeState, PlaneStateCount - 1, result);
-    PlaneNetTakeInRange(_stopMode, stopMode, int32_t(SMGetOut), result);
-    PlaneNetTakeInRange(_stopResult, stopResult, int32_t(SPNotReady), result);
+    TakeReceivedInRange(_planeState, planeState, PlaneStateCount - 1, result);
+    TakeReceivedInRange(_stopMode, stopMode, int32_t(SMGetOut), result);
+    TakeReceivedInRange(_stopResult, stopResult, int32_t(SPNotReady), result);
     if (stopPosition.IsFinite())
       _stopPosition = stopPosition;
     else
@@ -295,7 +279,7 @@ int32_t AirplaneAuto::TransferMsg(NetworkMessageContext &context) {
       if (const int32_t e = PlaneNetMove(context, PlaneNetPositionItems[i], values[i])) return e;
     if (sending) return TMOK;
     int32_t result = TMOK;
-    for (int i = 0; i < PlaneNetPositionCount; ++i) PlaneNetTakeFinite(*members[i], values[i], result);
+    for (int i = 0; i < PlaneNetPositionCount; ++i) TakeReceivedFinite(*members[i], values[i], result);
     return result;
   }
   default: return Airplane::TransferMsg(context);

@@ -189,4 +189,4 @@ float Helicopter::GetRotorVDiveSource() const {
 }
 
 HelicopterAuto::HelicopterAuto(HelicopterType *type, Person *driver, bool fullCreate)
-    : Helicopter(type, driver, fullCreate) {}
+    : Helicopter(type, driver, fullCreate), _sweepPhaseUntil(int32_t(Glob().time)) {}

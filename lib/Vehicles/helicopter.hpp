@@ -10,6 +10,8 @@
 #include "lib/Vehicles/helicopterType.hpp"
 #include "lib/Vehicles/planeOrHeli.hpp"
 #include "lib/Vehicles/vehicleMath.hpp"
+#include "Es/Types/gameTime.hpp"
+#include "Es/Types/lLinks.hpp"
 
 extern const ObjectClassToken HelicopterClassToken;
 
@@ -266,6 +268,81 @@ public:
   float GetPilotDive() const { return _pilotDive; }
   bool GetHoveringAutopilot() const { return _hoveringAutopilot; }
 
+  // ---- the AI pilot (helicopterPilot.cpp) ----
+  // One AI step of the pilot brain: the autopilot switches reset, the
+  // attack run kept or given up, the stop position updated, then one of
+  // the stopping, attack-run, formation-leader or formation-member
+  // branches; collision avoidance and its height limits; and, unless the
+  // approach took the wishes over, the forward speed and heading wishes
+  // from the speed wish and the steering point.
+  void AIPilot(AIBrain *unit, float deltaT) override;
+  // One step of the approach to the world point moving at the velocity
+  // along the direction: far, brake, near, align and reached set the
+  // speed, heading, height, dive and bank wishes and the next state. A
+  // point, velocity or direction that is not finite changes nothing.
+  void Approach(const Vector3P &target, const Vector3P &targetSpeed, const Vector3P &targetDirection);
+  // Head-on aircraft predicted within 4 s raise or lower the height
+  // limits for 10 s; one predicted nearer than the safe radius stops the
+  // helicopter. Only airborne, with a turning rotor and a driver brain not
+  // in planning mode 3.
+  void AvoidCollisions();
+  // The forward wish limited where the ground here or 3 s ahead rises into
+  // the clearance (m): none at all once it reaches 10 m into it.
+  void LimitSpeedByTerrain(float clearance);
+  // The heading against the horizontal velocity, and a slight nose-up dive.
+  void Brake();
+  // The wanted height counts above the surface (true) or absolute; the
+  // value is converted by the surface height when the way changes.
+  void SetHeightAboveSurface(bool above);
+  // The wanted height the in-game display shows: the default flying height
+  // while it counts above the surface, else the wanted height less the
+  // helicopter's own height.
+  float GetWantedHeight() const;
+  // The stop position moved: the approach starts again from far.
+  void OnStopPositionChanged() override { _state = AutopilotFar; }
+  // While the player is suspended the helicopter hovers where it is.
+  void SuspendedPilot(AIBrain *unit, float deltaT) override;
+  // A driver simulated elsewhere: the dive override 1 (none that acts).
+  void RemotePilot(float deltaT) override { _diveOverride = 1; }
+  // The stop position while stopping for something, else the crewed
+  // vehicle's prediction.
+  Vector3P PredictPosition() const override;
+  // Never while in the air more than 5 m above the road surface; else the
+  // crewed vehicle's rule.
+  bool CanLeaveStopped() const override;
+  // The engine counts as on with the rotor wanted above half speed, and as
+  // turning while the rotor is wanted or still turns above 0.05.
+  bool IsEngineOn() const override { return _rotorSpeedWanted > 0.5f; }
+  bool IsEngineTurning() const override { return _rotorSpeedWanted > 0.05f || _rotorSpeed > 0.05f; }
+  // With fuel: the rotor wanted at full speed and the engine on.
+  void EngineOn() override;
+  // The crew's engine-off requests leave the AI helicopter's engine
+  // running; the user action stops the rotor (Helicopter::EngineOff).
+  void EngineOff() override {}
+  void EngineOffAction() override { Helicopter::EngineOff(); }
+  // Put into flight: engine and rotor at full speed, collective 0.7, gear
+  // up, no contacts, awake, at the default height, which it answers.
+  float StartInFlightAhead() override;
+  void SetFlyingHeight(float height) override { _defPilotHeight = height; }
+  // A badly damaged helicopter (0.7) under a commander in combat (above 3)
+  // has its crew bail out within 1 to 3 s; then the crew's damage.
+  void DamageCrew(EntityAI *killer, float damage, const RString &ammo) override;
+  // The entity's text, the forward wish (km/h) and collective wish, and the
+  // approach state unless near.
+  RString DebugText() const override;
+
+  Time GetPilotAvoidHigh() const { return _pilotAvoidHigh; }
+  float GetPilotAvoidHighHeight() const { return _pilotAvoidHighHeight; }
+  Time GetPilotAvoidLow() const { return _pilotAvoidLow; }
+  float GetPilotAvoidLowHeight() const { return _pilotAvoidLowHeight; }
+  int32_t GetSweepPhase() const { return _sweepPhase; }
+  Time GetSweepPhaseUntil() const { return _sweepPhaseUntil; }
+  Target *GetSweepTarget() const { return _sweepTarget.GetLink(); }
+  const Vector3P &GetSweepDirection() const { return _sweepDirection; }
+  float GetDiveOverride() const { return _diveOverride; }
+  float GetBankOverride() const { return _bankOverride; }
+  bool GetHeightAboveSurface() const { return _heightAboveSurface; }
+
   // ---- the autopilot (helicopterAutopilot.cpp) ----
   // The abandoned wreck winds down; else the pilot's wishes become the
   // control wishes, then the crew's heads, the flight model and the
@@ -334,6 +411,19 @@ protected:
   // The simulation step lengths for the current state.
   void SetAutopilotSteps();
 
+  // The lowest y of the model's geometry level (0 without one).
+  virtual float PilotGeometryBottom() const;
+  // The road surface height under the point (0 without a landscape).
+  virtual float PilotRoadSurfaceY(const Vector3P &point) const;
+  // The attack run's step (branch of AIPilot): the heading offset and the
+  // speed wish it asks for.
+  void SweepPilot(AIBrain *unit, float vmax, float &heading, float &speed);
+  // The formation leader's speed wish towards its path and waypoints.
+  void LeaderSpeed(AIBrain *unit, float vmax, float heading, float combat, float &speed);
+  // The stopping branch; false when the pilot left the vehicle and the
+  // step ends at once. taken tells whether the approach took over.
+  bool StopPilot(AIBrain *unit, bool &taken, float &speed);
+
   // Autopilot switches and direct wishes; an override of magnitude 1 or
   // more (10) means none.
   bool _heightAboveSurface = true;
@@ -362,4 +452,16 @@ protected:
   float _bankWanted = 0;
   float _diveWanted = 0;
   AutopilotState _state = AutopilotFar;
+  // Until these times the wanted height is held at or above the high
+  // limit, at or below the low one (collision avoidance).
+  Time _pilotAvoidHigh{Time::EarliestMs};
+  float _pilotAvoidHighHeight = 0;
+  Time _pilotAvoidLow{Time::EarliestMs};
+  float _pilotAvoidLowHeight = 100000;
+  // The attack run: phase (0 run-out, 2 attack, 3 pass), when it is given
+  // up, its target and the offset to the aim point when the pass began.
+  int32_t _sweepPhase = 0;
+  Time _sweepPhaseUntil;
+  LLink<Target> _sweepTarget;
+  Vector3P _sweepDirection{0, 0, 0};
 };

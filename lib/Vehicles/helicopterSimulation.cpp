@@ -117,11 +117,11 @@ void Helicopter::Simulate(float deltaT, SimulationImportance precision) {
   if (_rotorSpeed > 0) ConsumeFuel(IdleFuel * dt);
   ConsumeFuel(dt * GetFuelLeak());
   // 3. A dead helicopter that touches anything stops its engine.
-  if (IsDead() && (_landContact || _objectContact || _waterContact)) EngineOff();
+  if (IsDead() && (_landContact || _objectContact || _waterContact)) Helicopter::EngineOff();
   // 4. Out of fuel.
   if (GetFuel() <= 0) {
     if (_rotorSpeedWanted > 0 && !IsDead()) SetOutOfFuelReport(Time::Clamped(int64_t(now) + FuelReportDelayMs));
-    EngineOff();
+    Helicopter::EngineOff();
   }
   // 5. Rotor travel.
   _rotorPosition += _rotorSpeed * dt * RotorTravel;

@@ -64,28 +64,6 @@ int32_t HeliXferMove(NetworkMessageContext &context, const char *name, T &value)
   return TransferFailed(e) ? int32_t(e) : 0;
 }
 
-// A received wish: taken when finite, else the result becomes TMBadValue.
-void HeliXferTake(float &member, float received, int32_t &result) {
-  if (std::isfinite(received))
-    member = received;
-  else
-    result = TMBadValue;
-}
-void HeliXferTake(Vector3P &member, const Vector3P &received, int32_t &result) {
-  if (received.IsFinite())
-    member = received;
-  else
-    result = TMBadValue;
-}
-// A received enumeration: taken when within 0..last.
-template <class E>
-void HeliXferTakeEnum(E &member, int32_t received, int32_t last, int32_t &result) {
-  if (received >= 0 && received <= last)
-    member = static_cast<E>(received);
-  else
-    result = TMBadValue;
-}
-
 // A receiver not yet in the game, or one taking the first update, starts
 // with the rotor where the sender has it.
 bool HeliXferSnapsRotor(const NetworkMessageContext &context) {
@@ -327,7 +305,7 @@ int32_t HelicopterAuto::TransferMsg(NetworkMessageContext &context) {
     float rotorSpeed = _rotorSpeed;
     if (const int32_t e = HeliXferMove(context, "rotorSpeed", rotorSpeed)) return e;
     int32_t result = TMOK;
-    HeliXferTake(_rotorSpeed, rotorSpeed, result);
+    TakeReceivedFinite(_rotorSpeed, rotorSpeed, result);
     return result;
   }
   case NMCUpdateGeneric: {
@@ -356,13 +334,13 @@ int32_t HelicopterAuto::TransferMsg(NetworkMessageContext &context) {
     if (const int32_t e = HeliXferMove(context, "hoveringAutopilot", hovering)) return e;
     if (sending) return TMOK;
     int32_t result = TMOK;
-    HeliXferTake(_rotorSpeedWanted, rotorSpeedWanted, result);
-    HeliXferTakeEnum(_state, state, AutopilotStateCount - 1, result);
-    HeliXferTake(_pilotHeight, pilotHeight, result);
-    HeliXferTake(_pilotSpeed, pilotSpeed, result);
-    HeliXferTakeEnum(_stopMode, stopMode, HeliXferLastStopMode, result);
-    HeliXferTakeEnum(_stopResult, stopResult, HeliXferLastStopResult, result);
-    HeliXferTake(_stopPosition, stopPosition, result);
+    TakeReceivedFinite(_rotorSpeedWanted, rotorSpeedWanted, result);
+    TakeReceivedInRange(_state, state, AutopilotStateCount - 1, result);
+    TakeReceivedFinite(_pilotHeight, pilotHeight, result);
+    TakeReceivedFinite(_pilotSpeed, pilotSpeed, result);
+    TakeReceivedInRange(_stopMode, stopMode, HeliXferLastStopMode, result);
+    TakeReceivedInRange(_stopResult, stopResult, HeliXferLastStopResult, result);
+    TakeReceivedFinite(_stopPosition, stopPosition, result);
     _pilotSpeedHelper = speedHelper;
     _pilotHeightHelper = heightHelper;
     _pilotDirHelper = dirHelper;
@@ -388,7 +366,7 @@ int32_t HelicopterAuto::TransferMsg(NetworkMessageContext &context) {
       if (const int32_t e = HeliXferMove(context, HeliXferPositionItems[i], values[i])) return e;
     if (sending) return TMOK;
     int32_t result = TMOK;
-    for (int i = 0; i < HeliXferPositionCount; ++i) HeliXferTake(*members[i], values[i], result);
+    for (int i = 0; i < HeliXferPositionCount; ++i) TakeReceivedFinite(*members[i], values[i], result);
     if (HeliXferSnapsRotor(context)) _mainRotor = _mainRotorWanted;
     return result;
   }

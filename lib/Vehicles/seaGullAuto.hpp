@@ -89,6 +89,29 @@ public:
   const Vector3P &GetFlightTarget() const { return _setPars._camPos; }
   void SetFlightTarget(const Vector3P &target) { SetPos(target); }
 
+  // ---- network transfer (seaGullNetwork.cpp) ----
+  // The message types: create 169, update 118, position 119; the entity's
+  // answer for the other classes (damage 215).
+  int32_t GetNMType(int32_t messageClass) const override;
+  // Entity's items of a message class, then the bird's own (creation:
+  // "player"; update: the pilot values and the state; position: the six
+  // wanted values), bound to the bird's data classes.
+  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+  // The entity part, then the bird's own items in the context's direction;
+  // a receiver's creation leaves the entity part to CreateFromMessage. A
+  // message of another data class is reported and none of the bird's own
+  // items is moved (TMBadMessage). A received state outside the steering
+  // states or a pilot or wanted value that is not finite leaves its member
+  // as it was and answers TMBadValue.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // The entity's error, + the bird's own items' against the message of the
+  // context (the weights of the formats).
+  float CalculateError(NetworkMessageContext &context) override;
+  // A remote bird from a creation message, with the player read from it;
+  // null when the message makes no bird (an entity of another class that
+  // it made is deleted).
+  static Ref<Entity> CreateFromMessage(NetworkMessageContext &context);
+
   // ---- state-machine functions ----
   static FSMEntityConditionFunc *NewFSMCondition(const char *name);
   static FSMEntityActionFunc *NewFSMEnterAction(const char *name);

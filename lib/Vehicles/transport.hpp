@@ -93,6 +93,16 @@ constexpr int ValidCrewLine = 0;
 constexpr const char *ValidCrewExpression = "ValidateCrew(soldier)";
 } // namespace TransportCrewSource
 
+// The arguments of one proxy drawing of the vehicle, handed to each crew
+// member drawn in it.
+struct CrewDrawPass {
+  const AnimationContext *context = nullptr;
+  int level = 0;
+  const Matrix4P *parentTransform = nullptr;
+  const DrawParameters *dp = nullptr;
+  SortObject *entry = nullptr;
+};
+
 class Transport : public EntityAIFull {
 public:
   // The slots Transport adds to EntityAIFull's, in their order (the list
@@ -297,7 +307,15 @@ public:
   virtual void HookAction3b(int a, int b, int c) {}
   virtual bool HookQuery1(int value) const { return false; }
   virtual void RemoteDriver(float deltaT) {}
-  virtual void DrawCrewProxy(Object *proxy, int level) {}
+  // Draws one person at one crew proxy of the level (transportDrawing.cpp):
+  // the proxy's record (its transform and object) animated for the level
+  // and moved by the centre of the person's model; the camera's own person
+  // at its inside view level (outside the external views and camera
+  // effects), anyone else at the level for the distance; none for 127. A
+  // person with proxies has them drawn at a second level, animated with the
+  // vehicle as parent; a second level of 127 leaves the person untouched.
+  virtual void DrawCrewProxy(const CrewDrawPass &pass, const Matrix4P &proxyTransform, const Object *proxyObject,
+                             Person *person);
   // The type's "driverInAction" while the driver is turned in (hidden above
   // 0.1), else its "driverAction".
   virtual RStringB GetDriverAction() const;
@@ -729,6 +747,66 @@ public:
   // past the rounds left shows nothing. Null for none.
   LODShapeWithShadow *GuidedMissileProxy(int pylon) const;
   static constexpr float GuidedControlRange = 10.0f;
+
+  // ---- drawing the crew, missiles and instruments (transportDrawing.cpp) ----
+  // The proxies of a level as the scene sees them: first the level's other
+  // drawn proxies, then one per cargo proxy (seat order), the driver's
+  // when the level has one, then the turrets' in walk order.
+  int GetProxyCount(int level) const override { return CountLevelProxies(level); }
+  // The object drawn at a proxy: an other proxy at its animated place; a
+  // cargo person, the driver (turned out only) or a turret gunner at the
+  // crew proxy moved by the centre of the person's model. None for an
+  // empty seat or past the proxies.
+  Object *GetProxy(Ref<LODShapeWithShadow> &shape, Shape *&levelShape, int level, Matrix4P &transform,
+                   const Matrix4P &parentTransform, int index) const override;
+  // Other proxies cast shadows; a taken cargo seat with "castCargoShadow";
+  // a turned-out driver with "castDriverShadow"; a turret as its
+  // CastGunnerShadow step says.
+  bool CastsProxyShadow(int level, int index) const override;
+  // Whether the crew of the level (the driver and gunners only where they
+  // show or in the view levels), the missiles on the pylons and the
+  // entity's own proxies are loaded for the distance; each one missing is
+  // asked for.
+  bool PrepareProxies(int level, const Matrix4P &transform, float distance2) const override;
+  // The face count of the crew (hidden crew only in the cargo and pilot
+  // view levels), of the missiles still carried and of the entity's own
+  // proxies.
+  int GetProxyComplexity(int level, const Matrix4P &transform, float distance2) const override;
+  // The faces a crew member is drawn with at the distance: the camera's
+  // own person (outside the external views) with level 0; 0 without a
+  // level.
+  int GetCrewComplexity(const Person *person, const Matrix4P &transform, float distance2) const;
+  // Whether the level the person's model is drawn with at the distance is
+  // loaded with its textures (asked for when not); none to draw is ready.
+  bool PreloadCrewModel(const Person *person, float distance2) const;
+  // The dashboard shown at night with the engine on, the damage light
+  // blinking every half second while the damage alarm is on, the turrets'
+  // muzzle flashes, then the entity's own animation; and its undoing.
+  void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) override;
+  void Deanimate(int level, bool skinned) override;
+  // The flag a gunner (the driver first) carries, else the first cargo
+  // person's.
+  Texture *GetFlagTexture() const override;
+  // Whether the weapon proxy of a slot is drawn: a bullet weapon of a
+  // vehicle in the camera's range only where the type's proxy sections
+  // show at the camera's distance; any other (or an invalid slot, or one
+  // without a magazine, muzzle or ammunition model) always.
+  virtual bool IsWeaponProxyVisible(const WeaponsState &weapons, int slot) const;
+  // The transform of level 0's missile proxy of the missile index (turned
+  // half round the up axis), and whether one was found; the identity when
+  // not.
+  Matrix4P GetMissileProxyTransform(int index, bool &found) const;
+  // The crew and missile proxies of the level, then the entity's own.
+  void DrawProxies(const AnimationContext *context, int level, const Matrix4P &parentTransform,
+                   const DrawParameters &dp, SortObject *entry) override;
+  // The vehicle's own drawing under the main light scaled for the level
+  // (restored on every way out), then the head-up displays in a normal pass
+  // of a view level and the commander's squad title.
+  void Draw(int cb, int level, uint32_t clipFlags, const DrawParameters &dp, const ObjectDrawInfo &info,
+            float distance2, const Matrix4P &transform, SortObject *entry) override;
+  // The crew proxy's transform at the level moved by the animation of its
+  // bone (the record's own transform without one).
+  Matrix4P AnimatedCrewProxy(int level, const Object *proxyObject, const Matrix4P &recordTransform) const;
 
   // ---- turrets ----
   // The turret a path names (indices from the top-level turret down); null
@@ -1319,6 +1397,15 @@ public:
   // The AI pilot's and the player's piloting step of the driver's unit.
   virtual void AIPilot(AIBrain *unit, float deltaT) {}
   virtual void KeyboardPilot(AIBrain *unit, float deltaT) {}
+  // The pilot step used instead of the player's while the world holds the
+  // player suspended, and the one while the AI driver is simulated on
+  // another machine; nothing here.
+  virtual void SuspendedPilot(AIBrain *unit, float deltaT) {}
+  virtual void RemotePilot(float deltaT) {}
+  // The engine still turns (running or running down): while it is on here.
+  virtual bool IsEngineTurning() const { return IsEngineOn(); }
+  // The player's "EngineOff" action: the engine goes off.
+  virtual void EngineOffAction() { EngineOff(); }
   // Puts the vehicle into flight along the direction; the height above the
   // surface at which the caller places it (0: on the ground).
   virtual float StartInFlight(const Vector3P &direction) { return 0.0f; }
@@ -1426,6 +1513,10 @@ protected:
 
 private:
   void InitTransport(Person *driver);
+  // The missiles still on the level's drawn pylons, each at the level of
+  // its model for the distance (transportDrawing.cpp).
+  void DrawMissileProxies(const AnimationContext *context, int level, const Matrix4P &parentTransform,
+                          SortObject *entry);
   // The nearest of the points to the position; GetInPoint of it for none.
   WorldGetInPoint NearestOf(const AutoArray<::GetInPoint> &points, const Vector3P &position) const;
   bool Reaches(const WorldGetInPoint &point, const Person *person, float maxDist2, float &dist2,

@@ -283,16 +283,6 @@ bool Transport::GetForceOptics(const Person *person, bool external) const {
 
 // ---- crew proxies ----
 
-int Transport::CountLevelProxies(int level) const {
-  if (!_transportType) return 0;
-  const LevelProxies &proxies = _transportType->GetLevelProxies(level);
-  int count = proxies.driver.object ? 1 : 0;
-  for (const CrewProxy &seat : proxies.cargo) count += seat.object ? 1 : 0;
-  CountGunnerProxy turrets(&count, level);
-  ForEachTurret(turrets);
-  return count + proxies.drawn.Size();
-}
-
 namespace {
 
 // The model-space transform of the crew member's proxy at the level; false

@@ -395,7 +395,7 @@ bool Transport::PerformAction(Action *action, AIBrain *unit) {
   switch (action->GetType()) {
   case ATGetOut: StartGetOutActivity(unit, false); return true;
   case ATEngineOn: EngineOn(); return true;
-  case ATEngineOff: EngineOff(); return true;
+  case ATEngineOff: EngineOffAction(); return true;
   case ATTurnIn: SetPersonHiddenWanted(person, 1.0f); return true;
   case ATTurnOut: SetPersonHiddenWanted(person, 0.0f); return true;
   case ATLand: Land(); return true;

@@ -355,17 +355,8 @@ bool Transport::GetInsideLevelTransform(Matrix4P &out, const Person *person, int
     if (seat.cargo < cargo.Size()) proxy = &cargo[seat.cargo].transform, proxyObject = cargo[seat.cargo].object;
   }
   if (!proxyObject) return false;
-  Matrix4P transform = *proxy;
   // The proxy moves with its bone of the vehicle's skeleton.
-  for (int i = 0; i < _transportType->GetProxyCount(level); ++i) {
-    if (_transportType->GetProxy(level, i) != proxyObject) continue;
-    if (const int bone = _transportType->GetProxyBone(level, i); bone >= 0) {
-      Matrix4P animation;
-      AnimateBoneMatrix(animation, level, bone);
-      transform = animation * transform;
-    }
-    break;
-  }
+  Matrix4P transform = AnimatedCrewProxy(level, proxyObject, *proxy);
   transform.SetPosition(transform.Position() + transform.Orientation() * person->GetCameraPositionInModel());
   if (type == World::CamExternal) transform.SetOrientation(M3Identity);
   out = transform;

@@ -295,3 +295,37 @@ bool ValidateGunner::operator()(EntityAI *entity, const TurretContext &context) 
   *_valid = false;
   return false;
 }
+
+namespace {
+
+// The gunner of the position drawn at the level: a turret with a gunner and
+// a gunner proxy there, turned out, in a level that draws hidden crew, or
+// of a type that shows its gunner in the external view.
+bool FunctorDrawsGunner(const TurretContext &context, int level, bool skipHidden) {
+  if (!context._turret || !context._gunner || !FunctorHasProxy(context._turretType, level)) return false;
+  return !skipHidden || !(context._turret->GetCrewHidden() > 0.1f) || context._turretType->ViewGunnerInExternal();
+}
+
+} // namespace
+
+bool PrepareGunnerForDrawing::operator()(EntityAI *entity, const TurretContext &context) {
+  Transport *vehicle = dynamic_cast<Transport *>(entity);
+  if (!vehicle || !FunctorDrawsGunner(context, _pass.level, _skipHidden)) return false;
+  const GunnerProxyTransform &proxy = context._turretType->GetProxyTransform(_pass.level);
+  vehicle->DrawCrewProxy(_pass, proxy.transform, proxy.proxy, context._gunner);
+  return false;
+}
+
+bool PreloadGunner::operator()(EntityAI *entity, const TurretContext &context) {
+  const Transport *vehicle = dynamic_cast<const Transport *>(entity);
+  if (!vehicle || !FunctorDrawsGunner(context, _level, _skipHidden)) return false;
+  if (!vehicle->PreloadCrewModel(context._gunner, _distance2)) *_ready = false;
+  return false;
+}
+
+bool GetGunnerComplexity::operator()(EntityAI *entity, const TurretContext &context) {
+  const Transport *vehicle = dynamic_cast<const Transport *>(entity);
+  if (!vehicle || !FunctorDrawsGunner(context, _level, _skipHidden)) return false;
+  *_sum += vehicle->GetCrewComplexity(context._gunner, _transform, _distance2);
+  return false;
+}

@@ -380,6 +380,55 @@ private:
   int _level;
 };
 
+struct CrewDrawPass;
+
+// Draws the gunner of every turret whose type has a gunner proxy at the
+// pass's level (Transport::DrawCrewProxy); with skipHidden (a view level)
+// a turned-in gunner only where the type has "viewGunnerInExternal";
+// never stops.
+class PrepareGunnerForDrawing : public ITurretFunc {
+public:
+  PrepareGunnerForDrawing(const CrewDrawPass &pass, bool skipHidden) : _pass(pass), _skipHidden(skipHidden) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  const CrewDrawPass &_pass;
+  bool _skipHidden;
+};
+
+// Clears the flag when the model of a gunner seated at a proxy of the
+// level (with skipHidden only a turned-out one or one of a type with
+// "viewGunnerInExternal") is not loaded for the squared distance; never
+// stops.
+class PreloadGunner : public ITurretFunc {
+public:
+  PreloadGunner(bool *ready, int level, float distance2, bool skipHidden)
+      : _ready(ready), _level(level), _distance2(distance2), _skipHidden(skipHidden) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  bool *_ready;
+  int _level;
+  float _distance2;
+  bool _skipHidden;
+};
+
+// Adds the drawing complexity of every gunner at a proxy of the level (the
+// same choice as PreloadGunner); never stops.
+class GetGunnerComplexity : public ITurretFunc {
+public:
+  GetGunnerComplexity(int *sum, int level, const Matrix4P &transform, float distance2, bool skipHidden)
+      : _sum(sum), _level(level), _transform(transform), _distance2(distance2), _skipHidden(skipHidden) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+
+private:
+  int *_sum;
+  int _level;
+  const Matrix4P &_transform;
+  float _distance2;
+  bool _skipHidden;
+};
+
 // The first turret whose gunner shows (crew-hidden below 0.5), lives and
 // has a proxy at the level: its proxy and gunner.
 class GunnerCanBeHit : public ITurretFunc {

@@ -75,6 +75,40 @@ TEST(AutoArray, CapacityGrowsByHalfWithAMinimumOf32) {
   for (int i = 0; i < 97; ++i) EXPECT_EQ(a[i], i + 1);
 }
 
+TEST(AutoArray, TheCapacityConstructorGivesExactlyTheRoomAskedThenGrowthFollowsTheRule) {
+  struct Point3 {
+    float x, y, z;
+  };
+  const AutoArray<Point3> none;
+  EXPECT_EQ(none.Size(), 0);
+  EXPECT_EQ(none.MaxSize(), 0);
+  EXPECT_EQ(none.Data(), nullptr);
+  for (int capacity : {1, 10, 100}) {
+    const AutoArray<Point3> points(capacity);
+    const AutoArray<int> ints(capacity);
+    EXPECT_EQ(points.MaxSize(), capacity);
+    EXPECT_EQ(ints.MaxSize(), capacity);
+    EXPECT_EQ(points.Size(), 0);
+    EXPECT_EQ(ints.Size(), 0);
+  }
+  // Add to a full array grows by max(32, capacity / 2); Resize to n past
+  // the capacity reserves n - 1 + that growth.
+  struct Case {
+    int capacity, resize, expected;
+  };
+  const Case cases[] = {{10, -1, 42}, {100, -1, 150}, {10, 20, 51}, {100, 20, 100}, {100, 120, 169}};
+  for (const Case &c : cases) {
+    AutoArray<Point3> a(c.capacity);
+    if (c.resize < 0) {
+      a.Resize(c.capacity);
+      a.Add(Point3{1, 2, 3});
+    } else {
+      a.Resize(c.resize);
+    }
+    EXPECT_EQ(a.MaxSize(), c.expected) << c.capacity << " " << c.resize;
+  }
+}
+
 TEST(AutoArray, OutOfRangeDeleteReportsAndKeepsTheArray) {
   struct Case {
     int index, n;

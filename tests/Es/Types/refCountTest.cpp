@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -20,6 +21,26 @@ struct Parent : Tracked
   Ref<Tracked> child;
   using Tracked::Tracked;
 };
+
+TEST(Ref, ReleaseRefPairsReleasesEachSecondMemberOnceAndKeepsTheKeys)
+{
+  int destroyed = 0;
+  Ref<Tracked> kept = new Tracked(&destroyed);
+  std::pair<int, Ref<Tracked>> pairs[3] = {{1, new Tracked(&destroyed)}, {2, kept}, {3, new Tracked(&destroyed)}};
+  ReleaseRefPairs(pairs, 3);
+  EXPECT_EQ(destroyed, 2);
+  for (int i = 0; i < 3; ++i)
+  {
+    EXPECT_TRUE(pairs[i].second.IsNull());
+    EXPECT_EQ(pairs[i].first, i + 1);
+  }
+  // The object held elsewhere lost only the pair's count.
+  EXPECT_EQ(kept->AddRef(), 2);
+  kept->Release();
+  // Released pairs release nothing again.
+  ReleaseRefPairs(pairs, 3);
+  EXPECT_EQ(destroyed, 2);
+}
 
 TEST(RefCount, LastReleaseDestroysAndReturnsNewCount)
 {

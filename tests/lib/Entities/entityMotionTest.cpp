@@ -50,6 +50,7 @@ public:
   using OpenEntity::OpenEntity;
   void AddImpulseHook(const Vector3P &force, const Vector3P &) override { hooked.push_back(force); }
   void RefuseImpulses() { _flags = uint8_t(_flags | FlagStatic); }
+  using OpenEntity::UpdateAngularInertia;
   void SetMomentum(const Vector3P &momentum) {
     _angMomentum = momentum;
     UpdateAngVelocity();
@@ -192,6 +193,28 @@ TEST_F(EntityMotionTest, PointsOfARotatingBodyMoveAndRespondAboutTheCentreOfMass
   // 0.5 x (1, 0, 0) + (I^-1 ((0, 0, 2) x (1, 0, 0))) x (2, 0, 0)
   ExpectNear(entity->ImpulseResponse(Vector3P(12, 1, 0), Vector3P(1, 0, 0), Vector3P(10, 1, 2)),
              Vector3P(0.5f, 0, -1), 1e-6f);
+}
+
+TEST_F(EntityMotionTest, TheModelsInverseInertiaStaysInModelSpaceWhenTheBodyTurns) {
+  Ref<MovingEntity> entity = Make(2);
+  Matrix4P turned;
+  turned.SetRotationY(0.5f * 3.14159265f);
+  entity->SetTransform(turned);
+  entity->UpdateAngularInertia();
+  const Matrix3P model = entity->GetShape()->InvInertia();
+  const Matrix3P own = entity->ShapeInvInertia();
+  const Matrix3P world = entity->GetInvAngInertia();
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(model.Get(r, c), Diagonal(0.5f, 0.25f, 1).Get(r, c));
+      EXPECT_EQ(own.Get(r, c), model.Get(r, c));
+    }
+  // The world-space tensor of the turned body swaps x and z.
+  EXPECT_NEAR(world.Get(0, 0), 1, 1e-6f);
+  // Without a model: the identity.
+  Ref<MovingEntity> bare = new MovingEntity(nullptr, type);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(bare->ShapeInvInertia().Get(r, c), r == c ? 1 : 0);
 }
 
 TEST_F(EntityMotionTest, ThePredictedTransformTurnsAboutTheCentreOfMass) {

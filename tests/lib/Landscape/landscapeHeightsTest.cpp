@@ -46,6 +46,13 @@ TEST_F(LandscapeHeights, AGridLineGivesTheSameHeightFromBothCells) {
     }
 }
 
+TEST_F(LandscapeHeights, APointsHeightIsTheTerrainsAtItsXAndZ) {
+  Landscape &l = Table();
+  // The point's own height plays no part.
+  EXPECT_FLOAT_EQ(l.SurfaceYAt(Vector3P(12, 500, 27)), TriangleOfCell(1, 2, 0.2f, 0.7f));
+  EXPECT_FLOAT_EQ(l.SurfaceYAt(Vector3P(27, -3, 12)), l.SurfaceY(27, 12));
+}
+
 TEST_F(LandscapeHeights, TheDiagonalJoinsBothTrianglesAndReportsTheFirst) {
   Landscape &l = Table();
   // fx = 0.25, fz = 0.75 in cell (1, 1).

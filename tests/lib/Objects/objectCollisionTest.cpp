@@ -512,6 +512,19 @@ TEST_F(CollisionTest, CollisionBufferGrowsBeyondItsOwnRecords) {
   for (int i = 0; i < 300; ++i) ASSERT_EQ(records[i].component, i);
   records.Resize(2);
   EXPECT_EQ(records.Size(), 2);
+  // Each addition to a full buffer grows it by max(1, capacity / 2), inside
+  // its own records as on the heap.
+  struct Case {
+    int capacity, expected;
+  };
+  for (const Case &c : {Case{4, 6}, Case{1, 2}, Case{200, 300}}) {
+    CollisionBuffer full;
+    full.Realloc(c.capacity);
+    ASSERT_EQ(full.MaxSize(), c.capacity);
+    full.Resize(c.capacity);
+    full.Append();
+    EXPECT_EQ(full.MaxSize(), c.expected) << c.capacity;
+  }
 }
 
 TEST(ClipPolygonOperations, TransformAreaNormalAndFrustum) {
