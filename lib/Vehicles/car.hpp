@@ -197,6 +197,26 @@ public:
   // The crew's aiming point against bullets too weak for the armour; the
   // object's otherwise.
   void AimingPosition(Vector3P &out, const WeaponType *weapon) const override;
+  // ---- drawing (carDrawing.cpp) ----
+  // The wound set the damage shows: 2 (full) from 0.6, 1 (half) from 0.3,
+  // else 0; the damage is the largest of the body, both glasses and the
+  // total damage (at most 1).
+  int GetDamageTextureSet() const;
+  // The wound textures of the level, then the ground vehicle's.
+  void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) override;
+  // The crewed vehicle's drawing, then the plate text on the plates.
+  void Draw(int cb, int level, uint32_t clipFlags, const DrawParameters &dp, const ObjectDrawInfo &info,
+            float distance2, const Matrix4P &transform, SortObject *entry) override;
+  // The rocket the launcher shows: "scudModelFire" from state 3, else
+  // "scudModel"; none from state 4 on.
+  LODShapeWithShadow *GetRocketModelToDraw() const;
+  // The rocket at each "scud" proxy of the level (the burning one made
+  // ready from state 1.9), then the crewed vehicle's proxies.
+  void DrawProxies(const AnimationContext *context, int level, const Matrix4P &parentTransform,
+                   const DrawParameters &dp, SortObject *entry) override;
+  // The car's frame lowered along its up axis by the springs' rest offset.
+  Matrix4P GetVisualTransform() const;
+
   const RString &GetPlateNumber() const { return _plateNumber; }
   void SetPlateNumber(const RString &text) { _plateNumber = text; }
 
