@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "Es/Strings/rString.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiTypes.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/magazineType.hpp"
@@ -138,6 +140,13 @@ RString Car::DebugText() const {
   return FormatString("%s Slope %.0f %% %s %.2f,(%.2f) RF %.1f,%.1f", base.Data(),
                       double((direction.X() * slopeX + direction.Z() * slopeZ) * 100.0f), _pilotBrake ? "B" : "E",
                       double(_thrustWanted), double(_turnWanted), double(_reverseTimeLeft), double(_forwardTimeLeft));
+}
+
+bool Car::IsInCombatMode() const {
+  const AIBrain *driver = DriverBrain();
+  if (!driver) return false;
+  const int mode = driver->GetCombatMode();
+  return mode == CMCombat || mode == CMStealth;
 }
 
 void Car::AimingPosition(Vector3P &out, const WeaponType *weapon) const {

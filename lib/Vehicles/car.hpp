@@ -217,6 +217,20 @@ public:
   // The car's frame lowered along its up axis by the springs' rest offset.
   Matrix4P GetVisualTransform() const;
 
+  // The driver's brain drives in COMBAT or STEALTH; false without one.
+  bool IsInCombatMode() const override;
+  // The cursor shows for the camera kinds 0 to 2.
+  bool ShowCursor(int type) const override { return type >= 0 && type <= 2; }
+  // The car's fixed answers, in the order of the bases' slots.
+  float GetEntityQueryValue() const { return 0.1f; }
+  int GetTransportQueryValue() const { return 2; }
+  bool GetEntityAIQuery() const { return true; }
+  float GetDistanceQuery() const { return 20.0f; }
+  float GetRangeValue() const { return 80.0f; }
+  bool GetLevelQuery(int value) const { return value != 0 && value != 1; }
+  bool GetObjectQuery() const { return false; }
+  void ObjectHook() {}
+
   const RString &GetPlateNumber() const { return _plateNumber; }
   void SetPlateNumber(const RString &text) { _plateNumber = text; }
 

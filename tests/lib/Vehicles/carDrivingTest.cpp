@@ -713,4 +713,19 @@ TEST_F(CarDrivingTest, TheDebugTextEndsWithSlopeWishesAndTimers) {
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
+TEST_F(CarDrivingTest, TheAIDrivesInCombatOnlyWhenItsDriverFights) {
+  DrivenCar *car = Car();
+  struct Case {
+    int mode;
+    bool combat;
+  };
+  for (const Case &c : {Case{CMSafe, false}, Case{CMAware, false}, Case{CMCombat, true}, Case{CMStealth, true}}) {
+    brain->SetCombatModeMajor(c.mode);
+    EXPECT_EQ(car->IsInCombatMode(), c.combat) << c.mode;
+  }
+  car->driverBrain = nullptr;
+  EXPECT_FALSE(car->IsInCombatMode());
+  for (int kind = -1; kind <= 3; ++kind) EXPECT_EQ(car->ShowCursor(kind), kind >= 0 && kind <= 2) << kind;
+}
+
 } // namespace cardrivingtest
