@@ -11,6 +11,7 @@
 
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiTypes.hpp"
+#include "lib/Engine/engine.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/uiActions.hpp"
@@ -20,6 +21,7 @@
 #include "lib/World/soundScene.hpp"
 #include "tests/lib/Vehicles/carFixture.hpp"
 #include "tests/lib/Vehicles/carTestFixture.hpp"
+#include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 #include "tests/lib/World/recordingSound.hpp"
 
 namespace cardrivingtest {
@@ -671,6 +673,68 @@ TEST_F(CarDrivingTest, TheRocketModelFollowsTheLauncherState) {
     car->SetScud(c.state, 0);
     EXPECT_EQ(car->GetRocketModelToDraw(), c.model) << c.state;
   }
+}
+
+// A scene that records the models of the proxies drawn.
+class RocketScene : public SceneDouble {
+public:
+  int ObjectLevel(const LODShape *, float) const override { return 0; }
+  SortObject *AddProxyForDrawing(Object *proxy, Object *, int, int, int, float, const Matrix4P &transform,
+                                 Object *) override {
+    drawn.push_back(proxy->GetShape());
+    positions.push_back(transform.Position());
+    kept.push_back(proxy);
+    return nullptr;
+  }
+  std::vector<const LODShape *> drawn;
+  std::vector<Vector3P> positions;
+  std::vector<Ref<Object>> kept;
+};
+
+TEST_F(CarDrivingTest, TheRocketIsDrawnAtItsProxyUntilItHasGone) {
+  Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
+  model->SetName(RString("data\\launcher.p3d"));
+  model->AddShape(crewtest::CrewProxyLevel({{"other", 1}, {"scud", 1}}), 1.0f);
+  ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Launcher";
+  Ref<cartest::OpenCarType> type = new cartest::OpenCarType(cls);
+  type->Load(cls, "");
+  type->SetShape(model);
+  for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
+  types.push_back(type);
+  ASSERT_EQ(type->GetScudProxies(0).Size(), 1);
+  ASSERT_NE(type->GetProxyObjects()->Get(0, 1)->obj, nullptr);
+  Ref<DrivenCar> car = new DrivenCar(type, nullptr);
+  driven.push_back(car);
+
+  RocketScene rockets;
+  AbstractScene *saved = GScene;
+  GScene = &rockets;
+  struct Case {
+    float state;
+    const LODShape *model;
+  };
+  for (const Case &c : {Case{2, type->GetScudModel()}, Case{3, type->GetScudModelFire()}, Case{4, nullptr}}) {
+    rockets.drawn.clear();
+    rockets.positions.clear();
+    car->SetScud(c.state, 0);
+    car->DrawProxies(nullptr, 0, MIdentity, DefaultDrawParameters, nullptr);
+    std::vector<const LODShape *> rocketsDrawn;
+    std::vector<Vector3P> at;
+    for (size_t i = 0; i < rockets.drawn.size(); ++i)
+      if (rockets.drawn[i] == type->GetScudModel() || rockets.drawn[i] == type->GetScudModelFire()) {
+        rocketsDrawn.push_back(rockets.drawn[i]);
+        at.push_back(rockets.positions[i]);
+      }
+    if (!c.model) {
+      EXPECT_TRUE(rocketsDrawn.empty()) << c.state;
+      continue;
+    }
+    ASSERT_EQ(rocketsDrawn.size(), 1u) << c.state;
+    EXPECT_EQ(rocketsDrawn[0], c.model) << c.state;
+    // The second proxy of the level stands 4 m along x.
+    EXPECT_NEAR(at[0].X(), 4, 1e-4f) << c.state;
+  }
+  GScene = saved;
 }
 
 TEST_F(CarDrivingTest, TheVisualFrameRestsOnTheSprings) {
