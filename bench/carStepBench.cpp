@@ -29,6 +29,8 @@ struct CarStepRig : carbench::CarRig<BenchStepCar> {
   CarStepRig() {
     car->SetFuelCapacity(100);
     car->SetFuel(100);
+    // A new car stands stopped; the bench steps one that moves.
+    car->SetStopped(false);
     car->ground = &ground;
   }
 };

@@ -455,6 +455,15 @@ public:
   Time GetLastHitTime() const { return _lastHitTime; }
   float GetTemporarySpeedLimit() const { return _tempSpeedLimit; }
   Time GetTemporarySpeedLimitEnd() const { return _tempSpeedLimitEnd; }
+  // ---- rules for vehicles that drive themselves (entityAIPilots.cpp) ----
+  // The driver brain is asked for a new path, unless its path was found
+  // less than 5 s ago or a search is under way; nothing without a driver.
+  void RequestNewPath();
+  // The unit's speed limits applied to a wanted speed (m/s) and heading
+  // change of the step: the entity's temporary limit while it holds, then
+  // the driver brain's limit when it has one. The magnitude is limited and
+  // the sign kept; the heading change is kept.
+  void ApplySpeedLimits(float deltaT, float &speedWanted, float &headingChange) const;
   // The three contact flags of the entity part (land, object, water).
   void SetContacts(bool land, bool object, bool water) {
     _landContact = land;

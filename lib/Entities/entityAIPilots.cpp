@@ -599,3 +599,21 @@ void EntityAIFull::MoveToPosition(PilotOutput &out, const Vector3P &position, co
   }
   if (IsStopped() && std::fabs(out.headingWanted) < 0.05f) SwitchEngine(false);
 }
+
+// ---- rules for vehicles that drive themselves ----
+
+void EntityAI::RequestNewPath() {
+  AIBrain *driver = DriverBrain();
+  if (!driver) return;
+  const int state = driver->GetState();
+  if (state == BrainPlanning || state == BrainReplan) return;
+  constexpr int64_t NewPathAgeMs = 5000;
+  if (PathAgeMs(driver->GetPath()) < NewPathAgeMs) return;
+  driver->RequestReplan();
+}
+
+void EntityAI::ApplySpeedLimits(float, float &speedWanted, float &) const {
+  if (PilotNow() < _tempSpeedLimitEnd) speedWanted = LimitMagnitude(speedWanted, _tempSpeedLimit);
+  const AIBrain *driver = DriverBrain();
+  if (driver && driver->GetSpeedLimit() >= 0.0f) speedWanted = LimitMagnitude(speedWanted, driver->GetSpeedLimit());
+}

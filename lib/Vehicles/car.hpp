@@ -10,6 +10,7 @@
 #include "El/Math/math3dP.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/buffer.hpp"
+#include "Es/Strings/rString.hpp"
 #include "lib/Smokes/marks.hpp"
 #include "lib/Smokes/weaponSources.hpp"
 #include "lib/Vehicles/carCollisionsContactResolver.hpp"
@@ -125,6 +126,114 @@ public:
   // sets the contact flags and the drowning flag.
   void ContactForces(CarStepContext &context, CarForceSums &sums);
 
+  // ---- driving (carDriving.cpp) ----
+  // The AI driver: the wanted speed w and heading change h from the unit's
+  // state and the steering query, the reverse periods when the way ahead
+  // is blocked or the path turns back, the speed limits, the heading
+  // against the orientation predicted 0.5 s ahead, the curvature limit,
+  // the engine, the thrust and steering wishes and the pilot brake.
+  // Nothing without a driver brain.
+  void AIDriver(float deltaT) override;
+  // The player's driving from the driving keys: aiming axes, thrust,
+  // steering through the type's input curve, waking and the pilot brake.
+  void ManualDriver(float deltaT) override;
+  // The player drives under the second control flag: brake on, no wishes.
+  void ManualDriverAlt(float deltaT) override;
+  // A driver owned by another machine: both steering rates 1.
+  void RemoteDriver(float deltaT) override;
+  // Whether something lies within radius 1.5 of the segment from the
+  // position along the model's forward axis by length (backwards for a
+  // negative length); tests replace it.
+  virtual bool IsWayBlocked(float length) const;
+  bool IsReverseNeeded() const { return _reverseNeeded; }
+  float GetReverseTimeLeft() const { return _reverseTimeLeft; }
+  float GetForwardTimeLeft() const { return _forwardTimeLeft; }
+  float GetSteerLimitedShare() const { return _steerLimitedShare; }
+
+  // ---- launcher, horn and sounds (carActions.cpp) ----
+  // The crewed vehicle's actions, then the launcher's for the commanding
+  // unit while it is alive or asleep, on a type with a rocket model.
+  void GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool now, bool strict) override;
+  // "ScudLaunch", "ScudStart" and "ScudCancel" move the launcher state;
+  // other actions go to the crewed vehicle.
+  bool PerformAction(Action *action, AIBrain *unit) override;
+  // True for the launcher actions, the seat changes and manual fire.
+  bool CheckAction(int32_t actionType, AIBrain *unit) const override;
+  // A weapon without ammunition is the horn.
+  bool FireWeaponWithoutAmmo(const TurretContext &context, int weapon) override {
+    return FireHorn(context, weapon);
+  }
+  // The horn: false while a horn still plays; else the slot mode's sound
+  // played once at the car (delayed by the travel of sound) and sent to
+  // the other machines; true, also for a mode without sound.
+  bool FireHorn(const TurretContext &context, int weapon);
+  // The gear-change sound once per change while none plays, the horn and
+  // gear waves following the car with the world's obstruction (finished
+  // horn waves released), then the crewed vehicle's sounds.
+  void Sound(bool inside, float deltaT) override;
+  // The crewed vehicle's, then the gear and horn waves stopped and
+  // released.
+  void UnloadSound() override;
+  // The horn waves still held.
+  int GetHornWaveCount() const { return _hornWaves.Size(); }
+
+  // ---- answers to the bases' queries (car.cpp) ----
+  // Frequency (0.05 x light random + 0.95) x rpm x 1.2, volume
+  // (|thrust| + 1) x 0.5.
+  float GetEngineSound(float &frequency) const override;
+  // |world speed|^2 / (maxSpeed / 3.6)^2; 0 for a type whose maxSpeed is
+  // not positive.
+  float GetSpeedRatio() const;
+  // The crewed vehicle's two engine values, then the speed term, 0.3 and
+  // a tenth of the vertical model acceleration.
+  void GetForceFeedback(ForceFeedbackValues &values) const override;
+  // False with a left wheel, a right wheel or the engine destroyed (0.9);
+  // else the crewed vehicle's answer.
+  bool CanBeUsed() const override;
+  bool CanBeOperated() const override;
+  // The AI entity's text with the slope, brake, wishes and the reverse
+  // timers.
+  RString DebugText() const override;
+  // The crew's aiming point against bullets too weak for the armour; the
+  // object's otherwise.
+  void AimingPosition(Vector3P &out, const WeaponType *weapon) const override;
+  // ---- drawing (carDrawing.cpp) ----
+  // The wound set the damage shows: 2 (full) from 0.6, 1 (half) from 0.3,
+  // else 0; the damage is the largest of the body, both glasses and the
+  // total damage (at most 1).
+  int GetDamageTextureSet() const;
+  // The wound textures of the level, then the ground vehicle's.
+  void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) override;
+  // The crewed vehicle's drawing, then the plate text on the plates.
+  void Draw(int cb, int level, uint32_t clipFlags, const DrawParameters &dp, const ObjectDrawInfo &info,
+            float distance2, const Matrix4P &transform, SortObject *entry) override;
+  // The rocket the launcher shows: "scudModelFire" from state 3, else
+  // "scudModel"; none from state 4 on.
+  LODShapeWithShadow *GetRocketModelToDraw() const;
+  // The rocket at each "scud" proxy of the level (the burning one made
+  // ready from state 1.9), then the crewed vehicle's proxies.
+  void DrawProxies(const AnimationContext *context, int level, const Matrix4P &parentTransform,
+                   const DrawParameters &dp, SortObject *entry) override;
+  // The car's frame lowered along its up axis by the springs' rest offset.
+  Matrix4P GetVisualTransform() const;
+
+  // The driver's brain drives in COMBAT or STEALTH; false without one.
+  bool IsInCombatMode() const override;
+  // The cursor shows for the camera kinds 0 to 2.
+  bool ShowCursor(int type) const override { return type >= 0 && type <= 2; }
+  // The car's fixed answers, in the order of the bases' slots.
+  float GetEntityQueryValue() const { return 0.1f; }
+  int GetTransportQueryValue() const { return 2; }
+  bool GetEntityAIQuery() const { return true; }
+  float GetDistanceQuery() const { return 20.0f; }
+  float GetRangeValue() const { return 80.0f; }
+  bool GetLevelQuery(int value) const { return value != 0 && value != 1; }
+  bool GetObjectQuery() const { return false; }
+  void ObjectHook() {}
+
+  const RString &GetPlateNumber() const { return _plateNumber; }
+  void SetPlateNumber(const RString &text) { _plateNumber = text; }
+
   // ---- state ----
   float GetThrustWantedValue() const { return _thrustWanted; }
   float GetThrustValue() const { return _thrust; }
@@ -151,6 +260,8 @@ public:
 protected:
   // Damage of the car's own at a model-space point over a range.
   virtual void CarDamage(const Vector3P &modelPosition, float value, float range);
+  // A left wheel, a right wheel or the engine damaged 0.9 or more.
+  bool WheelsOrEngineDestroyed() const;
   // Whether the wheel (CarType::Wheel) counts as destroyed.
   bool IsWheelDestroyed(int wheel) const;
   // The world position of the rocket nozzle: the memory point "tryska" of
@@ -187,6 +298,14 @@ protected:
   std::unique_ptr<WeaponCloudsSource> _scudSmoke;
   TrackDrawQuad _wheelTracks;
   AutoArray<bool> _damped;
+  RString _plateNumber;
+  AutoArray<Ref<AbstractWave>> _hornWaves;
+  bool _reverseNeeded = false;
+  float _reverseTimeLeft = 0;
+  float _forwardTimeLeft = 0;
+  // The share of the thrust the steering held back in the last AI step;
+  // it slows both reverse timers.
+  float _steerLimitedShare = 0;
 
 private:
   const CarType *_carType = nullptr;

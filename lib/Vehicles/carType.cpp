@@ -163,6 +163,7 @@ void CarType::InitShape() {
   _scudProxies.Resize(model ? model->NLevels() : 0);
   _landContactPoints = 0;
   _geometryHalfHeight = 0.0f;
+  _geometryHalfDiagonal = 0.0f;
   _invRearDistance = 1.0f;
 }
 
@@ -211,6 +212,7 @@ void CarType::InitShapeLevel(int level) {
       Vector3P box[2];
       lock->GetBoundingBox(box, false);
       _geometryHalfHeight = 0.5f * (box[1].Y() - box[0].Y());
+      _geometryHalfDiagonal = 0.5f * (box[1] - box[0]).Size();
     }
   }
 

@@ -109,6 +109,8 @@ public:
   // height of the geometry level (0 without one), as the levels loaded.
   int GetLandContactPoints() const { return _landContactPoints; }
   float GetGeometryHalfHeight() const { return _geometryHalfHeight; }
+  // Half the diagonal of the geometry level's box (0 without one).
+  float GetGeometryHalfDiagonal() const { return _geometryHalfDiagonal; }
 
   // The turn cells of a grid size and a factor: round(grid / 32 x turnCoef
   // x factor) within MinTurnCells .. MaxTurnCells.
@@ -140,4 +142,5 @@ protected:
   AutoArray<AutoArray<int>> _scudProxies;
   int _landContactPoints = 0;
   float _geometryHalfHeight = 0.0f;
+  float _geometryHalfDiagonal = 0.0f;
 };

@@ -1,0 +1,115 @@
+// The car's drawing: the wound textures of its damage, the licence plates,
+// the carried rocket at the "scud" proxies and the car's frame lowered onto
+// its springs at rest.
+#include <algorithm>
+
+#include "lib/Entities/proxyObjectTyped.hpp"
+#include "lib/Scene/scene.hpp"
+#include "lib/Scene/sceneInterface.hpp"
+#include "lib/Shape/animationContext.hpp"
+#include "lib/Shape/shape.hpp"
+#include "lib/Vehicles/car.hpp"
+#include "lib/Vehicles/carType.hpp"
+#include "lib/World/glob.hpp"
+
+namespace {
+
+// The damage from which the car shows the half and the full wound set.
+constexpr float CarWoundsHalf = 0.3f;
+constexpr float CarWoundsFull = 0.6f;
+// The launcher state from which the burning rocket is made ready, from
+// which it burns, and at which it has gone.
+constexpr float CarRocketPrepareFire = 1.9f;
+constexpr float CarRocketFire = 3.0f;
+constexpr float CarRocketGone = 4.0f;
+
+float CarDrawDistance2(const Vector3P &position) {
+  return GScene ? position.Distance2(GScene->GetCameraPosition()) : 0.0f;
+}
+
+int CarDrawLevelFor(const LODShape *model, float distance2) {
+  if (!model) return LODShape::NoLevel;
+  return GScene ? GScene->ObjectLevel(model, distance2) : 0;
+}
+
+} // namespace
+
+int Car::GetDamageTextureSet() const {
+  if (!_carType) return 0;
+  const auto hit = [this](int index) { return index >= 0 ? GetHitPartDamage(index) : 0.0f; };
+  const float damage = std::max({hit(_carType->GetHitBody()), hit(_carType->GetHitLGlass()),
+                                 hit(_carType->GetHitRGlass()), std::min(GetTotalDamage(), 1.0f)});
+  if (damage >= CarWoundsFull) return 2;
+  if (damage >= CarWoundsHalf) return 1;
+  return 0;
+}
+
+void Car::Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) {
+  LODShape *model = GetShape();
+  {
+    // Held while the textures are set.
+    ShapeUsedLock lock(model, level);
+    if (_carType && model && level >= 0 && level < model->NLevels() && lock) {
+      switch (GetDamageTextureSet()) {
+      case 2: _carType->GetWoundsFull().Apply(context, model, level, 2, distance2); break;
+      case 1: _carType->GetWoundsHalf().Apply(context, model, level, 1, distance2); break;
+      default: break;
+      }
+    }
+  }
+  TankOrCar::Animate(context, level, skinned, parent, distance2);
+}
+
+void Car::Draw(int cb, int level, uint32_t clipFlags, const DrawParameters &dp, const ObjectDrawInfo &info,
+               float distance2, const Matrix4P &transform, SortObject *entry) {
+  TankOrCar::Draw(cb, level, clipFlags, dp, info, distance2, transform, entry);
+  if (!_carType || _plateNumber.IsEmpty()) return;
+  const RefArray<PlateBuffer> &plates = _carType->GetPlates();
+  for (int i = 0; i < plates.Size(); ++i)
+    if (const PlateBuffer *plate = plates[i].GetRef()) plate->Draw(level, transform, _plateNumber.Data());
+}
+
+LODShapeWithShadow *Car::GetRocketModelToDraw() const {
+  if (!_carType || _scudState >= CarRocketGone) return nullptr;
+  return _scudState >= CarRocketFire ? _carType->GetScudModelFire() : _carType->GetScudModel();
+}
+
+void Car::DrawProxies(const AnimationContext *context, int level, const Matrix4P &parentTransform,
+                      const DrawParameters &dp, SortObject *entry) {
+  LODShapeWithShadow *rocket = GetRocketModelToDraw();
+  const ProxyObjectTypedBuffer *proxies = _carType ? _carType->GetProxyObjects() : nullptr;
+  if (rocket && proxies && GScene) {
+    LODShapeWithShadow *burning = _carType->GetScudModelFire();
+    const int clipFlags = entry ? entry->_clipFlags : 63;
+    Object *root = entry && entry->_root ? entry->_root.GetRef() : this;
+    const AutoArray<int> &indices = _carType->GetScudProxies(level);
+    for (int i = 0; i < indices.Size(); ++i) {
+      const ProxyObjectTyped *proxy = proxies->Get(level, indices[i]);
+      if (!proxy || !proxy->obj) continue;
+      const Matrix4P transform = parentTransform * GetProxyTransform(level, indices[i], *proxy->obj);
+      const float distance2 = CarDrawDistance2(transform.Position());
+      // The burning rocket is loaded before the launch needs it.
+      if (_scudState >= CarRocketPrepareFire && burning && burning != rocket)
+        PrepareDrawnModelLevel(burning, CarDrawLevelFor(burning, distance2), distance2);
+      const int rocketLevel = CarDrawLevelFor(rocket, distance2);
+      if (rocketLevel < 0 || rocketLevel == LODShape::NoLevel) continue;
+      // Drawn through an object of its own for this frame's draw list only;
+      // it never enters the world.
+      Ref<Object> drawn = new Object(rocket, CreateObjectId{});
+      drawn->SetTransform(transform);
+      GScene->AddProxyForDrawing(drawn, drawn, rocketLevel, rocketLevel, clipFlags, distance2, transform, root);
+    }
+  }
+  TankOrCar::DrawProxies(context, level, parentTransform, dp, entry);
+}
+
+Matrix4P Car::GetVisualTransform() const {
+  Matrix4P transform = Transform();
+  if (!_carType) return transform;
+  AutoArray<float> rest;
+  _carType->GetDampers().InitPositions(rest);
+  if (rest.Size() == 0) return transform;
+  // Every spring of the set rests at the same offset.
+  transform.SetPosition(transform.Position() + transform.DirectionUp() * rest[0]);
+  return transform;
+}
