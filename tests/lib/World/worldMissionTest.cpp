@@ -31,7 +31,6 @@
 #include "lib/Ui/missionSession.hpp"
 #include "lib/World/ambientLife.hpp"
 #include "lib/Ui/progressDisplay.hpp"
-#include "lib/World/ambientLife.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/progress.hpp"
 #include "lib/World/sensorList.hpp"
