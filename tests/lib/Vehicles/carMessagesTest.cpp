@@ -357,6 +357,11 @@ TEST_F(CarMessagesTest, APeersBadWishesAreRefusedOrClamped) {
     EXPECT_FLOAT_EQ(remote->GetRpmWanted(), c.rpmAfter);
     EXPECT_FLOAT_EQ(remote->GetThrustWantedValue(), c.thrustAfter);
     EXPECT_FLOAT_EQ(remote->GetTurnWanted(), c.turnAfter);
+    remote->SetStopped(false);
+    remote->Simulate(0.1f, SimulationImportance(0));
+    EXPECT_TRUE(std::isfinite(remote->GetThrustValue()));
+    EXPECT_TRUE(std::isfinite(remote->GetTurn()));
+    EXPECT_TRUE(remote->Position().IsFinite());
   }
   // A launcher state that is not finite is refused as well.
   std::unique_ptr<NetworkMessage> update = Send(*owner, 101, NMCUpdateGeneric);
