@@ -76,6 +76,16 @@ ct_fuzz(lib_vehicle_radio_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicle
 # (non-finite floats, any integers), received by a remote tank, measured,
 # then one step; the wishes and thrusts stay finite.
 ct_fuzz(lib_tank_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTankMessagesFuzz.cpp DEPS Lib)
+# Car messages (101, 102), sometimes of another class in their contexts,
+# with plate texts of any bytes and length, any launcher state, wanted
+# values and position items (non-finite floats, any integers), received by
+# a remote car, measured, then one step; the wishes, launcher state, thrust
+# and steering stay finite.
+ct_fuzz(lib_car_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libCarMessagesFuzz.cpp DEPS Lib)
+# A car's saved state with any keys, values, kinds and versions, loaded in
+# both passes and saved in a full and a reduced archive; the driving and
+# launcher members stay finite.
+ct_fuzz(lib_car_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libCarSaveFuzz.cpp DEPS Lib)
 # An AI airplane's saved state with any keys, values, kinds and versions,
 # loaded in both passes and saved in a full and a reduced archive; the
 # loaded flight phase, flap position and flight values stay in range.

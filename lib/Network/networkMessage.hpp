@@ -63,6 +63,9 @@ enum NetworkMessageType : int32_t {
   // The update and position update of a tank.
   NMTUpdateTank = 98,
   NMTUpdatePositionTank = 99,
+  // The update and position update of a car.
+  NMTUpdateCar = 101,
+  NMTUpdatePositionCar = 102,
   NMTUpdateAirplane = 103,
   NMTUpdatePositionAirplane = 104,
   // The update and position update of a helicopter, and its creation.

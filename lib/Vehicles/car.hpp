@@ -8,9 +8,11 @@
 #include <memory>
 
 #include "El/Math/math3dP.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/buffer.hpp"
 #include "Es/Strings/rString.hpp"
+#include "lib/Network/networkMessage.hpp"
 #include "lib/Smokes/marks.hpp"
 #include "lib/Smokes/weaponSources.hpp"
 #include "lib/Vehicles/carCollisionsContactResolver.hpp"
@@ -233,6 +235,28 @@ public:
 
   const RString &GetPlateNumber() const { return _plateNumber; }
   void SetPlateNumber(const RString &text) { _plateNumber = text; }
+
+  // ---- network transfer and save game (carMessages.cpp) ----
+  // The update is 101, the position update 102; other classes as the
+  // tank-or-car.
+  int32_t GetNMType(int32_t messageClass) const override;
+  // The update format is the tank-or-car's followed by "plateNumber" and
+  // "scudState", the position format the entity's followed by the three
+  // wanted values; other classes as the tank-or-car.
+  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+  static void BindMessageFields(NetworkMessageFormat &format, int32_t messageClass);
+  // The update moves the tank-or-car's items, then the plate text and the
+  // launcher state; the position update moves the entity's items, turns
+  // the turrets with the car, then moves the wanted values. A message of
+  // another class is refused after the check line with nothing read; a
+  // peer's wanted values that are not finite are refused, finite ones are
+  // held to the ranges their items carry.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // The tank-or-car error, + the car's items of the class.
+  float CalculateError(NetworkMessageContext &context) override;
+  // The crewed vehicle's members, then (but in an archive of version
+  // 0x1xxxx) the twelve driving and launcher members.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
   // ---- state ----
   float GetThrustWantedValue() const { return _thrustWanted; }
