@@ -601,6 +601,28 @@ public:
   // Whether the unit knows an enemy within the distance (m) by the enemy
   // test at the probability; none until the units' sensing answers.
   virtual bool SeesEnemyWithin(float distance, float probability) const { return false; }
+  // Corrects a position its soldier's step moves it to while the unit's
+  // route has fewer than two points; the position stays as it is
+  // (counted) until the units' movement comes.
+  virtual void CorrectPosition(Matrix4P &transform) { ++_positionCorrections; }
+  int GetPositionCorrections() const { return _positionCorrections; }
+  // The path action the unit's route has reached and its soldier has not
+  // started yet (a ladder end or a door), with the building of its route
+  // point; none while nothing is pending. The route's steering sets it.
+  PathAction *GetPendingPathAction() const { return _pendingPathAction.GetRef(); }
+  Object *GetPendingPathActionBuilding() const { return _pendingPathActionBuilding.GetLink(); }
+  void SetPendingPathAction(PathAction *action, Object *building) {
+    _pendingPathAction = action;
+    _pendingPathActionBuilding = SoftLink<Object>(building);
+  }
+  // The soldier started the pending action, or ended it without starting
+  // anything: it is no longer pending (counted until the units' state
+  // machine takes it).
+  virtual void OnPathActionStarted() {
+    ++_pathActionsStarted;
+    SetPendingPathAction(nullptr, nullptr);
+  }
+  int GetPathActionsStarted() const { return _pathActionsStarted; }
   // The point (world space) the unit wants its vehicle steered at; the
   // unit's path steering sets it.
   const Vector3P &GetSteerPoint() const { return _steerPoint; }
@@ -948,6 +970,10 @@ private:
 
   int _state = 0;
   int _moveStateUpdates = 0;
+  Ref<PathAction> _pendingPathAction;
+  SoftLink<Object> _pendingPathActionBuilding;
+  int _pathActionsStarted = 0;
+  int _positionCorrections = 0;
   uint32_t _stateFlags = 0;
   bool _hasDestination = false;
   bool _precisePositioning = false;
@@ -1058,6 +1084,9 @@ struct AIWaypoint : public SerializeClass {
   }
   // Compiles the two statements again (their compiled forms).
   void CompileStatements();
+  // The members as the items of the waypoint message (80), the effects
+  // nested; receiving compiles the two statements (aiWaypointMessages.cpp).
+  int32_t TransferMsg(NetworkMessageContext &context);
   // Every member by its key, each with its default; the effects under
   // "Effects". A type outside the table loads as "MOVE" (reported).
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;

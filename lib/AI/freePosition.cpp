@@ -38,6 +38,23 @@ bool SearchFreeCell(const Landscape &land, Vector3P &position, bool soldier, con
   position = Vector3P((float(bx) + 0.5f) * cell, position.Y(), (float(bz) + 0.5f) * cell);
   return true;
 }
+
+// Whether the land square of the position and its eight neighbours all
+// cost less than an unusable square; true without a landscape.
+bool SquaresAroundUsable(const Vector3P &position) {
+  const Landscape *land = GLandscape;
+  if (!land || land->GetLandRange() <= 0) return true;
+  const float grid = land->GetLandGrid();
+  const float fx = std::floor(position.X() / grid), fz = std::floor(position.Z() / grid);
+  // A point far outside any map has no squares to ask: not a place.
+  constexpr float FarSquare = 1e9f;
+  if (!(std::fabs(fx) < FarSquare && std::fabs(fz) < FarSquare)) return false;
+  const int x = int(fx), z = int(fz);
+  for (int dz = -1; dz <= 1; ++dz)
+    for (int dx = -1; dx <= 1; ++dx)
+      if (land->GetLandSquareCost(x + dx, z + dz) >= Landscape::UnusableSquareCost) return false;
+  return true;
+}
 } // namespace
 
 bool FindFreePosition(Vector3P &position, Vector3P &up, bool soldier, const EntityAIType *type, OperCellTest test,
@@ -82,6 +99,7 @@ Vector3P FindRandomFreePosition(const Vector3P &center, float radius) {
     const float dx = GRandGen.PlusMinus(0, radius), dz = GRandGen.PlusMinus(0, radius);
     if (dx * dx + dz * dz > radius * radius) continue;
     Vector3P candidate(center.X() + dx, center.Y(), center.Z() + dz);
+    if (!SquaresAroundUsable(candidate)) continue;
     if (FindFreePosition(candidate)) return candidate;
   }
   Vector3P around = center;

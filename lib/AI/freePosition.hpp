@@ -31,6 +31,8 @@ FreePositionFinder SetFreePositionFinder(FreePositionFinder finder);
 
 // A random free position within the radius around the centre: up to 100
 // points drawn uniformly in the disc (from the world's random generator, by
-// rejection from the enclosing square), the first that FindFreePosition
-// accepts; after 100 failures FindFreePosition of the centre itself.
+// rejection from the enclosing square), the first whose land square and
+// its eight neighbours are usable (Landscape::GetLandSquareCost) and that
+// FindFreePosition accepts; after 100 failures FindFreePosition of the
+// centre itself.
 Vector3P FindRandomFreePosition(const Vector3P &center, float radius);

@@ -91,6 +91,12 @@ public:
   void GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool now, bool strict) override;
   bool CheckAction(int32_t actionType, AIBrain *unit) const override;
   bool PerformAction(Action *action, AIBrain *unit) override;
+  // The door of the named user action: opens it, and whether it is open.
+  // Counted; every door counts as open until the buildings' doors
+  // animate.
+  virtual void OpenDoor(const RString &action) { ++_doorOpenings; }
+  virtual bool IsDoorOpen(const RString &action) const { return true; }
+  int GetDoorOpenings() const { return _doorOpenings; }
 
   // The AI entity's state, then "DamagedBuilding" (a reference); a loaded
   // building has no preloader.
@@ -108,6 +114,7 @@ protected:
   Ref<Object> _damagedBuilding;
   Ref<PreloadDamagedBuilding> _preloader;
   bool _animatorRunning = false;
+  int _doorOpenings = 0;
 };
 
 class Church : public Building {

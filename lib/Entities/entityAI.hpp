@@ -562,6 +562,14 @@ public:
   // added. An action type the entity does not describe is reported as
   // "Unknown action %s" and answers false.
   virtual bool GetActionText(ActionTextContext &text, const Action *action, EntityAI *actor) const;
+  // Appends the words that fill the action's menu text for the unit; false
+  // when they cannot be built. The base gives the texts of the types it
+  // describes (GetActionText for the unit's person).
+  virtual bool GetActionParams(ActionTextContext &params, const Action *action, AIBrain *unit);
+  // The entity, as the supplier, performs a supply action for the
+  // receiver: the supply store's work (Start) when it has one; false
+  // without one.
+  virtual bool SupplyAction(EntityAI *receiver, Action *action);
   // Runs the statement of the type's first user action of the name
   // (without case) with "this" = the entity; nothing for an unknown name.
   void RunTypeUserAction(const char *name);
@@ -1371,6 +1379,11 @@ public:
   virtual bool FindTurretByGunner(const Object *gunner, TurretContext &context) const { return false; }
   const WeaponsState &GetWeaponsState() const { return _weaponsState; }
   WeaponsState &GetWeaponsState() { return _weaponsState; }
+  // The type's gun-flash selection on the level: shown with the current
+  // flash variant as texture frame while the last flash is recent, else
+  // hidden; a level the selection was never bound in is left alone
+  // (entityAILights.cpp).
+  void AnimateGunFlash(AnimationContext &context, int level) const;
   // The weapons the entity carries itself, apart from its turrets'.
   virtual const WeaponsState *GetOwnWeaponsState() const { return &_weaponsState; }
 

@@ -319,6 +319,10 @@ bool EntityAI::GetActionText(ActionTextContext &text, const Action *action, Enti
   }
 }
 
+bool EntityAI::GetActionParams(ActionTextContext &params, const Action *action, AIBrain *unit) {
+  return GetActionText(params, action, unit ? CastToEntityAI(unit->GetPerson()) : nullptr);
+}
+
 bool EntityAI::PerformActionWith(Action *action, AIBrain *brain) { return action && action->Process(brain); }
 
 bool EntityAI::PerformAction(Action *action, AIBrain *unit) {

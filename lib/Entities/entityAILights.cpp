@@ -11,6 +11,7 @@
 #include "lib/Entities/entityAI.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Entities/entityAIType.hpp"
+#include "lib/Entities/weaponsState.hpp"
 #include "lib/Entities/woundInfo.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/Shape/shape.hpp"
@@ -224,6 +225,19 @@ void EntityAI::SimulateReflectors(float deltaT) {
     combined->SetOn(on > 0);
   }
   (void)deltaT;
+}
+
+void EntityAIFull::AnimateGunFlash(AnimationContext &context, int level) const {
+  const EntityAIType *type = GetAIType();
+  if (!type || !_shape || level < 0 || level >= _shape->NLevels()) return;
+  const AnimationAnimatedTexture &flash = type->GetFireAnim();
+  if (flash.GetInitCount(level) <= 0 || flash.GetSelection(level) < 0) return;
+  if (_weaponsState.IsMuzzleFlashCurrent()) {
+    flash.Unhide(context, _shape, level);
+    flash.SetTextureFrame(context, _shape, level, _weaponsState.GetMuzzleFlashPhase());
+  } else {
+    flash.Hide(context, _shape, level);
+  }
 }
 
 void EntityAI::Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) {

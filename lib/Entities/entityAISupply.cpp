@@ -33,6 +33,11 @@ bool EntityAI::StartSupply(EntityAIFull *who, Action *action) {
   return false;
 }
 
+bool EntityAI::SupplyAction(EntityAI *receiver, Action *action) {
+  if (!_supply) return false;
+  return StartSupply(CastToEntityAIFull(receiver), action);
+}
+
 bool EntityAI::StartSupply(AIBrain *unit, Action *action) {
   Ref<Action> request(action);
   EntityAIFull *who = SupplyUnitEntity(unit);

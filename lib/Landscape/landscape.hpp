@@ -567,6 +567,12 @@ public:
   // The record of square (x, z); outside the map the coordinates are
   // clamped and only the water bits of the edge square are given.
   SquareGeography GetGeography(int x, int z) const;
+  // The cost of placing on or moving over square (x, z) for any kind of
+  // unit, from its geography record: UnusableSquareCost for a square that
+  // its objects block, else 1. A cost of UnusableSquareCost or more means
+  // unusable.
+  static constexpr float UnusableSquareCost = 1e10f;
+  float GetLandSquareCost(int x, int z) const;
   // The environment records from the objects of every square and the water
   // of the geography records.
   void InitEnvironment();

@@ -287,6 +287,10 @@ SquareGeography Landscape::GetGeography(int x, int z) const {
   return geography;
 }
 
+float Landscape::GetLandSquareCost(int x, int z) const {
+  return GetGeography(x, z).Blocked() ? UnusableSquareCost : 1.0f;
+}
+
 // ---- the pass ----
 
 bool Landscape::HasMountLocations() const {

@@ -7,3 +7,8 @@ bool WeaponPool::MarkWeaponsEnabled() {
   ParamEntryPtr entry = MissionConfig().FindEntry("markWeapons");
   return entry && entry->GetInt() != 0;
 }
+
+bool WeaponPool::PoolEnabled() {
+  ParamEntryPtr entry = MissionConfig().FindEntry("weaponPool");
+  return entry && entry->GetInt() != 0;
+}

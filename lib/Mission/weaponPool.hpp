@@ -11,4 +11,7 @@ public:
   // Whether the mission's description lets the player mark weapons for
   // the pool: its "markWeapons" entry (off without one).
   static bool MarkWeaponsEnabled();
+  // Whether the mission keeps a weapon pool at all: its "weaponPool"
+  // entry (off without one).
+  static bool PoolEnabled();
 };

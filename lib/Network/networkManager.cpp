@@ -1,6 +1,7 @@
 #include "lib/Network/networkManager.hpp"
 
 #include "lib/Network/networkClient.hpp"
+#include "lib/Network/networkObject.hpp"
 
 namespace {
 NetworkManager *InstalledNetworkManager = nullptr;
@@ -30,20 +31,35 @@ void NetworkManager::AddPublicVariableEventHandler(const RString &name, const Ga
 }
 
 namespace {
+constinit NetworkManager::WaypointMessageMaker GWaypointMessageMaker = nullptr;
+
 // Waypoint changes travel once the client holds the mission.
 bool NetworkWaypointsSendable(const NetworkManager &manager) {
   return manager.GetClient() && manager.GetClientState() >= NetworkManager::ClientStateMissionReceived;
 }
+
+void NetworkSendWaypointChange(NetworkManager &manager, int32_t type, AIGroup *group, int index,
+                               const AIWaypoint *waypoint) {
+  if (!NetworkWaypointsSendable(manager) || !GWaypointMessageMaker) return;
+  if (std::unique_ptr<NetworkSimpleObject> message = GWaypointMessageMaker(type, group, index, waypoint))
+    manager.SendMsg(message.get());
+}
 } // namespace
 
+NetworkManager::WaypointMessageMaker NetworkManager::SetWaypointMessageMaker(WaypointMessageMaker maker) {
+  WaypointMessageMaker previous = GWaypointMessageMaker;
+  GWaypointMessageMaker = maker;
+  return previous;
+}
+
 void NetworkManager::WaypointCreate(AIGroup *group, int index, const AIWaypoint &waypoint) {
-  if (NetworkWaypointsSendable(*this)) QueueWaypointMessage(WaypointCreateMessage, group, index, &waypoint);
+  NetworkSendWaypointChange(*this, WaypointCreateMessage, group, index, &waypoint);
 }
 
 void NetworkManager::WaypointUpdate(AIGroup *group, int index, const AIWaypoint &waypoint) {
-  if (NetworkWaypointsSendable(*this)) QueueWaypointMessage(WaypointUpdateMessage, group, index, &waypoint);
+  NetworkSendWaypointChange(*this, WaypointUpdateMessage, group, index, &waypoint);
 }
 
 void NetworkManager::WaypointDelete(AIGroup *group, int index) {
-  if (NetworkWaypointsSendable(*this)) QueueWaypointMessage(WaypointDeleteMessage, group, index, nullptr);
+  NetworkSendWaypointChange(*this, WaypointDeleteMessage, group, index, nullptr);
 }

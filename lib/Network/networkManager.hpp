@@ -6,6 +6,7 @@
 // recording one).
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "El/Math/math3dP.hpp"
 #include "Es/Containers/array.hpp"
@@ -109,15 +110,19 @@ public:
   static constexpr int32_t WaypointUpdateMessage = 202;
   static constexpr int32_t WaypointDeleteMessage = 203;
   // A waypoint of the group was added at the index, changed, or removed
-  // from it: the client queues the message (with the whole waypoint for a
-  // new or changed one) once its state has reached "MISSION RECEIVED";
-  // nothing without a client or before that.
+  // from it: once the client's state has reached "MISSION RECEIVED" the
+  // change's message object (the group, the index and the waypoint, a
+  // default one for a removal) is made and sent (SendMsg); nothing without
+  // a client, before that, or while no maker is installed.
   void WaypointCreate(AIGroup *group, int index, const AIWaypoint &waypoint);
   void WaypointUpdate(AIGroup *group, int index, const AIWaypoint &waypoint);
   void WaypointDelete(AIGroup *group, int index);
-  // Queues one waypoint message of the type above; the waypoint is null for
-  // a removal. The manager without a client has nowhere to queue it.
-  virtual void QueueWaypointMessage(int32_t type, AIGroup *group, int index, const AIWaypoint *waypoint) {}
+  // Makes the message object of a waypoint change of the type above; the
+  // waypoint is null for a removal. The layer that owns waypoints installs
+  // it at start-up; returns the one installed before.
+  using WaypointMessageMaker = std::unique_ptr<NetworkSimpleObject> (*)(int32_t type, AIGroup *group, int index,
+                                                                        const AIWaypoint *waypoint);
+  static WaypointMessageMaker SetWaypointMessageMaker(WaypointMessageMaker maker);
   // Whether the client holds back this machine's shots for now (while it
   // waits for the session); never without a client.
   virtual bool IsClientBlocked() const { return false; }
@@ -289,6 +294,12 @@ public:
   virtual void AskForAnimationPhase(Entity *entity, const RString &name, float phase) {}
   // Asks the owner of a remote entity to delete it.
   virtual void AskForDeleteVehicle(Entity *entity) {}
+  // Asks the owner of a remote dead body to let it sink.
+  virtual void AskForHideBody(EntityAI *body) {}
+  // Asks the owner of a remote mine to arm or disarm it.
+  virtual void AskForActivateMine(Entity *mine, bool active) {}
+  // Sends the weapons and magazines of the entity to its owner.
+  virtual void UpdateWeapons(EntityAIFull *entity) {}
   // Tells the machine of a remote person that it carries the flag of the
   // pole (none for null).
   virtual void SetFlagCarrier(Person *person, EntityAI *carrier) {}

@@ -96,6 +96,12 @@ enum NetworkMessageType : int32_t {
   NMTCreateDynSoundSource = 174,
   NMTCreateDestructionEffects = 175,
   NMTUpdateDamageVehicle = 215,
+  // A waypoint record, inside the messages that create, change or delete
+  // one waypoint of a group.
+  NMTWaypoint = 80,
+  NMTWaypointCreate = 201,
+  NMTWaypointUpdate = 202,
+  NMTWaypointDelete = 203,
 };
 
 // The message classes an object is asked about (GetNMType).

@@ -160,6 +160,43 @@ public:
   // his own gear) in its prepare state, its display prepared at once, and
   // a new context of MFUIAction for the action's move (activities.cpp).
   Ref<ActionContextUIAction> CreateGearContext(const UIAction &action);
+  // ---- user actions (manUserActions.cpp, manUserActionsPerform.cpp) ----
+  // What the man offers the unit: a dead man's weapon, magazine, gear,
+  // body and flag actions at his supply point; the player's own weapon,
+  // handgun and mapped gesture actions; the bomb and mine actions. strict
+  // asks for the distance tests; both flags go to the base.
+  void GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool now, bool strict) override;
+  // The words of the action's menu text; false (reported) when they cannot
+  // be built. Dead entries of the placed bombs leave while counted.
+  bool GetActionParams(ActionTextContext &params, const Action *action, AIBrain *unit) override;
+  // The display name of the weapon type of the name as a parameter; the
+  // reports name the action type. False without a man, for an empty name
+  // and for a name that gives no weapon type.
+  static bool AddWeaponNameParam(ActionTextContext &params, const Man *man, const RString &name, int actionType);
+  // The man, as the unit's person, begins the action: the move it plays
+  // (with a user-action context), the medic placement of the heal actions,
+  // or the action at once.
+  void StartAction(Action *action, AIBrain *unit) override;
+  // Carries out the action on this man as its target; nothing for a unit
+  // that is neither alive nor asleep.
+  bool PerformAction(Action *action, AIBrain *unit) override;
+  // This man, as the supplier, serves the receiver: rearming from his
+  // magazines, and a dead man's weapons and magazines taken or given back.
+  bool SupplyAction(EntityAI *receiver, Action *action) override;
+  // A local dead body's inventory: a weapon with the magazines the free
+  // mask takes, a magazine of a type, and what comes back to it. A living
+  // or remote body reports and changes nothing.
+  void GiveWeapon(EntityAIFull *taker, const WeaponType *weapon, int room) override;
+  void GiveMagazine(EntityAIFull *taker, const MagazineType *type) override;
+  void AddBodyWeapon(const WeaponType *weapon) override;
+  void AddBodyMagazine(Magazine *magazine) override;
+  // The placement of a heal: the person who stays turns where he stands
+  // towards the one who comes, who is put 1 m from him on his own side at
+  // the surface, facing him; both get 2 s of collision grace.
+  static void PlaceForHealing(Person *stays, Person *comes);
+  // Removes the placed bombs that are gone or no bombs.
+  void DropDeadPipeBombs();
+
   // The named action's move at once, without a context (crew positions).
   void SwitchAction(const RStringB &action, Object *context = nullptr, bool flag = true) override;
 
@@ -170,6 +207,15 @@ public:
   void AIPilot(float deltaT, SimulationImportance precision);
   // A held unit: no movement wish, only the external move plays.
   void AIPilotHeld(float deltaT, SimulationImportance precision);
+  // The unit's pending path action. A ladder end starts the climb (a
+  // LadderDown user action at the top, LadderUp at the bottom) and plays
+  // its move with the action's context, and the unit is told; true then,
+  // and the pilot ends. A door is opened, and while it is not open the
+  // three wishes are 0; the pilot goes on. A building that is gone, or a
+  // ladder it does not have, ends the action without starting anything
+  // (the unit is told as for a started one). A man busy with an action
+  // starts no climb.
+  bool PathActionStep(AIBrain &unit, float &wz, float &t, float &wx, SimulationImportance precision);
   // ---- the player control (manPlayerControl.cpp) ----
   // The player's person under a scripted camera effect: no wish, no head
   // input; the external move plays, else the current map's "Stop".
@@ -610,6 +656,16 @@ public:
   // the importance, then breath, drowning, weapon smoke, the optics
   // effects, the move-change event, the person step and the flag.
   void Simulate(float deltaT, SimulationImportance precision) override;
+  // An AI man's new position held near his unit's route (manSimulate.cpp):
+  // for a man who is not the player's person, whose unit's state flags
+  // have bits 1 and 3 clear and who is not in cover. A route of fewer than
+  // two points leaves it to the unit's correction. Otherwise, when both the
+  // new and the current position lie within 0.5 m vertically of their
+  // nearest route points, the new one strays further from its point than
+  // the current one and than half a field cell, and the man stands on
+  // land, its horizontal offset is cut to half a field cell, keeping its
+  // height above the surface.
+  void HoldToPath(Matrix4P &transform) const;
   // Keeps the man down until now + the seconds, when that is later; a
   // swimmer does not fall.
   void FallDown(float seconds) override;
@@ -655,8 +711,11 @@ public:
   virtual void SimulatePerson(float deltaT, SimulationImportance precision) { Person::Simulate(deltaT, precision); }
   // Whether the weapon in the hands rests: not while a reload runs.
   virtual bool IsWeaponIdle() const { return !IsActionInProgress(2); }
-  // Whether the body fits the move at the man's place; always in this form.
-  virtual bool FitsMove(int move) const { return true; }
+  // Whether the body could stand in the body move at the man's place: the
+  // object-collision test of that move at the current frame, and once more
+  // pushed out when the push needed is shorter than 0.5 m. The body move is
+  // back on return (manUserActions.cpp).
+  virtual bool FitsMove(int move) const;
   // The lean factor of the current moves at their phases.
   float GetLeanFactor() const;
 

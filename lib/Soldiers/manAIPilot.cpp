@@ -10,15 +10,19 @@
 #include "Es/Types/gameTime.hpp"
 #include "El/Math/random.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/Buildings/building.hpp"
+#include "lib/Buildings/buildingType.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Soldiers/actionContext.hpp"
 #include "lib/Soldiers/man.hpp"
 #include "lib/Soldiers/manType.hpp"
 #include "lib/Soldiers/motionState.hpp"
 #include "lib/Soldiers/movesType.hpp"
 #include "lib/Soldiers/movesTypeMan.hpp"
+#include "lib/Ui/uiActions.hpp"
 #include "lib/World/glob.hpp"
 
 namespace {
@@ -257,6 +261,41 @@ void Man::AIPilotHeld(float deltaT, SimulationImportance precision) {
     PlayAction(_moves._externalMove.move, _moves._externalMove.context, int(precision) < 2);
 }
 
+bool Man::PathActionStep(AIBrain &unit, float &wz, float &t, float &wx, SimulationImportance precision) {
+  const PathAction *action = unit.GetPendingPathAction();
+  if (!action) return false;
+  // The building and ladder come from the route, which a saved game
+  // brings back: either may be gone by now.
+  auto *building = dynamic_cast<Building *>(unit.GetPendingPathActionBuilding());
+  const PathAction::Kind kind = action->GetKind();
+  if (kind == PathAction::UserActionBegin || kind == PathAction::UserActionEnd) {
+    if (!building) {
+      unit.OnPathActionStarted();
+      return false;
+    }
+    const RString door = action->GetUserActionName();
+    building->OpenDoor(door);
+    if (!building->IsDoorOpen(door)) wz = t = wx = 0;
+    return false;
+  }
+  if (kind != PathAction::LadderTop && kind != PathAction::LadderBottom) return false;
+  const BuildingType *type = building ? building->GetType() : nullptr;
+  const int ladder = action->GetLadderIndex();
+  if (!type || ladder < 0 || ladder >= type->GetLadders().Size()) {
+    unit.OnPathActionStarted();
+    return true;
+  }
+  if (IsPerformingAction()) return true;
+  const bool top = kind == PathAction::LadderTop;
+  UIAction climb;
+  climb.action = new ActionLadderPos(top ? ATLadderDown : ATLadderUp, building, ladder, top ? 1 : 0);
+  climb.position = building->GetLadderPos(ladder, top);
+  Ref<ActionContextBase> context = StartUIActionActivity(climb);
+  PlayAction(GetActionMove(top ? MALadderOnDown : MALadderOnUp).move, context, int(precision) <= 1);
+  unit.OnPathActionStarted();
+  return true;
+}
+
 void Man::AIPilot(float deltaT, SimulationImportance precision) {
   const int32_t now = Glob().time;
   // 1. the manual inputs
@@ -318,6 +357,9 @@ void Man::AIPilot(float deltaT, SimulationImportance precision) {
   if ((!_landContact || _fallenDown) && !_swimming && _freeFallStart != ManTime::Never &&
       int64_t(now) - int64_t(_freeFallStart) > PilotFreeFallMs)
     wz = wx = 0;
+
+  // 9. the path actions
+  if (PathActionStep(*unit, wz, t, wx, precision)) return;
 
   // 10. the end of the path
   const Path &path = unit->GetPath();

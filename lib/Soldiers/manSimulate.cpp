@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "lib/AI/aiBrain.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entityAITables.hpp"
@@ -27,6 +28,13 @@ constexpr float ManSimLeanRate = 6.0f;
 constexpr float ManSimFineStep = 0.06f;
 constexpr float ManSimCoarseStep = 0.2f;
 constexpr int32_t ManSimPreciseMs = 5000;
+// The path hold: the unit's state flags that switch it off (bits 1 and 3),
+// how near a route point counts vertically (m), the field cell as a part
+// of the land grid, and how far above a point the surface is searched (m).
+constexpr uint32_t ManSimPathHoldFlags = (1u << 1) | (1u << 3);
+constexpr float ManSimPathHoldHeight = 0.5f;
+constexpr float ManSimFieldCell = 0.03125f;
+constexpr float ManSimPathHoldProbe = 0.5f;
 // Without a head point the eye is this high above the feet.
 constexpr float ManSimEyeHeight = 1.6f;
 // Drowning: the water depth at which a man without head point goes under
@@ -140,6 +148,32 @@ bool Man::CarriesDroppable() const {
   for (int i = 0; i < weapons.Size(); ++i)
     if (weapons[i] && weapons[i]->GetWeaponType() != 0) return true;
   return false;
+}
+
+void Man::HoldToPath(Matrix4P &transform) const {
+  AIBrain *unit = GetBrain();
+  if (!unit || (unit->GetStateFlags() & ManSimPathHoldFlags) != 0 || IsInCover()) return;
+  const Path &path = unit->GetPath();
+  if (path.Size() < 2) {
+    unit->CorrectPosition(transform);
+    return;
+  }
+  const Vector3P next = transform.Position(), current = GetPosition();
+  const Vector3P nextOnPath = path.NearestPosition(next), currentOnPath = path.NearestPosition(current);
+  if (std::fabs(next.Y() - nextOnPath.Y()) > ManSimPathHoldHeight ||
+      std::fabs(current.Y() - currentOnPath.Y()) > ManSimPathHoldHeight)
+    return;
+  if (!GLandscape || !_landContact) return;
+  const float limit = GLandscape->GetLandGrid() * ManSimFieldCell * 0.5f;
+  const float dx = next.X() - nextOnPath.X(), dz = next.Z() - nextOnPath.Z();
+  const float away = std::sqrt(dx * dx + dz * dz);
+  const float currentAway = std::hypot(current.X() - currentOnPath.X(), current.Z() - currentOnPath.Z());
+  if (!(away > limit && away > currentAway)) return;
+  const Vector3P up(0, ManSimPathHoldProbe, 0);
+  const float above = next.Y() - GLandscape->RoadSurfaceYAboveWaterPos(next + up);
+  Vector3P held(nextOnPath.X() + dx * (limit / away), 0, nextOnPath.Z() + dz * (limit / away));
+  held[1] = GLandscape->RoadSurfaceYAboveWaterPos(Vector3P(held.X(), next.Y(), held.Z()) + up) + above;
+  transform.SetPosition(held);
 }
 
 void Man::Simulate(float deltaT, SimulationImportance precision) {
@@ -262,6 +296,7 @@ void Man::Simulate(float deltaT, SimulationImportance precision) {
   _impulseTorque = VZero;
 
   if (moved) {
+    if (!isPlayer) HoldToPath(transform);
     Move(transform);
     UpdateModelSpeed();
   }

@@ -6,6 +6,7 @@
 
 #include "El/Math/math3dP.hpp"
 #include "Es/Types/gameTime.hpp"
+#include "lib/Entities/ballistics.hpp"
 #include "lib/Smokes/effectsSource.hpp"
 #include "lib/Vehicles/airplaneType.hpp"
 #include "lib/Vehicles/planeOrHeli.hpp"
@@ -369,6 +370,67 @@ public:
   // else the light switch.
   bool IsLightOn() const override;
 
+  // ---- weapons (airplaneWeapons.cpp) ----
+  // The gun is fixed: its direction relative to the airplane is the
+  // type's gun direction, and the gun mount angles only decide whether
+  // AimWeapon reports the gun on its line.
+  // Where to aim the slot at the record: the record itself for a guided
+  // missile or a slot without ammunition; else led by the relative speed
+  // over the flight time of a shot along the gun and raised by its drop
+  // (none for a shot without speed along the line). A slot below 0 is the
+  // first; false without weapons, without the record's object or when the
+  // gunner may not aim at it.
+  bool CalculateAimPosition(const TurretContext &context, int weapon, AimPositionData &data, const Target *target,
+                            bool exact) const override;
+  // From the type's gun point (world space) to that aim point.
+  bool CalculateAimDirection(const TurretContext &context, int weapon, Vector3P &direction, AimPositionData &data,
+                             const Target *target, bool exact) override;
+  // Selects the slot and turns the gun mount's wishes towards the world
+  // direction within its limits (a wish that moves wakes the airplane).
+  // True for a guided missile; for the other weapons while the limits cut
+  // the angles by less than 0.001 in total; false without ammunition or
+  // weapons.
+  bool AimWeapon(const TurretContext &context, int weapon, const Vector3P &direction) override;
+  bool AimWeaponDirect(const TurretContext &context, int weapon, const Vector3P &direction) override;
+  // Aims with lead at the record, which becomes the fire state's target.
+  bool AimWeaponAtTarget(const TurretContext &context, int weapon, Target *target) override;
+  // Unguided missiles along the launch direction (the model's forward
+  // axis), bullets along the gun; everything else along the airplane.
+  Vector3P GetWeaponDirection(const TurretContext &context, int weapon) const override;
+  // The fire quality at the record, 0..1 (weakened by poor visibility for
+  // estimated aims): a guided missile with thrust by its cone more than
+  // 100 m ahead; a bomb by where it falls; other shots by the predicted
+  // miss; a miss within the tolerance gives the full quality, falling to 0
+  // at twice the tolerance. 0 without the record's object, a gunner unit
+  // that knows it, or a loaded magazine.
+  float GetAimed(const TurretContext &context, int weapon, const Target *target, bool exact) override;
+  // The attack cost of the record goes to cost: by the distance (none at
+  // 1000 m, up to 30), 15 more the further it lies off the nose, 0.25
+  // more for a slot other than the current one. Always answers 1.
+  float TargetAimFactor(const TurretContext &context, int weapon, float &cost, const Target *target) const;
+  // Fires the slot at the target: not while the simulation is suspended,
+  // for a bad slot, a slot not ready, a crew position that may not fire,
+  // without a magazine or when no shot is made; the shot is booked.
+  bool Fire(const TurretContext &context, int slot, Object *target) override;
+  // Makes the slot's shot: unguided missiles alternate between the rocket
+  // points, a guided missile leaves from its proxy (or as a rocket without
+  // one), a bullet from the gun point (the caller's model-space muzzle
+  // point in a remote pass). A remote pass makes no missile; ammunition
+  // without a kind makes nothing; any other kind is reported. The report
+  // (when given) gets the airplane's position, the fire's detectability
+  // and the shot's direction.
+  bool CreateShot(const TurretContext &context, int slot, Magazine *magazine, Object *target, bool remote,
+                  FireReport *report = nullptr, const Vector3P *remoteMuzzle = nullptr);
+  bool LaunchWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target,
+                    bool launch) override;
+  // The gun's smoke, flash light and flash phase while the camera is in
+  // range, then the entity's per-shot step.
+  void FireWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target, bool launch) override;
+  // The AI's fire step of the holder: the fire target is aimed at and shot
+  // at (PlaneOrHeli::AIFireAtTarget).
+  void AIFire(const TurretContext &context);
+  bool GetRocketSide() const { return _rocketSide; }
+
   // ---- network transfer (airplaneNetwork.cpp) ----
   // Update 103, position update 104; the crewed vehicle's answer for the
   // other classes (creation 65, damage 121).
@@ -431,4 +493,7 @@ protected:
   int32_t _vtolLandPhase = 0;
   int32_t _homeAirport = -1;
   int32_t _landAtAirport = -1;
+  // The rocket point the next unguided missile leaves from: the right one
+  // while set.
+  bool _rocketSide = false;
 };

@@ -73,18 +73,7 @@ void Airplane::Animate(AnimationContext &context, int level, bool skinned, Objec
       type->_rotorMove.Hide(context, model, level);
     else
       type->_rotorStill.Hide(context, model, level);
-    // The gun's flash shows its current variant while the last flash is
-    // recent; a level the flash selection was never bound in has none.
-    const AnimationAnimatedTexture &flash = type->GetFireAnim();
-    if (flash.GetInitCount(level) > 0 && flash.GetSelection(level) >= 0) {
-      const WeaponsState &weapons = GetWeaponsState();
-      if (weapons.IsMuzzleFlashCurrent()) {
-        flash.Unhide(context, model, level);
-        flash.SetTextureFrame(context, model, level, weapons.GetMuzzleFlashPhase());
-      } else {
-        flash.Hide(context, model, level);
-      }
-    }
+    AnimateGunFlash(context, level);
   }
   PlaneOrHeli::Animate(context, level, skinned, parent, distance2);
 }

@@ -7,6 +7,7 @@
 #include "El/Enum/enumNames.hpp"
 #include "El/Math/math3dP.hpp"
 #include "lib/Smokes/effectsSource.hpp"
+#include "lib/Entities/ballistics.hpp"
 #include "lib/Vehicles/helicopterType.hpp"
 #include "lib/Vehicles/planeOrHeli.hpp"
 #include "lib/Vehicles/vehicleMath.hpp"
@@ -149,8 +150,9 @@ public:
   // frame and speed corrected, water damage and the crash report.
   void ContactStep(float deltaT, Matrix4P &predicted, const Vector3P &centre, HelicopterStepSums &sums,
                    SimulationImportance precision);
-  // The rotor sections by the rotor speed, the damage textures by the
-  // glass damage, the crewed vehicle's animation, and the bounds widened
+  // The rotor sections by the rotor speed, the gun's flash, the damage
+  // textures by the glass damage, the crewed vehicle's animation, and the
+  // bounds widened
   // for the turning blades.
   void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) override;
   // The radius the rotor's torques work with: the model's bounding radius,
@@ -368,16 +370,66 @@ public:
   void EjectCrew(AIBrain *unit, const Vector3P &offset) override;
   // The model-space point the weapon's next shot leaves from.
   Vector3P GetWeaponPosition(const TurretContext &context, int weapon) const override;
-  // Makes the slot's shot: guided missiles and rockets alternate between
-  // their left and right launch points, the gun fires from the turret (or
-  // the type's gun point). A remote report for a missile or rocket, and
-  // ammunition without a kind, make nothing; any other kind is reported.
-  bool CreateShot(const TurretContext &context, int slot, Magazine *magazine, Object *target, bool remoteReport);
+  // Makes the slot's shot: a guided missile from the model's missile proxy
+  // of its index, else guided missiles and rockets alternate between
+  // their left and right launch points; the gun fires from the turret (or
+  // the type's gun point); the laser designator is switched. A remote
+  // report for a missile, a rocket or the laser, and ammunition without a
+  // kind, make nothing; any other kind is reported. The report (when
+  // given) gets the helicopter's position, the fire's detectability and
+  // the shot's direction.
+  bool CreateShot(const TurretContext &context, int slot, Magazine *magazine, Object *target, bool remoteReport,
+                  FireReport *report = nullptr);
   bool LaunchWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target,
                     bool launch) override;
   // The gun's smoke, flash light and flash phase while the camera is in
   // range, then the entity's per-shot step.
   void FireWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target, bool launch) override;
+  // Where to aim the slot at the record: the record itself for a guided
+  // missile, the laser or a slot without ammunition; else led by the
+  // relative speed over the flight time plus 0.25 s and raised by the
+  // drop (LeadAimPoint). The lead time is the flight time. A slot below 0
+  // is the first; false without weapons, without the record's object or
+  // when the gunner may not aim at it.
+  bool CalculateAimPosition(const TurretContext &context, int weapon, AimPositionData &data, const Target *target,
+                            bool exact) const override;
+  // From the weapon's world position (the turret's gun point, else the
+  // type's gun point) to that aim point.
+  bool CalculateAimDirection(const TurretContext &context, int weapon, Vector3P &direction, AimPositionData &data,
+                             const Target *target, bool exact) override;
+  // Selects the slot and turns the turret (if any) along the world
+  // direction; a turret that moves wakes the helicopter. A slot below 0
+  // is the first; false without weapons.
+  bool AimWeapon(const TurretContext &context, int weapon, const Vector3P &direction) override;
+  bool AimWeaponDirect(const TurretContext &context, int weapon, const Vector3P &direction) override;
+  // Aims with lead at the record, which becomes the fire state's target.
+  bool AimWeaponAtTarget(const TurretContext &context, int weapon, Target *target) override;
+  // A turret weapon (any kind but missiles and rockets, on a turret) points
+  // along the turret: its wanted direction, and its gun direction through
+  // the turret transform, in the world; every other weapon along the
+  // helicopter.
+  Vector3P GetWeaponAimDirection(const TurretContext &context, int weapon) const override;
+  Vector3P GetWeaponDirection(const TurretContext &context, int weapon) const override;
+  // The turret's weapon centre; the origin without a turret.
+  Vector3P GetWeaponCenter(const TurretContext &context) const override;
+  // The fire quality at the record, 0..1: 0 without its object, a loaded
+  // magazine, or a gunner unit that knows the record. A guided missile by
+  // its cone; an unguided missile by the predicted miss against the
+  // target's size and the splash; other kinds 1 when the predicted miss
+  // lies within the allowed one, else 0. Estimated aims are weakened by a
+  // poor line of fire.
+  float GetAimed(const TurretContext &context, int weapon, const Target *target, bool exact) override;
+  // Fires the slot at the target: not while the network client holds
+  // shots back, for a bad slot, a slot not ready, a crew position that may
+  // not fire, without a magazine or when no shot is made; the shot is
+  // booked.
+  bool Fire(const TurretContext &context, int slot, Object *target) override;
+  // The AI's fire step of the holder: a missing or dropped fire target
+  // clears the fire state; else it is aimed at and, when the weapon is
+  // ready and not held by manual fire, shot at (PlaneOrHeli::AIShootAt);
+  // a target that cannot be shot gives way to the first enemy of the
+  // brain's list that can.
+  void AIFire(const TurretContext &context);
   // The fire quality of a guided missile at a model-space offset: 0 within
   // 50 m ahead, outside the 45-degree cone or below 0.5; else the smaller
   // of 1 - |x| / z and 1 - |y| / z.
@@ -396,7 +448,7 @@ public:
   // the drop. A shot speed below 0.1 m/s counts as no flight time.
   static Vector3P LeadAimPoint(const Vector3P &target, const Vector3P &targetSpeed, const Vector3P &position,
                                const Vector3P &ownSpeed, bool hasMagazineType, float initSpeed,
-                               float forwardRelativeSpeed);
+                               float forwardRelativeSpeed, float *flightTime = nullptr);
 
 protected:
   // The driver's brain is alive (life state 0, 4 or 5).

@@ -476,6 +476,7 @@ void Helicopter::Animate(AnimationContext &context, int level, bool skinned, Obj
       type->_rotorVMove.Hide(context, model, level);
       type->_rotorVStill.Unhide(context, model, level);
     }
+    AnimateGunFlash(context, level);
     const float glass = GetGlassDamage();
     if (glass >= 0.6f) type->_woundsFull.Apply(context, model, level, 2, distance2);
     else if (glass >= 0.3f) type->_woundsHalf.Apply(context, model, level, 1, distance2);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "El/Math/random.hpp"
 #include "Es/Containers/removeNulls.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiTarget.hpp"
 #include "lib/AI/freePosition.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entityAIType.hpp"
@@ -17,6 +19,8 @@
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Landscape/geography.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Vehicles/tankOrCarWeapons.hpp"
+#include "lib/Vehicles/turretType.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
@@ -217,4 +221,87 @@ int PlaneOrHeli::GetMissileIndex(const TurretContext &context, int weapon) {
     sum += magazineType->GetMaxAmmo();
   }
   return -1;
+}
+
+// ---- the AI's fire at its fire target ----
+
+bool PlaneOrHeli::CommanderLetsAIFire(const WeaponsState &weapons, int weapon) const {
+  const AIBrain *commander = GetCommanderBrain();
+  if (!commander || !commander->IsPlayer() || weapons._fire._fireCommanded) return true;
+  const WeaponModeType *mode = weapons.GetWeaponMode(weapon);
+  return mode && mode->_autoFire;
+}
+
+PlaneOrHeli::AIShot PlaneOrHeli::AIShootAt(const TurretContext &context, int weapon, Target *target,
+                                           bool clearCommanded) {
+  if (!target || !context._weapons) return AIShot::NotTried;
+  if (!CanReachTarget(context, weapon, target)) return AIShot::NotTried;
+  if (GetAimed(context, weapon, target, false) < AIFireQuality) return AIShot::NotTried;
+  if (!CommanderMayEngage(target)) {
+    ReportNoFire();
+    return AIShot::Refused;
+  }
+  Fire(context, weapon, target->GetObject());
+  MarkFireDone();
+  if (clearCommanded) context._weapons->_fire._fireCommanded = false;
+  return AIShot::Fired;
+}
+
+void PlaneOrHeli::MarkFireDone() {
+  _fireState = FireDone;
+  _fireStateDelay = Time(Glob().time).AddSeconds(AIFireDoneSeconds);
+}
+
+PlaneOrHeli::AIShot PlaneOrHeli::AIFireAtTarget(const TurretContext &context, int weapon, Target *target,
+                                                bool manualFireHolds) {
+  if (!target || !context._weapons) return AIShot::Stopped;
+  WeaponsState &weapons = *context._weapons;
+  AimWeaponAtTarget(context, weapon, target);
+  if (weapons.CheckWeaponIndex(weapon) < 0 || weapons._fire._firePrepareOnly) return AIShot::Stopped;
+  if (!CommanderLetsAIFire(weapons, weapon) || !IsWeaponReady(weapons, weapon)) return AIShot::Stopped;
+  if (manualFireHolds && context._turretType && context._turretType->IsPrimaryGunner() && _manualFire)
+    return AIShot::Stopped;
+  if (target->IsGone()) return AIShot::NotTried;
+  weapons.SelectWeapon(this, weapon);
+  return AIShootAt(context, weapon, target, true);
+}
+
+// ---- weapon helpers of the air vehicles ----
+
+bool PlaneOrHeli::IsGuidedMissile(const AmmoType *ammo) {
+  return ammo && ammo->simulation == AmmoShotMissile && ammo->maxControlRange > GuidedControlRange;
+}
+
+int PlaneOrHeli::FirstWeaponSlot(const TurretContext &context, int weapon) {
+  if (!context._weapons) return -1;
+  return context._weapons->CheckWeaponIndex(weapon < 0 ? 0 : weapon);
+}
+
+void PlaneOrHeli::AimSubject(const Target &target, const EntityAI &object, const AIBrain *unit,
+                             const WeaponType *weapon, bool exact, Vector3P &position, Vector3P &speed) {
+  if (exact) {
+    object.AimingPosition(position, weapon);
+    speed = object.GetSpeed();
+  } else {
+    position = target.GetEstimatedPosition(unit);
+    speed = target.GetSpeed(unit);
+  }
+}
+
+void PlaneOrHeli::StartGunFlash(WeaponsState &state, int slot, bool lightFallback) {
+  const WeaponType *weapon = state.GetSlot(slot)._weapon;
+  state._mGunClouds.Start(0.1f);
+  const bool lit = weapon && weapon->GetFireLightDuration() > 0 && weapon->GetFireLightIntensity() > 0;
+  if (lit)
+    state._mGunFire.Start(weapon->GetFireLightDuration(), weapon->GetFireLightIntensity(), true);
+  else if (!weapon || lightFallback)
+    state._mGunFire.Start(0.1f, 0.06f, true);
+  state._mGunFireUntilFrame = (GWorld ? GWorld->GetFrameNumber() : 0) + 1;
+  state._mGunFireTime = Time(Glob().time);
+  // Rounded half up and clamped, so that no random value picks a phase
+  // outside the three.
+  const int32_t previous = state._mGunFirePhase;
+  int32_t phase = previous;
+  while (phase == previous) phase = MachineGunFlashPhase(GRandGen.NextFloat());
+  state._mGunFirePhase = phase;
 }

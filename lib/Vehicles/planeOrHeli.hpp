@@ -11,6 +11,10 @@
 #include "lib/Vehicles/transport.hpp"
 
 class AIBrain;
+class AmmoType;
+class Target;
+class WeaponType;
+class WeaponsState;
 struct TurretContext;
 
 namespace PlaneOrHeliSource {
@@ -66,6 +70,51 @@ public:
   // over all guided-missile magazines of the weapons state (the proxy that
   // fires next); -1 when the slot holds none.
   static int GetMissileIndex(const TurretContext &context, int weapon);
+
+  // ---- the AI's fire at its fire target (airplanes and helicopters) ----
+  // The fire quality (estimated) the AI needs before it shoots.
+  static constexpr float AIFireQuality = 0.75f;
+  // The fire state stays done this long after an AI shot.
+  static constexpr float AIFireDoneSeconds = 5.0f;
+  // Stopped: a step before the shot ended the fire step; NotTried: the
+  // shot itself was not tried (the target gone, out of reach or aimed at
+  // too poorly).
+  enum class AIShot { Stopped, NotTried, Refused, Fired };
+  // Whether the commander lets the AI fire the slot: a player commander
+  // only when he ordered the fire or the slot's mode fires on its own.
+  bool CommanderLetsAIFire(const WeaponsState &weapons, int weapon) const;
+  // The AI's shot at the record: when the slot can reach it and its fire
+  // quality (estimated) is at least AIFireQuality, the slot fires at the
+  // record's object if the commander may engage it (Fired: the fire state
+  // is done for 5 s and, with clearCommanded, the ordered fire is
+  // cleared), else the vehicle reports that it cannot fire (Refused).
+  // NotTried when out of reach or aimed too poorly.
+  AIShot AIShootAt(const TurretContext &context, int weapon, Target *target, bool clearCommanded);
+  // The vehicle's fire state is done; no new fire decision for 5 s.
+  void MarkFireDone();
+  // The AI fire step at the fire target both air vehicles take: aim at it
+  // (AimWeaponAtTarget); with a valid slot, not only preparing, as the
+  // commander lets the AI fire, with the slot ready and (with
+  // manualFireHolds) not held by the player's manual fire on the primary
+  // gunner's turret, a target still there is shot at with the slot
+  // selected (AIShootAt, the ordered fire cleared).
+  AIShot AIFireAtTarget(const TurretContext &context, int weapon, Target *target, bool manualFireHolds);
+
+  // ---- weapon helpers of the air vehicles ----
+  // A missile that steers itself: a control range above 10 m.
+  static bool IsGuidedMissile(const AmmoType *ammo);
+  // A slot below 0 is the first one; -1 when there is none.
+  static int FirstWeaponSlot(const TurretContext &context, int weapon);
+  // Where the record is and how it moves: exactly (its object's aiming
+  // position and velocity) or as the unit estimates them.
+  static void AimSubject(const Target &target, const EntityAI &object, const AIBrain *unit, const WeaponType *weapon,
+                         bool exact, Vector3P &position, Vector3P &speed);
+  // The gun's muzzle effects of one shot: smoke for 0.1 s, the flickering
+  // fire light with the slot weapon's duration and intensity when both are
+  // above 0, else (with lightFallback, or for a slot without a weapon
+  // type) 0.1 s and 0.06; the flash shown in the next frame from now, in
+  // a phase other than the last one.
+  static void StartGunFlash(WeaponsState &state, int slot, bool lightFallback);
 
   const Vector3P &GetPilotStopPosition() const { return _stopPosition; }
   StopMode GetPilotStopMode() const { return _stopMode; }

@@ -95,16 +95,7 @@ void Tank::Animate(AnimationContext &context, int level, bool skinned, Object *p
   if (!_shape || level < 0 || level >= _shape->NLevels()) return;
   ShapeUsedLock lock(_shape, level);
   if (!lock) return;
-  if (_tankType) {
-    const AnimationAnimatedTexture &flash = _tankType->GetFireAnim();
-    const WeaponsState &weapons = GetWeaponsState();
-    if (weapons.IsMuzzleFlashCurrent()) {
-      flash.Unhide(context, _shape, level);
-      flash.SetTextureFrame(context, _shape, level, weapons.GetMuzzleFlashPhase());
-    } else {
-      flash.Hide(context, _shape, level);
-    }
-  }
+  AnimateGunFlash(context, level);
   TankOrCar::Animate(context, level, skinned, parent, distance2);
   const Vector3P centre = context.BoundingCenter();
   const Vector3P scale(3.0f, 1.2f, 1.2f);

@@ -907,6 +907,20 @@ public:
   // The turret aims along a world direction (the vehicle's own holder has
   // no turret to aim).
   void AimTurretAlong(const TurretContext &context, const Vector3P &direction);
+  // Whether the commander's brain lets the vehicle engage the record
+  // (AIBrain::MayEngage); false without a commander.
+  bool CommanderMayEngage(const Target *target) const;
+  // The vehicle cannot fire at what it was told to: the commander's group
+  // hears a negative fire status, at most every 5 s.
+  void ReportNoFire();
+  Time GetNoFireReportTime() const { return _noFireReportTime; }
+  // Whether the slot's weapon can reach the record: its ammunition can
+  // attack the entity (WeaponSuitsTarget) and, with a fire mode, the
+  // record lies within the mode's minimal and maximal range.
+  bool CanReachTarget(const TurretContext &context, int weapon, const Target *target) const;
+  // The holder's laser designator is switched on or off; switching it off
+  // removes its laser target.
+  void ToggleLaser(const TurretContext &context);
   // The world orientation of the frame the turret is mounted in: the
   // turrets it stands on composed onto the vehicle's; the vehicle's own for
   // a turret the vehicle does not hold.
@@ -1449,6 +1463,7 @@ protected:
   Zoom _zoom;
   float _fuelCapacity = 0.0f;
   Time _turretFrontUntil{Time::EarliestMs};
+  Time _noFireReportTime{Time::EarliestMs};
   LockState _lock = LSDefault;
   int32_t _driverBusy = LMNone;
   float _lightRandom = 0.0f;

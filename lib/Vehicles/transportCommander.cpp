@@ -21,6 +21,9 @@ namespace {
 
 // The driver's unit may neither move nor be switched to.
 constexpr int CommanderNoDrivingBits = DAMove | DATeamSwitch;
+// The commander's group hears that the vehicle cannot fire at most this
+// often.
+constexpr float NoFireReportSeconds = 5.0f;
 
 // The parent orientation (world space) of one turret: found by walking the
 // turret tree with the composed frames.
@@ -228,6 +231,40 @@ void Transport::CommanderFire(const TurretContext &context, float deltaT) {
   if (object && !target->IsGone() && !target->IsVanishedOrDestroyed()) Fire(context, slot, object);
   else fire.SetTarget(gunnerUnit, nullptr);
   fire._fireCommanded = false;
+}
+
+bool Transport::CommanderMayEngage(const Target *target) const {
+  const AIBrain *commander = GetCommanderBrain();
+  return commander && commander->MayEngage(target);
+}
+
+void Transport::ReportNoFire() {
+  const Time now(Glob().time);
+  if (_noFireReportTime.Ms() != Time::EarliestMs && now.SecondsSince(_noFireReportTime) < NoFireReportSeconds) return;
+  AIBrain *commander = GetCommanderBrain();
+  AIGroup *group = commander ? commander->GetGroup() : nullptr;
+  if (!group) return;
+  _noFireReportTime = now;
+  group->SendFireStatus(commander, false);
+}
+
+bool Transport::CanReachTarget(const TurretContext &context, int weapon, const Target *target) const {
+  const WeaponsState *weapons = context._weapons;
+  if (!target || !weapons || weapons->CheckWeaponIndex(weapon) < 0) return false;
+  const EntityAI *entity = target->GetEntity();
+  if (!entity || !WeaponSuitsTarget(entity, context, weapon)) return false;
+  const WeaponModeType *mode = weapons->GetSlot(weapon)._mode;
+  // A mode without a configured far range sets no range.
+  if (!mode || !(mode->_maxRange > 0)) return true;
+  const float distance = target->GetPosition().Distance(Position());
+  return distance >= mode->_minRange && distance <= mode->_maxRange;
+}
+
+void Transport::ToggleLaser(const TurretContext &context) {
+  WeaponsState *weapons = context._weapons;
+  if (!weapons) return;
+  weapons->_laserTargetOn = !weapons->_laserTargetOn;
+  if (!weapons->_laserTargetOn) RemoveLaserTarget(context);
 }
 
 bool Transport::CanBeOperatedBy(const TurretContext &context) const {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "El/Math/random.hpp"
 #include "lib/AI/freePosition.hpp"
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Landscape/landscape.hpp"
@@ -106,6 +107,53 @@ TEST_F(FreePositionTest, TheFormWithoutATypeKeepsTheCallersHeight) {
   EXPECT_FLOAT_EQ(position.X(), 100.6f);
   EXPECT_FLOAT_EQ(position.Y(), 3);
   EXPECT_FLOAT_EQ(position.Z(), 100.4f);
+}
+
+} // namespace freepositiontest
+
+namespace freepositiontest {
+
+constexpr int BlockedBits = 4;
+
+TEST_F(FreePositionTest, ASquareCostsUnusableOnlyWhereItsObjectsBlockIt) {
+  LandscapeTestAccess::SetGeography(*land, 0, 0, BlockedBits);
+  EXPECT_EQ(land->GetLandSquareCost(0, 0), Landscape::UnusableSquareCost);
+  EXPECT_EQ(land->GetLandSquareCost(1, 0), 1.0f);
+  // Outside the map only the edge square's water counts, not its objects.
+  EXPECT_EQ(land->GetLandSquareCost(-1, -1), 1.0f);
+}
+
+TEST_F(FreePositionTest, ARandomPlaceKeepsItsNineSquaresClearOfBlockedOnes) {
+  const float grid = land->GetLandGrid();
+  const Vector3P centre(2.5f * grid, 3, 2.5f * grid);
+  const float radius = 2.4f * grid;
+  const auto square = [&](float v) { return int(std::floor(v / grid)); };
+  // Nothing blocked: a drawn point, not the centre.
+  GRandGen = RandomGenerator(0, 11);
+  const Vector3P free = FindRandomFreePosition(centre, radius);
+  EXPECT_NE(free.X(), centre.X());
+  EXPECT_LE(std::hypot(free.X() - centre.X(), free.Z() - centre.Z()), radius);
+
+  // Square (1, 1) blocked: no kept point has it among its nine squares.
+  LandscapeTestAccess::SetGeography(*land, 1, 1, BlockedBits);
+  for (int32_t seed = 1; seed <= 20; ++seed) {
+    GRandGen = RandomGenerator(0, seed);
+    const Vector3P p = FindRandomFreePosition(centre, radius);
+    EXPECT_LE(std::hypot(p.X() - centre.X(), p.Z() - centre.Z()), radius) << seed;
+    EXPECT_FALSE(std::abs(square(p.X()) - 1) <= 1 && std::abs(square(p.Z()) - 1) <= 1)
+        << seed << ": " << p.X() << ", " << p.Z();
+    EXPECT_FLOAT_EQ(p.Y(), 3) << seed;
+  }
+
+  // Every square in reach blocked by its centre: after the draws the
+  // centre's own free position, here the centre itself.
+  LandscapeTestAccess::SetGeography(*land, 1, 1, 0);
+  LandscapeTestAccess::SetGeography(*land, 2, 2, BlockedBits);
+  const Vector3P near(2.5f * grid, 3, 2.5f * grid);
+  GRandGen = RandomGenerator(0, 11);
+  const Vector3P fallback = FindRandomFreePosition(near, 0.9f * grid);
+  EXPECT_FLOAT_EQ(fallback.X(), near.X());
+  EXPECT_FLOAT_EQ(fallback.Z(), near.Z());
 }
 
 } // namespace freepositiontest

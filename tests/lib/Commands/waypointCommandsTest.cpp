@@ -13,6 +13,7 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiMission.hpp"
 #include "lib/AI/aiSync.hpp"
+#include "lib/AI/aiWaypointMessages.hpp"
 #include "lib/Buildings/detector.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
@@ -20,6 +21,7 @@
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Network/networkClient.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Network/networkMessage.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/World/glob.hpp"
@@ -52,21 +54,35 @@ public:
   std::vector<int> states;
 };
 
+// A waypoint message as sent: its type, the group of its object, and the
+// index and the waypoint's description and script as encoded in its data
+// message.
 struct WpMessage {
   int32_t type;
   AIGroup *group;
   int index;
-  bool withWaypoint;
+  RString description, script;
 };
 
 // A network manager whose client sits at a session state and which records
-// the waypoint messages it is asked to queue.
+// the waypoint messages it is asked to send, encoded through the message
+// core.
 class WpNetwork : public NetworkManager {
 public:
   NetworkClient *GetClient() const override { return hasClient ? const_cast<NetworkClient *>(&client) : nullptr; }
   int32_t GetClientState() const override { return clientState; }
-  void QueueWaypointMessage(int32_t type, AIGroup *group, int index, const AIWaypoint *waypoint) override {
-    messages.push_back({type, group, index, waypoint != nullptr});
+  void SendMsg(NetworkSimpleObject *object) override {
+    auto *change = dynamic_cast<WaypointChangeMessage *>(object);
+    ASSERT_NE(change, nullptr);
+    std::unique_ptr<NetworkMessage> data = CreateNetworkMessage(change->GetType());
+    ASSERT_TRUE(data);
+    NetworkMessageContext context(data.get(), GetNetworkMessageFormat(change->GetType()), NMCCreate, true);
+    EXPECT_EQ(change->TransferMsg(context), TMOK);
+    auto &encoded = dynamic_cast<NetworkMessageWaypointChange &>(*data);
+    auto *waypoint = dynamic_cast<NetworkMessageWaypoint *>(encoded.waypoint.message.get());
+    ASSERT_NE(waypoint, nullptr);
+    messages.push_back(
+        {data->GetNMType(), change->GetGroup(), encoded.index, waypoint->description, waypoint->script});
   }
   NetworkClient client;
   bool hasClient = true;
@@ -205,7 +221,7 @@ TEST_F(WaypointCommands, AddressesResolveOrFailAsScriptsExpect) {
       EXPECT_EQ(network.messages[0].type, NetworkManager::WaypointUpdateMessage);
       EXPECT_EQ(network.messages[0].group, g.GetRef());
       EXPECT_EQ(network.messages[0].index, c.written);
-      EXPECT_TRUE(network.messages[0].withWaypoint);
+      EXPECT_EQ(network.messages[0].script, RString("s")) << "the written record travels";
     }
   }
   // The types named in the errors.
@@ -489,7 +505,8 @@ TEST_F(WaypointCommands, UpdatesWaitForTheMissionAndNeedAClient) {
       EXPECT_EQ(network.messages[2].type, NetworkManager::WaypointCreateMessage);
       EXPECT_EQ(network.messages[2].index, 3);
       EXPECT_EQ(network.messages[3].type, NetworkManager::WaypointDeleteMessage);
-      EXPECT_FALSE(network.messages[3].withWaypoint);
+      EXPECT_EQ(network.messages[0].description, RString("same"));
+      EXPECT_TRUE(network.messages[3].description.IsEmpty()) << "a deletion carries a default waypoint";
     }
   }
 }

@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "lib/AI/aiUnit.hpp"
 #include "lib/Buildings/building.hpp"
 #include "lib/Buildings/buildingType.hpp"
 #include "lib/Shape/shape.hpp"
+#include "lib/Soldiers/actionContext.hpp"
 #include "lib/Soldiers/man.hpp"
 #include "lib/Soldiers/movesTypeMan.hpp"
 #include "lib/Ui/input.hpp"
+#include "lib/Ui/uiActions.hpp"
 #include "lib/Ui/userActions.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
@@ -51,12 +54,14 @@ class LadderGestures {
   gestures = "LadderGestures";
   skeletonName = "CollSkel";
   collisionVertexPattern[] = {"p_head", "p_lfoot", "p_rfoot"}; collisionGeomCompPattern[] = {1, 2, 3};
-  class ManActions { Default = 0; Stop = 0; Up = 0; Down = 0; LadderOffTop = 0; LadderOffBottom = 0; };
+  class ManActions { Default = 0; Stop = 0; Up = 0; Down = 0; LadderOffTop = 0; LadderOffBottom = 0;
+    LadderOnUp = 0; LadderOnDown = 0; };
   class Actions {
     class NoActions { turnSpeed = 0; upDegree = 0; limitFast = 0; useFastMove = 0;
-      Default = ""; Stop = ""; Up = ""; Down = ""; LadderOffTop = ""; LadderOffBottom = ""; };
+      Default = ""; Stop = ""; Up = ""; Down = ""; LadderOffTop = ""; LadderOffBottom = "";
+      LadderOnUp = ""; LadderOnDown = ""; };
     class LadderActs : NoActions { upDegree = 10; Default = "LStop"; Stop = "LStop"; Up = "LUp"; Down = "LDown";
-      LadderOffTop = "OffTop"; LadderOffBottom = "OffBottom"; };
+      LadderOffTop = "OffTop"; LadderOffBottom = "OffBottom"; LadderOnUp = "LUp"; LadderOnDown = "LDown"; };
     class GestureActs : LadderActs { Down[] = {"Nod", "Gestures"}; };
   };
 )" + common +
@@ -544,3 +549,84 @@ TEST_F(ManLadderTest, DeadManDropsTheLadderAndNeverClimbs) {
   EXPECT_FLOAT_EQ(man->_ladderPosition, 0.5f);
   LadderExpectNear(man->GetTransform().Position(), Vector3P(50, 0, 50), 1e-3f);
 }
+
+namespace manladdertest {
+
+// A tower whose doors stay shut when asked.
+class ShutTower : public Building {
+public:
+  using Building::Building;
+  bool IsDoorOpen(const RString &) const override { return false; }
+};
+
+TEST_F(ManLadderTest, APendingPathActionStartsTheClimbOrOpensTheDoor) {
+  Ref<Building> shut = new ShutTower(tower->GetShape(), towerType, CreateObjectId{});
+  const struct Case {
+    const char *name;
+    Ref<PathAction> action;
+    Building *building;
+    bool ends;
+    UIActionType climb;
+    const char *move;
+    int started;
+    int doorOpenings;
+    float wz;
+  } cases[] = {
+      {"bottom", new PathActionLadderBottom(1), tower, true, ATLadderUp, "LUp", 1, 0, 2},
+      {"top", new PathActionLadderTop(0), tower, true, ATLadderDown, "LDown", 1, 0, 2},
+      // From a saved route: a ladder the building lacks, a building gone.
+      {"no such ladder", new PathActionLadderBottom(7), tower, true, ATNone, nullptr, 1, 0, 2},
+      {"negative ladder", new PathActionLadderTop(-1), tower, true, ATNone, nullptr, 1, 0, 2},
+      {"building gone", new PathActionLadderBottom(1), nullptr, true, ATNone, nullptr, 1, 0, 2},
+      {"open door", new PathUserActionBegin("door1"), tower, false, ATNone, nullptr, 0, 1, 2},
+      {"shut door", new PathUserActionEnd("door1"), shut, false, ATNone, nullptr, 0, 1, 0},
+      {"door of a building gone", new PathUserActionBegin("door1"), nullptr, false, ATNone, nullptr, 1, 0, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<LadderMan> man = NewMan("OffBottom");
+    Ref<AIUnit> unit = new AIUnit(man);
+    man->SetBrain(unit);
+    unit->SetPendingPathAction(c.action, c.building);
+    const int openingsBefore = c.building ? c.building->GetDoorOpenings() : 0;
+    const int before = man->_moves._primary._move.move;
+    float wz = 2, t = 0.5f, wx = 1;
+    EXPECT_EQ(man->PathActionStep(*unit, wz, t, wx, SimulationImportance(0)), c.ends);
+    EXPECT_EQ(unit->GetPathActionsStarted(), c.started);
+    EXPECT_EQ(unit->GetPendingPathAction() == nullptr, c.started == 1);
+    if (c.building) EXPECT_EQ(c.building->GetDoorOpenings() - openingsBefore, c.doorOpenings);
+    EXPECT_EQ(wz, c.wz);
+    EXPECT_EQ(wx, c.wz == 0 ? 0.0f : 1.0f);
+    // The context goes with the move the man was sent to.
+    const MotionPath &queue = man->_moves._queue;
+    const ActionContextBase *sent =
+        queue.Size() > 0 ? queue[queue.Size() - 1].context.GetRef() : man->_moves._primary._move.context.GetRef();
+    const auto *context = dynamic_cast<const ActionContextUIAction *>(sent);
+    if (c.move) {
+      EXPECT_EQ(Target(*man), Move(c.move));
+      ASSERT_NE(context, nullptr);
+      EXPECT_EQ(context->GetActionType(), c.climb);
+    } else {
+      EXPECT_EQ(context, nullptr) << "nothing started";
+      EXPECT_EQ(Target(*man), before);
+    }
+    man->SetBrain(nullptr);
+  }
+}
+
+TEST_F(ManLadderTest, AManBusyWithAnActionStartsNoClimbAndTheActionStaysPending) {
+  Ref<LadderMan> man = NewMan("OffBottom");
+  Ref<AIUnit> unit = new AIUnit(man);
+  man->SetBrain(unit);
+  unit->SetPendingPathAction(new PathActionLadderBottom(1), tower);
+  Ref<ActionContextBase> busy = man->StartUIActionActivity(UIAction{});
+  man->_queuedMoves.Add(MotionPathItem(Move("LStop"), busy));
+  ASSERT_TRUE(man->IsPerformingAction());
+  float wz = 2, t = 0, wx = 0;
+  EXPECT_TRUE(man->PathActionStep(*unit, wz, t, wx, SimulationImportance(0)));
+  EXPECT_EQ(unit->GetPathActionsStarted(), 0);
+  EXPECT_NE(unit->GetPendingPathAction(), nullptr);
+  man->SetBrain(nullptr);
+}
+
+} // namespace manladdertest

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/AI/aiUnit.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Entities/entityAITables.hpp"
 #include "lib/Entities/vehicleCreators.hpp"
@@ -941,3 +942,71 @@ TEST_F(ManSimulateTest, AnExhaustedSwimmerLetsGoOfWhatHeCarries) {
     EXPECT_EQ(std::count(man->log.begin(), man->log.end(), "swimdrop"), c.drops ? 1 : 0);
   }
 }
+
+namespace mansimtest {
+
+// An AI man at the current position on a route along x at z 100, on flat
+// ground at 0 with 50 m land squares: half a field cell is 0.78125 m.
+TEST_F(ManSimulateTest, AnAIManIsHeldNearHisRoute) {
+  constexpr float Half = 0.78125f;
+  const struct Case {
+    const char *name;
+    Vector3P current, next;
+    uint32_t flags;
+    bool landContact, inCover;
+    Vector3P held;
+  } cases[] = {
+      {"strays: cut to half a cell", {100, 0, 100.2f}, {101, 0, 102}, 0, true, false, {101, 0, 100 + Half}},
+      {"other flags do not matter", {100, 0, 100.2f}, {101, 0, 102}, 1u << 0, true, false, {101, 0, 100 + Half}},
+      {"height above the surface kept", {100, 0, 100}, {101, 0.3f, 98}, 0, true, false, {101, 0.3f, 100 - Half}},
+      {"within half a cell", {100, 0, 100.2f}, {101, 0, 100.5f}, 0, true, false, {101, 0, 100.5f}},
+      {"nearer than before", {100, 0, 103}, {101, 0, 102}, 0, true, false, {101, 0, 102}},
+      {"off the route vertically", {100, 0, 100}, {101, 0.6f, 102}, 0, true, false, {101, 0.6f, 102}},
+      {"no land contact", {100, 0, 100}, {101, 0, 102}, 0, false, false, {101, 0, 102}},
+      {"state bit 1", {100, 0, 100}, {101, 0, 102}, 1u << 1, true, false, {101, 0, 102}},
+      {"state bit 3", {100, 0, 100}, {101, 0, 102}, 1u << 3, true, false, {101, 0, 102}},
+      {"in cover", {100, 0, 100}, {101, 0, 102}, 0, true, true, {101, 0, 102}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<RecordingSoldier> man = NewSoldier();
+    man->SetPosition(c.current);
+    man->SetContacts(c.landContact, false, false);
+    if (c.inCover) man->_cover = new CoverVars;
+    Ref<AIUnit> unit = new AIUnit(man);
+    man->SetBrain(unit);
+    unit->SetStateFlags(c.flags);
+    for (float x : {90.0f, 110.0f}) {
+      OperInfoResult point;
+      point._pos = Vector3P(x, 0, 100);
+      point._cost = x - 90;
+      unit->GetPath().Add(point);
+    }
+    Matrix4P transform = man->GetTransform();
+    transform.SetPosition(c.next);
+    man->HoldToPath(transform);
+    EXPECT_NEAR(transform.Position().X(), c.held.X(), 1e-5f);
+    EXPECT_NEAR(transform.Position().Y(), c.held.Y(), 1e-5f);
+    EXPECT_NEAR(transform.Position().Z(), c.held.Z(), 1e-5f);
+    EXPECT_EQ(unit->GetPositionCorrections(), 0);
+    man->SetBrain(nullptr);
+  }
+}
+
+TEST_F(ManSimulateTest, AShortRouteLeavesTheHoldToTheUnitsCorrection) {
+  Ref<RecordingSoldier> man = NewSoldier();
+  man->SetPosition(Vector3P(100, 0, 100));
+  Ref<AIUnit> unit = new AIUnit(man);
+  man->SetBrain(unit);
+  OperInfoResult only;
+  only._pos = Vector3P(100, 0, 100);
+  unit->GetPath().Add(only);
+  Matrix4P transform = man->GetTransform();
+  transform.SetPosition(Vector3P(101, 0, 105));
+  man->HoldToPath(transform);
+  EXPECT_EQ(unit->GetPositionCorrections(), 1);
+  EXPECT_EQ(transform.Position().Z(), 105.0f);
+  man->SetBrain(nullptr);
+}
+
+} // namespace mansimtest

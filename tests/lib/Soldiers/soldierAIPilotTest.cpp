@@ -128,6 +128,21 @@ TEST_F(SoldierAIPilotTest, AnExternalMoveOverridesThePilot) {
   EXPECT_EQ(queued->_queuedMoves.Size(), 0);
 }
 
+TEST_F(SoldierAIPilotTest, APendingLadderOfABuildingGoneEndsThePilotAfterTheSteering) {
+  Ref<PilotSoldier> soldier = NewSoldier();
+  Wish(*soldier);
+  unit->SetPendingPathAction(new PathActionLadderBottom(0), nullptr);
+  soldier->AIPilot(0.02f, SimulationImportance(0));
+  EXPECT_EQ(soldier->steers, 1);
+  EXPECT_EQ(unit->GetPathActionsStarted(), 1) << "told as for a started action";
+  EXPECT_EQ(unit->GetPendingPathAction(), nullptr);
+  EXPECT_EQ(soldier->_walkSpeedWantedZ, 1.5f) << "the pilot ended before its wishes";
+  // Nothing pending: the pilot runs to its wishes.
+  soldier->AIPilot(0.02f, SimulationImportance(0));
+  EXPECT_EQ(unit->GetPathActionsStarted(), 1);
+  EXPECT_NE(soldier->_walkSpeedWantedZ, 1.5f);
+}
+
 TEST_F(SoldierAIPilotTest, SpeedAndTurnFromTheSteering) {
   struct Case {
     const char *name;

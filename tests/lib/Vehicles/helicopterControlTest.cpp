@@ -8,11 +8,16 @@
 
 #include "El/Math/math3dP.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiRadio.hpp"
+#include "lib/AI/aiRadioOrders.hpp"
+#include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiUnit.hpp"
-#include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/ammoType.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/ballistics.hpp"
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Entities/magazineType.hpp"
+#include "lib/Entities/proxyObjectTyped.hpp"
 #include "lib/Entities/turretContext.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Entities/weaponsState.hpp"
@@ -23,6 +28,8 @@
 #include "lib/Ui/userActions.hpp"
 #include "lib/Vehicles/helicopter.hpp"
 #include "lib/Vehicles/helicopterType.hpp"
+#include "lib/Vehicles/planeOrHeli.hpp"
+#include "lib/Vehicles/turretType.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
@@ -34,22 +41,33 @@ namespace {
 const char *const HcConfig = R"(
 class CfgVehicles {
   class Soldier { scope = 0; AI_TYPE_KEYS; };
+  class Pylon { scope = 0; simulation = "maverickWeapon"; };
+  class Lamp { scope = 0; simulation = "alwaysshow"; };
   class HeliBase { scope = 2; simulation = "helicopter"; VEHICLE_KEYS; };
   class Hover : HeliBase {
     maxSpeed = 360; envelope[] = {2, 4, 8}; armor = 20; fuelCapacity = 100; mainRotorSpeed = 1; backRotorSpeed = 1;
   };
 };
+class NewTurret { TURRET_KEYS; };
+class Chin : NewTurret { primaryGunner = 1; };
 class CfgAmmo {
   class Dart { simulation = "shotMissile"; };
   class Pod { simulation = "shotRocket"; };
   class Round { simulation = "shotBullet"; };
   class Flare { simulation = "shotSmoke"; };
+  class Seeker { simulation = "shotMissile"; maxControlRange = 500; };
+  class Splash { simulation = "shotMissile"; indirectHitRange = 4; };
+  class Marker { simulation = "laserDesignate"; };
 };
 class CfgMagazines {
   class DartMag { count = 4; ammo = "Dart"; initSpeed = 50; };
   class PodMag { count = 4; ammo = "Pod"; initSpeed = 50; };
   class RoundMag { count = 30; ammo = "Round"; initSpeed = 800; };
   class FlareMag { count = 4; ammo = "Flare"; initSpeed = 50; };
+  class SeekerMag { count = 4; ammo = "Seeker"; initSpeed = 50; };
+  class SplashMag { count = 4; ammo = "Splash"; initSpeed = 50; };
+  class StillMag { count = 30; ammo = "Round"; initSpeed = 0; };
+  class MarkerMag { count = 1; ammo = "Marker"; initSpeed = 0; };
 };
 class CfgWeapons {
   class Launcher { type = 1; muzzles[] = {"this"}; magazines[] = {"DartMag"}; };
@@ -58,6 +76,13 @@ class CfgWeapons {
   class DarkGun : MGun { fireLightDuration = 0; fireLightIntensity = 0.5; };
 };
 )";
+
+// A type whose model proxies the test sets.
+class HcType : public HelicopterType {
+public:
+  using HelicopterType::HelicopterType;
+  void UseProxies(ProxyObjectTypedBuffer *proxies) { _proxyObjects = proxies; }
+};
 
 class HcHeli : public HelicopterAuto {
 public:
@@ -76,6 +101,23 @@ public:
     bullets.push_back(position);
     return true;
   }
+  // As a target: attackable by anything, aimed at its origin.
+  bool IsAttackableWith(const AmmoType *) const override { return true; }
+  float GetAimingSize() const override { return aimingSize; }
+  void AimingPosition(Vector3P &out, const WeaponType *) const override { out = Position(); }
+  // A fixed fire quality (when set) and a recorded Fire for the AI step.
+  float GetAimed(const TurretContext &context, int weapon, const Target *target, bool exact) override {
+    return aimed >= 0 ? aimed : HelicopterAuto::GetAimed(context, weapon, target, exact);
+  }
+  bool Fire(const TurretContext &context, int slot, Object *target) override {
+    if (!recordFire) return HelicopterAuto::Fire(context, slot, target);
+    firedAt.push_back(target);
+    return true;
+  }
+  float aimingSize = 2;
+  float aimed = -1;
+  bool recordFire = false;
+  std::vector<Object *> firedAt;
   bool player = true;
   std::vector<Vector3P> launches, bullets;
   Vector3P launchSpeed{0, 0, 0};
@@ -122,7 +164,7 @@ protected:
     UseCrew(HcConfig);
     land = globals.MakeLand<Landscape>(world);
     ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Hover";
-    type = new HelicopterType(cls);
+    type = new HcType(cls);
     type->Load(cls, "");
     GInput().ClearKeys();
     GForceCommandingMode = false;
@@ -192,11 +234,24 @@ protected:
     return context;
   }
   Magazine *MagazineOf(HcHeli *heli, int slot) { return heli->GetWeaponsState().GetSlot(slot)._magazine; }
+  // The helicopter's own weapons worked by its driver.
+  TurretContext Crewed(HcHeli *heli) {
+    TurretContext context = Own(heli);
+    context._gunner = heli->GetDriver();
+    return context;
+  }
+  // A target helicopter at the offset from the shooter (level, facing +z).
+  HcHeli *TargetAt(HcHeli *shooter, const Vector3P &offset, const Vector3P &speed = VZero) {
+    HcHeli *target = New(0);
+    target->SetPosition(shooter->Position() + offset);
+    target->SetSpeed(speed);
+    return target;
+  }
 
   entitytest::WorldDouble world;
   SceneDouble scene;
   std::unique_ptr<Landscape> land;
-  Ref<HelicopterType> type;
+  Ref<HcType> type;
   std::vector<Ref<HcHeli>> helis;
   Ref<EntityAITypePlain> soldier;
   std::vector<Ref<Person>> persons;
@@ -411,6 +466,47 @@ TEST_F(HelicopterControlTest, MissilesAndRocketsAlternateLaunchPoints) {
   }
 }
 
+TEST_F(HelicopterControlTest, AGuidedMissileOnAProxyOfItsOwnLeavesFromThere) {
+  HcHeli *heli = New(50);
+  type->_missileLPos = Vector3P(-2, -1, 1);
+  type->_missileRPos = Vector3P(2, -1, 1);
+  const int slot = Arm(heli, "Launcher", "SeekerMag");
+  const TurretContext context = Own(heli);
+  // The four missiles left: the next one is number 4.
+  ASSERT_EQ(PlaneOrHeli::GetMissileIndex(context, slot), 4);
+  const auto proxyOf = [&](const char *typeName, int id, const Vector3P &at) {
+    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> typeName;
+    Ref<EntityType> proxyType = new EntityType(cls);
+    proxyType->Load(cls, "");
+    Ref<ProxyObjectTyped> entry = new ProxyObjectTyped;
+    entry->obj = new Entity(nullptr, proxyType, CreateObjectId{});
+    entry->id = id;
+    entry->transform.SetPosition(at);
+    return entry;
+  };
+  Ref<ProxyObjectTypedBuffer> proxies = new ProxyObjectTypedBuffer;
+  proxies->Init(1);
+  // Another number, and the right number on a proxy of another kind, are
+  // not the missile's.
+  (*proxies)[0].Add(proxyOf("Pylon", 3, Vector3P(9, 9, 9)));
+  (*proxies)[0].Add(proxyOf("Lamp", 4, Vector3P(8, 8, 8)));
+  (*proxies)[0].Add(proxyOf("Pylon", 4, Vector3P(1.5f, -0.8f, 2)));
+  type->UseProxies(proxies);
+  EXPECT_FLOAT_EQ(heli->GetWeaponPosition(context, slot).X(), 1.5f);
+  for (int shot = 0; shot < 2; ++shot) {
+    ASSERT_TRUE(heli->CreateShot(context, slot, MagazineOf(heli, slot), nullptr, false));
+    EXPECT_FLOAT_EQ(heli->launches.back().X(), 1.5f);
+    EXPECT_FLOAT_EQ(heli->launches.back().Z(), 2.0f);
+  }
+  EXPECT_FALSE(heli->_missileRight) << "the launch points keep their turn";
+  // Without a proxy of its number the launch points take turns again.
+  MagazineOf(heli, slot)->SetAmmo(2);
+  ASSERT_TRUE(heli->CreateShot(context, slot, MagazineOf(heli, slot), nullptr, false));
+  EXPECT_FLOAT_EQ(heli->launches.back().X(), -2.0f);
+  EXPECT_TRUE(heli->_missileRight);
+  type->UseProxies(nullptr);
+}
+
 TEST_F(HelicopterControlTest, GunFiresFromTheGunPointAndOtherKindsMakeNothing) {
   HcHeli *heli = New(50);
   type->_gunPos = Vector3P(0, -0.5f, 3);
@@ -519,6 +615,250 @@ TEST(HelicopterAimHelpers, LeadAimPointLeadsAndRaises) {
     EXPECT_FLOAT_EQ(p.Y(), 0.0f) << forward;
     EXPECT_FLOAT_EQ(p.Z(), 400.0f) << forward;
   }
+}
+
+
+// ---- aiming with lead ----
+
+TEST_F(HelicopterControlTest, AimPointLeadsUnguidedShotsAndAimsOthersAtTheTarget) {
+  const struct {
+    const char *what;
+    const char *magazine;
+    float raise, leadTime;
+  } cases[] = {
+      // 400 m at 800 m/s: 0.5 s of flight and the drop 4.9033 x 0.25.
+      {"a bullet", "RoundMag", 1.225825f, 0.5f},
+      {"a guided missile aims at the target", "SeekerMag", 0, 0},
+      // No shot speed: no flight time rather than an endless lead.
+      {"a magazine without speed", "StillMag", 0, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    HcHeli *heli = New(50);
+    Drive(heli);
+    const int slot = Arm(heli, "MGun", c.magazine);
+    HcHeli *aimedAt = TargetAt(heli, Vector3P(0, 0, 400));
+    TargetMinimal record(aimedAt);
+    AimPositionData data;
+    ASSERT_TRUE(heli->CalculateAimPosition(Crewed(heli), slot, data, &record, true));
+    EXPECT_NEAR(data.position.Y() - aimedAt->Position().Y(), c.raise, 1e-4f);
+    EXPECT_NEAR(data.position.Z(), aimedAt->Position().Z(), 1e-3f);
+    EXPECT_NEAR(data.leadTime, c.leadTime, 1e-6f);
+  }
+  // A target moving across at 10 m/s is led by 0.5 + 0.25 s.
+  HcHeli *heli = New(50);
+  const int slot = Arm(heli, "MGun", "RoundMag");
+  HcHeli *crossing = TargetAt(heli, Vector3P(0, 0, 400), Vector3P(10, 0, 0));
+  TargetMinimal record(crossing);
+  AimPositionData data;
+  ASSERT_TRUE(heli->CalculateAimPosition(Own(heli), slot, data, &record, true));
+  EXPECT_NEAR(data.position.X() - crossing->Position().X(), 7.5f, 1e-3f);
+  // A slot below 0 is the first; no weapons or no record: no aim point.
+  EXPECT_TRUE(heli->CalculateAimPosition(Own(heli), -1, data, &record, true));
+  EXPECT_FALSE(heli->CalculateAimPosition(Own(heli), slot, data, nullptr, true));
+  HcHeli *unarmed = New(50);
+  EXPECT_FALSE(unarmed->CalculateAimPosition(Own(unarmed), -1, data, &record, true));
+}
+
+TEST_F(HelicopterControlTest, AimDirectionStartsAtTheGunPointAndAimingSetsTheFireTarget) {
+  HcHeli *heli = New(50);
+  type->_gunPos = Vector3P(0, -0.5f, 3);
+  Arm(heli, "MGun", "RoundMag");
+  const int second = Arm(heli, "MGun", "SeekerMag");
+  HcHeli *aimedAt = TargetAt(heli, Vector3P(30, 0, 400));
+  TargetMinimal record(aimedAt);
+  Vector3P direction;
+  AimPositionData data;
+  ASSERT_TRUE(heli->CalculateAimDirection(Own(heli), second, direction, data, &record, true));
+  const Vector3P expected = aimedAt->Position() - (heli->Position() + Vector3P(0, -0.5f, 3));
+  EXPECT_NEAR(direction.X(), expected.X(), 1e-3f);
+  EXPECT_NEAR(direction.Y(), expected.Y(), 1e-3f);
+  EXPECT_NEAR(direction.Z(), expected.Z(), 1e-3f);
+
+  WeaponsState &weapons = heli->GetWeaponsState();
+  EXPECT_TRUE(heli->AimWeaponAtTarget(Own(heli), second, &record));
+  EXPECT_EQ(weapons.GetCurrentWeapon(), second);
+  EXPECT_EQ(weapons._fire._fireTarget.GetLink(), &record);
+  EXPECT_TRUE(heli->AimWeapon(Own(heli), -1, Vector3P(0, 0, 1)));
+  EXPECT_EQ(weapons.GetCurrentWeapon(), 0);
+  HcHeli *unarmed = New(50);
+  EXPECT_FALSE(unarmed->AimWeapon(Own(unarmed), -1, Vector3P(0, 0, 1)));
+  EXPECT_FALSE(unarmed->AimWeaponAtTarget(Own(unarmed), 0, &record));
+}
+
+// ---- fire quality ----
+
+TEST_F(HelicopterControlTest, FireQualityByAmmunitionKind) {
+  const struct {
+    const char *what;
+    const char *magazine;
+    Vector3P offset, speed;
+    bool exact;
+    float quality;
+  } cases[] = {
+      {"guided, too close", "SeekerMag", {0, 0, 40}, {0, 0, 0}, true, 0},
+      {"guided, 20 m aside at 100 m", "SeekerMag", {20, 0, 100}, {0, 0, 0}, true, 0.8f},
+      // Half the miss: the drop of 1.23 m against the target's 2 m.
+      {"gun on the target", "RoundMag", {0, 0, 400}, {0, 0, 0}, true, 1},
+      {"gun 5 m aside: outside the allowance", "RoundMag", {5, 0, 400}, {0, 0, 0}, true, 0},
+      {"gun 5 m aside, target faster than 10 m/s: doubled", "RoundMag", {5, 0, 400}, {0, 0, 20}, true, 1},
+      // No line of fire known yet (visibility 0) halves an estimated aim.
+      {"gun on the target, estimated", "RoundMag", {0, 0, 400}, {0, 0, 0}, false, 0.5f},
+      {"unguided, within 30 m", "SplashMag", {0, 0, 25}, {0, 0, 0}, true, 0},
+      // 3 m off: 1 - (3 - 2) / (4 + 2).
+      {"unguided, 3 m aside", "SplashMag", {3, 0, 200}, {0, 0, 0}, true, 0.8333333f},
+      {"unguided, beyond splash and size", "SplashMag", {7, 0, 200}, {0, 0, 0}, true, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    HcHeli *heli = New(50);
+    Drive(heli);
+    const int slot = Arm(heli, "MGun", c.magazine);
+    TargetMinimal record(TargetAt(heli, c.offset, c.speed));
+    EXPECT_NEAR(heli->GetAimed(Crewed(heli), slot, &record, c.exact), c.quality, 1e-4f);
+  }
+  // Without a gunner unit, a record or a loaded magazine: 0.
+  HcHeli *heli = New(50);
+  const int slot = Arm(heli, "MGun", "RoundMag");
+  TargetMinimal record(TargetAt(heli, Vector3P(0, 0, 400)));
+  EXPECT_FLOAT_EQ(heli->GetAimed(Own(heli), slot, &record, true), 0.0f);
+  Drive(heli);
+  EXPECT_FLOAT_EQ(heli->GetAimed(Crewed(heli), slot, nullptr, true), 0.0f);
+  MagazineOf(heli, slot)->SetAmmo(0);
+  EXPECT_FLOAT_EQ(heli->GetAimed(Crewed(heli), slot, &record, true), 0.0f);
+}
+
+// ---- firing ----
+
+TEST_F(HelicopterControlTest, FireNeedsAGoodSlotAndAShot) {
+  HcHeli *heli = New(50);
+  const int gun = Arm(heli, "MGun", "RoundMag");
+  const int flare = Arm(heli, "MGun", "FlareMag");
+  EXPECT_FALSE(heli->Fire(Own(heli), 7, nullptr));
+  EXPECT_FALSE(heli->Fire(Own(heli), flare, nullptr)) << "no shot of an unknown kind";
+  EXPECT_TRUE(heli->bullets.empty());
+  EXPECT_TRUE(heli->Fire(Own(heli), gun, nullptr));
+  EXPECT_EQ(heli->bullets.size(), 1u);
+}
+
+TEST_F(HelicopterControlTest, LaserKindTogglesTheDesignatorAndMakesNoShot) {
+  HcHeli *heli = New(50);
+  const int slot = Arm(heli, "MGun", "MarkerMag");
+  WeaponsState &weapons = heli->GetWeaponsState();
+  EXPECT_FALSE(heli->CreateShot(Own(heli), slot, MagazineOf(heli, slot), nullptr, false));
+  EXPECT_TRUE(weapons._laserTargetOn);
+  EXPECT_FALSE(heli->CreateShot(Own(heli), slot, MagazineOf(heli, slot), nullptr, true));
+  EXPECT_TRUE(weapons._laserTargetOn) << "a remote report switches nothing";
+  EXPECT_FALSE(heli->CreateShot(Own(heli), slot, MagazineOf(heli, slot), nullptr, false));
+  EXPECT_FALSE(weapons._laserTargetOn);
+}
+
+// ---- the AI's fire ----
+
+TEST_F(HelicopterControlTest, AIFireShootsAnEngageableTargetAndHoldsTheFireState) {
+  const struct {
+    const char *what;
+    float aimed;
+    bool prepareOnly, holdFire, manualFire, fires;
+  } cases[] = {
+      {"quality 0.8, may engage", 0.8f, false, false, false, true},
+      {"quality below 0.75", 0.7f, false, false, false, false},
+      {"only preparing", 0.8f, true, false, false, false},
+      {"the commander holds fire", 0.8f, false, true, false, false},
+      {"held by manual fire on the primary gunner's turret", 0.8f, false, false, true, false},
+  };
+  Ref<TurretType> chin = new TurretType(Pars() >> "Chin");
+  ASSERT_TRUE(chin->IsPrimaryGunner());
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    HcHeli *heli = New(50);
+    heli->player = false;
+    HcUnit *unit = Drive(heli);
+    if (c.holdFire) unit->SetSemaphore(AIBrain::SemaphoreWhite);
+    heli->SetManualFire(c.manualFire);
+    const int slot = Arm(heli, "MGun", "RoundMag");
+    heli->aimed = c.aimed;
+    heli->recordFire = true;
+    HcHeli *enemy = TargetAt(heli, Vector3P(0, 0, 300));
+    TargetMinimal record(enemy);
+    WeaponsState &weapons = heli->GetWeaponsState();
+    weapons._currentWeapon = slot;
+    weapons._fire._fireTarget = &record;
+    weapons._fire._firePrepareOnly = c.prepareOnly;
+    weapons._fire._fireCommanded = true;
+    heli->SetFireState(FireInit);
+    TurretContext context = Crewed(heli);
+    context._turretType = chin;
+    heli->AIFire(context);
+    ASSERT_EQ(heli->firedAt.size(), c.fires ? 1u : 0u);
+    if (!c.fires) {
+      EXPECT_TRUE(weapons._fire._fireCommanded);
+      EXPECT_EQ(heli->GetFireState(), FireInit);
+      continue;
+    }
+    EXPECT_EQ(heli->firedAt[0], enemy);
+    EXPECT_EQ(heli->GetFireState(), FireDone);
+    EXPECT_EQ(heli->GetFireStateDelay(), Time(Glob().time).AddSeconds(5));
+    EXPECT_FALSE(weapons._fire._fireCommanded);
+  }
+}
+
+TEST_F(HelicopterControlTest, AIFireWithoutATargetClearsTheFireState) {
+  HcHeli *heli = New(50);
+  Drive(heli);
+  Arm(heli, "MGun", "RoundMag");
+  WeaponsState &weapons = heli->GetWeaponsState();
+  weapons._fire._weapon = 0;
+  heli->recordFire = true;
+  heli->AIFire(Crewed(heli));
+  EXPECT_EQ(weapons._fire._weapon, -1);
+  EXPECT_EQ(weapons._fire._fireTarget.GetLink(), nullptr);
+  EXPECT_TRUE(heli->firedAt.empty());
+}
+
+TEST_F(HelicopterControlTest, AIShotIsRefusedWhenTheCommanderMayNotEngage) {
+  HcHeli *heli = New(50);
+  HcUnit *unit = Drive(heli);
+  const int slot = Arm(heli, "MGun", "RoundMag");
+  heli->aimed = 0.9f;
+  heli->recordFire = true;
+  TargetMinimal record(TargetAt(heli, Vector3P(0, 0, 300)));
+  unit->SetSemaphore(AIBrain::SemaphoreWhite);
+  EXPECT_EQ(heli->AIShootAt(Crewed(heli), slot, &record, true), PlaneOrHeli::AIShot::Refused);
+  unit->SetSemaphore(AIBrain::SemaphoreYellow);
+  heli->aimed = 0.5f;
+  EXPECT_EQ(heli->AIShootAt(Crewed(heli), slot, &record, true), PlaneOrHeli::AIShot::NotTried);
+  heli->aimed = 0.9f;
+  EXPECT_EQ(heli->AIShootAt(Crewed(heli), slot, &record, true), PlaneOrHeli::AIShot::Fired);
+  EXPECT_TRUE(heli->firedAt.size() == 1u);
+}
+
+TEST_F(HelicopterControlTest, TheNoFireReportReachesTheGroupAtMostEveryFiveSeconds) {
+  HcHeli *heli = New(50);
+  HcUnit *unit = Drive(heli);
+  heli->ReportNoFire();
+  EXPECT_EQ(heli->GetNoFireReportTime().Ms(), Time::EarliestMs) << "no group to tell";
+  Ref<AIGroup> group = new AIGroup();
+  group->AddUnit(unit);
+  const int32_t saved = Glob().time;
+  const int32_t t0 = 100000;
+  const struct {
+    int32_t at, reported;
+  } steps[] = {{t0, t0}, {t0 + 4999, t0}, {t0 + 5000, t0 + 5000}};
+  for (const auto &step : steps) {
+    Glob().time = step.at;
+    heli->ReportNoFire();
+    EXPECT_EQ(heli->GetNoFireReportTime().Ms(), step.reported) << step.at - t0;
+  }
+  const AutoArray<Ref<RadioMessage>> &queued = group->GetOrderChannel()->GetQueued();
+  ASSERT_GE(queued.Size(), 1);
+  const auto *status = dynamic_cast<const RadioMessageFireStatus *>(queued[queued.Size() - 1].GetRef());
+  ASSERT_NE(status, nullptr);
+  EXPECT_FALSE(status->GetAnswer());
+  group->GetOrderChannel()->CancelAll(nullptr);
+  Glob().time = saved;
+  group->RemoveUnit(unit);
+  unit->SetGroup(nullptr);
 }
 
 } // namespace

@@ -44,6 +44,7 @@ class CfgVehicles {
   class Rotors : Flyer {
     selectionHRotorStill = "main still"; selectionHRotorMove = "main move";
     selectionVRotorStill = "tail still"; selectionVRotorMove = "tail move";
+    selectionFireAnim = "flash";
   };
 };
 )";
@@ -81,7 +82,11 @@ private:
   float _mass;
 };
 
+class RotorSectionsRig;
+
 class HelicopterSimulationTest : public airtest::AirTypeTest {
+  friend class RotorSectionsRig;
+
 protected:
   void SetUp() override {
     airtest::AirTypeTest::SetUp();
@@ -380,51 +385,78 @@ TEST_F(HelicopterSimulationTest, UpsideDownOnTheGroundTheRotorStrikesAndTheWreck
 
 // ---- drawing ----
 
-TEST_F(HelicopterSimulationTest, TheRotorSectionsFollowTheRotorSpeedAndTheBoundsGrow) {
-  // Level 1: three faces of each rotor section, each group its own texture.
-  const char *const names[] = {"main still", "main move", "tail still", "tail move"};
-  p3dwriter::Level level = boxmodels::Box(2, 1, false);
-  ASSERT_EQ(level.faces.size(), 12u);
-  for (size_t f = 0; f < level.faces.size(); ++f) level.faces[f].texture = "data\\part" + std::to_string(f / 3) + ".pac";
-  for (int k = 0; k < 4; ++k) {
-    std::vector<uint8_t> faces(12, 0);
-    for (int f = 3 * k; f < 3 * k + 3; ++f) faces[size_t(f)] = 1;
-    level.tags.push_back(p3dwriter::Selection(names[k], std::vector<uint8_t>(8, 1), faces));
+// A helicopter of the "Rotors" type on a one-level box whose faces come in
+// pairs, each pair its own texture and section, covered by one selection:
+// the four rotor selections, then the gun's flash.
+class RotorSectionsRig {
+public:
+  static constexpr int Parts = 5;
+  explicit RotorSectionsRig(HelicopterSimulationTest &test) : _test(test) {
+    p3dwriter::Level level = boxmodels::Box(2, 1, false);
+    EXPECT_EQ(level.faces.size(), 12u);
+    for (size_t f = 0; f < level.faces.size(); ++f) level.faces[f].texture = Texture(int(f / 2));
+    for (int k = 0; k < Parts; ++k) {
+      std::vector<uint8_t> faces(12, 0);
+      for (int f = 2 * k; f < 2 * k + 2; ++f) faces[size_t(f)] = 1;
+      level.tags.push_back(p3dwriter::Selection(Names[k], std::vector<uint8_t>(8, 1), faces));
+    }
+    model = boxmodels::LoadModel({level});
+    // Each selection covers the section of its texture, as the model's
+    // sections list would make it.
+    shape = model->LevelShape(0);
+    for (int k = 0; k < Parts; ++k) {
+      const int sel = shape->FindNamedSel(Names[k]);
+      EXPECT_GE(sel, 0) << Names[k];
+      if (sel < 0) continue;
+      for (int i = 0; i < shape->NSections(); ++i)
+        if (shape->GetSection(i).GetTexture() == test.engine.bank.Find(Texture(k))) {
+          shape->NamedSel(sel).Sections().Init(&i, 1);
+          shape->NamedSel(sel).SetNeedsSections(true);
+        }
+    }
+    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Rotors";
+    type = new HelicopterType(cls);
+    type->Load(cls, "");
+    type->SetShape(model);
+    for (int l = 0; l < model->NLevels(); ++l) type->InitShapeLevel(l);
+    heli = new TestHeli(type, nullptr, true);
+    test.helis.push_back(heli);
   }
-  Ref<LODShapeWithShadow> model = boxmodels::LoadModel({level});
-  // Each selection covers the section of its texture, as the model's
-  // sections list would make it.
-  Shape *shape = model->LevelShape(0);
-  for (int k = 0; k < 4; ++k) {
-    const int sel = shape->FindNamedSel(names[k]);
-    ASSERT_GE(sel, 0);
-    for (int i = 0; i < shape->NSections(); ++i)
-      if (shape->GetSection(i).GetTexture() == engine.bank.Find("data\\part" + std::to_string(k) + ".pac")) {
-        shape->NamedSel(sel).Sections().Init(&i, 1);
-        shape->NamedSel(sel).SetNeedsSections(true);
-      }
-  }
-  ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Rotors";
-  Ref<HelicopterType> rotors = new HelicopterType(cls);
-  rotors->Load(cls, "");
-  rotors->SetShape(model);
-  for (int l = 0; l < model->NLevels(); ++l) rotors->InitShapeLevel(l);
-  Ref<TestHeli> heli = new TestHeli(rotors, nullptr, true);
-  helis.push_back(heli);
-
-  // Whether the section of the part's texture is hidden after drawing.
-  AnimationContextStorage storage;
-  const auto hidden = [&](float rotor) {
-    heli->_rotorSpeed = rotor;
+  static std::string Texture(int part) { return "data\\part" + std::to_string(part) + ".pac"; }
+  // Which parts are hidden after drawing, in the order of the names.
+  std::vector<bool> Hidden() {
     AnimationContext context(storage);
     heli->Animate(context, 0, false, nullptr, 0);
-    std::vector<bool> result(4, false);
+    std::vector<bool> result(Parts, false);
     for (int i = 0; i < context.NSections(); ++i)
-      for (int k = 0; k < 4; ++k)
-        if (context.Section(i).GetTexture() == engine.bank.Find("data\\part" + std::to_string(k) + ".pac"))
+      for (int k = 0; k < Parts; ++k)
+        if (context.Section(i).GetTexture() == _test.engine.bank.Find(Texture(k)))
           result[size_t(k)] = result[size_t(k)] || (context.Section(i).Special() & SectionFlags::IsHidden) != 0;
     heli->Deanimate(0, false);
     return result;
+  }
+
+  static constexpr const char *Names[Parts] = {"main still", "main move", "tail still", "tail move", "flash"};
+  Ref<LODShapeWithShadow> model;
+  Shape *shape = nullptr;
+  Ref<HelicopterType> type;
+  Ref<TestHeli> heli;
+  AnimationContextStorage storage;
+
+private:
+  HelicopterSimulationTest &_test;
+};
+
+TEST_F(HelicopterSimulationTest, TheRotorSectionsFollowTheRotorSpeedAndTheBoundsGrow) {
+  RotorSectionsRig rig(*this);
+  TestHeli *heli = rig.heli;
+  Shape *shape = rig.shape;
+  AnimationContextStorage &storage = rig.storage;
+  const auto hidden = [&](float rotor) {
+    heli->_rotorSpeed = rotor;
+    std::vector<bool> parts = rig.Hidden();
+    parts.resize(4);
+    return parts;
   };
   EXPECT_EQ(hidden(0.5f), (std::vector<bool>{false, true, false, true}));
   EXPECT_EQ(hidden(0.7f), (std::vector<bool>{true, false, true, false}));
@@ -448,6 +480,21 @@ TEST_F(HelicopterSimulationTest, TheRotorSectionsFollowTheRotorSpeedAndTheBounds
   testsupport::ExpectNear(grown.MaxBox(), middle + (max - middle) * 1.1f, 1e-4f);
   EXPECT_NEAR(grown.BoundingSphere(), radius * 1.1f, 1e-4f);
   heli->Deanimate(0, false);
+}
+
+TEST_F(HelicopterSimulationTest, TheGunsFlashShowsItsVariantWhileTheLastFlashIsRecent) {
+  RotorSectionsRig rig(*this);
+  WeaponsState &weapons = rig.heli->GetWeaponsState();
+  const int flash = RotorSectionsRig::Parts - 1;
+  EXPECT_TRUE(rig.Hidden()[flash]) << "no shot fired";
+  weapons._mGunFireTime = Time(Glob().time);
+  EXPECT_FALSE(rig.Hidden()[flash]) << "a shot this instant";
+  weapons._mGunFireTime = Time(Glob().time - WeaponsState::MuzzleFlashMs);
+  EXPECT_TRUE(rig.Hidden()[flash]) << "a shot 50 ms ago";
+  // The rotor sections are not touched by the flash.
+  rig.heli->_rotorSpeed = 0.7f;
+  weapons._mGunFireTime = Time(Glob().time);
+  EXPECT_EQ(rig.Hidden(), (std::vector<bool>{true, false, true, false, false}));
 }
 
 // ---- hit points ----
