@@ -629,7 +629,7 @@ public:
   void StepRecoil(float deltaT, float &dx, float &dy, float &shake);
   // A memory-level point as drawn (AnimatePoint: the moves with the man's
   // rotations); the zero point without the point or a memory level.
-  Vector3P AnimatedMemoryPoint(int index);
+  Vector3P AnimatedMemoryPoint(int index) const;
   // Count points at once by the body moves alone (the axes the rotations
   // turn about), through one blend of the moves; an index of -1 gives the
   // zero point.
@@ -981,6 +981,8 @@ public:
   // The man's model origin stands on the surface.
   Vector3P GetLandContactOffset() const override { return VZero; }
   float GetCameraFOV() override { return _zoom.GetFov(); }
+  // The first-person level of the model (the pilot's view); none without.
+  int GetInsideViewLevel() const override;
   bool ShowsLensFlare(int kind) const override;
   bool ShowsOwnBodyInView(int kind) const override;
   bool IsViewKindAvailable(int kind) const override { return kind >= 0 && kind <= 2; }

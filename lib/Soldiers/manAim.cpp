@@ -108,7 +108,7 @@ void Man::AnimatedMemoryPoints(const int *indices, Vector3P *out, int count) {
   }
 }
 
-Vector3P Man::AnimatedMemoryPoint(int index) {
+Vector3P Man::AnimatedMemoryPoint(int index) const {
   const LODShapeWithShadow *shape = GetShape();
   const int memory = shape ? shape->FindMemoryLevel() : -1;
   if (memory < 0 || index < 0) return VZero;

@@ -32,6 +32,8 @@ constexpr float PlaceLyingDrop = 1.25f;
 constexpr float PlaceProbeHeight = 0.5f;
 // The optics view's field of view without a weapon.
 constexpr float PlaceOpticsNoWeaponFov = 0.21f;
+// The resolution of the model's first-person level.
+constexpr float PlaceFirstPersonResolution = 1100.0f;
 // Camera kinds of the views.
 constexpr int PlaceViewFirstPerson = 0, PlaceViewOptics = 1, PlaceViewThirdPerson = 2;
 
@@ -213,6 +215,12 @@ float Man::GetGroundSize() const {
 }
 
 // ---- views ------------------------------------------------------------------------------------
+
+int Man::GetInsideViewLevel() const {
+  const LODShapeWithShadow *shape = GetShape();
+  const int level = shape ? shape->FindLevelByResolution(PlaceFirstPersonResolution) : -1;
+  return level >= 0 ? level : Person::GetInsideViewLevel();
+}
 
 bool Man::ShowsLensFlare(int kind) const {
   const MuzzleType *muzzle = kind == PlaceViewOptics ? SelectedMuzzle() : nullptr;

@@ -13,7 +13,7 @@ Vector3P Man::GetAimingDirection() const {
 Vector3P Man::GetCameraPositionInModel() const {
   const ManType *type = GetManType();
   const int eye = type ? type->GetPilotPoint() : -1;
-  return HasMemoryPoint(eye) ? const_cast<Man *>(this)->AnimatedMemoryPoint(eye) : Vector3P(0, 0, 0);
+  return HasMemoryPoint(eye) ? AnimatedMemoryPoint(eye) : Vector3P(0, 0, 0);
 }
 
 void Man::SetHeadOrientation(const Matrix3P &orientation) {

@@ -139,7 +139,7 @@ Matrix4P Man::GetWeaponModelTransform(int slot) const {
   Matrix4P result;
   result.SetOrientation((_gunBodyTrans * _gunTrans).Orientation());
   const ManType *type = GetManType();
-  result.SetPosition(const_cast<Man *>(this)->AnimatedMemoryPoint(type ? type->GetPilotPoint() : -1));
+  result.SetPosition(AnimatedMemoryPoint(type ? type->GetPilotPoint() : -1));
   return result;
 }
 
@@ -153,7 +153,7 @@ Vector3P Man::GetCursorWeaponDirection(const TurretContext &context, int weapon)
 
 Vector3P Man::GetWeaponCenter(const TurretContext &context) const {
   const ManType *type = GetManType();
-  return const_cast<Man *>(this)->AnimatedMemoryPoint(type ? type->GetAimingAxisPoint() : -1);
+  return AnimatedMemoryPoint(type ? type->GetAimingAxisPoint() : -1);
 }
 
 Vector3P Man::GetWeaponPosition(const TurretContext &context, int weapon) const {
@@ -171,7 +171,7 @@ Vector3P Man::GetWeaponPosition(const TurretContext &context, int weapon) const 
     const ManType *type = GetManType();
     const int grenade = type ? type->GetHandGrenadePoint() : -1;
     if (grenade >= 0 && memory && MwAmmoKind(state, weapon) == AmmoShotShell)
-      return const_cast<Man *>(this)->AnimatedMemoryPoint(grenade);
+      return AnimatedMemoryPoint(grenade);
   }
   return PositionWorldToModel(VisiblePosition());
 }

@@ -10,16 +10,20 @@
 #include <string>
 
 #include "lib/AI/aiUnit.hpp"
+#include "lib/Animation/rtAnimation.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Shape/shape.hpp"
 #include "lib/Soldiers/man.hpp"
+#include "lib/Soldiers/movesTypeMan.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Landscape/objectListFixtures.hpp"
 #include "tests/lib/Landscape/roadwayFixtures.hpp"
+#include "tests/lib/Objects/boxModels.hpp"
 #include "tests/lib/Soldiers/manAimFixture.hpp"
 
 namespace {
@@ -331,6 +335,13 @@ TEST_F(ManPlaceTest, ViewQueries) {
   man->_zoom.Init(0.33f);
   EXPECT_EQ(man->GetCameraFOV(), 0.33f);
   EXPECT_EQ(man->GetInsideViewLevel(), Object::NoLevel);
+  // With a first-person level the inside view draws it, on whatever model
+  // the man is drawn with.
+  Ref<LODShapeWithShadow> inside =
+      boxmodels::LoadModel({boxmodels::Box(1, 1.0f, false), boxmodels::Box(1, 1100.0f, false)});
+  man->UseModel(inside);
+  EXPECT_EQ(man->GetInsideViewLevel(), 1);
+  man->UseModel(type->GetShape());
 
   // The view direction: the gun body's, turned by the look (which takes
   // the gun body's turn back), then by the man.
@@ -448,3 +459,69 @@ TEST_F(ManPlaceTest, FirstPersonViewDirection) {
   world.SetRealPlayer(nullptr);
   world.SetInGameUI(nullptr);
 }
+
+namespace {
+
+// Men whose "Legs" move turns the pelvis by the ground rotation.
+class ManPlaceSkinTest : public manaimtest::ManAimTest {
+protected:
+  std::string AdjustConfig(std::string text) const override {
+    text = manaimtest::ReplaceOnce(text, "class BlendAnims {};", "class BlendAnims { legList[] = {\"pelvis\", 1}; };");
+    return manaimtest::ReplaceOnce(text, "class Unarmed : Free { disableWeapons = 1; };",
+                                   "class Unarmed : Free { disableWeapons = 1; };"
+                                   " class Legs : Free { legs = \"legList\"; };");
+  }
+
+  // A memory level with the fixture's five points, the aim and eye points
+  // skinned to the pelvis and the axes on no bone.
+  Ref<LODShapeWithShadow> SkinnedMemory() const {
+    const Skeleton *skeleton = type->GetMovesType()->GetSkeleton();
+    const int pelvis = skeleton->FindBone(RStringB("pelvis"));
+    Ref<LODShapeWithShadow> shape = new LODShapeWithShadow;
+    Ref<Shape> level = new Shape;
+    const Vector3P points[] = {manaimtest::AimAxis, manaimtest::LeanAxis, manaimtest::HeadAxis,
+                               manaimtest::AimPoint, manaimtest::EyePoint};
+    EXPECT_TRUE(level->Resize(5));
+    for (int i = 0; i < 5; ++i) level->SetPos(i) = points[i];
+    level->UsedBones().Add(pelvis);
+    level->BuildSubSkeleton(skeleton);
+    AutoArray<AutoArray<int32_t>> &map = level->SkeletonToSubSkeleton();
+    map.Resize(skeleton->NBones());
+    for (int k = 0; k < level->SubSkeleton().Size(); ++k) map[level->SubSkeleton()[k]].Add(k);
+    level->BoneRefs().Resize(5);
+    for (int i : {type->GetAimPoint(), type->GetPilotPoint()}) {
+      level->BoneRefs()[i].count = 1;
+      level->BoneRefs()[i].bones[0] = {uint8_t(map[pelvis][0]), 255};
+    }
+    shape->AddShape(level, 1e15f);
+    return shape;
+  }
+};
+
+// The aiming and eye points are the points as drawn: the man's own
+// rotations of their bones turn them, not the moves alone.
+TEST_F(ManPlaceSkinTest, PositionsFollowTheRotationsOfTheirBones) {
+  Ref<PlaceSoldier> man = NewSoldier("Legs");
+  Ref<LODShapeWithShadow> shape = SkinnedMemory();
+  man->UseModel(shape);
+  Matrix4P turn;
+  turn.SetRotationY(0.5f);
+  man->_groundTrans = turn;
+  const Matrix4P frame = PlaceFrame(0.4f, Vector3P(100, 5, 200));
+  man->SetTransform(frame);
+  man->OnTransformChanged(frame, false);
+
+  const MovesTypeMan &moves = *type->GetMovesType();
+  AnimationBlend blend;
+  man->_moves.ApplyAnimations(blend, moves, 1, nullptr);
+  const Vector3P aim = moves.GetAnimatedPoint(blend, shape, 0, type->GetAimPoint());
+  const Vector3P eye = moves.GetAnimatedPoint(blend, shape, 0, type->GetPilotPoint());
+  PlaceExpectNear(man->_aimingPositionWorld, frame.FastTransform(turn.FastTransform(aim)));
+  PlaceExpectNear(man->_cameraPositionWorld, frame.FastTransform(turn.FastTransform(eye)));
+  // Without the turn the points are the moves' own.
+  man->_groundTrans = MIdentity;
+  man->UpdateAimingPositions();
+  PlaceExpectNear(man->_aimingPositionWorld, frame.FastTransform(aim));
+}
+
+} // namespace
