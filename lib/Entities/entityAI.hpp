@@ -2023,6 +2023,10 @@ public:
   // Aims the slot's weapon at the record; false (nothing aimed) here, the
   // crewed vehicles aim with lead.
   virtual bool AimWeaponAtTarget(const TurretContext &context, int weapon, Target *target) { return false; }
+  // The crewed vehicles' aim at the record: the aim direction with lead
+  // (CalculateAimDirection), the record made the fire target of the
+  // commander, then the plain aim along it. False when no direction is found.
+  bool AimWeaponWithLead(const TurretContext &context, int weapon, Target *target);
 
   // ---- aim assistance and small services (entityAIAssist.cpp) ----
   // Aims with assistance: with a gunner brain, a slot whose muzzle allows

@@ -402,6 +402,14 @@ bool EntityAIFull::AimWeaponDirect(const TurretContext &context, int weapon, con
   return EnterAimPair(context, weapon, direction, false);
 }
 
+bool EntityAIFull::AimWeaponWithLead(const TurretContext &context, int weapon, Target *target) {
+  Vector3P direction;
+  AimPositionData data;
+  if (!CalculateAimDirection(context, weapon, direction, data, target, false)) return false;
+  context._weapons->_fire.SetTarget(GetCommanderBrain(), target);
+  return AimWeaponDirect(context, weapon, direction);
+}
+
 void EntityAIFull::AimWeaponAssisted(const TurretContext &context, int weapon, const Vector3P &direction) {
   _autoAimTarget = nullptr;
   const AIBrain *unit = GetGunnerBrain(context);

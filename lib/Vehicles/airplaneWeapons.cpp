@@ -145,11 +145,7 @@ bool AirplaneAuto::AimWeapon(const TurretContext &context, int weapon, const Vec
 }
 
 bool AirplaneAuto::AimWeaponAtTarget(const TurretContext &context, int weapon, Target *target) {
-  Vector3P direction;
-  AimPositionData data;
-  if (!CalculateAimDirection(context, weapon, direction, data, target, false)) return false;
-  context._weapons->_fire.SetTarget(GetCommanderBrain(), target);
-  return AimWeaponDirect(context, weapon, direction);
+  return AimWeaponWithLead(context, weapon, target);
 }
 
 Vector3P AirplaneAuto::GetWeaponDirection(const TurretContext &context, int weapon) const {

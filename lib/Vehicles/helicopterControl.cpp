@@ -371,11 +371,7 @@ bool HelicopterAuto::AimWeapon(const TurretContext &context, int weapon, const V
 }
 
 bool HelicopterAuto::AimWeaponAtTarget(const TurretContext &context, int weapon, Target *target) {
-  Vector3P direction;
-  AimPositionData data;
-  if (!CalculateAimDirection(context, weapon, direction, data, target, false)) return false;
-  context._weapons->_fire.SetTarget(GetCommanderBrain(), target);
-  return AimWeaponDirect(context, weapon, direction);
+  return AimWeaponWithLead(context, weapon, target);
 }
 
 Vector3P HelicopterAuto::GetWeaponAimDirection(const TurretContext &context, int weapon) const {

@@ -286,11 +286,7 @@ bool TankOrCar::AimWeapon(const TurretContext &context, int weapon, const Vector
 }
 
 bool TankOrCar::AimWeaponAtTarget(const TurretContext &context, int weapon, Target *target) {
-  Vector3P direction;
-  AimPositionData data;
-  if (!CalculateAimDirection(context, weapon, direction, data, target, false)) return false;
-  context._weapons->_fire.SetTarget(GetCommanderBrain(), target);
-  return AimWeaponDirect(context, weapon, direction);
+  return AimWeaponWithLead(context, weapon, target);
 }
 
 float TankOrCar::GetAimed(const TurretContext &context, int weapon, const Target *target, bool exact) {
