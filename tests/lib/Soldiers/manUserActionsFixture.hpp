@@ -20,6 +20,7 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Objects/objectCollision.hpp"
 #include "lib/Shots/shot.hpp"
+#include "lib/Soldiers/actionContext.hpp"
 #include "lib/Soldiers/man.hpp"
 #include "lib/Soldiers/movesTypeMan.hpp"
 #include "lib/Ui/uiActions.hpp"
@@ -167,10 +168,14 @@ class RecordingMan : public Man {
 public:
   RecordingMan(EntityAIType *type, Log &log) : Man(type, true), _log(log) {}
   bool QueueAction(int action, ActionContextBase *context, bool flag) override {
+    // Takes the context as the real queue does, so an unplayed one is freed.
+    Ref<ActionContextBase> taken(context);
     _log.push_back("play " + ManActionName(action) + (context ? " with context" : ""));
     return true;
   }
   bool SetExternalAction(int action, ActionContextBase *context, bool flag) override {
+    // Takes the context as the real queue does, so an unplayed one is freed.
+    Ref<ActionContextBase> taken(context);
     _log.push_back("at once " + ManActionName(action) + (context ? " with context" : ""));
     return true;
   }
