@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Soldiers/soldier.hpp"
@@ -29,6 +30,11 @@ public:
     LeaderPilot(out);
     return false;
   }
+  // The fire target the test sets stays, unless the man chooses his own.
+  void UpdateFireTarget(const TurretContext &context) override {
+    if (!keepFireTarget) Soldier::UpdateFireTarget(context);
+  }
+  bool keepFireTarget = false;
   void MarkDead() { _dead = true; }
   void SetLandContact(bool contact) { _landContact = contact; }
   float steerZ = 5, steerT = 0;
@@ -194,6 +200,22 @@ TEST_F(SoldierAIPilotTest, TheCoverSteersByItsPhase) {
     // In a middle edge without magazines the man crouches (no primary
     // weapon leaves 6 as it is).
     EXPECT_EQ(soldier->_aiPosture, MPCrouch);
+  }
+  // With a fire target the body faces it, moving in and in cover alike.
+  for (CoverState state : {CoverMovingInDirect, CoverInCover}) {
+    SCOPED_TRACE(state);
+    Ref<PilotSoldier> soldier = NewSoldier();
+    Ref<PilotSoldier> enemy = NewSoldier(false);
+    enemy->SetPosition(soldier->GetPosition() + Vector3P(std::sin(0.4f), 0, std::cos(0.4f)) * 20);
+    Ref<TargetMinimal> record = new TargetMinimal(enemy);
+    soldier->GetWeaponsState()._fire._fireTarget = record.GetRef();
+    soldier->_cover = PilotCover(CoverEdgeMiddle, soldier->GetPosition() + Vector3P(0.5f, 0, 3), 0);
+    soldier->_coverState = state;
+    soldier->keepFireTarget = true;
+    soldier->AIPilot(0.02f, SimulationImportance(0));
+    ASSERT_EQ(soldier->GetWeaponsState()._fire._fireTarget.GetLink(), record.GetRef()) << "the target is kept";
+    EXPECT_NEAR(soldier->_turnWanted, 1.2f, 1e-4f);
+    EXPECT_NEAR(soldier->_walkSpeedWantedZ, state == CoverInCover ? 3.0f : 3.5f, 1e-4f);
   }
   // A cover kept in no phase leaves the unit's steering in charge.
   Ref<PilotSoldier> idle = NewSoldier();
