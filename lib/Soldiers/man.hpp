@@ -299,6 +299,12 @@ public:
     bool hasLauncher = false;
     bool swimming = false;
     int current = MPStand;        // the posture of the current move
+    // The cover: its phase (CoverState), its type, whether the man carries
+    // magazines, and the side wish.
+    int coverState = 0;
+    int coverType = 0;
+    bool hasMagazines = false;
+    float wx = 0;
   };
   // The posture range (ManPosId) and the base of its hold (s).
   static void AIPostureRange(const PostureInput &in, int &min, int &max, float &hold);
@@ -388,6 +394,17 @@ public:
   void SteerNearCover(const CoverVars &cover, const Vector3P &target, const Vector3P &wanted, CoverSteering &out);
   // Steering to the hiding or peeking point in the cover, and the lean.
   void HoldCover(const CoverVars &cover, const Vector3P &wanted, CoverSteering &out);
+  // The pilot's cover steering. The wanted direction faces the fire
+  // target when there is one, else out of the cover along its direction
+  // axis (horizontal; targetPos null for no target).
+  Vector3P CoverWantedDirection(const Vector3P *targetPos) const;
+  // Leaving: steers out to the cover's entry; once there, or once the
+  // steering stops, the cover is released, the phase is CoverNo and one
+  // reason to stay is dropped.
+  void SteerOutOfCover(const Vector3P &wanted, CoverSteering &out);
+  // Moving in: steers to the cover position; in cover: holds the hiding or
+  // peeking point. False (nothing written) in any other phase.
+  bool SteerInCover(const Vector3P &wanted, CoverSteering &out);
   // The heading of the cover's direction axis, atan2(d.x, d.z).
   static float CoverHeading(const CoverVars &cover);
   // The man's heading by the same measure.

@@ -104,7 +104,23 @@ void Man::AIPostureRange(const PostureInput &in, int &min, int &max, float &hold
       default: {
         min = MPLying;
         max = MPStand;
-        if (in.danger && !in.pathUsesObject) {
+        if (in.coverState == CoverMovingInDirect || in.coverState == CoverInCover) {
+          // In cover the cover's height decides how high the man may be.
+          if (std::fabs(in.wz) < 2 && std::fabs(in.wx) < 1) {
+            switch (in.coverType) {
+              case CoverRightCornerMiddle:
+              case CoverLeftCornerMiddle: min = max = MPCrouch; break;
+              case CoverEdgeMiddle: min = max = in.hasMagazines ? MPCombat : MPCrouch; break;
+              case CoverEdgeLow: min = max = in.hasMagazines ? MPCrouch : prone(); break;
+              case CoverRightCornerLow:
+              case CoverLeftCornerLow: min = max = prone(); break;
+              default: min = MPCrouch, max = MPCombat; break;
+            }
+          } else {
+            min = MPCrouch;
+            max = MPCombat;
+          }
+        } else if (in.danger && !in.pathUsesObject) {
           max = PilotClampInt(MPLying, min, max);
           if (max == MPLying) min = max = prone();
         } else if (in.hasDestination) {
@@ -336,17 +352,35 @@ void Man::AIPilot(float deltaT, SimulationImportance precision) {
     _walkSpeedWantedZ = _walkSpeedWantedX = 0;
     return;
   }
-  if (state != 9) {
+  // The cover steering faces the fire target, or out of the cover.
+  Vector3P targetPos(0, 0, 0);
+  if (fireTarget) targetPos = fireTarget->GetPosition();
+  auto coverSteered = [&](const CoverSteering &steer) {
+    wz = steer.forward;
+    wx = steer.side;
+    t = steer.turn;
+    speedValid = steer.flag;
+  };
+  if (state != 9 && _cover && _coverState == CoverMovingOut) {
+    CoverSteering steer;
+    SteerOutOfCover(CoverWantedDirection(fireTarget ? &targetPos : nullptr), steer);
+    coverSteered(steer);
+  } else if (state != 9) {
     SetFireState(FireDone);
     TakeOverUnitCover();
     if (!_cover) TryEnterCover(unit->GetPath().GetCover()._payload.GetRef());
-    PilotOutput out;
-    if (unit->IsSubgroupLeader())
-      LeaderPilot(out);
-    else
-      FormationPilot(out);
-    wz = out.speedWanted;
-    t = out.headingWanted;
+    CoverSteering steer;
+    if (SteerInCover(CoverWantedDirection(fireTarget ? &targetPos : nullptr), steer)) {
+      coverSteered(steer);
+    } else {
+      PilotOutput out;
+      if (unit->IsSubgroupLeader())
+        LeaderPilot(out);
+      else
+        FormationPilot(out);
+      wz = out.speedWanted;
+      t = out.headingWanted;
+    }
     bool usesObject = false;
     const Path &path = unit->GetPath();
     for (int i = 0; i < path.Size() && !usesObject; ++i) usesObject = path[i]._house.GetLink() != nullptr;
@@ -421,6 +455,10 @@ void Man::AIPilot(float deltaT, SimulationImportance precision) {
   in.hasLauncher = launcherHeld;
   in.swimming = _swimming;
   in.current = cur;
+  in.coverState = _cover ? int(_coverState) : CoverNo;
+  in.coverType = _cover ? _cover->_type : CoverNone;
+  in.hasMagazines = weapons.GetMagazines().Size() > 0;
+  in.wx = wx;
   int min = MPLying, max = MPStand;
   float hold = 0.5f;
   AIPostureRange(in, min, max, hold);

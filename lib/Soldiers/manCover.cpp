@@ -373,3 +373,42 @@ void Man::HoldCover(const CoverVars &cover, const Vector3P &wanted, CoverSteerin
     else if (CoverIsLeftCorner(type)) _leanZRotWanted = -lean;
   }
 }
+
+// ---- the pilot's cover steering ----
+
+Vector3P Man::CoverWantedDirection(const Vector3P *targetPos) const {
+  Vector3P wanted = targetPos ? *targetPos - GetPosition()
+                   : _cover  ? _cover->_coverPos.Direction()
+                             : Orientation().Direction();
+  wanted[1] = 0;
+  return wanted;
+}
+
+void Man::SteerOutOfCover(const Vector3P &wanted, CoverSteering &out) {
+  if (!_cover || _coverState != CoverMovingOut) return;
+  // The man walks out the way he came: to the entry.
+  const Vector3P exit = _cover->_entry;
+  SteerNearCover(*_cover, exit, wanted, out);
+  const bool stopped = out.forward == 0 && out.side == 0;
+  if (stopped || _groundPoint.Distance(exit) < 0.5f * CoverNearDistance()) {
+    _cover = nullptr;
+    _coverState = CoverNo;
+    --_leaveCoverSemaphore;
+  }
+}
+
+bool Man::SteerInCover(const Vector3P &wanted, CoverSteering &out) {
+  if (!_cover) return false;
+  // Keep the cover alive while it is steered by, whatever the steering
+  // does to the man's members.
+  Ref<CoverVars> cover = _cover;
+  if (_coverState == CoverMovingInDirect) {
+    SteerNearCover(*cover, cover->_pos, wanted, out);
+    return true;
+  }
+  if (_coverState == CoverInCover) {
+    HoldCover(*cover, wanted, out);
+    return true;
+  }
+  return false;
+}

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiUnit.hpp"
+#include "lib/Landscape/landscape.hpp"
 #include "lib/Soldiers/soldier.hpp"
 #include "tests/lib/Soldiers/moveCommandsFixture.hpp"
 
@@ -28,6 +30,11 @@ public:
     LeaderPilot(out);
     return false;
   }
+  // The fire target the test sets stays, unless the man chooses his own.
+  void UpdateFireTarget(const TurretContext &context) override {
+    if (!keepFireTarget) Soldier::UpdateFireTarget(context);
+  }
+  bool keepFireTarget = false;
   void MarkDead() { _dead = true; }
   void SetLandContact(bool contact) { _landContact = contact; }
   float steerZ = 5, steerT = 0;
@@ -65,7 +72,7 @@ TEST_F(SoldierAIPilotTest, WhoDrivesTheMan) {
   offer._payload = offered;
   unit->GetPath().SetCover(offer, false);
   ai->SimulateAI(0.02f, SimulationImportance(0));
-  EXPECT_EQ(ai->steers, 1);
+  EXPECT_EQ(ai->steers, 0) << "the man took the cover, and the cover steering drives him";
   EXPECT_EQ(ai->_aiFireSteps, 1);
   EXPECT_EQ(ai->_weaponsFireSteps, 1);
   EXPECT_EQ(ai->_cover.GetRef(), offered.GetRef()) << "a man without cover takes the path's";
@@ -141,6 +148,138 @@ TEST_F(SoldierAIPilotTest, APendingLadderOfABuildingGoneEndsThePilotAfterTheStee
   soldier->AIPilot(0.02f, SimulationImportance(0));
   EXPECT_EQ(unit->GetPathActionsStarted(), 1);
   EXPECT_NE(soldier->_walkSpeedWantedZ, 1.5f);
+}
+
+// A cover of the type whose frame stands at the origin, facing the
+// heading, with 2 m free to each side and 4 m behind.
+Ref<CoverVars> PilotCover(int type, const Vector3P &origin, float heading) {
+  Ref<CoverVars> cover = new CoverVars;
+  cover->_type = type;
+  Matrix3P orientation;
+  orientation.SetDirectionAndUp(Vector3P(std::sin(heading), 0, std::cos(heading)), Vector3P(0, 1, 0));
+  cover->_coverPos = Matrix4P(orientation, origin);
+  cover->_areaFreeLeft = cover->_areaFreeRight = 2;
+  cover->_areaFreeBack = 4;
+  cover->_pos = origin;
+  cover->_entry = origin;
+  return cover;
+}
+
+TEST_F(SoldierAIPilotTest, TheCoverSteersByItsPhase) {
+  // The man stands at the origin facing +z; the unit's steering would give
+  // wz 5. The edge's body faces out along the cover's axis.
+  struct Case {
+    const char *name;
+    CoverState state;
+    float heading;
+    float wz, wx, turn;
+  };
+  const Case cases[] = {
+      // Moving in: towards the cover position 3 m ahead (1.5 x 3, capped).
+      {"moving in", CoverMovingInDirect, 0, 3.5f, 0.5f, 0},
+      {"moving in, turning", CoverMovingInDirect, 0.3f, 3.5f, 0.5f, 0.9f},
+      // In cover: to the hiding point 1 m behind the cover position.
+      {"in cover", CoverInCover, 0, 3.0f, 0.5f, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<PilotSoldier> soldier = NewSoldier();
+    soldier->SetLandContact(true);
+    ASSERT_NEAR(soldier->CoverCurrentHeading(), 0, 1e-6f);
+    const Vector3P origin = soldier->GetPosition() + Vector3P(0.5f, 0, 3);
+    soldier->_cover = PilotCover(CoverEdgeMiddle, origin, c.heading);
+    soldier->_coverState = c.state;
+    soldier->AIPilot(0.02f, SimulationImportance(0));
+    EXPECT_EQ(soldier->steers, 0) << "the unit's steering is not used";
+    EXPECT_NEAR(soldier->_walkSpeedWantedZ, c.wz, 1e-4f);
+    EXPECT_NEAR(soldier->_walkSpeedWantedX, c.wx, 1e-4f);
+    EXPECT_NEAR(soldier->_turnWanted, c.turn, 1e-4f);
+    EXPECT_FALSE(soldier->_directControl) << "the cover steering clears the speed-valid flag";
+    EXPECT_EQ(soldier->_coverState, c.state);
+    EXPECT_EQ(soldier->GetFireState(), FireDone);
+    // In a middle edge without magazines the man crouches (no primary
+    // weapon leaves 6 as it is).
+    EXPECT_EQ(soldier->_aiPosture, MPCrouch);
+  }
+  // With a fire target the body faces it, moving in and in cover alike.
+  for (CoverState state : {CoverMovingInDirect, CoverInCover}) {
+    SCOPED_TRACE(state);
+    Ref<PilotSoldier> soldier = NewSoldier();
+    Ref<PilotSoldier> enemy = NewSoldier(false);
+    enemy->SetPosition(soldier->GetPosition() + Vector3P(std::sin(0.4f), 0, std::cos(0.4f)) * 20);
+    Ref<TargetMinimal> record = new TargetMinimal(enemy);
+    soldier->GetWeaponsState()._fire._fireTarget = record.GetRef();
+    soldier->_cover = PilotCover(CoverEdgeMiddle, soldier->GetPosition() + Vector3P(0.5f, 0, 3), 0);
+    soldier->_coverState = state;
+    soldier->keepFireTarget = true;
+    soldier->AIPilot(0.02f, SimulationImportance(0));
+    ASSERT_EQ(soldier->GetWeaponsState()._fire._fireTarget.GetLink(), record.GetRef()) << "the target is kept";
+    EXPECT_NEAR(soldier->_turnWanted, 1.2f, 1e-4f);
+    EXPECT_NEAR(soldier->_walkSpeedWantedZ, state == CoverInCover ? 3.0f : 3.5f, 1e-4f);
+  }
+  // A cover kept in no phase leaves the unit's steering in charge.
+  Ref<PilotSoldier> idle = NewSoldier();
+  idle->_cover = PilotCover(CoverEdgeMiddle, idle->GetPosition() + Vector3P(0, 0, 3), 0);
+  idle->_coverState = CoverNo;
+  idle->AIPilot(0.02f, SimulationImportance(0));
+  EXPECT_EQ(idle->steers, 1);
+}
+
+TEST_F(SoldierAIPilotTest, LeavingTheCoverWalksToTheEntryAndReleasesIt) {
+  const float near = Landscape::DefaultLandGrid / 32;
+  struct Case {
+    const char *name;
+    Vector3P entry;     // from the man
+    float heading;      // of the cover's axis
+    bool released;
+    float wz, wx;
+  };
+  const Case cases[] = {
+      // The cover position lies behind the man: the entry ahead is steered to.
+      {"on the way out", Vector3P(0.5f, 0, 3), 0, false, 3.5f, 0.5f},
+      // Near the entry the cover goes although the steering still moves.
+      {"at the entry", Vector3P(0, 0, 0.4f * near), 0, true, 1.5f * 0.4f * near, 0},
+      // Facing out of the cover needs a half turn: the steering stops.
+      {"turned away", Vector3P(0.5f, 0, 3), 3.14159265f, true, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<PilotSoldier> soldier = NewSoldier();
+    soldier->SetLandContact(true);
+    Ref<CoverVars> cover = PilotCover(CoverEdgeMiddle, soldier->GetPosition() + Vector3P(0, 0, -5), c.heading);
+    cover->_entry = soldier->_groundPoint + c.entry;
+    soldier->_cover = cover;
+    soldier->_coverState = CoverMovingOut;
+    soldier->_leaveCoverSemaphore = 1;
+    soldier->SetFireState(FireAim);
+    soldier->AIPilot(0.02f, SimulationImportance(0));
+    EXPECT_EQ(soldier->steers, 0);
+    EXPECT_NE(soldier->GetFireState(), FireDone) << "leaving sets no fire state";
+    EXPECT_NEAR(soldier->_walkSpeedWantedZ, c.wz, 1e-4f);
+    EXPECT_NEAR(soldier->_walkSpeedWantedX, c.wx, 1e-4f);
+    if (c.released) {
+      EXPECT_EQ(soldier->_cover.GetRef(), nullptr);
+      EXPECT_EQ(soldier->_coverState, CoverNo);
+      EXPECT_EQ(soldier->_leaveCoverSemaphore, 0);
+    } else {
+      EXPECT_EQ(soldier->_cover.GetRef(), cover.GetRef());
+      EXPECT_EQ(soldier->_coverState, CoverMovingOut);
+      EXPECT_EQ(soldier->_leaveCoverSemaphore, 1);
+    }
+  }
+}
+
+TEST_F(SoldierAIPilotTest, TheCoverFacesTheFireTargetOrOutOfTheCover) {
+  Ref<PilotSoldier> soldier = NewSoldier();
+  const Vector3P at = soldier->GetPosition();
+  // Without a cover and a target: where the man looks.
+  EXPECT_NEAR(soldier->CoverWantedDirection(nullptr).Distance(soldier->Orientation().Direction()), 0, 1e-6f);
+  soldier->_cover = PilotCover(CoverWall, at, 1.0f);
+  const Vector3P axis = soldier->_cover->_coverPos.Direction();
+  EXPECT_NEAR(soldier->CoverWantedDirection(nullptr).Distance(Vector3P(axis.X(), 0, axis.Z())), 0, 1e-6f);
+  // A target above and aside: the horizontal way to it.
+  const Vector3P target = at + Vector3P(4, 7, -3);
+  EXPECT_NEAR(soldier->CoverWantedDirection(&target).Distance(Vector3P(4, 0, -3)), 0, 1e-5f);
 }
 
 TEST_F(SoldierAIPilotTest, SpeedAndTurnFromTheSteering) {
@@ -298,6 +437,21 @@ TEST(ManAIPilot, PostureRange) {
       {"deep water", with([](In &i) { i.waterDepth = 1.0f; }), 4, 4, 0.5f},
       {"swimming", with([](In &i) { i.swimming = true; i.legsUnusable = true; }), 11, 11, 0.5f},
       {"weapon posture holds longer", with([](In &i) { i.current = MPWeapon; }), 8, 8, 3.0f},
+      // In cover the cover's height decides, before danger and combat mode.
+      {"middle corner", with([](In &i) { i.coverState = 2; i.coverType = 2; i.danger = true; }), 6, 6, 0.5f},
+      {"moving into a middle corner", with([](In &i) { i.coverState = 1; i.coverType = 5; }), 6, 6, 0.5f},
+      {"middle edge with magazines", with([](In &i) { i.coverState = 2; i.coverType = 7; i.hasMagazines = true; }), 8, 8, 0.5f},
+      {"middle edge without", with([](In &i) { i.coverState = 2; i.coverType = 7; }), 6, 6, 0.5f},
+      {"low edge with magazines", with([](In &i) { i.coverState = 2; i.coverType = 8; i.hasMagazines = true; }), 6, 6, 0.5f},
+      {"low edge without", with([](In &i) { i.coverState = 2; i.coverType = 8; }), 4, 4, 0.5f},
+      {"low corner, target near", with([](In &i) { i.coverState = 2; i.coverType = 3; i.fireTargetWithin60 = true; }), 6, 6, 0.5f},
+      {"low corner", with([](In &i) { i.coverState = 2; i.coverType = 6; }), 4, 4, 0.5f},
+      {"high corner", with([](In &i) { i.coverState = 2; i.coverType = 1; }), 6, 8, 0.5f},
+      {"wall", with([](In &i) { i.coverState = 2; i.coverType = 9; }), 6, 8, 0.5f},
+      {"in cover, fast", with([](In &i) { i.coverState = 2; i.coverType = 8; i.wz = -2; }), 6, 8, 0.5f},
+      {"in cover, aside", with([](In &i) { i.coverState = 2; i.coverType = 8; i.wx = 1; }), 6, 8, 0.5f},
+      {"leaving: the combat mode", with([](In &i) { i.coverState = 3; i.coverType = 8; }), 8, 8, 0.5f},
+      {"cover under a crouch order", with([](In &i) { i.coverState = 2; i.coverType = 7; i.hasMagazines = true; i.stance = UPMiddle; }), 6, 6, 0.5f},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
