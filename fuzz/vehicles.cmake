@@ -115,3 +115,10 @@ ct_fuzz(lib_parachute_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libParachuteMe
 # low precision; the pilot values and wishes stay finite, the steering state
 # in its table and the frame finite.
 ct_fuzz(lib_seagull_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSeaGullMessagesFuzz.cpp DEPS Lib)
+# Boat messages (108, 109), sometimes of another class in their contexts,
+# with wanted throttles, stop positions and sink depths of any value
+# (non-finite floats and vectors), stop states of any integer and the
+# entity's position items, received by a remote AI boat, measured, then one
+# step; the wishes, sink depth and stop position stay finite and the stop
+# state in its table.
+ct_fuzz(lib_ship_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libShipMessagesFuzz.cpp DEPS Lib)

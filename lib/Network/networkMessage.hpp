@@ -74,6 +74,9 @@ enum NetworkMessageType : int32_t {
   NMTCreateHelicopter = 123,
   // The update of a parachute.
   NMTUpdateParachute = 107,
+  // The update and position update of a boat.
+  NMTUpdateShip = 108,
+  NMTUpdatePositionShip = 109,
   // The update and position update of a bird, and its creation.
   NMTUpdateSeagull = 118,
   NMTUpdatePositionSeagull = 119,
@@ -192,6 +195,13 @@ inline void TakeReceivedFinite(float &member, float received, int32_t &result) {
 inline void TakeReceivedFinite(Vector3P &member, const Vector3P &received, int32_t &result) {
   if (received.IsFinite())
     member = received;
+  else
+    result = TMBadValue;
+}
+// A received float refused when not finite, else held to lo..hi.
+inline void TakeReceivedClamped(float &member, float received, float lo, float hi, int32_t &result) {
+  if (std::isfinite(received))
+    member = received < lo ? lo : (received > hi ? hi : received);
   else
     result = TMBadValue;
 }
@@ -396,6 +406,14 @@ private:
   bool _sending;
   bool _initialUpdate = false;
 };
+
+// Moves one item in the context's direction; the code of a failed transfer
+// (TransferFailed), else 0.
+template <class T>
+int32_t TransferItemCode(NetworkMessageContext &context, const char *name, T &value) {
+  const TMError e = context.Transfer(name, value);
+  return TransferFailed(e) ? int32_t(e) : 0;
+}
 
 // The part every object message begins with.
 class NetworkMessageNetworkObject : public NetworkMessage {

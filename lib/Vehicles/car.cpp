@@ -94,9 +94,6 @@ float Car::GetDamperValue(int damper) const {
 namespace {
 // A wheel or the engine at this damage takes the car out of use.
 constexpr float CarUnusableDamage = 0.9f;
-// Bullets whose hit times the inverse armour stays below this are aimed at
-// the crew.
-constexpr float CarCrewAimHit = 0.5f;
 } // namespace
 
 float Car::GetEngineSound(float &frequency) const {
@@ -150,13 +147,5 @@ bool Car::IsInCombatMode() const {
 }
 
 void Car::AimingPosition(Vector3P &out, const WeaponType *weapon) const {
-  const RefArray<MuzzleType> *muzzles = weapon ? &weapon->GetMuzzles() : nullptr;
-  const MuzzleType *muzzle = muzzles && muzzles->Size() > 0 ? (*muzzles)[0].GetRef() : nullptr;
-  const MagazineType *magazine = muzzle ? muzzle->_typicalMagazine.GetRef() : nullptr;
-  const AmmoType *ammo = magazine ? magazine->GetAmmo() : nullptr;
-  if (ammo && ammo->simulation == AmmoShotBullet && ammo->hit * GetInvArmor() < CarCrewAimHit) {
-    out = GetCrewAimPoint();
-    return;
-  }
-  TankOrCar::AimingPosition(out, weapon);
+  CrewOrObjectAimingPosition(out, weapon);
 }

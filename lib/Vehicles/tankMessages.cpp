@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 
+#include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Vehicles/tank.hpp"
 #include "lib/Vehicles/tankControl.hpp"
@@ -195,4 +196,20 @@ float TankWithAI::CalculateError(NetworkMessageContext &context) {
   return error + TankMsgWantedError * (std::fabs(m->rpmWanted - _rpmWanted) +
                                        std::fabs(m->thrustLWanted - _thrustLWanted) +
                                        std::fabs(m->thrustRWanted - _thrustRWanted));
+}
+
+// ---- save game helpers of the ground vehicles ----
+
+bool TankOrCar::BaseOnlyArchive(const ParamArchive &ar) { return (uint32_t(ar.GetArVersion()) >> 16) == 1u; }
+
+LSError TankOrCar::SerializeFiniteFloat(ParamArchive &ar, const char *name, float &value) {
+  float loaded = value;
+  if (const LSError result = ar.Serialize(name, loaded, 1, 0.0f); result != LSOK) return result;
+  if (ar.IsLoading() && !std::isfinite(loaded)) {
+    ar.OnError(LSStructure, name);
+    LogReportLine("%s: %s is not finite", ArchiveErrorContext().Data(), name);
+    return LSStructure;
+  }
+  value = loaded;
+  return LSOK;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "El/Math/math3dP.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 #include "lib/Animation/sectionAnimation.hpp"
@@ -269,6 +270,19 @@ public:
   virtual bool FireWeaponWithoutAmmo(const TurretContext &context, int weapon) { return false; }
   // The magnitude of the wanted drive thrust.
   virtual float GetThrustWanted() const = 0;
+
+  // ---- shared by the subclasses ----
+  // Bullets (simulation kind 4) whose hit times the inverse armour stays
+  // below this are aimed at the crew.
+  static constexpr float CrewAimHit = 0.5f;
+  // The aiming position against the weapon: the crew's aiming point for
+  // bullets too weak for the armour; the object's aiming centre otherwise.
+  void CrewOrObjectAimingPosition(Vector3P &out, const WeaponType *weapon) const;
+  // An archive of version 0x1xxxx carries the crewed vehicle's state only.
+  static bool BaseOnlyArchive(const ParamArchive &ar);
+  // A saved float (version 1, default 0) that must be finite: one that is
+  // not is refused on loading and the member keeps its value.
+  [[nodiscard]] static LSError SerializeFiniteFloat(ParamArchive &ar, const char *name, float &value);
 
   // ---- the subclasses' step ----
   // The exhaust smoke: within the camera's range and with the engine

@@ -404,3 +404,15 @@ void TankOrCar::MoveTurret(const TurretContext &context, float elevation, float 
   if (!context._turret || !context._turretType) return;
   context._turret->AimDelta(*context._turretType, elevation, turn, TurretParentOrientation(context._turret));
 }
+
+void TankOrCar::CrewOrObjectAimingPosition(Vector3P &out, const WeaponType *weapon) const {
+  const RefArray<MuzzleType> *muzzles = weapon ? &weapon->GetMuzzles() : nullptr;
+  const MuzzleType *muzzle = muzzles && muzzles->Size() > 0 ? (*muzzles)[0].GetRef() : nullptr;
+  const MagazineType *magazine = muzzle ? muzzle->_typicalMagazine.GetRef() : nullptr;
+  const AmmoType *ammo = magazine ? magazine->GetAmmo() : nullptr;
+  if (ammo && ammo->simulation == AmmoShotBullet && ammo->hit * GetInvArmor() < CrewAimHit) {
+    out = GetCrewAimPoint();
+    return;
+  }
+  Transport::AimingPosition(out, weapon);
+}

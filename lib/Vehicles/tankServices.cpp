@@ -48,9 +48,6 @@ constexpr float TankServicesTurnedOut = 0.1f;
 // surface under it is looked for from this far above it.
 constexpr float TankServicesContactLift = 0.075f;
 constexpr float TankServicesSurfaceProbe = 0.5f;
-// A bullet whose hit against the armour is below this is aimed at the
-// crew.
-constexpr float TankServicesCrewAimHit = 0.5f;
 
 float TankServicesRemainder(float x) { return std::fmod(x, 1.0f); }
 
@@ -338,15 +335,7 @@ Vector3P Tank::GetLandContactPoint() const {
 // ---- aiming and the player ----
 
 void Tank::AimingPosition(Vector3P &out, const WeaponType *weapon) const {
-  const RefArray<MuzzleType> *muzzles = weapon ? &weapon->GetMuzzles() : nullptr;
-  const MuzzleType *muzzle = muzzles && muzzles->Size() > 0 ? (*muzzles)[0].GetRef() : nullptr;
-  const MagazineType *magazine = muzzle ? muzzle->_typicalMagazine.GetRef() : nullptr;
-  const AmmoType *ammo = magazine ? magazine->GetAmmo() : nullptr;
-  if (ammo && ammo->simulation == AmmoShotBullet && ammo->hit * GetInvArmor() < TankServicesCrewAimHit) {
-    out = GetCrewAimPoint();
-    return;
-  }
-  TankOrCar::AimingPosition(out, weapon);
+  CrewOrObjectAimingPosition(out, weapon);
 }
 
 void Tank::NotifyPlayer() {

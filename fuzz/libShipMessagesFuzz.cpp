@@ -1,0 +1,134 @@
+// The boat messages as a peer may send them: the update 108 and the
+// position update 109, sometimes a message of another class (an object
+// update, a crewed vehicle update, a tank-or-car update, an entity position
+// update) in their contexts, with wanted throttles, stop positions, stop
+// states of any integer, sink depths and the entity's position items of any
+// value; received by a remote AI boat, measured, then one simulation step.
+// The boat's wishes, sink depth and stop position stay finite and its stop
+// state in its table.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "El/ParamFile/paramFile.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzBytes.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
+#include "lib/Engine/engDummy.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/entityMessages.hpp"
+#include "lib/Network/networkManager.hpp"
+#include "lib/Vehicles/ship.hpp"
+#include "lib/Vehicles/shipMessages.hpp"
+#include "lib/Vehicles/shipType.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
+
+namespace {
+
+const char ShipMessagesFuzzConfig[] = R"(
+class CfgVehicles {
+  class FuzzBoat {
+    scope = 2; simulation = "ship"; side = 1; hasDriver = 1; transportSoldier = 1; fuelCapacity = 50;
+    maxSpeed = 36; canFloat = 1; leftEngineEffect = "FuzzEngine"; rightEngineEffect = "FuzzEngine";
+    pointPilot = "pilot"; pointCommander = "commander"; memoryPointsLeftEngineEffect = "engineL";
+    memoryPointsRightEngineEffect = "engineR";
+    class Turrets {};
+  };
+};
+)";
+
+// The type has no model to take a mass from: the boat's mass is fixed.
+class ShipMessagesFuzzBoat : public ShipWithAI {
+public:
+  using ShipWithAI::ShipWithAI;
+  float GetMass() const override { return 2000.0f; }
+  float GetInvMass() const override { return 1.0f / 2000.0f; }
+};
+
+float ShipMessagesFuzzFloat(FuzzBytes &in) { return in.SmallOrAnyFloat(0.125f); }
+
+Vector3P ShipMessagesFuzzVector(FuzzBytes &in) {
+  const float x = ShipMessagesFuzzFloat(in), y = ShipMessagesFuzzFloat(in), z = ShipMessagesFuzzFloat(in);
+  return Vector3P(x, y, z);
+}
+
+void ShipMessagesFuzzRun(FuzzBytes &in) {
+  World world;
+  World *previousWorld = GWorld;
+  GWorld = &world;
+  {
+    NetworkManager network;
+    NetworkManager *previousNetwork = NetworkManager::SetInstance(&network);
+    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "FuzzBoat";
+    Ref<ShipType> type = new ShipType(cls);
+    type->Load(cls, "");
+    Ref<ShipWithAI> owner = new ShipMessagesFuzzBoat(type, nullptr);
+    Ref<ShipWithAI> remote = new ShipMessagesFuzzBoat(type, nullptr);
+    owner->SetFuel(50);
+    remote->SetFuel(50);
+    remote->SetLocal(false);
+    remote->SetNetworkId(NetworkId{1, 1});
+
+    const int32_t contexts[] = {NMTUpdateShip, NMTUpdatePositionShip};
+    const int32_t others[] = {NMTUpdateObject,          NMTUpdateTransport, NMTUpdateTankOrCar,
+                              NMTUpdatePositionVehicle, NMTUpdateShip,      NMTUpdatePositionShip};
+    for (int round = 0; round < 4 && in.More(); ++round) {
+      const int32_t formatType = contexts[in.Byte() % 2];
+      const NetworkMessageClass cls = formatType == NMTUpdatePositionShip ? NMCUpdatePosition : NMCUpdateGeneric;
+      // Mostly the context's own class, filled as an owner sends it.
+      const int32_t messageType = in.Byte() % 4 == 0 ? others[in.Byte() % 6] : formatType;
+      const NetworkMessageFormat *format = GetNetworkMessageFormat(formatType);
+      std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(messageType);
+      if (!format || !message) continue;
+      if (messageType == formatType) {
+        NetworkMessageContext send(message.get(), format, cls, true);
+        (void)owner->TransferMsg(send);
+      }
+      if (auto *m = dynamic_cast<NetworkMessageUpdateTankOrCar *>(message.get())) {
+        m->pilotBrake = in.Byte() & 1;
+        m->fuel = ShipMessagesFuzzFloat(in);
+        m->driverHiddenWanted = ShipMessagesFuzzFloat(in);
+        m->lock = in.Int();
+      }
+      if (auto *s = dynamic_cast<NetworkMessageUpdateShip *>(message.get())) {
+        s->thrustLWanted = ShipMessagesFuzzFloat(in);
+        s->thrustRWanted = ShipMessagesFuzzFloat(in);
+        s->stopPosition = ShipMessagesFuzzVector(in);
+        s->stopState = in.Byte() % 2 ? int32_t(in.Byte() % 6) - 1 : in.Int();
+        s->sink = ShipMessagesFuzzFloat(in);
+      }
+      if (auto *p = dynamic_cast<NetworkMessageUpdatePositionVehicle *>(message.get())) {
+        p->position = ShipMessagesFuzzVector(in);
+        p->speed = ShipMessagesFuzzVector(in);
+        p->angVelocity = ShipMessagesFuzzVector(in);
+        p->prec = in.Int();
+      }
+      NetworkMessageContext receive(message.get(), format, cls, false);
+      (void)remote->TransferMsg(receive);
+      NetworkMessageContext error(message.get(), format, cls, false);
+      (void)remote->CalculateError(error);
+      (void)message->CalculateError(*message);
+    }
+    // Whatever was refused, the values a step follows are finite and the
+    // stop state names a row of its table.
+    for (float value : {remote->GetThrustLWanted(), remote->GetThrustRWanted(), remote->GetSink()})
+      if (!std::isfinite(value)) std::abort();
+    if (!remote->GetStopPositionValue().IsFinite()) std::abort();
+    const int32_t state = remote->GetStopState();
+    if (state < ShipWithAI::SSNone || state > ShipWithAI::LastStopState) std::abort();
+    (void)remote->PredictPosition();
+    remote->SetStopped(false);
+    remote->Simulate(0.05f, SimulationImportance(0));
+    NetworkManager::SetInstance(previousNetwork);
+  }
+  GWorld = previousWorld;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  return FuzzWithEngineConfig(ShipMessagesFuzzConfig, 200000, data, size, ShipMessagesFuzzRun);
+}
