@@ -11,6 +11,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Vehicles/car.hpp"
@@ -62,21 +63,5 @@ void CarSaveFuzzRun(ParamArchiveLoad &ar) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  QuietFrame frame;
-  AppFrameFunctions *previousFrame = GFrameFunctions;
-  GFrameFunctions = &frame;
-  static EngineDummy *engine = new EngineDummy();
-  Engine *previousEngine = GEngine;
-  GEngine = engine;
-  Glob().time = 200000;
-  Pars().Clear();
-  if (Pars().ParseText(CarSaveFuzzConfig, sizeof CarSaveFuzzConfig - 1, "config.cpp") == LSOK) {
-    QIStrStream in(reinterpret_cast<const char *>(data), static_cast<uint32_t>(size));
-    ParamArchiveLoad ar(in);
-    if (ar.IsLoaded()) CarSaveFuzzRun(ar);
-  }
-  Pars().Clear();
-  GEngine = previousEngine;
-  GFrameFunctions = previousFrame;
-  return 0;
+  return FuzzWithEngineConfigArchive(CarSaveFuzzConfig, 200000, data, size, CarSaveFuzzRun);
 }

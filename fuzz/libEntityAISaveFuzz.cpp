@@ -9,6 +9,7 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Entities/entityAI.hpp"
@@ -61,18 +62,5 @@ void AISaveFuzzRun(ParamArchiveLoad &ar) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  QuietFrame frame;
-  AppFrameFunctions *previousFrame = GFrameFunctions;
-  GFrameFunctions = &frame;
-  // Made once and kept: the textures of every run stay in its bank.
-  static EngineDummy *engine = new EngineDummy();
-  Engine *previousEngine = GEngine;
-  GEngine = engine;
-  Glob().time = 200000;
-  QIStrStream in(reinterpret_cast<const char *>(data), static_cast<uint32_t>(size));
-  ParamArchiveLoad ar(in);
-  if (ar.IsLoaded()) AISaveFuzzRun(ar);
-  GEngine = previousEngine;
-  GFrameFunctions = previousFrame;
-  return 0;
+  return FuzzWithEngine(200000, [&] { FuzzLoadArchive(data, size, AISaveFuzzRun); });
 }

@@ -16,6 +16,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Buildings/building.hpp"
 #include "lib/Buildings/buildingType.hpp"
 #include "lib/Buildings/flagCarrier.hpp"
@@ -259,38 +260,30 @@ void ManMsgFuzzRun(FuzzBytes &in, ManType *withGestures, ManType *plain) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  QuietFrame frame;
-  AppFrameFunctions *previousFrame = GFrameFunctions;
-  GFrameFunctions = &frame;
-  static EngineDummy *engine = new EngineDummy();
-  Engine *previousEngine = GEngine;
-  GEngine = engine;
-  Glob().time = 200000;
-  // Made once and kept for the life of the program (never released after
-  // the configuration they were read from).
-  static ManType *const *types = [] {
-    std::string keys = mantypetest::ManTypeKeys;
-    const std::string from = "moves = \"ManMoves\";";
-    std::string plainKeys = keys;
-    keys.replace(keys.find(from), from.size(), "moves = \"ManMsgMoves\";");
-    plainKeys.replace(plainKeys.find(from), from.size(), "moves = \"ManMsgPlainMoves\";");
-    const std::string config = typetest::WithAITypeKeys(std::string(ManMsgFuzzMoves) +
-                                                        "class CfgVehicles { class Man { AI_TYPE_KEYS; " + keys +
-                                                        " }; class PlainMan { AI_TYPE_KEYS; " + plainKeys + " }; };");
-    if (Pars().ParseText(config.c_str(), config.size(), "config.cpp") != LSOK) std::abort();
-    VehicleTypes().Init();
-    auto *made = new ManType *[2];
-    for (int i = 0; i < 2; ++i) {
-      Ref<ManType> type = ManMsgFuzzLoad(i == 0 ? "Man" : "PlainMan");
-      if (!type->GetMovesType() || (i == 0) != (type->GetGesturesType() != nullptr)) std::abort();
-      type->AddRef();
-      made[i] = type;
-    }
-    return made;
-  }();
-  FuzzBytes in(data, size);
-  ManMsgFuzzRun(in, types[0], types[1]);
-  GEngine = previousEngine;
-  GFrameFunctions = previousFrame;
-  return 0;
+  return FuzzWithEngine(200000, [&] {
+    // Made once and kept for the life of the program (never released after
+    // the configuration they were read from).
+    static ManType *const *types = [] {
+      std::string keys = mantypetest::ManTypeKeys;
+      const std::string from = "moves = \"ManMoves\";";
+      std::string plainKeys = keys;
+      keys.replace(keys.find(from), from.size(), "moves = \"ManMsgMoves\";");
+      plainKeys.replace(plainKeys.find(from), from.size(), "moves = \"ManMsgPlainMoves\";");
+      const std::string config = typetest::WithAITypeKeys(std::string(ManMsgFuzzMoves) +
+                                                          "class CfgVehicles { class Man { AI_TYPE_KEYS; " + keys +
+                                                          " }; class PlainMan { AI_TYPE_KEYS; " + plainKeys + " }; };");
+      if (Pars().ParseText(config.c_str(), config.size(), "config.cpp") != LSOK) std::abort();
+      VehicleTypes().Init();
+      auto *made = new ManType *[2];
+      for (int i = 0; i < 2; ++i) {
+        Ref<ManType> type = ManMsgFuzzLoad(i == 0 ? "Man" : "PlainMan");
+        if (!type->GetMovesType() || (i == 0) != (type->GetGesturesType() != nullptr)) std::abort();
+        type->AddRef();
+        made[i] = type;
+      }
+      return made;
+    }();
+    FuzzBytes in(data, size);
+    ManMsgFuzzRun(in, types[0], types[1]);
+  });
 }

@@ -15,6 +15,7 @@
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Network/networkManager.hpp"
@@ -106,22 +107,10 @@ void ParachuteFuzzRun(FuzzBytes &in, const uint8_t *rest, size_t restSize) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  QuietFrame frame;
-  AppFrameFunctions *previousFrame = GFrameFunctions;
-  GFrameFunctions = &frame;
-  static EngineDummy *engine = new EngineDummy();
-  Engine *previousEngine = GEngine;
-  GEngine = engine;
-  Glob().time = 200000;
-  Pars().Clear();
-  if (Pars().ParseText(ParachuteFuzzConfig, sizeof ParachuteFuzzConfig - 1, "config.cpp") == LSOK) {
+  return FuzzWithEngineConfigText(ParachuteFuzzConfig, 200000, [&] {
     // The first half drives the messages, the second is the archive text.
     const size_t half = size / 2;
     FuzzBytes in(data, half);
     ParachuteFuzzRun(in, data + half, size - half);
-  }
-  Pars().Clear();
-  GEngine = previousEngine;
-  GFrameFunctions = previousFrame;
-  return 0;
+  });
 }

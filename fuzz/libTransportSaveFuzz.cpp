@@ -12,6 +12,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Vehicles/transport.hpp"
@@ -66,15 +67,7 @@ void TransportSaveFuzzRun(ParamArchiveLoad &ar, int preferred) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  QuietFrame frame;
-  AppFrameFunctions *previousFrame = GFrameFunctions;
-  GFrameFunctions = &frame;
-  static EngineDummy *engine = new EngineDummy();
-  Engine *previousEngine = GEngine;
-  GEngine = engine;
-  Glob().time = 200000;
-  Pars().Clear();
-  if (Pars().ParseText(TransportSaveFuzzConfig, sizeof TransportSaveFuzzConfig - 1, "config.cpp") == LSOK) {
+  return FuzzWithEngineConfigText(TransportSaveFuzzConfig, 200000, [&] {
     // The first four bytes choose the preferred cargo seat.
     int32_t preferred = -1;
     if (size >= sizeof preferred) {
@@ -82,12 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       data += sizeof preferred;
       size -= sizeof preferred;
     }
-    QIStrStream in(reinterpret_cast<const char *>(data), static_cast<uint32_t>(size));
-    ParamArchiveLoad ar(in);
-    if (ar.IsLoaded()) TransportSaveFuzzRun(ar, preferred);
-  }
-  Pars().Clear();
-  GEngine = previousEngine;
-  GFrameFunctions = previousFrame;
-  return 0;
+    FuzzLoadArchive(data, size, [&](ParamArchiveLoad &ar) { TransportSaveFuzzRun(ar, preferred); });
+  });
 }

@@ -10,6 +10,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Engine/paramFileExt.hpp"
@@ -109,21 +110,5 @@ void TurretSaveFuzzRun(ParamArchiveLoad &ar) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  QuietFrame frame;
-  AppFrameFunctions *previousFrame = GFrameFunctions;
-  GFrameFunctions = &frame;
-  static EngineDummy *engine = new EngineDummy();
-  Engine *previousEngine = GEngine;
-  GEngine = engine;
-  Glob().time = 200000;
-  Pars().Clear();
-  if (Pars().ParseText(TurretSaveFuzzConfig, sizeof TurretSaveFuzzConfig - 1, "config.cpp") == LSOK) {
-    QIStrStream in(reinterpret_cast<const char *>(data), static_cast<uint32_t>(size));
-    ParamArchiveLoad ar(in);
-    if (ar.IsLoaded()) TurretSaveFuzzRun(ar);
-  }
-  Pars().Clear();
-  GEngine = previousEngine;
-  GFrameFunctions = previousFrame;
-  return 0;
+  return FuzzWithEngineConfigArchive(TurretSaveFuzzConfig, 200000, data, size, TurretSaveFuzzRun);
 }

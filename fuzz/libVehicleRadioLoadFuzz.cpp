@@ -11,6 +11,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiRadio.hpp"
 #include "lib/Engine/engDummy.hpp"
@@ -94,23 +95,5 @@ void VehicleRadioLoadFuzzRun(ParamArchiveLoad &ar) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  QuietFrame frame;
-  AppFrameFunctions *previousFrame = GFrameFunctions;
-  GFrameFunctions = &frame;
-  static EngineDummy *engine = new EngineDummy();
-  Engine *previousEngine = GEngine;
-  GEngine = engine;
-  const int32_t previousTime = Glob().time;
-  Glob().time = 200000;
-  Pars().Clear();
-  if (Pars().ParseText(VehicleRadioLoadFuzzConfig, sizeof VehicleRadioLoadFuzzConfig - 1, "config.cpp") == LSOK) {
-    QIStrStream in(reinterpret_cast<const char *>(data), static_cast<uint32_t>(size));
-    ParamArchiveLoad ar(in);
-    if (ar.IsLoaded()) VehicleRadioLoadFuzzRun(ar);
-  }
-  Pars().Clear();
-  Glob().time = previousTime;
-  GEngine = previousEngine;
-  GFrameFunctions = previousFrame;
-  return 0;
+  return FuzzWithEngineConfigArchive(VehicleRadioLoadFuzzConfig, 200000, data, size, VehicleRadioLoadFuzzRun);
 }

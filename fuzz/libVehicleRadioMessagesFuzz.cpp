@@ -13,6 +13,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiRadio.hpp"
 #include "lib/Engine/engDummy.hpp"
@@ -168,23 +169,5 @@ void VehicleRadioMessagesFuzzRun(FuzzBytes &in) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  QuietFrame frame;
-  AppFrameFunctions *previousFrame = GFrameFunctions;
-  GFrameFunctions = &frame;
-  static EngineDummy *engine = new EngineDummy();
-  Engine *previousEngine = GEngine;
-  GEngine = engine;
-  const int32_t previousTime = Glob().time;
-  Glob().time = 200000;
-  Pars().Clear();
-  if (Pars().ParseText(VehicleRadioMessagesFuzzConfig, sizeof VehicleRadioMessagesFuzzConfig - 1, "config.cpp") ==
-      LSOK) {
-    FuzzBytes in(data, size);
-    VehicleRadioMessagesFuzzRun(in);
-  }
-  Pars().Clear();
-  Glob().time = previousTime;
-  GEngine = previousEngine;
-  GFrameFunctions = previousFrame;
-  return 0;
+  return FuzzWithEngineConfig(VehicleRadioMessagesFuzzConfig, 200000, data, size, VehicleRadioMessagesFuzzRun);
 }
