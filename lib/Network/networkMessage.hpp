@@ -8,6 +8,7 @@
 // object). Values are kept as they are: the compressions and error types
 // are stored for the wire encoding and the sending policy of the network
 // subsystem.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +67,9 @@ enum NetworkMessageType : int32_t {
   // The update and position update of a car.
   NMTUpdateCar = 101,
   NMTUpdatePositionCar = 102,
+  // The update and position update of a motorcycle.
+  NMTUpdateMotorcycle = 112,
+  NMTUpdatePositionMotorcycle = 113,
   NMTUpdateAirplane = 103,
   NMTUpdatePositionAirplane = 104,
   // The update and position update of a helicopter, and its creation.
@@ -192,6 +196,14 @@ inline void TakeReceivedFinite(float &member, float received, int32_t &result) {
 inline void TakeReceivedFinite(Vector3P &member, const Vector3P &received, int32_t &result) {
   if (received.IsFinite())
     member = received;
+  else
+    result = TMBadValue;
+}
+// A received float the member keeps within lo..hi: refused when not finite,
+// else clamped.
+inline void TakeReceivedClamped(float &member, float received, float lo, float hi, int32_t &result) {
+  if (std::isfinite(received))
+    member = std::clamp(received, lo, hi);
   else
     result = TMBadValue;
 }

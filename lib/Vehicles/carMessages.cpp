@@ -42,20 +42,14 @@ int32_t CarMsgMove(NetworkMessageContext &context, const char *name, T &value) {
   return TransferFailed(e) ? int32_t(e) : 0;
 }
 
-// A received wanted value: refused when not finite, else held to lo..hi.
-void CarMsgTakeWanted(float &member, float received, float lo, float hi, int32_t &result) {
-  if (std::isfinite(received))
-    member = std::clamp(received, lo, hi);
-  else
-    result = TMBadValue;
-}
-
 // An archive of version 0x1xxxx carries the crewed vehicle's state only.
 bool CarMsgBaseOnlyArchive(const ParamArchive &ar) { return (uint32_t(ar.GetArVersion()) >> 16) == 1u; }
 
-// A saved float that must be finite: one that is not is refused on loading,
-// as the vector loads refuse theirs, and the member keeps its value.
-LSError CarMsgFloat(ParamArchive &ar, const char *name, float &value) {
+} // namespace
+
+bool SamePlateNumber(const RString &a, const RString &b) { return stricmp(a.Data(), b.Data()) == 0; }
+
+LSError SerializeFiniteFloat(ParamArchive &ar, const char *name, float &value) {
   float loaded = value;
   if (const LSError result = ar.Serialize(name, loaded, 1, 0.0f); result != LSOK) return result;
   if (ar.IsLoading() && !std::isfinite(loaded)) {
@@ -66,10 +60,6 @@ LSError CarMsgFloat(ParamArchive &ar, const char *name, float &value) {
   value = loaded;
   return LSOK;
 }
-
-} // namespace
-
-bool SamePlateNumber(const RString &a, const RString &b) { return stricmp(a.Data(), b.Data()) == 0; }
 
 // ---- the update of a car ----
 
@@ -194,9 +184,9 @@ int32_t Car::TransferMsg(NetworkMessageContext &context) {
     if (const int32_t e = CarMsgMove(context, "thrustWanted", thrust)) return e;
     if (const int32_t e = CarMsgMove(context, "turnWanted", turn)) return e;
     int32_t result = TMOK;
-    CarMsgTakeWanted(_rpmWanted, rpm, 0.0f, 2.0f, result);
-    CarMsgTakeWanted(_thrustWanted, thrust, -1.0f, 1.0f, result);
-    CarMsgTakeWanted(_turnWanted, turn, -1.0f, 1.0f, result);
+    TakeReceivedClamped(_rpmWanted, rpm, 0.0f, 2.0f, result);
+    TakeReceivedClamped(_thrustWanted, thrust, -1.0f, 1.0f, result);
+    TakeReceivedClamped(_turnWanted, turn, -1.0f, 1.0f, result);
     return result;
   }
   default: return TankOrCar::TransferMsg(context);
@@ -236,21 +226,21 @@ float Car::CalculateError(NetworkMessageContext &context) {
 LSError Car::Serialize(ParamArchive &ar) {
   PAR_CHECK_AS(TankOrCar::Serialize(ar), "base::Serialize(ar)");
   if (CarMsgBaseOnlyArchive(ar)) return LSOK;
-  PAR_CHECK_AS(CarMsgFloat(ar, "thrustWanted", _thrustWanted), "ar.Serialize(\"thrustWanted\", _thrustWanted, 1, 0)");
-  PAR_CHECK_AS(CarMsgFloat(ar, "thrust", _thrust), "ar.Serialize(\"thrust\", _thrust, 1, 0)");
-  PAR_CHECK_AS(CarMsgFloat(ar, "turnWanted", _turnWanted), "ar.Serialize(\"turnWanted\", _turnWanted, 1, 0)");
-  PAR_CHECK_AS(CarMsgFloat(ar, "turn", _turn), "ar.Serialize(\"turn\", _turn, 1, 0)");
-  PAR_CHECK_AS(CarMsgFloat(ar, "turnBySpeed", _turnBySpeed), "ar.Serialize(\"turnBySpeed\", _turnBySpeed, 1, 0)");
-  PAR_CHECK_AS(CarMsgFloat(ar, "turnSpeedWanted", _turnSpeedWanted),
+  PAR_CHECK_AS(SerializeFiniteFloat(ar, "thrustWanted", _thrustWanted), "ar.Serialize(\"thrustWanted\", _thrustWanted, 1, 0)");
+  PAR_CHECK_AS(SerializeFiniteFloat(ar, "thrust", _thrust), "ar.Serialize(\"thrust\", _thrust, 1, 0)");
+  PAR_CHECK_AS(SerializeFiniteFloat(ar, "turnWanted", _turnWanted), "ar.Serialize(\"turnWanted\", _turnWanted, 1, 0)");
+  PAR_CHECK_AS(SerializeFiniteFloat(ar, "turn", _turn), "ar.Serialize(\"turn\", _turn, 1, 0)");
+  PAR_CHECK_AS(SerializeFiniteFloat(ar, "turnBySpeed", _turnBySpeed), "ar.Serialize(\"turnBySpeed\", _turnBySpeed, 1, 0)");
+  PAR_CHECK_AS(SerializeFiniteFloat(ar, "turnSpeedWanted", _turnSpeedWanted),
                "ar.Serialize(\"turnSpeedWanted\", _turnSpeedWanted, 1, 0)");
   PAR_CHECK_AS(SerializeVector3Def(ar, "scudPos", _scudPos, 1, VZero), "ar.Serialize(\"scudPos\", _scudPos, 1, VZero)");
   PAR_CHECK_AS(SerializeVector3Def(ar, "scudSpeed", _scudSpeed, 1, VZero), "ar.Serialize(\"scudSpeed\", _scudSpeed, 1, VZero)");
-  PAR_CHECK_AS(CarMsgFloat(ar, "scudState", _scudState), "ar.Serialize(\"scudState\", _scudState, 1, 0)");
+  PAR_CHECK_AS(SerializeFiniteFloat(ar, "scudState", _scudState), "ar.Serialize(\"scudState\", _scudState, 1, 0)");
   PAR_CHECK_AS(ar.Serialize("reverseNeeded", _reverseNeeded, 1, false),
                "ar.Serialize(\"reverseNeeded\", _reverseNeeded, 1, false)");
-  PAR_CHECK_AS(CarMsgFloat(ar, "reverseTimeLeft", _reverseTimeLeft),
+  PAR_CHECK_AS(SerializeFiniteFloat(ar, "reverseTimeLeft", _reverseTimeLeft),
                "ar.Serialize(\"reverseTimeLeft\", _reverseTimeLeft, 1, 0)");
-  PAR_CHECK_AS(CarMsgFloat(ar, "forwardTimeLeft", _forwardTimeLeft),
+  PAR_CHECK_AS(SerializeFiniteFloat(ar, "forwardTimeLeft", _forwardTimeLeft),
                "ar.Serialize(\"forwardTimeLeft\", _forwardTimeLeft, 1, 0)");
   return LSOK;
 }

@@ -5,6 +5,7 @@
 // revolutions, thrust and steering, the values the remote copy drives by.
 #include <cstdint>
 
+#include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Strings/rString.hpp"
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/Network/networkMessage.hpp"
@@ -64,3 +65,7 @@ public:
 
 // Whether two plate texts are the same but for case.
 bool SamePlateNumber(const RString &a, const RString &b);
+// A saved float (version 1, default 0) that must be finite: one that is not
+// is refused on loading, as the vector loads refuse theirs, and the member
+// keeps its value.
+[[nodiscard]] LSError SerializeFiniteFloat(ParamArchive &ar, const char *name, float &value);
