@@ -406,6 +406,9 @@ TEST_F(MotorcycleTest, APeersBadWishesAreRefusedOrClamped) {
     EXPECT_EQ(Receive(*remote, *update, 112, NMCUpdateGeneric) != TMOK, c.refused);
     EXPECT_FLOAT_EQ(remote->GetThrustWantedValue(), c.thrustAfter);
     EXPECT_FLOAT_EQ(remote->GetTurnWanted(), c.turnAfter);
+    remote->SetStopped(false);
+    remote->Simulate(0.1f, SimulationImportance(0));
+    EXPECT_TRUE(remote->Position().IsFinite());
   }
 }
 
