@@ -82,6 +82,11 @@ ct_fuzz(lib_tank_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTankMessagesFuzz
 # a remote car, measured, then one step; the wishes, launcher state, thrust
 # and steering stay finite.
 ct_fuzz(lib_car_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libCarMessagesFuzz.cpp DEPS Lib)
+# Motorcycle messages (112, 113), sometimes of another class in their
+# contexts, with plate texts of any bytes and length, any wanted values and
+# position items (non-finite floats, any integers), received by a remote
+# bike, measured, then one step; the wishes stay within -1..1.
+ct_fuzz(lib_motorcycle_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMotorcycleMessagesFuzz.cpp DEPS Lib)
 # A car's saved state with any keys, values, kinds and versions, loaded in
 # both passes and saved in a full and a reduced archive; the driving and
 # launcher members stay finite.

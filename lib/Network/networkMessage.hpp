@@ -77,6 +77,9 @@ enum NetworkMessageType : int32_t {
   // The update and position update of a boat.
   NMTUpdateShip = 108,
   NMTUpdatePositionShip = 109,
+  // The update and position update of a motorcycle.
+  NMTUpdateMotorcycle = 112,
+  NMTUpdatePositionMotorcycle = 113,
   // The update and position update of a bird, and its creation.
   NMTUpdateSeagull = 118,
   NMTUpdatePositionSeagull = 119,

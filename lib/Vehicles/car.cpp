@@ -139,12 +139,7 @@ RString Car::DebugText() const {
                       double(_thrustWanted), double(_turnWanted), double(_reverseTimeLeft), double(_forwardTimeLeft));
 }
 
-bool Car::IsInCombatMode() const {
-  const AIBrain *driver = DriverBrain();
-  if (!driver) return false;
-  const int mode = driver->GetCombatMode();
-  return mode == CMCombat || mode == CMStealth;
-}
+bool Car::IsInCombatMode() const { return DriverInCombatMode(); }
 
 void Car::AimingPosition(Vector3P &out, const WeaponType *weapon) const {
   CrewOrObjectAimingPosition(out, weapon);

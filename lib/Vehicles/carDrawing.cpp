@@ -14,9 +14,6 @@
 
 namespace {
 
-// The damage from which the car shows the half and the full wound set.
-constexpr float CarWoundsHalf = 0.3f;
-constexpr float CarWoundsFull = 0.6f;
 // The launcher state from which the burning rocket is made ready, from
 // which it burns, and at which it has gone.
 constexpr float CarRocketPrepareFire = 1.9f;
@@ -36,37 +33,20 @@ int CarDrawLevelFor(const LODShape *model, float distance2) {
 
 int Car::GetDamageTextureSet() const {
   if (!_carType) return 0;
-  const auto hit = [this](int index) { return index >= 0 ? GetHitPartDamage(index) : 0.0f; };
-  const float damage = std::max({hit(_carType->GetHitBody()), hit(_carType->GetHitLGlass()),
-                                 hit(_carType->GetHitRGlass()), std::min(GetTotalDamage(), 1.0f)});
-  if (damage >= CarWoundsFull) return 2;
-  if (damage >= CarWoundsHalf) return 1;
-  return 0;
+  return WoundSetOfDamage(_carType->GetHitBody(), _carType->GetHitLGlass(), _carType->GetHitRGlass());
 }
 
 void Car::Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) {
-  LODShape *model = GetShape();
-  {
-    // Held while the textures are set.
-    ShapeUsedLock lock(model, level);
-    if (_carType && model && level >= 0 && level < model->NLevels() && lock) {
-      switch (GetDamageTextureSet()) {
-      case 2: _carType->GetWoundsFull().Apply(context, model, level, 2, distance2); break;
-      case 1: _carType->GetWoundsHalf().Apply(context, model, level, 1, distance2); break;
-      default: break;
-      }
-    }
-  }
+  if (_carType)
+    ApplyWoundSet(context, level, distance2, _carType->GetWoundsHalf(), _carType->GetWoundsFull(),
+                  GetDamageTextureSet());
   TankOrCar::Animate(context, level, skinned, parent, distance2);
 }
 
 void Car::Draw(int cb, int level, uint32_t clipFlags, const DrawParameters &dp, const ObjectDrawInfo &info,
                float distance2, const Matrix4P &transform, SortObject *entry) {
   TankOrCar::Draw(cb, level, clipFlags, dp, info, distance2, transform, entry);
-  if (!_carType || _plateNumber.IsEmpty()) return;
-  const RefArray<PlateBuffer> &plates = _carType->GetPlates();
-  for (int i = 0; i < plates.Size(); ++i)
-    if (const PlateBuffer *plate = plates[i].GetRef()) plate->Draw(level, transform, _plateNumber.Data());
+  if (_carType) DrawPlateText(_carType->GetPlates(), level, transform, _plateNumber);
 }
 
 LODShapeWithShadow *Car::GetRocketModelToDraw() const {

@@ -5,6 +5,7 @@
 // revolutions, thrust and steering, the values the remote copy drives by.
 #include <cstdint>
 
+#include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Strings/rString.hpp"
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/Network/networkMessage.hpp"

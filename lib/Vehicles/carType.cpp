@@ -132,18 +132,7 @@ void CarType::InitShape() {
   static const ParamClass NoClass;
   const ParamEntry &cls = HasParamEntry() ? *_par : static_cast<const ParamEntry &>(NoClass);
 
-  _plates.Clear();
-  const ParamEntryPtr fontPlate = Pars() >> "fontPlate";
-  const FontID font = GetFontID(fontPlate && !fontPlate->IsError() && !fontPlate->IsClass()
-                                    ? Text(fontPlate->GetValue())
-                                    : "");
-  if (ParamEntryPtr plates = vehcfg::Member(cls, "PlateInfos"); plates && plates->IsClass()) {
-    for (int i = 0; i < plates->GetEntryCount(); ++i) {
-      const ParamEntryPtr plate = plates->GetEntry(i);
-      if (!plate || !plate->IsClass()) continue;
-      _plates.Add(Ref<PlateBuffer>(new PlateBuffer(model, *plate, font)));
-    }
-  }
+  LoadPlateInfos(_plates);
 
   _hitRGlass = FindHitPoint("HitRGlass");
   _hitLGlass = FindHitPoint("HitLGlass");

@@ -7,6 +7,10 @@
 #include "El/Math/random.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiTypes.hpp"
+#include "lib/Entities/plateBuffer.hpp"
+#include "lib/Entities/woundInfo.hpp"
+#include "lib/Shape/animationContext.hpp"
+#include "lib/Vehicles/vehicleConfig.hpp"
 #include "lib/Entities/destructionEntities.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Ui/input.hpp"
@@ -14,6 +18,12 @@
 #include "lib/World/soundSystem.hpp"
 
 namespace {
+
+// The damage from which a wheeled vehicle shows the half and the full wound
+// set.
+constexpr float TankOrCarWoundsHalf = 0.3f;
+constexpr float TankOrCarWoundsFull = 0.6f;
+
 
 const char *TankOrCarText(const RString &text) { return text.Data() ? text.Data() : ""; }
 
@@ -77,6 +87,55 @@ void TankOrCarType::Load(const ParamEntryPtr &clsPtr, const char *shapeName) {
   _rightDustEffect = TankOrCarMemberText(cls, "rightDustEffect");
   _leftWaterEffect = TankOrCarMemberText(cls, "leftWaterEffect");
   _rightWaterEffect = TankOrCarMemberText(cls, "rightWaterEffect");
+}
+
+bool TankOrCar::DriverInCombatMode() const {
+  const AIBrain *driver = DriverBrain();
+  if (!driver) return false;
+  const int mode = driver->GetCombatMode();
+  return mode == CMCombat || mode == CMStealth;
+}
+
+int TankOrCar::WoundSetOfDamage(int hitBody, int hitLGlass, int hitRGlass) const {
+  const auto hit = [this](int index) { return index >= 0 ? GetHitPartDamage(index) : 0.0f; };
+  const float damage = std::max({hit(hitBody), hit(hitLGlass), hit(hitRGlass), std::min(GetTotalDamage(), 1.0f)});
+  if (damage >= TankOrCarWoundsFull) return 2;
+  if (damage >= TankOrCarWoundsHalf) return 1;
+  return 0;
+}
+
+void TankOrCar::ApplyWoundSet(AnimationContext &context, int level, float distance2,
+                              const WoundTextureSelections &half, const WoundTextureSelections &full, int set) {
+  LODShape *model = GetShape();
+  ShapeUsedLock lock(model, level);
+  if (!model || level < 0 || level >= model->NLevels() || !lock) return;
+  if (set == 2)
+    full.Apply(context, model, level, 2, distance2);
+  else if (set == 1)
+    half.Apply(context, model, level, 1, distance2);
+}
+
+void TankOrCar::DrawPlateText(const RefArray<PlateBuffer> &plates, int level, const Matrix4P &transform,
+                              const RString &text) {
+  if (text.IsEmpty()) return;
+  for (int i = 0; i < plates.Size(); ++i)
+    if (const PlateBuffer *plate = plates[i].GetRef()) plate->Draw(level, transform, text.Data());
+}
+
+void TankOrCarType::LoadPlateInfos(RefArray<PlateBuffer> &plates) const {
+  plates.Clear();
+  LODShape *model = ModelInUse();
+  const ParamEntryPtr fontPlate = Pars() >> "fontPlate";
+  const RString fontName = fontPlate && !fontPlate->IsError() && !fontPlate->IsClass() ? fontPlate->GetValue() : RString();
+  const FontID font = GetFontID(fontName.Data() ? fontName.Data() : "");
+  if (!HasParamEntry()) return;
+  if (ParamEntryPtr infos = vehcfg::Member(*_par, "PlateInfos"); infos && infos->IsClass()) {
+    for (int i = 0; i < infos->GetEntryCount(); ++i) {
+      const ParamEntryPtr plate = infos->GetEntry(i);
+      if (!plate || !plate->IsClass()) continue;
+      plates.Add(Ref<PlateBuffer>(new PlateBuffer(model, *plate, font)));
+    }
+  }
 }
 
 void TankOrCarType::InitShape() {

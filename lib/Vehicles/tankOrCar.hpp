@@ -12,6 +12,7 @@
 #include "El/Math/math3dP.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/array.hpp"
+#include "Es/Containers/refArray.hpp"
 #include "Es/Strings/rString.hpp"
 #include "lib/Animation/sectionAnimation.hpp"
 #include "lib/Engine/paramFileExt.hpp"
@@ -33,6 +34,8 @@ struct ExhaustInfo {
   RString effect;
 };
 
+class PlateBuffer;
+class WoundTextureSelections;
 class TankOrCarType : public TransportType {
 public:
   // The emitter kinds of the effect classes.
@@ -67,6 +70,9 @@ public:
   // 2000, 3 above 10000, 1 + (m - 2000) x 0.00025 between.
   void GetFieldSizeRange(float speed, float &minimum, float &maximum) const override;
   size_t GetMemorySize() const override { return sizeof(*this); }
+  // The plates of the class's "PlateInfos", drawn with the global
+  // "fontPlate" font; the list is emptied first.
+  void LoadPlateInfos(RefArray<PlateBuffer> &plates) const;
 
   // The mass factor of GetFieldSizeRange.
   static float MassRangeFactor(float mass);
@@ -316,6 +322,20 @@ public:
   const TankOrCarType *TankOrCarTypeOf() const { return _tankOrCarType; }
 
 protected:
+  // Whether the driver's brain drives in COMBAT or STEALTH; false without
+  // one.
+  bool DriverInCombatMode() const;
+  // The wound set the damage shows: 2 (full) from 0.6, 1 (half) from 0.3,
+  // else 0; the damage is the largest of the body, both glasses (hit point
+  // indices, -1 for none) and the total damage (at most 1).
+  int WoundSetOfDamage(int hitBody, int hitLGlass, int hitRGlass) const;
+  // The wound textures of that set on the level, with the level held.
+  void ApplyWoundSet(AnimationContext &context, int level, float distance2, const WoundTextureSelections &half,
+                     const WoundTextureSelections &full, int set);
+  // The plate text on each plate of the level; nothing for an empty text.
+  static void DrawPlateText(const RefArray<PlateBuffer> &plates, int level, const Matrix4P &transform,
+                            const RString &text);
+
   float _rpm = 0.0f;
   float _rpmWanted = 0.0f;
   GearBox _gearBox;

@@ -1,0 +1,163 @@
+#pragma once
+// The two-wheeled vehicle, motorbike or bicycle: its driving controls and
+// their actual values, the lean from the steering keys, the wheel and stand
+// phases, the compression of its springs, the horn it sounds through fire
+// without a turret, and the answers of a bike to its bases' queries. A
+// bicycle's engine is the rider: it turns only while he pedals forward.
+#include <cstdint>
+
+#include "El/Math/math3dP.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Strings/rString.hpp"
+#include "lib/Network/networkMessage.hpp"
+#include "lib/Smokes/marks.hpp"
+#include "lib/Vehicles/tankOrCar.hpp"
+
+class MotorcycleType;
+
+class Motorcycle : public TankOrCar {
+public:
+  // The crew stays on a fallen bike this long after getting on (ms).
+  static constexpr int32_t NoEjectTime = 5000;
+
+  Motorcycle(MotorcycleType *type, Person *driver);
+  ~Motorcycle() override;
+
+  size_t GetClassSize() const override { return sizeof(Motorcycle); }
+  const MotorcycleType *Type() const { return _motorcycleType; }
+  bool IsBicycle() const;
+
+  // ---- animation sources ----
+  float GetWheelPhase() const { return _wheelPhase; }
+  float GetSupportPhase() const { return _supportPhase; }
+  // The rider's own pedalling value (a plain person has none: 0); the wheel
+  // phase without a rider.
+  float GetPedalsPhase() const;
+
+  // ---- answers to the bases' queries ----
+  float GetThrust() const override;
+  float GetThrustWanted() const override;
+  // clamp(turn + lean, -1, 1) / 30.
+  float GetDrivingWheelPos() const override;
+  // The compression of one spring; 0 outside the set.
+  float GetDamperValue(int damper) const override;
+  // A bike takes less of the accumulated impulses than other entities.
+  float GetImpulseCoefficient() const override { return 0.3f; }
+  float GetRangeValue() const override { return 80.0f; }
+  bool GetLevelQuery(int value) const { return value != 0 && value != 1; }
+  bool GetObjectQuery() const { return false; }
+  // The cursor shows for the camera kinds 0 to 2.
+  bool ShowCursor(int type) const override { return type >= 0 && type <= 2; }
+  // Engine revolutions: a bicycle's max(thrust, 0), a motorbike's
+  // (|thrust| + 1) / 2.
+  float GetEngineRpm() const override;
+  // Frequency (0.05 x light random + 0.95) x rpm x 1.2; the volume as the
+  // engine revolutions.
+  float GetEngineSound(float &frequency) const override;
+  // |world speed|^2 / (maxSpeed / 3.6)^2; 0 for a type whose maxSpeed is
+  // not positive.
+  float GetSpeedRatio() const;
+  // A bicycle's rider works only while pedalling forward.
+  float GetDriverTimeFactor() const override;
+  // False with a wheel or the engine destroyed (0.9); else the crewed
+  // vehicle's answer.
+  bool CanBeUsed() const override;
+  bool CanBeOperated() const override;
+  // The driver's brain drives in COMBAT or STEALTH; false without one.
+  bool IsInCombatMode() const override { return DriverInCombatMode(); }
+  // A bicycle needs no fuel.
+  float NeedsRefuel() const override;
+  // The AI entity's text with the brake, the wishes and the reverse timers.
+  RString DebugText() const override;
+  // True for the seat changes and manual fire.
+  bool CheckAction(int32_t actionType, AIBrain *unit) const override;
+  // The crew may not be thrown off for a while after getting on.
+  void GetInDriver(Person *person, bool sendEvent) override;
+  void GetInCargo(Person *person, bool sendEvent, int index) override;
+  // The crewed vehicle's view transform (the identity at the type's base
+  // point without one), rolled with the lean unless the camera is in the
+  // cargo.
+  bool GetInsideTransform(Matrix4P &out, int type) const override;
+
+  // ---- driving ----
+  // The player drives under the second control flag: brake on, no wishes.
+  void ManualDriverAlt(float deltaT) override;
+  // A driver owned by another machine: both steering rates 1.
+  void RemoteDriver(float deltaT) override;
+
+  // ---- drawing ----
+  // The wound set the damage shows: 2 (full) from 0.6, 1 (half) from 0.3,
+  // else 0.
+  int GetDamageTextureSet() const;
+  // The wound textures of the level, then the ground vehicle's.
+  void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) override;
+  // The crewed vehicle's drawing, then the plate text on the plates.
+  void Draw(int cb, int level, uint32_t clipFlags, const DrawParameters &dp, const ObjectDrawInfo &info,
+            float distance2, const Matrix4P &transform, SortObject *entry) override;
+
+  const RString &GetPlateNumber() const { return _plateNumber; }
+  void SetPlateNumber(const RString &text) { _plateNumber = text; }
+
+  // ---- network transfer and save game (motorcycleMessages.cpp) ----
+  // The update is 112, the position update 113; other classes as the
+  // tank-or-car.
+  int32_t GetNMType(int32_t messageClass) const override;
+  // The update format is the tank-or-car's followed by "plateNumber",
+  // "thrustWanted" and "turnWanted"; the position format is the entity's.
+  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+  static void BindMessageFields(NetworkMessageFormat &format, int32_t messageClass);
+  // The update moves the tank-or-car's items, then the plate text and the
+  // two wishes; the position update moves the entity's items and turns the
+  // turrets with the bike. A message of another class is refused after the
+  // check line with nothing read; a peer's wishes that are not finite are
+  // refused, finite ones are held to -1..1.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // The tank-or-car error, + the update's items.
+  float CalculateError(NetworkMessageContext &context) override;
+  // The crewed vehicle's members, then (but in an archive of version
+  // 0x1xxxx) the six driving members.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+
+  // ---- state ----
+  float GetThrustWantedValue() const { return _thrustWanted; }
+  float GetThrustValue() const { return _thrust; }
+  float GetTurnWanted() const { return _turnWanted; }
+  float GetTurn() const { return _turn; }
+  float GetTurnSpeedUp() const { return _turnSpeedUp; }
+  float GetTurnSpeedBack() const { return _turnSpeedBack; }
+  float GetTurnSpeedWanted() const { return _turnSpeedWanted; }
+  float GetTurnBySpeed() const { return _turnBySpeed; }
+  float GetReverseTimeLeft() const { return _reverseTimeLeft; }
+  float GetForwardTimeLeft() const { return _forwardTimeLeft; }
+  bool GetEngineDrowned() const { return _engineDrowned; }
+  int32_t GetNoEjectUntil() const { return _noEjectUntil; }
+  const AutoArray<float> &GetSpringCompression() const { return _springCompression; }
+  AbstractWave *GetHornSound() const { return _hornSound.GetRef(); }
+
+protected:
+  // A wheel or the engine damaged 0.9 or more.
+  bool WheelsOrEngineDestroyed() const;
+
+  Ref<AbstractWave> _hornSound;
+  RString _plateNumber;
+  float _wheelPhase = 0;
+  AutoArray<float> _springCompression;
+  float _reverseTimeLeft = 0;
+  float _forwardTimeLeft = 0;
+  TrackDrawPair _wheelTracks;
+  bool _engineDrowned = false;
+  float _thrustWanted = 0;
+  float _thrust = 0;
+  float _turnWanted = 0;
+  float _turn = 0;
+  float _turnSpeedUp = 1;
+  float _turnSpeedBack = 1;
+  float _turnSpeedWanted = 0;
+  float _turnBySpeed = 0;
+  float _supportPhase = 0;
+  int32_t _noEjectUntil = 0;
+
+private:
+  const MotorcycleType *_motorcycleType = nullptr;
+};

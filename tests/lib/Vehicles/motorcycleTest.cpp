@@ -1,0 +1,475 @@
+// The motorcycle type and motorcycle: the handling keys and the bicycle
+// variant, the hit points, the path costs, the bike's answers to its bases'
+// queries, the rider's leaning view, its network messages (112, 113) with
+// the refusals of a peer's bad messages, and its six saved members.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "El/Math/random.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
+#include "lib/Network/networkManager.hpp"
+#include "lib/Network/networkMessage.hpp"
+#include "lib/Vehicles/motorcycle.hpp"
+#include "lib/Vehicles/motorcycleMessages.hpp"
+#include "lib/Vehicles/motorcycleType.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Entities/entityFixtures.hpp"
+#include "tests/lib/Objects/boxModels.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
+#include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/Vehicles/carFixture.hpp"
+#include "tests/lib/archiveText.hpp"
+
+namespace motorcycletest {
+
+// A bike class: the car's keys less the rocket, with "isBicycle".
+std::string Bike(const std::string &name, const std::string &extra, const std::string &skip = std::string()) {
+  const std::string bicycle = extra.find("isBicycle") == std::string::npos ? "isBicycle = 0;\n" : "";
+  return cartest::CarClass(name, bicycle + extra, skip.empty() ? "scudModel" : skip);
+}
+
+std::string Config() {
+  std::string text = "class NewTurret { TURRET_KEYS; };\nclass CfgVehicles {\n";
+  text += Bike("Motorbike", "maxSpeed = 36; fuelCapacity = 20; transportSoldier = 1;"
+                            "class Turrets { class Front : NewTurret {}; };");
+  text += Bike("Bicycle", "maxSpeed = 36; fuelCapacity = 20; isBicycle = 1;");
+  text += Bike("NoTurnCoef", "maxSpeed = 36;", "turnCoef");
+  text += Bike("Wheeled", "maxSpeed = 36;\n"
+                          "class HitPoints {\n"
+                          "  class HitBWheel { armor = 1; material = -1; name = \"\"; passThrough = 1; };\n"
+                          "};");
+  text += "};\n";
+  return text;
+}
+
+// A bike whose members the tests set, and whose turret moves are counted.
+class TestBike : public Motorcycle {
+public:
+  using Motorcycle::Motorcycle;
+  float GetMass() const override { return 200.0f; }
+  float GetInvMass() const override { return 1.0f / 200.0f; }
+  void MoveTurrets(const Matrix3P &oldOrientation, const Matrix3P &newOrientation) override {
+    ++turretMoves;
+    oldTurret = oldOrientation;
+    Motorcycle::MoveTurrets(oldOrientation, newOrientation);
+  }
+  void SetWanted(float thrust, float turn) {
+    _thrustWanted = thrust;
+    _turnWanted = turn;
+  }
+  void SetDriving(float thrust, float turn, float lean) {
+    _thrust = thrust;
+    _turn = turn;
+    _turnBySpeed = lean;
+  }
+  void SetTimers(float reverse, float forward) {
+    _reverseTimeLeft = reverse;
+    _forwardTimeLeft = forward;
+  }
+  void SetAllSaved() {
+    _thrustWanted = 0.5f;
+    _thrust = 0.25f;
+    _turnWanted = -0.5f;
+    _turn = -0.25f;
+    _turnBySpeed = 0.125f;
+    _turnSpeedWanted = 0.75f;
+  }
+  void ExpectSavedEqual(const TestBike &other) const {
+    EXPECT_FLOAT_EQ(_thrustWanted, other._thrustWanted);
+    EXPECT_FLOAT_EQ(_thrust, other._thrust);
+    EXPECT_FLOAT_EQ(_turnWanted, other._turnWanted);
+    EXPECT_FLOAT_EQ(_turn, other._turn);
+    EXPECT_FLOAT_EQ(_turnBySpeed, other._turnBySpeed);
+    EXPECT_FLOAT_EQ(_turnSpeedWanted, other._turnSpeedWanted);
+  }
+  int turretMoves = 0;
+  Matrix3P oldTurret = M3Identity;
+};
+
+const char *const SavedKeys[] = {"thrustWanted", "thrust", "turnWanted", "turn", "turnBySpeed", "turnSpeedWanted"};
+
+bool HasKey(const std::string &text, const std::string &key) { return text.find(key + "=") != std::string::npos; }
+
+// Geography words from their fields.
+uint32_t Square(int water, bool blocked, bool road, int density, int gradient) {
+  return uint32_t(water) | (blocked ? 0x04u : 0u) | (road ? 0x10u : 0u) | uint32_t(density) << 7 |
+         uint32_t(gradient) << 11;
+}
+
+class MotorcycleTest : public airtest::AirTypeTest {
+protected:
+  void SetUp() override {
+    airtest::AirTypeTest::SetUp();
+    savedWorld = GWorld;
+    GWorld = &world;
+    savedScene = GScene;
+    GScene = &scene;
+    savedNetwork = NetworkManager::SetInstance(&network);
+    savedRandom = GRandGen;
+    GRandGen = RandomGenerator(0, 2024);
+    savedTime = Glob().time;
+    Glob().time = 100000;
+    UseCrew(Config());
+    type = Make("Motorbike");
+    bicycle = Make("Bicycle");
+    owner = New(type);
+    remote = New(type);
+    remote->SetLocal(false);
+  }
+  void TearDown() override {
+    owner = nullptr;
+    remote = nullptr;
+    types.clear();
+    type = bicycle = nullptr;
+    Glob().time = savedTime;
+    GRandGen = savedRandom;
+    NetworkManager::SetInstance(savedNetwork);
+    GScene = savedScene;
+    GWorld = savedWorld;
+    airtest::AirTypeTest::TearDown();
+  }
+  MotorcycleType *Make(const char *name) {
+    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
+    Ref<MotorcycleType> made = new MotorcycleType(cls);
+    made->Load(cls, "");
+    types.push_back(made);
+    return made;
+  }
+  static Ref<TestBike> New(MotorcycleType *of) { return new TestBike(of, nullptr); }
+  static std::unique_ptr<NetworkMessage> Send(NetworkObject &from, int32_t messageType, NetworkMessageClass cls,
+                                             int32_t *code = nullptr) {
+    std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(messageType);
+    NetworkMessageContext context(message.get(), GetNetworkMessageFormat(messageType), cls, true);
+    const int32_t result = from.TransferMsg(context);
+    if (code) *code = result;
+    return message;
+  }
+  static int32_t Receive(NetworkObject &to, NetworkMessage &message, int32_t formatType, NetworkMessageClass cls) {
+    NetworkMessageContext context(&message, GetNetworkMessageFormat(formatType), cls, false);
+    return to.TransferMsg(context);
+  }
+  static float ErrorOf(NetworkObject &object, NetworkMessage &message, int32_t formatType, NetworkMessageClass cls) {
+    NetworkMessageContext context(&message, GetNetworkMessageFormat(formatType), cls, false);
+    return object.CalculateError(context);
+  }
+
+  entitytest::WorldDouble world;
+  SceneDouble scene;
+  NetworkManager network;
+  std::vector<Ref<MotorcycleType>> types;
+  MotorcycleType *type = nullptr;
+  MotorcycleType *bicycle = nullptr;
+  Ref<TestBike> owner, remote;
+
+private:
+  World *savedWorld = nullptr;
+  AbstractScene *savedScene = nullptr;
+  NetworkManager *savedNetwork = nullptr;
+  RandomGenerator savedRandom;
+  int32_t savedTime = 0;
+};
+
+// ---- the type ----
+
+TEST_F(MotorcycleTest, LoadReadsTheKeysAndABicycleCarriesNoFuel) {
+  EXPECT_TRUE(type->IsTypeLoaded());
+  EXPECT_FLOAT_EQ(type->GetWheelCircumference(), 2.5f);
+  EXPECT_FLOAT_EQ(type->GetTurnCoef(), 3.0f);
+  EXPECT_FLOAT_EQ(type->GetTerrainCoef(), 2.0f);
+  EXPECT_FLOAT_EQ(type->GetDampers().GetTravel(), 0.2f);
+  EXPECT_FALSE(type->IsBicycle());
+  EXPECT_FLOAT_EQ(type->GetFuelCapacity(), 20.0f);
+  EXPECT_TRUE(bicycle->IsBicycle());
+  EXPECT_FLOAT_EQ(bicycle->GetFuelCapacity(), 0.0f);
+  Ref<TestBike> bike = New(bicycle);
+  EXPECT_FLOAT_EQ(bike->NeedsRefuel(), 0.0f);
+
+  lines.lines.clear();
+  MotorcycleType *bare = Make("NoTurnCoef");
+  EXPECT_EQ(lines.Count("log: No entry 'config.cpp/CfgVehicles/NoTurnCoef.turnCoef'."), 1)
+      << testing::PrintToString(lines.lines);
+  EXPECT_TRUE(bare->IsTypeLoaded());
+}
+
+TEST_F(MotorcycleTest, AMissingWheelHitPointIsReportedAndStaysUnset) {
+  MotorcycleType *wheeled = Make("Wheeled");
+  lines.lines.clear();
+  wheeled->SetShape(boxmodels::LoadModel({boxmodels::Box(1, 1e13f)}));
+  EXPECT_TRUE(lines.Has("class HitPoints::HitFWheel not found in Wheeled")) << testing::PrintToString(lines.lines);
+  EXPECT_EQ(wheeled->GetHitFWheel(), -1);
+  EXPECT_GE(wheeled->GetHitBWheel(), 0);
+}
+
+TEST_F(MotorcycleTest, PathCosts) {
+  ASSERT_FLOAT_EQ(type->GetInvMaxSpeed(), 0.1f);
+  const float X = MotorcycleType::Impassable;
+  const struct {
+    uint32_t square;
+    bool withGradient;
+    float cost;
+  } fields[] = {
+      {Square(0, false, false, 0, 0), false, 0.2f},  {Square(1, false, false, 0, 0), false, X},
+      {Square(1, false, true, 0, 0), false, 0.2f},   {Square(1, false, true, 3, 0), false, 0.28f},
+      {Square(0, true, true, 0, 0), false, X},       {Square(0, false, false, 0, 6), true, X},
+      {Square(0, false, false, 0, 6), false, 0.2f},  {Square(0, false, false, 0, 5), true, 0.6f},
+  };
+  for (const auto &f : fields) EXPECT_FLOAT_EQ(type->GetBaseCost(f.square, false, f.withGradient), f.cost) << f.square;
+
+  const struct {
+    int32_t steps;
+    float cost;
+  } turns[] = {{0, 0.0f}, {17, 0.22f}, {-17, 0.176f}, {34, 0.78f}};
+  for (const auto &t : turns) {
+    float extra = 5.0f;
+    EXPECT_NEAR(type->GetStepCost(uint32_t(t.steps), extra), t.cost, 1e-6f) << t.steps;
+    EXPECT_FLOAT_EQ(extra, 5.0f);
+  }
+  // The most negative change stays finite.
+  float extra = 0;
+  EXPECT_TRUE(std::isfinite(type->GetStepCost(0x80000000u, extra)));
+
+  EXPECT_FLOAT_EQ(type->GetFieldCost(Square(0, false, true, 2, 0), 0), 0.6f);
+  EXPECT_FLOAT_EQ(type->GetFieldCost(Square(0, false, false, 3, 0), 0), 2.0f);
+  EXPECT_FLOAT_EQ(type->GetCostEstimate(Square(0, false, false, 1, 0), 50.0f, 0), 5.5f);
+  const struct {
+    float slope, factor;
+  } slopes[] = {{0.0f, 1.0f}, {-0.07f, 1.02f}, {0.12f, 1.05f}, {0.2f, 1.1f}, {0.3f, 2.0f}, {0.5f, 3.0f}, {-0.6f, X}};
+  for (const auto &s : slopes) EXPECT_FLOAT_EQ(type->GetGradientPenalty(s.slope), s.factor) << s.slope;
+}
+
+// ---- the bike ----
+
+TEST_F(MotorcycleTest, ConstructionAndGettingOn) {
+  EXPECT_FLOAT_EQ(owner->GetTurnSpeedUp(), 1.0f);
+  EXPECT_FLOAT_EQ(owner->GetTurnSpeedBack(), 1.0f);
+  EXPECT_EQ(owner->GetSpringCompression().Size(), type->GetDampers().NDampers());
+  owner->SetTimers(0, 0);
+  owner->ManualDriverAlt(0.1f);
+  EXPECT_TRUE(owner->GetPilotBrake());
+}
+
+TEST_F(MotorcycleTest, AnswersToTheBasesQueries) {
+  Ref<TestBike> bike = New(bicycle);
+  EXPECT_FLOAT_EQ(owner->GetImpulseCoefficient(), 0.3f);
+  EXPECT_FLOAT_EQ(owner->GetRangeValue(), 80.0f);
+  EXPECT_FALSE(owner->GetLevelQuery(1));
+  EXPECT_TRUE(owner->GetLevelQuery(2));
+  const struct {
+    float thrust;
+    float bicycleRpm, motorbikeRpm, bicycleTime;
+  } rows[] = {{-0.5f, 0.0f, 0.75f, 0.0f}, {0.4f, 0.4f, 0.7f, 0.4f}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.thrust);
+    bike->SetDriving(r.thrust, 0, 0);
+    owner->SetDriving(r.thrust, 0, 0);
+    EXPECT_FLOAT_EQ(bike->GetEngineRpm(), r.bicycleRpm);
+    EXPECT_FLOAT_EQ(owner->GetEngineRpm(), r.motorbikeRpm);
+    EXPECT_FLOAT_EQ(bike->GetDriverTimeFactor(), r.bicycleTime);
+    EXPECT_FLOAT_EQ(owner->GetDriverTimeFactor(), 1.0f);
+    float frequency = 0;
+    EXPECT_FLOAT_EQ(owner->GetEngineSound(frequency), r.motorbikeRpm);
+  }
+  owner->SetDriving(0, 0.9f, 0.5f);
+  EXPECT_FLOAT_EQ(owner->GetDrivingWheelPos(), 1.0f / 30.0f);
+  EXPECT_FLOAT_EQ(owner->GetDamperValue(9), 0.0f);
+  EXPECT_FLOAT_EQ(owner->GetDamperValue(-1), 0.0f);
+  owner->SetSpeed(Vector3P(0, 0, 5));
+  EXPECT_FLOAT_EQ(owner->GetSpeedRatio(), 0.25f);
+  EXPECT_FALSE(owner->IsInCombatMode());
+
+  owner->SetWanted(0.5f, -0.25f);
+  owner->SetTimers(1.5f, 0.5f);
+  const std::string text = owner->DebugText().Data();
+  const std::string tail = " E 0.50,(-0.25) RF 1.5,0.5";
+  ASSERT_GE(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
+TEST_F(MotorcycleTest, TheRidersViewLeansWithTheBike) {
+  Matrix4P upright;
+  owner->SetDriving(0, 0, 0);
+  ASSERT_TRUE(owner->GetInsideTransform(upright, 0));
+  EXPECT_EQ(upright.Position(), Vector3P(0, 0, 0));
+  EXPECT_NEAR(upright.Orientation().DirectionUp().Y(), 1.0f, 1e-6f);
+  for (float lean : {0.4f, -0.4f, 3.0f}) {
+    SCOPED_TRACE(lean);
+    owner->SetDriving(0, 0, lean);
+    Matrix4P view;
+    ASSERT_TRUE(owner->GetInsideTransform(view, 0));
+    const float roll = 0.5f * std::min(std::fabs(lean), 1.0f);
+    const Vector3P up = view.Orientation().DirectionUp();
+    EXPECT_NEAR(std::acos(std::min(up.Y(), 1.0f)), roll, 1e-4f);
+    EXPECT_NEAR(view.Orientation().Direction().Z(), 1.0f, 1e-6f);
+    // A positive angle turns up towards -x: the roll of -0.5 x lean takes
+    // a lean to the right (positive) towards +x.
+    EXPECT_EQ(up.X() > 0, lean > 0);
+  }
+}
+
+// ---- messages ----
+
+TEST_F(MotorcycleTest, MessageTypesAndFormats) {
+  EXPECT_EQ(owner->GetNMType(NMCCreate), 65);
+  EXPECT_EQ(owner->GetNMType(NMCUpdateGeneric), 112);
+  EXPECT_EQ(owner->GetNMType(NMCUpdatePosition), 113);
+  EXPECT_EQ(owner->GetNMType(NMCUpdateDamage), 121);
+  EXPECT_NE(dynamic_cast<NetworkMessageUpdateMotorcycle *>(CreateNetworkMessage(112).get()), nullptr);
+  EXPECT_NE(dynamic_cast<NetworkMessageUpdatePositionMotorcycle *>(CreateNetworkMessage(113).get()), nullptr);
+
+  const NetworkMessageFormat *format = GetNetworkMessageFormat(112);
+  const NetworkMessageFormat *base = GetNetworkMessageFormat(NMTUpdateTankOrCar);
+  ASSERT_EQ(format->Size(), base->Size() + 3);
+  const struct {
+    const char *name;
+    NetworkDataType type;
+    NetworkCompressionType compression;
+  } rows[] = {{"plateNumber", NDTString, NCTNone},
+              {"thrustWanted", NDTFloat, NCTFloatM1ToP1},
+              {"turnWanted", NDTFloat, NCTFloatM1ToP1}};
+  for (int i = 0; i < 3; ++i) {
+    const NetworkFormatItem &item = (*format)[base->Size() + i];
+    EXPECT_STREQ(item.name.Data(), rows[i].name);
+    EXPECT_EQ(item.type, rows[i].type);
+    EXPECT_EQ(item.compression, rows[i].compression);
+    EXPECT_FLOAT_EQ(item.errorCoef, 10.0f);
+  }
+  EXPECT_EQ(GetNetworkMessageFormat(113)->Size(), GetNetworkMessageFormat(NMTUpdatePositionVehicle)->Size());
+  EXPECT_STREQ(dynamic_cast<NetworkMessageUpdateMotorcycle &>(*CreateNetworkMessage(112)).plateNumber.Data(),
+               "XXXXXXXX");
+}
+
+TEST_F(MotorcycleTest, TheUpdateErrorComparesPlatesWithoutCaseAndWeighsTheWishes) {
+  owner->SetPlateNumber("AB");
+  owner->SetWanted(0.2f, 0.0f);
+  std::unique_ptr<NetworkMessage> update = Send(*owner, 112, NMCUpdateGeneric);
+  const float base = ErrorOf(*owner, *update, 112, NMCUpdateGeneric);
+  const struct {
+    const char *plate;
+    float thrust, added;
+  } cases[] = {{"ab", 0.2f, 0.0f}, {"AC", 0.2f, 10.0f}, {"AB", 0.5f, 3.0f}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.plate);
+    owner->SetPlateNumber(c.plate);
+    owner->SetWanted(c.thrust, 0.0f);
+    EXPECT_NEAR(ErrorOf(*owner, *update, 112, NMCUpdateGeneric) - base, c.added, 1e-4f);
+    std::unique_ptr<NetworkMessage> later = Send(*owner, 112, NMCUpdateGeneric);
+    EXPECT_NEAR(later->CalculateError(*update) - update->CalculateError(*update), c.added, 1e-4f);
+  }
+}
+
+TEST_F(MotorcycleTest, UpdateAndPositionReachTheRemoteBike) {
+  owner->SetPlateNumber("RT 12");
+  owner->SetWanted(0.5f, -0.25f);
+  int32_t code = -1;
+  std::unique_ptr<NetworkMessage> update = Send(*owner, 112, NMCUpdateGeneric, &code);
+  ASSERT_EQ(code, TMOK);
+  EXPECT_EQ(Receive(*remote, *update, 112, NMCUpdateGeneric), TMOK);
+  EXPECT_STREQ(remote->GetPlateNumber().Data(), "RT 12");
+  EXPECT_FLOAT_EQ(remote->GetThrustWantedValue(), 0.5f);
+  EXPECT_FLOAT_EQ(remote->GetTurnWanted(), -0.25f);
+
+  Matrix3P turned;
+  turned.SetUpAndDirection(Vector3P(0, 1, 0), Vector3P(1, 0, 0));
+  owner->SetOrientation(turned);
+  owner->SetPosition(Vector3P(10, 2, 30));
+  std::unique_ptr<NetworkMessage> position = Send(*owner, 113, NMCUpdatePosition, &code);
+  ASSERT_EQ(code, TMOK);
+  const Matrix3P before = remote->Orientation();
+  remote->turretMoves = 0;
+  EXPECT_EQ(Receive(*remote, *position, 113, NMCUpdatePosition), TMOK);
+  EXPECT_EQ(remote->Position(), Vector3P(10, 2, 30));
+  EXPECT_EQ(remote->turretMoves, 1);
+  EXPECT_EQ(remote->oldTurret, before);
+}
+
+TEST_F(MotorcycleTest, APeersBadWishesAreRefusedOrClamped) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float thrust, turn;
+    bool refused;
+    float thrustAfter, turnAfter;
+  } cases[] = {{0.5f, nan, true, 0.5f, 0.2f}, {3.0f, -7.0f, false, 1.0f, -1.0f}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.thrust);
+    std::unique_ptr<NetworkMessage> update = Send(*owner, 112, NMCUpdateGeneric);
+    auto &m = dynamic_cast<NetworkMessageUpdateMotorcycle &>(*update);
+    m.thrustWanted = c.thrust;
+    m.turnWanted = c.turn;
+    remote->SetWanted(0.1f, 0.2f);
+    EXPECT_EQ(Receive(*remote, *update, 112, NMCUpdateGeneric) != TMOK, c.refused);
+    EXPECT_FLOAT_EQ(remote->GetThrustWantedValue(), c.thrustAfter);
+    EXPECT_FLOAT_EQ(remote->GetTurnWanted(), c.turnAfter);
+    remote->SetStopped(false);
+    remote->Simulate(0.1f, SimulationImportance(0));
+    EXPECT_TRUE(remote->Position().IsFinite());
+  }
+}
+
+TEST_F(MotorcycleTest, AMessageOfAnotherClassIsRefusedWithNothingRead) {
+  remote->SetPlateNumber("KEEP");
+  remote->SetPilotBrake(true);
+  const Vector3P where = remote->Position();
+  const struct {
+    int32_t messageType, formatType;
+    NetworkMessageClass cls;
+    const char *line;
+  } cases[] = {
+      {NMTUpdateTankOrCar, 112, NMCUpdateGeneric,
+       "dynamic_cast<NetworkMessageUpdateMotorcycle *>(ctx.GetNetworkMessage())"},
+      {NMTUpdatePositionVehicle, 113, NMCUpdatePosition,
+       "dynamic_cast<NetworkMessageUpdatePositionMotorcycle *>(ctx.GetNetworkMessage())"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.messageType);
+    std::unique_ptr<NetworkMessage> other = CreateNetworkMessage(c.messageType);
+    if (auto *m = dynamic_cast<NetworkMessageUpdateTankOrCar *>(other.get())) m->pilotBrake = false;
+    if (auto *p = dynamic_cast<NetworkMessageUpdatePositionVehicle *>(other.get())) p->position = Vector3P(5, 5, 5);
+    banktest::FrameLines frame;
+    EXPECT_NE(Receive(*remote, *other, c.formatType, c.cls), TMOK);
+    EXPECT_TRUE(frame.Has(c.line));
+  }
+  EXPECT_STREQ(remote->GetPlateNumber().Data(), "KEEP");
+  EXPECT_TRUE(remote->GetPilotBrake());
+  EXPECT_EQ(remote->Position(), where);
+}
+
+// ---- save game ----
+
+TEST_F(MotorcycleTest, TheSixMembersRoundTripAndDefaultsWriteNothing) {
+  owner->SetAllSaved();
+  const std::string text = testsupport::ArchiveSaveText(*owner, 1);
+  for (const char *key : SavedKeys) EXPECT_TRUE(HasKey(text, key)) << key;
+  Ref<TestBike> loaded = New(type);
+  ASSERT_EQ(testsupport::ArchiveLoadText(text, *loaded), LSOK);
+  owner->ExpectSavedEqual(*loaded);
+  const std::string defaults = testsupport::ArchiveSaveText(*New(type), 1);
+  for (const char *key : SavedKeys) EXPECT_FALSE(HasKey(defaults, key)) << key;
+
+  // An archive of the base version keeps only the crewed vehicle's part.
+  const std::string baseOnly = testsupport::ArchiveSaveText(*owner, 0x10002);
+  for (const char *key : SavedKeys) EXPECT_FALSE(HasKey(baseOnly, key)) << key;
+  loaded = New(type);
+  loaded->SetWanted(0.75f, 0);
+  ASSERT_EQ(testsupport::ArchiveLoadText(baseOnly, *loaded), LSOK);
+  EXPECT_FLOAT_EQ(loaded->GetThrustWantedValue(), 0.75f);
+
+  // A failing member logs its statement.
+  std::string bad = text;
+  const size_t at = bad.find("thrustWanted=");
+  ASSERT_NE(at, std::string::npos);
+  bad.replace(at, bad.find(';', at) - at, "thrustWanted=1e999");
+  banktest::FrameLines frame;
+  loaded = New(type);
+  EXPECT_NE(testsupport::ArchiveLoadText(bad, *loaded), LSOK);
+  EXPECT_TRUE(frame.Has("Error in statement: ar.Serialize(\"thrustWanted\", _thrustWanted, 1, 0)"));
+  EXPECT_FLOAT_EQ(loaded->GetThrustWantedValue(), 0.0f);
+}
+
+} // namespace motorcycletest
