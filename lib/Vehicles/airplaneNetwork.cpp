@@ -39,13 +39,6 @@ void PlaneNetAssert(int line, const char *expression) {
   FailedAssertion(AirplaneNetworkSource::File, line, expression);
 }
 
-// Copies the value in the context's direction; the failing code, else 0.
-template <class T>
-int32_t PlaneNetMove(NetworkMessageContext &context, const char *name, T &value) {
-  const TMError e = context.Transfer(name, value);
-  return TransferFailed(e) ? int32_t(e) : 0;
-}
-
 // |a - b| of two integers that may come from peers, without overflow.
 float PlaneNetIntDifference(int32_t a, int32_t b) { return float(std::llabs(int64_t(a) - int64_t(b))); }
 
@@ -228,14 +221,14 @@ int32_t AirplaneAuto::TransferMsg(NetworkMessageContext &context) {
     int32_t flaps = _pilotFlaps, planeState = _planeState, stopMode = _stopMode, stopResult = _stopResult;
     bool gearDamage = _gearDamage, gear = _pilotGear, vtol = _vtolMode;
     Vector3P stopPosition = _stopPosition;
-    if (const int32_t e = PlaneNetMove(context, "pilotFlaps", flaps)) return e;
-    if (const int32_t e = PlaneNetMove(context, "gearDamage", gearDamage)) return e;
-    if (const int32_t e = PlaneNetMove(context, "pilotGear", gear)) return e;
-    if (const int32_t e = PlaneNetMove(context, "vtolMode", vtol)) return e;
-    if (const int32_t e = PlaneNetMove(context, "planeState", planeState)) return e;
-    if (const int32_t e = PlaneNetMove(context, "stopMode", stopMode)) return e;
-    if (const int32_t e = PlaneNetMove(context, "stopResult", stopResult)) return e;
-    if (const int32_t e = PlaneNetMove(context, "stopPosition", stopPosition)) return e;
+    if (const int32_t e = TransferItemCode(context, "pilotFlaps", flaps)) return e;
+    if (const int32_t e = TransferItemCode(context, "gearDamage", gearDamage)) return e;
+    if (const int32_t e = TransferItemCode(context, "pilotGear", gear)) return e;
+    if (const int32_t e = TransferItemCode(context, "vtolMode", vtol)) return e;
+    if (const int32_t e = TransferItemCode(context, "planeState", planeState)) return e;
+    if (const int32_t e = TransferItemCode(context, "stopMode", stopMode)) return e;
+    if (const int32_t e = TransferItemCode(context, "stopResult", stopResult)) return e;
+    if (const int32_t e = TransferItemCode(context, "stopPosition", stopPosition)) return e;
     if (sending) return TMOK;
     int32_t result = TMOK;
     TakeReceivedInRange(_pilotFlaps, flaps, PlaneNetMaxFlaps, result);
@@ -265,7 +258,7 @@ int32_t AirplaneAuto::TransferMsg(NetworkMessageContext &context) {
     float values[PlaneNetPositionCount];
     for (int i = 0; i < PlaneNetPositionCount; ++i) values[i] = *members[i];
     for (int i = 0; i < PlaneNetPositionCount; ++i)
-      if (const int32_t e = PlaneNetMove(context, PlaneNetPositionItems[i], values[i])) return e;
+      if (const int32_t e = TransferItemCode(context, PlaneNetPositionItems[i], values[i])) return e;
     if (sending) return TMOK;
     int32_t result = TMOK;
     for (int i = 0; i < PlaneNetPositionCount; ++i) TakeReceivedFinite(*members[i], values[i], result);

@@ -57,13 +57,6 @@ void HeliXferAssert(int line, const char *expression) {
   FailedAssertion(HelicopterTransferSource::File, line, expression);
 }
 
-// Copies the value in the context's direction; the failing code, else 0.
-template <class T>
-int32_t HeliXferMove(NetworkMessageContext &context, const char *name, T &value) {
-  const TMError e = context.Transfer(name, value);
-  return TransferFailed(e) ? int32_t(e) : 0;
-}
-
 // A receiver not yet in the game, or one taking the first update, starts
 // with the rotor where the sender has it.
 bool HeliXferSnapsRotor(const NetworkMessageContext &context) {
@@ -301,9 +294,9 @@ int32_t HelicopterAuto::TransferMsg(NetworkMessageContext &context) {
     if (sending)
       if (const int32_t e = Helicopter::TransferMsg(context); TransferFailed(e)) return e;
     if (!own) return TMBadMessage;
-    if (sending) return HeliXferMove(context, "rotorSpeed", _rotorSpeed);
+    if (sending) return TransferItemCode(context, "rotorSpeed", _rotorSpeed);
     float rotorSpeed = _rotorSpeed;
-    if (const int32_t e = HeliXferMove(context, "rotorSpeed", rotorSpeed)) return e;
+    if (const int32_t e = TransferItemCode(context, "rotorSpeed", rotorSpeed)) return e;
     int32_t result = TMOK;
     TakeReceivedFinite(_rotorSpeed, rotorSpeed, result);
     return result;
@@ -320,18 +313,18 @@ int32_t HelicopterAuto::TransferMsg(NetworkMessageContext &context) {
     Vector3P pilotSpeed = _pilotSpeed, stopPosition = _stopPosition;
     bool speedHelper = _pilotSpeedHelper, heightHelper = _pilotHeightHelper, dirHelper = _pilotDirHelper;
     bool gear = _pilotGear, hovering = _hoveringAutopilot;
-    if (const int32_t e = HeliXferMove(context, "rotorSpeedWanted", rotorSpeedWanted)) return e;
-    if (const int32_t e = HeliXferMove(context, "state", state)) return e;
-    if (const int32_t e = HeliXferMove(context, "pilotHeight", pilotHeight)) return e;
-    if (const int32_t e = HeliXferMove(context, "pilotSpeed", pilotSpeed)) return e;
-    if (const int32_t e = HeliXferMove(context, "stopMode", stopMode)) return e;
-    if (const int32_t e = HeliXferMove(context, "stopResult", stopResult)) return e;
-    if (const int32_t e = HeliXferMove(context, "stopPosition", stopPosition)) return e;
-    if (const int32_t e = HeliXferMove(context, "pilotSpeedHelper", speedHelper)) return e;
-    if (const int32_t e = HeliXferMove(context, "pilotHeightHelper", heightHelper)) return e;
-    if (const int32_t e = HeliXferMove(context, "pilotDirHelper", dirHelper)) return e;
-    if (const int32_t e = HeliXferMove(context, "pilotGear", gear)) return e;
-    if (const int32_t e = HeliXferMove(context, "hoveringAutopilot", hovering)) return e;
+    if (const int32_t e = TransferItemCode(context, "rotorSpeedWanted", rotorSpeedWanted)) return e;
+    if (const int32_t e = TransferItemCode(context, "state", state)) return e;
+    if (const int32_t e = TransferItemCode(context, "pilotHeight", pilotHeight)) return e;
+    if (const int32_t e = TransferItemCode(context, "pilotSpeed", pilotSpeed)) return e;
+    if (const int32_t e = TransferItemCode(context, "stopMode", stopMode)) return e;
+    if (const int32_t e = TransferItemCode(context, "stopResult", stopResult)) return e;
+    if (const int32_t e = TransferItemCode(context, "stopPosition", stopPosition)) return e;
+    if (const int32_t e = TransferItemCode(context, "pilotSpeedHelper", speedHelper)) return e;
+    if (const int32_t e = TransferItemCode(context, "pilotHeightHelper", heightHelper)) return e;
+    if (const int32_t e = TransferItemCode(context, "pilotDirHelper", dirHelper)) return e;
+    if (const int32_t e = TransferItemCode(context, "pilotGear", gear)) return e;
+    if (const int32_t e = TransferItemCode(context, "hoveringAutopilot", hovering)) return e;
     if (sending) return TMOK;
     int32_t result = TMOK;
     TakeReceivedFinite(_rotorSpeedWanted, rotorSpeedWanted, result);
@@ -363,7 +356,7 @@ int32_t HelicopterAuto::TransferMsg(NetworkMessageContext &context) {
     float values[HeliXferPositionCount];
     for (int i = 0; i < HeliXferPositionCount; ++i) values[i] = *members[i];
     for (int i = 0; i < HeliXferPositionCount; ++i)
-      if (const int32_t e = HeliXferMove(context, HeliXferPositionItems[i], values[i])) return e;
+      if (const int32_t e = TransferItemCode(context, HeliXferPositionItems[i], values[i])) return e;
     if (sending) return TMOK;
     int32_t result = TMOK;
     for (int i = 0; i < HeliXferPositionCount; ++i) TakeReceivedFinite(*members[i], values[i], result);

@@ -35,12 +35,6 @@ std::unique_ptr<NetworkMessage> TankMsgNew() {
   return true;
 }();
 
-template <class T>
-int32_t TankMsgMove(NetworkMessageContext &context, const char *name, T &value) {
-  const TMError e = context.Transfer(name, value);
-  return TransferFailed(e) ? int32_t(e) : 0;
-}
-
 } // namespace
 
 // ---- the position update of a tank ----
@@ -105,7 +99,7 @@ int32_t TankOrCar::TransferMsg(NetworkMessageContext &context) {
                     TankMessageSource::TankOrCarUpdateExpression);
     return TMBadMessage;
   }
-  if (const int32_t e = TankMsgMove(context, "pilotBrake", _pilotBrake)) return e;
+  if (const int32_t e = TransferItemCode(context, "pilotBrake", _pilotBrake)) return e;
   return TMOK;
 }
 
@@ -163,17 +157,17 @@ int32_t TankWithAI::TransferMsg(NetworkMessageContext &context) {
   if (!ownClass) return TMBadMessage;
   MoveTurrets(oldOrientation, Orientation());
   if (context.IsSending()) {
-    if (const int32_t e = TankMsgMove(context, "rpmWanted", _rpmWanted)) return e;
-    if (const int32_t e = TankMsgMove(context, "thrustLWanted", _thrustLWanted)) return e;
-    if (const int32_t e = TankMsgMove(context, "thrustRWanted", _thrustRWanted)) return e;
+    if (const int32_t e = TransferItemCode(context, "rpmWanted", _rpmWanted)) return e;
+    if (const int32_t e = TransferItemCode(context, "thrustLWanted", _thrustLWanted)) return e;
+    if (const int32_t e = TransferItemCode(context, "thrustRWanted", _thrustRWanted)) return e;
     return TMOK;
   }
   // A peer's wanted values: refused when not finite, else held to the
   // ranges their compressions carry.
   float rpm = _rpmWanted, left = _thrustLWanted, right = _thrustRWanted;
-  if (const int32_t e = TankMsgMove(context, "rpmWanted", rpm)) return e;
-  if (const int32_t e = TankMsgMove(context, "thrustLWanted", left)) return e;
-  if (const int32_t e = TankMsgMove(context, "thrustRWanted", right)) return e;
+  if (const int32_t e = TransferItemCode(context, "rpmWanted", rpm)) return e;
+  if (const int32_t e = TransferItemCode(context, "thrustLWanted", left)) return e;
+  if (const int32_t e = TransferItemCode(context, "thrustRWanted", right)) return e;
   int32_t result = TMOK;
   if (std::isfinite(rpm)) _rpmWanted = std::clamp(rpm, 0.0f, 2.0f);
   else result = TMBadValue;

@@ -64,13 +64,6 @@ bool TNetDiffers(const Object *object, const NetworkId &id) {
   return object ? !(object->GetNetworkId() == id) : id.creator != 0;
 }
 
-// Copies the value in the context's direction; the failing code, else 0.
-template <class T>
-int32_t TNetMove(NetworkMessageContext &context, const char *name, T &value) {
-  const TMError e = context.Transfer(name, value);
-  return TransferFailed(e) ? int32_t(e) : 0;
-}
-
 // The camera type a switch to the vehicle takes: the blended one, the
 // gunner view shown as the internal view.
 int TNetCameraType() { return GWorld ? NonGunnerCameraType(GWorld->GetCameraTypeBlended()) : 0; }
@@ -298,7 +291,7 @@ int32_t Transport::TransferMsg(NetworkMessageContext &context) {
   }
   const bool sending = context.IsSending();
   // The driver's lock goes both ways before the crew.
-  if (const int32_t e = TNetMove(context, "driverLocked", _driverLocked)) return e;
+  if (const int32_t e = TransferItemCode(context, "driverLocked", _driverLocked)) return e;
   if (sending) {
     NetworkId driver = TransportNetRefOf(_driver.GetRef()), commander = TransportNetRefOf(_effCommander.GetLink());
     AutoArray<NetworkId> cargo;
@@ -309,14 +302,14 @@ int32_t Transport::TransferMsg(NetworkMessageContext &context) {
     }
     const Target *target = _commanderFire._fireTarget.GetLink();
     NetworkId fireTarget = TransportNetRefOf(target ? target->GetObject() : nullptr);
-    if (const int32_t e = TNetMove(context, "driver", driver)) return e;
-    if (const int32_t e = TNetMove(context, "effCommander", commander)) return e;
-    if (const int32_t e = TNetMove(context, "manCargo", cargo)) return e;
-    if (const int32_t e = TNetMove(context, "cargoLocked", locked)) return e;
-    if (const int32_t e = TNetMove(context, "comFireTarget", fireTarget)) return e;
+    if (const int32_t e = TransferItemCode(context, "driver", driver)) return e;
+    if (const int32_t e = TransferItemCode(context, "effCommander", commander)) return e;
+    if (const int32_t e = TransferItemCode(context, "manCargo", cargo)) return e;
+    if (const int32_t e = TransferItemCode(context, "cargoLocked", locked)) return e;
+    if (const int32_t e = TransferItemCode(context, "comFireTarget", fireTarget)) return e;
   } else {
     NetworkId driverId;
-    if (const int32_t e = TNetMove(context, "driver", driverId)) return e;
+    if (const int32_t e = TransferItemCode(context, "driver", driverId)) return e;
     Ref<Person> driver = TNetPersonOf(driverId);
     if (driver && driver != GetDriver() && IsInVehicle(driver))
       ChangePosition(_transportType && _transportType->IsAirType() ? ATMoveToPilot : ATMoveToDriver, driver);
@@ -325,8 +318,8 @@ int32_t Transport::TransferMsg(NetworkMessageContext &context) {
     if (driver != GetDriver() && !(driver && IsInVehicle(driver))) NetworkReceiveDriver(driver);
     AutoArray<NetworkId> cargo;
     AutoArray<bool> locked;
-    if (const int32_t e = TNetMove(context, "manCargo", cargo)) return e;
-    if (const int32_t e = TNetMove(context, "cargoLocked", locked)) return e;
+    if (const int32_t e = TransferItemCode(context, "manCargo", cargo)) return e;
+    if (const int32_t e = TransferItemCode(context, "cargoLocked", locked)) return e;
     for (int i = 0; i < _manCargo.Size(); ++i) {
       _manCargo[i].locked = i < locked.Size() && locked[i];
       Ref<Person> person = i < cargo.Size() ? TNetPersonOf(cargo[i]) : nullptr;
@@ -334,7 +327,7 @@ int32_t Transport::TransferMsg(NetworkMessageContext &context) {
     }
     NetworkId fireTargetId;
     _commanderFire._fireTarget = nullptr;
-    if (const int32_t e = TNetMove(context, "comFireTarget", fireTargetId)) return e;
+    if (const int32_t e = TransferItemCode(context, "comFireTarget", fireTargetId)) return e;
     Object *object = TransportNetObjectOf(fireTargetId);
     if (AIBrain *commander = object ? GetCommanderBrain() : nullptr) {
       Target *record = commander->FindTarget(object);
@@ -348,22 +341,22 @@ int32_t Transport::TransferMsg(NetworkMessageContext &context) {
   }
   // Both ways; a received lock outside the lock states keeps the old one.
   int32_t lock = _lock;
-  if (const int32_t e = TNetMove(context, "lock", lock)) return e;
+  if (const int32_t e = TransferItemCode(context, "lock", lock)) return e;
   if (!sending && lock >= LSUnlocked && lock <= LSLocked) _lock = LockState(lock);
-  if (const int32_t e = TNetMove(context, "driverHiddenWanted", _driverHiddenWanted)) return e;
-  if (const int32_t e = TNetMove(context, "respawnSide", respawnSide)) return e;
-  if (const int32_t e = TNetMove(context, "respawning", respawning)) return e;
-  if (const int32_t e = TNetMove(context, "respawnFlying", respawnFlying)) return e;
+  if (const int32_t e = TransferItemCode(context, "driverHiddenWanted", _driverHiddenWanted)) return e;
+  if (const int32_t e = TransferItemCode(context, "respawnSide", respawnSide)) return e;
+  if (const int32_t e = TransferItemCode(context, "respawning", respawning)) return e;
+  if (const int32_t e = TransferItemCode(context, "respawnFlying", respawnFlying)) return e;
   NetworkId unitId = sending ? TransportNetRefOf(respawnUnit.GetLink()) : NetworkId{};
-  if (const int32_t e = TNetMove(context, "respawnUnit", unitId)) return e;
+  if (const int32_t e = TransferItemCode(context, "respawnUnit", unitId)) return e;
   if (!sending) respawnUnit = SoftLink<Object>(TransportNetObjectOf(unitId));
-  if (const int32_t e = TNetMove(context, "respawnDelay", respawnDelay)) return e;
-  if (const int32_t e = TNetMove(context, "respawnCount", respawnCount)) return e;
-  if (const int32_t e = TNetMove(context, "manualFire", _manualFire)) return e;
+  if (const int32_t e = TransferItemCode(context, "respawnDelay", respawnDelay)) return e;
+  if (const int32_t e = TransferItemCode(context, "respawnCount", respawnCount)) return e;
+  if (const int32_t e = TransferItemCode(context, "manualFire", _manualFire)) return e;
   bool engineOff = _engineOff;
   float fuel = _fuel;
-  if (const int32_t e = TNetMove(context, "engineOff", engineOff)) return e;
-  if (const int32_t e = TNetMove(context, "fuel", fuel)) return e;
+  if (const int32_t e = TransferItemCode(context, "engineOff", engineOff)) return e;
+  if (const int32_t e = TransferItemCode(context, "fuel", fuel)) return e;
   if (sending) return TMOK;
   if (engineOff != _engineOff) {
     _engineOff = engineOff;
@@ -470,9 +463,9 @@ int32_t Turret::TransferMsg(NetworkMessageContext &context) {
     }
     bool stabilized = _gunStabilized;
     float yRot = _yRotWanted, xRot = _xRotWanted;
-    if (const int32_t e = TNetMove(context, "gunStabilized", stabilized)) return e;
-    if (const int32_t e = TNetMove(context, "yRotWanted", yRot)) return e;
-    if (const int32_t e = TNetMove(context, "xRotWanted", xRot)) return e;
+    if (const int32_t e = TransferItemCode(context, "gunStabilized", stabilized)) return e;
+    if (const int32_t e = TransferItemCode(context, "yRotWanted", yRot)) return e;
+    if (const int32_t e = TransferItemCode(context, "xRotWanted", xRot)) return e;
     if (sending) return TMOK;
     if (!std::isfinite(yRot) || !std::isfinite(xRot)) return TMBadValue;
     _gunStabilized = stabilized;
@@ -488,10 +481,10 @@ int32_t Turret::TransferMsg(NetworkMessageContext &context) {
     auto *vehicle = dynamic_cast<Transport *>(GetOwner());
     if (sending) {
       NetworkId gunner = TransportNetRefOf(_gunner.GetRef());
-      if (const int32_t e = TNetMove(context, "gunner", gunner)) return e;
+      if (const int32_t e = TransferItemCode(context, "gunner", gunner)) return e;
     } else {
       NetworkId gunnerId;
-      if (const int32_t e = TNetMove(context, "gunner", gunnerId)) return e;
+      if (const int32_t e = TransferItemCode(context, "gunner", gunnerId)) return e;
       Ref<Person> gunner = TNetPersonOf(gunnerId);
       Ref<Person> old = GetGunner();
       if (vehicle && gunner && gunner != old && vehicle->IsInVehicle(gunner))
@@ -517,9 +510,9 @@ int32_t Turret::TransferMsg(NetworkMessageContext &context) {
         }
       }
     }
-    if (const int32_t e = TNetMove(context, "locked", _locked)) return e;
+    if (const int32_t e = TransferItemCode(context, "locked", _locked)) return e;
     float hidden = _crewHiddenWanted;
-    if (const int32_t e = TNetMove(context, "crewHiddenWanted", hidden)) return e;
+    if (const int32_t e = TransferItemCode(context, "crewHiddenWanted", hidden)) return e;
     if (!sending) {
       if (!std::isfinite(hidden)) return TMBadValue;
       _crewHiddenWanted = hidden;

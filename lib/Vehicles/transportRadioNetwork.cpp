@@ -84,12 +84,6 @@ int32_t VRNetRef(NetworkMessageContext &context, const char *name, SoftLink<Obje
 Object *VRNetTransport(Object *object) { return dynamic_cast<Transport *>(object); }
 Object *VRNetPerson(Object *object) { return CastToPerson(object); }
 
-template <class T>
-int32_t VRNetMove(NetworkMessageContext &context, const char *name, T &value) {
-  const TMError e = context.Transfer(name, value);
-  return TransferFailed(e) ? int32_t(e) : 0;
-}
-
 void VRNetAddVehicle(NetworkMessageFormat &format) {
   format.Add("vehicle", NDTRef, NCTNone, NetworkId{});
 }
@@ -210,10 +204,10 @@ int32_t RadioMessageWithTarget::TransferWithTarget(NetworkMessageContext &contex
   if (context.IsSending()) {
     const Target *target = GetTarget();
     NetworkId id = TransportNetRefOf(target ? target->GetEntity() : nullptr);
-    return VRNetMove(context, "target", id);
+    return TransferItemCode(context, "target", id);
   }
   NetworkId id;
-  if (const int32_t e = VRNetMove(context, "target", id)) return e;
+  if (const int32_t e = TransferItemCode(context, "target", id)) return e;
   _target = nullptr;
   Object *object = TransportNetObjectOf(id);
   AIBrain *brain = GetTo();
@@ -231,7 +225,7 @@ int32_t RadioMessageWithTarget::TransferWithTarget(NetworkMessageContext &contex
 int32_t RadioMessageVMove::TransferMsg(NetworkMessageContext &context) {
   if (!VRNetIsClass<NetworkMessageMsgVMove>(context, VehicleRadioNetSource::MoveExpression)) return TMBadMessage;
   if (const int32_t e = TransferVehicle(context)) return e;
-  return VRNetMove(context, "destination", _destination);
+  return TransferItemCode(context, "destination", _destination);
 }
 
 int32_t RadioMessageVFire::TransferMsg(NetworkMessageContext &context) {
@@ -255,7 +249,7 @@ int32_t RadioMessageVWatchPos::TransferMsg(NetworkMessageContext &context) {
   if (!VRNetIsClass<NetworkMessageMsgVWatchPos>(context, VehicleRadioNetSource::WatchPosExpression))
     return TMBadMessage;
   if (const int32_t e = TransferReceiver(context)) return e;
-  return VRNetMove(context, "position", _position);
+  return TransferItemCode(context, "position", _position);
 }
 
 int32_t RadioMessageVFormation::TransferMsg(NetworkMessageContext &context) {
@@ -271,7 +265,7 @@ int32_t RadioMessageVSimpleCommand::TransferMsg(NetworkMessageContext &context) 
   // Any number a peer sends is kept; a command outside the table does
   // nothing when spoken but report itself.
   int32_t cmd = int32_t(_cmd);
-  if (const int32_t e = VRNetMove(context, "cmd", cmd)) return e;
+  if (const int32_t e = TransferItemCode(context, "cmd", cmd)) return e;
   _cmd = SimpleCommand(cmd);
   return 0;
 }
@@ -279,31 +273,31 @@ int32_t RadioMessageVSimpleCommand::TransferMsg(NetworkMessageContext &context) 
 int32_t RadioMessageVLoad::TransferMsg(NetworkMessageContext &context) {
   if (!VRNetIsClass<NetworkMessageMsgVLoad>(context, VehicleRadioNetSource::LoadExpression)) return TMBadMessage;
   if (const int32_t e = TransferReceiver(context)) return e;
-  return VRNetMove(context, "weapon", _weapon);
+  return TransferItemCode(context, "weapon", _weapon);
 }
 
 int32_t RadioMessageVLoadMagazine::TransferMsg(NetworkMessageContext &context) {
   if (!VRNetIsClass<NetworkMessageMsgVLoadMagazine>(context, VehicleRadioNetSource::LoadMagazineExpression))
     return TMBadMessage;
   if (const int32_t e = TransferReceiver(context)) return e;
-  if (const int32_t e = VRNetMove(context, "magazineCreator", _magazineCreator)) return e;
-  if (const int32_t e = VRNetMove(context, "magazineId", _magazineId)) return e;
-  if (const int32_t e = VRNetMove(context, "weapon", _weapon)) return e;
-  return VRNetMove(context, "muzzle", _muzzle);
+  if (const int32_t e = TransferItemCode(context, "magazineCreator", _magazineCreator)) return e;
+  if (const int32_t e = TransferItemCode(context, "magazineId", _magazineId)) return e;
+  if (const int32_t e = TransferItemCode(context, "weapon", _weapon)) return e;
+  return TransferItemCode(context, "muzzle", _muzzle);
 }
 
 int32_t RadioMessageVAzimut::TransferMsg(NetworkMessageContext &context) {
   if (!VRNetIsClass<NetworkMessageMsgVAzimut>(context, VehicleRadioNetSource::AzimutExpression))
     return TMBadMessage;
   if (const int32_t e = TransferVehicle(context)) return e;
-  return VRNetMove(context, "azimut", _azimut);
+  return TransferItemCode(context, "azimut", _azimut);
 }
 
 int32_t RadioMessageVStopTurning::TransferMsg(NetworkMessageContext &context) {
   if (!VRNetIsClass<NetworkMessageMsgVStopTurning>(context, VehicleRadioNetSource::StopTurningExpression))
     return TMBadMessage;
   if (const int32_t e = TransferVehicle(context)) return e;
-  return VRNetMove(context, "azimut", _azimut);
+  return TransferItemCode(context, "azimut", _azimut);
 }
 
 int32_t RadioMessageVFireFailed::TransferMsg(NetworkMessageContext &context) {
