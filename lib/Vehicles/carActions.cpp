@@ -106,17 +106,11 @@ bool Car::FireHorn(const TurretContext &context, int weapon) {
     if (!wave || wave->IsTerminated()) _hornWaves.Delete(i);
   }
   if (_hornWaves.Size() > 0) return false;
-  const SoundPars pars = SelectFireSound(context, weapon);
-  if (pars.name.IsEmpty() || !GSoundScene) return true;
-  const Vector3P position = GetPosition();
-  const Vector3P speed = GetSpeed();
-  Ref<AbstractWave> wave =
-      GSoundScene->OpenAndPlay(pars.name.Data(), this, false, position, speed, pars.vol, pars.freq, pars.distance);
+  SoundPars pars;
+  Ref<AbstractWave> wave = PlayFireSoundOnce(context, weapon, pars);
   if (!wave) return true;
-  GSoundScene->AdjustForSoundDelay(wave);
-  GSoundScene->AddSound(wave);
   _hornWaves.Add(wave);
-  NetworkManager::GetInstance().PlaySound(pars.name, position, speed, pars.vol, pars.freq, wave);
+  NetworkManager::GetInstance().PlaySound(pars.name, GetPosition(), GetSpeed(), pars.vol, pars.freq, wave);
   return true;
 }
 

@@ -163,6 +163,7 @@ int Motorcycle::GetDamageTextureSet() const {
 }
 
 void Motorcycle::Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) {
+  AnimateGunFlash(context, level);
   if (_motorcycleType)
     ApplyWoundSet(context, level, distance2, _motorcycleType->GetWoundsHalf(), _motorcycleType->GetWoundsFull(),
                   GetDamageTextureSet());

@@ -80,6 +80,40 @@ public:
   // cargo.
   bool GetInsideTransform(Matrix4P &out, int type) const override;
 
+  // ---- gunnery (motorcycleWeapons.cpp) ----
+  // A bike's turret carries bullet weapons only, along the turret type's
+  // gun axis from its gun position.
+  Vector3P GetWeaponDirection(const TurretContext &context, int weapon) const override;
+  Vector3P GetWeaponPosition(const TurretContext &context, int weapon) const override;
+  // Without a turret there is nothing to aim: true.
+  bool AimWeapon(const TurretContext &context, int weapon, const Vector3P &direction) override;
+  // The record's aim position raised by the drop 4.9033 x t0^2 and led by
+  // its speed relative to the bike (at most the magazine's "maxLeadSpeed")
+  // over max(t0 + 0.1, 0.25) s, with the flight time t0 = 1.2 x distance /
+  // "initSpeed". A magazine whose "initSpeed" is not positive counts as
+  // none: no drop and no lead. A slot below 0 is the first.
+  bool CalculateAimPosition(const TurretContext &context, int weapon, AimPositionData &data, const Target *target,
+                            bool exact) const override;
+  // Not while the network client holds shots back, nor for a slot outside
+  // the holder. With a turret: a ready weapon, a turret brain and a
+  // magazine fire the shot, which is booked. Without one: the horn.
+  bool Fire(const TurretContext &context, int slot, Object *target) override;
+  // A bullet (kind 4) from the turret's gun position along its gun
+  // direction; other ammunition with a kind is reported and fires nothing.
+  bool FireShot(const TurretContext &context, int slot, Object *target, Vector3P &direction);
+  // The horn: with a turret brain and no horn playing, the slot's fire
+  // sound played once at the bike; true, also when the slot has no sound.
+  // False while a horn plays or without a turret brain.
+  bool FireHorn(const TurretContext &context, int weapon);
+  // A bullet seen from the camera: the flash for 0.1 s, the flickering
+  // light with the weapon's values (0.1, 0.012 without them), the flash
+  // mark and time, and another of the three flash frames. Then the crewed
+  // vehicle's step.
+  void FireWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target, bool launch) override;
+  // One of the two flash frames other than the previous one, by a random
+  // number in 0..1.
+  static int32_t OtherFlashFrame(int32_t previous, float random);
+
   // ---- driving ----
   // The player drives under the second control flag: brake on, no wishes.
   void ManualDriverAlt(float deltaT) override;
@@ -90,7 +124,8 @@ public:
   // The wound set the damage shows: 2 (full) from 0.6, 1 (half) from 0.3,
   // else 0.
   int GetDamageTextureSet() const;
-  // The wound textures of the level, then the ground vehicle's.
+  // The muzzle flash and the wound textures of the level, then the ground
+  // vehicle's.
   void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) override;
   // The crewed vehicle's drawing, then the plate text on the plates.
   void Draw(int cb, int level, uint32_t clipFlags, const DrawParameters &dp, const ObjectDrawInfo &info,

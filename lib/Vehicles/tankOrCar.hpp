@@ -255,6 +255,10 @@ public:
   // One of the slot mode's fire sounds, drawn from the first third of their
   // probabilities; none without a weapon.
   SoundPars SelectFireSound(const TurretContext &context, int weapon) const override;
+  // The slot's fire sound played once at the vehicle with its speed,
+  // shifted by the travel of sound and kept by the sound scene; the sound
+  // chosen goes to pars. Null when the slot has no sound or nothing plays.
+  Ref<AbstractWave> PlayFireSoundOnce(const TurretContext &context, int weapon, SoundPars &pars);
   // Turns the holder's turret by the control input; nothing without one.
   void MoveTurret(const TurretContext &context, float elevation, float turn, float third) override;
 

@@ -26,6 +26,8 @@
 #include "lib/Vehicles/turret.hpp"
 #include "lib/Vehicles/turretType.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/soundScene.hpp"
+#include "lib/World/soundSystem.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
@@ -398,6 +400,17 @@ SoundPars TankOrCar::SelectFireSound(const TurretContext &context, int weapon) c
   const MagazineSlot &slot = context._weapons->GetSlot(weapon);
   if (!slot._weapon || !slot._mode) return Transport::SelectFireSound(context, weapon);
   return SelectSoundByProbability(slot._mode->_sound, GRandGen.NextFloat() * FireSoundRange);
+}
+
+Ref<AbstractWave> TankOrCar::PlayFireSoundOnce(const TurretContext &context, int weapon, SoundPars &pars) {
+  pars = SelectFireSound(context, weapon);
+  if (pars.name.IsEmpty() || !GSoundScene) return nullptr;
+  Ref<AbstractWave> wave = GSoundScene->OpenAndPlay(pars.name.Data(), this, false, GetPosition(), GetSpeed(), pars.vol,
+                                                    pars.freq, pars.distance);
+  if (!wave) return nullptr;
+  GSoundScene->AdjustForSoundDelay(wave);
+  GSoundScene->AddSound(wave);
+  return wave;
 }
 
 void TankOrCar::MoveTurret(const TurretContext &context, float elevation, float turn, float) {
