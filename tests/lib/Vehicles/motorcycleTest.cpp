@@ -12,6 +12,12 @@
 
 #include "El/Math/random.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
+#include "lib/AI/aiTarget.hpp"
+#include "lib/Entities/ammoType.hpp"
+#include "lib/Entities/magazineType.hpp"
+#include "lib/Entities/turretContext.hpp"
+#include "lib/Entities/weaponType.hpp"
+#include "lib/Entities/weaponsState.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Vehicles/motorcycle.hpp"
@@ -46,6 +52,21 @@ std::string Config() {
                           "  class HitBWheel { armor = 1; material = -1; name = \"\"; passThrough = 1; };\n"
                           "};");
   text += "};\n";
+  text += R"(
+class CfgAmmo {
+  class Round { simulation = "shotBullet"; };
+  class Lob { simulation = "shotShell"; };
+};
+class CfgMagazines {
+  class BikeRounds { count = 30; ammo = "Round"; initSpeed = 800; maxLeadSpeed = 5; };
+  class StillRounds : BikeRounds { initSpeed = 0; };
+  class BikeShells : BikeRounds { ammo = "Lob"; };
+};
+class CfgWeapons {
+  class BikeGun { type = 1; muzzles[] = {"this"}; magazines[] = {"BikeRounds"}; };
+  class LitBikeGun : BikeGun { fireLightDuration = 0.05; fireLightIntensity = 0.3; };
+};
+)";
   return text;
 }
 
@@ -89,6 +110,7 @@ public:
     EXPECT_FLOAT_EQ(_turnBySpeed, other._turnBySpeed);
     EXPECT_FLOAT_EQ(_turnSpeedWanted, other._turnSpeedWanted);
   }
+  void SetMoving(const Vector3P &speed) { SetSpeed(speed); }
   int turretMoves = 0;
   Matrix3P oldTurret = M3Identity;
 };
@@ -102,6 +124,12 @@ uint32_t Square(int water, bool blocked, bool road, int density, int gradient) {
   return uint32_t(water) | (blocked ? 0x04u : 0u) | (road ? 0x10u : 0u) | uint32_t(density) << 7 |
          uint32_t(gradient) << 11;
 }
+
+// A network manager whose client holds shots back.
+class BlockingNetworkForBike : public NetworkManager {
+public:
+  bool IsClientBlocked() const override { return true; }
+};
 
 class MotorcycleTest : public airtest::AirTypeTest {
 protected:
@@ -126,6 +154,8 @@ protected:
   void TearDown() override {
     owner = nullptr;
     remote = nullptr;
+    WeaponTypes().Clear();
+    MagazineTypes().Clear();
     types.clear();
     type = bicycle = nullptr;
     Glob().time = savedTime;
@@ -158,6 +188,20 @@ protected:
   static float ErrorOf(NetworkObject &object, NetworkMessage &message, int32_t formatType, NetworkMessageClass cls) {
     NetworkMessageContext context(&message, GetNetworkMessageFormat(formatType), cls, false);
     return object.CalculateError(context);
+  }
+
+  // A slot of the weapon with a full magazine in the bike's own weapons.
+  int Arm(const char *weapon, const char *magazine) {
+    Ref<WeaponType> made = WeaponTypes().New(weapon);
+    Ref<Magazine> loaded = new Magazine(MagazineTypes().New(magazine));
+    loaded->SetAmmo(5);
+    Ref<MuzzleType> muzzle = made->GetMuzzles().Size() > 0 ? made->GetMuzzles()[0] : Ref<MuzzleType>(new MuzzleType());
+    return entitytest::AddSlot(owner->GetWeaponsState(), loaded, muzzle, nullptr, made);
+  }
+  TurretContext Own() {
+    TurretContext context;
+    context._weapons = &owner->GetWeaponsState();
+    return context;
   }
 
   entitytest::WorldDouble world;
@@ -470,6 +514,103 @@ TEST_F(MotorcycleTest, TheSixMembersRoundTripAndDefaultsWriteNothing) {
   EXPECT_NE(testsupport::ArchiveLoadText(bad, *loaded), LSOK);
   EXPECT_TRUE(frame.Has("Error in statement: ar.Serialize(\"thrustWanted\", _thrustWanted, 1, 0)"));
   EXPECT_FLOAT_EQ(loaded->GetThrustWantedValue(), 0.0f);
+}
+
+// ---- gunnery ----
+
+TEST_F(MotorcycleTest, TheAimPointDropsAndLeadsByTheMuzzleSpeed) {
+  Ref<TestBike> aimedAt = New(type);
+  aimedAt->SetPosition(Vector3P(0, 0, 500));
+  TargetMinimal record(aimedAt);
+  const Vector3P rest = record.GetAimPosition(nullptr, nullptr, false, nullptr);
+  owner->SetPosition(rest - Vector3P(0, 0, 400));
+  const struct {
+    const char *what;
+    const char *magazine;
+    Vector3P speed;
+    Vector3P offset;
+  } cases[] = {
+      // t0 = 1.2 x 400 / 800 = 0.6: 4.9033 x 0.36 up.
+      {"at rest", "BikeRounds", {0, 0, 0}, {0, 1.765188f, 0}},
+      // 10 m/s held to 5, over t0 + 0.1.
+      {"crossing", "BikeRounds", {10, 0, 0}, {3.5f, 1.765188f, 0}},
+      // No muzzle speed: no flight time, so neither drop nor lead.
+      {"initSpeed 0", "StillRounds", {10, 0, 0}, {0, 0, 0}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    owner->GetWeaponsState()._magazineSlots.Clear();
+    const int slot = Arm("BikeGun", c.magazine);
+    aimedAt->SetMoving(c.speed);
+    AimPositionData data;
+    ASSERT_TRUE(owner->CalculateAimPosition(Own(), slot, data, &record, true));
+    EXPECT_TRUE(std::isfinite(data.position.X()) && std::isfinite(data.position.Y()));
+    EXPECT_NEAR(data.position.X(), rest.X() + c.offset.X(), 1e-3f);
+    EXPECT_NEAR(data.position.Y(), rest.Y() + c.offset.Y(), 1e-3f);
+    EXPECT_NEAR(data.position.Z(), rest.Z() + c.offset.Z(), 1e-3f);
+  }
+  AimPositionData data;
+  EXPECT_TRUE(owner->CalculateAimPosition(Own(), -1, data, &record, true)) << "a slot below 0 is the first";
+  EXPECT_FALSE(owner->CalculateAimPosition(Own(), 0, data, nullptr, true));
+  owner->GetWeaponsState()._magazineSlots.Clear();
+  EXPECT_FALSE(owner->CalculateAimPosition(Own(), -1, data, &record, true));
+}
+
+TEST_F(MotorcycleTest, ANewFlashFrameIsDrawnOnceAmongTheOtherTwo) {
+  for (int previous = 0; previous < 3; ++previous) {
+    std::vector<int> seen;
+    for (float random : {0.0f, 0.49f, 0.5f, 0.999f}) {
+      const int frame = Motorcycle::OtherFlashFrame(previous, random);
+      EXPECT_NE(frame, previous);
+      EXPECT_GE(frame, 0);
+      EXPECT_LE(frame, 2);
+      seen.push_back(frame);
+    }
+    EXPECT_NE(seen.front(), seen.back()) << "both other frames can be drawn";
+  }
+}
+
+TEST_F(MotorcycleTest, ABulletFlashesTheMuzzle) {
+  const float savedView = GViewDistance;
+  GViewDistance = 1000;
+  scene.camera = owner->GetPosition();
+  world.SetFrameNumber(41);
+  const struct {
+    const char *weapon;
+    float intensity;
+  } cases[] = {{"BikeGun", 0.012f}, {"LitBikeGun", 0.3f}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.weapon);
+    const int slot = Arm(c.weapon, "BikeRounds");
+    WeaponsState &state = owner->GetWeaponsState();
+    const int32_t before = state._mGunFirePhase;
+    owner->FireWeapon(Own(), slot, state.GetSlot(slot)._magazine, nullptr, false);
+    EXPECT_EQ(state._mGunClouds.GetTimeToLive(), 0.1f);
+    EXPECT_NEAR(state._mGunFire.GetLightIntensity(), c.intensity, 1e-6f);
+    EXPECT_EQ(state._mGunFireUntilFrame, 42);
+    EXPECT_EQ(state._mGunFireTime, Time(100000));
+    EXPECT_NE(state._mGunFirePhase, before);
+  }
+  GViewDistance = savedView;
+}
+
+TEST_F(MotorcycleTest, FiringIsRefusedWithoutPermissionABrainOrBulletAmmunition) {
+  const int gun = Arm("BikeGun", "BikeRounds");
+  const int shells = Arm("BikeGun", "BikeShells");
+  {
+    BlockingNetworkForBike blocking;
+    NetworkManager *previous = NetworkManager::SetInstance(&blocking);
+    EXPECT_FALSE(owner->Fire(Own(), gun, nullptr));
+    NetworkManager::SetInstance(previous);
+  }
+  EXPECT_FALSE(owner->Fire(Own(), 9, nullptr));
+  // No turret: the horn, which needs someone to sound it.
+  EXPECT_FALSE(owner->Fire(Own(), gun, nullptr));
+  EXPECT_EQ(owner->GetHornSound(), nullptr);
+  entitytest::EntityLines lines;
+  Vector3P direction;
+  EXPECT_FALSE(owner->FireShot(Own(), shells, nullptr, direction));
+  EXPECT_TRUE(lines.Has("Unknown ammo used.")) << testing::PrintToString(lines.lines);
 }
 
 } // namespace motorcycletest
