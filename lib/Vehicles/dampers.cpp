@@ -192,9 +192,11 @@ void Dampers::BindVertices(LODShape *model, int level) {
 
 // ---- per-vehicle state ------------------------------------------------------------------------
 
+float Dampers::RestPosition() const { return ClampTravel(-(1 - 1 / _forceFactor) * _travel, _travel); }
+
 void Dampers::InitPositions(AutoArray<float> &positions) const {
   positions.Resize(_dampers.Size());
-  float position = ClampTravel(-(1 - 1 / _forceFactor) * _travel, _travel);
+  const float position = RestPosition();
   for (int d = 0; d < positions.Size(); ++d) positions[d] = position;
 }
 

@@ -81,8 +81,10 @@ public:
   // point's bone or one of its ancestors.
   void BindVertices(LODShape *model, int level);
 
-  // One position per damper: -(1 - 1 / force factor) * travel, clamped to
-  // the travel.
+  // The position a damper rests at: -(1 - 1 / force factor) * travel,
+  // clamped to the travel.
+  float RestPosition() const;
+  // One rest position per damper.
   void InitPositions(AutoArray<float> &positions) const;
   // Whether the point moves with a damper: always for a contact point.
   bool HasDamper(int point, bool contact) const;

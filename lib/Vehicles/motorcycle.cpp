@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/rString.hpp"
+#include "lib/Landscape/landscape.hpp"
 #include "lib/Shape/animationContext.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Ui/uiActions.hpp"
@@ -168,6 +170,33 @@ void Motorcycle::Animate(AnimationContext &context, int level, bool skinned, Obj
     ApplyWoundSet(context, level, distance2, _motorcycleType->GetWoundsHalf(), _motorcycleType->GetWoundsFull(),
                   GetDamageTextureSet());
   TankOrCar::Animate(context, level, skinned, parent, distance2);
+}
+
+void Motorcycle::PlaceOnSurface(Matrix4P &transform) {
+  // The heading the bike had: the base's placement may tilt it sideways.
+  Vector3P heading(transform.Direction().X(), 0.0f, transform.Direction().Z());
+  heading = heading.SquareSize() > 0 ? heading.Normalized() : Vector3P(0, 0, 1);
+  TankOrCar::PlaceOnSurface(transform);
+  Landscape *land = GLandscape;
+  if (!land) return;
+  Vector3P position = transform.Position();
+  float slopeX = 0.0f, slopeZ = 0.0f;
+  position[1] = land->RoadSurfaceY(position.X(), position.Z(), &slopeX, &slopeZ, nullptr, UseObjectsLoad, this);
+  const Vector3P normal = Vector3P(-slopeX, 1.0f, -slopeZ).Normalized();
+  // The upright frame of the heading: the sideways part of the normal is
+  // dropped, so the bike only pitches.
+  const Vector3P aside(heading.Z(), 0.0f, -heading.X());
+  const Vector3P up = (normal - aside * normal.DotProduct(aside)).Normalized();
+  transform.SetUpAndDirection(up, heading);
+  const LODShape *model = GetShape();
+  const Shape *level = model ? model->LandContactLevel() : nullptr;
+  if (!level && model) level = model->GeometryLevel();
+  if (level)
+    position -= up * level->MinBox().Y();
+  else
+    LogReportLine("No geometry");
+  if (_motorcycleType) position -= up * _motorcycleType->GetDampers().RestPosition();
+  transform.SetPosition(position);
 }
 
 void Motorcycle::Draw(int cb, int level, uint32_t clipFlags, const DrawParameters &dp, const ObjectDrawInfo &info,

@@ -114,6 +114,15 @@ public:
   // number in 0..1.
   static int32_t OtherFlashFrame(int32_t previous, float random);
 
+  // ---- placement ----
+  // After the crewed vehicle's placement the bike stands on the surface
+  // under it (roadways included): it pitches with the slope but stays
+  // upright sideways, and rests on the lowest point of its land-contact
+  // level (the geometry level without one), lowered by the dampers' rest
+  // position. "No geometry" is reported for a model with neither level.
+  void PlaceOnSurface(Matrix4P &transform) override;
+  using TankOrCar::PlaceOnSurface;
+
   // ---- driving ----
   // The player drives under the second control flag: brake on, no wishes.
   void ManualDriverAlt(float deltaT) override;

@@ -18,6 +18,7 @@
 #include "lib/Entities/turretContext.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Entities/weaponsState.hpp"
+#include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Vehicles/motorcycle.hpp"
@@ -32,6 +33,7 @@
 #include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
 #include "tests/lib/Vehicles/carFixture.hpp"
 #include "tests/lib/archiveText.hpp"
+#include "tests/lib/vectorExpect.hpp"
 
 namespace motorcycletest {
 
@@ -111,6 +113,7 @@ public:
     EXPECT_FLOAT_EQ(_turnSpeedWanted, other._turnSpeedWanted);
   }
   void SetMoving(const Vector3P &speed) { SetSpeed(speed); }
+  void UseModel(LODShapeWithShadow *model) { _shape = model; }
   int turretMoves = 0;
   Matrix3P oldTurret = M3Identity;
 };
@@ -611,6 +614,53 @@ TEST_F(MotorcycleTest, FiringIsRefusedWithoutPermissionABrainOrBulletAmmunition)
   Vector3P direction;
   EXPECT_FALSE(owner->FireShot(Own(), shells, nullptr, direction));
   EXPECT_TRUE(lines.Has("Unknown ammo used.")) << testing::PrintToString(lines.lines);
+}
+
+// ---- placement ----
+
+TEST_F(MotorcycleTest, APlacedBikePitchesWithTheSlopeAndStaysUprightSideways) {
+  // 4 x 4 squares over 16 x 16 cells of 4 m, rising 10 % along x and z.
+  Landscape land(GEngine, nullptr, true);
+  ASSERT_TRUE(land.SetDimensions(4, 4, 16, 16, 16.0f));
+  for (int z = 0; z < 16; ++z)
+    for (int x = 0; x < 16; ++x) land.SetHeight(x, z, 10 + 0.4f * float(x) + 0.4f * float(z));
+  land.InitTerrainSynth();
+  struct LandscapeInUse {
+    explicit LandscapeInUse(Landscape *land) : previous(GLandscape) { GLandscape = land; }
+    ~LandscapeInUse() { GLandscape = previous; }
+    Landscape *previous;
+  } inUse(&land);
+  const float ground = land.RoadSurfaceY(20, 20);
+
+  // The land-contact level's box: lowest y -1.5.
+  Ref<LODShapeWithShadow> model =
+      boxmodels::LoadModel({boxmodels::Box(2, 1, false), boxmodels::Box(0.5f, 2e15f, false, Vector3P(0, -1, 0))});
+  ASSERT_NE(model->LandContactLevel(), nullptr);
+  owner->UseModel(model);
+  Matrix4P frame = MIdentity;
+  frame.SetPosition(Vector3P(20, 0, 20));
+  owner->PlaceOnSurface(frame);
+  const Vector3P up = Vector3P(0, 1, -0.1f).Normalized();
+  testsupport::ExpectNear(frame.DirectionUp(), up, 1e-4f);
+  EXPECT_NEAR(frame.Direction().X(), 0.0f, 1e-5f) << "the heading is kept";
+  const float lift = -1.5f + type->GetDampers().RestPosition();
+  // The point the bike stands on (its position lowered back along the up
+  // vector) lies on the surface.
+  const Vector3P foot = frame.Position() + up * lift;
+  EXPECT_NEAR(foot.Y(), land.RoadSurfaceY(foot.X(), foot.Z()), 1e-3f);
+  EXPECT_GT(frame.Position().Y(), ground);
+
+  // Without land-contact and geometry levels the bike stays on the surface.
+  Ref<TestBike> bare = New(type);
+  bare->UseModel(nullptr);
+  entitytest::EntityLines lines;
+  Matrix4P bareFrame = MIdentity;
+  bareFrame.SetPosition(Vector3P(20, 0, 20));
+  bare->PlaceOnSurface(bareFrame);
+  EXPECT_TRUE(lines.Has("No geometry")) << testing::PrintToString(lines.lines);
+  const float rest = type->GetDampers().RestPosition();
+  const Vector3P bareFoot = bareFrame.Position() + bareFrame.DirectionUp() * rest;
+  EXPECT_NEAR(bareFoot.Y(), land.RoadSurfaceY(bareFoot.X(), bareFoot.Z()), 1e-3f);
 }
 
 } // namespace motorcycletest
