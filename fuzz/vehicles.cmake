@@ -91,6 +91,10 @@ ct_fuzz(lib_motorcycle_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMotorcycle
 # both passes and saved in a full and a reduced archive; the driving and
 # launcher members stay finite.
 ct_fuzz(lib_car_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libCarSaveFuzz.cpp DEPS Lib)
+# A bike's saved state with any keys, values, kinds and versions, loaded
+# in both passes and saved in a full and a reduced archive; the six driving
+# members stay finite.
+ct_fuzz(lib_motorcycle_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMotorcycleSaveFuzz.cpp DEPS Lib)
 # An AI airplane's saved state with any keys, values, kinds and versions,
 # loaded in both passes and saved in a full and a reduced archive; the
 # loaded flight phase, flap position and flight values stay in range.

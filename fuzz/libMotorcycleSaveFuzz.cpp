@@ -1,0 +1,62 @@
+// Saved state of a bike: archive text with any keys, values, kinds and
+// versions (the driving wishes and values, the lean and its wanted rate),
+// loaded in both passes into a new bike of a fixed type; the bike then
+// saves again in a full and a reduced archive. The loaded floats stay
+// finite.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "El/ParamArchive/paramArchive.hpp"
+#include "El/ParamFile/paramFile.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Vehicles/motorcycle.hpp"
+#include "lib/Vehicles/motorcycleType.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
+
+namespace {
+
+const char MotoSaveFuzzConfig[] = R"(
+class CfgVehicles {
+  class FuzzBike {
+    scope = 2; simulation = "motorcycle"; side = 1; hasDriver = 1; transportSoldier = 1; fuelCapacity = 20;
+    maxSpeed = 36; gearBox[] = {-1.2, 0, 1.2, 2.4}; canFloat = 0; wheelCircumference = 2; turnCoef = 3;
+    terrainCoef = 2; isBicycle = 0; damperSize = 0.2; damperForce = 3; damperDamping = 4;
+    class PlateInfos {}; dammageHalf[] = {}; dammageFull[] = {};
+    class Turrets {};
+  };
+};
+)";
+
+void MotoSaveFuzzRun(ParamArchiveLoad &ar) {
+  World world;
+  World *previousWorld = GWorld;
+  GWorld = &world;
+  {
+    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "FuzzBike";
+    Ref<MotorcycleType> type = new MotorcycleType(cls);
+    type->Load(cls, "");
+    Ref<Motorcycle> bike = new Motorcycle(type, nullptr);
+    for (int pass = 1; pass <= 2; ++pass) {
+      ar.SetPass(pass);
+      if (bike->Serialize(ar) != LSOK) break;
+    }
+    for (int32_t version : {1, 0x10002}) {
+      ParamArchiveSave save(version);
+      (void)bike->Serialize(save);
+    }
+    for (float value : {bike->GetThrustWantedValue(), bike->GetThrustValue(), bike->GetTurnWanted(), bike->GetTurn(),
+                        bike->GetTurnBySpeed(), bike->GetTurnSpeedWanted()})
+      if (!std::isfinite(value)) std::abort();
+  }
+  GWorld = previousWorld;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  return FuzzWithEngineConfigArchive(MotoSaveFuzzConfig, 200000, data, size, MotoSaveFuzzRun);
+}
