@@ -114,6 +114,12 @@ public:
   // number in 0..1.
   static int32_t OtherFlashFrame(int32_t previous, float random);
 
+  // The gear-change wave (at the type's gear-sound volume) and the horn
+  // follow the bike with the world's obstruction, positional unless heard
+  // from inside; a finished horn is released. Then the crewed vehicle's
+  // sounds.
+  void Sound(bool inside, float deltaT) override;
+
   // ---- placement ----
   // After the crewed vehicle's placement the bike stands on the surface
   // under it (roadways included): it pitches with the slope but stays

@@ -1,6 +1,7 @@
 // The bike's gunnery: a turret carries bullet weapons along its gun axis,
 // the aim point with a short ballistic drop and lead, firing with the
-// muzzle flash, and the horn a bike without a turret sounds when it fires.
+// muzzle flash, the horn a bike without a turret sounds when it fires, and
+// the sounds that follow the bike.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -117,6 +118,28 @@ bool Motorcycle::FireHorn(const TurretContext &context, int weapon) {
   SoundPars pars;
   _hornSound = PlayFireSoundOnce(context, weapon, pars);
   return true;
+}
+
+void Motorcycle::Sound(bool inside, float deltaT) {
+  const Vector3P position = GetPosition();
+  const Vector3P speed = GetSpeed();
+  if (AbstractWave *gear = GetGearSoundWave()) {
+    float obstruction = 1.0f, occlusion = 1.0f;
+    if (GWorld) GWorld->GetSoundObstruction(this, true, obstruction, occlusion);
+    if (const TankOrCarType *type = TankOrCarTypeOf()) gear->SetVolume(type->GetGearSound().vol, -1.0f, false);
+    gear->SetObstruction(obstruction, occlusion, deltaT);
+    gear->SetPosition(position, speed, false);
+    gear->SetPositional(!inside);
+  }
+  if (AbstractWave *horn = _hornSound.GetRef(); horn && horn->IsTerminated()) _hornSound = nullptr;
+  if (AbstractWave *horn = _hornSound.GetRef()) {
+    float obstruction = 1.0f, occlusion = 1.0f;
+    if (GWorld) GWorld->GetSoundObstruction(this, false, obstruction, occlusion);
+    horn->SetObstruction(obstruction, occlusion, deltaT);
+    horn->SetPosition(position, speed, false);
+    horn->SetPositional(!inside);
+  }
+  TankOrCar::Sound(inside, deltaT);
 }
 
 int32_t Motorcycle::OtherFlashFrame(int32_t previous, float random) {

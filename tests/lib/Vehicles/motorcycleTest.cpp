@@ -34,6 +34,7 @@
 #include "tests/lib/Vehicles/carFixture.hpp"
 #include "tests/lib/archiveText.hpp"
 #include "tests/lib/vectorExpect.hpp"
+#include "tests/lib/World/recordingSound.hpp"
 
 namespace motorcycletest {
 
@@ -114,6 +115,7 @@ public:
   }
   void SetMoving(const Vector3P &speed) { SetSpeed(speed); }
   void UseModel(LODShapeWithShadow *model) { _shape = model; }
+  void SetHorn(AbstractWave *wave) { _hornSound = wave; }
   int turretMoves = 0;
   Matrix3P oldTurret = M3Identity;
 };
@@ -661,6 +663,20 @@ TEST_F(MotorcycleTest, APlacedBikePitchesWithTheSlopeAndStaysUprightSideways) {
   const float rest = type->GetDampers().RestPosition();
   const Vector3P bareFoot = bareFrame.Position() + bareFrame.DirectionUp() * rest;
   EXPECT_NEAR(bareFoot.Y(), land.RoadSurfaceY(bareFoot.X(), bareFoot.Z()), 1e-3f);
+}
+
+TEST_F(MotorcycleTest, TheHornFollowsTheBikeUntilItEnds) {
+  Ref<RecordingWave> horn = new RecordingWave("horn", true);
+  owner->SetHorn(horn);
+  owner->SetPosition(Vector3P(3, 0, 4));
+  owner->Sound(false, 0.1f);
+  EXPECT_EQ(horn->GetPosition().X(), 3.0f);
+  EXPECT_EQ(horn->Last("SetPositional"), std::vector<float>{1.0f}) << "heard from outside";
+  owner->Sound(true, 0.1f);
+  EXPECT_EQ(horn->Last("SetPositional"), std::vector<float>{0.0f});
+  horn->terminated = true;
+  owner->Sound(false, 0.1f);
+  EXPECT_EQ(owner->GetHornSound(), nullptr) << "a finished horn is released, so the next fire may sound";
 }
 
 } // namespace motorcycletest
