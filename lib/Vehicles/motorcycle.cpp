@@ -5,6 +5,7 @@
 
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/rString.hpp"
+#include "lib/AI/aiBrain.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Shape/animationContext.hpp"
 #include "lib/Shape/shape.hpp"
@@ -154,6 +155,12 @@ void Motorcycle::ManualDriverAlt(float deltaT) {
 void Motorcycle::RemoteDriver(float deltaT) {
   _turnSpeedUp = 1.0f;
   _turnSpeedBack = 1.0f;
+}
+
+void Motorcycle::ResetCameraDriverLook() const {
+  auto *person = GWorld ? dynamic_cast<Person *>(GWorld->GetCameraOn()) : nullptr;
+  const AIBrain *brain = person ? person->GetBrain() : nullptr;
+  if (brain && brain->GetVehicle() == this) person->ResetHeadAndLookElevation();
 }
 
 // ---- drawing ----

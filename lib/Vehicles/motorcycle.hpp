@@ -134,6 +134,10 @@ public:
   void ManualDriverAlt(float deltaT) override;
   // A driver owned by another machine: both steering rates 1.
   void RemoteDriver(float deltaT) override;
+  // The camera-driver hook: when the world's camera is on a person whose
+  // brain rides this motorcycle, that person's head look is reset (heading
+  // and dive 0), so the view follows the bike.
+  void ResetCameraDriverLook() const;
 
   // ---- drawing ----
   // The wound set the damage shows: 2 (full) from 0.6, 1 (half) from 0.3,

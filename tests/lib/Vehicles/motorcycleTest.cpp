@@ -12,8 +12,10 @@
 
 #include "El/Math/random.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
+#include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiTarget.hpp"
 #include "lib/Entities/ammoType.hpp"
+#include "lib/Entities/entityAIType.hpp"
 #include "lib/Entities/magazineType.hpp"
 #include "lib/Entities/turretContext.hpp"
 #include "lib/Entities/weaponType.hpp"
@@ -677,6 +679,41 @@ TEST_F(MotorcycleTest, TheHornFollowsTheBikeUntilItEnds) {
   horn->terminated = true;
   owner->Sound(false, 0.1f);
   EXPECT_EQ(owner->GetHornSound(), nullptr) << "a finished horn is released, so the next fire may sound";
+}
+
+} // namespace motorcycletest
+
+namespace motorcycletest {
+
+// A person that counts the resets of his head look.
+class LookCountingPerson : public Person {
+public:
+  using Person::Person;
+  void ResetHeadAndLookElevation() override { ++resets; }
+  int resets = 0;
+};
+
+TEST_F(MotorcycleTest, TheCameraDriverHookResetsOnlyTheRidersHeadLook) {
+  ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Motorbike";
+  Ref<EntityAITypePlain> personType = new EntityAITypePlain(cls);
+  personType->Load(cls, "");
+  Ref<LookCountingPerson> person = new LookCountingPerson(nullptr, personType, CreateObjectId{});
+  Ref<AIBrain> brain = new AIBrain();
+  person->SetBrain(brain);
+  Ref<TestBike> other = New(type);
+
+  owner->ResetCameraDriverLook();  // the camera is on nobody
+  GWorld->SetCameraOnObject(person);
+  owner->ResetCameraDriverLook();  // his brain rides nothing
+  brain->SetInVehicle(other);
+  owner->ResetCameraDriverLook();  // he rides another bike
+  EXPECT_EQ(person->resets, 0);
+  brain->SetInVehicle(owner);
+  owner->ResetCameraDriverLook();
+  EXPECT_EQ(person->resets, 1);
+
+  GWorld->SetCameraOnObject(nullptr);
+  person->SetBrain(nullptr);
 }
 
 } // namespace motorcycletest
