@@ -15,6 +15,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
+#include "fuzz/tankOrCarMessagesFuzz.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityMessages.hpp"
@@ -48,20 +49,6 @@ public:
   float GetInvMass() const override { return 1.0f / 1500.0f; }
 };
 
-float CarMessagesFuzzFloat(FuzzBytes &in) { return in.SmallOrAnyFloat(0.125f); }
-
-// A plate text of up to 1000 bytes, any of them but the terminating zero.
-RString CarMessagesFuzzPlate(FuzzBytes &in) {
-  const uint8_t kind = in.Byte();
-  const size_t length = kind % 4 == 0 ? size_t(in.Byte()) * 4 : size_t(kind % 12);
-  std::string text;
-  for (size_t i = 0; i < length && in.More(); ++i) {
-    const char c = char(in.Byte());
-    text += c ? c : '?';
-  }
-  return RString(text.c_str());
-}
-
 void CarMessagesFuzzRun(FuzzBytes &in) {
   World world;
   World *previousWorld = GWorld;
@@ -79,48 +66,18 @@ void CarMessagesFuzzRun(FuzzBytes &in) {
     remote->SetLocal(false);
     remote->SetNetworkId(NetworkId{1, 1});
 
-    const int32_t contexts[] = {NMTUpdateCar, NMTUpdatePositionCar};
-    const int32_t others[] = {NMTUpdateObject,          NMTUpdateTransport, NMTUpdateTankOrCar,
-                              NMTUpdatePositionVehicle, NMTUpdateCar,       NMTUpdatePositionCar};
-    for (int round = 0; round < 4 && in.More(); ++round) {
-      const int32_t formatType = contexts[in.Byte() % 2];
-      const NetworkMessageClass cls = formatType == NMTUpdatePositionCar ? NMCUpdatePosition : NMCUpdateGeneric;
-      // Mostly the context's own class, filled as an owner sends it.
-      const int32_t messageType = in.Byte() % 4 == 0 ? others[in.Byte() % 6] : formatType;
-      const NetworkMessageFormat *format = GetNetworkMessageFormat(formatType);
-      std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(messageType);
-      if (!format || !message) continue;
-      if (messageType == formatType) {
-        NetworkMessageContext send(message.get(), format, cls, true);
-        (void)owner->TransferMsg(send);
+    const auto fillOwn = [&](NetworkMessage &message) {
+      if (auto *c = dynamic_cast<NetworkMessageUpdateCar *>(&message)) {
+        c->plateNumber = FuzzPlateText(in);
+        c->scudState = FuzzVehicleFloat(in);
       }
-      if (auto *m = dynamic_cast<NetworkMessageUpdateTankOrCar *>(message.get())) {
-        m->pilotBrake = in.Byte() & 1;
-        m->fuel = CarMessagesFuzzFloat(in);
-        m->driverHiddenWanted = CarMessagesFuzzFloat(in);
-        m->lock = in.Int();
+      if (auto *c = dynamic_cast<NetworkMessageUpdatePositionCar *>(&message)) {
+        c->rpmWanted = FuzzVehicleFloat(in);
+        c->thrustWanted = FuzzVehicleFloat(in);
+        c->turnWanted = FuzzVehicleFloat(in);
       }
-      if (auto *c = dynamic_cast<NetworkMessageUpdateCar *>(message.get())) {
-        c->plateNumber = CarMessagesFuzzPlate(in);
-        c->scudState = CarMessagesFuzzFloat(in);
-      }
-      if (auto *p = dynamic_cast<NetworkMessageUpdatePositionVehicle *>(message.get())) {
-        p->position = Vector3P(CarMessagesFuzzFloat(in), CarMessagesFuzzFloat(in), CarMessagesFuzzFloat(in));
-        p->speed = Vector3P(CarMessagesFuzzFloat(in), CarMessagesFuzzFloat(in), CarMessagesFuzzFloat(in));
-        p->angVelocity = Vector3P(CarMessagesFuzzFloat(in), CarMessagesFuzzFloat(in), CarMessagesFuzzFloat(in));
-        p->prec = in.Int();
-      }
-      if (auto *c = dynamic_cast<NetworkMessageUpdatePositionCar *>(message.get())) {
-        c->rpmWanted = CarMessagesFuzzFloat(in);
-        c->thrustWanted = CarMessagesFuzzFloat(in);
-        c->turnWanted = CarMessagesFuzzFloat(in);
-      }
-      NetworkMessageContext receive(message.get(), format, cls, false);
-      (void)remote->TransferMsg(receive);
-      NetworkMessageContext error(message.get(), format, cls, false);
-      (void)remote->CalculateError(error);
-      (void)message->CalculateError(*message);
-    }
+    };
+    FuzzTankOrCarMessageRounds(in, *owner, *remote, NMTUpdateCar, NMTUpdatePositionCar, fillOwn);
     // Whatever was refused, the values a step follows are finite.
     for (float value : {remote->GetThrustWantedValue(), remote->GetTurnWanted(), remote->GetRpmWanted(),
                         remote->GetScudState()})

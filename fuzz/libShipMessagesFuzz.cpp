@@ -15,6 +15,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
+#include "fuzz/tankOrCarMessagesFuzz.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityMessages.hpp"
@@ -48,13 +49,6 @@ public:
   float GetInvMass() const override { return 1.0f / 2000.0f; }
 };
 
-float ShipMessagesFuzzFloat(FuzzBytes &in) { return in.SmallOrAnyFloat(0.125f); }
-
-Vector3P ShipMessagesFuzzVector(FuzzBytes &in) {
-  const float x = ShipMessagesFuzzFloat(in), y = ShipMessagesFuzzFloat(in), z = ShipMessagesFuzzFloat(in);
-  return Vector3P(x, y, z);
-}
-
 void ShipMessagesFuzzRun(FuzzBytes &in) {
   World world;
   World *previousWorld = GWorld;
@@ -72,46 +66,16 @@ void ShipMessagesFuzzRun(FuzzBytes &in) {
     remote->SetLocal(false);
     remote->SetNetworkId(NetworkId{1, 1});
 
-    const int32_t contexts[] = {NMTUpdateShip, NMTUpdatePositionShip};
-    const int32_t others[] = {NMTUpdateObject,          NMTUpdateTransport, NMTUpdateTankOrCar,
-                              NMTUpdatePositionVehicle, NMTUpdateShip,      NMTUpdatePositionShip};
-    for (int round = 0; round < 4 && in.More(); ++round) {
-      const int32_t formatType = contexts[in.Byte() % 2];
-      const NetworkMessageClass cls = formatType == NMTUpdatePositionShip ? NMCUpdatePosition : NMCUpdateGeneric;
-      // Mostly the context's own class, filled as an owner sends it.
-      const int32_t messageType = in.Byte() % 4 == 0 ? others[in.Byte() % 6] : formatType;
-      const NetworkMessageFormat *format = GetNetworkMessageFormat(formatType);
-      std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(messageType);
-      if (!format || !message) continue;
-      if (messageType == formatType) {
-        NetworkMessageContext send(message.get(), format, cls, true);
-        (void)owner->TransferMsg(send);
-      }
-      if (auto *m = dynamic_cast<NetworkMessageUpdateTankOrCar *>(message.get())) {
-        m->pilotBrake = in.Byte() & 1;
-        m->fuel = ShipMessagesFuzzFloat(in);
-        m->driverHiddenWanted = ShipMessagesFuzzFloat(in);
-        m->lock = in.Int();
-      }
-      if (auto *s = dynamic_cast<NetworkMessageUpdateShip *>(message.get())) {
-        s->thrustLWanted = ShipMessagesFuzzFloat(in);
-        s->thrustRWanted = ShipMessagesFuzzFloat(in);
-        s->stopPosition = ShipMessagesFuzzVector(in);
+    const auto fillOwn = [&](NetworkMessage &message) {
+      if (auto *s = dynamic_cast<NetworkMessageUpdateShip *>(&message)) {
+        s->thrustLWanted = FuzzVehicleFloat(in);
+        s->thrustRWanted = FuzzVehicleFloat(in);
+        s->stopPosition = FuzzSmallOrAnyVector(in, 0.125f);
         s->stopState = in.Byte() % 2 ? int32_t(in.Byte() % 6) - 1 : in.Int();
-        s->sink = ShipMessagesFuzzFloat(in);
+        s->sink = FuzzVehicleFloat(in);
       }
-      if (auto *p = dynamic_cast<NetworkMessageUpdatePositionVehicle *>(message.get())) {
-        p->position = ShipMessagesFuzzVector(in);
-        p->speed = ShipMessagesFuzzVector(in);
-        p->angVelocity = ShipMessagesFuzzVector(in);
-        p->prec = in.Int();
-      }
-      NetworkMessageContext receive(message.get(), format, cls, false);
-      (void)remote->TransferMsg(receive);
-      NetworkMessageContext error(message.get(), format, cls, false);
-      (void)remote->CalculateError(error);
-      (void)message->CalculateError(*message);
-    }
+    };
+    FuzzTankOrCarMessageRounds(in, *owner, *remote, NMTUpdateShip, NMTUpdatePositionShip, fillOwn);
     // Whatever was refused, the values a step follows are finite and the
     // stop state names a row of its table.
     for (float value : {remote->GetThrustLWanted(), remote->GetThrustRWanted(), remote->GetSink()})

@@ -1,0 +1,74 @@
+#pragma once
+// The rounds of network messages a remote tank-or-car vehicle (car, boat,
+// motorcycle) receives in the message fuzz targets: each round picks the
+// vehicle's update or position context, mostly fills a message of that
+// context's own class as the owner sends it, sometimes one of another class
+// (an object, crewed vehicle, tank-or-car or entity position update); the
+// tank-or-car items, the entity's position items and, through the caller,
+// the vehicle's own items take fuzz values; the remote vehicle receives it
+// and measures its error.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Es/Strings/rString.hpp"
+#include "fuzz/fuzzBytes.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
+#include "lib/Entities/entityMessages.hpp"
+#include "lib/Network/networkMessage.hpp"
+#include "lib/Vehicles/vehicleMessages.hpp"
+
+// A fuzz float of the vehicle message targets: small steps mostly.
+inline float FuzzVehicleFloat(FuzzBytes &in) { return in.SmallOrAnyFloat(0.125f); }
+
+// A plate text of up to 1000 bytes, any of them but the terminating zero.
+inline RString FuzzPlateText(FuzzBytes &in) {
+  const uint8_t kind = in.Byte();
+  const size_t length = kind % 4 == 0 ? size_t(in.Byte()) * 4 : size_t(kind % 12);
+  std::string text;
+  for (size_t i = 0; i < length && in.More(); ++i) {
+    const char c = char(in.Byte());
+    text += c ? c : '?';
+  }
+  return RString(text.c_str());
+}
+
+// Up to four rounds; fillOwn(message) gives the vehicle's own items their
+// values.
+template <class Vehicle, class FillOwn>
+void FuzzTankOrCarMessageRounds(FuzzBytes &in, Vehicle &owner, Vehicle &remote, int32_t updateType,
+                                int32_t positionType, FillOwn fillOwn) {
+  const int32_t contexts[] = {updateType, positionType};
+  const int32_t others[] = {NMTUpdateObject,          NMTUpdateTransport, NMTUpdateTankOrCar,
+                            NMTUpdatePositionVehicle, updateType,         positionType};
+  for (int round = 0; round < 4 && in.More(); ++round) {
+    const int32_t formatType = contexts[in.Byte() % 2];
+    const NetworkMessageClass cls = formatType == positionType ? NMCUpdatePosition : NMCUpdateGeneric;
+    const int32_t messageType = in.Byte() % 4 == 0 ? others[in.Byte() % 6] : formatType;
+    const NetworkMessageFormat *format = GetNetworkMessageFormat(formatType);
+    std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(messageType);
+    if (!format || !message) continue;
+    if (messageType == formatType) {
+      NetworkMessageContext send(message.get(), format, cls, true);
+      (void)owner.TransferMsg(send);
+    }
+    if (auto *m = dynamic_cast<NetworkMessageUpdateTankOrCar *>(message.get())) {
+      m->pilotBrake = in.Byte() & 1;
+      m->fuel = FuzzVehicleFloat(in);
+      m->driverHiddenWanted = FuzzVehicleFloat(in);
+      m->lock = in.Int();
+    }
+    if (auto *p = dynamic_cast<NetworkMessageUpdatePositionVehicle *>(message.get())) {
+      p->position = FuzzSmallOrAnyVector(in, 0.125f);
+      p->speed = FuzzSmallOrAnyVector(in, 0.125f);
+      p->angVelocity = FuzzSmallOrAnyVector(in, 0.125f);
+      p->prec = in.Int();
+    }
+    fillOwn(*message);
+    NetworkMessageContext receive(message.get(), format, cls, false);
+    (void)remote.TransferMsg(receive);
+    NetworkMessageContext error(message.get(), format, cls, false);
+    (void)remote.CalculateError(error);
+    (void)message->CalculateError(*message);
+  }
+}
