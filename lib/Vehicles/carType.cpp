@@ -167,17 +167,12 @@ void CarType::InitShapeLevel(int level) {
   TankOrCarType::InitShapeLevel(level);
   LODShape *model = ModelInUse();
   if (!model || level < 0 || level >= model->NLevels()) return;
-  _woundsHalf.InitLevel(model, level);
-  _woundsFull.InitLevel(model, level);
-  for (const Ref<PlateBuffer> &plates : _plates) plates->InitLevel(model, level);
-
-  const AnimationHolder *modelHolder = model->GetAnimationHolder();
-  const AnimationHolder &holder = modelHolder ? *modelHolder : GetAnimations();
   const int landContact = model->SpecialIndex(SLLandContact);
   const int geometry = model->SpecialIndex(SLGeometry);
+  if (landContact < 0 && level == geometry)
+    LogReportLine("Landcontact missing in %s:%s", Text(GetName()), model->GetName());
+  InitWheeledLevel(level, _woundsHalf, _woundsFull, _plates, _dampers);
   if (level == landContact) {
-    _dampers.Bind(model, level, holder, GetAnimationSources());
-    _dampers.BindVertices(model, geometry);
     if (ShapeUsedLock lock(model, level); lock) {
       _landContactPoints = lock->NVertex();
       Vector3P box[2];
@@ -190,10 +185,6 @@ void CarType::InitShapeLevel(int level) {
       _invRearDistance = rear < 0.0f ? -1.0f / rear : 1.0f;
     }
     _turnCells = TurnCells(_invRearDistance * LandGrid(), _turnCoef, LevelTurnFactor);
-  } else if (landContact < 0 && level == geometry) {
-    LogReportLine("Landcontact missing in %s:%s", Text(GetName()), model->GetName());
-    _dampers.Bind(model, -1, holder, GetAnimationSources());
-    _dampers.BindVertices(model, geometry);
   }
 
   if (level == geometry) {
@@ -218,11 +209,7 @@ void CarType::InitShapeLevel(int level) {
 }
 
 void CarType::DeinitShapeLevel(int level) {
-  if (LODShape *model = ModelInUse(); model && level >= 0 && level < model->NLevels()) {
-    _woundsHalf.DeinitLevel(model, level);
-    _woundsFull.DeinitLevel(model, level);
-    for (const Ref<PlateBuffer> &plates : _plates) plates->DeinitLevel(level);
-  }
+  DeinitWheeledLevel(level, _woundsHalf, _woundsFull, _plates);
   TankOrCarType::DeinitShapeLevel(level);
 }
 

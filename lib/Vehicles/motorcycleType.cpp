@@ -76,30 +76,11 @@ void MotorcycleType::DeinitShape() {
 
 void MotorcycleType::InitShapeLevel(int level) {
   TankOrCarType::InitShapeLevel(level);
-  LODShape *model = ModelInUse();
-  if (!model || level < 0 || level >= model->NLevels()) return;
-  _woundsHalf.InitLevel(model, level);
-  _woundsFull.InitLevel(model, level);
-  for (const Ref<PlateBuffer> &plates : _plates) plates->InitLevel(model, level);
-  const AnimationHolder *modelHolder = model->GetAnimationHolder();
-  const AnimationHolder &holder = modelHolder ? *modelHolder : GetAnimations();
-  const int landContact = model->SpecialIndex(SLLandContact);
-  const int geometry = model->SpecialIndex(SLGeometry);
-  if (level == landContact) {
-    _dampers.Bind(model, level, holder, GetAnimationSources());
-    _dampers.BindVertices(model, geometry);
-  } else if (landContact < 0 && level == geometry) {
-    _dampers.Bind(model, -1, holder, GetAnimationSources());
-    _dampers.BindVertices(model, geometry);
-  }
+  InitWheeledLevel(level, _woundsHalf, _woundsFull, _plates, _dampers);
 }
 
 void MotorcycleType::DeinitShapeLevel(int level) {
-  if (LODShape *model = ModelInUse(); model && level >= 0 && level < model->NLevels()) {
-    _woundsHalf.DeinitLevel(model, level);
-    _woundsFull.DeinitLevel(model, level);
-    for (const Ref<PlateBuffer> &plates : _plates) plates->DeinitLevel(level);
-  }
+  DeinitWheeledLevel(level, _woundsHalf, _woundsFull, _plates);
   TankOrCarType::DeinitShapeLevel(level);
 }
 

@@ -10,6 +10,7 @@
 #include "lib/Entities/plateBuffer.hpp"
 #include "lib/Entities/woundInfo.hpp"
 #include "lib/Shape/animationContext.hpp"
+#include "lib/Vehicles/dampers.hpp"
 #include "lib/Vehicles/vehicleConfig.hpp"
 #include "lib/Entities/destructionEntities.hpp"
 #include "lib/Shape/shape.hpp"
@@ -120,6 +121,35 @@ void TankOrCar::DrawPlateText(const RefArray<PlateBuffer> &plates, int level, co
   if (text.IsEmpty()) return;
   for (int i = 0; i < plates.Size(); ++i)
     if (const PlateBuffer *plate = plates[i].GetRef()) plate->Draw(level, transform, text.Data());
+}
+
+void TankOrCarType::InitWheeledLevel(int level, WoundTextureSelections &half, WoundTextureSelections &full,
+                                     const RefArray<PlateBuffer> &plates, Dampers &dampers) const {
+  LODShape *model = ModelInUse();
+  if (!model || level < 0 || level >= model->NLevels()) return;
+  half.InitLevel(model, level);
+  full.InitLevel(model, level);
+  for (const Ref<PlateBuffer> &plate : plates) plate->InitLevel(model, level);
+  const AnimationHolder *modelHolder = model->GetAnimationHolder();
+  const AnimationHolder &holder = modelHolder ? *modelHolder : GetAnimations();
+  const int landContact = model->SpecialIndex(SLLandContact);
+  const int geometry = model->SpecialIndex(SLGeometry);
+  if (level == landContact) {
+    dampers.Bind(model, level, holder, GetAnimationSources());
+    dampers.BindVertices(model, geometry);
+  } else if (landContact < 0 && level == geometry) {
+    dampers.Bind(model, -1, holder, GetAnimationSources());
+    dampers.BindVertices(model, geometry);
+  }
+}
+
+void TankOrCarType::DeinitWheeledLevel(int level, WoundTextureSelections &half, WoundTextureSelections &full,
+                                       const RefArray<PlateBuffer> &plates) const {
+  LODShape *model = ModelInUse();
+  if (!model || level < 0 || level >= model->NLevels()) return;
+  half.DeinitLevel(model, level);
+  full.DeinitLevel(model, level);
+  for (const Ref<PlateBuffer> &plate : plates) plate->DeinitLevel(level);
 }
 
 void TankOrCarType::LoadPlateInfos(RefArray<PlateBuffer> &plates) const {

@@ -34,6 +34,7 @@ struct ExhaustInfo {
   RString effect;
 };
 
+class Dampers;
 class PlateBuffer;
 class WoundTextureSelections;
 class TankOrCarType : public TransportType {
@@ -73,6 +74,14 @@ public:
   // The plates of the class's "PlateInfos", drawn with the global
   // "fontPlate" font; the list is emptied first.
   void LoadPlateInfos(RefArray<PlateBuffer> &plates) const;
+  // The wheeled types' data of one level of the model in use: the two damage
+  // texture sets and the plates, and the dampers, bound on the land-contact
+  // level (or, without one, on the geometry level as level -1).
+  void InitWheeledLevel(int level, WoundTextureSelections &half, WoundTextureSelections &full,
+                        const RefArray<PlateBuffer> &plates, Dampers &dampers) const;
+  // Releases the level's damage textures and plates.
+  void DeinitWheeledLevel(int level, WoundTextureSelections &half, WoundTextureSelections &full,
+                          const RefArray<PlateBuffer> &plates) const;
 
   // The mass factor of GetFieldSizeRange.
   static float MassRangeFactor(float mass);
