@@ -84,14 +84,9 @@ float PlaneMissQuality(float miss, float tolerance, float quality) {
 bool AirplaneAuto::CalculateAimPosition(const TurretContext &context, int weapon, AimPositionData &data,
                                         const Target *target, bool exact) const {
   data.leadTime = 0;
-  weapon = FirstWeaponSlot(context, weapon);
-  if (weapon < 0 || !target) return false;
-  const EntityAI *object = target->GetEntity();
-  if (!object || !CanAimAtTarget(context, target)) return false;
-  const MagazineSlot &slot = context._weapons->GetSlot(weapon);
-  const AIBrain *unit = context._gunner ? context._gunner->GetBrain() : nullptr;
   Vector3P aim, speed;
-  AimSubject(*target, *object, unit, slot._weapon, exact, aim, speed);
+  if (!AimSubjectOfSlot(context, weapon, target, exact, aim, speed)) return false;
+  const MagazineSlot &slot = context._weapons->GetSlot(weapon);
   const Magazine *magazine = slot._magazine;
   const MagazineType *magazineType = magazine ? magazine->GetType() : nullptr;
   const AmmoType *ammo = magazineType ? magazineType->GetAmmo() : nullptr;

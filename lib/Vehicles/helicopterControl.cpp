@@ -324,14 +324,8 @@ void HelicopterAuto::FireWeapon(const TurretContext &context, int slot, Magazine
 bool HelicopterAuto::CalculateAimPosition(const TurretContext &context, int weapon, AimPositionData &data,
                                           const Target *target, bool exact) const {
   data.leadTime = 0;
-  weapon = FirstWeaponSlot(context, weapon);
-  if (weapon < 0 || !target) return false;
-  const EntityAI *object = target->GetEntity();
-  if (!object || !CanAimAtTarget(context, target)) return false;
-  const MagazineSlot &slot = context._weapons->GetSlot(weapon);
-  const AIBrain *unit = context._gunner ? context._gunner->GetBrain() : nullptr;
   Vector3P aim, speed;
-  AimSubject(*target, *object, unit, slot._weapon, exact, aim, speed);
+  if (!AimSubjectOfSlot(context, weapon, target, exact, aim, speed)) return false;
   const AmmoType *ammo = HeliCtlSlotAmmo(context, weapon);
   if (!ammo || IsGuidedMissile(ammo) || ammo->simulation == AmmoShotLaser) {
     data.position = aim;

@@ -277,6 +277,17 @@ int PlaneOrHeli::FirstWeaponSlot(const TurretContext &context, int weapon) {
   return context._weapons->CheckWeaponIndex(weapon < 0 ? 0 : weapon);
 }
 
+bool PlaneOrHeli::AimSubjectOfSlot(const TurretContext &context, int &weapon, const Target *target, bool exact,
+                                   Vector3P &position, Vector3P &speed) const {
+  weapon = FirstWeaponSlot(context, weapon);
+  if (weapon < 0 || !target) return false;
+  const EntityAI *object = target->GetEntity();
+  if (!object || !CanAimAtTarget(context, target)) return false;
+  const AIBrain *unit = context._gunner ? context._gunner->GetBrain() : nullptr;
+  AimSubject(*target, *object, unit, context._weapons->GetSlot(weapon)._weapon, exact, position, speed);
+  return true;
+}
+
 void PlaneOrHeli::AimSubject(const Target &target, const EntityAI &object, const AIBrain *unit,
                              const WeaponType *weapon, bool exact, Vector3P &position, Vector3P &speed) {
   if (exact) {

@@ -109,6 +109,13 @@ public:
   // position and velocity) or as the unit estimates them.
   static void AimSubject(const Target &target, const EntityAI &object, const AIBrain *unit, const WeaponType *weapon,
                          bool exact, Vector3P &position, Vector3P &speed);
+  // The start of both air vehicles' aim at the record: the slot (the first
+  // one for a weapon below 0) and, through AimSubject with the gunner's
+  // brain, where the record is and how it moves. False, with nothing aimed,
+  // without a slot, a record or its object, or when the record cannot be
+  // aimed at.
+  bool AimSubjectOfSlot(const TurretContext &context, int &weapon, const Target *target, bool exact,
+                        Vector3P &position, Vector3P &speed) const;
   // The gun's muzzle effects of one shot: smoke for 0.1 s, the flickering
   // fire light with the slot weapon's duration and intensity when both are
   // above 0, else (with lightFallback, or for a slot without a weapon
