@@ -151,19 +151,9 @@ void Motorcycle::FireWeapon(const TurretContext &context, int slot, Magazine *ma
                             bool launch) {
   WeaponsState *state = context._weapons;
   const AmmoType *ammo = MotorcycleSlotAmmo(context, slot);
-  if (state && ammo && ammo->simulation == AmmoShotBullet && IsInRangeOfCamera(FLT_MAX)) {
-    const WeaponType *weapon = state->GetSlot(slot)._weapon;
-    state->_mGunClouds.Start(0.1f);
-    const float duration = weapon ? weapon->GetFireLightDuration() : 0.0f;
-    const float intensity = weapon ? weapon->GetFireLightIntensity() : 0.0f;
-    if (duration > 0 && intensity > 0)
-      state->_mGunFire.Start(duration, intensity, true);
-    else
-      state->_mGunFire.Start(0.1f, 0.012f, true);
-    state->_mGunFireUntilFrame = (GWorld ? GWorld->GetFrameNumber() : 0) + 1;
-    state->_mGunFireTime = Time(Glob().time);
-    state->_mGunFirePhase = OtherFlashFrame(state->_mGunFirePhase, GRandGen.NextFloat());
-  }
+  if (state && ammo && ammo->simulation == AmmoShotBullet && IsInRangeOfCamera(FLT_MAX))
+    StartMachineGunFlash(*state, slot,
+                         [](int32_t previous) { return OtherFlashFrame(previous, GRandGen.NextFloat()); });
   // The tank-or-car's effects are its own: the crewed vehicle's step
   // follows directly.
   Transport::FireWeapon(context, slot, magazine, target, launch);

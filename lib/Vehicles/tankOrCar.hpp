@@ -261,6 +261,11 @@ public:
   // Nothing for a bad slot, a magazine that is not the slot's, or a slot
   // without ammunition.
   void FireWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target, bool launch) override;
+  // The machine gun's muzzle effects of one shot, when it is seen: smoke
+  // for 0.1 s, the fire light with the slot weapon's duration and intensity
+  // when both are above 0 (else 0.1 s and 0.012), the flash shown from the
+  // next frame, and the flash frame nextPhase picks after the last one.
+  static void StartMachineGunFlash(WeaponsState &state, int slot, int32_t (*nextPhase)(int32_t previous));
   // One of the slot mode's fire sounds, drawn from the first third of their
   // probabilities; none without a weapon.
   SoundPars SelectFireSound(const TurretContext &context, int weapon) const override;

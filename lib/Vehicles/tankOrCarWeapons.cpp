@@ -142,22 +142,28 @@ void TankOrCar::FireWeapon(const TurretContext &context, int slot, Magazine *mag
     } else if (ammo->simulation == AmmoShotBullet && fromTurret) {
       state->_gunClouds.Start(0.1f);
     } else if (ammo->simulation == AmmoShotBullet) {
-      state->_mGunClouds.Start(0.1f);
-      const float duration = weapon ? weapon->GetFireLightDuration() : 0.0f;
-      const float intensity = weapon ? weapon->GetFireLightIntensity() : 0.0f;
-      if (duration > 0 && intensity > 0)
-        state->_mGunFire.Start(duration, intensity, true);
-      else
-        state->_mGunFire.Start(0.1f, 0.012f, true);
-      state->_mGunFireUntilFrame = (GWorld ? GWorld->GetFrameNumber() : 0) + 1;
-      state->_mGunFireTime = Time(Glob().time);
-      const int32_t previous = state->_mGunFirePhase;
-      int32_t phase = previous;
-      while (phase == previous) phase = MachineGunFlashPhase(GRandGen.NextFloat());
-      state->_mGunFirePhase = phase;
+      StartMachineGunFlash(*state, slot, [](int32_t previous) {
+        int32_t phase = previous;
+        while (phase == previous) phase = MachineGunFlashPhase(GRandGen.NextFloat());
+        return phase;
+      });
     }
   }
   Transport::FireWeapon(context, slot, magazine, target, launch);
+}
+
+void TankOrCar::StartMachineGunFlash(WeaponsState &state, int slot, int32_t (*nextPhase)(int32_t previous)) {
+  const WeaponType *weapon = state.GetSlot(slot)._weapon;
+  state._mGunClouds.Start(0.1f);
+  const float duration = weapon ? weapon->GetFireLightDuration() : 0.0f;
+  const float intensity = weapon ? weapon->GetFireLightIntensity() : 0.0f;
+  if (duration > 0 && intensity > 0)
+    state._mGunFire.Start(duration, intensity, true);
+  else
+    state._mGunFire.Start(0.1f, 0.012f, true);
+  state._mGunFireUntilFrame = (GWorld ? GWorld->GetFrameNumber() : 0) + 1;
+  state._mGunFireTime = Time(Glob().time);
+  state._mGunFirePhase = nextPhase(state._mGunFirePhase);
 }
 
 Vector3P TankOrCar::GetHolderEyeDirection(const TurretContext &context) const {
