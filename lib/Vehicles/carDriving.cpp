@@ -219,10 +219,7 @@ void Car::ManualDriver(float deltaT) {
   const float aimDive = viewAim ? input.GetActionAxis(UACarAimUp, UACarAimDown) * CarDriveAimFactor : 0.0f;
 
   // 2. The thrust, limited by the steering.
-  const float forward = input.GetAction(UACarForward);
-  float fast = input.GetAction(UACarFastForward);
-  if (input.GetAction(UAVehicleTurbo) > 0.5f) fast = std::clamp(fast + forward, 0.0f, 1.0f);
-  _thrustWanted = fast + 0.33f * input.GetAction(UACarSlowForward) + 0.75f * (forward - input.GetAction(UACarBack));
+  _thrustWanted = ManualThrustInput();
   const float limit = 1.0f - 0.7f * std::fabs(std::clamp(_turn + _turnBySpeed, -1.0f, 1.0f));
   _thrustWanted = std::clamp(_thrustWanted, -limit, limit);
 

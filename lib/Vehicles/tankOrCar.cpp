@@ -16,6 +16,7 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
 #include "lib/World/soundSystem.hpp"
 
 namespace {
@@ -386,4 +387,21 @@ void TankOrCar::GetAimAxes(float &heading, float &dive) const {
   const Input &input = GInput();
   heading = input.GetActionAxisValue(UACarAimRight, UACarAimLeft).value * AimAxisFactor;
   dive = input.GetActionAxisValue(UACarAimUp, UACarAimDown).value * AimAxisFactor;
+}
+
+float TankOrCar::ManualThrustInput() {
+  const Input &input = GInput();
+  const float forward = input.GetAction(UACarForward);
+  float fast = input.GetAction(UACarFastForward);
+  if (input.GetAction(UAVehicleTurbo) > 0.5f) fast = std::clamp(fast + forward, 0.0f, 1.0f);
+  return fast + 0.33f * input.GetAction(UACarSlowForward) + 0.75f * (forward - input.GetAction(UACarBack));
+}
+
+void TankOrCar::RiderAimAxes(float &heading, float &dive) {
+  constexpr int AimViewMode = 2;
+  const Input &input = GInput();
+  const bool inCargo = GWorld && GWorld->IsCameraInCargo();
+  const bool viewAim = !inCargo || (GWorld && GWorld->GetViewMode() == AimViewMode);
+  heading = inCargo ? input.GetActionAxis(UACarAimRight, UACarAimLeft) * AimAxisFactor : 0.0f;
+  dive = viewAim ? input.GetActionAxis(UACarAimUp, UACarAimDown) * AimAxisFactor : 0.0f;
 }

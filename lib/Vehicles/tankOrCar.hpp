@@ -178,6 +178,18 @@ public:
   // "CarAimDown", each value times 3.
   void GetAimAxes(float &heading, float &dive) const override;
 
+  // ---- the driving keys ----
+  // The thrust the keys ask for: "CarSlowForward" x 0.33 + fast +
+  // ("CarForward" - "CarBack") x 0.75, where fast is "CarFastForward", or,
+  // while "VehicleTurbo" is above 0.5, that plus "CarForward" kept within
+  // 0..1.
+  static float ManualThrustInput();
+  // The aim axes of a rider in the open (motorcycle, boat), each times 3:
+  // the heading from "CarAimRight"/"CarAimLeft" while the camera rides as
+  // cargo, the dive from "CarAimUp"/"CarAimDown" while it does not or in
+  // camera mode 2; otherwise 0.
+  static void RiderAimAxes(float &heading, float &dive);
+
   // ---- gunnery (tankOrCarWeapons.cpp) ----
   // Every operation works on a holder (turret context); a slot below 0 is
   // the first one where the operation says so.

@@ -19,6 +19,8 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/Vehicles/tank.hpp"
 #include "lib/Vehicles/tankType.hpp"
+#include "lib/Vehicles/transportContacts.hpp"
+#include "lib/Vehicles/vehicleMath.hpp"
 #include "lib/World/glob.hpp"
 
 namespace {
@@ -41,76 +43,12 @@ bool TankFrameFinite(const Matrix4P &frame) {
          frame.DirectionAside().IsFinite();
 }
 
-float TankSign(float x) { return x > 0 ? 1.0f : x < 0 ? -1.0f : 0.0f; }
-
 // Towards target by at most step.
 float TankTowards(float value, float target, float step) {
   return value + std::clamp(target - value, -step, step);
 }
 
-// The unit upward normal of a ground contact.
-Vector3P TankGroundNormal(const GroundContactInfo &info) {
-  return Vector3P(-info.dX, 1, -info.dZ).Normalized();
-}
-
-Object *TankRecordObject(const CollisionInfo &info) {
-  return info.parentObject ? info.parentObject.GetRef() : info.object.GetRef();
-}
-
-// Scales the speed so that the kinetic energy loses what lifting the body
-// by lift takes at k x mass per metre; zero when nothing is left.
-Vector3P TankSpendLiftEnergy(const Vector3P &speed, float mass, float invMass, float lift, float k) {
-  const float energy = mass * speed.SquareSize() * 0.5f;
-  const float v2 = 2.0f * (energy - k * mass * lift) * invMass;
-  if (v2 > 0 && energy > 0) return speed.Normalized() * std::sqrt(v2);
-  return Vector3P(0, 0, 0);
-}
-
-// Impulses of consecutive records for one entity are summed and sent when
-// a record for another entity follows and after the last record.
-class TankImpulseQueue {
-public:
-  void Add(Entity *entity, const Vector3P &force, const Vector3P &torque) {
-    if (entity != _entity) Flush();
-    _entity = entity;
-    _force += force;
-    _torque += torque;
-  }
-  void Flush() {
-    if (_entity && (_force.SquareSize() > 0 || _torque.SquareSize() > 0)) _entity->AddImpulseNetAware(_force, _torque);
-    _entity = nullptr;
-    _force = Vector3P(0, 0, 0);
-    _torque = Vector3P(0, 0, 0);
-  }
-
-private:
-  Entity *_entity = nullptr;
-  Vector3P _force{0, 0, 0}, _torque{0, 0, 0};
-};
-
-// Hits of consecutive records on one object are merged and applied when
-// hits on another object follow and after the last record.
-class TankHitQueue {
-public:
-  explicit TankHitQueue(EntityAI *owner) : _owner(owner) {}
-  DamageResult &For(Object *object) {
-    if (object != _object) Flush();
-    _object = object;
-    return _result;
-  }
-  void Flush() {
-    if (_object) _object->DoDamage(_result, _owner, RString());
-    _object = nullptr;
-    _result = DamageResult();
-  }
-
-private:
-  EntityAI *_owner;
-  Ref<Object> _object;
-  DamageResult _result;
-};
-
-void TankEntityImpulse(TankImpulseQueue &queue, Entity *entity, const Vector3P &p, const Vector3P &u,
+void TankEntityImpulse(ContactImpulseQueue &queue, Entity *entity, const Vector3P &p, const Vector3P &u,
                        const Vector3P &ownSpeed, float ownMass, float deltaT, int records, const Vector3P &lever) {
   Vector3P force, torque;
   if (TankPushImpulse(entity->IsKindOf(TransportClassToken), entity->GetMass(), p, u, ownSpeed, ownMass, deltaT,
@@ -147,7 +85,7 @@ float TankCrashSpeedRatio(float speed, float maxSpeed) {
 float TankGroundContactWeight(int counted) { return TankContactWeight / float(std::max(counted, 1)); }
 
 Vector3P Tank::BodyDrag(const Vector3P &m) const {
-  const auto axis = [](float v, float q, float l, float c) { return v * std::fabs(v) * q + v * l + TankSign(v) * c; };
+  const auto axis = [](float v, float q, float l, float c) { return v * std::fabs(v) * q + v * l + SignOf(v) * c; };
   const Vector3P drag(axis(m.X(), 50, 1500, 300), axis(m.Y(), 50, 1100, 60), axis(m.Z(), 15, 100, 10));
   return drag * (GetMass() / 60000.0f);
 }
@@ -157,8 +95,8 @@ void Tank::ContactFriction(Vector3P &friction, Vector3P &torqueFriction, Vector3
                            float objectRoughness) const {
   const float mass = GetMass();
   const Matrix3P &orientation = Transform().Orientation();
-  const float fz = slide ? v.Z() * 200.0f + TankSign(v.Z()) * 40000.0f : v.Z() * 100.0f + TankSign(v.Z()) * 2000.0f;
-  const Vector3P f(TankSign(v.X()) * 30000.0f + v.X() * 2000.0f, v.Y() * 12000.0f + TankSign(v.Y()) * 3000.0f, fz);
+  const float fz = slide ? v.Z() * 200.0f + SignOf(v.Z()) * 40000.0f : v.Z() * 100.0f + SignOf(v.Z()) * 2000.0f;
+  const Vector3P f(SignOf(v.X()) * 30000.0f + v.X() * 2000.0f, v.Y() * 12000.0f + SignOf(v.Y()) * 3000.0f, fz);
   friction += orientation * f * (mass * 0.000025f * w);
   torqueFriction += _angMomentum * (0.24f * w);
   const Vector3P g = orientation * Vector3P(std::fabs(m.X()) > 1 ? f.X() * w : 0.0f, 0,
@@ -185,11 +123,11 @@ void Tank::ObjectCollision(Matrix4P &predicted, const Vector3P &predictedCentre,
   const float invMass = GetInvMass();
   float crashSum = 0;
   int trees = 0, buildings = 0, hard = 0;
-  TankImpulseQueue impulses;
-  TankHitQueue hits(this);
+  ContactImpulseQueue impulses;
+  ContactHitQueue hits(this);
   for (int i = 0; i < records.Size(); ++i) {
     const CollisionInfo &info = records[i];
-    Object *object = TankRecordObject(info);
+    Object *object = ContactRecordObject(info);
     // 1. Only objects with a shape count.
     if (!object || !object->GetShape()) continue;
     float ratio = invMass * object->GetMass();
@@ -252,17 +190,14 @@ void Tank::ObjectCollision(Matrix4P &predicted, const Vector3P &predictedCentre,
       if (e > 0.3f) crash += e - 0.3f;
       const Vector3P objectSpeed = entity ? entity->GetSpeed() : Vector3P(0, 0, 0);
       Vector3P v = _speed - objectSpeed;
-      v = TankSpendLiftEnergy(v, mass, invMass, move.Y(), std::max(2.5f, 1.5f + 4.0f * (e - 0.3f)));
+      v = SpendLiftEnergy(v, mass, invMass, move.Y(), std::max(2.5f, 1.5f + 4.0f * (e - 0.3f)));
       if (v.SquareSize() > 4.0f) {
         crash += (v.Size() - 2.0f) * 0.3f;
         v = v.Normalized() * 2.0f;
       }
       _speed = objectSpeed + v;
     }
-    const Vector3P &m = _modelSpeed;
-    const Vector3P f(TankSign(m.X()) * 10000.0f, m.Y() * 8000.0f + m.Y() * std::fabs(m.Y()) * 1000.0f + TankSign(m.Y()) * 10000.0f,
-                     TankSign(m.Z()) * 2000.0f + m.Z() * 250.0f + std::fabs(m.Z()) * m.Z() * 150.0f);
-    friction += Transform().Rotate(f) * (mass * 0.0004f * std::min(info.under, 0.2f));
+    friction += Transform().Rotate(ObjectContactRub(_modelSpeed)) * (mass * 0.0004f * std::min(info.under, 0.2f));
     torqueFriction += _angMomentum * 0.15f;
   }
   impulses.Flush();
@@ -286,13 +221,13 @@ void Tank::PushObjects(float deltaT, float &crash) {
   if (!GLandscape) return;
   CollisionBuffer records;
   GLandscape->StaticObjectCollision(records, this, GetTransform(), false, false);
-  TankImpulseQueue impulses;
+  ContactImpulseQueue impulses;
   Vector3P centre;
   GetShapeCenter(centre);
   centre = GetTransform().FastTransform(centre);
   for (int i = 0; i < records.Size(); ++i) {
     const CollisionInfo &info = records[i];
-    Object *object = TankRecordObject(info);
+    Object *object = ContactRecordObject(info);
     if (!object || !object->GetShape() || object->GetStatic()) continue;
     Entity *entity = AsEntity(object);
     const Vector3P p = object->GetPosition() - GetPosition();
@@ -405,7 +340,7 @@ void Tank::Simulate(float deltaT, SimulationImportance precision) {
     // 11. Thrust tracking.
     float dL = (_thrustLWanted - _turnSpeedWanted) - _thrustL;
     float dR = (_thrustRWanted + _turnSpeedWanted) - _thrustR;
-    _turnSpeedWanted -= deltaT * TankSign(_turnSpeedWanted) * 0.05f;
+    _turnSpeedWanted -= deltaT * SignOf(_turnSpeedWanted) * 0.05f;
     const auto limit = [&](float change, float wanted, float actual) {
       const float cap = wanted * actual <= 0 ? 2.0f * deltaT : deltaT;
       return std::clamp(change, -cap, cap);
@@ -558,7 +493,7 @@ void Tank::Simulate(float deltaT, SimulationImportance precision) {
         _landContact = true;
         maxGround = std::max(maxGround, info.depth);
         const float d = std::min(info.depth, 0.4f);
-        const Vector3P normal = TankGroundNormal(info);
+        const Vector3P normal = GroundContactNormal(info);
         const Vector3P push = normal * (mass * 15.0f * d * w);
         force += push;
         torque += arm.CrossProduct(push);
@@ -580,7 +515,7 @@ void Tank::Simulate(float deltaT, SimulationImportance precision) {
       if (maxGround > 0.4f) {
         const float lift = maxGround - 0.4f;
         predicted.SetPosition(predicted.Position() + Vector3P(0, lift, 0));
-        _speed = TankSpendLiftEnergy(_speed, mass, invMass, lift, std::max(2.5f, 1.5f + 4.0f * (lift - 0.3f)));
+        _speed = SpendLiftEnergy(_speed, mass, invMass, lift, std::max(2.5f, 1.5f + 4.0f * (lift - 0.3f)));
       }
 
       // 21.

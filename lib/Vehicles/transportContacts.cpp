@@ -14,6 +14,7 @@
 #include "lib/Objects/objectCollision.hpp"
 #include "lib/Vehicles/carCollisionsContactResolver.hpp"
 #include "lib/Vehicles/transport.hpp"
+#include "lib/Vehicles/vehicleMath.hpp"
 #include "lib/World/glob.hpp"
 
 namespace {
@@ -103,6 +104,55 @@ Object *ContactRecordObject(const CollisionInfo &info) {
 Vector3P GroundContactNormal(const GroundContactInfo &info) {
   if (info.dX == 0 && info.dZ == 0) return Vector3P(0, 1, 0);
   return Vector3P(-info.dX, 1, -info.dZ).Normalized();
+}
+
+Vector3P SpendLiftEnergy(const Vector3P &speed, float mass, float invMass, float lift, float k) {
+  const float energy = mass * speed.SquareSize() * 0.5f;
+  const float v2 = 2.0f * (energy - k * mass * lift) * invMass;
+  if (v2 > 0 && energy > 0) return speed.Normalized() * std::sqrt(v2);
+  return Vector3P(0, 0, 0);
+}
+
+Vector3P ObjectContactRub(const Vector3P &m) {
+  return Vector3P(SignOf(m.X()) * 10000.0f,
+                  m.Y() * 8000.0f + m.Y() * std::fabs(m.Y()) * 1000.0f + SignOf(m.Y()) * 10000.0f,
+                  SignOf(m.Z()) * 2000.0f + m.Z() * 250.0f + std::fabs(m.Z()) * m.Z() * 150.0f);
+}
+
+void ContactImpulseQueue::Add(Entity *entity, const Vector3P &force, const Vector3P &torque) {
+  if (!_pending || entity != _entity.GetLink()) {
+    Flush();
+    _entity = entity;
+    _pending = true;
+  }
+  _force += force;
+  _torque += torque;
+}
+
+void ContactImpulseQueue::Flush() {
+  Object *object = _entity.GetLink();
+  if (_pending && object && (_force.SquareSize() > 0 || _torque.SquareSize() > 0))
+    static_cast<Entity *>(object)->AddImpulseNetAware(_force, _torque);
+  _entity = nullptr;
+  _pending = false;
+  _force = Vector3P(0, 0, 0);
+  _torque = Vector3P(0, 0, 0);
+}
+
+DamageResult &ContactHitQueue::For(Object *object) {
+  if (!_pending || object != _object.GetLink()) {
+    Flush();
+    _object = object;
+    _pending = true;
+  }
+  return _result;
+}
+
+void ContactHitQueue::Flush() {
+  if (Object *object = _object.GetLink(); _pending && object) object->DoDamage(_result, _owner, RString());
+  _object = nullptr;
+  _pending = false;
+  _result = DamageResult();
 }
 
 Vector3P ContactNormalTangent(const Vector3P &normal) {

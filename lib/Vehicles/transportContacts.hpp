@@ -2,12 +2,16 @@
 // The contact step of a crewed vehicle that no drive or flight model moves
 // (Transport::SimulateContacts): the pieces that stand on their own, and
 // the seam through which the step queries its contacts and integrates its
-// motion.
+// motion. The vehicles' own steps share the pieces.
 #include "El/Math/math3dP.hpp"
+#include "Es/Types/softLinks.hpp"
+#include "lib/Objects/damageResult.hpp"
+#include "lib/Objects/object.hpp"
 
 class CollisionBuffer;
+class Entity;
+class EntityAI;
 class GroundContactArray;
-class Object;
 struct CollisionInfo;
 struct GroundContactInfo;
 class Transport;
@@ -58,6 +62,54 @@ Object *ContactRecordObject(const CollisionInfo &info);
 Vector3P GroundContactNormal(const GroundContactInfo &info);
 // A unit vector perpendicular to the unit normal.
 Vector3P ContactNormalTangent(const Vector3P &normal);
+
+// Scales the speed so that the kinetic energy loses what lifting the body
+// by lift takes at k x mass per metre; zero when nothing is left.
+Vector3P SpendLiftEnergy(const Vector3P &speed, float mass, float invMass, float lift, float k);
+
+// The model-space rub of an object contact for a model-space speed m,
+// before the caller's mass and depth factor: (sign(x) 10000,
+// sign(y) 10000 + y (|y| 1000 + 8000), sign(z) 2000 + z (|z| 150 + 250)).
+Vector3P ObjectContactRub(const Vector3P &m);
+
+// Impulses of consecutive records for one entity are summed and sent
+// (network-aware) when a record for another entity follows and after the
+// last record. The entity is held by a link, so one deleted meanwhile
+// receives nothing.
+class ContactImpulseQueue {
+public:
+  ContactImpulseQueue() = default;
+  ContactImpulseQueue(const ContactImpulseQueue &) = delete;
+  ContactImpulseQueue &operator=(const ContactImpulseQueue &) = delete;
+  ~ContactImpulseQueue() { Flush(); }
+  void Add(Entity *entity, const Vector3P &force, const Vector3P &torque);
+  void Flush();
+
+private:
+  SoftLink<Object> _entity;
+  bool _pending = false;
+  Vector3P _force{0, 0, 0}, _torque{0, 0, 0};
+};
+
+// Hits of consecutive records on one object are merged and applied when
+// hits on another object follow and after the last record. The object is
+// held by a link, so one deleted meanwhile receives nothing.
+class ContactHitQueue {
+public:
+  explicit ContactHitQueue(EntityAI *owner) : _owner(owner) {}
+  ContactHitQueue(const ContactHitQueue &) = delete;
+  ContactHitQueue &operator=(const ContactHitQueue &) = delete;
+  ~ContactHitQueue() { Flush(); }
+  // The merged result for object; switching objects delivers the last.
+  DamageResult &For(Object *object);
+  void Flush();
+
+private:
+  EntityAI *_owner;
+  SoftLink<Object> _object;
+  bool _pending = false;
+  DamageResult _result;
+};
 
 // The model-space speed the ground friction works with: sideways and
 // vertically within [-limit, limit], forwards within [-0.6 limit, limit].
