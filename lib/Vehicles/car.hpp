@@ -143,10 +143,6 @@ public:
   void ManualDriverAlt(float deltaT) override;
   // A driver owned by another machine: both steering rates 1.
   void RemoteDriver(float deltaT) override;
-  // Whether something lies within radius 1.5 of the segment from the
-  // position along the model's forward axis by length (backwards for a
-  // negative length); tests replace it.
-  virtual bool IsWayBlocked(float length) const;
   bool IsReverseNeeded() const { return _reverseNeeded; }
   float GetReverseTimeLeft() const { return _reverseTimeLeft; }
   float GetForwardTimeLeft() const { return _forwardTimeLeft; }

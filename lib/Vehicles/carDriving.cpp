@@ -9,11 +9,7 @@
 #include "El/Math/fastScalar.hpp"
 #include "El/Math/math3dP.hpp"
 #include "lib/AI/aiBrain.hpp"
-#include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiTypes.hpp"
-#include "lib/Entities/entityAIType.hpp"
-#include "lib/Landscape/landscape.hpp"
-#include "lib/Objects/objectCollision.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/userActions.hpp"
 #include "lib/Vehicles/car.hpp"
@@ -27,8 +23,6 @@ constexpr float CarDrivePi = std::numbers::pi_v<float>;
 constexpr float CarDriveReverseSpeed = 10.0f;
 // A heading change within this (3 pi / 16) ends a reverse period.
 constexpr float CarDriveForwardHeading = 0.5890486f;
-// The width of the obstacle probes.
-constexpr float CarDriveProbeRadius = 1.5f;
 // A timer below this cuts the thrust.
 constexpr float CarDriveCutTime = 0.4f;
 // Heading changes below 10 degrees are softened.
@@ -41,30 +35,7 @@ constexpr float CarDriveAimFactor = 3.0f;
 // The camera mode in which the vertical aim is read outside the cargo.
 constexpr int CarDriveAimViewMode = 2;
 
-float CarDriveHeading(const Vector3P &direction) { return std::atan2(direction.X(), direction.Z()); }
-
-// The orientation the angular velocity turns the frame to after s
-// seconds, to first order.
-Matrix3P CarDrivePredicted(const Matrix3P &orientation, const Vector3P &angVelocity, float s) {
-  Matrix3P skew;
-  skew.SetCrossProductMatrix(angVelocity);
-  Matrix3P turn = skew * orientation;
-  turn *= s;
-  return orientation + turn;
-}
-
-float CarDriveFinite(float value) { return std::isfinite(value) ? value : 0.0f; }
-
 } // namespace
-
-bool Car::IsWayBlocked(float length) const {
-  if (!GLandscape) return false;
-  CollisionBuffer hits;
-  const Vector3P from = GetPosition();
-  const Vector3P to = from + Orientation().Direction() * length;
-  GLandscape->ObjectCollision(hits, this, nullptr, from, to, CarDriveProbeRadius, IntersectGeom, IntersectNone);
-  return hits.Size() > 0;
-}
 
 void Car::AIDriver(float deltaT) {
   AIBrain *unit = DriverBrain();
@@ -83,19 +54,7 @@ void Car::AIDriver(float deltaT) {
     }
     break;
   case BrainStopped: break;
-  default: {
-    PilotOutput out;
-    const AISubgroup *subgroup = unit->GetSubgroup();
-    const AIBrain *leader = subgroup ? subgroup->Leader() : nullptr;
-    if (leader && leader->GetVehicle() == this) DriverSteeringKeys(out);
-    else DriverSteering(out);
-    // The pilots work from path and planner data: a value that is not
-    // finite asks for nothing rather than turning the whole body NaN.
-    w = CarDriveFinite(out.speedWanted);
-    h = CarDriveFinite(out.headingWanted);
-    k = CarDriveFinite(out.secondHeading);
-    break;
-  }
+  default: QuerySteering(*unit, w, h, k); break;
   }
   if (_drowning) _engineOff = true;
 
@@ -151,11 +110,7 @@ void Car::AIDriver(float deltaT) {
   ApplySpeedLimits(deltaT, w, h);
 
   // 7. The heading against the orientation predicted ahead.
-  const Matrix3P &orientation = Orientation();
-  const float wanted = CarDriveHeading(orientation.Direction()) + h;
-  const Matrix3P predicted = CarDrivePredicted(orientation, _angVelocity, CarDrivePrediction);
-  const float predictedHeading = CarDriveHeading(predicted.Direction());
-  h = std::isfinite(predictedHeading) ? AngleDifference(wanted, predictedHeading) : 0.0f;
+  h = PredictedHeadingChange(h, CarDrivePrediction);
   if (std::fabs(h) < CarDriveSoftHeading) h = h * std::fabs(h) * CarDriveSoftFactor;
 
   // 8. The curvature limit.
@@ -171,7 +126,7 @@ void Car::AIDriver(float deltaT) {
 
   // 10. The gains.
   const float slow = std::clamp(1.0f - std::fabs(v) / 17.0f, 0.2f, 1.0f);
-  const float level = std::clamp(1.0f - std::fabs(orientation.Direction().Y() * 1.6666666f), 0.2f, 1.0f);
+  const float level = std::clamp(1.0f - std::fabs(Orientation().Direction().Y() * 1.6666666f), 0.2f, 1.0f);
   const float g1 = std::max(slow, level);
   const float g2 = std::clamp(1.0f - 0.04f * std::fabs(v), 0.05f, 1.0f);
 
@@ -227,14 +182,7 @@ void Car::ManualDriver(float deltaT) {
   // does the keys steer nothing: the wishes are cleared, so the input curve
   // below never works on an old wish again.
   if (!GWorld || GWorld->IsUserInputUnlocked()) {
-    const Matrix3P &orientation = Orientation();
-    const float heading = CarDriveHeading(orientation.Direction());
-    const float predictedHeading =
-        CarDriveHeading(CarDrivePredicted(orientation, _angVelocity, CarDrivePrediction).Direction());
-    static const ViewPars NoView;
-    const EntityAIType *aiType = GetAIType();
-    KeyboardAim(aimHeading, aimDive, heading, std::isfinite(predictedHeading) ? predictedHeading : heading, deltaT,
-                aiType ? aiType->GetViewPilot() : NoView);
+    DriverKeyboardAim(aimHeading, aimDive, deltaT, CarDrivePrediction);
     _turnWanted = (input.GetAction(UACarRight) - input.GetAction(UACarLeft)) * 3.0f * 0.4f;
     _turnSpeedWanted = (input.GetAction(UACarWheelRight) - input.GetAction(UACarWheelLeft)) * 0.01f;
     const float d = std::max(1.0f - std::fabs(v) / 15.0f, 0.0f);
@@ -247,10 +195,7 @@ void Car::ManualDriver(float deltaT) {
 
   // 4. The thrust within its range, the steering through the input curve.
   _thrustWanted = std::clamp(_thrustWanted, -1.0f, 1.0f);
-  if (_carType && _turnWanted != 0.0f) {
-    const float sign = _turnWanted < 0.0f ? -1.0f : 1.0f;
-    _turnWanted = sign * _carType->GetInputTurnCurve().Evaluate(std::fabs(v), std::fabs(_turnWanted));
-  }
+  _turnWanted = InputTurnByCurve(_turnWanted, v);
   _turnWanted = std::clamp(_turnWanted, -1.0f, 1.0f);
 
   // 5. Waking.

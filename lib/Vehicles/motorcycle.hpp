@@ -130,6 +130,27 @@ public:
   using TankOrCar::PlaceOnSurface;
 
   // ---- driving ----
+  // The player's controls (motorcycleDriving.cpp): the aim axes fed to the
+  // head and view control, the thrust from the driving keys (at most
+  // 1 - 0.7 x |turn + lean|), the steering keys through the type's input
+  // curve, the handlebar keys x 0.004, both turn rates 2, waking and the
+  // engine, and the pilot brake.
+  void ManualDriver(float deltaT) override;
+  // The AI pilot (motorcycleDriving.cpp): the primary gunner position's
+  // choice of target and weapon, both turn rates 1, the wanted speed and
+  // heading change from the unit's state and the steering query, reverse
+  // periods when the way ahead is blocked or the path turns back, the speed
+  // limits, the heading against the orientation predicted 0.2 s ahead, the
+  // bend limit, the engine, the thrust and steering wishes and the pilot
+  // brake. Nothing without a driver brain.
+  void AIDriver(float deltaT) override;
+  // What the AI pilot decided in its last step, after all its limits.
+  struct PilotDecision {
+    float speedWanted = 0.0f;
+    float headingChange = 0.0f;
+    bool reversing = false;
+  };
+  const PilotDecision &GetPilotDecision() const { return _pilotDecision; }
   // The player drives under the second control flag: brake on, no wishes.
   void ManualDriverAlt(float deltaT) override;
   // A driver owned by another machine: both steering rates 1.
@@ -211,6 +232,7 @@ protected:
   float _turnBySpeed = 0;
   float _supportPhase = 0;
   int32_t _noEjectUntil = 0;
+  PilotDecision _pilotDecision;
 
 private:
   const MotorcycleType *_motorcycleType = nullptr;

@@ -13,6 +13,7 @@
 #include "lib/Vehicles/dampers.hpp"
 #include "lib/Vehicles/vehicleConfig.hpp"
 #include "lib/Entities/destructionEntities.hpp"
+#include "lib/Entities/entityAIType.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/World/glob.hpp"
@@ -404,4 +405,20 @@ void TankOrCar::RiderAimAxes(float &heading, float &dive) {
   const bool viewAim = !inCargo || (GWorld && GWorld->GetViewMode() == AimViewMode);
   heading = inCargo ? input.GetActionAxis(UACarAimRight, UACarAimLeft) * AimAxisFactor : 0.0f;
   dive = viewAim ? input.GetActionAxis(UACarAimUp, UACarAimDown) * AimAxisFactor : 0.0f;
+}
+
+float TankOrCar::InputTurnByCurve(float turn, float speed) const {
+  if (!_tankOrCarType || turn == 0.0f) return turn;
+  const float sign = turn < 0.0f ? -1.0f : 1.0f;
+  return sign * _tankOrCarType->GetInputTurnCurve().Evaluate(std::fabs(speed), std::fabs(turn));
+}
+
+void TankOrCar::DriverKeyboardAim(float heading, float dive, float deltaT, float s) {
+  static const ViewPars NoView;
+  const Matrix3P &orientation = Orientation();
+  const float current = HeadingOf(orientation.Direction());
+  const float predicted = HeadingOf(PredictedOrientation(orientation, _angVelocity, s).Direction());
+  const EntityAIType *aiType = GetAIType();
+  KeyboardAim(heading, dive, current, std::isfinite(predicted) ? predicted : current, deltaT,
+              aiType ? aiType->GetViewPilot() : NoView);
 }

@@ -3,10 +3,12 @@
 // motorcycles and boats) and of their type: engine revolutions and the
 // gearbox, the exhaust smoke, the dust and water spray emitters the
 // subclasses feed, the brake lights with their hold after the brake is
-// released, the gunner's aim axes read from the driving keys, and the AI
-// steering look-ahead of a vehicle that floats. The physics of each kind of
-// vehicle belongs to the subclasses; they call SimulateCommon at the end of
-// their step.
+// released, the gunner's aim axes read from the driving keys, the AI
+// steering look-ahead of a vehicle that floats, and what the pilots of the
+// subclasses share (the steering answer, the obstacle probe, the heading
+// prediction, the keys' turn through the input curve). The physics of
+// each kind of vehicle belongs to the subclasses; they call SimulateCommon
+// at the end of their step.
 #include <cstdint>
 
 #include "El/Math/math3dP.hpp"
@@ -189,6 +191,33 @@ public:
   // cargo, the dive from "CarAimUp"/"CarAimDown" while it does not or in
   // camera mode 2; otherwise 0.
   static void RiderAimAxes(float &heading, float &dive);
+  // The steering keys' turn passed through the type's input curve for the
+  // speed (both by size), its sign kept; unchanged without a type.
+  float InputTurnByCurve(float turn, float speed) const;
+  // The player's aim axes fed to the head and view control with the type's
+  // driver view, the current heading and the heading the orientation
+  // reaches s seconds ahead (the current one when that is not finite).
+  void DriverKeyboardAim(float heading, float dive, float deltaT, float s);
+
+  // ---- the AI pilots' helpers (tankOrCarPilots.cpp) ----
+  // The steering query's answer for the unit: DriverSteeringKeys when the
+  // unit's subgroup leader sits in this vehicle, DriverSteering otherwise.
+  // The pilots work from path and planner data: a value that is not finite
+  // asks for nothing (0) rather than turning the whole body NaN.
+  void QuerySteering(const AIBrain &unit, float &speedWanted, float &headingChange, float &bend);
+  // Whether something lies within radius 1.5 of the segment from the
+  // position along the model's forward axis by length (backwards for a
+  // negative length); tests replace it.
+  virtual bool IsWayBlocked(float length) const;
+  // The heading (radians from +z towards +x) of a direction.
+  static float HeadingOf(const Vector3P &direction);
+  // The orientation the angular velocity turns the frame to after s
+  // seconds, to first order.
+  static Matrix3P PredictedOrientation(const Matrix3P &orientation, const Vector3P &angVelocity, float s);
+  // The heading change still to make: from the heading the orientation
+  // predicted s seconds ahead reaches to the current heading plus the
+  // wanted change. 0 when the prediction is not finite.
+  float PredictedHeadingChange(float headingChange, float s) const;
 
   // ---- gunnery (tankOrCarWeapons.cpp) ----
   // Every operation works on a holder (turret context); a slot below 0 is
