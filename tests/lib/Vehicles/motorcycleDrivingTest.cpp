@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiTypes.hpp"
+#include "lib/AI/aiUnit.hpp"
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Entities/turretContext.hpp"
 #include "lib/Entities/weaponsState.hpp"
@@ -61,6 +63,12 @@ public:
     out.secondHeading = steering.bend;
     return true;
   }
+  void DriverSteeringKeys(PilotOutput &out) override {
+    ++keysCalls;
+    out.speedWanted = steering.w;
+    out.headingWanted = steering.h;
+    out.secondHeading = steering.bend;
+  }
   bool IsWayBlocked(float length) const override {
     probes.push_back(length);
     return length > 0 ? blockedAhead : blockedBehind;
@@ -91,7 +99,7 @@ public:
   Steering steering;
   bool blockedAhead = false, blockedBehind = false;
   mutable std::vector<float> probes;
-  int steeringCalls = 0;
+  int steeringCalls = 0, keysCalls = 0;
   AIBrain *driverBrain = nullptr;
 };
 
@@ -338,6 +346,34 @@ TEST_F(MotorcycleDrivingTest, TheAIDriverTurnsTheSteeringAnswerIntoWishes) {
     EXPECT_EQ(bike->GetTurnSpeedUp(), 1.0f) << c.what;
     EXPECT_EQ(bike->GetTurnSpeedBack(), 1.0f) << c.what;
     EXPECT_EQ(bike->steeringCalls, c.state == BrainStopped ? 0 : 1) << c.what;
+  }
+}
+
+TEST_F(MotorcycleDrivingTest, TheSubgroupLeaderRidingTheBikeSteersByTheKeysPilot) {
+  for (const bool leaderRides : {true, false}) {
+    DrivenBike *bike = Bike();
+    DrivenBike *other = Bike();
+    Ref<AIUnit> leader = new AIUnit(nullptr);
+    Ref<AIUnit> rider = new AIUnit(nullptr);
+    Ref<AISubgroup> subgroup = new AISubgroup;
+    subgroup->AddUnit(leader);
+    subgroup->AddUnit(rider);
+    subgroup->SelectLeader(leader);
+    leader->SetInVehicle(leaderRides ? bike : other);
+    rider->SetInVehicle(bike);
+    rider->SetState(BrainOK);
+    bike->driverBrain = rider;
+    // Values that are not finite ask for nothing.
+    bike->steering = {std::nanf(""), INFINITY, std::nanf("")};
+    bike->AIDriver(Dt);
+    EXPECT_EQ(bike->keysCalls, leaderRides ? 1 : 0) << leaderRides;
+    EXPECT_EQ(bike->steeringCalls, leaderRides ? 0 : 1) << leaderRides;
+    EXPECT_EQ(bike->GetPilotDecision().speedWanted, 0.0f) << leaderRides;
+    EXPECT_EQ(bike->GetTurnWanted(), 0.0f) << leaderRides;
+    EXPECT_EQ(bike->GetThrustWantedValue(), 0.0f) << leaderRides;
+    bike->driverBrain = nullptr;
+    subgroup->RemoveUnit(leader);
+    subgroup->RemoveUnit(rider);
   }
 }
 
