@@ -42,6 +42,7 @@ const Vector3P Start(1000, 1.5f, 1000);
 std::string Config() {
   std::string text = "class CfgVehicles {\n";
   text += shiptest::ShipClass("Boat", "maxSpeed = 36; armor = 10; fuelCapacity = 50;");
+  text += shiptest::ShipClass("Moored", "maxSpeed = 0; armor = 10; fuelCapacity = 50;");
   text += "};\n";
   return text;
 }
@@ -165,10 +166,14 @@ protected:
     UseCrew(Config());
     land = globals.MakeLand<Landscape>(world);
     LandscapeTestAccess::SetSeaLevel(*land, 2.0f);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Boat";
-    type = new SimShipType(cls);
-    type->Load(cls, "");
-    type->Place();
+    type = Load("Boat");
+  }
+  Ref<SimShipType> Load(const char *name) {
+    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
+    Ref<SimShipType> loaded = new SimShipType(cls);
+    loaded->Load(cls, "");
+    loaded->Place();
+    return loaded;
   }
   void TearDown() override {
     boats.clear();
@@ -180,8 +185,8 @@ protected:
   }
   // A running boat with fuel and the brake off, upright at the start point,
   // at rest, with no contacts from a last step.
-  TestBoat &New(float mass) {
-    Ref<TestBoat> made = new TestBoat(type, mass);
+  TestBoat &New(float mass, ShipType *of = nullptr) {
+    Ref<TestBoat> made = new TestBoat(of ? of : type.GetRef(), mass);
     made->SetTransform(Matrix4P(M3Identity, Start));
     made->SetFuel(50);
     made->SetEngineOff(false);
@@ -333,6 +338,17 @@ TEST_F(ShipSimulationTest, TheEnginesDriveByTheContactsOfTheLastStep) {
     EXPECT_NEAR(sums.force.Z() - base, c.force, tolerance) << c.mass << " " << c.vz << " " << c.left;
     EXPECT_NEAR(sums.torque.Y(), c.torque, std::fabs(c.torque) * 1e-5f + 1e-3f) << c.left << " " << c.right;
   }
+}
+
+TEST_F(ShipSimulationTest, ABoatWithoutTopSpeedGetsNoDriveAndNoUndefinedForce) {
+  Ref<SimShipType> moored = Load("Moored");
+  TestBoat &boat = New(Light, moored);
+  boat.SetThrusts(1, 1, 1, 1);
+  boat.SetContacts(false, false, true);
+  const TransportContactSums &sums = Step(boat);
+  EXPECT_TRUE(sums.force.IsFinite());
+  EXPECT_TRUE(sums.torque.IsFinite());
+  EXPECT_EQ(sums.force.Z(), 0.0f);
 }
 
 // ---- buoyancy ----
