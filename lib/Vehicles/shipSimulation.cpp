@@ -357,7 +357,8 @@ void Ship::WaterEffects(float deltaT, SimulationImportance precision) {
     feed(_rightWater, intensity, intensity, rightWater, _speed * 0.4f - frame.DirectionAside() * side);
   }
   if (std::fabs(_thrustL) > 0.1f)
-    feed(_leftEngineEffect, std::fabs(_thrustL), 0.12f, leftEngine, _speed * 0.2f - frame.Direction() * (3.0f * _thrustL));
+    feed(_leftEngineEffect, std::fabs(_thrustL), 0.12f, leftEngine,
+         _speed * 0.2f - frame.Direction() * (3.0f * _thrustL));
   if (std::fabs(_thrustR) > 0.1f)
     feed(_rightEngineEffect, std::fabs(_thrustR), 0.12f, rightEngine,
          _speed * 0.2f - frame.Direction() * (3.0f * _thrustR));

@@ -537,42 +537,47 @@ TEST_F(ShipSimulationTest, InWaterTheBoatIsRightedTowardsItsWantedUpVector) {
 
 TEST_F(ShipSimulationTest, ADeepObjectContactPushesTheBoatOutAndTakesItsSpeed) {
   Ref<Block> heavy = new Block(200), light = new Block(50);
-  const Vector3P normal(1, 0, 0);
+  // Another boat drifting along x.
+  TestBoat &drifting = New(300);
+  drifting.SetSpeed(Vector3P(1, 0, 0));
+  const Vector3P side(1, 0, 0), up(0, 1, 0);
   const struct {
-    Block *block;
+    const char *name;
+    Object *object;
+    Vector3P normal;
     float depth;
-    Vector3P push, speed;
+    Vector3P speed, push, after;
     int crashKind;
     float crashVolume;
   } cases[] = {
       // The relative speed of 3 keeps its energy and is shortened to 2:
       // crash amount 0.3.
-      {heavy, 0.3f, normal * 0.01f, Vector3P(-2, 0, 0), Transport::CrashDefault, 0.15f},
+      {"wall", heavy, side, 0.3f, {-3, 0, 0}, side * 0.01f, {-2, 0, 0}, Transport::CrashDefault, 0.15f},
+      // Against a moving object the relative speed counts.
+      {"boat", &drifting, side, 0.3f, {-2, 0, 0}, side * 0.01f, {-1, 0, 0}, Transport::CrashDefault, 0.15f},
+      // Pushed up, a slow boat has too little energy left: it takes the
+      // object's speed.
+      {"from below", heavy, up, 0.3f, {0, -0.2f, 0}, up * 0.01f, {0, 0, 0}, Transport::CrashNone, 0},
       // A light object holds nothing.
-      {light, 0.3f, Vector3P(0, 0, 0), Vector3P(-3, 0, 0), Transport::CrashNone, 0},
+      {"light", light, side, 0.3f, {-3, 0, 0}, {0, 0, 0}, {-3, 0, 0}, Transport::CrashNone, 0},
       // A shallow contact only pushes with its spring.
-      {heavy, 0.15f, Vector3P(0, 0, 0), Vector3P(-3, 0, 0), Transport::CrashNone, 0},
+      {"shallow", heavy, side, 0.15f, {-3, 0, 0}, {0, 0, 0}, {-3, 0, 0}, Transport::CrashNone, 0},
   };
-  // Where the boat goes without objects.
-  TestBoat &free = New(Light);
-  free.SetEngineOff(true);
-  free.SetModelSpeed(Vector3P(-3, 0, 0));
-  contacts.Clear();
-  Step(free);
-  const Vector3P freeEnd = free.GetPosition();
   for (const auto &c : cases) {
     TestBoat &boat = New(Light);
     boat.SetEngineOff(true);
-    boat.SetModelSpeed(Vector3P(-3, 0, 0));
+    boat.SetSpeed(c.speed);
+    const Vector3P end = boat.PredictTransform(Dt).Position();
     contacts.Clear();
-    contacts.Touch(c.block, normal, c.depth);
+    contacts.Touch(c.object, c.normal, c.depth);
     Step(boat);
-    EXPECT_TRUE(boat.GetObjectContact());
-    ExpectNear(boat.GetPosition() - freeEnd, c.push, 1e-5f);
-    ExpectNear(boat.GetSpeed(), c.speed, 1e-5f);
-    EXPECT_EQ(boat.GetCrashKind(), c.crashKind) << c.depth;
-    EXPECT_NEAR(boat.GetCrashVolume(), c.crashVolume, 1e-6f) << c.depth;
-    EXPECT_EQ(boat.GetTotalDamage(), 0.0f);
+    EXPECT_TRUE(boat.GetObjectContact()) << c.name;
+    ExpectNear(boat.GetPosition() - end, c.push, 1e-5f);
+    ExpectNear(boat.GetSpeed(), c.after, 1e-5f);
+    EXPECT_TRUE(boat.GetSpeed().IsFinite()) << c.name;
+    EXPECT_EQ(boat.GetCrashKind(), c.crashKind) << c.name;
+    EXPECT_NEAR(boat.GetCrashVolume(), c.crashVolume, 1e-6f) << c.name;
+    EXPECT_EQ(boat.GetTotalDamage(), 0.0f) << c.name;
   }
 }
 
