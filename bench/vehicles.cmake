@@ -59,6 +59,9 @@ ct_bench(lib_car_path_cost_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/carPathCost
 # contact step over the same contacts (its integration left out).
 ct_bench(lib_car_forces_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/carForcesBench.cpp DEPS Lib)
 ct_bench(lib_car_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/carStepBench.cpp DEPS Lib)
+# Ship::Simulate of a light boat at 5 m/s on eight water contacts, ns per
+# step, beside the car's whole step over its eight sprung ground contacts.
+ct_bench(lib_ship_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/shipStepBench.cpp DEPS Lib)
 # Tank::Simulate of a tank at full thrust on flat terrain, ns per step,
 # beside the fine ground query and the integration alone.
 ct_bench(lib_tank_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tankStepBench.cpp DEPS Lib)

@@ -24,6 +24,9 @@ public:
   // Limits of the members.
   static constexpr float MaxSink = 50.0f;
   static constexpr float MaxTurnSpeedWanted = 0.5f;
+  // A boat lighter than this (kg) planes: it gets the stronger drive, the
+  // speed-dependent buoyancy and the bow-up trim.
+  static constexpr float LightMass = 858499.9f;
 
   Ship(ShipType *type, Person *driver);
   // Releases both engine effect sources, then the ground vehicle.
@@ -70,6 +73,18 @@ public:
   // The mean of both wanted throttles' magnitudes.
   float GetThrustWanted() const override;
 
+  // ---- the step (shipSimulation.cpp) ----
+  // One step, without sub-steps: the engine and brake rules, the throttles
+  // and rotor phases, then (unless the network holds the boat still) fuel,
+  // the drive, sinking, the water resistance and the contacts with
+  // objects, water and land with the righting torque and the crash sound;
+  // the integration, holding still on the brake, the spray and engine
+  // effects, the move into the predicted frame, and the ground vehicle's
+  // step with the carried flag. A wreck that sank away is deleted and its
+  // step ends there.
+  void Simulate(float deltaT, SimulationImportance precision) override;
+  bool IsLightBoat() const { return GetMass() < LightMass; }
+
   // The position's get-in point over the highest terrain surface (its
   // height set onto the surface); points without a surface answer are
   // skipped, and with none left the default point on the surface.
@@ -110,6 +125,22 @@ protected:
   // person's point when none has a surface.
   WorldGetInPoint HighestOf(const AutoArray<::GetInPoint> &points, const Vector3P &point) const;
 
+  // ---- parts of the step (shipSimulation.cpp) ----
+  struct StepSums;
+  // Fuel, the drive, sinking, the water resistance, the prediction and the
+  // contacts; false when the wreck sank away and was deleted.
+  bool SimulateForces(float deltaT, StepSums &sums, Matrix4P &predicted);
+  // The static objects touched in the predicted frame push the boat out
+  // and brake it.
+  void ObjectContacts(StepSums &sums, Matrix4P &predicted, const Vector3P &centre);
+  // Buoyancy and drag of the points in water, the grounding forces and
+  // friction of the points on land, and the lift out of a deep grounding.
+  void GroundContacts(StepSums &sums, Matrix4P &predicted, const Vector3P &centre);
+  // The torque that rights the boat towards its wanted up vector.
+  Vector3P RightingError(const Matrix4P &predicted) const;
+  // The spray of the bow and the engines' wakes.
+  void WaterEffects(float deltaT, SimulationImportance precision);
+
   Vector3P _lastAngVelocity{0, 0, 0};
   float _pitchVariation = 1.0f;
   EffectsSource _leftEngineEffect;
@@ -139,6 +170,10 @@ public:
   ShipWithAI(ShipType *type, Person *driver);
 
   size_t GetClassSize() const override { return sizeof(ShipWithAI); }
+
+  // Overturned while the up vector's height is below 0.3, destroyed by the
+  // damage test; then the boat's step.
+  void Simulate(float deltaT, SimulationImportance precision) override;
 
   // The landing spot while stopping; the crewed vehicle's answer otherwise.
   Vector3P PredictPosition() const override;
