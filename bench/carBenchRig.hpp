@@ -3,7 +3,8 @@
 // on two sprung wheels and a box geometry, a car of it and an unpowered
 // crewed vehicle of the same model, eight ground contacts 0.12 m deep, and
 // contact hooks that answer these contacts (and the object contacts the
-// bench adds) at every query while leaving the motion alone.
+// bench adds) at every query while leaving the motion alone; and the car
+// of the step benchmarks with its one step.
 #include <cstdint>
 #include <vector>
 
@@ -174,5 +175,37 @@ template <class CarT> struct CarRig {
   RigHooks hooks;
   TransportContactHooks *previousHooks = nullptr;
 };
+
+// A car whose ground query answers the rig's contacts and whose object
+// query finds nothing.
+class StepCar : public Car {
+public:
+  using Car::Car;
+  void QueryGround(GroundContactArray &result, const Matrix4P &, float, bool) override {
+    for (int i = 0; i < ground->Size(); ++i) result.Add((*ground)[i]);
+  }
+  void QueryObjects(CollisionBuffer &, const Matrix4P &) override {}
+  const GroundContactArray *ground = nullptr;
+};
+
+// The rig with a full tank, its car awake and answering the rig's ground
+// contacts.
+struct CarStepRig : CarRig<StepCar> {
+  CarStepRig() {
+    car->SetFuelCapacity(100);
+    car->SetFuel(100);
+    // A new car stands stopped; the bench steps one that moves.
+    car->SetStopped(false);
+    car->ground = &ground;
+  }
+};
+
+// One step of the rig's car, from the same frame and speed every time.
+inline void StepCarOnce(StepCar &car) {
+  car.SetTransform(MIdentity);
+  car.SetSpeed(Vector3P(0, -0.3f, 4));
+  car.SetContacts(true, false, false);
+  car.Simulate(0.02f, SimulationImportance(0));
+}
 
 } // namespace carbench

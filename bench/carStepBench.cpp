@@ -12,37 +12,14 @@
 
 namespace {
 
-// A car whose ground query answers the bench's contacts and whose object
-// query finds nothing.
-class BenchStepCar : public Car {
-public:
-  using Car::Car;
-  void QueryGround(GroundContactArray &result, const Matrix4P &, float, bool) override {
-    for (int i = 0; i < ground->Size(); ++i) result.Add((*ground)[i]);
-  }
-  void QueryObjects(CollisionBuffer &, const Matrix4P &) override {}
-  const GroundContactArray *ground = nullptr;
-};
-
-// The rig with a full tank, its car answering the rig's ground contacts.
-struct CarStepRig : carbench::CarRig<BenchStepCar> {
-  CarStepRig() {
-    car->SetFuelCapacity(100);
-    car->SetFuel(100);
-    // A new car stands stopped; the bench steps one that moves.
-    car->SetStopped(false);
-    car->ground = &ground;
-  }
-};
+using carbench::CarStepRig;
+using carbench::StepCar;
 
 void BM_CarSimulateStep(benchmark::State &state) {
   CarStepRig scope;
-  BenchStepCar &car = *scope.car;
+  StepCar &car = *scope.car;
   for (auto _ : state) {
-    car.SetTransform(MIdentity);
-    car.SetSpeed(Vector3P(0, -0.3f, 4));
-    car.SetContacts(true, false, false);
-    car.Simulate(0.02f, SimulationImportance(0));
+    carbench::StepCarOnce(car);
     benchmark::DoNotOptimize(car.GetSpeed());
   }
 }
