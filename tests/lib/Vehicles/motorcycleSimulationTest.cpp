@@ -23,11 +23,13 @@
 #include "lib/Vehicles/motorcycleType.hpp"
 #include "lib/Vehicles/transportContacts.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/soundScene.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
 #include "tests/lib/Vehicles/carFixture.hpp"
+#include "tests/lib/World/recordingSound.hpp"
 
 namespace motosimtest {
 
@@ -55,6 +57,7 @@ std::string Config() {
   text += "class Bicycle : Motorbike { isBicycle = 1; };\n";
   text += "class StillBike : Motorbike { maxSpeed = 0; };\n";
   text += "class StillBicycle : Motorbike { maxSpeed = 0; isBicycle = 1; };\n";
+  text += "class GearedBike : Motorbike { soundGear[] = {\"gearshift\", 0.5, 1.25, 30}; };\n";
   text += "};\n";
   return text;
 }
@@ -229,6 +232,27 @@ public:
 
 private:
   float _invArmor;
+};
+
+// The scene that opens recording waves and counts those it keeps.
+class GearScene : public SoundScene {
+public:
+  Ref<AbstractWave> OpenAndPlay(const char *name, Object *, bool, const Vector3P &position, const Vector3P &,
+                                float volume, float frequency, float distance) override {
+    opened.push_back({name, position, volume, frequency, distance});
+    Ref<RecordingWave> wave = new RecordingWave(name, true);
+    waves.push_back(wave);
+    return wave.GetRef();
+  }
+  void AddSound(AbstractWave *) override { ++kept; }
+  struct Opened {
+    std::string name;
+    Vector3P position;
+    float volume, frequency, distance;
+  };
+  std::vector<Opened> opened;
+  std::vector<Ref<RecordingWave>> waves;
+  int kept = 0;
 };
 
 Matrix3P Rolled(float degrees) {
@@ -549,6 +573,34 @@ TEST_F(MotorcycleSimulationTest, TheDriveForceFollowsSpeedThrustAndTheWheels) {
     // The body squats under the drive: -0.3 x the force about x.
     ExpectRel(sums.torque.X(), -0.3f * c.force, c.what);
   }
+}
+
+TEST_F(MotorcycleSimulationTest, AGearChangeStopsTheLastGearSoundAndPlaysTheTypesAtOnce) {
+  GearScene sounds;
+  SoundScene *previous = GSoundScene;
+  GSoundScene = &sounds;
+  SimBike *bike = Make("GearedBike");
+  Ref<RecordingWave> last = new RecordingWave("last");
+  bike->SetGearSoundWave(last);
+  // Rolling forward out of neutral engages the first gear at once.
+  bike->Place(M3Identity, Vector3P(0, 0, 3));
+  bike->SetDriving(1, 1, 0, 0);
+  bike->Step(0.02f);
+  EXPECT_TRUE(last->stopped);
+  ASSERT_EQ(sounds.opened.size(), 1u);
+  const SoundPars &pars = TypeOf(bike).GetGearSound();
+  EXPECT_EQ(sounds.opened[0].name, pars.name.Data());
+  EXPECT_FLOAT_EQ(sounds.opened[0].volume, pars.vol);
+  EXPECT_FLOAT_EQ(sounds.opened[0].frequency, pars.freq);
+  EXPECT_FLOAT_EQ(sounds.opened[0].distance, pars.distance);
+  EXPECT_EQ(sounds.opened[0].position, Vector3P(0, 0, 0)) << "at the bike";
+  EXPECT_EQ(sounds.kept, 1);
+  EXPECT_EQ(bike->GetGearSoundWave(), sounds.waves[0].GetRef());
+  // No change, no sound.
+  bike->Place(M3Identity, Vector3P(0, 0, 3));
+  bike->Step(0.02f);
+  EXPECT_EQ(sounds.opened.size(), 1u);
+  GSoundScene = previous;
 }
 
 // ---- impulses and waking ----
