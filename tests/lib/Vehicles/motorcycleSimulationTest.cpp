@@ -809,40 +809,51 @@ TEST_F(MotorcycleSimulationTest, DeepWaterDrownsTheEngineForGood) {
 
 TEST_F(MotorcycleSimulationTest, AFastHitOnAWallIsACrashThatDamagesBikeAndCrew) {
   const struct {
+    const char *what;
     float speed2;
     bool water;
+    float mass;
+    uint8_t destruct;
+    float deep, ratio, extra;
     int kind;
-    bool damage;
-  } cases[] = {{10, false, Transport::CrashDefault, true},
-               {10, true, Transport::CrashWater, true},
-               {7.8f, false, Transport::CrashNone, false}};
+  } cases[] = {
+      // The ratio 2 (400 kg against 200) counts 1.
+      {"a wall", 10, false, 400, Object::DestructBuilding, 0, 1, 0, Transport::CrashDefault},
+      {"a wall in water", 10, true, 400, Object::DestructBuilding, 0, 1, 0, Transport::CrashWater},
+      {"too slow", 7.8f, false, 400, Object::DestructBuilding, 0, 1, 0, Transport::CrashNone},
+      // A tree of 50 kg: the ratio 0.25; sinking 0.4 beyond the allowed
+      // 0.1 adds 0.1 to the crash and makes the ratio count 1.
+      {"a tree", 10, false, 50, Object::DestructTree, 0, 0.25f, 0, Transport::CrashDefault},
+      {"a tree, sunk in", 10, false, 50, Object::DestructTree, 0.52f, 1, 0.1f, Transport::CrashDefault},
+  };
   for (const auto &c : cases) {
-    Ref<HitObject> wall = new HitObject(400, 0);
+    Ref<HitObject> wall = new HitObject(c.mass, 0);
+    wall->SetDestructType(c.destruct);
     contacts.objects.clear();
     contacts.ground.clear();
-    contacts.AddObject(wall, Vector3P(0, 0, 1), 0.01f);
-    if (c.water) contacts.AddGround(GeometryLevel(Make()), 0, 0.1f, true);
     SimBike *bike = Make();
+    contacts.AddObject(wall, Vector3P(0, 0, 1), 0.01f);
+    if (c.water) contacts.AddGround(GeometryLevel(bike), 0, 0.1f, true);
+    if (c.deep > 0) contacts.AddGround(GeometryLevel(bike), 0, c.deep);
     const float v = std::sqrt(c.speed2);
     bike->Place(M3Identity, Vector3P(0, 0, v));
     bike->Step(0.02f);
-    EXPECT_EQ(bike->GetCrashKind(), c.kind) << c.speed2;
-    if (!c.damage) {
-      EXPECT_TRUE(bike->crashes.empty());
-      EXPECT_TRUE(bike->crew.empty());
+    EXPECT_EQ(bike->GetCrashKind(), c.kind) << c.what;
+    if (c.kind == Transport::CrashNone) {
+      EXPECT_TRUE(bike->crashes.empty()) << c.what;
+      EXPECT_TRUE(bike->crew.empty()) << c.what;
       continue;
     }
-    // The crash amount (|u| - 2) x 0.3; h = (u^2 - 3) / 49; the ratio 2
-    // (400 kg against 200) counts 1.
-    const float crash = (v - 2) * 0.3f;
-    const float amount = std::min(crash, (c.speed2 - 3) / 49);
-    ExpectRel(bike->GetCrashVolume(), crash * 0.2f);
-    ASSERT_EQ(bike->crashes.size(), 1u);
-    ExpectRel(bike->crashes[0].value, amount * TypeOf(bike).GetInvArmor());
-    ASSERT_EQ(bike->crew.size(), 1u);
-    ExpectRel(bike->crew[0], amount * 0.03f);
+    // The crash amount (|u| - 2) x 0.3 (+ the sinking); h = (u^2 - 3) / 49.
+    const float crash = (v - 2) * 0.3f + c.extra;
+    const float amount = std::min(crash, (c.speed2 - 3) / 49) * c.ratio;
+    ExpectRel(bike->GetCrashVolume(), crash * 0.2f, c.what);
+    ASSERT_EQ(bike->crashes.size(), 1u) << c.what;
+    ExpectRel(bike->crashes[0].value, amount * TypeOf(bike).GetInvArmor(), c.what);
+    ASSERT_EQ(bike->crew.size(), 1u) << c.what;
+    ExpectRel(bike->crew[0], amount * 0.03f, c.what);
     // The bike bounces off: 0.5 m/s back along its approach.
-    ExpectRel(bike->GetSpeed().Z(), 0.5f);
+    if (c.deep == 0) ExpectRel(bike->GetSpeed().Z(), 0.5f, c.what);
   }
 }
 
