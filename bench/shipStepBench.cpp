@@ -1,12 +1,12 @@
 // The boat's whole step: a light boat (2000 kg, shape size 10) running at
 // 5 m/s with both engines at 0.8 and eight hull points 0.5 m in the water,
-// no objects, its integration done; ns per step. Beside it the car's whole
-// step over its rig's eight sprung ground contacts, as the wheeled vehicle
-// the boat's step is held against (aim: within 2 x).
+// no objects, its integration done; ns per step. Beside it the
+// motorcycle's whole step over its two sprung ground contacts, the ground
+// vehicle step the boat's is held against (aim: within 2 x).
 #include <benchmark/benchmark.h>
 
 #include "bench/benchWorldScope.hpp"
-#include "bench/carBenchRig.hpp"
+#include "bench/motorcycleBenchRig.hpp"
 #include "lib/Landscape/groundContact.hpp"
 #include "lib/Objects/objectCollision.hpp"
 #include "lib/Shape/shape.hpp"
@@ -126,15 +126,15 @@ void BM_ShipSimulateStep(benchmark::State &state) {
   benchmark::DoNotOptimize(floating);
 }
 
-void BM_CarSimulateStep(benchmark::State &state) {
-  carbench::CarStepRig rig;
+void BM_MotorcycleStepBeside(benchmark::State &state) {
+  motorcyclebench::BikeRig rig;
   for (auto _ : state) {
-    carbench::StepCarOnce(rig);
-    benchmark::DoNotOptimize(rig.car->GetSpeed());
+    rig.StepOnce();
+    benchmark::DoNotOptimize(rig.bike->GetSpeed());
   }
 }
 
 } // namespace
 
 BENCHMARK(BM_ShipSimulateStep);
-BENCHMARK(BM_CarSimulateStep);
+BENCHMARK(BM_MotorcycleStepBeside);

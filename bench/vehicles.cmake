@@ -60,8 +60,12 @@ ct_bench(lib_car_path_cost_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/carPathCost
 ct_bench(lib_car_forces_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/carForcesBench.cpp DEPS Lib)
 ct_bench(lib_car_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/carStepBench.cpp DEPS Lib)
 # Ship::Simulate of a light boat at 5 m/s on eight water contacts, ns per
-# step, beside the car's whole step over its eight sprung ground contacts.
+# step, beside the motorcycle's whole step over its two sprung ground contacts.
 ct_bench(lib_ship_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/shipStepBench.cpp DEPS Lib)
+# Motorcycle::Simulate of one step at the finest importance (1/80 s) on
+# flat ground with two sprung contacts, ns per step, beside the car's step
+# on its rig in the same run.
+ct_bench(lib_motorcycle_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/motorcycleStepBench.cpp DEPS Lib)
 # Tank::Simulate of a tank at full thrust on flat terrain, ns per step,
 # beside the fine ground query and the integration alone.
 ct_bench(lib_tank_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tankStepBench.cpp DEPS Lib)

@@ -96,6 +96,8 @@ void Dampers::Bind(LODShape *model, int level, const AnimationHolder &holder, co
   int nPoints = shape ? shape->NVertex() : 0;
   _contactMap.Init(nPoints);
   const Skeleton *skeleton = model->_skeleton;
+  // The set is active while a land-contact point has a damper.
+  _hasDampers = false;
 
   // 1. the bone of every damper
   for (int d = 0; d < _dampers.Size(); ++d) {
@@ -161,7 +163,6 @@ void Dampers::Bind(LODShape *model, int level, const AnimationHolder &holder, co
 }
 
 void Dampers::BindVertices(LODShape *model, int level) {
-  _hasDampers = false;
   std::optional<ShapeUsedLock> lock;
   if (level >= 0 && level < model->NLevels()) lock.emplace(model, level);
   const Shape *shape = lock ? lock->GetShape() : nullptr;

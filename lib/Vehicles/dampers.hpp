@@ -78,7 +78,8 @@ public:
   // damper a spring for its share of the model's mass.
   void Bind(LODShape *model, int level, const AnimationHolder &holder, const AnimationSourceArray &sources);
   // Gives each point of the level the first damper whose bone is the
-  // point's bone or one of its ancestors.
+  // point's bone or one of its ancestors; whether the set is active stays
+  // as Bind found it.
   void BindVertices(LODShape *model, int level);
 
   // The position a damper rests at: -(1 - 1 / force factor) * travel,
@@ -113,6 +114,7 @@ public:
   float GetTravel() const { return _travel; }
   float GetForceFactor() const { return _forceFactor; }
   float GetDampingFactor() const { return _dampingFactor; }
+  // Active: a land-contact point has a damper (after Bind).
   bool HasDampers() const { return _hasDampers; }
 
 private:

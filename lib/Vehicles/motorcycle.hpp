@@ -120,6 +120,12 @@ public:
   // sounds.
   void Sound(bool inside, float deltaT) override;
 
+  // ---- simulation (motorcycleSimulation.cpp) ----
+  // Steps of 1/30 s (1/80 s at the finest importance) while the bike is not
+  // frozen, then one step of the rest (a frozen bike: of all the time);
+  // none once the bike was deleted meanwhile. Then the carried flag.
+  void Simulate(float deltaT, SimulationImportance prec) override;
+
   // ---- placement ----
   // After the crewed vehicle's placement the bike stands on the surface
   // under it (roadways included): it pitches with the slope but stays
@@ -213,6 +219,11 @@ public:
 protected:
   // A wheel or the engine damaged 0.9 or more.
   bool WheelsOrEngineDestroyed() const;
+  // One step of the rigid body: engine and fuel, controls, drive, object
+  // and ground contacts, balance, crash and drowning, integration.
+  virtual void SimulateStep(float deltaT, SimulationImportance prec);
+  // A fallen (or destroyed) bike throws its crew off.
+  virtual void EjectFallenCrew() { EjectCrew(); }
 
   Ref<AbstractWave> _hornSound;
   RString _plateNumber;
@@ -235,5 +246,17 @@ protected:
   PilotDecision _pilotDecision;
 
 private:
+  // The scratch sums of one step.
+  struct StepSums;
+  // The object contacts of the predicted frame (merged hits and impulses).
+  void ObjectContacts(StepSums &sums, float deltaT);
+  // The ground contacts of the predicted frame with the dampers.
+  void GroundContacts(StepSums &sums, float deltaT);
+  // The torque that holds the bike upright and leans it into the turn; the
+  // crew is thrown off a fallen bike.
+  void Balance(StepSums &sums, float deltaT);
+  // The crash sound and damage of the step's contacts.
+  void Crash(const StepSums &sums);
+
   const MotorcycleType *_motorcycleType = nullptr;
 };

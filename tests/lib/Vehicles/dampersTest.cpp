@@ -136,6 +136,10 @@ TEST(Dampers, BindMapsContactPointsByTheirFirstBone) {
   EXPECT_TRUE(rig.dampers.HasDampers());
   EXPECT_FALSE(rig.dampers.GetDamper(0)->IsFree());
   EXPECT_TRUE(rig.dampers.GetDamper(3)->IsFree());
+  // Binding the geometry's points after the land contact keeps the set
+  // active, as a type binds its levels.
+  rig.dampers.BindVertices(&rig.model, 0);
+  EXPECT_TRUE(rig.dampers.HasDampers());
 }
 
 TEST(Dampers, AModelWithoutTheLevelBindsNoPoint) {
