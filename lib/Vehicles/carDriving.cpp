@@ -41,18 +41,6 @@ constexpr float CarDriveAimFactor = 3.0f;
 // The camera mode in which the vertical aim is read outside the cargo.
 constexpr int CarDriveAimViewMode = 2;
 
-float CarDriveHeading(const Vector3P &direction) { return std::atan2(direction.X(), direction.Z()); }
-
-// The orientation the angular velocity turns the frame to after s
-// seconds, to first order.
-Matrix3P CarDrivePredicted(const Matrix3P &orientation, const Vector3P &angVelocity, float s) {
-  Matrix3P skew;
-  skew.SetCrossProductMatrix(angVelocity);
-  Matrix3P turn = skew * orientation;
-  turn *= s;
-  return orientation + turn;
-}
-
 float CarDriveFinite(float value) { return std::isfinite(value) ? value : 0.0f; }
 
 } // namespace
@@ -152,9 +140,9 @@ void Car::AIDriver(float deltaT) {
 
   // 7. The heading against the orientation predicted ahead.
   const Matrix3P &orientation = Orientation();
-  const float wanted = CarDriveHeading(orientation.Direction()) + h;
-  const Matrix3P predicted = CarDrivePredicted(orientation, _angVelocity, CarDrivePrediction);
-  const float predictedHeading = CarDriveHeading(predicted.Direction());
+  const float wanted = HeadingOf(orientation.Direction()) + h;
+  const Matrix3P predicted = PredictedOrientation(orientation, _angVelocity, CarDrivePrediction);
+  const float predictedHeading = HeadingOf(predicted.Direction());
   h = std::isfinite(predictedHeading) ? AngleDifference(wanted, predictedHeading) : 0.0f;
   if (std::fabs(h) < CarDriveSoftHeading) h = h * std::fabs(h) * CarDriveSoftFactor;
 
@@ -228,9 +216,9 @@ void Car::ManualDriver(float deltaT) {
   // below never works on an old wish again.
   if (!GWorld || GWorld->IsUserInputUnlocked()) {
     const Matrix3P &orientation = Orientation();
-    const float heading = CarDriveHeading(orientation.Direction());
+    const float heading = HeadingOf(orientation.Direction());
     const float predictedHeading =
-        CarDriveHeading(CarDrivePredicted(orientation, _angVelocity, CarDrivePrediction).Direction());
+        HeadingOf(PredictedOrientation(orientation, _angVelocity, CarDrivePrediction).Direction());
     static const ViewPars NoView;
     const EntityAIType *aiType = GetAIType();
     KeyboardAim(aimHeading, aimDive, heading, std::isfinite(predictedHeading) ? predictedHeading : heading, deltaT,

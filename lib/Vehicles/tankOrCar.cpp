@@ -405,3 +405,13 @@ void TankOrCar::RiderAimAxes(float &heading, float &dive) {
   heading = inCargo ? input.GetActionAxis(UACarAimRight, UACarAimLeft) * AimAxisFactor : 0.0f;
   dive = viewAim ? input.GetActionAxis(UACarAimUp, UACarAimDown) * AimAxisFactor : 0.0f;
 }
+
+float TankOrCar::HeadingOf(const Vector3P &direction) { return std::atan2(direction.X(), direction.Z()); }
+
+Matrix3P TankOrCar::PredictedOrientation(const Matrix3P &orientation, const Vector3P &angVelocity, float s) {
+  Matrix3P skew;
+  skew.SetCrossProductMatrix(angVelocity);
+  Matrix3P turn = skew * orientation;
+  turn *= s;
+  return orientation + turn;
+}

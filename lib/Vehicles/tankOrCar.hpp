@@ -189,6 +189,11 @@ public:
   // cargo, the dive from "CarAimUp"/"CarAimDown" while it does not or in
   // camera mode 2; otherwise 0.
   static void RiderAimAxes(float &heading, float &dive);
+  // The heading of a direction: radians from +z towards +x.
+  static float HeadingOf(const Vector3P &direction);
+  // The orientation the angular velocity turns the frame to after s
+  // seconds, to first order (the pilots compare headings with it).
+  static Matrix3P PredictedOrientation(const Matrix3P &orientation, const Vector3P &angVelocity, float s);
 
   // ---- gunnery (tankOrCarWeapons.cpp) ----
   // Every operation works on a holder (turret context); a slot below 0 is

@@ -24,27 +24,12 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
-#include "tests/lib/Vehicles/carFixture.hpp"
+#include "tests/lib/Vehicles/shipFixture.hpp"
 #include "tests/lib/archiveText.hpp"
 
 namespace shiptest {
 
-// The ground vehicle keys of a class (the car's list up to its own keys).
-std::string ShipClass(const std::string &name, const std::string &extra, const std::string &skip = std::string()) {
-  std::string keys;
-  const std::vector<std::string> own = {
-      "leftEngineEffect = \"EngineLeft\"", "rightEngineEffect = \"EngineRight\"", "pointPilot = \"pilotEye\"",
-      "pointCommander = \"commanderEye\"", "memoryPointsLeftEngineEffect = \"engineL\"",
-      "memoryPointsRightEngineEffect = \"engineR\""};
-  for (size_t i = 0; i < cartest::CarKeys.size(); ++i) {
-    const std::string &key = cartest::CarKeys[i];
-    if (key.rfind("wheelCircumference", 0) == 0) break;
-    keys += (key == "simulation = \"car\"" ? std::string("simulation = \"ship\"") : key) + ";\n";
-  }
-  for (const std::string &key : own)
-    if (skip.empty() || key.rfind(skip + " ", 0) != 0) keys += key + ";\n";
-  return "class " + name + "Keys {\n" + keys + "};\nclass " + name + " : " + name + "Keys {\n" + extra + "\n};\n";
-}
+using shipfixture::ShipClass;
 
 std::string Config() {
   std::string text = "class NewTurret { TURRET_KEYS; };\nclass CfgVehicles {\n";
