@@ -14,7 +14,9 @@
 
 #include "El/Math/random.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiTypes.hpp"
+#include "lib/AI/aiUnit.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/input.hpp"
@@ -634,6 +636,37 @@ TEST_F(ShipDrivingTest, TheStopManoeuvresStates) {
     }
     EXPECT_EQ(boat->GetGetInTime(), Time(c.moveUpdates ? Now : 1)) << "the get-in timeout is refreshed on the stand";
   }
+}
+
+TEST_F(ShipDrivingTest, ALeadingBoatKeepsToItsFormationSpeedUnlessAnOrderSetsThePace) {
+  Ref<AIUnit> leader = new AIUnit(nullptr);
+  Ref<AIGroup> group = new AIGroup();
+  Ref<AISubgroup> subgroup = new AISubgroup();
+  group->AddSubgroup(subgroup);
+  group->SetMainSubgroup(subgroup);
+  group->AddUnit(leader);
+  group->SetLeader(leader);
+  subgroup->AddUnit(leader);
+  subgroup->SelectLeader(leader);
+  ASSERT_TRUE(leader->IsSubgroupLeader());
+
+  leader->SetState(BrainStopping);
+  Path &path = leader->GetPath();
+  path.Add(Point(Vector3P(125, 0.5f, 100), 0));
+  path.Add(Point(Vector3P(125, 0.5f, 300), 20));
+  path.SetSearchTime(Time(Now));
+  boat->driverBrain = leader;
+  boat->SetStop(Vector3P(125, 0.5f, 225), ShipWithAI::SSMove);
+  boat->SetLimitSpeed(4.0f);
+  float speed = 0, heading = 0, bend = 0;
+  boat->StopManoeuvre(leader, speed, heading, bend);
+  ExpectClose(speed, 4.0f, "formation speed");
+
+  group->SetLeadingOrderInForce(true);
+  boat->StopManoeuvre(leader, speed, heading, bend);
+  ExpectClose(speed, 10.0f, "the path's speed");
+  boat->driverBrain = nullptr;
+  subgroup->ClearCommands();
 }
 
 } // namespace shipdrivingtest
