@@ -766,6 +766,7 @@ public:
   }
   int GetPlanningMode() const { return _planningMode; }
   Vector3P GetWantedPosition() const { return _wantedPosition; }
+  float GetWantedPrecision() const { return _wantedPrecision; }
   Vector3P GetPlannedPosition() const { return _plannedPosition; }
   // The wanted position and whether a replan was forced; reading clears
   // the forced flag.
@@ -843,6 +844,16 @@ public:
     if (advance) _path.SetReachedCost(cost);
     return cost;
   }
+  // The unit's own path search towards its planned position (least forms
+  // until the planner comes): one step of it, counted; whether a search is
+  // under way (none is, unless set); and the path the last search found,
+  // which becomes the unit's path when taken over.
+  virtual void PathPlanningStep() { ++_pathPlanningSteps; }
+  int GetPathPlanningSteps() const { return _pathPlanningSteps; }
+  virtual bool IsPlannerBusy() const { return _plannerBusy; }
+  void SetPlannerBusy(bool busy) { _plannerBusy = busy; }
+  Path &GetPlannedPath() { return _plannedPath; }
+  void TakePlannedPath() { _path = _plannedPath; }
 
   // ---- needs (0 none, 1 some, 2 urgent) ----
   int GetFuelNeed() const;
@@ -1019,6 +1030,9 @@ private:
   AutoArray<SoftLink<Object>> _synchronizedObjects;
   int _roadLevel = 0;
   Path _path;
+  Path _plannedPath;
+  int _pathPlanningSteps = 0;
+  bool _plannerBusy = false;
   float _nearestEnemyDist2 = 1e10f;
   bool _directionFlag = false;
   Vector3P _targetPosition{0, 0, 0};
@@ -1396,6 +1410,11 @@ public:
   // their state machines (the "behaviourCombat" condition reads it).
   bool IsCombatBehaviourHeld() const { return _combatBehaviourHeld; }
   void SetCombatBehaviourHeld(bool held) { _combatBehaviourHeld = held; }
+  // Whether an order of the group's leader sets its vehicles' pace now, so
+  // that a leading vehicle need not keep to its formation speed; none does
+  // until the group's orders keep one.
+  bool IsLeadingOrderInForce() const { return _leadingOrderInForce; }
+  void SetLeadingOrderInForce(bool inForce) { _leadingOrderInForce = inForce; }
   // The side centre the group belongs to; null for none.
   AICenter *GetCenter() const { return _center.GetLink(); }
   // The group's radio channel (kind 3); null until the group has one.
@@ -1748,6 +1767,7 @@ private:
   int _leftVehicleNotices = 0;
   int _leaveCoverNotices = 0;
   bool _combatBehaviourHeld = false;
+  bool _leadingOrderInForce = false;
   int SlotState(const AIBrain *unit, int UnitSlot::*state) const {
     const UnitSlot *slot = FindSlot(unit);
     return slot ? slot->*state : RSNormal;

@@ -30,10 +30,6 @@ constexpr float CarDriveSoftHeading = 0.17453294f;
 constexpr float CarDriveSoftFactor = 5.729578f;
 // The heading is compared with the orientation this far ahead (s).
 constexpr float CarDrivePrediction = 0.5f;
-// The aiming keys' values times this.
-constexpr float CarDriveAimFactor = 3.0f;
-// The camera mode in which the vertical aim is read outside the cargo.
-constexpr int CarDriveAimViewMode = 2;
 
 } // namespace
 
@@ -168,10 +164,8 @@ void Car::ManualDriver(float deltaT) {
   const float v = _modelSpeed.Z();
 
   // 1. The aiming axes.
-  const bool inCargo = GWorld && GWorld->IsCameraInCargo();
-  const bool viewAim = inCargo || (GWorld && GWorld->GetViewMode() == CarDriveAimViewMode);
-  const float aimHeading = inCargo ? input.GetActionAxis(UACarAimRight, UACarAimLeft) * CarDriveAimFactor : 0.0f;
-  const float aimDive = viewAim ? input.GetActionAxis(UACarAimUp, UACarAimDown) * CarDriveAimFactor : 0.0f;
+  float aimHeading = 0.0f, aimDive = 0.0f;
+  CabinAimAxes(aimHeading, aimDive);
 
   // 2. The thrust, limited by the steering.
   _thrustWanted = ManualThrustInput();

@@ -62,6 +62,12 @@ public:
   float GetRotorPosition() const override { return _rotorPhase; }
   // (right throttle - left throttle) / 2.
   float GetDrivingWheelPos() const override;
+  // The player's driving (shipDriving.cpp): both throttles from the
+  // driving keys, the turn keys pulling them apart, the wheel keys moving
+  // the turn speed wish; the pilot brake when nothing is asked near a
+  // stand. The turn keys and the head control rest while the world locks
+  // the controls.
+  void ManualDriver(float deltaT) override;
   void ManualDriverAlt(float deltaT) override {}
   void RemoteDriver(float deltaT) override {}
   // Engine off: frequency 1, volume 0. Else with x the engine revolutions:
@@ -177,6 +183,29 @@ public:
 
   // The landing spot while stopping; the crewed vehicle's answer otherwise.
   Vector3P PredictPosition() const override;
+
+  // ---- the AI driving (shipDriving.cpp) ----
+  // The AI pilot: the stop manoeuvre while the unit is STOPPING, nothing
+  // while STOPPED, else the steering query; the heading against the
+  // orientation predicted 2 s ahead, the speed held to the bend and the
+  // heading change, and the two throttles from the speed error and the
+  // steering. A step of length 0 predicts with the angular velocity alone.
+  void AIDriver(float deltaT) override;
+  // One step of the stop manoeuvre that takes the boat to its landing spot:
+  // search, wait for the path, follow it and stand; gives the speed wanted,
+  // the heading change and the bend of the path ahead of the step.
+  void StopManoeuvre(AIBrain *unit, float &speedWanted, float &headingChange, float &bend);
+  // The landing spot: the boat's own position over a shore cell, else the
+  // centre of the cell beside the first shore cell found on square rings
+  // around the boat's cell (within 500 m), at the boat's height. False,
+  // with the old spot kept, when no ring holds a shore cell.
+  bool FindStopPosition();
+  // The terrain cell holding the world coordinate on a grid of the step.
+  static int StopSearchCell(float coordinate, float step);
+  // The speed (m/s) the AI allows in a bend of the path ahead and while
+  // the heading is still to change: from the top speed at pi/16 down to
+  // 3 m/s at a bend of pi/4, and down to 0 at a heading change of pi/4.
+  static float AISpeedLimit(float bend, float headingChange, float vmax);
 
   // ---- network transfer and save game (shipMessages.cpp) ----
   // Create 65, update 108, position update 109, damage 121; no others.

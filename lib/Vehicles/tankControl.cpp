@@ -17,27 +17,11 @@
 #include "lib/World/world.hpp"
 
 namespace {
-// The gunner's aim axes are the aiming keys' values times this.
-constexpr float TankControlAimFactor = 3.0f;
-// The view mode in which the vertical aim axis is read outside the cargo.
-constexpr int TankControlAimViewMode = 2;
 // The movement states of the driver brain the AI driver handles itself.
 constexpr int TankControlStateStopping = 7;
 constexpr int TankControlStateStopped = 9;
 
 float TankControlClamp(float value, float low, float high) { return std::min(std::max(value, low), high); }
-
-float TankControlHeading(const Vector3P &direction) { return std::atan2(direction.X(), direction.Z()); }
-
-// The orientation the angular velocity turns the frame to after s seconds,
-// to first order.
-Matrix3P TankControlPredicted(const Matrix3P &orientation, const Vector3P &angVelocity, float s) {
-  Matrix3P skew;
-  skew.SetCrossProductMatrix(angVelocity);
-  Matrix3P turn = skew * orientation;
-  turn *= s;
-  return orientation + turn;
-}
 
 float TankControlFiniteOrZero(float value) { return std::isfinite(value) ? value : 0.0f; }
 } // namespace
@@ -73,17 +57,14 @@ void Tank::ManualDriver(float deltaT) {
   // The heading now and where the rotation under way takes it.
   const float lookAhead = std::fabs(2.0f * value) >= 0.01f ? 0.2f : 0.1f;
   const Matrix3P &orientation = Orientation();
-  const Matrix3P predicted = TankControlPredicted(orientation, _angVelocity, lookAhead);
-  const float heading = TankControlHeading(orientation.Direction());
-  const float predictedHeading = TankControlHeading(predicted.Direction());
+  const Matrix3P predicted = PredictedOrientation(orientation, _angVelocity, lookAhead);
+  const float heading = HeadingOf(orientation.Direction());
+  const float predictedHeading = HeadingOf(predicted.Direction());
   const bool predictionFinite = std::isfinite(predictedHeading);
 
   // Aiming the gunner's weapon with the aiming keys.
-  const bool inCargo = GWorld && GWorld->IsCameraInCargo();
-  const bool viewAim = inCargo || (GWorld && GWorld->GetViewMode() == TankControlAimViewMode);
-  const float aimHeading =
-      inCargo ? input.GetActionAxis(UACarAimRight, UACarAimLeft) * TankControlAimFactor : 0.0f;
-  const float aimDive = viewAim ? input.GetActionAxis(UACarAimUp, UACarAimDown) * TankControlAimFactor : 0.0f;
+  float aimHeading = 0.0f, aimDive = 0.0f;
+  CabinAimAxes(aimHeading, aimDive);
   static const ViewPars NoView;
   const EntityAIType *aiType = GetAIType();
   KeyboardAim(aimHeading, aimDive, heading, predictionFinite ? predictedHeading : heading, deltaT,
@@ -165,9 +146,9 @@ void TankWithAI::AIDriver(float deltaT) {
 
   // The heading change against the orientation the rotation leads to.
   const Matrix3P &orientation = Orientation();
-  const float wantedHeading = TankControlHeading(orientation.Direction()) + headingChange;
-  const Matrix3P predicted = TankControlPredicted(orientation, _angVelocity, 0.4f);
-  headingChange = AngleDifference(wantedHeading, TankControlHeading(predicted.Direction()));
+  const float wantedHeading = HeadingOf(orientation.Direction()) + headingChange;
+  const Matrix3P predicted = PredictedOrientation(orientation, _angVelocity, 0.4f);
+  headingChange = AngleDifference(wantedHeading, HeadingOf(predicted.Direction()));
 
   _turnSpeedWanted = 0.0f;
 

@@ -398,14 +398,24 @@ float TankOrCar::ManualThrustInput() {
   return fast + 0.33f * input.GetAction(UACarSlowForward) + 0.75f * (forward - input.GetAction(UACarBack));
 }
 
-void TankOrCar::RiderAimAxes(float &heading, float &dive) {
+namespace {
+
+// The driving keys' aim axes: the heading while the camera rides as cargo,
+// the dive while it does (cab) or does not (open), or in camera mode 2.
+void KeysAimAxes(bool open, float &heading, float &dive) {
   constexpr int AimViewMode = 2;
   const Input &input = GInput();
   const bool inCargo = GWorld && GWorld->IsCameraInCargo();
-  const bool viewAim = !inCargo || (GWorld && GWorld->GetViewMode() == AimViewMode);
-  heading = inCargo ? input.GetActionAxis(UACarAimRight, UACarAimLeft) * AimAxisFactor : 0.0f;
-  dive = viewAim ? input.GetActionAxis(UACarAimUp, UACarAimDown) * AimAxisFactor : 0.0f;
+  const bool viewAim = inCargo != open || (GWorld && GWorld->GetViewMode() == AimViewMode);
+  heading = inCargo ? input.GetActionAxis(UACarAimRight, UACarAimLeft) * TankOrCar::AimAxisFactor : 0.0f;
+  dive = viewAim ? input.GetActionAxis(UACarAimUp, UACarAimDown) * TankOrCar::AimAxisFactor : 0.0f;
 }
+
+} // namespace
+
+void TankOrCar::RiderAimAxes(float &heading, float &dive) { KeysAimAxes(true, heading, dive); }
+
+void TankOrCar::CabinAimAxes(float &heading, float &dive) { KeysAimAxes(false, heading, dive); }
 
 float TankOrCar::InputTurnByCurve(float turn, float speed) const {
   if (!_tankOrCarType || turn == 0.0f) return turn;

@@ -191,6 +191,10 @@ public:
   // cargo, the dive from "CarAimUp"/"CarAimDown" while it does not or in
   // camera mode 2; otherwise 0.
   static void RiderAimAxes(float &heading, float &dive);
+  // The aim axes of a driver in a cab (car, tank), each times 3: the
+  // heading while the camera rides as cargo, the dive while it does or in
+  // camera mode 2; otherwise 0.
+  static void CabinAimAxes(float &heading, float &dive);
   // The steering keys' turn passed through the type's input curve for the
   // speed (both by size), its sign kept; unchanged without a type.
   float InputTurnByCurve(float turn, float speed) const;
