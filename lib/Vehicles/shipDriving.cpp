@@ -20,6 +20,7 @@
 #include "lib/Ui/userActions.hpp"
 #include "lib/Vehicles/ship.hpp"
 #include "lib/Vehicles/shipType.hpp"
+#include "lib/Vehicles/vehicleMath.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
@@ -44,8 +45,6 @@ constexpr float ShipStopSearchRange = 500.0f;
 constexpr const char *ShipStopSource = "lib/ship";
 constexpr int NoStopPositionLine = 0;
 constexpr const char *NoStopPositionText = "No stop position";
-
-float ShipDriveFinite(float value) { return std::isfinite(value) ? value : 0.0f; }
 
 float ShipDriveDistanceXZ(const Vector3P &a, const Vector3P &b) {
   const float dx = a.X() - b.X(), dz = a.Z() - b.Z();
@@ -110,16 +109,7 @@ void ShipWithAI::AIDriver(float deltaT) {
   } else {
     _stopState = SSNone;
     if (state != BrainStopped) {
-      PilotOutput out;
-      const AISubgroup *subgroup = unit->GetSubgroup();
-      const AIBrain *leader = subgroup ? subgroup->Leader() : nullptr;
-      if (leader && leader->GetVehicle() == this) DriverSteeringKeys(out);
-      else DriverSteering(out);
-      // Path and planner data that are not finite ask for nothing rather
-      // than turning the throttles NaN.
-      speedWanted = ShipDriveFinite(out.speedWanted);
-      headingChange = ShipDriveFinite(out.headingWanted);
-      bend = ShipDriveFinite(out.secondHeading);
+      QuerySteering(*unit, speedWanted, headingChange, bend);
     }
   }
   ApplySpeedLimits(deltaT, speedWanted, headingChange);
@@ -231,8 +221,8 @@ void ShipWithAI::StopManoeuvre(AIBrain *unit, float &speedWanted, float &heading
     steer = steer + GetTransform().DirectionAside() * GetPathOffset();
     const Vector3P local = PositionWorldToModel(steer);
     const Vector3P bendLocal = PositionWorldToModel(bendPoint);
-    headingChange = ShipDriveFinite(std::atan2(local.X(), local.Z()) + share * lean);
-    bend = ShipDriveFinite(std::atan2(bendLocal.X(), bendLocal.Z()));
+    headingChange = FiniteOrZero(std::atan2(local.X(), local.Z()) + share * lean);
+    bend = FiniteOrZero(std::atan2(bendLocal.X(), bendLocal.Z()));
     EngineOn();
 
     // The path's speed where the boat is on it; a boat beside its path
@@ -240,7 +230,7 @@ void ShipWithAI::StopManoeuvre(AIBrain *unit, float &speedWanted, float &heading
     const float cost = path.CostAtPosition(position, false);
     const Vector3P nearest = path.NearestPosition(position);
     const float offPath = ShipDriveDistanceXZ(position, nearest);
-    speedWanted = ShipDriveFinite(path.SpeedAtCost(cost));
+    speedWanted = FiniteOrZero(path.SpeedAtCost(cost));
     if (offPath > std::max(0.9f * precision, 1.0f)) speedWanted = std::max(speedWanted, vmax / 4.0f);
 
     if (ShipDriveDistanceXZ(position, path.End()) <= precision) {

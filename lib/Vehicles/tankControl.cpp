@@ -14,6 +14,7 @@
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/userActions.hpp"
 #include "lib/Vehicles/tankType.hpp"
+#include "lib/Vehicles/vehicleMath.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
@@ -23,7 +24,6 @@ constexpr int TankControlStateStopped = 9;
 
 float TankControlClamp(float value, float low, float high) { return std::min(std::max(value, low), high); }
 
-float TankControlFiniteOrZero(float value) { return std::isfinite(value) ? value : 0.0f; }
 } // namespace
 
 void Tank::ManualDriver(float deltaT) {
@@ -140,9 +140,9 @@ void TankWithAI::AIDriver(float deltaT) {
   AvoidCollision(speedWanted);
   // The pilots work from path and planner data: a value that is not finite
   // asks for nothing rather than turning the whole body NaN.
-  speedWanted = TankControlFiniteOrZero(speedWanted);
-  float headingChange = TankControlFiniteOrZero(out.headingWanted);
-  const float ahead = TankControlFiniteOrZero(out.secondHeading);
+  speedWanted = FiniteOrZero(speedWanted);
+  float headingChange = FiniteOrZero(out.headingWanted);
+  const float ahead = FiniteOrZero(out.secondHeading);
 
   // The heading change against the orientation the rotation leads to.
   const Matrix3P &orientation = Orientation();

@@ -10,13 +10,13 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/objectCollision.hpp"
 #include "lib/Vehicles/tankOrCar.hpp"
+#include "lib/Vehicles/vehicleMath.hpp"
 
 namespace {
 
 // The width of the obstacle probes.
 constexpr float WheeledPilotProbeRadius = 1.5f;
 
-float WheeledPilotFinite(float value) { return std::isfinite(value) ? value : 0.0f; }
 
 } // namespace
 
@@ -26,9 +26,9 @@ void TankOrCar::QuerySteering(const AIBrain &unit, float &speedWanted, float &he
   const AIBrain *leader = subgroup ? subgroup->Leader() : nullptr;
   if (leader && leader->GetVehicle() == this) DriverSteeringKeys(out);
   else DriverSteering(out);
-  speedWanted = WheeledPilotFinite(out.speedWanted);
-  headingChange = WheeledPilotFinite(out.headingWanted);
-  bend = WheeledPilotFinite(out.secondHeading);
+  speedWanted = FiniteOrZero(out.speedWanted);
+  headingChange = FiniteOrZero(out.headingWanted);
+  bend = FiniteOrZero(out.secondHeading);
 }
 
 bool TankOrCar::IsWayBlocked(float length) const {

@@ -10,6 +10,11 @@
 // The sign of x: 1, -1, or 0 for zero (and for NaN).
 inline float SignOf(float x) { return x > 0 ? 1.0f : x < 0 ? -1.0f : 0.0f; }
 
+// The value, or 0 when it is not finite: the pilots work from path and
+// planner data, and one bad value must ask for nothing rather than turn the
+// controls NaN.
+inline float FiniteOrZero(float value) { return std::isfinite(value) ? value : 0.0f; }
+
 // 3 degrees (in radians) minus the sine of the velocity's climb angle; 0
 // for a velocity too small to have a direction (|v|^2 <= 1e-6, the square
 // of 1 mm/s taken in float, so that 1 mm/s itself counts as too small).
