@@ -714,6 +714,47 @@ TEST_F(MotorcycleSimulationTest, ABikeLyingWithoutRiderSlidesAlikeEveryWayWithou
   ExpectRel(grip.Z(), (30000 + 60) * scale + 0.3f * 500 * rolling, "z");
 }
 
+TEST_F(MotorcycleSimulationTest, NearTheCameraTheWheelsRaiseDustFromTheSurfaceOnceFastEnough) {
+  static SurfaceInfo dusty;
+  dusty._dust = 0.4f;
+  Ref<Texture> field = new TextureDummy();
+  field->SetSurface(&dusty);
+  const struct {
+    const char *what;
+    float vz;
+    bool nearCamera;
+    int feeds;
+    float intensity;
+  } cases[] = {
+      // dust = min(0.4 x 2.5, 1) = 1; intensity = dust x |vz| x 0.1.
+      {"fast", 10, true, 1, 1.0f},
+      {"moderate", 3, true, 1, 0.3f},
+      {"too slow", 1.5f, true, 0, 0},
+      {"far from the camera", 10, false, 0, 0},
+  };
+  for (const auto &c : cases) {
+    scene.camera = c.nearCamera ? Vector3P(0, 0, 0) : Vector3P(400, 0, 0);
+    SimBike *bike = Make();
+    bike->Place(M3Identity, Vector3P(0, 0, c.vz));
+    bike->SetEngineOff(true);
+    contacts.ground.clear();
+    contacts.AddGround(LandLevel(bike), 0, 0.03f).texture = field;
+    contacts.AddGround(LandLevel(bike), 1, 0.03f).texture = field;
+    bike->Step(0.02f);
+    const EffectsSource &dust = bike->GetLeftDust();
+    EXPECT_EQ(dust.GetFeedCount(), c.feeds) << c.what;
+    if (c.feeds == 0) continue;
+    const AutoArray<float> &v = dust.GetFedValues();
+    ASSERT_EQ(v.Size(), 8) << c.what;
+    EXPECT_NEAR(v[0], c.intensity, 1e-4f) << c.what << ": intensity";
+    EXPECT_NEAR(v[1], 1.0f, 1e-6f) << c.what << ": density, dust x 8 held to 1";
+    // The point lies ahead of the wheels' middle by 0.2 s of the speed and
+    // 0.1 m up; the dust flies at half the bike's speed.
+    EXPECT_NEAR(v[4], c.vz * 0.2f, 0.05f) << c.what << ": point z";
+    EXPECT_NEAR(v[7], bike->GetSpeed().Z() * 0.5f, 0.5f) << c.what << ": speed z";
+  }
+}
+
 TEST_F(MotorcycleSimulationTest, TheBalanceLeansIntoTheTurnAndTheLeanBySpeedDecays) {
   SimBike *bike = Make();
   bike->Place(M3Identity, Vector3P(0, 0, 10));
