@@ -14,9 +14,11 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiTarget.hpp"
+#include "lib/Engine/engine.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Entities/magazineType.hpp"
+#include "lib/Entities/soundProbab.hpp"
 #include "lib/Entities/turretContext.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Entities/weaponsState.hpp"
@@ -26,7 +28,9 @@
 #include "lib/Vehicles/motorcycle.hpp"
 #include "lib/Vehicles/motorcycleMessages.hpp"
 #include "lib/Vehicles/motorcycleType.hpp"
+#include "lib/Vehicles/turretType.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/soundScene.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
@@ -620,6 +624,153 @@ TEST_F(MotorcycleTest, FiringIsRefusedWithoutPermissionABrainOrBulletAmmunition)
   EXPECT_TRUE(lines.Has("Unknown ammo used.")) << testing::PrintToString(lines.lines);
 }
 
+// A gunner who can be given a brain; the brain is taken back when he goes,
+// so the person and his brain do not hold each other.
+struct BikeGunner {
+  explicit BikeGunner(bool withBrain) {
+    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Motorbike";
+    type = new EntityAITypePlain(cls);
+    type->Load(cls, "");
+    person = new Person(nullptr, type, CreateObjectId{});
+    if (withBrain) person->SetBrain(new AIBrain());
+  }
+  ~BikeGunner() { person->SetBrain(nullptr); }
+  Ref<EntityAITypePlain> type;
+  Ref<Person> person;
+};
+
+// A bike whose bullets are recorded (where from, which way) instead of
+// launched; the test may have the bullet fail.
+class ShootingBike : public TestBike {
+public:
+  using TestBike::TestBike;
+  bool FireBullet(const TurretContext &, int, const Vector3P &position, const Vector3P &direction, Object *, bool,
+                  bool, Ref<Entity> *) override {
+    bullets.push_back({position, direction});
+    return bulletMade;
+  }
+  struct Bullet {
+    Vector3P position, direction;
+  };
+  std::vector<Bullet> bullets;
+  bool bulletMade = true;
+};
+
+// A network manager that records the shots reported to it.
+class ShotNetwork : public NetworkManager {
+public:
+  void FireWeapon(EntityAIFull *entity, Person *gunner, int32_t slot, const Magazine *, Object *,
+                  const Vector3P &) override {
+    reported.push_back({entity, gunner, slot});
+  }
+  struct Report {
+    EntityAIFull *entity;
+    Person *gunner;
+    int32_t slot;
+  };
+  std::vector<Report> reported;
+};
+
+TEST_F(MotorcycleTest, ATurretGunnerWithABrainFiresABulletFromTheGunAndSpendsARound) {
+  const float savedView = GViewDistance;
+  GViewDistance = 1000;
+  world.SetFrameNumber(41);
+  ShotNetwork shots;
+  NetworkManager *previous = NetworkManager::SetInstance(&shots);
+  BikeGunner gunner(true), mindless(false);
+  ASSERT_EQ(type->GetTurrets().Size(), 1);
+  TurretType *turretType = type->GetTurrets()[0];
+  turretType->SetGunPoint(Vector3P(0, 1, 0.5f), Vector3P(0, 0, 1));
+
+  // The bike faces +x, so the gun's model direction +z points along +x in
+  // the world; the camera sits on the bike, which puts it in view.
+  Matrix3P turned;
+  turned.SetUpAndDirection(Vector3P(0, 1, 0), Vector3P(1, 0, 0));
+  const auto makeBike = [&] {
+    Ref<ShootingBike> bike = new ShootingBike(type, nullptr);
+    bike->SetOrientation(turned);
+    bike->SetPosition(Vector3P(10, 0, 20));
+    scene.camera = bike->GetPosition();
+    return bike;
+  };
+  // The turret's own weapons with one gun and a magazine of five rounds.
+  const auto context = [&](ShootingBike &bike, Person *person) {
+    TurretContext turret;
+    turret._turret = bike.GetTurrets()[0];
+    turret._turretType = turretType;
+    turret._gunner = person;
+    turret._weapons = &turret._turret->GetWeaponsState();
+    Ref<WeaponType> gun = WeaponTypes().New("BikeGun");
+    Ref<Magazine> loaded = new Magazine(MagazineTypes().New("BikeRounds"));
+    loaded->SetAmmo(5);
+    entitytest::AddSlot(*turret._weapons, loaded, gun->GetMuzzles()[0], nullptr, gun);
+    return turret;
+  };
+
+  {
+    Ref<ShootingBike> bike = makeBike();
+    const TurretContext turret = context(*bike, gunner.person);
+    WeaponsState &state = *turret._weapons;
+    Magazine *magazine = state.GetSlot(0)._magazine;
+    ASSERT_TRUE(bike->Fire(turret, 0, nullptr));
+    ASSERT_EQ(bike->bullets.size(), 1u);
+    // The gun point stays in the bike's model space (the shot's launch
+    // places it); the direction is the world's.
+    testsupport::ExpectNear(bike->bullets[0].position, Vector3P(0, 1, 0.5f), 1e-6f);
+    testsupport::ExpectNear(bike->bullets[0].direction, Vector3P(1, 0, 0), 1e-6f);
+    EXPECT_EQ(magazine->GetAmmo(), 4);
+    EXPECT_EQ(state._lastShotTime, Time(100000));
+    // The flash is the turret's: the bike's own weapons do not flash.
+    EXPECT_EQ(state._mGunFireUntilFrame, 42);
+    EXPECT_EQ(state._mGunClouds.GetTimeToLive(), 0.1f);
+    EXPECT_NE(bike->GetWeaponsState()._mGunFireUntilFrame, 42);
+    ASSERT_EQ(shots.reported.size(), 1u);
+    EXPECT_EQ(shots.reported[0].entity, bike.GetRef());
+    EXPECT_EQ(shots.reported[0].gunner, gunner.person.GetRef());
+    EXPECT_EQ(shots.reported[0].slot, 0);
+
+    // Right after the shot the weapon reloads: the next one waits.
+    EXPECT_FALSE(bike->Fire(turret, 0, nullptr));
+    EXPECT_EQ(bike->bullets.size(), 1u);
+    EXPECT_EQ(magazine->GetAmmo(), 4);
+    shots.reported.clear();
+  }
+
+  const struct {
+    const char *what;
+    float reload;
+    int ammo;
+    bool brain, magazine, made;
+  } refusals[] = {
+      {"reloading", 0.5f, 5, true, true, true},
+      {"an empty magazine", 0, 0, true, true, true},
+      {"a gunner without a brain", 0, 5, false, true, true},
+      {"no magazine in the slot", 0, 5, true, false, true},
+      {"the bullet is not made", 0, 5, true, true, false},
+  };
+  for (const auto &c : refusals) {
+    SCOPED_TRACE(c.what);
+    world.SetFrameNumber(41);
+    Ref<ShootingBike> bike = makeBike();
+    bike->bulletMade = c.made;
+    const TurretContext turret = context(*bike, c.brain ? gunner.person.GetRef() : mindless.person.GetRef());
+    WeaponsState &state = *turret._weapons;
+    Ref<Magazine> magazine = state.GetSlot(0)._magazine;
+    magazine->_reload = c.reload;
+    magazine->SetAmmo(c.ammo);
+    if (!c.magazine) state.GetSlot(0)._magazine = nullptr;
+    const Time lastShot = state._lastShotTime;
+    EXPECT_FALSE(bike->Fire(turret, 0, nullptr));
+    EXPECT_EQ(bike->bullets.size(), c.made ? 0u : 1u);
+    EXPECT_EQ(magazine->GetAmmo(), c.ammo);
+    EXPECT_EQ(state._lastShotTime, lastShot);
+    EXPECT_NE(state._mGunFireUntilFrame, 42) << "no flash";
+    EXPECT_TRUE(shots.reported.empty());
+  }
+  NetworkManager::SetInstance(previous);
+  GViewDistance = savedView;
+}
+
 // ---- placement ----
 
 TEST_F(MotorcycleTest, APlacedBikePitchesWithTheSlopeAndStaysUprightSideways) {
@@ -679,6 +830,76 @@ TEST_F(MotorcycleTest, TheHornFollowsTheBikeUntilItEnds) {
   horn->terminated = true;
   owner->Sound(false, 0.1f);
   EXPECT_EQ(owner->GetHornSound(), nullptr) << "a finished horn is released, so the next fire may sound";
+}
+
+// The bike with a sound back end that records its waves and a sound scene
+// that keeps the sounds it is given.
+class MotorcycleSoundTest : public MotorcycleTest {
+protected:
+  void SetUp() override {
+    MotorcycleTest::SetUp();
+    previousScene = GSoundScene;
+    GSoundScene = &soundScene;
+  }
+  void TearDown() override {
+    GSoundScene = previousScene;
+    MotorcycleTest::TearDown();
+  }
+  RecordingSoundScope sound;
+  SoundScene soundScene;
+  SoundScene *previousScene = nullptr;
+};
+
+TEST_F(MotorcycleSoundTest, FiringWithoutATurretSoundsTheHornOnceUntilItHasFinished) {
+  BikeGunner gunner(true);
+  TurretContext context = Own();
+  context._gunner = gunner.person;
+  // A mode without a sound sounds nothing, yet counts as fired.
+  const int mute = Arm("BikeGun", "BikeRounds");
+  EXPECT_TRUE(owner->Fire(context, mute, nullptr));
+  EXPECT_EQ(owner->GetHornSound(), nullptr);
+  EXPECT_EQ(soundScene.KeptSoundCount(), 0);
+
+  const int slot = Arm("BikeGun", "BikeRounds");
+  Ref<WeaponModeType> mode = new WeaponModeType();
+  SoundProbab toot;
+  toot.name = "horn.wss";
+  toot.vol = 0.8f;
+  toot.freq = 1.25f;
+  toot.distance = 150;
+  toot.probability = 1;
+  mode->_sound.Add(toot);
+  owner->GetWeaponsState().GetSlot(slot)._mode = mode;
+  owner->SetPosition(Vector3P(3, 0, 4));
+  owner->SetMoving(Vector3P(0, 0, 2));
+  // 66 m from the camera: the sound arrives 0.2 s late.
+  scene.camera = Vector3P(3, 0, 70);
+
+  ASSERT_TRUE(owner->Fire(context, slot, nullptr));
+  ASSERT_EQ(sound.system.Named("horn.wss").size(), 1u);
+  RecordingWave *first = sound.system.Named("horn.wss")[0];
+  EXPECT_EQ(owner->GetHornSound(), first);
+  EXPECT_EQ(first->Last("SetPosition"), (std::vector<float>{3, 0, 4, 0, 0, 2, 1})) << "at the bike, with its speed";
+  EXPECT_EQ(first->Last("SetVolume"), (std::vector<float>{0.8f, 1.25f, 0}));
+  EXPECT_EQ(first->Last("SetMaxDistance"), std::vector<float>{150});
+  EXPECT_EQ(first->Calls("Repeat"), std::vector<std::vector<float>>{{1}}) << "played once";
+  ASSERT_EQ(first->Count("Skip"), 1);
+  // Delayed by the travel time, less half of the engine's frame.
+  const float halfFrame = GEngine->GetAvgFrameDuration(4) * 0.0005f;
+  EXPECT_NEAR(first->Last("Skip")[0], halfFrame - 0.2f, 1e-4f);
+  EXPECT_EQ(soundScene.KeptSoundCount(), 1);
+
+  // While it plays the horn is not sounded again.
+  EXPECT_FALSE(owner->Fire(context, slot, nullptr));
+  EXPECT_EQ(sound.system.Named("horn.wss").size(), 1u);
+  EXPECT_EQ(owner->GetHornSound(), first);
+
+  // Once it has finished the next fire sounds a new one.
+  first->terminated = true;
+  EXPECT_TRUE(owner->Fire(context, slot, nullptr));
+  ASSERT_EQ(sound.system.Named("horn.wss").size(), 2u);
+  EXPECT_EQ(owner->GetHornSound(), sound.system.Named("horn.wss")[1]);
+  EXPECT_EQ(soundScene.KeptSoundCount(), 2);
 }
 
 } // namespace motorcycletest
