@@ -165,19 +165,13 @@ class CarTest : public airtest::AirTypeTest {
 protected:
   void SetUp() override {
     airtest::AirTypeTest::SetUp();
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedScene = GScene;
-    GScene = &scene;
-    Glob().time = 100000;
+    globals.Set(world, scene, {.time = 100000, .seedRandom = false});
     Reset();
   }
   void TearDown() override {
     cars.clear();
     types.clear();
-    Glob().time = 0;
-    GScene = savedScene;
-    GWorld = savedWorld;
+    globals.Restore();
     airtest::AirTypeTest::TearDown();
   }
 
@@ -263,8 +257,7 @@ protected:
   CollisionBuffer objects;
 
 private:
-  World *savedWorld = nullptr;
-  AbstractScene *savedScene = nullptr;
+  airtest::StepGlobals globals;
 };
 
 } // namespace cartest

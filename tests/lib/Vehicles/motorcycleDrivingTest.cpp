@@ -114,12 +114,7 @@ class MotorcycleDrivingTest : public airtest::AirTypeTest {
 protected:
   void SetUp() override {
     airtest::AirTypeTest::SetUp();
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedScene = GScene;
-    GScene = &scene;
-    savedTime = Glob().time;
-    Glob().time = 100000;
+    globals.Set(world, scene, {.time = 100000, .seedRandom = false});
     savedCommanding = GForceCommandingMode;
     GForceCommandingMode = false;
     GInput().ClearKeys();
@@ -133,9 +128,7 @@ protected:
     types.clear();
     brain = nullptr;
     GForceCommandingMode = savedCommanding;
-    Glob().time = savedTime;
-    GScene = savedScene;
-    GWorld = savedWorld;
+    globals.Restore();
     airtest::AirTypeTest::TearDown();
   }
   // A bike of the class moving at v m/s, with the test's brain as its
@@ -164,9 +157,7 @@ protected:
   std::vector<Ref<DrivenBike>> bikes;
 
 private:
-  World *savedWorld = nullptr;
-  AbstractScene *savedScene = nullptr;
-  int32_t savedTime = 0;
+  airtest::StepGlobals globals;
   bool savedCommanding = false;
 };
 

@@ -258,14 +258,7 @@ class MotorcycleSimulationTest : public airtest::AirTypeTest {
 protected:
   void SetUp() override {
     airtest::AirTypeTest::SetUp();
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedScene = GScene;
-    GScene = &scene;
-    savedRandom = GRandGen;
-    GRandGen = RandomGenerator(0, 2024);
-    savedTime = Glob().time;
-    Glob().time = 100000;
+    globals.Set(world, scene, {.time = 100000});
     UseCrew(Config());
     brain = new AIBrain();
   }
@@ -275,10 +268,7 @@ protected:
     bikes.clear();
     types.clear();
     brain = nullptr;
-    Glob().time = savedTime;
-    GRandGen = savedRandom;
-    GScene = savedScene;
-    GWorld = savedWorld;
+    globals.Restore();
     airtest::AirTypeTest::TearDown();
   }
 
@@ -321,12 +311,7 @@ protected:
   std::vector<Ref<OpenBikeType>> types;
   std::vector<Ref<SimBike>> bikes;
   BikeContacts contacts;
-
-private:
-  World *savedWorld = nullptr;
-  AbstractScene *savedScene = nullptr;
-  RandomGenerator savedRandom;
-  int32_t savedTime = 0;
+  airtest::StepGlobals globals;
 };
 
 // ---- sub-steps ----

@@ -142,15 +142,7 @@ class MotorcycleTest : public airtest::AirTypeTest {
 protected:
   void SetUp() override {
     airtest::AirTypeTest::SetUp();
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedScene = GScene;
-    GScene = &scene;
-    savedNetwork = NetworkManager::SetInstance(&network);
-    savedRandom = GRandGen;
-    GRandGen = RandomGenerator(0, 2024);
-    savedTime = Glob().time;
-    Glob().time = 100000;
+    globals.Set(world, scene, {.time = 100000, .network = &network});
     UseCrew(Config());
     type = Make("Motorbike");
     bicycle = Make("Bicycle");
@@ -165,11 +157,7 @@ protected:
     MagazineTypes().Clear();
     types.clear();
     type = bicycle = nullptr;
-    Glob().time = savedTime;
-    GRandGen = savedRandom;
-    NetworkManager::SetInstance(savedNetwork);
-    GScene = savedScene;
-    GWorld = savedWorld;
+    globals.Restore();
     airtest::AirTypeTest::TearDown();
   }
   MotorcycleType *Make(const char *name) {
@@ -218,13 +206,7 @@ protected:
   MotorcycleType *type = nullptr;
   MotorcycleType *bicycle = nullptr;
   Ref<TestBike> owner, remote;
-
-private:
-  World *savedWorld = nullptr;
-  AbstractScene *savedScene = nullptr;
-  NetworkManager *savedNetwork = nullptr;
-  RandomGenerator savedRandom;
-  int32_t savedTime = 0;
+  airtest::StepGlobals globals;
 };
 
 // ---- the type ----

@@ -103,16 +103,7 @@ class ShipDrivingTest : public airtest::AirTypeTest {
 protected:
   void SetUp() override {
     airtest::AirTypeTest::SetUp();
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedScene = GScene;
-    GScene = &scene;
-    savedNetwork = NetworkManager::SetInstance(&network);
-    savedRandom = GRandGen;
-    GRandGen = RandomGenerator(0, 2024);
-    savedTime = Glob().time;
-    Glob().time = Now;
-    savedLandscape = GLandscape;
+    globals.Set(world, scene, {.time = Now, .network = &network});
     GInput().ClearKeys();
     UseCrew(Config());
     ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Light";
@@ -129,13 +120,9 @@ protected:
     boat = nullptr;
     brain = nullptr;
     type = nullptr;
-    GLandscape = savedLandscape;
+    globals.RestoreLandscape();
     land.reset();
-    Glob().time = savedTime;
-    GRandGen = savedRandom;
-    NetworkManager::SetInstance(savedNetwork);
-    GScene = savedScene;
-    GWorld = savedWorld;
+    globals.Restore();
     airtest::AirTypeTest::TearDown();
   }
   // Only the given actions held.
@@ -146,7 +133,7 @@ protected:
   // A terrain of size x size vertices with cells of the step, every vertex
   // deep under the sea (level 0).
   Landscape &Land(int size = 8, float step = 50.0f, int landRange = 8) {
-    GLandscape = savedLandscape;
+    globals.RestoreLandscape();
     land = std::make_unique<Landscape>(GEngine, nullptr, true);
     EXPECT_TRUE(land->SetDimensions(landRange, landRange, size, size, step * float(size / landRange)));
     LandscapeTestAccess::SetSeaLevel(*land, 0.0f);
@@ -171,12 +158,7 @@ protected:
   std::unique_ptr<Landscape> land;
 
 private:
-  World *savedWorld = nullptr;
-  AbstractScene *savedScene = nullptr;
-  NetworkManager *savedNetwork = nullptr;
-  Landscape *savedLandscape = nullptr;
-  RandomGenerator savedRandom;
-  int32_t savedTime = 0;
+  airtest::StepGlobals globals;
 };
 
 // ---- the player ----

@@ -84,14 +84,7 @@ class TankControlTest : public airtest::AirTypeTest {
 protected:
   void SetUp() override {
     airtest::AirTypeTest::SetUp();
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedScene = GScene;
-    GScene = &scene;
-    savedRandom = GRandGen;
-    GRandGen = RandomGenerator(0, 2024);
-    savedTime = Glob().time;
-    Glob().time = 100000;
+    globals.Set(world, scene, {.time = 100000});
     savedCommanding = GForceCommandingMode;
     GForceCommandingMode = false;
     GInput().ClearKeys();
@@ -110,10 +103,7 @@ protected:
     brain = nullptr;
     type = nullptr;
     GForceCommandingMode = savedCommanding;
-    Glob().time = savedTime;
-    GRandGen = savedRandom;
-    GScene = savedScene;
-    GWorld = savedWorld;
+    globals.Restore();
     airtest::AirTypeTest::TearDown();
   }
   // Only the given actions held.
@@ -133,10 +123,7 @@ protected:
   Ref<AIBrain> brain;
 
 private:
-  World *savedWorld = nullptr;
-  AbstractScene *savedScene = nullptr;
-  RandomGenerator savedRandom;
-  int32_t savedTime = 0;
+  airtest::StepGlobals globals;
   bool savedCommanding = false;
 };
 
