@@ -22,6 +22,7 @@
 #include "tests/lib/Vehicles/carFixture.hpp"
 #include "tests/lib/Vehicles/carTestFixture.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
+#include "tests/lib/Vehicles/drivingKeysFixture.hpp"
 #include "tests/lib/World/recordingSound.hpp"
 
 namespace cardrivingtest {
@@ -29,6 +30,7 @@ namespace cardrivingtest {
 using cartest::CarClass;
 using cartest::HitPoint;
 using cartest::OpenCar;
+using drivingtest::Keys;
 
 constexpr float Pi = std::numbers::pi_v<float>;
 constexpr float Dt = 0.1f;
@@ -126,20 +128,17 @@ class CarDrivingTest : public cartest::CarTest {
 protected:
   void SetUp() override {
     cartest::CarTest::SetUp();
-    savedCommanding = GForceCommandingMode;
-    GForceCommandingMode = false;
-    GInput().ClearKeys();
+    drivingKeys.Set();
     scope.dir.Write("r/scud.p3d", p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.5f, 1, false)}));
     scope.dir.Write("r/fire.p3d", p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.5f, 1, false)}));
     Reset(DrivingConfig());
     brain = new AIBrain();
   }
   void TearDown() override {
-    GInput().ClearKeys();
     driven.clear();
     units.clear();
     brain = nullptr;
-    GForceCommandingMode = savedCommanding;
+    drivingKeys.Restore();
     cartest::CarTest::TearDown();
   }
   // A car of the class on the fixture model, moving at v m/s along its
@@ -161,17 +160,12 @@ protected:
     driven.push_back(car);
     return car;
   }
-  // Only the given actions held.
-  static void Keys(std::initializer_list<std::pair<UserAction, float>> actions) {
-    GInput().ClearKeys();
-    for (const auto &[action, value] : actions) GInput().FeedActionValue(action, value);
-  }
 
   Ref<AIBrain> brain;
   // Further brains, held as long as the cars.
   std::vector<Ref<AIBrain>> units;
   std::vector<Ref<DrivenCar>> driven;
-  bool savedCommanding = false;
+  drivingtest::DrivingKeys drivingKeys;
 };
 
 // ---- construction and queries ----

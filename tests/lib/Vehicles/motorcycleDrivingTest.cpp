@@ -26,8 +26,11 @@
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
 #include "tests/lib/Vehicles/carFixture.hpp"
+#include "tests/lib/Vehicles/drivingKeysFixture.hpp"
 
 namespace motorcycledrivingtest {
+
+using drivingtest::Keys;
 
 constexpr float Pi = std::numbers::pi_v<float>;
 constexpr float Dt = 0.1f;
@@ -103,31 +106,21 @@ public:
   AIBrain *driverBrain = nullptr;
 };
 
-// The world double with the camera mode the tests give.
-class ViewWorld : public entitytest::WorldDouble {
-public:
-  int GetViewMode() const override { return viewMode; }
-  int viewMode = 0;
-};
-
 class MotorcycleDrivingTest : public airtest::AirTypeTest {
 protected:
   void SetUp() override {
     airtest::AirTypeTest::SetUp();
     globals.Set(world, scene, {.time = 100000, .seedRandom = false});
-    savedCommanding = GForceCommandingMode;
-    GForceCommandingMode = false;
-    GInput().ClearKeys();
+    drivingKeys.Set();
     UseCrew(Config());
     brain = new AIBrain();
     brain->SetState(BrainOK);
   }
   void TearDown() override {
-    GInput().ClearKeys();
     bikes.clear();
     types.clear();
     brain = nullptr;
-    GForceCommandingMode = savedCommanding;
+    drivingKeys.Restore();
     globals.Restore();
     airtest::AirTypeTest::TearDown();
   }
@@ -144,13 +137,8 @@ protected:
     bikes.push_back(bike);
     return bike;
   }
-  // Only the given actions held.
-  static void Keys(std::initializer_list<std::pair<UserAction, float>> actions) {
-    GInput().ClearKeys();
-    for (const auto &[action, value] : actions) GInput().FeedActionValue(action, value);
-  }
 
-  ViewWorld world;
+  drivingtest::ViewWorld world;
   SceneDouble scene;
   Ref<AIBrain> brain;
   std::vector<Ref<MotorcycleType>> types;
@@ -158,10 +146,10 @@ protected:
 
 private:
   airtest::StepGlobals globals;
-  bool savedCommanding = false;
+  drivingtest::DrivingKeys drivingKeys;
 };
 
-using Keyset = std::initializer_list<std::pair<UserAction, float>>;
+using drivingtest::Keyset;
 
 // ---- the player ----
 

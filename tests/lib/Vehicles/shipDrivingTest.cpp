@@ -30,9 +30,12 @@
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/Vehicles/drivingKeysFixture.hpp"
 #include "tests/lib/Vehicles/shipFixture.hpp"
 
 namespace shipdrivingtest {
+
+using drivingtest::Keys;
 
 constexpr float Pi = std::numbers::pi_v<float>;
 constexpr float Dt = 0.1f;
@@ -124,11 +127,6 @@ protected:
     land.reset();
     globals.Restore();
     airtest::AirTypeTest::TearDown();
-  }
-  // Only the given actions held.
-  static void Keys(std::initializer_list<std::pair<UserAction, float>> actions) {
-    GInput().ClearKeys();
-    for (const auto &[action, value] : actions) GInput().FeedActionValue(action, value);
   }
   // A terrain of size x size vertices with cells of the step, every vertex
   // deep under the sea (level 0).
