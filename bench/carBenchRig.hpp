@@ -67,12 +67,7 @@ template <class CarT> struct CarRig {
     model = sprungtest::BuildSprungModel(chassis);
     const std::vector<Vector3P> &contact = chassis.contact;
 
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "BenchCar";
-    type = new RigCarType(cls);
-    type->Load(cls, "");
-    type->SetShape(model);
-    for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
-    type->AddDampers(model);
+    type = sprungtest::LoadSprungType<RigCarType>("BenchCar", model);
     car = new CarT(type, nullptr);
     car->SetEngineOff(false);
     car->SetSpeed(Vector3P(0, -0.3f, 4));

@@ -72,12 +72,7 @@ struct BikeRig {
     model = sprungtest::BuildSprungModel(frame);
     const std::vector<Vector3P> &contact = frame.contact;
 
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "BenchBike";
-    type = new RigBikeType(cls);
-    type->Load(cls, "");
-    type->SetShape(model);
-    for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
-    type->AddDampers(model);
+    type = sprungtest::LoadSprungType<RigBikeType>("BenchBike", model);
     rider = new AIBrain();
     bike = new RigBike(type, nullptr);
     bike->rider = rider;

@@ -23,6 +23,7 @@
 #include "tests/lib/Vehicles/carTestFixture.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 #include "tests/lib/Vehicles/drivingKeysFixture.hpp"
+#include "tests/lib/Vehicles/sprungModelFixture.hpp"
 #include "tests/lib/World/recordingSound.hpp"
 
 namespace cardrivingtest {
@@ -144,13 +145,7 @@ protected:
   // A car of the class on the fixture model, moving at v m/s along its
   // forward axis, with the test's brain as its driver.
   DrivenCar *Car(const char *name = "Wheeled", float v = 0) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<cartest::OpenCarType> type = new cartest::OpenCarType(cls);
-    type->Load(cls, "");
-    Ref<LODShapeWithShadow> model = Model();
-    type->SetShape(model);
-    for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
-    type->AddDampers(model);
+    Ref<cartest::OpenCarType> type = sprungtest::LoadSprungType<cartest::OpenCarType>(name, Model());
     types.push_back(type);
     Ref<DrivenCar> car = new DrivenCar(type, nullptr);
     car->SetFuelCapacity(100);

@@ -199,13 +199,7 @@ protected:
   // The type of the class on the fixture model with its dampers, and a car
   // of it standing on land with the engine running.
   OpenCar *Make(const char *name = "Wheeled") {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<OpenCarType> type = new OpenCarType(cls);
-    type->Load(cls, "");
-    Ref<LODShapeWithShadow> model = Model();
-    type->SetShape(model);
-    for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
-    type->AddDampers(model);
+    Ref<OpenCarType> type = sprungtest::LoadSprungType<OpenCarType>(name, Model());
     types.push_back(type);
     Ref<OpenCar> car = new OpenCar(type, nullptr);
     // A new car stands stopped; these tests step one that moves.

@@ -282,13 +282,7 @@ protected:
   // A bike of the class on the fixture model, awake, its engine running on
   // a full tank, a driver on it, upright at the origin.
   SimBike *Make(const char *name = "Motorbike") {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<OpenBikeType> type = new OpenBikeType(cls);
-    type->Load(cls, "");
-    Ref<LODShapeWithShadow> model = Model();
-    type->SetShape(model);
-    for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
-    type->AddDampers(model);
+    Ref<OpenBikeType> type = sprungtest::LoadSprungType<OpenBikeType>(name, Model());
     types.push_back(type);
     Ref<SimBike> bike = new SimBike(type, nullptr);
     bike->SetStopped(false);

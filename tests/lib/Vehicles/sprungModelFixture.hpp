@@ -3,7 +3,8 @@
 // and benchmarks build it: a skeleton of the configuration, a land-contact
 // level whose points are each bound to the bone of their wheel, a geometry
 // level without bones, the mass, the inertia and the bounding sphere; and
-// the binding of a type's dampers to the two levels. It holds no test
+// the binding of a type's dampers to the two levels and the loading of a
+// type on such a model. It holds no test
 // assertions, so the benchmarks use it as well.
 #include <cstdint>
 #include <functional>
@@ -143,6 +144,18 @@ inline void BindDampers(Dampers &dampers, std::initializer_list<const char *> na
   AnimationSourceArray sources;
   dampers.Bind(model, model->SpecialIndex(SLLandContact), holder, sources);
   dampers.BindVertices(model, model->SpecialIndex(SLGeometry));
+}
+
+// The type of the class of CfgVehicles on the model, every level
+// initialised, with the dampers its AddDampers binds.
+template <class Type> Ref<Type> LoadSprungType(const char *name, LODShapeWithShadow *model) {
+  ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
+  Ref<Type> type = new Type(cls);
+  type->Load(cls, "");
+  type->SetShape(model);
+  for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
+  type->AddDampers(model);
+  return type;
 }
 
 } // namespace sprungtest
