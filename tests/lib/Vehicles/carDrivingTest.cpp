@@ -22,7 +22,7 @@
 #include "tests/lib/Vehicles/carFixture.hpp"
 #include "tests/lib/Vehicles/carTestFixture.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
-#include "tests/lib/Vehicles/drivingKeysFixture.hpp"
+#include "tests/lib/Vehicles/drivingFixture.hpp"
 #include "tests/lib/Vehicles/sprungModelFixture.hpp"
 #include "tests/lib/World/recordingSound.hpp"
 
@@ -32,6 +32,7 @@ using cartest::CarClass;
 using cartest::HitPoint;
 using cartest::OpenCar;
 using drivingtest::Keys;
+using drivingtest::Steering;
 
 constexpr float Pi = std::numbers::pi_v<float>;
 constexpr float Dt = 0.1f;
@@ -61,26 +62,11 @@ std::string DrivingConfig() {
   return text;
 }
 
-// What the steering query answers: wanted speed, heading change and
-// curvature.
-struct Steering {
-  float w = 0, h = 0, k = 0;
-};
-
 // A car whose steering answer, probes, commander and horn sound the tests
 // give.
-class DrivenCar : public OpenCar {
+class DrivenCar : public drivingtest::Steered<OpenCar> {
 public:
-  using OpenCar::OpenCar;
-  bool DriverSteering(PilotOutput &out) override {
-    ++steeringCalls;
-    Fill(out);
-    return true;
-  }
-  void DriverSteeringKeys(PilotOutput &out) override {
-    ++keysCalls;
-    Fill(out);
-  }
+  using drivingtest::Steered<OpenCar>::Steered;
   bool IsWayBlocked(float length) const override { return length > 0 ? blockedAhead : blockedBehind; }
   AIBrain *GetCommanderBrain() const override { return commander; }
   SoundPars SelectFireSound(const TurretContext &, int) const override { return horn; }
@@ -93,18 +79,9 @@ public:
   }
   void SetAcceleration(const Vector3P &a) { _acceleration = a; }
 
-  Steering steering;
   bool blockedAhead = false, blockedBehind = false;
-  int steeringCalls = 0, keysCalls = 0;
   AIBrain *commander = nullptr;
   SoundPars horn;
-
-private:
-  void Fill(PilotOutput &out) const {
-    out.speedWanted = steering.w;
-    out.headingWanted = steering.h;
-    out.secondHeading = steering.k;
-  }
 };
 
 // The network manager's relayed sounds.

@@ -26,11 +26,12 @@
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
 #include "tests/lib/Vehicles/carFixture.hpp"
-#include "tests/lib/Vehicles/drivingKeysFixture.hpp"
+#include "tests/lib/Vehicles/drivingFixture.hpp"
 
 namespace motorcycledrivingtest {
 
 using drivingtest::Keys;
+using drivingtest::Steering;
 
 constexpr float Pi = std::numbers::pi_v<float>;
 constexpr float Dt = 0.1f;
@@ -49,29 +50,11 @@ std::string Config() {
   return text;
 }
 
-// What the steering query answers: wanted speed, heading change and bend.
-struct Steering {
-  float w = 0, h = 0, bend = 0;
-};
-
 // A bike whose steering answer, probes and driver the tests give; the
 // probes are recorded.
-class DrivenBike : public Motorcycle {
+class DrivenBike : public drivingtest::Steered<Motorcycle> {
 public:
-  using Motorcycle::Motorcycle;
-  bool DriverSteering(PilotOutput &out) override {
-    ++steeringCalls;
-    out.speedWanted = steering.w;
-    out.headingWanted = steering.h;
-    out.secondHeading = steering.bend;
-    return true;
-  }
-  void DriverSteeringKeys(PilotOutput &out) override {
-    ++keysCalls;
-    out.speedWanted = steering.w;
-    out.headingWanted = steering.h;
-    out.secondHeading = steering.bend;
-  }
+  using drivingtest::Steered<Motorcycle>::Steered;
   bool IsWayBlocked(float length) const override {
     probes.push_back(length);
     return length > 0 ? blockedAhead : blockedBehind;
@@ -99,10 +82,8 @@ public:
   void SetEngineDrowned(bool drowned) { _engineDrowned = drowned; }
   void SetAcceleration(const Vector3P &a) { _acceleration = a; }
 
-  Steering steering;
   bool blockedAhead = false, blockedBehind = false;
   mutable std::vector<float> probes;
-  int steeringCalls = 0, keysCalls = 0;
   AIBrain *driverBrain = nullptr;
 };
 

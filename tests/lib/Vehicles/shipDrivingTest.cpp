@@ -30,7 +30,7 @@
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
-#include "tests/lib/Vehicles/drivingKeysFixture.hpp"
+#include "tests/lib/Vehicles/drivingFixture.hpp"
 #include "tests/lib/Vehicles/shipFixture.hpp"
 
 namespace shipdrivingtest {
@@ -55,22 +55,13 @@ void ExpectClose(float actual, float expected, const char *what) {
 }
 
 // A boat whose motion, throttles, brain and steering answer the tests set.
-class TestBoat : public ShipWithAI {
+class TestBoat : public drivingtest::Steered<ShipWithAI> {
 public:
-  using ShipWithAI::ShipWithAI;
+  using drivingtest::Steered<ShipWithAI>::Steered;
   float GetMass() const override { return 1000.0f; }
   float GetInvMass() const override { return 1.0f / 1000.0f; }
   AIBrain *DriverBrain() const override { return driverBrain; }
   AIBrain *CommanderUnit() const override { return driverBrain; }
-  bool DriverSteering(PilotOutput &out) override {
-    ++steeringCalls;
-    Fill(out);
-    return true;
-  }
-  void DriverSteeringKeys(PilotOutput &out) override {
-    ++keysCalls;
-    Fill(out);
-  }
   // Moving at the speed (world and model frame alike: the boat is upright
   // along +z) and turning at the angular velocity.
   void Place(const Vector3P &speed, const Vector3P &angular = Vector3P(0, 0, 0)) {
@@ -91,15 +82,6 @@ public:
   }
 
   AIBrain *driverBrain = nullptr;
-  float speedWanted = 0, headingWanted = 0, bend = 0;
-  int steeringCalls = 0, keysCalls = 0;
-
-private:
-  void Fill(PilotOutput &out) const {
-    out.speedWanted = speedWanted;
-    out.headingWanted = headingWanted;
-    out.secondHeading = bend;
-  }
 };
 
 class ShipDrivingTest : public airtest::AirTypeTest {
@@ -252,7 +234,7 @@ TEST_F(ShipDrivingTest, NothingAskedNearAStandBrakesAndThrottleWakesTheBoat) {
 TEST_F(ShipDrivingTest, OnlyAStoppingUnitKeepsTheStopStateAndAStoppedOneStands) {
   boat->SetStop(Vector3P(1, 2, 3), ShipWithAI::SSMove);
   brain->SetState(BrainOK);
-  boat->speedWanted = 5;
+  boat->steering.speedWanted = 5;
   boat->AIDriver(Dt);
   EXPECT_EQ(boat->GetStopState(), ShipWithAI::SSNone);
   EXPECT_EQ(boat->steeringCalls, 1);
@@ -286,8 +268,8 @@ TEST_F(ShipDrivingTest, TheSteeringGainsFollowTheHeadingChangeAndTheTurnUnderWay
     boat->Place(Vector3P(0, 0, c.speed), Vector3P(0, c.turn, 0));
     boat->SetLastAngVelocity(Vector3P(0, c.turn * 2, 0));
     boat->SetThrusts(0.2f, 0.2f);
-    boat->speedWanted = c.speed;
-    boat->headingWanted = c.heading;
+    boat->steering.speedWanted = c.speed;
+    boat->steering.headingWanted = c.heading;
     boat->AIDriver(1.0f);
     ExpectClose(boat->GetThrustLWanted(), c.left, "left");
     ExpectClose(boat->GetThrustRWanted(), c.right, "right");
@@ -314,8 +296,8 @@ TEST_F(ShipDrivingTest, BendsAndHeadingChangesLimitTheSpeed) {
   brain->SetState(BrainOK);
   boat->Place(Vector3P(0, 0, 3));
   boat->SetThrusts(0.2f, 0.2f);
-  boat->speedWanted = 10;
-  boat->bend = Pi / 4;
+  boat->steering.speedWanted = 10;
+  boat->steering.secondHeading = Pi / 4;
   boat->AIDriver(Dt);
   ExpectClose(boat->GetThrustLWanted(), 0.2f, "left");
   ExpectClose(boat->GetThrustRWanted(), 0.2f, "right");
@@ -327,7 +309,7 @@ TEST_F(ShipDrivingTest, TheThrottlesFollowTheSpeedErrorLessAtSpeed) {
   boat->Place(Vector3P(0, 0, 5));
   boat->SetAcceleration(Vector3P(0, 0, 4));
   boat->SetThrusts(0.2f, 0.2f);
-  boat->speedWanted = 8;
+  boat->steering.speedWanted = 8;
   boat->AIDriver(Dt);
   const float k = std::clamp(1.0f - 5.0f / 17.0f, 0.2f, 1.0f);
   const float thrust = std::clamp(0.2f + (6.0f - 4.0f) * k * 0.33f, -1.0f, 1.0f);
@@ -350,8 +332,8 @@ TEST_F(ShipDrivingTest, TheBrakeHoldsWhenLittleIsAsked) {
     brain->SetState(BrainOK);
     boat->Place(Vector3P(0, 0, c.vz));
     boat->SetThrusts(0.5f, 0.5f);
-    boat->speedWanted = c.speed;
-    boat->headingWanted = c.heading;
+    boat->steering.speedWanted = c.speed;
+    boat->steering.headingWanted = c.heading;
     boat->AIDriver(Dt);
     EXPECT_EQ(boat->GetPilotBrake(), c.brake);
     if (c.idle) {
@@ -365,8 +347,8 @@ TEST_F(ShipDrivingTest, TheBrakeHoldsWhenLittleIsAsked) {
 
 TEST_F(ShipDrivingTest, AStepOfNoLengthPredictsWithTheAngularVelocityAlone) {
   brain->SetState(BrainOK);
-  boat->headingWanted = 0.05f;
-  boat->speedWanted = 3;
+  boat->steering.headingWanted = 0.05f;
+  boat->steering.speedWanted = 3;
   boat->Place(Vector3P(0, 0, 2), Vector3P(0, 0.2f, 0));
   boat->SetThrusts(0.1f, 0.1f);
 

@@ -20,7 +20,7 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
-#include "tests/lib/Vehicles/drivingKeysFixture.hpp"
+#include "tests/lib/Vehicles/drivingFixture.hpp"
 
 namespace tankcontroltest {
 
