@@ -64,19 +64,15 @@ std::string DrivingConfig() {
 
 // A car whose steering answer, probes, commander and horn sound the tests
 // give.
-class DrivenCar : public drivingtest::Steered<OpenCar> {
+class DrivenCar : public drivingtest::Steered<drivingtest::DrivingState<OpenCar>> {
 public:
-  using drivingtest::Steered<OpenCar>::Steered;
+  using drivingtest::Steered<drivingtest::DrivingState<OpenCar>>::Steered;
   bool IsWayBlocked(float length) const override { return length > 0 ? blockedAhead : blockedBehind; }
   AIBrain *GetCommanderBrain() const override { return commander; }
   SoundPars SelectFireSound(const TurretContext &, int) const override { return horn; }
   void SetTurnValue(float turn) { _turn = turn; }
   void SetLightRandomValue(float value) { _lightRandom = value; }
   void SetGearChangedFlag() { _gearChanged = 1; }
-  void SetTimers(float reverse, float forward) {
-    _reverseTimeLeft = reverse;
-    _forwardTimeLeft = forward;
-  }
   void SetAcceleration(const Vector3P &a) { _acceleration = a; }
 
   bool blockedAhead = false, blockedBehind = false;

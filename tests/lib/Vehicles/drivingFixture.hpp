@@ -2,7 +2,8 @@
 // The pieces of the driven vehicles' tests: the player's keys (the
 // actions the tests hold, the keys and the forced commanding mode set for
 // a test and put back when it ends), a vehicle whose steering queries
-// answer what the test gives, and a world double whose camera mode the
+// answer what the test gives, one whose driving state the tests set, and a
+// world double whose camera mode the
 // tests give.
 #include <initializer_list>
 #include <utility>
@@ -70,6 +71,22 @@ private:
     out.speedWanted = steering.speedWanted;
     out.headingWanted = steering.headingWanted;
     out.secondHeading = steering.secondHeading;
+  }
+};
+
+// The vehicle whose driving state the tests set: thrust, turn and turn by
+// speed (a bike's lean), and the timers of reversing and of driving on.
+template <class Vehicle> class DrivingState : public Vehicle {
+public:
+  using Vehicle::Vehicle;
+  void SetDriving(float thrust, float turn, float turnBySpeed) {
+    this->_thrust = thrust;
+    this->_turn = turn;
+    this->_turnBySpeed = turnBySpeed;
+  }
+  void SetTimers(float reverse, float forward) {
+    this->_reverseTimeLeft = reverse;
+    this->_forwardTimeLeft = forward;
   }
 };
 

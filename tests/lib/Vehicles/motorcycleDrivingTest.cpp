@@ -52,9 +52,9 @@ std::string Config() {
 
 // A bike whose steering answer, probes and driver the tests give; the
 // probes are recorded.
-class DrivenBike : public drivingtest::Steered<Motorcycle> {
+class DrivenBike : public drivingtest::Steered<drivingtest::DrivingState<Motorcycle>> {
 public:
-  using drivingtest::Steered<Motorcycle>::Steered;
+  using drivingtest::Steered<drivingtest::DrivingState<Motorcycle>>::Steered;
   bool IsWayBlocked(float length) const override {
     probes.push_back(length);
     return length > 0 ? blockedAhead : blockedBehind;
@@ -66,15 +66,6 @@ public:
     _speed = Vector3P(0, 0, v);
     _modelSpeed = _speed;
     _angVelocity = Vector3P(0, 0, 0);
-  }
-  void SetDriving(float thrust, float turn, float lean) {
-    _thrust = thrust;
-    _turn = turn;
-    _turnBySpeed = lean;
-  }
-  void SetTimers(float reverse, float forward) {
-    _reverseTimeLeft = reverse;
-    _forwardTimeLeft = forward;
   }
   void SetAngularVelocity(const Vector3P &omega) { _angVelocity = omega; }
   void SetTurnRates(float rate) { _turnSpeedUp = _turnSpeedBack = rate; }

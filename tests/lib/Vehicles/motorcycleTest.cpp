@@ -34,6 +34,7 @@
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
 #include "tests/lib/Vehicles/carFixture.hpp"
+#include "tests/lib/Vehicles/drivingFixture.hpp"
 #include "tests/lib/archiveText.hpp"
 #include "tests/lib/vectorExpect.hpp"
 #include "tests/lib/World/recordingSound.hpp"
@@ -76,9 +77,9 @@ class CfgWeapons {
 }
 
 // A bike whose members the tests set, and whose turret moves are counted.
-class TestBike : public Motorcycle {
+class TestBike : public drivingtest::DrivingState<Motorcycle> {
 public:
-  using Motorcycle::Motorcycle;
+  using drivingtest::DrivingState<Motorcycle>::DrivingState;
   float GetMass() const override { return 200.0f; }
   float GetInvMass() const override { return 1.0f / 200.0f; }
   void MoveTurrets(const Matrix3P &oldOrientation, const Matrix3P &newOrientation) override {
@@ -89,15 +90,6 @@ public:
   void SetWanted(float thrust, float turn) {
     _thrustWanted = thrust;
     _turnWanted = turn;
-  }
-  void SetDriving(float thrust, float turn, float lean) {
-    _thrust = thrust;
-    _turn = turn;
-    _turnBySpeed = lean;
-  }
-  void SetTimers(float reverse, float forward) {
-    _reverseTimeLeft = reverse;
-    _forwardTimeLeft = forward;
   }
   void SetAllSaved() {
     _thrustWanted = 0.5f;
