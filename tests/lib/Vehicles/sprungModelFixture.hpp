@@ -4,8 +4,8 @@
 // level whose points are each bound to the bone of their wheel, a geometry
 // level without bones, the mass, the inertia and the bounding sphere; and
 // the binding of a type's dampers to the two levels and the loading of a
-// type on such a model. It holds no test
-// assertions, so the benchmarks use it as well.
+// type on such a model. It holds no test assertions, so the benchmarks use
+// it as well.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
