@@ -18,6 +18,7 @@
 #include "lib/Vehicles/car.hpp"
 #include "lib/Vehicles/carType.hpp"
 #include "lib/Vehicles/transportContacts.hpp"
+#include "tests/lib/Vehicles/sprungModelFixture.hpp"
 
 namespace carbench {
 
@@ -40,15 +41,7 @@ class CfgVehicles {
 class RigCarType : public CarType {
 public:
   using CarType::CarType;
-  void AddDampers(LODShape *model) {
-    ParamEntryPtr classes = Pars() >> "Dampers";
-    _dampers.AddDamper(*(*classes >> "left"));
-    _dampers.AddDamper(*(*classes >> "right"));
-    AnimationHolder holder;
-    AnimationSourceArray sources;
-    _dampers.Bind(model, model->SpecialIndex(SLLandContact), holder, sources);
-    _dampers.BindVertices(model, model->SpecialIndex(SLGeometry));
-  }
+  void AddDampers(LODShape *model) { sprungtest::BindDampers(_dampers, {"left", "right"}, model); }
 };
 
 // The same contacts at every query; the motion is left alone.
@@ -70,30 +63,11 @@ public:
 // same type and owner).
 template <class CarT> struct CarRig {
   CarRig() : globals(Config) {
-    skeleton = new Skeleton("Chassis", (Pars() >> "CfgSkeletons").GetPointer());
-    model = new LODShapeWithShadow();
-    model->SetName(RString("chassis"));
-    model->_animationType = AnimTypeSkeletal;
-    model->_skeleton = skeleton;
-    model->_mass = Mass;
-    model->_invMass = 1 / Mass;
-    model->_inertia.SetScale(Mass, Mass, Mass);
-    model->_invInertia.SetScale(1 / Mass, 1 / Mass, 1 / Mass);
-    model->_boundingSphere = 2.5f;
-    std::vector<Vector3P> contact, box;
-    for (int i = 0; i < 8; ++i) {
-      contact.push_back(Vector3P(i & 1 ? 1.0f : -1.0f, -1, i & 2 ? 2.5f : -2.0f));
-      box.push_back(Vector3P(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 2.5f : -2.0f));
-    }
-    model->AddShape(Level(contact, true), 2e15f);
-    model->AddShape(Level(box, false), 1e13f);
+    const sprungtest::SprungModel chassis = sprungtest::ChassisModel(Mass);
+    model = sprungtest::BuildSprungModel(chassis);
+    const std::vector<Vector3P> &contact = chassis.contact;
 
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "BenchCar";
-    type = new RigCarType(cls);
-    type->Load(cls, "");
-    type->SetShape(model);
-    for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
-    type->AddDampers(model);
+    type = sprungtest::LoadSprungType<RigCarType>("BenchCar", model);
     car = new CarT(type, nullptr);
     car->SetEngineOff(false);
     car->SetSpeed(Vector3P(0, -0.3f, 4));
@@ -121,7 +95,6 @@ template <class CarT> struct CarRig {
     unpowered = nullptr;
     type = nullptr;
     model = nullptr;
-    skeleton = nullptr;
   }
   CarRig(const CarRig &) = delete;
   CarRig &operator=(const CarRig &) = delete;
@@ -141,30 +114,7 @@ template <class CarT> struct CarRig {
     }
   }
 
-  Ref<Shape> Level(const std::vector<Vector3P> &points, bool bones) {
-    Ref<Shape> level = new Shape;
-    (void)level->Resize(int(points.size()));
-    for (int b = 0; b < skeleton->NBones(); ++b) level->UsedBones().Add(b);
-    level->BuildSubSkeleton(skeleton);
-    level->BoneRefs().Resize(int(points.size()));
-    for (int i = 0; i < int(points.size()); ++i) {
-      level->SetPos(i) = points[size_t(i)];
-      VertexBoneRef ref;
-      if (bones) {
-        const int bone = skeleton->FindBoneExact(RStringB(points[size_t(i)].X() < 0 ? "wheel_l" : "wheel_r"));
-        for (int s = 0; s < level->SubSkeleton().Size(); ++s)
-          if (level->SubSkeleton()[s] == bone) ref.bones[0].index = uint8_t(s);
-        ref.count = 1;
-        ref.bones[0].weight = 255;
-      }
-      level->BoneRefs()[i] = ref;
-    }
-    level->CalculateMinMax();
-    return level;
-  }
-
   BenchGlobalsScope globals;
-  Ref<Skeleton> skeleton;
   Ref<LODShapeWithShadow> model;
   Ref<RigCarType> type;
   Ref<CarT> car;

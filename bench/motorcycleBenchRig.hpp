@@ -18,6 +18,7 @@
 #include "lib/Vehicles/motorcycle.hpp"
 #include "lib/Vehicles/motorcycleType.hpp"
 #include "lib/Vehicles/transportContacts.hpp"
+#include "tests/lib/Vehicles/sprungModelFixture.hpp"
 
 namespace motorcyclebench {
 
@@ -42,15 +43,7 @@ class CfgVehicles {
 class RigBikeType : public MotorcycleType {
 public:
   using MotorcycleType::MotorcycleType;
-  void AddDampers(LODShape *model) {
-    ParamEntryPtr classes = Pars() >> "Dampers";
-    _dampers.AddDamper(*(*classes >> "front"));
-    _dampers.AddDamper(*(*classes >> "back"));
-    AnimationHolder holder;
-    AnimationSourceArray sources;
-    _dampers.Bind(model, model->SpecialIndex(SLLandContact), holder, sources);
-    _dampers.BindVertices(model, model->SpecialIndex(SLGeometry));
-  }
+  void AddDampers(LODShape *model) { sprungtest::BindDampers(_dampers, {"front", "back"}, model); }
 };
 
 // A bike with a rider's brain.
@@ -75,29 +68,11 @@ public:
 
 struct BikeRig {
   BikeRig() : globals(Config) {
-    skeleton = new Skeleton("Frame", (Pars() >> "CfgSkeletons").GetPointer());
-    model = new LODShapeWithShadow();
-    model->SetName(RString("frame"));
-    model->_animationType = AnimTypeSkeletal;
-    model->_skeleton = skeleton;
-    model->_mass = Mass;
-    model->_invMass = 1 / Mass;
-    model->_inertia.SetScale(Mass, Mass, Mass);
-    model->_invInertia.SetScale(1 / Mass, 1 / Mass, 1 / Mass);
-    model->_boundingSphere = 1.5f;
-    const std::vector<Vector3P> contact{Vector3P(0, -0.6f, 0.7f), Vector3P(0, -0.6f, -0.7f)};
-    std::vector<Vector3P> box;
-    for (int i = 0; i < 8; ++i)
-      box.push_back(Vector3P(i & 1 ? 0.3f : -0.3f, i & 2 ? 0.6f : -0.6f, i & 4 ? 1.0f : -1.0f));
-    model->AddShape(Level(contact, true), 2e15f);
-    model->AddShape(Level(box, false), 1e13f);
+    const sprungtest::SprungModel frame = sprungtest::FrameModel(Mass, 1.5f);
+    model = sprungtest::BuildSprungModel(frame);
+    const std::vector<Vector3P> &contact = frame.contact;
 
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "BenchBike";
-    type = new RigBikeType(cls);
-    type->Load(cls, "");
-    type->SetShape(model);
-    for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
-    type->AddDampers(model);
+    type = sprungtest::LoadSprungType<RigBikeType>("BenchBike", model);
     rider = new AIBrain();
     bike = new RigBike(type, nullptr);
     bike->rider = rider;
@@ -123,7 +98,6 @@ struct BikeRig {
     rider = nullptr;
     type = nullptr;
     model = nullptr;
-    skeleton = nullptr;
   }
   BikeRig(const BikeRig &) = delete;
   BikeRig &operator=(const BikeRig &) = delete;
@@ -137,30 +111,7 @@ struct BikeRig {
     bike->Simulate(FineStep, SimulationImportance(0));
   }
 
-  Ref<Shape> Level(const std::vector<Vector3P> &points, bool bones) {
-    Ref<Shape> level = new Shape;
-    (void)level->Resize(int(points.size()));
-    for (int b = 0; b < skeleton->NBones(); ++b) level->UsedBones().Add(b);
-    level->BuildSubSkeleton(skeleton);
-    level->BoneRefs().Resize(int(points.size()));
-    for (int i = 0; i < int(points.size()); ++i) {
-      level->SetPos(i) = points[size_t(i)];
-      VertexBoneRef ref;
-      if (bones) {
-        const int bone = skeleton->FindBoneExact(RStringB(points[size_t(i)].Z() > 0 ? "wheel_f" : "wheel_b"));
-        for (int s = 0; s < level->SubSkeleton().Size(); ++s)
-          if (level->SubSkeleton()[s] == bone) ref.bones[0].index = uint8_t(s);
-        ref.count = 1;
-        ref.bones[0].weight = 255;
-      }
-      level->BoneRefs()[i] = ref;
-    }
-    level->CalculateMinMax();
-    return level;
-  }
-
   BenchGlobalsScope globals;
-  Ref<Skeleton> skeleton;
   Ref<LODShapeWithShadow> model;
   Ref<RigBikeType> type;
   Ref<AIBrain> rider;

@@ -19,6 +19,7 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/Vehicles/car.hpp"
 #include "lib/Vehicles/carType.hpp"
+#include "lib/Vehicles/vehicleMath.hpp"
 #include "lib/World/glob.hpp"
 
 namespace {
@@ -32,8 +33,6 @@ constexpr float CarSimPushDepth = 0.2f;
 constexpr float CarSimGroundStep = 0.05f;
 // Objects lighter than this push nothing.
 constexpr float CarSimLightMass = 10.0f;
-
-float CarSimTowards(float value, float target, float step) { return value + std::clamp(target - value, -step, step); }
 
 float CarSimSign(float x) { return x > 0 ? 1.0f : x < 0 ? -1.0f : 0.0f; }
 
@@ -156,7 +155,7 @@ void Car::Simulate(float deltaT, SimulationImportance prec) {
   // 14. Steering.
   {
     const float rate = (_turnWanted - _turn) * _turn > 0 ? _turnSpeedUp : _turnSpeedBack;
-    _turn = CarSimTowards(_turn, _turnWanted, deltaT * rate);
+    _turn = StepTowards(_turn, _turnWanted, deltaT * rate);
     _turnAverage += (_turn - _turnHistory[TurnHistorySize - 1]) * 0.1f;
     for (int i = TurnHistorySize - 1; i > 0; --i) _turnHistory[i] = _turnHistory[i - 1];
     _turnHistory[0] = _turn;
@@ -279,7 +278,7 @@ void Car::SimulateMotion(float deltaT, SimulationImportance prec, bool hasDriver
 
   // 17. Thrust.
   const float thrustStep = _thrust * _thrustWanted <= 0 ? 2.0f * deltaT : deltaT;
-  _thrust = CarSimTowards(_thrust, _thrustWanted, thrustStep);
+  _thrust = StepTowards(_thrust, _thrustWanted, thrustStep);
   _thrust = std::min(std::max(_thrust, InterpolateClamped(v, -5.0f, 0.0f, 0.0f, -1.0f)), 1.0f);
 
   // 18. Combined steering and the wanted yaw rate.

@@ -43,8 +43,6 @@ constexpr float MotoContactWeight = 8.0f;
 // the impulse.
 constexpr float MotoTinyDistance2 = 1e-6f;
 
-float MotoTowards(float value, float target, float step) { return value + std::clamp(target - value, -step, step); }
-
 } // namespace
 
 // The scratch values of one step, world space unless said otherwise.
@@ -147,7 +145,8 @@ void Motorcycle::SimulateStep(float deltaT, SimulationImportance prec) {
   }
 
   // 5. The stand folds up as the ridden bike gathers speed.
-  if (!destroyed && hasDriver) _supportPhase = MotoTowards(_supportPhase, std::clamp(std::fabs(vz), 0.0f, 1.0f), deltaT);
+  if (!destroyed && hasDriver)
+    _supportPhase = StepTowards(_supportPhase, std::clamp(std::fabs(vz), 0.0f, 1.0f), deltaT);
 
   // 6.
   _rpm += std::clamp(_rpmWanted - _rpm, -0.5f * deltaT, 0.3f * deltaT);

@@ -43,8 +43,6 @@ constexpr float ShipUprightY = 0.3f;
 // Below this squared horizontal speed a braked boat stands still.
 constexpr float ShipHoldStill2 = 0.2f;
 
-float ShipTowards(float value, float target, float step) { return value + std::clamp(target - value, -step, step); }
-
 // The energy left to a speed after a push out of depth p against the lift
 // term: k = max((p - 0.3) x 4 + 1.5, 2.5).
 float ShipPushEnergyFactor(float p) { return std::max((p - 0.3f) * 4.0f + 1.5f, 2.5f); }
@@ -81,9 +79,9 @@ void Ship::Simulate(float deltaT, SimulationImportance precision) {
 
   // The throttles follow the wishes with the trim between them; the trim
   // fades.
-  _thrustL = std::clamp(ShipTowards(_thrustL, _thrustLWanted - _turnSpeedWanted, deltaT), -1.0f, 1.0f);
-  _thrustR = std::clamp(ShipTowards(_thrustR, _thrustRWanted + _turnSpeedWanted, deltaT), -1.0f, 1.0f);
-  _turnSpeedWanted = ShipTowards(_turnSpeedWanted, 0.0f, deltaT * 0.05f);
+  _thrustL = std::clamp(StepTowards(_thrustL, _thrustLWanted - _turnSpeedWanted, deltaT), -1.0f, 1.0f);
+  _thrustR = std::clamp(StepTowards(_thrustR, _thrustRWanted + _turnSpeedWanted, deltaT), -1.0f, 1.0f);
+  _turnSpeedWanted = StepTowards(_turnSpeedWanted, 0.0f, deltaT * 0.05f);
   _rotorPhase += deltaT * (_thrustL + _thrustR);
   _rotorLPhase += deltaT * _thrustL;
   _rotorRPhase += deltaT * _thrustR;

@@ -43,11 +43,6 @@ bool TankFrameFinite(const Matrix4P &frame) {
          frame.DirectionAside().IsFinite();
 }
 
-// Towards target by at most step.
-float TankTowards(float value, float target, float step) {
-  return value + std::clamp(target - value, -step, step);
-}
-
 void TankEntityImpulse(ContactImpulseQueue &queue, Entity *entity, const Vector3P &p, const Vector3P &u,
                        const Vector3P &ownSpeed, float ownMass, float deltaT, int records, const Vector3P &lever) {
   Vector3P force, torque;
@@ -288,8 +283,8 @@ void Tank::Simulate(float deltaT, SimulationImportance precision) {
   // 3. Without a live driver the wishes decay.
   AIBrain *driver = DriverBrain();
   if (!driver || !driver->IsAlive()) {
-    _thrustLWanted = TankTowards(_thrustLWanted, 0, 0.1f * deltaT);
-    _thrustRWanted = TankTowards(_thrustRWanted, 0, 0.1f * deltaT);
+    _thrustLWanted = StepTowards(_thrustLWanted, 0, 0.1f * deltaT);
+    _thrustRWanted = StepTowards(_thrustRWanted, 0, 0.1f * deltaT);
     if (!driver && std::fabs(_thrustL) < 0.01f && std::fabs(_thrustR) < 0.01f) _pilotBrake = true;
   }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Small steering formulas shared by the vehicle code: the angle of attack
 // of a velocity, the bank and pitch of an orientation as autopilots read
-// them, and the dead zone and limit of a control value.
+// them, the dead zone and limit of a control value, and a value stepped
+// towards its target.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -65,6 +67,11 @@ inline float LimitTowardsZero(float component, float v) {
     if (component > 0.0f) component = 0.0f;
   }
   return component;
+}
+
+// The value moved towards the target by at most the step.
+inline float StepTowards(float value, float target, float step) {
+  return value + std::clamp(target - value, -step, step);
 }
 
 // ---- path costs of aircraft ----

@@ -5,13 +5,16 @@
 // named points.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "El/Math/random.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Network/networkManager.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
@@ -94,20 +97,42 @@ private:
   Engine *_previousEngine = nullptr;
 };
 
-// The globals a flight step reads, set for a test and put back when it
-// ends: the world, the scene, a seeded random generator, the clock at
-// 10 s and a flat landscape (64 x 64 cells of 50 m, sea at -50 m).
-class FlightGlobals {
+// What a test puts in place of the globals besides its world and scene.
+struct StepSettings {
+  // The clock (Glob().time) while the test runs; none leaves it alone.
+  std::optional<int32_t> time = 10000;
+  // The network manager put in place; null leaves the one there is.
+  NetworkManager *network = nullptr;
+  // Whether the random generator is seeded for the test (and put back at
+  // the end); otherwise it is left alone.
+  bool seedRandom = true;
+};
+
+// The globals a vehicle's step reads, set for a test and put back when it
+// ends: the world, the scene, a seeded random generator and the clock at
+// 10 s (unless the settings say otherwise), the network manager when the
+// settings name one, and a flat landscape (64 x 64 cells of 50 m, sea at
+// -50 m) when the test makes one.
+class StepGlobals {
 public:
-  void Set(World &world, AbstractScene &scene) {
+  void Set(World &world, AbstractScene &scene, const StepSettings &settings = StepSettings()) {
     _world = GWorld;
     GWorld = &world;
     _scene = GScene;
     GScene = &scene;
-    _random = GRandGen;
-    GRandGen = RandomGenerator(0, 2024);
-    _time = Glob().time;
-    Glob().time = 10000;
+    _replacesNetwork = settings.network != nullptr;
+    if (_replacesNetwork) _network = NetworkManager::SetInstance(settings.network);
+    _seedsRandom = settings.seedRandom;
+    if (_seedsRandom) {
+      _random = GRandGen;
+      GRandGen = RandomGenerator(0, 2024);
+    }
+    _setsTime = settings.time.has_value();
+    if (_setsTime) {
+      _time = Glob().time;
+      Glob().time = *settings.time;
+    }
+    _landscape = GLandscape;
   }
   template <class Land> std::unique_ptr<Land> MakeLand(World &world) {
     auto land = std::make_unique<Land>(GEngine, &world, true);
@@ -120,8 +145,9 @@ public:
   // The landscape goes back first, so the test's own can be released.
   void RestoreLandscape() { GLandscape = _landscape; }
   void Restore() {
-    Glob().time = _time;
-    GRandGen = _random;
+    if (_setsTime) Glob().time = _time;
+    if (_seedsRandom) GRandGen = _random;
+    if (_replacesNetwork) NetworkManager::SetInstance(_network);
     GScene = _scene;
     GWorld = _world;
   }
@@ -129,9 +155,13 @@ public:
 private:
   World *_world = nullptr;
   AbstractScene *_scene = nullptr;
+  NetworkManager *_network = nullptr;
   Landscape *_landscape = nullptr;
   RandomGenerator _random;
   int32_t _time = 0;
+  bool _setsTime = false;
+  bool _replacesNetwork = false;
+  bool _seedsRandom = false;
 };
 
 } // namespace airtest

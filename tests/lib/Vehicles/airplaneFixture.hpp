@@ -176,7 +176,7 @@ protected:
   Ref<TestAirplane> plane;
 
 private:
-  airtest::FlightGlobals globals;
+  airtest::StepGlobals globals;
 };
 
 } // namespace airplanetest

@@ -260,7 +260,7 @@ protected:
   PilotPlane *plane = nullptr;
 
 private:
-  airtest::FlightGlobals globals;
+  airtest::StepGlobals globals;
 };
 
 } // namespace pilottest

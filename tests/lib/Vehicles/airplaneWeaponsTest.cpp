@@ -200,7 +200,7 @@ protected:
   Ref<EntityAITypePlain> soldier;
   std::vector<Ref<Person>> persons;
   std::vector<Ref<AIUnit>> units;
-  airtest::FlightGlobals globals;
+  airtest::StepGlobals globals;
 };
 
 // ---- the aim point ----

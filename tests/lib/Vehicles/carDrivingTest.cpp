@@ -22,6 +22,8 @@
 #include "tests/lib/Vehicles/carFixture.hpp"
 #include "tests/lib/Vehicles/carTestFixture.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
+#include "tests/lib/Vehicles/drivingFixture.hpp"
+#include "tests/lib/Vehicles/sprungModelFixture.hpp"
 #include "tests/lib/World/recordingSound.hpp"
 
 namespace cardrivingtest {
@@ -29,6 +31,8 @@ namespace cardrivingtest {
 using cartest::CarClass;
 using cartest::HitPoint;
 using cartest::OpenCar;
+using drivingtest::Keys;
+using drivingtest::Steering;
 
 constexpr float Pi = std::numbers::pi_v<float>;
 constexpr float Dt = 0.1f;
@@ -58,50 +62,22 @@ std::string DrivingConfig() {
   return text;
 }
 
-// What the steering query answers: wanted speed, heading change and
-// curvature.
-struct Steering {
-  float w = 0, h = 0, k = 0;
-};
-
 // A car whose steering answer, probes, commander and horn sound the tests
 // give.
-class DrivenCar : public OpenCar {
+class DrivenCar : public drivingtest::Steered<drivingtest::DrivingState<OpenCar>> {
 public:
-  using OpenCar::OpenCar;
-  bool DriverSteering(PilotOutput &out) override {
-    ++steeringCalls;
-    Fill(out);
-    return true;
-  }
-  void DriverSteeringKeys(PilotOutput &out) override {
-    ++keysCalls;
-    Fill(out);
-  }
+  using drivingtest::Steered<drivingtest::DrivingState<OpenCar>>::Steered;
   bool IsWayBlocked(float length) const override { return length > 0 ? blockedAhead : blockedBehind; }
   AIBrain *GetCommanderBrain() const override { return commander; }
   SoundPars SelectFireSound(const TurretContext &, int) const override { return horn; }
   void SetTurnValue(float turn) { _turn = turn; }
   void SetLightRandomValue(float value) { _lightRandom = value; }
   void SetGearChangedFlag() { _gearChanged = 1; }
-  void SetTimers(float reverse, float forward) {
-    _reverseTimeLeft = reverse;
-    _forwardTimeLeft = forward;
-  }
   void SetAcceleration(const Vector3P &a) { _acceleration = a; }
 
-  Steering steering;
   bool blockedAhead = false, blockedBehind = false;
-  int steeringCalls = 0, keysCalls = 0;
   AIBrain *commander = nullptr;
   SoundPars horn;
-
-private:
-  void Fill(PilotOutput &out) const {
-    out.speedWanted = steering.w;
-    out.headingWanted = steering.h;
-    out.secondHeading = steering.k;
-  }
 };
 
 // The network manager's relayed sounds.
@@ -126,32 +102,23 @@ class CarDrivingTest : public cartest::CarTest {
 protected:
   void SetUp() override {
     cartest::CarTest::SetUp();
-    savedCommanding = GForceCommandingMode;
-    GForceCommandingMode = false;
-    GInput().ClearKeys();
+    drivingKeys.Set();
     scope.dir.Write("r/scud.p3d", p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.5f, 1, false)}));
     scope.dir.Write("r/fire.p3d", p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.5f, 1, false)}));
     Reset(DrivingConfig());
     brain = new AIBrain();
   }
   void TearDown() override {
-    GInput().ClearKeys();
     driven.clear();
     units.clear();
     brain = nullptr;
-    GForceCommandingMode = savedCommanding;
+    drivingKeys.Restore();
     cartest::CarTest::TearDown();
   }
   // A car of the class on the fixture model, moving at v m/s along its
   // forward axis, with the test's brain as its driver.
   DrivenCar *Car(const char *name = "Wheeled", float v = 0) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<cartest::OpenCarType> type = new cartest::OpenCarType(cls);
-    type->Load(cls, "");
-    Ref<LODShapeWithShadow> model = Model();
-    type->SetShape(model);
-    for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
-    type->AddDampers(model);
+    Ref<cartest::OpenCarType> type = sprungtest::LoadSprungType<cartest::OpenCarType>(name, Model());
     types.push_back(type);
     Ref<DrivenCar> car = new DrivenCar(type, nullptr);
     car->SetFuelCapacity(100);
@@ -161,17 +128,12 @@ protected:
     driven.push_back(car);
     return car;
   }
-  // Only the given actions held.
-  static void Keys(std::initializer_list<std::pair<UserAction, float>> actions) {
-    GInput().ClearKeys();
-    for (const auto &[action, value] : actions) GInput().FeedActionValue(action, value);
-  }
 
   Ref<AIBrain> brain;
   // Further brains, held as long as the cars.
   std::vector<Ref<AIBrain>> units;
   std::vector<Ref<DrivenCar>> driven;
-  bool savedCommanding = false;
+  drivingtest::DrivingKeys drivingKeys;
 };
 
 // ---- construction and queries ----

@@ -100,15 +100,7 @@ class CarMessagesTest : public airtest::AirTypeTest {
 protected:
   void SetUp() override {
     airtest::AirTypeTest::SetUp();
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedScene = GScene;
-    GScene = &scene;
-    savedNetwork = NetworkManager::SetInstance(&network);
-    savedRandom = GRandGen;
-    GRandGen = RandomGenerator(0, 2024);
-    savedTime = Glob().time;
-    Glob().time = 100000;
+    globals.Set(world, scene, {.time = 100000, .network = &network});
     UseCrew(Config());
     ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Wheeled";
     type = new CarType(cls);
@@ -121,11 +113,7 @@ protected:
     owner = nullptr;
     remote = nullptr;
     type = nullptr;
-    Glob().time = savedTime;
-    GRandGen = savedRandom;
-    NetworkManager::SetInstance(savedNetwork);
-    GScene = savedScene;
-    GWorld = savedWorld;
+    globals.Restore();
     airtest::AirTypeTest::TearDown();
   }
   Ref<TestCar> New() {
@@ -155,13 +143,7 @@ protected:
   NetworkManager network;
   Ref<CarType> type;
   Ref<TestCar> owner, remote;
-
-private:
-  World *savedWorld = nullptr;
-  AbstractScene *savedScene = nullptr;
-  NetworkManager *savedNetwork = nullptr;
-  RandomGenerator savedRandom;
-  int32_t savedTime = 0;
+  airtest::StepGlobals globals;
 };
 
 // ---- types and formats ----

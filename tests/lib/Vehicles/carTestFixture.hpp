@@ -27,6 +27,7 @@
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
 #include "tests/lib/Vehicles/carFixture.hpp"
+#include "tests/lib/Vehicles/sprungModelFixture.hpp"
 #include "tests/lib/vectorExpect.hpp"
 
 namespace cartest {
@@ -64,15 +65,7 @@ class OpenCarType : public CarType {
 public:
   using CarType::CarType;
   // The two dampers of "Dampers" bound to the land-contact level.
-  void AddDampers(LODShape *model) {
-    ParamEntryPtr classes = Pars() >> "Dampers";
-    _dampers.AddDamper(*(*classes >> "left"));
-    _dampers.AddDamper(*(*classes >> "right"));
-    AnimationHolder holder;
-    AnimationSourceArray sources;
-    _dampers.Bind(model, model->SpecialIndex(SLLandContact), holder, sources);
-    _dampers.BindVertices(model, model->SpecialIndex(SLGeometry));
-  }
+  void AddDampers(LODShape *model) { sprungtest::BindDampers(_dampers, {"left", "right"}, model); }
   void SetLandContactPoints(int points) { _landContactPoints = points; }
 };
 
@@ -172,20 +165,13 @@ class CarTest : public airtest::AirTypeTest {
 protected:
   void SetUp() override {
     airtest::AirTypeTest::SetUp();
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedScene = GScene;
-    GScene = &scene;
-    Glob().time = 100000;
+    globals.Set(world, scene, {.time = 100000, .seedRandom = false});
     Reset();
   }
   void TearDown() override {
     cars.clear();
     types.clear();
-    skeleton = nullptr;
-    Glob().time = 0;
-    GScene = savedScene;
-    GWorld = savedWorld;
+    globals.Restore();
     airtest::AirTypeTest::TearDown();
   }
 
@@ -198,62 +184,22 @@ protected:
     UseCrew(config);
   }
 
-  // The land-contact level: eight points at x -1 (left wheel) and 1 (right
-  // wheel), z -2 and 2.5 (two each), on the bones of their wheels; the
-  // geometry level: a box 2 m high without bones.
+  // The chassis: eight land-contact points at x -1 (left wheel) and 1
+  // (right wheel), z -2 and 2.5 (two each), on the bones of their wheels, a
+  // geometry box 2 m high without bones, and no inertia set.
   Ref<LODShapeWithShadow> Model() {
-    skeleton = new Skeleton("Chassis", (Pars() >> "CfgSkeletons").GetPointer());
-    Ref<LODShapeWithShadow> model = new LODShapeWithShadow();
-    model->SetName(RString("chassis"));
-    model->_animationType = AnimTypeSkeletal;
-    model->_skeleton = skeleton;
-    model->_mass = Mass;
-    model->_invMass = 1 / Mass;
-    model->_centerOfMass = Vector3P(0, 0, 0);
-    model->_boundingSphere = 2.5f;
-    std::vector<Vector3P> contact;
-    for (int i = 0; i < 8; ++i) contact.push_back(Vector3P(i & 1 ? 1.0f : -1.0f, -1, i & 2 ? 2.5f : -2.0f));
-    model->AddShape(Level(contact, true), LandContactResolution);
-    std::vector<Vector3P> box;
-    for (int i = 0; i < 8; ++i) box.push_back(Vector3P(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 2.5f : -2.0f));
-    model->AddShape(Level(box, false), GeometryResolution);
+    sprungtest::SprungModel spec = sprungtest::ChassisModel(Mass);
+    spec.inertia = false;
+    spec.contactResolution = LandContactResolution;
+    spec.geometryResolution = GeometryResolution;
+    Ref<LODShapeWithShadow> model = sprungtest::BuildSprungModel(spec);
+    EXPECT_TRUE(model != nullptr);
     return model;
-  }
-  Ref<Shape> Level(const std::vector<Vector3P> &points, bool bones) {
-    Ref<Shape> level = new Shape;
-    EXPECT_TRUE(level->Resize(int(points.size())));
-    for (int b = 0; b < skeleton->NBones(); ++b) level->UsedBones().Add(b);
-    level->BuildSubSkeleton(skeleton);
-    level->BoneRefs().Resize(int(points.size()));
-    for (int i = 0; i < int(points.size()); ++i) {
-      level->SetPos(i) = points[size_t(i)];
-      VertexBoneRef ref;
-      if (bones) {
-        ref.count = 1;
-        ref.bones[0].index = uint8_t(SlotOf(*level, skeleton->FindBoneExact(
-                                                        RStringB(points[size_t(i)].X() < 0 ? "wheel_l" : "wheel_r"))));
-        ref.bones[0].weight = 255;
-      }
-      level->BoneRefs()[i] = ref;
-    }
-    level->CalculateMinMax();
-    return level;
-  }
-  static int SlotOf(const Shape &level, int bone) {
-    for (int s = 0; s < level.SubSkeleton().Size(); ++s)
-      if (level.SubSkeleton()[s] == bone) return s;
-    return 255;
   }
   // The type of the class on the fixture model with its dampers, and a car
   // of it standing on land with the engine running.
   OpenCar *Make(const char *name = "Wheeled") {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<OpenCarType> type = new OpenCarType(cls);
-    type->Load(cls, "");
-    Ref<LODShapeWithShadow> model = Model();
-    type->SetShape(model);
-    for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
-    type->AddDampers(model);
+    Ref<OpenCarType> type = sprungtest::LoadSprungType<OpenCarType>(name, Model());
     types.push_back(type);
     Ref<OpenCar> car = new OpenCar(type, nullptr);
     // A new car stands stopped; these tests step one that moves.
@@ -299,15 +245,13 @@ protected:
 
   entitytest::WorldDouble world;
   SceneDouble scene;
-  Ref<Skeleton> skeleton;
   std::vector<Ref<OpenCarType>> types;
   std::vector<Ref<OpenCar>> cars;
   GroundContactArray ground;
   CollisionBuffer objects;
 
 private:
-  World *savedWorld = nullptr;
-  AbstractScene *savedScene = nullptr;
+  airtest::StepGlobals globals;
 };
 
 } // namespace cartest

@@ -81,17 +81,13 @@ class CarTypeTest : public airtest::AirTypeTest {
 protected:
   void SetUp() override {
     airtest::AirTypeTest::SetUp();
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedScene = GScene;
-    GScene = &scene;
+    globals.Set(world, scene, {.time = std::nullopt, .seedRandom = false});
     UseCrew(CarConfig());
   }
   void TearDown() override {
     cars.clear();
     types.clear();
-    GScene = savedScene;
-    GWorld = savedWorld;
+    globals.Restore();
     airtest::AirTypeTest::TearDown();
   }
   // The loaded type of the class; on the model (every level initialised)
@@ -125,10 +121,7 @@ protected:
   SceneDouble scene;
   std::vector<Ref<CarType>> types;
   std::vector<Ref<Car>> cars;
-
-private:
-  World *savedWorld = nullptr;
-  AbstractScene *savedScene = nullptr;
+  airtest::StepGlobals globals;
 };
 
 // ---- construction and load ----

@@ -159,7 +159,7 @@ protected:
   Ref<EntityAITypePlain> soldier;
   std::vector<Ref<Person>> persons;
   std::vector<Ref<AIUnit>> units;
-  airtest::FlightGlobals globals;
+  airtest::StepGlobals globals;
 };
 
 constexpr float ApDt = 0.1f;

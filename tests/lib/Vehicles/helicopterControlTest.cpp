@@ -256,7 +256,7 @@ protected:
   Ref<EntityAITypePlain> soldier;
   std::vector<Ref<Person>> persons;
   std::vector<Ref<HcUnit>> units;
-  airtest::FlightGlobals globals;
+  airtest::StepGlobals globals;
 };
 
 constexpr float HcDt = 0.1f;

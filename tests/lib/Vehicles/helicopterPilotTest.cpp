@@ -271,7 +271,7 @@ protected:
   std::vector<Ref<AIGroup>> groups;
   std::vector<Ref<AISubgroup>> subgroups;
   std::vector<Ref<PilotTarget>> targets;
-  airtest::FlightGlobals globals;
+  airtest::StepGlobals globals;
 };
 
 // ---- the transport overrides ----

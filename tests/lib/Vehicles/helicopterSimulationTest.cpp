@@ -150,7 +150,7 @@ protected:
   std::vector<Ref<TestHeli>> helis;
 
 private:
-  airtest::FlightGlobals globals;
+  airtest::StepGlobals globals;
 };
 
 // ---- construction ----

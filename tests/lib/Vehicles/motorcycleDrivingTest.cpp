@@ -26,8 +26,12 @@
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
 #include "tests/lib/Vehicles/carFixture.hpp"
+#include "tests/lib/Vehicles/drivingFixture.hpp"
 
 namespace motorcycledrivingtest {
+
+using drivingtest::Keys;
+using drivingtest::Steering;
 
 constexpr float Pi = std::numbers::pi_v<float>;
 constexpr float Dt = 0.1f;
@@ -46,29 +50,11 @@ std::string Config() {
   return text;
 }
 
-// What the steering query answers: wanted speed, heading change and bend.
-struct Steering {
-  float w = 0, h = 0, bend = 0;
-};
-
 // A bike whose steering answer, probes and driver the tests give; the
 // probes are recorded.
-class DrivenBike : public Motorcycle {
+class DrivenBike : public drivingtest::Steered<drivingtest::DrivingState<Motorcycle>> {
 public:
-  using Motorcycle::Motorcycle;
-  bool DriverSteering(PilotOutput &out) override {
-    ++steeringCalls;
-    out.speedWanted = steering.w;
-    out.headingWanted = steering.h;
-    out.secondHeading = steering.bend;
-    return true;
-  }
-  void DriverSteeringKeys(PilotOutput &out) override {
-    ++keysCalls;
-    out.speedWanted = steering.w;
-    out.headingWanted = steering.h;
-    out.secondHeading = steering.bend;
-  }
+  using drivingtest::Steered<drivingtest::DrivingState<Motorcycle>>::Steered;
   bool IsWayBlocked(float length) const override {
     probes.push_back(length);
     return length > 0 ? blockedAhead : blockedBehind;
@@ -81,61 +67,33 @@ public:
     _modelSpeed = _speed;
     _angVelocity = Vector3P(0, 0, 0);
   }
-  void SetDriving(float thrust, float turn, float lean) {
-    _thrust = thrust;
-    _turn = turn;
-    _turnBySpeed = lean;
-  }
-  void SetTimers(float reverse, float forward) {
-    _reverseTimeLeft = reverse;
-    _forwardTimeLeft = forward;
-  }
   void SetAngularVelocity(const Vector3P &omega) { _angVelocity = omega; }
   void SetTurnRates(float rate) { _turnSpeedUp = _turnSpeedBack = rate; }
   void SetSupportPhase(float phase) { _supportPhase = phase; }
   void SetEngineDrowned(bool drowned) { _engineDrowned = drowned; }
   void SetAcceleration(const Vector3P &a) { _acceleration = a; }
 
-  Steering steering;
   bool blockedAhead = false, blockedBehind = false;
   mutable std::vector<float> probes;
-  int steeringCalls = 0, keysCalls = 0;
   AIBrain *driverBrain = nullptr;
-};
-
-// The world double with the camera mode the tests give.
-class ViewWorld : public entitytest::WorldDouble {
-public:
-  int GetViewMode() const override { return viewMode; }
-  int viewMode = 0;
 };
 
 class MotorcycleDrivingTest : public airtest::AirTypeTest {
 protected:
   void SetUp() override {
     airtest::AirTypeTest::SetUp();
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedScene = GScene;
-    GScene = &scene;
-    savedTime = Glob().time;
-    Glob().time = 100000;
-    savedCommanding = GForceCommandingMode;
-    GForceCommandingMode = false;
-    GInput().ClearKeys();
+    globals.Set(world, scene, {.time = 100000, .seedRandom = false});
+    drivingKeys.Set();
     UseCrew(Config());
     brain = new AIBrain();
     brain->SetState(BrainOK);
   }
   void TearDown() override {
-    GInput().ClearKeys();
     bikes.clear();
     types.clear();
     brain = nullptr;
-    GForceCommandingMode = savedCommanding;
-    Glob().time = savedTime;
-    GScene = savedScene;
-    GWorld = savedWorld;
+    drivingKeys.Restore();
+    globals.Restore();
     airtest::AirTypeTest::TearDown();
   }
   // A bike of the class moving at v m/s, with the test's brain as its
@@ -151,26 +109,19 @@ protected:
     bikes.push_back(bike);
     return bike;
   }
-  // Only the given actions held.
-  static void Keys(std::initializer_list<std::pair<UserAction, float>> actions) {
-    GInput().ClearKeys();
-    for (const auto &[action, value] : actions) GInput().FeedActionValue(action, value);
-  }
 
-  ViewWorld world;
+  drivingtest::ViewWorld world;
   SceneDouble scene;
   Ref<AIBrain> brain;
   std::vector<Ref<MotorcycleType>> types;
   std::vector<Ref<DrivenBike>> bikes;
 
 private:
-  World *savedWorld = nullptr;
-  AbstractScene *savedScene = nullptr;
-  int32_t savedTime = 0;
-  bool savedCommanding = false;
+  airtest::StepGlobals globals;
+  drivingtest::DrivingKeys drivingKeys;
 };
 
-using Keyset = std::initializer_list<std::pair<UserAction, float>>;
+using drivingtest::Keyset;
 
 // ---- the player ----
 

@@ -29,6 +29,7 @@
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
 #include "tests/lib/Vehicles/carFixture.hpp"
+#include "tests/lib/Vehicles/sprungModelFixture.hpp"
 #include "tests/lib/World/recordingSound.hpp"
 
 namespace motosimtest {
@@ -66,15 +67,7 @@ std::string Config() {
 class OpenBikeType : public MotorcycleType {
 public:
   using MotorcycleType::MotorcycleType;
-  void AddDampers(LODShape *model) {
-    ParamEntryPtr classes = Pars() >> "Dampers";
-    _dampers.AddDamper(*(*classes >> "front"));
-    _dampers.AddDamper(*(*classes >> "back"));
-    AnimationHolder holder;
-    AnimationSourceArray sources;
-    _dampers.Bind(model, model->SpecialIndex(SLLandContact), holder, sources);
-    _dampers.BindVertices(model, model->SpecialIndex(SLGeometry));
-  }
+  void AddDampers(LODShape *model) { sprungtest::BindDampers(_dampers, {"front", "back"}, model); }
 };
 
 // A bike whose state the tests set, and whose steps, damage, crew damage
@@ -265,14 +258,7 @@ class MotorcycleSimulationTest : public airtest::AirTypeTest {
 protected:
   void SetUp() override {
     airtest::AirTypeTest::SetUp();
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedScene = GScene;
-    GScene = &scene;
-    savedRandom = GRandGen;
-    GRandGen = RandomGenerator(0, 2024);
-    savedTime = Glob().time;
-    Glob().time = 100000;
+    globals.Set(world, scene, {.time = 100000});
     UseCrew(Config());
     brain = new AIBrain();
   }
@@ -282,65 +268,21 @@ protected:
     bikes.clear();
     types.clear();
     brain = nullptr;
-    skeleton = nullptr;
-    Glob().time = savedTime;
-    GRandGen = savedRandom;
-    GScene = savedScene;
-    GWorld = savedWorld;
+    globals.Restore();
     airtest::AirTypeTest::TearDown();
   }
 
   // The land-contact level: two points under the wheels (z 0.7 and -0.7),
   // each on its wheel's bone; the geometry level: a box 1.2 m high.
   Ref<LODShapeWithShadow> Model() {
-    skeleton = new Skeleton("Frame", (Pars() >> "CfgSkeletons").GetPointer());
-    Ref<LODShapeWithShadow> model = new LODShapeWithShadow();
-    model->SetName(RString("frame"));
-    model->_animationType = AnimTypeSkeletal;
-    model->_skeleton = skeleton;
-    model->_mass = Mass;
-    model->_invMass = 1 / Mass;
-    model->_inertia.SetScale(Mass, Mass, Mass);
-    model->_invInertia.SetScale(1 / Mass, 1 / Mass, 1 / Mass);
-    model->_boundingSphere = Radius;
-    model->AddShape(Level({Vector3P(0, -0.6f, 0.7f), Vector3P(0, -0.6f, -0.7f)}, true), 2e15f);
-    std::vector<Vector3P> box;
-    for (int i = 0; i < 8; ++i)
-      box.push_back(Vector3P(i & 1 ? 0.3f : -0.3f, i & 2 ? 0.6f : -0.6f, i & 4 ? 1.0f : -1.0f));
-    model->AddShape(Level(box, false), 1e13f);
+    Ref<LODShapeWithShadow> model = sprungtest::BuildSprungModel(sprungtest::FrameModel(Mass, Radius));
+    EXPECT_TRUE(model != nullptr);
     return model;
-  }
-  Ref<Shape> Level(const std::vector<Vector3P> &points, bool bones) {
-    Ref<Shape> level = new Shape;
-    EXPECT_TRUE(level->Resize(int(points.size())));
-    for (int b = 0; b < skeleton->NBones(); ++b) level->UsedBones().Add(b);
-    level->BuildSubSkeleton(skeleton);
-    level->BoneRefs().Resize(int(points.size()));
-    for (int i = 0; i < int(points.size()); ++i) {
-      level->SetPos(i) = points[size_t(i)];
-      VertexBoneRef ref;
-      if (bones) {
-        const int bone = skeleton->FindBoneExact(RStringB(points[size_t(i)].Z() > 0 ? "wheel_f" : "wheel_b"));
-        for (int s = 0; s < level->SubSkeleton().Size(); ++s)
-          if (level->SubSkeleton()[s] == bone) ref.bones[0].index = uint8_t(s);
-        ref.count = 1;
-        ref.bones[0].weight = 255;
-      }
-      level->BoneRefs()[i] = ref;
-    }
-    level->CalculateMinMax();
-    return level;
   }
   // A bike of the class on the fixture model, awake, its engine running on
   // a full tank, a driver on it, upright at the origin.
   SimBike *Make(const char *name = "Motorbike") {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<OpenBikeType> type = new OpenBikeType(cls);
-    type->Load(cls, "");
-    Ref<LODShapeWithShadow> model = Model();
-    type->SetShape(model);
-    for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
-    type->AddDampers(model);
+    Ref<OpenBikeType> type = sprungtest::LoadSprungType<OpenBikeType>(name, Model());
     types.push_back(type);
     Ref<SimBike> bike = new SimBike(type, nullptr);
     bike->SetStopped(false);
@@ -359,17 +301,11 @@ protected:
 
   entitytest::WorldDouble world;
   SceneDouble scene;
-  Ref<Skeleton> skeleton;
   Ref<AIBrain> brain;
   std::vector<Ref<OpenBikeType>> types;
   std::vector<Ref<SimBike>> bikes;
   BikeContacts contacts;
-
-private:
-  World *savedWorld = nullptr;
-  AbstractScene *savedScene = nullptr;
-  RandomGenerator savedRandom;
-  int32_t savedTime = 0;
+  airtest::StepGlobals globals;
 };
 
 // ---- sub-steps ----

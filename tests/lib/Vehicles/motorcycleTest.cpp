@@ -38,6 +38,7 @@
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
 #include "tests/lib/Vehicles/carFixture.hpp"
+#include "tests/lib/Vehicles/drivingFixture.hpp"
 #include "tests/lib/archiveText.hpp"
 #include "tests/lib/vectorExpect.hpp"
 #include "tests/lib/World/recordingSound.hpp"
@@ -80,9 +81,9 @@ class CfgWeapons {
 }
 
 // A bike whose members the tests set, and whose turret moves are counted.
-class TestBike : public Motorcycle {
+class TestBike : public drivingtest::DrivingState<Motorcycle> {
 public:
-  using Motorcycle::Motorcycle;
+  using drivingtest::DrivingState<Motorcycle>::DrivingState;
   float GetMass() const override { return 200.0f; }
   float GetInvMass() const override { return 1.0f / 200.0f; }
   void MoveTurrets(const Matrix3P &oldOrientation, const Matrix3P &newOrientation) override {
@@ -93,15 +94,6 @@ public:
   void SetWanted(float thrust, float turn) {
     _thrustWanted = thrust;
     _turnWanted = turn;
-  }
-  void SetDriving(float thrust, float turn, float lean) {
-    _thrust = thrust;
-    _turn = turn;
-    _turnBySpeed = lean;
-  }
-  void SetTimers(float reverse, float forward) {
-    _reverseTimeLeft = reverse;
-    _forwardTimeLeft = forward;
   }
   void SetAllSaved() {
     _thrustWanted = 0.5f;
@@ -146,15 +138,7 @@ class MotorcycleTest : public airtest::AirTypeTest {
 protected:
   void SetUp() override {
     airtest::AirTypeTest::SetUp();
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedScene = GScene;
-    GScene = &scene;
-    savedNetwork = NetworkManager::SetInstance(&network);
-    savedRandom = GRandGen;
-    GRandGen = RandomGenerator(0, 2024);
-    savedTime = Glob().time;
-    Glob().time = 100000;
+    globals.Set(world, scene, {.time = 100000, .network = &network});
     UseCrew(Config());
     type = Make("Motorbike");
     bicycle = Make("Bicycle");
@@ -169,11 +153,7 @@ protected:
     MagazineTypes().Clear();
     types.clear();
     type = bicycle = nullptr;
-    Glob().time = savedTime;
-    GRandGen = savedRandom;
-    NetworkManager::SetInstance(savedNetwork);
-    GScene = savedScene;
-    GWorld = savedWorld;
+    globals.Restore();
     airtest::AirTypeTest::TearDown();
   }
   MotorcycleType *Make(const char *name) {
@@ -222,13 +202,7 @@ protected:
   MotorcycleType *type = nullptr;
   MotorcycleType *bicycle = nullptr;
   Ref<TestBike> owner, remote;
-
-private:
-  World *savedWorld = nullptr;
-  AbstractScene *savedScene = nullptr;
-  NetworkManager *savedNetwork = nullptr;
-  RandomGenerator savedRandom;
-  int32_t savedTime = 0;
+  airtest::StepGlobals globals;
 };
 
 // ---- the type ----

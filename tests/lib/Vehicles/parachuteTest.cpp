@@ -232,7 +232,7 @@ class CfgVehicles {
   std::vector<Ref<AIBrain>> brains;
 
 private:
-  airtest::FlightGlobals globals;
+  airtest::StepGlobals globals;
   NetworkManager *savedNetwork = nullptr;
 };
 

@@ -30,9 +30,12 @@
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/Vehicles/drivingFixture.hpp"
 #include "tests/lib/Vehicles/shipFixture.hpp"
 
 namespace shipdrivingtest {
+
+using drivingtest::Keys;
 
 constexpr float Pi = std::numbers::pi_v<float>;
 constexpr float Dt = 0.1f;
@@ -52,22 +55,13 @@ void ExpectClose(float actual, float expected, const char *what) {
 }
 
 // A boat whose motion, throttles, brain and steering answer the tests set.
-class TestBoat : public ShipWithAI {
+class TestBoat : public drivingtest::Steered<ShipWithAI> {
 public:
-  using ShipWithAI::ShipWithAI;
+  using drivingtest::Steered<ShipWithAI>::Steered;
   float GetMass() const override { return 1000.0f; }
   float GetInvMass() const override { return 1.0f / 1000.0f; }
   AIBrain *DriverBrain() const override { return driverBrain; }
   AIBrain *CommanderUnit() const override { return driverBrain; }
-  bool DriverSteering(PilotOutput &out) override {
-    ++steeringCalls;
-    Fill(out);
-    return true;
-  }
-  void DriverSteeringKeys(PilotOutput &out) override {
-    ++keysCalls;
-    Fill(out);
-  }
   // Moving at the speed (world and model frame alike: the boat is upright
   // along +z) and turning at the angular velocity.
   void Place(const Vector3P &speed, const Vector3P &angular = Vector3P(0, 0, 0)) {
@@ -88,31 +82,13 @@ public:
   }
 
   AIBrain *driverBrain = nullptr;
-  float speedWanted = 0, headingWanted = 0, bend = 0;
-  int steeringCalls = 0, keysCalls = 0;
-
-private:
-  void Fill(PilotOutput &out) const {
-    out.speedWanted = speedWanted;
-    out.headingWanted = headingWanted;
-    out.secondHeading = bend;
-  }
 };
 
 class ShipDrivingTest : public airtest::AirTypeTest {
 protected:
   void SetUp() override {
     airtest::AirTypeTest::SetUp();
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedScene = GScene;
-    GScene = &scene;
-    savedNetwork = NetworkManager::SetInstance(&network);
-    savedRandom = GRandGen;
-    GRandGen = RandomGenerator(0, 2024);
-    savedTime = Glob().time;
-    Glob().time = Now;
-    savedLandscape = GLandscape;
+    globals.Set(world, scene, {.time = Now, .network = &network});
     GInput().ClearKeys();
     UseCrew(Config());
     ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Light";
@@ -129,24 +105,15 @@ protected:
     boat = nullptr;
     brain = nullptr;
     type = nullptr;
-    GLandscape = savedLandscape;
+    globals.RestoreLandscape();
     land.reset();
-    Glob().time = savedTime;
-    GRandGen = savedRandom;
-    NetworkManager::SetInstance(savedNetwork);
-    GScene = savedScene;
-    GWorld = savedWorld;
+    globals.Restore();
     airtest::AirTypeTest::TearDown();
-  }
-  // Only the given actions held.
-  static void Keys(std::initializer_list<std::pair<UserAction, float>> actions) {
-    GInput().ClearKeys();
-    for (const auto &[action, value] : actions) GInput().FeedActionValue(action, value);
   }
   // A terrain of size x size vertices with cells of the step, every vertex
   // deep under the sea (level 0).
   Landscape &Land(int size = 8, float step = 50.0f, int landRange = 8) {
-    GLandscape = savedLandscape;
+    globals.RestoreLandscape();
     land = std::make_unique<Landscape>(GEngine, nullptr, true);
     EXPECT_TRUE(land->SetDimensions(landRange, landRange, size, size, step * float(size / landRange)));
     LandscapeTestAccess::SetSeaLevel(*land, 0.0f);
@@ -171,12 +138,7 @@ protected:
   std::unique_ptr<Landscape> land;
 
 private:
-  World *savedWorld = nullptr;
-  AbstractScene *savedScene = nullptr;
-  NetworkManager *savedNetwork = nullptr;
-  Landscape *savedLandscape = nullptr;
-  RandomGenerator savedRandom;
-  int32_t savedTime = 0;
+  airtest::StepGlobals globals;
 };
 
 // ---- the player ----
@@ -272,7 +234,7 @@ TEST_F(ShipDrivingTest, NothingAskedNearAStandBrakesAndThrottleWakesTheBoat) {
 TEST_F(ShipDrivingTest, OnlyAStoppingUnitKeepsTheStopStateAndAStoppedOneStands) {
   boat->SetStop(Vector3P(1, 2, 3), ShipWithAI::SSMove);
   brain->SetState(BrainOK);
-  boat->speedWanted = 5;
+  boat->steering.speedWanted = 5;
   boat->AIDriver(Dt);
   EXPECT_EQ(boat->GetStopState(), ShipWithAI::SSNone);
   EXPECT_EQ(boat->steeringCalls, 1);
@@ -306,8 +268,8 @@ TEST_F(ShipDrivingTest, TheSteeringGainsFollowTheHeadingChangeAndTheTurnUnderWay
     boat->Place(Vector3P(0, 0, c.speed), Vector3P(0, c.turn, 0));
     boat->SetLastAngVelocity(Vector3P(0, c.turn * 2, 0));
     boat->SetThrusts(0.2f, 0.2f);
-    boat->speedWanted = c.speed;
-    boat->headingWanted = c.heading;
+    boat->steering.speedWanted = c.speed;
+    boat->steering.headingWanted = c.heading;
     boat->AIDriver(1.0f);
     ExpectClose(boat->GetThrustLWanted(), c.left, "left");
     ExpectClose(boat->GetThrustRWanted(), c.right, "right");
@@ -334,8 +296,8 @@ TEST_F(ShipDrivingTest, BendsAndHeadingChangesLimitTheSpeed) {
   brain->SetState(BrainOK);
   boat->Place(Vector3P(0, 0, 3));
   boat->SetThrusts(0.2f, 0.2f);
-  boat->speedWanted = 10;
-  boat->bend = Pi / 4;
+  boat->steering.speedWanted = 10;
+  boat->steering.secondHeading = Pi / 4;
   boat->AIDriver(Dt);
   ExpectClose(boat->GetThrustLWanted(), 0.2f, "left");
   ExpectClose(boat->GetThrustRWanted(), 0.2f, "right");
@@ -347,7 +309,7 @@ TEST_F(ShipDrivingTest, TheThrottlesFollowTheSpeedErrorLessAtSpeed) {
   boat->Place(Vector3P(0, 0, 5));
   boat->SetAcceleration(Vector3P(0, 0, 4));
   boat->SetThrusts(0.2f, 0.2f);
-  boat->speedWanted = 8;
+  boat->steering.speedWanted = 8;
   boat->AIDriver(Dt);
   const float k = std::clamp(1.0f - 5.0f / 17.0f, 0.2f, 1.0f);
   const float thrust = std::clamp(0.2f + (6.0f - 4.0f) * k * 0.33f, -1.0f, 1.0f);
@@ -370,8 +332,8 @@ TEST_F(ShipDrivingTest, TheBrakeHoldsWhenLittleIsAsked) {
     brain->SetState(BrainOK);
     boat->Place(Vector3P(0, 0, c.vz));
     boat->SetThrusts(0.5f, 0.5f);
-    boat->speedWanted = c.speed;
-    boat->headingWanted = c.heading;
+    boat->steering.speedWanted = c.speed;
+    boat->steering.headingWanted = c.heading;
     boat->AIDriver(Dt);
     EXPECT_EQ(boat->GetPilotBrake(), c.brake);
     if (c.idle) {
@@ -385,8 +347,8 @@ TEST_F(ShipDrivingTest, TheBrakeHoldsWhenLittleIsAsked) {
 
 TEST_F(ShipDrivingTest, AStepOfNoLengthPredictsWithTheAngularVelocityAlone) {
   brain->SetState(BrainOK);
-  boat->headingWanted = 0.05f;
-  boat->speedWanted = 3;
+  boat->steering.headingWanted = 0.05f;
+  boat->steering.speedWanted = 3;
   boat->Place(Vector3P(0, 0, 2), Vector3P(0, 0.2f, 0));
   boat->SetThrusts(0.1f, 0.1f);
 

@@ -216,7 +216,7 @@ protected:
   ShipContacts contacts;
 
 private:
-  airtest::FlightGlobals globals;
+  airtest::StepGlobals globals;
 };
 
 // ---- controls ----

@@ -118,15 +118,7 @@ class ShipTest : public airtest::AirTypeTest {
 protected:
   void SetUp() override {
     airtest::AirTypeTest::SetUp();
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedScene = GScene;
-    GScene = &scene;
-    savedNetwork = NetworkManager::SetInstance(&network);
-    savedRandom = GRandGen;
-    GRandGen = RandomGenerator(0, 2024);
-    savedTime = Glob().time;
-    Glob().time = 100000;
+    globals.Set(world, scene, {.time = 100000, .network = &network});
     UseCrew(Config());
     type = Make("Boat");
     owner = New();
@@ -138,11 +130,7 @@ protected:
     remote = nullptr;
     type = nullptr;
     types.clear();
-    Glob().time = savedTime;
-    GRandGen = savedRandom;
-    NetworkManager::SetInstance(savedNetwork);
-    GScene = savedScene;
-    GWorld = savedWorld;
+    globals.Restore();
     airtest::AirTypeTest::TearDown();
   }
   TestShipType *Make(const char *name) {
@@ -175,13 +163,7 @@ protected:
   Ref<TestShipType> type;
   std::vector<Ref<TestShipType>> types;
   Ref<TestShip> owner, remote;
-
-private:
-  World *savedWorld = nullptr;
-  AbstractScene *savedScene = nullptr;
-  NetworkManager *savedNetwork = nullptr;
-  RandomGenerator savedRandom;
-  int32_t savedTime = 0;
+  airtest::StepGlobals globals;
 };
 
 // ---- the type ----

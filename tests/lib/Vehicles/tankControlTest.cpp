@@ -20,8 +20,11 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/Vehicles/drivingFixture.hpp"
 
 namespace tankcontroltest {
+
+using drivingtest::Keys;
 
 const char *const Config = R"(
 class CfgVehicles {
@@ -73,28 +76,12 @@ public:
   int leaderCalls = 0, memberCalls = 0;
 };
 
-// A world whose view mode the test sets.
-class ViewWorld : public entitytest::WorldDouble {
-public:
-  int GetViewMode() const override { return viewMode; }
-  int viewMode = 0;
-};
-
 class TankControlTest : public airtest::AirTypeTest {
 protected:
   void SetUp() override {
     airtest::AirTypeTest::SetUp();
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedScene = GScene;
-    GScene = &scene;
-    savedRandom = GRandGen;
-    GRandGen = RandomGenerator(0, 2024);
-    savedTime = Glob().time;
-    Glob().time = 100000;
-    savedCommanding = GForceCommandingMode;
-    GForceCommandingMode = false;
-    GInput().ClearKeys();
+    globals.Set(world, scene, {.time = 100000});
+    drivingKeys.Set();
     UseCrew(Config);
     ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Tracked";
     type = new TankType(cls);
@@ -105,39 +92,27 @@ protected:
     brain = new AIBrain();
   }
   void TearDown() override {
-    GInput().ClearKeys();
     tank = nullptr;
     brain = nullptr;
     type = nullptr;
-    GForceCommandingMode = savedCommanding;
-    Glob().time = savedTime;
-    GRandGen = savedRandom;
-    GScene = savedScene;
-    GWorld = savedWorld;
+    drivingKeys.Restore();
+    globals.Restore();
     airtest::AirTypeTest::TearDown();
-  }
-  // Only the given actions held.
-  void Keys(std::initializer_list<std::pair<UserAction, float>> actions) {
-    GInput().ClearKeys();
-    for (const auto &[action, value] : actions) GInput().FeedActionValue(action, value);
   }
   void Drive(float z) {
     tank->SetModelSpeed(Vector3P(0, 0, z));
     tank->ManualDriver(0.1f);
   }
 
-  ViewWorld world;
+  drivingtest::ViewWorld world;
   SceneDouble scene;
   Ref<TankType> type;
   Ref<TestTank> tank;
   Ref<AIBrain> brain;
 
 private:
-  World *savedWorld = nullptr;
-  AbstractScene *savedScene = nullptr;
-  RandomGenerator savedRandom;
-  int32_t savedTime = 0;
-  bool savedCommanding = false;
+  airtest::StepGlobals globals;
+  drivingtest::DrivingKeys drivingKeys;
 };
 
 // ---- the player's driving ----

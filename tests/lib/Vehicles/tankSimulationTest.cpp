@@ -71,14 +71,7 @@ class TankSimulationTest : public airtest::AirTypeTest {
 protected:
   void SetUp() override {
     airtest::AirTypeTest::SetUp();
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedScene = GScene;
-    GScene = &scene;
-    savedRandom = GRandGen;
-    GRandGen = RandomGenerator(0, 2024);
-    savedTime = Glob().time;
-    Glob().time = 100000;
+    globals.Set(world, scene, {.time = 100000});
     UseCrew(Config);
     type = Load("Tracked");
     tank = New(type);
@@ -89,10 +82,7 @@ protected:
     brain = nullptr;
     type = nullptr;
     types.clear();
-    Glob().time = savedTime;
-    GRandGen = savedRandom;
-    GScene = savedScene;
-    GWorld = savedWorld;
+    globals.Restore();
     airtest::AirTypeTest::TearDown();
   }
   Ref<TankType> Load(const char *name) {
@@ -118,12 +108,7 @@ protected:
   Ref<TankType> type;
   Ref<TestTank> tank;
   Ref<AIBrain> brain;
-
-private:
-  World *savedWorld = nullptr;
-  AbstractScene *savedScene = nullptr;
-  RandomGenerator savedRandom;
-  int32_t savedTime = 0;
+  airtest::StepGlobals globals;
 };
 
 // ---- the routines ----

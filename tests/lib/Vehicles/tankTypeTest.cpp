@@ -121,17 +121,13 @@ class TankTypeTest : public airtest::AirTypeTest {
 protected:
   void SetUp() override {
     airtest::AirTypeTest::SetUp();
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedScene = GScene;
-    GScene = &scene;
+    globals.Set(world, scene, {.time = std::nullopt, .seedRandom = false});
     UseCrew(TankConfig);
   }
   void TearDown() override {
     tanks.clear();
     types.clear();
-    GScene = savedScene;
-    GWorld = savedWorld;
+    globals.Restore();
     airtest::AirTypeTest::TearDown();
   }
   // The loaded type of the class; on the model when one is given.
@@ -163,10 +159,7 @@ protected:
   SceneDouble scene;
   std::vector<Ref<TankType>> types;
   std::vector<Ref<Tank>> tanks;
-
-private:
-  World *savedWorld = nullptr;
-  AbstractScene *savedScene = nullptr;
+  airtest::StepGlobals globals;
 };
 
 TEST_F(TankTypeTest, LoadReadsTheTankKeysAfterTheBaseKeysAndMarksTheTypeLoaded) {
