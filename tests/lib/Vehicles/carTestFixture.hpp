@@ -188,11 +188,11 @@ protected:
   // (right wheel), z -2 and 2.5 (two each), on the bones of their wheels, a
   // geometry box 2 m high without bones, and no inertia set.
   Ref<LODShapeWithShadow> Model() {
-    sprungtest::SprungModel spec = sprungtest::ChassisModel(Mass);
-    spec.inertia = false;
-    spec.contactResolution = LandContactResolution;
-    spec.geometryResolution = GeometryResolution;
-    Ref<LODShapeWithShadow> model = sprungtest::BuildSprungModel(spec);
+    sprungtest::SprungModel layout = sprungtest::ChassisModel(Mass);
+    layout.inertia = false;
+    layout.contactResolution = LandContactResolution;
+    layout.geometryResolution = GeometryResolution;
+    Ref<LODShapeWithShadow> model = sprungtest::BuildSprungModel(layout);
     EXPECT_TRUE(model != nullptr);
     return model;
   }

@@ -72,25 +72,25 @@ inline Ref<Shape> SkeletalLevel(Skeleton *skeleton, const std::vector<Vector3P> 
 // The model with its skeleton (from the global configuration), the
 // land-contact level and the geometry level, the centre of mass at the
 // origin. Null when a level cannot be built.
-inline Ref<LODShapeWithShadow> BuildSprungModel(const SprungModel &spec) {
-  Ref<Skeleton> skeleton = new Skeleton(spec.skeleton, (Pars() >> "CfgSkeletons").GetPointer());
+inline Ref<LODShapeWithShadow> BuildSprungModel(const SprungModel &layout) {
+  Ref<Skeleton> skeleton = new Skeleton(layout.skeleton, (Pars() >> "CfgSkeletons").GetPointer());
   Ref<LODShapeWithShadow> model = new LODShapeWithShadow();
-  model->SetName(RString(spec.name));
+  model->SetName(RString(layout.name));
   model->_animationType = AnimTypeSkeletal;
   model->_skeleton = skeleton;
-  model->_mass = spec.mass;
-  model->_invMass = 1 / spec.mass;
+  model->_mass = layout.mass;
+  model->_invMass = 1 / layout.mass;
   model->_centerOfMass = Vector3P(0, 0, 0);
-  if (spec.inertia) {
-    model->_inertia.SetScale(spec.mass, spec.mass, spec.mass);
-    model->_invInertia.SetScale(1 / spec.mass, 1 / spec.mass, 1 / spec.mass);
+  if (layout.inertia) {
+    model->_inertia.SetScale(layout.mass, layout.mass, layout.mass);
+    model->_invInertia.SetScale(1 / layout.mass, 1 / layout.mass, 1 / layout.mass);
   }
-  model->_boundingSphere = spec.boundingSphere;
-  Ref<Shape> contact = SkeletalLevel(skeleton, spec.contact, spec.wheelOf);
-  Ref<Shape> geometry = SkeletalLevel(skeleton, spec.geometry);
+  model->_boundingSphere = layout.boundingSphere;
+  Ref<Shape> contact = SkeletalLevel(skeleton, layout.contact, layout.wheelOf);
+  Ref<Shape> geometry = SkeletalLevel(skeleton, layout.geometry);
   if (!contact || !geometry) return nullptr;
-  model->AddShape(contact, spec.contactResolution);
-  model->AddShape(geometry, spec.geometryResolution);
+  model->AddShape(contact, layout.contactResolution);
+  model->AddShape(geometry, layout.geometryResolution);
   return model;
 }
 
@@ -109,30 +109,30 @@ inline std::vector<Vector3P> BoxCorners(const Vector3P &low, const Vector3P &hig
 // each); a geometry box 2 m high from z -2 to 2.5; a bounding sphere of
 // 2.5 m.
 inline SprungModel ChassisModel(float mass) {
-  SprungModel spec;
-  spec.skeleton = "Chassis";
-  spec.name = "chassis";
-  spec.mass = mass;
-  spec.boundingSphere = 2.5f;
-  for (int i = 0; i < 8; ++i) spec.contact.push_back(Vector3P(i & 1 ? 1.0f : -1.0f, -1, i & 2 ? 2.5f : -2.0f));
-  spec.geometry = BoxCorners(Vector3P(-1, -1, -2), Vector3P(1, 1, 2.5f));
-  spec.wheelOf = [](const Vector3P &point) { return point.X() < 0 ? "wheel_l" : "wheel_r"; };
-  return spec;
+  SprungModel layout;
+  layout.skeleton = "Chassis";
+  layout.name = "chassis";
+  layout.mass = mass;
+  layout.boundingSphere = 2.5f;
+  for (int i = 0; i < 8; ++i) layout.contact.push_back(Vector3P(i & 1 ? 1.0f : -1.0f, -1, i & 2 ? 2.5f : -2.0f));
+  layout.geometry = BoxCorners(Vector3P(-1, -1, -2), Vector3P(1, 1, 2.5f));
+  layout.wheelOf = [](const Vector3P &point) { return point.X() < 0 ? "wheel_l" : "wheel_r"; };
+  return layout;
 }
 
 // The bike's frame on the skeleton "Frame": two land-contact points under
 // the wheels at y -0.6, z 0.7 (on "wheel_f") and -0.7 (on "wheel_b"); a
 // geometry box 0.6 m wide, 1.2 m high and 2 m long.
 inline SprungModel FrameModel(float mass, float boundingSphere) {
-  SprungModel spec;
-  spec.skeleton = "Frame";
-  spec.name = "frame";
-  spec.mass = mass;
-  spec.boundingSphere = boundingSphere;
-  spec.contact = {Vector3P(0, -0.6f, 0.7f), Vector3P(0, -0.6f, -0.7f)};
-  spec.geometry = BoxCorners(Vector3P(-0.3f, -0.6f, -1), Vector3P(0.3f, 0.6f, 1));
-  spec.wheelOf = [](const Vector3P &point) { return point.Z() > 0 ? "wheel_f" : "wheel_b"; };
-  return spec;
+  SprungModel layout;
+  layout.skeleton = "Frame";
+  layout.name = "frame";
+  layout.mass = mass;
+  layout.boundingSphere = boundingSphere;
+  layout.contact = {Vector3P(0, -0.6f, 0.7f), Vector3P(0, -0.6f, -0.7f)};
+  layout.geometry = BoxCorners(Vector3P(-0.3f, -0.6f, -1), Vector3P(0.3f, 0.6f, 1));
+  layout.wheelOf = [](const Vector3P &point) { return point.Z() > 0 ? "wheel_f" : "wheel_b"; };
+  return layout;
 }
 
 // The dampers of the named classes of "Dampers" added and bound to the
