@@ -11,20 +11,15 @@
 #include <memory>
 #include <string>
 
-#include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
 #include "fuzz/tankOrCarMessagesFuzz.hpp"
 #include "lib/Engine/engDummy.hpp"
-#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityMessages.hpp"
-#include "lib/Network/networkManager.hpp"
 #include "lib/Vehicles/car.hpp"
 #include "lib/Vehicles/carMessages.hpp"
 #include "lib/Vehicles/carType.hpp"
-#include "lib/World/glob.hpp"
-#include "lib/World/world.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
@@ -41,31 +36,8 @@ class CfgVehicles {
 };
 )";
 
-// The type has no model to take a mass from: the car's mass is fixed.
-class CarMessagesFuzzCar : public Car {
-public:
-  using Car::Car;
-  float GetMass() const override { return 1500.0f; }
-  float GetInvMass() const override { return 1.0f / 1500.0f; }
-};
-
 void CarMessagesFuzzRun(FuzzBytes &in) {
-  World world;
-  World *previousWorld = GWorld;
-  GWorld = &world;
-  {
-    NetworkManager network;
-    NetworkManager *previousNetwork = NetworkManager::SetInstance(&network);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "FuzzCar";
-    Ref<CarType> type = new CarType(cls);
-    type->Load(cls, "");
-    Ref<Car> owner = new CarMessagesFuzzCar(type, nullptr);
-    Ref<Car> remote = new CarMessagesFuzzCar(type, nullptr);
-    owner->SetFuel(50);
-    remote->SetFuel(50);
-    remote->SetLocal(false);
-    remote->SetNetworkId(NetworkId{1, 1});
-
+  WithRemoteVehiclePair<Car, CarType, 1500>("FuzzCar", 50, [&](Car &owner, Car &remote) {
     const auto fillOwn = [&](NetworkMessage &message) {
       if (auto *c = dynamic_cast<NetworkMessageUpdateCar *>(&message)) {
         c->plateNumber = FuzzPlateText(in);
@@ -77,17 +49,15 @@ void CarMessagesFuzzRun(FuzzBytes &in) {
         c->turnWanted = FuzzVehicleFloat(in);
       }
     };
-    FuzzTankOrCarMessageRounds(in, *owner, *remote, NMTUpdateCar, NMTUpdatePositionCar, fillOwn);
+    FuzzTankOrCarMessageRounds(in, owner, remote, NMTUpdateCar, NMTUpdatePositionCar, fillOwn);
     // Whatever was refused, the values a step follows are finite.
-    for (float value : {remote->GetThrustWantedValue(), remote->GetTurnWanted(), remote->GetRpmWanted(),
-                        remote->GetScudState()})
+    for (float value :
+         {remote.GetThrustWantedValue(), remote.GetTurnWanted(), remote.GetRpmWanted(), remote.GetScudState()})
       if (!std::isfinite(value)) std::abort();
-    remote->SetStopped(false);
-    remote->Simulate(0.05f, SimulationImportance(0));
-    if (!std::isfinite(remote->GetThrustValue()) || !std::isfinite(remote->GetTurn())) std::abort();
-    NetworkManager::SetInstance(previousNetwork);
-  }
-  GWorld = previousWorld;
+    remote.SetStopped(false);
+    remote.Simulate(0.05f, SimulationImportance(0));
+    if (!std::isfinite(remote.GetThrustValue()) || !std::isfinite(remote.GetTurn())) std::abort();
+  });
 }
 
 } // namespace

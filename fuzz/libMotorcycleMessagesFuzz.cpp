@@ -11,20 +11,15 @@
 #include <memory>
 #include <string>
 
-#include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
 #include "fuzz/tankOrCarMessagesFuzz.hpp"
 #include "lib/Engine/engDummy.hpp"
-#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityMessages.hpp"
-#include "lib/Network/networkManager.hpp"
 #include "lib/Vehicles/motorcycle.hpp"
 #include "lib/Vehicles/motorcycleMessages.hpp"
 #include "lib/Vehicles/motorcycleType.hpp"
-#include "lib/World/glob.hpp"
-#include "lib/World/world.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
@@ -41,31 +36,8 @@ class CfgVehicles {
 };
 )";
 
-// The type has no model to take a mass from: the bike's mass is fixed.
-class MotoMessagesFuzzBike : public Motorcycle {
-public:
-  using Motorcycle::Motorcycle;
-  float GetMass() const override { return 200.0f; }
-  float GetInvMass() const override { return 1.0f / 200.0f; }
-};
-
 void MotoMessagesFuzzRun(FuzzBytes &in) {
-  World world;
-  World *previousWorld = GWorld;
-  GWorld = &world;
-  {
-    NetworkManager network;
-    NetworkManager *previousNetwork = NetworkManager::SetInstance(&network);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "FuzzBike";
-    Ref<MotorcycleType> type = new MotorcycleType(cls);
-    type->Load(cls, "");
-    Ref<Motorcycle> owner = new MotoMessagesFuzzBike(type, nullptr);
-    Ref<Motorcycle> remote = new MotoMessagesFuzzBike(type, nullptr);
-    owner->SetFuel(20);
-    remote->SetFuel(20);
-    remote->SetLocal(false);
-    remote->SetNetworkId(NetworkId{1, 1});
-
+  WithRemoteVehiclePair<Motorcycle, MotorcycleType, 200>("FuzzBike", 20, [&](Motorcycle &owner, Motorcycle &remote) {
     const auto fillOwn = [&](NetworkMessage &message) {
       if (auto *c = dynamic_cast<NetworkMessageUpdateMotorcycle *>(&message)) {
         c->plateNumber = FuzzPlateText(in);
@@ -73,15 +45,13 @@ void MotoMessagesFuzzRun(FuzzBytes &in) {
         c->turnWanted = FuzzVehicleFloat(in);
       }
     };
-    FuzzTankOrCarMessageRounds(in, *owner, *remote, NMTUpdateMotorcycle, NMTUpdatePositionMotorcycle, fillOwn);
+    FuzzTankOrCarMessageRounds(in, owner, remote, NMTUpdateMotorcycle, NMTUpdatePositionMotorcycle, fillOwn);
     // Whatever was refused, the values a step follows are finite.
-    for (float value : {remote->GetThrustWantedValue(), remote->GetTurnWanted()})
+    for (float value : {remote.GetThrustWantedValue(), remote.GetTurnWanted()})
       if (!(value >= -1.0f && value <= 1.0f)) std::abort();
-    remote->SetStopped(false);
-    remote->Simulate(0.05f, SimulationImportance(0));
-    NetworkManager::SetInstance(previousNetwork);
-  }
-  GWorld = previousWorld;
+    remote.SetStopped(false);
+    remote.Simulate(0.05f, SimulationImportance(0));
+  });
 }
 
 } // namespace

@@ -11,20 +11,15 @@
 #include <cstdlib>
 #include <memory>
 
-#include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
 #include "fuzz/tankOrCarMessagesFuzz.hpp"
 #include "lib/Engine/engDummy.hpp"
-#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityMessages.hpp"
-#include "lib/Network/networkManager.hpp"
 #include "lib/Vehicles/ship.hpp"
 #include "lib/Vehicles/shipMessages.hpp"
 #include "lib/Vehicles/shipType.hpp"
-#include "lib/World/glob.hpp"
-#include "lib/World/world.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
@@ -41,31 +36,8 @@ class CfgVehicles {
 };
 )";
 
-// The type has no model to take a mass from: the boat's mass is fixed.
-class ShipMessagesFuzzBoat : public ShipWithAI {
-public:
-  using ShipWithAI::ShipWithAI;
-  float GetMass() const override { return 2000.0f; }
-  float GetInvMass() const override { return 1.0f / 2000.0f; }
-};
-
 void ShipMessagesFuzzRun(FuzzBytes &in) {
-  World world;
-  World *previousWorld = GWorld;
-  GWorld = &world;
-  {
-    NetworkManager network;
-    NetworkManager *previousNetwork = NetworkManager::SetInstance(&network);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "FuzzBoat";
-    Ref<ShipType> type = new ShipType(cls);
-    type->Load(cls, "");
-    Ref<ShipWithAI> owner = new ShipMessagesFuzzBoat(type, nullptr);
-    Ref<ShipWithAI> remote = new ShipMessagesFuzzBoat(type, nullptr);
-    owner->SetFuel(50);
-    remote->SetFuel(50);
-    remote->SetLocal(false);
-    remote->SetNetworkId(NetworkId{1, 1});
-
+  WithRemoteVehiclePair<ShipWithAI, ShipType, 2000>("FuzzBoat", 50, [&](ShipWithAI &owner, ShipWithAI &remote) {
     const auto fillOwn = [&](NetworkMessage &message) {
       if (auto *s = dynamic_cast<NetworkMessageUpdateShip *>(&message)) {
         s->thrustLWanted = FuzzVehicleFloat(in);
@@ -75,20 +47,18 @@ void ShipMessagesFuzzRun(FuzzBytes &in) {
         s->sink = FuzzVehicleFloat(in);
       }
     };
-    FuzzTankOrCarMessageRounds(in, *owner, *remote, NMTUpdateShip, NMTUpdatePositionShip, fillOwn);
+    FuzzTankOrCarMessageRounds(in, owner, remote, NMTUpdateShip, NMTUpdatePositionShip, fillOwn);
     // Whatever was refused, the values a step follows are finite and the
     // stop state names a row of its table.
-    for (float value : {remote->GetThrustLWanted(), remote->GetThrustRWanted(), remote->GetSink()})
+    for (float value : {remote.GetThrustLWanted(), remote.GetThrustRWanted(), remote.GetSink()})
       if (!std::isfinite(value)) std::abort();
-    if (!remote->GetStopPositionValue().IsFinite()) std::abort();
-    const int32_t state = remote->GetStopState();
+    if (!remote.GetStopPositionValue().IsFinite()) std::abort();
+    const int32_t state = remote.GetStopState();
     if (state < ShipWithAI::SSNone || state > ShipWithAI::LastStopState) std::abort();
-    (void)remote->PredictPosition();
-    remote->SetStopped(false);
-    remote->Simulate(0.05f, SimulationImportance(0));
-    NetworkManager::SetInstance(previousNetwork);
-  }
-  GWorld = previousWorld;
+    (void)remote.PredictPosition();
+    remote.SetStopped(false);
+    remote.Simulate(0.05f, SimulationImportance(0));
+  });
 }
 
 } // namespace

@@ -1,22 +1,28 @@
 #pragma once
-// The rounds of network messages a remote tank-or-car vehicle (car, boat,
-// motorcycle) receives in the message fuzz targets: each round picks the
-// vehicle's update or position context, mostly fills a message of that
-// context's own class as the owner sends it, sometimes one of another class
-// (an object, crewed vehicle, tank-or-car or entity position update); the
-// tank-or-car items, the entity's position items and, through the caller,
-// the vehicle's own items take fuzz values; the remote vehicle receives it
-// and measures its error.
+// The set-up and the message rounds of the tank-or-car message fuzz
+// targets (car, boat, motorcycle): an owner and a remote vehicle of a fixed
+// mass in a world of their own; each round picks the vehicle's update or
+// position context, mostly fills a message of that context's own class as
+// the owner sends it, sometimes one of another class (an object, crewed
+// vehicle, tank-or-car or entity position update); the tank-or-car items,
+// the entity's position items and, through the caller, the vehicle's own
+// items take fuzz values; the remote vehicle receives it and measures its
+// error.
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "El/ParamFile/paramFile.hpp"
 #include "Es/Strings/rString.hpp"
 #include "fuzz/fuzzBytes.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
+#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityMessages.hpp"
+#include "lib/Network/networkManager.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Vehicles/vehicleMessages.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
 
 // A fuzz float of the vehicle message targets: small steps mostly.
 inline float FuzzVehicleFloat(FuzzBytes &in) { return in.SmallOrAnyFloat(0.125f); }
@@ -31,6 +37,41 @@ inline RString FuzzPlateText(FuzzBytes &in) {
     text += c ? c : '?';
   }
   return RString(text.c_str());
+}
+
+// The fuzz types have no model to take a mass from: the vehicle's mass is
+// fixed, in kilograms.
+template <class Vehicle, int Mass> class FixedMassVehicle : public Vehicle {
+public:
+  using Vehicle::Vehicle;
+  float GetMass() const override { return float(Mass); }
+  float GetInvMass() const override { return 1.0f / float(Mass); }
+};
+
+// Runs body(owner, remote) in a world and network manager of its own on two
+// vehicles of the configuration class className, both with the given fuel:
+// the owner is local, the remote one is not and has a network id.
+template <class Vehicle, class Type, int Mass, class Body>
+void WithRemoteVehiclePair(const char *className, float fuel, Body body) {
+  World world;
+  World *previousWorld = GWorld;
+  GWorld = &world;
+  {
+    NetworkManager network;
+    NetworkManager *previousNetwork = NetworkManager::SetInstance(&network);
+    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> className;
+    Ref<Type> type = new Type(cls);
+    type->Load(cls, "");
+    Ref<Vehicle> owner = new FixedMassVehicle<Vehicle, Mass>(type, nullptr);
+    Ref<Vehicle> remote = new FixedMassVehicle<Vehicle, Mass>(type, nullptr);
+    owner->SetFuel(fuel);
+    remote->SetFuel(fuel);
+    remote->SetLocal(false);
+    remote->SetNetworkId(NetworkId{1, 1});
+    body(*owner, *remote);
+    NetworkManager::SetInstance(previousNetwork);
+  }
+  GWorld = previousWorld;
 }
 
 // Up to four rounds; fillOwn(message) gives the vehicle's own items their
