@@ -143,7 +143,7 @@ protected:
   // friction of the points on land, and the lift out of a deep grounding.
   void GroundContacts(StepSums &sums, Matrix4P &predicted, const Vector3P &centre);
   // The torque that rights the boat towards its wanted up vector.
-  Vector3P RightingError(const Matrix4P &predicted) const;
+  Vector3P RightingError() const;
   // The spray of the bow and the engines' wakes.
   void WaterEffects(float deltaT, SimulationImportance precision);
 

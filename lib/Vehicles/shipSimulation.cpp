@@ -178,7 +178,7 @@ bool Ship::SimulateForces(float deltaT, StepSums &sums, Matrix4P &predicted) {
 
   if (deltaT > 0) {
     ObjectContacts(sums, predicted, centre);
-    const Vector3P e = RightingError(predicted);
+    const Vector3P e = RightingError();
     GroundContacts(sums, predicted, centre);
     if (_waterContact) body.torque += Vector3P(e.Z(), 0, -e.X()) * (mass * 800.0f * 0.0125f * size);
     body.force += sums.objectForce;
@@ -229,7 +229,7 @@ void Ship::ObjectContacts(StepSums &sums, Matrix4P &predicted, const Vector3P &c
   }
 }
 
-Vector3P Ship::RightingError(const Matrix4P &predicted) const {
+Vector3P Ship::RightingError() const {
   // A planing boat wants its bow up with speed (and down a little going
   // astern), in the frame of its heading.
   Vector3P wanted(0, 1, 0);

@@ -925,10 +925,16 @@ TEST_F(MotorcycleSimulationTest, AHitOrImpulseForAnObjectGoneMeanwhileIsDropped)
   {
     ContactImpulseQueue impulses;
     Ref<SimBike> other = Make();
-    impulses.Add(other, Vector3P(0, 0, 1), Vector3P(0, 0, 0));
     bikes.pop_back();
+    SimBike *kept = Make();
+    kept->SetImpulse(Vector3P(0, 0, 0));
+    impulses.Add(other, Vector3P(0, 0, 1), Vector3P(0, 0, 0));
     other = nullptr;
+    // Switching to the next entity delivers the pending impulse to nothing.
+    impulses.Add(kept, Vector3P(0, 0, 2), Vector3P(0, 1, 0));
     impulses.Flush();
+    EXPECT_FLOAT_EQ(kept->GetImpulseForce().Z(), 2) << "the one still there takes its impulse";
+    EXPECT_FLOAT_EQ(kept->GetImpulseTorque().Y(), 1);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "lib/Landscape/groundContact.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/objectCollision.hpp"
+#include "lib/Vehicles/carCollisionsContactResolver.hpp"
 #include "lib/Vehicles/ship.hpp"
 #include "lib/Vehicles/shipType.hpp"
 #include "lib/Vehicles/transportContacts.hpp"
@@ -83,6 +85,7 @@ public:
   }
   void SetTrim(float trim) { _turnSpeedWanted = trim; }
   void SetSink(float sink) { _sink = sink; }
+  void SetAngVelocity(const Vector3P &value) { _angVelocity = value; }
   void SetModelSpeed(const Vector3P &speed) {
     SetSpeed(Transform().Rotate(speed));
     UpdateModelSpeed();
@@ -103,8 +106,18 @@ private:
   float _mass;
 };
 
+// An object that answers as a car.
+class CarBlock : public Block {
+public:
+  using Block::Block;
+  bool IsKindOf(const ObjectClassToken &token) const override {
+    return &token == &CarClassToken || Block::IsKindOf(token);
+  }
+};
+
 // The collision double: the same records at every query; the sums handed
-// to the integration are recorded and the motion left alone.
+// to the integration are recorded and the motion left alone, but for the
+// angular velocity the integration may be told to give.
 class ShipContacts : public TransportContactHooks {
 public:
   ShipContacts() : _previous(SetTransportContactHooks(this)) {}
@@ -121,7 +134,11 @@ public:
   void ObjectContacts(Transport &, CollisionBuffer &result, const Matrix4P &) override {
     for (const CollisionInfo &info : objects) result.Add(info);
   }
-  void Integrate(Transport &, float, const TransportContactSums &s) override { sums.push_back(s); }
+  void Integrate(Transport &vehicle, float, const TransportContactSums &s) override {
+    sums.push_back(s);
+    if (integratedAngVelocity)
+      if (auto *boat = dynamic_cast<TestBoat *>(&vehicle)) boat->SetAngVelocity(*integratedAngVelocity);
+  }
   void Clear() {
     ground.clear();
     objects.clear();
@@ -149,6 +166,7 @@ public:
   std::vector<GroundContactInfo> ground;
   std::vector<CollisionInfo> objects;
   std::vector<TransportContactSums> sums;
+  std::optional<Vector3P> integratedAngVelocity;
   int groundQueries = 0;
   float lastTolerance = 0, lastFactor = 0;
   bool lastAllowLandContact = false;
@@ -537,6 +555,7 @@ TEST_F(ShipSimulationTest, InWaterTheBoatIsRightedTowardsItsWantedUpVector) {
 
 TEST_F(ShipSimulationTest, ADeepObjectContactPushesTheBoatOutAndTakesItsSpeed) {
   Ref<Block> heavy = new Block(200), light = new Block(50);
+  Ref<Block> car = new CarBlock(200);
   // Another boat drifting along x.
   TestBoat &drifting = New(300);
   drifting.SetSpeed(Vector3P(1, 0, 0));
@@ -560,6 +579,8 @@ TEST_F(ShipSimulationTest, ADeepObjectContactPushesTheBoatOutAndTakesItsSpeed) {
       {"from below", heavy, up, 0.3f, {0, -0.2f, 0}, up * 0.01f, {0, 0, 0}, Transport::CrashNone, 0},
       // A light object holds nothing.
       {"light", light, side, 0.3f, {-3, 0, 0}, {0, 0, 0}, {-3, 0, 0}, Transport::CrashNone, 0},
+      // A car is not pushed out of and keeps no speed from.
+      {"car", car, side, 0.3f, {-3, 0, 0}, {0, 0, 0}, {-3, 0, 0}, Transport::CrashNone, 0},
       // A shallow contact only pushes with its spring.
       {"shallow", heavy, side, 0.15f, {-3, 0, 0}, {0, 0, 0}, {-3, 0, 0}, Transport::CrashNone, 0},
   };
@@ -790,6 +811,16 @@ TEST_F(ShipSimulationTest, TheAIBoatJudgesItsUpVectorAndDamageBeforeItsStep) {
     // Then the boat's step: either switches the engine off.
     EXPECT_EQ(boat.IsEngineOff(), c.overturned || c.destroyed) << c.upY << " " << c.damage;
   }
+}
+
+TEST_F(ShipSimulationTest, TheAngularVelocityBeforeTheIntegrationIsKeptForThePilot) {
+  TestBoat &boat = New(Light);
+  boat.SetAngVelocity(Vector3P(0, 0.2f, 0));
+  contacts.Water(boat, 1.5f);
+  contacts.integratedAngVelocity = Vector3P(0, 0.7f, 0);
+  Step(boat);
+  EXPECT_EQ(boat.GetAngVelocity(), Vector3P(0, 0.7f, 0));
+  EXPECT_EQ(boat.GetLastAngVelocity(), Vector3P(0, 0.2f, 0));
 }
 
 TEST_F(ShipSimulationTest, ABoatTheNetworkHoldsStillGetsNoForcesButRunsItsControlsAndItsBaseStep) {
