@@ -14,6 +14,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
+#include "fuzz/motorcycleFuzzConfig.hpp"
 #include "fuzz/tankOrCarMessagesFuzz.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Entities/entityMessages.hpp"
@@ -23,18 +24,6 @@
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
-
-const char MotoMessagesFuzzConfig[] = R"(
-class CfgVehicles {
-  class FuzzBike {
-    scope = 2; simulation = "motorcycle"; side = 1; hasDriver = 1; transportSoldier = 1; fuelCapacity = 20;
-    maxSpeed = 36; gearBox[] = {-1.2, 0, 1.2, 2.4}; canFloat = 0; wheelCircumference = 2; turnCoef = 3;
-    terrainCoef = 2; isBicycle = 0; damperSize = 0.2; damperForce = 3; damperDamping = 4;
-    class PlateInfos {}; dammageHalf[] = {}; dammageFull[] = {};
-    class Turrets {};
-  };
-};
-)";
 
 void MotoMessagesFuzzRun(FuzzBytes &in) {
   WithRemoteVehiclePair<Motorcycle, MotorcycleType, 200>("FuzzBike", 20, [&](Motorcycle &owner, Motorcycle &remote) {
@@ -57,5 +46,5 @@ void MotoMessagesFuzzRun(FuzzBytes &in) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  return FuzzWithEngineConfig(MotoMessagesFuzzConfig, 200000, data, size, MotoMessagesFuzzRun);
+  return FuzzWithEngineConfig(MotorcycleFuzzConfig, 200000, data, size, MotoMessagesFuzzRun);
 }

@@ -11,6 +11,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
+#include "fuzz/motorcycleFuzzConfig.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Vehicles/motorcycle.hpp"
 #include "lib/Vehicles/motorcycleType.hpp"
@@ -18,18 +19,6 @@
 #include "lib/World/world.hpp"
 
 namespace {
-
-const char MotoSaveFuzzConfig[] = R"(
-class CfgVehicles {
-  class FuzzBike {
-    scope = 2; simulation = "motorcycle"; side = 1; hasDriver = 1; transportSoldier = 1; fuelCapacity = 20;
-    maxSpeed = 36; gearBox[] = {-1.2, 0, 1.2, 2.4}; canFloat = 0; wheelCircumference = 2; turnCoef = 3;
-    terrainCoef = 2; isBicycle = 0; damperSize = 0.2; damperForce = 3; damperDamping = 4;
-    class PlateInfos {}; dammageHalf[] = {}; dammageFull[] = {};
-    class Turrets {};
-  };
-};
-)";
 
 void MotoSaveFuzzRun(ParamArchiveLoad &ar) {
   World world;
@@ -58,5 +47,5 @@ void MotoSaveFuzzRun(ParamArchiveLoad &ar) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  return FuzzWithEngineConfigArchive(MotoSaveFuzzConfig, 200000, data, size, MotoSaveFuzzRun);
+  return FuzzWithEngineConfigArchive(MotorcycleFuzzConfig, 200000, data, size, MotoSaveFuzzRun);
 }

@@ -10,19 +10,15 @@
 #include <cstdlib>
 #include <memory>
 
-#include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
+#include "fuzz/tankOrCarMessagesFuzz.hpp"
 #include "lib/Engine/engDummy.hpp"
-#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityMessages.hpp"
-#include "lib/Network/networkManager.hpp"
 #include "lib/Vehicles/tankControl.hpp"
 #include "lib/Vehicles/tankMessages.hpp"
 #include "lib/Vehicles/tankType.hpp"
-#include "lib/World/glob.hpp"
-#include "lib/World/world.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
@@ -37,36 +33,11 @@ class CfgVehicles {
 };
 )";
 
-// The type has no model to take a mass from: the tank's mass is fixed.
-class TankMessagesFuzzTank : public TankWithAI {
-public:
-  using TankWithAI::TankWithAI;
-  float GetMass() const override { return 40000.0f; }
-  float GetInvMass() const override { return 1.0f / 40000.0f; }
-};
-
-float TankMessagesFuzzFloat(FuzzBytes &in) { return in.SmallOrAnyFloat(0.125f); }
-
 void TankMessagesFuzzRun(FuzzBytes &in) {
-  World world;
-  World *previousWorld = GWorld;
-  GWorld = &world;
-  {
-    NetworkManager network;
-    NetworkManager *previousNetwork = NetworkManager::SetInstance(&network);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "FuzzTank";
-    Ref<TankType> type = new TankType(cls);
-    type->Load(cls, "");
-    Ref<TankWithAI> owner = new TankMessagesFuzzTank(type, nullptr);
-    Ref<TankWithAI> remote = new TankMessagesFuzzTank(type, nullptr);
-    owner->SetFuel(50);
-    remote->SetFuel(50);
-    remote->SetLocal(false);
-    remote->SetNetworkId(NetworkId{1, 1});
-
+  WithRemoteVehiclePair<TankWithAI, TankType, 40000>("FuzzTank", 50, [&](TankWithAI &owner, TankWithAI &remote) {
     const int32_t contexts[] = {NMTUpdateTankOrCar, NMTUpdateTank, NMTUpdatePositionTank};
-    const int32_t others[] = {NMTUpdateObject, NMTUpdateTransport, NMTUpdatePositionVehicle, NMTUpdateTankOrCar,
-                              NMTUpdateTank, NMTUpdatePositionTank};
+    const int32_t others[] = {NMTUpdateObject,    NMTUpdateTransport, NMTUpdatePositionVehicle,
+                              NMTUpdateTankOrCar, NMTUpdateTank,      NMTUpdatePositionTank};
     for (int round = 0; round < 4 && in.More(); ++round) {
       const int32_t formatType = contexts[in.Byte() % 3];
       const NetworkMessageClass cls = formatType == NMTUpdatePositionTank ? NMCUpdatePosition : NMCUpdateGeneric;
@@ -77,46 +48,44 @@ void TankMessagesFuzzRun(FuzzBytes &in) {
       if (!format || !message) continue;
       if (messageType == formatType) {
         NetworkMessageContext send(message.get(), format, cls, true);
-        (void)owner->TransferMsg(send);
+        (void)owner.TransferMsg(send);
       }
       if (auto *m = dynamic_cast<NetworkMessageUpdateTankOrCar *>(message.get())) {
         m->pilotBrake = in.Byte() & 1;
-        m->fuel = TankMessagesFuzzFloat(in);
-        m->driverHiddenWanted = TankMessagesFuzzFloat(in);
+        m->fuel = FuzzVehicleFloat(in);
+        m->driverHiddenWanted = FuzzVehicleFloat(in);
         m->lock = in.Int();
       }
       if (auto *p = dynamic_cast<NetworkMessageUpdatePositionVehicle *>(message.get())) {
-        p->position = Vector3P(TankMessagesFuzzFloat(in), TankMessagesFuzzFloat(in), TankMessagesFuzzFloat(in));
-        p->speed = Vector3P(TankMessagesFuzzFloat(in), TankMessagesFuzzFloat(in), TankMessagesFuzzFloat(in));
-        p->angVelocity = Vector3P(TankMessagesFuzzFloat(in), TankMessagesFuzzFloat(in), TankMessagesFuzzFloat(in));
+        p->position = Vector3P(FuzzVehicleFloat(in), FuzzVehicleFloat(in), FuzzVehicleFloat(in));
+        p->speed = Vector3P(FuzzVehicleFloat(in), FuzzVehicleFloat(in), FuzzVehicleFloat(in));
+        p->angVelocity = Vector3P(FuzzVehicleFloat(in), FuzzVehicleFloat(in), FuzzVehicleFloat(in));
         p->prec = in.Int();
       }
       if (auto *t = dynamic_cast<NetworkMessageUpdatePositionTank *>(message.get())) {
-        t->rpmWanted = TankMessagesFuzzFloat(in);
-        t->thrustLWanted = TankMessagesFuzzFloat(in);
-        t->thrustRWanted = TankMessagesFuzzFloat(in);
+        t->rpmWanted = FuzzVehicleFloat(in);
+        t->thrustLWanted = FuzzVehicleFloat(in);
+        t->thrustRWanted = FuzzVehicleFloat(in);
       }
       NetworkMessageContext receive(message.get(), format, cls, false);
-      (void)remote->TransferMsg(receive);
+      (void)remote.TransferMsg(receive);
       NetworkMessageContext error(message.get(), format, cls, false);
-      (void)remote->CalculateError(error);
+      (void)remote.CalculateError(error);
       (void)message->CalculateError(*message);
     }
     // Whatever was refused, the wishes a step follows are finite.
-    if (!std::isfinite(remote->GetThrustLWanted()) || !std::isfinite(remote->GetThrustRWanted()) ||
-        !std::isfinite(remote->GetRpmWanted()))
+    if (!std::isfinite(remote.GetThrustLWanted()) || !std::isfinite(remote.GetThrustRWanted()) ||
+        !std::isfinite(remote.GetRpmWanted()))
       std::abort();
-    remote->Simulate(0.05f, SimulationImportance(0));
-    if (!std::isfinite(remote->GetThrustL()) || !std::isfinite(remote->GetThrustR())) std::abort();
+    remote.Simulate(0.05f, SimulationImportance(0));
+    if (!std::isfinite(remote.GetThrustL()) || !std::isfinite(remote.GetThrustR())) std::abort();
     // However fast the peer said the tank moved or turned, the step leaves
     // its frame and its speeds finite.
-    const Matrix4P &frame = remote->GetTransform();
+    const Matrix4P &frame = remote.GetTransform();
     if (!frame.Position().IsFinite() || !frame.Direction().IsFinite() || !frame.DirectionUp().IsFinite() ||
-        !frame.DirectionAside().IsFinite() || !remote->GetSpeed().IsFinite() || !remote->GetAngVelocity().IsFinite())
+        !frame.DirectionAside().IsFinite() || !remote.GetSpeed().IsFinite() || !remote.GetAngVelocity().IsFinite())
       std::abort();
-    NetworkManager::SetInstance(previousNetwork);
-  }
-  GWorld = previousWorld;
+  });
 }
 
 } // namespace

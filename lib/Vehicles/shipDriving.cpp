@@ -46,10 +46,7 @@ constexpr const char *ShipStopSource = "lib/ship";
 constexpr int NoStopPositionLine = 0;
 constexpr const char *NoStopPositionText = "No stop position";
 
-float ShipDriveDistanceXZ(const Vector3P &a, const Vector3P &b) {
-  const float dx = a.X() - b.X(), dz = a.Z() - b.Z();
-  return std::sqrt(dx * dx + dz * dz);
-}
+float ShipDriveDistanceXZ(const Vector3P &a, const Vector3P &b) { return std::sqrt(a.DistanceXZ2(b)); }
 
 // The world holds the player's controls: a script has locked the input, or
 // a display that takes the keys is open.
@@ -249,7 +246,7 @@ void ShipWithAI::StopManoeuvre(AIBrain *unit, float &speedWanted, float &heading
   }
   if (toStop <= precision) {
     speedWanted = 0.0f;
-    const float horizontal2 = _speed.X() * _speed.X() + _speed.Z() * _speed.Z();
+    const float horizontal2 = _speed.SquareSizeXZ();
     if (horizontal2 < 1.0f) _stopState = SSStop;
   }
 

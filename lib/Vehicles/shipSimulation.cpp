@@ -96,8 +96,7 @@ void Ship::Simulate(float deltaT, SimulationImportance precision) {
   GetTransportContactHooks().Integrate(*this, deltaT, sums.body);
 
   // Braked in water or on the shore, a slow drift stops.
-  if (_pilotBrake && (_landContact || _waterContact) && !_objectContact &&
-      _speed.X() * _speed.X() + _speed.Z() * _speed.Z() < ShipHoldStill2) {
+  if (_pilotBrake && (_landContact || _waterContact) && !_objectContact && _speed.SquareSizeXZ() < ShipHoldStill2) {
     _speed[0] = 0;
     _speed[2] = 0;
   }
@@ -240,10 +239,7 @@ Vector3P Ship::RightingError() const {
     wanted = heading * lean;
   }
   // The up vector the angular velocity turns to within a second.
-  Matrix3P skew;
-  skew.SetCrossProductMatrix(_angVelocity);
-  const Matrix3P &orientation = Transform().Orientation();
-  const Vector3P up = (orientation + skew * orientation).DirectionUp().Normalized();
+  const Vector3P up = PredictedOrientation(Transform().Orientation(), _angVelocity, 1.0f).DirectionUp().Normalized();
   Vector3P e = wanted - up;
   e[1] = 0;
   Vector3P local = VectorWorldToModel(e);

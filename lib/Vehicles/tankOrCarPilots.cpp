@@ -17,7 +17,6 @@ namespace {
 // The width of the obstacle probes.
 constexpr float WheeledPilotProbeRadius = 1.5f;
 
-
 } // namespace
 
 void TankOrCar::QuerySteering(const AIBrain &unit, float &speedWanted, float &headingChange, float &bend) {
