@@ -49,7 +49,7 @@ void CarMessagesFuzzRun(FuzzBytes &in) {
         c->turnWanted = FuzzVehicleFloat(in);
       }
     };
-    FuzzTankOrCarMessageRounds(in, owner, remote, NMTUpdateCar, NMTUpdatePositionCar, fillOwn);
+    FuzzTankOrCarMessageRounds(in, owner, remote, {NMTUpdateCar, NMTUpdatePositionCar}, fillOwn);
     // Whatever was refused, the values a step follows are finite.
     for (float value :
          {remote.GetThrustWantedValue(), remote.GetTurnWanted(), remote.GetRpmWanted(), remote.GetScudState()})

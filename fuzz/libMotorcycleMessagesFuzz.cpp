@@ -34,7 +34,7 @@ void MotoMessagesFuzzRun(FuzzBytes &in) {
         c->turnWanted = FuzzVehicleFloat(in);
       }
     };
-    FuzzTankOrCarMessageRounds(in, owner, remote, NMTUpdateMotorcycle, NMTUpdatePositionMotorcycle, fillOwn);
+    FuzzTankOrCarMessageRounds(in, owner, remote, {NMTUpdateMotorcycle, NMTUpdatePositionMotorcycle}, fillOwn);
     // Whatever was refused, the values a step follows are finite.
     for (float value : {remote.GetThrustWantedValue(), remote.GetTurnWanted()})
       if (!(value >= -1.0f && value <= 1.0f)) std::abort();

@@ -47,7 +47,7 @@ void ShipMessagesFuzzRun(FuzzBytes &in) {
         s->sink = FuzzVehicleFloat(in);
       }
     };
-    FuzzTankOrCarMessageRounds(in, owner, remote, NMTUpdateShip, NMTUpdatePositionShip, fillOwn);
+    FuzzTankOrCarMessageRounds(in, owner, remote, {NMTUpdateShip, NMTUpdatePositionShip}, fillOwn);
     // Whatever was refused, the values a step follows are finite and the
     // stop state names a row of its table.
     for (float value : {remote.GetThrustLWanted(), remote.GetThrustRWanted(), remote.GetSink()})

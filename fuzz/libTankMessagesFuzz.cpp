@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
@@ -35,44 +34,14 @@ class CfgVehicles {
 
 void TankMessagesFuzzRun(FuzzBytes &in) {
   WithRemoteVehiclePair<TankWithAI, TankType, 40000>("FuzzTank", 50, [&](TankWithAI &owner, TankWithAI &remote) {
-    const int32_t contexts[] = {NMTUpdateTankOrCar, NMTUpdateTank, NMTUpdatePositionTank};
-    const int32_t others[] = {NMTUpdateObject,    NMTUpdateTransport, NMTUpdatePositionVehicle,
-                              NMTUpdateTankOrCar, NMTUpdateTank,      NMTUpdatePositionTank};
-    for (int round = 0; round < 4 && in.More(); ++round) {
-      const int32_t formatType = contexts[in.Byte() % 3];
-      const NetworkMessageClass cls = formatType == NMTUpdatePositionTank ? NMCUpdatePosition : NMCUpdateGeneric;
-      // Mostly the context's own class, filled as an owner sends it.
-      const int32_t messageType = in.Byte() % 4 == 0 ? others[in.Byte() % 6] : formatType;
-      const NetworkMessageFormat *format = GetNetworkMessageFormat(formatType);
-      std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(messageType);
-      if (!format || !message) continue;
-      if (messageType == formatType) {
-        NetworkMessageContext send(message.get(), format, cls, true);
-        (void)owner.TransferMsg(send);
-      }
-      if (auto *m = dynamic_cast<NetworkMessageUpdateTankOrCar *>(message.get())) {
-        m->pilotBrake = in.Byte() & 1;
-        m->fuel = FuzzVehicleFloat(in);
-        m->driverHiddenWanted = FuzzVehicleFloat(in);
-        m->lock = in.Int();
-      }
-      if (auto *p = dynamic_cast<NetworkMessageUpdatePositionVehicle *>(message.get())) {
-        p->position = Vector3P(FuzzVehicleFloat(in), FuzzVehicleFloat(in), FuzzVehicleFloat(in));
-        p->speed = Vector3P(FuzzVehicleFloat(in), FuzzVehicleFloat(in), FuzzVehicleFloat(in));
-        p->angVelocity = Vector3P(FuzzVehicleFloat(in), FuzzVehicleFloat(in), FuzzVehicleFloat(in));
-        p->prec = in.Int();
-      }
-      if (auto *t = dynamic_cast<NetworkMessageUpdatePositionTank *>(message.get())) {
+    const auto fillOwn = [&](NetworkMessage &message) {
+      if (auto *t = dynamic_cast<NetworkMessageUpdatePositionTank *>(&message)) {
         t->rpmWanted = FuzzVehicleFloat(in);
         t->thrustLWanted = FuzzVehicleFloat(in);
         t->thrustRWanted = FuzzVehicleFloat(in);
       }
-      NetworkMessageContext receive(message.get(), format, cls, false);
-      (void)remote.TransferMsg(receive);
-      NetworkMessageContext error(message.get(), format, cls, false);
-      (void)remote.CalculateError(error);
-      (void)message->CalculateError(*message);
-    }
+    };
+    FuzzTankOrCarMessageRounds(in, owner, remote, {NMTUpdateTankOrCar, NMTUpdateTank, NMTUpdatePositionTank}, fillOwn);
     // Whatever was refused, the wishes a step follows are finite.
     if (!std::isfinite(remote.GetThrustLWanted()) || !std::isfinite(remote.GetThrustRWanted()) ||
         !std::isfinite(remote.GetRpmWanted()))

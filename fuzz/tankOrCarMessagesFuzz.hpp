@@ -1,16 +1,18 @@
 #pragma once
 // The set-up and the message rounds of the tank-or-car message fuzz
-// targets (car, boat, motorcycle): an owner and a remote vehicle of a fixed
-// mass in a world of their own; each round picks the vehicle's update or
-// position context, mostly fills a message of that context's own class as
-// the owner sends it, sometimes one of another class (an object, crewed
-// vehicle, tank-or-car or entity position update); the tank-or-car items,
-// the entity's position items and, through the caller, the vehicle's own
-// items take fuzz values; the remote vehicle receives it and measures its
-// error.
+// targets (tank, car, boat, motorcycle): an owner and a remote vehicle of a
+// fixed mass in a world of their own; each round picks one of the
+// vehicle's update or position contexts, mostly fills a message of that
+// context's own class as the owner sends it, sometimes one of another
+// class (an object, crewed vehicle, tank-or-car or entity position
+// update); the tank-or-car items, the entity's position items and, through
+// the caller, the vehicle's own items take fuzz values; the remote vehicle
+// receives it and measures its error.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Strings/rString.hpp"
@@ -74,18 +76,20 @@ void WithRemoteVehiclePair(const char *className, float fuel, Body body) {
   GWorld = previousWorld;
 }
 
-// Up to four rounds; fillOwn(message) gives the vehicle's own items their
+// Up to four rounds in the vehicle's contexts (its update contexts, the
+// position one last); fillOwn(message) gives the vehicle's own items their
 // values.
 template <class Vehicle, class FillOwn>
-void FuzzTankOrCarMessageRounds(FuzzBytes &in, Vehicle &owner, Vehicle &remote, int32_t updateType,
-                                int32_t positionType, FillOwn fillOwn) {
-  const int32_t contexts[] = {updateType, positionType};
-  const int32_t others[] = {NMTUpdateObject,          NMTUpdateTransport, NMTUpdateTankOrCar,
-                            NMTUpdatePositionVehicle, updateType,         positionType};
+void FuzzTankOrCarMessageRounds(FuzzBytes &in, Vehicle &owner, Vehicle &remote,
+                                std::initializer_list<int32_t> contextList, FillOwn fillOwn) {
+  const std::vector<int32_t> contexts(contextList);
+  const int32_t positionType = contexts.back();
+  std::vector<int32_t> others = {NMTUpdateObject, NMTUpdateTransport, NMTUpdateTankOrCar, NMTUpdatePositionVehicle};
+  others.insert(others.end(), contexts.begin(), contexts.end());
   for (int round = 0; round < 4 && in.More(); ++round) {
-    const int32_t formatType = contexts[in.Byte() % 2];
+    const int32_t formatType = contexts[in.Byte() % contexts.size()];
     const NetworkMessageClass cls = formatType == positionType ? NMCUpdatePosition : NMCUpdateGeneric;
-    const int32_t messageType = in.Byte() % 4 == 0 ? others[in.Byte() % 6] : formatType;
+    const int32_t messageType = in.Byte() % 4 == 0 ? others[in.Byte() % others.size()] : formatType;
     const NetworkMessageFormat *format = GetNetworkMessageFormat(formatType);
     std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(messageType);
     if (!format || !message) continue;
