@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "lib/Shape/shape.hpp"
-#include "lib/Vehicles/airplane.hpp"
-#include "lib/Vehicles/airplaneType.hpp"
+#include "lib/AirVehicles/airplane.hpp"
+#include "lib/AirVehicles/airplaneType.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"

@@ -7,7 +7,7 @@
 // along the line) in a bare loop, with the step count of each target.
 #include <benchmark/benchmark.h>
 
-#include "lib/Vehicles/tankOrCarWeapons.hpp"
+#include "lib/GroundVehicles/tankOrCarWeapons.hpp"
 
 namespace {
 

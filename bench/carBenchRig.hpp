@@ -15,10 +15,10 @@
 #include "lib/Landscape/groundContact.hpp"
 #include "lib/Objects/objectCollision.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/Vehicles/car.hpp"
-#include "lib/Vehicles/carType.hpp"
+#include "lib/GroundVehicles/car.hpp"
+#include "lib/GroundVehicles/carType.hpp"
 #include "lib/Vehicles/transportContacts.hpp"
-#include "tests/lib/Vehicles/sprungModelFixture.hpp"
+#include "tests/lib/GroundVehicles/sprungModelFixture.hpp"
 
 namespace carbench {
 

@@ -14,7 +14,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Engine/paramFileExt.hpp"
-#include "lib/Vehicles/carType.hpp"
+#include "lib/GroundVehicles/carType.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {

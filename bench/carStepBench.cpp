@@ -7,7 +7,7 @@
 #include "bench/carBenchRig.hpp"
 #include "lib/Landscape/groundContact.hpp"
 #include "lib/Objects/objectCollision.hpp"
-#include "lib/Vehicles/car.hpp"
+#include "lib/GroundVehicles/car.hpp"
 #include "lib/Vehicles/transport.hpp"
 
 namespace {

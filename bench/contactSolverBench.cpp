@@ -13,14 +13,14 @@
 
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Objects/objectCollision.hpp"
-#include "lib/Vehicles/carCollisionsContactResolver.hpp"
+#include "lib/GroundVehicles/carCollisionsContactResolver.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Objects/modelCacheScope.hpp"
-#include "tests/lib/Vehicles/boxContactProblems.hpp"
-#include "lib/Vehicles/dantzigAlgorithm.hpp"
-#include "lib/Vehicles/denseMatrix.hpp"
+#include "tests/lib/GroundVehicles/boxContactProblems.hpp"
+#include "lib/GroundVehicles/dantzigAlgorithm.hpp"
+#include "lib/GroundVehicles/denseMatrix.hpp"
 
 extern "C" {
 void sgetrf_(const int *m, const int *n, float *a, const int *lda, int *ipiv, int *info);

@@ -16,8 +16,8 @@
 #include "lib/Landscape/groundContact.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/objectCollision.hpp"
-#include "lib/Vehicles/helicopter.hpp"
-#include "lib/Vehicles/helicopterType.hpp"
+#include "lib/AirVehicles/helicopter.hpp"
+#include "lib/AirVehicles/helicopterType.hpp"
 #include "lib/World/world.hpp"
 
 namespace {

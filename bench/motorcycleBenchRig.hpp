@@ -15,10 +15,10 @@
 #include "lib/Landscape/groundContact.hpp"
 #include "lib/Objects/objectCollision.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/Vehicles/motorcycle.hpp"
-#include "lib/Vehicles/motorcycleType.hpp"
+#include "lib/GroundVehicles/motorcycle.hpp"
+#include "lib/GroundVehicles/motorcycleType.hpp"
 #include "lib/Vehicles/transportContacts.hpp"
-#include "tests/lib/Vehicles/sprungModelFixture.hpp"
+#include "tests/lib/GroundVehicles/sprungModelFixture.hpp"
 
 namespace motorcyclebench {
 

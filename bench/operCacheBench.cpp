@@ -14,8 +14,8 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
-#include "lib/AI/operCache.hpp"
-#include "lib/AI/operMap.hpp"
+#include "lib/Paths/operCache.hpp"
+#include "lib/Paths/operMap.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/World/world.hpp"

@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tests/lib/AI/operMapAStarFixtures.hpp"
+#include "tests/lib/Paths/operMapAStarFixtures.hpp"
 
 namespace {
 

@@ -14,11 +14,11 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
-#include "lib/AI/operMap.hpp"
+#include "lib/Paths/operMap.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/World/world.hpp"
-#include "tests/lib/AI/operMapFixtures.hpp"
+#include "tests/lib/Paths/operMapFixtures.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 #include "tests/lib/Landscape/worldConfigFixture.hpp"
 

@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "tests/lib/AI/operMapSearchFixtures.hpp"
+#include "tests/lib/Paths/operMapSearchFixtures.hpp"
 
 namespace {
 

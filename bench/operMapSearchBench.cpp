@@ -14,8 +14,8 @@
 #include <random>
 #include <vector>
 
-#include "tests/lib/AI/operMapAStarFixtures.hpp"
-#include "tests/lib/AI/operMapSearchFixtures.hpp"
+#include "tests/lib/Paths/operMapAStarFixtures.hpp"
+#include "tests/lib/Paths/operMapSearchFixtures.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/allocationCounter.hpp"
-#include "lib/pathSteer/path.hpp"
+#include "lib/Paths/path.hpp"
 
 namespace {
 

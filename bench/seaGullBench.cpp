@@ -15,7 +15,7 @@
 #include "bench/benchWorldScope.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Landscape/landscape.hpp"
-#include "lib/Vehicles/seaGull.hpp"
+#include "lib/AirVehicles/seaGull.hpp"
 #include "lib/World/world.hpp"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "lib/Landscape/groundContact.hpp"
 #include "lib/Objects/objectCollision.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/Vehicles/ship.hpp"
-#include "lib/Vehicles/shipType.hpp"
+#include "lib/GroundVehicles/ship.hpp"
+#include "lib/GroundVehicles/shipType.hpp"
 #include "lib/Vehicles/transportContacts.hpp"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
-#include "lib/AI/suppressMap.hpp"
+#include "lib/Paths/suppressMap.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/World/world.hpp"

@@ -16,7 +16,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/engDummy.hpp"
-#include "lib/Vehicles/tankOrCar.hpp"
+#include "lib/GroundVehicles/tankOrCar.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"

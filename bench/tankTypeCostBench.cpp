@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "lib/Vehicles/tankType.hpp"
+#include "lib/GroundVehicles/tankType.hpp"
 
 namespace {
 

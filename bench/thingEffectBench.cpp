@@ -15,8 +15,8 @@
 #include "bench/benchWorldScope.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Landscape/landscape.hpp"
-#include "lib/Vehicles/thing.hpp"
-#include "lib/Vehicles/thingEffectLight.hpp"
+#include "lib/GroundVehicles/thing.hpp"
+#include "lib/GroundVehicles/thingEffectLight.hpp"
 #include "lib/World/world.hpp"
 
 namespace {

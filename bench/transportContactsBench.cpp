@@ -16,7 +16,7 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/objectCollision.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/Vehicles/carCollisionsContactResolver.hpp"
+#include "lib/GroundVehicles/carCollisionsContactResolver.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/transportContacts.hpp"
 #include "lib/World/glob.hpp"

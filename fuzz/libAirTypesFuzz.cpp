@@ -19,8 +19,8 @@
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/Vehicles/airplane.hpp"
-#include "lib/Vehicles/helicopter.hpp"
+#include "lib/AirVehicles/airplane.hpp"
+#include "lib/AirVehicles/helicopter.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
 

@@ -17,9 +17,9 @@
 #include "fuzz/tankOrCarMessagesFuzz.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Entities/entityMessages.hpp"
-#include "lib/Vehicles/car.hpp"
-#include "lib/Vehicles/carMessages.hpp"
-#include "lib/Vehicles/carType.hpp"
+#include "lib/GroundVehicles/car.hpp"
+#include "lib/GroundVehicles/carMessages.hpp"
+#include "lib/GroundVehicles/carType.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {

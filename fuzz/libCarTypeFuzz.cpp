@@ -19,8 +19,8 @@
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/Vehicles/car.hpp"
-#include "lib/Vehicles/carType.hpp"
+#include "lib/GroundVehicles/car.hpp"
+#include "lib/GroundVehicles/carType.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
 

@@ -9,8 +9,8 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
-#include "lib/Vehicles/curveTables.hpp"
-#include "lib/Vehicles/gearBox.hpp"
+#include "lib/GroundVehicles/curveTables.hpp"
+#include "lib/GroundVehicles/gearBox.hpp"
 #include "lib/World/glob.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 

@@ -18,9 +18,9 @@
 #include "fuzz/tankOrCarMessagesFuzz.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Entities/entityMessages.hpp"
-#include "lib/Vehicles/motorcycle.hpp"
-#include "lib/Vehicles/motorcycleMessages.hpp"
-#include "lib/Vehicles/motorcycleType.hpp"
+#include "lib/GroundVehicles/motorcycle.hpp"
+#include "lib/GroundVehicles/motorcycleMessages.hpp"
+#include "lib/GroundVehicles/motorcycleType.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {

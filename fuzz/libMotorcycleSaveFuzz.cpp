@@ -13,8 +13,8 @@
 #include "fuzz/fuzzEngineConfig.hpp"
 #include "fuzz/motorcycleFuzzConfig.hpp"
 #include "lib/Engine/paramFileExt.hpp"
-#include "lib/Vehicles/motorcycle.hpp"
-#include "lib/Vehicles/motorcycleType.hpp"
+#include "lib/GroundVehicles/motorcycle.hpp"
+#include "lib/GroundVehicles/motorcycleType.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 

@@ -19,7 +19,7 @@
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Network/networkManager.hpp"
-#include "lib/Vehicles/parachute.hpp"
+#include "lib/AirVehicles/parachute.hpp"
 #include "lib/Vehicles/vehicleMessages.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"

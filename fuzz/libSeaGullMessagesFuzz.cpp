@@ -17,8 +17,8 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/Network/networkManager.hpp"
-#include "lib/Vehicles/seaGullAuto.hpp"
-#include "lib/Vehicles/seaGullNetwork.hpp"
+#include "lib/AirVehicles/seaGullAuto.hpp"
+#include "lib/AirVehicles/seaGullNetwork.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 

@@ -17,9 +17,9 @@
 #include "fuzz/tankOrCarMessagesFuzz.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Entities/entityMessages.hpp"
-#include "lib/Vehicles/ship.hpp"
-#include "lib/Vehicles/shipMessages.hpp"
-#include "lib/Vehicles/shipType.hpp"
+#include "lib/GroundVehicles/ship.hpp"
+#include "lib/GroundVehicles/shipMessages.hpp"
+#include "lib/GroundVehicles/shipType.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "fuzz/tankOrCarMessagesFuzz.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Entities/entityMessages.hpp"
-#include "lib/Vehicles/tankControl.hpp"
-#include "lib/Vehicles/tankMessages.hpp"
-#include "lib/Vehicles/tankType.hpp"
+#include "lib/GroundVehicles/tankControl.hpp"
+#include "lib/GroundVehicles/tankMessages.hpp"
+#include "lib/GroundVehicles/tankType.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {

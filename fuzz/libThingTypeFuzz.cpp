@@ -15,8 +15,8 @@
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/shapeBank.hpp"
-#include "lib/Vehicles/thing.hpp"
-#include "lib/Vehicles/thingEffectLight.hpp"
+#include "lib/GroundVehicles/thing.hpp"
+#include "lib/GroundVehicles/thingEffectLight.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 

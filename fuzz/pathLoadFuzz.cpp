@@ -7,7 +7,7 @@
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/World/glob.hpp"
-#include "lib/pathSteer/path.hpp"
+#include "lib/Paths/path.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {

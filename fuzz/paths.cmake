@@ -1,4 +1,4 @@
-# Fuzz targets of the paths (lib/pathSteer).
+# Fuzz targets of the paths (lib/Paths).
 # Path archives with any keys and values (points, cover keys, "coverVars",
 # the old "maxIndex" form) loaded in both passes, then every query and the
 # steering run on the result.

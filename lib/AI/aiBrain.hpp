@@ -29,7 +29,7 @@
 #include "lib/AI/radioSpeaker.hpp"
 #include "lib/Network/networkObject.hpp"
 #include "lib/Objects/object.hpp"
-#include "lib/pathSteer/path.hpp"
+#include "lib/Paths/path.hpp"
 
 class AIGroup;
 struct MissionTemplate;

@@ -10,7 +10,7 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiUnitInfo.hpp"
 #include "lib/Entities/turretContext.hpp"
-#include "lib/pathSteer/cover.hpp"
+#include "lib/Paths/cover.hpp"
 
 class AIUnit : public AIBrain {
 public:

@@ -3,7 +3,7 @@
 // for an entity type, searched over the operative fields of the start's
 // land square and its eight neighbours.
 #include "El/Math/math3dP.hpp"
-#include "lib/AI/operMapSearch.hpp"
+#include "lib/Paths/operMapSearch.hpp"
 
 class EntityAIType;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "lib/AI/aiBrain.hpp"
-#include "lib/AI/operMapSearch.hpp"
+#include "lib/Paths/operMapSearch.hpp"
 #include "lib/Buildings/buildingType.hpp"
 #include "lib/Commands/gameSharedOperations.hpp"
 #include "lib/Commands/gameStateExt.hpp"

@@ -17,8 +17,8 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/Vehicles/planeOrHeli.hpp"
-#include "lib/Vehicles/stopMode.hpp"
+#include "lib/AirVehicles/planeOrHeli.hpp"
+#include "lib/AirVehicles/stopMode.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/World/world.hpp"
 

@@ -17,7 +17,7 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/networkObject.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/Vehicles/car.hpp"
+#include "lib/GroundVehicles/car.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/AI/freePosition.hpp"
-#include "lib/AI/operCache.hpp"
+#include "lib/Paths/operCache.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Entities/entityAI.hpp"

@@ -13,7 +13,7 @@
 #include "Es/Types/gameTime.hpp"
 #include "lib/Buildings/building.hpp"
 #include "lib/Entities/ammoType.hpp"
-#include "lib/AI/operCache.hpp"
+#include "lib/Paths/operCache.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Landscape/landscape.hpp"

@@ -5,7 +5,7 @@
 
 #include "El/Common/perfLog.hpp"
 #include "El/Math/scalarHelpers.hpp"
-#include "lib/AI/operCache.hpp"
+#include "lib/Paths/operCache.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/weaponType.hpp"

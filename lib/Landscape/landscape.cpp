@@ -11,7 +11,7 @@
 #include "lib/AI/lockCache.hpp"
 #include "lib/Landscape/cloudField.hpp"
 #include "lib/Landscape/objectList.hpp"
-#include "lib/AI/operCache.hpp"
+#include "lib/Paths/operCache.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/Landscape/weather.hpp"

@@ -25,7 +25,7 @@
 #include "lib/Landscape/mapGrid.hpp"
 #include "lib/Landscape/objectList.hpp"
 #include "lib/Landscape/objectListCache.hpp"
-#include "lib/AI/operCache.hpp"
+#include "lib/Paths/operCache.hpp"
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 

@@ -14,7 +14,7 @@
 #include "lib/Landscape/landSegmentBase.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/object.hpp"
-#include "lib/AI/operCache.hpp"
+#include "lib/Paths/operCache.hpp"
 #include "lib/Landscape/terrainSynth.hpp"
 #include "lib/World/world.hpp"
 

@@ -13,7 +13,7 @@
 #include "lib/Landscape/mapGrid.hpp"
 #include "lib/Landscape/objectList.hpp"
 #include "lib/Objects/shapeBank.hpp"
-#include "lib/AI/supressIdList.hpp"
+#include "lib/Paths/supressIdList.hpp"
 
 namespace {
 

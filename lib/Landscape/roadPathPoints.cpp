@@ -17,7 +17,7 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/roadNet.hpp"
-#include "lib/AI/supressIdList.hpp"
+#include "lib/Paths/supressIdList.hpp"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Objects/objectMessages.hpp"
-#include "lib/pathSteer/path.hpp"
+#include "lib/Paths/path.hpp"
 #include "lib/Shots/shot.hpp"
 #include "lib/Shots/shotMessages.hpp"
 #include "lib/Smokes/crater.hpp"

@@ -14,7 +14,7 @@
 #include "El/Math/random.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/txtBank.hpp"
-#include "lib/AI/operCache.hpp"
+#include "lib/Paths/operCache.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/vehicleTypes.hpp"

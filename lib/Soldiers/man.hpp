@@ -25,7 +25,7 @@
 #include "lib/Soldiers/manCollision.hpp"
 #include "lib/Soldiers/manType.hpp"
 #include "lib/Soldiers/motionState.hpp"
-#include "lib/pathSteer/cover.hpp"
+#include "lib/Paths/cover.hpp"
 
 class AbstractWave;
 class CollisionBuffer;

@@ -25,7 +25,7 @@
 #include "lib/Soldiers/movesTypeMan.hpp"
 #include "lib/Ui/uiActions.hpp"
 #include "lib/World/glob.hpp"
-#include "lib/pathSteer/cover.hpp"
+#include "lib/Paths/cover.hpp"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/uiDisplays.hpp"
-#include "lib/Vehicles/seaGullAuto.hpp"
+#include "lib/AirVehicles/seaGullAuto.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"

@@ -9,7 +9,7 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Soldiers/man.hpp"
 #include "lib/World/world.hpp"
-#include "lib/pathSteer/path.hpp"
+#include "lib/Paths/path.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/damageResult.hpp"
 #include "lib/Objects/objectCollision.hpp"
-#include "lib/Vehicles/carCollisionsContactResolver.hpp"
+#include "lib/GroundVehicles/carCollisionsContactResolver.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/vehicleMath.hpp"
 #include "lib/World/glob.hpp"

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "Es/Framework/appFrame.hpp"
-#include "lib/Vehicles/airplane.hpp"
+#include "lib/AirVehicles/airplane.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiTargetList.hpp"
 #include "lib/AI/aiUnit.hpp"
-#include "lib/AI/supressIdList.hpp"
+#include "lib/Paths/supressIdList.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/vehicleTypes.hpp"

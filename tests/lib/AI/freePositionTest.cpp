@@ -11,7 +11,7 @@
 #include "lib/AI/freePosition.hpp"
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Landscape/landscape.hpp"
-#include "tests/lib/AI/operMapFixtures.hpp"
+#include "tests/lib/Paths/operMapFixtures.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
 
 namespace freepositiontest {

@@ -25,7 +25,7 @@
 #include "lib/Mission/missionTemplate.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
-#include "lib/Vehicles/planeOrHeli.hpp"
+#include "lib/AirVehicles/planeOrHeli.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"

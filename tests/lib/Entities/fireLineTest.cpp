@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "lib/AI/operCache.hpp"
+#include "lib/Paths/operCache.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Entities/magazineType.hpp"

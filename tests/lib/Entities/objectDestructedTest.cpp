@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
-#include "lib/AI/operCache.hpp"
-#include "lib/AI/operMap.hpp"
+#include "lib/Paths/operCache.hpp"
+#include "lib/Paths/operMap.hpp"
 #include "lib/Entities/destructionEntities.hpp"
 #include "lib/Entities/vehicleCreators.hpp"
 #include "lib/Entities/vehicleTypes.hpp"

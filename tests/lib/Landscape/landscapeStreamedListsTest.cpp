@@ -18,7 +18,7 @@
 #include "El/QStream/fileFunctions.hpp"
 #include "lib/Landscape/landscapeWalks.hpp"
 #include "lib/Landscape/objectListCache.hpp"
-#include "lib/AI/operCache.hpp"
+#include "lib/Paths/operCache.hpp"
 #include "lib/Landscape/preloadState.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "tests/lib/Landscape/objectListFixtures.hpp"

@@ -7,7 +7,7 @@
 
 #include "El/QStream/serializeBin.hpp"
 #include "lib/Landscape/roadNet.hpp"
-#include "lib/AI/supressIdList.hpp"
+#include "lib/Paths/supressIdList.hpp"
 #include "tests/lib/Landscape/roadFixtures.hpp"
 
 namespace {

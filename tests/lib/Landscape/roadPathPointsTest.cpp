@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "lib/Landscape/roadNet.hpp"
-#include "lib/AI/supressIdList.hpp"
+#include "lib/Paths/supressIdList.hpp"
 #include "tests/lib/Landscape/roadFixtures.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "El/Math/random.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
-#include "lib/AI/operCache.hpp"
+#include "lib/Paths/operCache.hpp"
 #include "lib/Landscape/landRayQueries.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/objectCollision.hpp"

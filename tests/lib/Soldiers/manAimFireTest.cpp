@@ -22,7 +22,7 @@
 #include "lib/Soldiers/manType.hpp"
 #include "lib/Soldiers/soldier.hpp"
 #include "lib/World/glob.hpp"
-#include "lib/pathSteer/cover.hpp"
+#include "lib/Paths/cover.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Soldiers/manAimFixture.hpp"
 

@@ -10,7 +10,7 @@
 
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiUnit.hpp"
-#include "lib/AI/suppressMap.hpp"
+#include "lib/Paths/suppressMap.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Soldiers/actionContext.hpp"
 #include "lib/Soldiers/man.hpp"

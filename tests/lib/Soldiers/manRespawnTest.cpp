@@ -27,7 +27,7 @@
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/uiDisplays.hpp"
-#include "lib/Vehicles/seaGullAuto.hpp"
+#include "lib/AirVehicles/seaGullAuto.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"

@@ -21,7 +21,7 @@
 #include "lib/Ui/userActions.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
-#include "lib/pathSteer/path.hpp"
+#include "lib/Paths/path.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
 #include "tests/lib/Objects/modelCacheScope.hpp"

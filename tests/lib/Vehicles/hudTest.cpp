@@ -16,7 +16,7 @@
 #include "lib/Vehicles/hud.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
-#include "tests/lib/Vehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
 #include "tests/lib/vectorExpect.hpp"
 
 namespace {

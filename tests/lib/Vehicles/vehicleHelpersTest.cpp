@@ -13,7 +13,7 @@
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Entities/soundProbab.hpp"
 #include "lib/Ui/uiActions.hpp"
-#include "lib/Vehicles/stopMode.hpp"
+#include "lib/AirVehicles/stopMode.hpp"
 #include "lib/Vehicles/vehicleMath.hpp"
 #include "lib/World/glob.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
