@@ -30,5 +30,5 @@ ct_bench(lib_preload_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libPreloadBench.c
 # The landscape's test access comes from the tests' fixtures, so it needs the
 # test build.
 if(TARGET ct_test_support)
-  ct_bench(lib_world_file_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libWorldFileBench.cpp DEPS Lib ct_test_support)
+  ct_bench(lib_world_file_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libWorldFileBench.cpp DEPS Lib ct_test_support SMOKE_ARGS --benchmark_min_time=0 "--benchmark_filter=BM_LoadTerrainWorld")
 endif()

@@ -38,6 +38,13 @@ struct PrimaryBenchData {
   std::unique_ptr<Landscape> landscape;
   std::vector<uint32_t> pixels;
 
+  // The terrain materials hold textures of the engine's bank: they go
+  // before the engine does, not when the material bank ends at exit.
+  ~PrimaryBenchData() {
+    landscape.reset();
+    GTexMaterialBank().FlushUnused();
+    engine.reset();
+  }
   PrimaryBenchData() {
     GFrameFunctions = &quiet;
     (void)Platform::SetCurrentFolder(dir.Path().string());

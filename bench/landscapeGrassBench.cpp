@@ -35,6 +35,13 @@ struct GrassBenchData {
   std::unique_ptr<Landscape> landscape;
   Ref<SurfaceInfo> surface = new SurfaceInfo();
 
+  // The terrain materials hold textures of the engine's bank: they go
+  // before the engine does, not when the material bank ends at exit.
+  ~GrassBenchData() {
+    landscape.reset();
+    GTexMaterialBank().FlushUnused();
+    engine.reset();
+  }
   GrassBenchData() {
     GFrameFunctions = &quiet;
     (void)Platform::SetCurrentFolder(dir.Path().string());

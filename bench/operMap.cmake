@@ -19,7 +19,7 @@ ct_bench(lib_suppress_map_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/suppressMapB
 # with and without roads, in nodes expanded and move costs per second,
 # beside the fixture-cost search over a plain grid of the same obstacles.
 if(TARGET ct_test_support)
-  ct_bench(lib_oper_search_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/operMapSearchBench.cpp DEPS Lib ct_test_support)
+  ct_bench(lib_oper_search_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/operMapSearchBench.cpp DEPS Lib ct_test_support SMOKE_ARGS --benchmark_min_time=0 "--benchmark_filter=BM_PeerFixtureSearch")
 endif()
 # Straight lines and first intersections of the operative map over random
 # segments of 10 to 200 cells (10 % blocked), in calls per second, beside a

@@ -497,11 +497,27 @@ function(ct_fuzz_programs)
   file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${all}")
 endfunction()
 
-# ct_bench(<target> SOURCES <files...> [DEPS ...])
+# ct_bench(<target> SOURCES <files...> [DEPS ...] [SMOKE_ARGS <arguments...>])
+# A benchmark program. It is also a CTest test labelled "bench" that runs it
+# once, each benchmark for the least time Google Benchmark allows (or the
+# SMOKE_ARGS given, a filter for a program whose full run takes minutes): a
+# benchmark that no longer builds, or crashes, fails the test run. Its timings
+# mean nothing there; benchmarks are measured by hand (README).
+# The programs that use the engine share one precompiled header of its heavy
+# headers and Google Benchmark's (bench/benchPrecompiled.hpp): parsing them
+# was most of each one's compile.
 function(ct_bench target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;SMOKE_ARGS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  if("Lib" IN_LIST ARG_DEPS AND TARGET bench_precompiled)
+    target_precompile_headers(${target} REUSE_FROM bench_precompiled)
+  endif()
+  if(NOT ARG_SMOKE_ARGS)
+    set(ARG_SMOKE_ARGS --benchmark_min_time=0)
+  endif()
+  add_test(NAME bench.${target} COMMAND ${target} ${ARG_SMOKE_ARGS} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(bench.${target} PROPERTIES LABELS bench)
 endfunction()
 
 # ct_link_archives(<imported target>...)
