@@ -119,6 +119,30 @@ bool DeleteFolder(std::string_view name); // must be empty
 // existing name is accepted only when it is a real folder (not a symbolic
 // link) owned by this user; otherwise false with access denied.
 bool CreatePrivateFolder(std::string_view name);
+// A folder tree this program writes as its own: a converter's destination or
+// textures folder, the tree of a folder run. While an OwnedTree of a root
+// lives, a write below the root follows no symbolic link below it, whatever
+// TargetLinks it asks for: the folders on the way are opened one by one from
+// the root without following links; a link where a folder should be (to a
+// folder outside or inside the tree, to another link, to nothing) is replaced
+// by a real folder, and a link under the file's own name by the file. The
+// root itself and the folders above it are the user's to name: they may be
+// links, and are followed. The writes concerned: AtomicFileWriter and what
+// writes through it (WriteFileAtomic, CopyFile, QOFStream),
+// OpenWriteReplacingLink, CreateFolder and CreateFolders.
+class OwnedTree {
+public:
+  explicit OwnedTree(std::string_view root);
+  ~OwnedTree();
+  OwnedTree(const OwnedTree &) = delete;
+  OwnedTree &operator=(const OwnedTree &) = delete;
+  // The root as an absolute host path ("" when the name was empty).
+  const std::string &Root() const { return _root; }
+
+private:
+  std::string _root;
+};
+
 // What a write does with a target name that is a symbolic link.
 enum class TargetLinks {
   // A file a program writes inside a tree it owns (a converter's destination,
