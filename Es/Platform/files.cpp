@@ -297,13 +297,23 @@ OwnedRoots &Owned() {
   return owned;
 }
 
+// A host path made absolute as it is written: "." and ".." stay, so the
+// host resolves them through the links of the root's own name, as it did
+// for the name the user gave.
+std::string AbsoluteAsWritten(const std::string &host) {
+  if (IsHostAbsolute(host)) return host;
+  std::string folder = CurrentFolder();
+  if (folder.empty() || host.empty()) return folder;
+  return folder == "/" ? "/" + host : folder + "/" + host;
+}
+
 // The root of the owned tree that a host path lies below (the innermost one
 // when trees nest), and the path made absolute; false when it lies in none
 // (the root itself lies in none: it is the user's).
 bool FindOwnedRoot(const std::string &host, std::string &root, std::string &absolute) {
   OwnedRoots &owned = Owned();
   if (owned.count.load(std::memory_order_acquire) == 0 || host.empty()) return false;
-  absolute = AbsoluteHostPath(host);
+  absolute = AbsoluteAsWritten(host);
   root.clear();
   std::lock_guard<std::mutex> guard(owned.lock);
   for (const std::string &candidate : owned.roots)
@@ -348,6 +358,13 @@ int OpenOwnedFolder(const std::string &root, const std::string &path, bool makeM
     const std::string name = path.substr(pos, slash - pos);
     pos = slash + 1;
     failedAt = path.substr(0, slash);
+    if (name == ".") continue;
+    if (name == "..") {
+      // It would climb out of the folder the walk has checked.
+      ::close(folder);
+      errno = EACCES;
+      return -1;
+    }
     int next = ::openat(folder, name.c_str(), StepFlags);
     if (next < 0) {
       const int openError = errno;
@@ -396,7 +413,10 @@ bool OpenedInFolder(int folder, std::string_view name, int file) {
 
 } // namespace
 
-OwnedTree::OwnedTree(std::string_view root) : _root(AbsoluteHostPath(ResolvePath(root))) {
+OwnedTree::OwnedTree(std::string_view root) {
+  const std::string host = ResolvePath(root);
+  if (host.empty()) return;
+  _root = AbsoluteAsWritten(host);
   if (_root.empty()) return;
   OwnedRoots &owned = Owned();
   std::lock_guard<std::mutex> guard(owned.lock);

@@ -136,7 +136,8 @@ public:
   ~OwnedTree();
   OwnedTree(const OwnedTree &) = delete;
   OwnedTree &operator=(const OwnedTree &) = delete;
-  // The root as an absolute host path ("" when the name was empty).
+  // The root as an absolute host path, its "." and ".." components as
+  // written ("" when the name was empty).
   const std::string &Root() const { return _root; }
 
 private:

@@ -742,12 +742,16 @@ TEST(Files, OwnedTreeChecksEveryFolderAndEndsWithTheTree) {
     EXPECT_FALSE(CreateFolders(dir / "tree/a/name.txt"));
     EXPECT_EQ(GetLastError(), ErrorAlreadyExists);
     EXPECT_FALSE(WriteFileAtomic(dir / "tree/a/name.txt/x", "x", 1));
+    // A name that climbs out of the checked folders is refused.
+    EXPECT_FALSE(WriteFileAtomic(dir / "tree/a/b/c/../../../../outside/up.txt", "x", 1));
+    EXPECT_EQ(GetLastError(), ErrorAccessDenied);
     // A path outside the tree writes through its links.
     ASSERT_TRUE(WriteFileAtomic(dir / "user/link/through.txt", "x", 1));
   }
   EXPECT_EQ(testsupport::TempDir::Read(dir / "outside/keep.txt"), "keep");
   EXPECT_EQ(testsupport::TempDir::Read(dir / "outside/through.txt"), "x");
   EXPECT_FALSE(fs::exists(dir / "outside/d"));
+  EXPECT_FALSE(fs::exists(dir / "outside/up.txt"));
   // Let go, the tree is written as any folder.
   fs::create_directory_symlink(dir / "outside", dir / "tree/later");
   ASSERT_TRUE(WriteFileAtomic(dir / "tree/later/after.txt", "x", 1));
