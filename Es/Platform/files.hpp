@@ -112,6 +112,7 @@ bool IsSymbolicLink(std::string_view name);
 // One folder; fails with 183 when it exists, 3 when its parent is missing.
 bool CreateFolder(std::string_view name);
 // The folder and every missing folder above it; true when it already exists.
+// Below the root of an OwnedTree both replace a link where a folder should be.
 bool CreateFolders(std::string_view name);
 bool DeleteFile(std::string_view name);
 bool DeleteFolder(std::string_view name); // must be empty
@@ -251,7 +252,8 @@ bool SetCurrentFolder(std::string_view name);
 // temporary file lies beside the file the last link names (created when it is
 // missing), and a name that leads to one of this process's own descriptors
 // (/dev/stdout, /dev/fd/1, /proc/self/fd/1) writes to that descriptor, as a
-// shell's redirection to it does, whatever it is open on.
+// shell's redirection to it does, whatever it is open on. Below the root of
+// an OwnedTree no link is followed, whatever links asks for.
 class AtomicFileWriter {
 public:
   AtomicFileWriter() = default;
