@@ -26,9 +26,9 @@ struct LinkKind {
   const char *text;
 };
 const LinkKind LinkKinds[] = {
-    {"a folder link", "../../outside"},
-    {"a link to a link", "../../hop"},
-    {"a dangling link", "../../nothere"},
+    {"a folder link", "../outside"},
+    {"a link to a link", "../hop"},
+    {"a dangling link", "../nothere"},
     {"a link to a folder inside the tree", "n"},
 };
 
