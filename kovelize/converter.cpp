@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "El/Evaluator/gameState.hpp"
@@ -454,6 +455,12 @@ int RunConverter(int argc, const char *const *argv) {
   // Configurations that could not be read count as failures of the run.
   options._tally.failed += ConversionFailureCount();
   CreateEngine();
+  // The destination and the textures folder are the converter's own trees:
+  // a link below their roots is replaced, never followed (the folders named
+  // on the command line may be links).
+  Platform::OwnedTree destinationTree(destination);
+  std::optional<Platform::OwnedTree> texturesTree;
+  if (options._copyTextures) texturesTree.emplace(options._texturesFolder.Data());
   ConvertFolder(options, source, destination);
   const int32_t failuresOfTheWalk = ConversionFailureCount();
 

@@ -282,6 +282,157 @@ std::atomic<unsigned> GTemporaryCounter{0};
 
 } // namespace
 
+// ---- trees a program owns ------------------------------------------------
+
+namespace {
+
+struct OwnedRoots {
+  std::mutex lock;
+  std::vector<std::string> roots; // absolute host paths, links not resolved
+  std::atomic<size_t> count{0};   // read without the lock by every write
+};
+
+OwnedRoots &Owned() {
+  static OwnedRoots owned;
+  return owned;
+}
+
+// A host path made absolute as it is written: "." and ".." stay, so the
+// host resolves them through the links of the root's own name, as it did
+// for the name the user gave.
+std::string AbsoluteAsWritten(const std::string &host) {
+  if (IsHostAbsolute(host)) return host;
+  std::string folder = CurrentFolder();
+  if (folder.empty() || host.empty()) return folder;
+  return folder == "/" ? "/" + host : folder + "/" + host;
+}
+
+// The root of the owned tree that a host path lies below (the innermost one
+// when trees nest), and the path made absolute; false when it lies in none
+// (the root itself lies in none: it is the user's).
+bool FindOwnedRoot(const std::string &host, std::string &root, std::string &absolute) {
+  OwnedRoots &owned = Owned();
+  if (owned.count.load(std::memory_order_acquire) == 0 || host.empty()) return false;
+  absolute = AbsoluteAsWritten(host);
+  root.clear();
+  std::lock_guard<std::mutex> guard(owned.lock);
+  for (const std::string &candidate : owned.roots)
+    if (absolute.size() > candidate.size() && candidate.size() > root.size() &&
+        IsInsideHostFolder(absolute, candidate))
+      root = candidate;
+  return !root.empty();
+}
+
+// A folder descriptor closed when it goes out of scope.
+struct HeldFolder {
+  int fd = -1;
+  HeldFolder() = default;
+  HeldFolder(const HeldFolder &) = delete;
+  HeldFolder &operator=(const HeldFolder &) = delete;
+  ~HeldFolder() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+int MakeFolderEntryAt(int folder, const char *name) {
+  const int result = ::mkdirat(folder, name, 0777);
+  NoteFileChange();
+  return result;
+}
+
+// Opens a folder of an owned tree (the root, or an absolute path below it)
+// from the root, one folder at a time, never following a link below the
+// root: a link where a folder should be is removed (never what it names) and
+// a real folder made in its place; a missing folder is made when makeMissing,
+// else the walk fails. Returns the folder's descriptor, or -1 with errno set
+// and failedAt naming the entry where the walk stopped.
+int OpenOwnedFolder(const std::string &root, const std::string &path, bool makeMissing, std::string &failedAt) {
+  constexpr int StepFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  failedAt = root;
+  int folder = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return -1;
+  size_t pos = root.size() == 1 ? 1 : root.size() + 1;
+  while (pos < path.size()) {
+    size_t slash = path.find('/', pos);
+    if (slash == std::string::npos) slash = path.size();
+    const std::string name = path.substr(pos, slash - pos);
+    pos = slash + 1;
+    failedAt = path.substr(0, slash);
+    if (name == ".") continue;
+    if (name == "..") {
+      // It would climb out of the folder the walk has checked.
+      ::close(folder);
+      errno = EACCES;
+      return -1;
+    }
+    int next = ::openat(folder, name.c_str(), StepFlags);
+    if (next < 0) {
+      const int openError = errno;
+      struct stat st;
+      const bool present = ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+      const bool link = present && S_ISLNK(st.st_mode);
+      bool failed = !link && !(makeMissing && !present && openError == ENOENT);
+      if (failed) errno = present ? openError : ENOENT;
+      // The entry's host path goes through the folders just opened, so the
+      // removal meets the link itself.
+      failed = failed || (link && RemoveEntry(failedAt.c_str()) != 0 && errno != ENOENT) ||
+               (MakeFolderEntryAt(folder, name.c_str()) != 0 && errno != EEXIST) ||
+               (next = ::openat(folder, name.c_str(), StepFlags)) < 0;
+      if (failed) {
+        const int err = errno;
+        ::close(folder);
+        errno = err;
+        return -1;
+      }
+    }
+    ::close(folder);
+    folder = next;
+  }
+  return folder;
+}
+
+// Opens the folder that holds the owned tree's file at the absolute path;
+// false with the last error set for the file's path.
+bool OpenOwnedFileFolder(const std::string &root, const std::string &absolute, HeldFolder &folder) {
+  std::string failedAt;
+  folder.fd = OpenOwnedFolder(root, HostParentFolder(absolute), false, failedAt);
+  if (folder.fd >= 0) return true;
+  SetLastErrorFromErrnoForPath(absolute);
+  return false;
+}
+
+// Whether the file just opened by its path is the entry of that name in the
+// folder the walk opened: a folder swapped for a link in the meantime would
+// have sent the open elsewhere.
+bool OpenedInFolder(int folder, std::string_view name, int file) {
+  struct stat opened, entry;
+  return ::fstat(file, &opened) == 0 &&
+         ::fstatat(folder, std::string(name).c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+         opened.st_dev == entry.st_dev && opened.st_ino == entry.st_ino;
+}
+
+} // namespace
+
+OwnedTree::OwnedTree(std::string_view root) {
+  const std::string host = ResolvePath(root);
+  if (host.empty()) return;
+  _root = AbsoluteAsWritten(host);
+  if (_root.empty()) return;
+  OwnedRoots &owned = Owned();
+  std::lock_guard<std::mutex> guard(owned.lock);
+  owned.roots.push_back(_root);
+  owned.count.store(owned.roots.size(), std::memory_order_release);
+}
+
+OwnedTree::~OwnedTree() {
+  if (_root.empty()) return;
+  OwnedRoots &owned = Owned();
+  std::lock_guard<std::mutex> guard(owned.lock);
+  auto found = std::find(owned.roots.begin(), owned.roots.end(), _root);
+  if (found != owned.roots.end()) owned.roots.erase(found);
+  owned.count.store(owned.roots.size(), std::memory_order_release);
+}
+
 // ---- open files ----------------------------------------------------------
 
 FileHandle OpenRead(std::string_view name) { return OpenResolved(name, O_RDONLY); }
@@ -293,13 +444,26 @@ FileHandle OpenWriteExclusive(std::string_view name) {
 }
 FileHandle OpenWriteReplacingLink(std::string_view name) {
   std::string host = ResolvePath(name);
+  std::string root, absolute;
+  HeldFolder folder;
+  const bool owned = FindOwnedRoot(host, root, absolute);
+  if (owned) {
+    if (!OpenOwnedFileFolder(root, absolute, folder)) return InvalidFile;
+    host = absolute;
+  }
   struct stat st;
   if (!host.empty() && ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && Ops().remove(host.c_str()) != 0) {
     SetLastErrorFromErrnoForPath(host);
     return InvalidFile;
   }
   // A link made again in the meantime makes the open fail, never followed.
-  return OpenResolved(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
+  const FileHandle file = OpenResolved(owned ? std::string_view(host) : name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
+  if (file != InvalidFile && owned && !OpenedInFolder(folder.fd, HostFileName(host), file)) {
+    ::close(file);
+    SetLastError(ErrorAccessDenied);
+    return InvalidFile;
+  }
+  return file;
 }
 
 bool CreatePrivateFolder(std::string_view name) {
@@ -622,6 +786,23 @@ bool CreateFolder(std::string_view name) {
     SetLastError(ErrorPathNotFound);
     return false;
   }
+  std::string root, absolute;
+  if (FindOwnedRoot(host, root, absolute)) {
+    HeldFolder folder;
+    if (!OpenOwnedFileFolder(root, absolute, folder)) return false;
+    const std::string entry(HostFileName(absolute));
+    struct stat st;
+    // A link under the name is replaced by the folder.
+    if (::fstatat(folder.fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
+        RemoveEntry(absolute.c_str()) != 0 && errno != ENOENT)
+      return Fail(absolute);
+    if (MakeFolderEntryAt(folder.fd, entry.c_str()) == 0) return Succeed();
+    if (errno == EEXIST) {
+      SetLastError(ErrorAlreadyExists);
+      return false;
+    }
+    return Fail(absolute);
+  }
   if (MakeFolderEntry(host.c_str(), 0777) != 0) {
     if (errno == EEXIST) {
       SetLastError(ErrorAlreadyExists);
@@ -642,6 +823,22 @@ bool CreateFolders(std::string_view name) {
   if (host.empty()) {
     SetLastError(ErrorPathNotFound);
     return false;
+  }
+  std::string root, absolute;
+  if (FindOwnedRoot(host, root, absolute)) {
+    // The root and the folders above it as the user named them, then the
+    // folders below it without following a link.
+    if (!CreateFolders(root)) return false;
+    std::string failedAt;
+    HeldFolder folder;
+    folder.fd = OpenOwnedFolder(root, absolute, true, failedAt);
+    if (folder.fd >= 0) return Succeed();
+    if (errno == ENOTDIR && failedAt == absolute) {
+      // A file has the folder's name.
+      SetLastError(ErrorAlreadyExists);
+      return false;
+    }
+    return Fail(failedAt);
   }
   size_t pos = IsHostAbsolute(host) ? 1 : 0;
   for (;;) {
@@ -1104,6 +1301,15 @@ bool AtomicFileWriter::Open(std::string_view targetName, TargetLinks links) {
     SetLastError(ErrorPathNotFound);
     return false;
   }
+  // Below the root of a tree the program owns, the folders on the way are
+  // opened without following links, and a link under the name is replaced.
+  std::string root, absolute;
+  HeldFolder ownedFolder;
+  if (FindOwnedRoot(_target, root, absolute)) {
+    if (!OpenOwnedFileFolder(root, absolute, ownedFolder)) return false;
+    _target = absolute;
+    links = TargetLinks::Replace;
+  }
   WriteTarget found;
   if (!FindWriteTarget(_target, links, found)) return false;
   _target = found.path;
@@ -1126,6 +1332,11 @@ bool AtomicFileWriter::Open(std::string_view targetName, TargetLinks links) {
     if (_file >= 0) {
       _file = AboveStandardDescriptors(_file);
       if (_file < 0) break;
+      if (ownedFolder.fd >= 0 && !OpenedInFolder(ownedFolder.fd, HostFileName(_temporary), _file)) {
+        Abort();
+        SetLastError(ErrorAccessDenied);
+        return false;
+      }
       return Succeed();
     }
     if (errno != EEXIST) break;

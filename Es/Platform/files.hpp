@@ -112,6 +112,7 @@ bool IsSymbolicLink(std::string_view name);
 // One folder; fails with 183 when it exists, 3 when its parent is missing.
 bool CreateFolder(std::string_view name);
 // The folder and every missing folder above it; true when it already exists.
+// Below the root of an OwnedTree both replace a link where a folder should be.
 bool CreateFolders(std::string_view name);
 bool DeleteFile(std::string_view name);
 bool DeleteFolder(std::string_view name); // must be empty
@@ -119,6 +120,31 @@ bool DeleteFolder(std::string_view name); // must be empty
 // existing name is accepted only when it is a real folder (not a symbolic
 // link) owned by this user; otherwise false with access denied.
 bool CreatePrivateFolder(std::string_view name);
+// A folder tree this program writes as its own: a converter's destination or
+// textures folder, the tree of a folder run. While an OwnedTree of a root
+// lives, a write below the root follows no symbolic link below it, whatever
+// TargetLinks it asks for: the folders on the way are opened one by one from
+// the root without following links; a link where a folder should be (to a
+// folder outside or inside the tree, to another link, to nothing) is replaced
+// by a real folder, and a link under the file's own name by the file. The
+// root itself and the folders above it are the user's to name: they may be
+// links, and are followed. The writes concerned: AtomicFileWriter and what
+// writes through it (WriteFileAtomic, CopyFile, QOFStream),
+// OpenWriteReplacingLink, CreateFolder and CreateFolders.
+class OwnedTree {
+public:
+  explicit OwnedTree(std::string_view root);
+  ~OwnedTree();
+  OwnedTree(const OwnedTree &) = delete;
+  OwnedTree &operator=(const OwnedTree &) = delete;
+  // The root as an absolute host path, its "." and ".." components as
+  // written ("" when the name was empty).
+  const std::string &Root() const { return _root; }
+
+private:
+  std::string _root;
+};
+
 // What a write does with a target name that is a symbolic link.
 enum class TargetLinks {
   // A file a program writes inside a tree it owns (a converter's destination,
@@ -226,7 +252,8 @@ bool SetCurrentFolder(std::string_view name);
 // temporary file lies beside the file the last link names (created when it is
 // missing), and a name that leads to one of this process's own descriptors
 // (/dev/stdout, /dev/fd/1, /proc/self/fd/1) writes to that descriptor, as a
-// shell's redirection to it does, whatever it is open on.
+// shell's redirection to it does, whatever it is open on. Below the root of
+// an OwnedTree no link is followed, whatever links asks for.
 class AtomicFileWriter {
 public:
   AtomicFileWriter() = default;

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ constexpr const char *ErrorLoading = "Loading of img failed";
 constexpr const char *ErrorLoadingBecause = "Loading of img failed: %s";
 constexpr const char *ErrorNotPowerOf2 = "Img is not of power of 2 size";
 constexpr const char *ErrorSaving = "Img saving failed (%s)";
+constexpr const char *LinkedFolderText =
+    "Folder %s is not followed: it is a link, and a folder run writes only inside its own tree\n";
 
 struct ProgramState {
   int32_t sizeOption = -1; // -1: no limit
@@ -123,6 +126,14 @@ FolderFileKind KindOf(const char *ext) {
 bool TextureUpToDate(const std::string &texture, const Platform::FolderEntry &picture) {
   Platform::FileInfo info;
   return Platform::GetFileInfo(texture, info) && !info.isFolder && info.times.lastWrite >= picture.times.lastWrite;
+}
+
+// The folder a folder run converts: the source, or the folder of its
+// pattern (the working folder for a bare pattern).
+std::string FolderOfRun(const std::string &source) {
+  const size_t lastStart = FileNameStart(source);
+  if (source.find_first_of("?*", lastStart) == std::string::npos) return source;
+  return lastStart == 0 ? std::string(".") : source.substr(0, lastStart);
 }
 
 // ".paa" for the sources that hold colours and alpha, ".pac" for the rest.
@@ -251,6 +262,14 @@ int32_t ConvertFolderOrFile(const char *source) {
     if (entry.name == "." || entry.name == "..") continue;
     std::string entryPath = prefix + entry.name;
     if (entry.isFolder) {
+      // Its textures would be written wherever the link leads, outside the
+      // tree the run owns.
+      if (Platform::IsSymbolicLink(entryPath)) {
+        Platform::FlushStandardOutput();
+        std::fprintf(stderr, LinkedFolderText, entryPath.c_str());
+        std::fflush(stderr);
+        continue;
+      }
       if (ConvertFolderOrFile(entryPath.c_str()) != 0) ++state.failedFiles;
       continue;
     }
@@ -327,6 +346,10 @@ int RunZolvatex(int argc, const char *const *argv) {
   LoadTexInfoList();
 
   const bool folderRun = !destination && !Platform::FileExists(source);
+  // A folder run writes its textures into a tree it owns: no link below the
+  // folder it was given is followed (that folder may be a link itself).
+  std::optional<Platform::OwnedTree> tree;
+  if (folderRun) tree.emplace(FolderOfRun(source));
   int32_t result = destination ? ConvertTextureTimed(destination, source, state.sizeOption)
                                : ConvertFolderOrFile(source);
   if (folderRun && result == 0) {

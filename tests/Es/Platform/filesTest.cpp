@@ -649,6 +649,115 @@ TEST(Files, AtomicWriterReplacesLinksInsideOwnTree) {
   EXPECT_FALSE(fs::exists(dir / "nothere.txt"));
 }
 
+// Below the root of an owned tree no link on the way is followed, whichever
+// write makes the file or folder: a link where a folder should be becomes a
+// real folder, and what it named is left alone. The root may be a link.
+TEST(Files, OwnedTreeFollowsNoLinkBelowItsRoot) {
+  struct LinkCase {
+    const char *what;
+    const char *text; // the link tree/m holds
+  } links[] = {
+      {"a folder link", "../outside"},
+      {"a link to a link", "../hop"},
+      {"a dangling link", "../nothere"},
+      {"a link to a folder inside the tree", "n"},
+  };
+  struct Writer {
+    const char *what;
+    std::function<bool(const std::string &path, const std::string &source)> write;
+    bool makesFolder;
+  } writers[] = {
+      {"WriteFileAtomic", [](const std::string &p, const std::string &) { return WriteFileAtomic(p, "new", 3); }, false},
+      {"WriteFileAtomic following links",
+       [](const std::string &p, const std::string &) { return WriteFileAtomic(p, "new", 3, TargetLinks::Follow); },
+       false},
+      {"CopyFile", [](const std::string &p, const std::string &s) { return CopyFile(s, p, false); }, false},
+      {"OpenWriteReplacingLink",
+       [](const std::string &p, const std::string &) {
+         FileHandle f = OpenWriteReplacingLink(p);
+         return f != InvalidFile && WriteFile(f, "new", 3) && CloseFile(f);
+       },
+       false},
+      {"CreateFolders", [](const std::string &p, const std::string &) { return CreateFolders(p); }, true},
+      {"CreateFolder", [](const std::string &p, const std::string &) { return CreateFolder(p); }, true},
+  };
+  for (bool rootIsALink : {false, true}) {
+    for (const LinkCase &link : links) {
+      for (const Writer &writer : writers) {
+        const std::string what = std::string(link.what) + ", " + writer.what + (rootIsALink ? ", root a link" : "");
+        testsupport::TempDir dir;
+        dir.Write("outside/keep.txt", "keep");
+        dir.Write("real/n/keep.txt", "keep");
+        const std::string source = dir.Write("source.txt", "new");
+        fs::create_directory_symlink("outside", dir / "hop");
+        fs::create_directory_symlink(link.text, dir / "real/m");
+        if (rootIsALink) fs::create_directory_symlink("real", dir / "tree");
+        const std::string root = dir / (rootIsALink ? "tree" : "real");
+        OwnedTree tree(root);
+        // Folders are made one level below m, files in m.
+        const std::string target = root + (writer.makesFolder ? "/m/made" : "/m/file.txt");
+        ASSERT_TRUE(writer.write(target, source)) << what << ": " << ErrorText(GetLastError());
+        EXPECT_FALSE(fs::is_symlink(dir / "real/m")) << what;
+        EXPECT_TRUE(fs::is_directory(dir / "real/m")) << what;
+        if (writer.makesFolder) {
+          EXPECT_TRUE(fs::is_directory(dir / "real/m/made")) << what;
+        } else {
+          EXPECT_EQ(testsupport::TempDir::Read(dir / "real/m/file.txt"), "new") << what;
+        }
+        for (const char *folder : {"outside", "real/n"}) {
+          std::vector<std::string> names;
+          for (const auto &entry : fs::directory_iterator(dir / folder)) names.push_back(entry.path().filename());
+          EXPECT_EQ(names, std::vector<std::string>{"keep.txt"}) << what << ": " << folder;
+        }
+        EXPECT_TRUE(fs::is_symlink(dir / "hop")) << what;
+        EXPECT_FALSE(fs::exists(dir / "nothere")) << what;
+        EXPECT_TRUE(!rootIsALink || fs::is_symlink(dir / "tree")) << what;
+      }
+    }
+  }
+}
+
+// Deeper in an owned tree each folder on the way is checked, a link under a
+// file's own name is replaced whatever the write asks for, and outside the
+// tree (or once it is let go) links are followed as before.
+TEST(Files, OwnedTreeChecksEveryFolderAndEndsWithTheTree) {
+  testsupport::TempDir dir;
+  dir.Write("outside/keep.txt", "keep");
+  fs::create_directories(dir / "tree/a/b");
+  fs::create_directory_symlink(dir / "outside", dir / "tree/a/b/c");
+  fs::create_symlink(dir / "outside/keep.txt", dir / "tree/a/name.txt");
+  fs::create_directories(dir / "user");
+  fs::create_directory_symlink(dir / "outside", dir / "user/link");
+  {
+    OwnedTree tree(dir / "tree");
+    EXPECT_TRUE(CreateFolders(dir / "tree/a/b/c/d/e"));
+    EXPECT_TRUE(fs::is_directory(dir / "tree/a/b/c/d/e"));
+    EXPECT_FALSE(fs::is_symlink(dir / "tree/a/b/c"));
+    ASSERT_TRUE(WriteFileAtomic(dir / "tree/a/name.txt", "new", 3, TargetLinks::Follow));
+    EXPECT_FALSE(fs::is_symlink(dir / "tree/a/name.txt"));
+    // A missing folder is not made by a file's write, and a file where a
+    // folder should be stays a file.
+    EXPECT_FALSE(WriteFileAtomic(dir / "tree/missing/x.txt", "x", 1));
+    EXPECT_EQ(GetLastError(), ErrorPathNotFound);
+    EXPECT_FALSE(CreateFolders(dir / "tree/a/name.txt"));
+    EXPECT_EQ(GetLastError(), ErrorAlreadyExists);
+    EXPECT_FALSE(WriteFileAtomic(dir / "tree/a/name.txt/x", "x", 1));
+    // A name that climbs out of the checked folders is refused.
+    EXPECT_FALSE(WriteFileAtomic(dir / "tree/a/b/c/../../../../outside/up.txt", "x", 1));
+    EXPECT_EQ(GetLastError(), ErrorAccessDenied);
+    // A path outside the tree writes through its links.
+    ASSERT_TRUE(WriteFileAtomic(dir / "user/link/through.txt", "x", 1));
+  }
+  EXPECT_EQ(testsupport::TempDir::Read(dir / "outside/keep.txt"), "keep");
+  EXPECT_EQ(testsupport::TempDir::Read(dir / "outside/through.txt"), "x");
+  EXPECT_FALSE(fs::exists(dir / "outside/d"));
+  EXPECT_FALSE(fs::exists(dir / "outside/up.txt"));
+  // Let go, the tree is written as any folder.
+  fs::create_directory_symlink(dir / "outside", dir / "tree/later");
+  ASSERT_TRUE(WriteFileAtomic(dir / "tree/later/after.txt", "x", 1));
+  EXPECT_EQ(testsupport::TempDir::Read(dir / "outside/after.txt"), "x");
+}
+
 TEST(Files, TimesAndCopies) {
   testsupport::TempDir dir;
   std::string source = dir.Write("src.bin", "12345");

@@ -288,6 +288,55 @@ TEST(ZolvatexProgram, SizeLimitFromOptionAndTextureInformation) {
   }
 }
 
+// A folder run owns its tree: a texture is never written through a link on
+// its way, whether the link stands for a folder (the walk does not enter it
+// and says so) or under the texture's own name (replaced by the texture).
+// The folder named on the command line may be a link.
+TEST(ZolvatexProgram, FolderRunFollowsNoLinkInsideItsTree) {
+  Workspace ws;
+  const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  WritePicture(ws.At("outside/a.png"), 8, 8);
+  fs::create_directories(ws.At("tree"));
+  for (const char *old : {"outside/old.paa", "outside/older.paa", "tree/keep.paa"}) {
+    std::ofstream(ws.At(old)) << "old";
+    fs::last_write_time(ws.At(old), past);
+  }
+  fs::create_directory_symlink("outside", ws.At("hop"));
+  WritePicture(ws.At("tree/real/b.png"), 8, 8);
+  struct Link {
+    const char *name, *text;
+  } links[] = {
+      {"tree/sub", "../outside"},              // a folder link
+      {"tree/hopped", "../hop"},               // a link to a link
+      {"tree/inside", "real"},                 // a link to a folder inside the tree
+      {"tree/c.paa", "../outside/old.paa"},    // a texture's name: a link to a file outside
+      {"tree/d.paa", "d2.lnk"},                // a link to a link
+      {"tree/d2.lnk", "../outside/older.paa"},
+      {"tree/e.paa", "../outside/new.paa"},    // a dangling link
+      {"tree/f.paa", "keep.paa"},              // a link to a file inside the tree
+  };
+  for (const Link &link : links) fs::create_symlink(link.text, ws.At(link.name));
+  for (const char *picture : {"tree/c.png", "tree/d.png", "tree/e.png", "tree/f.png"}) WritePicture(ws.At(picture), 8, 8);
+  fs::create_directory_symlink("tree", ws.At("named"));
+
+  RunResult r = ws.Run({"named"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  for (const char *folder : {"hopped", "inside", "sub"})
+    EXPECT_NE(r.err.find(std::string("Folder named/") + folder + " is not followed: it is a link"), std::string::npos)
+        << folder << "\n" << r.err;
+  EXPECT_NE(r.out.find("Converted 5, up to date 0, failed 0"), std::string::npos) << r.out;
+  for (const char *texture : {"tree/c.paa", "tree/d.paa", "tree/e.paa", "tree/f.paa", "tree/real/b.paa"}) {
+    EXPECT_FALSE(fs::is_symlink(ws.At(texture))) << texture;
+    EXPECT_EQ(FormatCode(ws.At(texture)), 0x4444) << texture;
+  }
+  for (const char *old : {"outside/old.paa", "outside/older.paa", "tree/keep.paa"})
+    EXPECT_EQ(testsupport::TempDir::Read(ws.At(old)), "old") << old;
+  EXPECT_FALSE(fs::exists(ws.At("outside/a.paa")));
+  EXPECT_FALSE(fs::exists(ws.At("outside/new.paa")));
+  for (const char *link : {"named", "hop", "tree/sub", "tree/hopped", "tree/inside", "tree/d2.lnk"})
+    EXPECT_TRUE(fs::is_symlink(ws.At(link))) << link;
+}
+
 // A folder run converts the pictures of the tree beside themselves, never
 // its own textures, says what it skips and ends with one summary line.
 TEST(ZolvatexProgram, FolderModeConvertsPicturesBesideTheirSources) {
