@@ -186,8 +186,10 @@ endfunction()
 # ct_header_check(<library> <sources>...)
 # In the plain build (not the sanitizer builds), every header in the folders
 # of the library's sources is compiled on its own, as a source that includes
-# only it: a header that lacks an include, or uses a type it only declares,
-# fails the build there, though every batch that includes it compiles. The
+# only it (or only it after headers that it includes itself before its first
+# line, scripts/header-check-groups.py): a header that lacks an include, or
+# uses a type it only declares, fails the build there, though every batch
+# that includes it compiles. The
 # objects hold no code (nothing is used); they are built at -O0 and linked
 # nowhere.
 option(CT_HEADER_CHECK "Compile every header of the libraries on its own" ON)
@@ -209,63 +211,30 @@ function(ct_header_check library)
       list(APPEND relatives ${relative})
     endforeach()
   endforeach()
-  # A header that opens (after comments and "#pragma once") with the include
-  # of another header of the library compiles that one first, exactly as its
-  # own check would: the included header needs no check of its own while a
-  # chain of such first includes leads from it to a header that is checked.
-  foreach(relative IN LISTS relatives)
-    file(STRINGS ${PROJECT_SOURCE_DIR}/${relative} lines LIMIT_COUNT 60)
-    set(in_comment OFF)
-    foreach(line IN LISTS lines)
-      string(STRIP "${line}" line)
-      if(in_comment)
-        if(line MATCHES "\\*/")
-          set(in_comment OFF)
-        endif()
-        continue()
-      endif()
-      if(line STREQUAL "" OR line MATCHES "^//" OR line MATCHES "^#[ \t]*pragma[ \t]+once")
-        continue()
-      endif()
-      if(line MATCHES "^/\\*")
-        if(NOT line MATCHES "\\*/")
-          set(in_comment ON)
-        endif()
-        continue()
-      endif()
-      if(line MATCHES "^#[ \t]*include[ \t]*\"([^\"]+)\"" AND CMAKE_MATCH_1 IN_LIST relatives
-         AND NOT CMAKE_MATCH_1 STREQUAL relative)
-        string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_1}" key)
-        set(first_includer_${key} ${relative})
-      endif()
-      break()
-    endforeach()
-  endforeach()
+  # Headers share a check source where that checks each of them as it would
+  # be checked alone: a chain in which every header's leading includes reach
+  # the headers before it (scripts/header-check-groups.py says which).
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  execute_process(
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts/header-check-groups.py ${PROJECT_SOURCE_DIR} ${relatives}
+    OUTPUT_VARIABLE groups RESULT_VARIABLE grouped)
+  if(NOT grouped EQUAL 0)
+    message(FATAL_ERROR "scripts/header-check-groups.py failed for ${library}")
+  endif()
+  string(REPLACE "\n" ";" groups "${groups}")
   set(checks)
-  foreach(relative IN LISTS relatives)
-    # Follow the first includers up from the header: it is left out when
-    # they end at a header that nothing includes first, and kept when they
-    # run in a circle.
-    set(at ${relative})
-    set(seen ${relative})
-    set(circle OFF)
-    while(TRUE)
-      string(MAKE_C_IDENTIFIER "${at}" key)
-      if(NOT DEFINED first_includer_${key})
-        break()
-      endif()
-      set(at ${first_includer_${key}})
-      if(at IN_LIST seen)
-        set(circle ON)
-        break()
-      endif()
-      list(APPEND seen ${at})
-    endwhile()
-    if(NOT at STREQUAL relative AND NOT circle)
+  foreach(group IN LISTS groups)
+    if(group STREQUAL "")
       continue()
     endif()
-    set(check ${PROJECT_BINARY_DIR}/header_check/${relative}.cpp)
-    file(CONFIGURE OUTPUT ${check} CONTENT "#include \"${relative}\"\n")
+    string(REPLACE " " ";" group "${group}")
+    set(content "")
+    foreach(relative IN LISTS group)
+      string(APPEND content "#include \"${relative}\"\n")
+    endforeach()
+    list(GET group -1 last)
+    set(check ${PROJECT_BINARY_DIR}/header_check/${last}.cpp)
+    file(CONFIGURE OUTPUT ${check} CONTENT "${content}")
     list(APPEND checks ${check})
   endforeach()
   if(NOT checks)

@@ -3,7 +3,10 @@
 its two sources form one unity batch, in which the second source's header
 compiles only because the first source included what that header lacks. The
 build must fail on that header all the same (each header is compiled on its
-own), and pass once the header includes what it uses.
+own), and pass once the header includes what it uses. A header that
+includes another before its first line shares that one's check source; one
+that uses a type before the line that includes it is still checked alone and
+fails.
 
 Usage: headerCheckTest.py <C++ compiler>"""
 
@@ -26,7 +29,12 @@ TREE = {
     # Uses std::vector without including <vector>.
     "Demo/second.hpp": "#pragma once\ninline int Count(const std::vector<int> &v) { return int(v.size()); }\n",
     "Demo/second.cpp": '#include "Demo/second.hpp"\nint Second() { return Count({1, 2}); }\n',
+    "Demo/base.hpp": "#pragma once\nstruct Base { int value = 0; };\n",
+    "Demo/derived.hpp": '#pragma once\n#include "Demo/base.hpp"\nstruct Derived : Base {};\n',
+    # Uses Base before the line that includes it.
+    "Demo/late.hpp": '#pragma once\ninline int Value(const Base &b) { return b.value; }\n#include "Demo/base.hpp"\n',
 }
+LATE_FIXED = '#pragma once\n#include "Demo/base.hpp"\ninline int Value(const Base &b) { return b.value; }\n'
 
 
 def write(root, files):
@@ -62,10 +70,20 @@ def main():
             return 1
         write(source, {"Demo/second.hpp": "#pragma once\n#include <vector>\n" +
                        TREE["Demo/second.hpp"].split("\n", 1)[1]})
+        late = build(source, binary, compiler)
+        if late.returncode == 0 or "header_check/Demo/late.hpp.cpp" not in late.stdout:
+            print("FAIL: Demo/late.hpp uses Base before including it, and its check did not fail:\n" + late.stdout)
+            return 1
+        write(source, {"Demo/late.hpp": LATE_FIXED})
         passed = build(source, binary, compiler)
         if passed.returncode != 0:
             print("FAIL: the build fails with every header complete:\n" + passed.stdout)
             return 1
+        shared = os.path.join(binary, "header_check", "Demo", "derived.hpp.cpp")
+        with open(shared) as f:
+            if f.read() != '#include "Demo/base.hpp"\n#include "Demo/derived.hpp"\n':
+                print("FAIL: Demo/base.hpp is not checked in the source of Demo/derived.hpp")
+                return 1
         print("ok: the header that lacks an include fails the build; complete, it passes")
         return 0
     finally:
