@@ -274,6 +274,12 @@ endfunction()
 # build's own, and the two compilers share the C++ library and its ABI. Only
 # for programs whose test code names no built program or build setting (a
 # program's path, NDEBUG): those would be the plain build's.
+find_program(CT_CLANGXX clang++)
+if(CT_CLANGXX)
+  option(CT_TEST_CLANG "Compile the tests of the g++ build with clang++" ON)
+else()
+  set(CT_TEST_CLANG OFF)
+endif()
 function(ct_test target)
   cmake_parse_arguments(ARG "PLAIN_OBJECTS" "DIR;COST" "LABEL;DEPS;FOLDERS" ${ARGN})
   if(NOT ARG_COST)
@@ -320,6 +326,14 @@ function(ct_test target)
   # with it), and optimising the tests' own code costs more than a third of
   # their compile time for no gain in what they check.
   target_compile_options(${target} PRIVATE -O0)
+  # In the g++ build the test code compiles with clang (its -O0 code takes
+  # half the time), through scripts/clang-test-compile.sh; both compilers
+  # share the C++ library and its ABI, as the sanitizer build's programs that
+  # link the plain build's test objects already rely on.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CT_TEST_CLANG)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts/clang-test-compile.sh;${CMAKE_CXX_COMPILER_LAUNCHER}")
+  endif()
   # Under AddressSanitizer the test code itself is not instrumented: the code
   # under test is, and catches a bad access wherever the buffer came from,
   # while instrumenting the tests' own code tripled the time a batch of them
