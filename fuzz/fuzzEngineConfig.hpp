@@ -5,19 +5,48 @@
 // "config.cpp" before the run and cleared after it (the run does not run when
 // the text does not parse); FuzzWithEngineConfig hands the run the input as
 // fuzz bytes, FuzzWithEngineConfigArchive as a loaded archive.
+// FuzzWithConfigInput is the set-up of the targets whose input is the
+// configuration text itself. FuzzWorkingFolder is how a target works in a
+// folder of its own.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "El/Evaluator/coreCommands.hpp"
 #include "El/Math/math3dP.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
+#include "El/SimpleExpression/simpleExpression.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/files.hpp"
 #include "fuzz/fuzzBytes.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Entities/weaponTypes.hpp"
+#include "lib/Objects/shapeBank.hpp"
 #include "lib/World/glob.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
+
+// While it lives, the working folder is folder; the folder the fuzzer was
+// started in comes back before the input ends, so that a relative corpus
+// path and the units the fuzzer writes stay where they are (the fuzz
+// program stops at the first input that leaves the folder changed).
+class FuzzWorkingFolder {
+public:
+  explicit FuzzWorkingFolder(const std::string &folder) : _previous(Platform::CurrentFolder()) {
+    if (!Platform::SetCurrentFolder(folder)) __builtin_trap();
+  }
+  ~FuzzWorkingFolder() {
+    if (!Platform::SetCurrentFolder(_previous)) __builtin_trap();
+  }
+  FuzzWorkingFolder(const FuzzWorkingFolder &) = delete;
+  FuzzWorkingFolder &operator=(const FuzzWorkingFolder &) = delete;
+
+private:
+  std::string _previous;
+};
 
 // Runs run() with the quiet frame, the engine double and the game clock at
 // time. The engine is made once per target and kept: the textures of every
@@ -48,6 +77,68 @@ int FuzzWithEngineConfigText(const char (&config)[N], int32_t time, Run run) {
     if (Pars().ParseText(config, N - 1, "config.cpp") == LSOK) run();
     Pars().Clear();
   });
+}
+
+// The configuration and the types made of it: vehicle, weapon and
+// magazine types.
+inline void ClearFuzzConfigAndTypes() {
+  WeaponTypes().Clear();
+  MagazineTypes().Clear();
+  VehicleTypes().Clear();
+  Pars().Clear();
+}
+
+// FuzzWithEngine at game time 0 with the input parsed as "config.cpp" into
+// the global configuration, the vehicle types set up for it and the script
+// commands and expressions its entries may hold registered; run() runs only
+// when the input parses. The configuration and its types are cleared before
+// and after, and what they loaded goes with them: the cached model levels
+// and the textures no longer used.
+template <class Run>
+int FuzzWithConfigInput(const uint8_t *data, size_t size, Run run) {
+  static const bool registered = [] {
+    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
+    RegisterSimpleExpressions();
+    return true;
+  }();
+  (void)registered;
+  return FuzzWithEngine(0, [&] {
+    ClearFuzzConfigAndTypes();
+    if (Pars().ParseText(reinterpret_cast<const char *>(data), size, "config.cpp") == LSOK) {
+      VehicleTypes().Init();
+      run();
+    }
+    ClearFuzzConfigAndTypes();
+    GShapes().ClearCache();
+    GEngine->TextBank()->FlushUnused();
+  });
+}
+
+// The first entry of the configuration class name that is a class; null
+// when there is none.
+inline ParamEntryPtr FirstFuzzConfigClass(const char *name) {
+  ParamEntryPtr root = Pars().FindEntry(name);
+  for (int i = 0; root && root->IsClass() && i < root->GetEntryCount(); ++i) {
+    ParamEntryPtr cls = root->GetEntry(i);
+    if (cls && cls->IsClass()) return cls;
+  }
+  return ParamEntryPtr();
+}
+
+// Calls each(cls) for the classes among the first entries (at most
+// entries) of the configuration class name.
+template <class Each>
+void ForFuzzConfigClasses(const char *name, int entries, Each each) {
+  ParamEntryPtr root = Pars().FindEntry(name);
+  for (int i = 0; root && root->IsClass() && i < root->GetEntryCount() && i < entries; ++i) {
+    ParamEntryPtr cls = root->GetEntry(i);
+    if (cls && cls->IsClass()) each(cls);
+  }
+}
+
+// The last bytes of the input, at most count of them.
+inline FuzzBytes FuzzLastBytes(const uint8_t *data, size_t size, size_t count) {
+  return size > count ? FuzzBytes(data + size - count, count) : FuzzBytes(data, size);
 }
 
 // Runs run(archive) when the input loads as an archive text.
