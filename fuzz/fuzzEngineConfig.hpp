@@ -1,7 +1,8 @@
 #pragma once
 // The set-up shared by the fuzz targets of the engine: a quiet frame, the
 // engine double and the game clock at a fixed time, all put back after the
-// run. FuzzWithEngineConfigText adds a configuration text parsed as
+// run (FuzzWithQuietFrame leaves the engine out; FuzzLoadArchiveAtTime adds
+// the archives' clock for the save-load targets, WithFuzzWorld a world). FuzzWithEngineConfigText adds a configuration text parsed as
 // "config.cpp" before the run and cleared after it (the run does not run when
 // the text does not parse); FuzzWithEngineConfig hands the run the input as
 // fuzz bytes, FuzzWithEngineConfigArchive as a loaded archive.
@@ -21,13 +22,23 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/files.hpp"
 #include "fuzz/fuzzBytes.hpp"
+#include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
+
+// The data-name hooks of a target that opens no material or surface file:
+// every name is refused (SetDataNameFunctions(&GFuzzRefuseFiles)).
+class FuzzRefuseFiles : public DataNameFunctions {
+public:
+  bool AcceptFileName(const char *) override { return false; }
+};
+inline FuzzRefuseFiles GFuzzRefuseFiles;
 
 // While it lives, the working folder is folder; the folder the fuzzer was
 // started in comes back before the input ends, so that a relative corpus
@@ -48,24 +59,32 @@ private:
   std::string _previous;
 };
 
+// Runs run() with the quiet frame and the game clock at time.
+template <class Run>
+int FuzzWithQuietFrame(int32_t time, Run run) {
+  QuietFrame frame;
+  AppFrameFunctions *previousFrame = GFrameFunctions;
+  GFrameFunctions = &frame;
+  const int32_t previousTime = Glob().time;
+  Glob().time = time;
+  run();
+  Glob().time = previousTime;
+  GFrameFunctions = previousFrame;
+  return 0;
+}
+
 // Runs run() with the quiet frame, the engine double and the game clock at
 // time. The engine is made once per target and kept: the textures of every
 // run stay in its bank.
 template <class Run>
 int FuzzWithEngine(int32_t time, Run run) {
-  QuietFrame frame;
-  AppFrameFunctions *previousFrame = GFrameFunctions;
-  GFrameFunctions = &frame;
-  static EngineDummy *engine = new EngineDummy();
-  Engine *previousEngine = GEngine;
-  GEngine = engine;
-  const int32_t previousTime = Glob().time;
-  Glob().time = time;
-  run();
-  Glob().time = previousTime;
-  GEngine = previousEngine;
-  GFrameFunctions = previousFrame;
-  return 0;
+  return FuzzWithQuietFrame(time, [&] {
+    static EngineDummy *engine = new EngineDummy();
+    Engine *previousEngine = GEngine;
+    GEngine = engine;
+    run();
+    GEngine = previousEngine;
+  });
 }
 
 // FuzzWithEngine with config parsed into the global configuration; run()
@@ -147,6 +166,50 @@ void FuzzLoadArchive(const uint8_t *data, size_t size, Run run) {
   QIStrStream in(reinterpret_cast<const char *>(data), static_cast<uint32_t>(size));
   ParamArchiveLoad ar(in);
   if (ar.IsLoaded()) run(ar);
+}
+
+// Loads object from the archive in passes 1 and 2 -- from its subclass name,
+// or from the archive itself when name is null -- and stops at the first
+// pass that fails (or finds no such subclass); whether both passes loaded.
+inline bool FuzzLoadBothPasses(ParamArchiveLoad &root, SerializeClass &object, const char *name = nullptr) {
+  for (int pass = 1; pass <= 2; ++pass) {
+    root.SetPass(pass);
+    if (!name) {
+      if (object.Serialize(root) != LSOK) return false;
+      continue;
+    }
+    ParamArchive sub;
+    if (!root.OpenSubclass(name, sub)) return false;
+    const LSError result = object.Serialize(sub);
+    root.CloseSubclass(sub);
+    if (result != LSOK) return false;
+  }
+  return true;
+}
+
+// The archives' clock of the save-load targets: the game time.
+inline int32_t FuzzGameTimeClock() { return Glob().time; }
+
+// FuzzWithQuietFrame with the game time as the archives' clock; run(archive)
+// runs when the input loads as an archive text.
+template <class Run>
+int FuzzLoadArchiveAtTime(int32_t time, const uint8_t *data, size_t size, Run run) {
+  return FuzzWithQuietFrame(time, [&] {
+    SetArchiveClock(&FuzzGameTimeClock);
+    FuzzLoadArchive(data, size, run);
+    SetArchiveClock(nullptr);
+  });
+}
+
+// Runs body(world) with a world of class WorldType of its own as the
+// global world.
+template <class WorldType, class Body>
+void WithFuzzWorld(Body body) {
+  WorldType world;
+  World *previousWorld = GWorld;
+  GWorld = &world;
+  body(world);
+  GWorld = previousWorld;
 }
 
 template <size_t N, class Run>

@@ -16,6 +16,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 #include "fuzz/fuzzBytes.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/impactEntities.hpp"
@@ -33,12 +34,6 @@ const char *const CraterFuzzConfig = R"(
 class CfgLights { class FuzzLight { color[] = {"intensity", "interval", "1"}; ambient[] = {"0", "0", "0"}; brightness = "1"; }; };
 class FuzzFx { class L { simulation = "light"; type = "FuzzLight"; intensity = 1; interval = 1; lifeTime = 1; position[] = {0, 1, 0}; }; };
 )";
-
-class CraterFuzzRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-CraterFuzzRefuseFiles GCraterFuzzRefuseFiles;
 
 class CraterFuzzType : public EntityType {
 public:
@@ -77,7 +72,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
-  SetDataNameFunctions(&GCraterFuzzRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;

@@ -14,6 +14,7 @@
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
@@ -24,12 +25,6 @@
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
-
-class CraterSaveRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-CraterSaveRefuseFiles GCraterSaveRefuseFiles;
 
 class CraterSaveType : public EntityType {
 public:
@@ -50,7 +45,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
-  SetDataNameFunctions(&GCraterSaveRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;
@@ -76,11 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QIStrStream in(reinterpret_cast<const char *>(bytes.data()), static_cast<uint32_t>(bytes.size()));
     ParamArchiveLoad ar(in, nullptr, binary);
     if (ar.IsLoaded()) {
-      bool loaded = true;
-      for (int pass = 1; pass <= 2 && loaded; ++pass) {
-        ar.SetPass(pass);
-        loaded = crater->Serialize(ar) == LSOK;
-      }
+      FuzzLoadBothPasses(ar, *crater);
       for (int step = 0; step < 10; ++step) crater->Simulate(0.25f, step % 3);
     }
     crater = nullptr;

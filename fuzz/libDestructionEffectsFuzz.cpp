@@ -19,6 +19,7 @@
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/destructionEntities.hpp"
@@ -50,12 +51,6 @@ class HouseEffects {
   };
 };
 )";
-
-class EffectsFuzzRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-EffectsFuzzRefuseFiles GEffectsFuzzRefuseFiles;
 
 class EffectsFuzzType : public EntityAIType {
 public:
@@ -132,7 +127,7 @@ template <class T> void LoadAndStep(T &original, EffectsFuzzInput &in) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  SetDataNameFunctions(&GEffectsFuzzRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;

@@ -14,6 +14,7 @@
 #include "El/Math/random.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityType.hpp"
@@ -24,12 +25,6 @@
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
-
-class EffectTypesRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-EffectTypesRefuseFiles GEffectTypesRefuseFiles;
 
 class EffectTypesFuzzType : public EntityType {
 public:
@@ -67,7 +62,7 @@ float EffectTypesValue(RandomGenerator &random) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
-  SetDataNameFunctions(&GEffectTypesRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;

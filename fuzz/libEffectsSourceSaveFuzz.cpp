@@ -14,6 +14,7 @@
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityType.hpp"
@@ -37,12 +38,6 @@ class FuzzHit {
   class S { simulation = "sound"; type = "FuzzSound"; intensity = 1; interval = 1; lifeTime = 5; };
 };
 )";
-
-class SaveFuzzRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-SaveFuzzRefuseFiles GSaveFuzzRefuseFiles;
 
 class SaveFuzzType : public EntityType {
 public:
@@ -84,7 +79,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
-  SetDataNameFunctions(&GSaveFuzzRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;
@@ -115,11 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       QIStrStream in(reinterpret_cast<const char *>(bytes.data()), static_cast<uint32_t>(bytes.size()));
       ParamArchiveLoad ar(in, nullptr, binary);
       if (ar.IsLoaded()) {
-        bool loaded = true;
-        for (int pass = 1; pass <= 2 && loaded; ++pass) {
-          ar.SetPass(pass);
-          loaded = source.Serialize(ar) == LSOK;
-        }
+        FuzzLoadBothPasses(ar, source);
         for (int step = 0; step < 10; ++step) (void)source.Simulate(0.5f, step % 4);
       }
     }

@@ -18,6 +18,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
 #include "El/SimpleExpression/simpleExpression.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/ammoType.hpp"
@@ -51,12 +52,6 @@ constexpr const char *MissileSaveAmmoText =
     "sideAirFriction = 0.5; effectsMissile = \"MissileFuzzFx\"; };\n"
     "class Unpowered { simulation = \"shotRocket\"; timeToLive = 20; thrustTime = 0; maneuvrability = 1; "
     "trackOversteer = 1; maxControlRange = 3000; sideAirFriction = 2; };\n";
-
-class MissileSaveRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-MissileSaveRefuseFiles GMissileSaveRefuseFiles;
 
 class MissileSaveType : public EntityType {
 public:
@@ -130,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static QuietFrame quiet;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &quiet;
-  SetDataNameFunctions(&GMissileSaveRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
   RegisterSimpleExpressions();
   World *previousWorld = GWorld;

@@ -17,6 +17,7 @@
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Entities/destructionEntities.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
@@ -27,12 +28,6 @@
 #include "tests/lib/Scene/sceneDouble.hpp"
 
 namespace {
-
-class DestructedFuzzRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-DestructedFuzzRefuseFiles GDestructedFuzzRefuseFiles;
 
 // The world finds the house by its object id; the network by id 7.
 class DestructedFuzzWorld : public World {
@@ -65,7 +60,7 @@ void StepCollapse(ObjectDestructed &collapse) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  SetDataNameFunctions(&GDestructedFuzzRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;

@@ -14,6 +14,7 @@
 #include "El/Math/random.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/effectValues.hpp"
@@ -23,12 +24,6 @@
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
-
-class ParticleTypesRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-ParticleTypesRefuseFiles GParticleTypesRefuseFiles;
 
 class ParticleTypesFuzzType : public EntityType {
 public:
@@ -57,7 +52,7 @@ EffectValueContext RandomValues(int kind, RandomGenerator &random) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
-  SetDataNameFunctions(&GParticleTypesRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;

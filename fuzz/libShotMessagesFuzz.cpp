@@ -12,6 +12,7 @@
 #include "El/Math/random.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/ammoType.hpp"
@@ -44,12 +45,6 @@ class CfgAmmo {
 
 constexpr const char *ShotMessagesFuzzNames[] = {"Lob",  "Round", "Dart", "Glow",    "Puff", "Fuse",
                                                  "Charge", "Trap", "Odd",  "Box", "#crater", ""};
-
-class ShotMessagesFuzzRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-ShotMessagesFuzzRefuseFiles GShotMessagesFuzzRefuseFiles;
 
 // The one parent the network knows, as 1:1.
 class ShotMessagesFuzzNetwork : public NetworkManager {
@@ -98,7 +93,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
-  SetDataNameFunctions(&GShotMessagesFuzzRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;

@@ -9,6 +9,7 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Entities/entityType.hpp"
@@ -56,17 +57,6 @@ Ref<LODShapeWithShadow> SmokeFuzzModel(AbstractTextBank *bank, Ref<AnimatedTextu
   return model;
 }
 
-void LoadSmokeFuzzBothPasses(ParamArchiveLoad &ar, const char *name, Smoke &smoke) {
-  for (int pass = 1; pass <= 2; ++pass) {
-    ar.SetPass(pass);
-    ParamArchive sub;
-    if (!ar.OpenSubclass(name, sub)) return;
-    const LSError result = smoke.Serialize(sub);
-    ar.CloseSubclass(sub);
-    if (result != LSOK) return;
-  }
-}
-
 void StepAndAnimate(Smoke &smoke) {
   smoke.Simulate(0.2f, 0);
   AnimationContextStorage storage;
@@ -98,10 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       std::vector<Ref<Texture>> frames;
       Ref<LODShapeWithShadow> model = SmokeFuzzModel(engine.TextBank(), group, frames);
       Ref<Smoke> smoke = new Smoke(model, type, 0.5f, 0);
-      LoadSmokeFuzzBothPasses(ar, "smoke", *smoke);
+      FuzzLoadBothPasses(ar, *smoke, "smoke");
       StepAndAnimate(*smoke);
       Ref<Slop> slop = new Slop(model, type, MIdentity, 180, 1);
-      LoadSmokeFuzzBothPasses(ar, "slop", *slop);
+      FuzzLoadBothPasses(ar, *slop, "slop");
       StepAndAnimate(*slop);
       for (Ref<Texture> &f : frames) f->SetAnimation(nullptr);
     }

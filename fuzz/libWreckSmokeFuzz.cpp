@@ -17,6 +17,7 @@
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/destructionEntities.hpp"
@@ -41,12 +42,6 @@ class CfgCloudlets {
   class Explosion : Smoke { interval = 0.02; sourceSize = 0.2; };
 };
 )";
-
-class WreckFuzzRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-WreckFuzzRefuseFiles GWreckFuzzRefuseFiles;
 
 class WreckFuzzType : public EntityAIType {
 public:
@@ -120,7 +115,7 @@ template <class Make> void LoadAndStep(SmokeSourceVehicle &original, WreckFuzzIn
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  SetDataNameFunctions(&GWreckFuzzRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;
