@@ -225,6 +225,12 @@ int FuzzWithEngineConfigArchive(const char (&config)[N], int32_t time, const uin
   return FuzzWithEngineConfigText(config, time, [&] { FuzzLoadArchive(data, size, run); });
 }
 
+// A vector of three edge floats (FuzzBytes::EdgeFloat).
+inline Vector3P FuzzEdgeVector(FuzzBytes &in) {
+  const float x = in.EdgeFloat(), y = in.EdgeFloat();
+  return Vector3P(x, y, in.EdgeFloat());
+}
+
 // A vector of three fuzz floats: small steps mostly, any bit pattern sometimes.
 inline Vector3P FuzzSmallOrAnyVector(FuzzBytes &in, float step) {
   const float x = in.SmallOrAnyFloat(step), y = in.SmallOrAnyFloat(step);

@@ -17,6 +17,7 @@
 #include "Es/Strings/crt.hpp"
 #include "fuzz/fuzzBytes.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
+#include "fuzz/saveFuzzWorld.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/impactEntities.hpp"
@@ -35,15 +36,6 @@ class CfgLights { class FuzzLight { color[] = {"intensity", "interval", "1"}; am
 class FuzzFx { class L { simulation = "light"; type = "FuzzLight"; intensity = 1; interval = 1; lifeTime = 1; position[] = {0, 1, 0}; }; };
 )";
 
-class CraterFuzzType : public EntityType {
-public:
-  CraterFuzzType() {
-    _shapeRef = 1;
-    _scope = 1;
-  }
-  bool IsAbstract() const override { return false; }
-};
-
 // The one vehicle the network knows, by id 7.
 class CraterFuzzNetwork : public NetworkManager {
 public:
@@ -55,10 +47,7 @@ public:
 class CraterFuzzInput : public FuzzBytes {
 public:
   using FuzzBytes::FuzzBytes;
-  Vector3P Vector() {
-    const float x = EdgeFloat(), y = EdgeFloat();
-    return Vector3P(x, y, EdgeFloat());
-  }
+  Vector3P Vector() { return FuzzEdgeVector(*this); }
   std::string Text() {
     const int length = Byte() % 64;
     std::string text;
@@ -89,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     CrtSRand(1);
     const std::string config = CraterFuzzConfig;
     if (Pars().ParseText(config.c_str(), config.size(), "config.cpp") == LSOK) {
-      Ref<CraterFuzzType> type = new CraterFuzzType();
+      Ref<savefuzz::FuzzEntityType> type = new savefuzz::FuzzEntityType();
       Ref<Entity> vehicle = new Entity(nullptr, type, CreateObjectId{});
       network.vehicle = vehicle;
       CraterFuzzInput in(data, size);

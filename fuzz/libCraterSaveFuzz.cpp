@@ -15,6 +15,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
+#include "fuzz/saveFuzzWorld.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
@@ -23,25 +24,6 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
-
-namespace {
-
-class CraterSaveType : public EntityType {
-public:
-  CraterSaveType() {
-    _shapeRef = 1;
-    _scope = 1;
-  }
-  bool IsAbstract() const override { return false; }
-};
-
-class CraterSaveWorld : public World {
-public:
-  SoftLink<Object> FindObject(const ObjectId &) override { return SoftLink<Object>(vehicle); }
-  Object *vehicle = nullptr;
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
@@ -53,14 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   RegisterSimpleExpressions();
   World *previousWorld = GWorld;
   {
-    CraterSaveWorld world;
+    savefuzz::OneObjectWorld world;
     GWorld = &world;
     Glob().time = 0;
     GRandGen = RandomGenerator(0, 3);
     CrtSRand(1);
-    Ref<CraterSaveType> type = new CraterSaveType();
+    Ref<savefuzz::FuzzEntityType> type = new savefuzz::FuzzEntityType();
     Ref<Entity> vehicle = new Entity(nullptr, type, CreateObjectId{});
-    world.vehicle = vehicle;
+    world.object = vehicle;
     Ref<Crater> crater;
     if (data[0] & 1)
       crater = new CraterOnVehicle(VehicleTypes().New("#crateronvehicle"));
@@ -75,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       for (int step = 0; step < 10; ++step) crater->Simulate(0.25f, step % 3);
     }
     crater = nullptr;
-    world.vehicle = nullptr;
+    world.object = nullptr;
     EffectsSourceTypes().Clear();
     ParticleSourceTypes().Clear();
     Pars().Clear();

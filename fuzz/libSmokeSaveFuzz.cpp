@@ -10,6 +10,7 @@
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
+#include "fuzz/saveFuzzWorld.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Entities/entityType.hpp"
@@ -20,16 +21,6 @@
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
-
-class SmokeFuzzType : public EntityType {
-public:
-  SmokeFuzzType() {
-    _shapeRef = 1;
-    _scope = 1;
-    _name = "FuzzSmoke";
-  }
-  bool IsAbstract() const override { return false; }
-};
 
 // A quad level whose only section shows a four-frame animated texture.
 Ref<LODShapeWithShadow> SmokeFuzzModel(AbstractTextBank *bank, Ref<AnimatedTexture> &group,
@@ -83,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QIStrStream in(reinterpret_cast<const char *>(bytes.data()), static_cast<uint32_t>(bytes.size()));
     ParamArchiveLoad ar(in, nullptr, binary);
     if (ar.IsLoaded()) {
-      Ref<SmokeFuzzType> type = new SmokeFuzzType();
+      Ref<savefuzz::FuzzEntityType> type = new savefuzz::FuzzEntityType("FuzzSmoke");
       Ref<AnimatedTexture> group;
       std::vector<Ref<Texture>> frames;
       Ref<LODShapeWithShadow> model = SmokeFuzzModel(engine.TextBank(), group, frames);
