@@ -11,6 +11,7 @@
 // folder of its own.
 #include <cstddef>
 #include <cstdint>
+#include <regex>
 #include <string>
 
 #include "El/Evaluator/coreCommands.hpp"
@@ -185,6 +186,32 @@ inline bool FuzzLoadBothPasses(ParamArchiveLoad &root, SerializeClass &object, c
     if (result != LSOK) return false;
   }
   return true;
+}
+
+// The archive text of object saved at version 1; whether it saved.
+inline bool FuzzSaveText(SerializeClass &object, std::string &text) {
+  ParamArchiveSave save(1);
+  if (object.Serialize(save) != LSOK) return false;
+  QOStrStream out;
+  if (!save.SaveStream(out)) return false;
+  text.assign(out.Data(), out.DataSize());
+  return true;
+}
+
+// Every numeric value of a saved text, each kept or rewritten as an edge
+// number from the input as a byte of it says.
+inline std::string FuzzRewriteSavedValues(const std::string &text, FuzzBytes &in) {
+  static const std::regex value("=[-0-9.e+]+;");
+  std::string out;
+  std::sregex_iterator it(text.begin(), text.end(), value), end;
+  size_t at = 0;
+  for (; it != end; ++it) {
+    out.append(text, at, size_t(it->position()) - at);
+    out += in.Byte() & 1 ? "=" + in.EdgeNumberText() + ";" : it->str();
+    at = size_t(it->position() + it->length());
+  }
+  out.append(text, at, std::string::npos);
+  return out;
 }
 
 // The archives' clock of the save-load targets: the game time.

@@ -93,21 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       }
     } else {
       Ref<ObjectDestructed> original = new ObjectDestructed(in.Byte() & 1 ? &house : nullptr, 2);
-      ParamArchiveSave save(1);
-      if (original->Serialize(save) == LSOK) {
-        QOStrStream out;
-        if (save.SaveStream(out)) {
-          std::string text(out.Data(), out.DataSize());
-          text = std::regex_replace(text, std::regex("anim=[^;]*;"), "anim=" + in.EdgeNumberText() + ";");
-          text = std::regex_replace(text, std::regex("destSpeed=[^;]*;"), "destSpeed=" + in.EdgeNumberText() + ";");
-          QIStrStream stream(text.data(), static_cast<uint32_t>(text.size()));
-          ParamArchiveLoad load(stream);
-          Ref<ObjectDestructed> loaded = new ObjectDestructed();
-          if (load.IsLoaded() && loaded->Serialize(load) == LSOK) {
-            load.SetPass(2);
-            if (loaded->Serialize(load) == LSOK) StepCollapse(*loaded);
-          }
-        }
+      std::string text;
+      if (FuzzSaveText(*original, text)) {
+        text = std::regex_replace(text, std::regex("anim=[^;]*;"), "anim=" + in.EdgeNumberText() + ";");
+        text = std::regex_replace(text, std::regex("destSpeed=[^;]*;"), "destSpeed=" + in.EdgeNumberText() + ";");
+        QIStrStream stream(text.data(), static_cast<uint32_t>(text.size()));
+        ParamArchiveLoad load(stream);
+        Ref<ObjectDestructed> loaded = new ObjectDestructed();
+        if (load.IsLoaded() && FuzzLoadBothPasses(load, *loaded)) StepCollapse(*loaded);
       }
     }
     world.Clear();
