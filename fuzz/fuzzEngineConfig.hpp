@@ -1,14 +1,20 @@
 #pragma once
-// The set-up shared by the fuzz targets of the engine: a quiet frame, the
-// engine double and the game clock at a fixed time, all put back after the
-// run (FuzzWithQuietFrame leaves the engine out; FuzzLoadArchiveAtTime adds
-// the archives' clock for the save-load targets, WithFuzzWorld a world). FuzzWithEngineConfigText adds a configuration text parsed as
-// "config.cpp" before the run and cleared after it (the run does not run when
-// the text does not parse); FuzzWithEngineConfig hands the run the input as
-// fuzz bytes, FuzzWithEngineConfigArchive as a loaded archive.
-// FuzzWithConfigInput is the set-up of the targets whose input is the
-// configuration text itself. FuzzWorkingFolder is how a target works in a
-// folder of its own.
+// The set-up shared by the fuzz targets of the engine, all of it put back
+// after the run:
+//  - FuzzWithQuietFrame: a quiet frame and the game clock at a fixed time;
+//    FuzzWithEngine adds the engine double.
+//  - FuzzWithEngineConfigText: a configuration text parsed as "config.cpp"
+//    before the run and cleared after it (the run does not run when the text
+//    does not parse); FuzzWithEngineConfig hands the run the input as fuzz
+//    bytes, FuzzWithEngineConfigArchive as a loaded archive.
+//  - FuzzWithConfigInput: the input itself is the configuration, with the
+//    vehicle types made for it.
+//  - FuzzLoadArchiveAtTime: the save-load targets' archive, with the game
+//    time as the archives' clock; WithFuzzWorld a world of the run's own;
+//    FuzzLoadBothPasses, FuzzSaveText and FuzzRewriteSavedValues load, save
+//    and rewrite archives.
+//  - GFuzzRefuseFiles: the data-name hooks of a target that opens no file;
+//    FuzzWorkingFolder: how a target works in a folder of its own.
 #include <cstddef>
 #include <cstdint>
 #include <regex>

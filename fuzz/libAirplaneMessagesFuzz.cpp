@@ -79,6 +79,7 @@ void PlaneMessagesFuzzFill(FuzzBytes &in, NetworkMessage &message) {
 }
 
 void PlaneMessagesFuzzRun(FuzzBytes &in) {
+  // Both vehicles are made in full (the last argument of their constructor).
   WithRemoteVehiclePair<PlaneMessagesFuzzPlane, AirplaneType>(
       "FuzzPlane", 50,
       [&](PlaneMessagesFuzzPlane &owner, PlaneMessagesFuzzPlane &remote) {

@@ -81,6 +81,7 @@ void HeliMessagesFuzzFill(FuzzBytes &in, NetworkMessage &message) {
 }
 
 void HeliMessagesFuzzRun(FuzzBytes &in) {
+  // Both vehicles are made in full (the last argument of their constructor).
   WithRemoteVehiclePair<HeliMessagesFuzzHeli, HelicopterType, HeliMessagesFuzzNetwork>(
       "FuzzHeli", 50,
       [&](HeliMessagesFuzzHeli &owner, HeliMessagesFuzzHeli &remote, HeliMessagesFuzzNetwork &network) {
