@@ -406,6 +406,11 @@ endfunction()
 # entry point (fuzz/fuzzMain.cpp) calls.
 function(ct_fuzz target)
   cmake_parse_arguments(ARG "" "SOURCE" "DEPS;DEFINES" ${ARGN})
+  # A name declared twice would be fuzzed twice by the fuzz stage.
+  get_property(declared GLOBAL PROPERTY CT_FUZZ_TARGETS)
+  if(target IN_LIST declared)
+    message(FATAL_ERROR "fuzz target ${target} is declared more than once")
+  endif()
   if(ARG_DEFINES)
     cmake_path(RELATIVE_PATH ARG_SOURCE BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
     set(content "// The fuzz target ${target}: ${relative} with its own definitions.\n")

@@ -7,22 +7,18 @@
 #include <vector>
 
 #include "El/ParamArchive/paramArchive.hpp"
-#include "El/QStream/qstream.hpp"
-#include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiTargetList.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
-#include "tests/lib/Engine/quietFrame.hpp"
 #include "tests/lib/World/objectFindingWorld.hpp"
 
 namespace {
 
 using AggrFuzzWorld = worldtest::ObjectFindingWorld<>;
-
-int32_t AggrFuzzClock() { return Glob().time; }
 
 class AggrFuzzHolder : public SerializeClass {
 public:
@@ -32,11 +28,7 @@ public:
 };
 
 void RunAggrFuzz(ParamArchiveLoad &ar) {
-  AggrFuzzWorld world;
-  World *previousWorld = GWorld;
-  GWorld = &world;
-  SetArchiveClock(&AggrFuzzClock);
-  {
+  WithFuzzWorld<AggrFuzzWorld>([&](AggrFuzzWorld &world) {
     Ref<EntityAIType> type = new EntityAITypePlain(ParamEntryPtr());
     Ref<AICenter> center = new AICenter(TWest);
     center->SetFriendship(TEast, 0.0f);
@@ -94,23 +86,12 @@ void RunAggrFuzz(ParamArchiveLoad &ar) {
     list.Clear();
     other->GetTargetList().Clear();
     world.SetCenter(TWest, nullptr);
-  }
-  SetArchiveClock(nullptr);
-  GWorld = previousWorld;
+  });
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  QuietFrame frame;
-  AppFrameFunctions *previousFrame = GFrameFunctions;
-  GFrameFunctions = &frame;
-  Glob().time = 1000000;
   GViewDistance = 1000.0f;
-  QIStrStream in(reinterpret_cast<const char *>(data), static_cast<uint32_t>(size));
-  ParamArchiveLoad ar(in);
-  if (ar.IsLoaded()) RunAggrFuzz(ar);
-  GFrameFunctions = previousFrame;
-  Glob().time = 0;
-  return 0;
+  return FuzzLoadArchiveAtTime(1000000, data, size, RunAggrFuzz);
 }

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "El/ParamArchive/paramArchive.hpp"
-#include "El/QStream/qstream.hpp"
-#include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/AI/aiArcade.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiUnit.hpp"
@@ -18,11 +17,8 @@
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
-#include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
-
-int32_t ArcadeFuzzClock() { return Glob().time; }
 
 // Waypoints 0 to 21 of every type, in a row, some synchronised and some
 // with out-of-table settings and timeouts.
@@ -42,11 +38,7 @@ AutoArray<WaypointInfo> ArcadeFuzzWaypoints() {
 }
 
 void RunArcadeFuzz(ParamArchiveLoad &ar) {
-  World world;
-  World *previousWorld = GWorld;
-  GWorld = &world;
-  SetArchiveClock(&ArcadeFuzzClock);
-  {
+  WithFuzzWorld<World>([&](World &world) {
     Ref<EntityAIType> type = new EntityAITypePlain(ParamEntryPtr());
     Ref<AICenter> center = new AICenter(TWest);
     world.SetCenter(TWest, center);
@@ -82,22 +74,11 @@ void RunArcadeFuzz(ParamArchiveLoad &ar) {
         for (const Ref<AIUnit> &unit : units) subgroup->RemoveUnit(unit);
     center->RemoveGroup(group);
     world.SetCenter(TWest, nullptr);
-  }
-  SetArchiveClock(nullptr);
-  GWorld = previousWorld;
+  });
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  QuietFrame frame;
-  AppFrameFunctions *previousFrame = GFrameFunctions;
-  GFrameFunctions = &frame;
-  Glob().time = 100000;
-  QIStrStream in(reinterpret_cast<const char *>(data), static_cast<uint32_t>(size));
-  ParamArchiveLoad ar(in);
-  if (ar.IsLoaded()) RunArcadeFuzz(ar);
-  GFrameFunctions = previousFrame;
-  Glob().time = 0;
-  return 0;
+  return FuzzLoadArchiveAtTime(100000, data, size, RunArcadeFuzz);
 }

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "El/ParamArchive/paramArchive.hpp"
-#include "El/QStream/qstream.hpp"
-#include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Engine/paramFileExt.hpp"
@@ -17,21 +16,11 @@
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
-#include "tests/lib/Engine/quietFrame.hpp"
+#include "tests/lib/World/objectFindingWorld.hpp"
 
 namespace {
 
-class GroupFuzzWorld : public World {
-public:
-  SoftLink<Object> FindObject(const ObjectId &id) override {
-    for (Object *object : objects)
-      if (object->GetObjectIdRaw() == id) return SoftLink<Object>(object);
-    return SoftLink<Object>();
-  }
-  std::vector<Object *> objects;
-};
-
-int32_t GroupFuzzClock() { return Glob().time; }
+using GroupFuzzWorld = worldtest::ObjectFindingWorld<>;
 
 constexpr const char *GroupFuzzConfig = "class CfgWorlds { groupNameFormat = \"%Alpha %Beta\";"
                                         " class Alpha { class A { name = \"a\"; }; class B { name = \"b\"; }; };"
@@ -39,11 +28,7 @@ constexpr const char *GroupFuzzConfig = "class CfgWorlds { groupNameFormat = \"%
                                         "class cfgGroupIcons { class flag { icon = \"\"; shadow = 1; size = 2; }; };";
 
 void RunGroupFuzz(ParamArchiveLoad &ar) {
-  GroupFuzzWorld world;
-  World *previousWorld = GWorld;
-  GWorld = &world;
-  SetArchiveClock(&GroupFuzzClock);
-  {
+  WithFuzzWorld<GroupFuzzWorld>([&](GroupFuzzWorld &world) {
     Ref<EntityAIType> type = new EntityAITypePlain(ParamEntryPtr());
     Ref<AICenter> center = new AICenter(TWest);
     world.SetCenter(TWest, center);
@@ -92,27 +77,18 @@ void RunGroupFuzz(ParamArchiveLoad &ar) {
         for (const Ref<AIUnit> &unit : units) subgroup->RemoveUnit(unit);
     center->RemoveGroup(group);
     world.SetCenter(TWest, nullptr);
-  }
-  SetArchiveClock(nullptr);
-  GWorld = previousWorld;
+  });
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  QuietFrame frame;
-  AppFrameFunctions *previousFrame = GFrameFunctions;
-  GFrameFunctions = &frame;
-  Glob().time = 100000;
-  Pars().Clear();
-  (void)Pars().ParseText(GroupFuzzConfig, std::strlen(GroupFuzzConfig), "config.cpp");
-  AIGroup::InitNameTables(Pars().FindEntry("CfgWorlds"));
-  QIStrStream in(reinterpret_cast<const char *>(data), static_cast<uint32_t>(size));
-  ParamArchiveLoad ar(in);
-  if (ar.IsLoaded()) RunGroupFuzz(ar);
-  AIGroup::InitNameTables(ParamEntryPtr());
-  Pars().Clear();
-  GFrameFunctions = previousFrame;
-  Glob().time = 0;
-  return 0;
+  return FuzzLoadArchiveAtTime(100000, data, size, [](ParamArchiveLoad &ar) {
+    Pars().Clear();
+    (void)Pars().ParseText(GroupFuzzConfig, std::strlen(GroupFuzzConfig), "config.cpp");
+    AIGroup::InitNameTables(Pars().FindEntry("CfgWorlds"));
+    RunGroupFuzz(ar);
+    AIGroup::InitNameTables(ParamEntryPtr());
+    Pars().Clear();
+  });
 }

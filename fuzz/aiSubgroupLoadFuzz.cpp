@@ -8,8 +8,7 @@
 
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/ParamArchive/paramArchiveMath.hpp"
-#include "El/QStream/qstream.hpp"
-#include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/AI/aiCommand.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiUnit.hpp"
@@ -17,38 +16,11 @@
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
-#include "tests/lib/Engine/quietFrame.hpp"
+#include "tests/lib/World/objectFindingWorld.hpp"
 
 namespace {
 
-// A world that finds the fuzz run's objects by their id.
-class SubgroupFuzzWorld : public World {
-public:
-  SoftLink<Object> FindObject(const ObjectId &id) override {
-    for (Object *object : objects)
-      if (object->GetObjectIdRaw() == id) return SoftLink<Object>(object);
-    return SoftLink<Object>();
-  }
-  std::vector<Object *> objects;
-};
-
-int32_t SubgroupFuzzClock() { return Glob().time; }
-
-// Both passes over a subclass, or over the root when name is null.
-void SubgroupFuzzBothPasses(ParamArchiveLoad &root, const char *name, SerializeClass &object) {
-  for (int pass = 1; pass <= 2; ++pass) {
-    root.SetPass(pass);
-    if (!name) {
-      if (object.Serialize(root) != LSOK) return;
-      continue;
-    }
-    ParamArchive sub;
-    if (!root.OpenSubclass(name, sub)) return;
-    const LSError result = object.Serialize(sub);
-    root.CloseSubclass(sub);
-    if (result != LSOK) return;
-  }
-}
+using SubgroupFuzzWorld = worldtest::ObjectFindingWorld<>;
 
 // Every transfer of the archive over the subclass "values", in pass 1.
 void SubgroupFuzzTransfers(ParamArchiveLoad &root) {
@@ -77,11 +49,7 @@ void SubgroupFuzzTransfers(ParamArchiveLoad &root) {
 }
 
 void RunSubgroupFuzz(ParamArchiveLoad &ar) {
-  SubgroupFuzzWorld world;
-  World *previousWorld = GWorld;
-  GWorld = &world;
-  SetArchiveClock(&SubgroupFuzzClock);
-  {
+  WithFuzzWorld<SubgroupFuzzWorld>([&](SubgroupFuzzWorld &world) {
     Ref<EntityAIType> type = new EntityAITypePlain(ParamEntryPtr());
     Ref<AICenter> center = new AICenter(TWest);
     world.SetCenter(TWest, center);
@@ -113,9 +81,9 @@ void RunSubgroupFuzz(ParamArchiveLoad &ar) {
     Ref<AISubgroup> loaded = new AISubgroup;
     group->AddSubgroup(loaded);
 
-    SubgroupFuzzBothPasses(ar, nullptr, *loaded);
+    FuzzLoadBothPasses(ar, *loaded);
     Command command;
-    SubgroupFuzzBothPasses(ar, "command", command);
+    FuzzLoadBothPasses(ar, command, "command");
     SubgroupFuzzTransfers(ar);
 
     for (AISubgroup *subgroup : {loaded.GetRef(), mainSubgroup.GetRef()}) {
@@ -134,22 +102,11 @@ void RunSubgroupFuzz(ParamArchiveLoad &ar) {
     (void)mainSubgroup->AssertValid();
     for (Ref<AIUnit> &unit : units) mainSubgroup->ReceiveAnswer(unit, AI::AnswerDestroyed);
     world.SetCenter(TWest, nullptr);
-  }
-  SetArchiveClock(nullptr);
-  GWorld = previousWorld;
+  });
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  QuietFrame frame;
-  AppFrameFunctions *previousFrame = GFrameFunctions;
-  GFrameFunctions = &frame;
-  Glob().time = 100000;
-  QIStrStream in(reinterpret_cast<const char *>(data), static_cast<uint32_t>(size));
-  ParamArchiveLoad ar(in);
-  if (ar.IsLoaded()) RunSubgroupFuzz(ar);
-  GFrameFunctions = previousFrame;
-  Glob().time = 0;
-  return 0;
+  return FuzzLoadArchiveAtTime(100000, data, size, RunSubgroupFuzz);
 }

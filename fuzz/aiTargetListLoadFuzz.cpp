@@ -7,22 +7,18 @@
 #include <vector>
 
 #include "El/ParamArchive/paramArchive.hpp"
-#include "El/QStream/qstream.hpp"
-#include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiTargetList.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
-#include "tests/lib/Engine/quietFrame.hpp"
 #include "tests/lib/World/objectFindingWorld.hpp"
 
 namespace {
 
 using ListFuzzWorld = worldtest::ObjectFindingWorld<>;
-
-int32_t ListFuzzClock() { return Glob().time; }
 
 class ListFuzzHolder : public SerializeClass {
 public:
@@ -47,11 +43,7 @@ private:
 };
 
 void RunListFuzz(ParamArchiveLoad &ar, ListFuzzRandom &random) {
-  ListFuzzWorld world;
-  World *previousWorld = GWorld;
-  GWorld = &world;
-  SetArchiveClock(&ListFuzzClock);
-  {
+  WithFuzzWorld<ListFuzzWorld>([&](ListFuzzWorld &world) {
     Ref<EntityAIType> type = new EntityAITypePlain(ParamEntryPtr());
     Ref<AICenter> center = new AICenter(TWest);
     center->SetFriendship(TEast, 0.0f);
@@ -130,24 +122,13 @@ void RunListFuzz(ParamArchiveLoad &ar, ListFuzzRandom &random) {
     for (int i = 0; i < list.Count(); ++i) (void)list.Get(i)->GetCategory(list.GetSideInfo(units[0]));
     list.Clear();
     world.SetCenter(TWest, nullptr);
-  }
-  SetArchiveClock(nullptr);
-  GWorld = previousWorld;
+  });
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  QuietFrame frame;
-  AppFrameFunctions *previousFrame = GFrameFunctions;
-  GFrameFunctions = &frame;
-  Glob().time = 1000000;
   GViewDistance = 1000.0f;
   ListFuzzRandom random(data, size);
-  QIStrStream in(reinterpret_cast<const char *>(data), static_cast<uint32_t>(size));
-  ParamArchiveLoad ar(in);
-  if (ar.IsLoaded()) RunListFuzz(ar, random);
-  GFrameFunctions = previousFrame;
-  Glob().time = 0;
-  return 0;
+  return FuzzLoadArchiveAtTime(1000000, data, size, [&](ParamArchiveLoad &ar) { RunListFuzz(ar, random); });
 }

@@ -7,22 +7,18 @@
 #include <vector>
 
 #include "El/ParamArchive/paramArchive.hpp"
-#include "El/QStream/qstream.hpp"
-#include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiTargetList.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
-#include "tests/lib/Engine/quietFrame.hpp"
 #include "tests/lib/World/objectFindingWorld.hpp"
 
 namespace {
 
 using TargetFuzzWorld = worldtest::ObjectFindingWorld<>;
-
-int32_t TargetFuzzClock() { return Glob().time; }
 
 class TargetFuzzHolder : public SerializeClass {
 public:
@@ -96,11 +92,7 @@ void AskEverything(Target &target, AIBrain *observer, AIGroup *group, EntityAI *
 }
 
 void RunTargetFuzz(ParamArchiveLoad &ar) {
-  TargetFuzzWorld world;
-  World *previousWorld = GWorld;
-  GWorld = &world;
-  SetArchiveClock(&TargetFuzzClock);
-  {
+  WithFuzzWorld<TargetFuzzWorld>([&](TargetFuzzWorld &world) {
     Ref<EntityAIType> type = new EntityAITypePlain(ParamEntryPtr());
     Ref<AICenter> center = new AICenter(TWest);
     center->SetFriendship(TEast, 0.0f);
@@ -130,22 +122,11 @@ void RunTargetFuzz(ParamArchiveLoad &ar) {
     group->GetTargetList().Clear();
     TargetMinimal::ForgetAll();
     world.SetCenter(TWest, nullptr);
-  }
-  SetArchiveClock(nullptr);
-  GWorld = previousWorld;
+  });
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  QuietFrame frame;
-  AppFrameFunctions *previousFrame = GFrameFunctions;
-  GFrameFunctions = &frame;
-  Glob().time = 1000000;
-  QIStrStream in(reinterpret_cast<const char *>(data), static_cast<uint32_t>(size));
-  ParamArchiveLoad ar(in);
-  if (ar.IsLoaded()) RunTargetFuzz(ar);
-  GFrameFunctions = previousFrame;
-  Glob().time = 0;
-  return 0;
+  return FuzzLoadArchiveAtTime(1000000, data, size, RunTargetFuzz);
 }

@@ -14,7 +14,7 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
-#include "Es/Platform/files.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Clutter/clutterPosMaps.hpp"
 #include "lib/Clutter/clutterTypes.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
@@ -53,24 +53,6 @@ const std::string &ClutterFuzzFolder() {
   return path;
 }
 
-// While an input runs, the working folder is the models' folder; the folder
-// the fuzzer was started in comes back before the input ends, so that a
-// relative corpus path and the units the fuzzer writes stay where they are.
-class ClutterFuzzWorkingFolder {
-public:
-  ClutterFuzzWorkingFolder() : _previous(Platform::CurrentFolder()) {
-    if (!Platform::SetCurrentFolder(ClutterFuzzFolder())) __builtin_trap();
-  }
-  ~ClutterFuzzWorkingFolder() {
-    if (!Platform::SetCurrentFolder(_previous)) __builtin_trap();
-  }
-  ClutterFuzzWorkingFolder(const ClutterFuzzWorkingFolder &) = delete;
-  ClutterFuzzWorkingFolder &operator=(const ClutterFuzzWorkingFolder &) = delete;
-
-private:
-  std::string _previous;
-};
-
 // Coverage textures are drawn for maps up to this many cells per side.
 constexpr int DrawnMapSide = 64;
 
@@ -101,7 +83,7 @@ void CheckMaps(Landscape &land, TexMaterial &material, int layers) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   SetDataNameFunctions(&GClutterFuzzRefuseFiles);
-  ClutterFuzzWorkingFolder workingFolder;
+  FuzzWorkingFolder workingFolder(ClutterFuzzFolder());
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;

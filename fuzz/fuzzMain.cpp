@@ -4,11 +4,15 @@
 // targets is generated beside it (fuzzTargets.hpp). The target to run is the
 // one the program was started as (a link named after the target), or the one
 // named by the first argument, which is then taken from the arguments
-// libFuzzer sees.
+// libFuzzer sees. A target leaves the process as it found it: one that
+// changes the working folder and does not give it back (a relative corpus
+// path would then name nothing) stops the run at its first input.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "fuzzTargets.hpp"
 
@@ -16,6 +20,8 @@ namespace {
 
 using TargetFunction = int (*)(const uint8_t *data, size_t size);
 TargetFunction GTarget = nullptr;
+const char *GTargetName = "";
+std::filesystem::path GStartFolder;
 
 const FuzzTargetEntry *FindTarget(const char *name) {
   for (const FuzzTargetEntry &entry : FuzzTargetTable)
@@ -34,12 +40,16 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   if (*argc >= 1) {
     if (const FuzzTargetEntry *entry = FindTarget(BaseName((*argv)[0]))) {
       GTarget = entry->function;
+      GTargetName = entry->name;
+      GStartFolder = std::filesystem::current_path();
       return 0;
     }
   }
   if (*argc >= 2) {
     if (const FuzzTargetEntry *entry = FindTarget((*argv)[1])) {
       GTarget = entry->function;
+      GTargetName = entry->name;
+      GStartFolder = std::filesystem::current_path();
       // The name is ours, not libFuzzer's: it must not read it as a corpus.
       for (int i = 1; i + 1 < *argc; ++i) (*argv)[i] = (*argv)[i + 1];
       --*argc;
@@ -54,4 +64,14 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   std::exit(1);
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) { return GTarget(data, size); }
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const int result = GTarget(data, size);
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  if (error || folder != GStartFolder) {
+    std::fprintf(stderr, "fuzz target %s left the working folder %s (it was %s)\n", GTargetName,
+                 error ? "unknown" : folder.c_str(), GStartFolder.c_str());
+    std::abort();
+  }
+  return result;
+}

@@ -5,9 +5,6 @@ ct_fuzz(lib_date_time SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libDateTimeFuzz.cpp DEP
 ct_fuzz(lib_time_format SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTimeFormatFuzz.cpp DEPS Lib)
 # Runs of map-object records as a land square stores them.
 ct_fuzz(lib_map_object_records SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMapObjectRecordsFuzz.cpp DEPS Lib)
-# World configuration text: a landscape made from "CfgWorlds" >> "DefaultWorld"
-# and set up with every class of "CfgWorlds" (clouds, water, named locations).
-ct_fuzz(lib_world_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWorldConfigFuzz.cpp DEPS Lib)
 # The file indexes of a world's object and map-object lists, filled or read
 # from arbitrary bytes, then checked and asked for every square's range;
 # seeded with a sound index and one that steps back.

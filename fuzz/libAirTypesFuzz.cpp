@@ -9,19 +9,14 @@
 #include <cstring>
 #include <vector>
 
-#include "El/Evaluator/coreCommands.hpp"
 #include "El/Evaluator/gameState.hpp"
 #include "El/ParamFile/paramFile.hpp"
-#include "El/SimpleExpression/simpleExpression.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
-#include "lib/Engine/engDummy.hpp"
-#include "lib/Entities/vehicleTypes.hpp"
-#include "lib/Objects/shapeBank.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/AirVehicles/airplane.hpp"
 #include "lib/AirVehicles/helicopter.hpp"
-#include "tests/lib/Engine/quietFrame.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
 
 namespace {
@@ -74,69 +69,43 @@ void AirFuzzCosts(const EntityAIType &type, FuzzBytes &bytes) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static EngineDummy *engine = new EngineDummy();
-  static const bool registered = [] {
-    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
-    RegisterSimpleExpressions();
-    return true;
-  }();
-  (void)registered;
-  GEngine = engine;
-  QuietFrame frame;
-  AppFrameFunctions *previousFrame = GFrameFunctions;
-  GFrameFunctions = &frame;
-  VehicleTypes().Clear();
-  Pars().Clear();
-  if (Pars().ParseText(reinterpret_cast<const char *>(data), size, "config.cpp") == LSOK) {
-    VehicleTypes().Init();
-    ParamEntryPtr vehicles = Pars().FindEntry("CfgVehicles");
-    for (int i = 0; vehicles && vehicles->IsClass() && i < vehicles->GetEntryCount(); ++i) {
-      ParamEntryPtr cls = vehicles->GetEntry(i);
-      if (!cls || !cls->IsClass()) continue;
-      FuzzBytes bytes(data + (size > 64 ? size - 64 : 0), size > 64 ? 64 : size);
-      Ref<LODShapeWithShadow> model = AirFuzzModel();
+  return FuzzWithConfigInput(data, size, [&] {
+    ParamEntryPtr cls = FirstFuzzConfigClass("CfgVehicles");
+    if (!cls) return;
+    FuzzBytes bytes = FuzzLastBytes(data, size, 64);
+    Ref<LODShapeWithShadow> model = AirFuzzModel();
 
-      Ref<AirplaneType> plane = new AirplaneType(cls);
-      plane->Load(cls, "");
-      plane->SetShape(model);
-      AirFuzzLevels(*plane, *model, true);
-      AirFuzzCosts(*plane, bytes);
-      {
-        Ref<Airplane> vehicle = new Airplane(plane, nullptr, false);
-        vehicle->SetSpeed(Vector3P(bytes.SmallOrAnyFloat(0.5f), bytes.SmallOrAnyFloat(0.01f), bytes.AnyFloat()));
-        for (const char *name : AirFuzzSources)
-          if (Ref<AnimationSource> source = plane->CreateAnimationSource(nullptr, name))
-            (void)source->GetPhase(vehicle);
-      }
-      AirFuzzLevels(*plane, *model, false);
-      plane->DeinitShape();
-
-      Ref<HelicopterType> heli = new HelicopterType(cls);
-      heli->Load(cls, "");
-      heli->SetShape(model);
-      AirFuzzLevels(*heli, *model, true);
-      AirFuzzCosts(*heli, bytes);
-      for (int k = 0; k < 6; ++k) {
-        const Vector3P speed(bytes.SmallOrAnyFloat(2.0f), bytes.SmallOrAnyFloat(0.5f), bytes.SmallOrAnyFloat(2.0f));
-        (void)heli->GetLift(speed, bytes.SmallOrAnyFloat(0.01f), bytes.SmallOrAnyFloat(50.0f));
-      }
-      {
-        Ref<Helicopter> vehicle = new Helicopter(heli, nullptr, false);
-        for (const char *name : AirFuzzSources)
-          if (Ref<AnimationSource> source = heli->CreateAnimationSource(nullptr, name))
-            (void)source->GetPhase(vehicle);
-      }
-      AirFuzzLevels(*heli, *model, false);
-      heli->DeinitShape();
-      break;
+    Ref<AirplaneType> plane = new AirplaneType(cls);
+    plane->Load(cls, "");
+    plane->SetShape(model);
+    AirFuzzLevels(*plane, *model, true);
+    AirFuzzCosts(*plane, bytes);
+    {
+      Ref<Airplane> vehicle = new Airplane(plane, nullptr, false);
+      vehicle->SetSpeed(Vector3P(bytes.SmallOrAnyFloat(0.5f), bytes.SmallOrAnyFloat(0.01f), bytes.AnyFloat()));
+      for (const char *name : AirFuzzSources)
+        if (Ref<AnimationSource> source = plane->CreateAnimationSource(nullptr, name))
+          (void)source->GetPhase(vehicle);
     }
-  }
-  VehicleTypes().Clear();
-  Pars().Clear();
-  // The loaded levels of the model are cached until the cache is cleared.
-  GShapes().ClearCache();
-  // The damage textures the types loaded go with the types.
-  engine->TextBank()->FlushUnused();
-  GFrameFunctions = previousFrame;
-  return 0;
+    AirFuzzLevels(*plane, *model, false);
+    plane->DeinitShape();
+
+    Ref<HelicopterType> heli = new HelicopterType(cls);
+    heli->Load(cls, "");
+    heli->SetShape(model);
+    AirFuzzLevels(*heli, *model, true);
+    AirFuzzCosts(*heli, bytes);
+    for (int k = 0; k < 6; ++k) {
+      const Vector3P speed(bytes.SmallOrAnyFloat(2.0f), bytes.SmallOrAnyFloat(0.5f), bytes.SmallOrAnyFloat(2.0f));
+      (void)heli->GetLift(speed, bytes.SmallOrAnyFloat(0.01f), bytes.SmallOrAnyFloat(50.0f));
+    }
+    {
+      Ref<Helicopter> vehicle = new Helicopter(heli, nullptr, false);
+      for (const char *name : AirFuzzSources)
+        if (Ref<AnimationSource> source = heli->CreateAnimationSource(nullptr, name))
+          (void)source->GetPhase(vehicle);
+    }
+    AirFuzzLevels(*heli, *model, false);
+    heli->DeinitShape();
+  });
 }

@@ -10,22 +10,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 
-#include "El/ParamFile/paramFile.hpp"
-#include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
-#include "lib/Engine/engDummy.hpp"
-#include "lib/Engine/paramFileExt.hpp"
-#include "lib/Entities/entityMessages.hpp"
-#include "lib/Network/networkManager.hpp"
+#include "fuzz/vehicleMessageRounds.hpp"
 #include "lib/AirVehicles/airplane.hpp"
 #include "lib/AirVehicles/airplaneType.hpp"
-#include "lib/Vehicles/vehicleMessages.hpp"
-#include "lib/World/glob.hpp"
-#include "lib/World/world.hpp"
-#include "tests/lib/Engine/quietFrame.hpp"
+#include "lib/Entities/entityMessages.hpp"
 
 namespace {
 
@@ -39,13 +30,10 @@ class CfgVehicles {
 };
 )";
 
-// The type has no model to take a mass from: the airplane's mass is fixed.
-// Its wishes are open to the checks.
-class PlaneMessagesFuzzPlane : public AirplaneAuto {
+// The airplane's wishes are open to the checks.
+class PlaneMessagesFuzzPlane : public FixedMassVehicle<AirplaneAuto, 10000> {
 public:
-  using AirplaneAuto::AirplaneAuto;
-  float GetMass() const override { return 10000.0f; }
-  float GetInvMass() const override { return 1.0f / 10000.0f; }
+  using FixedMassVehicle::FixedMassVehicle;
   bool Finite() const {
     const float values[] = {_thrustWanted, _thrustVectorWanted, _elevatorWanted, _rudderWanted,
                             _aileronWanted, _pilotBrake,         _pilotSpeed};
@@ -57,83 +45,55 @@ public:
   }
 };
 
-float PlaneMessagesFuzzFloat(FuzzBytes &in) { return in.SmallOrAnyFloat(0.125f); }
 int32_t PlaneMessagesFuzzSmallOrAny(FuzzBytes &in, int range) {
   return in.Byte() % 2 ? int32_t(in.Byte() % range) - 1 : in.Int();
 }
 
-void PlaneMessagesFuzzRun(FuzzBytes &in) {
-  World world;
-  World *previousWorld = GWorld;
-  GWorld = &world;
-  {
-    NetworkManager network;
-    NetworkManager *previousNetwork = NetworkManager::SetInstance(&network);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "FuzzPlane";
-    Ref<AirplaneType> type = new AirplaneType(cls);
-    type->Load(cls, "");
-    Ref<PlaneMessagesFuzzPlane> owner = new PlaneMessagesFuzzPlane(type, nullptr, true);
-    Ref<PlaneMessagesFuzzPlane> remote = new PlaneMessagesFuzzPlane(type, nullptr, true);
-    owner->SetFuel(50);
-    remote->SetFuel(50);
-    remote->SetLocal(false);
-    remote->SetNetworkId(NetworkId{1, 1});
-
-    const int32_t contexts[] = {NMTUpdateAirplane, NMTUpdatePositionAirplane};
-    const int32_t others[] = {NMTUpdateObject, NMTUpdateTransport, NMTUpdatePositionVehicle, NMTUpdateAirplane,
-                              NMTUpdatePositionAirplane};
-    for (int round = 0; round < 4 && in.More(); ++round) {
-      const int kind = in.Byte() % 2;
-      const int32_t formatType = contexts[kind];
-      const NetworkMessageClass messageClass = kind ? NMCUpdatePosition : NMCUpdateGeneric;
-      // Mostly the context's own class, filled as an owner sends it.
-      const int32_t messageType = in.Byte() % 4 == 0 ? others[in.Byte() % 5] : formatType;
-      const NetworkMessageFormat *format = GetNetworkMessageFormat(formatType);
-      std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(messageType);
-      if (!format || !message) continue;
-      if (messageType == formatType) {
-        NetworkMessageContext send(message.get(), format, messageClass, true);
-        (void)owner->TransferMsg(send);
-      }
-      if (auto *u = dynamic_cast<NetworkMessageUpdateAirplane *>(message.get())) {
-        u->pilotFlaps = PlaneMessagesFuzzSmallOrAny(in, 5);
-        u->planeState = PlaneMessagesFuzzSmallOrAny(in, 14);
-        u->stopMode = PlaneMessagesFuzzSmallOrAny(in, 6);
-        u->stopResult = PlaneMessagesFuzzSmallOrAny(in, 5);
-        u->stopPosition = FuzzSmallOrAnyVector(in, 0.125f);
-        const uint8_t flags = in.Byte();
-        u->gearDamage = flags & 1;
-        u->pilotGear = flags & 2;
-        u->vtolMode = flags & 4;
-        u->fuel = PlaneMessagesFuzzFloat(in);
-      }
-      // The entity's own items within flying values: the entity's receive
-      // takes any finite transform and speed, and the flight model is not
-      // made for speeds far beyond an aircraft's.
-      if (auto *p = dynamic_cast<NetworkMessageUpdatePositionVehicle *>(message.get())) {
-        p->position = Vector3P(float(in.Byte()) * 8.0f, float(in.Byte()), float(in.Byte()) * 8.0f);
-        p->speed = Vector3P(float(int(in.Byte()) - 128), float(int(in.Byte()) - 128) * 0.25f, float(in.Byte()));
-        p->angVelocity = Vector3P(float(int(in.Byte()) - 128), float(int(in.Byte()) - 128), 0) * 0.01f;
-        p->prec = in.Int();
-      }
-      if (auto *a = dynamic_cast<NetworkMessageUpdatePositionAirplane *>(message.get())) {
-        float *const wishes[] = {&a->thrustWanted, &a->thrustVectorWanted, &a->elevatorWanted, &a->rudderWanted,
-                                 &a->aileronWanted, &a->pilotBrake,        &a->pilotSpeed};
-        for (float *wish : wishes) *wish = PlaneMessagesFuzzFloat(in);
-      }
-      NetworkMessageContext receive(message.get(), format, messageClass, false);
-      (void)remote->TransferMsg(receive);
-      NetworkMessageContext error(message.get(), format, messageClass, false);
-      (void)remote->CalculateError(error);
-      (void)message->CalculateError(*message);
-    }
-    // Whatever was refused, what a step follows is finite and in range.
-    if (!remote->Finite()) std::abort();
-    remote->Simulate(0.05f, SimulationImportance(0));
-    if (!remote->Position().IsFinite() || !remote->Orientation().Direction().IsFinite()) std::abort();
-    NetworkManager::SetInstance(previousNetwork);
+void PlaneMessagesFuzzFill(FuzzBytes &in, NetworkMessage &message) {
+  if (auto *u = dynamic_cast<NetworkMessageUpdateAirplane *>(&message)) {
+    u->pilotFlaps = PlaneMessagesFuzzSmallOrAny(in, 5);
+    u->planeState = PlaneMessagesFuzzSmallOrAny(in, 14);
+    u->stopMode = PlaneMessagesFuzzSmallOrAny(in, 6);
+    u->stopResult = PlaneMessagesFuzzSmallOrAny(in, 5);
+    u->stopPosition = FuzzSmallOrAnyVector(in, 0.125f);
+    const uint8_t flags = in.Byte();
+    u->gearDamage = flags & 1;
+    u->pilotGear = flags & 2;
+    u->vtolMode = flags & 4;
+    u->fuel = FuzzVehicleFloat(in);
   }
-  GWorld = previousWorld;
+  // The entity's own items within flying values: the entity's receive
+  // takes any finite transform and speed, and the flight model is not
+  // made for speeds far beyond an aircraft's.
+  if (auto *p = dynamic_cast<NetworkMessageUpdatePositionVehicle *>(&message)) {
+    p->position = Vector3P(float(in.Byte()) * 8.0f, float(in.Byte()), float(in.Byte()) * 8.0f);
+    p->speed = Vector3P(float(int(in.Byte()) - 128), float(int(in.Byte()) - 128) * 0.25f, float(in.Byte()));
+    p->angVelocity = Vector3P(float(int(in.Byte()) - 128), float(int(in.Byte()) - 128), 0) * 0.01f;
+    p->prec = in.Int();
+  }
+  if (auto *a = dynamic_cast<NetworkMessageUpdatePositionAirplane *>(&message)) {
+    float *const wishes[] = {&a->thrustWanted, &a->thrustVectorWanted, &a->elevatorWanted, &a->rudderWanted,
+                             &a->aileronWanted, &a->pilotBrake,        &a->pilotSpeed};
+    for (float *wish : wishes) *wish = FuzzVehicleFloat(in);
+  }
+}
+
+void PlaneMessagesFuzzRun(FuzzBytes &in) {
+  // Both vehicles are made in full (the last argument of their constructor).
+  WithRemoteVehiclePair<PlaneMessagesFuzzPlane, AirplaneType>(
+      "FuzzPlane", 50,
+      [&](PlaneMessagesFuzzPlane &owner, PlaneMessagesFuzzPlane &remote) {
+        FuzzVehicleMessageRounds(
+            in, owner, remote, {{NMTUpdateAirplane, NMCUpdateGeneric}, {NMTUpdatePositionAirplane, NMCUpdatePosition}},
+            {NMTUpdateObject, NMTUpdateTransport, NMTUpdatePositionVehicle, NMTUpdateAirplane,
+             NMTUpdatePositionAirplane},
+            [&](NetworkMessage &message, NetworkMessageContext &) { PlaneMessagesFuzzFill(in, message); });
+        // Whatever was refused, what a step follows is finite and in range.
+        if (!remote.Finite()) std::abort();
+        remote.Simulate(0.05f, SimulationImportance(0));
+        if (!remote.Position().IsFinite() || !remote.Orientation().Direction().IsFinite()) std::abort();
+      },
+      true);
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
-#include "fuzz/tankOrCarMessagesFuzz.hpp"
+#include "fuzz/vehicleMessageRounds.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/GroundVehicles/car.hpp"
@@ -37,7 +37,7 @@ class CfgVehicles {
 )";
 
 void CarMessagesFuzzRun(FuzzBytes &in) {
-  WithRemoteVehiclePair<Car, CarType, 1500>("FuzzCar", 50, [&](Car &owner, Car &remote) {
+  WithRemoteVehiclePair<FixedMassVehicle<Car, 1500>, CarType>("FuzzCar", 50, [&](Car &owner, Car &remote) {
     const auto fillOwn = [&](NetworkMessage &message) {
       if (auto *c = dynamic_cast<NetworkMessageUpdateCar *>(&message)) {
         c->plateNumber = FuzzPlateText(in);

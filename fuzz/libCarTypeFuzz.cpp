@@ -9,19 +9,14 @@
 #include <cstring>
 #include <vector>
 
-#include "El/Evaluator/coreCommands.hpp"
 #include "El/Evaluator/gameState.hpp"
 #include "El/ParamFile/paramFile.hpp"
-#include "El/SimpleExpression/simpleExpression.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
-#include "lib/Engine/engDummy.hpp"
-#include "lib/Entities/vehicleTypes.hpp"
-#include "lib/Objects/shapeBank.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/GroundVehicles/car.hpp"
 #include "lib/GroundVehicles/carType.hpp"
-#include "tests/lib/Engine/quietFrame.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
 
 namespace {
@@ -115,38 +110,14 @@ void CarFuzzModelPass(const ParamEntryPtr &cls, LODShapeWithShadow *model, FuzzB
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static EngineDummy *engine = new EngineDummy();
-  static const bool registered = [] {
-    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
-    RegisterSimpleExpressions();
-    return true;
-  }();
-  (void)registered;
-  GEngine = engine;
-  QuietFrame frame;
-  AppFrameFunctions *previousFrame = GFrameFunctions;
-  GFrameFunctions = &frame;
-  VehicleTypes().Clear();
-  Pars().Clear();
-  if (Pars().ParseText(reinterpret_cast<const char *>(data), size, "config.cpp") == LSOK) {
-    VehicleTypes().Init();
-    ParamEntryPtr vehicles = Pars().FindEntry("CfgVehicles");
-    for (int i = 0; vehicles && vehicles->IsClass() && i < vehicles->GetEntryCount(); ++i) {
-      ParamEntryPtr cls = vehicles->GetEntry(i);
-      if (!cls || !cls->IsClass()) continue;
-      FuzzBytes bytes(data + (size > 64 ? size - 64 : 0), size > 64 ? 64 : size);
-      Ref<LODShapeWithShadow> full = CarFuzzModel(true);
-      full->AddShape(CarFuzzProxyLevel(), 2.0f);
-      CarFuzzModelPass(cls, full, bytes);
-      Ref<LODShapeWithShadow> bare = CarFuzzModel(false);
-      CarFuzzModelPass(cls, bare, bytes);
-      break;
-    }
-  }
-  VehicleTypes().Clear();
-  Pars().Clear();
-  GShapes().ClearCache();
-  engine->TextBank()->FlushUnused();
-  GFrameFunctions = previousFrame;
-  return 0;
+  return FuzzWithConfigInput(data, size, [&] {
+    ParamEntryPtr cls = FirstFuzzConfigClass("CfgVehicles");
+    if (!cls) return;
+    FuzzBytes bytes = FuzzLastBytes(data, size, 64);
+    Ref<LODShapeWithShadow> full = CarFuzzModel(true);
+    full->AddShape(CarFuzzProxyLevel(), 2.0f);
+    CarFuzzModelPass(cls, full, bytes);
+    Ref<LODShapeWithShadow> bare = CarFuzzModel(false);
+    CarFuzzModelPass(cls, bare, bytes);
+  });
 }

@@ -14,6 +14,7 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/saveFuzzWorld.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityType.hpp"
 #include "lib/Objects/shapeBank.hpp"
@@ -27,16 +28,6 @@
 #include "tests/lib/Scene/sceneDouble.hpp"
 
 namespace {
-
-class CloudletFuzzType : public EntityType {
-public:
-  CloudletFuzzType() {
-    _shapeRef = 1;
-    _scope = 1;
-    _name = "FuzzCloudlets";
-  }
-  bool IsAbstract() const override { return false; }
-};
 
 // The camera at the origin, a level-of-detail factor of 0.01; the lights
 // it is given are kept.
@@ -115,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   {
     World world;
     GWorld = &world;
-    Ref<CloudletFuzzType> type = new CloudletFuzzType();
+    Ref<savefuzz::FuzzEntityType> type = new savefuzz::FuzzEntityType("FuzzCloudlets");
     world.SetCloudletType(type);
     Glob().time = 0;
     GRandGen = RandomGenerator(0, 99);

@@ -16,6 +16,8 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 #include "fuzz/fuzzBytes.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
+#include "fuzz/saveFuzzWorld.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/impactEntities.hpp"
@@ -34,21 +36,6 @@ class CfgLights { class FuzzLight { color[] = {"intensity", "interval", "1"}; am
 class FuzzFx { class L { simulation = "light"; type = "FuzzLight"; intensity = 1; interval = 1; lifeTime = 1; position[] = {0, 1, 0}; }; };
 )";
 
-class CraterFuzzRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-CraterFuzzRefuseFiles GCraterFuzzRefuseFiles;
-
-class CraterFuzzType : public EntityType {
-public:
-  CraterFuzzType() {
-    _shapeRef = 1;
-    _scope = 1;
-  }
-  bool IsAbstract() const override { return false; }
-};
-
 // The one vehicle the network knows, by id 7.
 class CraterFuzzNetwork : public NetworkManager {
 public:
@@ -60,10 +47,7 @@ public:
 class CraterFuzzInput : public FuzzBytes {
 public:
   using FuzzBytes::FuzzBytes;
-  Vector3P Vector() {
-    const float x = EdgeFloat(), y = EdgeFloat();
-    return Vector3P(x, y, EdgeFloat());
-  }
+  Vector3P Vector() { return FuzzEdgeVector(*this); }
   std::string Text() {
     const int length = Byte() % 64;
     std::string text;
@@ -77,7 +61,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
-  SetDataNameFunctions(&GCraterFuzzRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;
@@ -94,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     CrtSRand(1);
     const std::string config = CraterFuzzConfig;
     if (Pars().ParseText(config.c_str(), config.size(), "config.cpp") == LSOK) {
-      Ref<CraterFuzzType> type = new CraterFuzzType();
+      Ref<savefuzz::FuzzEntityType> type = new savefuzz::FuzzEntityType();
       Ref<Entity> vehicle = new Entity(nullptr, type, CreateObjectId{});
       network.vehicle = vehicle;
       CraterFuzzInput in(data, size);

@@ -14,6 +14,8 @@
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
+#include "fuzz/saveFuzzWorld.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
@@ -23,34 +25,9 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 
-namespace {
-
-class CraterSaveRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-CraterSaveRefuseFiles GCraterSaveRefuseFiles;
-
-class CraterSaveType : public EntityType {
-public:
-  CraterSaveType() {
-    _shapeRef = 1;
-    _scope = 1;
-  }
-  bool IsAbstract() const override { return false; }
-};
-
-class CraterSaveWorld : public World {
-public:
-  SoftLink<Object> FindObject(const ObjectId &) override { return SoftLink<Object>(vehicle); }
-  Object *vehicle = nullptr;
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
-  SetDataNameFunctions(&GCraterSaveRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;
@@ -58,14 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   RegisterSimpleExpressions();
   World *previousWorld = GWorld;
   {
-    CraterSaveWorld world;
+    savefuzz::OneObjectWorld world;
     GWorld = &world;
     Glob().time = 0;
     GRandGen = RandomGenerator(0, 3);
     CrtSRand(1);
-    Ref<CraterSaveType> type = new CraterSaveType();
+    Ref<savefuzz::FuzzEntityType> type = new savefuzz::FuzzEntityType();
     Ref<Entity> vehicle = new Entity(nullptr, type, CreateObjectId{});
-    world.vehicle = vehicle;
+    world.object = vehicle;
     Ref<Crater> crater;
     if (data[0] & 1)
       crater = new CraterOnVehicle(VehicleTypes().New("#crateronvehicle"));
@@ -76,15 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QIStrStream in(reinterpret_cast<const char *>(bytes.data()), static_cast<uint32_t>(bytes.size()));
     ParamArchiveLoad ar(in, nullptr, binary);
     if (ar.IsLoaded()) {
-      bool loaded = true;
-      for (int pass = 1; pass <= 2 && loaded; ++pass) {
-        ar.SetPass(pass);
-        loaded = crater->Serialize(ar) == LSOK;
-      }
+      FuzzLoadBothPasses(ar, *crater);
       for (int step = 0; step < 10; ++step) crater->Simulate(0.25f, step % 3);
     }
     crater = nullptr;
-    world.vehicle = nullptr;
+    world.object = nullptr;
     EffectsSourceTypes().Clear();
     ParticleSourceTypes().Clear();
     Pars().Clear();

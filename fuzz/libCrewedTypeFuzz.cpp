@@ -8,19 +8,14 @@
 #include <cstring>
 #include <vector>
 
-#include "El/Evaluator/coreCommands.hpp"
 #include "El/Evaluator/gameState.hpp"
 #include "El/ParamFile/paramFile.hpp"
-#include "El/SimpleExpression/simpleExpression.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
-#include "lib/Engine/engDummy.hpp"
-#include "lib/Entities/vehicleTypes.hpp"
-#include "lib/Objects/shapeBank.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/transportType.hpp"
-#include "tests/lib/Engine/quietFrame.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
 
 namespace {
@@ -77,60 +72,36 @@ const char *const CrewedFuzzSources[] = {"altRadar", "altBaro", "speed", "vertSp
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static EngineDummy *engine = new EngineDummy();
-  static const bool registered = [] {
-    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
-    RegisterSimpleExpressions();
-    return true;
-  }();
-  (void)registered;
-  GEngine = engine;
-  QuietFrame frame;
-  AppFrameFunctions *previousFrame = GFrameFunctions;
-  GFrameFunctions = &frame;
-  VehicleTypes().Clear();
-  Pars().Clear();
-  if (Pars().ParseText(reinterpret_cast<const char *>(data), size, "config.cpp") == LSOK) {
-    VehicleTypes().Init();
-    ParamEntryPtr vehicles = Pars().FindEntry("CfgVehicles");
-    for (int i = 0; vehicles && vehicles->IsClass() && i < vehicles->GetEntryCount(); ++i) {
-      ParamEntryPtr cls = vehicles->GetEntry(i);
-      if (!cls || !cls->IsClass()) continue;
-      Ref<LODShapeWithShadow> model = CrewedFuzzModel();
-      Ref<TransportType> type = new TransportType(cls);
-      type->Load(cls, "");
-      type->SetShape(model);
-      for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
+  return FuzzWithConfigInput(data, size, [&] {
+    ParamEntryPtr cls = FirstFuzzConfigClass("CfgVehicles");
+    if (!cls) return;
+    Ref<LODShapeWithShadow> model = CrewedFuzzModel();
+    Ref<TransportType> type = new TransportType(cls);
+    type->Load(cls, "");
+    type->SetShape(model);
+    for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
 
-      // Paths from the last bytes of the input: a length, then indices
-      // from -2 to 5.
-      FuzzBytes bytes(data + (size > 32 ? size - 32 : 0), size > 32 ? 32 : size);
-      for (int p = 0; p < 8; ++p) {
-        int path[4];
-        const int length = bytes.Byte() % 5;
-        for (int k = 0; k < length; ++k) path[k] = int(bytes.Byte() % 8) - 2;
-        (void)type->GetTurretType(path, length);
-      }
-      {
-        Ref<Transport> vehicle = new Transport(model, type, CreateObjectId{});
-        vehicle->SetFuel(bytes.SmallOrAnyFloat(0.5f));
-        for (const char *name : CrewedFuzzSources)
-          if (Ref<AnimationSource> source = type->CreateAnimationSource(nullptr, name))
-            (void)source->GetPhase(vehicle);
-        (void)type->GetMaxWeaponRange();
-        (void)type->GetThreat(100, 1);
-      }
-      for (int level = 0; level < model->NLevels(); ++level) type->DeinitShapeLevel(level);
-      type->DeinitShape();
-      type->InitShape();
-      type->DeinitShape();
-      break;
+    // Paths from the last bytes of the input: a length, then indices
+    // from -2 to 5.
+    FuzzBytes bytes = FuzzLastBytes(data, size, 32);
+    for (int p = 0; p < 8; ++p) {
+      int path[4];
+      const int length = bytes.Byte() % 5;
+      for (int k = 0; k < length; ++k) path[k] = int(bytes.Byte() % 8) - 2;
+      (void)type->GetTurretType(path, length);
     }
-  }
-  VehicleTypes().Clear();
-  Pars().Clear();
-  // The loaded levels of the model are cached until the cache is cleared.
-  GShapes().ClearCache();
-  GFrameFunctions = previousFrame;
-  return 0;
+    {
+      Ref<Transport> vehicle = new Transport(model, type, CreateObjectId{});
+      vehicle->SetFuel(bytes.SmallOrAnyFloat(0.5f));
+      for (const char *name : CrewedFuzzSources)
+        if (Ref<AnimationSource> source = type->CreateAnimationSource(nullptr, name))
+          (void)source->GetPhase(vehicle);
+      (void)type->GetMaxWeaponRange();
+      (void)type->GetThreat(100, 1);
+    }
+    for (int level = 0; level < model->NLevels(); ++level) type->DeinitShapeLevel(level);
+    type->DeinitShape();
+    type->InitShape();
+    type->DeinitShape();
+  });
 }

@@ -19,6 +19,7 @@
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/destructionEntities.hpp"
@@ -50,12 +51,6 @@ class HouseEffects {
   };
 };
 )";
-
-class EffectsFuzzRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-EffectsFuzzRefuseFiles GEffectsFuzzRefuseFiles;
 
 class EffectsFuzzType : public EntityAIType {
 public:
@@ -97,42 +92,23 @@ void StepEntity(Entity &entity, EffectsFuzzInput &in) {
     entity.Simulate(float(in.Byte() % 8) * 0.25f, SimulationImportance(in.Byte() % 4));
 }
 
-// Every numeric value of the saved text rewritten from the input.
-std::string RewriteValues(const std::string &text, EffectsFuzzInput &in) {
-  static const std::regex value("=[-0-9.e+]+;");
-  std::string out;
-  std::sregex_iterator it(text.begin(), text.end(), value), end;
-  size_t at = 0;
-  for (; it != end; ++it) {
-    out.append(text, at, size_t(it->position()) - at);
-    out += in.Byte() & 1 ? "=" + in.EdgeNumberText() + ";" : it->str();
-    at = size_t(it->position() + it->length());
-  }
-  out.append(text, at, std::string::npos);
-  return out;
-}
-
 template <class T> void LoadAndStep(T &original, EffectsFuzzInput &in) {
-  ParamArchiveSave save(1);
-  if (original.Serialize(save) != LSOK) return;
-  QOStrStream out;
-  if (!save.SaveStream(out)) return;
-  std::string text = RewriteValues(std::string(out.Data(), out.DataSize()), in);
+  std::string text;
+  if (!FuzzSaveText(original, text)) return;
+  text = FuzzRewriteSavedValues(text, in);
   // A key may go missing.
   if (in.Byte() % 5 == 0) text = std::regex_replace(text, std::regex("exploded=[^;]*;"), "");
   QIStrStream stream(text.data(), static_cast<uint32_t>(text.size()));
   ParamArchiveLoad load(stream);
   Ref<T> loaded = new T();
-  if (!load.IsLoaded() || loaded->Serialize(load) != LSOK) return;
-  load.SetPass(2);
-  if (loaded->Serialize(load) != LSOK) return;
+  if (!load.IsLoaded() || !FuzzLoadBothPasses(load, *loaded)) return;
   StepEntity(*loaded, in);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  SetDataNameFunctions(&GEffectsFuzzRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;

@@ -14,6 +14,8 @@
 #include "El/Math/random.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
+#include "fuzz/saveFuzzWorld.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityType.hpp"
@@ -24,21 +26,6 @@
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
-
-class EffectTypesRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-EffectTypesRefuseFiles GEffectTypesRefuseFiles;
-
-class EffectTypesFuzzType : public EntityType {
-public:
-  EffectTypesFuzzType() {
-    _shapeRef = 1;
-    _scope = 1;
-  }
-  bool IsAbstract() const override { return false; }
-};
 
 // A model whose memory level holds the point "impact".
 Ref<LODShapeWithShadow> EffectTypesModel() {
@@ -67,7 +54,7 @@ float EffectTypesValue(RandomGenerator &random) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
-  SetDataNameFunctions(&GEffectTypesRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;
@@ -80,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                            " diffuse[] = {\"1\", \"1\", \"1\"}; }; };\nclass FuzzFx {\n" +
                            body + "\n};\n";
   if (Pars().ParseText(text.c_str(), text.size(), "config.cpp") == LSOK) {
-    Ref<EffectTypesFuzzType> type = new EffectTypesFuzzType();
+    Ref<savefuzz::FuzzEntityType> type = new savefuzz::FuzzEntityType();
     Ref<Entity> entity = new Entity(EffectTypesModel(), type, CreateObjectId{});
     EffectValueContext start(0, std::numeric_limits<float>::quiet_NaN());
     EffectsSource source;

@@ -14,6 +14,8 @@
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
+#include "fuzz/saveFuzzWorld.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityType.hpp"
@@ -38,21 +40,6 @@ class FuzzHit {
 };
 )";
 
-class SaveFuzzRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-SaveFuzzRefuseFiles GSaveFuzzRefuseFiles;
-
-class SaveFuzzType : public EntityType {
-public:
-  SaveFuzzType() {
-    _shapeRef = 1;
-    _scope = 1;
-  }
-  bool IsAbstract() const override { return false; }
-};
-
 class SaveFuzzScene : public AbstractScene {
 public:
   void FlushShadows() override {}
@@ -73,18 +60,11 @@ public:
   AutoArray<LLink<Light>> lights;
 };
 
-// Finds the one entity for every identity.
-class SaveFuzzWorld : public World {
-public:
-  SoftLink<Object> FindObject(const ObjectId &) override { return SoftLink<Object>(entity); }
-  Object *entity = nullptr;
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
-  SetDataNameFunctions(&GSaveFuzzRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;
@@ -97,17 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   GViewDistance = 1000;
   World *previousWorld = GWorld;
   {
-    SaveFuzzWorld world;
+    savefuzz::OneObjectWorld world;
     GWorld = &world;
     Glob().time = 0;
     GRandGen = RandomGenerator(0, 99);
     CrtSRand(1);
     const std::string config = SaveFuzzConfig;
     if (Pars().ParseText(config.c_str(), config.size(), "config.cpp") == LSOK) {
-      Ref<SaveFuzzType> type = new SaveFuzzType();
+      Ref<savefuzz::FuzzEntityType> type = new savefuzz::FuzzEntityType();
       Ref<Entity> entity = new Entity(nullptr, type, CreateObjectId{});
       entity->SetPosition(Vector3P(1, 0, 1));
-      world.entity = entity;
+      world.object = entity;
       EffectsSource source;
       source.Init("FuzzHit", entity, EffectValueContext(0, 0), 1, 1, 1, 1, 1);
       const bool binary = data[0] & 1;
@@ -115,11 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       QIStrStream in(reinterpret_cast<const char *>(bytes.data()), static_cast<uint32_t>(bytes.size()));
       ParamArchiveLoad ar(in, nullptr, binary);
       if (ar.IsLoaded()) {
-        bool loaded = true;
-        for (int pass = 1; pass <= 2 && loaded; ++pass) {
-          ar.SetPass(pass);
-          loaded = source.Serialize(ar) == LSOK;
-        }
+        FuzzLoadBothPasses(ar, source);
         for (int step = 0; step < 10; ++step) (void)source.Simulate(0.5f, step % 4);
       }
     }

@@ -12,6 +12,7 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Buildings/fsm.hpp"
 #include "lib/Entities/attachedOnVehicle.hpp"
 #include "lib/Entities/entity.hpp"
@@ -86,22 +87,6 @@ public:
 const FSMTypeInfo SaveFuzzMachineType("FuzzMachine", [] { return std::unique_ptr<FSM>(new SaveFuzzMachine()); });
 const FSMTypeInfo *SaveFuzzMachine::GetTypeInfo() const { return &SaveFuzzMachineType; }
 
-// Both passes over a subclass, or over the root when name is null.
-void LoadSaveFuzzBothPasses(ParamArchiveLoad &root, const char *name, SerializeClass &object) {
-  for (int pass = 1; pass <= 2; ++pass) {
-    root.SetPass(pass);
-    if (!name) {
-      if (object.Serialize(root) != LSOK) return;
-      continue;
-    }
-    ParamArchive sub;
-    if (!root.OpenSubclass(name, sub)) return;
-    const LSError result = object.Serialize(sub);
-    root.CloseSubclass(sub);
-    if (result != LSOK) return;
-  }
-}
-
 class SaveFuzzFrame : public FrameBase, public SerializeClass {
 public:
   explicit SaveFuzzFrame(Object *vehicle) : follow(*this, vehicle, VZero, Vector3P(0, 0, 1)) {}
@@ -121,11 +106,11 @@ void RunSaveFuzz(ParamArchiveLoad &ar) {
     // The root loads into the first entity; the classes "e1" to "e3" into
     // the others, so that they can name each other.
     const char *names[4] = {nullptr, "e1", "e2", "e3"};
-    for (int i = 0; i < 4; ++i) LoadSaveFuzzBothPasses(ar, names[i], *world.entities[i]);
+    for (int i = 0; i < 4; ++i) FuzzLoadBothPasses(ar, *world.entities[i], names[i]);
     Ref<EntityAnimator> animator = new EntityAnimator(world.entities[1]);
-    LoadSaveFuzzBothPasses(ar, "animator", *animator);
+    FuzzLoadBothPasses(ar, *animator, "animator");
     SaveFuzzFrame frame(world.entities[2]);
-    LoadSaveFuzzBothPasses(ar, "frame", frame);
+    FuzzLoadBothPasses(ar, frame, "frame");
     for (int i = 0; i < 4; ++i) {
       world.entities[i]->SimulateAttached(0.1f);
       world.entities[i]->SimulateAI(0.1f, 0);
@@ -142,14 +127,14 @@ void RunSaveFuzz(ParamArchiveLoad &ar) {
   if (ar.OpenSubclass("fsm", fsmClass)) {
     if (std::unique_ptr<FSM> machine = FSM::CreateObject(fsmClass)) {
       ar.CloseSubclass(fsmClass);
-      LoadSaveFuzzBothPasses(ar, "fsm", *machine);
+      FuzzLoadBothPasses(ar, *machine, "fsm");
       for (int i = 0; i < 4 && !machine->Update(&calls); ++i) machine->Refresh(&calls);
     } else {
       ar.CloseSubclass(fsmClass);
     }
   }
   SaveFuzzMachine coded;
-  LoadSaveFuzzBothPasses(ar, "coded", coded);
+  FuzzLoadBothPasses(ar, coded, "coded");
   coded.Enter(&calls);
   (void)coded.GetTimeOut();
   (void)coded.TimedOut();

@@ -11,6 +11,7 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/engDummy.hpp"
@@ -22,12 +23,6 @@
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
-class GeographyRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-GeographyRefuseFiles GGeographyRefuseFiles;
-
 constexpr int GeoFuzzRange = 16, GeoFuzzTerrain = 32, GeoFuzzModels = 8;
 constexpr float GeoFuzzSquare = 50.0f;
 const char *const GeoFuzzClasses[GeoFuzzModels] = {"road", "forest", "treehard", "bushsoft", "house", "church", "", "treesoft"};
@@ -121,7 +116,7 @@ void GeoFuzzRun(EngineDummy &engine, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  SetDataNameFunctions(&GGeographyRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;

@@ -8,22 +8,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 
-#include "El/ParamFile/paramFile.hpp"
-#include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
-#include "lib/Engine/engDummy.hpp"
-#include "lib/Engine/paramFileExt.hpp"
-#include "lib/Entities/entityMessages.hpp"
-#include "lib/Network/networkManager.hpp"
+#include "fuzz/vehicleMessageRounds.hpp"
 #include "lib/AirVehicles/helicopter.hpp"
 #include "lib/AirVehicles/helicopterTransfer.hpp"
 #include "lib/AirVehicles/helicopterType.hpp"
-#include "lib/World/glob.hpp"
-#include "lib/World/world.hpp"
-#include "tests/lib/Engine/quietFrame.hpp"
+#include "lib/Entities/entityMessages.hpp"
+#include "lib/Network/networkManager.hpp"
 
 namespace {
 
@@ -37,13 +30,10 @@ class CfgVehicles {
 };
 )";
 
-// The type has no model to take a mass from: the helicopter's mass is
-// fixed. Its wishes are open to the checks.
-class HeliMessagesFuzzHeli : public HelicopterAuto {
+// The helicopter's wishes are open to the checks.
+class HeliMessagesFuzzHeli : public FixedMassVehicle<HelicopterAuto, 5000> {
 public:
-  using HelicopterAuto::HelicopterAuto;
-  float GetMass() const override { return 5000.0f; }
-  float GetInvMass() const override { return 1.0f / 5000.0f; }
+  using FixedMassVehicle::FixedMassVehicle;
   bool Finite() const {
     const float values[] = {_rotorSpeed,      _rotorSpeedWanted, _mainRotor,    _mainRotorWanted,
                             _backRotorWanted, _cyclicForwardWanted, _cyclicAsideWanted, _rotorDiveWanted,
@@ -63,88 +53,58 @@ public:
   int32_t clientState = 10;
 };
 
-float HeliMessagesFuzzFloat(FuzzBytes &in) { return in.SmallOrAnyFloat(0.125f); }
+void HeliMessagesFuzzFill(FuzzBytes &in, NetworkMessage &message) {
+  if (auto *c = dynamic_cast<NetworkMessageCreateHelicopter *>(&message)) c->rotorSpeed = FuzzVehicleFloat(in);
+  if (auto *u = dynamic_cast<NetworkMessageUpdateHelicopter *>(&message)) {
+    u->rotorSpeedWanted = FuzzVehicleFloat(in);
+    u->state = in.Byte() % 2 ? int32_t(in.Byte() % 6) : in.Int();
+    u->pilotHeight = FuzzVehicleFloat(in);
+    u->pilotSpeed = FuzzSmallOrAnyVector(in, 0.125f);
+    u->stopMode = in.Byte() % 2 ? int32_t(in.Byte() % 5) : in.Int();
+    u->stopResult = in.Byte() % 2 ? int32_t(in.Byte() % 4) : in.Int();
+    u->stopPosition = FuzzSmallOrAnyVector(in, 0.125f);
+    const uint8_t flags = in.Byte();
+    u->pilotSpeedHelper = flags & 1;
+    u->pilotHeightHelper = flags & 2;
+    u->pilotDirHelper = flags & 4;
+    u->pilotGear = flags & 8;
+    u->hoveringAutopilot = flags & 16;
+    u->fuel = FuzzVehicleFloat(in);
+  }
+  FuzzVehiclePositionItems(in, message);
+  if (auto *h = dynamic_cast<NetworkMessageUpdatePositionHelicopter *>(&message)) {
+    float *const wishes[] = {&h->backRotorWanted, &h->mainRotorWanted, &h->cyclicForwardWanted,
+                             &h->cyclicAsideWanted, &h->rotorDiveWanted, &h->bankWanted,
+                             &h->diveWanted, &h->pilotHeading, &h->pilotDive};
+    for (float *wish : wishes) *wish = FuzzVehicleFloat(in);
+  }
+}
 
 void HeliMessagesFuzzRun(FuzzBytes &in) {
-  World world;
-  World *previousWorld = GWorld;
-  GWorld = &world;
-  {
-    HeliMessagesFuzzNetwork network;
-    NetworkManager *previousNetwork = NetworkManager::SetInstance(&network);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "FuzzHeli";
-    Ref<HelicopterType> type = new HelicopterType(cls);
-    type->Load(cls, "");
-    Ref<HeliMessagesFuzzHeli> owner = new HeliMessagesFuzzHeli(type, nullptr, true);
-    Ref<HeliMessagesFuzzHeli> remote = new HeliMessagesFuzzHeli(type, nullptr, true);
-    owner->SetFuel(50);
-    remote->SetFuel(50);
-    remote->SetLocal(false);
-    remote->SetNetworkId(NetworkId{1, 1});
-
-    const int32_t contexts[] = {NMTCreateHelicopter, NMTUpdateHelicopter, NMTUpdatePositionHelicopter};
-    const NetworkMessageClass classes[] = {NMCCreate, NMCUpdateGeneric, NMCUpdatePosition};
-    const int32_t others[] = {NMTUpdateObject,     NMTUpdateTransport,  NMTCreateVehicle,
-                              NMTUpdatePositionVehicle, NMTCreateHelicopter, NMTUpdateHelicopter,
-                              NMTUpdatePositionHelicopter};
-    for (int round = 0; round < 4 && in.More(); ++round) {
-      const int kind = in.Byte() % 3;
-      const int32_t formatType = contexts[kind];
-      const NetworkMessageClass messageClass = classes[kind];
-      network.clientState = in.Byte() % 12;
-      // Mostly the context's own class, filled as an owner sends it.
-      const int32_t messageType = in.Byte() % 4 == 0 ? others[in.Byte() % 7] : formatType;
-      const NetworkMessageFormat *format = GetNetworkMessageFormat(formatType);
-      std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(messageType);
-      if (!format || !message) continue;
-      if (messageType == formatType) {
-        NetworkMessageContext send(message.get(), format, messageClass, true);
-        (void)owner->TransferMsg(send);
-      }
-      if (auto *c = dynamic_cast<NetworkMessageCreateHelicopter *>(message.get()))
-        c->rotorSpeed = HeliMessagesFuzzFloat(in);
-      if (auto *u = dynamic_cast<NetworkMessageUpdateHelicopter *>(message.get())) {
-        u->rotorSpeedWanted = HeliMessagesFuzzFloat(in);
-        u->state = in.Byte() % 2 ? int32_t(in.Byte() % 6) : in.Int();
-        u->pilotHeight = HeliMessagesFuzzFloat(in);
-        u->pilotSpeed = FuzzSmallOrAnyVector(in, 0.125f);
-        u->stopMode = in.Byte() % 2 ? int32_t(in.Byte() % 5) : in.Int();
-        u->stopResult = in.Byte() % 2 ? int32_t(in.Byte() % 4) : in.Int();
-        u->stopPosition = FuzzSmallOrAnyVector(in, 0.125f);
-        const uint8_t flags = in.Byte();
-        u->pilotSpeedHelper = flags & 1;
-        u->pilotHeightHelper = flags & 2;
-        u->pilotDirHelper = flags & 4;
-        u->pilotGear = flags & 8;
-        u->hoveringAutopilot = flags & 16;
-        u->fuel = HeliMessagesFuzzFloat(in);
-      }
-      if (auto *p = dynamic_cast<NetworkMessageUpdatePositionVehicle *>(message.get())) {
-        p->position = FuzzSmallOrAnyVector(in, 0.125f);
-        p->speed = FuzzSmallOrAnyVector(in, 0.125f);
-        p->angVelocity = FuzzSmallOrAnyVector(in, 0.125f);
-        p->prec = in.Int();
-      }
-      if (auto *h = dynamic_cast<NetworkMessageUpdatePositionHelicopter *>(message.get())) {
-        float *const wishes[] = {&h->backRotorWanted, &h->mainRotorWanted, &h->cyclicForwardWanted,
-                                 &h->cyclicAsideWanted, &h->rotorDiveWanted, &h->bankWanted,
-                                 &h->diveWanted, &h->pilotHeading, &h->pilotDive};
-        for (float *wish : wishes) *wish = HeliMessagesFuzzFloat(in);
-      }
-      NetworkMessageContext receive(message.get(), format, messageClass, false);
-      receive.SetInitialUpdate(in.Byte() & 1);
-      (void)remote->TransferMsg(receive);
-      NetworkMessageContext error(message.get(), format, messageClass, false);
-      (void)remote->CalculateError(error);
-      (void)message->CalculateError(*message);
-    }
-    // Whatever was refused, what a step follows is finite and in range.
-    if (!remote->Finite()) std::abort();
-    remote->Simulate(0.05f, SimulationImportance(0));
-    if (!remote->Position().IsFinite() || !remote->Orientation().Direction().IsFinite()) std::abort();
-    NetworkManager::SetInstance(previousNetwork);
-  }
-  GWorld = previousWorld;
+  // Both vehicles are made in full (the last argument of their constructor).
+  WithRemoteVehiclePair<HeliMessagesFuzzHeli, HelicopterType, HeliMessagesFuzzNetwork>(
+      "FuzzHeli", 50,
+      [&](HeliMessagesFuzzHeli &owner, HeliMessagesFuzzHeli &remote, HeliMessagesFuzzNetwork &network) {
+        // Each round is received in a client state of its own, as a first
+        // update or not.
+        FuzzVehicleMessageRounds(
+            in, owner, remote,
+            {{NMTCreateHelicopter, NMCCreate},
+             {NMTUpdateHelicopter, NMCUpdateGeneric},
+             {NMTUpdatePositionHelicopter, NMCUpdatePosition}},
+            {NMTUpdateObject, NMTUpdateTransport, NMTCreateVehicle, NMTUpdatePositionVehicle, NMTCreateHelicopter,
+             NMTUpdateHelicopter, NMTUpdatePositionHelicopter},
+            [&](NetworkMessage &message, NetworkMessageContext &receive) {
+              HeliMessagesFuzzFill(in, message);
+              receive.SetInitialUpdate(in.Byte() & 1);
+            },
+            [&](const FuzzMessageContext &) { network.clientState = in.Byte() % 12; });
+        // Whatever was refused, what a step follows is finite and in range.
+        if (!remote.Finite()) std::abort();
+        remote.Simulate(0.05f, SimulationImportance(0));
+        if (!remote.Position().IsFinite() || !remote.Orientation().Direction().IsFinite()) std::abort();
+      },
+      true);
 }
 
 } // namespace

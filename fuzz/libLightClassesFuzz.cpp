@@ -9,6 +9,7 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Engine/tlMaterial.hpp"
@@ -22,12 +23,6 @@
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
-class LightClassesRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-LightClassesRefuseFiles GLightClassesRefuseFiles;
-
 // A small generator seeded from the input, for the points and angles.
 class LightFuzzRandom {
 public:
@@ -60,7 +55,7 @@ void ProbeLight(const Light &light, LightFuzzRandom &random) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  SetDataNameFunctions(&GLightClassesRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;

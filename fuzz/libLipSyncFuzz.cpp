@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Es/Framework/appFrame.hpp"
-#include "Es/Platform/files.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Soldiers/head.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 #include "tests/lib/World/recordingSound.hpp"
@@ -18,22 +18,6 @@ testsupport::TempDir &LipFuzzFolder() {
   return folder;
 }
 
-// The working folder is the target's own while an input runs.
-class LipFuzzWorkingFolder {
-public:
-  LipFuzzWorkingFolder() : _previous(Platform::CurrentFolder()) {
-    if (!Platform::SetCurrentFolder(LipFuzzFolder().Path().string())) __builtin_trap();
-  }
-  ~LipFuzzWorkingFolder() {
-    if (!Platform::SetCurrentFolder(_previous)) __builtin_trap();
-  }
-  LipFuzzWorkingFolder(const LipFuzzWorkingFolder &) = delete;
-  LipFuzzWorkingFolder &operator=(const LipFuzzWorkingFolder &) = delete;
-
-private:
-  std::string _previous;
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -41,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;
   {
-    LipFuzzWorkingFolder folder;
+    FuzzWorkingFolder folder(LipFuzzFolder().Path().string());
     LipFuzzFolder().Write("speech.lip", std::string(reinterpret_cast<const char *>(data), size));
     static const HeadType type;
     static Head head(type, nullptr, "");

@@ -9,6 +9,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/magazine.hpp"
@@ -17,12 +18,6 @@
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
-
-class MagazineMessagesRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-MagazineMessagesRefuseFiles GMagazineMessagesRefuseFiles;
 
 constexpr const char *MagazineMessagesConfig =
     "class CfgAmmo { class Round { simulation = \"shotBullet\"; }; };\n"
@@ -46,7 +41,7 @@ RString MagazineMessageTypeName(FuzzBytes &in) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  SetDataNameFunctions(&GMagazineMessagesRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;

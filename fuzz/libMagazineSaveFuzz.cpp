@@ -12,6 +12,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/magazine.hpp"
@@ -21,12 +22,6 @@
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
-
-class MagazineSaveRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-MagazineSaveRefuseFiles GMagazineSaveRefuseFiles;
 
 constexpr const char *MagazineSaveConfig =
     "class CfgAmmo { class Round { simulation = \"shotBullet\"; hit = 5; }; };\n"
@@ -55,7 +50,7 @@ void MagazineSaveAgain(MagazineSaveHolder &holder, int32_t version) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  SetDataNameFunctions(&GMagazineSaveRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;

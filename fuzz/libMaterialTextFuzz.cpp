@@ -5,19 +5,12 @@
 #include <cstdint>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 
-namespace {
-class RefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-RefuseFiles GRefuseFiles;
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  SetDataNameFunctions(&GRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   {
     ParamFile file;
     if (file.ParseText(reinterpret_cast<const char *>(data), size, "fuzz.qzmat") != LSOK) return 0;

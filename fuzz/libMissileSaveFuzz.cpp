@@ -18,6 +18,8 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
 #include "El/SimpleExpression/simpleExpression.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
+#include "fuzz/saveFuzzWorld.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/ammoType.hpp"
@@ -51,21 +53,6 @@ constexpr const char *MissileSaveAmmoText =
     "sideAirFriction = 0.5; effectsMissile = \"MissileFuzzFx\"; };\n"
     "class Unpowered { simulation = \"shotRocket\"; timeToLive = 20; thrustTime = 0; maneuvrability = 1; "
     "trackOversteer = 1; maxControlRange = 3000; sideAirFriction = 2; };\n";
-
-class MissileSaveRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-MissileSaveRefuseFiles GMissileSaveRefuseFiles;
-
-class MissileSaveType : public EntityType {
-public:
-  MissileSaveType() {
-    _shapeRef = 1;
-    _scope = 1;
-  }
-  bool IsAbstract() const override { return false; }
-};
 
 // The target: it takes locks and moves aside.
 class MissileSaveTarget : public Entity {
@@ -130,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static QuietFrame quiet;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &quiet;
-  SetDataNameFunctions(&GMissileSaveRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
   RegisterSimpleExpressions();
   World *previousWorld = GWorld;
@@ -160,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
           ParamEntryPtr cls = Pars().FindEntry(names[(data[0] >> 1) & 3]);
           Ref<AmmoType> type = new AmmoType(cls);
           type->Load(cls, "");
-          Ref<MissileSaveType> targetType = new MissileSaveType();
+          Ref<savefuzz::FuzzEntityType> targetType = new savefuzz::FuzzEntityType();
           Ref<MissileSaveTarget> target = new MissileSaveTarget(nullptr, targetType, CreateObjectId{});
           target->SetPosition(Vector3P(20, 30, 150));
           target->SetSpeed(Vector3P(-5, 0, 0));

@@ -15,7 +15,7 @@
 #include "fuzz/fuzzBytes.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
 #include "fuzz/motorcycleFuzzConfig.hpp"
-#include "fuzz/tankOrCarMessagesFuzz.hpp"
+#include "fuzz/vehicleMessageRounds.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/GroundVehicles/motorcycle.hpp"
@@ -26,7 +26,8 @@
 namespace {
 
 void MotoMessagesFuzzRun(FuzzBytes &in) {
-  WithRemoteVehiclePair<Motorcycle, MotorcycleType, 200>("FuzzBike", 20, [&](Motorcycle &owner, Motorcycle &remote) {
+  using Bike = FixedMassVehicle<Motorcycle, 200>;
+  WithRemoteVehiclePair<Bike, MotorcycleType>("FuzzBike", 20, [&](Motorcycle &owner, Motorcycle &remote) {
     const auto fillOwn = [&](NetworkMessage &message) {
       if (auto *c = dynamic_cast<NetworkMessageUpdateMotorcycle *>(&message)) {
         c->plateNumber = FuzzPlateText(in);

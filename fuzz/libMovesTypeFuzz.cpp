@@ -15,45 +15,38 @@
 #include <string>
 
 #include "El/ParamFile/paramFile.hpp"
-#include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
-#include "Es/Platform/files.hpp"
-#include "Es/Platform/knownFolders.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Animation/rtAnimation.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Soldiers/movesType.hpp"
 #include "lib/Soldiers/movesTypeMan.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 #include "tests/support/rtmWriter.hpp"
+#include "tests/support/tempDir.hpp"
 
 namespace {
 
-// The working folder of the run, with its one animation file.
-void PrepareMovesFuzzFolder() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  std::string folder;
-  if (!Platform::GetTemporaryFolder(folder)) folder = "/tmp";
-  folder += "/moves-type-fuzz";
-  (void)Platform::CreateFolders(folder + "/anim");
-  (void)Platform::SetCurrentFolder(folder);
-  testsupport::RtmFile file;
-  file.step[2] = 1.5f;
-  file.boneNames = {"pelvis", "spine"};
-  for (int p = 0; p < 3; ++p) {
-    testsupport::RtmPhase phase;
-    phase.time = float(p) / 2.0f;
-    for (const char *bone : {"pelvis", "spine"})
-      phase.bones.push_back(testsupport::RtmBoneTransform{bone, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0.75f * float(p)}});
-    file.phases.push_back(phase);
-  }
-  const std::string bytes = testsupport::WriteRtm(file);
-  QOFStream out;
-  out.SetDirect(true);
-  out.Open("anim/walk.rtm");
-  out.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  out.Close();
+// The working folder of the runs, with its one animation file; made once and
+// removed at exit.
+const std::string &MovesFuzzFolder() {
+  static testsupport::TempDir folder;
+  static const std::string path = [] {
+    testsupport::RtmFile file;
+    file.step[2] = 1.5f;
+    file.boneNames = {"pelvis", "spine"};
+    for (int p = 0; p < 3; ++p) {
+      testsupport::RtmPhase phase;
+      phase.time = float(p) / 2.0f;
+      for (const char *bone : {"pelvis", "spine"})
+        phase.bones.push_back(
+            testsupport::RtmBoneTransform{bone, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0.75f * float(p)}});
+      file.phases.push_back(phase);
+    }
+    folder.Write("anim/walk.rtm", testsupport::WriteRtm(file));
+    return folder.Path().string();
+  }();
+  return path;
 }
 
 void ExerciseMovesType(MovesTypeBase &type) {
@@ -84,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;
-  PrepareMovesFuzzFolder();
+  FuzzWorkingFolder folder(MovesFuzzFolder());
   if (Pars().ParseText(reinterpret_cast<const char *>(data), size, "config.cpp") == LSOK &&
       Pars().FindEntryNoInheritance("FuzzMoves")) {
     MovesTypeBank bank;

@@ -17,6 +17,7 @@
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Entities/destructionEntities.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
@@ -27,12 +28,6 @@
 #include "tests/lib/Scene/sceneDouble.hpp"
 
 namespace {
-
-class DestructedFuzzRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-DestructedFuzzRefuseFiles GDestructedFuzzRefuseFiles;
 
 // The world finds the house by its object id; the network by id 7.
 class DestructedFuzzWorld : public World {
@@ -65,7 +60,7 @@ void StepCollapse(ObjectDestructed &collapse) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  SetDataNameFunctions(&GDestructedFuzzRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;
@@ -98,21 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       }
     } else {
       Ref<ObjectDestructed> original = new ObjectDestructed(in.Byte() & 1 ? &house : nullptr, 2);
-      ParamArchiveSave save(1);
-      if (original->Serialize(save) == LSOK) {
-        QOStrStream out;
-        if (save.SaveStream(out)) {
-          std::string text(out.Data(), out.DataSize());
-          text = std::regex_replace(text, std::regex("anim=[^;]*;"), "anim=" + in.EdgeNumberText() + ";");
-          text = std::regex_replace(text, std::regex("destSpeed=[^;]*;"), "destSpeed=" + in.EdgeNumberText() + ";");
-          QIStrStream stream(text.data(), static_cast<uint32_t>(text.size()));
-          ParamArchiveLoad load(stream);
-          Ref<ObjectDestructed> loaded = new ObjectDestructed();
-          if (load.IsLoaded() && loaded->Serialize(load) == LSOK) {
-            load.SetPass(2);
-            if (loaded->Serialize(load) == LSOK) StepCollapse(*loaded);
-          }
-        }
+      std::string text;
+      if (FuzzSaveText(*original, text)) {
+        text = std::regex_replace(text, std::regex("anim=[^;]*;"), "anim=" + in.EdgeNumberText() + ";");
+        text = std::regex_replace(text, std::regex("destSpeed=[^;]*;"), "destSpeed=" + in.EdgeNumberText() + ";");
+        QIStrStream stream(text.data(), static_cast<uint32_t>(text.size()));
+        ParamArchiveLoad load(stream);
+        Ref<ObjectDestructed> loaded = new ObjectDestructed();
+        if (load.IsLoaded() && FuzzLoadBothPasses(load, *loaded)) StepCollapse(*loaded);
       }
     }
     world.Clear();

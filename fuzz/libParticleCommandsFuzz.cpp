@@ -15,8 +15,8 @@
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/Evaluator/gameState.hpp"
 #include "Es/Framework/appFrame.hpp"
-#include "Es/Platform/files.hpp"
 #include "fuzz/fuzzBytes.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/particleCommands.hpp"
 #include "lib/Entities/entityAI.hpp"
@@ -48,22 +48,6 @@ const std::string &ParticleFuzzFolder() {
   }();
   return path;
 }
-
-// The models' folder is the working folder while an input runs.
-class ParticleFuzzWorkingFolder {
-public:
-  ParticleFuzzWorkingFolder() : _previous(Platform::CurrentFolder()) {
-    if (!Platform::SetCurrentFolder(ParticleFuzzFolder())) __builtin_trap();
-  }
-  ~ParticleFuzzWorkingFolder() {
-    if (!Platform::SetCurrentFolder(_previous)) __builtin_trap();
-  }
-  ParticleFuzzWorkingFolder(const ParticleFuzzWorkingFolder &) = delete;
-  ParticleFuzzWorkingFolder &operator=(const ParticleFuzzWorkingFolder &) = delete;
-
-private:
-  std::string _previous;
-};
 
 class ParticleFuzzType : public EntityAIType {
 public:
@@ -216,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return s;
   }();
   {
-    ParticleFuzzWorkingFolder folder;
+    FuzzWorkingFolder folder(ParticleFuzzFolder());
     World world;
     World *previousWorld = GWorld;
     GWorld = &world;

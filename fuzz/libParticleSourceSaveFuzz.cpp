@@ -11,6 +11,7 @@
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
+#include "fuzz/saveFuzzWorld.hpp"
 #include "lib/Entities/entityType.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/Shape/shape.hpp"
@@ -20,16 +21,6 @@
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
-
-class ParticleFuzzType : public EntityType {
-public:
-  ParticleFuzzType() {
-    _shapeRef = 1;
-    _scope = 1;
-    _name = "FuzzParticles";
-  }
-  bool IsAbstract() const override { return false; }
-};
 
 // A scene with the camera at the origin, for the emission's distance test.
 class ParticleFuzzScene : public AbstractScene {
@@ -90,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   {
     World world;
     GWorld = &world;
-    Ref<ParticleFuzzType> type = new ParticleFuzzType();
+    Ref<savefuzz::FuzzEntityType> type = new savefuzz::FuzzEntityType("FuzzParticles");
     world.SetCloudletType(type);
     Glob().time = 0;
     GRandGen = RandomGenerator(0, 99);

@@ -14,6 +14,8 @@
 #include "El/Math/random.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
+#include "fuzz/saveFuzzWorld.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/effectValues.hpp"
@@ -23,21 +25,6 @@
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
-
-class ParticleTypesRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-ParticleTypesRefuseFiles GParticleTypesRefuseFiles;
-
-class ParticleTypesFuzzType : public EntityType {
-public:
-  ParticleTypesFuzzType() {
-    _shapeRef = 1;
-    _scope = 1;
-  }
-  bool IsAbstract() const override { return false; }
-};
 
 // A context of the kind whose values come from the generator: mostly
 // small numbers, sometimes NaN, an infinity or a huge value.
@@ -57,7 +44,7 @@ EffectValueContext RandomValues(int kind, RandomGenerator &random) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
-  SetDataNameFunctions(&GParticleTypesRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;
@@ -67,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string body(reinterpret_cast<const char *>(data + 1), size - 1);
   const std::string text = "class CfgCloudlets {\nclass Fx {\n" + body + "\n};\n};\n";
   if (Pars().ParseText(text.c_str(), text.size(), "config.cpp") == LSOK) {
-    Ref<ParticleTypesFuzzType> type = new ParticleTypesFuzzType();
+    Ref<savefuzz::FuzzEntityType> type = new savefuzz::FuzzEntityType();
     Ref<Entity> owner = new Entity(nullptr, type, CreateObjectId{});
     for (int kind = 0; kind < EffectValueContext::KindCount; ++kind) {
       CParticleSourceBase source;

@@ -9,6 +9,7 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/AI/aiRadio.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
@@ -33,10 +34,7 @@ void ScriptRadioFuzzUse(RadioMessage &message) {
 }
 
 void ScriptRadioFuzzLoad(ParamArchiveLoad &ar, RadioMessage &message) {
-  for (int pass = 1; pass <= 2; ++pass) {
-    ar.SetPass(pass);
-    if (message.Serialize(ar) != LSOK) break;
-  }
+  FuzzLoadBothPasses(ar, message);
   ScriptRadioFuzzUse(message);
 }
 

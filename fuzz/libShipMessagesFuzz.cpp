@@ -14,7 +14,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
-#include "fuzz/tankOrCarMessagesFuzz.hpp"
+#include "fuzz/vehicleMessageRounds.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/GroundVehicles/ship.hpp"
@@ -37,7 +37,8 @@ class CfgVehicles {
 )";
 
 void ShipMessagesFuzzRun(FuzzBytes &in) {
-  WithRemoteVehiclePair<ShipWithAI, ShipType, 2000>("FuzzBoat", 50, [&](ShipWithAI &owner, ShipWithAI &remote) {
+  using Boat = FixedMassVehicle<ShipWithAI, 2000>;
+  WithRemoteVehiclePair<Boat, ShipType>("FuzzBoat", 50, [&](ShipWithAI &owner, ShipWithAI &remote) {
     const auto fillOwn = [&](NetworkMessage &message) {
       if (auto *s = dynamic_cast<NetworkMessageUpdateShip *>(&message)) {
         s->thrustLWanted = FuzzVehicleFloat(in);

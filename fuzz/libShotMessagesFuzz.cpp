@@ -12,6 +12,8 @@
 #include "El/Math/random.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
+#include "fuzz/saveFuzzWorld.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/ammoType.hpp"
@@ -45,12 +47,6 @@ class CfgAmmo {
 constexpr const char *ShotMessagesFuzzNames[] = {"Lob",  "Round", "Dart", "Glow",    "Puff", "Fuse",
                                                  "Charge", "Trap", "Odd",  "Box", "#crater", ""};
 
-class ShotMessagesFuzzRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-ShotMessagesFuzzRefuseFiles GShotMessagesFuzzRefuseFiles;
-
 // The one parent the network knows, as 1:1.
 class ShotMessagesFuzzNetwork : public NetworkManager {
 public:
@@ -58,22 +54,10 @@ public:
   Object *parent = nullptr;
 };
 
-class ShotMessagesFuzzType : public EntityType {
-public:
-  ShotMessagesFuzzType() {
-    _shapeRef = 1;
-    _scope = 1;
-  }
-  bool IsAbstract() const override { return false; }
-};
-
 class ShotMessagesFuzzInput : public FuzzBytes {
 public:
   using FuzzBytes::FuzzBytes;
-  Vector3P Vector() {
-    const float x = EdgeFloat(), y = EdgeFloat();
-    return Vector3P(x, y, EdgeFloat());
-  }
+  Vector3P Vector() { return FuzzEdgeVector(*this); }
   Matrix3P Orientation() {
     Matrix3P m = M3Identity;
     switch (Byte() % 3) {
@@ -98,7 +82,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
-  SetDataNameFunctions(&GShotMessagesFuzzRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;
@@ -112,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     GWorld = &world;
     Glob().time = 0;
     GRandGen = RandomGenerator(0, 5);
-    Ref<ShotMessagesFuzzType> parentType = new ShotMessagesFuzzType();
+    Ref<savefuzz::FuzzEntityType> parentType = new savefuzz::FuzzEntityType();
     Ref<Entity> parent = new Entity(nullptr, parentType, CreateObjectId{});
     network.parent = parent;
     ShotMessagesFuzzInput in(data, size);

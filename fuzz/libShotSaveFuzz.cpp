@@ -10,6 +10,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Shots/shot.hpp"
 #include "lib/World/glob.hpp"
@@ -19,13 +20,6 @@
 namespace {
 
 constexpr const char *ShotFuzzAmmoText = "class Round { simulation = \"shotShell\"; timeToLive = 5; };\n";
-
-void LoadShotFuzzBothPasses(ParamArchiveLoad &ar, Shot &shot) {
-  for (int pass = 1; pass <= 2; ++pass) {
-    ar.SetPass(pass);
-    if (shot.Serialize(ar) != LSOK) return;
-  }
-}
 
 } // namespace
 
@@ -60,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         case 5: shot = new PipeBomb(nullptr, type); break;
         default: shot = new Mine(nullptr, type); break;
         }
-        LoadShotFuzzBothPasses(ar, *shot);
+        FuzzLoadBothPasses(ar, *shot);
         for (int step = 0; step < 10; ++step) shot->Simulate(0.1f, 0);
         shot->CleanUp();
       }

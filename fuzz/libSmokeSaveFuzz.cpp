@@ -9,6 +9,8 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
+#include "fuzz/saveFuzzWorld.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Entities/entityType.hpp"
@@ -19,16 +21,6 @@
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
-
-class SmokeFuzzType : public EntityType {
-public:
-  SmokeFuzzType() {
-    _shapeRef = 1;
-    _scope = 1;
-    _name = "FuzzSmoke";
-  }
-  bool IsAbstract() const override { return false; }
-};
 
 // A quad level whose only section shows a four-frame animated texture.
 Ref<LODShapeWithShadow> SmokeFuzzModel(AbstractTextBank *bank, Ref<AnimatedTexture> &group,
@@ -54,17 +46,6 @@ Ref<LODShapeWithShadow> SmokeFuzzModel(AbstractTextBank *bank, Ref<AnimatedTextu
   Ref<LODShapeWithShadow> model = new LODShapeWithShadow();
   model->AddShape(level, 1);
   return model;
-}
-
-void LoadSmokeFuzzBothPasses(ParamArchiveLoad &ar, const char *name, Smoke &smoke) {
-  for (int pass = 1; pass <= 2; ++pass) {
-    ar.SetPass(pass);
-    ParamArchive sub;
-    if (!ar.OpenSubclass(name, sub)) return;
-    const LSError result = smoke.Serialize(sub);
-    ar.CloseSubclass(sub);
-    if (result != LSOK) return;
-  }
 }
 
 void StepAndAnimate(Smoke &smoke) {
@@ -93,15 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QIStrStream in(reinterpret_cast<const char *>(bytes.data()), static_cast<uint32_t>(bytes.size()));
     ParamArchiveLoad ar(in, nullptr, binary);
     if (ar.IsLoaded()) {
-      Ref<SmokeFuzzType> type = new SmokeFuzzType();
+      Ref<savefuzz::FuzzEntityType> type = new savefuzz::FuzzEntityType("FuzzSmoke");
       Ref<AnimatedTexture> group;
       std::vector<Ref<Texture>> frames;
       Ref<LODShapeWithShadow> model = SmokeFuzzModel(engine.TextBank(), group, frames);
       Ref<Smoke> smoke = new Smoke(model, type, 0.5f, 0);
-      LoadSmokeFuzzBothPasses(ar, "smoke", *smoke);
+      FuzzLoadBothPasses(ar, *smoke, "smoke");
       StepAndAnimate(*smoke);
       Ref<Slop> slop = new Slop(model, type, MIdentity, 180, 1);
-      LoadSmokeFuzzBothPasses(ar, "slop", *slop);
+      FuzzLoadBothPasses(ar, *slop, "slop");
       StepAndAnimate(*slop);
       for (Ref<Texture> &f : frames) f->SetAnimation(nullptr);
     }

@@ -7,6 +7,7 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Landscape/landscape.hpp"
@@ -15,16 +16,11 @@
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
-class SoundSourcesRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-SoundSourcesRefuseFiles GSoundSourcesRefuseFiles;
 constexpr int SoundFuzzRange = 16;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  SetDataNameFunctions(&GSoundSourcesRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;

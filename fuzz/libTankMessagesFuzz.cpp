@@ -12,7 +12,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
-#include "fuzz/tankOrCarMessagesFuzz.hpp"
+#include "fuzz/vehicleMessageRounds.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/GroundVehicles/tankControl.hpp"
@@ -33,7 +33,8 @@ class CfgVehicles {
 )";
 
 void TankMessagesFuzzRun(FuzzBytes &in) {
-  WithRemoteVehiclePair<TankWithAI, TankType, 40000>("FuzzTank", 50, [&](TankWithAI &owner, TankWithAI &remote) {
+  using Tank = FixedMassVehicle<TankWithAI, 40000>;
+  WithRemoteVehiclePair<Tank, TankType>("FuzzTank", 50, [&](TankWithAI &owner, TankWithAI &remote) {
     const auto fillOwn = [&](NetworkMessage &message) {
       if (auto *t = dynamic_cast<NetworkMessageUpdatePositionTank *>(&message)) {
         t->rpmWanted = FuzzVehicleFloat(in);

@@ -10,6 +10,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Framework/errorCapture.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Objects/shapeBank.hpp"
@@ -17,12 +18,6 @@
 #include "lib/Entities/vehicleTypes.hpp"
 
 namespace {
-class VehicleTypesRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-VehicleTypesRefuseFiles GVehicleTypesRefuseFiles;
-
 // Drops every line; errors still reach the innermost capture scope.
 class VehicleTypesFuzzFrame : public QuietFrame {
 public:
@@ -44,7 +39,7 @@ void AskAIType(const EntityType *type) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  SetDataNameFunctions(&GVehicleTypesRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   VehicleTypesFuzzFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;

@@ -12,6 +12,7 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Entities/weaponObject.hpp"
 #include "lib/Entities/weaponTypes.hpp"
@@ -20,12 +21,6 @@
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
-
-class WeaponModelsRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-WeaponModelsRefuseFiles GWeaponModelsRefuseFiles;
 
 // A level of the points, each its own named selection.
 Ref<Shape> WeaponFuzzLevel(const char *const *names, const Vector3P *points, int n) {
@@ -58,7 +53,7 @@ void WeaponFuzzModel() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  SetDataNameFunctions(&GWeaponModelsRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;

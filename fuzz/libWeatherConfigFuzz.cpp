@@ -8,6 +8,7 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Landscape/landscape.hpp"
@@ -17,16 +18,8 @@
 #include "lib/Landscape/weather.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 
-namespace {
-class WeatherConfigRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-WeatherConfigRefuseFiles GWeatherConfigRefuseFiles;
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  SetDataNameFunctions(&GWeatherConfigRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;

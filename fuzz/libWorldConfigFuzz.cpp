@@ -11,6 +11,7 @@
 #include "El/Evaluator/gameState.hpp"
 #include "El/SimpleExpression/simpleExpression.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
@@ -18,12 +19,6 @@
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
-
-class WorldConfigFuzzRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-WorldConfigFuzzRefuseFiles GWorldConfigFuzzRefuseFiles;
 
 // The fixed part: a small type tree the tables may name.
 const char *const WorldConfigFuzzTypes = R"(
@@ -90,7 +85,7 @@ private:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  SetDataNameFunctions(&GWorldConfigFuzzRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;

@@ -17,6 +17,7 @@
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/fuzzBytes.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/destructionEntities.hpp"
@@ -41,12 +42,6 @@ class CfgCloudlets {
   class Explosion : Smoke { interval = 0.02; sourceSize = 0.2; };
 };
 )";
-
-class WreckFuzzRefuseFiles : public DataNameFunctions {
-public:
-  bool AcceptFileName(const char *) override { return false; }
-};
-WreckFuzzRefuseFiles GWreckFuzzRefuseFiles;
 
 class WreckFuzzType : public EntityAIType {
 public:
@@ -76,21 +71,6 @@ public:
 };
 using WreckFuzzInput = FuzzBytes;
 
-// Every numeric value of the saved text rewritten from the input.
-std::string RewriteValues(const std::string &text, WreckFuzzInput &in) {
-  static const std::regex value("=[-0-9.e+]+;");
-  std::string out;
-  std::sregex_iterator it(text.begin(), text.end(), value), end;
-  size_t at = 0;
-  for (; it != end; ++it) {
-    out.append(text, at, size_t(it->position()) - at);
-    out += in.Byte() & 1 ? "=" + in.EdgeNumberText() + ";" : it->str();
-    at = size_t(it->position() + it->length());
-  }
-  out.append(text, at, std::string::npos);
-  return out;
-}
-
 void StepSmoke(SmokeSourceVehicle &smoke, WreckFuzzInput &in) {
   for (int step = 0; step < 200 && !smoke.IsDeleted(); ++step) {
     smoke.Simulate(float(in.Byte() % 8) * 0.25f, SimulationImportance(in.Byte() % 4));
@@ -99,20 +79,16 @@ void StepSmoke(SmokeSourceVehicle &smoke, WreckFuzzInput &in) {
 }
 
 template <class Make> void LoadAndStep(SmokeSourceVehicle &original, WreckFuzzInput &in, Make make) {
-  ParamArchiveSave save(1);
-  if (static_cast<Entity &>(original).Serialize(save) != LSOK) return;
-  QOStrStream out;
-  if (!save.SaveStream(out)) return;
-  std::string text = RewriteValues(std::string(out.Data(), out.DataSize()), in);
+  std::string text;
+  if (!FuzzSaveText(static_cast<Entity &>(original), text)) return;
+  text = FuzzRewriteSavedValues(text, in);
   for (const char *key : {"_exploded", "_explosionTime", "_lightTime", "outTime"})
     if (in.Byte() % 7 == 0) text = std::regex_replace(text, std::regex(std::string(key) + "=[^;]*;"), "");
   QIStrStream stream(text.data(), static_cast<uint32_t>(text.size()));
   ParamArchiveLoad load(stream);
   Ref<SmokeSourceVehicle> loaded = make();
   Entity &entity = *loaded;
-  if (!load.IsLoaded() || entity.Serialize(load) != LSOK) return;
-  load.SetPass(2);
-  if (entity.Serialize(load) != LSOK) return;
+  if (!load.IsLoaded() || !FuzzLoadBothPasses(load, entity)) return;
   if (!std::isfinite(loaded->GetLightTime())) std::abort();
   StepSmoke(*loaded, in);
 }
@@ -120,7 +96,7 @@ template <class Make> void LoadAndStep(SmokeSourceVehicle &original, WreckFuzzIn
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  SetDataNameFunctions(&GWreckFuzzRefuseFiles);
+  SetDataNameFunctions(&GFuzzRefuseFiles);
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;

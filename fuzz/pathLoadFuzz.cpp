@@ -4,15 +4,10 @@
 #include <cstdint>
 
 #include "El/ParamArchive/paramArchive.hpp"
-#include "El/QStream/qstream.hpp"
-#include "Es/Framework/appFrame.hpp"
-#include "lib/World/glob.hpp"
+#include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Paths/path.hpp"
-#include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
-
-int32_t PathFuzzClock() { return Glob().time; }
 
 void RunPathQueries(Path &path, const Vector3P &pos, float cost) {
   (void)path.FindNext(pos, false);
@@ -35,14 +30,7 @@ void RunPathQueries(Path &path, const Vector3P &pos, float cost) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  QuietFrame frame;
-  AppFrameFunctions *previousFrame = GFrameFunctions;
-  GFrameFunctions = &frame;
-  Glob().time = 100000;
-  SetArchiveClock(&PathFuzzClock);
-  QIStrStream in(reinterpret_cast<const char *>(data), static_cast<uint32_t>(size));
-  ParamArchiveLoad ar(in);
-  if (ar.IsLoaded()) {
+  return FuzzLoadArchiveAtTime(100000, data, size, [](ParamArchiveLoad &ar) {
     Path path;
     if (path.Serialize(ar) == LSOK) {
       ar.SetPass(2);
@@ -55,9 +43,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     path.Clear();
     RunPathQueries(path, Vector3P(1, 2, 3), 4.0f);
-  }
-  SetArchiveClock(nullptr);
-  GFrameFunctions = previousFrame;
-  Glob().time = 0;
-  return 0;
+  });
 }

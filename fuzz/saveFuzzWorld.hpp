@@ -1,6 +1,7 @@
-// The small world the saved-game fuzz targets load into: one entity type
+// The small worlds the saved-game fuzz targets load into: one entity type
 // ("FuzzThing") the saves may name, entities made of it, and listed
-// entities found by identity.
+// entities found by identity; or one object found for every identity. The
+// entity type of the fuzz targets, with no model, comes with them.
 #pragma once
 
 #include <cstring>
@@ -11,14 +12,28 @@
 
 namespace savefuzz {
 
-class FuzzThingType : public EntityType {
+// An entity type of no model, public and not abstract, with the given
+// name or none.
+class FuzzEntityType : public EntityType {
 public:
-  FuzzThingType() {
-    _name = "FuzzThing";
+  explicit FuzzEntityType(const char *name = nullptr) {
+    if (name) _name = name;
     _shapeRef = 1;
     _scope = 1;
   }
   bool IsAbstract() const override { return false; }
+};
+
+class FuzzThingType : public FuzzEntityType {
+public:
+  FuzzThingType() : FuzzEntityType("FuzzThing") {}
+};
+
+// A world that finds object for every identity.
+class OneObjectWorld : public World {
+public:
+  SoftLink<Object> FindObject(const ObjectId &) override { return SoftLink<Object>(object); }
+  Object *object = nullptr;
 };
 
 class SaveFuzzWorld : public World {
