@@ -83,8 +83,8 @@ struct BinFile {
     unsigned long target = mb ? std::strtoul(mb, nullptr, 10) : 0;
     const uint64_t bytes = (target ? target : 16) * (1u << 20);
     ParamFile file;
-    // About 219 bytes of file per dense class, 340 per wide one.
-    if (shape == Shape::Dense) FillDense(file, static_cast<int>(bytes / 219));
+    // About 224 bytes of file per dense class, 340 per wide one.
+    if (shape == Shape::Dense) FillDense(file, static_cast<int>(bytes / 224));
     else Fill(file, static_cast<int>(bytes / 340));
     if (!ParamFileSaveBin(file, path.c_str())) std::fprintf(stderr, "cannot write %s\n", path.c_str());
     size = std::filesystem::file_size(path);

@@ -2,6 +2,7 @@
 # "cpp -P" over the same file, and the reader in process.
 if(TARGET ostmirel)
   ct_bench(paramfile_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/paramFileBench.cpp DEPS El_ParamFile El_PreprocC)
-  target_compile_definitions(paramfile_bench PRIVATE OSTMIREL_PATH="$<TARGET_FILE:ostmirel>")
-  add_dependencies(paramfile_bench ostmirel)
+  target_compile_definitions(paramfile_bench PRIVATE OSTMIREL_PATH="$<TARGET_FILE:ostmirel>"
+                                                    CHILD_USAGE_PATH="$<TARGET_FILE:bench_child_usage>")
+  add_dependencies(paramfile_bench ostmirel bench_child_usage)
 endif()
