@@ -120,6 +120,27 @@ void BM_BinaryLoad(benchmark::State &state, Shape shape) {
 BENCHMARK_CAPTURE(BM_BinaryLoad, dense, Shape::Dense)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_BinaryLoad, wide, Shape::Wide)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The steps a conversion cannot do without, in process: load the file and
+// write it again in binary (to memory); the teardown of the tree is not
+// timed. Beside md5sum's CPU time from the pair below, its CPU time is the
+// least that "ostmirel -bin" of the file can cost.
+void BM_BinaryLoadAndSave(benchmark::State &state, Shape shape) {
+  BinFile &bin = File(shape);
+  for (auto _ : state) {
+    auto file = std::make_unique<ParamFile>();
+    if (ParamFileLoadBin(*file, bin.path.c_str()) != 0) state.SkipWithError("load failed");
+    QOStrStream out;
+    if (!ParamFileSaveBin(*file, out)) state.SkipWithError("save failed");
+    benchmark::DoNotOptimize(out.DataSize());
+    state.PauseTiming();
+    file.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bin.size));
+}
+BENCHMARK_CAPTURE(BM_BinaryLoadAndSave, dense, Shape::Dense)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BinaryLoadAndSave, wide, Shape::Wide)->Unit(benchmark::kMillisecond);
+
 // Runs a program to its end; false when it could not start or failed.
 bool Run(const std::string &program, const std::vector<std::string> &args) {
   Platform::Process process;
