@@ -2,7 +2,10 @@
 // CT_BENCH_BIN_MB sets another size) from disk, in bytes of file per second,
 // beside "cat" of the same file to /dev/null in the same run; and
 // "ostmirel -bin" of the file (load + save) beside "md5sum" of it, also as a
-// pair in one iteration with CPU times and the peak memory.
+// pair in one iteration with CPU times and the peak memory. Each case runs on
+// two files of that size: "dense", as studio configurations are (the text of
+// denseConfigText.hpp read and written in binary), and "wide", classes of
+// a dozen values each.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -12,14 +15,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "El/ParamFile/paramBin.hpp"
 #include "El/ParamFile/paramFile.hpp"
+#include "El/PreprocC/preprocC.hpp"
 #include "Es/Platform/debugOutput.hpp"
 #include "Es/Platform/process.hpp"
+#include "bench/denseConfigText.hpp"
 #include "bench/quietChild.hpp"
 
 namespace {
@@ -52,19 +58,34 @@ void Fill(ParamFile &file, int classes) {
   }
 }
 
+enum class Shape { Dense, Wide };
+
+// The tree of the dense shape, read from its text as the converter reads it.
+void FillDense(ParamFile &file, int classes) {
+  GParamPreprocessorFunctions = CPreprocessorHook();
+  const std::string text = benchsupport::DenseConfigText(classes);
+  const std::string source = (std::filesystem::temp_directory_path() / "parambin_bench_dense.cpp").string();
+  std::ofstream(source, std::ios::binary) << text;
+  if (file.Parse(source.c_str()) != LSOK) std::fprintf(stderr, "cannot read %s\n", source.c_str());
+  std::filesystem::remove(source);
+}
+
 struct BinFile {
   std::string path, output;
   uint64_t size = 0;
-  BinFile() {
+  explicit BinFile(Shape shape) {
     Platform::SetDebugOutputCapture(Quiet);
-    path = (std::filesystem::temp_directory_path() / "parambin_bench.bin").string();
-    output = (std::filesystem::temp_directory_path() / "parambin_bench_out.bin").string();
+    const char *tag = shape == Shape::Dense ? "dense" : "wide";
+    auto folder = std::filesystem::temp_directory_path();
+    path = (folder / (std::string("parambin_bench_") + tag + ".bin")).string();
+    output = (folder / (std::string("parambin_bench_") + tag + "_out.bin")).string();
     const char *mb = std::getenv("CT_BENCH_BIN_MB");
     unsigned long target = mb ? std::strtoul(mb, nullptr, 10) : 0;
-    // About 340 bytes of file per class.
-    int classes = static_cast<int>((target ? target : 16) * (1u << 20) / 340);
+    const uint64_t bytes = (target ? target : 16) * (1u << 20);
     ParamFile file;
-    Fill(file, classes);
+    // About 224 bytes of file per dense class, 340 per wide one.
+    if (shape == Shape::Dense) FillDense(file, static_cast<int>(bytes / 224));
+    else Fill(file, static_cast<int>(bytes / 340));
     if (!ParamFileSaveBin(file, path.c_str())) std::fprintf(stderr, "cannot write %s\n", path.c_str());
     size = std::filesystem::file_size(path);
   }
@@ -74,15 +95,15 @@ struct BinFile {
   }
 };
 
-BinFile &File() {
-  static BinFile file;
-  return file;
+BinFile &File(Shape shape) {
+  static BinFile dense(Shape::Dense), wide(Shape::Wide);
+  return shape == Shape::Dense ? dense : wide;
 }
 
 // Load and free together; the share of the free is given as free_ms (the
 // average time of the tree's destruction).
-void BM_BinaryLoad(benchmark::State &state) {
-  BinFile &bin = File();
+void BM_BinaryLoad(benchmark::State &state, Shape shape) {
+  BinFile &bin = File(shape);
   double freeSeconds = 0;
   for (auto _ : state) {
     auto file = std::make_unique<ParamFile>();
@@ -96,7 +117,29 @@ void BM_BinaryLoad(benchmark::State &state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bin.size));
   if (state.iterations() > 0) state.counters["free_ms"] = 1000 * freeSeconds / double(state.iterations());
 }
-BENCHMARK(BM_BinaryLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_BinaryLoad, dense, Shape::Dense)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_BinaryLoad, wide, Shape::Wide)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The steps a conversion cannot do without, in process: load the file and
+// write it again in binary (to memory); the teardown of the tree is not
+// timed. Beside md5sum's CPU time from the pair below, its CPU time is the
+// least that "ostmirel -bin" of the file can cost.
+void BM_BinaryLoadAndSave(benchmark::State &state, Shape shape) {
+  BinFile &bin = File(shape);
+  for (auto _ : state) {
+    auto file = std::make_unique<ParamFile>();
+    if (ParamFileLoadBin(*file, bin.path.c_str()) != 0) state.SkipWithError("load failed");
+    QOStrStream out;
+    if (!ParamFileSaveBin(*file, out)) state.SkipWithError("save failed");
+    benchmark::DoNotOptimize(out.DataSize());
+    state.PauseTiming();
+    file.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bin.size));
+}
+BENCHMARK_CAPTURE(BM_BinaryLoadAndSave, dense, Shape::Dense)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BinaryLoadAndSave, wide, Shape::Wide)->Unit(benchmark::kMillisecond);
 
 // Runs a program to its end; false when it could not start or failed.
 bool Run(const std::string &program, const std::vector<std::string> &args) {
@@ -109,8 +152,8 @@ bool Run(const std::string &program, const std::vector<std::string> &args) {
 
 // A shell command run on the file; the path travels as an argument, never
 // inside the shell text.
-void RunOnFile(benchmark::State &state, const char *command) {
-  BinFile &bin = File();
+void RunOnFile(benchmark::State &state, Shape shape, const char *command) {
+  BinFile &bin = File(shape);
   for (auto _ : state) {
     if (!Run("sh", {"-c", command, bin.path})) {
       state.SkipWithError("peer command failed");
@@ -120,13 +163,13 @@ void RunOnFile(benchmark::State &state, const char *command) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bin.size));
 }
 
-void BM_Cat(benchmark::State &state) { RunOnFile(state, "cat \"$0\" > /dev/null"); }
-BENCHMARK(BM_Cat)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_Cat(benchmark::State &state, Shape shape) { RunOnFile(state, shape, "cat \"$0\" > /dev/null"); }
+BENCHMARK_CAPTURE(BM_Cat, dense, Shape::Dense)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef OSTMIREL_PATH
 // The whole program: start, load the binary file, write it in binary again.
-void BM_OstmirelBin(benchmark::State &state) {
-  BinFile &bin = File();
+void BM_OstmirelBin(benchmark::State &state, Shape shape) {
+  BinFile &bin = File(shape);
   for (auto _ : state) {
     if (!Run(OSTMIREL_PATH, {"-bin", "-dst", bin.output, bin.path})) {
       state.SkipWithError("ostmirel failed");
@@ -135,10 +178,10 @@ void BM_OstmirelBin(benchmark::State &state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bin.size));
 }
-BENCHMARK(BM_OstmirelBin)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_OstmirelBin, dense, Shape::Dense)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Md5sum(benchmark::State &state) { RunOnFile(state, "md5sum \"$0\" > /dev/null"); }
-BENCHMARK(BM_Md5sum)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_Md5sum(benchmark::State &state, Shape shape) { RunOnFile(state, shape, "md5sum \"$0\" > /dev/null"); }
+BENCHMARK_CAPTURE(BM_Md5sum, dense, Shape::Dense)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 using benchsupport::CpuMs;
 using benchsupport::Median;
@@ -148,8 +191,8 @@ using benchsupport::Median;
 // ostmirel's peak resident size beside the file's size. Both run through
 // the launcher that reports a program's own use: this process's peak, from
 // making the file, is not ostmirel's.
-void BM_OstmirelBinBesideMd5sum(benchmark::State &state) {
-  BinFile &bin = File();
+void BM_OstmirelBinBesideMd5sum(benchmark::State &state, Shape shape) {
+  BinFile &bin = File(shape);
   const std::string folder = std::filesystem::temp_directory_path().string();
   const std::string registry = folder + "/parambin_bench_registry.txt"; // none: an empty store
   std::vector<double> ours, md5, ratios;
@@ -172,8 +215,16 @@ void BM_OstmirelBinBesideMd5sum(benchmark::State &state) {
   state.counters["ratio"] = Median(ratios);
   state.counters["peak_MiB"] = double(peakKb) / 1024.0;
   state.counters["file_MiB"] = double(bin.size) / double(1 << 20);
+  state.counters["peak_per_file"] = double(peakKb) * 1024.0 / double(bin.size);
 }
-BENCHMARK(BM_OstmirelBinBesideMd5sum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
+BENCHMARK_CAPTURE(BM_OstmirelBinBesideMd5sum, dense, Shape::Dense)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(15);
+BENCHMARK_CAPTURE(BM_OstmirelBinBesideMd5sum, wide, Shape::Wide)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(15);
 #endif
 
 } // namespace

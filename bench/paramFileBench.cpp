@@ -4,21 +4,27 @@
 // macro call with arguments (stringizing one) about every four lines.
 // Reported in MB/s of source: "ostmirel -bin" on the file beside "cpp -P"
 // alone on the same file, in the same run; then the reader in process (read
-// alone, and read + text write + teardown).
+// alone, and read + text write + teardown). The pair also runs in one
+// iteration on that file ("nested") and on a file of the same size dense in
+// entries and strings ("dense", denseConfigText.hpp), with the medians of
+// the CPU times and of their pair-by-pair ratio and ostmirel's peak.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "El/PreprocC/preprocC.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Platform/debugOutput.hpp"
+#include "bench/denseConfigText.hpp"
 #include "bench/quietChild.hpp"
 
 namespace {
@@ -59,22 +65,35 @@ void Generate(std::string &out, size_t target, int depth, int &counter) {
   }
 }
 
+enum class Shape { Nested, Dense };
+
 struct TextFile {
   std::string path, output;
   uint64_t size = 0;
-  TextFile() {
+  explicit TextFile(Shape shape) {
     size_t target = TargetSize();
-    std::string text = "#define TAG(name, size) tagName = #name; tagSize = size;\n"
-                       "#define PAIR(a, b) {a, b}\n";
-    int counter = 0;
-    while (text.size() < target) {
-      text += "class Root" + std::to_string(counter) + "\n{\n";
-      Generate(text, target, 1, counter);
-      text += "};\n";
+    std::string text;
+    if (shape == Shape::Dense) {
+      // Scaled from the size of a sample of the same classes, then once more
+      // from the size that gave (the numbers in the names grow longer).
+      const double perClass = double(benchsupport::DenseConfigText(1000).size()) / 1000;
+      const int guess = static_cast<int>(double(target) / perClass);
+      const double scale = double(target) / double(benchsupport::DenseConfigText(guess).size());
+      text = benchsupport::DenseConfigText(static_cast<int>(guess * scale));
+    } else {
+      text = "#define TAG(name, size) tagName = #name; tagSize = size;\n"
+             "#define PAIR(a, b) {a, b}\n";
+      int counter = 0;
+      while (text.size() < target) {
+        text += "class Root" + std::to_string(counter) + "\n{\n";
+        Generate(text, target, 1, counter);
+        text += "};\n";
+      }
     }
+    const char *tag = shape == Shape::Dense ? "dense" : "nested";
     auto folder = std::filesystem::temp_directory_path();
-    path = (folder / "paramfile_bench.cpp").string();
-    output = (folder / "paramfile_bench.bin").string();
+    path = (folder / (std::string("paramfile_bench_") + tag + ".cpp")).string();
+    output = (folder / (std::string("paramfile_bench_") + tag + ".bin")).string();
     std::ofstream(path, std::ios::binary) << text;
     size = text.size();
   }
@@ -84,9 +103,9 @@ struct TextFile {
   }
 };
 
-const TextFile &Source() {
-  static TextFile file;
-  return file;
+const TextFile &Source(Shape shape = Shape::Nested) {
+  static TextFile nested(Shape::Nested), dense(Shape::Dense);
+  return shape == Shape::Dense ? dense : nested;
 }
 
 // Runs a program to its end (in the temporary folder, quiet); false when it
@@ -128,6 +147,50 @@ void BM_CppP(benchmark::State &state) {
   state.counters["cpu_ms"] = benchmark::Counter(cpu / double(state.iterations()));
 }
 BENCHMARK(BM_CppP)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+
+#ifdef CHILD_USAGE_PATH
+using benchsupport::CpuMs;
+using benchsupport::Median;
+
+// "ostmirel -bin" then "cpp -P" of the same file in one iteration, each
+// through the launcher that reports a program's own use (this process's
+// peak, from making the file, is not ostmirel's).
+void BM_OstmirelBinBesideCppP(benchmark::State &state, Shape shape) {
+  const TextFile &file = Source(shape);
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  const std::string registry = folder + "/paramfile_bench_registry.txt";
+  std::vector<double> ours, cpp, ratios;
+  long peakKb = 0;
+  for (auto _ : state) {
+    rusage ostmirel{}, peer{};
+    if (!benchsupport::RunQuietChildOwnUsage(CHILD_USAGE_PATH, {OSTMIREL_PATH, "-bin", "-dst", file.output, file.path},
+                                             folder, registry, &ostmirel) ||
+        !benchsupport::RunQuietChildOwnUsage(CHILD_USAGE_PATH, {"cpp", "-P", file.path, "-o", "/dev/null"}, folder,
+                                             registry, &peer)) {
+      state.SkipWithError("a program failed");
+      return;
+    }
+    ours.push_back(CpuMs(ostmirel));
+    cpp.push_back(CpuMs(peer));
+    ratios.push_back(ours.back() > 0 ? cpp.back() / ours.back() : 0);
+    peakKb = std::max(peakKb, long(ostmirel.ru_maxrss));
+  }
+  state.counters["ostmirel_cpu_ms"] = Median(ours);
+  state.counters["cpp_cpu_ms"] = Median(cpp);
+  // How many times as fast as cpp -P ostmirel is.
+  state.counters["speed_vs_cpp"] = Median(ratios);
+  state.counters["peak_MiB"] = double(peakKb) / 1024.0;
+  state.counters["file_MiB"] = double(file.size) / double(1 << 20);
+}
+BENCHMARK_CAPTURE(BM_OstmirelBinBesideCppP, nested, Shape::Nested)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(9);
+BENCHMARK_CAPTURE(BM_OstmirelBinBesideCppP, dense, Shape::Dense)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(9);
+#endif
 
 // The read alone (preprocessor included); tearing the tree down is not timed.
 void BM_Parse(benchmark::State &state) {

@@ -9,15 +9,29 @@
 // lzo_ms, and the ratio of the whole conversion to it; lzo_heights_ms for the
 // largest array, the heights, alone). Run with the arrays
 // compressed ahead on 1 and on 4 processors.
+//
+// The world's peak: a larger world (4096 x 4096 vertices over 512 x 512
+// squares, 160,000 objects, an editable file of about 80 MB) through the
+// same road, with the resident size of this process sampled every
+// millisecond: its growth over the size before the load after each step and
+// at its largest during the save (counters after_load_MiB,
+// after_geography_MiB, peak_MiB), beside the sizes of the parts that can
+// hold it (the terrain arrays, the source file).
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
@@ -39,7 +53,11 @@
 
 namespace {
 
-constexpr int WorldBenchLand = 256, WorldBenchTerrain = 2048, WorldBenchObjects = 200000;
+struct WorldBenchSize {
+  int land, terrain, objects;
+};
+constexpr WorldBenchSize ConversionWorld{256, 2048, 200000};
+constexpr WorldBenchSize PeakWorld{512, 4096, 160000};
 constexpr float WorldBenchGrid = 40.0f;
 // The tree-dense region: squares [96, 128) on both axes.
 constexpr int WorldBenchForestFrom = 96, WorldBenchForestTo = 128;
@@ -71,14 +89,14 @@ struct WorldBenchTree {
   std::string folder;
   std::string previousFolder = Platform::CurrentFolder();
 
-  WorldBenchTree() {
+  explicit WorldBenchTree(const WorldBenchSize &size, const char *tag) {
     GFrameFunctions = &frame;
     GEngine = &engine;
     GAppModeFlag = 0;
     std::string temp;
     if (!Platform::GetTemporaryFolder(temp)) temp = "/tmp";
     for (int i = 0;; ++i) {
-      folder = temp + "/ct-world-convert-bench-" + std::to_string(i);
+      folder = temp + "/ct-world-" + tag + "-bench-" + std::to_string(i);
       if (Platform::CreateFolder(folder) || i > 10000) break;
     }
     if (!Platform::SetCurrentFolder(folder) || !Platform::CreateFolder("data")) abort();
@@ -99,17 +117,17 @@ struct WorldBenchTree {
 
     editworld::World w;
     w.version = 8;
-    w.landX = w.landZ = WorldBenchLand;
-    w.terrainX = w.terrainZ = WorldBenchTerrain;
+    w.landX = w.landZ = size.land;
+    w.terrainX = w.terrainZ = size.terrain;
     w.grid = WorldBenchGrid;
-    w.heights.reserve(size_t(WorldBenchTerrain) * WorldBenchTerrain);
-    for (int z = 0; z < WorldBenchTerrain; ++z)
-      for (int x = 0; x < WorldBenchTerrain; ++x) w.heights.push_back(WorldBenchHeight(x, z));
-    for (int z = 0; z < WorldBenchLand; ++z)
-      for (int x = 0; x < WorldBenchLand; ++x) w.texIndex.push_back(uint16_t((x / 16 + z / 16) % 2));
+    w.heights.reserve(size_t(size.terrain) * size.terrain);
+    for (int z = 0; z < size.terrain; ++z)
+      for (int x = 0; x < size.terrain; ++x) w.heights.push_back(WorldBenchHeight(x, z));
+    for (int z = 0; z < size.land; ++z)
+      for (int x = 0; x < size.land; ++x) w.texIndex.push_back(uint16_t((x / 16 + z / 16) % 2));
     w.textures = {{"data\\ground.qzmat"}, {"data\\grass.qzmat"}};
     const char *models[] = {"data\\house.p3d", "data\\bush.p3d", "data\\rock.p3d"};
-    const float side = WorldBenchGrid * WorldBenchLand;
+    const float side = WorldBenchGrid * float(size.land);
     const float forestFrom = WorldBenchGrid * WorldBenchForestFrom, forestSide =
                                                                        WorldBenchGrid * (WorldBenchForestTo - WorldBenchForestFrom);
     uint32_t seed = 2024;
@@ -117,8 +135,8 @@ struct WorldBenchTree {
       seed = seed * 1103515245u + 12345u;
       return float(seed >> 8) * (1.0f / 16777216.0f);
     };
-    w.records.reserve(WorldBenchObjects);
-    for (int i = 0; i < WorldBenchObjects; ++i) {
+    w.records.reserve(size_t(size.objects));
+    for (int i = 0; i < size.objects; ++i) {
       editworld::Record r;
       r.id = i + 1;
       // Half the objects are trees crowded into the forest region.
@@ -144,7 +162,12 @@ struct WorldBenchTree {
 };
 
 WorldBenchTree &BenchTree() {
-  static WorldBenchTree tree;
+  static WorldBenchTree tree(ConversionWorld, "convert");
+  return tree;
+}
+
+WorldBenchTree &PeakTree() {
+  static WorldBenchTree tree(PeakWorld, "peak");
   return tree;
 }
 
@@ -163,6 +186,7 @@ size_t CompressArray(const void *data, size_t size) {
 // it is saved (1: each array when it is written).
 void BM_WorldConversion(benchmark::State &state) {
   WorldBenchTree &tree = BenchTree();
+  if (!Platform::SetCurrentFolder(tree.folder)) abort();
   SerializeBinStream::SetCompressAheadProcessors(int(state.range(0)));
   double load = 0, geography = 0, save = 0, lzo = 0, heightsLzo = 0;
   size_t compressed = 0;
@@ -185,16 +209,16 @@ void BM_WorldConversion(benchmark::State &state) {
 
     // The floor: the same arrays through the compressor the file uses.
     start = std::chrono::steady_clock::now();
-    const size_t vertices = size_t(WorldBenchTerrain) * WorldBenchTerrain;
+    const size_t vertices = size_t(ConversionWorld.terrain) * ConversionWorld.terrain;
     compressed = CompressArray(LandscapeTestAccess::Heights(*land), vertices * sizeof(float));
     heightsLzo += MsSince(start);
     compressed += CompressArray(LandscapeTestAccess::Grass(*land).Data(), size_t(LandscapeTestAccess::Grass(*land).Size()));
     compressed += CompressArray(LandscapeTestAccess::PrimaryLayers(*land).Data(),
                                 size_t(LandscapeTestAccess::PrimaryLayers(*land).Size()));
     std::vector<uint16_t> squares;
-    squares.reserve(size_t(WorldBenchLand) * WorldBenchLand * 2);
-    for (int z = 0; z < WorldBenchLand; ++z)
-      for (int x = 0; x < WorldBenchLand; ++x) {
+    squares.reserve(size_t(ConversionWorld.land) * ConversionWorld.land * 2);
+    for (int z = 0; z < ConversionWorld.land; ++z)
+      for (int x = 0; x < ConversionWorld.land; ++x) {
         squares.push_back(uint16_t(land->GetTexIndex(x, z)));
         squares.push_back(uint16_t(land->GetGeographyBits(x, z)));
       }
@@ -218,5 +242,77 @@ void BM_WorldConversion(benchmark::State &state) {
   state.counters["lzo_bytes"] = double(compressed);
 }
 BENCHMARK(BM_WorldConversion)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1)->Arg(4)->UseRealTime();
+
+// The resident size of this process in bytes.
+size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// Samples the resident size every millisecond while it lives.
+class ResidentSampler {
+public:
+  ResidentSampler() : _thread([this] {
+    while (!_stop.load()) {
+      const size_t now = ResidentBytes();
+      if (now > _peak.load()) _peak.store(now);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }) {}
+  ~ResidentSampler() {
+    _stop.store(true);
+    _thread.join();
+  }
+  size_t Peak() const { return std::max(_peak.load(), ResidentBytes()); }
+
+private:
+  std::atomic<bool> _stop{false};
+  std::atomic<size_t> _peak{0};
+  std::thread _thread;
+};
+
+double MiB(size_t bytes) { return double(bytes) / double(1 << 20); }
+
+// The argument: the processors that compress the arrays ahead, as above.
+void BM_WorldPeak(benchmark::State &state) {
+  WorldBenchTree &tree = PeakTree();
+  if (!Platform::SetCurrentFolder(tree.folder)) abort();
+  SerializeBinStream::SetCompressAheadProcessors(int(state.range(0)));
+  size_t afterLoad = 0, afterGeography = 0, peak = 0;
+  for (auto _ : state) {
+    ParamEntryPtr cls = Pars() >> "CfgWorlds" >> "DefaultWorld";
+    // Memory freed before (the generated source among it) goes back first,
+    // so that the growth below is the conversion's own.
+    malloc_trim(0);
+    const size_t base = ResidentBytes();
+    ResidentSampler sampler;
+    auto land = std::make_unique<Landscape>(&tree.engine, nullptr, true);
+    GLandscape = land.get();
+    land->SetGeographyAfterLoad(true);
+    if (land->LoadData("world.wrp", cls.GetPointer()) != 0) abort();
+    afterLoad = ResidentBytes() - base;
+    land->RemoveMountLocations();
+    land->InitGeography();
+    afterGeography = ResidentBytes() - base;
+    if (land->SaveBinaryFile("out.wrp") != 0) abort();
+    peak = sampler.Peak() - base;
+    land->ResetObjects();
+    land.reset();
+    GLandscape = nullptr;
+    GShapes().ClearCache();
+  }
+  const size_t vertices = size_t(PeakWorld.terrain) * PeakWorld.terrain;
+  state.counters["source_MiB"] = MiB(std::filesystem::file_size(tree.folder + "/world.wrp"));
+  state.counters["after_load_MiB"] = MiB(afterLoad);
+  state.counters["after_geography_MiB"] = MiB(afterGeography);
+  state.counters["peak_MiB"] = MiB(peak);
+  // One copy of each terrain array: heights (float), grass and primary layer
+  // maps (a byte each per vertex).
+  state.counters["heights_MiB"] = MiB(vertices * sizeof(float));
+  state.counters["layer_maps_MiB"] = MiB(2 * vertices);
+}
+BENCHMARK(BM_WorldPeak)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1)->Arg(4)->UseRealTime();
 
 } // namespace

@@ -6,14 +6,21 @@
 // starts them, and the children inherit that); zolvatex once more on every
 // processor the bench had. The peer is skipped when "convert" is not found
 // on the PATH. The time of an iteration is that of one conversion.
+// The pair also runs in one iteration, zolvatex then convert on the same
+// picture saved as PNG, zolvatex on one and on four processors and convert
+// on one: the medians of their CPU times, of the pair-by-pair CPU ratio and
+// of the wall-time ratio, so that a slip of either side against the other
+// shows in one figure.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -82,8 +89,10 @@ struct Fixture {
                                        Clamp8(200 * base + 0.5 * edge + grain + 20),
                                        Clamp8(140 * base + 60 * n3.At(v, u) + grain));
       }
-    std::string path = (root / "photo.tga").string();
-    if (!picture.Save(path.c_str(), nullptr).Ok()) std::abort();
+    for (const char *name : {"photo.tga", "photo.png"}) {
+      std::string path = (root / name).string();
+      if (!picture.Save(path.c_str(), nullptr).Ok()) std::abort();
+    }
   }
   ~Fixture() { fs::remove_all(root); }
 };
@@ -105,8 +114,9 @@ std::string FindConvert() {
 }
 
 // Runs the command in the fixture's folder with the registry set and one
-// OpenMP thread; true when it exits 0.
-bool Run(const std::vector<std::string> &args) {
+// OpenMP thread; true when it exits 0. usage, when given, gets its resource
+// use.
+bool Run(const std::vector<std::string> &args, rusage *usage = nullptr) {
   const Fixture &f = TheFixture();
   std::vector<std::string> envStrings;
   for (char **e = environ; *e; ++e) envStrings.push_back(*e);
@@ -128,7 +138,8 @@ bool Run(const std::vector<std::string> &args) {
   posix_spawn_file_actions_destroy(&actions);
   if (!ok) return false;
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage own{};
+  wait4(pid, &status, 0, usage ? usage : &own);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -177,5 +188,77 @@ BENCHMARK(BM_PhotoToDxt1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
+
+double CpuMs(const rusage &usage) {
+  auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) * 1e-3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The first count processors of the set (fewer when it has fewer).
+cpu_set_t FirstProcessors(const cpu_set_t &all, int count) {
+  cpu_set_t some;
+  CPU_ZERO(&some);
+  for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&some) < count; ++cpu)
+    if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &some);
+  return some;
+}
+
+// zolvatex on state.range(0) processors, then convert on one, per iteration.
+void BM_PhotoToDxt1BesideImageMagick(benchmark::State &state) {
+  const std::string convert = FindConvert();
+  if (convert.empty()) {
+    state.SkipWithError("convert not found");
+    return;
+  }
+  TheFixture();
+  const std::vector<std::string> ours = {ZOLVATEX_PATH, "photo.png", "photo.paa"};
+  const std::vector<std::string> peer = {convert, "photo.png", "-define", "dds:compression=dxt1",
+                                         "-define", "dds:mipmaps=10", "photo.dds"};
+  cpu_set_t all;
+  sched_getaffinity(0, sizeof all, &all);
+  const cpu_set_t oursSet = FirstProcessors(all, int(state.range(0))), peerSet = FirstProcessors(all, 1);
+  std::vector<double> oursCpu, peerCpu, cpuRatios, wallRatios;
+  bool ok = true;
+  for (auto _ : state) {
+    rusage a{}, b{};
+    sched_setaffinity(0, sizeof oursSet, &oursSet);
+    const auto start = std::chrono::steady_clock::now();
+    ok = ok && Run(ours, &a);
+    const auto middle = std::chrono::steady_clock::now();
+    sched_setaffinity(0, sizeof peerSet, &peerSet);
+    ok = ok && Run(peer, &b);
+    const auto end = std::chrono::steady_clock::now();
+    if (!ok) break;
+    oursCpu.push_back(CpuMs(a));
+    peerCpu.push_back(CpuMs(b));
+    cpuRatios.push_back(peerCpu.back() > 0 ? oursCpu.back() / peerCpu.back() : 0);
+    const double peerWall = std::chrono::duration<double>(end - middle).count();
+    wallRatios.push_back(peerWall > 0 ? std::chrono::duration<double>(middle - start).count() / peerWall : 0);
+  }
+  sched_setaffinity(0, sizeof all, &all);
+  if (!ok) {
+    state.SkipWithError("a conversion failed");
+    return;
+  }
+  state.counters["cores"] = double(CPU_COUNT(&oursSet));
+  state.counters["zolvatex_cpu_ms"] = Median(oursCpu);
+  state.counters["convert_cpu_ms"] = Median(peerCpu);
+  state.counters["cpu_ratio"] = Median(cpuRatios);
+  state.counters["wall_ratio"] = Median(wallRatios);
+}
+BENCHMARK(BM_PhotoToDxt1BesideImageMagick)
+    ->Arg(1)
+    ->Arg(4)
+    ->ArgName("cores")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(15);
 
 } // namespace

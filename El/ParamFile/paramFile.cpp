@@ -1186,6 +1186,9 @@ ParamFile::~ParamFile() {
 
 void ParamFile::Clear() {
   NoteChanged();
+  // The tree's objects go back to their blocks a block at a time, the
+  // texts that leave the bank below included.
+  SmallObjectPool::ReleaseBatch objects;
   // The names and texts of the tree leave the bank together.
   RStringBReleaseBatch batch;
   _unloadList.Clear();

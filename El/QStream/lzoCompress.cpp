@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "El/QStream/codecReader.hpp"
 
@@ -249,20 +250,43 @@ bool LzoLibraryReady() {
   return ready;
 }
 
+namespace {
+// LZO1X-999 of n bytes into room of LzoCompressBound(n) bytes; the size
+// written, or false.
+bool Compress999(const void *src, size_t n, uint8_t *room, int level, size_t &written) {
+  if (level < LzoLevelFastest || level > LzoLevelMost || !LzoLibraryReady()) return false;
+  // The work area of LZO1X-999, aligned for the library's tables.
+  constexpr size_t workWords = (LZO1X_999_MEM_COMPRESS + sizeof(uint64_t) - 1) / sizeof(uint64_t);
+  std::unique_ptr<uint64_t[]> work(new uint64_t[workWords]);
+  lzo_uint outLen = lzo_uint(LzoCompressBound(n));
+  int rc = lzo1x_999_compress_level(static_cast<const lzo_bytep>(src), lzo_uint(n), room, &outLen, work.get(),
+                                    nullptr, 0, nullptr, level);
+  written = outLen;
+  return rc == LZO_E_OK;
+}
+} // namespace
+
 bool LzoCompress(const void *src, size_t n, std::vector<uint8_t> &out, int level) {
   out.clear();
   if (level < LzoLevelFastest || level > LzoLevelMost || !LzoLibraryReady()) return false;
   out.resize(LzoCompressBound(n));
-  // The work area of LZO1X-999, aligned for the library's tables.
-  constexpr size_t workWords = (LZO1X_999_MEM_COMPRESS + sizeof(uint64_t) - 1) / sizeof(uint64_t);
-  std::unique_ptr<uint64_t[]> work(new uint64_t[workWords]);
-  lzo_uint outLen = lzo_uint(out.size());
-  int rc = lzo1x_999_compress_level(static_cast<const lzo_bytep>(src), lzo_uint(n), out.data(), &outLen,
-                                    work.get(), nullptr, 0, nullptr, level);
-  if (rc != LZO_E_OK) {
+  size_t written = 0;
+  if (!Compress999(src, n, out.data(), level, written)) {
     out.clear();
     return false;
   }
-  out.resize(outLen);
+  out.resize(written);
+  return true;
+}
+
+bool LzoCompress(const void *src, size_t n, LzoPacked &out, int level) {
+  out = LzoPacked();
+  if (level < LzoLevelFastest || level > LzoLevelMost || !LzoLibraryReady()) return false;
+  // Left uninitialised on purpose (see LzoPacked).
+  std::unique_ptr<uint8_t[]> room(new uint8_t[LzoCompressBound(n)]);
+  size_t written = 0;
+  if (!Compress999(src, n, room.get(), level, written)) return false;
+  out.bytes = std::move(room);
+  out.size = written;
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "El/QStream/ssCompress.hpp"
@@ -52,3 +53,15 @@ constexpr int LzoLevelMost = 9;
 // field. False (out empty) for a level outside 1-9, or when the library does
 // not initialise or the compressor fails.
 bool LzoCompress(const void *src, size_t n, std::vector<uint8_t> &out, int level = LzoLevelDefault);
+
+// The compressed bytes in room for the worst case that is never filled in
+// beforehand: of a large room only the pages the compressor wrote are taken
+// from the system. A result kept for a while (an array compressed ahead of
+// its turn) then holds about its own size, not the worst case of its input,
+// and nothing is copied to trim it.
+struct LzoPacked {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+};
+// LzoCompress into such room: the same bytes.
+bool LzoCompress(const void *src, size_t n, LzoPacked &out, int level = LzoLevelDefault);

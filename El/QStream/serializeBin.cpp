@@ -112,16 +112,27 @@ int AheadProcessors() {
   return n > 0 ? n : __builtin_popcountll(Platform::ProcessAffinityMask());
 }
 
-// One array's compressed form; false when the compressor refused it.
-bool CompressArray(const void *data, int32_t n, bool lzo, std::vector<uint8_t> &packed) {
-  if (lzo) return LzoLibraryReady() && LzoCompress(data, static_cast<size_t>(n), packed);
-  packed = LzssEncodeBlock(data, static_cast<size_t>(n));
+// One array's compressed form: LZO's in room of its own (only what it
+// holds is resident, see LzoPacked), LZSS's in a vector.
+struct PackedArray {
+  LzoPacked lzo;
+  std::vector<uint8_t> lzss;
+  bool isLzo = false;
+  const uint8_t *Data() const { return isLzo ? lzo.bytes.get() : lzss.data(); }
+  uint32_t Size() const { return static_cast<uint32_t>(isLzo ? lzo.size : lzss.size()); }
+};
+
+// false when the compressor refused the array.
+bool CompressArray(const void *data, int32_t n, bool lzo, PackedArray &packed) {
+  packed.isLzo = lzo;
+  if (lzo) return LzoLibraryReady() && LzoCompress(data, static_cast<size_t>(n), packed.lzo);
+  packed.lzss = LzssEncodeBlock(data, static_cast<size_t>(n));
   return true;
 }
 
 struct AheadResult {
   bool ok = false;
-  std::vector<uint8_t> packed;
+  PackedArray packed;
 };
 } // namespace
 
@@ -224,7 +235,7 @@ void SerializeBinStream::SaveCompressed(const void *data, int32_t n) {
         _error = LSUnsupportedFormat;
         return;
       }
-      _out->Write(result.packed.data(), static_cast<uint32_t>(result.packed.size()));
+      _out->Write(result.packed.Data(), result.packed.Size());
       return;
     }
     // The saves went different ways: nothing recorded fits any more.
@@ -239,16 +250,16 @@ void SerializeBinStream::SaveCompressed(const void *data, int32_t n) {
         _error = LSUnsupportedFormat;
         return;
       }
-      _out->Write(result.packed.data(), static_cast<uint32_t>(result.packed.size()));
+      _out->Write(result.packed.Data(), result.packed.Size());
       return;
     }
   }
-  std::vector<uint8_t> packed;
+  PackedArray packed;
   if (!CompressArray(data, n, _useLzo, packed)) {
     _error = LSUnsupportedFormat;
     return;
   }
-  _out->Write(packed.data(), static_cast<uint32_t>(packed.size()));
+  _out->Write(packed.Data(), packed.Size());
 }
 
 namespace {

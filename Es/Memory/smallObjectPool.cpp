@@ -21,6 +21,7 @@ namespace SmallObjectPool {
 
 namespace detail {
 thread_local constinit BulkState GBulk = {};
+thread_local constinit ReleaseBatchState GReleaseBatch = {};
 #ifdef CT_POOL_BYPASS
 extern constinit const bool GPooling = false;
 #else
@@ -377,7 +378,7 @@ void detail::FreeFull(void *memory, size_t size) {
   }
   BlockHeader *block = HeaderOf(memory);
   if (block->kind == BulkBlock) {
-    if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) ReleaseBulkBlock(block);
+    detail::FreeBulkObject(block);
     return;
   }
   // Push without its calls while the list stays short of handing a chain on.
@@ -404,6 +405,23 @@ BulkScope::~BulkScope() {
 #ifndef CT_POOL_BYPASS
   --GBulk.depth;
 #endif
+}
+
+void detail::SwitchReleaseBatchBlock(BlockHeader *block) {
+  ReleaseBatchState &batch = GReleaseBatch;
+#ifndef CT_POOL_BYPASS
+  if (BlockHeader *counted = batch.block; counted && batch.pending > 0) {
+    if (counted->live.fetch_sub(batch.pending, std::memory_order_acq_rel) == batch.pending) ReleaseBulkBlock(counted);
+  }
+#endif
+  batch.block = block;
+  batch.pending = 0;
+}
+
+ReleaseBatch::ReleaseBatch() { ++detail::GReleaseBatch.depth; }
+
+ReleaseBatch::~ReleaseBatch() {
+  if (--detail::GReleaseBatch.depth == 0) detail::SwitchReleaseBatchBlock(nullptr);
 }
 
 bool Pooling() {

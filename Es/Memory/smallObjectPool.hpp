@@ -125,12 +125,34 @@ void ReleaseBulkBlock(BlockHeader *block);
 // Every free that the inline one below does not finish.
 void FreeFull(void *memory, size_t size);
 
+// A thread's open release batches (see ReleaseBatch) and the bulk block
+// whose freed objects it has counted but not yet taken off the block.
+struct ReleaseBatchState {
+  int depth;
+  uint32_t pending;
+  BlockHeader *block;
+};
+extern thread_local constinit ReleaseBatchState GReleaseBatch;
+// Takes the pending count off its block and starts counting for block.
+void SwitchReleaseBatchBlock(BlockHeader *block);
+
+// A bulk object freed: off its block's count, or counted for the batch.
+[[gnu::always_inline]] inline void FreeBulkObject(BlockHeader *block) {
+  ReleaseBatchState &batch = GReleaseBatch;
+  if (batch.depth > 0) {
+    if (batch.block != block) SwitchReleaseBatchBlock(block);
+    ++batch.pending;
+    return;
+  }
+  if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) ReleaseBulkBlock(block);
+}
+
 // An object of a bulk block only drops the block's count.
 [[gnu::always_inline]] inline void FreeIn(void *memory, size_t size) {
   if (GPooling && memory && size - 1 < MaxPooledSize) {
     auto *block = reinterpret_cast<BlockHeader *>(reinterpret_cast<uintptr_t>(memory) & ~uintptr_t(BlockSize - 1));
     if (block->kind == BulkBlock) {
-      if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) ReleaseBulkBlock(block);
+      FreeBulkObject(block);
       return;
     }
   }
@@ -153,6 +175,21 @@ public:
   ~BulkScope();
   BulkScope(const BulkScope &) = delete;
   BulkScope &operator=(const BulkScope &) = delete;
+};
+
+// While one is open on a thread, the objects of bulk blocks that thread
+// frees are counted and taken off their block's count together, once per
+// run of objects of one block, instead of one by one: tearing down a tree
+// made in a bulk scope, whose objects lie together in the order they are
+// freed, then costs no synchronised operation per object. A block emptied
+// in the batch goes back when the count is taken off (at the latest when
+// the outermost batch closes).
+class ReleaseBatch {
+public:
+  ReleaseBatch();
+  ~ReleaseBatch();
+  ReleaseBatch(const ReleaseBatch &) = delete;
+  ReleaseBatch &operator=(const ReleaseBatch &) = delete;
 };
 
 // Bytes of blocks taken from the heap by all threads so far (less the bulk

@@ -251,6 +251,15 @@ uint32_t HomeOf(uint32_t hash, uint32_t mask) {
   hash ^= hash >> 12;
   return hash & mask;
 }
+
+// Walks over the whole table read the count of every block; the block of
+// the slot this many ahead is fetched meanwhile.
+constexpr uint32_t BlockPrefetchDistance = 16;
+template <class Slot> [[gnu::always_inline]] inline void PrefetchBlock(const Slot &slot) {
+  if (slot.used) {
+    if (const RStringData *block = slot.item.GetRef()) __builtin_prefetch(block, 1);
+  }
+}
 } // namespace
 
 RStringBank::RStringBank(bool caseInsensitive) : _caseInsensitive(caseInsensitive) {}
@@ -263,6 +272,7 @@ RStringBank::~RStringBank() {
   // One walk: each text is reported and then let go; the blocks are distinct,
   // so letting one go changes no later report.
   for (uint32_t i = 0; _slots && i <= _mask; ++i) {
+    if (i + BlockPrefetchDistance <= _mask) PrefetchBlock(_slots[i + BlockPrefetchDistance]);
     Slot &slot = _slots[i];
     if (slot.used && slot.item.RefCounter() > 1) {
       LogDeveloperLine("Error: String %s late release (%d)", slot.item.Data(), slot.item.RefCounter());
@@ -487,6 +497,10 @@ void RStringBank::RemoveUnheld() {
   // again into the emptied table.
   std::vector<Slot> stay;
   for (uint32_t i = 0; i <= _mask; ++i) {
+    // The blocks lie apart from the table: the count of a block a few slots
+    // ahead is fetched while this one is looked at, so that the walk waits
+    // for several of them at once instead of for each in turn.
+    if (i + BlockPrefetchDistance <= _mask) PrefetchBlock(_slots[i + BlockPrefetchDistance]);
     Slot &slot = _slots[i];
     if (!slot.used) continue;
     slot.used = 0;

@@ -67,6 +67,30 @@ TEST(Lzo, DecodesWhatTheLibraryCompressed) {
   }
 }
 
+TEST(Lzo, BothFormsGiveTheLibrarysBytes) {
+  const std::vector<uint8_t> inputs[] = {{}, Bytes("abcabcabcabcabc, and then something else entirely"),
+                                         MixedData(300000, 4), std::vector<uint8_t>(200000, 'q')};
+  std::vector<uint64_t> work((LZO1X_999_MEM_COMPRESS + 7) / 8);
+  for (const std::vector<uint8_t> &data : inputs) {
+    for (int level : {LzoLevelFastest, 5, LzoLevelDefault}) {
+      std::vector<uint8_t> expected(LzoCompressBound(data.size()));
+      lzo_uint length = expected.size();
+      ASSERT_EQ(lzo1x_999_compress_level(data.data(), data.size(), expected.data(), &length, work.data(), nullptr, 0,
+                                         nullptr, level),
+                LZO_E_OK);
+      expected.resize(length);
+      EXPECT_TRUE(Compress999(data, level) == expected) << data.size() << " bytes, level " << level;
+      LzoPacked packed;
+      ASSERT_TRUE(LzoCompress(data.data(), data.size(), packed, level));
+      EXPECT_TRUE(std::vector<uint8_t>(packed.bytes.get(), packed.bytes.get() + packed.size) == expected)
+          << data.size() << " bytes, level " << level;
+    }
+  }
+  LzoPacked refused;
+  EXPECT_FALSE(LzoCompress("abc", 3, refused, LzoLevelMost + 1));
+  EXPECT_EQ(refused.size, 0u);
+}
+
 TEST(Lzo, LevelOutsideOneToNineCompressesNothing) {
   const std::vector<uint8_t> data = MixedData(1000, 3);
   for (int level : {0, -1, 10}) {

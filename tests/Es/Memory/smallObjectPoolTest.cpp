@@ -139,6 +139,55 @@ TEST(SmallObjectPool, BulkObjectsLieInOrderAndTheirBlockGoesWithTheLastOfThem) {
   for (Node *n : later) delete n;
 }
 
+TEST(SmallObjectPool, BlocksEmptiedInAReleaseBatchGoBackWhenItCloses) {
+  if (!SmallObjectPool::Pooling()) GTEST_SKIP() << "objects are heap allocations in this build";
+  // The objects of two whole blocks; the block after them is still filled.
+  std::vector<Node *> a, b, later;
+  {
+    SmallObjectPool::BulkScope bulk;
+    a.push_back(new Node);
+    while (BlockOf(a.back()) == BlockOf(a.front())) a.push_back(new Node);
+    b.push_back(a.back());
+    a.pop_back();
+    while (BlockOf(b.back()) == BlockOf(b.front())) b.push_back(new Node);
+    later.push_back(b.back());
+    b.pop_back();
+  }
+  const std::set<uintptr_t> emptied{BlockOf(a.front()), BlockOf(b.front())};
+  // Fills the current block and returns the block started after it (blocks
+  // given back serve again last in, first out).
+  auto nextBlock = [&later] {
+    SmallObjectPool::BulkScope bulk;
+    const uintptr_t current = BlockOf(later.back());
+    for (;;) {
+      later.push_back(new Node);
+      if (BlockOf(later.back()) != current) return BlockOf(later.back());
+    }
+  };
+  uintptr_t first, second;
+  {
+    SmallObjectPool::ReleaseBatch outer;
+    {
+      SmallObjectPool::ReleaseBatch inner;
+      // Alternately from the two blocks: a block is left at every switch.
+      for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        if (i < a.size()) delete a[i];
+        if (i < b.size()) delete b[i];
+      }
+    }
+    // The block left at the last switch went back; the last one freed from
+    // is still counted by the open batch.
+    first = nextBlock();
+    second = nextBlock();
+  }
+  const uintptr_t third = nextBlock();
+  EXPECT_TRUE(emptied.count(first));
+  EXPECT_FALSE(emptied.count(second));
+  EXPECT_TRUE(emptied.count(third));
+  EXPECT_NE(first, third);
+  for (Node *n : later) delete n;
+}
+
 TEST(SmallObjectPool, OutsideABulkScopeFreedObjectsAreReusedAsBefore) {
   if (!SmallObjectPool::Pooling()) GTEST_SKIP() << "objects are heap allocations in this build";
   Node *bulkNode;
