@@ -1,0 +1,361 @@
+#include "tests/scenario/scenarioScene.hpp"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+
+#include "El/Evaluator/coreCommands.hpp"
+#include "El/Math/random.hpp"
+#include "El/SimpleExpression/simpleExpression.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiSubgroup.hpp"
+#include "lib/AI/aiUnit.hpp"
+#include "lib/Buildings/fsmEntity.hpp"
+#include "lib/Commands/vehicleCreation.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Mission/missionTemplate.hpp"
+#include "lib/Soldiers/man.hpp"
+#include "lib/Soldiers/movesTypeMan.hpp"
+#include "lib/Ui/inGameUI.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Entities/aiTypeKeys.hpp"
+#include "tests/lib/Landscape/landscapeFixtures.hpp"
+#include "tests/lib/Landscape/worldConfigFixture.hpp"
+#include "tests/lib/Objects/boxModels.hpp"
+#include "tests/lib/Objects/modelCacheScope.hpp"
+#include "tests/lib/Shape/editableModelWriter.hpp"
+#include "tests/lib/Soldiers/manCollisionFixture.hpp"
+#include "tests/lib/Soldiers/manTypeKeys.hpp"
+#include "tests/support/rtmWriter.hpp"
+
+namespace scenario {
+
+namespace {
+
+// The engine's lines of the run: the first ones are kept for a failing
+// test to show, the rest only counted, so a line repeated every frame does
+// not grow the memory the run is measured by.
+class SceneLines : public AppFrameFunctions {
+public:
+  static constexpr size_t Kept = 200;
+  SceneLines() : _previous(GFrameFunctions) { GFrameFunctions = this; }
+  ~SceneLines() override { GFrameFunctions = _previous; }
+  void LogLine(const char *format, va_list args) override { Add("log", format, args); }
+  void ReportLine(const char *format, va_list args) override { Add("report", format, args); }
+  void ErrorLine(const char *format, va_list args) override { Add("error", format, args); }
+  void ErrorMessage(const char *format, va_list args) override { Add("message", format, args); }
+  void ErrorMessageLevel(int32_t, const char *format, va_list args) override { Add("message", format, args); }
+  void WarningMessage(const char *format, va_list args) override { Add("warning", format, args); }
+  std::vector<std::string> lines;
+  size_t count = 0;
+
+private:
+  void Add(const char *kind, const char *format, va_list args) {
+    ++count;
+    if (lines.size() >= Kept) return;
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    lines.push_back(std::string(kind) + ": " + text);
+  }
+  AppFrameFunctions *_previous;
+};
+
+// The keys of every move of the soldiers' moves.
+const char *const MoveKeys = R"(
+    file = ""; looped = 0; preload = 0; Actions = "StandActs"; speed = 1; relSpeedMin = 0.5; relSpeedMax = 1.5;
+    soundEnabled = 0; soundOverride = ""; soundEdge[] = {}; equivalentTo = ""; interpolationSpeed = 6;
+    interpolationRestart = 0; walkcycles = 1; terminal = 0;
+    connectFrom[] = {}; connectTo[] = {}; interpolateWith[] = {}; interpolateTo[] = {}; interpolateFrom[] = {};
+    connectAs = "";
+    disableWeapons = 0; enableOptics = 0; showWeaponAim = 0; forceAim = 0; enableMissile = 0; enableBinocular = 0;
+    showItemInHand = 0; showItemInRightHand = 0; showHandGun = 0; canPullTrigger = 1;
+    headBobStrength = 0; headBobMode = 0;
+    collisionShape = "data\coll_stand.p3d"; hasCollShapeSafe = 0; collisionShapeSafe = "";
+    disableWeaponsLong = 0; enableAutoActions = 0; enableDirectControl = 0; onLandBeg = 0; onLandEnd = 0;
+    onLadder = 0; duty = 0; aiming = ""; aimingBody = ""; leaning = ""; legs = ""; head = "";
+    leaningFactorBeg = 0; leaningFactorEnd = 0; leaningFactorZeroPoint = 0; variantAfter[] = {0, 0, 0};
+    boundingSphere = 1.5; limitGunMovement = 0; aimPrecision = 1; visibleSize = 1;
+    variantsPlayer[] = {}; variantsAI[] = {};)";
+
+// The soldiers' moves: standing, and walking, a looped move whose
+// animation carries the man 1.5 m forward a cycle.
+std::string MovesConfig() {
+  std::string walking;
+  for (const char *action : {"WalkF", "WalkLF", "WalkRF", "SlowF", "SlowLF", "SlowRF", "FastF", "FastLF", "FastRF"})
+    walking += std::string(action) + " = \"Walk\"; ";
+  return std::string(R"(
+class CfgSkeletons {
+  class SceneSkeleton { skeletonInherit = ""; isDiscrete = 0; skeletonBones[] = {"pelvis", "", "spine", "pelvis", "head", "spine"}; };
+};
+class CfgMimics { class Twitch { lBrow[] = {}; mBrow[] = {}; rBrow[] = {}; lMouth[] = {}; mMouth[] = {}; rMouth[] = {}; }; };
+class SceneMoves {
+  skeletonName = "SceneSkeleton";
+  collisionVertexPattern[] = {"p_head", "p_lfoot", "p_rfoot"}; collisionGeomCompPattern[] = {1, 2, 3};
+  class ManActions {};
+  class Actions {
+    class NoActions { turnSpeed = 0; upDegree = 0; limitFast = 0; useFastMove = 0; };
+    class StandActs : NoActions { turnSpeed = 4; upDegree = 10; limitFast = 5; Default = "Stand"; Stop = "Stand";
+      StopRelaxed = "Stand"; Stand = "Stand"; Combat = "Stand"; )") +
+         walking + R"(};
+  };
+  class Interpolations {}; transitionsInterpolated[] = {}; transitionsSimple[] = {}; transitionsDisabled[] = {};
+  class BlendAnims {};
+  class Default {)" + MoveKeys + R"( };
+  class States {
+    class Stand : Default { file = "anim\stand.rtm"; looped = 1; connectTo[] = {"Walk", 0.1}; interpolateTo[] = {"Walk", 0.1}; };
+    class Walk : Default { file = "anim\walk.rtm"; looped = 1; speed = 0.5; duty = 0.2;
+      connectTo[] = {"Stand", 0.1}; interpolateTo[] = {"Stand", 0.1}; };
+  };
+};
+)";
+}
+
+// The soldier classes: one of each side (west 1 for side A, east 0 for
+// side B), on the soldier model.
+std::string VehiclesConfig() {
+  std::string keys = mantypetest::ManTypeKeys;
+  const std::string from = "moves = \"ManMoves\";";
+  keys.replace(keys.find(from), from.size(), "moves = \"SceneMoves\";");
+  return "class RadioChannels { class DirectSpeakingChannel { level = 1; }; };\n"
+         "class CfgFaces {}; class CfgGlasses {};\n"
+         "class CfgVehicles {\n"
+         "  class SceneSoldier { AI_TYPE_KEYS; " +
+         keys +
+         " scope = 2; simulation = \"soldier\"; model = \"data\\soldier.p3d\"; maxSpeed = 20;"
+         " maxTurnAngularVelocity = 2; displayName = \"Soldier\"; };\n"
+         "  class SoldierA : SceneSoldier { side = 1; };\n"
+         "  class SoldierB : SceneSoldier { side = 0; };\n"
+         "};\n";
+}
+
+// An animation of the scene's skeleton two phases long, moving stepZ a
+// cycle.
+std::string Animation(float stepZ) {
+  testsupport::RtmFile animation;
+  animation.boneNames = {"pelvis", "spine"};
+  animation.step[2] = stepZ;
+  for (int p = 0; p < 2; ++p) {
+    testsupport::RtmPhase phase;
+    phase.time = float(p);
+    phase.bones = {testsupport::RtmAt("pelvis", 0, 1, 0), testsupport::RtmAt("spine", 0, 2, 0)};
+    animation.phases.push_back(phase);
+  }
+  return testsupport::WriteRtm(animation);
+}
+
+} // namespace
+
+float TerrainHeight(float x, float z) {
+  const Vector3P hill = Layout::HillTop();
+  const float dx = x - hill.X(), dz = z - hill.Z();
+  const float r2 = (dx * dx + dz * dz) / (Layout::HillRadius * Layout::HillRadius);
+  return Layout::GroundHeight + Layout::HillHeight * std::exp(-r2);
+}
+
+struct Scene::Parts {
+  SceneLines lines;
+  banktest::DummyEngineScope engine;
+  modelcache::ModelCacheScope models;
+  std::unique_ptr<Landscape> land;
+  std::unique_ptr<World> world;
+  std::vector<Ref<Entity>> soldiers;
+  Landscape *previousLandscape = nullptr;
+  World *previousWorld = nullptr;
+  RandomGenerator previousRandom;
+};
+
+Scene::Scene(unsigned seed) : _parts(std::make_unique<Parts>()) {
+  if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
+  RegisterSimpleExpressions();
+  _parts->previousRandom = GRandGen;
+  GRandGen = RandomGenerator(0, int32_t(seed));
+  Glob().time = 0;
+  WriteFiles();
+  if (!LoadConfig()) _failures.push_back("the configuration did not parse");
+  MakeLandscape();
+  _parts->previousWorld = GWorld;
+  _parts->world = std::make_unique<World>();
+  GWorld = _parts->world.get();
+  _parts->world->SetNoPreload(true);
+  _parts->world->SetInGameUI(new InGameUI());
+}
+
+Scene::~Scene() {
+  if (_parts->world) _parts->world->Clear();
+  _parts->soldiers.clear();
+  _parts->world.reset();
+  GWorld = _parts->previousWorld;
+  if (_parts->land) _parts->land->ClearCaches();
+  _parts->land.reset();
+  GLandscape = _parts->previousLandscape;
+  VehicleTypes().Clear();
+  FSMEntityTypes().Clear();
+  MovesTypeManBank().Clear();
+  MovesTypeGestureManBank().Clear();
+  Pars().Clear();
+  GRandGen = _parts->previousRandom;
+  Glob().time = 0;
+}
+
+World &Scene::GetWorld() const { return *_parts->world; }
+
+AIGroup *Scene::GroupA() const {
+  AICenter *center = _parts->world->GetCenter(TWest);
+  return center ? center->GetGroup(1) : nullptr;
+}
+
+AIGroup *Scene::GroupB() const {
+  AICenter *center = _parts->world->GetCenter(TEast);
+  return center ? center->GetGroup(1) : nullptr;
+}
+
+void Scene::WriteFiles() {
+  const testsupport::TempDir &dir = _parts->engine.dir;
+  mancolltest::WriteCollisionFiles(dir);
+  dir.Write("anim/stand.rtm", Animation(0));
+  dir.Write("anim/walk.rtm", Animation(-1.5f));
+  // The soldier: a visual box and the geometry of the collision pattern.
+  dir.Write("data/soldier.p3d",
+            p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.9f, 1.0f, false, Vector3P(0, 0.9f, 0)),
+                                          mancolltest::GeometryLevel({{1, 1}, {2, 1}, {3, 1}},
+                                                                     mancolltest::PatternPoints(), 0)}));
+}
+
+bool Scene::LoadConfig() {
+  const std::string text = worldtest::WorldConfigText({{"DefaultWorld", {}}, {"SceneWorld", {}}}, "sea_*") +
+                           MovesConfig() + typetest::WithAITypeKeys(VehiclesConfig());
+  VehicleTypes().Clear();
+  FSMEntityTypes().Clear();
+  Pars().Clear();
+  if (Pars().ParseText(text.c_str(), text.size(), "config.cpp") != LSOK) return false;
+  VehicleTypes().Init();
+  return true;
+}
+
+void Scene::MakeLandscape() {
+  _parts->previousLandscape = GLandscape;
+  _parts->land = std::make_unique<Landscape>(GEngine, nullptr, true);
+  Landscape &land = *_parts->land;
+  const int n = Layout::LandSquares;
+  if (!land.SetDimensions(n, n, n, n, Layout::SquareSize)) _failures.push_back("the landscape has no size");
+  for (int z = 0; z < n; ++z)
+    for (int x = 0; x < n; ++x)
+      land.SetHeight(x, z, TerrainHeight(float(x) * Layout::SquareSize, float(z) * Layout::SquareSize));
+  LandscapeTestAccess::SetSeaLevel(land, 0.0f);
+  land.InitTerrainSynth();
+  GLandscape = &land;
+  land.CreateAICaches();
+}
+
+bool Scene::Start() {
+  World &world = *_parts->world;
+  MissionTemplate mission;
+  mission.worldName = "SceneWorld";
+  mission.intel.year = 2085, mission.intel.month = 6, mission.intel.day = 21;
+  mission.intel.hour = 12, mission.intel.minute = 0;
+  mission.playerSide = TWest;
+  auto addUnits = [&](int side, const char *typeName, const Vector3P &start, int count) {
+    for (int i = 0; i < count; ++i) {
+      Vector3P position = start + Vector3P(float(i) * 5.0f, 0, 0);
+      position[1] = TerrainHeight(position.X(), position.Z());
+      Ref<Entity> entity = CreateVehicle(position, typeName, true, true, CVSNone, false, false);
+      Person *person = CastToPerson(entity.GetRef());
+      if (!person) {
+        _failures.push_back(std::string("no soldier of ") + typeName);
+        return;
+      }
+      _parts->soldiers.push_back(entity);
+      Ref<AIUnit> unit = new AIUnit(person);
+      person->SetUnit(unit);
+      MissionTemplateUnit &entry = mission.units[side].Access(mission.units[side].Size());
+      entry.unit = unit.GetRef();
+    }
+  };
+  addUnits(TWest, "SoldierA", Layout::SideAStart(), SideAUnits);
+  addUnits(TEast, "SoldierB", Layout::SideBStart(), SideBUnits);
+  if (!_failures.empty()) return false;
+  if (!world.InitMission(World::GModeArcade, mission)) {
+    _failures.push_back("the mission did not start");
+    return false;
+  }
+  for (AIGroup *group : {GroupA(), GroupB()}) {
+    if (!group) {
+      _failures.push_back("a side has no group");
+      return false;
+    }
+    if (!group->Leader() && group->NUnits() > 0) group->SetLeader(group->GetUnit(0));
+    for (int i = 0; i < group->NUnits(); ++i)
+      if (AIBrain *unit = group->GetUnit(i)) {
+        auto *aiUnit = dynamic_cast<AIUnit *>(unit);
+        if (AISubgroup *subgroup = group->GetMainSubgroup(); subgroup && aiUnit && !unit->GetSubgroup())
+          subgroup->AddUnit(aiUnit);
+        if (Person *person = CastToPerson(unit->GetPerson())) {
+          world.AddSensor(person);
+          world.AddNewTarget(person);
+        }
+      }
+    if (AISubgroup *subgroup = group->GetMainSubgroup(); subgroup && !subgroup->Leader())
+      subgroup->SelectLeader(dynamic_cast<AIUnit *>(group->Leader()));
+  }
+  // Side A's waypoints: the road's end, the hill top, then seek and destroy
+  // around side B's start.
+  AutoArray<AIWaypoint> waypoints;
+  auto addWaypoint = [&](const Vector3P &at, int type) {
+    AIWaypoint &waypoint = waypoints.Access(waypoints.Size());
+    waypoint.position = Vector3P(at.X(), TerrainHeight(at.X(), at.Z()), at.Z());
+    waypoint.type = type;
+  };
+  addWaypoint(Layout::RoadEnd(), AIWaypoint::TypeMove);
+  addWaypoint(Layout::HillTop(), AIWaypoint::TypeMove);
+  addWaypoint(Layout::SideBStart(), AIWaypoint::TypeSeekAndDestroy);
+  GroupA()->InitFromTemplate(waypoints, true);
+  AutoArray<AIWaypoint> hold;
+  AIWaypoint &position = hold.Access(0);
+  position.position = Vector3P(Layout::SideBStart().X(), TerrainHeight(Layout::SideBStart().X(), Layout::SideBStart().Z()),
+                               Layout::SideBStart().Z());
+  position.type = AIWaypoint::TypeHold;
+  GroupB()->InitFromTemplate(hold, true);
+  if (AIBrain *leader = GroupA()->Leader()) world.SetCameraOnObject(leader->GetPerson());
+  return true;
+}
+
+void Scene::Step(int frames) {
+  World &world = *_parts->world;
+  for (int i = 0; i < frames; ++i) {
+    bool scene = false, hud = false;
+    world.Simulate(StepSeconds, scene, hud);
+    ++_frames;
+    if (_frames % StepsPerMinute == 0) RecordMinute();
+  }
+}
+
+void Scene::RunToMinute(int minute) {
+  const int target = minute * StepsPerMinute;
+  if (_frames < target) Step(target - _frames);
+}
+
+void Scene::RecordMinute() {
+  MinuteRecord record;
+  auto leaderPosition = [](AIGroup *group) {
+    AIBrain *leader = group ? group->Leader() : nullptr;
+    Object *person = leader ? leader->GetPerson() : nullptr;
+    return person ? person->GetWorldPosition() : Vector3P(NAN, NAN, NAN);
+  };
+  record.leaderA = leaderPosition(GroupA());
+  record.leaderB = leaderPosition(GroupB());
+  record.deepestBelowGround = -1e10f;
+  for (const Ref<Entity> &soldier : _parts->soldiers) {
+    const Vector3P at = soldier->GetWorldPosition();
+    const float below = GLandscape->SurfaceY(at.X(), at.Z()) - at.Y();
+    if (below > record.deepestBelowGround) record.deepestBelowGround = below;
+  }
+  _minutes.push_back(record);
+}
+
+} // namespace scenario
