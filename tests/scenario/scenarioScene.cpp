@@ -9,6 +9,7 @@
 #include "El/Math/random.hpp"
 #include "El/SimpleExpression/simpleExpression.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/files.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiUnit.hpp"
@@ -86,31 +87,51 @@ const char *const MoveKeys = R"(
 // The soldiers' moves: standing, and walking, a looped move whose
 // animation carries the man 1.5 m forward a cycle.
 std::string MovesConfig() {
-  std::string walking;
-  for (const char *action : {"WalkF", "WalkLF", "WalkRF", "SlowF", "SlowLF", "SlowRF", "FastF", "FastLF", "FastRF"})
+  std::string walking, names = "Default = 0; Stop = 0; StopRelaxed = 0; Stand = 0; Combat = 0; ";
+  for (const char *action : {"WalkF", "WalkLF", "WalkRF", "SlowF", "SlowLF", "SlowRF", "FastF", "FastLF", "FastRF"}) {
     walking += std::string(action) + " = \"Walk\"; ";
-  return std::string(R"(
+    names += std::string(action) + " = 0; ";
+  }
+  // One action map per standard posture (10 standing, 8 in combat, 12
+  // without a weapon), each with a standing move of its own.
+  std::string maps, stands;
+  const struct {
+    const char *map, *stand;
+    int upDegree;
+  } postures[] = {{"StandActs", "Stand", 10}, {"CombatActs", "StandCombat", 8}, {"UnarmedActs", "StandUnarmed", 12}};
+  std::string walkConnects;
+  for (const auto &p : postures) {
+    const std::string stand = std::string("\"") + p.stand + "\"";
+    maps += std::string("    class ") + p.map + " : NoActions { turnSpeed = 4; upDegree = " + std::to_string(p.upDegree) +
+            "; limitFast = 5; Default = " + stand + "; Stop = " + stand + "; StopRelaxed = " + stand +
+            "; Stand = " + stand + "; Combat = " + stand + "; " + walking + "};\n";
+    stands += std::string("    class ") + p.stand + " : Default { file = \"anim\\stand.rtm\"; looped = 1; Actions = \"" +
+              p.map + "\"; connectTo[] = {\"Walk\", 0.1}; interpolateTo[] = {\"Walk\", 0.1}; };\n";
+    walkConnects += (walkConnects.empty() ? "" : ", ") + stand + ", 0.1";
+  }
+  std::string noActions;
+  for (const char *action : {"Default", "Stop", "StopRelaxed", "Stand", "Combat", "WalkF", "WalkLF", "WalkRF", "SlowF",
+                             "SlowLF", "SlowRF", "FastF", "FastLF", "FastRF"})
+    noActions += std::string(action) + " = \"\"; ";
+  return std::string() + R"(
 class CfgSkeletons {
   class SceneSkeleton { skeletonInherit = ""; isDiscrete = 0; skeletonBones[] = {"pelvis", "", "spine", "pelvis", "head", "spine"}; };
 };
-class CfgMimics { class Twitch { lBrow[] = {}; mBrow[] = {}; rBrow[] = {}; lMouth[] = {}; mMouth[] = {}; rMouth[] = {}; }; };
+class CfgMimics { class Default { lBrow[] = {}; mBrow[] = {}; rBrow[] = {}; lMouth[] = {}; mMouth[] = {}; rMouth[] = {}; };
+  class Twitch { lBrow[] = {}; mBrow[] = {}; rBrow[] = {}; lMouth[] = {}; mMouth[] = {}; rMouth[] = {}; }; };
 class SceneMoves {
   skeletonName = "SceneSkeleton";
   collisionVertexPattern[] = {"p_head", "p_lfoot", "p_rfoot"}; collisionGeomCompPattern[] = {1, 2, 3};
-  class ManActions {};
+  class ManActions { )" + names + R"(};
   class Actions {
-    class NoActions { turnSpeed = 0; upDegree = 0; limitFast = 0; useFastMove = 0; };
-    class StandActs : NoActions { turnSpeed = 4; upDegree = 10; limitFast = 5; Default = "Stand"; Stop = "Stand";
-      StopRelaxed = "Stand"; Stand = "Stand"; Combat = "Stand"; )") +
-         walking + R"(};
-  };
+    class NoActions { turnSpeed = 0; upDegree = 0; limitFast = 0; useFastMove = 0; )" + noActions + R"(};
+)" + maps + R"(  };
   class Interpolations {}; transitionsInterpolated[] = {}; transitionsSimple[] = {}; transitionsDisabled[] = {};
   class BlendAnims {};
   class Default {)" + MoveKeys + R"( };
   class States {
-    class Stand : Default { file = "anim\stand.rtm"; looped = 1; connectTo[] = {"Walk", 0.1}; interpolateTo[] = {"Walk", 0.1}; };
-    class Walk : Default { file = "anim\walk.rtm"; looped = 1; speed = 0.5; duty = 0.2;
-      connectTo[] = {"Stand", 0.1}; interpolateTo[] = {"Stand", 0.1}; };
+)" + stands + R"(    class Walk : Default { file = "anim\walk.rtm"; looped = 1; speed = 0.5; duty = 0.2;
+      connectTo[] = {)" + walkConnects + R"(}; interpolateTo[] = {)" + walkConnects + R"(}; };
   };
 };
 )";
@@ -125,24 +146,25 @@ std::string VehiclesConfig() {
   return "class RadioChannels { class DirectSpeakingChannel { level = 1; }; };\n"
          "class CfgFaces {}; class CfgGlasses {};\n"
          "class CfgVehicles {\n"
-         "  class SceneSoldier { AI_TYPE_KEYS; " +
+         "  class SceneSoldierKeys { AI_TYPE_KEYS; " +
          keys +
-         " scope = 2; simulation = \"soldier\"; model = \"data\\soldier.p3d\"; maxSpeed = 20;"
-         " maxTurnAngularVelocity = 2; displayName = \"Soldier\"; };\n"
+         " };\n"
+         "  class SceneSoldier : SceneSoldierKeys { scope = 2; simulation = \"soldier\"; model = \"data\\soldier.p3d\";"
+         " maxSpeed = 20; maxTurnAngularVelocity = 2; displayName = \"Soldier\"; };\n"
          "  class SoldierA : SceneSoldier { side = 1; };\n"
          "  class SoldierB : SceneSoldier { side = 0; };\n"
          "};\n";
 }
 
-// An animation of the scene's skeleton two phases long, moving stepZ a
+// An animation of the scene's skeleton three phases long, moving stepZ a
 // cycle.
 std::string Animation(float stepZ) {
   testsupport::RtmFile animation;
   animation.boneNames = {"pelvis", "spine"};
   animation.step[2] = stepZ;
-  for (int p = 0; p < 2; ++p) {
+  for (int p = 0; p < 3; ++p) {
     testsupport::RtmPhase phase;
-    phase.time = float(p);
+    phase.time = 0.5f * float(p);
     phase.bones = {testsupport::RtmAt("pelvis", 0, 1, 0), testsupport::RtmAt("spine", 0, 2, 0)};
     animation.phases.push_back(phase);
   }
@@ -204,6 +226,9 @@ Scene::~Scene() {
 }
 
 World &Scene::GetWorld() const { return *_parts->world; }
+const std::vector<std::string> &Scene::EngineLines() const { return _parts->lines.lines; }
+size_t Scene::EngineLineCount() const { return _parts->lines.count; }
+const std::vector<Ref<Entity>> &Scene::Soldiers() const { return _parts->soldiers; }
 
 AIGroup *Scene::GroupA() const {
   AICenter *center = _parts->world->GetCenter(TWest);
@@ -322,7 +347,49 @@ bool Scene::Start() {
   position.type = AIWaypoint::TypeHold;
   GroupB()->InitFromTemplate(hold, true);
   if (AIBrain *leader = GroupA()->Leader()) world.SetCameraOnObject(leader->GetPerson());
+  // The mission's display, which lets the world simulate (the interface
+  // opens it over a started mission).
+  world.CreateMainDisplay();
+  if (!world.IsSimulationEnabled()) {
+    _failures.push_back("the world does not simulate");
+    return false;
+  }
   return true;
+}
+
+namespace {
+std::string ReadBack(const char *name) {
+  std::string bytes;
+  if (!Platform::ReadWholeFile(name, bytes, 1 << 26)) bytes.clear();
+  return bytes;
+}
+} // namespace
+
+std::string Scene::SaveGame() {
+  const char *name = "scene.save";
+  if (!_parts->world->SaveGame(name)) return std::string();
+  return ReadBack(name);
+}
+
+std::string Scene::SaveText() {
+  const char *name = "scene.txt";
+  if (_parts->world->SaveText(name) != 0) return std::string();
+  return ReadBack(name);
+}
+
+int Scene::LoadGame(const std::string &bytes) {
+  const char *name = "loaded.save";
+  _parts->engine.dir.Write(name, bytes);
+  const int result = _parts->world->LoadGame(name, nullptr, true);
+  _frames = int(Glob().time / int32_t(StepSeconds * 1000));
+  for (int minute = 1; minute <= _frames / StepsPerMinute; ++minute) _minutes.push_back(MinuteRecord());
+  // The soldiers are the loaded world's persons, side A's first.
+  _parts->soldiers.clear();
+  for (AIGroup *group : {GroupA(), GroupB()})
+    for (int i = 0; group && i < group->NUnits(); ++i)
+      if (AIBrain *unit = group->GetUnit(i))
+        if (auto *entity = dynamic_cast<Entity *>(unit->GetPerson())) _parts->soldiers.push_back(entity);
+  return result;
 }
 
 void Scene::Step(int frames) {

@@ -18,6 +18,7 @@ class Landscape;
 class AIGroup;
 class AIBrain;
 class EntityAIType;
+class Entity;
 
 namespace scenario {
 
@@ -75,11 +76,25 @@ public:
   void RunToMinute(int minute);
   int FramesDone() const { return _frames; }
 
+  // The world's saved game (World::SaveGame) and its text form (SaveText),
+  // as the bytes of the file written; empty when the save failed.
+  std::string SaveGame();
+  std::string SaveText();
+  // Loads a saved game's bytes into this scene's world in place of Start:
+  // the world's code (0 when it loaded). The frames count on from the
+  // saved time.
+  int LoadGame(const std::string &bytes);
+
   World &GetWorld() const;
   AIGroup *GroupA() const;
   AIGroup *GroupB() const;
   const std::vector<MinuteRecord> &Minutes() const { return _minutes; }
   const std::vector<std::string> &Failures() const { return _failures; }
+  // The first lines the engine wrote during the run, and how many it wrote.
+  const std::vector<std::string> &EngineLines() const;
+  size_t EngineLineCount() const;
+  // The soldiers of both sides, side A's first.
+  const std::vector<Ref<Entity>> &Soldiers() const;
 
 private:
   struct Parts;

@@ -1,16 +1,107 @@
 // The scenario run: two sides stepped by the world's own frame step for
-// ten simulated minutes, what the run shows at its end.
+// ten simulated minutes; what the run shows at its end, and that its saved
+// game is the same on every run, in a fresh process and after a save and
+// load half-way.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
 
+#include "Es/Platform/files.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/Soldiers/man.hpp"
+#include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/scenario/scenarioScene.hpp"
+#include "tests/support/runProgram.hpp"
+#include "tests/support/tempDir.hpp"
 
 namespace scenario {
 namespace {
+
+// When set, the straight run also writes its saved game at ten minutes to
+// the file it names: a parent test runs this program again to compare a
+// fresh process's save with its own.
+constexpr const char *SaveOutVariable = "CT_SCENARIO_SAVE_TO";
+
+// What a run leaves: its saved game and text at ten minutes, the minute
+// records and the state the tests read.
+struct RunResult {
+  std::string save, text;
+  std::vector<MinuteRecord> minutes;
+  std::vector<std::string> failures, lines;
+  size_t lineCount = 0;
+  int waypointA = -1;
+  std::string soldiers;
+};
+
+void Finish(Scene &scene, RunResult &result) {
+  result.save = scene.SaveGame();
+  result.text = scene.SaveText();
+  result.minutes = scene.Minutes();
+  result.failures = scene.Failures();
+  result.lines = scene.EngineLines();
+  result.lineCount = scene.EngineLineCount();
+  result.waypointA = scene.GroupA() ? scene.GroupA()->GetCurrentWaypoint() : -1;
+  for (const Ref<Entity> &soldier : scene.Soldiers()) {
+    const Vector3P at = soldier->GetWorldPosition();
+    char text[128];
+    std::snprintf(text, sizeof text, "(%.1f %.1f %.1f) ", at.X(), at.Y(), at.Z());
+    result.soldiers += text;
+  }
+}
+
+// One run from the mission start to ten minutes; with saveAtMinute, a save
+// is also written at that minute (kept in half) and the run goes on.
+RunResult RunScene(int saveAtMinute = 0, std::string *half = nullptr) {
+  RunResult result;
+  Scene scene;
+  if (!scene.Start()) {
+    result.failures = scene.Failures();
+    return result;
+  }
+  if (saveAtMinute > 0) {
+    scene.RunToMinute(saveAtMinute);
+    if (half) *half = scene.SaveGame();
+  }
+  scene.RunToMinute(Minutes);
+  Finish(scene, result);
+  return result;
+}
+
+// The straight run, made once per process.
+const RunResult &StraightRun() {
+  static const RunResult run = [] {
+    RunResult made = RunScene();
+    if (const char *out = std::getenv(SaveOutVariable)) {
+      std::FILE *file = std::fopen(out, "wb");
+      if (file) {
+        std::fwrite(made.save.data(), 1, made.save.size(), file);
+        std::fclose(file);
+      }
+    }
+    return made;
+  }();
+  return run;
+}
+
+// The line where two texts first differ, for a failure to show.
+std::string FirstDifference(const std::string &a, const std::string &b) {
+  size_t line = 1, start = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (a[i] != b[i]) {
+      const size_t endA = a.find('\n', i), endB = b.find('\n', i);
+      return "line " + std::to_string(line) + ":\n  " + a.substr(start, endA - start) + "\n  " +
+             b.substr(start, endB - start);
+    }
+    if (a[i] == '\n') ++line, start = i + 1;
+  }
+  return a.size() == b.size() ? std::string("none") : "at the end of line " + std::to_string(line);
+}
 
 bool Finite(const Vector3P &v) { return std::isfinite(v.X()) && std::isfinite(v.Y()) && std::isfinite(v.Z()); }
 bool InsideLandscape(const Vector3P &v) {
@@ -18,13 +109,18 @@ bool InsideLandscape(const Vector3P &v) {
   return v.X() >= 0 && v.X() <= size && v.Z() >= 0 && v.Z() <= size;
 }
 
+std::string Lines(const RunResult &run) {
+  std::string text = std::to_string(run.lineCount) + " engine lines, the first:\n";
+  for (const std::string &line : run.lines) text += "  " + line + "\n";
+  return text;
+}
+
 TEST(Scenario, TenMinutesOfBothSidesStayOnTheLandscape) {
-  Scene scene;
-  ASSERT_TRUE(scene.Start()) << (scene.Failures().empty() ? "" : scene.Failures()[0]);
-  scene.RunToMinute(Minutes);
-  ASSERT_EQ(scene.Minutes().size(), size_t(Minutes));
-  for (size_t m = 0; m < scene.Minutes().size(); ++m) {
-    const MinuteRecord &record = scene.Minutes()[m];
+  const RunResult &run = StraightRun();
+  ASSERT_TRUE(run.failures.empty()) << run.failures[0];
+  ASSERT_EQ(run.minutes.size(), size_t(Minutes));
+  for (size_t m = 0; m < run.minutes.size(); ++m) {
+    const MinuteRecord &record = run.minutes[m];
     SCOPED_TRACE(m + 1);
     std::printf("minute %zu: A (%.1f %.1f %.1f) B (%.1f %.1f %.1f) below %.2f\n", m + 1, record.leaderA.X(),
                 record.leaderA.Y(), record.leaderA.Z(), record.leaderB.X(), record.leaderB.Y(), record.leaderB.Z(),
@@ -35,7 +131,63 @@ TEST(Scenario, TenMinutesOfBothSidesStayOnTheLandscape) {
     }
     EXPECT_LE(record.deepestBelowGround, 0.5f);
   }
-  std::printf("waypoint of A: %d\n", scene.GroupA()->GetCurrentWaypoint());
+  std::printf("side A's waypoint %d; soldiers %s\n", run.waypointA, run.soldiers.c_str());
+  EXPECT_FALSE(run.save.empty());
+  if (HasFailure()) std::printf("%s", Lines(run).c_str());
+}
+
+TEST(Scenario, TwoRunsInOneProcessWriteTheSameSavedGame) {
+  const RunResult &first = StraightRun();
+  const RunResult second = RunScene();
+  ASSERT_FALSE(first.save.empty());
+  EXPECT_EQ(second.text, first.text) << FirstDifference(second.text, first.text);
+  EXPECT_TRUE(second.save == first.save) << "the binary saves differ";
+  ASSERT_EQ(second.minutes.size(), first.minutes.size());
+  for (size_t m = 0; m < first.minutes.size(); ++m) {
+    EXPECT_TRUE(second.minutes[m].leaderA == first.minutes[m].leaderA) << m;
+    EXPECT_TRUE(second.minutes[m].leaderB == first.minutes[m].leaderB) << m;
+  }
+}
+
+TEST(Scenario, AFreshProcessWritesTheSameSavedGame) {
+  const RunResult &own = StraightRun();
+  ASSERT_FALSE(own.save.empty());
+  testsupport::TempDir dir;
+  const std::string out = (dir.Path() / "fresh.save").string();
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const testsupport::RunResult child =
+      testsupport::RunProgram(self, {self, "--gtest_filter=Scenario.TenMinutesOfBothSidesStayOnTheLandscape"},
+                              dir.Path().string(), {{SaveOutVariable, out}});
+  ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
+  std::string fresh;
+  ASSERT_TRUE(Platform::ReadWholeFile(out, fresh, 1 << 26));
+  EXPECT_TRUE(fresh == own.save) << "the fresh process's save differs (" << fresh.size() << " and "
+                                 << own.save.size() << " bytes)";
+}
+
+TEST(Scenario, ASaveAtFiveMinutesLoadedIntoAFreshWorldEndsWithTheSameSavedGame) {
+  const RunResult &straight = StraightRun();
+  ASSERT_FALSE(straight.save.empty());
+  std::string half;
+  const RunResult saving = RunScene(5, &half);
+  ASSERT_FALSE(half.empty());
+  // Saving on the way changes nothing of the run.
+  EXPECT_EQ(saving.text, straight.text) << FirstDifference(saving.text, straight.text);
+
+  RunResult loaded;
+  {
+    Scene scene;
+    ASSERT_EQ(scene.LoadGame(half), 0) << Lines(loaded);
+    EXPECT_EQ(scene.FramesDone(), 5 * StepsPerMinute);
+    scene.RunToMinute(Minutes);
+    Finish(scene, loaded);
+  }
+  EXPECT_EQ(loaded.text, straight.text) << FirstDifference(loaded.text, straight.text);
+  EXPECT_TRUE(loaded.save == straight.save) << "the binary saves differ";
+  for (size_t m = 5; m < straight.minutes.size() && m < loaded.minutes.size(); ++m) {
+    EXPECT_TRUE(loaded.minutes[m].leaderA == straight.minutes[m].leaderA) << m;
+    EXPECT_TRUE(loaded.minutes[m].leaderB == straight.minutes[m].leaderB) << m;
+  }
 }
 
 } // namespace
