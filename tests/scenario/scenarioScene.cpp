@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <map>
 
+#include "El/Common/highResTimer.hpp"
 #include "El/Evaluator/coreCommands.hpp"
+#include "El/Evaluator/scriptVM.hpp"
 #include "El/Math/random.hpp"
 #include "El/SimpleExpression/simpleExpression.hpp"
 #include "Es/Framework/appFrame.hpp"
@@ -23,7 +25,9 @@
 #include "lib/Soldiers/movesTypeMan.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/sensorList.hpp"
 #include "lib/World/world.hpp"
+#include "lib/World/worldAI.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/aiTypeKeys.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
@@ -171,6 +175,19 @@ std::string Animation(float stepZ) {
   return testsupport::WriteRtm(animation);
 }
 
+// The clocks the frame's budgets read, stopped: the AI passes, the sensor
+// matrix and the scripts each get their whole share of every frame, so
+// what they do depends on the simulated time alone, never on how fast the
+// machine ran the frame.
+int64_t StoppedTicks() { return 0; }
+uint32_t StoppedMilliseconds() { return 0; }
+const HighResTimer &StoppedTimer() {
+  static const HighResTimer timer(HighResTimer::Source{StoppedTicks, 1000, StoppedMilliseconds});
+  return timer;
+}
+float WholeSensorShare(void *) { return 1.0f; }
+double StoppedScriptClock() { return 0.0; }
+
 } // namespace
 
 float TerrainHeight(float x, float z) {
@@ -190,14 +207,18 @@ struct Scene::Parts {
   Landscape *previousLandscape = nullptr;
   World *previousWorld = nullptr;
   RandomGenerator previousRandom;
+  ScriptVMClock previousScriptClock = nullptr;
 };
 
 Scene::Scene(unsigned seed) : _parts(std::make_unique<Parts>()) {
   if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
   RegisterSimpleExpressions();
   _parts->previousRandom = GRandGen;
-  GRandGen = RandomGenerator(0, int32_t(seed));
   Glob().time = 0;
+  SetWorldAITimer(&StoppedTimer());
+  SensorList::SetTimeLeftHook(WholeSensorShare, nullptr);
+  _parts->previousScriptClock = GScriptVMClock;
+  GScriptVMClock = StoppedScriptClock;
   WriteFiles();
   if (!LoadConfig()) _failures.push_back("the configuration did not parse");
   MakeLandscape();
@@ -206,6 +227,9 @@ Scene::Scene(unsigned seed) : _parts(std::make_unique<Parts>()) {
   GWorld = _parts->world.get();
   _parts->world->SetNoPreload(true);
   _parts->world->SetInGameUI(new InGameUI());
+  // The world draws a new random sequence from the clock when it is made;
+  // the scene's own seed replaces it.
+  GRandGen = RandomGenerator(0, int32_t(seed));
 }
 
 Scene::~Scene() {
@@ -222,6 +246,9 @@ Scene::~Scene() {
   MovesTypeGestureManBank().Clear();
   Pars().Clear();
   GRandGen = _parts->previousRandom;
+  SetWorldAITimer(nullptr);
+  SensorList::SetTimeLeftHook(nullptr, nullptr);
+  GScriptVMClock = _parts->previousScriptClock;
   Glob().time = 0;
 }
 

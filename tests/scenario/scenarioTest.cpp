@@ -84,6 +84,13 @@ const RunResult &StraightRun() {
         std::fclose(file);
       }
     }
+    if (const char *out = std::getenv("CT_SCENARIO_TEXT_TO")) {
+      std::FILE *file = std::fopen(out, "wb");
+      if (file) {
+        std::fwrite(made.text.data(), 1, made.text.size(), file);
+        std::fclose(file);
+      }
+    }
     return made;
   }();
   return run;
@@ -139,8 +146,13 @@ TEST(Scenario, TenMinutesOfBothSidesStayOnTheLandscape) {
 TEST(Scenario, TwoRunsInOneProcessWriteTheSameSavedGame) {
   const RunResult &first = StraightRun();
   const RunResult second = RunScene();
+  if (const char *out = std::getenv("CT_SCENARIO_SECOND_TO")) {
+    std::FILE *file = std::fopen(out, "wb");
+    std::fwrite(second.text.data(), 1, second.text.size(), file);
+    std::fclose(file);
+  }
   ASSERT_FALSE(first.save.empty());
-  EXPECT_EQ(second.text, first.text) << FirstDifference(second.text, first.text);
+  EXPECT_TRUE(second.text == first.text) << "the saved games differ at " << FirstDifference(second.text, first.text);
   EXPECT_TRUE(second.save == first.save) << "the binary saves differ";
   ASSERT_EQ(second.minutes.size(), first.minutes.size());
   for (size_t m = 0; m < first.minutes.size(); ++m) {
@@ -172,7 +184,7 @@ TEST(Scenario, ASaveAtFiveMinutesLoadedIntoAFreshWorldEndsWithTheSameSavedGame) 
   const RunResult saving = RunScene(5, &half);
   ASSERT_FALSE(half.empty());
   // Saving on the way changes nothing of the run.
-  EXPECT_EQ(saving.text, straight.text) << FirstDifference(saving.text, straight.text);
+  EXPECT_TRUE(saving.text == straight.text) << "the saved games differ at " << FirstDifference(saving.text, straight.text);
 
   RunResult loaded;
   {
@@ -182,7 +194,7 @@ TEST(Scenario, ASaveAtFiveMinutesLoadedIntoAFreshWorldEndsWithTheSameSavedGame) 
     scene.RunToMinute(Minutes);
     Finish(scene, loaded);
   }
-  EXPECT_EQ(loaded.text, straight.text) << FirstDifference(loaded.text, straight.text);
+  EXPECT_TRUE(loaded.text == straight.text) << "the saved games differ at " << FirstDifference(loaded.text, straight.text);
   EXPECT_TRUE(loaded.save == straight.save) << "the binary saves differ";
   for (size_t m = 5; m < straight.minutes.size() && m < loaded.minutes.size(); ++m) {
     EXPECT_TRUE(loaded.minutes[m].leaderA == straight.minutes[m].leaderA) << m;
