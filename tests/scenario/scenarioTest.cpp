@@ -3,6 +3,7 @@
 // game is the same on every run, in a fresh process and after a save and
 // load half-way.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -20,8 +21,18 @@
 #include "tests/support/runProgram.hpp"
 #include "tests/support/tempDir.hpp"
 
+// The sanitizers' allocator keeps its own count; the C library's is read
+// without them.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
 namespace scenario {
 namespace {
+
+// The bytes the program has allocated and not freed.
+size_t AllocatedBytes() {
+  if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
+  return mallinfo2().uordblks;
+}
 
 // When set, the straight run also writes its saved game at ten minutes to
 // the file it names: a parent test runs this program again to compare a
@@ -187,6 +198,20 @@ TEST(Scenario, ASaveAtFiveMinutesLoadedIntoAFreshWorldIsSavedAgainUnchanged) {
   const std::string again = scene.SaveText();
   EXPECT_TRUE(again == halfText) << "the saved games differ at " << FirstDifference(again, halfText);
   EXPECT_TRUE(scene.SaveGame() == half) << "the binary saves differ";
+}
+
+// Nothing grows from step to step: what is allocated after the first
+// minute stays within 5 % to the tenth.
+TEST(Scenario, TheMemoryInUseHardlyGrowsAfterTheFirstMinute) {
+  Scene scene;
+  ASSERT_TRUE(scene.Start());
+  scene.RunToMinute(1);
+  const size_t first = AllocatedBytes();
+  scene.RunToMinute(Minutes);
+  const size_t last = AllocatedBytes();
+  std::printf("allocated after the first minute %zu bytes, after the tenth %zu bytes\n", first, last);
+  ASSERT_GT(first, size_t(0));
+  EXPECT_LE(double(last), double(first) * 1.05);
 }
 
 } // namespace
