@@ -1,5 +1,6 @@
 #include "tests/scenario/scenarioScene.hpp"
 
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -15,7 +16,12 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiUnit.hpp"
+#include "lib/Buildings/detector.hpp"
 #include "lib/Buildings/fsmEntity.hpp"
+#include "lib/Objects/objectScriptValue.hpp"
+#include "lib/World/worldLineScript.hpp"
+#include "El/Evaluator/gameState.hpp"
+#include "Es/Framework/appInit.hpp"
 #include "lib/Commands/vehicleCreation.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
@@ -157,7 +163,8 @@ std::string VehiclesConfig() {
          " maxSpeed = 20; maxTurnAngularVelocity = 2; displayName = \"Soldier\"; };\n"
          "  class SoldierA : SceneSoldier { side = 1; };\n"
          "  class SoldierB : SceneSoldier { side = 0; };\n"
-         "};\n";
+         "};\n"
+         "class CfgNonAIVehicles { class EmptyDetector { scope = 2; simulation = \"detector\"; model = \"\"; }; };\n";
 }
 
 // An animation of the scene's skeleton three phases long, moving stepZ a
@@ -188,6 +195,18 @@ const HighResTimer &StoppedTimer() {
 float WholeSensorShare(void *) { return 1.0f; }
 double StoppedScriptClock() { return 0.0; }
 
+// The mission's line scripts: the init script marks the end of the first
+// minute, the second records both leaders' positions at the start of each
+// minute (0 to 9) into the global array "minutePositions", as [x, z,
+// height above the surface] each.
+const char *const InitScript = "~60\nfirstMinuteDone = time\n";
+const char *const MinuteScript = "minutePositions = []\n"
+                                 "#minute\n"
+                                 "minutePositions set [count minutePositions, [getPos leader unitA, getPos leader unitB]]\n"
+                                 "? count minutePositions >= 10 : exit\n"
+                                 "~60\n"
+                                 "goto \"minute\"\n";
+
 } // namespace
 
 float TerrainHeight(float x, float z) {
@@ -213,6 +232,13 @@ struct Scene::Parts {
 Scene::Scene(unsigned seed) : _parts(std::make_unique<Parts>()) {
   if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
   RegisterSimpleExpressions();
+  // The program's start-up: the game's script commands and the other
+  // registrations, once.
+  static const bool started = [] {
+    AppInitFunctions::RunAll();
+    return true;
+  }();
+  (void)started;
   _parts->previousRandom = GRandGen;
   Glob().time = 0;
   SetWorldAITimer(&StoppedTimer());
@@ -257,6 +283,39 @@ const std::vector<std::string> &Scene::EngineLines() const { return _parts->line
 size_t Scene::EngineLineCount() const { return _parts->lines.count; }
 const std::vector<Ref<Entity>> &Scene::Soldiers() const { return _parts->soldiers; }
 
+std::vector<MinuteRecord> Scene::ScriptMinutes() const {
+  std::vector<MinuteRecord> minutes;
+  GameValue value;
+  if (!_parts->world->GetMissionNamespace()->VarGet("minutepositions", value)) return minutes;
+  auto position = [](const GameValue &item) {
+    const GameArrayType &xzh = item.GetArray();
+    if (xzh.Size() < 3) return Vector3P(NAN, NAN, NAN);
+    const float x = xzh[0].GetScalar(), z = xzh[1].GetScalar();
+    return Vector3P(x, GLandscape->SurfaceY(x, z) + xzh[2].GetScalar(), z);
+  };
+  const GameArrayType &entries = value.GetArray();
+  for (int i = 0; i < entries.Size(); ++i) {
+    const GameArrayType &pair = entries[i].GetArray();
+    MinuteRecord record;
+    record.leaderA = pair.Size() > 0 ? position(pair[0]) : Vector3P(NAN, NAN, NAN);
+    record.leaderB = pair.Size() > 1 ? position(pair[1]) : Vector3P(NAN, NAN, NAN);
+    minutes.push_back(record);
+  }
+  return minutes;
+}
+
+bool Scene::GetGlobal(const char *name, std::string &text, float *scalar) const {
+  // The namespace keeps its names in lower case.
+  std::string key = name;
+  for (char &c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
+  GameValue value;
+  if (!_parts->world->GetMissionNamespace()->VarGet(key.c_str(), value)) return false;
+  const RString written = value.GetText();
+  text = written.Data() ? written.Data() : "";
+  if (scalar) *scalar = value.GetScalar();
+  return true;
+}
+
 AIGroup *Scene::GroupA() const {
   AICenter *center = _parts->world->GetCenter(TWest);
   return center ? center->GetGroup(1) : nullptr;
@@ -270,13 +329,32 @@ AIGroup *Scene::GroupB() const {
 void Scene::WriteFiles() {
   const testsupport::TempDir &dir = _parts->engine.dir;
   mancolltest::WriteCollisionFiles(dir);
+  dir.Write("init.zxs", InitScript);
+  dir.Write("minutes.zxs", MinuteScript);
   dir.Write("anim/stand.rtm", Animation(0));
   dir.Write("anim/walk.rtm", Animation(-1.5f));
-  // The soldier: a visual box and the geometry of the collision pattern.
+  // The soldier: a visual box, the geometry of the collision pattern and
+  // the memory points the man type names (each a selection of one point).
+  p3dwriter::Level memory;
+  memory.resolution = 1e15f;
+  const struct {
+    const char *name;
+    float y;
+  } points[] = {{"pilot", 1.6f}, {"lstep", 0.0f},    {"rstep", 0.0f},   {"aim", 1.4f},     {"camera", 1.6f},
+                {"aimaxis", 1.4f}, {"leanaxis", 1.0f}, {"headaxis", 1.6f}, {"grenade", 1.5f}, {"damage", 1.0f}};
+  const size_t n = std::size(points);
+  for (size_t i = 0; i < n; ++i) memory.points.push_back(p3dwriter::Point{0, points[i].y, 0});
+  memory.normals = {{0, 1, 0}};
+  for (size_t i = 0; i < n; ++i) {
+    std::vector<uint8_t> bytes(n, 0);
+    bytes[i] = 1;
+    memory.tags.push_back(p3dwriter::Selection(points[i].name, bytes, {}));
+  }
   dir.Write("data/soldier.p3d",
             p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.9f, 1.0f, false, Vector3P(0, 0.9f, 0)),
                                           mancolltest::GeometryLevel({{1, 1}, {2, 1}, {3, 1}},
-                                                                     mancolltest::PatternPoints(), 0)}));
+                                                                     mancolltest::PatternPoints(), 0),
+                                          memory}));
 }
 
 bool Scene::LoadConfig() {
@@ -373,6 +451,27 @@ bool Scene::Start() {
                                Layout::SideBStart().Z());
   position.type = AIWaypoint::TypeHold;
   GroupB()->InitFromTemplate(hold, true);
+  // The trigger of 150 m around the hill top, activated once by side A
+  // present, notes the time.
+  Ref<Entity> made = world.NewNonAIVehicleWithID("EmptyDetector");
+  auto *trigger = dynamic_cast<Detector *>(made.GetRef());
+  if (!trigger) {
+    _failures.push_back("no trigger");
+    return false;
+  }
+  const Vector3P hill = Layout::HillTop();
+  trigger->SetPosition(Vector3P(hill.X(), TerrainHeight(hill.X(), hill.Z()), hill.Z()));
+  trigger->SetArea(150, 150, 0, false);
+  trigger->SetActivation(ASAWest, ASATPresent, false);
+  trigger->SetStatements("this", "hillReached = time", "");
+  world.InsertEntity(trigger);
+  // The scripts, with the first soldier of each side as the globals they
+  // find the leaders by.
+  GameDataNamespace *globals = world.GetMissionNamespace();
+  globals->VarSet("unita", ObjectScriptValue(_parts->soldiers.front().GetRef()));
+  globals->VarSet("unitb", ObjectScriptValue(_parts->soldiers[SideAUnits].GetRef()));
+  for (const char *script : {"init.zxs", "minutes.zxs"})
+    world.AddScript(NewWorldLineScript(GlobalGameState(), script, GameValue(), globals, -1), false);
   if (AIBrain *leader = GroupA()->Leader()) world.SetCameraOnObject(leader->GetPerson());
   // The mission's display, which lets the world simulate (the interface
   // opens it over a started mission).

@@ -93,6 +93,11 @@ public:
   // The first lines the engine wrote during the run, and how many it wrote.
   const std::vector<std::string> &EngineLines() const;
   size_t EngineLineCount() const;
+  // The leaders' positions the minute script recorded ("minutePositions").
+  std::vector<MinuteRecord> ScriptMinutes() const;
+  // A global variable of the mission: whether it is set, and its value as
+  // the language writes it (a number, an array of positions, ...).
+  bool GetGlobal(const char *name, std::string &text, float *scalar = nullptr) const;
   // The soldiers of both sides, side A's first.
   const std::vector<Ref<Entity>> &Soldiers() const;
 

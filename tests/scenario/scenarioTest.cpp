@@ -48,6 +48,9 @@ struct RunResult {
   size_t lineCount = 0;
   int waypointA = -1;
   std::string soldiers;
+  // The mission's globals the scripts and the trigger set ("" when unset).
+  std::string minutePositions, firstMinuteDone, hillReached;
+  std::vector<MinuteRecord> scriptMinutes;
 };
 
 void Finish(Scene &scene, RunResult &result) {
@@ -58,6 +61,10 @@ void Finish(Scene &scene, RunResult &result) {
   result.lines = scene.EngineLines();
   result.lineCount = scene.EngineLineCount();
   result.waypointA = scene.GroupA() ? scene.GroupA()->GetCurrentWaypoint() : -1;
+  (void)scene.GetGlobal("minutePositions", result.minutePositions);
+  result.scriptMinutes = scene.ScriptMinutes();
+  (void)scene.GetGlobal("firstMinuteDone", result.firstMinuteDone);
+  (void)scene.GetGlobal("hillReached", result.hillReached);
   for (const Ref<Entity> &soldier : scene.Soldiers()) {
     const Vector3P at = soldier->GetWorldPosition();
     char text[128];
@@ -138,6 +145,16 @@ TEST(Scenario, TenMinutesOfBothSidesStayOnTheLandscape) {
     EXPECT_LE(record.deepestBelowGround, 0.5f);
   }
   std::printf("side A's waypoint %d; soldiers %s\n", run.waypointA, run.soldiers.c_str());
+  std::printf("minutePositions %s\nhillReached %s\n", run.minutePositions.c_str(), run.hillReached.c_str());
+  // The scripts ran on the simulated time: the init script's wait of a
+  // minute, the minute script's ten records.
+  EXPECT_EQ(run.firstMinuteDone, "60");
+  ASSERT_EQ(run.scriptMinutes.size(), size_t(Minutes)) << run.minutePositions;
+  for (size_t m = 0; m < run.scriptMinutes.size(); ++m)
+    for (const Vector3P &at : {run.scriptMinutes[m].leaderA, run.scriptMinutes[m].leaderB}) {
+      EXPECT_TRUE(Finite(at)) << m;
+      EXPECT_TRUE(InsideLandscape(at)) << m;
+    }
   EXPECT_FALSE(run.save.empty());
   if (HasFailure()) std::printf("%s", Lines(run).c_str());
 }
@@ -148,6 +165,7 @@ TEST(Scenario, TwoRunsInOneProcessWriteTheSameSavedGame) {
   ASSERT_FALSE(first.save.empty());
   EXPECT_TRUE(second.text == first.text) << "the saved games differ at " << FirstDifference(second.text, first.text);
   EXPECT_TRUE(second.save == first.save) << "the binary saves differ";
+  EXPECT_EQ(second.minutePositions, first.minutePositions);
   ASSERT_EQ(second.minutes.size(), first.minutes.size());
   for (size_t m = 0; m < first.minutes.size(); ++m) {
     EXPECT_TRUE(second.minutes[m].leaderA == first.minutes[m].leaderA) << m;
