@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <algorithm>
 #include <map>
 
 #include "El/Common/highResTimer.hpp"
@@ -148,19 +149,25 @@ class SceneMoves {
 }
 
 // The soldier classes: one of each side (west 1 for side A, east 0 for
-// side B), on the soldier model.
+// side B), on the soldier model, each with a rifle and two magazines of
+// its ammunition.
 std::string VehiclesConfig() {
   std::string keys = mantypetest::ManTypeKeys;
   const std::string from = "moves = \"ManMoves\";";
   keys.replace(keys.find(from), from.size(), "moves = \"SceneMoves\";");
-  return "class RadioChannels { class DirectSpeakingChannel { level = 1; }; };\n"
+  return "class CfgAmmo { class SceneBullet { simulation = \"shotBullet\"; hit = 8; cost = 1; }; };\n"
+         "class CfgMagazines { class SceneMagazine { count = 30; ammo = \"SceneBullet\"; }; };\n"
+         "class CfgWeapons { class SceneRifle { type = 1; muzzles[] = {\"this\"}; magazines[] = {\"SceneMagazine\"};"
+         " modes[] = {\"Single\"}; class Single { maxRange = 500; }; }; };\n"
+         "class RadioChannels { class DirectSpeakingChannel { level = 1; }; };\n"
          "class CfgFaces {}; class CfgGlasses {};\n"
          "class CfgVehicles {\n"
          "  class SceneSoldierKeys { AI_TYPE_KEYS; " +
          keys +
          " };\n"
          "  class SceneSoldier : SceneSoldierKeys { scope = 2; simulation = \"soldier\"; model = \"data\\soldier.p3d\";"
-         " maxSpeed = 20; maxTurnAngularVelocity = 2; displayName = \"Soldier\"; };\n"
+         " maxSpeed = 20; maxTurnAngularVelocity = 2; displayName = \"Soldier\";"
+         " weapons[] = {\"SceneRifle\"}; magazines[] = {\"SceneMagazine\", \"SceneMagazine\"}; };\n"
          "  class SoldierA : SceneSoldier { side = 1; };\n"
          "  class SoldierB : SceneSoldier { side = 0; };\n"
          "};\n"
@@ -509,12 +516,17 @@ int Scene::LoadGame(const std::string &bytes) {
   const int result = _parts->world->LoadGame(name, nullptr, true);
   _frames = int(Glob().time / int32_t(StepSeconds * 1000));
   for (int minute = 1; minute <= _frames / StepsPerMinute; ++minute) _minutes.push_back(MinuteRecord());
-  // The soldiers are the loaded world's persons, side A's first.
+  // The soldiers are the loaded world's persons, in the order of their
+  // identities (side A's were made first).
   _parts->soldiers.clear();
-  for (AIGroup *group : {GroupA(), GroupB()})
-    for (int i = 0; group && i < group->NUnits(); ++i)
-      if (AIBrain *unit = group->GetUnit(i))
-        if (auto *entity = dynamic_cast<Entity *>(unit->GetPerson())) _parts->soldiers.push_back(entity);
+  EntitiesDistributed &vehicles = _parts->world->Vehicles();
+  for (int level = 0; level < EntitiesDistributed::NLevels; ++level)
+    for (int i = 0; i < vehicles.Level(level).Size(); ++i)
+      if (Entity *entity = vehicles.Level(level).EntityAt(i); entity && CastToPerson(entity))
+        _parts->soldiers.push_back(entity);
+  std::sort(_parts->soldiers.begin(), _parts->soldiers.end(), [](const Ref<Entity> &a, const Ref<Entity> &b) {
+    return a->GetObjectId().Encode() < b->GetObjectId().Encode();
+  });
   return result;
 }
 
