@@ -50,12 +50,12 @@ namespace scenario {
 
 namespace {
 
-// The engine's lines of the run: the first ones are kept for a failing
-// test to show, the rest only counted, so a line repeated every frame does
-// not grow the memory the run is measured by.
+// The engine's lines of the run: the first and the latest ones are kept
+// for a failing test to show, the rest only counted, so a line repeated
+// every frame does not grow the memory the run is measured by.
 class SceneLines : public AppFrameFunctions {
 public:
-  static constexpr size_t Kept = 200;
+  static constexpr size_t KeptFirst = 150, KeptLatest = 150;
   SceneLines() : _previous(GFrameFunctions) { GFrameFunctions = this; }
   ~SceneLines() override { GFrameFunctions = _previous; }
   void LogLine(const char *format, va_list args) override { Add("log", format, args); }
@@ -64,16 +64,29 @@ public:
   void ErrorMessage(const char *format, va_list args) override { Add("message", format, args); }
   void ErrorMessageLevel(int32_t, const char *format, va_list args) override { Add("message", format, args); }
   void WarningMessage(const char *format, va_list args) override { Add("warning", format, args); }
-  std::vector<std::string> lines;
-  size_t count = 0;
+  // The first lines, then the latest (oldest first).
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> all = first;
+    for (size_t i = 0; i < latest.size(); ++i) all.push_back(latest[(next + i) % latest.size()]);
+    return all;
+  }
+  std::vector<std::string> first, latest;
+  size_t next = 0, count = 0;
 
 private:
   void Add(const char *kind, const char *format, va_list args) {
     ++count;
-    if (lines.size() >= Kept) return;
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
-    lines.push_back(std::string(kind) + ": " + text);
+    std::string line = std::string(kind) + ": " + text;
+    if (first.size() < KeptFirst) {
+      first.push_back(std::move(line));
+    } else if (latest.size() < KeptLatest) {
+      latest.push_back(std::move(line));
+    } else {
+      latest[next] = std::move(line);
+      next = (next + 1) % KeptLatest;
+    }
   }
   AppFrameFunctions *_previous;
 };
@@ -286,7 +299,7 @@ Scene::~Scene() {
 }
 
 World &Scene::GetWorld() const { return *_parts->world; }
-const std::vector<std::string> &Scene::EngineLines() const { return _parts->lines.lines; }
+std::vector<std::string> Scene::EngineLines() const { return _parts->lines.Lines(); }
 size_t Scene::EngineLineCount() const { return _parts->lines.count; }
 const std::vector<Ref<Entity>> &Scene::Soldiers() const { return _parts->soldiers; }
 

@@ -90,8 +90,9 @@ public:
   AIGroup *GroupB() const;
   const std::vector<MinuteRecord> &Minutes() const { return _minutes; }
   const std::vector<std::string> &Failures() const { return _failures; }
-  // The first lines the engine wrote during the run, and how many it wrote.
-  const std::vector<std::string> &EngineLines() const;
+  // The first and the latest lines the engine wrote during the run, and
+  // how many it wrote.
+  std::vector<std::string> EngineLines() const;
   size_t EngineLineCount() const;
   // The leaders' positions the minute script recorded ("minutePositions").
   std::vector<MinuteRecord> ScriptMinutes() const;

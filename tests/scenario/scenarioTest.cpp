@@ -183,7 +183,10 @@ TEST(Scenario, AFreshProcessWritesTheSameSavedGame) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   const testsupport::RunResult child =
       testsupport::RunProgram(self, {self, "--gtest_filter=Scenario.TenMinutesOfBothSidesStayOnTheLandscape"},
-                              dir.Path().string(), {{SaveOutVariable, out}});
+                              dir.Path().string(),
+                              // The child is one whole run, whichever shard of
+                              // this program's tests the parent is.
+                              {{SaveOutVariable, out}, {"GTEST_TOTAL_SHARDS", "1"}, {"GTEST_SHARD_INDEX", "0"}});
   ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
   std::string fresh;
   ASSERT_TRUE(Platform::ReadWholeFile(out, fresh, 1 << 26));
