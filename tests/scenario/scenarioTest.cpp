@@ -16,6 +16,7 @@
 
 #include "Es/Platform/files.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiTargetList.hpp"
 #include "lib/Soldiers/man.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
@@ -53,6 +54,9 @@ struct RunResult {
   // The mission's globals the scripts and the trigger set ("" when unset).
   std::string minutePositions, firstMinuteDone, hillReached;
   std::vector<MinuteRecord> scriptMinutes;
+  // The targets each group knows, and how many of them are the other side's
+  // soldiers.
+  int targetsA = 0, targetsB = 0, enemiesA = 0, enemiesB = 0;
 };
 
 void Finish(Scene &scene, RunResult &result) {
@@ -65,6 +69,14 @@ void Finish(Scene &scene, RunResult &result) {
   result.waypointA = scene.GroupA() ? scene.GroupA()->GetCurrentWaypoint() : -1;
   (void)scene.GetGlobal("minutePositions", result.minutePositions);
   result.scriptMinutes = scene.ScriptMinutes();
+  const std::vector<Ref<Entity>> &soldiers = scene.Soldiers();
+  auto known = [&soldiers](const AIGroup *group, size_t from, size_t to, int &targets, int &enemies) {
+    if (!group) return;
+    targets = group->GetTargetList().Count();
+    for (size_t i = from; i < to && i < soldiers.size(); ++i) enemies += group->GetTargetList().Contains(soldiers[i]);
+  };
+  known(scene.GroupA(), SideAUnits, SideAUnits + SideBUnits, result.targetsA, result.enemiesA);
+  known(scene.GroupB(), 0, SideAUnits, result.targetsB, result.enemiesB);
   (void)scene.GetGlobal("firstMinuteDone", result.firstMinuteDone);
   (void)scene.GetGlobal("hillReached", result.hillReached);
   for (const Ref<Entity> &soldier : scene.Soldiers()) {
@@ -148,6 +160,8 @@ TEST(Scenario, TenMinutesOfBothSidesStayOnTheLandscape) {
   }
   std::printf("side A's waypoint %d; soldiers %s\n", run.waypointA, run.soldiers.c_str());
   std::printf("minutePositions %s\nhillReached %s\n", run.minutePositions.c_str(), run.hillReached.c_str());
+  std::printf("side A knows %d targets (%d of side B), side B %d (%d of side A)\n", run.targetsA, run.enemiesA,
+              run.targetsB, run.enemiesB);
   // The scripts ran on the simulated time: the init script's wait of a
   // minute, the minute script's ten records.
   EXPECT_EQ(run.firstMinuteDone, "60");
