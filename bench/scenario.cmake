@@ -2,8 +2,6 @@
 # soldiers stepped by the world's own frame, headless): 1,200 frames of
 # 0.05 s after the first minute, reported as simulated seconds per CPU
 # second.
-if(TARGET ct_test_support)
-  ct_bench(scenario_bench
-    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/scenarioMinuteBench.cpp ${PROJECT_SOURCE_DIR}/tests/scenario/scenarioScene.cpp
-    DEPS Lib ct_test_support ZolvatexCore)
+if(TARGET scenario_scene)
+  ct_bench(scenario_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/scenarioMinuteBench.cpp DEPS scenario_scene)
 endif()
