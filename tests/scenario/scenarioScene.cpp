@@ -17,6 +17,7 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiUnit.hpp"
+#include "lib/Animation/rtAnimation.hpp"
 #include "lib/Buildings/detector.hpp"
 #include "lib/Buildings/fsmEntity.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
@@ -290,6 +291,7 @@ Scene::~Scene() {
   FSMEntityTypes().Clear();
   MovesTypeManBank().Clear();
   MovesTypeGestureManBank().Clear();
+  GAnimationRTBank().Clear();
   Pars().Clear();
   GRandGen = _parts->previousRandom;
   SetWorldAITimer(nullptr);
