@@ -1,18 +1,20 @@
 #include "tests/scenario/scenarioScene.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <algorithm>
 #include <map>
 
 #include "El/Common/highResTimer.hpp"
 #include "El/Evaluator/coreCommands.hpp"
+#include "El/Evaluator/gameState.hpp"
 #include "El/Evaluator/scriptVM.hpp"
 #include "El/Math/random.hpp"
 #include "El/SimpleExpression/simpleExpression.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Framework/appInit.hpp"
 #include "Es/Platform/files.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiSubgroup.hpp"
@@ -20,15 +22,12 @@
 #include "lib/Animation/rtAnimation.hpp"
 #include "lib/Buildings/detector.hpp"
 #include "lib/Buildings/fsmEntity.hpp"
-#include "lib/Objects/objectScriptValue.hpp"
-#include "lib/World/worldLineScript.hpp"
-#include "El/Evaluator/gameState.hpp"
-#include "Es/Framework/appInit.hpp"
 #include "lib/Commands/vehicleCreation.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Mission/missionTemplate.hpp"
+#include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Soldiers/man.hpp"
 #include "lib/Soldiers/movesTypeMan.hpp"
 #include "lib/Ui/inGameUI.hpp"
@@ -36,6 +35,7 @@
 #include "lib/World/sensorList.hpp"
 #include "lib/World/world.hpp"
 #include "lib/World/worldAI.hpp"
+#include "lib/World/worldLineScript.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/aiTypeKeys.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"

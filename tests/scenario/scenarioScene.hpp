@@ -1,11 +1,16 @@
 #pragma once
 // The scene of the scenario: a landscape of 2 km x 2 km (flat ground at
 // 10 m with one hill of 40 m), the configuration of two soldier classes,
-// one per side, the models they use, and the mission: side A's group of
-// four soldiers that walks to its waypoints, side B's group of three
-// soldiers holding a position 1,200 m away. The scene is stepped by the
-// world's own frame step at a fixed 0.05 s, headless, with the random
-// generator seeded; what the run shows is read by the tests.
+// one per side, with a rifle, its magazine and ammunition, the models they
+// use, and the mission started through the world's mission start: side
+// A's group of four soldiers with its waypoints (the road's end, the hill
+// top, then seek and destroy around side B's start), side B's group of
+// three soldiers holding a position 1,200 m away, a trigger of 150 m
+// around the hill top that notes when side A gets there, and two line
+// scripts (one waits a minute, one records the leaders each minute). The
+// scene is stepped by the world's own frame step at a fixed 0.05 s,
+// headless, with the random generator seeded and the frame's budgets on
+// stopped clocks; what the run shows is read by the tests.
 #include <memory>
 #include <string>
 #include <vector>
