@@ -38,7 +38,7 @@
 #include "lib/World/worldLineScript.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/aiTypeKeys.hpp"
-#include "tests/lib/Landscape/landscapeFixtures.hpp"
+#include "tests/lib/Landscape/editableWorldWriter.hpp"
 #include "tests/lib/Landscape/worldConfigFixture.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
 #include "tests/lib/Objects/modelCacheScope.hpp"
@@ -273,6 +273,10 @@ Scene::Scene(unsigned seed) : _parts(std::make_unique<Parts>()) {
   _parts->world = std::make_unique<World>();
   GWorld = _parts->world.get();
   _parts->world->SetNoPreload(true);
+  // The world of "CfgWorlds" the landscape is loaded from.
+  _parts->world->SwitchLandscape("SceneWorld");
+  if (GLandscape->GetLandRange() != Layout::LandSquares) _failures.push_back("the world file did not load");
+  GLandscape->CreateAICaches();
   _parts->world->SetInGameUI(new InGameUI());
   // The world draws a new random sequence from the clock when it is made;
   // the scene's own seed replaces it.
@@ -380,7 +384,8 @@ void Scene::WriteFiles() {
 }
 
 bool Scene::LoadConfig() {
-  const std::string text = worldtest::WorldConfigText({{"DefaultWorld", {}}, {"SceneWorld", {}}}, "sea_*") +
+  const std::string text =
+      worldtest::WorldConfigText({{"DefaultWorld", {}}, {"SceneWorld", {{"worldName", "\"scene.wrp\""}}}}, "sea_*") +
                            MovesConfig() + typetest::WithAITypeKeys(VehiclesConfig());
   VehicleTypes().Clear();
   FSMEntityTypes().Clear();
@@ -391,18 +396,19 @@ bool Scene::LoadConfig() {
 }
 
 void Scene::MakeLandscape() {
+  // The world file, written in the editable form: the heights of the
+  // layout at each terrain vertex.
+  editworld::World file;
+  file.version = 8;
+  file.landX = file.landZ = file.terrainX = file.terrainZ = Layout::LandSquares;
+  file.grid = Layout::SquareSize;
+  for (int z = 0; z < Layout::LandSquares; ++z)
+    for (int x = 0; x < Layout::LandSquares; ++x)
+      file.heights.push_back(TerrainHeight(float(x) * Layout::SquareSize, float(z) * Layout::SquareSize));
+  _parts->engine.dir.Write("scene.wrp", file.Bytes());
   _parts->previousLandscape = GLandscape;
   _parts->land = std::make_unique<Landscape>(GEngine, nullptr, true);
-  Landscape &land = *_parts->land;
-  const int n = Layout::LandSquares;
-  if (!land.SetDimensions(n, n, n, n, Layout::SquareSize)) _failures.push_back("the landscape has no size");
-  for (int z = 0; z < n; ++z)
-    for (int x = 0; x < n; ++x)
-      land.SetHeight(x, z, TerrainHeight(float(x) * Layout::SquareSize, float(z) * Layout::SquareSize));
-  LandscapeTestAccess::SetSeaLevel(land, 0.0f);
-  land.InitTerrainSynth();
-  GLandscape = &land;
-  land.CreateAICaches();
+  GLandscape = _parts->land.get();
 }
 
 bool Scene::Start() {
