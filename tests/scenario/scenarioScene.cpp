@@ -376,6 +376,11 @@ void Scene::WriteFiles() {
     bytes[i] = 1;
     memory.tags.push_back(p3dwriter::Selection(points[i].name, bytes, {}));
   }
+  // The building: a box of 4 m, its geometry (a convex component of it),
+  // its fire and view geometry.
+  dir.Write("data/house.p3d", p3dwriter::WriteFile("MLOD", {boxmodels::Box(2.0f, 1.0f, false),
+                                                            boxmodels::Box(2.0f, 1e13f), boxmodels::Box(2.0f, 7e15f),
+                                                            boxmodels::Box(2.0f, 6e15f)}));
   dir.Write("data/soldier.p3d",
             p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.9f, 1.0f, false, Vector3P(0, 0.9f, 0)),
                                           mancolltest::GeometryLevel({{1, 1}, {2, 1}, {3, 1}},
@@ -405,6 +410,15 @@ void Scene::MakeLandscape() {
   for (int z = 0; z < Layout::LandSquares; ++z)
     for (int x = 0; x < Layout::LandSquares; ++x)
       file.heights.push_back(TerrainHeight(float(x) * Layout::SquareSize, float(z) * Layout::SquareSize));
+  // Three buildings beside the road's end, on the ground.
+  for (int i = 0; i < 3; ++i) {
+    const Vector3P at = Layout::RoadEnd() + Vector3P(30.0f + 15.0f * float(i), 0, 20);
+    editworld::Record house;
+    house.transform = editworld::At(at.X(), TerrainHeight(at.X(), at.Z()) + 2.0f, at.Z());
+    house.id = 1 + i;
+    house.name = "data\\house.p3d";
+    file.records.push_back(house);
+  }
   _parts->engine.dir.Write("scene.wrp", file.Bytes());
   _parts->previousLandscape = GLandscape;
   _parts->land = std::make_unique<Landscape>(GEngine, nullptr, true);

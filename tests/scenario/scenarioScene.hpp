@@ -1,7 +1,7 @@
 #pragma once
 // The scene of the scenario: a landscape of 2 km x 2 km (flat ground at
-// 10 m with one hill of 40 m) loaded by the world from the editable world
-// file the scene writes, the configuration of two soldier classes,
+// 10 m with one hill of 40 m, three buildings of a fixture model) loaded by
+// the world from the editable world file the scene writes, the configuration of two soldier classes,
 // one per side, with a rifle, its magazine and ammunition, the models they
 // use, and the mission started through the world's mission start: side
 // A's group of four soldiers with its waypoints (the road's end, the hill
