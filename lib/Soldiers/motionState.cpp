@@ -458,7 +458,11 @@ LSError MotionState::Serialize(ParamArchive &ar, const char *prefix, const Moves
   } else if (ar.GetPass() == 1) {
     MotionMove read;
     PAR_CHECK(SerializeMove(ar, base + "Primary", read, type));
+    // Putting the saved move in place notes a posture change at the load's
+    // time; the saved state's own change time is the one that holds.
+    const int32_t changeTime = _upDegreeChangeTime;
     SwitchPrimary(type, read._move.move, read._move.context);
+    _upDegreeChangeTime = changeTime;
     _primary._time = read._time;
   }
   PAR_CHECK(SerializeMove(ar, base + "Secondary", _secondary, type));

@@ -35,32 +35,37 @@ Ref<Display> MakeDisplay(const char *name, const DisplayArguments &arguments) {
 }
 
 bool RecordingDisplay::DoKeyDown(int32_t key) {
-  _calls.push_back("keyDown" + Numbers({key}));
+  Record("keyDown" + Numbers({key}));
   return false;
 }
 
 bool RecordingDisplay::DoKeyUp(int32_t key) {
-  _calls.push_back("keyUp" + Numbers({key}));
+  Record("keyUp" + Numbers({key}));
   return false;
 }
 
 bool RecordingDisplay::DoChar(uint32_t character, uint32_t repeat, uint32_t flags) {
-  _calls.push_back("char" + Numbers({character, repeat, flags}));
+  Record("char" + Numbers({character, repeat, flags}));
   return false;
 }
 
 bool RecordingDisplay::DoIMEChar(uint32_t character, uint32_t repeat, uint32_t flags) {
-  _calls.push_back("imeChar" + Numbers({character, repeat, flags}));
+  Record("imeChar" + Numbers({character, repeat, flags}));
   return false;
 }
 
 bool RecordingDisplay::DoIMEComposition(uint32_t character, uint32_t flags) {
-  _calls.push_back("imeComposition" + Numbers({character, flags}));
+  Record("imeComposition" + Numbers({character, flags}));
   return false;
 }
 
 void RecordingDisplay::OnDraw(EntityAI *vehicle, float alpha) {
   char text[48];
   std::snprintf(text, sizeof text, vehicle ? "draw vehicle %g" : "draw %g", double(alpha));
-  _calls.push_back(text);
+  Record(text);
+}
+
+void RecordingDisplay::Record(std::string call) {
+  if (_calls.size() >= KeptCalls) _calls.erase(_calls.begin(), _calls.begin() + (_calls.size() - KeptCalls + 1));
+  _calls.push_back(std::move(call));
 }

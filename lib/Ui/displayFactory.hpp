@@ -34,9 +34,12 @@ Ref<Display> MakeDisplay(const char *name, const DisplayArguments &arguments = D
 // "imeChar <c> <repeat> <flags>", "imeComposition <c> <flags>",
 // "mapHidden", "mapShown", "simulate" ("simulate vehicle" with a vehicle),
 // "refresh", "draw <alpha>" (alpha as %g; "draw vehicle
-// <alpha>" when drawn for a vehicle), "cursor".
+// <alpha>" when drawn for a vehicle), "cursor". Only the latest KeptCalls
+// calls are kept: a display asked every frame of a long game would
+// otherwise grow without end.
 class RecordingDisplay : public Display {
 public:
+  static constexpr size_t KeptCalls = 256;
   RecordingDisplay(const char *name, const DisplayArguments &arguments) : _name(name), _arguments(arguments) {}
   const RString &GetName() const { return _name; }
   const DisplayArguments &GetArguments() const { return _arguments; }
@@ -47,14 +50,17 @@ public:
   bool DoChar(uint32_t character, uint32_t repeat, uint32_t flags) override;
   bool DoIMEChar(uint32_t character, uint32_t repeat, uint32_t flags) override;
   bool DoIMEComposition(uint32_t character, uint32_t flags) override;
-  void OnMapHidden() override { _calls.push_back("mapHidden"); }
-  void OnMapShown() override { _calls.push_back("mapShown"); }
-  void OnSimulate(EntityAI *vehicle) override { _calls.push_back(vehicle ? "simulate vehicle" : "simulate"); }
-  void Refresh() override { _calls.push_back("refresh"); }
+  void OnMapHidden() override { Record("mapHidden"); }
+  void OnMapShown() override { Record("mapShown"); }
+  void OnSimulate(EntityAI *vehicle) override { Record(vehicle ? "simulate vehicle" : "simulate"); }
+  void Refresh() override { Record("refresh"); }
   void OnDraw(EntityAI *vehicle, float alpha) override;
-  void DrawMouseCursor() override { _calls.push_back("cursor"); }
+  void DrawMouseCursor() override { Record("cursor"); }
 
 private:
+  // Appends the call, dropping the oldest once KeptCalls are kept.
+  void Record(std::string call);
+
   RString _name;
   DisplayArguments _arguments;
   std::vector<std::string> _calls;

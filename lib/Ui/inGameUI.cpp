@@ -23,18 +23,23 @@ RString HUDCall(const char *what, int cameraType, const float *deltaT = nullptr)
 }
 } // namespace
 
+void AbstractUI::RecordHUDCall(RString call) {
+  if (_hudCalls.Size() >= KeptHUDCalls) _hudCalls.Delete(0, _hudCalls.Size() - KeptHUDCalls + 1);
+  _hudCalls.Add(std::move(call));
+}
+
 void AbstractUI::SimulateHUD(const Camera *, int cameraType, float deltaT) {
-  _hudCalls.Add(HUDCall("simulateAI", cameraType, &deltaT));
+  RecordHUDCall(HUDCall("simulateAI", cameraType, &deltaT));
 }
 void AbstractUI::SimulateHUD(const Camera *, Entity *, int cameraType, float deltaT) {
-  _hudCalls.Add(HUDCall("simulateEntity", cameraType, &deltaT));
+  RecordHUDCall(HUDCall("simulateEntity", cameraType, &deltaT));
 }
-void AbstractUI::DrawHUD(const Camera *, int cameraType) { _hudCalls.Add(HUDCall("drawAI", cameraType)); }
+void AbstractUI::DrawHUD(const Camera *, int cameraType) { RecordHUDCall(HUDCall("drawAI", cameraType)); }
 void AbstractUI::DrawHUD(const Camera *, Entity *, int cameraType) {
-  _hudCalls.Add(HUDCall("drawEntity", cameraType));
+  RecordHUDCall(HUDCall("drawEntity", cameraType));
 }
 void AbstractUI::DrawHUDCameraEffect(const Camera *, int cameraType) {
-  _hudCalls.Add(HUDCall("drawCameraEffect", cameraType));
+  RecordHUDCall(HUDCall("drawCameraEffect", cameraType));
 }
 
 InGameUI::InGameUI() = default;

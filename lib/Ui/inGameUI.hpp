@@ -28,7 +28,9 @@ public:
   // entity (given), and while a camera effect runs. In the least form each
   // call is written to HUDCalls(): "simulateAI <type> <deltaT>",
   // "simulateEntity <type> <deltaT>", "drawAI <type>", "drawEntity <type>",
-  // "drawCameraEffect <type>".
+  // "drawCameraEffect <type>". Only the latest KeptHUDCalls calls are kept,
+  // so that a long game's frames do not grow the record without end.
+  static constexpr int KeptHUDCalls = 256;
   virtual void SimulateHUD(const Camera *camera, int cameraType, float deltaT);
   virtual void SimulateHUD(const Camera *camera, Entity *entity, int cameraType, float deltaT);
   virtual void DrawHUD(const Camera *camera, int cameraType);
@@ -72,6 +74,8 @@ private:
   int32_t _fadingShownAgain = 0;
   int _fadingShowsAgain = 0;
   AutoArray<RString> _hudCalls;
+  // Appends a call, dropping the oldest once KeptHUDCalls are kept.
+  void RecordHUDCall(RString call);
 };
 
 // The events whose handlers scripts may set.

@@ -486,6 +486,22 @@ TEST_F(MotionStateTest, SavedForm) {
   }
 }
 
+TEST_F(MotionStateTest, ALoadKeepsTheSavedTimeOfThePostureChange) {
+  MovesTypeBase &moves = Load();
+  MotionState state(0);
+  state.ResetMove(E, nullptr);
+  state._upDegreeChangeTime = 1234;
+  const std::string saved = SaveState(state, moves);
+  // The load puts the saved move in place of the fresh state's, whose
+  // posture differs; the change it makes is the saved one's, not a new one.
+  Glob().time = 500000;
+  MotionState loaded(0);
+  loaded.ResetMove(A, nullptr);
+  LoadState(saved, loaded, moves);
+  EXPECT_EQ(loaded._primary._move.move, E);
+  EXPECT_EQ(loaded._upDegreeChangeTime, 1234);
+}
+
 TEST_F(MotionStateTest, ContextsTravelUnderTheOneKeyContext) {
   MovesTypeBase &moves = Load();
   MotionState state(0);

@@ -2,6 +2,7 @@
 // and resets.
 #include <gtest/gtest.h>
 
+#include "lib/Ui/displayFactory.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/World/glob.hpp"
 
@@ -89,4 +90,23 @@ TEST(InGameUINotices, AreRecordedUntilAReset) {
   ui.ResetAll();
   EXPECT_TRUE(ui.showHUD);
   EXPECT_FALSE(ui.highCommandMode);
+}
+
+// A game of many frames asks the head-up display and the displays once a
+// frame: their records keep the latest calls, not every one.
+TEST(InGameUIRecords, KeepOnlyTheLatestCallsOfALongGame) {
+  InGameUI ui;
+  for (int frame = 0; frame < 10000; ++frame) ui.SimulateHUD(nullptr, frame % 4, 0.05f);
+  ASSERT_EQ(ui.HUDCalls().Size(), AbstractUI::KeptHUDCalls);
+  EXPECT_STREQ(ui.HUDCalls()[AbstractUI::KeptHUDCalls - 1].Data(), "simulateAI 3 0.05");
+  EXPECT_STREQ(ui.HUDCalls()[0].Data(), "simulateAI 0 0.05") << "the oldest kept is frame 9744";
+
+  Ref<Display> display = MakeDisplay("NoMakerForThisName");
+  auto *recorded = dynamic_cast<RecordingDisplay *>(display.GetRef());
+  ASSERT_NE(recorded, nullptr);
+  for (int frame = 0; frame < 10000; ++frame) recorded->OnSimulate(nullptr);
+  recorded->Refresh();
+  ASSERT_EQ(recorded->Calls().size(), RecordingDisplay::KeptCalls);
+  EXPECT_EQ(recorded->Calls().back(), "refresh");
+  EXPECT_EQ(recorded->Calls().front(), "simulate");
 }

@@ -1,0 +1,277 @@
+// The scenario run: two sides stepped by the world's own frame step for
+// ten simulated minutes; what the run shows at its end, and that its saved
+// game is the same on every run, in a fresh process and after a save and
+// load half-way.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "Es/Platform/files.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiTargetList.hpp"
+#include "lib/Soldiers/man.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
+#include "tests/scenario/scenarioScene.hpp"
+#include "tests/support/runProgram.hpp"
+#include "tests/support/tempDir.hpp"
+
+// The sanitizers' allocator keeps its own count; the C library's is read
+// without them.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
+namespace scenario {
+namespace {
+
+// The bytes the program has allocated and not freed.
+size_t AllocatedBytes() {
+  if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
+  return mallinfo2().uordblks;
+}
+
+// When set, the straight run also writes its saved game at ten minutes to
+// the file it names: a parent test runs this program again to compare a
+// fresh process's save with its own.
+constexpr const char *SaveOutVariable = "CT_SCENARIO_SAVE_TO";
+
+// What a run leaves: its saved game and text at ten minutes, the minute
+// records and the state the tests read.
+struct RunResult {
+  std::string save, text;
+  std::vector<MinuteRecord> minutes;
+  std::vector<std::string> failures, lines;
+  size_t lineCount = 0;
+  int waypointA = -1;
+  std::string soldiers;
+  // The mission's globals the scripts and the trigger set ("" when unset).
+  std::string minutePositions, firstMinuteDone, hillReached;
+  std::vector<MinuteRecord> scriptMinutes;
+  // The targets each group knows, and how many of them are the other side's
+  // soldiers.
+  int targetsA = 0, targetsB = 0, enemiesA = 0, enemiesB = 0;
+};
+
+void Finish(Scene &scene, RunResult &result) {
+  result.save = scene.SaveGame();
+  result.text = scene.SaveText();
+  result.minutes = scene.Minutes();
+  result.failures = scene.Failures();
+  result.lines = scene.EngineLines();
+  result.lineCount = scene.EngineLineCount();
+  result.waypointA = scene.GroupA() ? scene.GroupA()->GetCurrentWaypoint() : -1;
+  (void)scene.GetGlobal("minutePositions", result.minutePositions);
+  result.scriptMinutes = scene.ScriptMinutes();
+  const std::vector<Ref<Entity>> &soldiers = scene.Soldiers();
+  auto known = [&soldiers](const AIGroup *group, size_t from, size_t to, int &targets, int &enemies) {
+    if (!group) return;
+    targets = group->GetTargetList().Count();
+    for (size_t i = from; i < to && i < soldiers.size(); ++i) enemies += group->GetTargetList().Contains(soldiers[i]);
+  };
+  known(scene.GroupA(), SideAUnits, SideAUnits + SideBUnits, result.targetsA, result.enemiesA);
+  known(scene.GroupB(), 0, SideAUnits, result.targetsB, result.enemiesB);
+  (void)scene.GetGlobal("firstMinuteDone", result.firstMinuteDone);
+  (void)scene.GetGlobal("hillReached", result.hillReached);
+  for (const Ref<Entity> &soldier : scene.Soldiers()) {
+    const Vector3P at = soldier->GetWorldPosition();
+    char text[128];
+    std::snprintf(text, sizeof text, "(%.1f %.1f %.1f) ", at.X(), at.Y(), at.Z());
+    result.soldiers += text;
+  }
+}
+
+// One run from the mission start to ten minutes.
+RunResult RunScene() {
+  RunResult result;
+  Scene scene;
+  if (!scene.Start()) {
+    result.failures = scene.Failures();
+    return result;
+  }
+  scene.RunToMinute(Minutes);
+  Finish(scene, result);
+  return result;
+}
+
+// The straight run, made once per process.
+const RunResult &StraightRun() {
+  static const RunResult run = [] {
+    RunResult made = RunScene();
+    if (const char *out = std::getenv(SaveOutVariable)) {
+      std::FILE *file = std::fopen(out, "wb");
+      if (file) {
+        std::fwrite(made.save.data(), 1, made.save.size(), file);
+        std::fclose(file);
+      }
+    }
+    return made;
+  }();
+  return run;
+}
+
+// The line where two texts first differ, for a failure to show.
+std::string FirstDifference(const std::string &a, const std::string &b) {
+  size_t line = 1, start = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (a[i] != b[i]) {
+      const size_t endA = a.find('\n', i), endB = b.find('\n', i);
+      return "line " + std::to_string(line) + ":\n  " + a.substr(start, endA - start) + "\n  " +
+             b.substr(start, endB - start);
+    }
+    if (a[i] == '\n') ++line, start = i + 1;
+  }
+  return a.size() == b.size() ? std::string("none") : "at the end of line " + std::to_string(line);
+}
+
+bool Finite(const Vector3P &v) { return std::isfinite(v.X()) && std::isfinite(v.Y()) && std::isfinite(v.Z()); }
+bool InsideLandscape(const Vector3P &v) {
+  const float size = Layout::LandSquares * Layout::SquareSize;
+  return v.X() >= 0 && v.X() <= size && v.Z() >= 0 && v.Z() <= size;
+}
+
+std::string Lines(const RunResult &run) {
+  std::string text = std::to_string(run.lineCount) + " engine lines, the first:\n";
+  for (const std::string &line : run.lines) text += "  " + line + "\n";
+  return text;
+}
+
+TEST(Scenario, TenMinutesOfBothSidesStayOnTheLandscape) {
+  const RunResult &run = StraightRun();
+  ASSERT_TRUE(run.failures.empty()) << run.failures[0];
+  ASSERT_EQ(run.minutes.size(), size_t(Minutes));
+  for (size_t m = 0; m < run.minutes.size(); ++m) {
+    const MinuteRecord &record = run.minutes[m];
+    SCOPED_TRACE(m + 1);
+    std::printf("minute %zu: A (%.1f %.1f %.1f) B (%.1f %.1f %.1f) below %.2f\n", m + 1, record.leaderA.X(),
+                record.leaderA.Y(), record.leaderA.Z(), record.leaderB.X(), record.leaderB.Y(), record.leaderB.Z(),
+                record.deepestBelowGround);
+    for (const Vector3P &at : {record.leaderA, record.leaderB}) {
+      EXPECT_TRUE(Finite(at));
+      EXPECT_TRUE(InsideLandscape(at));
+    }
+    EXPECT_LE(record.deepestBelowGround, 0.5f);
+  }
+  std::printf("side A's waypoint %d; soldiers %s\n", run.waypointA, run.soldiers.c_str());
+  std::printf("minutePositions %s\nhillReached %s\n", run.minutePositions.c_str(), run.hillReached.c_str());
+  std::printf("side A knows %d targets (%d of side B), side B %d (%d of side A)\n", run.targetsA, run.enemiesA,
+              run.targetsB, run.enemiesB);
+  // The scripts ran on the simulated time: the init script's wait of a
+  // minute, the minute script's ten records.
+  EXPECT_EQ(run.firstMinuteDone, "60");
+  ASSERT_EQ(run.scriptMinutes.size(), size_t(Minutes)) << run.minutePositions;
+  for (size_t m = 0; m < run.scriptMinutes.size(); ++m)
+    for (const Vector3P &at : {run.scriptMinutes[m].leaderA, run.scriptMinutes[m].leaderB}) {
+      EXPECT_TRUE(Finite(at)) << m;
+      EXPECT_TRUE(InsideLandscape(at)) << m;
+    }
+  EXPECT_FALSE(run.save.empty());
+  if (HasFailure()) std::printf("%s", Lines(run).c_str());
+}
+
+TEST(Scenario, TwoRunsInOneProcessWriteTheSameSavedGame) {
+  const RunResult &first = StraightRun();
+  const RunResult second = RunScene();
+  ASSERT_FALSE(first.save.empty());
+  EXPECT_TRUE(second.text == first.text) << "the saved games differ at " << FirstDifference(second.text, first.text);
+  EXPECT_TRUE(second.save == first.save) << "the binary saves differ";
+  EXPECT_EQ(second.minutePositions, first.minutePositions);
+  ASSERT_EQ(second.minutes.size(), first.minutes.size());
+  for (size_t m = 0; m < first.minutes.size(); ++m) {
+    EXPECT_TRUE(second.minutes[m].leaderA == first.minutes[m].leaderA) << m;
+    EXPECT_TRUE(second.minutes[m].leaderB == first.minutes[m].leaderB) << m;
+  }
+}
+
+TEST(Scenario, AFreshProcessWritesTheSameSavedGame) {
+  const RunResult &own = StraightRun();
+  ASSERT_FALSE(own.save.empty());
+  testsupport::TempDir dir;
+  const std::string out = (dir.Path() / "fresh.save").string();
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const testsupport::RunResult child =
+      testsupport::RunProgram(self, {self, "--gtest_filter=Scenario.TenMinutesOfBothSidesStayOnTheLandscape"},
+                              dir.Path().string(),
+                              // The child is one whole run, whichever shard of
+                              // this program's tests the parent is.
+                              {{SaveOutVariable, out}, {"GTEST_TOTAL_SHARDS", "1"}, {"GTEST_SHARD_INDEX", "0"}});
+  ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
+  std::string fresh;
+  ASSERT_TRUE(Platform::ReadWholeFile(out, fresh, 1 << 26));
+  EXPECT_TRUE(fresh == own.save) << "the fresh process's save differs (" << fresh.size() << " and "
+                                 << own.save.size() << " bytes)";
+}
+
+// The saved game's text without the lines of the named keys.
+std::string WithoutKeys(const std::string &text, std::initializer_list<const char *> keys) {
+  std::string kept;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const size_t key = text.find_first_not_of('\t', start);
+    bool drop = false;
+    for (const char *name : keys) {
+      const size_t length = std::strlen(name);
+      drop = drop || (key < end && text.compare(key, length, name) == 0 && text[key + length] == '=');
+    }
+    if (!drop) kept.append(text, start, end - start);
+    start = end;
+  }
+  return kept;
+}
+
+// What a saved game carries comes back whole: a save at five minutes,
+// loaded into a fresh world, is written again as the same saved game. The
+// one value a load sets anew is left out: a soldier who has selected no
+// weapon has his first one selected when he is loaded ("currentWeapon").
+// (The run from the load does not yet end as the straight run does: the
+// side centres and the units' brains save nothing of their own yet, so the
+// loaded soldiers stand without their groups.)
+TEST(Scenario, ASaveAtFiveMinutesLoadedIntoAFreshWorldIsSavedAgainUnchanged) {
+  const RunResult &straight = StraightRun();
+  ASSERT_FALSE(straight.save.empty());
+  std::string half, halfText;
+  {
+    Scene scene;
+    ASSERT_TRUE(scene.Start());
+    scene.RunToMinute(5);
+    half = scene.SaveGame();
+    halfText = scene.SaveText();
+    scene.RunToMinute(Minutes);
+    // Saving on the way changes nothing of the run.
+    const std::string text = scene.SaveText();
+    EXPECT_TRUE(text == straight.text) << "the saved games differ at " << FirstDifference(text, straight.text);
+  }
+  ASSERT_FALSE(half.empty());
+  Scene scene;
+  ASSERT_EQ(scene.LoadGame(half), 0);
+  EXPECT_EQ(scene.FramesDone(), 5 * StepsPerMinute);
+  EXPECT_EQ(scene.Soldiers().size(), size_t(SideAUnits + SideBUnits));
+  const std::string again = WithoutKeys(scene.SaveText(), {"currentWeapon"});
+  const std::string before = WithoutKeys(halfText, {"currentWeapon"});
+  EXPECT_TRUE(again == before) << "the saved games differ at " << FirstDifference(again, before);
+}
+
+// Nothing grows from step to step: what is allocated after the first
+// minute stays within 5 % to the tenth.
+TEST(Scenario, TheMemoryInUseHardlyGrowsAfterTheFirstMinute) {
+  Scene scene;
+  ASSERT_TRUE(scene.Start());
+  scene.RunToMinute(1);
+  const size_t first = AllocatedBytes();
+  scene.RunToMinute(Minutes);
+  const size_t last = AllocatedBytes();
+  std::printf("allocated after the first minute %zu bytes, after the tenth %zu bytes\n", first, last);
+  ASSERT_GT(first, size_t(0));
+  EXPECT_LE(double(last), double(first) * 1.05);
+}
+
+} // namespace
+} // namespace scenario
