@@ -38,6 +38,7 @@ struct PayloadVolume {
 struct PayloadVolumeTable {
   std::vector<PayloadVolume> entries; // index 0 = volume 1
   bool loaded = false;
+  bool trailerFound = false; // the payload file ends in a trailer (maybe an empty one)
   uint32_t selectedStart = 0;
   uint32_t selectedSize = 0;
 };
@@ -180,7 +181,7 @@ public:
   int Step(int state);
   // Runs the stored state and stores the next; false once the run ended.
   bool Advance();
-  // The install rights, then Initialize. False with the result code set.
+  // Initialize, then the install rights. False with the result code set.
   bool StartUp();
   // Reads and parses the setup script and asks the DirectX set-up library
   // for the version found. False with the result code set (1 or 3).

@@ -112,7 +112,7 @@ TEST_F(SetupRun, PackedPayloadInstallsEndToEnd) {
   EXPECT_TRUE(std::filesystem::exists(InstallFolder() + "UnInstall.log"));
   EXPECT_FALSE(std::filesystem::exists(dir / "tmp/Plorvex - Installer"));
   // The ticked result line is recorded, not opened, by an unattended run.
-  EXPECT_NE(run.err.find("Open: " + (dir / "programs") + "\\Tarvesk Interactive\\Plorvex\\Plorvex.exe"),
+  EXPECT_NE(run.err.find("Open: " + (dir / "programs/Tarvesk Interactive/Plorvex/Plorvex.exe")),
             std::string::npos)
       << run.err;
 
@@ -265,7 +265,7 @@ TEST_F(SetupRun, FailuresBeforeTheInstallExitWithOne) {
         "Setup encountered an error.\nNothing was installed."}},
       {"installed, answered No", withScript, {{"CT_SETUP_RESPONSES", dir.Write("no.txt", "answer.SETUP_STR_ALREADY_INSTALLED=no\n")}},
        {"P already installed. Would you like to reinstall the application?", "Setup canceled."}},
-      {"no script", withoutScript, {}, {"File read error:\n" + (dir / "run") + "\\setup.dat", "Application cannot be installed."}},
+      {"no script", withoutScript, {}, {"File read error:\n" + (dir / "run/setup.dat"), "Application cannot be installed."}},
   };
   for (Case &c : cases) {
     c.environment.push_back({"CT_SETUP_UI", "unattended"});
