@@ -83,8 +83,6 @@ bool SetupObject::Advance() {
   // post-install programs are stopped, and the result step rolls back what
   // was made.
   if (state < StateResult && Platform::StopSignal() != 0) {
-    LogDebugLine("Setup: %s received, the installation is cancelled",
-                 Platform::StopSignalName(Platform::StopSignal()).c_str());
     StopCopy();
     WaitPostInstallPrograms();
     result = ResultCancelled;
@@ -210,6 +208,9 @@ void SetupObject::ResultStep() {
     const char *key = result == ResultInternalError ? "SETUP_STR_RESULT_INTERERR"
                       : result == ResultCancelled   ? "SETUP_STR_RESULT_CANCELUSER"
                                                     : "SETUP_STR_RESULT_ERROR";
+    if (result == ResultCancelled && Platform::StopSignal() != 0)
+      LogDebugLine("Setup: %s received, the installation is cancelled",
+                   Platform::StopSignalName(Platform::StopSignal()).c_str());
     ShowSetupMessage(LocalizeSetupText(key).c_str(), MessageIconWarning);
     RollBack();
     RemoveUnusedRegistryStore(storeTrace);

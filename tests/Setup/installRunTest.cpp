@@ -9,6 +9,7 @@
 
 #include "Es/Platform/registry.hpp"
 #include "Es/Platform/sysSync.hpp"
+#include <signal.h>
 #include <unistd.h>
 #include "Setup/payload.hpp"
 #include "tests/Setup/setupTestSupport.hpp"
@@ -123,6 +124,38 @@ TEST_F(SetupRun, PackedPayloadInstallsEndToEnd) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err.find("already installed"), std::string::npos) << run.err;
   EXPECT_TRUE(std::filesystem::exists(InstallFolder() + "tools/big.bin"));
+}
+
+// Ctrl-C, kill and a closed terminal cancel an install wherever it stands,
+// as the Cancel button does: the files, the folders the run made, the
+// registry keys and the private temporary folder go, the run says so and
+// exits with 1. The test hook holds the run at each point until the signal.
+TEST_F(SetupRun, StopSignalsRollTheInstallBack) {
+  const std::string payload = Pack(Script);
+  ASSERT_TRUE(Platform::RegistryWriteString("HKEY_CURRENT_USER\\Software\\Other", "kept", "yes") ==
+              Platform::RegistryStatus::Ok);
+  const std::string registryBefore = testsupport::TempDir::Read(dir / "registry.txt");
+  dir.Write("responses.txt", "");
+  const std::string marker = dir / "paused";
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const char *point : {"before-copy", "copying", "after-copy", "registering"}) {
+      SCOPED_TRACE(std::string(point) + " " + std::to_string(signal));
+      std::filesystem::remove(marker);
+      auto run = testsupport::RunProgramWithSignal(payload, {}, dir / "run",
+                                                   {{"CT_SETUP_UI", "unattended"},
+                                                    {"CT_SETUP_RESPONSES", dir / "responses.txt"},
+                                                    {"CT_SETUP_TEST_PAUSE", std::string(point) + ":" + marker}},
+                                                   marker, signal);
+      EXPECT_TRUE(std::filesystem::exists(marker)) << run.err;
+      EXPECT_EQ(run.exitCode, 1) << run.err << run.debug;
+      EXPECT_EQ(testsupport::CountOccurrences(run.err, "Setup canceled.\nNothing was installed."), 1u) << run.err;
+      EXPECT_NE(run.debug.find(" received, the installation is cancelled"), std::string::npos) << run.debug;
+      EXPECT_FALSE(std::filesystem::exists(dir / "programs"));
+      EXPECT_FALSE(std::filesystem::exists(dir / "run/ran.txt"));
+      EXPECT_FALSE(std::filesystem::exists(dir / "tmp/Plorvex - Installer"));
+      EXPECT_EQ(testsupport::TempDir::Read(dir / "registry.txt"), registryBefore);
+    }
+  }
 }
 
 TEST_F(SetupRun, CorruptedEntryIsACrcErrorAndIsRolledBack) {
