@@ -123,6 +123,7 @@ bool SetupObject::StartCopyFile(const std::vector<std::string> &logNames, std::s
     ShowSetupMessage(text, MessageIconError);
     return false;
   }
+  KeepInstallLogs();
   {
     std::lock_guard<std::mutex> guard(job.lock);
     job.running = true;
