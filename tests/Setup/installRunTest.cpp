@@ -1,9 +1,9 @@
 // The installer run as a process: a packed payload installed end to end by
 // the unattended front end, failures before the install, a damaged entry
-// rolled back, and the terminal front end driven inside tmux.
+// rolled back, stop signals and a killed run, and the terminal front end
+// driven inside tmux.
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
