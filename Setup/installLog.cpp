@@ -81,7 +81,14 @@ void SetupObject::KeepInstallLogs() {
     log->earlierExisted = Platform::FileExists(path) && !Platform::IsSymbolicLink(path) &&
                           Platform::ReadWholeFile(path, log->earlierText, 16u << 20);
     if (!log->earlierExisted) log->earlierText.clear();
-    (void)WriteLogFile(path, LogFileText(*log, EarlierFolderEntries(path)));
+    // The log files it names (itself among them) are listed at once, so the
+    // log of a run that is killed names every file that run left; the
+    // entries themselves get them when the logs are written at the end.
+    std::string text = LogFileText(*log, EarlierFolderEntries(path));
+    for (const auto &other : logs)
+      if (std::find(other->logStack.begin(), other->logStack.end(), log->name) != other->logStack.end())
+        text += "F:" + folder + other->name + "\r\n";
+    (void)WriteLogFile(path, text);
     log->kept = true;
   }
 }

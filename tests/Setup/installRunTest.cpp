@@ -160,26 +160,45 @@ TEST_F(SetupRun, StopSignalsRollTheInstallBack) {
 }
 
 // A run killed with SIGKILL undoes nothing, but the install log it keeps
-// while it runs tells what it made: a cancelled run after it puts that log
-// back, and the next full run's log keeps its folder lines, so removing the
-// log's files and then its folders (as the README's commands do) leaves
-// nothing behind.
+// while it runs tells what it made: removing the log's files and then its
+// folders (as the README's commands do) leaves nothing behind. A cancelled
+// run after it puts that log back, and the next full run's log keeps its
+// folder lines, so the same commands then remove that install too.
 TEST_F(SetupRun, KilledRunLeavesALogTheNextRunKeeps) {
   const std::string payload = Pack(Script);
   dir.Write("responses.txt", "");
   const std::string marker = dir / "paused";
   auto pausedAt = [&](const char *point) {
+    std::filesystem::remove(marker);
     return testsupport::Environment{{"CT_SETUP_UI", "unattended"},
                                     {"CT_SETUP_RESPONSES", dir / "responses.txt"},
                                     {"CT_SETUP_TEST_PAUSE", std::string(point) + ":" + marker}};
   };
   const std::string log = InstallFolder() + "UnInstall.log";
+  auto uninstall = [&](const std::string &logText) {
+    std::vector<std::string> files = {InstallFolder() + "ran.txt"}; // the post-install script's own output
+    std::vector<std::string> folders;
+    std::istringstream lines(logText);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::replace(line.begin(), line.end(), '\\', '/');
+      if (line.rfind("F:", 0) == 0) files.push_back(line.substr(2));
+      if (line.rfind("D:", 0) == 0) folders.push_back(line.substr(2));
+    }
+    for (const std::string &file : files) std::filesystem::remove(file);
+    std::sort(folders.rbegin(), folders.rend());
+    for (const std::string &folder : folders) {
+      std::error_code ignored;
+      std::filesystem::remove(folder, ignored);
+    }
+  };
+
   auto run = testsupport::RunProgramWithSignal(payload, {}, dir / "run", pausedAt("copying"), marker, SIGKILL);
   ASSERT_EQ(run.exitCode, 128 + SIGKILL) << run.err;
   const std::string killedLog = testsupport::TempDir::Read(log);
   EXPECT_GE(testsupport::CountOccurrences(killedLog, "\nD:"), 3u) << killedLog;
+  EXPECT_NE(killedLog.find("UnInstall.log\r\n"), std::string::npos) << killedLog;
 
-  std::filesystem::remove(marker);
   run = testsupport::RunProgramWithSignal(payload, {}, dir / "run", pausedAt("after-copy"), marker, SIGINT);
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(testsupport::TempDir::Read(log), killedLog);
@@ -188,23 +207,13 @@ TEST_F(SetupRun, KilledRunLeavesALogTheNextRunKeeps) {
   run = Install(payload);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string fullLog = testsupport::TempDir::Read(log);
-  std::vector<std::string> files, folders;
-  std::istringstream lines(fullLog);
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::replace(line.begin(), line.end(), '\\', '/');
-    if (line.rfind("F:", 0) == 0) files.push_back(line.substr(2));
-    if (line.rfind("D:", 0) == 0) folders.push_back(line.substr(2));
-  }
-  // The post-install script's own output is no file of the install.
-  files.push_back(InstallFolder() + "ran.txt");
-  for (const std::string &file : files) std::filesystem::remove(file);
-  std::sort(folders.rbegin(), folders.rend());
-  for (const std::string &folder : folders) {
-    std::error_code ignored;
-    std::filesystem::remove(folder, ignored);
-  }
+  uninstall(fullLog);
   EXPECT_FALSE(std::filesystem::exists(dir / "programs")) << fullLog << killedLog;
+
+  run = testsupport::RunProgramWithSignal(payload, {}, dir / "run", pausedAt("after-copy"), marker, SIGKILL);
+  ASSERT_EQ(run.exitCode, 128 + SIGKILL) << run.err;
+  uninstall(testsupport::TempDir::Read(log));
+  EXPECT_FALSE(std::filesystem::exists(dir / "programs"));
 }
 
 TEST_F(SetupRun, CorruptedEntryIsACrcErrorAndIsRolledBack) {
