@@ -122,7 +122,13 @@ ConsoleRead ReadStandardInputLine(std::string &line, uint32_t timeoutMs) {
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) return ConsoleRead::TimedOut;
     if (GStopSignal != 0) return ConsoleRead::Stopped;
-    if (ready > 0 && !(waits[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    // Only the stop pipe woke the wait: a byte left from a forgotten signal.
+    if (ready > 0 && waits[0].revents == 0) {
+      char stale[64];
+      while (::read(GStopPipe[0], stale, sizeof stale) > 0) {
+      }
+      continue;
+    }
     char buffer[512];
     const ssize_t got = ready > 0 ? ::read(0, buffer, sizeof buffer) : -1;
     if (got < 0 && errno == EINTR) continue;
