@@ -181,7 +181,8 @@ int SetupObject::CopyFilesWorker() {
     // A file of the payload is shown (on the progress page, in error texts)
     // as the file that holds it and its entry there.
     if (volume >= 0) {
-      const bool inPayload = volume == 0 || (size_t(volume) <= table.entries.size() && table.entries[volume - 1].size != 0);
+      const bool inPayload =
+          volume == 0 || (size_t(volume) <= table.entries.size() && table.entries[volume - 1].size != 0);
       const std::string holder = inPayload ? payloadFile : volumeFolderCopy + VolumeFileName(volume);
       source = ShownPath(holder) + " (" + Platform::ToHostPath(entryName) + ")";
       job.source = source;

@@ -143,7 +143,8 @@ TEST_F(SetupCopyWorker, VolumesWithoutTrailerComeFromSetup01BesideThePayload) {
   // one is asked for.
   SetupObject separate;
   separate.SetSourceFolder(dir / "src");
-  separate.payloadPath = dir.Write("lonely/separate", testsupport::TempDir::Read(setup.payloadPath) + MakePayloadTrailer({}));
+  separate.payloadPath =
+      dir.Write("lonely/separate", testsupport::TempDir::Read(setup.payloadPath) + MakePayloadTrailer({}));
   ASSERT_TRUE(separate.StartCopyFile({}, dir / "inst/y.txt", "x.txt", 0, false, item));
   separate.StopCopy();
   EXPECT_TRUE(separate.GetCopyError(error));

@@ -400,7 +400,10 @@ TEST_F(SetupRun, FailuresBeforeTheInstallExitWithOne) {
         "Setup has no write access to " + (dir / "run/setup.csv") + "\n"}},
       {"installed, answered No", withScript, {{"CT_SETUP_RESPONSES", dir.Write("no.txt", "answer.SETUP_STR_ALREADY_INSTALLED=no\n")}},
        {"P already installed. Would you like to reinstall the application?", "Setup canceled."}},
-      {"no script", withoutScript, {}, {"Application Setup: File read error:\n" + (dir / "run/setup.dat"), "Application cannot be installed."}},
+      {"no script",
+       withoutScript,
+       {},
+       {"Application Setup: File read error:\n" + (dir / "run/setup.dat"), "Application cannot be installed."}},
   };
   for (Case &c : cases) {
     c.environment.push_back({"CT_SETUP_UI", "unattended"});
