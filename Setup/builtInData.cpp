@@ -273,26 +273,42 @@ namespace {
 // Whether the folder may be written, or made and then written: a folder that
 // is missing is judged by the nearest folder above it that exists. Nothing
 // is made, so a run that ends before it installs leaves nothing behind.
-bool FolderWritableOrCreatable(std::string folder) {
+// refused gets the folder (or the file in its place) that decides a no.
+bool FolderWritableOrCreatable(std::string folder, std::string &refused) {
   while (!folder.empty() && !Platform::FolderExists(folder)) {
-    if (Platform::PathExists(folder)) return false; // a file has the name
+    if (Platform::PathExists(folder)) {
+      refused = folder; // a file has the name
+      return false;
+    }
     const std::string parent = Platform::HostParentFolder(folder);
     if (parent == folder) break;
     folder = parent;
   }
+  refused = folder;
   return !folder.empty() && Platform::IsReadWriteAccessible(folder);
 }
 
 } // namespace
 
-bool HasInstallRights() {
+bool HasInstallRights(std::string *refused) {
+  std::string refusedPath;
+  bool granted = false;
   std::string programFiles;
-  if (!Platform::GetProgramFilesFolder(programFiles, false)) return false;
-  if (!FolderWritableOrCreatable(programFiles)) return false;
-  std::string store = Platform::RegistryLocation();
-  if (store.empty()) return false;
-  if (Platform::FileExists(store)) return Platform::IsReadWriteAccessible(store);
-  return FolderWritableOrCreatable(Platform::HostParentFolder(store));
+  if (!Platform::GetProgramFilesFolder(programFiles, false)) {
+    refusedPath = "%ProgramFiles%";
+  } else if (FolderWritableOrCreatable(programFiles, refusedPath)) {
+    const std::string store = Platform::RegistryLocation();
+    if (store.empty()) {
+      refusedPath = "CT_REGISTRY";
+    } else if (Platform::FileExists(store)) {
+      refusedPath = store;
+      granted = Platform::IsReadWriteAccessible(store);
+    } else {
+      granted = FolderWritableOrCreatable(Platform::HostParentFolder(store), refusedPath);
+    }
+  }
+  if (!granted && refused) *refused = refusedPath;
+  return granted;
 }
 
 RegistryStoreTrace NoteRegistryStore() {

@@ -60,8 +60,9 @@ std::string ReadTextFileInto(std::string_view path);
 // Creates every folder named by a prefix of the path that ends before a '\'.
 void MakeFolderPath(std::string_view path);
 // True when Program Files and the registry store can be written (or, when
-// missing, made where they belong); nothing is made.
-bool HasInstallRights();
+// missing, made where they belong); nothing is made. When false, refused
+// (if given) names the folder or file that cannot be written.
+bool HasInstallRights(std::string *refused = nullptr);
 
 // The registry store as a run found it, so that a run that fails leaves no
 // store and no folder that it made for one.

@@ -67,6 +67,12 @@ std::string FolderOf(std::string_view path) {
   return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
 }
 
+std::string VolumeFileName(int volume) {
+  char name[32];
+  std::snprintf(name, sizeof name, "setup%02d.bin", volume);
+  return name;
+}
+
 bool HasGzExtension(std::string_view name) {
   const std::string_view file = GetFileNamePart(name);
   const size_t dot = file.rfind('.');
@@ -113,10 +119,11 @@ bool SetupObject::StartCopyFile(const std::vector<std::string> &logNames, std::s
   if (logNames.empty()) made = CreateFolderPath("", destination, true);
   for (const std::string &log : logNames) made = CreateFolderPath(log, destination, true) && made;
   if (!made) {
-    std::string text = FormatText1(LocalizeSetupText("SETUP_STR_UNABLE_CREATE_PATH"), destination);
+    std::string text = FormatText1(LocalizeSetupText("SETUP_STR_UNABLE_CREATE_PATH"), ShownPath(destination));
     ShowSetupMessage(text, MessageIconError);
     return false;
   }
+  KeepInstallLogs();
   {
     std::lock_guard<std::mutex> guard(job.lock);
     job.running = true;
@@ -159,17 +166,31 @@ int SetupObject::CopyFilesWorker() {
         if (FileReadable(sourceFolder + "setup01.bin")) volumeFolder = sourceFolder;
         else if (!payloadFolder.empty() && FileReadable(payloadFolder + "setup01.bin")) volumeFolder = payloadFolder;
         else {
-          job.error = LocalizeSetupText("SETUP_STR_BIN_FILE_NOT_FOUND");
+          // Without a trailer the payload was cut short (a download that
+          // stopped) or damaged: that is said, with the file, rather than
+          // asking for a volume file the user never had.
+          job.error = volumes.trailerFound
+                          ? LocalizeSetupText("SETUP_STR_BIN_FILE_NOT_FOUND")
+                          : FormatText1(LocalizeSetupText("SETUP_STR_PAYLOAD_DAMAGED"), ShownPath(payloadFile));
           skip = true;
         }
       }
     }
     table = volumes;
     volumeFolderCopy = volumeFolder;
+    // A file of the payload is shown (on the progress page, in error texts)
+    // as the file that holds it and its entry there.
+    if (volume >= 0) {
+      const bool inPayload =
+          volume == 0 || (size_t(volume) <= table.entries.size() && table.entries[volume - 1].size != 0);
+      const std::string holder = inPayload ? payloadFile : volumeFolderCopy + VolumeFileName(volume);
+      source = ShownPath(holder) + " (" + Platform::ToHostPath(entryName) + ")";
+      job.source = source;
+    }
   }
 
   auto setError = [&](const char *key, std::string_view value) {
-    std::string text = FormatText1(LocalizeSetupText(key), value);
+    std::string text = FormatText1(LocalizeSetupText(key), ShownPath(value));
     std::lock_guard<std::mutex> guard(job.lock);
     job.error = std::move(text);
   };
@@ -209,6 +230,7 @@ int SetupObject::CopyFilesWorker() {
       }
       total += got;
       if (countBlock(got)) cancelled = true;
+      PauseForTest("copying");
     }
     return total;
   };
@@ -268,9 +290,7 @@ int SetupObject::CopyFilesWorker() {
         const PayloadVolume &window = table.entries[volume - 1];
         opened = bank.OpenSub(payloadFile.c_str(), nullptr, nullptr, window.start, window.size);
       } else {
-        char name[32];
-        std::snprintf(name, sizeof name, "setup%02d.bin", volume);
-        const std::string path = volumeFolderCopy + name;
+        const std::string path = volumeFolderCopy + VolumeFileName(volume);
         opened = Platform::FileExists(path) && bank.OpenSub(path.c_str(), nullptr, nullptr, 0, 0);
       }
       if (opened && bank.Load()) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Es/Platform/console.hpp"
+#include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/process.hpp"
 #include "Es/Platform/sysSync.hpp"
@@ -162,6 +163,11 @@ int TerminalUi::RunModal(ModalDialog &dialog) {
       dialog.OnTimer();
       continue;
     }
+    if (read == Platform::ConsoleRead::Stopped) {
+      // Ctrl-C (or another stop signal) cancels the dialog without asking.
+      dialog.End(IdCancel);
+      continue;
+    }
     if (read == Platform::ConsoleRead::Closed) {
       // No more input: the dialog is cancelled rather than waited on for ever.
       if (period) {
@@ -202,16 +208,27 @@ int TerminalUi::RunModal(ModalDialog &dialog) {
   return dialog.Result();
 }
 
-std::unique_ptr<SetupUi> MakeFrontEnd() {
-  const std::string choice = AsciiLowerCopy(Platform::EnvironmentValue("CT_SETUP_UI"));
-  const bool terminal = choice == "terminal" || (choice != "unattended" && Platform::StandardStreamsAreTerminals());
+std::unique_ptr<SetupUi> MakeFrontEnd(std::string &error) {
+  const std::string value = Platform::EnvironmentValue("CT_SETUP_UI");
+  const std::string choice = AsciiLowerCopy(value);
+  if (!choice.empty() && choice != "terminal" && choice != "unattended") {
+    error = "setup: CT_SETUP_UI=" + value + " names no front end: terminal or unattended";
+    return nullptr;
+  }
+  const bool terminal = choice == "terminal" || (choice.empty() && Platform::StandardStreamsAreTerminals());
   if (terminal) return std::make_unique<TerminalUi>();
   Responses responses;
   const std::string file = Platform::EnvironmentValue("CT_SETUP_RESPONSES");
   if (!file.empty()) {
+    // A response file that cannot be read would install with answers the
+    // user did not give (another folder, say): the run stops instead.
     std::string text;
-    if (Platform::ReadWholeFile(file, text, 1u << 20)) responses = Responses::Parse(text);
-    else Platform::WriteStandardError("setup: the response file " + file + " cannot be read\n");
+    if (!Platform::ReadWholeFile(file, text, 1u << 20)) {
+      error = "setup: the response file " + file + " (CT_SETUP_RESPONSES) cannot be read: " +
+              Platform::LastErrorText("read error");
+      return nullptr;
+    }
+    responses = Responses::Parse(text);
   }
   return std::make_unique<UnattendedUi>(std::move(responses));
 }

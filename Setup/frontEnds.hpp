@@ -25,8 +25,9 @@ public:
   void Notice(const std::string &text) override;
 };
 
-// The front end the settings choose.
-std::unique_ptr<SetupUi> MakeFrontEnd();
+// The front end the settings choose; null, with the reason in error, when
+// CT_SETUP_UI names no front end or the response file cannot be read.
+std::unique_ptr<SetupUi> MakeFrontEnd(std::string &error);
 
 // The text the terminal shows for a window (exposed for tests).
 std::string RenderWindow(const Control &window);

@@ -29,6 +29,24 @@ std::vector<std::string> EarlierFolderEntries(const std::string &path) {
   return entries;
 }
 
+// The text of a log file: the uninstall key name, the entries, then the
+// earlier file's folder lines that the entries lack.
+std::string LogFileText(const SetupLogFileItem &log, const std::vector<std::string> &earlierFolders) {
+  std::string text = log.key + "\r\n";
+  for (const std::string &entry : log.entries)
+    if (!entry.empty()) text += entry + "\r\n";
+  for (const std::string &entry : earlierFolders)
+    if (std::find(log.entries.begin(), log.entries.end(), entry) == log.entries.end()) text += entry + "\r\n";
+  return text;
+}
+
+bool WriteLogFile(const std::string &path, const std::string &text) {
+  Platform::FileHandle file = Platform::OpenWriteReplacingLink(path);
+  bool written = file != Platform::InvalidFile && Platform::WriteFile(file, text.data(), text.size());
+  if (file != Platform::InvalidFile) written = Platform::CloseFile(file) && written;
+  return written;
+}
+
 } // namespace
 
 void SetupObject::AddInstallLogEntry(std::string_view logName, char letter, std::string_view text) {
@@ -37,9 +55,41 @@ void SetupObject::AddInstallLogEntry(std::string_view logName, char letter, std:
     std::string entry(1, letter);
     entry += ':';
     entry += text;
-    if (std::find(log->entries.begin(), log->entries.end(), entry) == log->entries.end())
-      log->entries.push_back(std::move(entry));
+    if (std::find(log->entries.begin(), log->entries.end(), entry) != log->entries.end()) return;
+    if (log->kept) {
+      const std::string path = AddTrailingBackslash(installFolder) + log->name;
+      const std::string line = entry + "\r\n";
+      // A link put in the way is never written through.
+      if (!Platform::IsSymbolicLink(path)) {
+        Platform::FileHandle file = Platform::OpenAppend(path);
+        if (file != Platform::InvalidFile) {
+          (void)Platform::WriteFile(file, line.data(), line.size());
+          Platform::CloseFile(file);
+        }
+      }
+    }
+    log->entries.push_back(std::move(entry));
     return;
+  }
+}
+
+void SetupObject::KeepInstallLogs() {
+  if (logs.empty() || logs.front()->kept || !Platform::FolderExists(installFolder)) return;
+  const std::string folder = AddTrailingBackslash(installFolder);
+  for (auto &log : logs) {
+    const std::string path = folder + log->name;
+    log->earlierExisted = Platform::FileExists(path) && !Platform::IsSymbolicLink(path) &&
+                          Platform::ReadWholeFile(path, log->earlierText, 16u << 20);
+    if (!log->earlierExisted) log->earlierText.clear();
+    // The log files it names (itself among them) are listed at once, so the
+    // log of a run that is killed names every file that run left; the
+    // entries themselves get them when the logs are written at the end.
+    std::string text = LogFileText(*log, EarlierFolderEntries(path));
+    for (const auto &other : logs)
+      if (std::find(other->logStack.begin(), other->logStack.end(), log->name) != other->logStack.end())
+        text += "F:" + folder + other->name + "\r\n";
+    (void)WriteLogFile(path, text);
+    log->kept = true;
   }
 }
 
@@ -87,19 +137,12 @@ void SetupObject::WriteInstallLog() {
   for (auto &log : logs)
     for (const std::string &owner : log->logStack) AddInstallLogEntry(owner, 'F', folder + log->name);
   for (auto &log : logs) {
-    std::string text = log->key + "\r\n";
-    for (const std::string &entry : log->entries)
-      if (!entry.empty()) text += entry + "\r\n";
-    std::string path = folder + log->name;
-    // A reinstall finds the folders an earlier install made already there:
-    // the earlier log's folder entries stay in the log, so the uninstaller
-    // still removes them.
-    for (const std::string &entry : EarlierFolderEntries(path))
-      if (std::find(log->entries.begin(), log->entries.end(), entry) == log->entries.end()) text += entry + "\r\n";
-    Platform::FileHandle file = Platform::OpenWriteReplacingLink(path);
-    bool written = file != Platform::InvalidFile && Platform::WriteFile(file, text.data(), text.size());
-    if (file != Platform::InvalidFile) written = Platform::CloseFile(file) && written;
-    if (!written) LogDebugLine("Setup: cannot write the install log %s", path.c_str());
+    const std::string path = folder + log->name;
+    // A reinstall finds the folders an earlier install (or a killed run)
+    // made already there: the earlier log's folder entries stay in the log,
+    // so the uninstaller still removes them.
+    if (!WriteLogFile(path, LogFileText(*log, EarlierFolderEntries(path))))
+      LogDebugLine("Setup: cannot write the install log %s", path.c_str());
   }
 }
 

@@ -71,6 +71,16 @@ ThreadStarter SetPostInstallThreadStarter(ThreadStarter starter);
 // Starts a thread through the current starter.
 bool StartInstallerThread(MultiThread::ThreadBase &thread);
 
+// ---- pauses for tests --------------------------------------------------------
+// Test hook: CT_SETUP_TEST_PAUSE=<point>:<file> makes a run that reaches the
+// point create the file and wait there until a stop signal arrives (at most
+// a minute), so a test can interrupt an install at a known step. Points:
+// "before-copy" (no file copied yet), "copying" (after the copy's first
+// block), "after-copy" (every file copied), "registering" (the uninstall
+// entries and the install key written, the script's values not yet). A run
+// pauses once; without the setting nothing waits.
+void PauseForTest(std::string_view point);
+
 // ---- the copy thread ---------------------------------------------------------
 class CopyThread : public MultiThread::ThreadBase {
 public:

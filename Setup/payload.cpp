@@ -188,7 +188,7 @@ std::vector<PayloadVolume> ReadPayloadTrailer(std::string_view payloadFile, bool
 // ---- the setup object's payload operations ------------------------------------
 
 void SetupObject::ReadPayloadVolumes(std::string_view payloadFile) {
-  volumes.entries = ReadPayloadTrailer(payloadFile);
+  volumes.entries = ReadPayloadTrailer(payloadFile, &volumes.trailerFound);
   for (size_t i = 0; i < volumes.entries.size(); ++i)
     LogDeveloperLine("setup%02d.bin start=%u size=%u", int(i + 1), volumes.entries[i].start, volumes.entries[i].size);
   volumes.loaded = true;

@@ -106,7 +106,7 @@ void SetupObject::RegisterFileTypesAndUninstall() {
     // entry never points at a file that was not installed.
     const std::string command = log->relativeCommand ? folder + log->command : log->command;
     if (Platform::FileExists(command)) WriteString(RegistryRoot::LocalMachine, key, "UninstallString", command);
-    else LogDebugLine("Setup: the uninstall program %s is not installed, no UninstallString", command.c_str());
+    else LogDeveloperLine("Setup: the uninstall program %s is not installed, no UninstallString", command.c_str());
     WriteString(RegistryRoot::LocalMachine, key, "DisplayName", log->displayName);
     for (const std::string &name : log->logStack) AddInstallLogEntry(name, 'K', key);
   }
@@ -116,6 +116,7 @@ void SetupObject::RegisterFileTypesAndUninstall() {
     WriteString(RegistryRoot::LocalMachine, installKeyPath, "MAIN", RemoveTrailingBackslash(installFolder));
     for (const std::string &name : defaultLogs) AddInstallLogEntry(name, 'K', installKeyPath);
   }
+  PauseForTest("registering");
   // 3. File types: extension, class name, program, icon index.
   for (const std::string &entry : fileTypes) {
     if (entry.find(':') == std::string::npos) continue;

@@ -82,12 +82,25 @@ void UndoLogEntry(std::string_view entry) {
 }
 
 void SetupObject::RollBack() {
+  // The log files this run kept go first, so their folders can go too.
+  const std::string folder = AddTrailingBackslash(installFolder);
+  for (const auto &log : logs)
+    if (log && log->kept) DeleteFileIfPresent(folder + log->name);
   for (const auto &log : logs) {
     if (!log) continue;
     for (auto it = log->entries.rbegin(); it != log->entries.rend(); ++it) UndoLogEntry(*it);
   }
   for (auto it = unloggedCopies.rbegin(); it != unloggedCopies.rend(); ++it) DeleteFileIfPresent(*it);
   for (auto it = createdFolders.rbegin(); it != createdFolders.rend(); ++it) RemoveEmptyFolder(*it);
+  // A log an earlier run left (a finished install, a killed run) is put
+  // back as it was: it still tells what that run made.
+  for (const auto &log : logs) {
+    if (!log || !log->kept || !log->earlierExisted || !Platform::FolderExists(installFolder)) continue;
+    Platform::FileHandle file = Platform::OpenWriteReplacingLink(folder + log->name);
+    if (file == Platform::InvalidFile) continue;
+    (void)Platform::WriteFile(file, log->earlierText.data(), log->earlierText.size());
+    Platform::CloseFile(file);
+  }
 }
 
 void SetupObject::EndOfRunCleanUp() {

@@ -52,6 +52,11 @@ struct SetupLogFileItem {
   std::string command;               // uninstall program
   std::string key;                   // uninstall entry name; the log's first line
   std::string displayName;
+  // The file is kept up to date while the install runs (KeepInstallLogs);
+  // what it held before this run, for a rollback to put back.
+  bool kept = false;
+  bool earlierExisted = false;
+  std::string earlierText;
 };
 
 // The log name of an uninstall program: its extension (from the last '.',

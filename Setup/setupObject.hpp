@@ -38,6 +38,7 @@ struct PayloadVolume {
 struct PayloadVolumeTable {
   std::vector<PayloadVolume> entries; // index 0 = volume 1
   bool loaded = false;
+  bool trailerFound = false; // the payload file ends in a trailer (maybe an empty one)
   uint32_t selectedStart = 0;
   uint32_t selectedSize = 0;
 };
@@ -120,6 +121,12 @@ public:
   bool CreateFolderPath(std::string_view logName, std::string_view path, bool withoutLastPart);
   // Records every log file in the logs that list it and writes every log.
   void WriteInstallLog();
+  // Writes every log file now, with the entries so far, and from then on
+  // adds each new entry to its file as it comes, so a run that is killed
+  // (which nothing can undo) leaves logs of what it made, and the next run
+  // keeps their folder lines. Does nothing until the install folder exists;
+  // once started, later calls do nothing.
+  void KeepInstallLogs();
 
   // ---- install steps -------------------------------------------------------
   // The registry step: uninstall entries, the install key, file types and
@@ -144,7 +151,8 @@ public:
   void AddFirewallEntries();
   // Undoes every logged entry, the last added first, then removes the
   // files this run copied without a log and the folders it made that are
-  // empty then.
+  // empty then; a log file this run kept is removed, and the one it
+  // replaced put back.
   void RollBack();
   // The end-of-run file and folder lists, then the installer's temporary folder.
   void EndOfRunCleanUp();
@@ -180,7 +188,7 @@ public:
   int Step(int state);
   // Runs the stored state and stores the next; false once the run ended.
   bool Advance();
-  // The install rights, then Initialize. False with the result code set.
+  // Initialize, then the install rights. False with the result code set.
   bool StartUp();
   // Reads and parses the setup script and asks the DirectX set-up library
   // for the version found. False with the result code set (1 or 3).

@@ -282,7 +282,7 @@ bool SetupObject::ExecuteInstallFolder(const SetupDatLine &line) {
   // Every path the install writes (files, registry values, logs) is
   // absolute: a folder that is not fails the script.
   if (!Platform::IsHostAbsolute(installFolder)) {
-    std::string text = FormatText1(LocalizeSetupText("SETUP_STR_ERR_INSTALL_FOLDER"), installFolder);
+    std::string text = FormatText1(LocalizeSetupText("SETUP_STR_ERR_INSTALL_FOLDER"), ShownPath(installFolder));
     ShowSetupMessage(text, MessageIconError);
     return false;
   }

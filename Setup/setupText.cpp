@@ -1,4 +1,5 @@
 #include "Setup/setupText.hpp"
+#include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
 #include <algorithm>
 #include <cstring>
@@ -82,6 +83,11 @@ std::string RemoveTrailingBackslash(std::string_view text) {
   std::string out(text);
   if (out.size() >= 4 && (out.back() == '\\' || out.back() == '/')) out.pop_back();
   return out;
+}
+
+std::string ShownPath(std::string_view path) {
+  if (!Platform::IsHostAbsolute(path)) return std::string(path);
+  return Platform::ToHostPath(path);
 }
 
 bool SplitAtColon(std::string_view text, std::string &head, std::string &tail) {

@@ -35,6 +35,11 @@ std::string AddTrailingBackslash(std::string_view text);
 // One final '\' or '/' is removed when the text has at least 4 characters.
 std::string RemoveTrailingBackslash(std::string_view text);
 
+// A host path as the console shows it: '/' between its folders (install
+// logs and registry values keep the '\' the installer writes). A text that
+// is not an absolute host path (a name from the script) stays as it is.
+std::string ShownPath(std::string_view path);
+
 // For a non-empty text holding ':', head and tail around the first ':'.
 bool SplitAtColon(std::string_view text, std::string &head, std::string &tail);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "El/Stringtable/stringtable.hpp"
+#include "Es/Platform/console.hpp"
 #include "Es/Platform/messageBox.hpp"
 #include "Es/Platform/sysSync.hpp"
 #include "Es/Strings/crt.hpp"
@@ -173,6 +174,11 @@ int RunUnattended(ModalDialog &dialog, const Responses &responses) {
   const uint32_t discWaitMs = (wait.empty() ? DefaultDiscWaitSeconds : uint32_t(std::strtoul(wait.c_str(), nullptr, 10))) * 1000;
   const auto opened = std::chrono::steady_clock::now();
   while (!dialog.Ended()) {
+    // A stop signal cancels the dialog without asking.
+    if (Platform::StopSignal() != 0) {
+      dialog.End(IdCancel);
+      break;
+    }
     if (dialog.PageKey() != appliedPage) {
       appliedPage = dialog.PageKey();
       ApplyResponses(dialog, responses, used);

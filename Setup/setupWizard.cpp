@@ -368,11 +368,11 @@ void SetupWizard::ShowProgress() {
     _setup.CopyStatus(bytes, source, destination);
     page.Find(1008)->position = _setup.totalSize > 0 ? int(double(bytes) * 100.0 / double(_setup.totalSize)) : 0;
     if (source != _shownSource) {
-      page.Find(1009)->text = " " + source;
+      page.Find(1009)->text = " " + ShownPath(source);
       _shownSource = source;
     }
     if (destination != _shownDestination) {
-      page.Find(1010)->text = " " + destination;
+      page.Find(1010)->text = " " + ShownPath(destination);
       _shownDestination = destination;
     }
     if (_nextPicture < _setup.pictures.size() && uint64_t(std::max<int64_t>(bytes, 0)) >= _setup.pictures[_nextPicture]->threshold) {

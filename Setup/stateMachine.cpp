@@ -1,7 +1,10 @@
 // The install state machine: one piece of work per step, from the start-up
 // checks through the wizard, the copy of every file item and the install
 // steps to the result step and the end of the run.
+#include <atomic>
+
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/console.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/process.hpp"
 #include "Es/Platform/registry.hpp"
@@ -31,14 +34,30 @@ std::string ReplaceAll(std::string text, std::string_view what, std::string_view
 
 } // namespace
 
+void PauseForTest(std::string_view point) {
+  static const std::string setting = Platform::EnvironmentValue("CT_SETUP_TEST_PAUSE");
+  static std::atomic<bool> paused{false};
+  const size_t colon = setting.find(':');
+  if (colon == std::string::npos || std::string_view(setting).substr(0, colon) != point || paused.exchange(true))
+    return;
+  Platform::FileHandle marker = Platform::OpenWrite(setting.substr(colon + 1));
+  if (marker != Platform::InvalidFile) Platform::CloseFile(marker);
+  for (int waited = 0; waited < 60000 && Platform::StopSignal() == 0; waited += 10) Platform::Sleep(10);
+}
+
 bool SetupObject::StartUp() {
   storeTrace = NoteRegistryStore();
-  if (!HasInstallRights()) {
-    ShowSetupMessage(LocalizeSetupText("SETUP_STR_NO_ACCESS").c_str(), MessageIconError);
+  // The script is read first, so the rights message names the product.
+  if (!Initialize()) return false;
+  std::string refused;
+  if (!HasInstallRights(&refused)) {
+    std::string text = LocalizeSetupText("SETUP_STR_NO_ACCESS") + "\n" +
+                       FormatText1(LocalizeSetupText("SETUP_STR_NO_ACCESS_PATH"), ShownPath(refused));
+    ShowSetupMessage(text, MessageIconError);
     result = ResultError;
     return false;
   }
-  return Initialize();
+  return true;
 }
 
 bool SetupObject::Initialize() {
@@ -59,6 +78,17 @@ bool SetupObject::Initialize() {
 }
 
 bool SetupObject::Advance() {
+  // A stop signal (Ctrl-C, kill, a closed terminal) before the result step
+  // cancels the install as the Cancel button does: the copy and the
+  // post-install programs are stopped, and the result step rolls back what
+  // was made.
+  if (state < StateResult && Platform::StopSignal() != 0) {
+    StopCopy();
+    WaitPostInstallPrograms();
+    result = ResultCancelled;
+    state = StateResult;
+    return true;
+  }
   state = Step(state);
   return state != StateEnd;
 }
@@ -83,11 +113,15 @@ int SetupObject::Step(int current) {
     return StateResult;
   case 10:
     // The folder is the one the wizard (or its answers) chose.
-    LogDebugLine("Setup: %s into %s, %u files", productName.c_str(), installFolder.c_str(), unsigned(files.size()));
+    LogDeveloperLine("Setup: %s into %s, %u files", productName.c_str(), installFolder.c_str(), unsigned(files.size()));
     SetBytesCopied(0);
+    PauseForTest("before-copy");
     return 11;
   case 11: return CopyStep();
-  case 12: StopCopy(); return 20;
+  case 12:
+    StopCopy();
+    PauseForTest("after-copy");
+    return 20;
   case 20:
     if (directXMode == 1 || (directXMode == 0 && installDirectX)) InstallDirectX();
     return 25;
@@ -174,6 +208,9 @@ void SetupObject::ResultStep() {
     const char *key = result == ResultInternalError ? "SETUP_STR_RESULT_INTERERR"
                       : result == ResultCancelled   ? "SETUP_STR_RESULT_CANCELUSER"
                                                     : "SETUP_STR_RESULT_ERROR";
+    if (result == ResultCancelled && Platform::StopSignal() != 0)
+      LogDebugLine("Setup: %s received, the installation is cancelled",
+                   Platform::StopSignalName(Platform::StopSignal()).c_str());
     ShowSetupMessage(LocalizeSetupText(key).c_str(), MessageIconWarning);
     RollBack();
     RemoveUnusedRegistryStore(storeTrace);
@@ -224,7 +261,7 @@ void SetupObject::RunResultLines() {
           LogDebugLine("Setup: cannot start %s", program.c_str());
       }
       break;
-    case 'o': CurrentUi().OpenDocument(file, base); break;
+    case 'o': CurrentUi().OpenDocument(ShownPath(file), ShownPath(base)); break;
     case 'w': {
       Platform::Process process;
       if (Platform::SpawnProcess(file, {}, process)) {

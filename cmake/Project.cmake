@@ -5,6 +5,12 @@
 # the callers (clang keeps them in leaf functions too; gcc leaves a leaf that
 # needs no stack without a frame).
 add_compile_options(-ffp-contract=off -fno-strict-aliasing -fno-omit-frame-pointer -mno-omit-leaf-frame-pointer -Wall -Wextra -Wno-unused-parameter)
+# The build is free of warnings with g++ and clang; CI keeps it so by making
+# every warning an error (scripts/build-env.sh turns this on under CI=true).
+option(CT_WERROR "Treat compiler warnings as errors" OFF)
+if(CT_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 if(CT_SANITIZE OR CT_BUILD_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

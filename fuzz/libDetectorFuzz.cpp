@@ -123,7 +123,9 @@ void DetectorFuzzFill(DetectorFuzzBytes &in, NetworkMessageContext &send, int de
     }
     case NDTStringArray:
     case NDTObjectArray:
-    case NDTObjectOrNull: break;
+    case NDTObjectOrNull:
+    case NDTRefArray:
+    case NDTBoolArray: break;
     }
   }
 }

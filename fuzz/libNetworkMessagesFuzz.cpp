@@ -80,7 +80,9 @@ void FuzzFill(MessageFuzzBytes &in, NetworkMessageContext &send) {
     case NDTObject:
     case NDTStringArray:
     case NDTObjectArray:
-    case NDTObjectOrNull: break;
+    case NDTObjectOrNull:
+    case NDTRefArray:
+    case NDTBoolArray: break;
     case NDTRef: FuzzSet(send, item.name, NetworkId{in.Int(), in.Int()}); break;
     }
   }

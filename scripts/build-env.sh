@@ -17,6 +17,11 @@ export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
 export CCACHE_DEPEND=1
 CT_JOBS=${CT_JOBS:-$(nproc)}
+#  - CT_WERROR (ON or OFF): compiler warnings are errors; on by default under
+#    CI=true (.ci/run sets it), so a new warning fails CI with both compilers.
+if [ -z "${CT_WERROR:-}" ]; then
+  if [ "${CI:-}" = true ]; then CT_WERROR=ON; else CT_WERROR=OFF; fi
+fi
 
 # The clang build with AddressSanitizer and UndefinedBehaviorSanitizer that
 # serves both the sanitizer test run and the fuzz targets. It is a unity build:
@@ -31,7 +36,7 @@ CT_SANITIZER_FLAGS="-O1 -gline-tables-only"
 CT_PLAIN_BUILD=${BUILD_DIR:-build}
 configure_sanitizer_build() {
   CC=clang CXX=clang++ cmake -S . -B "$CT_SANITIZER_BUILD" -G Ninja \
-    -DCMAKE_BUILD_TYPE=Debug -DCT_SANITIZE=ON -DCT_BUILD_FUZZ=ON -DCMAKE_UNITY_BUILD=ON \
+    -DCMAKE_BUILD_TYPE=Debug -DCT_SANITIZE=ON -DCT_BUILD_FUZZ=ON -DCMAKE_UNITY_BUILD=ON "-DCT_WERROR=$CT_WERROR" \
     "-DCT_PLAIN_BUILD=$PWD/$CT_PLAIN_BUILD" \
     "-DCMAKE_C_FLAGS_DEBUG=$CT_SANITIZER_FLAGS" "-DCMAKE_CXX_FLAGS_DEBUG=$CT_SANITIZER_FLAGS" >/dev/null
 }

@@ -11,7 +11,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 start=$(date +%s)
 # The test objects the sanitizer build links from the plain build (nothing to
 # do after scripts/test.sh).
-cmake -S . -B "$CT_PLAIN_BUILD" -G Ninja >/dev/null
+cmake -S . -B "$CT_PLAIN_BUILD" -G Ninja "-DCT_WERROR=$CT_WERROR" >/dev/null
 cmake --build "$CT_PLAIN_BUILD" -j "$CT_JOBS" --target plain_test_objects
 configure_sanitizer_build
 cmake --build "$CT_SANITIZER_BUILD" -j "$CT_JOBS"
@@ -21,6 +21,7 @@ mid=$(date +%s)
 echo "sanitizer build: $((built - start)) s, tests: $((mid - built)) s"
 # The same compiler, options and unity build as the build above.
 CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCT_TSAN=ON -DCMAKE_UNITY_BUILD=ON \
+  "-DCT_WERROR=$CT_WERROR" \
   "-DCMAKE_C_FLAGS_DEBUG=$CT_SANITIZER_FLAGS" "-DCMAKE_CXX_FLAGS_DEBUG=$CT_SANITIZER_FLAGS" >/dev/null
 cmake --build build-tsan --target thread_tests -j "$CT_JOBS"
 CT_TEST_SHARDS=${CT_TEST_SHARDS:-4} ctest --test-dir build-tsan --output-on-failure -j "$CT_JOBS" -L threads --no-tests=ignore

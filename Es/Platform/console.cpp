@@ -10,7 +10,9 @@
 #include <mutex>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -20,6 +22,21 @@ namespace {
 std::string &Pending() {
   static std::string pending;
   return pending;
+}
+
+// The first stop signal that arrived; a pipe the handler writes a byte to,
+// so a wait for input wakes up whichever thread took the signal.
+volatile sig_atomic_t GStopSignal = 0;
+int GStopPipe[2] = {-1, -1};
+
+void OnStopSignal(int signal) {
+  const int saved = errno;
+  if (GStopSignal == 0) GStopSignal = signal;
+  if (GStopPipe[1] >= 0) {
+    const char byte = 1;
+    (void)!::write(GStopPipe[1], &byte, 1);
+  }
+  errno = saved;
 }
 } // namespace
 
@@ -92,6 +109,7 @@ void WriteStandardError(std::string_view text) { WriteAll(2, text); }
 ConsoleRead ReadStandardInputLine(std::string &line, uint32_t timeoutMs) {
   std::string &pending = Pending();
   for (;;) {
+    if (GStopSignal != 0) return ConsoleRead::Stopped;
     const size_t end = pending.find('\n');
     if (end != std::string::npos) {
       line = pending.substr(0, end);
@@ -99,10 +117,18 @@ ConsoleRead ReadStandardInputLine(std::string &line, uint32_t timeoutMs) {
       pending.erase(0, end + 1);
       return ConsoleRead::Line;
     }
-    pollfd input{0, POLLIN, 0};
-    const int ready = ::poll(&input, 1, timeoutMs == 0xFFFFFFFFu ? -1 : int(timeoutMs));
+    pollfd waits[2] = {{0, POLLIN, 0}, {GStopPipe[0], POLLIN, 0}};
+    const int ready = ::poll(waits, GStopPipe[0] >= 0 ? 2 : 1, timeoutMs == 0xFFFFFFFFu ? -1 : int(timeoutMs));
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) return ConsoleRead::TimedOut;
+    if (GStopSignal != 0) return ConsoleRead::Stopped;
+    // Only the stop pipe woke the wait: a byte left from a forgotten signal.
+    if (ready > 0 && waits[0].revents == 0) {
+      char stale[64];
+      while (::read(GStopPipe[0], stale, sizeof stale) > 0) {
+      }
+      continue;
+    }
     char buffer[512];
     const ssize_t got = ready > 0 ? ::read(0, buffer, sizeof buffer) : -1;
     if (got < 0 && errno == EINTR) continue;
@@ -113,6 +139,40 @@ ConsoleRead ReadStandardInputLine(std::string &line, uint32_t timeoutMs) {
       return ConsoleRead::Line;
     }
     pending.append(buffer, size_t(got));
+  }
+}
+
+void CatchStopSignals() {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    if (::pipe2(GStopPipe, O_CLOEXEC | O_NONBLOCK) != 0) GStopPipe[0] = GStopPipe[1] = -1;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a blocking wait returns, and its caller looks at the
+    // stop request.
+    action.sa_flags = 0;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  });
+}
+
+int StopSignal() { return int(GStopSignal); }
+
+std::string StopSignalName(int signal) {
+  switch (signal) {
+  case SIGINT: return "SIGINT";
+  case SIGTERM: return "SIGTERM";
+  case SIGHUP: return "SIGHUP";
+  default: return "signal " + std::to_string(signal);
+  }
+}
+
+void ForgetStopSignal() {
+  GStopSignal = 0;
+  if (GStopPipe[0] >= 0) {
+    char bytes[64];
+    while (::read(GStopPipe[0], bytes, sizeof bytes) > 0) {
+    }
   }
 }
 

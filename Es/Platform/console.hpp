@@ -1,7 +1,8 @@
 #pragma once
 // The program's terminal and its environment settings: whether standard
 // input and output are terminals, writing to standard output and error, reading a line
-// of standard input with a time limit.
+// of standard input with a time limit, and the stop requests a user sends
+// from outside (Ctrl-C, kill, a closed terminal).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,9 +30,23 @@ void CheckStandardOutputAtExit();
 // Writes the text to standard error.
 void WriteStandardError(std::string_view text);
 
-enum class ConsoleRead { Line, TimedOut, Closed };
+enum class ConsoleRead { Line, TimedOut, Closed, Stopped };
 // One line of standard input (without its line end) within timeoutMs
-// (0xFFFFFFFF: no limit). Closed at the end of input.
+// (0xFFFFFFFF: no limit). Closed at the end of input; Stopped, at once and
+// without waiting, once a caught stop signal has arrived (CatchStopSignals).
 ConsoleRead ReadStandardInputLine(std::string &line, uint32_t timeoutMs);
+
+// Stop requests: SIGINT (Ctrl-C), SIGTERM and SIGHUP. A program that must end
+// its work in order (undo what it has begun) catches them: a signal then
+// only records itself, and the program looks at StopSignal() where it can
+// stop. Installed once; later calls do nothing.
+void CatchStopSignals();
+// The first stop signal that arrived since the handlers were installed (or
+// since ForgetStopSignal), 0 when none.
+int StopSignal();
+// "SIGINT", "SIGTERM" or "SIGHUP" for a stop signal, else "signal <n>".
+std::string StopSignalName(int signal);
+// Forgets a stop signal that arrived (for tests).
+void ForgetStopSignal();
 
 } // namespace Platform

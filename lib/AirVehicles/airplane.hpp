@@ -172,8 +172,8 @@ public:
   float GetThrust() const override { return _thrust; }
   float GetThrustWanted() const { return _thrustWanted; }
   float GetRpm() const { return _rpm; }
-  float GetRotorSpeed() const { return _rotorSpeed; }
-  float GetRotorPosition() const { return _rotorPosition; }
+  float GetRotorSpeed() const override { return _rotorSpeed; }
+  float GetRotorPosition() const override { return _rotorPosition; }
   float GetElevator() const { return _elevator; }
   float GetAileron() const { return _aileron; }
   float GetRudder() const { return _rudder; }

@@ -108,7 +108,8 @@ public:
   // The occupant leaves once the canopy lies on the ground (the owner's
   // machine only): an AI unit as a unit, anybody else at the get-out point
   // with the camera following the player; an empty parachute is deleted.
-  void Land();
+  void Land() override;
+  using Transport::Land;
 
   // ---- entity answers ----
   float GetImpulseCoefficient() const override { return 0.1f; }
@@ -192,11 +193,12 @@ public:
   float GetValueQuery() const { return 45.0f; }
   // Fully open, falling at 7 m/s, no contacts; the height above the
   // position at which the caller places it.
-  float StartInFlightAhead();
+  float StartInFlightAhead() override;
 
   // ---- aiming: nothing turns ----
   bool AimWeaponAt(const TurretContext &context, int weapon, const Vector3P &direction) { return true; }
   bool AimWeaponAtTarget(const TurretContext &context, int weapon) { return true; }
+  using Transport::AimWeaponAtTarget;
   Vector3P GetWeaponDirection(const TurretContext &context, int weapon) const override {
     return Transform().Direction();
   }
@@ -218,12 +220,14 @@ public:
   // ---- the crew's steps ----
   // A stopping pilot on land waits for the crew and moves on.
   void AIPilot(AIBrain *pilot);
+  using Transport::AIPilot;
   // A current target is aimed at; else the fire state is cleared.
   void AIFire(const TurretContext &context);
   // The look axes, three times the aim axes, turn the driver's view.
   void KeyboardPilot(float deltaT);
+  using Transport::KeyboardPilot;
   // The unit gets out without a parachute.
-  void EjectCrew(AIBrain *brain, const Vector3P &position);
+  void EjectCrew(AIBrain *brain, const Vector3P &position) override;
   using Transport::EjectCrew;
 
   // ---- network ----

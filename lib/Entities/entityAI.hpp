@@ -2623,7 +2623,7 @@ public:
   virtual void PlayAction(const RStringB &action) {}
   virtual void PlayActionNow(const RStringB &action) {}
   // The time of the current move; 0 without moves.
-  virtual float GetMoveTime() const { return 0.0f; }
+  float GetMoveTime() const override { return 0.0f; }
   // Whether the moves are timed by the sound system's clock (from its time
   // now) instead of the game's.
   virtual void UseAudioTimeForMoves(bool use) {}

@@ -224,7 +224,7 @@ public:
   int GetTransportQueryValue() const { return 2; }
   bool GetEntityAIQuery() const { return true; }
   float GetDistanceQuery() const { return 20.0f; }
-  float GetRangeValue() const { return 80.0f; }
+  float GetRangeValue() const override { return 80.0f; }
   bool GetLevelQuery(int value) const { return value != 0 && value != 1; }
   bool GetObjectQuery() const { return false; }
   void ObjectHook() {}

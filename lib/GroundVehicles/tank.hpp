@@ -172,7 +172,7 @@ public:
   RString DebugText() const override;
   // The fixed answers of the tank.
   float GetDistanceQuery() const { return 25.0f; }
-  float GetRangeValue() const { return 80.0f; }
+  float GetRangeValue() const override { return 80.0f; }
   bool GetLevelQuery(int level) const { return true; }
   bool GetVehicleQuery() const { return true; }
   // Flares (kind 1) as the type says; no other equipment.

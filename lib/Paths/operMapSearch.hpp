@@ -253,9 +253,9 @@ private:
 
   OperMapLists _lists;
   SuppressWeights _suppressWeights;
-  uint8_t _partial = 0;
+  [[maybe_unused]] uint8_t _partial = 0;
   uint8_t _destinationOnBridge = 0;
-  uint8_t _partialMark = 0;
+  [[maybe_unused]] uint8_t _partialMark = 0;
   int32_t _requestedX = -1, _requestedZ = -1;
   uint8_t _fieldRequested = 0;
   Ref<AILocker> _locker;
@@ -263,14 +263,14 @@ private:
   int32_t _mode = 2;
   uint8_t _isSoldier = 0;
   uint8_t _collectHouses = 0;
-  uint8_t _playerVehicle = 0;
+  [[maybe_unused]] uint8_t _playerVehicle = 0;
   RString _name;
   std::unique_ptr<IAStarOperative> _algorithm;
-  int32_t _nodesExpanded = 0;
-  float _startEstimate = 0;
+  [[maybe_unused]] int32_t _nodesExpanded = 0;
+  [[maybe_unused]] float _startEstimate = 0;
   AutoArray<OperResultPoint> _result;
   CoverInfo _cover;
-  uint8_t _openCover = 0;
+  [[maybe_unused]] uint8_t _openCover = 0;
   // The estimate cost per cell (SetEstimateCost).
   float _estimateCost = 0;
   // The road points by cell, sorted by cell then list order, and the road

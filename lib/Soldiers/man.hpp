@@ -606,6 +606,7 @@ public:
   // Asks the body for the move; when the plan changed, "AnimChanged" is
   // raised with the name of the move it now leads to. Answers the request.
   bool PlayMove(int move, ActionContextBase *context);
+  using Person::PlayMove;
   void QueuePutDownEnd() override;
   // Seated in a vehicle: the idle variant when its time came, the idle
   // head movement, then the moves advanced by the scaled step and the
@@ -833,6 +834,7 @@ public:
   // Plays a move, or an idle variant of its posture once the variant time
   // came; false for move -1.
   bool PlayAction(int move, ActionContextBase *context, bool useVariants);
+  using Person::PlayAction;
   // What a context does while its move plays, and when the move ended.
   void ContextProgress(ActionContextBase *context, float time);
   void ContextDone(ActionContextBase *context);

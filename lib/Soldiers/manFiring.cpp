@@ -148,7 +148,8 @@ bool Man::StartReloadMagazine(WeaponsState &state, int slot, int magazineIndex) 
       started = QueueMove(id, context, false);
     else if (id.move >= 0)
       started = PlayAction(id.move, context, false);
-      if (started) target._attachValue = 0;
+    // A reload that started, by gesture or by action, is no longer pending.
+    if (started) target._attachValue = 0;
   }
   if (!started && !EntityAIFull::StartReloadMagazine(state, slot, magazineIndex)) return false;
   return true;

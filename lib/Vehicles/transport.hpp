@@ -1343,6 +1343,7 @@ public:
   // for 0 or less) from the driver's person (the vehicle without a driver),
   // applied at once.
   void CrashDamage(float amount, const Vector3P &position, float radius);
+  using EntityAIFull::CrashDamage;
   // An impulse on the vehicle: the speed change v = impulse x inverse mass
   // gives e = 0.024 v^2 + 0.06 v; the vehicle takes (inverse armour + 0.01)
   // e above 0.05 into the hit at half its radius, and on a local vehicle

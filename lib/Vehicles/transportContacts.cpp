@@ -433,8 +433,10 @@ void Transport::SimulateContacts(float deltaT, SimulationImportance precision) {
     float maxClosing = 0, splash = 0;
     const Vector3P predictedUp = frame.DirectionUp();
     const Matrix4P inverse = GetInvTransform();
+    // Set together with haveTangents; zero before, so no path reads an
+    // unset value.
     bool haveTangents = false;
-    Vector3P tangentsNormal, t1, t2, m1, m2;
+    Vector3P tangentsNormal = VZero, t1 = VZero, t2 = VZero, m1 = VZero, m2 = VZero;
     for (int i = 0; i < ground.Size(); ++i) {
       const GroundContactInfo &info = ground[i];
       if (info.water == 1) {

@@ -58,7 +58,7 @@ public:
   // Copies the message into or out of the network message of the context,
   // which must be of the class's data class; 0 on success, else the code
   // of the failed item (a message of another class fails at once).
-  virtual int32_t TransferMsg(NetworkMessageContext &context) = 0;
+  int32_t TransferMsg(NetworkMessageContext &context) override = 0;
   Transport *GetVehicle() const;
 
 protected:

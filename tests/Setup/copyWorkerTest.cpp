@@ -133,10 +133,22 @@ TEST_F(SetupCopyWorker, VolumesWithoutTrailerComeFromSetup01BesideThePayload) {
   item.volume = 1;
   ASSERT_TRUE(other.StartCopyFile({}, dir / "inst/y.txt", "x.txt", 0, false, item));
   other.StopCopy();
+  // Without a trailer and without setup01.bin the payload was cut short: it
+  // is named, rather than a volume file the user never had.
   std::string error;
   EXPECT_TRUE(other.GetCopyError(error));
-  EXPECT_EQ(error, LocalizeSetupText("SETUP_STR_BIN_FILE_NOT_FOUND"));
+  EXPECT_EQ(error, Text("SETUP_STR_PAYLOAD_DAMAGED", other.payloadPath));
   EXPECT_FALSE(std::filesystem::exists(dir / "inst/y.txt"));
+  // With an empty trailer the volumes are files of their own: the missing
+  // one is asked for.
+  SetupObject separate;
+  separate.SetSourceFolder(dir / "src");
+  separate.payloadPath =
+      dir.Write("lonely/separate", testsupport::TempDir::Read(setup.payloadPath) + MakePayloadTrailer({}));
+  ASSERT_TRUE(separate.StartCopyFile({}, dir / "inst/y.txt", "x.txt", 0, false, item));
+  separate.StopCopy();
+  EXPECT_TRUE(separate.GetCopyError(error));
+  EXPECT_EQ(error, LocalizeSetupText("SETUP_STR_BIN_FILE_NOT_FOUND"));
 }
 
 TEST_F(SetupCopyWorker, MissingEntriesAndDamagedMembersAreReadErrors) {
@@ -150,10 +162,12 @@ TEST_F(SetupCopyWorker, MissingEntriesAndDamagedMembersAreReadErrors) {
     bool checkCrc;
   } cases[] = {{"missing.txt", 1, true}, {"missing.txt", 1, false}, {"cut.gz", 1, false},
                {"bad.gz", 1, true},      {"cut.gz", -1, false},     {"NOT_A_RESOURCE", 0, false}};
+  // A plain file is named by its path, a file of the payload by the payload
+  // and its entry.
   for (const Case &c : cases) {
-    const std::string source = dir / "src/" + std::string(c.source);
-    EXPECT_EQ(Copy(c.source, c.volume, "out", FileCrc("x", 1), c.checkCrc),
-              Text("SETUP_STR_ERR_FILE_READ", setup.sourceFolder + c.source))
+    const std::string shown = c.volume < 0 ? dir / "src/" + std::string(c.source)
+                                           : setup.payloadPath + " (" + std::string(c.source) + ")";
+    EXPECT_EQ(Copy(c.source, c.volume, "out", FileCrc("x", 1), c.checkCrc), Text("SETUP_STR_ERR_FILE_READ", shown))
         << c.source << " " << c.volume;
   }
 }

@@ -1,14 +1,16 @@
 // The installer run as a process: a packed payload installed end to end by
 // the unattended front end, failures before the install, a damaged entry
-// rolled back, and the terminal front end driven inside tmux.
+// rolled back, stop signals and a killed run, and the terminal front end
+// driven inside tmux.
 #include <algorithm>
 #include <filesystem>
-#include <functional>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "Es/Platform/registry.hpp"
 #include "Es/Platform/sysSync.hpp"
+#include <signal.h>
 #include <unistd.h>
 #include "Setup/payload.hpp"
 #include "tests/Setup/setupTestSupport.hpp"
@@ -112,7 +114,7 @@ TEST_F(SetupRun, PackedPayloadInstallsEndToEnd) {
   EXPECT_TRUE(std::filesystem::exists(InstallFolder() + "UnInstall.log"));
   EXPECT_FALSE(std::filesystem::exists(dir / "tmp/Plorvex - Installer"));
   // The ticked result line is recorded, not opened, by an unattended run.
-  EXPECT_NE(run.err.find("Open: " + (dir / "programs") + "\\Tarvesk Interactive\\Plorvex\\Plorvex.exe"),
+  EXPECT_NE(run.err.find("Open: " + (dir / "programs/Tarvesk Interactive/Plorvex/Plorvex.exe")),
             std::string::npos)
       << run.err;
 
@@ -123,6 +125,95 @@ TEST_F(SetupRun, PackedPayloadInstallsEndToEnd) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err.find("already installed"), std::string::npos) << run.err;
   EXPECT_TRUE(std::filesystem::exists(InstallFolder() + "tools/big.bin"));
+}
+
+// Ctrl-C, kill and a closed terminal cancel an install wherever it stands,
+// as the Cancel button does: the files, the folders the run made, the
+// registry keys and the private temporary folder go, the run says so and
+// exits with 1. The test hook holds the run at each point until the signal.
+TEST_F(SetupRun, StopSignalsRollTheInstallBack) {
+  const std::string payload = Pack(Script);
+  ASSERT_TRUE(Platform::RegistryWriteString("HKEY_CURRENT_USER\\Software\\Other", "kept", "yes") ==
+              Platform::RegistryStatus::Ok);
+  const std::string registryBefore = testsupport::TempDir::Read(dir / "registry.txt");
+  dir.Write("responses.txt", "");
+  const std::string marker = dir / "paused";
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const char *point : {"before-copy", "copying", "after-copy", "registering"}) {
+      SCOPED_TRACE(std::string(point) + " " + std::to_string(signal));
+      std::filesystem::remove(marker);
+      auto run = testsupport::RunProgramWithSignal(payload, {}, dir / "run",
+                                                   {{"CT_SETUP_UI", "unattended"},
+                                                    {"CT_SETUP_RESPONSES", dir / "responses.txt"},
+                                                    {"CT_SETUP_TEST_PAUSE", std::string(point) + ":" + marker}},
+                                                   marker, signal);
+      EXPECT_TRUE(std::filesystem::exists(marker)) << run.err;
+      EXPECT_EQ(run.exitCode, 1) << run.err << run.debug;
+      EXPECT_EQ(testsupport::CountOccurrences(run.err, "Setup canceled.\nNothing was installed."), 1u) << run.err;
+      EXPECT_NE(run.debug.find(" received, the installation is cancelled"), std::string::npos) << run.debug;
+      EXPECT_FALSE(std::filesystem::exists(dir / "programs"));
+      EXPECT_FALSE(std::filesystem::exists(dir / "run/ran.txt"));
+      EXPECT_FALSE(std::filesystem::exists(dir / "tmp/Plorvex - Installer"));
+      EXPECT_EQ(testsupport::TempDir::Read(dir / "registry.txt"), registryBefore);
+    }
+  }
+}
+
+// A run killed with SIGKILL undoes nothing, but the install log it keeps
+// while it runs tells what it made: removing the log's files and then its
+// folders (as the README's commands do) leaves nothing behind. A cancelled
+// run after it puts that log back, and the next full run's log keeps its
+// folder lines, so the same commands then remove that install too.
+TEST_F(SetupRun, KilledRunLeavesALogTheNextRunKeeps) {
+  const std::string payload = Pack(Script);
+  dir.Write("responses.txt", "");
+  const std::string marker = dir / "paused";
+  auto pausedAt = [&](const char *point) {
+    std::filesystem::remove(marker);
+    return testsupport::Environment{{"CT_SETUP_UI", "unattended"},
+                                    {"CT_SETUP_RESPONSES", dir / "responses.txt"},
+                                    {"CT_SETUP_TEST_PAUSE", std::string(point) + ":" + marker}};
+  };
+  const std::string log = InstallFolder() + "UnInstall.log";
+  auto uninstall = [&](const std::string &logText) {
+    std::vector<std::string> files = {InstallFolder() + "ran.txt"}; // the post-install script's own output
+    std::vector<std::string> folders;
+    std::istringstream lines(logText);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::replace(line.begin(), line.end(), '\\', '/');
+      if (line.rfind("F:", 0) == 0) files.push_back(line.substr(2));
+      if (line.rfind("D:", 0) == 0) folders.push_back(line.substr(2));
+    }
+    for (const std::string &file : files) std::filesystem::remove(file);
+    std::sort(folders.rbegin(), folders.rend());
+    for (const std::string &folder : folders) {
+      std::error_code ignored;
+      std::filesystem::remove(folder, ignored);
+    }
+  };
+
+  auto run = testsupport::RunProgramWithSignal(payload, {}, dir / "run", pausedAt("copying"), marker, SIGKILL);
+  ASSERT_EQ(run.exitCode, 128 + SIGKILL) << run.err;
+  const std::string killedLog = testsupport::TempDir::Read(log);
+  EXPECT_GE(testsupport::CountOccurrences(killedLog, "\nD:"), 3u) << killedLog;
+  EXPECT_NE(killedLog.find("UnInstall.log\r\n"), std::string::npos) << killedLog;
+
+  run = testsupport::RunProgramWithSignal(payload, {}, dir / "run", pausedAt("after-copy"), marker, SIGINT);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(testsupport::TempDir::Read(log), killedLog);
+  EXPECT_FALSE(std::filesystem::exists(InstallFolder() + "tools/big.bin"));
+
+  run = Install(payload);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string fullLog = testsupport::TempDir::Read(log);
+  uninstall(fullLog);
+  EXPECT_FALSE(std::filesystem::exists(dir / "programs")) << fullLog << killedLog;
+
+  run = testsupport::RunProgramWithSignal(payload, {}, dir / "run", pausedAt("after-copy"), marker, SIGKILL);
+  ASSERT_EQ(run.exitCode, 128 + SIGKILL) << run.err;
+  uninstall(testsupport::TempDir::Read(log));
+  EXPECT_FALSE(std::filesystem::exists(dir / "programs"));
 }
 
 TEST_F(SetupRun, CorruptedEntryIsACrcErrorAndIsRolledBack) {
@@ -206,7 +297,7 @@ TEST_F(SetupRun, DeveloperLinesStayOffTheConsole) {
                                       {"CT_DEBUG_OUTPUT", ""}});
   ASSERT_EQ(run.exitCode, 0) << run.err;
 #ifdef NDEBUG
-  for (const char *line : {"Load bank", "Unload bank", "start="})
+  for (const char *line : {"Load bank", "Unload bank", "start=", "Setup: Plorvex into", "no UninstallString"})
     EXPECT_EQ(run.err.find(line), std::string::npos) << line << "\n" << run.err;
 #endif
   std::filesystem::remove_all(dir / "programs");
@@ -249,6 +340,46 @@ TEST_F(SetupRun, ScriptsThatReachOutsideFailAndLeaveNothing) {
   }
 }
 
+// Settings that name nothing usable stop the run before anything is done:
+// a response file that cannot be read would install with answers the user
+// did not give, an unknown front end is named with the choices.
+TEST_F(SetupRun, SettingsThatNameNothingStopTheRun) {
+  const std::string payload = Pack(Script);
+  struct Case {
+    testsupport::Environment environment;
+    std::string message;
+  } cases[] = {
+      {{{"CT_SETUP_UI", "unattended"}, {"CT_SETUP_RESPONSES", "/nonexistent/resp.txt"}},
+       "setup: the response file /nonexistent/resp.txt (CT_SETUP_RESPONSES) cannot be read: "},
+      {{{"CT_SETUP_UI", "unattended"}, {"CT_SETUP_RESPONSES", dir / "run"}},
+       "setup: the response file " + (dir / "run") + " (CT_SETUP_RESPONSES) cannot be read: "},
+      {{{"CT_SETUP_UI", "Bogus"}}, "setup: CT_SETUP_UI=Bogus names no front end: terminal or unattended\n"},
+  };
+  for (const Case &c : cases) {
+    auto run = testsupport::RunProgram(payload, {}, dir / "run", c.environment);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err.find(c.message), 0u) << run.err;
+    EXPECT_NE(run.err.find("Nothing was installed.\n"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "programs"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "tmp/Plorvex - Installer"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "registry.txt"));
+  }
+}
+
+// A payload cut short (a download that stopped) has lost the trailer that
+// locates its volumes: it is named as cut short, nothing is installed.
+TEST_F(SetupRun, CutPayloadIsSaidToBeCutShort) {
+  const std::string whole = testsupport::TempDir::Read(Pack(Script));
+  const std::string cut = dir.Write("out/cut", whole.substr(0, whole.size() - 1000));
+  std::filesystem::permissions(cut, std::filesystem::perms::owner_all);
+  auto run = Install(cut);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(testsupport::CountOccurrences(run.err, "The installation data of " + cut + " is cut short or damaged."), 1u)
+      << run.err;
+  EXPECT_EQ(run.err.find("setup01.bin"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "programs"));
+}
+
 TEST_F(SetupRun, FailuresBeforeTheInstallExitWithOne) {
   std::filesystem::copy_file(std::string(SETUP_DATA_DIR) + "/setup.csv", dir / "run/setup.csv");
   const std::string withScript = WritePayload({{"SETUP.DAT", "L:1\r\nA:P\r\nR:Software\\Maker\\P"}}, "with");
@@ -261,11 +392,18 @@ TEST_F(SetupRun, FailuresBeforeTheInstallExitWithOne) {
     std::vector<std::string> boxes;
   } cases[] = {
       {"no write rights", withScript, {{"CT_PROGRAM_FILES", "/dev/null/programs"}},
-       {"You don't have access rights to install the application.",
+       {"P Setup: You don't have access rights to install the application.\n"
+        "Setup has no write access to /dev/null\n",
         "Setup encountered an error.\nNothing was installed."}},
+      {"no write rights to the store", withScript, {{"CT_REGISTRY", dir / "run/setup.csv/registry.txt"}},
+       {"P Setup: You don't have access rights to install the application.\n"
+        "Setup has no write access to " + (dir / "run/setup.csv") + "\n"}},
       {"installed, answered No", withScript, {{"CT_SETUP_RESPONSES", dir.Write("no.txt", "answer.SETUP_STR_ALREADY_INSTALLED=no\n")}},
        {"P already installed. Would you like to reinstall the application?", "Setup canceled."}},
-      {"no script", withoutScript, {}, {"File read error:\n" + (dir / "run") + "\\setup.dat", "Application cannot be installed."}},
+      {"no script",
+       withoutScript,
+       {},
+       {"Application Setup: File read error:\n" + (dir / "run/setup.dat"), "Application cannot be installed."}},
   };
   for (Case &c : cases) {
     c.environment.push_back({"CT_SETUP_UI", "unattended"});
@@ -280,45 +418,77 @@ TEST_F(SetupRun, FailuresBeforeTheInstallExitWithOne) {
   }
 }
 
+// A terminal multiplexer session of its own (its own server socket: a
+// server already running would start the session with that server's
+// environment instead of the test's) that runs a command; it ends with the
+// object, also when an expectation fails.
+class TmuxSession {
+public:
+  TmuxSession(const std::string &name, const std::string &folder, const std::string &command)
+      : _name(name), _folder(folder) {
+    started = Tmux({"new-session", "-d", "-s", _name, "-x", "160", "-y", "50", command}).exitCode == 0;
+  }
+  ~TmuxSession() { Tmux({"kill-server"}); }
+  std::string Screen() { return Tmux({"capture-pane", "-p", "-t", _name}).out; }
+  bool WaitFor(const std::string &text) {
+    for (int i = 0; i < 300; ++i) {
+      if (Screen().find(text) != std::string::npos) return true;
+      Platform::Sleep(50);
+    }
+    return false;
+  }
+  void Keys(const std::vector<std::string> &keys) {
+    std::vector<std::string> args = {"send-keys", "-t", _name};
+    args.insert(args.end(), keys.begin(), keys.end());
+    Tmux(args);
+  }
+  bool started = false;
+
+private:
+  testsupport::RunResult Tmux(std::vector<std::string> args) {
+    args.insert(args.begin(), {"-L", _name});
+    return testsupport::RunProgram("/usr/bin/tmux", args, _folder);
+  }
+  std::string _name, _folder;
+};
+
 // The terminal front end inside a terminal multiplexer: welcome, folder and
 // progress pages, then the result dialog.
 TEST_F(SetupRun, TerminalFrontEndInstallsInsideTmux) {
   if (!std::filesystem::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
   const std::string payload = Pack(Script);
-  const std::string session = "setup-test-" + std::to_string(::getpid());
-  const std::string command = "cd '" + (dir / "run") + "' && CT_SETUP_UI=terminal '" + payload +
-                              "'; echo EXIT=$?; sleep 60";
-  // A server of its own (its own socket): a server already running would
-  // start the session with that server's environment instead of the test's.
-  auto tmux = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), {"-L", session});
-    return testsupport::RunProgram("/usr/bin/tmux", args, dir / "run");
-  };
-  ASSERT_EQ(tmux({"new-session", "-d", "-s", session, "-x", "160", "-y", "50", command}).exitCode, 0);
-  // The session ends with the test, also when an expectation fails.
-  struct SessionEnd {
-    std::function<void()> end;
-    ~SessionEnd() { end(); }
-  } sessionEnd{[&] { tmux({"kill-server"}); }};
-  auto screen = [&] { return tmux({"capture-pane", "-p", "-t", session}).out; };
-  auto waitFor = [&](const std::string &text) {
-    for (int i = 0; i < 300; ++i) {
-      if (screen().find(text) != std::string::npos) return true;
-      Platform::Sleep(50);
-    }
-    return false;
-  };
-  EXPECT_TRUE(waitFor("n) Next")) << screen();
-  EXPECT_TRUE(waitFor("This program will install")) << screen();
-  tmux({"send-keys", "-t", session, "n", "Enter"});
-  EXPECT_TRUE(waitFor("e) field:")) << screen();
-  tmux({"send-keys", "-t", session, "n", "Enter"});
-  EXPECT_TRUE(waitFor("Setup is complete.")) << screen();
-  tmux({"send-keys", "-t", session, "1", "Enter"}); // untick the result line: nothing is opened
-  EXPECT_TRUE(waitFor("1) [ ] Open the tool")) << screen();
-  tmux({"send-keys", "-t", session, "n", "Enter"});
-  EXPECT_TRUE(waitFor("EXIT=0")) << screen();
+  TmuxSession session("setup-test-" + std::to_string(::getpid()), dir / "run",
+                      "cd '" + (dir / "run") + "' && CT_SETUP_UI=terminal '" + payload + "'; echo EXIT=$?; sleep 60");
+  ASSERT_TRUE(session.started);
+  EXPECT_TRUE(session.WaitFor("n) Next")) << session.Screen();
+  EXPECT_TRUE(session.WaitFor("This program will install")) << session.Screen();
+  session.Keys({"n", "Enter"});
+  EXPECT_TRUE(session.WaitFor("e) field:")) << session.Screen();
+  session.Keys({"n", "Enter"});
+  EXPECT_TRUE(session.WaitFor("Setup is complete.")) << session.Screen();
+  session.Keys({"1", "Enter"}); // untick the result line: nothing is opened
+  EXPECT_TRUE(session.WaitFor("1) [ ] Open the tool")) << session.Screen();
+  session.Keys({"n", "Enter"});
+  EXPECT_TRUE(session.WaitFor("EXIT=0")) << session.Screen();
   EXPECT_TRUE(testsupport::TempDir::Read(InstallFolder() + "tools/big.bin") == sources[1].second);
+}
+
+// Ctrl-C on a page that waits for a key cancels the install without a
+// question, as a stop signal does anywhere else.
+TEST_F(SetupRun, CtrlCInTheTerminalCancels) {
+  if (!std::filesystem::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
+  const std::string payload = Pack(Script);
+  TmuxSession session("setup-test-c-" + std::to_string(::getpid()), dir / "run",
+                      "cd '" + (dir / "run") + "' && CT_SETUP_UI=terminal '" + payload + "'; echo EXIT=$?; sleep 60");
+  ASSERT_TRUE(session.started);
+  EXPECT_TRUE(session.WaitFor("This program will install")) << session.Screen();
+  session.Keys({"n", "Enter"});
+  EXPECT_TRUE(session.WaitFor("e) field:")) << session.Screen();
+  session.Keys({"C-c"});
+  EXPECT_TRUE(session.WaitFor("EXIT=1")) << session.Screen();
+  EXPECT_NE(session.Screen().find("Nothing was installed."), std::string::npos) << session.Screen();
+  EXPECT_FALSE(std::filesystem::exists(dir / "programs"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "tmp/Plorvex - Installer"));
 }
 
 // Blanks in folder and file names: setup.crc names them, and every file

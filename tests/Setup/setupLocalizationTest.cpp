@@ -109,7 +109,7 @@ TEST_F(SetupStartUp, BoxBeforeTheProductLineHasTheStartUpNames) {
   std::string text = LocalizeSetupText("SETUP_STR_NO_ACCESS");
   app.setup.ShowSetupMessage(text, MessageIconError);
   ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0].title, "%0 Setup");
+  EXPECT_EQ(ui.boxes[0].title, "Application Setup");
   EXPECT_EQ(ui.boxes[0].text, "No access for Application.");
   EXPECT_EQ(text, "No access for Application."); // replaced in the caller's text
 }

@@ -95,7 +95,7 @@ TEST_F(SetupStates, CopyErrorIsShownAndEndsWithTheErrorResult) {
   // A missing plain source is reported at once and stops the install.
   EXPECT_EQ(setup.Step(11), 100);
   EXPECT_EQ(setup.result, ResultError);
-  EXPECT_EQ(ui.boxes.back().text, "File not found:\n" + setup.sourceFolder + "missing.txt");
+  EXPECT_EQ(ui.boxes.back().text, "File not found:\n" + (dir / "src/missing.txt"));
   dir.Write("src/cut.gz", std::string("\x1f\x8b\x08\x00", 4) + std::string(6, '\0') + "\x4b\x4c");
   Declare("F:cut.gz:cut.txt");
   setup.result = ResultOk;
@@ -103,7 +103,7 @@ TEST_F(SetupStates, CopyErrorIsShownAndEndsWithTheErrorResult) {
   while (state == 11) state = setup.Step(11);
   EXPECT_EQ(state, 100);
   EXPECT_EQ(setup.result, ResultError);
-  EXPECT_EQ(ui.boxes.back().text, "File read error:\n" + setup.sourceFolder + "cut.gz");
+  EXPECT_EQ(ui.boxes.back().text, "File read error:\n" + (dir / "src/cut.gz"));
 }
 
 TEST_F(SetupStates, TargetOutsideTheInstallFolderStopsTheInstall) {

@@ -202,6 +202,14 @@ TEST_F(SetupWizardPages, ProgressBarAndPictures) {
   wizard.ShowProgress();
   EXPECT_EQ(wizard.Page().Find(1008)->position, 25);
   EXPECT_EQ(wizard.Page().Find(1014)->picture, dir / "src/two.bmp");
+  // The copy texts name host paths with '/' between their folders.
+  dir.Write("src/a.txt", "a");
+  SetupFileItem item;
+  ASSERT_TRUE(setup.StartCopyFile({}, setup.installFolder + "sub\\a.txt", "a.txt", 0, false, item));
+  setup.StopCopy();
+  wizard.ShowProgress();
+  EXPECT_EQ(wizard.Page().Find(1009)->text, " " + (dir / "src/a.txt"));
+  EXPECT_EQ(wizard.Page().Find(1010)->text, " " + (dir / "inst/sub/a.txt"));
 }
 
 TEST_F(SetupWizardPages, WindowTextsExpandReferences) {

@@ -43,8 +43,10 @@ std::vector<char *> PointerList(std::vector<std::string> &strings) {
 
 } // namespace
 
-RunResult RunProgram(const std::string &program, const std::vector<std::string> &args, const std::string &folder,
-                     const Environment &extra) {
+namespace {
+
+RunResult Run(const std::string &program, const std::vector<std::string> &args, const std::string &folder,
+              const Environment &extra, const std::string &readyFile, int signal) {
   RunResult result;
   TempDir capture;
   const std::string outPath = capture / "out", errPath = capture / "err", dbgPath = capture / "debug";
@@ -81,10 +83,14 @@ RunResult RunProgram(const std::string &program, const std::vector<std::string> 
   // limit, so the test reports it instead of hanging itself.
   constexpr int LimitMs = 120000;
   int status = 0;
-  bool killed = false;
+  bool killed = false, signalled = false;
   for (int waited = 0;;) {
     pid_t r = waitpid(pid, &status, WNOHANG);
     if (r == pid) break;
+    if (r == 0 && signal != 0 && !signalled && access(readyFile.c_str(), F_OK) == 0) {
+      kill(pid, signal);
+      signalled = true;
+    }
     if (r < 0 && errno != EINTR) {
       result.err = "lost the child " + program + ": " + std::strerror(errno) + "\n";
       return result;
@@ -102,6 +108,19 @@ RunResult RunProgram(const std::string &program, const std::vector<std::string> 
   if (killed) result.err += "\n[killed after " + std::to_string(LimitMs / 1000) + " s]\n";
   result.debug = TempDir::Read(dbgPath);
   return result;
+}
+
+} // namespace
+
+RunResult RunProgram(const std::string &program, const std::vector<std::string> &args, const std::string &folder,
+                     const Environment &extra) {
+  return Run(program, args, folder, extra, std::string(), 0);
+}
+
+RunResult RunProgramWithSignal(const std::string &program, const std::vector<std::string> &args,
+                               const std::string &folder, const Environment &extra, const std::string &readyFile,
+                               int signal) {
+  return Run(program, args, folder, extra, readyFile, signal);
 }
 
 } // namespace testsupport

@@ -31,6 +31,14 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 RunResult RunProgram(const std::string &program, const std::vector<std::string> &args, const std::string &folder,
                      const Environment &extra = {});
 
+// RunProgram, with the signal sent to the child once the file readyFile
+// exists: the child makes that file at the point where a test wants to
+// interrupt it (a test hook of the program). A child that ends first is not
+// signalled.
+RunResult RunProgramWithSignal(const std::string &program, const std::vector<std::string> &args,
+                               const std::string &folder, const Environment &extra, const std::string &readyFile,
+                               int signal);
+
 // How many times part occurs in text (overlapping occurrences count), for
 // checking how often a program printed a line.
 inline size_t CountOccurrences(const std::string &text, const std::string &part) {

@@ -688,7 +688,7 @@ TEST_F(ArcadeTest, AScriptedWaypointStartsItsScriptWithTheArguments) {
     EXPECT_EQ(position[0].GetScalar(), 11.0f);
     EXPECT_EQ(position[1].GetScalar(), 13.0f);
     EXPECT_EQ(position[2].GetScalar(), 0.0f);
-    if (c.size == 5) EXPECT_EQ(arg.GetArray()[4].GetScalar(), 8.0f);
+    if (c.size == 5) { EXPECT_EQ(arg.GetArray()[4].GetScalar(), 8.0f); }
     GlobalGameState().SetError(EvalOK);
   }
 }

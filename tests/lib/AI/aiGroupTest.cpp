@@ -87,7 +87,7 @@ public:
   }
   AIGroup *NewGroup(AICenter *in = nullptr, bool main = true) {
     Ref<AIGroup> group = new AIGroup(main);
-    if (in) EXPECT_TRUE(in->AddGroup(group));
+    if (in) { EXPECT_TRUE(in->AddGroup(group)); }
     groups.push_back(group);
     return group;
   }
@@ -946,7 +946,7 @@ TEST_F(AIGroupTest, WaypointPositionsComeFromWhatTheyAreAttachedTo) {
     group->Waypoints()[0].id = c.id;
     DebugCapture log;
     EXPECT_EQ(group->GetWaypointPosition(c.index), c.expected) << c.id << " " << c.index;
-    if (c.index != 0) EXPECT_TRUE(log.Has("index < _wp.Size()")) << log.Text();
+    if (c.index != 0) { EXPECT_TRUE(log.Has("index < _wp.Size()")) << log.Text(); }
   }
   world.VehiclesMap().Clear();
 }

@@ -557,7 +557,7 @@ TEST_F(RadioOrdersTest, StateSentences) {
     lines.lines.clear();
     RadioSentence params;
     EXPECT_STREQ(c.message->PrepareSentence(params).Data(), c.sentence) << c.name;
-    if (*c.sentence) EXPECT_EQ(params.Size(), 2) << c.name << ": units and leader";
+    if (*c.sentence) { EXPECT_EQ(params.Size(), 2) << c.name << ": units and leader"; }
     if (c.check) EXPECT_TRUE(lines.Has(c.check)) << c.name;
     else EXPECT_FALSE(lines.Has("lib/AI")) << c.name;
   }

@@ -213,9 +213,9 @@ TEST_F(AirplaneStateTest, LoadedValuesOutOfRangeOrNotFiniteTakeTheDefaults) {
   for (const Case &c : cases) {
     Ref<airplanetest::TestAirplane> loaded = Fresh();
     ASSERT_EQ(testsupport::ArchiveLoadText(Replace(text, c.key, c.value), *loaded), LSOK) << c.key;
-    if (std::string(c.key) == "pilotFlaps") EXPECT_EQ(loaded->GetPilotFlaps(), 0) << c.value;
-    if (std::string(c.key) == "thrust") EXPECT_EQ(loaded->GetThrust(), 0);
-    if (std::string(c.key) == "gearsUp") EXPECT_EQ(loaded->GetGearsUp(), 0);
+    if (std::string(c.key) == "pilotFlaps") { EXPECT_EQ(loaded->GetPilotFlaps(), 0) << c.value; }
+    if (std::string(c.key) == "thrust") { EXPECT_EQ(loaded->GetThrust(), 0); }
+    if (std::string(c.key) == "gearsUp") { EXPECT_EQ(loaded->GetGearsUp(), 0); }
   }
 }
 

@@ -442,7 +442,7 @@ TEST_F(HelicopterAutopilotTest, ControlOverridesByRotorContactSpinAndDriver) {
     EXPECT_FLOAT_EQ(heli->_cyclicForwardWanted, c.forward) << c.setup;
     EXPECT_FLOAT_EQ(heli->_backRotorWanted, c.tail) << c.setup;
     EXPECT_FLOAT_EQ(heli->_rotorDiveWanted, c.tilt) << c.setup;
-    if (c.collective >= 0) EXPECT_NEAR(heli->_mainRotorWanted, c.collective, 1e-6f) << c.setup;
+    if (c.collective >= 0) { EXPECT_NEAR(heli->_mainRotorWanted, c.collective, 1e-6f) << c.setup; }
   }
 }
 

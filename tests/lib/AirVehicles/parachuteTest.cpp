@@ -447,8 +447,8 @@ TEST_F(ParachuteTest, AHardLandingDamagesOnceASecond) {
     lines.lines.clear();
     Contacts(*falling);
     ASSERT_EQ(falling->hits.size(), c.hits) << c.speed;
-    if (c.hits) EXPECT_NEAR(falling->hits[0].strength, c.strength, 1e-4f);
-    if (c.line) EXPECT_EQ(Lines(c.line), 1) << testing::PrintToString(lines.lines);
+    if (c.hits) { EXPECT_NEAR(falling->hits[0].strength, c.strength, 1e-4f); }
+    if (c.line) { EXPECT_EQ(Lines(c.line), 1) << testing::PrintToString(lines.lines); }
   }
 }
 
@@ -526,7 +526,7 @@ TEST_F(ParachuteTest, OnLandAnUprightSlowParachuteFreezes) {
     contacts.ground = {Ground(0.01f)};
     Step(*chute);
     EXPECT_EQ(chute->IsStopped(), c.frozen);
-    if (!c.frozen) EXPECT_EQ(chute->GetStillSince().Ms(), 10000);
+    if (!c.frozen) { EXPECT_EQ(chute->GetStillSince().Ms(), 10000); }
     testsupport::ExpectNear(chute->GetLastSums().torque, Vector3P(0, 0, 0), 0);
   }
 }

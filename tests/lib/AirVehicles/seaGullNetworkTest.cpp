@@ -203,8 +203,8 @@ TEST_F(SeaGullNetworkTest, FormatsAppendTheBirdsItemsToTheEntitys) {
       EXPECT_FLOAT_EQ(item.errorCoef, row.coef) << row.name;
       EXPECT_TRUE(bool(item.member)) << row.name << " is bound";
       // Every default is zero of its type.
-      if (row.type == NDTFloat) EXPECT_EQ(std::get<float>(item.defaultValue), 0) << row.name;
-      if (row.type == NDTInteger) EXPECT_EQ(std::get<int32_t>(item.defaultValue), 0) << row.name;
+      if (row.type == NDTFloat) { EXPECT_EQ(std::get<float>(item.defaultValue), 0) << row.name; }
+      if (row.type == NDTInteger) { EXPECT_EQ(std::get<int32_t>(item.defaultValue), 0) << row.name; }
       if (row.type == NDTVector) ExpectNear(std::get<Vector3P>(item.defaultValue), VZero);
     }
   }

@@ -481,7 +481,7 @@ TEST_F(GroupLeaderCommandsTest, FinishingAHealClearsTheMarksAndRestoresAnUnconsc
       EXPECT_EQ(network.calls[1].first, "leader");
     }
     EXPECT_EQ(unit->SentAnswers().Size(), c.leads ? 1 : 0);
-    if (c.leads) EXPECT_EQ(unit->SentAnswers()[0], 9);
+    if (c.leads) { EXPECT_EQ(unit->SentAnswers()[0], 9); }
   }
 }
 

@@ -270,10 +270,14 @@ TEST_F(IdentityRankCommandsTest, OwnerAsksTheServerOnlyForNetworkedObjects) {
 }
 
 TEST_F(IdentityRankCommandsTest, PlayerUidOfRemoteLocalAndAIPersons) {
-  network.identities[7] = PlayerIdentity{7, "Remote"};
-  network.identities[7].id = "uid-remote";
-  network.identities[3] = PlayerIdentity{3, "Local"};
-  network.identities[3].id = "uid-local";
+  PlayerIdentity &remote = network.identities[7];
+  remote.player = 7;
+  remote.name = "Remote";
+  remote.id = "uid-remote";
+  PlayerIdentity &local = network.identities[3];
+  local.player = 3;
+  local.name = "Local";
+  local.id = "uid-local";
   network.localPlayer = 3;
 
   EXPECT_EQ(Text("getPlayerUID M"), "") << "an AI soldier";

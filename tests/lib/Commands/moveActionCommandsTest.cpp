@@ -261,7 +261,7 @@ TEST_F(MoveActionCommandsTest, AttachToRefusesMalformedArrays) {
   for (const auto &c : cases) {
     Eval(c.text);
     EXPECT_EQ(Error(), c.error) << c.text;
-    if (c.message) EXPECT_EQ(ErrorText(), c.message) << c.text;
+    if (c.message) { EXPECT_EQ(ErrorText(), c.message) << c.text; }
     EXPECT_EQ(o->GetAttachedTo(), nullptr) << c.text;
   }
   // An offset that is no finite number is no position.

@@ -286,7 +286,7 @@ TEST_F(TitleCommandsTest, ObjectiveStatesAreStoredAndAnnounced) {
     Eval(s.script);
     EXPECT_FLOAT_EQ(Objective(s.id).GetScalar(), s.stored) << s.script;
     EXPECT_EQ(Text(ui->GetHint()), s.hint ? s.hint : "none") << s.script;
-    if (s.hint) EXPECT_TRUE(ui->HintSound());
+    if (s.hint) { EXPECT_TRUE(ui->HintSound()); }
   }
   // An unknown state reads as ACTIVE, which a fresh objective already is.
   Eval("\"4\" objStatus \"nope\"");

@@ -207,7 +207,9 @@ TEST_F(PersonTest, BrainChangesTellTheRolesLifeStates) {
 // ---- the player and its name ----
 
 TEST_F(PersonTest, ThePersonsNameIsThePlayersIdentityOrTheRecords) {
-  network.identities[7] = PlayerIdentity{7, "Alpha", "", "", "", 1.0f};
+  PlayerIdentity &identity = network.identities[7];
+  identity.player = 7;
+  identity.name = "Alpha";
   Ref<TestPerson> person = Make();
   person->GetInfo().name = "Recorded";
   struct Case {

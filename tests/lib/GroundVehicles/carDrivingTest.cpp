@@ -723,7 +723,7 @@ TEST_F(CarDrivingTest, AWreckedWheelOrEngineTakesTheCarOutOfUse) {
     ASSERT_GE(index, 0);
     car->SetHitDamage(index, c.damage);
     EXPECT_EQ(car->CanBeUsed(), c.usable) << c.wheel << " " << c.damage;
-    if (!c.usable) EXPECT_FALSE(car->CanBeOperated()) << c.wheel;
+    if (!c.usable) { EXPECT_FALSE(car->CanBeOperated()) << c.wheel; }
   }
 }
 

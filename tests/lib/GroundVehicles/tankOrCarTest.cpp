@@ -318,7 +318,7 @@ TEST_F(TankOrCarTest, TheInsideLevelsGetTheInteriorHintAndTheBrakeLightsAreBound
     EXPECT_TRUE(outside->hints.empty());
     for (int level = 0; level < 3; ++level) {
       EXPECT_GE(type->GetBrakeLights().GetSelection(level), 0) << level;
-      if (level > 0) EXPECT_NE(model->LevelShape(level)->GetShapeRefIfAny(), nullptr) << level;
+      if (level > 0) { EXPECT_NE(model->LevelShape(level)->GetShapeRefIfAny(), nullptr) << level; }
     }
     type->DeinitShapeLevel(1);
     EXPECT_EQ(type->GetBrakeLights().GetSelection(1), -1);

@@ -88,7 +88,7 @@ TEST(OperStraddle, TheMarginsLetANearlyWholeSampleIgnoreTheOtherCell) {
   for (const auto &c : cases) {
     float cost = -1;
     EXPECT_EQ(OperStraddleBlocked(c.e, c.first, c.second, cost), c.blocked) << c.e;
-    if (!c.blocked) EXPECT_NEAR(cost, c.cost, c.cost * 1e-5f) << c.e;
+    if (!c.blocked) { EXPECT_NEAR(cost, c.cost, c.cost * 1e-5f) << c.e; }
   }
 }
 
@@ -161,7 +161,7 @@ TEST_F(OperQueryTest, AFreeCircleTestsTheCellsWithinTheRadiusAxisCellsFirst) {
     world->RecordReads(&reads);
     EXPECT_EQ(Map().IsFreeCircle(10, 10, c.radius), c.free) << c.radius;
     world->RecordReads(nullptr);
-    if (c.reads >= 0) EXPECT_EQ(int(reads.size()), c.reads) << c.radius;
+    if (c.reads >= 0) { EXPECT_EQ(int(reads.size()), c.reads) << c.radius; }
     if (c.radius == 3.0f) {
       ASSERT_GE(reads.size(), 5u);
       EXPECT_EQ(Cells(reads.begin(), reads.begin() + 5), (Cells{{10, 10}, {8, 10}, {12, 10}, {10, 8}, {10, 12}}));
@@ -362,7 +362,7 @@ TEST_F(OperEmptyAreaTest, ABlockedPositionAnswersTheNearestCellWhoseCircleIsFree
   for (int z = 30; z <= 90; ++z)
     for (int x = 70; x <= 130; ++x) {
       const float d = std::hypot(float(x) + 0.5f - 100.3f, float(z) + 0.5f - 60.7f);
-      if (d < found - 1e-4f) ASSERT_FALSE(world.map->IsFreeCircle(x, z, 1.2f)) << x << " " << z;
+      if (d < found - 1e-4f) { ASSERT_FALSE(world.map->IsFreeCircle(x, z, 1.2f)) << x << " " << z; }
     }
 
   // A distance far beyond the map answers as one reaching its edge and

@@ -537,7 +537,7 @@ TEST_F(ShotNetworkTest, FiguresACopyCannotTakeMakeNothing) {
     c.spoil(dynamic_cast<NetworkMessageCreateShot &>(*message), c.orientation);
     Ref<Shot> copy = Receive(*message);
     EXPECT_EQ(copy != nullptr, c.made);
-    if (!c.made) EXPECT_EQ(receiver->FastVehicles().Size(), 0);
+    if (!c.made) { EXPECT_EQ(receiver->FastVehicles().Size(), 0); }
   }
 }
 

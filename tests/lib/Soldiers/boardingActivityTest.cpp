@@ -201,12 +201,12 @@ TEST_F(BoardingTest, TheFadeIsGradualOnlyForTheCameraMan) {
     for (int i = 1; i <= c.steps; ++i) {
       EXPECT_EQ(activity->GetState().simulation, &ActivityGetIn::SimulateFadeOut) << i;
       EXPECT_TRUE(activity->Simulate(man.GetRef(), c.dt, 0));
-      if (c.cameraOn) EXPECT_NEAR(activity->GetFadeOut(), std::min(1.0f, i * 4.0f * c.dt), 1e-6f);
+      if (c.cameraOn) { EXPECT_NEAR(activity->GetFadeOut(), std::min(1.0f, i * 4.0f * c.dt), 1e-6f); }
     }
     EXPECT_EQ(activity->GetFadeOut(), 1.0f);
     EXPECT_EQ(activity->GetState().simulation, &ActivityGetIn::SimulateBoard);
     EXPECT_EQ(vehicle->preloads.size(), c.cameraOn ? size_t(c.steps) : 0u);
-    if (c.cameraOn) EXPECT_EQ(vehicle->preloads[0], ATGetInDriver);
+    if (c.cameraOn) { EXPECT_EQ(vehicle->preloads[0], ATGetInDriver); }
     EXPECT_TRUE(brain->seats.empty()) << "the seat waits for the board state";
     EXPECT_FALSE(activity->Simulate(man.GetRef(), c.dt, 0)) << "boarding ends the activity";
     ASSERT_EQ(brain->seats.size(), 1u);

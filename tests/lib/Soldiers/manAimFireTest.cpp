@@ -265,7 +265,7 @@ TEST_F(ManAimFireTest, PlayerSwayStepsAndBoundedCatchUp) {
     EXPECT_LE(draws, c.maxDraws) << c.what;
     EXPECT_LE(std::fabs(man->_swayX), amp + AfTol) << c.what;
     EXPECT_LE(std::fabs(man->_swayY), amp + AfTol) << c.what;
-    if (c.maxDraws > 0) EXPECT_EQ(man->_swayTime, now) << c.what;
+    if (c.maxDraws > 0) { EXPECT_EQ(man->_swayTime, now) << c.what; }
   }
 }
 

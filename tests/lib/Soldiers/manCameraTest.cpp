@@ -664,8 +664,8 @@ TEST_F(ManCameraTest, TheOpticsModelOnlyWhileTheMovesAllowIt) {
     Give(*man, c.weapon, c.magazine);
     LODShapeWithShadow *person = man->Person::GetOpticsModel(man);
     EXPECT_EQ(man->GetOpticsModel(man) != nullptr, c.model);
-    if (c.model) EXPECT_EQ(man->GetOpticsModel(man), person);
-    if (std::string(c.weapon) != "Iron") EXPECT_NE(person, nullptr) << "the person's answer has no tests";
+    if (c.model) { EXPECT_EQ(man->GetOpticsModel(man), person); }
+    if (std::string(c.weapon) != "Iron") { EXPECT_NE(person, nullptr) << "the person's answer has no tests"; }
   }
 }
 

@@ -137,7 +137,7 @@ TEST_F(ManCollisionTest, MappingOfPatternPointsAndComponents) {
     bool geometry = true;
     const char *moves = "CollMoves";
     bool emptyHead = false;
-    std::vector<std::string> lines;
+    std::vector<std::string> lines = {};
   } cases[] = {
       {"full model", ManCollFullComponents, {"p_head", "p_lfoot", "p_rfoot"}},
       {"no p_rfoot", ManCollFullComponents, {"p_head", "p_lfoot"}, true, "CollMoves", false,
@@ -180,7 +180,7 @@ TEST_F(ManCollisionTest, MappingOfPatternPointsAndComponents) {
       const bool present = std::find(c.points.begin(), c.points.end(), name) != c.points.end() &&
                            !(c.emptyHead && name == "p_head");
       const int want = present ? model->PointIndex(geometry, name.c_str()) : -1;
-      if (present) EXPECT_GE(want, 0) << name;
+      if (present) { EXPECT_GE(want, 0) << name; }
       EXPECT_EQ(type->GetCollisionVertexMap()[i], want) << name;
     }
     const ConvexComponents *components = model->GetConvexComponents(geometry);
@@ -190,12 +190,12 @@ TEST_F(ManCollisionTest, MappingOfPatternPointsAndComponents) {
       bool present = false;
       for (const ComponentSpec &spec : c.components) present = present || spec.number == number;
       const int want = present ? components->FindComponent(number) : -1;
-      if (present) EXPECT_GE(want, 0) << number;
+      if (present) { EXPECT_GE(want, 0) << number; }
       EXPECT_EQ(type->GetCollisionComponentMap()[number - 1], want) << number;
     }
     const int body = components->FindComponent(1);
     ASSERT_EQ(type->GetCollisionBodyComponents().Size(), body >= 0 ? 1 : 0);
-    if (body >= 0) EXPECT_EQ(type->GetCollisionBodyComponents()[0], body);
+    if (body >= 0) { EXPECT_EQ(type->GetCollisionBodyComponents()[0], body); }
   }
 }
 

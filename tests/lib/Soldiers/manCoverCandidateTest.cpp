@@ -455,7 +455,7 @@ TEST_F(ManCoverCandidateTest, TheWalkTakesTheNearestHitOfTheObjectsOwnGeometry) 
     probes->script = c.script;
     CoverVars cover;
     EXPECT_EQ(Check(cover, CoverRightCornerHigh), c.passes);
-    if (c.passes) EXPECT_NEAR(cover._pos.X(), c.x, Tolerance);
+    if (c.passes) { EXPECT_NEAR(cover._pos.X(), c.x, Tolerance); }
   }
 }
 

@@ -459,7 +459,7 @@ TEST_F(ManCoverTest, BodyHeadingAtCorners) {
       const float body = man->CoverBodyHeading(*cover, HeadingVector(side * c.wanted), coverHeading, lean);
       EXPECT_NEAR(body, side * c.body, Tolerance);
       EXPECT_NEAR(coverHeading, side * c.body, Tolerance);
-      if (c.lean != nolean) EXPECT_NEAR(lean, c.lean, Tolerance);
+      if (c.lean != nolean) { EXPECT_NEAR(lean, c.lean, Tolerance); }
     }
   }
 }

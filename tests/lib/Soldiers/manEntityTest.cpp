@@ -388,7 +388,7 @@ TEST_F(ManEntityTest, NoScreamOrNoDangerReport) {
     man->OnHitPointDamaged(type->GetHitBody(), c.source ? shooter.GetRef() : nullptr);
     GSoundScene = scene.get();
     EXPECT_EQ(scene->opened.size(), c.opened);
-    if (c.opened) EXPECT_NEAR(scene->opened[0].volume, c.volume * 0.1f, MentTol);
+    if (c.opened) { EXPECT_NEAR(scene->opened[0].volume, c.volume * 0.1f, MentTol); }
     EXPECT_EQ(land->reports.size(), c.reports);
     const bool screamed = c.opened > 0 || c.noScene;
     EXPECT_EQ(man->_whenScreamed, screamed ? Glob().time : ManTime::Never);

@@ -375,7 +375,7 @@ TEST_F(ManFreeFallTest, BeingPushedDeeperIntoObjectsHurts) {
     if (c.held) man->SetCollisionGrace(1.0f);
     Fall(*man, 0);
     ASSERT_EQ(man->damage.size(), c.hurt ? 1u : 0u);
-    if (c.hurt) EXPECT_NEAR(man->damage[0].first, 0.25f * (0.25f - 0.15f) * 6, 1e-5f);
+    if (c.hurt) { EXPECT_NEAR(man->damage[0].first, 0.25f * (0.25f - 0.15f) * 6, 1e-5f); }
   }
 }
 

@@ -247,7 +247,7 @@ TEST_F(ManGroundContactTest, PlaceOnGroundTakesTheHighestLandContactAndWater) {
       EXPECT_NEAR(man->_groundTiltX, 0.1f, 1e-6f);
       EXPECT_NEAR(man->_groundTiltZ, -0.2f, 1e-6f);
     }
-    if (c.water) EXPECT_EQ(man->_surfaceRecord, &GLandscape->GetWaterSurface());
+    if (c.water) { EXPECT_EQ(man->_surfaceRecord, &GLandscape->GetWaterSurface()); }
   }
 }
 
@@ -521,7 +521,7 @@ TEST_F(ManGroundContactTest, SavedStateCollisionRestoresTheCurrentState) {
     EXPECT_EQ(man->_moves._primaryFactor, 0.75f);
     EXPECT_TRUE(man->_preciseCollision);
     EXPECT_FALSE(man->_useSafeCollisionShape);
-    if (!remote) EXPECT_TRUE(man->_collidedSolid);
+    if (!remote) { EXPECT_TRUE(man->_collidedSolid); }
   }
 }
 

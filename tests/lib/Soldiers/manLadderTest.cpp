@@ -594,7 +594,7 @@ TEST_F(ManLadderTest, APendingPathActionStartsTheClimbOrOpensTheDoor) {
     EXPECT_EQ(man->PathActionStep(*unit, wz, t, wx, SimulationImportance(0)), c.ends);
     EXPECT_EQ(unit->GetPathActionsStarted(), c.started);
     EXPECT_EQ(unit->GetPendingPathAction() == nullptr, c.started == 1);
-    if (c.building) EXPECT_EQ(c.building->GetDoorOpenings() - openingsBefore, c.doorOpenings);
+    if (c.building) { EXPECT_EQ(c.building->GetDoorOpenings() - openingsBefore, c.doorOpenings); }
     EXPECT_EQ(wz, c.wz);
     EXPECT_EQ(wx, c.wz == 0 ? 0.0f : 1.0f);
     // The context goes with the move the man was sent to.

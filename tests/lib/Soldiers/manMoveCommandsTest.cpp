@@ -70,7 +70,7 @@ TEST_F(ManMoveCommandsTest, QueueRequests) {
     EXPECT_EQ(answer, c.answer);
     EXPECT_EQ(context->log, c.log);
     EXPECT_EQ(man->_queuedMoves.Size(), 0);
-    if (c.line) EXPECT_EQ(frame.Count(c.line), 1);
+    if (c.line) { EXPECT_EQ(frame.Count(c.line), 1); }
     if (std::string(c.what) == "Nod" && c.answer) {
       EXPECT_EQ(man->_gesture._primary._move.move, Gesture("Nod"));
       EXPECT_EQ(man->_gesture._primary._move.context.GetRef(), context.GetRef());

@@ -656,7 +656,7 @@ TEST_F(ManWalkTest, IdleVariants) {
     man->PlayAction(Move("V"), nullptr, c.useVariants);
     const int planned = man->_moves._queue.Size() ? man->_moves._queue[man->_moves._queue.Size() - 1].move
                                                    : man->_moves._primary._move.move;
-    if (std::string(c.expected) != "V") EXPECT_EQ(planned, Move(c.expected));
+    if (std::string(c.expected) != "V") { EXPECT_EQ(planned, Move(c.expected)); }
     if (c.delay >= 0) {
       EXPECT_EQ(man->_variantTime, 5000 + c.delay);
     } else {
@@ -932,7 +932,7 @@ TEST_F(ManFootstepTest, ContextsHearOfTheirMoves) {
     man->AdvanceMoves(turn, x, z, 0.01f, c.importance);
     EXPECT_EQ(first->progress.size(), c.primary ? 1u : 0u);
     EXPECT_EQ(second->progress.size(), c.secondary ? 1u : 0u);
-    if (c.primary) EXPECT_NEAR(first->progress[0], man->_moves._primary._time, 1e-6f);
+    if (c.primary) { EXPECT_NEAR(first->progress[0], man->_moves._primary._time, 1e-6f); }
   }
   // The context of a move that ends hears 1.0, then its end.
   Ref<Man> man = ManOn("Die");

@@ -220,7 +220,7 @@ TEST_F(ManPersonMovesTest, ActionsResetToTheMoveOfThePosture) {
     SCOPED_TRACE(c.name);
     Ref<RecordingMan> man = NewMan();
     Place(*man, c.from);
-    if (c.weapon) ASSERT_GE(man->AddWeaponByName(c.weapon, true), 0);
+    if (c.weapon) { ASSERT_GE(man->AddWeaponByName(c.weapon, true), 0); }
     if (c.dead) man->SetDamage(1.0f);
     banktest::FrameLines frame;
     if (c.named)

@@ -289,7 +289,7 @@ TEST_F(ManPlayerControlTest, SpeedsAndActions) {
     EXPECT_NEAR(man->_walkSpeedWantedX, c.wx, 1e-5f);
     EXPECT_EQ(ActionName(man->_playerAction), c.action);
     EXPECT_EQ(man->_directControl, c.direct);
-    if (c.direct) EXPECT_EQ(man->_directControlUntil, Glob().time + 330);
+    if (c.direct) { EXPECT_EQ(man->_directControlUntil, Glob().time + 330); }
   }
   // The handgun goes down instead of lying.
   GInput().ClearKeys();

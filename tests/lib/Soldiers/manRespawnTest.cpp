@@ -225,8 +225,8 @@ TEST_F(ManRespawnTest, DeathMessageByKiller) {
     EXPECT_TRUE(Logged(c.chat));
     EXPECT_EQ(GChatList().Size(), 1);
     EXPECT_EQ(lines.Has("*** Player kill: victim ("), c.playerKill);
-    if (c.playerKill) EXPECT_TRUE(lines.Has("killed by shooter ("));
-    if (c.playerKill) EXPECT_TRUE(lines.Has(" - player 9, identity NOT FOUND"));
+    if (c.playerKill) { EXPECT_TRUE(lines.Has("killed by shooter (")); }
+    if (c.playerKill) { EXPECT_TRUE(lines.Has(" - player 9, identity NOT FOUND")); }
     rworld.SetRealPlayer(nullptr);
   }
 }

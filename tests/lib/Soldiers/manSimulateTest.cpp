@@ -443,7 +443,7 @@ TEST_F(ManSimulateTest, ContactLossStartsAShortFall) {
       man->Simulate(0.1f, SimulationImportance(0));
     }
     EXPECT_EQ(man->_fallDownUntil, c.falls ? Now + 300 : Now - 1);
-    if (c.attached) EXPECT_TRUE(man->GetLandContact());
+    if (c.attached) { EXPECT_TRUE(man->GetLandContact()); }
   }
 }
 

@@ -419,7 +419,7 @@ TEST_F(ManActionParamsTest, TheWordsOfEachActionOrWhyThereAreNone) {
     std::vector<std::string> words;
     for (int i = 0; i < params.Size(); ++i) words.push_back(params.GetPlain(i).Data());
     EXPECT_EQ(words, c.words);
-    if (!c.report.empty()) EXPECT_TRUE(lines.Has(c.report)) << c.report;
+    if (!c.report.empty()) { EXPECT_TRUE(lines.Has(c.report)) << c.report; }
   }
 }
 

@@ -138,7 +138,13 @@ protected:
     previousWorld = GWorld;
     GWorld = &world;
     Configure("{}");
-    network.identities[7] = PlayerIdentity{7, "Alpha Two", "Face01", "Sun", "Male", 0.9f};
+    PlayerIdentity &identity = network.identities[7];
+    identity.player = 7;
+    identity.name = "Alpha Two";
+    identity.face = "Face01";
+    identity.glasses = "Sun";
+    identity.speaker = "Male";
+    identity.pitch = 0.9f;
   }
   void TearDown() override {
     types.clear();

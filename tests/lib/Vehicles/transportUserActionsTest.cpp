@@ -292,7 +292,7 @@ TEST_F(TransportUserActionsTest, TheProximityVariantTestsSpeedDirectionReachAndF
     StandAt(person, DriverPoint(vehicle), c.distance, c.degrees);
     const std::vector<Offer> offers = Offers(vehicle, person);
     EXPECT_EQ(Find(offers, ATGetInDriver) != nullptr, c.driver);
-    if (c.speed > 1.5f) EXPECT_TRUE(offers.empty());
+    if (c.speed > 1.5f) { EXPECT_TRUE(offers.empty()); }
   }
   // The vehicle behind the unit: nothing, however near.
   vehicle->SetSpeed(VZero);
@@ -321,7 +321,7 @@ TEST_F(TransportUserActionsTest, ProximityActionsStandAtTheirPointsAndTurretsLos
   EXPECT_NEAR(cargo->priority, 4.0f, 1e-6f);
   // The immediate variant keeps the type's priority.
   for (const Offer &offer : Offers(vehicle, person, false))
-    if (offer.type == ATGetInTurret) EXPECT_NEAR(offer.priority, 5.0f, 1e-6f);
+    if (offer.type == ATGetInTurret) { EXPECT_NEAR(offer.priority, 5.0f, 1e-6f); }
 }
 
 TEST_F(TransportUserActionsTest, TheCargoSeatOfEachVariant) {

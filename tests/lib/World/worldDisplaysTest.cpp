@@ -766,7 +766,7 @@ TEST_F(WorldDisplaysTest, HidingTheMapOutsideANetworkGamePreloadsAndClosesAtOnce
     EXPECT_STREQ(network.GetChatListResource().Data(), "RscChatListMission");
     EXPECT_STREQ(network.GetInvitationResource().Data(), "RscPendingInvitationInGame");
     ASSERT_EQ(size_t(v.GetCameraPreloads().Size()), c.preloads);
-    if (c.preloads) EXPECT_EQ(v.GetCameraPreloads()[0], 1.0f);
+    if (c.preloads) { EXPECT_EQ(v.GetCameraPreloads()[0], 1.0f); }
     EXPECT_EQ(engine.CallsOf("ResetFrameHistory").size() - resetsBefore, c.preloads);
     EXPECT_FALSE(v.IsMapShown());
     EXPECT_EQ(v._mapCloseDeadline, 0);

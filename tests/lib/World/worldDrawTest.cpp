@@ -244,7 +244,7 @@ TEST_F(DrawTest, PostProcessFlagsAndTheCameraTypeFade) {
     Draw();
     const bool covered = trace.back().rfind("Fade", 0) == 0;
     EXPECT_EQ(covered, c.covered) << c.fade;
-    if (covered) EXPECT_EQ(trace.back(), Format("Fade", {double(0xff000000u), c.alpha})) << c.fade;
+    if (covered) { EXPECT_EQ(trace.back(), Format("Fade", {double(0xff000000u), c.alpha})) << c.fade; }
   }
 }
 

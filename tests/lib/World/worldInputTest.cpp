@@ -439,7 +439,7 @@ TEST_F(WorldInputTest, ViewKeysChangeTheTypeAndTheExternalFlag) {
     GInput().NextFrame();
     EXPECT_EQ(world.GetCameraType(), c.wantType) << c.name;
     EXPECT_EQ(world.IsCameraExternal(), c.wantExternal) << c.name;
-    if (c.type == In && c.action == UAPersonView) EXPECT_EQ(person->GetPlayerViewSwitches(), left + 1) << c.name;
+    if (c.type == In && c.action == UAPersonView) { EXPECT_EQ(person->GetPlayerViewSwitches(), left + 1) << c.name; }
   }
   EXPECT_EQ(person->GetSwitchedCameraType(), Gun) << "a person on foot without optics switches to them";
 }

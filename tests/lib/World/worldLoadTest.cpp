@@ -469,8 +469,9 @@ TEST_F(WorldLoadTest, AWeatherTimeFarAheadEndsTheStepInOneTurn) {
     EXPECT_LE(world_.drawn, 4) << c.weatherTime;
     EXPECT_TRUE(std::isfinite(world_._weatherTime)) << c.weatherTime;
     EXPECT_TRUE(std::isfinite(world_._nextWeatherChange)) << c.weatherTime;
-    if (std::isfinite(c.weatherTime) && std::isfinite(c.nextChange) && c.weatherTime < 1e11f)
+    if (std::isfinite(c.weatherTime) && std::isfinite(c.nextChange) && c.weatherTime < 1e11f) {
       EXPECT_GT(world_._nextWeatherChange, world_._weatherTime) << c.weatherTime;
+    }
   }
 }
 
