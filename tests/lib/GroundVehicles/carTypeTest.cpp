@@ -302,7 +302,8 @@ TEST_F(CarTypeTest, TheCarSourcesReadTheCar) {
   ASSERT_NE(fuel, nullptr);
   Ref<AnimationSource> crewed = type->TransportType::CreateAnimationSource(nullptr, "fuel");
   ASSERT_NE(crewed, nullptr);
-  EXPECT_EQ(typeid(*fuel), typeid(*crewed));
+  const AnimationSource &fuelSource = *fuel, &crewedSource = *crewed;
+  EXPECT_EQ(typeid(fuelSource), typeid(crewedSource));
   EXPECT_FLOAT_EQ(fuel->GetPhase(car), crewed->GetPhase(car));
 }
 
