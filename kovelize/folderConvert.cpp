@@ -266,20 +266,35 @@ void FolderWalkPath::Leave() { _folders.pop_back(); }
 
 namespace {
 
-void ConvertFolderBelow(ConvertOptions &options, const char *source, const char *destination, FolderWalkPath &path);
+// With "-textures=" the tree is walked twice: first for its textures lists,
+// whose makes have all ended before the second walk converts the models,
+// worlds and animations. A model then loads the textures as the run leaves
+// them, and its dependency file says so: a second run over the unchanged
+// tree finds everything up to date.
+enum class WalkPhase { TexturesLists, Outputs };
+
+void ConvertFolderBelow(ConvertOptions &options, const char *source, const char *destination, FolderWalkPath &path,
+                        WalkPhase phase);
 
 } // namespace
 
 void ConvertFolder(ConvertOptions &options, const char *source, const char *destination) {
+  if (options._copyTextures) {
+    FolderWalkPath lists;
+    ConvertFolderBelow(options, source, destination, lists, WalkPhase::TexturesLists);
+    GMakeProcesses().WaitForAll();
+  }
   FolderWalkPath path;
-  ConvertFolderBelow(options, source, destination, path);
+  ConvertFolderBelow(options, source, destination, path, WalkPhase::Outputs);
 }
 
 namespace {
 
-void ConvertFolderBelow(ConvertOptions &options, const char *source, const char *destination, FolderWalkPath &path) {
+void ConvertFolderBelow(ConvertOptions &options, const char *source, const char *destination, FolderWalkPath &path,
+                        WalkPhase phase) {
   if (!path.Enter(source)) {
-    fprintf(stderr, FolderCycleText, Shown(source).c_str());
+    // Said once, by the walk that converts.
+    if (phase == WalkPhase::Outputs) fprintf(stderr, FolderCycleText, Shown(source).c_str());
     return;
   }
   std::string sourcePath = WithBackslash(source);
@@ -294,7 +309,7 @@ void ConvertFolderBelow(ConvertOptions &options, const char *source, const char 
       if (!entry.isFolder) continue;
       std::string full = sourcePath + entry.name;
       if (IsExcluded(options, AsciiLowerCopy(entry.name).c_str(), full.c_str())) continue;
-      ConvertFolderBelow(options, full.c_str(), (destinationPath + entry.name).c_str(), path);
+      ConvertFolderBelow(options, full.c_str(), (destinationPath + entry.name).c_str(), path, phase);
     }
   }
   // Only files of a kind the walk converts are checked: the up-to-date check
@@ -325,7 +340,10 @@ void ConvertFolderBelow(ConvertOptions &options, const char *source, const char 
     for (const Platform::FolderEntry &entry : entries) {
       if (entry.isFolder || !Platform::MatchWildcard(options._wildcard.Data(), entry.name)) continue;
       std::string sourceFile = sourcePath + entry.name;
-      if (kindOf(sourceFile) == Kind::Other) continue;
+      const Kind kind = kindOf(sourceFile);
+      if (kind == Kind::Other) continue;
+      const bool listsFirst = options._copyTextures;
+      if ((phase == WalkPhase::TexturesLists) != (listsFirst && kind == Kind::TexturesList)) continue;
       ++options._tally.matched;
       std::string destinationFile = destinationPath + entry.name;
       if (IsExcluded(options, AsciiLowerCopy(entry.name).c_str(), sourceFile.c_str())) continue;

@@ -285,6 +285,38 @@ TEST_F(KovelizeMake, TexturesListMakesOnlyWhatIsOutOfDateUnlessAlways) {
       << log;
 }
 
+// Textures a list makes are made before any model that uses them is
+// converted, so the models' dependency files are true of the tree as the run
+// leaves it: the next run over the unchanged tree converts nothing, also
+// after a picture changed.
+TEST_F(KovelizeMake, ASecondRunAfterATexturesListMadeTexturesConvertsNothing) {
+  RegisterTool(FAKE_MAKE_PATH);
+  _dir.Write("src/textures.lst", "data\\wood_co.png\n");
+  _dir.Write("data/wood_co.png", "picture");
+  for (const char *model : {"src/a models/one.p3d", "src/b/two.p3d", "src/three.p3d"})
+    _dir.Write(model, "open data\\wood_co.paa\ntexture data\\wood_co.paa\n");
+  auto first = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(testsupport::CountOccurrences(first.out, "Convert model"), 3u) << first.out;
+  const std::string dependencies = testsupport::TempDir::Read(_dir / "dst/b/two.p3d.dep");
+  EXPECT_EQ(dependencies.find("-data\\wood_co.paa"), std::string::npos) << dependencies;
+  auto second = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(testsupport::CountOccurrences(second.out, "Convert "), 0u) << second.out;
+
+  // The picture is newer than its texture and older than the outputs: the
+  // texture is made again, and the models that use it are converted in the
+  // same run, not one run later.
+  Touch("data/wood_co.paa", -100);
+  Touch("data/wood_co.png", -60);
+  for (const char *output : {"dst/a models/one.p3d", "dst/b/two.p3d", "dst/three.p3d"}) Touch(output, -50);
+  auto changed = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(changed.exitCode, 0) << changed.err;
+  EXPECT_EQ(testsupport::CountOccurrences(changed.out, "Convert model"), 3u) << changed.out;
+  auto idle = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(testsupport::CountOccurrences(idle.out, "Convert "), 0u) << idle.out;
+}
+
 TEST(MakeTool, CopiesAndRefusesPicturesWithoutTheConverter) {
   testsupport::TempDir dir;
   dir.Write("data/a.paa", "texture bytes");
@@ -359,5 +391,5 @@ TEST_F(KovelizeMake, FixedTreeConvertsToTheRecordedOutputs) {
   for (const auto *run : {&first, &second})
     for (unsigned char c : run->out) console = (console ^ c) * 1099511628211ull;
   EXPECT_EQ(outputs, 0x44711c7956213bcfull) << std::hex << outputs << "\n" << first.out;
-  EXPECT_EQ(console, 0x669cb6b6d9422376ull) << std::hex << console << "\n" << first.out << second.out;
+  EXPECT_EQ(console, 0x43b66dcaec506e78ull) << std::hex << console << "\n" << first.out << second.out;
 }
