@@ -57,7 +57,8 @@ constexpr const char *UsageNotice = "\n\nkovelize -h explains every option.\n";
 constexpr const char *HelpNotice =
     "\n\n"
     "kovelize converts the files of the folder tree source into the tree destination (same\n"
-    "names and folders; the two must differ): editable or binary models (.p3d) into binary\n"
+    "names and folders; the two must differ, and destination may not lie inside source):\n"
+    "editable or binary models (.p3d) into binary\n"
     "models, worlds (.wrp) into binary worlds, raw animations (.rtm) into converted\n"
     "animations. A file whose output is up to date is skipped. Configurations (config.cpp,\n"
     "else config.bin) found in the source tree are merged into the main configuration\n"
@@ -75,12 +76,15 @@ constexpr const char *HelpNotice =
     "                           (default: off)\n"
     "  -exclude=<file>          skip files and folders named in <file>, one name or path per\n"
     "                           line; \"name*\" matches names beginning with name; lines\n"
-    "                           beginning with ';' are comments (default: none)\n"
+    "                           beginning with ';' are comments; the file must be there\n"
+    "                           (default: none)\n"
     "  -norecurse               convert the files of source only, not of its subfolders\n"
     "  -addon=<folder>          merge the configurations of that folder tree into the main\n"
-    "                           configuration (may be given several times)\n"
+    "                           configuration (may be given several times); the folder\n"
+    "                           must be there\n"
     "  -binpath=<folder>        the folder whose bin/config.cpp and bin/stringtable.csv are\n"
-    "                           the main configuration and string table (default: kovelize/)\n"
+    "                           the main configuration and string table; the folder must be\n"
+    "                           there (default: kovelize/)\n"
     "  -QL1                     write worlds in the old form, version 3, which holds one\n"
     "                           terrain vertex per land square: a world with a finer terrain\n"
     "                           fails (default: version 24)\n"
@@ -103,9 +107,15 @@ constexpr const char *HelpNotice =
     "Exit code 0 when everything converted, 1 when anything failed or the command line was\n"
     "wrong.\n";
 constexpr const char *UnknownArgumentText = "Unknown argument %s\n";
-constexpr const char *OptionNamesNothingText = "Option %s names nothing: ignored\n";
+constexpr const char *OptionNamesNothingText = "Option %s names nothing\n";
+constexpr const char *OptionFileUnreadableText = "Option %s: the file %s cannot be read: %s\n";
+constexpr const char *OptionFolderMissingText = "Option %s: the folder %s not found\n";
+constexpr const char *OptionNotAFolderText = "Option %s: %s is not a folder\n";
 constexpr const char *OptionNotANumberText = "Option %s is not a number: 1 is used\n";
 constexpr const char *SourceMissingText = "Source folder %s not found\n";
+constexpr const char *SourceNotAFolderText = "Source %s is not a folder\n";
+constexpr const char *DestinationInsideSourceText =
+    "Destination %s is inside the source folder %s: its outputs would be converted again\n";
 constexpr const char *NoFoldersText = "No source and destination folders given\n";
 constexpr const char *NoDestinationText = "No destination folder given\n";
 constexpr const char *TooManyArgumentsText =
@@ -251,8 +261,37 @@ bool ReadExcludeFile(ConvertOptions &options, const char *file) {
   return true;
 }
 
-// An option's value that names no file or folder is reported; the run goes on.
-void ReportNothingNamed(const char *argument) { fprintf(stderr, OptionNamesNothingText, argument); }
+// Whether the file or folder an option names is there: a typo would else
+// convert what was to be excluded, or with the wrong configuration. False
+// (with the reason on standard error) when it is not.
+bool CheckOptionTarget(const char *argument) {
+  const char *rest;
+  enum class Wants { File, Folder } wants;
+  if ((rest = MatchOptionPrefix(argument, "-exclude="))) wants = Wants::File;
+  else if ((rest = MatchOptionPrefix(argument, "-addon=")) || (rest = MatchOptionPrefix(argument, "-binpath=")))
+    wants = Wants::Folder;
+  else return true;
+  // An empty value would walk the whole working folder, or read nothing.
+  if (!*rest) {
+    fprintf(stderr, OptionNamesNothingText, argument);
+    return false;
+  }
+  const std::string shown = Platform::ToHostPath(rest);
+  if (wants == Wants::File) {
+    Platform::FileHandle in = Platform::OpenRead(rest);
+    if (in != Platform::InvalidFile && Platform::FileExists(rest)) {
+      Platform::CloseFile(in);
+      return true;
+    }
+    if (in != Platform::InvalidFile) Platform::CloseFile(in);
+    fprintf(stderr, OptionFileUnreadableText, argument, shown.c_str(), ReadFailureReason(rest).c_str());
+    return false;
+  }
+  if (Platform::FolderExists(rest)) return true;
+  fprintf(stderr, Platform::PathExists(rest) ? OptionNotAFolderText : OptionFolderMissingText, argument,
+          shown.c_str());
+  return false;
+}
 
 // The folder as an absolute host path, for comparing two folders.
 std::string AbsoluteFolder(const char *folder) {
@@ -379,24 +418,39 @@ int RunConverter(int argc, const char *const *argv) {
   // A source that does not exist would convert nothing and look like
   // success; a destination equal to the source would overwrite the sources.
   if (!Platform::FolderExists(source)) {
-    fprintf(stderr, SourceMissingText, Platform::ToHostPath(source).c_str());
+    fprintf(stderr, Platform::PathExists(source) ? SourceNotAFolderText : SourceMissingText,
+            Platform::ToHostPath(source).c_str());
     PrintUsage(stderr, false);
     return 1;
   }
-  if (AbsoluteFolder(source) == AbsoluteFolder(destination)) {
+  const std::string sourceFolder = AbsoluteFolder(source);
+  const std::string destinationFolder = AbsoluteFolder(destination);
+  if (sourceFolder == destinationFolder) {
     fprintf(stderr, SameFoldersText, Platform::ToHostPath(source).c_str());
+    PrintUsage(stderr, false);
+    return 1;
+  }
+  // The walk would meet the outputs as sources and convert them into the
+  // destination again, deeper on every run.
+  if (Platform::IsInsideHostFolder(destinationFolder, sourceFolder)) {
+    fprintf(stderr, DestinationInsideSourceText, Platform::ToHostPath(destination).c_str(),
+            Platform::ToHostPath(source).c_str());
+    PrintUsage(stderr, false);
+    return 1;
+  }
+  // A bin path option counts wherever it stands (the pre-scan below).
+  bool optionsNameWhatIsThere = true;
+  for (int i = 1; i < argc; ++i)
+    if (i < firstPositional || MatchOptionPrefix(argv[i], "-binpath="))
+      optionsNameWhatIsThere &= CheckOptionTarget(argv[i]);
+  if (!optionsNameWhatIsThere) {
     PrintUsage(stderr, false);
     return 1;
   }
 
   std::string binPath = "kovelize\\";
-  const char *binPathOption = nullptr;
   for (int i = 1; i < argc; ++i)
-    if (const char *rest = MatchOptionPrefix(argv[i], "-binpath=")) {
-      binPath = WithBackslash(rest);
-      binPathOption = argv[i];
-    }
-  if (binPathOption && !Platform::FolderExists(binPath)) ReportNothingNamed(binPathOption);
+    if (const char *rest = MatchOptionPrefix(argv[i], "-binpath=")) binPath = WithBackslash(rest);
   // The converter's objects are filed by the world files' own rules: primary
   // objects must carry static ids.
   GAppModeFlag = 0;
@@ -425,11 +479,14 @@ int RunConverter(int argc, const char *const *argv) {
     } else if (MatchOptionPrefix(a, "-norecurse")) {
       options._noRecurse = true;
     } else if ((rest = MatchOptionPrefix(a, "-addon="))) {
-      // An empty value would walk the whole working folder.
-      if (!*rest || !Platform::FolderExists(rest)) ReportNothingNamed(a);
-      else LoadConfigsFromFolder(options, rest);
+      LoadConfigsFromFolder(options, rest);
     } else if ((rest = MatchOptionPrefix(a, "-exclude="))) {
-      if (!*rest || !ReadExcludeFile(options, rest)) ReportNothingNamed(a);
+      // Checked readable with the command line; a file that has gone since
+      // fails the run.
+      if (!ReadExcludeFile(options, rest)) {
+        fprintf(stderr, OptionFileUnreadableText, a, Platform::ToHostPath(rest).c_str(), ReadFailureReason(rest).c_str());
+        NoteConversionFailure();
+      }
     } else if (MatchOptionPrefix(a, "-QL1")) {
       options._oldWorldFormat = true;
     } else if (MatchOptionPrefix(a, "-always")) {
