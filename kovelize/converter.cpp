@@ -155,11 +155,31 @@ void NoteConfigFailure(const std::string &file, const std::string &reason) {
   NoteConversionFailure();
 }
 
+// A parser's error as the reason of a failure line: "File <name>, line 3:
+// ..." says the file the line names already, so from "line" on.
+std::string ConfigErrorReason(const char *message) {
+  std::string text(message);
+  const size_t line = text.find(", line ");
+  if (text.rfind("File ", 0) == 0 && line != std::string::npos) text.erase(0, line + 2);
+  return text;
+}
+
+// The first error a parser raised in the scope is the reason of the failure
+// line, which stays on the console when the debugger output is off; empty
+// when none said why.
+std::string FirstErrorReason(const ErrorCapture &capture) {
+  for (const ErrorInfo *info = capture.Records().First(); info; info = capture.Records().Next(info))
+    if (const auto *message = dynamic_cast<const ErrorInfoMessage *>(info))
+      return ConfigErrorReason(message->GetText().Data());
+  return {};
+}
+
 void LoadAddonConfig(const std::string &file, const std::string &name, ConvertOptions &options) {
   if (!IsAddonConfig(file, name)) return;
   ParamFile config;
   bool isText = stricmp(name.c_str(), "config.cpp") == 0;
   bool failed = false;
+  std::string parseReason;
   {
     ErrorCapture capture;
     int result = isText ? config.Parse(file.c_str()) : (ParamFileParseBin(config, file.c_str()) ? 0 : 1);
@@ -167,6 +187,7 @@ void LoadAddonConfig(const std::string &file, const std::string &name, ConvertOp
       LogReportLine(ParseErrorText, result);
       capture.Add(new ErrorInfo());
     }
+    parseReason = FirstErrorReason(capture);
     bool first = true;
     while (ErrorInfo *info = capture.TakeNewest()) {
       if (first) {
@@ -179,7 +200,7 @@ void LoadAddonConfig(const std::string &file, const std::string &name, ConvertOp
       delete info;
     }
   }
-  if (failed) NoteConfigFailure(file, ReadFailureReason(file));
+  if (failed) NoteConfigFailure(file, parseReason.empty() ? ReadFailureReason(file) : parseReason);
   GConverterPars().Update(config);
 }
 
@@ -225,8 +246,15 @@ void InitConverterConfig(const std::string &binPath) {
   // with the place it was looked for.
   if (!Platform::FileExists(mainConfig))
     fprintf(stderr, MainConfigMissingText, Platform::ToHostPath(mainConfig).c_str());
-  else if (GConverterPars().Parse(mainConfig.c_str()) != LSOK)
-    PrintFailureLine(ConfigErrorText, Platform::ToHostPath(mainConfig).c_str());
+  else {
+    ErrorCapture capture;
+    if (GConverterPars().Parse(mainConfig.c_str()) != LSOK) {
+      const std::string shown = Platform::ToHostPath(mainConfig);
+      PrintFailureLine(ConfigErrorText, shown.c_str());
+      const std::string reason = FirstErrorReason(capture);
+      if (!reason.empty()) fprintf(stderr, ConfigFailedText, shown.c_str(), reason.c_str());
+    }
+  }
   // Entity types are found in the main configuration's vehicle classes;
   // merged addon classes change those classes in place.
   VehicleTypes().Init();

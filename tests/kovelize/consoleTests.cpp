@@ -250,6 +250,40 @@ TEST_F(KovelizeConsole, WithTheDebuggerOutputOffOnlyTheProgramsOwnLinesAreShown)
 // The engine's lines of the same run are in the debugger output, framed by
 // the world's tags. Empty names of the world's materials and models name no
 // file: nothing is loaded or reported for them.
+// A configuration that cannot be read says where and why on the console in
+// every mode of the debugger output: the parser's place and cause are the
+// user's reason, not one of the engine's lines.
+TEST_F(KovelizeConsole, AConfigurationErrorKeepsItsPlaceAndCauseWithTheDebuggerOutputOff) {
+  struct Case {
+    const char *name;
+    const char *file;
+    const char *text;
+    std::vector<std::string> options;
+    std::string line;
+  } cases[] = {
+      {"source tree", "src/sub/config.cpp", "class A {\n  x = 1;\n", {},
+       "Reading of configuration src/sub/config.cpp failed: line 3: src\\sub\\config.cpp/A/: Missing '}'\n"},
+      {"addon", "addon/config.cpp", "class B {\n", {"-addon=addon"},
+       "Reading of configuration addon/config.cpp failed: line 2: addon\\config.cpp/B/: Missing '}'\n"},
+      {"main configuration", "main/bin/config.cpp", "class C {\n", {"-binpath=main"},
+       "Reading of configuration main/bin/config.cpp failed: line 2: main\\bin\\config.cpp/C/: Missing '}'\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char *folder : {"src", "addon", "main"}) fs::remove_all(_dir / folder);
+    _dir.Write("src/notes.txt", "");
+    _dir.Write(c.file, c.text);
+    for (const char *mode : {"off", ""}) {
+      std::vector<std::string> args = c.options;
+      args.insert(args.end(), {"-silent", "src", "dst"});
+      testsupport::Environment env{{"CT_REGISTRY", _dir / "registry.txt"}};
+      if (*mode) env.emplace_back("CT_DEBUG_OUTPUT", mode);
+      auto result = testsupport::RunProgram(KOVELIZE_PATH, args, _dir.Path().string(), env);
+      EXPECT_NE(result.err.find(c.line), std::string::npos) << mode << "\n" << result.err;
+    }
+  }
+}
+
 TEST_F(KovelizeConsole, TheEnginesLinesGoToTheDebuggerOutput) {
   WriteHillsTree(_dir);
   auto result = Run({"-binpath=.", "src", "dst"});
