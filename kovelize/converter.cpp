@@ -259,7 +259,10 @@ void InitConverterConfig(const std::string &binPath) {
   // merged addon classes change those classes in place.
   VehicleTypes().Init();
   GLanguage = "English";
-  // The string table is optional: without one, "$STR" keys stay as written.
+  // The string table is optional: without one, "$STR" keys stay as written,
+  // and the engine's fixed texts, which a converter never shows, stay
+  // unregistered without a word on the console.
+  SetGlobalStringTableOptional(true);
   static_cast<void>(LoadStringtable("Global", (bin + "stringtable.csv").c_str(), 0.0f, false));
   AppInitFunctions::RunAll();
 }

@@ -87,8 +87,8 @@ void LandCache::ComputeSegmentSize(Landscape &landscape) {
     ClearSegments(_waterSet, _waterList);
   }
 
-  LogDebugLine("Land segment size %d <- %.1f, max. %d, sat %d, lods %d", size, static_cast<double>(wantedSquares),
-               max, sat, _lodCount);
+  LogDeveloperLine("Land segment size %d <- %.1f, max. %d, sat %d, lods %d", size, static_cast<double>(wantedSquares),
+                   max, sat, _lodCount);
   LogDebugLine("Water segment size %d", _waterSegmentSize);
   _segmentInSatTile = sat % size == 0;
 }
