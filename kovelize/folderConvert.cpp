@@ -299,6 +299,9 @@ void ConvertFolderBelow(ConvertOptions &options, const char *source, const char 
   }
   std::string sourcePath = WithBackslash(source);
   std::string destinationPath = WithBackslash(destination);
+  // Temporaries that an earlier run killed in the middle of a write left
+  // beside its outputs go, also where every output is up to date.
+  if (phase == WalkPhase::Outputs) Platform::RemoveStaleTemporariesIn(destination);
   // One listing serves the subfolders and the files (filtered by the
   // wildcard as a listing by it would be); only the files checked below have
   // their status read.

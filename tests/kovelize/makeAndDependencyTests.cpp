@@ -300,9 +300,14 @@ TEST_F(KovelizeMake, ASecondRunAfterATexturesListMadeTexturesConvertsNothing) {
   EXPECT_EQ(testsupport::CountOccurrences(first.out, "Convert model"), 3u) << first.out;
   const std::string dependencies = testsupport::TempDir::Read(_dir / "dst/b/two.p3d.dep");
   EXPECT_EQ(dependencies.find("-data\\wood_co.paa"), std::string::npos) << dependencies;
+  // A temporary that a killed run left beside an output goes, although the
+  // output itself is up to date. No process has this id: it is above the
+  // largest the host gives.
+  _dir.Write("dst/b/two.p3d.~tmp4999999-0", "left behind");
   auto second = Host({"-textures=T", "src", "dst"});
   EXPECT_EQ(second.exitCode, 0) << second.err;
   EXPECT_EQ(testsupport::CountOccurrences(second.out, "Convert "), 0u) << second.out;
+  EXPECT_FALSE(fs::exists(_dir / "dst/b/two.p3d.~tmp4999999-0"));
 
   // The picture is newer than its texture and older than the outputs: the
   // texture is made again, and the models that use it are converted in the

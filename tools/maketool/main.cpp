@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Es/Platform/files.hpp"
+#include "Es/Platform/liveTemporaries.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Platform/console.hpp"
 #include "Es/Platform/process.hpp"
@@ -38,6 +39,8 @@ int Usage() {
 int main(int argc, char **argv) {
   Platform::SetCommandLine(argc, argv);
   Platform::CheckStandardOutputAtExit();
+  // Ctrl-C or a kill leaves no half-written temporary beside the destination.
+  Platform::RemoveTemporariesOnInterrupt();
   if (argc == 2 && Platform::IsHelpArgument(argv[1])) {
     fputs(UsageText, stdout);
     return 0;
