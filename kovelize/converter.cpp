@@ -129,6 +129,8 @@ constexpr const char *ParseErrorText = "Error %d while parsing";
 constexpr const char *ConfigErrorText = "Error in config %s";
 constexpr const char *ConfigFailedText = "Reading of configuration %s failed: %s\n";
 constexpr const char *TextureCopyFailedText = "Copy of texture %s to %s failed: %s\n";
+constexpr const char *TextureUsedMissingText = "Texture %s used by %s not found\n";
+constexpr const char *TextureMissingText = "Texture %s not found\n";
 constexpr const char *MessageBoxTitle = "Kovelize";
 
 ConverterContent GBaseContent;
@@ -559,6 +561,14 @@ int RunConverter(int argc, const char *const *argv) {
           QIFStreamB::TimeStamp(target.c_str()) != 0)
         continue;
       if (IsExcluded(options, item.name.Data(), item.name.Data())) continue;
+      // The make tool could only say that its source is missing: the file
+      // that uses the texture is what the user looks at.
+      if (QIFStreamB::TimeStamp(item.name.Data()) == 0 && GMakeProcesses().Find(item.name.Data()) < 0) {
+        if (item.usedBy.IsEmpty()) fprintf(stderr, TextureMissingText, item.name.Data());
+        else fprintf(stderr, TextureUsedMissingText, item.name.Data(), Platform::ToHostPath(item.usedBy.Data()).c_str());
+        NoteConversionFailure();
+        continue;
+      }
       if (MakeTextureCopy(item.name.Data(), target.c_str()) < 0) {
         fprintf(stderr, TextureCopyFailedText, item.name.Data(), Platform::ToHostPath(target).c_str(),
                 LastMakeFailure().c_str());

@@ -75,10 +75,10 @@ std::vector<std::string> Lines(const std::string &text) {
 
 } // namespace
 
-void AddTextureCopy(std::vector<TextureCopyItem> &list, const RString &name, int32_t time) {
+void AddTextureCopy(std::vector<TextureCopyItem> &list, const RString &name, int32_t time, const char *usedBy) {
   for (const TextureCopyItem &item : list)
     if (strcmp(item.name.Data(), name.Data()) == 0) return;
-  list.push_back(TextureCopyItem{name, time});
+  list.push_back(TextureCopyItem{name, time, usedBy ? RString(usedBy) : RString()});
 }
 
 bool IsFileNotOlder(uint32_t time, const char *file) { return QIFStreamB::TimeStamp(file) >= time; }
@@ -183,7 +183,7 @@ bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, c
       std::string copy = Cut(std::string(texturesFolder) + name);
       uint64_t copyTime = names ? names->TimeStamp(copy) : asked.CopyTime(copy);
       if (copyTime == 0 || copyTime < t) {
-        AddTextureCopy(list, RString(name.c_str()), static_cast<int32_t>(t));
+        AddTextureCopy(list, RString(name.c_str()), static_cast<int32_t>(t), sourceName ? sourceName : output);
         if (prefix == '*') return false;
       }
     }
@@ -198,7 +198,7 @@ bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, c
 }
 
 void WriteDependencyFile(const std::vector<RString> &opened, std::vector<TextureCopyItem> &list,
-                         const char *output, const std::vector<RString> &missing) {
+                         const char *output, const std::vector<RString> &missing, const char *usedBy) {
   std::string text;
   CT_GCC12_RESTRICT_OFF
   for (const RString &name : opened) text += "+" + std::string(name.Data()) + "\n";
@@ -208,7 +208,7 @@ void WriteDependencyFile(const std::vector<RString> &opened, std::vector<Texture
   GetConverterContent()->ListUsedFiles(used);
   for (const UsedFile &file : used) {
     if (!Qualifies(file.name.Data())) continue;
-    AddTextureCopy(list, file.name, file.time);
+    AddTextureCopy(list, file.name, file.time, usedBy ? usedBy : output);
     text += std::string(file.name.Data()) + "\n";
   }
   // A file that already says the same is left as it is. Otherwise it is
@@ -257,7 +257,7 @@ bool ProcessTexturesList(std::vector<TextureCopyItem> &list, const char *listFil
     if (texturesFolder && texturesFolder[0]) {
       std::string copy = Cut(std::string(texturesFolder) + name.Data());
       uint32_t copyTime = QIFStreamB::TimeStamp(copy.c_str());
-      if (always || copyTime == 0 || copyTime < static_cast<uint32_t>(t)) AddTextureCopy(list, name, t);
+      if (always || copyTime == 0 || copyTime < static_cast<uint32_t>(t)) AddTextureCopy(list, name, t, listFile);
     }
   }
   return true;

@@ -114,7 +114,8 @@ void ConvertModel(ConvertOptions &options, const std::string &source, const std:
       fprintf(stderr, ModelWriteFailedText, Shown(destination).c_str(), WriteReason(destination).c_str());
       NoteConversionFailure();
     } else if (options._copyTextures)
-      WriteDependencyFile(names.opened, options._texturesToCopy, destination.c_str(), names.missing);
+      WriteDependencyFile(names.opened, options._texturesToCopy, destination.c_str(), names.missing,
+                          source.c_str());
   } else {
     fprintf(stderr, ModelFailedText, Shown(source).c_str(), content->ModelLoadFailure(source.c_str()).c_str());
     NoteConversionFailure();
@@ -130,7 +131,7 @@ void ConvertWorld(ConvertOptions &options, const std::string &source, const std:
   ClearWriteFailure();
   switch (GetConverterContent()->ConvertWorld(source.c_str(), destination.c_str(), options)) {
   case WorldConversion::Converted:
-    if (options._copyTextures) WriteDependencyFile({}, options._texturesToCopy, destination.c_str(), {});
+    if (options._copyTextures) WriteDependencyFile({}, options._texturesToCopy, destination.c_str(), {}, source.c_str());
     break;
   case WorldConversion::LoadFailed:
     fprintf(stderr, WorldFailedText, Shown(source).c_str(), ReadFailureReason(source).c_str());
@@ -200,7 +201,8 @@ void ConvertAnimation(ConvertOptions &options, const std::string &source, const 
       // A copied file has its dependency file too (its source and the model
       // configurations that chose to copy it), so that it is not copied
       // again on every run.
-      WriteDependencyFile(names.opened, options._texturesToCopy, destination.c_str(), names.missing);
+      WriteDependencyFile(names.opened, options._texturesToCopy, destination.c_str(), names.missing,
+                          source.c_str());
     }
   }
   Tag(AnimEndText);
@@ -217,7 +219,7 @@ bool ConvertTexturesList(ConvertOptions &options, const std::string &listPath, c
   ProcessTexturesList(options._texturesToCopy, listPath.c_str(), options._texturesFolder.Data(), &missing,
                       options._always);
   CreatePathFolders(destination.c_str());
-  WriteDependencyFile({}, options._texturesToCopy, destination.c_str(), missing);
+  WriteDependencyFile({}, options._texturesToCopy, destination.c_str(), missing, listPath.c_str());
   return TextureMakesStarted() != makes;
 }
 

@@ -15,6 +15,7 @@
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/registry.hpp"
+#include "Es/Platform/console.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Strings/nameParts.hpp"
 #include "kovelize/failureReasons.hpp"
@@ -29,8 +30,12 @@ constexpr const char *CannotReadRegistryText = "Cannot read registry %s\n";
 constexpr const char *CannotRunText = "Error: %d Cannot run %s\n";
 constexpr const char *MakeFailedText = "Make of %s failed (exit code %u)";
 constexpr const char *RefusedNameText = "Texture name %s refused: it leads outside the working folder";
-constexpr const char *NoRegistryReason = "the make tool is not registered (%s)";
-constexpr const char *CannotRunReason = "the make tool %s cannot be run (error %d)";
+constexpr const char *NoRegistryReason = "the make tool is not registered";
+// Said once, after the registry line: where the values were looked for.
+constexpr const char *RegistryStoreText =
+    "The registry store %s (%s) %s these lines:\n[%s]\npath=string:<the make tool's folder>/\n"
+    "exe=string:<the make tool's file name>\n";
+constexpr const char *CannotRunReason = "the make tool %s cannot be run: %s";
 constexpr const char *ExitCodeReason = "the make tool ended with exit code %u";
 constexpr const char *TextureMakeFailedText = "Making of texture %s from %s failed: %s\n";
 
@@ -118,8 +123,17 @@ int32_t PlorvexFunctions::Make(const char *source, const char *destination, cons
   RString exe = path.IsEmpty() ? RString() : ReadMakeToolRegistry("exe", reported);
   if (exe.IsEmpty()) {
     // Every make of the run fails the same way: the line is printed once.
-    if (!GRegistryReported.exchange(true)) fputs(FormatString(CannotReadRegistryText, reported.Data()), stderr);
-    GLastMakeFailure = FormatString(NoRegistryReason, reported.Data()).Data();
+    if (!GRegistryReported.exchange(true)) {
+      fputs(FormatString(CannotReadRegistryText, reported.Data()), stderr);
+      const std::string store = Platform::RegistryLocation();
+      const bool named = !Platform::EnvironmentValue("CT_REGISTRY").empty();
+      fprintf(stderr, RegistryStoreText,
+              store.empty() ? "(none: neither CT_REGISTRY nor HOME is set)" : store.c_str(),
+              named ? "named by CT_REGISTRY" : "the default; CT_REGISTRY names another",
+              !store.empty() && Platform::FileExists(store) ? "needs" : "does not exist; it needs",
+              MakeToolRegistryKey);
+    }
+    GLastMakeFailure = NoRegistryReason;
     return -1;
   }
   // The child gets its arguments as a vector: no shell or joined command
@@ -130,7 +144,8 @@ int32_t PlorvexFunctions::Make(const char *source, const char *destination, cons
   if (!Platform::SpawnProcess(program, arguments, child, path.Data())) {
     const int error = static_cast<int>(Platform::GetLastError());
     fprintf(stderr, CannotRunText, error, exe.Data());
-    GLastMakeFailure = FormatString(CannotRunReason, exe.Data(), error).Data();
+    GLastMakeFailure =
+        FormatString(CannotRunReason, Platform::ToHostPath(program).c_str(), ErrorCodeReason(error).c_str()).Data();
     return -1;
   }
   if (process) {

@@ -244,6 +244,43 @@ TEST_F(KovelizeMake, EachFailedTextureCopyHasItsLine) {
   }
 }
 
+// What a texture copy says when it cannot be made: the registry store and
+// the lines it lacks once, the make tool's path and why it cannot run, and
+// the file that uses a texture that is nowhere.
+TEST_F(KovelizeMake, TextureFailuresSayWhyOnceAndNameWhatUsesThem) {
+  _dir.Write("src/textures.lst", "data\\a.paa\ndata\\b.paa\n");
+  for (const char *name : {"data/a.paa", "data/b.paa"}) _dir.Write(name, "x");
+  auto unregistered = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(unregistered.exitCode, 1);
+  EXPECT_EQ(testsupport::CountOccurrences(unregistered.err, "Cannot read registry "), 1u) << unregistered.err;
+  EXPECT_NE(unregistered.err.find("The registry store " + (_dir / "registry.txt") +
+                                  " (named by CT_REGISTRY) does not exist; it needs these lines:\n"
+                                  "[HKEY_LOCAL_MACHINE\\Software\\Kelmstor\\Plorvex]\npath=string:"),
+            std::string::npos)
+      << unregistered.err;
+  EXPECT_EQ(testsupport::CountOccurrences(unregistered.err, "HKEY_LOCAL_MACHINE"), 2u) << unregistered.err;
+
+  ASSERT_EQ(Platform::RegistryWriteString("HKEY_LOCAL_MACHINE\\Software\\Kelmstor\\Plorvex", "path",
+                                          _dir.Path().string() + "/nowhere/"),
+            Platform::RegistryStatus::Ok);
+  ASSERT_EQ(Platform::RegistryWriteString("HKEY_LOCAL_MACHINE\\Software\\Kelmstor\\Plorvex", "exe", "maketool"),
+            Platform::RegistryStatus::Ok);
+  auto wrongPath = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(wrongPath.exitCode, 1);
+  EXPECT_NE(wrongPath.err.find("failed: the make tool " + _dir.Path().string() + "/nowhere/maketool cannot be run: "
+                               "not found\n"),
+            std::string::npos)
+      << wrongPath.err;
+
+  RegisterTool(FAKE_MAKE_PATH);
+  _dir.Write("src/models/m.p3d", "texture data\\ghost_co.paa\n");
+  auto ghost = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(ghost.exitCode, 1);
+  EXPECT_NE(ghost.err.find("Texture data\\ghost_co.paa used by src/models/m.p3d not found\n"), std::string::npos)
+      << ghost.err;
+  EXPECT_EQ(LogLines().size(), 4u) << "the two listed textures are copied, the missing one is not tried";
+}
+
 // A textures list is read on every run, but makes and copies only what is
 // out of date and leaves its dependency file alone when nothing changed;
 // -always makes and copies everything it lists again. A listed name that is
@@ -334,6 +371,11 @@ TEST(MakeTool, CopiesAndRefusesPicturesWithoutTheConverter) {
   auto missing = testsupport::RunProgram(MAKETOOL_PATH, {"-C", folder, "data\\none.paa", "T\\none.paa"}, "/");
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_FALSE(fs::exists(dir / "T/none.paa"));
+  // A copy that cannot be written says why.
+  auto blocked = testsupport::RunProgram(MAKETOOL_PATH, {"-C", folder, "data\\a.paa", "data\\p.tga\\a.paa"}, "/");
+  EXPECT_EQ(blocked.exitCode, 1);
+  EXPECT_NE(blocked.err.find("maketool: cannot copy data\\a.paa to data\\p.tga\\a.paa: "), std::string::npos)
+      << blocked.err;
 
   // Whether the texture converter is built or not, a picture that is no
   // valid picture never leaves a texture behind.
