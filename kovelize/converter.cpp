@@ -545,7 +545,7 @@ int RunConverter(int argc, const char *const *argv) {
   options._tally.failed += ConversionFailureCount();
   CreateEngine();
   ConvertFolder(options, source, destination);
-  const int32_t failuresOfTheWalk = ConversionFailureCount();
+  const int32_t failuresOfTheWalk = ConversionFailureCount() - TextureFailureCount();
 
   if (options._copyTextures) {
     for (const TextureCopyItem &item : options._texturesToCopy) {
@@ -566,13 +566,13 @@ int RunConverter(int argc, const char *const *argv) {
       if (QIFStreamB::TimeStamp(item.name.Data()) == 0 && GMakeProcesses().Find(item.name.Data()) < 0) {
         if (item.usedBy.IsEmpty()) fprintf(stderr, TextureMissingText, item.name.Data());
         else fprintf(stderr, TextureUsedMissingText, item.name.Data(), Platform::ToHostPath(item.usedBy.Data()).c_str());
-        NoteConversionFailure();
+        NoteTextureFailure();
         continue;
       }
       if (MakeTextureCopy(item.name.Data(), target.c_str()) < 0) {
         fprintf(stderr, TextureCopyFailedText, item.name.Data(), Platform::ToHostPath(target).c_str(),
                 LastMakeFailure().c_str());
-        NoteConversionFailure();
+        NoteTextureFailure();
       }
     }
   }
@@ -580,8 +580,11 @@ int RunConverter(int argc, const char *const *argv) {
   // Every make must have ended before the exit code can tell whether all
   // outputs were produced.
   GMakeProcesses().WaitForAll();
-  // Texture copies and makes that failed after the walk count as well.
-  options._tally.failed += ConversionFailureCount() - failuresOfTheWalk;
+  // Failures after the walk count as well; textures count one by one, made,
+  // copied or failed, whichever file of the walk asked for them.
+  options._tally.failed += ConversionFailureCount() - TextureFailureCount() - failuresOfTheWalk;
+  options._tally.failed += TextureFailureCount();
+  options._tally.converted += TexturesMadeCount();
   printf(SummaryText, options._tally.converted, options._tally.upToDate, options._tally.failed);
   Platform::FlushStandardOutput();
   const bool nothingMatched = wildcardGiven && options._tally.matched == 0;

@@ -248,7 +248,7 @@ bool ProcessTexturesList(std::vector<TextureCopyItem> &list, const char *listFil
     // gives, and the dependency file records that name as missing.
     if (line[0] != '#' && QIFStreamB::TimeStamp(line.c_str()) == 0 && QIFStreamB::TimeStamp(name.Data()) == 0) {
       fprintf(stderr, ListedTextureMissingText, line.c_str(), Platform::ToHostPath(listFile).c_str());
-      NoteConversionFailure();
+      NoteTextureFailure();
       if (missing) missing->emplace_back(line.c_str());
       continue;
     }

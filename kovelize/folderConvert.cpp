@@ -373,14 +373,17 @@ void ConvertFolderBelow(ConvertOptions &options, const char *source, const char 
   sourceFolder.reset();
   outputFolder.reset();
   for (const auto &[sourceFile, destinationFile] : jobs) {
-    const int32_t failures = ConversionFailureCount();
+    // A texture that fails counts by itself, not as a failure of the file
+    // whose conversion asked for it.
+    const int32_t failures = ConversionFailureCount() - TextureFailureCount();
     bool converted = true;
     switch (kindOf(sourceFile)) {
     case Kind::Model: ConvertModel(options, sourceFile, destinationFile); break;
     case Kind::World: ConvertWorld(options, sourceFile, destinationFile); break;
     case Kind::Animation: ConvertAnimation(options, sourceFile, destinationFile); break;
-    // The list has no output of its own and is read on every run: it
-    // counts as converted only when it made a texture.
+    // The list has no output of its own and is read on every run: the
+    // textures it makes count, each by itself; it counts as up to date
+    // when it made none.
     case Kind::TexturesList: converted = ConvertTexturesList(options, listPath, destinationFile); break;
     case Kind::Other: break;
     }
@@ -388,7 +391,8 @@ void ConvertFolderBelow(ConvertOptions &options, const char *source, const char 
     // Without "-textures=" a list is found and not read: the closing count
     // leaves it out.
     if (kindOf(sourceFile) == Kind::TexturesList && !options._copyTextures) continue;
-    if (ConversionFailureCount() != failures) ++options._tally.failed;
+    if (ConversionFailureCount() - TextureFailureCount() != failures) ++options._tally.failed;
+    else if (kindOf(sourceFile) == Kind::TexturesList && converted) continue;
     else if (converted) ++options._tally.converted;
     else ++options._tally.upToDate;
   }

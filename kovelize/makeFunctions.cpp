@@ -43,6 +43,8 @@ std::atomic<int32_t> GFailures{0};
 // Whether this run has said that the make tool's registry key is missing.
 std::atomic<bool> GRegistryReported{false};
 std::atomic<int32_t> GMakesStarted{0};
+std::atomic<int32_t> GTextureFailures{0};
+std::atomic<int32_t> GTexturesMade{0};
 // Why the last make that failed at once failed, for the line of its caller.
 std::string GLastMakeFailure;
 bool GAlwaysMake = false;
@@ -64,10 +66,18 @@ FileMakeFunctions *GFileMakeFunctions = &GBaseMakeFunctions;
 
 void NoteConversionFailure() { GFailures.fetch_add(1); }
 int32_t ConversionFailureCount() { return GFailures.load(); }
+void NoteTextureFailure() {
+  GTextureFailures.fetch_add(1);
+  NoteConversionFailure();
+}
+int32_t TextureFailureCount() { return GTextureFailures.load(); }
+int32_t TexturesMadeCount() { return GTexturesMade.load(); }
 void ResetConversionFailures() {
   GFailures.store(0);
   GRegistryReported.store(false);
   GMakesStarted.store(0);
+  GTextureFailures.store(0);
+  GTexturesMade.store(0);
   MadeThisRun().clear();
 }
 
@@ -189,7 +199,9 @@ void MakeProcessList::Add(const char *output, Platform::Process process) {
 void MakeProcessList::Finished(Item &item, uint32_t exitCode) {
   if (exitCode != 0) {
     PrintFailureLine(MakeFailedText, item.output.Data(), exitCode);
-    NoteConversionFailure();
+    NoteTextureFailure();
+  } else {
+    GTexturesMade.fetch_add(1);
   }
 }
 
@@ -252,9 +264,11 @@ RString MakeTextureFromSource(const char *name) {
     Platform::Process process;
     if (GFileMakeFunctions->Make(name, destination.c_str(), "kovelize", background ? &process : nullptr) < 0) {
       fprintf(stderr, TextureMakeFailedText, destination.c_str(), name, LastMakeFailure().c_str());
-      NoteConversionFailure();
+      NoteTextureFailure();
     } else if (process.IsValid())
       GMakeProcesses().Add(destination.c_str(), std::move(process));
+    else
+      GTexturesMade.fetch_add(1);
   }
   if (bank) bank->EndMake(handle);
   return RString(destination.c_str());
@@ -270,10 +284,14 @@ int MakeTextureCopy(const char *source, const char *destination) {
   int running = GMakeProcesses().Find(source);
   if (running >= 0) GMakeProcesses().WaitFor(running);
   CreatePath(RString(destination));
-  if (!GEngine || !GEngine->CanCreateTexturesInBackground())
-    return GFileMakeFunctions->Make(source, destination, "kovelize", nullptr);
+  if (!GEngine || !GEngine->CanCreateTexturesInBackground()) {
+    const int result = GFileMakeFunctions->Make(source, destination, "kovelize", nullptr);
+    if (result >= 0) GTexturesMade.fetch_add(1);
+    return result;
+  }
   Platform::Process process;
   if (GFileMakeFunctions->Make(source, destination, "kovelize", &process) < 0) return -1;
   if (process.IsValid()) GMakeProcesses().Add(destination, std::move(process));
+  else GTexturesMade.fetch_add(1);
   return 0;
 }

@@ -209,6 +209,9 @@ TEST_F(KovelizeMake, TexturesListQueuesItsTextures) {
             std::string::npos)
       << result.out;
   EXPECT_EQ(testsupport::CountOccurrences(result.out, "Found"), 1u);
+  // The closing count gives the textures one by one: the picture made into
+  // its texture, and both textures copied.
+  EXPECT_NE(result.out.find("3 converted, 0 up to date, 0 failed\n"), std::string::npos) << result.out;
   EXPECT_TRUE(fs::exists(_dir / "data/pic.paa"));
   EXPECT_TRUE(fs::exists(_dir / "T/data/extra.paa"));
   EXPECT_TRUE(fs::exists(_dir / "T/data/pic.paa"));
@@ -293,7 +296,9 @@ TEST_F(KovelizeMake, TexturesListMakesOnlyWhatIsOutOfDateUnlessAlways) {
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.err.find("Texture data\\nothere.png listed in src/textures.lst not found\n"), std::string::npos)
       << missing.err;
-  EXPECT_NE(missing.out.find("0 converted, 0 up to date, 1 failed\n"), std::string::npos) << missing.out;
+  // The picture made into its texture and that texture copied; the missing
+  // one failed.
+  EXPECT_NE(missing.out.find("2 converted, 0 up to date, 1 failed\n"), std::string::npos) << missing.out;
   const std::string dependencies = testsupport::TempDir::Read(_dir / "dst/textures.lst.dep");
   EXPECT_NE(dependencies.find("-data\\nothere.png\n"), std::string::npos) << dependencies;
   EXPECT_EQ(dependencies.find("nothere.paa"), std::string::npos) << dependencies;
@@ -438,5 +443,5 @@ TEST_F(KovelizeMake, FixedTreeConvertsToTheRecordedOutputs) {
   for (const auto *run : {&first, &second})
     for (unsigned char c : run->out) console = (console ^ c) * 1099511628211ull;
   EXPECT_EQ(outputs, 0x44711c7956213bcfull) << std::hex << outputs << "\n" << first.out;
-  EXPECT_EQ(console, 0x43b66dcaec506e78ull) << std::hex << console << "\n" << first.out << second.out;
+  EXPECT_EQ(console, 0x63f70bf518baa7daull) << std::hex << console << "\n" << first.out << second.out;
 }
