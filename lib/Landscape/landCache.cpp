@@ -89,7 +89,7 @@ void LandCache::ComputeSegmentSize(Landscape &landscape) {
 
   LogDeveloperLine("Land segment size %d <- %.1f, max. %d, sat %d, lods %d", size, static_cast<double>(wantedSquares),
                    max, sat, _lodCount);
-  LogDebugLine("Water segment size %d", _waterSegmentSize);
+  LogDeveloperLine("Water segment size %d", _waterSegmentSize);
   _segmentInSatTile = sat % size == 0;
 }
 

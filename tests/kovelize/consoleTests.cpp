@@ -250,6 +250,28 @@ TEST_F(KovelizeConsole, WithTheDebuggerOutputOffOnlyTheProgramsOwnLinesAreShown)
 // The engine's lines of the same run are in the debugger output, framed by
 // the world's tags. Empty names of the world's materials and models name no
 // file: nothing is loaded or reported for them.
+// The default console (the debugger output on standard error) carries the
+// engine's lines about the files, not its statistics for its developers nor
+// what a converter does without as a matter of course.
+TEST_F(KovelizeConsole, TheDefaultConsoleCarriesNoDeveloperLines) {
+  WriteHillsTree(_dir);
+  for (const std::vector<std::string> &options :
+       {std::vector<std::string>{"-binpath=."}, std::vector<std::string>{"-binpath=.", "-QL1"}}) {
+    _dir.Write("src/hills.wrp", HillsWorld(options.size() == 2 ? 8 : 32));
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"-always", "src", "dst"});
+    auto result = testsupport::RunProgram(KOVELIZE_PATH, args, _dir.Path().string(),
+                                          {{"CT_REGISTRY", _dir / "registry.txt"}, {"CT_DEBUG_OUTPUT", ""}});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("<world = \"src/hills.wrp\">"), std::string::npos) << result.err;
+    for (const char *line : {"Init grass", "Init primary texture mapping", "Road 0 dirs", "Landscape::LoadData",
+                             "Wanted ", "Land segment size", "RebuildLocationDistances", "[InitGeography] done",
+                             "Cannot register", "No entry '.CfgInGameUI'", "No longer supported", "Init water",
+                             "Water segment size", "Total 0 objects"})
+      EXPECT_EQ(result.err.find(line), std::string::npos) << line << "\n" << result.err;
+  }
+}
+
 // A configuration that cannot be read says where and why on the console in
 // every mode of the debugger output: the parser's place and cause are the
 // user's reason, not one of the engine's lines.

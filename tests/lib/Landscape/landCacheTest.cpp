@@ -119,7 +119,7 @@ TEST_F(LandCacheTest, SegmentSizesFollowViewDistanceSubdivisionAndSatelliteTiles
                                  ", max. " + std::to_string(test.max) + ", sat " + std::to_string(test.sat) +
                                  ", lods " + std::to_string(test.lods) + "\n";
     EXPECT_EQ(CountDeveloperLines(sizeLine), 1) << test.name;
-    EXPECT_EQ(lines.Count("log: Water segment size " + std::to_string(test.water)), 1) << test.name;
+    EXPECT_EQ(CountDeveloperLines("Water segment size " + std::to_string(test.water) + "\n"), 1) << test.name;
   }
 }
 
