@@ -563,7 +563,8 @@ int RunConverter(int argc, const char *const *argv) {
       if (IsExcluded(options, item.name.Data(), item.name.Data())) continue;
       // The make tool could only say that its source is missing: the file
       // that uses the texture is what the user looks at.
-      if (QIFStreamB::TimeStamp(item.name.Data()) == 0 && GMakeProcesses().Find(item.name.Data()) < 0) {
+      if (QIFStreamB::TimeStamp(item.name.Data()) == 0 && !Platform::PathExists(item.name.Data()) &&
+          GMakeProcesses().Find(item.name.Data()) < 0) {
         if (item.usedBy.IsEmpty()) fprintf(stderr, TextureMissingText, item.name.Data());
         else fprintf(stderr, TextureUsedMissingText, item.name.Data(), Platform::ToHostPath(item.usedBy.Data()).c_str());
         NoteTextureFailure();
