@@ -4,10 +4,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Es/Platform/registry.hpp"
 #include "tests/support/runProgram.hpp"
@@ -362,6 +368,46 @@ TEST_F(KovelizeMake, ASecondRunAfterATexturesListMadeTexturesConvertsNothing) {
   EXPECT_EQ(testsupport::CountOccurrences(changed.out, "Convert model"), 3u) << changed.out;
   auto idle = Host({"-textures=T", "src", "dst"});
   EXPECT_EQ(testsupport::CountOccurrences(idle.out, "Convert "), 0u) << idle.out;
+}
+
+// Ctrl-C (or a kill) while an output is being written leaves no temporary
+// beside it, and the converter ends as the signal ends a program.
+TEST_F(KovelizeMake, AnInterruptInTheMiddleOfAWriteLeavesNoTemporary) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    fs::remove_all(_dir / "dst");
+    _dir.Write("src/a.p3d", "hold\n");
+    const std::string folder = _dir.Path().string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::chdir(folder.c_str()) != 0) ::_exit(120);
+      // Standard output and error are not looked at here.
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::signal(signal, SIG_DFL);
+      ::execl(KOVELIZE_HOST_PATH, KOVELIZE_HOST_PATH, "src", "dst", static_cast<char *>(nullptr));
+      ::_exit(121);
+    }
+    auto temporaries = [this] {
+      size_t n = 0;
+      if (fs::exists(_dir / "dst"))
+        for (const auto &entry : fs::directory_iterator(_dir / "dst"))
+          n += entry.path().filename().string().find(".~tmp") != std::string::npos;
+      return n;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (temporaries() == 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(temporaries(), 1u) << "the write has begun";
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(temporaries(), 0u);
+    EXPECT_FALSE(fs::exists(_dir / "dst/a.p3d"));
+  }
 }
 
 TEST(MakeTool, CopiesAndRefusesPicturesWithoutTheConverter) {
