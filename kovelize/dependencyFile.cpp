@@ -1,4 +1,5 @@
 // Dependency files beside converted outputs, and the textures list.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -202,7 +203,14 @@ void WriteDependencyFile(const std::vector<RString> &opened, std::vector<Texture
   std::string text;
   CT_GCC12_RESTRICT_OFF
   for (const RString &name : opened) text += "+" + std::string(name.Data()) + "\n";
-  for (const RString &name : missing) text += "-" + std::string(name.Data()) + "\n";
+  // A name looked for in vain and opened later in the same load (a texture
+  // that its make produced in between) was found: the output was converted
+  // from it, and a "-" line would call the output out of date at once.
+  for (const RString &name : missing) {
+    const bool openedLater = std::any_of(opened.begin(), opened.end(),
+                                         [&name](const RString &found) { return strcmp(found.Data(), name.Data()) == 0; });
+    if (!openedLater) text += "-" + std::string(name.Data()) + "\n";
+  }
   CT_GCC12_RESTRICT_ON
   std::vector<UsedFile> used;
   GetConverterContent()->ListUsedFiles(used);

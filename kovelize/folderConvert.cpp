@@ -86,6 +86,11 @@ class ConvertTracker : public TrackFiles<NoOpen> {
 public:
   explicit ConvertTracker(OpenedNames &names) : _names(names) {}
   FileServerHandle OpenReadHandle(const char *name) override {
+    // A texture still being made is used only once its make has ended: the
+    // output is converted from it, and its dependency file records it, as
+    // the run leaves it.
+    const int running = GMakeProcesses().Find(name);
+    if (running >= 0) GMakeProcesses().WaitFor(running);
     FileServerHandle handle = GetPrevious()->OpenReadHandle(name);
     if (GetPrevious()->CheckReadHandle(handle)) _names.opened.emplace_back(name);
     else _names.missing.emplace_back(name);

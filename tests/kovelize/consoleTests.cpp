@@ -393,3 +393,36 @@ TEST_F(KovelizeConsole, ARelativeTexturesFolderWorksAndMakesShowTheirOwnNames) {
 }
 
 } // namespace
+
+namespace {
+
+// A model whose texture is made from its picture while the model converts
+// (in the background up to -maxProcesses=) loads the made texture, and its
+// dependency file says so: the next run finds it up to date.
+TEST(KovelizeModelTextures, TexturesMadeWhileAModelConvertsLeaveItUpToDate) {
+  for (const char *limit : {"-maxProcesses=1", "-maxProcesses=4"}) {
+    SCOPED_TRACE(limit);
+    testsupport::TempDir dir;
+    const fs::path tool(FAKE_MAKE_PATH);
+    dir.Write("registry.txt", "[HKEY_LOCAL_MACHINE\\Software\\Kelmstor\\Plorvex]\npath=string:" +
+                                  tool.parent_path().string() + "/\nexe=string:" + tool.filename().string() + "\n");
+    for (int i = 0; i < 3; ++i) {
+      p3dwriter::Level level = p3dwriter::Triangle("data\\t" + std::to_string(i) + ".png");
+      level.resolution = 1;
+      dir.Write("src/m" + std::to_string(i) + ".p3d", p3dwriter::WriteFile("MLOD", {level}));
+      dir.Write("data/t" + std::to_string(i) + ".png", "picture");
+    }
+    const testsupport::Environment env{{"CT_REGISTRY", dir / "registry.txt"}, {"FAKE_MAKE_LOG", dir / "make.log"}};
+    auto first = testsupport::RunProgram(KOVELIZE_PATH, {limit, "-textures=T", "src", "dst"}, dir.Path().string(), env);
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(testsupport::CountOccurrences(first.out, "Convert model"), 3u) << first.out;
+    const std::string dependencies = testsupport::TempDir::Read(dir / "dst/m0.p3d.dep");
+    EXPECT_NE(dependencies.find("+data\\t0.paa\n"), std::string::npos) << dependencies;
+    EXPECT_EQ(dependencies.find("-data\\t0.paa"), std::string::npos) << dependencies;
+    auto second = testsupport::RunProgram(KOVELIZE_PATH, {limit, "-textures=T", "src", "dst"}, dir.Path().string(), env);
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_NE(second.out.find("0 converted, 3 up to date, 0 failed\n"), std::string::npos) << second.out;
+  }
+}
+
+} // namespace

@@ -111,15 +111,19 @@ TEST_F(KovelizeMake, TheInstallersFolderTextWithABackslashFindsTheTool) {
   EXPECT_EQ(testsupport::TempDir::Read(_dir / "T/data/tex.paa"), "made from data\\tex.paa\n");
 }
 
+// The makes of a textures list run up to the limit at once (a model's own
+// load waits for the textures it uses; the copies are left out here by the
+// exclude list).
 TEST_F(KovelizeMake, MakesRunUpToTheLimitWithTheToolsArguments) {
   RegisterTool(FAKE_MAKE_PATH);
-  std::string model;
+  std::string list;
   for (int i = 0; i < 6; ++i) {
     _dir.Write("data/t" + std::to_string(i) + ".tga", "picture");
-    model += "texture data\\t" + std::to_string(i) + ".tga\n";
+    list += "data\\t" + std::to_string(i) + ".tga\n";
   }
-  _dir.Write("src/a.p3d", model);
-  auto result = Host({"-maxProcesses=2", "src", "dst"});
+  _dir.Write("src/textures.lst", list);
+  _dir.Write("noCopies.txt", "data*\n");
+  auto result = Host({"-maxProcesses=2", "-textures=T", "-exclude=noCopies.txt", "src", "dst"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
 
   std::vector<std::string> lines = LogLines();
@@ -158,9 +162,9 @@ TEST_F(KovelizeMake, MakesRunUpToTheLimitWithTheToolsArguments) {
   // Made textures are current: a second run starts no make; with -always
   // each is made once more.
   fs::remove(_dir / "make.log");
-  Host({"src", "dst"});
+  Host({"-textures=T", "-exclude=noCopies.txt", "src", "dst"});
   EXPECT_TRUE(LogLines().empty());
-  Host({"-always", "src", "dst"});
+  Host({"-always", "-textures=T", "-exclude=noCopies.txt", "src", "dst"});
   EXPECT_EQ(LogLines().size(), 12u);
 }
 
