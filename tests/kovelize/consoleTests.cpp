@@ -264,11 +264,14 @@ TEST_F(KovelizeConsole, TheDefaultConsoleCarriesNoDeveloperLines) {
                                           {{"CT_REGISTRY", _dir / "registry.txt"}, {"CT_DEBUG_OUTPUT", ""}});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.err.find("<world = \"src/hills.wrp\">"), std::string::npos) << result.err;
+#ifdef NDEBUG
+    // A build with assertions shows the developers' lines too.
     for (const char *line : {"Init grass", "Init primary texture mapping", "Road 0 dirs", "Landscape::LoadData",
                              "Wanted ", "Land segment size", "RebuildLocationDistances", "[InitGeography] done",
                              "Cannot register", "No entry '.CfgInGameUI'", "No longer supported", "Init water",
                              "Water segment size", "Total 0 objects"})
       EXPECT_EQ(result.err.find(line), std::string::npos) << line << "\n" << result.err;
+#endif
   }
 }
 

@@ -247,11 +247,14 @@ TEST(ZolvatexProgram, PictureErrorsEndTheRunWithOne) {
   if (fs::exists("/dev/full")) {
     EXPECT_FALSE(fs::is_regular_file("/dev/full")) << "the device stays a device";
   }
-  // With the debugger output on the console, the reason is still said once.
+  // With the debugger output on the console, the reason is still said once
+  // (a build with assertions adds the developers' lines).
   RunResult console = testsupport::RunProgram(ZOLVATEX_PATH, {"a.paa", "missing/b.paa"}, ws.Work(),
                                               {{"CT_REGISTRY", ws.Registry()}, {"CT_DEBUG_OUTPUT", ""}});
   EXPECT_EQ(console.exitCode, 1);
+#ifdef NDEBUG
   EXPECT_EQ(testsupport::CountOccurrences(console.err, "Cannot open for writing"), 1u) << console.err;
+#endif
 }
 
 // A target that is a link is written through: the link stays and the file
