@@ -58,11 +58,12 @@ constexpr const char *UsageNotice = "\n\nkovelize -h explains every option.\n";
 constexpr const char *HelpNotice =
     "\n\n"
     "kovelize converts the files of the folder tree source into the tree destination (same\n"
-    "names and folders; the two must differ): editable or binary models (.p3d) into binary\n"
-    "models, worlds (.wrp) into binary worlds, raw animations (.rtm) into converted\n"
-    "animations. A file whose output is up to date is skipped. Configurations (config.cpp,\n"
-    "else config.bin) found in the source tree are merged into the main configuration\n"
-    "before anything is converted; nothing is written for them.\n"
+    "names and folders; the two must differ, and destination may not lie inside source):\n"
+    "editable or binary models (.p3d) into binary models, worlds (.wrp) into binary worlds,\n"
+    "raw animations (.rtm) into converted animations. A file whose output is up to date is\n"
+    "skipped. Configurations (config.cpp, else config.bin) found in the source tree are\n"
+    "merged into the main configuration before anything is converted; nothing is written\n"
+    "for them. Options that name a file or folder that is not there convert nothing.\n"
     "\n"
     "  wildcard                 convert only the files whose names match it (* and ?); all\n"
     "                           subfolders are still walked (default: *)\n"
@@ -76,12 +77,15 @@ constexpr const char *HelpNotice =
     "                           (default: off)\n"
     "  -exclude=<file>          skip files and folders named in <file>, one name or path per\n"
     "                           line; \"name*\" matches names beginning with name; lines\n"
-    "                           beginning with ';' are comments (default: none)\n"
+    "                           beginning with ';' are comments; the file must be there\n"
+    "                           (default: none)\n"
     "  -norecurse               convert the files of source only, not of its subfolders\n"
     "  -addon=<folder>          merge the configurations of that folder tree into the main\n"
-    "                           configuration (may be given several times)\n"
+    "                           configuration (may be given several times); the folder\n"
+    "                           must be there\n"
     "  -binpath=<folder>        the folder whose bin/config.cpp and bin/stringtable.csv are\n"
-    "                           the main configuration and string table (default: kovelize/)\n"
+    "                           the main configuration and string table; the folder must be\n"
+    "                           there (default: kovelize/)\n"
     "  -QL1                     write worlds in the old form, version 3, which holds one\n"
     "                           terrain vertex per land square: a world with a finer terrain\n"
     "                           fails (default: version 24)\n"
@@ -104,9 +108,15 @@ constexpr const char *HelpNotice =
     "Exit code 0 when everything converted, 1 when anything failed or the command line was\n"
     "wrong.\n";
 constexpr const char *UnknownArgumentText = "Unknown argument %s\n";
-constexpr const char *OptionNamesNothingText = "Option %s names nothing: ignored\n";
+constexpr const char *OptionNamesNothingText = "Option %s names nothing\n";
+constexpr const char *OptionFileUnreadableText = "Option %s: the file %s cannot be read: %s\n";
+constexpr const char *OptionFolderMissingText = "Option %s: the folder %s not found\n";
+constexpr const char *OptionNotAFolderText = "Option %s: %s is not a folder\n";
 constexpr const char *OptionNotANumberText = "Option %s is not a number: 1 is used\n";
 constexpr const char *SourceMissingText = "Source folder %s not found\n";
+constexpr const char *SourceNotAFolderText = "Source %s is not a folder\n";
+constexpr const char *DestinationInsideSourceText =
+    "Destination %s is inside the source folder %s: its outputs would be converted again\n";
 constexpr const char *NoFoldersText = "No source and destination folders given\n";
 constexpr const char *NoDestinationText = "No destination folder given\n";
 constexpr const char *TooManyArgumentsText =
@@ -120,6 +130,8 @@ constexpr const char *ParseErrorText = "Error %d while parsing";
 constexpr const char *ConfigErrorText = "Error in config %s";
 constexpr const char *ConfigFailedText = "Reading of configuration %s failed: %s\n";
 constexpr const char *TextureCopyFailedText = "Copy of texture %s to %s failed: %s\n";
+constexpr const char *TextureUsedMissingText = "Texture %s used by %s not found\n";
+constexpr const char *TextureMissingText = "Texture %s not found\n";
 constexpr const char *MessageBoxTitle = "Kovelize";
 
 ConverterContent GBaseContent;
@@ -146,11 +158,31 @@ void NoteConfigFailure(const std::string &file, const std::string &reason) {
   NoteConversionFailure();
 }
 
+// A parser's error as the reason of a failure line: "File <name>, line 3:
+// ..." says the file the line names already, so from "line" on.
+std::string ConfigErrorReason(const char *message) {
+  std::string text(message);
+  const size_t line = text.find(", line ");
+  if (text.rfind("File ", 0) == 0 && line != std::string::npos) text.erase(0, line + 2);
+  return text;
+}
+
+// The first error a parser raised in the scope is the reason of the failure
+// line, which stays on the console when the debugger output is off; empty
+// when none said why.
+std::string FirstErrorReason(const ErrorCapture &capture) {
+  for (const ErrorInfo *info = capture.Records().First(); info; info = capture.Records().Next(info))
+    if (const auto *message = dynamic_cast<const ErrorInfoMessage *>(info))
+      return ConfigErrorReason(message->GetText().Data());
+  return {};
+}
+
 void LoadAddonConfig(const std::string &file, const std::string &name, ConvertOptions &options) {
   if (!IsAddonConfig(file, name)) return;
   ParamFile config;
   bool isText = stricmp(name.c_str(), "config.cpp") == 0;
   bool failed = false;
+  std::string parseReason;
   {
     ErrorCapture capture;
     int result = isText ? config.Parse(file.c_str()) : (ParamFileParseBin(config, file.c_str()) ? 0 : 1);
@@ -158,6 +190,7 @@ void LoadAddonConfig(const std::string &file, const std::string &name, ConvertOp
       LogReportLine(ParseErrorText, result);
       capture.Add(new ErrorInfo());
     }
+    parseReason = FirstErrorReason(capture);
     bool first = true;
     while (ErrorInfo *info = capture.TakeNewest()) {
       if (first) {
@@ -170,7 +203,7 @@ void LoadAddonConfig(const std::string &file, const std::string &name, ConvertOp
       delete info;
     }
   }
-  if (failed) NoteConfigFailure(file, ReadFailureReason(file));
+  if (failed) NoteConfigFailure(file, parseReason.empty() ? ReadFailureReason(file) : parseReason);
   GConverterPars().Update(config);
 }
 
@@ -216,13 +249,23 @@ void InitConverterConfig(const std::string &binPath) {
   // with the place it was looked for.
   if (!Platform::FileExists(mainConfig))
     fprintf(stderr, MainConfigMissingText, Platform::ToHostPath(mainConfig).c_str());
-  else if (GConverterPars().Parse(mainConfig.c_str()) != LSOK)
-    PrintFailureLine(ConfigErrorText, Platform::ToHostPath(mainConfig).c_str());
+  else {
+    ErrorCapture capture;
+    if (GConverterPars().Parse(mainConfig.c_str()) != LSOK) {
+      const std::string shown = Platform::ToHostPath(mainConfig);
+      PrintFailureLine(ConfigErrorText, shown.c_str());
+      const std::string reason = FirstErrorReason(capture);
+      if (!reason.empty()) fprintf(stderr, ConfigFailedText, shown.c_str(), reason.c_str());
+    }
+  }
   // Entity types are found in the main configuration's vehicle classes;
   // merged addon classes change those classes in place.
   VehicleTypes().Init();
   GLanguage = "English";
-  // The string table is optional: without one, "$STR" keys stay as written.
+  // The string table is optional: without one, "$STR" keys stay as written,
+  // and the engine's fixed texts, which a converter never shows, stay
+  // unregistered without a word on the console.
+  SetGlobalStringTableOptional(true);
   static_cast<void>(LoadStringtable("Global", (bin + "stringtable.csv").c_str(), 0.0f, false));
   AppInitFunctions::RunAll();
 }
@@ -252,8 +295,37 @@ bool ReadExcludeFile(ConvertOptions &options, const char *file) {
   return true;
 }
 
-// An option's value that names no file or folder is reported; the run goes on.
-void ReportNothingNamed(const char *argument) { fprintf(stderr, OptionNamesNothingText, argument); }
+// Whether the file or folder an option names is there: a typo would else
+// convert what was to be excluded, or with the wrong configuration. False
+// (with the reason on standard error) when it is not.
+bool CheckOptionTarget(const char *argument) {
+  const char *rest;
+  enum class Wants { File, Folder } wants;
+  if ((rest = MatchOptionPrefix(argument, "-exclude="))) wants = Wants::File;
+  else if ((rest = MatchOptionPrefix(argument, "-addon=")) || (rest = MatchOptionPrefix(argument, "-binpath=")))
+    wants = Wants::Folder;
+  else return true;
+  // An empty value would walk the whole working folder, or read nothing.
+  if (!*rest) {
+    fprintf(stderr, OptionNamesNothingText, argument);
+    return false;
+  }
+  const std::string shown = Platform::ToHostPath(rest);
+  if (wants == Wants::File) {
+    Platform::FileHandle in = Platform::OpenRead(rest);
+    if (in != Platform::InvalidFile && Platform::FileExists(rest)) {
+      Platform::CloseFile(in);
+      return true;
+    }
+    if (in != Platform::InvalidFile) Platform::CloseFile(in);
+    fprintf(stderr, OptionFileUnreadableText, argument, shown.c_str(), ReadFailureReason(rest).c_str());
+    return false;
+  }
+  if (Platform::FolderExists(rest)) return true;
+  fprintf(stderr, Platform::PathExists(rest) ? OptionNotAFolderText : OptionFolderMissingText, argument,
+          shown.c_str());
+  return false;
+}
 
 // The folder as an absolute host path, for comparing two folders.
 std::string AbsoluteFolder(const char *folder) {
@@ -380,24 +452,39 @@ int RunConverter(int argc, const char *const *argv) {
   // A source that does not exist would convert nothing and look like
   // success; a destination equal to the source would overwrite the sources.
   if (!Platform::FolderExists(source)) {
-    fprintf(stderr, SourceMissingText, Platform::ToHostPath(source).c_str());
+    fprintf(stderr, Platform::PathExists(source) ? SourceNotAFolderText : SourceMissingText,
+            Platform::ToHostPath(source).c_str());
     PrintUsage(stderr, false);
     return 1;
   }
-  if (AbsoluteFolder(source) == AbsoluteFolder(destination)) {
+  const std::string sourceFolder = AbsoluteFolder(source);
+  const std::string destinationFolder = AbsoluteFolder(destination);
+  if (sourceFolder == destinationFolder) {
     fprintf(stderr, SameFoldersText, Platform::ToHostPath(source).c_str());
+    PrintUsage(stderr, false);
+    return 1;
+  }
+  // The walk would meet the outputs as sources and convert them into the
+  // destination again, deeper on every run.
+  if (Platform::IsInsideHostFolder(destinationFolder, sourceFolder)) {
+    fprintf(stderr, DestinationInsideSourceText, Platform::ToHostPath(destination).c_str(),
+            Platform::ToHostPath(source).c_str());
+    PrintUsage(stderr, false);
+    return 1;
+  }
+  // A bin path option counts wherever it stands (the pre-scan below).
+  bool optionsNameWhatIsThere = true;
+  for (int i = 1; i < argc; ++i)
+    if (i < firstPositional || MatchOptionPrefix(argv[i], "-binpath="))
+      optionsNameWhatIsThere &= CheckOptionTarget(argv[i]);
+  if (!optionsNameWhatIsThere) {
     PrintUsage(stderr, false);
     return 1;
   }
 
   std::string binPath = "kovelize\\";
-  const char *binPathOption = nullptr;
   for (int i = 1; i < argc; ++i)
-    if (const char *rest = MatchOptionPrefix(argv[i], "-binpath=")) {
-      binPath = WithBackslash(rest);
-      binPathOption = argv[i];
-    }
-  if (binPathOption && !Platform::FolderExists(binPath)) ReportNothingNamed(binPathOption);
+    if (const char *rest = MatchOptionPrefix(argv[i], "-binpath=")) binPath = WithBackslash(rest);
   // The converter's objects are filed by the world files' own rules: primary
   // objects must carry static ids.
   GAppModeFlag = 0;
@@ -426,11 +513,14 @@ int RunConverter(int argc, const char *const *argv) {
     } else if (MatchOptionPrefix(a, "-norecurse")) {
       options._noRecurse = true;
     } else if ((rest = MatchOptionPrefix(a, "-addon="))) {
-      // An empty value would walk the whole working folder.
-      if (!*rest || !Platform::FolderExists(rest)) ReportNothingNamed(a);
-      else LoadConfigsFromFolder(options, rest);
+      LoadConfigsFromFolder(options, rest);
     } else if ((rest = MatchOptionPrefix(a, "-exclude="))) {
-      if (!*rest || !ReadExcludeFile(options, rest)) ReportNothingNamed(a);
+      // Checked readable with the command line; a file that has gone since
+      // fails the run.
+      if (!ReadExcludeFile(options, rest)) {
+        fprintf(stderr, OptionFileUnreadableText, a, Platform::ToHostPath(rest).c_str(), ReadFailureReason(rest).c_str());
+        NoteConversionFailure();
+      }
     } else if (MatchOptionPrefix(a, "-QL1")) {
       options._oldWorldFormat = true;
     } else if (MatchOptionPrefix(a, "-always")) {
@@ -462,7 +552,7 @@ int RunConverter(int argc, const char *const *argv) {
   std::optional<Platform::OwnedTree> texturesTree;
   if (options._copyTextures) texturesTree.emplace(options._texturesFolder.Data());
   ConvertFolder(options, source, destination);
-  const int32_t failuresOfTheWalk = ConversionFailureCount();
+  const int32_t failuresOfTheWalk = ConversionFailureCount() - TextureFailureCount();
 
   if (options._copyTextures) {
     for (const TextureCopyItem &item : options._texturesToCopy) {
@@ -478,10 +568,19 @@ int RunConverter(int argc, const char *const *argv) {
           QIFStreamB::TimeStamp(target.c_str()) != 0)
         continue;
       if (IsExcluded(options, item.name.Data(), item.name.Data())) continue;
+      // The make tool could only say that its source is missing: the file
+      // that uses the texture is what the user looks at.
+      if (QIFStreamB::TimeStamp(item.name.Data()) == 0 && !Platform::PathExists(item.name.Data()) &&
+          GMakeProcesses().Find(item.name.Data()) < 0) {
+        if (item.usedBy.IsEmpty()) fprintf(stderr, TextureMissingText, item.name.Data());
+        else fprintf(stderr, TextureUsedMissingText, item.name.Data(), Platform::ToHostPath(item.usedBy.Data()).c_str());
+        NoteTextureFailure();
+        continue;
+      }
       if (MakeTextureCopy(item.name.Data(), target.c_str()) < 0) {
         fprintf(stderr, TextureCopyFailedText, item.name.Data(), Platform::ToHostPath(target).c_str(),
                 LastMakeFailure().c_str());
-        NoteConversionFailure();
+        NoteTextureFailure();
       }
     }
   }
@@ -489,8 +588,11 @@ int RunConverter(int argc, const char *const *argv) {
   // Every make must have ended before the exit code can tell whether all
   // outputs were produced.
   GMakeProcesses().WaitForAll();
-  // Texture copies and makes that failed after the walk count as well.
-  options._tally.failed += ConversionFailureCount() - failuresOfTheWalk;
+  // Failures after the walk count as well; textures count one by one, made,
+  // copied or failed, whichever file of the walk asked for them.
+  options._tally.failed += ConversionFailureCount() - TextureFailureCount() - failuresOfTheWalk;
+  options._tally.failed += TextureFailureCount();
+  options._tally.converted += TexturesMadeCount();
   printf(SummaryText, options._tally.converted, options._tally.upToDate, options._tally.failed);
   Platform::FlushStandardOutput();
   const bool nothingMatched = wildcardGiven && options._tally.matched == 0;

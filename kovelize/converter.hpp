@@ -27,6 +27,9 @@ void InitConverterConfig(const std::string &binPath);
 struct TextureCopyItem {
   RString name;
   int32_t time = 0;
+  // The file that first asked for it (a model, a world, a textures list),
+  // named when the texture cannot be found.
+  RString usedBy;
 };
 
 // What a run did, for its closing line: the files converted, found up to
@@ -152,7 +155,8 @@ bool MatchExcludePattern(const char *pattern, const char *text);
 void CreatePathFolders(const char *path);
 
 // ---- dependency files ----------------------------------------------------------------
-void AddTextureCopy(std::vector<TextureCopyItem> &list, const RString &name, int32_t time);
+void AddTextureCopy(std::vector<TextureCopyItem> &list, const RString &name, int32_t time,
+                    const char *usedBy = nullptr);
 // sourceName, when given, is the file whose time sourceTime is (read just
 // before from disk): a listed name equal to it takes that time instead of a
 // second read of the same status. outputFolder, when given, is the output's
@@ -175,8 +179,9 @@ private:
 bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, const char *output,
                       const char *texturesFolder, const char *sourceName = nullptr,
                       const Platform::OpenFolder *outputFolder = nullptr, CheckedNameTimes *names = nullptr);
+// usedBy names the file the output was converted from, for the copy list.
 void WriteDependencyFile(const std::vector<RString> &opened, std::vector<TextureCopyItem> &list,
-                         const char *output, const std::vector<RString> &missing);
+                         const char *output, const std::vector<RString> &missing, const char *usedBy = nullptr);
 // Listed names that name no file are reported with the list's name, count
 // as failures and are added to missing (as listed); with always, every
 // listed texture is queued for the copy whatever the time of its copy.

@@ -1,4 +1,5 @@
 // Dependency files beside converted outputs, and the textures list.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -75,10 +76,10 @@ std::vector<std::string> Lines(const std::string &text) {
 
 } // namespace
 
-void AddTextureCopy(std::vector<TextureCopyItem> &list, const RString &name, int32_t time) {
+void AddTextureCopy(std::vector<TextureCopyItem> &list, const RString &name, int32_t time, const char *usedBy) {
   for (const TextureCopyItem &item : list)
     if (strcmp(item.name.Data(), name.Data()) == 0) return;
-  list.push_back(TextureCopyItem{name, time});
+  list.push_back(TextureCopyItem{name, time, usedBy ? RString(usedBy) : RString()});
 }
 
 bool IsFileNotOlder(uint32_t time, const char *file) { return QIFStreamB::TimeStamp(file) >= time; }
@@ -183,7 +184,7 @@ bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, c
       std::string copy = Cut(std::string(texturesFolder) + name);
       uint64_t copyTime = names ? names->TimeStamp(copy) : asked.CopyTime(copy);
       if (copyTime == 0 || copyTime < t) {
-        AddTextureCopy(list, RString(name.c_str()), static_cast<int32_t>(t));
+        AddTextureCopy(list, RString(name.c_str()), static_cast<int32_t>(t), sourceName ? sourceName : output);
         if (prefix == '*') return false;
       }
     }
@@ -198,17 +199,24 @@ bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, c
 }
 
 void WriteDependencyFile(const std::vector<RString> &opened, std::vector<TextureCopyItem> &list,
-                         const char *output, const std::vector<RString> &missing) {
+                         const char *output, const std::vector<RString> &missing, const char *usedBy) {
   std::string text;
   CT_GCC12_RESTRICT_OFF
   for (const RString &name : opened) text += "+" + std::string(name.Data()) + "\n";
-  for (const RString &name : missing) text += "-" + std::string(name.Data()) + "\n";
+  // A name looked for in vain and opened later in the same load (a texture
+  // that its make produced in between) was found: the output was converted
+  // from it, and a "-" line would call the output out of date at once.
+  for (const RString &name : missing) {
+    const bool openedLater = std::any_of(opened.begin(), opened.end(),
+                                         [&name](const RString &found) { return strcmp(found.Data(), name.Data()) == 0; });
+    if (!openedLater) text += "-" + std::string(name.Data()) + "\n";
+  }
   CT_GCC12_RESTRICT_ON
   std::vector<UsedFile> used;
   GetConverterContent()->ListUsedFiles(used);
   for (const UsedFile &file : used) {
     if (!Qualifies(file.name.Data())) continue;
-    AddTextureCopy(list, file.name, file.time);
+    AddTextureCopy(list, file.name, file.time, usedBy ? usedBy : output);
     text += std::string(file.name.Data()) + "\n";
   }
   // A file that already says the same is left as it is. Otherwise it is
@@ -248,7 +256,7 @@ bool ProcessTexturesList(std::vector<TextureCopyItem> &list, const char *listFil
     // gives, and the dependency file records that name as missing.
     if (line[0] != '#' && QIFStreamB::TimeStamp(line.c_str()) == 0 && QIFStreamB::TimeStamp(name.Data()) == 0) {
       fprintf(stderr, ListedTextureMissingText, line.c_str(), Platform::ToHostPath(listFile).c_str());
-      NoteConversionFailure();
+      NoteTextureFailure();
       if (missing) missing->emplace_back(line.c_str());
       continue;
     }
@@ -257,7 +265,7 @@ bool ProcessTexturesList(std::vector<TextureCopyItem> &list, const char *listFil
     if (texturesFolder && texturesFolder[0]) {
       std::string copy = Cut(std::string(texturesFolder) + name.Data());
       uint32_t copyTime = QIFStreamB::TimeStamp(copy.c_str());
-      if (always || copyTime == 0 || copyTime < static_cast<uint32_t>(t)) AddTextureCopy(list, name, t);
+      if (always || copyTime == 0 || copyTime < static_cast<uint32_t>(t)) AddTextureCopy(list, name, t, listFile);
     }
   }
   return true;

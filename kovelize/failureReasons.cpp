@@ -72,6 +72,18 @@ void ClearWriteFailure() {
 
 void NoteFolderFailure(uint32_t code) { GFolderError.store(code); }
 
+std::string ErrorCodeReason(uint32_t code) {
+  switch (code) {
+  case Platform::ErrorFileNotFound:
+  case Platform::ErrorPathNotFound: return "not found";
+  case Platform::ErrorAccessDenied: return "permission denied";
+  case Platform::ErrorBadExeFormat: return "not a program";
+  case Platform::ErrorDiskFull:
+  case Platform::ErrorHandleDiskFull: return "disk full";
+  default: return Platform::ErrorText(code);
+  }
+}
+
 std::string ErrnoReason(int error) {
   switch (error) {
   case ENOSPC:

@@ -35,6 +35,8 @@ std::string ReadFailureReason(std::string_view name);
 inline constexpr const char *NotRegularFileReason = "not a regular file";
 // The text of an errno value as these reasons put it.
 std::string ErrnoReason(int error);
+// The same for an error code of the platform layer.
+std::string ErrorCodeReason(uint32_t code);
 // One of the program's own lines on standard error (a failure, its file and
 // why), with the line end added. The engine's lines go to the debugger
 // output instead, so these stand out whatever CT_DEBUG_OUTPUT says.

@@ -86,6 +86,11 @@ class ConvertTracker : public TrackFiles<NoOpen> {
 public:
   explicit ConvertTracker(OpenedNames &names) : _names(names) {}
   FileServerHandle OpenReadHandle(const char *name) override {
+    // A texture still being made is used only once its make has ended: the
+    // output is converted from it, and its dependency file records it, as
+    // the run leaves it.
+    const int running = GMakeProcesses().Find(name);
+    if (running >= 0) GMakeProcesses().WaitFor(running);
     FileServerHandle handle = GetPrevious()->OpenReadHandle(name);
     if (GetPrevious()->CheckReadHandle(handle)) _names.opened.emplace_back(name);
     else _names.missing.emplace_back(name);
@@ -114,7 +119,8 @@ void ConvertModel(ConvertOptions &options, const std::string &source, const std:
       fprintf(stderr, ModelWriteFailedText, Shown(destination).c_str(), WriteReason(destination).c_str());
       NoteConversionFailure();
     } else if (options._copyTextures)
-      WriteDependencyFile(names.opened, options._texturesToCopy, destination.c_str(), names.missing);
+      WriteDependencyFile(names.opened, options._texturesToCopy, destination.c_str(), names.missing,
+                          source.c_str());
   } else {
     fprintf(stderr, ModelFailedText, Shown(source).c_str(), content->ModelLoadFailure(source.c_str()).c_str());
     NoteConversionFailure();
@@ -130,7 +136,7 @@ void ConvertWorld(ConvertOptions &options, const std::string &source, const std:
   ClearWriteFailure();
   switch (GetConverterContent()->ConvertWorld(source.c_str(), destination.c_str(), options)) {
   case WorldConversion::Converted:
-    if (options._copyTextures) WriteDependencyFile({}, options._texturesToCopy, destination.c_str(), {});
+    if (options._copyTextures) WriteDependencyFile({}, options._texturesToCopy, destination.c_str(), {}, source.c_str());
     break;
   case WorldConversion::LoadFailed:
     fprintf(stderr, WorldFailedText, Shown(source).c_str(), ReadFailureReason(source).c_str());
@@ -200,7 +206,8 @@ void ConvertAnimation(ConvertOptions &options, const std::string &source, const 
       // A copied file has its dependency file too (its source and the model
       // configurations that chose to copy it), so that it is not copied
       // again on every run.
-      WriteDependencyFile(names.opened, options._texturesToCopy, destination.c_str(), names.missing);
+      WriteDependencyFile(names.opened, options._texturesToCopy, destination.c_str(), names.missing,
+                          source.c_str());
     }
   }
   Tag(AnimEndText);
@@ -217,7 +224,7 @@ bool ConvertTexturesList(ConvertOptions &options, const std::string &listPath, c
   ProcessTexturesList(options._texturesToCopy, listPath.c_str(), options._texturesFolder.Data(), &missing,
                       options._always);
   CreatePathFolders(destination.c_str());
-  WriteDependencyFile({}, options._texturesToCopy, destination.c_str(), missing);
+  WriteDependencyFile({}, options._texturesToCopy, destination.c_str(), missing, listPath.c_str());
   return TextureMakesStarted() != makes;
 }
 
@@ -266,24 +273,42 @@ void FolderWalkPath::Leave() { _folders.pop_back(); }
 
 namespace {
 
-void ConvertFolderBelow(ConvertOptions &options, const char *source, const char *destination, FolderWalkPath &path);
+// With "-textures=" the tree is walked twice: first for its textures lists,
+// whose makes have all ended before the second walk converts the models,
+// worlds and animations. A model then loads the textures as the run leaves
+// them, and its dependency file says so: a second run over the unchanged
+// tree finds everything up to date.
+enum class WalkPhase { TexturesLists, Outputs };
+
+void ConvertFolderBelow(ConvertOptions &options, const char *source, const char *destination, FolderWalkPath &path,
+                        WalkPhase phase);
 
 } // namespace
 
 void ConvertFolder(ConvertOptions &options, const char *source, const char *destination) {
+  if (options._copyTextures) {
+    FolderWalkPath lists;
+    ConvertFolderBelow(options, source, destination, lists, WalkPhase::TexturesLists);
+    GMakeProcesses().WaitForAll();
+  }
   FolderWalkPath path;
-  ConvertFolderBelow(options, source, destination, path);
+  ConvertFolderBelow(options, source, destination, path, WalkPhase::Outputs);
 }
 
 namespace {
 
-void ConvertFolderBelow(ConvertOptions &options, const char *source, const char *destination, FolderWalkPath &path) {
+void ConvertFolderBelow(ConvertOptions &options, const char *source, const char *destination, FolderWalkPath &path,
+                        WalkPhase phase) {
   if (!path.Enter(source)) {
-    fprintf(stderr, FolderCycleText, Shown(source).c_str());
+    // Said once, by the walk that converts.
+    if (phase == WalkPhase::Outputs) fprintf(stderr, FolderCycleText, Shown(source).c_str());
     return;
   }
   std::string sourcePath = WithBackslash(source);
   std::string destinationPath = WithBackslash(destination);
+  // Temporaries that an earlier run killed in the middle of a write left
+  // beside its outputs go, also where every output is up to date.
+  if (phase == WalkPhase::Outputs) Platform::RemoveStaleTemporariesIn(destination);
   // One listing serves the subfolders and the files (filtered by the
   // wildcard as a listing by it would be); only the files checked below have
   // their status read.
@@ -294,7 +319,7 @@ void ConvertFolderBelow(ConvertOptions &options, const char *source, const char 
       if (!entry.isFolder) continue;
       std::string full = sourcePath + entry.name;
       if (IsExcluded(options, AsciiLowerCopy(entry.name).c_str(), full.c_str())) continue;
-      ConvertFolderBelow(options, full.c_str(), (destinationPath + entry.name).c_str(), path);
+      ConvertFolderBelow(options, full.c_str(), (destinationPath + entry.name).c_str(), path, phase);
     }
   }
   // Only files of a kind the walk converts are checked: the up-to-date check
@@ -325,7 +350,10 @@ void ConvertFolderBelow(ConvertOptions &options, const char *source, const char 
     for (const Platform::FolderEntry &entry : entries) {
       if (entry.isFolder || !Platform::MatchWildcard(options._wildcard.Data(), entry.name)) continue;
       std::string sourceFile = sourcePath + entry.name;
-      if (kindOf(sourceFile) == Kind::Other) continue;
+      const Kind kind = kindOf(sourceFile);
+      if (kind == Kind::Other) continue;
+      const bool listsFirst = options._copyTextures;
+      if ((phase == WalkPhase::TexturesLists) != (listsFirst && kind == Kind::TexturesList)) continue;
       ++options._tally.matched;
       std::string destinationFile = destinationPath + entry.name;
       if (IsExcluded(options, AsciiLowerCopy(entry.name).c_str(), sourceFile.c_str())) continue;
@@ -350,14 +378,17 @@ void ConvertFolderBelow(ConvertOptions &options, const char *source, const char 
   sourceFolder.reset();
   outputFolder.reset();
   for (const auto &[sourceFile, destinationFile] : jobs) {
-    const int32_t failures = ConversionFailureCount();
+    // A texture that fails counts by itself, not as a failure of the file
+    // whose conversion asked for it.
+    const int32_t failures = ConversionFailureCount() - TextureFailureCount();
     bool converted = true;
     switch (kindOf(sourceFile)) {
     case Kind::Model: ConvertModel(options, sourceFile, destinationFile); break;
     case Kind::World: ConvertWorld(options, sourceFile, destinationFile); break;
     case Kind::Animation: ConvertAnimation(options, sourceFile, destinationFile); break;
-    // The list has no output of its own and is read on every run: it
-    // counts as converted only when it made a texture.
+    // The list has no output of its own and is read on every run: the
+    // textures it makes count, each by itself; it counts as up to date
+    // when it made none.
     case Kind::TexturesList: converted = ConvertTexturesList(options, listPath, destinationFile); break;
     case Kind::Other: break;
     }
@@ -365,7 +396,8 @@ void ConvertFolderBelow(ConvertOptions &options, const char *source, const char 
     // Without "-textures=" a list is found and not read: the closing count
     // leaves it out.
     if (kindOf(sourceFile) == Kind::TexturesList && !options._copyTextures) continue;
-    if (ConversionFailureCount() != failures) ++options._tally.failed;
+    if (ConversionFailureCount() - TextureFailureCount() != failures) ++options._tally.failed;
+    else if (kindOf(sourceFile) == Kind::TexturesList && converted) continue;
     else if (converted) ++options._tally.converted;
     else ++options._tally.upToDate;
   }

@@ -5,6 +5,7 @@
 #include "El/Common/crashReport.hpp"
 #include "El/Common/debugEngine.hpp"
 #include "Es/Platform/console.hpp"
+#include "Es/Platform/liveTemporaries.hpp"
 #include "Es/Platform/process.hpp"
 #include "kovelize/converter.hpp"
 #include "kovelize/engineContent.hpp"
@@ -17,6 +18,8 @@ int main(int argc, char **argv) {
   Platform::SetCommandLine(argc, argv);
   Platform::CheckStandardOutputAtExit();
   StartCrashHandling();
+  // Ctrl-C or a kill leaves no half-written temporary beside a target.
+  Platform::RemoveTemporariesOnInterrupt();
   // Scripts report to the external script debugger when its library is beside the program.
   static ZQDebugEngineFunctions debugEngine;
   InstallDebugEngineFunctions(&debugEngine);

@@ -15,6 +15,7 @@
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/registry.hpp"
+#include "Es/Platform/console.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Strings/nameParts.hpp"
 #include "kovelize/failureReasons.hpp"
@@ -29,8 +30,12 @@ constexpr const char *CannotReadRegistryText = "Cannot read registry %s\n";
 constexpr const char *CannotRunText = "Error: %d Cannot run %s\n";
 constexpr const char *MakeFailedText = "Make of %s failed (exit code %u)";
 constexpr const char *RefusedNameText = "Texture name %s refused: it leads outside the working folder";
-constexpr const char *NoRegistryReason = "the make tool is not registered (%s)";
-constexpr const char *CannotRunReason = "the make tool %s cannot be run (error %d)";
+constexpr const char *NoRegistryReason = "the make tool is not registered";
+// Said once, after the registry line: where the values were looked for.
+constexpr const char *RegistryStoreText =
+    "The registry store %s (%s) %s these lines:\n[%s]\npath=string:<the make tool's folder>/\n"
+    "exe=string:<the make tool's file name>\n";
+constexpr const char *CannotRunReason = "the make tool %s cannot be run: %s";
 constexpr const char *ExitCodeReason = "the make tool ended with exit code %u";
 constexpr const char *TextureMakeFailedText = "Making of texture %s from %s failed: %s\n";
 
@@ -38,6 +43,8 @@ std::atomic<int32_t> GFailures{0};
 // Whether this run has said that the make tool's registry key is missing.
 std::atomic<bool> GRegistryReported{false};
 std::atomic<int32_t> GMakesStarted{0};
+std::atomic<int32_t> GTextureFailures{0};
+std::atomic<int32_t> GTexturesMade{0};
 // Why the last make that failed at once failed, for the line of its caller.
 std::string GLastMakeFailure;
 bool GAlwaysMake = false;
@@ -59,10 +66,18 @@ FileMakeFunctions *GFileMakeFunctions = &GBaseMakeFunctions;
 
 void NoteConversionFailure() { GFailures.fetch_add(1); }
 int32_t ConversionFailureCount() { return GFailures.load(); }
+void NoteTextureFailure() {
+  GTextureFailures.fetch_add(1);
+  NoteConversionFailure();
+}
+int32_t TextureFailureCount() { return GTextureFailures.load(); }
+int32_t TexturesMadeCount() { return GTexturesMade.load(); }
 void ResetConversionFailures() {
   GFailures.store(0);
   GRegistryReported.store(false);
   GMakesStarted.store(0);
+  GTextureFailures.store(0);
+  GTexturesMade.store(0);
   MadeThisRun().clear();
 }
 
@@ -118,8 +133,17 @@ int32_t PlorvexFunctions::Make(const char *source, const char *destination, cons
   RString exe = path.IsEmpty() ? RString() : ReadMakeToolRegistry("exe", reported);
   if (exe.IsEmpty()) {
     // Every make of the run fails the same way: the line is printed once.
-    if (!GRegistryReported.exchange(true)) fputs(FormatString(CannotReadRegistryText, reported.Data()), stderr);
-    GLastMakeFailure = FormatString(NoRegistryReason, reported.Data()).Data();
+    if (!GRegistryReported.exchange(true)) {
+      fputs(FormatString(CannotReadRegistryText, reported.Data()), stderr);
+      const std::string store = Platform::RegistryLocation();
+      const bool named = !Platform::EnvironmentValue("CT_REGISTRY").empty();
+      fprintf(stderr, RegistryStoreText,
+              store.empty() ? "(none: neither CT_REGISTRY nor HOME is set)" : store.c_str(),
+              named ? "named by CT_REGISTRY" : "the default; CT_REGISTRY names another",
+              !store.empty() && Platform::FileExists(store) ? "needs" : "does not exist; it needs",
+              MakeToolRegistryKey);
+    }
+    GLastMakeFailure = NoRegistryReason;
     return -1;
   }
   // The child gets its arguments as a vector: no shell or joined command
@@ -130,7 +154,8 @@ int32_t PlorvexFunctions::Make(const char *source, const char *destination, cons
   if (!Platform::SpawnProcess(program, arguments, child, path.Data())) {
     const int error = static_cast<int>(Platform::GetLastError());
     fprintf(stderr, CannotRunText, error, exe.Data());
-    GLastMakeFailure = FormatString(CannotRunReason, exe.Data(), error).Data();
+    GLastMakeFailure =
+        FormatString(CannotRunReason, Platform::ToHostPath(program).c_str(), ErrorCodeReason(error).c_str()).Data();
     return -1;
   }
   if (process) {
@@ -174,7 +199,9 @@ void MakeProcessList::Add(const char *output, Platform::Process process) {
 void MakeProcessList::Finished(Item &item, uint32_t exitCode) {
   if (exitCode != 0) {
     PrintFailureLine(MakeFailedText, item.output.Data(), exitCode);
-    NoteConversionFailure();
+    NoteTextureFailure();
+  } else {
+    GTexturesMade.fetch_add(1);
   }
 }
 
@@ -237,9 +264,11 @@ RString MakeTextureFromSource(const char *name) {
     Platform::Process process;
     if (GFileMakeFunctions->Make(name, destination.c_str(), "kovelize", background ? &process : nullptr) < 0) {
       fprintf(stderr, TextureMakeFailedText, destination.c_str(), name, LastMakeFailure().c_str());
-      NoteConversionFailure();
+      NoteTextureFailure();
     } else if (process.IsValid())
       GMakeProcesses().Add(destination.c_str(), std::move(process));
+    else
+      GTexturesMade.fetch_add(1);
   }
   if (bank) bank->EndMake(handle);
   return RString(destination.c_str());
@@ -255,10 +284,14 @@ int MakeTextureCopy(const char *source, const char *destination) {
   int running = GMakeProcesses().Find(source);
   if (running >= 0) GMakeProcesses().WaitFor(running);
   CreatePath(RString(destination));
-  if (!GEngine || !GEngine->CanCreateTexturesInBackground())
-    return GFileMakeFunctions->Make(source, destination, "kovelize", nullptr);
+  if (!GEngine || !GEngine->CanCreateTexturesInBackground()) {
+    const int result = GFileMakeFunctions->Make(source, destination, "kovelize", nullptr);
+    if (result >= 0) GTexturesMade.fetch_add(1);
+    return result;
+  }
   Platform::Process process;
   if (GFileMakeFunctions->Make(source, destination, "kovelize", &process) < 0) return -1;
   if (process.IsValid()) GMakeProcesses().Add(destination, std::move(process));
+  else GTexturesMade.fetch_add(1);
   return 0;
 }

@@ -112,6 +112,14 @@ using Platform::IsSafeDataName;
 // makes that failed, refused names). The walk goes on after each.
 void NoteConversionFailure();
 int32_t ConversionFailureCount();
+// A texture that could not be made or copied, or that is nowhere: a failure
+// of the run that the closing count gives per texture, not per file of the
+// walk that asked for it.
+void NoteTextureFailure();
+int32_t TextureFailureCount();
+// Textures the make tool made or copied in this run (a child that ended
+// with exit code 0).
+int32_t TexturesMadeCount();
 // Starts a run: no failures, no makes, and a missing make-tool key is
 // reported anew.
 void ResetConversionFailures();

@@ -130,6 +130,17 @@ void WriteForm(const ParamFile &config, QOStream &out, OutputForm form) {
 // under a temporary name and replaces the old file only when every byte was
 // written; otherwise the old file stays and reason says why.
 bool SaveConfig(const ParamFile &config, const char *target, OutputForm form, std::string &reason) {
+  // A folder cannot take a file's place, and a name that ends in a separator
+  // names a folder whether one is there or not.
+  const std::string_view name(target);
+  if (Platform::FolderExists(target)) {
+    reason = "it is a folder";
+    return false;
+  }
+  if (!name.empty() && (name.back() == '/' || name.back() == '\\')) {
+    reason = "a name ending in '/' names a folder, not a file";
+    return false;
+  }
   if (form == OutputForm::Xml) {
     reason = XmlFormRefusal(config);
     if (!reason.empty()) return false;
@@ -247,7 +258,7 @@ static bool CommandLineValid(int argc, const char *const *argv, std::string &fau
     return false;
   }
   if (!anySource) {
-    fault = argc > 1 ? NoSourceText : "";
+    fault = NoSourceText;
     return false;
   }
   return true;

@@ -2,6 +2,7 @@
 // forms.
 #include "El/Common/crashReport.hpp"
 #include "Es/Platform/console.hpp"
+#include "Es/Platform/liveTemporaries.hpp"
 #include "Es/Platform/process.hpp"
 #include "ostmirel/configConverter.hpp"
 
@@ -9,5 +10,7 @@ int main(int argc, char **argv) {
   Platform::SetCommandLine(argc, argv);
   Platform::CheckStandardOutputAtExit();
   StartCrashHandling();
+  // Ctrl-C or a kill leaves no half-written temporary beside a target.
+  Platform::RemoveTemporariesOnInterrupt();
   return RunConfigConverter(argc, argv);
 }

@@ -321,9 +321,18 @@ int32_t RegisterString(const char *key, StringRegistrationTally *tally) {
   return m.registered.Add(item);
 }
 
+namespace {
+bool GGlobalTableOptional = false;
+} // namespace
+
+void SetGlobalStringTableOptional(bool optional) { GGlobalTableOptional = optional; }
+
 void ReportStringRegistration(const StringRegistrationTally &tally) {
-  if (tally.withoutTable > 0)
-    LogReportLine("Cannot register %d strings - global stringtable not found", static_cast<int>(tally.withoutTable));
+  constexpr const char *WithoutTableText = "Cannot register %d strings - global stringtable not found";
+  if (tally.withoutTable > 0 && GGlobalTableOptional)
+    LogDeveloperLine(WithoutTableText, static_cast<int>(tally.withoutTable));
+  else if (tally.withoutTable > 0)
+    LogReportLine(WithoutTableText, static_cast<int>(tally.withoutTable));
   if (tally.unknown > 0)
     LogReportLine("Cannot register %d unknown strings - not in the global stringtable",
                   static_cast<int>(tally.unknown));

@@ -140,6 +140,10 @@ struct StringRegistrationTally {
 };
 int32_t RegisterString(const char *key, StringRegistrationTally *tally);
 void ReportStringRegistration(const StringRegistrationTally &tally);
+// A program that shows none of the registered texts (a converter) runs
+// without a "Global" table as a matter of course: with this set, the count of
+// keys registered without one is a developer line, not a report line.
+void SetGlobalStringTableOptional(bool optional);
 // A text beginning with "@" is a key (without the "@"); others come back.
 RString LocalizeReference(const char *text);
 RString LocalizeReference(const char *text, RString &tableName);

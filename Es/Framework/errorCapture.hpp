@@ -33,6 +33,17 @@ private:
   const char *_text;
 };
 
+// A record with the text of the message that raised it, kept with the record.
+class ErrorInfoMessage : public ErrorInfo
+{
+public:
+  explicit ErrorInfoMessage(RString text) : _text(static_cast<RString &&>(text)) {}
+  const RString &GetText() const { return _text; }
+
+private:
+  RString _text;
+};
+
 class ErrorCapture
 {
 public:

@@ -52,9 +52,16 @@ void VRNFrameFunctions::ReportLine(const char *format, va_list argptr) { LogLine
 
 void VRNFrameFunctions::ErrorLine(const char *format, va_list argptr) { ReportLine(format, argptr); }
 
+// The capture keeps the message's text: the caller that opened the scope
+// can give it as its reason on the console, whatever the debugger output is.
 void VRNFrameFunctions::ErrorMessage(const char *format, va_list argptr) {
-  ReportLine(format, argptr);
-  if (GErrorCapture) GErrorCapture->Add(new ErrorInfo());
+  char buffer[FrameMessageBufferSize];
+  FormatLine(buffer, format, argptr);
+  Platform::DebugOutput(buffer);
+  if (!GErrorCapture) return;
+  size_t length = std::strlen(buffer);
+  if (length > 0 && buffer[length - 1] == '\n') buffer[--length] = 0;
+  GErrorCapture->Add(new ErrorInfoMessage(RString(buffer)));
 }
 
 void VRNFrameFunctions::ErrorMessageLevel(int32_t, const char *format, va_list argptr) {

@@ -3,6 +3,7 @@
 #include "Es/Platform/clocks.hpp"
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/folderListings.hpp"
+#include "Es/Platform/liveTemporaries.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Strings/nameParts.hpp"
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <dirent.h>
 #include <signal.h>
 #include <fcntl.h>
@@ -1145,13 +1147,13 @@ namespace {
 
 constexpr const char *TemporaryMark = ".~tmp";
 
-// The temporaries "<target>.~tmp<pid>-<n>" that writers left when their
-// process was killed (the process no longer exists), by folder and target.
-// Each folder is listed once per process, so many writes into one large
-// folder do not list it again and again.
+// The temporaries "<name>.~tmp<pid>-<n>" that writers left when their
+// process was killed (the process no longer exists). Each folder is looked at
+// once per process, when the first file is written into it, so many writes
+// into one large folder do not list it again and again.
 struct StaleTemporaries {
   std::mutex lock;
-  std::map<std::string, std::map<std::string, std::vector<std::string>>> byFolder;
+  std::set<std::string> foldersSeen;
 };
 
 StaleTemporaries &Stale() {
@@ -1159,8 +1161,8 @@ StaleTemporaries &Stale() {
   return stale;
 }
 
-std::map<std::string, std::vector<std::string>> ListStaleTemporaries(const std::string &folder) {
-  std::map<std::string, std::vector<std::string>> found;
+std::vector<std::string> ListStaleTemporaries(const std::string &folder) {
+  std::vector<std::string> found;
   DIR *dir = ::opendir(folder.c_str());
   if (!dir) return found;
   const size_t markLength = std::strlen(TemporaryMark);
@@ -1172,36 +1174,52 @@ std::map<std::string, std::vector<std::string>> ListStaleTemporaries(const std::
     char *end = nullptr;
     long pid = std::strtol(digits, &end, 10);
     if (pid <= 0 || end == digits || *end != '-') continue;
+    const char *counter = end + 1;
+    std::strtoul(counter, &end, 10);
+    if (end == counter || *end != 0) continue;
     if (pid == static_cast<long>(::getpid())) continue;
     if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue; // still running
-    found[name.substr(0, mark)].push_back(folder + "/" + name);
+    found.push_back(folder + "/" + name);
   }
   ::closedir(dir);
   return found;
 }
 
-void RemoveStaleTemporaries(const std::string &target) {
-  size_t slash = target.rfind('/');
+void RemoveStaleTemporariesInHost(const std::string &host) {
   // Absolute, so a later change of the working folder cannot mix folders up.
-  std::string folder = AbsoluteHostPath(slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash));
-  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::vector<std::string> remove;
+  std::string folder = AbsoluteHostPath(host.empty() ? "." : host);
   {
     StaleTemporaries &stale = Stale();
     std::lock_guard<std::mutex> guard(stale.lock);
-    auto known = stale.byFolder.find(folder);
-    if (known == stale.byFolder.end()) known = stale.byFolder.emplace(folder, ListStaleTemporaries(folder)).first;
-    auto mine = known->second.find(name);
-    if (mine == known->second.end()) return;
-    remove.swap(mine->second);
-    known->second.erase(mine);
+    if (!stale.foldersSeen.insert(folder).second) return;
   }
   int saved = errno;
-  for (const std::string &path : remove) RemoveEntry(path.c_str());
+  for (const std::string &path : ListStaleTemporaries(folder)) RemoveEntry(path.c_str());
   errno = saved;
 }
 
+void RemoveStaleTemporaries(const std::string &target) {
+  size_t slash = target.rfind('/');
+  RemoveStaleTemporariesInHost(slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash));
+}
+
+// The temporary's name: the target's with the suffix, its file name cut
+// where the two together would be longer than the file system takes, so
+// every target name it accepts can be written. The suffix alone keeps the
+// name unique.
+std::string TemporaryName(const std::string &target, const char *suffix) {
+  constexpr size_t NameLimit = 255;
+  const size_t slash = target.rfind('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const size_t suffixLength = std::strlen(suffix);
+  std::string name = target;
+  if (target.size() - nameStart + suffixLength > NameLimit) name.resize(nameStart + NameLimit - suffixLength);
+  return name + suffix;
+}
+
 } // namespace
+
+void RemoveStaleTemporariesIn(std::string_view folder) { RemoveStaleTemporariesInHost(ResolvePath(folder)); }
 
 namespace {
 
@@ -1327,9 +1345,10 @@ bool AtomicFileWriter::Open(std::string_view targetName, TargetLinks links) {
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, "%s%ld-%u", TemporaryMark, static_cast<long>(::getpid()),
                   GTemporaryCounter.fetch_add(1));
-    _temporary = _target + suffix;
+    _temporary = TemporaryName(_target, suffix);
     _file = OpenWriteEntry(_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (_file >= 0) {
+      _liveSlot = NoteLiveTemporary(_temporary.c_str());
       _file = AboveStandardDescriptors(_file);
       if (_file < 0) break;
       if (ownedFolder.fd >= 0 && !OpenedInFolder(ownedFolder.fd, HostFileName(_temporary), _file)) {
@@ -1447,6 +1466,8 @@ bool AtomicFileWriter::Commit() {
     SetLastError(code);
     return false;
   }
+  ForgetLiveTemporary(_liveSlot);
+  _liveSlot = -1;
   _temporary.clear();
   return Succeed();
 }
@@ -1463,6 +1484,8 @@ void AtomicFileWriter::Abort() {
     RemoveEntry(_temporary.c_str());
     _temporary.clear();
   }
+  ForgetLiveTemporary(_liveSlot);
+  _liveSlot = -1;
 }
 
 bool WriteFileAtomic(std::string_view name, const void *data, size_t size, TargetLinks links) {

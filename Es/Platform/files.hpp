@@ -289,7 +289,14 @@ private:
   bool _inPlace = false;
   std::string _target;
   std::string _temporary;
+  // The temporary's slot among those an interrupt removes (-1: none).
+  int _liveSlot = -1;
 };
+
+// Removes the temporaries "<name>.~tmp<pid>-<n>" in the folder whose
+// process has ended (killed before it could remove them), once per folder
+// and process; a writer does it for its target's folder before it writes.
+void RemoveStaleTemporariesIn(std::string_view folder);
 
 // A whole file written with AtomicFileWriter.
 bool WriteFileAtomic(std::string_view name, const void *data, size_t size,

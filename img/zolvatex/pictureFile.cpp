@@ -78,7 +78,8 @@ PictureResult WritePictureFile(const char *path, const void *data, size_t size) 
   Platform::SetLastError(0);
   if (Platform::WriteFileAtomic(path, data, size, Platform::TargetLinks::Follow)) return PictureResult::Done();
   std::string reason = WriteFailureReason("Cannot write", LSUnknownError);
-  LogDebugLine("%s: %s", path, reason.c_str());
+  // The caller's error line gives the reason on the console.
+  LogDeveloperLine("%s: %s", path, reason.c_str());
   return PictureResult::Failed(reason);
 }
 
@@ -102,8 +103,10 @@ PictureResult Picture::Load(const char *path, int32_t level) {
   }
   if (!FindPictureReader(path)) return PictureResult::Failed(std::string("no reader for the file type of ") + path);
   QIFStream in;
+  Platform::SetLastError(0);
   in.Open(path);
-  if (in.Failed()) return PictureResult::Failed(std::string("cannot open ") + path);
+  if (in.Failed())
+    return PictureResult::Failed(std::string("cannot open ") + path + " (" + Platform::LastErrorText("cannot be read") + ")");
   return Load(in, path, level);
 }
 
@@ -127,7 +130,8 @@ PictureResult Picture::Save(const char *path, const TextureHints *hints) {
   out.Open(path);
   if (out.Failed()) {
     std::string reason = WriteFailureReason("Cannot open for writing", out.GetError());
-    LogDebugLine("%s: %s", path, reason.c_str());
+    // The caller's error line gives the reason on the console.
+    LogDeveloperLine("%s: %s", path, reason.c_str());
     return PictureResult::Failed(reason);
   }
   bool isPaa = stricmp(ext, ".paa") == 0;

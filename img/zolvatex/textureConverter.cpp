@@ -101,12 +101,22 @@ bool IsWholeDecimal(const char *text) {
   return *text == '\0';
 }
 
-// A faulty command line: the arguments and the usage, on standard error.
-void PrintUsage(int argc, const char *const *argv) {
+// A faulty command line: why, then the arguments and the usage, on standard
+// error.
+void PrintUsage(int argc, const char *const *argv, const char *reason, const char *argument = "") {
+  Platform::FlushStandardOutput();
+  std::fprintf(stderr, reason, argument);
   std::fprintf(stderr, "Arguments used:\n");
   for (int i = 1; i < argc; ++i) std::fprintf(stderr, "'%s'\n", argv[i]);
   std::fprintf(stderr, "%s", UsageText);
   std::fflush(stderr);
+}
+
+// Whether the two names are one file (also through links or another case).
+bool IsSameFile(const char *a, const char *b) {
+  Platform::FileInfo first, second;
+  if (!Platform::GetFileInfo(a, first) || !Platform::GetFileInfo(b, second)) return false;
+  return first.device == second.device && first.index == second.index && first.index != 0;
 }
 
 // What a folder run does with a file, by its extension.
@@ -317,14 +327,16 @@ int RunZolvatex(int argc, const char *const *argv) {
     // Host paths begin with '/', so '/' introduces only the option itself.
     bool option = arg[0] == '-' || (arg[0] == '/' && strnicmp(arg + 1, "size=", 5) == 0);
     if (option) {
+      if (stricmp(arg + 1, "size") == 0) {
+        PrintUsage(argc, argv, "Option %s needs a value: -size=<n>\n", arg);
+        return 1;
+      }
       if (strnicmp(arg + 1, "size=", 5) != 0) {
-        PrintUsage(argc, argv);
+        PrintUsage(argc, argv, "Unknown option %s\n", arg);
         return 1;
       }
       if (!IsWholeDecimal(arg + 6)) {
-        Platform::FlushStandardOutput();
-        std::fprintf(stderr, "Option %s: the size must be a whole number\n", arg);
-        PrintUsage(argc, argv);
+        PrintUsage(argc, argv, "Option %s: the size must be a whole number\n", arg);
         return 1;
       }
       state.sizeOption = ReadDecimal(arg + 6);
@@ -333,12 +345,18 @@ int RunZolvatex(int argc, const char *const *argv) {
     if (!source) source = arg;
     else if (!destination) destination = arg;
     else {
-      PrintUsage(argc, argv);
+      PrintUsage(argc, argv, "Too many arguments: %s (a source and a destination at most)\n", arg);
       return 1;
     }
   }
   if (!source) {
-    PrintUsage(argc, argv);
+    PrintUsage(argc, argv, "No source given\n");
+    return 1;
+  }
+  // A destination that names the source again would replace the source by
+  // its own conversion: taken for a slip of the command line.
+  if (destination && IsSameFile(source, destination)) {
+    PrintUsage(argc, argv, "The destination %s is the source: name another file\n", destination);
     return 1;
   }
 

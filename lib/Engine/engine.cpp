@@ -103,8 +103,11 @@ Ref<Font> Engine::LoadFont(const RString &name, int32_t langID) {
   return font;
 }
 
+// The debug font is optional: a configuration without "CfgInGameUI" (a
+// converter's, or none at all) leaves the engine without one, and is no
+// error to report.
 void Engine::InitFonts() {
-  ParamEntryPtr debugFont = Pars() >> "CfgInGameUI";
+  ParamEntryPtr debugFont = Pars().FindEntry("CfgInGameUI");
   if (debugFont && !debugFont->IsError()) debugFont = debugFont->FindEntry("DebugFont");
   if (debugFont && !debugFont->IsError() && debugFont->IsClass()) {
     ParamEntryPtr fontName = debugFont->FindEntry("font");

@@ -87,9 +87,9 @@ void LandCache::ComputeSegmentSize(Landscape &landscape) {
     ClearSegments(_waterSet, _waterList);
   }
 
-  LogDebugLine("Land segment size %d <- %.1f, max. %d, sat %d, lods %d", size, static_cast<double>(wantedSquares),
-               max, sat, _lodCount);
-  LogDebugLine("Water segment size %d", _waterSegmentSize);
+  LogDeveloperLine("Land segment size %d <- %.1f, max. %d, sat %d, lods %d", size, static_cast<double>(wantedSquares),
+                   max, sat, _lodCount);
+  LogDeveloperLine("Water segment size %d", _waterSegmentSize);
   _segmentInSatTile = sat % size == 0;
 }
 

@@ -286,7 +286,7 @@ int Landscape::LoadEditable(QIStream &in, const ParamEntry *cls) {
     if (accepted) NewObjectAt(id, name.c_str(), StoredTransform(values), true);
   }
   RecalculateAllBounds();
-  LogDebugLine("Total %d objects, max. id %d", objects, maxId);
+  LogDeveloperLine("Total %d objects, max. id %d", objects, maxId);
   _objectIdPrimary = ObjectId(maxId);
   _objectId = ObjectId(maxId);
 

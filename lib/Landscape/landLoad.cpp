@@ -32,7 +32,7 @@ int FinishSave(QOFStream &out, bool transferFailed, const char *name) {
 
 int Landscape::LoadData(const char *name, const ParamEntry *cls) {
   const int32_t startMs = GetAppTimeMs();
-  LogDebugLine(landload::LoadStartText);
+  LogDeveloperLine(landload::LoadStartText);
   const char *fileName = name ? name : "";
   _worldFileName = RString(fileName);
 
@@ -62,7 +62,7 @@ int Landscape::LoadData(const char *name, const ParamEntry *cls) {
     }
   }
   if (result != 0) ShowErrorMessage(landload::CannotLoadWorldText, fileName);
-  LogDebugLine(landload::LoadTimeText, int(GetAppTimeMs() - startMs));
+  LogDeveloperLine(landload::LoadTimeText, int(GetAppTimeMs() - startMs));
   return result;
 }
 

@@ -54,7 +54,9 @@ void Landscape::SerializeBinOld(SerializeBinStream &f) {
     LogDebugLine("Old serialization cann't be used for loading");
     return;
   }
-  FailedCheck(S::File, S::NoLongerSupportedLine, S::NoLongerSupportedMessage);
+  // The form is kept for old readers; the reminder that it is obsolete is
+  // for the engine's developers, not the user who asked for it.
+  LogDeveloperLine("%s(%d) : %s", S::File, S::NoLongerSupportedLine, S::NoLongerSupportedMessage);
   // The form stores one range and sizes the heights by it: a world whose
   // terrain grid is finer than its land grid could not be read back.
   if (_terrainRange != _landRange) {

@@ -213,6 +213,6 @@ void Landscape::InitPrimaryLayers(bool compute) {
           _primaryTexture[z * range + x] = uint8_t(int8_t(layer));
         }
     }
-  LogDebugLine("Init primary texture mapping (%s): %d ms", _worldFileName.Data() ? _worldFileName.Data() : "",
-               int(GetAppTimeMs() - startMs));
+  LogDeveloperLine("Init primary texture mapping (%s): %d ms", _worldFileName.Data() ? _worldFileName.Data() : "",
+                   int(GetAppTimeMs() - startMs));
 }

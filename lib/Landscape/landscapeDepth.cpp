@@ -141,5 +141,5 @@ void Landscape::InitDepthMap(bool clear) {
       _depthMap[i * n + j] = int8_t(Nearest(steps));
     }
   }
-  LogDebugLine("Init water (%s): %d ms", _worldFileName.Data(), int(Platform::TickCount() - startMs));
+  LogDeveloperLine("Init water (%s): %d ms", _worldFileName.Data(), int(Platform::TickCount() - startMs));
 }

@@ -334,7 +334,7 @@ void Landscape::InitGeography() {
   InitEnvironment();
   GeoKeepAlive();
   CreateMountLocations();
-  LogDebugLine("[InitGeography] done");
+  LogDeveloperLine("[InitGeography] done");
 }
 
 void Landscape::InitGeographyReplacement() {
@@ -488,9 +488,9 @@ void Landscape::RebuildLocationDistances() {
     for (const Keyed &k : keyed) points.Add(LocationPoint{k.location->_position.X(), k.location->_position.Z()});
     NearestEarlierDistances(points, distances);
     for (int k = 0; k < n; ++k) {
-      if (k % DistanceProgressStep == 0) LogDebugLine("[m] Distance calcs: %d / %d", k, n);
+      if (k % DistanceProgressStep == 0) LogDeveloperLine("[m] Distance calcs: %d / %d", k, n);
       keyed[size_t(k)].location->_nearestMoreImportant = distances[k];
     }
   }
-  LogDebugLine("[m] RebuildLocationDistances done.");
+  LogDeveloperLine("[m] RebuildLocationDistances done.");
 }

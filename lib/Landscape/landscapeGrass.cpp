@@ -269,6 +269,6 @@ void Landscape::InitGrassMapInBands(int bandPoints) {
   }
   _grass = _grassStored;
   _grassWidth = _grassHeight = range;
-  LogDebugLine("Init grass (%s): %d ms", _worldFileName.Data() ? _worldFileName.Data() : "",
-               int(GetAppTimeMs() - startMs));
+  LogDeveloperLine("Init grass (%s): %d ms", _worldFileName.Data() ? _worldFileName.Data() : "",
+                   int(GetAppTimeMs() - startMs));
 }

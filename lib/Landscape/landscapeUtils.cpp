@@ -44,8 +44,8 @@ int Landscape::GetWantedSegmentCount(bool report, float side) const {
   const int n = 2 * RoundToInt(half) + 1;
   const int count = n * n;
   if (report)
-    LogDebugLine("Wanted %d (%dx%d) segments (side %f, visibility %f)", count, n, n, static_cast<double>(side),
-                 static_cast<double>(visibility));
+    LogDeveloperLine("Wanted %d (%dx%d) segments (side %f, visibility %f)", count, n, n, static_cast<double>(side),
+                     static_cast<double>(visibility));
   return count < MinWantedSegments ? MinWantedSegments : count;
 }
 

@@ -472,7 +472,7 @@ void RoadNet::ConnectExact(const std::vector<RoadList *> &flat) {
         }
       }
     }
-  for (int n = 0; n < 6; ++n) LogDebugLine(RoadNetSource::DirsFormat, n, counts[n]);
+  for (int n = 0; n < 6; ++n) LogDeveloperLine(RoadNetSource::DirsFormat, n, counts[n]);
 }
 
 void RoadNet::ConnectNearest(const std::vector<RoadList *> &flat) {

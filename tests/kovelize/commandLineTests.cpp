@@ -47,8 +47,21 @@ TEST_F(KovelizeRun, CommandLinesThatCannotBeUsedConvertNothing) {
       {{"-targetBonesInterval=129", "src", "dst"}, "Option -targetBonesInterval=129: the number of bones must be 1 to 128"},
       {{"-targetBonesInterval=many", "src", "dst"}, "Option -targetBonesInterval=many: the number of bones must be 1 to 128"},
       {{"nothere", "dst"}, "Source folder nothere not found\nUsage:"},
-      {{"src/a.p3d", "dst"}, "Source folder src/a.p3d not found\nUsage:"},
+      {{"src/a.p3d", "dst"}, "Source src/a.p3d is not a folder\nUsage:"},
       {{"src", "./src/"}, "Source and destination are the same folder: src"},
+      {{"src", "src/out"},
+       "Destination src/out is inside the source folder src: its outputs would be converted again\nUsage:"},
+      {{"src", "./src//deeper/out/"}, "Destination ./src/deeper/out is inside the source folder src"},
+      // Options that name a file or folder that is not there.
+      {{"-exclude=nosuch.txt", "src", "dst"}, "Option -exclude=nosuch.txt: the file nosuch.txt cannot be read: not found\nUsage:"},
+      {{"-exclude=src", "src", "dst"}, "Option -exclude=src: the file src cannot be read: not a regular file\nUsage:"},
+      {{"-exclude=", "src", "dst"}, "Option -exclude= names nothing\nUsage:"},
+      {{"-addon=nosuchaddon", "src", "dst"}, "Option -addon=nosuchaddon: the folder nosuchaddon not found\nUsage:"},
+      {{"-addon=src/a.p3d", "src", "dst"}, "Option -addon=src/a.p3d: src/a.p3d is not a folder\nUsage:"},
+      {{"-binpath=nosuchbin", "src", "dst"}, "Option -binpath=nosuchbin: the folder nosuchbin not found\nUsage:"},
+      {{"src", "dst", "-binpath=nosuchbin"}, "Option -binpath=nosuchbin: the folder nosuchbin not found\nUsage:"},
+      {{"-addon=", "-binpath=x", "src", "dst"},
+       "Option -addon= names nothing\nOption -binpath=x: the folder x not found\nUsage:"},
   };
   for (const Case &c : cases) {
     std::string line;
@@ -60,6 +73,8 @@ TEST_F(KovelizeRun, CommandLinesThatCannotBeUsedConvertNothing) {
     EXPECT_NE(result.err.find("\nkovelize -h explains every option.\n"), std::string::npos) << line << result.err;
     EXPECT_EQ(result.out, "") << line;
     EXPECT_FALSE(std::filesystem::exists(_dir / "dst")) << line;
+    EXPECT_FALSE(std::filesystem::exists(_dir / "src/out")) << line;
+    EXPECT_FALSE(std::filesystem::exists(_dir / "src/deeper")) << line;
   }
   // A usage text after a mistake says where the options are explained.
   auto usage = Host({"-bogus", "src", "dst"});

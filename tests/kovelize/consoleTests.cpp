@@ -250,6 +250,65 @@ TEST_F(KovelizeConsole, WithTheDebuggerOutputOffOnlyTheProgramsOwnLinesAreShown)
 // The engine's lines of the same run are in the debugger output, framed by
 // the world's tags. Empty names of the world's materials and models name no
 // file: nothing is loaded or reported for them.
+// The default console (the debugger output on standard error) carries the
+// engine's lines about the files, not its statistics for its developers nor
+// what a converter does without as a matter of course.
+TEST_F(KovelizeConsole, TheDefaultConsoleCarriesNoDeveloperLines) {
+  WriteHillsTree(_dir);
+  for (const std::vector<std::string> &options :
+       {std::vector<std::string>{"-binpath=."}, std::vector<std::string>{"-binpath=.", "-QL1"}}) {
+    _dir.Write("src/hills.wrp", HillsWorld(options.size() == 2 ? 8 : 32));
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"-always", "src", "dst"});
+    auto result = testsupport::RunProgram(KOVELIZE_PATH, args, _dir.Path().string(),
+                                          {{"CT_REGISTRY", _dir / "registry.txt"}, {"CT_DEBUG_OUTPUT", ""}});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("<world = \"src/hills.wrp\">"), std::string::npos) << result.err;
+#ifdef NDEBUG
+    // A build with assertions shows the developers' lines too.
+    for (const char *line : {"Init grass", "Init primary texture mapping", "Road 0 dirs", "Landscape::LoadData",
+                             "Wanted ", "Land segment size", "RebuildLocationDistances", "[InitGeography] done",
+                             "Cannot register", "No entry '.CfgInGameUI'", "No longer supported", "Init water",
+                             "Water segment size", "Total 0 objects"})
+      EXPECT_EQ(result.err.find(line), std::string::npos) << line << "\n" << result.err;
+#endif
+  }
+}
+
+// A configuration that cannot be read says where and why on the console in
+// every mode of the debugger output: the parser's place and cause are the
+// user's reason, not one of the engine's lines.
+TEST_F(KovelizeConsole, AConfigurationErrorKeepsItsPlaceAndCauseWithTheDebuggerOutputOff) {
+  struct Case {
+    const char *name;
+    const char *file;
+    const char *text;
+    std::vector<std::string> options;
+    std::string line;
+  } cases[] = {
+      {"source tree", "src/sub/config.cpp", "class A {\n  x = 1;\n", {},
+       "Reading of configuration src/sub/config.cpp failed: line 3: src\\sub\\config.cpp/A/: Missing '}'\n"},
+      {"addon", "addon/config.cpp", "class B {\n", {"-addon=addon"},
+       "Reading of configuration addon/config.cpp failed: line 2: addon\\config.cpp/B/: Missing '}'\n"},
+      {"main configuration", "main/bin/config.cpp", "class C {\n", {"-binpath=main"},
+       "Reading of configuration main/bin/config.cpp failed: line 2: main\\bin\\config.cpp/C/: Missing '}'\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char *folder : {"src", "addon", "main"}) fs::remove_all(_dir / folder);
+    _dir.Write("src/notes.txt", "");
+    _dir.Write(c.file, c.text);
+    for (const char *mode : {"off", ""}) {
+      std::vector<std::string> args = c.options;
+      args.insert(args.end(), {"-silent", "src", "dst"});
+      testsupport::Environment env{{"CT_REGISTRY", _dir / "registry.txt"}};
+      if (*mode) env.emplace_back("CT_DEBUG_OUTPUT", mode);
+      auto result = testsupport::RunProgram(KOVELIZE_PATH, args, _dir.Path().string(), env);
+      EXPECT_NE(result.err.find(c.line), std::string::npos) << mode << "\n" << result.err;
+    }
+  }
+}
+
 TEST_F(KovelizeConsole, TheEnginesLinesGoToTheDebuggerOutput) {
   WriteHillsTree(_dir);
   auto result = Run({"-binpath=.", "src", "dst"});
@@ -334,6 +393,39 @@ TEST_F(KovelizeConsole, ARelativeTexturesFolderWorksAndMakesShowTheirOwnNames) {
   for (const auto &entry : fs::recursive_directory_iterator(_dir.Path()))
     if (entry.path().filename().string().find(".make") != std::string::npos) names.push_back(entry.path());
   EXPECT_TRUE(names.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A model whose texture is made from its picture while the model converts
+// (in the background up to -maxProcesses=) loads the made texture, and its
+// dependency file says so: the next run finds it up to date.
+TEST(KovelizeModelTextures, TexturesMadeWhileAModelConvertsLeaveItUpToDate) {
+  for (const char *limit : {"-maxProcesses=1", "-maxProcesses=4"}) {
+    SCOPED_TRACE(limit);
+    testsupport::TempDir dir;
+    const fs::path tool(FAKE_MAKE_PATH);
+    dir.Write("registry.txt", "[HKEY_LOCAL_MACHINE\\Software\\Kelmstor\\Plorvex]\npath=string:" +
+                                  tool.parent_path().string() + "/\nexe=string:" + tool.filename().string() + "\n");
+    for (int i = 0; i < 3; ++i) {
+      p3dwriter::Level level = p3dwriter::Triangle("data\\t" + std::to_string(i) + ".png");
+      level.resolution = 1;
+      dir.Write("src/m" + std::to_string(i) + ".p3d", p3dwriter::WriteFile("MLOD", {level}));
+      dir.Write("data/t" + std::to_string(i) + ".png", "picture");
+    }
+    const testsupport::Environment env{{"CT_REGISTRY", dir / "registry.txt"}, {"FAKE_MAKE_LOG", dir / "make.log"}};
+    auto first = testsupport::RunProgram(KOVELIZE_PATH, {limit, "-textures=T", "src", "dst"}, dir.Path().string(), env);
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(testsupport::CountOccurrences(first.out, "Convert model"), 3u) << first.out;
+    const std::string dependencies = testsupport::TempDir::Read(dir / "dst/m0.p3d.dep");
+    EXPECT_NE(dependencies.find("+data\\t0.paa\n"), std::string::npos) << dependencies;
+    EXPECT_EQ(dependencies.find("-data\\t0.paa"), std::string::npos) << dependencies;
+    auto second = testsupport::RunProgram(KOVELIZE_PATH, {limit, "-textures=T", "src", "dst"}, dir.Path().string(), env);
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_NE(second.out.find("0 converted, 3 up to date, 0 failed\n"), std::string::npos) << second.out;
+  }
 }
 
 } // namespace

@@ -290,7 +290,9 @@ TEST(KovelizeDamagedSources, UnreadableTreeConfigurationsFailTheRun) {
       {"config.bin", Kind::Bytes, binary.substr(0, 9), "bad format"},
       {"config.bin", Kind::Bytes, binary.substr(0, binary.size() / 2), "bad format"},
       {"config.bin", Kind::Bytes, binary.substr(0, binary.size() - 1), "bad format"},
-      {"config.cpp", Kind::Bytes, "class CfgModels { class box {", "bad format"},
+      // The parser's place and cause stand for "bad format".
+      {"config.cpp", Kind::Bytes, "class CfgModels { class box {",
+       "line 1: src\\sub\\config.cpp/CfgModels/box/: Missing '}'"},
       {"config.cpp", Kind::Fifo, "", "not a regular file"},
       {"config.bin", Kind::Fifo, "", "not a regular file"},
       {"config.cpp", Kind::Folder, "", "not a regular file"},

@@ -4,10 +4,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Es/Platform/registry.hpp"
 #include "tests/support/runProgram.hpp"
@@ -105,15 +111,19 @@ TEST_F(KovelizeMake, TheInstallersFolderTextWithABackslashFindsTheTool) {
   EXPECT_EQ(testsupport::TempDir::Read(_dir / "T/data/tex.paa"), "made from data\\tex.paa\n");
 }
 
+// The makes of a textures list run up to the limit at once (a model's own
+// load waits for the textures it uses; the copies are left out here by the
+// exclude list).
 TEST_F(KovelizeMake, MakesRunUpToTheLimitWithTheToolsArguments) {
   RegisterTool(FAKE_MAKE_PATH);
-  std::string model;
+  std::string list;
   for (int i = 0; i < 6; ++i) {
     _dir.Write("data/t" + std::to_string(i) + ".tga", "picture");
-    model += "texture data\\t" + std::to_string(i) + ".tga\n";
+    list += "data\\t" + std::to_string(i) + ".tga\n";
   }
-  _dir.Write("src/a.p3d", model);
-  auto result = Host({"-maxProcesses=2", "src", "dst"});
+  _dir.Write("src/textures.lst", list);
+  _dir.Write("noCopies.txt", "data*\n");
+  auto result = Host({"-maxProcesses=2", "-textures=T", "-exclude=noCopies.txt", "src", "dst"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
 
   std::vector<std::string> lines = LogLines();
@@ -152,9 +162,9 @@ TEST_F(KovelizeMake, MakesRunUpToTheLimitWithTheToolsArguments) {
   // Made textures are current: a second run starts no make; with -always
   // each is made once more.
   fs::remove(_dir / "make.log");
-  Host({"src", "dst"});
+  Host({"-textures=T", "-exclude=noCopies.txt", "src", "dst"});
   EXPECT_TRUE(LogLines().empty());
-  Host({"-always", "src", "dst"});
+  Host({"-always", "-textures=T", "-exclude=noCopies.txt", "src", "dst"});
   EXPECT_EQ(LogLines().size(), 12u);
 }
 
@@ -209,6 +219,9 @@ TEST_F(KovelizeMake, TexturesListQueuesItsTextures) {
             std::string::npos)
       << result.out;
   EXPECT_EQ(testsupport::CountOccurrences(result.out, "Found"), 1u);
+  // The closing count gives the textures one by one: the picture made into
+  // its texture, and both textures copied.
+  EXPECT_NE(result.out.find("3 converted, 0 up to date, 0 failed\n"), std::string::npos) << result.out;
   EXPECT_TRUE(fs::exists(_dir / "data/pic.paa"));
   EXPECT_TRUE(fs::exists(_dir / "T/data/extra.paa"));
   EXPECT_TRUE(fs::exists(_dir / "T/data/pic.paa"));
@@ -244,6 +257,43 @@ TEST_F(KovelizeMake, EachFailedTextureCopyHasItsLine) {
   }
 }
 
+// What a texture copy says when it cannot be made: the registry store and
+// the lines it lacks once, the make tool's path and why it cannot run, and
+// the file that uses a texture that is nowhere.
+TEST_F(KovelizeMake, TextureFailuresSayWhyOnceAndNameWhatUsesThem) {
+  _dir.Write("src/textures.lst", "data\\a.paa\ndata\\b.paa\n");
+  for (const char *name : {"data/a.paa", "data/b.paa"}) _dir.Write(name, "x");
+  auto unregistered = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(unregistered.exitCode, 1);
+  EXPECT_EQ(testsupport::CountOccurrences(unregistered.err, "Cannot read registry "), 1u) << unregistered.err;
+  EXPECT_NE(unregistered.err.find("The registry store " + (_dir / "registry.txt") +
+                                  " (named by CT_REGISTRY) does not exist; it needs these lines:\n"
+                                  "[HKEY_LOCAL_MACHINE\\Software\\Kelmstor\\Plorvex]\npath=string:"),
+            std::string::npos)
+      << unregistered.err;
+  EXPECT_EQ(testsupport::CountOccurrences(unregistered.err, "HKEY_LOCAL_MACHINE"), 2u) << unregistered.err;
+
+  ASSERT_EQ(Platform::RegistryWriteString("HKEY_LOCAL_MACHINE\\Software\\Kelmstor\\Plorvex", "path",
+                                          _dir.Path().string() + "/nowhere/"),
+            Platform::RegistryStatus::Ok);
+  ASSERT_EQ(Platform::RegistryWriteString("HKEY_LOCAL_MACHINE\\Software\\Kelmstor\\Plorvex", "exe", "maketool"),
+            Platform::RegistryStatus::Ok);
+  auto wrongPath = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(wrongPath.exitCode, 1);
+  EXPECT_NE(wrongPath.err.find("failed: the make tool " + _dir.Path().string() + "/nowhere/maketool cannot be run: "
+                               "not found\n"),
+            std::string::npos)
+      << wrongPath.err;
+
+  RegisterTool(FAKE_MAKE_PATH);
+  _dir.Write("src/models/m.p3d", "texture data\\ghost_co.paa\n");
+  auto ghost = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(ghost.exitCode, 1);
+  EXPECT_NE(ghost.err.find("Texture data\\ghost_co.paa used by src/models/m.p3d not found\n"), std::string::npos)
+      << ghost.err;
+  EXPECT_EQ(LogLines().size(), 4u) << "the two listed textures are copied, the missing one is not tried";
+}
+
 // A textures list is read on every run, but makes and copies only what is
 // out of date and leaves its dependency file alone when nothing changed;
 // -always makes and copies everything it lists again. A listed name that is
@@ -256,7 +306,9 @@ TEST_F(KovelizeMake, TexturesListMakesOnlyWhatIsOutOfDateUnlessAlways) {
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.err.find("Texture data\\nothere.png listed in src/textures.lst not found\n"), std::string::npos)
       << missing.err;
-  EXPECT_NE(missing.out.find("0 converted, 0 up to date, 1 failed\n"), std::string::npos) << missing.out;
+  // The picture made into its texture and that texture copied; the missing
+  // one failed.
+  EXPECT_NE(missing.out.find("2 converted, 0 up to date, 1 failed\n"), std::string::npos) << missing.out;
   const std::string dependencies = testsupport::TempDir::Read(_dir / "dst/textures.lst.dep");
   EXPECT_NE(dependencies.find("-data\\nothere.png\n"), std::string::npos) << dependencies;
   EXPECT_EQ(dependencies.find("nothere.paa"), std::string::npos) << dependencies;
@@ -285,6 +337,83 @@ TEST_F(KovelizeMake, TexturesListMakesOnlyWhatIsOutOfDateUnlessAlways) {
       << log;
 }
 
+// Textures a list makes are made before any model that uses them is
+// converted, so the models' dependency files are true of the tree as the run
+// leaves it: the next run over the unchanged tree converts nothing, also
+// after a picture changed.
+TEST_F(KovelizeMake, ASecondRunAfterATexturesListMadeTexturesConvertsNothing) {
+  RegisterTool(FAKE_MAKE_PATH);
+  _dir.Write("src/textures.lst", "data\\wood_co.png\n");
+  _dir.Write("data/wood_co.png", "picture");
+  for (const char *model : {"src/a models/one.p3d", "src/b/two.p3d", "src/three.p3d"})
+    _dir.Write(model, "open data\\wood_co.paa\ntexture data\\wood_co.paa\n");
+  auto first = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(testsupport::CountOccurrences(first.out, "Convert model"), 3u) << first.out;
+  const std::string dependencies = testsupport::TempDir::Read(_dir / "dst/b/two.p3d.dep");
+  EXPECT_EQ(dependencies.find("-data\\wood_co.paa"), std::string::npos) << dependencies;
+  // A temporary that a killed run left beside an output goes, although the
+  // output itself is up to date. No process has this id: it is above the
+  // largest the host gives.
+  _dir.Write("dst/b/two.p3d.~tmp4999999-0", "left behind");
+  auto second = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(testsupport::CountOccurrences(second.out, "Convert "), 0u) << second.out;
+  EXPECT_FALSE(fs::exists(_dir / "dst/b/two.p3d.~tmp4999999-0"));
+
+  // The picture is newer than its texture and older than the outputs: the
+  // texture is made again, and the models that use it are converted in the
+  // same run, not one run later.
+  Touch("data/wood_co.paa", -100);
+  Touch("data/wood_co.png", -60);
+  for (const char *output : {"dst/a models/one.p3d", "dst/b/two.p3d", "dst/three.p3d"}) Touch(output, -50);
+  auto changed = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(changed.exitCode, 0) << changed.err;
+  EXPECT_EQ(testsupport::CountOccurrences(changed.out, "Convert model"), 3u) << changed.out;
+  auto idle = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(testsupport::CountOccurrences(idle.out, "Convert "), 0u) << idle.out;
+}
+
+// Ctrl-C (or a kill) while an output is being written leaves no temporary
+// beside it, and the converter ends as the signal ends a program.
+TEST_F(KovelizeMake, AnInterruptInTheMiddleOfAWriteLeavesNoTemporary) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    fs::remove_all(_dir / "dst");
+    _dir.Write("src/a.p3d", "hold\n");
+    const std::string folder = _dir.Path().string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::chdir(folder.c_str()) != 0) ::_exit(120);
+      // Standard output and error are not looked at here.
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::signal(signal, SIG_DFL);
+      ::execl(KOVELIZE_HOST_PATH, KOVELIZE_HOST_PATH, "src", "dst", static_cast<char *>(nullptr));
+      ::_exit(121);
+    }
+    auto temporaries = [this] {
+      size_t n = 0;
+      if (fs::exists(_dir / "dst"))
+        for (const auto &entry : fs::directory_iterator(_dir / "dst"))
+          n += entry.path().filename().string().find(".~tmp") != std::string::npos;
+      return n;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (temporaries() == 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(temporaries(), 1u) << "the write has begun";
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(temporaries(), 0u);
+    EXPECT_FALSE(fs::exists(_dir / "dst/a.p3d"));
+  }
+}
+
 TEST(MakeTool, CopiesAndRefusesPicturesWithoutTheConverter) {
   testsupport::TempDir dir;
   dir.Write("data/a.paa", "texture bytes");
@@ -297,6 +426,11 @@ TEST(MakeTool, CopiesAndRefusesPicturesWithoutTheConverter) {
   auto missing = testsupport::RunProgram(MAKETOOL_PATH, {"-C", folder, "data\\none.paa", "T\\none.paa"}, "/");
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_FALSE(fs::exists(dir / "T/none.paa"));
+  // A copy that cannot be written says why.
+  auto blocked = testsupport::RunProgram(MAKETOOL_PATH, {"-C", folder, "data\\a.paa", "data\\p.tga\\a.paa"}, "/");
+  EXPECT_EQ(blocked.exitCode, 1);
+  EXPECT_NE(blocked.err.find("maketool: cannot copy data\\a.paa to data\\p.tga\\a.paa: "), std::string::npos)
+      << blocked.err;
 
   // Whether the texture converter is built or not, a picture that is no
   // valid picture never leaves a texture behind.
@@ -359,5 +493,5 @@ TEST_F(KovelizeMake, FixedTreeConvertsToTheRecordedOutputs) {
   for (const auto *run : {&first, &second})
     for (unsigned char c : run->out) console = (console ^ c) * 1099511628211ull;
   EXPECT_EQ(outputs, 0x44711c7956213bcfull) << std::hex << outputs << "\n" << first.out;
-  EXPECT_EQ(console, 0x669cb6b6d9422376ull) << std::hex << console << "\n" << first.out << second.out;
+  EXPECT_EQ(console, 0x63f70bf518baa7daull) << std::hex << console << "\n" << first.out << second.out;
 }

@@ -54,7 +54,7 @@ TEST(OstmirelProgram, NoArgumentsPrintsUsageAsAnError) {
   TempDir dir;
   RunResult r = Ostmirel(dir, {});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, Usage);
+  EXPECT_EQ(r.err, std::string("No source given\n") + Usage);
   EXPECT_EQ(r.out, "");
 }
 
@@ -184,6 +184,31 @@ TEST(OstmirelProgram, FailedWriteIsReportedAndCounts) {
   }
   EXPECT_EQ(Read(dir, "a.cpp"), Source);
   EXPECT_EQ(FileCount(dir), 3u) << "no temporary file is left";
+}
+
+// A folder is no target, and a name that ends in '/' names a folder whether
+// it is there or not: nothing is written under the name without it.
+TEST(OstmirelProgram, AFolderAsTheDestinationIsRefused) {
+  TempDir dir;
+  dir.Write("a.cpp", Source);
+  std::filesystem::create_directory(dir / "adir");
+  struct Case {
+    const char *destination, *reason;
+  } cases[] = {
+      {"adir", "it is a folder"},
+      {"adir/", "it is a folder"},
+      {"somedir/", "a name ending in '/' names a folder, not a file"},
+  };
+  for (const Case &c : cases) {
+    for (const char *form : {"-txt", "-bin", "-xml"}) {
+      RunResult r = Ostmirel(dir, {form, "-dst", c.destination, "a.cpp"});
+      EXPECT_EQ(r.exitCode, 1) << c.destination;
+      EXPECT_EQ(r.err, std::string("Error writing file '") + c.destination + "': " + c.reason + "\n");
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "somedir"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "adir"));
+  EXPECT_EQ(FileCount(dir), 1u) << "the source only";
 }
 
 TEST(OstmirelProgram, BrokenTextSourceIsNotWrittenOver) {

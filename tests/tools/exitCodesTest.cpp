@@ -74,14 +74,16 @@ const Row Rows[] = {
      "Source folder nosuch not found", [](const TempDir &dir, const auto &) {
        EXPECT_FALSE(fs::exists(dir / "work/out"));
      }},
+    // An option that names nothing, or what is not there, converts nothing.
     {"kovelize: -binpath= naming nothing", KOVELIZE_PATH, {"-binpath=", "src", "dst"},
-     [](const TempDir &dir) { fs::create_directories(dir / "work/src"); }, 0, "Option -binpath= names nothing",
+     [](const TempDir &dir) { fs::create_directories(dir / "work/src"); }, 1, "Option -binpath= names nothing\n",
      nullptr},
     {"kovelize: -addon= naming nothing", KOVELIZE_PATH, {"-addon=", "src", "dst"},
-     [](const TempDir &dir) { fs::create_directories(dir / "work/src"); }, 0, "Option -addon= names nothing", nullptr},
+     [](const TempDir &dir) { fs::create_directories(dir / "work/src"); }, 1, "Option -addon= names nothing\n",
+     nullptr},
     {"kovelize: -exclude= naming a missing file", KOVELIZE_PATH, {"-exclude=nosuch.txt", "src", "dst"},
-     [](const TempDir &dir) { fs::create_directories(dir / "work/src"); }, 0,
-     "Option -exclude=nosuch.txt names nothing", nullptr},
+     [](const TempDir &dir) { fs::create_directories(dir / "work/src"); }, 1,
+     "Option -exclude=nosuch.txt: the file nosuch.txt cannot be read: not found\n", nullptr},
     {"kovelize: -maxProcesses= not a number", KOVELIZE_PATH, {"-maxProcesses=abc", "src", "dst"},
      [](const TempDir &dir) { fs::create_directories(dir / "work/src"); }, 0,
      "Option -maxProcesses=abc is not a number", nullptr},

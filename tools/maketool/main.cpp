@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "Es/Platform/files.hpp"
+#include "Es/Platform/liveTemporaries.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Platform/console.hpp"
+#include "Es/Platform/errors.hpp"
 #include "Es/Platform/process.hpp"
 #include "Es/Strings/crt.hpp"
 #include "Es/Strings/nameParts.hpp"
@@ -28,6 +30,19 @@ const char *const UsageText =
     "  the whole file was made. Exit code 0 on success, 1 on failure.\n"
     "  -h, --help  prints this text\n";
 
+// Why the last file operation failed, in the words the converter uses.
+std::string LastReason() {
+  const uint32_t code = Platform::GetLastError();
+  switch (code) {
+  case Platform::ErrorFileNotFound:
+  case Platform::ErrorPathNotFound: return "not found";
+  case Platform::ErrorAccessDenied: return "permission denied";
+  case Platform::ErrorDiskFull:
+  case Platform::ErrorHandleDiskFull: return "disk full";
+  default: return Platform::ErrorText(code);
+  }
+}
+
 int Usage() {
   fputs(UsageText, stderr);
   return 1;
@@ -38,6 +53,8 @@ int Usage() {
 int main(int argc, char **argv) {
   Platform::SetCommandLine(argc, argv);
   Platform::CheckStandardOutputAtExit();
+  // Ctrl-C or a kill leaves no half-written temporary beside the destination.
+  Platform::RemoveTemporariesOnInterrupt();
   if (argc == 2 && Platform::IsHelpArgument(argv[1])) {
     fputs(UsageText, stdout);
     return 0;
@@ -70,7 +87,8 @@ int main(int argc, char **argv) {
                  stricmp(FileExtension(destination.c_str()), ".paa") == 0;
   if (!convert) {
     if (!Platform::CopyFile(source, destination, false)) {
-      fprintf(stderr, "maketool: cannot copy %s to %s\n", source.c_str(), destination.c_str());
+      fprintf(stderr, "maketool: cannot copy %s to %s: %s\n", source.c_str(), destination.c_str(),
+              LastReason().c_str());
       return 1;
     }
     return 0;

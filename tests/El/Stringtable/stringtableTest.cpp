@@ -248,6 +248,19 @@ TEST_F(StringtableTest, RegisteredStringIds) {
   EXPECT_EQ(lines.lines, std::vector<std::string>{"report: Cannot register 1699 strings - global stringtable not found"});
   EXPECT_EQ(IDS_SUNDAY, -1);
   EXPECT_STREQ(LocalizeString(IDS_SUNDAY), "!!! UNREGISTERED STRING");
+
+  // A program that runs without the table as a matter of course keeps the
+  // count for the developers.
+  lines.lines.clear();
+  SetGlobalStringTableOptional(true);
+  {
+    testsupport::DebugCapture developer;
+    RegisterStringIds();
+    EXPECT_TRUE(developer.Has("Cannot register 1699 strings - global stringtable not found\n"));
+  }
+  SetGlobalStringTableOptional(false);
+  EXPECT_TRUE(lines.lines.empty()) << lines.lines.front();
+  EXPECT_EQ(IDS_SUNDAY, -1);
 }
 
 TEST_F(StringtableTest, FilesGoThroughThePreprocessor) {

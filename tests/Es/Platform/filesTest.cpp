@@ -1,11 +1,14 @@
 #include "Es/Platform/clocks.hpp"
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
+#include "Es/Platform/liveTemporaries.hpp"
 #include "Es/Platform/paths.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -14,6 +17,7 @@
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/tempDir.hpp"
@@ -497,6 +501,85 @@ TEST(Files, AtomicWriterReplacesTargetOnlyOnCommit) {
   EXPECT_EQ(entries.size(), 1u);
   EXPECT_FALSE(WriteFileAtomic(dir.Path().string() + "/missing/x.bin", "x", 1));
   EXPECT_EQ(GetLastError(), ErrorPathNotFound);
+}
+
+// Every name the file system takes can be a target: the temporary beside it
+// keeps within the name limit however long the target's name is.
+TEST(Files, AtomicWriterWritesTargetsNamedUpToTheNameLimit) {
+  testsupport::TempDir dir;
+  for (size_t length : {5u, 200u, 240u, 244u, 250u, 255u}) {
+    const std::string name = std::string(length - 4, 'n') + ".paa";
+    const std::string target = dir.Path().string() + "/" + name;
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(target)) << length << " " << ErrorText(GetLastError());
+    EXPECT_LE(fs::path(writer.TemporaryPath()).filename().string().size(), 255u);
+    ASSERT_TRUE(writer.Write("data", 4));
+    ASSERT_TRUE(writer.Commit()) << length;
+    EXPECT_EQ(testsupport::TempDir::Read(target), "data") << length;
+  }
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(ListFolder(dir.Path().string(), "*", entries));
+  EXPECT_EQ(entries.size(), 6u); // the targets, no temporary
+}
+
+// Temporaries whose process has gone are removed from a folder before the
+// first write into it, and on request, whichever target they were for; a
+// live process's temporary and names of other patterns stay.
+TEST(Files, StaleTemporariesOfEndedProcessesAreRemoved) {
+  testsupport::TempDir dir;
+  const std::string live = "b.paa.~tmp" + std::to_string(::getppid()) + "-0";
+  // No process has this id: it is above the largest the host gives.
+  for (const char *name : {"sub/a.p3d.~tmp4999999-0", "sub/other.~tmp4999999-12"}) dir.Write(name, "left");
+  for (const std::string &name : {"sub/" + live, std::string("sub/keep.~tmp4999999-x"), std::string("sub/keep.~tmp")})
+    dir.Write(name, "kept");
+  RemoveStaleTemporariesIn(dir.Path().string() + "/sub");
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(ListFolder(dir.Path().string() + "/sub", "*", entries));
+  std::vector<std::string> expected{live, "keep.~tmp", "keep.~tmp4999999-x"};
+  std::sort(expected.begin(), expected.end(), [](const std::string &a, const std::string &b) {
+    return CompareNoCase(a, b) < 0;
+  });
+  EXPECT_EQ(Names(entries), expected);
+
+  dir.Write("other/c.bin.~tmp4999999-3", "left");
+  ASSERT_TRUE(WriteFileAtomic(dir.Path().string() + "/other/d.bin", "x", 1));
+  EXPECT_FALSE(fs::exists(dir / "other/c.bin.~tmp4999999-3"));
+}
+
+// An interrupt in the middle of a write removes its temporary and ends the
+// process as the signal would; a program that handles the signal itself
+// keeps its handler.
+TEST(Files, AnInterruptRemovesTheTemporaryOfAWriteInProgress) {
+  testsupport::TempDir dir;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const std::string target = dir.Path().string() + "/out" + std::to_string(signal) + ".paa";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      RemoveTemporariesOnInterrupt();
+      AtomicFileWriter writer;
+      if (!writer.Open(target) || !writer.Write("part", 4)) ::_exit(3);
+      ::raise(signal);
+      ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " " << status;
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(ListFolder(dir.Path().string(), "*", entries));
+    EXPECT_TRUE(entries.empty()) << signal << " " << (entries.empty() ? "" : entries[0].name);
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGINT, SIG_IGN);
+    RemoveTemporariesOnInterrupt();
+    ::raise(SIGINT);
+    ::_exit(5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << status;
 }
 
 // A target that is no regular file is written in place: a rename over it

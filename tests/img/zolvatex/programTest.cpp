@@ -48,6 +48,7 @@ public:
   const std::string &HintsPath() const { return _hints; }
   const testsupport::TempDir &Dir() const { return _dir; }
   RunResult Run(const std::vector<std::string> &args) const { return ::Run(args, Work(), _registry); }
+  const std::string &Registry() const { return _registry; }
   RunResult RunWithRegistry(const std::vector<std::string> &args, const std::string &registry) const {
     return ::Run(args, Work(), _dir.Write("registry.txt", registry));
   }
@@ -91,13 +92,24 @@ constexpr const char *UsageHead = "Usage:\tzolvatex [options] <source> [<destina
 // is converted.
 TEST(ZolvatexProgram, UsageForBadCommandLines) {
   Workspace ws;
+  // Each says why first, then the arguments and the usage.
   struct Case {
     std::vector<std::string> args;
-  } cases[] = {{{}}, {{"-size=4"}}, {{"-x", "a.tga"}}, {{"a.tga", "b.paa", "c.paa"}}, {{"/size=4", "-sizes"}}};
+    std::string reason;
+  } cases[] = {
+      {{}, "No source given\n"},
+      {{"-size=4"}, "No source given\n"},
+      {{"-x", "a.tga"}, "Unknown option -x\n"},
+      {{"--size=4", "a.tga"}, "Unknown option --size=4\n"},
+      {{"-size", "a.tga"}, "Option -size needs a value: -size=<n>\n"},
+      {{"a.tga", "b.paa", "c.paa"}, "Too many arguments: c.paa (a source and a destination at most)\n"},
+      {{"/size=4", "-sizes"}, "Unknown option -sizes\n"},
+      {{"a.tga", "./A.tga"}, "The destination ./A.tga is the source: name another file\n"},
+  };
   WritePicture(ws.At("a.tga"), 8, 8);
   for (const Case &c : cases) {
     RunResult r = ws.Run(c.args);
-    std::string expected = "Arguments used:\n";
+    std::string expected = c.reason + "Arguments used:\n";
     for (const std::string &a : c.args) expected += "'" + a + "'\n";
     expected += UsageHead;
     EXPECT_EQ(r.exitCode, 1);
@@ -206,6 +218,7 @@ TEST(ZolvatexProgram, PictureErrorsEndTheRunWithOne) {
   WritePicture(ws.At("tiny.tga"), 2, 4);
   WritePicture(ws.At("a.paa"), 8, 8);
   WritePicture(ws.At("a.tga"), 8, 8);
+  fs::create_directory(ws.At("folder.tga"));
   struct Case {
     std::string source, destination, error;
   };
@@ -213,7 +226,8 @@ TEST(ZolvatexProgram, PictureErrorsEndTheRunWithOne) {
       {"odd.tga", "odd.paa", "Img is not of power of 2 size"},
       // Block formats need a whole 4 x 4 block.
       {"tiny.tga", "tiny_nohq.paa", "Img saving failed (the picture is 2 x 4, a DXT texture needs sides of 4 or more)"},
-      {"nothing.tga", "b.paa", "Loading of img failed: cannot open nothing.tga"},
+      {"nothing.tga", "b.paa", "Loading of img failed: cannot open nothing.tga (The system cannot find the file specified.)"},
+      {"folder.tga", "b.paa", "Loading of img failed: cannot open folder.tga (Access is denied.)"},
       // The reason is the system's text of the error.
       {"a.paa", "missing/b.paa",
        "Img saving failed (Cannot open for writing (The system cannot find the path specified.))"},
@@ -233,6 +247,14 @@ TEST(ZolvatexProgram, PictureErrorsEndTheRunWithOne) {
   if (fs::exists("/dev/full")) {
     EXPECT_FALSE(fs::is_regular_file("/dev/full")) << "the device stays a device";
   }
+  // With the debugger output on the console, the reason is still said once
+  // (a build with assertions adds the developers' lines).
+  RunResult console = testsupport::RunProgram(ZOLVATEX_PATH, {"a.paa", "missing/b.paa"}, ws.Work(),
+                                              {{"CT_REGISTRY", ws.Registry()}, {"CT_DEBUG_OUTPUT", ""}});
+  EXPECT_EQ(console.exitCode, 1);
+#ifdef NDEBUG
+  EXPECT_EQ(testsupport::CountOccurrences(console.err, "Cannot open for writing"), 1u) << console.err;
+#endif
 }
 
 // A target that is a link is written through: the link stays and the file

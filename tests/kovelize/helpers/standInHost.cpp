@@ -3,15 +3,20 @@
 //   fail            the load fails
 //   open <name>     the load opens <name> through the file functions
 //   texture <name>  the load uses the texture <name> (made from its picture)
+//   hold            the save writes a part of the output and then waits to
+//                   be ended by a signal
 // The "binary model" written is one line naming the source.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "El/QStream/fileFunctions.hpp"
 #include "Es/Framework/appInfo.hpp"
 #include "Es/Framework/vrnFrame.hpp"
 #include "Es/Platform/files.hpp"
+#include "Es/Platform/liveTemporaries.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Platform/process.hpp"
 #include "kovelize/converter.hpp"
@@ -36,6 +41,7 @@ public:
       std::string text(line);
       while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
       if (text == "fail") ok = false;
+      else if (text == "hold") _hold = true;
       else if (text.rfind("open ", 0) == 0) OpenThrough(text.c_str() + 5);
       else if (text.rfind("texture ", 0) == 0) {
         RString name = MakeTextureFromSource(text.c_str() + 8);
@@ -48,11 +54,17 @@ public:
   }
   bool SaveModel(const char *destination) override {
     std::string text = "binary model of " + _source + "\n";
+    if (_hold) {
+      Platform::AtomicFileWriter out;
+      if (!out.Open(destination) || !out.Write(text.data(), text.size() / 2)) return false;
+      for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     return Platform::WriteFileAtomic(destination, text.data(), text.size());
   }
 
 private:
   std::string _source;
+  bool _hold = false;
 };
 
 StandInContent GStandIn;
@@ -65,5 +77,6 @@ int main(int argc, char **argv) {
   ConverterFrame()->SetCommandLine(argc, argv);
   Platform::SetCommandLine(argc, argv);
   SetConverterContent(&GStandIn);
+  Platform::RemoveTemporariesOnInterrupt();
   return RunConverter(argc, argv);
 }

@@ -22,6 +22,7 @@
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Clutter/clutterFixtures.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
+#include "tests/support/debugCapture.hpp"
 
 namespace {
 
@@ -138,6 +139,8 @@ TEST_F(ClutterMapsTest, PrimaryLayersFollowTheMaskOverEveryCell) {
   // once over the 128 m. The mask's left half is red (layer 1), its right
   // half blue (layer 3).
   ASSERT_TRUE(land().SetDimensions(2, 2, 8, 8, 64));
+  // Its time is a developer line: the debugger output, past the frame.
+  testsupport::DebugCapture debug;
   TexMaterial *field = Field(4);
   std::vector<uint32_t> pixels(64);
   for (int y = 0; y < 8; ++y)
@@ -152,7 +155,7 @@ TEST_F(ClutterMapsTest, PrimaryLayersFollowTheMaskOverEveryCell) {
       EXPECT_EQ(int8_t(map[z * 8 + x]), x < 4 ? 1 : 3) << x << "," << z;
       EXPECT_EQ(land().GetPrimaryLayer(x, z), x < 4 ? 1 : 3);
     }
-  EXPECT_TRUE(lines.Has("log: Init primary texture mapping (worlds\\plain): "));
+  EXPECT_TRUE(debug.Has("Init primary texture mapping (worlds\\plain): "));
   EXPECT_EQ(land().PrimaryTexture(6, 2), GlobLoadTexture(LayerTextureName(3).c_str()).GetRef());
 
   land().InitPrimaryLayers(false);

@@ -18,6 +18,8 @@
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
+#include "tests/support/debugCapture.hpp"
+#include "tests/support/runProgram.hpp"
 
 namespace {
 
@@ -64,13 +66,14 @@ protected:
     land().SetTexture(index, dataName.c_str(), 1);
     return index;
   }
-  int CountLines(const std::string &text) const {
-    int n = 0;
-    for (const std::string &line : lines.lines) n += line.find(text) != std::string::npos;
-    return n;
+  // Lines of the debugger output; the engine's statistics (segment sizes,
+  // segments wanted) are developer lines, past the frame.
+  int CountDeveloperLines(const std::string &text) const {
+    return static_cast<int>(testsupport::CountOccurrences(debug.Text(), text));
   }
 
   banktest::FrameLines lines;
+  testsupport::DebugCapture debug;
   landtest::LandscapeScope<> scope;
 
 private:
@@ -101,6 +104,7 @@ TEST_F(LandCacheTest, SegmentSizesFollowViewDistanceSubdivisionAndSatelliteTiles
   };
   for (const Case &test : cases) {
     lines.lines.clear();
+    debug.Clear();
     GViewDistance = test.view;
     SizeLandscape(32, test.terrainRange, test.grid, test.runs);
     cache().ComputeSegmentSize(land());
@@ -111,11 +115,11 @@ TEST_F(LandCacheTest, SegmentSizesFollowViewDistanceSubdivisionAndSatelliteTiles
     int offset = -1;
     EXPECT_EQ(cache().GetSatelliteGrid(offset), test.sat) << test.name;
     EXPECT_EQ(cache().IsSegmentInSatTile(), test.sat % test.size == 0) << test.name;
-    const std::string sizeLine = "log: Land segment size " + std::to_string(test.size) + " <- " + test.wanted +
+    const std::string sizeLine = "Land segment size " + std::to_string(test.size) + " <- " + test.wanted +
                                  ", max. " + std::to_string(test.max) + ", sat " + std::to_string(test.sat) +
-                                 ", lods " + std::to_string(test.lods);
-    EXPECT_EQ(lines.Count(sizeLine), 1) << test.name;
-    EXPECT_EQ(lines.Count("log: Water segment size " + std::to_string(test.water)), 1) << test.name;
+                                 ", lods " + std::to_string(test.lods) + "\n";
+    EXPECT_EQ(CountDeveloperLines(sizeLine), 1) << test.name;
+    EXPECT_EQ(CountDeveloperLines("Water segment size " + std::to_string(test.water) + "\n"), 1) << test.name;
   }
 }
 
@@ -148,13 +152,14 @@ TEST_F(LandCacheTest, ANewWaterSizeDropsTheWaterSegmentsButNotTheLandSegments) {
 
 TEST_F(LandCacheTest, TheLandLimitIsLoggedAndTheWaterLimitIsNot) {
   lines.lines.clear();
+  debug.Clear();
   GViewDistance = 0;
   cache().ComputeSegmentSize(land());
   cache().ComputeLimits(land());
   EXPECT_EQ(cache().GetMaxLandSegments(), 50);
   EXPECT_EQ(cache().GetMaxWaterSegments(), 50);
-  EXPECT_EQ(lines.Count("log: Wanted 1 (1x1) segments (side 600.000000, visibility 0.000000)"), 1);
-  EXPECT_EQ(CountLines("Wanted "), 1);
+  EXPECT_EQ(CountDeveloperLines("Wanted 1 (1x1) segments (side 600.000000, visibility 0.000000)\n"), 1);
+  EXPECT_EQ(CountDeveloperLines("Wanted "), 1);
 
   GViewDistance = 3600;
   cache().ComputeSegmentSize(land());
@@ -215,7 +220,7 @@ TEST_F(LandCacheTest, ResetCachesSizesTheCacheAndFillsTheBaseMaterial) {
   SizeLandscape(32, 128, 50, {});
   land().ResetCaches(false);
   EXPECT_EQ(cache().GetWaterSegmentSize(), 8);
-  EXPECT_TRUE(lines.Has("log: Land segment size 12 <- 30.0"));
+  EXPECT_EQ(CountDeveloperLines("Land segment size 12 <- 30.0"), 1);
 }
 
 // ---- memory given back on demand ----

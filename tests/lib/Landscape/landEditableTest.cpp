@@ -24,6 +24,7 @@
 #include "tests/lib/Landscape/editableWorldWriter.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Landscape/objectListFixtures.hpp"
+#include "tests/support/debugCapture.hpp"
 
 namespace {
 
@@ -96,6 +97,8 @@ protected:
   }
 
   banktest::FrameLines lines;
+  // The count of objects read is a developer line, past the frame.
+  testsupport::DebugCapture debug;
   landtest::LandscapeScope<> scope;
 };
 
@@ -246,7 +249,7 @@ TEST_F(LandEditableTest, Version2PlacesByPositionAndCountsIds) {
   EXPECT_EQ(ModelName(turned), "data\\bush.p3d");
   EXPECT_EQ(turned->GetId(), 0);
   EXPECT_EQ(objects[0]->GetId(), 1);
-  EXPECT_TRUE(lines.Has("Total 2 objects, max. id 1")) << AllLines();
+  EXPECT_TRUE(debug.Has("Total 2 objects, max. id 1\n")) << debug.Text();
   EXPECT_EQ(land().GetLastObjectId().Encode(), 1);
 }
 
@@ -260,6 +263,7 @@ TEST_F(LandEditableTest, RecordsOfVersions3To8CarryTheirTransformAndId) {
     turned.SetDirectionAside(Vector3P(0, 0, -1));
     w.records = {{turned, 41, "data\\house.p3d"}, {editworld::At(10, 0, 10), 40, "data\\rock.p3d"}};
     lines.lines.clear();
+    debug.Clear();
     ASSERT_EQ(Load(w.Bytes()), 0) << AllLines();
     std::vector<Object *> objects = Objects();
     ASSERT_EQ(objects.size(), 2u);
@@ -272,7 +276,8 @@ TEST_F(LandEditableTest, RecordsOfVersions3To8CarryTheirTransformAndId) {
     // Version 3 records carry no id: the counter gives them out.
     EXPECT_EQ(house->GetId(), version == 3 ? 0 : 41);
     EXPECT_EQ(objects[0]->GetId(), version == 3 ? 1 : 40);
-    EXPECT_TRUE(lines.Has(version == 3 ? "Total 2 objects, max. id 1" : "Total 2 objects, max. id 41")) << AllLines();
+    EXPECT_TRUE(debug.Has(version == 3 ? "Total 2 objects, max. id 1\n" : "Total 2 objects, max. id 41\n"))
+        << debug.Text();
     EXPECT_EQ(land().GetLastObjectId().Encode(), version == 3 ? 1 : 41);
   }
 }

@@ -16,6 +16,7 @@
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Landscape/editableWorldWriter.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
+#include "tests/support/debugCapture.hpp"
 
 namespace {
 
@@ -70,9 +71,11 @@ TEST_F(LandLoadTest, BinaryWorldLoadsBackAndTimesTheLoad) {
   SavedWorld("hill.wrp");
   Landscape other(GEngine, nullptr, true);
   lines.lines.clear();
+  // Developer lines: the debugger output, past the frame.
+  testsupport::DebugCapture debug;
   ASSERT_EQ(other.LoadData("hill.wrp", WorldClass()), 0);
-  EXPECT_TRUE(lines.Has("Landscape::LoadData start"));
-  EXPECT_TRUE(lines.Has("Landscape::LoadData time "));
+  EXPECT_TRUE(debug.Has("Landscape::LoadData start"));
+  EXPECT_TRUE(debug.Has("Landscape::LoadData time "));
   EXPECT_FALSE(lines.Has("Cannot load world"));
   ASSERT_EQ(other.GetTerrainRange(), 8);
   for (int z = 0; z < 8; ++z)
@@ -90,9 +93,10 @@ TEST_F(LandLoadTest, EditableWorldLoadsAfterTheBinaryMagicFails) {
   w.heights[9] = 7.5f;
   scope.dir.Write("edit.wrp", w.Bytes());
   lines.lines.clear();
+  testsupport::DebugCapture debug;
   ASSERT_EQ(Land().LoadData("edit.wrp", WorldClass()), 0);
   EXPECT_FALSE(lines.Has("Cannot load world"));
-  EXPECT_TRUE(lines.Has("Landscape::LoadData time "));
+  EXPECT_TRUE(debug.Has("Landscape::LoadData time "));
   EXPECT_EQ(Land().GetLandRange(), 4);
   EXPECT_EQ(Land().GetTerrainRange(), 8);
   EXPECT_EQ(Land().GetHeight(1, 1), 7.5f);

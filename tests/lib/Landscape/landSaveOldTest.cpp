@@ -11,6 +11,7 @@
 #include "lib/Mission/locations.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Landscape/objectListFixtures.hpp"
+#include "tests/support/debugCapture.hpp"
 
 namespace {
 
@@ -152,13 +153,15 @@ TEST_F(LandSaveOldTest, WritesEveryFieldOfTheOldForm) {
   Put(cart, 0, 1, 14, Object::TypeVehicle, OldTurned(0, 1, 0));
 
   int result = -1;
+  // The form's check line is one for the developers: the debugger output,
+  // past the frame.
+  testsupport::DebugCapture debug;
   const std::string bytes = Save(result);
   EXPECT_EQ(result, LSOK);
   ASSERT_GE(bytes.size(), 8u);
   const unsigned char head[8] = {0x4F, 0x50, 0x52, 0x57, 0x03, 0x00, 0x00, 0x00};
   EXPECT_EQ(std::memcmp(bytes.data(), head, 8), 0);
-  EXPECT_TRUE(lines.Has("lib/landSave(")) << "the check line";
-  EXPECT_TRUE(lines.Has(") : No longer supported"));
+  EXPECT_TRUE(debug.Has("lib/landSave(1936) : No longer supported\n")) << debug.Text();
 
   const OldWorldFile file = ReadOldWorld(bytes);
   EXPECT_EQ(file.error, LSOK);
@@ -216,10 +219,11 @@ TEST_F(LandSaveOldTest, LargeArraysAreCompressedAndReadBack) {
 TEST_F(LandSaveOldTest, AFinerTerrainGridWritesNothingAndFails) {
   ASSERT_TRUE(land.SetDimensions(8, 8, 32, 32, 50));
   int result = -1;
+  testsupport::DebugCapture debug;
   const std::string bytes = Save(result);
   EXPECT_EQ(result, LSStructure);
   EXPECT_TRUE(bytes.empty());
-  EXPECT_TRUE(lines.Has(") : No longer supported"));
+  EXPECT_TRUE(debug.Has(") : No longer supported\n"));
 }
 
 TEST_F(LandSaveOldTest, ALoadingStreamIsRefused) {

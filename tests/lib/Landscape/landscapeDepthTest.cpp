@@ -6,6 +6,7 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
+#include "tests/support/debugCapture.hpp"
 
 namespace {
 
@@ -39,6 +40,8 @@ TEST_F(LandscapeDepthTest, CellsKeepTheirLowestHeightSaturatedInFiveCentimetreSt
   Landscape &land = SmallWorld();
   land.SetWorldFileName(RString("valley"));
   scope.frameLines.lines.clear();
+  // Its time is a developer line, past the frame.
+  testsupport::DebugCapture debug;
   land.InitTerrainDerived();
   ASSERT_EQ(land.GetDepthMapSize(), 2);
   // The cells' vertex ranges reach half a vertex past their edges: cell
@@ -48,7 +51,7 @@ TEST_F(LandscapeDepthTest, CellsKeepTheirLowestHeightSaturatedInFiveCentimetreSt
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 2; ++j) EXPECT_EQ(land.GetDepthMapCell(i, j), expected[i][j]) << i << ", " << j;
   EXPECT_FLOAT_EQ(land.GetMaxHeight(), 7.0f);
-  EXPECT_TRUE(scope.frameLines.Has("Init water (valley): "));
+  EXPECT_TRUE(debug.Has("Init water (valley): "));
 }
 
 TEST_F(LandscapeDepthTest, ClearZeroesEveryCellAndTheHighestHeight) {

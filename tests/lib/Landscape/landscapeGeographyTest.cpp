@@ -25,6 +25,7 @@
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Landscape/objectListFixtures.hpp"
+#include "tests/support/debugCapture.hpp"
 
 namespace {
 
@@ -343,13 +344,14 @@ TEST(LandscapeGeography, AMountLocationStopsThePass) {
   w.Land().SetHeight(4, 4, -5.0f);
   Ref<Location> mount = new Location(GLocationTypes().New("Mount"), Vector3P(10, 0, 10), 0, 0, 0);
   w.Land().GetLocations().AddLocation(mount);
+  testsupport::DebugCapture debug;
   w.Land().InitGeography();
   for (int z = 0; z < 8; ++z)
     for (int x = 0; x < 8; ++x) {
       EXPECT_EQ(w.Land().GetGeographyBits(x, z), 0);
       EXPECT_EQ(w.Land().GetEnvironment(x, z), 0);
     }
-  EXPECT_FALSE(w.lines.Has("[InitGeography] done"));
+  EXPECT_FALSE(debug.Has("[InitGeography] done"));
   EXPECT_EQ(w.Land().GetRoadNet(), nullptr) << "a stopped pass builds no road network";
 }
 
@@ -386,10 +388,12 @@ TEST(LandscapeGeography, EditorWithoutItsWorldClassClearsEveryRecord) {
   EXPECT_EQ(w.Land().GetRoadNet(), nullptr) << "removing the summits deletes it";
   GAppModeFlag = 1;
   w.lines.lines.clear();
+  testsupport::DebugCapture debug;
   w.Land().InitGeography();
   for (int z = 0; z < 8; ++z)
     for (int x = 0; x < 8; ++x) EXPECT_EQ(w.Land().GetGeographyBits(x, z), 0);
-  EXPECT_EQ(w.lines.Count("log: [InitGeography] done"), 1);
+  // A developer line: the debugger output, past the frame.
+  EXPECT_TRUE(debug.Has("[InitGeography] done\n"));
   // The environment (its sea from the cleared records) and the summits are
   // made all the same.
   EXPECT_EQ(w.MountCount(), 1);
@@ -520,10 +524,14 @@ TEST(LandscapeGeography, DistancePassLogsItsProgress) {
   for (int i = 0; i < 1001; ++i)
     w.Land().GetLocations().AddLocation(new Location(city, Vector3P(float(i % 40) * 3, 0, float(i / 40) * 3), 0, 0, 0));
   w.lines.lines.clear();
+  // Developer lines: the debugger output, past the frame.
+  testsupport::DebugCapture debug;
   w.Land().RebuildLocationDistances();
-  EXPECT_EQ(w.lines.Count("log: [m] Distance calcs: 0 / 1001"), 1);
-  EXPECT_EQ(w.lines.Count("log: [m] Distance calcs: 1000 / 1001"), 1);
-  EXPECT_EQ(w.lines.lines.back(), "log: [m] RebuildLocationDistances done.");
+  const std::string text = debug.Text();
+  EXPECT_NE(text.find("[m] Distance calcs: 0 / 1001\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[m] Distance calcs: 1000 / 1001\n"), std::string::npos) << text;
+  const std::string last = "[m] RebuildLocationDistances done.\n";
+  EXPECT_TRUE(text.size() >= last.size() && text.compare(text.size() - last.size(), last.size(), last) == 0) << text;
 }
 
 // The grid search gives the distances of comparing every pair, bit for bit,

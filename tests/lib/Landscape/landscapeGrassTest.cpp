@@ -15,6 +15,7 @@
 #include "tests/lib/Clutter/clutterFixtures.hpp"
 #include "tests/lib/Landscape/objectListFixtures.hpp"
 #include "tests/lib/Landscape/roadwayFixtures.hpp"
+#include "tests/support/debugCapture.hpp"
 
 namespace {
 
@@ -75,8 +76,10 @@ protected:
 
 TEST_F(LandscapeGrassTest, EqualGridsSampleOnlyTheVertexOwnCell) {
   Grow(0.5f);
+  // A developer line: the debugger output, past the frame.
+  testsupport::DebugCapture debug;
   land().InitGrassMap();
-  EXPECT_TRUE(lines.Has("log: Init grass (worlds\\plain): "));
+  EXPECT_TRUE(debug.Has("Init grass (worlds\\plain): "));
   const RefArray<Object> none;
   int grown = 0;
   for (int z = 0; z < Range; ++z)

@@ -11,6 +11,7 @@
 #include "lib/Landscape/terrainSynth.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
+#include "tests/support/debugCapture.hpp"
 
 namespace {
 
@@ -37,11 +38,11 @@ TEST_F(LandscapeUtils, WantedSegmentsFollowTheViewDistance) {
     GViewDistance = c.view;
     EXPECT_EQ(l.GetWantedSegmentCount(false, c.side), c.expected) << c.view << " " << c.side;
   }
-  banktest::FrameLines lines;
+  // A developer line: the debugger output, past the frame.
+  testsupport::DebugCapture debug;
   GViewDistance = 0;
   EXPECT_EQ(l.GetWantedSegmentCount(true, 200), 50);
-  EXPECT_EQ(lines.Count("log: Wanted 1 (1x1) segments (side 200.000000, visibility 0.000000)"), 1)
-      << (lines.lines.empty() ? "" : lines.lines.back());
+  EXPECT_TRUE(debug.Has("Wanted 1 (1x1) segments (side 200.000000, visibility 0.000000)\n")) << debug.Text();
 }
 
 TEST_F(LandscapeUtils, SegmentDistanceIsHorizontalAndAtLeastTheMinimum) {

@@ -9,6 +9,8 @@
 #include "lib/Landscape/roadNet.hpp"
 #include "lib/Paths/supressIdList.hpp"
 #include "tests/lib/Landscape/roadFixtures.hpp"
+#include "tests/support/debugCapture.hpp"
+#include "tests/support/runProgram.hpp"
 
 namespace {
 
@@ -92,6 +94,7 @@ TEST(RoadNetBuild, PointsComeFromTheMemoryPairsInOrderTransformed) {
   // Turned a quarter: the piece's z runs along world x.
   scope.Place(straight, Vector3P(100, 3, 120), 1.5707964f);
   scope.Place(cross, Vector3P(300, 4, 300));
+  testsupport::DebugCapture debug;
   RoadNet &net = scope.Build();
   std::vector<RoadLink *> all = RoadScope::Elements(net);
   ASSERT_EQ(all.size(), 2u);
@@ -113,9 +116,12 @@ TEST(RoadNetBuild, PointsComeFromTheMemoryPairsInOrderTransformed) {
   }
   EXPECT_EQ(c.GetKind(), RoadLink::KindCrossroads);
   EXPECT_EQ(net.GetList(6, 6)->Size(), 1);
-  // Six count lines for point counts 0 to 5.
+  // Six count lines for point counts 0 to 5: developer lines, on the
+  // debugger output past the frame.
   for (int n = 0; n < 6; ++n)
-    EXPECT_EQ(scope.lines.Count("log: Road " + std::to_string(n) + " dirs: " + std::to_string(n == 2 || n == 4)), 1);
+    EXPECT_EQ(testsupport::CountOccurrences(debug.Text(), "Road " + std::to_string(n) + " dirs: " +
+                                                              std::to_string(n == 2 || n == 4) + "\n"),
+              1u);
 }
 
 TEST(RoadNetBuild, SurfaceFlagsTakeTheTerrainHeight) {
@@ -380,6 +386,7 @@ TEST(RoadNetBlock, ACurrentBlockReadsBackTheSameNetwork) {
   const std::string bytes = RoadNetSave(built, world.scope.Land());
   RoadNet loaded;
   world.scope.lines.lines.clear();
+  testsupport::DebugCapture debug;
   ASSERT_EQ(RoadNetLoad(loaded, world.scope.Land(), bytes, RoadNet::CurrentVersion), LSOK);
   const std::vector<RoadLink *> a = RoadScope::Elements(built), b = RoadScope::Elements(loaded);
   ASSERT_EQ(a.size(), 3u);
@@ -400,7 +407,7 @@ TEST(RoadNetBlock, ACurrentBlockReadsBackTheSameNetwork) {
   for (int x = 0; x < 8; ++x)
     for (int z = 0; z < 8; ++z) EXPECT_EQ(loaded.GetList(x, z) != nullptr, built.GetList(x, z) != nullptr);
   EXPECT_TRUE(world.scope.lines.Has("log: Load Road took "));
-  EXPECT_EQ(world.scope.lines.Count("log: Road 2 dirs: 2"), 1);
+  EXPECT_EQ(testsupport::CountOccurrences(debug.Text(), "Road 2 dirs: 2\n"), 1u);
 }
 
 TEST(RoadNetBlock, SquaresWithoutAListWriteACountOfZero) {

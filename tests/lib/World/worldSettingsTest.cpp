@@ -18,6 +18,8 @@
 #include "tests/lib/Entities/typeConfigFixture.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
+#include "tests/support/debugCapture.hpp"
+#include "tests/support/runProgram.hpp"
 
 namespace worldsettingstest {
 
@@ -209,6 +211,8 @@ TEST_F(WorldSettingsTest, TheMissionsTerrainGridReappliesTheViewAndRefreshesTheL
     for (const std::string &l : lines.lines) n += l.rfind(prefix, 0) == 0;
     return n;
   };
+  // The segment sizes are developer lines, past the frame.
+  testsupport::DebugCapture debug;
   // 3000 m leaves the grid as given (the landscape lowers it to v / 60).
   world.SetViewSettings(3000, 50);
   world._viewDistanceHard = 0;
@@ -222,10 +226,11 @@ TEST_F(WorldSettingsTest, TheMissionsTerrainGridReappliesTheViewAndRefreshesTheL
   EXPECT_EQ(count("log: Visibility set to 3000.000000"), 1);
   EXPECT_FLOAT_EQ(GLandscape->GetTerrainLodBiasSetting(), coarseBias - 1) << "half the grid, one step finer";
   EXPECT_EQ(count("log: Recreate caches"), 0) << "no refresh without the flag";
-  EXPECT_EQ(count("log: Water segment size 4"), 1) << "the segment sizes follow the view distance";
+  EXPECT_EQ(testsupport::CountOccurrences(debug.Text(), "Water segment size 4\n"), 1u)
+      << "the segment sizes follow the view distance";
   world.SetViewSettings(5000, 50);
   world.SetViewDistance(world.GetMode());
-  EXPECT_EQ(count("log: Water segment size 8"), 1) << testing::PrintToString(lines.lines);
+  EXPECT_EQ(testsupport::CountOccurrences(debug.Text(), "Water segment size 8\n"), 1u) << debug.Text();
   world.SetViewSettings(3000, 50);
 
   // 0 clears the mission's grid; the flag refills around the scene camera.
