@@ -50,13 +50,10 @@ class CfgVehicles {
 };
 )";
 
-// The camera sits on the brain the test names and blends to the type the
-// test names.
-class CameraWorld : public gamevaluetest::ScriptWorld {
+// The camera blends to the type the test names.
+class BlendingCameraWorld : public commandtest::CameraWorld {
 public:
-  AIBrain *GetCameraOnBrain() const override { return cameraBrain; }
   int GetCameraTypeBlended() const override { return blendedType; }
-  AIBrain *cameraBrain = nullptr;
   int blendedType = 1;
 };
 
@@ -91,7 +88,7 @@ public:
   Ref<Transport> *owner = nullptr;
 };
 
-class CrewCommandsTest : public commandtest::ScriptGroupTest<CameraWorld, RecordingNetwork> {
+class CrewCommandsTest : public commandtest::ScriptGroupTest<BlendingCameraWorld, RecordingNetwork> {
 protected:
   void SetUp() override {
     InstallWorld(FlatLand(4, 16, 10.0f));

@@ -58,13 +58,6 @@ class RscGlobalOnly { idd = 7; };
 class RscBoth { idd = 8; };
 )";
 
-// A world whose camera sits on the unit the test names.
-class CameraWorld : public gamevaluetest::ScriptWorld {
-public:
-  AIBrain *GetCameraOnBrain() const override { return cameraBrain; }
-  AIBrain *cameraBrain = nullptr;
-};
-
 // Records what is sent over the network.
 class RecordingNetwork : public gamevaluetest::ScriptNetwork {
 public:
@@ -80,7 +73,7 @@ public:
   std::vector<int32_t> deleted;
 };
 
-class SharedOperationsTest : public commandtest::ScriptGroupTest<CameraWorld, RecordingNetwork> {
+class SharedOperationsTest : public commandtest::ScriptGroupTest<commandtest::CameraWorld, RecordingNetwork> {
 protected:
   void SetUp() override {
     Landscape &land = FlatLand(4, 16, 10.0f);

@@ -26,6 +26,13 @@
 
 namespace commandtest {
 
+// A world whose camera's controlling unit is the one the test names.
+class CameraWorld : public gamevaluetest::ScriptWorld {
+public:
+  AIBrain *GetCameraOnBrain() const override { return cameraBrain; }
+  AIBrain *cameraBrain = nullptr;
+};
+
 // A crewed-type test whose scripts run in a world of the test's own type,
 // talking to a network manager of the test's own type. SetUp installs what
 // it needs in the order it needs; TearDown gives the game back its world,
@@ -35,7 +42,7 @@ class ScriptWorldTest : public crewtest::CrewedTypeTest {
 protected:
   void TearDown() override {
     state.reset();
-    NetworkManager::SetInstance(previousNetwork);
+    if (networkInstalled) NetworkManager::SetInstance(previousNetwork);
     GLandscape = previousLandscape;
     GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
@@ -55,7 +62,10 @@ protected:
   Landscape &FlatLand(int land, int terrainSize, float cellSize) {
     return terrain.Make(land, terrainSize, cellSize, [](int, int) { return 10.0f; });
   }
-  void InstallNetwork() { previousNetwork = NetworkManager::SetInstance(&network); }
+  void InstallNetwork() {
+    previousNetwork = NetworkManager::SetInstance(&network);
+    networkInstalled = true;
+  }
   // An evaluator with the game's script commands.
   void StartScripts() {
     state = std::make_unique<GameState>();
@@ -68,7 +78,7 @@ protected:
     state->SetError(EvalOK);
     GameValue value = state->Evaluate(text.c_str(), nullptr, world.GetMissionNamespace());
     if (error) *error = ErrorText();
-    else EXPECT_EQ(state->GetError(), EvalOK) << text;
+    else EXPECT_EQ(state->GetError(), EvalOK) << text << ": " << ErrorText();
     return value;
   }
   // The value of the text, whatever error it left.
@@ -88,6 +98,7 @@ protected:
     for (char &c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
     world.GetMissionNamespace()->VarSet(name.c_str(), value);
   }
+  void Set(const std::string &name, Object *object) { Set(name, CreateGameObject(object)); }
   static Person *PersonOf(AIBrain *unit) { return CastToPerson(unit->GetPerson()); }
 
   terraintest::TerrainLandscapeScope terrain;
@@ -101,6 +112,7 @@ private:
   World *previousWorld = nullptr;
   Landscape *previousLandscape = nullptr;
   NetworkManager *previousNetwork = nullptr;
+  bool networkInstalled = false;
 };
 
 // The West centre of the world holds group G with its main subgroup; the

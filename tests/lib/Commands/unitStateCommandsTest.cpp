@@ -71,13 +71,6 @@ class CfgWeapons {
 };
 )";
 
-// The camera's controlling unit is the one the test names.
-class CameraWorld : public gamevaluetest::ScriptWorld {
-public:
-  AIBrain *GetCameraOnBrain() const override { return cameraBrain; }
-  AIBrain *cameraBrain = nullptr;
-};
-
 // A session client without a server component when the test says so.
 class ModeNetwork : public gamevaluetest::ScriptNetwork {
 public:
@@ -109,7 +102,7 @@ public:
   bool mobile = true, armed = true;
 };
 
-class UnitStateCommandsTest : public commandtest::ScriptGroupTest<CameraWorld, ModeNetwork> {
+class UnitStateCommandsTest : public commandtest::ScriptGroupTest<commandtest::CameraWorld, ModeNetwork> {
 protected:
   void SetUp() override {
     InstallWorld(FlatLand(4, 16, 10.0f));
