@@ -33,14 +33,14 @@
 #include "tests/lib/Landscape/roadwayFixtures.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
-#include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/GroundVehicles/tankFixture.hpp"
 #include "tests/lib/World/recordingSound.hpp"
 #include "tests/lib/archiveText.hpp"
 #include "tests/lib/vectorExpect.hpp"
 
 namespace tankservicestest {
 
-const char *const Config = R"(
+const std::string Config = R"(
 class NewTurret { TURRET_KEYS; };
 class CfgAmmo {
   class Round { simulation = "shotBullet"; hit = 10; };
@@ -56,23 +56,7 @@ class CfgNonAIVehicles {
 };
 class CfgVehicles {
   class Soldier { scope = 0; AI_TYPE_KEYS; };
-  class TrackedBase {
-    scope = 2; simulation = "tank"; VEHICLE_KEYS;
-    canFloat = 0; leftDustEffect = ""; rightDustEffect = ""; leftWaterEffect = ""; rightWaterEffect = "";
-    selectionBrakeLights = ""; memoryPointMissile = ""; memoryPointMissileDir = "";
-    soundGear[] = {"", 1, 1}; class Exhausts {};
-    memoryPointsLeftWaterEffect = ""; memoryPointsRightWaterEffect = "";
-    gunnerHasFlares = 1; fireDustEffect = ""; tracksSpeed = 1;
-    selectionRightOffset = ""; selectionLeftOffset = ""; memoryPointCargoLight = "";
-    class HitPoints {
-      class HitHull { armor = 1; material = -1; name = ""; passThrough = 1; };
-      class HitEngine { armor = 1; material = -1; name = ""; passThrough = 1; };
-      class HitLTrack { armor = 1; material = -1; name = ""; passThrough = 1; };
-      class HitRTrack { armor = 1; material = -1; name = ""; passThrough = 1; };
-    };
-  };
-  class Tracked : TrackedBase { maxSpeed = 60; fuelCapacity = 100; gearBox[] = {-1.2, 0, 1.2, 2.4}; };
-  class Parked : Tracked { maxSpeed = 0; };
+)" + tanktest::TrackedClasses(tanktest::TrackHitPoints) + R"(  class Parked : Tracked { maxSpeed = 0; };
   class Geared : Tracked { soundGear[] = {"gearshift", 0.5, 1.25, 30}; };
   class Turreted : Tracked {
     transportSoldier = 1;
@@ -139,11 +123,10 @@ public:
   float GetThrustWanted() const override { return 0.0f; }
 };
 
-class TankServicesTest : public airtest::AirTypeTest {
+class TankServicesTest : public tanktest::TrackedTypeTest<> {
 protected:
   void SetUp() override {
-    airtest::AirTypeTest::SetUp();
-    globals.Set(world, scene, {.time = 100000, .network = &network});
+    SetUpGlobals({.time = 100000, .network = &network});
     p3dwriter::Level visual = boxmodels::Box(0.5f, 1, false, Vector3P(0, 1, 0));
     scope.dir.Write("data/crewman.p3d", p3dwriter::WriteFile("MLOD", {visual}));
     UseCrew(Config);
@@ -162,17 +145,8 @@ protected:
     tank = nullptr;
     WeaponTypes().Clear();
     MagazineTypes().Clear();
-    types.clear();
     type = nullptr;
-    globals.Restore();
-    airtest::AirTypeTest::TearDown();
-  }
-  Ref<TankType> Load(const char *name) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<TankType> loaded = new TankType(cls);
-    loaded->Load(cls, "");
-    types.push_back(loaded);
-    return loaded;
+    TrackedTypeTest::TearDown();
   }
   Ref<TestTank> New() {
     Ref<TestTank> made = new TestTank(type, nullptr);
@@ -223,17 +197,13 @@ protected:
     return object.CalculateError(context);
   }
 
-  entitytest::WorldDouble world;
-  SceneDouble scene;
   NetworkManager network;
-  std::vector<Ref<TankType>> types;
   Ref<TankType> type;
   Ref<TestTank> tank;
   Ref<EntityAITypePlain> soldier;
   std::vector<Ref<Transport>> crewed;
   std::vector<Ref<Person>> persons;
   std::vector<Ref<AIUnit>> units;
-  airtest::StepGlobals globals;
 };
 
 // ---- sounds ----
