@@ -126,9 +126,7 @@ protected:
     scene.camera = Vector3P(5000, 0, 5000);
     UseCrew(PwConfig);
     land = globals.MakeLand<Landscape>(world);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Striker";
-    type = new PwType(cls);
-    type->Load(cls, "");
+    type = typetest::LoadType<PwType>("Striker");
   }
   void TearDown() override {
     WeaponTypes().Clear();
@@ -477,9 +475,7 @@ TEST_F(AirplaneWeaponsTest, AGuidedMissileLeavesFromItsProxyElseFromTheRocketPoi
   const int slot = Arm(plane, "Cannon", "HomingRack");
   const TurretContext context = Own(plane);
   ASSERT_EQ(PlaneOrHeli::GetMissileIndex(context, slot), 2);
-  ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Pylon";
-  Ref<EntityType> pylon = new EntityType(cls);
-  pylon->Load(cls, "");
+  Ref<EntityType> pylon = typetest::LoadType<EntityType>("Pylon");
   Ref<ProxyObjectTyped> entry = new ProxyObjectTyped;
   entry->obj = new Entity(nullptr, pylon, CreateObjectId{});
   entry->id = 2;

@@ -102,9 +102,7 @@ protected:
     scene.camera = Vector3P(5000, 0, 5000);
     UseCrew(HeliApConfig);
     land = globals.MakeLand<Landscape>(world);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Hover";
-    type = new HelicopterType(cls);
-    type->Load(cls, "");
+    type = typetest::LoadType<HelicopterType>("Hover");
   }
   void TearDown() override {
     for (ApHeli *h : helis) h->SetDriver(nullptr);

@@ -163,9 +163,7 @@ protected:
     scene.camera = Vector3P(5000, 0, 5000);
     UseCrew(HcConfig);
     land = globals.MakeLand<Landscape>(world);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Hover";
-    type = new HcType(cls);
-    type->Load(cls, "");
+    type = typetest::LoadType<HcType>("Hover");
     GInput().ClearKeys();
     GForceCommandingMode = false;
   }
@@ -475,9 +473,7 @@ TEST_F(HelicopterControlTest, AGuidedMissileOnAProxyOfItsOwnLeavesFromThere) {
   // The four missiles left: the next one is number 4.
   ASSERT_EQ(PlaneOrHeli::GetMissileIndex(context, slot), 4);
   const auto proxyOf = [&](const char *typeName, int id, const Vector3P &at) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> typeName;
-    Ref<EntityType> proxyType = new EntityType(cls);
-    proxyType->Load(cls, "");
+    Ref<EntityType> proxyType = typetest::LoadType<EntityType>(typeName);
     Ref<ProxyObjectTyped> entry = new ProxyObjectTyped;
     entry->obj = new Entity(nullptr, proxyType, CreateObjectId{});
     entry->id = id;

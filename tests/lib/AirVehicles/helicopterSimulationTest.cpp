@@ -94,9 +94,7 @@ protected:
     scene.camera = Vector3P(5000, 0, 5000);
     UseCrew(HeliSimConfig);
     land = globals.MakeLand<Landscape>(world);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Flyer";
-    type = new HelicopterType(cls);
-    type->Load(cls, "");
+    type = typetest::LoadType<HelicopterType>("Flyer");
   }
   void TearDown() override {
     helis.clear();
@@ -414,9 +412,7 @@ public:
           shape->NamedSel(sel).SetNeedsSections(true);
         }
     }
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Rotors";
-    type = new HelicopterType(cls);
-    type->Load(cls, "");
+    type = typetest::LoadType<HelicopterType>("Rotors");
     type->SetShape(model);
     for (int l = 0; l < model->NLevels(); ++l) type->InitShapeLevel(l);
     heli = new TestHeli(type, nullptr, true);
@@ -501,9 +497,7 @@ TEST_F(HelicopterSimulationTest, TheGunsFlashShowsItsVariantWhileTheLastFlashIsR
 
 TEST_F(HelicopterSimulationTest, ADestroyedEngineAndDamagedAvionicsTakeEffect) {
   Ref<LODShapeWithShadow> model = crewtest::CrewModel();
-  ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Hits";
-  Ref<HelicopterType> hits = new HelicopterType(cls);
-  hits->Load(cls, "");
+  Ref<HelicopterType> hits = typetest::LoadType<HelicopterType>("Hits");
   hits->SetShape(model);
   ASSERT_GE(hits->_engineHit, 0);
   ASSERT_GE(hits->_avionicsHit, 0);

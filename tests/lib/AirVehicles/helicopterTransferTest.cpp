@@ -124,9 +124,7 @@ protected:
     GWorld = &*world;
     savedNetwork = NetworkManager::SetInstance(&network);
     UseCrew(HeliXferConfig);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Heli";
-    type = new HelicopterType(cls);
-    type->Load(cls, "");
+    type = typetest::LoadType<HelicopterType>("Heli");
     truck = Make("Truck");
     world->heli = type;
     world->other = truck;

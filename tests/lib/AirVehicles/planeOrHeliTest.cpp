@@ -103,9 +103,7 @@ protected:
     savedWorld = GWorld;
     GWorld = &world;
     UseCrew(PlaneConfig);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Soldier";
-    soldier = new EntityAITypePlain(cls);
-    soldier->Load(cls, "");
+    soldier = typetest::LoadType<EntityAITypePlain>("Soldier");
     land = std::make_unique<Landscape>(GEngine, &world, true);
     ASSERT_TRUE(land->SetDimensions(64, 64, 64, 64, 50.0f));
     GLandscape = land.get();

@@ -102,9 +102,7 @@ protected:
     airtest::AirTypeTest::SetUp();
     globals.Set(world, scene, {.time = 100000, .network = &network});
     UseCrew(Config());
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Wheeled";
-    type = new CarType(cls);
-    type->Load(cls, "");
+    type = typetest::LoadType<CarType>("Wheeled");
     owner = New();
     remote = New();
     remote->SetLocal(false);

@@ -158,9 +158,7 @@ protected:
     airtest::AirTypeTest::TearDown();
   }
   MotorcycleType *Make(const char *name) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<MotorcycleType> made = new MotorcycleType(cls);
-    made->Load(cls, "");
+    Ref<MotorcycleType> made = typetest::LoadType<MotorcycleType>(name);
     types.push_back(made);
     return made;
   }
@@ -603,9 +601,7 @@ TEST_F(MotorcycleTest, FiringIsRefusedWithoutPermissionABrainOrBulletAmmunition)
 // so the person and his brain do not hold each other.
 struct BikeGunner {
   explicit BikeGunner(bool withBrain) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Motorbike";
-    type = new EntityAITypePlain(cls);
-    type->Load(cls, "");
+    type = typetest::LoadType<EntityAITypePlain>("Motorbike");
     person = new Person(nullptr, type, CreateObjectId{});
     if (withBrain) person->SetBrain(new AIBrain());
   }
@@ -890,9 +886,7 @@ public:
 };
 
 TEST_F(MotorcycleTest, TheCameraDriverHookResetsOnlyTheRidersHeadLook) {
-  ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Motorbike";
-  Ref<EntityAITypePlain> personType = new EntityAITypePlain(cls);
-  personType->Load(cls, "");
+  Ref<EntityAITypePlain> personType = typetest::LoadType<EntityAITypePlain>("Motorbike");
   Ref<LookCountingPerson> person = new LookCountingPerson(nullptr, personType, CreateObjectId{});
   Ref<AIBrain> brain = new AIBrain();
   person->SetBrain(brain);

@@ -187,9 +187,7 @@ protected:
     type = Load("Boat");
   }
   Ref<SimShipType> Load(const char *name) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<SimShipType> loaded = new SimShipType(cls);
-    loaded->Load(cls, "");
+    Ref<SimShipType> loaded = typetest::LoadType<SimShipType>(name);
     loaded->Place();
     return loaded;
   }

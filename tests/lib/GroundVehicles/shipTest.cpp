@@ -134,9 +134,7 @@ protected:
     airtest::AirTypeTest::TearDown();
   }
   TestShipType *Make(const char *name) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<TestShipType> made = new TestShipType(cls);
-    made->Load(cls, "");
+    Ref<TestShipType> made = typetest::LoadType<TestShipType>(name);
     made->SetShapeSize(10.0f);
     types.push_back(made);
     return made;

@@ -60,9 +60,7 @@ protected:
   }
   // The loaded type of the class; on the model when one is given.
   TankType *Load(const char *name, LODShapeWithShadow *model = nullptr) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<TankType> type = new TankType(cls);
-    type->Load(cls, "");
+    Ref<TankType> type = typetest::LoadType<TankType>(name);
     if (model) type->SetShape(model);
     types.push_back(type);
     return type;

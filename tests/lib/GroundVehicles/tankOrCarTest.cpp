@@ -184,9 +184,7 @@ protected:
   }
   // The type of the class on the model, every level initialised.
   TankOrCarType *Type(const char *name, LODShapeWithShadow *model) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<TankOrCarType> type = new TankOrCarType(cls);
-    type->Load(cls, "");
+    Ref<TankOrCarType> type = typetest::LoadType<TankOrCarType>(name);
     if (model) {
       type->SetShape(model);
       for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);

@@ -166,9 +166,7 @@ protected:
     savedTime = Glob().time;
     Glob().time = 70000;
     UseCrew(Config);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Ground";
-    type = new TankOrCarType(cls);
-    type->Load(cls, "");
+    type = typetest::LoadType<TankOrCarType>("Ground");
     vehicle = new TestTankOrCar(type, nullptr);
     turretType = new TurretType(Pars() >> "Gun");
   }

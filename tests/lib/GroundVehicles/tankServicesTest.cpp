@@ -158,9 +158,7 @@ protected:
   // when one is given.
   Person *NewPerson(Transport *in = nullptr) {
     if (!soldier) {
-      ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Soldier";
-      soldier = new EntityAITypePlain(cls);
-      soldier->Load(cls, "");
+      soldier = typetest::LoadType<EntityAITypePlain>("Soldier");
     }
     Ref<Person> person = new Person(nullptr, soldier, CreateObjectId{});
     Ref<AIUnit> unit = new AIUnit(person);

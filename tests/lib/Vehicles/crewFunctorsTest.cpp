@@ -156,9 +156,7 @@ protected:
     previousTime = Glob().time;
     UseCrew(CrewConfig());
     for (const char *name : {"Cheap", "Dear"}) {
-      ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-      Ref<EntityAITypePlain> type = new EntityAITypePlain(cls);
-      type->Load(cls, "");
+      Ref<EntityAITypePlain> type = typetest::LoadType<EntityAITypePlain>(name);
       crewTypes.push_back(type);
     }
     group = new AIGroup();

@@ -100,9 +100,7 @@ protected:
     Glob().time = 100000;
     world.SetMode(1);
     UseCrew(crewtest::WithCrewKeys(SeatsConfig()));
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Crewman";
-    crewType = new EntityAITypePlain(cls);
-    crewType->Load(cls, "");
+    crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     group = new AIGroup();
   }
   void TearDown() override {

@@ -74,9 +74,7 @@ protected:
   // The type of a class of CfgVehicles, loaded; on the model when one is
   // given, every level of it initialised.
   Ref<OpenTransportType> Make(const char *name, LODShapeWithShadow *model = nullptr) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<OpenTransportType> type = new OpenTransportType(cls);
-    type->Load(cls, "");
+    Ref<OpenTransportType> type = typetest::LoadType<OpenTransportType>(name);
     if (model) {
       type->SetShape(model);
       for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);

@@ -103,9 +103,7 @@ protected:
     GWorld = &world;
     previousTime = Glob().time;
     UseCrew(DoorConfig);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Person";
-    personType = new CostType(cls);
-    personType->Load(cls, "");
+    personType = typetest::LoadType<CostType>("Person");
   }
   void TearDown() override {
     for (Person *person : crew) person->SetBrain(nullptr);

@@ -101,9 +101,7 @@ protected:
     previousTime = Glob().time;
     Glob().time = 10000;
     UseCrew(CommanderConfig);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Crewman";
-    crewType = new EntityAITypePlain(cls);
-    crewType->Load(cls, "");
+    crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     group = new AIGroup();
     MakeVehicle("Fixture");
   }

@@ -124,9 +124,7 @@ protected:
     GRandGen = RandomGenerator(0, 4321);
     UseCrew(DamageConfig);
     for (const char *name : {"DriverMan", "GunnerMan", "RiderMan"}) {
-      ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-      Ref<EntityAITypePlain> type = new EntityAITypePlain(cls);
-      type->Load(cls, "");
+      Ref<EntityAITypePlain> type = typetest::LoadType<EntityAITypePlain>(name);
       manTypes.push_back(type);
     }
   }

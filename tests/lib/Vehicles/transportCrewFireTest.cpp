@@ -63,9 +63,7 @@ protected:
     GWorld = &world;
     UseCrew(CrewFireConfig);
     for (const char *name : {"Driver", "Gunner", "Observer"}) {
-      ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-      Ref<EntityAITypePlain> type = new EntityAITypePlain(cls);
-      type->Load(cls, "");
+      Ref<EntityAITypePlain> type = typetest::LoadType<EntityAITypePlain>(name);
       crewTypes.push_back(type);
     }
     shooter = new EntityAIFull(nullptr, crewTypes[0], CreateObjectId{});

@@ -165,9 +165,7 @@ protected:
     previousNetwork = NetworkManager::SetInstance(&network);
     previousRandom = GRandGen;
     UseCrew(DestructionConfig());
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Crewman";
-    crewType = new EntityAITypePlain(cls);
-    crewType->Load(cls, "");
+    crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     group = new AIGroup();
     type = Make("Fixture");
     // The type's model data is made with its first vehicle; the hit points

@@ -223,9 +223,7 @@ protected:
                     p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.5f, 1, false, Vector3P(0, 1, 0))}));
     scope.dir.Write("data/missile.p3d", p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.2f, 1, false)}));
     UseCrew(DrawingConfig);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Soldier";
-    soldier = new EntityAITypePlain(cls);
-    soldier->Load(cls, "");
+    soldier = typetest::LoadType<EntityAITypePlain>("Soldier");
     personModel = boxmodels::LoadModel(
         {boxmodels::Box(0.5f, 1, false, Vector3P(1, 2, 3)), boxmodels::Box(0.5f, 2, false, Vector3P(1, 2, 3))});
   }
@@ -503,9 +501,7 @@ TEST_F(TransportDrawingTest, WeaponProxyVisibility) {
     using OpenTransportType::OpenTransportType;
     bool ProxySectionsVisible(float distance2) const override { return distance2 < 2500; }
   };
-  ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Drawn";
-  Ref<NearType> type = new NearType(cls);
-  type->Load(cls, "");
+  Ref<NearType> type = typetest::LoadType<NearType>("Drawn");
   Ref<DrawingVehicle> vehicle = new DrawingVehicle(type, nullptr, true);
   WeaponsState weapons;
   Ref<Magazine> bullets = new Magazine(MagazineTypes().New("B1"));

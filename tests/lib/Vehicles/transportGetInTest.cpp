@@ -77,9 +77,7 @@ protected:
     GWorld = &world;
     previousScene = GSoundScene;
     UseCrew(GetInConfig());
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Person";
-    personType = new EntityAITypePlain(cls);
-    personType->Load(cls, "");
+    personType = typetest::LoadType<EntityAITypePlain>("Person");
     scene = std::make_unique<SoundScene>();
     GSoundScene = scene.get();
     group = new AIGroup();

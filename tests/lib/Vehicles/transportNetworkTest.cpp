@@ -72,9 +72,7 @@ protected:
     GWorld = &world;
     savedNetwork = NetworkManager::SetInstance(&network);
     UseCrew(NetConfig);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Soldier";
-    soldier = new EntityAITypePlain(cls);
-    soldier->Load(cls, "");
+    soldier = typetest::LoadType<EntityAITypePlain>("Soldier");
     type = Make("Fixture");
   }
   void TearDown() override {

@@ -110,9 +110,7 @@ protected:
     Glob().time = 100000;
     savedNetwork = NetworkManager::SetInstance(&network);
     UseCrew(OrdersConfig);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Crewman";
-    crewType = new EntityAITypePlain(cls);
-    crewType->Load(cls, "");
+    crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     group = new AIGroup();
     subgroup = new AISubgroup();
     Build("Fixture");

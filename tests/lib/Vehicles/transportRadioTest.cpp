@@ -78,9 +78,7 @@ protected:
     previousTime = Glob().time;
     Glob().time = 50000;
     UseCrew(RadioConfig);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Crewman";
-    crewType = new EntityAITypePlain(cls);
-    crewType->Load(cls, "");
+    crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     group = new AIGroup();
     type = Make("Fixture");
     vehicle = new RadioVehicle(type, nullptr, true);

@@ -92,9 +92,7 @@ protected:
     p3dwriter::Level visual = boxmodels::Box(0.5f, 1, false, Vector3P(0, 1, 0));
     scope.dir.Write("data/crewman.p3d", p3dwriter::WriteFile("MLOD", {visual}));
     UseCrew(RolesConfig);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Soldier";
-    soldier = new EntityAITypePlain(cls);
-    soldier->Load(cls, "");
+    soldier = typetest::LoadType<EntityAITypePlain>("Soldier");
   }
   void TearDown() override {
     world.SetPlayerOn(nullptr);

@@ -209,9 +209,7 @@ protected:
     previousTime = Glob().time;
     Glob().time = 100000;
     UseCrew(crewtest::WithCrewKeys(SimConfig()));
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Crewman";
-    crewType = new EntityAITypePlain(cls);
-    crewType->Load(cls, "");
+    crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     group = new AIGroup();
     type = Make("Fixture");
     vehicle = new SimVehicle(type, nullptr, true);

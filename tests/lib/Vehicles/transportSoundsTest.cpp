@@ -153,9 +153,7 @@ protected:
     previousTime = Glob().time;
     Glob().time = 100000;
     UseCrew(SoundConfig());
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Crewman";
-    crewType = new EntityAITypePlain(cls);
-    crewType->Load(cls, "");
+    crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     group = new AIGroup();
     scene = new LoggingScene();
     GSoundScene = scene;

@@ -85,9 +85,7 @@ protected:
     world.SetMode(1);
     UseCrew(ActionsConfig());
     ReloadUIActionTypes();
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Person";
-    personType = new EntityAITypePlain(cls);
-    personType->Load(cls, "");
+    personType = typetest::LoadType<EntityAITypePlain>("Person");
     group = new AIGroup();
   }
   void TearDown() override {

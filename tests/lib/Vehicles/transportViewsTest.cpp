@@ -139,9 +139,7 @@ protected:
     scope.dir.Write("data/crewman.p3d", p3dwriter::WriteFile("MLOD", {visual}));
     scope.dir.Write("data/optics.p3d", p3dwriter::WriteFile("MLOD", {boxmodels::Box(1, 1, false)}));
     UseCrew(ViewsConfig);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Soldier";
-    soldier = new EntityAITypePlain(cls);
-    soldier->Load(cls, "");
+    soldier = typetest::LoadType<EntityAITypePlain>("Soldier");
     GInput().ClearKeys();
   }
   void TearDown() override {
