@@ -37,8 +37,13 @@
 #include "tests/lib/World/recordingSound.hpp"
 #include "tests/lib/archiveText.hpp"
 #include "tests/lib/vectorExpect.hpp"
+#include "tests/lib/Vehicles/messageTransfer.hpp"
 
 namespace tankservicestest {
+
+using messagetest::Send;
+using messagetest::Receive;
+using messagetest::ErrorOf;
 
 const std::string Config = R"(
 class NewTurret { TURRET_KEYS; };
@@ -177,22 +182,6 @@ protected:
     Ref<TestTank> made = New();
     crewed.push_back(made);
     return made;
-  }
-  static std::unique_ptr<NetworkMessage> Send(NetworkObject &from, int32_t messageType, NetworkMessageClass cls,
-                                             int32_t *code = nullptr) {
-    std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(messageType);
-    NetworkMessageContext context(message.get(), GetNetworkMessageFormat(messageType), cls, true);
-    const int32_t result = from.TransferMsg(context);
-    if (code) *code = result;
-    return message;
-  }
-  static int32_t Receive(NetworkObject &to, NetworkMessage &message, int32_t formatType, NetworkMessageClass cls) {
-    NetworkMessageContext context(&message, GetNetworkMessageFormat(formatType), cls, false);
-    return to.TransferMsg(context);
-  }
-  static float ErrorOf(NetworkObject &object, NetworkMessage &message, int32_t formatType, NetworkMessageClass cls) {
-    NetworkMessageContext context(&message, GetNetworkMessageFormat(formatType), cls, false);
-    return object.CalculateError(context);
   }
 
   NetworkManager network;
