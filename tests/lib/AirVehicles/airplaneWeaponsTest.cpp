@@ -29,6 +29,7 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/Vehicles/seatedDrivers.hpp"
 
 namespace {
 
@@ -132,10 +133,7 @@ protected:
     WeaponTypes().Clear();
     MagazineTypes().Clear();
     for (PwPlane *p : planes) p->SetDriver(nullptr);
-    for (Person *person : persons) person->SetBrain(nullptr);
-    units.clear();
-    persons.clear();
-    soldier = nullptr;
+    drivers.Release();
     planes.clear();
     type = nullptr;
     globals.RestoreLandscape();
@@ -155,21 +153,7 @@ protected:
   PwPlane *TargetAt(PwPlane *shooter, const Vector3P &offset, const Vector3P &speed = VZero) {
     return New(shooter->Position() + offset, speed);
   }
-  AIUnit *Drive(PwPlane *plane) {
-    if (!soldier) {
-      ParamEntryPtr soldierClass = *(Pars() >> "CfgVehicles") >> "Soldier";
-      soldier = new EntityAITypePlain(soldierClass);
-      soldier->Load(soldierClass, "");
-    }
-    Ref<Person> person = new Person(nullptr, soldier, CreateObjectId{});
-    Ref<AIUnit> unit = new AIUnit(person);
-    person->SetBrain(unit);
-    plane->SetDriver(person);
-    unit->SetInVehicle(plane);
-    persons.push_back(person);
-    units.push_back(unit);
-    return unit;
-  }
+  AIUnit *Drive(PwPlane *plane) { return drivers.Seat(plane); }
   int Arm(PwPlane *plane, const char *weapon, const char *magazine) {
     Ref<WeaponType> weaponType = weapon ? WeaponTypes().New(weapon) : Ref<WeaponType>();
     Ref<Magazine> loaded = new Magazine(MagazineTypes().New(magazine));
@@ -195,10 +179,8 @@ protected:
   std::unique_ptr<Landscape> land;
   Ref<PwType> type;
   std::vector<Ref<PwPlane>> planes;
-  Ref<EntityAITypePlain> soldier;
-  std::vector<Ref<Person>> persons;
-  std::vector<Ref<AIUnit>> units;
   airtest::StepGlobals globals;
+  crewtest::SeatedDrivers drivers;
 };
 
 // ---- the aim point ----

@@ -24,6 +24,7 @@
 #include "tests/lib/Objects/boxModels.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/Vehicles/seatedDrivers.hpp"
 
 namespace {
 
@@ -106,10 +107,7 @@ protected:
   }
   void TearDown() override {
     for (ApHeli *h : helis) h->SetDriver(nullptr);
-    for (Person *person : persons) person->SetBrain(nullptr);
-    units.clear();
-    persons.clear();
-    soldier = nullptr;
+    drivers.Release();
     helis.clear();
     type = nullptr;
     globals.RestoreLandscape();
@@ -133,31 +131,15 @@ protected:
   }
 
   // An AI unit in the driver's seat.
-  AIUnit *Drive(ApHeli *heli) {
-    if (!soldier) {
-      ParamEntryPtr soldierClass = *(Pars() >> "CfgVehicles") >> "Soldier";
-      soldier = new EntityAITypePlain(soldierClass);
-      soldier->Load(soldierClass, "");
-    }
-    Ref<Person> person = new Person(nullptr, soldier, CreateObjectId{});
-    Ref<AIUnit> unit = new AIUnit(person);
-    person->SetBrain(unit);
-    heli->SetDriver(person);
-    unit->SetInVehicle(heli);
-    persons.push_back(person);
-    units.push_back(unit);
-    return unit;
-  }
+  AIUnit *Drive(ApHeli *heli) { return drivers.Seat(heli); }
 
   entitytest::WorldDouble world;
   SceneDouble scene;
   std::unique_ptr<Landscape> land;
   Ref<HelicopterType> type;
   std::vector<Ref<ApHeli>> helis;
-  Ref<EntityAITypePlain> soldier;
-  std::vector<Ref<Person>> persons;
-  std::vector<Ref<AIUnit>> units;
   airtest::StepGlobals globals;
+  crewtest::SeatedDrivers drivers;
 };
 
 constexpr float ApDt = 0.1f;

@@ -35,6 +35,7 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/Vehicles/seatedDrivers.hpp"
 
 namespace {
 
@@ -173,10 +174,7 @@ protected:
     WeaponTypes().Clear();
     MagazineTypes().Clear();
     for (HcHeli *h : helis) h->SetDriver(nullptr);
-    for (Person *person : persons) person->SetBrain(nullptr);
-    units.clear();
-    persons.clear();
-    soldier = nullptr;
+    drivers.Release();
     helis.clear();
     type = nullptr;
     globals.RestoreLandscape();
@@ -201,21 +199,7 @@ protected:
     helis.push_back(made);
     return made;
   }
-  HcUnit *Drive(HcHeli *heli) {
-    if (!soldier) {
-      ParamEntryPtr soldierClass = *(Pars() >> "CfgVehicles") >> "Soldier";
-      soldier = new EntityAITypePlain(soldierClass);
-      soldier->Load(soldierClass, "");
-    }
-    Ref<Person> person = new Person(nullptr, soldier, CreateObjectId{});
-    Ref<HcUnit> unit = new HcUnit(person);
-    person->SetBrain(unit);
-    heli->SetDriver(person);
-    unit->SetInVehicle(heli);
-    persons.push_back(person);
-    units.push_back(unit);
-    return unit;
-  }
+  HcUnit *Drive(HcHeli *heli) { return drivers.Seat<HcUnit>(heli); }
 
   // A slot of the weapon (none for a null name) with a magazine.
   int Arm(HcHeli *heli, const char *weapon, const char *magazine) {
@@ -251,10 +235,8 @@ protected:
   std::unique_ptr<Landscape> land;
   Ref<HcType> type;
   std::vector<Ref<HcHeli>> helis;
-  Ref<EntityAITypePlain> soldier;
-  std::vector<Ref<Person>> persons;
-  std::vector<Ref<HcUnit>> units;
   airtest::StepGlobals globals;
+  crewtest::SeatedDrivers drivers;
 };
 
 constexpr float HcDt = 0.1f;

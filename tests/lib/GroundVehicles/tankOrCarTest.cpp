@@ -24,6 +24,7 @@
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 #include "tests/lib/World/recordingSound.hpp"
 #include "tests/lib/vectorExpect.hpp"
+#include "tests/lib/Vehicles/seatedDrivers.hpp"
 
 namespace tankorcartest {
 
@@ -169,11 +170,8 @@ protected:
   void TearDown() override {
     for (TestTankOrCar *v : vehicles) v->SetDriver(nullptr);
     vehicles.clear();
-    for (Person *person : persons) person->SetBrain(nullptr);
-    persons.clear();
-    units.clear();
+    drivers.Release();
     types.clear();
-    soldier = nullptr;
     GInput().ClearKeys();
     Glob().time = 0;
     GRandGen = savedRandom;
@@ -198,29 +196,13 @@ protected:
     vehicles.push_back(made);
     return made;
   }
-  ReplanUnit *Driver(TestTankOrCar *v) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Soldier";
-    if (!soldier) {
-      soldier = new EntityAITypePlain(cls);
-      soldier->Load(cls, "");
-    }
-    Ref<Person> person = new Person(nullptr, soldier, CreateObjectId{});
-    Ref<ReplanUnit> unit = new ReplanUnit(person);
-    person->SetBrain(unit);
-    v->SetDriver(person);
-    unit->SetInVehicle(v);
-    persons.push_back(person);
-    units.push_back(unit);
-    return unit;
-  }
+  ReplanUnit *Driver(TestTankOrCar *v) { return drivers.Seat<ReplanUnit>(v); }
 
   entitytest::WorldDouble world;
   SceneDouble scene;
-  Ref<EntityAITypePlain> soldier;
   std::vector<Ref<TankOrCarType>> types;
   std::vector<Ref<TestTankOrCar>> vehicles;
-  std::vector<Ref<Person>> persons;
-  std::vector<Ref<ReplanUnit>> units;
+  crewtest::SeatedDrivers drivers;
 
 private:
   World *savedWorld = nullptr;
