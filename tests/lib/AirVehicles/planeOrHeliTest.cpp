@@ -100,8 +100,7 @@ bool CountingFinder(Vector3P &) {
 class PlaneOrHeliTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    savedWorld = GWorld;
-    GWorld = &world;
+    UseWorld(world);
     UseCrew(PlaneConfig);
     soldier = typetest::LoadType<EntityAITypePlain>("Soldier");
     land = std::make_unique<Landscape>(GEngine, &world, true);
@@ -126,7 +125,6 @@ protected:
     types.clear();
     soldier = nullptr;
     helipad = nullptr;
-    GWorld = savedWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   TestPlaneOrHeli *Vehicle(const char *name) {
@@ -180,7 +178,6 @@ protected:
   TestPlaneOrHeli *vehicle = nullptr;
 
 private:
-  World *savedWorld = nullptr;
   FreePositionFinder previousFinder = nullptr;
 };
 

@@ -155,16 +155,13 @@ public:
 class TankOrCarWeaponsTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    savedWorld = GWorld;
-    GWorld = &world;
+    UseWorld(world, 70000);
     savedScene = GScene;
     GScene = &scene;
     savedView = GViewDistance;
     GViewDistance = 1000;
     savedRandom = GRandGen;
     GRandGen = RandomGenerator(0, 4321);
-    savedTime = Glob().time;
-    Glob().time = 70000;
     UseCrew(Config);
     type = typetest::LoadType<TankOrCarType>("Ground");
     vehicle = new TestTankOrCar(type, nullptr);
@@ -176,11 +173,9 @@ protected:
     turretType = nullptr;
     WeaponTypes().Clear();
     MagazineTypes().Clear();
-    Glob().time = savedTime;
     GRandGen = savedRandom;
     GViewDistance = savedView;
     GScene = savedScene;
-    GWorld = savedWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
 
@@ -207,11 +202,9 @@ protected:
   Magazine *MagazineOf(int slot) { return vehicle->GetWeaponsState().GetSlot(slot)._magazine; }
 
 private:
-  World *savedWorld = nullptr;
   AbstractScene *savedScene = nullptr;
   float savedView = 0;
   RandomGenerator savedRandom;
-  int32_t savedTime = 0;
 };
 
 TEST_F(TankOrCarWeaponsTest, TheGunTurnsAllTheWayRound) {

@@ -93,8 +93,7 @@ public:
 class BoardingTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    previousWorld = GWorld;
-    GWorld = &world;
+    UseWorld(world);
     previousEngine = GEngine;
     GEngine = &engine;
     world.SetMode(1);
@@ -119,7 +118,6 @@ protected:
     type = nullptr;
     crewType = nullptr;
     GEngine = previousEngine;
-    GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   Ref<ActivityGetIn> Start(UIActionType position, int cargo = -1) {
@@ -132,7 +130,6 @@ protected:
 
   entitytest::WorldDouble world;
   enginetest::RecordingEngine engine;
-  World *previousWorld = nullptr;
   Engine *previousEngine = nullptr;
   Ref<EntityAITypePlain> crewType;
   Ref<crewtest::OpenTransportType> type;

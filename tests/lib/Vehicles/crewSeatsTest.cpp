@@ -93,11 +93,8 @@ using Record = AIBrain::GetOutRecord;
 class CrewSeatsTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    previousWorld = GWorld;
-    GWorld = &world;
+    UseWorld(world, 100000);
     previousNetwork = NetworkManager::SetInstance(&network);
-    previousTime = Glob().time;
-    Glob().time = 100000;
     world.SetMode(1);
     UseCrew(crewtest::WithCrewKeys(SeatsConfig()));
     crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
@@ -118,9 +115,7 @@ protected:
     group = nullptr;
     crewType = nullptr;
     types.clear();
-    Glob().time = previousTime;
     NetworkManager::SetInstance(previousNetwork);
-    GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   SeatsVehicle *Vehicle(const char *name = "Fixture", LODShapeWithShadow *model = nullptr) {
@@ -166,9 +161,7 @@ protected:
   Ref<AIGroup> group;
 
 private:
-  World *previousWorld = nullptr;
   NetworkManager *previousNetwork = nullptr;
-  int32_t previousTime = 0;
 };
 
 // ---- unloading and removing ---------------------------------------------------------------

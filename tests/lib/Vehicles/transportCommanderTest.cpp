@@ -96,10 +96,7 @@ public:
 class TransportCommanderTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    previousWorld = GWorld;
-    GWorld = &world;
-    previousTime = Glob().time;
-    Glob().time = 10000;
+    UseWorld(world, 10000);
     UseCrew(CommanderConfig);
     crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     group = new AIGroup();
@@ -116,8 +113,6 @@ protected:
     modes.clear();
     group = nullptr;
     crewType = nullptr;
-    Glob().time = previousTime;
-    GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   void Release() {
@@ -198,9 +193,6 @@ protected:
   std::vector<Ref<WeaponModeType>> modes;
   Ref<AIGroup> group;
 
-private:
-  World *previousWorld = nullptr;
-  int32_t previousTime = 0;
 };
 
 void ExpectVector(const Vector3P &actual, const Vector3P &expected, float tolerance = 1e-5f) {

@@ -159,8 +159,7 @@ private:
 class TransportDestructionTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    previousWorld = GWorld;
-    GWorld = &world;
+    UseWorld(world);
     world.SetMode(0);
     previousNetwork = NetworkManager::SetInstance(&network);
     previousRandom = GRandGen;
@@ -192,7 +191,6 @@ protected:
     MissionMarkers().Clear();
     GRandGen = previousRandom;
     NetworkManager::SetInstance(previousNetwork);
-    GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   // A person in the vehicle, with an AI unit unless dead is asked for.
@@ -237,7 +235,6 @@ protected:
   Ref<AIGroup> group;
 
 private:
-  World *previousWorld = nullptr;
   NetworkManager *previousNetwork = nullptr;
   RandomGenerator previousRandom;
 };

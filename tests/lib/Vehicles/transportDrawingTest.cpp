@@ -212,13 +212,10 @@ constexpr int Level0 = 0, Gunner1000 = 1, Pilot1100 = 2, Cargo1200 = 3;
 class TransportDrawingTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    savedWorld = GWorld;
+    UseWorld(world, 10000);
     savedScene = GScene;
-    GWorld = &world;
     GScene = &scene;
     scene.camera = Vector3P(0, 0, 0);
-    savedTime = Glob().time;
-    Glob().time = 10000;
     scope.dir.Write("data/crewman.p3d",
                     p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.5f, 1, false, Vector3P(0, 1, 0))}));
     scope.dir.Write("data/missile.p3d", p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.2f, 1, false)}));
@@ -243,9 +240,7 @@ protected:
     soldier = nullptr;
     WeaponTypes().Clear();
     MagazineTypes().Clear();
-    GWorld = savedWorld;
     GScene = savedScene;
-    Glob().time = savedTime;
     crewtest::CrewedTypeTest::TearDown();
     GShapes().ClearCache();
   }
@@ -299,9 +294,7 @@ protected:
 
   DrawingWorld world;
   DrawingScene scene;
-  World *savedWorld = nullptr;
   AbstractScene *savedScene = nullptr;
-  int32_t savedTime = 0;
   Ref<EntityAIType> soldier;
   Ref<LODShapeWithShadow> model, personModel;
   std::vector<Ref<OpenTransportType>> types;

@@ -73,8 +73,7 @@ const Vector3P Here(100, 0, 200);
 class TransportGetInTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    previousWorld = GWorld;
-    GWorld = &world;
+    UseWorld(world);
     previousScene = GSoundScene;
     UseCrew(GetInConfig());
     personType = typetest::LoadType<EntityAITypePlain>("Person");
@@ -100,7 +99,6 @@ protected:
     types.clear();
     GSoundScene = previousScene;
     scene.reset();
-    GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   template <class Vehicle = Transport> Vehicle *Make(const char *name, bool model = true, bool memory = true) {
@@ -174,7 +172,6 @@ protected:
   Ref<AIGroup> group;
 
 private:
-  World *previousWorld = nullptr;
   SoundScene *previousScene = nullptr;
 };
 

@@ -73,8 +73,7 @@ public:
 class TransportNetworkTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    savedWorld = GWorld;
-    GWorld = &world;
+    UseWorld(world);
     savedNetwork = NetworkManager::SetInstance(&network);
     UseCrew(NetConfig);
     soldier = typetest::LoadType<EntityAITypePlain>("Soldier");
@@ -93,7 +92,6 @@ protected:
     type = nullptr;
     soldier = nullptr;
     NetworkManager::SetInstance(savedNetwork);
-    GWorld = savedWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   NetVehicle *Vehicle(int id, bool remote) {
@@ -147,7 +145,6 @@ protected:
   std::vector<Ref<AIUnit>> units;
 
 private:
-  World *savedWorld = nullptr;
   NetworkManager *savedNetwork = nullptr;
 };
 

@@ -104,10 +104,7 @@ public:
 class TransportOrdersTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    previousWorld = GWorld;
-    GWorld = &world;
-    previousTime = Glob().time;
-    Glob().time = 100000;
+    UseWorld(world, 100000);
     savedNetwork = NetworkManager::SetInstance(&network);
     UseCrew(OrdersConfig);
     crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
@@ -132,8 +129,6 @@ protected:
     types.clear();
     crewType = nullptr;
     NetworkManager::SetInstance(savedNetwork);
-    Glob().time = previousTime;
-    GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   void Unseat() {
@@ -244,8 +239,6 @@ protected:
   Ref<AISubgroup> subgroup;
 
 private:
-  World *previousWorld = nullptr;
-  int32_t previousTime = 0;
   NetworkManager *savedNetwork = nullptr;
 };
 

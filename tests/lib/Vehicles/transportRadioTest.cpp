@@ -73,10 +73,7 @@ public:
 class TransportRadioTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    previousWorld = GWorld;
-    GWorld = &world;
-    previousTime = Glob().time;
-    Glob().time = 50000;
+    UseWorld(world, 50000);
     UseCrew(RadioConfig);
     crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     group = new AIGroup();
@@ -104,8 +101,6 @@ protected:
     group = nullptr;
     type = nullptr;
     crewType = nullptr;
-    Glob().time = previousTime;
-    GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   Person *Seat(Turret *turret) {
@@ -172,9 +167,6 @@ protected:
   std::vector<Ref<WeaponModeType>> modes;
   Ref<AIGroup> group;
 
-private:
-  World *previousWorld = nullptr;
-  int32_t previousTime = 0;
 };
 
 // ---- factory and types ----

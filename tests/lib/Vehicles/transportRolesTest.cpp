@@ -85,10 +85,7 @@ public:
 class TransportRolesTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    savedTime = Glob().time;
-    savedWorld = GWorld;
-    GWorld = &world;
-    Glob().time = 10000;
+    UseWorld(world, 10000);
     p3dwriter::Level visual = boxmodels::Box(0.5f, 1, false, Vector3P(0, 1, 0));
     scope.dir.Write("data/crewman.p3d", p3dwriter::WriteFile("MLOD", {visual}));
     UseCrew(RolesConfig);
@@ -106,8 +103,6 @@ protected:
     units.clear();
     types.clear();
     soldier = nullptr;
-    GWorld = savedWorld;
-    Glob().time = savedTime;
     crewtest::CrewedTypeTest::TearDown();
   }
   RolesVehicle *Vehicle(const char *name = "Fixture", LODShapeWithShadow *model = nullptr) {
@@ -154,9 +149,6 @@ protected:
   std::vector<Ref<Person>> persons;
   std::vector<Ref<AIUnit>> units;
 
-private:
-  int64_t savedTime = 0;
-  World *savedWorld = nullptr;
 };
 
 // ---- roles ----

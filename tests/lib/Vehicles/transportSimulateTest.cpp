@@ -199,15 +199,12 @@ public:
 class TransportSimulateTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    previousWorld = GWorld;
-    GWorld = &world;
+    UseWorld(world, 100000);
     previousEngine = GEngine;
     GEngine = &engine;
     previousScene = GScene;
     GScene = &scene;
     previousNetwork = NetworkManager::SetInstance(&network);
-    previousTime = Glob().time;
-    Glob().time = 100000;
     UseCrew(crewtest::WithCrewKeys(SimConfig()));
     crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     group = new AIGroup();
@@ -231,11 +228,9 @@ protected:
     group = nullptr;
     type = nullptr;
     crewType = nullptr;
-    Glob().time = previousTime;
     NetworkManager::SetInstance(previousNetwork);
     GScene = previousScene;
     GEngine = previousEngine;
-    GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   Person *Crew(const std::string &name = "p") {
@@ -288,11 +283,9 @@ protected:
   std::vector<std::string> log;
 
 private:
-  World *previousWorld = nullptr;
   Engine *previousEngine = nullptr;
   AbstractScene *previousScene = nullptr;
   NetworkManager *previousNetwork = nullptr;
-  int32_t previousTime = 0;
 };
 
 // ---- the simulation step ----

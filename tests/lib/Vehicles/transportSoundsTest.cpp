@@ -147,11 +147,8 @@ public:
 class TransportSoundsTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    previousWorld = GWorld;
-    GWorld = &world;
+    UseWorld(world, 100000);
     previousRandom = GRandGen;
-    previousTime = Glob().time;
-    Glob().time = 100000;
     UseCrew(SoundConfig());
     crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     group = new AIGroup();
@@ -179,9 +176,7 @@ protected:
     delete scene;
     type = nullptr;
     crewType = nullptr;
-    Glob().time = previousTime;
     GRandGen = previousRandom;
-    GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   CountingPerson *Crew(Transport *in) {
@@ -238,9 +233,7 @@ protected:
   Ref<AIGroup> group;
 
 private:
-  World *previousWorld = nullptr;
   RandomGenerator previousRandom;
-  int32_t previousTime = 0;
 };
 
 // ---- the controllers ----

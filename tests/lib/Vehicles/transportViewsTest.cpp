@@ -131,10 +131,7 @@ int LevelOf(const LODShape *model, float resolution) {
 class TransportViewsTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedTime = Glob().time;
-    Glob().time = 10000;
+    UseWorld(world, 10000);
     p3dwriter::Level visual = boxmodels::Box(0.5f, 1, false, Vector3P(0, 1, 0));
     scope.dir.Write("data/crewman.p3d", p3dwriter::WriteFile("MLOD", {visual}));
     scope.dir.Write("data/optics.p3d", p3dwriter::WriteFile("MLOD", {boxmodels::Box(1, 1, false)}));
@@ -153,8 +150,6 @@ protected:
     units.clear();
     types.clear();
     soldier = nullptr;
-    GWorld = savedWorld;
-    Glob().time = savedTime;
     crewtest::CrewedTypeTest::TearDown();
   }
   ViewsVehicle *Vehicle(const char *name = "Viewed", const std::vector<float> &levels = {1, 1000, 1100, 1200}) {
@@ -215,9 +210,6 @@ protected:
   std::vector<Ref<Person>> persons;
   std::vector<Ref<AIUnit>> units;
 
-private:
-  World *savedWorld = nullptr;
-  int64_t savedTime = 0;
 };
 
 // ---- inside level ----
