@@ -29,7 +29,7 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
-#include "tests/lib/Vehicles/seatedDrivers.hpp"
+#include "tests/lib/Vehicles/unitPersons.hpp"
 
 namespace {
 
@@ -153,7 +153,7 @@ protected:
   PwPlane *TargetAt(PwPlane *shooter, const Vector3P &offset, const Vector3P &speed = VZero) {
     return New(shooter->Position() + offset, speed);
   }
-  AIUnit *Drive(PwPlane *plane) { return drivers.Seat(plane); }
+  AIUnit *Drive(PwPlane *plane) { return drivers.SeatDriver(plane); }
   int Arm(PwPlane *plane, const char *weapon, const char *magazine) {
     Ref<WeaponType> weaponType = weapon ? WeaponTypes().New(weapon) : Ref<WeaponType>();
     Ref<Magazine> loaded = new Magazine(MagazineTypes().New(magazine));
@@ -180,7 +180,7 @@ protected:
   Ref<PwType> type;
   std::vector<Ref<PwPlane>> planes;
   airtest::StepGlobals globals;
-  crewtest::SeatedDrivers drivers;
+  crewtest::UnitPersons drivers;
 };
 
 // ---- the aim point ----

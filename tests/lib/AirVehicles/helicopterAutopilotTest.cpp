@@ -24,7 +24,7 @@
 #include "tests/lib/Objects/boxModels.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
-#include "tests/lib/Vehicles/seatedDrivers.hpp"
+#include "tests/lib/Vehicles/unitPersons.hpp"
 
 namespace {
 
@@ -131,7 +131,7 @@ protected:
   }
 
   // An AI unit in the driver's seat.
-  AIUnit *Drive(ApHeli *heli) { return drivers.Seat(heli); }
+  AIUnit *Drive(ApHeli *heli) { return drivers.SeatDriver(heli); }
 
   entitytest::WorldDouble world;
   SceneDouble scene;
@@ -139,7 +139,7 @@ protected:
   Ref<HelicopterType> type;
   std::vector<Ref<ApHeli>> helis;
   airtest::StepGlobals globals;
-  crewtest::SeatedDrivers drivers;
+  crewtest::UnitPersons drivers;
 };
 
 constexpr float ApDt = 0.1f;

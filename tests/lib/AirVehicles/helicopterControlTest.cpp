@@ -35,7 +35,7 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
-#include "tests/lib/Vehicles/seatedDrivers.hpp"
+#include "tests/lib/Vehicles/unitPersons.hpp"
 
 namespace {
 
@@ -199,7 +199,7 @@ protected:
     helis.push_back(made);
     return made;
   }
-  HcUnit *Drive(HcHeli *heli) { return drivers.Seat<HcUnit>(heli); }
+  HcUnit *Drive(HcHeli *heli) { return drivers.SeatDriver<HcUnit>(heli); }
 
   // A slot of the weapon (none for a null name) with a magazine.
   int Arm(HcHeli *heli, const char *weapon, const char *magazine) {
@@ -236,7 +236,7 @@ protected:
   Ref<HcType> type;
   std::vector<Ref<HcHeli>> helis;
   airtest::StepGlobals globals;
-  crewtest::SeatedDrivers drivers;
+  crewtest::UnitPersons drivers;
 };
 
 constexpr float HcDt = 0.1f;

@@ -24,7 +24,7 @@
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 #include "tests/lib/World/recordingSound.hpp"
 #include "tests/lib/vectorExpect.hpp"
-#include "tests/lib/Vehicles/seatedDrivers.hpp"
+#include "tests/lib/Vehicles/unitPersons.hpp"
 
 namespace tankorcartest {
 
@@ -196,13 +196,13 @@ protected:
     vehicles.push_back(made);
     return made;
   }
-  ReplanUnit *Driver(TestTankOrCar *v) { return drivers.Seat<ReplanUnit>(v); }
+  ReplanUnit *Driver(TestTankOrCar *v) { return drivers.SeatDriver<ReplanUnit>(v); }
 
   entitytest::WorldDouble world;
   SceneDouble scene;
   std::vector<Ref<TankOrCarType>> types;
   std::vector<Ref<TestTankOrCar>> vehicles;
-  crewtest::SeatedDrivers drivers;
+  crewtest::UnitPersons drivers;
 
 private:
   World *savedWorld = nullptr;

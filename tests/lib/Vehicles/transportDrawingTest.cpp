@@ -33,6 +33,7 @@
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 #include "tests/lib/vectorExpect.hpp"
+#include "tests/lib/Vehicles/unitPersons.hpp"
 
 namespace transportdrawingtest {
 
@@ -233,9 +234,7 @@ protected:
       vehicle->weapons.Clear();
     }
     vehicles.clear();
-    for (Person *person : persons) person->SetBrain(nullptr);
-    persons.clear();
-    units.clear();
+    people.Release();
     types.clear();
     soldier = nullptr;
     WeaponTypes().Clear();
@@ -252,12 +251,7 @@ protected:
     return vehicle;
   }
   DrawingPerson *NewPerson(LODShapeWithShadow *shape = nullptr) {
-    Ref<DrawingPerson> person = new DrawingPerson(shape ? shape : personModel.GetRef(), soldier, CreateObjectId{});
-    Ref<AIUnit> unit = new AIUnit(person);
-    person->SetBrain(unit);
-    persons.push_back(person);
-    units.push_back(unit);
-    return person;
+    return people.Make<DrawingPerson>(shape ? shape : personModel.GetRef(), soldier.GetRef(), CreateObjectId{});
   }
   static Turret *T(const Transport *v, int i) { return v->GetTurrets()[i]; }
   struct Crew {
@@ -299,8 +293,7 @@ protected:
   Ref<LODShapeWithShadow> model, personModel;
   std::vector<Ref<OpenTransportType>> types;
   std::vector<Ref<DrawingVehicle>> vehicles;
-  std::vector<Ref<Person>> persons;
-  std::vector<Ref<AIUnit>> units;
+  crewtest::UnitPersons people;
 };
 
 // ---- numbering, shadows and the proxy objects ----

@@ -25,6 +25,7 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 #include "tests/lib/vectorExpect.hpp"
+#include "tests/lib/Vehicles/unitPersons.hpp"
 
 namespace transportrolestest {
 
@@ -98,9 +99,7 @@ protected:
       crewtest::EmptySeats(*vehicle);
     }
     vehicles.clear();
-    for (Person *person : persons) person->SetBrain(nullptr);
-    persons.clear();
-    units.clear();
+    people.Release();
     types.clear();
     soldier = nullptr;
     crewtest::CrewedTypeTest::TearDown();
@@ -111,14 +110,7 @@ protected:
     vehicles.push_back(vehicle);
     return vehicle;
   }
-  Person *NewPerson() {
-    Ref<Person> person = new Person(nullptr, soldier, CreateObjectId{});
-    Ref<AIUnit> unit = new AIUnit(person);
-    person->SetBrain(unit);
-    persons.push_back(person);
-    units.push_back(unit);
-    return person;
-  }
+  Person *NewPerson() { return people.Make(nullptr, soldier.GetRef(), CreateObjectId{}); }
   static Turret *T0(const Transport *v) { return v->GetTurrets()[0]; }
   static Turret *T1(const Transport *v) { return v->GetTurrets()[1]; }
   // The crew of the fixture: driver, T0 and T1 gunners, cargo seat 0.
@@ -146,8 +138,7 @@ protected:
   Ref<EntityAITypePlain> soldier;
   std::vector<Ref<OpenTransportType>> types;
   std::vector<Ref<RolesVehicle>> vehicles;
-  std::vector<Ref<Person>> persons;
-  std::vector<Ref<AIUnit>> units;
+  crewtest::UnitPersons people;
 
 };
 

@@ -25,6 +25,7 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 #include "tests/lib/vectorExpect.hpp"
+#include "tests/lib/Vehicles/unitPersons.hpp"
 
 namespace transportviewstest {
 
@@ -145,9 +146,7 @@ protected:
     world.SetCameraType(World::CamInternal);
     for (Transport *vehicle : vehicles) crewtest::EmptySeats(*vehicle);
     vehicles.clear();
-    for (Person *person : persons) person->SetBrain(nullptr);
-    persons.clear();
-    units.clear();
+    people.Release();
     types.clear();
     soldier = nullptr;
     crewtest::CrewedTypeTest::TearDown();
@@ -159,14 +158,7 @@ protected:
     vehicles.push_back(vehicle);
     return vehicle;
   }
-  ViewsPerson *NewPerson() {
-    Ref<ViewsPerson> person = new ViewsPerson(nullptr, soldier, CreateObjectId{});
-    Ref<AIUnit> unit = new AIUnit(person);
-    person->SetBrain(unit);
-    persons.push_back(person);
-    units.push_back(unit);
-    return person;
-  }
+  ViewsPerson *NewPerson() { return people.Make<ViewsPerson>(nullptr, soldier.GetRef(), CreateObjectId{}); }
   static Turret *T0(const Transport *v) { return v->GetTurrets()[0]; }
   struct Crew {
     ViewsPerson *driver, *gunner, *observer, *cargo;
@@ -207,8 +199,7 @@ protected:
   Ref<MuzzleType> muzzle;
   std::vector<Ref<crewtest::OpenTransportType>> types;
   std::vector<Ref<ViewsVehicle>> vehicles;
-  std::vector<Ref<Person>> persons;
-  std::vector<Ref<AIUnit>> units;
+  crewtest::UnitPersons people;
 
 };
 
