@@ -28,7 +28,7 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
-#include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/AirVehicles/flatLandFixture.hpp"
 #include "tests/lib/Vehicles/unitPersons.hpp"
 
 namespace {
@@ -119,14 +119,10 @@ public:
   using AirplaneAuto::_gunYRotWanted;
 };
 
-class AirplaneWeaponsTest : public airtest::AirTypeTest {
+class AirplaneWeaponsTest : public airtest::FlatLandTest {
 protected:
   void SetUp() override {
-    airtest::AirTypeTest::SetUp();
-    globals.Set(world, scene);
-    scene.camera = Vector3P(5000, 0, 5000);
-    UseCrew(PwConfig);
-    land = globals.MakeLand<Landscape>(world);
+    SetUpLand(PwConfig, Vector3P(5000, 0, 5000));
     type = typetest::LoadType<PwType>("Striker");
   }
   void TearDown() override {
@@ -136,10 +132,7 @@ protected:
     drivers.Release();
     planes.clear();
     type = nullptr;
-    globals.RestoreLandscape();
-    land.reset();
-    globals.Restore();
-    airtest::AirTypeTest::TearDown();
+    airtest::FlatLandTest::TearDown();
   }
   PwPlane *New(const Vector3P &position = Vector3P(1000, 500, 1000), const Vector3P &speed = VZero) {
     Ref<PwPlane> made = new PwPlane(type, nullptr, true);
@@ -174,12 +167,8 @@ protected:
   }
   Magazine *MagazineOf(PwPlane *plane, int slot) { return plane->GetWeaponsState().GetSlot(slot)._magazine; }
 
-  entitytest::WorldDouble world;
-  SceneDouble scene;
-  std::unique_ptr<Landscape> land;
   Ref<PwType> type;
   std::vector<Ref<PwPlane>> planes;
-  airtest::StepGlobals globals;
   crewtest::UnitPersons drivers;
 };
 

@@ -23,7 +23,7 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
-#include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/AirVehicles/flatLandFixture.hpp"
 #include "tests/lib/Vehicles/unitPersons.hpp"
 
 namespace {
@@ -95,14 +95,10 @@ public:
   float GetRadius() const override { return 5.0f; }
 };
 
-class HelicopterAutopilotTest : public airtest::AirTypeTest {
+class HelicopterAutopilotTest : public airtest::FlatLandTest {
 protected:
   void SetUp() override {
-    airtest::AirTypeTest::SetUp();
-    globals.Set(world, scene);
-    scene.camera = Vector3P(5000, 0, 5000);
-    UseCrew(HeliApConfig);
-    land = globals.MakeLand<Landscape>(world);
+    SetUpLand(HeliApConfig, Vector3P(5000, 0, 5000));
     type = typetest::LoadType<HelicopterType>("Hover");
   }
   void TearDown() override {
@@ -110,10 +106,7 @@ protected:
     drivers.Release();
     helis.clear();
     type = nullptr;
-    globals.RestoreLandscape();
-    land.reset();
-    globals.Restore();
-    airtest::AirTypeTest::TearDown();
+    airtest::FlatLandTest::TearDown();
   }
   // Level, at rest, airborne at the height, rotor turning and the engine
   // wanted on; the collective at 0.5.
@@ -133,12 +126,8 @@ protected:
   // An AI unit in the driver's seat.
   AIUnit *Drive(ApHeli *heli) { return drivers.SeatDriver(heli); }
 
-  entitytest::WorldDouble world;
-  SceneDouble scene;
-  std::unique_ptr<Landscape> land;
   Ref<HelicopterType> type;
   std::vector<Ref<ApHeli>> helis;
-  airtest::StepGlobals globals;
   crewtest::UnitPersons drivers;
 };
 

@@ -34,7 +34,7 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
-#include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/AirVehicles/flatLandFixture.hpp"
 #include "tests/lib/Vehicles/unitPersons.hpp"
 
 namespace {
@@ -156,14 +156,10 @@ public:
   bool ejected = false, byParachute = false;
 };
 
-class HelicopterControlTest : public airtest::AirTypeTest {
+class HelicopterControlTest : public airtest::FlatLandTest {
 protected:
   void SetUp() override {
-    airtest::AirTypeTest::SetUp();
-    globals.Set(world, scene);
-    scene.camera = Vector3P(5000, 0, 5000);
-    UseCrew(HcConfig);
-    land = globals.MakeLand<Landscape>(world);
+    SetUpLand(HcConfig, Vector3P(5000, 0, 5000));
     type = typetest::LoadType<HcType>("Hover");
     GInput().ClearKeys();
     GForceCommandingMode = false;
@@ -177,10 +173,7 @@ protected:
     drivers.Release();
     helis.clear();
     type = nullptr;
-    globals.RestoreLandscape();
-    land.reset();
-    globals.Restore();
-    airtest::AirTypeTest::TearDown();
+    airtest::FlatLandTest::TearDown();
   }
   // The model's bottom at the height, level, moving at the world velocity.
   HcHeli *New(float bottom = 50.0f, const Vector3P &speed = VZero) {
@@ -230,12 +223,8 @@ protected:
     return target;
   }
 
-  entitytest::WorldDouble world;
-  SceneDouble scene;
-  std::unique_ptr<Landscape> land;
   Ref<HcType> type;
   std::vector<Ref<HcHeli>> helis;
-  airtest::StepGlobals globals;
   crewtest::UnitPersons drivers;
 };
 

@@ -20,7 +20,7 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
-#include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/AirVehicles/flatLandFixture.hpp"
 #include "tests/lib/AirVehicles/airplaneFixture.hpp"
 #include "tests/lib/vectorExpect.hpp"
 
@@ -84,25 +84,18 @@ private:
 
 class RotorSectionsRig;
 
-class HelicopterSimulationTest : public airtest::AirTypeTest {
+class HelicopterSimulationTest : public airtest::FlatLandTest {
   friend class RotorSectionsRig;
 
 protected:
   void SetUp() override {
-    airtest::AirTypeTest::SetUp();
-    globals.Set(world, scene);
-    scene.camera = Vector3P(5000, 0, 5000);
-    UseCrew(HeliSimConfig);
-    land = globals.MakeLand<Landscape>(world);
+    SetUpLand(HeliSimConfig, Vector3P(5000, 0, 5000));
     type = typetest::LoadType<HelicopterType>("Flyer");
   }
   void TearDown() override {
     helis.clear();
     type = nullptr;
-    globals.RestoreLandscape();
-    land.reset();
-    globals.Restore();
-    airtest::AirTypeTest::TearDown();
+    airtest::FlatLandTest::TearDown();
   }
   // Awake, in the air at 100 m, level and at rest, fuel full, engine off.
   TestHeli *New() {
@@ -140,15 +133,9 @@ protected:
   int SeenCount() { return int(entitytest::MissionGlobal(world, "count").GetScalar()); }
   bool SeenValue() { return entitytest::MissionGlobal(world, "seen").GetArray()[1].GetBool(); }
 
-  entitytest::WorldDouble world;
-  SceneDouble scene;
   airplanetest::AirContactDouble contacts;
-  std::unique_ptr<Landscape> land;
   Ref<HelicopterType> type;
   std::vector<Ref<TestHeli>> helis;
-
-private:
-  airtest::StepGlobals globals;
 };
 
 // ---- construction ----
