@@ -38,6 +38,7 @@
 #include "tests/lib/archiveText.hpp"
 #include "tests/lib/vectorExpect.hpp"
 #include "tests/lib/Vehicles/messageTransfer.hpp"
+#include "tests/lib/Vehicles/unitPersons.hpp"
 
 namespace tankservicestest {
 
@@ -143,9 +144,7 @@ protected:
     world.SetCameraOnObject(nullptr);
     for (Transport *vehicle : crewed) crewtest::EmptySeats(*vehicle);
     crewed.clear();
-    for (Person *person : persons) person->SetBrain(nullptr);
-    persons.clear();
-    units.clear();
+    people.Release();
     soldier = nullptr;
     tank = nullptr;
     WeaponTypes().Clear();
@@ -162,18 +161,12 @@ protected:
   // A person with a unit, sitting in the vehicle (out of the landscape)
   // when one is given.
   Person *NewPerson(Transport *in = nullptr) {
-    if (!soldier) {
-      soldier = typetest::LoadType<EntityAITypePlain>("Soldier");
-    }
-    Ref<Person> person = new Person(nullptr, soldier, CreateObjectId{});
-    Ref<AIUnit> unit = new AIUnit(person);
-    person->SetBrain(unit);
+    if (!soldier) soldier = typetest::LoadType<EntityAITypePlain>("Soldier");
+    Person *person = people.Make(nullptr, soldier.GetRef(), CreateObjectId{});
     if (in) {
-      unit->SetInVehicle(in);
+      person->GetBrain()->SetInVehicle(in);
       person->MoveOutDirect(in);
     }
-    persons.push_back(person);
-    units.push_back(unit);
     return person;
   }
   // A tank of the class, kept for emptying its seats.
@@ -189,8 +182,7 @@ protected:
   Ref<TestTank> tank;
   Ref<EntityAITypePlain> soldier;
   std::vector<Ref<Transport>> crewed;
-  std::vector<Ref<Person>> persons;
-  std::vector<Ref<AIUnit>> units;
+  crewtest::UnitPersons people;
 };
 
 // ---- sounds ----
@@ -759,11 +751,8 @@ public:
 
 TEST_F(TankServicesTest, ThePlayerIsNoticedWhileHisUnitIsInTheTank) {
   NewPerson();
-  Ref<NoticedPerson> player = new NoticedPerson(nullptr, soldier, CreateObjectId{});
-  Ref<AIUnit> unit = new AIUnit(player);
-  player->SetBrain(unit);
-  persons.push_back(player.GetRef());
-  units.push_back(unit);
+  Ref<NoticedPerson> player = people.Make<NoticedPerson>(nullptr, soldier.GetRef(), CreateObjectId{});
+  AIBrain *unit = player->GetBrain();
   tank->NotifyPlayer();
   EXPECT_EQ(player->notices, 0) << "no player";
   world.SetPlayerOn(player);
