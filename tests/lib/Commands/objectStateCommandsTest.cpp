@@ -536,7 +536,7 @@ class ScriptedWorld : public gamevaluetest::ScriptWorld {};
 // over (120, 120), a soldier S at (50, 10, 50), a helicopter H, a tank T
 // driven by D, a house of the map and an evaluator with the game's
 // commands; S, H, T, D and the house are mission variables.
-class AcceptanceWorld : public commandtest::ScriptWorldTest<ScriptedWorld, gamevaluetest::ScriptNetwork> {
+class AcceptanceWorld : public commandtest::ScriptGroupTest<ScriptedWorld> {
 protected:
   void SetUp() override {
     Landscape &land = FlatLand(8, 32, 10.0f);
@@ -545,9 +545,10 @@ protected:
     UseCrew(TankConfig);
     Glob().time = 20000;
     soldierType = new EntityAITypePlain(ParamEntryPtr());
+    // A group of no centre.
     group = new AIGroup;
-    subgroup = new AISubgroup;
-    group->SetMainSubgroup(subgroup);
+    mainSubgroup = new AISubgroup;
+    group->SetMainSubgroup(mainSubgroup);
     // The bridge deck: a roadway at its own height, not the terrain's.
     roadtest::RoadModelSpec spec;
     spec.width = 20;
@@ -580,19 +581,16 @@ protected:
     T->SetDriver(nullptr);
     world.Clear();
     T = nullptr;
-    for (Person *person : persons) person->SetBrain(nullptr);
-    persons.clear();
-    units.clear();
+    ScriptGroupTest::TearDown();
+  }
+  void Release() override {
     S = nullptr;
     H = nullptr;
     house = nullptr;
     deckModel = nullptr;
-    group = nullptr;
-    subgroup = nullptr;
     tankType = nullptr;
     soldierType = nullptr;
     Glob().time = 0;
-    ScriptWorldTest::TearDown();
   }
   ObjectId StaticId(const Vector3P &at) {
     int x, z;
@@ -610,12 +608,7 @@ protected:
   Person *Soldier(const Vector3P &at) {
     Ref<Person> person = new Person(nullptr, soldierType, CreateObjectId{});
     person->Move(at);
-    Ref<AIUnit> unit = new AIUnit(person);
-    person->SetUnit(unit);
-    group->AddUnit(unit);
-    subgroup->AddUnit(unit);
-    persons.push_back(person);
-    units.push_back(unit);
+    Join(person, mainSubgroup);
     return person;
   }
   int FrameLines(const std::string &text) const {
@@ -627,10 +620,6 @@ protected:
   Ref<EntityAITypePlain> soldierType;
   Ref<crewtest::OpenTransportType> tankType;
   Ref<LODShapeWithShadow> deckModel;
-  Ref<AIGroup> group;
-  Ref<AISubgroup> subgroup;
-  std::vector<Ref<Person>> persons;
-  std::vector<Ref<AIUnit>> units;
   Ref<Person> S;
   Ref<RecordingEntity> H;
   Ref<Transport> T;
