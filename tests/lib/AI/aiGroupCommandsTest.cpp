@@ -772,9 +772,7 @@ protected:
     Glob().time = 100000;
     world.SetMode(1);
     UseCrew(crewtest::WithCrewKeys(GroupCrewConfig()));
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Crewman";
-    crewType = new EntityAITypePlain(cls);
-    crewType->Load(cls, "");
+    crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     center = new AICenter(TWest);
     world.SetCenter(TWest, center);
     group = new AIGroup(true);

@@ -77,9 +77,7 @@ protected:
     ui = new InGameUI();
     world.SetInGameUI(ui);
     UseCrew(RadioOrdersConfig);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Crewman";
-    crewType = new EntityAITypePlain(cls);
-    crewType->Load(cls, "");
+    crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     center = new AICenter(TWest);
     world.SetCenter(TWest, center);
     group = NewGroup();

@@ -140,6 +140,7 @@ protected:
   // still there.
   virtual void Release() {}
 
+  // The West centre with group G and its main subgroup.
   void MakeGroup() {
     center = new AICenter(TWest);
     this->world.SetCenter(TWest, center);

@@ -98,9 +98,7 @@ protected:
     GEngine = &engine;
     world.SetMode(1);
     UseCrew(crewtest::WithCrewKeys(BoardingConfig()));
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Crewman";
-    crewType = new EntityAITypePlain(cls);
-    crewType->Load(cls, "");
+    crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     type = Make("Fixture");
     vehicle = new BoardingVehicle(type, nullptr, true);
     man = new BoardingPerson(nullptr, crewType, CreateObjectId{});
