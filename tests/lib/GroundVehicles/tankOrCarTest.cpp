@@ -18,6 +18,7 @@
 #include "lib/GroundVehicles/tankOrCar.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
+#include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
@@ -156,15 +157,7 @@ public:
 class TankOrCarTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedScene = GScene;
-    GScene = &scene;
-    savedView = GViewDistance;
-    GViewDistance = 1000;
-    savedRandom = GRandGen;
-    GRandGen = RandomGenerator(0, 1234);
-    Glob().time = 100000;
+    globals.Set(world, scene, {.time = 100000, .seed = 1234, .viewDistance = 1000.0f});
     UseCrew(TankOrCarConfig);
   }
   void TearDown() override {
@@ -173,11 +166,7 @@ protected:
     drivers.Release();
     types.clear();
     GInput().ClearKeys();
-    Glob().time = 0;
-    GRandGen = savedRandom;
-    GViewDistance = savedView;
-    GScene = savedScene;
-    GWorld = savedWorld;
+    globals.Restore();
     crewtest::CrewedTypeTest::TearDown();
   }
   // The type of the class on the model, every level initialised.
@@ -205,10 +194,7 @@ protected:
   crewtest::UnitPersons drivers;
 
 private:
-  World *savedWorld = nullptr;
-  AbstractScene *savedScene = nullptr;
-  float savedView = 0;
-  RandomGenerator savedRandom;
+  airtest::StepGlobals globals;
 };
 
 // ---- the type ----

@@ -24,6 +24,7 @@
 #include "lib/Vehicles/turretType.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
+#include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
@@ -155,13 +156,7 @@ public:
 class TankOrCarWeaponsTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    UseWorld(world, 70000);
-    savedScene = GScene;
-    GScene = &scene;
-    savedView = GViewDistance;
-    GViewDistance = 1000;
-    savedRandom = GRandGen;
-    GRandGen = RandomGenerator(0, 4321);
+    globals.Set(world, scene, {.time = 70000, .seed = 4321, .viewDistance = 1000.0f});
     UseCrew(Config);
     type = typetest::LoadType<TankOrCarType>("Ground");
     vehicle = new TestTankOrCar(type, nullptr);
@@ -173,9 +168,7 @@ protected:
     turretType = nullptr;
     WeaponTypes().Clear();
     MagazineTypes().Clear();
-    GRandGen = savedRandom;
-    GViewDistance = savedView;
-    GScene = savedScene;
+    globals.Restore();
     crewtest::CrewedTypeTest::TearDown();
   }
 
@@ -202,9 +195,7 @@ protected:
   Magazine *MagazineOf(int slot) { return vehicle->GetWeaponsState().GetSlot(slot)._magazine; }
 
 private:
-  AbstractScene *savedScene = nullptr;
-  float savedView = 0;
-  RandomGenerator savedRandom;
+  airtest::StepGlobals globals;
 };
 
 TEST_F(TankOrCarWeaponsTest, TheGunTurnsAllTheWayRound) {
