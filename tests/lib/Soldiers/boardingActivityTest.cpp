@@ -28,8 +28,7 @@ std::string BoardingConfig() {
 class NewTurret { TURRET_KEYS; };
 class Plain : NewTurret { primaryGunner = 0; commanding = 0; };
 class CfgVehicles {
-  class Person { scope = 0; AI_TYPE_KEYS; };
-  class Crewman : Person {};
+  CREWMAN_CLASSES;
   class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
   class Fixture : Vehicle {
     transportSoldier = 4; getInAction = "GetInLow"; cargoGetInAction[] = {"CargoA", "CargoB"};

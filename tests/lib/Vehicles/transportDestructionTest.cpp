@@ -32,8 +32,7 @@ std::string DestructionConfig() {
 class NewTurret { TURRET_KEYS; };
 class Plain : NewTurret { primaryGunner = 0; primaryObserver = 0; commanding = 0; };
 class CfgVehicles {
-  class Person { scope = 0; AI_TYPE_KEYS; };
-  class Crewman : Person {};
+  CREWMAN_CLASSES;
   class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
   class Fixture : Vehicle {
     armor = 10; destrType = 2; fuelCapacity = 50; soundDammage[] = {"alarm", 1, 1};

@@ -48,8 +48,7 @@ class CfgMagazines { class Mag5Light { count = 5; ammo = "RoundLight"; initSpeed
 class NewTurret { TURRET_KEYS; };
 class Plain : NewTurret { primaryGunner = 0; commanding = 0; };
 class CfgVehicles {
-  class Person { scope = 0; AI_TYPE_KEYS; };
-  class Crewman : Person {};
+  CREWMAN_CLASSES;
   class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
   class Fixture : Vehicle {
     transportSoldier = 3; hideProxyInCombat = 1; fuelCapacity = 50; driverOpticsEffect[] = {"E4"};
