@@ -16,7 +16,6 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/GroundVehicles/dampers.hpp"
-#include "tests/lib/Entities/typeConfigFixture.hpp"
 
 namespace sprungtest {
 
@@ -150,7 +149,9 @@ inline void BindDampers(Dampers &dampers, std::initializer_list<const char *> na
 // The type of the class of CfgVehicles on the model, every level
 // initialised, with the dampers its AddDampers binds.
 template <class Type> Ref<Type> LoadSprungType(const char *name, LODShapeWithShadow *model) {
-  Ref<Type> type = typetest::LoadType<Type>(name);
+  ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
+  Ref<Type> type = new Type(cls);
+  type->Load(cls, "");
   type->SetShape(model);
   for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
   type->AddDampers(model);
