@@ -751,8 +751,7 @@ std::string GroupCrewConfig() {
 class NewTurret { TURRET_KEYS; };
 class Plain : NewTurret { primaryGunner = 0; commanding = 0; };
 class CfgVehicles {
-  class Person { scope = 0; AI_TYPE_KEYS; };
-  class Crewman : Person {};
+  CREWMAN_CLASSES;
   class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
   class Fixture : Vehicle {
     transportSoldier = 3;
@@ -772,9 +771,7 @@ protected:
     Glob().time = 100000;
     world.SetMode(1);
     UseCrew(crewtest::WithCrewKeys(GroupCrewConfig()));
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Crewman";
-    crewType = new EntityAITypePlain(cls);
-    crewType->Load(cls, "");
+    crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     center = new AICenter(TWest);
     world.SetCenter(TWest, center);
     group = new AIGroup(true);

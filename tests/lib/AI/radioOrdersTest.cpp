@@ -37,8 +37,7 @@ namespace radioorderstest {
 const char *const RadioOrdersConfig = R"(
 class NewTurret { TURRET_KEYS; };
 class CfgVehicles {
-  class Person { scope = 0; AI_TYPE_KEYS; };
-  class Crewman : Person {};
+  CREWMAN_CLASSES;
   class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
   class Fixture : Vehicle {
     class Turrets {
@@ -77,9 +76,7 @@ protected:
     ui = new InGameUI();
     world.SetInGameUI(ui);
     UseCrew(RadioOrdersConfig);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Crewman";
-    crewType = new EntityAITypePlain(cls);
-    crewType->Load(cls, "");
+    crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     center = new AICenter(TWest);
     world.SetCenter(TWest, center);
     group = NewGroup();

@@ -106,12 +106,17 @@ struct StepSettings {
   // Whether the random generator is seeded for the test (and put back at
   // the end); otherwise it is left alone.
   bool seedRandom = true;
+  // The seed it is given.
+  int32_t seed = 2024;
+  // The view distance (GViewDistance) while the test runs; none leaves it
+  // alone.
+  std::optional<float> viewDistance;
 };
 
 // The globals a vehicle's step reads, set for a test and put back when it
 // ends: the world, the scene, a seeded random generator and the clock at
-// 10 s (unless the settings say otherwise), the network manager when the
-// settings name one, and a flat landscape (64 x 64 cells of 50 m, sea at
+// 10 s (unless the settings say otherwise), the network manager and the
+// view distance when the settings name them, and a flat landscape (64 x 64 cells of 50 m, sea at
 // -50 m) when the test makes one.
 class StepGlobals {
 public:
@@ -120,12 +125,17 @@ public:
     GWorld = &world;
     _scene = GScene;
     GScene = &scene;
+    _setsViewDistance = settings.viewDistance.has_value();
+    if (_setsViewDistance) {
+      _viewDistance = GViewDistance;
+      GViewDistance = *settings.viewDistance;
+    }
     _replacesNetwork = settings.network != nullptr;
     if (_replacesNetwork) _network = NetworkManager::SetInstance(settings.network);
     _seedsRandom = settings.seedRandom;
     if (_seedsRandom) {
       _random = GRandGen;
-      GRandGen = RandomGenerator(0, 2024);
+      GRandGen = RandomGenerator(0, settings.seed);
     }
     _setsTime = settings.time.has_value();
     if (_setsTime) {
@@ -148,6 +158,7 @@ public:
     if (_setsTime) Glob().time = _time;
     if (_seedsRandom) GRandGen = _random;
     if (_replacesNetwork) NetworkManager::SetInstance(_network);
+    if (_setsViewDistance) GViewDistance = _viewDistance;
     GScene = _scene;
     GWorld = _world;
   }
@@ -159,7 +170,9 @@ private:
   Landscape *_landscape = nullptr;
   RandomGenerator _random;
   int32_t _time = 0;
+  float _viewDistance = 0;
   bool _setsTime = false;
+  bool _setsViewDistance = false;
   bool _replacesNetwork = false;
   bool _seedsRandom = false;
 };

@@ -23,7 +23,7 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
-#include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/AirVehicles/flatLandFixture.hpp"
 
 namespace airplanetest {
 
@@ -119,28 +119,19 @@ private:
   TransportContactHooks *_previous;
 };
 
-class AirplaneTest : public airtest::AirTypeTest {
+class AirplaneTest : public airtest::FlatLandTest {
 protected:
   void SetUp() override {
-    airtest::AirTypeTest::SetUp();
-    globals.Set(world, scene);
-    scene.camera = Vector3P(1000, 0, 1000);
-    UseCrew(Config);
-    land = globals.MakeLand<Landscape>(world);
+    SetUpLand(Config, Vector3P(1000, 0, 1000));
     plane = New("Flyer");
   }
   void TearDown() override {
     plane = nullptr;
     types.clear();
-    globals.RestoreLandscape();
-    land.reset();
-    globals.Restore();
-    airtest::AirTypeTest::TearDown();
+    airtest::FlatLandTest::TearDown();
   }
   Ref<AirplaneType> Type(const char *name) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<AirplaneType> loaded = new AirplaneType(cls);
-    loaded->Load(cls, "");
+    Ref<AirplaneType> loaded = typetest::LoadType<AirplaneType>(name);
     types.push_back(loaded);
     return loaded;
   }
@@ -169,14 +160,8 @@ protected:
   bool SeenNothing() { return !entitytest::HasMissionGlobal(world, "seen"); }
   bool SeenValue() { return entitytest::MissionGlobal(world, "seen").GetArray()[1].GetBool(); }
 
-  entitytest::WorldDouble world;
-  SceneDouble scene;
-  std::unique_ptr<Landscape> land;
   std::vector<Ref<AirplaneType>> types;
   Ref<TestAirplane> plane;
-
-private:
-  airtest::StepGlobals globals;
 };
 
 } // namespace airplanetest

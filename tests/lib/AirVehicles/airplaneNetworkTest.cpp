@@ -28,8 +28,12 @@
 #include "lib/AirVehicles/airplane.hpp"
 #include "lib/Vehicles/vehicleMessages.hpp"
 #include "tests/lib/AirVehicles/airplaneFixture.hpp"
+#include "tests/lib/Vehicles/messageTransfer.hpp"
 
 namespace {
+
+using messagetest::Receive;
+using messagetest::ErrorOf;
 
 constexpr float PlaneNetTestNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -86,14 +90,6 @@ protected:
     NetworkMessageContext context(message.get(), GetNetworkMessageFormat(type), cls, true);
     EXPECT_EQ(from.TransferMsg(context), TMOK);
     return message;
-  }
-  static int32_t Receive(NetworkObject &to, NetworkMessage &message, int32_t type, NetworkMessageClass cls) {
-    NetworkMessageContext context(&message, GetNetworkMessageFormat(type), cls, false);
-    return to.TransferMsg(context);
-  }
-  static float ErrorOf(NetworkObject &object, NetworkMessage &message, int32_t type, NetworkMessageClass cls) {
-    NetworkMessageContext context(&message, GetNetworkMessageFormat(type), cls, false);
-    return object.CalculateError(context);
   }
   // An owner whose every transferred item differs from its default.
   PlaneNetAuto *Owner() {

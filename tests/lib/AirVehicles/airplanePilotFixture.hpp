@@ -199,9 +199,7 @@ protected:
     airtest::AirTypeTest::TearDown();
   }
   Ref<AirplaneType> Type(const char *name) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<AirplaneType> loaded = new AirplaneType(cls);
-    loaded->Load(cls, "");
+    Ref<AirplaneType> loaded = typetest::LoadType<AirplaneType>(name);
     types.push_back(loaded);
     return loaded;
   }

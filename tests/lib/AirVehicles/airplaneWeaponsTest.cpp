@@ -28,7 +28,8 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
-#include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/AirVehicles/flatLandFixture.hpp"
+#include "tests/lib/Vehicles/unitPersons.hpp"
 
 namespace {
 
@@ -118,32 +119,20 @@ public:
   using AirplaneAuto::_gunYRotWanted;
 };
 
-class AirplaneWeaponsTest : public airtest::AirTypeTest {
+class AirplaneWeaponsTest : public airtest::FlatLandTest {
 protected:
   void SetUp() override {
-    airtest::AirTypeTest::SetUp();
-    globals.Set(world, scene);
-    scene.camera = Vector3P(5000, 0, 5000);
-    UseCrew(PwConfig);
-    land = globals.MakeLand<Landscape>(world);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Striker";
-    type = new PwType(cls);
-    type->Load(cls, "");
+    SetUpLand(PwConfig, Vector3P(5000, 0, 5000));
+    type = typetest::LoadType<PwType>("Striker");
   }
   void TearDown() override {
     WeaponTypes().Clear();
     MagazineTypes().Clear();
     for (PwPlane *p : planes) p->SetDriver(nullptr);
-    for (Person *person : persons) person->SetBrain(nullptr);
-    units.clear();
-    persons.clear();
-    soldier = nullptr;
+    drivers.Release();
     planes.clear();
     type = nullptr;
-    globals.RestoreLandscape();
-    land.reset();
-    globals.Restore();
-    airtest::AirTypeTest::TearDown();
+    airtest::FlatLandTest::TearDown();
   }
   PwPlane *New(const Vector3P &position = Vector3P(1000, 500, 1000), const Vector3P &speed = VZero) {
     Ref<PwPlane> made = new PwPlane(type, nullptr, true);
@@ -157,21 +146,7 @@ protected:
   PwPlane *TargetAt(PwPlane *shooter, const Vector3P &offset, const Vector3P &speed = VZero) {
     return New(shooter->Position() + offset, speed);
   }
-  AIUnit *Drive(PwPlane *plane) {
-    if (!soldier) {
-      ParamEntryPtr soldierClass = *(Pars() >> "CfgVehicles") >> "Soldier";
-      soldier = new EntityAITypePlain(soldierClass);
-      soldier->Load(soldierClass, "");
-    }
-    Ref<Person> person = new Person(nullptr, soldier, CreateObjectId{});
-    Ref<AIUnit> unit = new AIUnit(person);
-    person->SetBrain(unit);
-    plane->SetDriver(person);
-    unit->SetInVehicle(plane);
-    persons.push_back(person);
-    units.push_back(unit);
-    return unit;
-  }
+  AIUnit *Drive(PwPlane *plane) { return drivers.SeatDriver(plane); }
   int Arm(PwPlane *plane, const char *weapon, const char *magazine) {
     Ref<WeaponType> weaponType = weapon ? WeaponTypes().New(weapon) : Ref<WeaponType>();
     Ref<Magazine> loaded = new Magazine(MagazineTypes().New(magazine));
@@ -192,15 +167,9 @@ protected:
   }
   Magazine *MagazineOf(PwPlane *plane, int slot) { return plane->GetWeaponsState().GetSlot(slot)._magazine; }
 
-  entitytest::WorldDouble world;
-  SceneDouble scene;
-  std::unique_ptr<Landscape> land;
   Ref<PwType> type;
   std::vector<Ref<PwPlane>> planes;
-  Ref<EntityAITypePlain> soldier;
-  std::vector<Ref<Person>> persons;
-  std::vector<Ref<AIUnit>> units;
-  airtest::StepGlobals globals;
+  crewtest::UnitPersons drivers;
 };
 
 // ---- the aim point ----
@@ -477,9 +446,7 @@ TEST_F(AirplaneWeaponsTest, AGuidedMissileLeavesFromItsProxyElseFromTheRocketPoi
   const int slot = Arm(plane, "Cannon", "HomingRack");
   const TurretContext context = Own(plane);
   ASSERT_EQ(PlaneOrHeli::GetMissileIndex(context, slot), 2);
-  ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Pylon";
-  Ref<EntityType> pylon = new EntityType(cls);
-  pylon->Load(cls, "");
+  Ref<EntityType> pylon = typetest::LoadType<EntityType>("Pylon");
   Ref<ProxyObjectTyped> entry = new ProxyObjectTyped;
   entry->obj = new Entity(nullptr, pylon, CreateObjectId{});
   entry->id = 2;

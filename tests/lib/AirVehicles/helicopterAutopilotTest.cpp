@@ -23,7 +23,8 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
-#include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/AirVehicles/flatLandFixture.hpp"
+#include "tests/lib/Vehicles/unitPersons.hpp"
 
 namespace {
 
@@ -94,30 +95,18 @@ public:
   float GetRadius() const override { return 5.0f; }
 };
 
-class HelicopterAutopilotTest : public airtest::AirTypeTest {
+class HelicopterAutopilotTest : public airtest::FlatLandTest {
 protected:
   void SetUp() override {
-    airtest::AirTypeTest::SetUp();
-    globals.Set(world, scene);
-    scene.camera = Vector3P(5000, 0, 5000);
-    UseCrew(HeliApConfig);
-    land = globals.MakeLand<Landscape>(world);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Hover";
-    type = new HelicopterType(cls);
-    type->Load(cls, "");
+    SetUpLand(HeliApConfig, Vector3P(5000, 0, 5000));
+    type = typetest::LoadType<HelicopterType>("Hover");
   }
   void TearDown() override {
     for (ApHeli *h : helis) h->SetDriver(nullptr);
-    for (Person *person : persons) person->SetBrain(nullptr);
-    units.clear();
-    persons.clear();
-    soldier = nullptr;
+    drivers.Release();
     helis.clear();
     type = nullptr;
-    globals.RestoreLandscape();
-    land.reset();
-    globals.Restore();
-    airtest::AirTypeTest::TearDown();
+    airtest::FlatLandTest::TearDown();
   }
   // Level, at rest, airborne at the height, rotor turning and the engine
   // wanted on; the collective at 0.5.
@@ -135,31 +124,11 @@ protected:
   }
 
   // An AI unit in the driver's seat.
-  AIUnit *Drive(ApHeli *heli) {
-    if (!soldier) {
-      ParamEntryPtr soldierClass = *(Pars() >> "CfgVehicles") >> "Soldier";
-      soldier = new EntityAITypePlain(soldierClass);
-      soldier->Load(soldierClass, "");
-    }
-    Ref<Person> person = new Person(nullptr, soldier, CreateObjectId{});
-    Ref<AIUnit> unit = new AIUnit(person);
-    person->SetBrain(unit);
-    heli->SetDriver(person);
-    unit->SetInVehicle(heli);
-    persons.push_back(person);
-    units.push_back(unit);
-    return unit;
-  }
+  AIUnit *Drive(ApHeli *heli) { return drivers.SeatDriver(heli); }
 
-  entitytest::WorldDouble world;
-  SceneDouble scene;
-  std::unique_ptr<Landscape> land;
   Ref<HelicopterType> type;
   std::vector<Ref<ApHeli>> helis;
-  Ref<EntityAITypePlain> soldier;
-  std::vector<Ref<Person>> persons;
-  std::vector<Ref<AIUnit>> units;
-  airtest::StepGlobals globals;
+  crewtest::UnitPersons drivers;
 };
 
 constexpr float ApDt = 0.1f;

@@ -34,7 +34,8 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
-#include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/AirVehicles/flatLandFixture.hpp"
+#include "tests/lib/Vehicles/unitPersons.hpp"
 
 namespace {
 
@@ -155,17 +156,11 @@ public:
   bool ejected = false, byParachute = false;
 };
 
-class HelicopterControlTest : public airtest::AirTypeTest {
+class HelicopterControlTest : public airtest::FlatLandTest {
 protected:
   void SetUp() override {
-    airtest::AirTypeTest::SetUp();
-    globals.Set(world, scene);
-    scene.camera = Vector3P(5000, 0, 5000);
-    UseCrew(HcConfig);
-    land = globals.MakeLand<Landscape>(world);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Hover";
-    type = new HcType(cls);
-    type->Load(cls, "");
+    SetUpLand(HcConfig, Vector3P(5000, 0, 5000));
+    type = typetest::LoadType<HcType>("Hover");
     GInput().ClearKeys();
     GForceCommandingMode = false;
   }
@@ -175,16 +170,10 @@ protected:
     WeaponTypes().Clear();
     MagazineTypes().Clear();
     for (HcHeli *h : helis) h->SetDriver(nullptr);
-    for (Person *person : persons) person->SetBrain(nullptr);
-    units.clear();
-    persons.clear();
-    soldier = nullptr;
+    drivers.Release();
     helis.clear();
     type = nullptr;
-    globals.RestoreLandscape();
-    land.reset();
-    globals.Restore();
-    airtest::AirTypeTest::TearDown();
+    airtest::FlatLandTest::TearDown();
   }
   // The model's bottom at the height, level, moving at the world velocity.
   HcHeli *New(float bottom = 50.0f, const Vector3P &speed = VZero) {
@@ -203,21 +192,7 @@ protected:
     helis.push_back(made);
     return made;
   }
-  HcUnit *Drive(HcHeli *heli) {
-    if (!soldier) {
-      ParamEntryPtr soldierClass = *(Pars() >> "CfgVehicles") >> "Soldier";
-      soldier = new EntityAITypePlain(soldierClass);
-      soldier->Load(soldierClass, "");
-    }
-    Ref<Person> person = new Person(nullptr, soldier, CreateObjectId{});
-    Ref<HcUnit> unit = new HcUnit(person);
-    person->SetBrain(unit);
-    heli->SetDriver(person);
-    unit->SetInVehicle(heli);
-    persons.push_back(person);
-    units.push_back(unit);
-    return unit;
-  }
+  HcUnit *Drive(HcHeli *heli) { return drivers.SeatDriver<HcUnit>(heli); }
 
   // A slot of the weapon (none for a null name) with a magazine.
   int Arm(HcHeli *heli, const char *weapon, const char *magazine) {
@@ -248,15 +223,9 @@ protected:
     return target;
   }
 
-  entitytest::WorldDouble world;
-  SceneDouble scene;
-  std::unique_ptr<Landscape> land;
   Ref<HcType> type;
   std::vector<Ref<HcHeli>> helis;
-  Ref<EntityAITypePlain> soldier;
-  std::vector<Ref<Person>> persons;
-  std::vector<Ref<HcUnit>> units;
-  airtest::StepGlobals globals;
+  crewtest::UnitPersons drivers;
 };
 
 constexpr float HcDt = 0.1f;
@@ -475,9 +444,7 @@ TEST_F(HelicopterControlTest, AGuidedMissileOnAProxyOfItsOwnLeavesFromThere) {
   // The four missiles left: the next one is number 4.
   ASSERT_EQ(PlaneOrHeli::GetMissileIndex(context, slot), 4);
   const auto proxyOf = [&](const char *typeName, int id, const Vector3P &at) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> typeName;
-    Ref<EntityType> proxyType = new EntityType(cls);
-    proxyType->Load(cls, "");
+    Ref<EntityType> proxyType = typetest::LoadType<EntityType>(typeName);
     Ref<ProxyObjectTyped> entry = new ProxyObjectTyped;
     entry->obj = new Entity(nullptr, proxyType, CreateObjectId{});
     entry->id = id;

@@ -177,15 +177,11 @@ protected:
     airtest::AirTypeTest::TearDown();
   }
   Ref<HelicopterType> LoadType(const char *name) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<HelicopterType> made = new HelicopterType(cls);
-    made->Load(cls, "");
+    Ref<HelicopterType> made = typetest::LoadType<HelicopterType>(name);
     return made;
   }
   Ref<EntityAITypePlain> LoadAIType(const char *name) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<EntityAITypePlain> made = new EntityAITypePlain(cls);
-    made->Load(cls, "");
+    Ref<EntityAITypePlain> made = typetest::LoadType<EntityAITypePlain>(name);
     return made;
   }
   // Level, heading +z, at rest, in the air at the position, with fuel, the

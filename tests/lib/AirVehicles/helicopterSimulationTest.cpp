@@ -20,7 +20,7 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
-#include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/AirVehicles/flatLandFixture.hpp"
 #include "tests/lib/AirVehicles/airplaneFixture.hpp"
 #include "tests/lib/vectorExpect.hpp"
 
@@ -84,27 +84,18 @@ private:
 
 class RotorSectionsRig;
 
-class HelicopterSimulationTest : public airtest::AirTypeTest {
+class HelicopterSimulationTest : public airtest::FlatLandTest {
   friend class RotorSectionsRig;
 
 protected:
   void SetUp() override {
-    airtest::AirTypeTest::SetUp();
-    globals.Set(world, scene);
-    scene.camera = Vector3P(5000, 0, 5000);
-    UseCrew(HeliSimConfig);
-    land = globals.MakeLand<Landscape>(world);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Flyer";
-    type = new HelicopterType(cls);
-    type->Load(cls, "");
+    SetUpLand(HeliSimConfig, Vector3P(5000, 0, 5000));
+    type = typetest::LoadType<HelicopterType>("Flyer");
   }
   void TearDown() override {
     helis.clear();
     type = nullptr;
-    globals.RestoreLandscape();
-    land.reset();
-    globals.Restore();
-    airtest::AirTypeTest::TearDown();
+    airtest::FlatLandTest::TearDown();
   }
   // Awake, in the air at 100 m, level and at rest, fuel full, engine off.
   TestHeli *New() {
@@ -142,15 +133,9 @@ protected:
   int SeenCount() { return int(entitytest::MissionGlobal(world, "count").GetScalar()); }
   bool SeenValue() { return entitytest::MissionGlobal(world, "seen").GetArray()[1].GetBool(); }
 
-  entitytest::WorldDouble world;
-  SceneDouble scene;
   airplanetest::AirContactDouble contacts;
-  std::unique_ptr<Landscape> land;
   Ref<HelicopterType> type;
   std::vector<Ref<TestHeli>> helis;
-
-private:
-  airtest::StepGlobals globals;
 };
 
 // ---- construction ----
@@ -414,9 +399,7 @@ public:
           shape->NamedSel(sel).SetNeedsSections(true);
         }
     }
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Rotors";
-    type = new HelicopterType(cls);
-    type->Load(cls, "");
+    type = typetest::LoadType<HelicopterType>("Rotors");
     type->SetShape(model);
     for (int l = 0; l < model->NLevels(); ++l) type->InitShapeLevel(l);
     heli = new TestHeli(type, nullptr, true);
@@ -501,9 +484,7 @@ TEST_F(HelicopterSimulationTest, TheGunsFlashShowsItsVariantWhileTheLastFlashIsR
 
 TEST_F(HelicopterSimulationTest, ADestroyedEngineAndDamagedAvionicsTakeEffect) {
   Ref<LODShapeWithShadow> model = crewtest::CrewModel();
-  ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Hits";
-  Ref<HelicopterType> hits = new HelicopterType(cls);
-  hits->Load(cls, "");
+  Ref<HelicopterType> hits = typetest::LoadType<HelicopterType>("Hits");
   hits->SetShape(model);
   ASSERT_GE(hits->_engineHit, 0);
   ASSERT_GE(hits->_avionicsHit, 0);

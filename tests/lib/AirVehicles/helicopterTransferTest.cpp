@@ -25,8 +25,13 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
 #include "tests/lib/archiveText.hpp"
+#include "tests/lib/Vehicles/messageTransfer.hpp"
 
 namespace {
+
+using messagetest::Send;
+using messagetest::Receive;
+using messagetest::ErrorOf;
 
 const char *const HeliXferConfig = R"(
 class CfgVehicles {
@@ -124,9 +129,7 @@ protected:
     GWorld = &*world;
     savedNetwork = NetworkManager::SetInstance(&network);
     UseCrew(HeliXferConfig);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Heli";
-    type = new HelicopterType(cls);
-    type->Load(cls, "");
+    type = typetest::LoadType<HelicopterType>("Heli");
     truck = Make("Truck");
     world->heli = type;
     world->other = truck;
@@ -147,24 +150,6 @@ protected:
     if (remote) heli->SetLocal(false);
     made.push_back(heli);
     return heli;
-  }
-  static std::unique_ptr<NetworkMessage> Send(NetworkObject &from, int32_t type, NetworkMessageClass cls,
-                                             int32_t *code = nullptr) {
-    std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(type);
-    NetworkMessageContext context(message.get(), GetNetworkMessageFormat(type), cls, true);
-    const int32_t result = from.TransferMsg(context);
-    if (code) *code = result;
-    return message;
-  }
-  static int32_t Receive(NetworkObject &to, NetworkMessage &message, int32_t type, NetworkMessageClass cls,
-                         bool initial = false) {
-    NetworkMessageContext context(&message, GetNetworkMessageFormat(type), cls, false);
-    context.SetInitialUpdate(initial);
-    return to.TransferMsg(context);
-  }
-  static float ErrorOf(NetworkObject &object, NetworkMessage &message, int32_t type, NetworkMessageClass cls) {
-    NetworkMessageContext context(&message, GetNetworkMessageFormat(type), cls, false);
-    return object.CalculateError(context);
   }
   // The names of a format's items from the index on.
   static std::vector<std::string> ItemsFrom(const NetworkMessageFormat &format, int from) {

@@ -99,9 +99,7 @@ class CfgVehicles {
   class Still : Chute { maxSpeed = 0; };
 };
 )");
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Jumper";
-    jumper = new EntityAITypePlain(cls);
-    jumper->Load(cls, "");
+    jumper = typetest::LoadType<EntityAITypePlain>("Jumper");
     const std::string skeletons = "class CfgSkeletons { class Body { skeletonInherit = \"\"; isDiscrete = 0;"
                                   " skeletonBones[] = {\"pelvis\", \"\", \"spine\", \"pelvis\"}; }; };";
     ASSERT_EQ(skeletonFile.ParseText(skeletons.c_str(), skeletons.size(), "model.cfg"), LSOK);
@@ -164,9 +162,7 @@ class CfgVehicles {
     return model;
   }
   Ref<ParachuteType> Type(const char *name, LODShapeWithShadow *model = nullptr) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<ParachuteType> type = new ParachuteType(cls);
-    type->Load(cls, "");
+    Ref<ParachuteType> type = typetest::LoadType<ParachuteType>(name);
     if (model) {
       type->SetShape(model);
       for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);

@@ -100,12 +100,9 @@ bool CountingFinder(Vector3P &) {
 class PlaneOrHeliTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    savedWorld = GWorld;
-    GWorld = &world;
+    UseWorld(world);
     UseCrew(PlaneConfig);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Soldier";
-    soldier = new EntityAITypePlain(cls);
-    soldier->Load(cls, "");
+    soldier = typetest::LoadType<EntityAITypePlain>("Soldier");
     land = std::make_unique<Landscape>(GEngine, &world, true);
     ASSERT_TRUE(land->SetDimensions(64, 64, 64, 64, 50.0f));
     GLandscape = land.get();
@@ -128,7 +125,6 @@ protected:
     types.clear();
     soldier = nullptr;
     helipad = nullptr;
-    GWorld = savedWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   TestPlaneOrHeli *Vehicle(const char *name) {
@@ -182,7 +178,6 @@ protected:
   TestPlaneOrHeli *vehicle = nullptr;
 
 private:
-  World *savedWorld = nullptr;
   FreePositionFinder previousFinder = nullptr;
 };
 

@@ -21,8 +21,12 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
 #include "tests/lib/vectorExpect.hpp"
+#include "tests/lib/Vehicles/messageTransfer.hpp"
 
 namespace seagullnettest {
+
+using messagetest::Send;
+using messagetest::Receive;
 
 using testsupport::ExpectNear;
 
@@ -84,18 +88,6 @@ protected:
     if (remote) bird->SetLocal(false);
     made.push_back(bird);
     return bird;
-  }
-  static std::unique_ptr<NetworkMessage> Send(NetworkObject &from, int32_t type, NetworkMessageClass cls,
-                                             int32_t *code = nullptr) {
-    std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(type);
-    NetworkMessageContext context(message.get(), GetNetworkMessageFormat(type), cls, true);
-    const int32_t result = from.TransferMsg(context);
-    if (code) *code = result;
-    return message;
-  }
-  static int32_t Receive(NetworkObject &to, NetworkMessage &message, int32_t type, NetworkMessageClass cls) {
-    NetworkMessageContext context(&message, GetNetworkMessageFormat(type), cls, false);
-    return to.TransferMsg(context);
   }
   static float ErrorOf(SeaGullAuto &bird, NetworkMessage &message, int32_t type, NetworkMessageClass cls) {
     NetworkMessageContext context(&message, GetNetworkMessageFormat(type), cls, false);

@@ -33,7 +33,7 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
-#include "tests/lib/Landscape/terrainFixtures.hpp"
+#include "tests/lib/Commands/scriptGroupFixture.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 
@@ -80,16 +80,12 @@ public:
   AIBrain *commander = nullptr;
 };
 
-class BehaviourCommandsTest : public crewtest::CrewedTypeTest {
+class BehaviourCommandsTest : public commandtest::ScriptWorldTest<World, gamevaluetest::ScriptNetwork> {
 protected:
   void SetUp() override {
-    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
     Glob().time = 0;
-    previousWorld = GWorld;
-    GWorld = &world;
-    previousLandscape = GLandscape;
-    GLandscape = &terrain.Make(8, 128, 4.0f, [](int, int) { return 10.0f; });
-    previousNetwork = NetworkManager::SetInstance(&network);
+    InstallWorld(FlatLand(8, 128, 4.0f));
+    InstallNetwork();
     Use(BhvConfig);
     plainType = new EntityAITypePlain(ParamEntryPtr());
     m1Type = VehicleTypes().New("M1");
@@ -119,8 +115,7 @@ protected:
     Name("jeep", jeep);
     house = new Object(nullptr, CreateObjectId{});
     Name("house", house);
-    state = std::make_unique<GameState>();
-    RegisterGameScriptCommandsWith(*state, GameScriptCommandTables());
+    StartScripts();
     for (const auto &[name, object] : names) Set(name, CreateGameObject(object));
     Set("G", GameValueExt(G));
     Set("H", GameValueExt(H));
@@ -142,10 +137,7 @@ protected:
     m1Type = nullptr;
     plainType = nullptr;
     Glob().time = 0;
-    NetworkManager::SetInstance(previousNetwork);
-    GLandscape = previousLandscape;
-    GWorld = previousWorld;
-    crewtest::CrewedTypeTest::TearDown();
+    ScriptWorldTest::TearDown();
   }
 
   AIGroup *Group(int sideOf) {
@@ -169,23 +161,8 @@ protected:
     return unit;
   }
   void Name(const char *name, Object *object) { names.push_back({name, object}); }
-  void Set(std::string name, const GameValue &value) {
-    for (char &c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-    world.GetMissionNamespace()->VarSet(name.c_str(), value);
-  }
-  // The value of the text, with the error it left ("" for none).
-  GameValue Run(const std::string &text, std::string *error = nullptr) {
-    state->SetError(EvalOK);
-    GameValue value = state->Evaluate(text.c_str(), nullptr, world.GetMissionNamespace());
-    if (error) *error = state->GetErrorText().Data() ? state->GetErrorText().Data() : "";
-    else EXPECT_EQ(state->GetError(), EvalOK) << text << ": " << state->GetErrorText().Data();
-    return value;
-  }
   std::string Text(const std::string &text) { return Run(text).GetString().Data(); }
   float Number(const std::string &text) { return Run(text).GetScalar(); }
-  std::string TypeError(const GameType &found, const GameType &expected) const {
-    return std::string("type ") + state->GetTypeName(found).Data() + " " + state->GetTypeName(expected).Data();
-  }
   static BhvSoldier *SoldierOf(AIBrain *unit) { return static_cast<BhvSoldier *>(unit->GetPerson()); }
   // The west centre knows the object: its side and knowledge, last seen
   // now.
@@ -198,12 +175,6 @@ protected:
     return info;
   }
 
-  terraintest::TerrainLandscapeScope terrain;
-  gamevaluetest::ArgumentMessages messages;
-  World world;
-  gamevaluetest::ScriptNetwork network;
-  std::unique_ptr<GameState> state;
-  Ref<EntityAIType> plainType;
   Ref<EntityType> m1Type;
   std::vector<Ref<AIGroup>> groups;
   std::vector<Ref<BhvSoldier>> soldiers;
@@ -214,11 +185,6 @@ protected:
   Ref<Object> house;
   AIGroup *G = nullptr, *H = nullptr;
   AIUnit *L = nullptr, *U2 = nullptr, *E = nullptr, *D = nullptr;
-
-private:
-  World *previousWorld = nullptr;
-  NetworkManager *previousNetwork = nullptr;
-  Landscape *previousLandscape = nullptr;
 };
 
 // ---- enumerations ----

@@ -29,7 +29,7 @@
 #include "lib/Vehicles/turret.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
-#include "tests/lib/Landscape/terrainFixtures.hpp"
+#include "tests/lib/Commands/scriptGroupFixture.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 
 namespace crewcommandstest {
@@ -50,13 +50,10 @@ class CfgVehicles {
 };
 )";
 
-// The camera sits on the brain the test names and blends to the type the
-// test names.
-class CameraWorld : public gamevaluetest::ScriptWorld {
+// The camera blends to the type the test names.
+class BlendingCameraWorld : public commandtest::CameraWorld {
 public:
-  AIBrain *GetCameraOnBrain() const override { return cameraBrain; }
   int GetCameraTypeBlended() const override { return blendedType; }
-  AIBrain *cameraBrain = nullptr;
   int blendedType = 1;
 };
 
@@ -91,23 +88,14 @@ public:
   Ref<Transport> *owner = nullptr;
 };
 
-class CrewCommandsTest : public crewtest::CrewedTypeTest {
+class CrewCommandsTest : public commandtest::ScriptGroupTest<BlendingCameraWorld, RecordingNetwork> {
 protected:
   void SetUp() override {
-    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
-    previousWorld = GWorld;
-    GWorld = &world;
-    previousLandscape = GLandscape;
-    GLandscape = &terrain.Make(4, 16, 10.0f, [](int, int) { return 10.0f; });
+    InstallWorld(FlatLand(4, 16, 10.0f));
     UseCrew(CrewConfig);
     plainType = new EntityAITypePlain(ParamEntryPtr());
 
-    center = new AICenter(TWest);
-    world.SetCenter(TWest, center);
-    group = new AIGroup;
-    ASSERT_TRUE(center->AddGroup(group, 1));
-    mainSubgroup = new AISubgroup;
-    group->SetMainSubgroup(mainSubgroup);
+    MakeGroup();
     A = Soldier("A", mainSubgroup, Vector3P(110, 10, 190));
     B = Soldier("B", mainSubgroup, Vector3P(120, 10, 180));
     group->SetLeader(A);
@@ -126,93 +114,30 @@ protected:
     house = new Entity(nullptr, plainType, CreateObjectId{});
     Name("H", house);
 
-    previousNetwork = NetworkManager::SetInstance(&network);
-    state = std::make_unique<GameState>();
-    RegisterGameScriptCommandsWith(*state, GameScriptCommandTables());
-    for (const auto &[name, object] : names) Set(name, CreateGameObject(object));
-    Set("G", GameValueExt(group.GetRef()));
+    InstallNetwork();
+    StartScripts();
+    SetNames();
     Set("nan", GameValue(std::nanf("")));
   }
   void TearDown() override {
     world.SwitchCameraTo(nullptr, 0, false);
-    state.reset();
-    NetworkManager::SetInstance(previousNetwork);
     for (Transport *vehicle : {car.GetRef(), tank.GetRef(), remote.GetRef()})
       if (vehicle) crewtest::EmptySeats(*vehicle);
-    for (Person *person : persons) person->SetBrain(nullptr);
+    ScriptGroupTest::TearDown();
+  }
+  void Release() override {
     car = tank = remote = nullptr;
     house = nullptr;
-    group = nullptr;
-    mainSubgroup = sideSubgroup = nullptr;
-    world.SetCenter(TWest, nullptr);
-    center = nullptr;
-    units.clear();
-    persons.clear();
+    sideSubgroup = nullptr;
     carType = tankType = nullptr;
-    plainType = nullptr;
-    GLandscape = previousLandscape;
-    GWorld = previousWorld;
-    crewtest::CrewedTypeTest::TearDown();
   }
 
-  AIUnit *Soldier(const char *name, AISubgroup *subgroup, const Vector3P &position) {
-    Ref<Person> person = new Person(nullptr, plainType, CreateObjectId{});
-    person->Move(position);
-    Ref<AIUnit> unit = new AIUnit(person);
-    person->SetUnit(unit);
-    group->AddUnit(unit);
-    subgroup->AddUnit(unit);
-    persons.push_back(person);
-    units.push_back(unit);
-    Name(name, person);
-    return unit;
-  }
   Ref<Transport> Vehicle(const char *name, crewtest::OpenTransportType *type) {
     Ref<Transport> vehicle = new Transport(type, nullptr, true);
     vehicle->SetMaxCargo(4);
     Name(name, vehicle);
     return vehicle;
   }
-  void Set(std::string name, const GameValue &value) {
-    for (char &c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-    world.GetMissionNamespace()->VarSet(name.c_str(), value);
-  }
-  void Name(const char *name, Object *object) {
-    object->SetVehicleId(int32_t(names.size()) + 1);
-    world.Add(object);
-    names.push_back({name, object});
-  }
-  std::string NameOf(Object *object) const {
-    if (!object) return "null";
-    for (const auto &[n, o] : names)
-      if (o == object) return n;
-    return "?";
-  }
-  // The value, evaluated with the error it left ("" for none).
-  GameValue Run(const std::string &text, std::string *error = nullptr) {
-    state->SetError(EvalOK);
-    GameValue value = state->Evaluate(text.c_str(), nullptr, world.GetMissionNamespace());
-    if (error) *error = state->GetErrorText().Data() ? state->GetErrorText().Data() : "";
-    else EXPECT_EQ(state->GetError(), EvalOK) << text;
-    return value;
-  }
-  std::string Who(const std::string &text) { return NameOf(GetValueObject(Run(text))); }
-  std::vector<std::string> Objects(const std::string &text) {
-    const GameValue value = Run(text);
-    std::vector<std::string> out;
-    for (int i = 0; i < value.GetArray().Size(); ++i) out.push_back(NameOf(GetValueObject(value.GetArray()[i])));
-    return out;
-  }
-  bool Bool(const std::string &text) { return Run(text).GetBool(); }
-  std::string TypeError(const GameType &found, const GameType &expected) const {
-    return std::string("type ") + state->GetTypeName(found).Data() + " " + state->GetTypeName(expected).Data();
-  }
-  int Lines(const std::string &text) const {
-    int n = 0;
-    for (const std::string &line : terrain.frameLines.lines) n += line.find(text) != std::string::npos;
-    return n;
-  }
-  static Person *PersonOf(AIBrain *unit) { return CastToPerson(unit->GetPerson()); }
   Turret *GunnerTurret() const { return tank->GetTurrets()[0]; }
   Turret *CommanderTurret() const { return tank->GetTurrets()[0]->GetTurrets()[0]; }
   void SeatDriver(Transport &vehicle, AIUnit *unit) {
@@ -224,27 +149,11 @@ protected:
     unit->SetInVehicle(tank);
   }
 
-  terraintest::TerrainLandscapeScope terrain;
-  CameraWorld world;
-  RecordingNetwork network;
-  gamevaluetest::ArgumentMessages messages;
-  std::unique_ptr<GameState> state;
-  Ref<EntityAITypePlain> plainType;
   Ref<crewtest::OpenTransportType> carType, tankType;
-  Ref<AICenter> center;
-  Ref<AIGroup> group;
-  Ref<AISubgroup> mainSubgroup, sideSubgroup;
-  std::vector<Ref<Person>> persons;
-  std::vector<Ref<AIUnit>> units;
-  std::vector<std::pair<std::string, ::Object *>> names;
+  Ref<AISubgroup> sideSubgroup;
   AIUnit *S = nullptr, *A = nullptr, *B = nullptr;
   Ref<Transport> car, tank, remote;
   Ref<Entity> house;
-
-private:
-  World *previousWorld = nullptr;
-  Landscape *previousLandscape = nullptr;
-  NetworkManager *previousNetwork = nullptr;
 };
 
 // ---- crew reads ----

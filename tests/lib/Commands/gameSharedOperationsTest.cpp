@@ -31,8 +31,8 @@
 #include "lib/World/sensorList.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
+#include "tests/lib/Commands/scriptGroupFixture.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
-#include "tests/lib/Landscape/terrainFixtures.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 
 namespace sharedopstest {
@@ -58,13 +58,6 @@ class RscGlobalOnly { idd = 7; };
 class RscBoth { idd = 8; };
 )";
 
-// A world whose camera sits on the unit the test names.
-class CameraWorld : public gamevaluetest::ScriptWorld {
-public:
-  AIBrain *GetCameraOnBrain() const override { return cameraBrain; }
-  AIBrain *cameraBrain = nullptr;
-};
-
 // Records what is sent over the network.
 class RecordingNetwork : public gamevaluetest::ScriptNetwork {
 public:
@@ -80,106 +73,47 @@ public:
   std::vector<int32_t> deleted;
 };
 
-class SharedOperationsTest : public crewtest::CrewedTypeTest {
+class SharedOperationsTest : public commandtest::ScriptGroupTest<commandtest::CameraWorld, RecordingNetwork> {
 protected:
   void SetUp() override {
-    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
-    previousWorld = GWorld;
-    GWorld = &world;
-    previousLandscape = GLandscape;
-    Landscape &land = terrain.Make(4, 16, 10.0f, [](int, int) { return 10.0f; });
+    Landscape &land = FlatLand(4, 16, 10.0f);
     LandscapeTestAccess::SetSeaLevel(land, 0.0f);
-    GLandscape = &land;
+    InstallWorld(land);
     UseCrew(SharedConfig);
     plainType = new EntityAITypePlain(ParamEntryPtr());
 
-    center = new AICenter(TWest);
-    world.SetCenter(TWest, center);
-    group = new AIGroup;
-    ASSERT_TRUE(center->AddGroup(group, 1));
-    mainSubgroup = new AISubgroup;
-    group->SetMainSubgroup(mainSubgroup);
-    L = Soldier(mainSubgroup, Vector3P(100, 10, 200));
-    A = Soldier(mainSubgroup, Vector3P(110, 10, 190));
-    B = Soldier(mainSubgroup, Vector3P(120, 10, 180));
+    MakeGroup();
+    L = Soldier(nullptr, mainSubgroup, Vector3P(100, 10, 200));
+    A = Soldier(nullptr, mainSubgroup, Vector3P(110, 10, 190));
+    B = Soldier(nullptr, mainSubgroup, Vector3P(120, 10, 180));
     group->SetLeader(L);
     mainSubgroup->SelectLeader(L);
     sideSubgroup = new AISubgroup;
     group->AddSubgroup(sideSubgroup);
-    S = Soldier(sideSubgroup, Vector3P(130, 10, 170));
+    S = Soldier(nullptr, sideSubgroup, Vector3P(130, 10, 170));
     sideSubgroup->SelectLeader(S);
 
     carType = Make("Car");
     car = new Transport(carType, nullptr, true);
     car->SetMaxCargo(1);
     otherCar = new Transport(carType, nullptr, true);
-    previousNetwork = NetworkManager::SetInstance(&network);
+    InstallNetwork();
     state = std::make_unique<GameState>();
     RegisterGameStateExtTypes(*state);
     GChatList().Clear();
   }
-  void TearDown() override {
-    state.reset();
-    NetworkManager::SetInstance(previousNetwork);
-    for (Person *person : persons) person->SetBrain(nullptr);
+  void Release() override {
     car = nullptr;
     otherCar = nullptr;
-    group = nullptr;
-    mainSubgroup = nullptr;
     sideSubgroup = nullptr;
-    world.SetCenter(TWest, nullptr);
-    center = nullptr;
-    units.clear();
-    persons.clear();
     carType = nullptr;
-    plainType = nullptr;
     GChatList().Clear();
-    GLandscape = previousLandscape;
-    GWorld = previousWorld;
-    crewtest::CrewedTypeTest::TearDown();
   }
 
-  AIUnit *Soldier(AISubgroup *subgroup, const Vector3P &position) {
-    Ref<Person> person = new Person(nullptr, plainType, CreateObjectId{});
-    person->Move(position);
-    Ref<AIUnit> unit = new AIUnit(person);
-    person->SetUnit(unit);
-    group->AddUnit(unit);
-    subgroup->AddUnit(unit);
-    persons.push_back(person);
-    units.push_back(unit);
-    return unit;
-  }
-  static Person *PersonOf(AIBrain *unit) { return CastToPerson(unit->GetPerson()); }
-  std::string Error() const { return state->GetErrorText().Data() ? state->GetErrorText().Data() : ""; }
-  std::string TypeError(const GameType &found, const GameType &expected) const {
-    return std::string("type ") + state->GetTypeName(found).Data() + " " + state->GetTypeName(expected).Data();
-  }
-  int Lines(const std::string &text) const {
-    int n = 0;
-    for (const std::string &line : terrain.frameLines.lines) n += line.find(text) != std::string::npos;
-    return n;
-  }
-
-  terraintest::TerrainLandscapeScope terrain;
-  CameraWorld world;
-  RecordingNetwork network;
-  gamevaluetest::ArgumentMessages messages;
-  std::unique_ptr<GameState> state;
-  Ref<EntityAITypePlain> plainType;
   Ref<crewtest::OpenTransportType> carType;
-  Ref<AICenter> center;
-  Ref<AIGroup> group;
-  Ref<AISubgroup> mainSubgroup, sideSubgroup;
-  std::vector<Ref<Person>> persons;
-  std::vector<Ref<AIUnit>> units;
+  Ref<AISubgroup> sideSubgroup;
   AIUnit *L = nullptr, *A = nullptr, *B = nullptr, *S = nullptr;
   Ref<Transport> car, otherCar;
-
-private:
-  World *previousWorld = nullptr;
-  Landscape *previousLandscape = nullptr;
-  NetworkManager *previousNetwork = nullptr;
 };
 
 using gamevaluetest::NumbersOf;
@@ -196,7 +130,7 @@ TEST_F(SharedOperationsTest, PositionsAreReadAboveTheSurface) {
   EXPECT_EQ(point, Vector3P(1, 13, 2));
   // The quiet form reports nothing.
   EXPECT_FALSE(GetAbsPosQuiet(point, NumbersOf({1.0f})));
-  EXPECT_EQ(Error(), "");
+  EXPECT_EQ(ErrorText(), "");
   ASSERT_TRUE(GetAbsPosQuiet(point, NumbersOf({1.0f, 2.0f})));
   EXPECT_EQ(point, Vector3P(1, 10, 2));
 }
@@ -226,7 +160,7 @@ TEST_F(SharedOperationsTest, TurretPathsAreRoundedAndMalformedOnesReported) {
     state->SetError(EvalOK);
     Turret *found = GetTurretFromPath(c.path, state.get(), car);
     EXPECT_EQ(found, c.turret);
-    EXPECT_EQ(Error(), c.error);
+    EXPECT_EQ(ErrorText(), c.error);
   }
 }
 
@@ -243,9 +177,9 @@ TEST_F(SharedOperationsTest, NamesAndSizesReadTheirTables) {
   EXPECT_EQ(GetEventTypeFromValue(GameValue(3.0f)), 31);
 
   EXPECT_TRUE(CheckArraySize(state.get(), NumbersOf({1.0f, 2.0f, 3.0f}).GetArray(), 3));
-  EXPECT_EQ(Error(), "");
+  EXPECT_EQ(ErrorText(), "");
   EXPECT_FALSE(CheckArraySize(state.get(), NumbersOf({1.0f, 2.0f}).GetArray(), 3));
-  EXPECT_EQ(Error(), "dim 2 3");
+  EXPECT_EQ(ErrorText(), "dim 2 3");
 }
 
 TEST_F(SharedOperationsTest, UnitsAreTheCommandersUnits) {
@@ -354,7 +288,7 @@ TEST_F(SharedOperationsTest, AnEmptiedSubgroupIsRemovedUnlessItIsTheMainOne) {
   AISubgroup *only = new AISubgroup;
   group->AddSubgroup(only);
   only->SetAINetworkId(NetworkId{2, 6});
-  AIUnit *lone = Soldier(only, Vector3P(140, 10, 160));
+  AIUnit *lone = Soldier(nullptr, only, Vector3P(140, 10, 160));
   only->SelectLeader(lone);
   network.deleted.clear();
   DeleteLocalVehicle(PersonOf(lone));

@@ -37,7 +37,7 @@
 #include "lib/World/entityList.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
-#include "tests/lib/Landscape/terrainFixtures.hpp"
+#include "tests/lib/Commands/scriptGroupFixture.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 
 namespace identityranktest {
@@ -85,15 +85,11 @@ public:
   std::vector<std::pair<NetworkObject *, bool>> created;
 };
 
-class IdentityRankCommandsTest : public crewtest::CrewedTypeTest {
+class IdentityRankCommandsTest : public commandtest::ScriptWorldTest<World, IdentityNetwork> {
 protected:
   void SetUp() override {
-    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
-    previousWorld = GWorld;
-    GWorld = &world;
-    previousLandscape = GLandscape;
-    GLandscape = &terrain.Make(4, 32, 10.0f, [](int, int) { return 10.0f; });
-    previousNetwork = NetworkManager::SetInstance(&network);
+    InstallWorld(FlatLand(4, 32, 10.0f));
+    InstallNetwork();
     UseCrew(IdentityConfig);
     plainType = new EntityAITypePlain(ParamEntryPtr());
 
@@ -111,8 +107,7 @@ protected:
     house = new Entity(nullptr, plainType, CreateObjectId{});
     Name("H", house);
 
-    state = std::make_unique<GameState>();
-    RegisterGameScriptCommandsWith(*state, GameScriptCommandTables());
+    StartScripts();
     for (const auto &[name, object] : names) world.GetMissionNamespace()->VarSet(name.c_str(), CreateGameObject(object));
     // What loading the types reported is not the commands'.
     terrain.frameLines.lines.clear();
@@ -133,10 +128,7 @@ protected:
     group = nullptr;
     plainType = nullptr;
     MagazineTypes().Clear();
-    NetworkManager::SetInstance(previousNetwork);
-    GLandscape = previousLandscape;
-    GWorld = previousWorld;
-    crewtest::CrewedTypeTest::TearDown();
+    ScriptWorldTest::TearDown();
   }
 
   Person *Soldier(const char *variable, const char *identityName) {
@@ -155,10 +147,6 @@ protected:
     for (char &c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
     names.push_back({name, object});
   }
-  GameValue Eval(const std::string &text) {
-    state->SetError(EvalOK);
-    return state->Evaluate(text.c_str(), nullptr, world.GetMissionNamespace());
-  }
   std::string Text(const std::string &text) {
     const GameValue value = Eval(text);
     EXPECT_EQ(state->GetError(), EvalOK) << text;
@@ -169,8 +157,6 @@ protected:
     EXPECT_EQ(state->GetError(), EvalOK) << text;
     return value.GetScalar();
   }
-  int Error() const { return state->GetError(); }
-  std::string ErrorText() const { return state->GetErrorText().Data() ? state->GetErrorText().Data() : ""; }
   std::vector<std::string> Reports() const {
     std::vector<std::string> out;
     for (const std::string &line : terrain.frameLines.lines)
@@ -178,23 +164,12 @@ protected:
     return out;
   }
 
-  terraintest::TerrainLandscapeScope terrain;
-  World world;
-  IdentityNetwork network;
-  gamevaluetest::ArgumentMessages messages;
-  std::unique_ptr<GameState> state;
-  Ref<EntityAITypePlain> plainType;
   Ref<AIGroup> group;
   std::vector<Ref<Person>> persons;
   std::vector<std::pair<std::string, Object *>> names;
   Person *miller = nullptr, *unnamed = nullptr, *dead = nullptr;
   Ref<Transport> car, loner;
   Ref<Entity> house;
-
-private:
-  World *previousWorld = nullptr;
-  Landscape *previousLandscape = nullptr;
-  NetworkManager *previousNetwork = nullptr;
 };
 
 // ---- name ----

@@ -30,7 +30,7 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
-#include "tests/lib/Landscape/terrainFixtures.hpp"
+#include "tests/lib/Commands/scriptGroupFixture.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 
 namespace moveactiontest {
@@ -110,15 +110,11 @@ Ref<LODShapeWithShadow> GunModel() {
   return boxmodels::LoadModel({boxmodels::Box(2, 1, false), memory});
 }
 
-class MoveActionCommandsTest : public crewtest::CrewedTypeTest {
+class MoveActionCommandsTest : public commandtest::ScriptWorldTest<World, AttachNetwork> {
 protected:
   void SetUp() override {
-    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
-    previousWorld = GWorld;
-    GWorld = &world;
-    previousLandscape = GLandscape;
-    GLandscape = &terrain.Make(4, 64, 10.0f, [](int, int) { return 10.0f; });
-    previousNetwork = NetworkManager::SetInstance(&network);
+    InstallWorld(FlatLand(4, 64, 10.0f));
+    InstallNetwork();
     UseCrew(MoveActionConfig);
     plainType = new EntityAITypePlain(ParamEntryPtr());
     for (int side : {TWest, TEast, TGuerrila, TCivilian}) world.CreateCenter(side);
@@ -134,8 +130,7 @@ protected:
     target = new Entity(GunModel(), plainType, CreateObjectId{});
     target->SetPosition(Vector3P(10, 10, 10));
     o->SetPosition(Vector3P(12, 11, 10));
-    state = std::make_unique<GameState>();
-    RegisterGameScriptCommandsWith(*state, GameScriptCommandTables());
+    StartScripts();
     Set("o", o);
     Set("p", p);
     Set("c", car);
@@ -156,10 +151,7 @@ protected:
     target = nullptr;
     group = nullptr;
     plainType = nullptr;
-    NetworkManager::SetInstance(previousNetwork);
-    GLandscape = previousLandscape;
-    GWorld = previousWorld;
-    crewtest::CrewedTypeTest::TearDown();
+    ScriptWorldTest::TearDown();
   }
 
   ActingPerson *Soldier(int id) {
@@ -170,31 +162,16 @@ protected:
     persons.push_back(person);
     return person;
   }
-  void Set(const char *name, Object *object) {
-    world.GetMissionNamespace()->VarSet(name, CreateGameObject(object));
-  }
-  GameValue Eval(const std::string &text) {
-    state->SetError(EvalOK);
-    return state->Evaluate(text.c_str(), nullptr, world.GetMissionNamespace());
-  }
   std::string Text(const std::string &text) {
     const GameValue value = Eval(text);
     return value.GetString().Data() ? value.GetString().Data() : "";
   }
-  int Error() const { return state->GetError(); }
-  std::string ErrorText() const { return state->GetErrorText().Data() ? state->GetErrorText().Data() : ""; }
   static void ExpectNear(const Vector3P &actual, const Vector3P &expected) {
     EXPECT_NEAR(actual.X(), expected.X(), 1e-4f);
     EXPECT_NEAR(actual.Y(), expected.Y(), 1e-4f);
     EXPECT_NEAR(actual.Z(), expected.Z(), 1e-4f);
   }
 
-  terraintest::TerrainLandscapeScope terrain;
-  World world;
-  AttachNetwork network;
-  gamevaluetest::ArgumentMessages messages;
-  std::unique_ptr<GameState> state;
-  Ref<EntityAITypePlain> plainType;
   Ref<crewtest::OpenTransportType> heliType;
   Ref<AIGroup> group;
   std::vector<Ref<ActingPerson>> persons;
@@ -203,11 +180,6 @@ protected:
   Ref<LandingHeli> heli;
   Ref<EntityAI> house;
   Ref<Entity> target;
-
-private:
-  World *previousWorld = nullptr;
-  Landscape *previousLandscape = nullptr;
-  NetworkManager *previousNetwork = nullptr;
 };
 
 // ---- actions ----

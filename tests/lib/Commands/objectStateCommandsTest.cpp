@@ -27,6 +27,7 @@
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Landscape/objectRecordWriter.hpp"
 #include "tests/lib/Landscape/roadFixtures.hpp"
+#include "tests/lib/Commands/scriptGroupFixture.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
@@ -535,22 +536,19 @@ class ScriptedWorld : public gamevaluetest::ScriptWorld {};
 // over (120, 120), a soldier S at (50, 10, 50), a helicopter H, a tank T
 // driven by D, a house of the map and an evaluator with the game's
 // commands; S, H, T, D and the house are mission variables.
-class AcceptanceWorld : public crewtest::CrewedTypeTest {
+class AcceptanceWorld : public commandtest::ScriptGroupTest<ScriptedWorld> {
 protected:
   void SetUp() override {
-    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
-    previousWorld = GWorld;
-    GWorld = &world;
-    previousLandscape = GLandscape;
-    Landscape &land = terrain.Make(8, 32, 10.0f, [](int, int) { return 10.0f; });
+    Landscape &land = FlatLand(8, 32, 10.0f);
     LandscapeTestAccess::SetSeaLevel(land, 0.0f);
-    GLandscape = &land;
+    InstallWorld(land);
     UseCrew(TankConfig);
     Glob().time = 20000;
     soldierType = new EntityAITypePlain(ParamEntryPtr());
+    // A group of no centre.
     group = new AIGroup;
-    subgroup = new AISubgroup;
-    group->SetMainSubgroup(subgroup);
+    mainSubgroup = new AISubgroup;
+    group->SetMainSubgroup(mainSubgroup);
     // The bridge deck: a roadway at its own height, not the terrain's.
     roadtest::RoadModelSpec spec;
     spec.width = 20;
@@ -569,8 +567,7 @@ protected:
     D = Soldier(Vector3P(150, 10, 100));
     T->GetInDriver(D, false);
     D->GetBrain()->SetInVehicle(T);
-    state = std::make_unique<GameState>();
-    RegisterGameScriptCommandsWith(*state, GameScriptCommandTables());
+    StartScripts();
     auto *vars = world.GetMissionNamespace();
     vars->VarSet("s", GameValueExt(S.GetRef()));
     vars->VarSet("h", GameValueExt(H.GetRef()));
@@ -584,21 +581,16 @@ protected:
     T->SetDriver(nullptr);
     world.Clear();
     T = nullptr;
-    for (Person *person : persons) person->SetBrain(nullptr);
-    persons.clear();
-    units.clear();
+    ScriptGroupTest::TearDown();
+  }
+  void Release() override {
     S = nullptr;
     H = nullptr;
     house = nullptr;
     deckModel = nullptr;
-    group = nullptr;
-    subgroup = nullptr;
     tankType = nullptr;
     soldierType = nullptr;
-    GLandscape = previousLandscape;
-    GWorld = previousWorld;
     Glob().time = 0;
-    crewtest::CrewedTypeTest::TearDown();
   }
   ObjectId StaticId(const Vector3P &at) {
     int x, z;
@@ -616,64 +608,42 @@ protected:
   Person *Soldier(const Vector3P &at) {
     Ref<Person> person = new Person(nullptr, soldierType, CreateObjectId{});
     person->Move(at);
-    Ref<AIUnit> unit = new AIUnit(person);
-    person->SetUnit(unit);
-    group->AddUnit(unit);
-    subgroup->AddUnit(unit);
-    persons.push_back(person);
-    units.push_back(unit);
+    Join(person, mainSubgroup);
     return person;
   }
-  GameValue Eval(const char *text) {
-    state->SetError(EvalOK);
-    return state->Evaluate(text, nullptr, world.GetMissionNamespace());
-  }
-  std::string Error() const { return state->GetErrorText().Data() ? state->GetErrorText().Data() : ""; }
   int FrameLines(const std::string &text) const {
     int n = 0;
     for (const std::string &line : terrain.frameLines.lines) n += line.find(text) != std::string::npos;
     return n;
   }
 
-  terraintest::TerrainLandscapeScope terrain;
-  ScriptedWorld world;
-  gamevaluetest::ArgumentMessages messages;
-  std::unique_ptr<GameState> state;
   Ref<EntityAITypePlain> soldierType;
   Ref<crewtest::OpenTransportType> tankType;
   Ref<LODShapeWithShadow> deckModel;
-  Ref<AIGroup> group;
-  Ref<AISubgroup> subgroup;
-  std::vector<Ref<Person>> persons;
-  std::vector<Ref<AIUnit>> units;
   Ref<Person> S;
   Ref<RecordingEntity> H;
   Ref<Transport> T;
   Person *D = nullptr;
   Ref<Object> house;
   int nextStatic = 1;
-
-private:
-  World *previousWorld = nullptr;
-  Landscape *previousLandscape = nullptr;
 };
 
 TEST_F(AcceptanceWorld, HeightsAreReadAboveTheGroundOrTheBridgeDeck) {
-  EXPECT_TRUE(Near(Eval("getPos S"), {50, 50, 0})) << Error();
+  EXPECT_TRUE(Near(Eval("getPos S"), {50, 50, 0})) << ErrorText();
   EXPECT_TRUE(Near(Eval("getPos H"), {120, 120, 30})) << "over the deck, not the terrain";
   EXPECT_TRUE(Near(Eval("getPosASL S"), {50, 50, 10}));
 }
 
 TEST_F(AcceptanceWorld, SetPosThroughAScriptPlacesOnTheSurface) {
   Eval("S setPos [100, 200]");
-  EXPECT_TRUE(Near(S->GetTransform().Position(), Vector3P(100, 10, 200))) << Error();
+  EXPECT_TRUE(Near(S->GetTransform().Position(), Vector3P(100, 10, 200))) << ErrorText();
   Eval("S setPos [100, 200, 5]");
   EXPECT_TRUE(Near(S->GetTransform().Position(), Vector3P(100, 15, 200)));
   EXPECT_FALSE(S->GetLandContact());
   Eval("house setPos [10, 20, 3]");
   EXPECT_TRUE(Near(house->GetTransform().Position(), Vector3P(200, 10, 200))) << "a house of the map stays";
   Eval("S setPos [1]");
-  EXPECT_NE(Error().find("dim 1 3"), std::string::npos) << Error();
+  EXPECT_NE(ErrorText().find("dim 1 3"), std::string::npos) << ErrorText();
 }
 
 TEST_F(AcceptanceWorld, SetPosAtTheOriginIsReportedAndShown) {
@@ -689,7 +659,7 @@ TEST_F(AcceptanceWorld, TheTanksDriverMovedByAScriptLeavesItAtThePlace) {
   const Vector3P facing = D->GetTransform().Direction();
   D->SetSpeed(Vector3P(1, 2, 3));
   Eval("D setPos [60, 70]");
-  EXPECT_EQ(T->GetDriver(), nullptr) << Error();
+  EXPECT_EQ(T->GetDriver(), nullptr) << ErrorText();
   EXPECT_NEAR(D->GetTransform().Position().X(), 60.0f, 1e-4f);
   EXPECT_NEAR(D->GetTransform().Position().Z(), 70.0f, 1e-4f);
   EXPECT_TRUE(Near(D->GetTransform().Direction(), facing));

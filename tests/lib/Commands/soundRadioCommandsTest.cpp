@@ -36,7 +36,7 @@
 #include "lib/World/soundScene.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
-#include "tests/lib/Landscape/terrainFixtures.hpp"
+#include "tests/lib/Commands/scriptGroupFixture.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 #include "tests/lib/World/recordingSound.hpp"
 
@@ -88,15 +88,11 @@ public:
   std::vector<Created> created;
 };
 
-class SoundRadioCommandsTest : public crewtest::CrewedTypeTest {
+class SoundRadioCommandsTest : public commandtest::ScriptWorldTest<World, RecordingVehicleNetwork> {
 protected:
   void SetUp() override {
-    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
-    previousWorld = GWorld;
-    GWorld = &world;
-    previousLandscape = GLandscape;
-    GLandscape = &terrain.Make(4, 64, 10.0f, [](int x, int) { return float(x) * 2.0f; });
-    previousNetwork = NetworkManager::SetInstance(&network);
+    InstallWorld(terrain.Make(4, 64, 10.0f, [](int x, int) { return float(x) * 2.0f; }));
+    InstallNetwork();
     previousSystem = GSoundSystem;
     GSoundSystem = &sound;
     scene = std::make_unique<SoundScene>();
@@ -132,8 +128,7 @@ protected:
       world.SensorsMap().Add(SoftLink<Object>(trigger.GetRef()));
     }
     GChatList().Clear();
-    state = std::make_unique<GameState>();
-    RegisterGameScriptCommandsWith(*state, GameScriptCommandTables());
+    StartScripts();
     Set("s", s);
     Set("t", t);
     Set("car", car);
@@ -153,10 +148,7 @@ protected:
     GSoundScene = previousScene;
     scene.reset();
     GSoundSystem = previousSystem;
-    NetworkManager::SetInstance(previousNetwork);
-    GLandscape = previousLandscape;
-    GWorld = previousWorld;
-    crewtest::CrewedTypeTest::TearDown();
+    ScriptWorldTest::TearDown();
   }
 
   TalkingPerson *Soldier(int id) {
@@ -174,15 +166,6 @@ protected:
     GMissionTemplate().Markers().Add(marker);
   }
   static float Surface(float x, float z) { return GLandscape->SurfaceYAboveWaterExt(x, z); }
-  void Set(const char *name, Object *object) {
-    world.GetMissionNamespace()->VarSet(name, CreateGameObject(object));
-  }
-  GameValue Eval(const std::string &text) {
-    state->SetError(EvalOK);
-    return state->Evaluate(text.c_str(), nullptr, world.GetMissionNamespace());
-  }
-  int Error() const { return state->GetError(); }
-  std::string ErrorText() const { return state->GetErrorText().Data() ? state->GetErrorText().Data() : ""; }
   // The radio texts queued on the channel.
   static std::vector<RadioMessageText *> Texts(RadioChannel *channel) {
     std::vector<RadioMessageText *> texts;
@@ -198,14 +181,8 @@ protected:
   }
   AICenter *West() const { return world.GetCenter(TWest); }
 
-  terraintest::TerrainLandscapeScope terrain;
-  World world;
-  RecordingVehicleNetwork network;
   RecordingSoundSystem sound;
   std::unique_ptr<SoundScene> scene;
-  gamevaluetest::ArgumentMessages messages;
-  std::unique_ptr<GameState> state;
-  Ref<EntityAITypePlain> plainType;
   Ref<AIGroup> group;
   std::vector<Ref<TalkingPerson>> persons;
   std::vector<Ref<Detector>> triggers;
@@ -213,9 +190,6 @@ protected:
   Ref<CommandedCar> car;
 
 private:
-  World *previousWorld = nullptr;
-  Landscape *previousLandscape = nullptr;
-  NetworkManager *previousNetwork = nullptr;
   SoundSystem *previousSystem = nullptr;
   SoundScene *previousScene = nullptr;
   PlacementDraw previousDraw = nullptr;

@@ -31,7 +31,7 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
-#include "tests/lib/Landscape/terrainFixtures.hpp"
+#include "tests/lib/Commands/scriptGroupFixture.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 
 namespace unitquerytest {
@@ -70,23 +70,14 @@ public:
   AIBrain *commander = nullptr;
 };
 
-class UnitQueryCommandsTest : public crewtest::CrewedTypeTest {
+class UnitQueryCommandsTest : public commandtest::ScriptGroupTest<> {
 protected:
   void SetUp() override {
-    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
-    previousWorld = GWorld;
-    GWorld = &world;
-    previousLandscape = GLandscape;
-    GLandscape = &terrain.Make(4, 16, 10.0f, [](int, int) { return 10.0f; });
+    InstallWorld(FlatLand(4, 16, 10.0f));
     UseCrew(QueryConfig);
     plainType = new EntityAITypePlain(ParamEntryPtr());
 
-    center = new AICenter(TWest);
-    world.SetCenter(TWest, center);
-    group = new AIGroup;
-    ASSERT_TRUE(center->AddGroup(group, 1));
-    mainSubgroup = new AISubgroup;
-    group->SetMainSubgroup(mainSubgroup);
+    MakeGroup();
     L = Soldier("L", mainSubgroup, Vector3P(100, 10, 200));
     A = Soldier("A", mainSubgroup, Vector3P(110, 10, 190));
     B = Soldier("B", mainSubgroup, Vector3P(120, 10, 180));
@@ -111,72 +102,27 @@ protected:
     house = new Entity(nullptr, plainType, CreateObjectId{});
     Name("H", house);
 
-    previousNetwork = NetworkManager::SetInstance(&network);
-    state = std::make_unique<GameState>();
-    RegisterGameScriptCommandsWith(*state, GameScriptCommandTables());
-    for (const auto &[name, object] : names) Set(name, CreateGameObject(object));
-    Set("G", GameValueExt(group.GetRef()));
+    InstallNetwork();
+    StartScripts();
+    SetNames();
   }
-  void TearDown() override {
-    state.reset();
-    NetworkManager::SetInstance(previousNetwork);
-    for (Person *person : persons) person->SetBrain(nullptr);
+  void Release() override {
     car = nullptr;
     tank = nullptr;
     house = nullptr;
     armed = nullptr;
-    group = nullptr;
-    mainSubgroup = nullptr;
     tankSubgroup = nullptr;
-    world.SetCenter(TWest, nullptr);
-    center = nullptr;
-    units.clear();
-    persons.clear();
     carType = nullptr;
-    plainType = nullptr;
     WeaponTypes().Clear();
     MagazineTypes().Clear();
-    GLandscape = previousLandscape;
-    GWorld = previousWorld;
-    crewtest::CrewedTypeTest::TearDown();
   }
 
-  AIUnit *Soldier(const char *name, AISubgroup *subgroup, const Vector3P &position) {
-    Ref<Person> person = new Person(nullptr, plainType, CreateObjectId{});
-    person->Move(position);
-    Ref<AIUnit> unit = new AIUnit(person);
-    person->SetUnit(unit);
-    group->AddUnit(unit);
-    subgroup->AddUnit(unit);
-    persons.push_back(person);
-    units.push_back(unit);
-    Name(name, person);
-    return unit;
-  }
-  // A variable of the mission; scripts name it in any case, the namespace
-  // keeps it in lower case.
-  void Set(std::string name, const GameValue &value) {
-    for (char &c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-    world.GetMissionNamespace()->VarSet(name.c_str(), value);
-  }
-  // Known to the world by a vehicle id of its own.
-  void Name(const char *name, Object *object) {
-    object->SetVehicleId(int32_t(names.size()) + 1);
-    world.Add(object);
-    names.push_back({name, object});
-  }
   Object *Named(const char *name) const {
     for (const auto &[n, object] : names)
       if (n == name) return object;
     return nullptr;
   }
 
-  GameValue Eval(const char *text) {
-    state->SetError(EvalOK);
-    GameValue value = state->Evaluate(text, nullptr, world.GetMissionNamespace());
-    EXPECT_EQ(state->GetError(), EvalOK) << text;
-    return value;
-  }
   // The evaluated value's objects, by their names in the fixture.
   std::vector<std::string> ObjectNames(const GameValue &array) const {
     std::vector<std::string> out;
@@ -194,43 +140,22 @@ protected:
     for (int i = 0; i < array.GetArray().Size(); ++i) out.push_back(array.GetArray()[i].GetScalar());
     return out;
   }
-  // The frame's lines holding the text.
-  int Lines(const std::string &text) const {
-    int n = 0;
-    for (const std::string &line : terrain.frameLines.lines) n += line.find(text) != std::string::npos;
-    return n;
-  }
   Turret *Inner() const { return car->GetTurrets()[0]->GetTurrets()[1]; }
 
-  terraintest::TerrainLandscapeScope terrain;
-  gamevaluetest::ScriptWorld world;
-  gamevaluetest::ScriptNetwork network;
-  std::unique_ptr<GameState> state;
-  Ref<EntityAITypePlain> plainType;
   Ref<crewtest::OpenTransportType> carType;
-  Ref<AICenter> center;
-  Ref<AIGroup> group;
-  Ref<AISubgroup> mainSubgroup, tankSubgroup;
-  std::vector<Ref<Person>> persons;
-  std::vector<Ref<AIUnit>> units;
-  std::vector<std::pair<std::string, Object *>> names;
+  Ref<AISubgroup> tankSubgroup;
   AIUnit *L = nullptr, *A = nullptr, *B = nullptr, *TC = nullptr, *TG = nullptr, *TD = nullptr;
   Ref<CommandedTank> tank;
   Ref<Transport> car;
   Ref<Entity> house;
   Ref<ArmedEntity> armed;
-
-private:
-  World *previousWorld = nullptr;
-  Landscape *previousLandscape = nullptr;
-  NetworkManager *previousNetwork = nullptr;
 };
 
 // ---- formation ----
 
 TEST_F(UnitQueryCommandsTest, FormationQueriesFollowTheCommanderBrainsSubgroup) {
-  EXPECT_EQ(Numbers(Eval("formationPosition A")), (std::vector<float>{110, 190, 0})) << "height above the ground";
-  EXPECT_EQ(Eval("formationPosition H").GetArray().Size(), 0);
+  EXPECT_EQ(Numbers(Run("formationPosition A")), (std::vector<float>{110, 190, 0})) << "height above the ground";
+  EXPECT_EQ(Run("formationPosition H").GetArray().Size(), 0);
 
   struct Case {
     const char *text;
@@ -239,18 +164,18 @@ TEST_F(UnitQueryCommandsTest, FormationQueriesFollowTheCommanderBrainsSubgroup) 
   for (const Case &c : {Case{"isFormationLeader L", true}, Case{"isFormationLeader A", false},
                         Case{"isFormationLeader H", false}, Case{"isFormationLeader TC", true}}) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(Eval(c.text).GetBool(), c.result);
+    EXPECT_EQ(Run(c.text).GetBool(), c.result);
   }
 
-  EXPECT_EQ(ObjectNames(Eval("formationMembers A")), (std::vector<std::string>{"L", "A", "B"}));
-  EXPECT_EQ(ObjectNames(Eval("formationMembers TC")), (std::vector<std::string>{"TC"}))
+  EXPECT_EQ(ObjectNames(Run("formationMembers A")), (std::vector<std::string>{"L", "A", "B"}));
+  EXPECT_EQ(ObjectNames(Run("formationMembers TC")), (std::vector<std::string>{"TC"}))
       << "TG and TD sit in T and do not command it";
-  EXPECT_EQ(ObjectNames(Eval("formationMembers T")), (std::vector<std::string>{"TC"})) << "the tank's commander's";
-  EXPECT_EQ(Eval("formationMembers H").GetArray().Size(), 0);
+  EXPECT_EQ(ObjectNames(Run("formationMembers T")), (std::vector<std::string>{"TC"})) << "the tank's commander's";
+  EXPECT_EQ(Run("formationMembers H").GetArray().Size(), 0);
 
-  EXPECT_EQ(GetValueObject(Eval("formationLeader A")), L->GetPerson());
-  EXPECT_EQ(GetValueObject(Eval("formationLeader TG")), TC->GetPerson());
-  EXPECT_EQ(GetValueObject(Eval("formationLeader H")), nullptr);
+  EXPECT_EQ(GetValueObject(Run("formationLeader A")), L->GetPerson());
+  EXPECT_EQ(GetValueObject(Run("formationLeader TG")), TC->GetPerson());
+  EXPECT_EQ(GetValueObject(Run("formationLeader H")), nullptr);
   tankSubgroup->RemoveUnit(TC);
   tankSubgroup->RemoveUnit(TG);
   tankSubgroup->RemoveUnit(TD);
@@ -258,14 +183,14 @@ TEST_F(UnitQueryCommandsTest, FormationQueriesFollowTheCommanderBrainsSubgroup) 
   group->AddSubgroup(alone);
   alone->AddUnit(TD);
   EXPECT_EQ(alone->Leader(), nullptr);
-  EXPECT_EQ(GetValueObject(Eval("formationLeader TD")), nullptr) << "a subgroup without a leader";
+  EXPECT_EQ(GetValueObject(Run("formationLeader TD")), nullptr) << "a subgroup without a leader";
 }
 
 TEST_F(UnitQueryCommandsTest, FormationTaskAnswersNothingWithItsCheckLine) {
   for (const char *text : {"formationTask A", "formationTask H"}) {
     SCOPED_TRACE(text);
     const int before = Lines("lib/gameStateExt(19809) : Formation Task No longer supported");
-    EXPECT_EQ(std::string(Eval(text).GetString().Data()), "NOTHING");
+    EXPECT_EQ(std::string(Run(text).GetString().Data()), "NOTHING");
     EXPECT_EQ(Lines("lib/gameStateExt(19809) : Formation Task No longer supported"), before + 1);
   }
 }
@@ -286,62 +211,62 @@ TEST_F(UnitQueryCommandsTest, ReloadCommandsWorkOnThePrimaryGunnersWeapons) {
   full->SetAmmo(30);
   weapons.AddMagazine(armed, full);
 
-  EXPECT_TRUE(Eval("reloadEnabled W").GetBool());
-  Eval("W enableReload false");
-  EXPECT_FALSE(Eval("reloadEnabled W").GetBool());
-  Eval("W enableReload true");
-  EXPECT_TRUE(Eval("reloadEnabled W").GetBool());
+  EXPECT_TRUE(Run("reloadEnabled W").GetBool());
+  Run("W enableReload false");
+  EXPECT_FALSE(Run("reloadEnabled W").GetBool());
+  Run("W enableReload true");
+  EXPECT_TRUE(Run("reloadEnabled W").GetBool());
   // The evaluator runs no binary command on nil; called with one, the
   // command reads it as false.
   VehEnableReload(state.get(), CreateGameObject(armed), GameValue());
-  EXPECT_FALSE(Eval("reloadEnabled W").GetBool()) << "a value without data is false";
-  EXPECT_FALSE(Eval("reloadEnabled H").GetBool());
-  Eval("H enableReload true");
+  EXPECT_FALSE(Run("reloadEnabled W").GetBool()) << "a value without data is false";
+  EXPECT_FALSE(Run("reloadEnabled H").GetBool());
+  Run("H enableReload true");
 
-  EXPECT_NEAR(Eval("needReload W").GetScalar(), 0.6f, 1e-6f);
-  EXPECT_EQ(Eval("needReload H").GetScalar(), 0.0f);
-  Eval("reload H");
-  Eval("reload W");
+  EXPECT_NEAR(Run("needReload W").GetScalar(), 0.6f, 1e-6f);
+  EXPECT_EQ(Run("needReload H").GetScalar(), 0.0f);
+  Run("reload H");
+  Run("reload W");
   EXPECT_EQ(weapons.GetSlot(0)._magazine.GetRef(), full.GetRef()) << "the full magazine went in";
 
   weapons.GetSlot(0)._magazine = nullptr;
-  EXPECT_EQ(Eval("needReload W").GetScalar(), 1.0f) << "a weapon without a magazine and one carried";
+  EXPECT_EQ(Run("needReload W").GetScalar(), 1.0f) << "a weapon without a magazine and one carried";
 }
 
 // ---- current command ----
 
 TEST_F(UnitQueryCommandsTest, CurrentCommandNamesTheTopKindOrNothing) {
-  EXPECT_EQ(std::string(Eval("currentCommand A").GetString().Data()), "") << "an empty stack";
+  EXPECT_EQ(std::string(Run("currentCommand A").GetString().Data()), "") << "an empty stack";
   Command command;
   command._message = Command::Move;
   mainSubgroup->ReceiveCommand(command);
   command._message = Command::GetOut;
   mainSubgroup->ReceiveCommand(command);
-  EXPECT_EQ(std::string(Eval("currentCommand A").GetString().Data()), "GET OUT");
-  EXPECT_EQ(std::string(Eval("currentCommand H").GetString().Data()), "");
+  EXPECT_EQ(std::string(Run("currentCommand A").GetString().Data()), "GET OUT");
+  EXPECT_EQ(std::string(Run("currentCommand H").GetString().Data()), "");
   command._message = 30;
   mainSubgroup->ReceiveCommand(command);
   ASSERT_EQ(mainSubgroup->GetCommand()->_message, 30);
-  EXPECT_EQ(std::string(Eval("currentCommand A").GetString().Data()), "") << "a kind outside the table";
+  EXPECT_EQ(std::string(Run("currentCommand A").GetString().Data()), "") << "a kind outside the table";
 }
 
 // ---- groups ----
 
 TEST_F(UnitQueryCommandsTest, AttackPermissionAndWaypointsOfAGroupOrItsUnit) {
-  EXPECT_TRUE(Eval("attackEnabled G").GetBool());
-  EXPECT_TRUE(Eval("attackEnabled A").GetBool());
-  Eval("A enableAttack false");
+  EXPECT_TRUE(Run("attackEnabled G").GetBool());
+  EXPECT_TRUE(Run("attackEnabled A").GetBool());
+  Run("A enableAttack false");
   EXPECT_FALSE(group->IsAttackEnabled());
-  EXPECT_FALSE(Eval("attackEnabled G").GetBool());
-  EXPECT_FALSE(Eval("attackEnabled A").GetBool());
-  Eval("G enableAttack true");
+  EXPECT_FALSE(Run("attackEnabled G").GetBool());
+  EXPECT_FALSE(Run("attackEnabled A").GetBool());
+  Run("G enableAttack true");
   EXPECT_TRUE(group->IsAttackEnabled());
-  EXPECT_TRUE(Eval("attackEnabled grpNull").GetBool());
-  Eval("grpNull enableAttack false");
-  EXPECT_TRUE(Eval("attackEnabled H").GetBool()) << "a house has no group";
+  EXPECT_TRUE(Run("attackEnabled grpNull").GetBool());
+  Run("grpNull enableAttack false");
+  EXPECT_TRUE(Run("attackEnabled H").GetBool()) << "a house has no group";
 
   group->Waypoints().Resize(3);
-  const GameValue waypoints = Eval("waypoints G");
+  const GameValue waypoints = Run("waypoints G");
   ASSERT_EQ(waypoints.GetArray().Size(), 3);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -350,8 +275,8 @@ TEST_F(UnitQueryCommandsTest, AttackPermissionAndWaypointsOfAGroupOrItsUnit) {
     EXPECT_EQ(GetValueGroup(address[0]), group.GetRef());
     EXPECT_EQ(address[1].GetScalar(), float(i));
   }
-  EXPECT_EQ(Eval("waypoints A").GetArray().Size(), 3);
-  EXPECT_EQ(Eval("waypoints grpNull").GetArray().Size(), 0);
+  EXPECT_EQ(Run("waypoints A").GetArray().Size(), 3);
+  EXPECT_EQ(Run("waypoints grpNull").GetArray().Size(), 0);
 }
 
 // ---- difficulty ----
@@ -373,7 +298,7 @@ TEST_F(UnitQueryCommandsTest, DifficultyOptionsAreNamedIgnoringCase) {
                         Case{"difficultyEnabled \"map\"", false}, Case{"difficultyEnabled \"vonid\"", true},
                         Case{"difficultyEnabled \"Nothing\"", false}}) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(Eval(c.text).GetBool(), c.result);
+    EXPECT_EQ(Run(c.text).GetBool(), c.result);
   }
   config.diffSettings = previous;
   config.difficulty = previousDifficulty;
@@ -384,26 +309,26 @@ TEST_F(UnitQueryCommandsTest, DifficultyOptionsAreNamedIgnoringCase) {
 TEST_F(UnitQueryCommandsTest, AssignedVehicleRoleNamesTheSeatThatListsTheUnit) {
   ASSERT_TRUE(A->AssignAsCargo(car));
   car->SetCargoAssigned(0, A);
-  EXPECT_EQ(GetValueObject(Eval("assignedVehicle A")), car.GetRef());
-  const GameValue cargo = Eval("assignedVehicleRole A");
+  EXPECT_EQ(GetValueObject(Run("assignedVehicle A")), car.GetRef());
+  const GameValue cargo = Run("assignedVehicleRole A");
   ASSERT_EQ(cargo.GetArray().Size(), 1);
   EXPECT_EQ(std::string(cargo.GetArray()[0].GetString().Data()), "Cargo");
 
   car->SetCargoAssigned(0, nullptr);
   Inner()->SetGunnerAssigned(A);
-  const GameValue turret = Eval("assignedVehicleRole A");
+  const GameValue turret = Run("assignedVehicleRole A");
   ASSERT_EQ(turret.GetArray().Size(), 2);
   EXPECT_EQ(std::string(turret.GetArray()[0].GetString().Data()), "Turret");
   EXPECT_EQ(Numbers(turret.GetArray()[1]), (std::vector<float>{0, 1}));
 
   car->SetDriverAssigned(A);
-  const GameValue driver = Eval("assignedVehicleRole A");
+  const GameValue driver = Run("assignedVehicleRole A");
   ASSERT_EQ(driver.GetArray().Size(), 1);
   EXPECT_EQ(std::string(driver.GetArray()[0].GetString().Data()), "Driver") << "the driver's seat goes first";
 
-  EXPECT_EQ(GetValueObject(Eval("assignedVehicle B")), nullptr);
-  EXPECT_EQ(Eval("assignedVehicleRole B").GetArray().Size(), 0);
-  EXPECT_EQ(Eval("assignedVehicleRole H").GetArray().Size(), 0);
+  EXPECT_EQ(GetValueObject(Run("assignedVehicle B")), nullptr);
+  EXPECT_EQ(Run("assignedVehicleRole B").GetArray().Size(), 0);
+  EXPECT_EQ(Run("assignedVehicleRole H").GetArray().Size(), 0);
   EXPECT_EQ(Lines("(20012)"), 0) << "no assignment is not a missing seat";
 }
 
@@ -412,7 +337,7 @@ TEST_F(UnitQueryCommandsTest, AnAssignmentTheVehicleDoesNotListGivesNothingWithI
   // The vehicle forgets the seat's unit while the unit keeps its
   // assignment.
   car->SetCargoAssigned(A->GetAssignedIndex(), nullptr);
-  EXPECT_EQ(Eval("assignedVehicleRole A").GetArray().Size(), 0);
+  EXPECT_EQ(Run("assignedVehicleRole A").GetArray().Size(), 0);
   EXPECT_EQ(Lines("lib/gameStateExt(20012) : Unit not found in assigned vehicle."), 1);
 }
 

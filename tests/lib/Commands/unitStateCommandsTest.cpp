@@ -38,7 +38,7 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
-#include "tests/lib/Landscape/terrainFixtures.hpp"
+#include "tests/lib/Commands/scriptGroupFixture.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 
 namespace unitstatetest {
@@ -71,13 +71,6 @@ class CfgWeapons {
 };
 )";
 
-// The camera's controlling unit is the one the test names.
-class CameraWorld : public gamevaluetest::ScriptWorld {
-public:
-  AIBrain *GetCameraOnBrain() const override { return cameraBrain; }
-  AIBrain *cameraBrain = nullptr;
-};
-
 // A session client without a server component when the test says so.
 class ModeNetwork : public gamevaluetest::ScriptNetwork {
 public:
@@ -109,30 +102,21 @@ public:
   bool mobile = true, armed = true;
 };
 
-class UnitStateCommandsTest : public crewtest::CrewedTypeTest {
+class UnitStateCommandsTest : public commandtest::ScriptGroupTest<commandtest::CameraWorld, ModeNetwork> {
 protected:
   void SetUp() override {
-    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
-    previousWorld = GWorld;
-    GWorld = &world;
-    previousLandscape = GLandscape;
-    GLandscape = &terrain.Make(4, 16, 10.0f, [](int, int) { return 10.0f; });
+    InstallWorld(FlatLand(4, 16, 10.0f));
     UseCrew(UnitStateConfig);
     plainType = new EntityAITypePlain(ParamEntryPtr());
     previousStats = GStats;
     GStats = AIStats();
 
-    center = new AICenter(TWest);
-    world.SetCenter(TWest, center);
-    group = new AIGroup;
-    ASSERT_TRUE(center->AddGroup(group, 1));
-    subgroup = new AISubgroup;
-    group->SetMainSubgroup(subgroup);
+    MakeGroup();
     S = Soldier("S", Vector3P(110, 10, 190));
     A = Soldier("A", Vector3P(120, 10, 180));
     B = Soldier("B", Vector3P(130, 10, 170));
     group->SetLeader(S);
-    subgroup->SelectLeader(S);
+    mainSubgroup->SelectLeader(S);
     Arm(Soldier0());
 
     tankType = Make("Tank");
@@ -146,57 +130,36 @@ protected:
     house = new Entity(nullptr, plainType, CreateObjectId{});
     Name("H", house);
 
-    previousNetwork = NetworkManager::SetInstance(&network);
-    state = std::make_unique<GameState>();
-    RegisterGameScriptCommandsWith(*state, GameScriptCommandTables());
-    for (const auto &[name, object] : names) Set(name, CreateGameObject(object));
-    Set("G", GameValueExt(group.GetRef()));
+    InstallNetwork();
+    StartScripts();
+    SetNames();
     Set("nan", GameValue(std::nanf("")));
     Set("inf", GameValue(INFINITY));
   }
   void TearDown() override {
-    state.reset();
-    NetworkManager::SetInstance(previousNetwork);
     for (Transport *vehicle : {static_cast<Transport *>(tank.GetRef()), truck.GetRef()})
       if (vehicle) crewtest::EmptySeats(*vehicle);
-    // The world outlives the fixture: the weapons and cargo go now, while
-    // their configuration classes are still there.
-    for (Person *person : persons) {
-      person->SetBrain(nullptr);
-      person->GetWeaponsState().Clear();
-    }
+    ScriptGroupTest::TearDown();
+  }
+  // The world outlives the fixture: the weapons and cargo go now, while
+  // their configuration classes are still there.
+  void Release() override {
+    for (Person *person : persons) person->GetWeaponsState().Clear();
     if (truck && truck->GetSupply()) truck->GetSupply()->ClearCargo();
     tank = nullptr;
     truck = nullptr;
     house = nullptr;
-    group = nullptr;
-    subgroup = nullptr;
-    world.SetCenter(TWest, nullptr);
-    center = nullptr;
-    units.clear();
-    persons.clear();
     tankType = truckType = nullptr;
-    plainType = nullptr;
     GStats = previousStats;
     WeaponTypes().Clear();
     MagazineTypes().Clear();
-    GLandscape = previousLandscape;
-    GWorld = previousWorld;
-    crewtest::CrewedTypeTest::TearDown();
   }
 
   AIUnit *Soldier(const char *name, const Vector3P &position) {
     Ref<FiringPerson> person = new FiringPerson(nullptr, plainType, CreateObjectId{});
     person->Move(position);
     person->GetInfo().name = name;
-    Ref<AIUnit> unit = new AIUnit(person);
-    person->SetUnit(unit);
-    group->AddUnit(unit);
-    subgroup->AddUnit(unit);
-    persons.push_back(person);
-    units.push_back(unit);
-    Name(name, person);
-    return unit;
+    return Join(person, mainSubgroup, name);
   }
   FiringPerson &Soldier0() { return static_cast<FiringPerson &>(*persons[0]); }
   static Ref<Magazine> Mag(const char *type, int ammo) {
@@ -212,29 +175,6 @@ protected:
     for (const char *weapon : {"Rifle", "Launcher", "ItemMap", "ItemRadio"})
       weapons.AddWeapon(&person, WeaponTypes().New(weapon), true);
   }
-  void Set(std::string name, const GameValue &value) {
-    for (char &c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-    world.GetMissionNamespace()->VarSet(name.c_str(), value);
-  }
-  void Name(const char *name, Object *object) {
-    object->SetVehicleId(int32_t(names.size()) + 1);
-    world.Add(object);
-    names.push_back({name, object});
-  }
-  std::string NameOf(Object *object) const {
-    if (!object) return "null";
-    for (const auto &[n, o] : names)
-      if (o == object) return n;
-    return "?";
-  }
-  GameValue Run(const std::string &text, std::string *error = nullptr) {
-    state->SetError(EvalOK);
-    GameValue value = state->Evaluate(text.c_str(), nullptr, world.GetMissionNamespace());
-    if (error) *error = state->GetErrorText().Data() ? state->GetErrorText().Data() : "";
-    else EXPECT_EQ(state->GetError(), EvalOK) << text;
-    return value;
-  }
-  bool Bool(const std::string &text) { return Run(text).GetBool(); }
   float Number(const std::string &text) { return Run(text).GetScalar(); }
   std::string Text(const std::string &text) {
     const RString value = Run(text).GetString();
@@ -249,19 +189,12 @@ protected:
     }
     return out;
   }
-  std::vector<std::string> Objects(const std::string &text) {
-    const GameValue value = Run(text);
-    std::vector<std::string> out;
-    for (int i = 0; i < value.GetArray().Size(); ++i) out.push_back(NameOf(GetValueObject(value.GetArray()[i])));
-    return out;
-  }
   // The error text of a TYPE error; the evaluator names the command when
   // it rejects an operand itself.
   std::string TypeError(const char *command, const GameType &found, const GameType &expected) const {
     return std::string(command) + (*command ? ": " : "") + "type " + state->GetTypeName(found).Data() + " " +
            state->GetTypeName(expected).Data();
   }
-  static Person *PersonOf(AIBrain *unit) { return CastToPerson(unit->GetPerson()); }
   Turret *GunnerTurret() const { return tank->GetTurrets()[0]; }
   Turret *CommanderTurret() const { return tank->GetTurrets()[0]->GetTurrets()[0]; }
   void SeatDriver(AIUnit *unit) {
@@ -277,28 +210,13 @@ protected:
     unit->SetInVehicle(tank);
   }
 
-  terraintest::TerrainLandscapeScope terrain;
-  CameraWorld world;
-  ModeNetwork network;
-  gamevaluetest::ArgumentMessages messages;
-  std::unique_ptr<GameState> state;
-  Ref<EntityAITypePlain> plainType;
   Ref<crewtest::OpenTransportType> tankType, truckType;
-  Ref<AICenter> center;
-  Ref<AIGroup> group;
-  Ref<AISubgroup> subgroup;
-  std::vector<Ref<Person>> persons;
-  std::vector<Ref<AIUnit>> units;
-  std::vector<std::pair<std::string, ::Object *>> names;
   AIUnit *S = nullptr, *A = nullptr, *B = nullptr;
   Ref<JudgedTransport> tank;
   Ref<Transport> truck;
   Ref<Entity> house;
 
 private:
-  World *previousWorld = nullptr;
-  Landscape *previousLandscape = nullptr;
-  NetworkManager *previousNetwork = nullptr;
   AIStats previousStats;
 };
 

@@ -37,7 +37,7 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Paths/operMapFixtures.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
-#include "tests/lib/Landscape/terrainFixtures.hpp"
+#include "tests/lib/Commands/scriptGroupFixture.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 
 namespace vehiclecreationtest {
@@ -170,17 +170,13 @@ void RegisterCreationTestCommands() {
   nular("creationTestIdentity", CreationTestIdentity, GameBool);
 }
 
-class VehicleCreationTest : public crewtest::CrewedTypeTest {
+class VehicleCreationTest : public commandtest::ScriptGroupTest<CreationWorld, RecordingNetwork> {
 protected:
   void SetUp() override {
-    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
     RegisterCreationTestCommands();
-    previousWorld = GWorld;
-    GWorld = &world;
-    previousLandscape = GLandscape;
-    land = &terrain.Make(16, 256, 2.0f, [](int, int) { return 10.0f; });
+    land = &FlatLand(16, 256, 2.0f);
     LandscapeTestAccess::SetSeaLevel(*land, 0.0f);
-    GLandscape = land;
+    InstallWorld(*land);
     land->CreateAICaches();
     UseCrew(CreationConfig);
 
@@ -192,7 +188,7 @@ protected:
     soldierType = new KindType();
     heliType = new KindType(airType);
     bunkerType = new KindType(staticType);
-    plainType = new EntityTypePlainForTest();
+    bareType = new EntityTypePlainForTest();
     Factories();
 
     // The house: a static box of 2 m around (150.5, 200.5).
@@ -202,12 +198,7 @@ protected:
     house->SetPosition(Vector3P(150.5f, 10, 200.5f));
     ASSERT_GE(land->AddObjectToSquare(house, 4, 6), 0);
 
-    center = new AICenter(TWest);
-    world.SetCenter(TWest, center);
-    group = new AIGroup;
-    ASSERT_TRUE(center->AddGroup(group, 1));
-    mainSubgroup = new AISubgroup;
-    group->SetMainSubgroup(mainSubgroup);
+    MakeGroup();
     truckType = Make("Truck");
     truck = new Transport(truckType, nullptr, true);
     truck->SetMaxCargo(2);
@@ -218,36 +209,26 @@ protected:
     mainSubgroup->SelectLeader(commander);
     world.VehiclesMap().Resize(3);
 
-    previousNetwork = NetworkManager::SetInstance(&network);
+    InstallNetwork();
     world.SetMode(World::GModeArcade);
-    state = std::make_unique<GameState>();
-    RegisterGameScriptCommandsWith(*state, GameScriptCommandTables());
+    StartScripts();
     Set("G", GameValueExt(group.GetRef()));
     GMissionTemplate().Clear();
   }
   void TearDown() override {
     GMissionTemplate().Clear();
-    state.reset();
-    NetworkManager::SetInstance(previousNetwork);
     world.onMade = nullptr;
     GLastMade = nullptr;
-    for (Person *person : persons) person->SetBrain(nullptr);
+    ScriptGroupTest::TearDown();
+  }
+  void Release() override {
     for (const Ref<Entity> &entity : world.made)
       if (Person *person = CastToPerson(entity.GetRef())) person->SetBrain(nullptr);
     world.made.clear();
     truck = nullptr;
     truckType = nullptr;
-    group = nullptr;
-    mainSubgroup = nullptr;
-    world.SetCenter(TWest, nullptr);
-    center = nullptr;
-    units.clear();
-    persons.clear();
     house = nullptr;
     land->ClearCaches();
-    GLandscape = previousLandscape;
-    GWorld = previousWorld;
-    crewtest::CrewedTypeTest::TearDown();
   }
 
   // A plain entity type for the animal and the shot.
@@ -268,38 +249,20 @@ protected:
     };
     world.factories["HeliFixture"] = [this] { return Ref<Entity>(new FlyingEntity(nullptr, heliType, CreateObjectId{})); };
     world.factories["StaticFixture"] = [this] { return Ref<Entity>(new EntityAI(nullptr, bunkerType, CreateObjectId{})); };
-    world.factories["AnimalFixture"] = [this] { return Ref<Entity>(new Entity(nullptr, plainType, CreateObjectId{})); };
-    world.factories["ShotFixture"] = [this] { return Ref<Entity>(new ShotEntity(nullptr, plainType, CreateObjectId{})); };
+    world.factories["AnimalFixture"] = [this] { return Ref<Entity>(new Entity(nullptr, bareType, CreateObjectId{})); };
+    world.factories["ShotFixture"] = [this] { return Ref<Entity>(new ShotEntity(nullptr, bareType, CreateObjectId{})); };
     world.factories["BareTruckFixture"] = [this] { return Ref<Entity>(new Transport(truckType, nullptr, true)); };
   }
 
   AIUnit *Soldier(const Vector3P &position) {
     Ref<Person> person = new Person(nullptr, soldierType, CreateObjectId{});
     person->Move(position);
-    Ref<AIUnit> unit = new AIUnit(person);
-    person->SetUnit(unit);
-    group->AddUnit(unit);
-    mainSubgroup->AddUnit(unit);
-    persons.push_back(person);
-    units.push_back(unit);
-    return unit;
-  }
-  void Set(std::string name, const GameValue &value) {
-    for (char &c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-    world.GetMissionNamespace()->VarSet(name.c_str(), value);
-  }
-  GameValue Eval(const char *text) {
-    state->SetError(EvalOK);
-    return state->Evaluate(text, nullptr, world.GetMissionNamespace());
+    return Join(person, mainSubgroup);
   }
   Entity *EvalEntity(const char *text) {
     GameValue value = Eval(text);
     EXPECT_EQ(state->GetError(), EvalOK) << text;
     return dynamic_cast<Entity *>(GetValueObject(value));
-  }
-  std::string ErrorText() const { return state->GetErrorText().Data() ? state->GetErrorText().Data() : ""; }
-  std::string TypeError(const GameType &found, const GameType &expected) const {
-    return std::string("type ") + state->GetTypeName(found).Data() + " " + state->GetTypeName(expected).Data();
   }
   bool CellFree(const Vector3P &at, bool soldier, const EntityAIType *type) {
     OperMap map(false, land);
@@ -307,26 +270,13 @@ protected:
     return map.GetCellCost(x, z, false, type, map.GetMode(), soldier, false, true).first < OperMap::Impassable;
   }
 
-  terraintest::TerrainLandscapeScope terrain;
-  gamevaluetest::ArgumentMessages messages;
   Landscape *land = nullptr;
-  CreationWorld world;
-  RecordingNetwork network;
-  std::unique_ptr<GameState> state;
   Ref<KindType> staticType, airType, tankType, soldierType, heliType, bunkerType;
-  Ref<EntityType> plainType;
+  Ref<EntityType> bareType;
   Ref<crewtest::OpenTransportType> truckType;
   Ref<objlisttest::TestObject> house;
-  Ref<AICenter> center;
-  Ref<AIGroup> group;
-  Ref<AISubgroup> mainSubgroup;
   Ref<Transport> truck;
   AIUnit *commander = nullptr;
-  std::vector<Ref<Person>> persons;
-  std::vector<Ref<AIUnit>> units;
-  World *previousWorld = nullptr;
-  Landscape *previousLandscape = nullptr;
-  NetworkManager *previousNetwork = nullptr;
 };
 
 void ExpectAt(const Entity *entity, const Vector3P &at) {

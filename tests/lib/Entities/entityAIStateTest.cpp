@@ -94,9 +94,7 @@ protected:
     ClearTypesAndConfig();
   }
   Ref<AIStateType> TypeOf(const char *name, int hiddenSelections = 0) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<AIStateType> type = new AIStateType(cls);
-    type->Load(cls, "");
+    Ref<AIStateType> type = typetest::LoadType<AIStateType>(name);
     type->HoldModelData();
     const char *names[] = {"data\\one.paa", "data\\two.paa"};
     for (int i = 0; i < hiddenSelections; ++i) type->AddHiddenSelection(GlobLoadTexture(names[i % 2]).GetRef());

@@ -86,9 +86,7 @@ protected:
     ClearTypesAndConfig();
   }
   Ref<EventsType> TypeOf(const char *name) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<EventsType> type = new EventsType(cls);
-    type->Load(cls, "");
+    Ref<EventsType> type = typetest::LoadType<EventsType>(name);
     type->InitShape();
     type->HoldModelData();
     return type;

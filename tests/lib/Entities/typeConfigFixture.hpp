@@ -16,6 +16,14 @@
 
 namespace typetest {
 
+// The type of a class of CfgVehicles, made and loaded.
+template <class Type> Ref<Type> LoadType(const char *name) {
+  ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
+  Ref<Type> type = new Type(cls);
+  type->Load(cls, "");
+  return type;
+}
+
 class TypeConfigTest : public ::testing::Test {
 protected:
   // Hit points compile "depends" as simple expressions.

@@ -657,9 +657,7 @@ TEST_F(CarDrivingTest, TheRocketIsDrawnAtItsProxyUntilItHasGone) {
   Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
   model->SetName(RString("data\\launcher.p3d"));
   model->AddShape(crewtest::CrewProxyLevel({{"other", 1}, {"scud", 1}}), 1.0f);
-  ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Launcher";
-  Ref<cartest::OpenCarType> type = new cartest::OpenCarType(cls);
-  type->Load(cls, "");
+  Ref<cartest::OpenCarType> type = typetest::LoadType<cartest::OpenCarType>("Launcher");
   type->SetShape(model);
   for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
   types.push_back(type);

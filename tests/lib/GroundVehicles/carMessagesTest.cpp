@@ -25,8 +25,13 @@
 #include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
 #include "tests/lib/GroundVehicles/carFixture.hpp"
 #include "tests/lib/archiveText.hpp"
+#include "tests/lib/Vehicles/messageTransfer.hpp"
 
 namespace carmessagestest {
+
+using messagetest::Send;
+using messagetest::Receive;
+using messagetest::ErrorOf;
 
 std::string Config() {
   std::string text = "class NewTurret { TURRET_KEYS; };\nclass CfgVehicles {\n";
@@ -102,9 +107,7 @@ protected:
     airtest::AirTypeTest::SetUp();
     globals.Set(world, scene, {.time = 100000, .network = &network});
     UseCrew(Config());
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Wheeled";
-    type = new CarType(cls);
-    type->Load(cls, "");
+    type = typetest::LoadType<CarType>("Wheeled");
     owner = New();
     remote = New();
     remote->SetLocal(false);
@@ -120,22 +123,6 @@ protected:
     Ref<TestCar> made = new TestCar(type, nullptr);
     made->SetFuel(50);
     return made;
-  }
-  static std::unique_ptr<NetworkMessage> Send(NetworkObject &from, int32_t messageType, NetworkMessageClass cls,
-                                             int32_t *code = nullptr) {
-    std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(messageType);
-    NetworkMessageContext context(message.get(), GetNetworkMessageFormat(messageType), cls, true);
-    const int32_t result = from.TransferMsg(context);
-    if (code) *code = result;
-    return message;
-  }
-  static int32_t Receive(NetworkObject &to, NetworkMessage &message, int32_t formatType, NetworkMessageClass cls) {
-    NetworkMessageContext context(&message, GetNetworkMessageFormat(formatType), cls, false);
-    return to.TransferMsg(context);
-  }
-  static float ErrorOf(NetworkObject &object, NetworkMessage &message, int32_t formatType, NetworkMessageClass cls) {
-    NetworkMessageContext context(&message, GetNetworkMessageFormat(formatType), cls, false);
-    return object.CalculateError(context);
   }
 
   entitytest::WorldDouble world;

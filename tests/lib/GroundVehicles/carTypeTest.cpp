@@ -93,9 +93,7 @@ protected:
   // The loaded type of the class; on the model (every level initialised)
   // when one is given.
   CarType *Make(const char *name, LODShapeWithShadow *model = nullptr) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<CarType> type = new CarType(cls);
-    type->Load(cls, "");
+    Ref<CarType> type = typetest::LoadType<CarType>(name);
     if (model) {
       type->SetShape(model);
       for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);

@@ -99,9 +99,7 @@ protected:
   // A bike of the class moving at v m/s, with the test's brain as its
   // driver.
   DrivenBike *Bike(float v = 0, const char *name = "Motorbike") {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<MotorcycleType> type = new MotorcycleType(cls);
-    type->Load(cls, "");
+    Ref<MotorcycleType> type = typetest::LoadType<MotorcycleType>(name);
     types.push_back(type);
     Ref<DrivenBike> bike = new DrivenBike(type, nullptr);
     bike->Place(v);

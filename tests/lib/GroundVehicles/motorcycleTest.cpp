@@ -43,8 +43,13 @@
 #include "tests/lib/archiveText.hpp"
 #include "tests/lib/vectorExpect.hpp"
 #include "tests/lib/World/recordingSound.hpp"
+#include "tests/lib/Vehicles/messageTransfer.hpp"
 
 namespace motorcycletest {
+
+using messagetest::Send;
+using messagetest::Receive;
+using messagetest::ErrorOf;
 
 // A bike class: the car's keys less the rocket, with "isBicycle".
 std::string Bike(const std::string &name, const std::string &extra, const std::string &skip = std::string()) {
@@ -158,29 +163,11 @@ protected:
     airtest::AirTypeTest::TearDown();
   }
   MotorcycleType *Make(const char *name) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<MotorcycleType> made = new MotorcycleType(cls);
-    made->Load(cls, "");
+    Ref<MotorcycleType> made = typetest::LoadType<MotorcycleType>(name);
     types.push_back(made);
     return made;
   }
   static Ref<TestBike> New(MotorcycleType *of) { return new TestBike(of, nullptr); }
-  static std::unique_ptr<NetworkMessage> Send(NetworkObject &from, int32_t messageType, NetworkMessageClass cls,
-                                             int32_t *code = nullptr) {
-    std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(messageType);
-    NetworkMessageContext context(message.get(), GetNetworkMessageFormat(messageType), cls, true);
-    const int32_t result = from.TransferMsg(context);
-    if (code) *code = result;
-    return message;
-  }
-  static int32_t Receive(NetworkObject &to, NetworkMessage &message, int32_t formatType, NetworkMessageClass cls) {
-    NetworkMessageContext context(&message, GetNetworkMessageFormat(formatType), cls, false);
-    return to.TransferMsg(context);
-  }
-  static float ErrorOf(NetworkObject &object, NetworkMessage &message, int32_t formatType, NetworkMessageClass cls) {
-    NetworkMessageContext context(&message, GetNetworkMessageFormat(formatType), cls, false);
-    return object.CalculateError(context);
-  }
 
   // A slot of the weapon with a full magazine in the bike's own weapons.
   int Arm(const char *weapon, const char *magazine) {
@@ -603,9 +590,7 @@ TEST_F(MotorcycleTest, FiringIsRefusedWithoutPermissionABrainOrBulletAmmunition)
 // so the person and his brain do not hold each other.
 struct BikeGunner {
   explicit BikeGunner(bool withBrain) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Motorbike";
-    type = new EntityAITypePlain(cls);
-    type->Load(cls, "");
+    type = typetest::LoadType<EntityAITypePlain>("Motorbike");
     person = new Person(nullptr, type, CreateObjectId{});
     if (withBrain) person->SetBrain(new AIBrain());
   }
@@ -890,9 +875,7 @@ public:
 };
 
 TEST_F(MotorcycleTest, TheCameraDriverHookResetsOnlyTheRidersHeadLook) {
-  ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Motorbike";
-  Ref<EntityAITypePlain> personType = new EntityAITypePlain(cls);
-  personType->Load(cls, "");
+  Ref<EntityAITypePlain> personType = typetest::LoadType<EntityAITypePlain>("Motorbike");
   Ref<LookCountingPerson> person = new LookCountingPerson(nullptr, personType, CreateObjectId{});
   Ref<AIBrain> brain = new AIBrain();
   person->SetBrain(brain);

@@ -91,9 +91,7 @@ protected:
     globals.Set(world, scene, {.time = Now, .network = &network});
     GInput().ClearKeys();
     UseCrew(Config());
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Light";
-    type = new ShipType(cls);
-    type->Load(cls, "");
+    type = typetest::LoadType<ShipType>("Light");
     brain = new AIBrain();
     boat = new TestBoat(type, nullptr);
     boat->SetFuel(50);

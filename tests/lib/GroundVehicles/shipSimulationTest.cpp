@@ -26,7 +26,7 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
-#include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/AirVehicles/flatLandFixture.hpp"
 #include "tests/lib/GroundVehicles/shipFixture.hpp"
 #include "tests/lib/vectorExpect.hpp"
 
@@ -175,31 +175,22 @@ private:
   TransportContactHooks *_previous;
 };
 
-class ShipSimulationTest : public airtest::AirTypeTest {
+class ShipSimulationTest : public airtest::FlatLandTest {
 protected:
   void SetUp() override {
-    airtest::AirTypeTest::SetUp();
-    globals.Set(world, scene);
-    scene.camera = Vector3P(1000, 0, 1000);
-    UseCrew(Config());
-    land = globals.MakeLand<Landscape>(world);
+    SetUpLand(Config(), Vector3P(1000, 0, 1000));
     LandscapeTestAccess::SetSeaLevel(*land, 2.0f);
     type = Load("Boat");
   }
   Ref<SimShipType> Load(const char *name) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<SimShipType> loaded = new SimShipType(cls);
-    loaded->Load(cls, "");
+    Ref<SimShipType> loaded = typetest::LoadType<SimShipType>(name);
     loaded->Place();
     return loaded;
   }
   void TearDown() override {
     boats.clear();
     type = nullptr;
-    globals.RestoreLandscape();
-    land.reset();
-    globals.Restore();
-    airtest::AirTypeTest::TearDown();
+    airtest::FlatLandTest::TearDown();
   }
   // A running boat with fuel and the brake off, upright at the start point,
   // at rest, with no contacts from a last step.
@@ -226,15 +217,9 @@ protected:
     return sums.force.Y() + boat.mass * Gravity;
   }
 
-  entitytest::WorldDouble world;
-  SceneDouble scene;
-  std::unique_ptr<Landscape> land;
   Ref<SimShipType> type;
   std::vector<Ref<TestBoat>> boats;
   ShipContacts contacts;
-
-private:
-  airtest::StepGlobals globals;
 };
 
 // ---- controls ----

@@ -26,8 +26,11 @@
 #include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
 #include "tests/lib/GroundVehicles/shipFixture.hpp"
 #include "tests/lib/archiveText.hpp"
+#include "tests/lib/Vehicles/messageTransfer.hpp"
 
 namespace shiptest {
+
+using messagetest::Receive;
 
 std::string Config() {
   std::string text = "class NewTurret { TURRET_KEYS; };\nclass CfgVehicles {\n";
@@ -134,9 +137,7 @@ protected:
     airtest::AirTypeTest::TearDown();
   }
   TestShipType *Make(const char *name) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<TestShipType> made = new TestShipType(cls);
-    made->Load(cls, "");
+    Ref<TestShipType> made = typetest::LoadType<TestShipType>(name);
     made->SetShapeSize(10.0f);
     types.push_back(made);
     return made;
@@ -151,10 +152,6 @@ protected:
     NetworkMessageContext context(message.get(), GetNetworkMessageFormat(messageType), cls, true);
     EXPECT_EQ(from.TransferMsg(context), TMOK);
     return message;
-  }
-  static int32_t Receive(NetworkObject &to, NetworkMessage &message, int32_t formatType, NetworkMessageClass cls) {
-    NetworkMessageContext context(&message, GetNetworkMessageFormat(formatType), cls, false);
-    return to.TransferMsg(context);
   }
 
   entitytest::WorldDouble world;

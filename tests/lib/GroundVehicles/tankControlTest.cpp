@@ -19,27 +19,14 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
-#include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
 #include "tests/lib/GroundVehicles/drivingFixture.hpp"
+#include "tests/lib/GroundVehicles/tankFixture.hpp"
 
 namespace tankcontroltest {
 
 using drivingtest::Keys;
 
-const char *const Config = R"(
-class CfgVehicles {
-  class TrackedBase {
-    scope = 2; simulation = "tank"; VEHICLE_KEYS;
-    canFloat = 0; leftDustEffect = ""; rightDustEffect = ""; leftWaterEffect = ""; rightWaterEffect = "";
-    selectionBrakeLights = ""; memoryPointMissile = ""; memoryPointMissileDir = "";
-    soundGear[] = {"", 1, 1}; class Exhausts {};
-    memoryPointsLeftWaterEffect = ""; memoryPointsRightWaterEffect = "";
-    gunnerHasFlares = 1; fireDustEffect = ""; tracksSpeed = 1;
-    selectionRightOffset = ""; selectionLeftOffset = ""; memoryPointCargoLight = "";
-  };
-  class Tracked : TrackedBase { maxSpeed = 60; fuelCapacity = 100; gearBox[] = {-1.2, 0, 1.2, 2.4}; };
-};
-)";
+const std::string Config = "class CfgVehicles {" + tanktest::TrackedClasses() + "};\n";
 
 // The pilots' answer the test gives, and which pilot gave it.
 struct PilotAnswer {
@@ -76,16 +63,13 @@ public:
   int leaderCalls = 0, memberCalls = 0;
 };
 
-class TankControlTest : public airtest::AirTypeTest {
+class TankControlTest : public tanktest::TrackedTypeTest<drivingtest::ViewWorld> {
 protected:
   void SetUp() override {
-    airtest::AirTypeTest::SetUp();
-    globals.Set(world, scene, {.time = 100000});
+    SetUpGlobals({.time = 100000});
     drivingKeys.Set();
     UseCrew(Config);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Tracked";
-    type = new TankType(cls);
-    type->Load(cls, "");
+    type = Load("Tracked");
     tank = new TestTank(type, nullptr);
     tank->SetFuel(100);
     tank->SetFuelCapacity(100);
@@ -96,22 +80,18 @@ protected:
     brain = nullptr;
     type = nullptr;
     drivingKeys.Restore();
-    globals.Restore();
-    airtest::AirTypeTest::TearDown();
+    TrackedTypeTest::TearDown();
   }
   void Drive(float z) {
     tank->SetModelSpeed(Vector3P(0, 0, z));
     tank->ManualDriver(0.1f);
   }
 
-  drivingtest::ViewWorld world;
-  SceneDouble scene;
   Ref<TankType> type;
   Ref<TestTank> tank;
   Ref<AIBrain> brain;
 
 private:
-  airtest::StepGlobals globals;
   drivingtest::DrivingKeys drivingKeys;
 };
 

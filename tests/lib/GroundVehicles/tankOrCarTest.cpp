@@ -18,12 +18,14 @@
 #include "lib/GroundVehicles/tankOrCar.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
+#include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 #include "tests/lib/World/recordingSound.hpp"
 #include "tests/lib/vectorExpect.hpp"
+#include "tests/lib/Vehicles/unitPersons.hpp"
 
 namespace tankorcartest {
 
@@ -155,38 +157,21 @@ public:
 class TankOrCarTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedScene = GScene;
-    GScene = &scene;
-    savedView = GViewDistance;
-    GViewDistance = 1000;
-    savedRandom = GRandGen;
-    GRandGen = RandomGenerator(0, 1234);
-    Glob().time = 100000;
+    globals.Set(world, scene, {.time = 100000, .seed = 1234, .viewDistance = 1000.0f});
     UseCrew(TankOrCarConfig);
   }
   void TearDown() override {
     for (TestTankOrCar *v : vehicles) v->SetDriver(nullptr);
     vehicles.clear();
-    for (Person *person : persons) person->SetBrain(nullptr);
-    persons.clear();
-    units.clear();
+    drivers.Release();
     types.clear();
-    soldier = nullptr;
     GInput().ClearKeys();
-    Glob().time = 0;
-    GRandGen = savedRandom;
-    GViewDistance = savedView;
-    GScene = savedScene;
-    GWorld = savedWorld;
+    globals.Restore();
     crewtest::CrewedTypeTest::TearDown();
   }
   // The type of the class on the model, every level initialised.
   TankOrCarType *Type(const char *name, LODShapeWithShadow *model) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<TankOrCarType> type = new TankOrCarType(cls);
-    type->Load(cls, "");
+    Ref<TankOrCarType> type = typetest::LoadType<TankOrCarType>(name);
     if (model) {
       type->SetShape(model);
       for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
@@ -200,35 +185,16 @@ protected:
     vehicles.push_back(made);
     return made;
   }
-  ReplanUnit *Driver(TestTankOrCar *v) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Soldier";
-    if (!soldier) {
-      soldier = new EntityAITypePlain(cls);
-      soldier->Load(cls, "");
-    }
-    Ref<Person> person = new Person(nullptr, soldier, CreateObjectId{});
-    Ref<ReplanUnit> unit = new ReplanUnit(person);
-    person->SetBrain(unit);
-    v->SetDriver(person);
-    unit->SetInVehicle(v);
-    persons.push_back(person);
-    units.push_back(unit);
-    return unit;
-  }
+  ReplanUnit *Driver(TestTankOrCar *v) { return drivers.SeatDriver<ReplanUnit>(v); }
 
   entitytest::WorldDouble world;
   SceneDouble scene;
-  Ref<EntityAITypePlain> soldier;
   std::vector<Ref<TankOrCarType>> types;
   std::vector<Ref<TestTankOrCar>> vehicles;
-  std::vector<Ref<Person>> persons;
-  std::vector<Ref<ReplanUnit>> units;
+  crewtest::UnitPersons drivers;
 
 private:
-  World *savedWorld = nullptr;
-  AbstractScene *savedScene = nullptr;
-  float savedView = 0;
-  RandomGenerator savedRandom;
+  airtest::StepGlobals globals;
 };
 
 // ---- the type ----

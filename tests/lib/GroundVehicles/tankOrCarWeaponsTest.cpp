@@ -24,6 +24,7 @@
 #include "lib/Vehicles/turretType.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
+#include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
@@ -155,20 +156,9 @@ public:
 class TankOrCarWeaponsTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedScene = GScene;
-    GScene = &scene;
-    savedView = GViewDistance;
-    GViewDistance = 1000;
-    savedRandom = GRandGen;
-    GRandGen = RandomGenerator(0, 4321);
-    savedTime = Glob().time;
-    Glob().time = 70000;
+    globals.Set(world, scene, {.time = 70000, .seed = 4321, .viewDistance = 1000.0f});
     UseCrew(Config);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Ground";
-    type = new TankOrCarType(cls);
-    type->Load(cls, "");
+    type = typetest::LoadType<TankOrCarType>("Ground");
     vehicle = new TestTankOrCar(type, nullptr);
     turretType = new TurretType(Pars() >> "Gun");
   }
@@ -178,11 +168,7 @@ protected:
     turretType = nullptr;
     WeaponTypes().Clear();
     MagazineTypes().Clear();
-    Glob().time = savedTime;
-    GRandGen = savedRandom;
-    GViewDistance = savedView;
-    GScene = savedScene;
-    GWorld = savedWorld;
+    globals.Restore();
     crewtest::CrewedTypeTest::TearDown();
   }
 
@@ -209,11 +195,7 @@ protected:
   Magazine *MagazineOf(int slot) { return vehicle->GetWeaponsState().GetSlot(slot)._magazine; }
 
 private:
-  World *savedWorld = nullptr;
-  AbstractScene *savedScene = nullptr;
-  float savedView = 0;
-  RandomGenerator savedRandom;
-  int32_t savedTime = 0;
+  airtest::StepGlobals globals;
 };
 
 TEST_F(TankOrCarWeaponsTest, TheGunTurnsAllTheWayRound) {

@@ -33,14 +33,20 @@
 #include "tests/lib/Landscape/roadwayFixtures.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
-#include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/GroundVehicles/tankFixture.hpp"
 #include "tests/lib/World/recordingSound.hpp"
 #include "tests/lib/archiveText.hpp"
 #include "tests/lib/vectorExpect.hpp"
+#include "tests/lib/Vehicles/messageTransfer.hpp"
+#include "tests/lib/Vehicles/unitPersons.hpp"
 
 namespace tankservicestest {
 
-const char *const Config = R"(
+using messagetest::Send;
+using messagetest::Receive;
+using messagetest::ErrorOf;
+
+const std::string Config = R"(
 class NewTurret { TURRET_KEYS; };
 class CfgAmmo {
   class Round { simulation = "shotBullet"; hit = 10; };
@@ -56,23 +62,7 @@ class CfgNonAIVehicles {
 };
 class CfgVehicles {
   class Soldier { scope = 0; AI_TYPE_KEYS; };
-  class TrackedBase {
-    scope = 2; simulation = "tank"; VEHICLE_KEYS;
-    canFloat = 0; leftDustEffect = ""; rightDustEffect = ""; leftWaterEffect = ""; rightWaterEffect = "";
-    selectionBrakeLights = ""; memoryPointMissile = ""; memoryPointMissileDir = "";
-    soundGear[] = {"", 1, 1}; class Exhausts {};
-    memoryPointsLeftWaterEffect = ""; memoryPointsRightWaterEffect = "";
-    gunnerHasFlares = 1; fireDustEffect = ""; tracksSpeed = 1;
-    selectionRightOffset = ""; selectionLeftOffset = ""; memoryPointCargoLight = "";
-    class HitPoints {
-      class HitHull { armor = 1; material = -1; name = ""; passThrough = 1; };
-      class HitEngine { armor = 1; material = -1; name = ""; passThrough = 1; };
-      class HitLTrack { armor = 1; material = -1; name = ""; passThrough = 1; };
-      class HitRTrack { armor = 1; material = -1; name = ""; passThrough = 1; };
-    };
-  };
-  class Tracked : TrackedBase { maxSpeed = 60; fuelCapacity = 100; gearBox[] = {-1.2, 0, 1.2, 2.4}; };
-  class Parked : Tracked { maxSpeed = 0; };
+)" + tanktest::TrackedClasses(tanktest::TrackHitPoints) + R"(  class Parked : Tracked { maxSpeed = 0; };
   class Geared : Tracked { soundGear[] = {"gearshift", 0.5, 1.25, 30}; };
   class Turreted : Tracked {
     transportSoldier = 1;
@@ -139,11 +129,10 @@ public:
   float GetThrustWanted() const override { return 0.0f; }
 };
 
-class TankServicesTest : public airtest::AirTypeTest {
+class TankServicesTest : public tanktest::TrackedTypeTest<> {
 protected:
   void SetUp() override {
-    airtest::AirTypeTest::SetUp();
-    globals.Set(world, scene, {.time = 100000, .network = &network});
+    SetUpGlobals({.time = 100000, .network = &network});
     p3dwriter::Level visual = boxmodels::Box(0.5f, 1, false, Vector3P(0, 1, 0));
     scope.dir.Write("data/crewman.p3d", p3dwriter::WriteFile("MLOD", {visual}));
     UseCrew(Config);
@@ -155,24 +144,13 @@ protected:
     world.SetCameraOnObject(nullptr);
     for (Transport *vehicle : crewed) crewtest::EmptySeats(*vehicle);
     crewed.clear();
-    for (Person *person : persons) person->SetBrain(nullptr);
-    persons.clear();
-    units.clear();
+    people.Release();
     soldier = nullptr;
     tank = nullptr;
     WeaponTypes().Clear();
     MagazineTypes().Clear();
-    types.clear();
     type = nullptr;
-    globals.Restore();
-    airtest::AirTypeTest::TearDown();
-  }
-  Ref<TankType> Load(const char *name) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<TankType> loaded = new TankType(cls);
-    loaded->Load(cls, "");
-    types.push_back(loaded);
-    return loaded;
+    TrackedTypeTest::TearDown();
   }
   Ref<TestTank> New() {
     Ref<TestTank> made = new TestTank(type, nullptr);
@@ -183,20 +161,12 @@ protected:
   // A person with a unit, sitting in the vehicle (out of the landscape)
   // when one is given.
   Person *NewPerson(Transport *in = nullptr) {
-    if (!soldier) {
-      ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Soldier";
-      soldier = new EntityAITypePlain(cls);
-      soldier->Load(cls, "");
-    }
-    Ref<Person> person = new Person(nullptr, soldier, CreateObjectId{});
-    Ref<AIUnit> unit = new AIUnit(person);
-    person->SetBrain(unit);
+    if (!soldier) soldier = typetest::LoadType<EntityAITypePlain>("Soldier");
+    Person *person = people.Make(nullptr, soldier.GetRef(), CreateObjectId{});
     if (in) {
-      unit->SetInVehicle(in);
+      person->GetBrain()->SetInVehicle(in);
       person->MoveOutDirect(in);
     }
-    persons.push_back(person);
-    units.push_back(unit);
     return person;
   }
   // A tank of the class, kept for emptying its seats.
@@ -206,34 +176,13 @@ protected:
     crewed.push_back(made);
     return made;
   }
-  static std::unique_ptr<NetworkMessage> Send(NetworkObject &from, int32_t messageType, NetworkMessageClass cls,
-                                             int32_t *code = nullptr) {
-    std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(messageType);
-    NetworkMessageContext context(message.get(), GetNetworkMessageFormat(messageType), cls, true);
-    const int32_t result = from.TransferMsg(context);
-    if (code) *code = result;
-    return message;
-  }
-  static int32_t Receive(NetworkObject &to, NetworkMessage &message, int32_t formatType, NetworkMessageClass cls) {
-    NetworkMessageContext context(&message, GetNetworkMessageFormat(formatType), cls, false);
-    return to.TransferMsg(context);
-  }
-  static float ErrorOf(NetworkObject &object, NetworkMessage &message, int32_t formatType, NetworkMessageClass cls) {
-    NetworkMessageContext context(&message, GetNetworkMessageFormat(formatType), cls, false);
-    return object.CalculateError(context);
-  }
 
-  entitytest::WorldDouble world;
-  SceneDouble scene;
   NetworkManager network;
-  std::vector<Ref<TankType>> types;
   Ref<TankType> type;
   Ref<TestTank> tank;
   Ref<EntityAITypePlain> soldier;
   std::vector<Ref<Transport>> crewed;
-  std::vector<Ref<Person>> persons;
-  std::vector<Ref<AIUnit>> units;
-  airtest::StepGlobals globals;
+  crewtest::UnitPersons people;
 };
 
 // ---- sounds ----
@@ -802,11 +751,8 @@ public:
 
 TEST_F(TankServicesTest, ThePlayerIsNoticedWhileHisUnitIsInTheTank) {
   NewPerson();
-  Ref<NoticedPerson> player = new NoticedPerson(nullptr, soldier, CreateObjectId{});
-  Ref<AIUnit> unit = new AIUnit(player);
-  player->SetBrain(unit);
-  persons.push_back(player.GetRef());
-  units.push_back(unit);
+  Ref<NoticedPerson> player = people.Make<NoticedPerson>(nullptr, soldier.GetRef(), CreateObjectId{});
+  AIBrain *unit = player->GetBrain();
   tank->NotifyPlayer();
   EXPECT_EQ(player->notices, 0) << "no player";
   world.SetPlayerOn(player);

@@ -18,29 +18,12 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
-#include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/GroundVehicles/tankFixture.hpp"
 #include "tests/lib/vectorExpect.hpp"
 
 namespace tanksimulationtest {
 
-const char *const Config = R"(
-class CfgVehicles {
-  class TrackedBase {
-    scope = 2; simulation = "tank"; VEHICLE_KEYS;
-    canFloat = 0; leftDustEffect = ""; rightDustEffect = ""; leftWaterEffect = ""; rightWaterEffect = "";
-    selectionBrakeLights = ""; memoryPointMissile = ""; memoryPointMissileDir = "";
-    soundGear[] = {"", 1, 1}; class Exhausts {};
-    memoryPointsLeftWaterEffect = ""; memoryPointsRightWaterEffect = "";
-    gunnerHasFlares = 1; fireDustEffect = ""; tracksSpeed = 1;
-    selectionRightOffset = ""; selectionLeftOffset = ""; memoryPointCargoLight = "";
-    class HitPoints {
-      class HitHull { armor = 1; material = -1; name = ""; passThrough = 1; };
-      class HitEngine { armor = 1; material = -1; name = ""; passThrough = 1; };
-      class HitLTrack { armor = 1; material = -1; name = ""; passThrough = 1; };
-      class HitRTrack { armor = 1; material = -1; name = ""; passThrough = 1; };
-    };
-  };
-  class Tracked : TrackedBase { maxSpeed = 60; fuelCapacity = 100; gearBox[] = {-1.2, 0, 1.2, 2.4}; };
+const std::string Config = "class CfgVehicles {" + tanktest::TrackedClasses(tanktest::TrackHitPoints) + R"(
   class Parked : Tracked { fuelCapacity = 0; };
 };
 )";
@@ -67,11 +50,10 @@ public:
   bool suspended = false;
 };
 
-class TankSimulationTest : public airtest::AirTypeTest {
+class TankSimulationTest : public tanktest::TrackedTypeTest<> {
 protected:
   void SetUp() override {
-    airtest::AirTypeTest::SetUp();
-    globals.Set(world, scene, {.time = 100000});
+    SetUpGlobals({.time = 100000});
     UseCrew(Config);
     type = Load("Tracked");
     tank = New(type);
@@ -81,16 +63,7 @@ protected:
     tank = nullptr;
     brain = nullptr;
     type = nullptr;
-    types.clear();
-    globals.Restore();
-    airtest::AirTypeTest::TearDown();
-  }
-  Ref<TankType> Load(const char *name) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<TankType> loaded = new TankType(cls);
-    loaded->Load(cls, "");
-    types.push_back(loaded);
-    return loaded;
+    TrackedTypeTest::TearDown();
   }
   // A running tank with fuel.
   Ref<TestTank> New(TankType *of) {
@@ -102,13 +75,9 @@ protected:
   }
   void Step(TestTank &which, float deltaT = 0.1f) { which.Simulate(deltaT, SimulationImportance(0)); }
 
-  entitytest::WorldDouble world;
-  SceneDouble scene;
-  std::vector<Ref<TankType>> types;
   Ref<TankType> type;
   Ref<TestTank> tank;
   Ref<AIBrain> brain;
-  airtest::StepGlobals globals;
 };
 
 // ---- the routines ----

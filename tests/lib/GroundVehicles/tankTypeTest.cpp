@@ -20,6 +20,7 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/AirVehicles/airVehicleTypeFixture.hpp"
+#include "tests/lib/GroundVehicles/tankFixture.hpp"
 #include "tests/lib/vectorExpect.hpp"
 
 namespace tanktypetest {
@@ -117,27 +118,15 @@ struct Square {
   }
 };
 
-class TankTypeTest : public airtest::AirTypeTest {
+class TankTypeTest : public tanktest::TrackedTypeTest<> {
 protected:
   void SetUp() override {
-    airtest::AirTypeTest::SetUp();
-    globals.Set(world, scene, {.time = std::nullopt, .seedRandom = false});
+    SetUpGlobals({.time = std::nullopt, .seedRandom = false});
     UseCrew(TankConfig);
   }
   void TearDown() override {
     tanks.clear();
-    types.clear();
-    globals.Restore();
-    airtest::AirTypeTest::TearDown();
-  }
-  // The loaded type of the class; on the model when one is given.
-  TankType *Make(const char *name, LODShapeWithShadow *model = nullptr) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<TankType> type = new TankType(cls);
-    type->Load(cls, "");
-    if (model) type->SetShape(model);
-    types.push_back(type);
-    return type;
+    TrackedTypeTest::TearDown();
   }
   // Levels 1 (with the track selections) and 1000, a memory level with
   // the cargo light point, and the land-contact level when asked for; the
@@ -155,11 +144,7 @@ protected:
     return model;
   }
 
-  entitytest::WorldDouble world;
-  SceneDouble scene;
-  std::vector<Ref<TankType>> types;
   std::vector<Ref<Tank>> tanks;
-  airtest::StepGlobals globals;
 };
 
 TEST_F(TankTypeTest, LoadReadsTheTankKeysAfterTheBaseKeysAndMarksTheTypeLoaded) {
@@ -183,14 +168,14 @@ TEST_F(TankTypeTest, LoadReadsTheTankKeysAfterTheBaseKeysAndMarksTheTypeLoaded) 
   EXPECT_STREQ(fresh->GetFireDustEffect().Data(), "TankFireDust");
   EXPECT_FLOAT_EQ(fresh->GetTracksSpeed(), 1.5f);
 
-  TankType *bad = Make("BadColor");
+  TankType *bad = Load("BadColor");
   EXPECT_FLOAT_EQ(bad->GetCargoLightColor().r, 1);
   EXPECT_FLOAT_EQ(bad->GetCargoLightColor().g, 1);
   EXPECT_FLOAT_EQ(bad->GetCargoLightColor().a, 1);
   EXPECT_FLOAT_EQ(bad->GetCargoLightAmbient().a, 0.5f);
 
   lines.lines.clear();
-  TankType *dark = Make("NoLight");
+  TankType *dark = Load("NoLight");
   EXPECT_EQ(lines.Count("log: No entry 'config.cpp/CfgVehicles/NoLight.CargoLight'."), 1)
       << testing::PrintToString(lines.lines);
   EXPECT_STREQ(dark->GetFireDustEffect().Data(), "TankFireDust");
@@ -210,7 +195,7 @@ TEST_F(TankTypeTest, InitShapeFindsTheTrackTexturesTheCargoLightAndTheHitPoints)
     shape->NamedSel(sel).Sections().Init(&section, 1);
     shape->NamedSel(sel).SetNeedsSections(true);
   }
-  TankType *type = Make("Tracked", model);
+  TankType *type = Load("Tracked", model);
   for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
   const int visual = model->FindLevelByResolution(1);
   EXPECT_GE(type->GetRightOffsetUV().GetSelection(visual), 0);
@@ -229,7 +214,7 @@ TEST_F(TankTypeTest, InitShapeFindsTheTrackTexturesTheCargoLightAndTheHitPoints)
 
   lines.lines.clear();
   Ref<LODShapeWithShadow> plain = boxmodels::LoadModel({airtest::TexturedLevel(1, "data\\plain.pac")});
-  TankType *noTrack = Make("NoRightTrack", plain);
+  TankType *noTrack = Load("NoRightTrack", plain);
   EXPECT_EQ(noTrack->GetHitRTrack(), -1);
   EXPECT_GE(noTrack->GetHitLTrack(), 0);
   EXPECT_TRUE(lines.Has("class HitPoints::HitRTrack not found in NoRightTrack")) << testing::PrintToString(lines.lines);
@@ -238,7 +223,7 @@ TEST_F(TankTypeTest, InitShapeFindsTheTrackTexturesTheCargoLightAndTheHitPoints)
 
 TEST_F(TankTypeTest, TheTrackSourcesReadTheOppositeTrackAndDamperSourcesAreCollected) {
   Ref<LODShapeWithShadow> model = Model(false, {});
-  TankType *type = Make("Tracked", model);
+  TankType *type = Load("Tracked", model);
   Ref<PhaseTank> tank = new PhaseTank(type, nullptr);
   tanks.push_back(tank);
   struct Case {
@@ -276,7 +261,7 @@ TEST_F(TankTypeTest, TheLandContactLevelGivesTheDampersTheirRestPositions) {
       Model(true, {new FixedCenterAnimation("time", Vector3P(0, 0, 0)),
                    new FixedCenterAnimation("damper", restL, {{0, Vector3P(9, 9, 9)}}),
                    new FixedCenterAnimation("damper", restR, {{0, Vector3P(8, 8, 8)}})});
-  TankType *type = Make("Tracked", model);
+  TankType *type = Load("Tracked", model);
   ASSERT_EQ(type->GetDampers().Size(), 2);
   const int contact = model->SpecialIndex(SLLandContact);
   ASSERT_GE(contact, 0);
@@ -293,7 +278,7 @@ TEST_F(TankTypeTest, WithoutALandContactLevelADamperTakesTheFirstPositionAwayFro
       Model(false, {new FixedCenterAnimation("time", Vector3P(0, 0, 0)),
                     new FixedCenterAnimation("damper", Vector3P(1.2f, 0.4f, 1), {{1, Vector3P(1.2f, 0.3f, 1)},
                                                                                    {2, Vector3P(7, 7, 7)}})});
-  TankType *type = Make("Tracked", model);
+  TankType *type = Load("Tracked", model);
   ASSERT_EQ(type->GetDampers().Size(), 1);
   type->InitShapeLevel(0);
   testsupport::ExpectNear(type->GetDampers()[0]->GetWheelPosition(), Vector3P(0, 0, 0), 0);
@@ -311,7 +296,7 @@ TEST_F(TankTypeTest, WithoutALandContactLevelADamperTakesTheFirstPositionAwayFro
 TEST_F(TankTypeTest, ADamperNoAnimationUsesIsReportedAndKeepsItsPosition) {
   Ref<LODShapeWithShadow> model =
       Model(false, {new FixedCenterAnimation("damper", Vector3P(1, 1, 1), {{0, Vector3P(2, 2, 2)}})});
-  TankType *type = Make("Tracked", model);
+  TankType *type = Load("Tracked", model);
   Ref<AnimationSource> outside = type->CreateAnimationSource(nullptr, "damper");
   ASSERT_EQ(type->GetDampers().Size(), 2);
   AnimationSourceTankDamper *stray = type->GetDampers()[1];
@@ -330,8 +315,8 @@ void ExpectRelative(float actual, float expected, const std::string &what) {
 }
 
 TEST_F(TankTypeTest, TheFieldCostFollowsWaterObjectsGradientsAndRoads) {
-  TankType *type = Make("Tracked");
-  TankType *floating = Make("Floating");
+  TankType *type = Load("Tracked");
+  TankType *floating = Load("Floating");
   struct Case {
     const char *name;
     Square square;
@@ -355,11 +340,11 @@ TEST_F(TankTypeTest, TheFieldCostFollowsWaterObjectsGradientsAndRoads) {
   }
   ExpectRelative(floating->GetBaseCost(Square{2}.Word(), false, true), 0.5f, "deep floating");
   ExpectRelative(floating->GetBaseCost(Square{3}.Word(), false, false), 0.5f, "deepest floating");
-  ExpectRelative(Make("Stopped")->GetBaseCost(0, false, false), 1.2e10f, "stopped");
+  ExpectRelative(Load("Stopped")->GetBaseCost(0, false, false), 1.2e10f, "stopped");
 }
 
 TEST_F(TankTypeTest, GradientPenaltyAndTurnCost) {
-  TankType *type = Make("Tracked");
+  TankType *type = Load("Tracked");
   const std::pair<float, float> penalties[] = {{-0.7f, 1e30f}, {0.6f, 1e30f}, {0.59f, 3}, {0.4f, 3}, {0.3f, 2},
                                                {0.25f, 2},     {0.2f, 1.1f},  {0.1f, 1.05f}, {0.05f, 1}};
   for (const auto &[g, penalty] : penalties)
@@ -373,8 +358,8 @@ TEST_F(TankTypeTest, GradientPenaltyAndTurnCost) {
 }
 
 TEST_F(TankTypeTest, FieldFactorsAndBehaviourPairs) {
-  TankType *type = Make("Tracked");
-  TankType *floating = Make("Floating");
+  TankType *type = Load("Tracked");
+  TankType *floating = Load("Floating");
   ExpectRelative(type->GetFieldCost(Square{0, false, false, 2, 3}.Word(), 0), 5.0f, "off road dense");
   ExpectRelative(type->GetFieldCost(0, 0), 1.0f, "off road empty");
   ExpectRelative(type->GetFieldCost(Square{0, true, false, 3, 1}.Word(), 0), 1.056f, "road mode 0");
@@ -436,7 +421,7 @@ TEST_F(TankTypeTest, LevelAnimationMovesTheTrackTexturesWidensTheBoxAndShowsTheF
     cover("track_l", !c.rightCovered);
     types.clear();
     tanks.clear();
-    TankType *type = Make("Flashing", model);
+    TankType *type = Load("Flashing", model);
     for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
     Ref<PhaseTank> tank = new PhaseTank(type, nullptr);
     tanks.push_back(tank);
@@ -450,7 +435,7 @@ TEST_F(TankTypeTest, LevelAnimationMovesTheTrackTexturesWidensTheBoxAndShowsTheF
     EXPECT_FLOAT_EQ(material->GetUVTransform()->Position().X(), 0.0f);
   }
 
-  TankType *type = Make("Flashing", model);
+  TankType *type = Load("Flashing", model);
   for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
   Ref<PhaseTank> tank = new PhaseTank(type, nullptr);
   tanks.push_back(tank);
@@ -485,6 +470,6 @@ TEST_F(TankTypeTest, LevelAnimationMovesTheTrackTexturesWidensTheBoxAndShowsTheF
   }
 }
 
-TEST_F(TankTypeTest, TheTypeIsFinal) { EXPECT_FALSE(Make("Tracked")->IsAbstract()); }
+TEST_F(TankTypeTest, TheTypeIsFinal) { EXPECT_FALSE(Load("Tracked")->IsAbstract()); }
 
 } // namespace tanktypetest

@@ -28,8 +28,7 @@ std::string BoardingConfig() {
 class NewTurret { TURRET_KEYS; };
 class Plain : NewTurret { primaryGunner = 0; commanding = 0; };
 class CfgVehicles {
-  class Person { scope = 0; AI_TYPE_KEYS; };
-  class Crewman : Person {};
+  CREWMAN_CLASSES;
   class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
   class Fixture : Vehicle {
     transportSoldier = 4; getInAction = "GetInLow"; cargoGetInAction[] = {"CargoA", "CargoB"};
@@ -93,15 +92,12 @@ public:
 class BoardingTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    previousWorld = GWorld;
-    GWorld = &world;
+    UseWorld(world);
     previousEngine = GEngine;
     GEngine = &engine;
     world.SetMode(1);
     UseCrew(crewtest::WithCrewKeys(BoardingConfig()));
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Crewman";
-    crewType = new EntityAITypePlain(cls);
-    crewType->Load(cls, "");
+    crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     type = Make("Fixture");
     vehicle = new BoardingVehicle(type, nullptr, true);
     man = new BoardingPerson(nullptr, crewType, CreateObjectId{});
@@ -119,7 +115,6 @@ protected:
     type = nullptr;
     crewType = nullptr;
     GEngine = previousEngine;
-    GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   Ref<ActivityGetIn> Start(UIActionType position, int cargo = -1) {
@@ -132,7 +127,6 @@ protected:
 
   entitytest::WorldDouble world;
   enginetest::RecordingEngine engine;
-  World *previousWorld = nullptr;
   Engine *previousEngine = nullptr;
   Ref<EntityAITypePlain> crewType;
   Ref<crewtest::OpenTransportType> type;

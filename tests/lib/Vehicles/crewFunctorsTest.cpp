@@ -151,14 +151,11 @@ public:
 class CrewFunctorsTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    previousWorld = GWorld;
-    GWorld = &world;
-    previousTime = Glob().time;
+    // The tests move the clock; it goes back when they end.
+    UseWorld(world, Glob().time);
     UseCrew(CrewConfig());
     for (const char *name : {"Cheap", "Dear"}) {
-      ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-      Ref<EntityAITypePlain> type = new EntityAITypePlain(cls);
-      type->Load(cls, "");
+      Ref<EntityAITypePlain> type = typetest::LoadType<EntityAITypePlain>(name);
       crewTypes.push_back(type);
     }
     group = new AIGroup();
@@ -175,8 +172,6 @@ protected:
     group = nullptr;
     crewTypes.clear();
     types.clear();
-    Glob().time = previousTime;
-    GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   Transport *Vehicle(const char *name) {
@@ -223,10 +218,6 @@ protected:
   std::vector<Ref<FlagPerson>> crew;
   std::vector<Ref<AIBrain>> brains;
   Ref<AIGroup> group;
-
-private:
-  World *previousWorld = nullptr;
-  int32_t previousTime = 0;
 };
 
 // ---- walks ----

@@ -36,8 +36,7 @@ std::string SeatsConfig() {
 class NewTurret { TURRET_KEYS; };
 class Plain : NewTurret { primaryGunner = 0; commanding = 0; };
 class CfgVehicles {
-  class Person { scope = 0; AI_TYPE_KEYS; };
-  class Crewman : Person {};
+  CREWMAN_CLASSES;
   class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
   class Fixture : Vehicle {
     transportSoldier = 7; ejectDeadDriver = 1; ejectDeadCargo = 1; cargoAction[] = {"CargoA", "CargoB"};
@@ -93,16 +92,11 @@ using Record = AIBrain::GetOutRecord;
 class CrewSeatsTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    previousWorld = GWorld;
-    GWorld = &world;
+    UseWorld(world, 100000);
     previousNetwork = NetworkManager::SetInstance(&network);
-    previousTime = Glob().time;
-    Glob().time = 100000;
     world.SetMode(1);
     UseCrew(crewtest::WithCrewKeys(SeatsConfig()));
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Crewman";
-    crewType = new EntityAITypePlain(cls);
-    crewType->Load(cls, "");
+    crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     group = new AIGroup();
   }
   void TearDown() override {
@@ -120,9 +114,7 @@ protected:
     group = nullptr;
     crewType = nullptr;
     types.clear();
-    Glob().time = previousTime;
     NetworkManager::SetInstance(previousNetwork);
-    GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   SeatsVehicle *Vehicle(const char *name = "Fixture", LODShapeWithShadow *model = nullptr) {
@@ -168,9 +160,7 @@ protected:
   Ref<AIGroup> group;
 
 private:
-  World *previousWorld = nullptr;
   NetworkManager *previousNetwork = nullptr;
-  int32_t previousTime = 0;
 };
 
 // ---- unloading and removing ---------------------------------------------------------------

@@ -1,8 +1,9 @@
 #pragma once
 // The keys of a complete crewed vehicle class and of a complete turret class
-// (markers "VEHICLE_KEYS;" and "TURRET_KEYS;" in configuration texts), kept
-// apart from the type fixtures so that tests of whole programs can write
-// them into their configurations.
+// (markers "VEHICLE_KEYS;" and "TURRET_KEYS;" in configuration texts) and
+// the classes of the crewmen the tests seat (marker "CREWMAN_CLASSES;"),
+// kept apart from the type fixtures so that tests of whole programs can
+// write them into their configurations.
 #include <string>
 
 namespace crewtest {
@@ -60,13 +61,18 @@ inline const char *TurretKeys() {
 )";
 }
 
+// Person, abstract with every key of an AI type, and Crewman of it: classes
+// of CfgVehicles.
+inline const char *CrewmanClasses() { return "class Person { scope = 0; AI_TYPE_KEYS; }; class Crewman : Person {};"; }
+
 // The text with the markers replaced by the keys (AI_TYPE_KEYS last, as the
-// vehicle keys hold that marker too).
+// vehicle keys and the crewman classes hold that marker too).
 inline std::string WithCrewKeys(std::string text) {
   const auto replace = [&text](const std::string &marker, const char *keys) {
     for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at))
       text.replace(at, marker.size(), keys);
   };
+  replace("CREWMAN_CLASSES;", CrewmanClasses());
   replace("VEHICLE_KEYS;", VehicleKeys());
   replace("TURRET_KEYS;", TurretKeys());
   return text;

@@ -13,6 +13,8 @@
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/transportType.hpp"
 #include "lib/Vehicles/turretFunctors.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
@@ -69,14 +71,32 @@ public:
 
 class CrewedTypeTest : public typetest::TypeConfigTest {
 protected:
-  void TearDown() override { ClearTypesAndConfig(); }
+  // The game's world and clock go back as they were before UseWorld, then
+  // the types and the configuration go.
+  void TearDown() override {
+    if (_usesWorld) GWorld = _previousWorld;
+    if (_setsTime) Glob().time = _previousTime;
+    _usesWorld = _setsTime = false;
+    ClearTypesAndConfig();
+  }
+  // The world is the game's until the test ends; with a time, so is the
+  // clock's reading.
+  void UseWorld(World &world) {
+    _previousWorld = GWorld;
+    GWorld = &world;
+    _usesWorld = true;
+  }
+  void UseWorld(World &world, int32_t time) {
+    UseWorld(world);
+    _previousTime = Glob().time;
+    Glob().time = time;
+    _setsTime = true;
+  }
   void UseCrew(const std::string &source) { Use(WithCrewKeys(source)); }
   // The type of a class of CfgVehicles, loaded; on the model when one is
   // given, every level of it initialised.
   Ref<OpenTransportType> Make(const char *name, LODShapeWithShadow *model = nullptr) {
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-    Ref<OpenTransportType> type = new OpenTransportType(cls);
-    type->Load(cls, "");
+    Ref<OpenTransportType> type = typetest::LoadType<OpenTransportType>(name);
     if (model) {
       type->SetShape(model);
       for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
@@ -92,6 +112,11 @@ protected:
   banktest::DummyEngineScope scope;
   modelcache::ModelCacheScope cache;
   banktest::FrameLines lines;
+
+private:
+  World *_previousWorld = nullptr;
+  int32_t _previousTime = 0;
+  bool _usesWorld = false, _setsTime = false;
 };
 
 // A level with one proxy per (name, number), placed 4 m apart along x and

@@ -99,13 +99,10 @@ public:
 class DoorTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    previousWorld = GWorld;
-    GWorld = &world;
-    previousTime = Glob().time;
+    // The tests move the clock; it goes back when they end.
+    UseWorld(world, Glob().time);
     UseCrew(DoorConfig);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Person";
-    personType = new CostType(cls);
-    personType->Load(cls, "");
+    personType = typetest::LoadType<CostType>("Person");
   }
   void TearDown() override {
     for (Person *person : crew) person->SetBrain(nullptr);
@@ -113,8 +110,6 @@ protected:
     brains.clear();
     doors.clear();
     personType = nullptr;
-    Glob().time = previousTime;
-    GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   RecordingDoor *MakeRecordingDoor() {
@@ -146,10 +141,6 @@ protected:
   std::vector<Ref<Door>> doors;
   std::vector<Ref<Person>> crew;
   std::vector<Ref<AIBrain>> brains;
-
-private:
-  World *previousWorld = nullptr;
-  int32_t previousTime = 0;
 };
 
 TEST_F(DoorTest, TheDoorRowsMakeDoorTypesAndDoorsThatNeverSenseOrAreSensed) {

@@ -27,8 +27,7 @@ namespace transportcommandertest {
 const char *const CommanderConfig = R"(
 class NewTurret { TURRET_KEYS; };
 class CfgVehicles {
-  class Person { scope = 0; AI_TYPE_KEYS; };
-  class Crewman : Person {};
+  CREWMAN_CLASSES;
   class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
   class Fixture : Vehicle {
     maxSpeed = 72;
@@ -96,14 +95,9 @@ public:
 class TransportCommanderTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    previousWorld = GWorld;
-    GWorld = &world;
-    previousTime = Glob().time;
-    Glob().time = 10000;
+    UseWorld(world, 10000);
     UseCrew(CommanderConfig);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Crewman";
-    crewType = new EntityAITypePlain(cls);
-    crewType->Load(cls, "");
+    crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     group = new AIGroup();
     MakeVehicle("Fixture");
   }
@@ -118,8 +112,6 @@ protected:
     modes.clear();
     group = nullptr;
     crewType = nullptr;
-    Glob().time = previousTime;
-    GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   void Release() {
@@ -200,9 +192,6 @@ protected:
   std::vector<Ref<WeaponModeType>> modes;
   Ref<AIGroup> group;
 
-private:
-  World *previousWorld = nullptr;
-  int32_t previousTime = 0;
 };
 
 void ExpectVector(const Vector3P &actual, const Vector3P &expected, float tolerance = 1e-5f) {

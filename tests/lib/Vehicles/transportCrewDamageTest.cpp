@@ -116,17 +116,12 @@ public:
 class CrewDamageTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    savedTime = Glob().time;
+    UseWorld(world, 10000);
     savedGenerator = GRandGen;
-    savedWorld = GWorld;
-    GWorld = &world;
-    Glob().time = 10000;
     GRandGen = RandomGenerator(0, 4321);
     UseCrew(DamageConfig);
     for (const char *name : {"DriverMan", "GunnerMan", "RiderMan"}) {
-      ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-      Ref<EntityAITypePlain> type = new EntityAITypePlain(cls);
-      type->Load(cls, "");
+      Ref<EntityAITypePlain> type = typetest::LoadType<EntityAITypePlain>(name);
       manTypes.push_back(type);
     }
   }
@@ -141,9 +136,7 @@ protected:
     units.clear();
     types.clear();
     manTypes.clear();
-    GWorld = savedWorld;
     GRandGen = savedGenerator;
-    Glob().time = savedTime;
     crewtest::CrewedTypeTest::TearDown();
   }
   CrewVehicle *Vehicle(const char *name = "Fixture") {
@@ -188,9 +181,7 @@ protected:
   std::vector<Ref<AIUnit>> units;
 
 private:
-  int64_t savedTime = 0;
   RandomGenerator savedGenerator;
-  World *savedWorld = nullptr;
 };
 
 // ---- side, cost, threat, supply ----

@@ -59,13 +59,10 @@ public:
 class TransportCrewFireTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    previousWorld = GWorld;
-    GWorld = &world;
+    UseWorld(world);
     UseCrew(CrewFireConfig);
     for (const char *name : {"Driver", "Gunner", "Observer"}) {
-      ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
-      Ref<EntityAITypePlain> type = new EntityAITypePlain(cls);
-      type->Load(cls, "");
+      Ref<EntityAITypePlain> type = typetest::LoadType<EntityAITypePlain>(name);
       crewTypes.push_back(type);
     }
     shooter = new EntityAIFull(nullptr, crewTypes[0], CreateObjectId{});
@@ -95,7 +92,6 @@ protected:
     crewTypes.clear();
     types.clear();
     MagazineTypes().Clear();
-    GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   // A vehicle of the class with its driver and three gunners (Main,
@@ -134,8 +130,6 @@ protected:
   std::vector<Ref<Transport>> vehicles;
   std::vector<Ref<Person>> crew;
 
-private:
-  World *previousWorld = nullptr;
 };
 
 TEST_F(TransportCrewFireTest, TheWalkVisitsTheOwnWeaponsThenEveryTurretBeforeItsNestedOnes) {

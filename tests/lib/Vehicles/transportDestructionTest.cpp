@@ -32,8 +32,7 @@ std::string DestructionConfig() {
 class NewTurret { TURRET_KEYS; };
 class Plain : NewTurret { primaryGunner = 0; primaryObserver = 0; commanding = 0; };
 class CfgVehicles {
-  class Person { scope = 0; AI_TYPE_KEYS; };
-  class Crewman : Person {};
+  CREWMAN_CLASSES;
   class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
   class Fixture : Vehicle {
     armor = 10; destrType = 2; fuelCapacity = 50; soundDammage[] = {"alarm", 1, 1};
@@ -159,15 +158,12 @@ private:
 class TransportDestructionTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    previousWorld = GWorld;
-    GWorld = &world;
+    UseWorld(world);
     world.SetMode(0);
     previousNetwork = NetworkManager::SetInstance(&network);
     previousRandom = GRandGen;
     UseCrew(DestructionConfig());
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Crewman";
-    crewType = new EntityAITypePlain(cls);
-    crewType->Load(cls, "");
+    crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     group = new AIGroup();
     type = Make("Fixture");
     // The type's model data is made with its first vehicle; the hit points
@@ -194,7 +190,6 @@ protected:
     MissionMarkers().Clear();
     GRandGen = previousRandom;
     NetworkManager::SetInstance(previousNetwork);
-    GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   // A person in the vehicle, with an AI unit unless dead is asked for.
@@ -239,7 +234,6 @@ protected:
   Ref<AIGroup> group;
 
 private:
-  World *previousWorld = nullptr;
   NetworkManager *previousNetwork = nullptr;
   RandomGenerator previousRandom;
 };

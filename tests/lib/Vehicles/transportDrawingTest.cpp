@@ -33,6 +33,7 @@
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 #include "tests/lib/vectorExpect.hpp"
+#include "tests/lib/Vehicles/unitPersons.hpp"
 
 namespace transportdrawingtest {
 
@@ -212,20 +213,15 @@ constexpr int Level0 = 0, Gunner1000 = 1, Pilot1100 = 2, Cargo1200 = 3;
 class TransportDrawingTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    savedWorld = GWorld;
+    UseWorld(world, 10000);
     savedScene = GScene;
-    GWorld = &world;
     GScene = &scene;
     scene.camera = Vector3P(0, 0, 0);
-    savedTime = Glob().time;
-    Glob().time = 10000;
     scope.dir.Write("data/crewman.p3d",
                     p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.5f, 1, false, Vector3P(0, 1, 0))}));
     scope.dir.Write("data/missile.p3d", p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.2f, 1, false)}));
     UseCrew(DrawingConfig);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Soldier";
-    soldier = new EntityAITypePlain(cls);
-    soldier->Load(cls, "");
+    soldier = typetest::LoadType<EntityAITypePlain>("Soldier");
     personModel = boxmodels::LoadModel(
         {boxmodels::Box(0.5f, 1, false, Vector3P(1, 2, 3)), boxmodels::Box(0.5f, 2, false, Vector3P(1, 2, 3))});
   }
@@ -238,16 +234,12 @@ protected:
       vehicle->weapons.Clear();
     }
     vehicles.clear();
-    for (Person *person : persons) person->SetBrain(nullptr);
-    persons.clear();
-    units.clear();
+    people.Release();
     types.clear();
     soldier = nullptr;
     WeaponTypes().Clear();
     MagazineTypes().Clear();
-    GWorld = savedWorld;
     GScene = savedScene;
-    Glob().time = savedTime;
     crewtest::CrewedTypeTest::TearDown();
     GShapes().ClearCache();
   }
@@ -259,12 +251,7 @@ protected:
     return vehicle;
   }
   DrawingPerson *NewPerson(LODShapeWithShadow *shape = nullptr) {
-    Ref<DrawingPerson> person = new DrawingPerson(shape ? shape : personModel.GetRef(), soldier, CreateObjectId{});
-    Ref<AIUnit> unit = new AIUnit(person);
-    person->SetBrain(unit);
-    persons.push_back(person);
-    units.push_back(unit);
-    return person;
+    return people.Make<DrawingPerson>(shape ? shape : personModel.GetRef(), soldier.GetRef(), CreateObjectId{});
   }
   static Turret *T(const Transport *v, int i) { return v->GetTurrets()[i]; }
   struct Crew {
@@ -301,15 +288,12 @@ protected:
 
   DrawingWorld world;
   DrawingScene scene;
-  World *savedWorld = nullptr;
   AbstractScene *savedScene = nullptr;
-  int32_t savedTime = 0;
   Ref<EntityAIType> soldier;
   Ref<LODShapeWithShadow> model, personModel;
   std::vector<Ref<OpenTransportType>> types;
   std::vector<Ref<DrawingVehicle>> vehicles;
-  std::vector<Ref<Person>> persons;
-  std::vector<Ref<AIUnit>> units;
+  crewtest::UnitPersons people;
 };
 
 // ---- numbering, shadows and the proxy objects ----
@@ -503,9 +487,7 @@ TEST_F(TransportDrawingTest, WeaponProxyVisibility) {
     using OpenTransportType::OpenTransportType;
     bool ProxySectionsVisible(float distance2) const override { return distance2 < 2500; }
   };
-  ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Drawn";
-  Ref<NearType> type = new NearType(cls);
-  type->Load(cls, "");
+  Ref<NearType> type = typetest::LoadType<NearType>("Drawn");
   Ref<DrawingVehicle> vehicle = new DrawingVehicle(type, nullptr, true);
   WeaponsState weapons;
   Ref<Magazine> bullets = new Magazine(MagazineTypes().New("B1"));

@@ -73,13 +73,10 @@ const Vector3P Here(100, 0, 200);
 class TransportGetInTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    previousWorld = GWorld;
-    GWorld = &world;
+    UseWorld(world);
     previousScene = GSoundScene;
     UseCrew(GetInConfig());
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Person";
-    personType = new EntityAITypePlain(cls);
-    personType->Load(cls, "");
+    personType = typetest::LoadType<EntityAITypePlain>("Person");
     scene = std::make_unique<SoundScene>();
     GSoundScene = scene.get();
     group = new AIGroup();
@@ -102,7 +99,6 @@ protected:
     types.clear();
     GSoundScene = previousScene;
     scene.reset();
-    GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   template <class Vehicle = Transport> Vehicle *Make(const char *name, bool model = true, bool memory = true) {
@@ -176,7 +172,6 @@ protected:
   Ref<AIGroup> group;
 
 private:
-  World *previousWorld = nullptr;
   SoundScene *previousScene = nullptr;
 };
 

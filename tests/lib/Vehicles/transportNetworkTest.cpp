@@ -26,8 +26,13 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
+#include "tests/lib/Vehicles/messageTransfer.hpp"
 
 namespace transportnetworktest {
+
+using messagetest::Send;
+using messagetest::Receive;
+using messagetest::ErrorOf;
 
 const char *const NetConfig = R"(
 class NewTurret { TURRET_KEYS; };
@@ -68,13 +73,10 @@ public:
 class TransportNetworkTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    savedWorld = GWorld;
-    GWorld = &world;
+    UseWorld(world);
     savedNetwork = NetworkManager::SetInstance(&network);
     UseCrew(NetConfig);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Soldier";
-    soldier = new EntityAITypePlain(cls);
-    soldier->Load(cls, "");
+    soldier = typetest::LoadType<EntityAITypePlain>("Soldier");
     type = Make("Fixture");
   }
   void TearDown() override {
@@ -90,7 +92,6 @@ protected:
     type = nullptr;
     soldier = nullptr;
     NetworkManager::SetInstance(savedNetwork);
-    GWorld = savedWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   NetVehicle *Vehicle(int id, bool remote) {
@@ -113,23 +114,6 @@ protected:
     if (remote) network.objects[{2, id}] = person;
     persons.push_back(person);
     return person;
-  }
-  // The owner's update of the class, sent.
-  static std::unique_ptr<NetworkMessage> Send(NetworkObject &from, int32_t type, NetworkMessageClass cls,
-                                             int32_t *code = nullptr) {
-    std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(type);
-    NetworkMessageContext context(message.get(), GetNetworkMessageFormat(type), cls, true);
-    const int32_t result = from.TransferMsg(context);
-    if (code) *code = result;
-    return message;
-  }
-  static int32_t Receive(NetworkObject &to, NetworkMessage &message, int32_t type, NetworkMessageClass cls) {
-    NetworkMessageContext context(&message, GetNetworkMessageFormat(type), cls, false);
-    return to.TransferMsg(context);
-  }
-  static float ErrorOf(NetworkObject &object, NetworkMessage &message, int32_t type, NetworkMessageClass cls) {
-    NetworkMessageContext context(&message, GetNetworkMessageFormat(type), cls, false);
-    return object.CalculateError(context);
   }
   // An update as an empty owner vehicle sends it (with its weapons state).
   std::unique_ptr<NetworkMessage> Blank(int32_t type = 94) {
@@ -161,7 +145,6 @@ protected:
   std::vector<Ref<AIUnit>> units;
 
 private:
-  World *savedWorld = nullptr;
   NetworkManager *savedNetwork = nullptr;
 };
 

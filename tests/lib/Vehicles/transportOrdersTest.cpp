@@ -34,8 +34,7 @@ namespace transportorderstest {
 const char *const OrdersConfig = R"(
 class NewTurret { TURRET_KEYS; };
 class CfgVehicles {
-  class Person { scope = 0; AI_TYPE_KEYS; };
-  class Crewman : Person {};
+  CREWMAN_CLASSES;
   class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
   class Fixture : Vehicle {
     precision = 8;
@@ -104,15 +103,10 @@ public:
 class TransportOrdersTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    previousWorld = GWorld;
-    GWorld = &world;
-    previousTime = Glob().time;
-    Glob().time = 100000;
+    UseWorld(world, 100000);
     savedNetwork = NetworkManager::SetInstance(&network);
     UseCrew(OrdersConfig);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Crewman";
-    crewType = new EntityAITypePlain(cls);
-    crewType->Load(cls, "");
+    crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     group = new AIGroup();
     subgroup = new AISubgroup();
     Build("Fixture");
@@ -134,8 +128,6 @@ protected:
     types.clear();
     crewType = nullptr;
     NetworkManager::SetInstance(savedNetwork);
-    Glob().time = previousTime;
-    GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   void Unseat() {
@@ -246,8 +238,6 @@ protected:
   Ref<AISubgroup> subgroup;
 
 private:
-  World *previousWorld = nullptr;
-  int32_t previousTime = 0;
   NetworkManager *savedNetwork = nullptr;
 };
 

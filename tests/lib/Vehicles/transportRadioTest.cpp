@@ -35,8 +35,7 @@ namespace transportradiotest {
 const char *const RadioConfig = R"(
 class NewTurret { TURRET_KEYS; };
 class CfgVehicles {
-  class Person { scope = 0; AI_TYPE_KEYS; };
-  class Crewman : Person {};
+  CREWMAN_CLASSES;
   class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
   class Fixture : Vehicle {
     class Turrets {
@@ -73,14 +72,9 @@ public:
 class TransportRadioTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    previousWorld = GWorld;
-    GWorld = &world;
-    previousTime = Glob().time;
-    Glob().time = 50000;
+    UseWorld(world, 50000);
     UseCrew(RadioConfig);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Crewman";
-    crewType = new EntityAITypePlain(cls);
-    crewType->Load(cls, "");
+    crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     group = new AIGroup();
     type = Make("Fixture");
     vehicle = new RadioVehicle(type, nullptr, true);
@@ -106,8 +100,6 @@ protected:
     group = nullptr;
     type = nullptr;
     crewType = nullptr;
-    Glob().time = previousTime;
-    GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   Person *Seat(Turret *turret) {
@@ -174,9 +166,6 @@ protected:
   std::vector<Ref<WeaponModeType>> modes;
   Ref<AIGroup> group;
 
-private:
-  World *previousWorld = nullptr;
-  int32_t previousTime = 0;
 };
 
 // ---- factory and types ----

@@ -25,6 +25,7 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 #include "tests/lib/vectorExpect.hpp"
+#include "tests/lib/Vehicles/unitPersons.hpp"
 
 namespace transportrolestest {
 
@@ -85,16 +86,11 @@ public:
 class TransportRolesTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    savedTime = Glob().time;
-    savedWorld = GWorld;
-    GWorld = &world;
-    Glob().time = 10000;
+    UseWorld(world, 10000);
     p3dwriter::Level visual = boxmodels::Box(0.5f, 1, false, Vector3P(0, 1, 0));
     scope.dir.Write("data/crewman.p3d", p3dwriter::WriteFile("MLOD", {visual}));
     UseCrew(RolesConfig);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Soldier";
-    soldier = new EntityAITypePlain(cls);
-    soldier->Load(cls, "");
+    soldier = typetest::LoadType<EntityAITypePlain>("Soldier");
   }
   void TearDown() override {
     world.SetPlayerOn(nullptr);
@@ -103,13 +99,9 @@ protected:
       crewtest::EmptySeats(*vehicle);
     }
     vehicles.clear();
-    for (Person *person : persons) person->SetBrain(nullptr);
-    persons.clear();
-    units.clear();
+    people.Release();
     types.clear();
     soldier = nullptr;
-    GWorld = savedWorld;
-    Glob().time = savedTime;
     crewtest::CrewedTypeTest::TearDown();
   }
   RolesVehicle *Vehicle(const char *name = "Fixture", LODShapeWithShadow *model = nullptr) {
@@ -118,14 +110,7 @@ protected:
     vehicles.push_back(vehicle);
     return vehicle;
   }
-  Person *NewPerson() {
-    Ref<Person> person = new Person(nullptr, soldier, CreateObjectId{});
-    Ref<AIUnit> unit = new AIUnit(person);
-    person->SetBrain(unit);
-    persons.push_back(person);
-    units.push_back(unit);
-    return person;
-  }
+  Person *NewPerson() { return people.Make(nullptr, soldier.GetRef(), CreateObjectId{}); }
   static Turret *T0(const Transport *v) { return v->GetTurrets()[0]; }
   static Turret *T1(const Transport *v) { return v->GetTurrets()[1]; }
   // The crew of the fixture: driver, T0 and T1 gunners, cargo seat 0.
@@ -153,12 +138,8 @@ protected:
   Ref<EntityAITypePlain> soldier;
   std::vector<Ref<OpenTransportType>> types;
   std::vector<Ref<RolesVehicle>> vehicles;
-  std::vector<Ref<Person>> persons;
-  std::vector<Ref<AIUnit>> units;
+  crewtest::UnitPersons people;
 
-private:
-  int64_t savedTime = 0;
-  World *savedWorld = nullptr;
 };
 
 // ---- roles ----

@@ -48,8 +48,7 @@ class CfgMagazines { class Mag5Light { count = 5; ammo = "RoundLight"; initSpeed
 class NewTurret { TURRET_KEYS; };
 class Plain : NewTurret { primaryGunner = 0; commanding = 0; };
 class CfgVehicles {
-  class Person { scope = 0; AI_TYPE_KEYS; };
-  class Crewman : Person {};
+  CREWMAN_CLASSES;
   class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
   class Fixture : Vehicle {
     transportSoldier = 3; hideProxyInCombat = 1; fuelCapacity = 50; driverOpticsEffect[] = {"E4"};
@@ -199,19 +198,14 @@ public:
 class TransportSimulateTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    previousWorld = GWorld;
-    GWorld = &world;
+    UseWorld(world, 100000);
     previousEngine = GEngine;
     GEngine = &engine;
     previousScene = GScene;
     GScene = &scene;
     previousNetwork = NetworkManager::SetInstance(&network);
-    previousTime = Glob().time;
-    Glob().time = 100000;
     UseCrew(crewtest::WithCrewKeys(SimConfig()));
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Crewman";
-    crewType = new EntityAITypePlain(cls);
-    crewType->Load(cls, "");
+    crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     group = new AIGroup();
     type = Make("Fixture");
     vehicle = new SimVehicle(type, nullptr, true);
@@ -233,11 +227,9 @@ protected:
     group = nullptr;
     type = nullptr;
     crewType = nullptr;
-    Glob().time = previousTime;
     NetworkManager::SetInstance(previousNetwork);
     GScene = previousScene;
     GEngine = previousEngine;
-    GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   Person *Crew(const std::string &name = "p") {
@@ -290,11 +282,9 @@ protected:
   std::vector<std::string> log;
 
 private:
-  World *previousWorld = nullptr;
   Engine *previousEngine = nullptr;
   AbstractScene *previousScene = nullptr;
   NetworkManager *previousNetwork = nullptr;
-  int32_t previousTime = 0;
 };
 
 // ---- the simulation step ----

@@ -33,8 +33,7 @@ std::string SoundConfig() {
   return R"(
 class NewTurret { TURRET_KEYS; };
 class CfgVehicles {
-  class Person { scope = 0; AI_TYPE_KEYS; };
-  class Crewman : Person {};
+  CREWMAN_CLASSES;
   class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
   class Fixture : Vehicle {
     insideSoundCoef = 0.25;
@@ -147,15 +146,10 @@ public:
 class TransportSoundsTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    previousWorld = GWorld;
-    GWorld = &world;
+    UseWorld(world, 100000);
     previousRandom = GRandGen;
-    previousTime = Glob().time;
-    Glob().time = 100000;
     UseCrew(SoundConfig());
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Crewman";
-    crewType = new EntityAITypePlain(cls);
-    crewType->Load(cls, "");
+    crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     group = new AIGroup();
     scene = new LoggingScene();
     GSoundScene = scene;
@@ -181,9 +175,7 @@ protected:
     delete scene;
     type = nullptr;
     crewType = nullptr;
-    Glob().time = previousTime;
     GRandGen = previousRandom;
-    GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
   }
   CountingPerson *Crew(Transport *in) {
@@ -240,9 +232,7 @@ protected:
   Ref<AIGroup> group;
 
 private:
-  World *previousWorld = nullptr;
   RandomGenerator previousRandom;
-  int32_t previousTime = 0;
 };
 
 // ---- the controllers ----

@@ -92,11 +92,8 @@ using FindingWorld = worldtest::ObjectFindingWorld<entitytest::WorldDouble>;
 class TransportTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    _savedTime = Glob().time;
+    UseWorld(world, Now);
     _savedGenerator = GRandGen;
-    _savedWorld = GWorld;
-    GWorld = &world;
-    Glob().time = Now;
     GRandGen = RandomGenerator(0, Seed);
     UseCrew(CrewConfig);
     crewed = Make("Crewed");
@@ -110,8 +107,6 @@ protected:
     vehicles.clear();
     crewed = nullptr;
     soldier = nullptr;
-    GWorld = _savedWorld;
-    Glob().time = _savedTime;
     GRandGen = _savedGenerator;
     crewtest::CrewedTypeTest::TearDown();
   }
@@ -141,9 +136,7 @@ protected:
   std::vector<Ref<AIUnit>> units;
 
 private:
-  int32_t _savedTime = 0;
   RandomGenerator _savedGenerator;
-  World *_savedWorld = nullptr;
 };
 
 // ---- construction ----

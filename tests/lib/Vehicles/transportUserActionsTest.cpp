@@ -80,14 +80,11 @@ int ArgumentOf(const Action *action) {
 class TransportUserActionsTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    previousWorld = GWorld;
-    GWorld = &world;
+    UseWorld(world);
     world.SetMode(1);
     UseCrew(ActionsConfig());
     ReloadUIActionTypes();
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Person";
-    personType = new EntityAITypePlain(cls);
-    personType->Load(cls, "");
+    personType = typetest::LoadType<EntityAITypePlain>("Person");
     group = new AIGroup();
   }
   void TearDown() override {
@@ -103,7 +100,6 @@ protected:
     group = nullptr;
     personType = nullptr;
     types.clear();
-    GWorld = previousWorld;
     crewtest::CrewedTypeTest::TearDown();
     ReloadUIActionTypes();
   }
@@ -196,8 +192,6 @@ protected:
   std::vector<Ref<EntityAI>> poles;
   Ref<AIGroup> group;
 
-private:
-  World *previousWorld = nullptr;
 };
 
 using TypeList = std::vector<int>;

@@ -25,6 +25,7 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 #include "tests/lib/vectorExpect.hpp"
+#include "tests/lib/Vehicles/unitPersons.hpp"
 
 namespace transportviewstest {
 
@@ -131,17 +132,12 @@ int LevelOf(const LODShape *model, float resolution) {
 class TransportViewsTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    savedWorld = GWorld;
-    GWorld = &world;
-    savedTime = Glob().time;
-    Glob().time = 10000;
+    UseWorld(world, 10000);
     p3dwriter::Level visual = boxmodels::Box(0.5f, 1, false, Vector3P(0, 1, 0));
     scope.dir.Write("data/crewman.p3d", p3dwriter::WriteFile("MLOD", {visual}));
     scope.dir.Write("data/optics.p3d", p3dwriter::WriteFile("MLOD", {boxmodels::Box(1, 1, false)}));
     UseCrew(ViewsConfig);
-    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Soldier";
-    soldier = new EntityAITypePlain(cls);
-    soldier->Load(cls, "");
+    soldier = typetest::LoadType<EntityAITypePlain>("Soldier");
     GInput().ClearKeys();
   }
   void TearDown() override {
@@ -150,13 +146,9 @@ protected:
     world.SetCameraType(World::CamInternal);
     for (Transport *vehicle : vehicles) crewtest::EmptySeats(*vehicle);
     vehicles.clear();
-    for (Person *person : persons) person->SetBrain(nullptr);
-    persons.clear();
-    units.clear();
+    people.Release();
     types.clear();
     soldier = nullptr;
-    GWorld = savedWorld;
-    Glob().time = savedTime;
     crewtest::CrewedTypeTest::TearDown();
   }
   ViewsVehicle *Vehicle(const char *name = "Viewed", const std::vector<float> &levels = {1, 1000, 1100, 1200}) {
@@ -166,14 +158,7 @@ protected:
     vehicles.push_back(vehicle);
     return vehicle;
   }
-  ViewsPerson *NewPerson() {
-    Ref<ViewsPerson> person = new ViewsPerson(nullptr, soldier, CreateObjectId{});
-    Ref<AIUnit> unit = new AIUnit(person);
-    person->SetBrain(unit);
-    persons.push_back(person);
-    units.push_back(unit);
-    return person;
-  }
+  ViewsPerson *NewPerson() { return people.Make<ViewsPerson>(nullptr, soldier.GetRef(), CreateObjectId{}); }
   static Turret *T0(const Transport *v) { return v->GetTurrets()[0]; }
   struct Crew {
     ViewsPerson *driver, *gunner, *observer, *cargo;
@@ -214,12 +199,8 @@ protected:
   Ref<MuzzleType> muzzle;
   std::vector<Ref<crewtest::OpenTransportType>> types;
   std::vector<Ref<ViewsVehicle>> vehicles;
-  std::vector<Ref<Person>> persons;
-  std::vector<Ref<AIUnit>> units;
+  crewtest::UnitPersons people;
 
-private:
-  World *savedWorld = nullptr;
-  int64_t savedTime = 0;
 };
 
 // ---- inside level ----

@@ -165,13 +165,10 @@ Matrix3P RotX(float angle) {
 class TurretTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
-    _savedTime = Glob().time;
-    _savedWorld = GWorld;
+    UseWorld(world, 10000);
     _savedScene = GScene;
     _savedView = GViewDistance;
-    GWorld = &world;
     GScene = nullptr;
-    Glob().time = 10000;
     UseCrew(TurretConfig);
     soldier = new EntityAITypePlain(*(Pars() >> "CfgVehicles") >> "Soldier");
     soldier->Load(*(Pars() >> "CfgVehicles") >> "Soldier", "");
@@ -187,10 +184,8 @@ protected:
     vehicles.clear();
     types.clear();
     soldier = nullptr;
-    GWorld = _savedWorld;
     GScene = _savedScene;
     GViewDistance = _savedView;
-    Glob().time = _savedTime;
     crewtest::CrewedTypeTest::TearDown();
   }
   OpenTransportType *Type(const char *name, LODShapeWithShadow *model = nullptr) {
@@ -240,8 +235,6 @@ protected:
   std::vector<Ref<AIUnit>> units;
 
 private:
-  int32_t _savedTime = 0;
-  World *_savedWorld = nullptr;
   AbstractScene *_savedScene = nullptr;
   float _savedView = 0;
 };
