@@ -600,6 +600,18 @@ TEST_F(WorldInputTest, TransitionsFadeOrBlendAndEndAtOne) {
   run(1, true, &World::_camTypeTransition);
   EXPECT_NEAR(world._camTypeTransition, 0.6f, 1e-6);
   EXPECT_EQ(world._camTypeNew, In);
+
+  // At 3 per second the fourth step would pass 1: the blend ends at 1 and
+  // the vehicle hears 1.
+  person->speed = 3;
+  person->progresses.clear();
+  fadeFrom(In, false);
+  std::vector<float> overshooting = run(5, true, &World::_camTypeTransition);
+  const float clamped[] = {0, 0.3f, 0.6f, 0.9f, 1.0f};
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(overshooting[i], clamped[i], 1e-6) << i;
+  ASSERT_EQ(person->progresses.size(), 4u);
+  EXPECT_FLOAT_EQ(person->progresses.back(), 1.0f);
+  EXPECT_EQ(world._camTypeOld, Ext);
 }
 
 TEST_F(WorldInputTest, ASpeedThatIsNotPositiveSwitchesAtOnce) {
