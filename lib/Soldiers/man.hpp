@@ -900,7 +900,6 @@ public:
   void PlaceFootprint(bool left);
   void PlaceBloodPool();
 
-  int _turnGunCalls = 0;
   bool _localPlayerTalking = false;
   bool _remotePlayerTalking = false;
   // Whether a head animation of the turning step runs.

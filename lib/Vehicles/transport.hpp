@@ -568,9 +568,6 @@ public:
   // driver's brain; an AI driver while in STOPPED (9), not in STOPPING
   // (7); else below 0.5 m/s.
   virtual bool CanLeaveStopped() const;
-  // The crew waits for the vehicle before it gets out; counted until the
-  // crew's waiting comes.
-  void SetCrewWaitTime() { ++_crewWaitTimeCalls; }
   // The report that the fuel ran out is due at the time; kept until the
   // crew's reports come.
   void SetOutOfFuelReport(Time time) {
@@ -579,7 +576,6 @@ public:
   }
   bool IsOutOfFuelReported() const { return _outOfFuelReported; }
   Time GetOutOfFuelReportTime() const { return _outOfFuelReportTime; }
-  int GetCrewWaitTimeCalls() const { return _crewWaitTimeCalls; }
   // The player's get-out actions: the fade-out before getting out, and the
   // eject, which fades only when the vehicle may be left stopped and is
   // immediate otherwise.
@@ -1483,7 +1479,6 @@ protected:
   RefArray<SoundsEventHolder> _soundEventsHolders;
   Ref<StartStopHolder> _startStopHolder;
   int _aiGunnerSteps = 0;
-  int _crewWaitTimeCalls = 0;
   bool _outOfFuelReported = false;
   Time _outOfFuelReportTime = Time::Never();
   KeyboardAimCall _keyboardAim;

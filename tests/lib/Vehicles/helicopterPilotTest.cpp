@@ -488,8 +488,10 @@ TEST_F(HelicopterPilotTest, CrewIsHandledOnlyInLandContactOrWithinHalfAMetre) {
     heli->_stopMode = SMGetOut;
     heli->_stopPosition = Vector3P(1000, 0, 1000);
     heli->_state = AutopilotReached;
+    // The crew's waiting time is set afresh (now, for an empty get-in list).
+    heli->SetGetInTime(Time(1));
     heli->AIPilot(unit, 0.05f);
-    EXPECT_EQ(heli->GetCrewWaitTimeCalls(), c.calls) << c.above << " " << c.contact;
+    EXPECT_EQ(heli->GetGetInTime().Ms(), c.calls ? Now : 1) << c.above << " " << c.contact;
     EXPECT_EQ(unit->GetMoveStateUpdates(), c.calls) << c.above << " " << c.contact;
   }
 }
