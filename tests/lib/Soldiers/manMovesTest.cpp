@@ -1043,6 +1043,42 @@ TEST_F(ManWalkTest, ActionContextQueries) {
   EXPECT_FALSE(climber->IsOnLadder()) << "a loaded context has no action type";
 }
 
+TEST_F(ManWalkTest, ThePlayersManOnFootIsBusyWithGearWhileBoardingFiringOrTakingGear) {
+  Ref<Man> man = ManOn("D");
+  world.SetPlayerOn(man);
+  world.SetPlayerManual(true);
+  struct Case {
+    const char *what;
+    Ref<ActionContextBase> context;
+    bool busy;
+  } cases[] = {
+      {"nothing in progress", nullptr, false},
+      {"boarding", new ActionContextDefault(MFGetIn), true},
+      {"the reload", new ActionContextDefault(2), false},
+      {"firing", new ActionContextDefault(MFFire), true},
+      {"taking a weapon", new ActionContextUIAction(nullptr, MFUIAction, ATTakeWeapon), true},
+      {"taking and dropping a weapon", new ActionContextUIAction(nullptr, MFUIAction, ATTakeDropWeapon), true},
+      {"taking a magazine", new ActionContextUIAction(nullptr, MFUIAction, ATTakeMagazine), true},
+      {"taking and dropping a magazine", new ActionContextUIAction(nullptr, MFUIAction, ATTakeDropMagazine), true},
+      {"the gear", new ActionContextUIAction(nullptr, MFUIAction, ATGear), true},
+      {"a heal", new ActionContextUIAction(nullptr, MFUIAction, ATHeal), false},
+      {"a loaded user action", new ActionContextAnimation(nullptr, MFUIAction), false},
+  };
+  for (const Case &c : cases) {
+    man->_moves._primary._move.context = c.context;
+    EXPECT_EQ(man->IsBusyWithGear(), c.busy) << c.what;
+  }
+  // Only the player's man under manual control.
+  man->_moves._primary._move.context = new ActionContextDefault(MFGetIn);
+  world.SetPlayerManual(false);
+  EXPECT_FALSE(man->IsBusyWithGear()) << "not manual";
+  world.SetPlayerManual(true);
+  world.SetPlayerOn(nullptr);
+  EXPECT_FALSE(man->IsBusyWithGear()) << "not the player's";
+  world.SetPlayerOn(nullptr);
+  man->_moves._primary._move.context = nullptr;
+}
+
 TEST_F(ManMovesTest, GestureContextCountsOnlyWithGestures) {
   Ref<Man> man = NewMan();
   ASSERT_EQ(man->GetGesturesType(), nullptr);
