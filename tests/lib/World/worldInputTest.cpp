@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "El/Common/perfLog.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Entities/entityAI.hpp"
@@ -237,6 +238,10 @@ TEST_F(WorldInputTest, BehindALoadingScreenNoKeyGoesOutAndNoDisplaySteps) {
   world.SimulateDisplays(0.1f);
   EXPECT_TRUE(GInput().IsKeyUsed(30)) << "the key goes out once the screen is gone";
   EXPECT_EQ(main->steps, 1);
+  // The keys and the displays are timed under their own counter.
+  const int index = GTimingCounters().Find("wDisp");
+  ASSERT_GE(index, 0);
+  EXPECT_STREQ(GTimingCounters().Slot(index).category, "other");
 }
 
 TEST_F(WorldInputTest, HeldKeysRepeatAfterTheDelayExceptModifiersAndReleasesGoOnce) {
