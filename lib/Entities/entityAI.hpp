@@ -2583,6 +2583,8 @@ public:
   static constexpr int32_t PlacedTimerMs = 5000;
   AIUnitInfo &GetInfo() { return _info; }
   const AIUnitInfo &GetInfo() const { return _info; }
+  // The clan sign of the person: the squad picture its identity loaded.
+  Texture *GetClanTexture() const override { return _info.squadTexture.GetRef(); }
 
   // ---- the person interface (in slot order; the soldiers answer each) ----
   // Every identity type suits a person.
