@@ -526,7 +526,12 @@ void AIBrain::ProcessGetOut(Object *vehicle, bool eject, bool parachute, const V
   record.parachute = parachute;
   record.events = events;
   record.offset = offset;
-  if (vehicle && vehicle->IsKindOf(TransportClassToken)) static_cast<Transport *>(vehicle)->RemoveGetOutUnit(this);
+  auto *transport = vehicle && vehicle->IsKindOf(TransportClassToken) ? static_cast<Transport *>(vehicle) : nullptr;
+  if (!transport) return;
+  // The reference keeps the vehicle while its seat lets the person go.
+  Ref<Transport> held = transport;
+  PutOutOfSeat(*transport, eject, offset, events);
+  transport->RemoveGetOutUnit(this);
 }
 
 void AIBrain::DoGetOut(Object *vehicle, bool deadBody, bool animation, const Vector3P &offset) {
@@ -536,6 +541,23 @@ void AIBrain::DoGetOut(Object *vehicle, bool deadBody, bool animation, const Vec
   record.deadBody = deadBody;
   record.animation = animation;
   record.offset = offset;
+  auto *transport = vehicle && vehicle->IsKindOf(TransportClassToken) ? static_cast<Transport *>(vehicle) : nullptr;
+  if (!transport) return;
+  Ref<Transport> held = transport;
+  PutOutOfSeat(*transport, false, offset, true);
+}
+
+void AIBrain::PutOutOfSeat(Transport &vehicle, bool eject, const Vector3P &offset, bool events) {
+  Person *person = CastToPerson(GetPerson());
+  if (!person || !vehicle.IsInVehicle(person)) return;
+  // At the seat's get-out point, facing away from the vehicle, moved by the
+  // offset in that frame.
+  const Matrix4P transform = Transport::GetOutTransform(vehicle.GetOutPoint(this), offset);
+  TurretContext turret;
+  if (person == vehicle.GetDriver()) vehicle.GetOutDriver(transform, eject, events);
+  else if (vehicle.FindTurretByGunner(person, turret) && turret._turret) vehicle.GetOutTurret(turret, transform, events);
+  else vehicle.GetOutCargo(person, transform, events);
+  _inCargo = false;
 }
 
 void AIBrain::SetGetInOrdered(bool ordered) {

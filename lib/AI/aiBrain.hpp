@@ -816,10 +816,15 @@ public:
   // events). A unit that does not live only leaves the vehicle's get-out
   // list.
   virtual bool LeaveVehicle(bool eject, bool parachute, const Vector3P &offset);
-  // Puts the unit's person out of the vehicle (recorded) and takes it off
-  // the vehicle's get-out list.
+  // Puts the unit's person out of its seat in the vehicle (recorded): at
+  // the seat's get-out point, facing away from the vehicle, moved by the
+  // offset (aside, up, forward) of that frame, through the vehicle's driver,
+  // turret or cargo get-out; then takes the unit off the vehicle's get-out
+  // list. A parachute is not made here (no get-out of the crewed vehicle
+  // asks for one).
   virtual void ProcessGetOut(Object *vehicle, bool eject, bool parachute, const Vector3P &offset, bool events);
-  // The unit gets out of the vehicle (recorded).
+  // The unit gets out of its seat in the vehicle the same way, with the
+  // get-out events and without ejecting (recorded).
   virtual void DoGetOut(Object *vehicle, bool deadBody, bool animation, const Vector3P &offset);
   const AutoArray<GetOutRecord> &GetOutRecords() const { return _getOutRecords; }
   SeatRole GetAssignedRole() const { return _seatRole; }
@@ -1026,6 +1031,8 @@ private:
   SeatRole _seatRole = SeatNone;
   int _seatIndex = -1;
   AutoArray<GetOutRecord> _getOutRecords;
+  // The seat's get-out of the person, when it still holds a seat there.
+  void PutOutOfSeat(Transport &vehicle, bool eject, const Vector3P &offset, bool events);
   bool _getInAllowed = true, _getInOrdered = false;
   AutoArray<SoftLink<Object>> _synchronizedObjects;
   int _roadLevel = 0;

@@ -12,6 +12,7 @@
 #include "lib/AI/aiMission.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiSync.hpp"
+#include "lib/AI/freePosition.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/World/world.hpp"
 
@@ -120,6 +121,7 @@ void AIGroup::InitFromTemplate(const AutoArray<AIWaypoint> &templateWaypoints, b
         const float dz = (GRandGen.NextFloat() * 2 - 1) * wp.placement;
         if (dx * dx + dz * dz > wp.placement * wp.placement) continue;
         Vector3P candidate(center.X() + dx, center.Y(), center.Z() + dz);
+        if (!LandSquaresAroundUsable(candidate)) continue;
         if (leader && !leader->FindNearestEmpty(candidate)) continue;
         wp.position = candidate;
         placed = true;

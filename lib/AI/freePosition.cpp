@@ -39,9 +39,9 @@ bool SearchFreeCell(const Landscape &land, Vector3P &position, bool soldier, con
   return true;
 }
 
-// Whether the land square of the position and its eight neighbours all
-// cost less than an unusable square; true without a landscape.
-bool SquaresAroundUsable(const Vector3P &position) {
+} // namespace
+
+bool LandSquaresAroundUsable(const Vector3P &position) {
   const Landscape *land = GLandscape;
   if (!land || land->GetLandRange() <= 0) return true;
   const float grid = land->GetLandGrid();
@@ -55,7 +55,6 @@ bool SquaresAroundUsable(const Vector3P &position) {
       if (land->GetLandSquareCost(x + dx, z + dz) >= Landscape::UnusableSquareCost) return false;
   return true;
 }
-} // namespace
 
 bool FindFreePosition(Vector3P &position, Vector3P &up, bool soldier, const EntityAIType *type, OperCellTest test,
                       void *data) {
@@ -99,7 +98,7 @@ Vector3P FindRandomFreePosition(const Vector3P &center, float radius) {
     const float dx = GRandGen.PlusMinus(0, radius), dz = GRandGen.PlusMinus(0, radius);
     if (dx * dx + dz * dz > radius * radius) continue;
     Vector3P candidate(center.X() + dx, center.Y(), center.Z() + dz);
-    if (!SquaresAroundUsable(candidate)) continue;
+    if (!LandSquaresAroundUsable(candidate)) continue;
     if (FindFreePosition(candidate)) return candidate;
   }
   Vector3P around = center;

@@ -29,6 +29,11 @@ using FreePositionFinder = bool (*)(Vector3P &position);
 // one.
 FreePositionFinder SetFreePositionFinder(FreePositionFinder finder);
 
+// Whether the land square of the position and its eight neighbours all
+// cost less than an unusable square (Landscape::GetLandSquareCost); true
+// without a landscape, false for a point far outside any map.
+bool LandSquaresAroundUsable(const Vector3P &position);
+
 // A random free position within the radius around the centre: up to 100
 // points drawn uniformly in the disc (from the world's random generator, by
 // rejection from the enclosing square), the first whose land square and

@@ -234,10 +234,10 @@ void AirplaneAuto::EjectCrew(AIBrain *unit, const Vector3P &offset) {
     unit->LeaveVehicle(false, false, offset);
     return;
   }
-  if (auto *person = dynamic_cast<Entity *>(unit->GetPerson())) {
-    person->SetSpeed(Orientation() * eject);
-  }
-  unit->LeaveVehicle(true, false, offset);
+  // The get-out gives the person the airplane's speed: the seat's push is
+  // set once the person is out.
+  if (!unit->LeaveVehicle(true, false, offset)) return;
+  if (auto *person = dynamic_cast<Entity *>(unit->GetPerson())) person->SetSpeed(Orientation() * eject);
 }
 
 void AirplaneAuto::LandAction() {

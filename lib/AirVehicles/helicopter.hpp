@@ -362,6 +362,9 @@ public:
   void KeyboardPilot(AIBrain *unit, float deltaT) override;
   // "AutoHover" and "AutoHoverCancel" switch the hover assistance.
   bool PerformAction(Action *action, AIBrain *unit) override;
+  // The seat moves, the manual fire and the hover assistance have menu
+  // texts without arguments; the rest are the armed entity's.
+  bool GetActionText(ActionTextContext &text, const Action *action, EntityAI *actor) const override;
   // The hover assistance action for the player's driver, then the crewed
   // vehicle's actions.
   void GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool now, bool strict) override;

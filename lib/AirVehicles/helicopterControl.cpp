@@ -175,6 +175,21 @@ bool HelicopterAuto::PerformAction(Action *action, AIBrain *unit) {
   }
 }
 
+bool HelicopterAuto::GetActionText(ActionTextContext &text, const Action *action, EntityAI *actor) const {
+  switch (action ? action->GetType() : ATNone) {
+  case ATMoveToDriver:
+  case ATMoveToPilot:
+  case ATMoveToGunner:
+  case ATMoveToCommander:
+  case ATMoveToCargo:
+  case ATManualFire:
+  case ATManualFireCancel:
+  case ATAutoHover:
+  case ATAutoHoverCancel: return true;
+  default: return Helicopter::GetActionText(text, action, actor);
+  }
+}
+
 void HelicopterAuto::GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool now, bool strict) {
   Person *driver = GetDriver();
   if (unit && driver && unit == driver->GetBrain() && IsPlayerControlled()) {

@@ -367,13 +367,13 @@ bool HelicopterAuto::StopPilot(AIBrain *unit, bool &taken, float &speed) {
     if (_stopMode == SMLand) {
       Helicopter::EngineOff();
       if (_rotorSpeed < 0.7f) {
-        SetCrewWaitTime();
+        UpdateGetInTimeout();
         unit->UpdateMoveState();
         if (!unit->IsInVehicle()) return false;
       }
     }
     if (unit->GetState() == HeliPilot::MoveStopping) {
-      SetCrewWaitTime();
+      UpdateGetInTimeout();
       unit->UpdateMoveState();
       if (!unit->IsInVehicle()) return false;
     }
@@ -392,7 +392,7 @@ bool HelicopterAuto::StopPilot(AIBrain *unit, bool &taken, float &speed) {
     taken = true;
     if (_state == AutopilotReached && (_landContact || pos.Y() <= target.Y() + 0.5f) &&
         unit->GetState() == HeliPilot::MoveStopping) {
-      SetCrewWaitTime();
+      UpdateGetInTimeout();
       unit->UpdateMoveState();
     }
     break;

@@ -483,7 +483,7 @@ float ParachuteAuto::ElevationAimFactor(const TurretContext &, int, const Vector
 void ParachuteAuto::AIPilot(AIBrain *pilot) {
   constexpr int StoppingState = 7;
   if (!pilot || pilot->GetState() != StoppingState || !_landContact) return;
-  SetCrewWaitTime();
+  UpdateGetInTimeout();
   pilot->UpdateMoveState();
 }
 

@@ -115,7 +115,6 @@ public:
   float GetImpulseCoefficient() const override { return 0.1f; }
   float Unnamed05() const override { return 0.0f; }
   int IsAnimated(int level) const override { return 2; }
-  int GetAnimationKind() const { return 2; }
   bool IsAirborne() const override { return !_landContact; }
   float GetRangeValue() const override { return 100.0f; }
   bool IsModeAccepted(int mode) const { return mode != 0 && mode != 1; }

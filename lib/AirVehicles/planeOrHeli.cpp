@@ -316,3 +316,8 @@ void PlaneOrHeli::StartGunFlash(WeaponsState &state, int slot, bool lightFallbac
   while (phase == previous) phase = MachineGunFlashPhase(GRandGen.NextFloat());
   state._mGunFirePhase = phase;
 }
+
+void PlaneOrHeli::ManualDriver(float deltaT) {
+  if (GWorld && GWorld->IsPlayerSuspended()) SuspendedPilot(DriverBrain(), deltaT);
+  else KeyboardPilot(DriverBrain(), deltaT);
+}

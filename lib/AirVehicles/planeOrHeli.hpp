@@ -66,6 +66,14 @@ public:
   // their approach.
   virtual void OnStopPositionChanged() {}
 
+  // The driver's steps of the crewed vehicle's AI step, as the air
+  // vehicles fly: the AI driver flies by AIPilot, the player by
+  // KeyboardPilot (SuspendedPilot while the world holds the player
+  // suspended), a driver owned by another machine by RemotePilot.
+  void AIDriver(float deltaT) override { AIPilot(DriverBrain(), deltaT); }
+  void ManualDriver(float deltaT) override;
+  void RemoteDriver(float deltaT) override { RemotePilot(deltaT); }
+
   // The index of the next guided missile of the slot's magazine counted
   // over all guided-missile magazines of the weapons state (the proxy that
   // fires next); -1 when the slot holds none.

@@ -371,7 +371,7 @@ void Building::GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool now,
         continue;
       }
       UIAction action(new ActionLadderPos(kind, this, i, position), end);
-      action.pending = person && person->IsActionPending(kind, this);
+      action.pending = person && person->IsCursorActionDone(kind, this);
       actions.Add(action);
     }
   }

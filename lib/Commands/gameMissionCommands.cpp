@@ -318,7 +318,7 @@ GameValue LoadGame(GameState *) {
 GameValue IsSavingEnabled(GameState *) { return GameValue(GWorld && GWorld->IsSavingEnabled()); }
 
 GameValue EnableEndDialog(GameState *) {
-  GWorld->_endDialogEnabled = true;
+  GWorld->_enableEndDialog = true;
   return Nothing();
 }
 

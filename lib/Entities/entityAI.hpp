@@ -2583,6 +2583,8 @@ public:
   static constexpr int32_t PlacedTimerMs = 5000;
   AIUnitInfo &GetInfo() { return _info; }
   const AIUnitInfo &GetInfo() const { return _info; }
+  // The clan sign of the person: the squad picture its identity loaded.
+  Texture *GetClanTexture() const override { return _info.squadTexture.GetRef(); }
 
   // ---- the person interface (in slot order; the soldiers answer each) ----
   // Every identity type suits a person.
@@ -2653,7 +2655,9 @@ public:
   virtual ActionContextBase *StartUIActionActivity(const UIAction &action) { return nullptr; }
   // The step of the named action's move over one phase; zero here.
   virtual Vector3P GetActionStep(const RStringB &action) const { return Vector3P(0, 0, 0); }
-  // Whether the cursor action of the kind on the object is still to run.
+  // The person's pending-action test: whether the cursor action of the
+  // kind (a UIActionType) on the object is still to run; the buildings and
+  // fireplaces offer their actions by it. Never for a plain person.
   virtual bool IsCursorActionDone(int32_t kind, const Object *object) const { return false; }
   // Whether the player's person is busy with gear or boarding.
   virtual bool IsBusyWithGear() const { return false; }
@@ -2880,10 +2884,6 @@ public:
   // False for a person in state 1 that is not the world's player person.
   bool CanCollide() const override;
 
-  // Whether the person is busy with an action of the type (a UIActionType)
-  // on the target, or on any target for a null one; never until the
-  // soldiers' actions come.
-  virtual bool IsActionPending(int32_t actionType, const Object *target = nullptr) const { return false; }
 
   // Whether the face can speak the sound file (move the lips with it);
   // every face can until faces come.

@@ -363,6 +363,8 @@ void EntityAIFull::SimulateWeapons(float deltaT, bool flag) {
   if (controlling && controlling == CommanderUnit() && !controlling->IsInCargo() &&
       !GWorld->HasInputBlockingDisplay() && GInput().GetActionToDo(UAHeadlights))
     _lightOn = !_lightOn;
+  // The player feels the running recoil of the weapons he sits behind.
+  if (GWorld->GetCameraOn() == this) ApplyRecoilFeedback();
 }
 
 // ---- the person's own holder ----

@@ -68,10 +68,15 @@ EntityType::~EntityType() {
 void EntityType::OnUnused() const {
   EntityType *self = const_cast<EntityType *>(this);
   VehicleTypeBank *bank = VehicleTypesIfAlive();
+  bool held = false;
   if (!_name.IsEmpty() && bank) {
-    if (!bank->Remove(_name.Data(), _shapeKey.Data())) LogReportLine("Assertion failed: VehicleTypes.Remove(_name)");
+    held = bank->Remove(_name.Data(), _shapeKey.Data());
+    if (!held) LogReportLine("Assertion failed: VehicleTypes.Remove(_name)");
   }
-  if (bank && HasParamEntry() && !_name.IsEmpty()) {
+  // Only a type the bank held is kept for reuse: the bank would otherwise
+  // hand out, under the class's name, a type it never made (with whatever
+  // model its maker gave it), and keep it alive past its last user.
+  if (held && HasParamEntry()) {
     self->ClearLLinks();
     bank->AddToCache(self);
     return;

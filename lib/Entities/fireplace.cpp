@@ -92,7 +92,7 @@ void Fireplace::GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool now
   if (!unit || unit->IsInVehicle()) return;
   const Person *person = CastToPerson(unit->GetPerson());
   if (!person) return;
-  if (person->IsActionPending(ATFireInflame) || person->IsActionPending(ATFirePutDown)) return;
+  if (person->IsCursorActionDone(ATFireInflame, this) || person->IsCursorActionDone(ATFirePutDown, this)) return;
   if (strict) {
     if (Position().Distance2(person->Position()) > ActionDistance2) return;
     if (person->GetInvTransform().FastTransform(Position()).Z() <= 0) return;

@@ -40,6 +40,9 @@ public:
   void UnloadSound() override {}
   // Its model is never animated.
   int IsAnimated(int level) const override { return 0; }
+  // A light body: vehicles pass through it and paths do not go around it.
+  bool IsLight() const override { return true; }
+  bool IsPathObstacle() const override { return false; }
 
   bool IsInEffectList() const { return _effectList; }
   void SetInEffectList(bool inList) { _effectList = inList; }

@@ -19,6 +19,7 @@
 enum MoveFinishFunction : int32_t {
   MFNull = 0,     // nothing
   MFGetIn = 1,    // the boarding animation of a vehicle
+  MFFire = 3,     // a weapon's fire
   MFUIAction = 4, // a user action or the gear screen
 };
 

@@ -859,6 +859,10 @@ public:
   bool IsOnLadder() const override;
   // Carrying out a user action: a context of MFUIAction in progress.
   bool IsPerformingAction() const override;
+  // A living man under the player's manual control, on foot, whose action
+  // in progress boards a vehicle, fires, or is a take, take-and-drop or
+  // gear user action (the soldier's weapon lowering waits for it).
+  bool IsBusyWithGear() const override;
   // Cancels one context per call: the primary move's (then the map's
   // default move plays), else the external move's (the same, then the
   // queue advances), else the first queued one's, whose entry goes.
@@ -902,7 +906,6 @@ public:
   void PlaceFootprint(bool left);
   void PlaceBloodPool();
 
-  int _turnGunCalls = 0;
   bool _localPlayerTalking = false;
   bool _remotePlayerTalking = false;
   // Whether a head animation of the turning step runs.

@@ -128,7 +128,6 @@ float Man::CurrentDexterity() const {
 }
 
 bool Man::TurnGun(float deltaT, bool poseChanged) {
-  ++_turnGunCalls;
   const ManType *type = GetManType();
   const MovesTypeMan *moves = GetMovesType();
   const float limit = moves ? GetMoveValue(_moves, *moves, &MoveInfoMan::_limitGunMovement, 0.0f) : 0.0f;

@@ -1,5 +1,6 @@
 // The man's queries over the action contexts of his moves, and the
 // cancelling of the action in progress.
+#include "lib/AI/aiBrain.hpp"
 #include "lib/Soldiers/actionContext.hpp"
 #include "lib/Soldiers/man.hpp"
 #include "lib/Soldiers/manType.hpp"
@@ -47,6 +48,26 @@ bool Man::IsOnLadder() const {
 }
 
 bool Man::IsPerformingAction() const { return IsActionInProgress(MFUIAction); }
+
+bool Man::IsBusyWithGear() const {
+  if (IsDamageDestroyed() || !IsManualControlled()) return false;
+  const AIBrain *unit = GetBrain();
+  if (unit && unit->IsInVehicle()) return false;
+  const ActionContextBase *context = GetActionInProgress();
+  if (!context) return false;
+  if (context->function == MFGetIn || context->function == MFFire) return true;
+  if (context->function != MFUIAction) return false;
+  const auto *action = dynamic_cast<const ActionContextUIAction *>(context);
+  if (!action) return false;
+  switch (action->GetActionType()) {
+  case ATTakeWeapon:
+  case ATTakeDropWeapon:
+  case ATTakeMagazine:
+  case ATTakeDropMagazine:
+  case ATGear: return true;
+  default: return false;
+  }
+}
 
 void Man::AdvanceQueuedMoves() {
   if (_queuedMoves.Size() == 0) return;

@@ -225,7 +225,7 @@ void Man::Killed(EntityAI *killer) {
       RString name = RespawnConfigString(MissionConfig(), "playerKilledScript");
       if (name.IsEmpty()) name = RespawnConfigString(Pars(), "playerKilledScript");
       if (name.IsEmpty() || RespawnFindScript(name).IsEmpty()) break;
-      GWorld->_endDialogEnabled = false;
+      GWorld->_enableEndDialog = false;
       GameArrayType args;
       args.Add(ObjectScriptValue(this));
       args.Add(ObjectScriptValue(killer));

@@ -121,17 +121,6 @@ bool Transport::IsKindOf(const ObjectClassToken &token) const {
   return &token == &TransportClassToken || EntityAIFull::IsKindOf(token);
 }
 
-void Transport::AdjustSoundForListener(float &obstruction, float &occlusion, int mode) const {
-  _soundAttenuationModes.Add(mode);
-  if (mode < 0 || mode > 2) return;
-  obstruction *= _soundAttenuation[mode];
-  occlusion *= _soundAttenuation[mode];
-}
-
-void Transport::SetSoundAttenuation(int mode, float factor) {
-  if (mode >= 0 && mode <= 2) _soundAttenuation[mode] = factor;
-}
-
 // ---- weapon holders ----
 
 // The vehicle's own weapons first (the driver's), then each turret of the

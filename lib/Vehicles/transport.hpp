@@ -568,9 +568,6 @@ public:
   // driver's brain; an AI driver while in STOPPED (9), not in STOPPING
   // (7); else below 0.5 m/s.
   virtual bool CanLeaveStopped() const;
-  // The crew waits for the vehicle before it gets out; counted until the
-  // crew's waiting comes.
-  void SetCrewWaitTime() { ++_crewWaitTimeCalls; }
   // The report that the fuel ran out is due at the time; kept until the
   // crew's reports come.
   void SetOutOfFuelReport(Time time) {
@@ -579,7 +576,6 @@ public:
   }
   bool IsOutOfFuelReported() const { return _outOfFuelReported; }
   Time GetOutOfFuelReportTime() const { return _outOfFuelReportTime; }
-  int GetCrewWaitTimeCalls() const { return _crewWaitTimeCalls; }
   // The player's get-out actions: the fade-out before getting out, and the
   // eject, which fades only when the vehicle may be left stopped and is
   // immediate otherwise.
@@ -708,15 +704,6 @@ public:
   // turret viewed from outside), anyone else while moving into or riding
   // this vehicle (transportCrewDamage.cpp).
   bool IsPersonInside(const Object *person) const;
-  // Damps both factors of a sound by the mode's factor (1 until set) and
-  // records the mode: 0 a sound made inside heard outside (or a listener
-  // inside hearing a sound from outside), 1 the vehicle's own sound made
-  // inside heard inside, 2 its exterior sound heard inside.
-  void AdjustSoundForListener(float &obstruction, float &occlusion, int mode) const;
-  void SetSoundAttenuation(int mode, float factor);
-  // The modes AdjustSoundForListener was asked for, in order.
-  const AutoArray<int> &GetSoundAttenuationModes() const { return _soundAttenuationModes; }
-  void ClearSoundAttenuationModes() { _soundAttenuationModes.Clear(); }
   const Zoom &GetZoom() const { return _zoom; }
   AutoArray<int32_t> &GetPPEHandles() { return _ppeHndls; }
   const AutoArray<int32_t> &GetPPEHandles() const { return _ppeHndls; }
@@ -1263,9 +1250,13 @@ public:
   // AI gunner follows a living commander's example or the type's force.
   void UpdateGunnerHiding(const TurretContext &context, float deltaT);
   // Scales a sound's in-out coefficients for the listener's person (null
-  // for a listener without one): mode 1 for a listener outside, other
-  // modes inside; mode 2 damps at most to 0.5 and 0.8.
-  void AdjustSoundForListener(const Person *listener, float &occlusion, float &obstruction, int mode) const;
+  // for a listener without one) by the type's "occludeSoundsWhenIn" and
+  // "obstructSoundsWhenIn": mode 1 (a sound made inside this vehicle) for a
+  // listener outside, the other modes (0 a sound from elsewhere, 2 this
+  // vehicle's exterior sound) for a listener inside; mode 2 damps at most to
+  // 0.5 and 0.8. The world's sound obstruction asks it for each hull between
+  // source and listener.
+  virtual void AdjustSoundForListener(const Person *listener, float &occlusion, float &obstruction, int mode) const;
 
   // ---- the vehicle's step (transportSimulate.cpp) ----
   // The AI step: the commander's, the gunners' and the driver's decisions
@@ -1483,15 +1474,12 @@ protected:
   RefArray<Turret> _turrets;
   Ref<RadioChannel> _radio;
   AutoArray<int32_t> _ppeHndls;
-  float _soundAttenuation[3] = {1.0f, 1.0f, 1.0f};
-  mutable AutoArray<int> _soundAttenuationModes;
   Ref<AbstractWave> _crewSound;
   // The sound step's holders, made at its first run.
   RefArray<SoundsHolder> _soundsHolders;
   RefArray<SoundsEventHolder> _soundEventsHolders;
   Ref<StartStopHolder> _startStopHolder;
   int _aiGunnerSteps = 0;
-  int _crewWaitTimeCalls = 0;
   bool _outOfFuelReported = false;
   Time _outOfFuelReportTime = Time::Never();
   KeyboardAimCall _keyboardAim;

@@ -1458,7 +1458,7 @@ public:
   // buttons; the mission is made to end; it ended as failed (read and
   // cleared by the mission display).
   bool _endMissionCheated = false;
-  bool _endDialogEnabled = true;
+  bool _enableEndDialog = true;
   bool _forceEnd = false;
   bool _missionFailed = false;
   // The airports of the world by id: 0 is the world's own class, then the

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "El/Common/perfLog.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Entities/entityAI.hpp"
@@ -54,6 +55,7 @@ void World::SimulateDisplays(float) {
   SimulateMapWait();
   // 2. Behind a loading screen nothing takes keys or steps.
   if (_loadingScreen) return;
+  PROFILE_SCOPE(wDisp, "other");
 
   Input &input = GInput();
   const int32_t now = GetAppTimeMs();

@@ -350,7 +350,7 @@ void World::PrepareCentreUnits(AICenter &center) {
 
 void World::OnMissionStarted(bool preload) {
   _missionStarts.Add(preload);
-  _endDialogEnabled = true;
+  _enableEndDialog = true;
   _showCompass = _compassToggled = false;
   _showWatch = _watchToggled = false;
   _showGPS = _gpsToggled = false;

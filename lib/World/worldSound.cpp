@@ -48,9 +48,12 @@ Object *SoundClosedVehicleOf(const Object *object) {
   return transport && transport->IsPersonInside(object) ? vehicle : nullptr;
 }
 
-void SoundAttenuate(const Object *enclosure, float &obstruction, float &occlusion, int mode) {
+// The hull's damping of a sound for the listener's person (the vehicle's
+// own rule decides by whether that person is inside it).
+void SoundAttenuate(const Object *enclosure, const Person *listener, float &obstruction, float &occlusion,
+                    int mode) {
   if (const auto *transport = dynamic_cast<const Transport *>(enclosure))
-    transport->AdjustSoundForListener(obstruction, occlusion, mode);
+    transport->AdjustSoundForListener(listener, occlusion, obstruction, mode);
 }
 
 // Moves the listener link to the wanted channel (null: none). A channel
@@ -277,13 +280,17 @@ void World::GetSoundObstruction(Object *source, bool inside, float &obstruction,
   }
   Object *listenerEnclosure = listener ? SoundClosedVehicleOf(listener) : nullptr;
 
-  // 4. A sound crossing a hull is damped by it.
+  // 4. A sound crossing a hull is damped by it: the source's hull as a sound
+  // made inside it (its mode 1: damped for a listener outside), the
+  // listener's hull as a sound from elsewhere (0), its own sound made inside
+  // (1: not damped for the listener inside) or its own exterior sound (2).
   if (sourceEnclosure != listenerEnclosure) {
+    const Person *listenerPerson = CastToPerson(listener);
     if (sourceEnclosure && (source != sourceEnclosure || inside))
-      SoundAttenuate(sourceEnclosure, obstruction, occlusion, 0);
+      SoundAttenuate(sourceEnclosure, listenerPerson, obstruction, occlusion, 1);
     if (listenerEnclosure) {
       const int mode = listenerEnclosure == source ? (inside ? 1 : 2) : 0;
-      SoundAttenuate(listenerEnclosure, obstruction, occlusion, mode);
+      SoundAttenuate(listenerEnclosure, listenerPerson, obstruction, occlusion, mode);
     }
   }
 

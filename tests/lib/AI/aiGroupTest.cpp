@@ -4,6 +4,7 @@
 // of bad unit ids, names from the world's format, and map icons.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,8 +22,10 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Landscape/landscape.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
+#include "tests/lib/Landscape/terrainFixtures.hpp"
 #include "tests/support/debugCapture.hpp"
 
 namespace {
@@ -1000,6 +1003,38 @@ TEST_F(AIGroupTest, ATemplatesWaypointsFollowTheStartAndGiveTheirFirstSettings) 
   const float dx = p.X() - 500, dz = p.Z() - 500;
   EXPECT_LE(dx * dx + dz * dz, 2500.0f);
   group->GetMainSubgroup()->RemoveUnit(other);
+}
+
+TEST_F(AIGroupTest, APlacedWaypointKeepsItsNineSquaresClearOfBlockedOnes) {
+  terraintest::TerrainLandscapeScope terrain;
+  Landscape *land = &terrain.Make(8, 128, 2.0f, [](int, int) { return 10.0f; });
+  LandscapeTestAccess::SetSeaLevel(*land, 0.0f);
+  Landscape *previous = GLandscape;
+  GLandscape = land;
+  land->CreateAICaches();
+  const float grid = land->GetLandGrid();
+  // Square (1, 1) blocked by its objects (geography bit 4).
+  LandscapeTestAccess::SetGeography(*land, 1, 1, 4);
+  const auto square = [&](float v) { return int(std::floor(v / grid)); };
+
+  AIGroup *group = NewGroup(center);
+  AIUnit *leader = NewUnit(group, 0);
+  group->SetLeader(leader);
+  AutoArray<AIWaypoint> waypoints;
+  AIWaypoint &placed = waypoints.Access(0);
+  placed.position = Vector3P(2.5f * grid, 0, 2.5f * grid);
+  placed.placement = 2.4f * grid;
+  for (int32_t seed = 1; seed <= 20; ++seed) {
+    GRandGen = RandomGenerator(0, seed);
+    group->InitFromTemplate(waypoints, false);
+    ASSERT_EQ(group->Waypoints().Size(), 2) << seed;
+    const Vector3P p = group->Waypoints()[1].position;
+    EXPECT_LE(std::hypot(p.X() - placed.position.X(), p.Z() - placed.position.Z()), placed.placement) << seed;
+    EXPECT_FALSE(std::abs(square(p.X()) - 1) <= 1 && std::abs(square(p.Z()) - 1) <= 1)
+        << seed << ": " << p.X() << ", " << p.Z();
+  }
+  land->ClearCaches();
+  GLandscape = previous;
 }
 
 TEST_F(AIGroupTest, TheMissionStackIsSavedWithItsMachines) {

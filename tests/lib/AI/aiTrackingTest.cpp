@@ -326,6 +326,8 @@ TEST_F(TrackingTest, OpticsComeFromTheMuzzleOnlyWhenInUse) {
 }
 
 TEST_F(TrackingTest, ABadFieldOfViewLeavesTheSpotFiniteAndTheErrorPositive) {
+  // The commander sees through the optics: the muzzle's field of view is read.
+  tracker->SetSenses(1 + 2 + 4 + 8 + 32);
   self->holderGunner = person;
   self->weapon = Vector3P(0, 0, 1);
   self->optics = true;

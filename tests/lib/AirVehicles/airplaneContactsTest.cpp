@@ -332,6 +332,7 @@ TEST_F(AirplaneContactsTest, TiltUpsideDownAndRetractedGearClearTheUsableFlags) 
 
 TEST_F(AirplaneContactsTest, WaterDamagesByImpactSpeedAndDepthUpToTenTimesTheArmor) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
   const struct {
     int points;
     float depth, speed, damage;
@@ -343,6 +344,7 @@ TEST_F(AirplaneContactsTest, WaterDamagesByImpactSpeedAndDepthUpToTenTimesTheArm
       {3, 0.5f, 100, 200, false},  // capped
       {40, 0.5f, 100, 200, false},   // many points
       {2, 0.5f, nan, 0, false},     // a speed that is not finite adds nothing
+      {2, 0.5f, inf, 0, false},     //   (infinite: above any threshold, then capped)
   };
   for (const auto &c : cases) {
     Ref<TestAirplane> p = New("Flyer", 0);

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+
+#include "Es/Memory/memFunctions.hpp"
 
 #include "lib/Entities/entityAITables.hpp"
 #include "lib/Landscape/groundContact.hpp"
@@ -22,6 +25,34 @@ using airplanetest::TestAirplane;
 using testsupport::ExpectNear;
 
 class AirplaneSimulationTest : public airplanetest::AirplaneTest {};
+
+// While it lives, the system's allocator hands out blocks with a front of
+// the given value before each.
+class FrontFilledMemory : public MemFunctions {
+public:
+  explicit FrontFilledMemory(float value) : _value(value) { _base = InstallMemFunctions(this); }
+  ~FrontFilledMemory() override { InstallMemFunctions(_base); }
+  FrontFilledMemory(const FrontFilledMemory &) = delete;
+  FrontFilledMemory &operator=(const FrontFilledMemory &) = delete;
+  void *New(size_t size) override {
+    auto *block = static_cast<float *>(std::malloc(size + Front * sizeof(float)));
+    for (int i = 0; i < Front; ++i) block[i] = _value;
+    return block + Front;
+  }
+  void *New(size_t size, const char *, int) override { return New(size); }
+  void Delete(void *mem) override {
+    if (mem) std::free(static_cast<float *>(mem) - Front);
+  }
+  void Delete(void *mem, const char *, int) override { Delete(mem); }
+  void *Realloc(void *, size_t) override { return nullptr; }
+  void *Realloc(void *mem, size_t size, const char *, int) override { return Realloc(mem, size); }
+  bool TryResize(void *, size_t) override { return false; }
+
+private:
+  static constexpr int Front = 4;
+  float _value;
+  MemFunctions *_base;
+};
 
 float Relative(float expected) { return std::fabs(expected) * 1e-5f + 1e-6f; }
 
@@ -58,9 +89,15 @@ TEST_F(AirplaneSimulationTest, TheLiftFollowsTheEnvelopeTheAngleAndTheFlaps) {
   EXPECT_EQ(type.GetLift(50, 0.05f, -10, 0), 0.0f);
   Ref<AirplaneType> single = Type("Flyer");
   single->_envelope.Clear();
-  single->_envelope.Add(1.0f);
-  EXPECT_EQ(single->GetLift(50, 0.05f, 100, 0), 0.0f);
-  single->_envelope.Clear();
+  {
+    // The single value sits in a block with lift values in front of it,
+    // so a read before the array shows.
+    FrontFilledMemory filled(2.5f);
+    single->_envelope.Add(1.0f);
+    EXPECT_EQ(single->GetLift(50, 0.05f, 100, 0), 0.0f);
+    EXPECT_EQ(single->GetLift(0, 0.05f, 100, 0), 0.0f);
+    single->_envelope.Clear();
+  }
   EXPECT_EQ(single->GetLift(50, 0.05f, 100, 0), 0.0f);
 }
 

@@ -384,6 +384,19 @@ TEST_F(HelicopterControlTest, HoverActionsForThePlayersDriver) {
   EXPECT_EQ(hoverAction(), ATNone);
 }
 
+TEST_F(HelicopterControlTest, TheSeatMovesManualFireAndHoverHaveTextsWithoutArguments) {
+  HcHeli *heli = New(50);
+  for (UIActionType type : {ATMoveToDriver, ATMoveToPilot, ATMoveToGunner, ATMoveToCommander, ATMoveToCargo,
+                            ATManualFire, ATManualFireCancel, ATAutoHover, ATAutoHoverCancel}) {
+    Ref<Action> action = new ActionBasic(type, heli);
+    ActionTextContext text;
+    lines.lines.clear();
+    EXPECT_TRUE(heli->GetActionText(text, action, nullptr)) << int(type);
+    EXPECT_EQ(text.Size(), 0) << int(type);
+    EXPECT_TRUE(lines.lines.empty()) << int(type);
+  }
+}
+
 TEST_F(HelicopterControlTest, EjectionUsesParachuteAboveThirtyMetres) {
   const struct {
     float height;

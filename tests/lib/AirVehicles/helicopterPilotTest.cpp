@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "El/Math/math3dP.hpp"
@@ -112,6 +113,18 @@ public:
   using HelicopterAuto::_sweepDirection;
   using HelicopterAuto::_sweepPhase;
   using HelicopterAuto::_sweepPhaseUntil;
+};
+
+// A helicopter that records which of its pilots the driver's step ran,
+// with the brain it was given.
+class DispatchHeli : public PilotHeli {
+public:
+  using PilotHeli::PilotHeli;
+  void AIPilot(AIBrain *unit, float) override { ran.emplace_back("ai", unit); }
+  void KeyboardPilot(AIBrain *unit, float) override { ran.emplace_back("keyboard", unit); }
+  void SuspendedPilot(AIBrain *unit, float) override { ran.emplace_back("suspended", unit); }
+  void RemotePilot(float) override { ran.emplace_back("remote", nullptr); }
+  std::vector<std::pair<std::string, AIBrain *>> ran;
 };
 
 // A unit whose state step can take it out of its vehicle.
@@ -469,6 +482,20 @@ TEST_F(HelicopterPilotTest, HoversForTheCrewAboveTheStopPositionWithTheGearDown)
   }
 }
 
+TEST_F(HelicopterPilotTest, TheDriversStepFliesByTheAIKeyboardSuspendedOrRemotePilot) {
+  Ref<DispatchHeli> heli = new DispatchHeli(hover.GetRef(), nullptr, true);
+  helis.push_back(heli);
+  PilotUnit *unit = Drive(heli);
+  using Ran = std::vector<std::pair<std::string, AIBrain *>>;
+  heli->AIDriver(0.05f);
+  heli->ManualDriver(0.05f);
+  world.SetPlayerSuspended(true);
+  heli->ManualDriver(0.05f);
+  world.SetPlayerSuspended(false);
+  heli->RemoteDriver(0.05f);
+  EXPECT_EQ(heli->ran, (Ran{{"ai", unit}, {"keyboard", unit}, {"suspended", unit}, {"remote", nullptr}}));
+}
+
 TEST_F(HelicopterPilotTest, CrewIsHandledOnlyInLandContactOrWithinHalfAMetre) {
   const struct {
     float above;
@@ -484,8 +511,10 @@ TEST_F(HelicopterPilotTest, CrewIsHandledOnlyInLandContactOrWithinHalfAMetre) {
     heli->_stopMode = SMGetOut;
     heli->_stopPosition = Vector3P(1000, 0, 1000);
     heli->_state = AutopilotReached;
+    // The crew's waiting time is set afresh (now, for an empty get-in list).
+    heli->SetGetInTime(Time(1));
     heli->AIPilot(unit, 0.05f);
-    EXPECT_EQ(heli->GetCrewWaitTimeCalls(), c.calls) << c.above << " " << c.contact;
+    EXPECT_EQ(heli->GetGetInTime().Ms(), c.calls ? Now : 1) << c.above << " " << c.contact;
     EXPECT_EQ(unit->GetMoveStateUpdates(), c.calls) << c.above << " " << c.contact;
   }
 }

@@ -686,15 +686,19 @@ TEST_F(ParachuteTest, AStoppingPilotOnLandWaitsForTheCrew) {
   Driver(*chute);
   AIBrain *pilot = chute->DriverBrain();
   pilot->SetState(7);
+  // The crew's waiting time is set afresh (now, for an empty get-in list).
+  const Time later(Glob().time + 12345);
+  chute->SetGetInTime(later);
   chute->AIPilot(pilot);
-  EXPECT_EQ(chute->GetCrewWaitTimeCalls(), 0);
+  EXPECT_EQ(chute->GetGetInTime(), later);
   chute->SetContacts(true, false, false);
   chute->AIPilot(pilot);
-  EXPECT_EQ(chute->GetCrewWaitTimeCalls(), 1);
+  EXPECT_EQ(chute->GetGetInTime(), Time(Glob().time));
   EXPECT_EQ(pilot->GetMoveStateUpdates(), 1);
+  chute->SetGetInTime(later);
   pilot->SetState(9);
   chute->AIPilot(pilot);
-  EXPECT_EQ(chute->GetCrewWaitTimeCalls(), 1);
+  EXPECT_EQ(chute->GetGetInTime(), later);
 }
 
 TEST_F(ParachuteTest, WithoutACurrentTargetTheFireStateIsCleared) {

@@ -215,7 +215,7 @@ public:
     return answer;
   }
   bool IsOnThisLadder(const Object *building, int ladder) const override { return onLadder == ladder; }
-  bool IsActionPending(int32_t actionType, const Object *target) const override {
+  bool IsCursorActionDone(int32_t actionType, const Object *target) const override {
     return actionType == pendingType && target != nullptr;
   }
   std::vector<std::pair<int, bool>> caught;

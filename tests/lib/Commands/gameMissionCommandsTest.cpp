@@ -440,7 +440,7 @@ TEST_F(MissionCommandsTest, FlagsAndNamespacesOfTheMission) {
   Eval("camUseNVG true");
   EXPECT_FALSE(world._enableRadio);
   EXPECT_FALSE(world._enableSentences);
-  EXPECT_TRUE(world._endDialogEnabled);
+  EXPECT_TRUE(world._enableEndDialog);
   EXPECT_TRUE(world._forceEnd);
   EXPECT_TRUE(world._camUseNVG);
   EXPECT_EQ(Eval("missionNamespace").GetData(), world.GetMissionNamespace());

@@ -568,6 +568,19 @@ TEST_F(DisplayTest, TheFeedbackIsTenTimesTheStrengthTimesTheOffsetsAndZeroPastTh
   GInput().keyLock = false;
 }
 
+TEST_F(DisplayTest, TheWeaponStepAppliesTheRunningRecoilWhileTheCameraIsOnTheEntity) {
+  vehicle->StartRecoil(RString("RecoilRifle"), 0.5f);
+  vehicle->SetRecoilTime(0.1f);
+  const int effects = GJoysticks().LastEffect().applied;
+  vehicle->SimulateWeapons(0.01f, false);
+  EXPECT_EQ(GJoysticks().LastEffect().applied, effects) << "the camera is elsewhere";
+  world.SetCameraOnObject(vehicle);
+  vehicle->SimulateWeapons(0.01f, false);
+  EXPECT_EQ(GJoysticks().LastEffect().applied, effects + 1);
+  EXPECT_FLOAT_EQ(GJoysticks().LastEffect().x, 10 * 0.5f * 0.02f);
+  world.SetCameraOnObject(nullptr);
+}
+
 // ---- thin line elements ------------------------------------------------------------------
 
 TEST_F(DisplayTest, ANearLineElementIsOneQuadAndAThinFarOneIsDropped) {

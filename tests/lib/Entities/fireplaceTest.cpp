@@ -41,8 +41,8 @@ class CfgLights {
 class BusyPerson : public Person {
 public:
   using Person::Person;
-  bool IsActionPending(int32_t actionType, const Object *target) const override {
-    return actionType == pending && !target;
+  bool IsCursorActionDone(int32_t actionType, const Object *target) const override {
+    return actionType == pending && target;
   }
   int32_t pending = -1;
 };

@@ -85,6 +85,23 @@ TEST_F(VehicleTypesTest, ReleasedTypeIsRevivedFromCache) {
   EXPECT_EQ(VehicleTypes().NLive(), 1);
 }
 
+TEST_F(VehicleTypesTest, ATypeMadeOutsideTheBankIsDeletedWithItsModelAndNeverHandedOut) {
+  Use(Roots);
+  ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Crate";
+  Ref<EntityType> made = new EntityAIType(cls);
+  made->Load(cls, "");
+  Ref<LODShapeWithShadow> model = new LODShapeWithShadow();
+  made->SetShape(model);
+  {
+    testsupport::DebugCapture quiet;
+    made.Free();
+  }
+  EXPECT_EQ(VehicleTypes().NCached(2), 0);
+  EXPECT_EQ(model->RefCounter(), 1) << "the type let its model go";
+  Ref<EntityType> banked = VehicleTypes().New("Crate");
+  EXPECT_EQ(banked->GetShape(), nullptr);
+}
+
 TEST_F(VehicleTypesTest, CacheAgesByFramesAndFreesAll) {
   Use(Roots);
   const int32_t start = GlobalFrameNumber();

@@ -644,6 +644,13 @@ TEST_F(ThingTest, AnAmbientReleaseRaisesTheThingAndBlowsItWithTheWind) {
   }
 }
 
+TEST_F(ThingTest, ALightEffectBodyIsLightAndNoPathObstacle) {
+  Ref<ThingEffectLight> light = new ThingEffectLight(Type("Leaf"));
+  EXPECT_TRUE(light->IsLight());
+  EXPECT_FALSE(light->IsPathObstacle());
+  EXPECT_EQ(light->IsAnimated(0), 0);
+}
+
 TEST_F(ThingTest, TheLiveCounterAndItsPeak) {
   const int live = ThingEffectLight::LiveCount();
   const int peak = ThingEffectLight::PeakCount();

@@ -108,6 +108,17 @@ public:
   std::vector<float> progress;
 };
 
+// A man that counts its gun turns.
+class GunTurningMan : public Man {
+public:
+  explicit GunTurningMan(ManType *type) : Man(type, true) {}
+  bool TurnGun(float deltaT, bool poseChanged) override {
+    ++turnGunCalls;
+    return Man::TurnGun(deltaT, poseChanged);
+  }
+  int turnGunCalls = 0;
+};
+
 class ManMovesTest : public typetest::TypeConfigTest {
 protected:
   void SetUp() override {
@@ -136,9 +147,9 @@ protected:
     ClearTypesAndConfig();
     GWorld = previousWorld;
   }
-  Ref<Man> NewMan() {
+  Ref<GunTurningMan> NewMan() {
     banktest::FrameLines quiet;
-    return new Man(type, true);
+    return new GunTurningMan(type);
   }
 
   banktest::DummyEngineScope scope;
@@ -167,13 +178,13 @@ TEST_F(ManMovesTest, PlaceOnGroundTurnsAboutTheVertical) {
 }
 
 TEST_F(ManMovesTest, StillManTurnsTheGunAndDoesNotMove) {
-  Ref<Man> man = NewMan();
+  Ref<GunTurningMan> man = NewMan();
   banktest::FrameLines frame;
   Matrix4P t;
   float turn = 1;
   man->SetContacts(true, false, false);
   EXPECT_FALSE(man->PrepareMovement(t, turn, 0.1f, 1));
-  EXPECT_EQ(man->_turnGunCalls, 1);
+  EXPECT_EQ(man->turnGunCalls, 1);
   EXPECT_EQ(turn, 0.0f);
   // The saved block holds the move of before the step.
   EXPECT_EQ(man->_savedMove, man->_moves._primary._move.move);
@@ -374,8 +385,8 @@ protected:
   }
   int Move(const char *name) { return type->GetMovesType()->FindMove(name); }
   // A man playing the move from its start.
-  Ref<Man> ManOn(const char *move) {
-    Ref<Man> man = NewMan();
+  Ref<GunTurningMan> ManOn(const char *move) {
+    Ref<GunTurningMan> man = NewMan();
     man->_moves.ResetMove(Move(move), nullptr);
     return man;
   }
@@ -530,7 +541,7 @@ TEST_F(ManWalkTest, DeathMove) {
 }
 
 TEST_F(ManWalkTest, MovementStepSpeedAndPosition) {
-  Ref<Man> man = ManOn("WalkA");
+  Ref<GunTurningMan> man = ManOn("WalkA");
   man->_walkSpeedWantedZ = 3;
   Matrix4P t;
   float turn = 0;
@@ -538,7 +549,7 @@ TEST_F(ManWalkTest, MovementStepSpeedAndPosition) {
   EXPECT_GT(t.Position().Z(), 0.0f);
   EXPECT_NEAR(man->GetSpeed().Z(), t.Position().Z() / 0.1f, 1e-4f);
   EXPECT_EQ(man->GetSpeed().Y(), 0.0f);
-  EXPECT_EQ(man->_turnGunCalls, 1);
+  EXPECT_EQ(man->turnGunCalls, 1);
 }
 
 TEST_F(ManWalkTest, SlopeSliding) {
@@ -1030,6 +1041,42 @@ TEST_F(ManWalkTest, ActionContextQueries) {
   climber->_queuedMoves.Clear();
   climber->_queuedMoves.Add(MotionPathItem(Move("WalkA"), new ActionContextAnimation(nullptr, MFUIAction)));
   EXPECT_FALSE(climber->IsOnLadder()) << "a loaded context has no action type";
+}
+
+TEST_F(ManWalkTest, ThePlayersManOnFootIsBusyWithGearWhileBoardingFiringOrTakingGear) {
+  Ref<Man> man = ManOn("D");
+  world.SetPlayerOn(man);
+  world.SetPlayerManual(true);
+  struct Case {
+    const char *what;
+    Ref<ActionContextBase> context;
+    bool busy;
+  } cases[] = {
+      {"nothing in progress", nullptr, false},
+      {"boarding", new ActionContextDefault(MFGetIn), true},
+      {"the reload", new ActionContextDefault(2), false},
+      {"firing", new ActionContextDefault(MFFire), true},
+      {"taking a weapon", new ActionContextUIAction(nullptr, MFUIAction, ATTakeWeapon), true},
+      {"taking and dropping a weapon", new ActionContextUIAction(nullptr, MFUIAction, ATTakeDropWeapon), true},
+      {"taking a magazine", new ActionContextUIAction(nullptr, MFUIAction, ATTakeMagazine), true},
+      {"taking and dropping a magazine", new ActionContextUIAction(nullptr, MFUIAction, ATTakeDropMagazine), true},
+      {"the gear", new ActionContextUIAction(nullptr, MFUIAction, ATGear), true},
+      {"a heal", new ActionContextUIAction(nullptr, MFUIAction, ATHeal), false},
+      {"a loaded user action", new ActionContextAnimation(nullptr, MFUIAction), false},
+  };
+  for (const Case &c : cases) {
+    man->_moves._primary._move.context = c.context;
+    EXPECT_EQ(man->IsBusyWithGear(), c.busy) << c.what;
+  }
+  // Only the player's man under manual control.
+  man->_moves._primary._move.context = new ActionContextDefault(MFGetIn);
+  world.SetPlayerManual(false);
+  EXPECT_FALSE(man->IsBusyWithGear()) << "not manual";
+  world.SetPlayerManual(true);
+  world.SetPlayerOn(nullptr);
+  EXPECT_FALSE(man->IsBusyWithGear()) << "not the player's";
+  world.SetPlayerOn(nullptr);
+  man->_moves._primary._move.context = nullptr;
 }
 
 TEST_F(ManMovesTest, GestureContextCountsOnlyWithGestures) {

@@ -302,44 +302,44 @@ TEST_F(ManRespawnTest, DeadUnitRemoteManAndBadMode) {
 // ---- the modes ----
 
 TEST_F(ManRespawnTest, NoneRunsTheKilledScript) {
-  scope.dir.Write("mission/killed.sqs", "~100\n");
-  const std::string description = "playerKilledScript = \"killed.sqs\";";
+  scope.dir.Write("mission/killed.zxs", "~100\n");
+  const std::string description = "playerKilledScript = \"killed.zxs\";";
   ASSERT_EQ(MissionConfig().ParseText(description.c_str(), description.size(), "description.ext"), LSOK);
   Man *player = NewSoldier(NewGroup(1), "player", 1);
   rworld.SetRealPlayer(player);
-  rworld._endDialogEnabled = true;
+  rworld._enableEndDialog = true;
   player->Killed(nullptr);
-  EXPECT_FALSE(rworld._endDialogEnabled);
+  EXPECT_FALSE(rworld._enableEndDialog);
   EXPECT_GE(rworld.GetScriptCount(), 1);
   // The test keeps its own reference: the common end follows the script.
   EXPECT_EQ(UnitOf(player)->SentAnswers().Size(), 1);
 }
 
 TEST_F(ManRespawnTest, KilledScriptNamesLeadingOutAreNotFound) {
-  scope.dir.Write("killed.sqs", "; outside the scripts folder\n");
+  scope.dir.Write("killed.zxs", "; outside the scripts folder\n");
   struct Case {
     const char *name;
     bool plain;
   };
-  const Case cases[] = {{"killed.sqs", true},       {"..\\killed.sqs", false}, {"sub\\killed.sqs", false},
-                        {"sub/killed.sqs", false}, {"c:killed.sqs", false},   {"x..y.sqs", false}};
+  const Case cases[] = {{"killed.zxs", true},       {"..\\killed.zxs", false}, {"sub\\killed.zxs", false},
+                        {"sub/killed.zxs", false}, {"c:killed.zxs", false},   {"x..y.zxs", false}};
   for (const Case &c : cases) EXPECT_EQ(IsPlainRespawnScriptName(c.name), c.plain) << c.name;
 
-  const std::string description = "playerKilledScript = \"..\\killed.sqs\";";
+  const std::string description = "playerKilledScript = \"..\\killed.zxs\";";
   ASSERT_EQ(MissionConfig().ParseText(description.c_str(), description.size(), "description.ext"), LSOK);
   Man *player = NewSoldier(NewGroup(1), "player", 1);
   rworld.SetRealPlayer(player);
-  rworld._endDialogEnabled = true;
+  rworld._enableEndDialog = true;
   player->Killed(nullptr);
-  EXPECT_TRUE(rworld._endDialogEnabled);
+  EXPECT_TRUE(rworld._enableEndDialog);
   EXPECT_EQ(rworld.GetScriptCount(), 0);
   EXPECT_EQ(UnitOf(player)->SentAnswers().Size(), 1);
 
   // The respawn scripts refuse them as well, and a missing file.
-  EXPECT_FALSE(RunRespawnScript("..\\killed.sqs", player, nullptr, GameValue(1.0f)));
-  EXPECT_FALSE(RunRespawnScript("missing.sqs", player, nullptr, GameValue(1.0f)));
-  scope.dir.Write("mission/respawn.sqs", "~100\n");
-  EXPECT_TRUE(RunRespawnScript("respawn.sqs", player, nullptr, GameValue(1.0f)));
+  EXPECT_FALSE(RunRespawnScript("..\\killed.zxs", player, nullptr, GameValue(1.0f)));
+  EXPECT_FALSE(RunRespawnScript("missing.zxs", player, nullptr, GameValue(1.0f)));
+  scope.dir.Write("mission/respawn.zxs", "~100\n");
+  EXPECT_TRUE(RunRespawnScript("respawn.zxs", player, nullptr, GameValue(1.0f)));
 }
 
 TEST_F(ManRespawnTest, InstantAndBaseRespawn) {
@@ -525,9 +525,9 @@ TEST_F(ManRespawnTest, BirdAboveTheDeadPlayer) {
   EXPECT_EQ(UnitOf(player)->GetLifeState(), LifeDead);
 
   // With the script the camera stays for the script to move.
-  scope.dir.Write("mission/bird.sqs", "~100\n");
+  scope.dir.Write("mission/bird.zxs", "~100\n");
   ParamFile main;
-  const std::string entry = "playerRespawnSeagullScript = \"bird.sqs\";";
+  const std::string entry = "playerRespawnSeagullScript = \"bird.zxs\";";
   ASSERT_EQ(main.ParseText(entry.c_str(), entry.size(), "main.cpp"), LSOK);
   Pars().Update(main);
   rworld.SetCameraOnObject(nullptr);

@@ -231,6 +231,14 @@ TEST_F(PersonIdentityTest, AIIdentityDropsTheSquadPictureAndAppliesTheRecord) {
   }
 }
 
+TEST_F(PersonIdentityTest, TheClanSignIsTheSquadPicture) {
+  Ref<JournalPerson> person = NewPerson(false);
+  EXPECT_EQ(person->GetClanTexture(), nullptr);
+  GiveOldSquad(*person);
+  EXPECT_EQ(person->GetClanTexture(), person->GetInfo().squadTexture.GetRef());
+  EXPECT_NE(person->GetClanTexture(), nullptr);
+}
+
 TEST_F(PersonIdentityTest, UnknownPlayerIsReportedAndChangesNothing) {
   Ref<JournalPerson> person = NewPerson();
   GiveOldSquad(*person);

@@ -488,7 +488,10 @@ TEST_F(TransportDestructionTest, DeletionPutsEveryCrewMemberOutInSeatOrder) {
   log.clear();
 
   vehicle->SetDelete();
-  EXPECT_EQ(log, (Log{"unit T1 events", "out driver", "unit T0 events", "unit cargo events", "unit T2 events"}));
+  // A unit's own get-out puts its person out of the seat; the driver
+  // without a unit is put out by the vehicle.
+  EXPECT_EQ(log, (Log{"out T1", "unit T1 events", "out driver", "out T0", "unit T0 events", "out cargo",
+                      "unit cargo events", "out T2", "unit T2 events"}));
   EXPECT_TRUE(vehicle->IsDeleted());
   // The body lies at the driver's get-in point, facing away.
   EXPECT_EQ(vehicle->GetDriver(), nullptr);

@@ -386,6 +386,42 @@ TEST_F(TransportGetInTest, AUnitInsideAnotherVehicleGetsOutOfItFirst) {
   EXPECT_EQ(records[0].vehicle.GetLink(), first);
   EXPECT_FALSE(records[0].eject);
   EXPECT_TRUE(records[0].events);
+  EXPECT_FALSE(first->IsInVehicle(person));
+  EXPECT_EQ(second->GetDriver(), person);
+}
+
+TEST_F(TransportGetInTest, ACargoSoldierWhoGetsOutStandsAtTheGetOutPoint) {
+  struct Case {
+    const char *what;
+    Vector3P offset, position;
+  } cases[] = {
+      // Seat 0's point (101, 0, 198) faces (1, 0, 0): the soldier faces
+      // (-1, 0, 0), and the offset (aside, up, forward) is in that frame.
+      {"no offset", Vector3P(0, 0, 0), Vector3P(101, 0, 198)},
+      {"aside and up", Vector3P(0.7f, 0.7f, 0), Vector3P(101, 0.7f, 198.7f)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Transport *vehicle = Make("Fixture");
+    Person *soldier = Crew();
+    vehicle->GetInCargo(soldier, false, -1);
+    AIBrain *unit = soldier->GetBrain();
+    unit->SetInCargo(true);
+    ASSERT_EQ(vehicle->GetCargoMan(0), soldier);
+    vehicle->AddGetOutUnit(unit);
+    Watch(vehicle, EEGetOut);
+    EXPECT_TRUE(unit->LeaveVehicle(false, false, c.offset));
+    EXPECT_EQ(vehicle->GetCargoMan(0), nullptr);
+    EXPECT_FALSE(vehicle->IsInVehicle(soldier));
+    EXPECT_EQ(unit->GetInVehicle(), nullptr);
+    EXPECT_FALSE(unit->IsInCargo());
+    EXPECT_EQ(vehicle->GetGetOutUnits().Size(), 0);
+    EXPECT_TRUE(soldier->IsMovedIn());
+    EXPECT_TRUE(world.Vehicles().IsPresent(soldier));
+    testsupport::ExpectNear(soldier->GetPosition(), c.position, 1e-5f);
+    testsupport::ExpectNear(soldier->GetTransform().Direction(), Vector3P(-1, 0, 0), 1e-5f);
+    EXPECT_FALSE(SeenNothing()) << "the get-out event";
+  }
 }
 
 // ---- the effective commander ----

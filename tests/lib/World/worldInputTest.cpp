@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "El/Common/perfLog.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Entities/entityAI.hpp"
@@ -237,6 +238,10 @@ TEST_F(WorldInputTest, BehindALoadingScreenNoKeyGoesOutAndNoDisplaySteps) {
   world.SimulateDisplays(0.1f);
   EXPECT_TRUE(GInput().IsKeyUsed(30)) << "the key goes out once the screen is gone";
   EXPECT_EQ(main->steps, 1);
+  // The keys and the displays are timed under their own counter.
+  const int index = GTimingCounters().Find("wDisp");
+  ASSERT_GE(index, 0);
+  EXPECT_STREQ(GTimingCounters().Slot(index).category, "other");
 }
 
 TEST_F(WorldInputTest, HeldKeysRepeatAfterTheDelayExceptModifiersAndReleasesGoOnce) {
@@ -600,6 +605,18 @@ TEST_F(WorldInputTest, TransitionsFadeOrBlendAndEndAtOne) {
   run(1, true, &World::_camTypeTransition);
   EXPECT_NEAR(world._camTypeTransition, 0.6f, 1e-6);
   EXPECT_EQ(world._camTypeNew, In);
+
+  // At 3 per second the fourth step would pass 1: the blend ends at 1 and
+  // the vehicle hears 1.
+  person->speed = 3;
+  person->progresses.clear();
+  fadeFrom(In, false);
+  std::vector<float> overshooting = run(5, true, &World::_camTypeTransition);
+  const float clamped[] = {0, 0.3f, 0.6f, 0.9f, 1.0f};
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(overshooting[i], clamped[i], 1e-6) << i;
+  ASSERT_EQ(person->progresses.size(), 4u);
+  EXPECT_FLOAT_EQ(person->progresses.back(), 1.0f);
+  EXPECT_EQ(world._camTypeOld, Ext);
 }
 
 TEST_F(WorldInputTest, ASpeedThatIsNotPositiveSwitchesAtOnce) {

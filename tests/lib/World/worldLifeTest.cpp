@@ -105,7 +105,7 @@ TEST_F(WorldLifeTest, ANewWorldStartsWithItsValues) {
                     world._gpsToggled, world._forceMap, world._endMissionCheated, world._missionFailed})
     EXPECT_FALSE(flag);
   EXPECT_TRUE(world._enableSimulation);
-  EXPECT_TRUE(world._endDialogEnabled);
+  EXPECT_TRUE(world._enableEndDialog);
   for (float distance : world._cameraDistance) EXPECT_EQ(distance, 1e10f);
   EXPECT_EQ(world._mapWaitUntil, 0);
   EXPECT_EQ(world._mapCloseDeadline, 0);

@@ -268,13 +268,13 @@ TEST_F(MissionWorldTest, ATemplateOfAnotherWorldAddsThatWorldFileToTheProgress) 
 }
 
 TEST_F(MissionWorldTest, AStartedMissionClearsTheItemsAndPreloadsOnlyWhenAsked) {
-  world->_endDialogEnabled = false;
+  world->_enableEndDialog = false;
   world->_showCompass = world->_compassToggled = world->_showWatch = true;
   world->_watchToggled = world->_showGPS = world->_gpsToggled = true;
   const int restarts = GEngine->GetTimingRestarts();
   auto *ui = dynamic_cast<InGameUI *>(world->GetInGameUI());
   world->OnMissionStarted(false);
-  EXPECT_TRUE(world->_endDialogEnabled);
+  EXPECT_TRUE(world->_enableEndDialog);
   for (bool flag : {world->_showCompass, world->_compassToggled, world->_showWatch, world->_watchToggled,
                     world->_showGPS, world->_gpsToggled})
     EXPECT_FALSE(flag);

@@ -15,16 +15,22 @@
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Vehicles/transport.hpp"
+#include "lib/Vehicles/transportType.hpp"
 #include "lib/World/cameraEffect.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
+#include "tests/lib/Vehicles/crewedKeys.hpp"
 
 namespace worldsoundtest {
 
 const char *const RadioConfig = R"(
+class CfgVehicles {
+  class ClosedBase { VEHICLE_KEYS; };
+  class SoundTank : ClosedBase { enableRadio = 1; };
+};
 class CfgWeapons {
   class ItemRadio { type = 131072; simulation = "ItemRadio"; muzzles[] = {"this"}; magazines[] = {}; modes[] = {"this"}; };
   class ItemWatch : ItemRadio { simulation = "ItemWatch"; };
@@ -39,15 +45,19 @@ public:
   void SetFlag(Flag flag, bool on = true) { _flags[flag] = on; }
 };
 
-// A closed vehicle with the test's damping per mode and its own channel.
+// A closed vehicle of the type's damping (occludeSoundsWhenIn 0.3,
+// obstructSoundsWhenIn 0.4) with its own channel; it records the modes its
+// hull is asked for.
 class Tank : public Transport {
 public:
-  explicit Tank(EntityAIType *type) : Transport(nullptr, type, CreateObjectId{}) {
-    SetSoundAttenuation(0, 0.5f);
-    SetSoundAttenuation(1, 0.3f);
-    SetSoundAttenuation(2, 0.2f);
-  }
+  explicit Tank(EntityAIType *type) : Transport(nullptr, type, CreateObjectId{}) {}
   void GiveRadio(RadioChannel *channel) { _radio = channel; }
+  void AdjustSoundForListener(const Person *listener, float &occlusion, float &obstruction,
+                              int mode) const override {
+    modes.push_back(mode);
+    Transport::AdjustSoundForListener(listener, occlusion, obstruction, mode);
+  }
+  mutable std::vector<int> modes;
 };
 
 // A channel that records its name with every audible switch.
@@ -69,8 +79,10 @@ protected:
   void SetUp() override {
     previousTime = Glob().time;
     Glob().time = 1000000;
-    Use(RadioConfig);
-    tankType->SetRadio(true);
+    Use(crewtest::WithCrewKeys(RadioConfig));
+    ParamEntryPtr tankClass = *(Pars() >> "CfgVehicles") >> "SoundTank";
+    tankType = new TransportType(tankClass);
+    tankType->Load(tankClass, "");
     tank = new Tank(tankType);
     tank->Move(Vector3P(50, 0, 0));
     soldier = Man(Vector3P(50, 0, 0));
@@ -91,6 +103,7 @@ protected:
     persons.clear();
     brains.clear();
     tank = nullptr;
+    tankType = nullptr;
     WeaponTypes().Clear();
     ClearTypesAndConfig();
     Glob().time = previousTime;
@@ -121,7 +134,8 @@ protected:
   banktest::DummyEngineScope engine;
   entitytest::EntityLines lines;
   entitytest::WorldScope scope;
-  Ref<SoundType> personType = new SoundType(), tankType = new SoundType();
+  Ref<SoundType> personType = new SoundType();
+  Ref<TransportType> tankType;
   Ref<Tank> tank;
   Person *soldier = nullptr, *listener = nullptr;
   std::vector<Ref<Person>> persons;
@@ -136,31 +150,29 @@ TEST_F(WorldSoundTest, SoundsAreDampedByTheHullsBetweenSourceAndListener) {
     const char *what;
     int source; // 0 none, 1 the soldier, 2 the tank
     bool soldierInside, inside, listenerInside, effect;
-    float factor;
+    float obstruction, occlusion;
     std::vector<int> modes;
   } cases[] = {
-      {"soldier and listener in the same tank", 1, true, false, true, false, 1.0f, {}},
-      {"the tank's engine heard inside it", 2, false, true, true, false, 1.0f, {}},
-      {"the tank's engine heard on foot", 2, false, true, false, false, 0.5f, {0}},
-      {"the tank's exterior heard inside it", 2, false, false, true, false, 0.2f, {2}},
-      {"a soldier inside heard on foot", 1, true, false, false, false, 0.5f, {0}},
-      {"a soldier on foot heard inside", 1, false, false, true, false, 0.5f, {0}},
-      {"no source, heard inside", 0, false, false, true, false, 0.5f, {0}},
-      {"a camera effect leaves no listener", 1, true, false, true, true, 0.5f, {0}},
+      {"soldier and listener in the same tank", 1, true, false, true, false, 1, 1, {}},
+      {"the tank's engine heard inside it", 2, false, true, true, false, 1, 1, {}},
+      {"the tank's engine heard on foot", 2, false, true, false, false, 0.4f, 0.3f, {1}},
+      {"the tank's exterior heard inside it", 2, false, false, true, false, 0.8f, 0.5f, {2}},
+      {"a soldier inside heard on foot", 1, true, false, false, false, 0.4f, 0.3f, {1}},
+      {"a soldier on foot heard inside", 1, false, false, true, false, 0.4f, 0.3f, {0}},
+      {"no source, heard inside", 0, false, false, true, false, 0.4f, 0.3f, {0}},
+      {"no listener counts as inside", 1, true, false, true, true, 1, 1, {1}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     Board(soldier, c.soldierInside ? tank.GetRef() : nullptr);
     Board(listener, c.listenerInside ? tank.GetRef() : nullptr);
     world().SetCameraEffect(c.effect ? new CameraEffect(nullptr) : nullptr);
-    tank->ClearSoundAttenuationModes();
+    tank->modes.clear();
     Object *source = c.source == 1 ? static_cast<Object *>(soldier) : c.source == 2 ? tank.GetRef() : nullptr;
     const Factors f = Obstruction(source, c.inside);
-    EXPECT_NEAR(f.obstruction, c.factor, 1e-6f);
-    EXPECT_NEAR(f.occlusion, c.factor, 1e-6f);
-    const AutoArray<int> &modes = tank->GetSoundAttenuationModes();
-    ASSERT_EQ(modes.Size(), int(c.modes.size()));
-    for (size_t i = 0; i < c.modes.size(); ++i) EXPECT_EQ(modes[int(i)], c.modes[i]);
+    EXPECT_NEAR(f.obstruction, c.obstruction, 1e-6f);
+    EXPECT_NEAR(f.occlusion, c.occlusion, 1e-6f);
+    EXPECT_EQ(tank->modes, c.modes);
   }
 }
 
@@ -173,7 +185,7 @@ TEST_F(WorldSoundTest, TheListenerIsThePersonInsideUnlessTheCameraIsExternal) {
   const struct {
     int type;
     float factor;
-  } cases[] = {{World::CamInternal, 0.5f}, {World::CamGunner, 0.5f}, {World::CamExternal, 1.0f}};
+  } cases[] = {{World::CamInternal, 0.4f}, {World::CamGunner, 0.4f}, {World::CamExternal, 1.0f}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.type);
     world().SetCameraTypeBlended(c.type);
@@ -212,8 +224,8 @@ TEST_F(WorldSoundTest, NearTheCameraTheCameraUnitsSightDampsTheSound) {
   sensors.Cell(row, tankCol).SetVisibility(0.6f);
   Board(soldier, tank);
   Factors f = Obstruction(soldier, false);
-  EXPECT_NEAR(f.obstruction, 0.5f * 0.6f, 1e-6f);
-  EXPECT_NEAR(f.occlusion, 0.5f * 0.8f, 1e-6f);
+  EXPECT_NEAR(f.obstruction, 0.4f * 0.6f, 1e-6f);
+  EXPECT_NEAR(f.occlusion, 0.3f * 0.8f, 1e-6f);
   Board(soldier, nullptr);
 
   // No change: the camera's object 10 m away, a dead commander, the
