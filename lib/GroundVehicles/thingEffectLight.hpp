@@ -62,8 +62,10 @@ protected:
 
 private:
   int _crashSoundKind = 0;
-  float _crashVolume = 0;
-  int32_t _lastCrashSoundTime = 0;
+  // The light thing keeps the thing's crash-sound record; its own step
+  // requests no crash sound, so nothing reads these.
+  [[maybe_unused]] float _crashVolume = 0;
+  [[maybe_unused]] int32_t _lastCrashSoundTime = 0;
   float _submerged = 0;
   float _timeToLive = 0;
   bool _effectList = false;
