@@ -269,6 +269,23 @@ TEST(GameCommandDocs, RegistrationAppendsCopiesAfterTheEvaluatorsRows) {
   EXPECT_EQ(next, docs.Size());
 }
 
+// The evaluator keeps its own copies: texts cleared in an array after the
+// registration stay in its list.
+TEST(GameCommandDocs, TheListKeepsItsOwnCopies) {
+  UseCoreCommands();
+  std::vector<CommandDocRow> rows(GameNularCommandDocs().begin(), GameNularCommandDocs().end());
+  const std::span<const CommandDocRow> arrays[] = {rows};
+  GameScriptTables tables;
+  tables.commandDocs = arrays;
+  GameState state;
+  RegisterGameScriptCommandsWith(state, tables);
+  for (CommandDocRow &row : rows) row._name = row._description = row._example = row._category = RString();
+  const CommandDocRow &player = state.GetCommandDocs()[CoreCommandDocCount];
+  EXPECT_EQ(Text(player._name), "player");
+  EXPECT_EQ(Text(player._example), "alive player");
+  EXPECT_EQ(Text(player._category), "VRN");
+}
+
 class GameCommandReference : public ::testing::Test {
 protected:
   void SetUp() override {
