@@ -22,7 +22,8 @@ struct GameCommandDocBlock {
 };
 
 // A documentation-only row: its name, result and operand types, operand
-// name, implementation name, category and since; the other texts are empty.
+// name, implementation name, category, since and description; the other
+// texts are empty.
 struct GameCommandDocOnlyRow {
   const char *name;
   const GameType *result;
@@ -31,6 +32,7 @@ struct GameCommandDocOnlyRow {
   const char *implementation;
   const char *category;
   const char *since;
+  const char *description;
 };
 
 // The priority names of the binary rows: "function" for the commands
