@@ -3,6 +3,7 @@
 // from the global input, the mission's end from the world's end table.
 #include "lib/Commands/inputMissionCommands.hpp"
 
+#include <iterator>
 #include <string>
 
 #include "El/Enum/enumNames.hpp"
