@@ -384,6 +384,14 @@ TEST_F(InputMissionCommandsTest, PlayScriptedMissionHandsTheWorldAndCode) {
   EXPECT_EQ(start.code.GetType(), GameCode);
   EXPECT_FALSE(start.entry);
 
+  const char *config = "class CfgMissionSetup { value = 1; };";
+  ASSERT_EQ(Pars().ParseText(config, std::strlen(config), "config.cpp"), LSOK);
+  Eval("playScriptedMission [\"testWorld\", {}, configFile >> \"CfgMissionSetup\"]");
+  EXPECT_EQ(state->GetError(), EvalOK);
+  ASSERT_EQ(menu->MissionStarts().size(), 2u);
+  ASSERT_TRUE(menu->MissionStarts()[1].entry);
+  EXPECT_STREQ(menu->MissionStarts()[1].entry->GetName().Data(), "CfgMissionSetup");
+
   Eval("playScriptedMission [\"testWorld\", {}, 1, 2]");
   EXPECT_EQ(state->GetError(), EvalDim);
   EXPECT_NE(ErrorText().find("dim 4 3"), std::string::npos) << ErrorText();
@@ -391,7 +399,7 @@ TEST_F(InputMissionCommandsTest, PlayScriptedMissionHandsTheWorldAndCode) {
   EXPECT_EQ(state->GetError(), EvalType);
   Eval("playScriptedMission [\"testWorld\", {}, 1]");
   EXPECT_EQ(state->GetError(), EvalType);
-  EXPECT_EQ(menu->MissionStarts().size(), 1u);
+  EXPECT_EQ(menu->MissionStarts().size(), 2u);
 }
 
 // ---- commanding menu ----
