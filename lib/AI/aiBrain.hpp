@@ -332,6 +332,16 @@ public:
   // starts; counted until the templates create units.
   virtual void InitFromTemplate() { ++_templateStarts; }
   int GetTemplateStarts() const { return _templateStarts; }
+  // Every group of the centre runs its start-up step (a group with units
+  // that no player leads gets a fresh task and decides again in 25 to 35
+  // s); with renewStrategy the centre also renews its strategic data.
+  // Counted until groups plan.
+  virtual void PrepareGroups(bool renewStrategy) {
+    ++_groupPreparations;
+    _groupPreparationsRenewing += renewStrategy ? 1 : 0;
+  }
+  int GetGroupPreparations() const { return _groupPreparations; }
+  int GetGroupPreparationsRenewing() const { return _groupPreparationsRenewing; }
   // The centre takes the template's units of its side into one new group
   // (none without units) and starts as InitFromTemplate does.
   void InitFromTemplate(const MissionTemplate &mission);
@@ -464,6 +474,7 @@ private:
   int _nextIdentity = 0;
   int _skillInits = 0;
   int _templateStarts = 0;
+  int _groupPreparations = 0, _groupPreparationsRenewing = 0;
   int _aiPasses = 0;
   int _sensorInits = 0;
   bool _skillNetwork = false;

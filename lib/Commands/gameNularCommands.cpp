@@ -11,6 +11,7 @@
 #include "lib/Commands/gameConfigCommands.hpp"
 #include "lib/Commands/groupCommands.hpp"
 #include "lib/Commands/handlerCenterCommands.hpp"
+#include "lib/Commands/inputMissionCommands.hpp"
 #include "lib/Commands/gameMissionCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/lineScript.hpp"
@@ -61,7 +62,7 @@ constinit const GameNularCommand GGameNularCommandList[104] = {
     {"missionStart", NT::Array, "MissionStart", MissionStart, {"", "", "Returns the time of the mission start as an array [year, month, day, hour, minute, second].", "", "", "", ""}},
     {"processInitCommands", NT::Nothing, "MissionProcessInitCommands", MissionProcessInitCommands, {"", "", "Processes the init statements of the mission objects.", "", "", "", ""}},
     {"runInitScript", NT::Nothing, "MissionRunInitScript", MissionRunInitScript, {"", "", "Runs the init script of the mission.", "", "", "", ""}},
-    {"finishMissionInit", NT::Nothing, "MissionFinishInit", nullptr, {"", "", "Finishes the initialisation of the mission.", "", "", "", ""}},
+    {"finishMissionInit", NT::Nothing, "MissionFinishInit", MissionFinishInit, {"", "", "Finishes the initialisation of the mission.", "", "", "", ""}},
     {"clearRadio", NT::Nothing, "RadioClear", nullptr, {"", "", "Clears the radio protocol of all messages.", "", "", "", ""}},
     {"initAmbientLife", NT::Nothing, "AmbientLifeInit", AmbientLifeInit, {"", "", "Initialises the ambient life.", "", "", "", ""}},
     {"overcast", NT::Scalar, "GetOvercast", GetOvercast, {"", "", "Returns the current overcast.", "", "", "", ""}},
@@ -86,7 +87,7 @@ constinit const GameNularCommand GGameNularCommandList[104] = {
     {"allUnits", NT::Array, "GetAllUnits", GetAllUnits, {"", "", "Returns a list of all units in the mission.", "", "", "", ""}},
     {"allGroups", NT::Array, "GetAllGroups", GetAllGroups, {"", "", "Returns a list of all groups in the mission.", "", "", "", ""}},
     {"hcShownBar", NT::Bool, "IsHCBarVisible", IsHCBarVisible, {"", "", "Checks whether the high command bar is shown.", "", "", "", ""}},
-    {"commandingMenu", NT::String, "GetCommandingMenu", nullptr, {"", "", "Returns the name of the shown commanding menu.", "", "", "", ""}},
+    {"commandingMenu", NT::String, "GetCommandingMenu", GetCommandingMenu, {"", "", "Returns the name of the shown commanding menu.", "", "", "", ""}},
     {"groupIconsVisible", NT::Array, "IsGroupIconsVisible", IsGroupIconsVisible, {"", "", "Returns whether the group icons are shown on the map and on the screen.", "", "", "", ""}},
     {"groupIconSelectable", NT::Bool, "IsGroupIconSelectable", IsGroupIconSelectable, {"", "", "Checks whether the group icons can be selected.", "", "", "", ""}},
     {"reversedMouseY", NT::Bool, "ReversedMouseY", ReversedMouseY, {"", "", "Checks whether the mouse vertical axis is inverted.", "", "", "", ""}},

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "Es/Framework/appInit.hpp"
+#include "lib/Commands/gameCommandDocs.hpp"
 #include "lib/Commands/gameCommandTables.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/scriptSleep.hpp"
@@ -93,8 +94,8 @@ const CallStackItemKind &SleepCallStackItemKind() {
 }
 
 const GameScriptTables &GameScriptCommandTables() {
-  static const GameScriptTables tables{GameNularCommandRows(), GameUnaryCommandRows(), GameBinaryCommandRows(), {}, {},
-                                       {}};
+  static const GameScriptTables tables{GameNularCommandRows(),  GameUnaryCommandRows(), GameBinaryCommandRows(),
+                                       GameCommandDocArrays(), {},                     {}};
   return tables;
 }
 

@@ -67,8 +67,9 @@ struct GameScriptTables {
   std::span<const CompoundTypeRow> compoundTypeDocs{};
 };
 
-// The module's own tables: the game's command rows (gameCommandTables.hpp);
-// the documentation tables are empty until they are added.
+// The module's own tables: the game's command rows (gameCommandTables.hpp)
+// and the command documentation arrays (gameCommandDocs.hpp); the type
+// documentation tables are empty until they are added.
 const GameScriptTables &GameScriptCommandTables();
 
 // Registers into the evaluator, in this order: turns the default namespace

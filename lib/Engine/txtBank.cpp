@@ -766,3 +766,7 @@ void ReleasePreloaded() {
   PreloadedMaterials::Array().Clear();
   GTexMaterialBank().FlushUnused();
 }
+
+static int GGlobalLoadListClears = 0;
+void ClearGlobalLoadList() { ++GGlobalLoadListClears; }
+int GlobalLoadListClears() { return GGlobalLoadListClears; }

@@ -215,6 +215,10 @@ public:
   // textures keep mission state.
   virtual void RefreshMission() { ++_missionRefreshes; }
   int GetMissionRefreshes() const { return _missionRefreshes; }
+  // Forgets what the loading of a mission left of the bank's load state;
+  // counted until the bank keeps one.
+  virtual void ResetLoadState() { ++_loadStateResets; }
+  int GetLoadStateResets() const { return _loadStateResets; }
   virtual Ref<Texture> Load(const char *name) = 0;
   virtual UseMipmapResult UseMipmap(Texture *texture, int level, int top, int priority) = 0;
   virtual MipmapState GetMipmapState(Texture *texture) = 0;
@@ -279,8 +283,14 @@ protected:
   float _mipBias = 0.0f;
   float _baseBias = 0.0f;
   int _missionRefreshes = 0;
+  int _loadStateResets = 0;
   float _qualityFactor = 1.0f;
 };
+
+// Empties the global list of data requested while a mission loaded;
+// counted until the list is kept.
+void ClearGlobalLoadList();
+int GlobalLoadListClears();
 
 // The frame number of an animated texture name, or -1.
 int IsAnimatedName(const char *name);

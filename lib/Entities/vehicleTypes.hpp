@@ -54,6 +54,10 @@ public:
   // types keep mission state.
   void RefreshMission() { ++_missionRefreshes; }
   int GetMissionRefreshes() const { return _missionRefreshes; }
+  // Forgets the types requested while a mission loaded that are still
+  // waiting; counted until requests are kept.
+  void ClearPendingTypes() { ++_pendingClears; }
+  int GetPendingClears() const { return _pendingClears; }
 
   // Free-on-demand slots.
   float Priority() const override { return 0.02f; }
@@ -85,6 +89,7 @@ private:
   LiveMap _live;
   FrameStoreList<EntityType> _cache;
   int _missionRefreshes = 0;
+  int _pendingClears = 0;
   ParamClassPtr _roots[3];
 };
 

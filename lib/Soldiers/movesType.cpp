@@ -397,3 +397,7 @@ int MovesTypeBase::GetEquivalentMove(int move) const {
   const int equivalent = info->GetEquivalentTo();
   return equivalent >= 0 ? equivalent : move;
 }
+
+static int GMovesSharedDataReleases = 0;
+void ReleaseMovesSharedData() { ++GMovesSharedDataReleases; }
+int MovesSharedDataReleases() { return GMovesSharedDataReleases; }

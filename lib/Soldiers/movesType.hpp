@@ -351,3 +351,8 @@ private:
   std::vector<TLink<Type>> _types;
 };
 using MovesTypeBank = MovesTypeBankT<MovesTypeBase>;
+
+// Releases what the moves types share and keep after a mission has loaded
+// (the data read once per moves class); counted until it is kept apart.
+void ReleaseMovesSharedData();
+int MovesSharedDataReleases();

@@ -188,6 +188,13 @@ public:
   bool HintSound() const { return _hintSound; }
   const AutoArray<TaskHint> &GetTaskHints() const { return _taskHints; }
 
+  // ---- commanding menu ----
+  // Opens the commanding menu of the name; an empty name closes it. The
+  // menu shown is known by name until the menus come.
+  virtual void ShowCommandingMenu(const RString &name) { _commandingMenu = name; }
+  // The name of the menu shown; empty while none is.
+  const RString &GetCommandingMenu() const { return _commandingMenu; }
+
   // ---- switches and looks ----
   virtual void SetHighCommandMode(bool on) { highCommandMode = on; }
   // Whether the interface keeps the keys for itself: never here.
@@ -206,6 +213,7 @@ public:
   PackedColor friendlyColor{0};
 
 private:
+  RString _commandingMenu;
   int32_t _fireTargetChanges = 0;
   LLink<Target> _lockedTarget;
   SoftLink<Object> _cursorTarget;

@@ -223,6 +223,19 @@ INode *CreateActionKeyImageText(INode *parent, int32_t action) {
   return CreateKeyImageText(parent, keys[0]);
 }
 
+INode *CreateActionKeysImage(int32_t action, int32_t maxKeys) {
+  INode *text = CreateTextStructured(nullptr, RString());
+  const AutoArray<int32_t> &keys = GInput().GetActionKeys(action);
+  const int32_t count = maxKeys < 0 || maxKeys > keys.Size() ? keys.Size() : maxKeys;
+  if (count == 0) return text;
+  const RString separator((std::string(" ") + LocalizeStringByName("STR_OR").Data() + " ").c_str());
+  for (int32_t i = 0; i < count; ++i) {
+    if (i > 0) CreateTextASCII(text, separator);
+    CreateKeyImageText(text, keys[i]);
+  }
+  return text;
+}
+
 bool IsKeyUnavailable(int32_t code) {
   if (code >= KeyNamesStickButtonBase && code < KeyNamesPadBase) {
     const int32_t devicePart = code & 0xFF00;

@@ -36,6 +36,12 @@ INode *CreateKeyImageText(INode *parent, int32_t code);
 // The key bound first to a user action, made as CreateKeyImageText; an
 // action without keys shows an empty quoted name.
 INode *CreateActionKeyImageText(INode *parent, int32_t action);
+// The keys bound to a user action (by its index in the table), at most
+// maxKeys of them (a negative limit: all), as structured text: each key
+// made as CreateKeyImageText, the keys after the first preceded by the
+// plain run " " + the localized "STR_OR" + " ". An unknown action gives an
+// empty structured text.
+INode *CreateActionKeysImage(int32_t action, int32_t maxKeys);
 // The code's device is missing or switched off.
 bool IsKeyUnavailable(int32_t code);
 // Pressing one of the codes also presses the other.

@@ -105,7 +105,15 @@ static void NoteStartCall(const char *what, const RString &name) {
   StartCallRecord().push_back(line);
 }
 void ShowLoadedMission() { StartCallRecord().push_back("show loaded mission"); }
-void SelectUserProfile(const RString &name) { NoteStartCall("profile", name); }
+static RString &UserProfileName() {
+  static RString name;
+  return name;
+}
+void SelectUserProfile(const RString &name) {
+  UserProfileName() = name;
+  NoteStartCall("profile", name);
+}
+RString GetUserProfileName() { return UserProfileName(); }
 void RunParameterFile(const RString &file) { NoteStartCall("run", file); }
 void StartFromPath(const RString &path) { NoteStartCall("start", path); }
 void StartCampaign(const RString &name) { NoteStartCall("campaign", name); }

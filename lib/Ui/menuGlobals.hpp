@@ -38,6 +38,8 @@ void SetStartPath(const RString &path);
 std::vector<std::string> &StartCallRecord();
 void ShowLoadedMission();
 void SelectUserProfile(const RString &name);
+// The name of the user profile selected last; empty while none is.
+RString GetUserProfileName();
 void RunParameterFile(const RString &file);
 void StartFromPath(const RString &path);
 void StartCampaign(const RString &name);

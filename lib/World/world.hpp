@@ -43,6 +43,7 @@
 
 class Object;
 class ObjectId;
+struct EnumNameEntry;
 class GameDataNamespace;
 class EntityType;
 class EntityAIType;
@@ -1145,6 +1146,9 @@ public:
   bool _missionHasParameters = false;
   int _missionSaving = -1;
   int _endMission = 0;
+  // The ends of a mission by name (compared ignoring case): "CONTINUE" 0
+  // while it runs, "KILLED" 1, "LOSER" 2, "END1" 3 to "END6" 8; end row -1.
+  static const EnumNameEntry *EndMissionNames();
   // Sets _endMission and _endMissionCheated from the end cheat, the game
   // mode's player rule and the end and lose triggers (worldAI.cpp).
   void CheckEndMission();
@@ -1753,7 +1757,7 @@ public:
   // a unit without a person is reported ("Unit with no person!"), and one
   // whose entity was deleted is skipped; then each group sets up its radio
   // and in a network game the centre is announced.
-  void PrepareCentreUnits(AICenter &center);
+  virtual void PrepareCentreUnits(AICenter &center);
   // The date text of the loading screen: the clock by the format, then
   // ", % 2d:%02d" with the hour and minute of its time of day (never past
   // 23:59).

@@ -47,13 +47,6 @@ const EnumNameEntry *GameModeNames() {
 }
 constexpr int32_t GameModeCount = 3;
 
-// The ends of a mission: 0 while it continues.
-const EnumNameEntry *EndModeNames() {
-  static const EnumNameEntry names[] = {{0, "CONTINUE"}, {1, "KILLED"}, {2, "LOSER"}, {3, "END1"},
-                                        {4, "END2"},     {5, "END3"},   {6, "END4"},  {7, "END5"},
-                                        {8, "END6"},     {-1, ""}};
-  return names;
-}
 constexpr int32_t EndModeCount = 9;
 
 // The teams of the in-game interface: 0 the main team, then red, green,
@@ -288,6 +281,13 @@ int32_t PlayerSideOf(Object *player) {
 
 } // namespace worldsave
 
+const EnumNameEntry *World::EndMissionNames() {
+  static const EnumNameEntry names[] = {{0, "CONTINUE"}, {1, "KILLED"}, {2, "LOSER"}, {3, "END1"},
+                                        {4, "END2"},     {5, "END3"},   {6, "END4"},  {7, "END5"},
+                                        {8, "END6"},     {-1, ""}};
+  return names;
+}
+
 bool World::IsAcceptedFileName(const RString &value, bool noSeparator) {
   const char *text = value.Data() ? value.Data() : "";
   if (text[0] == '/' || text[0] == '\\') return false;
@@ -417,7 +417,7 @@ LSError World::Serialize(ParamArchive &ar) {
   if (saving) _savedMode = _mode;
   if (pass1) _savedMode = CheckedEnum(mode, GameModeCount, 1);
   int32_t endMission = _endMission;
-  PAR_CHECK(ar.SerializeEnum("endMission", endMission, 1, EndModeNames(), 0));
+  PAR_CHECK(ar.SerializeEnum("endMission", endMission, 1, EndMissionNames(), 0));
   if (pass1) _endMission = CheckedEnum(endMission, EndModeCount, 0);
   PAR_CHECK(ar.Serialize("endMissionCheated", _endMissionCheated, 1, false));
   PAR_CHECK(ar.Serialize("savingEnabled", _savingEnabled, 1, true));
