@@ -197,7 +197,7 @@ GameValue FailMission(GameState *, const GameValue &end) {
   if (!GWorld || !ReadMissionEnd(end, value)) return NoResult();
   GWorld->_endMission = value;
   GWorld->_forceEnd = true;
-  GWorld->_endDialogEnabled = true;
+  GWorld->_enableEndDialog = true;
   GWorld->_missionFailed = true;
   return NoResult();
 }

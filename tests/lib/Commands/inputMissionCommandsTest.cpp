@@ -309,7 +309,7 @@ TEST_F(InputMissionCommandsTest, EndMissionSetsANamedEndAndForcesIt) {
 }
 
 TEST_F(InputMissionCommandsTest, FailMissionAlsoAllowsTheDialogAndMarksTheFailure) {
-  world._endDialogEnabled = false;
+  world._enableEndDialog = false;
   Eval("failMission \"CONTINUE\"");
   EXPECT_EQ(world._endMission, 0);
   EXPECT_FALSE(world._missionFailed);
@@ -317,7 +317,7 @@ TEST_F(InputMissionCommandsTest, FailMissionAlsoAllowsTheDialogAndMarksTheFailur
   Eval("failMission \"LOSER\"");
   EXPECT_EQ(world._endMission, 2);
   EXPECT_TRUE(world._forceEnd);
-  EXPECT_TRUE(world._endDialogEnabled);
+  EXPECT_TRUE(world._enableEndDialog);
   EXPECT_TRUE(world._missionFailed);
 }
 
