@@ -196,6 +196,7 @@ void BM_WorldConversion(benchmark::State &state) {
     GLandscape = land.get();
     // As the converter: the geography pass below follows the load.
     land->SetGeographyAfterLoad(true);
+    land->SetMountPeaksApart(true);
     auto start = std::chrono::steady_clock::now();
     if (land->LoadData("world.wrp", cls.GetPointer()) != 0) abort();
     load += MsSince(start);
@@ -291,6 +292,7 @@ void BM_WorldPeak(benchmark::State &state) {
     auto land = std::make_unique<Landscape>(&tree.engine, nullptr, true);
     GLandscape = land.get();
     land->SetGeographyAfterLoad(true);
+    land->SetMountPeaksApart(true);
     if (land->LoadData("world.wrp", cls.GetPointer()) != 0) abort();
     afterLoad = ResidentBytes() - base;
     land->RemoveMountLocations();
