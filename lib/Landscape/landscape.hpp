@@ -566,10 +566,11 @@ public:
   // either way; the held positions count as Mount locations for
   // HasMountLocations and go with RemoveMountLocations.
   void SetMountPeaksApart(bool apart) { _mountPeaksApart = apart; }
-  // Whether the location tree holds a Mount location.
+  // Whether the location tree holds a Mount location or peaks are held
+  // apart (SetMountPeaksApart).
   bool HasMountLocations() const;
-  // Takes every Mount location out of the location tree, rebuilds the
-  // distances and deletes the road network.
+  // Takes every Mount location out of the location tree and drops the peaks
+  // held apart, rebuilds the distances and deletes the road network.
   void RemoveMountLocations();
   // The record of square (x, z); outside the map the coordinates are
   // clamped and only the water bits of the edge square are given.
