@@ -1,7 +1,8 @@
 // The converter's road for one world, on the library: an editable world of
 // 256 x 256 squares of 40 m over 2048 x 2048 vertices with 200,000 objects
 // (one region of 32 x 32 squares dense with trees) loaded with
-// Landscape::LoadData, given its Mount locations and geography, and saved
+// Landscape::LoadData, given its Mount peaks (held apart from the location
+// tree, as the converter holds them) and geography, and saved
 // with Landscape::SaveBinaryFile; each step timed apart (counters load_ms,
 // geography_ms, save_ms). Beside it in the same run, lzo1x_999_compress of
 // the arrays the world file holds (heights, grass and primary layer maps,
@@ -196,6 +197,7 @@ void BM_WorldConversion(benchmark::State &state) {
     GLandscape = land.get();
     // As the converter: the geography pass below follows the load.
     land->SetGeographyAfterLoad(true);
+    land->SetMountPeaksApart(true);
     auto start = std::chrono::steady_clock::now();
     if (land->LoadData("world.wrp", cls.GetPointer()) != 0) abort();
     load += MsSince(start);
@@ -291,6 +293,7 @@ void BM_WorldPeak(benchmark::State &state) {
     auto land = std::make_unique<Landscape>(&tree.engine, nullptr, true);
     GLandscape = land.get();
     land->SetGeographyAfterLoad(true);
+    land->SetMountPeaksApart(true);
     if (land->LoadData("world.wrp", cls.GetPointer()) != 0) abort();
     afterLoad = ResidentBytes() - base;
     land->RemoveMountLocations();

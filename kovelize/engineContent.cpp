@@ -114,6 +114,8 @@ WorldConversion EngineConverterContent::ConvertWorld(const char *source, const c
   // The geography pass runs below on every loaded world, so an editable
   // source's load skips what that pass computes again.
   landscape->SetGeographyAfterLoad(true);
+  // Of the locations only the Mount peaks' positions are written.
+  landscape->SetMountPeaksApart(true);
   WorldConversion result = WorldConversion::LoadFailed;
   if (landscape->LoadData(source, cls.GetPointer()) == 0) {
     landscape->RemoveMountLocations();

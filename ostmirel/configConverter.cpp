@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "El/Common/perfLog.hpp"
@@ -13,6 +14,7 @@
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/console.hpp"
+#include "Es/Platform/debugOutput.hpp"
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/memoryObject.hpp"
@@ -264,6 +266,30 @@ static bool CommandLineValid(int argc, const char *const *argv, std::string &fau
   return true;
 }
 
+// The index of the last source on a valid command line.
+static int LastSourceIndex(int argc, const char *const *argv) {
+  int last = 0;
+  bool destinationExpected = false;
+  for (int i = 1; i < argc; ++i) {
+    if (IsOption(argv[i])) {
+      if (stricmp(argv[i] + 1, "dst") == 0) destinationExpected = true;
+    } else if (destinationExpected) {
+      destinationExpected = false;
+    } else {
+      last = i;
+    }
+  }
+  return last;
+}
+
+// The tree of the last source, written and left to the end of the process:
+// taking a large tree apart entry by entry costs about a fifth of its
+// conversion, and the process ends right after. Held here, it stays
+// reachable. While developer lines are wanted, the tree is taken apart as
+// any other, so that the string bank's check at exit still sees every text
+// released.
+static ParamFile *GLastTree = nullptr;
+
 int RunConfigConverter(int argc, const char *const *argv) {
   // Help needs nothing of the converter, so it answers before the
   // evaluator is made.
@@ -286,6 +312,7 @@ int RunConfigConverter(int argc, const char *const *argv) {
   const char *destination = nullptr;
   bool destinationExpected = false;
   int exitCode = 0;
+  const int lastSource = LastSourceIndex(argc, argv);
   for (int i = 1; i < argc; ++i) {
     const char *arg = argv[i];
     if (IsOption(arg)) {
@@ -308,7 +335,8 @@ int RunConfigConverter(int argc, const char *const *argv) {
       continue;
     }
     const int errorsBefore = ReportedErrorCount();
-    ParamFile config;
+    auto tree = std::make_unique<ParamFile>();
+    ParamFile &config = *tree;
     std::string fault;
     if (!LoadConfigAnyForm(arg, config, &fault)) {
       if (!fault.empty()) std::fprintf(stderr, BeginsAsBinary(arg) ? DamagedBinaryText : DamagedText, arg, fault.c_str());
@@ -333,6 +361,7 @@ int RunConfigConverter(int argc, const char *const *argv) {
       std::fprintf(stderr, WrittenWithErrorsText, target);
       exitCode = 1;
     }
+    if (i == lastSource && !GLastTree && !Platform::DeveloperOutputWanted()) GLastTree = tree.release();
   }
   Platform::FlushStandardOutput();
   return exitCode;

@@ -81,6 +81,7 @@ Landscape::~Landscape() {
   DestroyLockCache();
   DestroyObjectListCaches();
   _locations.Clear();
+  _mountPeaks.Clear();
   if (GLandscape == this) GLandscape = nullptr;
 }
 

@@ -559,10 +559,18 @@ public:
   // of InitGeography: for a caller that runs RemoveMountLocations and
   // InitGeography itself right after the load, as the converter does.
   void SetGeographyAfterLoad(bool after) { _geographyAfterLoad = after; }
-  // Whether the location tree holds a Mount location.
+  // Whether CreateMountLocations keeps the summits as their positions only,
+  // apart from the location tree, instead of a Mount location each: for a
+  // caller that writes the world and reads none of its locations, as the
+  // converter does. GetMountPeaks answers the same peaks in the same order
+  // either way; the held positions count as Mount locations for
+  // HasMountLocations and go with RemoveMountLocations.
+  void SetMountPeaksApart(bool apart) { _mountPeaksApart = apart; }
+  // Whether the location tree holds a Mount location or peaks are held
+  // apart (SetMountPeaksApart).
   bool HasMountLocations() const;
-  // Takes every Mount location out of the location tree, rebuilds the
-  // distances and deletes the road network.
+  // Takes every Mount location out of the location tree and drops the peaks
+  // held apart, rebuilds the distances and deletes the road network.
   void RemoveMountLocations();
   // The record of square (x, z); outside the map the coordinates are
   // clamped and only the water bits of the edge square are given.
@@ -1642,6 +1650,9 @@ private:
   void InitClouds(const ParamEntry &cls);
   void InitWaterSurface();
   void InitLocations(const ParamEntry &cls);
+  // Holds the summits of CreateMountLocations (in the order of its scan) as
+  // positions apart from the location tree.
+  void KeepMountPeaksApart(const std::vector<Vector3P> &summits);
   // The list of square (x, z), made when the square has none.
   ObjectListFull *ObjectListForAdding(int x, int z);
   // Puts a list (may be null) into square (x, z) of the object grid and
@@ -1735,6 +1746,9 @@ private:
   bool _binaryLoaded = false;
   // See SetGeographyAfterLoad.
   bool _geographyAfterLoad = false;
+  // See SetMountPeaksApart; the peaks held apart, in GetMountPeaks' order.
+  bool _mountPeaksApart = false;
+  AutoArray<Vector3P> _mountPeaks;
   StaticEntityList _staticEntities;
   ObjectIndexEntries _objectEntries;
   AutoArray<LandscapeWorldEntry> _collectedWorldEntries;

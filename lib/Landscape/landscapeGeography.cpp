@@ -294,7 +294,7 @@ float Landscape::GetLandSquareCost(int x, int z) const {
 // ---- the pass ----
 
 bool Landscape::HasMountLocations() const {
-  return _locations.ForEachLocation([](Location &location) { return GeoIsMount(location); });
+  return _mountPeaks.Size() > 0 || _locations.ForEachLocation([](Location &location) { return GeoIsMount(location); });
 }
 
 RString Landscape::GeographyWorldName() const {
@@ -414,12 +414,17 @@ void Landscape::RemoveMountLocations() {
                   });
   _locations.Clear();
   for (int i = 0; i < kept.Size(); ++i) _locations.AddLocation(kept[i]);
+  _mountPeaks.Clear();
   RebuildLocationDistances();
   DestroyRoadNet();
 }
 
 void Landscape::CreateMountLocations() {
   Ref<LocationType> mount = GLocationTypes().New(MountTypeName);
+  // Positions apart are ordered against the Mount locations of the tree
+  // only when there are none.
+  const bool apart = _mountPeaksApart && !HasMountLocations();
+  std::vector<Vector3P> summits;
   const int n = _terrainRange;
   const float *heights = _heights.Data();
   for (int z = 1; z < n - 1; ++z) {
@@ -429,16 +434,65 @@ void Landscape::CreateMountLocations() {
       if (!(h > 0)) continue;
       if (!(h > above[x - 1] && h > above[x] && h > above[x + 1] && h > row[x - 1])) continue;
       if (!(h >= row[x + 1] && h >= below[x - 1] && h >= below[x] && h >= below[x + 1])) continue;
-      Ref<Location> location =
-          new Location(mount, Vector3P(float(x) * _terrainGrid, h, float(z) * _terrainGrid), 0, 0, 0);
+      const Vector3P position(float(x) * _terrainGrid, h, float(z) * _terrainGrid);
+      if (apart) {
+        summits.push_back(position);
+        continue;
+      }
+      Ref<Location> location = new Location(mount, position, 0, 0, 0);
       location->_importance = h;
       _locations.AddLocation(location);
     }
   }
-  RebuildLocationDistances();
+  if (!apart) {
+    RebuildLocationDistances();
+    return;
+  }
+  KeepMountPeaksApart(summits);
+}
+
+void Landscape::KeepMountPeaksApart(const std::vector<Vector3P> &summits) {
+  // The order GetMountPeaks gives the same summits filed in the tree, one
+  // after another: highest first, equal heights by the item of their cell
+  // (a cell already in the tree keeps its index, new cells follow in the
+  // order of their first summit), then in the order they were filed. A
+  // summit the tree files under no cell is not among the peaks. The other
+  // locations and their distances are left as they are.
+  struct Summit {
+    int x, z;
+    uint32_t order; // its place in the scan
+    uint32_t item;  // the index its cell's item has or would have
+  };
+  std::vector<Summit> filed;
+  filed.reserve(summits.size());
+  for (size_t i = 0; i < summits.size(); ++i) {
+    int x, z;
+    if (LocationQuadTree::CellOf(summits[i], x, z)) filed.push_back({x, z, uint32_t(i), 0});
+  }
+  // Grouped by cell, so that the summits of one new cell share its index.
+  std::sort(filed.begin(), filed.end(), [](const Summit &a, const Summit &b) {
+    return a.x != b.x ? a.x < b.x : a.z != b.z ? a.z < b.z : a.order < b.order;
+  });
+  const uint32_t firstNewItem = uint32_t(_locations.ItemCount()) + 1;
+  for (size_t i = 0; i < filed.size();) {
+    const int index = _locations.ItemIndex(filed[i].x, filed[i].z);
+    const uint32_t item = index > 0 ? uint32_t(index) : firstNewItem + filed[i].order;
+    size_t j = i;
+    for (; j < filed.size() && filed[j].x == filed[i].x && filed[j].z == filed[i].z; ++j) filed[j].item = item;
+    i = j;
+  }
+  std::sort(filed.begin(), filed.end(), [&summits](const Summit &a, const Summit &b) {
+    const float ha = summits[a.order].Y(), hb = summits[b.order].Y();
+    if (ha != hb) return ha > hb;
+    return a.item != b.item ? a.item < b.item : a.order < b.order;
+  });
+  _mountPeaks.Clear();
+  _mountPeaks.Realloc(int(filed.size()));
+  for (const Summit &summit : filed) _mountPeaks.Add(summits[summit.order]);
 }
 
 AutoArray<Vector3P> Landscape::GetMountPeaks() const {
+  if (_mountPeaks.Size() > 0) return _mountPeaks;
   AutoArray<Vector3P> peaks;
   _locations.ForEachLocation([&peaks](Location &location) {
     if (GeoIsMount(location)) peaks.Add(location._position);

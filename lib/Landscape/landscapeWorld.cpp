@@ -117,6 +117,7 @@ void Landscape::InitWorld(const ParamEntry &cls) {
   _streamValue = -1;
   _streamFlags = 0;
   _locations.Clear();
+  _mountPeaks.Clear();
   InitLocations(cls);
   _objectId = ObjectId(-1);
   _objectIdPrimary = ObjectId(-1);

@@ -170,12 +170,26 @@ void LocationQuadTree::Insert(int x, int z, LocationsItem *item) {
   _nodes[slot] = Empty;
 }
 
-void LocationQuadTree::AddLocation(Location *location) {
-  const int x = RoundToInt(location->_position.X());
-  const int z = RoundToInt(location->_position.Z());
+bool LocationQuadTree::CellOf(const Vector3P &position, int &x, int &z) {
+  x = RoundToInt(position.X());
+  z = RoundToInt(position.Z());
   // Cells are non-negative and bounded; a place outside is not filed.
-  if (!(location->_position.X() > -0.5f && location->_position.Z() > -0.5f) || x < 0 || z < 0 ||
-      !(location->_position.X() < LocationCellLimit && location->_position.Z() < LocationCellLimit)) {
+  return position.X() > -0.5f && position.Z() > -0.5f && x >= 0 && z >= 0 && position.X() < LocationCellLimit &&
+         position.Z() < LocationCellLimit;
+}
+
+int LocationQuadTree::ItemIndex(int x, int z) const {
+  if (ItemCount() == 0 || (x | z) & ~((1 << _depth) - 1)) return 0;
+  int ox, oz, side;
+  const int slot = LeafSlot(x, z, ox, oz, side);
+  if (_nodes[slot] == Empty) return 0;
+  const LocationsItem *item = _items[~_nodes[slot]];
+  return item->X() == x && item->Z() == z ? ~_nodes[slot] : 0;
+}
+
+void LocationQuadTree::AddLocation(Location *location) {
+  int x, z;
+  if (!CellOf(location->_position, x, z)) {
     location->_id = -1;
     return;
   }

@@ -121,6 +121,12 @@ public:
   // Files the location under the cell of its position (coordinates rounded
   // to the nearest whole metre) and sets its _id.
   void AddLocation(Location *location);
+  // The cell a location at the position is filed under; false for a
+  // position the tree files under no cell.
+  static bool CellOf(const Vector3P &position, int &x, int &z);
+  // The index of the item of cell (x, z) among the items in the order they
+  // were added (1 for the first), 0 when no location is filed there.
+  int ItemIndex(int x, int z) const;
   // Walks the blocks the filter accepts, children in quadrant order; answers
   // true when the visitor stopped the walk.
   bool Walk(const BlockFilter &filter, const ItemVisitor &visitor) const;

@@ -83,4 +83,36 @@ TEST(OstmirelRecordedDigests, FixedConfigurationsThroughEveryForm) {
   EXPECT_EQ(hash, 0xec160a1236014b5dull) << std::hex << hash;
 }
 
+// Several sources in one run, in every form, with no debugger output (the
+// last source's tree is then left to the end of the process) and with it
+// (every tree is taken apart): the same files, console and exit code.
+TEST(OstmirelRecordedDigests, SeveralSourcesInOneRunWriteTheSameWithAndWithoutDebuggerOutput) {
+  TempDir dir;
+  for (const char *form : {"-bin", "-txt", "-xml"}) {
+    SCOPED_TRACE(form);
+    std::string files[2], out[2], err[2];
+    int exitCode[2] = {};
+    for (int quiet = 0; quiet < 2; ++quiet) {
+      // Each run in a folder of its own, so that the console names the same
+      // files.
+      const std::string folder = std::string(form + 1) + std::to_string(quiet);
+      dir.Write(folder + "/inc/shared.hpp", "#define WITH_EXTRA\nshared = \"from include\";\n");
+      dir.Write(folder + "/main.cpp", MainText());
+      dir.Write(folder + "/small.cpp", "a = 1;\nclass S { b[] = {}; c = \"\"; };\n");
+      auto r = RunProgram(OSTMIREL_PATH, {form, "-dst", "small.out", "small.cpp", "-dst", "main.out", "main.cpp"},
+                          dir / folder,
+                          quiet ? testsupport::Environment{{"CT_DEBUG_OUTPUT", "off"}} : testsupport::Environment{});
+      exitCode[quiet] = r.exitCode;
+      out[quiet] = r.out;
+      err[quiet] = r.err;
+      files[quiet] = TempDir::Read(dir / (folder + "/small.out")) + '|' + TempDir::Read(dir / (folder + "/main.out"));
+    }
+    EXPECT_EQ(exitCode[1], exitCode[0]);
+    EXPECT_EQ(out[1], out[0]);
+    EXPECT_EQ(err[1], err[0]);
+    EXPECT_GT(files[0].size(), 1000u);
+    EXPECT_EQ(files[1], files[0]);
+  }
+}
+
 } // namespace

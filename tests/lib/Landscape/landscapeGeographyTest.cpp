@@ -8,6 +8,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -491,6 +492,60 @@ TEST(LandscapeGeography, MountsOnStrictSummits) {
   EXPECT_EQ(mounts[0].second, 5.0f);
   EXPECT_EQ(mounts[1].first, Vector3P(250, 2.5f, 250));
   EXPECT_EQ(mounts[1].second, 2.5f);
+}
+
+// Summits kept as positions apart give the peaks, in the order, that Mount
+// locations in the tree give: on terrains whose summits tie in height (the
+// tie goes by the tree's items), whose cells hold several summits (a
+// terrain grid below a metre), and whose tree holds other locations in a
+// summit's cell and elsewhere.
+TEST(LandscapeGeography, MountPeaksApartGiveThePeaksOfTheLocations) {
+  struct Case {
+    const char *name;
+    int land, terrain;
+    float grid;
+    bool others;
+  };
+  const Case cases[] = {
+      {"coarse", 16, 128, 80.0f, false},
+      {"coarse with other locations", 16, 128, 80.0f, true},
+      {"a quarter metre", 16, 128, 2.0f, false},
+      {"a quarter metre with other locations", 16, 128, 2.0f, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Vector3P> peaks[2];
+    for (int apart = 0; apart < 2; ++apart) {
+      GeoWorld w("", c.land);
+      Landscape &land = w.Land();
+      ASSERT_TRUE(land.SetDimensions(c.land, c.land, c.terrain, c.terrain, c.grid));
+      land.SetMountPeaksApart(apart == 1);
+      // Heights of a few levels only, so that many summits tie.
+      for (int z = 0; z < c.terrain; ++z)
+        for (int x = 0; x < c.terrain; ++x) land.SetHeight(x, z, float(int(4 * Landscape::Random3(x, z, 3))) + 1);
+      const float step = land.GetTerrainGrid();
+      if (c.others) {
+        Ref<LocationType> city = GLocationTypes().New("NameCity");
+        // One first in the tree away from the summits, then some in the
+        // cells of summits and of other vertices.
+        land.GetLocations().AddLocation(new Location(city, Vector3P(float(c.terrain) * step, 0, 0), 0, 0, 0));
+        for (int z = 1; z < c.terrain - 1; z += 7)
+          for (int x = 1; x < c.terrain - 1; x += 5)
+            land.GetLocations().AddLocation(new Location(city, Vector3P(float(x) * step, 0, float(z) * step), 0, 0, 0));
+      }
+      land.CreateMountLocations();
+      EXPECT_TRUE(land.HasMountLocations());
+      EXPECT_EQ(w.MountCount() > 0, apart == 0);
+      for (const Vector3P &peak : land.GetMountPeaks()) peaks[apart].push_back(peak);
+      land.RemoveMountLocations();
+      EXPECT_FALSE(land.HasMountLocations());
+      EXPECT_EQ(land.GetMountPeaks().Size(), 0);
+    }
+    ASSERT_GT(peaks[0].size(), 300u);
+    ASSERT_EQ(peaks[1].size(), peaks[0].size());
+    for (size_t i = 0; i < peaks[0].size(); ++i)
+      ASSERT_EQ(std::memcmp(&peaks[0][i], &peaks[1][i], sizeof(Vector3P)), 0) << i;
+  }
 }
 
 // ---- distances ----
