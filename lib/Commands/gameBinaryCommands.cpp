@@ -168,7 +168,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "addWeaponCargo", BT::Array, BT::Nothing, 4, "ObjAddWeaponCargo", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "addMagazineCargo", BT::Array, BT::Nothing, 4, "ObjAddMagazineCargo", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::String, "createVehicle", BT::Array, BT::Object, 4, "VehCreate", VehCreate, {"string", "array", "", "", "", "", ""}},
-    {BT::String, "createUnit", BT::Array, BT::Nothing, 4, "UnitCreate", nullptr, {"string", "array", "", "", "", "", ""}},
+    {BT::String, "createUnit", BT::Array, BT::Nothing, 4, "UnitCreate", UnitCreate, {"string", "array", "", "", "", "", ""}},
     {BT::Scalar, "preloadObject", BT::ObjectOrString, BT::Bool, 4, "VehPreload", VehPreload, {"distance", "object", "", "", "", "", ""}},
     {BT::Scalar, "fadeMusic", BT::Scalar, BT::Nothing, 4, "SetMusicVolume", SetMusicVolume, {"number", "number", "", "", "", "", ""}},
     {BT::Scalar, "fadeSound", BT::Scalar, BT::Nothing, 4, "SetSoundVolume", SetSoundVolume, {"number", "number", "", "", "", "", ""}},
