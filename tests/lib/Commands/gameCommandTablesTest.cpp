@@ -608,7 +608,6 @@ const char *const GCmdTablesOpenRows[] = {
     "binary OBJECT|GROUP setCombatMode STRING",
     "binary OBJECT addWeaponCargo ARRAY",
     "binary OBJECT addMagazineCargo ARRAY",
-    "binary STRING createUnit ARRAY",
     "binary OBJECT removeAllEventHandlers STRING",
     "binary SIDE setFriend ARRAY",
     "binary STRING setMarkerText STRING",
