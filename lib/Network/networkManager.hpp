@@ -291,6 +291,9 @@ public:
   // A side centre made here (a script's createCenter) becomes a network
   // object of the session; nothing without a client.
   virtual void CreateObject(AICenter *center, bool full) {}
+  // The centre's state changed here (its friendships): the other machines
+  // take it; nothing without a client.
+  virtual void UpdateObject(AICenter *center) {}
   // Takes an object restored from a saved game that has a network id into
   // the list of loaded objects.
   virtual void AddLoadedObject(NetworkObject *object) {}
