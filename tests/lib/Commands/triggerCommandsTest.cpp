@@ -1,7 +1,8 @@
 // Trigger creation, attributes and effects, guarded points and side
 // friendship on flat terrain at height 10 of 20 x 20 squares of 50 m:
 // centres WEST, EAST and LOGIC (no ENEMY centre), group G with two
-// waypoints, trigger T, soldier S and tank K at (500, 10, 600). The world makes "EmptyDetector" triggers on
+// waypoints, trigger T, soldier S, tank K at (500, 10, 600) and a bridge
+// deck at 14 over (300, 400). The world makes "EmptyDetector" triggers on
 // a model whose bounding centre is 1.5 m up; a recording network manager
 // takes the announcements.
 #include <gtest/gtest.h>
@@ -79,6 +80,10 @@ protected:
     soldier = new EntityAI(nullptr, type, CreateObjectId{});
     tank = new EntityAI(nullptr, type, CreateObjectId{});
     tank->SetPosition(Vector3P(500, 10, 600));
+    // A bridge deck at 14 over (300, 400).
+    roadtest::RoadModelSpec deck;
+    deck.roadwayOnSurface = false;
+    land.Place(roadtest::RoadModel("bridgedeck", deck), Vector3P(300, 14, 400));
   }
   void TearDown() override {
     world.SlowVehicles().Clear();
@@ -203,6 +208,7 @@ TEST_F(TriggerCommandsTest, AGuardedPointStandsOnTheGroundOrAtTheVehicleOrMapObj
     Vector3P point;
   } cases[] = {
       {NumbersOf({Side(TWest), NumbersOf({Num(100), Num(200)}), Num(-1), none}), Vector3P(100, 10, 200)},
+      {NumbersOf({Side(TWest), NumbersOf({Num(300), Num(400)}), Num(-1), none}), Vector3P(300, 14, 400)},
       {NumbersOf({Side(TWest), NumbersOf({Num(100), Num(200)}), Num(-1), Obj(tank)}), Vector3P(500, 10, 600)},
       {NumbersOf({Side(TWest), NumbersOf({Num(100), Num(200)}), Num(5), Obj(tank)}), Vector3P(100, 10, 200)},
   };
