@@ -15,6 +15,7 @@
 #include "lib/Paths/operCache.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
+#include "lib/Commands/identityRankCommands.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAITables.hpp"
 #include "lib/Landscape/landscape.hpp"
@@ -344,13 +345,6 @@ GameValue UnitCreateGr(GameState *state, const GameValue &groupValue, const Game
 
 namespace {
 
-// The rank of a script's name: names outside the ranks of a unit
-// ("UNDEFINED" and names the table lacks) give PRIVATE.
-int RankOfName(const RString &name) {
-  const int32_t value = GetEnumValue(RankArchiveNames, name.Data() ? name.Data() : "");
-  return value >= RankPrivate && value <= RankColonel ? int(value) : int(RankPrivate);
-}
-
 // Runs the init statement with "this" the person in a new local space
 // whose parent is the running evaluation's local space (none when no
 // evaluation runs, as in the handling of a peer's request).
@@ -440,7 +434,7 @@ GameValue UnitCreate(GameState *state, const GameValue &typeValue, const GameVal
   int rank = RankPrivate;
   if (n >= 5) {
     if (!CheckType(state, array[4], GameString)) return GameValue();
-    rank = RankOfName(array[4].GetString());
+    rank = RankOfScriptName(array[4].GetString());
   }
   if (n >= 4) {
     if (!CheckType(state, array[3], GameScalar)) return GameValue();

@@ -280,7 +280,7 @@ TEST_F(TriggerCommandsTest, ANewTriggerStandsOnTheSurfaceAboveItsModelsCentreAnd
   EXPECT_FLOAT_EQ(at.Z(), 200);
   EXPECT_FLOAT_EQ(created->Transform().DirectionUp().Y(), 1);
   EXPECT_FLOAT_EQ(created->Transform().Direction().Z(), 1);
-  EXPECT_GE(world.SlowVehicles().Find(created) + world.VerySlowVehicles().Find(created), -1);
+  EXPECT_TRUE(world.SlowVehicles().Find(created) >= 0 || world.VerySlowVehicles().Find(created) >= 0);
   ASSERT_GT(world.SensorsMap().Size(), 0);
   EXPECT_EQ(world.SensorsMap()[world.SensorsMap().Size() - 1].GetLink(), static_cast<Object *>(created));
   ASSERT_EQ(network.vehicles.size(), 1u);
