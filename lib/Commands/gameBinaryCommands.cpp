@@ -38,6 +38,7 @@
 #include "lib/Commands/unitOrderCommands.hpp"
 #include "lib/Commands/unitQueryCommands.hpp"
 #include "lib/Commands/unitStateCommands.hpp"
+#include "lib/Commands/triggerCommands.hpp"
 #include "lib/Commands/vehicleCreation.hpp"
 
 namespace {
@@ -168,7 +169,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "addWeaponCargo", BT::Array, BT::Nothing, 4, "ObjAddWeaponCargo", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "addMagazineCargo", BT::Array, BT::Nothing, 4, "ObjAddMagazineCargo", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::String, "createVehicle", BT::Array, BT::Object, 4, "VehCreate", VehCreate, {"string", "array", "", "", "", "", ""}},
-    {BT::String, "createUnit", BT::Array, BT::Nothing, 4, "UnitCreate", nullptr, {"string", "array", "", "", "", "", ""}},
+    {BT::String, "createUnit", BT::Array, BT::Nothing, 4, "UnitCreate", UnitCreate, {"string", "array", "", "", "", "", ""}},
     {BT::Scalar, "preloadObject", BT::ObjectOrString, BT::Bool, 4, "VehPreload", VehPreload, {"distance", "object", "", "", "", "", ""}},
     {BT::Scalar, "fadeMusic", BT::Scalar, BT::Nothing, 4, "SetMusicVolume", SetMusicVolume, {"number", "number", "", "", "", "", ""}},
     {BT::Scalar, "fadeSound", BT::Scalar, BT::Nothing, 4, "SetSoundVolume", SetSoundVolume, {"number", "number", "", "", "", "", ""}},
@@ -221,7 +222,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "removeEventHandler", BT::Array, BT::Nothing, 4, "VehRemoveEventHandler", VehRemoveEventHandler, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "removeAllEventHandlers", BT::String, BT::Nothing, 4, "VehRemoveAllEventHandlers", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "engineOn", BT::Bool, BT::Nothing, 4, "VehEngineOn", VehEngineOn, {"object", "bool", "", "", "", "", ""}},
-    {BT::Side, "setFriend", BT::Array, BT::Nothing, 4, "CenterSetFriend", nullptr, {"side", "array", "", "", "", "", ""}},
+    {BT::Side, "setFriend", BT::Array, BT::Nothing, 4, "CenterSetFriend", CenterSetFriend, {"side", "array", "", "", "", "", ""}},
     {BT::String, "setMarkerText", BT::String, BT::Nothing, 4, "MarkerSetText", nullptr, {"string", "string", "", "", "", "", ""}},
     {BT::String, "setMarkerTextLocal", BT::String, BT::Nothing, 4, "MarkerSetTextLocal", MarkerSetTextLocal, {"string", "string", "", "", "", "", ""}},
     {BT::String, "setMarkerShape", BT::String, BT::Nothing, 4, "MarkerSetShape", nullptr, {"string", "string", "", "", "", "", ""}},
@@ -230,18 +231,18 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::String, "setMarkerBrushLocal", BT::String, BT::Nothing, 4, "MarkerSetBrushLocal", MarkerSetBrushLocal, {"string", "string", "", "", "", "", ""}},
     {BT::String, "setMarkerDir", BT::Scalar, BT::Nothing, 4, "MarkerSetDir", nullptr, {"string", "number", "", "", "", "", ""}},
     {BT::String, "setMarkerDirLocal", BT::Scalar, BT::Nothing, 4, "MarkerSetDirLocal", MarkerSetDirLocal, {"string", "number", "", "", "", "", ""}},
-    {BT::Object, "setTriggerArea", BT::Array, BT::Nothing, 4, "TriggerSetArea", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "setTriggerActivation", BT::Array, BT::Nothing, 4, "TriggerSetActivation", nullptr, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "setTriggerArea", BT::Array, BT::Nothing, 4, "TriggerSetArea", TriggerSetArea, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "setTriggerActivation", BT::Array, BT::Nothing, 4, "TriggerSetActivation", TriggerSetActivation, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setTriggerType", BT::String, BT::Nothing, 4, "TriggerSetType", TriggerSetType, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "setTriggerTimeout", BT::Array, BT::Nothing, 4, "TriggerSetTimeout", nullptr, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "setTriggerTimeout", BT::Array, BT::Nothing, 4, "TriggerSetTimeout", TriggerSetTimeout, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setTriggerText", BT::String, BT::Nothing, 4, "TriggerSetText", TriggerSetText, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "setTriggerStatements", BT::Array, BT::Nothing, 4, "TriggerSetStatements", nullptr, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "setTriggerStatements", BT::Array, BT::Nothing, 4, "TriggerSetStatements", TriggerSetStatements, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "triggerAttachObject", BT::Scalar, BT::Nothing, 4, "TriggerAttachObject", TriggerAttachObject, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "triggerAttachVehicle", BT::Array, BT::Nothing, 4, "TriggerAttachVehicle", TriggerAttachVehicle, {"object", "array", "", "", "", "", ""}},
-    {BT::ObjectOrArray, "setEffectCondition", BT::String, BT::Nothing, 4, "EffectSetCondition", nullptr, {"object or array", "string", "", "", "", "", ""}},
-    {BT::ObjectOrArray, "setSoundEffect", BT::Array, BT::Nothing, 4, "EffectSetSound", nullptr, {"object or array", "array", "", "", "", "", ""}},
-    {BT::ObjectOrArray, "setMusicEffect", BT::String, BT::Nothing, 4, "EffectSetMusic", nullptr, {"object or array", "string", "", "", "", "", ""}},
-    {BT::ObjectOrArray, "setTitleEffect", BT::Array, BT::Nothing, 4, "EffectSetTitle", nullptr, {"object or array", "array", "", "", "", "", ""}},
+    {BT::ObjectOrArray, "setEffectCondition", BT::String, BT::Nothing, 4, "EffectSetCondition", EffectSetCondition, {"object or array", "string", "", "", "", "", ""}},
+    {BT::ObjectOrArray, "setSoundEffect", BT::Array, BT::Nothing, 4, "EffectSetSound", EffectSetSound, {"object or array", "array", "", "", "", "", ""}},
+    {BT::ObjectOrArray, "setMusicEffect", BT::String, BT::Nothing, 4, "EffectSetMusic", EffectSetMusic, {"object or array", "string", "", "", "", "", ""}},
+    {BT::ObjectOrArray, "setTitleEffect", BT::Array, BT::Nothing, 4, "EffectSetTitle", EffectSetTitle, {"object or array", "array", "", "", "", "", ""}},
     {BT::Array, "synchronizeWaypoint", BT::Array, BT::Nothing, 4, "WaypointSynchronize", WaypointSynchronize, {"array", "array", "", "", "", "", ""}},
     {BT::Object, "synchronizeWaypoint", BT::Array, BT::Nothing, 4, "TriggerSynchronize", TriggerSynchronize, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "synchronizeTrigger", BT::Array, BT::Nothing, 4, "TriggerSynchronize", TriggerSynchronize, {"object", "array", "", "", "", "", ""}},

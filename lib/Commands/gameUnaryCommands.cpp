@@ -37,6 +37,7 @@
 #include "lib/Commands/unitOrderCommands.hpp"
 #include "lib/Commands/unitQueryCommands.hpp"
 #include "lib/Commands/unitStateCommands.hpp"
+#include "lib/Commands/triggerCommands.hpp"
 #include "lib/Commands/vehicleCreation.hpp"
 
 namespace {
@@ -177,8 +178,8 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"createMarkerLocal", UT::Array, UT::String, "MarkerCreate", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"deleteMarker", UT::String, UT::Nothing, "MarkerDelete", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"deleteMarkerLocal", UT::String, UT::Nothing, "MarkerDeleteLocal", nullptr, false, {"", "string", "", "", "", "", ""}},
-    {"createTrigger", UT::Array, UT::Object, "TriggerCreate", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"createGuardedPoint", UT::Array, UT::Nothing, "GuardedPointCreate", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"createTrigger", UT::Array, UT::Object, "TriggerCreate", TriggerCreate, false, {"", "array", "", "", "", "", ""}},
+    {"createGuardedPoint", UT::Array, UT::Nothing, "GuardedPointCreate", GuardedPointCreate, false, {"", "array", "", "", "", "", ""}},
     {"deleteWaypoint", UT::Array, UT::Nothing, "WaypointDelete", WaypointDelete, false, {"", "array", "", "", "", "", ""}},
     {"typeOf", UT::Object, UT::String, "ObjGetType", ObjGetType, false, {"", "object", "", "", "", "", ""}},
     {"keyName", UT::Scalar, UT::String, "GetKeyName", GetKeyName, false, {"", "number", "", "", "", "", ""}},

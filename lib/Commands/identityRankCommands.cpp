@@ -59,13 +59,6 @@ AIBrain *IrcCommander(const GameValue &value) {
 
 Person *IrcPersonOf(const AIBrain *brain) { return brain ? CastToPerson(brain->GetPerson()) : nullptr; }
 
-// The rank of a script's name; every name outside the ranks 0..6 (also
-// "UNDEFINED" and names the table does not hold) gives 0.
-int IrcRankOfName(const RString &name) {
-  const int32_t value = GetEnumValue(RankArchiveNames, IrcChars(name));
-  return value >= RankPrivate && value <= RankColonel ? int(value) : int(RankPrivate);
-}
-
 // A class of CfgVehicles; empty when there is none of the name.
 ParamEntryPtr IrcVehicleClass(const char *name) {
   ParamEntryPtr vehicles = Pars().FindEntry("CfgVehicles");
@@ -82,6 +75,11 @@ ParamEntryPtr IrcValueEntry(const ParamEntryPtr &cls, const char *name) {
 }
 
 } // namespace
+
+int RankOfScriptName(const RString &name) {
+  const int32_t value = GetEnumValue(RankArchiveNames, IrcChars(name));
+  return value >= RankPrivate && value <= RankColonel ? int(value) : int(RankPrivate);
+}
 
 // ---- identity and rank ----
 
@@ -161,7 +159,7 @@ GameValue UnitSetRank(GameState *, const GameValue &object, const GameValue &ran
   AIBrain *brain = IrcCommander(object);
   Person *person = IrcPersonOf(brain);
   if (!person) return IrcNothing();
-  const int rank = IrcRankOfName(rankName.GetString());
+  const int rank = RankOfScriptName(rankName.GetString());
   const float experience = GetRankExperience(rank);
   AIUnitInfo &info = person->GetInfo();
   info.rank = Rank(rank);

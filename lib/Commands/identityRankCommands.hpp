@@ -9,6 +9,9 @@
 #include "El/Evaluator/gameState.hpp"
 
 // ---- identity and rank ----
+// The rank of a script's name; every name outside the ranks 0..6 (also
+// "UNDEFINED" and names the table does not hold) gives 0 (PRIVATE).
+int RankOfScriptName(const RString &name);
 GameValue ObjName(GameState *state, const GameValue &object);
 GameValue GetFaction(GameState *state, const GameValue &object);
 GameValue ObjGetOwner(GameState *state, const GameValue &object);

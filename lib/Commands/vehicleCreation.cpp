@@ -15,12 +15,14 @@
 #include "lib/Paths/operCache.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
+#include "lib/Commands/identityRankCommands.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAITables.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/objectList.hpp"
 #include "lib/Mission/missionTemplate.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Network/unitRequestMessages.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Vehicles/transport.hpp"
@@ -125,6 +127,19 @@ Transport *FreeCargoVehicle(const AIGroup &group) {
     if (vehicle && vehicle->FreeCargoPositions() > 0) return vehicle;
   }
   return nullptr;
+}
+
+// The new unit takes the group's next free slot and joins its main
+// subgroup (made when the group has none), whose leader it becomes when
+// the subgroup has none. Answers whether the main subgroup was made now.
+bool JoinAsNewUnit(AIGroup &group, AIUnit *unit) {
+  const bool hadMainSubgroup = group.GetMainSubgroup() != nullptr;
+  group.AddUnit(unit);
+  if (AISubgroup *subgroup = group.GetMainSubgroup()) {
+    subgroup->AddUnit(unit);
+    if (!subgroup->Leader()) subgroup->SelectLeader(unit);
+  }
+  return !hadMainSubgroup;
 }
 
 } // namespace
@@ -310,11 +325,7 @@ GameValue UnitCreateGr(GameState *state, const GameValue &groupValue, const Game
     if (center->SelectIdentity(person, identity)) unit->SetIdentity(identity);
   }
 
-  group->AddUnit(unit);
-  if (AISubgroup *subgroup = group->GetMainSubgroup()) {
-    subgroup->AddUnit(unit);
-    if (!subgroup->Leader()) subgroup->SelectLeader(unit);
-  }
+  JoinAsNewUnit(*group, unit);
   const bool madeLeader = !group->Leader();
   if (madeLeader) group->SetLeader(unit);
 
@@ -330,6 +341,132 @@ GameValue UnitCreateGr(GameState *state, const GameValue &groupValue, const Game
     world->AddNewTarget(person);
   }
   return ObjectResult(person);
+}
+
+namespace {
+
+// Runs the init statement with "this" the person in a new local space
+// whose parent is the running evaluation's local space (none when no
+// evaluation runs, as in the handling of a peer's request).
+void RunUnitInit(GameState &state, World &world, Person *person, const RString &init) {
+  const GameEvaluator *running = state.GetCurrentContext();
+  GameVarSpace vars(running ? running->_localVariables : nullptr, false);
+  state.BeginContext(&vars);
+  state.VarSetLocal("this", CreateGameObject(person), false, true);
+  state.Execute(init.Data() ? init.Data() : "", nullptr, world.GetMissionNamespace());
+  state.EndContext();
+}
+
+} // namespace
+
+void CreateUnitInGroup(GameState &state, AIGroup *group, const RString &typeName, const Vector3P &position,
+                       const RString &init, float skill, int rank) {
+  World *world = GWorld;
+  AICenter *center = group ? group->GetCenter() : nullptr;
+  if (!world || !center) return;
+  Ref<Entity> entity = world->NewVehicleWithID(typeName.Data() ? typeName.Data() : "");
+  // Anything but a person is released here and never enters the world.
+  Person *person = CastToPerson(entity.GetRef());
+  if (!person) return;
+  Ref<AIUnit> unit = new AIUnit(person);
+  person->SetBrain(unit);
+
+  Vector3P place = position;
+  Vector3P up(0, 1, 0);
+  if (FindFreePosition(place, up, true, person->GetAIType()) && GLandscape)
+    place[1] = GLandscape->RoadSurfaceYAboveWater(place.X(), place.Z());
+  Matrix3P orientation;
+  orientation.SetUpAndDirection(Vector3P(0, 1, 0), Vector3P(0, 0, 1));
+  Matrix4P frame;
+  frame.SetOrientation(orientation);
+  frame.SetPosition(place);
+  if (GLandscape) person->PlaceOnSurfaceNoWater(frame);
+  person->Move(frame);
+  person->InitPlacement(frame, true);
+  person->OnEventThis(EEInit);
+  person->SetSide(center->GetSide());
+  world->AddVehicle(person);
+
+  NetworkManager &network = NetworkManager::GetInstance();
+  if (world->GetMode() == World::GModeNetware) {
+    network.CreateVehicle(person, AnnounceVehicles, RString(""), -1);
+    VehicleInitMessage message(person, init);
+    network.VehicleInit(message);
+  }
+  RunUnitInit(state, *world, person, init);
+
+  const EntityAIType *type = person->GetAIType();
+  if (type && type->ScanTargets()) world->AddSensor(person);
+  if (!person->OnHandleIdentityEvent()) {
+    AIUnitInfo identity;
+    if (center->SelectIdentity(person, identity)) unit->SetIdentity(identity);
+  }
+  const float experience = GetRankExperience(rank);
+  AIUnitInfo &info = person->GetInfo();
+  info.rank = Rank(rank);
+  info.experience = experience;
+  info.initExperience = experience;
+  unit->SetRank(Rank(rank));
+  unit->SetExperience(experience);
+  unit->SetAbility(skill);
+
+  AIBrain *leader = group->Leader();
+  if (JoinAsNewUnit(*group, unit)) {
+    network.CreateObject(static_cast<NetworkObject *>(group->GetMainSubgroup()), true);
+    network.UpdateObject(static_cast<NetworkObject *>(group));
+  }
+  if (!group->Leader()) ElectGroupLeader()(group);
+  network.CreateObject(static_cast<AIBrain *>(unit.GetRef()), true);
+  if (group->Leader() != leader) network.UpdateObject(static_cast<NetworkObject *>(group));
+  world->AddNewTarget(person);
+}
+
+GameValue UnitCreate(GameState *state, const GameValue &typeValue, const GameValue &operand) {
+  const RString typeName = typeValue.GetString();
+  const GameArrayType &array = operand.GetArray();
+  const int n = array.Size();
+  if (n < 2 || n > 5) {
+    state->SetError(EvalDim, n, 5);
+    return GameValue();
+  }
+  RString init;
+  float skill = 0.5f;
+  int rank = RankPrivate;
+  if (n >= 5) {
+    if (!CheckType(state, array[4], GameString)) return GameValue();
+    rank = RankOfScriptName(array[4].GetString());
+  }
+  if (n >= 4) {
+    if (!CheckType(state, array[3], GameScalar)) return GameValue();
+    skill = array[3].GetScalar();
+  }
+  if (n >= 3) {
+    if (!CheckType(state, array[2], GameString)) return GameValue();
+    init = array[2].GetString();
+  }
+  Vector3P position;
+  if (!GetValuePosition(array[0], state, position)) return GameValue();
+  AIGroup *group = GetValueGroup(array[1]);
+  if (!group) return GameValue();
+  if (group->IsLocal())
+    CreateUnitInGroup(*state, group, typeName, position, init, skill, rank);
+  else
+    NetworkManager::GetInstance().AskForCreateUnit(group, typeName, position, init, skill, rank);
+  return GameValue();
+}
+
+bool ReceiveAskForCreateUnit(NetworkMessageContext &context) {
+  AskForCreateUnitMessage request;
+  if (TransferFailed(request.TransferMsg(context))) return false;
+  // The group and the values come from a peer: only a group this machine
+  // owns takes a unit, with a rank of the table and a skill that is a
+  // number.
+  auto *group = dynamic_cast<AIGroup *>(NetworkManager::GetInstance().GetNetworkObject(request.group));
+  if (!group || !group->IsLocal()) return false;
+  const int rank = request.rank >= RankPrivate && request.rank <= RankColonel ? int(request.rank) : int(RankPrivate);
+  const float skill = std::isnan(request.skill) ? 0.5f : request.skill;
+  CreateUnitInGroup(GlobalGameState(), group, request.type, request.position, request.init, skill, rank);
+  return true;
 }
 
 GameValue VehSetId(GameState *state, const GameValue &object, const GameValue &idValue) {

@@ -13,7 +13,10 @@
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
 
+class AIGroup;
+class AIUnit;
 class Entity;
+class NetworkMessageContext;
 
 // How a created entity is placed (the special name of the array forms).
 // An unknown name gives EnumValueNotFound and places like "NONE".
@@ -81,5 +84,21 @@ GameValue VehCreateLocal(GameState *state, const GameValue &type, const GameValu
 GameValue VehCreate(GameState *state, const GameValue &operand);
 // group createUnit [type, position, markers, radius, special]
 GameValue UnitCreateGr(GameState *state, const GameValue &group, const GameValue &operand);
+// type createUnit [position, group, init, skill, rank]: creates the unit
+// here for a local group, else asks the group's owner to.
+GameValue UnitCreate(GameState *state, const GameValue &type, const GameValue &operand);
+// Creates a person of the type as a new unit of the group near the
+// position: placed, in the world, its init statement run with "this" the
+// person, then with its identity, rank, experience and skill, joined to
+// the group and known to the entities around it. Nothing when the type
+// makes no person. The init runs in the evaluator's current local space
+// when one is open, else in a space of its own.
+void CreateUnitInGroup(GameState &state, AIGroup *group, const RString &typeName, const Vector3P &position, const RString &init,
+                       float skill, int rank);
+// The owner's handler of a request to create a unit (AskForCreateUnit):
+// the group must be known and local here; a rank outside the ranks is
+// taken as PRIVATE and a skill that is no number as 0.5. False when the
+// message could not be read or nothing was asked of this machine.
+bool ReceiveAskForCreateUnit(NetworkMessageContext &context);
 // object setVehicleId number
 GameValue VehSetId(GameState *state, const GameValue &object, const GameValue &id);

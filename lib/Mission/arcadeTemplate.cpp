@@ -37,6 +37,12 @@ const EnumNameEntry ArcadeSensorActivationTypeNames[] = {
     {-1, ""},
 };
 
+const EnumNameEntry ArcadeTitleTypeNames[] = {
+    {ArcadeEffects::TitleNone, "NONE"}, {ArcadeEffects::TitleObject, "OBJECT"},
+    {ArcadeEffects::TitleResource, "RES"}, {ArcadeEffects::TitleText, "TEXT"},
+    {-1, ""},
+};
+
 const EnumNameEntry ArcadeSensorTypeNames[] = {
     {ASTNone, "NONE"},   {ASTEastGuarded, "EAST G"}, {ASTWestGuarded, "WEST G"}, {ASTGuerrilaGuarded, "GUER G"},
     {ASTSwitch, "SWITCH"}, {ASTEnd1, "END1"},         {ASTEnd2, "END2"},         {ASTEnd3, "END3"},

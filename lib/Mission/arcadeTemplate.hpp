@@ -99,6 +99,10 @@ struct ArcadeEffects : public SerializeClass {
   static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
 };
 
+// The title kinds by the names scripts give them: "NONE", "OBJECT", "RES",
+// "TEXT", then the end row.
+extern const EnumNameEntry ArcadeTitleTypeNames[];
+
 // The effects message (166): one item per member of ArcadeEffects.
 class NetworkMessageEffects : public NetworkMessage {
 public:

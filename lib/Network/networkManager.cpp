@@ -2,6 +2,7 @@
 
 #include "lib/Network/networkClient.hpp"
 #include "lib/Network/networkObject.hpp"
+#include "lib/Network/unitRequestMessages.hpp"
 
 namespace {
 NetworkManager *InstalledNetworkManager = nullptr;
@@ -62,4 +63,16 @@ void NetworkManager::WaypointUpdate(AIGroup *group, int index, const AIWaypoint 
 
 void NetworkManager::WaypointDelete(AIGroup *group, int index) {
   NetworkSendWaypointChange(*this, WaypointDeleteMessage, group, index, nullptr);
+}
+
+void NetworkManager::AskForCreateUnit(NetworkObject *group, const RString &type, const Vector3P &position,
+                                      const RString &init, float skill, int32_t rank) {
+  AskForCreateUnitMessage message;
+  message.group = group ? group->GetNetworkId() : NetworkId{};
+  message.type = type;
+  message.position = position;
+  message.init = init;
+  message.skill = skill;
+  message.rank = rank;
+  SendMsg(&message);
 }

@@ -224,8 +224,15 @@ public:
   // of the player's group); nothing until the session sends it.
   virtual void ShowTarget(Object *person, Target *target) {}
   // Sends an init statement of a vehicle to the other machines, which run
-  // it too; nothing without a client.
-  virtual void VehicleInit(VehicleInitMessage &message) {}
+  // it too: the message (type 43) goes to the server as guaranteed
+  // (SendMsg). Defined with the message object (lib/World/worldInits.cpp).
+  virtual void VehicleInit(VehicleInitMessage &message);
+  // Asks the machine that owns the group to create a unit of the type in
+  // it at the position, with the init statement, the skill and the rank:
+  // the request (type 128) goes through the server to the owner
+  // (SendMsg).
+  virtual void AskForCreateUnit(NetworkObject *group, const RString &type, const Vector3P &position,
+                                const RString &init, float skill, int32_t rank);
   // Asks the owner of a remote object to set its damage.
   virtual void AskForSetDamage(Object *object, float damage) {}
   // Asks the owner of a remote object to move it to the transform.
@@ -284,6 +291,9 @@ public:
   // A side centre made here (a script's createCenter) becomes a network
   // object of the session; nothing without a client.
   virtual void CreateObject(AICenter *center, bool full) {}
+  // The centre's state changed here (its friendships): the other machines
+  // take it; nothing without a client.
+  virtual void UpdateObject(AICenter *center) {}
   // Takes an object restored from a saved game that has a network id into
   // the list of loaded objects.
   virtual void AddLoadedObject(NetworkObject *object) {}

@@ -29,6 +29,8 @@ enum NetworkMessageType : int32_t {
   NMTAskForGetIn = 26,
   // An init statement of a vehicle, to be run on every machine.
   NMTVehicleInit = 43,
+  // A machine asks the owner of a group to create a unit in it.
+  NMTAskForCreateUnit = 128,
   NMTCreateObject = 63,
   NMTUpdateObject = 64,
   NMTCreateVehicle = 65,

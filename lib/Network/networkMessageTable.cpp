@@ -15,6 +15,7 @@
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/Mission/arcadeTemplate.hpp"
 #include "lib/Network/networkMessage.hpp"
+#include "lib/Network/unitRequestMessages.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Objects/objectMessages.hpp"
 #include "lib/Paths/path.hpp"
@@ -80,6 +81,9 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
      ObjectDestructed::DefineMessageFormat},
     {NMTCreateDestructionEffects, NMCCreate, NewNetworkMessage<NetworkMessageCreateDestructionEffects>,
      DestructionEffects::DefineMessageFormat},
+    {NMTVehicleInit, NMCCreate, NewNetworkMessage<NetworkMessageVehicleInit>, NetworkMessageVehicleInit::DefineMessageFormat},
+    {NMTAskForCreateUnit, NMCCreate, NewNetworkMessage<NetworkMessageAskForCreateUnit>,
+     AskForCreateUnitMessage::DefineMessageFormat},
 };
 
 // The rows registered from above this folder, kept for the life of the

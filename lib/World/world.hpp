@@ -108,6 +108,10 @@ public:
   VehicleInitMessage() = default;
   VehicleInitMessage(Object *vehicle, const RString &init) : _vehicle(vehicle), _init(init) {}
   int32_t GetNMType(int32_t messageClass) const override;
+  // Sending writes the vehicle's network id and the statement into the
+  // message; receiving takes the statement (the vehicle is bound by the
+  // receiver's object table). 0 on success.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
   // The vehicle; null once it was deleted.
   Object *GetVehicle() const { return _vehicle.GetLink(); }
   const RString &GetInit() const { return _init; }

@@ -11,6 +11,7 @@
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/networkMessage.hpp"
+#include "lib/Network/unitRequestMessages.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/userActions.hpp"
@@ -69,6 +70,22 @@ private:
 } // namespace
 
 int32_t VehicleInitMessage::GetNMType(int32_t) const { return NMTVehicleInit; }
+
+int32_t VehicleInitMessage::TransferMsg(NetworkMessageContext &context) {
+  if (!dynamic_cast<NetworkMessageVehicleInit *>(context.GetNetworkMessage())) return TMBadMessage;
+  if (context.IsSending()) {
+    Object *vehicle = _vehicle.GetLink();
+    NetworkId id = vehicle ? vehicle->GetNetworkId() : NetworkId{};
+    if (const int32_t e = TransferItemCode(context, "vehicle", id)) return e;
+  } else {
+    NetworkId id;
+    if (const int32_t e = TransferItemCode(context, "vehicle", id)) return e;
+    _vehicle = NetworkManager::GetInstance().GetObject(id);
+  }
+  return TransferItemCode(context, "init", _init);
+}
+
+void NetworkManager::VehicleInit(VehicleInitMessage &message) { SendMsg(&message); }
 
 // ---- init statements ----
 

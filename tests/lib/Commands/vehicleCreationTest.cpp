@@ -32,12 +32,16 @@
 #include "lib/Entities/entityAITables.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Mission/missionTemplate.hpp"
+#include "lib/Entities/vehicleCreators.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Network/unitRequestMessages.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Paths/operMapFixtures.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Commands/scriptGroupFixture.hpp"
+#include "tests/lib/Entities/entityFixtures.hpp"
+#include "tests/lib/Landscape/terrainFixtures.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 
 namespace vehiclecreationtest {
@@ -46,7 +50,10 @@ const char *CreationConfig = R"(
 class CfgVehicles {
   class Vehicle { scope = 2; simulation = "car"; VEHICLE_KEYS; };
   class Truck : Vehicle {};
+  class SoldierFixture { scope = 2; simulation = "soldier"; AI_TYPE_KEYS; };
+  class TankFixture { scope = 2; simulation = "thing"; AI_TYPE_KEYS; };
 };
+class CfgExperience { ranks[] = {0, 500, 1200, 2500, 4000, 6000, 10000}; };
 )";
 
 // An AI type of no bank whose parent the test names (its kind), with the
@@ -120,9 +127,35 @@ public:
   void CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) override {
     vehicles.push_back({entity, list, name.Data() ? name.Data() : "", index});
   }
-  void CreateObject(NetworkObject *object, bool full) override { objects.push_back({object, full}); }
-  void CreateObject(AIBrain *unit, bool full) override { units.push_back({unit, full}); }
-  void UpdateObject(NetworkObject *object) override { updated.push_back(object); }
+  void CreateObject(NetworkObject *object, bool full) override {
+    objects.push_back({object, full});
+    order.push_back({full ? "CreateObject full" : "CreateObject", object});
+  }
+  void CreateObject(AIBrain *unit, bool full) override {
+    units.push_back({unit, full});
+    order.push_back({full ? "CreateObject full" : "CreateObject", unit});
+  }
+  void UpdateObject(NetworkObject *object) override {
+    updated.push_back(object);
+    order.push_back({"UpdateObject", object});
+  }
+  // The messages sent, each as the data of its type's format.
+  void SendMsg(NetworkSimpleObject *object) override {
+    const int32_t type = object->GetNMType(NMCCreate);
+    std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(type);
+    ASSERT_NE(message, nullptr) << type;
+    NetworkMessageContext context(message.get(), GetNetworkMessageFormat(type), NMCCreate, true);
+    EXPECT_EQ(object->TransferMsg(context), 0) << type;
+    sent.push_back({type, std::shared_ptr<NetworkMessage>(std::move(message))});
+  }
+  NetworkObject *GetNetworkObject(const NetworkId &id) const override {
+    for (NetworkObject *object : known)
+      if (object->GetNetworkId() == id) return object;
+    return nullptr;
+  }
+  std::vector<std::pair<std::string, const void *>> order;
+  std::vector<std::pair<int32_t, std::shared_ptr<NetworkMessage>>> sent;
+  std::vector<NetworkObject *> known;
   std::vector<Vehicle> vehicles;
   std::vector<std::pair<NetworkObject *, bool>> objects;
   std::vector<std::pair<AIBrain *, bool>> units;
@@ -150,6 +183,14 @@ GameValue CreationTestInit(GameState *) {
 GameValue CreationTestIdentity(GameState *) {
   GEvents.push_back("HandleIdentity");
   return GameValue(false);
+}
+// Whether the person the running init names as "this" is in the world's
+// vehicle list already.
+bool GInitSawInVehicles = false;
+GameValue CreationTestInVehicles(GameState *state) {
+  Object *self = GetValueObject(state->VarGet("this"));
+  GInitSawInVehicles = self && GWorld && GWorld->Vehicles().Find(self) >= 0;
+  return GameValue();
 }
 void RegisterCreationTestCommands() {
   static bool registered = false;
@@ -711,6 +752,379 @@ TEST(VehiclePlacement, TheOffsetKeepsTheHeightAboveASlopeAndAnEndlessRadiusAddsN
     EXPECT_FLOAT_EQ(position.Z(), 40);
   }
   GLandscape = previous;
+}
+
+
+// ---- createUnit with position, group, init, skill and rank ----
+
+// The vehicle bank names the types: SoldierFixture makes a person,
+// TankFixture a plain AI entity, each of the fixture's own types (so that
+// nothing made here holds a type of the configuration past the test). Group
+// E is empty; group R is owned by another machine.
+EntityAIType *GBankSoldierType = nullptr, *GBankTankType = nullptr;
+Ref<Object> MakeBankPerson(EntityType *, bool) {
+  return Ref<Object>(new Person(nullptr, GBankSoldierType, CreateObjectId{}));
+}
+Ref<Object> MakeBankThing(EntityType *, bool) {
+  return Ref<Object>(new EntityAI(nullptr, GBankTankType, CreateObjectId{}));
+}
+
+class UnitCreateTest : public VehicleCreationTest {
+protected:
+  void SetUp() override {
+    VehicleCreationTest::SetUp();
+    // The init statements run in the fixture's evaluator.
+    NularCommandRow row;
+    row._name = "creationTestInVehicles";
+    row._lowerName = "creationtestinvehicles";
+    row._operator = new NularOperator(CreationTestInVehicles, GameNothing);
+    state->NewNularOp(row);
+    GBankSoldierType = soldierType;
+    GBankTankType = tankType;
+    previousSoldier = RegisterEntityCreator(EntityCreatorSlot::Soldier, MakeBankPerson);
+    previousThing = RegisterEntityCreator(EntityCreatorSlot::Thing, MakeBankThing);
+    // C's person stands for the grouped entities of the world's lists.
+    world.Vehicles().Add(persons[0]);
+    empty = new AIGroup;
+    ASSERT_TRUE(center->AddGroup(empty, 2));
+    empty->SetNetworkId(NetworkId{2, 7});
+    Set("E", GameValueExt(empty.GetRef()));
+    remote = new AIGroup(true);
+    ASSERT_TRUE(center->AddGroup(remote, 3));
+    remote->SetNetworkId(NetworkId{3, 9});
+    remote->SetLocal(false);
+    Set("R", GameValueExt(remote.GetRef()));
+  }
+  void TearDown() override {
+    for (AIGroup *g : {group.GetRef(), empty.GetRef()})
+      for (int i = 0; i < g->NUnits(); ++i)
+        if (AIBrain *unit = g->GetUnit(i); unit && unit->GetPerson())
+          if (Person *person = CastToPerson(unit->GetPerson()); person && person != persons[0]) created.push_back(person);
+    for (Person *person : created) {
+      world.RemoveSensor(person);
+      world.RemoveTarget(person);
+      world.RemoveVehicle(person);
+      person->SetBrain(nullptr);
+    }
+    created.clear();
+    world.RemoveVehicle(persons[0]);
+
+    center->RemoveGroup(empty);
+    center->RemoveGroup(remote);
+    empty = nullptr;
+    remote = nullptr;
+    RegisterEntityCreator(EntityCreatorSlot::Soldier, previousSoldier);
+    RegisterEntityCreator(EntityCreatorSlot::Thing, previousThing);
+    VehicleCreationTest::TearDown();
+  }
+  // The persons of the group other than C, in slot order.
+  std::vector<Person *> NewPersons(const AIGroup &g) const {
+    std::vector<Person *> out;
+    for (int i = 0; i < g.NUnits(); ++i)
+      if (AIBrain *unit = g.GetUnit(i); unit && unit != commander) out.push_back(CastToPerson(unit->GetPerson()));
+    return out;
+  }
+  int32_t IdCounter() const { return land->GetLastObjectId().Encode(); }
+  // The statement run for its side effects only.
+  void Run(const char *text) { Eval(text); }
+
+  Ref<AIGroup> empty, remote;
+  std::vector<Ref<Person>> created;
+  EntityCreator previousSoldier = nullptr, previousThing = nullptr;
+};
+
+TEST_F(UnitCreateTest, ANewPrivateStandsNearThePositionInTheWorldAndIsKnownAround) {
+  Run("\"SoldierFixture\" createUnit [[100, 200], G]");
+  EXPECT_EQ(state->GetError(), EvalOK);
+  const std::vector<Person *> made = NewPersons(*group);
+  ASSERT_EQ(made.size(), 1u);
+  Person *person = made[0];
+  ASSERT_NE(person, nullptr);
+  AIUnit *unit = person->GetBrain()->GetUnit();
+  ASSERT_NE(unit, nullptr);
+  EXPECT_EQ(unit->GetUnitNumber(), 2);
+  EXPECT_EQ(unit->GetGroup(), group.GetRef());
+  const Vector3P at = person->GetWorldPosition();
+  EXPECT_FLOAT_EQ(at.Y(), 10.0f);
+  EXPECT_LT(std::hypot(at.X() - 100.0f, at.Z() - 200.0f), 10.0f);
+  EXPECT_EQ(person->GetInfo().rank, RankPrivate);
+  EXPECT_EQ(person->GetInfo().experience, 0.0f);
+  EXPECT_EQ(person->GetInfo().initExperience, 0.0f);
+  EXPECT_EQ(unit->GetAbility(), 0.5f);
+  EXPECT_EQ(person->GetTargetSide(), int(TWest));
+  EXPECT_GE(world.Vehicles().Find(person), 0);
+  EXPECT_NE(world.Sensors().FindRow(person), -1);
+  EXPECT_NE(commander->FindTarget(person), nullptr);
+  EXPECT_EQ(group->Leader(), static_cast<AIBrain *>(commander));
+}
+
+TEST_F(UnitCreateTest, BadOperandsReportInTheirOrderAndCreateNothing) {
+  struct Case {
+    const char *text;
+    std::string error;
+  } cases[] = {
+      {"\"SoldierFixture\" createUnit [[1, 2]]", "dim 1 5"},
+      {"\"SoldierFixture\" createUnit [[1, 2], G, \"\", 0.5, \"PRIVATE\", 1, 2]", "dim 7 5"},
+      {"\"SoldierFixture\" createUnit [[1, 2], G, \"\", 0.5, 3]", TypeError(GameScalar, GameString)},
+      {"\"SoldierFixture\" createUnit [[1, 2], G, \"\", \"x\"]", TypeError(GameString, GameScalar)},
+      {"\"SoldierFixture\" createUnit [[1], G, 5]", TypeError(GameScalar, GameString)},
+      {"\"SoldierFixture\" createUnit [[1], G]", "dim 1 3"},
+      {"\"SoldierFixture\" createUnit [[1, 2], grpNull]", ""},
+      {"\"SoldierFixture\" createUnit [[1, 2], 7]", ""},
+  };
+  const int32_t counter = IdCounter();
+  for (const Case &c : cases) {
+    Run(c.text);
+    EXPECT_EQ(ErrorText(), c.error) << c.text;
+  }
+  EXPECT_EQ(group->CountUnits(), 1);
+  EXPECT_EQ(IdCounter(), counter) << "nothing was made";
+}
+
+TEST_F(UnitCreateTest, RanksTakeTheirExperienceAndTheSkillIsStoredUnclamped) {
+  struct Case {
+    const char *text;
+    Rank rank;
+    float experience, ability;
+  } cases[] = {
+      {"\"SoldierFixture\" createUnit [[100, 200], G, \"\", 0.5, \"sergeant\"]", RankSergeant, 1200, 0.5f},
+      {"\"SoldierFixture\" createUnit [[100, 200], G, \"\", 0.5, \"LIEUTNANT\"]", RankLieutenant, 2500, 0.5f},
+      {"\"SoldierFixture\" createUnit [[100, 200], G, \"\", 0.5, \"general\"]", RankPrivate, 0, 0.5f},
+      {"\"SoldierFixture\" createUnit [[100, 200], G, \"\", 0.5, \"UNDEFINED\"]", RankPrivate, 0, 0.5f},
+      {"\"SoldierFixture\" createUnit [[100, 200], G, \"\", 1.7]", RankPrivate, 0, 1.7f},
+  };
+  for (const Case &c : cases) {
+    Run(c.text);
+    const std::vector<Person *> made = NewPersons(*group);
+    ASSERT_FALSE(made.empty()) << c.text;
+    Person *person = made.back();
+    EXPECT_EQ(person->GetInfo().rank, c.rank) << c.text;
+    EXPECT_EQ(person->GetInfo().experience, c.experience) << c.text;
+    EXPECT_EQ(person->GetInfo().initExperience, c.experience) << c.text;
+    EXPECT_EQ(person->GetBrain()->GetUnit()->GetRank(), c.rank) << c.text;
+    EXPECT_EQ(person->GetBrain()->GetAbility(), c.ability) << c.text;
+  }
+}
+
+TEST_F(UnitCreateTest, TheInitSeesThisAndTheCallersLocalsAndRunsInTheWorldBeforeJoining) {
+  GameVarSpace caller(nullptr, false);
+  state->BeginContext(&caller);
+  state->VarSetLocal("_caller", GameValue(5.0f), false, true);
+  GInitSawInVehicles = false;
+  Run("\"SoldierFixture\" createUnit [[1, 2], G, \"x = this; y = _caller; z = group this; creationTestInVehicles\"]");
+  state->EndContext();
+  const std::vector<Person *> made = NewPersons(*group);
+  ASSERT_EQ(made.size(), 1u);
+  GameDataNamespace *mission = world.GetMissionNamespace();
+  GameValue x, y, z;
+  ASSERT_TRUE(mission->VarGet("x", x));
+  ASSERT_TRUE(mission->VarGet("y", y));
+  ASSERT_TRUE(mission->VarGet("z", z));
+  EXPECT_EQ(GetValueObject(x), static_cast<Object *>(made[0]));
+  EXPECT_EQ(y.GetScalar(), 5.0f);
+  EXPECT_EQ(GetValueGroup(z), nullptr) << "not joined yet";
+  EXPECT_TRUE(GInitSawInVehicles);
+
+  // A failing init leaves the unit created and joined.
+  entitytest::EntityLines lines;
+  Run("\"SoldierFixture\" createUnit [[1, 2], G, \"x = \"]");
+  EXPECT_EQ(lines.Count("report: Error in expression <x = >"), 1);
+  EXPECT_EQ(NewPersons(*group).size(), 2u);
+}
+
+TEST_F(UnitCreateTest, JoiningAnEmptyGroupMakesItsSubgroupAndLeaderAndAnnouncesThemInOrder) {
+  Run("\"SoldierFixture\" createUnit [[100, 200], E]");
+  const std::vector<Person *> made = NewPersons(*empty);
+  ASSERT_EQ(made.size(), 1u);
+  AIBrain *unit = made[0]->GetBrain();
+  EXPECT_EQ(empty->Leader(), unit);
+  AISubgroup *subgroup = empty->GetMainSubgroup();
+  ASSERT_NE(subgroup, nullptr);
+  using Call = std::pair<std::string, const void *>;
+  EXPECT_EQ(network.order, (std::vector<Call>{{"CreateObject full", static_cast<NetworkObject *>(subgroup)},
+                                               {"UpdateObject", static_cast<NetworkObject *>(empty.GetRef())},
+                                               {"CreateObject full", unit},
+                                               {"UpdateObject", static_cast<NetworkObject *>(empty.GetRef())}}));
+  EXPECT_TRUE(network.vehicles.empty()) << "not a network game";
+  EXPECT_TRUE(network.sent.empty());
+
+  network.order.clear();
+  Run("\"SoldierFixture\" createUnit [[100, 200], G]");
+  const std::vector<Person *> joined = NewPersons(*group);
+  ASSERT_EQ(joined.size(), 1u);
+  EXPECT_EQ(network.order, (std::vector<Call>{{"CreateObject full", joined[0]->GetBrain()}}));
+  EXPECT_EQ(group->Leader(), static_cast<AIBrain *>(commander));
+}
+
+TEST_F(UnitCreateTest, AHandledIdentityIsKeptElseTheCentreChoosesOne) {
+  AIUnitInfo first;
+  first.name = "First";
+  center->Identities().Add(first);
+  world.onMade = nullptr;
+  // The bank's persons take their handlers from the world's "Init" here:
+  // the handler is given to each person as the bank makes it.
+  EntityCreator handled = [](EntityType *type, bool full) -> Ref<Object> {
+    Ref<Object> made = MakeBankPerson(type, full);
+    CastToEntityAI(made.GetRef())->GetEventHandlers(EEHandleIdentity).Add(RString("true"));
+    return made;
+  };
+  RegisterEntityCreator(EntityCreatorSlot::Soldier, handled);
+  Run("\"SoldierFixture\" createUnit [[100, 200], G]");
+  RegisterEntityCreator(EntityCreatorSlot::Soldier, MakeBankPerson);
+  Run("\"SoldierFixture\" createUnit [[100, 210], G]");
+  const std::vector<Person *> made = NewPersons(*group);
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_TRUE(made[0]->GetInfo().name.IsEmpty());
+  EXPECT_STREQ(made[1]->GetInfo().name.Data(), "First");
+}
+
+TEST_F(UnitCreateTest, TheNetworkGameAnnouncesTheVehicleAndSendsItsInit) {
+  world.SetMode(World::GModeNetware);
+  Run("\"SoldierFixture\" createUnit [[100, 200], G, \"a = 1\"]");
+  const std::vector<Person *> made = NewPersons(*group);
+  ASSERT_EQ(made.size(), 1u);
+  ASSERT_EQ(network.vehicles.size(), 1u);
+  EXPECT_EQ(network.vehicles[0].entity, static_cast<Entity *>(made[0]));
+  EXPECT_EQ(network.vehicles[0].list, 0);
+  EXPECT_EQ(network.vehicles[0].name, "");
+  EXPECT_EQ(network.vehicles[0].index, -1);
+  ASSERT_EQ(network.sent.size(), 1u);
+  EXPECT_EQ(network.sent[0].first, int32_t(NMTVehicleInit));
+  auto *init = dynamic_cast<NetworkMessageVehicleInit *>(network.sent[0].second.get());
+  ASSERT_NE(init, nullptr);
+  EXPECT_EQ(init->vehicle, made[0]->GetNetworkId());
+  EXPECT_STREQ(init->init.Data(), "a = 1");
+
+  world.SetMode(World::GModeArcade);
+  network.vehicles.clear();
+  network.sent.clear();
+  Run("\"SoldierFixture\" createUnit [[100, 210], G, \"a = 1\"]");
+  EXPECT_TRUE(network.vehicles.empty());
+  EXPECT_TRUE(network.sent.empty());
+}
+
+TEST_F(UnitCreateTest, WhatIsNoPersonIsReleasedAndAnUnknownTypeIsReported) {
+  const int32_t counter = IdCounter();
+  const int vehicles = world.Vehicles().Size();
+  Run("\"TankFixture\" createUnit [[1, 2], G]");
+  EXPECT_EQ(IdCounter(), counter + 1);
+  EXPECT_EQ(world.Vehicles().Size(), vehicles);
+  EXPECT_EQ(group->CountUnits(), 1);
+  entitytest::EntityLines lines;
+  Run("\"NoSuchType\" createUnit [[1, 2], G]");
+  EXPECT_EQ(lines.Count("message 3: Bad vehicle type NoSuchType"), 1);
+  EXPECT_EQ(group->CountUnits(), 1);
+}
+
+// A second machine that owns R: its own world with a west centre and the
+// group under R's network id, and its evaluator running nothing.
+class OwnerMachine {
+public:
+  explicit OwnerMachine(const NetworkId &id) {
+    center = new AICenter(TWest);
+    world.SetCenter(TWest, center);
+    group = new AIGroup(true);
+    center->AddGroup(group, 1);
+    group->SetNetworkId(id);
+  }
+  ~OwnerMachine() {
+    for (int i = 0; i < group->NUnits(); ++i)
+      if (AIBrain *unit = group->GetUnit(i)) kept.push_back(CastToPerson(unit->GetPerson()));
+    for (Person *person : kept)
+      if (person) person->SetBrain(nullptr);
+    world.SetCenter(TWest, nullptr);
+  }
+  CreationWorld world;
+  Ref<AICenter> center;
+  Ref<AIGroup> group;
+  std::vector<Ref<Person>> kept;
+};
+
+// Hands the request to the owner's handler as the owner's world.
+bool Deliver(const std::shared_ptr<NetworkMessage> &message, World &owner) {
+  World *here = GWorld;
+  GWorld = &owner;
+  NetworkMessageContext context(message.get(), GetNetworkMessageFormat(NMTAskForCreateUnit), NMCCreate, false);
+  const bool done = ReceiveAskForCreateUnit(context);
+  GWorld = here;
+  return done;
+}
+
+TEST_F(UnitCreateTest, ARemoteGroupIsAskedForAndItsOwnerCreatesTheUnit) {
+  const int32_t counter = IdCounter();
+  Run("\"SoldierFixture\" createUnit [[100, 200, 0], R, \"a = 1\", 0.7, \"CORPORAL\"]");
+  EXPECT_EQ(IdCounter(), counter) << "nothing made here";
+  EXPECT_EQ(remote->CountUnits(), 0);
+  ASSERT_EQ(network.sent.size(), 1u);
+  EXPECT_EQ(network.sent[0].first, int32_t(NMTAskForCreateUnit));
+  auto *request = dynamic_cast<NetworkMessageAskForCreateUnit *>(network.sent[0].second.get());
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(request->group, (NetworkId{3, 9}));
+  EXPECT_STREQ(request->type.Data(), "SoldierFixture");
+  EXPECT_EQ(request->position, Vector3P(100, 0, 200));
+  EXPECT_STREQ(request->init.Data(), "a = 1");
+  EXPECT_EQ(request->skill, 0.7f);
+  EXPECT_EQ(request->rank, 1);
+
+  OwnerMachine owner(NetworkId{3, 9});
+  network.known = {owner.group.GetRef()};
+  ASSERT_TRUE(Deliver(network.sent[0].second, owner.world));
+  ASSERT_EQ(owner.group->CountUnits(), 1);
+  Person *person = CastToPerson(owner.group->GetUnit(0)->GetPerson());
+  ASSERT_NE(person, nullptr);
+  EXPECT_EQ(person->GetInfo().rank, RankCorporal);
+  EXPECT_EQ(person->GetInfo().experience, 500.0f);
+  EXPECT_EQ(person->GetBrain()->GetAbility(), 0.7f);
+  EXPECT_GE(owner.world.Vehicles().Find(person), 0);
+  GameValue a;
+  ASSERT_TRUE(owner.world.GetMissionNamespace()->VarGet("a", a)) << "the init ran without an evaluation";
+  EXPECT_EQ(a.GetScalar(), 1.0f);
+}
+
+TEST_F(UnitCreateTest, APeersRankSkillAndGroupAreCheckedBeforeUse) {
+  OwnerMachine owner(NetworkId{3, 9});
+  network.known = {owner.group.GetRef()};
+  const auto request = [](int32_t rank, float skill, const NetworkId &group) {
+    auto message = std::make_shared<NetworkMessageAskForCreateUnit>();
+    message->group = group;
+    message->type = "SoldierFixture";
+    message->position = Vector3P(100, 0, 200);
+    message->rank = rank;
+    message->skill = skill;
+    return std::shared_ptr<NetworkMessage>(message);
+  };
+  ASSERT_TRUE(Deliver(request(99, 0.3f, NetworkId{3, 9}), owner.world));
+  ASSERT_TRUE(Deliver(request(-4, std::numeric_limits<float>::quiet_NaN(), NetworkId{3, 9}), owner.world));
+  ASSERT_EQ(owner.group->CountUnits(), 2);
+  for (int i = 0; i < 2; ++i) {
+    Person *person = CastToPerson(owner.group->GetUnit(i)->GetPerson());
+    EXPECT_EQ(person->GetInfo().rank, RankPrivate) << i;
+    EXPECT_EQ(person->GetInfo().experience, 0.0f) << i;
+  }
+  EXPECT_EQ(owner.group->GetUnit(0)->GetAbility(), 0.3f);
+  EXPECT_EQ(owner.group->GetUnit(1)->GetAbility(), 0.5f);
+
+  // An unknown group, and one this machine does not own, take nothing.
+  EXPECT_FALSE(Deliver(request(0, 0.5f, NetworkId{4, 4}), owner.world));
+  owner.group->SetLocal(false);
+  EXPECT_FALSE(Deliver(request(0, 0.5f, NetworkId{3, 9}), owner.world));
+  EXPECT_EQ(owner.group->CountUnits(), 2);
+}
+
+TEST(RankExperience, BelowAboveAndPastAShortTable) {
+  const auto use = [](const std::string &text) {
+    Pars().Clear();
+    ASSERT_EQ(Pars().ParseText(text.c_str(), text.size(), "config.cpp"), LSOK);
+  };
+  use("class CfgExperience { ranks[] = {0, 500, 1200, 2500, 4000, 6000, 10000}; };");
+  EXPECT_EQ(GetRankExperience(-1), 0.0f);
+  EXPECT_EQ(GetRankExperience(RankSergeant), 1200.0f);
+  EXPECT_EQ(GetRankExperience(RankColonel), 10000.0f);
+  EXPECT_EQ(GetRankExperience(7), std::numeric_limits<float>::max());
+  use("class CfgExperience { ranks[] = {0, 500}; };");
+  EXPECT_EQ(GetRankExperience(1), 500.0f);
+  EXPECT_EQ(GetRankExperience(4), 0.0f);
+  Pars().Clear();
 }
 
 } // namespace vehiclecreationtest

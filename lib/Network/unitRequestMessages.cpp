@@ -1,0 +1,49 @@
+#include "lib/Network/unitRequestMessages.hpp"
+
+void NetworkMessageAskForCreateUnit::CreateFormat(NetworkMessageFormat &format) {
+  format.Add("group", NDTRef, NCTNone, NetworkValue(NetworkId{}));
+  format.Add("type", NDTString, NCTNone, NetworkValue(RString()));
+  format.Add("position", NDTVector, NCTNone, NetworkValue(Vector3P(0, 0, 0)));
+  format.Add("init", NDTString, NCTNone, NetworkValue(RString()));
+  format.Add("skill", NDTFloat, NCTNone, NetworkValue(0.5f));
+  format.Add("rank", NDTInteger, NCTNone, NetworkValue(int32_t(0)));
+}
+
+void NetworkMessageAskForCreateUnit::BindMembers(NetworkMessageFormat &format) {
+  format.SetItemOffset("group", &NetworkMessageAskForCreateUnit::group);
+  format.SetItemOffset("type", &NetworkMessageAskForCreateUnit::type);
+  format.SetItemOffset("position", &NetworkMessageAskForCreateUnit::position);
+  format.SetItemOffset("init", &NetworkMessageAskForCreateUnit::init);
+  format.SetItemOffset("skill", &NetworkMessageAskForCreateUnit::skill);
+  format.SetItemOffset("rank", &NetworkMessageAskForCreateUnit::rank);
+}
+
+void AskForCreateUnitMessage::DefineMessageFormat(int32_t, NetworkMessageFormat &format) {
+  NetworkMessageAskForCreateUnit::CreateFormat(format);
+  NetworkMessageAskForCreateUnit::BindMembers(format);
+}
+
+int32_t AskForCreateUnitMessage::TransferMsg(NetworkMessageContext &context) {
+  if (!dynamic_cast<NetworkMessageAskForCreateUnit *>(context.GetNetworkMessage())) return TMBadMessage;
+  if (const int32_t e = TransferItemCode(context, "group", group)) return e;
+  if (const int32_t e = TransferItemCode(context, "type", type)) return e;
+  if (const int32_t e = TransferItemCode(context, "position", position)) return e;
+  if (const int32_t e = TransferItemCode(context, "init", init)) return e;
+  if (const int32_t e = TransferItemCode(context, "skill", skill)) return e;
+  return TransferItemCode(context, "rank", rank);
+}
+
+void NetworkMessageVehicleInit::CreateFormat(NetworkMessageFormat &format) {
+  format.Add("vehicle", NDTRef, NCTNone, NetworkValue(NetworkId{}));
+  format.Add("init", NDTString, NCTNone, NetworkValue(RString()));
+}
+
+void NetworkMessageVehicleInit::BindMembers(NetworkMessageFormat &format) {
+  format.SetItemOffset("vehicle", &NetworkMessageVehicleInit::vehicle);
+  format.SetItemOffset("init", &NetworkMessageVehicleInit::init);
+}
+
+void NetworkMessageVehicleInit::DefineMessageFormat(int32_t, NetworkMessageFormat &format) {
+  CreateFormat(format);
+  BindMembers(format);
+}
