@@ -1920,6 +1920,10 @@ public:
   // LoadRef resolves one (null for anything it cannot find).
   [[nodiscard]] LSError SaveRef(ParamArchive &ar) { return SerializeRef(ar); }
   static Target *LoadRef(ParamArchive &ar);
+  // LoadRef with the archive's answer: a reference that cannot be read
+  // (a member of the wrong kind) fails with its code, and the target is
+  // null then; one that names nothing gives LSOK and null.
+  [[nodiscard]] static LSError ReadRef(ParamArchive &ar, Target *&target);
   // A record for loading: a group record without a group for "group";
   // anything else reports "Unknown target type" and gives null.
   static Target *CreateObject(ParamArchive &ar);

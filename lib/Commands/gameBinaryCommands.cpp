@@ -38,6 +38,7 @@
 #include "lib/Commands/unitOrderCommands.hpp"
 #include "lib/Commands/unitQueryCommands.hpp"
 #include "lib/Commands/unitStateCommands.hpp"
+#include "lib/Commands/variableCommands.hpp"
 #include "lib/Commands/vehicleCreation.hpp"
 
 namespace {
@@ -307,8 +308,8 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::ObjectOrArray, "say3D", BT::Array, BT::Nothing, 4, "ObjSay3D", ObjSay3D, {"object or array", "array", "", "", "", "", ""}},
     {BT::ObjectOrArray, "say2D", BT::String, BT::Nothing, 4, "ObjSay2D", ObjSay2D, {"object or array", "string", "", "", "", "", ""}},
     {BT::ObjectOrArray, "say2D", BT::Array, BT::Nothing, 4, "ObjSay2D", ObjSay2D, {"object or array", "array", "", "", "", "", ""}},
-    {BT::Object, "setVariable", BT::Array, BT::Nothing, 4, "ObjSetVariable", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "getVariable", BT::String, BT::Any, 4, "ObjGetVariable", nullptr, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "setVariable", BT::Array, BT::Nothing, 4, "ObjSetVariable", ObjSetVariable, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "getVariable", BT::String, BT::Any, 4, "ObjGetVariable", ObjGetVariable, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setDestination", BT::Array, BT::Nothing, 4, "VehSetDestination", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "forceSpeed", BT::Scalar, BT::Nothing, 4, "VehForceSpeed", nullptr, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "getSpeed", BT::String, BT::Scalar, 4, "VehGetSpeed", nullptr, {"object", "string", "", "", "", "", ""}},
@@ -345,8 +346,8 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "playActionNow", BT::String, BT::Nothing, 4, "ObjPlayActionNow", ObjPlayActionNow, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "attachTo", BT::Array, BT::Nothing, 4, "ObjAttachTo", ObjAttachTo, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setUnconscious", BT::Bool, BT::Nothing, 4, "ObjSetUnconscious", ObjSetUnconscious, {"object", "bool", "", "", "", "", ""}},
-    {BT::Group, "setVariable", BT::Array, BT::Nothing, 4, "GrpSetVariable", nullptr, {"group", "array", "", "", "", "", ""}},
-    {BT::Group, "getVariable", BT::String, BT::Any, 4, "GrpGetVariable", nullptr, {"group", "string", "", "", "", "", ""}},
+    {BT::Group, "setVariable", BT::Array, BT::Nothing, 4, "GrpSetVariable", GrpSetVariable, {"group", "array", "", "", "", "", ""}},
+    {BT::Group, "getVariable", BT::String, BT::Any, 4, "GrpGetVariable", GrpGetVariable, {"group", "string", "", "", "", "", ""}},
     {BT::String, "setMarkerAlpha", BT::Scalar, BT::Nothing, 4, "MarkerSetAlpha", nullptr, {"string", "number", "", "", "", "", ""}},
     {BT::String, "setMarkerAlphaLocal", BT::Scalar, BT::Nothing, 4, "MarkerSetAlphaLocal", MarkerSetAlphaLocal, {"string", "number", "", "", "", "", ""}},
     {BT::ObjectOrArray, "nearObjectsReady", BT::Scalar, BT::Bool, 4, "GetNearObjectsReady", GetNearObjectsReady, {"object or array", "number", "", "", "", "", ""}},

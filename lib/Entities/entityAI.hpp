@@ -415,6 +415,7 @@ public:
   }
   AILocker *GetAILocker() const { return _locker.GetRef(); }
   GameVarSpace &GetVars() { return _vars; }
+  GameVarSpace *GetVarSpace() override { return &_vars; }
   const RefArray<Texture> &GetObjectTextures() const { return _objectTextures; }
   // The texture of a hidden selection of the type; an index the type does
   // not have is ignored.

@@ -15,6 +15,7 @@
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/Mission/arcadeTemplate.hpp"
 #include "lib/Network/networkMessage.hpp"
+#include "lib/Network/networkVariables.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Objects/objectMessages.hpp"
 #include "lib/Paths/path.hpp"
@@ -34,6 +35,12 @@ struct NetworkMessageTypeRow {
 template <class Message>
 std::unique_ptr<NetworkMessage> NewNetworkMessage() {
   return std::make_unique<Message>();
+}
+
+template <class Format>
+void DefineFormatOf(int32_t, NetworkMessageFormat &format) {
+  Format::CreateFormat(format);
+  Format::BindMembers(format);
 }
 
 const NetworkMessageTypeRow NetworkMessageTypes[] = {
@@ -80,6 +87,10 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
      ObjectDestructed::DefineMessageFormat},
     {NMTCreateDestructionEffects, NMCCreate, NewNetworkMessage<NetworkMessageCreateDestructionEffects>,
      DestructionEffects::DefineMessageFormat},
+    {NMTObjectSetVariable, NMCCreate, NewNetworkMessage<NetworkMessageObjectSetVariable>,
+     DefineFormatOf<NetworkMessageSetVariable>},
+    {NMTGroupSetVariable, NMCCreate, NewNetworkMessage<NetworkMessageGroupSetVariable>,
+     DefineFormatOf<NetworkMessageSetVariable>},
 };
 
 // The rows registered from above this folder, kept for the life of the
