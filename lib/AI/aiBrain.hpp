@@ -927,6 +927,10 @@ public:
   // The speed limit (m/s) of the brain's orders; negative for none.
   float GetSpeedLimit() const { return _speedLimit; }
   void SetSpeedLimit(float limit) { _speedLimit = limit; }
+  // The speed (m/s) a script forces on the brain's driving; negative for
+  // none.
+  float GetForcedSpeed() const { return _forcedSpeed; }
+  void SetForcedSpeed(float speed) { _forcedSpeed = speed; }
   // The pilot reached the end of the path (or keeps formation there): the
   // arrival flag is set and the notice counted, until the planner acts on
   // it. A new plan clears the flag.
@@ -1040,6 +1044,7 @@ private:
   int _dangerEvents = 0;
 
   float _speedLimit = -1.0f;
+  float _forcedSpeed = -1.0f;
   bool _pathDone = false;
   int _pathDoneNotices = 0;
   bool _formationKeepingWanted = false;

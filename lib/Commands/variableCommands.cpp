@@ -10,7 +10,7 @@ namespace {
 
 // The checked operand of a setter: the lower-cased name, the value and
 // whether it is published.
-struct VariableAssignment {
+struct ScriptVariableAssignment {
   RString name;
   GameValue value;
   bool published = false;
@@ -18,7 +18,7 @@ struct VariableAssignment {
 
 // Reads [name, value(, public)] in the order that decides which error is
 // reported first: the size, the third element, then the first.
-bool ReadAssignment(GameState *state, const GameValue &operand, VariableAssignment &assignment) {
+bool VarReadAssignment(GameState *state, const GameValue &operand, ScriptVariableAssignment &assignment) {
   const GameArrayType &array = operand.GetArray();
   if (array.Size() == 3) {
     if (!CheckType(state, array[2], GameBool)) return false;
@@ -34,17 +34,17 @@ bool ReadAssignment(GameState *state, const GameValue &operand, VariableAssignme
   return true;
 }
 
-RString LowerName(const GameValue &name) {
+RString VarLowerName(const GameValue &name) {
   RString lower = name.GetString();
   lower.Lower();
   return lower;
 }
 
-const char *NameText(const RString &name) { return name.Data() ? name.Data() : ""; }
+const char *VarNameText(const RString &name) { return name.Data() ? name.Data() : ""; }
 
-GameValue ReadVariable(GameVarSpace *vars, const GameValue &name) {
+GameValue VarReadVariable(GameVarSpace *vars, const GameValue &name) {
   GameValue value;
-  if (!vars || !vars->VarGet(NameText(LowerName(name)), value)) return GameValue();
+  if (!vars || !vars->VarGet(VarNameText(VarLowerName(name)), value)) return GameValue();
   return value;
 }
 
@@ -53,31 +53,31 @@ GameValue ReadVariable(GameVarSpace *vars, const GameValue &name) {
 GameValue ObjSetVariable(GameState *state, const GameValue &object, const GameValue &array) {
   Object *target = GetValueObject(object);
   if (!target) return GameValue();
-  VariableAssignment assignment;
-  if (!ReadAssignment(state, array, assignment)) return GameValue();
+  ScriptVariableAssignment assignment;
+  if (!VarReadAssignment(state, array, assignment)) return GameValue();
   GameVarSpace *vars = target->GetVarSpace();
   if (!vars) return GameValue();
-  vars->VarSet(NameText(assignment.name), assignment.value);
+  vars->VarSet(VarNameText(assignment.name), assignment.value);
   if (assignment.published) NetworkManager::GetInstance().PublicObjectVariable(target, assignment.name);
   return GameValue();
 }
 
 GameValue ObjGetVariable(GameState *, const GameValue &object, const GameValue &name) {
   Object *target = GetValueObject(object);
-  return target ? ReadVariable(target->GetVarSpace(), name) : GameValue();
+  return target ? VarReadVariable(target->GetVarSpace(), name) : GameValue();
 }
 
 GameValue GrpSetVariable(GameState *state, const GameValue &group, const GameValue &array) {
   AIGroup *target = GetValueGroup(group);
   if (!target) return GameValue();
-  VariableAssignment assignment;
-  if (!ReadAssignment(state, array, assignment)) return GameValue();
-  target->GetVars().VarSet(NameText(assignment.name), assignment.value);
+  ScriptVariableAssignment assignment;
+  if (!VarReadAssignment(state, array, assignment)) return GameValue();
+  target->GetVars().VarSet(VarNameText(assignment.name), assignment.value);
   if (assignment.published) NetworkManager::GetInstance().PublicGroupVariable(target, assignment.name);
   return GameValue();
 }
 
 GameValue GrpGetVariable(GameState *, const GameValue &group, const GameValue &name) {
   AIGroup *target = GetValueGroup(group);
-  return target ? ReadVariable(&target->GetVars(), name) : GameValue();
+  return target ? VarReadVariable(&target->GetVars(), name) : GameValue();
 }
