@@ -121,7 +121,7 @@ LSError GameDataObject::Serialize(ParamArchive &ar) {
     Object *object = ar.IsSaving() ? GetObject() : nullptr;
     NetworkId id = object ? object->GetNetworkId() : NetworkId{};
     bool found = false;
-    PAR_CHECK(TransferNetworkId(ar, id, found));
+    if (const LSError result = TransferNetworkId(ar, id, found); result != LSOK) return result;
     if (found) _value = SoftLink<Object, SoftLinkLocking::Explicit>(NetworkObjectAs<Object>(id));
     return LSOK;
   }
@@ -149,7 +149,7 @@ LSError GameDataGroup::Serialize(ParamArchive &ar) {
     AIGroup *group = ar.IsSaving() ? GetGroup() : nullptr;
     NetworkId id = group ? group->GetNetworkId() : NetworkId{};
     bool found = false;
-    PAR_CHECK(TransferNetworkId(ar, id, found));
+    if (const LSError result = TransferNetworkId(ar, id, found); result != LSOK) return result;
     if (found) _value = NetworkObjectAs<AIGroup>(id);
     return LSOK;
   }
