@@ -2,8 +2,10 @@
 // values (the first byte picks the text or the binary database form) loaded
 // in both passes as a value of each of the nine types, into a world that
 // holds a few entities, groups, target records and script VMs which the
-// network manager knows by id as well. Every load ends as a value or a null
-// value, which is then read through the operand readers.
+// network manager knows by id as well. The archive's own "version" picks
+// the save or the network form. Every load ends as a value or a null value,
+// which is then read through the operand readers and sent through the
+// network transfer, and every load leaves the archive in the pass it ran in.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Network/networkVariables.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 
@@ -67,6 +70,17 @@ void ReadValueFuzzResult(const GameValue &value) {
   (void)GetValueScript(value);
   (void)GetValueDisplay(value);
   (void)value.IsEqualTo(value);
+  AutoArray<int> bytes;
+  if (value.GetData() && value.CanSerialize() && TransferScriptValueToBytes(value, nullptr, bytes)) {
+    GameValue back;
+    (void)TransferScriptValueFromBytes(bytes, nullptr, back);
+  }
+}
+
+// A load that returns in another pass than it ran in leaves the rest of
+// the archive's load in the wrong pass.
+void CheckPass(const ParamArchive &ar, int32_t pass) {
+  if (ar.GetPass() != pass) __builtin_trap();
 }
 
 void RunValueFuzz(GameState &state, ParamArchiveLoad &ar) {
@@ -107,7 +121,9 @@ void RunValueFuzz(GameState &state, ParamArchiveLoad &ar) {
       if (data) {
         for (int pass = 1; pass <= 2; ++pass) {
           sub.SetPass(pass);
-          if (data->Serialize(sub) != LSOK) break;
+          const LSError result = data->Serialize(sub);
+          CheckPass(sub, pass);
+          if (result != LSOK) break;
         }
         ReadValueFuzzResult(GameValue(data.GetRef()));
       }
@@ -116,9 +132,12 @@ void RunValueFuzz(GameState &state, ParamArchiveLoad &ar) {
     // And as a whole value with its data class from the root.
     GameValue value;
     ar.SetPass(1);
-    if (value.Serialize(ar) == LSOK) {
+    const LSError first = value.Serialize(ar);
+    CheckPass(ar, 1);
+    if (first == LSOK) {
       ar.SetPass(2);
       (void)value.Serialize(ar);
+      CheckPass(ar, 2);
     }
     ReadValueFuzzResult(value);
     for (int i = 0; i < 2; ++i) network.groups[i] = nullptr;

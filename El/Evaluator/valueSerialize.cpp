@@ -1,9 +1,12 @@
 // Saving and loading script values, types and variables through the archive
 // of object state. The archive's params are the evaluator the values live
 // in: loading creates data by type name and finds namespaces by name.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <type_traits>
 
+#include "El/Evaluator/coreCommands.hpp"
 #include "El/Evaluator/gameState.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
@@ -233,10 +236,29 @@ LSError GameDataString::Serialize(ParamArchive &ar) {
   return LSOK;
 }
 
+namespace {
+// The arrays being saved on this thread, outermost first: an array met
+// again inside itself would be saved without end.
+thread_local std::vector<const GameDataArray *> ArraysBeingSaved;
+} // namespace
+
 LSError GameDataArray::Serialize(ParamArchive &ar) {
   PAR_CHECK(GameData::Serialize(ar));
-  PAR_CHECK(ar.SerializeArray("value", _value, 1));
-  return LSOK;
+  if (!ar.IsSaving()) {
+    PAR_CHECK(ar.SerializeArray("value", _value, 1));
+    return LSOK;
+  }
+  if (std::find(ArraysBeingSaved.begin(), ArraysBeingSaved.end(), this) != ArraysBeingSaved.end()) {
+    LogErrorLine("%s(%d) : %s", CoreCommands::RecursiveArrayFile, CoreCommands::RecursiveArrayLine,
+                 CoreCommands::RecursiveArrayMessage);
+    ar.OnError(LSStructure, "value");
+    return LSStructure;
+  }
+  ArraysBeingSaved.push_back(this);
+  const LSError result = ar.SerializeArray("value", _value, 1);
+  ArraysBeingSaved.pop_back();
+  if (result != LSOK) ReportFailedStatement("ar.SerializeArray(\"value\", _value, 1)");
+  return result;
 }
 
 LSError GameDataNil::Serialize(ParamArchive &ar) {

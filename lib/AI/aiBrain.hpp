@@ -943,6 +943,10 @@ public:
   // The speed limit (m/s) of the brain's orders; negative for none.
   float GetSpeedLimit() const { return _speedLimit; }
   void SetSpeedLimit(float limit) { _speedLimit = limit; }
+  // The speed (m/s) a script forces on the brain's driving; negative for
+  // none.
+  float GetForcedSpeed() const { return _forcedSpeed; }
+  void SetForcedSpeed(float speed) { _forcedSpeed = speed; }
   // The pilot reached the end of the path (or keeps formation there): the
   // arrival flag is set and the notice counted, until the planner acts on
   // it. A new plan clears the flag.
@@ -1058,6 +1062,7 @@ private:
   int _dangerEvents = 0;
 
   float _speedLimit = -1.0f;
+  float _forcedSpeed = -1.0f;
   bool _pathDone = false;
   int _pathDoneNotices = 0;
   bool _formationKeepingWanted = false;
@@ -1938,6 +1943,10 @@ public:
   // LoadRef resolves one (null for anything it cannot find).
   [[nodiscard]] LSError SaveRef(ParamArchive &ar) { return SerializeRef(ar); }
   static Target *LoadRef(ParamArchive &ar);
+  // LoadRef with the archive's answer: a reference that cannot be read
+  // (a member of the wrong kind) fails with its code, and the target is
+  // null then; one that names nothing gives LSOK and null.
+  [[nodiscard]] static LSError ReadRef(ParamArchive &ar, Target *&target);
   // A record for loading: a group record without a group for "group";
   // anything else reports "Unknown target type" and gives null.
   static Target *CreateObject(ParamArchive &ar);

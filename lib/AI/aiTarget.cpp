@@ -672,34 +672,43 @@ LSError TargetGhost::SerializeRef(ParamArchive &ar) {
 
 // ---- references ----
 
-Target *Target::LoadRef(ParamArchive &ar) {
+LSError Target::ReadRef(ParamArchive &ar, Target *&target) {
+  target = nullptr;
   RString kind;
-  if (ReadAsFirstPass(ar, [&] { return ar.Serialize("targetType", kind, 1, RString("group")); }) != LSOK)
-    return nullptr;
+  if (const LSError e = ReadAsFirstPass(ar, [&] { return ar.Serialize("targetType", kind, 1, RString("group")); });
+      e != LSOK)
+    return e;
   if (kind == "minimal") {
     int32_t id = -1;
-    if (ReadAsFirstPass(ar, [&] { return ar.Serialize("id", id, 0, -1); }) != LSOK) return nullptr;
-    if (id < 0 || !GWorld) return nullptr;
+    if (const LSError e = ReadAsFirstPass(ar, [&] { return ar.Serialize("id", id, 0, -1); }); e != LSOK) return e;
+    if (id < 0 || !GWorld) return LSOK;
     SoftLink<Object> found = GWorld->FindObject(ObjectId::Vehicle(id));
-    return TargetMinimal::ForEntity(CastToEntityAI(found.GetLink()));
+    target = TargetMinimal::ForEntity(CastToEntityAI(found.GetLink()));
+    return LSOK;
   }
-  if (kind == "ghost") return nullptr;
-  if (kind != "group") return nullptr;
+  if (kind != "group") return LSOK;
   int32_t idGroup = -2, groupSide = TSideUnknown, index = -1;
   const LSError read = ReadAsFirstPass(ar, [&] {
-    PAR_CHECK(ar.Serialize("idGroup", idGroup, 1, -2));
-    PAR_CHECK(ar.Serialize("side", groupSide, 1, int32_t(TSideUnknown)));
-    PAR_CHECK(ar.Serialize("index", index, 1, -1));
-    return LSOK;
+    LSError e = ar.Serialize("idGroup", idGroup, 1, -2);
+    if (e == LSOK) e = ar.Serialize("side", groupSide, 1, int32_t(TSideUnknown));
+    if (e == LSOK) e = ar.Serialize("index", index, 1, -1);
+    return e;
   });
-  if (read != LSOK || !GWorld) return nullptr;
+  if (read != LSOK) return read;
+  if (!GWorld) return LSOK;
   const AICenter *center = GWorld->GetCenter(groupSide);
   const AIGroup *group = center ? center->GetGroup(idGroup) : nullptr;
-  if (!group) return nullptr;
+  if (!group) return LSOK;
   // The index comes from a saved game: one outside the list names nothing.
   const TargetListInGroup &list = group->GetTargetList();
-  if (index < 0 || index >= list.Count()) return nullptr;
-  return list.Get(index);
+  if (index < 0 || index >= list.Count()) return LSOK;
+  target = list.Get(index);
+  return LSOK;
+}
+
+Target *Target::LoadRef(ParamArchive &ar) {
+  Target *target = nullptr;
+  return ReadRef(ar, target) == LSOK ? target : nullptr;
 }
 
 Target *Target::CreateObject(ParamArchive &ar) {

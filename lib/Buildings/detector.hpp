@@ -119,6 +119,7 @@ public:
   // The entity's state, then the trigger's keys.
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   GameVarSpace *GetVars() { return &_vars; }
+  GameVarSpace *GetVarSpace() override { return &_vars; }
 
   // ---- setters ----
   void SetArea(float a, float b, float angleDegrees, bool rectangular);

@@ -37,8 +37,10 @@
 #include "lib/Commands/speechCommands.hpp"
 #include "lib/Commands/unitOrderCommands.hpp"
 #include "lib/Commands/unitQueryCommands.hpp"
+#include "lib/Commands/unitMovementCommands.hpp"
 #include "lib/Commands/unitStateCommands.hpp"
 #include "lib/Commands/triggerCommands.hpp"
+#include "lib/Commands/variableCommands.hpp"
 #include "lib/Commands/vehicleCreation.hpp"
 
 namespace {
@@ -267,7 +269,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::String, "hintC", BT::Array, BT::Nothing, 4, "ShowHintC", nullptr, {"string", "array", "", "", "", "", ""}},
     {BT::TextOrString, "setAttributes", BT::Array, BT::Text, 4, "TxtSetAttributes", nullptr, {"text or string", "array", "", "", "", "", ""}},
     {BT::Object, "assignTeam", BT::String, BT::Nothing, 4, "TeamAssign", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "sendSimpleCommand", BT::String, BT::Nothing, 4, "VehSendSimpleCommand", nullptr, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "sendSimpleCommand", BT::String, BT::Nothing, 4, "VehSendSimpleCommand", VehSendSimpleCommand, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setVehiclePosition", BT::Array, BT::Nothing, 4, "VehSetPosition", VehSetPosition, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setTargetAge", BT::String, BT::Nothing, 4, "TargetSetAge", TargetSetAge, {"object", "string", "", "", "", "", ""}},
     {BT::Group, "createUnit", BT::Array, BT::Object, 4, "UnitCreateGr", UnitCreateGr, {"group", "array", "", "", "", "", ""}},
@@ -297,27 +299,27 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "setVectorDir", BT::Array, BT::Nothing, 4, "ObjSetVectorDir", ObjSetVectorDir, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setVectorDirAndUp", BT::Array, BT::Nothing, 4, "ObjSetVectorDirectionAndUp", ObjSetVectorDirectionAndUp, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "weaponDirection", BT::String, BT::Array, 4, "ObjGetWeaponDirection", ObjGetWeaponDirection, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "moveTo", BT::Array, BT::Nothing, 4, "AgentMoveTo", nullptr, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "moveTo", BT::Array, BT::Nothing, 4, "AgentMoveTo", AgentMoveTo, {"object", "array", "", "", "", "", ""}},
     {BT::ObjectOrArray, "nearObjects", BT::ScalarOrArray, BT::Array, 4, "GetNearObjects", nullptr, {"object or array", "number or array", "", "", "", "", ""}},
     {BT::Object, "selectionPosition", BT::String, BT::Array, 4, "ObjGetSelectionPosition", ObjGetSelectionPosition, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "modelToWorld", BT::Array, BT::Array, 4, "ObjModelToWorld", ObjModelToWorld, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "worldToModel", BT::Array, BT::Array, 4, "ObjWorldToModel", ObjWorldToModel, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "limitSpeed", BT::Scalar, BT::Nothing, 4, "ObjLimitSpeed", nullptr, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "limitSpeed", BT::Scalar, BT::Nothing, 4, "ObjLimitSpeed", ObjLimitSpeed, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "emptyPositions", BT::String, BT::Scalar, 4, "ObjEmptyPosns", ObjEmptyPosns, {"object", "string", "", "", "", "", ""}},
     {BT::ObjectOrArray, "say3D", BT::String, BT::Nothing, 4, "ObjSay3D", ObjSay3D, {"object or array", "string", "", "", "", "", ""}},
     {BT::ObjectOrArray, "say3D", BT::Array, BT::Nothing, 4, "ObjSay3D", ObjSay3D, {"object or array", "array", "", "", "", "", ""}},
     {BT::ObjectOrArray, "say2D", BT::String, BT::Nothing, 4, "ObjSay2D", ObjSay2D, {"object or array", "string", "", "", "", "", ""}},
     {BT::ObjectOrArray, "say2D", BT::Array, BT::Nothing, 4, "ObjSay2D", ObjSay2D, {"object or array", "array", "", "", "", "", ""}},
-    {BT::Object, "setVariable", BT::Array, BT::Nothing, 4, "ObjSetVariable", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "getVariable", BT::String, BT::Any, 4, "ObjGetVariable", nullptr, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "setVariable", BT::Array, BT::Nothing, 4, "ObjSetVariable", ObjSetVariable, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "getVariable", BT::String, BT::Any, 4, "ObjGetVariable", ObjGetVariable, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setDestination", BT::Array, BT::Nothing, 4, "VehSetDestination", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "forceSpeed", BT::Scalar, BT::Nothing, 4, "VehForceSpeed", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "getSpeed", BT::String, BT::Scalar, 4, "VehGetSpeed", nullptr, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "forceSpeed", BT::Scalar, BT::Nothing, 4, "VehForceSpeed", VehForceSpeed, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "getSpeed", BT::String, BT::Scalar, 4, "VehGetSpeed", VehGetSpeed, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setFormationTask", BT::String, BT::Nothing, 4, "VehSetFormationTask", VehSetFormationTask, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "findNearestEnemy", BT::ObjectOrArray, BT::Object, 4, "VehFindNearestEnemy", nullptr, {"object", "object or array", "", "", "", "", ""}},
-    {BT::Object, "getHideFrom", BT::Object, BT::Array, 4, "VehGetHideFrom", nullptr, {"object", "object", "", "", "", "", ""}},
-    {BT::Object, "findCover", BT::Array, BT::Object, 4, "VehFindCover", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "setHideBehind", BT::Array, BT::Nothing, 4, "VehSetHideBehind", nullptr, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "findNearestEnemy", BT::ObjectOrArray, BT::Object, 4, "VehFindNearestEnemy", VehFindNearestEnemy, {"object", "object or array", "", "", "", "", ""}},
+    {BT::Object, "getHideFrom", BT::Object, BT::Array, 4, "VehGetHideFrom", VehGetHideFrom, {"object", "object", "", "", "", "", ""}},
+    {BT::Object, "findCover", BT::Array, BT::Object, 4, "VehFindCover", VehFindCover, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "setHideBehind", BT::Array, BT::Nothing, 4, "VehSetHideBehind", VehSetHideBehind, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "enableReload", BT::Bool, BT::Nothing, 4, "VehEnableReload", VehEnableReload, {"object", "bool", "", "", "", "", ""}},
     {BT::ObjectOrGroup, "enableAttack", BT::Bool, BT::Nothing, 4, "GrpEnableAttack", GrpEnableAttack, {"object or group", "bool", "", "", "", "", ""}},
     {BT::Object, "setUnitPosWeak", BT::String, BT::Nothing, 4, "ObjSetUnitPosFSM", ObjSetUnitPosFSM, {"object", "string", "", "", "", "", ""}},
@@ -346,8 +348,8 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "playActionNow", BT::String, BT::Nothing, 4, "ObjPlayActionNow", ObjPlayActionNow, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "attachTo", BT::Array, BT::Nothing, 4, "ObjAttachTo", ObjAttachTo, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setUnconscious", BT::Bool, BT::Nothing, 4, "ObjSetUnconscious", ObjSetUnconscious, {"object", "bool", "", "", "", "", ""}},
-    {BT::Group, "setVariable", BT::Array, BT::Nothing, 4, "GrpSetVariable", nullptr, {"group", "array", "", "", "", "", ""}},
-    {BT::Group, "getVariable", BT::String, BT::Any, 4, "GrpGetVariable", nullptr, {"group", "string", "", "", "", "", ""}},
+    {BT::Group, "setVariable", BT::Array, BT::Nothing, 4, "GrpSetVariable", GrpSetVariable, {"group", "array", "", "", "", "", ""}},
+    {BT::Group, "getVariable", BT::String, BT::Any, 4, "GrpGetVariable", GrpGetVariable, {"group", "string", "", "", "", "", ""}},
     {BT::String, "setMarkerAlpha", BT::Scalar, BT::Nothing, 4, "MarkerSetAlpha", nullptr, {"string", "number", "", "", "", "", ""}},
     {BT::String, "setMarkerAlphaLocal", BT::Scalar, BT::Nothing, 4, "MarkerSetAlphaLocal", MarkerSetAlphaLocal, {"string", "number", "", "", "", "", ""}},
     {BT::ObjectOrArray, "nearObjectsReady", BT::Scalar, BT::Bool, 4, "GetNearObjectsReady", GetNearObjectsReady, {"object or array", "number", "", "", "", "", ""}},
@@ -378,7 +380,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "synchronizeObjectsRemove", BT::Array, BT::Nothing, 4, "ObjRemoveSynchonizedObjects", ObjRemoveSynchonizedObjects, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "groupSelectUnit", BT::Array, BT::Nothing, 4, "GroupSelectUnit", GroupSelectUnit, {"object", "array", "", "", "", "", ""}},
     {BT::ObjectOrArray, "nearEntities", BT::ScalarOrArray, BT::Array, 4, "GetNearEntities", nullptr, {"object or array", "number or array", "", "", "", "", ""}},
-    {BT::Object, "remoteControl", BT::Object, BT::Nothing, 4, "ObjRemoteControl", nullptr, {"object", "object", "", "", "", "", ""}},
+    {BT::Object, "remoteControl", BT::Object, BT::Nothing, 4, "ObjRemoteControl", ObjRemoteControl, {"object", "object", "", "", "", "", ""}},
     {BT::Control, "mapCenterOnCamera", BT::Bool, BT::Nothing, 4, "MapCenterOnCamera", MapCenterOnCamera, {"control", "bool", "", "", "", "", ""}},
     {BT::Object, "isKindOf", BT::String, BT::Bool, 4, "ObjIsKindOf", ObjIsKindOf, {"object", "string", "", "", "", "", ""}},
     {BT::ObjectOrArray, "glanceAt", BT::ObjectOrArray, BT::Nothing, 4, "VehGlanceAt", VehGlanceAt, {"object or array", "object or array", "", "", "", "", ""}},

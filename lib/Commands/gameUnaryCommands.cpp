@@ -36,6 +36,7 @@
 #include "lib/Commands/speechCommands.hpp"
 #include "lib/Commands/unitOrderCommands.hpp"
 #include "lib/Commands/unitQueryCommands.hpp"
+#include "lib/Commands/unitMovementCommands.hpp"
 #include "lib/Commands/unitStateCommands.hpp"
 #include "lib/Commands/triggerCommands.hpp"
 #include "lib/Commands/vehicleCreation.hpp"
@@ -216,7 +217,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"sleep", UT::Scalar, UT::Nothing, "VMSleep", VMSleep, false, {"", "number", "", "", "", "", ""}},
     {"vectorUp", UT::Object, UT::Array, "ObjGetVectorUp", ObjGetVectorUp, false, {"", "object", "", "", "", "", ""}},
     {"vectorDir", UT::Object, UT::Array, "ObjGetVectorDir", ObjGetVectorDir, false, {"", "object", "", "", "", "", ""}},
-    {"moveToCompleted", UT::Object, UT::Bool, "AgentIsMoveToCompleted", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"moveToCompleted", UT::Object, UT::Bool, "AgentIsMoveToCompleted", AgentIsMoveToCompleted, false, {"", "object", "", "", "", "", ""}},
     {"moveToFailed", UT::Object, UT::Bool, "AgentIsMoveToFailed", AgentIsMoveToFailed, false, {"", "object", "", "", "", "", ""}},
     {"camUseNVG", UT::Bool, UT::Nothing, "SetCamUseNVG", SetCamUseNVG, false, {"", "bool", "", "", "", "", ""}},
     {"setAperture", UT::Scalar, UT::Nothing, "SetAperture", SetAperture, false, {"", "number", "", "", "", "", ""}},
@@ -226,8 +227,8 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"vehicleVarName", UT::Object, UT::String, "VehGetVarName", VehGetVarName, false, {"", "object", "", "", "", "", ""}},
     {"inGameUISetEventHandler", UT::Array, UT::Nothing, "InGameUISetEventHandler", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"setMousePosition", UT::Array, UT::Nothing, "SetMousePosition", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"isPlayer", UT::Object, UT::Bool, "ObjIsPlayer", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"precision", UT::Object, UT::Scalar, "ObjGetPrecision", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"isPlayer", UT::Object, UT::Bool, "ObjIsPlayer", ObjIsPlayer, false, {"", "object", "", "", "", "", ""}},
+    {"precision", UT::Object, UT::Scalar, "ObjGetPrecision", ObjGetPrecision, false, {"", "object", "", "", "", "", ""}},
     {"rank", UT::Object, UT::String, "UnitGetRank", UnitGetRank, false, {"", "object", "", "", "", "", ""}},
     {"rankId", UT::Object, UT::Scalar, "UnitGetRankId", UnitGetRankId, false, {"", "object", "", "", "", "", ""}},
     {"nearestObjects", UT::Array, UT::Array, "GetNearestObjects", nullptr, false, {"", "array", "", "", "", "", ""}},
@@ -236,9 +237,9 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"addSwitchableUnit", UT::Object, UT::Nothing, "AddSwitchableUnit", AddSwitchableUnit, false, {"", "object", "", "", "", "", ""}},
     {"removeSwitchableUnit", UT::Object, UT::Nothing, "RemoveSwitchableUnit", RemoveSwitchableUnit, false, {"", "object", "", "", "", "", ""}},
     {"enableTeamSwitch", UT::Bool, UT::Nothing, "TeamSwitchEnable", TeamSwitchEnable, false, {"", "bool", "", "", "", "", ""}},
-    {"expectedDestination", UT::Object, UT::Array, "VehGetExpectedDestination", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"expectedDestination", UT::Object, UT::Array, "VehGetExpectedDestination", VehGetExpectedDestination, false, {"", "object", "", "", "", "", ""}},
     {"formationPosition", UT::Object, UT::Array, "VehGetFormationPosition", VehGetFormationPosition, false, {"", "object", "", "", "", "", ""}},
-    {"animationState", UT::Object, UT::String, "VehGetAnimationState", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"animationState", UT::Object, UT::String, "VehGetAnimationState", VehGetAnimationState, false, {"", "object", "", "", "", "", ""}},
     {"isFormationLeader", UT::Object, UT::Bool, "VehIsFormationLeader", VehIsFormationLeader, false, {"", "object", "", "", "", "", ""}},
     {"formationMembers", UT::Object, UT::Array, "VehGetFormationMembers", VehGetFormationMembers, false, {"", "object", "", "", "", "", ""}},
     {"formationLeader", UT::Object, UT::Object, "VehGetFormationLeader", VehGetFormationLeader, false, {"", "object", "", "", "", "", ""}},
@@ -249,9 +250,9 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"reloadEnabled", UT::Object, UT::Bool, "VehIsReloadEnabled", VehIsReloadEnabled, false, {"", "object", "", "", "", "", ""}},
     {"needReload", UT::Object, UT::Scalar, "VehGetReloadNeeded", VehGetReloadNeeded, false, {"", "object", "", "", "", "", ""}},
     {"reload", UT::Object, UT::Nothing, "VehReload", VehReload, false, {"", "object", "", "", "", "", ""}},
-    {"isHidden", UT::Object, UT::Bool, "ObjIsHidden", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"isHidden", UT::Object, UT::Bool, "ObjIsHidden", ObjIsHidden, false, {"", "object", "", "", "", "", ""}},
     {"currentCommand", UT::Object, UT::String, "VehGetCurrentCommand", VehGetCurrentCommand, false, {"", "object", "", "", "", "", ""}},
-    {"assignedTarget", UT::Object, UT::Object, "VehGetAssignedTarget", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"assignedTarget", UT::Object, UT::Object, "VehGetAssignedTarget", VehGetAssignedTarget, false, {"", "object", "", "", "", "", ""}},
     {"attackEnabled", UT::ObjectOrGroup, UT::Bool, "GrpIsAttackEnabled", GrpIsAttackEnabled, false, {"", "object or group", "", "", "", "", ""}},
     {"difficultyEnabled", UT::String, UT::Bool, "IsDifficultyEnabled", IsDifficultyEnabled, false, {"", "string", "", "", "", "", ""}},
     {"waypoints", UT::ObjectOrGroup, UT::Array, "GrpGetWaypoints", GrpGetWaypoints, false, {"", "object or group", "", "", "", "", ""}},

@@ -14,33 +14,43 @@
 
 namespace {
 
-// The network form of archives: versions 0x20000 .. 0x2FFFF.
+// The network form of archives: 2 in the upper 16 bits of the version.
 bool IsNetworkArchive(const ParamArchive &ar) {
-  const int32_t version = ar.GetArVersion();
-  return version >= 0x20000 && version <= 0x2FFFF;
+  return (static_cast<uint32_t>(ar.GetArVersion()) & 0xFFFF0000u) == 0x20000u;
 }
 
-// Plain values read in any pass (the archive reads them in pass 1 only).
-LSError ReadInAnyPass(ParamArchive &ar, const char *name, int32_t &value, int32_t def) {
-  const int32_t pass = ar.GetPass();
-  ar.SetPass(1);
-  const LSError result = ar.Serialize(name, value, 1, def);
-  ar.SetPass(pass);
-  return result;
-}
+// The sides of the side table: 0 .. 9; 4 is the unknown side.
+constexpr int32_t LastSideValue = 9;
+constexpr int32_t UnknownSideValue = 4;
+
+// Puts the archive in a pass for the guard's life; the pass it was in comes
+// back on every path out, a failed read included.
+class ArchivePassScope {
+public:
+  ArchivePassScope(ParamArchive &ar, int32_t pass) : _ar(ar), _pass(ar.GetPass()) { ar.SetPass(pass); }
+  ~ArchivePassScope() { _ar.SetPass(_pass); }
+  ArchivePassScope(const ArchivePassScope &) = delete;
+  ArchivePassScope &operator=(const ArchivePassScope &) = delete;
+
+private:
+  ParamArchive &_ar;
+  int32_t _pass;
+};
 
 // The network id of "creator" and "id": written when saving, read in the
-// second pass when loading (found set then).
+// second pass when loading (found set then). Plain values load in pass 1
+// only, so the second pass reads them as pass 1.
 LSError TransferNetworkId(ParamArchive &ar, NetworkId &id, bool &found) {
   found = false;
   if (ar.IsSaving()) {
-    PAR_CHECK(ar.Serialize("creator", id.creator, 1));
-    PAR_CHECK(ar.Serialize("id", id.id, 1));
+    PAR_CHECK_AS(ar.Serialize("creator", id.creator, 1), "ar.Serialize(\"creator\", id.creator, 1)");
+    PAR_CHECK_AS(ar.Serialize("id", id.id, 1), "ar.Serialize(\"id\", id.id, 1)");
     return LSOK;
   }
   if (ar.GetPass() != 2) return LSOK;
-  PAR_CHECK(ReadInAnyPass(ar, "creator", id.creator, 0));
-  PAR_CHECK(ReadInAnyPass(ar, "id", id.id, 0));
+  ArchivePassScope firstPass(ar, 1);
+  PAR_CHECK_AS(ar.Serialize("creator", id.creator, 1), "ar.Serialize(\"creator\", id.creator, 1)");
+  PAR_CHECK_AS(ar.Serialize("id", id.id, 1), "ar.Serialize(\"id\", id.id, 1)");
   found = true;
   return LSOK;
 }
@@ -52,30 +62,31 @@ template <class T> T *NetworkObjectAs(const NetworkId &id) {
   return dynamic_cast<T *>(NetworkManager::GetInstance().GetNetworkObject(id));
 }
 
-// The "value" reference of a group or target value: saved as a class
-// through the item's SaveRef (nothing for none), loaded in the second pass
-// through T::LoadRef (no class loads as none).
-template <class T, class Link> LSError SerializeValueRef(ParamArchive &ar, T *saved, Link &value) {
+// The saved reference "value" of a group or a target: nothing for none,
+// else the subclass in which the item saves its own reference (a failure
+// there reported as "SaveRefT(value,arRef)").
+template <class T> LSError SaveValueRef(ParamArchive &ar, T *saved) {
+  if (!saved) return LSOK;
   ParamArchive arRef;
-  if (ar.IsSaving()) {
-    if (!saved) return LSOK;
-    if (!ar.OpenSubclass("value", arRef, true)) {
-      ar.OnError(ar.NoEntryError(), "value");
-      ReportFailedStatement("ar.SerializeRef(\"value\", _value, 1)");
-      return ar.NoEntryError();
-    }
-    PAR_CHECK_AS(saved->SaveRef(arRef), "SaveRefT(value,arRef)");
-    ar.CloseSubclass(arRef);
-    return LSOK;
+  if (!ar.OpenSubclass("value", arRef, true)) {
+    ar.OnError(ar.NoEntryError(), "value");
+    return ar.NoEntryError();
   }
-  if (ar.GetPass() != 2) return LSOK;
-  if (!ar.OpenSubclass("value", arRef)) {
-    value = nullptr;
-    return LSOK;
-  }
-  value = T::LoadRef(arRef);
+  const LSError result = saved->SaveRef(arRef);
   ar.CloseSubclass(arRef);
-  return LSOK;
+  if (result != LSOK) ReportFailedStatement("SaveRefT(value,arRef)");
+  return result;
+}
+
+// Loads a saved reference "value" in the second pass: no subclass gives
+// none, else read(subclass) resolves it.
+template <class Read> LSError LoadValueRef(ParamArchive &ar, Read read) {
+  if (ar.GetPass() != 2) return LSOK;
+  ParamArchive arRef;
+  if (!ar.OpenSubclass("value", arRef)) return read(nullptr);
+  const LSError result = read(&arRef);
+  ar.CloseSubclass(arRef);
+  return result;
 }
 
 RString FormatNumbered(const char *format, int32_t value) {
@@ -105,24 +116,20 @@ bool GameDataObject::IsEqualTo(const GameData *data) const {
 }
 
 LSError GameDataObject::Serialize(ParamArchive &ar) {
-  PAR_CHECK(GameData::Serialize(ar));
+  PAR_CHECK_AS(GameData::Serialize(ar), "base::Serialize(ar)");
   if (IsNetworkArchive(ar)) {
     Object *object = ar.IsSaving() ? GetObject() : nullptr;
     NetworkId id = object ? object->GetNetworkId() : NetworkId{};
     bool found = false;
-    PAR_CHECK(TransferNetworkId(ar, id, found));
+    if (const LSError result = TransferNetworkId(ar, id, found); result != LSOK) return result;
     if (found) _value = SoftLink<Object, SoftLinkLocking::Explicit>(NetworkObjectAs<Object>(id));
     return LSOK;
   }
-  if (ar.IsSaving()) {
-    _value.Lock();
-    const LSError result = ar.SerializeRef("value", _value, 1);
-    _value.Unlock();
-    if (result != LSOK) ReportFailedStatement("ar.SerializeRef(\"value\", _value, 1)");
-    return result;
-  }
-  PAR_CHECK(ar.SerializeRef("value", _value, 1));
-  return LSOK;
+  if (ar.IsSaving()) _value.Lock();
+  const LSError result = ar.SerializeRef("value", _value, 1);
+  if (ar.IsSaving()) _value.Unlock();
+  if (result != LSOK) ReportFailedStatement("ar.SerializeRef(\"value\", _value, 1)");
+  return result;
 }
 
 // ---- GROUP ----
@@ -137,16 +144,22 @@ bool GameDataGroup::IsEqualTo(const GameData *data) const {
 }
 
 LSError GameDataGroup::Serialize(ParamArchive &ar) {
-  PAR_CHECK(GameData::Serialize(ar));
+  PAR_CHECK_AS(GameData::Serialize(ar), "base::Serialize(ar)");
   if (IsNetworkArchive(ar)) {
     AIGroup *group = ar.IsSaving() ? GetGroup() : nullptr;
     NetworkId id = group ? group->GetNetworkId() : NetworkId{};
     bool found = false;
-    PAR_CHECK(TransferNetworkId(ar, id, found));
+    if (const LSError result = TransferNetworkId(ar, id, found); result != LSOK) return result;
     if (found) _value = NetworkObjectAs<AIGroup>(id);
     return LSOK;
   }
-  return SerializeValueRef(ar, ar.IsSaving() ? GetGroup() : nullptr, _value);
+  if (ar.GetArVersion() < 1) return LSOK;
+  const LSError result = ar.IsSaving() ? SaveValueRef(ar, GetGroup()) : LoadValueRef(ar, [&](ParamArchive *arRef) {
+    _value = arRef ? AIGroup::LoadRef(*arRef) : nullptr;
+    return LSOK;
+  });
+  if (result != LSOK) ReportFailedStatement("ar.SerializeRef(\"value\", _value, 1)");
+  return result;
 }
 
 // ---- SIDE ----
@@ -161,8 +174,12 @@ bool GameDataSide::IsEqualTo(const GameData *data) const {
 }
 
 LSError GameDataSide::Serialize(ParamArchive &ar) {
-  PAR_CHECK(GameData::Serialize(ar));
-  PAR_CHECK(ar.SerializeEnum("value", _value, 1, SideNames));
+  PAR_CHECK_AS(GameData::Serialize(ar), "base::Serialize(ar)");
+  PAR_CHECK_AS(ar.SerializeEnum("value", _value, 1, SideNames), "ar.SerializeEnum(\"value\", _value, 1)");
+  // The name comes from a save or a peer, and commands index side tables by
+  // the number: a name outside the table (reported by the archive) loads
+  // as the unknown side.
+  if (ar.IsLoading() && (_value < 0 || _value > LastSideValue)) _value = UnknownSideValue;
   return LSOK;
 }
 
@@ -194,16 +211,19 @@ bool GameDataScript::IsEqualTo(const GameData *data) const {
 }
 
 LSError GameDataScript::Serialize(ParamArchive &ar) {
-  PAR_CHECK(GameData::Serialize(ar));
+  PAR_CHECK_AS(GameData::Serialize(ar), "base::Serialize(ar)");
   if (ar.IsSaving()) {
-    int32_t index = GWorld ? GWorld->FindScriptVM(GetScript()) : -1;
-    PAR_CHECK(ar.Serialize("value", index, 1));
+    int32_t id = GWorld ? GWorld->FindScriptVM(GetScript()) : -1;
+    PAR_CHECK_AS(ar.Serialize("value", id, 1), "ar.Serialize(\"value\", id, 1)");
     return LSOK;
   }
   if (ar.GetPass() != 2) return LSOK;
-  int32_t index = -1;
-  PAR_CHECK(ReadInAnyPass(ar, "value", index, -1));
-  _value = GWorld ? GWorld->GetScriptVM(index) : nullptr;
+  int32_t id = -1;
+  {
+    ArchivePassScope firstPass(ar, 1);
+    PAR_CHECK_AS(ar.Serialize("value", id, 1, -1), "ar.Serialize(\"value\", id, 1, -1)");
+  }
+  _value = GWorld ? GWorld->GetScriptVM(id) : nullptr;
   return LSOK;
 }
 
@@ -320,8 +340,19 @@ bool GameDataTarget::IsEqualTo(const GameData *data) const {
 }
 
 LSError GameDataTarget::Serialize(ParamArchive &ar) {
-  PAR_CHECK(GameData::Serialize(ar));
-  return SerializeValueRef(ar, ar.IsSaving() ? GetTarget() : nullptr, _value);
+  PAR_CHECK_AS(GameData::Serialize(ar), "base::Serialize(ar)");
+  if (ar.GetArVersion() < 1) return LSOK;
+  const LSError result = ar.IsSaving() ? SaveValueRef(ar, GetTarget()) : LoadValueRef(ar, [&](ParamArchive *arRef) {
+    Target *target = nullptr;
+    if (arRef) {
+      ArchivePassScope firstPass(*arRef, 1);
+      PAR_CHECK_AS(Target::ReadRef(*arRef, target), "LoadRefT(value, arRef)");
+    }
+    _value = target;
+    return LSOK;
+  });
+  if (result != LSOK) ReportFailedStatement("ar.SerializeRef(\"value\", _value, 1)");
+  return result;
 }
 
 // ---- values ----

@@ -415,6 +415,7 @@ public:
   }
   AILocker *GetAILocker() const { return _locker.GetRef(); }
   GameVarSpace &GetVars() { return _vars; }
+  GameVarSpace *GetVarSpace() override { return &_vars; }
   const RefArray<Texture> &GetObjectTextures() const { return _objectTextures; }
   // The texture of a hidden selection of the type; an index the type does
   // not have is ignored.
@@ -968,6 +969,8 @@ public:
   virtual void SwitchActionByName(const RStringB &action, ActionContextBase *context, bool flag) {}
   // Seconds spent in the current move.
   virtual float GetMoveTime() const { return 0.0f; }
+  // The name of the current move of the body; empty without moves.
+  virtual RString GetCurrentMoveName() const { return RString(); }
   // Whether the moves step by the sound clock (cut scenes synchronised to
   // speech or music).
   virtual void SetUseAudioTime(bool use) {}
@@ -1371,6 +1374,9 @@ public:
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   // The AI entity's reset; the attached records go too.
   void ResetStatus() override;
+  // Whether the entity is hidden where it hides; soldiers answer from their
+  // cover, anything else counts as hidden.
+  virtual bool IsHidden() const { return true; }
 
   // ---- weapon holders ----
   // Runs the functor over the weapon holders; true when it stopped the

@@ -472,6 +472,12 @@ public:
   // other machines; the names are recorded here.
   virtual void PublicVariable(const RString &name) { _publishedVariables.Add(name); }
   const AutoArray<RString> &GetPublishedVariables() const { return _publishedVariables; }
+  // Sends the script variable of the name (lower case) of the object's
+  // space, or of the group's, to the server, guaranteed (messages 221 and
+  // 225). Nothing without a client, or for an object without a space; nil
+  // travels without bytes; a value that cannot be transferred is not sent.
+  void PublicObjectVariable(Object *object, const RString &name);
+  void PublicGroupVariable(AIGroup *group, const RString &name);
 
 private:
   RString _chatListResource, _invitationResource;

@@ -113,6 +113,9 @@ enum NetworkMessageType : int32_t {
   NMTWaypointCreate = 201,
   NMTWaypointUpdate = 202,
   NMTWaypointDelete = 203,
+  // A script variable of an object, and of a group, published by a script.
+  NMTObjectSetVariable = 221,
+  NMTGroupSetVariable = 225,
 };
 
 // The message classes an object is asked about (GetNMType).

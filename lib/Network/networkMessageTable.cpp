@@ -16,6 +16,7 @@
 #include "lib/Mission/arcadeTemplate.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Network/unitRequestMessages.hpp"
+#include "lib/Network/networkVariables.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Objects/objectMessages.hpp"
 #include "lib/Paths/path.hpp"
@@ -35,6 +36,12 @@ struct NetworkMessageTypeRow {
 template <class Message>
 std::unique_ptr<NetworkMessage> NewNetworkMessage() {
   return std::make_unique<Message>();
+}
+
+template <class Format>
+void DefineFormatOf(int32_t, NetworkMessageFormat &format) {
+  Format::CreateFormat(format);
+  Format::BindMembers(format);
 }
 
 const NetworkMessageTypeRow NetworkMessageTypes[] = {
@@ -84,6 +91,10 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
     {NMTVehicleInit, NMCCreate, NewNetworkMessage<NetworkMessageVehicleInit>, NetworkMessageVehicleInit::DefineMessageFormat},
     {NMTAskForCreateUnit, NMCCreate, NewNetworkMessage<NetworkMessageAskForCreateUnit>,
      AskForCreateUnitMessage::DefineMessageFormat},
+    {NMTObjectSetVariable, NMCCreate, NewNetworkMessage<NetworkMessageObjectSetVariable>,
+     DefineFormatOf<NetworkMessageSetVariable>},
+    {NMTGroupSetVariable, NMCCreate, NewNetworkMessage<NetworkMessageGroupSetVariable>,
+     DefineFormatOf<NetworkMessageSetVariable>},
 };
 
 // The rows registered from above this folder, kept for the life of the

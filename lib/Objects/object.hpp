@@ -30,6 +30,7 @@
 #include "lib/Animation/rtAnimation.hpp"
 
 class IPaths;
+class GameVarSpace;
 class LODShapeWithShadow;
 class LODShape;
 class Shape;
@@ -168,6 +169,9 @@ public:
   virtual void SetNetworkPosition(const Vector3P &position) {}
   bool IsLocal() const override { return true; }
   void SetLocal(bool local) override;
+  // The script variables of the object; none for a plain object (AI
+  // entities and triggers keep a space of their own).
+  virtual GameVarSpace *GetVarSpace() { return nullptr; }
   // Reports "Cannot remove primary object".
   virtual void Remove();
   // The error of the damage state against a damage message; the object

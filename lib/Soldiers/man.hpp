@@ -370,6 +370,10 @@ public:
   // The player's man is exposed until he has stood still for 2 s; any
   // other man while he is not in his cover.
   virtual bool IsExposed() const;
+  // Hidden: in cover and not exposed there.
+  bool IsHidden() const override { return IsInCover() && !IsExposed(); }
+  // The name of the current body move.
+  RString GetCurrentMoveName() const override { return NetworkMoveName(); }
   // False while the unit searches cover, and while the man stays in cover.
   virtual bool IsFreeToMove() const;
   // The pending search's cover point or the cover's position within 1.5 m.

@@ -316,7 +316,7 @@ TEST_P(GameValueSaveTest, ASideLoadedWhereAnObjectWasSavedIsReported) {
   GameDataSide side;
   EXPECT_EQ(side.Serialize(load), LSStructure);
   EXPECT_TRUE(scope.lines.Has(": Value type not matching: "));
-  EXPECT_TRUE(scope.lines.Has("Error in statement: GameData::Serialize(ar)"));
+  EXPECT_TRUE(scope.lines.Has("Error in statement: base::Serialize(ar)"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, GameValueSaveTest, testing::Values(false, true),

@@ -360,6 +360,34 @@ TEST_F(ManCoverTest, IsExposed) {
   EXPECT_TRUE(man->IsExposed());
 }
 
+TEST_F(ManCoverTest, HiddenOnlyInsideItsCover) {
+  struct Case {
+    bool cover;
+    CoverState state;
+    bool openCover;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {false, CoverNo, false, false},
+      {false, CoverInCover, true, false},
+      {true, CoverMovingInDirect, false, false},
+      {true, CoverInCover, false, true},
+      {true, CoverInCover, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(GetCoverStateName(c.state).Data());
+    man->_cover = c.cover ? MakeCover(CoverWall, 1, 1, 1) : nullptr;
+    man->_coverState = c.state;
+    man->_inOpenCover = c.openCover;
+    EXPECT_EQ(man->IsHidden(), c.hidden);
+  }
+  man->_cover = nullptr;
+  man->_inOpenCover = false;
+  // The move the scripts see is the body's current one.
+  EXPECT_FALSE(man->GetCurrentMoveName().IsEmpty());
+  EXPECT_STREQ(man->GetCurrentMoveName().Data(), man->NetworkMoveName().Data());
+}
+
 TEST_F(ManCoverTest, IsFreeToMove) {
   EXPECT_TRUE(man->IsFreeToMove());
   unit->SetCoverSearch(true, Vector3P(0, 0, 0));

@@ -1,0 +1,363 @@
+// The unit movement, speed, target and cover commands as script text on a
+// flat world at height 10: a west soldier S (precision 1.5, maxSpeed 2)
+// leading group G and facing north at (100, 10, 200), a car V (maxSpeed
+// 100, no gunner) driven by D, an east soldier E that S's group knows, and
+// a house H that is no AI entity.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "El/Evaluator/coreCommands.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiSubgroup.hpp"
+#include "lib/AI/aiTarget.hpp"
+#include "lib/AI/aiTargetList.hpp"
+#include "lib/AI/aiTypes.hpp"
+#include "lib/AI/aiUnit.hpp"
+#include "lib/Commands/gameScriptCommands.hpp"
+#include "lib/Commands/gameStateExt.hpp"
+#include "lib/Commands/gameValueExt.hpp"
+#include "lib/Commands/unitMovementCommands.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Vehicles/transport.hpp"
+#include "lib/Vehicles/transportRadio.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
+#include "lib/World/worldLineScript.hpp"
+#include "tests/lib/Commands/gameValueFixtures.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Landscape/terrainFixtures.hpp"
+
+namespace unitmovementtest {
+
+using gamevaluetest::ArgumentMessages;
+
+// An AI type with the precision and top speed given.
+class MovementType : public EntityAIType {
+public:
+  MovementType(float precision, float maxSpeed) : EntityAIType(ParamEntryPtr()) {
+    _shapeRef = 1;
+    _scope = 1;
+    _precision = precision;
+    _maxSpeed = maxSpeed;
+  }
+  bool IsAbstract() const override { return false; }
+};
+
+// A car that records the simple commands it is asked to send.
+class RecordingCar : public Transport {
+public:
+  using Transport::Transport;
+  void SendSimpleCommand(Person *person, SimpleCommand command) override { sent.push_back({person, command}); }
+  struct Sent {
+    Person *person;
+    int command;
+  };
+  std::vector<Sent> sent;
+};
+
+std::vector<float> Numbers(const GameValue &value) {
+  std::vector<float> numbers;
+  for (const GameValue &item : value.GetArray()) numbers.push_back(item.GetScalar());
+  return numbers;
+}
+
+class UnitMovementCommandsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
+    previousWorld = GWorld;
+    GWorld = &world;
+    previousLandscape = GLandscape;
+    GLandscape = &terrain.Make(8, 128, 4.0f, [](int, int) { return 10.0f; });
+    for (int side : {TWest, TEast}) world.CreateCenter(side);
+    G = NewGroup(TWest);
+    S = NewSoldier(soldierType, G, TWest, Vector3P(100, 10, 200));
+    G->SetLeader(BrainOf(S));
+    Ref<AIGroup> east = NewGroup(TEast);
+    E = NewSoldier(soldierType, east, TEast, Vector3P(130, 10, 240));
+    D = NewSoldier(soldierType, nullptr, TWest, Vector3P(50, 10, 50));
+    V = new RecordingCar(nullptr, carType, CreateObjectId{});
+    V->Move(Vector3P(50, 10, 50));
+    V->SetDriver(D);
+    V->SetCrewBrains(nullptr, BrainOf(D), nullptr);
+    H = new Object(nullptr, CreateObjectId{});
+    state = std::make_unique<GameState>();
+    RegisterGameScriptCommandsWith(*state, GameScriptCommandTables());
+    Set("S", S);
+    Set("E", E);
+    Set("D", D);
+    Set("V", V);
+    Set("H", H);
+  }
+  void TearDown() override {
+    world.SetRealPlayer(nullptr);
+    state.reset();
+    for (const Ref<Person> &person : persons) person->SetBrain(nullptr);
+    V = nullptr;
+    persons.clear();
+    units.clear();
+    groups.clear();
+    world.Clear();
+    GLandscape = previousLandscape;
+    GWorld = previousWorld;
+  }
+  AIGroup *NewGroup(int side) {
+    Ref<AIGroup> group = new AIGroup(true);
+    EXPECT_TRUE(world.GetCenter(side)->AddGroup(group));
+    groups.push_back(group);
+    return group;
+  }
+  Person *NewSoldier(EntityAIType *type, AIGroup *group, int side, const Vector3P &position) {
+    Ref<Person> person = new Person(nullptr, type, CreateObjectId{});
+    person->SetSide(side);
+    person->Move(position);
+    Ref<AIUnit> unit = new AIUnit(person);
+    person->SetBrain(unit);
+    unit->SetSide(side);
+    if (group) group->AddUnit(unit);
+    persons.push_back(person);
+    units.push_back(unit);
+    return person;
+  }
+  static AIBrain *BrainOf(Person *person) { return person->GetBrain(); }
+  void Set(const char *name, Object *object) {
+    std::string lower(name);
+    for (char &c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    world.GetMissionNamespace()->VarSet(lower.c_str(), CreateGameObject(object));
+  }
+  std::string Run(const std::string &text, GameValue *result = nullptr) {
+    state->SetError(EvalOK);
+    GameValue value = state->Evaluate(text.c_str(), nullptr, world.GetMissionNamespace());
+    if (result) *result = value;
+    return state->GetError() == EvalOK ? std::string() : std::string(state->GetErrorText().Data());
+  }
+  GameValue Eval(const std::string &text) {
+    GameValue value;
+    EXPECT_EQ(Run(text, &value), "") << text;
+    return value;
+  }
+  std::string TypeError(const GameType &found, const GameType &expected) const {
+    return std::string("type ") + state->GetTypeName(found).Data() + " " + state->GetTypeName(expected).Data();
+  }
+
+  ArgumentMessages messages;
+  World world;
+  terraintest::TerrainLandscapeScope terrain;
+  banktest::FrameLines lines;
+  Ref<MovementType> soldierType = new MovementType(1.5f, 2.0f);
+  Ref<MovementType> carType = new MovementType(0.0f, 100.0f);
+  std::vector<Ref<AIGroup>> groups;
+  std::vector<Ref<Person>> persons;
+  std::vector<Ref<AIUnit>> units;
+  AIGroup *G = nullptr;
+  Person *S = nullptr, *E = nullptr, *D = nullptr;
+  Ref<RecordingCar> V;
+  Ref<Object> H;
+  std::unique_ptr<GameState> state;
+  World *previousWorld = nullptr;
+  Landscape *previousLandscape = nullptr;
+};
+
+TEST_F(UnitMovementCommandsTest, Queries) {
+  EXPECT_FALSE(Eval("isPlayer S").GetBool());
+  world.SetRealPlayer(S);
+  EXPECT_TRUE(Eval("isPlayer S").GetBool());
+  EXPECT_FALSE(Eval("isPlayer H").GetBool());
+
+  EXPECT_FLOAT_EQ(Eval("precision S").GetScalar(), 1.5f);
+  EXPECT_EQ(Eval("precision H").GetScalar(), 0.0f);
+
+  EXPECT_TRUE(Eval("moveToCompleted H").GetBool());
+  BrainOf(S)->SetState(BrainOK);
+  EXPECT_TRUE(Eval("moveToCompleted S").GetBool());
+  BrainOf(S)->SetState(BrainBusy);
+  EXPECT_FALSE(Eval("moveToCompleted S").GetBool());
+
+  struct Speed {
+    const char *mode;
+    float expected;
+  };
+  for (const Speed &c : {Speed{"slow", 6.1111112f}, Speed{"NORMAL", 16.666668f}, Speed{"fast", 27.777779f},
+                         Speed{"auto", -1}, Speed{"Auto", -1}, Speed{"xyz", -1}}) {
+    EXPECT_EQ(Eval(std::string("V getSpeed \"") + c.mode + "\"").GetScalar(), c.expected) << c.mode;
+  }
+  EXPECT_EQ(Eval("H getSpeed \"fast\"").GetScalar(), -1.0f);
+
+  EXPECT_EQ(GetValueObject(Eval("assignedTarget S")), nullptr);
+  BrainOf(S)->AssignTarget(GetUnitTarget(BrainOf(S), E));
+  EXPECT_EQ(GetValueObject(Eval("assignedTarget S")), static_cast<Object *>(E));
+  EXPECT_EQ(GetValueObject(Eval("assignedTarget H")), nullptr);
+
+  EXPECT_STREQ(Eval("animationState V").GetString().Data(), "");
+  EXPECT_TRUE(Eval("isHidden V").GetBool());
+  EXPECT_FALSE(Eval("isHidden H").GetBool());
+}
+
+TEST_F(UnitMovementCommandsTest, MoveToAndTheExpectedDestination) {
+  AIBrain *brain = BrainOf(S);
+  brain->SetState(BrainOK);
+  Eval("S moveTo [150, 250]");
+  EXPECT_EQ(brain->GetState(), BrainWait);
+  EXPECT_EQ(brain->GetWantedPosition(), Vector3P(150, 10, 250));
+  EXPECT_EQ(brain->GetWantedPrecision(), 0.0f);
+  EXPECT_EQ(brain->GetPlanningMode(), LeaderPlanned);
+
+  GameValue first = Eval("expectedDestination S");
+  ASSERT_EQ(first.GetArray().Size(), 3);
+  EXPECT_EQ(Numbers(first.GetArray()[0]), (std::vector<float>{150, 250, 0}));
+  EXPECT_STREQ(first.GetArray()[1].GetString().Data(), "LEADER PLANNED");
+  EXPECT_TRUE(first.GetArray()[2].GetBool());
+  EXPECT_FALSE(Eval("expectedDestination S").GetArray()[2].GetBool()) << "the flag is read once";
+
+  brain->SetState(BrainBusy);
+  Eval("S moveTo [160, 260]");
+  EXPECT_EQ(brain->GetState(), BrainBusy);
+  EXPECT_EQ(brain->GetWantedPosition(), Vector3P(160, 10, 260));
+
+  brain->SetPlanningMode(9);
+  EXPECT_STREQ(Eval("expectedDestination S").GetArray()[1].GetString().Data(), "");
+  EXPECT_EQ(Eval("expectedDestination H").GetArray().Size(), 0);
+
+  EXPECT_EQ(Run("S moveTo [1]"), "dim 1 3");
+  EXPECT_EQ(brain->GetWantedPosition(), Vector3P(160, 10, 260));
+  EXPECT_EQ(Run("H moveTo [1]"), "");
+}
+
+TEST_F(UnitMovementCommandsTest, SpeedsAndRemoteControl) {
+  Eval("S limitSpeed 36");
+  EXPECT_EQ(S->GetLimitSpeed(), 10.0f);
+  Eval("H limitSpeed 36");
+  Eval("V forceSpeed 5");
+  EXPECT_EQ(BrainOf(D)->GetForcedSpeed(), 5.0f);
+  Eval("V forceSpeed -3");
+  EXPECT_EQ(BrainOf(D)->GetForcedSpeed(), -3.0f) << "kept as given";
+  Ref<RecordingCar> empty = new RecordingCar(nullptr, carType, CreateObjectId{});
+  Set("empty", empty);
+  Eval("empty forceSpeed 5");
+
+  // A number that is not one would stall the driving: it is stored as 0.
+  const GameValue nan(std::numeric_limits<float>::quiet_NaN());
+  ObjLimitSpeed(state.get(), CreateGameObject(S), nan);
+  EXPECT_EQ(S->GetLimitSpeed(), 0.0f);
+  VehForceSpeed(state.get(), CreateGameObject(V), nan);
+  EXPECT_EQ(BrainOf(D)->GetForcedSpeed(), 0.0f);
+
+  Eval("S remoteControl V");
+  EXPECT_EQ(BrainOf(D)->GetRemoteControlled(), static_cast<Object *>(S));
+  Eval("H remoteControl V");
+  EXPECT_EQ(BrainOf(D)->GetRemoteControlled(), nullptr);
+}
+
+TEST_F(UnitMovementCommandsTest, NearestEnemyAndHiding) {
+  // S's group knows E as an enemy, seen a moment ago.
+  auto *record = dynamic_cast<TargetInGroup *>(GetUnitTarget(BrainOf(S), E));
+  ASSERT_NE(record, nullptr);
+  const int32_t now = Glob().time;
+  record->isKnown = true;
+  record->spotability = 4.0f;
+  record->spotabilityTime = Time(now);
+  record->delay = Time(now - 1);
+  record->side = TEast;
+  record->posAccuracy = 0.0f;
+  record->posErrorDirection = Vector3P(0, 0, 0);
+  record->category = 0;
+  auto &enemies = G->GetTargetList().Sublist(0);
+  if (enemies.Find(record) < 0) enemies.Add(record);
+  // The search of the target list finds E for the point.
+  const Target *found = S->FindNearestEnemy(Vector3P(100, 10, 200));
+  ASSERT_NE(found, nullptr);
+  Object *expected = found->GetObject();
+  EXPECT_EQ(expected, static_cast<Object *>(E));
+  EXPECT_EQ(GetValueObject(Eval("S findNearestEnemy S")), expected);
+  EXPECT_EQ(GetValueObject(Eval("S findNearestEnemy [100, 200]")), expected);
+  EXPECT_EQ(GetValueObject(Eval("H findNearestEnemy S")), nullptr);
+  GameValue none;
+  EXPECT_EQ(Run("S findNearestEnemy [1]", &none), "dim 1 3");
+  EXPECT_EQ(GetValueObject(none), nullptr);
+
+  EXPECT_EQ(Numbers(Eval("S getHideFrom objNull")), (std::vector<float>{100, 220, 0}));
+  BrainOf(S)->GetUnit()->GetSubgroup()->SetDirection(Vector3P(1, 0, 0));
+  EXPECT_EQ(Numbers(Eval("S getHideFrom objNull")), (std::vector<float>{120, 200, 0}));
+  BrainOf(S)->GetUnit()->GetSubgroup()->SetDirection(Vector3P(0, 0, 1));
+  struct Distance {
+    float maxSpeed;
+    float ahead;
+  };
+  for (const Distance &c : {Distance{200, 500}, Distance{50, 277.7778f}}) {
+    Ref<MovementType> fast = new MovementType(0, c.maxSpeed);
+    Person *runner = NewSoldier(fast, G, TWest, Vector3P(100, 10, 200));
+    Set("runner", runner);
+    const std::vector<float> at = Numbers(Eval("runner getHideFrom objNull"));
+    ASSERT_EQ(at.size(), 3u);
+    EXPECT_NEAR(at[1] - 200, c.ahead, 1e-3f) << c.maxSpeed;
+  }
+  // Without a group the entity's own direction counts: west here.
+  Person *alone = NewSoldier(soldierType, nullptr, TWest, Vector3P(100, 10, 200));
+  Matrix3P west;
+  west.SetDirectionAndUp(Vector3P(-1, 0, 0), Vector3P(0, 1, 0));
+  alone->SetOrientation(west);
+  Set("alone", alone);
+  const std::vector<float> westward = Numbers(Eval("alone getHideFrom objNull"));
+  ASSERT_EQ(westward.size(), 3u);
+  EXPECT_NEAR(westward[0], 80, 1e-4f);
+  EXPECT_NEAR(westward[1], 200, 1e-4f);
+
+  GameArrayType estimated;
+  SetValuePosition(record->GetEstimatedPosition(BrainOf(S)), estimated);
+  EXPECT_EQ(Numbers(Eval("S getHideFrom E")), Numbers(GameValue(estimated)));
+  Person *stranger = NewSoldier(soldierType, nullptr, TEast, Vector3P(10, 10, 10));
+  Set("stranger", stranger);
+  EXPECT_EQ(Numbers(Eval("S getHideFrom stranger")), (std::vector<float>{0, 0, 0}));
+}
+
+TEST_F(UnitMovementCommandsTest, CoverCommandsOnlyCheckTheirOperands) {
+  const std::string findLine = "MicroAI: Command findCover not implemented (" + std::string(S->GetDebugName().Data()) + ")";
+  const std::string hideLine =
+      "MicroAI: Command setHideBehind not implemented (" + std::string(S->GetDebugName().Data()) + ")";
+  struct Case {
+    const char *statement;
+    std::string error;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"S findCover [[1, 2], [3, 4], 5]", "", findLine},
+      {"S findCover [[1, 2], [3, 4]]", "dim 2 3", ""},
+      {"S findCover [S, [3, 4], 5]", TypeError(GameObject, GameArray), findLine},
+      {"S findCover [[1, 2], [3, 4], \"x\"]", TypeError(GameString, GameScalar), ""},
+      {"S setHideBehind [objNull, [1, 2]]", "", hideLine},
+      {"S setHideBehind [H, [1, 2]]", "", hideLine},
+      {"S setHideBehind [H]", "dim 1 2", ""},
+  };
+  Set("H", H);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.statement);
+    lines.lines.clear();
+    GameValue result;
+    EXPECT_EQ(Run(c.statement, &result), c.error);
+    EXPECT_EQ(GetValueObject(result), nullptr);
+    if (c.line.empty()) {
+      EXPECT_FALSE(lines.Has("MicroAI"));
+    } else {
+      EXPECT_TRUE(lines.Has(c.line)) << (lines.lines.empty() ? std::string("no line") : lines.lines.back());
+    }
+  }
+}
+
+TEST_F(UnitMovementCommandsTest, SimpleCommandsGoToTheDriverOrTheGunner) {
+  Eval("V sendSimpleCommand \"forward\"");
+  Eval("V sendSimpleCommand \"FIRE\"");
+  Eval("V sendSimpleCommand \"JUMP\"");
+  Eval("H sendSimpleCommand \"FORWARD\"");
+  ASSERT_EQ(V->sent.size(), 2u);
+  EXPECT_EQ(V->sent[0].person, D);
+  EXPECT_EQ(V->sent[0].command, SCForward);
+  EXPECT_EQ(V->sent[1].person, D) << "without a gunner the driver fires";
+  EXPECT_EQ(V->sent[1].command, SCFire);
+}
+
+} // namespace unitmovementtest
