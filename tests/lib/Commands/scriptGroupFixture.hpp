@@ -86,6 +86,13 @@ protected:
     state->SetError(EvalOK);
     return state->Evaluate(text.c_str(), nullptr, world.GetMissionNamespace());
   }
+  // The error the text leaves ("" for none); its value goes to result.
+  std::string ErrorOf(const std::string &text, GameValue *result = nullptr) {
+    std::string error;
+    GameValue value = Run(text, &error);
+    if (result) *result = value;
+    return error;
+  }
   int Error() const { return state->GetError(); }
   std::string ErrorText() const { return state->GetErrorText().Data() ? state->GetErrorText().Data() : ""; }
   // The text of a TYPE error, as the argument messages give it.

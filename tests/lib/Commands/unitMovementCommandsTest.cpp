@@ -29,6 +29,7 @@
 #include "lib/World/world.hpp"
 #include "lib/World/worldLineScript.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
+#include "tests/lib/Commands/scriptGroupFixture.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
 
@@ -66,14 +67,10 @@ std::vector<float> Numbers(const GameValue &value) {
   return numbers;
 }
 
-class UnitMovementCommandsTest : public ::testing::Test {
+class UnitMovementCommandsTest : public commandtest::ScriptWorldTest<World, gamevaluetest::ScriptNetwork> {
 protected:
   void SetUp() override {
-    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
-    previousWorld = GWorld;
-    GWorld = &world;
-    previousLandscape = GLandscape;
-    GLandscape = &terrain.Make(8, 128, 4.0f, [](int, int) { return 10.0f; });
+    InstallWorld(FlatLand(8, 128, 4.0f));
     for (int side : {TWest, TEast}) world.CreateCenter(side);
     G = NewGroup(TWest);
     S = NewSoldier(soldierType, G, TWest, Vector3P(100, 10, 200));
@@ -86,8 +83,7 @@ protected:
     V->SetDriver(D);
     V->SetCrewBrains(nullptr, BrainOf(D), nullptr);
     H = new Object(nullptr, CreateObjectId{});
-    state = std::make_unique<GameState>();
-    RegisterGameScriptCommandsWith(*state, GameScriptCommandTables());
+    StartScripts();
     Set("S", S);
     Set("E", E);
     Set("D", D);
@@ -103,8 +99,7 @@ protected:
     units.clear();
     groups.clear();
     world.Clear();
-    GLandscape = previousLandscape;
-    GWorld = previousWorld;
+    ScriptWorldTest::TearDown();
   }
   AIGroup *NewGroup(int side) {
     Ref<AIGroup> group = new AIGroup(true);
@@ -125,29 +120,7 @@ protected:
     return person;
   }
   static AIBrain *BrainOf(Person *person) { return person->GetBrain(); }
-  void Set(const char *name, Object *object) {
-    std::string lower(name);
-    for (char &c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    world.GetMissionNamespace()->VarSet(lower.c_str(), CreateGameObject(object));
-  }
-  std::string Run(const std::string &text, GameValue *result = nullptr) {
-    state->SetError(EvalOK);
-    GameValue value = state->Evaluate(text.c_str(), nullptr, world.GetMissionNamespace());
-    if (result) *result = value;
-    return state->GetError() == EvalOK ? std::string() : std::string(state->GetErrorText().Data());
-  }
-  GameValue Eval(const std::string &text) {
-    GameValue value;
-    EXPECT_EQ(Run(text, &value), "") << text;
-    return value;
-  }
-  std::string TypeError(const GameType &found, const GameType &expected) const {
-    return std::string("type ") + state->GetTypeName(found).Data() + " " + state->GetTypeName(expected).Data();
-  }
 
-  ArgumentMessages messages;
-  World world;
-  terraintest::TerrainLandscapeScope terrain;
   banktest::FrameLines lines;
   Ref<MovementType> soldierType = new MovementType(1.5f, 2.0f);
   Ref<MovementType> carType = new MovementType(0.0f, 100.0f);
@@ -158,25 +131,22 @@ protected:
   Person *S = nullptr, *E = nullptr, *D = nullptr;
   Ref<RecordingCar> V;
   Ref<Object> H;
-  std::unique_ptr<GameState> state;
-  World *previousWorld = nullptr;
-  Landscape *previousLandscape = nullptr;
 };
 
 TEST_F(UnitMovementCommandsTest, Queries) {
-  EXPECT_FALSE(Eval("isPlayer S").GetBool());
+  EXPECT_FALSE(Run("isPlayer S").GetBool());
   world.SetRealPlayer(S);
-  EXPECT_TRUE(Eval("isPlayer S").GetBool());
-  EXPECT_FALSE(Eval("isPlayer H").GetBool());
+  EXPECT_TRUE(Run("isPlayer S").GetBool());
+  EXPECT_FALSE(Run("isPlayer H").GetBool());
 
-  EXPECT_FLOAT_EQ(Eval("precision S").GetScalar(), 1.5f);
-  EXPECT_EQ(Eval("precision H").GetScalar(), 0.0f);
+  EXPECT_FLOAT_EQ(Run("precision S").GetScalar(), 1.5f);
+  EXPECT_EQ(Run("precision H").GetScalar(), 0.0f);
 
-  EXPECT_TRUE(Eval("moveToCompleted H").GetBool());
+  EXPECT_TRUE(Run("moveToCompleted H").GetBool());
   BrainOf(S)->SetState(BrainOK);
-  EXPECT_TRUE(Eval("moveToCompleted S").GetBool());
+  EXPECT_TRUE(Run("moveToCompleted S").GetBool());
   BrainOf(S)->SetState(BrainBusy);
-  EXPECT_FALSE(Eval("moveToCompleted S").GetBool());
+  EXPECT_FALSE(Run("moveToCompleted S").GetBool());
 
   struct Speed {
     const char *mode;
@@ -184,61 +154,61 @@ TEST_F(UnitMovementCommandsTest, Queries) {
   };
   for (const Speed &c : {Speed{"slow", 6.1111112f}, Speed{"NORMAL", 16.666668f}, Speed{"fast", 27.777779f},
                          Speed{"auto", -1}, Speed{"Auto", -1}, Speed{"xyz", -1}}) {
-    EXPECT_EQ(Eval(std::string("V getSpeed \"") + c.mode + "\"").GetScalar(), c.expected) << c.mode;
+    EXPECT_EQ(Run(std::string("V getSpeed \"") + c.mode + "\"").GetScalar(), c.expected) << c.mode;
   }
-  EXPECT_EQ(Eval("H getSpeed \"fast\"").GetScalar(), -1.0f);
+  EXPECT_EQ(Run("H getSpeed \"fast\"").GetScalar(), -1.0f);
 
-  EXPECT_EQ(GetValueObject(Eval("assignedTarget S")), nullptr);
+  EXPECT_EQ(GetValueObject(Run("assignedTarget S")), nullptr);
   BrainOf(S)->AssignTarget(GetUnitTarget(BrainOf(S), E));
-  EXPECT_EQ(GetValueObject(Eval("assignedTarget S")), static_cast<Object *>(E));
-  EXPECT_EQ(GetValueObject(Eval("assignedTarget H")), nullptr);
+  EXPECT_EQ(GetValueObject(Run("assignedTarget S")), static_cast<Object *>(E));
+  EXPECT_EQ(GetValueObject(Run("assignedTarget H")), nullptr);
 
-  EXPECT_STREQ(Eval("animationState V").GetString().Data(), "");
-  EXPECT_TRUE(Eval("isHidden V").GetBool());
-  EXPECT_FALSE(Eval("isHidden H").GetBool());
+  EXPECT_STREQ(Run("animationState V").GetString().Data(), "");
+  EXPECT_TRUE(Run("isHidden V").GetBool());
+  EXPECT_FALSE(Run("isHidden H").GetBool());
 }
 
 TEST_F(UnitMovementCommandsTest, MoveToAndTheExpectedDestination) {
   AIBrain *brain = BrainOf(S);
   brain->SetState(BrainOK);
-  Eval("S moveTo [150, 250]");
+  Run("S moveTo [150, 250]");
   EXPECT_EQ(brain->GetState(), BrainWait);
   EXPECT_EQ(brain->GetWantedPosition(), Vector3P(150, 10, 250));
   EXPECT_EQ(brain->GetWantedPrecision(), 0.0f);
   EXPECT_EQ(brain->GetPlanningMode(), LeaderPlanned);
 
-  GameValue first = Eval("expectedDestination S");
+  GameValue first = Run("expectedDestination S");
   ASSERT_EQ(first.GetArray().Size(), 3);
   EXPECT_EQ(Numbers(first.GetArray()[0]), (std::vector<float>{150, 250, 0}));
   EXPECT_STREQ(first.GetArray()[1].GetString().Data(), "LEADER PLANNED");
   EXPECT_TRUE(first.GetArray()[2].GetBool());
-  EXPECT_FALSE(Eval("expectedDestination S").GetArray()[2].GetBool()) << "the flag is read once";
+  EXPECT_FALSE(Run("expectedDestination S").GetArray()[2].GetBool()) << "the flag is read once";
 
   brain->SetState(BrainBusy);
-  Eval("S moveTo [160, 260]");
+  Run("S moveTo [160, 260]");
   EXPECT_EQ(brain->GetState(), BrainBusy);
   EXPECT_EQ(brain->GetWantedPosition(), Vector3P(160, 10, 260));
 
   brain->SetPlanningMode(9);
-  EXPECT_STREQ(Eval("expectedDestination S").GetArray()[1].GetString().Data(), "");
-  EXPECT_EQ(Eval("expectedDestination H").GetArray().Size(), 0);
+  EXPECT_STREQ(Run("expectedDestination S").GetArray()[1].GetString().Data(), "");
+  EXPECT_EQ(Run("expectedDestination H").GetArray().Size(), 0);
 
-  EXPECT_EQ(Run("S moveTo [1]"), "dim 1 3");
+  EXPECT_EQ(ErrorOf("S moveTo [1]"), "dim 1 3");
   EXPECT_EQ(brain->GetWantedPosition(), Vector3P(160, 10, 260));
-  EXPECT_EQ(Run("H moveTo [1]"), "");
+  EXPECT_EQ(ErrorOf("H moveTo [1]"), "");
 }
 
 TEST_F(UnitMovementCommandsTest, SpeedsAndRemoteControl) {
-  Eval("S limitSpeed 36");
+  Run("S limitSpeed 36");
   EXPECT_EQ(S->GetLimitSpeed(), 10.0f);
-  Eval("H limitSpeed 36");
-  Eval("V forceSpeed 5");
+  Run("H limitSpeed 36");
+  Run("V forceSpeed 5");
   EXPECT_EQ(BrainOf(D)->GetForcedSpeed(), 5.0f);
-  Eval("V forceSpeed -3");
+  Run("V forceSpeed -3");
   EXPECT_EQ(BrainOf(D)->GetForcedSpeed(), -3.0f) << "kept as given";
   Ref<RecordingCar> empty = new RecordingCar(nullptr, carType, CreateObjectId{});
   Set("empty", empty);
-  Eval("empty forceSpeed 5");
+  Run("empty forceSpeed 5");
 
   // A number that is not one would stall the driving: it is stored as 0.
   const GameValue nan(std::numeric_limits<float>::quiet_NaN());
@@ -247,9 +217,9 @@ TEST_F(UnitMovementCommandsTest, SpeedsAndRemoteControl) {
   VehForceSpeed(state.get(), CreateGameObject(V), nan);
   EXPECT_EQ(BrainOf(D)->GetForcedSpeed(), 0.0f);
 
-  Eval("S remoteControl V");
+  Run("S remoteControl V");
   EXPECT_EQ(BrainOf(D)->GetRemoteControlled(), static_cast<Object *>(S));
-  Eval("H remoteControl V");
+  Run("H remoteControl V");
   EXPECT_EQ(BrainOf(D)->GetRemoteControlled(), nullptr);
 }
 
@@ -273,16 +243,16 @@ TEST_F(UnitMovementCommandsTest, NearestEnemyAndHiding) {
   ASSERT_NE(found, nullptr);
   Object *expected = found->GetObject();
   EXPECT_EQ(expected, static_cast<Object *>(E));
-  EXPECT_EQ(GetValueObject(Eval("S findNearestEnemy S")), expected);
-  EXPECT_EQ(GetValueObject(Eval("S findNearestEnemy [100, 200]")), expected);
-  EXPECT_EQ(GetValueObject(Eval("H findNearestEnemy S")), nullptr);
+  EXPECT_EQ(GetValueObject(Run("S findNearestEnemy S")), expected);
+  EXPECT_EQ(GetValueObject(Run("S findNearestEnemy [100, 200]")), expected);
+  EXPECT_EQ(GetValueObject(Run("H findNearestEnemy S")), nullptr);
   GameValue none;
-  EXPECT_EQ(Run("S findNearestEnemy [1]", &none), "dim 1 3");
+  EXPECT_EQ(ErrorOf("S findNearestEnemy [1]", &none), "dim 1 3");
   EXPECT_EQ(GetValueObject(none), nullptr);
 
-  EXPECT_EQ(Numbers(Eval("S getHideFrom objNull")), (std::vector<float>{100, 220, 0}));
+  EXPECT_EQ(Numbers(Run("S getHideFrom objNull")), (std::vector<float>{100, 220, 0}));
   BrainOf(S)->GetUnit()->GetSubgroup()->SetDirection(Vector3P(1, 0, 0));
-  EXPECT_EQ(Numbers(Eval("S getHideFrom objNull")), (std::vector<float>{120, 200, 0}));
+  EXPECT_EQ(Numbers(Run("S getHideFrom objNull")), (std::vector<float>{120, 200, 0}));
   BrainOf(S)->GetUnit()->GetSubgroup()->SetDirection(Vector3P(0, 0, 1));
   struct Distance {
     float maxSpeed;
@@ -292,7 +262,7 @@ TEST_F(UnitMovementCommandsTest, NearestEnemyAndHiding) {
     Ref<MovementType> fast = new MovementType(0, c.maxSpeed);
     Person *runner = NewSoldier(fast, G, TWest, Vector3P(100, 10, 200));
     Set("runner", runner);
-    const std::vector<float> at = Numbers(Eval("runner getHideFrom objNull"));
+    const std::vector<float> at = Numbers(Run("runner getHideFrom objNull"));
     ASSERT_EQ(at.size(), 3u);
     EXPECT_NEAR(at[1] - 200, c.ahead, 1e-3f) << c.maxSpeed;
   }
@@ -302,17 +272,17 @@ TEST_F(UnitMovementCommandsTest, NearestEnemyAndHiding) {
   west.SetDirectionAndUp(Vector3P(-1, 0, 0), Vector3P(0, 1, 0));
   alone->SetOrientation(west);
   Set("alone", alone);
-  const std::vector<float> westward = Numbers(Eval("alone getHideFrom objNull"));
+  const std::vector<float> westward = Numbers(Run("alone getHideFrom objNull"));
   ASSERT_EQ(westward.size(), 3u);
   EXPECT_NEAR(westward[0], 80, 1e-4f);
   EXPECT_NEAR(westward[1], 200, 1e-4f);
 
   GameArrayType estimated;
   SetValuePosition(record->GetEstimatedPosition(BrainOf(S)), estimated);
-  EXPECT_EQ(Numbers(Eval("S getHideFrom E")), Numbers(GameValue(estimated)));
+  EXPECT_EQ(Numbers(Run("S getHideFrom E")), Numbers(GameValue(estimated)));
   Person *stranger = NewSoldier(soldierType, nullptr, TEast, Vector3P(10, 10, 10));
   Set("stranger", stranger);
-  EXPECT_EQ(Numbers(Eval("S getHideFrom stranger")), (std::vector<float>{0, 0, 0}));
+  EXPECT_EQ(Numbers(Run("S getHideFrom stranger")), (std::vector<float>{0, 0, 0}));
 }
 
 TEST_F(UnitMovementCommandsTest, CoverCommandsOnlyCheckTheirOperands) {
@@ -338,7 +308,7 @@ TEST_F(UnitMovementCommandsTest, CoverCommandsOnlyCheckTheirOperands) {
     SCOPED_TRACE(c.statement);
     lines.lines.clear();
     GameValue result;
-    EXPECT_EQ(Run(c.statement, &result), c.error);
+    EXPECT_EQ(ErrorOf(c.statement, &result), c.error);
     EXPECT_EQ(GetValueObject(result), nullptr);
     if (c.line.empty()) {
       EXPECT_FALSE(lines.Has("MicroAI"));
@@ -349,10 +319,10 @@ TEST_F(UnitMovementCommandsTest, CoverCommandsOnlyCheckTheirOperands) {
 }
 
 TEST_F(UnitMovementCommandsTest, SimpleCommandsGoToTheDriverOrTheGunner) {
-  Eval("V sendSimpleCommand \"forward\"");
-  Eval("V sendSimpleCommand \"FIRE\"");
-  Eval("V sendSimpleCommand \"JUMP\"");
-  Eval("H sendSimpleCommand \"FORWARD\"");
+  Run("V sendSimpleCommand \"forward\"");
+  Run("V sendSimpleCommand \"FIRE\"");
+  Run("V sendSimpleCommand \"JUMP\"");
+  Run("H sendSimpleCommand \"FORWARD\"");
   ASSERT_EQ(V->sent.size(), 2u);
   EXPECT_EQ(V->sent[0].person, D);
   EXPECT_EQ(V->sent[0].command, SCForward);

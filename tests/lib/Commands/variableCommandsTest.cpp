@@ -22,6 +22,7 @@
 #include "lib/Network/networkVariables.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
+#include "tests/lib/Commands/scriptGroupFixture.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 
 namespace variablecommandstest {
@@ -57,13 +58,11 @@ public:
   std::vector<std::pair<int32_t, std::shared_ptr<NetworkMessage>>> sent;
 };
 
-class VariableCommandsTest : public ::testing::Test {
+class VariableCommandsTest : public commandtest::ScriptWorldTest<ScriptWorld, RecordingClient> {
 protected:
   void SetUp() override {
-    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
-    previousWorld = GWorld;
-    GWorld = &world;
-    previousNetwork = NetworkManager::SetInstance(&network);
+    InstallWorld(FlatLand(1, 2, 10.0f));
+    InstallNetwork();
     soldier = new EntityAI(nullptr, aiType, CreateObjectId{1, ObjectId::Vehicle(1)});
     soldier->SetNetworkId(NetworkId{2, 17});
     world.Add(soldier);
@@ -71,8 +70,7 @@ protected:
     plain = new Object(nullptr, CreateObjectId{});
     group = new AIGroup(true);
     group->SetNetworkId(NetworkId{3, 5});
-    state = std::make_unique<GameState>();
-    RegisterGameScriptCommandsWith(*state, GameScriptCommandTables());
+    StartScripts();
     Set("u", GameValueExt(static_cast<Object *>(soldier.GetRef())));
     Set("t", GameValueExt(static_cast<Object *>(trigger.GetRef())));
     Set("h", GameValueExt(plain.GetRef()));
@@ -81,60 +79,37 @@ protected:
   void TearDown() override {
     state.reset();
     world.Clear();
-    NetworkManager::SetInstance(previousNetwork);
-    GWorld = previousWorld;
-  }
-  void Set(const char *name, const GameValue &value) { world.GetMissionNamespace()->VarSet(name, value); }
-  // Runs the text; the error it left ("" for none).
-  std::string Run(const std::string &text, GameValue *result = nullptr) {
-    state->SetError(EvalOK);
-    GameValue value = state->Evaluate(text.c_str(), nullptr, world.GetMissionNamespace());
-    if (result) *result = value;
-    return state->GetError() == EvalOK ? std::string() : std::string(state->GetErrorText().Data());
-  }
-  GameValue Eval(const std::string &text) {
-    GameValue value;
-    EXPECT_EQ(Run(text, &value), "") << text;
-    return value;
-  }
-  std::string TypeError(const GameType &found, const GameType &expected) const {
-    return std::string("type ") + state->GetTypeName(found).Data() + " " + state->GetTypeName(expected).Data();
+    ScriptWorldTest::TearDown();
   }
   static int Count(GameVarSpace &vars) { return vars._vars.NItems(); }
 
-  ArgumentMessages messages;
   banktest::FrameLines lines;
-  ScriptWorld world;
-  RecordingClient network;
   Ref<ScriptAIType> aiType = new ScriptAIType;
   Ref<EntityAI> soldier;
   Ref<Detector> trigger;
   Ref<Object> plain;
   Ref<AIGroup> group;
-  std::unique_ptr<GameState> state;
-  World *previousWorld = nullptr;
-  NetworkManager *previousNetwork = nullptr;
 };
 
 TEST_F(VariableCommandsTest, SettersStoreUnderLowerCaseNamesAndGettersFindThemInAnyCase) {
   network.withClient = false;
-  Eval("u setVariable [\"MyVar\", 5]");
-  for (const char *name : {"myvar", "MYVAR", "MyVar"}) EXPECT_EQ(Eval(std::string("u getVariable \"") + name + "\"").GetScalar(), 5) << name;
+  Run("u setVariable [\"MyVar\", 5]");
+  for (const char *name : {"myvar", "MYVAR", "MyVar"}) EXPECT_EQ(Run(std::string("u getVariable \"") + name + "\"").GetScalar(), 5) << name;
   GameValue stored;
   EXPECT_TRUE(soldier->GetVars().VarGet("myvar", stored));
   EXPECT_FALSE(soldier->GetVars().VarGet("MyVar", stored));
 
-  Eval("t setVariable [\"Level\", 3]");
-  EXPECT_EQ(Eval("t getVariable \"LEVEL\"").GetScalar(), 3);
+  Run("t setVariable [\"Level\", 3]");
+  EXPECT_EQ(Run("t getVariable \"LEVEL\"").GetScalar(), 3);
   EXPECT_TRUE(trigger->GetVars()->VarGet("level", stored));
-  Eval("g setVariable [\"A\", 1]");
-  EXPECT_EQ(Eval("g getVariable \"a\"").GetScalar(), 1);
+  Run("g setVariable [\"A\", 1]");
+  EXPECT_EQ(Run("g getVariable \"a\"").GetScalar(), 1);
   EXPECT_TRUE(group->GetVars().VarGet("a", stored));
 
   // Nil stored reads back as nil.
-  Eval("u setVariable [\"x\", 1]");
-  Eval("u setVariable [\"x\", nil]");
-  EXPECT_TRUE(Eval("u getVariable \"x\"").IsNil());
+  Run("u setVariable [\"x\", 1]");
+  Run("u setVariable [\"x\", nil]");
+  EXPECT_TRUE(Run("u getVariable \"x\"").IsNil());
   EXPECT_TRUE(network.sent.empty());
 }
 
@@ -160,14 +135,14 @@ TEST_F(VariableCommandsTest, OwnersWithoutASpaceAndBadOperands) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.statement);
-    EXPECT_EQ(Run(c.statement), c.error);
+    EXPECT_EQ(ErrorOf(c.statement), c.error);
     EXPECT_EQ(Count(soldier->GetVars()), 0);
     EXPECT_EQ(Count(group->GetVars()), 0);
   }
   for (const char *getter : {"h getVariable \"x\"", "objNull getVariable \"x\"", "grpNull getVariable \"x\"",
                              "u getVariable \"missing\""}) {
     GameValue value;
-    EXPECT_EQ(Run(getter, &value), "") << getter;
+    EXPECT_EQ(ErrorOf(getter, &value), "") << getter;
     EXPECT_TRUE(value.IsNil() || !value.GetData()) << getter;
   }
 }
@@ -175,27 +150,27 @@ TEST_F(VariableCommandsTest, OwnersWithoutASpaceAndBadOperands) {
 TEST_F(VariableCommandsTest, AValueThatCannotBeSavedIsStoredWithTheWarning) {
   Ref<Display> display = new Display;
   Set("d", GameValueExt(display.GetRef()));
-  Eval("u setVariable [\"d\", d]");
+  Run("u setVariable [\"d\", d]");
   EXPECT_TRUE(lines.Has("Variable 'd' does not support serialization."));
-  EXPECT_EQ(GetValueDisplay(Eval("u getVariable \"d\"")), display.GetRef());
+  EXPECT_EQ(GetValueDisplay(Run("u getVariable \"d\"")), display.GetRef());
 
   // Published, the display is refused by the transfer: nothing is sent.
-  Eval("u setVariable [\"d\", d, true]");
+  Run("u setVariable [\"d\", d, true]");
   EXPECT_TRUE(network.sent.empty());
 }
 
 TEST_F(VariableCommandsTest, PublishedValuesAreQueuedForTheServer) {
   // Not public, or without a client: stored, nothing queued.
-  Eval("u setVariable [\"a\", 1]");
-  Eval("u setVariable [\"b\", 1, false]");
+  Run("u setVariable [\"a\", 1]");
+  Run("u setVariable [\"b\", 1, false]");
   EXPECT_TRUE(network.sent.empty());
   network.withClient = false;
-  Eval("u setVariable [\"c\", 1, true]");
+  Run("u setVariable [\"c\", 1, true]");
   EXPECT_TRUE(network.sent.empty());
-  EXPECT_EQ(Eval("u getVariable \"c\"").GetScalar(), 1);
+  EXPECT_EQ(Run("u getVariable \"c\"").GetScalar(), 1);
   network.withClient = true;
 
-  Eval("u setVariable [\"Score\", 7, true]");
+  Run("u setVariable [\"Score\", 7, true]");
   ASSERT_EQ(network.sent.size(), 1u);
   EXPECT_EQ(network.sent[0].first, 221);
   const NetworkMessageSetVariable &object = network.Variable(0);
@@ -205,7 +180,7 @@ TEST_F(VariableCommandsTest, PublishedValuesAreQueuedForTheServer) {
   ASSERT_TRUE(TransferScriptValueFromBytes(object.value, state.get(), loaded));
   EXPECT_EQ(loaded.GetScalar(), 7);
 
-  Eval("g setVariable [\"Team\", \"red\", true]");
+  Run("g setVariable [\"Team\", \"red\", true]");
   ASSERT_EQ(network.sent.size(), 2u);
   EXPECT_EQ(network.sent[1].first, 225);
   EXPECT_EQ(network.Variable(1).owner, (NetworkId{3, 5}));
@@ -213,13 +188,13 @@ TEST_F(VariableCommandsTest, PublishedValuesAreQueuedForTheServer) {
   EXPECT_STREQ(loaded.GetString().Data(), "red");
 
   // Nil travels as the name without bytes.
-  Eval("u setVariable [\"x\", nil, true]");
+  Run("u setVariable [\"x\", nil, true]");
   ASSERT_EQ(network.sent.size(), 3u);
   EXPECT_STREQ(network.Variable(2).name.Data(), "x");
   EXPECT_EQ(network.Variable(2).value.Size(), 0);
 
   // The plain object has no space: nothing.
-  Eval("h setVariable [\"x\", 1, true]");
+  Run("h setVariable [\"x\", 1, true]");
   EXPECT_EQ(network.sent.size(), 3u);
 }
 
@@ -230,7 +205,7 @@ TEST_F(VariableCommandsTest, AnArrayHoldingItselfIsNotSent) {
   array.GetArray().Add(inner);
   ASSERT_EQ(array.GetArray()[1].GetData(), array.GetData());
   Set("a", array);
-  Eval("u setVariable [\"a\", a, true]");
+  Run("u setVariable [\"a\", a, true]");
   EXPECT_TRUE(network.sent.empty());
   EXPECT_TRUE(lines.Has("Recursive array"));
   AutoArray<int> bytes;
