@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/quietChild.hpp"
 #include "img/zolvatex/picture.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
 
@@ -189,17 +190,8 @@ BENCHMARK(BM_PhotoToDxt1)
     ->UseRealTime()
     ->MinTime(2.0);
 
-double CpuMs(const rusage &usage) {
-  auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) * 1e-3; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using benchsupport::CpuMs;
+using benchsupport::Median;
 
 // The first count processors of the set (fewer when it has fewer).
 cpu_set_t FirstProcessors(const cpu_set_t &all, int count) {
