@@ -21,8 +21,11 @@ public:
   constexpr explicit ObjectId(int32_t value) : _id(value) {}
   // A static map object: square x, z and the index within the square.
   static ObjectId Static(int x, int z, int index);
-  // A vehicle: the value is the vehicle id + 1.
-  static constexpr ObjectId Vehicle(int32_t vehicleId) { return ObjectId(vehicleId + 1); }
+  // A vehicle: the value is the vehicle id + 1. The largest id has no value
+  // (ids come from saved games and messages too) and names no object.
+  static constexpr ObjectId Vehicle(int32_t vehicleId) {
+    return vehicleId == INT32_MAX ? ObjectId() : ObjectId(vehicleId + 1);
+  }
 
   constexpr int32_t Encode() const { return _id; }
   constexpr bool IsNull() const { return _id == 0; }

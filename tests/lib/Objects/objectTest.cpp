@@ -182,6 +182,10 @@ TEST_F(ObjectTest, ObjectIdOfStaticAndOtherObjects) {
   EXPECT_EQ(id.GetObjId(), 9);
   EXPECT_STREQ(id.GetDebugName().Data(), "Obj-5,7:9");
   EXPECT_STREQ(ObjectId::Vehicle(41).GetDebugName().Data(), "Veh-41");
+  // The largest vehicle id has no value: it names no object rather than
+  // overflowing into a static object's.
+  static_assert(ObjectId::Vehicle(INT32_MAX).IsNull());
+  EXPECT_EQ(ObjectId::Vehicle(INT32_MAX - 1).Encode(), INT32_MAX);
 
   Object statik(nullptr, StaticId());
   EXPECT_EQ(statik.GetObjectId(), id);
