@@ -42,6 +42,9 @@ constexpr int ArcFleeLeaderLine = 2079;
 constexpr float ArcMaxCountdown = 2.0e6f;
 // How long a group waits at its waypoint before it is told again (s).
 constexpr float ArcKeepWaitSeconds = 600.0f;
+// The land squares around a flee position that must be ready before the
+// leader looks there for a free place.
+constexpr int ArcFleeReadySquares = 3;
 
 GameDataNamespace *ArcMissionNamespace() { return GWorld ? GWorld->GetMissionNamespace() : nullptr; }
 
@@ -358,7 +361,9 @@ void ArcFleeEnter(AIGroupContext &c) {
   bool friendly = false;
   Vector3P position = FindFleePosition(&group, friendly);
   Vector3P empty = position;
-  if (leader->FindNearestEmpty(empty)) {
+  // The free place is looked for only where the squares' objects are in.
+  const bool ready = !GWorld || GWorld->AreLandSquaresReady(position, ArcFleeReadySquares);
+  if (ready && leader->FindNearestEmpty(empty)) {
     // The free place keeps the height above the surface of the position.
     if (GLandscape) {
       const float above = position.Y() - GLandscape->SurfaceY(position.X(), position.Z());

@@ -2814,17 +2814,17 @@ public:
   void CountMagazineSlots(MagazineSlotSummary &summary) const {
     ::CountMagazineSlots(GetWeaponsState(), GetAIType(), summary);
   }
-  // The person takes a crew place of the vehicle; the soldiers fill it in.
-  virtual void UseAsCrew(Object *vehicle) {}
   // Whether the person's moves can play the move (a crew position's action
-  // or get-in move); every move until the soldiers' moves come.
+  // or get-in move) that a seat asks for; a person without moves of its
+  // own plays every move, a man answers from his action map.
   virtual bool IsAbleToPlayMove(const RStringB &move) const { return true; }
-  // Carries out a user action (an action type on a target); answers
-  // whether it was carried out. The soldiers fill it in.
+  // The person's own handling of an action on a target (the get-in, move,
+  // drop and heal families) before the target's; answers whether it
+  // handled it. A person leaves them all to the target.
   virtual int PerformUserAction(int actionType, Object *target) { return 0; }
   // Whether the person can take the weapon or a magazine of the type,
-  // with the magazines it would have to drop for it; the soldiers check
-  // their slots, a plain person takes anything and drops nothing.
+  // with the magazines it would have to drop for it; a man checks his
+  // slots, a plain person takes anything and drops nothing.
   virtual bool CheckTakeWeapon(const WeaponType *weapon, RefArray<Magazine> &toDrop) const { return true; }
   virtual bool CheckTakeMagazine(const MagazineType *type, RefArray<Magazine> &toDrop) const { return true; }
   // The person's need of magazines (entityAISupply.cpp): the share of the

@@ -42,11 +42,11 @@ void InvisibleVehicle::DrawDiags() {
   GScene->AddDiagObject(marker, false);
 }
 
-void InvisibleVehicle::UseAsCrew(Object *vehicle) {
+void InvisibleVehicle::StartGetInActivity(EntityAI *vehicle, int position, Turret *turret, int cargoIndex) {
   FailedCheck(InvisibleVehicleSource::File, InvisibleVehicleSource::CrewLine, InvisibleVehicleSource::CrewMessage);
 }
 
-int InvisibleVehicle::PerformUserAction(int actionType, Object *target) {
+ActionContextBase *InvisibleVehicle::StartUIActionActivity(const UIAction &action) {
   FailedCheck(InvisibleVehicleSource::File, InvisibleVehicleSource::ActionLine, InvisibleVehicleSource::ActionMessage);
-  return 0;
+  return nullptr;
 }

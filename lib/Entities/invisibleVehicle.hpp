@@ -39,9 +39,11 @@ public:
   void Simulate(float deltaT, SimulationImportance precision) override {}
   float CommanderValue() const override { return 0.0f; }
   bool CommanderTest() const override { return true; }
-  // Reported as a failed check.
-  void UseAsCrew(Object *vehicle) override;
-  int PerformUserAction(int actionType, Object *target) override;
+  // It takes no crew place and performs no action: a get-in activity or a
+  // user action's activity is reported as a failed check, and the action
+  // gets no context.
+  void StartGetInActivity(EntityAI *vehicle, int position, Turret *turret, int cargoIndex) override;
+  ActionContextBase *StartUIActionActivity(const UIAction &action) override;
 };
 
 // The marker's colour.

@@ -42,8 +42,11 @@ bool Scene::AreTexturesReady(const LODShape *model, int level, float distance2) 
 }
 
 bool Scene::AreProxiesReady(const Object *object, const LODShape *model, int level, float distance2) {
-  if (!object || !model || !model->IsLevelIndex(level) || !object->CanDrawProxiesDefault()) return true;
-  bool ready = true;
+  if (!object || !model || !model->IsLevelIndex(level)) return true;
+  // The proxies the object draws itself (a vehicle's crew, a carried flag)
+  // are asked first, then those of the model drawn by default.
+  bool ready = object->PrepareProxies(level, object->Transform(), distance2);
+  if (!object->CanDrawProxiesDefault()) return ready;
   const int count = object->GetProxyCount(level);
   for (int i = 0; i < count; ++i) {
     Ref<LODShapeWithShadow> proxyModel;

@@ -138,6 +138,13 @@ public:
   void SwitchMoveByName(const RStringB &move, ActionContextBase *context) override;
   // A gesture move counts as none (and is reported).
   bool HasActionMove(const RStringB &action) const override;
+  // A vehicle's crew and get-in moves are action names that the man is
+  // switched to at once: he can play one when it gives a body move in his
+  // current action map (HasActionMove). A seat that names no move asks
+  // for none.
+  bool IsAbleToPlayMove(const RStringB &move) const override {
+    return move.GetLength() == 0 || HasActionMove(move);
+  }
   bool QueueActionByName(const RStringB &action, ActionContextBase *context, bool flag) override;
   bool SetExternalActionByName(const RStringB &action, ActionContextBase *context, bool flag) override;
   void SwitchActionByName(const RStringB &action, ActionContextBase *context, bool flag) override;
@@ -183,6 +190,18 @@ public:
   // This man, as the supplier, serves the receiver: rearming from his
   // magazines, and a dead man's weapons and magazines taken or given back.
   bool SupplyAction(EntityAI *receiver, Action *action) override;
+  // The take checks of the actions on a body or a store are the man's
+  // slot checks: a weapon must fit beside his weapons (CheckWeapon; the
+  // weapons that would have to go are no magazines, so none are listed),
+  // a magazine beside his magazines, with those that would have to go
+  // (CheckMagazineType).
+  bool CheckTakeWeapon(const WeaponType *weapon, RefArray<Magazine> &toDrop) const override {
+    RefArray<WeaponType> conflicts;
+    return CheckWeapon(weapon, conflicts);
+  }
+  bool CheckTakeMagazine(const MagazineType *type, RefArray<Magazine> &toDrop) const override {
+    return CheckMagazineType(type, toDrop);
+  }
   // A local dead body's inventory: a weapon with the magazines the free
   // mask takes, a magazine of a type, and what comes back to it. A living
   // or remote body reports and changes nothing.

@@ -50,10 +50,16 @@ public:
 class ArcTestWorld : public World {
 public:
   AIBrain *GetCameraOnBrain() const override { return camera; }
+  bool AreLandSquaresReady(const Vector3P &position, int squares) const override {
+    readyAsked.push_back(squares);
+    return squaresReady;
+  }
   SoftLink<Object> FindObject(const ObjectId &id) override {
     return id.Encode() == mapObjectId ? SoftLink<Object>(mapObject) : SoftLink<Object>();
   }
   AIBrain *camera = nullptr;
+  bool squaresReady = true;
+  mutable std::vector<int> readyAsked;
   Object *mapObject = nullptr;
   int32_t mapObjectId = 0;
 };
@@ -753,6 +759,46 @@ TEST_F(ArcadeTest, FlightJoinsTheSubgroupsAndEndsWithTheWaypointsSettings) {
   EXPECT_EQ(g->GetMainSubgroup()->GetSpeedMode(), 1);
   EXPECT_EQ(g->GetSemaphore(), AIBrain::SemaphoreYellow);
   EXPECT_EQ(other->GetSemaphore(), AIBrain::SemaphoreYellow);
+}
+
+// A unit whose free place lies 10 m east of the place asked about.
+class ArcEmptyPlaceUnit : public AIUnit {
+public:
+  using AIUnit::AIUnit;
+  bool FindNearestEmpty(Vector3P &position) const override {
+    ++asked;
+    position = position + Vector3P(10, 0, 0);
+    return true;
+  }
+  mutable int asked = 0;
+};
+
+TEST_F(ArcadeTest, TheFleeTakesTheLeadersFreePlaceOnlyWhereTheSquaresAroundAreReady) {
+  for (const bool ready : {true, false}) {
+    SCOPED_TRACE(ready ? "squares ready" : "squares not ready");
+    ArcFleeingGroup *fleeing = new ArcFleeingGroup;
+    AIGroup *g = NewGroup(fleeing);
+    Ref<Person> person = new Person(nullptr, type, CreateObjectId{});
+    entities.push_back(person.GetRef());
+    Ref<ArcEmptyPlaceUnit> leader = new ArcEmptyPlaceUnit(person);
+    person->SetUnit(leader);
+    units.push_back(leader.GetRef());
+    g->SetUnit(0, leader);
+    g->GetMainSubgroup()->AddUnit(leader);
+    g->SetLeader(leader);
+    SetWaypoints(g, {Wp(WaypointInfo::TypeUndefined)});
+    g->Waypoints()[0].position = Vector3P(3000, 0, 0);
+    Start(g);
+    bool friendly = false;
+    const Vector3P fleeTo = FindFleePosition(g, friendly);
+    world.squaresReady = ready;
+    world.readyAsked.clear();
+    g->StartFlee();
+    EXPECT_EQ(world.readyAsked, std::vector<int>{3});
+    EXPECT_EQ(leader->asked, ready ? 1 : 0);
+    EXPECT_EQ(g->GetTopTask()->_destination, ready ? fleeTo + Vector3P(10, 0, 0) : fleeTo);
+  }
+  world.squaresReady = true;
 }
 
 TEST_F(ArcadeTest, FleeingWithoutALeaderGoesNowhere) {

@@ -87,9 +87,9 @@ TEST_F(InvisibleVehicleTest, ItNeitherMovesNorActsNorTakesACrewPlace) {
   EXPECT_EQ(ghost->GetPosition(), Vector3P(10, 2, 30));
 
   lines.lines.clear();
-  EXPECT_EQ(ghost->PerformUserAction(3, ghost), 0);
+  EXPECT_EQ(ghost->StartUIActionActivity(UIAction{}), nullptr);
   EXPECT_EQ(lines.Count("error: Lib/invisibleVeh(80) : InvisibleVehicle cannot perform actions"), 1);
-  ghost->UseAsCrew(nullptr);
+  ghost->StartGetInActivity(nullptr, ATGetInCargo, nullptr, 0);
   EXPECT_EQ(lines.Count("error: Lib/invisibleVeh(74) : InvisibleVehicle cannot be used as a vehicle crew"), 1);
   EXPECT_EQ(lines.lines.size(), 2u);
 }

@@ -194,6 +194,34 @@ TEST_F(ObjectDrawSceneTest, ProxiesAreReadyWhenTheirLevelsAreOrWhenNoneAreDrawn)
   EXPECT_TRUE(scene->AreProxiesReady(parent, parentRig.model, 0, 100)) << "no proxies drawn";
 }
 
+// An object whose own proxies (those it draws itself) are as ready as the
+// test sets; it records the levels asked about.
+class OwnProxiesObject : public ObjectTyped {
+public:
+  using ObjectTyped::ObjectTyped;
+  bool PrepareProxies(int level, const Matrix4P &transform, float distance2) const override {
+    asked.push_back(level);
+    return ownReady;
+  }
+  bool ownReady = true;
+  mutable std::vector<int> asked;
+};
+
+TEST_F(ObjectDrawSceneTest, TheObjectsOwnProxiesAreAskedBesideTheDefaultOnes) {
+  CountedModel parentRig;
+  parentRig.model->_minMax[0] = Vector3P(-1, -1, -1);
+  parentRig.model->_minMax[1] = Vector3P(1, 1, 1);
+  Ref<ListedProxyType> type = new ListedProxyType("");
+  Ref<OwnProxiesObject> parent = new OwnProxiesObject(parentRig.model, type, CreateObjectId{22, ObjectId()});
+  EXPECT_TRUE(scene->AreProxiesReady(parent, parentRig.model, 0, 100));
+  parent->ownReady = false;
+  EXPECT_FALSE(scene->AreProxiesReady(parent, parentRig.model, 0, 100));
+  // Also when the model's proxies are not drawn by default.
+  type->drawsProxies = false;
+  EXPECT_FALSE(scene->AreProxiesReady(parent, parentRig.model, 0, 100));
+  EXPECT_EQ(parent->asked, (std::vector<int>{0, 0, 0}));
+}
+
 TEST_F(ObjectDrawSceneTest, TypedObjectsAddTheProxiesTheyDraw) {
   // The parent's level has five proxies; the fourth lies in a hidden section.
   Ref<Shape> level = TriangleLevel();

@@ -360,6 +360,29 @@ TEST_F(ManExchangeTest, TakeMagazineAsksOnlyForACarriableType) {
   }
 }
 
+TEST_F(ManExchangeTest, TheTakeActionsAskTheMansSlots) {
+  ExchMan *man = NewMan({"RifleA"});
+  struct Case {
+    const char *weapon;
+    bool takes;
+  };
+  const Case weapons[] = {{"Launcher", true}, {"Heavy", false}, {"RifleA", false}};
+  for (const Case &c : weapons) {
+    RefArray<Magazine> toDrop;
+    EXPECT_EQ(man->CheckTakeWeapon(WeaponTypes().New(c.weapon), toDrop), c.takes) << c.weapon;
+    EXPECT_EQ(toDrop.Size(), 0) << c.weapon;
+  }
+  RefArray<Magazine> toDrop;
+  EXPECT_FALSE(man->CheckTakeMagazine(MagazineTypes().New("BigMag"), toDrop)) << "needs more slots than he has";
+  EXPECT_TRUE(man->CheckTakeMagazine(MagazineTypes().New("LMag"), toDrop));
+  EXPECT_EQ(toDrop.Size(), 0) << "room left";
+  // With the magazine field full of rifle magazines one of them has to go.
+  for (int ammo : {30, 0, 0, 0}) Carry(man, "RMag", ammo);
+  EXPECT_TRUE(man->CheckTakeMagazine(MagazineTypes().New("LMag"), toDrop));
+  ASSERT_EQ(toDrop.Size(), 1);
+  EXPECT_EQ(toDrop[0]->GetType()->GetName(), RString("RMag"));
+}
+
 // ---- receiving a weapon ----
 
 TEST_F(ManExchangeTest, ReceiveWeaponHandsBackWhatLeavesInOrder) {

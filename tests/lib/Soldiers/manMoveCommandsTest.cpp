@@ -41,6 +41,17 @@ TEST_F(ManMoveCommandsTest, LookupsFollowTheCurrentMap) {
   EXPECT_FALSE(man->HasActionMove("Nosuch"));
 }
 
+TEST_F(ManMoveCommandsTest, ASeatsMoveIsPlayableWhenItsActionGivesABodyMove) {
+  Ref<Man> man = NewMan();
+  banktest::FrameLines frame;
+  struct Case {
+    const char *move;
+    bool playable;
+  };
+  const Case cases[] = {{"Stand", true}, {"Combat", true}, {"Nosuch", false}, {"Nod", false}, {"", true}};
+  for (const Case &c : cases) EXPECT_EQ(man->IsAbleToPlayMove(c.move), c.playable) << c.move;
+}
+
 TEST_F(ManMoveCommandsTest, QueueRequests) {
   struct Case {
     const char *name;
