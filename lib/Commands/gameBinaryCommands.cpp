@@ -300,7 +300,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "setVectorDirAndUp", BT::Array, BT::Nothing, 4, "ObjSetVectorDirectionAndUp", ObjSetVectorDirectionAndUp, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "weaponDirection", BT::String, BT::Array, 4, "ObjGetWeaponDirection", ObjGetWeaponDirection, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "moveTo", BT::Array, BT::Nothing, 4, "AgentMoveTo", AgentMoveTo, {"object", "array", "", "", "", "", ""}},
-    {BT::ObjectOrArray, "nearObjects", BT::ScalarOrArray, BT::Array, 4, "GetNearObjects", nullptr, {"object or array", "number or array", "", "", "", "", ""}},
+    {BT::ObjectOrArray, "nearObjects", BT::ScalarOrArray, BT::Array, 4, "GetNearObjects", GetNearObjects, {"object or array", "number or array", "", "", "", "", ""}},
     {BT::Object, "selectionPosition", BT::String, BT::Array, 4, "ObjGetSelectionPosition", ObjGetSelectionPosition, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "modelToWorld", BT::Array, BT::Array, 4, "ObjModelToWorld", ObjModelToWorld, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "worldToModel", BT::Array, BT::Array, 4, "ObjWorldToModel", ObjWorldToModel, {"object", "array", "", "", "", "", ""}},

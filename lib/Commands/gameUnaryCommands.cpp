@@ -231,7 +231,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"precision", UT::Object, UT::Scalar, "ObjGetPrecision", ObjGetPrecision, false, {"", "object", "", "", "", "", ""}},
     {"rank", UT::Object, UT::String, "UnitGetRank", UnitGetRank, false, {"", "object", "", "", "", "", ""}},
     {"rankId", UT::Object, UT::Scalar, "UnitGetRankId", UnitGetRankId, false, {"", "object", "", "", "", "", ""}},
-    {"nearestObjects", UT::Array, UT::Array, "GetNearestObjects", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"nearestObjects", UT::Array, UT::Array, "GetNearestObjects", GetNearestObjects, false, {"", "array", "", "", "", "", ""}},
     {"boundingBox", UT::Object, UT::Array, "ObjGetBoundingBox", ObjGetBoundingBox, false, {"", "object", "", "", "", "", ""}},
     {"boundingCenter", UT::Object, UT::Array, "ObjGetBoundingCenter", ObjGetBoundingCenter, false, {"", "object", "", "", "", "", ""}},
     {"addSwitchableUnit", UT::Object, UT::Nothing, "AddSwitchableUnit", AddSwitchableUnit, false, {"", "object", "", "", "", "", ""}},
