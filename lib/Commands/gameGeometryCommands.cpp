@@ -260,8 +260,9 @@ GameValue GetNearestObjects(GameState *state, const GameValue &operand) {
     return false;
   };
   // Nearest first by the horizontal distance; the order of equal distances
-  // is left to the sort.
-  std::vector<std::pair<float, Ref<Object>>> near;
+  // is left to the sort. The squares' lists keep the objects while the
+  // command runs.
+  std::vector<std::pair<float, Object *>> near;
   ForEachObjectNear(center, args[2].GetScalar(), [&](Object *object) {
     if (!taken(object)) return;
     const float dx = object->Position().X() - center.X(), dz = object->Position().Z() - center.Z();
@@ -269,7 +270,7 @@ GameValue GetNearestObjects(GameState *state, const GameValue &operand) {
   });
   std::sort(near.begin(), near.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
   found.Realloc(int(near.size()));
-  for (const auto &[distance2, object] : near) found.Add(GameValueExt(object.GetRef()));
+  for (const auto &[distance2, object] : near) found.Add(GameValueExt(object));
   return GameValue(found);
 }
 
