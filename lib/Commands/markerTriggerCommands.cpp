@@ -128,21 +128,45 @@ bool StoreMarkerPos(MissionMarker &marker, const Vector3P &at) {
   return true;
 }
 
-bool StoreMarkerType(MissionMarker &marker, const GameValue &type) {
-  marker.type = type.GetString();
-  marker.UpdateIcon();
+// A number the map draws every frame: NaN and the infinities are refused.
+bool StoreFiniteNumber(float &member, const GameValue &value) {
+  float number = 0;
+  if (!FiniteMarkerNumber(value, number)) return false;
+  member = number;
   return true;
 }
 
-bool StoreMarkerDir(MissionMarker &marker, const GameValue &angle) {
-  float value = 0;
-  if (!FiniteMarkerNumber(angle, value)) return false;
-  marker.angle = value;
+// A class name, then what the class gives reread.
+bool StoreMarkerClass(MissionMarker &marker, RString MissionMarker::*member, void (MissionMarker::*refresh)(),
+                      const GameValue &name) {
+  marker.*member = name.GetString();
+  (marker.*refresh)();
   return true;
 }
+
+bool StoreMarkerType(MissionMarker &marker, const GameValue &type) {
+  return StoreMarkerClass(marker, &MissionMarker::type, &MissionMarker::UpdateIcon, type);
+}
+
+bool StoreMarkerColor(MissionMarker &marker, const GameValue &color) {
+  return StoreMarkerClass(marker, &MissionMarker::colorName, &MissionMarker::UpdateColor, color);
+}
+
+bool StoreMarkerBrush(MissionMarker &marker, const GameValue &brush) {
+  return StoreMarkerClass(marker, &MissionMarker::fillName, &MissionMarker::UpdateBrush, brush);
+}
+
+bool StoreMarkerDir(MissionMarker &marker, const GameValue &angle) { return StoreFiniteNumber(marker.angle, angle); }
+
+bool StoreMarkerAlpha(MissionMarker &marker, const GameValue &alpha) { return StoreFiniteNumber(marker.alpha, alpha); }
 
 bool StoreMarkerText(MissionMarker &marker, const GameValue &text) {
   marker.text = text.GetString();
+  return true;
+}
+
+bool StoreMarkerShape(MissionMarker &marker, const GameValue &shape) {
+  marker.markerType = EnumValueOrFirst(MarkerShapeNames, shape);
   return true;
 }
 
@@ -158,30 +182,6 @@ bool StoreMarkerSize(MissionMarker &marker, const GameValue &size) {
   if (!FiniteMarkerNumber(size.GetArray()[0], a) || !FiniteMarkerNumber(size.GetArray()[1], b)) return false;
   marker.a = a;
   marker.b = b;
-  return true;
-}
-
-bool StoreMarkerColor(MissionMarker &marker, const GameValue &color) {
-  marker.colorName = color.GetString();
-  marker.UpdateColor();
-  return true;
-}
-
-bool StoreMarkerAlpha(MissionMarker &marker, const GameValue &alpha) {
-  float value = 0;
-  if (!FiniteMarkerNumber(alpha, value)) return false;
-  marker.alpha = value;
-  return true;
-}
-
-bool StoreMarkerShape(MissionMarker &marker, const GameValue &shape) {
-  marker.markerType = EnumValueOrFirst(MarkerShapeNames, shape);
-  return true;
-}
-
-bool StoreMarkerBrush(MissionMarker &marker, const GameValue &brush) {
-  marker.fillName = brush.GetString();
-  marker.UpdateBrush();
   return true;
 }
 

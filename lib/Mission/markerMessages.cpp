@@ -39,11 +39,6 @@ void NetworkMessageMarker::BindMembers(NetworkMessageFormat &format) {
   format.SetItemOffset("drawBorder", &M::drawBorder);
 }
 
-void NetworkMessageMarker::DefineMessageFormat(int32_t, NetworkMessageFormat &format) {
-  CreateFormat(format);
-  BindMembers(format);
-}
-
 void NetworkMessageMarkerCreate::CreateFormat(NetworkMessageFormat &format) {
   format.Add("channel", NDTInteger, NCTDefault, int32_t(0));
   format.Add("sender", NDTRef, NCTNone, NetworkId{});
@@ -59,22 +54,12 @@ void NetworkMessageMarkerCreate::BindMembers(NetworkMessageFormat &format) {
   format.SetItemOffset("marker", &M::marker);
 }
 
-void NetworkMessageMarkerCreate::DefineMessageFormat(int32_t, NetworkMessageFormat &format) {
-  CreateFormat(format);
-  BindMembers(format);
-}
-
 void NetworkMessageMarkerDelete::CreateFormat(NetworkMessageFormat &format) {
   format.Add("name", NDTString, NCTNone, RString());
 }
 
 void NetworkMessageMarkerDelete::BindMembers(NetworkMessageFormat &format) {
   format.SetItemOffset("name", &NetworkMessageMarkerDelete::name);
-}
-
-void NetworkMessageMarkerDelete::DefineMessageFormat(int32_t, NetworkMessageFormat &format) {
-  CreateFormat(format);
-  BindMembers(format);
 }
 
 // ---- the marker record ----

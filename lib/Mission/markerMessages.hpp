@@ -23,7 +23,6 @@ public:
   // "angle", "drawBorder".
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
   int32_t GetNMType() const override { return NMTMarker; }
   size_t GetSize() const override { return sizeof(NetworkMessageMarker); }
 
@@ -46,7 +45,6 @@ class NetworkMessageMarkerCreate : public NetworkMessage {
 public:
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
   int32_t GetNMType() const override { return NMTMarkerCreate; }
   size_t GetSize() const override { return sizeof(NetworkMessageMarkerCreate); }
 
@@ -61,7 +59,6 @@ class NetworkMessageMarkerDelete : public NetworkMessage {
 public:
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
   int32_t GetNMType() const override { return NMTMarkerDelete; }
   size_t GetSize() const override { return sizeof(NetworkMessageMarkerDelete); }
 

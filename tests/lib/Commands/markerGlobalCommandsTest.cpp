@@ -19,6 +19,7 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "tests/lib/Commands/scriptGroupFixture.hpp"
+#include "tests/lib/Commands/sentMessageFixture.hpp"
 
 namespace markerglobalcommandstest {
 
@@ -48,12 +49,7 @@ public:
   NetworkClient *GetClient() const override { return hasClient ? const_cast<NetworkClient *>(&client) : nullptr; }
   int32_t GetClientState() const override { return clientState; }
   void SendMsg(NetworkSimpleObject *object) override {
-    const int32_t type = object->GetNMType(NMCCreate);
-    std::shared_ptr<NetworkMessage> data(CreateNetworkMessage(type));
-    ASSERT_TRUE(data) << type;
-    NetworkMessageContext context(data.get(), GetNetworkMessageFormat(type), NMCCreate, true);
-    EXPECT_EQ(object->TransferMsg(context), TMOK);
-    sent.push_back(data);
+    if (std::shared_ptr<NetworkMessage> data = senttest::EncodeSent(*object)) sent.push_back(data);
   }
   NetworkClient client;
   bool hasClient = true;
