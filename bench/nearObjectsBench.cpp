@@ -3,7 +3,8 @@
 // (the squares around the middle) and one of 5 km (the whole map), in
 // queries per second. Beside each the peer: a plain loop over the same
 // positions in one array that keeps those inside by squared distance and
-// sorts them by horizontal distance.
+// sorts them by horizontal distance. The objects are made square by
+// square, as a world loads them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -51,15 +52,23 @@ struct NearBenchMap {
     };
     const float side = NearBenchSquare * NearBenchLand;
     positions.reserve(NearBenchObjects);
+    for (int i = 0; i < NearBenchObjects; ++i) positions.emplace_back(next() * side, NearBenchHeight, next() * side);
+    // A world loads its objects square by square: they are made in the
+    // order of their squares.
+    const auto square = [](const Vector3P &p) {
+      return std::pair(std::min(int(p.X() / NearBenchSquare), NearBenchLand - 1),
+                       std::min(int(p.Z() / NearBenchSquare), NearBenchLand - 1));
+    };
+    std::vector<Vector3P> filedOrder = positions;
+    std::stable_sort(filedOrder.begin(), filedOrder.end(),
+                     [&](const Vector3P &a, const Vector3P &b) { return square(a) < square(b); });
     std::vector<int> filed(NearBenchLand * NearBenchLand, 0);
-    for (int i = 0; i < NearBenchObjects; ++i) {
-      const Vector3P position(next() * side, NearBenchHeight, next() * side);
-      const int x = std::min(int(position.X() / NearBenchSquare), NearBenchLand - 1);
-      const int z = std::min(int(position.Z() / NearBenchSquare), NearBenchLand - 1);
-      Ref<Object> object = new Object(nullptr, CreateObjectId{1, ObjectId::Static(x, z, filed[size_t(z * NearBenchLand + x)]++)});
+    for (const Vector3P &position : filedOrder) {
+      const auto [x, z] = square(position);
+      Ref<Object> object =
+          new Object(nullptr, CreateObjectId{1, ObjectId::Static(x, z, filed[size_t(z * NearBenchLand + x)]++)});
       object->SetPosition(position);
       land->AddObjectToSquare(object, x, z);
-      positions.push_back(position);
     }
   }
 };

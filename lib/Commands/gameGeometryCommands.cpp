@@ -259,18 +259,20 @@ GameValue GetNearestObjects(GameState *state, const GameValue &operand) {
       if (kind && type->IsKindOf(kind.GetRef())) return true;
     return false;
   };
-  // Nearest first by the horizontal distance; the order of equal distances
-  // is left to the sort. The squares' lists keep the objects while the
-  // command runs.
-  std::vector<std::pair<float, Object *>> near;
+  // The values are made while the walk is at each object; then they are
+  // put nearest first by the horizontal distance, the order of equal
+  // distances left to the sort.
+  GameArrayType walked;
+  std::vector<std::pair<float, int>> order;
   ForEachObjectNear(center, args[2].GetScalar(), [&](Object *object) {
     if (!taken(object)) return;
     const float dx = object->Position().X() - center.X(), dz = object->Position().Z() - center.Z();
-    near.emplace_back(dx * dx + dz * dz, object);
+    order.emplace_back(dx * dx + dz * dz, walked.Size());
+    walked.Add(GameValueExt(object));
   });
-  std::sort(near.begin(), near.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-  found.Realloc(int(near.size()));
-  for (const auto &[distance2, object] : near) found.Add(GameValueExt(object));
+  std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  found.Realloc(walked.Size());
+  for (const auto &[distance2, index] : order) found.Add(walked[index]);
   return GameValue(found);
 }
 
