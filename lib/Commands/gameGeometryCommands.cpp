@@ -1,6 +1,8 @@
 #include "lib/Commands/gameGeometryCommands.hpp"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
@@ -9,6 +11,7 @@
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/objectList.hpp"
@@ -155,29 +158,122 @@ GameValue ObjWorldToModel(GameState *state, const GameValue &object, const GameV
 
 // ---- roads and object squares ----
 
+namespace {
+
+// Visits, square x outer and z inner and each square's objects in list
+// order, every object within the radius (3D, an object exactly on it
+// included) of the centre in the squares the circle can touch. Each
+// square's list is in use only while it is visited. A NaN centre or radius
+// visits nothing.
+template <class Visit>
+void ForEachObjectNear(const Vector3P &center, float radius, Visit visit) {
+  if (!GLandscape) return;
+  const float r2 = radius * radius;
+  int xMin, xMax, zMin, zMax;
+  ObjRadiusRectangle(*GLandscape, xMin, xMax, zMin, zMax, center, center, radius);
+  for (int x = xMin; x <= xMax; ++x) {
+    for (int z = zMin; z <= zMax; ++z) {
+      const ObjectListUsed list = GLandscape->UseObjects(x, z);
+      for (int i = 0; i < list.Size(); ++i) {
+        Object *object = list[i];
+        if (object && object->Position().Distance2(center) <= r2) visit(object);
+      }
+    }
+  }
+}
+
+// The entity type of the class name (loaded when it is not yet); null for
+// an empty name or a class the configuration lacks.
+Ref<EntityType> NearQueryType(const RString &name) {
+  return VehicleTypes().New(name.Data() ? name.Data() : "");
+}
+
+GameValue TrimmedArray(GameArrayType &array) {
+  array.Realloc(array.Size());
+  return GameValue(array);
+}
+
+} // namespace
+
 GameValue GetNearRoads(GameState *state, const GameValue &position, const GameValue &radius) {
   GameArrayType roads;
   Vector3P center;
   if (!GetValueWorldPosition(state, center, position)) return GameValue(roads);
-  const float r = radius.GetScalar();
-  if (GLandscape) {
-    const float r2 = r * r;
-    int xMin, xMax, zMin, zMax;
-    ObjRadiusRectangle(*GLandscape, xMin, xMax, zMin, zMax, center, center, r);
-    for (int x = xMin; x <= xMax; ++x) {
-      for (int z = zMin; z <= zMax; ++z) {
-        // The square's objects are used for this visit only.
-        const ObjectListUsed list = GLandscape->UseObjects(x, z);
-        for (int i = 0; i < list.Size(); ++i) {
-          Object *object = list[i];
-          if (!object || object->GetObjectType() != Object::Network) continue;
-          if (object->Position().Distance2(center) <= r2) roads.Add(GameValueExt(object));
-        }
-      }
+  ForEachObjectNear(center, radius.GetScalar(), [&roads](Object *object) {
+    if (object->GetObjectType() == Object::Network) roads.Add(GameValueExt(object));
+  });
+  return TrimmedArray(roads);
+}
+
+GameValue GetNearObjects(GameState *state, const GameValue &position, const GameValue &radiusOrTyped) {
+  GameArrayType found;
+  Vector3P center;
+  if (!GetValueWorldPosition(state, center, position)) return GameValue(found);
+  Ref<EntityType> kind;
+  float radius = 0;
+  if (radiusOrTyped.GetType() == GameArray) {
+    const GameArrayType &array = radiusOrTyped.GetArray();
+    if (array.Size() != 2) {
+      state->SetError(EvalDim, array.Size(), 2);
+      return GameValue(found);
     }
+    if (!CheckType(state, array[0], GameString) || !CheckType(state, array[1], GameScalar)) return GameValue(found);
+    kind = NearQueryType(array[0].GetString());
+    if (!kind) return GameValue(found);
+    radius = array[1].GetScalar();
+  } else {
+    radius = radiusOrTyped.GetScalar();
   }
-  roads.Realloc(roads.Size());
-  return GameValue(roads);
+  ForEachObjectNear(center, radius, [&found, &kind](Object *object) {
+    const EntityType *type = object->GetType();
+    if (type && (!kind || type->IsKindOf(kind.GetRef()))) found.Add(GameValueExt(object));
+  });
+  return TrimmedArray(found);
+}
+
+GameValue GetNearestObjects(GameState *state, const GameValue &operand) {
+  GameArrayType found;
+  const GameArrayType &args = operand.GetArray();
+  if (args.Size() != 3) {
+    state->SetError(EvalDim, args.Size(), 3);
+    return GameValue(found);
+  }
+  Vector3P center;
+  if (!GetValueWorldPosition(state, center, args[0])) return GameValue(found);
+  if (!CheckType(state, args[1], GameArray)) return GameValue(found);
+  // An entry whose class gives no type stays, and matches nothing.
+  AutoArray<Ref<EntityType>> kinds;
+  for (const GameValue &name : args[1].GetArray()) {
+    if (!CheckType(state, name, GameString)) return GameValue(found);
+    kinds.Add(NearQueryType(name.GetString()));
+  }
+  if (!CheckType(state, args[2], GameScalar)) return GameValue(found);
+  // Any object without a filter; with one, an AI entity of a kind of a
+  // listed type.
+  const auto taken = [&kinds](Object *object) {
+    if (kinds.Size() == 0) return true;
+    if (!DynCastEntityAI(object)) return false;
+    const EntityType *type = object->GetType();
+    if (!type) return false;
+    for (const Ref<EntityType> &kind : kinds)
+      if (kind && type->IsKindOf(kind.GetRef())) return true;
+    return false;
+  };
+  // The values are made while the walk is at each object; then they are
+  // put nearest first by the horizontal distance, the order of equal
+  // distances left to the sort.
+  GameArrayType walked;
+  std::vector<std::pair<float, int>> order;
+  ForEachObjectNear(center, args[2].GetScalar(), [&](Object *object) {
+    if (!taken(object)) return;
+    const float dx = object->Position().X() - center.X(), dz = object->Position().Z() - center.Z();
+    order.emplace_back(dx * dx + dz * dz, walked.Size());
+    walked.Add(GameValueExt(object));
+  });
+  std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  found.Realloc(walked.Size());
+  for (const auto &[distance2, index] : order) found.Add(walked[index]);
+  return GameValue(found);
 }
 
 GameValue AmbLifeSelectBestPlaces(GameState *state, const GameValue &operand) {

@@ -52,6 +52,16 @@ GameValue ObjWorldToModel(GameState *state, const GameValue &object, const GameV
 // The road pieces within the radius (3D) of the position, squares x outer
 // and z inner, each square's objects in list order; [] for a bad position.
 GameValue GetNearRoads(GameState *state, const GameValue &position, const GameValue &radius);
+// The typed objects within the radius (3D) of the position, in the walk's
+// order; the right operand is the radius or [type name, radius], which
+// keeps only objects of a kind of that type (none for a class the
+// configuration lacks). [] after a reported error.
+GameValue GetNearObjects(GameState *state, const GameValue &position, const GameValue &radiusOrTyped);
+// nearestObjects [position, [type names], radius]: the objects within the
+// radius (3D), nearest first by the horizontal distance. Without names
+// every object, typed or not; with names only AI entities of a kind of one
+// of them. [] after a reported error.
+GameValue GetNearestObjects(GameState *state, const GameValue &operand);
 // The road pieces the network connects to the piece, in its connection
 // order (empty slots skipped, a deleted piece as objNull); [] with the
 // report line RoadNotFoundMessage when the network does not file the

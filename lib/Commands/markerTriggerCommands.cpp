@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "El/Enum/enumNames.hpp"
+#include "Es/Strings/crt.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Buildings/detector.hpp"
 #include "lib/Commands/gameStateExt.hpp"
@@ -112,71 +113,244 @@ GameValue MarkerGetBrush(GameState *, const GameValue &name) {
   return ScriptText(marker ? marker->fillName : RString());
 }
 
-GameValue MarkerSetPosLocal(GameState *state, const GameValue &name, const GameValue &position) {
-  MissionMarker *marker = FindNamedMarker(name);
-  if (!marker) return GameValue();
-  Vector3P at;
-  if (!GetAbsPos(state, at, position)) return GameValue();
-  if (std::isfinite(at.X()) && std::isfinite(at.Y()) && std::isfinite(at.Z())) marker->position = at;
+// ---- marker writers ----
+//
+// Each attribute has one store step, shared by the local setter and the
+// global one: it stores the value (refusing what the map cannot draw) and
+// runs the refresh the attribute needs; true when it stored. The global
+// setter then sends the whole record.
+
+namespace {
+
+bool StoreMarkerPos(MissionMarker &marker, const Vector3P &at) {
+  if (!std::isfinite(at.X()) || !std::isfinite(at.Y()) || !std::isfinite(at.Z())) return false;
+  marker.position = at;
+  return true;
+}
+
+// A number the map draws every frame: NaN and the infinities are refused.
+bool StoreFiniteNumber(float &member, const GameValue &value) {
+  float number = 0;
+  if (!FiniteMarkerNumber(value, number)) return false;
+  member = number;
+  return true;
+}
+
+// A class name, then what the class gives reread.
+bool StoreMarkerClass(MissionMarker &marker, RString MissionMarker::*member, void (MissionMarker::*refresh)(),
+                      const GameValue &name) {
+  marker.*member = name.GetString();
+  (marker.*refresh)();
+  return true;
+}
+
+bool StoreMarkerType(MissionMarker &marker, const GameValue &type) {
+  return StoreMarkerClass(marker, &MissionMarker::type, &MissionMarker::UpdateIcon, type);
+}
+
+bool StoreMarkerColor(MissionMarker &marker, const GameValue &color) {
+  return StoreMarkerClass(marker, &MissionMarker::colorName, &MissionMarker::UpdateColor, color);
+}
+
+bool StoreMarkerBrush(MissionMarker &marker, const GameValue &brush) {
+  return StoreMarkerClass(marker, &MissionMarker::fillName, &MissionMarker::UpdateBrush, brush);
+}
+
+bool StoreMarkerDir(MissionMarker &marker, const GameValue &angle) { return StoreFiniteNumber(marker.angle, angle); }
+
+bool StoreMarkerAlpha(MissionMarker &marker, const GameValue &alpha) { return StoreFiniteNumber(marker.alpha, alpha); }
+
+bool StoreMarkerText(MissionMarker &marker, const GameValue &text) {
+  marker.text = text.GetString();
+  return true;
+}
+
+bool StoreMarkerShape(MissionMarker &marker, const GameValue &shape) {
+  marker.markerType = EnumValueOrFirst(MarkerShapeNames, shape);
+  return true;
+}
+
+// Only an array of two numbers is a size.
+bool IsMarkerSize(const GameValue &size) {
+  const GameArrayType &array = size.GetArray();
+  return array.Size() == 2 && array[0].GetType() == GameScalar && array[1].GetType() == GameScalar;
+}
+
+bool StoreMarkerSize(MissionMarker &marker, const GameValue &size) {
+  if (!IsMarkerSize(size)) return false;
+  float a = 0, b = 0;
+  if (!FiniteMarkerNumber(size.GetArray()[0], a) || !FiniteMarkerNumber(size.GetArray()[1], b)) return false;
+  marker.a = a;
+  marker.b = b;
+  return true;
+}
+
+// The whole record to every other machine, on the global channel, from no
+// one in particular.
+void SendMarker(const MissionMarker &marker) {
+  NetworkManager::GetInstance().MarkerCreate(0, nullptr, AutoArray<NetworkObject *>(), marker);
+}
+
+// The local setter: the store step on the named marker, if there is one.
+template <class Value>
+GameValue SetMarkerLocal(const GameValue &name, bool (*store)(MissionMarker &, const Value &), const Value &value) {
+  if (MissionMarker *marker = FindNamedMarker(name)) store(*marker, value);
   return GameValue();
+}
+
+// The global setter: the store step, then the changed record sent.
+template <class Value>
+GameValue SetMarkerGlobal(const GameValue &name, bool (*store)(MissionMarker &, const Value &), const Value &value) {
+  if (MissionMarker *marker = FindNamedMarker(name); marker && store(*marker, value)) SendMarker(*marker);
+  return GameValue();
+}
+
+} // namespace
+
+GameValue MarkerSetPosLocal(GameState *state, const GameValue &name, const GameValue &position) {
+  if (!FindNamedMarker(name)) return GameValue();
+  Vector3P at;
+  if (!GetValueWorldPosition(state, at, position)) return GameValue();
+  return SetMarkerLocal(name, StoreMarkerPos, at);
 }
 
 GameValue MarkerSetTypeLocal(GameState *, const GameValue &name, const GameValue &type) {
-  if (MissionMarker *marker = FindNamedMarker(name)) {
-    marker->type = type.GetString();
-    marker->UpdateIcon();
-  }
-  return GameValue();
+  return SetMarkerLocal(name, StoreMarkerType, type);
 }
 
 GameValue MarkerSetDirLocal(GameState *, const GameValue &name, const GameValue &angle) {
-  float value = 0;
-  if (MissionMarker *marker = FindNamedMarker(name); marker && FiniteMarkerNumber(angle, value)) marker->angle = value;
-  return GameValue();
+  return SetMarkerLocal(name, StoreMarkerDir, angle);
 }
 
 GameValue MarkerSetTextLocal(GameState *, const GameValue &name, const GameValue &text) {
-  if (MissionMarker *marker = FindNamedMarker(name)) marker->text = text.GetString();
-  return GameValue();
+  return SetMarkerLocal(name, StoreMarkerText, text);
 }
 
 GameValue MarkerSetSizeLocal(GameState *, const GameValue &name, const GameValue &size) {
-  MissionMarker *marker = FindNamedMarker(name);
-  if (!marker) return GameValue();
-  // Only two numbers are a size; anything else is ignored without an error.
-  const GameArrayType &array = size.GetArray();
-  if (array.Size() != 2 || array[0].GetType() != GameScalar || array[1].GetType() != GameScalar) return GameValue();
-  float a = 0, b = 0;
-  if (!FiniteMarkerNumber(array[0], a) || !FiniteMarkerNumber(array[1], b)) return GameValue();
-  marker->a = a;
-  marker->b = b;
-  return GameValue();
+  // Anything but two numbers is ignored without an error.
+  return SetMarkerLocal(name, StoreMarkerSize, size);
 }
 
 GameValue MarkerSetColorLocal(GameState *, const GameValue &name, const GameValue &color) {
-  if (MissionMarker *marker = FindNamedMarker(name)) {
-    marker->colorName = color.GetString();
-    marker->UpdateColor();
-  }
-  return GameValue();
+  return SetMarkerLocal(name, StoreMarkerColor, color);
 }
 
 GameValue MarkerSetAlphaLocal(GameState *, const GameValue &name, const GameValue &alpha) {
-  float value = 0;
-  if (MissionMarker *marker = FindNamedMarker(name); marker && FiniteMarkerNumber(alpha, value)) marker->alpha = value;
-  return GameValue();
+  return SetMarkerLocal(name, StoreMarkerAlpha, alpha);
 }
 
 GameValue MarkerSetShapeLocal(GameState *, const GameValue &name, const GameValue &shape) {
-  if (MissionMarker *marker = FindNamedMarker(name)) marker->markerType = EnumValueOrFirst(MarkerShapeNames, shape);
-  return GameValue();
+  return SetMarkerLocal(name, StoreMarkerShape, shape);
 }
 
 GameValue MarkerSetBrushLocal(GameState *, const GameValue &name, const GameValue &brush) {
-  if (MissionMarker *marker = FindNamedMarker(name)) {
-    marker->fillName = brush.GetString();
-    marker->UpdateBrush();
+  return SetMarkerLocal(name, StoreMarkerBrush, brush);
+}
+
+GameValue MarkerSetPos(GameState *state, const GameValue &name, const GameValue &position) {
+  // The position is read (and its errors reported) before the marker is
+  // looked for.
+  Vector3P at;
+  if (!GetValueWorldPosition(state, at, position)) return GameValue();
+  return SetMarkerGlobal(name, StoreMarkerPos, at);
+}
+
+GameValue MarkerSetType(GameState *, const GameValue &name, const GameValue &type) {
+  return SetMarkerGlobal(name, StoreMarkerType, type);
+}
+
+GameValue MarkerSetSize(GameState *state, const GameValue &name, const GameValue &size) {
+  if (!IsMarkerSize(size)) {
+    state->SetError(EvalGen);
+    return GameValue();
   }
+  return SetMarkerGlobal(name, StoreMarkerSize, size);
+}
+
+GameValue MarkerSetColor(GameState *, const GameValue &name, const GameValue &color) {
+  return SetMarkerGlobal(name, StoreMarkerColor, color);
+}
+
+GameValue MarkerSetAlpha(GameState *, const GameValue &name, const GameValue &alpha) {
+  // Anything not above 0 (NaN included) is 0; above 1 is 1.
+  float value = alpha.GetScalar();
+  if (!(value > 0)) value = 0;
+  if (value > 1) value = 1;
+  return SetMarkerGlobal(name, StoreMarkerAlpha, GameValue(value));
+}
+
+GameValue MarkerSetText(GameState *, const GameValue &name, const GameValue &text) {
+  return SetMarkerGlobal(name, StoreMarkerText, text);
+}
+
+GameValue MarkerSetShape(GameState *, const GameValue &name, const GameValue &shape) {
+  return SetMarkerGlobal(name, StoreMarkerShape, shape);
+}
+
+GameValue MarkerSetBrush(GameState *, const GameValue &name, const GameValue &brush) {
+  return SetMarkerGlobal(name, StoreMarkerBrush, brush);
+}
+
+GameValue MarkerSetDir(GameState *, const GameValue &name, const GameValue &angle) {
+  return SetMarkerGlobal(name, StoreMarkerDir, angle);
+}
+
+// ---- creation and deletion ----
+
+GameValue MarkerCreate(GameState *state, const GameValue &operand) {
+  const GameArrayType &array = operand.GetArray();
+  if (array.Size() != 2) {
+    state->SetError(EvalDim, array.Size(), 2);
+    return GameValue();
+  }
+  if (!CheckType(state, array[0], GameString)) return GameValue();
+  Vector3P at;
+  if (!GetValueWorldPosition(state, at, array[1])) return GameValue(RString(""));
+  const RString name = array[0].GetString();
+  if (FindNamedMarker(array[0])) return GameValue(RString(""));
+  MissionMarker marker;
+  marker.name = name;
+  marker.position = at;
+  GMissionTemplate().Markers().Add(marker);
+  return ScriptText(name);
+}
+
+GameValue MarkerCreateGlobal(GameState *state, const GameValue &operand) {
+  const GameValue created = MarkerCreate(state, operand);
+  const RString name = created.GetType() == GameString ? created.GetString() : RString("");
+  const char *wanted = name.Data() ? name.Data() : "";
+  // Nothing matches the empty name of a marker not created.
+  if (*wanted) {
+    for (const MissionMarker &marker : GMissionTemplate().Markers())
+      if (stricmp(marker.name.Data() ? marker.name.Data() : "", wanted) == 0) SendMarker(marker);
+  }
+  return ScriptText(name);
+}
+
+namespace {
+// Removes the first marker of the name (without case) and gives its name
+// as the list stored it; false when there is none.
+bool DeleteNamedMarker(const GameValue &name, RString &stored) {
+  AutoArray<MissionMarker> &markers = GMissionTemplate().Markers();
+  const MissionMarker *marker = FindNamedMarker(name);
+  if (!marker) return false;
+  stored = marker->name.Data() ? marker->name : RString("");
+  markers.Delete(int(marker - markers.Data()));
+  return true;
+}
+} // namespace
+
+GameValue MarkerDeleteLocal(GameState *, const GameValue &name) {
+  RString stored;
+  DeleteNamedMarker(name, stored);
+  return GameValue();
+}
+
+GameValue MarkerDelete(GameState *, const GameValue &name) {
+  // The other machines remove only a marker of exactly the sent name, so
+  // the name as this list stores it is sent, not the script's spelling.
+  RString stored;
+  if (DeleteNamedMarker(name, stored)) NetworkManager::GetInstance().MarkerDelete(stored);
   return GameValue();
 }
 

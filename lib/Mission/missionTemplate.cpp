@@ -17,24 +17,40 @@ ParamEntryPtr MarkerClassMember(const char *config, const RString &cls, const ch
   return value;
 }
 
+// A colour of four numbers; anything else leaves the colour as it was.
 void ReadMarkerColor(PackedColor &color, const char *config, const RString &cls) {
   const ParamEntryPtr entry = MarkerClassMember(config, cls, "color");
-  if (entry && entry->IsArray()) color = GetPackedColor(*entry);
+  PackedColor read;
+  if (entry && entry->IsArray() && TryGetPackedColor(read, *entry)) color = read;
 }
+
+bool IsDefaultColor(const RString &colorName) {
+  return stricmp(colorName.Data() ? colorName.Data() : "", "Default") == 0;
+}
+
+bool IsEmpty(const RString &text) { return !text.Data() || !*text.Data(); }
 
 } // namespace
 
 void MissionMarker::UpdateIcon() {
+  if (markerType != Icon || IsEmpty(type)) return;
   if (ParamEntryPtr entry = MarkerClassMember("CfgMarkers", type, "icon")) icon = entry->GetValue();
   if (ParamEntryPtr entry = MarkerClassMember("CfgMarkers", type, "size")) size = entry->GetFloat();
-  if (ParamEntryPtr entry = MarkerClassMember("CfgMarkers", type, "shadow")) shadow = entry->GetBool();
+  // The shadow is cast unless the class says otherwise.
+  shadow = true;
+  ParamEntryPtr markers = Pars() >> "CfgMarkers";
+  ParamEntryPtr cls = markers && !markers->IsError() ? markers->FindEntry(type.Data()) : ParamEntryPtr();
+  if (cls && cls->IsClass())
+    if (ParamEntryPtr entry = cls->FindEntry("shadow"); entry && !entry->IsError()) shadow = entry->GetBool();
+  if (IsDefaultColor(colorName)) ReadMarkerColor(color, "CfgMarkers", type);
 }
 
 void MissionMarker::UpdateColor() {
-  if (stricmp(colorName.Data() ? colorName.Data() : "", "Default") == 0)
-    ReadMarkerColor(color, "CfgMarkers", type);
-  else
+  if (markerType == Icon && IsDefaultColor(colorName)) {
+    if (!IsEmpty(type)) ReadMarkerColor(color, "CfgMarkers", type);
+  } else {
     ReadMarkerColor(color, "CfgMarkerColors", colorName);
+  }
 }
 
 void MissionMarker::UpdateBrush() {

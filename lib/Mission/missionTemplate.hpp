@@ -25,12 +25,12 @@ struct MissionMarker {
   int32_t markerType = Icon;
   // The icon class under "CfgMarkers".
   RString type;
-  // The class under "CfgMarkerColors"; "Default" takes the icon class's
-  // own colour.
-  RString colorName;
+  // The class under "CfgMarkerColors"; "Default" takes an icon's own
+  // colour from its icon class.
+  RString colorName{"Default"};
   float alpha = 1;
   // The brush class under "CfgMarkerBrushes".
-  RString fillName;
+  RString fillName{"Solid"};
   float a = 1, b = 1;
   // Degrees.
   float angle = 0;
@@ -38,20 +38,31 @@ struct MissionMarker {
   // From the icon class: the icon's texture, its size and whether it casts
   // a shadow.
   RString icon;
-  float size = 0;
+  float size = 24;
   bool shadow = false;
-  // From the colour class (or the icon class for "Default").
-  PackedColor color{0xffffffffu};
-  // From the brush class: the fill texture and whether the border is drawn.
+  // From the colour class (or the icon class for "Default"): opaque black
+  // until a class gives one.
+  PackedColor color{0xff000000u};
+  // From the brush class: the fill texture (empty for none) and whether the
+  // border is drawn.
   RString fillTexture;
   bool drawBorder = false;
 
   // Reread what the icon, colour and brush classes give; a class or key
   // the configuration lacks is reported by the configuration lookup and
-  // leaves the value as it was.
+  // leaves the value as it was. The icon class counts only for an icon
+  // with a type: it gives the icon, the size, the shadow (cast when the
+  // class does not say) and, for the colour "Default", the colour.
   void UpdateIcon();
+  // An icon of the colour "Default" takes its icon class's colour (nothing
+  // without a type); any other marker the colour class's.
   void UpdateColor();
   void UpdateBrush();
+  // Copies the marker to or from a marker message (in the context's
+  // direction). A received marker is held to what the map can draw (a
+  // finite position, a known shape, alpha in 0..1) and its drawing data are
+  // reread from the configuration. 0, or the first failed item's code.
+  int32_t TransferMsg(NetworkMessageContext &context);
 };
 
 // What a mission's intel says of the weather and the start date (months

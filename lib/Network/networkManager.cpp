@@ -27,6 +27,10 @@ NetworkManager *NetworkManager::SetInstance(NetworkManager *manager) {
   return previous;
 }
 
+bool NetworkManager::ClientHoldsMission() const {
+  return GetClient() && GetClientState() >= ClientStateMissionReceived;
+}
+
 void NetworkManager::AddPublicVariableEventHandler(const RString &name, const GameValue &code) {
   if (NetworkClient *client = GetClient()) client->AddPublicVariableEventHandler(name, code);
 }
@@ -34,14 +38,9 @@ void NetworkManager::AddPublicVariableEventHandler(const RString &name, const Ga
 namespace {
 constinit NetworkManager::WaypointMessageMaker GWaypointMessageMaker = nullptr;
 
-// Waypoint changes travel once the client holds the mission.
-bool NetworkWaypointsSendable(const NetworkManager &manager) {
-  return manager.GetClient() && manager.GetClientState() >= NetworkManager::ClientStateMissionReceived;
-}
-
 void NetworkSendWaypointChange(NetworkManager &manager, int32_t type, AIGroup *group, int index,
                                const AIWaypoint *waypoint) {
-  if (!NetworkWaypointsSendable(manager) || !GWaypointMessageMaker) return;
+  if (!manager.ClientHoldsMission() || !GWaypointMessageMaker) return;
   if (std::unique_ptr<NetworkSimpleObject> message = GWaypointMessageMaker(type, group, index, waypoint))
     manager.SendMsg(message.get());
 }

@@ -38,6 +38,7 @@ class Transport;
 class Turret;
 class WeaponType;
 struct AIWaypoint;
+struct MissionMarker;
 struct NetworkId;
 struct DamageResult;
 struct ShotHitInfo;
@@ -105,6 +106,10 @@ public:
   static constexpr int32_t ClientStateMissionReceived = 7;
   // The client's session state while the game runs ("BRIEFING READ").
   static constexpr int32_t ClientStateBriefingRead = 10;
+  // Whether this machine has a client that holds the mission (its state
+  // has reached "MISSION RECEIVED"): the mission's shared changes travel
+  // from then on.
+  bool ClientHoldsMission() const;
   // The message types of waypoint changes.
   static constexpr int32_t WaypointCreateMessage = 201;
   static constexpr int32_t WaypointUpdateMessage = 202;
@@ -123,6 +128,15 @@ public:
   using WaypointMessageMaker = std::unique_ptr<NetworkSimpleObject> (*)(int32_t type, AIGroup *group, int index,
                                                                         const AIWaypoint *waypoint);
   static WaypointMessageMaker SetWaypointMessageMaker(WaypointMessageMaker maker);
+  // A marker was created or changed here: the whole record goes to the
+  // other machines (message type 45) on the chat channel, from the sending
+  // unit (null for none) to the receiving units (none: everyone). A marker
+  // was deleted here by its name (46). Each is sent (SendMsg) once the
+  // client holds the mission; nothing without a client or before that.
+  // Defined with the marker messages (lib/Mission/markerMessages.cpp).
+  void MarkerCreate(int32_t channel, NetworkObject *sender, const AutoArray<NetworkObject *> &receivers,
+                    const MissionMarker &marker);
+  void MarkerDelete(const RString &name);
   // Whether the client holds back this machine's shots for now (while it
   // waits for the session); never without a client.
   virtual bool IsClientBlocked() const { return false; }

@@ -29,6 +29,11 @@ enum NetworkMessageType : int32_t {
   NMTAskForGetIn = 26,
   // An init statement of a vehicle, to be run on every machine.
   NMTVehicleInit = 43,
+  // A map marker created or changed on one machine (the whole record,
+  // nested as a marker message), and one deleted by name.
+  NMTMarkerCreate = 45,
+  NMTMarkerDelete = 46,
+  NMTMarker = 165,
   // A machine asks the owner of a group to create a unit in it.
   NMTAskForCreateUnit = 128,
   NMTCreateObject = 63,

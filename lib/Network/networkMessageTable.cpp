@@ -14,6 +14,7 @@
 #include "lib/Entities/magazine.hpp"
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/Mission/arcadeTemplate.hpp"
+#include "lib/Mission/markerMessages.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Network/unitRequestMessages.hpp"
 #include "lib/Network/networkVariables.hpp"
@@ -88,6 +89,11 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
      ObjectDestructed::DefineMessageFormat},
     {NMTCreateDestructionEffects, NMCCreate, NewNetworkMessage<NetworkMessageCreateDestructionEffects>,
      DestructionEffects::DefineMessageFormat},
+    {NMTMarker, NMCCreate, NewNetworkMessage<NetworkMessageMarker>, DefineFormatOf<NetworkMessageMarker>},
+    {NMTMarkerCreate, NMCCreate, NewNetworkMessage<NetworkMessageMarkerCreate>,
+     DefineFormatOf<NetworkMessageMarkerCreate>},
+    {NMTMarkerDelete, NMCCreate, NewNetworkMessage<NetworkMessageMarkerDelete>,
+     DefineFormatOf<NetworkMessageMarkerDelete>},
     {NMTVehicleInit, NMCCreate, NewNetworkMessage<NetworkMessageVehicleInit>, NetworkMessageVehicleInit::DefineMessageFormat},
     {NMTAskForCreateUnit, NMCCreate, NewNetworkMessage<NetworkMessageAskForCreateUnit>,
      AskForCreateUnitMessage::DefineMessageFormat},

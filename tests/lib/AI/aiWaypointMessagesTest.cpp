@@ -13,6 +13,7 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/World/world.hpp"
+#include "tests/lib/Commands/sentMessageFixture.hpp"
 #include "tests/support/debugCapture.hpp"
 
 namespace aiwaypointmessagestest {
@@ -28,12 +29,7 @@ public:
     return known && id == known->GetNetworkId() ? known : nullptr;
   }
   void SendMsg(NetworkSimpleObject *object) override {
-    const int32_t type = object->GetNMType(NMCCreate);
-    std::shared_ptr<NetworkMessage> data(CreateNetworkMessage(type));
-    ASSERT_TRUE(data) << type;
-    NetworkMessageContext context(data.get(), GetNetworkMessageFormat(type), NMCCreate, true);
-    EXPECT_EQ(object->TransferMsg(context), TMOK);
-    sent.push_back(data);
+    if (std::shared_ptr<NetworkMessage> data = senttest::EncodeSent(*object)) sent.push_back(data);
   }
   NetworkClient client;
   int32_t state = ClientStateMissionReceived;

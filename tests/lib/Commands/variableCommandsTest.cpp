@@ -23,6 +23,7 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Commands/scriptGroupFixture.hpp"
+#include "tests/lib/Commands/sentMessageFixture.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 
 namespace variablecommandstest {
@@ -42,12 +43,8 @@ public:
     return it == objects.end() ? nullptr : it->second;
   }
   void SendMsg(NetworkSimpleObject *object) override {
-    const int32_t type = object->GetNMType(NMCCreate);
-    std::shared_ptr<NetworkMessage> data(CreateNetworkMessage(type));
-    ASSERT_TRUE(data) << type;
-    NetworkMessageContext context(data.get(), GetNetworkMessageFormat(type), NMCCreate, true);
-    EXPECT_EQ(object->TransferMsg(context), TMOK);
-    sent.push_back({type, data});
+    if (std::shared_ptr<NetworkMessage> data = senttest::EncodeSent(*object))
+      sent.push_back({object->GetNMType(NMCCreate), data});
   }
   const NetworkMessageSetVariable &Variable(size_t i) const {
     return *dynamic_cast<const NetworkMessageSetVariable *>(sent.at(i).second.get());

@@ -1,0 +1,104 @@
+#pragma once
+// The network messages of the mission's map markers: the marker record's
+// own message (165), the message that carries a created or changed marker
+// to the other machines on a chat channel (45: the channel, the sending
+// unit, the receiving units and the whole marker nested as its own
+// message) and the one that deletes a marker by name (46). A received
+// marker replaces the marker of its name (compared without case) or joins
+// the list; a received deletion removes the first marker of exactly that
+// name.
+#include <cstdint>
+
+#include "Es/Containers/array.hpp"
+#include "Es/Strings/rString.hpp"
+#include "lib/Mission/missionTemplate.hpp"
+#include "lib/Network/networkMessage.hpp"
+#include "lib/Network/networkObject.hpp"
+
+// The marker record's message: one member per item, in item order.
+class NetworkMessageMarker : public NetworkMessage {
+public:
+  // "position", "name", "text", "markerType", "type", "colorName" (default
+  // "Default"), "alpha" (1), "fillName" ("Solid"), "a", "b" (1 each),
+  // "angle", "drawBorder".
+  static void CreateFormat(NetworkMessageFormat &format);
+  static void BindMembers(NetworkMessageFormat &format);
+  int32_t GetNMType() const override { return NMTMarker; }
+  size_t GetSize() const override { return sizeof(NetworkMessageMarker); }
+
+  Vector3P position{0, 0, 0};
+  RString name;
+  RString text;
+  int32_t markerType = 0;
+  RString type;
+  RString colorName{"Default"};
+  float alpha = 1;
+  RString fillName{"Solid"};
+  float a = 1, b = 1;
+  float angle = 0;
+  bool drawBorder = false;
+};
+
+// The data of MarkerCreate: "channel", "sender", "units" and the nested
+// "marker".
+class NetworkMessageMarkerCreate : public NetworkMessage {
+public:
+  static void CreateFormat(NetworkMessageFormat &format);
+  static void BindMembers(NetworkMessageFormat &format);
+  int32_t GetNMType() const override { return NMTMarkerCreate; }
+  size_t GetSize() const override { return sizeof(NetworkMessageMarkerCreate); }
+
+  int32_t channel = 0;
+  NetworkId sender;
+  AutoArray<NetworkId> units;
+  NetworkNestedMessage marker;
+};
+
+// The data of MarkerDelete: the "name".
+class NetworkMessageMarkerDelete : public NetworkMessage {
+public:
+  static void CreateFormat(NetworkMessageFormat &format);
+  static void BindMembers(NetworkMessageFormat &format);
+  int32_t GetNMType() const override { return NMTMarkerDelete; }
+  size_t GetSize() const override { return sizeof(NetworkMessageMarkerDelete); }
+
+  RString name;
+};
+
+// A created or changed marker as it is sent and received: the chat
+// channel, the sending unit and the receiving units by their network ids
+// (none: everyone), and a copy of the marker.
+class MarkerCreateMessage : public NetworkSimpleObject {
+public:
+  MarkerCreateMessage() = default;
+  MarkerCreateMessage(int32_t channel, const NetworkId &sender, const AutoArray<NetworkId> &units,
+                      const MissionMarker &marker)
+      : channel(channel), sender(sender), units(units), marker(marker) {}
+  int32_t GetNMType(int32_t) const override { return NMTMarkerCreate; }
+  // 0, or the first failed item's code; a message of another data class is
+  // refused before anything is read.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // The received marker replaces the marker of its name (without case) in
+  // the mission's list, or is appended. The client calls it only while its
+  // world has a player.
+  void Apply() const;
+
+  int32_t channel = 0;
+  NetworkId sender;
+  AutoArray<NetworkId> units;
+  MissionMarker marker;
+};
+
+// A deleted marker as it is sent and received: its name.
+class MarkerDeleteMessage : public NetworkSimpleObject {
+public:
+  MarkerDeleteMessage() = default;
+  explicit MarkerDeleteMessage(const RString &name) : name(name) {}
+  int32_t GetNMType(int32_t) const override { return NMTMarkerDelete; }
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // Removes the first marker of the mission's list whose name equals the
+  // received one exactly (case counts); nothing when none does.
+  void Apply() const;
+
+  RString name;
+};
