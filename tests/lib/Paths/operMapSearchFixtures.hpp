@@ -31,6 +31,7 @@ public:
     _maxSpeed = 36;
     _invMaxSpeed = 3.6f / 36;
   }
+  void SetPrecision(float precision) { _precision = precision; }
   float GetBaseCost(uint32_t, bool, bool) const override { return 1.0f; }
   float GetGradientPenalty(float gradient) const override { return std::fabs(gradient) < 0.5f ? 1.0f : 3.0f; }
   float GetStepCost(uint32_t change, float &extra) const override {
