@@ -21,7 +21,7 @@
 
 using namespace opersearchtest;
 
-namespace {
+namespace operjobtest {
 
 // The lines the engine reports while it lives.
 struct Lines : banktest::FrameLines {
@@ -545,4 +545,4 @@ TEST_F(OperJobTest, TheBrainsPathStepSearchesToThePlannedPosition) {
   EXPECT_EQ(unit->GetPlannedPath().Size(), path.Size());
 }
 
-} // namespace
+} // namespace operjobtest
