@@ -29,31 +29,6 @@ OperCoverPoint Point(float x, float z, int type, float heading, int penalty = 0)
 // A position at the angle a = atan2(x, z) and 10 m from the origin.
 Vector3P At(float angle) { return Vector3P(10 * std::sin(angle), 0, 10 * std::cos(angle)); }
 
-// A field with cover points, each used from the cell it stands in.
-class CoverField : public SetField {
-public:
-  CoverField(int x, int z) : SetField(x, z, Free) {}
-  void SetCovers(std::vector<OperCoverPoint> points) {
-    for (OperCoverPoint &p : points) {
-      p._x = uint8_t(int(std::floor(p._pos.X())) - X() * OperFieldCells);
-      p._z = uint8_t(int(std::floor(p._pos.Z())) - Z() * OperFieldCells);
-    }
-    std::sort(points.begin(), points.end(),
-              [](const OperCoverPoint &a, const OperCoverPoint &b) { return a._z != b._z ? a._z < b._z : a._x < b._x; });
-    _coverPoints.Clear();
-    for (const OperCoverPoint &p : points) _coverPoints.Add(p);
-    _coverIndex.Init(CoverRange{0, 0});
-    for (int first = 0; first < _coverPoints.Size();) {
-      int end = first + 1;
-      while (end < _coverPoints.Size() && _coverPoints[end]._x == _coverPoints[first]._x &&
-             _coverPoints[end]._z == _coverPoints[first]._z)
-        ++end;
-      _coverIndex.Set(_coverPoints[first]._x, _coverPoints[first]._z, CoverRange{uint16_t(first), uint16_t(end)});
-      first = end;
-    }
-  }
-};
-
 // The search with its parts open to the test.
 class TestCover : public AStarCover {
 public:

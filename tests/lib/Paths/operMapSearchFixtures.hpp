@@ -3,6 +3,7 @@
 // 1 m) at 10 m with the sea at 0, a test vehicle type with tables of its
 // own, and fields whose cells the test sets. Shared by the search and
 // query tests and the benchmarks.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -68,6 +69,32 @@ public:
     return OperFieldFull::GetCell(i, j);
   }
   std::vector<std::pair<int, int>> *reads = nullptr;
+};
+
+// A settable field of free cells (kind 2) with the cover points the test
+// gives, each used from the cell it stands in.
+class CoverField : public SetField {
+public:
+  CoverField(int x, int z) : SetField(x, z, 2) {}
+  void SetCovers(std::vector<OperCoverPoint> points) {
+    for (OperCoverPoint &p : points) {
+      p._x = uint8_t(int(std::floor(p._pos.X())) - X() * OperFieldCells);
+      p._z = uint8_t(int(std::floor(p._pos.Z())) - Z() * OperFieldCells);
+    }
+    std::sort(points.begin(), points.end(),
+              [](const OperCoverPoint &a, const OperCoverPoint &b) { return a._z != b._z ? a._z < b._z : a._x < b._x; });
+    _coverPoints.Clear();
+    for (const OperCoverPoint &p : points) _coverPoints.Add(p);
+    _coverIndex.Init(CoverRange{0, 0});
+    for (int first = 0; first < _coverPoints.Size();) {
+      int end = first + 1;
+      while (end < _coverPoints.Size() && _coverPoints[end]._x == _coverPoints[first]._x &&
+             _coverPoints[end]._z == _coverPoints[first]._z)
+        ++end;
+      _coverIndex.Set(_coverPoints[first]._x, _coverPoints[first]._z, CoverRange{uint16_t(first), uint16_t(end)});
+      first = end;
+    }
+  }
 };
 
 // The world, installed as GLandscape with its AI caches, the vehicle type
