@@ -47,6 +47,16 @@ public:
   }
 };
 
+// The way from (5, 5) along x with the costs g 0, 8, 16, 24, 30.
+void Chain(ASONode (&chain)[5]) {
+  const float g[5] = {0, 8, 16, 24, 30};
+  for (int i = 0; i < 5; ++i) {
+    chain[i]._key = ASOField(5 + i, 5, 192);
+    chain[i]._g = g[i];
+    chain[i]._parent = i > 0 ? &chain[i - 1] : nullptr;
+  }
+}
+
 // A unit that refuses cover points of one heading.
 class ChoosyBrain : public AIBrain {
 public:
@@ -201,12 +211,7 @@ TEST_F(CoverSearchTest, TheSecondPhaseStartsWhereTheWayLeavesTheCostBudget) {
   const ASOContext context = Map().Context();
   std::unique_ptr<TestCover> search = Search();
   ASONode chain[5];
-  const float g[5] = {0, 8, 16, 24, 30};
-  for (int i = 0; i < 5; ++i) {
-    chain[i]._key = ASOField(5 + i, 5, 192);
-    chain[i]._g = g[i];
-    chain[i]._parent = i > 0 ? &chain[i - 1] : nullptr;
-  }
+  Chain(chain);
   search->End()._best = &chain[4];
   search->SetDone();
   EXPECT_FALSE(search->OnDone(context));
@@ -339,12 +344,7 @@ TEST_F(CoverSearchTest, WithAContinuationOnlyPointsItFoundCountAtTheCostOfBothWa
 TEST_F(CoverSearchTest, WithoutCoverTheWayIsWalkedBackToSevenTenthsOfTheCoverDistance) {
   const ASOContext context = Map().Context();
   ASONode chain[5];
-  const float g[5] = {0, 8, 16, 24, 30};
-  for (int i = 0; i < 5; ++i) {
-    chain[i]._key = ASOField(5 + i, 5, 192);
-    chain[i]._g = g[i];
-    chain[i]._parent = i > 0 ? &chain[i - 1] : nullptr;
-  }
+  Chain(chain);
   const struct {
     float distance;
     int node;

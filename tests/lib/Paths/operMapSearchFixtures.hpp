@@ -81,19 +81,9 @@ public:
       p._x = uint8_t(int(std::floor(p._pos.X())) - X() * OperFieldCells);
       p._z = uint8_t(int(std::floor(p._pos.Z())) - Z() * OperFieldCells);
     }
-    std::sort(points.begin(), points.end(),
-              [](const OperCoverPoint &a, const OperCoverPoint &b) { return a._z != b._z ? a._z < b._z : a._x < b._x; });
     _coverPoints.Clear();
     for (const OperCoverPoint &p : points) _coverPoints.Add(p);
-    _coverIndex.Init(CoverRange{0, 0});
-    for (int first = 0; first < _coverPoints.Size();) {
-      int end = first + 1;
-      while (end < _coverPoints.Size() && _coverPoints[end]._x == _coverPoints[first]._x &&
-             _coverPoints[end]._z == _coverPoints[first]._z)
-        ++end;
-      _coverIndex.Set(_coverPoints[first]._x, _coverPoints[first]._z, CoverRange{uint16_t(first), uint16_t(end)});
-      first = end;
-    }
+    IndexCoverCells();
   }
 };
 
