@@ -111,10 +111,12 @@ protected:
     for (int z = 0; z <= 60; ++z)
       if (z != gap) world->SetCell(40, z, Blocked);
   }
+  // The calling order of a unit planning around a wall with one gap.
+  void PlanThroughTheGap();
   // Runs the map's search on this thread to its end.
   void RunToEnd() {
-    for (int i = 0; i < 10000 && !Map().Update(unit.GetRef()); ++i) {
-    }
+    for (int i = 0; i < 10000 && !Map().Update(unit.GetRef()); ++i)
+      if (Map().GetState() != Job::StateNew) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
   std::unique_ptr<OperSearchScope> world;
@@ -509,7 +511,7 @@ TEST_F(OperPathTest, AHousePointCarriesItsBuildingPointAndAction) {
 
 // ---- end to end ----
 
-TEST_F(OperJobTest, AUnitPlansThroughTheGapOfAWallInTheCallingOrder) {
+void OperJobTest::PlanThroughTheGap() {
   Map().Clear();
   Map().CreateFields(vehicle.GetRef(), 0, 0, 2, 2, 0);
   world->OwnSquares(3, Free);
@@ -529,6 +531,18 @@ TEST_F(OperJobTest, AUnitPlansThroughTheGapOfAWallInTheCallingOrder) {
     if (i > 0) EXPECT_GT(path[i]._cost, path[i - 1]._cost) << i;
   }
   EXPECT_TRUE(throughGap);
+}
+
+TEST_F(OperJobTest, AUnitPlansThroughTheGapOfAWallInTheCallingOrder) { PlanThroughTheGap(); }
+
+TEST_F(OperJobThreadTest, AUnitPlansThroughTheGapOfAWallOnTheJobThread) { PlanThroughTheGap(); }
+
+TEST_F(OperJobThreadTest, AMapDestroyedWhileItsJobRunsStopsTheJobFirst) {
+  Wall(50);
+  for (int z = 0; z < 200; ++z) world->SetCell(100, z, Blocked);
+  ASSERT_FALSE(Map().FindPath(unit.GetRef(), Cell(30, 10), Cell(200, 10), 192, true));
+  world->map.reset();
+  world->map = std::make_unique<OperMap>(true, world->land);
 }
 
 TEST_F(OperJobTest, TheBrainsPathStepSearchesToThePlannedPosition) {
