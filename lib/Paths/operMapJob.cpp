@@ -70,8 +70,10 @@ ASOField OperMap::KeyOf(const OperNodeRequest &place, int heading, bool from) {
 bool OperMap::FindPath(const AIBrain *unit, const OperNodeRequest &from, const OperNodeRequest &to, int startHeading,
                        bool checkLocks, const OperCoverRequest *cover) {
   PROFILE_SCOPE(fpAll, "aiPath");
-  // 1. the map must still be the unit's
+  // 1. the map must still be the unit's; a request starts without the
+  // result of the last, so one finished without a way leaves none
   _nodesExpanded = 0;
+  _result.Clear();
   const EntityAI *vehicle = VehicleOf(unit);
   if (vehicle && vehicle->GetAIType() != VehType()) Assertion(Source::VehTypeExpression);
   if (unit && unit->IsPassengerOrOnFoot() != IsSoldier()) Assertion(Source::SoldierExpression);
@@ -102,7 +104,6 @@ bool OperMap::FindPath(const AIBrain *unit, const OperNodeRequest &from, const O
       turnState = 0;
       const float turn = type->GetStepCost(uint32_t(int32_t(t)), turnState);
       if ((perTurn * float(std::abs(t)) + _estimateCost) * 1.01f >= turn + perStep) {
-        _result.Clear();
         OperResultPoint start, end;
         start._kind = end._kind = NTGrid;
         start._x = from._x, start._z = from._z, start._cost = 0;

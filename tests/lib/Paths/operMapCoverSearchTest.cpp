@@ -341,6 +341,25 @@ TEST_F(CoverSearchTest, WithAContinuationOnlyPointsItFoundCountAtTheCostOfBothWa
   EXPECT_EQ(cover._oper._heading, 0.5f) << "the point found by both phases";
 }
 
+TEST_F(CoverSearchTest, WithoutCoverAContinuationOffersTheNodeNearestTheWantedDistance) {
+  const ASOContext context = Map().Context();
+  unit->SetCoverDistance(10);
+  std::unique_ptr<TestCover> search = Search(20);
+  ASONode *start = search->Store(ASOField(9, 9, 0), nullptr, 0, 0);
+  ASONode *far = search->Store(ASOField(11, 11, 0), start, 12, 12);
+  ASONode *near = search->Store(ASOField(12, 11, 0), start, 6, 6);
+  std::unique_ptr<TestCover> later = Search(14, 1, 4);
+  later->Store(ASOField(11, 11, 0), nullptr, 2, 2);
+  later->Store(ASOField(12, 11, 0), nullptr, 3, 3);
+  // Beyond W.g <= g0: not considered.
+  later->Store(ASOField(9, 9, 0), nullptr, 5, 5);
+  search->SetContinuation(std::move(later), 4);
+  // |12 - 7| + 10 x 12 + 10 = 135 against |6 - 7| + 10 x 6 + 5 = 66.
+  CoverInfo cover;
+  EXPECT_EQ(search->GetCoverResult(context, cover, unit.GetRef()), near);
+  EXPECT_NE(far, near);
+}
+
 TEST_F(CoverSearchTest, WithoutCoverTheWayIsWalkedBackToSevenTenthsOfTheCoverDistance) {
   const ASOContext context = Map().Context();
   ASONode chain[5];

@@ -161,10 +161,13 @@ TEST_F(OperJobTest, AFreeStraightLineIsAnsweredAtOnceAndABlockedOneStartsASearch
 TEST_F(OperJobTest, RequestsTheMapCannotServeAreReportedAndGoOnAsStated) {
   world->SetCell(10, 5, Blocked);
   Lines log;
-  // A start whose square no table holds is out of the map.
+  // A start whose square no table holds is out of the map; the result of
+  // an earlier request is gone.
+  ASSERT_TRUE(Map().FindPath(unit.GetRef(), Cell(5, 5), Cell(8, 5), 192, true));
+  ASSERT_EQ(Map().GetResult().Size(), 2);
   EXPECT_TRUE(Map().FindPath(unit.GetRef(), Cell(-40, 5), Cell(15, 5), 192, true));
   EXPECT_TRUE(log.Has("Out of map"));
-  EXPECT_EQ(Map().GetResult().Size(), 0) << "no result of an earlier request is left";
+  EXPECT_EQ(Map().GetResult().Size(), 0);
 
   // A house not listed, and a kind the search does not know, are taken as
   // their cells.
