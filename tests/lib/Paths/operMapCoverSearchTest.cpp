@@ -396,6 +396,20 @@ TEST_F(CoverSearchTest, TheDebugTextShowsTheBestNodeOrTheContinuation) {
   EXPECT_EQ(std::string(search->GetDebugText().Data()), "nodes 1");
 }
 
+TEST_F(CoverSearchTest, TheBaseCoverPoseFacesTheAimHalfAMetreFromThePoint) {
+  Ref<EntityAI> entity = new EntityAI(world->type.GetRef(), false);
+  CoverVars vars;
+  const OperCoverPoint point = Point(10, 10, CoverEdgeLow, 0);
+  ASSERT_TRUE(entity->GetCoverPose(vars, point, Vector3P(10, 50, 20)));
+  EXPECT_EQ(vars._type, CoverEdgeLow);
+  EXPECT_EQ(vars._coverPos.Position(), Vector3P(10, 10, 10.5f));
+  EXPECT_EQ(vars._coverPos.Direction(), Vector3P(0, 0, 1));
+  EXPECT_EQ(vars._areaFreeLeft + vars._areaFreeRight + vars._areaFreeBack, 3.0f);
+  // The point itself lies 0.5 m behind the frame, inside its free room.
+  const Vector3P local = vars._coverPos.InverseGeneral().FastTransform(point._pos);
+  EXPECT_NEAR(local.Z(), -0.5f, 1e-6f);
+}
+
 // ---- through the search entry ----
 
 TEST_F(CoverSearchTest, ACoverRequestFarFromTheStartRunsTheCoverSearchToAResult) {
