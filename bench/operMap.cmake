@@ -27,3 +27,11 @@ endif()
 if(TARGET ct_test_support)
   ct_bench(lib_oper_queries_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/operMapQueriesBench.cpp DEPS Lib ct_test_support)
 endif()
+# The cover search in full (both phases and the choice of cover) over 4 x 4
+# squares with 300 cover points, beside the path search over the same map;
+# and whole path requests of 100 units on 16 x 16 squares (fields from the
+# warm cache, search, result, path) without and with job threads, beside
+# the path search alone.
+if(TARGET ct_test_support)
+  ct_bench(lib_oper_entry_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/operMapEntryBench.cpp DEPS Lib ct_test_support)
+endif()

@@ -15,6 +15,7 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Vehicles/transport.hpp"
+#include "lib/Paths/operMapSearch.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 

@@ -31,6 +31,8 @@
 #include "lib/Objects/object.hpp"
 #include "lib/Paths/path.hpp"
 
+class OperMap;
+
 class AIGroup;
 struct MissionTemplate;
 class Command;
@@ -860,16 +862,41 @@ public:
     if (advance) _path.SetReachedCost(cost);
     return cost;
   }
-  // The unit's own path search towards its planned position (least forms
-  // until the planner comes): one step of it, counted; whether a search is
-  // under way (none is, unless set); and the path the last search found,
-  // which becomes the unit's path when taken over.
-  virtual void PathPlanningStep() { ++_pathPlanningSteps; }
+  // The unit's own path search from its vehicle to its planned position
+  // over the operative map, one AI step of it (counted): a step without a
+  // running search starts one, later steps poll it, and the last writes
+  // the path. Whether a search is under way, and the path the last search
+  // found, which becomes the unit's path when taken over.
+  virtual void PathPlanningStep();
   int GetPathPlanningSteps() const { return _pathPlanningSteps; }
   virtual bool IsPlannerBusy() const { return _plannerBusy; }
   void SetPlannerBusy(bool busy) { _plannerBusy = busy; }
   Path &GetPlannedPath() { return _plannedPath; }
   void TakePlannedPath() { _path = _plannedPath; }
+  // The unit's operative map, made on first use (collecting houses for a
+  // unit on foot).
+  OperMap &GetOperMap();
+  bool HasOperMap() const { return _operMap != nullptr; }
+  // How the operative search estimates the way (0, 1 or other; see
+  // OperMap::SetEstimateCost).
+  int GetSearchMode() const { return _searchMode; }
+  void SetSearchMode(int mode) { _searchMode = mode; }
+
+  // ---- cover (least forms until the unit's cover decisions come) ----
+  // How far (as a cost) the unit wants to go for cover; 0 wants none.
+  float GetCoverDistance() const { return _coverDistance; }
+  void SetCoverDistance(float distance) { _coverDistance = distance; }
+  // The two positions the unit judges cover against; zero until set.
+  void GetCoverReference(Vector3P &a, Vector3P &b) const {
+    a = _coverReferenceA;
+    b = _coverReferenceB;
+  }
+  void SetCoverReference(const Vector3P &a, const Vector3P &b) {
+    _coverReferenceA = a;
+    _coverReferenceB = b;
+  }
+  // Whether the unit takes the cover offered; every cover by default.
+  virtual bool IsCoverAcceptable(const CoverInfo &cover) const { return true; }
 
   // ---- needs (0 none, 1 some, 2 urgent) ----
   int GetFuelNeed() const;
@@ -1053,6 +1080,12 @@ private:
   int _roadLevel = 0;
   Path _path;
   Path _plannedPath;
+  std::unique_ptr<OperMap> _operMap;
+  // A search of the operative map is under way for the unit's path.
+  bool _operSearchRunning = false;
+  int _searchMode = 0;
+  float _coverDistance = 0.0f;
+  Vector3P _coverReferenceA{0, 0, 0}, _coverReferenceB{0, 0, 0};
   int _pathPlanningSteps = 0;
   bool _plannerBusy = false;
   float _nearestEnemyDist2 = 1e10f;

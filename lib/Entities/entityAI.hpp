@@ -1092,6 +1092,11 @@ public:
   virtual float GetSteerAheadSimul() const;
   virtual float GetSteerAheadPlan() const;
   virtual float GetPrecision() const;
+  // Fills the cover variables for a cover candidate, facing the aim
+  // position; false when the entity refuses the candidate. Here: the
+  // candidate's type, a frame facing the aim that stands 0.5 m from the
+  // candidate towards it, and 1 m free to the left, right and back.
+  virtual bool GetCoverPose(CoverVars &cover, const OperCoverPoint &candidate, const Vector3P &aim);
   // Asked when the avoidance left the entity standing or touching an
   // object; the ground vehicles replan an old path here. Nothing here.
   virtual bool IsPathStuck() { return false; }

@@ -91,6 +91,17 @@ float EntityAI::GetPrecision() const {
   return type ? type->GetPrecision() : 0.0f;
 }
 
+bool EntityAI::GetCoverPose(CoverVars &cover, const OperCoverPoint &candidate, const Vector3P &aim) {
+  Vector3P towards(aim.X() - candidate._pos.X(), 0, aim.Z() - candidate._pos.Z());
+  towards = towards.SquareSize() > 0 ? towards.Normalized() : Vector3P(0, 0, 1);
+  cover._type = candidate._type;
+  cover._pos = candidate._pos + towards * 0.5f;
+  cover._coverPos.SetDirectionAndUp(towards, VUp);
+  cover._coverPos.SetPosition(cover._pos);
+  cover._areaFreeLeft = cover._areaFreeRight = cover._areaFreeBack = 1.0f;
+  return true;
+}
+
 void EntityAI::AvoidCollision(float &speed) {
   PROFILE_SCOPE(entAC, "ai");
   AIBrain *driver = DriverBrain();

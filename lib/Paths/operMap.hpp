@@ -285,6 +285,9 @@ public:
   // that cell is outside the square or blocked), sorts the points by cell
   // (z first) and records each cell's range.
   void IndexCovers();
+  // Sorts the points by the cell they are used from (z first) and records
+  // each cell's range.
+  void IndexCoverCells();
 
 protected:
   // The preparation's steps, run once by PrepareCoverPoints.

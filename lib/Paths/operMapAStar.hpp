@@ -94,7 +94,9 @@ struct ASOInterruptFunction {
 struct ASOParams {};
 
 // The cost functions as the search calls them: the cost of a move, the
-// estimate, and the value the open list orders by (g plus the estimate).
+// estimate, and the value the open list orders by (g plus the estimate,
+// unless the cost functions combine them their own way from the node
+// being expanded).
 template <class Costs>
 struct AStarCostFunctionsWrapped {
   Costs &_costs;
@@ -108,8 +110,11 @@ struct AStarCostFunctionsWrapped {
     return _costs.Estimate(from, to);
   }
   template <class Field>
-  float Combined(float g, const Field &node, const Field &destination) const {
-    return g + _costs.Estimate(node, destination);
+  float Combined(float g, const Field &from, const Field &node, const Field &destination) const {
+    if constexpr (requires { _costs.Combined(g, from, node, destination); })
+      return _costs.Combined(g, from, node, destination);
+    else
+      return g + _costs.Estimate(node, destination);
   }
 };
 
@@ -191,7 +196,7 @@ public:
         if (_interrupt.Interrupted()) return _interrupt._slice;
         // Not a number is as impassable as a cost too high.
         if (!(g < AStarImpassable)) continue;
-        const float f = costs.Combined(g, neighbour, _destination);
+        const float f = costs.Combined(g, _current->_key, neighbour, _destination);
         if (std::isnan(f)) continue;
         if (ASONode *node = _closed.Get(neighbour)) {
           // A node taken out is never reopened; an equal f keeps it.

@@ -232,6 +232,11 @@ void OperFieldFull::IndexCovers() {
     if (found) _coverPoints[kept++] = point;
   }
   _coverPoints.Resize(kept);
+  IndexCoverCells();
+}
+
+void OperFieldFull::IndexCoverCells() {
+  _coverIndex.Init(CoverRange{0, 0});
   std::sort(_coverPoints.begin(), _coverPoints.end(), [](const OperCoverPoint &a, const OperCoverPoint &b) {
     return a._z != b._z ? a._z < b._z : a._x < b._x;
   });

@@ -41,6 +41,24 @@ constexpr int TaskRefLine = 0;
 constexpr const char *TaskRefExpression = "_ptr->GetTaskRefCounter() > 0";
 constexpr int MainThreadLine = 0;
 constexpr const char *MainThreadExpression = "GetState() != StateRunning";
+// The search entry, the job and the result.
+constexpr const char *VehTypeExpression = "veh->GetType() == _vehType";
+constexpr const char *SoldierExpression = "unit->IsSoldier() == _isSoldier";
+constexpr const char *ModeExpression = "unit->GetCombatMode() == _mode";
+constexpr const char *MaxCostExpression = "maxCost<1e20F";
+constexpr const char *AlgorithmExpression = "_algorithm == 0";
+constexpr const char *RoadIndexExpression = "roadIndex >= 0";
+constexpr const char *NotDoneExpression = "!IsDone()";
+constexpr const char *OutOfMapMessage = "Out of map";
+constexpr const char *HouseFromMessage = "House %s (from) not found in the operative map";
+constexpr const char *HouseToMessage = "House %s (to) not found in the operative map";
+constexpr const char *NodeTypeMessage = "Unexpected node type";
+constexpr const char *ThreadStateMessage = "Unexpected thread state";
+constexpr const char *NoAlgorithmMessage = "Cannot search path - no algorithm";
+constexpr const char *PartialMessage = "distStart %.2f, distLast %.2f, diff %.2f, limit %.2f";
+constexpr const char *InvalidPathMessage = "Error %s: Invalid path - length 1";
+constexpr const char *CostTooHighMessage = "%s: Cost too high";
+constexpr int EntryLine = 0;
 } // namespace OperMapSearchSource
 
 // The direction of a step (dx, dz) in 1/256 turns: 0 towards -z, 64
@@ -133,6 +151,26 @@ struct OperResultPoint {
   int32_t _roadPoint = -1;
 };
 
+// A place a search starts from or goes to: a cell, a house path point or a
+// road point, with the global cell it stands in.
+struct OperNodeRequest {
+  NodeType _kind = NTGrid;
+  int32_t _x = 0, _z = 0;
+  Object *_house = nullptr;
+  int32_t _housePoint = -1;
+  RoadLink *_road = nullptr;
+  int32_t _roadPoint = -1;
+};
+
+// What a unit asks of a cover search: the two positions the cover must
+// shield it from, the centre (world x, z) around which cover is looked
+// for, and the largest cost of the way there.
+struct OperCoverRequest {
+  Vector3P _p1{0, 0, 0}, _p2{0, 0, 0};
+  float _centreX = 0, _centreZ = 0;
+  float _maxCost = 0;
+};
+
 // Decides per cell whether a query may use it (FindFreeInBox,
 // FindNearestFree): the global cell, its centre in world space, the data.
 using OperCellTest = bool (*)(int x, int z, const Vector3P &centre, void *data);
@@ -149,8 +187,10 @@ public:
   explicit OperMap(bool collectHouses = false, const Landscape *landscape = nullptr);
   ~OperMap() override;
 
-  // The job body: without a running search there is nothing to do.
-  bool Run() override { return true; }
+  bool Run() override { return RunJob(); }
+  // The job body: slices of the search until it ends (true) or the job is
+  // asked to stop (false).
+  virtual bool RunJob();
 
   // ---- fields ----
   // Cancels the job, drops the search, empties the lists and sizes the
@@ -218,6 +258,40 @@ public:
   IAStarOperative *GetAlgorithm() const { return _algorithm.get(); }
   void SetAlgorithm(std::unique_ptr<IAStarOperative> algorithm) { _algorithm = std::move(algorithm); }
 
+  // ---- search entry ----
+  // Starts a search from one place to another for the unit (a cover search
+  // with a cover request). True when the request is finished at once (a
+  // straight line, a start out of the map): no search runs then. False
+  // when a search was started; on a job thread when there are any.
+  bool FindPath(const AIBrain *unit, const OperNodeRequest &from, const OperNodeRequest &to, int startHeading,
+                bool checkLocks, const OperCoverRequest *cover = nullptr);
+  // Runs or polls the search; true once it is finished.
+  bool Update(const AIBrain *unit);
+  // One slice of the search on the calling thread; true once it ended.
+  bool ProcessSlice();
+  // Writes the path (or the part of it worth following) into the result
+  // points; false when there is none.
+  bool ProcessResult(const AIBrain *unit);
+  // Writes the result points into the unit's path, merged and with the
+  // costs corrected to what the vehicle can do.
+  void CreatePath(AIBrain *unit, bool addStartPoint, const Vector3P &startPosition);
+  // The running search's text; empty without one.
+  RString GetDebugText() const;
+  // The nodes a slice may expand before the search is asked whether to
+  // end: 25000 on cells of 1 m, as many per square metre on others.
+  int NodeBudget() const;
+  const AutoArray<OperResultPoint> &GetResult() const { return _result; }
+  AutoArray<OperResultPoint> &GetResult() { return _result; }
+  const CoverInfo &GetCover() const { return _cover; }
+  bool IsOpenCover() const { return _openCover != 0; }
+  bool IsPartial() const { return _partial != 0; }
+  void ResetPartial() { _partial = 0; }
+  bool GetPartialMark() const { return _partialMark != 0; }
+  int NodesExpanded() const { return _nodesExpanded; }
+  float GetStartEstimate() const { return _startEstimate; }
+  bool IsPlayerVehicle() const { return _playerVehicle != 0; }
+  const RString &GetName() const { return _name; }
+
   // ---- state ----
   OperMapLists &Lists() { return _lists; }
   const OperMapLists &Lists() const { return _lists; }
@@ -250,12 +324,18 @@ private:
                  float *cost = nullptr);
   // The check line of a query called from the job thread.
   void CheckMainThread() const;
+  // The search key of a requested place ("from" or "to" in the messages).
+  ASOField KeyOf(const OperNodeRequest &place, int heading, bool from);
+  // The search with its continuation for a cover request; null when the
+  // centre is too near the start for cover to be looked for.
+  std::unique_ptr<IAStarOperative> MakeCoverSearch(const ASOField &start, const ASOField &destination,
+                                                   const OperCoverRequest &cover);
 
   OperMapLists _lists;
   SuppressWeights _suppressWeights;
-  [[maybe_unused]] uint8_t _partial = 0;
+  uint8_t _partial = 0;
   uint8_t _destinationOnBridge = 0;
-  [[maybe_unused]] uint8_t _partialMark = 0;
+  uint8_t _partialMark = 0;
   int32_t _requestedX = -1, _requestedZ = -1;
   uint8_t _fieldRequested = 0;
   Ref<AILocker> _locker;
@@ -263,14 +343,14 @@ private:
   int32_t _mode = 2;
   uint8_t _isSoldier = 0;
   uint8_t _collectHouses = 0;
-  [[maybe_unused]] uint8_t _playerVehicle = 0;
+  uint8_t _playerVehicle = 0;
   RString _name;
   std::unique_ptr<IAStarOperative> _algorithm;
-  [[maybe_unused]] int32_t _nodesExpanded = 0;
-  [[maybe_unused]] float _startEstimate = 0;
+  int32_t _nodesExpanded = 0;
+  float _startEstimate = 0;
   AutoArray<OperResultPoint> _result;
   CoverInfo _cover;
-  [[maybe_unused]] uint8_t _openCover = 0;
+  uint8_t _openCover = 0;
   // The estimate cost per cell (SetEstimateCost).
   float _estimateCost = 0;
   // The road points by cell, sorted by cell then list order, and the road

@@ -441,7 +441,7 @@ public:
   // classed by their height. True when the candidate is usable; the
   // record's type, position, frame and free area are then filled (a
   // rejection may leave them partly written).
-  virtual bool CheckCoverCandidate(CoverVars &cover, const OperCoverPoint &candidate, const Vector3P &danger);
+  bool GetCoverPose(CoverVars &cover, const OperCoverPoint &candidate, const Vector3P &danger) override;
   // Whether the man's unit has a cover search under way, as IsFreeToMove
   // reads it; false without a unit.
   virtual bool IsCoverSearchPending() const;

@@ -107,7 +107,7 @@ bool Man::IsCoverSearchPending() const {
   return unit && unit->IsCoverSearchPending();
 }
 
-bool Man::CheckCoverCandidate(CoverVars &cover, const OperCoverPoint &candidate, const Vector3P &danger) {
+bool Man::GetCoverPose(CoverVars &cover, const OperCoverPoint &candidate, const Vector3P &danger) {
   Landscape *land = GLandscape;
   if (!land) return false;
   const Vector3P &p = candidate._pos;

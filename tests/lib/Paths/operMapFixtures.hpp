@@ -68,6 +68,7 @@ public:
   // Joins point a to point b (one way).
   void Link(int a, int b) { _pathPoints[a].neighbours.Add(b); }
   void SetCoefInside(float coef) { _coefInside = coef; }
+  void SetAction(int point, PathAction *action) { _pathPoints[point].action = action; }
 };
 
 // A house of bounding radius 3 with the given paths (none: no paths) and

@@ -3,6 +3,7 @@
 // 1 m) at 10 m with the sea at 0, a test vehicle type with tables of its
 // own, and fields whose cells the test sets. Shared by the search and
 // query tests and the benchmarks.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -31,6 +32,7 @@ public:
     _maxSpeed = 36;
     _invMaxSpeed = 3.6f / 36;
   }
+  void SetPrecision(float precision) { _precision = precision; }
   float GetBaseCost(uint32_t, bool, bool) const override { return 1.0f; }
   float GetGradientPenalty(float gradient) const override { return std::fabs(gradient) < 0.5f ? 1.0f : 3.0f; }
   float GetStepCost(uint32_t change, float &extra) const override {
@@ -67,6 +69,22 @@ public:
     return OperFieldFull::GetCell(i, j);
   }
   std::vector<std::pair<int, int>> *reads = nullptr;
+};
+
+// A settable field of free cells (kind 2) with the cover points the test
+// gives, each used from the cell it stands in.
+class CoverField : public SetField {
+public:
+  CoverField(int x, int z) : SetField(x, z, 2) {}
+  void SetCovers(std::vector<OperCoverPoint> points) {
+    for (OperCoverPoint &p : points) {
+      p._x = uint8_t(int(std::floor(p._pos.X())) - X() * OperFieldCells);
+      p._z = uint8_t(int(std::floor(p._pos.Z())) - Z() * OperFieldCells);
+    }
+    _coverPoints.Clear();
+    for (const OperCoverPoint &p : points) _coverPoints.Add(p);
+    IndexCoverCells();
+  }
 };
 
 // The world, installed as GLandscape with its AI caches, the vehicle type

@@ -115,7 +115,7 @@ protected:
   Object *AddSpan(const Vector3P &lo, const Vector3P &hi) { return AddBox((hi - lo) * 0.5f, (hi + lo) * 0.5f); }
   bool Check(CoverVars &cover, int type, float heading = 0, const Vector3P &danger = Vector3P(100, 0, 120)) {
     const OperCoverPoint candidate(Candidate, type, 0, heading, 0, 0);
-    return man->CheckCoverCandidate(cover, candidate, danger);
+    return man->GetCoverPose(cover, candidate, danger);
   }
   // A scripted hit on the object's only component.
   static CollisionInfo Hit(Object *object, float under, int component = 0) {
