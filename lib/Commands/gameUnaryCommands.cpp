@@ -40,6 +40,7 @@
 #include "lib/Commands/unitStateCommands.hpp"
 #include "lib/Commands/triggerCommands.hpp"
 #include "lib/Commands/vehicleCreation.hpp"
+#include "lib/Commands/weaponCommands.hpp"
 
 namespace {
 
@@ -474,7 +475,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"onMapSingleClick", UT::CodeOrString, UT::Nothing, "MapOnSingleClick", MapOnSingleClick, false, {"", "code or string", "", "", "", "", ""}},
     {"onPlayerConnected", UT::CodeOrString, UT::Nothing, "NetworkPlayerConnected", NetworkPlayerConnected, false, {"", "code or string", "", "", "", "", ""}},
     {"onPlayerDisconnected", UT::CodeOrString, UT::Nothing, "NetworkPlayerDisconnected", NetworkPlayerDisconnected, false, {"", "code or string", "", "", "", "", ""}},
-    {"fillWeaponsFromPool", UT::Object, UT::Nothing, "ObjWeaponsFromPool", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"fillWeaponsFromPool", UT::Object, UT::Nothing, "ObjWeaponsFromPool", ObjWeaponsFromPool, false, {"", "object", "", "", "", "", ""}},
     {"skill", UT::Object, UT::Scalar, "ObjGetAbility", ObjGetAbility, false, {"", "object", "", "", "", "", ""}},
     {"primaryWeapon", UT::Object, UT::String, "ObjGetPrimaryWeapon", ObjGetPrimaryWeapon, false, {"", "object", "", "", "", "", ""}},
     {"secondaryWeapon", UT::Object, UT::String, "ObjGetSecondaryWeapon", ObjGetSecondaryWeapon, false, {"", "object", "", "", "", "", ""}},
