@@ -32,6 +32,7 @@
 #include "lib/Commands/particleCommands.hpp"
 #include "lib/Commands/preloadLightCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
+#include "lib/Commands/structuredTextCommands.hpp"
 #include "lib/Commands/titleCommands.hpp"
 #include "lib/Commands/soundRadioCommands.hpp"
 #include "lib/Commands/speechCommands.hpp"
@@ -268,8 +269,8 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::String, "hintC", BT::String, BT::Nothing, 4, "ShowHintC", nullptr, {"string", "string", "", "", "", "", ""}},
     {BT::String, "hintC", BT::Text, BT::Nothing, 4, "ShowHintC", nullptr, {"string", "text", "", "", "", "", ""}},
     {BT::String, "hintC", BT::Array, BT::Nothing, 4, "ShowHintC", nullptr, {"string", "array", "", "", "", "", ""}},
-    {BT::TextOrString, "setAttributes", BT::Array, BT::Text, 4, "TxtSetAttributes", nullptr, {"text or string", "array", "", "", "", "", ""}},
-    {BT::Object, "assignTeam", BT::String, BT::Nothing, 4, "TeamAssign", nullptr, {"object", "string", "", "", "", "", ""}},
+    {BT::TextOrString, "setAttributes", BT::Array, BT::Text, 4, "TxtSetAttributes", TxtSetAttributes, {"text or string", "array", "", "", "", "", ""}},
+    {BT::Object, "assignTeam", BT::String, BT::Nothing, 4, "TeamAssign", TeamAssign, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "sendSimpleCommand", BT::String, BT::Nothing, 4, "VehSendSimpleCommand", VehSendSimpleCommand, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setVehiclePosition", BT::Array, BT::Nothing, 4, "VehSetPosition", VehSetPosition, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setTargetAge", BT::String, BT::Nothing, 4, "TargetSetAge", TargetSetAge, {"object", "string", "", "", "", "", ""}},
