@@ -84,6 +84,17 @@ Supply *WpcCargo(const GameValue &object, const GameValue &cargo, RString &name,
   return entity->GetSupply();
 }
 
+// The cargo command: the type of the array's name from the bank, added
+// count times to the supply store in its forced mode.
+template <class Bank, class Add>
+GameValue WpcAddCargo(const GameValue &object, const GameValue &cargo, Bank &bank, Add &&add) {
+  RString name;
+  int32_t count = 0;
+  if (Supply *supply = WpcCargo(object, cargo, name, count))
+    if (auto type = WpcConfigType(bank, name)) add(*supply, type.GetRef(), count);
+  return WpcNothing();
+}
+
 // The slots one magazine of the type takes: main (bits 8-11) and handgun
 // (bits 4-7) ones.
 int WpcMainSlots(const MagazineType *type) { return type ? (type->GetMagazineType() & WeaponKindMagazines) >> 8 : 0; }
@@ -210,19 +221,14 @@ GameValue ObjSetTexture(GameState *state, const GameValue &object, const GameVal
 // ---- cargo and the weapon pool ----
 
 GameValue ObjAddWeaponCargo(GameState *, const GameValue &object, const GameValue &cargo) {
-  RString name;
-  int32_t count = 0;
-  if (Supply *supply = WpcCargo(object, cargo, name, count))
-    if (Ref<WeaponType> weapon = WpcConfigType(WeaponTypes(), name)) supply->AddWeaponCargo(weapon, count, true);
-  return WpcNothing();
+  return WpcAddCargo(object, cargo, WeaponTypes(),
+                     [](Supply &supply, WeaponType *weapon, int32_t count) { supply.AddWeaponCargo(weapon, count, true); });
 }
 
 GameValue ObjAddMagazineCargo(GameState *, const GameValue &object, const GameValue &cargo) {
-  RString name;
-  int32_t count = 0;
-  if (Supply *supply = WpcCargo(object, cargo, name, count))
-    if (Ref<MagazineType> type = WpcConfigType(MagazineTypes(), name)) supply->AddMagazineCargo(type, count, true);
-  return WpcNothing();
+  return WpcAddCargo(object, cargo, MagazineTypes(), [](Supply &supply, MagazineType *type, int32_t count) {
+    supply.AddMagazineCargo(type, count, true);
+  });
 }
 
 GameValue ObjWeaponsFromPool(GameState *, const GameValue &object) {
