@@ -4,6 +4,7 @@
 #include "Es/Platform/folderListings.hpp"
 
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -251,6 +252,12 @@ bool IsSafeDataName(const char *name) {
   if (name[0] == '/') return false;                     // host-absolute
   if (name[0] && name[1] == ':') return false;          // drive prefix
   if (name[0] == '\\' && name[1] == '\\') return false; // network name
+  return !HasParentComponent(name);
+}
+
+bool IsRelativeDataName(const char *name) {
+  if (!name || name[0] == '\\' || name[0] == '/') return false;
+  if (std::strchr(name, ':')) return false;
   return !HasParentComponent(name);
 }
 

@@ -77,4 +77,8 @@ bool HasParentComponent(std::string_view name);
 // means "from the working folder" and is accepted.) False for null.
 bool IsSafeDataName(const char *name);
 
+// A name meant to be joined to a folder stays inside it: no leading '\' or
+// '/', no ':' (a drive) and no ".." component. False for null.
+bool IsRelativeDataName(const char *name);
+
 } // namespace Platform

@@ -32,6 +32,7 @@
 #include "lib/Commands/particleCommands.hpp"
 #include "lib/Commands/preloadLightCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
+#include "lib/Commands/structuredTextCommands.hpp"
 #include "lib/Commands/titleCommands.hpp"
 #include "lib/Commands/soundRadioCommands.hpp"
 #include "lib/Commands/speechCommands.hpp"
@@ -42,6 +43,7 @@
 #include "lib/Commands/triggerCommands.hpp"
 #include "lib/Commands/variableCommands.hpp"
 #include "lib/Commands/vehicleCreation.hpp"
+#include "lib/Commands/weaponCommands.hpp"
 
 namespace {
 
@@ -52,7 +54,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "setIdentity", BT::String, BT::Nothing, 4, "ObjSetIdentity", ObjSetIdentity, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setFaceanimation", BT::Scalar, BT::Nothing, 4, "ObjSetFaceAnimation", ObjSetFaceAnimation, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "setFace", BT::String, BT::Nothing, 4, "ObjSetFace", ObjSetFace, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "setMimic", BT::String, BT::Nothing, 4, "ObjSetMimic", nullptr, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "setMimic", BT::String, BT::Nothing, 4, "ObjSetMimic", ObjSetMimic, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setFlagTexture", BT::String, BT::Nothing, 4, "ObjSetFlagTexture", ObjSetFlagTexture, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setFlagSide", BT::Side, BT::Nothing, 4, "ObjSetFlagSide", ObjSetFlagSide, {"object", "side", "", "", "", "", ""}},
     {BT::Object, "setFlagOwner", BT::Object, BT::Nothing, 4, "ObjSetFlagOwner", ObjSetFlagOwner, {"object", "object", "", "", "", "", ""}},
@@ -86,11 +88,11 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "in", BT::Object, BT::Bool, 4, "ObjIn", ObjIn, {"object", "object", "", "", "", "", ""}},
     {BT::Object, "ammo", BT::String, BT::Scalar, 4, "ObjAmmo", ObjAmmo, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "hasWeapon", BT::String, BT::Bool, 4, "ObjHasWeapon", ObjHasWeapon, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "addWeapon", BT::String, BT::Nothing, 4, "ObjAddWeapon", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "removeWeapon", BT::String, BT::Nothing, 4, "ObjRemoveWeapon", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "addMagazine", BT::String, BT::Nothing, 4, "ObjAddMagazine", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "removeMagazine", BT::StringOrArray, BT::Nothing, 4, "ObjRemoveMagazine", nullptr, {"object", "string or array", "", "", "", "", ""}},
-    {BT::Object, "removeMagazines", BT::String, BT::Nothing, 4, "ObjRemoveMagazines", nullptr, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "addWeapon", BT::String, BT::Nothing, 4, "ObjAddWeapon", ObjAddWeapon, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "removeWeapon", BT::String, BT::Nothing, 4, "ObjRemoveWeapon", ObjRemoveWeapon, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "addMagazine", BT::String, BT::Nothing, 4, "ObjAddMagazine", ObjAddMagazine, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "removeMagazine", BT::StringOrArray, BT::Nothing, 4, "ObjRemoveMagazine", ObjRemoveMagazine, {"object", "string or array", "", "", "", "", ""}},
+    {BT::Object, "removeMagazines", BT::String, BT::Nothing, 4, "ObjRemoveMagazines", ObjRemoveMagazines, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "selectWeapon", BT::String, BT::Nothing, 4, "ObjSelectWeapon", ObjSelectWeapon, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "fire", BT::String, BT::Nothing, 4, "ObjFire", ObjFire, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "fire", BT::Array, BT::Nothing, 4, "ObjFireEx", ObjFireEx, {"object", "array", "", "", "", "", ""}},
@@ -110,12 +112,12 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "groupChat", BT::String, BT::Nothing, 4, "ObjGroupChat", ObjGroupChat, {"object", "string", "", "", "", "", "1.34"}},
     {BT::Object, "vehicleChat", BT::String, BT::Nothing, 4, "ObjVehicleChat", ObjVehicleChat, {"object", "string", "", "", "", "", "1.34"}},
     {BT::Object, "useAudioTimeForMoves", BT::Bool, BT::Nothing, 4, "ObjUseAudioTimeForMoves", ObjUseAudioTimeForMoves, {"object", "bool", "", "", "", "", ""}},
-    {BT::Object, "playMove", BT::String, BT::Nothing, 4, "ObjPlayMove", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "switchMove", BT::String, BT::Nothing, 4, "ObjSwitchMove", nullptr, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "playMove", BT::String, BT::Nothing, 4, "ObjPlayMove", ObjPlayMove, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "switchMove", BT::String, BT::Nothing, 4, "ObjSwitchMove", ObjSwitchMove, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "playAction", BT::String, BT::Nothing, 4, "ObjPlayAction", ObjPlayAction, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "switchAction", BT::String, BT::Nothing, 4, "ObjSwitchAction", ObjSwitchAction, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "playGesture", BT::String, BT::Nothing, 4, "ObjPlayGesture", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "switchGesture", BT::String, BT::Nothing, 4, "ObjSwitchGesture", nullptr, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "playGesture", BT::String, BT::Nothing, 4, "ObjPlayGesture", ObjPlayGesture, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "switchGesture", BT::String, BT::Nothing, 4, "ObjSwitchGesture", ObjSwitchGesture, {"object", "string", "", "", "", "", ""}},
     {BT::Scalar, "setRadioMsg", BT::String, BT::Nothing, 4, "SetRadioMessage", SetRadioMessage, {"number", "string", "", "", "", "", ""}},
     {BT::Object, "==", BT::Object, BT::Bool, 4, "ObjCmpE", ObjCmpE, {"obj1", "obj2", "Checks whether two objects are the same. If either of them is objNull, false is returned.", "player == leader player", "", "", ""}},
     {BT::Object, "!=", BT::Object, BT::Bool, 4, "ObjCmpNE", ObjCmpNE, {"object", "object", "", "", "", "", ""}},
@@ -168,8 +170,8 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "setFuelCargo", BT::Scalar, BT::Nothing, 4, "ObjSetFuelCargo", ObjSetFuelCargo, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "setRepairCargo", BT::Scalar, BT::Nothing, 4, "ObjSetRepairCargo", ObjSetRepairCargo, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "setAmmoCargo", BT::Scalar, BT::Nothing, 4, "ObjSetAmmoCargo", ObjSetAmmoCargo, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "addWeaponCargo", BT::Array, BT::Nothing, 4, "ObjAddWeaponCargo", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "addMagazineCargo", BT::Array, BT::Nothing, 4, "ObjAddMagazineCargo", nullptr, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "addWeaponCargo", BT::Array, BT::Nothing, 4, "ObjAddWeaponCargo", ObjAddWeaponCargo, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "addMagazineCargo", BT::Array, BT::Nothing, 4, "ObjAddMagazineCargo", ObjAddMagazineCargo, {"object", "array", "", "", "", "", ""}},
     {BT::String, "createVehicle", BT::Array, BT::Object, 4, "VehCreate", VehCreate, {"string", "array", "", "", "", "", ""}},
     {BT::String, "createUnit", BT::Array, BT::Nothing, 4, "UnitCreate", UnitCreate, {"string", "array", "", "", "", "", ""}},
     {BT::Scalar, "preloadObject", BT::ObjectOrString, BT::Bool, 4, "VehPreload", VehPreload, {"distance", "object", "", "", "", "", ""}},
@@ -267,8 +269,8 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::String, "hintC", BT::String, BT::Nothing, 4, "ShowHintC", nullptr, {"string", "string", "", "", "", "", ""}},
     {BT::String, "hintC", BT::Text, BT::Nothing, 4, "ShowHintC", nullptr, {"string", "text", "", "", "", "", ""}},
     {BT::String, "hintC", BT::Array, BT::Nothing, 4, "ShowHintC", nullptr, {"string", "array", "", "", "", "", ""}},
-    {BT::TextOrString, "setAttributes", BT::Array, BT::Text, 4, "TxtSetAttributes", nullptr, {"text or string", "array", "", "", "", "", ""}},
-    {BT::Object, "assignTeam", BT::String, BT::Nothing, 4, "TeamAssign", nullptr, {"object", "string", "", "", "", "", ""}},
+    {BT::TextOrString, "setAttributes", BT::Array, BT::Text, 4, "TxtSetAttributes", TxtSetAttributes, {"text or string", "array", "", "", "", "", ""}},
+    {BT::Object, "assignTeam", BT::String, BT::Nothing, 4, "TeamAssign", TeamAssign, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "sendSimpleCommand", BT::String, BT::Nothing, 4, "VehSendSimpleCommand", VehSendSimpleCommand, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setVehiclePosition", BT::Array, BT::Nothing, 4, "VehSetPosition", VehSetPosition, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setTargetAge", BT::String, BT::Nothing, 4, "TargetSetAge", TargetSetAge, {"object", "string", "", "", "", "", ""}},
@@ -344,7 +346,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Group, "copyWaypoints", BT::Group, BT::Nothing, 4, "WaypointsCopy", WaypointsCopy, {"group", "group", "", "", "", "", ""}},
     {BT::Scalar, "setFSMVariable", BT::Array, BT::Nothing, 4, "FSMSetVariable", nullptr, {"number", "array", "", "", "", "", ""}},
     {BT::Scalar, "getFSMVariable", BT::String, BT::Any, 4, "FSMGetVariable", nullptr, {"number", "string", "", "", "", "", ""}},
-    {BT::Object, "playMoveNow", BT::String, BT::Nothing, 4, "ObjPlayMoveNow", nullptr, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "playMoveNow", BT::String, BT::Nothing, 4, "ObjPlayMoveNow", ObjPlayMoveNow, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "playActionNow", BT::String, BT::Nothing, 4, "ObjPlayActionNow", ObjPlayActionNow, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "attachTo", BT::Array, BT::Nothing, 4, "ObjAttachTo", ObjAttachTo, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setUnconscious", BT::Bool, BT::Nothing, 4, "ObjSetUnconscious", ObjSetUnconscious, {"object", "bool", "", "", "", "", ""}},
@@ -517,7 +519,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "animate", BT::Array, BT::Nothing, 4, "ObjAnimate", ObjAnimate, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "animationPhase", BT::String, BT::Scalar, 4, "ObjAnimationPhase", ObjAnimationPhase, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setSkill", BT::Scalar, BT::Nothing, 4, "ObjSetAbility", ObjSetAbility, {"object", "number", "", "", "", "", ""}},
-    {BT::Object, "setObjectTexture", BT::Array, BT::Nothing, 4, "ObjSetTexture", nullptr, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "setObjectTexture", BT::Array, BT::Nothing, 4, "ObjSetTexture", ObjSetTexture, {"object", "array", "", "", "", "", ""}},
     {BT::Array, "nearestObject", BT::String, BT::Object, 4, "GetNearestObjectType", GetNearestObjectType, {"array", "string", "", "", "", "", ""}},
     {BT::Array, "nearestObject", BT::Scalar, BT::Object, 4, "GetNearestObjectId", GetNearestObjectId, {"array", "number", "", "", "", "", ""}},
 };

@@ -107,6 +107,12 @@ GameValue ConfigGetBase(GameState *, const GameValue &config) {
   return GameValueExt(value);
 }
 
+GameValue ConfigGetName(GameState *, const GameValue &config) {
+  const GameConfigValue *from = ConfigOperand(config);
+  if (!from || !from->entry) return GameValue(RString(""));
+  return GameValue(from->entry->GetName().GetString());
+}
+
 // ---- reading ----
 
 GameValue ConfigGetText(GameState *, const GameValue &config) {

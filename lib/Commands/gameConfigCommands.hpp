@@ -31,6 +31,9 @@ GameValue ConfigGetEntry(GameState *state, const GameValue &config, const GameVa
 GameValue ConfigSelect(GameState *state, const GameValue &config, const GameValue &index);
 // inheritsFrom CONFIG: the base class, with its path built from the tree.
 GameValue ConfigGetBase(GameState *state, const GameValue &config);
+// configName CONFIG: the entry's name as the configuration spells it; ""
+// without an entry.
+GameValue ConfigGetName(GameState *state, const GameValue &config);
 
 // ---- reading ----
 // The text of a text (or expression) entry, a "$STR" key through the string

@@ -18,6 +18,8 @@
 #include "lib/Entities/magazine.hpp"
 #include "lib/Entities/magazineType.hpp"
 #include "lib/Entities/weaponType.hpp"
+#include "lib/Entities/weaponTypes.hpp"
+#include "lib/Entities/weaponsState.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Ui/menuGlobals.hpp"
@@ -338,32 +340,27 @@ bool FireTurretWeapon::operator()(EntityAI *entity, const TurretContext &context
   EntityAIFull *full = CastToEntityAIFull(entity);
   WeaponsState *weapons = context._weapons;
   if (!full || !weapons || _muzzle.GetLength() == 0) return false;
-  int first = -1;
-  for (int i = 0; i < weapons->CountSlots() && first < 0; ++i)
-    if (GsoSlotMatches(weapons->GetSlot(i), _muzzle, _mode)) first = i;
-  if (first < 0) return false;
+  int slot = -1;
+  for (int i = 0; i < weapons->CountSlots() && slot < 0; ++i)
+    if (GsoSlotMatches(weapons->GetSlot(i), _muzzle, _mode)) slot = i;
+  if (slot < 0) return false;
 
-  const Magazine *loaded = weapons->GetSlot(first)._magazine.GetRef();
-  const bool namedLoaded = loaded && loaded->GetAmmo() > 0 && loaded->GetType() &&
-                           stricmp(loaded->GetType()->GetName().Data(), _magazine.Data()) == 0;
-  if (_magazine.GetLength() > 0 && !namedLoaded) {
-    const MuzzleType *muzzle = weapons->GetSlot(first)._muzzle.GetRef();
-    const RefArray<Magazine> &magazines = weapons->GetMagazines();
-    for (int i = 0; i < magazines.Size(); ++i) {
-      const Magazine *magazine = magazines[i].GetRef();
-      const MagazineType *type = magazine ? magazine->GetType() : nullptr;
-      if (!type || magazine->GetAmmo() <= 0 || stricmp(type->GetName().Data(), _magazine.Data()) != 0) continue;
-      if (!muzzle->CanUse(type)) continue;
-      full->ReloadMagazine(*weapons, first, i, true);
-      break;
-    }
+  if (_magazine.GetLength() > 0) {
+    // The fullest carried magazine of exactly that type with rounds goes
+    // into every slot of the muzzle; a muzzle that cannot take it is
+    // reported and keeps what it holds.
+    const MagazineType *type = MagazineTypes().New(_magazine.Data());
+    const int fullest = type ? weapons->FindFullestMagazine(type, 0) : -1;
+    if (fullest >= 0) full->AttachMagazine(*weapons, weapons->GetSlot(slot)._muzzle, weapons->_magazines[fullest]);
   }
 
-  for (int i = first; i < weapons->CountSlots(); ++i) {
-    const MagazineSlot &slot = weapons->GetSlot(i);
-    if (!GsoSlotMatches(slot, _muzzle, _mode) || !slot._magazine || slot._magazine->GetAmmo() <= 0) continue;
-    full->Fire(context, i, nullptr);
-    break;
+  // The slot is selected, and fires, only with a magazine that can: rounds
+  // left, or a type without a capacity.
+  const Magazine *magazine = weapons->GetSlot(slot)._magazine.GetRef();
+  const MagazineType *type = magazine ? magazine->GetType() : nullptr;
+  if (magazine && (magazine->GetAmmo() > 0 || (type && type->GetMaxAmmo() < 1))) {
+    weapons->SelectWeapon(full, slot);
+    full->Fire(context, slot, nullptr);
   }
   return true;
 }

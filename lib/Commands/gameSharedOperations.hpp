@@ -117,12 +117,15 @@ private:
 
 // ---- turret functors ----
 
-// Fires a muzzle of the entity's holders: in the first holder whose weapon
-// slots have the muzzle (with the mode, when one is named) the named
-// magazine is loaded first (when it carries one of that name with rounds),
-// a slot of that muzzle (and mode) whose magazine has rounds fires, and
-// the walk stops. Names are compared without case; empty ones are not
-// given.
+// Fires a muzzle of one weapon holder, for the fire command's walk over the
+// entity's holders. The first slot of the holder whose muzzle has the name
+// (and whose mode has the mode's name, when one is given) is the one: none
+// answers false, so the walk goes on. A named magazine type first puts the
+// holder's fullest magazine of exactly that type with rounds into every
+// slot of the muzzle ("Cannot use magazine %s in muzzle %s" when the muzzle
+// refuses it). The slot then becomes the holder's current weapon and fires
+// when its magazine has rounds or its type no capacity. Names are compared
+// without case; empty mode and magazine names are not given.
 class FireTurretWeapon : public ITurretFunc {
 public:
   FireTurretWeapon(RString muzzle, RString mode, RString magazine)

@@ -31,6 +31,7 @@
 #include "lib/Commands/objectStateCommands.hpp"
 #include "lib/Commands/particleCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
+#include "lib/Commands/structuredTextCommands.hpp"
 #include "lib/Commands/titleCommands.hpp"
 #include "lib/Commands/soundRadioCommands.hpp"
 #include "lib/Commands/speechCommands.hpp"
@@ -40,6 +41,7 @@
 #include "lib/Commands/unitStateCommands.hpp"
 #include "lib/Commands/triggerCommands.hpp"
 #include "lib/Commands/vehicleCreation.hpp"
+#include "lib/Commands/weaponCommands.hpp"
 
 namespace {
 
@@ -188,13 +190,13 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"actionKeys", UT::String, UT::Array, "GetActionKeys", GetActionKeys, false, {"", "string", "", "", "", "", ""}},
     {"actionKeysNames", UT::StringOrArray, UT::String, "GetActionKeysNames", GetActionKeysNames, false, {"", "string or array", "", "", "", "", ""}},
     {"actionKeysImages", UT::StringOrArray, UT::Text, "GetActionKeysImages", GetActionKeysImages, false, {"", "string or array", "", "", "", "", ""}},
-    {"image", UT::String, UT::Text, "TxtImage", nullptr, false, {"", "string", "", "", "", "", ""}},
-    {"text", UT::String, UT::Text, "TxtText", nullptr, false, {"", "string", "", "", "", "", ""}},
-    {"composeText", UT::Array, UT::Text, "TxtCompose", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"parseText", UT::String, UT::Text, "TxtParse", nullptr, false, {"", "string", "", "", "", "", ""}},
-    {"formatText", UT::Array, UT::Text, "TxtFormat", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"unassignTeam", UT::Object, UT::Nothing, "TeamUnassign", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"dissolveTeam", UT::String, UT::Nothing, "TeamDissolve", nullptr, false, {"", "string", "", "", "", "", ""}},
+    {"image", UT::String, UT::Text, "TxtImage", TxtImage, false, {"", "string", "", "", "", "", ""}},
+    {"text", UT::String, UT::Text, "TxtText", TxtText, false, {"", "string", "", "", "", "", ""}},
+    {"composeText", UT::Array, UT::Text, "TxtCompose", TxtCompose, false, {"", "array", "", "", "", "", ""}},
+    {"parseText", UT::String, UT::Text, "TxtParse", TxtParse, false, {"", "string", "", "", "", "", ""}},
+    {"formatText", UT::Array, UT::Text, "TxtFormat", TxtFormat, false, {"", "array", "", "", "", "", ""}},
+    {"unassignTeam", UT::Object, UT::Nothing, "TeamUnassign", TeamUnassign, false, {"", "object", "", "", "", "", ""}},
+    {"dissolveTeam", UT::String, UT::Nothing, "TeamDissolve", TeamDissolve, false, {"", "string", "", "", "", "", ""}},
     {"activateKey", UT::String, UT::Nothing, "KeyActivate", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"isKeyActive", UT::String, UT::Bool, "IsKeyActive", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"hideBody", UT::Object, UT::Nothing, "ObjHideBody", ObjHideBody, false, {"", "object", "", "", "", "", ""}},
@@ -358,7 +360,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"enableEnvironment", UT::Bool, UT::Nothing, "EnableEnvironment", EnableEnvironment, false, {"", "bool", "", "", "", "", ""}},
     {"airportSide", UT::Scalar, UT::Nothing, "AirportGetSide", AirportGetSide, false, {"", "number", "", "", "", "", ""}},
     {"morale", UT::Object, UT::Scalar, "ObjMorale", ObjMorale, false, {"", "object", "", "", "", "", ""}},
-    {"configName", UT::Config, UT::String, "ConfigGetName", nullptr, false, {"", "config", "", "", "", "", ""}},
+    {"configName", UT::Config, UT::String, "ConfigGetName", ConfigGetName, false, {"", "config", "", "", "", "", ""}},
     {"inheritsFrom", UT::Config, UT::Config, "ConfigGetBase", ConfigGetBase, false, {"", "config", "", "", "", "", ""}},
     {"count", UT::Config, UT::Scalar, "ConfigCount", ConfigCount, false, {"", "config", "Returns count of subentries.", "count (configFile >> \"CfgVehicles\")", "", "2.35", ""}},
     {"isClass", UT::Config, UT::Bool, "ConfigIsClass", ConfigIsClass, false, {"", "config", "", "", "", "", ""}},
@@ -474,7 +476,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"onMapSingleClick", UT::CodeOrString, UT::Nothing, "MapOnSingleClick", MapOnSingleClick, false, {"", "code or string", "", "", "", "", ""}},
     {"onPlayerConnected", UT::CodeOrString, UT::Nothing, "NetworkPlayerConnected", NetworkPlayerConnected, false, {"", "code or string", "", "", "", "", ""}},
     {"onPlayerDisconnected", UT::CodeOrString, UT::Nothing, "NetworkPlayerDisconnected", NetworkPlayerDisconnected, false, {"", "code or string", "", "", "", "", ""}},
-    {"fillWeaponsFromPool", UT::Object, UT::Nothing, "ObjWeaponsFromPool", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"fillWeaponsFromPool", UT::Object, UT::Nothing, "ObjWeaponsFromPool", ObjWeaponsFromPool, false, {"", "object", "", "", "", "", ""}},
     {"skill", UT::Object, UT::Scalar, "ObjGetAbility", ObjGetAbility, false, {"", "object", "", "", "", "", ""}},
     {"primaryWeapon", UT::Object, UT::String, "ObjGetPrimaryWeapon", ObjGetPrimaryWeapon, false, {"", "object", "", "", "", "", ""}},
     {"secondaryWeapon", UT::Object, UT::String, "ObjGetSecondaryWeapon", ObjGetSecondaryWeapon, false, {"", "object", "", "", "", "", ""}},

@@ -2,6 +2,9 @@
 // the building helpers and the archive form of the text nodes.
 #include "lib/Engine/drawText.hpp"
 
+#include <cstdint>
+#include <string>
+
 #include <cstring>
 
 #include "El/QStream/qstream.hpp"
@@ -310,6 +313,40 @@ TextASCII *CreateTextASCII(INode *parent, RString text) {
 }
 
 TextImage *CreateTextImage(INode *parent) { return AddNew<TextImage>(parent); }
+
+NodeStructured *CreateTextFormatted(const char *format, INode *const *arguments, int count, bool structured) {
+  NodeStructured *root = CreateTextStructured(nullptr, RString());
+  std::string pending;
+  const auto flush = [&] {
+    if (structured) CreateTextStructured(root, RString(pending.c_str()));
+    else CreateTextASCII(root, RString(pending.c_str()));
+    pending.clear();
+  };
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (const char *p = format ? format : ""; *p;) {
+    if (*p != '%') {
+      pending += *p++;
+      continue;
+    }
+    ++p;
+    if (*p == '%') {
+      pending += '%';
+      ++p;
+      continue;
+    }
+    if (!digit(*p)) continue;
+    // Once the number passes the count it names nothing: it stops growing
+    // (so no run of digits overflows), and the rest of the run is read.
+    int64_t n = 0;
+    for (; digit(*p); ++p)
+      if (n <= count) n = n * 10 + (*p - '0');
+    if (n < 1 || n > count) continue;
+    flush();
+    if (INode *argument = arguments[n - 1]) root->AddChild(argument);
+  }
+  if (!pending.empty()) flush();
+  return root;
+}
 TextBreak *CreateTextBreak(INode *parent) { return AddNew<TextBreak>(parent); }
 
 void SetTextAttribute(INode *node, const char *name, RString value) { node->SetAttribute(name, value, GTextAttrTypes); }

@@ -249,6 +249,17 @@ TextASCII *CreateTextASCII(INode *parent, RString text);
 TextImage *CreateTextImage(INode *parent);
 TextBreak *CreateTextBreak(INode *parent);
 
+// A new free root built from a format with numbered placeholders %1 ..
+// %count naming the argument nodes. "%%" gives one '%'; a '%' before
+// anything but a digit is dropped. A '%' with digits names argument n (the
+// whole run of digits is read): outside 1..count the placeholder is
+// dropped; otherwise the literal text pending before it becomes a child,
+// even when empty (a plain run, or with structured the text parsed as
+// markup into a section of its own), and then the argument's node, when it
+// has one. Literal text left at the end becomes a child the same way. The
+// argument nodes are shared, not copied; the pending text has no limit.
+NodeStructured *CreateTextFormatted(const char *format, INode *const *arguments, int count, bool structured);
+
 void SetTextAttribute(INode *node, const char *name, RString value);
 void SetTextAttributeColor(INode *node, PackedColor color);
 void SetTextAttributeShadowColor(INode *node, PackedColor color);

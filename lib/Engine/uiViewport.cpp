@@ -1,11 +1,51 @@
 #include "lib/Engine/uiViewport.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <utility>
 
+#include "El/QStream/dataFileNames.hpp"
+#include "El/QStream/qbank.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/paths.hpp"
+
+namespace {
+PictureFolderSource GPictureFolderSource = nullptr;
+
+// The folder + sub-folder + name when that file exists; empty otherwise.
+std::string UivExistingPicture(const RString &folder, const char *sub, const std::string &name) {
+  std::string path = folder.Data() ? folder.Data() : "";
+  if (path.empty() && *sub == 0) return std::string();
+  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+  path += sub;
+  path += name;
+  return QIFStreamB::FileExist(path.c_str()) ? path : std::string();
+}
+} // namespace
+
+void SetPictureFolderSource(PictureFolderSource source) { GPictureFolderSource = source; }
+
 RString FindPicture(RString name) {
-  if (name.GetLength() > 0 && name[0] == '@') return RString(name.Data() + 1);
-  return name;
+  if (name.GetLength() == 0) return name;
+  std::string text = name[0] == '@' ? name.Data() + 1 : name.Data();
+  for (char &c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (!text.empty() && text[0] == '#') return RString(text.c_str());
+  const bool fromRoot = !text.empty() && text[0] == '\\';
+  if (!Platform::IsRelativeDataName(text.c_str() + (fromRoot ? 1 : 0))) {
+    LogReportLine("Invalid path (only relative paths supported): '%s'", text.c_str());
+    return RString();
+  }
+  if (!fromRoot) {
+    const PictureFolders folders = GPictureFolderSource ? GPictureFolderSource() : PictureFolders();
+    for (const std::string &path : {UivExistingPicture(folders.mission, "", text),
+                                    UivExistingPicture(folders.campaign, "dtaext\\", text),
+                                    UivExistingPicture(RString(), "dtaext\\", text)})
+      if (!path.empty()) return RString(path.c_str());
+  }
+  const RString normalized = NormalizeTextureName(RString(text.c_str()));
+  if (QIFStreamB::FileExist(normalized.Data())) return normalized;
+  return RString(text.c_str());
 }
 
 namespace {

@@ -137,7 +137,24 @@ private:
   int _liveChildren = 0;
 };
 
-// The path of a picture named by data: a leading at-sign is stripped;
-// procedural names ('#') and other names are kept as given until the picture
-// folders of missions and campaigns are known here.
+// The folders FindPicture looks in before the global one: the current
+// mission's folder and the current campaign's base folder (data names,
+// empty for none). The menus install the source (lib/Ui); without one both
+// are empty.
+struct PictureFolders {
+  RString mission, campaign;
+};
+using PictureFolderSource = PictureFolders (*)();
+void SetPictureFolderSource(PictureFolderSource source);
+
+// The path of a picture named by data, in lower case: empty stays empty, a
+// leading at-sign is stripped, a procedural name ('#') is kept as it is. A
+// name from a mission may lead nowhere outside the data folders: one that
+// is not relative (a leading '/', a drive, a "..", and after a leading '\'
+// the same for the rest) is reported as "Invalid path (only relative paths
+// supported): '%s'" and answers empty. A name without a leading '\' is
+// looked for as the mission folder + name, the campaign folder + "dtaExt\"
+// + name and "dtaExt\" + name; the first file that exists wins. Else the
+// normalised texture name when that file exists, else the name itself
+// (the texture bank decides what it stands for).
 RString FindPicture(RString name);

@@ -153,6 +153,10 @@ public:
   void SetUseAudioTime(bool use) override;
   // Reported as not implemented; nothing changes.
   bool QueueGestureByName(const RStringB &gesture, ActionContextBase *context) override;
+  // The gesture of that name starts on the gesture layer; the name is kept
+  // as a person keeps it. A name the gestures lack, or a man without
+  // gestures, plays nothing.
+  void PlayGesture(const RString &name) override;
   void SwitchGestureByName(const RStringB &gesture, ActionContextBase *context) override;
   bool QueueAction(int action, ActionContextBase *context, bool flag) override;
   void SwitchActionMove(int action, ActionContextBase *context) override;
@@ -959,6 +963,11 @@ public:
   float GetSpeaking() const override { return _head._talking || _head._lipData ? 1.0f : 0.0f; }
   void StartLipSync(AbstractWave *wave, float value) override;
   bool CanSpeak(const RString &file) const override { return Head::IsLipSyncReady(file.Data()); }
+  // The mimic a script forces on the face (a state of "CfgMimics" >>
+  // "States"): the face blends into it, and no random mimic is drawn while
+  // it is set. An empty name clears it and leaves the face as it is.
+  void SetForceMimic(const RString &mimic) { _head.SetForceMimic(mimic.Data()); }
+  const RString &GetForcedMimic() const { return _head._forcedMimic; }
 
   // ---- transforms ----
   // The gun, gun body, head and look transforms from the angles, turning

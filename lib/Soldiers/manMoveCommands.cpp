@@ -178,6 +178,14 @@ bool Man::QueueGestureByName(const RStringB &gesture, ActionContextBase *context
   return false;
 }
 
+void Man::PlayGesture(const RString &name) {
+  Person::PlayGesture(name);
+  MovesTypeGestureMan *gestures = GetGesturesType();
+  if (!gestures || name.GetLength() == 0) return;
+  const int move = gestures->FindMove(name.Data());
+  if (move >= 0) QueueMove(ManMoveId{move, 1}, nullptr, true);
+}
+
 void Man::SwitchGestureByName(const RStringB &gesture, ActionContextBase *context) {
   FailedCheck(MoveCommandSource::File, MoveCommandSource::LineSwitchGesture, "Not implemented");
 }

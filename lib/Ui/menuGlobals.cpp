@@ -5,6 +5,7 @@
 #include "Es/Platform/paths.hpp"
 #include "El/QStream/qbank.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Engine/uiViewport.hpp"
 #include "lib/Ui/missionSession.hpp"
 
 #include <cstring>
@@ -29,14 +30,6 @@ ScriptFolderSettings &ScriptFolders() {
 
 namespace {
 
-// Relative to the folder it is joined to: no leading separator, no "..",
-// no ':' (a drive).
-bool IsRelativeScriptPath(const char *name) {
-  if (name[0] == '\\' || name[0] == '/') return false;
-  if (std::strchr(name, ':')) return false;
-  return !Platform::HasParentComponent(name);
-}
-
 // A folder as a prefix: empty stays empty, anything else ends in '\'.
 std::string ScriptFolderPrefix(const RString &folder) {
   std::string text = folder.Data() ? folder.Data() : "";
@@ -52,13 +45,13 @@ RString FindScript(const RString &name) {
   if (!text[0]) return RString();
   if (text[0] == '\\') {
     // From the game folder as it stands; the rest must stay inside it.
-    if (!IsRelativeScriptPath(text + 1)) {
+    if (!Platform::IsRelativeDataName(text + 1)) {
       LogReportLine("Invalid path (only relative paths supported): '\\%s'", text + 1);
       return RString();
     }
     if (QIFStreamB::FileExist(text + 1)) return RString(text + 1);
   } else {
-    if (!IsRelativeScriptPath(text)) {
+    if (!Platform::IsRelativeDataName(text)) {
       LogReportLine("Invalid path (only relative paths supported): '%s'", text);
       return RString();
     }
@@ -138,7 +131,18 @@ static RString &BaseDirectoryValue() {
   return folder;
 }
 RString GetBaseDirectory() { return BaseDirectoryValue(); }
-void SetBaseDirectory(const RString &folder) { BaseDirectoryValue() = folder; }
+void SetBaseDirectory(const RString &folder) {
+  InstallPictureFolders();
+  BaseDirectoryValue() = folder;
+}
+
+void InstallPictureFolders() {
+  static const bool installed = [] {
+    SetPictureFolderSource([] { return PictureFolders{GetMissionDirectory(), GetBaseDirectory()}; });
+    return true;
+  }();
+  (void)installed;
+}
 RString GetSaveGameExtension() { return RString("qls"); }
 void ClearChatList() { ++GChatListClears; }
 int ChatListClears() { return GChatListClears; }

@@ -62,6 +62,10 @@ void SetUserDirectory(const RString &folder);
 // known. The campaign display sets it.
 RString GetBaseDirectory();
 void SetBaseDirectory(const RString &folder);
+// Makes FindPicture look in the current mission's folder and the
+// campaign's base folder (once; the mission session and the base folder's
+// setter call it, so it holds before either is known).
+void InstallPictureFolders();
 // The extension of saved games, "qls".
 RString GetSaveGameExtension();
 // Clears the chat list (the lines of the chat display); counted until the

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "lib/Ui/menuGlobals.hpp"
 
 namespace {
 MissionSessionFunctions *GInstalled = nullptr;
@@ -30,10 +31,14 @@ RString MissionSessionFunctions::GetMissionDirectory() const {
 
 MissionSessionFunctions &MissionSession() {
   static MissionSessionFunctions least;
+  InstallPictureFolders();
   return GInstalled ? *GInstalled : least;
 }
 
-void SetMissionSession(MissionSessionFunctions *functions) { GInstalled = functions; }
+void SetMissionSession(MissionSessionFunctions *functions) {
+  InstallPictureFolders();
+  GInstalled = functions;
+}
 
 ParamFile &MissionConfig() {
   static ParamFile config;

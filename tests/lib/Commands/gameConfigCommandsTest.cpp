@@ -490,4 +490,9 @@ TEST_F(ConfigCommandsTest, ValuesKeepAStreamedClassLockedUntilTheLastIsReleased)
   EXPECT_TRUE(Pars().EntryAt(Pars().FindIndex("Lone"))->IsPlaceholder());
 }
 
+TEST_F(ConfigCommandsTest, ConfigNameIsTheEntryNameAsSpelled) {
+  EXPECT_EQ(Eval("configName (configFile >> \"CfgVehicles\" >> \"car\")").GetString(), RString("Car"));
+  EXPECT_EQ(Eval("configName (configFile >> \"CfgVehicles\" >> \"nosuch\")").GetString(), RString(""));
+}
+
 } // namespace configcommandstest

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appInit.hpp"
@@ -398,3 +399,62 @@ TEST_F(StructuredText, UnknownContextTypeIsReportedAndSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- formatted text ----
+
+// The children of a root: a run's text, "[A1]" or "[A2]" for the argument
+// nodes, "<section>" for a parsed piece.
+std::vector<std::string> FormattedChildren(const char *format, std::vector<INode *> arguments, bool structured,
+                                           Ref<NodeStructured> *kept = nullptr) {
+  Ref<NodeStructured> root = CreateTextFormatted(format, arguments.data(), int(arguments.size()), structured);
+  if (kept) *kept = root;
+  std::vector<std::string> out;
+  for (int i = 0; i < root->NChildren(); ++i) {
+    INode *child = root->GetChild(i);
+    std::string name = child->GetTypeName();
+    for (size_t a = 0; a < arguments.size(); ++a)
+      if (child == arguments[a]) name = "[A" + std::to_string(a + 1) + "]";
+    if (name == "TextASCII") name = RunText(child);
+    if (name == "NodeStructured") name = "<section>";
+    out.push_back(name);
+  }
+  return out;
+}
+
+TEST(FormattedText, PlaceholdersNameArgumentsAndLiteralPiecesBecomeRuns) {
+  EnsureTextTypes();
+  Ref<TextASCII> a1 = CreateTextASCII(nullptr, "x"), a2 = CreateTextASCII(nullptr, "y");
+  using Children = std::vector<std::string>;
+  struct Case {
+    const char *format;
+    std::vector<INode *> arguments;
+    Children children;
+  };
+  const std::string longLiteral(5000, 'w');
+  const Case cases[] = {
+      {"a%%b", {}, {"a%b"}},
+      {"%0z", {a1}, {"z"}},
+      {"%5z", {a1}, {"z"}},
+      {"%qz", {}, {"qz"}},
+      {"%1%2", {a1, a2}, {"", "[A1]", "", "[A2]"}},
+      {"p%1q", {a1}, {"p", "[A1]", "q"}},
+      {"%1", {nullptr}, {""}},
+      {"%99999999999999999999z", {a1}, {"z"}},
+      {"%2147483648z", {a1}, {"z"}},
+      {"tail%", {}, {"tail"}},
+      {"", {}, {}},
+      {longLiteral.c_str(), {}, {longLiteral}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(FormattedChildren(c.format, c.arguments, false), c.children) << c.format;
+
+  // Structured: each literal piece is parsed as markup into a section.
+  Ref<NodeStructured> root;
+  EXPECT_EQ(FormattedChildren("<t>b</t>%1", {a1}, true, &root), (Children{"<section>", "[A1]"}));
+  const auto *section = static_cast<const NodeStructured *>(root->GetChild(0));
+  ASSERT_EQ(section->NChildren(), 1);
+  EXPECT_STREQ(section->GetChild(0)->GetTypeName(), "NodeStructured");
+}
+
+} // namespace

@@ -4,8 +4,13 @@
 #include <cstring>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "Es/Platform/files.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Engine/uiViewport.hpp"
+#include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionSession.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/support/tempDir.hpp"
 
 namespace {
 
@@ -36,6 +41,50 @@ TEST(MissionSessionConfigs, EmptyUntilLoadedAndEachKeepsItsOwnTree) {
   campaign.Clear();
   EXPECT_EQ(MissionConfig().GetEntryCount(), 0);
   EXPECT_EQ(CampaignConfig().GetEntryCount(), 0);
+}
+
+// A mission whose folder the test names.
+class PictureMission : public MissionSessionFunctions {
+public:
+  RString GetMissionDirectory() const override { return RString("missions\\first.land\\"); }
+};
+
+TEST(MissionSessionPictures, PicturesAreLookedForInTheMissionCampaignAndGlobalFolders) {
+  testsupport::TempDir dir;
+  const std::string previous = Platform::CurrentFolder();
+  ASSERT_TRUE(Platform::SetCurrentFolder(dir.Path().string()));
+  banktest::FrameLines lines;
+  PictureMission mission;
+  SetMissionSession(&mission);
+  SetBaseDirectory(RString("campaigns\\long\\"));
+  dir.Write("missions/first.land/a.paa", "");
+  dir.Write("campaigns/long/dtaext/a.paa", "");
+  dir.Write("campaigns/long/dtaext/b.paa", "");
+  dir.Write("dtaext/b.paa", "");
+  dir.Write("dtaext/c.paa", "");
+  dir.Write("data/d.paa", "");
+
+  struct Case {
+    const char *name, *path;
+  };
+  const Case cases[] = {
+      {"A.paa", "missions\\first.land\\a.paa"}, {"b.paa", "campaigns\\long\\dtaext\\b.paa"},
+      {"@c.paa", "dtaext\\c.paa"},               {"data\\d", "data\\d.paa"},
+      {"\\a.paa", "\\a.paa"},                    {"#(argb,8,8,3)color(1,0,0,1)", "#(argb,8,8,3)color(1,0,0,1)"},
+      {"data\\none.paa", "data\\none.paa"},     {"", ""},
+      {"..\\a.paa", ""},                         {"data\\..\\..\\a.paa", ""},
+      {"/etc/a.paa", ""},                          {"c:a.paa", ""},
+      {"\\..\\a.paa", ""},                       {"\\/a.paa", ""},
+  };
+  for (const Case &c : cases) {
+    const RString path = FindPicture(RString(c.name));
+    EXPECT_STREQ(path.Data() ? path.Data() : "", c.path) << c.name;
+  }
+  EXPECT_TRUE(lines.Has("report: Invalid path (only relative paths supported): '..\\a.paa'"));
+
+  SetBaseDirectory(RString());
+  SetMissionSession(nullptr);
+  ASSERT_TRUE(Platform::SetCurrentFolder(previous));
 }
 
 } // namespace
