@@ -26,7 +26,9 @@ class CfgWeapons {
 class NewTurret { TURRET_KEYS; };
 class LoopTurret : NewTurret { class Turrets {}; };
 class CfgVehicles {
-  class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
+  // A simulation without a vehicle class of its own: the base class's type
+  // (made as the parent of the test's types) reads no tank keys.
+  class Vehicle { scope = 2; simulation = "zsu"; VEHICLE_KEYS; };
   class Plain : Vehicle {
     class Turrets { class MainTurret : NewTurret {}; };
   };
