@@ -193,8 +193,10 @@ std::string VehiclesConfig() {
          "};\n"
          "class CfgNonAIVehicles { class EmptyDetector { scope = 2; simulation = \"detector\"; model = \"\"; };\n"
          // The seats of the car model's proxies.
-         "  class ProxyDriverSeat { scope = 2; simulation = \"proxycrew\"; crewPosition = 0; model = \"data\\seat.p3d\"; };\n"
-         "  class ProxyCargoSeat { scope = 2; simulation = \"proxycrew\"; crewPosition = 3; model = \"data\\seat.p3d\"; };\n"
+         "  class ProxyDriverSeat { scope = 2; simulation = \"proxycrew\"; crewPosition = 0;"
+         " model = \"data\\seat.p3d\"; };\n"
+         "  class ProxyCargoSeat { scope = 2; simulation = \"proxycrew\"; crewPosition = 3;"
+         " model = \"data\\seat.p3d\"; };\n"
          "};\n";
 }
 

@@ -262,7 +262,8 @@ std::string WithoutReferencesTo(const std::string &text, const std::vector<int32
     start = end;
     const size_t key = line.find_first_not_of('\t');
     bool drop = false;
-    for (int32_t id : ids) drop = drop || (key != std::string::npos && line.compare(key, std::string::npos, "oid=" + std::to_string(id) + ";\r\n") == 0);
+    for (int32_t id : ids)
+      drop = drop || (key != std::string::npos && line.substr(key) == "oid=" + std::to_string(id) + ";\r\n");
     if (!drop) lines.push_back(std::move(line));
   }
   auto trimmed = [](const std::string &line) { return line.substr(line.find_first_not_of('\t')); };
@@ -310,11 +311,11 @@ std::string WithoutClasses(const std::string &text, std::initializer_list<const 
 // weapon has his first one selected when he is loaded ("currentWeapon").
 // The car's two riders do not come back yet: a person in a vehicle is in
 // none of the world's lists, the car's seats and the world's list of
-// riders hold him by reference, and his whole record belongs to his unit's
-// save, which the units do not write yet; so the references to them are
-// left out, with the world's list of riders ("OutVehicles"). (For the same reason the run from the load does not yet end as
-// the straight run does: the side centres and the units' brains save
-// nothing of their own, so the loaded soldiers stand without their groups.)
+// riders ("OutVehicles") hold him by reference only, and no save written
+// yet holds his whole record; so the references to them and that list are
+// left out. (The run from the load does not yet end as the straight run
+// does either: the side centres and the units' brains save nothing of
+// their own, so the loaded soldiers stand without their groups.)
 TEST(Scenario, ASaveAtFiveMinutesLoadedIntoAFreshWorldIsSavedAgainUnchanged) {
   const RunResult &straight = StraightRun();
   ASSERT_FALSE(straight.save.empty());
