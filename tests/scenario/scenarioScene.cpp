@@ -270,6 +270,36 @@ std::string CarModel() {
   return p3dwriter::WriteFile("MLOD", {body, geometry, contact, memory});
 }
 
+// A road piece: a deck 6 m wide and the given length along z, on the
+// surface, as the visual level and the roadway, with the memory points of
+// its two ends.
+std::string RoadModel(float length) {
+  const float w = 3.0f, l = 0.5f * length;
+  p3dwriter::Level deck;
+  deck.points = {{-w, 0, -l}, {-w, 0, l}, {w, 0, l}, {w, 0, -l}};
+  deck.normals = {{0, 1, 0}};
+  p3dwriter::Face face;
+  face.corners = {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}};
+  // The face lies on the surface.
+  face.flags = 0x100;
+  deck.faces = {face};
+  deck.resolution = 1.0f;
+  p3dwriter::Level roadway = deck;
+  roadway.resolution = 3e15f;
+  deck.tags = {p3dwriter::Property("class", "road"), p3dwriter::Property("autocenter", "0")};
+  p3dwriter::Level memory;
+  memory.resolution = 1e15f;
+  const char *const names[] = {"LB", "PB", "LE", "PE"};
+  memory.points = {{-w, 0, -l}, {w, 0, -l}, {-w, 0, l}, {w, 0, l}};
+  memory.normals = {{0, 1, 0}};
+  for (size_t i = 0; i < std::size(names); ++i) {
+    std::vector<uint8_t> bytes(std::size(names), 0);
+    bytes[i] = 1;
+    memory.tags.push_back(p3dwriter::Selection(names[i], bytes, {}));
+  }
+  return p3dwriter::WriteFile("MLOD", {deck, roadway, memory});
+}
+
 // The clocks the frame's budgets read, stopped: the AI passes, the sensor
 // matrix and the scripts each get their whole share of every frame, so
 // what they do depends on the simulated time alone, never on how fast the
@@ -468,6 +498,7 @@ void Scene::WriteFiles() {
                                                             boxmodels::Box(2.0f, 1e13f), boxmodels::Box(2.0f, 7e15f),
                                                             boxmodels::Box(2.0f, 6e15f)}));
   dir.Write("data/car.p3d", CarModel());
+  dir.Write("data/road.p3d", RoadModel(Layout::RoadLength() / float(Layout::RoadPieces)));
   dir.Write("data/seat.p3d", p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.3f, 1.0f, false)}));
   dir.Write("data/soldier.p3d",
             p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.9f, 1.0f, false, Vector3P(0, 0.9f, 0)),
@@ -506,6 +537,20 @@ void Scene::MakeLandscape() {
     house.id = 1 + i;
     house.name = "data\\house.p3d";
     file.records.push_back(house);
+  }
+  // The road from side A's start to the road's end, in pieces that meet
+  // end to end.
+  const Vector3P from = Layout::SideAStart(), along = Layout::RoadEnd() - from;
+  Vector3P direction = along;
+  direction.Normalize();
+  for (int i = 0; i < Layout::RoadPieces; ++i) {
+    const Vector3P at = from + along * ((float(i) + 0.5f) / float(Layout::RoadPieces));
+    editworld::Record piece;
+    piece.transform.SetDirectionAndUp(direction, Vector3P(0, 1, 0));
+    piece.transform.SetPosition(Vector3P(at.X(), TerrainHeight(at.X(), at.Z()), at.Z()));
+    piece.id = 10 + i;
+    piece.name = "data\\road.p3d";
+    file.records.push_back(piece);
   }
   _parts->engine.dir.Write("scene.wrp", file.Bytes());
   _parts->previousLandscape = GLandscape;

@@ -1,7 +1,7 @@
 #pragma once
 // The scene of the scenario: a landscape of 2 km x 2 km (flat ground at
-// 10 m with one hill of 40 m, three buildings of a fixture model) loaded by
-// the world from the editable world file the scene writes, the
+// 10 m with one hill of 40 m, one road, three buildings of a fixture model)
+// loaded by the world from the editable world file the scene writes, the
 // configuration of two soldier classes, one per side, with a rifle, its
 // magazine and ammunition, and of a car with a driver's seat and two cargo
 // seats, the models they use, and the mission started through the world's
@@ -44,6 +44,10 @@ struct Layout {
   static Vector3P RoadEnd() { return Vector3P(700, 0, 500); }
   static Vector3P SideAStart() { return Vector3P(400, 0, 400); }
   static Vector3P SideBStart() { return Vector3P(1249, 0, 1249); }
+  // The road runs straight from side A's start to the road's end, in
+  // pieces of equal length.
+  static constexpr int RoadPieces = 10;
+  static float RoadLength() { return (RoadEnd() - SideAStart()).Size(); }
   // The car stands empty 10 m north of side B.
   static Vector3P CarPosition() { return Vector3P(1254, 0, 1259); }
 };

@@ -17,6 +17,8 @@
 #include "Es/Platform/files.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiTargetList.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Landscape/roadNet.hpp"
 #include "lib/Soldiers/man.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
@@ -57,9 +59,34 @@ struct RunResult {
   // The targets each group knows, and how many of them are the other side's
   // soldiers.
   int targetsA = 0, targetsB = 0, enemiesA = 0, enemiesB = 0;
+  // The road network: its pieces, the links between them, and which of the
+  // points along the road (the middles of its twentieths, from side A's
+  // start to the road's end) have a piece under them.
+  int roadPieces = 0, roadLinks = 0;
+  std::vector<bool> roadUnder;
 };
 
+// What the landscape's road network holds, into the result.
+void ReadRoads(RunResult &result) {
+  const RoadNet *roads = GLandscape ? GLandscape->GetRoadNet() : nullptr;
+  if (!roads) return;
+  for (int x = 0; x < roads->GetRange(); ++x)
+    for (int z = 0; z < roads->GetRange(); ++z)
+      if (const RoadList *list = roads->GetList(x, z))
+        for (int e = 0; e < list->Size(); ++e) {
+          ++result.roadPieces;
+          for (int c = 0; c < (*list)[e]->NConnections(); ++c) result.roadLinks += (*list)[e]->Connection(c) != nullptr;
+        }
+  const Vector3P from = Layout::SideAStart(), along = Layout::RoadEnd() - from;
+  for (int i = 0; i < 20; ++i) {
+    Vector3P at = from + along * ((float(i) + 0.5f) / 20.0f);
+    at[1] = GLandscape->SurfaceY(at.X(), at.Z());
+    result.roadUnder.push_back(roads->FindRoadAt(at, 1.0f, 0.5f) != nullptr);
+  }
+}
+
 void Finish(Scene &scene, RunResult &result) {
+  ReadRoads(result);
   result.save = scene.SaveGame();
   result.text = scene.SaveText();
   result.minutes = scene.Minutes();
@@ -175,6 +202,19 @@ TEST(Scenario, TenMinutesOfBothSidesStayOnTheLandscape) {
     }
   EXPECT_FALSE(run.save.empty());
   if (HasFailure()) std::printf("%s", Lines(run).c_str());
+}
+
+// The road the world file places: ten pieces end to end from side A's
+// start to the road's end, each linked to its neighbours, with a piece
+// under every point along it.
+TEST(Scenario, TheRoadRunsFromSideAsStartToTheRoadsEnd) {
+  const RunResult &run = StraightRun();
+  ASSERT_TRUE(run.failures.empty()) << run.failures[0];
+  EXPECT_EQ(run.roadPieces, Layout::RoadPieces);
+  // Two links of each inner piece, one of each end piece.
+  EXPECT_EQ(run.roadLinks, 2 * (Layout::RoadPieces - 1));
+  for (size_t i = 0; i < run.roadUnder.size(); ++i) EXPECT_TRUE(run.roadUnder[i]) << "twentieth " << i;
+  EXPECT_EQ(run.roadUnder.size(), size_t(20));
 }
 
 // The init script's order at one minute seats side B's leader in the car's
