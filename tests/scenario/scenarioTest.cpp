@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Es/Platform/files.hpp"
 #include "lib/AI/aiBrain.hpp"
@@ -270,23 +270,38 @@ TEST(Scenario, AFreshProcessWritesTheSameSavedGame) {
                                  << own.save.size() << " bytes)";
 }
 
-// The saved game's text without the lines of the named keys.
-std::string WithoutKeys(const std::string &text, std::initializer_list<const char *> keys) {
-  std::string kept;
-  size_t start = 0;
-  while (start < text.size()) {
+// The saved game's text as lines, each with its line end, and back.
+std::vector<std::string> TextLines(const std::string &text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);
     end = end == std::string::npos ? text.size() : end + 1;
-    const size_t key = text.find_first_not_of('\t', start);
-    bool drop = false;
-    for (const char *name : keys) {
-      const size_t length = std::strlen(name);
-      drop = drop || (key < end && text.compare(key, length, name) == 0 && text[key + length] == '=');
-    }
-    if (!drop) kept.append(text, start, end - start);
+    lines.push_back(text.substr(start, end - start));
     start = end;
   }
-  return kept;
+  return lines;
+}
+std::string JoinedLines(const std::vector<std::string> &lines) {
+  std::string text;
+  for (const std::string &line : lines) text += line;
+  return text;
+}
+// A line without its indentation.
+std::string Unindented(const std::string &line) {
+  const size_t first = line.find_first_not_of('\t');
+  return first == std::string::npos ? std::string() : line.substr(first);
+}
+
+// The saved game's text without the lines of the named keys.
+std::string WithoutKeys(const std::string &text, std::initializer_list<const char *> keys) {
+  std::vector<std::string> kept;
+  for (std::string &line : TextLines(text)) {
+    const std::string statement = Unindented(line);
+    bool drop = false;
+    for (const char *name : keys) drop = drop || statement.rfind(std::string(name) + "=", 0) == 0;
+    if (!drop) kept.push_back(std::move(line));
+  }
+  return JoinedLines(kept);
 }
 
 // The text without the references to the objects of the given identities
@@ -294,55 +309,39 @@ std::string WithoutKeys(const std::string &text, std::initializer_list<const cha
 // reference writes no class).
 std::string WithoutReferencesTo(const std::string &text, const std::vector<int32_t> &ids) {
   std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    end = end == std::string::npos ? text.size() : end + 1;
-    std::string line = text.substr(start, end - start);
-    start = end;
-    const size_t key = line.find_first_not_of('\t');
+  for (std::string &line : TextLines(text)) {
     bool drop = false;
-    for (int32_t id : ids)
-      drop = drop || (key != std::string::npos && line.substr(key) == "oid=" + std::to_string(id) + ";\r\n");
+    for (int32_t id : ids) drop = drop || Unindented(line) == "oid=" + std::to_string(id) + ";\r\n";
     if (!drop) lines.push_back(std::move(line));
   }
-  auto trimmed = [](const std::string &line) { return line.substr(line.find_first_not_of('\t')); };
   for (bool removed = true; removed;) {
     removed = false;
     for (size_t i = 0; i + 2 < lines.size(); ++i)
-      if (trimmed(lines[i]).rfind("class ", 0) == 0 && trimmed(lines[i + 1]) == "{\r\n" &&
-          trimmed(lines[i + 2]) == "};\r\n") {
+      if (Unindented(lines[i]).rfind("class ", 0) == 0 && Unindented(lines[i + 1]) == "{\r\n" &&
+          Unindented(lines[i + 2]) == "};\r\n") {
         lines.erase(lines.begin() + long(i), lines.begin() + long(i) + 3);
         removed = true;
       }
   }
-  std::string kept;
-  for (const std::string &line : lines) kept += line;
-  return kept;
+  return JoinedLines(lines);
 }
 
 // The text without the classes of the given names (each from its "class"
 // line to the closing line at its own indentation).
 std::string WithoutClasses(const std::string &text, std::initializer_list<const char *> names) {
-  std::string kept;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    end = end == std::string::npos ? text.size() : end + 1;
-    const size_t indent = text.find_first_not_of('\t', start) - start;
-    bool drop = false;
-    for (const char *name : names)
-      drop = drop || text.compare(start + indent, end - start - indent, std::string("class ") + name + "\r\n") == 0;
-    if (drop) {
-      const std::string closing = "\n" + std::string(indent, '\t') + "};";
-      const size_t close = text.find(closing, end - 1);
-      end = close == std::string::npos ? text.size() : text.find('\n', close + 1) + 1;
-    } else {
-      kept.append(text, start, end - start);
+  std::vector<std::string> kept;
+  std::string closing; // while a class is left out, the line that ends it
+  for (std::string &line : TextLines(text)) {
+    if (!closing.empty()) {
+      if (line == closing) closing.clear();
+      continue;
     }
-    start = end;
+    for (const char *name : names)
+      if (Unindented(line) == std::string("class ") + name + "\r\n")
+        closing = line.substr(0, line.size() - Unindented(line).size()) + "};\r\n";
+    if (closing.empty()) kept.push_back(std::move(line));
   }
-  return kept;
+  return JoinedLines(kept);
 }
 
 // What a saved game carries comes back whole: a save at five minutes,
