@@ -112,9 +112,10 @@ const char *const MoveKeys = R"(
     variantsPlayer[] = {}; variantsAI[] = {};)";
 
 // The soldiers' moves: standing, and walking, a looped move whose
-// animation carries the man 1.5 m forward a cycle.
+// animation carries the man 1.5 m forward a cycle; a man in the car's
+// driver's seat ("Driver") stands still.
 std::string MovesConfig() {
-  std::string walking, names = "Default = 0; Stop = 0; StopRelaxed = 0; Stand = 0; Combat = 0; ";
+  std::string walking, names = "Default = 0; Stop = 0; StopRelaxed = 0; Stand = 0; Combat = 0; Driver = 0; ";
   for (const char *action : {"WalkF", "WalkLF", "WalkRF", "SlowF", "SlowLF", "SlowRF", "FastF", "FastLF", "FastRF"}) {
     walking += std::string(action) + " = \"Walk\"; ";
     names += std::string(action) + " = 0; ";
@@ -131,14 +132,14 @@ std::string MovesConfig() {
     const std::string stand = std::string("\"") + p.stand + "\"";
     maps += std::string("    class ") + p.map + " : NoActions { turnSpeed = 4; upDegree = " + std::to_string(p.upDegree) +
             "; limitFast = 5; Default = " + stand + "; Stop = " + stand + "; StopRelaxed = " + stand +
-            "; Stand = " + stand + "; Combat = " + stand + "; " + walking + "};\n";
+            "; Stand = " + stand + "; Combat = " + stand + "; Driver = " + stand + "; " + walking + "};\n";
     stands += std::string("    class ") + p.stand + " : Default { file = \"anim\\stand.rtm\"; looped = 1; Actions = \"" +
               p.map + "\"; connectTo[] = {\"Walk\", 0.1}; interpolateTo[] = {\"Walk\", 0.1}; };\n";
     walkConnects += (walkConnects.empty() ? "" : ", ") + stand + ", 0.1";
   }
   std::string noActions;
-  for (const char *action : {"Default", "Stop", "StopRelaxed", "Stand", "Combat", "WalkF", "WalkLF", "WalkRF", "SlowF",
-                             "SlowLF", "SlowRF", "FastF", "FastLF", "FastRF"})
+  for (const char *action : {"Default", "Stop", "StopRelaxed", "Stand", "Combat", "Driver", "WalkF", "WalkLF", "WalkRF",
+                             "SlowF", "SlowLF", "SlowRF", "FastF", "FastLF", "FastRF"})
     noActions += std::string(action) + " = \"\"; ";
   return std::string() + R"(
 class CfgSkeletons {
@@ -276,12 +277,11 @@ std::string CarModel() {
 std::string RoadModel(float length) {
   const float w = 3.0f, l = 0.5f * length;
   p3dwriter::Level deck;
-  deck.points = {{-w, 0, -l}, {-w, 0, l}, {w, 0, l}, {w, 0, -l}};
+  // Every level's points lie on the surface (point flag 1).
+  deck.points = {{-w, 0, -l, 1}, {-w, 0, l, 1}, {w, 0, l, 1}, {w, 0, -l, 1}};
   deck.normals = {{0, 1, 0}};
   p3dwriter::Face face;
   face.corners = {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}};
-  // The face lies on the surface.
-  face.flags = 0x100;
   deck.faces = {face};
   deck.resolution = 1.0f;
   p3dwriter::Level roadway = deck;
@@ -290,7 +290,7 @@ std::string RoadModel(float length) {
   p3dwriter::Level memory;
   memory.resolution = 1e15f;
   const char *const names[] = {"LB", "PB", "LE", "PE"};
-  memory.points = {{-w, 0, -l}, {w, 0, -l}, {-w, 0, l}, {w, 0, l}};
+  memory.points = {{-w, 0, -l, 1}, {w, 0, -l, 1}, {-w, 0, l, 1}, {w, 0, l, 1}};
   memory.normals = {{0, 1, 0}};
   for (size_t i = 0; i < std::size(names); ++i) {
     std::vector<uint8_t> bytes(std::size(names), 0);
