@@ -8,10 +8,15 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/ParamArchive/paramArchiveMath.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Vehicles/vehicleClassRows.hpp"
 #include "lib/Vehicles/vehicleMath.hpp"
 #include "lib/World/soundScene.hpp"
 
 namespace {
+
+// The rows of the "airplane" simulation in the type factory and the entity creator.
+[[maybe_unused]] const bool AirplaneClassRegistered =
+    RegisterVehicleClass<AirplaneType, AirplaneAuto>(TypeClassSlot::Airplane, EntityCreatorSlot::Airplane);
 
 constexpr float AirplaneTwoPi = 6.2831853f;
 // Above this forward speed (m/s) the nose wheel no longer steers.

@@ -30,6 +30,8 @@ public:
   // key is reported ("No entry '%s'.") and reads as 0, false or empty,
   // except "altFullForce" and "altNoForce", which have defaults.
   void Load(const ParamEntryPtr &cls, const char *shapeName) override;
+  // A concrete type class: a public class makes instanceable types.
+  bool IsAbstract() const override { return false; }
   // The crewed type's model data, then the propeller sections, the gun,
   // rocket and dust points, and the texture usage of the interior views.
   void InitShape() override;

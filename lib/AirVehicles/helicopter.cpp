@@ -8,10 +8,15 @@
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/magazine.hpp"
 #include "lib/Entities/weaponsState.hpp"
+#include "lib/Vehicles/vehicleClassRows.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
+
+// The rows of the "helicopter" simulation in the type factory and the entity creator.
+[[maybe_unused]] const bool HelicopterClassRegistered =
+    RegisterVehicleClass<HelicopterType, HelicopterAuto>(TypeClassSlot::Helicopter, EntityCreatorSlot::Helicopter);
 
 constexpr float HelicopterTwoPi = 6.2831853f;
 

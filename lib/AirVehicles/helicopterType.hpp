@@ -31,6 +31,8 @@ public:
   // empty, except "altFullForce" and "altNoForce", which have defaults.
   // The type is marked loaded last.
   void Load(const ParamEntryPtr &cls, const char *shapeName) override;
+  // A concrete type class: a public class makes instanceable types.
+  bool IsAbstract() const override { return false; }
   // The crewed type's model data, then rotor sections, memory points,
   // texture usage of the interior views, the pilot's eye, hit points and
   // the damage texture tables.

@@ -20,6 +20,7 @@
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/userActions.hpp"
 #include "lib/Vehicles/transportContacts.hpp"
+#include "lib/Vehicles/vehicleClassRows.hpp"
 #include "lib/Vehicles/vehicleConfig.hpp"
 #include "lib/Vehicles/vehicleMath.hpp"
 #include "lib/World/glob.hpp"
@@ -30,6 +31,10 @@ using namespace vehcfg;
 const ObjectClassToken ParachuteClassToken{"Parachute"};
 
 namespace {
+
+// The rows of the "parachute" simulation in the type factory and the entity creator.
+[[maybe_unused]] const bool ParachuteClassRegistered =
+    RegisterVehicleClass<ParachuteType, ParachuteAuto>(TypeClassSlot::Parachute, EntityCreatorSlot::Parachute);
 
 namespace ParachuteFall {
 constexpr float Gravity = 9.8066f;

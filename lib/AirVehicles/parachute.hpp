@@ -38,6 +38,8 @@ public:
 
   // The crewed type's keys; the model must have a skeleton.
   void Load(const ParamEntryPtr &cls, const char *shapeName) override;
+  // A concrete type class: a public class makes instanceable types.
+  bool IsAbstract() const override { return false; }
   // The crewed type's model data, then the pilot position ("memoryPointPilot"
   // in the level nearest 1100, else in the memory level) and, for a model
   // with a skeleton, the canopy's opening and collapsing animations.

@@ -61,6 +61,11 @@ const AICreatorRow AICreatorRows[] = {
     {"fire", EntityCreatorSlot::Fireplace},        {"house", EntityCreatorSlot::Building},
     {"breakablehouseanimated", EntityCreatorSlot::Building}, {"fountain", EntityCreatorSlot::Fountain},
     {"church", EntityCreatorSlot::Church},         {"vasi", EntityCreatorSlot::VASILights},
+    // The crewed vehicles, whose types their own classes make.
+    {"tank", EntityCreatorSlot::Tank},             {"car", EntityCreatorSlot::Car},
+    {"motorcycle", EntityCreatorSlot::Motorcycle}, {"ship", EntityCreatorSlot::Ship},
+    {"helicopter", EntityCreatorSlot::Helicopter}, {"parachute", EntityCreatorSlot::Parachute},
+    {"airplane", EntityCreatorSlot::Airplane},
 };
 
 const AICreatorRow *FindAICreatorRow(const char *simulation) {

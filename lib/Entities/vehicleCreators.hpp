@@ -12,6 +12,7 @@
 enum class EntityCreatorSlot : int {
   // NewVehicle's rows.
   Soldier, LaserTarget, FlagCarrier, Thing, Door, Invisible, Fireplace, Building, Fountain, Church, VASILights,
+  Tank, Car, Motorcycle, Ship, Helicopter, Parachute, Airplane,
   // NewNonAIVehicle's rows.
   ThingEffectLight, Shot, Detector, Flag, SmokeSource, ParticleSource, Animator, Explosion, Crater,
   CraterOnVehicle, Slop, Smoke, StreetLamp, SeaGull, Camera, CamConstruct, DynamicSound, LightPoint,

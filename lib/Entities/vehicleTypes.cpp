@@ -30,15 +30,18 @@ using Row = SimulationRow;
 constexpr TypeClassSlot None = TypeClassSlot::Count;
 
 // CfgVehicles: an empty slot gives a plain AI type, except "seagull", whose
-// class derives from EntityType.
+// class derives from EntityType, and the crewed vehicles, which stay
+// abstract until their classes fill their slots.
 const SimulationRow VehicleRows[] = {
     {"house", TypeClassSlot::Building, Row::AIPlain}, {"breakablehouseanimated", TypeClassSlot::Building, Row::AIPlain},
     {"door", TypeClassSlot::Door, Row::AIPlain}, {"church", TypeClassSlot::Church, Row::AIPlain},
     {"fountain", TypeClassSlot::Fountain, Row::AIPlain}, {"flagcarrier", TypeClassSlot::FlagCarrier, Row::AIPlain},
-    {"tank", None, Row::AIAbstract}, {"zsu", None, Row::AIAbstract}, {"car", None, Row::AIAbstract},
-    {"motorcycle", None, Row::AIAbstract}, {"ship", None, Row::AIAbstract},
+    {"tank", TypeClassSlot::Tank, Row::AIAbstract}, {"zsu", None, Row::AIAbstract},
+    {"car", TypeClassSlot::Car, Row::AIAbstract}, {"motorcycle", TypeClassSlot::Motorcycle, Row::AIAbstract},
+    {"ship", TypeClassSlot::Ship, Row::AIAbstract},
     {"soldierold", TypeClassSlot::Man, Row::AIPlain}, {"soldier", TypeClassSlot::Man, Row::AIPlain},
-    {"helicopter", None, Row::AIAbstract}, {"parachute", None, Row::AIAbstract}, {"airplane", None, Row::AIAbstract},
+    {"helicopter", TypeClassSlot::Helicopter, Row::AIAbstract},
+    {"parachute", TypeClassSlot::Parachute, Row::AIAbstract}, {"airplane", TypeClassSlot::Airplane, Row::AIAbstract},
     {"lasertarget", TypeClassSlot::LaserTarget, Row::AIPlain}, {"thing", TypeClassSlot::Thing, Row::AIPlain},
     {"breakablehousepart", TypeClassSlot::Thing, Row::AIPlain},
     {"breakablehouseanimatedpart", TypeClassSlot::Thing, Row::AIPlain},

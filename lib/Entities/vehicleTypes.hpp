@@ -16,7 +16,10 @@
 // class the factory uses until then.
 enum class TypeClassSlot : int {
   Building, Door, Church, Fountain, FlagCarrier, Man, LaserTarget, Thing, VASILights, SeaGull, Invisible,
-  Ammo, ProxyWeapon0, ProxyWeapon1, ProxyWeapon2, ProxyInventory, StreetLamp, ProxyCrew, Flag, Count
+  Ammo, ProxyWeapon0, ProxyWeapon1, ProxyWeapon2, ProxyInventory, StreetLamp, ProxyCrew, Flag,
+  // The crewed vehicles' classes; while one is empty its simulation gives
+  // an abstract AI type that cannot be instanced.
+  Tank, Car, Motorcycle, Ship, Helicopter, Parachute, Airplane, Count
 };
 using TypeConstructor = EntityType *(*)(const ParamEntryPtr &cls);
 // Answers the constructor the slot held before.

@@ -14,10 +14,15 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/GroundVehicles/carType.hpp"
+#include "lib/Vehicles/vehicleClassRows.hpp"
 #include "lib/Vehicles/vehicleMath.hpp"
 #include "lib/World/soundSystem.hpp"
 
 namespace {
+
+// The rows of the "car" simulation in the type factory and the entity creator.
+[[maybe_unused]] const bool CarClassRegistered =
+    RegisterVehicleClass<CarType, Car>(TypeClassSlot::Car, EntityCreatorSlot::Car);
 
 // The interval of the rocket exhaust's smoke until its class sets one.
 constexpr float ScudSmokeInterval = 0.05f;

@@ -11,11 +11,16 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/Ui/uiActions.hpp"
 #include "lib/GroundVehicles/motorcycleType.hpp"
+#include "lib/Vehicles/vehicleClassRows.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/soundSystem.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
+
+// The rows of the "motorcycle" simulation in the type factory and the entity creator.
+[[maybe_unused]] const bool MotorcycleClassRegistered =
+    RegisterVehicleClass<MotorcycleType, Motorcycle>(TypeClassSlot::Motorcycle, EntityCreatorSlot::Motorcycle);
 
 // Both simulation steps of a bike (s).
 constexpr float MotoSimulationStep = 1.0f / 15.0f;

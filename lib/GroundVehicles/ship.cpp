@@ -9,8 +9,15 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/GroundVehicles/shipType.hpp"
 #include "lib/Vehicles/turretType.hpp"
+#include "lib/Vehicles/vehicleClassRows.hpp"
 
 namespace {
+
+// The rows of the "ship" simulation in the type factory and the entity creator.
+[[maybe_unused]] const bool ShipClassRegistered =
+    RegisterVehicleClass<ShipType, ShipWithAI>(TypeClassSlot::Ship, EntityCreatorSlot::Ship);
+
+
 // The pitch variation is 1 - this x a draw in [0, 1).
 constexpr float ShipPitchSpread = 0.05f;
 // A camera effect sits at least this far from a boat.

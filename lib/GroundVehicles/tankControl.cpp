@@ -14,10 +14,17 @@
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/userActions.hpp"
 #include "lib/GroundVehicles/tankType.hpp"
+#include "lib/Vehicles/vehicleClassRows.hpp"
 #include "lib/Vehicles/vehicleMath.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
+
+// The rows of the "tank" simulation in the type factory and the entity creator.
+[[maybe_unused]] const bool TankClassRegistered =
+    RegisterVehicleClass<TankType, TankWithAI>(TypeClassSlot::Tank, EntityCreatorSlot::Tank);
+
+
 // The movement states of the driver brain the AI driver handles itself.
 constexpr int TankControlStateStopping = 7;
 constexpr int TankControlStateStopped = 9;

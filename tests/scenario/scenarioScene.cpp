@@ -20,7 +20,6 @@
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Animation/rtAnimation.hpp"
-#include "lib/Buildings/detector.hpp"
 #include "lib/Buildings/fsmEntity.hpp"
 #include "lib/Commands/vehicleCreation.hpp"
 #include "lib/Engine/paramFileExt.hpp"
@@ -31,12 +30,14 @@
 #include "lib/Soldiers/man.hpp"
 #include "lib/Soldiers/movesTypeMan.hpp"
 #include "lib/Ui/inGameUI.hpp"
+#include "lib/Vehicles/transport.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/sensorList.hpp"
 #include "lib/World/world.hpp"
 #include "lib/World/worldAI.hpp"
 #include "lib/World/worldLineScript.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/GroundVehicles/carFixture.hpp"
 #include "tests/lib/Entities/aiTypeKeys.hpp"
 #include "tests/lib/Landscape/editableWorldWriter.hpp"
 #include "tests/lib/Landscape/worldConfigFixture.hpp"
@@ -45,6 +46,7 @@
 #include "tests/lib/Shape/editableModelWriter.hpp"
 #include "tests/lib/Soldiers/manCollisionFixture.hpp"
 #include "tests/lib/Soldiers/manTypeKeys.hpp"
+#include "tests/lib/Vehicles/crewedKeys.hpp"
 #include "tests/support/rtmWriter.hpp"
 
 namespace scenario {
@@ -110,9 +112,10 @@ const char *const MoveKeys = R"(
     variantsPlayer[] = {}; variantsAI[] = {};)";
 
 // The soldiers' moves: standing, and walking, a looped move whose
-// animation carries the man 1.5 m forward a cycle.
+// animation carries the man 1.5 m forward a cycle; a man in the car's
+// driver's seat ("Driver") stands still.
 std::string MovesConfig() {
-  std::string walking, names = "Default = 0; Stop = 0; StopRelaxed = 0; Stand = 0; Combat = 0; ";
+  std::string walking, names = "Default = 0; Stop = 0; StopRelaxed = 0; Stand = 0; Combat = 0; Driver = 0; ";
   for (const char *action : {"WalkF", "WalkLF", "WalkRF", "SlowF", "SlowLF", "SlowRF", "FastF", "FastLF", "FastRF"}) {
     walking += std::string(action) + " = \"Walk\"; ";
     names += std::string(action) + " = 0; ";
@@ -129,14 +132,14 @@ std::string MovesConfig() {
     const std::string stand = std::string("\"") + p.stand + "\"";
     maps += std::string("    class ") + p.map + " : NoActions { turnSpeed = 4; upDegree = " + std::to_string(p.upDegree) +
             "; limitFast = 5; Default = " + stand + "; Stop = " + stand + "; StopRelaxed = " + stand +
-            "; Stand = " + stand + "; Combat = " + stand + "; " + walking + "};\n";
+            "; Stand = " + stand + "; Combat = " + stand + "; Driver = " + stand + "; " + walking + "};\n";
     stands += std::string("    class ") + p.stand + " : Default { file = \"anim\\stand.rtm\"; looped = 1; Actions = \"" +
               p.map + "\"; connectTo[] = {\"Walk\", 0.1}; interpolateTo[] = {\"Walk\", 0.1}; };\n";
     walkConnects += (walkConnects.empty() ? "" : ", ") + stand + ", 0.1";
   }
   std::string noActions;
-  for (const char *action : {"Default", "Stop", "StopRelaxed", "Stand", "Combat", "WalkF", "WalkLF", "WalkRF", "SlowF",
-                             "SlowLF", "SlowRF", "FastF", "FastLF", "FastRF"})
+  for (const char *action : {"Default", "Stop", "StopRelaxed", "Stand", "Combat", "Driver", "WalkF", "WalkLF", "WalkRF",
+                             "SlowF", "SlowLF", "SlowRF", "FastF", "FastLF", "FastRF"})
     noActions += std::string(action) + " = \"\"; ";
   return std::string() + R"(
 class CfgSkeletons {
@@ -183,9 +186,19 @@ std::string VehiclesConfig() {
          " maxSpeed = 20; maxTurnAngularVelocity = 2; displayName = \"Soldier\";"
          " weapons[] = {\"SceneRifle\"}; magazines[] = {\"SceneMagazine\", \"SceneMagazine\"}; };\n"
          "  class SoldierA : SceneSoldier { side = 1; };\n"
-         "  class SoldierB : SceneSoldier { side = 0; };\n"
+         "  class SoldierB : SceneSoldier { side = 0; };\n" +
+         // The car: a driver's seat and two cargo seats, on the car model.
+         cartest::CarClass("SceneCar", "model = \"data\\car.p3d\"; displayName = \"Car\"; side = 3; maxSpeed = 60;"
+                                       " armor = 20; transportSoldier = 2; hasDriver = 1; crew = \"SoldierB\";"
+                                       " fuelCapacity = 50; gearBox[] = {-4, 0, 4, 2};") +
          "};\n"
-         "class CfgNonAIVehicles { class EmptyDetector { scope = 2; simulation = \"detector\"; model = \"\"; }; };\n";
+         "class CfgNonAIVehicles { class EmptyDetector { scope = 2; simulation = \"detector\"; model = \"\"; };\n"
+         // The seats of the car model's proxies.
+         "  class ProxyDriverSeat { scope = 2; simulation = \"proxycrew\"; crewPosition = 0;"
+         " model = \"data\\seat.p3d\"; };\n"
+         "  class ProxyCargoSeat { scope = 2; simulation = \"proxycrew\"; crewPosition = 3;"
+         " model = \"data\\seat.p3d\"; };\n"
+         "};\n";
 }
 
 // An animation of the scene's skeleton three phases long, moving stepZ a
@@ -203,6 +216,90 @@ std::string Animation(float stepZ) {
   return testsupport::WriteRtm(animation);
 }
 
+// The car's model: a visual box 2 m high on its wheels' level with the
+// proxies of the driver's seat and the two cargo seats, the geometry with
+// the car's mass, four land-contact points under the corners and the
+// memory points where the crew get in.
+std::string CarModel() {
+  p3dwriter::Level body = boxmodels::Box(1.0f, 1.0f, false, Vector3P(0, 1, 0));
+  const struct {
+    const char *name;
+    float x, z;
+  } seats[] = {{"proxy:\\data\\driverseat.01", -0.5f, 0.5f},
+               {"proxy:\\data\\cargoseat.01", 0.5f, 0.5f},
+               {"proxy:\\data\\cargoseat.02", 0.0f, -0.5f}};
+  // Each seat a triangle: its corner, the direction (0.5 m ahead) and the
+  // up vector (1 m up).
+  const size_t boxPoints = body.points.size(), boxFaces = body.faces.size();
+  for (const auto &seat : seats) {
+    const int32_t first = int32_t(body.points.size());
+    body.points.push_back({seat.x, 0.5f, seat.z});
+    body.points.push_back({seat.x, 0.5f, seat.z + 0.5f});
+    body.points.push_back({seat.x, 1.5f, seat.z});
+    p3dwriter::Face face;
+    face.corners = {{first, 0, 0, 0}, {first + 1, 0, 0, 0}, {first + 2, 0, 0, 0}};
+    body.faces.push_back(face);
+  }
+  for (size_t i = 0; i < std::size(seats); ++i) {
+    std::vector<uint8_t> points(body.points.size(), 0), faces(body.faces.size(), 0);
+    for (size_t k = 0; k < 3; ++k) points[boxPoints + 3 * i + k] = 1;
+    faces[boxFaces + i] = 1;
+    body.tags.push_back(p3dwriter::Selection(seats[i].name, points, faces));
+  }
+  p3dwriter::Level geometry = boxmodels::Box(1.0f, 1e13f, true, Vector3P(0, 1, 0));
+  geometry.tags.push_back(p3dwriter::Mass(std::vector<float>(8, 150.0f)));
+  p3dwriter::Level contact;
+  contact.resolution = 2e15f;
+  for (float x : {-1.0f, 1.0f})
+    for (float z : {-1.0f, 1.0f}) contact.points.push_back({x, 0, z});
+  contact.normals = {{0, 1, 0}};
+  p3dwriter::Level memory;
+  memory.resolution = 1e15f;
+  const struct {
+    const char *name;
+    p3dwriter::Point at;
+  } points[] = {{"pos driver", {-1.5f, 0, 0.5f}}, {"pos driver dir", {-1.0f, 0, 0.5f}},
+                {"pos cargo", {1.5f, 0, 0.5f}},   {"pos cargo dir", {1.0f, 0, 0.5f}},
+                {"pos codriver", {1.5f, 0, -0.5f}}, {"pos codriver dir", {1.0f, 0, -0.5f}}};
+  for (const auto &point : points) memory.points.push_back(point.at);
+  memory.normals = {{0, 1, 0}};
+  for (size_t i = 0; i < std::size(points); ++i) {
+    std::vector<uint8_t> bytes(std::size(points), 0);
+    bytes[i] = 1;
+    memory.tags.push_back(p3dwriter::Selection(points[i].name, bytes, {}));
+  }
+  return p3dwriter::WriteFile("MLOD", {body, geometry, contact, memory});
+}
+
+// A road piece: a deck 6 m wide and the given length along z, on the
+// surface, as the visual level and the roadway, with the memory points of
+// its two ends.
+std::string RoadModel(float length) {
+  const float w = 3.0f, l = 0.5f * length;
+  p3dwriter::Level deck;
+  // Every level's points lie on the surface (point flag 1).
+  deck.points = {{-w, 0, -l, 1}, {-w, 0, l, 1}, {w, 0, l, 1}, {w, 0, -l, 1}};
+  deck.normals = {{0, 1, 0}};
+  p3dwriter::Face face;
+  face.corners = {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}};
+  deck.faces = {face};
+  deck.resolution = 1.0f;
+  p3dwriter::Level roadway = deck;
+  roadway.resolution = 3e15f;
+  deck.tags = {p3dwriter::Property("class", "road"), p3dwriter::Property("autocenter", "0")};
+  p3dwriter::Level memory;
+  memory.resolution = 1e15f;
+  const char *const names[] = {"LB", "PB", "LE", "PE"};
+  memory.points = {{-w, 0, -l, 1}, {w, 0, -l, 1}, {-w, 0, l, 1}, {w, 0, l, 1}};
+  memory.normals = {{0, 1, 0}};
+  for (size_t i = 0; i < std::size(names); ++i) {
+    std::vector<uint8_t> bytes(std::size(names), 0);
+    bytes[i] = 1;
+    memory.tags.push_back(p3dwriter::Selection(names[i], bytes, {}));
+  }
+  return p3dwriter::WriteFile("MLOD", {deck, roadway, memory});
+}
+
 // The clocks the frame's budgets read, stopped: the AI passes, the sensor
 // matrix and the scripts each get their whole share of every frame, so
 // what they do depends on the simulated time alone, never on how fast the
@@ -216,11 +313,27 @@ const HighResTimer &StoppedTimer() {
 float WholeSensorShare(void *) { return 1.0f; }
 double StoppedScriptClock() { return 0.0; }
 
-// The mission's line scripts: the init script marks the end of the first
-// minute, the second records both leaders' positions at the start of each
-// minute (0 to 9) into the global array "minutePositions", as [x, z,
-// height above the surface] each.
-const char *const InitScript = "~60\nfirstMinuteDone = time\n";
+// The mission's line scripts. The init script makes the trigger of 150 m
+// around the hill top, activated once by side A present, which notes the
+// time in "hillReached"; after a minute it marks the minute's end and
+// orders side B's leader into the car's driver's seat and the second
+// soldier into its cargo. The second script records both leaders'
+// positions at the start of each minute (0 to 9) into the global array
+// "minutePositions", as [x, z, height above the surface] each.
+std::string InitScript() {
+  const Vector3P hill = Layout::HillTop();
+  char at[64];
+  std::snprintf(at, sizeof at, "[%g, %g, 0]", hill.X(), hill.Z());
+  return std::string("hillTrigger = createTrigger [\"EmptyDetector\", ") + at + "]\n" +
+         "hillTrigger setTriggerArea [150, 150, 0, false]\n"
+         "hillTrigger setTriggerActivation [\"WEST\", \"PRESENT\", false]\n"
+         "hillTrigger setTriggerStatements [\"this\", \"hillReached = time\", \"\"]\n"
+         "~60\n"
+         "firstMinuteDone = time\n"
+         "(leader unitB) moveInDriver sceneCar\n"
+         "unitB2 moveInCargo sceneCar\n"
+         "boardingOrdered = time\n";
+}
 const char *const MinuteScript = "minutePositions = []\n"
                                  "#minute\n"
                                  "minutePositions set [count minutePositions, [getPos leader unitA, getPos leader unitB]]\n"
@@ -244,6 +357,7 @@ struct Scene::Parts {
   std::unique_ptr<Landscape> land;
   std::unique_ptr<World> world;
   std::vector<Ref<Entity>> soldiers;
+  Ref<Entity> car;
   Landscape *previousLandscape = nullptr;
   World *previousWorld = nullptr;
   RandomGenerator previousRandom;
@@ -286,6 +400,7 @@ Scene::Scene(unsigned seed) : _parts(std::make_unique<Parts>()) {
 Scene::~Scene() {
   if (_parts->world) _parts->world->Clear();
   _parts->soldiers.clear();
+  _parts->car.Free();
   _parts->world.reset();
   GWorld = _parts->previousWorld;
   if (_parts->land) _parts->land->ClearCaches();
@@ -308,6 +423,7 @@ World &Scene::GetWorld() const { return *_parts->world; }
 std::vector<std::string> Scene::EngineLines() const { return _parts->lines.Lines(); }
 size_t Scene::EngineLineCount() const { return _parts->lines.count; }
 const std::vector<Ref<Entity>> &Scene::Soldiers() const { return _parts->soldiers; }
+Transport *Scene::Car() const { return dynamic_cast<Transport *>(_parts->car.GetRef()); }
 
 std::vector<MinuteRecord> Scene::ScriptMinutes() const {
   std::vector<MinuteRecord> minutes;
@@ -355,7 +471,7 @@ AIGroup *Scene::GroupB() const {
 void Scene::WriteFiles() {
   const testsupport::TempDir &dir = _parts->engine.dir;
   mancolltest::WriteCollisionFiles(dir);
-  dir.Write("init.zxs", InitScript);
+  dir.Write("init.zxs", InitScript());
   dir.Write("minutes.zxs", MinuteScript);
   dir.Write("anim/stand.rtm", Animation(0));
   dir.Write("anim/walk.rtm", Animation(-1.5f));
@@ -381,6 +497,9 @@ void Scene::WriteFiles() {
   dir.Write("data/house.p3d", p3dwriter::WriteFile("MLOD", {boxmodels::Box(2.0f, 1.0f, false),
                                                             boxmodels::Box(2.0f, 1e13f), boxmodels::Box(2.0f, 7e15f),
                                                             boxmodels::Box(2.0f, 6e15f)}));
+  dir.Write("data/car.p3d", CarModel());
+  dir.Write("data/road.p3d", RoadModel(Layout::RoadLength() / float(Layout::RoadPieces)));
+  dir.Write("data/seat.p3d", p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.3f, 1.0f, false)}));
   dir.Write("data/soldier.p3d",
             p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.9f, 1.0f, false, Vector3P(0, 0.9f, 0)),
                                           mancolltest::GeometryLevel({{1, 1}, {2, 1}, {3, 1}},
@@ -391,7 +510,7 @@ void Scene::WriteFiles() {
 bool Scene::LoadConfig() {
   const std::string text =
       worldtest::WorldConfigText({{"DefaultWorld", {}}, {"SceneWorld", {{"worldName", "\"scene.wrp\""}}}}, "sea_*") +
-                           MovesConfig() + typetest::WithAITypeKeys(VehiclesConfig());
+                           MovesConfig() + typetest::WithAITypeKeys(crewtest::WithCrewKeys(VehiclesConfig()));
   VehicleTypes().Clear();
   FSMEntityTypes().Clear();
   Pars().Clear();
@@ -418,6 +537,20 @@ void Scene::MakeLandscape() {
     house.id = 1 + i;
     house.name = "data\\house.p3d";
     file.records.push_back(house);
+  }
+  // The road from side A's start to the road's end, in pieces that meet
+  // end to end.
+  const Vector3P from = Layout::SideAStart(), along = Layout::RoadEnd() - from;
+  Vector3P direction = along;
+  direction.Normalize();
+  for (int i = 0; i < Layout::RoadPieces; ++i) {
+    const Vector3P at = from + along * ((float(i) + 0.5f) / float(Layout::RoadPieces));
+    editworld::Record piece;
+    piece.transform.SetDirectionAndUp(direction, Vector3P(0, 1, 0));
+    piece.transform.SetPosition(Vector3P(at.X(), TerrainHeight(at.X(), at.Z()), at.Z()));
+    piece.id = 10 + i;
+    piece.name = "data\\road.p3d";
+    file.records.push_back(piece);
   }
   _parts->engine.dir.Write("scene.wrp", file.Bytes());
   _parts->previousLandscape = GLandscape;
@@ -452,6 +585,18 @@ bool Scene::Start() {
   addUnits(TWest, "SoldierA", Layout::SideAStart(), SideAUnits);
   addUnits(TEast, "SoldierB", Layout::SideBStart(), SideBUnits);
   if (!_failures.empty()) return false;
+  // The car, empty beside side B; the template's init statement names it
+  // for the scripts.
+  Vector3P carAt = Layout::CarPosition();
+  carAt[1] = TerrainHeight(carAt.X(), carAt.Z());
+  _parts->car = CreateVehicle(carAt, "SceneCar", true, true, CVSNone, false, false);
+  if (!dynamic_cast<Transport *>(_parts->car.GetRef())) {
+    _failures.push_back("no car of SceneCar");
+    return false;
+  }
+  MissionInitEntry &carInit = mission.inits.Access(mission.inits.Size());
+  carInit.object = _parts->car.GetRef();
+  carInit.init = "sceneCar = this";
   if (!world.InitMission(World::GModeArcade, mission)) {
     _failures.push_back("the mission did not start");
     return false;
@@ -493,25 +638,12 @@ bool Scene::Start() {
                                Layout::SideBStart().Z());
   position.type = AIWaypoint::TypeHold;
   GroupB()->InitFromTemplate(hold, true);
-  // The trigger of 150 m around the hill top, activated once by side A
-  // present, notes the time.
-  Ref<Entity> made = world.NewNonAIVehicleWithID("EmptyDetector");
-  auto *trigger = dynamic_cast<Detector *>(made.GetRef());
-  if (!trigger) {
-    _failures.push_back("no trigger");
-    return false;
-  }
-  const Vector3P hill = Layout::HillTop();
-  trigger->SetPosition(Vector3P(hill.X(), TerrainHeight(hill.X(), hill.Z()), hill.Z()));
-  trigger->SetArea(150, 150, 0, false);
-  trigger->SetActivation(ASAWest, ASATPresent, false);
-  trigger->SetStatements("this", "hillReached = time", "");
-  world.InsertEntity(trigger);
   // The scripts, with the first soldier of each side as the globals they
-  // find the leaders by.
+  // find the leaders by, and side B's second soldier.
   GameDataNamespace *globals = world.GetMissionNamespace();
   globals->VarSet("unita", ObjectScriptValue(_parts->soldiers.front().GetRef()));
   globals->VarSet("unitb", ObjectScriptValue(_parts->soldiers[SideAUnits].GetRef()));
+  globals->VarSet("unitb2", ObjectScriptValue(_parts->soldiers[SideAUnits + 1].GetRef()));
   for (const char *script : {"init.zxs", "minutes.zxs"})
     world.AddScript(NewWorldLineScript(GlobalGameState(), script, GameValue(), globals, -1), false);
   if (AIBrain *leader = GroupA()->Leader()) world.SetCameraOnObject(leader->GetPerson());
@@ -554,14 +686,24 @@ int Scene::LoadGame(const std::string &bytes) {
   // The soldiers are the loaded world's persons, in the order of their
   // identities (side A's were made first).
   _parts->soldiers.clear();
+  _parts->car.Free();
   EntitiesDistributed &vehicles = _parts->world->Vehicles();
   for (int level = 0; level < EntitiesDistributed::NLevels; ++level)
-    for (int i = 0; i < vehicles.Level(level).Size(); ++i)
-      if (Entity *entity = vehicles.Level(level).EntityAt(i); entity && CastToPerson(entity))
-        _parts->soldiers.push_back(entity);
+    for (int i = 0; i < vehicles.Level(level).Size(); ++i) {
+      Entity *entity = vehicles.Level(level).EntityAt(i);
+      if (entity && CastToPerson(entity)) _parts->soldiers.push_back(entity);
+      // The car's crew are out of the landscape's lists, in its seats.
+      if (auto *car = dynamic_cast<Transport *>(entity)) {
+        _parts->car = car;
+        if (Person *driver = car->GetDriver()) _parts->soldiers.push_back(driver);
+        for (int seat = 0; seat < car->GetMaxCargo(); ++seat)
+          if (Person *cargo = car->GetCargoMan(seat)) _parts->soldiers.push_back(cargo);
+      }
+    }
   std::sort(_parts->soldiers.begin(), _parts->soldiers.end(), [](const Ref<Entity> &a, const Ref<Entity> &b) {
-    return a->GetObjectId().Encode() < b->GetObjectId().Encode();
+    return a->GetObjectIdRaw().Encode() < b->GetObjectIdRaw().Encode();
   });
+
   return result;
 }
 
@@ -589,6 +731,11 @@ void Scene::RecordMinute() {
   };
   record.leaderA = leaderPosition(GroupA());
   record.leaderB = leaderPosition(GroupB());
+  if (const Transport *car = Car(); car && _parts->soldiers.size() > size_t(SideAUnits + 1)) {
+    const Entity *leaderB = _parts->soldiers[SideAUnits], *secondB = _parts->soldiers[SideAUnits + 1];
+    record.driverIsLeaderB = car->GetDriver() == leaderB;
+    for (int i = 0; i < car->GetMaxCargo(); ++i) record.secondBInCargo |= car->GetCargoMan(i) == secondB;
+  }
   record.deepestBelowGround = -1e10f;
   for (const Ref<Entity> &soldier : _parts->soldiers) {
     const Vector3P at = soldier->GetWorldPosition();

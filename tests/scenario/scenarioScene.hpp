@@ -1,17 +1,20 @@
 #pragma once
 // The scene of the scenario: a landscape of 2 km x 2 km (flat ground at
-// 10 m with one hill of 40 m, three buildings of a fixture model) loaded by
-// the world from the editable world file the scene writes, the configuration of two soldier classes,
-// one per side, with a rifle, its magazine and ammunition, the models they
-// use, and the mission started through the world's mission start: side
-// A's group of four soldiers with its waypoints (the road's end, the hill
-// top, then seek and destroy around side B's start), side B's group of
-// three soldiers holding a position 1,200 m away, a trigger of 150 m
-// around the hill top that notes when side A gets there, and two line
-// scripts (one waits a minute, one records the leaders each minute). The
-// scene is stepped by the world's own frame step at a fixed 0.05 s,
-// headless, with the random generator seeded and the frame's budgets on
-// stopped clocks; what the run shows is read by the tests.
+// 10 m with one hill of 40 m, one road, three buildings of a fixture model)
+// loaded by the world from the editable world file the scene writes, the
+// configuration of two soldier classes, one per side, with a rifle, its
+// magazine and ammunition, and of a car with a driver's seat and two cargo
+// seats, the models they use, and the mission started through the world's
+// mission start: side A's group of four soldiers with its waypoints (the
+// road's end, the hill top, then seek and destroy around side B's start),
+// side B's group of three soldiers holding a position 1,200 m away with the
+// empty car beside them, and two line scripts: the init script makes a
+// trigger of 150 m around the hill top that notes when side A gets there,
+// and after a minute seats side B's leader and one more soldier in the car;
+// the other records the leaders each minute. The scene is stepped by the
+// world's own frame step at a fixed 0.05 s, headless, with the random
+// generator seeded and the frame's budgets on stopped clocks; what the run
+// shows is read by the tests.
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +28,7 @@ class AIGroup;
 class AIBrain;
 class EntityAIType;
 class Entity;
+class Transport;
 
 namespace scenario {
 
@@ -40,6 +44,12 @@ struct Layout {
   static Vector3P RoadEnd() { return Vector3P(700, 0, 500); }
   static Vector3P SideAStart() { return Vector3P(400, 0, 400); }
   static Vector3P SideBStart() { return Vector3P(1249, 0, 1249); }
+  // The road runs straight from side A's start to the road's end, in
+  // pieces of equal length.
+  static constexpr int RoadPieces = 10;
+  static float RoadLength() { return (RoadEnd() - SideAStart()).Size(); }
+  // The car stands empty 10 m north of side B.
+  static Vector3P CarPosition() { return Vector3P(1254, 0, 1259); }
 };
 
 // The terrain height at a world position (x, z) of the layout.
@@ -60,6 +70,9 @@ struct MinuteRecord {
   // How far the lowest living unit stands below the ground (m; negative
   // above it).
   float deepestBelowGround = 0;
+  // Whether side B's leader sits in the car's driver's seat and its second
+  // soldier in one of its cargo seats.
+  bool driverIsLeaderB = false, secondBInCargo = false;
 };
 
 // The engine, the configuration, the landscape and the world of one run;
@@ -105,8 +118,9 @@ public:
   // A global variable of the mission: whether it is set, and its value as
   // the language writes it (a number, an array of positions, ...).
   bool GetGlobal(const char *name, std::string &text, float *scalar = nullptr) const;
-  // The soldiers of both sides, side A's first.
+  // The soldiers of both sides, side A's first, and side B's car.
   const std::vector<Ref<Entity>> &Soldiers() const;
+  Transport *Car() const;
 
 private:
   struct Parts;

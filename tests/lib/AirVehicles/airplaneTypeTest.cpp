@@ -133,6 +133,8 @@ TEST_F(AirplaneTypeTest, LoadConvertsTheKeysAndMarksTheTypeLoaded) {
   lines.lines.clear();
   Ref<AirplaneType> plane = MakePlane("Plane");
   EXPECT_TRUE(plane->IsTypeLoaded());
+  // A public class of a concrete type class: airplanes can be made of it.
+  EXPECT_GT(plane->GetScope(), 0);
   EXPECT_NEAR(plane->_minGunElev, -0.17453292f, 1e-7f);
   EXPECT_NEAR(plane->_maxGunTurn, 1.5707963f, 1e-6f);
   // An absent "altFullForce" takes its default quietly.

@@ -145,6 +145,8 @@ TEST_F(HelicopterTypeTest, LoadConvertsTheKeysAndMarksTheTypeLoaded) {
   lines.lines.clear();
   Ref<HelicopterType> heli = MakeHeli("Heli");
   EXPECT_TRUE(heli->IsTypeLoaded());
+  // A public class of a concrete type class: helicopters can be made of it.
+  EXPECT_GT(heli->GetScope(), 0);
   EXPECT_FLOAT_EQ(heli->_altFullForce, 1000.0f);
   EXPECT_FLOAT_EQ(heli->_altNoForce, 3000.0f);
   EXPECT_FALSE(lines.Has("altFullForce") || lines.Has("altNoForce")) << testing::PrintToString(lines.lines);

@@ -244,6 +244,10 @@ TEST_F(ParachuteTest, ThePilotPositionComesFromTheViewLevelOrTheMemoryLevel) {
   }
 }
 
+TEST_F(ParachuteTest, APublicClassMakesAnInstanceableType) {
+  EXPECT_GT(Type("Chute")->GetScope(), 0);
+}
+
 TEST_F(ParachuteTest, TheCanopyAnimationsNeedASkeletonAndKeyframes) {
   Ref<ParachuteType> type = Type("Chute", Model(Vector3P(0, -1, 0), true));
   EXPECT_EQ(type->GetAnimated(), 2);

@@ -130,12 +130,13 @@ TEST_F(VehicleCreatorsTest, ADoorTypeOfACarSimulationMakesADoor) {
   lines.lines.clear();
   EXPECT_NE(NewVehicle(door).GetRef(), nullptr);
   EXPECT_EQ(CreatorSeen().calls, 1);
-  // Any other type of that simulation has no entity class.
+  // Any other type of that simulation goes to the car's row, whose class
+  // makes no car of a type that is not a car type.
   Ref<EntityAITypePlain> car = new EntityAITypePlain(cls);
   car->Load(cls, "");
   EXPECT_EQ(NewVehicle(car).GetRef(), nullptr);
   EXPECT_EQ(CreatorSeen().calls, 1);
-  EXPECT_EQ(lines.Count("error: Unknown vehicle type: Gate Car"), 1) << testing::PrintToString(lines.lines);
+  EXPECT_EQ(lines.Count("error: Unknown vehicle type: Gate Car"), 0) << testing::PrintToString(lines.lines);
 }
 
 TEST_F(VehicleCreatorsTest, TheNonAIRowsMakeTheAnimatorAndRefuseTheRest) {

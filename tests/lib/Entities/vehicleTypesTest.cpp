@@ -28,7 +28,7 @@ const char *const Roots = R"(
 class CfgVehicles {
   class Crate { scope = 2; simulation = "thing"; model = "data\crate"; AI_TYPE_KEYS; THING_KEYS; };
   class Hidden { simulation = "house"; };
-  class Tracked { scope = 2; simulation = "Tank"; AI_TYPE_KEYS; };
+  class Tracked { scope = 2; simulation = "ZSU"; AI_TYPE_KEYS; };
   class Hover { scope = 2; simulation = "hovercraft"; };
   class Both {
     scope = 2; simulation = "house"; coefInside = 1; coefInsideHeur = 1; AI_TYPE_KEYS;
@@ -273,7 +273,7 @@ class CfgVehicles {
   class All { scope = 0; simulation = "thing"; };
   class Box : All { scope = 2; simulation = "thing"; };
   class Other { scope = 2; simulation = "thing"; };
-  class Lorry { scope = 1; simulation = "car"; };
+  class Lorry { scope = 1; simulation = "zsu"; };
 };
 )");
   testsupport::DebugCapture log;

@@ -16,6 +16,9 @@ namespace {
 using crewtest::CrewModel;
 using crewtest::OpenTransportType;
 
+// The vehicles' base class is of a simulation without a vehicle class of
+// its own, so that its type (the parent of the tests' types) reads no keys
+// of a tank.
 const char *const TurretConfig = R"(
 class CfgOpticsEffect { class TankGunnerOptics1 { type = "colorCorrections"; priority = 3; params[] = {1, 0.5}; }; };
 class CfgWeapons {
@@ -26,7 +29,7 @@ class CfgWeapons {
 class NewTurret { TURRET_KEYS; };
 class LoopTurret : NewTurret { class Turrets {}; };
 class CfgVehicles {
-  class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
+  class Vehicle { scope = 2; simulation = "zsu"; VEHICLE_KEYS; };
   class Plain : Vehicle {
     class Turrets { class MainTurret : NewTurret {}; };
   };
