@@ -112,10 +112,11 @@ const char *const MoveKeys = R"(
     variantsPlayer[] = {}; variantsAI[] = {};)";
 
 // The soldiers' moves: standing, and walking, a looped move whose
-// animation carries the man 1.5 m forward a cycle; a man in the car's
-// driver's seat ("Driver") stands still.
+// animation carries the man 1.5 m forward a cycle; a man getting into the
+// car ("GetInLow", which a seat asks his action map for) or in its driver's
+// seat ("Driver") stands still.
 std::string MovesConfig() {
-  std::string walking, names = "Default = 0; Stop = 0; StopRelaxed = 0; Stand = 0; Combat = 0; Driver = 0; ";
+  std::string walking, names = "Default = 0; Stop = 0; StopRelaxed = 0; Stand = 0; Combat = 0; Driver = 0; GetInLow = 0; ";
   for (const char *action : {"WalkF", "WalkLF", "WalkRF", "SlowF", "SlowLF", "SlowRF", "FastF", "FastLF", "FastRF"}) {
     walking += std::string(action) + " = \"Walk\"; ";
     names += std::string(action) + " = 0; ";
@@ -132,13 +133,13 @@ std::string MovesConfig() {
     const std::string stand = std::string("\"") + p.stand + "\"";
     maps += std::string("    class ") + p.map + " : NoActions { turnSpeed = 4; upDegree = " + std::to_string(p.upDegree) +
             "; limitFast = 5; Default = " + stand + "; Stop = " + stand + "; StopRelaxed = " + stand +
-            "; Stand = " + stand + "; Combat = " + stand + "; Driver = " + stand + "; " + walking + "};\n";
+            "; Stand = " + stand + "; Combat = " + stand + "; Driver = " + stand + "; GetInLow = " + stand + "; " + walking + "};\n";
     stands += std::string("    class ") + p.stand + " : Default { file = \"anim\\stand.rtm\"; looped = 1; Actions = \"" +
               p.map + "\"; connectTo[] = {\"Walk\", 0.1}; interpolateTo[] = {\"Walk\", 0.1}; };\n";
     walkConnects += (walkConnects.empty() ? "" : ", ") + stand + ", 0.1";
   }
   std::string noActions;
-  for (const char *action : {"Default", "Stop", "StopRelaxed", "Stand", "Combat", "Driver", "WalkF", "WalkLF", "WalkRF",
+  for (const char *action : {"Default", "Stop", "StopRelaxed", "Stand", "Combat", "Driver", "GetInLow", "WalkF", "WalkLF", "WalkRF",
                              "SlowF", "SlowLF", "SlowRF", "FastF", "FastLF", "FastRF"})
     noActions += std::string(action) + " = \"\"; ";
   return std::string() + R"(
