@@ -1346,9 +1346,12 @@ bool AtomicFileWriter::Open(std::string_view targetName, TargetLinks links) {
     std::snprintf(suffix, sizeof suffix, "%s%ld-%u", TemporaryMark, static_cast<long>(::getpid()),
                   GTemporaryCounter.fetch_add(1));
     _temporary = TemporaryName(_target, suffix);
-    _file = OpenWriteEntry(_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    {
+      InterruptsDeferred deferred;
+      _file = OpenWriteEntry(_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (_file >= 0) _liveSlot = NoteLiveTemporary(_temporary.c_str());
+    }
     if (_file >= 0) {
-      _liveSlot = NoteLiveTemporary(_temporary.c_str());
       _file = AboveStandardDescriptors(_file);
       if (_file < 0) break;
       if (ownedFolder.fd >= 0 && !OpenedInFolder(ownedFolder.fd, HostFileName(_temporary), _file)) {

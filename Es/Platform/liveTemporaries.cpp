@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -46,6 +47,15 @@ void InterruptHandler(int signal) {
 }
 
 } // namespace
+
+InterruptsDeferred::InterruptsDeferred() {
+  sigset_t held;
+  ::sigemptyset(&held);
+  for (int signal : InterruptSignals) ::sigaddset(&held, signal);
+  ::pthread_sigmask(SIG_BLOCK, &held, &_previous);
+}
+
+InterruptsDeferred::~InterruptsDeferred() { ::pthread_sigmask(SIG_SETMASK, &_previous, nullptr); }
 
 int NoteLiveTemporary(const char *hostPath) {
   const size_t length = std::strlen(hostPath);

@@ -582,6 +582,30 @@ TEST(Files, AnInterruptRemovesTheTemporaryOfAWriteInProgress) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << status;
 }
 
+// An interrupt that arrives after a temporary is created and before it is
+// noted waits until it is noted, and then removes it.
+TEST(Files, AnInterruptBetweenCreatingAndNotingATemporaryStillRemovesIt) {
+  testsupport::TempDir dir;
+  const std::string temporary = dir.Path().string() + "/out.paa.~tmp1-1";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    RemoveTemporariesOnInterrupt();
+    {
+      InterruptsDeferred deferred;
+      const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+      if (file < 0) ::_exit(3);
+      ::raise(SIGTERM);
+      NoteLiveTemporary(temporary.c_str());
+    }
+    ::_exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_FALSE(fs::exists(temporary));
+}
+
 // A target that is no regular file is written in place: a rename over it
 // would replace the pipe or device, and its own write errors must show.
 TEST(Files, AtomicWriterWritesDevicesAndPipesInPlace) {
