@@ -82,7 +82,28 @@ TEST(KovelizeStartup, RegistersTheGameTablesOnFirstUseInTheOrderOfAnEagerStartUp
   EXPECT_NE(tables.find("\nkind sleep\n"), std::string::npos);
   EXPECT_NE(tables.find("\nnular west "), std::string::npos);
   EXPECT_GT(testsupport::CountOccurrences(tables, "\nfunction "), size_t(50));
+  EXPECT_NE(tables.find("\narray format ParticleArray\n"), std::string::npos);
+  EXPECT_NE(tables.find("\ntype doc Hierarchy item\n"), std::string::npos);
   EXPECT_TRUE(tables == eager.substr(eagerTables)) << "the lazily made evaluator differs from the eager one";
+}
+
+// A JPEG library still held when main returns is unloaded at exit, once;
+// a run that never loaded it logs nothing of it.
+TEST(KovelizeStartup, UnloadsAHeldJpegLibraryAtExit) {
+  testsupport::TempDir dir;
+  dir.Write("tool/notes.txt", "x");
+  auto run = [&](std::vector<std::string> args) {
+    auto result = testsupport::RunProgram(KOVELIZE_STARTUP_PROBE_PATH, args, dir.Path().string(),
+                                          {{"CT_REGISTRY", dir / "registry.txt"}});
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    return result;
+  };
+  const auto held = run({(dir / "tool") + "/", "lazy", "jpeg"});
+  ASSERT_NE(held.out.find("jpeg initialised "), std::string::npos) << held.out;
+  EXPECT_EQ(testsupport::CountOccurrences(held.debug, "JPGLibrary loaded"), 1u) << held.debug;
+  EXPECT_EQ(testsupport::CountOccurrences(held.debug, "JPGLibrary unloaded"), 1u) << held.debug;
+  const auto none = run({(dir / "tool") + "/"});
+  EXPECT_EQ(none.debug.find("JPGLibrary"), std::string::npos) << none.debug;
 }
 
 } // namespace
