@@ -238,6 +238,11 @@ bool PlannerSearch::NextNeighbour(PlannerNodeKey &key) {
 int PlannerSearch::Process() {
   _sliceStart = GetGlobalTimerTicks();
   int expanded = 0;
+  // A slice ends on time only once it has done something: a neighbour
+  // whose costing alone outlasts the limit is still taken, so the search
+  // always moves on.
+  bool progressed = false;
+  auto timeUp = [&] { return progressed && GetSecondsSince(_sliceStart) >= _timeLimit; };
   for (;;) {
     if (!_expanding) {
       PlannerNode *top = _open.Top();
@@ -253,7 +258,7 @@ int PlannerSearch::Process() {
         return expanded;
       }
       StartNeighbours(*top);
-      if (GetSecondsSince(_sliceStart) >= _timeLimit) return expanded;
+      if (timeUp()) return expanded;
       top->_open = PlannerNode::Closed;
       _open.Pop();
       _expanding = top;
@@ -261,7 +266,8 @@ int PlannerSearch::Process() {
     PlannerNodeKey key;
     while (NextNeighbour(key)) {
       const float cost = _context.EdgeCost(*_expanding, key) + _expanding->cost;
-      if (GetSecondsSince(_sliceStart) >= _timeLimit) return expanded;
+      if (timeUp()) return expanded;
+      progressed = true;
       if (cost < PlannerImpassableCost) {
         const float estimate =
             cost + OctileDistance(float(key.x) - float(_goalKey.x), float(key.z) - float(_goalKey.z)) * _context.factor;
