@@ -263,8 +263,8 @@ void AIPathPlanner::GetClosedPositions(AutoArray<Vector3P> &out) const {
   if (!_search) return;
   const PlannerNodeSet &nodes = _search->Nodes();
   for (int b = 0; b < nodes.BucketCount(); ++b)
-    for (const PlannerNode *node : nodes.Bucket(b))
-      if (node->IsClosed()) out.Add(PlannerNodePosition(node->key, false));
+    for (const PlannerNodeSet::Entry &entry : nodes.Bucket(b))
+      if (entry.node->IsClosed()) out.Add(PlannerNodePosition(entry.key, false));
 }
 
 // ---- the search's helpers ----

@@ -45,7 +45,11 @@ Vector3P PlannerNodePosition(const PlannerNodeKey &key, bool surface) {
 }
 
 float PlannerCostContext::EdgeCost(const PlannerNode &a, const PlannerNodeKey &b) const {
-  const Vector3P pa = PlannerNodePosition(a.key, true), pb = PlannerNodePosition(b, true);
+  return EdgeCost(a, PlannerNodePosition(a.key, true), b);
+}
+
+float PlannerCostContext::EdgeCost(const PlannerNode &a, const Vector3P &pa, const PlannerNodeKey &b) const {
+  const Vector3P pb = PlannerNodePosition(b, true);
   const float dx = pa.X() - pb.X(), dz = pa.Z() - pb.Z();
   const float d2 = dx * dx + dz * dz;
   const float g = d2 > 0 ? (pb.Y() - pa.Y()) * InvSqrt(d2) : 0.0f;
@@ -81,39 +85,39 @@ int PlannerNodeSet::BucketOf(const PlannerNodeKey &key, int buckets) const {
 }
 
 PlannerNode *PlannerNodeSet::Find(const PlannerNodeKey &key) const {
-  for (PlannerNode *node : _buckets[BucketOf(key, _buckets.Size())])
-    if (node->key == key) return node;
+  for (const Entry &entry : _buckets[BucketOf(key, _buckets.Size())])
+    if (entry.key == key) return entry.node;
   return nullptr;
 }
 
 void PlannerNodeSet::Insert(PlannerNode *node) {
-  AutoArray<PlannerNode *> &bucket = _buckets[BucketOf(node->key, _buckets.Size())];
+  AutoArray<Entry> &bucket = _buckets[BucketOf(node->key, _buckets.Size())];
   if (bucket.Size() + 1 > bucket.MaxSize()) {
     // The next power of two (at least 1) that holds one more entry.
     int capacity = 1;
     while (capacity < bucket.Size() + 1) capacity *= 2;
     bucket.Realloc(capacity);
   }
-  bucket.Add(node);
+  bucket.Add(Entry{node->key, node});
 }
 
 void PlannerNodeSet::Add(PlannerNode *node) {
   if (_count + 1 > 16 * _buckets.Size()) {
     int m = _buckets.Size() + 1;
     while (32 * m - 16 < _count + 1) m *= 2;
-    AutoArray<AutoArray<PlannerNode *>> old = std::move(_buckets);
-    _buckets = AutoArray<AutoArray<PlannerNode *>>();
+    AutoArray<AutoArray<Entry>> old = std::move(_buckets);
+    _buckets = AutoArray<AutoArray<Entry>>();
     _buckets.Resize(2 * m - 1);
-    for (const AutoArray<PlannerNode *> &bucket : old)
-      for (PlannerNode *moved : bucket) Insert(moved);
+    for (const AutoArray<Entry> &bucket : old)
+      for (const Entry &moved : bucket) Insert(moved.node);
   }
   Insert(node);
   ++_count;
 }
 
 void PlannerNodeSet::Clear() {
-  for (AutoArray<PlannerNode *> &bucket : _buckets) {
-    for (PlannerNode *node : bucket) delete node;
+  for (AutoArray<Entry> &bucket : _buckets) {
+    for (const Entry &entry : bucket) delete entry.node;
     bucket.Clear();
   }
   _count = 0;
@@ -126,10 +130,10 @@ void PlannerOpenList::SiftUp(int i) {
   while (i > 0) {
     const int parent = (i - 1) / 2;
     if (!(_heap[parent]->estimate > node->estimate)) break;
-    _heap[i] = _heap[parent];
+    Place(i, _heap[parent]);
     i = parent;
   }
-  _heap[i] = node;
+  Place(i, node);
 }
 
 void PlannerOpenList::SiftDown(int i) {
@@ -140,10 +144,10 @@ void PlannerOpenList::SiftDown(int i) {
     if (child >= n) break;
     if (child + 1 < n && _heap[child + 1]->estimate < _heap[child]->estimate) ++child;
     if (!(node->estimate > _heap[child]->estimate)) break;
-    _heap[i] = _heap[child];
+    Place(i, _heap[child]);
     i = child;
   }
-  _heap[i] = node;
+  Place(i, node);
 }
 
 void PlannerOpenList::Push(PlannerNode *node) {
@@ -154,17 +158,20 @@ void PlannerOpenList::Push(PlannerNode *node) {
 void PlannerOpenList::Pop() {
   const int last = _heap.Size() - 1;
   if (last < 0) return;
-  std::swap(_heap[0], _heap[last]);
+  _heap[0]->heapIndex = -1;
+  _heap[0] = _heap[last];
   _heap.Resize(last);
   if (last > 0) SiftDown(0);
 }
 
 void PlannerOpenList::Decreased(PlannerNode *node) {
-  for (int i = 0; i < _heap.Size(); ++i)
-    if (_heap[i] == node) {
-      SiftUp(i);
-      return;
-    }
+  const int i = node->heapIndex;
+  if (i >= 0 && i < _heap.Size() && _heap[i] == node) SiftUp(i);
+}
+
+void PlannerOpenList::Clear() {
+  for (PlannerNode *node : _heap) node->heapIndex = -1;
+  _heap.Clear();
 }
 
 // ---- search ----
@@ -181,12 +188,13 @@ PlannerSearch::PlannerSearch(const PlannerNodeKey &start, const PlannerNodeKey &
 
 void PlannerSearch::StartNeighbours(const PlannerNode &node) {
   _neighbours = PlannerNeighbours{node.key.x, node.key.z, node.key.road, 0, 0};
+  _neighbours.position = PlannerNodePosition(node.key, true);
   if (node.key.road) {
     _neighbours.end = node.key.road->NConnections() + 1;
   } else {
     const RoadNet *roads = GLandscape ? GLandscape->GetRoadNet() : nullptr;
-    const RoadList *list = roads ? roads->GetList(node.key.x, node.key.z) : nullptr;
-    _neighbours.end = (list ? list->Size() : 0) + PlannerMoveCount;
+    _neighbours.list = roads ? roads->GetList(node.key.x, node.key.z) : nullptr;
+    _neighbours.end = (_neighbours.list ? _neighbours.list->Size() : 0) + PlannerMoveCount;
   }
 }
 
@@ -209,8 +217,7 @@ bool PlannerSearch::NeighbourAt(int index, PlannerNodeKey &key) const {
     key = PlannerNodeKey{uint16_t(n.x), uint16_t(n.z), nullptr};
     return true;
   }
-  const RoadNet *roads = GLandscape ? GLandscape->GetRoadNet() : nullptr;
-  const RoadList *list = roads ? roads->GetList(n.x, n.z) : nullptr;
+  const RoadList *list = n.list;
   const int elements = list ? list->Size() : 0;
   if (index < elements) {
     RoadLink *element = (*list)[elements - 1 - index];
@@ -242,7 +249,9 @@ int PlannerSearch::Process() {
   // whose costing alone outlasts the limit is still taken, so the search
   // always moves on.
   bool progressed = false;
-  auto timeUp = [&] { return progressed && GetSecondsSince(_sliceStart) >= _timeLimit; };
+  // An infinite limit never ends a slice: the clock is not read.
+  const bool timed = std::isfinite(_timeLimit);
+  auto timeUp = [&] { return timed && progressed && GetSecondsSince(_sliceStart) >= _timeLimit; };
   for (;;) {
     if (!_expanding) {
       PlannerNode *top = _open.Top();
@@ -265,7 +274,7 @@ int PlannerSearch::Process() {
     }
     PlannerNodeKey key;
     while (NextNeighbour(key)) {
-      const float cost = _context.EdgeCost(*_expanding, key) + _expanding->cost;
+      const float cost = _context.EdgeCost(*_expanding, _neighbours.position, key) + _expanding->cost;
       if (timeUp()) return expanded;
       progressed = true;
       if (cost < PlannerImpassableCost) {
@@ -273,7 +282,7 @@ int PlannerSearch::Process() {
             cost + OctileDistance(float(key.x) - float(_goalKey.x), float(key.z) - float(_goalKey.z)) * _context.factor;
         PlannerNode *node = _nodes.Find(key);
         if (!node) {
-          node = new PlannerNode{key, _expanding, cost, estimate, 0};
+          node = new PlannerNode{key, _expanding, cost, estimate, 0, -1};
           _nodes.Add(node);
           _open.Push(node);
         } else if (node->estimate > estimate && !node->IsClosed()) {

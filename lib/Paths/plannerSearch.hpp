@@ -13,6 +13,7 @@
 
 class EntityAI;
 class RoadLink;
+class RoadList;
 
 // Seconds to cross land square (x, z): with road, as if the square held a
 // road; with noGradient, the gradient (height change per horizontal metre,
@@ -40,6 +41,7 @@ struct PlannerNode {
   float cost = 0;     // from the start
   float estimate = 0; // cost plus heuristic
   int32_t _open = 0;  // 0 while open, Closed once expanded
+  int32_t heapIndex = -1; // the node's place in the open list, -1 outside it
   static constexpr int32_t Closed = -1;
   bool IsClosed() const { return _open == Closed; }
 };
@@ -64,6 +66,9 @@ struct PlannerCostContext {
   }
   // The cost of the move from the node to the one of key b.
   float EdgeCost(const PlannerNode &a, const PlannerNodeKey &b) const;
+  // The same, with the node's position (PlannerNodePosition on the surface)
+  // already known.
+  float EdgeCost(const PlannerNode &a, const Vector3P &pa, const PlannerNodeKey &b) const;
 };
 
 // Where a node stands: a road element at its mid position, a land square at
@@ -71,6 +76,8 @@ struct PlannerCostContext {
 Vector3P PlannerNodePosition(const PlannerNodeKey &key, bool surface);
 
 // The nodes of a search, hashed by key into chained buckets; owns them.
+// A bucket keeps each node's key beside it, so a lookup reads no node it
+// does not find.
 class PlannerNodeSet {
 public:
   static constexpr int InitialBuckets = 15;
@@ -86,17 +93,22 @@ public:
   void Clear();
   int Size() const { return _count; }
   int BucketCount() const { return _buckets.Size(); }
-  const AutoArray<PlannerNode *> &Bucket(int i) const { return _buckets[i]; }
+  struct Entry {
+    PlannerNodeKey key;
+    PlannerNode *node;
+  };
+  const AutoArray<Entry> &Bucket(int i) const { return _buckets[i]; }
 
 private:
   int BucketOf(const PlannerNodeKey &key, int buckets) const;
   void Insert(PlannerNode *node);
-  AutoArray<AutoArray<PlannerNode *>> _buckets;
+  AutoArray<AutoArray<Entry>> _buckets;
   int _count = 0;
 };
 
 // The open nodes as a binary min-heap by estimate; equal estimates keep
-// their order.
+// their order. Each node knows its place in the heap, so a node whose
+// estimate fell is found at once.
 class PlannerOpenList {
 public:
   void Push(PlannerNode *node);
@@ -106,9 +118,13 @@ public:
   void Decreased(PlannerNode *node);
   int Size() const { return _heap.Size(); }
   PlannerNode *operator[](int i) const { return _heap[i]; }
-  void Clear() { _heap.Clear(); }
+  void Clear();
 
 private:
+  void Place(int i, PlannerNode *node) {
+    _heap[i] = node;
+    node->heapIndex = i;
+  }
   void SiftUp(int i);
   void SiftDown(int i);
   AutoArray<PlannerNode *> _heap;
@@ -119,12 +135,14 @@ struct PlannerNeighbours {
   int x = 0, z = 0;
   RoadLink *road = nullptr;
   int next = 0, end = 0;
+  const RoadList *list = nullptr; // the road elements of a land square
+  Vector3P position{0, 0, 0};     // where the node stands, on the surface
 };
 
 class PlannerSearch {
 public:
   // The start node goes on the open list; each slice lasts at most
-  // timeLimit seconds.
+  // timeLimit seconds (an infinite limit: one slice runs to the end).
   PlannerSearch(const PlannerNodeKey &start, const PlannerNodeKey &goal, PlannerCostContext context,
                 float timeLimit);
   PlannerSearch(const PlannerSearch &) = delete;

@@ -473,8 +473,8 @@ TEST_F(PlannerTest, NodesKeepTheirFirstEqualParent) {
   ASSERT_NE(middle->parent, nullptr);
   EXPECT_TRUE(middle->parent->key == (PlannerNodeKey{5, 5, nullptr}));
   for (int b = 0; b < search.Nodes().BucketCount(); ++b)
-    for (const PlannerNode *node : search.Nodes().Bucket(b))
-      if (node->parent) EXPECT_TRUE(node->parent->IsClosed());
+    for (const PlannerNodeSet::Entry &entry : search.Nodes().Bucket(b))
+      if (entry.node->parent) EXPECT_TRUE(entry.node->parent->IsClosed());
 }
 
 // ---- plan queries ----
