@@ -137,34 +137,30 @@ Outcome RunPeer(const Scene &scene, const PlannerNodeKey &start, const PlannerNo
   return outcome;
 }
 
-void BM_PlannerSearchUnlimited(benchmark::State &state) {
+// Runs the search over every pair each iteration: nodes expanded per
+// second and the plan costs of one round.
+template <class Run> void RunPairs(benchmark::State &state, Run run) {
   const Scene &scene = TheScene();
   long expanded = 0;
   double cost = 0;
   for (auto _ : state)
     for (const auto &[start, goal] : scene.pairs) {
-      const Outcome outcome = RunSearch(scene, start, goal, INFINITY, nullptr);
+      const Outcome outcome = run(scene, start, goal);
       expanded += outcome.expanded;
       cost += outcome.cost;
     }
   state.counters["nodes_per_s"] = benchmark::Counter(double(expanded), benchmark::Counter::kIsRate);
   state.counters["plan_cost"] = benchmark::Counter(cost, benchmark::Counter::kAvgIterations);
+}
+
+void BM_PlannerSearchUnlimited(benchmark::State &state) {
+  RunPairs(state, [](const Scene &scene, const PlannerNodeKey &start, const PlannerNodeKey &goal) {
+    return RunSearch(scene, start, goal, INFINITY, nullptr);
+  });
 }
 BENCHMARK(BM_PlannerSearchUnlimited)->Unit(benchmark::kMillisecond);
 
-void BM_PeerAStar(benchmark::State &state) {
-  const Scene &scene = TheScene();
-  long expanded = 0;
-  double cost = 0;
-  for (auto _ : state)
-    for (const auto &[start, goal] : scene.pairs) {
-      const Outcome outcome = RunPeer(scene, start, goal);
-      expanded += outcome.expanded;
-      cost += outcome.cost;
-    }
-  state.counters["nodes_per_s"] = benchmark::Counter(double(expanded), benchmark::Counter::kIsRate);
-  state.counters["plan_cost"] = benchmark::Counter(cost, benchmark::Counter::kAvgIterations);
-}
+void BM_PeerAStar(benchmark::State &state) { RunPairs(state, RunPeer); }
 BENCHMARK(BM_PeerAStar)->Unit(benchmark::kMillisecond);
 
 void BM_PlannerSearchSliced(benchmark::State &state) {

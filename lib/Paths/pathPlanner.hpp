@@ -13,8 +13,6 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "lib/Paths/plannerSearch.hpp"
 
-class EntityAI;
-
 enum PlanPointMode : int32_t { PlanMove = 0, PlanOnRoad = 1 };
 // {0, "MOVE"}, {1, "ROAD"} and the end row.
 extern const EnumNameEntry PlanPointModeNames[3];

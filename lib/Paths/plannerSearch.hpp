@@ -10,8 +10,8 @@
 #include "Es/Containers/array.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "El/Math/math3dP.hpp"
+#include "lib/Entities/entityAI.hpp"
 
-class EntityAI;
 class RoadLink;
 class RoadList;
 
