@@ -213,7 +213,8 @@ bool PlannerSearch::NeighbourAt(int index, PlannerNodeKey &key) const {
     }
     // A road with a roadway of its own cannot be left sideways.
     const LODShapeWithShadow *model = n.road->GetModel();
-    if (model && model->RoadwayLevel()) return false;
+    const Shape *roadway = model ? model->RoadwayLevel() : nullptr;
+    if (roadway && roadway->NFaces() > 0) return false;
     key = PlannerNodeKey{uint16_t(n.x), uint16_t(n.z), nullptr};
     return true;
   }

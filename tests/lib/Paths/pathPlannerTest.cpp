@@ -18,6 +18,8 @@
 #include "lib/Vehicles/transport.hpp"
 #include "tests/lib/Commands/scriptGroupFixture.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Landscape/roadFixtures.hpp"
+#include "tests/lib/Paths/operMapFixtures.hpp"
 #include "tests/lib/archiveText.hpp"
 
 namespace pathplannertest {
@@ -345,6 +347,23 @@ TEST_F(PlannerTest, RoadsGivePointsOnTheElements) {
   // No element's roadway lies under the destination.
   EXPECT_EQ(planner->GetPlanMode(planner->GetPlanSize() - 1), PlanMove);
   EXPECT_LT(planner->GetPlanCost(), 10 * 10.0f);
+
+  // A road piece with a roadway under the destination makes the last point a
+  // road point for a vehicle of some size.
+  Ref<LODShapeWithShadow> piece = roadtest::RoadModel("road\\piece.p3d");
+  const Vector3P end = At(12.5f, 7.5f);
+  Matrix4P transform(MIdentity);
+  transform.SetPosition(Vector3P(end.X(), 10, end.Z()));
+  const Vector3P points[2] = {Vector3P(end.X(), 10, end.Z() - 5), Vector3P(end.X(), 10, end.Z() + 5)};
+  const int8_t directions[2] = {RoadLink::DirBegin, RoadLink::DirEnd};
+  net.AddLink(end.X(), end.Z(), std::make_unique<RoadLink>(nullptr, piece, transform, points, directions, 2));
+  Ref<Transport> sized = new Transport(operfieldtest::BoxModel({}), Make("Car"), CreateObjectId{});
+  ASSERT_TRUE(planner->StartPlanning(0, sized, At(2.5f, 7.5f), end));
+  EXPECT_TRUE(RunSearch());
+  EXPECT_EQ(planner->GetPlanMode(planner->GetPlanSize() - 1), PlanOnRoad);
+  ASSERT_TRUE(planner->StartPlanning(0, car, At(2.5f, 7.5f), end));
+  EXPECT_TRUE(RunSearch());
+  EXPECT_EQ(planner->GetPlanMode(planner->GetPlanSize() - 1), PlanMove);
 }
 
 TEST_F(PlannerTest, SlicedSearchesGiveTheSamePlan) {
