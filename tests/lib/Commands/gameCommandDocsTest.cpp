@@ -16,24 +16,15 @@
 #include "lib/Commands/gameCommandTables.hpp"
 #include "lib/Commands/gameScriptCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
+#include "tests/lib/Commands/commandDocsFixture.hpp"
 #include "tests/support/runProgram.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace gamecommanddocstest {
 
-// Evaluators made here hold the core's own rows.
-void UseCoreCommands() {
-  if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
-}
-
-std::string Text(const RString &text) { return text.Data() ? text.Data() : ""; }
-// The records' names joined by "|"; empty for the empty type.
-std::string TypeText(const GameType &type) {
-  std::string text;
-  for (int i = 0; i < type.RecordCount(); ++i)
-    text += (i ? "|" : "") + Text(RString(type.Record(i)->_name.Data()));
-  return text;
-}
+using commanddocstest::Text;
+using commanddocstest::TypeText;
+using commanddocstest::UseCoreCommands;
 
 // A signature: kind, name ignoring case, and the operand types.
 std::string Signature(const std::string &name, const GameType &left, const GameType &right) {

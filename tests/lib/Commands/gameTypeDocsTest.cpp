@@ -16,21 +16,15 @@
 #include "lib/Commands/gameScriptCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameTypeDocs.hpp"
+#include "tests/lib/Commands/commandDocsFixture.hpp"
 #include "tests/support/runProgram.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace gametypedocstest {
 
-void UseCoreCommands() {
-  if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
-}
-
-std::string Text(const RString &text) { return text.Data() ? text.Data() : ""; }
-std::string TypeText(const GameType &type) {
-  std::string text;
-  for (int i = 0; i < type.RecordCount(); ++i) text += (i ? "|" : "") + Text(RString(type.Record(i)->_name.Data()));
-  return text;
-}
+using commanddocstest::Text;
+using commanddocstest::TypeText;
+using commanddocstest::UseCoreCommands;
 
 // Row n (from 1) of the last binary array.
 const CommandDocRow &Row(int n) { return GameBinaryCommandDocs4()[n - 1]; }
