@@ -96,7 +96,9 @@ int main(int argc, char **argv) {
   PrintTables(state);
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "jpeg") != 0) continue;
-    JpegLayer::Properties properties{};
+    // Kept for the whole run: the session it holds stays reachable, only
+    // the library's use is left to the exit.
+    static JpegLayer::Properties properties{};
     std::printf("jpeg initialised %d\n", int(JpegLibrary::Initialise(&properties)));
   }
   return 0;
