@@ -1,5 +1,7 @@
 // A saved unit's "Planner" of any shape loaded in both passes; afterwards the
 // plan queries run on the result at and around its points.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "El/ParamArchive/paramArchive.hpp"
@@ -16,13 +18,19 @@ public:
   AIPathPlanner planner{&NoCost, nullptr};
 };
 
+// A square near the coordinate, for the square queries.
+int SquareNear(float coordinate) {
+  return std::isfinite(coordinate) ? int(std::clamp(coordinate, -1e6f, 1e6f)) : 0;
+}
+
 void RunPlanQueries(const AIPathPlanner &planner, const Vector3P &pos, int index) {
   (void)planner.FindNearestPlanIndex(pos);
   Vector3P out;
   (void)planner.GetPlanPosition(index, out);
   if (index >= 0 && index < planner.GetPlanSize()) (void)planner.GetPlanMode(index);
-  (void)planner.IsSquareInPlan(int(pos.X()), int(pos.Z()), 0, index);
-  (void)planner.IsSquareInPlan(int(pos.X()), int(pos.Z()), index, planner.GetPlanSize() - 1);
+  const int x = SquareNear(pos.X()), z = SquareNear(pos.Z());
+  (void)planner.IsSquareInPlan(x, z, 0, index);
+  (void)planner.IsSquareInPlan(x, z, index, planner.GetPlanSize() - 1);
   (void)planner.GetPlanCost();
 }
 

@@ -28,8 +28,12 @@ int LandRange() { return GLandscape ? GLandscape->GetLandRange() : 0; }
 bool IsFinite(const Vector3P &v) { return std::isfinite(v.X()) && std::isfinite(v.Y()) && std::isfinite(v.Z()); }
 
 // The square of a world coordinate (the division as a product with the
-// inverse grid).
-int SquareOf(float coordinate) { return int(std::floor(coordinate * InvLandGrid())); }
+// inverse grid). Squares far off the map are held at a distance that still
+// lies off it, so that every finite coordinate has one.
+int SquareOf(float coordinate) {
+  constexpr float Far = 1 << 24;
+  return int(std::clamp(std::floor(coordinate * InvLandGrid()), -Far, Far));
+}
 
 bool OnMap(int x, int z) {
   const int range = LandRange();
@@ -126,10 +130,11 @@ PlanPointMode AIPathPlanner::GetPlanMode(int index) const {
 
 bool AIPathPlanner::IsSquareInPlan(int x, int z, int from, int to) const {
   if (from < 0 || to >= _plan.Size() || from > to) return false;
+  // Compared as floats: a loaded point may lie anywhere.
   const float grid = LandGrid();
   for (int i = from; i <= to; ++i) {
     const Vector3P &p = _plan[i]._pos;
-    if (int(std::floor(p.X() / grid)) == x && int(std::floor(p.Z() / grid)) == z) return true;
+    if (std::floor(p.X() / grid) == float(x) && std::floor(p.Z() / grid) == float(z)) return true;
   }
   return false;
 }

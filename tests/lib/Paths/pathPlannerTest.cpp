@@ -272,6 +272,8 @@ TEST_F(PlannerTest, FailuresLeaveThePlanAsItWas) {
   const float nan = std::nanf("");
   EXPECT_FALSE(planner->StartPlanning(0, car, Vector3P(nan, 0, 10), At(9, 9)));
   EXPECT_FALSE(planner->StartPlanning(0, car, At(1, 1), Vector3P(10, 0, INFINITY)));
+  // A goal far beyond the map has no usable square near it.
+  EXPECT_FALSE(planner->StartPlanning(0, car, At(1, 1), Vector3P(1e30f, 0, -1e30f)));
   EXPECT_TRUE(Plan() == before);
 }
 
@@ -536,6 +538,11 @@ TEST_F(PlannerTest, PlanQueries) {
   EXPECT_TRUE(p == five[0]);
   EXPECT_TRUE(planner->GetPlanPosition(9, p));
   EXPECT_TRUE(p == five[3]);
+
+  // A point anywhere is in no square of the map.
+  LoadPlan(*planner, {Vector3P(3e38f, 0, -3e38f), five[1]});
+  EXPECT_FALSE(planner->IsSquareInPlan(0, 0, 0, 0));
+  EXPECT_TRUE(planner->IsSquareInPlan(0, 0, 0, 1));
 
   LoadPlan(*planner, {five[2]});
   EXPECT_EQ(planner->FindNearestPlanIndex(Vector3P(100, 0, 0)), 0);
