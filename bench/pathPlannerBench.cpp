@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <queue>
@@ -17,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/longestCall.hpp"
 #include "lib/Paths/plannerSearch.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
 
@@ -71,14 +71,7 @@ Outcome RunSearch(const Scene &scene, const PlannerNodeKey &start, const Planner
                   double *longest) {
   PlannerSearch search(start, goal, scene.Context(), limit);
   Outcome outcome;
-  while (!search.IsDone()) {
-    const auto begin = std::chrono::steady_clock::now();
-    outcome.expanded += search.Process();
-    if (longest) {
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-      *longest = std::max(*longest, seconds);
-    }
-  }
+  while (!search.IsDone()) outcome.expanded += TimeLongestCall(longest, [&] { return search.Process(); });
   if (search.GetGoal()) outcome.cost = search.GetGoal()->cost;
   return outcome;
 }
