@@ -35,3 +35,11 @@ endif()
 if(TARGET ct_test_support)
   ct_bench(lib_oper_entry_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/operMapEntryBench.cpp DEPS Lib ct_test_support)
 endif()
+# The strategic planner's search over 256 x 256 land squares (20 %
+# impassable), pairs 100 to 200 squares apart, in nodes expanded per second
+# and plan cost, beside a plain A* over a standard priority queue and hash
+# map with the same moves, costs and heuristic factor; a run with the
+# planner's 0.003 s slice records the longest slice.
+if(TARGET ct_test_support)
+  ct_bench(lib_path_planner_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/pathPlannerBench.cpp DEPS Lib ct_test_support)
+endif()

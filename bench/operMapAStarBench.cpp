@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/longestCall.hpp"
 #include "tests/lib/Paths/operMapAStarFixtures.hpp"
 
 namespace {
@@ -66,14 +66,7 @@ Outcome RunSearch(const Scene &scene, const ASOField &start, const ASOField &goa
   Search search(costs, start, goal, {}, ASOInterruptFunction(nullptr, budget), AStarEndDefault<ASOField>(goal));
   const ASOContext context;
   Outcome outcome;
-  while (!search.IsDone()) {
-    const auto begin = std::chrono::steady_clock::now();
-    outcome.expanded += search.Process(context);
-    if (longest) {
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-      *longest = std::max(*longest, seconds);
-    }
-  }
+  while (!search.IsDone()) outcome.expanded += TimeLongestCall(longest, [&] { return search.Process(context); });
   if (search.IsFound()) outcome.cost = search.GetResult()->_g;
   return outcome;
 }

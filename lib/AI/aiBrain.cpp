@@ -4,6 +4,7 @@
 #include "lib/AI/aiTargetList.hpp"
 #include "lib/AI/aiUnit.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -12,8 +13,10 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/entityAIType.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Paths/pathPlanner.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Paths/operMapSearch.hpp"
 #include "lib/World/glob.hpp"
@@ -171,9 +174,40 @@ const char *const AIBrain::SkillKindNames[SkillKinds] = {"AimingSpeed", "AimingA
                                                          "SpotDistance", "SpotTime", "Courage", "ReloadSpeed",
                                                          "Commanding", "General"};
 
-AIBrain::AIBrain() { LiveBrains().push_back(this); }
+namespace {
+// Source position of the planner cost's check line, as the system gives it.
+constexpr const char *AIBrainSource = "lib/AI/aiBrain";
+constexpr int AIBrainPlanningModeLine = 1297;
+} // namespace
+
+AIBrain::AIBrain() : _planner(CreateAIPathPlanner(&AIBrain::PlannerCost, this)) { LiveBrains().push_back(this); }
 
 AIBrain::~AIBrain() { ForgetLiveItem(LiveBrains(), static_cast<AIBrain *>(this)); }
+
+LSError AIBrain::Serialize(ParamArchive &ar) {
+  PAR_CHECK(ar.SerializeObject("Planner", *_planner, 1));
+  return LSOK;
+}
+
+float AIBrain::PlannerCost(int x, int z, bool road, bool noGradient, float gradient, void *context) {
+  constexpr float NoCost = 1e30f;
+  const auto *brain = static_cast<const AIBrain *>(context);
+  if (!brain) return NoCost;
+  const int mode = brain->GetPlanningMode();
+  if (mode != FormationPlanned && mode != VehiclePlanned) {
+    FailedCheck(AIBrainSource, AIBrainPlanningModeLine, "planning mode");
+    return NoCost;
+  }
+  const auto *vehicle = dynamic_cast<const EntityAI *>(brain->GetVehicle());
+  const EntityAIType *type = vehicle ? vehicle->GetAIType() : nullptr;
+  if (!type || !GLandscape) return NoCost;
+  SquareGeography geography = GLandscape->GetGeography(x, z);
+  geography.SetRoad(road);
+  float cost = type->GetBaseCost(geography.bits, false, !noGradient) * vehicle->GetPlannerCostFactor();
+  if (!noGradient) cost *= type->GetGradientPenalty(gradient);
+  cost = std::min(cost * GLandscape->GetLandGrid(), NoCost);
+  return cost * (1.0f + 1e-6f * vehicle->GetExposureCost(x, z));
+}
 
 bool AIBrain::IsPlayer() const {
   const Object *person = GetPerson();

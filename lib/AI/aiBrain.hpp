@@ -39,6 +39,7 @@ class Command;
 class EntityAI;
 class AIBrain;
 class GameVarSpace;
+class IAIPathPlanner;
 class WorldLineScript;
 class RadioMessage;
 class RadioMessageState;
@@ -685,8 +686,9 @@ public:
   void SetMorale(float morale) { _morale = morale < -1.0f ? -1.0f : morale > 1.0f ? 1.0f : morale; }
 
   // The brain's own state in a saved game (its subclass "Brain" of the
-  // person); nothing is transferred until the units save their state.
-  [[nodiscard]] virtual LSError Serialize(ParamArchive &ar) { return LSOK; }
+  // person): its strategic planner as "Planner"; the rest is transferred
+  // once the units save their state.
+  [[nodiscard]] virtual LSError Serialize(ParamArchive &ar);
 
   // ---- voice ----
   // The voice the unit speaks with (a class of "CfgVoice") and its pitch;
@@ -897,6 +899,18 @@ public:
   }
   // Whether the unit takes the cover offered; every cover by default.
   virtual bool IsCoverAcceptable(const CoverInfo &cover) const { return true; }
+  // The brain's strategic planner (lib/Paths/pathPlanner.hpp), made with
+  // PlannerCost and the brain.
+  IAIPathPlanner &GetPlanner() const { return *_planner; }
+  // The planner's cost function, context the brain: seconds to cross land
+  // square (x, z) for the brain's vehicle, by its type's cost of the square's
+  // geography (its road bit set from road) times the vehicle's own factor,
+  // times the type's gradient penalty unless noGradient, times the land
+  // grid, capped at 1e30, then times 1 + 1e-6 x the vehicle's value of the
+  // square (its exposure cost). 1e30 without a brain or vehicle; the planning modes other than
+  // 4 and 5 report "planning mode" and give 1e30 (a subgroup's own cost
+  // function for mode 2 does not exist).
+  static float PlannerCost(int x, int z, bool road, bool noGradient, float gradient, void *brain);
 
   // ---- needs (0 none, 1 some, 2 urgent) ----
   int GetFuelNeed() const;
@@ -1086,6 +1100,7 @@ private:
   int _searchMode = 0;
   float _coverDistance = 0.0f;
   Vector3P _coverReferenceA{0, 0, 0}, _coverReferenceB{0, 0, 0};
+  std::unique_ptr<IAIPathPlanner> _planner;
   int _pathPlanningSteps = 0;
   bool _plannerBusy = false;
   float _nearestEnemyDist2 = 1e10f;

@@ -96,6 +96,19 @@ constexpr uint16_t GameBinary3DocCommands[82] = {
 };
 constexpr GameCommandDocBlock GameBinary3DocBlocks[] = {{"VRN", 82}};
 
+constexpr uint16_t GameBinary4DocCommands[132] = {
+    // "VRN PC"
+    340, 341, 342, 343, 344, 345, 346, 347, 348, 349, 350, 351, 352, 353, 354, 355, 356, 357, 358, 359, 360, 361,
+    362, 363, 364, 365, 366, 367, 368, 369, 370, 371, 372, 373, 374, 375, 376, 377, 378, 379, 380, 381, 382, 383,
+    384, 385, 386, 387, 388, 389, 390, 391, 392, 393, 394, 395, 396, 397, 398, 399, 400, 401, 402, 403, 404, 405,
+    406, 407, 408, 409, 410, 411, 412, 413, 414, 415, 416, 417, 418, 419, 420, 421, 422, 423, 424, 425, 426, 427,
+    428, 429, 430, 431, 432, 433, 434, 435, 436, 437, 438, 439, 440, 441, 442, 443, 444, 445, 446, 447, 448, 449,
+    450, 451, 452, 453, 454, 455, 456, 457, 458, 459, 460, 461,
+    // "Vendrask"
+    462, 463, 464, 465, 466, 467, 468, 469, 470, 471,
+};
+constexpr GameCommandDocBlock GameBinary4DocBlocks[] = {{"VRN PC", 122}, {"Vendrask", 10}};
+
 const GameCommandDocOnlyRow GameNularDocOnlyRows[15] = {
     {"newConfig", &GameFile, &GameNoType, "", "ConfigNew", "Files", "1.79", "Creates a new, empty configuration file in memory."},
     {"listConfigNames", &GameArray, &GameNoType, "", "ConfigListNames", "Files", "1.81", "Returns the names of the configuration files loaded by <f>loadConfig</f> or made by <f>newConfig</f>."},
@@ -160,6 +173,36 @@ const GameCommandDocOnlyRow GameUnaryDocOnlyRows[43] = {
     {"diag_startVideo", &GameNothing, &GameArray, "[folderName, filePrefix, frameDuration, timeToReadResources]", "Diag_StartVideo", "Debug", "5164", "Saves every frame as a picture in the folder, each frame lasting the duration."},
 };
 
+// Binary rows of the configuration files, teams and diagnostics.
+const GameCommandDocOnlyRow GameBinaryDocOnlyRows[27] = {
+    {"saveConfig", &GameNothing, &GameString, "filename", "ConfigSave", "Files", "1.79", "Save config file. Filename cannot contain any path. File is created in Users\\&lt;username&gt;\\Config.", "_file saveConfig \"test.cfg\"", &GameFile, "file"},
+    {"openClass", &GameFile, &GameString, "classname", "ClassOpen", "Files", "1.79", "Opens the subclass of the class with the given name.", "_class = _file openClass \"Settings\"", &GameFile, "class"},
+    {"addClass", &GameFile, &GameString, "classname", "ClassAdd", "Files", "1.79", "Adds a subclass with the given name to the class and returns it.", "_class = _file addClass \"Settings\"", &GameFile, "class"},
+    {"addClass", &GameFile, &GameArray, "[classname, base]", "ClassAddWithBase", "Files", "1.19", "Adds a subclass with the given name and base class to the class and returns it.", "_class = _file addClass [\"Settings\", \"Defaults\"]", &GameFile, "class"},
+    {"deleteClass", &GameNothing, &GameString, "classname", "ClassDelete", "Files", "1.19", "Removes the subclass with the given name from the class.", "_file deleteClass \"Settings\"", &GameFile, "class"},
+    {"getValue", &GameAny, &GameString, "name", "ValueGet", "Files", "1.79", "Returns the value of the entry with the given name of the class.", "_value = _class getValue \"speed\"", &GameFile, "class"},
+    {"addValue", &GameNothing, &GameArray, "[name, value]", "ValueAdd", "Files", "1.79", "Adds an entry with the given name and value to the class.", "_class addValue [\"speed\", 10]", &GameFile, "class"},
+    {"==", &GameBool, &GameFile, "class2", "FileCmpE", "Files", "2.58", "Checks whether two config file handles are the same class.", "", &GameFile, "class1"},
+    {"!=", &GameBool, &GameFile, "class2", "FileCmpNE", "Files", "2.58", "Checks whether two config file handles are different classes.", "", &GameFile, "class1"},
+    {"addTeamMember", &GameNothing, &GameTeamMember, "member", "TeamMemberAddMember", "Agents", "2.90", "Adds the member to the team.", "_team addTeamMember _member", &GameTeamMember, "team"},
+    {"removeTeamMember", &GameNothing, &GameTeamMember, "member", "TeamMemberRemoveMember", "Agents", "2.90", "Removes the member from the team.", "_team removeTeamMember _member", &GameTeamMember, "team"},
+    {"==", &GameBool, &GameTeamMember, "teamMember2", "TeamMemberCmpE", "Agents", "2.90", "Checks whether two team members are the same.", "_same = _member1 == _member2", &GameTeamMember, "teamMember1"},
+    {"!=", &GameBool, &GameTeamMember, "teamMember2", "TeamMemberCmpNE", "Agents", "2.90", "Checks whether two team members are different.", "_different = _member1 != _member2", &GameTeamMember, "teamMember1"},
+    {"addResources", &GameNothing, &GameArray, "[resource1, resource2, ...]", "TeamMemberAddResources", "Agents", "2.90", "Adds the resources to the team member.", "_member addResources [\"legs\", \"hands\"]", &GameTeamMember, "teamMember"},
+    {"deleteResources", &GameNothing, &GameArray, "[resource1, resource2, ...]", "TeamMemberDeleteResources", "Agents", "2.90", "Removes the resources from the team member.", "_member deleteResources [\"legs\"]", &GameTeamMember, "teamMember"},
+    {"setFormation", &GameNothing, &GameString, "formation", "TeamSetFormation", "Agents", "2.90", "Sets the formation of the team.", "_team setFormation \"WEDGE\"", &GameTeamMember, "team"},
+    {"setFromEditor", &GameNothing, &GameBool, "fromEditor", "TeamMemberSetFromEditor", "Agents", "2.90", "Sets whether the team member counts as placed in the mission editor.", "_member setFromEditor true", &GameTeamMember, "teamMember"},
+    {"setVariable", &GameNothing, &GameArray, "[name, value, public]", "TeamMemberSetVariable", "Agents", "2.92", "Sets the variable of the team member; with public true it is broadcast to the other machines.", "_member setVariable [\"strength\", 10, false]", &GameTeamMember, "teamMember"},
+    {"getVariable", &GameAny, &GameString, "name", "TeamMemberGetVariable", "Agents", "2.92", "Returns the value of the variable of the team member.", "", &GameTeamMember, "teamMember"},
+    {"setLeader", &GameNothing, &GameTeamMember, "leader", "TeamMemberSetLeader", "Agents", "2.92", "Makes the member the leader of the team.", "", &GameTeamMember, "team"},
+    {"forEachMember", &GameNothing, &GameTeamMember, "team", "TeamForEachMember", "Agents", "2.92", "Runs the code for every member of the team; the member is passed to the code in _x.", "", &GameCode, "command"},
+    {"forEachMemberTeam", &GameNothing, &GameTeamMember, "team", "TeamForEachMemberTeam", "Agents", "2.92", "Runs the code for every member of the team that is a team; the member is passed to the code in _x.", "", &GameCode, "command"},
+    {"forEachMemberAgent", &GameNothing, &GameTeamMember, "team", "TeamForEachMemberAgent", "Agents", "2.92", "Runs the code for every member of the team that is an agent; the member is passed to the code in _x.", "", &GameCode, "command"},
+    {"setCombatMode", &GameNothing, &GameString, "mode", "TeamMemberSetCombatMode", "Agents", "", "Sets the team member's combat mode (engagement rules). Mode can be one of: \"BLUE\" (Never fire), \"GREEN\" (Hold fire - defend only), \"WHITE\" (Hold fire, engage at will), \"YELLOW\" (Fire at will) or \"RED\" (Fire at will, engage at will).", "(teamMember agent1) setCombatMode \"BLUE\"", &GameTeamMember, "teamMember"},
+    {"diag_debugFSM", &GameNothing, &GameScalar, "enable", "Diag_DebugFSMToggle", "Debug", "", "Turns the display of the state machines of the entity in the debugger on (1) or off (0).", "player diag_debugFSM 1", &GameObject, "entity"},
+    {"vonSay", &GameNothing, &GameArray, "[channel, 2D_3D, frequency, seconds]", "ObjVoNSay", "Debug", "5214", "The person speaks over voice for the given time on the channel, as a 2D or a 3D sound on the frequency.", "", &GameObject, "person"},
+    {"diag_setCombatMode", &GameNothing, &GameString, "behaviour", "ObjSetCombatModeMajor", "Debug", "5501", "temporary debugging command", "", &GameObject, "unit"},
+};
 
 void SetTexts(CommandDocRow &row, const GameCommandTexts &texts, const char *category) {
   row._leftName = texts.leftName;
@@ -215,7 +258,13 @@ CommandDocRow MakeCommandDoc(const GameCommandDocOnlyRow &only) {
   row._rightName = only.rightName;
   row._since = only.since;
   row._description = only.description;
+  row._example = only.example;
   row._category = only.category;
+  if (only.left) {
+    row._priorityName = GameCommandPriorityName(4);
+    row._leftType = *only.left;
+    row._leftName = only.leftName;
+  }
   return row;
 }
 
@@ -236,7 +285,7 @@ std::array<CommandDocRow, N> MakeDocArray(std::span<const Command> table, const 
 
 const std::span<const GameCommandDocBlock> GDocBlocks[] = {
     GameNularDocBlocks,   GameUnary1DocBlocks,  GameUnary2DocBlocks, GameUnary3DocBlocks,
-    GameBinary1DocBlocks, GameBinary2DocBlocks, GameBinary3DocBlocks,
+    GameBinary1DocBlocks, GameBinary2DocBlocks, GameBinary3DocBlocks, GameBinary4DocBlocks,
 };
 
 } // namespace
@@ -274,10 +323,16 @@ std::span<const CommandDocRow> GameBinaryCommandDocs3() {
   return rows;
 }
 
+std::span<const CommandDocRow> GameBinaryCommandDocs4() {
+  static const auto rows =
+      MakeDocArray<159>(GameBinaryCommands(), GameBinary4DocCommands, GDocBlocks[7], std::span(GameBinaryDocOnlyRows));
+  return rows;
+}
+
 std::span<const std::span<const CommandDocRow>> GameCommandDocArrays() {
   static const std::span<const CommandDocRow> arrays[] = {
-      GameNularCommandDocs(),   GameUnaryCommandDocs1(),  GameUnaryCommandDocs2(), GameUnaryCommandDocs3(),
-      GameBinaryCommandDocs1(), GameBinaryCommandDocs2(), GameBinaryCommandDocs3(),
+      GameNularCommandDocs(),   GameUnaryCommandDocs1(),  GameUnaryCommandDocs2(),  GameUnaryCommandDocs3(),
+      GameBinaryCommandDocs1(), GameBinaryCommandDocs2(), GameBinaryCommandDocs3(), GameBinaryCommandDocs4(),
   };
   return arrays;
 }

@@ -6,6 +6,7 @@
 #include "lib/Commands/gameCommandDocs.hpp"
 #include "lib/Commands/gameCommandTables.hpp"
 #include "lib/Commands/gameStateExt.hpp"
+#include "lib/Commands/gameTypeDocs.hpp"
 #include "lib/Commands/scriptSleep.hpp"
 #include "lib/Commands/vehicleCreation.hpp"
 #include "lib/World/ambientLife.hpp"
@@ -94,8 +95,8 @@ const CallStackItemKind &SleepCallStackItemKind() {
 }
 
 const GameScriptTables &GameScriptCommandTables() {
-  static const GameScriptTables tables{GameNularCommandRows(),  GameUnaryCommandRows(), GameBinaryCommandRows(),
-                                       GameCommandDocArrays(), {},                     {}};
+  static const GameScriptTables tables{GameNularCommandRows(), GameUnaryCommandRows(), GameBinaryCommandRows(),
+                                       GameCommandDocArrays(), GameScriptTypeDocs(),   GameArrayFormatDocs()};
   return tables;
 }
 
@@ -144,5 +145,9 @@ void RegisterGameScriptCommands() {
   SetAmbientCreatureCreator(&CreateAmbientCreature);
 }
 
-// Linked into the start-up list during static initialisation.
+void GameScriptCommandsLateStartUp() {}
+
+// Linked into the start-up list during static initialisation, the
+// registration first; each is unlinked again at exit, the late one first.
 AppInitRegistration GRegisterGameScriptCommands(2, &RegisterGameScriptCommands);
+AppInitRegistration GGameScriptCommandsLateStartUp(1000, &GameScriptCommandsLateStartUp);

@@ -67,9 +67,9 @@ struct GameScriptTables {
   std::span<const CompoundTypeRow> compoundTypeDocs{};
 };
 
-// The module's own tables: the game's command rows (gameCommandTables.hpp)
-// and the command documentation arrays (gameCommandDocs.hpp); the type
-// documentation tables are empty until they are added.
+// The module's own tables: the game's command rows (gameCommandTables.hpp),
+// the command documentation arrays (gameCommandDocs.hpp) and the type and
+// array-format documentation (gameTypeDocs.hpp).
 const GameScriptTables &GameScriptCommandTables();
 
 // Registers into the evaluator, in this order: turns the default namespace
@@ -83,3 +83,5 @@ void RegisterGameScriptCommandsWith(GameState &state, const GameScriptTables &ta
 // tables, when that evaluator is first used (at once if it exists); run once
 // by the start-up (priority 2).
 void RegisterGameScriptCommands();
+// The module's second start-up function (priority 1000): it does nothing.
+void GameScriptCommandsLateStartUp();

@@ -14,7 +14,16 @@ constexpr int LineUnsupported = 263;
 constexpr int LineWidth = 373;
 constexpr int LineHeight = 374;
 
+// Built on first use; at exit a library still held is unloaded (and the
+// unload logged), one never loaded leaves nothing to do.
 struct JpegBinding {
+  JpegBinding() = default;
+  JpegBinding(const JpegBinding &) = delete;
+  JpegBinding &operator=(const JpegBinding &) = delete;
+  ~JpegBinding() {
+    if (module) Unload();
+  }
+
   std::mutex lock;
   int32_t users = 0;
   Platform::FloatEnvironment libraryEnvironment{};

@@ -945,6 +945,8 @@ public:
   // type's kind (x 0.8333333 x invArmor, at most 1); 0 without a gunner
   // brain, its group or the group's centre (entityAIAssist.cpp).
   virtual float GetExposureCost(int x, int z) const;
+  // The entity's own factor on the strategic planner's costs of its type.
+  virtual float GetPlannerCostFactor() const { return 1.0f; }
   // What the entity is worth: its type's "cost" (0 without an AI type).
   virtual float GetCost() const;
   // The model the person sees the interior through (its crew position's

@@ -15,6 +15,14 @@
 
 namespace {
 
+// The start-up probe run in the folder with the arguments; it must succeed.
+testsupport::RunResult RunProbe(const testsupport::TempDir &dir, const std::vector<std::string> &args) {
+  auto result = testsupport::RunProgram(KOVELIZE_STARTUP_PROBE_PATH, args, dir.Path().string(),
+                                        {{"CT_REGISTRY", dir / "registry.txt"}});
+  EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+  return result;
+}
+
 TEST(KovelizeStartup, RegistersTheStringIdsOfItsLibraries) {
   testsupport::TempDir dir;
   // The table "Global" holds the first registered key only; every other key
@@ -62,14 +70,8 @@ TEST(KovelizeStartup, GivesTheGlobalEvaluatorTheGameTypesAndTheSleepKind) {
 TEST(KovelizeStartup, RegistersTheGameTablesOnFirstUseInTheOrderOfAnEagerStartUp) {
   testsupport::TempDir dir;
   dir.Write("tool/notes.txt", "x");
-  auto run = [&](std::vector<std::string> args) {
-    auto result = testsupport::RunProgram(KOVELIZE_STARTUP_PROBE_PATH, args, dir.Path().string(),
-                                          {{"CT_REGISTRY", dir / "registry.txt"}});
-    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-    return result.out;
-  };
-  const std::string lazy = run({(dir / "tool") + "/"});
-  const std::string eager = run({(dir / "tool") + "/", "eager"});
+  const std::string lazy = RunProbe(dir, {(dir / "tool") + "/"}).out;
+  const std::string eager = RunProbe(dir, {(dir / "tool") + "/", "eager"}).out;
   EXPECT_NE(lazy.find("made at start-up no\n"), std::string::npos) << lazy.substr(0, 200);
   EXPECT_NE(eager.find("made at start-up yes\n"), std::string::npos) << eager.substr(0, 200);
   const size_t lazyTables = lazy.find("tables:\n");
@@ -82,7 +84,22 @@ TEST(KovelizeStartup, RegistersTheGameTablesOnFirstUseInTheOrderOfAnEagerStartUp
   EXPECT_NE(tables.find("\nkind sleep\n"), std::string::npos);
   EXPECT_NE(tables.find("\nnular west "), std::string::npos);
   EXPECT_GT(testsupport::CountOccurrences(tables, "\nfunction "), size_t(50));
+  EXPECT_NE(tables.find("\narray format ParticleArray\n"), std::string::npos);
+  EXPECT_NE(tables.find("\ntype doc Hierarchy item\n"), std::string::npos);
   EXPECT_TRUE(tables == eager.substr(eagerTables)) << "the lazily made evaluator differs from the eager one";
+}
+
+// A JPEG library still held when main returns is unloaded at exit, once;
+// a run that never loaded it logs nothing of it.
+TEST(KovelizeStartup, UnloadsAHeldJpegLibraryAtExit) {
+  testsupport::TempDir dir;
+  dir.Write("tool/notes.txt", "x");
+  const auto held = RunProbe(dir, {(dir / "tool") + "/", "lazy", "jpeg"});
+  ASSERT_NE(held.out.find("jpeg initialised "), std::string::npos) << held.out;
+  EXPECT_EQ(testsupport::CountOccurrences(held.debug, "JPGLibrary loaded"), 1u) << held.debug;
+  EXPECT_EQ(testsupport::CountOccurrences(held.debug, "JPGLibrary unloaded"), 1u) << held.debug;
+  const auto none = RunProbe(dir, {(dir / "tool") + "/"});
+  EXPECT_EQ(none.debug.find("JPGLibrary"), std::string::npos) << none.debug;
 }
 
 } // namespace

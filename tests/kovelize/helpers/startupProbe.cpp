@@ -11,7 +11,9 @@
 // the order the evaluator holds it: types, call-stack item kinds, nulars,
 // functions and operators with each overload's types and names, and the
 // documentation rows. With the second argument "eager" the evaluator is made
-// before the start-up runs, so every registration goes in at once.
+// before the start-up runs, so every registration goes in at once. With the
+// argument "jpeg" it also takes a use of the JPEG library and returns from
+// main without giving it back, so the unload is left to the exit.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,7 @@
 #include "Es/Framework/vrnFrame.hpp"
 #include "Es/Platform/process.hpp"
 #include "kovelize/converter.hpp"
+#include "lib/Engine/jpgImport.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 
 namespace {
@@ -63,7 +66,7 @@ void PrintTables(const GameState &state) {
   }
   for (const CommandDocRow &row : state.GetCommandDocs()) std::printf("doc %s\n", row._name.Data());
   for (const ScriptTypeEntry &entry : state.GetTypeDocs()) std::printf("type doc %s\n", entry._readableName.Data());
-  std::printf("compound rows %d\n", state.GetCompoundTypeRows().Size());
+  for (const CompoundTypeRow &row : state.GetCompoundTypeRows()) std::printf("array format %s\n", row._name.Data());
 }
 
 } // namespace
@@ -91,5 +94,12 @@ int main(int argc, char **argv) {
     std::printf("operator >> unknown\n");
   }
   PrintTables(state);
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "jpeg") != 0) continue;
+    // Kept for the whole run: the session it holds stays reachable, only
+    // the library's use is left to the exit.
+    static JpegLayer::Properties properties{};
+    std::printf("jpeg initialised %d\n", int(JpegLibrary::Initialise(&properties)));
+  }
   return 0;
 }

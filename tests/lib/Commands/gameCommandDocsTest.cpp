@@ -16,24 +16,15 @@
 #include "lib/Commands/gameCommandTables.hpp"
 #include "lib/Commands/gameScriptCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
+#include "tests/lib/Commands/commandDocsFixture.hpp"
 #include "tests/support/runProgram.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace gamecommanddocstest {
 
-// Evaluators made here hold the core's own rows.
-void UseCoreCommands() {
-  if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
-}
-
-std::string Text(const RString &text) { return text.Data() ? text.Data() : ""; }
-// The records' names joined by "|"; empty for the empty type.
-std::string TypeText(const GameType &type) {
-  std::string text;
-  for (int i = 0; i < type.RecordCount(); ++i)
-    text += (i ? "|" : "") + Text(RString(type.Record(i)->_name.Data()));
-  return text;
-}
+using commanddocstest::Text;
+using commanddocstest::TypeText;
+using commanddocstest::UseCoreCommands;
 
 // A signature: kind, name ignoring case, and the operand types.
 std::string Signature(const std::string &name, const GameType &left, const GameType &right) {
@@ -83,8 +74,13 @@ TEST(GameCommandDocs, ArraysAndCategoryBlocks) {
       {{{"VRN", 109, "setCaptive", "moveInTurret"}}},
       {{{"VRN", 149, "allowFleeing", "emptyPositions"}}},
       {{{"VRN", 82, "say3D", "assignToAirport"}}},
+      {{{"VRN PC", 122, ">>", "displayRemoveAllEventHandlers"},
+        {"Vendrask", 10, "saveStatus", "nearestObject"},
+        {"Files", 9, "saveConfig", "!="},
+        {"Agents", 15, "addTeamMember", "setCombatMode"},
+        {"Debug", 3, "diag_debugFSM", "diag_setCombatMode"}}},
   };
-  const int sizes[] = {119, 153, 159, 167, 109, 149, 82};
+  const int sizes[] = {119, 153, 159, 167, 109, 149, 82, 159};
   std::span<const std::span<const CommandDocRow>> docs = GameCommandDocArrays();
   ASSERT_EQ(docs.size(), std::size(arrays));
   for (size_t a = 0; a < docs.size(); ++a) {
@@ -103,7 +99,8 @@ TEST(GameCommandDocs, ArraysAndCategoryBlocks) {
     for (const CommandDocRow &row : docs[a]) {
       const bool binary = !row._leftType.IsEmpty();
       EXPECT_EQ(binary, a >= 4) << Text(row._name);
-      EXPECT_EQ(Text(row._priorityName), binary ? "function" : "") << Text(row._name);
+      const bool path = row._leftType == GameConfig && row._rightType == GameString;
+      EXPECT_EQ(Text(row._priorityName), binary ? (path ? "compare" : "function") : "") << Text(row._name);
       EXPECT_FALSE(row._retType.IsEmpty()) << Text(row._name);
       EXPECT_EQ(row._rightType.IsEmpty(), a == 0) << Text(row._name);
     }
@@ -206,20 +203,10 @@ TEST(GameCommandDocs, RowsMatchTheCommandRows) {
   for (const GameUnaryCommand &c : GameUnaryCommands())
     check(Signature(c.name, GameType(), GetGameCommandType(c.operand)), c.name, GetGameCommandType(c.result),
           RString(), RString(c.texts.rightName), c.texts);
-  // The binary commands of the three arrays here come first in their table.
-  std::span<const GameBinaryCommand> binaries = GameBinaryCommands();
-  size_t binaryRows = 0;
-  for (int a = 4; a < 7; ++a) binaryRows += GameCommandDocArrays()[a].size();
-  ASSERT_EQ(binaryRows, 340u);
-  for (size_t i = 0; i < binaryRows; ++i) {
-    const GameBinaryCommand &c = binaries[i];
+  for (const GameBinaryCommand &c : GameBinaryCommands())
     check(Signature(c.name, GetGameCommandType(c.left), GetGameCommandType(c.right)), c.name,
           GetGameCommandType(c.result), RString(c.texts.leftName), RString(c.texts.rightName), c.texts);
-  }
-  std::set<std::string> allRegistered = registered;
-  for (size_t i = binaryRows; i < binaries.size(); ++i)
-    allRegistered.insert(Signature(binaries[i].name, GetGameCommandType(binaries[i].left),
-                                   GetGameCommandType(binaries[i].right)));
+  ASSERT_EQ(registered.size(), 1012u);
 
   UseCoreCommands();
   GameState core;
@@ -234,11 +221,10 @@ TEST(GameCommandDocs, RowsMatchTheCommandRows) {
       EXPECT_EQ(own.count(signature), 0u);
       if (registered.count(signature)) continue;
       ++documentationOnly;
-      EXPECT_EQ(allRegistered.count(signature), 0u);
       const std::string category = Text(row._category);
       EXPECT_TRUE(category != "VRN" && category != "VRN PC" && category != "Vendrask") << category;
     }
-  EXPECT_EQ(documentationOnly, 58);
+  EXPECT_EQ(documentationOnly, 85);
   // Only documentation-only rows use the types no table registers.
   for (std::span<const CommandDocRow> array : GameCommandDocArrays())
     for (const CommandDocRow &row : array)
@@ -324,7 +310,7 @@ TEST_F(GameCommandReference, TheReferenceHoldsEveryRow) {
   ASSERT_TRUE(WriteComRef(*state, file.c_str()));
   const std::string text = testsupport::TempDir::Read(file);
   const std::vector<std::string> entries = Entries(text);
-  ASSERT_EQ(entries.size(), size_t(CoreCommandDocCount) + 938u);
+  ASSERT_EQ(entries.size(), size_t(CoreCommandDocCount) + 1097u);
 
   auto find = [&](const char *name, const char *also = "") {
     for (const std::string &entry : entries)
