@@ -111,6 +111,8 @@ public:
   // Keeps a weak link in the first entry whose definition is gone, else in
   // a new entry; the entry's index.
   int Add(FSMScriptedType *type);
+  // The entries, live or not.
+  int Size() const { return _types.Size(); }
 
 private:
   AutoArray<LLink<FSMScriptedType>> _types;

@@ -25,6 +25,7 @@
 #include "lib/Commands/identityRankCommands.hpp"
 #include "lib/Commands/lineScript.hpp"
 #include "lib/Commands/markerTriggerCommands.hpp"
+#include "lib/Commands/missionFSMCommands.hpp"
 #include "lib/Commands/waypointCommands.hpp"
 #include "lib/Commands/moveActionCommands.hpp"
 #include "lib/Commands/objectShapeCommands.hpp"
@@ -261,7 +262,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"clearVehicleInit", UT::Object, UT::Nothing, "VehClearInit", VehClearInit, false, {"", "object", "", "", "", "", ""}},
     {"sizeOf", UT::String, UT::Scalar, "TypeSizeOf", TypeSizeOf, false, {"", "string", "", "", "", "", ""}},
     {"selectBestPlaces", UT::Array, UT::Array, "AmbLifeSelectBestPlaces", AmbLifeSelectBestPlaces, false, {"", "array", "", "", "", "", ""}},
-    {"execFSM", UT::String, UT::Scalar, "FSMExecute", nullptr, false, {"", "string", "", "", "", "", ""}},
+    {"execFSM", UT::String, UT::Scalar, "FSMExecute", FSMExecute, false, {"", "string", "", "", "", "", ""}},
     {"completedFSM", UT::Scalar, UT::Bool, "FSMIsCompleted", FSMIsCompleted, false, {"", "number", "", "", "", "", ""}},
     {"waypointType", UT::Array, UT::String, "WaypointGetType", WaypointGetType, false, {"", "array", "", "", "", "", ""}},
     {"waypointDescription", UT::Array, UT::String, "WaypointGetDescription", WaypointGetDescription, false, {"", "array", "", "", "", "", ""}},
