@@ -24,4 +24,4 @@ ct_fuzz(lib_world_save_file SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWorldSaveFileF
 # transfer (both passes) into a small world whose mission folder holds an
 # FSM definition (of the input's text when it has a "%%" line), then ten
 # script passes and one more start of the definition.
-ct_fuzz(mission_fsm_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/missionFsmLoadFuzz.cpp DEPS Lib)
+ct_fuzz(mission_fsm_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/missionFsmLoadFuzz.cpp DEPS Lib ct_test_support)

@@ -27,15 +27,13 @@ ScriptFolderSettings &ScriptFolders() {
   return folders;
 }
 
-namespace {
-
-// Relative to the folder it is joined to: no leading separator, no "..",
-// no ':' (a drive).
 bool IsRelativeScriptPath(const char *name) {
   if (name[0] == '\\' || name[0] == '/') return false;
   if (std::strchr(name, ':')) return false;
   return !Platform::HasParentComponent(name);
 }
+
+namespace {
 
 // A folder as a prefix: empty stays empty, anything else ends in '\'.
 std::string ScriptFolderPrefix(const RString &folder) {

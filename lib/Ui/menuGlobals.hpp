@@ -121,6 +121,10 @@ ScriptFolderSettings &ScriptFolders();
 // Names come from missions made elsewhere: one that would lead out of those
 // folders (a "..", a drive, an absolute host path) is refused.
 RString FindScript(const RString &name);
+// Whether a script name stays inside the folder it is joined to: no leading
+// separator, no "..", no ':' (a drive). The leading '\' of a name from the
+// game folder is taken off before the test.
+bool IsRelativeScriptPath(const char *name);
 
 // ---- sounds of the configuration ----
 class ParamEntryPtr;
