@@ -19,25 +19,10 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/World/world.hpp"
+#include "tests/lib/Commands/missionFsmFixture.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace {
-
-constexpr const char *MissionFsmFuzzDefinition = R"(
-class FSM {
-  fsmName = "m";
-  initState = "Start";
-  finalStates[] = {"End"};
-  class States {
-    class Start {
-      name = "Start";
-      init = "_x = 1; entered = 1";
-      class Links { class Go { priority = 1; to = "End"; condition = "_go"; action = "_x = _x + 1"; }; };
-    };
-    class End { name = "End"; init = ""; };
-  };
-};
-)";
 
 testsupport::TempDir &MissionFsmFuzzFolder() {
   static testsupport::TempDir folder;
@@ -74,7 +59,7 @@ void MissionFsmFuzzRun(ParamArchiveLoad &ar) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
   const std::string_view input(reinterpret_cast<const char *>(data), size);
-  std::string definition = MissionFsmFuzzDefinition;
+  std::string definition = missionfsmtest::MissionFsmText;
   std::string_view archive = input;
   if (const size_t mark = input.find("\n%%\n"); mark != std::string_view::npos) {
     definition.assign(input.substr(0, mark));

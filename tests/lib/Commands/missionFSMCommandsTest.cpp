@@ -16,28 +16,11 @@
 #include "lib/Commands/missionFSMCommands.hpp"
 #include "lib/World/fsmScriptedMission.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
+#include "tests/lib/Commands/missionFsmFixture.hpp"
 #include "tests/lib/Commands/scriptLaunchFixture.hpp"
 #include "tests/lib/archiveText.hpp"
 
 namespace missionfsmtest {
-
-// "Start" (its init sets the machine's _x and the global entered) with a
-// link to the final state "End" while the machine's _go holds.
-constexpr const char *MissionFsmText = R"(
-class FSM {
-  fsmName = "m";
-  initState = "Start";
-  finalStates[] = {"End"};
-  class States {
-    class Start {
-      name = "Start";
-      init = "_x = 1; entered = 1";
-      class Links { class Go { priority = 1; to = "End"; condition = "_go"; action = ""; }; };
-    };
-    class End { name = "End"; init = ""; };
-  };
-};
-)";
 
 // File functions under which "d.fsm" opens once (the search finds it) and
 // then no more: a file found that cannot be read.
@@ -50,30 +33,6 @@ public:
     return QIFileServerFunctions::OpenReadHandle(name);
   }
   int opensLeft = 1;
-};
-
-// File functions whose data requests stay pending until the test answers;
-// the requesters are held through weak links, as a server that answers
-// later holds them.
-class PendingRequests : public QIFileServerFunctions {
-public:
-  bool Preload(RequestableObject *requester, RequestContext *context, int, FileServerHandle, uint32_t,
-               uint32_t) override {
-    if (requester) pending.emplace_back(requester);
-    return false;
-  }
-  // Tells every requester that is still there; the number told.
-  int Complete() {
-    int told = 0;
-    for (LLink<RequestableObject> &link : pending)
-      if (RequestableObject *requester = link.GetLink()) {
-        requester->RequestDone(nullptr, RequestableObject::RRSuccess);
-        ++told;
-      }
-    pending.clear();
-    return told;
-  }
-  std::vector<LLink<RequestableObject>> pending;
 };
 
 class MissionFSMTest : public scriptlaunchtest::ScriptLaunchTest {
@@ -370,7 +329,7 @@ TEST_F(MissionFSMTest, TheClassRecordsMakeEachMachineClassAndAreListedOnce) {
 // ---- a pending file request ----
 
 TEST_F(MissionFSMTest, ADefinitionGoneBeforeItsFileIsReadIsNotTold) {
-  PendingRequests requests;
+  banktest::PendingFileRequests requests;
   QIFileServerFunctions *previous = GFileFunctions;
   GFileFunctions = &requests;
   EXPECT_EQ(Eval("execFSM \"m.fsm\"").GetScalar(), 1.0f);
