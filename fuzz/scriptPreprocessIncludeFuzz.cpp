@@ -2,8 +2,8 @@
 // drive letters, long and raw names (and #define, #ifdef and nested
 // includes), in a mission folder below a game folder, through both
 // preprocessing commands; every file opened meanwhile must lie in the game
-// folder, or the run traps. Files outside it sit beside the game folder
-// for a name that escapes to find.
+// folder and be named without "..", or the run traps. Files outside it sit
+// beside the game folder for a name that escapes to find.
 #include <cstdint>
 #include <string>
 
@@ -70,9 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzBytes in(data, size);
     root.Write("game/mission/sub/x.zxf", IncludeFuzzScript(in));
     const std::string game = Platform::CanonicalHostPath(".");
+    // Every name opened lies in the game folder, and none climbs out of the
+    // folder it is joined to: the file the search found and the includes
+    // resolved against it name no "..".
     auto check = [&](const char *name) {
-      const std::string path = Platform::CanonicalHostPath(Platform::ToHostPath(name ? name : ""));
-      if (!Platform::IsInsideHostFolder(path, game)) __builtin_trap();
+      const std::string text = name ? name : "";
+      const std::string path = Platform::CanonicalHostPath(Platform::ToHostPath(text));
+      if (!Platform::IsInsideHostFolder(path, game) || Platform::HasParentComponent(text)) __builtin_trap();
     };
     ScriptFolders() = ScriptFolderSettings{RString("mission\\"), RString(), RString("scripts\\")};
     {
