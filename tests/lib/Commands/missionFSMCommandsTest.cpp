@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "El/Common/perfLog.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/fileFunctions.hpp"
 #include "El/QStream/qstream.hpp"
@@ -69,6 +70,10 @@ TEST_F(MissionFSMTest, StartsGiveConsecutiveHandlesOverOneDefinitionAndRunFromTh
   EXPECT_EQ(Get("entered").GetScalar(), 1.0f);
   EXPECT_EQ(world.GetNextFSMId(), 3);
   EXPECT_TRUE(lines.lines.empty()) << lines.lines.front();
+  // The steps are profiled under a timing counter of the definition.
+  const int slot = GTimingCounters().Find("mission\\m.fsm");
+  ASSERT_GE(slot, 0);
+  EXPECT_STREQ(GTimingCounters().Slot(slot).category, "FSM");
 }
 
 TEST_F(MissionFSMTest, ANameFindScriptRefusesStartsNothing) {
