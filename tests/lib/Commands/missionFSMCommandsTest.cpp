@@ -291,8 +291,8 @@ TEST_F(MissionFSMTest, TheTransferReportsTheFailingPartAndAnOldArchiveHasNoHandl
     FSMScriptedMission loaded;
     lines.lines.clear();
     EXPECT_NE(testsupport::ArchiveLoadFirstPass(without(c.key), loaded), LSOK);
-    EXPECT_TRUE(lines.Has(c.statement + std::string("report: ").size())) << lines.lines.size();
-    EXPECT_EQ(lines.lines.back(), c.statement);
+    ASSERT_FALSE(lines.lines.empty());
+    EXPECT_EQ(lines.lines.back(), c.statement) << "the part that failed is the last one reported";
   }
   // Version 0: nothing of the machine's own, no handle.
   FSMScriptedMission old;
