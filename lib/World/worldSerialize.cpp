@@ -795,7 +795,8 @@ LSError World::Serialize(ParamArchive &ar) {
         },
         [&](ParamArchive &arItem) -> LSError {
           // The machine's class record makes it; the world lists mission
-          // machines only.
+          // machines only. Earlier saves name a mission machine by the
+          // record of its base, whose fields it shares.
           std::unique_ptr<FSMScriptedMission> fsm;
           {
             ParamArchive arFSM;
@@ -808,6 +809,8 @@ LSError World::Serialize(ParamArchive &ar) {
             if (auto *mission = dynamic_cast<FSMScriptedMission *>(made.get())) {
               made.release();
               fsm.reset(mission);
+            } else if (dynamic_cast<FSMScripted *>(made.get())) {
+              fsm = std::make_unique<FSMScriptedMission>();
             }
           }
           if (!fsm) return LSStructure;

@@ -400,6 +400,26 @@ TEST_F(MissionFSMTest, ASavedWorldGivesItsMachinesBackUnderTheirHandles) {
   EXPECT_EQ(Eval("execFSM \"m.fsm\"").GetScalar(), 3.0f);
 }
 
+TEST_F(MissionFSMTest, ASavedMachineOfAnotherClassRecord) {
+  Eval("execFSM \"m.fsm\"");
+  const std::string text = SavedWorldText(world);
+  const struct {
+    const char *record;
+    LSError result;
+  } cases[] = {{"FSMScripted", LSOK}, {"Unknown", LSStructure}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.record);
+    std::string changed = text;
+    const std::string from = "typeInfoName=\"FSMScriptedMission\";";
+    ASSERT_NE(changed.find(from), std::string::npos);
+    changed.replace(changed.find(from), from.size(), std::string("typeInfoName=\"") + c.record + "\";");
+    world.Clear();
+    EXPECT_EQ(LoadWorldText(world, changed), c.result);
+    // The base's record names a mission machine in earlier saves.
+    EXPECT_EQ(Machine(1) != nullptr, c.result == LSOK);
+  }
+}
+
 TEST_F(MissionFSMTest, ALoadedCounterIsRaisedAboveEverySavedHandle) {
   Eval("execFSM \"m.fsm\"; execFSM \"m.fsm\"");
   const std::string text = SavedWorldText(world);
