@@ -19,3 +19,9 @@ ct_fuzz(lib_world_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWorldConfigFuzz.c
 # Saved-game files of any bytes, binary or text, through the world's file
 # load (quiet) into a small world; seeded with binary and text saves.
 ct_fuzz(lib_world_save_file SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWorldSaveFileFuzz.cpp DEPS Lib)
+# Saved mission state machines of any class records, definition paths,
+# states, variables and handles, with any "nextFSMId", through the world's
+# transfer (both passes) into a small world whose mission folder holds an
+# FSM definition (of the input's text when it has a "%%" line), then ten
+# script passes and one more start of the definition.
+ct_fuzz(mission_fsm_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/missionFsmLoadFuzz.cpp DEPS Lib ct_test_support)

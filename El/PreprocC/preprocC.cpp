@@ -1529,11 +1529,12 @@ bool FilePreprocessor::LeadsOutside(const char *path) const {
 
 QIStream *FilePreprocessor::OpenInclude(const char *name) {
   RString path = ResolveName(name);
-  if (LeadsOutside(path)) {
+  const bool accepted = _include.Size() == 0 || AcceptsIncludeName(name);
+  if (accepted && LeadsOutside(path)) {
     ShowErrorMessage("Include file %s refused: it leads outside the working folder.", path.Data());
     return nullptr;
   }
-  if (!SourceExists(path)) {
+  if (!accepted || !SourceExists(path)) {
     ShowErrorMessage("Include file %s not found.", path.Data());
     return nullptr;
   }

@@ -304,6 +304,9 @@ protected:
   // Hooks of the bank form.
   virtual bool SourceExists(const char *path);
   virtual QIFStreamB *OpenSource(const char *path);
+  // Whether the name of an #include (as written) may be opened at all; a
+  // refused one is reported as not found. Base: every name.
+  virtual bool AcceptsIncludeName(const char *name) const { return true; }
 
 private:
   struct IncludeEntry {

@@ -37,7 +37,10 @@ public:
   // deleted. Base: gives back the pages read ahead of every file; true.
   virtual bool FlushReadHandle(const char *name);
   // Makes a range of an open file ready; true when ready now. Base: tells
-  // the requester at once (result 0) and answers true.
+  // the requester at once (result 0) and answers true. A server that tells
+  // it later holds the requester through a weak link (LLink) and tells none
+  // that has been destroyed meanwhile: requesters do not outlive their
+  // owners' need for the data.
   virtual bool Preload(RequestableObject *requester, RequestContext *context, int priority,
                        FileServerHandle handle, uint32_t start, uint32_t size);
   // One page (size <= GetPageSize()) at offset: {page, offset, bytes read}.

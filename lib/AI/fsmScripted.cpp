@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "El/Common/perfLog.hpp"
 #include "El/Evaluator/sourceDoc.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/ParamFile/paramFile.hpp"
@@ -98,6 +99,15 @@ void FSMScriptedType::LoadFile() {
     return;
   }
   Load(file);
+}
+
+FSMScriptedType::FSMScriptedType() = default;
+FSMScriptedType::~FSMScriptedType() = default;
+
+PerfCounter &FSMScriptedType::StepCounter() {
+  if (!_stepCounter)
+    _stepCounter = std::make_unique<PerfCounter>(_name.Data(), "FSM", &GTimingCounters(), GetPerfTimeScale());
+  return *_stepCounter;
 }
 
 int FSMScriptedType::FindState(const char *name) const {
@@ -248,6 +258,8 @@ GameDataNamespace *FSMScripted::CodeNamespace(GameState &state) const {
 
 bool FSMScripted::Update(void *) {
   if (!_type || !_type->IsLoaded()) return false;
+  PerfCounter &counter = _type->StepCounter();
+  ProfileScope profile(&counter, counter.IsEnabled());
   GameState &state = GlobalGameState();
   state.BeginContext(&_vars);
   OnStepContext();

@@ -10,6 +10,7 @@
 // the global evaluator, in the machine's namespace and with the machine's
 // own variables. Main thread only.
 #include <cstdint>
+#include <memory>
 
 #include "El/Evaluator/gameState.hpp"
 #include "El/Evaluator/instructions.hpp"
@@ -21,6 +22,7 @@
 #include "lib/Buildings/fsm.hpp"
 
 class ParamFile;
+class PerfCounter;
 
 namespace FSMScriptedSource {
 // Source positions and texts of the checks of the loader and the machine.
@@ -61,7 +63,8 @@ struct FSMScriptedState {
 class FSMScriptedType : public RequestableObject {
 public:
   // A definition that is filled by Load (made in memory).
-  FSMScriptedType() = default;
+  FSMScriptedType();
+  ~FSMScriptedType() override;
   // Stores the path and starts loading it: a file that does not open shows
   // "FSM '%s' cannot be loaded." and gives a loaded definition whose
   // initial state is -1; else the file server is asked for the file's data.
@@ -86,10 +89,16 @@ public:
   const FSMScriptedState &GetState(int index) const { return _states[index]; }
   // The state of that name (without case); -1 for none.
   int FindState(const char *name) const;
+  // The timing counter (category "FSM", named by the path) the steps of
+  // every machine of the definition are profiled under; registered by the
+  // first step that asks.
+  PerfCounter &StepCounter();
 
 private:
   // Loading has ended without a definition.
   void LoadFailed();
+
+  std::unique_ptr<PerfCounter> _stepCounter;
 
   RString _name;
   RString _fsmName;
@@ -111,6 +120,8 @@ public:
   // Keeps a weak link in the first entry whose definition is gone, else in
   // a new entry; the entry's index.
   int Add(FSMScriptedType *type);
+  // The entries, live or not.
+  int Size() const { return _types.Size(); }
 
 private:
   AutoArray<LLink<FSMScriptedType>> _types;

@@ -23,6 +23,7 @@
 #include "lib/Commands/identityRankCommands.hpp"
 #include "lib/Commands/lineScript.hpp"
 #include "lib/Commands/markerTriggerCommands.hpp"
+#include "lib/Commands/missionFSMCommands.hpp"
 #include "lib/Commands/waypointCommands.hpp"
 #include "lib/Commands/moveActionCommands.hpp"
 #include "lib/Commands/objectEventCommands.hpp"
@@ -334,7 +335,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Array, "joinSilent", BT::ObjectOrGroup, BT::Nothing, 4, "ListJoinSilent", nullptr, {"array", "object or group", "", "", "", "", "5140"}},
     {BT::Object, "nearTargets", BT::Scalar, BT::Array, 4, "ObjNearTargets", ObjNearTargets, {"object", "number", "", "", "", "", "5156"}},
     {BT::String, "isKindOf", BT::String, BT::Bool, 4, "TypeIsKindOf", TypeIsKindOf, {"type1", "type2", "Checks whether the first type is the second one or inherits from it.", "\"TruckSmall\" isKindOf \"Car\"", "true", "", ""}},
-    {BT::Any, "execFSM", BT::String, BT::Scalar, 4, "FSMExecute", nullptr, {"arguments", "string", "", "", "", "", ""}},
+    {BT::Any, "execFSM", BT::String, BT::Scalar, 4, "FSMExecute", FSMExecute, {"arguments", "string", "", "", "", "", ""}},
     {BT::ObjectOrArray, "nearRoads", BT::Scalar, BT::Array, 4, "GetNearRoads", GetNearRoads, {"object or array", "number", "", "", "", "", ""}},
     {BT::Object, "buildingExit", BT::Scalar, BT::Array, 4, "ObjGetBuildingExit", ObjGetBuildingExit, {"object", "number", "", "", "", "", "5500"}},
     {BT::String, "addPublicVariableEventHandler", BT::Code, BT::Nothing, 4, "AddPublicVariableEventHandler", AddPublicVariableEventHandler, {"string", "code", "", "", "", "", "5500"}},
@@ -344,8 +345,8 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "disableConversation", BT::Bool, BT::Nothing, 4, "UnitDisableConversation", UnitDisableConversation, {"object", "bool", "", "", "", "", "5500"}},
     {BT::Any, "onMapSingleClick", BT::CodeOrString, BT::Nothing, 4, "MapOnSingleClick", MapOnSingleClick, {"parameters", "code or string", "", "", "", "", ""}},
     {BT::Group, "copyWaypoints", BT::Group, BT::Nothing, 4, "WaypointsCopy", WaypointsCopy, {"group", "group", "", "", "", "", ""}},
-    {BT::Scalar, "setFSMVariable", BT::Array, BT::Nothing, 4, "FSMSetVariable", nullptr, {"number", "array", "", "", "", "", ""}},
-    {BT::Scalar, "getFSMVariable", BT::String, BT::Any, 4, "FSMGetVariable", nullptr, {"number", "string", "", "", "", "", ""}},
+    {BT::Scalar, "setFSMVariable", BT::Array, BT::Nothing, 4, "FSMSetVariable", FSMSetVariable, {"number", "array", "", "", "", "", ""}},
+    {BT::Scalar, "getFSMVariable", BT::String, BT::Any, 4, "FSMGetVariable", FSMGetVariable, {"number", "string", "", "", "", "", ""}},
     {BT::Object, "playMoveNow", BT::String, BT::Nothing, 4, "ObjPlayMoveNow", ObjPlayMoveNow, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "playActionNow", BT::String, BT::Nothing, 4, "ObjPlayActionNow", ObjPlayActionNow, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "attachTo", BT::Array, BT::Nothing, 4, "ObjAttachTo", ObjAttachTo, {"object", "array", "", "", "", "", ""}},

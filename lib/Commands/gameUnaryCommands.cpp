@@ -25,11 +25,13 @@
 #include "lib/Commands/identityRankCommands.hpp"
 #include "lib/Commands/lineScript.hpp"
 #include "lib/Commands/markerTriggerCommands.hpp"
+#include "lib/Commands/missionFSMCommands.hpp"
 #include "lib/Commands/waypointCommands.hpp"
 #include "lib/Commands/moveActionCommands.hpp"
 #include "lib/Commands/objectShapeCommands.hpp"
 #include "lib/Commands/objectStateCommands.hpp"
 #include "lib/Commands/particleCommands.hpp"
+#include "lib/Commands/preprocessFileCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
 #include "lib/Commands/structuredTextCommands.hpp"
 #include "lib/Commands/titleCommands.hpp"
@@ -165,7 +167,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"mapAnimAdd", UT::Array, UT::Nothing, "MapAnimAdd", MapAnimAdd, false, {"", "array", "", "", "", "", ""}},
     {"estimatedTimeLeft", UT::Scalar, UT::Nothing, "EstimatedTimeLeft", EstimatedTimeLeft, false, {"", "number", "", "", "", "", ""}},
     {"loadFile", UT::String, UT::String, "StringLoad", StringLoad, false, {"", "string", "", "", "", "", ""}},
-    {"preprocessFile", UT::String, UT::String, "StringPreprocess", nullptr, false, {"", "string", "", "", "", "", ""}},
+    {"preprocessFile", UT::String, UT::String, "StringPreprocess", StringPreprocess, false, {"", "string", "", "", "", "", ""}},
     {"playersNumber", UT::Side, UT::Scalar, "PlayersNumber", PlayersNumber, false, {"", "side", "", "", "", "", ""}},
     {"isEngineOn", UT::Object, UT::Bool, "VehIsEngineOn", VehIsEngineOn, false, {"", "object", "", "", "", "", ""}},
     {"commandStop", UT::ObjectOrArray, UT::Nothing, "VehCommandStop", VehCommandStop, false, {"", "object or array", "", "", "", "", ""}},
@@ -215,7 +217,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"surfaceIsWater", UT::Array, UT::Bool, "SurfaceIsWater", SurfaceIsWater, false, {"", "array", "", "", "", "", ""}},
     {"surfaceType", UT::Array, UT::String, "SurfaceGetType", SurfaceGetType, false, {"", "array", "", "", "", "", ""}},
     {"lightDetachObject", UT::Object, UT::Nothing, "LightDetachObject", LightDetachObject, false, {"", "object", "", "", "", "", ""}},
-    {"preprocessFileLineNumbers", UT::String, UT::String, "StringPreprocessLineNumbers", nullptr, false, {"", "string", "", "", "", "", ""}},
+    {"preprocessFileLineNumbers", UT::String, UT::String, "StringPreprocessLineNumbers", StringPreprocessLineNumbers, false, {"", "string", "", "", "", "", ""}},
     {"sleep", UT::Scalar, UT::Nothing, "VMSleep", VMSleep, false, {"", "number", "", "", "", "", ""}},
     {"vectorUp", UT::Object, UT::Array, "ObjGetVectorUp", ObjGetVectorUp, false, {"", "object", "", "", "", "", ""}},
     {"vectorDir", UT::Object, UT::Array, "ObjGetVectorDir", ObjGetVectorDir, false, {"", "object", "", "", "", "", ""}},
@@ -263,7 +265,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"clearVehicleInit", UT::Object, UT::Nothing, "VehClearInit", VehClearInit, false, {"", "object", "", "", "", "", ""}},
     {"sizeOf", UT::String, UT::Scalar, "TypeSizeOf", TypeSizeOf, false, {"", "string", "", "", "", "", ""}},
     {"selectBestPlaces", UT::Array, UT::Array, "AmbLifeSelectBestPlaces", AmbLifeSelectBestPlaces, false, {"", "array", "", "", "", "", ""}},
-    {"execFSM", UT::String, UT::Scalar, "FSMExecute", nullptr, false, {"", "string", "", "", "", "", ""}},
+    {"execFSM", UT::String, UT::Scalar, "FSMExecute", FSMExecute, false, {"", "string", "", "", "", "", ""}},
     {"completedFSM", UT::Scalar, UT::Bool, "FSMIsCompleted", FSMIsCompleted, false, {"", "number", "", "", "", "", ""}},
     {"waypointType", UT::Array, UT::String, "WaypointGetType", WaypointGetType, false, {"", "array", "", "", "", "", ""}},
     {"waypointDescription", UT::Array, UT::String, "WaypointGetDescription", WaypointGetDescription, false, {"", "array", "", "", "", "", ""}},

@@ -125,7 +125,6 @@ ScriptFolderSettings &ScriptFolders();
 // Names come from missions made elsewhere: one that would lead out of those
 // folders (a "..", a drive, an absolute host path) is refused.
 RString FindScript(const RString &name);
-
 // ---- sounds of the configuration ----
 class ParamEntryPtr;
 struct SoundPars;

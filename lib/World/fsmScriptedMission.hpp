@@ -1,9 +1,10 @@
 #pragma once
 // The scripted state machines a mission runs for itself rather than for a
-// unit or a group. The world lists them (World::AddFSM) under the identity
+// unit or a group. The world lists them (World::AddFSM) under the handle
 // the command that starts one gives it; script commands find a machine by
-// that identity. Each machine has its own variables; all of them share one
-// context object.
+// that handle. Each machine has its own variables; all of them share one
+// context object. Saved games re-create one through the class record
+// "FSMScriptedMission".
 #include <cstdint>
 
 #include "lib/AI/fsmScripted.hpp"
@@ -17,7 +18,12 @@ public:
   FSMScriptedMission(FSMScriptedType *type, GameDataNamespace *ns, GameVarSpace *parentVars)
       : base(type, ns, parentVars) {}
 
-  // 0 until the world's identity is given.
+  // The machine's fields, then "id" (the handle, from archive version 1).
+  // A failing part reports its statement and returns its code.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+  const FSMTypeInfo *GetTypeInfo() const override;
+
+  // 0 until the world's handle is given.
   int32_t GetId() const { return _id; }
   void SetId(int32_t id) { _id = id; }
 

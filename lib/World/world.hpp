@@ -10,6 +10,7 @@
 // collects. The world simulation fills it in.
 
 #include <cfloat>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -393,8 +394,9 @@ public:
   // The first live machine of that identity; null for identities of 0 or
   // less and when none has it.
   FSMScriptedMission *GetFSM(int32_t id) const;
-  // The identity the next mission machine gets; each call hands out a new one.
-  int32_t TakeNextFSMId() { return _nextFSMId++; }
+  // The identity the next mission machine gets; each call hands out a new
+  // one, and 0 (no identity) once the largest has been reached.
+  int32_t TakeNextFSMId() { return _nextFSMId < INT32_MAX ? _nextFSMId++ : 0; }
   // A player script (killed, respawn, team switch...): the running one
   // runs its exit handling first, then the new one starts at once.
   void StartScript(WorldLineScript *script);

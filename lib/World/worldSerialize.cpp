@@ -3,7 +3,9 @@
 // root class. Loading runs it twice on the same archive: the first pass
 // resets the world and makes the objects, the second resolves references
 // and finishes.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -792,8 +794,28 @@ LSError World::Serialize(ParamArchive &ar) {
           return transferAge(arItem, _FSMs[i].wait);
         },
         [&](ParamArchive &arItem) -> LSError {
+          // The machine's class record makes it; the world lists mission
+          // machines only. Earlier saves name a mission machine by the
+          // record of its base, whose fields it shares.
+          std::unique_ptr<FSMScriptedMission> fsm;
+          {
+            ParamArchive arFSM;
+            if (!arItem.OpenSubclass("FSM", arFSM)) {
+              arItem.OnError(arItem.NoEntryError(), "FSM");
+              return arItem.NoEntryError();
+            }
+            std::unique_ptr<FSM> made = FSM::CreateObject(arFSM);
+            arItem.CloseSubclass(arFSM);
+            if (auto *mission = dynamic_cast<FSMScriptedMission *>(made.get())) {
+              made.release();
+              fsm.reset(mission);
+            } else if (dynamic_cast<FSMScripted *>(made.get())) {
+              fsm = std::make_unique<FSMScriptedMission>();
+            }
+          }
+          if (!fsm) return LSStructure;
           FSMEntry &entry = _FSMs.Access(_FSMs.Size());
-          entry.fsm = std::make_unique<FSMScriptedMission>();
+          entry.fsm = std::move(fsm);
           PAR_CHECK(arItem.SerializeObject("FSM", *entry.fsm, 1));
           return transferAge(arItem, entry.wait);
         },
@@ -806,6 +828,14 @@ LSError World::Serialize(ParamArchive &ar) {
   }
   LSError handlerResult = ar.Serialize("nextFSMId", _nextFSMId, 1, 1);
   if (handlerResult != LSOK) ReportFailedStatement("ar.Serialize(\"nextFSMId\", _nextFSMId, 1, 1)");
+  // A saved counter at or below a saved handle (or below 1) would hand out
+  // a handle already in use, or 0, which names no machine.
+  if (handlerResult == LSOK && pass1) {
+    int32_t largest = 0;
+    for (const FSMEntry &entry : _FSMs)
+      if (entry.fsm) largest = std::max(largest, entry.fsm->GetId());
+    _nextFSMId = std::max({_nextFSMId, largest < INT32_MAX ? largest + 1 : INT32_MAX, 1});
+  }
   for (const SavedScriptHandler &handler : SavedScriptHandlers()) {
     if (handlerResult != LSOK) break;
     handlerResult = SerializeHandler(ar, handler.key, *handler.value);

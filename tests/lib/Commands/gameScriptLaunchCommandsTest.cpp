@@ -6,100 +6,16 @@
 // and attaches, and the client's public-variable handlers.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "El/Evaluator/coreCommands.hpp"
 #include "El/Evaluator/scriptVM.hpp"
-#include "Es/Platform/files.hpp"
-#include "lib/Commands/gameCommandTables.hpp"
-#include "lib/Commands/gameScriptCommands.hpp"
 #include "lib/Commands/gameScriptLaunchCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/lineScript.hpp"
-#include "lib/Network/networkClient.hpp"
-#include "lib/Network/networkManager.hpp"
-#include "lib/Ui/menuGlobals.hpp"
-#include "lib/World/glob.hpp"
-#include "lib/World/world.hpp"
-#include "tests/lib/Engine/bankFixtures.hpp"
-#include "tests/support/tempDir.hpp"
+#include "tests/lib/Commands/scriptLaunchFixture.hpp"
 
 namespace scriptlaunchtest {
-
-// A session whose client the test installs or leaves out.
-class SessionDouble : public NetworkManager {
-public:
-  NetworkClient *GetClient() const override { return client; }
-  NetworkClient *client = nullptr;
-};
-
-class ScriptLaunchTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
-    _previousFolder = Platform::CurrentFolder();
-    ASSERT_TRUE(Platform::SetCurrentFolder(dir.Path().string()));
-    ScriptFolders() = ScriptFolderSettings{RString("mission\\"), RString("campaign\\scripts\\"), RString("scripts\\")};
-    _previousWorld = GWorld;
-    GWorld = &world;
-    _previousNetwork = NetworkManager::SetInstance(&session);
-    _previousTime = Glob().time;
-    Glob().time = 0;
-    state = std::make_unique<GameState>();
-    RegisterGameScriptCommandsWith(*state, GameScriptCommandTables());
-    ns = world.GetMissionNamespace();
-    ns->Clear();
-  }
-  void TearDown() override {
-    world.Clear();
-    ns->Clear();
-    state.reset();
-    Glob().time = _previousTime;
-    NetworkManager::SetInstance(_previousNetwork);
-    GWorld = _previousWorld;
-    ScriptFolders() = ScriptFolderSettings();
-    (void)Platform::SetCurrentFolder(_previousFolder);
-  }
-
-  GameValue Eval(const char *text, GameDataNamespace *space = nullptr) {
-    state->SetError(EvalOK);
-    return state->EvaluateMultiple(text, nullptr, space ? space : ns);
-  }
-  GameValue Get(const char *name, GameDataNamespace *space = nullptr) const {
-    GameValue value;
-    RString lower(name);
-    lower.Lower();
-    (space ? space : ns)->VarGet(lower.Data(), value);
-    return value;
-  }
-  bool Has(const char *name, GameDataNamespace *space = nullptr) const {
-    GameValue value;
-    RString lower(name);
-    lower.Lower();
-    return (space ? space : ns)->VarGet(lower.Data(), value);
-  }
-  // One step of the world's scripts at the game time.
-  void Step(int timeMs = 0) {
-    Glob().time = timeMs;
-    world.SimulateScripts(0, 1.0f);
-  }
-  void Write(const std::string &name, const std::string &text) { dir.Write(name, text); }
-
-  banktest::FrameLines lines;
-  testsupport::TempDir dir;
-  World world;
-  SessionDouble session;
-  std::unique_ptr<GameState> state;
-  GameDataNamespace *ns = nullptr;
-
-private:
-  std::string _previousFolder;
-  World *_previousWorld = nullptr;
-  NetworkManager *_previousNetwork = nullptr;
-  int32_t _previousTime = 0;
-};
 
 // ---- execVM: finding the file ----
 

@@ -90,17 +90,6 @@ public:
   std::vector<std::string> events;
 };
 
-// File functions whose data requests stay pending until the test answers.
-class PendingFileFunctions : public QIFileServerFunctions {
-public:
-  bool Preload(RequestableObject *requester, RequestContext *context, int, FileServerHandle, uint32_t,
-               uint32_t) override {
-    if (requester) pending.push_back(requester);
-    return false;
-  }
-  std::vector<RequestableObject *> pending;
-};
-
 // A working folder with a mission folder "mission\", the world's mission
 // namespace, the line clock under the test's control and a recording hook.
 class LineScriptTest : public ::testing::Test {
@@ -303,7 +292,7 @@ TEST_F(LineScriptTest, GotoAndExitCommands) {
 }
 
 TEST_F(LineScriptTest, PendingFileRequestKeepsTheScriptWaiting) {
-  PendingFileFunctions pending;
+  banktest::PendingFileRequests pending;
   QIFileServerFunctions *previous = GFileFunctions;
   GFileFunctions = &pending;
   Ref<Script> script = Start("pending.zxs", "a = 1");
@@ -311,7 +300,7 @@ TEST_F(LineScriptTest, PendingFileRequestKeepsTheScriptWaiting) {
   EXPECT_FALSE(script->IsLoaded());
   EXPECT_FALSE(Step(*script, 0));
   ASSERT_EQ(pending.pending.size(), 1u);
-  pending.pending[0]->RequestDone(nullptr, RequestableObject::RRSuccess);
+  EXPECT_EQ(pending.Complete(), 1);
   EXPECT_TRUE(script->IsLoaded());
   EXPECT_TRUE(Step(*script, 10));
   EXPECT_EQ(Number("a"), 1.0f);

@@ -103,6 +103,31 @@ public:
   }
 };
 
+// File functions whose data requests stay pending until the test answers;
+// the requesters are held through weak links, as a server that answers
+// later holds them.
+class PendingFileRequests : public QIFileServerFunctions {
+public:
+  bool Preload(RequestableObject *requester, RequestContext *context, int, FileServerHandle, uint32_t,
+               uint32_t) override {
+    if (requester) pending.emplace_back(requester);
+    return false;
+  }
+  // Tells every requester that is still there that its data is ready; the
+  // number told.
+  int Complete() {
+    int told = 0;
+    for (LLink<RequestableObject> &link : pending)
+      if (RequestableObject *requester = link.GetLink()) {
+        requester->RequestDone(nullptr, RequestableObject::RRSuccess);
+        ++told;
+      }
+    pending.clear();
+    return told;
+  }
+  std::vector<LLink<RequestableObject>> pending;
+};
+
 // Stands in front of the installed file functions while it lives: counts
 // the files opened for reading and reports the file whose name contains
 // notReady (when set) as not ready.
