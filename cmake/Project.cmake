@@ -127,6 +127,7 @@ function(ct_make_unity_batches folder)
 endfunction()
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL ct_make_unity_batches ${PROJECT_SOURCE_DIR})
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL ct_make_header_checks)
 
 # mold links several times faster than the default linker; the many test,
 # fuzz and tool programs that link the engine whole make that a good part of
@@ -189,6 +190,15 @@ function(ct_library target)
   ct_header_check(${target} ${sources})
 endfunction()
 
+# The compiler launcher that compiles a g++ build's test code with clang.
+set(CT_TEST_COMPILE_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/../scripts/clang-test-compile.sh)
+find_program(CT_CLANGXX clang++)
+if(CT_CLANGXX)
+  option(CT_TEST_CLANG "Compile the tests of the g++ build with clang++" ON)
+else()
+  set(CT_TEST_CLANG OFF)
+endif()
+
 # ct_header_check(<library> <sources>...)
 # In the plain build (not the sanitizer builds), every header in the folders
 # of the library's sources is compiled on its own, as a source that includes
@@ -198,7 +208,24 @@ endfunction()
 # that includes it compiles. The
 # objects hold no code (nothing is used); they are built at -O0 and linked
 # nowhere.
+#
+# With clang (CT_TEST_CLANG, or clang as the compiler) the checks of all
+# libraries form a tree of one level, made once every library is declared
+# (ct_make_header_checks): a few dozen heavy headers, the hubs, are checked
+# alone, each into a precompiled header (with its pending template
+# instantiations, so it fails as its source would), and every other header
+# whose leading includes reach a hub is compiled after that hub's
+# precompiled header (header-check-groups.py --tree), which is exact by the
+# reasoning of the chains below. A header's check then parses little more
+# than what the hub does not bring: checked one by one, most of them parsed
+# the heavy engine headers again. Without clang a source checks a chain of
+# headers instead.
 option(CT_HEADER_CHECK "Compile every header of the libraries on its own" ON)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR (CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CT_TEST_CLANG))
+  set(CT_HEADER_CHECK_TREE ON)
+else()
+  set(CT_HEADER_CHECK_TREE OFF)
+endif()
 function(ct_header_check library)
   if(NOT CT_HEADER_CHECK OR CT_SANITIZE OR CT_TSAN OR CT_BUILD_FUZZ)
     return()
@@ -217,6 +244,14 @@ function(ct_header_check library)
       list(APPEND relatives ${relative})
     endforeach()
   endforeach()
+  if(NOT relatives)
+    return()
+  endif()
+  if(CT_HEADER_CHECK_TREE)
+    set_property(GLOBAL APPEND PROPERTY CT_HEADER_CHECK_LIBRARIES ${library})
+    set_property(GLOBAL PROPERTY CT_HEADER_CHECK_${library}_HEADERS ${relatives})
+    return()
+  endif()
   # Headers share a check source where that checks each of them as it would
   # be checked alone: a chain in which every header's leading includes reach
   # the headers before it (scripts/header-check-groups.py says which).
@@ -243,13 +278,90 @@ function(ct_header_check library)
     file(CONFIGURE OUTPUT ${check} CONTENT "${content}")
     list(APPEND checks ${check})
   endforeach()
-  if(NOT checks)
-    return()
-  endif()
   add_library(${library}_headers OBJECT ${checks})
   target_link_libraries(${library}_headers PRIVATE ${library}_archive)
   target_compile_options(${library}_headers PRIVATE -O0)
   set_target_properties(${library}_headers PROPERTIES UNITY_BUILD OFF)
+endfunction()
+
+# ct_make_header_checks()
+# The tree of header checks (ct_header_check with clang), run at the end of
+# the top folder once every library has named its headers. The target
+# <library>_headers holds the checks of a library's headers; a check source
+# header_check/<header>.cpp includes only its header and is compiled with
+# -include-pch of its hub's object, which is the hub's precompiled header. Each check compiles with clang through scripts/clang-test-compile.sh
+# (the g++ flags it does not know are left out) and, because a precompiled
+# header names the files it was made of by their absolute paths, through
+# ccache only with the build folder in the hash and without file times in the
+# headers (a check of another clone's cached header would see this clone's
+# files as other files).
+function(ct_make_header_checks)
+  get_property(libraries GLOBAL PROPERTY CT_HEADER_CHECK_LIBRARIES)
+  if(NOT libraries)
+    return()
+  endif()
+  set(all)
+  foreach(library IN LISTS libraries)
+    get_property(headers GLOBAL PROPERTY CT_HEADER_CHECK_${library}_HEADERS)
+    foreach(header IN LISTS headers)
+      set(header_library_${header} ${library})
+    endforeach()
+    list(APPEND all ${headers})
+  endforeach()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  execute_process(
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts/header-check-groups.py --tree ${PROJECT_SOURCE_DIR} ${all}
+    OUTPUT_VARIABLE tree RESULT_VARIABLE made)
+  if(NOT made EQUAL 0)
+    message(FATAL_ERROR "scripts/header-check-groups.py --tree failed")
+  endif()
+  string(REPLACE "\n" ";" tree "${tree}")
+  set(parents)
+  foreach(line IN LISTS tree)
+    if(line MATCHES "^([^ ]+) ([^ ]+)$")
+      set(parent_of_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+      if(NOT CMAKE_MATCH_2 STREQUAL "-")
+        list(APPEND parents ${CMAKE_MATCH_2})
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES parents)
+  set(launcher env CCACHE_HASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros ${CT_TEST_COMPILE_LAUNCHER})
+  if(CMAKE_CXX_COMPILER_LAUNCHER)
+    list(APPEND launcher ${CMAKE_CXX_COMPILER_LAUNCHER})
+  endif()
+  foreach(library IN LISTS libraries)
+    get_property(headers GLOBAL PROPERTY CT_HEADER_CHECK_${library}_HEADERS)
+    set(checks)
+    foreach(header IN LISTS headers)
+      set(check ${PROJECT_BINARY_DIR}/header_check/${header}.cpp)
+      file(CONFIGURE OUTPUT ${check} CONTENT "#include \"${header}\"\n")
+      list(APPEND checks ${check})
+      set(options)
+      set(parent ${parent_of_${header}})
+      if(parent AND NOT parent STREQUAL "-")
+        # The object of the parent's check: CMake names it after its source
+        # in the folder of its target, which is this one.
+        set(parent_object ${PROJECT_BINARY_DIR}/CMakeFiles/${header_library_${parent}}_headers.dir/header_check/${parent}.cpp.o)
+        list(APPEND options -include-pch ${parent_object})
+        set_source_files_properties(${check} PROPERTIES OBJECT_DEPENDS ${parent_object})
+      endif()
+      if(header IN_LIST parents)
+        list(APPEND options -x c++-header -fpch-instantiate-templates -Xclang -fno-pch-timestamp)
+      endif()
+      set_source_files_properties(${check} PROPERTIES COMPILE_OPTIONS "${options}")
+    endforeach()
+    add_library(${library}_headers OBJECT ${checks})
+    target_link_libraries(${library}_headers PRIVATE ${library}_archive)
+    target_compile_options(${library}_headers PRIVATE -O0)
+    set_target_properties(${library}_headers PROPERTIES UNITY_BUILD OFF)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      set_target_properties(${library}_headers PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
+    elseif(CMAKE_CXX_COMPILER_LAUNCHER)
+      set_target_properties(${library}_headers PROPERTIES CXX_COMPILER_LAUNCHER
+        "env;CCACHE_HASHDIR=1;CCACHE_SLOPPINESS=pch_defines,time_macros;${CMAKE_CXX_COMPILER_LAUNCHER}")
+    endif()
+  endforeach()
 endfunction()
 
 # ct_folder([USES <sibling>...])
@@ -280,12 +392,21 @@ endfunction()
 # build's own, and the two compilers share the C++ library and its ABI. Only
 # for programs whose test code names no built program or build setting (a
 # program's path, NDEBUG): those would be the plain build's.
-find_program(CT_CLANGXX clang++)
-if(CT_CLANGXX)
-  option(CT_TEST_CLANG "Compile the tests of the g++ build with clang++" ON)
-else()
-  set(CT_TEST_CLANG OFF)
-endif()
+# ct_compile_as_test_code(<target>)
+# Compiles the target's own code as the test programs' code is compiled: not
+# optimised (-O0), and in the g++ build with clang (its -O0 code takes half
+# the time), through scripts/clang-test-compile.sh; both compilers share the
+# C++ library and its ABI, as the sanitizer build's programs that link the
+# plain build's test objects already rely on. The libraries it links keep the
+# build's own compiler and optimisation.
+function(ct_compile_as_test_code target)
+  target_compile_options(${target} PRIVATE -O0)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CT_TEST_CLANG)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CT_TEST_COMPILE_LAUNCHER};${CMAKE_CXX_COMPILER_LAUNCHER}")
+  endif()
+endfunction()
+
 function(ct_test target)
   cmake_parse_arguments(ARG "PLAIN_OBJECTS" "DIR;COST" "LABEL;DEPS;FOLDERS" ${ARGN})
   if(NOT ARG_COST)
@@ -331,15 +452,7 @@ function(ct_test target)
   # under test keeps the build's own optimisation (the libraries are built
   # with it), and optimising the tests' own code costs more than a third of
   # their compile time for no gain in what they check.
-  target_compile_options(${target} PRIVATE -O0)
-  # In the g++ build the test code compiles with clang (its -O0 code takes
-  # half the time), through scripts/clang-test-compile.sh; both compilers
-  # share the C++ library and its ABI, as the sanitizer build's programs that
-  # link the plain build's test objects already rely on.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CT_TEST_CLANG)
-    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
-      "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts/clang-test-compile.sh;${CMAKE_CXX_COMPILER_LAUNCHER}")
-  endif()
+  ct_compile_as_test_code(${target})
   # Under AddressSanitizer the test code itself is not instrumented: the code
   # under test is, and catches a bad access wherever the buffer came from,
   # while instrumenting the tests' own code tripled the time a batch of them
@@ -497,12 +610,21 @@ endfunction()
 # SMOKE_ARGS given, a filter for a program whose full run takes minutes): a
 # benchmark that no longer builds, or crashes, fails the test run. Its timings
 # mean nothing there; benchmarks are measured by hand (README).
+# With CT_BENCH_SMOKE_BUILD (CI's build, scripts/test.sh) the benchmarks' own
+# code compiles as the tests' does (ct_compile_as_test_code), in less than
+# half the time of an optimised g++ build: such a build only shows that every
+# benchmark builds and runs, and its timings would mean nothing (the
+# benchmarks' reference loops are not optimised).
+option(CT_BENCH_SMOKE_BUILD "Compile the benchmarks' own code unoptimised, as the tests' (a build that only runs them once)" OFF)
 # The programs that use the engine share one precompiled header of its heavy
 # headers and Google Benchmark's (bench/benchPrecompiled.hpp): parsing them
 # was most of each one's compile.
 function(ct_bench target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;SMOKE_ARGS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
+  if(CT_BENCH_SMOKE_BUILD)
+    ct_compile_as_test_code(${target})
+  endif()
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
   if("Lib" IN_LIST ARG_DEPS AND TARGET bench_precompiled)
     target_precompile_headers(${target} REUSE_FROM bench_precompiled)
