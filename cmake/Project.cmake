@@ -228,6 +228,19 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR (CMAKE_CXX_COMPILER_ID STREQUAL "GN
 else()
   set(CT_HEADER_CHECK_TREE OFF)
 endif()
+# ct_header_check_groups(<variable> [--tree] <headers>...)
+# The lines of scripts/header-check-groups.py for the headers, as a list.
+function(ct_header_check_groups variable)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  execute_process(
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts/header-check-groups.py ${PROJECT_SOURCE_DIR} ${ARGN}
+    OUTPUT_VARIABLE lines RESULT_VARIABLE failed)
+  if(NOT failed EQUAL 0)
+    message(FATAL_ERROR "scripts/header-check-groups.py failed")
+  endif()
+  string(REPLACE "\n" ";" lines "${lines}")
+  set(${variable} "${lines}" PARENT_SCOPE)
+endfunction()
 function(ct_header_check library)
   if(NOT CT_HEADER_CHECK OR CT_SANITIZE OR CT_TSAN OR CT_BUILD_FUZZ)
     return()
@@ -257,14 +270,7 @@ function(ct_header_check library)
   # Headers share a check source where that checks each of them as it would
   # be checked alone: a chain in which every header's leading includes reach
   # the headers before it (scripts/header-check-groups.py says which).
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  execute_process(
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts/header-check-groups.py ${PROJECT_SOURCE_DIR} ${relatives}
-    OUTPUT_VARIABLE groups RESULT_VARIABLE grouped)
-  if(NOT grouped EQUAL 0)
-    message(FATAL_ERROR "scripts/header-check-groups.py failed for ${library}")
-  endif()
-  string(REPLACE "\n" ";" groups "${groups}")
+  ct_header_check_groups(groups ${relatives})
   set(checks)
   foreach(group IN LISTS groups)
     if(group STREQUAL "")
@@ -310,14 +316,7 @@ function(ct_make_header_checks)
     endforeach()
     list(APPEND all ${headers})
   endforeach()
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  execute_process(
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts/header-check-groups.py --tree ${PROJECT_SOURCE_DIR} ${all}
-    OUTPUT_VARIABLE tree RESULT_VARIABLE made)
-  if(NOT made EQUAL 0)
-    message(FATAL_ERROR "scripts/header-check-groups.py --tree failed")
-  endif()
-  string(REPLACE "\n" ";" tree "${tree}")
+  ct_header_check_groups(tree --tree ${all})
   set(parents)
   foreach(line IN LISTS tree)
     if(line MATCHES "^([^ ]+) ([^ ]+)$")

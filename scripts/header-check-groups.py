@@ -23,7 +23,7 @@ lines of the header and of the leading includes the hub does not reach. A
 hub is checked alone into its precompiled header. Prints one line per
 header: the header and its hub, or "-".
 
-Usage: header-check-groups.py [--tree] ROOT HEADER...   (headers relative to ROOT)
+Usage: header-check-groups.py ROOT [--tree] HEADER...   (headers relative to ROOT)
 """
 
 import os
@@ -99,11 +99,9 @@ def hubs(headers, closures, cost):
 
 
 def main():
-    args = sys.argv[1:]
+    root, args = sys.argv[1], sys.argv[2:]
     tree = bool(args) and args[0] == "--tree"
-    if tree:
-        args = args[1:]
-    root, headers = args[0], args[1:]
+    headers = args[1:] if tree else args
     leading, lines, closures = {}, {}, {}
 
     def lead(h):
