@@ -56,20 +56,25 @@ set(CT_UNITY_EXCLUDED
 # is on (all of them in the sanitizer builds, CMAKE_UNITY_BUILD; the
 # libraries, ct_library, and the test programs, ct_test, in every build)
 # compiles its C++ sources in batches of
-# UNITY_BUILD_BATCH_SIZE (32, as the test programs). A batch includes its
+# UNITY_BUILD_BATCH_SIZE (below; 32 for the test programs). A batch includes its
 # sources by their path from the project root, not by an absolute path as
 # CMake's own batches do, so the batch files of two clones in different
 # folders are the same bytes and ccache reuses one clone's objects in the
 # other (CCACHE_BASEDIR maps the root's -I option; -ffile-prefix-map maps
 # __FILE__). Run once at the end of the top folder, so it covers targets
 # however they were declared.
-# Batches of 32 by default: the engine's batches of 32 took a quarter less
-# compile time than twice as many of 16 in the g++ build (each batch parses
-# the heavy headers and compiles their inline code once), and one batch of 16
-# compiles about a seventh faster than two of 8 in the sanitizer build; a
-# size given on the command line stays.
+# Batches of 32 by default in the g++ build: the engine's batches of 32 took
+# a quarter less compile time than twice as many of 16 (each batch parses the
+# heavy headers and compiles their inline code once). Batches of 16 in the
+# clang builds with sanitizers: there one batch of 16 compiles about a
+# seventh faster than two of 8, but one of 32 a tenth slower than two of 16.
+# A size given on the command line stays.
 if(NOT DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 32)
+  if(CT_SANITIZE OR CT_TSAN OR CT_BUILD_FUZZ)
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+  else()
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE 32)
+  endif()
 endif()
 function(ct_make_unity_batches folder)
   get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
@@ -84,7 +89,7 @@ function(ct_make_unity_batches folder)
     endif()
     get_target_property(batch_size ${target} UNITY_BUILD_BATCH_SIZE)
     if(NOT batch_size)
-      set(batch_size 32)
+      set(batch_size ${CMAKE_UNITY_BUILD_BATCH_SIZE})
     endif()
     get_target_property(sources ${target} SOURCES)
     get_target_property(target_folder ${target} SOURCE_DIR)
@@ -177,7 +182,8 @@ function(ct_library target)
     target_link_libraries(${target}_archive PUBLIC ${ARG_DEPS})
   endif()
   target_link_libraries(${target} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}_archive>")
-  # The libraries are unity builds in every build (batches of 32): a source's
+  # The libraries are unity builds in every build (batches of 32, 16 with
+  # sanitizers): a source's
   # compile is mostly parsing the engine's headers, which a batch does once;
   # built one source at a time they took three times as long. -DCMAKE_UNITY_BUILD=OFF
   # builds them one source at a time.
