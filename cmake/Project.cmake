@@ -56,18 +56,25 @@ set(CT_UNITY_EXCLUDED
 # is on (all of them in the sanitizer builds, CMAKE_UNITY_BUILD; the
 # libraries, ct_library, and the test programs, ct_test, in every build)
 # compiles its C++ sources in batches of
-# UNITY_BUILD_BATCH_SIZE (16; 32 for the test programs). A batch includes its
+# UNITY_BUILD_BATCH_SIZE (below; 32 for the test programs). A batch includes its
 # sources by their path from the project root, not by an absolute path as
 # CMake's own batches do, so the batch files of two clones in different
 # folders are the same bytes and ccache reuses one clone's objects in the
 # other (CCACHE_BASEDIR maps the root's -I option; -ffile-prefix-map maps
 # __FILE__). Run once at the end of the top folder, so it covers targets
 # however they were declared.
-# Batches of 16 by default: one batch of 16 product sources compiles about a
-# seventh faster than two of 8 in the sanitizer build; a size given on the
-# command line stays.
+# Batches of 32 by default in the g++ build: the engine's batches of 32 took
+# a quarter less compile time than twice as many of 16 (each batch parses the
+# heavy headers and compiles their inline code once). Batches of 16 in the
+# clang builds with sanitizers: there one batch of 16 compiles about a
+# seventh faster than two of 8, but one of 32 a tenth slower than two of 16.
+# A size given on the command line stays.
 if(NOT DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+  if(CT_SANITIZE OR CT_TSAN OR CT_BUILD_FUZZ)
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+  else()
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE 32)
+  endif()
 endif()
 function(ct_make_unity_batches folder)
   get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
@@ -82,7 +89,7 @@ function(ct_make_unity_batches folder)
     endif()
     get_target_property(batch_size ${target} UNITY_BUILD_BATCH_SIZE)
     if(NOT batch_size)
-      set(batch_size 16)
+      set(batch_size ${CMAKE_UNITY_BUILD_BATCH_SIZE})
     endif()
     get_target_property(sources ${target} SOURCES)
     get_target_property(target_folder ${target} SOURCE_DIR)
@@ -127,6 +134,7 @@ function(ct_make_unity_batches folder)
 endfunction()
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL ct_make_unity_batches ${PROJECT_SOURCE_DIR})
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL ct_make_header_checks)
 
 # mold links several times faster than the default linker; the many test,
 # fuzz and tool programs that link the engine whole make that a good part of
@@ -174,7 +182,8 @@ function(ct_library target)
     target_link_libraries(${target}_archive PUBLIC ${ARG_DEPS})
   endif()
   target_link_libraries(${target} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}_archive>")
-  # The libraries are unity builds in every build (batches of 16): a source's
+  # The libraries are unity builds in every build (batches of 32, 16 with
+  # sanitizers): a source's
   # compile is mostly parsing the engine's headers, which a batch does once;
   # built one source at a time they took three times as long. -DCMAKE_UNITY_BUILD=OFF
   # builds them one source at a time.
@@ -189,6 +198,15 @@ function(ct_library target)
   ct_header_check(${target} ${sources})
 endfunction()
 
+# The compiler launcher that compiles a g++ build's test code with clang.
+set(CT_TEST_COMPILE_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/../scripts/clang-test-compile.sh)
+find_program(CT_CLANGXX clang++)
+if(CT_CLANGXX)
+  option(CT_TEST_CLANG "Compile the tests of the g++ build with clang++" ON)
+else()
+  set(CT_TEST_CLANG OFF)
+endif()
+
 # ct_header_check(<library> <sources>...)
 # In the plain build (not the sanitizer builds), every header in the folders
 # of the library's sources is compiled on its own, as a source that includes
@@ -198,7 +216,37 @@ endfunction()
 # that includes it compiles. The
 # objects hold no code (nothing is used); they are built at -O0 and linked
 # nowhere.
+#
+# With clang (CT_TEST_CLANG, or clang as the compiler) the checks of all
+# libraries form a tree of one level, made once every library is declared
+# (ct_make_header_checks): a few dozen heavy headers, the hubs, are checked
+# alone, each into a precompiled header (with its pending template
+# instantiations, so it fails as its source would), and every other header
+# whose leading includes reach a hub is compiled after that hub's
+# precompiled header (header-check-groups.py --tree), which is exact by the
+# reasoning of the chains below. A header's check then parses little more
+# than what the hub does not bring: checked one by one, most of them parsed
+# the heavy engine headers again. Without clang a source checks a chain of
+# headers instead.
 option(CT_HEADER_CHECK "Compile every header of the libraries on its own" ON)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR (CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CT_TEST_CLANG))
+  set(CT_HEADER_CHECK_TREE ON)
+else()
+  set(CT_HEADER_CHECK_TREE OFF)
+endif()
+# ct_header_check_groups(<variable> [--tree] <headers>...)
+# The lines of scripts/header-check-groups.py for the headers, as a list.
+function(ct_header_check_groups variable)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  execute_process(
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts/header-check-groups.py ${PROJECT_SOURCE_DIR} ${ARGN}
+    OUTPUT_VARIABLE lines RESULT_VARIABLE failed)
+  if(NOT failed EQUAL 0)
+    message(FATAL_ERROR "scripts/header-check-groups.py failed")
+  endif()
+  string(REPLACE "\n" ";" lines "${lines}")
+  set(${variable} "${lines}" PARENT_SCOPE)
+endfunction()
 function(ct_header_check library)
   if(NOT CT_HEADER_CHECK OR CT_SANITIZE OR CT_TSAN OR CT_BUILD_FUZZ)
     return()
@@ -217,17 +265,18 @@ function(ct_header_check library)
       list(APPEND relatives ${relative})
     endforeach()
   endforeach()
+  if(NOT relatives)
+    return()
+  endif()
+  if(CT_HEADER_CHECK_TREE)
+    set_property(GLOBAL APPEND PROPERTY CT_HEADER_CHECK_LIBRARIES ${library})
+    set_property(GLOBAL PROPERTY CT_HEADER_CHECK_${library}_HEADERS ${relatives})
+    return()
+  endif()
   # Headers share a check source where that checks each of them as it would
   # be checked alone: a chain in which every header's leading includes reach
   # the headers before it (scripts/header-check-groups.py says which).
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  execute_process(
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts/header-check-groups.py ${PROJECT_SOURCE_DIR} ${relatives}
-    OUTPUT_VARIABLE groups RESULT_VARIABLE grouped)
-  if(NOT grouped EQUAL 0)
-    message(FATAL_ERROR "scripts/header-check-groups.py failed for ${library}")
-  endif()
-  string(REPLACE "\n" ";" groups "${groups}")
+  ct_header_check_groups(groups ${relatives})
   set(checks)
   foreach(group IN LISTS groups)
     if(group STREQUAL "")
@@ -243,13 +292,83 @@ function(ct_header_check library)
     file(CONFIGURE OUTPUT ${check} CONTENT "${content}")
     list(APPEND checks ${check})
   endforeach()
-  if(NOT checks)
-    return()
-  endif()
   add_library(${library}_headers OBJECT ${checks})
   target_link_libraries(${library}_headers PRIVATE ${library}_archive)
   target_compile_options(${library}_headers PRIVATE -O0)
   set_target_properties(${library}_headers PROPERTIES UNITY_BUILD OFF)
+endfunction()
+
+# ct_make_header_checks()
+# The tree of header checks (ct_header_check with clang), run at the end of
+# the top folder once every library has named its headers. The target
+# <library>_headers holds the checks of a library's headers; a check source
+# header_check/<header>.cpp includes only its header and is compiled with
+# -include-pch of its hub's object, which is the hub's precompiled header. Each check compiles with clang through scripts/clang-test-compile.sh
+# (the g++ flags it does not know are left out) and, because a precompiled
+# header names the files it was made of by their absolute paths, through
+# ccache only with the build folder in the hash and without file times in the
+# headers (a check of another clone's cached header would see this clone's
+# files as other files).
+function(ct_make_header_checks)
+  get_property(libraries GLOBAL PROPERTY CT_HEADER_CHECK_LIBRARIES)
+  if(NOT libraries)
+    return()
+  endif()
+  set(all)
+  foreach(library IN LISTS libraries)
+    get_property(headers GLOBAL PROPERTY CT_HEADER_CHECK_${library}_HEADERS)
+    foreach(header IN LISTS headers)
+      set(header_library_${header} ${library})
+    endforeach()
+    list(APPEND all ${headers})
+  endforeach()
+  ct_header_check_groups(tree --tree ${all})
+  set(parents)
+  foreach(line IN LISTS tree)
+    if(line MATCHES "^([^ ]+) ([^ ]+)$")
+      set(parent_of_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+      if(NOT CMAKE_MATCH_2 STREQUAL "-")
+        list(APPEND parents ${CMAKE_MATCH_2})
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES parents)
+  set(launcher env CCACHE_HASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros ${CT_TEST_COMPILE_LAUNCHER})
+  if(CMAKE_CXX_COMPILER_LAUNCHER)
+    list(APPEND launcher ${CMAKE_CXX_COMPILER_LAUNCHER})
+  endif()
+  foreach(library IN LISTS libraries)
+    get_property(headers GLOBAL PROPERTY CT_HEADER_CHECK_${library}_HEADERS)
+    set(checks)
+    foreach(header IN LISTS headers)
+      set(check ${PROJECT_BINARY_DIR}/header_check/${header}.cpp)
+      file(CONFIGURE OUTPUT ${check} CONTENT "#include \"${header}\"\n")
+      list(APPEND checks ${check})
+      set(options)
+      set(parent ${parent_of_${header}})
+      if(parent AND NOT parent STREQUAL "-")
+        # The object of the parent's check: CMake names it after its source
+        # in the folder of its target, which is this one.
+        set(parent_object ${PROJECT_BINARY_DIR}/CMakeFiles/${header_library_${parent}}_headers.dir/header_check/${parent}.cpp.o)
+        list(APPEND options -include-pch ${parent_object})
+        set_source_files_properties(${check} PROPERTIES OBJECT_DEPENDS ${parent_object})
+      endif()
+      if(header IN_LIST parents)
+        list(APPEND options -x c++-header -fpch-instantiate-templates -Xclang -fno-pch-timestamp)
+      endif()
+      set_source_files_properties(${check} PROPERTIES COMPILE_OPTIONS "${options}")
+    endforeach()
+    add_library(${library}_headers OBJECT ${checks})
+    target_link_libraries(${library}_headers PRIVATE ${library}_archive)
+    target_compile_options(${library}_headers PRIVATE -O0)
+    set_target_properties(${library}_headers PROPERTIES UNITY_BUILD OFF)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      set_target_properties(${library}_headers PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
+    elseif(CMAKE_CXX_COMPILER_LAUNCHER)
+      set_target_properties(${library}_headers PROPERTIES CXX_COMPILER_LAUNCHER
+        "env;CCACHE_HASHDIR=1;CCACHE_SLOPPINESS=pch_defines,time_macros;${CMAKE_CXX_COMPILER_LAUNCHER}")
+    endif()
+  endforeach()
 endfunction()
 
 # ct_folder([USES <sibling>...])
@@ -280,12 +399,21 @@ endfunction()
 # build's own, and the two compilers share the C++ library and its ABI. Only
 # for programs whose test code names no built program or build setting (a
 # program's path, NDEBUG): those would be the plain build's.
-find_program(CT_CLANGXX clang++)
-if(CT_CLANGXX)
-  option(CT_TEST_CLANG "Compile the tests of the g++ build with clang++" ON)
-else()
-  set(CT_TEST_CLANG OFF)
-endif()
+# ct_compile_as_test_code(<target>)
+# Compiles the target's own code as the test programs' code is compiled: not
+# optimised (-O0), and in the g++ build with clang (its -O0 code takes half
+# the time), through scripts/clang-test-compile.sh; both compilers share the
+# C++ library and its ABI, as the sanitizer build's programs that link the
+# plain build's test objects already rely on. The libraries it links keep the
+# build's own compiler and optimisation.
+function(ct_compile_as_test_code target)
+  target_compile_options(${target} PRIVATE -O0)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CT_TEST_CLANG)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CT_TEST_COMPILE_LAUNCHER};${CMAKE_CXX_COMPILER_LAUNCHER}")
+  endif()
+endfunction()
+
 function(ct_test target)
   cmake_parse_arguments(ARG "PLAIN_OBJECTS" "DIR;COST" "LABEL;DEPS;FOLDERS" ${ARGN})
   if(NOT ARG_COST)
@@ -331,15 +459,7 @@ function(ct_test target)
   # under test keeps the build's own optimisation (the libraries are built
   # with it), and optimising the tests' own code costs more than a third of
   # their compile time for no gain in what they check.
-  target_compile_options(${target} PRIVATE -O0)
-  # In the g++ build the test code compiles with clang (its -O0 code takes
-  # half the time), through scripts/clang-test-compile.sh; both compilers
-  # share the C++ library and its ABI, as the sanitizer build's programs that
-  # link the plain build's test objects already rely on.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CT_TEST_CLANG)
-    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
-      "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts/clang-test-compile.sh;${CMAKE_CXX_COMPILER_LAUNCHER}")
-  endif()
+  ct_compile_as_test_code(${target})
   # Under AddressSanitizer the test code itself is not instrumented: the code
   # under test is, and catches a bad access wherever the buffer came from,
   # while instrumenting the tests' own code tripled the time a batch of them
@@ -497,12 +617,21 @@ endfunction()
 # SMOKE_ARGS given, a filter for a program whose full run takes minutes): a
 # benchmark that no longer builds, or crashes, fails the test run. Its timings
 # mean nothing there; benchmarks are measured by hand (README).
+# With CT_BENCH_SMOKE_BUILD (CI's build, scripts/test.sh) the benchmarks' own
+# code compiles as the tests' does (ct_compile_as_test_code), in less than
+# half the time of an optimised g++ build: such a build only shows that every
+# benchmark builds and runs, and its timings would mean nothing (the
+# benchmarks' reference loops are not optimised).
+option(CT_BENCH_SMOKE_BUILD "Compile the benchmarks' own code unoptimised, as the tests' (a build that only runs them once)" OFF)
 # The programs that use the engine share one precompiled header of its heavy
 # headers and Google Benchmark's (bench/benchPrecompiled.hpp): parsing them
 # was most of each one's compile.
 function(ct_bench target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;SMOKE_ARGS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
+  if(CT_BENCH_SMOKE_BUILD)
+    ct_compile_as_test_code(${target})
+  endif()
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
   if("Lib" IN_LIST ARG_DEPS AND TARGET bench_precompiled)
     target_precompile_headers(${target} REUSE_FROM bench_precompiled)

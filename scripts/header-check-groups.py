@@ -15,7 +15,15 @@ of checking An alone. The chains are chosen to leave the headers that are
 dearest to compile (the most lines to parse) inside chains rather than at
 their ends.
 
-Usage: header-check-groups.py ROOT HEADER...   (headers relative to ROOT)
+With --tree the check sources are a tree instead (ct_header_check with
+clang): each header has a source of its own, compiled after the precompiled
+header of a hub, a header that its leading includes reach (and that does not
+reach it back), which is exact by the same reasoning and costs about the
+lines of the header and of the leading includes the hub does not reach. A
+hub is checked alone into its precompiled header. Prints one line per
+header: the header and its hub, or "-".
+
+Usage: header-check-groups.py ROOT [--tree] HEADER...   (headers relative to ROOT)
 """
 
 import os
@@ -53,8 +61,47 @@ def leading_includes(path):
     return found
 
 
+def hubs(headers, closures, cost):
+    """Each header's parent for the tree of checks, or "-". The parents are
+    hubs, headers checked alone into a precompiled header of their own (clang
+    14 does not reliably read a precompiled header made on another one, so the
+    tree has one level). Hubs are taken greedily while one saves more parsing
+    than it costs: a header checked after a hub parses what the hub does not
+    reach, plus a twentieth of the hub for reading it; writing a hub costs a
+    tenth of it."""
+    children = {p: [h for h in headers if p in closures[h] and h not in closures[p]] for p in headers}
+    best = {h: cost[h] for h in headers}
+    parent = {h: "-" for h in headers}
+    chosen = set()
+    while True:
+        gains = {}
+        for p, kids in children.items():
+            if p in chosen:
+                continue
+            # A hub is checked alone: it gives up the parent it may have.
+            gain = -0.1 * cost[p] - (cost[p] - best[p])
+            for h in kids:
+                if h not in chosen:
+                    gain += max(0, best[h] - (cost[h] - 0.95 * cost[p]))
+            gains[p] = gain
+        if not gains:
+            break
+        p = max(gains, key=lambda q: (gains[q], q))
+        if gains[p] <= 0:
+            break
+        chosen.add(p)
+        best[p], parent[p] = cost[p], "-"
+        for h in children[p]:
+            if h not in chosen and cost[h] - 0.95 * cost[p] < best[h]:
+                best[h] = cost[h] - 0.95 * cost[p]
+                parent[h] = p
+    return parent
+
+
 def main():
-    root, headers = sys.argv[1], sys.argv[2:]
+    root, args = sys.argv[1], sys.argv[2:]
+    tree = bool(args) and args[0] == "--tree"
+    headers = args[1:] if tree else args
     leading, lines, closures = {}, {}, {}
 
     def lead(h):
@@ -85,6 +132,10 @@ def main():
     for h in headers:
         closure(h)
     cost = {h: lines[h] + sum(lines.get(i, 0) for i in closures[h]) for h in headers}
+    if tree:
+        for h, parent in sorted(hubs(headers, closures, cost).items()):
+            print(h, parent)
+        return
     # A header may stand before another in a chain when the other's leading
     # includes reach it and it does not reach the other back (a circle).
     order = sorted(headers, key=lambda h: (-cost[h], h))

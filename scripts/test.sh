@@ -8,7 +8,9 @@ source "$(dirname "$0")/build-env.sh"
 INSTALL_TEST_TOOLS=1 ./scripts/install-deps.sh
 build=${BUILD_DIR:-build}
 start=$(date +%s)
-cmake -S . -B "$build" -G Ninja -DCT_BUILD_BENCH=ON "-DCT_WERROR=$CT_WERROR" >/dev/null
+# The benchmarks are built to run once each (CT_BENCH_SMOKE_BUILD: their own
+# code unoptimised, as the tests'), not to be measured.
+cmake -S . -B "$build" -G Ninja -DCT_BUILD_BENCH=ON -DCT_BENCH_SMOKE_BUILD=ON "-DCT_WERROR=$CT_WERROR" >/dev/null
 cmake --build "$build" -j "$CT_JOBS"
 built=$(date +%s)
 # Each test program runs as a few GoogleTest shards rather than as one

@@ -19,7 +19,7 @@ constexpr int NamespaceEnabledLine = 3075;
 constexpr int VarSpaceParamsLine = 3622;
 constexpr int VarSpaceEnabledLine = 3623;
 
-GameState *StateOf(const ParamArchive &ar) { return static_cast<GameState *>(ar.GetParams()); }
+GameState *ValueStateOf(const ParamArchive &ar) { return static_cast<GameState *>(ar.GetParams()); }
 
 // The mask of a type: bit i for the i-th registered type.
 int32_t TypeMask(const GameState *state, const GameType &type) {
@@ -45,9 +45,9 @@ GameType TypeFromMask(const GameState *state, int32_t mask) {
 
 // The "type" member as a mask.
 LSError TransferTypeMask(ParamArchive &ar, GameType &type, bool readBack) {
-  int32_t mask = TypeMask(StateOf(ar), type);
+  int32_t mask = TypeMask(ValueStateOf(ar), type);
   PAR_CHECK(ar.Serialize("type", mask, 1));
-  if (readBack && ar.IsLoading() && ar.GetPass() == 1) type = TypeFromMask(StateOf(ar), mask);
+  if (readBack && ar.IsLoading() && ar.GetPass() == 1) type = TypeFromMask(ValueStateOf(ar), mask);
   return LSOK;
 }
 
@@ -60,7 +60,7 @@ void LoadTypeNames(ParamArchive &sub, GameType &type) {
   sub.SetPass(pass);
   type = GameType();
   if (result != LSOK) return;
-  GameState *state = StateOf(sub);
+  GameState *state = ValueStateOf(sub);
   GameType set;
   for (const RString &name : names) {
     if (name.IsEmpty()) {
@@ -116,13 +116,13 @@ GameData *CreateGameDataFromArchive(ParamArchive &ar) {
       ar.CancelError();
       return nullptr;
     }
-    type = TypeFromMask(StateOf(ar), mask);
+    type = TypeFromMask(ValueStateOf(ar), mask);
   } else if (!ar.HasMember("type") || TransferType(ar, "type", type, true) != LSOK) {
     ar.CancelError();
     return nullptr;
   }
   if (nil) return new GameDataNil(type);
-  GameState *state = StateOf(ar);
+  GameState *state = ValueStateOf(ar);
   if (!state) return nullptr;
   return state->CreateGameData(type, &ar);
 }
@@ -208,7 +208,7 @@ LSError GameData::Serialize(ParamArchive &ar) {
   PAR_CHECK(TransferType(ar, "type", archived, true));
   if (archived != own) {
     ar.OnError(LSStructure, "type");
-    GameState *state = StateOf(ar);
+    GameState *state = ValueStateOf(ar);
     RString archivedText = state ? state->GetTypeName(archived) : RString();
     RString ownText = state ? state->GetTypeName(own) : RString();
     LogReportLine("%s: Value type not matching: %s != %s", ArchiveErrorContext().Data(), archivedText.Data(),
@@ -279,7 +279,7 @@ LSError GameDataCode::Serialize(ParamArchive &ar) {
     // The instructions are never stored: the text is compiled again.
     _value._instructions.Clear();
     _value._compiled = false;
-    GameState *state = StateOf(ar);
+    GameState *state = ValueStateOf(ar);
     if (state) {
       SourceDoc doc(RString(), _value._string);
       SourceDocPos pos(doc);

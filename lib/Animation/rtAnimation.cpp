@@ -119,7 +119,7 @@ Matrix4P BoneTransformCompressed::Decode() const {
 // ---- skeleton sources ----------------------------------------------------------------
 
 namespace {
-RStringB LowerName(const char *text) { return RStringB(AsciiLowerCopy(text ? text : "").c_str()); }
+RStringB BoneLowerName(const char *text) { return RStringB(AsciiLowerCopy(text ? text : "").c_str()); }
 
 bool SameText(const RStringB &a, const RStringB &b) { return std::strcmp(a.Data(), b.Data()) == 0; }
 
@@ -182,8 +182,8 @@ void SkeletonSource::LoadBones(const ParamEntry &k, std::vector<const ParamEntry
   const int size = bones->IsArray() ? bones->GetSize() : 0;
   if (size % 2 != 0) LogReportLine("Error: Bad entry count in %s skeleton", context.Data());
   for (int i = 0; i + 1 < size; i += 2) {
-    const RStringB bone = LowerName((*bones)[i].GetValueInterned().Data());
-    const RStringB parent = LowerName((*bones)[i + 1].GetValueInterned().Data());
+    const RStringB bone = BoneLowerName((*bones)[i].GetValueInterned().Data());
+    const RStringB parent = BoneLowerName((*bones)[i + 1].GetValueInterned().Data());
     bool listed = false;
     for (const SkeletonBone &b : _bones) listed = listed || SameText(b.name, bone);
     if (listed) {
@@ -410,7 +410,7 @@ namespace {
 constexpr int RawNameSize = 32;
 int GWriteVersion = AnimationRT::BinaryVersion;
 
-uint32_t BytesLeft(const QIStream &in) {
+uint32_t AnimationBytesLeft(const QIStream &in) {
   const uint32_t size = in.DataSize(), pos = in.TellG();
   return pos < size ? size - pos : 0;
 }
@@ -476,7 +476,7 @@ bool ReadRawHeaderBones(QIStream &in, const char *fileName, bool logOld, std::ve
   }
   ReadInt(in);
   const int32_t nBones = ReadInt(in);
-  if (nBones < 0 || static_cast<uint32_t>(nBones) > BytesLeft(in) / RawNameSize) return true;
+  if (nBones < 0 || static_cast<uint32_t>(nBones) > AnimationBytesLeft(in) / RawNameSize) return true;
   for (int i = 0; i < nBones; ++i) {
     char name[RawNameSize];
     if (!ReadRawName(in, name)) break;
@@ -546,11 +546,11 @@ void AnimationRT::LoadRTM(QIStream &in, Skeleton *skeleton, const char *fileName
   const int32_t nPhases = ReadInt(in);
   const int32_t nBones = ReadInt(in);
   // Counts are checked before anything is sized by them.
-  if (in.Failed() || nPhases < 0 || nBones < 0 || static_cast<uint32_t>(nBones) > BytesLeft(in) / RawNameSize) {
+  if (in.Failed() || nPhases < 0 || nBones < 0 || static_cast<uint32_t>(nBones) > AnimationBytesLeft(in) / RawNameSize) {
     badFormat();
     return;
   }
-  const uint32_t afterNames = BytesLeft(in) - static_cast<uint32_t>(nBones) * RawNameSize;
+  const uint32_t afterNames = AnimationBytesLeft(in) - static_cast<uint32_t>(nBones) * RawNameSize;
   if (static_cast<uint32_t>(nPhases) > afterNames / 4) {
     badFormat();
     return;
@@ -998,7 +998,7 @@ void AnimationRT::SerializeBin(Skeleton *skeleton, SerializeBinStream &f) {
   f.Transfer(firstBones);
   QIStream *in = f.GetLoadStream();
   auto countFits = [&](int32_t count, uint32_t unit) {
-    return count >= 0 && !in->Failed() && static_cast<uint32_t>(count) <= BytesLeft(*in) / unit;
+    return count >= 0 && !in->Failed() && static_cast<uint32_t>(count) <= AnimationBytesLeft(*in) / unit;
   };
   if (f.IsLoading()) {
     // Every phase needs at least its count.

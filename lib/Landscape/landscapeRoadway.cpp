@@ -23,13 +23,13 @@ namespace {
 
 // The level flag of a flat roadway: its faces only mark where the roadway
 // lies, its height is the terrain's.
-constexpr uint32_t FlatRoadway = 0x100;
+constexpr uint32_t FlatRoadwayFlag = 0x100;
 // A face counts as ground only when it faces up at least this much.
 constexpr float MinFaceUp = 0.1f;
 // How far above a point a face may lie and still count as under it.
 constexpr float RoadwayAbove = 1.5f;
 // Surfaces below this were not found.
-constexpr float NoSurface = RoadSurfaceSearch::NoSurface;
+constexpr float NoRoadSurface = RoadSurfaceSearch::NoSurface;
 constexpr float FoundSurface = -1000.0f;
 
 float HorizontalDistance2(const Vector3P &a, float x, float z) {
@@ -72,7 +72,7 @@ public:
   AnimatedRoadway &operator=(const AnimatedRoadway &) = delete;
 
   const Shape *Level() const { return _level; }
-  bool IsFlat() const { return (_level->Special() & FlatRoadway) != 0; }
+  bool IsFlat() const { return (_level->Special() & FlatRoadwayFlag) != 0; }
 
   // Visits the faces of the sections in order: visit(face, plane, section)
   // answers true to stop.
@@ -362,7 +362,7 @@ float Landscape::RoadSurfaceY(float x, float z, float *slopeX, float *slopeZ, Te
   float terrainDX = 0, terrainDZ = 0;
   Texture *terrainTexture = nullptr;
   const float terrain = SurfaceYExt(x, z, &terrainDX, &terrainDZ, &terrainTexture);
-  float best = NoSurface, bestDX = 0, bestDZ = 0;
+  float best = NoRoadSurface, bestDX = 0, bestDZ = 0;
   Texture *bestTexture = nullptr;
 
   int xMin, xMax, zMin, zMax;
@@ -383,7 +383,7 @@ float Landscape::RoadSurfaceY(float x, float z, float *slopeX, float *slopeZ, Te
         const Vector3P up = inverse.Rotate(Vector3P(0, 1, 0));
         const bool flat = roadway.IsFlat();
         bool hit = false;
-        float highest = NoSurface, highestDX = 0, highestDZ = 0;
+        float highest = NoRoadSurface, highestDX = 0, highestDZ = 0;
         Texture *highestTexture = nullptr;
         roadway.ForEachFace([&](FaceView face, const Plane &plane, const ShapeSection &section) {
           if (-up.DotProduct(plane.Normal()) < MinFaceUp) return false;

@@ -35,7 +35,7 @@ constexpr float UprightCosine = 0.9998477f;
 // that is tolerated.
 constexpr int CloudletHardLimit = 10000, CloudletSoftLimit = 9000, CloudletTolerance = 100;
 
-int Nearest(float v) { return static_cast<int>(std::nearbyintf(v)); }
+int NearestInt(float v) { return static_cast<int>(std::nearbyintf(v)); }
 
 // The world box of the object (its model box moved by its frame).
 void WorldBox(const Object &object, Vector3P &minCorner, Vector3P &maxCorner) {
@@ -124,7 +124,7 @@ void World::PrepareDraw(Object *inside, bool grow, float distance) {
       } else if (region.IsLoaded()) {
         const int side = std::min(requested.xEnd - requested.xBeg, requested.zEnd - requested.zBeg);
         const int kept = std::max(0, (side - 1) / 2);
-        const int wanted = std::min(Nearest(distance / grid + 0.5f), kept + 1);
+        const int wanted = std::min(NearestInt(distance / grid + 0.5f), kept + 1);
         if (wanted > kept)
           region.SetRect(LandSquareRect{std::max(cameraX - wanted, frustum.xBeg), std::min(cameraX + wanted + 1, frustum.xEnd),
                                         std::max(cameraZ - wanted, frustum.zBeg), std::min(cameraZ + wanted + 1, frustum.zEnd)});
@@ -244,7 +244,7 @@ void World::PrepareDraw(Object *inside, bool grow, float distance) {
       const float cameraMajor = spans.rowsAlongZ ? cameraPosition.Z() : cameraPosition.X();
       if (_horizonTests && std::abs(edge - cameraMajor) <= GObjectViewDistance && end > first) {
         const float terrainGrid = land.GetTerrainGrid();
-        const int ratio = std::max(1, Nearest(grid / terrainGrid));
+        const int ratio = std::max(1, NearestInt(grid / terrainGrid));
         const int major = (spans.rowStep > 0 ? row + 1 : row) * ratio;
         terrainLine.clear();
         for (int t = first * ratio; t <= end * ratio; ++t) {

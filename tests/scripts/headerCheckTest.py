@@ -4,13 +4,14 @@ its two sources form one unity batch, in which the second source's header
 compiles only because the first source included what that header lacks. The
 build must fail on that header all the same (each header is compiled on its
 own), and pass once the header includes what it uses. A header that
-includes another before its first line shares that one's check source; one
+includes another before its first line builds on that one's check; one
 that uses a type before the line that includes it is still checked alone and
 fails.
 
 Usage: headerCheckTest.py <C++ compiler>"""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -51,6 +52,19 @@ def build(source, binary, compiler):
     return subprocess.run(["cmake", "--build", binary], capture_output=True, text=True)
 
 
+def derived_shares_base_check(binary):
+    """Demo/derived.hpp, which includes Demo/base.hpp first, is checked after
+    Demo/base.hpp in one source (a chain, g++), or after the precompiled
+    header that the check of Demo/base.hpp makes (a tree, clang)."""
+    with open(os.path.join(binary, "header_check", "Demo", "derived.hpp.cpp")) as f:
+        if f.read() == '#include "Demo/base.hpp"\n#include "Demo/derived.hpp"\n':
+            return True
+    with open(os.path.join(binary, "build.ninja")) as f:
+        edges = f.read().split("\nbuild ")
+    derived = [e for e in edges if e.split(":", 1)[0].endswith("header_check/Demo/derived.hpp.cpp.o")]
+    return len(derived) == 1 and re.search(r"-include-pch \S*header_check/Demo/base\.hpp\.cpp\.o", derived[0]) is not None
+
+
 def main():
     compiler = sys.argv[1] if len(sys.argv) > 1 else "c++"
     work = tempfile.mkdtemp(prefix="header-check-")
@@ -79,11 +93,9 @@ def main():
         if passed.returncode != 0:
             print("FAIL: the build fails with every header complete:\n" + passed.stdout)
             return 1
-        shared = os.path.join(binary, "header_check", "Demo", "derived.hpp.cpp")
-        with open(shared) as f:
-            if f.read() != '#include "Demo/base.hpp"\n#include "Demo/derived.hpp"\n':
-                print("FAIL: Demo/base.hpp is not checked in the source of Demo/derived.hpp")
-                return 1
+        if not derived_shares_base_check(binary):
+            print("FAIL: the check of Demo/derived.hpp does not build on that of Demo/base.hpp")
+            return 1
         print("ok: the header that lacks an include fails the build; complete, it passes")
         return 0
     finally:
