@@ -8,6 +8,7 @@
 #include "lib/Commands/scriptInfoCommands.hpp"
 #include "lib/Commands/listBoxCommands.hpp"
 #include "lib/Commands/controlCommands.hpp"
+#include "lib/Commands/contentCommands.hpp"
 
 #include "lib/Commands/cameraCommands.hpp"
 #include "lib/Commands/crewCommands.hpp"
@@ -203,7 +204,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"preloadCamera", UT::Array, UT::Bool, "CamPreload", CamPreload, false, {"", "array", "", "", "", "", ""}},
     {"scriptDone", UT::Script, UT::Bool, "ScriptDone", ScriptDone, false, {"", "script", "", "", "", "", ""}},
     {"terminate", UT::Script, UT::Nothing, "ScriptTerminate", ScriptTerminate, false, {"", "script", "", "", "", "", ""}},
-    {"activateAddons", UT::Array, UT::Nothing, "AddonsActivate", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"activateAddons", UT::Array, UT::Nothing, "AddonsActivate", AddonsActivate, false, {"", "array", "", "", "", "", ""}},
     {"createMine", UT::Array, UT::Object, "MineCreate", MineCreate, false, {"", "array", "", "", "", "", ""}},
     {"createSoundSource", UT::Array, UT::Object, "SoundSourceCreate", SoundSourceCreate, false, {"", "array", "", "", "", "", ""}},
     {"createVehicle", UT::Array, UT::Object, "VehCreate", VehCreate, false, {"", "array", "", "", "", "", ""}},
@@ -223,7 +224,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"setAperture", UT::Scalar, UT::Nothing, "SetAperture", SetAperture, false, {"", "number", "", "", "", "", ""}},
     {"createAgent", UT::Array, UT::Object, "AgentCreate", AgentCreate, false, {"", "array", "", "", "", "", ""}},
     {"deleteCollection", UT::Object, UT::Nothing, "CollectionDelete", CollectionDelete, false, {"", "object", "", "", "", "", ""}},
-    {"verifySignature", UT::String, UT::Bool, "SignatureVerify", nullptr, false, {"", "string", "", "", "", "", ""}},
+    {"verifySignature", UT::String, UT::Bool, "SignatureVerify", SignatureVerify, false, {"", "string", "", "", "", "", ""}},
     {"vehicleVarName", UT::Object, UT::String, "VehGetVarName", VehGetVarName, false, {"", "object", "", "", "", "", ""}},
     {"inGameUISetEventHandler", UT::Array, UT::Nothing, "InGameUISetEventHandler", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"setMousePosition", UT::Array, UT::Nothing, "SetMousePosition", nullptr, false, {"", "array", "", "", "", "", ""}},

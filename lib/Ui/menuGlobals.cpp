@@ -27,15 +27,13 @@ ScriptFolderSettings &ScriptFolders() {
   return folders;
 }
 
-namespace {
-
-// Relative to the folder it is joined to: no leading separator, no "..",
-// no ':' (a drive).
-bool IsRelativeScriptPath(const char *name) {
+bool IsRelativeDataPath(const char *name) {
   if (name[0] == '\\' || name[0] == '/') return false;
   if (std::strchr(name, ':')) return false;
   return !Platform::HasParentComponent(name);
 }
+
+namespace {
 
 // A folder as a prefix: empty stays empty, anything else ends in '\'.
 std::string ScriptFolderPrefix(const RString &folder) {
@@ -52,13 +50,13 @@ RString FindScript(const RString &name) {
   if (!text[0]) return RString();
   if (text[0] == '\\') {
     // From the game folder as it stands; the rest must stay inside it.
-    if (!IsRelativeScriptPath(text + 1)) {
+    if (!IsRelativeDataPath(text + 1)) {
       LogReportLine("Invalid path (only relative paths supported): '\\%s'", text + 1);
       return RString();
     }
     if (QIFStreamB::FileExist(text + 1)) return RString(text + 1);
   } else {
-    if (!IsRelativeScriptPath(text)) {
+    if (!IsRelativeDataPath(text)) {
       LogReportLine("Invalid path (only relative paths supported): '%s'", text);
       return RString();
     }

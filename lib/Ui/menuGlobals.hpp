@@ -110,6 +110,11 @@ struct ScriptFolderSettings {
 };
 ScriptFolderSettings &ScriptFolders();
 
+// Whether the name stays under the folder it is joined to: no leading
+// separator, no ".." component, no ':' (a drive). Names taken from missions
+// made elsewhere pass this before a file of theirs is opened.
+bool IsRelativeDataPath(const char *name);
+
 // The data name of the script file to open, empty when there is none. A
 // name beginning with '\' is taken from the game folder (the working
 // folder) as it stands, reported as "Invalid path (only relative paths
