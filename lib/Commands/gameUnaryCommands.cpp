@@ -17,6 +17,7 @@
 #include "lib/Commands/gameConfigCommands.hpp"
 #include "lib/Commands/groupCommands.hpp"
 #include "lib/Commands/handlerCenterCommands.hpp"
+#include "lib/Commands/highCommandCommands.hpp"
 #include "lib/Commands/gameMissionCommands.hpp"
 #include "lib/Commands/gameScriptLaunchCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
@@ -316,8 +317,8 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"screenToWorld", UT::Array, UT::Array, "ScreenToWorld", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"hcSelected", UT::Object, UT::Array, "HCSelectedGroups", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"hcAllGroups", UT::Object, UT::Array, "HCAllGroups", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"hcRemoveAllGroups", UT::Object, UT::Nothing, "HCClearGroups", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"hcLeader", UT::Group, UT::Object, "HCLeader", nullptr, false, {"", "group", "", "", "", "", ""}},
+    {"hcRemoveAllGroups", UT::Object, UT::Nothing, "HCClearGroups", HCClearGroups, false, {"", "object", "", "", "", "", ""}},
+    {"hcLeader", UT::Group, UT::Object, "HCLeader", HCLeader, false, {"", "group", "", "", "", "", ""}},
     {"hcShowBar", UT::Bool, UT::Nothing, "HCShowBar", nullptr, false, {"", "bool", "", "", "", "", ""}},
     {"onHCGroupSelectionChanged", UT::CodeOrString, UT::Nothing, "HCGroupSelectionChanged", HCGroupSelectionChanged, false, {"", "code or string", "", "", "", "", ""}},
     {"onCommandModeChanged", UT::CodeOrString, UT::Nothing, "CommandModeChanged", CommandModeChanged, false, {"", "code or string", "", "", "", "", ""}},
@@ -329,8 +330,8 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"onGroupIconClick", UT::CodeOrString, UT::Nothing, "GroupMarkerClick", GroupMarkerClick, false, {"", "code or string", "", "", "", "", ""}},
     {"onGroupIconOverEnter", UT::CodeOrString, UT::Nothing, "GroupMarkerEnter", GroupMarkerEnter, false, {"", "code or string", "", "", "", "", ""}},
     {"onGroupIconOverLeave", UT::CodeOrString, UT::Nothing, "GroupMarkerLeave", GroupMarkerLeave, false, {"", "code or string", "", "", "", "", ""}},
-    {"setGroupIconsVisible", UT::Array, UT::Nothing, "ShowGroupIcons", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"setGroupIconsSelectable", UT::Bool, UT::Nothing, "SelectableGroupIcons", nullptr, false, {"", "bool", "", "", "", "", ""}},
+    {"setGroupIconsVisible", UT::Array, UT::Nothing, "ShowGroupIcons", ShowGroupIcons, false, {"", "array", "", "", "", "", ""}},
+    {"setGroupIconsSelectable", UT::Bool, UT::Nothing, "SelectableGroupIcons", SelectableGroupIcons, false, {"", "bool", "", "", "", "", ""}},
     {"getGroupIconParams", UT::Group, UT::Array, "GetGroupIconParams", nullptr, false, {"", "group", "", "", "", "", ""}},
     {"clearGroupIcons", UT::Group, UT::Nothing, "ClearGroupIcons", nullptr, false, {"", "group", "", "", "", "", ""}},
     {"getGroupIcons", UT::Group, UT::Array, "GetGroupIcons", nullptr, false, {"", "group", "", "", "", "", ""}},
