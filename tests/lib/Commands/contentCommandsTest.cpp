@@ -71,12 +71,9 @@ public:
   void Sign(const std::string &source, const std::string &name, const std::string &file, const std::string &path) {
     Tool({"sign", source, name, file, path});
   }
+  // A file under the game folder (path with '/').
   void Write(const std::string &path, const std::string &content) {
-    std::filesystem::create_directories((root / "game" / path).parent_path());
-    FILE *f = std::fopen((root / "game" / path).string().c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
+    dir.Write((root.lexically_relative(dir.Path()) / "game" / path).string(), content);
   }
   // The command's answer and its log lines.
   bool Verify(const std::string &name, std::vector<std::string> &log) {
