@@ -33,7 +33,8 @@ endif()
 # Sources kept out of unity batches (ct_make_unity_batches below): each
 # defines a file-local name (anonymous namespace or static) that another
 # source of the same target defines too, which a batch would turn into one
-# translation unit. Paths are relative to the project root.
+# translation unit, or needs a definition of its own (a batch compiles with
+# the target's). Paths are relative to the project root.
 set(CT_UNITY_EXCLUDED
   El/QStream/qbankList.cpp
   El/QStream/qstream.cpp
@@ -49,6 +50,7 @@ set(CT_UNITY_EXCLUDED
   tests/El/QStream/qbankTest.cpp
   tests/Es/Platform/processTest.cpp
   tests/img/zolvatex/textureHintsTest.cpp
+  tests/lib/Commands/contentCommandsTest.cpp
   tests/kovelize/makeAndDependencyTests.cpp
 )
 

@@ -174,6 +174,9 @@ bool DataSignatures::FindSignature(DataSignature &signature, const char *path,
     DataSignature candidate;
     if (!candidate.Load((folder + entry.name).c_str())) continue;
     for (int i = 0; i < count; ++i) {
+      // A key without data (a key file that could not be read) accepts
+      // nothing, not even a signature file that carries no key data either.
+      if (keys[i].key.Size() == 0) continue;
       if (candidate.Equals(keys[i])) {
         signature = candidate;
         return true;

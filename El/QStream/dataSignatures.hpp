@@ -62,6 +62,7 @@ public:
   [[nodiscard]] static bool VerifySignature(const DataSignatureBytes &hash, const DataSignature &signature);
   // A signature file of the path ("<name>.*.zqsign" in its folder, in
   // listing order) made with one of the keys; the first one found is used.
+  // Keys without key data match nothing.
   [[nodiscard]] static bool FindSignature(DataSignature &signature, const char *path,
                                           const DataSignatureKey *keys, int count);
 };

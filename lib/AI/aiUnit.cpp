@@ -67,6 +67,58 @@ Vector3P AIUnit::GetFormationPosition() const {
   return own;
 }
 
+// ---- high-command bar ----
+
+const AIHCGroup *AIUnit::FindHCGroup(const AIGroup *group) const {
+  if (!group) return nullptr;
+  for (const AIHCGroup &entry : _hcGroups)
+    if (entry.group.GetLink() == group) return &entry;
+  return nullptr;
+}
+
+bool AIUnit::UpdateHCGroup(const AIHCGroup &entry) {
+  AIGroup *group = entry.group.GetLink();
+  if (!group) return false;
+  for (AIHCGroup &own : _hcGroups) {
+    if (own.group.GetLink() != group) continue;
+    if (!entry.name.IsEmpty()) own.name = entry.name;
+    own.team = entry.team;
+    return true;
+  }
+  return false;
+}
+
+void AIUnit::AddHCGroup(const AIHCGroup &entry) {
+  for (int i = _hcGroups.Size() - 1; i >= 0; --i)
+    if (!_hcGroups[i].group.GetLink()) _hcGroups.Delete(i);
+  AIGroup *group = entry.group.GetLink();
+  if (!group || UpdateHCGroup(entry)) return;
+  // A group has one high commander at most.
+  if (group->GetHCCommander()) return;
+  int position = 0;
+  while (position < _hcGroups.Size() && _hcGroups[position].number <= position) ++position;
+  AIHCGroup added = entry;
+  added.number = position;
+  _hcGroups.Insert(position, added);
+  group->SetHCCommander(this);
+}
+
+void AIUnit::RemoveHCGroup(AIGroup *group) {
+  if (!group) return;
+  for (int i = 0; i < _hcGroups.Size(); ++i) {
+    if (_hcGroups[i].group.GetLink() != group) continue;
+    group->SetHCCommander(nullptr);
+    _hcGroups.Delete(i);
+    return;
+  }
+}
+
+void AIUnit::ClearHCGroups() {
+  for (AIHCGroup &entry : _hcGroups)
+    if (AIGroup *group = entry.group.GetLink()) group->SetHCCommander(nullptr);
+  _hcGroups.Clear();
+}
+
 void AIUnit::SetIdentity(const AIUnitInfo &identity) {
   Person *person = CastToPerson(GetPerson());
   if (!person) return;

@@ -12,6 +12,18 @@
 #include "lib/Entities/turretContext.hpp"
 #include "lib/Paths/cover.hpp"
 
+// One group of a unit's high-command bar: the name shown for it ("" for
+// none), its team colour (0 main, 1 red, 2 green, 3 blue, 4 yellow), a flag
+// that the script commands leave false, its slot number in the bar, and the
+// group (the link reads null once the group is gone).
+struct AIHCGroup {
+  RString name;
+  int32_t team = 0;
+  bool flag = false;
+  int32_t number = 0;
+  PermanentLink<AIGroup> group;
+};
+
 class AIUnit : public AIBrain {
 public:
   explicit AIUnit(Object *person) { SetPerson(person); }
@@ -63,6 +75,31 @@ public:
   void SetIdentity(const AIUnitInfo &identity);
 
   static constexpr int FormationPositions = 5;
+
+  // ---- high-command bar ----
+  // The groups the unit commands as high commander, in ascending order of
+  // their numbers. Entries whose group is gone stay until the next
+  // AddHCGroup; every reader skips them.
+  const AutoArray<AIHCGroup> &GetHCGroups() const { return _hcGroups; }
+  // The entry of the group; null for none (or no group).
+  const AIHCGroup *FindHCGroup(const AIGroup *group) const;
+  // Drops the entries whose group is gone (from the last to the first),
+  // then: an entry without a group adds nothing; the entry of a group
+  // already in the bar is updated (UpdateHCGroup); a group that already has
+  // a high commander is not added; otherwise the entry takes the lowest
+  // free number (the first position whose entry's number is greater than
+  // the position, else the entry count), is inserted there, and the group's
+  // high commander becomes this unit.
+  void AddHCGroup(const AIHCGroup &entry);
+  // The bar's entry of the entry's group takes its team colour, and its
+  // name when that is not empty; false when the group has no entry.
+  bool UpdateHCGroup(const AIHCGroup &entry);
+  // Removes the first entry of the group and clears the group's high
+  // commander; the other entries keep their numbers. Nothing for no group.
+  void RemoveHCGroup(AIGroup *group);
+  // Clears the high commander of every group still there and empties the
+  // bar.
+  void ClearHCGroups();
 
   // ---- cover (least forms until the unit's cover decisions come) ----
   // Set while the unit's man holds the cover he was given.
@@ -139,6 +176,7 @@ private:
   int _provideCoverEntries = 0;
   int _hideInCoverEntries = 0;
   int _targetReleases = 0;
+  AutoArray<AIHCGroup> _hcGroups;
 };
 
 // Crew functor: each crew member whose brain is a unit of the subgroup's

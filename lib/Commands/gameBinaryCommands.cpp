@@ -16,6 +16,7 @@
 #include "lib/Commands/gameConfigCommands.hpp"
 #include "lib/Commands/groupCommands.hpp"
 #include "lib/Commands/handlerCenterCommands.hpp"
+#include "lib/Commands/highCommandCommands.hpp"
 #include "lib/Commands/gameMissionCommands.hpp"
 #include "lib/Commands/gameScriptLaunchCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
@@ -358,9 +359,9 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::ObjectOrArray, "nearObjectsReady", BT::Scalar, BT::Bool, 4, "GetNearObjectsReady", GetNearObjectsReady, {"object or array", "number", "", "", "", "", ""}},
     {BT::Side, "getFriend", BT::Side, BT::Scalar, 4, "CenterGetFriend", CenterGetFriend, {"side", "side", "", "", "", "", ""}},
     {BT::Control, "ctrlMapCursor", BT::Array, BT::Nothing, 4, "SetMapCursor", nullptr, {"control", "array", "", "", "", "", ""}},
-    {BT::Object, "hcSetGroup", BT::Array, BT::Nothing, 4, "HCAddGroup", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "hcRemoveGroup", BT::Group, BT::Nothing, 4, "HCRemoveGroup", nullptr, {"object", "group", "", "", "", "", ""}},
-    {BT::Object, "hcGroupParams", BT::Group, BT::Array, 4, "HCGroupparams", nullptr, {"object", "group", "", "", "", "", ""}},
+    {BT::Object, "hcSetGroup", BT::Array, BT::Nothing, 4, "HCAddGroup", HCAddGroup, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "hcRemoveGroup", BT::Group, BT::Nothing, 4, "HCRemoveGroup", HCRemoveGroup, {"object", "group", "", "", "", "", ""}},
+    {BT::Object, "hcGroupParams", BT::Group, BT::Array, 4, "HCGroupparams", HCGroupparams, {"object", "group", "", "", "", "", ""}},
     {BT::Object, "hcSelectGroup", BT::Array, BT::Nothing, 4, "HCSelectGroup", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::Group, "setGroupIconParams", BT::Array, BT::Nothing, 4, "SetGroupIconParams", nullptr, {"group", "array", "", "", "", "", ""}},
     {BT::Group, "addGroupIcon", BT::Array, BT::Scalar, 4, "AddGroupIcon", nullptr, {"group", "array", "", "", "", "", ""}},

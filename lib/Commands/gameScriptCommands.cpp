@@ -7,9 +7,11 @@
 #include "lib/Commands/gameCommandTables.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameTypeDocs.hpp"
+#include "lib/Commands/highCommandCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
 #include "lib/Commands/vehicleCreation.hpp"
 #include "lib/World/ambientLife.hpp"
+#include "lib/Ui/inGameUI.hpp"
 #include "lib/World/world.hpp"
 
 // ---- handlers and briefing sounds ----
@@ -142,6 +144,7 @@ void RegisterGameScriptCommands() {
   // evaluates nothing does not build them.
   AddGlobalGameStateSetUp(&RegisterGameScriptCommandTables);
   World::SetPreloadHandlerRunner(&RunPreloadScriptHandler);
+  InGameUI::SetCommandModeChangedRunner(&CommandModeChangedEvent);
   SetAmbientCreatureCreator(&CreateAmbientCreature);
 }
 

@@ -8,6 +8,7 @@
 #include "lib/Commands/scriptInfoCommands.hpp"
 #include "lib/Commands/listBoxCommands.hpp"
 #include "lib/Commands/controlCommands.hpp"
+#include "lib/Commands/contentCommands.hpp"
 
 #include "lib/Commands/cameraCommands.hpp"
 #include "lib/Commands/crewCommands.hpp"
@@ -16,6 +17,7 @@
 #include "lib/Commands/gameConfigCommands.hpp"
 #include "lib/Commands/groupCommands.hpp"
 #include "lib/Commands/handlerCenterCommands.hpp"
+#include "lib/Commands/highCommandCommands.hpp"
 #include "lib/Commands/gameMissionCommands.hpp"
 #include "lib/Commands/gameScriptLaunchCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
@@ -207,7 +209,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"preloadCamera", UT::Array, UT::Bool, "CamPreload", CamPreload, false, {"", "array", "", "", "", "", ""}},
     {"scriptDone", UT::Script, UT::Bool, "ScriptDone", ScriptDone, false, {"", "script", "", "", "", "", ""}},
     {"terminate", UT::Script, UT::Nothing, "ScriptTerminate", ScriptTerminate, false, {"", "script", "", "", "", "", ""}},
-    {"activateAddons", UT::Array, UT::Nothing, "AddonsActivate", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"activateAddons", UT::Array, UT::Nothing, "AddonsActivate", AddonsActivate, false, {"", "array", "", "", "", "", ""}},
     {"createMine", UT::Array, UT::Object, "MineCreate", MineCreate, false, {"", "array", "", "", "", "", ""}},
     {"createSoundSource", UT::Array, UT::Object, "SoundSourceCreate", SoundSourceCreate, false, {"", "array", "", "", "", "", ""}},
     {"createVehicle", UT::Array, UT::Object, "VehCreate", VehCreate, false, {"", "array", "", "", "", "", ""}},
@@ -227,7 +229,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"setAperture", UT::Scalar, UT::Nothing, "SetAperture", SetAperture, false, {"", "number", "", "", "", "", ""}},
     {"createAgent", UT::Array, UT::Object, "AgentCreate", AgentCreate, false, {"", "array", "", "", "", "", ""}},
     {"deleteCollection", UT::Object, UT::Nothing, "CollectionDelete", CollectionDelete, false, {"", "object", "", "", "", "", ""}},
-    {"verifySignature", UT::String, UT::Bool, "SignatureVerify", nullptr, false, {"", "string", "", "", "", "", ""}},
+    {"verifySignature", UT::String, UT::Bool, "SignatureVerify", SignatureVerify, false, {"", "string", "", "", "", "", ""}},
     {"vehicleVarName", UT::Object, UT::String, "VehGetVarName", VehGetVarName, false, {"", "object", "", "", "", "", ""}},
     {"inGameUISetEventHandler", UT::Array, UT::Nothing, "InGameUISetEventHandler", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"setMousePosition", UT::Array, UT::Nothing, "SetMousePosition", nullptr, false, {"", "array", "", "", "", "", ""}},
@@ -319,8 +321,8 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"screenToWorld", UT::Array, UT::Array, "ScreenToWorld", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"hcSelected", UT::Object, UT::Array, "HCSelectedGroups", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"hcAllGroups", UT::Object, UT::Array, "HCAllGroups", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"hcRemoveAllGroups", UT::Object, UT::Nothing, "HCClearGroups", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"hcLeader", UT::Group, UT::Object, "HCLeader", nullptr, false, {"", "group", "", "", "", "", ""}},
+    {"hcRemoveAllGroups", UT::Object, UT::Nothing, "HCClearGroups", HCClearGroups, false, {"", "object", "", "", "", "", ""}},
+    {"hcLeader", UT::Group, UT::Object, "HCLeader", HCLeader, false, {"", "group", "", "", "", "", ""}},
     {"hcShowBar", UT::Bool, UT::Nothing, "HCShowBar", nullptr, false, {"", "bool", "", "", "", "", ""}},
     {"onHCGroupSelectionChanged", UT::CodeOrString, UT::Nothing, "HCGroupSelectionChanged", HCGroupSelectionChanged, false, {"", "code or string", "", "", "", "", ""}},
     {"onCommandModeChanged", UT::CodeOrString, UT::Nothing, "CommandModeChanged", CommandModeChanged, false, {"", "code or string", "", "", "", "", ""}},
@@ -332,8 +334,8 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"onGroupIconClick", UT::CodeOrString, UT::Nothing, "GroupMarkerClick", GroupMarkerClick, false, {"", "code or string", "", "", "", "", ""}},
     {"onGroupIconOverEnter", UT::CodeOrString, UT::Nothing, "GroupMarkerEnter", GroupMarkerEnter, false, {"", "code or string", "", "", "", "", ""}},
     {"onGroupIconOverLeave", UT::CodeOrString, UT::Nothing, "GroupMarkerLeave", GroupMarkerLeave, false, {"", "code or string", "", "", "", "", ""}},
-    {"setGroupIconsVisible", UT::Array, UT::Nothing, "ShowGroupIcons", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"setGroupIconsSelectable", UT::Bool, UT::Nothing, "SelectableGroupIcons", nullptr, false, {"", "bool", "", "", "", "", ""}},
+    {"setGroupIconsVisible", UT::Array, UT::Nothing, "ShowGroupIcons", ShowGroupIcons, false, {"", "array", "", "", "", "", ""}},
+    {"setGroupIconsSelectable", UT::Bool, UT::Nothing, "SelectableGroupIcons", SelectableGroupIcons, false, {"", "bool", "", "", "", "", ""}},
     {"getGroupIconParams", UT::Group, UT::Array, "GetGroupIconParams", nullptr, false, {"", "group", "", "", "", "", ""}},
     {"clearGroupIcons", UT::Group, UT::Nothing, "ClearGroupIcons", nullptr, false, {"", "group", "", "", "", "", ""}},
     {"getGroupIcons", UT::Group, UT::Array, "GetGroupIcons", nullptr, false, {"", "group", "", "", "", "", ""}},

@@ -18,6 +18,7 @@ class AIBrain;
 class AICenter;
 struct RadioWord;
 class AIGroup;
+class AIUnit;
 class Detector;
 class Entity;
 class EntityAI;
@@ -37,6 +38,7 @@ class Target;
 class Transport;
 class Turret;
 class WeaponType;
+struct AIHCGroup;
 struct AIWaypoint;
 struct MissionMarker;
 struct NetworkId;
@@ -102,6 +104,16 @@ public:
   // The machine that owns the group to joins from into it; nothing
   // without a client.
   virtual void AskForJoinGroups(AIGroup *from, AIGroup *to) {}
+  // The message types of changes to a unit's high-command bar.
+  static constexpr int32_t HCSetGroupMessage = 204;
+  static constexpr int32_t HCRemoveGroupMessage = 205;
+  static constexpr int32_t HCClearGroupsMessage = 206;
+  // A script set the entry in the unit's high-command bar (an entry without
+  // a group too), removed the group from it, or emptied it: the other
+  // machines change the bar too; nothing without a client.
+  virtual void HCSetGroup(AIUnit *unit, const AIHCGroup &entry) {}
+  virtual void HCRemoveGroup(AIUnit *unit, AIGroup *group) {}
+  virtual void HCClearGroups(AIUnit *unit) {}
   // The client's session state from which waypoint changes are sent.
   static constexpr int32_t ClientStateMissionReceived = 7;
   // The client's session state while the game runs ("BRIEFING READ").

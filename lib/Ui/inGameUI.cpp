@@ -2,6 +2,7 @@
 #include "lib/Ui/inGameUI.hpp"
 
 #include <cstdio>
+#include <utility>
 
 #include "El/Evaluator/gameState.hpp"
 #include "lib/Engine/drawText.hpp"
@@ -131,6 +132,20 @@ void InGameUI::SetTeam(AIBrain *unit, int32_t team) {
     }
   }
   if (team >= 1 && team <= TeamCount) _teams[team - 1].Add(LLink<AIBrain>(unit));
+}
+
+namespace {
+constinit InGameUI::CommandModeChangedRunner GCommandModeChangedRunner = nullptr;
+} // namespace
+
+void InGameUI::SetHighCommandMode(bool on) {
+  highCommandMode = on;
+  if (GCommandModeChangedRunner) GCommandModeChangedRunner();
+}
+
+InGameUI::CommandModeChangedRunner InGameUI::SetCommandModeChangedRunner(CommandModeChangedRunner runner) {
+  std::swap(GCommandModeChangedRunner, runner);
+  return runner;
 }
 
 void InGameUI::SetEventHandler(const char *name, const RString &text) {

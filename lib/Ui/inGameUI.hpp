@@ -196,7 +196,12 @@ public:
   const RString &GetCommandingMenu() const { return _commandingMenu; }
 
   // ---- switches and looks ----
-  virtual void SetHighCommandMode(bool on) { highCommandMode = on; }
+  // Stores the high-command mode, then runs the script handler of the
+  // command mode's change (the script layer installs the runner; none runs
+  // nothing). Returns the runner installed before.
+  virtual void SetHighCommandMode(bool on);
+  using CommandModeChangedRunner = void (*)();
+  static CommandModeChangedRunner SetCommandModeChangedRunner(CommandModeChangedRunner runner);
   // Whether the interface keeps the keys for itself: never here.
   bool CapturesKeys() const { return false; }
   bool showHUD = true;
