@@ -335,7 +335,12 @@ function(ct_make_header_checks)
     endif()
   endforeach()
   list(REMOVE_DUPLICATES parents)
-  set(launcher env CCACHE_HASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros ${CT_TEST_COMPILE_LAUNCHER})
+  # A precompiled header holds the absolute paths of the headers it read, so
+  # ccache keys these compiles by the absolute paths of this clone: with the
+  # base folder of the other builds (paths taken relative to the clone), a
+  # hub header's check made in another clone would be handed out here, and
+  # the headers it names would then be read twice.
+  set(launcher env CCACHE_HASHDIR=1 CCACHE_BASEDIR= CCACHE_SLOPPINESS=pch_defines,time_macros ${CT_TEST_COMPILE_LAUNCHER})
   if(CMAKE_CXX_COMPILER_LAUNCHER)
     list(APPEND launcher ${CMAKE_CXX_COMPILER_LAUNCHER})
   endif()
@@ -368,7 +373,7 @@ function(ct_make_header_checks)
       set_target_properties(${library}_headers PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
     elseif(CMAKE_CXX_COMPILER_LAUNCHER)
       set_target_properties(${library}_headers PROPERTIES CXX_COMPILER_LAUNCHER
-        "env;CCACHE_HASHDIR=1;CCACHE_SLOPPINESS=pch_defines,time_macros;${CMAKE_CXX_COMPILER_LAUNCHER}")
+        "env;CCACHE_HASHDIR=1;CCACHE_BASEDIR=;CCACHE_SLOPPINESS=pch_defines,time_macros;${CMAKE_CXX_COMPILER_LAUNCHER}")
     endif()
   endforeach()
 endfunction()

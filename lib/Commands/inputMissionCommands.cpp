@@ -27,8 +27,6 @@
 
 namespace {
 
-GameValue NoResult() { return GameValue(); }
-
 // The centres whose groups finishMissionInit starts, in this order; the
 // logic centre's units are prepared after theirs.
 constexpr int FinishInitSides[] = {TEast, TWest, TGuerrila, TCivilian};
@@ -70,7 +68,7 @@ std::string QuotedKeyName(int32_t code) {
 
 GameValue SetBriefingSound(World::BriefingSound page, const GameValue &statement) {
   if (GWorld) GWorld->_briefingSounds[page] = statement.GetString();
-  return NoResult();
+  return GameValue();
 }
 
 // ---- mission end ----
@@ -186,45 +184,45 @@ GameValue BriefingOnTeamSwitch(GameState *, const GameValue &statement) {
 
 GameValue MissionEnd(GameState *, const GameValue &end) {
   int value = 0;
-  if (!GWorld || !ReadMissionEnd(end, value)) return NoResult();
+  if (!GWorld || !ReadMissionEnd(end, value)) return GameValue();
   GWorld->_endMission = value;
   GWorld->_forceEnd = true;
-  return NoResult();
+  return GameValue();
 }
 
 GameValue FailMission(GameState *, const GameValue &end) {
   int value = 0;
-  if (!GWorld || !ReadMissionEnd(end, value)) return NoResult();
+  if (!GWorld || !ReadMissionEnd(end, value)) return GameValue();
   GWorld->_endMission = value;
   GWorld->_forceEnd = true;
   GWorld->_enableEndDialog = true;
   GWorld->_missionFailed = true;
-  return NoResult();
+  return GameValue();
 }
 
 // ---- missions started from the main menu ----
 
 GameValue MissionPlay(GameState *state, const GameValue &operand) {
   const GameArrayType *array = ReadStartOperand(state, operand);
-  if (!array) return NoResult();
-  if (!CheckType(state, (*array)[0], GameString) || !CheckType(state, (*array)[1], GameString)) return NoResult();
-  if (array->Size() == 3 && !CheckType(state, (*array)[2], GameBool)) return NoResult();
+  if (!array) return GameValue();
+  if (!CheckType(state, (*array)[0], GameString) || !CheckType(state, (*array)[1], GameString)) return GameValue();
+  if (array->Size() == 3 && !CheckType(state, (*array)[2], GameBool)) return GameValue();
   RString path;
-  if (!MissionPathOf((*array)[1].GetString(), path)) return NoResult();
+  if (!MissionPathOf((*array)[1].GetString(), path)) return GameValue();
   const bool skipBriefing = array->Size() == 3 && (*array)[2].GetBool();
   if (DisplayMain *menu = MainMenuForStart()) menu->PlayMission((*array)[0].GetString(), path, skipBriefing);
-  return NoResult();
+  return GameValue();
 }
 
 GameValue ScriptedMissionPlay(GameState *state, const GameValue &operand) {
   const GameArrayType *array = ReadStartOperand(state, operand);
-  if (!array) return NoResult();
-  if (!CheckType(state, (*array)[0], GameString) || !CheckType(state, (*array)[1], GameCode)) return NoResult();
-  if (array->Size() == 3 && !CheckType(state, (*array)[2], GameConfig)) return NoResult();
+  if (!array) return GameValue();
+  if (!CheckType(state, (*array)[0], GameString) || !CheckType(state, (*array)[1], GameCode)) return GameValue();
+  if (array->Size() == 3 && !CheckType(state, (*array)[2], GameConfig)) return GameValue();
   ParamEntryPtr entry;
   if (array->Size() == 3) entry = static_cast<const GameDataConfig *>((*array)[2].GetData())->GetEntry();
   if (DisplayMain *menu = MainMenuForStart()) menu->PlayScriptedMission((*array)[0].GetString(), (*array)[1], entry);
-  return NoResult();
+  return GameValue();
 }
 
 // ---- commanding menu ----
@@ -236,13 +234,13 @@ GameValue GetCommandingMenu(GameState *) {
 
 GameValue SetCommandingMenu(GameState *, const GameValue &name) {
   if (InGameUI *ui = CommandingUI()) ui->ShowCommandingMenu(name.GetString());
-  return NoResult();
+  return GameValue();
 }
 
 // ---- the end of a mission's initialisation ----
 
 GameValue MissionFinishInit(GameState *) {
-  if (!GWorld) return NoResult();
+  if (!GWorld) return GameValue();
   World &world = *GWorld;
   // The centres are held while they run: their calls may change the
   // world's centres.
@@ -269,5 +267,5 @@ GameValue MissionFinishInit(GameState *) {
     if (InGameUI *ui = CommandingUI()) ui->OnCameraChanged(camera);
 
   if (GEngine) GEngine->RestartTiming();
-  return NoResult();
+  return GameValue();
 }
