@@ -373,7 +373,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "lockedCargo", BT::Scalar, BT::Bool, 4, "VehIsCargoLocked", VehIsCargoLocked, {"object", "number", "", "", "", "", ""}},
     {BT::Side, "knowsAbout", BT::Object, BT::Scalar, 4, "SideKnowsAbout", SideKnowsAbout, {"side", "object", "", "", "", "", ""}},
     {BT::Array, "findEmptyPosition", BT::Array, BT::Array, 4, "FindEmptyArea", FindEmptyArea, {"array", "array", "", "", "", "", ""}},
-    {BT::Array, "findEmptyPositionReady", BT::Array, BT::Bool, 4, "FindEmptyAreaReady", nullptr, {"array", "array", "", "", "", "", ""}},
+    {BT::Array, "findEmptyPositionReady", BT::Array, BT::Bool, 4, "FindEmptyAreaReady", FindEmptyAreaReady, {"array", "array", "", "", "", "", ""}},
     {BT::Array, "isFlatEmpty", BT::Array, BT::Array, 4, "IsFlatEmpty", IsFlatEmpty, {"array", "array", "", "", "", "", ""}},
     {BT::Object, "turretUnit", BT::Array, BT::Object, 4, "VehGetTurretUnit", VehGetTurretUnit, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "synchronizeObjectsAdd", BT::Array, BT::Nothing, 4, "ObjAddSynchonizedObjects", ObjAddSynchonizedObjects, {"object", "array", "", "", "", "", ""}},
