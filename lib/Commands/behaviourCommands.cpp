@@ -13,6 +13,7 @@
 #include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiTargetList.hpp"
 #include "lib/AI/aiTypes.hpp"
+#include "lib/AI/aiUnit.hpp"
 #include "lib/Commands/gameSharedOperations.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
@@ -181,6 +182,19 @@ GameValue GrpSetBehaviour(GameState *, const GameValue &group, const GameValue &
     brain->SetCombatModeMajor(mode);
     if (brain->GetCombatMode() != before) brain->OnCombatModeChanged();
   }
+  return BhvNothing();
+}
+
+GameValue GrpSetCombatMode(GameState *, const GameValue &group, const GameValue &name) {
+  int32_t semaphore = 0;
+  AIGroup *g = GetValueGroup(group);
+  if (!g || !BhvValueOf(SemaphoreNames, name, EnumValueNotFound, semaphore)) return BhvNothing();
+  g->SetSemaphore(semaphore);
+  AIGroup::UnitList units;
+  for (int i = 0; i < g->NUnits(); ++i)
+    if (AIBrain *brain = g->GetUnit(i))
+      if (AIUnit *unit = brain->GetUnit()) units.Add(LLink<AIUnit>(unit));
+  g->SendSemaphore(semaphore, units);
   return BhvNothing();
 }
 

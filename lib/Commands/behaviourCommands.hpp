@@ -31,6 +31,10 @@ GameValue GrpSpeedMode(GameState *state, const GameValue &group);
 GameValue GrpSetBehaviour(GameState *state, const GameValue &group, const GameValue &name);
 // group setFormation name: the group's main subgroup.
 GameValue GrpSetFormation(GameState *state, const GameValue &group, const GameValue &name);
+// group setCombatMode name: the group's semaphore ("NO CHANGE" -1); for a
+// colour every unit is sent its loose formation, then its fire kind (the
+// leader takes them at once).
+GameValue GrpSetCombatMode(GameState *state, const GameValue &group, const GameValue &name);
 // group setSpeedMode name: the group's main subgroup; an object's unit's
 // own subgroup.
 GameValue GrpSetSpeedMode(GameState *state, const GameValue &group, const GameValue &name);
