@@ -13,6 +13,7 @@
 #include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiTargetList.hpp"
 #include "lib/AI/aiTypes.hpp"
+#include "lib/AI/aiUnit.hpp"
 #include "lib/Commands/gameSharedOperations.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
@@ -181,6 +182,19 @@ GameValue GrpSetBehaviour(GameState *, const GameValue &group, const GameValue &
     brain->SetCombatModeMajor(mode);
     if (brain->GetCombatMode() != before) brain->OnCombatModeChanged();
   }
+  return BhvNothing();
+}
+
+GameValue GrpSetCombatMode(GameState *, const GameValue &group, const GameValue &name) {
+  int32_t semaphore = 0;
+  AIGroup *g = GetValueGroup(group);
+  if (!g || !BhvValueOf(SemaphoreNames, name, EnumValueNotFound, semaphore)) return BhvNothing();
+  g->SetSemaphore(semaphore);
+  AIGroup::UnitList units;
+  for (int i = 0; i < g->NUnits(); ++i)
+    if (AIBrain *brain = g->GetUnit(i))
+      if (AIUnit *unit = brain->GetUnit()) units.Add(LLink<AIUnit>(unit));
+  g->SendSemaphore(semaphore, units);
   return BhvNothing();
 }
 
@@ -371,36 +385,43 @@ GameValue SideKnowsAbout(GameState *, const GameValue &side, const GameValue &ob
   return GameValue(info->typeAccuracy * info->Freshness(Time(Glob().time)));
 }
 
+CollectNearTargets::CollectNearTargets(GameArrayType &result, const AIBrain *brain, float radius)
+    : _result(result), _brain(brain), _vehicle(brain->GetVehicle()), _person(brain->GetPerson()),
+      _radius2(radius * radius) {
+  const Object *at = _vehicle ? _vehicle : _person;
+  _position = at ? at->GetWorldPosition() : Vector3P(0, 0, 0);
+}
+
+bool CollectNearTargets::operator()(Target *target) const {
+  // A stale record answers these two itself; nothing else of it is read
+  // before.
+  if (target->IsVanishedOrDestroyed() || !target->IsKnownBy(_brain)) return false;
+  const Object *object = target->GetObject();
+  if (!object || object == _vehicle || object == _person) return false;
+  const Vector3P believed = target->GetPosition();
+  // Written so that a radius that is not a number lists nothing.
+  if (!(believed.Distance2(_position) < _radius2)) return false;
+  GameArrayType position;
+  SetValuePosition(believed, position);
+  const EntityAIType *type = target->GetType();
+  // Every record of a group's list is a full one.
+  const auto *record = static_cast<const TargetNormal *>(target);
+  GameArrayType row;
+  row.Add(GameValue(position));
+  row.Add(GameValue(type && type->GetName().Data() ? type->GetName() : RString("")));
+  row.Add(CreateGameSide(target->GetSide()));
+  row.Add(GameValue(target->GetSubjectiveCost()));
+  row.Add(CreateGameObject(target->GetObject()));
+  row.Add(GameValue(record->posAccuracy));
+  _result.Add(GameValue(row));
+  return false;
+}
+
 GameValue ObjNearTargets(GameState *, const GameValue &unit, const GameValue &range) {
   GameValue result = GameValue(GameArrayType());
   const AIBrain *brain = BhvBrainOf(unit);
   if (!brain) return result;
-  const Object *vehicle = brain->GetVehicle();
-  const Object *person = brain->GetPerson();
-  const Vector3P from = vehicle ? vehicle->GetWorldPosition() : Vector3P(0, 0, 0);
-  const float limit = range.GetScalar();
-  GameArrayType &rows = result.GetArray();
-  brain->ForEachGroupTarget([&](Target *target) {
-    if (target->IsVanishedOrDestroyed() || !target->IsKnownBy(brain)) return false;
-    const Object *object = target->GetObject();
-    if (!object || object == vehicle || object == person) return false;
-    // Written so that a range that is not a number lists nothing.
-    if (!(target->DistanceTo(from) < limit)) return false;
-    GameArrayType position;
-    SetValuePosition(target->GetPosition(), position);
-    const EntityAIType *type = target->GetType();
-    // Every record of a group's list is a full one.
-    const auto *record = static_cast<const TargetNormal *>(target);
-    GameArrayType row;
-    row.Add(GameValue(position));
-    row.Add(GameValue(type && type->GetName().Data() ? type->GetName() : RString("")));
-    row.Add(CreateGameSide(target->GetSide()));
-    row.Add(GameValue(target->GetSubjectiveCost()));
-    row.Add(CreateGameObject(target->GetObject()));
-    row.Add(GameValue(record->posAccuracy));
-    rows.Add(GameValue(row));
-    return false;
-  });
+  brain->ForEachGroupTarget(CollectNearTargets(result.GetArray(), brain, range.GetScalar()));
   return result;
 }
 

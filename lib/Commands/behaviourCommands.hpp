@@ -12,6 +12,11 @@
 // stored; a value without a name reads "ERROR", a name without a value (and
 // a "no change" name) changes nothing.
 #include "El/Evaluator/gameState.hpp"
+#include "El/Math/math3dP.hpp"
+
+class AIBrain;
+class Object;
+class Target;
 
 // ---- behaviour, combat mode, formation, speed ----
 // behaviour unit: the effective behaviour of the commanding unit.
@@ -26,6 +31,10 @@ GameValue GrpSpeedMode(GameState *state, const GameValue &group);
 GameValue GrpSetBehaviour(GameState *state, const GameValue &group, const GameValue &name);
 // group setFormation name: the group's main subgroup.
 GameValue GrpSetFormation(GameState *state, const GameValue &group, const GameValue &name);
+// group setCombatMode name: the group's semaphore ("NO CHANGE" -1); for a
+// colour every unit is sent its loose formation, then its fire kind (the
+// leader takes them at once).
+GameValue GrpSetCombatMode(GameState *state, const GameValue &group, const GameValue &name);
 // group setSpeedMode name: the group's main subgroup; an object's unit's
 // own subgroup.
 GameValue GrpSetSpeedMode(GameState *state, const GameValue &group, const GameValue &name);
@@ -98,6 +107,25 @@ GameValue SideKnowsAbout(GameState *state, const GameValue &side, const GameValu
 // unit nearTargets range: [position, type name, side, cost, object,
 // accuracy] of each live target the unit knows within the range.
 GameValue ObjNearTargets(GameState *state, const GameValue &unit, const GameValue &range);
+// The collector nearTargets hands to the brain's walk of its group's target
+// records: each record that is live, known to the brain, not the brain's
+// own person or vehicle, and believed within the radius of the brain's
+// vehicle (its person, else the origin) appends [[x, z, height], type
+// name, believed side, subjective cost, object, position accuracy].
+class CollectNearTargets {
+public:
+  CollectNearTargets(GameArrayType &result, const AIBrain *brain, float radius);
+  // A record of the walk; false: the walk goes on.
+  bool operator()(Target *target) const;
+
+private:
+  GameArrayType &_result;
+  const AIBrain *_brain;
+  const Object *_vehicle;
+  const Object *_person;
+  Vector3P _position;
+  float _radius2;
+};
 // group reveal object: the leader knows the object.
 GameValue GrpReveal(GameState *state, const GameValue &group, const GameValue &object);
 

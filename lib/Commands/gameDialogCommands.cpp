@@ -13,6 +13,8 @@
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Commands/textCommands.hpp"
 #include "lib/Engine/engine.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Ui/displayGear.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/World/cameraEffect.hpp"
@@ -259,6 +261,21 @@ GameValue TeamSwitchEnable(GameState *, const GameValue &enable) {
 }
 
 // ---- the user dialog's controls ----
+
+GameValue CreateGearDialog(GameState *, const GameValue &operand) {
+  if (operand.GetType() != GameArray) return Nothing();
+  const GameArrayType &args = operand.GetArray();
+  if (args.Size() < 1 || args[0].GetType() != GameObject) return Nothing();
+  auto *entity = dynamic_cast<EntityAI *>(GetValueObject(args[0]));
+  AIBrain *brain = entity ? entity->CommanderUnit() : nullptr;
+  if (!brain || !GWorld || !GWorld->GetPlayerOn()) return Nothing();
+  GWorld->DestroyUserDialog();
+  const RString resource =
+      args.Size() >= 2 && args[1].GetType() == GameString ? args[1].GetString() : RString(GearDisplayResource);
+  Ref<DisplayGear> display = CreateDisplayGear(brain, resource);
+  GWorld->SetUserDialog(display);
+  return Nothing();
+}
 
 GameValue IsDialog(GameState *) { return GameValue(GWorld && GWorld->GetUserDialog()); }
 

@@ -64,6 +64,12 @@ GameValue TeamSwitchEnable(GameState *state, const GameValue &enable);
 
 // ---- the user dialog's controls by idc ----
 GameValue IsDialog(GameState *state);
+// CreateGearDialog [unit, resource]: the user dialog becomes the gear
+// display of the unit's commanding brain, from the resource class
+// (GearDisplayResource when element 1 is missing or not text). Silent: a
+// malformed operand, a unit without a brain or a world without a player
+// entity does nothing.
+GameValue CreateGearDialog(GameState *state, const GameValue &operand);
 GameValue DialogClose(GameState *state, const GameValue &code);
 GameValue CtrlVisible(GameState *state, const GameValue &idc);
 GameValue CtrlEnabled(GameState *state, const GameValue &idc);

@@ -1,6 +1,7 @@
 #include "lib/Commands/gameGeometryCommands.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -339,6 +340,34 @@ GameValue GetNearObjectsReady(GameState *state, const GameValue &position, const
   return GameValue(ready);
 }
 
+namespace {
+// The land square index of the coordinate, rounded down and held within a
+// square of the map's edges so that it converts to an int; the readiness
+// test clamps it to the map.
+int LandSquareIndex(float coordinate, float invGrid, int range) {
+  const float index = std::floor(coordinate * invGrid);
+  return int(std::clamp(index, -2.0f, float(range) + 2.0f));
+}
+} // namespace
+
+GameValue FindEmptyAreaReady(GameState *state, const GameValue &center, const GameValue &area) {
+  Vector3P c;
+  if (!GetValueWorldPosition(state, c, center)) return GameValue(true);
+  const GameArrayType &args = area.GetArray();
+  if (!CheckArraySize(state, args, 2)) return GameValue(true);
+  if (!CheckType(state, args[0], GameScalar) || !CheckType(state, args[1], GameScalar)) return GameValue(true);
+  const float d = args[0].GetScalar() + args[1].GetScalar();
+  if (!GLandscape || !GWorld) return GameValue(true);
+  if (!std::isfinite(c.X()) || !std::isfinite(c.Z()) || !std::isfinite(d)) return GameValue(true);
+  const float inv = GLandscape->GetInvLandGrid();
+  const int range = GLandscape->GetLandRange();
+  // Widened by one square on every side; the test's ranges end before
+  // their last index and are clamped to the map there.
+  const int x0 = LandSquareIndex(c.X() - d, inv, range) - 1, x1 = LandSquareIndex(c.X() + d, inv, range) + 2;
+  const int z0 = LandSquareIndex(c.Z() - d, inv, range) - 1, z1 = LandSquareIndex(c.Z() + d, inv, range) + 2;
+  return GameValue(GWorld->AreLandSquaresReady(x0, x1, z0, z1, true));
+}
+
 // ---- the entity search ----
 
 NearEntitiesFunc::NearEntitiesFunc(GameArrayType &result, const AutoArray<const EntityType *> &types,
@@ -363,5 +392,11 @@ bool NearEntitiesFunc::operator()(Object *entity) const {
     if (!listed) return false;
   }
   _result.Add(GameValueExt(static_cast<Object *>(ai)));
+  return false;
+}
+
+bool VehiclesFunc::operator()(Object *entity) const {
+  EntityAI *ai = CastToEntityAI(entity);
+  if (ai && !CastToPerson(ai)) _result.Add(GameValueExt(static_cast<Object *>(ai)));
   return false;
 }

@@ -77,6 +77,14 @@ GameValue AmbLifeSelectBestPlaces(GameState *state, const GameValue &operand);
 // requested, even after one that is not. True for a bad position.
 GameValue GetNearObjectsReady(GameState *state, const GameValue &position, const GameValue &radius);
 
+// center findEmptyPositionReady [radius, maxDistance]: whether the object
+// lists of the land squares within radius + maxDistance of the centre,
+// widened by one square on every side, are ready, so that the search for an
+// empty position could run now; the ones not ready are requested, without
+// waiting. True on every error (a script waiting on it would wait for ever)
+// and for a centre or distance that is not finite.
+GameValue FindEmptyAreaReady(GameState *state, const GameValue &center, const GameValue &area);
+
 // ---- the entity search ----
 // The test the entity search runs on each entity of the world's lists: it
 // appends, as OBJECT values, the AI entities that are not destroyed, not of
@@ -97,4 +105,17 @@ private:
   const EntityType *_static;
   Vector3P _center;
   float _radius2;
+};
+
+// The test of the `vehicles` walk on each entity of the world's lists: it
+// appends, as OBJECT values, the AI entities that are not persons. It never
+// stops the walk.
+class VehiclesFunc {
+public:
+  explicit VehiclesFunc(GameArrayType &result) : _result(result) {}
+  // An entity of an entity list; false: the walk goes on.
+  bool operator()(Object *entity) const;
+
+private:
+  GameArrayType &_result;
 };

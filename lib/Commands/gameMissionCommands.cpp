@@ -10,7 +10,9 @@
 #include <string>
 
 #include "El/Evaluator/commandDocs.hpp"
+#include "El/Math/scalarHelpers.hpp"
 #include "Es/Platform/files.hpp"
+#include "lib/Commands/gameSharedOperations.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Entities/entityAITables.hpp"
@@ -133,6 +135,17 @@ GameValue DateToNumber(GameState *, const GameValue &date) {
   const float result = days / 365.0f + NumberAt(array, 3) / HoursPerYear + NumberAt(array, 4) / MinutesPerYear +
                        HalfSecondInYears;
   return GameValue(result);
+}
+
+GameValue SetDate(GameState *state, const GameValue &date) {
+  const GameArrayType &array = date.GetArray();
+  if (!CheckArraySize(state, array, 5)) return Nothing();
+  for (int i = 0; i < 5; ++i)
+    if (!CheckType(state, array[i], GameScalar)) return Nothing();
+  int parts[5];
+  for (int i = 0; i < 5; ++i) parts[i] = RoundToInt(array[i].GetScalar());
+  if (GWorld) GWorld->SetDate(parts[0], parts[1], parts[2], parts[3], parts[4]);
+  return Nothing();
 }
 
 GameValue Benchmark(GameState *) { return GameValue(GBenchmark); }
@@ -317,6 +330,21 @@ GameValue LoadGame(GameState *) {
 
 GameValue IsSavingEnabled(GameState *) { return GameValue(GWorld && GWorld->IsSavingEnabled()); }
 
+GameValue EnableSaving(GameState *state, const GameValue &operand) {
+  bool enable = true, save = true;
+  if (operand.GetType() == GameBool) {
+    enable = operand.GetBool();
+  } else {
+    const GameArrayType &args = operand.GetArray();
+    if (!CheckArraySize(state, args, 2)) return Nothing();
+    if (!CheckType(state, args[0], GameBool) || !CheckType(state, args[1], GameBool)) return Nothing();
+    enable = args[0].GetBool();
+    save = args[1].GetBool();
+  }
+  if (GWorld) GWorld->EnableSaving(enable, save);
+  return Nothing();
+}
+
 GameValue EnableEndDialog(GameState *) {
   GWorld->_enableEndDialog = true;
   return Nothing();
@@ -413,6 +441,22 @@ GameValue FSMIsCompleted(GameState *, const GameValue &id) {
   int32_t machine = 0;
   if (!RoundScriptIndex(id.GetScalar(), machine)) return GameValue(true);
   return GameValue(GWorld->GetFSM(machine) == nullptr);
+}
+
+GameValue LoadingScreenStart(GameState *state, const GameValue &operand) {
+  const GameArrayType &args = operand.GetArray();
+  if (args.Size() < 1 || args.Size() > 2) {
+    state->SetError(EvalDim, args.Size(), 2);
+    return Nothing();
+  }
+  RString resource;
+  if (args.Size() == 2) {
+    if (!CheckType(state, args[1], GameString)) return Nothing();
+    resource = args[1].GetString();
+  }
+  if (!CheckType(state, args[0], GameString)) return Nothing();
+  if (GWorld) GWorld->StartLoadingScreen(args[0].GetString(), resource);
+  return Nothing();
 }
 
 GameValue LoadingScreenEnd(GameState *) {

@@ -25,6 +25,8 @@ GameValue GetAcceleratedTime(GameState *state);
 GameValue SetAcceleratedTime(GameState *state, const GameValue &factor);
 GameValue SkipDayTime(GameState *state, const GameValue &hours);
 GameValue DateToNumber(GameState *state, const GameValue &date);
+// setDate [year, month, day, hour, minute], each rounded; no range check.
+GameValue SetDate(GameState *state, const GameValue &date);
 GameValue Benchmark(GameState *state);
 GameValue GetServerTime(GameState *state);
 GameValue GetEstimatedEndServerTime(GameState *state);
@@ -74,6 +76,9 @@ GameValue NamespaceParsing(GameState *state);
 GameValue SaveGame(GameState *state);
 GameValue LoadGame(GameState *state);
 GameValue IsSavingEnabled(GameState *state);
+// enableSaving enable, or [enable, save]: saving switched on, or off (with
+// save, only once the save it requests has been made).
+GameValue EnableSaving(GameState *state, const GameValue &operand);
 GameValue EnableEndDialog(GameState *state);
 GameValue ForceEnd(GameState *state);
 GameValue GenerateComRef(GameState *state);
@@ -90,6 +95,9 @@ GameValue AirportSetSide(GameState *state, const GameValue &index, const GameVal
 GameValue PlayersNumber(GameState *state, const GameValue &side);
 GameValue GetDistributionRegion(GameState *state);
 GameValue FSMIsCompleted(GameState *state, const GameValue &id);
+// startLoadingScreen [text] or [text, resource]: the world's loading screen
+// with the text, from the resource class (the world's default when none).
+GameValue LoadingScreenStart(GameState *state, const GameValue &operand);
 GameValue LoadingScreenEnd(GameState *state);
 GameValue LoadingScreenUpdate(GameState *state, const GameValue &progress);
 GameValue CamSetFOVRange(GameState *state, const GameValue &camera, const GameValue &range);

@@ -172,6 +172,23 @@ GameValue GrpAllowFleeing(GameState *, const GameValue &groupOrObject, const Gam
   return GrpNothing();
 }
 
+GameValue GrpSetIdentity(GameState *state, const GameValue &group, const GameValue &identity) {
+  AIGroup *g = GetValueGroup(group);
+  if (!g) return GameValue();
+  const GameArrayType &args = identity.GetArray();
+  if (args.Size() < 1) {
+    // The size named is 2 although the format alone will do.
+    state->SetError(EvalDim, args.Size(), 2);
+    return GameValue();
+  }
+  for (int i = 0; i < args.Size(); ++i)
+    if (!CheckType(state, args[i], GameString)) return GameValue();
+  AutoArray<RString> parts;
+  for (int i = 1; i < args.Size(); ++i) parts.Add(args[i].GetString());
+  g->SetName(args[0].GetString(), parts.Data(), parts.Size());
+  return GameValue();
+}
+
 GameValue GrpAddVehicle(GameState *, const GameValue &group, const GameValue &vehicle) {
   AIGroup *grp = GetValueGroup(group);
   Object *object = GetValueObject(vehicle);

@@ -47,6 +47,11 @@ GameValue GrpSelectLeader(GameState *state, const GameValue &group, const GameVa
 // Both courage values become 1 - the number.
 GameValue GrpAllowFleeing(GameState *state, const GameValue &groupOrObject, const GameValue &value);
 GameValue GrpAddVehicle(GameState *state, const GameValue &group, const GameValue &vehicle);
+// group setGroupid [format, part, ...]: the group's name composed from the
+// format and the parts; a group of its centre that had that name takes the
+// old one. DIM (size, 2) for an empty array, a type error for an element
+// that is not text.
+GameValue GrpSetIdentity(GameState *state, const GameValue &group, const GameValue &identity);
 // A new group of the side's centre with the next id, one waypoint at the
 // origin and a new mission; grpNull without a centre, with the most groups
 // its names allow, or when the centre refuses the id. Logs the request.

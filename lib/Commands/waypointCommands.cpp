@@ -592,6 +592,14 @@ GameValue WpChangeSynchronizedObjects(GameState *state, const GameValue &unit, c
 }
 } // namespace
 
+GameValue ObjGetSynchonizedObjects(GameState *, const GameValue &unit) {
+  GameArrayType objects;
+  if (const AIBrain *brain = WpSyncUnit(unit))
+    for (const SoftLink<Object> &link : brain->SynchronizedObjects())
+      if (Object *object = link.GetLink()) objects.Add(CreateGameObject(object));
+  return GameValue(objects);
+}
+
 GameValue ObjAddSynchonizedObjects(GameState *state, const GameValue &unit, const GameValue &objects) {
   return WpChangeSynchronizedObjects(state, unit, objects,
                                      [](AIBrain &brain, EntityAI *entity) { brain.AddSynchronizedObject(entity); });

@@ -68,5 +68,9 @@ GameValue WaypointAdd(GameState *state, const GameValue &group, const GameValue 
 GameValue WaypointDelete(GameState *state, const GameValue &waypoint);
 GameValue WaypointSynchronize(GameState *state, const GameValue &waypoint, const GameValue &targets);
 GameValue TriggerSynchronize(GameState *state, const GameValue &trigger, const GameValue &targets);
+// synchronizedObjects unit: the objects of the unit's commanding brain's
+// list that still exist, in order; [] for a null object, an object that is
+// not an AI entity or one without a commanding brain.
+GameValue ObjGetSynchonizedObjects(GameState *state, const GameValue &unit);
 GameValue ObjAddSynchonizedObjects(GameState *state, const GameValue &unit, const GameValue &objects);
 GameValue ObjRemoveSynchonizedObjects(GameState *state, const GameValue &unit, const GameValue &objects);

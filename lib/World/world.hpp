@@ -1405,8 +1405,8 @@ public:
   float _actualOvercast = 0, _wantedOvercast = 0, _speedOvercast = 0;
   float _actualFog = 0, _wantedFog = 0, _speedFog = 0;
   float _weatherTime = 0, _nextWeatherChange = 0;
-  // The calendar of the game clock; month 1..12 (others are taken as the
-  // nearest of them).
+  // The calendar of the game clock. SetDate checks no range: a month past
+  // 12 or a day past the month's end adds to the day of the year.
   void GetDate(int &year, int &month, int &day, int &hour, int &minute) const;
   void SetDate(int year, int month, int day, int hour, int minute);
   // After the clock moved: the scene's sun and moon take the new time and

@@ -88,11 +88,12 @@ void World::GetDate(int &year, int &month, int &day, int &hour, int &minute) con
 }
 
 void World::SetDate(int year, int month, int day, int hour, int minute) {
-  // Scripts pass any month: outside 1..12 the sum would read past the
-  // month table.
-  month = std::clamp(month, 1, 12);
+  // Scripts pass any month and day and no range is checked: the months
+  // before `month` are summed, those past December running on into the
+  // following years (month 14 adds all of this year and January of the
+  // next); a month below 1 adds nothing.
   int dayOfYear = day - 1;
-  for (int m = 0; m < month - 1; ++m) dayOfYear += Clock::GetDaysInMonth(year, m);
+  for (int k = 1; k < month; ++k) dayOfYear += Clock::GetDaysInMonth(year + (k - 1) / 12, (k - 1) % 12);
   const float timeOfYear = float(dayOfYear) / 365.0f;
   const float timeOfDay = float(hour) / 8760.0f + float(minute) / 525600.0f;
   Glob().clock.SetTime(timeOfDay, timeOfYear, year);

@@ -47,6 +47,12 @@ class CfgVehicles {
   class M1 : Tank {};
 };
 class CfgAmmo { class ShellBase {}; class Shell : ShellBase {}; };
+class CfgWorlds {
+  class GroupNames {
+    class Alpha { name = "Alpha"; };
+    class Bravo { name = "Bravo"; };
+  };
+};
 )";
 
 // A soldier that keeps its stance requests and formation angle, and records
@@ -249,6 +255,48 @@ TEST_F(BehaviourCommandsTest, StanceRequestsAreSetByNameAndReadFromPersonsWithBr
   EXPECT_EQ(Text("unitPos D"), "Auto");
   Run("tank setUnitPos \"Down\"");
   Run("objNull setUnitPosWeak \"Down\"");
+}
+
+TEST_F(BehaviourCommandsTest, CombatModeSetsTheSemaphoreAndSendsItToTheUnits) {
+  G->SetSemaphore(AI::SemaphoreBlue);
+  L->SetSemaphore(AI::SemaphoreBlue);
+  U2->SetSemaphore(AI::SemaphoreBlue);
+  Run("G setCombatMode \"red\"");
+  EXPECT_EQ(G->GetSemaphore(), AI::SemaphoreRed);
+  EXPECT_EQ(L->GetSemaphore(), AI::SemaphoreRed) << "the leader at once";
+  EXPECT_EQ(Text("combatMode G"), "RED");
+
+  Run("G setCombatMode \"NO CHANGE\"");
+  EXPECT_EQ(G->GetSemaphore(), -1);
+  EXPECT_EQ(L->GetSemaphore(), AI::SemaphoreRed) << "nothing is sent";
+  Run("G setCombatMode \"purple\"");
+  EXPECT_EQ(G->GetSemaphore(), -1);
+  Run("L setCombatMode \"green\"");
+  EXPECT_EQ(G->GetSemaphore(), AI::SemaphoreGreen) << "an object stands for its group";
+  EXPECT_EQ(L->GetSemaphore(), AI::SemaphoreGreen);
+  Run("grpNull setCombatMode \"red\"");
+}
+
+TEST_F(BehaviourCommandsTest, GroupIdComposesTheNameAndSwapsWithTheGroupThatHadIt) {
+  AIGroup *other = Group(TWest);
+  const RString alpha[] = {"Alpha"};
+  other->SetName("%GroupNames", alpha, 1);
+  ASSERT_EQ(std::string(other->GetName().Data()), "Alpha");
+  G->SetName("%GroupNames", nullptr, 0);
+  Run("G setGroupid [\"%GroupNames\", \"Bravo\"]");
+  EXPECT_EQ(std::string(G->GetName().Data()), "Bravo");
+  Run("G setGroupid [\"%GroupNames\", \"Alpha\"]");
+  EXPECT_EQ(std::string(G->GetName().Data()), "Alpha");
+  EXPECT_EQ(std::string(other->GetName().Data()), "Bravo") << "the other group takes the old name";
+  EXPECT_EQ(std::string(G->GetNameFormat().Data()), "%GroupNames");
+  ASSERT_EQ(G->GetNameParts().Size(), 1);
+
+  EXPECT_EQ(ErrorOf("G setGroupid []"), "dim 0 2");
+  EXPECT_EQ(ErrorOf("G setGroupid [\"%GroupNames\", 5]"), TypeError(GameScalar, GameString));
+  EXPECT_EQ(std::string(G->GetName().Data()), "Alpha") << "a refused identity changes nothing";
+  Run("G setGroupid [\"%GroupNames\"]");
+  EXPECT_EQ(std::string(G->GetName().Data()), "") << "a placeholder without a part composes to nothing";
+  Run("grpNull setGroupid [\"x\"]");
 }
 
 // ---- formation, speed, direction, waypoint lock ----

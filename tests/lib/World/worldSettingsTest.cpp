@@ -89,16 +89,26 @@ TEST_F(WorldSettingsTest, TheDateGoesIntoTheClockAndBack) {
   EXPECT_NEAR(Glob().clock.GetTimeInYear(), 60.0f / 365.0f, 2e-6f);
 }
 
-TEST_F(WorldSettingsTest, AMonthOutsideTheYearIsTakenAsTheNearest) {
-  int year, month, day, hour, minute;
-  world.SetDate(1985, 13, 2, 0, 0);
-  world.GetDate(year, month, day, hour, minute);
-  EXPECT_EQ(month, 12);
-  EXPECT_EQ(day, 2);
-  world.SetDate(1985, -5, 2, 0, 0);
-  world.GetDate(year, month, day, hour, minute);
-  EXPECT_EQ(month, 1);
-  EXPECT_EQ(day, 2);
+TEST_F(WorldSettingsTest, MonthsPastDecemberRunOnIntoTheNextYears) {
+  // The clock carries a day of the year past its end into the next year.
+  struct Case {
+    int year, month, day;
+    int wantYear, wantMonth, wantDay;
+  };
+  const Case cases[] = {
+      {2009, 3, 1, 2009, 3, 1},  {2009, 13, 1, 2010, 1, 1},  {2009, 14, 1, 2010, 2, 1},
+      {2007, 15, 1, 2008, 3, 1}, // through February of the leap year 2008
+      {2009, -5, 2, 2009, 1, 2}, // a month below 1 adds nothing
+      {2009, 1, 40, 2009, 2, 9}, // nor is the day checked
+  };
+  for (const Case &c : cases) {
+    world.SetDate(c.year, c.month, c.day, 12, 0);
+    int year, month, day, hour, minute;
+    world.GetDate(year, month, day, hour, minute);
+    EXPECT_EQ(year, c.wantYear) << c.year << "-" << c.month << "-" << c.day;
+    EXPECT_EQ(month, c.wantMonth) << c.year << "-" << c.month << "-" << c.day;
+    EXPECT_EQ(day, c.wantDay) << c.year << "-" << c.month << "-" << c.day;
+  }
 }
 
 TEST_F(WorldSettingsTest, TimeJumpsByLength) {
