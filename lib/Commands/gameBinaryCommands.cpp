@@ -284,7 +284,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "setVehicleLock", BT::String, BT::Nothing, 4, "VehSetLock", VehSetLock, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setVehicleInit", BT::String, BT::Nothing, 4, "VehSetInit", VehSetInit, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "respawnVehicle", BT::Array, BT::Nothing, 4, "VehSetRespawn", VehSetRespawn, {"object", "array", "", "", "", "", ""}},
-    {BT::Array, "intersect", BT::Array, BT::Array, 4, "ObjectIntersect", nullptr, {"array", "array", "", "", "", "", ""}},
+    {BT::Array, "intersect", BT::Array, BT::Array, 4, "ObjectIntersect", ObjectIntersect, {"array", "array", "", "", "", "", ""}},
     {BT::String, "createVehicleLocal", BT::Array, BT::Object, 4, "VehCreateLocal", VehCreateLocal, {"string", "array", "", "", "", "", ""}},
     {BT::Object, "setParticleParams", BT::Array, BT::Nothing, 4, "ParticleSetParams", ParticleSetParams, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setParticleRandom", BT::Array, BT::Nothing, 4, "ParticleSetRandom", ParticleSetRandom, {"object", "array", "", "", "", "", ""}},
