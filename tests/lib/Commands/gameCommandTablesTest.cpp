@@ -593,7 +593,6 @@ const char *const GCmdTablesOpenRows[] = {
     "binary STRING hintC ARRAY",
     "binary TEXT|STRING setAttributes ARRAY",
     "binary OBJECT assignTeam STRING",
-    "binary ARRAY intersect ARRAY",
     "binary OBJECT|ARRAY nearObjects SCALAR|ARRAY",
     "binary OBJECT setDestination ARRAY",
     "binary ARRAY joinSilent OBJECT|GROUP",
