@@ -10,6 +10,7 @@
 #include "lib/Commands/controlCommands.hpp"
 
 #include "lib/Commands/cameraCommands.hpp"
+#include "lib/Commands/campaignStatusCommands.hpp"
 #include "lib/Commands/crewCommands.hpp"
 #include "lib/Commands/gameDialogCommands.hpp"
 #include "lib/Commands/gameGeometryCommands.hpp"
@@ -510,10 +511,10 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Display, "displayAddEventHandler", BT::Array, BT::Scalar, 4, "UIDisplayAddEventHandler", nullptr, {"display", "array", "", "", "", "", ""}},
     {BT::Display, "displayRemoveEventHandler", BT::Array, BT::Nothing, 4, "UIDisplayRemoveEventHandler", nullptr, {"display", "array", "", "", "", "", ""}},
     {BT::Display, "displayRemoveAllEventHandlers", BT::String, BT::Nothing, 4, "UIDisplayRemoveAllEventHandlers", nullptr, {"display", "string", "", "", "", "", ""}},
-    {BT::Object, "saveStatus", BT::String, BT::Bool, 4, "ObjSaveStatus", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "loadStatus", BT::String, BT::Bool, 4, "ObjLoadStatus", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "saveIdentity", BT::String, BT::Bool, 4, "ObjSaveIdentity", nullptr, {"object", "string", "", "", "", "", ""}},
-    {BT::Object, "loadIdentity", BT::String, BT::Bool, 4, "ObjLoadIdentity", nullptr, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "saveStatus", BT::String, BT::Bool, 4, "ObjSaveStatus", ObjSaveStatus, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "loadStatus", BT::String, BT::Bool, 4, "ObjLoadStatus", ObjLoadStatus, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "saveIdentity", BT::String, BT::Bool, 4, "ObjSaveIdentity", ObjSaveIdentity, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "loadIdentity", BT::String, BT::Bool, 4, "ObjLoadIdentity", ObjLoadIdentity, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "animate", BT::Array, BT::Nothing, 4, "ObjAnimate", ObjAnimate, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "animationPhase", BT::String, BT::Scalar, 4, "ObjAnimationPhase", ObjAnimationPhase, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setSkill", BT::Scalar, BT::Nothing, 4, "ObjSetAbility", ObjSetAbility, {"object", "number", "", "", "", "", ""}},

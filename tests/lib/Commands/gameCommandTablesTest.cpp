@@ -562,8 +562,6 @@ const char *const GCmdTablesOpenRows[] = {
     "unary queryWeaponPool STRING",
     "unary queryMagazinePool STRING",
     "unary fillWeaponsFromPool OBJECT",
-    "unary deleteStatus STRING",
-    "unary deleteIdentity STRING",
     "binary OBJECT setMimic STRING",
     "binary STRING setMarkerPos ARRAY",
     "binary STRING setMarkerType STRING",
@@ -680,10 +678,6 @@ const char *const GCmdTablesOpenRows[] = {
     "binary DISPLAY displayAddEventHandler ARRAY",
     "binary DISPLAY displayRemoveEventHandler ARRAY",
     "binary DISPLAY displayRemoveAllEventHandlers STRING",
-    "binary OBJECT saveStatus STRING",
-    "binary OBJECT loadStatus STRING",
-    "binary OBJECT saveIdentity STRING",
-    "binary OBJECT loadIdentity STRING",
     "binary OBJECT setObjectTexture ARRAY",
 };
 
