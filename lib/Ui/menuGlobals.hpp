@@ -1,6 +1,7 @@
 #pragma once
 // Globals of the menus that other modules read: the single-player missions
-// subfolder name and where the player stands in the campaign being played.
+// subfolder name, where the player stands in the campaign being played and
+// the campaign's history of the missions played.
 
 #include <cstdint>
 #include <string>
