@@ -13,3 +13,7 @@ ct_fuzz(lib_particle_commands SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libParticleComm
 # the configuration commands reach read as text and array and its CONFIG
 # value saved and loaded.
 ct_fuzz(lib_config_commands SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libConfigCommandsFuzz.cpp DEPS Lib)
+# A campaign's "objects.sav" in binary or text form: every saved status and
+# identity loaded into a soldier and a car, each load answering true or
+# false.
+ct_fuzz(lib_campaign_status SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libCampaignStatusFuzz.cpp DEPS Lib ct_test_support)

@@ -2,13 +2,17 @@
 // first 24 bytes give a segment, the rest is the model file. The segment is
 // tested with every intersection type, the object meets a box object with
 // both contact generators, is swept against it, and the segment's ends are
-// tested as points.
+// tested as points; then the intersect command asks, on every geometry
+// name, which bones of the model's skinned levels the segment hits.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "El/QStream/qstream.hpp"
+#include "lib/Commands/gameStateExt.hpp"
+#include "lib/Commands/gameValueExt.hpp"
+#include "lib/Commands/objectShapeCommands.hpp"
 #include "lib/Objects/objectCollision.hpp"
 #include "lib/Objects/objectVariants.hpp"
 #include "lib/Objects/shapeBank.hpp"
@@ -46,6 +50,20 @@ Ref<LODShapeWithShadow> FuzzBoxModel() {
   return new LODShapeWithShadow(in, "fuzzbox", false);
 }
 
+// The bones the segment hits on each geometry name, the segment given as
+// script positions (the height last) on no landscape.
+void IntersectBones(Object *object, const Vector3P &from, const Vector3P &to) {
+  GameArrayType ends;
+  ends.Add(ScriptArrayOf(from));
+  ends.Add(ScriptArrayOf(to));
+  for (const char *name : {"FIRE", "VIEW", "GEOM", "IFIRE"}) {
+    GameArrayType operands;
+    operands.Add(CreateGameObject(object));
+    operands.Add(GameValue(RString(name)));
+    (void)ObjectIntersect(nullptr, GameValue(operands), GameValue(ends));
+  }
+}
+
 // The model of the rest of the input, collided with the box along the
 // segment. Every model of the run is released on return.
 void CollideModel(const uint8_t *data, size_t size) {
@@ -72,6 +90,7 @@ void CollideModel(const uint8_t *data, size_t size) {
   (void)object->SweepIntersect(fraction, normal, *object, box, *box, to - from);
   (void)object->IsPointInside(from, 2);
   (void)object->IsPointInside(to, 0);
+  IntersectBones(object, from, to);
 }
 
 } // namespace

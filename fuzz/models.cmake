@@ -13,7 +13,8 @@ ct_fuzz(lib_editable_model SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libEditableModelFu
 ct_fuzz(lib_binary_model SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libBinaryModelFuzz.cpp DEPS Lib)
 # An object's collision geometry over a binary model: rays of every type,
 # contacts with a box object (both generators), the swept contact and point
-# tests, with the segment taken from the input.
+# tests, with the segment taken from the input, and the bones the intersect
+# command finds along it on every geometry name.
 ct_fuzz(lib_object_collision SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libObjectCollisionFuzz.cpp DEPS Lib)
 # Face arrays of raw bytes (Resize and a copy), walked by OffsetOfFace for
 # every index from 0 to 70000.

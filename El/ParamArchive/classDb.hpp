@@ -56,6 +56,9 @@ public:
   virtual void Add(const char *name, int32_t value) {}
   virtual void Add(const char *name, float value) {}
   virtual void Add(const char *name, const RString &value) {}
+  // Removes the member of that name (names compared without case); nothing
+  // when there is none.
+  virtual void Delete(const char *name) {}
   virtual void Compact() {}
 };
 
@@ -120,6 +123,9 @@ public:
   void Add(const char *name, int32_t value) override { _entry->Add(RStringB(name), value); }
   void Add(const char *name, float value) override { _entry->Add(RStringB(name), value); }
   void Add(const char *name, const RString &value) override { _entry->Add(RStringB(name), value); }
+  void Delete(const char *name) override {
+    if (_entry->IsClass()) _entry->Delete(name);
+  }
   void Compact() override { _entry->Compact(); }
 
   const ParamEntryPtr &GetParamEntry() const { return _entry; }

@@ -21,7 +21,12 @@ constexpr int UnitNoLeaderLine = 9202;
 LSError AIUnitInfo::Serialize(ParamArchive &ar) {
   PAR_CHECK(ar.Serialize("name", name, 1, RString()));
   PAR_CHECK(ar.Serialize("experience", experience, 1, 0.0f));
-  PAR_CHECK(ar.SerializeEnum("rank", rank, 1, RankArchiveNames, RankPrivate));
+  // Read as a number: a saved identity may come from another machine, and a
+  // rank the table does not hold (an unknown name, "UNDEFINED") would index
+  // past the rank tables. It loads as a private.
+  int32_t rankValue = rank;
+  PAR_CHECK(ar.SerializeEnum("rank", rankValue, 1, RankArchiveNames, int32_t(RankPrivate)));
+  if (ar.IsLoading()) rank = rankValue >= RankPrivate && rankValue < NRanks ? Rank(rankValue) : RankPrivate;
   PAR_CHECK(ar.Serialize("face", face, 1, RString()));
   PAR_CHECK(ar.Serialize("glasses", glasses, 1, RString("None")));
   PAR_CHECK(ar.Serialize("speaker", speaker, 1, RString()));

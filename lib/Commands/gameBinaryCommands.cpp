@@ -10,6 +10,7 @@
 #include "lib/Commands/controlCommands.hpp"
 
 #include "lib/Commands/cameraCommands.hpp"
+#include "lib/Commands/campaignStatusCommands.hpp"
 #include "lib/Commands/crewCommands.hpp"
 #include "lib/Commands/gameDialogCommands.hpp"
 #include "lib/Commands/gameGeometryCommands.hpp"
@@ -288,7 +289,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "setVehicleLock", BT::String, BT::Nothing, 4, "VehSetLock", VehSetLock, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setVehicleInit", BT::String, BT::Nothing, 4, "VehSetInit", VehSetInit, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "respawnVehicle", BT::Array, BT::Nothing, 4, "VehSetRespawn", VehSetRespawn, {"object", "array", "", "", "", "", ""}},
-    {BT::Array, "intersect", BT::Array, BT::Array, 4, "ObjectIntersect", nullptr, {"array", "array", "", "", "", "", ""}},
+    {BT::Array, "intersect", BT::Array, BT::Array, 4, "ObjectIntersect", ObjectIntersect, {"array", "array", "", "", "", "", ""}},
     {BT::String, "createVehicleLocal", BT::Array, BT::Object, 4, "VehCreateLocal", VehCreateLocal, {"string", "array", "", "", "", "", ""}},
     {BT::Object, "setParticleParams", BT::Array, BT::Nothing, 4, "ParticleSetParams", ParticleSetParams, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setParticleRandom", BT::Array, BT::Nothing, 4, "ParticleSetRandom", ParticleSetRandom, {"object", "array", "", "", "", "", ""}},
@@ -514,10 +515,10 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Display, "displayAddEventHandler", BT::Array, BT::Scalar, 4, "UIDisplayAddEventHandler", nullptr, {"display", "[handler name, function]", "Adds the script handler of the display event and returns its id; handlers added earlier stay.", "_id = _display displayAddEventHandler [\"KeyDown\", \"hint str _this\"]", "", "5501", ""}},
     {BT::Display, "displayRemoveEventHandler", BT::Array, BT::Nothing, 4, "UIDisplayRemoveEventHandler", nullptr, {"display", "[handler name, id]", "Removes the script handler of the display event with the given id.", "_display displayRemoveEventHandler [\"KeyDown\", 0]", "", "5501", ""}},
     {BT::Display, "displayRemoveAllEventHandlers", BT::String, BT::Nothing, 4, "UIDisplayRemoveAllEventHandlers", nullptr, {"display", "handler name", "Removes every script handler of the display event.", "_display displayRemoveAllEventHandlers \"KeyDown\"", "", "5501", ""}},
-    {BT::Object, "saveStatus", BT::String, BT::Bool, 4, "ObjSaveStatus", nullptr, {"object", "name", "Saves the state of the object (damage, fuel and weapons) to the campaign progress under the given name.", "player saveStatus \"playerState\"", "", "1.75", ""}},
-    {BT::Object, "loadStatus", BT::String, BT::Bool, 4, "ObjLoadStatus", nullptr, {"object", "name", "Loads the state of the object saved under the given name by <f>saveStatus</f>.", "player loadStatus \"playerState\"", "", "1.75", ""}},
-    {BT::Object, "saveIdentity", BT::String, BT::Bool, 4, "ObjSaveIdentity", nullptr, {"person", "name", "Saves the identity of the person (name, face, voice and experience) to the campaign progress under the given name.", "player saveIdentity \"playerIdentity\"", "", "1.75", ""}},
-    {BT::Object, "loadIdentity", BT::String, BT::Bool, 4, "ObjLoadIdentity", nullptr, {"person", "name", "Loads the identity of the person saved under the given name by <f>saveIdentity</f>.", "player loadIdentity \"playerIdentity\"", "", "1.75", ""}},
+    {BT::Object, "saveStatus", BT::String, BT::Bool, 4, "ObjSaveStatus", ObjSaveStatus, {"object", "name", "Saves the state of the object (damage, fuel and weapons) to the campaign progress under the given name.", "player saveStatus \"playerState\"", "", "1.75", ""}},
+    {BT::Object, "loadStatus", BT::String, BT::Bool, 4, "ObjLoadStatus", ObjLoadStatus, {"object", "name", "Loads the state of the object saved under the given name by <f>saveStatus</f>.", "player loadStatus \"playerState\"", "", "1.75", ""}},
+    {BT::Object, "saveIdentity", BT::String, BT::Bool, 4, "ObjSaveIdentity", ObjSaveIdentity, {"person", "name", "Saves the identity of the person (name, face, voice and experience) to the campaign progress under the given name.", "player saveIdentity \"playerIdentity\"", "", "1.75", ""}},
+    {BT::Object, "loadIdentity", BT::String, BT::Bool, 4, "ObjLoadIdentity", ObjLoadIdentity, {"person", "name", "Loads the identity of the person saved under the given name by <f>saveIdentity</f>.", "player loadIdentity \"playerIdentity\"", "", "1.75", ""}},
     {BT::Object, "animate", BT::Array, BT::Nothing, 4, "ObjAnimate", ObjAnimate, {"object", "[animation, phase]", "Animates the animation of the object to the given phase (from 0 to 1).", "building animate [\"door1\", 1]", "", "1.75", ""}},
     {BT::Object, "animationPhase", BT::String, BT::Scalar, 4, "ObjAnimationPhase", ObjAnimationPhase, {"object", "animation", "Returns the phase of the animation of the object (from 0 to 1).", "_phase = building animationPhase \"door1\"", "", "1.75", ""}},
     {BT::Object, "setSkill", BT::Scalar, BT::Nothing, 4, "ObjSetAbility", ObjSetAbility, {"vehicle", "skill", "Sets the skill of the vehicle to a value between 0 and 1.", "hero setSkill 1", "", "1.75", ""}},

@@ -11,6 +11,7 @@
 #include "lib/Commands/contentCommands.hpp"
 
 #include "lib/Commands/cameraCommands.hpp"
+#include "lib/Commands/campaignStatusCommands.hpp"
 #include "lib/Commands/crewCommands.hpp"
 #include "lib/Commands/gameDialogCommands.hpp"
 #include "lib/Commands/gameGeometryCommands.hpp"
@@ -486,8 +487,8 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"secondaryWeapon", UT::Object, UT::String, "ObjGetSecondaryWeapon", ObjGetSecondaryWeapon, false, {"", "object", "", "", "", "", ""}},
     {"weapons", UT::Object, UT::Array, "ObjGetAllWeapons", ObjGetAllWeapons, false, {"", "object", "", "", "", "", ""}},
     {"magazines", UT::Object, UT::Array, "ObjGetAllMagazines", ObjGetAllMagazines, false, {"", "object", "", "", "", "", ""}},
-    {"deleteStatus", UT::String, UT::Bool, "DeleteStatus", nullptr, false, {"", "string", "", "", "", "", ""}},
-    {"deleteIdentity", UT::String, UT::Bool, "DeleteIdentity", nullptr, false, {"", "string", "", "", "", "", ""}},
+    {"deleteStatus", UT::String, UT::Bool, "DeleteStatus", DeleteStatus, false, {"", "string", "", "", "", "", ""}},
+    {"deleteIdentity", UT::String, UT::Bool, "DeleteIdentity", DeleteIdentity, false, {"", "string", "", "", "", "", ""}},
 };
 
 } // namespace

@@ -1,8 +1,13 @@
 #include "lib/Commands/objectShapeCommands.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "El/Enum/enumNames.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/crt.hpp"
+#include "lib/Animation/rtAnimation.hpp"
 #include "lib/Buildings/detector.hpp"
 #include "lib/Commands/gameSharedOperations.hpp"
 #include "lib/Commands/gameStateExt.hpp"
@@ -16,6 +21,7 @@
 #include "lib/Mission/weaponPool.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/networkObject.hpp"
+#include "lib/Objects/objectCollision.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/GroundVehicles/car.hpp"
 
@@ -55,6 +61,136 @@ GameValue ObjGetBoundingCenter(GameState *, const GameValue &value) {
   Object *object = GetValueObject(value);
   const LODShape *shape = object ? object->GetShape() : nullptr;
   return ScriptArrayOf(shape ? shape->BoundingCenter() : VZero);
+}
+
+namespace {
+
+struct IntersectLevelName {
+  const char *name;
+  IntersectKind kind;
+};
+constexpr IntersectLevelName IntersectLevelNames[] = {
+    {"FIRE", IntersectFire}, {"VIEW", IntersectView}, {"GEOM", IntersectGeom}, {"IFIRE", IntersectIFire}};
+
+// The intersection kind of a level name (case ignored); IntersectNone for
+// a name that names no level.
+IntersectKind IntersectKindOf(const RString &name) {
+  for (const IntersectLevelName &entry : IntersectLevelNames)
+    if (name.Data() && stricmp(name.Data(), entry.name) == 0) return entry.kind;
+  return IntersectNone;
+}
+
+// The model's skeleton for the length of one query: the one it holds, else
+// the bank's skeleton of its name, bound until the query ends (binding and
+// releasing the held one would let it go when nothing else had bound it).
+class QuerySkeleton {
+public:
+  explicit QuerySkeleton(LODShape *model)
+      : _model(model), _bound(model->_skeleton ? nullptr : model->GetSkeleton()) {}
+  ~QuerySkeleton() {
+    if (_bound) _model->ReleaseSkeleton(_bound);
+  }
+  QuerySkeleton(const QuerySkeleton &) = delete;
+  QuerySkeleton &operator=(const QuerySkeleton &) = delete;
+  const Skeleton *Get() const { return _bound ? _bound : _model->_skeleton.GetRef(); }
+
+private:
+  LODShape *_model;
+  Skeleton *_bound;
+};
+
+struct BoneHit {
+  RStringB name;
+  float fraction;
+};
+
+// Appends, for each bone the vertices of the component are bound to, the
+// bone's name with the fraction unless the list names that bone already.
+// Vertices past the level's bone references and level bones past its
+// sub-skeleton (or naming no skeleton bone) are skipped: both come from the
+// model file.
+void AddComponentBones(std::vector<BoneHit> &bones, const Shape &level, const ConvexComponent &component,
+                       const Skeleton *skeleton, float fraction) {
+  const AutoArray<VertexBoneRef> &refs = level.BoneRefs();
+  const AutoArray<int32_t> &subSkeleton = level.SubSkeleton();
+  const IndexSelection &vertices = component._vertices;
+  for (int v = 0; v < vertices.Size(); ++v) {
+    const int vertex = vertices[v];
+    if (vertex < 0 || vertex >= refs.Size() || vertex >= level.NVertex()) continue;
+    const VertexBoneRef &ref = refs[vertex];
+    const int count = std::clamp(ref.count, 0, 4);
+    for (int p = 0; p < count; ++p) {
+      const int slot = ref.bones[p].index;
+      if (slot == 255 || slot >= subSkeleton.Size()) continue;
+      const int bone = subSkeleton[slot];
+      if (!skeleton || bone < 0 || bone >= skeleton->NBones()) continue;
+      const RStringB &name = skeleton->GetBone(bone);
+      const bool known = std::any_of(bones.begin(), bones.end(), [&](const BoneHit &hit) { return hit.name == name; });
+      if (!known) bones.push_back(BoneHit{name, fraction});
+    }
+  }
+}
+
+} // namespace
+
+GameValue ObjectIntersect(GameState *state, const GameValue &left, const GameValue &right) {
+  const GameValue empty{GameArrayType()};
+  const GameArrayType &operands = left.GetArray();
+  if (!CheckArraySize(state, operands, 2)) return empty;
+  if (!CheckType(state, operands[0], GameObject) || !CheckType(state, operands[1], GameString)) return empty;
+  const GameArrayType &ends = right.GetArray();
+  if (!CheckArraySize(state, ends, 2)) return empty;
+  if (!CheckType(state, ends[0], GameArray) || !CheckType(state, ends[1], GameArray)) return empty;
+  Vector3P begin, end;
+  if (!GetValueWorldPosition(state, begin, ends[0]) || !GetValueWorldPosition(state, end, ends[1])) return empty;
+
+  Object *object = GetValueObject(operands[0]);
+  if (!object) return empty;
+  const IntersectKind kind = IntersectKindOf(operands[1].GetString());
+  if (kind == IntersectNone) {
+    FailedCheck(GameStateExtSource::File, ObjectIntersectSource::UnknownLevelLine,
+                ObjectIntersectSource::UnknownLevelMessage);
+    return empty;
+  }
+  LODShape *model = object->GetShape();
+  ConvexComponents *components = nullptr;
+  const int levelIndex = object->CollisionLevel(kind, components);
+  if (levelIndex < 0 || !components || components->Size() == 0) return empty;
+  ShapeUsedLock lock(model, levelIndex);
+  if (!lock) return empty;
+  const Shape &level = *lock.GetShape();
+  if (level.BoneRefs().Size() == 0) {
+    LogReportLine(ObjectIntersectSource::MissingSkeletonMessage, model->GetName());
+    return empty;
+  }
+
+  CollisionBuffer hits;
+  object->Intersect(hits, begin, end, 0, kind);
+  std::vector<int> order;
+  order.reserve(size_t(hits.Size()));
+  for (int i = 0; i < hits.Size(); ++i) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return hits[a].under < hits[b].under; });
+
+  const QuerySkeleton skeleton(model);
+  std::vector<BoneHit> bones;
+  for (int i : order) {
+    const CollisionInfo &hit = hits[i];
+    // Hits on proxies belong to other models' levels.
+    if (hit.object.GetRef() != object || hit.geomLevel != levelIndex) continue;
+    if (hit.component < 0 || hit.component >= components->Size()) continue;
+    const ConvexComponent *component = (*components)[hit.component];
+    if (component) AddComponentBones(bones, level, *component, skeleton.Get(), hit.under);
+  }
+
+  const float length = begin.Distance(end);
+  GameArrayType result;
+  for (const BoneHit &bone : bones) {
+    GameArrayType pair;
+    pair.Add(GameValue(RString(bone.name.Data())));
+    pair.Add(GameValue(bone.fraction * length));
+    result.Add(GameValue(pair));
+  }
+  return GameValue(result);
 }
 
 // ---- lights and fire ----

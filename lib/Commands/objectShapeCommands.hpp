@@ -12,6 +12,24 @@
 GameValue ObjGetBoundingBox(GameState *state, const GameValue &object);
 GameValue ObjGetBoundingCenter(GameState *state, const GameValue &object);
 
+// Messages of the line intersection.
+namespace ObjectIntersectSource {
+constexpr int UnknownLevelLine = 30410;
+constexpr const char *UnknownLevelMessage = "Unknown geometry LOD";
+constexpr const char *MissingSkeletonMessage = "Cannot intersect with %s - missing skeleton";
+} // namespace ObjectIntersectSource
+
+// [object, level name] intersect [begin, end]: the skeleton bones whose
+// vertices the segment hits in the named level ("FIRE", "VIEW", "GEOM" or
+// "IFIRE", case ignored) of the object's model, as [[bone, distance], ...]
+// in the order the segment first reaches them, the distance being the hit's
+// fraction of the segment's length. Bad operands report DIM or TYPE; a null
+// object or a missing level answer [] silently; an unknown level name gives
+// its check line and a level without skinning data its report line. Vertex
+// indices and bone bytes of the model that point past its tables are
+// skipped.
+GameValue ObjectIntersect(GameState *state, const GameValue &object, const GameValue &segment);
+
 // ---- lights and fire ----
 GameValue ObjSwitchLight(GameState *state, const GameValue &object, const GameValue &name);
 GameValue ObjLightSwitched(GameState *state, const GameValue &object);

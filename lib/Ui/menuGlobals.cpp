@@ -21,6 +21,26 @@ CampaignProgress &CurrentCampaignProgress() {
   return progress;
 }
 
+bool IsCampaign() { return CurrentCampaignProgress().campaign.GetLength() > 0; }
+
+RString CurrentCampaign() { return CurrentCampaignProgress().campaign; }
+
+CampaignHistory &CurrentCampaignHistory() {
+  static CampaignHistory history;
+  return history;
+}
+
+void AddCampaignDead(const RString &name) {
+  AutoArray<CampaignBattleRecord> &battles = CurrentCampaignHistory().battles;
+  if (battles.Size() == 0) return;
+  CampaignBattleRecord &battle = battles[battles.Size() - 1];
+  if (battle.missions.Size() == 0) {
+    LogReportLine("Empty battle");
+    return;
+  }
+  battle.missions[battle.missions.Size() - 1].dead.Add(name);
+}
+
 // ---- script files ----
 
 ScriptFolderSettings &ScriptFolders() {

@@ -534,14 +534,11 @@ const char *const GCmdTablesOpenRows[] = {
     "unary pickWeaponPool OBJECT",
     "unary queryWeaponPool STRING",
     "unary queryMagazinePool STRING",
-    "unary deleteStatus STRING",
-    "unary deleteIdentity STRING",
     "binary ARRAY join OBJECT|GROUP",
     "binary OBJECT removeAllEventHandlers STRING",
     "binary STRING hintC STRING",
     "binary STRING hintC TEXT",
     "binary STRING hintC ARRAY",
-    "binary ARRAY intersect ARRAY",
     "binary OBJECT setDestination ARRAY",
     "binary ARRAY joinSilent OBJECT|GROUP",
     "binary OBJECT joinAs ARRAY",
@@ -619,10 +616,6 @@ const char *const GCmdTablesOpenRows[] = {
     "binary DISPLAY displayAddEventHandler ARRAY",
     "binary DISPLAY displayRemoveEventHandler ARRAY",
     "binary DISPLAY displayRemoveAllEventHandlers STRING",
-    "binary OBJECT saveStatus STRING",
-    "binary OBJECT loadStatus STRING",
-    "binary OBJECT saveIdentity STRING",
-    "binary OBJECT loadIdentity STRING",
 };
 
 class GameCommandTablesRealSlots : public GameCommandTablesRegistration {
