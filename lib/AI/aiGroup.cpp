@@ -445,9 +445,3 @@ float AIGroup::GetThinkPriority() const {
   const float waited = Time(Glob().time).SecondsSince(_lastThinkTime);
   return std::min(LevelFactor[lowest] * waited, 1.0f);
 }
-
-void AIGroup::Think(float timeLimit) {
-  _lastThinkLimit = timeLimit;
-  ++_thinkCount;
-  _lastThinkTime = Time(Glob().time);
-}

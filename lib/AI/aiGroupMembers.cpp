@@ -34,7 +34,6 @@ float GroupMembersRating(const AIBrain *brain) {
   return unit ? unit->GetExperience() : 0.0f;
 }
 
-bool GroupMembersBelowLimit(const AIBrain *brain) { return GroupMembersRating(brain) < GetExperienceLimit(); }
 
 bool GroupMembersUnconscious(const AIBrain *brain) { return brain->GetLifeState() == LifeUnconscious; }
 
@@ -160,6 +159,10 @@ void AIGroup::SetLeader(AIBrain *leader) {
   if (AISubgroup *main = GetMainSubgroup(); main && main != subgroup) main->ClearCommands();
 }
 
+bool AIGroup::IsRatingBelowLimit(const AIBrain *unit) {
+  return unit && GroupMembersRating(unit) < GetExperienceLimit();
+}
+
 AIBrain *AIGroup::LeaderCandidate(const AIBrain *excluded) const {
   AIBrain *best = nullptr;
   for (int i = 0; i < _units.Size(); ++i) {
@@ -167,9 +170,9 @@ AIBrain *AIGroup::LeaderCandidate(const AIBrain *excluded) const {
     if (!unit || unit == excluded || !unit->GetPerson()) continue;
     if (best) {
       if (!GroupMembersUnconscious(best) && GroupMembersUnconscious(unit)) continue;
-      if (!GroupMembersBelowLimit(best) && GroupMembersBelowLimit(unit)) continue;
+      if (!AIGroup::IsRatingBelowLimit(best) && AIGroup::IsRatingBelowLimit(unit)) continue;
     }
-    bool better = !best || GroupMembersUnconscious(best) || GroupMembersBelowLimit(best) != GroupMembersBelowLimit(unit);
+    bool better = !best || GroupMembersUnconscious(best) || AIGroup::IsRatingBelowLimit(best) != AIGroup::IsRatingBelowLimit(unit);
     if (!better) {
       const int rank = GroupMembersRank(unit), bestRank = GroupMembersRank(best);
       better = rank > bestRank || (rank == bestRank && GroupMembersRating(unit) > GroupMembersRating(best));
