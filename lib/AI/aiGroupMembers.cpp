@@ -130,6 +130,7 @@ void AIGroup::AddUnit(AIBrain *unit, int requestedId) {
   }
   unit->SetGroup(this);
   if (AIUnit *asUnit = GroupMembersUnitOf(unit)) GetMainSubgroup()->AddUnit(asUnit);
+  UpdateMaxStrength();
 }
 
 void AIGroup::RemoveUnit(AIBrain *unit) {
@@ -144,6 +145,7 @@ void AIGroup::RemoveUnit(AIBrain *unit) {
   if (AISubgroup *subgroup = unit->GetSubgroup(); subgroup && asUnit) subgroup->RemoveUnit(asUnit);
   if (CountUnits() == 0) _leader = nullptr;
   else if (Leader() == unit) ElectGroupLeader()(this);
+  UpdateMaxStrength();
 }
 
 void AIGroup::SetLeader(AIBrain *leader) {

@@ -364,7 +364,10 @@ bool AIGroup::Think(float timeLimit) {
   bool leaderActive = Leader()->IsNotDead();
   if (IsPlayerGroup()) {
     if (IsFleeing()) StopFlee();
-  } else if (leaderActive && GetStrength() <= (1.0f - _state._courage) * _state._maxStrength && !IsFleeing()) {
+  } else if (leaderActive && !IsFleeing() && _state._courage < 1.0f && _state._maxStrength > 0.0f &&
+             GetStrength() <= (1.0f - _state._courage) * _state._maxStrength) {
+    // A group of full courage, or one whose units have no strength to
+    // lose, does not flee for its losses.
     StartFlee();
   }
 
