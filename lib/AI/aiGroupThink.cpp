@@ -408,8 +408,7 @@ bool AIGroup::Think(float timeLimit) {
   }
 
   const float t = Time(Glob().time).SecondsSince(_state._expensiveThinkTime);
-  const float spent = timer.GetSecondsSince(start);
-  if (t > 0.0f && 2.0f * t + 200.0f * (timeLimit - spent) > 1.0f) {
+  if (t > 0.0f && 2.0f * t + 200.0f * (timeLimit - timer.GetSecondsSince(start)) > 1.0f) {
     leader = Leader();
     ThinkExpensive(leader && leader->IsNotDead());
   }
