@@ -73,15 +73,16 @@ struct ThinkScene {
   std::vector<Ref<Person>> persons;
 };
 
-void BM_GroupThink(benchmark::State &state) {
-  ThinkScene scene;
+// Runs the step over every group for the frames of each iteration, timing
+// each group's step.
+template <class Step> void RunFrames(benchmark::State &state, ThinkScene &scene, Step &&step) {
   double longest = 0;
   for (auto _ : state) {
     for (int frame = 0; frame < Frames; ++frame) {
       Glob().time += 20;
       for (Ref<AIGroup> &group : scene.groups) {
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(group->Think(0.01f));
+        step(*group);
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         longest = std::max(longest, took);
       }
@@ -91,28 +92,21 @@ void BM_GroupThink(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * Frames * Groups);
 }
 
-// The peer: the member reads of the step and one subgroup step per group,
-// timed per group as the step is.
+void BM_GroupThink(benchmark::State &state) {
+  ThinkScene scene;
+  RunFrames(state, scene, [](AIGroup &group) { benchmark::DoNotOptimize(group.Think(0.01f)); });
+}
+
+// The peer: the member reads of the step and one subgroup step per group.
 void BM_MemberReadsAndSubgroupStep(benchmark::State &state) {
   ThinkScene scene;
-  double longest = 0;
-  for (auto _ : state) {
-    for (int frame = 0; frame < Frames; ++frame) {
-      Glob().time += 20;
-      for (Ref<AIGroup> &group : scene.groups) {
-        const auto start = std::chrono::steady_clock::now();
-        float sum = 0;
-        for (int i = 0; i < group->NUnits(); ++i)
-          if (const AIBrain *unit = group->GetUnit(i)) sum += float(unit->GetLifeState() + unit->GetCombatMode());
-        benchmark::DoNotOptimize(sum);
-        if (AISubgroup *main = group->GetMainSubgroup()) benchmark::DoNotOptimize(main->Think());
-        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        longest = std::max(longest, took);
-      }
-    }
-  }
-  state.counters["longest_us"] = longest * 1e6;
-  state.SetItemsProcessed(state.iterations() * Frames * Groups);
+  RunFrames(state, scene, [](AIGroup &group) {
+    float sum = 0;
+    for (int i = 0; i < group.NUnits(); ++i)
+      if (const AIBrain *unit = group.GetUnit(i)) sum += float(unit->GetLifeState() + unit->GetCombatMode());
+    benchmark::DoNotOptimize(sum);
+    if (AISubgroup *main = group.GetMainSubgroup()) benchmark::DoNotOptimize(main->Think());
+  });
 }
 
 BENCHMARK(BM_GroupThink)->Unit(benchmark::kMillisecond);
