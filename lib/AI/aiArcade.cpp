@@ -866,13 +866,6 @@ bool AIGroup::IsIdle() const {
   return !leader || leader->IsAlive();
 }
 
-void AIGroup::AddVehicle(Object *vehicle) {
-  if (!vehicle) return;
-  for (int i = 0; i < _vehicles.Size(); ++i)
-    if (_vehicles[i].GetLink() == vehicle) return;
-  _vehicles.Add(SoftLink<Object>(vehicle));
-}
-
 bool AIGroup::ShouldFlee() const {
   const AICenter *center = GetCenter();
   if (!center || !Leader() || _state._courage >= 1.0f) return false;

@@ -1706,11 +1706,16 @@ public:
   const AutoArray<ScheduledReport> &GetScheduledReports() const { return _scheduledReports; }
 
   // ---- vehicles ----
-  // The vehicle is no longer the group's: its group, driver, cargo and
-  // gunner assignments are cleared, and the removal is recorded.
+  // The vehicle is no longer the group's: it leaves the list, its group
+  // link is cleared and every seat assignment is released on both sides
+  // (the units forget the vehicle, the vehicle its units); the removal is
+  // recorded.
   void RemoveVehicle(Transport *vehicle);
-  // The vehicle joins the group's vehicles (once); null adds nothing.
-  void AddVehicle(Transport *vehicle);
+  // The vehicle joins the group's vehicles, dearest first: before the first
+  // listed one whose type costs no more. Links to deleted vehicles are
+  // dropped first; a listed vehicle keeps its place. Its group link is set.
+  // The vehicle's index; -1 (and nothing changed) for none.
+  int AddVehicle(Object *vehicle);
   // A local group leaves its centre: the link is cleared and the centre
   // drops the group. A remote group is left to its owner.
   void RemoveFromCenter();
@@ -1764,8 +1769,6 @@ public:
   // player, no radio message of the group waiting or spoken, no command on
   // the main subgroup, and a leader (when there is one) alive.
   bool IsIdle() const;
-  // The vehicle becomes one of the group's (once).
-  void AddVehicle(Object *vehicle);
   // ---- flight ----
   // Whether the group should flee: false without centre or leader or with
   // full courage, and while some known enemy is dangerous to the group;

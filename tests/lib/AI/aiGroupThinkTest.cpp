@@ -1,7 +1,7 @@
 // The group's think step over a west group of four soldiers: strength and
 // courage, leadership upkeep, flight, regrouping, the behaviour floor, the
 // timing and order of the expensive part, the reactions to fire and the
-// report cycle.
+// report cycle; the group's vehicle list.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -432,6 +432,38 @@ TEST_F(AIGroupThinkTest, ALogicGroupRunsOnlyItsMissionAndARemoteOneOnlyItsListUp
   EXPECT_EQ(group->calls, (std::vector<std::string>{"targets changes"}));
   EXPECT_EQ(State()._expensiveThinkTime, Time(ThinkNow + 999));
   group->SetLocal(true);
+}
+
+TEST_F(AIGroupThinkTest, VehiclesAreListedDearestFirstAndLeaveWithTheirAssignments) {
+  std::vector<Ref<Transport>> vehicles;
+  std::vector<Ref<ThinkTestType>> types;
+  for (float cost : {100.0f, 50.0f, 20.0f, 50.0f}) {
+    types.push_back(new ThinkTestType(cost));
+    vehicles.push_back(new Transport(nullptr, types.back(), CreateObjectId{}));
+  }
+  EXPECT_EQ(group->AddVehicle(nullptr), -1);
+  EXPECT_EQ(group->AddVehicle(vehicles[0]), 0);
+  EXPECT_EQ(group->AddVehicle(vehicles[1]), 1);
+  EXPECT_EQ(group->AddVehicle(vehicles[2]), 2);
+  // Equal cost goes before the listed one; a listed vehicle keeps its place.
+  EXPECT_EQ(group->AddVehicle(vehicles[3]), 1);
+  EXPECT_EQ(group->AddVehicle(vehicles[3]), 1);
+  EXPECT_EQ(vehicles[3]->GetGroupAssigned(), group.GetRef());
+  // A deleted vehicle's empty link goes at the next addition.
+  vehicles[0] = nullptr;
+  Ref<ThinkTestType> cheap = new ThinkTestType(1.0f);
+  Ref<Transport> last = new Transport(nullptr, cheap, CreateObjectId{});
+  EXPECT_EQ(group->AddVehicle(last), 3);
+  EXPECT_EQ(group->Vehicles().Size(), 4);
+
+  Transport *car = vehicles[1];
+  ASSERT_TRUE(units[1]->AssignAsDriver(car));
+  ASSERT_EQ(car->GetDriverAssigned(), units[1].GetRef());
+  group->RemoveVehicle(car);
+  EXPECT_EQ(group->Vehicles().Size(), 3);
+  EXPECT_EQ(car->GetGroupAssigned(), nullptr);
+  EXPECT_EQ(car->GetDriverAssigned(), nullptr);
+  EXPECT_EQ(units[1]->GetVehicleAssigned(), nullptr);
 }
 
 } // namespace
