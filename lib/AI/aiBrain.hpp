@@ -1343,6 +1343,10 @@ public:
   void SetAmmoState(const AIBrain *unit, int state) { SetSlotState(unit, &UnitSlot::_ammoState, state); }
   void SetFuelState(const AIBrain *unit, int state) { SetSlotState(unit, &UnitSlot::_fuelState, state); }
   void SetDammageState(const AIBrain *unit, int state) { SetSlotState(unit, &UnitSlot::_dammageState, state); }
+  // The one place answers write slot states, for a unit of this group:
+  // health, damage, fuel and ammunition critical set their state 2, fuel
+  // and ammunition low their state 1; other answers change nothing.
+  void ReceiveAnswerState(const AIBrain *unit, int answer);
 
   // ---- subgroups ----
   // Keeps the subgroup (in a free entry when there is one) and points it

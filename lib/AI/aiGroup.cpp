@@ -215,6 +215,18 @@ AIGroup::UnitSlot *AIGroup::FindSlot(const AIBrain *unit) {
   return nullptr;
 }
 
+void AIGroup::ReceiveAnswerState(const AIBrain *unit, int answer) {
+  switch (answer) {
+  case AnswerHealthCritical: SetHealthState(unit, RSCritical); return;
+  case AnswerDammageCritical: SetDammageState(unit, RSCritical); return;
+  case AnswerFuelCritical: SetFuelState(unit, RSCritical); return;
+  case AnswerAmmoCritical: SetAmmoState(unit, RSCritical); return;
+  case AnswerFuelLow: SetFuelState(unit, RSLow); return;
+  case AnswerAmmoLow: SetAmmoState(unit, RSLow); return;
+  default: return;
+  }
+}
+
 int AIGroup::GetWorstState(const AIBrain *unit) const {
   const UnitSlot *slot = FindSlot(unit);
   if (!slot) return RSNormal;

@@ -1,7 +1,8 @@
 // The group's think step over a west group of four soldiers: strength and
 // courage, leadership upkeep, flight, regrouping, the behaviour floor, the
 // timing and order of the expensive part, the reactions to fire and the
-// report cycle; the group's vehicle list.
+// report cycle; the group's vehicle list and the report states answers
+// set.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -464,6 +465,37 @@ TEST_F(AIGroupThinkTest, VehiclesAreListedDearestFirstAndLeaveWithTheirAssignmen
   EXPECT_EQ(car->GetGroupAssigned(), nullptr);
   EXPECT_EQ(car->GetDriverAssigned(), nullptr);
   EXPECT_EQ(units[1]->GetVehicleAssigned(), nullptr);
+}
+
+TEST_F(AIGroupThinkTest, AnswersSetTheReportStatesOfTheUnitsOwnSlot) {
+  struct Case {
+    int answer;
+    int health, damage, fuel, ammo;
+  };
+  const Case cases[] = {
+      {AI::AnswerFuelLow, RSNormal, RSNormal, RSLow, RSNormal},
+      {AI::AnswerFuelCritical, RSNormal, RSNormal, RSCritical, RSNormal},
+      {AI::AnswerAmmoLow, RSNormal, RSNormal, RSNormal, RSLow},
+      {AI::AnswerAmmoCritical, RSNormal, RSNormal, RSNormal, RSCritical},
+      {AI::AnswerHealthCritical, RSCritical, RSNormal, RSNormal, RSNormal},
+      {AI::AnswerDammageCritical, RSNormal, RSCritical, RSNormal, RSNormal},
+      {AI::AnswerReportPosition, RSNormal, RSNormal, RSNormal, RSNormal},
+  };
+  AIUnit *unit = units[1];
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.answer);
+    group->ResetSlot(unit);
+    group->GetMainSubgroup()->ReceiveAnswer(unit, c.answer);
+    EXPECT_EQ(group->GetHealthState(unit), c.health);
+    EXPECT_EQ(group->GetDammageState(unit), c.damage);
+    EXPECT_EQ(group->GetFuelState(unit), c.fuel);
+    EXPECT_EQ(group->GetAmmoState(unit), c.ammo);
+  }
+  // A unit of another group writes no slot of this one.
+  Ref<AIGroup> other = new AIGroup(true);
+  group->ResetSlot(unit);
+  other->ReceiveAnswerState(unit, AI::AnswerFuelCritical);
+  EXPECT_EQ(group->GetFuelState(unit), RSNormal);
 }
 
 } // namespace
