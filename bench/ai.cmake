@@ -12,3 +12,7 @@ ct_bench(lib_ai_sensing_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/aiSensingBench
 # TrackTargets of one entity over 500 records (300 beyond reach), 1,000
 # passes, beside a plain loop of the squared-distance test over the far ones.
 ct_bench(lib_ai_tracking_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/aiTrackingBench.cpp DEPS Lib)
+# The group think step of 200 groups of 8 soldiers over 1000 frames, in
+# group steps per second and the longest step, beside the same member reads
+# and one subgroup step per group.
+ct_bench(lib_ai_group_think_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/aiGroupThinkBench.cpp DEPS Lib)

@@ -25,7 +25,10 @@ constexpr int Sides = 4;
 // stay spread from pass to pass.
 class QuickGroup : public AIGroup {
 public:
-  void Think(float) override { ++thoughts; }
+  bool Think(float) override {
+    ++thoughts;
+    return false;
+  }
   int64_t thoughts = 0;
 };
 

@@ -18,6 +18,8 @@
 #include "lib/AI/aiRadio.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiSync.hpp"
+#include "lib/AI/aiTarget.hpp"
+#include "lib/AI/aiTargetList.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Buildings/detector.hpp"
 #include "lib/Buildings/soundObject.hpp"
@@ -864,15 +866,29 @@ bool AIGroup::IsIdle() const {
   return !leader || leader->IsAlive();
 }
 
-void AIGroup::AddVehicle(Object *vehicle) {
-  if (!vehicle) return;
-  for (int i = 0; i < _vehicles.Size(); ++i)
-    if (_vehicles[i].GetLink() == vehicle) return;
-  _vehicles.Add(SoftLink<Object>(vehicle));
-}
-
 bool AIGroup::ShouldFlee() const {
-  if (!GetCenter() || !Leader() || _state._courage >= 1.0f) return false;
+  const AICenter *center = GetCenter();
+  if (!center || !Leader() || _state._courage >= 1.0f) return false;
+  // The enemies lead the first sublist: each walk ends at the first record
+  // of a side the centre does not count as an enemy.
+  const RefArray<TargetNormal> &enemies = GetTargetList().Sublist(TgtCatEnemy);
+  for (int i = 0; i < enemies.Size(); ++i) {
+    const TargetNormal *target = enemies[i].GetRef();
+    if (!target) continue;
+    if (!center->IsEnemy(target->GetSide())) break;
+    if (target->IsKnown() && target->GetEntity() && GetTargetDanger(target) > 0.0f) return false;
+  }
+  const Time now(Glob().time);
+  for (int i = 0; i < enemies.Size(); ++i) {
+    TargetNormal *target = enemies[i].GetRef();
+    if (!target) continue;
+    if (!center->IsEnemy(target->GetSide())) break;
+    const EntityAI *entity = target->GetEntity();
+    if (!target->IsKnown() || !entity || entity->IsDestroyed()) continue;
+    if (now.SecondsSince(target->GetLastSeen()) > 60.0f) continue;
+    if (GetTargetDanger(target) > 0.0f) break;
+    if (target->fleeing) return !CanEngage(target);
+  }
   return false;
 }
 
@@ -891,6 +907,9 @@ void AIGroup::StartFlee() {
 void AIGroup::StopFlee() {
   _state._flee = false;
   if (!GetCurrentMission()) return;
+  TargetListInGroup &list = GetTargetList();
+  for (int i = 0; i < list.Count(); ++i)
+    if (TargetNormal *target = list.Get(i)) target->fleeing = false;
   AIGroupContext context = MissionContext();
   FleeEnd(context);
 }

@@ -464,6 +464,10 @@ public:
   virtual void RegisterSupport(AIGroup *group) { _supportGroups.Add(group); }
   virtual void OrderHeal(AIGroup *supporting, AIGroup *supported) { _healOrders.Add(supported); }
   const AutoArray<AIGroup *> &GetSupportGroups() const { return _supportGroups; }
+  // Whether one of the side's support groups is assigned to the group (it
+  // names the group as the one it supports). The kind is not told apart
+  // until the support services keep their kinds.
+  virtual bool IsSupported(const AIGroup *group, int kind) const;
   const AutoArray<AIGroup *> &GetHealOrders() const { return _healOrders; }
   const AutoArray<MissionReport> &GetMissionReports() const { return _missionReports; }
 
@@ -849,6 +853,10 @@ public:
   bool IsGetInOrdered() const { return _getInOrdered; }
   // A remote unit is asked through the network manager.
   void SetGetInOrdered(bool ordered);
+  // Set while the unit, as its group's leader, keeps the group's idle
+  // subgroups from rejoining the main one.
+  bool IsRegroupBlocked() const { return _regroupBlocked; }
+  void SetRegroupBlocked(bool blocked) { _regroupBlocked = blocked; }
 
   // ---- path ----
   // The road under the unit's route: 0 off road, 1 or 2 on a road; 0 until
@@ -1062,6 +1070,7 @@ private:
   int _roleIndex = -1;
   int _lifeState = LifeAlive;
   int _combatModeMajor = CMAware;
+  bool _regroupBlocked = false;
   int _semaphore = SemaphoreYellow;
   int _disabledAI = 0;
   int32_t _captive = 0;
@@ -1349,6 +1358,10 @@ public:
   void SetAmmoState(const AIBrain *unit, int state) { SetSlotState(unit, &UnitSlot::_ammoState, state); }
   void SetFuelState(const AIBrain *unit, int state) { SetSlotState(unit, &UnitSlot::_fuelState, state); }
   void SetDammageState(const AIBrain *unit, int state) { SetSlotState(unit, &UnitSlot::_dammageState, state); }
+  // The one place answers write slot states, for a unit of this group:
+  // health, damage, fuel and ammunition critical set their state 2, fuel
+  // and ammunition low their state 1; other answers change nothing.
+  void ReceiveAnswerState(const AIBrain *unit, int answer);
 
   // ---- subgroups ----
   // Keeps the subgroup (in a free entry when there is one) and points it
@@ -1433,9 +1446,12 @@ public:
   // rank, then higher rating, then the earlier slot; conscious before
   // unconscious, and a person above the rating limit before one below it.
   AIBrain *LeaderCandidate(const AIBrain *excluded) const;
-  // The courage from the leader; nothing until the group's think step
-  // weighs it.
-  void UpdateCourage() {}
+  // The unit's rating (experience) is below the world's lower limit: a
+  // poor leader.
+  static bool IsRatingBelowLimit(const AIBrain *unit);
+  // The courage: the forced one when set (0 or more), else the leader's
+  // courage skill within 0..1; without a leader it stays.
+  void UpdateCourage();
 
   // ---- membership queries ----
   // The leader is a player (local or remote) / the local player.
@@ -1594,9 +1610,44 @@ public:
   // vehicles of its units (2 for level 0, 1, 0.5, and 0.25 for levels 3
   // and 4 or without such a vehicle), at most 1.
   float GetThinkPriority() const;
-  // The group's planning within the time limit (s); it notes the time it
-  // thought. Recorded (the limit and a count) until the planning exists.
-  virtual void Think(float timeLimit);
+  // The group's step within the time limit (s): leadership upkeep, flight,
+  // the mission, stray subgroups, the units' target choice, the behaviour
+  // floor, the subgroups' steps and, about once a second when the limit
+  // allows, the expensive part. True when some subgroup's step reported a
+  // change. The limit and a count of steps are kept for the world's tests.
+  virtual bool Think(float timeLimit);
+  // The next expensive step one second on; a time more than 2 s behind now
+  // restarts from the current second at the group's phase.
+  void NextExpensiveThink();
+  // The reactions to the first enemy after none, and to fire at the unit
+  // (null: the leader) of the danger kind.
+  void OnEnemyDetected(Target *target);
+  void OnUnderFire(int dangerKind, AIBrain *unit);
+  // The report-status cycle: dead units are asked for their status, and
+  // units past their report-before time are reported lost.
+  void CheckReports();
+  // Whether some unit's entity (its person in cargo, its vehicle when it
+  // commands it) has a weapon that can hurt the target.
+  bool CanEngage(Target *target) const;
+  // The operations of the target list, the vehicles and the supply that
+  // the expensive part calls; each does nothing here (the supply checks
+  // answer that no unit needs anything) until their own logic exists.
+  virtual void UpdateTargetList(bool changesOnly) {}
+  virtual void AssignTargets() {}
+  virtual void AllocateVehicles() {}
+  virtual void CheckGetInOut() {}
+  virtual bool CheckFuel() { return true; }
+  virtual bool CheckRepair() { return true; }
+  virtual bool CheckHealth() { return true; }
+  virtual bool CheckAmmo() { return true; }
+  virtual void CheckAircraftSupport() {}
+  // The group's supply is done: a message on the centre's command channel,
+  // recorded until the radio speaks it.
+  virtual void SendSupportDone() { ++_supportDoneMessages; }
+  int GetSupportDoneMessages() const { return _supportDoneMessages; }
+  // The unit is reported lost, recorded until the group's radio speaks it.
+  virtual void ReportUnitLost(AIBrain *unit) { _lostUnitReports.Add(LLink<AIBrain>(unit)); }
+  const AutoArray<LLink<AIBrain>> &GetLostUnitReports() const { return _lostUnitReports; }
   Time GetLastThinkTime() const { return _lastThinkTime; }
   void SetLastThinkTime(Time time) { _lastThinkTime = time; }
   float GetLastThinkLimit() const { return _lastThinkLimit; }
@@ -1674,11 +1725,16 @@ public:
   const AutoArray<ScheduledReport> &GetScheduledReports() const { return _scheduledReports; }
 
   // ---- vehicles ----
-  // The vehicle is no longer the group's: its group, driver, cargo and
-  // gunner assignments are cleared, and the removal is recorded.
+  // The vehicle is no longer the group's: it leaves the list, its group
+  // link is cleared and every seat assignment is released on both sides
+  // (the units forget the vehicle, the vehicle its units); the removal is
+  // recorded.
   void RemoveVehicle(Transport *vehicle);
-  // The vehicle joins the group's vehicles (once); null adds nothing.
-  void AddVehicle(Transport *vehicle);
+  // The vehicle joins the group's vehicles, dearest first: before the first
+  // listed one whose type costs no more. Links to deleted vehicles are
+  // dropped first; a listed vehicle keeps its place. Its group link is set.
+  // The vehicle's index; -1 (and nothing changed) for none.
+  int AddVehicle(Object *vehicle);
   // A local group leaves its centre: the link is cleared and the centre
   // drops the group. A remote group is left to its owner.
   void RemoveFromCenter();
@@ -1732,16 +1788,10 @@ public:
   // player, no radio message of the group waiting or spoken, no command on
   // the main subgroup, and a leader (when there is one) alive.
   bool IsIdle() const;
-  // The group's vehicles among its units and the orders to board and
-  // leave them; nothing until the vehicle allocation exists.
-  void AllocateVehicles() {}
-  void CheckGetInOut() {}
-  // The vehicle becomes one of the group's (once).
-  void AddVehicle(Object *vehicle);
   // ---- flight ----
   // Whether the group should flee: false without centre or leader or with
-  // full courage; the weighing of the target list comes with the group's
-  // think step, until then false.
+  // full courage, and while some known enemy is dangerous to the group;
+  // true for a recently seen fleeing enemy it cannot engage.
   virtual bool ShouldFlee() const;
   // The group starts to flee (its mission's machine goes to "Flee") unless
   // its leader already stands at the flee position.
@@ -1749,9 +1799,14 @@ public:
   // The flight ends; the mission's machine takes up its waypoint again.
   void StopFlee();
   bool IsFleeing() const { return _state._flee; }
-  // The strength the group measures its losses by; nothing until the
-  // think step weighs it.
-  void UpdateMaxStrength() {}
+  // The strength the group measures its losses by: per unit the square
+  // root of its type's cost, plus that of each vehicle of the group it
+  // commands. GetStrength weighs each term by the entity's health.
+  void UpdateMaxStrength();
+  float GetStrength() const;
+  // The danger of the target to the group (above 0: dangerous); none until
+  // the target weighing exists.
+  virtual float GetTargetDanger(const Target *target) const { return 0.0f; }
   // An emptied group (its units joined another) leaves its centre once its
   // think step has returned.
   void MarkForRemoval() { _removeAfterThink = true; }
@@ -1830,6 +1885,13 @@ public:
   void SetLocal(bool local) override { SetAILocal(local); }
 
 private:
+  // Parts of the think step: the leader replaced while unconscious or
+  // disgraced (and back once awake), the units' own target choice, the
+  // behaviour floor lowered after contact, the expensive part.
+  void KeepLeadership();
+  void ChooseUnitTargets();
+  void LowerBehaviourFloor(bool leaderActive);
+  void ThinkExpensive(bool leaderActive);
   // The rest of Serialize after the slots (steps 8 to 13).
   LSError SerializeState(ParamArchive &ar);
   // Loading: the slot table from the units of the subgroups.
@@ -1880,6 +1942,8 @@ private:
   int _thinkCount = 0;
   std::unique_ptr<TargetListInGroup> _targetList;
   std::vector<AggregatedTargetsReport> _aggregatedReports;
+  int _supportDoneMessages = 0;
+  AutoArray<LLink<AIBrain>> _lostUnitReports;
 
   AutoArray<FireStatusMessage> _sentFireStatus;
   AutoArray<KilledUnitReport> _killedReports;

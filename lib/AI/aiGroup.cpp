@@ -13,6 +13,7 @@
 #include "lib/AI/aiTargetList.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/entityAI.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Mission/missionTemplate.hpp"
 #include "lib/World/glob.hpp"
@@ -214,6 +215,18 @@ AIGroup::UnitSlot *AIGroup::FindSlot(const AIBrain *unit) {
   return nullptr;
 }
 
+void AIGroup::ReceiveAnswerState(const AIBrain *unit, int answer) {
+  switch (answer) {
+  case AnswerHealthCritical: SetHealthState(unit, RSCritical); return;
+  case AnswerDammageCritical: SetDammageState(unit, RSCritical); return;
+  case AnswerFuelCritical: SetFuelState(unit, RSCritical); return;
+  case AnswerAmmoCritical: SetAmmoState(unit, RSCritical); return;
+  case AnswerFuelLow: SetFuelState(unit, RSLow); return;
+  case AnswerAmmoLow: SetAmmoState(unit, RSLow); return;
+  default: return;
+  }
+}
+
 int AIGroup::GetWorstState(const AIBrain *unit) const {
   const UnitSlot *slot = FindSlot(unit);
   if (!slot) return RSNormal;
@@ -369,22 +382,42 @@ void AIGroup::ScheduleReport(AIBrain *unit, int32_t timeMs) {
 }
 
 namespace {
-void GroupClearGunnerAssignments(const RefArray<Turret> &turrets) {
+// The unit no longer counts the vehicle as its assigned one.
+void GroupForgetVehicle(AIBrain *unit, const Transport *vehicle) {
+  if (unit && unit->GetVehicleAssigned() == vehicle) unit->UnassignVehicle();
+}
+
+void GroupClearGunnerAssignments(const RefArray<Turret> &turrets, const Transport *vehicle) {
   for (const Ref<Turret> &turret : turrets) {
     if (!turret) continue;
+    GroupForgetVehicle(turret->GetGunnerAssigned(), vehicle);
     turret->SetGunnerAssigned(nullptr);
-    GroupClearGunnerAssignments(turret->GetTurrets());
+    GroupClearGunnerAssignments(turret->GetTurrets(), vehicle);
   }
+}
+
+// The type's "cost" the vehicle list is ordered by.
+float GroupVehicleCost(const Object *vehicle) {
+  const EntityAI *entity = CastToEntityAI(vehicle);
+  const EntityAIType *type = entity ? entity->GetAIType() : nullptr;
+  return type ? type->GetCost() : 0.0f;
 }
 } // namespace
 
 void AIGroup::RemoveVehicle(Transport *vehicle) {
   if (!vehicle) return;
+  for (int i = 0; i < _vehicles.Size(); ++i) {
+    if (_vehicles[i].GetLink() != vehicle) continue;
+    _vehicles.Delete(i);
+    break;
+  }
   _removedVehicles.Add(SoftLink<Object>(vehicle));
   vehicle->SetGroupAssigned(nullptr);
+  GroupForgetVehicle(vehicle->GetDriverAssigned(), vehicle);
   vehicle->SetDriverAssigned(nullptr);
-  for (int i = 0; i < vehicle->GetCargoAssignedCount(); ++i) vehicle->SetCargoAssigned(i, nullptr);
-  GroupClearGunnerAssignments(vehicle->GetTurrets());
+  for (int i = 0; i < vehicle->GetCargoAssignedCount(); ++i) GroupForgetVehicle(vehicle->GetCargoAssigned(i), vehicle);
+  GroupClearGunnerAssignments(vehicle->GetTurrets(), vehicle);
+  vehicle->ClearCargoAssignments();
 }
 
 void AIGroup::ResetWaypoints() {
@@ -393,11 +426,19 @@ void AIGroup::ResetWaypoints() {
   origin.position = Vector3P(0, 0, 0);
 }
 
-void AIGroup::AddVehicle(Transport *vehicle) {
-  if (!vehicle) return;
+int AIGroup::AddVehicle(Object *vehicle) {
+  if (!vehicle) return -1;
+  for (int i = _vehicles.Size() - 1; i >= 0; --i)
+    if (!_vehicles[i].GetLink()) _vehicles.Delete(i);
   for (int i = 0; i < _vehicles.Size(); ++i)
-    if (_vehicles[i].GetLink() == vehicle) return;
-  _vehicles.Add(SoftLink<Object>(vehicle));
+    if (_vehicles[i].GetLink() == vehicle) return i;
+  if (auto *transport = dynamic_cast<Transport *>(vehicle)) transport->SetGroupAssigned(this);
+  const float cost = GroupVehicleCost(vehicle);
+  int at = _vehicles.Size();
+  for (int i = 0; i < _vehicles.Size() && at == _vehicles.Size(); ++i)
+    if (GroupVehicleCost(_vehicles[i].GetLink()) <= cost) at = i;
+  _vehicles.Insert(at, SoftLink<Object>(vehicle));
+  return at;
 }
 
 void AIGroup::RemoveFromCenter() {
@@ -444,10 +485,4 @@ float AIGroup::GetThinkPriority() const {
   }
   const float waited = Time(Glob().time).SecondsSince(_lastThinkTime);
   return std::min(LevelFactor[lowest] * waited, 1.0f);
-}
-
-void AIGroup::Think(float timeLimit) {
-  _lastThinkLimit = timeLimit;
-  ++_thinkCount;
-  _lastThinkTime = Time(Glob().time);
 }

@@ -34,7 +34,6 @@ float GroupMembersRating(const AIBrain *brain) {
   return unit ? unit->GetExperience() : 0.0f;
 }
 
-bool GroupMembersBelowLimit(const AIBrain *brain) { return GroupMembersRating(brain) < GetExperienceLimit(); }
 
 bool GroupMembersUnconscious(const AIBrain *brain) { return brain->GetLifeState() == LifeUnconscious; }
 
@@ -131,6 +130,7 @@ void AIGroup::AddUnit(AIBrain *unit, int requestedId) {
   }
   unit->SetGroup(this);
   if (AIUnit *asUnit = GroupMembersUnitOf(unit)) GetMainSubgroup()->AddUnit(asUnit);
+  UpdateMaxStrength();
 }
 
 void AIGroup::RemoveUnit(AIBrain *unit) {
@@ -145,6 +145,7 @@ void AIGroup::RemoveUnit(AIBrain *unit) {
   if (AISubgroup *subgroup = unit->GetSubgroup(); subgroup && asUnit) subgroup->RemoveUnit(asUnit);
   if (CountUnits() == 0) _leader = nullptr;
   else if (Leader() == unit) ElectGroupLeader()(this);
+  UpdateMaxStrength();
 }
 
 void AIGroup::SetLeader(AIBrain *leader) {
@@ -160,6 +161,10 @@ void AIGroup::SetLeader(AIBrain *leader) {
   if (AISubgroup *main = GetMainSubgroup(); main && main != subgroup) main->ClearCommands();
 }
 
+bool AIGroup::IsRatingBelowLimit(const AIBrain *unit) {
+  return unit && GroupMembersRating(unit) < GetExperienceLimit();
+}
+
 AIBrain *AIGroup::LeaderCandidate(const AIBrain *excluded) const {
   AIBrain *best = nullptr;
   for (int i = 0; i < _units.Size(); ++i) {
@@ -167,9 +172,9 @@ AIBrain *AIGroup::LeaderCandidate(const AIBrain *excluded) const {
     if (!unit || unit == excluded || !unit->GetPerson()) continue;
     if (best) {
       if (!GroupMembersUnconscious(best) && GroupMembersUnconscious(unit)) continue;
-      if (!GroupMembersBelowLimit(best) && GroupMembersBelowLimit(unit)) continue;
+      if (!AIGroup::IsRatingBelowLimit(best) && AIGroup::IsRatingBelowLimit(unit)) continue;
     }
-    bool better = !best || GroupMembersUnconscious(best) || GroupMembersBelowLimit(best) != GroupMembersBelowLimit(unit);
+    bool better = !best || GroupMembersUnconscious(best) || AIGroup::IsRatingBelowLimit(best) != AIGroup::IsRatingBelowLimit(unit);
     if (!better) {
       const int rank = GroupMembersRank(unit), bestRank = GroupMembersRank(best);
       better = rank > bestRank || (rank == bestRank && GroupMembersRating(unit) > GroupMembersRating(best));

@@ -221,32 +221,12 @@ void AISubgroup::OnTaskRemoved(Command *command) { _lastRemoved = command; }
 void AISubgroup::ReceiveAnswer(AIUnit *unit, int answer) {
   if (!unit) return;
   AIGroup *group = unit->GetGroup();
-  switch (answer) {
-  case AnswerDestroyed:
-    if (group) group->RemoveUnit(unit);
-    else RemoveUnit(unit);
-    return;
-  case AnswerHealthCritical:
-    if (group) group->SetHealthState(unit, RSCritical);
-    return;
-  case AnswerDammageCritical:
-    if (group) group->SetDammageState(unit, RSCritical);
-    return;
-  case AnswerFuelCritical:
-    if (group) group->SetFuelState(unit, RSCritical);
-    return;
-  case AnswerAmmoCritical:
-    if (group) group->SetAmmoState(unit, RSCritical);
-    return;
-  case AnswerFuelLow:
-    if (group) group->SetFuelState(unit, RSLow);
-    return;
-  case AnswerAmmoLow:
-    if (group) group->SetAmmoState(unit, RSLow);
-    return;
-  default:
+  if (answer != AnswerDestroyed) {
+    if (group) group->ReceiveAnswerState(unit, answer);
     return;
   }
+  if (group) group->RemoveUnit(unit);
+  else RemoveUnit(unit);
 }
 
 bool AISubgroup::Think() {

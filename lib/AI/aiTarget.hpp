@@ -270,6 +270,9 @@ public:
   Vector3P aggrPosition{0, 0, 0};
   bool isKnown = false, vanished = false, destroyed = false, reactedToDestruction = false,
        hasDisclosedUs = false;
+  // The target is seen fleeing; a group that cannot engage such a target
+  // flees itself. Cleared when the group's own flight ends.
+  bool fleeing = false;
   // Brains are weakly linked (they are no soft-linked objects).
   LLink<AIBrain> idSensor;
   PermanentLink<Object> idKiller;

@@ -1753,6 +1753,11 @@ public:
   // far cone); crewed vehicles track with each crew role's own flags.
   // Categories 0 and 1 with period 1 s up to the range.
   virtual void TrackTargetsNear(TargetList &list, float range);
+  // The entity's choice of targets from the group's list, and the refresh
+  // of the group's record of the entity itself (with the given weight);
+  // nothing here until the entity's own target scans exist.
+  virtual void SelectTargets(TargetList &list) {}
+  virtual void RefreshOwnRecord(TargetList &list, float weight) {}
   // The primary holder's fire target, else the unit's assigned target,
   // with period 1 s.
   virtual void TrackFireTarget(TargetList &list);

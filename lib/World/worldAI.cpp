@@ -60,6 +60,8 @@ void StepRadio(RadioChannel *channel, float deltaT) {
 
 void SetWorldAITimer(const HighResTimer *timer) { GAITimer = timer; }
 
+const HighResTimer &WorldAITimer() { return GAITimer ? *GAITimer : GlobalHighResTimer(); }
+
 WorldTriggerQuery SetWorldTriggerQuery(WorldTriggerQuery query) {
   const WorldTriggerQuery previous = GTriggerQuery;
   GTriggerQuery = query;
@@ -87,7 +89,7 @@ void AIThinkList::SortByPriority() {
 void World::SimulateAI(float deltaT) {
   PROFILE_SCOPE(aiAll, "*");
   if (deltaT > 0) {
-    const HighResTimer &timer = GAITimer ? *GAITimer : GlobalHighResTimer();
+    const HighResTimer &timer = WorldAITimer();
     const int passes = std::max(RoundToInt(deltaT * AIPassesPerSecond), 1);
     const float radioStep = deltaT / float(passes);
     if (!_aiThinkList) _aiThinkList = std::make_unique<AIThinkList>();

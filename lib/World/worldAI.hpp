@@ -54,6 +54,8 @@ private:
 // The clock a pass measures its elapsed time by; null puts back the
 // global high-resolution timer.
 void SetWorldAITimer(const HighResTimer *timer);
+// The clock the AI pass measures by (the set one, else the global timer).
+const HighResTimer &WorldAITimer();
 
 // A trigger as the end-of-mission check reads it: its action (5..10 end 1
 // to end 6, 11 lose; others are not read) and whether it is active.

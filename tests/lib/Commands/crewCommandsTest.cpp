@@ -228,7 +228,8 @@ TEST_F(CrewCommandsTest, AssignmentsAreReadBackThroughTheVehicle) {
   Run("H assignAsDriver T");
   Run("S assignAsDriver H");
   EXPECT_EQ(Who("assignedDriver T"), "null");
-  EXPECT_EQ(NameOf(S->GetVehicleAssigned()), "C");
+  // Leaving the group's vehicle C released S's cargo seat on both sides.
+  EXPECT_EQ(S->GetVehicleAssigned(), nullptr);
 }
 
 // ---- moving in ----

@@ -47,11 +47,12 @@ public:
 class TestGroup : public AIGroup {
 public:
   explicit TestGroup(std::string name) : _name(std::move(name)) {}
-  void Think(float timeLimit) override {
-    AIGroup::Think(timeLimit);
+  bool Think(float timeLimit) override {
+    const bool changed = AIGroup::Think(timeLimit);
     GTrace.push_back("think " + _name);
     GTicks += thinkMicroseconds;
     if (during) during();
+    return changed;
   }
   int64_t thinkMicroseconds = 0;
   std::function<void()> during;
