@@ -217,12 +217,18 @@ TEST_F(OperJobTest, WithoutJobThreadsEachUpdateRunsOneSliceUntilTheSearchEnds) {
 }
 
 TEST_F(OperJobTest, ASliceWithoutSearchOrOverTheBudgetAsksTheSearchWhetherToEnd) {
-  Lines log;
-  EXPECT_TRUE(Map().ProcessSlice());
-  EXPECT_TRUE(log.Has("Cannot search path - no algorithm"));
+  {
+    // The log's frame goes before the worlds below replace the fixture's:
+    // frames are installed and restored in nested order.
+    Lines log;
+    EXPECT_TRUE(Map().ProcessSlice());
+    EXPECT_TRUE(log.Has("Cannot search path - no algorithm"));
+  }
 
   for (const bool ends : {true, false}) {
-    // A map of its own: the node counter starts at 0.
+    // A map of its own: the node counter starts at 0. The old world goes
+    // first, so each restores the globals it found.
+    world.reset();
     world = std::make_unique<OperSearchScope>();
     FixedSearch &search = Fixed();
     search.onDoneAnswer = ends;
