@@ -13,6 +13,7 @@
 
 class AISubgroup;
 class AIUnit;
+class Location;
 
 // The fire discipline the unit takes from an open-fire state (0 never, 1
 // hold, 2 open fire); a current value outside 0..4 or a state outside 0..2
@@ -22,6 +23,14 @@ int ApplyOpenFireState(int semaphore, int openFire);
 // current value outside 0..4 is kept.
 int ApplyLooseFormation(int semaphore, bool loose);
 
+// The units of the list as brains, in list order (dead links kept).
+AutoArray<LLink<AIBrain>> UnitBrains(const AutoArray<LLink<AIUnit>> &units);
+// Whether the list holds a living unit.
+bool HasLiveUnit(const AutoArray<LLink<AIUnit>> &units);
+// Whether what the command acts on is there: a target object or record for
+// the attacks and FIRE, a target object for the supply orders, SUPPORT,
+// GET IN and HEAL SOLDIER; other commands need none.
+bool CommandHasObject(const Command &command);
 // BuildAddressedUnits of the sentence parameters, for a list of units.
 AutoArray<LLink<AIUnit>> BuildAddressedUnits(const AutoArray<LLink<AIUnit>> &units, bool vehicle);
 // The unit's vehicle (its person when on foot) turns its weapons to the
@@ -48,7 +57,8 @@ protected:
 };
 
 // The values a move sentence measures, read by the sentence variables;
-// these are their values before a sentence is made.
+// these are their values before a sentence is made. Distances are in
+// metres in the horizontal plane unless said otherwise.
 struct MoveSentenceInfo {
   float groupDistance = 1.0f;
   float locationDistance = 1.0f;
@@ -59,6 +69,22 @@ struct MoveSentenceInfo {
   float centreDistance = 1.0f;
   float recipientsRadius = 1.0f;
   float insideLocation = 0.0f;
+  // The nearest map location within 1000 m of the destination, or none.
+  const Location *location = nullptr;
+  // The compass bearing from the location to the destination (radians).
+  float locationBearing = 0.0f;
+  // The mean position (3D) of the addressed units.
+  Vector3P recipientsCentre{0, 0, 0};
+
+  // Measures the move of the addressed units to the destination; with a
+  // named target (one whose type has a short display name) only the unit
+  // and group distances, the latter to the target.
+  void Compute(AIBrain *first, AIGroup *group, const AutoArray<LLink<AIUnit>> &units, const Vector3P &destination,
+               const Target *namedTarget);
+  // The ten move parameters (%2 to %11 of the sentence) in the frame of
+  // the first unit's group (its centre and main direction).
+  void AddMoveParams(SentenceParams &params, const RadioMessage *message, AIBrain *first,
+                     const Vector3P &destination) const;
 };
 
 // A command of the group: to its listed units (issued to them when spoken)
@@ -84,9 +110,14 @@ public:
   // vehicle orders and the group issues it to the other addressed units;
   // an addressed unit that is no player confirms it on the order channel.
   void OnTransmitted(int channelKind) override;
-  // The sentence of the command; nothing is said until command sentences
-  // are made (the effect still runs).
-  RString PrepareSentence(RadioSentence &params) const override { return RString(); }
+  // The sentence of the command and its parameters (the addressed units
+  // first); "" when nothing is said: a missing or dead group leader or
+  // first unit, a command that is not spoken (WAIT, JOIN and undefined
+  // contexts) or lacks what it acts on, an unknown type.
+  RString PrepareSentence(RadioSentence &params) const override;
+  // The MOVE sentence: to a named target, or the sentence class that the
+  // move values choose a variant of.
+  RString PrepareMoveSentence(RadioSentence &params, AIBrain *first) const;
   // The variables from the move-sentence values.
   float GetGroupCompactness() const override { return _moveInfo.groupCompactness; }
   float GetDistanceToUnit() const override { return _moveInfo.nearestUnitDistance; }
