@@ -111,8 +111,7 @@ public:
       if (const AICenter *center = _leader->GetGroup()->GetCenter())
         if (const AITargetInfo *info = center->FindTargetInfo(object))
           type = dynamic_cast<const EntityAIType *>(info->type.GetRef());
-    if (type) _params.AddWordText(type->GetNameSound(), type->GetDisplayNameShort());
-    else _params.AddWordText(RString("unknown"), LocalizeStringByName("STR_WORD_UNKNOWN"));
+    _params.AddTypeWords(type);
   }
 
   // The At, Far, Near and plain forms; the At form is left out when

@@ -159,49 +159,123 @@ private:
   int _formation;
 };
 
+// The unit is under fire.
 class RadioMessageUnderFire : public RadioMessageReply {
 public:
   static constexpr int Type = 17;
   using RadioMessageReply::RadioMessageReply;
   int GetType() const override { return Type; }
+  RString GetCategory() const override { return RString("UrgentCommand"); }
+  RString PrepareSentence(RadioSentence &sentence) const override { return PrepareReply(sentence, "SentUnderFire"); }
 };
 
+// The unit asks to be covered while it moves.
 class RadioMessageCoverMe : public RadioMessageReply {
 public:
   static constexpr int Type = 43;
   using RadioMessageReply::RadioMessageReply;
   int GetType() const override { return Type; }
+  RString GetCategory() const override { return RString("Report"); }
+  RString PrepareSentence(RadioSentence &sentence) const override { return PrepareReply(sentence, "SentCoverMe"); }
 };
 
+// The unit covers the others.
 class RadioMessageCovering : public RadioMessageReply {
 public:
   static constexpr int Type = 42;
   using RadioMessageReply::RadioMessageReply;
   int GetType() const override { return Type; }
+  RString GetCategory() const override { return RString("Report"); }
+  RString PrepareSentence(RadioSentence &sentence) const override { return PrepareReply(sentence, "SentCovering"); }
 };
 
+// The unit has contact with the enemy.
 class RadioMessageContact : public RadioMessageReply {
 public:
   static constexpr int Type = 16;
   using RadioMessageReply::RadioMessageReply;
   int GetType() const override { return Type; }
+  RString GetCategory() const override { return RString("UrgentCommand"); }
+  RString PrepareSentence(RadioSentence &sentence) const override {
+    return PrepareQuietReply(sentence, "SentContact");
+  }
 };
 
+// The unit sees the area clear.
 class RadioMessageClear : public RadioMessageReply {
 public:
   static constexpr int Type = 18;
   using RadioMessageReply::RadioMessageReply;
   int GetType() const override { return Type; }
+  RString GetCategory() const override { return RString("NormalCommand"); }
+  RString PrepareSentence(RadioSentence &sentence) const override { return PrepareQuietReply(sentence, "SentClear"); }
+};
+
+// The unit asks for its order again: the leader repeats its subgroup's
+// current command when this is heard.
+class RadioMessageRepeatCommand : public RadioMessageReply {
+public:
+  static constexpr int Type = 19;
+  using RadioMessageReply::RadioMessageReply;
+  int GetType() const override { return Type; }
+  RString GetCategory() const override { return RString("NormalCommand"); }
+  RString PrepareSentence(RadioSentence &sentence) const override {
+    return PrepareQuietReply(sentence, "SentRepeatCommand");
+  }
+  // The group sends a copy of the subgroup's current command to the
+  // subgroup's units on its own channel; nothing without sender, group,
+  // leader, subgroup or command.
+  void OnTransmitted(int channelKind) override;
+};
+
+// The unit has lost its leader: a living leader that is no player answers
+// with its position; one that cannot answer is soon missed.
+class RadioMessageWhereAreYou : public RadioMessageReply {
+public:
+  static constexpr int Type = 20;
+  using RadioMessageReply::RadioMessageReply;
+  int GetType() const override { return Type; }
+  RString GetCategory() const override { return RString("NormalCommand"); }
+  RString PrepareSentence(RadioSentence &sentence) const override {
+    return PrepareQuietReply(sentence, "SentWhereAreYou");
+  }
+  void OnTransmitted(int channelKind) override;
+};
+
+// The unit has destroyed a target, of a known type or not.
+class RadioMessageObjectDestroyed : public RadioMessageReply {
+public:
+  static constexpr int Type = 15;
+  RadioMessageObjectDestroyed() = default;
+  RadioMessageObjectDestroyed(AIBrain *from, AIGroup *to, const EntityAIType *type)
+      : RadioMessageReply(from, to), _vehicleType(type) {}
+  int GetType() const override { return Type; }
+  RString GetCategory() const override { return RString("Completition"); }
+  // The sender and, with a type, its words: "SentObjectDestroyed", else
+  // "SentObjectDestroyedUnknown"; nothing without group or a living sender.
+  RString PrepareSentence(RadioSentence &sentence) const override;
+  const EntityAIType *GetVehicleType() const { return _vehicleType.GetRef(); }
+
+private:
+  Ref<const EntityAIType> _vehicleType;
 };
 
 // A unit acknowledges the command it was given.
 class RadioMessageCommandConfirm : public RadioMessageReply {
 public:
   static constexpr int Type = 22;
+  RadioMessageCommandConfirm() = default;
   RadioMessageCommandConfirm(AIBrain *from, AIGroup *to, const Command &command)
       : RadioMessageReply(from, to), _command(command) {}
   int GetType() const override { return Type; }
+  RString GetCategory() const override { return RString("Confirmation"); }
   const Command &GetCommand() const { return _command; }
+  // "SentConfirmAttack" for the attacks, "SentConfirmMove" for MOVE,
+  // "SentConfirmOther" for the rest; nothing from a sender not living.
+  RString PrepareSentence(RadioSentence &sentence) const override;
+  // A living sender is no longer reported down; one that is no longer
+  // living is looked for within 5 s.
+  void OnTransmitted(int channelKind) override;
 
 private:
   Command _command;
@@ -211,12 +285,19 @@ private:
 class RadioMessageNotifyCommand : public RadioMessageGroupOrder {
 public:
   static constexpr int Type = 21;
+  RadioMessageNotifyCommand() : RadioMessageGroupOrder(nullptr, UnitList()) {}
   RadioMessageNotifyCommand(const UnitList &to, AIGroup *group, const Command &command)
       : RadioMessageGroupOrder(group, to), _command(command) {}
   int GetType() const override { return Type; }
+  RString GetCategory() const override { return RString("Notify"); }
   // The first unit told.
   AIBrain *GetSender() const override;
   const Command &GetCommand() const { return _command; }
+  // An attack with the units told, the target and, for a subgroup of more
+  // than one unit, its units; a support with its target. Nothing else is
+  // said, nor anything without group or a living sender.
+  RString PrepareSentence(RadioSentence &sentence) const override;
+  void OnTransmitted(int channelKind) override {}
 
 private:
   Command _command;

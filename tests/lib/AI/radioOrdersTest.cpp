@@ -866,7 +866,7 @@ protected:
     Ref<RadioMessageCommand> message = new RadioMessageCommand(from ? from : group, to, command, toMain, true);
     return Say(*message);
   }
-  static Said Say(const RadioMessageCommand &message) {
+  static Said Say(const RadioMessage &message) {
     RadioSentence params;
     Said said{message.PrepareSentence(params).Data(), {}};
     for (int i = 0; i < params.Size(); ++i) said.params.push_back(DescribeParam(params[i]));
@@ -1189,6 +1189,166 @@ TEST(MoveSentenceInfoTest, FreshValues) {
   EXPECT_EQ(info.centreDistance, 1);
   EXPECT_EQ(info.recipientsRadius, 1);
   EXPECT_EQ(info.insideLocation, 0);
+}
+
+// ---- replies and notices ----
+
+TEST_F(CommandSentenceTest, RepliesNameTheirSender) {
+  struct Case {
+    Ref<RadioMessageReply> message;
+    const char *sentence, *category;
+    bool playerMsg;
+  };
+  world.SetCameraOnObject(Person_(A));
+  const Case cases[] = {
+      {new RadioMessageUnderFire(A, group), "SentUnderFire", "UrgentCommand", true},
+      {new RadioMessageCoverMe(A, group), "SentCoverMe", "Report", true},
+      {new RadioMessageCovering(A, group), "SentCovering", "Report", true},
+      {new RadioMessageContact(A, group), "SentContact", "UrgentCommand", false},
+      {new RadioMessageClear(A, group), "SentClear", "NormalCommand", false},
+      {new RadioMessageRepeatCommand(A, group), "SentRepeatCommand", "NormalCommand", false},
+      {new RadioMessageWhereAreYou(A, group), "SentWhereAreYou", "NormalCommand", false},
+  };
+  for (const Case &c : cases) {
+    RadioSentence params;
+    EXPECT_EQ(std::string(c.message->PrepareSentence(params).Data()), c.sentence);
+    EXPECT_EQ(std::string(c.message->GetCategory().Data()), c.category) << c.sentence;
+    EXPECT_EQ(c.message->_playerMsg, c.playerMsg) << c.sentence;
+    ASSERT_EQ(params.Size(), 1) << c.sentence;
+    EXPECT_EQ(DescribeParam(params[0]).substr(0, 5), "unit(") << c.sentence;
+  }
+  Ref<RadioMessageContact> orphan = new RadioMessageContact(A, nullptr);
+  RadioSentence none;
+  EXPECT_STREQ(orphan->PrepareSentence(none).Data(), "") << "no group";
+  A->SetLifeState(LifeDead);
+  Ref<RadioMessageClear> dead = new RadioMessageClear(A, group);
+  EXPECT_STREQ(dead->PrepareSentence(none).Data(), "") << "a dead sender";
+  A->SetLifeState(LifeAlive);
+}
+
+TEST_F(CommandSentenceTest, WhereAreYouIsAnsweredByTheLeader) {
+  Ref<RadioMessageWhereAreYou> message = new RadioMessageWhereAreYou(A, group);
+  message->OnTransmitted(RadioChannel::KindGroup);
+  ASSERT_EQ(L->SentAnswers().Size(), 1);
+  EXPECT_EQ(L->SentAnswers()[0], 4) << "REPORT POS";
+
+  L->SetLifeState(LifeDead);
+  message->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(L->SentAnswers().Size(), 1);
+  EXPECT_EQ(group->GetReportBeforeTime(L), Time(Glob().time + 10000));
+  L->SetLifeState(LifeAlive);
+
+  world.SetRealPlayer(Person_(L));
+  message->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(L->SentAnswers().Size(), 1) << "a player leader answers himself";
+  world.SetRealPlayer(nullptr);
+}
+
+TEST_F(CommandSentenceTest, RepeatRequestsGiveTheCommandAgain) {
+  Ref<AISubgroup> second = new AISubgroup;
+  group->AddSubgroup(second);
+  group->GetMainSubgroup()->RemoveUnit(B);
+  second->AddUnit(B);
+  Ref<RadioMessageRepeatCommand> repeat = new RadioMessageRepeatCommand(B, group);
+  ClearConfirmations();
+  repeat->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(group->GetOrderChannel()->GetQueued().Size(), 0) << "no command to repeat";
+
+  second->ReceiveCommand(At(Command::Move, Vector3P(0, 0, 300)));
+  repeat->OnTransmitted(RadioChannel::KindGroup);
+  const auto &queued = group->GetOrderChannel()->GetQueued();
+  ASSERT_EQ(queued.Size(), 1);
+  auto *command = dynamic_cast<RadioMessageCommand *>(queued[0].GetRef());
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->GetCommand()._message, Command::Move);
+  EXPECT_FLOAT_EQ(command->GetCommand()._destination.Z(), 300);
+  ASSERT_EQ(command->GetRecipients().Size(), 1);
+  EXPECT_EQ(command->GetRecipients()[0].GetLink(), B);
+  second->GetCommand()->_destination = Vector3P(0, 0, 10);
+  EXPECT_FLOAT_EQ(command->GetCommand()._destination.Z(), 300) << "a copy";
+  ClearConfirmations();
+}
+
+TEST_F(CommandSentenceTest, Confirmations) {
+  const std::pair<int, const char *> cases[] = {
+      {Command::AttackAndFire, "SentConfirmAttack"}, {Command::Attack, "SentConfirmAttack"},
+      {Command::Move, "SentConfirmMove"},           {Command::NoCommand, "SentConfirmOther"}};
+  for (const auto &[message, sentence] : cases) {
+    Ref<RadioMessageCommandConfirm> confirm = new RadioMessageCommandConfirm(A, group, Cmd(message));
+    RadioSentence params;
+    EXPECT_STREQ(confirm->PrepareSentence(params).Data(), sentence);
+    EXPECT_STREQ(confirm->GetCategory().Data(), "Confirmation");
+    EXPECT_EQ(params.Size(), 1);
+  }
+  group->SetReportedDown(A, true);
+  Ref<RadioMessageCommandConfirm> confirm = new RadioMessageCommandConfirm(A, group, Cmd(Command::Move));
+  confirm->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_FALSE(group->IsReportedDown(A));
+
+  A->SetLifeState(LifeDead);
+  RadioSentence params;
+  EXPECT_STREQ(confirm->PrepareSentence(params).Data(), "");
+  confirm->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(group->GetReportBeforeTime(A), Time(Glob().time + 5000));
+  A->SetLifeState(LifeAlive);
+}
+
+TEST_F(CommandSentenceTest, DestroyedObjects) {
+  Ref<RadioMessageObjectDestroyed> unknown = new RadioMessageObjectDestroyed(A, group, nullptr);
+  const Said plain = Say(*unknown);
+  EXPECT_EQ(plain.name, "SentObjectDestroyedUnknown");
+  EXPECT_EQ(plain.params.size(), 1u);
+  Ref<RadioMessageObjectDestroyed> known = new RadioMessageObjectDestroyed(A, group, namedType.GetRef());
+  const Said typed = Say(*known);
+  EXPECT_EQ(typed.name, "SentObjectDestroyed");
+  EXPECT_EQ(After(typed), std::vector<std::string>{"word(tankWord|tank short)"});
+  EXPECT_STREQ(known->GetCategory().Data(), "Completition");
+}
+
+TEST_F(CommandSentenceTest, Notices) {
+  Ref<AISubgroup> second = new AISubgroup;
+  group->AddSubgroup(second);
+  for (AIUnit *unit : {A, B}) {
+    group->GetMainSubgroup()->RemoveUnit(unit);
+    second->AddUnit(unit);
+  }
+  Ref<AISubgroup> single = new AISubgroup;
+  group->AddSubgroup(single);
+  group->GetMainSubgroup()->RemoveUnit(D);
+  single->AddUnit(D);
+
+  Command attack = Cmd(Command::Attack);
+  attack._target = named.GetRef();
+  attack._targetE = KnownRecord(named, Vector3P(0, 0, 50));
+  const Said subgroup = Say(*Ref<RadioMessageNotifyCommand>(new RadioMessageNotifyCommand(List({B}), group, attack)));
+  EXPECT_EQ(subgroup.name, "SentNotifyAttackSubgroup");
+  ASSERT_EQ(subgroup.params.size(), 3u);
+  EXPECT_EQ(subgroup.params[1], "word(tankWord|tank short)");
+  EXPECT_EQ(subgroup.params[2].substr(0, 6), "units(");
+  const Said alone = Say(*Ref<RadioMessageNotifyCommand>(new RadioMessageNotifyCommand(List({D}), group, attack)));
+  EXPECT_EQ(alone.name, "SentNotifyAttack");
+  EXPECT_EQ(alone.params.size(), 2u);
+
+  Command support = Cmd(Command::Support);
+  support._target = named.GetRef();
+  EXPECT_EQ(Say(*Ref<RadioMessageNotifyCommand>(new RadioMessageNotifyCommand(List({B}), group, support))).name,
+            "SentNotifySupport");
+  EXPECT_EQ(Say(*Ref<RadioMessageNotifyCommand>(
+                    new RadioMessageNotifyCommand(List({B}), group, Cmd(Command::Support))))
+                .name,
+            "");
+  EXPECT_EQ(Say(*Ref<RadioMessageNotifyCommand>(
+                    new RadioMessageNotifyCommand(List({B}), group, Cmd(Command::Move))))
+                .name,
+            "");
+
+  world.SetCameraOnObject(Person_(A));
+  Ref<RadioMessageNotifyCommand> toPlayer = new RadioMessageNotifyCommand(List({B, A}), group, attack);
+  Say(*toPlayer);
+  EXPECT_TRUE(toPlayer->_playerMsg);
+  Ref<RadioMessageNotifyCommand> toOthers = new RadioMessageNotifyCommand(List({B}), group, attack);
+  Say(*toOthers);
+  EXPECT_FALSE(toOthers->_playerMsg);
 }
 
 } // namespace radioorderstest
