@@ -307,12 +307,58 @@ private:
 class RadioMessageFireStatus : public RadioMessage {
 public:
   static constexpr int Type = 10;
+  RadioMessageFireStatus() = default;
   RadioMessageFireStatus(AIBrain *from, bool ready) : _from(from), _answer(ready) {}
   int GetType() const override { return Type; }
+  RString GetCategory() const override { return RString("Report"); }
   AIBrain *GetSender() const override { return _from.GetLink(); }
   bool GetAnswer() const { return _answer; }
+  // "SentFireReady" or "SentFireNegative", without parameters; nothing
+  // without the gunner.
+  RString PrepareSentence(RadioSentence &sentence) const override;
 
 private:
   LLink<AIBrain> _from;
-  bool _answer;
+  bool _answer = false;
+};
+
+// A unit reports a comrade lost: when heard, a dead one leaves its group
+// and one that still lives is marked reported down and asked for its
+// status.
+class RadioMessageUnitKilled : public RadioMessage {
+public:
+  static constexpr int Type = 12;
+  RadioMessageUnitKilled() = default;
+  RadioMessageUnitKilled(AIBrain *from, AIBrain *who) : _from(from), _who(who) {}
+  int GetType() const override { return Type; }
+  RString GetCategory() const override { return RString("PriorityReport"); }
+  AIBrain *GetSender() const override { return _from.GetLink(); }
+  AIBrain *GetWho() const { return _who.GetLink(); }
+  // "SentUnitKilled": the lost unit, then the reporter; nothing unless
+  // both are there and the reporter is living.
+  RString PrepareSentence(RadioSentence &sentence) const override;
+  void OnTransmitted(int channelKind) override;
+
+private:
+  LLink<AIBrain> _from, _who;
+};
+
+// A subgroup's leader calls a straying unit back into its formation.
+class RadioMessageReturnToFormation : public RadioMessage {
+public:
+  static constexpr int Type = 9;
+  RadioMessageReturnToFormation() = default;
+  RadioMessageReturnToFormation(AISubgroup *from, AIUnit *to);
+  int GetType() const override { return Type; }
+  RString GetCategory() const override { return RString("NormalCommand"); }
+  // The subgroup's current leader, else its leader when the order was made.
+  AIBrain *GetSender() const override;
+  AIBrain *GetTo() const override;
+  // "SentReturnToFormation": the straying unit, then the sender.
+  RString PrepareSentence(RadioSentence &sentence) const override;
+
+private:
+  PermanentLink<AISubgroup> _from;
+  LLink<AIUnit> _leader;
+  LLink<AIUnit> _to;
 };

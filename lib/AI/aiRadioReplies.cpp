@@ -1,6 +1,8 @@
 // What units say back to their group: the repeat and where-are-you
 // requests with their answers, the acknowledgement of an order, the report
-// of a destroyed target and the notice of what a unit was told to do.
+// of a destroyed target, the notice of what a unit was told to do, the
+// gunner's fire status, the report of a lost comrade and the call back into
+// formation.
 #include "lib/AI/aiRadioOrders.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiUnit.hpp"
@@ -101,4 +103,54 @@ RString RadioMessageNotifyCommand::PrepareSentence(RadioSentence &sentence) cons
     return RString("SentNotifySupport");
   default: return RString();
   }
+}
+
+RString RadioMessageFireStatus::PrepareSentence(RadioSentence &sentence) const {
+  AIBrain *from = _from.GetLink();
+  if (!from) return RString();
+  _playerMsg = GWorld && GWorld->GetCameraOnBrain() == from;
+  return RString(_answer ? "SentFireReady" : "SentFireNegative");
+}
+
+RString RadioMessageUnitKilled::PrepareSentence(RadioSentence &sentence) const {
+  AIBrain *from = _from.GetLink();
+  AIBrain *who = _who.GetLink();
+  if (!from || !who || !from->IsAlive()) return RString();
+  _playerMsg = GWorld && GWorld->GetCameraOnBrain() == from;
+  sentence.AddUnit(who);
+  sentence.AddUnit(from);
+  return RString("SentUnitKilled");
+}
+
+void RadioMessageUnitKilled::OnTransmitted(int channelKind) {
+  AIBrain *who = _who.GetLink();
+  if (!NoteUnitAlive(_from.GetLink()) || !who || !who->GetGroup()) return;
+  if (who->GetLifeState() == LifeDead) {
+    if (AISubgroup *subgroup = who->GetSubgroup()) subgroup->ReceiveAnswer(who->GetUnit(), AI::AnswerDestroyed);
+    return;
+  }
+  if (!(who->IsAnyPlayer() && who->IsAlive())) who->GetGroup()->SetReportedDown(who, true);
+  if (who->IsAlive())
+    if (AIUnit *unit = who->GetUnit()) unit->ReportStatus();
+}
+
+RadioMessageReturnToFormation::RadioMessageReturnToFormation(AISubgroup *from, AIUnit *to)
+    : _from(from), _leader(from ? from->Leader() : nullptr), _to(to) {}
+
+AIBrain *RadioMessageReturnToFormation::GetSender() const {
+  const AISubgroup *subgroup = _from.GetLink();
+  if (AIUnit *leader = subgroup ? subgroup->Leader() : nullptr) return leader;
+  return _leader.GetLink();
+}
+
+AIBrain *RadioMessageReturnToFormation::GetTo() const { return _to.GetLink(); }
+
+RString RadioMessageReturnToFormation::PrepareSentence(RadioSentence &sentence) const {
+  AIBrain *sender = GetSender();
+  AIUnit *to = _to.GetLink();
+  if (!sender || !to) return RString();
+  _playerMsg = GWorld && GWorld->GetCameraOnBrain() == to;
+  sentence.AddUnit(to);
+  sentence.AddUnit(sender);
+  return RString("SentReturnToFormation");
 }

@@ -1351,4 +1351,47 @@ TEST_F(CommandSentenceTest, Notices) {
   EXPECT_FALSE(toOthers->_playerMsg);
 }
 
+TEST_F(CommandSentenceTest, FireStatusJoinAndFormationCalls) {
+  EXPECT_EQ(Say(*Ref<RadioMessageFireStatus>(new RadioMessageFireStatus(G, true))).name, "SentFireReady");
+  const Said negative = Say(*Ref<RadioMessageFireStatus>(new RadioMessageFireStatus(G, false)));
+  EXPECT_EQ(negative.name, "SentFireNegative");
+  EXPECT_TRUE(negative.params.empty());
+  EXPECT_EQ(Say(*Ref<RadioMessageJoinDone>(new RadioMessageJoinDone(A, group))).name, "SentJoinCompleted");
+
+  world.SetCameraOnObject(Person_(A));
+  Ref<RadioMessageReturnToFormation> back = new RadioMessageReturnToFormation(group->GetMainSubgroup(), A);
+  const Said called = Say(*back);
+  EXPECT_EQ(called.name, "SentReturnToFormation");
+  ASSERT_EQ(called.params.size(), 2u);
+  EXPECT_EQ(back->GetSender(), group->GetMainSubgroup()->Leader());
+  EXPECT_EQ(called.params[0], "unit(|" + std::to_string(A->GetUnitNumber()) + ")") << "the straying unit first";
+  EXPECT_EQ(called.params[1], "unit(|" + std::to_string(back->GetSender()->GetUnitNumber()) + ")");
+  EXPECT_TRUE(back->_playerMsg);
+}
+
+TEST_F(CommandSentenceTest, LostUnits) {
+  Ref<RadioMessageUnitKilled> report = new RadioMessageUnitKilled(A, B);
+  const Said said = Say(*report);
+  EXPECT_EQ(said.name, "SentUnitKilled");
+  ASSERT_EQ(said.params.size(), 2u);
+  EXPECT_EQ(said.params[0], "unit(|" + std::to_string(B->GetUnitNumber()) + ")") << "the lost unit first";
+  EXPECT_EQ(said.params[1], "unit(|" + std::to_string(A->GetUnitNumber()) + ")");
+  EXPECT_STREQ(report->GetCategory().Data(), "PriorityReport");
+
+  B->SetLifeState(LifeUnconscious);
+  report->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_TRUE(group->IsReportedDown(B));
+  EXPECT_EQ(B->GetStatusReports(), 1);
+  EXPECT_EQ(B->GetGroup(), group);
+
+  B->SetLifeState(LifeDead);
+  report->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_FALSE(group->GetMainSubgroup()->HasUnit(B)) << "a dead unit leaves its group";
+
+  A->SetLifeState(LifeDead);
+  RadioSentence params;
+  EXPECT_STREQ(report->PrepareSentence(params).Data(), "") << "a dead reporter";
+  A->SetLifeState(LifeAlive);
+}
+
 } // namespace radioorderstest
