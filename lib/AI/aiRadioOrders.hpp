@@ -362,3 +362,58 @@ private:
   LLink<AIUnit> _leader;
   LLink<AIUnit> _to;
 };
+
+// A unit answers its subgroup with its own state (AI::Answer).
+class RadioMessageUnitAnswer : public RadioMessage {
+public:
+  static constexpr int Type = 11;
+  RadioMessageUnitAnswer() = default;
+  RadioMessageUnitAnswer(AIUnit *from, AISubgroup *to, int answer) : _from(from), _to(to), _answer(answer) {}
+  int GetType() const override { return Type; }
+  // By the answer; another value reports the check "Answer" and gives
+  // "Default".
+  RString GetCategory() const override;
+  AIBrain *GetSender() const override;
+  int GetAnswer() const { return _answer; }
+  // The unit, with the grid text for its position report; "REPORT SEM"
+  // and unknown answers say nothing.
+  RString PrepareSentence(RadioSentence &sentence) const override;
+  // A local subgroup receives the answer; a remote one gets a player's
+  // answer through the network.
+  void OnTransmitted(int channelKind) override;
+
+private:
+  LLink<AIUnit> _from;
+  PermanentLink<AISubgroup> _to;
+  int _answer = AI::NoAnswer;
+};
+
+// A subgroup reports a command done or failed (AI::Answer).
+class RadioMessageSubgroupAnswer : public RadioMessage {
+public:
+  static constexpr int Type = 8;
+  RadioMessageSubgroupAnswer() = default;
+  // Without an explicit leader the subgroup's leader speaks.
+  RadioMessageSubgroupAnswer(AISubgroup *from, AIGroup *to, int answer, const Command *command, bool display,
+                             AIUnit *leader);
+  int GetType() const override { return Type; }
+  RString GetCategory() const override;
+  // The forced leader, else the subgroup's, else the one kept.
+  AIBrain *GetSender() const override;
+  int GetAnswer() const { return _answer; }
+  // Only displayed answers: "SentCommandCompleted" (never for attacks),
+  // "SentCommandFailed", "SentDestinationUnreacheable".
+  RString PrepareSentence(RadioSentence &sentence) const override;
+  // A finished supply or medical command resets the matching report state
+  // of the reporting unit.
+  void OnTransmitted(int channelKind) override;
+
+private:
+  PermanentLink<AISubgroup> _from;
+  LLink<AIUnit> _leader;
+  PermanentLink<AIGroup> _to;
+  int _answer = AI::NoAnswer;
+  Command _cmd;
+  bool _display = false;
+  bool _forceLeader = false;
+};

@@ -1394,4 +1394,75 @@ TEST_F(CommandSentenceTest, LostUnits) {
   A->SetLifeState(LifeAlive);
 }
 
+TEST_F(CommandSentenceTest, UnitAnswers) {
+  struct Case {
+    int answer;
+    const char *sentence, *category;
+    size_t params;
+  };
+  const Case cases[] = {
+      {AI::AnswerAmmoLow, "SentAmmoLow", "Report", 1},
+      {AI::AnswerAmmoCritical, "SentAmmoCritical", "PriorityReport", 1},
+      {AI::AnswerDammageCritical, "SentDammageCritical", "CriticalReport", 1},
+      {AI::AnswerReportPosition, "SentReportPosition", "Report", 2},
+      {AI::AnswerReportSemaphore, "", "Report", 1},
+      {99, "", "Default", 1},
+  };
+  AISubgroup *main = group->GetMainSubgroup();
+  for (const Case &c : cases) {
+    Ref<RadioMessageUnitAnswer> answer = new RadioMessageUnitAnswer(A, main, c.answer);
+    const Said said = Say(*answer);
+    EXPECT_EQ(said.name, c.sentence) << c.answer;
+    EXPECT_EQ(said.params.size(), c.params) << c.answer;
+    EXPECT_STREQ(answer->GetCategory().Data(), c.category) << c.answer;
+  }
+  EXPECT_EQ(Lines("Answer"), 2) << "the unknown answer's category and sentence";
+  Ref<RadioMessageUnitAnswer> critical = new RadioMessageUnitAnswer(A, main, AI::AnswerFuelCritical);
+  critical->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(group->GetFuelState(A), RSCritical) << "heard by the subgroup";
+
+  main->SetLocal(false);
+  Ref<RadioMessageUnitAnswer> remote = new RadioMessageUnitAnswer(A, main, AI::AnswerFuelLow);
+  remote->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(Lines("_from->IsAnyPlayer()"), 1) << "a remote subgroup takes only players' answers";
+  EXPECT_EQ(group->GetFuelState(A), RSCritical);
+  main->SetLocal(true);
+}
+
+TEST_F(CommandSentenceTest, SubgroupAnswers) {
+  AISubgroup *main = group->GetMainSubgroup();
+  auto answer = [&](int value, const Command &command, AIUnit *leader = nullptr) {
+    return Ref<RadioMessageSubgroupAnswer>(new RadioMessageSubgroupAnswer(main, group, value, &command, true, leader));
+  };
+  EXPECT_EQ(Say(*answer(AI::AnswerCommandCompleted, Cmd(Command::Attack))).name, "");
+  EXPECT_EQ(Say(*answer(AI::AnswerCommandCompleted, Cmd(Command::Move))).name, "SentCommandCompleted");
+  EXPECT_EQ(Say(*answer(AI::AnswerCommandFailed, Cmd(Command::Move))).name, "SentCommandFailed");
+  EXPECT_EQ(Say(*answer(AI::AnswerSubgroupUnreachable, Cmd(Command::Move))).name, "SentDestinationUnreacheable");
+  EXPECT_STREQ(answer(AI::AnswerCommandFailed, Cmd(Command::Move))->GetCategory().Data(), "Failure");
+  Ref<RadioMessageSubgroupAnswer> forced = answer(AI::AnswerCommandFailed, Cmd(Command::Move), A);
+  EXPECT_EQ(forced->GetSender(), A);
+  const Said spoken = Say(*forced);
+  ASSERT_EQ(spoken.params.size(), 1u);
+  EXPECT_EQ(spoken.params[0], "unit(|" + std::to_string(A->GetUnitNumber()) + ")") << "the given leader speaks";
+
+  AIUnit *leader = main->Leader();
+  ASSERT_NE(leader, nullptr);
+  group->SetHealthState(leader, RSCritical);
+  answer(AI::AnswerCommandCompleted, Cmd(Command::Attack))->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(group->GetHealthState(leader), RSCritical) << "an attack resets nothing";
+  answer(AI::AnswerCommandCompleted, Cmd(Command::Heal))->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(group->GetHealthState(leader), RSNormal);
+
+  Command refuel = Cmd(Command::Action);
+  refuel._action = new ActionBasic(ATRefuel, named.GetRef());
+  group->SetFuelState(leader, RSLow);
+  answer(AI::AnswerCommandCompleted, refuel)->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(group->GetFuelState(leader), RSNormal);
+  Command medic = Cmd(Command::Action);
+  medic._action = new ActionBasic(ATHealSoldier, named.GetRef());
+  group->SetHealthState(leader, RSLow);
+  answer(AI::AnswerCommandCompleted, medic)->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(group->GetHealthState(leader), RSNormal);
+}
+
 } // namespace radioorderstest
