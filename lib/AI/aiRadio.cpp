@@ -183,6 +183,13 @@ RString RadioMessageReply::PrepareReply(RadioSentence &sentence, const char *nam
   return RString(name);
 }
 
+RString RadioMessageReply::PrepareQuietReply(RadioSentence &sentence, const char *name) const {
+  AIBrain *from = _from.GetLink();
+  if (!from || !from->IsAlive() || !_to.GetLink()) return RString();
+  sentence.AddUnit(from);
+  return RString(name);
+}
+
 RString RadioMessage::GetDebugText() const {
   const AIBrain *sender = GetSender();
   char text[256];

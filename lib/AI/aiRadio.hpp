@@ -166,6 +166,9 @@ public:
   // else notes whether the sender is the camera's unit, names the sender
   // and answers the sentence name.
   RString PrepareReply(RadioSentence &sentence, const char *name) const;
+  // The same for the replies that never count as the camera's own: "" unless
+  // the sender is living and the group exists.
+  RString PrepareQuietReply(RadioSentence &sentence, const char *name) const;
 
 protected:
   LLink<AIBrain> _from;

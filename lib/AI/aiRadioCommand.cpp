@@ -17,20 +17,6 @@
 
 namespace {
 
-using RCBrainList = AutoArray<LLink<AIBrain>>;
-
-RCBrainList RadioCmdBrains(const AutoArray<LLink<AIUnit>> &units) {
-  RCBrainList list;
-  for (int i = 0; i < units.Size(); ++i) list.Add(LLink<AIBrain>(units[i].GetLink()));
-  return list;
-}
-
-bool RadioCmdHasLive(const AutoArray<LLink<AIUnit>> &units) {
-  for (int i = 0; i < units.Size(); ++i)
-    if (units[i] && units[i]->IsAlive()) return true;
-  return false;
-}
-
 bool RadioCmdListed(const AutoArray<LLink<AIUnit>> &list, const AIUnit *unit) {
   for (int i = 0; i < list.Size(); ++i)
     if (unit && list[i].GetLink() == unit) return true;
@@ -57,23 +43,6 @@ struct RadioCmdTurretGunners : ITurretFunc {
     return false;
   }
 };
-
-// Commands that act on something are dropped without it.
-bool RadioCmdHasObject(const Command &command) {
-  switch (command._message) {
-  case Command::Attack:
-  case Command::Fire:
-  case Command::AttackAndFire: return command._target || command._targetE;
-  case Command::Heal:
-  case Command::Repair:
-  case Command::Refuel:
-  case Command::Rearm:
-  case Command::Support:
-  case Command::GetIn:
-  case Command::HealSoldier: return bool(command._target);
-  default: return true;
-  }
-}
 
 // The crew of the leader's own vehicle take the command as vehicle orders
 // and leave the addressed units (a copy: the message keeps its
@@ -168,7 +137,7 @@ void RadioMessageCommand::OnTransmitted(int channelKind) {
   if (!_transmit || !group) return;
   AIBrain *leader = group->Leader();
   if (!leader || !leader->IsAlive()) return;
-  if (!RadioCmdHasObject(_command)) return;
+  if (!CommandHasObject(_command)) return;
   const bool confirm = _command._message != Command::NoCommand && _command._message != Command::Wait &&
                        _command._context != Command::CtxUndefined && _command._context != Command::CtxJoin;
   AIBrain *confirming = nullptr;
@@ -216,10 +185,10 @@ RString RadioMessageTeam::PrepareSentence(RadioSentence &params) const {
                                                    "STR_WORD_TEAM_BLUE", "STR_WORD_TEAM_YELLOW"};
   AIGroup *group = _from.GetLink();
   AIBrain *leader = group ? group->Leader() : nullptr;
-  if (!leader || !RadioCmdHasLive(_to)) return RString();
+  if (!leader || !HasLiveUnit(_to)) return RString();
   AIBrain *camera = GWorld ? GWorld->GetCameraOnBrain() : nullptr;
   _playerMsg = camera && IsRecipient(camera->GetUnit());
-  params.AddUnitList(RadioCmdBrains(_to), false, true);
+  params.AddUnitList(UnitBrains(_to), false, true);
   if (_team >= 0 && _team < TeamCount) params.AddWordText(RString(Words[_team]), LocalizeStringByName(Texts[_team]));
   params.AddUnit(leader);
   return RString(_to.Size() == 1 ? "SentTeam" : "SentTeamPlural");
@@ -230,10 +199,10 @@ RString RadioMessageTeam::PrepareSentence(RadioSentence &params) const {
 RString RadioMessageJoin::PrepareSentence(RadioSentence &params) const {
   AIGroup *group = _from.GetLink();
   AIBrain *leader = group ? group->Leader() : nullptr;
-  if (!leader || !RadioCmdHasLive(_to)) return RString();
+  if (!leader || !HasLiveUnit(_to)) return RString();
   AIBrain *camera = GWorld ? GWorld->GetCameraOnBrain() : nullptr;
   _playerMsg = camera && IsRecipient(camera->GetUnit());
-  params.AddUnitList(RadioCmdBrains(_to), true, false);
+  params.AddUnitList(UnitBrains(_to), true, false);
   AIUnit *follow = _follow.GetLink();
   params.AddUnit(follow && follow->IsAlive() ? static_cast<AIBrain *>(follow) : leader);
   return RString("SentCmdFollow");

@@ -11,10 +11,36 @@
 #include "lib/Vehicles/turret.hpp"
 #include "lib/World/glob.hpp"
 
-AutoArray<LLink<AIUnit>> BuildAddressedUnits(const AutoArray<LLink<AIUnit>> &units, bool vehicle) {
+AutoArray<LLink<AIBrain>> UnitBrains(const AutoArray<LLink<AIUnit>> &units) {
   AutoArray<LLink<AIBrain>> brains;
   for (int i = 0; i < units.Size(); ++i) brains.Add(LLink<AIBrain>(units[i].GetLink()));
-  const AutoArray<LLink<AIBrain>> addressed = BuildAddressedUnits(brains, vehicle);
+  return brains;
+}
+
+bool HasLiveUnit(const AutoArray<LLink<AIUnit>> &units) {
+  for (int i = 0; i < units.Size(); ++i)
+    if (units[i] && units[i]->IsAlive()) return true;
+  return false;
+}
+
+bool CommandHasObject(const Command &command) {
+  switch (command._message) {
+  case Command::Attack:
+  case Command::Fire:
+  case Command::AttackAndFire: return command._target || command._targetE;
+  case Command::Heal:
+  case Command::Repair:
+  case Command::Refuel:
+  case Command::Rearm:
+  case Command::Support:
+  case Command::GetIn:
+  case Command::HealSoldier: return bool(command._target);
+  default: return true;
+  }
+}
+
+AutoArray<LLink<AIUnit>> BuildAddressedUnits(const AutoArray<LLink<AIUnit>> &units, bool vehicle) {
+  const AutoArray<LLink<AIBrain>> addressed = BuildAddressedUnits(UnitBrains(units), vehicle);
   AutoArray<LLink<AIUnit>> list;
   for (int i = 0; i < addressed.Size(); ++i)
     if (AIBrain *brain = addressed[i].GetLink()) list.Add(LLink<AIUnit>(brain->GetUnit()));

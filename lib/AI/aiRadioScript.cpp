@@ -10,6 +10,7 @@ RString RadioMessageJoinDone::PrepareSentence(RadioSentence &sentence) const {
   AIBrain *from = _from.GetLink();
   if (!from) return RString();
   _fromCameraUnit = GWorld && GWorld->GetCameraOnBrain() == from;
+  _playerMsg = _fromCameraUnit;
   sentence.AddUnit(from);
   return RString("SentJoinCompleted");
 }

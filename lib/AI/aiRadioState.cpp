@@ -58,9 +58,7 @@ AIBrain *RadioStateCrewGunner(const AIUnit *unit) {
 
 // The word and text of the target's type; "unknown" without a target.
 void RadioStateTargetWord(RadioSentence &params, const Target *target) {
-  const EntityAIType *type = target ? target->GetType() : nullptr;
-  if (type) params.AddWordText(type->GetNameSound(), type->GetDisplayNameShort());
-  else params.AddWordText(RString("unknown"), LocalizeStringByName("STR_WORD_UNKNOWN"));
+  params.AddTypeWords(target ? target->GetType() : nullptr);
 }
 
 // Fire discipline 0 also drops the automatic GET IN orders of the unit's

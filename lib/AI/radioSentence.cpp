@@ -166,6 +166,11 @@ void SentenceParams::AddClockWord(const Vector3P &relative) {
   AddWordText(RString(word), LocalizeStringByName(text));
 }
 
+void SentenceParams::AddTypeWords(const EntityAIType *type) {
+  if (type) AddWordText(type->GetNameSound(), type->GetDisplayNameShort());
+  else AddWordText(RString("unknown"), LocalizeStringByName("STR_WORD_UNKNOWN"));
+}
+
 void SentenceParams::AddClockPosition(const Vector3P &position) {
   Matrix4P frame;
   if (!SentClockFrame(frame)) {

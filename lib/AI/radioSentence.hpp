@@ -63,6 +63,9 @@ public:
   int AddFormat(const RString &format, int value);
   // A word to say with a text of its own.
   void AddWordText(const RString &word, const RString &text);
+  // A kind of entity by its spoken and short display names; "unknown" for
+  // none.
+  void AddTypeWords(const EntityAIType *type);
   // The bearing of the vector in tens of degrees (0..35) as "%02d"; a zero
   // vector, or one that is no number, gives "00".
   void AddAzimuth(const Vector3P &direction);

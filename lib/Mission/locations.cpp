@@ -1,5 +1,8 @@
 #include "lib/Mission/locations.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "El/Math/scalarHelpers.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
@@ -72,6 +75,24 @@ LocationTypeBank &GLocationTypes() {
 
 Location::Location(LocationType *type, const Vector3P &position, float a, float b, float angle)
     : _type(type), _position(position), _a(a), _b(b), _angle(angle), _importance(type ? type->GetImportance() : 0.0f) {}
+
+bool Location::IsInside(const Vector3P &point) const {
+  // The major half axis M lies along (cos t, -sin t) in (x, z); the foci
+  // sit on it at sqrt(M^2 - m^2) from the centre.
+  const float major = std::max(_a, _b), minor = std::min(_a, _b);
+  float angle = _angle;
+  if (_a < _b) angle += 1.5707963705062866f;
+  const float c = std::cos(angle), s = std::sin(angle);
+  const float focus = std::sqrt(std::max(0.0f, major * major - minor * minor));
+  auto distanceTo = [&](float fx, float fz) {
+    const float dx = point.X() - fx, dz = point.Z() - fz;
+    const float square = dx * dx + dz * dz;
+    return square <= 1.1754944e-38f ? 0.0f : std::sqrt(square);
+  };
+  const float d1 = distanceTo(_position.X() + c * focus, _position.Z() - s * focus);
+  const float d2 = distanceTo(_position.X() - c * focus, _position.Z() + s * focus);
+  return d1 + d2 <= 2.0f * major;
+}
 
 int LocationsItem::Add(Location *location) {
   for (int i = 0; i < _list.Size(); ++i)

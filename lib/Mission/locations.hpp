@@ -71,6 +71,10 @@ public:
 
   Location(LocationType *type, const Vector3P &position, float a, float b, float angle);
 
+  // Whether the point lies in the location's elliptic area (a circle when
+  // the half sizes are equal), in the horizontal plane.
+  bool IsInside(const Vector3P &point) const;
+
   Ref<LocationType> _type;
   Vector3P _position;
   float _a = 0, _b = 0;

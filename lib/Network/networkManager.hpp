@@ -249,6 +249,9 @@ public:
   // Shows the target to the remote player of the person (a target order
   // of the player's group); nothing until the session sends it.
   virtual void ShowTarget(Object *person, Target *target) {}
+  // Passes a player's answer to the machine that owns the subgroup it
+  // answers; nothing until the session sends it.
+  virtual void AskForReceiveUnitAnswer(AIUnit *from, AISubgroup *to, int answer) {}
   // Sends an init statement of a vehicle to the other machines, which run
   // it too: the message (type 43) goes to the server as guaranteed
   // (SendMsg). Defined with the message object (lib/World/worldInits.cpp).

@@ -7,6 +7,8 @@
 // second group holds X.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -20,9 +22,11 @@
 #include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiTypes.hpp"
 #include "lib/AI/aiUnit.hpp"
+#include "lib/AI/radioSentence.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/fireState.hpp"
 #include "lib/Entities/turretContext.hpp"
+#include "lib/Mission/locations.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Vehicles/transport.hpp"
@@ -45,6 +49,10 @@ class CfgVehicles {
       class T1 : NewTurret { primaryGunner = 0; primaryObserver = 1; commanding = 2; };
     };
   };
+  class Named : Vehicle { displayNameShort = "tank short"; nameSound = "tankWord"; };
+  class Unnamed : Vehicle { displayNameShort = ""; nameSound = "plainWord"; };
+  class Air : Vehicle {};
+  class Heli : Air {};
 };
 )";
 
@@ -793,6 +801,668 @@ TEST_F(RadioOrdersTest, CategoriesOfTheStateOrders) {
                    ->GetCategory()
                    .Data(),
                "UrgentCommand");
+}
+
+// ---- command sentences ----
+
+// A spoken parameter as (kind, words, text).
+std::string DescribeParam(const SentenceParam *param) {
+  if (!param) return "null";
+  const char *kind = "word";
+  if (dynamic_cast<const SentenceParamUnitList *>(param)) kind = "units";
+  else if (dynamic_cast<const SentenceParamUnit *>(param)) kind = "unit";
+  else if (dynamic_cast<const SentenceParamText *>(param)) kind = "text";
+  else if (dynamic_cast<const SentenceParamDistance *>(param)) kind = "distance";
+  else if (dynamic_cast<const SentenceParamDirection *>(param)) kind = "direction";
+  else if (dynamic_cast<const SentenceParamLocation *>(param)) kind = "location";
+  std::string words;
+  if (std::string(kind) == "word") {
+    AutoArray<RadioWord> said;
+    param->AppendWords(said, SentencePauses{}, 1);
+    for (int i = 0; i < said.Size(); ++i) words += (i ? " " : "") + std::string(said[i].word.Data());
+  }
+  return std::string(kind) + "(" + words + "|" + param->GetText(1).Data() + ")";
+}
+
+class CommandSentenceTest : public RadioOrdersTest {
+protected:
+  void SetUp() override {
+    RadioOrdersTest::SetUp();
+    namedType = Make("Named");
+    unnamedType = Make("Unnamed");
+    heliType = Make("Heli");
+    airType = dynamic_cast<EntityAIType *>(heliType->GetParentType());
+    ASSERT_NE(airType, nullptr);
+    world.SetAirType(airType);
+    named = new Transport(namedType.GetRef(), nullptr, true);
+    unnamed = new Transport(unnamedType.GetRef(), nullptr, true);
+    heli = new Transport(heliType.GetRef(), nullptr, true);
+  }
+  void TearDown() override {
+    for (AIUnit *unit : {A, B}) unit->UnassignVehicle();
+    world.Locations().Clear();
+    world.SetAirType(nullptr);
+    named = unnamed = heli = nullptr;
+    namedType = unnamedType = heliType = nullptr;
+    RadioOrdersTest::TearDown();
+  }
+  // A record of the entity of its type, at the position.
+  Record *KnownRecord(EntityAI *entity, const Vector3P &position) {
+    Record *record = NewRecord(entity);
+    record->type = entity->GetAIType();
+    record->position = position;
+    return record;
+  }
+  static Command At(int message, const Vector3P &destination) {
+    Command command = Cmd(message);
+    command._destination = destination;
+    return command;
+  }
+  struct Said {
+    std::string name;
+    std::vector<std::string> params;
+  };
+  Said Say(const Command &command, const AIGroup::UnitList &to, bool toMain = false, AIGroup *from = nullptr) {
+    Ref<RadioMessageCommand> message = new RadioMessageCommand(from ? from : group, to, command, toMain, true);
+    return Say(*message);
+  }
+  static Said Say(const RadioMessage &message) {
+    RadioSentence params;
+    Said said{message.PrepareSentence(params).Data(), {}};
+    for (int i = 0; i < params.Size(); ++i) said.params.push_back(DescribeParam(params[i]));
+    return said;
+  }
+  // The parameters after the addressed units.
+  static std::vector<std::string> After(const Said &said) {
+    return said.params.empty() ? said.params : std::vector<std::string>(said.params.begin() + 1, said.params.end());
+  }
+
+  Ref<crewtest::OpenTransportType> namedType, unnamedType, heliType;
+  EntityAIType *airType = nullptr;
+  Ref<Transport> named, unnamed, heli;
+};
+
+TEST_F(CommandSentenceTest, NothingIsSaidWithoutWhatTheCommandNeeds) {
+  struct Case {
+    const char *what;
+    std::function<void()> prepare;
+    Command command;
+    bool toMain;
+  };
+  Command heal = Cmd(Command::Heal);
+  Command fire = Cmd(Command::Fire);
+  Command unknown = Cmd(22);
+  const Case cases[] = {
+      {"no leader", [&] { group->SetLeader(nullptr); }, Cmd(Command::Move), false},
+      {"dead leader", [&] { L->SetLifeState(LifeDead); }, Cmd(Command::Move), false},
+      {"wait", [] {}, Cmd(Command::Wait), false},
+      {"join context", [] {}, Cmd(Command::Move, Command::CtxJoin), false},
+      {"undefined context", [] {}, Cmd(Command::Move, Command::CtxUndefined), false},
+      {"heal without target", [] {}, heal, false},
+      {"fire without target", [] {}, fire, false},
+      {"dead first unit", [&] { A->SetLifeState(LifeDead); }, Cmd(Command::Stop), false},
+      {"unknown type", [] {}, unknown, false},
+  };
+  for (const Case &c : cases) {
+    c.prepare();
+    EXPECT_EQ(Say(c.command, List({A, B}), c.toMain).name, "") << c.what;
+    group->SetLeader(L);
+    L->SetLifeState(LifeAlive);
+    A->SetLifeState(LifeAlive);
+  }
+  EXPECT_EQ(Lines("Unknown command."), 1);
+  Ref<RadioMessageCommand> orphan = new RadioMessageCommand(nullptr, List({A}), Cmd(Command::Stop), false, true);
+  EXPECT_EQ(Say(*orphan).name, "") << "no group";
+  EXPECT_EQ(Say(Cmd(Command::Stop), List({A, B})).name, "SentCmdStop") << "the same order said";
+}
+
+TEST_F(CommandSentenceTest, TheAddressedUnitsComeFirst) {
+  const Said all = Say(Cmd(Command::Stop), List({}), true);
+  EXPECT_EQ(all.name, "SentCmdStop");
+  ASSERT_EQ(all.params.size(), 1u);
+  EXPECT_EQ(all.params[0].substr(0, 14), "word(allGroup|");
+
+  world.SetCameraOnObject(Person_(B));
+  Ref<RadioMessageCommand> toA = new RadioMessageCommand(group, List({A}), Cmd(Command::Stop), false, true);
+  ASSERT_EQ(Say(*toA).params.size(), 1u);
+  EXPECT_EQ(Say(*toA).params[0].substr(0, 6), "units(");
+  EXPECT_FALSE(toA->_playerMsg);
+  Ref<RadioMessageCommand> toB = new RadioMessageCommand(group, List({A, B}), Cmd(Command::Stop), false, true);
+  Say(*toB);
+  EXPECT_TRUE(toB->_playerMsg) << "the camera's unit is addressed";
+}
+
+TEST_F(CommandSentenceTest, PositionForms) {
+  Record *record = KnownRecord(named, Vector3P(0, 0, 900));
+  Command heal = At(Command::Heal, Vector3P(0, 0, 900));
+  heal._target = named.GetRef();
+  heal._targetE = record;
+  const Said healAt = Say(heal, List({A}));
+  EXPECT_EQ(healAt.name, "SentCmdHealAt") << "a named target wins over the far form";
+  ASSERT_EQ(healAt.params.size(), 3u);
+  EXPECT_EQ(healAt.params[1], "word(tankWord|tank short)");
+
+  Command repair = At(Command::Repair, Vector3P(0, 0, 401));
+  repair._target = unnamed.GetRef();
+  const Said far = Say(repair, List({A}));
+  EXPECT_EQ(far.name, "SentCmdRepairFar");
+  EXPECT_EQ(After(far), std::vector<std::string>{"text(|)"}) << "the grid text";
+  repair._destination = Vector3P(0, 0, 399);
+  const Said near = Say(repair, List({A}));
+  EXPECT_EQ(near.name, "SentCmdRepair");
+  EXPECT_EQ(After(near), (std::vector<std::string>{"word(zero2 zero2|00)", "word(four2 zero2|40)"}));
+}
+
+TEST_F(CommandSentenceTest, BearingsAndDistancesRoundHalvesToEven) {
+  struct Case {
+    Vector3P destination;
+    const char *bearing;
+    const char *distance;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {{0, 0, 100}, "00", "10"},   {{-100, 0, 0}, "27", "10"}, {{100, 0, 100}, "04", "14"},
+      {{100, 0, -100}, "14", "14"}, {{0, 0, 45}, "00", "4"},   {{0, 0, 55}, "00", "6"},
+      {{nan, 0, 0}, "00", "0"},
+  };
+  Command command = Cmd(Command::Refuel);
+  command._target = unnamed.GetRef();
+  for (const Case &c : cases) {
+    command._destination = c.destination;
+    const Said said = Say(command, List({A}));
+    EXPECT_EQ(said.name, "SentCmdRefuel") << c.bearing;
+    ASSERT_EQ(said.params.size(), 3u);
+    EXPECT_EQ(said.params[1].substr(said.params[1].find('|') + 1), std::string(c.bearing) + ")");
+    EXPECT_EQ(said.params[2].substr(said.params[2].find('|') + 1), std::string(c.distance) + ")");
+  }
+}
+
+TEST_F(CommandSentenceTest, ScriptedOrdersCloseToTheUnitAreSaidWithoutAWay) {
+  Command command = At(Command::Scripted, Vector3P(4, 0, 0));
+  command._strParam = "do it";
+  const Said near = Say(command, List({A}));
+  EXPECT_EQ(near.name, "SentCmdActionNear");
+  EXPECT_EQ(After(near), std::vector<std::string>{"word(|do it)"});
+  command._destination = Vector3P(6, 0, 0);
+  const Said plain = Say(command, List({A}));
+  EXPECT_EQ(plain.name, "SentCmdAction");
+  EXPECT_EQ(plain.params.size(), 4u);
+}
+
+TEST_F(CommandSentenceTest, TargetWords) {
+  Command attack = Cmd(Command::Attack);
+  attack._target = named.GetRef();
+  attack._targetE = KnownRecord(named, Vector3P(0, 0, 50));
+  const Said attacked = Say(attack, List({A}));
+  EXPECT_EQ(attacked.name, "SentCmdAttack");
+  EXPECT_EQ(After(attacked), std::vector<std::string>{"word(tankWord|tank short)"});
+  Command fire = Cmd(Command::Fire);
+  fire._target = named.GetRef();
+  const Said fired = Say(fire, List({A}));
+  EXPECT_EQ(fired.name, "SentCmdFire");
+  ASSERT_EQ(fired.params.size(), 2u);
+  EXPECT_EQ(fired.params[1].substr(0, 13), "word(unknown|") << "nobody knows it";
+}
+
+TEST_F(CommandSentenceTest, JoinNamesWhomToFollow) {
+  EXPECT_EQ(Say(Cmd(Command::Join), List({A})).name, "SentCmdFollowMe");
+
+  Ref<AISubgroup> second = new AISubgroup;
+  group->AddSubgroup(second);
+  group->GetMainSubgroup()->RemoveUnit(B);
+  second->AddUnit(B);
+  second->SelectLeader(B);
+  Command join = Cmd(Command::Join);
+  join._joinToSubgroup = second.GetRef();
+  const Said follow = Say(join, List({A}));
+  EXPECT_EQ(follow.name, "SentCmdFollow");
+  ASSERT_EQ(follow.params.size(), 2u);
+  EXPECT_EQ(follow.params[1].substr(0, 5), "unit(");
+
+  Ref<AISubgroup> empty = new AISubgroup;
+  group->AddSubgroup(empty);
+  join._joinToSubgroup = empty.GetRef();
+  const Said nobody = Say(join, List({A}));
+  EXPECT_EQ(nobody.name, "SentCmdFollow");
+  ASSERT_EQ(nobody.params.size(), 2u);
+  EXPECT_EQ(nobody.params[1].substr(0, 14), "word(allGroup|");
+}
+
+TEST_F(CommandSentenceTest, GetInNamesTheSeat) {
+  struct Case {
+    Transport *vehicle;
+    AIBrain::SeatRole role;
+    const char *sentence;
+  };
+  const Case cases[] = {
+      {heli.GetRef(), AIBrain::SeatDriver, "SentCmdGetInPilot"},
+      {named.GetRef(), AIBrain::SeatDriver, "SentCmdGetInDriver"},
+      {named.GetRef(), AIBrain::SeatGunner, "SentCmdGetInGunner"},
+      {named.GetRef(), AIBrain::SeatCommander, "SentCmdGetInCommander"},
+      {named.GetRef(), AIBrain::SeatCargo, "SentCmdGetInCargo"},
+      {named.GetRef(), AIBrain::SeatNone, "SentCmdGetIn"},
+  };
+  for (const Case &c : cases) {
+    A->UnassignVehicle();
+    bool assigned = true;
+    switch (c.role) {
+    case AIBrain::SeatDriver: assigned = A->AssignAsDriver(c.vehicle); break;
+    case AIBrain::SeatGunner: assigned = A->AssignAsGunner(c.vehicle); break;
+    case AIBrain::SeatCommander: assigned = A->AssignAsCommander(c.vehicle); break;
+    case AIBrain::SeatCargo: assigned = A->AssignAsCargo(c.vehicle, 0); break;
+    default: break;
+    }
+    ASSERT_TRUE(assigned) << c.sentence;
+    Command command = Cmd(Command::GetIn);
+    command._target = c.vehicle;
+    const Said said = Say(command, List({A}));
+    EXPECT_EQ(said.name, c.sentence);
+    ASSERT_EQ(said.params.size(), 2u) << c.sentence;
+    EXPECT_EQ(said.params[1].substr(0, 5), "word(") << "the vehicle's word";
+  }
+  A->UnassignVehicle();
+  ASSERT_TRUE(A->AssignAsCargo(named, 0));
+  ASSERT_TRUE(B->AssignAsCargo(named, 1));
+  Command command = Cmd(Command::GetIn);
+  command._target = named.GetRef();
+  EXPECT_EQ(Say(command, List({A, B})).name, "SentCmdGetInCargo");
+  B->UnassignVehicle();
+  ASSERT_TRUE(B->AssignAsDriver(named));
+  EXPECT_EQ(Say(command, List({A, B})).name, "SentCmdGetIn") << "not every unit rides in cargo";
+}
+
+TEST_F(CommandSentenceTest, ActionSentences) {
+  struct Case {
+    UIActionType type;
+    const char *sentence;
+    size_t params;
+  };
+  const Case cases[] = {
+      {ATHeal, "SentCmdHeal", 3},           {ATEject, "SentCmdEject", 1},
+      {ATMoveToPilot, "SentCmdSwitchToDriver", 1}, {ATTouchOff, "SentCmdDetonate", 1},
+      {ATSetTimer, "SentCmdActivateTimer", 1},     {ATUseMagazine, "SentCmdPlaceCharge", 1},
+      {ATSalute, "SentCmdActionNear", 2},          {ATMarkEntity, "SentCmdAction", 4},
+      {ATLightOn, "SentCmdActionAt", 4},
+  };
+  Record *record = KnownRecord(named, Vector3P(0, 0, 50));
+  for (const Case &c : cases) {
+    Command command = At(Command::Action, Vector3P(0, 0, 50));
+    command._action = new ActionBasic(c.type, named.GetRef());
+    command._target = named.GetRef();
+    if (c.type != ATHeal) command._targetE = record;
+    const Said said = Say(command, List({A}));
+    EXPECT_EQ(said.name, c.sentence) << int(c.type);
+    EXPECT_EQ(said.params.size(), c.params) << int(c.type);
+  }
+  const int before = Lines("action");
+  EXPECT_EQ(Say(Cmd(Command::Action), List({A})).name, "") << "an action order without an action";
+  EXPECT_EQ(Lines("action"), before + 1);
+}
+
+TEST_F(CommandSentenceTest, MoveSentences) {
+  Command toTarget = At(Command::Move, Vector3P(0, 0, 80));
+  toTarget._target = named.GetRef();
+  toTarget._targetE = KnownRecord(named, Vector3P(0, 0, 80));
+  const Said target = Say(toTarget, List({A}));
+  EXPECT_EQ(target.name, "SentCmdMoveToTarget");
+  ASSERT_EQ(target.params.size(), 4u);
+  EXPECT_EQ(target.params[1], "word(tankWord|tank short)");
+  EXPECT_EQ(target.params[2].substr(0, 9), "distance(");
+  EXPECT_EQ(target.params[3].substr(0, 10), "direction(");
+
+  const Said plain = Say(At(Command::Move, Vector3P(0, 0, 80)), List({A}));
+  EXPECT_EQ(plain.name, "SelectCmdMoveSentence");
+  std::vector<std::string> kinds;
+  for (const std::string &param : After(plain)) kinds.push_back(param.substr(0, param.find('(')));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"text", "distance", "direction", "distance", "direction", "location",
+                                             "word", "direction", "distance", "direction"}));
+  EXPECT_EQ(After(plain)[6], "word(|)") << "no object is named";
+}
+
+TEST_F(CommandSentenceTest, MoveValues) {
+  const Vector3P destination(0, 0, 100);
+  Person_(A)->Move(Vector3P(0, 0, 90));
+  Person_(B)->Move(Vector3P(0, 0, 80));
+  vehicle->Move(Vector3P(0, 0, 70));
+  AIGroup::State &state = group->GetState();
+  state._coreValid = true;
+  state._coreCenter = Vector3P(0, 0, 70);
+  state._coreRadius = 12;
+  state._compactness = 0.5f;
+
+  MoveSentenceInfo info;
+  info.Compute(A, group, List({A, B, L}), destination, nullptr);
+  EXPECT_FLOAT_EQ(info.nearestUnitDistance, 10);
+  EXPECT_FLOAT_EQ(info.groupDistance, 30);
+  EXPECT_FLOAT_EQ(info.groupCoreRadius, 12);
+  EXPECT_FLOAT_EQ(info.groupCompactness, 0.5f);
+  EXPECT_FLOAT_EQ(info.locationDistance, 1e10f) << "no location";
+  EXPECT_EQ(info.location, nullptr);
+  EXPECT_FLOAT_EQ(info.recipientsCentre.Z(), 80);
+  EXPECT_FLOAT_EQ(info.recipientsRadius, 10);
+  EXPECT_FLOAT_EQ(info.centreDistance, 20);
+  EXPECT_FLOAT_EQ(info.moveToObject, 0) << "no object is ever found";
+
+  MoveSentenceInfo close;
+  close.Compute(A, group, List({A}), Vector3P(0, 0, 90.5f), nullptr);
+  EXPECT_FLOAT_EQ(close.nearestUnitDistance, 1) << "at least 1";
+  EXPECT_FLOAT_EQ(close.recipientsRadius, 1) << "at least 1";
+
+  // A village around the group's centre, 40 m from the destination.
+  Ref<Location> village = new Location(nullptr, Vector3P(0, 0, 60), 20, 20, 0);
+  world.Locations().Add(Ref<RefCount>(village.GetRef()));
+  MoveSentenceInfo inside;
+  inside.Compute(A, group, List({A}), destination, nullptr);
+  EXPECT_EQ(inside.location, village.GetRef());
+  EXPECT_FLOAT_EQ(inside.locationDistance, 1e10f) << "the centre lies inside it";
+  EXPECT_FLOAT_EQ(inside.insideLocation, 0);
+  state._coreCenter = Vector3P(0, 0, 0);
+  MoveSentenceInfo outside;
+  outside.Compute(A, group, List({A}), destination, nullptr);
+  EXPECT_FLOAT_EQ(outside.locationDistance, 40);
+  EXPECT_NEAR(outside.locationBearing, 0, 1e-6);
+  MoveSentenceInfo in;
+  in.Compute(A, group, List({A}), Vector3P(0, 0, 70), nullptr);
+  EXPECT_FLOAT_EQ(in.insideLocation, 1);
+  MoveSentenceInfo farAway;
+  farAway.Compute(A, group, List({A}), Vector3P(0, 0, 1100), nullptr);
+  EXPECT_EQ(farAway.location, nullptr) << "beyond 1000 m";
+  EXPECT_FLOAT_EQ(farAway.locationDistance, 1e10f);
+
+  // A prepared MOVE sentence leaves its values for the selection variables.
+  Ref<RadioMessageCommand> message =
+      new RadioMessageCommand(group, List({A}), At(Command::Move, destination), false, true);
+  Say(*message);
+  EXPECT_FLOAT_EQ(message->GetVariable(RadioMessage::FindVariable("DistanceToUnit")), 10);
+  EXPECT_FLOAT_EQ(message->GetVariable(RadioMessage::FindVariable("DistanceToGroup")), 100);
+}
+
+TEST(MoveSentenceInfoTest, FreshValues) {
+  const MoveSentenceInfo info;
+  EXPECT_EQ(info.groupDistance, 1);
+  EXPECT_EQ(info.locationDistance, 1);
+  EXPECT_EQ(info.nearestUnitDistance, 1);
+  EXPECT_EQ(info.groupCoreRadius, 0);
+  EXPECT_EQ(info.groupCompactness, 1);
+  EXPECT_EQ(info.moveToObject, 0);
+  EXPECT_EQ(info.location, nullptr);
+  EXPECT_EQ(info.centreDistance, 1);
+  EXPECT_EQ(info.recipientsRadius, 1);
+  EXPECT_EQ(info.insideLocation, 0);
+}
+
+// ---- replies and notices ----
+
+TEST_F(CommandSentenceTest, RepliesNameTheirSender) {
+  struct Case {
+    Ref<RadioMessageReply> message;
+    const char *sentence, *category;
+    bool playerMsg;
+  };
+  world.SetCameraOnObject(Person_(A));
+  const Case cases[] = {
+      {new RadioMessageUnderFire(A, group), "SentUnderFire", "UrgentCommand", true},
+      {new RadioMessageCoverMe(A, group), "SentCoverMe", "Report", true},
+      {new RadioMessageCovering(A, group), "SentCovering", "Report", true},
+      {new RadioMessageContact(A, group), "SentContact", "UrgentCommand", false},
+      {new RadioMessageClear(A, group), "SentClear", "NormalCommand", false},
+      {new RadioMessageRepeatCommand(A, group), "SentRepeatCommand", "NormalCommand", false},
+      {new RadioMessageWhereAreYou(A, group), "SentWhereAreYou", "NormalCommand", false},
+  };
+  for (const Case &c : cases) {
+    RadioSentence params;
+    EXPECT_EQ(std::string(c.message->PrepareSentence(params).Data()), c.sentence);
+    EXPECT_EQ(std::string(c.message->GetCategory().Data()), c.category) << c.sentence;
+    EXPECT_EQ(c.message->_playerMsg, c.playerMsg) << c.sentence;
+    ASSERT_EQ(params.Size(), 1) << c.sentence;
+    EXPECT_EQ(DescribeParam(params[0]).substr(0, 5), "unit(") << c.sentence;
+  }
+  Ref<RadioMessageContact> orphan = new RadioMessageContact(A, nullptr);
+  RadioSentence none;
+  EXPECT_STREQ(orphan->PrepareSentence(none).Data(), "") << "no group";
+  A->SetLifeState(LifeDead);
+  Ref<RadioMessageClear> dead = new RadioMessageClear(A, group);
+  EXPECT_STREQ(dead->PrepareSentence(none).Data(), "") << "a dead sender";
+  A->SetLifeState(LifeAlive);
+}
+
+TEST_F(CommandSentenceTest, WhereAreYouIsAnsweredByTheLeader) {
+  Ref<RadioMessageWhereAreYou> message = new RadioMessageWhereAreYou(A, group);
+  message->OnTransmitted(RadioChannel::KindGroup);
+  ASSERT_EQ(L->SentAnswers().Size(), 1);
+  EXPECT_EQ(L->SentAnswers()[0], 4) << "REPORT POS";
+
+  L->SetLifeState(LifeDead);
+  message->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(L->SentAnswers().Size(), 1);
+  EXPECT_EQ(group->GetReportBeforeTime(L), Time(Glob().time + 10000));
+  L->SetLifeState(LifeAlive);
+
+  world.SetRealPlayer(Person_(L));
+  message->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(L->SentAnswers().Size(), 1) << "a player leader answers himself";
+  world.SetRealPlayer(nullptr);
+}
+
+TEST_F(CommandSentenceTest, RepeatRequestsGiveTheCommandAgain) {
+  Ref<AISubgroup> second = new AISubgroup;
+  group->AddSubgroup(second);
+  group->GetMainSubgroup()->RemoveUnit(B);
+  second->AddUnit(B);
+  Ref<RadioMessageRepeatCommand> repeat = new RadioMessageRepeatCommand(B, group);
+  ClearConfirmations();
+  repeat->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(group->GetOrderChannel()->GetQueued().Size(), 0) << "no command to repeat";
+
+  second->ReceiveCommand(At(Command::Move, Vector3P(0, 0, 300)));
+  repeat->OnTransmitted(RadioChannel::KindGroup);
+  const auto &queued = group->GetOrderChannel()->GetQueued();
+  ASSERT_EQ(queued.Size(), 1);
+  auto *command = dynamic_cast<RadioMessageCommand *>(queued[0].GetRef());
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->GetCommand()._message, Command::Move);
+  EXPECT_FLOAT_EQ(command->GetCommand()._destination.Z(), 300);
+  ASSERT_EQ(command->GetRecipients().Size(), 1);
+  EXPECT_EQ(command->GetRecipients()[0].GetLink(), B);
+  second->GetCommand()->_destination = Vector3P(0, 0, 10);
+  EXPECT_FLOAT_EQ(command->GetCommand()._destination.Z(), 300) << "a copy";
+  ClearConfirmations();
+}
+
+TEST_F(CommandSentenceTest, Confirmations) {
+  const std::pair<int, const char *> cases[] = {
+      {Command::AttackAndFire, "SentConfirmAttack"}, {Command::Attack, "SentConfirmAttack"},
+      {Command::Move, "SentConfirmMove"},           {Command::NoCommand, "SentConfirmOther"}};
+  for (const auto &[message, sentence] : cases) {
+    Ref<RadioMessageCommandConfirm> confirm = new RadioMessageCommandConfirm(A, group, Cmd(message));
+    RadioSentence params;
+    EXPECT_STREQ(confirm->PrepareSentence(params).Data(), sentence);
+    EXPECT_STREQ(confirm->GetCategory().Data(), "Confirmation");
+    EXPECT_EQ(params.Size(), 1);
+  }
+  group->SetReportedDown(A, true);
+  Ref<RadioMessageCommandConfirm> confirm = new RadioMessageCommandConfirm(A, group, Cmd(Command::Move));
+  confirm->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_FALSE(group->IsReportedDown(A));
+
+  A->SetLifeState(LifeDead);
+  RadioSentence params;
+  EXPECT_STREQ(confirm->PrepareSentence(params).Data(), "");
+  confirm->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(group->GetReportBeforeTime(A), Time(Glob().time + 5000));
+  A->SetLifeState(LifeAlive);
+}
+
+TEST_F(CommandSentenceTest, DestroyedObjects) {
+  Ref<RadioMessageObjectDestroyed> unknown = new RadioMessageObjectDestroyed(A, group, nullptr);
+  const Said plain = Say(*unknown);
+  EXPECT_EQ(plain.name, "SentObjectDestroyedUnknown");
+  EXPECT_EQ(plain.params.size(), 1u);
+  Ref<RadioMessageObjectDestroyed> known = new RadioMessageObjectDestroyed(A, group, namedType.GetRef());
+  const Said typed = Say(*known);
+  EXPECT_EQ(typed.name, "SentObjectDestroyed");
+  EXPECT_EQ(After(typed), std::vector<std::string>{"word(tankWord|tank short)"});
+  EXPECT_STREQ(known->GetCategory().Data(), "Completition");
+}
+
+TEST_F(CommandSentenceTest, Notices) {
+  Ref<AISubgroup> second = new AISubgroup;
+  group->AddSubgroup(second);
+  for (AIUnit *unit : {A, B}) {
+    group->GetMainSubgroup()->RemoveUnit(unit);
+    second->AddUnit(unit);
+  }
+  Ref<AISubgroup> single = new AISubgroup;
+  group->AddSubgroup(single);
+  group->GetMainSubgroup()->RemoveUnit(D);
+  single->AddUnit(D);
+
+  Command attack = Cmd(Command::Attack);
+  attack._target = named.GetRef();
+  attack._targetE = KnownRecord(named, Vector3P(0, 0, 50));
+  const Said subgroup = Say(*Ref<RadioMessageNotifyCommand>(new RadioMessageNotifyCommand(List({B}), group, attack)));
+  EXPECT_EQ(subgroup.name, "SentNotifyAttackSubgroup");
+  ASSERT_EQ(subgroup.params.size(), 3u);
+  EXPECT_EQ(subgroup.params[1], "word(tankWord|tank short)");
+  EXPECT_EQ(subgroup.params[2].substr(0, 6), "units(");
+  const Said alone = Say(*Ref<RadioMessageNotifyCommand>(new RadioMessageNotifyCommand(List({D}), group, attack)));
+  EXPECT_EQ(alone.name, "SentNotifyAttack");
+  EXPECT_EQ(alone.params.size(), 2u);
+
+  Command support = Cmd(Command::Support);
+  support._target = named.GetRef();
+  EXPECT_EQ(Say(*Ref<RadioMessageNotifyCommand>(new RadioMessageNotifyCommand(List({B}), group, support))).name,
+            "SentNotifySupport");
+  EXPECT_EQ(Say(*Ref<RadioMessageNotifyCommand>(
+                    new RadioMessageNotifyCommand(List({B}), group, Cmd(Command::Support))))
+                .name,
+            "");
+  EXPECT_EQ(Say(*Ref<RadioMessageNotifyCommand>(
+                    new RadioMessageNotifyCommand(List({B}), group, Cmd(Command::Move))))
+                .name,
+            "");
+
+  world.SetCameraOnObject(Person_(A));
+  Ref<RadioMessageNotifyCommand> toPlayer = new RadioMessageNotifyCommand(List({B, A}), group, attack);
+  Say(*toPlayer);
+  EXPECT_TRUE(toPlayer->_playerMsg);
+  Ref<RadioMessageNotifyCommand> toOthers = new RadioMessageNotifyCommand(List({B}), group, attack);
+  Say(*toOthers);
+  EXPECT_FALSE(toOthers->_playerMsg);
+}
+
+TEST_F(CommandSentenceTest, FireStatusJoinAndFormationCalls) {
+  EXPECT_EQ(Say(*Ref<RadioMessageFireStatus>(new RadioMessageFireStatus(G, true))).name, "SentFireReady");
+  const Said negative = Say(*Ref<RadioMessageFireStatus>(new RadioMessageFireStatus(G, false)));
+  EXPECT_EQ(negative.name, "SentFireNegative");
+  EXPECT_TRUE(negative.params.empty());
+  EXPECT_EQ(Say(*Ref<RadioMessageJoinDone>(new RadioMessageJoinDone(A, group))).name, "SentJoinCompleted");
+
+  world.SetCameraOnObject(Person_(A));
+  Ref<RadioMessageReturnToFormation> back = new RadioMessageReturnToFormation(group->GetMainSubgroup(), A);
+  const Said called = Say(*back);
+  EXPECT_EQ(called.name, "SentReturnToFormation");
+  ASSERT_EQ(called.params.size(), 2u);
+  EXPECT_EQ(back->GetSender(), group->GetMainSubgroup()->Leader());
+  EXPECT_EQ(called.params[0], "unit(|" + std::to_string(A->GetUnitNumber()) + ")") << "the straying unit first";
+  EXPECT_EQ(called.params[1], "unit(|" + std::to_string(back->GetSender()->GetUnitNumber()) + ")");
+  EXPECT_TRUE(back->_playerMsg);
+}
+
+TEST_F(CommandSentenceTest, LostUnits) {
+  Ref<RadioMessageUnitKilled> report = new RadioMessageUnitKilled(A, B);
+  const Said said = Say(*report);
+  EXPECT_EQ(said.name, "SentUnitKilled");
+  ASSERT_EQ(said.params.size(), 2u);
+  EXPECT_EQ(said.params[0], "unit(|" + std::to_string(B->GetUnitNumber()) + ")") << "the lost unit first";
+  EXPECT_EQ(said.params[1], "unit(|" + std::to_string(A->GetUnitNumber()) + ")");
+  EXPECT_STREQ(report->GetCategory().Data(), "PriorityReport");
+
+  B->SetLifeState(LifeUnconscious);
+  report->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_TRUE(group->IsReportedDown(B));
+  EXPECT_EQ(B->GetStatusReports(), 1);
+  EXPECT_EQ(B->GetGroup(), group);
+
+  B->SetLifeState(LifeDead);
+  report->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_FALSE(group->GetMainSubgroup()->HasUnit(B)) << "a dead unit leaves its group";
+
+  A->SetLifeState(LifeDead);
+  RadioSentence params;
+  EXPECT_STREQ(report->PrepareSentence(params).Data(), "") << "a dead reporter";
+  A->SetLifeState(LifeAlive);
+}
+
+TEST_F(CommandSentenceTest, UnitAnswers) {
+  struct Case {
+    int answer;
+    const char *sentence, *category;
+    size_t params;
+  };
+  const Case cases[] = {
+      {AI::AnswerAmmoLow, "SentAmmoLow", "Report", 1},
+      {AI::AnswerAmmoCritical, "SentAmmoCritical", "PriorityReport", 1},
+      {AI::AnswerDammageCritical, "SentDammageCritical", "CriticalReport", 1},
+      {AI::AnswerReportPosition, "SentReportPosition", "Report", 2},
+      {AI::AnswerReportSemaphore, "", "Report", 1},
+      {99, "", "Default", 1},
+  };
+  AISubgroup *main = group->GetMainSubgroup();
+  for (const Case &c : cases) {
+    Ref<RadioMessageUnitAnswer> answer = new RadioMessageUnitAnswer(A, main, c.answer);
+    const Said said = Say(*answer);
+    EXPECT_EQ(said.name, c.sentence) << c.answer;
+    EXPECT_EQ(said.params.size(), c.params) << c.answer;
+    EXPECT_STREQ(answer->GetCategory().Data(), c.category) << c.answer;
+  }
+  EXPECT_EQ(Lines("Answer"), 2) << "the unknown answer's category and sentence";
+  Ref<RadioMessageUnitAnswer> critical = new RadioMessageUnitAnswer(A, main, AI::AnswerFuelCritical);
+  critical->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(group->GetFuelState(A), RSCritical) << "heard by the subgroup";
+
+  main->SetLocal(false);
+  Ref<RadioMessageUnitAnswer> remote = new RadioMessageUnitAnswer(A, main, AI::AnswerFuelLow);
+  remote->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(Lines("_from->IsAnyPlayer()"), 1) << "a remote subgroup takes only players' answers";
+  EXPECT_EQ(group->GetFuelState(A), RSCritical);
+  main->SetLocal(true);
+}
+
+TEST_F(CommandSentenceTest, SubgroupAnswers) {
+  AISubgroup *main = group->GetMainSubgroup();
+  auto answer = [&](int value, const Command &command, AIUnit *leader = nullptr) {
+    return Ref<RadioMessageSubgroupAnswer>(new RadioMessageSubgroupAnswer(main, group, value, &command, true, leader));
+  };
+  EXPECT_EQ(Say(*answer(AI::AnswerCommandCompleted, Cmd(Command::Attack))).name, "");
+  EXPECT_EQ(Say(*answer(AI::AnswerCommandCompleted, Cmd(Command::Move))).name, "SentCommandCompleted");
+  EXPECT_EQ(Say(*answer(AI::AnswerCommandFailed, Cmd(Command::Move))).name, "SentCommandFailed");
+  EXPECT_EQ(Say(*answer(AI::AnswerSubgroupUnreachable, Cmd(Command::Move))).name, "SentDestinationUnreacheable");
+  EXPECT_STREQ(answer(AI::AnswerCommandFailed, Cmd(Command::Move))->GetCategory().Data(), "Failure");
+  Ref<RadioMessageSubgroupAnswer> forced = answer(AI::AnswerCommandFailed, Cmd(Command::Move), A);
+  EXPECT_EQ(forced->GetSender(), A);
+  const Said spoken = Say(*forced);
+  ASSERT_EQ(spoken.params.size(), 1u);
+  EXPECT_EQ(spoken.params[0], "unit(|" + std::to_string(A->GetUnitNumber()) + ")") << "the given leader speaks";
+
+  AIUnit *leader = main->Leader();
+  ASSERT_NE(leader, nullptr);
+  group->SetHealthState(leader, RSCritical);
+  answer(AI::AnswerCommandCompleted, Cmd(Command::Attack))->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(group->GetHealthState(leader), RSCritical) << "an attack resets nothing";
+  answer(AI::AnswerCommandCompleted, Cmd(Command::Heal))->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(group->GetHealthState(leader), RSNormal);
+
+  Command refuel = Cmd(Command::Action);
+  refuel._action = new ActionBasic(ATRefuel, named.GetRef());
+  group->SetFuelState(leader, RSLow);
+  answer(AI::AnswerCommandCompleted, refuel)->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(group->GetFuelState(leader), RSNormal);
+  Command medic = Cmd(Command::Action);
+  medic._action = new ActionBasic(ATHealSoldier, named.GetRef());
+  group->SetHealthState(leader, RSLow);
+  answer(AI::AnswerCommandCompleted, medic)->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(group->GetHealthState(leader), RSNormal);
 }
 
 } // namespace radioorderstest
