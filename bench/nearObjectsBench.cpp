@@ -3,8 +3,10 @@
 // (the squares around the middle) and one of 5 km (the whole map), in
 // queries per second. Beside each the peer: a plain loop over the same
 // positions in one array that keeps those inside by squared distance and
-// sorts them by horizontal distance. The objects are made square by
-// square, as a world loads them.
+// sorts them by horizontal distance. Beside that the floor of the query's
+// own work: the same loop that also makes the script value of each object
+// kept, in the answer's order, which the peer leaves out. The objects are
+// made square by square, as a world loads them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "El/Evaluator/gameState.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Commands/gameGeometryCommands.hpp"
+#include "lib/Commands/gameValueExt.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/object.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
@@ -36,6 +39,8 @@ struct NearBenchMap {
   QuietFrame frame;
   std::unique_ptr<Landscape> land;
   std::vector<Vector3P> positions;
+  // Every object, in the order it was made.
+  std::vector<Object *> objects;
 
   NearBenchMap() {
     GFrameFunctions = &frame;
@@ -69,6 +74,7 @@ struct NearBenchMap {
           new Object(nullptr, CreateObjectId{1, ObjectId::Static(x, z, filed[size_t(z * NearBenchLand + x)]++)});
       object->SetPosition(position);
       land->AddObjectToSquare(object, x, z);
+      objects.push_back(object.GetRef());
     }
   }
 };
@@ -122,8 +128,35 @@ void BM_PlainSortedDistanceLoop(benchmark::State &state) {
   state.counters["kept"] = double(kept.size());
 }
 
+void BM_SortedLoopMakingTheValues(benchmark::State &state) {
+  const std::vector<Object *> &objects = TheMap().objects;
+  const float radius = float(state.range(0));
+  const float radius2 = radius * radius;
+  std::vector<std::pair<float, int>> kept;
+  kept.reserve(objects.size());
+  int answered = 0;
+  for (auto _ : state) {
+    kept.clear();
+    for (int i = 0; i < int(objects.size()); ++i) {
+      const Vector3P &p = objects[size_t(i)]->Position();
+      if (p.Distance2(NearBenchCenter) > radius2) continue;
+      const float dx = p.X() - NearBenchCenter.X(), dz = p.Z() - NearBenchCenter.Z();
+      kept.emplace_back(dx * dx + dz * dz, i);
+    }
+    std::sort(kept.begin(), kept.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    GameArrayType found;
+    found.Realloc(int(kept.size()));
+    for (const auto &[distance2, index] : kept) found.Add(GameValueExt(objects[size_t(index)]));
+    const GameValue result(found);
+    answered = result.GetArray().Size();
+    benchmark::DoNotOptimize(result.GetData());
+  }
+  state.counters["kept"] = answered;
+}
+
 BENCHMARK(BM_NearestObjects)->Arg(200)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainSortedDistanceLoop)->Arg(200)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortedLoopMakingTheValues)->Arg(200)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
