@@ -49,7 +49,10 @@ def write(root, files):
 def build(source, binary, compiler):
     subprocess.run(["cmake", "-S", source, "-B", binary, "-G", "Ninja",
                     f"-DCMAKE_CXX_COMPILER={compiler}"], check=True, capture_output=True)
-    return subprocess.run(["cmake", "--build", binary], capture_output=True, text=True)
+    # Every check runs (-k 0): the tree holds two faulty headers at first, and
+    # with few processors the build would otherwise stop at whichever failed
+    # first.
+    return subprocess.run(["cmake", "--build", binary, "--", "-k", "0"], capture_output=True, text=True)
 
 
 def derived_shares_base_check(binary):
