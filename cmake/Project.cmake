@@ -305,12 +305,13 @@ endfunction()
 # the top folder once every library has named its headers. The target
 # <library>_headers holds the checks of a library's headers; a check source
 # header_check/<header>.cpp includes only its header and is compiled with
-# -include-pch of its hub's object, which is the hub's precompiled header. Each check compiles with clang through scripts/clang-test-compile.sh
-# (the g++ flags it does not know are left out) and, because a precompiled
-# header names the files it was made of by their absolute paths, through
-# ccache only with the build folder in the hash and without file times in the
-# headers (a check of another clone's cached header would see this clone's
-# files as other files).
+# -include-pch of its hub's object, which is the hub's precompiled header.
+# Each check compiles with clang (in a g++ build through
+# scripts/clang-test-compile.sh, which leaves out the g++ flags clang does not
+# know) and through ccache keyed by this clone's absolute paths and build
+# folder, without file times in the headers: a precompiled header names the
+# files it was made of by their absolute paths, so a check of another clone's
+# cached header would see this clone's files as other files.
 function(ct_make_header_checks)
   get_property(libraries GLOBAL PROPERTY CT_HEADER_CHECK_LIBRARIES)
   if(NOT libraries)
@@ -335,12 +336,13 @@ function(ct_make_header_checks)
     endif()
   endforeach()
   list(REMOVE_DUPLICATES parents)
-  # A precompiled header holds the absolute paths of the headers it read, so
-  # ccache keys these compiles by the absolute paths of this clone: with the
-  # base folder of the other builds (paths taken relative to the clone), a
-  # hub header's check made in another clone would be handed out here, and
-  # the headers it names would then be read twice.
-  set(launcher env CCACHE_HASHDIR=1 CCACHE_BASEDIR= CCACHE_SLOPPINESS=pch_defines,time_macros ${CT_TEST_COMPILE_LAUNCHER})
+  # No base folder for these compiles: with the other builds' one (paths taken
+  # relative to the clone), a hub's check made in another clone would be
+  # handed out here, and the headers it names would then be read twice.
+  set(launcher env CCACHE_HASHDIR=1 CCACHE_BASEDIR= CCACHE_SLOPPINESS=pch_defines,time_macros)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    list(APPEND launcher ${CT_TEST_COMPILE_LAUNCHER})
+  endif()
   if(CMAKE_CXX_COMPILER_LAUNCHER)
     list(APPEND launcher ${CMAKE_CXX_COMPILER_LAUNCHER})
   endif()
@@ -369,11 +371,8 @@ function(ct_make_header_checks)
     target_link_libraries(${library}_headers PRIVATE ${library}_archive)
     target_compile_options(${library}_headers PRIVATE -O0)
     set_target_properties(${library}_headers PROPERTIES UNITY_BUILD OFF)
-    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR CMAKE_CXX_COMPILER_LAUNCHER)
       set_target_properties(${library}_headers PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
-    elseif(CMAKE_CXX_COMPILER_LAUNCHER)
-      set_target_properties(${library}_headers PROPERTIES CXX_COMPILER_LAUNCHER
-        "env;CCACHE_HASHDIR=1;CCACHE_BASEDIR=;CCACHE_SLOPPINESS=pch_defines,time_macros;${CMAKE_CXX_COMPILER_LAUNCHER}")
     endif()
   endforeach()
 endfunction()
