@@ -11,13 +11,12 @@
 //    vehicle types made for it.
 //  - FuzzLoadArchiveAtTime: the save-load targets' archive, with the game
 //    time as the archives' clock; WithFuzzWorld a world of the run's own;
-//    FuzzLoadBothPasses, FuzzSaveText and FuzzRewriteSavedValues load, save
-//    and rewrite archives.
+//    FuzzLoadBothPasses, FuzzSaveText, FuzzRewriteSavedValues and
+//    FuzzReplaceSavedValues load, save and rewrite archives.
 //  - GFuzzRefuseFiles: the data-name hooks of a target that opens no file;
 //    FuzzWorkingFolder: how a target works in a folder of its own.
 #include <cstddef>
 #include <cstdint>
-#include <regex>
 #include <string>
 
 #include "El/Evaluator/coreCommands.hpp"
@@ -204,17 +203,42 @@ inline bool FuzzSaveText(SerializeClass &object, std::string &text) {
   return true;
 }
 
-// Every numeric value of a saved text, each kept or rewritten as an edge
-// number from the input as a byte of it says.
+// Every numeric value of a saved text ("=" then characters of "-0123456789.e+",
+// then ";"), each kept or rewritten as an edge number from the input as a byte
+// of it says. A plain scan: std::regex costs seconds of compile time in every
+// target that includes this file.
 inline std::string FuzzRewriteSavedValues(const std::string &text, FuzzBytes &in) {
-  static const std::regex value("=[-0-9.e+]+;");
   std::string out;
-  std::sregex_iterator it(text.begin(), text.end(), value), end;
   size_t at = 0;
-  for (; it != end; ++it) {
-    out.append(text, at, size_t(it->position()) - at);
-    out += in.Byte() & 1 ? "=" + in.EdgeNumberText() + ";" : it->str();
-    at = size_t(it->position() + it->length());
+  for (size_t sign = text.find('='); sign != std::string::npos; sign = text.find('=', sign + 1)) {
+    size_t end = text.find_first_not_of("-0123456789.e+", sign + 1);
+    if (end == sign + 1 || end == std::string::npos || text[end] != ';') continue;
+    out.append(text, at, sign - at);
+    if (in.Byte() & 1)
+      out += "=" + in.EdgeNumberText() + ";";
+    else
+      out.append(text, sign, end + 1 - sign);
+    at = end + 1;
+    sign = end;
+  }
+  out.append(text, at, std::string::npos);
+  return out;
+}
+
+// Every "key=...;" of a saved text (the value running to the next ";", the
+// key matched anywhere, also at the end of a longer name) replaced by
+// replacement; a key with no ";" after it and what follows stay as they are.
+inline std::string FuzzReplaceSavedValues(const std::string &text, const std::string &key,
+                                          const std::string &replacement) {
+  const std::string head = key + "=";
+  std::string out;
+  size_t at = 0;
+  for (size_t found = text.find(head); found != std::string::npos; found = text.find(head, at)) {
+    size_t end = text.find(';', found + head.size());
+    if (end == std::string::npos) break;
+    out.append(text, at, found - at);
+    out += replacement;
+    at = end + 1;
   }
   out.append(text, at, std::string::npos);
   return out;

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <regex>
 #include <string>
 
 #include "El/ParamArchive/paramArchive.hpp"
@@ -97,7 +96,7 @@ template <class T> void LoadAndStep(T &original, EffectsFuzzInput &in) {
   if (!FuzzSaveText(original, text)) return;
   text = FuzzRewriteSavedValues(text, in);
   // A key may go missing.
-  if (in.Byte() % 5 == 0) text = std::regex_replace(text, std::regex("exploded=[^;]*;"), "");
+  if (in.Byte() % 5 == 0) text = FuzzReplaceSavedValues(text, "exploded", "");
   QIStrStream stream(text.data(), static_cast<uint32_t>(text.size()));
   ParamArchiveLoad load(stream);
   Ref<T> loaded = new T();

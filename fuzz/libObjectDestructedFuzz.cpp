@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <regex>
 #include <string>
 
 #include "El/ParamArchive/paramArchive.hpp"
@@ -95,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       Ref<ObjectDestructed> original = new ObjectDestructed(in.Byte() & 1 ? &house : nullptr, 2);
       std::string text;
       if (FuzzSaveText(*original, text)) {
-        text = std::regex_replace(text, std::regex("anim=[^;]*;"), "anim=" + in.EdgeNumberText() + ";");
-        text = std::regex_replace(text, std::regex("destSpeed=[^;]*;"), "destSpeed=" + in.EdgeNumberText() + ";");
+        text = FuzzReplaceSavedValues(text, "anim", "anim=" + in.EdgeNumberText() + ";");
+        text = FuzzReplaceSavedValues(text, "destSpeed", "destSpeed=" + in.EdgeNumberText() + ";");
         QIStrStream stream(text.data(), static_cast<uint32_t>(text.size()));
         ParamArchiveLoad load(stream);
         Ref<ObjectDestructed> loaded = new ObjectDestructed();

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <regex>
 #include <string>
 
 #include "El/ParamArchive/paramArchive.hpp"
@@ -83,7 +82,7 @@ template <class Make> void LoadAndStep(SmokeSourceVehicle &original, WreckFuzzIn
   if (!FuzzSaveText(static_cast<Entity &>(original), text)) return;
   text = FuzzRewriteSavedValues(text, in);
   for (const char *key : {"_exploded", "_explosionTime", "_lightTime", "outTime"})
-    if (in.Byte() % 7 == 0) text = std::regex_replace(text, std::regex(std::string(key) + "=[^;]*;"), "");
+    if (in.Byte() % 7 == 0) text = FuzzReplaceSavedValues(text, key, "");
   QIStrStream stream(text.data(), static_cast<uint32_t>(text.size()));
   ParamArchiveLoad load(stream);
   Ref<SmokeSourceVehicle> loaded = make();
