@@ -90,3 +90,14 @@ void JoinGroups(AIGroup *from, AIGroup *to);
 // emptied from is removed after its think step; unless silent, the join
 // and its answers are recorded on to.
 void JoinGroupsLocal(AIGroup *from, AIGroup *to, bool silent);
+// The listed units that have a group join the group (aiGroupJoin.cpp): a
+// unit within 200 m of its leader (any unit for a player's group or one
+// without a leader) into the main subgroup, a farther one into a subgroup
+// of its own that it leads; the first under the number when its slot is
+// free (-1 or a taken slot: the next free one). Without a group they join
+// a new group of the first unit's side, unless the side holds as many
+// groups as its names allow. Groups they leave empty leave their centres.
+// Then the group elects a leader when it has none, gets a "MOVE" waypoint
+// at the leader when it has none, and, unless silent, the join and each
+// unit's join-done are said on its radio.
+void JoinUnitsToGroup(const AIGroup::UnitList &units, AIGroup *group, bool silent, int number);

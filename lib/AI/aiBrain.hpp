@@ -1645,9 +1645,10 @@ public:
   // recorded until the radio speaks it.
   virtual void SendSupportDone() { ++_supportDoneMessages; }
   int GetSupportDoneMessages() const { return _supportDoneMessages; }
-  // The unit is reported lost, recorded until the group's radio speaks it.
-  virtual void ReportUnitLost(AIBrain *unit) { _lostUnitReports.Add(LLink<AIBrain>(unit)); }
-  const AutoArray<LLink<AIBrain>> &GetLostUnitReports() const { return _lostUnitReports; }
+  // A unit that is not living is reported lost by a living unit of the
+  // group (LossReporter without a vehicle); without one a dead unit's
+  // subgroup learns at once that it is gone.
+  void ReportUnitLost(AIBrain *unit);
   Time GetLastThinkTime() const { return _lastThinkTime; }
   void SetLastThinkTime(Time time) { _lastThinkTime = time; }
   float GetLastThinkLimit() const { return _lastThinkLimit; }
@@ -1706,14 +1707,19 @@ public:
   // ---- reports of the sensing ----
   // The leader is a player, local or remote.
   bool IsPlayerGroup() const;
-  // The group's radio report that the dead unit was killed, from the
-  // reporter; a unit already reported is not reported again. Recorded
-  // until the radio speaks it.
-  struct KilledUnitReport {
-    LLink<AIBrain> reporter, dead;
-  };
-  virtual void ReportUnitKilled(AIBrain *reporter, AIBrain *dead);
-  const AutoArray<KilledUnitReport> &GetKilledUnitReports() const { return _killedReports; }
+  // The reporter tells the group's radio that the unit was lost (a
+  // RadioMessageUnitKilled), unless such a report about it waits or is
+  // being said; for a unit already reported down only a dead one's
+  // subgroup learns at once that it is gone.
+  void ReportUnitKilled(AIBrain *reporter, AIBrain *dead);
+  // Every unit that is not living is reported lost by the LossReporter of
+  // the vehicle; without one, dead units' subgroups learn at once that
+  // they are gone. A reporter of another machine reports nothing here.
+  void ReportDeadUnits(const Object *vehicle);
+  // Who reports losses: a living unit in the vehicle (none given: skipped),
+  // else the first living unit of this machine that is not the player,
+  // else the first living unit; null without a living unit.
+  AIBrain *LossReporter(const Object *vehicle) const;
   // The group checks the unit's state no later than the time (ms): a
   // unit asked for already keeps the earlier time. Recorded until the
   // group's reports run.
@@ -1943,10 +1949,8 @@ private:
   std::unique_ptr<TargetListInGroup> _targetList;
   std::vector<AggregatedTargetsReport> _aggregatedReports;
   int _supportDoneMessages = 0;
-  AutoArray<LLink<AIBrain>> _lostUnitReports;
 
   AutoArray<FireStatusMessage> _sentFireStatus;
-  AutoArray<KilledUnitReport> _killedReports;
   AutoArray<LLink<AIBrain>> _noTargetReports;
   AutoArray<ScheduledReport> _scheduledReports;
   AutoArray<SoftLink<Object>> _removedVehicles;

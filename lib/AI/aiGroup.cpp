@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "El/Common/perfLog.hpp"
 #include "El/Enum/enumNames.hpp"
@@ -10,6 +11,9 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiRadio.hpp"
+#include "lib/AI/aiRadioOrders.hpp"
+#include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiTargetList.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Engine/paramFileExt.hpp"
@@ -457,13 +461,76 @@ void AIGroup::SendFireStatus(AIBrain *unit, const char *answer, const char *sent
   message.sentence = sentence;
 }
 
+namespace {
+
+// Whether a report that the unit was lost waits on the channel or is being
+// said.
+bool GroupLossReportPending(const RadioChannel &channel, const AIBrain *unit) {
+  const auto about = [unit](const RadioMessage *message) {
+    const auto *report = dynamic_cast<const RadioMessageUnitKilled *>(message);
+    return report && report->GetWho() == unit;
+  };
+  for (int i = 0; i < channel.GetQueued().Size(); ++i)
+    if (about(channel.GetQueued()[i].GetRef())) return true;
+  return about(channel.GetActualMessage());
+}
+
+// The dead unit's subgroup learns at once that it is gone.
+void GroupUnitGone(AIBrain *unit) {
+  if (!unit || unit->GetLifeState() != LifeDead) return;
+  AISubgroup *subgroup = unit->GetSubgroup();
+  if (AIUnit *asUnit = unit->GetUnit(); subgroup && asUnit) subgroup->ReceiveAnswer(asUnit, AI::AnswerDestroyed);
+}
+
+// A lost unit reported by the reporter of this machine; without a reporter
+// a dead unit is gone at once.
+void GroupReportLoss(AIGroup &group, AIBrain *reporter, AIBrain *unit) {
+  if (!reporter) GroupUnitGone(unit);
+  else if (reporter->IsAILocal()) group.ReportUnitKilled(reporter, unit);
+}
+
+} // namespace
+
 void AIGroup::ReportUnitKilled(AIBrain *reporter, AIBrain *dead) {
   if (!dead) return;
-  for (int i = 0; i < _killedReports.Size(); ++i)
-    if (_killedReports[i].dead.GetLink() == dead) return;
-  KilledUnitReport &report = _killedReports.Access(_killedReports.Size());
-  report.reporter = reporter;
-  report.dead = dead;
+  RadioChannel *channel = GetOrderChannel();
+  if (GroupLossReportPending(*channel, dead)) return;
+  if (IsReportedDown(dead)) {
+    GroupUnitGone(dead);
+    return;
+  }
+  channel->Transmit(new RadioMessageUnitKilled(reporter, dead));
+}
+
+AIBrain *AIGroup::LossReporter(const Object *vehicle) const {
+  AIBrain *firstLiving = nullptr, *firstFit = nullptr;
+  for (int i = 0; i < _units.Size(); ++i) {
+    AIBrain *unit = _units[i]._unit.GetRef();
+    if (!unit || !unit->IsAlive()) continue;
+    if (vehicle && unit->GetVehicle() == vehicle) return unit;
+    if (!firstLiving) firstLiving = unit;
+    const Object *person = unit->GetPerson();
+    if (!firstFit && !unit->IsPlayer() && person && person->IsLocal()) firstFit = unit;
+  }
+  return firstFit ? firstFit : firstLiving;
+}
+
+void AIGroup::ReportDeadUnits(const Object *vehicle) {
+  Ref<AIGroup> keep(this);
+  AIBrain *reporter = LossReporter(vehicle);
+  // Hearing of a dead unit can take it out of its slot: the list is taken
+  // first.
+  std::vector<Ref<AIBrain>> lost;
+  for (int i = 0; i < _units.Size(); ++i)
+    if (AIBrain *unit = _units[i]._unit.GetRef(); unit && !unit->IsAlive()) lost.push_back(unit);
+  for (const Ref<AIBrain> &unit : lost) GroupReportLoss(*this, reporter, unit);
+}
+
+void AIGroup::ReportUnitLost(AIBrain *unit) {
+  if (!unit || unit->IsAlive()) return;
+  Ref<AIGroup> keep(this);
+  Ref<AIBrain> held(unit);
+  GroupReportLoss(*this, LossReporter(nullptr), unit);
 }
 
 // ---- the AI step of centres and groups ----

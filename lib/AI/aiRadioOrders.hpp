@@ -356,6 +356,8 @@ public:
   AIBrain *GetTo() const override;
   // "SentReturnToFormation": the straying unit, then the sender.
   RString PrepareSentence(RadioSentence &sentence) const override;
+  // The interface stamps the notice when the straying unit is the camera's.
+  void OnTransmitted(int channelKind) override;
 
 private:
   PermanentLink<AISubgroup> _from;
@@ -375,11 +377,14 @@ public:
   RString GetCategory() const override;
   AIBrain *GetSender() const override;
   int GetAnswer() const { return _answer; }
+  AIUnit *GetFrom() const { return _from.GetLink(); }
   // The unit, with the grid text for its position report; "REPORT SEM"
   // and unknown answers say nothing.
   RString PrepareSentence(RadioSentence &sentence) const override;
   // A local subgroup receives the answer; a remote one gets a player's
-  // answer through the network.
+  // answer through the network. A position report in the player's group
+  // is marked on the map, and a position or leadership report of the
+  // player's group leader stamps the interface's unit notice.
   void OnTransmitted(int channelKind) override;
 
 private:

@@ -11,7 +11,9 @@
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Landscape/mapGrid.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/uiActions.hpp"
+#include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
@@ -22,6 +24,26 @@ constexpr int32_t LeaderMissedAfterMs = 10000;
 // A confirmation from a unit no longer living has it looked for this soon.
 constexpr int32_t ConfirmMissedAfterMs = 5000;
 constexpr int ReportPositionAnswer = AI::AnswerReportPosition;
+
+// The world's map display shows where the unit reported itself.
+void ReplyMarkReportedPosition(const AIBrain &unit) {
+  auto *map = GWorld ? dynamic_cast<DisplayMap *>(GWorld->_map.GetRef()) : nullptr;
+  const Object *vehicle = unit.GetVehicle();
+  if (map && vehicle) map->MarkReportedPosition(vehicle->GetPosition());
+}
+
+// The in-game interface stamps a unit's notice to the player.
+void ReplyNoteUnitNotice() {
+  if (auto *ui = GWorld ? dynamic_cast<InGameUI *>(GWorld->GetInGameUI()) : nullptr) ui->NoteUnitNotice();
+}
+
+// Whether the unit leads the group of the player's unit.
+bool ReplyLeadsPlayersGroup(const AIBrain &unit) {
+  const EntityAI *player = GWorld ? CastToEntityAI(GWorld->GetRealPlayer()) : nullptr;
+  const AIBrain *brain = player ? player->GetBrain() : nullptr;
+  const AIGroup *group = brain ? brain->GetGroup() : nullptr;
+  return group && group->Leader() == &unit;
+}
 
 namespace AnswerSource {
 // Source position of the checks of the answers.
@@ -204,6 +226,10 @@ RString RadioMessageReturnToFormation::PrepareSentence(RadioSentence &sentence) 
   return RString("SentReturnToFormation");
 }
 
+void RadioMessageReturnToFormation::OnTransmitted(int channelKind) {
+  if (GetSender() && _to.GetLink() && GWorld && GWorld->GetCameraOnBrain() == _to.GetLink()) ReplyNoteUnitNotice();
+}
+
 // ---- answers ----
 
 RString RadioMessageUnitAnswer::GetCategory() const { return AnswerCategory(_answer); }
@@ -235,6 +261,10 @@ void RadioMessageUnitAnswer::OnTransmitted(int channelKind) {
   if (!subgroup || !NoteUnitAlive(from)) return;
   if (subgroup->IsLocal()) {
     subgroup->ReceiveAnswer(from, _answer);
+    const AIGroup *group = from->GetGroup();
+    if (_answer == ReportPositionAnswer && group && group->IsPlayerLed()) ReplyMarkReportedPosition(*from);
+    if ((_answer == ReportPositionAnswer || _answer == AI::AnswerIsLeader) && ReplyLeadsPlayersGroup(*from))
+      ReplyNoteUnitNotice();
     return;
   }
   if (!from->IsAnyPlayer()) {

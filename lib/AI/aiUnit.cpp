@@ -6,6 +6,8 @@
 
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/AI/aiRadio.hpp"
+#include "lib/AI/aiRadioOrders.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
@@ -201,4 +203,14 @@ bool AIUnit::PeriodicTest(float period, float share) const {
   // In double, so that the phase keeps its precision late in a mission.
   const double phase = std::fmod(double(Glob().time) * 0.001, double(period));
   return phase < double(share) * double(period);
+}
+
+void AIUnit::SendAnswer(int answer) {
+  AISubgroup *subgroup = GetSubgroup();
+  AIGroup *group = GetGroup();
+  if (!subgroup || !group) return;
+  // Alone in a group of this machine there is no one to tell: the
+  // subgroup takes the answer at once.
+  if (group->IsLocal() && group->CountUnits() == 1) subgroup->ReceiveAnswer(this, answer);
+  else group->GetOrderChannel()->Transmit(new RadioMessageUnitAnswer(this, subgroup, answer));
 }

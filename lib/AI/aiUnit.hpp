@@ -60,9 +60,10 @@ public:
   Vector3P GetFormationPosition() const;
 
   // ---- answers and groups ----
-  // The answers the unit gives, kept until the radio speaks them.
-  void SendAnswer(int answer) { _answers.Add(answer); }
-  const AutoArray<int> &SentAnswers() const { return _answers; }
+  // The unit answers its subgroup (a RadioMessageUnitAnswer on the group's
+  // radio); in a local group of this unit alone the subgroup takes it at
+  // once. Nothing without group or subgroup.
+  void SendAnswer(int answer);
   // The unit reports its status to the leader; counted until the unit's
   // reports are spoken.
   void ReportStatus() { ++_statusReports; }
@@ -159,7 +160,6 @@ private:
   LLink<AIUnit> _healer, _medic;
   int _formationPosition = -1;
   int _formationPositionCount = 0;
-  AutoArray<int> _answers;
   int _statusReports = 0;
   bool _coverSet = false;
   Ref<CoverVars> _foundCover;

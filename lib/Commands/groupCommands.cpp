@@ -1,8 +1,12 @@
 #include "lib/Commands/groupCommands.hpp"
 
+#include <optional>
+
 #include "El/Enum/enumNames.hpp"
 #include "El/Evaluator/vmContext.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "El/Math/scalarHelpers.hpp"
+#include "lib/AI/aiArcade.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiStats.hpp"
 #include "lib/AI/aiSubgroup.hpp"
@@ -12,6 +16,7 @@
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Network/unitRequestMessages.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/World/world.hpp"
@@ -197,18 +202,44 @@ GameValue GrpAddVehicle(GameState *, const GameValue &group, const GameValue &ve
   return GrpNothing();
 }
 
+namespace {
+
+// What the log line of a group creation names: the centre's group count
+// after the new one (-1 without a centre), the most groups a side may hold,
+// the side's name, and the script and the place in it that asked.
+struct GrpCreationLog {
+  int count = -1;
+  int limit = 0;
+  RString side, script, file;
+  int line = 0;
+};
+
+// Null when the evaluator runs no script context.
+std::optional<GrpCreationLog> GrpCreationLogOf(const GameState *state, const AICenter *center, int side) {
+  const VMContext *context = state ? state->_context : nullptr;
+  if (!context) return std::nullopt;
+  GrpCreationLog log;
+  log.count = center ? center->CountGroups() + 1 : -1;
+  log.limit = AIGroup::GetNameCount();
+  log.side = GetEnumName(SideNames, side);
+  log.script = context->_scriptName;
+  log.file = context->_lastInstruction._sourceFile;
+  log.line = context->_lastInstruction._sourceLine;
+  return log;
+}
+
+const char *GrpText(const RString &text) { return text.Data() ? text.Data() : ""; }
+
+} // namespace
+
 GameValue GroupCreate(GameState *state, const GameValue &side) {
   const int32_t number = GetValueSide(side);
   AICenter *center = GWorld ? GWorld->GetCenter(number) : nullptr;
   const int count = center ? center->CountGroups() : 0;
   const int maxGroups = AIGroup::GetNameCount();
-  if (const VMContext *context = state ? state->_context : nullptr) {
-    const RString &file = context->_lastInstruction._sourceFile;
-    LogDebugLine("createGroup: (%d/%d) side: %s, %s, file=\"%s\", line: %d", center ? count + 1 : -1, maxGroups,
-                 GetEnumName(SideNames, number).Data() ? GetEnumName(SideNames, number).Data() : "",
-                 context->_scriptName.Data() ? context->_scriptName.Data() : "", file.Data() ? file.Data() : "",
-                 context->_lastInstruction._sourceLine);
-  }
+  if (const auto log = GrpCreationLogOf(state, center, number))
+    LogDebugLine("createGroup: (%d/%d) side: %s, %s, file=\"%s\", line: %d", log->count, log->limit,
+                 GrpText(log->side), GrpText(log->script), GrpText(log->file), log->line);
   AIGroup *none = nullptr;
   if (!center || count >= maxGroups) return GameValueExt(none);
   Ref<AIGroup> group = new AIGroup(true);
@@ -226,6 +257,122 @@ GameValue GroupCreate(GameState *state, const GameValue &side) {
     network.UpdateObject(group.GetRef());
   }
   return GameValueExt(group.GetRef());
+}
+
+// ---- joining groups ----
+
+namespace {
+
+// The unit of the operand's entity's commander; null for anything else.
+AIUnit *GrpUnitOf(const GameValue &object) {
+  AIBrain *brain = GrpBrainOf(object);
+  return brain ? brain->GetUnit() : nullptr;
+}
+
+AutoArray<NetworkId> GrpNetworkIdsOf(const AIGroup::UnitList &units) {
+  AutoArray<NetworkId> ids;
+  for (int i = 0; i < units.Size(); ++i)
+    if (const AIUnit *unit = units[i].GetLink()) ids.Add(unit->GetAINetworkId());
+  return ids;
+}
+
+// The units join the group here, or on the machine that owns it.
+void GrpJoinOrAsk(const AIGroup::UnitList &units, AIGroup *group, bool silent, int number) {
+  if (group && !group->IsLocal())
+    NetworkManager::GetInstance().AskForJoinUnits(group, GrpNetworkIdsOf(units), silent, number);
+  else
+    JoinUnitsToGroup(units, group, silent, number);
+}
+
+GameValue GrpListJoin(GameState *state, const GameValue &list, const GameValue &groupValue, bool silent) {
+  AIGroup::UnitList units;
+  const GameArrayType &array = list.GetArray();
+  for (int i = 0; i < array.Size(); ++i)
+    if (AIUnit *unit = GrpUnitOf(array[i])) units.Add(LLink<AIUnit>(unit));
+  AIGroup *group = GetValueGroup(groupValue);
+  if (!group) {
+    const AICenter *center = nullptr;
+    for (int i = 0; i < units.Size() && !center; ++i) {
+      const AIGroup *own = units[i].GetLink()->GetGroup();
+      center = own ? own->GetCenter() : nullptr;
+    }
+    if (const auto log = GrpCreationLogOf(state, center, center ? center->GetSide() : TSideUnknown))
+      LogDebugLine("createGroup: (after cmd 'join'): (%d/%d) %s %s, file=\"%s\", line: %d", log->count, log->limit,
+                   center ? GrpText(log->side) : "", GrpText(log->script), GrpText(log->file), log->line);
+  }
+  GrpJoinOrAsk(units, group, silent, -1);
+  return GrpNothing();
+}
+
+GameValue GrpUnitJoinAs(GameState *state, const GameValue &object, const GameValue &target, bool silent) {
+  const GameArrayType &array = target.GetArray();
+  if (array.Size() != 2) {
+    state->SetError(EvalDim, array.Size(), 2);
+    return GrpNothing();
+  }
+  if (!CheckType(state, array[1], GameScalar)) return GrpNothing();
+  // Numbers past the slot limit (and not numbers) ask for none; within
+  // it they round to the nearest, halves to even.
+  const float wanted = array[1].GetScalar();
+  const int limit = AIGroup::MaxUnitId + 1;
+  const int number = wanted > -limit && wanted < limit ? RoundToInt(wanted) : -1;
+  AIGroup *group = GetValueGroup(array[0]);
+  AIUnit *unit = group ? GrpUnitOf(object) : nullptr;
+  if (!unit) return GrpNothing();
+  AIGroup::UnitList units;
+  units.Add(LLink<AIUnit>(unit));
+  GrpJoinOrAsk(units, group, silent, number);
+  return GrpNothing();
+}
+
+// The unit of a network id: the brain of that id among the groups of the
+// world's centres; null for an id of none or one no group holds.
+AIUnit *GrpUnitOfNetworkId(const NetworkId &id) {
+  if (!GWorld || id == NetworkId{}) return nullptr;
+  for (int side = 0; side < AICenter::SideCount; ++side) {
+    const AICenter *center = GWorld->GetCenter(side);
+    if (!center) continue;
+    for (int g = 1; g <= center->NGroupSlots(); ++g) {
+      const AIGroup *group = center->GetGroup(g);
+      if (!group) continue;
+      for (int i = 0; i < group->NUnits(); ++i)
+        if (AIBrain *brain = group->GetUnit(i); brain && brain->GetAINetworkId() == id) return brain->GetUnit();
+    }
+  }
+  return nullptr;
+}
+
+} // namespace
+
+GameValue ListJoinVerbose(GameState *state, const GameValue &units, const GameValue &group) {
+  return GrpListJoin(state, units, group, false);
+}
+
+GameValue ListJoinSilent(GameState *state, const GameValue &units, const GameValue &group) {
+  return GrpListJoin(state, units, group, true);
+}
+
+GameValue UnitJoinAsVerbose(GameState *state, const GameValue &unit, const GameValue &target) {
+  return GrpUnitJoinAs(state, unit, target, false);
+}
+
+GameValue UnitJoinAsSilent(GameState *state, const GameValue &unit, const GameValue &target) {
+  return GrpUnitJoinAs(state, unit, target, true);
+}
+
+bool ReceiveAskForJoinUnits(NetworkMessageContext &context) {
+  AskForJoinUnitsMessage request;
+  if (TransferFailed(request.TransferMsg(context))) return false;
+  // The group and the units come from a peer: only a group this machine
+  // owns takes units, only units known here join, and the number goes
+  // through the join's own limit.
+  auto *group = dynamic_cast<AIGroup *>(NetworkManager::GetInstance().GetNetworkObject(request.join));
+  if (!group || !group->IsLocal()) return false;
+  AIGroup::UnitList units;
+  for (int i = 0; i < request.units.Size(); ++i)
+    if (AIUnit *unit = GrpUnitOfNetworkId(request.units[i])) units.Add(LLink<AIUnit>(unit));
+  JoinUnitsToGroup(units, group, request.silent, request.id);
+  return true;
 }
 
 GameValue SelectPlayer(GameState *, const GameValue &object) {

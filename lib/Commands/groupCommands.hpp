@@ -8,6 +8,8 @@
 // the command's neutral result without an error.
 #include "El/Evaluator/gameState.hpp"
 
+class NetworkMessageContext;
+
 // The unit life states by name are the AI's table (LifeStateNames,
 // lib/AI/aiTypes.hpp).
 
@@ -56,6 +58,24 @@ GameValue GrpSetIdentity(GameState *state, const GameValue &group, const GameVal
 // origin and a new mission; grpNull without a centre, with the most groups
 // its names allow, or when the centre refuses the id. Logs the request.
 GameValue GroupCreate(GameState *state, const GameValue &side);
+// ---- joining groups ----
+// units join group (joinSilent: without radio messages): the units of the
+// listed entities join the group, an entity's group, or with none a new
+// group of the first unit's side (logged when a script asks); a group of
+// another machine is asked to take them. Entities without a unit are
+// skipped.
+GameValue ListJoinVerbose(GameState *state, const GameValue &units, const GameValue &group);
+GameValue ListJoinSilent(GameState *state, const GameValue &units, const GameValue &group);
+// unit joinAs [group, number] (joinAsSilent: without radio messages): the
+// unit joins under the number, rounded, or the next free one when its
+// slot is taken. DIM (size, 2) for another size, a type error for a number
+// that is not one; nothing without group or unit.
+GameValue UnitJoinAsVerbose(GameState *state, const GameValue &unit, const GameValue &target);
+GameValue UnitJoinAsSilent(GameState *state, const GameValue &unit, const GameValue &target);
+// The owner's handler of a request to join units (AskForJoinUnits): the
+// units known here join the group when this machine owns it. False when
+// the message cannot be read or the group is unknown or not local.
+bool ReceiveAskForJoinUnits(NetworkMessageContext &context);
 // The player takes over the unit: the player side, the camera (only the
 // camera in an intro), the statistics' player unit, manual control, and
 // the person as the controlled and the real player.

@@ -64,6 +64,16 @@ void NetworkManager::WaypointDelete(AIGroup *group, int index) {
   NetworkSendWaypointChange(*this, WaypointDeleteMessage, group, index, nullptr);
 }
 
+void NetworkManager::AskForJoinUnits(NetworkObject *group, const AutoArray<NetworkId> &units, bool silent,
+                                     int32_t number) {
+  AskForJoinUnitsMessage message;
+  message.join = group ? group->GetNetworkId() : NetworkId{};
+  message.units = units;
+  message.silent = silent;
+  message.id = number;
+  SendMsg(&message);
+}
+
 void NetworkManager::AskForCreateUnit(NetworkObject *group, const RString &type, const Vector3P &position,
                                       const RString &init, float skill, int32_t rank) {
   AskForCreateUnitMessage message;

@@ -256,6 +256,12 @@ public:
   // it too: the message (type 43) goes to the server as guaranteed
   // (SendMsg). Defined with the message object (lib/World/worldInits.cpp).
   virtual void VehicleInit(VehicleInitMessage &message);
+  // Asks the machine that owns the group to let the units (by their
+  // network ids) join it, silently or not, the first under the unit number
+  // (-1 for the next free one): the request (type 35) goes through the
+  // server to the owner (SendMsg).
+  virtual void AskForJoinUnits(NetworkObject *group, const AutoArray<NetworkId> &units, bool silent,
+                               int32_t number);
   // Asks the machine that owns the group to create a unit of the type in
   // it at the position, with the init statement, the skill and the rank:
   // the request (type 128) goes through the server to the owner

@@ -34,6 +34,8 @@ enum NetworkMessageType : int32_t {
   NMTMarkerCreate = 45,
   NMTMarkerDelete = 46,
   NMTMarker = 165,
+  // A machine asks the owner of a group to let a list of units join it.
+  NMTAskForJoinUnits = 35,
   // A machine asks the owner of a group to create a unit in it.
   NMTAskForCreateUnit = 128,
   NMTCreateObject = 63,

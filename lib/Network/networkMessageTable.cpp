@@ -95,6 +95,8 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
     {NMTMarkerDelete, NMCCreate, NewNetworkMessage<NetworkMessageMarkerDelete>,
      DefineFormatOf<NetworkMessageMarkerDelete>},
     {NMTVehicleInit, NMCCreate, NewNetworkMessage<NetworkMessageVehicleInit>, NetworkMessageVehicleInit::DefineMessageFormat},
+    {NMTAskForJoinUnits, NMCCreate, NewNetworkMessage<NetworkMessageAskForJoinUnits>,
+     AskForJoinUnitsMessage::DefineMessageFormat},
     {NMTAskForCreateUnit, NMCCreate, NewNetworkMessage<NetworkMessageAskForCreateUnit>,
      AskForCreateUnitMessage::DefineMessageFormat},
     {NMTObjectSetVariable, NMCCreate, NewNetworkMessage<NetworkMessageObjectSetVariable>,

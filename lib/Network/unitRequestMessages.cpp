@@ -1,5 +1,32 @@
 #include "lib/Network/unitRequestMessages.hpp"
 
+void NetworkMessageAskForJoinUnits::CreateFormat(NetworkMessageFormat &format) {
+  format.Add("join", NDTRef, NCTNone, NetworkValue(NetworkId{}));
+  format.Add("units", NDTRefArray, NCTNone, NetworkValue(AutoArray<NetworkId>()));
+  format.Add("silent", NDTBool, NCTNone, NetworkValue(false));
+  format.Add("id", NDTInteger, NCTDefault, NetworkValue(int32_t(-1)));
+}
+
+void NetworkMessageAskForJoinUnits::BindMembers(NetworkMessageFormat &format) {
+  format.SetItemOffset("join", &NetworkMessageAskForJoinUnits::join);
+  format.SetItemOffset("units", &NetworkMessageAskForJoinUnits::units);
+  format.SetItemOffset("silent", &NetworkMessageAskForJoinUnits::silent);
+  format.SetItemOffset("id", &NetworkMessageAskForJoinUnits::id);
+}
+
+void AskForJoinUnitsMessage::DefineMessageFormat(int32_t, NetworkMessageFormat &format) {
+  NetworkMessageAskForJoinUnits::CreateFormat(format);
+  NetworkMessageAskForJoinUnits::BindMembers(format);
+}
+
+int32_t AskForJoinUnitsMessage::TransferMsg(NetworkMessageContext &context) {
+  if (!dynamic_cast<NetworkMessageAskForJoinUnits *>(context.GetNetworkMessage())) return TMBadMessage;
+  if (const int32_t e = TransferItemCode(context, "join", join)) return e;
+  if (const int32_t e = TransferItemCode(context, "units", units)) return e;
+  if (const int32_t e = TransferItemCode(context, "silent", silent)) return e;
+  return TransferItemCode(context, "id", id);
+}
+
 void NetworkMessageAskForCreateUnit::CreateFormat(NetworkMessageFormat &format) {
   format.Add("group", NDTRef, NCTNone, NetworkValue(NetworkId{}));
   format.Add("type", NDTString, NCTNone, NetworkValue(RString()));

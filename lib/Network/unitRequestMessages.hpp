@@ -1,15 +1,47 @@
 #pragma once
-// The messages of unit creation across machines: the request to the owner
-// of a group to create a unit in it (AskForCreateUnit), and the init
-// statement of a vehicle that every machine runs (VehicleInit). Each has a
-// data class bound to its format and a message object that transfers
-// itself into it.
+// The messages of units and groups across machines: the request to the
+// owner of a group to let units join it (AskForJoinUnits), the request to
+// create a unit in it (AskForCreateUnit), and the init statement of a
+// vehicle that every machine runs (VehicleInit). Each has a data class
+// bound to its format and a message object that transfers itself into it.
 #include <cstdint>
 
 #include "El/Math/math3dP.hpp"
+#include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Network/networkObject.hpp"
+
+// The data of AskForJoinUnits: the group to join by its network id, the
+// units by theirs, whether the join is silent, and the unit number asked
+// for (-1 for none).
+class NetworkMessageAskForJoinUnits : public NetworkMessage {
+public:
+  // "join", "units", "silent", "id" (default -1).
+  static void CreateFormat(NetworkMessageFormat &format);
+  static void BindMembers(NetworkMessageFormat &format);
+  size_t GetSize() const override { return sizeof(*this); }
+
+  NetworkId join;
+  AutoArray<NetworkId> units;
+  bool silent = false;
+  int32_t id = -1;
+};
+
+// The join request as the asking machine makes it and the owner reads it.
+class AskForJoinUnitsMessage : public NetworkSimpleObject {
+public:
+  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+  int32_t GetNMType(int32_t messageClass) const override { return NMTAskForJoinUnits; }
+  // Sending copies the members into the data, receiving the other way; 0
+  // on success.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+
+  NetworkId join;
+  AutoArray<NetworkId> units;
+  bool silent = false;
+  int32_t id = -1;
+};
 
 // The data of AskForCreateUnit: the group by its network id, the type name,
 // the position, the init statement, the skill and the rank.

@@ -60,7 +60,7 @@ void InGameUI::ResetForMission() {
   _weaponChoiceFor = SoftLink<EntityAI>();
   _weaponsChangedFor = SoftLink<EntityAI>();
   _camera = SoftLink<EntityAI>();
-  _targetOrderTime = _mainOrderTime = _otherOrderTime = _waypointsTime = 0;
+  _targetOrderTime = _mainOrderTime = _otherOrderTime = _waypointsTime = _unitNoticeTime = 0;
   _selected.Clear();
   for (auto &team : _teams) team.Clear();
   for (RString &handler : _handlers) handler = RString();
@@ -75,6 +75,8 @@ void InGameUI::NoteTargetOrder() { _targetOrderTime = Glob().time; }
 void InGameUI::NoteOrder(bool mainSubgroup) { (mainSubgroup ? _mainOrderTime : _otherOrderTime) = Glob().time; }
 
 void InGameUI::MarkWaypointsChanged() { _waypointsTime = Glob().time; }
+
+void InGameUI::NoteUnitNotice() { _unitNoticeTime = Glob().time; }
 
 void InGameUI::SelectUnit(AIBrain *unit) {
   if (!unit) return;

@@ -122,6 +122,9 @@ public:
   // An order to a unit of the main subgroup, or another order.
   void NoteOrder(bool mainSubgroup);
   virtual void MarkWaypointsChanged();
+  // A unit's notice to the player (a position or leadership report, a call
+  // back into formation).
+  void NoteUnitNotice();
   int32_t FireTargetChanges() const { return _fireTargetChanges; }
   int32_t WeaponChoices() const { return _weaponChoices; }
   EntityAI *WeaponChoiceFor() const { return _weaponChoiceFor.GetLink(); }
@@ -141,6 +144,7 @@ public:
   int32_t LastMainOrderTime() const { return _mainOrderTime; }
   int32_t LastOtherOrderTime() const { return _otherOrderTime; }
   int32_t WaypointsChangedTime() const { return _waypointsTime; }
+  int32_t LastUnitNoticeTime() const { return _unitNoticeTime; }
 
   // ---- targets and selection ----
   // The target the player has locked; none until the player locks one
@@ -237,6 +241,7 @@ private:
   int32_t _mainOrderTime = 0;
   int32_t _otherOrderTime = 0;
   int32_t _waypointsTime = 0;
+  int32_t _unitNoticeTime = 0;
   LLink<AIBrain> _player;
   AutoArray<LLink<AIBrain>> _selected;
   AutoArray<LLink<AIBrain>> _teams[TeamCount];

@@ -599,9 +599,14 @@ public:
   // (counted; the list comes with the map's briefing).
   virtual void UpdateObjectives() { ++_objectiveUpdates; }
   int32_t ObjectiveUpdates() const { return _objectiveUpdates; }
+  // A unit reported that it stands at the position: the map shows it there
+  // (kept until the map draws its marks).
+  virtual void MarkReportedPosition(const Vector3P &position) { _reportedPositions.push_back(position); }
+  const std::vector<Vector3P> &GetReportedPositions() const { return _reportedPositions; }
 
 private:
   int32_t _objectiveUpdates = 0;
+  std::vector<Vector3P> _reportedPositions;
   bool _gps = true, _compass = true, _watch = true, _mapShown = true;
   bool _notepadEnabled = true;
   Ref<Control> _radio, _notepad, _warrant;

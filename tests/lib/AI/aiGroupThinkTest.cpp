@@ -25,6 +25,7 @@
 #include "lib/World/worldAI.hpp"
 #include "lib/World/worldLineScript.hpp"
 #include "tests/support/debugCapture.hpp"
+#include "tests/lib/AI/unitAnswerFixture.hpp"
 
 namespace {
 
@@ -128,7 +129,7 @@ protected:
   AIGroup::State &State() { return group->GetState(); }
   int Answers(AIUnit *unit, int answer) const {
     int n = 0;
-    for (int a : unit->SentAnswers()) n += a == answer;
+    for (int a : answertest::QueuedAnswers(group, unit)) n += a == answer;
     return n;
   }
 
@@ -406,13 +407,15 @@ TEST_F(AIGroupThinkTest, DeadUnitsAreAskedOnceAndReportedLostPastTheirDeadline) 
   dead->SetLifeState(LifeDead);
   group->CheckReports();
   EXPECT_FALSE(group->GetOrderChannel()->IsSilent());
-  EXPECT_TRUE(group->GetLostUnitReports().Size() == 0);
+  EXPECT_TRUE(answertest::LossReports(group).empty());
 
   group->SetReportDeadline(dead, Time(ThinkNow - 1));
   group->SetReportDeadline(units[2], Time(ThinkNow - 1));
   group->CheckReports();
-  ASSERT_EQ(group->GetLostUnitReports().Size(), 1);
-  EXPECT_EQ(group->GetLostUnitReports()[0].GetLink(), dead);
+  const auto reports = answertest::LossReports(group);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].second, dead);
+  EXPECT_NE(reports[0].first, nullptr) << "a living unit reports it";
 
   // An inactive leader must answer within 30 s.
   units[0]->SetLifeState(LifeDead);

@@ -25,6 +25,7 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/AI/unitAnswerFixture.hpp"
 
 // A namespace of its own: the test sources share a unity batch.
 namespace sensingtest {
@@ -491,13 +492,14 @@ TEST_F(SensingTest, ASeenDeadUnitIsReactedToOnceAndReported) {
   EXPECT_EQ(unit->GetDangerEventCount(), 1);
   EXPECT_EQ(unit->GetLastDangerEvent().cause, 5);
   EXPECT_EQ(unit->GetLastDangerEvent().record.GetLink(), killerRecord);
-  ASSERT_EQ(group->GetKilledUnitReports().Size(), 1);
-  EXPECT_EQ(group->GetKilledUnitReports()[0].reporter.GetLink(), unit.GetRef());
-  EXPECT_EQ(group->GetKilledUnitReports()[0].dead.GetLink(), dead);
+  const auto reports = answertest::LossReports(group);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].first, unit.GetRef());
+  EXPECT_EQ(reports[0].second, dead);
   // Once only.
   Update(r);
   EXPECT_EQ(unit->GetDangerEventCount(), 1);
-  EXPECT_EQ(group->GetKilledUnitReports().Size(), 1);
+  EXPECT_EQ(answertest::LossReports(group).size(), 1u);
 }
 
 TEST_F(SensingTest, ReactingToADestructionAddsAnEnemyKillerAndWarnsTheUnit) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/AI/aiBrain.hpp"
@@ -29,12 +30,14 @@
 #include "lib/Mission/locations.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/inGameUI.hpp"
+#include "lib/Ui/uiDisplays.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/transportRadio.hpp"
 #include "lib/Vehicles/turret.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
+#include "tests/lib/AI/unitAnswerFixture.hpp"
 
 namespace radioorderstest {
 
@@ -1229,18 +1232,17 @@ TEST_F(CommandSentenceTest, RepliesNameTheirSender) {
 TEST_F(CommandSentenceTest, WhereAreYouIsAnsweredByTheLeader) {
   Ref<RadioMessageWhereAreYou> message = new RadioMessageWhereAreYou(A, group);
   message->OnTransmitted(RadioChannel::KindGroup);
-  ASSERT_EQ(L->SentAnswers().Size(), 1);
-  EXPECT_EQ(L->SentAnswers()[0], 4) << "REPORT POS";
+  ASSERT_EQ(answertest::QueuedAnswers(group, L), std::vector<int>{4}) << "REPORT POS";
 
   L->SetLifeState(LifeDead);
   message->OnTransmitted(RadioChannel::KindGroup);
-  EXPECT_EQ(L->SentAnswers().Size(), 1);
+  EXPECT_EQ(answertest::QueuedAnswers(group, L).size(), 1u);
   EXPECT_EQ(group->GetReportBeforeTime(L), Time(Glob().time + 10000));
   L->SetLifeState(LifeAlive);
 
   world.SetRealPlayer(Person_(L));
   message->OnTransmitted(RadioChannel::KindGroup);
-  EXPECT_EQ(L->SentAnswers().Size(), 1) << "a player leader answers himself";
+  EXPECT_EQ(answertest::QueuedAnswers(group, L).size(), 1u) << "a player leader answers himself";
   world.SetRealPlayer(nullptr);
 }
 
@@ -1463,6 +1465,109 @@ TEST_F(CommandSentenceTest, SubgroupAnswers) {
   group->SetHealthState(leader, RSLow);
   answer(AI::AnswerCommandCompleted, medic)->OnTransmitted(RadioChannel::KindGroup);
   EXPECT_EQ(group->GetHealthState(leader), RSNormal);
+}
+
+TEST_F(RadioOrdersTest, ALossIsReportedOnceAndAUnitAlreadyReportedDownIsGoneAtOnce) {
+  B->SetLifeState(LifeDead);
+  group->ReportUnitKilled(A, B);
+  group->ReportUnitKilled(L, B);
+  using Report = std::pair<AIBrain *, AIBrain *>;
+  EXPECT_EQ(answertest::LossReports(group), std::vector<Report>{Report(A, B)}) << "one report while one waits";
+
+  group->GetOrderChannel()->CancelAll(nullptr);
+  A->SetLifeState(LifeUnconscious);
+  group->SetReportedDown(A, true);
+  group->ReportUnitKilled(L, A);
+  EXPECT_TRUE(answertest::LossReports(group).empty());
+  EXPECT_TRUE(group->GetMainSubgroup()->HasUnit(A)) << "a unit that is not dead stays";
+  group->SetReportedDown(B, true);
+  group->ReportUnitKilled(L, B);
+  EXPECT_TRUE(answertest::LossReports(group).empty());
+  EXPECT_FALSE(group->GetMainSubgroup()->HasUnit(B)) << "the subgroup learns at once that it is gone";
+}
+
+TEST_F(RadioOrdersTest, LossesAreReportedByTheCrewFirstThenByALocalUnitThatIsNoPlayer) {
+  // D drives the vehicle; A and B are on foot after the crew.
+  EXPECT_EQ(group->LossReporter(vehicle), D);
+  D->SetLifeState(LifeDead);
+  EXPECT_EQ(group->LossReporter(vehicle), G) << "a living crewman";
+  EXPECT_EQ(group->LossReporter(nullptr), G);
+  world.SetRealPlayer(Person_(G));
+  EXPECT_EQ(group->LossReporter(nullptr), L) << "not the player";
+  for (AIUnit *unit : {L, A, B}) Person_(unit)->SetLocal(false);
+  EXPECT_EQ(group->LossReporter(nullptr), G) << "the first living unit when no other fits";
+  for (AIUnit *unit : {L, A, B}) Person_(unit)->SetLocal(true);
+  world.SetRealPlayer(nullptr);
+
+  B->SetLifeState(LifeDead);
+  group->ReportDeadUnits(vehicle);
+  using Report = std::pair<AIBrain *, AIBrain *>;
+  EXPECT_EQ(answertest::LossReports(group), (std::vector<Report>{Report(G, D), Report(G, B)}));
+  group->GetOrderChannel()->CancelAll(nullptr);
+
+  G->SetAILocal(false);
+  group->ReportDeadUnits(vehicle);
+  EXPECT_TRUE(answertest::LossReports(group).empty()) << "a reporter of another machine reports here nothing";
+  G->SetAILocal(true);
+
+  // X's group has no one left to report: the dead unit is gone at once.
+  group->ReportUnitLost(A);
+  EXPECT_TRUE(answertest::LossReports(group).empty()) << "a living unit is not lost";
+  X->SetLifeState(LifeDead);
+  other->ReportUnitLost(X);
+  EXPECT_EQ(other->CountUnits(), 0);
+}
+
+TEST_F(RadioOrdersTest, AnswersGoOnTheGroupsRadioOrAreTakenAtOnceByALoneUnitsSubgroup) {
+  A->SendAnswer(AI::AnswerAmmoLow);
+  EXPECT_EQ(answertest::QueuedAnswers(group, A), std::vector<int>{AI::AnswerAmmoLow});
+  EXPECT_EQ(group->GetAmmoState(A), RSNormal) << "not heard yet";
+  group->GetOrderChannel()->DeliverAll();
+  EXPECT_EQ(group->GetAmmoState(A), RSLow);
+
+  X->SendAnswer(AI::AnswerAmmoLow);
+  EXPECT_TRUE(answertest::QueuedAnswers(other, X).empty());
+  EXPECT_EQ(other->GetAmmoState(X), RSLow) << "alone: taken at once";
+}
+
+TEST_F(RadioOrdersTest, PositionReportsAreMarkedForTheLeadingPlayerAndNoticesStampTheInterface) {
+  Ref<DisplayMap> map = new DisplayMap;
+  world._map = map.GetRef();
+  AISubgroup *main = group->GetMainSubgroup();
+  Person_(A)->Move(Vector3P(30, 0, 40));
+  const auto hear = [&](AIUnit *from, int answer) {
+    Ref<RadioMessageUnitAnswer> message = new RadioMessageUnitAnswer(from, main, answer);
+    message->OnTransmitted(RadioChannel::KindGroup);
+  };
+  hear(A, AI::AnswerReportPosition);
+  EXPECT_TRUE(map->GetReportedPositions().empty()) << "the group is not the player's";
+  EXPECT_EQ(ui->LastUnitNoticeTime(), 0);
+
+  world.SetRealPlayer(Person_(L));
+  hear(A, AI::AnswerReportPosition);
+  EXPECT_EQ(map->GetReportedPositions(), std::vector<Vector3P>{Vector3P(30, 0, 40)});
+  EXPECT_EQ(ui->LastUnitNoticeTime(), 0) << "A does not lead the player's group";
+
+  struct Case {
+    int answer;
+    bool stamps;
+  };
+  for (const Case &c : {Case{AI::AnswerReportPosition, true}, Case{AI::AnswerIsLeader, true},
+                        Case{AI::AnswerAmmoLow, false}}) {
+    ui->ResetForMission();
+    hear(L, c.answer);
+    EXPECT_EQ(ui->LastUnitNoticeTime(), c.stamps ? Glob().time : 0) << c.answer;
+  }
+  world.SetRealPlayer(nullptr);
+
+  ui->ResetForMission();
+  Ref<RadioMessageReturnToFormation> back = new RadioMessageReturnToFormation(main, A);
+  back->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(ui->LastUnitNoticeTime(), 0) << "the camera is on no one";
+  world.SetCameraOnObject(Person_(A));
+  back->OnTransmitted(RadioChannel::KindGroup);
+  EXPECT_EQ(ui->LastUnitNoticeTime(), Glob().time);
+  world._map = nullptr;
 }
 
 } // namespace radioorderstest

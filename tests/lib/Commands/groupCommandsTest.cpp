@@ -27,6 +27,7 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/AI/unitAnswerFixture.hpp"
 
 namespace groupcommandstest {
 
@@ -480,8 +481,7 @@ TEST_F(GroupLeaderCommandsTest, FinishingAHealClearsTheMarksAndRestoresAnUnconsc
       EXPECT_EQ(network.calls[0].first, "unconscious none");
       EXPECT_EQ(network.calls[1].first, "leader");
     }
-    EXPECT_EQ(unit->SentAnswers().Size(), c.leads ? 1 : 0);
-    if (c.leads) { EXPECT_EQ(unit->SentAnswers()[0], 9); }
+    EXPECT_EQ(answertest::QueuedAnswers(group, unit), c.leads ? std::vector<int>{9} : std::vector<int>{});
   }
 }
 

@@ -32,6 +32,7 @@
 #include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Commands/scriptGroupFixture.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
+#include "tests/lib/AI/unitAnswerFixture.hpp"
 
 namespace moveactiontest {
 
@@ -306,8 +307,7 @@ TEST_F(MoveActionCommandsTest, AnUnconsciousLeaderComingRoundLeadsAgain) {
   EXPECT_EQ(group->Leader(), brain);
   EXPECT_EQ(network.calls, (std::vector<std::string>{"unconscious none", "leader"}));
   ASSERT_NE(brain->GetUnit(), nullptr);
-  EXPECT_EQ(brain->GetUnit()->SentAnswers().Size(), 1);
-  EXPECT_EQ(brain->GetUnit()->SentAnswers()[0], 9);
+  EXPECT_EQ(answertest::QueuedAnswers(group, brain->GetUnit()), std::vector<int>{9});
 }
 
 // ---- stop and AI features ----

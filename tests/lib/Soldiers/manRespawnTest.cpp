@@ -33,6 +33,7 @@
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/aiTypeKeys.hpp"
 #include "tests/lib/Soldiers/moveCommandsFixture.hpp"
+#include "tests/lib/AI/unitAnswerFixture.hpp"
 
 namespace manrespawntest {
 
@@ -262,7 +263,7 @@ TEST_F(ManRespawnTest, NoMessageWithoutDeathMessagesOrOutsideNetworkGame) {
   other->Killed(nullptr);
   EXPECT_EQ(GChatList().Size(), 0);
   EXPECT_EQ(log, Log({"body other"}));
-  EXPECT_EQ(UnitOf(other)->SentAnswers().Size(), 1);
+  EXPECT_EQ(UnitOf(other)->GetGroup()->CountUnits(), 0) << "its lost report took it out of its group";
 }
 
 TEST_F(ManRespawnTest, DeadUnitRemoteManAndBadMode) {
@@ -273,7 +274,7 @@ TEST_F(ManRespawnTest, DeadUnitRemoteManAndBadMode) {
   log.clear();
   dead->Killed(nullptr);
   EXPECT_TRUE(log.empty());
-  EXPECT_EQ(UnitOf(dead)->SentAnswers().Size(), 0);
+  EXPECT_EQ(UnitOf(dead)->GetGroup()->CountUnits(), 1) << "no lost report";
 
   // A man of another machine: reported, and left to his owner.
   Man *remote = NewSoldier(NewGroup(1), "remote", 1);
@@ -284,7 +285,7 @@ TEST_F(ManRespawnTest, DeadUnitRemoteManAndBadMode) {
     EXPECT_TRUE(lines.Has("lib/soldierOld(12019) : Assertion failed 'IsLocal()'"));
   }
   EXPECT_TRUE(log.empty());
-  EXPECT_EQ(UnitOf(remote)->SentAnswers().Size(), 0);
+  EXPECT_EQ(UnitOf(remote)->GetGroup()->CountUnits(), 1) << "no lost report";
   EXPECT_TRUE(UnitOf(remote)->IsAlive());
 
   // An unknown mode is reported and taken as NONE.
@@ -295,7 +296,7 @@ TEST_F(ManRespawnTest, DeadUnitRemoteManAndBadMode) {
   banktest::FrameLines lines;
   player->Killed(nullptr);
   EXPECT_TRUE(lines.Has("lib/soldierOld(12083) : Respawn mode"));
-  EXPECT_EQ(UnitOf(player)->SentAnswers().Size(), 1);
+  EXPECT_EQ(UnitOf(player)->GetGroup()->CountUnits(), 0) << "its lost report took it out of its group";
   EXPECT_TRUE(Logged("body player"));
 }
 
@@ -312,7 +313,7 @@ TEST_F(ManRespawnTest, NoneRunsTheKilledScript) {
   EXPECT_FALSE(rworld._enableEndDialog);
   EXPECT_GE(rworld.GetScriptCount(), 1);
   // The test keeps its own reference: the common end follows the script.
-  EXPECT_EQ(UnitOf(player)->SentAnswers().Size(), 1);
+  EXPECT_EQ(UnitOf(player)->GetGroup()->CountUnits(), 0) << "its lost report took it out of its group";
 }
 
 TEST_F(ManRespawnTest, KilledScriptNamesLeadingOutAreNotFound) {
@@ -333,7 +334,7 @@ TEST_F(ManRespawnTest, KilledScriptNamesLeadingOutAreNotFound) {
   player->Killed(nullptr);
   EXPECT_TRUE(rworld._enableEndDialog);
   EXPECT_EQ(rworld.GetScriptCount(), 0);
-  EXPECT_EQ(UnitOf(player)->SentAnswers().Size(), 1);
+  EXPECT_EQ(UnitOf(player)->GetGroup()->CountUnits(), 0) << "its lost report took it out of its group";
 
   // The respawn scripts refuse them as well, and a missing file.
   EXPECT_FALSE(RunRespawnScript("..\\killed.zxs", player, nullptr, GameValue(1.0f)));
@@ -363,7 +364,7 @@ TEST_F(ManRespawnTest, InstantAndBaseRespawn) {
     EXPECT_TRUE(Logged(c.respawn));
     EXPECT_EQ(UnitOf(player)->GetLifeState(), LifeDeadInRespawn);
     EXPECT_TRUE(Logged("update unit 2"));
-    EXPECT_EQ(UnitOf(player)->SentAnswers().Size(), 0);
+    EXPECT_EQ(UnitOf(player)->GetGroup()->CountUnits(), 1) << "no lost report";
   }
   // A player seated in a vehicle leaves it first.
   network.mode = RespawnInstant;
@@ -392,7 +393,7 @@ TEST_F(ManRespawnTest, BirdAsksForTheSeagull) {
   EXPECT_EQ(UnitOf(player)->GetLifeState(), LifeDead);
   EXPECT_TRUE(Logged("update unit 1"));
   EXPECT_TRUE(Logged("body player"));
-  EXPECT_EQ(UnitOf(player)->SentAnswers().Size(), 0);
+  EXPECT_EQ(UnitOf(player)->GetGroup()->CountUnits(), 1) << "no lost report";
 }
 
 TEST_F(ManRespawnTest, GroupRespawnLocalAndRemote) {
@@ -413,8 +414,9 @@ TEST_F(ManRespawnTest, GroupRespawnLocalAndRemote) {
   EXPECT_EQ(high->GetPlayerId(), 3);
   EXPECT_EQ(UnitOf(player)->GetLifeState(), LifeDead);
   EXPECT_TRUE(Logged("body player"));
-  ASSERT_EQ(group->GetKilledUnitReports().Size(), 1);
-  EXPECT_EQ(group->GetKilledUnitReports()[0].dead.GetLink(), UnitOf(player));
+  const auto reports = answertest::LossReports(group);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].second, UnitOf(player));
   EXPECT_NE(low->GetPlayerId(), 3);
 
   // A remote group is asked.
