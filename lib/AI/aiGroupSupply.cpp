@@ -192,6 +192,19 @@ Vector3P GroupSupplyPositionOf(const AIBrain *unit) {
 
 bool GroupSupplyUnconscious(const AIBrain *unit) { return unit->GetLifeState() == LifeUnconscious; }
 
+// Calls the visitor with each record of the centre that is not destroyed
+// and of a side that may serve (civilian or friendly), with its entity
+// (null when gone) and type.
+template <class Visitor> void GroupSupplyEachRecord(const AICenter &center, Visitor &&visit) {
+  const AutoArray<AITargetInfo> &records = center.Targets();
+  for (int i = 0; i < records.Size(); ++i) {
+    const AITargetInfo &info = records[i];
+    if (info.destroyed || !GroupSupplySideFits(center, info.side)) continue;
+    const EntityAI *entity = GroupSupplyEntity(info);
+    if (const EntityAIType *type = GroupSupplyType(info, entity)) visit(info, entity, type);
+  }
+}
+
 } // namespace
 
 bool AICenter::HasSupport(int kind) const {
@@ -206,17 +219,12 @@ const AITargetInfo *AIGroup::FindSupply(int resource, int level) const {
   if (level == 0 || !center) return nullptr;
   const Vector3P from = GetPosition();
   GroupSupplyNearest nearest;
-  const AutoArray<AITargetInfo> &records = center->Targets();
-  for (int i = 0; i < records.Size(); ++i) {
-    const AITargetInfo &info = records[i];
-    if (info.destroyed || !GroupSupplySideFits(*center, info.side)) continue;
-    const EntityAI *entity = GroupSupplyEntity(info);
-    const EntityAIType *type = GroupSupplyType(info, entity);
-    if (!type || !(GroupSupplyCarried(type, resource) > 0.0f)) continue;
-    if (!entity || !(GroupSupplyLeft(entity, resource) > 0.0f)) continue;
-    if (center->GetExposureAt(info.position) > 0.0f) continue;
+  GroupSupplyEachRecord(*center, [&](const AITargetInfo &info, const EntityAI *entity, const EntityAIType *type) {
+    if (!(GroupSupplyCarried(type, resource) > 0.0f)) return;
+    if (!entity || !(GroupSupplyLeft(entity, resource) > 0.0f)) return;
+    if (center->GetExposureAt(info.position) > 0.0f) return;
     nearest.Offer(info, GroupSupplyIsStatic(type), from.DistanceXZ2(info.position));
-  }
+  });
   return nearest.Answer(level);
 }
 
@@ -231,22 +239,19 @@ const AITargetInfo *AIGroup::FindMedic(int level, const AIBrain *patient) const 
   const bool unconscious = patient && GroupSupplyUnconscious(patient);
   const Vector3P from = GroupSupplyPositionOf(patient);
   GroupSupplyNearest nearest;
-  const AutoArray<AITargetInfo> &records = center->Targets();
-  for (int i = 0; i < records.Size(); ++i) {
-    const AITargetInfo &info = records[i];
-    if (info.destroyed || !GroupSupplySideFits(*center, info.side)) continue;
-    const EntityAI *entity = GroupSupplyEntity(info);
-    const EntityAIType *type = GroupSupplyType(info, entity);
-    if (!type || !type->GetFlag(EntityAIType::FlagAttendant)) continue;
-    if (entity && (entity == person || entity == vehicle)) continue;
-    if (center->GetExposureAt(info.position) > GroupSupplyMedicExposure) continue;
+  GroupSupplyEachRecord(*center, [&](const AITargetInfo &info, const EntityAI *entity, const EntityAIType *type) {
+    if (!type->GetFlag(EntityAIType::FlagAttendant)) return;
+    if (entity && (entity == person || entity == vehicle)) return;
+    if (center->GetExposureAt(info.position) > GroupSupplyMedicExposure) return;
     const float dist2 = from.DistanceXZ2(info.position);
     if (GroupSupplyIsStatic(type)) {
       if (!unconscious) nearest.Offer(info, true, dist2);
-      continue;
+      return;
     }
+    // A medical vehicle serves the conscious; a medic on foot only his
+    // own group, when he is free and conscious.
     const AIBrain *commander = entity ? entity->CommanderUnit() : nullptr;
-    if (!commander) continue;
+    if (!commander) return;
     if (commander->IsInVehicle()) {
       if (!unconscious) nearest.Offer(info, false, dist2);
     } else if (commander->GetGroup() == patientGroup && patientGroup) {
@@ -254,7 +259,7 @@ const AITargetInfo *AIGroup::FindMedic(int level, const AIBrain *patient) const 
       if (!patientGroup->UnitHasCommandOfType(medic, Command::HealSoldier) && !GroupSupplyUnconscious(commander))
         nearest.Offer(info, false, dist2);
     }
-  }
+  });
   return nearest.Answer(level);
 }
 
