@@ -160,11 +160,12 @@ bool GroupSupplyCheck(AIGroup &group, const GroupSupplyCheckKind &kind) {
     const int state = (group.*kind.state)(unit);
     if (state == RSNormal) continue;
     result = false;
-    if (!GroupSupplyCareless(unit) && !GroupSupplyPending(group, unit, kind)) max = std::max(max, state);
+    if (!GroupSupplyCareless(unit) && !GroupSupplyPending(group, unit, kind))
+      max = std::max(max, GroupSupplyLevel(state));
   }
   const AITargetInfo *source = group.FindSupply(kind.resource, max);
   if (!source) {
-    if (GroupSupplyLevel(max) == 2 && GroupSupplyMayAsk(group, kind.supportKind, kind.supportKind))
+    if (max == RSCritical && GroupSupplyMayAsk(group, kind.supportKind, kind.supportKind))
       group.SendSupportAsk(kind.supportKind);
     return result;
   }
@@ -321,11 +322,11 @@ bool AIGroup::CheckAmmo() {
     result = false;
     if (GroupSupplyCareless(unit) || GroupSupplyPending(*this, unit, {Command::Rearm, Command::Support})) continue;
     if (!unit->IsInVehicle()) unit->LookAfterOwnAmmo();
-    else if (unit->IsVehicleCommander()) max = std::max(max, state);
+    else if (unit->IsVehicleCommander()) max = std::max(max, GroupSupplyLevel(state));
   }
   const AITargetInfo *source = FindSupply(SupplyAmmo, max);
   if (!source) {
-    if (GroupSupplyLevel(max) == 2 && GroupSupplyMayAsk(*this, RearmSupport, RearmSupport))
+    if (max == RSCritical && GroupSupplyMayAsk(*this, RearmSupport, RearmSupport))
       SendSupportAsk(RearmSupport);
     return result;
   }
@@ -373,7 +374,7 @@ bool AIGroup::CheckHealth() {
       Command stop = GroupSupplyCommand(Command::Stop);
       GroupSupplySend(*this, stop, unit, false);
     }
-    const int level = GetHealthState(unit);
+    const int level = GroupSupplyLevel(GetHealthState(unit));
     if (const AITargetInfo *source = FindMedic(level, unit)) {
       EntityAI *entity = GroupSupplyEntity(*source);
       const bool viaCenter = GroupSupplyViaCenter(this, entity);

@@ -115,7 +115,7 @@ TEST_F(GroupSupplyTest, ExposedEmptyAndHostileSourcesAreIgnored) {
 
 TEST_F(GroupSupplyTest, RefuelGoesToTheUnitsWhoseOwnNeedReachesTheReportedOne) {
   Drive(A, "Truck", 0.9f);
-  Drive(B, "Truck", 0.2f);
+  Transport *truckB = Drive(B, "Truck", 0.2f);
   group->SetFuelState(A, RSLow);
   Transport *source = Source("FuelTruck", Vector3P(50, 0, 0));
   EXPECT_FALSE(group->CheckFuel());
@@ -128,6 +128,15 @@ TEST_F(GroupSupplyTest, RefuelGoesToTheUnitsWhoseOwnNeedReachesTheReportedOne) {
   EXPECT_EQ(command._time, Time(SupplyNow + 480000));
   EXPECT_EQ(command._context, Command::CtxAuto);
   EXPECT_TRUE(group->CheckRepair()) << "no damage reported";
+
+  // A state beyond critical (a save's) reads as critical: B, nearly empty,
+  // is still sent.
+  ClearRadio();
+  truckB->SetFuel(5.0f);
+  group->SetFuelState(A, 7);
+  group->CheckFuel();
+  ASSERT_EQ(Sent(Command::Refuel).size(), 1u);
+  EXPECT_EQ(To(Sent(Command::Refuel)[0]), (std::vector<AIUnit *>{B}));
 }
 
 TEST_F(GroupSupplyTest, CarelessUnitsAndPendingOrdersRaiseNoNeed) {
