@@ -90,8 +90,7 @@ protected:
     group->SetLeader(L);
   }
   void TearDown() override {
-    group->GetOrderChannel()->CancelAll(nullptr);
-    center->GetCommandRadio()->CancelAll(nullptr);
+    ClearRadio();
     for (Transport *vehicle : vehicles) crewtest::EmptySeats(*vehicle);
     vehicles.clear();
     supplies.clear();
