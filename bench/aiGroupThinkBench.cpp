@@ -29,6 +29,20 @@ public:
   BenchSoldierType() : EntityAITypePlain(ParamEntryPtr()) { _cost = 4.0f; }
 };
 
+// A group whose vehicle and supply operations do nothing, so that the
+// step alone is timed.
+class BenchThinkGroup : public AIGroup {
+public:
+  BenchThinkGroup() : AIGroup(true) {}
+  void AllocateVehicles() override {}
+  void CheckGetInOut() override {}
+  bool CheckFuel() override { return true; }
+  bool CheckRepair() override { return true; }
+  bool CheckHealth() override { return true; }
+  bool CheckAmmo() override { return true; }
+  void CheckAircraftSupport() override {}
+};
+
 // 200 groups of 8 soldiers on foot in a west centre of the world.
 struct ThinkScene {
   ThinkScene() : previous(GWorld) {
@@ -38,7 +52,7 @@ struct ThinkScene {
     center = new AICenter(TWest);
     world.SetCenter(TWest, center);
     for (int g = 0; g < Groups; ++g) {
-      Ref<AIGroup> group = new AIGroup(true);
+      Ref<AIGroup> group = new BenchThinkGroup();
       center->AddGroup(group);
       for (int u = 0; u < UnitsPerGroup; ++u) {
         Ref<Person> person = new Person(nullptr, type, CreateObjectId{});

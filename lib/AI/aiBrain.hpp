@@ -468,6 +468,12 @@ public:
   // names the group as the one it supports). The kind is not told apart
   // until the support services keep their kinds.
   virtual bool IsSupported(const AIGroup *group, int kind) const;
+  // Whether the side has support of the kind (0: any): some group offers
+  // itself as support. The kind is not told apart yet.
+  virtual bool HasSupport(int kind) const;
+  // Whether the group's request for support of the kind (0: any) is being
+  // answered: a support group is assigned to it (IsSupported).
+  virtual bool HasSupportRequest(const AIGroup *group, int kind) const { return IsSupported(group, kind); }
   const AutoArray<AIGroup *> &GetHealOrders() const { return _healOrders; }
   const AutoArray<MissionReport> &GetMissionReports() const { return _missionReports; }
 
@@ -924,6 +930,10 @@ public:
   int GetFuelNeed() const;
   int GetArmorNeed() const;
   int GetHealthNeed() const;
+  // A unit on foot short of ammunition sees to it himself; counted until
+  // the unit's own rearming comes.
+  virtual void LookAfterOwnAmmo() { ++_ownAmmoChecks; }
+  int GetOwnAmmoChecks() const { return _ownAmmoChecks; }
 
   // ---- synchronisations ----
   // Adds the object when absent, removes it when present.
@@ -1125,6 +1135,7 @@ private:
   bool _formationKeepingWanted = false;
   AutoArray<ReplanRequest> _replanRequests;
   AutoArray<KillRecord> _kills;
+  int _ownAmmoChecks = 0;
 };
 
 // A waypoint of a group's mission (the mission template's waypoint
@@ -1629,18 +1640,24 @@ public:
   // Whether some unit's entity (its person in cargo, its vehicle when it
   // commands it) has a weapon that can hurt the target.
   bool CanEngage(Target *target) const;
-  // The operations of the target list, the vehicles and the supply that
-  // the expensive part calls; each does nothing here (the supply checks
-  // answer that no unit needs anything) until their own logic exists.
+  // The operations of the target list that the expensive part calls; each
+  // does nothing here until its own logic exists.
   virtual void UpdateTargetList(bool changesOnly) {}
   virtual void AssignTargets() {}
-  virtual void AllocateVehicles() {}
-  virtual void CheckGetInOut() {}
-  virtual bool CheckFuel() { return true; }
-  virtual bool CheckRepair() { return true; }
-  virtual bool CheckHealth() { return true; }
-  virtual bool CheckAmmo() { return true; }
-  virtual void CheckAircraftSupport() {}
+  // Shares the seats of the group's vehicles among the units that lack a
+  // usable one (aiGroupVehicles.cpp).
+  virtual void AllocateVehicles();
+  // Orders the units in and out by their seat assignments.
+  virtual void CheckGetInOut();
+  // The supply checks (aiGroupSupply.cpp): each sends the units in need to
+  // a source near the leader or asks the centre for support, and answers
+  // whether no unit reports a need.
+  virtual bool CheckFuel();
+  virtual bool CheckRepair();
+  virtual bool CheckHealth();
+  virtual bool CheckAmmo();
+  // Aircraft far from their support point are sent back to it.
+  virtual void CheckAircraftSupport();
   // The group's supply is done: a message on the centre's command channel,
   // recorded until the radio speaks it.
   virtual void SendSupportDone() { ++_supportDoneMessages; }
@@ -1649,6 +1666,11 @@ public:
   // group (LossReporter without a vehicle); without one a dead unit's
   // subgroup learns at once that it is gone.
   void ReportUnitLost(AIBrain *unit);
+  // The group asks the centre for support of the kind (7 heal, 91 heal
+  // soldier, 8 repair, 9 refuel, 10 rearm) on its command channel; the
+  // kinds are recorded until the radio speaks the request.
+  virtual void SendSupportAsk(int kind) { _supportAsks.Add(kind); }
+  const AutoArray<int> &GetSupportAsks() const { return _supportAsks; }
   Time GetLastThinkTime() const { return _lastThinkTime; }
   void SetLastThinkTime(Time time) { _lastThinkTime = time; }
   float GetLastThinkLimit() const { return _lastThinkLimit; }
@@ -1741,6 +1763,36 @@ public:
   // dropped first; a listed vehicle keeps its place. Its group link is set.
   // The vehicle's index; -1 (and nothing changed) for none.
   int AddVehicle(Object *vehicle);
+  // The units on foot without an assigned vehicle; the group's vehicles
+  // without an assigned driver; the cargo seats of the group's vehicles
+  // without an assigned unit.
+  int CountUnitsWithoutVehicle() const;
+  int CountVehiclesWithoutDriver() const;
+  int CountFreeCargo() const;
+
+  // ---- supply (aiGroupSupply.cpp) ----
+  // What a supply source carries ("transportFuel", "transportRepair",
+  // "transportAmmo").
+  enum SupplyResource { SupplyFuel, SupplyRepair, SupplyAmmo };
+  // The source of the resource for a need level (0 none, 1 low, 2
+  // critical; outside 0..2 read as the nearer end) among the centre's
+  // records, near the leader: supply buildings before vehicles, within
+  // 100 m, and at level 2 also within 500 m. Null for none.
+  const AITargetInfo *FindSupply(int resource, int level) const;
+  // A medic, medical building or vehicle for the patient (null: the
+  // leader), searched as FindSupply does; null for none.
+  const AITargetInfo *FindMedic(int level, const AIBrain *patient) const;
+  // A fellow unit on foot that can give the patient first aid, one that
+  // can walk first, else the leader; null for none within 500 m.
+  AIBrain *FindFirstAider(int level, const AIBrain *patient) const;
+  // The command menu's orders: the nearest source at need level 2 (the
+  // medic search for the leader for heal) becomes the command's target and
+  // destination, for 480 s. False, and nothing set, without one.
+  bool FillHealCommand(Command &command) const;
+  bool FillRepairCommand(Command &command) const;
+  bool FillRefuelCommand(Command &command) const;
+  bool FillRearmCommand(Command &command) const;
+
   // A local group leaves its centre: the link is cleared and the centre
   // drops the group. A remote group is left to its owner.
   void RemoveFromCenter();
@@ -1949,6 +2001,7 @@ private:
   std::unique_ptr<TargetListInGroup> _targetList;
   std::vector<AggregatedTargetsReport> _aggregatedReports;
   int _supportDoneMessages = 0;
+  AutoArray<int> _supportAsks;
 
   AutoArray<FireStatusMessage> _sentFireStatus;
   AutoArray<LLink<AIBrain>> _noTargetReports;

@@ -570,6 +570,9 @@ public:
   // Whether movement is locked: true as soon as one activity's
   // LocksMovement is.
   bool ActivitiesBlock() const;
+  // Whether one of the activities is of the type of that name ("GetIn",
+  // "GetOut", ...).
+  bool HasActivityOfType(const char *typeName) const;
 
   // ---- hit points (entityHitPoints.cpp) ----
   // Above a total damage of 0.8 the total counts for every hit point: it is

@@ -1533,8 +1533,10 @@ public:
   virtual bool Fire(const TurretContext &context, int slot, Object *target);
   // Whether the entity is busy with an action of the kind (soldiers).
   virtual bool IsActionInProgress(int kind) const { return false; }
-  // Whether the entity is carrying out a user action (soldiers).
+  // Whether the entity is carrying out a user action, one of the type (a
+  // UIActionType) for the second (soldiers).
   virtual bool IsPerformingAction() const { return false; }
+  virtual bool IsPerformingActionOfType(int actionType) const { return false; }
   // Whether a hand gun is held (soldiers).
   virtual bool IsHandGunSelected() const { return false; }
   // The weapons changed or some went (soldiers).

@@ -391,7 +391,11 @@ bool Person::ForEachTurretEx(ITurretFuncEx &func) const {
 
 bool Person::FindTurretByGunner(const Object *gunner, TurretContext &context) const {
   if (gunner != this) return false;
-  context = PersonTurretContext(*this);
+  // The plain context has no orientation: reading the transform is left to
+  // the Ex form.
+  context = TurretContext();
+  context._gunner = const_cast<Person *>(this);
+  context._weapons = const_cast<WeaponsState *>(&GetWeaponsState());
   return true;
 }
 

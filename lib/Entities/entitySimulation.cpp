@@ -251,3 +251,9 @@ bool Entity::ActivitiesBlock() const {
     if (_activities[i] && _activities[i]->LocksMovement(this)) return true;
   return false;
 }
+
+bool Entity::HasActivityOfType(const char *typeName) const {
+  for (int i = 0; i < _activities.Size(); ++i)
+    if (_activities[i] && _activities[i]->GetTypeInfo().GetName() == typeName) return true;
+  return false;
+}

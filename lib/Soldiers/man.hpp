@@ -886,6 +886,7 @@ public:
   bool IsOnLadder() const override;
   // Carrying out a user action: a context of MFUIAction in progress.
   bool IsPerformingAction() const override;
+  bool IsPerformingActionOfType(int actionType) const override;
   // A living man under the player's manual control, on foot, whose action
   // in progress boards a vehicle, fires, or is a take, take-and-drop or
   // gear user action (the soldier's weapon lowering waits for it).

@@ -49,6 +49,17 @@ bool Man::IsOnLadder() const {
 
 bool Man::IsPerformingAction() const { return IsActionInProgress(MFUIAction); }
 
+bool Man::IsPerformingActionOfType(int actionType) const {
+  const auto isAction = [actionType](const ActionContextBase *context) {
+    const auto *action = dynamic_cast<const ActionContextUIAction *>(context);
+    return action && action->GetActionType() == actionType;
+  };
+  if (isAction(_moves._primary._move.context.GetRef()) || isAction(_moves._externalMove.context.GetRef())) return true;
+  for (int i = 0; i < _queuedMoves.Size(); ++i)
+    if (isAction(_queuedMoves[i].context.GetRef())) return true;
+  return false;
+}
+
 bool Man::IsBusyWithGear() const {
   if (IsDamageDestroyed() || !IsManualControlled()) return false;
   const AIBrain *unit = GetBrain();

@@ -7,6 +7,7 @@
 // settings; it saves them in the save game and answers which position a
 // person may take.
 #include <cstdint>
+#include <memory>
 
 #include "El/Enum/enumNames.hpp"
 #include "El/Math/math3dP.hpp"
@@ -616,6 +617,18 @@ public:
   // The tank's capacity: the type's, unless set.
   float GetFuelCapacity() const { return _fuelCapacity; }
   void SetFuelCapacity(float capacity) { _fuelCapacity = capacity; }
+  // What an aircraft that needs support returns to: the support entity
+  // named for it, else the nearest of the candidate supporters. None for a
+  // vehicle that needs no support; NeedSupport makes it.
+  struct SupportState {
+    SoftLink<Object> entity;
+    AutoArray<SoftLink<Object>> candidates;
+  };
+  const SupportState *GetSupportState() const { return _supportState.get(); }
+  SupportState &NeedSupport() {
+    if (!_supportState) _supportState = std::make_unique<SupportState>();
+    return *_supportState;
+  }
   // How far the driver is turned in: 1 hidden inside, 0 turned out.
   float GetDriverHidden() const { return _driverHidden; }
   void SetDriverHidden(float hidden) { _driverHidden = hidden; }
@@ -1454,6 +1467,7 @@ protected:
   bool _driverLocked = false;
   Zoom _zoom;
   float _fuelCapacity = 0.0f;
+  std::unique_ptr<SupportState> _supportState;
   Time _turretFrontUntil{Time::EarliestMs};
   Time _noFireReportTime{Time::EarliestMs};
   LockState _lock = LSDefault;
