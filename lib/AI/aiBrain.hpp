@@ -470,8 +470,37 @@ public:
   virtual bool IsSupported(const AIGroup *group, int kind) const;
   const AutoArray<AIGroup *> &GetHealOrders() const { return _healOrders; }
   const AutoArray<MissionReport> &GetMissionReports() const { return _missionReports; }
+  // The supplies a group can ask for, by UIActionType: heal (7, and 91
+  // "HealSoldier"), repair (8), refuel (9) and rearm (10); -1 for any
+  // other kind.
+  enum SupportKind { SupportHeal, SupportRepair, SupportRefuel, SupportRearm, SupportKindCount };
+  static int SupportKindOf(int type);
+  // A group's request: where its leader was and the kinds it wants.
+  struct SupportRequest {
+    // Only compared, never followed.
+    const AIGroup *group = nullptr;
+    Vector3P position{0, 0, 0};
+    bool kinds[SupportKindCount] = {};
+  };
+  // Whether one of the side's support groups has a unit that gives the
+  // kind: a medic (a type with "attendant") heals; a vehicle with repair,
+  // fuel or ammunition cargo repairs, refuels or rearms.
+  virtual bool HasSupport(int type) const;
+  // Whether the group's request wants the kind (0: any kind).
+  bool HasSupportRequest(const AIGroup *group, int type) const;
+  // The group asks for the kind: without such support on the side the
+  // centre answers on its command channel that none is available; else
+  // the group's request (made when missing) takes the leader's position
+  // and marks the kind. A kind no support gives reports the check
+  // "Action" and changes nothing.
+  void AskSupport(AIGroup *group, int type);
+  // The group's need is met: its request goes and every support group
+  // sent to it is released.
+  void SupportDone(AIGroup *group);
+  const AutoArray<SupportRequest> &GetSupportRequests() const { return _supportRequests; }
 
 private:
+  AutoArray<SupportRequest> _supportRequests;
   AutoArray<MissionReport> _missionReports;
   const AIGroup *_guardGroup = nullptr;
   GuardAssignment _guardAssignment;
@@ -1641,10 +1670,9 @@ public:
   virtual bool CheckHealth() { return true; }
   virtual bool CheckAmmo() { return true; }
   virtual void CheckAircraftSupport() {}
-  // The group's supply is done: a message on the centre's command channel,
-  // recorded until the radio speaks it.
-  virtual void SendSupportDone() { ++_supportDoneMessages; }
-  int GetSupportDoneMessages() const { return _supportDoneMessages; }
+  // The group's supply is done: it says so on the centre's command
+  // channel.
+  virtual void SendSupportDone();
   // The unit is reported lost, recorded until the group's radio speaks it.
   virtual void ReportUnitLost(AIBrain *unit) { _lostUnitReports.Add(LLink<AIBrain>(unit)); }
   const AutoArray<LLink<AIBrain>> &GetLostUnitReports() const { return _lostUnitReports; }
@@ -1675,15 +1703,9 @@ public:
   // important marked target and its centre) before each regrouping;
   // nothing until the group's planning keeps that data.
   virtual void RefreshReferenceData() {}
-  // One report of aggregated target records from a unit: recorded until
-  // the group's radio speaks it.
-  struct AggregatedTargetsReport {
-    Ref<AIBrain> from;
-    std::vector<Ref<TargetNormal>> records;
-  };
+  // One report of aggregated target records from a unit: a group of more
+  // than one unit hears it on its order channel from a living reporter.
   virtual void ReportAggregatedTargets(AIBrain *from, const std::vector<Ref<TargetNormal>> &records);
-  const std::vector<AggregatedTargetsReport> &AggregatedTargetsReports() const { return _aggregatedReports; }
-  void ClearAggregatedTargetsReports();
 
   // ---- fire status radio ----
   // One fire-status message a unit of the group sent: the answer and the
@@ -1815,9 +1837,9 @@ public:
   void ElectLeader() {
     if (AIBrain *candidate = LeaderCandidate(nullptr)) SetLeader(candidate);
   }
-  // The radio messages of joining and of support that the waypoint
-  // machine sends: recorded until the radio speaks them.
-  enum ArcadeRadioKind { ArcadeRadioJoin, ArcadeRadioJoinDone, ArcadeRadioSupportConfirm, ArcadeRadioSupportReady };
+  // The radio messages of joining that the waypoint machine sends:
+  // recorded until the radio speaks them.
+  enum ArcadeRadioKind { ArcadeRadioJoin, ArcadeRadioJoinDone };
   struct ArcadeRadioRecord {
     int kind = 0;
     AutoArray<LLink<AIUnit>> units;
@@ -1941,8 +1963,6 @@ private:
   float _lastThinkLimit = 0;
   int _thinkCount = 0;
   std::unique_ptr<TargetListInGroup> _targetList;
-  std::vector<AggregatedTargetsReport> _aggregatedReports;
-  int _supportDoneMessages = 0;
   AutoArray<LLink<AIBrain>> _lostUnitReports;
 
   AutoArray<FireStatusMessage> _sentFireStatus;

@@ -10,6 +10,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiRadioReport.hpp"
 #include "lib/AI/aiTargetList.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Engine/paramFileExt.hpp"
@@ -203,10 +204,10 @@ float AIGroup::GetAggregatedTargetCost(const TargetNormal *record) const {
 }
 
 void AIGroup::ReportAggregatedTargets(AIBrain *from, const std::vector<Ref<TargetNormal>> &records) {
-  _aggregatedReports.push_back(AggregatedTargetsReport{from, records});
+  // A unit alone has nobody to tell.
+  if (CountUnits() <= 1 || !from || !from->IsAlive()) return;
+  GetOrderChannel()->Transmit(new RadioMessageReportTarget(from, this, RadioMessageReportTarget::ReportNew, records));
 }
-
-void AIGroup::ClearAggregatedTargetsReports() { _aggregatedReports.clear(); }
 
 AIGroup::UnitSlot *AIGroup::FindSlot(const AIBrain *unit) {
   if (!unit) return nullptr;
