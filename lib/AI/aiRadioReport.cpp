@@ -87,16 +87,15 @@ void ReportCollectKinds(const AutoArray<LLink<TargetNormal>> &targets, ReportKin
             [](const ReportKind &a, const ReportKind &b) { return a.Score() > b.Score(); });
 }
 
-// The side word of the target's side as the centre sees it.
-void ReportAddSide(RadioSentence &sentence, const AICenter &center, int side) {
+} // namespace
+
+void RadioMessageReportTarget::AddSideWord(RadioSentence &sentence, const AICenter &center, int side) {
   const char *word = "neutral", *key = "STR_WORD_NEUTRAL";
   if (side == TSideUnknown) word = "unknown", key = "STR_WORD_UNKNOWN";
   else if (center.IsEnemy(side)) word = "enemy", key = "STR_WORD_ENEMY";
   else if (center.IsFriendly(side)) word = "friendly", key = "STR_WORD_FRIENDLY";
   sentence.AddWordText(RString(word), LocalizeStringByName(key));
 }
-
-} // namespace
 
 int32_t RadioMessageReportTarget::SquareOf(float coordinate) {
   const double square = std::nearbyint(double(coordinate) / 128.0 - 0.5);
@@ -162,7 +161,7 @@ RString RadioMessageReportTarget::PrepareSentence(RadioSentence &sentence) const
   }
   sentence.AddAggrTargets(said, text, this);
   sentence.AddText(PositionToGrid(target));
-  ReportAddSide(sentence, *center, best->GetSide());
+  AddSideWord(sentence, *center, best->GetSide());
 
   // 5: from the group, in the frame of its main direction.
   Matrix4P frame;

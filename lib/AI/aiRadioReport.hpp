@@ -56,6 +56,9 @@ public:
   int GetZ() const { return _z; }
   const AutoArray<LLink<TargetNormal>> &GetTargets() const { return _targets; }
   const Location *GetLocation() const { return _location; }
+  // The side word of the target's side for the centre: "unknown" for side
+  // 4, else "enemy", "friendly" or "neutral" as the centre holds it.
+  static void AddSideWord(RadioSentence &sentence, const AICenter &center, int side);
   // The map square of a world coordinate: coordinate / 128 - 0.5 to the
   // nearest integer, kept within the 32-bit range (0 for no number).
   static int32_t SquareOf(float coordinate);

@@ -12,6 +12,7 @@
 #include "El/Evaluator/gameState.hpp"
 #include "El/Math/random.hpp"
 #include "lib/AI/aiCommand.hpp"
+#include "lib/AI/aiRadioSupport.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiTargetList.hpp"
