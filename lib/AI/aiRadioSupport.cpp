@@ -45,13 +45,13 @@ const EntityAIType *SupportTypeOf(const Object *object) {
 }
 
 // The formation sentences by AI::Formation.
-constexpr const char *FormationSentences[] = {
+constexpr const char *RadioFormationSentences[] = {
     "SentFormColumn", "SentFormStaggeredColumn", "SentFormWedge",   "SentFormEcholonLeft", "SentFormEcholonRight",
     "SentFormVee",    "SentFormLine",            "SentFormDiamond", "SentFormFile"};
-static_assert(sizeof FormationSentences / sizeof FormationSentences[0] == AI::NFormations);
+static_assert(sizeof RadioFormationSentences / sizeof RadioFormationSentences[0] == AI::NFormations);
 
-} // namespace
-
+// The sentence of a support request of the kind (UIActionType); null for
+// a kind no support gives.
 const char *SupportAskSentence(int kind) {
   switch (AICenter::SupportKindOf(kind)) {
   case AICenter::SupportHeal: return "SentSupportAskHeal";
@@ -61,6 +61,8 @@ const char *SupportAskSentence(int kind) {
   default: return nullptr;
   }
 }
+
+} // namespace
 
 // ---- the centre's support requests ----
 
@@ -217,7 +219,7 @@ RString RadioMessageFormation::PrepareSentence(RadioSentence &sentence) const {
   AIBrain *leader = GetSender();
   if (!leader) return RString();
   sentence.AddUnit(leader);
-  return RString(FormationSentences[FormationOrLine(_formation)]);
+  return RString(RadioFormationSentences[FormationOrLine(_formation)]);
 }
 
 // ---- the group's support talk ----

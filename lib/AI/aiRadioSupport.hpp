@@ -7,11 +7,6 @@
 #include "lib/AI/aiRadio.hpp"
 #include "lib/AI/radioSpeaker.hpp"
 
-// The sentence a support request of the kind (UIActionType) is said by:
-// "SentSupportAskHeal" for heal (7) and heal soldier (91), then repair
-// (8), refuel (9) and rearm (10); null for any other kind.
-const char *SupportAskSentence(int kind);
-
 // A message whose sender is the leader of its group.
 class RadioMessageSupportGroup : public RadioMessage {
 public:

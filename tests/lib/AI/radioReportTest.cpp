@@ -29,11 +29,20 @@
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
+#include "tests/lib/AI/radioSaidFixture.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 
 // A namespace of its own: the test sources share a unity batch.
 namespace radioreporttest {
 namespace {
+
+using radiotest::CameraUnitWorld;
+using radiotest::RadioEntity;
+using radiotest::Said;
+using radiotest::Say;
+using radiotest::Text;
+using radiotest::UnitOf;
+using radiotest::Words;
 
 constexpr int32_t Now = 100000;
 
@@ -54,23 +63,6 @@ public:
     LoadSpeech(cls);
   }
   bool IsAbstract() const override { return false; }
-};
-
-class ReportEntity : public EntityAIFull {
-public:
-  ReportEntity(LODShapeWithShadow *shape, EntityAIType *type) : EntityAIFull(shape, type, CreateObjectId{}) {}
-};
-
-// A world whose camera unit the test names.
-class ReportWorld : public World {
-public:
-  AIBrain *GetCameraOnBrain() const override { return cameraBrain; }
-  AIBrain *cameraBrain = nullptr;
-};
-
-struct Said {
-  std::string name;
-  RadioSentence params;
 };
 
 class RadioReportTest : public ::testing::Test {
@@ -124,7 +116,7 @@ protected:
     GWorld = _previousWorld;
   }
   AIBrain *NewUnit(const Vector3P &position) {
-    Ref<ReportEntity> person = new ReportEntity(model, plain);
+    Ref<RadioEntity> person = new RadioEntity(model, plain);
     person->Move(position);
     entities.push_back(person);
     Ref<AIBrain> unit = new AIBrain;
@@ -135,7 +127,7 @@ protected:
     return unit;
   }
   TargetInGroup *NewTarget(EntityAIType *type, const Vector3P &position, float cost = 1.0f, int side = TEast) {
-    Ref<ReportEntity> entity = new ReportEntity(model, type);
+    Ref<RadioEntity> entity = new RadioEntity(model, type);
     entity->Move(position);
     entities.push_back(entity);
     Ref<TargetInGroup> record = new TargetInGroup(group, entity);
@@ -151,38 +143,22 @@ protected:
     for (TargetNormal *target : targets) list.push_back(target);
     return new RadioMessageReportTarget(from, group, RadioMessageReportTarget::ReportNew, list);
   }
-  static Said Say(const RadioMessage &message) {
-    Said said;
-    said.name = message.PrepareSentence(said.params).Data();
-    return said;
-  }
   static const SentenceParamDistance *Distance(const Said &said, int number) {
     return dynamic_cast<const SentenceParamDistance *>(said.params[number - 1].GetRef());
   }
   static const SentenceParamDirection *Direction(const Said &said, int number) {
     return dynamic_cast<const SentenceParamDirection *>(said.params[number - 1].GetRef());
   }
-  static AIBrain *UnitOf(const Said &said, int number) {
-    const auto *unit = dynamic_cast<const SentenceParamUnit *>(said.params[number - 1].GetRef());
-    return unit ? unit->GetUnit() : nullptr;
-  }
-  static std::string Words(const SentenceParam *param) {
-    AutoArray<RadioWord> words;
-    param->AppendWords(words, SentencePauses{}, 1);
-    std::string text;
-    for (int i = 0; i < words.Size(); ++i) text += (i ? " " : "") + std::string(words[i].word.Data());
-    return text;
-  }
 
   banktest::FrameLines lines;
-  ReportWorld world;
+  CameraUnitWorld world;
   Ref<ReportType> tank, truck, plain, other;
   Ref<LODShapeWithShadow> model;
   Ref<AICenter> west;
   Ref<AIGroup> group;
   AIBrain *L = nullptr, *A = nullptr, *B = nullptr, *C = nullptr;
   std::vector<Ref<AIBrain>> units;
-  std::vector<Ref<ReportEntity>> entities;
+  std::vector<Ref<RadioEntity>> entities;
   std::vector<Ref<TargetInGroup>> records;
 
 private:
@@ -344,7 +320,7 @@ TEST_F(RadioReportTest, ATargetAtTheCoreCentreIsOneMetreAway) {
 TEST_F(RadioReportTest, WithoutUnitsOnFootOrCommandingNoUnitIsMeasured) {
   // Everyone rides a vehicle nobody commands, 50 m up and 60 m short of
   // the target: the sender's distance is horizontal, from the vehicle.
-  Ref<ReportEntity> vehicle = new ReportEntity(model, truck);
+  Ref<RadioEntity> vehicle = new RadioEntity(model, truck);
   vehicle->Move(Vector3P(0, 50, 40));
   entities.push_back(vehicle);
   for (AIBrain *unit : {L, A, B, C}) unit->SetInVehicle(vehicle);

@@ -26,11 +26,20 @@
 #include "lib/Ui/uiActions.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
+#include "tests/lib/AI/radioSaidFixture.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 
 // A namespace of its own: the test sources share a unity batch.
 namespace radiosupporttest {
 namespace {
+
+using radiotest::CameraUnitWorld;
+using radiotest::RadioEntity;
+using radiotest::Said;
+using radiotest::Say;
+using radiotest::Text;
+using radiotest::UnitOf;
+using radiotest::Words;
 
 constexpr int32_t Now = 100000;
 
@@ -52,17 +61,6 @@ public:
   bool IsAbstract() const override { return false; }
 };
 
-class SupportEntity : public EntityAIFull {
-public:
-  SupportEntity(LODShapeWithShadow *shape, EntityAIType *type) : EntityAIFull(shape, type, CreateObjectId{}) {}
-};
-
-class SupportWorld : public World {
-public:
-  AIBrain *GetCameraOnBrain() const override { return cameraBrain; }
-  AIBrain *cameraBrain = nullptr;
-};
-
 // The headquarters' answer, with its end counted.
 class CountedNotAvailable : public RadioMessageSupportNotAvailable {
 public:
@@ -77,11 +75,6 @@ public:
   using RadioMessageText::RadioMessageText;
   void OnTransmitted(int channelKind) override { ++transmitted; }
   int transmitted = 0;
-};
-
-struct Said {
-  std::string name;
-  RadioSentence params;
 };
 
 class RadioSupportTest : public ::testing::Test {
@@ -137,7 +130,7 @@ protected:
     return group;
   }
   AIBrain *NewUnit(AIGroup *group, EntityAIType *type, const Vector3P &position) {
-    Ref<SupportEntity> person = new SupportEntity(model, type);
+    Ref<RadioEntity> person = new RadioEntity(model, type);
     person->Move(position);
     entities.push_back(person);
     Ref<AIBrain> unit = new AIBrain;
@@ -147,32 +140,15 @@ protected:
     units.push_back(unit);
     return unit;
   }
-  static Said Say(const RadioMessage &message) {
-    Said said;
-    said.name = message.PrepareSentence(said.params).Data();
-    return said;
-  }
-  static std::string Words(const SentenceParam *param) {
-    AutoArray<RadioWord> words;
-    param->AppendWords(words, SentencePauses{}, 1);
-    std::string text;
-    for (int i = 0; i < words.Size(); ++i) text += (i ? " " : "") + std::string(words[i].word.Data());
-    return text;
-  }
-  static AIBrain *UnitOf(const Said &said, int number) {
-    const auto *unit = dynamic_cast<const SentenceParamUnit *>(said.params[number - 1].GetRef());
-    return unit ? unit->GetUnit() : nullptr;
-  }
   int LinesWith(const std::string &text) const {
     int n = 0;
     for (const std::string &line : lines.lines) n += line.find(text) != std::string::npos;
     return n;
   }
   static std::string Grid(const Vector3P &position) { return PositionToGrid(position).Data(); }
-  static std::string Text(const Said &said, int number) { return said.params[number - 1]->GetText(1).Data(); }
 
   banktest::FrameLines lines;
-  SupportWorld world;
+  CameraUnitWorld world;
   Ref<SupportType> medicType, plainType;
   Ref<LODShapeWithShadow> model;
   Ref<AICenter> west;
@@ -181,7 +157,7 @@ protected:
   AIBrain *D = nullptr, *L = nullptr, *V = nullptr;
   std::vector<Ref<AIGroup>> groups;
   std::vector<Ref<AIBrain>> units;
-  std::vector<Ref<SupportEntity>> entities;
+  std::vector<Ref<RadioEntity>> entities;
 
 private:
   World *_previousWorld;
@@ -271,7 +247,7 @@ TEST_F(RadioSupportTest, AHeardRequestIsBookedOrAnsweredThatNoneIsAvailable) {
 
   // A repair truck in the support group makes repairs available.
   Ref<SupportType> truck = new SupportType(false, 1000);
-  Ref<SupportEntity> vehicle = new SupportEntity(model, truck);
+  Ref<RadioEntity> vehicle = new RadioEntity(model, truck);
   entities.push_back(vehicle);
   D->SetInVehicle(vehicle);
   EXPECT_TRUE(west->HasSupport(ATRepair));
