@@ -36,13 +36,7 @@
 namespace radioreporttest {
 namespace {
 
-using radiotest::CameraUnitWorld;
-using radiotest::RadioEntity;
-using radiotest::Said;
-using radiotest::Say;
-using radiotest::Text;
-using radiotest::UnitOf;
-using radiotest::Words;
+using namespace radiotest;
 
 constexpr int32_t Now = 100000;
 

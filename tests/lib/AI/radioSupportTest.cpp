@@ -33,13 +33,7 @@
 namespace radiosupporttest {
 namespace {
 
-using radiotest::CameraUnitWorld;
-using radiotest::RadioEntity;
-using radiotest::Said;
-using radiotest::Say;
-using radiotest::Text;
-using radiotest::UnitOf;
-using radiotest::Words;
+using namespace radiotest;
 
 constexpr int32_t Now = 100000;
 
