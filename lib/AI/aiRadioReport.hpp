@@ -31,7 +31,7 @@ public:
 
   int GetType() const override { return Type; }
   RString GetCategory() const override { return RString("Detected"); }
-  // "SelectEnemyDetectedSentence" with its ten parameters; "" when the
+  // "SelectEnemyDetectedSentence" with its parameters; "" when the
   // sender is not living, the group has no leader or centre, the camera is
   // on nothing, or no listed target is left to report.
   RString PrepareSentence(RadioSentence &sentence) const override;

@@ -61,9 +61,7 @@ public:
 
 class RadioReportTest : public ::testing::Test {
 protected:
-  RadioReportTest() : _previousWorld(GWorld), _previousTime(Glob().time) {
-    GWorld = &world;
-    Glob().time = Now;
+  RadioReportTest() {
     Pars().Clear();
     EXPECT_EQ(Pars().ParseText(ReportTypesConfig, std::strlen(ReportTypesConfig), "config.cpp"), LSOK);
     tank = new ReportType("TankType", *Pars().FindEntry("Tank"));
@@ -106,19 +104,9 @@ protected:
     tank = truck = plain = other = nullptr;
     model = nullptr;
     Pars().Clear();
-    Glob().time = _previousTime;
-    GWorld = _previousWorld;
   }
   AIBrain *NewUnit(const Vector3P &position) {
-    Ref<RadioEntity> person = new RadioEntity(model, plain);
-    person->Move(position);
-    entities.push_back(person);
-    Ref<AIBrain> unit = new AIBrain;
-    unit->SetSide(TWest);
-    unit->SetPerson(person);
-    group->AddUnit(unit);
-    units.push_back(unit);
-    return unit;
+    return AddWalkingUnit(*group, plain, model, position, entities, units);
   }
   TargetInGroup *NewTarget(EntityAIType *type, const Vector3P &position, float cost = 1.0f, int side = TEast) {
     Ref<RadioEntity> entity = new RadioEntity(model, type);
@@ -146,6 +134,7 @@ protected:
 
   banktest::FrameLines lines;
   CameraUnitWorld world;
+  InstalledWorld installed{world, Now};
   Ref<ReportType> tank, truck, plain, other;
   Ref<LODShapeWithShadow> model;
   Ref<AICenter> west;
@@ -154,10 +143,6 @@ protected:
   std::vector<Ref<AIBrain>> units;
   std::vector<Ref<RadioEntity>> entities;
   std::vector<Ref<TargetInGroup>> records;
-
-private:
-  World *_previousWorld;
-  int32_t _previousTime;
 };
 
 // ---- kinds and their scores ----

@@ -1,12 +1,16 @@
 #pragma once
 // What the radio message tests share: entities with no model of their own
 // for persons, vehicles and targets, a world whose camera unit the test
-// names, and a prepared sentence with readers of its parameters.
+// names and its installation with the clock, and a prepared sentence with
+// readers of its parameters.
 #include <string>
+#include <vector>
 
+#include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiRadio.hpp"
 #include "lib/AI/radioSentence.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
 namespace radiotest {
@@ -16,10 +20,46 @@ public:
   RadioEntity(LODShapeWithShadow *shape, EntityAIType *type) : EntityAIFull(shape, type, CreateObjectId{}) {}
 };
 
+// A WEST unit of the group walking as a new person of the type at the
+// position; the person and the unit join the lists that keep them.
+inline AIBrain *AddWalkingUnit(AIGroup &group, EntityAIType *type, LODShapeWithShadow *model,
+                               const Vector3P &position, std::vector<Ref<RadioEntity>> &entities,
+                               std::vector<Ref<AIBrain>> &units) {
+  Ref<RadioEntity> person = new RadioEntity(model, type);
+  person->Move(position);
+  entities.push_back(person);
+  Ref<AIBrain> unit = new AIBrain;
+  unit->SetSide(TWest);
+  unit->SetPerson(person);
+  group.AddUnit(unit);
+  units.push_back(unit);
+  return unit;
+}
+
 class CameraUnitWorld : public World {
 public:
   AIBrain *GetCameraOnBrain() const override { return cameraBrain; }
   AIBrain *cameraBrain = nullptr;
+};
+
+// The world and the clock's reading are the game's while it lives; the
+// previous ones come back after.
+class InstalledWorld {
+public:
+  InstalledWorld(World &world, int32_t time) : _previousWorld(GWorld), _previousTime(Glob().time) {
+    GWorld = &world;
+    Glob().time = time;
+  }
+  ~InstalledWorld() {
+    Glob().time = _previousTime;
+    GWorld = _previousWorld;
+  }
+  InstalledWorld(const InstalledWorld &) = delete;
+  InstalledWorld &operator=(const InstalledWorld &) = delete;
+
+private:
+  World *_previousWorld;
+  int32_t _previousTime;
 };
 
 // A message's sentence name and its parameters (number 1 first).

@@ -73,10 +73,8 @@ public:
 
 class RadioSupportTest : public ::testing::Test {
 protected:
-  RadioSupportTest() : _previousWorld(GWorld), _previousTime(Glob().time) {
-    GWorld = &world;
+  RadioSupportTest() {
     world._enableSentences = true;
-    Glob().time = Now;
     Parse(SupportConfig);
     GChatList().Clear();
     medicType = new SupportType(true, 0);
@@ -109,8 +107,6 @@ protected:
     model = nullptr;
     GChatList().Clear();
     Pars().Clear();
-    Glob().time = _previousTime;
-    GWorld = _previousWorld;
   }
   static void Parse(const char *text) {
     Pars().Clear();
@@ -124,15 +120,7 @@ protected:
     return group;
   }
   AIBrain *NewUnit(AIGroup *group, EntityAIType *type, const Vector3P &position) {
-    Ref<RadioEntity> person = new RadioEntity(model, type);
-    person->Move(position);
-    entities.push_back(person);
-    Ref<AIBrain> unit = new AIBrain;
-    unit->SetSide(TWest);
-    unit->SetPerson(person);
-    group->AddUnit(unit);
-    units.push_back(unit);
-    return unit;
+    return AddWalkingUnit(*group, type, model, position, entities, units);
   }
   int LinesWith(const std::string &text) const {
     int n = 0;
@@ -143,6 +131,7 @@ protected:
 
   banktest::FrameLines lines;
   CameraUnitWorld world;
+  InstalledWorld installed{world, Now};
   Ref<SupportType> medicType, plainType;
   Ref<LODShapeWithShadow> model;
   Ref<AICenter> west;
@@ -152,10 +141,6 @@ protected:
   std::vector<Ref<AIGroup>> groups;
   std::vector<Ref<AIBrain>> units;
   std::vector<Ref<RadioEntity>> entities;
-
-private:
-  World *_previousWorld;
-  int32_t _previousTime;
 };
 
 // ---- the messages' kinds ----
