@@ -16,3 +16,8 @@ ct_bench(lib_ai_tracking_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/aiTrackingBen
 # group steps per second and the longest step, beside the same member reads
 # and one subgroup step per group.
 ct_bench(lib_ai_group_think_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/aiGroupThinkBench.cpp DEPS Lib)
+# The sentence of a target report of 40 records of 12 kinds to a group of
+# 12 units with 20 named places, in reports per second with the heap
+# requests of one report, beside a standard unordered map that groups the
+# records by kind and sorts the groups.
+ct_bench(lib_ai_radio_report_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/aiRadioReportBench.cpp DEPS Lib)

@@ -10,6 +10,7 @@
 #include "lib/AI/aiArcadeStates.hpp"
 #include "lib/AI/aiCommand.hpp"
 #include "lib/AI/aiRadio.hpp"
+#include "lib/AI/aiRadioSupport.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiSync.hpp"
 #include "lib/AI/aiTarget.hpp"
@@ -1227,7 +1228,8 @@ void ArcTalkWalkCheck(AIGroupContext &c) {
 namespace {
 
 void SendSupportConfirm(AIGroupContext &c) {
-  c._group->RecordArcadeRadio(AIGroup::ArcadeRadioSupportConfirm, AIGroup::UnitList());
+  if (RadioChannel *channel = c._group->GetCenterCommandChannel())
+    channel->Transmit(new RadioMessageSupportConfirm(c._group));
   if (!ArcPlayerLed(c))
     c._group->MoveSubgroup(c._group->GetMainSubgroup(), c._task->_destination, Command::Major, 0.0f);
 }
@@ -1269,7 +1271,8 @@ void ArcSupportTransportCheck(AIGroupContext &c) {
 
 void ArcSupportSupplyEnter(AIGroupContext &c) {
   SetUnitsGetInAllowed(c._group, false);
-  c._group->RecordArcadeRadio(AIGroup::ArcadeRadioSupportReady, AIGroup::UnitList());
+  if (RadioChannel *channel = c._group->GetCenterCommandChannel())
+    channel->Transmit(new RadioMessageSupportReady(c._group));
   if (AICenter *center = c._group->GetCenter()) center->OrderHeal(c._group, c._group->GetSupportedGroup());
 }
 

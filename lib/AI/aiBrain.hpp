@@ -468,16 +468,39 @@ public:
   // names the group as the one it supports). The kind is not told apart
   // until the support services keep their kinds.
   virtual bool IsSupported(const AIGroup *group, int kind) const;
-  // Whether the side has support of the kind (0: any): some group offers
-  // itself as support. The kind is not told apart yet.
-  virtual bool HasSupport(int kind) const;
-  // Whether the group's request for support of the kind (0: any) is being
-  // answered: a support group is assigned to it (IsSupported).
-  virtual bool HasSupportRequest(const AIGroup *group, int kind) const { return IsSupported(group, kind); }
   const AutoArray<AIGroup *> &GetHealOrders() const { return _healOrders; }
   const AutoArray<MissionReport> &GetMissionReports() const { return _missionReports; }
+  // The supplies a group can ask for, by UIActionType: heal (7, and 91
+  // "HealSoldier"), repair (8), refuel (9) and rearm (10); -1 for any
+  // other kind.
+  enum SupportKind { SupportHeal, SupportRepair, SupportRefuel, SupportRearm, SupportKindCount };
+  static int SupportKindOf(int type);
+  // A group's request: where its leader was and the kinds it wants.
+  struct SupportRequest {
+    // Only compared, never followed.
+    const AIGroup *group = nullptr;
+    Vector3P position{0, 0, 0};
+    bool kinds[SupportKindCount] = {};
+  };
+  // Whether one of the side's support groups has a unit that gives the
+  // kind: a medic (a type with "attendant") heals; a vehicle with repair,
+  // fuel or ammunition cargo repairs, refuels or rearms.
+  virtual bool HasSupport(int type) const;
+  // Whether the group's request wants the kind (0: any kind).
+  bool HasSupportRequest(const AIGroup *group, int type) const;
+  // The group asks for the kind: without such support on the side the
+  // centre answers on its command channel that none is available; else
+  // the group's request (made when missing) takes the leader's position
+  // and marks the kind. A kind no support gives reports the check
+  // "Action" and changes nothing.
+  void AskSupport(AIGroup *group, int type);
+  // The group's need is met: its request goes and every support group
+  // sent to it is released.
+  void SupportDone(AIGroup *group);
+  const AutoArray<SupportRequest> &GetSupportRequests() const { return _supportRequests; }
 
 private:
+  AutoArray<SupportRequest> _supportRequests;
   AutoArray<MissionReport> _missionReports;
   const AIGroup *_guardGroup = nullptr;
   GuardAssignment _guardAssignment;
@@ -1658,19 +1681,16 @@ public:
   virtual bool CheckAmmo();
   // Aircraft far from their support point are sent back to it.
   virtual void CheckAircraftSupport();
-  // The group's supply is done: a message on the centre's command channel,
-  // recorded until the radio speaks it.
-  virtual void SendSupportDone() { ++_supportDoneMessages; }
-  int GetSupportDoneMessages() const { return _supportDoneMessages; }
+  // The group's supply is done: it says so on the centre's command
+  // channel.
+  virtual void SendSupportDone();
   // A unit that is not living is reported lost by a living unit of the
   // group (LossReporter without a vehicle); without one a dead unit's
   // subgroup learns at once that it is gone.
   void ReportUnitLost(AIBrain *unit);
   // The group asks the centre for support of the kind (7 heal, 91 heal
-  // soldier, 8 repair, 9 refuel, 10 rearm) on its command channel; the
-  // kinds are recorded until the radio speaks the request.
-  virtual void SendSupportAsk(int kind) { _supportAsks.Add(kind); }
-  const AutoArray<int> &GetSupportAsks() const { return _supportAsks; }
+  // soldier, 8 repair, 9 refuel, 10 rearm) on the centre's command channel.
+  virtual void SendSupportAsk(int kind);
   Time GetLastThinkTime() const { return _lastThinkTime; }
   void SetLastThinkTime(Time time) { _lastThinkTime = time; }
   float GetLastThinkLimit() const { return _lastThinkLimit; }
@@ -1698,15 +1718,9 @@ public:
   // important marked target and its centre) before each regrouping;
   // nothing until the group's planning keeps that data.
   virtual void RefreshReferenceData() {}
-  // One report of aggregated target records from a unit: recorded until
-  // the group's radio speaks it.
-  struct AggregatedTargetsReport {
-    Ref<AIBrain> from;
-    std::vector<Ref<TargetNormal>> records;
-  };
+  // One report of aggregated target records from a unit: a group of more
+  // than one unit hears it on its order channel from a living reporter.
   virtual void ReportAggregatedTargets(AIBrain *from, const std::vector<Ref<TargetNormal>> &records);
-  const std::vector<AggregatedTargetsReport> &AggregatedTargetsReports() const { return _aggregatedReports; }
-  void ClearAggregatedTargetsReports();
 
   // ---- fire status radio ----
   // One fire-status message a unit of the group sent: the answer and the
@@ -1873,9 +1887,9 @@ public:
   void ElectLeader() {
     if (AIBrain *candidate = LeaderCandidate(nullptr)) SetLeader(candidate);
   }
-  // The radio messages of joining and of support that the waypoint
-  // machine sends: recorded until the radio speaks them.
-  enum ArcadeRadioKind { ArcadeRadioJoin, ArcadeRadioJoinDone, ArcadeRadioSupportConfirm, ArcadeRadioSupportReady };
+  // The radio messages of joining that the waypoint machine sends:
+  // recorded until the radio speaks them.
+  enum ArcadeRadioKind { ArcadeRadioJoin, ArcadeRadioJoinDone };
   struct ArcadeRadioRecord {
     int kind = 0;
     AutoArray<LLink<AIUnit>> units;
@@ -1999,9 +2013,6 @@ private:
   float _lastThinkLimit = 0;
   int _thinkCount = 0;
   std::unique_ptr<TargetListInGroup> _targetList;
-  std::vector<AggregatedTargetsReport> _aggregatedReports;
-  int _supportDoneMessages = 0;
-  AutoArray<int> _supportAsks;
 
   AutoArray<FireStatusMessage> _sentFireStatus;
   AutoArray<LLink<AIBrain>> _noTargetReports;

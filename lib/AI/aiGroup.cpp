@@ -13,6 +13,7 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiRadio.hpp"
 #include "lib/AI/aiRadioOrders.hpp"
+#include "lib/AI/aiRadioReport.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiTargetList.hpp"
 #include "lib/AI/aiUnit.hpp"
@@ -207,10 +208,10 @@ float AIGroup::GetAggregatedTargetCost(const TargetNormal *record) const {
 }
 
 void AIGroup::ReportAggregatedTargets(AIBrain *from, const std::vector<Ref<TargetNormal>> &records) {
-  _aggregatedReports.push_back(AggregatedTargetsReport{from, records});
+  // A unit alone has nobody to tell.
+  if (CountUnits() <= 1 || !from || !from->IsAlive()) return;
+  GetOrderChannel()->Transmit(new RadioMessageReportTarget(from, this, RadioMessageReportTarget::ReportNew, records));
 }
-
-void AIGroup::ClearAggregatedTargetsReports() { _aggregatedReports.clear(); }
 
 AIGroup::UnitSlot *AIGroup::FindSlot(const AIBrain *unit) {
   if (!unit) return nullptr;

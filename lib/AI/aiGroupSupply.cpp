@@ -208,12 +208,6 @@ template <class Visitor> void GroupSupplyEachRecord(const AICenter &center, Visi
 
 } // namespace
 
-bool AICenter::HasSupport(int kind) const {
-  for (int i = 0; i < _supportGroups.Size(); ++i)
-    if (_supportGroups[i]) return true;
-  return false;
-}
-
 const AITargetInfo *AIGroup::FindSupply(int resource, int level) const {
   const AICenter *center = GetCenter();
   level = GroupSupplyLevel(level);

@@ -127,21 +127,28 @@ public:
   static Ref<RadioMessage> CreateFromArchive(ParamArchive &ar);
 };
 
-// A unit tells another one to cease fire: the sender, the unit addressed
-// and a flag (1 within a group, 0 between groups of a side).
+// A unit hit by friendly fire tells the shooter to cease fire: the hit
+// unit speaks, the shooter is addressed, and the flag is set when both are
+// in one group.
 class RadioMessageCeaseFire : public RadioMessage {
 public:
   static constexpr int Type = 4;
+  RadioMessageCeaseFire() = default;
   RadioMessageCeaseFire(AIBrain *from, AIBrain *to, bool flag) : _from(from), _to(to), _flag(flag) {}
   int GetType() const override { return Type; }
+  RString GetCategory() const override { return RString("UrgentCommand"); }
   AIBrain *GetTo() const override { return _to.GetLink(); }
   AIBrain *GetSender() const override { return _from.GetLink(); }
   AIBrain *GetFrom() const { return _from.GetLink(); }
   bool GetFlag() const { return _flag; }
+  // Within a group "SentCeaseFireInsideGroup" naming the shooter; else
+  // "SentCeaseFire" with the shooter's group by name and the shooter.
+  // Nothing unless the hit unit lives and the shooter has a group.
+  RString PrepareSentence(RadioSentence &sentence) const override;
 
 private:
   LLink<AIBrain> _from, _to;
-  bool _flag;
+  bool _flag = false;
 };
 
 class AIGroup;
@@ -222,14 +229,19 @@ public:
 
   void OnTransmitted(int channelKind) override {}
   float GetTimeToLive() const override { return _timeToLive; }
+  // The channel is busy with a played recording for its time to live.
+  float GetDuration() const override { return _timeToLive; }
   int GetType() const override { return Type; }
   const char *GetTypeName() const override { return TypeName; }
   RString GetCategory() const override { return RString("Design"); }
-  // The wave name when its radio sound class is found (quietly), else
-  // nothing.
+  // Nothing when the wave names a radio sound class (found quietly): the
+  // channel plays that recording. Any other wave name is a sentence name
+  // of the speaker's protocol.
   RString PrepareSentence(RadioSentence &sentence) const override;
   AIBrain *GetSender() const override { return _sender.GetLink(); }
   bool IsUnitReport() const override { return false; }
+  // Each machine plays its own copy: nothing goes to the other players.
+  bool SendsOverNetwork() const override { return false; }
   RString GetWave() const override { return _wave; }
   RString GetSenderName() const override { return _senderName; }
   // A text of its own: spoken only when its radio sound class exists.
@@ -248,6 +260,11 @@ private:
 };
 
 // ---- speaking ----
+
+// The nearest location to the point, strictly within the squared
+// horizontal distance, among the world's script-made locations and the
+// landscape's; null for none.
+const Location *FindNearestLocation(const Vector3P &point, float limit2);
 
 // The variant class of the sentence class for x in 0..1: the pairs of
 // "versions" (subclasses) or "sentences" (other sentences, chosen again)

@@ -114,7 +114,7 @@ AIBrain *RadioMessageFormation::GetSender() const {
 
 void RadioMessageFormation::OnTransmitted(int channelKind) {
   if (!_from.GetLink()) return;
-  if (AISubgroup *subgroup = _to.GetLink()) subgroup->SetFormation(_formation);
+  if (AISubgroup *subgroup = _to.GetLink()) subgroup->SetFormation(FormationOrLine(_formation));
 }
 
 AIBrain *RadioMessageNotifyCommand::GetSender() const { return _to.Size() > 0 ? _to[0].GetLink() : nullptr; }

@@ -144,19 +144,28 @@ private:
 class RadioMessageFormation : public RadioMessage {
 public:
   static constexpr int Type = 1;
+  RadioMessageFormation() = default;
   RadioMessageFormation(AIGroup *group, AISubgroup *subgroup, int formation);
   int GetType() const override { return Type; }
+  RString GetCategory() const override { return RString("NormalCommand"); }
   AIBrain *GetSender() const override;
   AIGroup *GetGroup() const { return _from.GetLink(); }
   AISubgroup *GetSubgroup() const { return _to.GetLink(); }
   int GetFormation() const { return _formation; }
   void SetFormation(int formation) { _formation = formation; }
+  // The formation's sentence ("SentFormColumn" .. "SentFormFile") naming
+  // the leader; nothing without group or leader.
+  RString PrepareSentence(RadioSentence &sentence) const override;
+  // The subgroup takes the formation; a value outside the formations (a
+  // loaded or scripted one) takes the line, as its sentence says.
   void OnTransmitted(int channelKind) override;
+  // The formation itself, or AI::FormLine for a value outside them.
+  static int FormationOrLine(int formation);
 
 private:
   PermanentLink<AIGroup> _from;
   PermanentLink<AISubgroup> _to;
-  int _formation;
+  int _formation = AI::FormLine;
 };
 
 // The unit is under fire.

@@ -24,7 +24,7 @@ LSError RadioMessageJoinDone::Serialize(ParamArchive &ar) {
 
 RString RadioMessageText::PrepareSentence(RadioSentence &sentence) const {
   SoundPars pars;
-  if (!FindRadio(_wave, pars, true)) return RString();
+  if (FindRadio(_wave, pars, true)) return RString();
   return _wave;
 }
 

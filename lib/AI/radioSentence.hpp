@@ -136,6 +136,7 @@ public:
   static int HundredsIndex(float distance);
   static const char *HundredsWord(float distance);
   static const char *HundredsText(float distance);
+  float GetDistance() const { return _distance; }
 
 private:
   ParamEntryPtr LevelClass(int variant) const;
@@ -158,6 +159,9 @@ public:
   // degrees, relative ones to the nearest 90 ("0" .. "315"); "" for an
   // angle that is no number.
   static RString AngleClassName(float angle, bool compass);
+  int GetMode() const { return _mode; }
+  float GetRelativeAngle() const { return _relativeAngle; }
+  float GetCompassAngle() const { return _compassAngle; }
 
 private:
   ParamEntryPtr DirectionClass(int variant) const;
@@ -190,6 +194,7 @@ public:
   // The mode name of the variant (below 1 taken as 1); "Default" without
   // the "modes" array.
   RString ModeName(int variant) const;
+  const AutoArray<AggrTargetKind> &GetKinds() const { return _kinds; }
 
 private:
   AutoArray<AggrTargetKind> _kinds;

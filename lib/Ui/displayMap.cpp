@@ -11,7 +11,14 @@ int32_t SerializeMarkedEntities(ParamArchive &) { return 0; }
 
 namespace {
 int GDisplayWeaponsUpdates = 0;
+std::vector<ReportedTargetMark> GReportedTargetMarks;
 } // namespace
+
+void MarkReportedTarget(Object *object, const EntityAIType *type, int32_t x, int32_t z) {
+  GReportedTargetMarks.push_back(ReportedTargetMark{SoftLink<Object>(object), type, x, z});
+}
+const std::vector<ReportedTargetMark> &GetReportedTargetMarks() { return GReportedTargetMarks; }
+void ClearReportedTargetMarks() { GReportedTargetMarks.clear(); }
 
 void UpdateWeaponsInDisplays() { ++GDisplayWeaponsUpdates; }
 int GetWeaponsDisplayUpdates() { return GDisplayWeaponsUpdates; }

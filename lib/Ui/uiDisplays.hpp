@@ -20,6 +20,7 @@
 class ControlObject;
 class ControlsContainer;
 class EntityAI;
+class EntityAIType;
 class ParamArchive;
 class ParamEntry;
 
@@ -668,3 +669,16 @@ CHTML *GetHTMLContainer(IControl *control);
 // lists yet: the calls are counted.
 void UpdateWeaponsInDisplays();
 int GetWeaponsDisplayUpdates();
+
+// The main map marks an enemy a unit reported: its object, its kind and
+// the map square it was reported in. No map display keeps such marks yet:
+// each one is recorded, oldest first.
+struct ReportedTargetMark {
+  SoftLink<Object> object;
+  // Only compared, never followed.
+  const EntityAIType *type = nullptr;
+  int32_t x = 0, z = 0;
+};
+void MarkReportedTarget(Object *object, const EntityAIType *type, int32_t x, int32_t z);
+const std::vector<ReportedTargetMark> &GetReportedTargetMarks();
+void ClearReportedTargetMarks();

@@ -81,10 +81,19 @@ void ExpectAt(const Vector3P &v, float x, float y, float z, const char *what) {
 
 // A group that counts the refreshes of the data its regrouping is measured
 // by.
+// A group that keeps the reports its units would say.
 class AggrGroup : public AIGroup {
 public:
   void RefreshReferenceData() override { ++referenceRefreshes; }
+  struct Report {
+    Ref<AIBrain> from;
+    std::vector<Ref<TargetNormal>> records;
+  };
+  void ReportAggregatedTargets(AIBrain *from, const std::vector<Ref<TargetNormal>> &records) override {
+    reports.push_back(Report{from, records});
+  }
   int referenceRefreshes = 0;
+  std::vector<Report> reports;
 };
 
 class AggrTest : public ::testing::Test {
@@ -164,7 +173,7 @@ public:
   }
   AggregatedTargets &Aggr() { return group->GetTargetList().GetAggregatedTargets(); }
   const AggregatedTargets::Cluster &ClusterOf(int k) { return Aggr().GetCluster(k); }
-  const std::vector<AIGroup::AggregatedTargetsReport> &Reports() const { return group->AggregatedTargetsReports(); }
+  const std::vector<AggrGroup::Report> &Reports() const { return group->reports; }
 
   banktest::FrameLines lines;
   AggrWorld world;
@@ -467,7 +476,7 @@ TEST_F(AggrTest, ReportFactorsDropWithTheReportStep) {
   for (const Case &c : cases) {
     // The report step carries over between reports: a fresh aggregate.
     AggregatedTargets aggr;
-    group->ClearAggregatedTargetsReports();
+    group->reports.clear();
     aggr.Report(group); // nothing unreported: the step stays
     EXPECT_EQ(aggr.GetReportStep(), 0);
     if (c.reported > 0) {
@@ -528,7 +537,7 @@ TEST_F(AggrTest, CandidatesWithoutReporterTakeTheLastCollectedOne) {
 TEST_F(AggrTest, WithoutAnyReporterTheFirstAliveUnitOfAnySlotReports) {
   // Slots: empty, a dead unit, an alive one. Two units are counted; the
   // alive one sits past the first two slots and is found all the same.
-  Ref<AIGroup> other = new AIGroup;
+  Ref<AggrGroup> other = new AggrGroup;
   ASSERT_TRUE(west->AddGroup(other, 2));
   Ref<AIBrain> dead = new AIBrain, alive = new AIBrain;
   dead->SetLifeState(LifeDead);
@@ -538,17 +547,17 @@ TEST_F(AggrTest, WithoutAnyReporterTheFirstAliveUnitOfAnySlotReports) {
   AggregatedTargets &aggr = other->GetTargetList().GetAggregatedTargets();
   aggr.Add(0, NewRecord(At(0), 2.0f));
   aggr.Report(other);
-  ASSERT_EQ(other->AggregatedTargetsReports().size(), 1u);
-  EXPECT_EQ(other->AggregatedTargetsReports()[0].from.GetRef(), alive.GetRef());
+  ASSERT_EQ(other->reports.size(), 1u);
+  EXPECT_EQ(other->reports[0].from.GetRef(), alive.GetRef());
 
   // With no alive unit the cluster is skipped.
   aggr.ClearAll();
-  other->ClearAggregatedTargetsReports();
+  other->reports.clear();
   alive->SetLifeState(LifeDead);
   TargetInGroup *waiting = NewRecord(At(0), 2.0f);
   aggr.Add(0, waiting);
   aggr.Report(other);
-  EXPECT_TRUE(other->AggregatedTargetsReports().empty());
+  EXPECT_TRUE(other->reports.empty());
   EXPECT_FALSE(waiting->aggrIsReported);
   aggr.ClearAll();
   west->RemoveGroup(other);
@@ -586,7 +595,7 @@ TEST_F(AggrTest, ReportRemovesFriendsAndGoneRecordsAndSkipsThoseWithoutAModel) {
   EXPECT_EQ(Reports()[0].records[0].GetRef(), seen);
 
   // A group of one unit reports nothing.
-  group->ClearAggregatedTargetsReports();
+  group->reports.clear();
   Aggr().Add(1, NewRecord(At(900), 5.0f, units[0]));
   group->RemoveUnit(units[1]);
   Aggr().Report(group);
@@ -760,7 +769,7 @@ TEST_F(AggrSaveTest, CountsAndReferencesFromTheSaveAreBounded) {
   }
 
   // Another group's list: the references name records it does not hold.
-  Ref<AIGroup> other = new AIGroup;
+  Ref<AggrGroup> other = new AggrGroup;
   ASSERT_TRUE(west->AddGroup(other, 2));
   group->GetTargetList().Clear();
   GroupHolder first(group);

@@ -13,6 +13,7 @@
 #include "lib/AI/aiArcade.hpp"
 #include "lib/AI/aiCommand.hpp"
 #include "lib/AI/aiRadio.hpp"
+#include "lib/AI/aiRadioSupport.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiSync.hpp"
 #include "lib/AI/aiUnit.hpp"
@@ -1164,20 +1165,24 @@ TEST_F(ArcadeTest, SupportServesTheSupportedGroup) {
   EXPECT_EQ(State(), "Support Wait");
   group->SetSupportedGroup(helped);
   group->GetState()._supportPosition = Vector3P(300, 0, 0);
+  Ref<RadioChannel> command = new RadioChannel(RadioChannel::KindCommand, ParamEntryPtr());
+  center->SetCommandRadio(command);
   group->ThinkMission();
   EXPECT_EQ(State(), "Support Transport");
-  ASSERT_EQ(group->GetArcadeRadio().Size(), 1);
-  EXPECT_EQ(group->GetArcadeRadio()[0].kind, AIGroup::ArcadeRadioSupportConfirm);
-  Command *command = ArcMainCommand(group);
-  ASSERT_NE(command, nullptr);
-  EXPECT_EQ(command->_destination, Vector3P(300, 0, 0));
-  EXPECT_EQ(command->_precision, 0.0f);
+  ASSERT_EQ(command->GetQueued().Size(), 1);
+  EXPECT_EQ(command->GetQueued()[0]->GetType(), RadioMessageSupportConfirm::Type);
+  Command *move = ArcMainCommand(group);
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(move->_destination, Vector3P(300, 0, 0));
+  EXPECT_EQ(move->_precision, 0.0f);
   group->GetState()._supportPosition = Vector3P(330, 0, 0);
   group->ThinkMission();
-  EXPECT_EQ(group->GetArcadeRadio().Size(), 2) << "a moved position repeats the confirmation";
+  EXPECT_EQ(command->GetQueued().Size(), 2) << "a moved position repeats the confirmation";
   group->SetSupportedGroup(nullptr);
   group->ThinkMission();
   EXPECT_EQ(State(), "Support Wait");
+  command->CancelAll(nullptr);
+  center->SetCommandRadio(nullptr);
 }
 
 TEST_F(ArcadeTest, GuardArrivalStartsAPauseAndTheCentresAssignmentIsFollowed) {

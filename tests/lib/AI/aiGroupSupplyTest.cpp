@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "lib/AI/aiRadioSupport.hpp"
 #include "lib/Ui/uiActions.hpp"
 #include "tests/lib/AI/groupCrewFixture.hpp"
 
@@ -32,10 +33,20 @@ protected:
     unit->SetInVehicle(vehicle);
     return vehicle;
   }
-  // A support group that offers itself to the side; assigned to this
-  // group it stands for a request being answered.
-  AIGroup *OfferSupport(bool assigned) {
+  // A support group that offers itself to the side, with one unit of the
+  // type that gives the support; assigned to this group it stands for a
+  // request being answered.
+  AIGroup *OfferSupport(bool assigned, const char *giverType) {
     support = new AIGroup(true);
+    Ref<grouptest::GroupCrewPerson> giver = new grouptest::GroupCrewPerson(nullptr, PlainType(giverType), CreateObjectId{});
+    giver->Move(Vector3P(900, 0, 900));
+    giver->SetSide(TWest);
+    persons.push_back(giver);
+    Ref<AIUnit> unit = new AIUnit(giver);
+    giver->SetUnit(unit);
+    unit->SetSide(TWest);
+    units.push_back(unit);
+    support->AddUnit(unit);
     if (assigned) support->SetSupportedGroup(group);
     center->RegisterSupport(support);
     return support;
@@ -54,6 +65,13 @@ protected:
     AIUnit *medic = NewUnit(name, at, "Medic");
     Know(static_cast<EntityAI *>(medic->GetPerson()));
     return medic;
+  }
+  // The kinds of the support requests waiting on the centre's channel.
+  std::vector<int> SupportAsks() const {
+    std::vector<int> kinds;
+    for (const Ref<RadioMessage> &message : center->GetCommandRadio()->GetQueued())
+      if (auto *ask = dynamic_cast<const RadioMessageSupportAsk *>(message.GetRef())) kinds.push_back(ask->GetKind());
+    return kinds;
   }
   Ref<AIGroup> support;
 };
@@ -158,20 +176,20 @@ TEST_F(GroupSupplyTest, ACriticalNeedWithoutSourceAsksOnceForSupport) {
   Drive(A, "Truck", 0.05f);
   group->SetFuelState(A, RSCritical);
   EXPECT_FALSE(group->CheckFuel());
-  EXPECT_EQ(group->GetSupportAsks().Size(), 0) << "no support on the side";
-  OfferSupport(false);
+  EXPECT_EQ(SupportAsks().size(), 0u) << "no support on the side";
+  OfferSupport(false, "FuelTruck");
   EXPECT_FALSE(group->CheckFuel());
-  ASSERT_EQ(group->GetSupportAsks().Size(), 1);
-  EXPECT_EQ(group->GetSupportAsks()[0], 9);
+  ASSERT_EQ(SupportAsks().size(), 1u);
+  EXPECT_EQ(SupportAsks()[0], 9);
   // A request being answered is not asked again.
   support->SetSupportedGroup(group);
   group->CheckFuel();
-  EXPECT_EQ(group->GetSupportAsks().Size(), 1);
+  EXPECT_EQ(SupportAsks().size(), 1u);
   support->SetSupportedGroup(nullptr);
   // Nor while the centre's channel speaks.
   center->GetCommandRadio()->Transmit(new RadioMessageCommand(group, Only(B), Command(), false, true));
   group->CheckFuel();
-  EXPECT_EQ(group->GetSupportAsks().Size(), 1);
+  EXPECT_EQ(SupportAsks().size(), 1u);
 }
 
 TEST_F(GroupSupplyTest, ASoldierOnFootRearmsHimselfAndAVehicleCommanderIsSentToRearm) {
@@ -243,14 +261,14 @@ TEST_F(GroupSupplyTest, AnUnconsciousSoldierGetsFirstAidFromTheNearestWalkerAndT
   group->SetHealthState(A, RSCritical);
   persons[2]->walks = false;  // B, nearer, cannot walk
   group->SetHealthState(D, RSCritical);
-  OfferSupport(false);
+  OfferSupport(false, "Medic");
   EXPECT_FALSE(group->CheckHealth());
   const auto aid = Sent(Command::FirstAid);
   ASSERT_EQ(aid.size(), 1u);
   EXPECT_EQ(To(aid[0]), (std::vector<AIUnit *>{C}));
   EXPECT_EQ(aid[0]->GetCommand()._target.GetLink(), A->GetPerson());
   EXPECT_EQ(A->GetMedic(), C);
-  EXPECT_EQ(group->GetSupportAsks().Size(), 0) << "D comes after the end of the check";
+  EXPECT_EQ(SupportAsks().size(), 0u) << "D comes after the end of the check";
 }
 
 TEST_F(GroupSupplyTest, AConsciousSoldierStopsHisGetInAndWithoutCareSupportIsAsked) {
@@ -260,13 +278,13 @@ TEST_F(GroupSupplyTest, AConsciousSoldierStopsHisGetInAndWithoutCareSupportIsAsk
   getIn._message = Command::GetIn;
   getIn._target = SoftLink<EntityAI>(truck);
   group->SendCommand(getIn, Only(A));
-  OfferSupport(false);
+  OfferSupport(false, "Medic");
   EXPECT_FALSE(group->CheckHealth());
   const auto stop = Sent(Command::Stop);
   ASSERT_EQ(stop.size(), 1u);
   EXPECT_EQ(To(stop[0]), (std::vector<AIUnit *>{A}));
-  ASSERT_EQ(group->GetSupportAsks().Size(), 1);
-  EXPECT_EQ(group->GetSupportAsks()[0], 7);
+  ASSERT_EQ(SupportAsks().size(), 1u);
+  EXPECT_EQ(SupportAsks()[0], 7);
 }
 
 TEST_F(GroupSupplyTest, AnAircraftFarFromItsSupportPointIsSentBack) {

@@ -12,6 +12,7 @@
 #include "El/Evaluator/gameState.hpp"
 #include "El/Math/random.hpp"
 #include "lib/AI/aiCommand.hpp"
+#include "lib/AI/aiRadioSupport.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiTargetList.hpp"
@@ -336,13 +337,16 @@ TEST_F(AIGroupThinkTest, TheExpensivePartChecksSupplyInOrderAndReportsSupportDon
   Ref<AIGroup> support = new AIGroup(true);
   support->SetSupportedGroup(group);
   center->RegisterSupport(support);
+  Ref<RadioChannel> command = new RadioChannel(RadioChannel::KindCommand, ParamEntryPtr());
+  center->SetCommandRadio(command);
   State()._expensiveThinkTime = Time(ThinkNow - 1);
   State()._lastAssignTime = Time(ThinkNow - 100000);
   group->enemiesAfterUpdate = 1;
   group->Think(0.01f);
   EXPECT_EQ(group->calls, (std::vector<std::string>{"targets", "assign", "allocate", "getinout", "fuel", "repair",
                                                      "health", "ammo", "aircraft"}));
-  EXPECT_EQ(group->GetSupportDoneMessages(), center->GetCommandRadio() ? 1 : 0);
+  ASSERT_EQ(command->GetQueued().Size(), 1);
+  EXPECT_EQ(command->GetQueued()[0]->GetType(), RadioMessageSupportDone::Type);
   // Enemies hold the contact for 25 to 35 s.
   const float hold = State()._lastEnemyDetected.SecondsSince(Time(ThinkNow));
   EXPECT_GE(hold, 25.0f);
@@ -353,9 +357,10 @@ TEST_F(AIGroupThinkTest, TheExpensivePartChecksSupplyInOrderAndReportsSupportDon
   group->calls.clear();
   group->needs = true;
   State()._expensiveThinkTime = Time(ThinkNow - 1);
-  const int before = group->GetSupportDoneMessages();
+  command->CancelAll(nullptr);
   group->Think(0.01f);
-  EXPECT_EQ(group->GetSupportDoneMessages(), before);
+  EXPECT_EQ(command->GetQueued().Size(), 0);
+  center->SetCommandRadio(nullptr);
 }
 
 TEST_F(AIGroupThinkTest, APlayerLedGroupOnlyUpdatesItsTargetList) {

@@ -420,7 +420,7 @@ TEST_F(SharedOperationsTest, TheJoinReportNamesTheUnit) {
   world.cameraBrain = nullptr;
 }
 
-TEST_F(SharedOperationsTest, ARadioTextIsSpokenOnlyWhenItsSoundClassExists) {
+TEST_F(SharedOperationsTest, ARadioTextPlaysItsSoundClassOrIsSaidAsTheSentenceOfItsName) {
   RadioMessageText text("TestWave", A, 2.0f);
   EXPECT_EQ(text.GetType(), 13);
   EXPECT_STREQ(text.GetCategory().Data(), "Design");
@@ -428,12 +428,12 @@ TEST_F(SharedOperationsTest, ARadioTextIsSpokenOnlyWhenItsSoundClassExists) {
   EXPECT_FALSE(text.IsUnitReport());
   EXPECT_EQ(text.GetSender(), A);
   RadioSentence sentence;
-  EXPECT_STREQ(text.PrepareSentence(sentence).Data(), "TestWave");
+  EXPECT_TRUE(text.PrepareSentence(sentence).IsEmpty()) << "the channel plays the sound";
   EXPECT_TRUE(text.CanBeSpoken());
 
   RadioMessageText missing("NoWave", RString("HQ"), 2.0f);
   RadioSentence none;
-  EXPECT_TRUE(missing.PrepareSentence(none).IsEmpty());
+  EXPECT_STREQ(missing.PrepareSentence(none).Data(), "NoWave");
   EXPECT_FALSE(missing.CanBeSpoken());
   EXPECT_STREQ(missing.GetSenderName().Data(), "HQ");
   EXPECT_EQ(Lines("Radio message NoWave not found"), 0) << "looked up quietly";
