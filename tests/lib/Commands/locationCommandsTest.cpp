@@ -9,7 +9,7 @@
 #include "El/QStream/qstream.hpp"
 #include "lib/Commands/locationCommands.hpp"
 #include "tests/lib/Commands/scriptGroupFixture.hpp"
-#include "tests/lib/Mission/locationFixture.hpp"
+#include "tests/lib/Mission/locationTypesConfig.hpp"
 #include "tests/lib/Mission/recordingMap.hpp"
 
 namespace {
