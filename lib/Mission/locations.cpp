@@ -465,23 +465,43 @@ Location *LocationQuadTree::FindLocation(float x, float z, int id) const {
 
 namespace {
 // The nearest location the filter accepts among those the tree offers
-// around the position, strictly within the squared limit.
+// around the position, strictly within the squared limit, the first met in
+// walk order among equally near ones. The circle narrows to every better
+// candidate, and before the walk a few small circles look for a first one
+// to narrow it to: the squares left out can hold only farther locations
+// (the box test admits every square holding a location within or on the
+// circle), so the answer is the one the whole circle gives.
 template <class Filter>
 Location *LocationTreeNearest(const LocationQuadTree &tree, const Vector3P &position, float limit2, Filter filter) {
   float best = limit2;
+  float radius = std::sqrt(limit2);
   Location *result = nullptr;
-  tree.ForCircle(position.X(), position.Z(), std::sqrt(limit2), [&](LocationsItem &item) {
+  auto nearest = [&](LocationsItem &item) {
     for (int i = 0; i < item.Size(); ++i) {
       Location *location = item[i];
       if (!filter(*location)) continue;
       const float d = LocationDistanceXZ2(location->_position, position);
       if (d < best) {
         best = d;
+        radius = std::min(radius, std::sqrt(d));
         result = location;
       }
     }
     return false;
-  });
+  };
+  constexpr float FirstProbe = 64.0f, ProbeGrowth = 4.0f;
+  for (float probe = FirstProbe; probe < radius && !result; probe *= ProbeGrowth) {
+    const float limit = radius;
+    radius = probe;
+    best = probe * probe;
+    tree.ForNarrowingCircle(position.X(), position.Z(), radius, nearest);
+    if (!result) radius = limit;
+  }
+  // The walk itself, over the circle found; equally near ones met earlier
+  // than the probe's candidate win again.
+  best = limit2;
+  result = nullptr;
+  tree.ForNarrowingCircle(position.X(), position.Z(), radius, nearest);
   return result;
 }
 

@@ -235,6 +235,9 @@ public:
   // circle admits, depth first in quadrant order; answers whether the
   // visitor stopped.
   template <class Visitor> bool ForCircle(float x, float z, float radius, Visitor &&visitor) const;
+  // The same with the radius read again at every square, so that a visitor
+  // may narrow it as it goes (a nearest search, once it found a candidate).
+  template <class Visitor> bool ForNarrowingCircle(float x, float z, const float &radius, Visitor &&visitor) const;
   // Walks the blocks the filter accepts, children in quadrant order; answers
   // true when the visitor stopped the walk.
   bool Walk(const BlockFilter &filter, const ItemVisitor &visitor) const;
@@ -261,7 +264,8 @@ private:
   void Insert(int x, int z, LocationsItem *item);
   LocationsItem *FindItem(int x, int z) const;
   template <class Visitor>
-  bool CircleSlot(int32_t slot, int x0, int z0, int side, float x, float z, float radius, Visitor &visitor) const;
+  bool CircleSlot(int32_t slot, int x0, int z0, int side, float x, float z, const float &radius,
+                  Visitor &visitor) const;
   bool WalkSlot(int32_t slot, int x, int z, int size, const BlockFilter &filter, const ItemVisitor &visitor) const;
 
   RefArray<LocationsItem> _items;
@@ -282,7 +286,12 @@ template <class Visitor> bool LocationQuadTree::ForCircle(float x, float z, floa
 }
 
 template <class Visitor>
-bool LocationQuadTree::CircleSlot(int32_t slot, int x0, int z0, int side, float x, float z, float radius,
+bool LocationQuadTree::ForNarrowingCircle(float x, float z, const float &radius, Visitor &&visitor) const {
+  return CircleSlot(0, 0, 0, 1 << _depth, x, z, radius, visitor);
+}
+
+template <class Visitor>
+bool LocationQuadTree::CircleSlot(int32_t slot, int x0, int z0, int side, float x, float z, const float &radius,
                                   Visitor &visitor) const {
   // A loose box around the square: it admits every square that can hold a
   // cell within the circle; the visitors test exact distances.

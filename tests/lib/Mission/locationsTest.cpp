@@ -419,6 +419,41 @@ TEST(LocationTreeTest, CircleWalkPrunesByTheLooseBox) {
   }
 }
 
+TEST(LocationTreeTest, NearestSearchGivesWhatTheWholeCircleGives) {
+  // Locations on a coarse grid, so that many are equally near: the answer
+  // is the first of the nearest in walk order, as a walk over the whole
+  // circle finds it.
+  LocationQuadTree tree;
+  std::vector<Ref<Location>> held;
+  uint32_t x = 12345;
+  auto next = [&x] {
+    x = x * 1103515245u + 12345u;
+    return float((x >> 8) % 60) * 17.0f;
+  };
+  for (int i = 0; i < 400; ++i) {
+    held.push_back(new Location(nullptr, Vector3P(next(), 0, next()), 0, 0));
+    tree.AddLocation(held.back());
+  }
+  for (int q = 0; q < 200; ++q) {
+    const Vector3P p(next() + 8.5f, 0, next());
+    for (float limit2 : {1e30f, 2500.0f, 90000.0f}) {
+      float best = limit2;
+      const Location *expected = nullptr;
+      tree.ForCircle(p.X(), p.Z(), std::sqrt(limit2), [&](LocationsItem &item) {
+        for (int i = 0; i < item.Size(); ++i) {
+          const float d = item[i]->_position.DistanceXZ2(p);
+          if (d < best) {
+            best = d;
+            expected = item[i];
+          }
+        }
+        return false;
+      });
+      ASSERT_EQ(tree.NearestLocation(p, nullptr, limit2), expected) << q << " " << limit2;
+    }
+  }
+}
+
 // ---- searches ----
 
 TEST_F(LocationTest, NearestLocationPrefersTheWorldsOnTies) {
