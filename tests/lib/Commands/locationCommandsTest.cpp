@@ -35,20 +35,12 @@ protected:
     held.push_back(location);
     return location;
   }
-  // The value of the statements in the mission's namespace; the error they
-  // left goes to error, or must be none when error is not asked for.
-  GameValue Run(const std::string &text, std::string *error = nullptr) {
+  // Statements (assignments, lists of them) in the mission's namespace;
+  // they must leave no error.
+  void Exec(const std::string &text) {
     state->SetError(EvalOK);
-    GameValue value = state->EvaluateMultiple(text.c_str(), nullptr, world.GetMissionNamespace());
-    if (error) *error = ErrorText();
-    else EXPECT_EQ(state->GetError(), EvalOK) << text << ": " << ErrorText();
-    return value;
-  }
-  std::string ErrorOf(const std::string &text, GameValue *result = nullptr) {
-    std::string error;
-    GameValue value = Run(text, &error);
-    if (result) *result = value;
-    return error;
+    state->EvaluateMultiple(text.c_str(), nullptr, world.GetMissionNamespace());
+    EXPECT_EQ(state->GetError(), EvalOK) << text << ": " << ErrorText();
   }
   std::vector<float> Numbers(const std::string &text) {
     const GameValue value = Run(text);
@@ -151,7 +143,7 @@ TEST_F(LocationCommandsTest, DocumentationRowsFollowTheCommands) {
 // ---- creation and reading ----
 
 TEST_F(LocationCommandsTest, CreateAndRead) {
-  Run("l = createLocation [\"Town\", [100, 200], 50, 30]");
+  Exec("l = createLocation [\"Town\", [100, 200], 50, 30]");
   EXPECT_EQ(Numbers("position l"), (std::vector<float>{100, 200, 0}));
   EXPECT_EQ(Numbers("size l"), (std::vector<float>{50, 30}));
   EXPECT_EQ(String("type l"), "Town");
@@ -202,7 +194,7 @@ TEST_F(LocationCommandsTest, CreateAndRead) {
 TEST_F(LocationCommandsTest, NearestLocationsOfTheTypes) {
   Location *hill = MapLocation("Hill", Vector3P(30, 10, 0));
   Location *far = MapLocation("Town", Vector3P(300, 10, 0));
-  Run("near = createLocation [\"Town\", [100, 0], 5, 5]");
+  Exec("near = createLocation [\"Town\", [100, 0], 5, 5]");
   EXPECT_EQ(LocationOf("nearestLocation [[0, 0], \"\"]"), hill);
   EXPECT_EQ(LocationOf("nearestLocation [[0, 0], \"Town\"]"), LocationOf("near"));
   const GameValue found = Run("nearestLocations [[0, 0], [\"Town\", 5, \"\"], 1000, [400, 0]]");
@@ -218,7 +210,7 @@ TEST_F(LocationCommandsTest, SettersChangeScriptLocationsOnly) {
   Location *map = MapLocation("Town", Vector3P(20, 10, 20));
   map->_text = "Map";
   Set("m", CreateGameLocation(map));
-  Run("m setPosition [5, 5]; m setText \"Other\"; m setSize [1, 2]; m setSide west");
+  Exec("m setPosition [5, 5]; m setText \"Other\"; m setSize [1, 2]; m setSide west");
   EXPECT_EQ(map->_position, Vector3P(20, 10, 20));
   EXPECT_EQ(map->_text, RString("Map"));
   EXPECT_EQ(map->_a, 10.0f);
@@ -230,7 +222,7 @@ TEST_F(LocationCommandsTest, SettersChangeScriptLocationsOnly) {
   Run("m setVariable [\"foo\", 5]");
   EXPECT_TRUE(Run("m getVariable \"foo\"").IsNil() || !Run("m getVariable \"foo\"").GetData());
 
-  Run("a = createLocation [\"Zone\", [0, 0], 5, 5]; b = createLocation [\"Zone\", [10, 0], 5, 5]");
+  Exec("a = createLocation [\"Zone\", [0, 0], 5, 5]; b = createLocation [\"Zone\", [10, 0], 5, 5]");
   Location *a = LocationOf("a");
   Run("a setPosition [40, 50, 2]");
   ASSERT_EQ(world.Locations().Size(), 2);
@@ -240,7 +232,7 @@ TEST_F(LocationCommandsTest, SettersChangeScriptLocationsOnly) {
   Run("a setVariable [\"Foo\", 5]");
   EXPECT_EQ(Run("a getVariable \"FOO\"").GetScalar(), 5.0f);
   // The name is lowered on a copy: the script's string keeps its case.
-  Run("n = \"MixedName\"; a setVariable [n, 1]");
+  Exec("n = \"MixedName\"; a setVariable [n, 1]");
   EXPECT_EQ(String("n"), "MixedName");
 
   Ref<Object> tank = new Object(nullptr, CreateObjectId{});
@@ -253,7 +245,7 @@ TEST_F(LocationCommandsTest, SettersChangeScriptLocationsOnly) {
   Run("a attachObject objNull");
   EXPECT_EQ(Numbers("locationPosition a"), (std::vector<float>{40, 50, 2}));
 
-  Run("a setType \"Town\"; a setImportance 7; a setRectangular true; a setName \"home\"");
+  Exec("a setType \"Town\"; a setImportance 7; a setRectangular true; a setName \"home\"");
   EXPECT_EQ(String("type a"), "Town");
   EXPECT_EQ(Run("importance a").GetScalar(), 7.0f);
   EXPECT_TRUE(Run("rectangular a").GetBool());
@@ -268,7 +260,7 @@ TEST_F(LocationCommandsTest, SettersChangeScriptLocationsOnly) {
 // ---- comparisons and distance ----
 
 TEST_F(LocationCommandsTest, ComparisonsAndDistance) {
-  Run("a = createLocation [\"Zone\", [0, 0], 10, 10]; b = createLocation [\"Zone\", [30, 40], 5, 5]");
+  Exec("a = createLocation [\"Zone\", [0, 0], 10, 10]; b = createLocation [\"Zone\", [30, 40], 5, 5]");
   struct Case {
     const char *script;
     std::string text;
@@ -342,11 +334,11 @@ TEST_F(LocationCommandsTest, DrawLocationDrawsOnMapsOnly) {
   Ref<CSlider> other = new CSlider(7);
   Set("map", CreateGameControl(map));
   Set("other", CreateGameControl(other));
-  Run("h = createLocation [\"Hill\", [10, 20], 1, 1]");
+  Exec("h = createLocation [\"Hill\", [10, 20], 1, 1]");
   Ref<Object> tank = new Object(nullptr, CreateObjectId{});
   tank->Move(Vector3P(70, 10, 80));
   LocationOf("h")->_attached = tank.GetRef();
-  Run("map drawLocation h; other drawLocation h; map drawLocation locationNull");
+  Exec("map drawLocation h; other drawLocation h; map drawLocation locationNull");
   EXPECT_EQ(map->calls, (std::vector<std::string>{"mount (10,10,20)"}));
 }
 
