@@ -106,6 +106,8 @@ TEST_F(LocationTest, AttachedLocationFollowsItsObjectButSavesItsOwnPosition) {
   tank->Move(Vector3P(50, 0, 60));
   Ref<DynamicLocation> location = new DynamicLocation("Zone", Vector3P(100, 0, 100), 5, 5);
   location->_attached = tank.GetRef();
+  // The link stays locked once for the location's life.
+  EXPECT_EQ(location->_attached.GetLockCount(), 1);
   EXPECT_EQ(location->GetPosition(), Vector3P(50, 0, 60));
   EXPECT_TRUE(location->IsInside(Vector3P(52, 0, 61)));
   EXPECT_FALSE(location->IsInside(Vector3P(100, 0, 100)));
