@@ -18,6 +18,8 @@
 #include "lib/Objects/object.hpp"
 
 class ControlObject;
+class Font;
+class Texture;
 class ControlsContainer;
 class EntityAI;
 class EntityAIType;
@@ -423,6 +425,22 @@ public:
   // Nothing queued and no keyframe left.
   bool IsAnimEmpty() const { return _queue.Size() == 0 && _keyframes.Size() == 0; }
   const AutoArray<AnimStep> &Keyframes() const { return _keyframes; }
+
+  // The drawing operations locations call (positions in world metres, y up;
+  // angles in radians). The map draws them; this form draws nothing.
+  // A sign: a texture (or none) with a label beside it.
+  virtual void DrawSign(Texture *texture, PackedColor color, const Vector3P &position, float width, float height,
+                        float angle, const RString &text, bool shadow, Font *font, float textSize) {}
+  // An area: half sizes a (across the heading) and b (along it).
+  virtual void FillEllipse(const Vector3P &position, float a, float b, float angle, PackedColor color,
+                           Texture *texture) {}
+  virtual void FillRectangle(const Vector3P &position, float a, float b, float angle, PackedColor color,
+                             Texture *texture) {}
+  // The mark of a hill top, with its height.
+  virtual void DrawMount(const Vector3P &position) {}
+  // A place name.
+  virtual void DrawName(const Vector3P &position, const RString &text, Font *font, float textSize,
+                        PackedColor color) {}
 
 private:
   AutoArray<AnimStep> _queue, _keyframes;

@@ -27,6 +27,7 @@
 #include "lib/AI/aiSync.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityType.hpp"
+#include "lib/Mission/locations.hpp"
 #include "lib/Mission/missionTemplate.hpp"
 #include "lib/Network/networkObject.hpp"
 #include "lib/Ui/inGameUI.hpp"
@@ -213,7 +214,15 @@ public:
   // Removes every statement set for the vehicle.
   void ClearVehicleInit(Object *vehicle);
   const AutoArray<VehicleInitMessage> &VehicleInits() const { return _vehicleInits; }
-  AutoArray<Ref<RefCount>> &Locations() { return _locations; }
+  // The locations scripts made, in the order they were added.
+  const RefArray<DynamicLocation> &Locations() const { return _locations; }
+  // Appends a location not yet listed and answers its index; -1 for null or
+  // one already listed.
+  int AddLocation(DynamicLocation *location);
+  // Removes the location (closing the gap); false when it was not listed.
+  bool RemoveLocation(const Location *location);
+  // Numbers every listed location -(index + 1), as saves name them.
+  void NumberLocations();
   // The two mini maps of the head-up display; none until a mission makes
   // them.
   Display *GetMiniMap() const { return _miniMap.GetRef(); }
@@ -1850,7 +1859,7 @@ private:
   AutoArray<VehicleInitMessage> _vehicleInits;
   bool _processingInits = false;
   bool _teamSwitchEnabled = true;
-  AutoArray<Ref<RefCount>> _locations;
+  RefArray<DynamicLocation> _locations;
   Ref<Object> _cameraOn;
   AutoArray<VehicleKind> _vehicleKinds;
   int _personsInside = 0;

@@ -1,6 +1,7 @@
 // The vehicles' init statements, the switchable units and the time
 // acceleration keys.
 #include <cstdio>
+#include <type_traits>
 
 #include "El/Common/perfLog.hpp"
 #include "El/Evaluator/gameState.hpp"
@@ -128,23 +129,38 @@ void World::ProcessInitCommands() {
   _vehicleInits.Clear();
 }
 
-// ---- switchable units ----
+// ---- switchable units and script-made locations ----
 
-int World::AddSwitchableUnit(AIBrain *unit) {
-  if (!unit) return -1;
-  for (int i = 0; i < _switchableUnits.Size(); ++i)
-    if (_switchableUnits[i].GetRef() == unit) return -1;
-  return _switchableUnits.Add(Ref<AIBrain>(unit));
+namespace {
+// Appends the entry unless it is null or listed: its index, else -1.
+template <class List, class T> int WorldListAddUnique(List &list, T *entry) {
+  if (!entry) return -1;
+  for (int i = 0; i < list.Size(); ++i)
+    if (list[i].GetRef() == entry) return -1;
+  return list.Add(typename std::remove_cvref_t<decltype(list[0])>(entry));
 }
-
-bool World::RemoveSwitchableUnit(AIBrain *unit) {
-  if (!unit) return false;
-  for (int i = 0; i < _switchableUnits.Size(); ++i)
-    if (_switchableUnits[i].GetRef() == unit) {
-      _switchableUnits.Delete(i);
+// Removes the entry, closing the gap: whether it was listed.
+template <class List, class T> bool WorldListRemove(List &list, const T *entry) {
+  if (!entry) return false;
+  for (int i = 0; i < list.Size(); ++i)
+    if (list[i].GetRef() == entry) {
+      list.Delete(i);
       return true;
     }
   return false;
+}
+} // namespace
+
+int World::AddSwitchableUnit(AIBrain *unit) { return WorldListAddUnique(_switchableUnits, unit); }
+
+bool World::RemoveSwitchableUnit(AIBrain *unit) { return WorldListRemove(_switchableUnits, unit); }
+
+int World::AddLocation(DynamicLocation *location) { return WorldListAddUnique(_locations, location); }
+
+bool World::RemoveLocation(const Location *location) { return WorldListRemove(_locations, location); }
+
+void World::NumberLocations() {
+  for (int i = 0; i < _locations.Size(); ++i) _locations[i]->_id = -(i + 1);
 }
 
 // ---- time acceleration ----

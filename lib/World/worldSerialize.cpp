@@ -252,14 +252,6 @@ LSError SerializeRelativeTime(ParamArchive &ar, const char *key, int32_t &time) 
   return LSOK;
 }
 
-// One element of the world's locations, as the least locations keep them:
-// an element that transfers itself does so; the elements a load makes are
-// of this kind.
-class SavedLocation : public RefCount, public SerializeClass {
-public:
-  [[nodiscard]] LSError Serialize(ParamArchive &) override { return LSOK; }
-};
-
 // A script handler: not written while nil; a missing one loads nil.
 LSError SerializeHandler(ParamArchive &ar, const char *key, GameValue &value) {
   if (ar.IsSaving()) {
@@ -402,6 +394,9 @@ LSError World::Serialize(ParamArchive &ar) {
   const bool pass1 = ar.IsLoading() && ar.GetPass() == 1;
   const bool pass2 = ar.IsLoading() && ar.GetPass() == 2;
   if (pass1) LoadedItems().clear();
+  // References to script-made locations name them by their place in the
+  // list, from the first member on.
+  if (saving) NumberLocations();
 
   int32_t gtime = Glob().time;
   PAR_CHECK(ar.Serialize("GlobTime", gtime, 1, 0));
@@ -536,8 +531,7 @@ LSError World::Serialize(ParamArchive &ar) {
     if (saving) {
       if (_locations.Size() > 0) {
         const LSError saved = SaveItems(ar, "Locations", _locations.Size(), [&](int i, ParamArchive &arItem) {
-          auto *item = dynamic_cast<SerializeClass *>(_locations[i].GetRef());
-          const LSError result = item ? item->Serialize(arItem) : LSOK;
+          const LSError result = _locations[i]->Serialize(arItem);
           if (result != LSOK) ReportFailedStatement("ar.Serialize(\"Locations\", _locations, 18)");
           return result;
         });
@@ -559,7 +553,7 @@ LSError World::Serialize(ParamArchive &ar) {
         }
         if (pass1) {
           _locations.Clear();
-          for (int i = 0; i < n; ++i) _locations.Add(Ref<RefCount>(new SavedLocation()));
+          for (int i = 0; i < n; ++i) _locations.Add(Ref<DynamicLocation>(new DynamicLocation()));
         }
         for (int i = 0; i < _locations.Size() && i < n; ++i) {
           paramarchive::ItemName(itemName, i);
@@ -569,8 +563,7 @@ LSError World::Serialize(ParamArchive &ar) {
             ReportFailedStatement("ar.Serialize(\"Locations\", _locations, 18)");
             return arCls.NoEntryError();
           }
-          auto *item = dynamic_cast<SerializeClass *>(_locations[i].GetRef());
-          const LSError result = item ? item->Serialize(arItem) : LSOK;
+          const LSError result = _locations[i]->Serialize(arItem);
           arCls.CloseSubclass(arItem);
           if (result != LSOK) {
             ReportFailedStatement("ar.Serialize(\"Locations\", _locations, 18)");

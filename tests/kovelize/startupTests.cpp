@@ -89,6 +89,20 @@ TEST(KovelizeStartup, RegistersTheGameTablesOnFirstUseInTheOrderOfAnEagerStartUp
   EXPECT_TRUE(tables == eager.substr(eagerTables)) << "the lazily made evaluator differs from the eager one";
 }
 
+// The location module registers through its own start-up node: the built
+// converter's evaluator knows its type and its commands.
+TEST(KovelizeStartup, GivesTheGlobalEvaluatorTheLocationTypeAndCommands) {
+  testsupport::TempDir dir;
+  dir.Write("tool/notes.txt", "x");
+  const std::string out = RunProbe(dir, {(dir / "tool") + "/"}).out;
+  const size_t tables = out.find("tables:\n");
+  ASSERT_NE(tables, std::string::npos) << out.substr(0, 200);
+  EXPECT_NE(out.find("\ntype LOCATION\n", tables), std::string::npos);
+  EXPECT_NE(out.find("\nfunction createLocation ", tables), std::string::npos);
+  EXPECT_NE(out.find(" [type, position, sizeX, sizeZ])\n", tables), std::string::npos);
+  EXPECT_NE(out.find("\ntype doc Location\n", tables), std::string::npos);
+}
+
 // A JPEG library still held when main returns is unloaded at exit, once;
 // a run that never loaded it logs nothing of it.
 TEST(KovelizeStartup, UnloadsAHeldJpegLibraryAtExit) {

@@ -843,7 +843,7 @@ protected:
   }
   void TearDown() override {
     for (AIUnit *unit : {A, B}) unit->UnassignVehicle();
-    world.Locations().Clear();
+    while (world.Locations().Size() > 0) world.RemoveLocation(world.Locations()[0]);
     world.SetAirType(nullptr);
     named = unnamed = heli = nullptr;
     namedType = unnamedType = heliType = nullptr;
@@ -1152,8 +1152,10 @@ TEST_F(CommandSentenceTest, MoveValues) {
   EXPECT_FLOAT_EQ(close.recipientsRadius, 1) << "at least 1";
 
   // A village around the group's centre, 40 m from the destination.
-  Ref<Location> village = new Location(nullptr, Vector3P(0, 0, 60), 20, 20, 0);
-  world.Locations().Add(Ref<RefCount>(village.GetRef()));
+  Ref<DynamicLocation> village = new DynamicLocation();
+  village->_position = Vector3P(0, 0, 60);
+  village->_a = village->_b = 20;
+  world.AddLocation(village);
   MoveSentenceInfo inside;
   inside.Compute(A, group, List({A}), destination, nullptr);
   EXPECT_EQ(inside.location, village.GetRef());

@@ -274,7 +274,7 @@ TEST_F(WorldLifeTest, ClearReleasesTheMissionsLeftovers) {
   world._briefingSounds[World::BriefingNotes] = "notes";
   world._globalHandlers[World::HandlerTeamSwitch] = "hint 'switched'";
   world.GetLockedLandRegion().SetRect(LandSquareRect{1, 3, 1, 3});
-  world.Locations().Add(Ref<RefCount>(new RefCount()));
+  world.AddLocation(new DynamicLocation());
   world.SwitchableUnits().Add(Ref<AIBrain>(new AIBrain()));
   world.SetTeamSwitchEnabled(false);
   const int clears = world.AmbLife().GetClears();

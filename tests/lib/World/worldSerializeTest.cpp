@@ -407,7 +407,11 @@ TEST_F(WorldSerialize, OlderVersionsLeaveTheirNewerMembersAtTheDefaults) {
   FillSource();
   {
     WorldAsGlobal global(*source);
-    source->Locations().Add(Ref<RefCount>(new RefCount()));
+    source->AddLocation(new DynamicLocation());
+    Ref<DynamicLocation> area = new DynamicLocation();
+    area->_text = "Lake";
+    area->_a = 30;
+    source->AddLocation(area);
     source->AddScriptVM(new ScriptVM(GlobalGameState(), GameDataCode(), GameValue(), nullptr), false);
     for (int i = 1; i < 7; ++i) source->TakeNextFSMId();
   }
@@ -416,12 +420,18 @@ TEST_F(WorldSerialize, OlderVersionsLeaveTheirNewerMembersAtTheDefaults) {
   struct Case {
     const char *version;
     int locations, vms;
-  } cases[] = {{"version=22;", 1, 1}, {"version=17;", 0, 1}, {"version=15;", 0, 0}};
+  } cases[] = {{"version=22;", 2, 1}, {"version=17;", 0, 1}, {"version=15;", 0, 0}};
   for (const Case &row : cases) {
     SCOPED_TRACE(row.version);
     MakeTarget();
     ASSERT_EQ(Load(*target, Replaced(text, "version=22;", row.version), false), LSOK);
-    EXPECT_EQ(target->Locations().Size(), row.locations);
+    ASSERT_EQ(target->Locations().Size(), row.locations);
+    if (row.locations == 2) {
+      // Numbered by their place in the list, each loaded by its own transfer.
+      EXPECT_EQ(target->Locations()[1]->_id, -2);
+      EXPECT_EQ(target->Locations()[1]->_text, RString("Lake"));
+      EXPECT_EQ(target->Locations()[1]->_a, 30.0f);
+    }
     EXPECT_EQ(target->GetScriptVMCount(), row.vms);
     EXPECT_EQ(target->GetNextFSMId(), 7);
   }
