@@ -261,10 +261,6 @@ private:
 
 // ---- speaking ----
 
-// The nearest location to the point, strictly within the squared
-// horizontal distance, among the world's script-made locations and the
-// landscape's; null for none.
-const Location *FindNearestLocation(const Vector3P &point, float limit2);
 
 // The variant class of the sentence class for x in 0..1: the pairs of
 // "versions" (subclasses) or "sentences" (other sentences, chosen again)

@@ -286,28 +286,6 @@ private:
 
 } // namespace
 
-const Location *FindNearestLocation(const Vector3P &point, float limit2) {
-  const Location *best = nullptr;
-  float bestDistance2 = limit2;
-  auto consider = [&](const Location &location) {
-    const float dx = location._position.X() - point.X(), dz = location._position.Z() - point.Z();
-    const float distance2 = dx * dx + dz * dz;
-    if (distance2 < bestDistance2) {
-      bestDistance2 = distance2;
-      best = &location;
-    }
-  };
-  if (GWorld)
-    for (int i = 0; i < GWorld->Locations().Size(); ++i)
-      if (const auto *location = dynamic_cast<const Location *>(GWorld->Locations()[i].GetRef())) consider(*location);
-  if (GLandscape)
-    GLandscape->GetLocations().ForEachLocation([&](Location &location) {
-      consider(location);
-      return false;
-    });
-  return best;
-}
-
 RString RadioMessageCommand::PrepareSentence(RadioSentence &params) const {
   AIGroup *group = _from.GetLink();
   AIBrain *leader = group ? group->Leader() : nullptr;
@@ -387,7 +365,7 @@ void MoveSentenceInfo::Compute(AIBrain *first, AIGroup *group, const AutoArray<L
   }
   groupDistance = std::max(1.0f, CmdSentDistanceXZ(centre, destination));
 
-  location = FindNearestLocation(destination, CmdSentLocationLimit2);
+  location = FindNearestLocationWithSpeech(destination, CmdSentLocationLimit2);
   locationDistance = CmdSentNoLocation;
   if (location) {
     insideLocation = location->IsInside(destination) ? 1.0f : 0.0f;

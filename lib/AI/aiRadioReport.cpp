@@ -208,7 +208,7 @@ RString RadioMessageReportTarget::PrepareSentence(RadioSentence &sentence) const
 
   // 8: the nearest place within half the distance to the group, 500 m at most.
   const float limit2 = std::min(0.25f * _distanceToGroup * _distanceToGroup, ReportLocationLimit * ReportLocationLimit);
-  _location = FindNearestLocation(target, limit2);
+  _location = FindNearestLocationWithSpeech(target, limit2);
   float locationAngle = 0.0f;
   _distanceToLocation = ReportNoLocation;
   if (_location && !_location->IsInside(centre)) {

@@ -1151,10 +1151,12 @@ TEST_F(CommandSentenceTest, MoveValues) {
   EXPECT_FLOAT_EQ(close.nearestUnitDistance, 1) << "at least 1";
   EXPECT_FLOAT_EQ(close.recipientsRadius, 1) << "at least 1";
 
-  // A village around the group's centre, 40 m from the destination.
+  // A village around the group's centre, 40 m from the destination, with
+  // words to say (a place without them is never named).
   Ref<DynamicLocation> village = new DynamicLocation();
   village->_position = Vector3P(0, 0, 60);
   village->_a = village->_b = 20;
+  village->_speech.Add(RString("village"));
   world.AddLocation(village);
   MoveSentenceInfo inside;
   inside.Compute(A, group, List({A}), destination, nullptr);

@@ -92,7 +92,7 @@ protected:
     ClearReportedTargetMarks();
     world.SetCameraOnObject(nullptr);
     world.SetRealPlayer(nullptr);
-    world.Locations().Clear();
+    while (world.Locations().Size() > 0) world.RemoveLocation(world.Locations()[0]);
     if (group) group->GetOrderChannel()->CancelAll(nullptr);
     for (Ref<AIBrain> &unit : units) unit->SetPerson(nullptr);
     records.clear();
@@ -334,10 +334,14 @@ TEST_F(RadioReportTest, PlacesAreSearchedWithinHalfTheGroupDistanceAndAt500Metre
       {"a place holding the target only", {0, 0, 100}, {0, 0, 90}, 30, true, 10, 0, 1},
   };
   for (const Case &c : cases) {
-    world.Locations().Clear();
-    Ref<Location> place = new Location(nullptr, c.place, c.radius, c.radius, 0);
+    while (world.Locations().Size() > 0) world.RemoveLocation(world.Locations()[0]);
+    // A place the radio can name: it has words to say.
+    Ref<DynamicLocation> place = new DynamicLocation();
+    place->_position = c.place;
+    place->_a = place->_b = c.radius;
     place->_text = RString("Village");
-    world.Locations().Add(Ref<RefCount>(place.GetRef()));
+    place->_speech.Add(RString("village"));
+    world.AddLocation(place);
     TargetInGroup *target = NewTarget(tank, c.target);
     Ref<RadioMessageReportTarget> message = Report(A, {target});
     const Said said = Say(*message);
