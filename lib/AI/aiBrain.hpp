@@ -1205,7 +1205,10 @@ public:
     // shadow and size again from the class of the name.
     [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
     // Texture, shadow and size from "cfgGroupIcons" >> name (none, 0 and
-    // 0 without the class; the missing class is reported).
+    // 0 without the class; the missing class is reported). The "icon"
+    // text is a data name: normalised as a texture name and loaded through
+    // the texture bank; a name that would leave the working folder (an
+    // absolute host path, a drive, "..") loads nothing.
     void ReadFromConfig();
   };
 
@@ -1214,8 +1217,9 @@ public:
   float _scale = 1;
   bool _waypoints = false;
   AutoArray<Icon> _groupMakers;
-  Color _markerColor{255, 255, 255, 255};
-  Color _waypointColor{255, 255, 255, 255};
+  // White and opaque black until the group's parameters are set.
+  Color _markerColor{1, 1, 1, 1};
+  Color _waypointColor{0, 0, 0, 1};
   RString _text;
 
   // Appends an icon under a new id; answers the id.
@@ -1952,23 +1956,6 @@ private:
   AutoArray<SoftLink<Object>> _removedVehicles;
 
   RadioChannel _radioChannel;
-
-public:
-  // The icons the group shows on the map, in the least form: each with its
-  // id and its icon's class name.
-  struct GroupIcon {
-    int32_t id = 0;
-    RString name;
-  };
-  AutoArray<GroupIcon> _groupIcons;
-  // Removes the icon with the id; nothing when the group has none.
-  void RemoveGroupIcon(int32_t id) {
-    for (int i = 0; i < _groupIcons.Size(); ++i) {
-      if (_groupIcons[i].id != id) continue;
-      _groupIcons.Delete(i);
-      return;
-    }
-  }
 };
 
 class EntityAI;

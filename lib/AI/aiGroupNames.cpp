@@ -8,6 +8,8 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/ParamArchive/paramArchiveMath.hpp"
 #include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/dataFileNames.hpp"
+#include "Es/Platform/paths.hpp"
 #include "Es/Strings/rString.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Engine/paramFileExt.hpp"
@@ -194,7 +196,11 @@ void GroupMarkers::Icon::ReadFromConfig() {
     return;
   }
   ParamEntryPtr icon = cls->FindEntry("icon");
-  if (icon && !icon->IsClass() && !icon->IsArray()) texture = GlobLoadTexture(icon->GetValue().Data());
+  if (icon && !icon->IsClass() && !icon->IsArray()) {
+    const RString picture = NormalizeTextureName(icon->GetValue());
+    if (!picture.IsEmpty() && (picture.Data()[0] == '#' || Platform::IsSafeDataName(picture.Data())))
+      texture = GlobLoadTexture(picture.Data());
+  }
   ParamEntryPtr shadowEntry = cls->FindEntry("shadow");
   if (shadowEntry && !shadowEntry->IsClass() && !shadowEntry->IsArray()) shadow = shadowEntry->GetInt();
   ParamEntryPtr sizeEntry = cls->FindEntry("size");
@@ -276,8 +282,8 @@ LSError GroupMarkers::Serialize(ParamArchive &ar) {
   PAR_CHECK(ar.Serialize("IDcounter", _IDcounter, 1, int32_t(0)));
   PAR_CHECK(ar.Serialize("scale", _scale, 1, 1.0f));
   PAR_CHECK(ar.Serialize("waypoints", _waypoints, 1, false));
-  PAR_CHECK(::Serialize(ar, "markerColor", _markerColor, 1, Color(255, 255, 255, 255)));
-  PAR_CHECK(::Serialize(ar, "waypointColor", _waypointColor, 1, Color(0, 0, 0, 255)));
+  PAR_CHECK(::Serialize(ar, "markerColor", _markerColor, 1, Color(1, 1, 1, 1)));
+  PAR_CHECK(::Serialize(ar, "waypointColor", _waypointColor, 1, Color(0, 0, 0, 1)));
   PAR_CHECK(ar.Serialize("text", _text, 1, RString()));
   PAR_CHECK(ar.SerializeArray("textures", _groupMakers, 1));
   return LSOK;

@@ -73,7 +73,7 @@ constinit const GameNularCommand GGameNularCommandList[104] = {
     {"overcastForecast", NT::Scalar, "GetOvercastForecast", GetOvercastForecast, {"", "", "Returns the overcast forecast.", "", "", "", ""}},
     {"fogForecast", NT::Scalar, "GetFogForecast", GetFogForecast, {"", "", "Returns the fog forecast.", "", "", "", ""}},
     {"vehicles", NT::Array, "GetVehicles", nullptr, {"", "", "Return a list of vehicles in the current mission.", "_vehicles = vehicles", "", "2.92", ""}},
-    {"switchableUnits", NT::Array, "GetSwitchableUnits", nullptr, {"", "", "Returns a list of units to which the player can switch.", "", "", "", ""}},
+    {"switchableUnits", NT::Array, "GetSwitchableUnits", GetSwitchableUnits, {"", "", "Returns a list of units to which the player can switch.", "", "", "", ""}},
     {"teamSwitchEnabled", NT::Bool, "IsTeamSwitchEnabled", IsTeamSwitchEnabled, {"", "", "Checks whether team switch is currently enabled.", "", "", "", ""}},
     {"teamSwitch", NT::Nothing, "ProcessTeamSwitch", ProcessTeamSwitch, {"", "", "Invokes the team switch dialog.", "", "", "", ""}},
     {"date", NT::Array, "GetDate", GetDate, {"", "", "Returns the actual mission date and time as an array [year, month, day, hour, minute].", "", "", "", ""}},

@@ -17,6 +17,7 @@
 #include "lib/Commands/gameGeometryCommands.hpp"
 #include "lib/Commands/gameConfigCommands.hpp"
 #include "lib/Commands/groupCommands.hpp"
+#include "lib/Commands/groupIconCommands.hpp"
 #include "lib/Commands/handlerCenterCommands.hpp"
 #include "lib/Commands/highCommandCommands.hpp"
 #include "lib/Commands/gameMissionCommands.hpp"
@@ -320,11 +321,11 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"ctrlMapMouseOver", UT::Control, UT::Array, "UIMapMouseOver", nullptr, false, {"", "control", "", "", "", "", ""}},
     {"worldToScreen", UT::Array, UT::Array, "WorldToScreen", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"screenToWorld", UT::Array, UT::Array, "ScreenToWorld", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"hcSelected", UT::Object, UT::Array, "HCSelectedGroups", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"hcAllGroups", UT::Object, UT::Array, "HCAllGroups", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"hcSelected", UT::Object, UT::Array, "HCSelectedGroups", HCSelectedGroups, false, {"", "object", "", "", "", "", ""}},
+    {"hcAllGroups", UT::Object, UT::Array, "HCAllGroups", HCAllGroups, false, {"", "object", "", "", "", "", ""}},
     {"hcRemoveAllGroups", UT::Object, UT::Nothing, "HCClearGroups", HCClearGroups, false, {"", "object", "", "", "", "", ""}},
     {"hcLeader", UT::Group, UT::Object, "HCLeader", HCLeader, false, {"", "group", "", "", "", "", ""}},
-    {"hcShowBar", UT::Bool, UT::Nothing, "HCShowBar", nullptr, false, {"", "bool", "", "", "", "", ""}},
+    {"hcShowBar", UT::Bool, UT::Nothing, "HCShowBar", HCShowBar, false, {"", "bool", "", "", "", "", ""}},
     {"onHCGroupSelectionChanged", UT::CodeOrString, UT::Nothing, "HCGroupSelectionChanged", HCGroupSelectionChanged, false, {"", "code or string", "", "", "", "", ""}},
     {"onCommandModeChanged", UT::CodeOrString, UT::Nothing, "CommandModeChanged", CommandModeChanged, false, {"", "code or string", "", "", "", "", ""}},
     {"cameraEffectEnableHUD", UT::Bool, UT::Nothing, "CameraEffectEnableHUD", CameraEffectEnableHUD, false, {"", "bool", "", "", "", "", ""}},
@@ -337,9 +338,9 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"onGroupIconOverLeave", UT::CodeOrString, UT::Nothing, "GroupMarkerLeave", GroupMarkerLeave, false, {"", "code or string", "", "", "", "", ""}},
     {"setGroupIconsVisible", UT::Array, UT::Nothing, "ShowGroupIcons", ShowGroupIcons, false, {"", "array", "", "", "", "", ""}},
     {"setGroupIconsSelectable", UT::Bool, UT::Nothing, "SelectableGroupIcons", SelectableGroupIcons, false, {"", "bool", "", "", "", "", ""}},
-    {"getGroupIconParams", UT::Group, UT::Array, "GetGroupIconParams", nullptr, false, {"", "group", "", "", "", "", ""}},
-    {"clearGroupIcons", UT::Group, UT::Nothing, "ClearGroupIcons", nullptr, false, {"", "group", "", "", "", "", ""}},
-    {"getGroupIcons", UT::Group, UT::Array, "GetGroupIcons", nullptr, false, {"", "group", "", "", "", "", ""}},
+    {"getGroupIconParams", UT::Group, UT::Array, "GetGroupIconParams", GetGroupIconParams, false, {"", "group", "", "", "", "", ""}},
+    {"clearGroupIcons", UT::Group, UT::Nothing, "ClearGroupIcons", ClearGroupIcons, false, {"", "group", "", "", "", "", ""}},
+    {"getGroupIcons", UT::Group, UT::Array, "GetGroupIcons", GetGroupIcons, false, {"", "group", "", "", "", "", ""}},
     {"diag_log", UT::Any, UT::Nothing, "Diag_Log", Diag_Log, true, {"", "value", "", "", "", "", ""}},
     {"unlockAchievement", UT::String, UT::Bool, "AchievementUnlock", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"DateToNumber", UT::Array, UT::Scalar, "DateToNumber", DateToNumber, false, {"", "array", "", "", "", "", ""}},
@@ -350,7 +351,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"progressLoadingScreen", UT::Scalar, UT::Nothing, "LoadingScreenUpdate", LoadingScreenUpdate, false, {"", "number", "", "", "", "", ""}},
     {"onPreloadStarted", UT::CodeOrString, UT::Nothing, "OnPreloadStarted", OnPreloadStarted, false, {"", "code or string", "", "", "", "", ""}},
     {"onPreloadFinished", UT::CodeOrString, UT::Nothing, "OnPreloadFinished", OnPreloadFinished, false, {"", "code or string", "", "", "", "", ""}},
-    {"groupSelectedUnits", UT::Object, UT::Array, "GroupSelectedUnits", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"groupSelectedUnits", UT::Object, UT::Array, "GroupSelectedUnits", GroupSelectedUnits, false, {"", "object", "", "", "", "", ""}},
     {"AISFinishHeal", UT::Array, UT::Nothing, "AISFinishHeal", AISFinishHeal, false, {"", "array", "", "", "", "", ""}},
     {"hintSilent", UT::TextOrString, UT::Nothing, "ShowHintSilent", ShowHintSilent, false, {"", "text or string", "", "", "", "", ""}},
     {"items", UT::Object, UT::Array, "ObjGetAllItems", ObjGetAllItems, false, {"", "object", "", "", "", "", ""}},
