@@ -1217,9 +1217,8 @@ public:
   float _scale = 1;
   bool _waypoints = false;
   AutoArray<Icon> _groupMakers;
-  // White and opaque black until the group's parameters are set.
-  Color _markerColor{1, 1, 1, 1};
-  Color _waypointColor{0, 0, 0, 1};
+  Color _markerColor{255, 255, 255, 255};
+  Color _waypointColor{255, 255, 255, 255};
   RString _text;
 
   // Appends an icon under a new id; answers the id.

@@ -282,8 +282,8 @@ LSError GroupMarkers::Serialize(ParamArchive &ar) {
   PAR_CHECK(ar.Serialize("IDcounter", _IDcounter, 1, int32_t(0)));
   PAR_CHECK(ar.Serialize("scale", _scale, 1, 1.0f));
   PAR_CHECK(ar.Serialize("waypoints", _waypoints, 1, false));
-  PAR_CHECK(::Serialize(ar, "markerColor", _markerColor, 1, Color(1, 1, 1, 1)));
-  PAR_CHECK(::Serialize(ar, "waypointColor", _waypointColor, 1, Color(0, 0, 0, 1)));
+  PAR_CHECK(::Serialize(ar, "markerColor", _markerColor, 1, Color(255, 255, 255, 255)));
+  PAR_CHECK(::Serialize(ar, "waypointColor", _waypointColor, 1, Color(0, 0, 0, 255)));
   PAR_CHECK(ar.Serialize("text", _text, 1, RString()));
   PAR_CHECK(ar.SerializeArray("textures", _groupMakers, 1));
   return LSOK;
