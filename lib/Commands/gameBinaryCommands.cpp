@@ -228,7 +228,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::ObjectOrGroup, "reveal", BT::Object, BT::Nothing, 4, "GrpReveal", GrpReveal, {"object or group", "object", "", "", "", "", ""}},
     {BT::Object, "addEventHandler", BT::Array, BT::NothingOrScalar, 4, "VehAddEventHandler", VehAddEventHandler, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "removeEventHandler", BT::Array, BT::Nothing, 4, "VehRemoveEventHandler", VehRemoveEventHandler, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "removeAllEventHandlers", BT::String, BT::Nothing, 4, "VehRemoveAllEventHandlers", nullptr, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "removeAllEventHandlers", BT::String, BT::Nothing, 4, "VehRemoveAllEventHandlers", VehRemoveAllEventHandlers, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "engineOn", BT::Bool, BT::Nothing, 4, "VehEngineOn", VehEngineOn, {"object", "bool", "", "", "", "", ""}},
     {BT::Side, "setFriend", BT::Array, BT::Nothing, 4, "CenterSetFriend", CenterSetFriend, {"side", "array", "", "", "", "", ""}},
     {BT::String, "setMarkerText", BT::String, BT::Nothing, 4, "MarkerSetText", MarkerSetText, {"string", "string", "", "", "", "", ""}},

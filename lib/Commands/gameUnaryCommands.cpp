@@ -36,6 +36,7 @@
 #include "lib/Commands/objectStateCommands.hpp"
 #include "lib/Commands/particleCommands.hpp"
 #include "lib/Commands/preprocessFileCommands.hpp"
+#include "lib/Commands/profileCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
 #include "lib/Commands/structuredTextCommands.hpp"
 #include "lib/Commands/titleCommands.hpp"
@@ -80,7 +81,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"markerColor", UT::String, UT::String, "MarkerGetColor", MarkerGetColor, false, {"", "string", "", "", "", "", ""}},
     {"getWPPos", UT::Array, UT::Array, "WpGetPos", WpGetPos, false, {"", "array", "", "", "", "", ""}},
     {"waypointPosition", UT::Array, UT::Array, "WpGetPos", WpGetPos, false, {"", "array", "", "", "", "", ""}},
-    {"nearestBuilding", UT::Object, UT::Object, "ObjGetNearestBuilding", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"nearestBuilding", UT::Object, UT::Object, "ObjGetNearestBuilding", ObjGetNearestBuilding, false, {"", "object", "", "", "", "", ""}},
     {"nearestObject", UT::Array, UT::Object, "GetNearestObject", GetNearestObject, false, {"", "array", "", "", "", "", ""}},
     {"canMove", UT::Object, UT::Bool, "ObjCanMove", ObjCanMove, false, {"", "object", "", "", "", "", ""}},
     {"canFire", UT::Object, UT::Bool, "ObjCanFire", ObjCanFire, false, {"", "object", "", "", "", "", ""}},
@@ -203,8 +204,8 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"formatText", UT::Array, UT::Text, "TxtFormat", TxtFormat, false, {"", "array", "", "", "", "", ""}},
     {"unassignTeam", UT::Object, UT::Nothing, "TeamUnassign", TeamUnassign, false, {"", "object", "", "", "", "", ""}},
     {"dissolveTeam", UT::String, UT::Nothing, "TeamDissolve", TeamDissolve, false, {"", "string", "", "", "", "", ""}},
-    {"activateKey", UT::String, UT::Nothing, "KeyActivate", nullptr, false, {"", "string", "", "", "", "", ""}},
-    {"isKeyActive", UT::String, UT::Bool, "IsKeyActive", nullptr, false, {"", "string", "", "", "", "", ""}},
+    {"activateKey", UT::String, UT::Nothing, "KeyActivate", KeyActivate, false, {"", "string", "", "", "", "", ""}},
+    {"isKeyActive", UT::String, UT::Bool, "IsKeyActive", IsKeyActive, false, {"", "string", "", "", "", "", ""}},
     {"hideBody", UT::Object, UT::Nothing, "ObjHideBody", ObjHideBody, false, {"", "object", "", "", "", "", ""}},
     {"isMarkedForCollection", UT::Object, UT::Bool, "ObjIsMarked", ObjIsMarked, false, {"", "object", "", "", "", "", ""}},
     {"preloadSound", UT::String, UT::Bool, "SoundPreload", SoundPreload, false, {"", "string", "", "", "", "", ""}},
@@ -289,7 +290,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"currentWeapon", UT::Object, UT::String, "VehGetCurrentWeapon", VehGetCurrentWeapon, false, {"", "object", "", "", "", "", ""}},
     {"currentMagazine", UT::Object, UT::String, "VehGetCurrentMagazine", VehGetCurrentMagazine, false, {"", "object", "", "", "", "", ""}},
     {"copyToClipboard", UT::String, UT::Nothing, "CopyToClipboard", ScriptCopyToClipboard, false, {"", "string", "", "", "", "", ""}},
-    {"setArmoryPoints", UT::Scalar, UT::Nothing, "SetArmoryPoints", nullptr, false, {"", "number", "", "", "", "", ""}},
+    {"setArmoryPoints", UT::Scalar, UT::Nothing, "SetArmoryPoints", SetArmoryPoints, false, {"", "number", "", "", "", "", ""}},
     {"playScriptedMission", UT::Array, UT::Nothing, "ScriptedMissionPlay", ScriptedMissionPlay, false, {"", "array", "", "", "", "", ""}},
     {"simulationEnabled", UT::Object, UT::Bool, "VehIsSimulationEnabled", VehIsSimulationEnabled, false, {"", "object", "", "", "", "", ""}},
     {"inputAction", UT::String, UT::Scalar, "GetInputAction", GetInputAction, false, {"", "string", "", "", "", "", ""}},
@@ -342,7 +343,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"clearGroupIcons", UT::Group, UT::Nothing, "ClearGroupIcons", ClearGroupIcons, false, {"", "group", "", "", "", "", ""}},
     {"getGroupIcons", UT::Group, UT::Array, "GetGroupIcons", GetGroupIcons, false, {"", "group", "", "", "", "", ""}},
     {"diag_log", UT::Any, UT::Nothing, "Diag_Log", Diag_Log, true, {"", "value", "", "", "", "", ""}},
-    {"unlockAchievement", UT::String, UT::Bool, "AchievementUnlock", nullptr, false, {"", "string", "", "", "", "", ""}},
+    {"unlockAchievement", UT::String, UT::Bool, "AchievementUnlock", AchievementUnlock, false, {"", "string", "", "", "", "", ""}},
     {"DateToNumber", UT::Array, UT::Scalar, "DateToNumber", DateToNumber, false, {"", "array", "", "", "", "", ""}},
     {"NumberToDate", UT::Array, UT::Array, "NumberToDate", NumberToDate, false, {"", "array", "", "", "", "", ""}},
     {"CreateGearDialog", UT::Array, UT::Nothing, "CreateGearDialog", CreateGearDialog, false, {"", "array", "", "", "", "", ""}},
