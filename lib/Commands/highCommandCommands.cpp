@@ -46,6 +46,19 @@ void RunHighCommandHandler(const GameValue &stored, SetLocals setLocals) {
   state.EndContext();
 }
 
+// The living groups of the unit's bar entries that pass the test, in bar
+// order; nil without a unit.
+template <class Keep> GameValue HCBarGroups(const GameValue &unitValue, Keep keep) {
+  const AIUnit *unit = GetValueUnit(unitValue);
+  if (!unit) return GameValue();
+  GameArrayType result;
+  for (const AIHCGroup &entry : unit->GetHCGroups()) {
+    AIGroup *group = entry.group.GetLink();
+    if (group && keep(entry)) result.Add(GameValueExt(group));
+  }
+  return GameValue(result);
+}
+
 } // namespace
 
 int32_t HCTeamFromName(const RString &name) {
@@ -121,23 +134,6 @@ GameValue HCGroupparams(GameState *, const GameValue &unitValue, const GameValue
   }
   return GameValue(result);
 }
-
-namespace {
-
-// The living groups of the unit's bar entries that pass the test, in bar
-// order; nil without a unit.
-template <class Keep> GameValue HCBarGroups(const GameValue &unitValue, Keep keep) {
-  const AIUnit *unit = GetValueUnit(unitValue);
-  if (!unit) return GameValue();
-  GameArrayType result;
-  for (const AIHCGroup &entry : unit->GetHCGroups()) {
-    AIGroup *group = entry.group.GetLink();
-    if (group && keep(entry)) result.Add(GameValueExt(group));
-  }
-  return GameValue(result);
-}
-
-} // namespace
 
 GameValue HCSelectGroup(GameState *state, const GameValue &unitValue, const GameValue &selection) {
   AIUnit *unit = GetValueUnit(unitValue);
