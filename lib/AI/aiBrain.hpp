@@ -1239,7 +1239,10 @@ public:
     // shadow and size again from the class of the name.
     [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
     // Texture, shadow and size from "cfgGroupIcons" >> name (none, 0 and
-    // 0 without the class; the missing class is reported).
+    // 0 without the class; the missing class is reported). The "icon"
+    // text is a data name: normalised as a texture name and loaded through
+    // the texture bank; a name that would leave the working folder (an
+    // absolute host path, a drive, "..") loads nothing.
     void ReadFromConfig();
   };
 
@@ -2020,23 +2023,6 @@ private:
   AutoArray<SoftLink<Object>> _removedVehicles;
 
   RadioChannel _radioChannel;
-
-public:
-  // The icons the group shows on the map, in the least form: each with its
-  // id and its icon's class name.
-  struct GroupIcon {
-    int32_t id = 0;
-    RString name;
-  };
-  AutoArray<GroupIcon> _groupIcons;
-  // Removes the icon with the id; nothing when the group has none.
-  void RemoveGroupIcon(int32_t id) {
-    for (int i = 0; i < _groupIcons.Size(); ++i) {
-      if (_groupIcons[i].id != id) continue;
-      _groupIcons.Delete(i);
-      return;
-    }
-  }
 };
 
 class EntityAI;

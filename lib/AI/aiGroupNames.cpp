@@ -8,6 +8,8 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/ParamArchive/paramArchiveMath.hpp"
 #include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/dataFileNames.hpp"
+#include "Es/Platform/paths.hpp"
 #include "Es/Strings/rString.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Engine/paramFileExt.hpp"
@@ -194,7 +196,11 @@ void GroupMarkers::Icon::ReadFromConfig() {
     return;
   }
   ParamEntryPtr icon = cls->FindEntry("icon");
-  if (icon && !icon->IsClass() && !icon->IsArray()) texture = GlobLoadTexture(icon->GetValue().Data());
+  if (icon && !icon->IsClass() && !icon->IsArray()) {
+    const RString picture = NormalizeTextureName(icon->GetValue());
+    if (!picture.IsEmpty() && (picture.Data()[0] == '#' || Platform::IsSafeDataName(picture.Data())))
+      texture = GlobLoadTexture(picture.Data());
+  }
   ParamEntryPtr shadowEntry = cls->FindEntry("shadow");
   if (shadowEntry && !shadowEntry->IsClass() && !shadowEntry->IsArray()) shadow = shadowEntry->GetInt();
   ParamEntryPtr sizeEntry = cls->FindEntry("size");

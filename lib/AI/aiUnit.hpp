@@ -13,13 +13,13 @@
 #include "lib/Paths/cover.hpp"
 
 // One group of a unit's high-command bar: the name shown for it ("" for
-// none), its team colour (0 main, 1 red, 2 green, 3 blue, 4 yellow), a flag
-// that the script commands leave false, its slot number in the bar, and the
+// none), its team colour (0 main, 1 red, 2 green, 3 blue, 4 yellow),
+// whether it is selected in the bar, its slot number in the bar, and the
 // group (the link reads null once the group is gone).
 struct AIHCGroup {
   RString name;
   int32_t team = 0;
-  bool flag = false;
+  bool selected = false;
   int32_t number = 0;
   PermanentLink<AIGroup> group;
 };
@@ -84,6 +84,9 @@ public:
   const AutoArray<AIHCGroup> &GetHCGroups() const { return _hcGroups; }
   // The entry of the group; null for none (or no group).
   const AIHCGroup *FindHCGroup(const AIGroup *group) const;
+  AIHCGroup *FindHCGroup(const AIGroup *group) {
+    return const_cast<AIHCGroup *>(static_cast<const AIUnit *>(this)->FindHCGroup(group));
+  }
   // Drops the entries whose group is gone (from the last to the first),
   // then: an entry without a group adds nothing; the entry of a group
   // already in the bar is updated (UpdateHCGroup); a group that already has

@@ -16,6 +16,7 @@
 #include "lib/Commands/gameGeometryCommands.hpp"
 #include "lib/Commands/gameConfigCommands.hpp"
 #include "lib/Commands/groupCommands.hpp"
+#include "lib/Commands/groupIconCommands.hpp"
 #include "lib/Commands/handlerCenterCommands.hpp"
 #include "lib/Commands/highCommandCommands.hpp"
 #include "lib/Commands/gameMissionCommands.hpp"
@@ -227,7 +228,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::ObjectOrGroup, "reveal", BT::Object, BT::Nothing, 4, "GrpReveal", GrpReveal, {"object or group", "object", "", "", "", "", ""}},
     {BT::Object, "addEventHandler", BT::Array, BT::NothingOrScalar, 4, "VehAddEventHandler", VehAddEventHandler, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "removeEventHandler", BT::Array, BT::Nothing, 4, "VehRemoveEventHandler", VehRemoveEventHandler, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "removeAllEventHandlers", BT::String, BT::Nothing, 4, "VehRemoveAllEventHandlers", nullptr, {"object", "string", "", "", "", "", ""}},
+    {BT::Object, "removeAllEventHandlers", BT::String, BT::Nothing, 4, "VehRemoveAllEventHandlers", VehRemoveAllEventHandlers, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "engineOn", BT::Bool, BT::Nothing, 4, "VehEngineOn", VehEngineOn, {"object", "bool", "", "", "", "", ""}},
     {BT::Side, "setFriend", BT::Array, BT::Nothing, 4, "CenterSetFriend", CenterSetFriend, {"side", "array", "", "", "", "", ""}},
     {BT::String, "setMarkerText", BT::String, BT::Nothing, 4, "MarkerSetText", MarkerSetText, {"string", "string", "", "", "", "", ""}},
@@ -363,11 +364,11 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "hcSetGroup", BT::Array, BT::Nothing, 4, "HCAddGroup", HCAddGroup, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "hcRemoveGroup", BT::Group, BT::Nothing, 4, "HCRemoveGroup", HCRemoveGroup, {"object", "group", "", "", "", "", ""}},
     {BT::Object, "hcGroupParams", BT::Group, BT::Array, 4, "HCGroupparams", HCGroupparams, {"object", "group", "", "", "", "", ""}},
-    {BT::Object, "hcSelectGroup", BT::Array, BT::Nothing, 4, "HCSelectGroup", nullptr, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "hcSelectGroup", BT::Array, BT::Nothing, 4, "HCSelectGroup", HCSelectGroup, {"object", "array", "", "", "", "", ""}},
     {BT::Group, "setGroupIconParams", BT::Array, BT::Nothing, 4, "SetGroupIconParams", nullptr, {"group", "array", "", "", "", "", ""}},
-    {BT::Group, "addGroupIcon", BT::Array, BT::Scalar, 4, "AddGroupIcon", nullptr, {"group", "array", "", "", "", "", ""}},
-    {BT::Group, "setGroupIcon", BT::Array, BT::Nothing, 4, "SetGroupIcon", nullptr, {"group", "array", "", "", "", "", ""}},
-    {BT::Group, "getGroupIcon", BT::Scalar, BT::Array, 4, "GetGroupIcon", nullptr, {"group", "number", "", "", "", "", ""}},
+    {BT::Group, "addGroupIcon", BT::Array, BT::Scalar, 4, "AddGroupIcon", AddGroupIcon, {"group", "array", "", "", "", "", ""}},
+    {BT::Group, "setGroupIcon", BT::Array, BT::Nothing, 4, "SetGroupIcon", SetGroupIcon, {"group", "array", "", "", "", "", ""}},
+    {BT::Group, "getGroupIcon", BT::Scalar, BT::Array, 4, "GetGroupIcon", GetGroupIcon, {"group", "number", "", "", "", "", ""}},
     {BT::Group, "removeGroupIcon", BT::Scalar, BT::Nothing, 4, "RemoveGroupIcon", RemoveGroupIcon, {"group", "number", "", "", "", "", ""}},
     {BT::Object, "setHit", BT::Array, BT::Nothing, 4, "ObjSetHit", ObjSetHit, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "lockDriver", BT::Bool, BT::Nothing, 4, "VehLockDriver", VehLockDriver, {"object", "bool", "", "", "", "", ""}},

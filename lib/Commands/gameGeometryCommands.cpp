@@ -400,3 +400,10 @@ bool VehiclesFunc::operator()(Object *entity) const {
   if (ai && !CastToPerson(ai)) _result.Add(GameValueExt(static_cast<Object *>(ai)));
   return false;
 }
+
+GameValue GetVehicles(GameState *) {
+  GameArrayType result;
+  if (GWorld) GWorld->ForEachVehicle(VehiclesFunc(result));
+  result.Realloc(result.Size());
+  return GameValue(result);
+}

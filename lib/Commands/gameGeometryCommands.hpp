@@ -119,3 +119,7 @@ public:
 private:
   GameArrayType &_result;
 };
+
+// vehicles: every entity of the world's vehicle list that VehiclesFunc
+// keeps, in list order; [] without a world.
+GameValue GetVehicles(GameState *state);

@@ -9,6 +9,7 @@
 
 #include "lib/Commands/gameDialogCommands.hpp"
 #include "lib/Commands/gameConfigCommands.hpp"
+#include "lib/Commands/gameGeometryCommands.hpp"
 #include "lib/Commands/groupCommands.hpp"
 #include "lib/Commands/handlerCenterCommands.hpp"
 #include "lib/Commands/inputMissionCommands.hpp"
@@ -72,8 +73,8 @@ constinit const GameNularCommand GGameNularCommandList[104] = {
     {"nextWeatherChange", NT::Scalar, "GetNextWeatherChange", GetNextWeatherChange, {"", "", "Returns the number of seconds until the next weather change.", "", "", "", ""}},
     {"overcastForecast", NT::Scalar, "GetOvercastForecast", GetOvercastForecast, {"", "", "Returns the overcast forecast.", "", "", "", ""}},
     {"fogForecast", NT::Scalar, "GetFogForecast", GetFogForecast, {"", "", "Returns the fog forecast.", "", "", "", ""}},
-    {"vehicles", NT::Array, "GetVehicles", nullptr, {"", "", "Return a list of vehicles in the current mission.", "_vehicles = vehicles", "", "2.92", ""}},
-    {"switchableUnits", NT::Array, "GetSwitchableUnits", nullptr, {"", "", "Returns a list of units to which the player can switch.", "", "", "", ""}},
+    {"vehicles", NT::Array, "GetVehicles", GetVehicles, {"", "", "Return a list of vehicles in the current mission.", "_vehicles = vehicles", "", "2.92", ""}},
+    {"switchableUnits", NT::Array, "GetSwitchableUnits", GetSwitchableUnits, {"", "", "Returns a list of units to which the player can switch.", "", "", "", ""}},
     {"teamSwitchEnabled", NT::Bool, "IsTeamSwitchEnabled", IsTeamSwitchEnabled, {"", "", "Checks whether team switch is currently enabled.", "", "", "", ""}},
     {"teamSwitch", NT::Nothing, "ProcessTeamSwitch", ProcessTeamSwitch, {"", "", "Invokes the team switch dialog.", "", "", "", ""}},
     {"date", NT::Array, "GetDate", GetDate, {"", "", "Returns the actual mission date and time as an array [year, month, day, hour, minute].", "", "", "", ""}},

@@ -17,6 +17,7 @@
 #include "lib/Commands/gameGeometryCommands.hpp"
 #include "lib/Commands/gameConfigCommands.hpp"
 #include "lib/Commands/groupCommands.hpp"
+#include "lib/Commands/groupIconCommands.hpp"
 #include "lib/Commands/handlerCenterCommands.hpp"
 #include "lib/Commands/highCommandCommands.hpp"
 #include "lib/Commands/gameMissionCommands.hpp"
@@ -35,6 +36,7 @@
 #include "lib/Commands/objectStateCommands.hpp"
 #include "lib/Commands/particleCommands.hpp"
 #include "lib/Commands/preprocessFileCommands.hpp"
+#include "lib/Commands/profileCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
 #include "lib/Commands/structuredTextCommands.hpp"
 #include "lib/Commands/titleCommands.hpp"
@@ -79,7 +81,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"markerColor", UT::String, UT::String, "MarkerGetColor", MarkerGetColor, false, {"", "string", "", "", "", "", ""}},
     {"getWPPos", UT::Array, UT::Array, "WpGetPos", WpGetPos, false, {"", "array", "", "", "", "", ""}},
     {"waypointPosition", UT::Array, UT::Array, "WpGetPos", WpGetPos, false, {"", "array", "", "", "", "", ""}},
-    {"nearestBuilding", UT::Object, UT::Object, "ObjGetNearestBuilding", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"nearestBuilding", UT::Object, UT::Object, "ObjGetNearestBuilding", ObjGetNearestBuilding, false, {"", "object", "", "", "", "", ""}},
     {"nearestObject", UT::Array, UT::Object, "GetNearestObject", GetNearestObject, false, {"", "array", "", "", "", "", ""}},
     {"canMove", UT::Object, UT::Bool, "ObjCanMove", ObjCanMove, false, {"", "object", "", "", "", "", ""}},
     {"canFire", UT::Object, UT::Bool, "ObjCanFire", ObjCanFire, false, {"", "object", "", "", "", "", ""}},
@@ -202,8 +204,8 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"formatText", UT::Array, UT::Text, "TxtFormat", TxtFormat, false, {"", "array", "", "", "", "", ""}},
     {"unassignTeam", UT::Object, UT::Nothing, "TeamUnassign", TeamUnassign, false, {"", "object", "", "", "", "", ""}},
     {"dissolveTeam", UT::String, UT::Nothing, "TeamDissolve", TeamDissolve, false, {"", "string", "", "", "", "", ""}},
-    {"activateKey", UT::String, UT::Nothing, "KeyActivate", nullptr, false, {"", "string", "", "", "", "", ""}},
-    {"isKeyActive", UT::String, UT::Bool, "IsKeyActive", nullptr, false, {"", "string", "", "", "", "", ""}},
+    {"activateKey", UT::String, UT::Nothing, "KeyActivate", KeyActivate, false, {"", "string", "", "", "", "", ""}},
+    {"isKeyActive", UT::String, UT::Bool, "IsKeyActive", IsKeyActive, false, {"", "string", "", "", "", "", ""}},
     {"hideBody", UT::Object, UT::Nothing, "ObjHideBody", ObjHideBody, false, {"", "object", "", "", "", "", ""}},
     {"isMarkedForCollection", UT::Object, UT::Bool, "ObjIsMarked", ObjIsMarked, false, {"", "object", "", "", "", "", ""}},
     {"preloadSound", UT::String, UT::Bool, "SoundPreload", SoundPreload, false, {"", "string", "", "", "", "", ""}},
@@ -288,7 +290,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"currentWeapon", UT::Object, UT::String, "VehGetCurrentWeapon", VehGetCurrentWeapon, false, {"", "object", "", "", "", "", ""}},
     {"currentMagazine", UT::Object, UT::String, "VehGetCurrentMagazine", VehGetCurrentMagazine, false, {"", "object", "", "", "", "", ""}},
     {"copyToClipboard", UT::String, UT::Nothing, "CopyToClipboard", ScriptCopyToClipboard, false, {"", "string", "", "", "", "", ""}},
-    {"setArmoryPoints", UT::Scalar, UT::Nothing, "SetArmoryPoints", nullptr, false, {"", "number", "", "", "", "", ""}},
+    {"setArmoryPoints", UT::Scalar, UT::Nothing, "SetArmoryPoints", SetArmoryPoints, false, {"", "number", "", "", "", "", ""}},
     {"playScriptedMission", UT::Array, UT::Nothing, "ScriptedMissionPlay", ScriptedMissionPlay, false, {"", "array", "", "", "", "", ""}},
     {"simulationEnabled", UT::Object, UT::Bool, "VehIsSimulationEnabled", VehIsSimulationEnabled, false, {"", "object", "", "", "", "", ""}},
     {"inputAction", UT::String, UT::Scalar, "GetInputAction", GetInputAction, false, {"", "string", "", "", "", "", ""}},
@@ -320,11 +322,11 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"ctrlMapMouseOver", UT::Control, UT::Array, "UIMapMouseOver", nullptr, false, {"", "control", "", "", "", "", ""}},
     {"worldToScreen", UT::Array, UT::Array, "WorldToScreen", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"screenToWorld", UT::Array, UT::Array, "ScreenToWorld", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"hcSelected", UT::Object, UT::Array, "HCSelectedGroups", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"hcAllGroups", UT::Object, UT::Array, "HCAllGroups", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"hcSelected", UT::Object, UT::Array, "HCSelectedGroups", HCSelectedGroups, false, {"", "object", "", "", "", "", ""}},
+    {"hcAllGroups", UT::Object, UT::Array, "HCAllGroups", HCAllGroups, false, {"", "object", "", "", "", "", ""}},
     {"hcRemoveAllGroups", UT::Object, UT::Nothing, "HCClearGroups", HCClearGroups, false, {"", "object", "", "", "", "", ""}},
     {"hcLeader", UT::Group, UT::Object, "HCLeader", HCLeader, false, {"", "group", "", "", "", "", ""}},
-    {"hcShowBar", UT::Bool, UT::Nothing, "HCShowBar", nullptr, false, {"", "bool", "", "", "", "", ""}},
+    {"hcShowBar", UT::Bool, UT::Nothing, "HCShowBar", HCShowBar, false, {"", "bool", "", "", "", "", ""}},
     {"onHCGroupSelectionChanged", UT::CodeOrString, UT::Nothing, "HCGroupSelectionChanged", HCGroupSelectionChanged, false, {"", "code or string", "", "", "", "", ""}},
     {"onCommandModeChanged", UT::CodeOrString, UT::Nothing, "CommandModeChanged", CommandModeChanged, false, {"", "code or string", "", "", "", "", ""}},
     {"cameraEffectEnableHUD", UT::Bool, UT::Nothing, "CameraEffectEnableHUD", CameraEffectEnableHUD, false, {"", "bool", "", "", "", "", ""}},
@@ -337,11 +339,11 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"onGroupIconOverLeave", UT::CodeOrString, UT::Nothing, "GroupMarkerLeave", GroupMarkerLeave, false, {"", "code or string", "", "", "", "", ""}},
     {"setGroupIconsVisible", UT::Array, UT::Nothing, "ShowGroupIcons", ShowGroupIcons, false, {"", "array", "", "", "", "", ""}},
     {"setGroupIconsSelectable", UT::Bool, UT::Nothing, "SelectableGroupIcons", SelectableGroupIcons, false, {"", "bool", "", "", "", "", ""}},
-    {"getGroupIconParams", UT::Group, UT::Array, "GetGroupIconParams", nullptr, false, {"", "group", "", "", "", "", ""}},
-    {"clearGroupIcons", UT::Group, UT::Nothing, "ClearGroupIcons", nullptr, false, {"", "group", "", "", "", "", ""}},
-    {"getGroupIcons", UT::Group, UT::Array, "GetGroupIcons", nullptr, false, {"", "group", "", "", "", "", ""}},
+    {"getGroupIconParams", UT::Group, UT::Array, "GetGroupIconParams", GetGroupIconParams, false, {"", "group", "", "", "", "", ""}},
+    {"clearGroupIcons", UT::Group, UT::Nothing, "ClearGroupIcons", ClearGroupIcons, false, {"", "group", "", "", "", "", ""}},
+    {"getGroupIcons", UT::Group, UT::Array, "GetGroupIcons", GetGroupIcons, false, {"", "group", "", "", "", "", ""}},
     {"diag_log", UT::Any, UT::Nothing, "Diag_Log", Diag_Log, true, {"", "value", "", "", "", "", ""}},
-    {"unlockAchievement", UT::String, UT::Bool, "AchievementUnlock", nullptr, false, {"", "string", "", "", "", "", ""}},
+    {"unlockAchievement", UT::String, UT::Bool, "AchievementUnlock", AchievementUnlock, false, {"", "string", "", "", "", "", ""}},
     {"DateToNumber", UT::Array, UT::Scalar, "DateToNumber", DateToNumber, false, {"", "array", "", "", "", "", ""}},
     {"NumberToDate", UT::Array, UT::Array, "NumberToDate", NumberToDate, false, {"", "array", "", "", "", "", ""}},
     {"CreateGearDialog", UT::Array, UT::Nothing, "CreateGearDialog", CreateGearDialog, false, {"", "array", "", "", "", "", ""}},
@@ -350,7 +352,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"progressLoadingScreen", UT::Scalar, UT::Nothing, "LoadingScreenUpdate", LoadingScreenUpdate, false, {"", "number", "", "", "", "", ""}},
     {"onPreloadStarted", UT::CodeOrString, UT::Nothing, "OnPreloadStarted", OnPreloadStarted, false, {"", "code or string", "", "", "", "", ""}},
     {"onPreloadFinished", UT::CodeOrString, UT::Nothing, "OnPreloadFinished", OnPreloadFinished, false, {"", "code or string", "", "", "", "", ""}},
-    {"groupSelectedUnits", UT::Object, UT::Array, "GroupSelectedUnits", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"groupSelectedUnits", UT::Object, UT::Array, "GroupSelectedUnits", GroupSelectedUnits, false, {"", "object", "", "", "", "", ""}},
     {"AISFinishHeal", UT::Array, UT::Nothing, "AISFinishHeal", AISFinishHeal, false, {"", "array", "", "", "", "", ""}},
     {"hintSilent", UT::TextOrString, UT::Nothing, "ShowHintSilent", ShowHintSilent, false, {"", "text or string", "", "", "", "", ""}},
     {"items", UT::Object, UT::Array, "ObjGetAllItems", ObjGetAllItems, false, {"", "object", "", "", "", "", ""}},

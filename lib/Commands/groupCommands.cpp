@@ -140,9 +140,43 @@ GameValue RemoveSwitchableUnit(GameState *, const GameValue &object) {
   return GrpNothing();
 }
 
+GameValue GetSwitchableUnits(GameState *) {
+  GameArrayType result;
+  if (!GWorld) return GameValue(result);
+  auto add = [&](const AIBrain *unit) {
+    if (unit && GrpIsPresent(*unit) && unit->GetPerson()) result.Add(GrpPersonOf(unit));
+  };
+  if (GWorld->GetMode() == World::GModeNetware) {
+    // The network game's list is the manager's, for the real player's unit.
+    Person *player = CastToPerson(GWorld->GetRealPlayer());
+    if (player && !player->GetBrain()) player = nullptr;
+    AutoArray<Person *> persons;
+    NetworkManager::GetInstance().GetSwitchableUnits(persons, player);
+    for (Person *person : persons) add(person ? person->GetBrain() : nullptr);
+  } else {
+    for (const Ref<AIBrain> &unit : GWorld->SwitchableUnits()) add(unit.GetRef());
+  }
+  return GameValue(result);
+}
+
 GameValue SetPlayable(GameState *, const GameValue &object) {
   if (Person *person = CastToPerson(GetValueObject(object))) NetworkManager::GetInstance().SetPlayable(person);
   return GrpNothing();
+}
+
+GameValue GroupSelectedUnits(GameState *, const GameValue &object) {
+  AIBrain *brain = GrpBrainOf(object);
+  const AIUnit *unit = brain ? brain->GetUnit() : nullptr;
+  if (!unit) return GrpNothing();
+  GameArrayType result;
+  const AIGroup *group = unit->GetGroup();
+  auto *ui = GWorld ? dynamic_cast<InGameUI *>(GWorld->GetInGameUI()) : nullptr;
+  if (!group || !ui) return GameValue(result);
+  AutoArray<AIBrain *> selected;
+  ui->ListSelectedUnits(selected);
+  for (const AIBrain *member : selected)
+    if (member && member->GetGroup() == group) result.Add(GrpPersonOf(member));
+  return GameValue(result);
 }
 
 // ---- changes to groups ----

@@ -38,6 +38,15 @@ GameValue GetAllGroups(GameState *state);
 // ---- switchable and playable units ----
 GameValue AddSwitchableUnit(GameState *state, const GameValue &object);
 GameValue RemoveSwitchableUnit(GameState *state, const GameValue &object);
+// The persons of the units the player may switch to, in list order: the
+// network manager's list for the real player in the network game, the
+// world's own list in every other mode; only units alive, asleep or
+// unconscious whose person exists. [] without a world.
+GameValue GetSwitchableUnits(GameState *state);
+// The persons of the interface's selected units that belong to the group
+// of the object's unit, in selection order; nil when the object has no
+// unit.
+GameValue GroupSelectedUnits(GameState *state, const GameValue &object);
 GameValue SetPlayable(GameState *state, const GameValue &object);
 
 // ---- changes to groups ----

@@ -46,6 +46,19 @@ void RunHighCommandHandler(const GameValue &stored, SetLocals setLocals) {
   state.EndContext();
 }
 
+// The living groups of the unit's bar entries that pass the test, in bar
+// order; nil without a unit.
+template <class Keep> GameValue HCBarGroups(const GameValue &unitValue, Keep keep) {
+  const AIUnit *unit = GetValueUnit(unitValue);
+  if (!unit) return GameValue();
+  GameArrayType result;
+  for (const AIHCGroup &entry : unit->GetHCGroups()) {
+    AIGroup *group = entry.group.GetLink();
+    if (group && keep(entry)) result.Add(GameValueExt(group));
+  }
+  return GameValue(result);
+}
+
 } // namespace
 
 int32_t HCTeamFromName(const RString &name) {
@@ -120,6 +133,52 @@ GameValue HCGroupparams(GameState *, const GameValue &unitValue, const GameValue
     result.Add(GameValue(RString(HCTeamName(entry->team))));
   }
   return GameValue(result);
+}
+
+GameValue HCSelectGroup(GameState *state, const GameValue &unitValue, const GameValue &selection) {
+  AIUnit *unit = GetValueUnit(unitValue);
+  if (!unit) return GameValue();
+  const GameArrayType &array = selection.GetArray();
+  const int n = array.Size();
+  if (n == 0) {
+    state->TypeError(GameGroup, GameAny);
+    return GameValue();
+  }
+  if (n > 2) return GameValue();
+  bool selected = true;
+  if (n == 2 && CheckType(state, array[1], GameBool)) selected = array[1].GetBool();
+  if (!CheckType(state, array[0], GameGroup)) return GameValue();
+  if (array[0].IsNil()) {
+    state->TypeError(GameGroup, array[0].GetType());
+    return GameValue();
+  }
+  AIGroup *group = GetValueGroup(array[0]);
+  AIHCGroup *entry = unit->FindHCGroup(group);
+  if (!entry) return GameValue();
+  entry->selected = selected;
+  HCGroupSelectionChangedEvent(group, selected);
+  return GameValue();
+}
+
+GameValue HCSelectedGroups(GameState *, const GameValue &unitValue) {
+  return HCBarGroups(unitValue, [](const AIHCGroup &entry) { return entry.selected; });
+}
+
+GameValue HCAllGroups(GameState *, const GameValue &unitValue) {
+  return HCBarGroups(unitValue, [](const AIHCGroup &) { return true; });
+}
+
+GameValue HCShowBar(GameState *, const GameValue &show) {
+  InGameUI *ui = GroupIconsUI();
+  if (!ui) return GameValue();
+  if (!show.GetBool()) {
+    ui->SetHighCommandMode(false);
+    return GameValue();
+  }
+  AIBrain *brain = GWorld->GetCameraOnBrain();
+  const AIUnit *unit = brain ? brain->GetUnit() : nullptr;
+  if (unit && unit->GetHCGroups().Size() > 0) ui->SetHighCommandMode(true);
+  return GameValue();
 }
 
 GameValue HCLeader(GameState *, const GameValue &groupValue) {

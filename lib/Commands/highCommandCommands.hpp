@@ -2,8 +2,10 @@
 // The script commands of high command: a unit's bar of commanded groups
 // ("hcSetGroup", "hcRemoveGroup", "hcRemoveAllGroups", "hcGroupParams"), a
 // group's high commander ("hcLeader"), the in-game interface's group icons
-// ("setGroupIconsVisible", "setGroupIconsSelectable"), and the routines that
-// run the script handlers of the two high-command events. Each command is
+// ("setGroupIconsVisible", "setGroupIconsSelectable"), the selection of the
+// bar's groups and the bar's mode ("hcSelectGroup", "hcSelected",
+// "hcAllGroups", "hcShowBar"), and the routines that run the script
+// handlers of the two high-command events. Each command is
 // the callback of its row in the game's command tables
 // (gameCommandTables.hpp). The unit operand is the unit of the object's
 // commander brain; without one the bar commands do nothing and answer nil.
@@ -30,6 +32,20 @@ GameValue HCClearGroups(GameState *state, const GameValue &unit);
 // [name, team name] of the group's entry, [] for a group not in the bar,
 // nil without a unit or a group.
 GameValue HCGroupparams(GameState *state, const GameValue &unit, const GameValue &group);
+// unit hcSelectGroup [group] or [group, select]: the group's entry is
+// selected (or deselected) and the selection handler runs. [] reports
+// GROUP expected; a flag that is no BOOL is reported and the group is
+// selected; a first element that is nil or no GROUP is reported and
+// changes nothing; more than two elements and a group not in the bar do
+// nothing.
+GameValue HCSelectGroup(GameState *state, const GameValue &unit, const GameValue &selection);
+// The groups of the bar, in bar order: the selected ones, or all of them.
+// Entries whose group is gone are skipped; nil without a unit.
+GameValue HCSelectedGroups(GameState *state, const GameValue &unit);
+GameValue HCAllGroups(GameState *state, const GameValue &unit);
+// true: the interface's high-command mode goes on when the unit of the
+// object the camera is on has groups in its bar; false: it goes off.
+GameValue HCShowBar(GameState *state, const GameValue &show);
 // The person of the group's high commander; objNull for none.
 GameValue HCLeader(GameState *state, const GameValue &group);
 // [on map, in the interface]: exactly two elements, each a BOOL sets its

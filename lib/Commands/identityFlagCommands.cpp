@@ -151,6 +151,21 @@ void NearestBuildingFunc::operator()(Object *object) {
   }
 }
 
+GameValue ObjGetNearestBuilding(GameState *, const GameValue &objectValue) {
+  const Object *object = GetValueObject(objectValue);
+  if (!object) return IdfNoObject();
+  SoftLink<Object> result;
+  NearestBuildingFunc nearest(object->GetWorldPosition(), 3.4028235e38f, result);
+  if (GWorld) {
+    GWorld->SlowVehicles().ForEach([&](Object *entity) { nearest(entity); });
+    GWorld->VerySlowVehicles().ForEach([&](Object *entity) { nearest(entity); });
+  }
+  if (GLandscape)
+    for (const SoftLink<Object> &link : GLandscape->LinkedMapObjects())
+      if (Object *mapObject = link.GetLink()) nearest(mapObject);
+  return GameValueExt(result.GetLink());
+}
+
 int CompareDistance2D(const GameValue &a, const GameValue &b, const Vector3P &point) {
   auto distance2 = [&](const GameValue &value) {
     const Object *object = GetValueObject(value);

@@ -37,6 +37,12 @@ struct NearestBuildingFunc {
   void operator()(Object *object);
 };
 
+// nearestBuilding OBJECT: of the world's slow and very slow entities and
+// the landscape's linked map objects (walked in that order), the building
+// nearest to the object in three dimensions; the first found of equally
+// near ones, the object itself when it is one. objNull for none.
+GameValue ObjGetNearestBuilding(GameState *state, const GameValue &object);
+
 // The sign of d(a)^2 - d(b)^2 for the horizontal (x, z) distances of two
 // OBJECT values to the point: -1, 0 or 1.
 int CompareDistance2D(const GameValue &a, const GameValue &b, const Vector3P &point);

@@ -38,3 +38,10 @@ GameValue VehRemoveEventHandler(GameState *state, const GameValue &object, const
   if (entity && event < EntityEventCount) entity->RemoveEventHandler(event, index);
   return GameValue();
 }
+
+GameValue VehRemoveAllEventHandlers(GameState *, const GameValue &object, const GameValue &eventName) {
+  auto *entity = dynamic_cast<EntityAI *>(GetValueObject(object));
+  const int event = GetEventTypeFromValue(eventName);
+  if (entity && event < EntityEventCount) entity->GetEventHandlers(event).Clear();
+  return GameValue();
+}

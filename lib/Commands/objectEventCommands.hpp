@@ -12,3 +12,7 @@ GameValue VehAddEventHandler(GameState *state, const GameValue &object, const Ga
 // the index (rounded); an index outside the list removes nothing and is
 // reported as the list's range error.
 GameValue VehRemoveEventHandler(GameState *state, const GameValue &object, const GameValue &operand);
+// OBJECT removeAllEventHandlers event name: empties the entity's own list
+// of the event; the handler its type configures stays. Nothing for an
+// object that is no AI entity or a name that is no event.
+GameValue VehRemoveAllEventHandlers(GameState *state, const GameValue &object, const GameValue &event);

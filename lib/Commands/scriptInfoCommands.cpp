@@ -174,9 +174,3 @@ GameValue IsGroupIconsVisible(GameState *) {
   return GameValue(array);
 }
 
-GameValue RemoveGroupIcon(GameState *, const GameValue &group, const GameValue &id) {
-  AIGroup *grp = GetValueGroup(group);
-  int32_t icon = 0;
-  if (grp && RoundScriptIndex(id.GetScalar(), icon)) grp->RemoveGroupIcon(icon);
-  return InfoNothing();
-}

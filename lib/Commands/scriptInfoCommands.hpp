@@ -3,8 +3,8 @@
 // spawning and stopping script VMs, the clipboard, report lines, saving a
 // variable for the campaign, the date, the wind, the mission's name and
 // start time, dates from year fractions, ambient life, the team switch,
-// line breaks and group-icon queries. Each is the callback of its row in the
-// game's command tables (gameCommandTables.hpp).
+// line breaks and the group icons' visibility. Each is the callback of its
+// row in the game's command tables (gameCommandTables.hpp).
 #include "El/Evaluator/gameState.hpp"
 
 // ---- script VMs ----
@@ -48,4 +48,3 @@ GameValue TxtBreak(GameState *state);
 GameValue GetKeyImage(GameState *state, const GameValue &action);
 // [on the map, shown] as the in-game interface keeps them.
 GameValue IsGroupIconsVisible(GameState *state);
-GameValue RemoveGroupIcon(GameState *state, const GameValue &group, const GameValue &id);

@@ -4,15 +4,18 @@
 #include "lib/Commands/titleCommands.hpp"
 
 #include <cmath>
+#include <string>
 
 #include "El/Stringtable/stringtable.hpp"
 #include "lib/Commands/gameDialogCommands.hpp"
 #include "lib/Commands/gameSharedOperations.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
+#include "lib/Engine/drawText.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionSelect.hpp"
 #include "lib/Ui/titleEffects.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/glob.hpp"
@@ -174,6 +177,26 @@ GameValue ShowHintC(GameState *, const GameValue &text) {
   if (auto *mission = dynamic_cast<DisplayMission *>(GWorld ? GWorld->FindMissionDisplay() : nullptr))
     mission->ShowHintC(text.GetString());
   return NoTitleResult();
+}
+
+GameValue AchievementUnlock(GameState *, const GameValue &name) {
+  const RString className = name.GetString();
+  ParamEntryPtr achievements = Pars() >> "CfgAchievements";
+  ParamEntryPtr achievement = achievements->FindEntry(className.Data() ? className.Data() : "");
+  if (!achievement || !achievement->IsClass()) return GameValue(false);
+  Display *top = GetTopmostDisplay();
+  if (!top || top->GetIDD() != DisplayMission::IDD) return GameValue(false);
+  auto text = [&](const char *entry) {
+    const RString value = (achievement >> entry)->GetValue();
+    return std::string(value.Data() ? value.Data() : "");
+  };
+  const std::string title = "Achievement unlocked: " + text("name");
+  const std::string content = text("description") + " <br/> <img image=\"" + text("picture") + "\" align=\"center\"/>";
+  RefArray<INode> texts;
+  texts.Realloc(32);
+  texts.Add(Ref<INode>(CreateTextStructured(nullptr, RString(content.c_str()))));
+  top->SetChild(new DisplayHintCEx(RString(title.c_str()), texts));
+  return GameValue(true);
 }
 
 // ---- objectives ----

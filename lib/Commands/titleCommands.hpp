@@ -1,5 +1,5 @@
 #pragma once
-// The title, cut, hint and objective commands: title effects (a text, a
+// The title, cut, hint, achievement and objective commands: title effects (a text, a
 // resource of "RscTitles" or a model of "CfgTitles") shown in the world's
 // title slot or in a numbered cut layer, hints of the in-game interface and
 // of the mission display, and the states of the mission's objectives. Each
@@ -40,6 +40,12 @@ GameValue ShowHint(GameState *state, const GameValue &text);
 GameValue ShowHintSilent(GameState *state, const GameValue &text);
 GameValue ShowHintCadet(GameState *state, const GameValue &text);
 GameValue ShowHintC(GameState *state, const GameValue &text);
+// unlockAchievement class: the notice of the "CfgAchievements" class (its
+// "name" in the title, its "description" and "picture" in one structured
+// text) opens as the child of the topmost display when that is the
+// mission display; true when it opened. Nothing is remembered: the same
+// class shows again.
+GameValue AchievementUnlock(GameState *state, const GameValue &name);
 
 // ---- objectives ----
 GameValue SetObjectiveStatus(GameState *state, const GameValue &id, const GameValue &status);

@@ -500,6 +500,11 @@ public:
   }
   // The id entries of the soft links to static objects.
   TListBidir<SoftLinkIdEntry<ObjectId>> &TrackedLinks() { return _trackedLinks; }
+  // The linked map objects: soft links to the map's objects that the
+  // searches over every building of the map walk (nearestBuilding), in the
+  // order they were linked; a link whose object is gone reads null. Empty
+  // until a world fills it.
+  AutoArray<SoftLink<Object>> &LinkedMapObjects() { return _linkedMapObjects; }
 
   // ---- finding static objects ----
   // The object of a static id, from its square or, when it moved, from the
@@ -1754,6 +1759,7 @@ private:
   AutoArray<LandscapeWorldEntry> _collectedWorldEntries;
   // The object links registered with the landscape.
   TListBidir<SoftLinkIdEntry<ObjectId>> _trackedLinks;
+  AutoArray<SoftLink<Object>> _linkedMapObjects;
 
   // ---- caches ----
   OperCache *_operCache = nullptr;         // owned

@@ -8,6 +8,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Ui/controlObject.hpp"
 
 ControlsContainer::ControlsContainer() = default;
@@ -153,6 +154,11 @@ void Display::SetChild(Display *child) {
   if (child) child->AddRef();
   if (_child) _child->Release();
   _child = child;
+}
+
+DisplayHintCEx::DisplayHintCEx(const RString &title, const RefArray<INode> &texts) : _title(title), _texts(texts) {
+  ParamEntryPtr cls = Pars().FindEntry(Resource);
+  if (cls && cls->IsClass()) LoadDisplayResource(cls.GetPointer());
 }
 
 void Display::DrawChain(float alpha) {

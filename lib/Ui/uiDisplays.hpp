@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "El/Math/color.hpp"
+#include "El/HierWalker/hierWalker.hpp"
 #include "Es/Containers/refArray.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/lLinks.hpp"
@@ -643,6 +644,21 @@ public:
 
 private:
   std::vector<RString> _hintsC;
+};
+
+// The confirmed-hint display, in the least form: the title and the
+// structured texts it shows for the player to confirm, with the settings
+// of its resource class when the configuration has it. Nothing is drawn.
+class DisplayHintCEx : public Display {
+public:
+  static constexpr const char *Resource = "RscDisplayHintCEx";
+  DisplayHintCEx(const RString &title, const RefArray<INode> &texts);
+  const RString &GetTitle() const { return _title; }
+  const RefArray<INode> &GetTexts() const { return _texts; }
+
+private:
+  RString _title;
+  RefArray<INode> _texts;
 };
 
 // The number of team-switch displays open now; a network mission does not

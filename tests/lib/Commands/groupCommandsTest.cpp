@@ -500,4 +500,29 @@ TEST_F(GroupLeaderCommandsTest, AShortOrMistypedHealArrayDoesNothing) {
   }
 }
 
+TEST_F(GroupLeaderCommandsTest, SelectedUnitsOfTheUnitsGroupInSelectionOrder) {
+  AIGroup *group = NewGroup(1), *other = NewGroup(1);
+  Soldier *a = NewSoldier(group, 1, 1), *b = NewSoldier(group, 1, 2), *c = NewSoldier(other, 1, 1);
+  Soldier *d = NewSoldier(group, 1, 3);
+  Ref<InGameUI> ui = new InGameUI();
+  world.SetInGameUI(ui);
+  for (Soldier *selected : {a, c, b}) ui->SelectUnit(BrainOf(selected));
+  Ref<EntityAI> house = new EntityAI(nullptr, type, CreateObjectId{});
+  SetObject("d", d);
+  SetObject("c", c);
+  SetObject("house", house);
+  EXPECT_EQ(Objects(Eval("groupSelectedUnits d")), (std::vector<Object *>{a, b}));
+  Soldier *e = NewSoldier(other, 1, 2);
+  SetObject("e", e);
+  ui->UnselectUnit(BrainOf(c));
+  const GameValue none = Eval("groupSelectedUnits e");
+  EXPECT_EQ(none.GetType(), GameArray);
+  EXPECT_EQ(none.GetArray().Size(), 0);
+  for (const char *text : {"groupSelectedUnits house", "groupSelectedUnits objNull"}) {
+    const GameValue nil = Eval(text);
+    EXPECT_TRUE(!nil.GetData() || nil.IsNil()) << text;
+  }
+  world.SetInGameUI(nullptr);
+}
+
 } // namespace groupcommandstest

@@ -7,6 +7,7 @@
 
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Commands/gameScriptCommands.hpp"
+#include "lib/Commands/groupCommands.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "tests/lib/Commands/scriptGroupFixture.hpp"
 
@@ -28,7 +29,13 @@ public:
   }
   void HCRemoveGroup(AIUnit *unit, AIGroup *group) override { sent.push_back({HCRemoveGroupMessage, unit, group, "", 0}); }
   void HCClearGroups(AIUnit *unit) override { sent.push_back({HCClearGroupsMessage, unit, nullptr, "", 0}); }
+  void GetSwitchableUnits(AutoArray<Person *> &units, const Person *player) const override {
+    switchableAskedFor.push_back(player);
+    for (Person *person : switchable) units.Add(person);
+  }
   std::vector<Sent> sent;
+  std::vector<Person *> switchable;
+  mutable std::vector<const Person *> switchableAskedFor;
 };
 
 // The handler commands in the evaluator that runs the event handlers, so
@@ -44,7 +51,7 @@ void RegisterHandlerCommandsWithGlobalState() {
 // Soldier S (unit U) and soldier T (unit W) of group G, groups g1 to g4 of
 // no centre, a house H, an in-game interface, and the handler runner of the
 // interface's command mode installed.
-class HighCommandTest : public commandtest::ScriptGroupTest<gamevaluetest::ScriptWorld, HCNetwork> {
+class HighCommandTest : public commandtest::ScriptGroupTest<commandtest::CameraWorld, HCNetwork> {
 protected:
   void SetUp() override {
     InstallWorld(FlatLand(1, 2, 10.0f));
@@ -73,6 +80,9 @@ protected:
     ScriptGroupTest::TearDown();
   }
   void Release() override {
+    world.cameraBrain = nullptr;
+    world.SwitchableUnits().Clear();
+    world.SetRealPlayer(nullptr);
     for (Ref<AIGroup> &g : groups) g = nullptr;
     house = nullptr;
     ui = nullptr;
@@ -96,6 +106,13 @@ protected:
     EXPECT_NE(entry, nullptr);
     static const AIHCGroup none;
     return entry ? *entry : none;
+  }
+  // The groups of the array the text gives, by their names.
+  std::vector<std::string> Groups(const std::string &text) {
+    std::vector<std::string> out;
+    const GameValue value = Run(text);
+    for (const GameValue &g : value.GetArray()) out.push_back(GroupName(GetValueGroup(g)));
+    return out;
   }
   // A mission variable (nil when there is none).
   GameValue Mission(const char *name) {
@@ -343,6 +360,123 @@ TEST_F(HighCommandTest, AHandlerThatReplacesItselfCompletes) {
   ui->SetHighCommandMode(false);
   ASSERT_EQ(Mission("second").GetType(), GameBool);
   EXPECT_FALSE(Mission("second").GetBool());
+}
+
+TEST_F(HighCommandTest, SelectingABarGroupRunsTheSelectionHandler) {
+  for (const char *g : {"g1", "g2", "g3"}) Run(std::string("S hcSetGroup [") + g + "]");
+  Run("onHCGroupSelectionChanged {sel = [_group, _isSelected]; runs = runs + 1}");
+  struct Case {
+    const char *text;
+    std::string error;
+    bool selected; // g1's entry afterwards (false before each case)
+    bool runs;     // the handler ran, with g1 and the selection
+  };
+  const Case cases[] = {
+      {"S hcSelectGroup [g1]", "", true, true},
+      {"S hcSelectGroup [g1, true]", "", true, true},
+      {"S hcSelectGroup [g1, false]", "", false, true},
+      {"S hcSelectGroup [g1, 1]", TypeError(GameScalar, GameBool), true, true},
+      {"S hcSelectGroup []", TypeError(GameAny, GameGroup), false, false},
+      {"S hcSelectGroup [5]", TypeError(GameScalar, GameGroup), false, false},
+      {"S hcSelectGroup [g1, true, 3]", "", false, false},
+      {"S hcSelectGroup [g4]", "", false, false},
+      {"S hcSelectGroup [grpNull]", "", false, false},
+      {"H hcSelectGroup [g1]", "", false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    U->FindHCGroup(groups[0])->selected = false;
+    Set("runs", GameValue(0.0f));
+    Set("sel", GameValue());
+    EXPECT_EQ(ErrorOf(c.text), c.error);
+    EXPECT_EQ(Entry(0).selected, c.selected);
+    EXPECT_FALSE(Entry(1).selected) << "the other entries keep their selection";
+    EXPECT_EQ(Mission("runs").GetScalar(), c.runs ? 1.0f : 0.0f);
+    if (!c.runs) continue;
+    const GameValue sel = Mission("sel");
+    ASSERT_EQ(sel.GetArray().Size(), 2);
+    EXPECT_EQ(GetValueGroup(sel.GetArray()[0]), groups[0]);
+    EXPECT_EQ(sel.GetArray()[1].GetBool(), c.selected);
+  }
+}
+
+TEST_F(HighCommandTest, TheSelectionReadersSkipGroupsThatAreGone) {
+  for (const char *g : {"g1", "g2", "g3"}) Run(std::string("S hcSetGroup [") + g + "]");
+  Run("S hcSelectGroup [g2]");
+  EXPECT_EQ(Groups("hcSelected S"), (Bar{"g2"}));
+  Run("S hcSelectGroup [g3]");
+  Run("S hcSelectGroup [g1]");
+  EXPECT_EQ(Groups("hcSelected S"), (Bar{"g1", "g2", "g3"})) << "bar order";
+  EXPECT_EQ(Groups("hcAllGroups S"), (Bar{"g1", "g2", "g3"}));
+
+  Set("g2", GameValue());
+  groups[1] = nullptr;
+  EXPECT_EQ(Groups("hcSelected S"), (Bar{"g1", "g3"}));
+  EXPECT_EQ(Groups("hcAllGroups S"), (Bar{"g1", "g3"}));
+  Run("S hcSelectGroup [g3, false]");
+  EXPECT_EQ(Groups("hcSelected S"), (Bar{"g1"}));
+
+  EXPECT_EQ(Groups("hcSelected T"), Bar{}) << "a unit without a bar";
+  EXPECT_TRUE(IsNil(Run("hcSelected H")));
+  EXPECT_TRUE(IsNil(Run("hcAllGroups H")));
+}
+
+TEST_F(HighCommandTest, TheBarShowsForACameraUnitWithGroupsAndAlwaysHides) {
+  Run("S hcSetGroup [g1]");
+  Run("onCommandModeChanged {runs = runs + 1; mode = _isHighCommand}");
+  struct Case {
+    bool before;
+    const char *text;
+    AIUnit **camera;
+    bool after;
+    bool runs;
+  };
+  AIUnit *none = nullptr;
+  const Case cases[] = {
+      {false, "hcShowBar true", &U, true, true},
+      {false, "hcShowBar true", &W, false, false},
+      {false, "hcShowBar true", &none, false, false},
+      {true, "hcShowBar false", &U, false, true},
+      {true, "hcShowBar false", &none, false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.text) + (*c.camera == U ? " on S" : *c.camera ? " on T" : " on nobody"));
+    ui->highCommandMode = c.before;
+    world.cameraBrain = *c.camera;
+    Set("runs", GameValue(0.0f));
+    Run(c.text);
+    EXPECT_EQ(ui->highCommandMode, c.after);
+    EXPECT_EQ(Mission("runs").GetScalar(), c.runs ? 1.0f : 0.0f);
+    if (c.runs) EXPECT_EQ(Mission("mode").GetBool(), c.after);
+  }
+}
+
+TEST_F(HighCommandTest, SwitchableUnitsArePresentUnitsOfTheWorldsOrTheManagersList) {
+  AIUnit *dead = Soldier("D", mainSubgroup, Vector3P(7, 10, 7));
+  AIUnit *respawning = Soldier("R", mainSubgroup, Vector3P(8, 10, 8));
+  AIUnit *asleep = Soldier("A", mainSubgroup, Vector3P(9, 10, 9));
+  AIUnit *unconscious = Soldier("C", mainSubgroup, Vector3P(9, 10, 8));
+  SetNames();
+  dead->SetLifeState(LifeDead);
+  respawning->SetLifeState(LifeDeadInRespawn);
+  asleep->SetLifeState(LifeAsleep);
+  unconscious->SetLifeState(LifeUnconscious);
+  for (AIUnit *unit : {U, dead, respawning, asleep, unconscious}) world.AddSwitchableUnit(unit);
+
+  EXPECT_EQ(Objects("switchableUnits"), (std::vector<std::string>{"S", "A", "C"}));
+  EXPECT_TRUE(network.switchableAskedFor.empty()) << "outside the network game the world's list answers";
+
+  world.SetMode(World::GModeNetware);
+  world.SetRealPlayer(PersonOf(W));
+  network.switchable = {PersonOf(dead), PersonOf(unconscious), nullptr, PersonOf(U)};
+  EXPECT_EQ(Objects("switchableUnits"), (std::vector<std::string>{"C", "S"}));
+  ASSERT_EQ(network.switchableAskedFor.size(), 1u);
+  EXPECT_EQ(network.switchableAskedFor[0], PersonOf(W)) << "asked for the real player";
+
+  World *saved = GWorld;
+  GWorld = nullptr;
+  EXPECT_EQ(GetSwitchableUnits(state.get()).GetArray().Size(), 0);
+  GWorld = saved;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lib/AI/aiBrain.hpp"
+#include "lib/Buildings/building.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Commands/identityFlagCommands.hpp"
@@ -287,6 +288,63 @@ TEST_F(IdentityFlagCommands, TheNearestBuildingHasAPathsLevel) {
   for (Object *object : std::initializer_list<Object *>{far, bare, plain, near}) nearest(object);
   EXPECT_EQ(result.GetLink(), near.GetRef());
   EXPECT_FLOAT_EQ(nearest.best2, 400.0f);
+}
+
+TEST_F(IdentityFlagCommands, NearestBuildingWalksTheSlowListsThenTheLinkedMapObjects) {
+  World buildingWorld;
+  World *previousWorld = GWorld;
+  GWorld = &buildingWorld;
+  Ref<IfPathsType> type = new IfPathsType({Vector3P(0, 0, 0)}, {0}, {});
+  auto house = [&](int id, const Vector3P &at, bool paths = true) {
+    Ref<operfieldtest::ListsHouse> h = new operfieldtest::ListsHouse(type->GetShape(), id, paths ? type.GetRef() : nullptr);
+    h->SetPosition(at);
+    return h;
+  };
+  const Vector3P from(500, 10, 500);
+  Ref<TestObject> origin = new TestObject(nullptr, ObjectId::Vehicle(90));
+  origin->SetPosition(from);
+  auto nearest = [&](Object *object) { return GetValueObject(ObjGetNearestBuilding(&state, IfValue(object))); };
+  EXPECT_EQ(nearest(origin), nullptr) << "no building";
+  EXPECT_EQ(nearest(nullptr), nullptr);
+
+  Ref<operfieldtest::ListsHouse> b1 = house(91, from + Vector3P(30, 0, 0));
+  Ref<Church> b2 = new Church(type->GetShape(), type, CreateObjectId{92, ObjectId::Vehicle(92)});
+  b2->SetPosition(from + Vector3P(0, 0, 20));
+  Ref<operfieldtest::ListsHouse> bare = house(93, from + Vector3P(5, 0, 0), false); // paths level, no interface
+  buildingWorld.SlowVehicles().Add(b1);
+  buildingWorld.SlowVehicles().Add(b2);
+  buildingWorld.SlowVehicles().Add(bare);
+  AutoArray<SoftLink<Object>> &mapObjects = world.land->LinkedMapObjects();
+  mapObjects.Add(SoftLink<Object>(b2.GetRef()));
+  EXPECT_EQ(nearest(origin), b2.GetRef());
+  EXPECT_EQ(nearest(b1), b1.GetRef()) << "a building nearest to itself";
+
+  // The height counts: 15 m above is nearer than 20 m aside.
+  Ref<operfieldtest::ListsHouse> above = house(94, from + Vector3P(0, 15, 0));
+  mapObjects.Add(SoftLink<Object>(above.GetRef()));
+  EXPECT_EQ(nearest(origin), above.GetRef());
+
+  // Of equally near buildings the first walked wins: slow, very slow, map.
+  Ref<operfieldtest::ListsHouse> veryslow = house(95, from + Vector3P(-10, 0, 0));
+  Ref<operfieldtest::ListsHouse> mapped = house(96, from + Vector3P(0, 0, -10));
+  mapObjects.Add(SoftLink<Object>(mapped.GetRef()));
+  buildingWorld.VerySlowVehicles().Add(veryslow);
+  EXPECT_EQ(nearest(origin), veryslow.GetRef());
+  Ref<operfieldtest::ListsHouse> slow = house(97, from + Vector3P(0, 0, 10));
+  buildingWorld.SlowVehicles().Add(slow);
+  EXPECT_EQ(nearest(origin), slow.GetRef());
+
+  // A map object that is gone is skipped.
+  Ref<operfieldtest::ListsHouse> gone = house(98, from + Vector3P(1, 0, 0));
+  mapObjects.Insert(0, SoftLink<Object>(gone.GetRef()));
+  gone = nullptr;
+  EXPECT_EQ(mapObjects[0].GetLink(), nullptr);
+  EXPECT_EQ(nearest(origin), slow.GetRef());
+
+  mapObjects.Clear();
+  buildingWorld.SlowVehicles().Clear();
+  buildingWorld.VerySlowVehicles().Clear();
+  GWorld = previousWorld;
 }
 
 // ---- the nearest object ----

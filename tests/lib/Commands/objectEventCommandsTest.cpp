@@ -154,4 +154,29 @@ TEST_F(ObjectEventCommands, TheDispatchRunsAStoredHandlerUntilItIsRemoved) {
   EXPECT_EQ(entitytest::MissionGlobal(world.world, "hits").GetScalar(), 1.0f);
 }
 
+
+TEST_F(ObjectEventCommands, RemovingAllHandlersEmptiesOneEventsOwnList) {
+  aiType->SetDefaultEventHandler(EEKilled, "configured");
+  for (const char *text : {"a", "b"}) Add(soldier, Pair("Killed", GameValue(text)));
+  Add(soldier, Pair("Hit", GameValue("h")));
+  VehRemoveAllEventHandlers(&state, GameValueExt(soldier.GetRef()), GameValue("killed"));
+  EXPECT_TRUE(List(EEKilled).empty());
+  EXPECT_EQ(List(EEHit), (std::vector<std::string>{"h"}));
+  EXPECT_STREQ(soldier->GetDefaultEventHandler(EEKilled).Data(), "configured") << "the type's handler stays";
+  EXPECT_EQ(Add(soldier, Pair("Killed", GameValue("c"))), 0.0f);
+
+  const struct {
+    Object *object;
+    const char *event;
+  } silent[] = {{soldier, "NoSuchEvent"}, {house, "Hit"}, {nullptr, "Hit"}};
+  for (const auto &c : silent) {
+    Reset();
+    VehRemoveAllEventHandlers(&state, GameValueExt(c.object), GameValue(c.event));
+    EXPECT_EQ(state.GetError(), EvalOK) << c.event;
+  }
+  EXPECT_EQ(List(EEHit), (std::vector<std::string>{"h"}));
+  EXPECT_EQ(List(EEKilled), (std::vector<std::string>{"c"}));
+  aiType->SetDefaultEventHandler(EEKilled, RString());
+}
+
 } // namespace objecteventcommandstest

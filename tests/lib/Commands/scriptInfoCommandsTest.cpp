@@ -22,6 +22,7 @@
 #include "lib/Commands/gameScriptCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
+#include "lib/Commands/groupIconCommands.hpp"
 #include "lib/Commands/scriptInfoCommands.hpp"
 #include "lib/Engine/drawText.hpp"
 #include "lib/Engine/paramFileExt.hpp"
@@ -285,12 +286,13 @@ TEST_F(ScriptInfoCommandsTest, TextsAndGroupIcons) {
   EXPECT_FALSE(flags.GetArray()[1].GetBool());
 
   Ref<AIGroup> group = new AIGroup;
-  for (int32_t id : {1, 2, 3}) group->_groupIcons.Add(AIGroup::GroupIcon{id, RString("flag")});
+  for (int i = 0; i < 3; ++i) group->GetGroupMarkers().AddIcon(nullptr, "flag", 0, 0, 0, 0);
   world.GetMissionNamespace()->VarSet("grp", GameValueExt(group.GetRef()));
   Eval("grp removeGroupIcon 2");
-  ASSERT_EQ(group->_groupIcons.Size(), 2);
-  EXPECT_EQ(group->_groupIcons[0].id, 1);
-  EXPECT_EQ(group->_groupIcons[1].id, 3);
+  const AutoArray<GroupMarkers::Icon> &icons = group->GetGroupMarkers()._groupMakers;
+  ASSERT_EQ(icons.Size(), 2);
+  EXPECT_EQ(icons[0]._ID, 1);
+  EXPECT_EQ(icons[1]._ID, 3);
   EXPECT_EQ(RemoveGroupIcon(state.get(), GameValueExt(static_cast<AIGroup *>(nullptr)), GameValue(1.0f)).GetData(),
             nullptr);
 }

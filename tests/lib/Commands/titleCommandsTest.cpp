@@ -1,11 +1,13 @@
 // The title, cut, hint and objective commands through the evaluator: title
 // operands and their types, resource titles of the mission and object
 // titles of "CfgTitles", the preload answers, cut layers, hints with and
-// without sound or structure, the mission display's hint dialog, objective
-// states with their hints, the map's animation steps, and the text readers.
+// without sound or structure, the mission display's hint dialog, the
+// achievement notice, objective states with their hints, the map's
+// animation steps, and the text readers.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -28,6 +30,10 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
+#include "tests/lib/Engine/pixelTexture.hpp"
+#include "tests/lib/Engine/recordingEngine.hpp"
+#include "tests/lib/Engine/textFakes.hpp"
+#include "tests/support/debugCapture.hpp"
 
 namespace titlecommandstest {
 
@@ -38,6 +44,10 @@ constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 const char *GlobalConfig = R"(
 class CfgTitles { defaultSpeed = 1.5; defaultTime = 4; class Arrow {}; };
 class RscTitles { class Shared {}; };
+class CfgAchievements {
+  class First { name = "First blood"; description = "You did it"; picture = "#ach1"; };
+  class NoPic { name = "x"; description = "y"; };
+};
 )";
 const char *MissionText = R"(
 class RscTitles { class Logo {}; };
@@ -263,6 +273,71 @@ TEST_F(TitleCommandsTest, HintCReachesAnOpenMissionDisplay) {
   world.SetOptions(nullptr);
   Eval("hintC \"closed again\"");
   EXPECT_EQ(mission->GetHintsC().size(), 1u);
+}
+
+TEST_F(TitleCommandsTest, AnAchievementShowsItsNoticeOnTheMissionDisplayEveryTime) {
+  texttest::EnsureTextTypes();
+  // The picture is a procedural name, which the bank is asked for as it is.
+  enginetest::RecordingEngine engine;
+  engine.textBank.textures["#ach1"] = cluttertest::PixelTexture::Plain(0xFFFFFFFFu);
+  struct EngineScope {
+    Engine *previous;
+    explicit EngineScope(Engine *engine) : previous(GEngine) { GEngine = engine; }
+    ~EngineScope() { GEngine = previous; }
+  } engineScope(&engine);
+  EXPECT_FALSE(Eval("unlockAchievement \"First\"").GetBool()) << "no display";
+  Ref<Display> top = new Display();
+  Ref<DisplayMission> mission = new DisplayMission();
+  top->SetChild(mission);
+  world.SetOptions(top);
+  // Whether the notice's text has the nodes of the structured text of the
+  // markup, each alike.
+  std::function<bool(INode *, INode *)> same = [&](INode *a, INode *b) {
+    if (!a || !b || !a->IsEqual(b)) return false;
+    auto *sa = dynamic_cast<NodeStructured *>(a), *sb = dynamic_cast<NodeStructured *>(b);
+    if (!sa || !sb) return !sa && !sb;
+    if (sa->NChildren() != sb->NChildren()) return false;
+    for (int i = 0; i < sa->NChildren(); ++i)
+      if (!same(sa->GetChild(i), sb->GetChild(i))) return false;
+    return true;
+  };
+  auto madeOf = [&](INode *text, const char *markup) {
+    Ref<INode> node = CreateTextStructured(nullptr, RString(markup));
+    return same(text, node);
+  };
+  auto notice = [&]() { return dynamic_cast<DisplayHintCEx *>(mission->GetChild()); };
+
+  for (int shown = 0; shown < 2; ++shown) {
+    SCOPED_TRACE(shown ? "again" : "first");
+    engine.textBank.loads.clear();
+    EXPECT_TRUE(Eval("unlockAchievement \"first\"").GetBool());
+    EXPECT_EQ(engine.textBank.loads["#ach1"], 1);
+    ASSERT_NE(notice(), nullptr);
+    EXPECT_EQ(Text(notice()->GetTitle()), "Achievement unlocked: First blood");
+    ASSERT_EQ(notice()->GetTexts().Size(), 1);
+    EXPECT_TRUE(madeOf(notice()->GetTexts()[0], "You did it <br/> <img image=\"#ach1\" align=\"center\"/>"));
+    EXPECT_FALSE(madeOf(notice()->GetTexts()[0], "You did it <br/> <img image=\"#ach2\" align=\"center\"/>"));
+    EXPECT_FALSE(madeOf(notice()->GetTexts()[0], "You did it <img image=\"#ach1\" align=\"center\"/>"));
+    // The notice is now the topmost display: no second one opens on it.
+    EXPECT_FALSE(Eval("unlockAchievement \"first\"").GetBool());
+    mission->SetChild(nullptr);
+  }
+
+  EXPECT_FALSE(Eval("unlockAchievement \"None\"").GetBool());
+  EXPECT_EQ(mission->GetChild(), nullptr);
+  mission->SetIDD(12);
+  EXPECT_FALSE(Eval("unlockAchievement \"First\"").GetBool());
+  EXPECT_EQ(mission->GetChild(), nullptr);
+  mission->SetIDD(DisplayMission::IDD);
+
+  testsupport::DebugCapture log;
+  EXPECT_TRUE(Eval("unlockAchievement \"NoPic\"").GetBool());
+  EXPECT_TRUE(log.Has("No entry")) << log.Text();
+  EXPECT_TRUE(log.Has("picture")) << log.Text();
+  ASSERT_NE(notice(), nullptr);
+  EXPECT_EQ(Text(notice()->GetTitle()), "Achievement unlocked: x");
+  EXPECT_TRUE(madeOf(notice()->GetTexts()[0], "y <br/> <img image=\"\" align=\"center\"/>"));
+  mission->SetChild(nullptr);
 }
 
 // ---- objectives ----

@@ -280,4 +280,19 @@ TEST_F(WorldStateCommandsTest, VehiclesKeepAIEntitiesThatAreNotPersons) {
   EXPECT_EQ(GetValueObject(result[0]), car.GetRef());
 }
 
+TEST_F(WorldStateCommandsTest, VehiclesAreTheWorldsAIEntitiesThatAreNoPersonsInListOrder) {
+  Ref<EntityAI> tank = new EntityAI(nullptr, plainType, CreateObjectId{});
+  Name("tank", tank);
+  tank->SetIsDestroyed(true);
+  Ref<EntityAI> truck = new EntityAI(nullptr, plainType, CreateObjectId{});
+  Name("truck", truck);
+  SetNames();
+  for (Object *entity : {static_cast<Object *>(PersonOf(S)), static_cast<Object *>(car.GetRef()),
+                         static_cast<Object *>(tank.GetRef()), house.GetRef(), static_cast<Object *>(truck.GetRef())})
+    world.Vehicles().Add(entity);
+  EXPECT_EQ(Objects("vehicles"), (std::vector<std::string>{"K", "tank", "truck"}));
+  world.Vehicles().Clear();
+  EXPECT_EQ(Objects("vehicles"), std::vector<std::string>{});
+}
+
 } // namespace worldstatecommandstest
