@@ -88,15 +88,19 @@ struct BenchReportScene {
       records.push_back(record.GetRef());
     }
     for (int i = 0; i < Places; ++i) {
-      Ref<Location> place = new Location(nullptr, Vector3P(float(100 * i), 0, float(80 * i)), 30, 30, 0);
-      globals.GetWorld().Locations().Add(Ref<RefCount>(place.GetRef()));
+      Ref<DynamicLocation> place = new DynamicLocation();
+      place->_position = Vector3P(float(100 * i), 0, float(80 * i));
+      place->_a = place->_b = 30;
+      place->_speech.Add(RString("place"));
+      globals.GetWorld().AddLocation(place);
     }
     message = new RadioMessageReportTarget(units[1], group, RadioMessageReportTarget::ReportNew, records);
   }
   ~BenchReportScene() {
     message = nullptr;
     globals.GetWorld().SetCameraOnObject(nullptr);
-    globals.GetWorld().Locations().Clear();
+    World &world = globals.GetWorld();
+    while (world.Locations().Size() > 0) world.RemoveLocation(world.Locations()[0]);
     for (Ref<AIBrain> &unit : units) unit->SetPerson(nullptr);
     records.clear();
     globals.GetWorld().SetCenter(TWest, nullptr);
