@@ -37,6 +37,7 @@ class AIGroup;
 struct MissionTemplate;
 class Command;
 class EntityAI;
+class EntityAIType;
 class AIBrain;
 class GameVarSpace;
 class IAIPathPlanner;
@@ -318,6 +319,12 @@ public:
       if (_targets[i].idExact.GetLink() == object) return &_targets[i];
     return nullptr;
   }
+  // Merges what the record knows into the database: a new entry for an
+  // object it did not know; else position, last sight and the gone flags
+  // are renewed, and side and type are taken when the record knows them at
+  // least as well as the entry does now. Nothing for a record without an
+  // entity.
+  void MergeTarget(const TargetNormal &record);
   // Makes what the centre knows of the object the given seconds old (the
   // side, the type and the update); nothing when it knows nothing of it.
   void SetTargetAge(const Object *object, float seconds);
@@ -1632,8 +1639,15 @@ public:
   // The operations of the target list, the vehicles and the supply that
   // the expensive part calls; each does nothing here (the supply checks
   // answer that no unit needs anything) until their own logic exists.
-  virtual void UpdateTargetList(bool changesOnly) {}
-  virtual void AssignTargets() {}
+  // The target list's update: the units' sensing, the check against the
+  // units, the report decisions, the counts of known enemies and unknowns,
+  // the centre's better knowledge (every 20 s), the weighing and the sort.
+  // True when a known enemy or unknown target is listed. The group's own
+  // step passes (false, true); the centre passes fromGroup false.
+  virtual bool UpdateTargetList(bool reset = false, bool fromGroup = true);
+  // Shares the enemy targets out to the free units, best fire result
+  // first, and lets idle soldiers hide while an enemy is known.
+  virtual void AssignTargets();
   virtual void AllocateVehicles() {}
   virtual void CheckGetInOut() {}
   virtual bool CheckFuel() { return true; }
@@ -1681,8 +1695,26 @@ public:
     Ref<AIBrain> from;
     std::vector<Ref<TargetNormal>> records;
   };
+  // The report of targets from a unit (the list's aggregated report calls
+  // it): nothing with at most one unit, no targets or no reporter. A
+  // reporter that is not dead reports them by radio (recorded until the
+  // radio speaks it); every target known to the group goes to the centre;
+  // and unless the world turns sharing off, the network manager tells each
+  // remote player of the group of each target.
   virtual void ReportAggregatedTargets(AIBrain *from, const std::vector<Ref<TargetNormal>> &records);
   const std::vector<AggregatedTargetsReport> &AggregatedTargetsReports() const { return _aggregatedReports; }
+  // The centre merges the target into its database when the group has a
+  // leader who is not dead and knows it. The flag (1 for a vanished or
+  // destroyed target) does not change the merge.
+  void ReportTargetToCenter(int flag, TargetNormal *target);
+  // The unit's radio report that an object of the type was destroyed;
+  // recorded until the radio speaks it. Nothing without a unit.
+  struct ObjectDestroyedReport {
+    LLink<AIBrain> unit;
+    Ref<const EntityAIType> type;
+  };
+  void SendObjectDestroyed(AIBrain *unit, const EntityAIType *type);
+  const AutoArray<ObjectDestroyedReport> &GetObjectDestroyedReports() const { return _objectDestroyedReports; }
   void ClearAggregatedTargetsReports();
 
   // ---- fire status radio ----
@@ -1804,9 +1836,15 @@ public:
   // commands. GetStrength weighs each term by the entity's health.
   void UpdateMaxStrength();
   float GetStrength() const;
-  // The danger of the target to the group (above 0: dangerous); none until
-  // the target weighing exists.
-  virtual float GetTargetDanger(const Target *target) const { return 0.0f; }
+  // How fast the group's units assigned to the target damage it: the sum,
+  // over the units that command their vehicle or walk and are assigned to
+  // it, of their entity's threat at the target's estimated position, at
+  // the target type's kind.
+  virtual float GetTargetDanger(const Target *target) const;
+  // The target's cost to the group: its type's "cost" plus the largest
+  // value of a commanding unit the target can kill within the unit's
+  // exposure time (at most ten times the unit type's "cost").
+  float GetTargetCost(const Target *target) const;
   // An emptied group (its units joined another) leaves its centre once its
   // think step has returned.
   void MarkForRemoval() { _removeAfterThink = true; }
@@ -1947,6 +1985,7 @@ private:
 
   AutoArray<FireStatusMessage> _sentFireStatus;
   AutoArray<KilledUnitReport> _killedReports;
+  AutoArray<ObjectDestroyedReport> _objectDestroyedReports;
   AutoArray<LLink<AIBrain>> _noTargetReports;
   AutoArray<ScheduledReport> _scheduledReports;
   AutoArray<SoftLink<Object>> _removedVehicles;

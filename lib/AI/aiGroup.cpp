@@ -202,10 +202,6 @@ float AIGroup::GetAggregatedTargetCost(const TargetNormal *record) const {
   return record ? record->GetSubjectiveCost() : 0.0f;
 }
 
-void AIGroup::ReportAggregatedTargets(AIBrain *from, const std::vector<Ref<TargetNormal>> &records) {
-  _aggregatedReports.push_back(AggregatedTargetsReport{from, records});
-}
-
 void AIGroup::ClearAggregatedTargetsReports() { _aggregatedReports.clear(); }
 
 AIGroup::UnitSlot *AIGroup::FindSlot(const AIBrain *unit) {

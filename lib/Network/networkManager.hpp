@@ -246,6 +246,9 @@ public:
   // Sends the message of the object (its type and transfer) to the server,
   // guaranteed; nothing without a client.
   virtual void SendMsg(NetworkSimpleObject *object) {}
+  // Tells the remote player of the id that his group learnt of the target
+  // (a report of the group); nothing until the session sends it.
+  virtual void ShareTarget(int32_t player, AIGroup *group, Object *target) {}
   // Shows the target to the remote player of the person (a target order
   // of the player's group); nothing until the session sends it.
   virtual void ShowTarget(Object *person, Target *target) {}
