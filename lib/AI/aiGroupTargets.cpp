@@ -197,6 +197,7 @@ bool AIGroup::UpdateTargetList(bool reset, bool fromGroup) {
         ReportTargetToCenter(1, target);
         const EntityAI *killerEntity = CastToEntityAI(target->idKiller.GetLink());
         AIBrain *killer = killerEntity ? killerEntity->CommanderUnit() : nullptr;
+        if (!killer && killerEntity) killer = killerEntity->GetBrain();
         if (!target->destroyed || !target->IsKnown() || !killer || target->timeReported.Ms() != Time::EarliestMs ||
             !entity || entity->IsDead() || !killer->IsAILocal())
           continue;
