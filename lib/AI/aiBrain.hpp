@@ -1921,6 +1921,15 @@ public:
   void SetNetworkId(const NetworkId &id) override { SetAINetworkId(id); }
   bool IsLocal() const override { return IsAILocal(); }
   void SetLocal(bool local) override { SetAILocal(local); }
+  // The creation (78) and update (79) messages; none for another class.
+  int32_t GetNMType(int32_t messageClass) const override;
+  // The group into or out of the message of the context
+  // (lib/AI/aiGroupMessages.cpp): the creation's waypoints and role, the
+  // update's leader, main subgroup, state and current waypoint. 0 or the
+  // first failed item's code; a message of another data class is refused.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // How far the group has drifted from the update message of the context.
+  float CalculateError(NetworkMessageContext &context) override;
 
 private:
   // Parts of the think step: the leader replaced while unconscious or
