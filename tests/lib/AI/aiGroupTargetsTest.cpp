@@ -157,6 +157,19 @@ protected:
     group->GetTargetList().Add(center, record);
     return record;
   }
+  // A record of unknown side (accuracy 1) whose entity the centre holds
+  // for east with accuracy 3, learnt at the time.
+  TargetInGroup *UnknownKnownToCentre(const Vector3P &position, Time learnt) {
+    TargetInGroup *r = Record(enemyType, TSideUnknown, position);
+    r->sideAccuracy = 1.0f;
+    AITargetInfo info;
+    info.idExact = SoftLink<Object>(r->GetObject());
+    info.side = TEast;
+    info.sideAccuracy = 3.0f;
+    info.sideTime = learnt;
+    center->Targets().Add(info);
+    return r;
+  }
   AIGroup::UnitSlot &Slot(int i) { return *group->FindSlot(units[size_t(i)]); }
   AIGroup::State &State() { return group->GetState(); }
   // The target orders queued on the group's channel.
@@ -335,14 +348,7 @@ TEST_F(AIGroupTargetsTest, TheCentresFadedSideAccuracyReplacesAWeakerEntry) {
     group->GetTargetList().Clear();
     center->Targets().Clear();
     State()._checkCenterDBase = Time(TgtNow - 60000);
-    TargetInGroup *r = Record(enemyType, TSideUnknown, Vector3P(300, 0, 0));
-    r->sideAccuracy = 1.0f;
-    AITargetInfo info;
-    info.idExact = SoftLink<Object>(r->GetObject());
-    info.side = TEast;
-    info.sideAccuracy = 3.0f;
-    info.sideTime = Time(TgtNow - int32_t(c.ageSeconds * 1000));
-    center->Targets().Add(info);
+    TargetInGroup *r = UnknownKnownToCentre(Vector3P(300, 0, 0), Time(TgtNow - int32_t(c.ageSeconds * 1000)));
     group->UpdateTargetList(false, true);
     EXPECT_FLOAT_EQ(r->sideAccuracy, c.accuracy);
     EXPECT_EQ(r->side, c.accuracy > 1.0f ? int(TEast) : int(TSideUnknown));
@@ -351,14 +357,7 @@ TEST_F(AIGroupTargetsTest, TheCentresFadedSideAccuracyReplacesAWeakerEntry) {
   }
   // Within 20 s of the last check nothing is looked up.
   group->GetTargetList().Clear();
-  TargetInGroup *r = Record(enemyType, TSideUnknown, Vector3P(0, 0, 300));
-  r->sideAccuracy = 1.0f;
-  AITargetInfo info;
-  info.idExact = SoftLink<Object>(r->GetObject());
-  info.side = TEast;
-  info.sideAccuracy = 3.0f;
-  info.sideTime = Time(TgtNow);
-  center->Targets().Add(info);
+  TargetInGroup *r = UnknownKnownToCentre(Vector3P(0, 0, 300), Time(TgtNow));
   group->UpdateTargetList(false, true);
   EXPECT_EQ(r->side, int(TSideUnknown));
 }
