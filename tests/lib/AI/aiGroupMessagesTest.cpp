@@ -440,6 +440,13 @@ TEST_F(AIGroupMessagesTest, UpdateErrorsWeighEachDifference) {
   // counts once the message names one.
   Ref<AIGroup> group = new AIGroup(false);
   groups.push_back(group);
+  {
+    // Without a mission the update says so and sends waypoint 0.
+    DebugCapture log;
+    std::unique_ptr<NetworkMessage> early = SendOf(*group, NMCUpdateGeneric);
+    EXPECT_TRUE(log.Has(AIGroupMessageSource::CurrentExpression)) << log.Text();
+    EXPECT_EQ(static_cast<NetworkMessageUpdateAIGroup &>(*early).waypointIndex, 0);
+  }
   group->SetMission(Mission(Mission::Arcade));
   std::unique_ptr<NetworkMessage> message = SendOf(*group, NMCUpdateGeneric);
   NetworkMessageContext context(message.get(), GetNetworkMessageFormat(79), NMCUpdateGeneric, true);
