@@ -21,3 +21,8 @@ ct_bench(lib_ai_group_think_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/aiGroupThi
 # requests of one report, beside a standard unordered map that groups the
 # records by kind and sorts the groups.
 ct_bench(lib_ai_radio_report_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/aiRadioReportBench.cpp DEPS Lib)
+# The target-list update and target assignment of a group of 12 soldiers
+# over 60 records (20 enemies, 20 unknown, 20 friendly), in passes per
+# second, beside one sort of the records by cost and one greedy loop of the
+# same scores over units x enemies.
+ct_bench(lib_ai_group_targets_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/aiGroupTargetsBench.cpp DEPS Lib)

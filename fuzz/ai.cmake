@@ -39,3 +39,9 @@ ct_fuzz(ai_group_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/aiGroupLoadFuzz.cpp DEP
 # into a group with three units; over a fixed list of waypoints of every
 # type the machine is then resumed and stepped 50 times.
 ct_fuzz(arcade_fsm_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/aiArcadeFsmLoadFuzz.cpp DEPS Lib)
+# A group's creation message (78) and updates (79) from the input: the
+# centre, number, waypoints (any nesting, any synchronisation indices) and
+# role made into a group, then updates naming known, foreign and unknown
+# subgroups and units with values out of range, applied to that group and
+# to a local one; the groups then answer their errors and checks.
+ct_fuzz(ai_group_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/aiGroupMessagesFuzz.cpp DEPS Lib)

@@ -37,6 +37,7 @@ class AIGroup;
 struct MissionTemplate;
 class Command;
 class EntityAI;
+class EntityAIType;
 class AIBrain;
 class GameVarSpace;
 class IAIPathPlanner;
@@ -318,6 +319,12 @@ public:
       if (_targets[i].idExact.GetLink() == object) return &_targets[i];
     return nullptr;
   }
+  // Merges what the record knows into the database: a new entry for an
+  // object it did not know; else position, last sight and the gone flags
+  // are renewed, and side and type are taken when the record knows them at
+  // least as well as the entry does now. Nothing for a record without an
+  // entity.
+  void MergeTarget(const TargetNormal &record);
   // Makes what the centre knows of the object the given seconds old (the
   // side, the type and the update); nothing when it knows nothing of it.
   void SetTargetAge(const Object *object, float seconds);
@@ -1666,10 +1673,15 @@ public:
   // Whether some unit's entity (its person in cargo, its vehicle when it
   // commands it) has a weapon that can hurt the target.
   bool CanEngage(Target *target) const;
-  // The operations of the target list that the expensive part calls; each
-  // does nothing here until its own logic exists.
-  virtual void UpdateTargetList(bool changesOnly) {}
-  virtual void AssignTargets() {}
+  // The target list's update: the units' sensing, the check against the
+  // units, the report decisions, the counts of known enemies and unknowns,
+  // the centre's better knowledge (every 20 s), the weighing and the sort.
+  // True when a known enemy or unknown target is listed. The group's own
+  // step passes (false, true); the centre passes fromGroup false.
+  virtual bool UpdateTargetList(bool reset = false, bool fromGroup = true);
+  // Shares the enemy targets out to the free units, best fire result
+  // first, and lets idle soldiers hide while an enemy is known.
+  virtual void AssignTargets();
   // Shares the seats of the group's vehicles among the units that lack a
   // usable one (aiGroupVehicles.cpp).
   virtual void AllocateVehicles();
@@ -1721,9 +1733,25 @@ public:
   // important marked target and its centre) before each regrouping;
   // nothing until the group's planning keeps that data.
   virtual void RefreshReferenceData() {}
-  // One report of aggregated target records from a unit: a group of more
-  // than one unit hears it on its order channel from a living reporter.
+  // The report of targets from a unit (the list's aggregated report calls
+  // it): nothing with at most one unit, no targets or no reporter. A
+  // reporter that is not dead reports them on the group's order channel;
+  // every target known to the group goes to the centre; and unless the
+  // world turns sharing off, the network manager tells each remote player
+  // of the group of each target.
   virtual void ReportAggregatedTargets(AIBrain *from, const std::vector<Ref<TargetNormal>> &records);
+  // The centre merges the target into its database when the group has a
+  // leader who is not dead and knows it. The flag (1 for a vanished or
+  // destroyed target) does not change the merge.
+  void ReportTargetToCenter(int flag, TargetNormal *target);
+  // The unit's radio report that an object of the type was destroyed;
+  // recorded until the radio speaks it. Nothing without a unit.
+  struct ObjectDestroyedReport {
+    LLink<AIBrain> unit;
+    Ref<const EntityAIType> type;
+  };
+  void SendObjectDestroyed(AIBrain *unit, const EntityAIType *type);
+  const AutoArray<ObjectDestroyedReport> &GetObjectDestroyedReports() const { return _objectDestroyedReports; }
 
   // ---- fire status radio ----
   // One fire-status message a unit of the group sent: the answer and the
@@ -1879,9 +1907,15 @@ public:
   // commands. GetStrength weighs each term by the entity's health.
   void UpdateMaxStrength();
   float GetStrength() const;
-  // The danger of the target to the group (above 0: dangerous); none until
-  // the target weighing exists.
-  virtual float GetTargetDanger(const Target *target) const { return 0.0f; }
+  // How fast the group's units assigned to the target damage it: the sum,
+  // over the units that command their vehicle or walk and are assigned to
+  // it, of their entity's threat at the target's estimated position, at
+  // the target type's kind.
+  virtual float GetTargetDanger(const Target *target) const;
+  // The target's cost to the group: its type's "cost" plus the largest
+  // value of a commanding unit the target can kill within the unit's
+  // exposure time (at most ten times the unit type's "cost").
+  float GetTargetCost(const Target *target) const;
   // An emptied group (its units joined another) leaves its centre once its
   // think step has returned.
   void MarkForRemoval() { _removeAfterThink = true; }
@@ -1958,6 +1992,15 @@ public:
   void SetNetworkId(const NetworkId &id) override { SetAINetworkId(id); }
   bool IsLocal() const override { return IsAILocal(); }
   void SetLocal(bool local) override { SetAILocal(local); }
+  // The creation (78) and update (79) messages; none for another class.
+  int32_t GetNMType(int32_t messageClass) const override;
+  // The group into or out of the message of the context
+  // (lib/AI/aiGroupMessages.cpp): the creation's waypoints and role, the
+  // update's leader, main subgroup, state and current waypoint. 0 or the
+  // first failed item's code; a message of another data class is refused.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // How far the group has drifted from the update message of the context.
+  float CalculateError(NetworkMessageContext &context) override;
 
 private:
   // Parts of the think step: the leader replaced while unconscious or
@@ -2018,6 +2061,7 @@ private:
   std::unique_ptr<TargetListInGroup> _targetList;
 
   AutoArray<FireStatusMessage> _sentFireStatus;
+  AutoArray<ObjectDestroyedReport> _objectDestroyedReports;
   AutoArray<LLink<AIBrain>> _noTargetReports;
   AutoArray<ScheduledReport> _scheduledReports;
   AutoArray<SoftLink<Object>> _removedVehicles;

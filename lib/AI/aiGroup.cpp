@@ -207,11 +207,6 @@ float AIGroup::GetAggregatedTargetCost(const TargetNormal *record) const {
   return record ? record->GetSubjectiveCost() : 0.0f;
 }
 
-void AIGroup::ReportAggregatedTargets(AIBrain *from, const std::vector<Ref<TargetNormal>> &records) {
-  // A unit alone has nobody to tell.
-  if (CountUnits() <= 1 || !from || !from->IsAlive()) return;
-  GetOrderChannel()->Transmit(new RadioMessageReportTarget(from, this, RadioMessageReportTarget::ReportNew, records));
-}
 
 AIGroup::UnitSlot *AIGroup::FindSlot(const AIBrain *unit) {
   if (!unit) return nullptr;

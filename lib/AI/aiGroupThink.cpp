@@ -297,7 +297,7 @@ void AIGroup::ThinkExpensive(bool leaderActive) {
   const Time now(Glob().time);
   NextExpensiveThink();
   const int enemiesBefore = _state._enemiesDetected;
-  UpdateTargetList(false);
+  UpdateTargetList(false, true);
   const bool playerGroup = IsPlayerGroup();
   if (enemiesBefore == 0 && _state._enemiesDetected > 0 && !playerGroup) {
     Target *first = nullptr;
@@ -355,7 +355,7 @@ bool AIGroup::Think(float timeLimit) {
   if (!IsLocal()) {
     if (_state._expensiveThinkTime < _lastThinkTime) {
       NextExpensiveThink();
-      UpdateTargetList(true);
+      UpdateTargetList(false, true);
     }
     return false;
   }

@@ -1989,7 +1989,7 @@ public:
   // attack slot's preferred range; an entity that cannot fire itself takes
   // the best result of the first vehicle it commands in its controlling
   // group (weapon -1).
-  bool EstimateAttack(FireResult &result, Target *record, const TurretContext &context, float horizon) const;
+  virtual bool EstimateAttack(FireResult &result, Target *record, const TurretContext &context, float horizon) const;
   // True without a gunner; false when the gunner has no unit; else whether
   // the unit is alive and knows the record.
   bool GunnerKnowsTarget(const TurretContext &context, const Target *record) const;

@@ -246,6 +246,9 @@ public:
   // Sends the message of the object (its type and transfer) to the server,
   // guaranteed; nothing without a client.
   virtual void SendMsg(NetworkSimpleObject *object) {}
+  // Tells the remote player of the id that his group learnt of the target
+  // (a report of the group); nothing until the session sends it.
+  virtual void ShareTarget(int32_t player, AIGroup *group, Object *target) {}
   // Shows the target to the remote player of the person (a target order
   // of the player's group); nothing until the session sends it.
   virtual void ShowTarget(Object *person, Target *target) {}
@@ -378,6 +381,13 @@ public:
   // The network object (an object, a group, ...) of a network id; null
   // when the manager knows none.
   virtual NetworkObject *GetNetworkObject(const NetworkId &id) const { return nullptr; }
+  // The side centre and the unit's brain of a network id; null when the
+  // manager knows none.
+  virtual AICenter *GetNetworkCenter(const NetworkId &id) const { return nullptr; }
+  virtual AIBrain *GetNetworkBrain(const NetworkId &id) const { return nullptr; }
+  // Takes a network object made here from another machine's creation
+  // message into the objects known by id, so that its updates find it.
+  virtual void RegisterObject(NetworkObject *object) {}
   // Tells the other machines of a hit so that they show its effects.
   // Tells the other machines the life state of the unit of a player role.
   virtual void SetRoleLifeState(int32_t roleIndex, int32_t lifeState) {}

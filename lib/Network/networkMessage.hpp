@@ -114,6 +114,9 @@ enum NetworkMessageType : int32_t {
   NMTCreateDynSoundSource = 174,
   NMTCreateDestructionEffects = 175,
   NMTUpdateDamageVehicle = 215,
+  // The creation of a group on the other machines, and its update.
+  NMTCreateAIGroup = 78,
+  NMTUpdateAIGroup = 79,
   // A waypoint record, inside the messages that create, change or delete
   // one waypoint of a group.
   NMTWaypoint = 80,
@@ -458,6 +461,15 @@ bool IsUpdateTransport(int32_t type);
 // function that defines its format. Types registered twice keep the first.
 void RegisterNetworkMessageType(int32_t type, int32_t messageClass, std::unique_ptr<NetworkMessage> (*create)(),
                                 void (*define)(int32_t messageClass, NetworkMessageFormat &format));
+
+// The receiving machine's maker of a network object from the creation
+// message of its type (the context holds the message); null when it makes
+// none. Types registered twice keep the first.
+using NetworkObjectCreator = NetworkObject *(*)(NetworkMessageContext &context);
+void RegisterNetworkObjectCreator(int32_t type, NetworkObjectCreator create);
+// The object the registered maker of the type makes from the context; null
+// for a type without a maker.
+NetworkObject *CreateNetworkObjectFromMessage(int32_t type, NetworkMessageContext &context);
 
 // The format of a message type, built with every other format on first use;
 // null for a type without a data class.

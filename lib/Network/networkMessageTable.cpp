@@ -156,3 +156,19 @@ std::unique_ptr<NetworkMessage> CreateNetworkMessage(int32_t type) {
   registry.formats.at(type).ApplyDefaults(*message);
   return message;
 }
+
+namespace {
+std::unordered_map<int32_t, NetworkObjectCreator> &ObjectCreators() {
+  static std::unordered_map<int32_t, NetworkObjectCreator> creators;
+  return creators;
+}
+} // namespace
+
+void RegisterNetworkObjectCreator(int32_t type, NetworkObjectCreator create) {
+  if (create) ObjectCreators().emplace(type, create);
+}
+
+NetworkObject *CreateNetworkObjectFromMessage(int32_t type, NetworkMessageContext &context) {
+  const auto found = ObjectCreators().find(type);
+  return found == ObjectCreators().end() ? nullptr : found->second(context);
+}

@@ -1120,12 +1120,15 @@ LSError SerializeCells(ParamArchive &ar, AutoArray<SensorCell> &cells, int colum
   return LSOK;
 }
 
-// A row: "Vehicle" and "Vis".
+// A row: "Vehicle" and "Vis". A free row that was saved without cells
+// (rows get cells when a sensor takes them) loads without cells, so that
+// it saves again as it was.
 LSError SerializeRow(ParamArchive &ar, SensorRow &row, int columns) {
   PAR_CHECK(ar.SerializeSoftLinkRef("Vehicle", row._vehicle, 1));
   if (ar.IsLoading() && row._vehicle.NotNull() && !row.GetSensor()) row._vehicle = SoftLink<Object>();
   if (ar.IsLoading()) row._hotStale = true;
-  return SerializeCells(ar, row._info, columns);
+  const bool freeWithoutCells = ar.IsLoading() && !ar.HasMember("Vehicle") && !ar.HasMember("Vis");
+  return SerializeCells(ar, row._info, freeWithoutCells ? 0 : columns);
 }
 
 // "Rows": "items" and one "Item%d" per row. An empty array writes nothing;
@@ -1188,6 +1191,11 @@ LSError SerializeRows(ParamArchive &ar, AutoArray<SensorRow> &rows, int columns)
 
 LSError SensorList::Serialize(ParamArchive &ar) {
   PAR_CHECK(ar.Serialize("Cols", _cols, 1));
+  // The targets take their columns again once the links are resolved: an
+  // entity's own saved id is dropped while the matrix is not loaded yet.
+  if (ar.IsLoading() && ar.GetPass() == 2)
+    for (int i = 0; i < _cols.Size(); ++i)
+      if (EntityAI *target = _cols[i].GetTarget()) target->SetSensorColID(i);
   PAR_CHECK(SerializeRows(ar, _rows, _cols.Size()));
   PAR_CHECK(ar.Serialize("lastUpdateCellRow", _lastUpdateCellRow, 1, 0));
   PAR_CHECK(ar.Serialize("lastUpdateCellCol", _lastUpdateCellCol, 1, 0));

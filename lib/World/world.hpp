@@ -1122,9 +1122,15 @@ public:
   struct VehicleKind {
     Ref<EntityType> type;
     float value = 1;
+    // The weight a group gives its radio report of a target of the kind.
+    float reportWeight = 1;
   };
   AutoArray<VehicleKind> &VehicleKinds() { return _vehicleKinds; }
   const AutoArray<VehicleKind> &VehicleKinds() const { return _vehicleKinds; }
+  // Whether the targets a group reports stay off the network (its remote
+  // players are not told of them); off at the start.
+  bool IsTargetSharingDisabled() const { return _targetSharingDisabled; }
+  void SetTargetSharingDisabled(bool disabled) { _targetSharingDisabled = disabled; }
   // The in-game interface; null when there is none.
   AbstractUI *GetInGameUI() const { return _inGameUI.GetRef(); }
   void SetInGameUI(AbstractUI *ui) { _inGameUI = ui; }
@@ -1862,6 +1868,7 @@ private:
   RefArray<DynamicLocation> _locations;
   Ref<Object> _cameraOn;
   AutoArray<VehicleKind> _vehicleKinds;
+  bool _targetSharingDisabled = false;
   int _personsInside = 0;
   SoftLink<Object> _lastPersonInside;
   Ref<Object> _playerOn;

@@ -48,9 +48,10 @@ public:
 class RecordingGroup : public AIGroup {
 public:
   RecordingGroup() : AIGroup(true) {}
-  void UpdateTargetList(bool changesOnly) override {
-    calls.push_back(changesOnly ? "targets changes" : "targets");
+  bool UpdateTargetList(bool reset, bool fromGroup) override {
+    calls.push_back(reset ? "targets reset" : fromGroup ? "targets" : "targets from centre");
     if (enemiesAfterUpdate >= 0) GetState()._enemiesDetected = enemiesAfterUpdate;
+    return false;
   }
   void AssignTargets() override { calls.push_back("assign"); }
   void AllocateVehicles() override { calls.push_back("allocate"); }
@@ -438,7 +439,7 @@ TEST_F(AIGroupThinkTest, ALogicGroupRunsOnlyItsMissionAndARemoteOneOnlyItsListUp
 
   group->SetLocal(false);
   EXPECT_FALSE(group->Think(0.01f));
-  EXPECT_EQ(group->calls, (std::vector<std::string>{"targets changes"}));
+  EXPECT_EQ(group->calls, (std::vector<std::string>{"targets"}));
   EXPECT_EQ(State()._expensiveThinkTime, Time(ThinkNow + 999));
   group->SetLocal(true);
 }

@@ -1110,6 +1110,37 @@ TEST(SensorListSaveTest, OutsideValuesAreClampedAndRowsSizedToTheColumns) {
   }
 }
 
+TEST(SensorListSaveTest, TargetsTakeTheirColumnsAgainAndFreeRowsWithoutCellsStaySo) {
+  SensorScene scene;
+  AIGroup *group = scene.Group(scene.west);
+  TestPerson *a = scene.Man("a", {0, 0, 0}, group);
+  TestVehicle *t0 = scene.Vehicle("t0", {100, 0, 0}), *t1 = scene.Vehicle("t1", {200, 0, 0});
+  auto ref = [&](Object *object) {
+    for (const auto &[id, listed] : scene.world->objects)
+      if (listed == object) return "class Vehicle{oid=" + std::to_string(id.Encode()) + ";};";
+    return std::string();
+  };
+  const std::string text = "version=12;class SensorList{class Cols{items=2;class Item0{" + ref(t0) +
+                           "};class Item1{" + ref(t1) + "};};class Rows{items=2;class Item0{" + ref(a) +
+                           "};class Item1{};};};";
+  // The entities' own loads left them without columns.
+  t0->SetSensorColID(-1);
+  t1->SetSensorColID(-1);
+  FreshWorld(scene);
+  ASSERT_EQ(LoadSensors(*scene.world, text, false), LSOK);
+  EXPECT_EQ(t0->GetSensorColID(), 0);
+  EXPECT_EQ(t1->GetSensorColID(), 1);
+  SensorList &list = scene.Sensors();
+  ASSERT_EQ(list.GetRowCount(), 2);
+  EXPECT_EQ(list.GetRow(0)._info.Size(), 2) << "a sensor's row has a cell per column";
+  EXPECT_EQ(list.GetRow(1)._info.Size(), 0) << "the free row";
+
+  const std::string saved = SaveSensors(*scene.world, false);
+  FreshWorld(scene);
+  ASSERT_EQ(LoadSensors(*scene.world, saved, false), LSOK);
+  EXPECT_EQ(SaveSensors(*scene.world, false), saved);
+}
+
 TEST(SensorListSaveTest, ALoadThatFailsInARowLeavesEveryRowWithItsCells) {
   SensorScene scene;
   AIGroup *group = scene.Group(scene.west);
