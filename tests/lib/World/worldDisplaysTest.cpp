@@ -478,6 +478,7 @@ class MapControl : public Control {
 public:
   MapControl(int32_t idc, std::vector<std::string> &log) : Control(0, idc), _log(log) {}
   void MarkAsMiniMap() override { _log.push_back("mini map " + std::to_string(GetIDC())); }
+  void Draw(UIViewport *, float) override {}
 
 private:
   std::vector<std::string> &_log;
