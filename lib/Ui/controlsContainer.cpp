@@ -176,6 +176,7 @@ void ControlsContainer::RemoveControl(IControl *control) {
 }
 
 void ControlsContainer::SortObjects() {
+  if (_objects.Size() < 2) return;
   std::vector<Ref<ControlObject>> sorted;
   for (int i = 0; i < _objects.Size(); ++i) sorted.push_back(_objects[i]);
   std::stable_sort(sorted.begin(), sorted.end(), [](const Ref<ControlObject> &a, const Ref<ControlObject> &b) {
@@ -693,6 +694,11 @@ void ControlsContainer::SetCursor(const char *name) {
   if (_cursorName.GetLength() > 0 && stricmp(_cursorName.Data(), name) == 0) return;
   _cursorName = name;
   ParamEntryPtr cls = Pars() >> "CfgWrapperUI" >> "Cursors" >> name;
+  // A missing class is reported once; its keys are not asked for then.
+  if (!cls || !cls->IsClass()) {
+    _cursorTexture = Ref<Texture>();
+    return;
+  }
   const RString texture = (cls >> "texture")->GetValue();
   AbstractTextBank *bank = GEngine ? GEngine->TextBank() : nullptr;
   _cursorTexture = bank && texture.GetLength() > 0 ? bank->Load(NormalizeTextureName(texture).Data()) : Ref<Texture>();
