@@ -56,10 +56,7 @@ const EnumNameEntry DisplayEventNames[] = {
     {-1, ""},
 };
 
-int32_t FindDisplayEvent(const char *name) {
-  const int32_t value = GetEnumValue(DisplayEventNames, name);
-  return value == EnumValueNotFound ? -1 : value;
-}
+int32_t FindDisplayEvent(const char *name) { return FindEventIndex(DisplayEventNames, name); }
 
 const char *const UISoundKeys[UISoundCount] = {
     "soundOK",
@@ -230,14 +227,18 @@ void ControlsContainer::SetMouseOver(IControl *control) { _mouseOver = RefTo(con
 
 // ---- lookup ----
 
-IControl *ControlsContainer::GetCtrl(int32_t idc) const {
+IControl *ControlsContainer::FirstAnswer(IControl *(*ask)(IControl &control, int32_t value), int32_t value) const {
   for (int list = 1; list <= 3; ++list) {
     for (int i = 0; i < ListSize(list); ++i) {
       IControl *control = ControlAt(ControlIndex{list, i});
-      if (IControl *found = control ? control->GetCtrl(idc) : nullptr) return found;
+      if (IControl *found = control ? ask(*control, value) : nullptr) return found;
     }
   }
   return nullptr;
+}
+
+IControl *ControlsContainer::GetCtrl(int32_t idc) const {
+  return FirstAnswer([](IControl &control, int32_t idc) { return control.GetCtrl(idc); }, idc);
 }
 
 IControl *ControlsContainer::GetCtrlAt(float x, float y) {
@@ -257,13 +258,7 @@ IControl *ControlsContainer::GetCtrlAt(float x, float y) {
 }
 
 IControl *ControlsContainer::FindShortcutCtrl(int32_t key) const {
-  for (int list = 1; list <= 3; ++list) {
-    for (int i = 0; i < ListSize(list); ++i) {
-      IControl *control = ControlAt(ControlIndex{list, i});
-      if (IControl *found = control ? control->GetShortcutCtrl(key) : nullptr) return found;
-    }
-  }
-  return nullptr;
+  return FirstAnswer([](IControl &control, int32_t key) { return control.GetShortcutCtrl(key); }, key);
 }
 
 IControl *ControlsContainer::GetFocused() const {

@@ -64,10 +64,12 @@ const EnumNameEntry ControlEventNames[] = {
     {-1, ""},
 };
 
-int32_t FindControlEvent(const char *name) {
-  const int32_t value = GetEnumValue(ControlEventNames, name);
+int32_t FindEventIndex(const EnumNameEntry *table, const char *name) {
+  const int32_t value = GetEnumValue(table, name);
   return value == EnumValueNotFound ? -1 : value;
 }
+
+int32_t FindControlEvent(const char *name) { return FindEventIndex(ControlEventNames, name); }
 
 // ---- handler lists ----
 
@@ -102,24 +104,8 @@ namespace {
 // falls back to its default namespace (a null namespace).
 GameDataNamespace *UiHandlerNamespace() { return GWorld ? GWorld->GetMissionNamespace() : nullptr; }
 
-// One handler in a context with a fresh variable space and _this set.
-class UiHandlerScope {
-public:
-  UiHandlerScope(GameState &state, const GameValue &arguments) : _state(state), _vars(nullptr, false) {
-    _state.BeginContext(&_vars);
-    _state.VarSetLocal("_this", arguments, false, true);
-  }
-  ~UiHandlerScope() { _state.EndContext(); }
-  UiHandlerScope(const UiHandlerScope &) = delete;
-  UiHandlerScope &operator=(const UiHandlerScope &) = delete;
-
-private:
-  GameState &_state;
-  GameVarSpace _vars;
-};
-
 bool UiRunOneHandler(GameState &state, const RString &code, const GameValue &arguments, bool condition) {
-  UiHandlerScope scope(state, arguments);
+  HandlerArgumentsScope scope(state, arguments);
   const char *text = code.Data() ? code.Data() : "";
   if (condition) return state.EvaluateMultipleBool(text, nullptr, UiHandlerNamespace());
   const GameValue result = state.EvaluateMultiple(text, nullptr, UiHandlerNamespace());
@@ -131,14 +117,17 @@ bool UiRunOneHandler(GameState &state, const RString &code, const GameValue &arg
 bool RunEventHandlers(const EventHandlers &list, const GameValue &arguments, HandlerRun run) {
   const bool condition = run != HandlerRun::FirstTrue;
   GameState &state = GlobalGameState();
-  // Newest first. The size is read again before each step, since a
-  // handler may shorten the list; the code is a counted copy, so a handler
-  // that removes itself does not free the text that runs.
-  for (int i = list.Size() - 1; i >= 0; --i) {
-    if (i >= list.Size()) {
-      i = list.Size();
-      continue;
-    }
+  // Newest first. Ids grow along the list, so each step takes the newest
+  // handler older than the one that ran last, read again from the list as
+  // it is now: a handler may add, remove or replace handlers of it. The
+  // code is a counted copy, so a handler that removes itself does not free
+  // the text that runs.
+  int64_t below = INT64_MAX;
+  for (;;) {
+    int i = list.Size() - 1;
+    while (i >= 0 && list[i].id >= below) --i;
+    if (i < 0) break;
+    below = list[i].id;
     const RString code = list[i].code;
     const bool answer = UiRunOneHandler(state, code, arguments, condition);
     if (run == HandlerRun::AllAllow) {

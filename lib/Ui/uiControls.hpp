@@ -75,7 +75,10 @@ enum ControlEvent : int32_t {
 
 // The names of the control events (value = index), then the end row.
 extern const EnumNameEntry ControlEventNames[];
-// The event of the name, compared ignoring ASCII case; -1 for none.
+// The value of the table's row of the name, compared ignoring ASCII case;
+// -1 for none.
+int32_t FindEventIndex(const EnumNameEntry *table, const char *name);
+// The control event of the name; -1 for none.
 int32_t FindControlEvent(const char *name);
 
 // One script handler of an event and the list of one event.
@@ -117,9 +120,10 @@ enum class HandlerRun {
 };
 // Runs the handlers newest first with _this = arguments, each in a variable
 // space of its own. The list may change while it runs (a handler may set,
-// add or remove handlers of it): its size is read again before each step,
-// and each handler's code is held while it runs. An empty list answers
-// false, or true for AllAllow.
+// add or remove handlers of it): it is read again before each step, each
+// handler runs at most once, handlers added meanwhile wait for the next
+// run, and each handler's code is held while it runs. An empty list
+// answers false, or true for AllAllow.
 bool RunEventHandlers(const EventHandlers &list, const GameValue &arguments, HandlerRun run);
 
 // One row of a list control: its texts, value, selection and colour; drag

@@ -707,6 +707,8 @@ public:
 
 private:
   ControlRef RefTo(IControl *control) const;
+  // The first non-null answer of the controls in list order.
+  IControl *FirstAnswer(IControl *(*ask)(IControl &control, int32_t value), int32_t value) const;
   ControlRef RefAt(const ControlIndex &index) const;
   IControl *ControlAt(const ControlIndex &index) const;
   int ListSize(int list) const;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "El/Evaluator/coreCommands.hpp"
 #include "El/Evaluator/gameState.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Ui/controlObject.hpp"
@@ -308,11 +309,7 @@ TEST_F(ContainerTest, DestroyHandlerMayRemoveTheNextControl) {
   static bool registered = false;
   if (!registered) {
     registered = true;
-    NularCommandRow row;
-    row._name = "uiTestRemoveSecond";
-    row._lowerName = "uitestremovesecond";
-    row._operator = new NularOperator(UiTestRemoveSecond, GameNothing);
-    GlobalGameState().NewNularOp(row);
+    GlobalGameState().NewNularOp(MakeNularCommandRow(GameNothing, "uiTestRemoveSecond", UiTestRemoveSecond));
   }
   TestContainer container(&log);
   GRemoveFrom = &container;

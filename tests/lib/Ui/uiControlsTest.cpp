@@ -234,6 +234,11 @@ GameValue UiTestEmptyList(GameState *) {
   if (GUiTestHeld) GUiTestHeld->GetEventHandlers(CEButtonClick).Set("");
   return GameValue();
 }
+GameValue UiTestRemoveOldest(GameState *) {
+  EventHandlers &list = GUiTestHeld->GetEventHandlers(CEButtonClick);
+  if (list.Size() > 0) list.Remove(list[0].id);
+  return GameValue();
+}
 GameValue UiTestRelease(GameState *) {
   GUiTestHeld = nullptr;
   return GameValue();
@@ -243,17 +248,9 @@ void RegisterUiTestCommands() {
   static bool registered = false;
   if (registered) return;
   registered = true;
-  auto nular = [](const char *name, NularFunction function) {
-    NularCommandRow row;
-    row._name = name;
-    RString lower(name);
-    lower.Lower();
-    row._lowerName = lower;
-    row._operator = new NularOperator(function, GameNothing);
-    GlobalGameState().NewNularOp(row);
-  };
-  nular("uiTestEmptyList", UiTestEmptyList);
-  nular("uiTestRelease", UiTestRelease);
+  GlobalGameState().NewNularOp(MakeNularCommandRow(GameNothing, "uiTestEmptyList", UiTestEmptyList));
+  GlobalGameState().NewNularOp(MakeNularCommandRow(GameNothing, "uiTestRelease", UiTestRelease));
+  GlobalGameState().NewNularOp(MakeNularCommandRow(GameNothing, "uiTestRemoveOldest", UiTestRemoveOldest));
 }
 
 // A handler that empties its own list, or lets the control go, runs to
@@ -272,6 +269,18 @@ TEST_F(ControlBaseTest, HandlerMayEmptyItsListOrReleaseTheControl) {
   }
   // Emptied: only the running handler ran; released: both ran.
   EXPECT_EQ(Var("runs").GetScalar(), 3.0f);
+
+  // Removing an older handler shifts the newer ones: none runs twice.
+  GlobalGameState().Execute("runs = []");
+  GUiTestHeld = new PlainControl(CTButton, 6);
+  for (const char *code : {"runs = runs + [0]; false", "runs = runs + [1]; false",
+                           "uiTestRemoveOldest; runs = runs + [2]; false"})
+    GUiTestHeld->AddEventHandler("ButtonClick", code);
+  EXPECT_FALSE(GUiTestHeld->OnEventHandled(CEButtonClick));
+  const GameArrayType &runs = Var("runs").GetArray();
+  ASSERT_EQ(runs.Size(), 2);
+  EXPECT_EQ(runs[0].GetScalar(), 2.0f);
+  EXPECT_EQ(runs[1].GetScalar(), 1.0f);
   GUiTestHeld = nullptr;
 }
 
