@@ -508,6 +508,25 @@ protected:
 // The global evaluator, made on first use.
 GameState &GlobalGameState();
 
+// While it lives, the evaluator runs in a new context with a fresh root
+// variable space in which "_this" is the arguments (set even where a
+// read-only "_this" stands); the context ends with it. Event handlers run
+// one such scope each.
+class HandlerArgumentsScope {
+public:
+  HandlerArgumentsScope(GameState &state, const GameValue &arguments) : _state(state), _vars(nullptr, false) {
+    _state.BeginContext(&_vars);
+    _state.VarSetLocal("_this", arguments, false, true);
+  }
+  ~HandlerArgumentsScope() { _state.EndContext(); }
+  HandlerArgumentsScope(const HandlerArgumentsScope &) = delete;
+  HandlerArgumentsScope &operator=(const HandlerArgumentsScope &) = delete;
+
+private:
+  GameState &_state;
+  GameVarSpace _vars;
+};
+
 // Registers a type of a library above the evaluator in the global evaluator:
 // at once when that exists, otherwise when it is made, after its core tables
 // (so a program that never evaluates a script never builds it). Types wait

@@ -22,7 +22,7 @@ bool CtlFinite(const GameValue &value) { return std::isfinite(value.GetScalar())
 // for none and for a 3D control object.
 Control *CtlControl(const GameValue &value) {
   Control *control = dynamic_cast<Control *>(GetValueControl(value));
-  if (control) control->Animate(Glob().uiTime);
+  if (control) control->UpdateAnimations();
   return control;
 }
 
@@ -142,16 +142,16 @@ GameValue UICtrlSetScale(GameState *, const GameValue &control, const GameValue 
 }
 GameValue UICtrlSetFade(GameState *, const GameValue &control, const GameValue &fade) {
   Control *c = CtlControl(control);
-  if (c && CtlFinite(fade)) c->SetAlphaTarget(1.0f - fade.GetScalar());
+  if (c && CtlFinite(fade)) c->SetFadeTarget(1.0f - fade.GetScalar());
   return CtlNothing();
 }
 GameValue UICtrlCommit(GameState *, const GameValue &control, const GameValue &time) {
-  if (Control *c = CtlControl(control)) c->Commit(time.GetScalar(), Glob().uiTime);
+  if (Control *c = CtlControl(control)) c->Commit(time.GetScalar());
   return CtlNothing();
 }
 GameValue UICtrlCommitted(GameState *, const GameValue &control) {
   const Control *c = CtlControl(control);
-  return GameValue(!c || c->IsCommitted(Glob().uiTime));
+  return GameValue(!c || c->IsCommitted());
 }
 GameValue UICtrlGetPosition(GameState *, const GameValue &control) {
   IControl *c = GetValueControl(control);
@@ -171,7 +171,7 @@ GameValue UICtrlGetScale(GameState *, const GameValue &control) {
 }
 GameValue UICtrlGetFade(GameState *, const GameValue &control) {
   const Control *c = CtlControl(control);
-  return GameValue(c ? 1.0f - c->GetAlpha() : 0.0f);
+  return GameValue(c ? 1.0f - c->GetFade() : 0.0f);
 }
 
 // ---- auto-scroll ----
@@ -277,7 +277,7 @@ GameValue MapCenterOnCamera(GameState *, const GameValue &control, const GameVal
 
 GameValue UICtrlFocus(GameState *, const GameValue &control) {
   IControl *c = GetValueControl(control);
-  if (ControlsContainer *parent = c ? c->GetParent() : nullptr) parent->SetFocusCtrl(c);
+  if (ControlsContainer *parent = c ? c->GetParent() : nullptr) parent->FocusCtrl(c);
   return CtlNothing();
 }
 GameValue UICtrlActivate(GameState *, const GameValue &control) {

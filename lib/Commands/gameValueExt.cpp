@@ -373,6 +373,11 @@ GameValueExt::GameValueExt(int32_t side) : GameValue(WithGlobalTypes(new GameDat
 GameValueExt::GameValueExt(Display *display) : GameValue(WithGlobalTypes(new GameDataDisplay(display))) {}
 GameValueExt::GameValueExt(Control *control) : GameValue(WithGlobalTypes(new GameDataControl(control))) {}
 GameValueExt::GameValueExt(ControlObject *object) : GameValue(WithGlobalTypes(new GameDataControl(object))) {}
+
+// The interface's script values (lib/Ui/uiControls.hpp).
+GameValue ControlScriptValue(Control *control) { return GameValueExt(control); }
+GameValue ControlObjectScriptValue(ControlObject *object) { return GameValueExt(object); }
+GameValue DisplayScriptValue(ControlsContainer *container) { return GameValueExt(dynamic_cast<Display *>(container)); }
 GameValueExt::GameValueExt(Target *target) : GameValue(WithGlobalTypes(new GameDataTarget(target))) {}
 GameValueExt::GameValueExt(ScriptVM *vm) : GameValue(WithGlobalTypes(new GameDataScript(vm))) {}
 GameValueExt::GameValueExt(INode *node) : GameValue(WithGlobalTypes(new GameDataText(node))) {}

@@ -627,8 +627,11 @@ public:
   // render engine); nothing here.
   virtual void Draw3DTexturedPoly(void *viewport, const MipInfo &mip, const TLVertex2D *vertices, int count,
                                   const Rect2D &clip, uint32_t specFlags, const TLMaterial *material, int32_t extra) {}
+  // Whether the engine draws the mouse cursor as a hardware cursor; then
+  // the cursor picture goes to it at a pixel of the 2D area with its hot
+  // spot (fractions of the picture) and tint.
   virtual bool IsCursorOwned() const { return false; }
-  virtual void SetCursor() {}
+  virtual void SetCursor(Texture *texture, int32_t x, int32_t y, float hotspotX, float hotspotY, PackedColor color) {}
   virtual void SetMousePos(int32_t, int32_t) {}
   virtual DesktopRect &GetDesktopRect(DesktopRect &rect) const;
   virtual bool CanCreateTexturesInBackground() const { return false; }

@@ -161,3 +161,60 @@ void Viewport3D::DrawText(Point2DFloat pos, Point2DFloat right, Point2DFloat dow
   call.flags = flags;
   Record(std::move(call));
 }
+
+// ---- the 2D viewport ----
+
+float UIViewport::GetTextWidth(const TextDrawAttr &attr, const char *text) {
+  return GEngine ? GEngine->GetTextWidth(attr, text ? text : "") : 0.0f;
+}
+
+namespace {
+UIViewport *UivReplacement2D = nullptr;
+
+} // namespace
+
+UIViewport *GetUIViewport2D() {
+  if (UivReplacement2D) return UivReplacement2D;
+  static Viewport2D viewport;
+  return &viewport;
+}
+
+UIViewport *SetUIViewport2D(UIViewport *viewport) { return std::exchange(UivReplacement2D, viewport); }
+
+void Viewport2D::DrawText(Point2DFloat pos, const Rect2D &clip, const TextDrawAttr &attr, PackedColor color,
+                          const char *text) {
+  if (!GEngine) return;
+  TextDrawAttr colored = attr;
+  colored.color = color;
+  GEngine->DrawTextClipped(pos.x, pos.y, clip, colored, text ? text : "");
+}
+
+void Viewport2D::DrawTextUnclipped(Point2DFloat pos, const Rect2D &clip, const TextDrawAttr &attr, PackedColor color,
+                                   const char *text) {
+  DrawText(pos, clip, attr, color, text);
+}
+
+void Viewport2D::DrawPicture(const Rect2D &rect, const Rect2D &clip, const MipInfo &mip, const Word4 &colors) {
+  if (!GEngine) return;
+  Draw2DPars pars;
+  pars.mip = mip;
+  pars.colorTL = PackedColor(colors.a), pars.colorTR = PackedColor(colors.b);
+  pars.colorBL = PackedColor(colors.c), pars.colorBR = PackedColor(colors.d);
+  GEngine->Draw2D(pars, rect, UivIntersect(clip, _clip));
+}
+
+void Viewport2D::DrawPictureUnclipped(const Rect2D &rect, const Rect2D &clip, const MipInfo &mip,
+                                      const Word4 &colors) {
+  DrawPicture(rect, clip, mip, colors);
+}
+
+void Viewport2D::DrawLine(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1, float) {
+  if (!GEngine) return;
+  Line2D line;
+  line.x0 = from.x, line.y0 = from.y, line.x1 = to.x, line.y1 = to.y;
+  GEngine->DrawLine(line, c0, c1, _clip);
+}
+
+void Viewport2D::DrawLineUnclipped(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1, float width) {
+  DrawLine(from, to, c0, c1, width);
+}

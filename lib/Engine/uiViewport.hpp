@@ -46,10 +46,37 @@ public:
                         uint32_t flags) {}
   virtual void DrawText(Point2DFloat pos, Point2DFloat right, Point2DFloat down, float size, Font *font,
                         PackedColor color, const char *text, uint32_t flags) {}
+  // The width of the text in UI units for the font and size of attr; the
+  // engine's measure (0 without an engine).
+  virtual float GetTextWidth(const TextDrawAttr &attr, const char *text);
 
 protected:
   Rect2D _clip;
 };
+
+// The 2D viewport of the screens: draws through the engine, texts in UI
+// units, pictures and lines in pixels of the 2D area; its clip is the
+// whole area.
+class Viewport2D : public UIViewport {
+public:
+  Viewport2D() { _clip = Rect2D(0, 0, 1000000, 1000000); }
+  void DrawText(Point2DFloat pos, const Rect2D &clip, const TextDrawAttr &attr, PackedColor color,
+                const char *text) override;
+  void DrawTextUnclipped(Point2DFloat pos, const Rect2D &clip, const TextDrawAttr &attr, PackedColor color,
+                         const char *text) override;
+  void DrawPicture(const Rect2D &rect, const Rect2D &clip, const MipInfo &mip, const Word4 &colors) override;
+  void DrawPictureUnclipped(const Rect2D &rect, const Rect2D &clip, const MipInfo &mip,
+                            const Word4 &colors) override;
+  void DrawLine(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1, float width) override;
+  void DrawLineUnclipped(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1,
+                         float width) override;
+};
+
+// The one 2D viewport all screens draw into, made on first use; tests put
+// their own in its place (null: the made one again). Answers the previous
+// replacement. Main thread only.
+UIViewport *GetUIViewport2D();
+UIViewport *SetUIViewport2D(UIViewport *viewport);
 
 // One call a headless 3D canvas kept.
 struct UIViewportCall {

@@ -13,30 +13,13 @@ namespace {
 
 GameDataNamespace *EventNamespace() { return GWorld ? GWorld->GetMissionNamespace() : nullptr; }
 
-// One handler in a variable space of its own with "_this" the arguments:
-// executed (its result must be nothing), or evaluated for its value.
-class EventHandlerScope {
-public:
-  EventHandlerScope(GameState &state, const GameValue &arguments) : _state(state), _vars(nullptr, false) {
-    _state.BeginContext(&_vars);
-    _state.VarSetLocal("_this", arguments, false, true);
-  }
-  ~EventHandlerScope() { _state.EndContext(); }
-  EventHandlerScope(const EventHandlerScope &) = delete;
-  EventHandlerScope &operator=(const EventHandlerScope &) = delete;
-
-private:
-  GameState &_state;
-  GameVarSpace _vars;
-};
-
 void ExecuteEventHandler(GameState &state, const RString &text, const GameValue &arguments) {
-  EventHandlerScope scope(state, arguments);
+  HandlerArgumentsScope scope(state, arguments);
   state.Execute(text.Data() ? text.Data() : "", nullptr, EventNamespace());
 }
 
 GameValue EvaluateEventHandler(GameState &state, const RString &text, const GameValue &arguments) {
-  EventHandlerScope scope(state, arguments);
+  HandlerArgumentsScope scope(state, arguments);
   return state.EvaluateMultiple(text.Data() ? text.Data() : "", nullptr, EventNamespace());
 }
 

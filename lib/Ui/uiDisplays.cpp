@@ -11,127 +11,6 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Ui/controlObject.hpp"
 
-ControlsContainer::ControlsContainer() = default;
-
-ControlsContainer::~ControlsContainer() {
-  // Controls that scripts still hold outlive their container: they forget it.
-  for (int i = 0; i < _controlsBackground.Size(); ++i)
-    if (_controlsBackground[i]) _controlsBackground[i]->SetParent(nullptr);
-  for (int i = 0; i < _objects.Size(); ++i)
-    if (_objects[i]) _objects[i]->SetParent(nullptr);
-  for (int i = 0; i < _controls.Size(); ++i)
-    if (_controls[i]) _controls[i]->SetParent(nullptr);
-}
-
-void ControlsContainer::AddBackgroundControl(Control *control) {
-  if (control) control->SetParent(this);
-  _controlsBackground.Add(control);
-}
-
-void ControlsContainer::AddObject(ControlObject *object) {
-  if (object) object->SetParent(this);
-  _objects.Add(object);
-}
-
-void ControlsContainer::AddControl(Control *control) {
-  if (control) control->SetParent(this);
-  _controls.Add(control);
-}
-
-bool ControlsContainer::Holds(const IControl *control) const {
-  if (!control) return false;
-  for (int i = 0; i < _controlsBackground.Size(); ++i)
-    if (_controlsBackground[i] == control) return true;
-  for (int i = 0; i < _objects.Size(); ++i)
-    if (_objects[i] && _objects[i]->GetInterface() == control) return true;
-  for (int i = 0; i < _controls.Size(); ++i)
-    if (_controls[i] == control) return true;
-  return false;
-}
-
-void ControlsContainer::SetFocusCtrl(IControl *control) {
-  if (!Holds(control) || !control->IsVisible() || !control->IsEnabled()) return;
-  _focused = control;
-}
-
-void ControlsContainer::NextCtrl(IControl *from) {
-  // The focus order: the controls, then the 3D objects.
-  std::vector<IControl *> order;
-  for (int i = 0; i < _controls.Size(); ++i)
-    if (_controls[i]) order.push_back(_controls[i]);
-  for (int i = 0; i < _objects.Size(); ++i)
-    if (_objects[i]) order.push_back(_objects[i]->GetInterface());
-  const int count = int(order.size());
-  int at = 0;
-  while (at < count && order[at] != from) ++at;
-  _focused = nullptr;
-  for (int step = 1; step <= count; ++step) {
-    IControl *next = order[(at + step) % count];
-    if (next != from && next->IsVisible() && next->IsEnabled()) {
-      _focused = next;
-      return;
-    }
-  }
-}
-
-// ---- the commit animation ----
-
-void Control::EnableCtrl(bool enable) {
-  _enabled = enable;
-  if (!enable && _parent && _parent->GetFocused() == this) _parent->NextCtrl(this);
-}
-
-void Control::Commit(float time, int32_t now) {
-  if (!(time > 0)) {
-    // At once (NaN counts as 0); a commit still running ends with it.
-    if (_positionChanged || _positionMoving) _position = _positionTarget;
-    if (_scaleChanged || _scaleMoving) _scale = _scaleTarget;
-    if (_alphaChanged || _alphaMoving) _alpha = _alphaTarget;
-    _positionMoving = _scaleMoving = _alphaMoving = false;
-    _positionChanged = _scaleChanged = _alphaChanged = false;
-    _commitStart = _commitEnd = now;
-    return;
-  }
-  Animate(now);
-  _positionStart = _position, _scaleStart = _scale, _alphaStart = _alpha;
-  _positionMoving = _positionChanged, _scaleMoving = _scaleChanged, _alphaMoving = _alphaChanged;
-  _positionChanged = _scaleChanged = _alphaChanged = false;
-  // The end time saturates: a time too long for the clock never commits.
-  const double end = double(now) + double(time) * 1000.0;
-  _commitStart = now;
-  _commitEnd = end >= double(INT32_MAX) ? INT32_MAX : int32_t(end);
-}
-
-void Control::Animate(int32_t now) {
-  if (!_positionMoving && !_scaleMoving && !_alphaMoving) return;
-  const double span = double(_commitEnd) - double(_commitStart);
-  const float f = now >= _commitEnd || span <= 0 ? 1.0f : float((double(now) - double(_commitStart)) / span);
-  const float t = f < 0 ? 0 : f;
-  auto mix = [t](float a, float b) { return a + (b - a) * t; };
-  if (_positionMoving) {
-    _position.x = mix(_positionStart.x, _positionTarget.x);
-    _position.y = mix(_positionStart.y, _positionTarget.y);
-    _position.w = mix(_positionStart.w, _positionTarget.w);
-    _position.h = mix(_positionStart.h, _positionTarget.h);
-  }
-  if (_scaleMoving) _scale = mix(_scaleStart, _scaleTarget);
-  if (_alphaMoving) _alpha = mix(_alphaStart, _alphaTarget);
-  if (t >= 1) _positionMoving = _scaleMoving = _alphaMoving = false;
-}
-
-IControl *ControlsContainer::GetCtrl(int32_t idc) const {
-  for (int i = 0; i < _controlsBackground.Size(); ++i) {
-    if (_controlsBackground[i] && _controlsBackground[i]->GetIDC() == idc) return _controlsBackground[i];
-  }
-  for (int i = 0; i < _objects.Size(); ++i) {
-    if (_objects[i] && _objects[i]->GetInterface()->GetIDC() == idc) return _objects[i]->GetInterface();
-  }
-  for (int i = 0; i < _controls.Size(); ++i) {
-    if (_controls[i] && _controls[i]->GetIDC() == idc) return _controls[i];
-  }
-  return nullptr;
-}
-
 Display::~Display() {
   SetChild(nullptr);
   delete _msgBox;
@@ -141,10 +20,10 @@ void Display::LoadDisplayResource(const ParamEntry *cls) {
   if (!cls || !cls->IsClass()) return;
   _resourceName = cls->GetName();
   ParamEntryPtr idd = cls->FindEntry("idd");
-  _idd = -1;
+  SetIDD(-1);
   if (idd && !idd->IsClass() && !idd->IsArray()) {
     const float value = idd->GetFloat();
-    if (std::isfinite(value) && std::fabs(value) < 2.0e9f) _idd = int32_t(std::lrint(value));
+    if (std::isfinite(value) && std::fabs(value) < 2.0e9f) SetIDD(int32_t(std::lrint(value)));
   }
   ParamEntryPtr simulation = cls->FindEntry("enableSimulation");
   _enableSimulation = !simulation || simulation->IsClass() || simulation->IsArray() || simulation->GetBool();
@@ -186,10 +65,6 @@ const Display *Display::GetTop() const {
 bool Display::IsSimulationEnabled() const {
   const Display *top = GetTop();
   return !top->GetMsgBox() && top->GetEnableSimulation();
-}
-
-void ControlsContainer::OnButtonClicked(int32_t idc) {
-  if (idc == 1 || idc == 2) Exit(idc);
 }
 
 // ---- list boxes ----
@@ -368,32 +243,9 @@ void CStaticMap::AnimCommit() {
   _queue.Clear();
 }
 
-// ---- the parts of controls ----
+// ---- the least context menu ----
 
-namespace {
-template <class Part> Part *UiControlPart(IControl *control, bool fits, int line) {
-  if (!control) return nullptr;
-  if (fits) {
-    if (Part *part = dynamic_cast<Part *>(control)) return part;
-  }
-  FailedCheck(UiControlsSource::File, line, UiControlsSource::UnexpectedType);
-  return nullptr;
-}
-} // namespace
-
-Control *GetListBoxContainer(IControl *control) {
-  const int32_t type = control ? control->GetType() : -1;
-  const bool fits = type == CTCombo || type == CTListBox || type == CTXListBox || type == CTXCombo ||
-                    type == CTListNBox;
-  return UiControlPart<Control>(control, fits, UiControlsSource::ListBoxLine);
-}
-
-CSlider *GetSliderContainer(IControl *control) {
-  const int32_t type = control ? control->GetType() : -1;
-  return UiControlPart<CSlider>(control, type == CTSlider || type == CTXSlider, UiControlsSource::SliderLine);
-}
-
-CHTML *GetHTMLContainer(IControl *control) {
-  const int32_t type = control ? control->GetType() : -1;
-  return UiControlPart<CHTML>(control, type == CTHTML, UiControlsSource::HTMLLine);
+CContextMenu::CContextMenu(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
+    : Control(parent, CTContextMenu, cls) {
+  _idc = idc;
 }

@@ -16,12 +16,16 @@
 #include "Es/Types/lLinks.hpp"
 #include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
+#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Objects/object.hpp"
+#include "lib/Ui/uiControls.hpp"
 
 class ControlObject;
 class Font;
 class Texture;
 class ControlsContainer;
+class Display;
+class Texture;
 class EntityAI;
 class EntityAIType;
 class ParamArchive;
@@ -63,118 +67,6 @@ public:
 // exist); a plain counter of the main thread.
 extern int32_t GOpenInteractiveDisplays;
 
-// What every control answers, 2D or 3D: its type number (0 static, 3
-// slider, 4 combo box, 5 list box, 102 list box with columns, ...) and its
-// identifier in its display.
-class IControl {
-public:
-  virtual ~IControl() = default;
-  virtual int32_t GetType() const = 0;
-  virtual int32_t GetIDC() const = 0;
-  // The control is a mini map of the head-up display (only a map control
-  // acts on it).
-  virtual void MarkAsMiniMap() {}
-  // Whether the control is shown and takes the user's input; a control that
-  // keeps no such state is always both.
-  virtual bool IsVisible() const { return true; }
-  virtual bool IsEnabled() const { return true; }
-  virtual void ShowCtrl(bool show) {}
-  virtual void EnableCtrl(bool enable) {}
-  // The style bits of the control's resource (0 here).
-  virtual int32_t GetStyle() const { return 0; }
-  // The height of the control's text font; a control without text ignores it.
-  virtual void SetFontHeight(float height) {}
-  // The container (display) that owns the control; null for none.
-  virtual ControlsContainer *GetParent() const { return nullptr; }
-  // The 3D control object this interface belongs to; null for a 2D control.
-  virtual ControlObject *GetControlObject() const { return nullptr; }
-};
-
-// The control types the script commands tell apart.
-enum ControlType : int32_t {
-  CTStatic = 0,
-  CTButton = 1,
-  CTEdit = 2,
-  CTSlider = 3,
-  CTCombo = 4,
-  CTListBox = 5,
-  CTProgress = 8,
-  CTHTML = 9,
-  CTActiveText = 11,
-  CTControlsGroup = 15,
-  CTShortcutButton = 16,
-  CTXButton = 41,
-  CTXListBox = 42,
-  CTXSlider = 43,
-  CTXCombo = 44,
-  CTMap = 100,
-  CTMapMain = 101,
-  CTListNBox = 102,
-};
-
-// A 2D control. Weakly linkable: script values hold controls by weak links.
-//
-// Its position, scale and alpha (1 opaque) change in two steps: a setter
-// makes a pending target and marks it changed; Commit then moves every
-// changed property to its target over a time, and the control counts as
-// committed once the user-interface time reaches the commit's end.
-class Control : public RemoveLLinks, public IControl {
-public:
-  struct Rect {
-    float x = 0, y = 0, w = 0, h = 0;
-  };
-  Control(int32_t type, int32_t idc, int32_t style = 0) : _type(type), _idc(idc), _style(style) {}
-  int32_t GetType() const override { return _type; }
-  int32_t GetIDC() const override { return _idc; }
-  int32_t GetStyle() const override { return _style; }
-  bool IsVisible() const override { return _shown; }
-  bool IsEnabled() const override { return _enabled; }
-  void ShowCtrl(bool show) override { _shown = show; }
-  // Disabling the focused control moves the owner's focus on.
-  void EnableCtrl(bool enable) override;
-  void SetFontHeight(float height) override { _fontHeight = height; }
-  float GetFontHeight() const { return _fontHeight; }
-  ControlsContainer *GetParent() const override { return _parent; }
-  // Set by the container that takes the control, cleared as it goes.
-  void SetParent(ControlsContainer *parent) { _parent = parent; }
-
-  // The current values, as the last Animate left them.
-  const Rect &GetPosition() const { return _position; }
-  float GetScale() const { return _scale; }
-  float GetAlpha() const { return _alpha; }
-  // Places the control at once (its resource position); no animation.
-  void SetPositionNow(const Rect &position) { _position = _positionTarget = position; }
-  // The pending targets; nothing moves before Commit.
-  void SetPositionTarget(const Rect &position) { _positionTarget = position, _positionChanged = true; }
-  void SetScaleTarget(float scale) { _scaleTarget = scale, _scaleChanged = true; }
-  void SetAlphaTarget(float alpha) { _alphaTarget = alpha, _alphaChanged = true; }
-  const Rect &GetPositionTarget() const { return _positionTarget; }
-  // Starts moving every changed property from its current value to its
-  // target over time seconds from now (ms); a time of 0 or less, or NaN,
-  // applies them at once. The commit end becomes at least now + time x 1000
-  // ms, saturated at the largest time (never committed) for huge times.
-  void Commit(float time, int32_t now);
-  int32_t GetCommitEnd() const { return _commitEnd; }
-  bool IsCommitted(int32_t now) const { return now >= _commitEnd; }
-  // Brings the current values to the time now (ms) of a running commit.
-  void Animate(int32_t now);
-
-private:
-  int32_t _type;
-  int32_t _idc;
-  int32_t _style;
-  bool _shown = true, _enabled = true;
-  float _fontHeight = 0;
-  ControlsContainer *_parent = nullptr;
-  Rect _position, _positionTarget, _positionStart;
-  float _scale = 1, _scaleTarget = 1, _scaleStart = 1;
-  float _alpha = 1, _alphaTarget = 1, _alphaStart = 1;
-  bool _positionChanged = false, _scaleChanged = false, _alphaChanged = false;
-  // The running commit: which properties move, from when to when (ms).
-  bool _positionMoving = false, _scaleMoving = false, _alphaMoving = false;
-  int32_t _commitStart = 0, _commitEnd = 0;
-};
-
 // The auto-scroll of a list box or a controls group: the speed (negative:
 // off), the delay in seconds before it starts and whether it starts again
 // from the top at the end.
@@ -187,6 +79,8 @@ struct AutoScroll {
 class CControlsGroup : public Control {
 public:
   explicit CControlsGroup(int32_t idc) : Control(CTControlsGroup, idc) {}
+  // Drawn by the control's own class once it comes; nothing yet.
+  void Draw(UIViewport *viewport, float alpha) override {}
   AutoScroll &GetAutoScroll() { return _autoScroll; }
 
 private:
@@ -199,6 +93,8 @@ class CHTML : public Control {
 public:
   enum TextClass { H1, H2, H3, H4, H5, H6, P, TextClassCount };
   explicit CHTML(int32_t idc) : Control(CTHTML, idc) {}
+  // Drawn by the control's own class once it comes; nothing yet.
+  void Draw(UIViewport *viewport, float alpha) override {}
   float GetClassFontHeight(int textClass) const { return _heights[textClass]; }
   void SetClassFontHeight(int textClass, float height) { _heights[textClass] = height; }
 
@@ -210,11 +106,14 @@ private:
 class CProgressBar : public Control {
 public:
   explicit CProgressBar(int32_t idc) : Control(CTProgress, idc) {}
+  // Drawn by the control's own class once it comes; nothing yet.
+  void Draw(UIViewport *viewport, float alpha) override {}
   void SetRange(float minimum, float maximum) { _minimum = minimum, _maximum = maximum; }
   float GetMinimum() const { return _minimum; }
   float GetMaximum() const { return _maximum; }
   // A position at or below the minimum gives the minimum, above the
   // maximum the maximum.
+  using Control::SetPos;
   void SetPos(float position) { _position = position > _maximum ? _maximum : position > _minimum ? position : _minimum; }
   float GetPos() const { return _position; }
 
@@ -228,6 +127,8 @@ class CItemSlot : public Control {
 public:
   static constexpr int32_t Type = 0;
   explicit CItemSlot(int32_t idc) : Control(Type, idc) {}
+  // Drawn by the control's own class once it comes; nothing yet.
+  void Draw(UIViewport *viewport, float alpha) override {}
   const RString &GetData() const { return _data; }
   void SetData(const RString &data) { _data = data; }
 
@@ -238,17 +139,59 @@ private:
 // A control that shows a text and may run an action statement when it is
 // pressed, in the least form: a static (0), a button (1), an edit (2), an
 // active text (11), a shortcut button (16) or a console-style button (41).
-class CTextControl : public Control {
+class CTextControl : public Control, public CTextContainer {
 public:
   CTextControl(int32_t type, int32_t idc, int32_t style = 0) : Control(type, idc, style) {}
-  const RString &GetText() const { return _text; }
-  void SetText(const RString &text) { _text = text; }
+  void Draw(UIViewport *viewport, float alpha) override {}
+  Control *GetControl() override { return this; }
+  PackedColor GetTextColor() const override { return _textColor; }
+  void SetTextColor(PackedColor color) override { _textColor = color; }
   const RString &GetAction() const { return _action; }
   void SetAction(const RString &action) { _action = action; }
 
 private:
-  RString _text;
+  PackedColor _textColor{0xFFFFFFFFu};
   RString _action;
+};
+
+// A key description (type 40), in the least form: its key and the hint it
+// shows for it, with whether the focused control gave it.
+class CXKeyDesc : public Control, public CTextContainer {
+public:
+  CXKeyDesc(int32_t idc, int32_t key) : Control(CTXKeyDesc, idc), _key(key) {}
+  void Draw(UIViewport *viewport, float alpha) override {}
+  Control *GetControl() override { return this; }
+  PackedColor GetTextColor() const override { return PackedColor(0xFFFFFFFFu); }
+  void SetTextColor(PackedColor color) override {}
+  int32_t GetKey() const { return _key; }
+  void SetHint(const RString &hint, bool fromControl) { _text = hint, _hintFromControl = fromControl; }
+  const RString &GetHint() const { return _text; }
+  bool IsHintFromControl() const { return _hintFromControl; }
+
+private:
+  int32_t _key;
+  bool _hintFromControl = false;
+};
+
+// A line break (type 98): it divides a list of controls into the rows the
+// up and down focus moves walk. Invisible and disabled; draws nothing.
+class CLineBreak : public Control {
+public:
+  CLineBreak() : Control(CTLineBreak, -1, 0) { _visible = false, _enabled = false; }
+  void Draw(UIViewport *viewport, float alpha) override {}
+};
+
+// A context menu (type 14), in the least form: built for the idc from its
+// class, and placed at a point.
+class CContextMenu : public Control {
+public:
+  CContextMenu(ControlsContainer *parent, int32_t idc, const ParamEntry &cls);
+  void Draw(UIViewport *viewport, float alpha) override {}
+  // The menu's top-left corner goes to the point.
+  void Layout(float x, float y) {
+    const Rect &at = GetPosition();
+    SetPos(x, y, at.w, at.h);
+  }
 };
 
 // A list box (type 5) or a combo box (type 4), in the least form: its
@@ -259,15 +202,12 @@ class CListBox : public Control {
 public:
   // The style bit of lists whose items are selected one by one.
   static constexpr int32_t MultiSelection = 0x20;
-  struct Item {
-    RString text;
-    RString data;
-    int32_t value = 0;
-    bool selected = false;
-    PackedColor color = PackedColor(0xFFFFFFFFu);
-  };
+  using Item = CListBoxItem;
   CListBox(int32_t type, int32_t idc, int32_t style = 0) : Control(type, idc, style) {}
+  // Drawn by the control's own class once it comes; nothing yet.
+  void Draw(UIViewport *viewport, float alpha) override {}
   int Size() const { return _items.Size(); }
+  const Item &GetItem(int index) const { return _items[index]; }
   int AddString(const RString &text);
   // Removes the item; an index outside the list changes nothing. The
   // selection stays within the list.
@@ -329,6 +269,8 @@ public:
     PackedColor color = PackedColor(0xFFFFFFFFu);
   };
   explicit CListNBox(int32_t idc) : Control(CTListNBox, idc) {}
+  // Drawn by the control's own class once it comes; nothing yet.
+  void Draw(UIViewport *viewport, float alpha) override {}
   int GetSize() const { return int(_rows.size()); }
   int GetColumnsCount() const { return _columns.Size(); }
   // The number of cells of all rows (a row may have lost some).
@@ -389,6 +331,8 @@ class CSlider : public Control {
 public:
   // A slider (type 3) or a console-style slider (type 43).
   explicit CSlider(int32_t idc, int32_t type = CTSlider) : Control(type, idc) {}
+  // Drawn by the control's own class once it comes; nothing yet.
+  void Draw(UIViewport *viewport, float alpha) override {}
   void SetRange(float minimum, float maximum);
   void SetThumbPos(float position);
   float GetThumbPos() const { return _position; }
@@ -412,9 +356,11 @@ public:
     float time = 0, zoom = 0, x = 0, y = 0;
   };
   CStaticMap(int32_t type, int32_t idc) : Control(type, idc) {}
+  // Drawn by the control's own class once it comes; nothing yet.
+  void Draw(UIViewport *viewport, float alpha) override {}
   // The current scale of the map (the part of the world it shows).
-  float GetScale() const { return _scale; }
-  void SetScale(float scale) { _scale = scale; }
+  float GetScale() const override { return _scale; }
+  void SetScale(float scale) override { _scale = scale; }
   void AnimAdd(const AnimStep &step) { _queue.Add(step); }
   // Empties the queue and the keyframes.
   void AnimClear() {
@@ -466,54 +412,371 @@ struct MsgBoxButton {
   int32_t idc = 0;
 };
 
+// A reference to one control of a container: the list it is in (0 none, 1
+// background, 2 3D objects, 3 controls) and a weak link to it. It reads
+// null once the control is gone.
+class ControlRef {
+public:
+  enum Kind { KindNone = 0, KindBackground = 1, KindObject = 2, KindControl = 3 };
+  ControlRef() = default;
+  // A 2D control of the background (1) or the controls (3) list.
+  ControlRef(int kind, Control *control);
+  explicit ControlRef(ControlObject *object);
+  // The control's interface; null for none or a control that is gone.
+  IControl *Get() const;
+  int GetKind() const { return Get() ? _kind : KindNone; }
+  // The 2D control, null for an object or none.
+  Control *GetControl() const { return _kind == KindObject ? nullptr : _control.GetLink(); }
+  bool Is(const IControl *control) const { return control && Get() == control; }
+  void Clear() { *this = ControlRef(); }
+
+private:
+  int _kind = KindNone;
+  LLink<Control> _control;
+  SoftLink<Object> _object;
+};
+
+// The place of a control in the lists: the list (0 none, 1 background, 2
+// 3D objects, 3 controls) and the index (-1 for none).
+struct ControlIndex {
+  int list = 0;
+  int index = -1;
+  bool operator==(const ControlIndex &) const = default;
+};
+
+// The display events, in the order of their name table.
+enum DisplayEvent : int32_t {
+  DELoad,
+  DEUnload,
+  DEChildDestroyed,
+  DEKeyDown,
+  DEKeyUp,
+  DEChar,
+  DEMouseButtonDown,
+  DEMouseButtonUp,
+  DEMouseMoving,
+  DEMouseHolding,
+  DEMouseZChanged,
+  DisplayEventCount
+};
+extern const EnumNameEntry DisplayEventNames[];
+// The event of the name, compared ignoring ASCII case; -1 for none.
+int32_t FindDisplayEvent(const char *name);
+
+// The interface sounds of a container, in the order of their keys.
+enum UISound : int32_t {
+  UISoundOK,
+  UISoundFail,
+  UISoundCancel,
+  UISoundChangeFocus,
+  UISoundChangeFocusFailed,
+  UISoundWhiteProcessed,
+  UISoundBlackProcessed,
+  UISoundXProcessed,
+  UISoundYProcessed,
+  UISoundStartProcessed,
+  UISoundLeftTriggerProcessed,
+  UISoundRightTriggerProcessed,
+  UISoundLeft,
+  UISoundRight,
+  UISoundUp,
+  UISoundDown,
+  UISoundCount
+};
+// The resource keys of the sixteen sounds.
+extern const char *const UISoundKeys[UISoundCount];
+
+// Plays the sound once as a non-positional interface sound (nothing for an
+// empty name); the sound scene then updates with no time step and the
+// sound system commits.
+void PlayUISound(const SoundPars &pars);
+
+class CContextMenu;
+class CListBox;
+
+// The base of every screen: its controls in three lists (the background
+// controls, the 3D control objects kept sorted by depth, the controls),
+// which control has the focus, which one the mouse is over or a button
+// went down on, the exit code by which the screen ends, drag and drop
+// between lists, the display event handlers, the interface sounds and the
+// cursor.
+//
+// Handlers of control and display events run inside the operations that
+// fire them and may close the screen, remove controls or move the focus:
+// every walk over the lists goes by index, reads the list's size at each
+// step and holds the control whose event runs.
 class ControlsContainer {
 public:
   ControlsContainer();
   ControlsContainer(const ControlsContainer &) = delete;
   ControlsContainer &operator=(const ControlsContainer &) = delete;
   virtual ~ControlsContainer();
-  // The container takes a reference to each control it is given.
-  void AddBackgroundControl(Control *control);
-  void AddObject(ControlObject *object);
-  void AddControl(Control *control);
-  // The first control with the idc, searched among the background
-  // controls, then the 3D objects, then the controls; null when none has it.
-  IControl *GetCtrl(int32_t idc) const;
+
+  // ---- the virtual slots ----
   // The child display, null when there is none.
   virtual ControlsContainer *GetChild() const { return nullptr; }
-  // The control that has the focus; null for none. Focusing a control of
-  // another container, a hidden or a disabled one changes nothing.
-  IControl *GetFocused() const { return _focused; }
-  void SetFocusCtrl(IControl *control);
-  // The focus goes from the control to the next control (in list order,
-  // around the end) that is shown and enabled; to none when there is none.
-  void NextCtrl(IControl *from);
-  // Draws the container over the scene for the vehicle (may be null) with
-  // the alpha; the base draws nothing.
-  virtual void OnDraw(EntityAI *vehicle, float alpha) {}
-  // The container's step of the frame for the vehicle the camera is on
-  // (may be null); nothing here.
-  virtual void OnSimulate(EntityAI *vehicle) {}
-  // A button of the container was clicked: idc 1 or 2 ends the screen with
-  // that code; other buttons do nothing here.
-  virtual void OnButtonClicked(int32_t idc);
+  virtual void SetChild(Display *child) {}
+  virtual const ControlsContainer *GetMsgBoxContainer() const { return nullptr; }
+  virtual void SetMsgBox(ControlsContainer *box) {}
   // Flags bit 0 enables the button of idc 1, bit 1 that of idc 2. The base
   // container only lets the text go.
   virtual void CreateMsgBox(int32_t flags, RString text, int32_t idd, bool structuredText,
                             const MsgBoxButton *button1 = nullptr, const MsgBoxButton *button2 = nullptr) {}
+  virtual void DestroyMsgBox() {}
+  virtual bool IsTopmost() const { return true; }
+  // Every control's "CanDestroy" event and CanDestroy must allow.
+  virtual bool CanDestroy();
+  // "Unload", then each control's "Destroy" and OnDestroy; sets destroyed.
+  virtual void OnDestroy();
+  // The factories of the resource loading; none here.
+  virtual Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) { return nullptr; }
+  virtual ControlObject *OnCreateObject(int32_t type, int32_t idc, const ParamEntry &cls) { return nullptr; }
+  // Draws the container over the scene for the vehicle (may be null) with
+  // the alpha: the background controls, the 3D objects, the controls, the
+  // drag text and the tooltip; nothing once an exit code is set.
+  virtual void OnDraw(EntityAI *vehicle, float alpha);
+  // The container's step of the frame for the vehicle the camera is on
+  // (may be null); nothing here.
+  virtual void OnSimulate(EntityAI *vehicle) {}
+  // Keys and characters; false: not handled (nothing here).
+  virtual bool OnKeyDown(int32_t key) { return false; }
+  virtual bool OnKeyUp(int32_t key) { return false; }
+  virtual bool OnChar(uint32_t character, uint32_t repeat, uint32_t flags) { return false; }
+  virtual bool OnIMEChar(uint32_t character, uint32_t repeat, uint32_t flags) { return false; }
+  virtual bool OnIMEComposition(uint32_t character, uint32_t flags) { return false; }
+  virtual bool OnTextCommand(const RString &text) { return false; }
+  virtual void OnChildDestroyed(int32_t idd, int32_t exitCode) {}
+  // Asks the world for its message box about a removed game controller.
+  virtual void OnControllerRemoved();
+  // A button was clicked: idc 1 sets the exit code 1 and idc 2 the code 2,
+  // each only while the screen runs; other buttons do nothing here.
+  virtual void OnButtonClicked(int32_t idc);
+  // A tree control's idc notice; nothing here.
+  virtual void OnTreeNotice(int32_t idc) {}
+  virtual void OnLBSelChanged(IControl *control, int32_t index) {}
+  virtual void OnLBSelUnchanged(int32_t idc, int32_t index) {}
+  virtual void OnLBListSelChanged(int32_t idc, int32_t index) {}
+  virtual void OnLBDblClick(int32_t idc, int32_t index) {}
+  // A drag starts from the list at the row: the selected rows of a list
+  // that selects one by one when the row is among them, else the row.
+  virtual void OnLBDrag(int32_t idc, CListBox *list, int32_t row);
+  // Whether the screen itself accepts the drag over, or dropped on, the
+  // control under the cursor; false here.
+  virtual bool OnLBDragging(IControl *control, float x, float y) { return false; }
+  virtual bool OnLBDrop(IControl *control, float x, float y) { return false; }
+  // The tree control notices (its idc and item); nothing here.
+  virtual void OnTreeSelChanged(int32_t idc, int32_t item) {}
+  virtual void OnTreeSelChanged(IControl *control) {}
+  virtual void OnTreeDblClick(int32_t idc, int32_t item) {}
+  virtual void OnTreeLButtonDown(int32_t idc, int32_t item) {}
+  virtual void OnTreeMouseMove(int32_t idc, int32_t item) {}
+  virtual void OnTreeMouseHold(int32_t idc, int32_t item) {}
+  virtual void OnTreeMouseExit(int32_t idc, int32_t item) {}
+  virtual void OnToolBoxSelChanged(int32_t idc, int32_t index) {}
+  virtual void OnCheckBoxesSelChanged(int32_t idc, int32_t index, bool state) {}
+  virtual void OnHTMLLink(int32_t idc, const RString &link) {}
+  virtual void OnSliderPosChanged(IControl *control, float position) {}
+  virtual void OnCtrlClosed(int32_t idc) {}
+  virtual void OnObjectMoved(int32_t idc, const Vector3P &offset) {}
+  virtual void OnCtrlFocused(IControl *control) {}
+  virtual void OnEditKeyUp(int32_t idc) {}
+  // The hint of the first key hint of the key; empty for none.
+  virtual RString GetKeyHint(int32_t key) const;
+  virtual bool CanProcessKeys() const { return true; }
+  // Removes the context menu (the first type-14 control), if any.
+  virtual void DestroyContextMenu();
+  // Whether the menu made for the idc and value is shown; no here.
+  virtual bool OnContextMenuCreate(CContextMenu *menu, float x, float y, int32_t idc, const GameValue &value) {
+    return false;
+  }
+  virtual void OnMenuSelected(int32_t command) {}
+
+  // ---- loading ----
+  // Resets the container for loading: the lists and the five references
+  // empty, idd and exit code -1, the cursor position noted, no drag, and
+  // the drag text settings read.
+  void Init();
+  // The container takes a reference to each control it is given.
+  void AddBackgroundControl(Control *control);
+  void AddObject(ControlObject *object);
+  void AddControl(Control *control);
+  // The control leaves its list (the reference clean-up of OnCtrlDestroyed
+  // runs first); nothing for a control the lists do not hold.
+  void RemoveControl(IControl *control);
+  int ControlCount() const { return _controls.Size(); }
+  Control *GetControl(int index) const { return _controls[index]; }
+  int BackgroundCount() const { return _controlsBackground.Size(); }
+  Control *GetBackground(int index) const { return _controlsBackground[index]; }
+  int ObjectCount() const { return _objects.Size(); }
+  ControlObject *GetObject(int index) const { return _objects[index]; }
+  // Orders the 3D objects by depth, near first.
+  void SortObjects();
+
+  // ---- lookup ----
+  // GetCtrl of the background controls, the objects, then the controls;
+  // the first answer wins.
+  IControl *GetCtrl(int32_t idc) const;
+  // The first control that is visible, enabled and under the point: the
+  // controls, then the objects, then the background.
+  IControl *GetCtrlAt(float x, float y);
+  IControl *FindShortcutCtrl(int32_t key) const;
+  // The focused control's own focused control; null without focus.
+  IControl *GetFocused() const;
+  IControl *GetDefault() const;
+  void SetDefault(IControl *control);
+  void MoveAll(float dx, float dy);
+  bool AreAllReady() const;
+  ControlIndex IndexOf(const IControl *control) const;
+
+  // ---- focus ----
+  // The first control with the idc, or one that focuses a descendant of
+  // it, gets the focus; false when none is found.
+  bool FocusCtrl(int32_t idc);
+  // The control gets the focus directly; false when it is not one of the
+  // lists' or refuses.
+  bool FocusCtrl(IControl *control);
+  // Gives the focus to the control at the index ({0, -1}: none): the old
+  // control's KillFocus may refuse; the new one gets "SetFocus", SetFocus
+  // and OnCtrlFocused, then the key hints are brought up to date.
+  bool SetFocusTo(const ControlIndex &index, int direction, bool vertical);
+  // The focus moves cyclically over the three lists to the next (previous)
+  // control that is visible and enabled, or to none (false).
+  bool NextCtrl();
+  bool PrevCtrl();
+  // The focus moves to the nearest control of the next (previous) row, the
+  // rows divided by line breaks; else as NextCtrl (PrevCtrl).
+  bool FocusDown();
+  bool FocusUp();
+
+  // ---- the exit protocol ----
   // The code the screen ended with: negative while it runs.
   int32_t GetExitCode() const { return _exitCode; }
   void Exit(int32_t code) { _exitCode = code; }
+  // False while the screen runs; once it ends, whether it may go (a refusal
+  // sets the exit code back to -1); the destroy step runs once.
+  bool IsDone();
+  bool IsDestroyed() const { return _destroyed; }
+  // A control leaves the lists while the screen runs: references to it are
+  // cleared, and the focus moves on when it had it.
+  void OnCtrlDestroyed(IControl *control);
+
+  // ---- context menu, key hints ----
+  // The menu is built for the idc and class and shown at (x, y) when
+  // OnContextMenuCreate accepts it.
+  void CreateContextMenu(float x, float y, int32_t idc, const ParamEntry &cls, const GameValue &value);
+  // Every key description shows the focused control's hint for its key,
+  // else the screen's.
+  void UpdateKeyHints();
+  AutoArray<KeyHint> &GetKeyHints() { return _keyHints; }
+
+  // ---- display events: _this = [the display, the arguments] ----
+  EventHandlers &GetEventHandlers(DisplayEvent event) { return _events[event]; }
+  void OnEvent(DisplayEvent event);
+  void OnEvent(DisplayEvent event, float value);
+  void OnEvent(DisplayEvent event, ControlsContainer *child, int32_t exitCode);
+  // Answers the handled flag.
+  bool OnEvent(DisplayEvent event, float key, bool shift, bool ctrl, bool alt);
+  void OnEvent(DisplayEvent event, float button, float x, float y, bool shift, bool ctrl, bool alt);
+  void OnEvent(DisplayEvent event, float dx, float dy);
+  // The key event with the modifier states of the input layer.
+  bool OnKeyEvent(DisplayEvent event, int32_t key);
+
+  // ---- sounds and cursor ----
+  // The sixteen sounds from the class, else from "DefaultSounds"; with a
+  // world, "soundOpen" plays.
+  void LoadSounds(const ParamEntry &cls);
+  const SoundPars &GetSound(UISound sound) const { return _sounds[sound]; }
+  // The cursor of "CfgWrapperUI" >> "Cursors" >> name; none switches it off.
+  void SetCursor(const char *name);
+  const RString &GetCursorName() const { return _cursorName; }
+  Texture *GetCursorTexture() const { return _cursorTexture; }
+  PackedColor GetCursorColor() const { return _cursorColor; }
+  float GetCursorWidth() const { return _cursorWidth; }
+  float GetCursorHeight() const { return _cursorHeight; }
+  float GetHotspotX() const { return _hotspotX; }
+  float GetHotspotY() const { return _hotspotY; }
+  // Draws the cursor at the input layer's cursor position.
+  void DrawCursor();
+
+  // ---- plain state ----
+  int32_t GetIDD() const { return _idd; }
+  void SetIDD(int32_t idd) { _idd = idd; }
+  bool GetDrawUnderChild() const { return _drawUnderChild; }
+  void SetDrawUnderChild(bool on) { _drawUnderChild = on; }
+  bool GetEnableDisplay() const { return _enableDisplay; }
+  int32_t GetTooltipDue() const { return _tooltipDue; }
+  void SetTooltipDue(int32_t due) { _tooltipDue = due; }
+  // The control the mouse was over at the last move report, and the
+  // cursor where it stood at the end of the last frame step (-1..1).
+  void SetMouseOver(IControl *control);
+  IControl *GetMouseOver() const { return _mouseOver.Get(); }
+  void SetPressed(IControl *control) { _pressed = RefTo(control); }
+  IControl *GetPressed() const { return _pressed.Get(); }
+  void SetRightPressed(IControl *control) { _rightPressed = RefTo(control); }
+  IControl *GetRightPressed() const { return _rightPressed.Get(); }
+  void SetLastCursor(float x, float y) { _lastCursorX = x, _lastCursorY = y; }
+  // The drag: the source list's idc (-1: none) and the rows.
+  int32_t GetDragSource() const { return _dragSource; }
+  const AutoArray<CListBoxItem> &GetDragRows() const { return _dragRows; }
+  void EndDrag() { _dragSource = -1, _dragRows.Clear(); }
+  bool IsDragging() const { return _dragSource >= 0 && _dragRows.Size() > 0; }
+  float GetDragSize() const { return _dragSize; }
+  PackedColor GetDragColorEnabled() const { return _dragColorEnabled; }
+  PackedColor GetDragColorDisabled() const { return _dragColorDisabled; }
+  bool GetHideCursorWhileDragging() const { return _hideCursorWhileDragging; }
 
 private:
-  // Whether the container holds the control in one of its lists.
-  bool Holds(const IControl *control) const;
+  ControlRef RefTo(IControl *control) const;
+  // The first non-null answer of the controls in list order.
+  IControl *FirstAnswer(IControl *(*ask)(IControl &control, int32_t value), int32_t value) const;
+  ControlRef RefAt(const ControlIndex &index) const;
+  IControl *ControlAt(const ControlIndex &index) const;
+  int ListSize(int list) const;
+  // The next (previous) place in the cyclic order; {0, -1} when the lists
+  // are empty.
+  ControlIndex StepNext(const ControlIndex &from) const;
+  ControlIndex StepPrev(const ControlIndex &from) const;
+  // Steps from the place over every control but the one left out.
+  bool CycleFocus(bool forwards, ControlIndex from, const IControl *leaving);
+  bool FocusRow(bool down);
+  void DrawControl(Control *control, UIViewport *viewport, float alpha);
+  void DrawObjects(float alpha);
+  void DrawDragText();
+  void ReadDragSettings();
+  void ClearReferences(const IControl *control);
 
-  int32_t _exitCode = -1;
-  IControl *_focused = nullptr;
+  int32_t _idd = -1;
+  RString _className;
+  Ref<Texture> _cursorTexture;
+  float _hotspotX = 0, _hotspotY = 0;
+  float _cursorWidth = 0, _cursorHeight = 0;
+  RString _cursorName;
+  PackedColor _cursorColor{0};
   RefArray<Control> _controlsBackground;
   RefArray<ControlObject> _objects;
   RefArray<Control> _controls;
+  ControlRef _focused, _pressed, _rightPressed, _defaultCtrl, _mouseOver;
+  float _lastCursorX = 0, _lastCursorY = 0;
+  float _pressX = 0, _pressY = 0;
+  bool _clickPending = false;
+  bool _rightClickArmed = false;
+  bool _drawUnderChild = false;
+  bool _displayMoving = false;
+  bool _enableSimulation = true;
+  bool _enableDisplay = true;
+  bool _enableFlag3 = true;
+  bool _destroyed = false;
+  bool _hideCursorWhileDragging = false;
+  int32_t _exitCode = -1;
+  int32_t _tooltipDue = 0;
+  AutoArray<KeyHint> _keyHints;
+  int32_t _dragSource = -1;
+  AutoArray<CListBoxItem> _dragRows;
+  Ref<Font> _dragFont;
+  float _dragSize = 0;
+  PackedColor _dragColorEnabled{0xFFFFFFFFu}, _dragColorDisabled{0xFFFFFFFFu};
+  SoundPars _sounds[UISoundCount];
+  EventHandlers _events[DisplayEventCount];
 };
 
 // The message box a display shows (the resource class it is built from is
@@ -530,14 +793,13 @@ public:
   ~Display() override;
   ControlsContainer *GetChild() const override { return _child; }
   // The display takes a reference to its child.
-  void SetChild(Display *child);
+  void SetChild(Display *child) override;
   // Replaces the message box the display had before.
   void CreateMsgBox(int32_t flags, RString text, int32_t idd, bool structuredText,
                     const MsgBoxButton *button1 = nullptr, const MsgBoxButton *button2 = nullptr) override;
   const MsgBox *GetMsgBox() const { return _msgBox; }
 
-  int32_t GetIDD() const override { return _idd; }
-  void SetIDD(int32_t idd) { _idd = idd; }
+  int32_t GetIDD() const override { return ControlsContainer::GetIDD(); }
   // The deepest display of the child chain that starts here.
   const Display *GetTop() const;
   // False while the top shows a message box, else the top's
@@ -568,7 +830,6 @@ public:
 private:
   Display *_child = nullptr;
   MsgBox *_msgBox = nullptr;
-  int32_t _idd = -1;
   bool _enableSimulation = true;
   RString _resourceName;
 };
@@ -682,21 +943,6 @@ private:
   SoftLink<Object> _person;
   SoftLink<Object> _killer;
 };
-
-// The parts of a control that the list, slider and HTML commands act on:
-// the control itself when its type fits (lists 4, 5, 42, 44 and 102;
-// sliders 3 and 43; HTML 9), null for a null control; a control of another
-// type reports the check line "Unexpected control type" and gives null.
-namespace UiControlsSource {
-constexpr const char *File = "lib/uiControls";
-constexpr int SliderLine = 128;
-constexpr int ListBoxLine = 148;
-constexpr int HTMLLine = 160;
-constexpr const char *UnexpectedType = "Unexpected control type";
-} // namespace UiControlsSource
-Control *GetListBoxContainer(IControl *control);
-CSlider *GetSliderContainer(IControl *control);
-CHTML *GetHTMLContainer(IControl *control);
 
 // The open map and gear displays show the player's weapons again after a
 // change of his weapons or of a supplier's cargo. No such display keeps

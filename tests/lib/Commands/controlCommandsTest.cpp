@@ -22,6 +22,7 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
+#include "tests/lib/Ui/uiTestFixture.hpp"
 
 namespace controlcommandstest {
 
@@ -56,7 +57,7 @@ private:
 class TestDialog : public UserDisplay {
 public:
   TestDialog() {
-    button = new Control(CTButton, 1);
+    button = new uitest::PlainControl(CTButton, 1);
     slider = new CSlider(3);
     list = new CListBox(CTListBox, 100);
     multi = new CListBox(CTListBox, 101, CListBox::MultiSelection);
@@ -155,7 +156,7 @@ protected:
 };
 
 TEST_F(ControlCommandsTest, EnablingShowingAndTypes) {
-  dialog->SetFocusCtrl(dialog->button);
+  dialog->FocusCtrl(dialog->button);
   Eval("button ctrlEnable false");
   EXPECT_FALSE(Bool("ctrlEnabled button"));
   EXPECT_NE(dialog->GetFocused(), dialog->button) << "the focus moved on";
@@ -172,7 +173,7 @@ TEST_F(ControlCommandsTest, EnablingShowingAndTypes) {
 
 TEST_F(ControlCommandsTest, SetPositionWaitsForTheCommit) {
   Control *button = dialog->button;
-  button->SetPositionNow({0, 0, 0.5f, 0.6f});
+  button->SetPos(0, 0, 0.5f, 0.6f);
   Eval("button ctrlSetPosition [0.1, 0.2]");
   EXPECT_EQ(Numbers("ctrlPosition button"), (std::vector<float>{0, 0, 0.5f, 0.6f})) << "nothing moves yet";
   Eval("button ctrlCommit 0");
@@ -239,7 +240,7 @@ TEST_F(ControlCommandsTest, AutoScrollAndHTML) {
   EXPECT_FLOAT_EQ(dialog->html->GetClassFontHeight(CHTML::H1), 0);
   EXPECT_TRUE(errors.lines.empty());
   Eval("button ctrlSetFontHeightH3 0.05");
-  EXPECT_TRUE(errors.Has("lib/uiControls(160) : Unexpected control type"));
+  EXPECT_TRUE(errors.Has("Lib/Ui/uiControls(160) : Unexpected control type"));
 }
 
 TEST_F(ControlCommandsTest, SlidersAndProgress) {
@@ -356,7 +357,7 @@ TEST_F(ControlCommandsTest, ListBoxes) {
   EXPECT_EQ(list->GetSelectionNotices(), notices + 1) << "the selection handler runs";
   ErrorLines errors;
   EXPECT_FLOAT_EQ(Number("lbCurSel button"), -1);
-  EXPECT_TRUE(errors.Has("lib/uiControls(148) : Unexpected control type"));
+  EXPECT_TRUE(errors.Has("Lib/Ui/uiControls(148) : Unexpected control type"));
 }
 
 TEST_F(ControlCommandsTest, MultiColumnLists) {

@@ -19,6 +19,7 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Engine/recordingEngine.hpp"
+#include "tests/lib/Ui/uiTestFixture.hpp"
 
 namespace dialogcommandstest {
 
@@ -39,7 +40,7 @@ public:
     table->AddRow();
     table->AddRow();
     slider = new CSlider(103);
-    label = new Control(CTStatic, 104);
+    label = new uitest::PlainControl(CTStatic, 104);
     AddControl(list);
     AddControl(combo);
     AddControl(table);
@@ -120,7 +121,7 @@ TEST_F(DialogCommandsTest, TheMapDisplaysItemFlags) {
 }
 
 TEST_F(DialogCommandsTest, RadioWarrantAndNotepad) {
-  Ref<Control> radio = new Control(CTStatic, 1), notepad = new Control(CTStatic, 2);
+  Ref<Control> radio = new uitest::PlainControl(CTStatic, 1), notepad = new uitest::PlainControl(CTStatic, 2);
   map->SetObjects(radio, notepad, nullptr);
   Eval("showRadio false");
   EXPECT_FALSE(Bool("shownRadio"));
@@ -138,7 +139,7 @@ TEST_F(DialogCommandsTest, RadioWarrantAndNotepad) {
   EXPECT_TRUE(map->IsNotepadEnabled());
 
   // With control 76, it is the notepad, shown only while enabled.
-  auto *pad = new Control(CTStatic, DisplayMap::NotepadIDC);
+  auto *pad = new uitest::PlainControl(CTStatic, DisplayMap::NotepadIDC);
   map->AddControl(pad);
   notepad->ShowCtrl(true);
   Eval("showPad false");

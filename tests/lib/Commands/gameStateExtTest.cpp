@@ -11,6 +11,7 @@
 #include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
+#include "tests/lib/Ui/uiTestFixture.hpp"
 
 namespace gamestateexttest {
 
@@ -223,7 +224,7 @@ protected:
 };
 
 TEST_F(UserDialogTest, IdcsAreRoundedHalvesToEvenAndMalformedOnesFindNothing) {
-  Ref<Control> c100 = new Control(0, 100), c102 = new Control(0, 102);
+  Ref<Control> c100 = new uitest::PlainControl(0, 100), c102 = new uitest::PlainControl(0, 102);
   dialog->AddControl(c100);
   dialog->AddControl(c102);
   EXPECT_EQ(GetUserDialogCtrl(101.5f), c102.GetRef());
@@ -234,7 +235,7 @@ TEST_F(UserDialogTest, IdcsAreRoundedHalvesToEvenAndMalformedOnesFindNothing) {
 }
 
 TEST_F(UserDialogTest, BackgroundControlsComeFirstThenObjectsThenControls) {
-  Ref<Control> front = new Control(0, 5), back = new Control(0, 5), plain = new Control(0, 6);
+  Ref<Control> front = new uitest::PlainControl(0, 5), back = new uitest::PlainControl(0, 5), plain = new uitest::PlainControl(0, 6);
   Ref<ControlObject> object = new ControlObject(nullptr, 0, 6);
   dialog->AddControl(front);
   dialog->AddBackgroundControl(back);
@@ -252,7 +253,7 @@ TEST_F(UserDialogTest, ListsAndSlidersByType) {
   const Case cases[] = {{4, true, false}, {5, true, false}, {102, true, false}, {3, false, true}, {0, false, false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.type);
-    Ref<Control> control = new Control(c.type, 10 + c.type);
+    Ref<Control> control = new uitest::PlainControl(c.type, 10 + c.type);
     dialog->AddControl(control);
     const float idc = static_cast<float>(10 + c.type);
     EXPECT_EQ(GetUserDialogListBox(idc) != nullptr, c.list);
@@ -261,7 +262,7 @@ TEST_F(UserDialogTest, ListsAndSlidersByType) {
 }
 
 TEST_F(UserDialogTest, TheInnermostChildDisplayIsSearched) {
-  Ref<Control> outer = new Control(0, 1), inner = new Control(0, 1);
+  Ref<Control> outer = new uitest::PlainControl(0, 1), inner = new uitest::PlainControl(0, 1);
   dialog->AddControl(outer);
   Ref<Display> child = new Display, grandChild = new Display;
   child->SetChild(grandChild);
@@ -362,7 +363,7 @@ TEST(GameStateExtCommands, NullValuesAndIsNull) {
 
 TEST(GameStateExtCommands, NullControlsAreNeitherEqualNorTheSame) {
   ScriptValueScope scope;
-  Ref<Control> control = new Control(0, 4);
+  Ref<Control> control = new uitest::PlainControl(0, 4);
   scope.state->VarSet("none1", GameValueExt(static_cast<Control *>(nullptr)));
   scope.state->VarSet("none2", GameValueExt(static_cast<Control *>(nullptr)));
   scope.state->VarSet("one", GameValueExt(control.GetRef()));

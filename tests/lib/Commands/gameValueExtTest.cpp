@@ -9,6 +9,7 @@
 #include "lib/Engine/drawText.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
+#include "tests/lib/Ui/uiTestFixture.hpp"
 
 namespace gamevalueexttest {
 
@@ -40,7 +41,7 @@ TEST(GameValueExt, TextFormsAndTypeNames) {
   Ref<ScriptVM> vm = new ScriptVM(*scope.state, *static_cast<GameDataCode *>(code.GetData()), GameValue(), nullptr);
   Ref<Display> display = new Display;
   display->SetIDD(46);
-  Ref<Control> control = new Control(0, 101);
+  Ref<Control> control = new uitest::PlainControl(0, 101);
   Ref<ControlObject> object3d = new ControlObject(nullptr, 0, 7);
   AutoArray<RString> path;
   path.Add("root");
@@ -115,7 +116,7 @@ TEST(GameValueExt, ValuesDoNotKeepTheirTargetsAlive) {
   ScriptValueScope scope;
   Ref<AIGroup> group = new AIGroup;
   Ref<Display> display = new Display;
-  Ref<Control> control = new Control(0, 3);
+  Ref<Control> control = new uitest::PlainControl(0, 3);
   const GameValue groupValue = GameValueExt(group.GetRef());
   const GameValue displayValue = GameValueExt(display.GetRef());
   const GameValue controlValue = GameValueExt(control.GetRef());
@@ -275,7 +276,7 @@ TEST_P(GameValueSaveTest, ConfigPathsAreLookedUpAgainFromTheGlobalConfiguration)
 
 TEST_P(GameValueSaveTest, DisplaysAndControlsAreReportedAndLoadAsNull) {
   Ref<Display> display = new Display;
-  Ref<Control> control = new Control(0, 1);
+  Ref<Control> control = new uitest::PlainControl(0, 1);
   struct Case {
     GameValue value;
     const char *line;

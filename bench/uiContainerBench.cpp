@@ -1,0 +1,105 @@
+// A screen of 200 static controls in a 20 x 10 grid: the container's draw
+// into a counting viewport (one picture per control), beside a loop that
+// makes the same 200 viewport calls directly; and the lookup of the control
+// under 1,000 points spread over the screen.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "El/ParamFile/paramFile.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Engine/uiViewport.hpp"
+#include "lib/Ui/uiDisplays.hpp"
+
+namespace {
+
+// Counts the pictures it is given.
+class CountingViewport : public UIViewport {
+public:
+  void DrawText(Point2DFloat, const Rect2D &, const TextDrawAttr &, PackedColor, const char *) override { ++count; }
+  void DrawTextUnclipped(Point2DFloat, const Rect2D &, const TextDrawAttr &, PackedColor, const char *) override {
+    ++count;
+  }
+  void DrawPicture(const Rect2D &rect, const Rect2D &, const MipInfo &, const Word4 &colors) override {
+    ++count;
+    benchmark::DoNotOptimize(rect.x + float(colors.a));
+  }
+  void DrawPictureUnclipped(const Rect2D &, const Rect2D &, const MipInfo &, const Word4 &) override { ++count; }
+  void DrawLine(Point2DFloat, Point2DFloat, PackedColor, PackedColor, float) override { ++count; }
+  void DrawLineUnclipped(Point2DFloat, Point2DFloat, PackedColor, PackedColor, float) override { ++count; }
+  int64_t count = 0;
+};
+
+// A static control that draws its rectangle in one colour.
+class BenchStatic : public Control {
+public:
+  BenchStatic(int32_t idc, float x, float y) : Control(nullptr, CTStatic, idc, 0, x, y, 0.05f, 0.1f) {}
+  void Draw(UIViewport *viewport, float alpha) override { DrawRect(viewport, alpha); }
+  void DrawRect(UIViewport *viewport, float alpha) const {
+    const Rect &r = GetPosition();
+    const uint32_t color = uint32_t(alpha * 255) << 24 | 0xFFFFFF;
+    viewport->DrawPicture(Rect2D(r.x * 800, r.y * 600, r.w * 800, r.h * 600), Rect2D(0, 0, 800, 600), MipInfo(),
+                          Word4(color, color, color, color));
+  }
+};
+
+struct BenchScreen {
+  BenchScreen() {
+    static const char config[] = "class CfgWrapperUI { class Cursors { class Arrow { texture = \"\"; hotspotX = 0;"
+                                 " hotspotY = 0; width = 32; height = 32; color[] = {1, 1, 1, 1}; }; }; };\n";
+    Pars().Clear();
+    (void)Pars().ParseText(config, sizeof config - 1, "config.cpp");
+    container = std::make_unique<ControlsContainer>();
+    for (int i = 0; i < 200; ++i) {
+      Ref<BenchStatic> control = new BenchStatic(i, float(i % 20) * 0.05f, float(i / 20) * 0.1f);
+      controls.push_back(control);
+      container->AddControl(control);
+    }
+    previous = SetUIViewport2D(&viewport);
+  }
+  ~BenchScreen() {
+    SetUIViewport2D(previous);
+    container.reset();
+    Pars().Clear();
+  }
+  std::unique_ptr<ControlsContainer> container;
+  std::vector<Ref<BenchStatic>> controls;
+  CountingViewport viewport;
+  UIViewport *previous = nullptr;
+};
+
+void BM_ContainerDraw200(benchmark::State &state) {
+  BenchScreen screen;
+  for (auto _ : state) screen.container->OnDraw(nullptr, 1.0f);
+  state.SetItemsProcessed(state.iterations() * 200);
+  benchmark::DoNotOptimize(screen.viewport.count);
+}
+
+void BM_DirectDraw200(benchmark::State &state) {
+  BenchScreen screen;
+  UIViewport *viewport = &screen.viewport;
+  for (auto _ : state) {
+    // Through the interface, as a control draws.
+    benchmark::DoNotOptimize(viewport);
+    for (const Ref<BenchStatic> &control : screen.controls) control->DrawRect(viewport, 1.0f);
+  }
+  state.SetItemsProcessed(state.iterations() * 200);
+  benchmark::DoNotOptimize(screen.viewport.count);
+}
+
+void BM_ContainerGetCtrlAt(benchmark::State &state) {
+  BenchScreen screen;
+  std::vector<Point2DFloat> points;
+  for (int i = 0; i < 1000; ++i) points.emplace_back(float((i * 37) % 1000) * 0.001f, float((i * 91) % 1000) * 0.001f);
+  for (auto _ : state)
+    for (const Point2DFloat &p : points) benchmark::DoNotOptimize(screen.container->GetCtrlAt(p.x, p.y));
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+
+BENCHMARK(BM_ContainerDraw200);
+BENCHMARK(BM_DirectDraw200);
+BENCHMARK(BM_ContainerGetCtrlAt);
+
+} // namespace
+

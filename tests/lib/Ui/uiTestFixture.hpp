@@ -1,0 +1,175 @@
+#pragma once
+// The set-up of the interface tests:
+//  - RecordingViewport: a 2D viewport that keeps every call in order;
+//  - UiEngine: the recording engine with texts 0.01 wide per character,
+//    counted font loads and a hardware cursor that can be switched on;
+//  - PlainControl: a plain control that records what the container calls;
+//  - UiTest: the engine on an 800 x 600 2D area (the whole screen), the
+//    recording viewport, the interface clock at 0 and the evaluator's core
+//    commands; all put back in nested order.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "El/Evaluator/coreCommands.hpp"
+#include "El/Evaluator/gameState.hpp"
+#include "El/ParamFile/paramFile.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Engine/uiViewport.hpp"
+#include "lib/Ui/uiDisplays.hpp"
+#include "lib/World/glob.hpp"
+#include "tests/lib/Engine/recordingEngine.hpp"
+
+namespace uitest {
+
+class RecordingViewport : public UIViewport {
+public:
+  enum Kind { Text, Picture, Line };
+  struct Call {
+    Kind kind = Text;
+    bool unclipped = false;
+    Rect2D rect, clip;
+    Word4 colors;
+    Point2DFloat from, to;
+    PackedColor c0, c1;
+    float size = 0;
+    std::string text;
+  };
+  void DrawText(Point2DFloat pos, const Rect2D &clip, const TextDrawAttr &attr, PackedColor color,
+                const char *text) override {
+    Call call;
+    call.kind = Text;
+    call.from = pos, call.clip = clip, call.c0 = color, call.size = attr.size, call.text = text ? text : "";
+    calls.push_back(call);
+  }
+  void DrawTextUnclipped(Point2DFloat pos, const Rect2D &clip, const TextDrawAttr &attr, PackedColor color,
+                         const char *text) override {
+    DrawText(pos, clip, attr, color, text);
+    calls.back().unclipped = true;
+  }
+  void DrawPicture(const Rect2D &rect, const Rect2D &clip, const MipInfo &, const Word4 &colors) override {
+    Call call;
+    call.kind = Picture;
+    call.rect = rect, call.clip = clip, call.colors = colors;
+    calls.push_back(call);
+  }
+  void DrawPictureUnclipped(const Rect2D &rect, const Rect2D &clip, const MipInfo &mip, const Word4 &colors) override {
+    DrawPicture(rect, clip, mip, colors);
+    calls.back().unclipped = true;
+  }
+  void DrawLine(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1, float width) override {
+    Call call;
+    call.kind = Line;
+    call.from = from, call.to = to, call.c0 = c0, call.c1 = c1, call.size = width;
+    calls.push_back(call);
+  }
+  void DrawLineUnclipped(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1, float width) override {
+    DrawLine(from, to, c0, c1, width);
+    calls.back().unclipped = true;
+  }
+  std::vector<Call> calls;
+};
+
+class UiEngine : public enginetest::RecordingEngine {
+public:
+  float GetTextWidth(const TextDrawAttr &, const char *text) override {
+    return 0.01f * float(text ? std::strlen(text) : 0);
+  }
+  Ref<Font> LoadFont(const RString &name, int32_t) override {
+    fontLoads.push_back(name.Data() ? name.Data() : "");
+    return Ref<Font>();
+  }
+  void DrawText(float x, float y, const TextDrawAttr &attr, const char *text) override {
+    texts.push_back({x, y, attr.size, attr.color, text ? text : ""});
+  }
+  bool IsCursorOwned() const override { return hardwareCursor; }
+  void SetCursor(Texture *texture, int32_t x, int32_t y, float hx, float hy, PackedColor color) override {
+    cursorCalls.push_back({x, y});
+  }
+  bool CanDrawControlObjects() const override { return drawObjects; }
+  struct TextCall {
+    float x, y, size;
+    PackedColor color;
+    std::string text;
+  };
+  std::vector<std::string> fontLoads;
+  std::vector<TextCall> texts;
+  std::vector<std::pair<int32_t, int32_t>> cursorCalls;
+  bool hardwareCursor = false, drawObjects = true;
+};
+
+// A plain control: records the calls in the shared log as "<idc>:<call>".
+class PlainControl : public Control {
+public:
+  PlainControl(int32_t type, int32_t idc, std::vector<std::string> *log = nullptr)
+      : Control(type, idc), _log(log) {}
+  void Draw(UIViewport *, float alpha) override {
+    Note("Draw");
+    drawnAlpha = alpha;
+  }
+  bool SetFocus(int direction, bool vertical) override {
+    Note("SetFocus(" + std::to_string(direction) + "," + (vertical ? "true" : "false") + ")");
+    return Control::SetFocus(direction, vertical);
+  }
+  bool KillFocus() override {
+    Note("KillFocus");
+    if (!allowKillFocus) return false;
+    return Control::KillFocus();
+  }
+  void OnDestroy(int32_t exitCode) override { Note("OnDestroy"); }
+  bool IsReadyToDraw() const override { return ready; }
+  void RefreshShortcutImage() override { ++shortcutRefreshes; }
+  void SetPlace(float x, float y, float w, float h) { SetPos(x, y, w, h); }
+  void Note(const std::string &what) {
+    if (_log) _log->push_back(std::to_string(GetIDC()) + ":" + what);
+  }
+  float drawnAlpha = -1;
+  bool allowKillFocus = true, ready = true;
+  int shortcutRefreshes = 0;
+
+private:
+  std::vector<std::string> *_log;
+};
+
+class UiTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
+    _previousEngine = GEngine;
+    engine.width = 800, engine.height = 600;
+    EngineViewSettings view = engine.GetViewSettings();
+    view.uiTopLeftX = view.uiTopLeftY = 0, view.uiBottomRightX = view.uiBottomRightY = 1;
+    engine.SetViewSettings(view);
+    GEngine = &engine;
+    _previousViewport = SetUIViewport2D(&viewport);
+    _previousTime = Glob().uiTime;
+    Glob().uiTime = 0;
+    ReleaseTooltipFont();
+  }
+  void TearDown() override {
+    Pars().Clear();
+    ReleaseTooltipFont();
+    Glob().uiTime = _previousTime;
+    SetUIViewport2D(_previousViewport);
+    GEngine = _previousEngine;
+  }
+  // The configuration text becomes the global configuration.
+  void Config(const std::string &text) {
+    Pars().Clear();
+    ASSERT_EQ(Pars().ParseText(text.c_str(), text.size(), "config.cpp"), LSOK);
+  }
+  // A script variable of the evaluator's default namespace.
+  static GameValue Var(const char *name) { return GlobalGameState().VarGet(name); }
+
+  UiEngine engine;
+  RecordingViewport viewport;
+
+private:
+  Engine *_previousEngine = nullptr;
+  UIViewport *_previousViewport = nullptr;
+  int32_t _previousTime = 0;
+};
+
+} // namespace uitest
