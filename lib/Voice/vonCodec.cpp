@@ -90,7 +90,9 @@ bool IsDPCMInfo(const VoNCodecInfo &info)
 
 int64_t VoNRoundToInt(float value)
 {
-  float rounded = std::nearbyint(value);
+  // Below 2^22 adding and taking off 1.5 * 2^23 rounds ties to even in the
+  // default rounding mode, as nearbyint does, without a library call.
+  float rounded = std::fabs(value) < 4194304.0f ? (value + 12582912.0f) - 12582912.0f : std::nearbyint(value);
   if (!(rounded == rounded)) return 0;
   constexpr float limit = 9.2233715e18f;  // below 2^63
   if (rounded >= limit) return INT64_MAX;

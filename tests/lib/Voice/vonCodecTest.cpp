@@ -253,6 +253,8 @@ TEST(VoNCodecTest, RoundingIsTiesToEvenAndDefinedBeyondTheFloatTrick)
   EXPECT_EQ(VoNRoundToInt(3.5f), 4);
   EXPECT_EQ(VoNRoundToInt(-2.5f), -2);
   EXPECT_EQ(VoNRoundToInt(-0.6f), -1);
+  EXPECT_EQ(VoNRoundToInt(4194304.5f), 4194304);
+  EXPECT_EQ(VoNRoundToInt(4194305.5f), 4194306);
   EXPECT_EQ(VoNRoundToInt(16777216.0f), 16777216);
   EXPECT_EQ(VoNRoundToInt(1e30f), INT64_MAX);
   EXPECT_EQ(VoNRoundToSample16(40000.0f), 32767);
