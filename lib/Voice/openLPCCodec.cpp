@@ -270,11 +270,7 @@ int32_t OpenLPCCodec::Encode(SampleRegion &source, int32_t &samples, uint8_t *ou
   int32_t result;
   if (VoNEmptyRegion(source, samples, bytes, result)) return result;
   int64_t frames = samples > 0 ? (int64_t(samples) + _frameSamples - 1) / _frameSamples : 0;
-  if (samples < 0 || source.Length() < frames * _frameSamples) {
-    samples = 0;
-    bytes = 0;
-    return VoNCodecNoRoom;
-  }
+  if (samples < 0 || source.Length() < frames * _frameSamples) return VoNNoRoom(samples, bytes);
   if (_needsInit) InitEncoder();
   for (int64_t f = 0; f < frames; ++f) EncodeFrame(source, out + f * _frameBytes, offset, gain);
   samples = int32_t(frames * _frameSamples);
@@ -364,11 +360,7 @@ int32_t OpenLPCCodec::Decode(SampleRegion &destination, int32_t &samples, const 
   int32_t result;
   if (VoNEmptyRegion(destination, samples, bytes, result)) return result;
   int64_t frames = bytes > 0 ? bytes / _frameBytes : 0;
-  if (destination.Length() < frames * _frameSamples) {
-    samples = 0;
-    bytes = 0;
-    return VoNCodecNoRoom;
-  }
+  if (destination.Length() < frames * _frameSamples) return VoNNoRoom(samples, bytes);
   if (_needsInit) InitDecoder();
   for (int64_t f = 0; f < frames; ++f) DecodeFrame(destination, in + f * _frameBytes);
   samples = int32_t(frames * _frameSamples);

@@ -95,11 +95,7 @@ int32_t SpeexCodec::Encode(SampleRegion &source, int32_t &samples, uint8_t *out,
   int32_t result;
   if (VoNEmptyRegion(source, samples, bytes, result)) return result;
   int64_t frames = (int64_t(samples) + _frameSize - 1) / _frameSize;
-  if (samples < 0 || source.Length() < frames * _frameSize) {
-    samples = 0;
-    bytes = 0;
-    return VoNCodecNoRoom;
-  }
+  if (samples < 0 || source.Length() < frames * _frameSize) return VoNNoRoom(samples, bytes);
   int32_t room = bytes, written = 0;
   int64_t consumed = 0;
   for (int64_t f = 0; f < frames; ++f) {
@@ -140,11 +136,7 @@ int32_t SpeexCodec::Decode(SampleRegion &destination, int32_t &samples, const ui
 {
   int32_t result;
   if (VoNEmptyRegion(destination, samples, bytes, result)) return result;
-  if (destination.Length() < _frameSize) {
-    samples = 0;
-    bytes = 0;
-    return VoNCodecNoRoom;
-  }
+  if (destination.Length() < _frameSize) return VoNNoRoom(samples, bytes);
   int32_t wanted = samples, given = bytes, used = 0, done = 0;
   // Frames are taken while room for one remains and the block holds one whole:
   // a length byte whose frame runs past the block ends the decoding.

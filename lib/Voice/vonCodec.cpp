@@ -10,40 +10,29 @@ void VoNCodecInfo::SetName(const char *text)
   name[sizeof(name) - 1] = 0;
 }
 
-int32_t SampleRegion::Read(int32_t sampleBits)
+void *SampleRegion::Next(int32_t sampleBits)
 {
   void **data = count1 > 0 ? &data1 : count2 > 0 ? &data2 : nullptr;
-  if (!data) return 0;
-  int32_t &count = data == &data1 ? count1 : count2;
-  int32_t value;
-  if (sampleBits == 8) {
-    auto *p = static_cast<int8_t *>(*data);
-    value = *p;
-    *data = p + 1;
-  } else {
-    auto *p = static_cast<int16_t *>(*data);
-    value = *p;
-    *data = p + 1;
-  }
-  --count;
-  return value;
+  if (!data) return nullptr;
+  --(data == &data1 ? count1 : count2);
+  void *sample = *data;
+  *data = static_cast<uint8_t *>(sample) + (sampleBits == 8 ? 1 : 2);
+  return sample;
+}
+
+int32_t SampleRegion::Read(int32_t sampleBits)
+{
+  void *sample = Next(sampleBits);
+  if (!sample) return 0;
+  return sampleBits == 8 ? *static_cast<int8_t *>(sample) : *static_cast<int16_t *>(sample);
 }
 
 void SampleRegion::Write(int32_t sampleBits, int32_t value)
 {
-  void **data = count1 > 0 ? &data1 : count2 > 0 ? &data2 : nullptr;
-  if (!data) return;
-  int32_t &count = data == &data1 ? count1 : count2;
-  if (sampleBits == 8) {
-    auto *p = static_cast<int8_t *>(*data);
-    *p = int8_t(value);
-    *data = p + 1;
-  } else {
-    auto *p = static_cast<int16_t *>(*data);
-    *p = int16_t(value);
-    *data = p + 1;
-  }
-  --count;
+  void *sample = Next(sampleBits);
+  if (!sample) return;
+  if (sampleBits == 8) *static_cast<int8_t *>(sample) = int8_t(value);
+  else *static_cast<int16_t *>(sample) = int16_t(value);
 }
 
 void SampleRegion::Skip(int32_t sampleBits, int64_t samples)
@@ -119,36 +108,31 @@ bool VoNEmptyRegion(const SampleRegion &region, int32_t &samples, int32_t &bytes
   return true;
 }
 
-static int32_t VoNNoRoom(int32_t &samples, int32_t &bytes)
+int32_t VoNNoRoom(int32_t &samples, int32_t &bytes)
 {
   samples = 0;
   bytes = 0;
   return VoNCodecNoRoom;
 }
 
-// ---- PCM
+// ---- PCM and DPCM
 
-PCMCodec::PCMCodec(int32_t sampleRate, int32_t sampleBits, int32_t frameSamples)
-  : _sampleRate(sampleRate), _sampleBits(sampleBits), _frameSamples((frameSamples + 3) & ~3)
+bool VoNRateFrameCodec::ReadRateFrame(uint8_t kind, int32_t length, const uint8_t *block, int32_t &rate,
+                                      int32_t &frame)
 {
+  if (length <= 4 || block[0] != kind) return false;
+  rate = VoNParamU16(block, 1);
+  frame = VoNParamU16(block, 3);
+  return rate != 0 && frame != 0;
 }
 
-Ref<VoNCodec> PCMCodec::FromParams(int32_t sampleBits, int32_t length, const uint8_t *block)
-{
-  if (length <= 4 || block[0] != ParamKind) return nullptr;
-  int32_t rate = VoNParamU16(block, 1), frame = VoNParamU16(block, 3);
-  // A rate or a frame size of 0 would divide by zero where the samples are timed.
-  if (rate == 0 || frame == 0) return nullptr;
-  return new PCMCodec(rate, sampleBits, frame);
-}
-
-void PCMCodec::GetInfo(VoNCodecInfo &info) const
+void VoNRateFrameCodec::FillInfo(VoNCodecInfo &info, const char *name, int32_t codecClass, int32_t bitRate) const
 {
   info = VoNCodecInfo{};
-  info.SetName("PCM codec (48kbit)");
-  info.codecClass = VoNCodecClassPCM;
+  info.SetName(name);
+  info.codecClass = codecClass;
   info.variant = 1;
-  info.bitRate = info.minBitRate = info.maxBitRate = _sampleRate * 6;
+  info.bitRate = info.minBitRate = info.maxBitRate = bitRate;
   info.sampleBits = _sampleBits;
   info.minSampleBits = 8;
   info.maxSampleBits = 16;
@@ -160,6 +144,32 @@ void PCMCodec::GetInfo(VoNCodecInfo &info) const
   info.maxFrameSamples = 2000;
 }
 
+uint16_t VoNRateFrameCodec::WriteParams(uint8_t *buffer) const
+{
+  if (buffer) {
+    buffer[0] = _paramKind;
+    VoNPutParamU16(buffer, 1, _sampleRate);
+    VoNPutParamU16(buffer, 3, _frameSamples);
+  }
+  return 5;
+}
+
+PCMCodec::PCMCodec(int32_t sampleRate, int32_t sampleBits, int32_t frameSamples)
+  : VoNRateFrameCodec(ParamKind, sampleRate, sampleBits, (frameSamples + 3) & ~3)
+{
+}
+
+Ref<VoNCodec> PCMCodec::FromParams(int32_t sampleBits, int32_t length, const uint8_t *block)
+{
+  int32_t rate, frame;
+  if (!ReadRateFrame(ParamKind, length, block, rate, frame)) return nullptr;
+  return new PCMCodec(rate, sampleBits, frame);
+}
+
+void PCMCodec::GetInfo(VoNCodecInfo &info) const
+{
+  FillInfo(info, "PCM codec (48kbit)", VoNCodecClassPCM, _sampleRate * 6);
+}
 int32_t PCMCodec::Encode(SampleRegion &source, int32_t &samples, uint8_t *out, int32_t &bytes, int32_t offset,
                          float gain)
 {
@@ -203,47 +213,23 @@ int32_t PCMCodec::Decode(SampleRegion &destination, int32_t &samples, const uint
   return VoNCodecDone;
 }
 
-uint16_t PCMCodec::WriteParams(uint8_t *buffer) const
-{
-  if (buffer) {
-    buffer[0] = ParamKind;
-    VoNPutParamU16(buffer, 1, _sampleRate);
-    VoNPutParamU16(buffer, 3, _frameSamples);
-  }
-  return 5;
-}
-
 // ---- DPCM placeholder
 
 DPCMCodec::DPCMCodec(int32_t sampleRate, int32_t sampleBits, int32_t frameSamples)
-  : _sampleRate(sampleRate), _sampleBits(sampleBits), _frameSamples(frameSamples)
+  : VoNRateFrameCodec(ParamKind, sampleRate, sampleBits, frameSamples)
 {
 }
 
 Ref<VoNCodec> DPCMCodec::FromParams(int32_t sampleBits, int32_t length, const uint8_t *block)
 {
-  if (length <= 4 || block[0] != ParamKind) return nullptr;
-  int32_t rate = VoNParamU16(block, 1), frame = VoNParamU16(block, 3);
-  if (rate == 0 || frame == 0) return nullptr;
+  int32_t rate, frame;
+  if (!ReadRateFrame(ParamKind, length, block, rate, frame)) return nullptr;
   return new DPCMCodec(rate, sampleBits, frame);
 }
 
 void DPCMCodec::GetInfo(VoNCodecInfo &info) const
 {
-  info = VoNCodecInfo{};
-  info.SetName("DPCM codec (linear prediction)");
-  info.codecClass = VoNCodecClassDPCM;
-  info.variant = 1;
-  info.bitRate = info.minBitRate = info.maxBitRate = int32_t(_sampleRate * 3.8);
-  info.sampleBits = _sampleBits;
-  info.minSampleBits = 8;
-  info.maxSampleBits = 16;
-  info.sampleRate = _sampleRate;
-  info.minSampleRate = 4000;
-  info.maxSampleRate = 16000;
-  info.frameSamples = _frameSamples;
-  info.minFrameSamples = 100;
-  info.maxFrameSamples = 2000;
+  FillInfo(info, "DPCM codec (linear prediction)", VoNCodecClassDPCM, int32_t(_sampleRate * 3.8));
 }
 
 int32_t DPCMCodec::GetMaxFrameBytes() const { return int32_t(_frameSamples * 3.8 / 8); }
@@ -270,14 +256,4 @@ int32_t DPCMCodec::Decode(SampleRegion &destination, int32_t &samples, const uin
   // The one byte a call sends, never more than the block holds.
   bytes = bytes > 0 ? 1 : 0;
   return VoNCodecDone;
-}
-
-uint16_t DPCMCodec::WriteParams(uint8_t *buffer) const
-{
-  if (buffer) {
-    buffer[0] = ParamKind;
-    VoNPutParamU16(buffer, 1, _sampleRate);
-    VoNPutParamU16(buffer, 3, _frameSamples);
-  }
-  return 5;
 }

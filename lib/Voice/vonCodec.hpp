@@ -51,6 +51,10 @@ struct SampleRegion {
   void Write(int32_t sampleBits, int32_t value);
   // Passes over samples without reading them.
   void Skip(int32_t sampleBits, int64_t samples);
+
+private:
+  // The next sample's address, the region moved past it (null when used up).
+  void *Next(int32_t sampleBits);
 };
 
 class VoNCodec : public RefCountSafe {
@@ -105,13 +109,35 @@ inline void VoNPutParamU16(uint8_t *block, int32_t at, int32_t value)
 // at all, answers true with the result in result (bytes 0; 0 when no samples
 // were asked for, else samples 0 and VoNCodecNoRoom).
 bool VoNEmptyRegion(const SampleRegion &region, int32_t &samples, int32_t &bytes, int32_t &result);
+// Not enough samples or room: both counts 0, VoNCodecNoRoom.
+int32_t VoNNoRoom(int32_t &samples, int32_t &bytes);
 
-// 6-bit linear samples, four samples in three bytes.
-class PCMCodec : public VoNCodec {
+// The base of PCM and DPCM: a rate, a sample size and a frame size, with the
+// parameter block [kind][16-bit rate][16-bit frame samples].
+class VoNRateFrameCodec : public VoNCodec {
+protected:
   int32_t _sampleRate;
   int32_t _sampleBits;
   int32_t _frameSamples;
+  uint8_t _paramKind;
 
+  VoNRateFrameCodec(uint8_t paramKind, int32_t sampleRate, int32_t sampleBits, int32_t frameSamples)
+    : _sampleRate(sampleRate), _sampleBits(sampleBits), _frameSamples(frameSamples), _paramKind(paramKind)
+  {
+  }
+  // Reads the block of kind; false for one too short, of another kind, or
+  // with a rate or frame size of 0 (which would divide by zero downstream).
+  static bool ReadRateFrame(uint8_t kind, int32_t length, const uint8_t *block, int32_t &rate, int32_t &frame);
+  // The info both share: bit sizes 8..16, rates 4000..16000, frames 100..2000.
+  void FillInfo(VoNCodecInfo &info, const char *name, int32_t codecClass, int32_t bitRate) const;
+
+public:
+  int32_t GetFrameSamples() const override { return _frameSamples; }
+  uint16_t WriteParams(uint8_t *buffer) const override;
+};
+
+// 6-bit linear samples, four samples in three bytes.
+class PCMCodec : public VoNRateFrameCodec {
 public:
   static constexpr uint8_t ParamKind = 1;
   // frameSamples is rounded up to a multiple of 4.
@@ -123,18 +149,12 @@ public:
   int32_t Encode(SampleRegion &source, int32_t &samples, uint8_t *out, int32_t &bytes, int32_t offset,
                  float gain) override;
   int32_t GetMaxFrameBytes() const override { return _frameSamples * 6 / 8; }
-  int32_t GetFrameSamples() const override { return _frameSamples; }
   int32_t Decode(SampleRegion &destination, int32_t &samples, const uint8_t *in, int32_t &bytes) override;
-  uint16_t WriteParams(uint8_t *buffer) const override;
 };
 
 // A placeholder: its information describes DPCM with linear prediction; it
 // sends one byte per call and decodes a square test tone.
-class DPCMCodec : public VoNCodec {
-  int32_t _sampleRate;
-  int32_t _sampleBits;
-  int32_t _frameSamples;
-
+class DPCMCodec : public VoNRateFrameCodec {
 public:
   static constexpr uint8_t ParamKind = 4;
   DPCMCodec(int32_t sampleRate, int32_t sampleBits, int32_t frameSamples);
@@ -144,7 +164,5 @@ public:
   int32_t Encode(SampleRegion &source, int32_t &samples, uint8_t *out, int32_t &bytes, int32_t offset,
                  float gain) override;
   int32_t GetMaxFrameBytes() const override;
-  int32_t GetFrameSamples() const override { return _frameSamples; }
   int32_t Decode(SampleRegion &destination, int32_t &samples, const uint8_t *in, int32_t &bytes) override;
-  uint16_t WriteParams(uint8_t *buffer) const override;
 };
