@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "lib/Voice/openLPCCodec.hpp"
@@ -210,4 +211,39 @@ TEST(OpenLPCCodecTest, EightBitSamplesRoundTrip)
   }
   EXPECT_GT(sumOut, 0.0625 * sumIn);
   EXPECT_LT(sumOut, 16 * sumIn);
+}
+
+TEST(OpenLPCCodecTest, FirstCoefficientTakesTheHighestBitsBothWays)
+{
+  // A high-pitched first-order signal: its first reflection coefficient is
+  // large and positive, the others small. Code 1 must sit in the field's
+  // highest bits, and the decoder must give it back to the first lattice
+  // stage, so the decoded samples alternate in sign as the input does.
+  std::mt19937 random(5);
+  std::normal_distribution<double> noise(0, 2000);
+  std::vector<int16_t> signal(1000);
+  double x = 0;
+  for (int16_t &s : signal) {
+    x = -0.9 * x + noise(random);
+    s = int16_t(x);
+  }
+  for (int32_t bits : {32, 80}) {
+    OpenLPCCodec encoder(16, 250, bits), decoder(16, 250, bits);
+    std::vector<int16_t> in = signal;
+    std::vector<uint8_t> coded = LPCEncodeAll(encoder, in, 0);
+    const size_t n = size_t(encoder.GetMaxFrameBytes());
+    for (size_t frame = 1; frame < 4; ++frame) {
+      int32_t top = coded[frame * n + n - 1];
+      int32_t code1 = bits == 80 ? int32_t(int8_t(top)) : (top >> 3) - ((top & 0x80) ? 32 : 0);
+      int32_t largest = bits == 80 ? 64 : 8;
+      EXPECT_GT(code1, largest) << bits << " frame " << frame;
+    }
+    std::vector<int16_t> out = LPCDecodeAll(decoder, coded);
+    double lag0 = 0, lag1 = 0;
+    for (size_t i = 251; i < out.size(); ++i) {
+      lag0 += double(out[i]) * out[i];
+      lag1 += double(out[i]) * out[i - 1];
+    }
+    EXPECT_LT(lag1 / lag0, -0.3) << bits;
+  }
 }
