@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   libgtest-dev libbenchmark-dev python3
   zlib1g-dev libpng-dev liblzo2-dev libjpeg62-turbo-dev
-  libogg-dev libvorbis-dev nettle-dev libgmp-dev libcurl4-openssl-dev
+  libogg-dev libvorbis-dev libspeex-dev nettle-dev libgmp-dev libcurl4-openssl-dev
   # Other block encoders the texture benchmark compares with, when present.
   libsquish-dev libstb-dev
   # The reference the contact solver's matrix tests and benchmark compare with.
