@@ -90,7 +90,7 @@ TEST(QvCalendar, FiresInDueOrderAndEqualTimesInInsertionOrder) {
 }
 
 TEST(QvCalendar, AlreadyDueEventFiresOnTheInsertingThread) {
-  CalendarFirings firings;
+  CalendarFirings firings, periodicFirings; // outlive the calendar's last cancel
   Ref<QvCalendar> calendar = new QvCalendar(1000, 1);
   Ref<CalendarEventCallback> event = MakeCallbackEvent(firings, GetClockUs() - 1, 1);
   event->SetId(9);
@@ -105,7 +105,6 @@ TEST(QvCalendar, AlreadyDueEventFiresOnTheInsertingThread) {
 
   // Periodic: fired at once, re-armed with the period raised to the
   // resolution, then fired again by the calendar thread.
-  CalendarFirings periodicFirings;
   Ref<CalendarEventCallback> periodic = MakeCallbackEvent(periodicFirings, GetClockUs() - 1, 2, 3);
   periodic->SetPeriod(500);
   calendar->Insert(periodic);
@@ -115,8 +114,9 @@ TEST(QvCalendar, AlreadyDueEventFiresOnTheInsertingThread) {
   EXPECT_EQ(seen[0].threadId, Platform::CurrentThreadId());
   ASSERT_TRUE(periodicFirings.WaitFor(2));
   EXPECT_EQ(periodicFirings.Copy()[1].threadId, calendar->GetThreadId());
-  calendar->Remove(periodic);
+  calendar->Stop();
   EXPECT_FALSE(periodic->IsQueued());
+  EXPECT_EQ(periodicFirings.Copy().back().state, CalendarEvent::StateCancelled);
 }
 
 TEST(QvCalendar, CancelFindAndNewId) {
