@@ -202,15 +202,17 @@ void EventToCallback::WaitingRoutine() {
     LogDebugLine("StackMeter(waitingRoutine,64KB) overflow");
 }
 
-bool EventToCallback::BeginChange(int sourceLine) {
-  if (Platform::CurrentThreadId() == _thread.id) {
-    // The waiting thread would wait for its own wait lock.
-    FailedAssertion(EventToCallbackSource, sourceLine, "CurrentThreadId() != waitingThreadId");
-    return false;
-  }
+bool EventToCallback::OnWaitingThread(int sourceLine) const {
+  if (Platform::CurrentThreadId() != _thread.id) return false;
+  // A callback that changed the registrations would wait for the wait lock
+  // it runs under (and take the call lock after it, against the order).
+  FailedAssertion(EventToCallbackSource, sourceLine, "CurrentThreadId() != waitingThreadId");
+  return true;
+}
+
+void EventToCallback::BeginChange() {
   Platform::ReleaseSemaphore(_wake, 1, nullptr);
   _waitLock.Lock();
-  return true;
 }
 
 void EventToCallback::EndChange() {
@@ -220,19 +222,19 @@ void EventToCallback::EndChange() {
 
 void EventToCallback::Register(Platform::Handle handle, EventCallbackFunction function, void *context,
                                uint8_t enabled) {
-  if (!_wake) return;
+  if (!_wake || OnWaitingThread(EventToCallbackRegisterLine)) return;
   std::lock_guard<CriticalSection> guard(_callLock);
-  if (!BeginChange(EventToCallbackRegisterLine)) return;
+  BeginChange();
   // A new handle joins the wait; a known one keeps its place.
   if (!_map.Insert({handle, function, context, enabled}) && _map.Find(handle)) _waitArray.push_back(handle);
   EndChange();
 }
 
 void EventToCallback::Unregister(Platform::Handle handle) {
-  if (!_wake) return;
+  if (!_wake || OnWaitingThread(EventToCallbackUnregisterLine)) return;
   std::lock_guard<CriticalSection> guard(_callLock);
   if (!_map.Find(handle)) return;
-  if (!BeginChange(EventToCallbackUnregisterLine)) return;
+  BeginChange();
   auto at = std::find(_waitArray.begin() + 1, _waitArray.end(), handle);
   if (at != _waitArray.end()) _waitArray.erase(at);
   _map.Remove(handle);
@@ -247,7 +249,8 @@ void EventToCallback::Enable(Platform::Handle handle, uint8_t enabled) {
 
 int EventToCallback::WaitCount() {
   std::lock_guard<CriticalSection> guard(_callLock);
-  if (!_wake || !BeginChange(0)) return int(_waitArray.size());
+  if (!_wake) return int(_waitArray.size());
+  BeginChange();
   const int count = int(_waitArray.size());
   EndChange();
   return count;

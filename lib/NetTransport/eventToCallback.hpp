@@ -93,8 +93,10 @@ public:
 private:
   static int32_t ThreadEntry(void *object);
   void WaitingRoutine();
+  // True (with an assertion line) when called on the waiting thread.
+  bool OnWaitingThread(int sourceLine) const;
   // Takes the wait lock from the waiting thread (between the two wakes).
-  bool BeginChange(int sourceLine);
+  void BeginChange();
   void EndChange();
 
   CriticalSection _callLock;

@@ -28,6 +28,16 @@ std::atomic<NetMessageMaker> GNetMessageMaker{&NetMessageMakeStandard};
 Ref<NetMessagePool> GNetMessagePool;
 RefDNetMessagePool *GNetMessagePoolHolder = nullptr;
 
+// True when only the handed-out set and the walk hold the message. The
+// count is read without ordering; taking and dropping a count then is an
+// acquire, so the last other holder's writes are seen before the reset.
+bool NetMessageOnlyPoolHolds(NetMessage *m) {
+  if (m->RefCounter() > 2) return false;
+  m->AddRef();
+  m->Release();
+  return true;
+}
+
 void NetMessageCapacityName(char (&name)[16], const NetMessage *m) {
   std::snprintf(name, sizeof name, "%4u", unsigned(m->GetCapacity()));
 }
@@ -112,7 +122,7 @@ void NetMessagePool::Collect() {
   std::lock_guard<CriticalSection> guard(_lock);
   int position = 0;
   for (Ref<NetMessage> m = _handedOut.First(position); m; m = _handedOut.Next(position))
-    if (m->RefCounter() <= 2) ReleaseMessage(m);
+    if (NetMessageOnlyPoolHolds(m)) ReleaseMessage(m);
 }
 
 uint32_t NetMessagePool::ListMemory(NetMessage *first) {
