@@ -148,7 +148,7 @@ TEST(NetMessagePool, ThreadsShareThePool) {
     users.emplace_back([&pool, t] {
       std::mt19937 random(uint32_t(t + 1));
       std::vector<uint8_t> data(600, uint8_t(t));
-      for (int i = 0; i < 20000; ++i) {
+      for (int i = 0; i < 100000; ++i) {
         const int n = int(random() % 601);
         Ref<NetMessage> m = pool->NewMessage(n);
         ASSERT_TRUE(m);
