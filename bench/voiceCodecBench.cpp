@@ -15,8 +15,8 @@
 #include <random>
 #include <vector>
 
-#include "lib/Voice/openLPCCodec.hpp"
-#include "lib/Voice/speexCodec.hpp"
+#include "lib/NetTransport/openLPCCodec.hpp"
+#include "lib/NetTransport/speexCodec.hpp"
 
 namespace {
 

@@ -1,2 +1,2 @@
 # Voice codecs: parameter blocks and coded frames that arrive from other players.
-ct_fuzz(voice_decode SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/voiceDecodeFuzz.cpp DEPS Lib_Voice)
+ct_fuzz(voice_decode SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/voiceDecodeFuzz.cpp DEPS Lib_NetTransport)

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "lib/Voice/openLPCCodec.hpp"
-#include "lib/Voice/speexCodec.hpp"
-#include "lib/Voice/vonCodec.hpp"
+#include "lib/NetTransport/openLPCCodec.hpp"
+#include "lib/NetTransport/speexCodec.hpp"
+#include "lib/NetTransport/vonCodec.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "lib/Voice/vonCodec.hpp"
+#include "lib/NetTransport/vonCodec.hpp"
 
 class SpeexCodec : public VoNCodec {
 public:

@@ -1,4 +1,4 @@
-#include "lib/Voice/vonCodec.hpp"
+#include "lib/NetTransport/vonCodec.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "lib/Voice/openLPCCodec.hpp"
-#include "lib/Voice/speexCodec.hpp"
-#include "lib/Voice/vonCodec.hpp"
-#include "tests/lib/Voice/voiceTestRegions.hpp"
+#include "lib/NetTransport/openLPCCodec.hpp"
+#include "lib/NetTransport/speexCodec.hpp"
+#include "lib/NetTransport/vonCodec.hpp"
+#include "tests/lib/NetTransport/voiceTestRegions.hpp"
 
 TEST(PCMCodecTest, FrameSizeRoundsUpAndEncodeTakesWholeGroups)
 {

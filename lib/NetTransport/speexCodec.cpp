@@ -1,4 +1,4 @@
-#include "lib/Voice/speexCodec.hpp"
+#include "lib/NetTransport/speexCodec.hpp"
 
 #include <speex/speex.h>
 

@@ -1,4 +1,4 @@
-#include "lib/Voice/openLPCCodec.hpp"
+#include "lib/NetTransport/openLPCCodec.hpp"
 
 #include <cmath>
 #include <numbers>

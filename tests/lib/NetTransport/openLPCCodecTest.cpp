@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "lib/Voice/openLPCCodec.hpp"
-#include "tests/lib/Voice/voiceTestRegions.hpp"
+#include "lib/NetTransport/openLPCCodec.hpp"
+#include "tests/lib/NetTransport/voiceTestRegions.hpp"
 
 namespace {
 

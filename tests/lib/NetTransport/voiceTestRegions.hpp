@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lib/Voice/vonCodec.hpp"
+#include "lib/NetTransport/vonCodec.hpp"
 
 template <class Sample>
 SampleRegion VoiceSplitRegion(std::vector<Sample> &samples, size_t split)

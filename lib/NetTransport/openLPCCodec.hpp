@@ -4,7 +4,7 @@
 // synthesis lattice run in single precision.
 #pragma once
 
-#include "lib/Voice/vonCodec.hpp"
+#include "lib/NetTransport/vonCodec.hpp"
 
 class OpenLPCCodec : public VoNCodec {
 public:

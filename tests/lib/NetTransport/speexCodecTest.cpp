@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "lib/Voice/speexCodec.hpp"
-#include "tests/lib/Voice/voiceTestRegions.hpp"
+#include "lib/NetTransport/speexCodec.hpp"
+#include "tests/lib/NetTransport/voiceTestRegions.hpp"
 
 namespace {
 
