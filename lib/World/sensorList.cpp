@@ -124,7 +124,7 @@ EntityAI *SensorCol::GetTarget() const { return CastToEntityAI(_vehicle.GetLink(
 Person *SensorRow::GetSensor() const { return CastToPerson(_vehicle.GetLink()); }
 
 LSError SensorCol::Serialize(ParamArchive &ar) {
-  PAR_CHECK(ar.SerializeSoftLinkRef("Vehicle", _vehicle, 1));
+  PAR_CHECK(ar.SerializeRef("Vehicle", _vehicle, 1));
   // A reference to an object that is no AI entity leaves the column free.
   if (ar.IsLoading() && _vehicle.NotNull() && !GetTarget()) _vehicle = SoftLink<Object>();
   return LSOK;
@@ -1122,7 +1122,7 @@ LSError SerializeCells(ParamArchive &ar, AutoArray<SensorCell> &cells, int colum
 
 // A row: "Vehicle" and "Vis".
 LSError SerializeRow(ParamArchive &ar, SensorRow &row, int columns) {
-  PAR_CHECK(ar.SerializeSoftLinkRef("Vehicle", row._vehicle, 1));
+  PAR_CHECK(ar.SerializeRef("Vehicle", row._vehicle, 1));
   if (ar.IsLoading() && row._vehicle.NotNull() && !row.GetSensor()) row._vehicle = SoftLink<Object>();
   if (ar.IsLoading()) row._hotStale = true;
   return SerializeCells(ar, row._info, columns);
@@ -1187,7 +1187,7 @@ LSError SerializeRows(ParamArchive &ar, AutoArray<SensorRow> &rows, int columns)
 } // namespace
 
 LSError SensorList::Serialize(ParamArchive &ar) {
-  PAR_CHECK(ar.Serialize("Cols", _cols, 1));
+  PAR_CHECK(ar.SerializeArrayOfClasses("Cols", _cols, 1));
   PAR_CHECK(SerializeRows(ar, _rows, _cols.Size()));
   PAR_CHECK(ar.Serialize("lastUpdateCellRow", _lastUpdateCellRow, 1, 0));
   PAR_CHECK(ar.Serialize("lastUpdateCellCol", _lastUpdateCellCol, 1, 0));

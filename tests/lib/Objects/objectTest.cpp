@@ -486,12 +486,12 @@ TEST_F(ObjectTest, ReferencesSaveAndLoadThroughTheWorld) {
   EXPECT_EQ(load("version=1;\r\noid=0;\r\n"), nullptr);
   EXPECT_EQ(load("version=1;\r\noid=99;\r\n"), nullptr);
 
-  const std::string withoutId = "version=1;\r\nother=2;\r\n";
-  QIStrStream in(withoutId.data(), uint32_t(withoutId.size()));
-  ParamArchiveLoad ar(in);
-  ASSERT_TRUE(ar.IsLoaded());
-  EXPECT_NE(vehicle.SaveRef(ar), LSOK);
-  EXPECT_TRUE(lines.Has("Error in statement: _objId.Serialize(ar, \"oid\", 1)"));
+  // "oid" has the default 0: a reference without it names nothing.
+  EXPECT_EQ(load("version=1;\r\nother=2;\r\n"), nullptr);
+  // Without an identity of its own a vehicle saves its vehicle id + 1, and
+  // an object with neither saves nothing.
+  Object fresh(nullptr, CreateObjectId{-1, ObjectId()});
+  EXPECT_EQ(ObjectTestSaveText([&](ParamArchive &ar) { return fresh.SaveRef(ar); }).find("oid"), std::string::npos);
 }
 
 TEST_F(ObjectTest, PersistenceClassByModelClass) {
