@@ -7,6 +7,7 @@
 
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
+#include "tests/El/ParamArchive/archiveTestRecord.hpp"
 #include "tests/support/debugCapture.hpp"
 
 namespace {
@@ -167,24 +168,14 @@ INSTANTIATE_TEST_SUITE_P(TextAndBinary, DefaultedTransfers, ::testing::Values(fa
 
 // ---- arrays of records -------------------------------------------------------------
 
-struct TwoFieldRecord {
-  int32_t a = 5;
-  RString b = "none";
-  LSError Serialize(ParamArchive &ar) {
-    PAR_CHECK(ar.Serialize("a", a, 1));
-    PAR_CHECK(ar.Serialize("b", b, 1, RString("none")));
-    return LSOK;
-  }
-};
-
-LSError TransferRecords(ParamArchive &ar, AutoArray<TwoFieldRecord> &records, int32_t minVersion = 1) {
+LSError TransferRecords(ParamArchive &ar, AutoArray<ArchiveTestRecord> &records, int32_t minVersion = 1) {
   return ar.SerializeArrayOfClasses("Records", records, minVersion);
 }
 
-AutoArray<TwoFieldRecord> ThreeRecords() {
-  AutoArray<TwoFieldRecord> records;
+AutoArray<ArchiveTestRecord> ThreeRecords() {
+  AutoArray<ArchiveTestRecord> records;
   for (int i = 0; i < 3; ++i) {
-    TwoFieldRecord r;
+    ArchiveTestRecord r;
     r.a = i;
     r.b = i == 1 ? "one" : "none";
     records.Add(r);
@@ -193,12 +184,12 @@ AutoArray<TwoFieldRecord> ThreeRecords() {
 }
 
 TEST(ArrayOfClasses, RecordsAreNumberedSubclassesAndLoadOnceAtTheirCount) {
-  AutoArray<TwoFieldRecord> saved = ThreeRecords();
+  AutoArray<ArchiveTestRecord> saved = ThreeRecords();
   const std::string text = SaveMembers(1, false, [&](ParamArchive &ar) { return TransferRecords(ar, saved); });
   EXPECT_TRUE(Contains(text, "items=3;")) << text;
   for (const char *item : {"class Item0", "class Item1", "class Item2"}) EXPECT_TRUE(Contains(text, item)) << text;
 
-  AutoArray<TwoFieldRecord> loaded;
+  AutoArray<ArchiveTestRecord> loaded;
   ASSERT_EQ(LoadMembers(text, false, [&](ParamArchive &ar) { return TransferRecords(ar, loaded); }), LSOK);
   ASSERT_EQ(loaded.Size(), 3);
   EXPECT_EQ(loaded.MaxSize(), 3);
@@ -230,8 +221,8 @@ TEST(ArrayOfClasses, LoadingCases) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
     testsupport::DebugCapture capture;
-    AutoArray<TwoFieldRecord> records;
-    for (int i = 0; i < 7; ++i) records.Add(TwoFieldRecord());
+    AutoArray<ArchiveTestRecord> records;
+    for (int i = 0; i < 7; ++i) records.Add(ArchiveTestRecord());
     EXPECT_EQ(LoadMembers(c.text, false, [&](ParamArchive &ar) { return TransferRecords(ar, records); }), c.result);
     EXPECT_EQ(records.Size(), c.count);
     if (c.context) {
@@ -248,10 +239,10 @@ TEST(ArrayOfClasses, LoadingCases) {
 }
 
 TEST(ArrayOfClasses, BelowTheMinimumVersionTheArrayIsNeitherWrittenNorRead) {
-  AutoArray<TwoFieldRecord> saved = ThreeRecords();
+  AutoArray<ArchiveTestRecord> saved = ThreeRecords();
   const std::string text = SaveMembers(1, false, [&](ParamArchive &ar) { return TransferRecords(ar, saved, 2); });
   EXPECT_FALSE(Contains(text, "Records")) << text;
-  AutoArray<TwoFieldRecord> kept = ThreeRecords();
+  AutoArray<ArchiveTestRecord> kept = ThreeRecords();
   ASSERT_EQ(LoadMembers("version=1;class Records{items=0;};", false,
                         [&](ParamArchive &ar) { return TransferRecords(ar, kept, 2); }),
             LSOK);
@@ -259,9 +250,9 @@ TEST(ArrayOfClasses, BelowTheMinimumVersionTheArrayIsNeitherWrittenNorRead) {
 }
 
 TEST(ArrayOfClasses, BinaryFormReadsBackEqual) {
-  AutoArray<TwoFieldRecord> saved = ThreeRecords();
+  AutoArray<ArchiveTestRecord> saved = ThreeRecords();
   const std::string data = SaveMembers(1, true, [&](ParamArchive &ar) { return TransferRecords(ar, saved); });
-  AutoArray<TwoFieldRecord> loaded;
+  AutoArray<ArchiveTestRecord> loaded;
   ASSERT_EQ(LoadMembers(data, true, [&](ParamArchive &ar) { return TransferRecords(ar, loaded); }), LSOK);
   ASSERT_EQ(loaded.Size(), 3);
   EXPECT_EQ(std::string(loaded[1].b), "one");

@@ -494,6 +494,39 @@ TEST_F(ObjectTest, ReferencesSaveAndLoadThroughTheWorld) {
   EXPECT_EQ(ObjectTestSaveText([&](ParamArchive &ar) { return fresh.SaveRef(ar); }).find("oid"), std::string::npos);
 }
 
+TEST_F(ObjectTest, SoftLinkMembersSaveTheirOidAndLoadInThePassOfReferences) {
+  Object vehicle(nullptr, StaticId());
+  vehicle.SetVehicleId(4);
+  ObjectTestWorld world;
+  ObjectTestWorldScope worldScope(&world);
+  world.objects.push_back(&vehicle);
+  auto transfer = [](SoftLink<Object> &link) {
+    return [&link](ParamArchive &ar) { return ar.SerializeRef("target", link, 1); };
+  };
+  auto load = [&](const std::string &text, SoftLink<Object> &link) {
+    QIStrStream in(text.data(), uint32_t(text.size()));
+    ParamArchiveLoad ar(in);
+    EXPECT_EQ(transfer(link)(ar), LSOK);
+    ar.SetPass(2);
+    EXPECT_EQ(transfer(link)(ar), LSOK);
+  };
+
+  SoftLink<Object> none;
+  const std::string empty = ObjectTestSaveText(transfer(none));
+  EXPECT_EQ(empty.find("target"), std::string::npos) << empty;
+  SoftLink<Object> loadedNone(&vehicle);
+  load(empty, loadedNone);
+  EXPECT_EQ(loadedNone.GetLink(), nullptr);
+
+  SoftLink<Object> live(&vehicle);
+  const std::string text = ObjectTestSaveText(transfer(live));
+  EXPECT_NE(text.find("oid=5;"), std::string::npos) << text;
+  SoftLink<Object> back;
+  load(text, back);
+  EXPECT_EQ(back.GetLink(), &vehicle);
+  EXPECT_EQ(back.GetLockCount(), 1);
+}
+
 TEST_F(ObjectTest, PersistenceClassByModelClass) {
   struct Case {
     const char *file;
