@@ -3,3 +3,6 @@
 ct_fuzz(paramarchive_fuzz SOURCE ${CMAKE_CURRENT_LIST_DIR}/paramArchiveFuzz.cpp DEPS El_ParamArchive)
 # Mission selection by path and by name.
 ct_fuzz(mission_select_fuzz SOURCE ${CMAKE_CURRENT_LIST_DIR}/missionSelectFuzz.cpp DEPS Lib)
+# Arrays of records and spaces of script variables loaded from mutated
+# archive text in both passes.
+ct_fuzz(archive_transfers_fuzz SOURCE ${CMAKE_CURRENT_LIST_DIR}/archiveTransfersFuzz.cpp DEPS Lib)

@@ -329,6 +329,12 @@ void GameState::CompileSingle(const SourceDoc &doc, SourceDocPos &pos, GameInstr
   Compile(*this, doc, pos, code, ns, false, false);
 }
 
+void GameState::CompileText(const RString &text, GameInstructionList &code, GameDataNamespace *ns) {
+  SourceDoc doc(RString(), text);
+  SourceDocPos pos(doc);
+  CompileMultiple(doc, pos, code, false, ns);
+}
+
 void GameState::CompileMultiple(const SourceDoc &doc, SourceDocPos &pos,
                                 GameInstructionList &code, bool inBraces,
                                 GameDataNamespace *ns) {

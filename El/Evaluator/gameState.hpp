@@ -462,6 +462,9 @@ public:
                      GameDataNamespace *ns);
   void CompileMultiple(const SourceDoc &doc, SourceDocPos &pos, GameInstructionList &code,
                        bool inBraces, GameDataNamespace *ns);
+  // The text as a sequence of statements (a source of its own, read from
+  // its start) compiled into code, in the namespace.
+  void CompileText(const RString &text, GameInstructionList &code, GameDataNamespace *ns);
   GameValue EvaluateCompiled(const char *text, const GameInstructionList &code,
                              const EvaluationFlags *flags, GameDataNamespace *ns,
                              const char *docName);

@@ -74,7 +74,16 @@ public:
   float SquareSize() const { return _e[0] * _e[0] + _e[1] * _e[1] + _e[2] * _e[2]; }
   float SquareSizeXZ() const { return _e[0] * _e[0] + _e[2] * _e[2]; }
   float Size() const { return std::sqrt(SquareSize()); }
-  float SizeXZ() const { return std::sqrt(SquareSizeXZ()); }
+  // |v| and the length of the horizontal part (x, z) through InvSqrt; 0
+  // when the square is at most the smallest normal float.
+  float SizeFast() const {
+    const float s = SquareSize();
+    return s <= SmallestNormalFloat ? 0.0f : s * InvSqrt(s);
+  }
+  float SizeXZ() const {
+    const float s = SquareSizeXZ();
+    return s <= SmallestNormalFloat ? 0.0f : s * InvSqrt(s);
+  }
   // 1 / |v| through InvSqrt (meant for vectors that are not tiny).
   float InvSize() const { return InvSqrt(SquareSize()); }
   // Squared distance to w: (y - y')^2 + (z - z')^2 + (x - x')^2.

@@ -117,10 +117,30 @@ public:
   [[nodiscard]] LSError Serialize(const char *name, int32_t &value, int32_t minVersion, int32_t def);
   [[nodiscard]] LSError Serialize(const char *name, float &value, int32_t minVersion, float def);
   [[nodiscard]] LSError Serialize(const char *name, RString &value, int32_t minVersion, const RString &def);
-  // A string with a default: not written when equal to it; a missing entry
-  // (or an archive older than minVersion) loads the default.
+  // A string with a default: not written when equal to it (letter case
+  // counts); a missing entry (or an archive older than minVersion) loads
+  // the default.
   [[nodiscard]] LSError SerializeStringDef(const char *name, RString &value, int32_t minVersion, const RString &def) {
     return Serialize(name, value, minVersion, def);
+  }
+  // A float with an integer or a real default, under the same rules.
+  template <class D>
+    requires std::is_same_v<D, int> || std::is_same_v<D, double>
+  [[nodiscard]] LSError SerializeFloatDef(const char *name, float &value, int32_t minVersion, D def) {
+    return Serialize(name, value, minVersion, static_cast<float>(def));
+  }
+  // The static id of a map object, default -1 (no object).
+  [[nodiscard]] LSError SerializeVisitorId(const char *name, int32_t &value, int32_t minVersion) {
+    return Serialize(name, value, minVersion, int32_t(-1));
+  }
+  // An object identity (a type with Serialize(ar, name, minVersion, def)),
+  // default the empty identity.
+  template <class Id>
+    requires requires(Id &id, ParamArchive &ar) {
+      { id.Serialize(ar, "", 0, Id()) } -> std::same_as<LSError>;
+    }
+  [[nodiscard]] LSError SerializeObjectIdDef(const char *name, Id &value, int32_t minVersion) {
+    return value.Serialize(*this, name, minVersion, Id());
   }
 
   // ---- times of the game clock ----
@@ -165,6 +185,24 @@ public:
     return result;
   }
 
+  // Enumerations whose module declares their name table as an overload
+  // EnumNamesOf(E) beside them: without a default (a missing entry fails)
+  // and with one.
+  template <class E>
+    requires std::is_enum_v<E> && requires(E e) {
+      { EnumNamesOf(e) } -> std::convertible_to<const EnumNameEntry *>;
+    }
+  [[nodiscard]] LSError SerializeEnumOf(const char *name, E &value, int32_t minVersion) {
+    return SerializeEnum(name, value, minVersion, EnumNamesOf(E{}));
+  }
+  template <class E>
+    requires std::is_enum_v<E> && requires(E e) {
+      { EnumNamesOf(e) } -> std::convertible_to<const EnumNameEntry *>;
+    }
+  [[nodiscard]] LSError SerializeEnumDef(const char *name, E &value, int32_t minVersion, E def) {
+    return SerializeEnum(name, value, minVersion, EnumNamesOf(E{}), def);
+  }
+
   // ---- objects ----
   [[nodiscard]] LSError SerializeObject(const char *name, SerializeClass &object, int32_t minVersion,
                                         bool guaranteedUnique = false);
@@ -186,6 +224,11 @@ public:
   [[nodiscard]] LSError SerializeArray(const char *name, AutoArray<int32_t> &value, int32_t minVersion);
   [[nodiscard]] LSError SerializeArray(const char *name, AutoArray<float> &value, int32_t minVersion);
   [[nodiscard]] LSError SerializeArray(const char *name, AutoArray<RString> &value, int32_t minVersion);
+  // Strings: one array entry (none for an empty array); loading without
+  // the entry empties the array. Only a failing save returns an error.
+  [[nodiscard]] LSError SerializeStringArray(const char *name, AutoArray<RString> &value, int32_t minVersion) {
+    return SerializeArray(name, value, minVersion);
+  }
   template <class T, class Allocator>
     requires std::is_base_of_v<SerializeClass, T>
   [[nodiscard]] LSError SerializeArray(const char *name, AutoArray<T, Allocator> &value, int32_t minVersion);
@@ -206,30 +249,46 @@ public:
   // subclass's entries; later passes visit the entries present.
   template <class T, class Allocator>
   [[nodiscard]] LSError Serialize(const char *name, RefArray<T, Allocator> &value, int32_t minVersion);
-  // An array of values held by value that transfer themselves with a
-  // member Serialize (ParamArchive &) but are no SerializeClass: "items" and
-  // one "Item%d" per element; saving an empty array writes nothing. Pass 1
-  // sizes the array from "items" (a count below 0 or above the subclass's
-  // entries fails without sizing it) or, without "items", from the number
-  // of entries, which are then read by position; later passes visit the
-  // elements by their names.
+  // An array of records held by value that transfer themselves with a
+  // member Serialize (ParamArchive &): "items" and one "Item%d" per
+  // element; saving an empty array writes nothing. Pass 1 reallocates the
+  // array once to exactly the count of "items", every element made anew
+  // from its defaults (a count below 0 or above the subclass's entries fails
+  // with the no-entry error on the first missing "Item%d", without sizing
+  // the array), or, without "items", takes the subclass's entries, read by
+  // position. Later passes walk the elements by name (or by position
+  // without "items"). A missing subclass empties the array in pass 1.
   template <class T, class Allocator>
     requires(!std::is_base_of_v<SerializeClass, T>) && requires(T &item, ParamArchive &ar) {
       { item.Serialize(ar) } -> std::same_as<LSError>;
     }
-  [[nodiscard]] LSError Serialize(const char *name, AutoArray<T, Allocator> &value, int32_t minVersion);
+  [[nodiscard]] LSError SerializeArrayOfClasses(const char *name, AutoArray<T, Allocator> &value, int32_t minVersion);
+  // One such record in the subclass of the name (made unique when saving);
+  // a missing subclass gives the no-entry error named
+  // "<this class>.<name>".
+  template <class T>
+    requires requires(T &item, ParamArchive &ar) {
+      { item.Serialize(ar) } -> std::same_as<LSError>;
+    }
+  [[nodiscard]] LSError SerializeItem(const char *name, T &value, int32_t minVersion);
+  // One such record on a subclass entry of this class (owned from now on;
+  // released unread below minVersion).
+  template <class T>
+    requires requires(T &item, ParamArchive &ar) {
+      { item.Serialize(ar) } -> std::same_as<LSError>;
+    }
+  [[nodiscard]] LSError SerializeItem(ClassEntry *entry, T &value, int32_t minVersion);
 
-  // References to world objects that are only named, never loaded here
-  // (T::SaveRef writes the target's identity into a subclass, T::LoadRef
-  // finds the object it names). Saving writes the subclass only for a
-  // target; loading acts in pass 2, once every object exists: a missing
-  // subclass, or one naming nothing of class T, gives a null link.
+  // Soft links to world objects, which are only named, never loaded here:
+  // a subclass of the member holding what the target's SaveRef writes (its
+  // identity). Saving wants a locked link (an unlocked one is reported) and
+  // writes nothing without a live target. Loading acts in pass 2, once
+  // every object exists, and reads the subclass as in pass 1: T::LoadRefLink
+  // makes the link from it (an identity of a static map object gives a link
+  // that resolves through the landscape), and the link holds the object
+  // when it is a T. A missing subclass gives a null link.
   template <class T, SoftLinkLocking L>
-  [[nodiscard]] LSError SerializeSoftLinkRef(const char *name, SoftLink<T, L> &link, int32_t minVersion);
-  template <class T, SoftLinkLocking L>
-  [[nodiscard]] LSError SerializeRef(const char *name, SoftLink<T, L> &link, int32_t minVersion) {
-    return SerializeSoftLinkRef(name, link, minVersion);
-  }
+  [[nodiscard]] LSError SerializeRef(const char *name, SoftLink<T, L> &link, int32_t minVersion);
   template <class T> [[nodiscard]] LSError SerializeRef(const char *name, Ref<T> &value, int32_t minVersion) {
     return SerializeLinkRef<T>(name, value, value.GetRef(), minVersion);
   }
@@ -527,29 +586,59 @@ LSError ParamArchive::Serialize(const char *name, RefArray<T, Allocator> &value,
   return LSOK;
 }
 
+template <class T>
+  requires requires(T &item, ParamArchive &ar) {
+    { item.Serialize(ar) } -> std::same_as<LSError>;
+  }
+LSError ParamArchive::SerializeItem(const char *name, T &value, int32_t minVersion) {
+  if (_version < minVersion) return LSOK;
+  ParamArchive arItem;
+  if (!OpenSubclass(name, arItem, _saving)) {
+    OnError(NoEntryError(), name);
+    return NoEntryError();
+  }
+  const LSError result = value.Serialize(arItem);
+  CloseSubclass(arItem);
+  if (result != LSOK) ReportFailedStatement("valueI.Serialize(arItem)");
+  return result;
+}
+
+template <class T>
+  requires requires(T &item, ParamArchive &ar) {
+    { item.Serialize(ar) } -> std::same_as<LSError>;
+  }
+LSError ParamArchive::SerializeItem(ClassEntry *entry, T &value, int32_t minVersion) {
+  if (_version < minVersion) {
+    delete entry;
+    return LSOK;
+  }
+  if (!entry) return NoEntryError();
+  ParamArchive arItem;
+  SetupSubArchive(entry, arItem);
+  const LSError result = value.Serialize(arItem);
+  CloseSubclass(arItem);
+  if (result != LSOK) ReportFailedStatement("valueI.Serialize(arItem)");
+  return result;
+}
+
 template <class T, class Allocator>
   requires(!std::is_base_of_v<SerializeClass, T>) && requires(T &item, ParamArchive &ar) {
     { item.Serialize(ar) } -> std::same_as<LSError>;
   }
-LSError ParamArchive::Serialize(const char *name, AutoArray<T, Allocator> &value, int32_t minVersion) {
+LSError ParamArchive::SerializeArrayOfClasses(const char *name, AutoArray<T, Allocator> &value, int32_t minVersion) {
   if (_version < minVersion) return LSOK;
   if (_saving && value.Size() == 0) return LSOK;
   ParamArchive arCls;
   if (!OpenSubclass(name, arCls)) {
-    if (_saving) {
+    if (_saving || (_pass != 1 && value.Size() > 0)) {
       OnError(NoEntryError(), name);
       return NoEntryError();
     }
     if (_pass == 1) value.Clear();
     return LSOK;
   }
-  // One element in its own subclass archive.
-  auto transferItem = [](T &item, ParamArchive &arItem) -> LSError {
-    const LSError result = item.Serialize(arItem);
-    if (result != LSOK) ReportFailedStatement("valueI.Serialize(arItem)");
-    return result;
-  };
   const bool byName = _saving || arCls.HasMember("items");
+  char buffer[32];
   int32_t n = value.Size();
   if (_saving || _pass == 1) {
     if (byName) {
@@ -559,40 +648,31 @@ LSError ParamArchive::Serialize(const char *name, AutoArray<T, Allocator> &value
       n = arCls.GetEntryCount();
     }
     if (!_saving) {
-      if (const LSError counted = CheckSubclassCount(arCls, n); counted != LSOK) return counted;
-      value.Clear();
-      value.Resize(n);
-    }
-  }
-  char buffer[32];
-  for (int i = 0; i < value.Size(); ++i) {
-    ParamArchive arItem;
-    if (byName) {
-      paramarchive::ItemName(buffer, i);
-      if (!arCls.OpenSubclass(buffer, arItem, _saving)) {
+      // Every element is a subclass of arCls: a count below 0 or above its
+      // entries names subclasses that cannot all exist. It fails on the
+      // first missing one before the array is sized.
+      if (n < 0 || n > arCls.GetEntryCount()) {
+        for (int i = 0;; ++i) {
+          paramarchive::ItemName(buffer, i);
+          if (!arCls.HasMember(buffer)) break;
+        }
         arCls.OnError(NoEntryError(), buffer);
         ReportFailedStatement("arCls.SerializeItem(buffer,value[i],minVersion)");
         return NoEntryError();
       }
-      const LSError result = transferItem(value[i], arItem);
-      arCls.CloseSubclass(arItem);
-      if (result != LSOK) {
-        ReportFailedStatement("arCls.SerializeItem(buffer,value[i],minVersion)");
-        return result;
-      }
+      value.Clear();
+      value.Realloc(n);
+      value.Resize(n);
+    }
+  }
+  for (int i = 0; i < value.Size(); ++i) {
+    if (byName) {
+      paramarchive::ItemName(buffer, i);
+      PAR_CHECK_AS(arCls.SerializeItem(buffer, value[i], minVersion),
+                   "arCls.SerializeItem(buffer,value[i],minVersion)");
     } else {
-      ClassEntry *entry = arCls._entry->GetEntry(i);
-      if (!entry) {
-        ReportFailedStatement("arCls.SerializeItem(entry,value[i],minVersion)");
-        return NoEntryError();
-      }
-      arCls.SetupSubArchive(entry, arItem);
-      const LSError result = transferItem(value[i], arItem);
-      arCls.CloseSubclass(arItem);
-      if (result != LSOK) {
-        ReportFailedStatement("arCls.SerializeItem(entry,value[i],minVersion)");
-        return result;
-      }
+      PAR_CHECK_AS(arCls.SerializeItem(arCls._entry->GetEntry(i), value[i], minVersion),
+                   "arCls.SerializeItem(entry,value[i],minVersion)");
     }
   }
   CloseSubclass(arCls);
@@ -617,11 +697,11 @@ template <class T> T *LinkTarget(const Ref<T> &ref) { return ref.GetRef(); }
 } // namespace paramarchive
 
 template <class T, SoftLinkLocking L>
-LSError ParamArchive::SerializeSoftLinkRef(const char *name, SoftLink<T, L> &link, int32_t minVersion) {
+LSError ParamArchive::SerializeRef(const char *name, SoftLink<T, L> &link, int32_t minVersion) {
   if (_version < minVersion) return LSOK;
   ParamArchive arRef;
   if (_saving) {
-    T *target = link.GetLink();
+    T *target = link.GetLockedLink();
     if (!target) return LSOK;
     if (!OpenSubclass(name, arRef, true)) {
       OnError(NoEntryError(), name);
@@ -636,8 +716,20 @@ LSError ParamArchive::SerializeSoftLinkRef(const char *name, SoftLink<T, L> &lin
     link = SoftLink<T, L>();
     return LSOK;
   }
-  link = SoftLink<T, L>(paramarchive::LoadNamedRef<T>(arRef));
+  // The identity is a plain value: read as in the first pass.
+  arRef.SetPass(1);
+  LSError result = LSOK;
+  auto loaded = T::LoadRefLink(arRef, result);
   CloseSubclass(arRef);
+  if (result != LSOK) {
+    ReportFailedStatement("LoadRefT(value, arRef)");
+    return result;
+  }
+  if constexpr (std::is_same_v<decltype(loaded), SoftLink<T, L>>) {
+    link = loaded;
+  } else {
+    link = SoftLink<T, L>(dynamic_cast<T *>(loaded.GetLink()));
+  }
   return LSOK;
 }
 
@@ -723,16 +815,30 @@ LSError ParamArchive::SerializeLinkRefs(const char *name, Links &links, int32_t 
 
 // ---- hash tables of named items ---------------------------------------------------
 
+namespace paramarchive {
+// The most buckets a loaded variable space takes ("slots" of a save).
+constexpr int32_t MaxVariableSlots = 1 << 20;
+// The bucket count a map of `buckets` buckets grows to for n items: none
+// while every bucket holds 16 on average, else b = buckets + 1 doubled
+// while b x 32 - 16 < n, and 2b - 1.
+inline int32_t VariableBucketsFor(int32_t buckets, int32_t n) {
+  if (int64_t(buckets) * 16 >= n) return buckets;
+  int64_t b = int64_t(buckets) + 1;
+  while (b * 32 - 16 < n) b *= 2;
+  return int32_t(2 * b - 1);
+}
+} // namespace paramarchive
+
 template <class Map>
 LSError ParamArchive::SerializeVariables(const char *name, Map &table, int32_t minVersion) {
   if (_version < minVersion) return LSOK;
-  ParamArchive sub;
-  if (!OpenSubclass(name, sub)) {
+  ParamArchive arCls;
+  if (!OpenSubclass(name, arCls)) {
     OnError(NoEntryError(), name);
     return NoEntryError();
   }
   char itemName[32];
-  // Transfers the existing items in bucket order.
+  // Transfers the existing items in iteration order (bucket by bucket).
   auto transferAll = [&]() -> LSError {
     int index = 0;
     for (int b = 0; b < table.NTables(); ++b) {
@@ -743,13 +849,12 @@ LSError ParamArchive::SerializeVariables(const char *name, Map &table, int32_t m
         ParamArchive arItem;
         // Item names are unique by construction: saving need not look for
         // an existing class of the name.
-        if (!sub.OpenSubclass(itemName, arItem, true)) {
-          sub.OnError(NoEntryError(), itemName);
-          ReportFailedStatement("item.Serialize(arItem)");
+        if (!arCls.OpenSubclass(itemName, arItem, true)) {
+          arCls.OnError(NoEntryError(), itemName);
           return NoEntryError();
         }
         LSError result = (*bucket)[i].Serialize(arItem);
-        sub.CloseSubclass(arItem);
+        arCls.CloseSubclass(arItem);
         if (result != LSOK) {
           ReportFailedStatement("item.Serialize(arItem)");
           return result;
@@ -759,61 +864,77 @@ LSError ParamArchive::SerializeVariables(const char *name, Map &table, int32_t m
     return LSOK;
   };
   if (_saving) {
-    int32_t items = table.NItems();
-    PAR_CHECK(sub.Serialize("items", items, 0));
-    if (items > 0) {
-      int32_t slots = table.NTables();
-      PAR_CHECK(sub.Serialize("slots", slots, 0, 0));
-      if (LSError result = transferAll(); result != LSOK) return result;
+    int32_t nn = table.NItems();
+    PAR_CHECK_AS(arCls.Serialize("items", nn, minVersion), "arCls.Serialize(\"items\", nn, minVersion)");
+    if (nn >= 1) {
+      int32_t n = table.GetTable(0) ? table.NTables() : 0;
+      PAR_CHECK_AS(arCls.Serialize("slots", n, minVersion, 0), "arCls.Serialize(\"slots\", n, minVersion, 0)");
+      if (n >= 1) {
+        if (LSError result = transferAll(); result != LSOK) return result;
+      }
     }
-    CloseSubclass(sub);
+    CloseSubclass(arCls);
     return LSOK;
   }
-  int32_t items = 0;
+  int32_t nn = 0;
   if (_pass == 1) {
-    PAR_CHECK(sub.Serialize("items", items, 0));
-    int32_t slots = 0;
-    PAR_CHECK(sub.Serialize("slots", slots, 0, 0));
     table.Clear(true);
-    // The counts come from outside data: the items are subclasses of this
-    // class, so its entry count bounds both the items and a sensible table.
-    const int entries = sub.GetEntryCount();
-    if (items < 0 || items > entries) {
-      sub.OnError(NoEntryError(), "items");
-      ReportFailedStatement("item.Serialize(arItem)");
+    PAR_CHECK_AS(arCls.Serialize("items", nn, minVersion), "arCls.Serialize(\"items\", nn, minVersion)");
+    int32_t nTables = 0;
+    PAR_CHECK_AS(arCls.Serialize("slots", nTables, minVersion, 0),
+                 "arCls.Serialize(\"slots\", nTables, minVersion, 0)");
+    // The counts come from outside data. The items are subclasses of this
+    // class, so its entry count bounds them; the bucket count is kept
+    // exactly (the second pass walks the map in the saved order), up to a
+    // size no real space reaches.
+    if (nn < 0 || nn > arCls.GetEntryCount()) {
+      arCls.OnError(NoEntryError(), "items");
+      ReportFailedStatement("arCls.Serialize(\"items\", nn, minVersion)");
       return NoEntryError();
     }
-    int buckets = slots > 0 ? slots : items;
-    if (buckets > 2 * entries + 15) buckets = 2 * entries + 15;
-    if (buckets > 0) table.Rehash(buckets);
-    for (int i = 0; i < items; ++i) {
+    if (nTables > paramarchive::MaxVariableSlots) {
+      arCls.OnError(LSStructure, "slots");
+      ReportFailedStatement("arCls.Serialize(\"slots\", nTables, minVersion, 0)");
+      return LSStructure;
+    }
+    if (nTables >= 1) {
+      table.Rehash(nTables);
+    } else {
+      const int32_t buckets = paramarchive::VariableBucketsFor(table.NTables(), nn);
+      if (buckets != table.NTables()) table.Rehash(buckets);
+    }
+    for (int i = 0; i < nn; ++i) {
       paramarchive::ItemName(itemName, i);
       ParamArchive arItem;
-      if (!sub.OpenSubclass(itemName, arItem)) {
-        sub.OnError(NoEntryError(), itemName);
-        ReportFailedStatement("item.Serialize(arItem)");
+      if (!arCls.OpenSubclass(itemName, arItem)) {
+        arCls.OnError(NoEntryError(), itemName);
         return NoEntryError();
       }
       std::remove_cvref_t<decltype(Map::Null())> item;
       LSError result = item.Serialize(arItem);
-      sub.CloseSubclass(arItem);
+      arCls.CloseSubclass(arItem);
       if (result != LSOK) {
         ReportFailedStatement("item.Serialize(arItem)");
         return result;
       }
       table.Add(item);
     }
+    CloseSubclass(arCls);
     return LSOK;
   }
-  // Plain values are not read after pass 1: read the count directly.
-  sub.SetPass(1);
-  LSError countResult = sub.Serialize("items", items, 0);
-  sub.SetPass(_pass);
-  PAR_CHECK(countResult);
-  if (items != table.NItems()) {
+  // Plain values are not read after pass 1: read the count as there.
+  arCls.SetPass(1);
+  LSError countResult = arCls.Serialize("items", nn, minVersion);
+  arCls.SetPass(_pass);
+  PAR_CHECK_AS(countResult, "arCls.Serialize(\"items\", nn, minVersion)");
+  if (nn != table.NItems()) {
     OnError(LSStructure, name);
-    LogReportLine("%s: Item count not matching: %d!=%d", ArchiveErrorContext().Data(), items, table.NItems());
+    LogReportLine("%s: Item count not matching: %d!=%d", ArchiveErrorContext().Data(), nn, table.NItems());
     return LSStructure;
   }
-  return transferAll();
+  if (nn >= 1) {
+    if (LSError result = transferAll(); result != LSOK) return result;
+  }
+  CloseSubclass(arCls);
+  return LSOK;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 
 #include "Es/Platform/errors.hpp"
 
@@ -80,4 +81,8 @@ void SetGlobalMemoryLimit(size_t bytes) { Limit.store(bytes); }
 
 size_t GetGlobalMemoryLimit() { return Limit.load(); }
 
+} // namespace Platform
+
+namespace Platform {
+size_t HeapBlockSize(void *block) { return block ? malloc_usable_size(block) : 0; }
 } // namespace Platform

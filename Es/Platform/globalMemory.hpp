@@ -38,3 +38,9 @@ void SetGlobalMemoryLimit(size_t bytes);
 size_t GetGlobalMemoryLimit();
 
 } // namespace Platform
+
+namespace Platform {
+// The bytes a block of std::malloc really holds (at least what was asked
+// for); 0 for null.
+size_t HeapBlockSize(void *block);
+} // namespace Platform

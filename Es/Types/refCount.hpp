@@ -136,6 +136,21 @@ void ReleaseRefPairs(Pair *pairs, int n)
   for (int i = 0; i < n; ++i) pairs[i].second.Free();
 }
 
+// Two counted references held side by side; the second is released before
+// the first.
+template <class First, class Second = First>
+struct RefPair
+{
+  Ref<First> first;
+  Ref<Second> second;
+
+  ~RefPair()
+  {
+    second.Free();
+    first.Free();
+  }
+};
+
 // The lock interface through which configuration classes are counted. It is
 // a secondary base of those classes, so a pointer to it is not a pointer to
 // the object's first base. After the destructor it offers, in this order,

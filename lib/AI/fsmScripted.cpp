@@ -43,9 +43,7 @@ void FsmScriptedCompile(const RString &text, GameInstructionList &code) {
   if (text.IsEmpty()) return;
   GameState &state = GlobalGameState();
   state.BeginContext(nullptr);
-  SourceDoc doc(RString(), text);
-  SourceDocPos pos(doc);
-  state.CompileMultiple(doc, pos, code, false, GetDefaultNamespace());
+  state.CompileText(text, code, GetDefaultNamespace());
   if (state.GetError() != EvalOK) code.Clear();
   state.EndContext();
 }

@@ -81,20 +81,6 @@ ClutterJobList &ClutterJobs() {
   return jobs;
 }
 
-// A block of the main thread's data stack for the frame's level tables.
-class ClutterTableBlock {
-public:
-  explicit ClutterTableBlock(size_t bytes) : _bytes(bytes), _data(MainDataStack().Push(bytes)) {}
-  ~ClutterTableBlock() { MainDataStack().Pop(_data, _bytes); }
-  ClutterTableBlock(const ClutterTableBlock &) = delete;
-  ClutterTableBlock &operator=(const ClutterTableBlock &) = delete;
-  unsigned char *Data() const { return static_cast<unsigned char *>(_data); }
-
-private:
-  size_t _bytes;
-  void *_data;
-};
-
 
 } // namespace
 
@@ -441,11 +427,12 @@ void Landscape::DrawClutter(AbstractScene &scene, float limit) {
   const size_t reachBytes = sizeof(ClutterReach) * size_t(typeCount);
   const size_t levelsBytes = sizeof(ClutterLevels) * size_t(typeCount);
   const size_t startsBytes = sizeof(int) * size_t(typeCount);
-  ClutterTableBlock block(reachBytes + levelsBytes + startsBytes + sizeof(float) * size_t(binCount) + 16);
-  auto *reach = reinterpret_cast<ClutterReach *>(block.Data());
-  auto *levels = reinterpret_cast<ClutterLevels *>(block.Data() + reachBytes);
-  auto *starts = reinterpret_cast<int *>(block.Data() + reachBytes + levelsBytes);
-  auto *thresholds = reinterpret_cast<float *>(block.Data() + reachBytes + levelsBytes + startsBytes);
+  DataStackBlock block(reachBytes + levelsBytes + startsBytes + sizeof(float) * size_t(binCount) + 16);
+  auto *tableBytes = static_cast<unsigned char *>(block.Data());
+  auto *reach = reinterpret_cast<ClutterReach *>(tableBytes);
+  auto *levels = reinterpret_cast<ClutterLevels *>(tableBytes + reachBytes);
+  auto *starts = reinterpret_cast<int *>(tableBytes + reachBytes + levelsBytes);
+  auto *thresholds = reinterpret_cast<float *>(tableBytes + reachBytes + levelsBytes + startsBytes);
   const float pixels = float(GEngine->GetViewportWidth()) * float(GEngine->GetViewportHeight());
   const float view = scene.GetLodFactor() * camera->InvLeft() * camera->InvTop() * pixels;
   int bin = 0;

@@ -14,6 +14,7 @@
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityType.hpp"
+#include "lib/Mission/arcadeTemplate.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Shape/shape.hpp"
@@ -22,15 +23,10 @@
 #include "lib/Vehicles/transport.hpp"
 #include "lib/World/world.hpp"
 
-const EnumNameEntry TargetAgeNames[] = {
-    {0, "ACTUAL"}, {1, "5 MIN"},   {2, "10 MIN"},  {3, "15 MIN"}, {4, "30 MIN"},
-    {5, "60 MIN"}, {6, "120 MIN"}, {7, "UNKNOWN"}, {-1, ""},
-};
-
 float TargetAgeSeconds(const char *name) {
   // Seconds by age; "UNKNOWN" counts as the oldest named age.
   static constexpr float Seconds[] = {0, 300, 600, 900, 1800, 3600, 7200, 7200};
-  const int32_t age = GetEnumValue(TargetAgeNames, name);
+  const int32_t age = GetEnumValue(ArcadeUnitAgeNames, name);
   return age >= 0 && age < int32_t(sizeof(Seconds) / sizeof(Seconds[0])) ? Seconds[age] : 0.0f;
 }
 
@@ -227,7 +223,7 @@ GameValue VehSetPosition(GameState *state, const GameValue &objectValue, const G
   int32_t special = CVSNone;
   if (array.Size() == 4) {
     if (!CheckType(state, array[3], GameString)) return GameValue();
-    special = GetEnumValue(CreateVehicleSpecialNames, array[3].GetString().Data());
+    special = GetEnumValue(ArcadeUnitSpecialNames, array[3].GetString().Data());
   }
   Vector3P position;
   if (!PlaceRandomly(state, array[0], array[1], array[2], position)) return GameValue();

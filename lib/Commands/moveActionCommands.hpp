@@ -12,10 +12,9 @@
 
 // The other name tables are the AI's (LifeStateNames, DisabledAINames in
 // lib/AI/aiTypes.hpp), the vehicles' (LandModeNames, StopResultNames) and
-// the creation's (CreateVehicleSpecialNames). The target ages: "ACTUAL" 0,
-// "5 MIN" 1, "10 MIN" 2, "15 MIN" 3, "30 MIN" 4, "60 MIN" 5, "120 MIN" 6,
-// "UNKNOWN" 7, then the end row.
-extern const EnumNameEntry TargetAgeNames[];
+// the mission template's placements (ArcadeUnitSpecialNames). The target
+// ages are the mission template's unit ages (ArcadeUnitAgeNames, lib/Mission).
+
 // The seconds of a target age by name (case ignored); 0 for a name not in
 // the table.
 float TargetAgeSeconds(const char *name);

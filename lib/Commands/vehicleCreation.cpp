@@ -27,12 +27,11 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/World/entityList.hpp"
+#include "lib/Mission/arcadeTemplate.hpp"
 #include "lib/World/world.hpp"
 
-const EnumNameEntry CreateVehicleSpecialNames[] = {
-    {CVSNone, "NONE"}, {CVSCargo, "CARGO"}, {CVSFly, "FLY"}, {CVSForm, "FORM"}, {CVSCanCollide, "CAN_COLLIDE"},
-    {-1, RStringB()},
-};
+// The special names are the mission template's placements.
+static_assert(int32_t(CVSCanCollide) == int32_t(ASpCanCollide) && int32_t(CVSForm) == int32_t(ASpForm));
 
 namespace {
 
@@ -103,7 +102,7 @@ bool ReadCreationArray(GameState *state, const GameValue &operand, RString &type
   typeName = array[0].GetString();
   if (!GetValuePlacement(state, position, array[1], array[2], array[3])) return false;
   if (!CheckType(state, array[4], GameString)) return false;
-  special = GetEnumValue(CreateVehicleSpecialNames, array[4].GetString().Data());
+  special = GetEnumValue(ArcadeUnitSpecialNames, array[4].GetString().Data());
   return true;
 }
 

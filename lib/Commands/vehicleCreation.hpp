@@ -27,8 +27,8 @@ enum CreateVehicleSpecial : int32_t {
   CVSForm = 3,
   CVSCanCollide = 4,
 };
-// "NONE", "CARGO", "FLY", "FORM", "CAN_COLLIDE", then the end row.
-extern const EnumNameEntry CreateVehicleSpecialNames[];
+// Read by the mission template's names of placements
+// (ArcadeUnitSpecialNames, lib/Mission), whose values these are.
 
 namespace VehicleCreationSource {
 // The report of a type that arrives with a commander, made through

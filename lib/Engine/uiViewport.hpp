@@ -14,9 +14,36 @@
 #include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
 #include "El/Math/scalarHelpers.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Containers/memAlloc.hpp"
 #include "Es/Strings/rString.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Engine/font.hpp"
+
+// One frame line of a control: two end points in pixels and the colours at
+// its start and end.
+struct UIFrameLine {
+  Point2DFloat from, to;
+  PackedColor c0, c1;
+};
+static_assert(sizeof(UIFrameLine) == 24);
+
+// The frame lines a drawing routine collects before it draws them: the first
+// 32 in a 768-byte buffer of the routine's own stack (the array is a local),
+// more on the heap (an add to a full array grows it by max(32, capacity / 2)).
+class UIFrameLines : public AutoArray<UIFrameLine, MemAllocSA> {
+public:
+  static constexpr int LocalLines = 32;
+  UIFrameLines() : AutoArray(MemAllocSA(_buffer, int32_t(sizeof _buffer))) { Realloc(LocalLines); }
+  ~UIFrameLines() { Clear(); }
+  UIFrameLines(const UIFrameLines &) = delete;
+  UIFrameLines &operator=(const UIFrameLines &) = delete;
+
+  bool InBuffer() const { return static_cast<const void *>(Data()) == static_cast<const void *>(_buffer); }
+
+private:
+  alignas(8) unsigned char _buffer[sizeof(UIFrameLine) * LocalLines];
+};
 
 class UIViewport {
 public:

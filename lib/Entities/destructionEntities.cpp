@@ -450,9 +450,9 @@ LSError DestructionEffects::Serialize(ParamArchive &ar) {
   PAR_CHECK_AS(ar.Serialize("exploded", _exploded, 1), SaveExploded);
   PAR_CHECK_AS(ar.SerializeRef("object", _object, 1), SaveObject);
   PAR_CHECK_AS(ar.SerializeRef("owner", _owner, 1), SaveOwner);
-  PAR_CHECK_AS(ar.Serialize("particleSources", _particleSources, 1), SaveParticleSources);
-  PAR_CHECK_AS(ar.Serialize("sounds", _sounds, 1), SaveSounds);
-  PAR_CHECK_AS(ar.Serialize("destructPos", _destructPos, 1), SaveDestructPos);
+  PAR_CHECK_AS(ar.SerializeArrayOfClasses("particleSources", _particleSources, 1), SaveParticleSources);
+  PAR_CHECK_AS(ar.SerializeArrayOfClasses("sounds", _sounds, 1), SaveSounds);
+  PAR_CHECK_AS(ar.SerializeArrayOfClasses("destructPos", _destructPos, 1), SaveDestructPos);
   if (ar.IsLoading() && ar.GetPass() == 2 && _exploded && GScene)
     for (LightEffect &light : _lights)
       if (light.light) GScene->AddLight(light.light);

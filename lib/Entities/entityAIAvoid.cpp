@@ -36,19 +36,6 @@ float Clamp(float value, float low, float high) {
   return value;
 }
 
-// The data-stack block of the candidate array, given back on every path.
-class CandidateBlock {
-public:
-  CandidateBlock() : _data(MainDataStack().Push(CandidateBlockBytes)) {}
-  ~CandidateBlock() { MainDataStack().Pop(_data, CandidateBlockBytes); }
-  CandidateBlock(const CandidateBlock &) = delete;
-  CandidateBlock &operator=(const CandidateBlock &) = delete;
-  void *Data() const { return _data; }
-
-private:
-  void *_data;
-};
-
 // The commander brain's group centre, when there is one.
 AICenter *CenterOf(const AIBrain *brain) {
   AIGroup *group = brain ? brain->GetGroup() : nullptr;
@@ -124,7 +111,7 @@ void EntityAI::AvoidCollision(float &speed) {
   const float search = std::max(4.0f * GetSteerPrecision(), 5.0f) + 1.3f * 0.2f * v * v;
   const float brake2 = 0.2f * v * v;
 
-  CandidateBlock block;
+  DataStackBlock block(CandidateBlockBytes);
   AutoArray<PredictedCollision, MemAllocSA> candidates(MemAllocSA(block.Data(), int32_t(CandidateBlockBytes)));
   if (GLandscape) GLandscape->PredictCollisions(candidates, this, lookAhead, gap, search);
 

@@ -50,6 +50,60 @@ const EnumNameEntry ArcadeSensorTypeNames[] = {
     {ASTEnd1, "WIN"},    {-1, ""},
 };
 
+const EnumNameEntry ArcadeUnitSpecialNames[] = {
+    {ASpNone, "NONE"}, {ASpCargo, "CARGO"}, {ASpFlying, "FLY"}, {ASpForm, "FORM"}, {ASpCanCollide, "CAN_COLLIDE"},
+    {-1, ""},
+};
+
+const EnumNameEntry ArcadeUnitAgeNames[] = {
+    {AAActual, "ACTUAL"}, {AA5Min, "5 MIN"},   {AA10Min, "10 MIN"},   {AA15Min, "15 MIN"}, {AA30Min, "30 MIN"},
+    {AA60Min, "60 MIN"},  {AA120Min, "120 MIN"}, {AAUnknown, "UNKNOWN"}, {-1, ""},
+};
+
+const EnumNameEntry ArcadeUnitPlayerNames[] = {
+    {APNonplayable, "NONPLAY"},
+    {APPlayerCommander, "PLAYER COMMANDER"},
+    {APPlayerDriver, "PLAYER DRIVER"},
+    {APPlayerGunner, "PLAYER GUNNER"},
+    {APPlayableC, "PLAY C"},
+    {APPlayableD, "PLAY D"},
+    {APPlayableG, "PLAY G"},
+    {APPlayableCD, "PLAY CD"},
+    {APPlayableCG, "PLAY CG"},
+    {APPlayableDG, "PLAY DG"},
+    {APPlayableCDG, "PLAY CDG"},
+    {APPlayableCDG, "PLAY"},
+    {APPlayerCommander, "P1 COMMANDER"},
+    {APPlayerDriver, "P1 DRIVER"},
+    {APPlayerGunner, "P1 GUNNER"},
+    {APPlayerCommander, "P2 COMMANDER"},
+    {APPlayerDriver, "P2 DRIVER"},
+    {APPlayerGunner, "P2 GUNNER"},
+    {APNonplayable, "-1"},
+    {APPlayableCDG, "0"},
+    {APPlayerCommander, "1"},
+    {APPlayerCommander, "2"},
+    {APNonplayable, "-1.000000"},
+    {APPlayableCDG, "0.000000"},
+    {APPlayerCommander, "1.000000"},
+    {APPlayerCommander, "2.000000"},
+    {-1, ""},
+};
+
+const EnumNameEntry MarkerTypeNames[] = {
+    {0, "ICON"}, {1, "RECTANGLE"}, {2, "ELLIPSE"}, {-1, ""},
+};
+
+const EnumNameEntry UnitSpeedSettingNames[] = {
+    {0, "AUTO"}, {1, "SLOW"}, {2, "NORMAL"}, {3, "FAST"}, {-1, ""},
+};
+
+const EnumNameEntry SurfaceTypeNames[] = {
+    {0, "grass"}, {1, "rock"}, {2, "sand"}, {3, "mud"}, {4, "gravel"}, {5, "asphalt"}, {-1, ""},
+};
+
+float SkillFromRank(int32_t rank) { return 0.2f + float(rank) * 2.0f / 15.0f; }
+
 // ---- effects ----
 
 LSError ArcadeEffects::Serialize(ParamArchive &ar) {

@@ -73,6 +73,83 @@ enum ArcadeSensorType : int32_t {
 // the end row.
 extern const EnumNameEntry ArcadeSensorTypeNames[];
 
+// Placement of a unit when the mission starts.
+enum ArcadeUnitSpecial : int32_t { ASpNone = 0, ASpCargo = 1, ASpFlying = 2, ASpForm = 3, ASpCanCollide = 4 };
+// "NONE", "CARGO", "FLY", "FORM", "CAN_COLLIDE", then the end row.
+extern const EnumNameEntry ArcadeUnitSpecialNames[];
+
+// How old the knowledge of a unit (or a trigger's object) is.
+enum ArcadeUnitAge : int32_t {
+  AAActual = 0,
+  AA5Min = 1,
+  AA10Min = 2,
+  AA15Min = 3,
+  AA30Min = 4,
+  AA60Min = 5,
+  AA120Min = 6,
+  AAUnknown = 7,
+};
+// "ACTUAL", "5 MIN" .. "120 MIN", "UNKNOWN", then the end row.
+extern const EnumNameEntry ArcadeUnitAgeNames[];
+
+// The playable role of a unit.
+enum ArcadeUnitPlayer : int32_t {
+  APNonplayable = 0,
+  APPlayerCommander = 1,
+  APPlayerDriver = 2,
+  APPlayerGunner = 3,
+  APPlayableC = 4,
+  APPlayableD = 5,
+  APPlayableG = 6,
+  APPlayableCD = 7,
+  APPlayableCG = 8,
+  APPlayableDG = 9,
+  APPlayableCDG = 10,
+};
+// "NONPLAY" .. "PLAY CDG", then the names older files used ("PLAY", the
+// "P1"/"P2" roles and numbers written as text), read only, then the end row.
+extern const EnumNameEntry ArcadeUnitPlayerNames[];
+
+// The shapes of a map marker (MissionMarker::Shape): "ICON", "RECTANGLE",
+// "ELLIPSE", then the end row.
+extern const EnumNameEntry MarkerTypeNames[];
+
+// A unit's speed setting as scripts name it: "AUTO", "SLOW", "NORMAL",
+// "FAST", then the end row.
+extern const EnumNameEntry UnitSpeedSettingNames[];
+// Surface kinds: "grass", "rock", "sand", "mud", "gravel", "asphalt", then
+// the end row.
+extern const EnumNameEntry SurfaceTypeNames[];
+
+// An unknown name loads as EnumValueNotFound (the archive's rule), so a
+// member loaded by these tables may hold a value outside them: code that
+// indexes by one (the mission check, the derived data, the mission loader
+// and the multiplayer code) tests it with its range check first.
+constexpr bool IsValidArcadeUnitSpecial(int32_t v) { return v >= ASpNone && v <= ASpCanCollide; }
+constexpr bool IsValidArcadeUnitAge(int32_t v) { return v >= AAActual && v <= AAUnknown; }
+constexpr bool IsValidArcadeUnitPlayer(int32_t v) { return v >= APNonplayable && v <= APPlayableCDG; }
+constexpr bool IsValidMarkerType(int32_t v) { return v >= 0 && v <= 2; }
+constexpr bool IsValidArcadeSensorActivation(int32_t v) {
+  return (v >= ASANone && v <= ASAGuerrilaSeized) || (v >= ASAStatic && v <= ASAMember);
+}
+constexpr bool IsValidArcadeSensorActivationType(int32_t v) {
+  return v >= ASATPresent && v <= ASATCivilianDetected;
+}
+constexpr bool IsValidArcadeSensorType(int32_t v) { return v >= ASTNone && v <= ASTLoose; }
+
+// The name tables of the archive's enum transfers (SerializeEnumOf,
+// SerializeEnumDef).
+inline const EnumNameEntry *EnumNamesOf(ArcadeUnitSpecial) { return ArcadeUnitSpecialNames; }
+inline const EnumNameEntry *EnumNamesOf(ArcadeUnitAge) { return ArcadeUnitAgeNames; }
+inline const EnumNameEntry *EnumNamesOf(ArcadeUnitPlayer) { return ArcadeUnitPlayerNames; }
+inline const EnumNameEntry *EnumNamesOf(ArcadeSensorActivation) { return ArcadeSensorActivationNames; }
+inline const EnumNameEntry *EnumNamesOf(ArcadeSensorActivationType) { return ArcadeSensorActivationTypeNames; }
+inline const EnumNameEntry *EnumNamesOf(ArcadeSensorType) { return ArcadeSensorTypeNames; }
+
+// The skill of a rank (0 private .. 6 colonel): 0.2 + rank x 2/15 in single
+// precision.
+float SkillFromRank(int32_t rank);
+
 // The effects an activation plays: the condition they need, a sound, a
 // voice, an environment sound, a detection sound, a music track and a
 // title.

@@ -857,10 +857,17 @@ public:
   void MovePosition(const Vector3P &position);
 
   // ---- references, debug names, persistence ----
-  // The identity as "oid"; logs the failed statement and returns its code.
+  // The identity as "oid" (default 0): the object's own id, or for a
+  // vehicle its vehicle id + 1; logs the failed statement and returns its
+  // code.
   [[nodiscard]] LSError SaveRef(ParamArchive &ar);
   // The object of a stored "oid" found by the world; null when none.
   static Object *LoadRef(ParamArchive &ar);
+  // The link a stored "oid" (default 0) names: for a static map object
+  // (a negative id) a link of the id alone, locked once, which the landscape
+  // resolves; otherwise the object the world finds. result receives the
+  // read's code (the link is then null).
+  static SoftLink<Object> LoadRefLink(ParamArchive &ar, LSError &result);
   // The world file's persistence bits: 4 entity, 16 house, 8 forest, 3 any
   // other class that needs saving, 0 otherwise.
   int GetPersistenceClass() const;
@@ -1022,6 +1029,9 @@ extern const ObjectClassToken TransportClassToken;
 // The token of ForestPlain, the forest block objects, whose class comes with
 // the landscape's object classes.
 extern const ObjectClassToken ForestPlainClassToken;
+
+// The file name of the object's shape; "" without an object or a shape.
+RString GetShapeName(const Object *object);
 
 // The landscape's object of a stored "oid", through a locked link; a null
 // link when the read fails.

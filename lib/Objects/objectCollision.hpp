@@ -5,6 +5,7 @@
 #include "El/Math/math3dP.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/memAlloc.hpp"
+#include "Es/Containers/scratchArray.hpp"
 #include "Es/Types/refCount.hpp"
 #include "lib/Objects/object.hpp"
 
@@ -51,12 +52,13 @@ struct CollisionInfo {
   int component2 = -1;
 };
 
-// A growable array of records whose first 128 live inside the buffer (on
-// the caller's stack).
-class CollisionBuffer : public AutoArray<CollisionInfo, MemAllocLocal<CollisionInfo, 128>> {
+// A growable array of records whose first 128 live in a block of the main
+// thread's data stack, taken when the buffer is made and given back when it
+// ends (buffers are locals of the query routines). More records move to the
+// heap; new records start zeroed, removed ones release their references.
+class CollisionBuffer : public ScratchArray<CollisionInfo, 128> {
 public:
   static constexpr int LocalRecords = 128;
-  CollisionBuffer() { Realloc(LocalRecords); }
   // Appends a zeroed record.
   CollisionInfo &Append() { return (*this)[Add(CollisionInfo())]; }
   // The mean position of records [from, to); zero for an empty range.

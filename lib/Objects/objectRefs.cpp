@@ -33,34 +33,44 @@ RString Object::GetDebugName() const {
   return RString(buffer);
 }
 
+RString GetShapeName(const Object *object) {
+  const LODShape *shape = object ? object->GetShape() : nullptr;
+  return shape ? RString(shape->GetName()) : RString("");
+}
+
 LSError Object::SaveRef(ParamArchive &ar) {
-  PAR_CHECK(_objId.Serialize(ar, "oid", 1));
+  ObjectId id = _objId;
+  if (id.IsNull()) id = ObjectId::Vehicle(_id);
+  PAR_CHECK(id.Serialize(ar, "oid", 1, ObjectId()));
   return LSOK;
+}
+
+SoftLink<Object> Object::LoadRefLink(ParamArchive &ar, LSError &result) {
+  ObjectId id;
+  result = id.Serialize(ar, "oid", 1, ObjectId());
+  if (result != LSOK || id.IsNull()) return SoftLink<Object>();
+  if (id.IsObject()) return SoftLink<Object>(id);
+  return GWorld ? GWorld->FindObject(id) : SoftLink<Object>();
 }
 
 Object *Object::LoadRef(ParamArchive &ar) {
   // The identity is a plain value, which the archive reads in pass 1 only;
   // references are resolved again in later passes, so it is read as there.
-  int32_t value = 0;
   const int32_t pass = ar.GetPass();
   ar.SetPass(1);
-  const LSError result = ar.Serialize("oid", value, 1, 0);
+  LSError result = LSOK;
+  SoftLink<Object> link = LoadRefLink(ar, result);
   ar.SetPass(pass);
-  if (result != LSOK) return nullptr;
-  ObjectId id(value);
-  if (id.IsNull() || !GWorld) return nullptr;
-  SoftLink<Object> link = GWorld->FindObject(id);
   return link.GetLink();
 }
 
 SoftLink<Object> LoadStaticObjectRef(ParamArchive &ar) {
-  int32_t value = 0;
   const int32_t pass = ar.GetPass();
   ar.SetPass(1);
-  const LSError result = ar.Serialize("oid", value, 1);
+  LSError result = LSOK;
+  SoftLink<Object> link = Object::LoadRefLink(ar, result);
   ar.SetPass(pass);
-  if (result != LSOK) return SoftLink<Object>();
-  return SoftLink<Object>(ObjectId(value));
+  return link;
 }
 
 int Object::GetPersistenceClass() const {

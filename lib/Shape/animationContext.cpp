@@ -23,6 +23,11 @@ constexpr int32_t BlockBytes[AnimationContextStorage::NBlocks] = {
     AnimationContextStorage::ComponentBytes / AnimationContextStorage::ComponentElementSize *
         int32_t(sizeof(ComponentBounds))};
 
+// The sections' block is aligned to 4 (or to what its records in memory
+// need); the others to 16.
+constexpr int32_t SectionAlignment = alignof(SectionProperties) > 4 ? int32_t(alignof(SectionProperties)) : 4;
+constexpr int32_t BlockAlignment[AnimationContextStorage::NBlocks] = {16, 16, 16, SectionAlignment, 16};
+
 // The capacity of a scratch block in counted elements.
 constexpr int PositionCapacity = AnimationContextStorage::PositionBytes / 12;
 constexpr int NormalCapacity = AnimationContextStorage::NormalBytes / 4;
@@ -67,14 +72,16 @@ void BoxOfPoints(int n, PointAt pointAt, Vector3P (&minMax)[2], Vector3P &center
 // ---- storage ---------------------------------------------------------------------------
 
 AnimationContextStorage::AnimationContextStorage() {
+  MemAllocDataStack &stack = MainDataStack();
   for (int b = 0; b < NBlocks; ++b) {
     _bytes[b] = BlockBytes[b];
-    _blocks[b] = MainDataStack().Push(size_t(_bytes[b]));
+    _blocks[b] = stack.Alloc(size_t(_bytes[b]), size_t(BlockAlignment[b]), _savedPos[b]);
   }
 }
 
 AnimationContextStorage::~AnimationContextStorage() {
-  for (int b = NBlocks - 1; b >= 0; --b) MainDataStack().Pop(_blocks[b], size_t(_bytes[b]));
+  MemAllocDataStack &stack = MainDataStack();
+  for (int b = NBlocks - 1; b >= 0; --b) stack.Free(_blocks[b], _savedPos[b]);
 }
 
 size_t AnimationContextStorage::DataStackUsed() { return MainDataStack().Used(); }

@@ -38,6 +38,7 @@ public:
 private:
   void *_blocks[NBlocks] = {};
   int32_t _bytes[NBlocks] = {};
+  int32_t _savedPos[NBlocks] = {};
 };
 
 // The animated bounds of one convex component.

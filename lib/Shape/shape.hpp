@@ -872,6 +872,12 @@ public:
   // given, starts at 1 and is below 1 when one is missing.
   int PrepareTextures(float sizeFactor, const AnimationContext *context = nullptr, bool withAnimations = false,
                       float *quality = nullptr);
+  // Whether the level can be shown now: PrepareTextures with the same
+  // arguments finds no texture outstanding.
+  bool AreTexturesReady(float sizeFactor, const AnimationContext *context = nullptr, bool withAnimations = false,
+                        float *quality = nullptr) {
+    return PrepareTextures(sizeFactor, context, withAnimations, quality) == 0;
+  }
   // Queues mipmap requests of the textures in use for an appearance of
   // sizeFactor at the scene camera's projected-area factor (flag 0x800000:
   // the best mipmaps); texturesOnly leaves the materials' stages out.

@@ -220,8 +220,8 @@ void EffectsSource::Update(float deltaT, SimulationImportance precision, const f
 
 LSError EffectsSource::Serialize(ParamArchive &ar) {
   PAR_CHECK_AS(ar.SerializeRef("entity", _entity, 1), EffectsSourceSaveText::Entity);
-  PAR_CHECK_AS(ar.Serialize("particleSources", _particleSources, 1), EffectsSourceSaveText::ParticleSources);
-  PAR_CHECK_AS(ar.Serialize("sounds", _sounds, 1), EffectsSourceSaveText::Sounds);
+  PAR_CHECK_AS(ar.SerializeArrayOfClasses("particleSources", _particleSources, 1), EffectsSourceSaveText::ParticleSources);
+  PAR_CHECK_AS(ar.SerializeArrayOfClasses("sounds", _sounds, 1), EffectsSourceSaveText::Sounds);
   if (ar.IsLoading() && ar.GetPass() == 2 && GScene)
     for (LightEffect &effect : _lights)
       if (effect.light) GScene->AddLight(effect.light);

@@ -124,7 +124,7 @@ EntityAI *SensorCol::GetTarget() const { return CastToEntityAI(_vehicle.GetLink(
 Person *SensorRow::GetSensor() const { return CastToPerson(_vehicle.GetLink()); }
 
 LSError SensorCol::Serialize(ParamArchive &ar) {
-  PAR_CHECK(ar.SerializeSoftLinkRef("Vehicle", _vehicle, 1));
+  PAR_CHECK(ar.SerializeRef("Vehicle", _vehicle, 1));
   // A reference to an object that is no AI entity leaves the column free.
   if (ar.IsLoading() && _vehicle.NotNull() && !GetTarget()) _vehicle = SoftLink<Object>();
   return LSOK;
@@ -1124,7 +1124,7 @@ LSError SerializeCells(ParamArchive &ar, AutoArray<SensorCell> &cells, int colum
 // (rows get cells when a sensor takes them) loads without cells, so that
 // it saves again as it was.
 LSError SerializeRow(ParamArchive &ar, SensorRow &row, int columns) {
-  PAR_CHECK(ar.SerializeSoftLinkRef("Vehicle", row._vehicle, 1));
+  PAR_CHECK(ar.SerializeRef("Vehicle", row._vehicle, 1));
   if (ar.IsLoading() && row._vehicle.NotNull() && !row.GetSensor()) row._vehicle = SoftLink<Object>();
   if (ar.IsLoading()) row._hotStale = true;
   const bool freeWithoutCells = ar.IsLoading() && !ar.HasMember("Vehicle") && !ar.HasMember("Vis");
@@ -1190,7 +1190,7 @@ LSError SerializeRows(ParamArchive &ar, AutoArray<SensorRow> &rows, int columns)
 } // namespace
 
 LSError SensorList::Serialize(ParamArchive &ar) {
-  PAR_CHECK(ar.Serialize("Cols", _cols, 1));
+  PAR_CHECK(ar.SerializeArrayOfClasses("Cols", _cols, 1));
   // The targets take their columns again once the links are resolved: an
   // entity's own saved id is dropped while the matrix is not loaded yet.
   if (ar.IsLoading() && ar.GetPass() == 2)

@@ -357,9 +357,7 @@ bool CompileMissionCode(const RString &text, GameInstructionList &code) {
   if (text.IsEmpty()) return false;
   GameState &state = GlobalGameState();
   state.BeginContext(nullptr);
-  SourceDoc doc(RString(), text);
-  SourceDocPos pos(doc);
-  state.CompileMultiple(doc, pos, code, false, GWorld ? GWorld->GetMissionNamespace() : nullptr);
+  state.CompileText(text, code, GWorld ? GWorld->GetMissionNamespace() : nullptr);
   const bool compiled = state.GetError() == EvalOK;
   if (!compiled) code.Clear();
   state.EndContext();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/Evaluator/gameState.hpp"
@@ -317,3 +318,107 @@ TEST_F(ValueArchiveTest, MaskProfileWritesTypeMasks) {
 }
 
 } // namespace
+
+namespace {
+
+// The variable names in the map's iteration order.
+std::vector<std::string> VariableOrder(const GameVarSpace &vars) {
+  std::vector<std::string> names;
+  for (int b = 0; b < vars._vars.NTables(); ++b) {
+    const auto *bucket = vars._vars.GetTable(b);
+    if (!bucket) break;
+    for (int i = 0; i < bucket->Size(); ++i) names.emplace_back((*bucket)[i]._name.Data());
+  }
+  return names;
+}
+
+void FillVariables(GameVarSpace &vars, int n) {
+  for (int i = 0; i < n; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "v%d", i);
+    vars.VarSet(name, GameValue(float(i)));
+  }
+}
+
+// The text without its "slots" entry.
+std::string WithoutSlots(std::string text) {
+  const size_t at = text.find("slots=");
+  if (at != std::string::npos) text.erase(at, text.find(';', at) + 1 - at);
+  return text;
+}
+
+} // namespace
+
+TEST_F(ValueArchiveTest, VariableSpacesKeepTheirBucketsAndOrder) {
+  struct Case {
+    const char *label;
+    int variables;
+    int keep;            // variables left after removals before saving
+    bool dropSlots;      // the save lost its "slots"
+    int expectedBuckets;
+  };
+  const Case cases[] = {
+      {"saved with 15 buckets", 40, 40, false, 15},
+      {"no slots, 100 variables", 100, 100, true, 15},
+      {"no slots, 1000 variables", 1000, 1000, true, 63},
+      // A space that once held many variables keeps its buckets.
+      {"two left of 1000", 1000, 2, false, 63},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    GameVarSpace vars;
+    FillVariables(vars, c.variables);
+    for (int i = c.keep; i < c.variables; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "v%d", i);
+      vars._vars.Remove(name);
+    }
+    std::string text = Save(vars);
+    if (c.dropSlots) text = WithoutSlots(text);
+    GameVarSpace back;
+    ASSERT_EQ(Load(text, back), LSOK);
+    EXPECT_EQ(back._vars.NItems(), c.keep);
+    EXPECT_EQ(back._vars.NTables(), c.expectedBuckets);
+    if (!c.dropSlots) EXPECT_EQ(VariableOrder(back), VariableOrder(vars));
+  }
+}
+
+TEST_F(ValueArchiveTest, VariableSpaceLoadFailures) {
+  GameVarSpace five;
+  FillVariables(five, 5);
+  const std::string text = Save(five);
+  // The fourth item is gone.
+  std::string missing = text;
+  const size_t at = missing.find("class Item3");
+  ASSERT_NE(at, std::string::npos) << text;
+  missing.replace(at, std::string("class Item3").size(), "class Other");
+  GameVarSpace back;
+  EXPECT_EQ(Load(missing, back), LSNoEntry);
+  EXPECT_STREQ(ArchiveErrorContext().Data(), "/Variables.Item3");
+
+  // A bucket count beyond any real space fails without a table that size.
+  GameVarSpace huge;
+  EXPECT_EQ(Load("version=1;class Variables{items=0;slots=2000000000;};", huge), LSStructure);
+  EXPECT_TRUE(_log.Has("Error in statement: arCls.Serialize(\"slots\", nTables, minVersion, 0)")) << _log.Text();
+  EXPECT_LT(huge._vars.NTables(), 1000);
+  // A negative one counts as absent.
+  GameVarSpace negative;
+  EXPECT_EQ(Load("version=1;class Variables{items=0;slots=-4;};", negative), LSOK);
+  EXPECT_EQ(negative._vars.NTables(), 15);
+}
+
+TEST_F(ValueArchiveTest, CompiledTextRunsInTheGivenNamespace) {
+  std::unique_ptr<GameDataNamespace> owned(new GameDataNamespace(_state, "compiled", false));
+  GameInstructionList code;
+  _state->BeginContext(nullptr);
+  _state->CompileText("a = 1; b = 2", code, owned.get());
+  EXPECT_EQ(_state->GetError(), EvalOK);
+  _state->EndContext();
+  EXPECT_GT(code.Size(), 0);
+  _state->ExecuteCompiled("a = 1; b = 2", code, nullptr, owned.get(), nullptr);
+  GameValue a, b;
+  ASSERT_TRUE(owned->VarGet("a", a));
+  ASSERT_TRUE(owned->VarGet("b", b));
+  EXPECT_EQ(a.GetScalar(), 1.0f);
+  EXPECT_EQ(b.GetScalar(), 2.0f);
+}

@@ -258,3 +258,25 @@ TEST(Matrix4P, ElementwiseArithmeticAndProducts) {
 }
 
 } // namespace
+
+TEST(Vector3PSizes, FastLengthsGoThroughTheInverseSquareRootAndTinyOnesAreZero) {
+  struct Case {
+    Vector3P v;
+    float size, sizeXZ;
+  };
+  const Case cases[] = {
+      {Vector3P(3, 4, 0), 5, 3},
+      {Vector3P(3, 100, 4), 100.1249f, 5},
+      {Vector3P(0, 0, 0), 0, 0},
+      {Vector3P(1e-20f, 0, 0), 0, 0},
+      {Vector3P(0, 7, 0), 7, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.size);
+    EXPECT_NEAR(c.v.SizeFast(), c.size, 1e-3f * (1 + c.size));
+    EXPECT_NEAR(c.v.SizeXZ(), c.sizeXZ, 1e-3f * (1 + c.sizeXZ));
+  }
+  Matrix3P identity;
+  identity.SetIdentity();
+  EXPECT_EQ(identity * Vector3P(1, 2, 3), Vector3P(1, 2, 3));
+}

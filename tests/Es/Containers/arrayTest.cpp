@@ -358,6 +358,49 @@ using Scratch512 = ScratchArray<Point3, 512>;
 using Scratch128 = ScratchArray<Point3, 128>;
 } // namespace
 
+TEST(MemAllocSA, PositionsStorageIsTakenWholeLeftForTheHeapAndTakenBack) {
+  // The positions block of an animation context: 3500 points of 12 bytes.
+  alignas(16) static char storage[42000];
+  CountingMemFunctions counting;
+  InstalledMemFunctions installed(&counting);
+  AutoArray<Point3, MemAllocSA> a(MemAllocSA(storage, sizeof(storage)));
+  struct Step {
+    int resize;
+    bool clearFirst;
+    int capacity;
+    bool inStorage;
+  };
+  const Step steps[] = {
+      {1, false, 3500, true},
+      {3500, false, 3500, true},
+      // 3501 - 1 + max(32, 3500 / 2) on the heap.
+      {3501, false, 5250, false},
+      {0, false, 5250, false},
+      {10, true, 3500, true},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.resize);
+    if (step.clearFirst) a.Clear();
+    a.Resize(step.resize);
+    EXPECT_EQ(a.Size(), step.resize);
+    EXPECT_EQ(a.MaxSize(), step.capacity);
+    EXPECT_EQ(static_cast<void *>(a.Data()) == static_cast<void *>(storage), step.inStorage);
+  }
+  a.Clear();
+  EXPECT_EQ(counting.news, 1);
+  EXPECT_EQ(counting.deletes, 1);
+}
+
+TEST(MemAllocSA, MovingToTheHeapKeepsTheElements) {
+  alignas(16) char storage[120];
+  AutoArray<Point3, MemAllocSA> a(MemAllocSA(storage, sizeof(storage)));
+  a.Resize(10);
+  for (int i = 0; i < 10; ++i) a[i] = Point3{float(i), 0, 0};
+  a.Resize(11);
+  EXPECT_NE(static_cast<void *>(a.Data()), static_cast<void *>(storage));
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(a[i].x, float(i));
+}
+
 TEST(ScratchArray, FillsItsDataStackBlockThenMovesToTheGlobalHeap) {
   CountingMemFunctions counting;
   InstalledMemFunctions installed(&counting);
@@ -408,18 +451,22 @@ TEST(ScratchArray, GrowsByHalfItsCapacityWithAMinimumOfOneInsideTheBlock) {
   EXPECT_EQ(a.MaxSize(), 2);
 }
 
-TEST(ScratchArray, ABlockGivenBackOutOfOrderIsReportedAndNeverHandedOutAgain) {
+TEST(ScratchArray, AnEarlierBlockTakesTheLaterOnesWithItAndTheirLateReturnIsReported) {
   testsupport::DebugCapture capture;
+  const size_t position = MainDataStack().Position();
   std::optional<Scratch128> first(std::in_place);
   std::optional<Scratch128> second(std::in_place);
-  const char *secondStart = static_cast<const char *>(second->Block());
   first.reset();
-  EXPECT_EQ(capture.Text(), "Es/Memory/dataStack(61) : Assertion failed 'block==top'\n");
+  EXPECT_EQ(MainDataStack().Position(), position);
+  EXPECT_EQ(capture.Text(), "");
   {
-    Scratch128 third;
-    EXPECT_GE(static_cast<const char *>(third.Block()), secondStart + Scratch128::BlockBytes);
+    ScratchArray<Point3, 16> third;
+    second.reset();
+    EXPECT_EQ(capture.Text(), "Es/Memory/memAlloc(160) : Assertion failed 'savedPos<=position'\n");
+    // The third block stays taken.
+    EXPECT_EQ(MainDataStack().Position(), (position + ScratchArray<Point3, 16>::BlockBytes));
   }
-  second.reset();
+  EXPECT_EQ(MainDataStack().Position(), position);
 }
 
 TEST(FindArray, StringsAreFoundIgnoringCase) {

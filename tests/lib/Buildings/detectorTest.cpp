@@ -829,4 +829,34 @@ TEST(DetectorNames, TheTablesReadAndWriteTheTriggerKinds) {
   EXPECT_STREQ(GetEnumName(ArcadeSensorActivationTypeNames, 1).Data(), "NOT PRESENT");
 }
 
+TEST(MissionTemplateNames, PlayerRolesReadTheirOldNamesAndWriteTheFirstOne) {
+  struct Case {
+    const char *name;
+    int32_t value;
+  };
+  const Case cases[] = {{"PLAY", 10}, {"play", 10}, {"0", 10},     {"0.000000", 10}, {"2.000000", 1},
+                        {"-1", 0},    {"P2 GUNNER", 3}, {"PLAY CD", 7}, {"NONPLAY", 0}};
+  for (const Case &c : cases) EXPECT_EQ(GetEnumValue(ArcadeUnitPlayerNames, c.name), c.value) << c.name;
+  EXPECT_STREQ(GetEnumName(ArcadeUnitPlayerNames, APPlayableCDG).Data(), "PLAY CDG");
+  EXPECT_STREQ(GetEnumName(ArcadeUnitPlayerNames, APPlayerCommander).Data(), "PLAYER COMMANDER");
+  EXPECT_STREQ(GetEnumName(ArcadeUnitSpecialNames, ASpForm).Data(), "FORM");
+  EXPECT_STREQ(GetEnumName(ArcadeUnitAgeNames, AAUnknown).Data(), "UNKNOWN");
+  EXPECT_STREQ(GetEnumName(MarkerTypeNames, 2).Data(), "ELLIPSE");
+  EXPECT_EQ(GetEnumValue(SideNames, "AMBIENT LIFE"), 9);
+  // A name no table has loads as the no-match value, which the range
+  // checks refuse.
+  const int32_t unknown = GetEnumValue(ArcadeUnitSpecialNames, "HOVER");
+  EXPECT_EQ(unknown, EnumValueNotFound);
+  EXPECT_FALSE(IsValidArcadeUnitSpecial(unknown));
+  EXPECT_TRUE(IsValidArcadeSensorActivation(ASAMember));
+  EXPECT_FALSE(IsValidArcadeSensorActivation(100));
+  EXPECT_FALSE(IsValidArcadeUnitPlayer(11));
+}
+
+TEST(MissionTemplateNames, SkillFollowsTheRankInSinglePrecision) {
+  EXPECT_EQ(SkillFromRank(0), 0.2f);
+  EXPECT_EQ(SkillFromRank(6), 1.0f);
+  EXPECT_FLOAT_EQ(SkillFromRank(4), 0.73333335f);
+}
+
 } // namespace detectortest

@@ -10,6 +10,7 @@
 #include "lib/Engine/font.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Engine/tlMaterial.hpp"
+#include "lib/Engine/uiViewport.hpp"
 #include "recordingEngine.hpp"
 
 using banktest::DummyEngineScope;
@@ -162,4 +163,21 @@ TEST(PreloadedTexturesTest, FlareFormatsWithOtherConversionsAreRefused) {
   EXPECT_EQ(PreloadedTextures::Get(38), nullptr);
   PreloadedTextures::Release();
   Pars().Clear();
+}
+
+// Frame lines collected on the drawing routine's own buffer, then the heap.
+TEST(UIFrameLines, ThirtyTwoLinesStayInTheBufferAndTheNextMovesAllToTheHeap) {
+  UIFrameLines lines;
+  EXPECT_EQ(lines.MaxSize(), 32);
+  for (int i = 0; i < 32; ++i)
+    lines.Add(UIFrameLine{Point2DFloat(float(i), 0), Point2DFloat(0, float(i)), PackedColor(0xff000000u + i),
+                          PackedColor(0u)});
+  EXPECT_TRUE(lines.InBuffer());
+  lines.Add(UIFrameLine{Point2DFloat(32, 0), Point2DFloat(0, 32), PackedColor(1u), PackedColor(2u)});
+  EXPECT_FALSE(lines.InBuffer());
+  // 32 + max(32, 32 / 2).
+  EXPECT_EQ(lines.MaxSize(), 64);
+  for (int i = 0; i < 33; ++i) ASSERT_EQ(lines[i].from.x, float(i));
+  lines.Clear();
+  EXPECT_EQ(lines.Size(), 0);
 }

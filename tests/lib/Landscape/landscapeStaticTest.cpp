@@ -578,6 +578,21 @@ TEST_F(LandscapeStaticTest, ASavedReferenceFindsTheStaticObjectThroughALockedLin
   EXPECT_EQ(LoadStaticObjectRef(missingAr).GetLink(), nullptr);
 }
 
+TEST_F(LandscapeStaticTest, AReferenceMemberToAStaticObjectLoadsAsALinkOfItsIdLockedOnce) {
+  const ObjectId id = ObjectId::Static(3, 4, 7);
+  Ref<TestObject> home = Put(id, Centre(3, 4), 3, 4);
+  std::string text = "version=1;class target{oid=";
+  text.append(std::to_string(id.Encode())).append(";};");
+  QIStrStream in(text.data(), uint32_t(text.size()));
+  ParamArchiveLoad ar(in);
+  ar.SetPass(2);
+  SoftLink<Object> link;
+  ASSERT_EQ(ar.SerializeRef("target", link, 1), LSOK);
+  EXPECT_EQ(link.GetLink(), home.GetRef());
+  EXPECT_EQ(link.GetLockCount(), 1);
+  EXPECT_EQ(link.GetId(), id);
+}
+
 // ---- finding by world-file id ----
 
 TEST_F(LandscapeStaticTest, FindObjectByIdNearSearchesRingsAndWarnsOfLargeSearches) {

@@ -512,19 +512,37 @@ TEST_F(CollisionTest, CollisionBufferGrowsBeyondItsOwnRecords) {
   for (int i = 0; i < 300; ++i) ASSERT_EQ(records[i].component, i);
   records.Resize(2);
   EXPECT_EQ(records.Size(), 2);
-  // Each addition to a full buffer grows it by max(1, capacity / 2), inside
-  // its own records as on the heap.
-  struct Case {
-    int capacity, expected;
-  };
-  for (const Case &c : {Case{4, 6}, Case{1, 2}, Case{200, 300}}) {
-    CollisionBuffer full;
-    full.Realloc(c.capacity);
-    ASSERT_EQ(full.MaxSize(), c.capacity);
-    full.Resize(c.capacity);
-    full.Append();
-    EXPECT_EQ(full.MaxSize(), c.expected) << c.capacity;
+}
+
+TEST_F(CollisionTest, CollisionBufferTakesItsDataStackBlockWholeThenMovesToTheHeap) {
+  const size_t position = MainDataStack().Position();
+  Ref<Object> probe = new Object(nullptr, CreateObjectId{-1, ObjectId()});
+  const int refsBefore = probe->RefCounter();
+  {
+    CollisionBuffer records;
+    records.Resize(1);
+    EXPECT_EQ(records.MaxSize(), 128);
+    const void *local = records.Data();
+    records.Resize(128);
+    for (int i = 0; i < 128; ++i) {
+      records[i].component = i;
+      records[i].object = probe;
+      records[i].parentObject = probe;
+    }
+    EXPECT_EQ(records.Data(), local);
+    // 129 - 1 + max(1, 128 / 2) on the heap, the records moved over.
+    records.Resize(129);
+    EXPECT_EQ(records.MaxSize(), 192);
+    EXPECT_NE(records.Data(), local);
+    for (int i = 0; i < 128; ++i) ASSERT_EQ(records[i].component, i);
+    EXPECT_EQ(records[128].object, nullptr);
+    EXPECT_EQ(probe->RefCounter(), refsBefore + 256);
+    // Removed records release both references.
+    records.Resize(28);
+    EXPECT_EQ(probe->RefCounter(), refsBefore + 56);
   }
+  EXPECT_EQ(probe->RefCounter(), refsBefore);
+  EXPECT_EQ(MainDataStack().Position(), position);
 }
 
 TEST(ClipPolygonOperations, TransformAreaNormalAndFrustum) {

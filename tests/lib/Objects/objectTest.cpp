@@ -486,12 +486,45 @@ TEST_F(ObjectTest, ReferencesSaveAndLoadThroughTheWorld) {
   EXPECT_EQ(load("version=1;\r\noid=0;\r\n"), nullptr);
   EXPECT_EQ(load("version=1;\r\noid=99;\r\n"), nullptr);
 
-  const std::string withoutId = "version=1;\r\nother=2;\r\n";
-  QIStrStream in(withoutId.data(), uint32_t(withoutId.size()));
-  ParamArchiveLoad ar(in);
-  ASSERT_TRUE(ar.IsLoaded());
-  EXPECT_NE(vehicle.SaveRef(ar), LSOK);
-  EXPECT_TRUE(lines.Has("Error in statement: _objId.Serialize(ar, \"oid\", 1)"));
+  // "oid" has the default 0: a reference without it names nothing.
+  EXPECT_EQ(load("version=1;\r\nother=2;\r\n"), nullptr);
+  // Without an identity of its own a vehicle saves its vehicle id + 1, and
+  // an object with neither saves nothing.
+  Object fresh(nullptr, CreateObjectId{-1, ObjectId()});
+  EXPECT_EQ(ObjectTestSaveText([&](ParamArchive &ar) { return fresh.SaveRef(ar); }).find("oid"), std::string::npos);
+}
+
+TEST_F(ObjectTest, SoftLinkMembersSaveTheirOidAndLoadInThePassOfReferences) {
+  Object vehicle(nullptr, StaticId());
+  vehicle.SetVehicleId(4);
+  ObjectTestWorld world;
+  ObjectTestWorldScope worldScope(&world);
+  world.objects.push_back(&vehicle);
+  auto transfer = [](SoftLink<Object> &link) {
+    return [&link](ParamArchive &ar) { return ar.SerializeRef("target", link, 1); };
+  };
+  auto load = [&](const std::string &text, SoftLink<Object> &link) {
+    QIStrStream in(text.data(), uint32_t(text.size()));
+    ParamArchiveLoad ar(in);
+    EXPECT_EQ(transfer(link)(ar), LSOK);
+    ar.SetPass(2);
+    EXPECT_EQ(transfer(link)(ar), LSOK);
+  };
+
+  SoftLink<Object> none;
+  const std::string empty = ObjectTestSaveText(transfer(none));
+  EXPECT_EQ(empty.find("target"), std::string::npos) << empty;
+  SoftLink<Object> loadedNone(&vehicle);
+  load(empty, loadedNone);
+  EXPECT_EQ(loadedNone.GetLink(), nullptr);
+
+  SoftLink<Object> live(&vehicle);
+  const std::string text = ObjectTestSaveText(transfer(live));
+  EXPECT_NE(text.find("oid=5;"), std::string::npos) << text;
+  SoftLink<Object> back;
+  load(text, back);
+  EXPECT_EQ(back.GetLink(), &vehicle);
+  EXPECT_EQ(back.GetLockCount(), 1);
 }
 
 TEST_F(ObjectTest, PersistenceClassByModelClass) {

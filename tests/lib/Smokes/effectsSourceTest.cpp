@@ -418,7 +418,9 @@ TEST_F(EffectsSourceSaveTest, FailedTransfersReportTheirStatements) {
     EffectsSource loaded;
     EXPECT_NE(testsupport::ArchiveLoadText(text, loaded), LSOK) << count;
     EXPECT_EQ(loaded.GetSounds().Size(), 0) << "not sized from the count";
-    EXPECT_EQ(Reported("arCls.Serialize(\"items\", n, minVersion)"), 1) << count;
+    // The first missing element is named.
+    EXPECT_EQ(Reported("arCls.SerializeItem(buffer,value[i],minVersion)"), 1) << count;
+    EXPECT_STREQ(ArchiveErrorContext().Data(), "/sounds.Item2") << count;
     EXPECT_EQ(Reported("ar.Serialize(\"sounds\", _sounds, 1)"), 1) << count;
   }
 
