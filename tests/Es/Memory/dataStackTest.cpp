@@ -13,18 +13,11 @@
 
 namespace {
 
-// A sanitizer's heap aborts on an impossible size instead of answering null.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool DataStackTestHeapRefusesHugeSizes = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool DataStackTestHeapRefusesHugeSizes = false;
-#else
-constexpr bool DataStackTestHeapRefusesHugeSizes = true;
-#endif
-#else
-constexpr bool DataStackTestHeapRefusesHugeSizes = true;
-#endif
+// AddressSanitizer's heap aborts on an impossible size instead of answering
+// null. Asked at run time: the test objects may be compiled without the
+// sanitizer and linked into a program that has it.
+extern "C" void __asan_init() __attribute__((weak));
+bool DataStackTestHeapRefusesHugeSizes() { return &__asan_init == nullptr; }
 
 TEST(MemAllocDataStack, AlignedBlockCountsItsGapAndGoesBack) {
   MemAllocDataStack stack;
@@ -57,7 +50,7 @@ TEST(MemAllocDataStack, RequestsThatDoNotFitComeFromTheHeap) {
   // (the heap then refuses it).
   for (size_t size : {size_t(2000000), SIZE_MAX - 8}) {
     SCOPED_TRACE(size);
-    if (size > (size_t(1) << 40) && !DataStackTestHeapRefusesHugeSizes) continue;
+    if (size > (size_t(1) << 40) && !DataStackTestHeapRefusesHugeSizes()) continue;
     const size_t used = stack.Used();
     int32_t saved = 0;
     void *heap = stack.Alloc(size, 16, saved);
