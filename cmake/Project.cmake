@@ -30,7 +30,8 @@ if(CT_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# Sources kept out of unity batches (ct_make_unity_batches below): each
+# Sources kept out of unity batches (ct_make_unity_batches below, and the fuzz
+# programs' batches, ct_fuzz_batches): each
 # defines a file-local name (anonymous namespace or static) that another
 # source of the same target defines too, which a batch would turn into one
 # translation unit, or needs a definition of its own (a batch compiles with
@@ -580,12 +581,6 @@ function(ct_fuzz_own_source variable target)
   set(${variable} ${source} PARENT_SCOPE)
 endfunction()
 
-# Fuzz target sources compiled on their own rather than in a batch of their
-# program (ct_fuzz_batches); each says why. Paths are relative to the project
-# root.
-set(CT_FUZZ_UNITY_EXCLUDED
-)
-
 # ct_fuzz_batches(<variable> <program> <batch size> <targets...>)
 # The sources of a fuzz program's targets in unity batches, as the libraries'
 # (ct_make_unity_batches): most of a fuzz source's compile is the engine code
@@ -593,8 +588,8 @@ set(CT_FUZZ_UNITY_EXCLUDED
 # included between the definitions that name its entry FuzzTarget_<target>
 # and give it its own DEFINES, and their #undef, so nothing leaks into the
 # next source. A file that serves several targets is included once per batch
-# (its definitions would clash with a second copy); targets whose source is
-# in CT_FUZZ_UNITY_EXCLUDED or CT_UNITY_EXCLUDED compile alone. Sets
+# (its definitions would clash with a second copy); a target whose source is
+# in CT_UNITY_EXCLUDED compiles alone. Sets
 # <variable> to the sources to compile.
 function(ct_fuzz_batches variable program batch_size)
   set(pending ${ARGN})
@@ -609,7 +604,7 @@ function(ct_fuzz_batches variable program batch_size)
       get_property(source GLOBAL PROPERTY CT_FUZZ_${target}_SOURCE)
       get_property(defines GLOBAL PROPERTY CT_FUZZ_${target}_DEFINES)
       cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
-      if(relative IN_LIST CT_FUZZ_UNITY_EXCLUDED OR relative IN_LIST CT_UNITY_EXCLUDED)
+      if(relative IN_LIST CT_UNITY_EXCLUDED)
         ct_fuzz_own_source(own ${target})
         list(APPEND compiled ${own})
         continue()
