@@ -30,7 +30,8 @@ if(CT_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# Sources kept out of unity batches (ct_make_unity_batches below): each
+# Sources kept out of unity batches (ct_make_unity_batches below, and the fuzz
+# programs' batches, ct_fuzz_batches): each
 # defines a file-local name (anonymous namespace or static) that another
 # source of the same target defines too, which a batch would turn into one
 # translation unit, or needs a definition of its own (a batch compiles with
@@ -529,13 +530,13 @@ endfunction()
 
 # ct_fuzz(<target> SOURCE <file> [DEPS ...] [DEFINES <name=value>...])
 # A libFuzzer target; its seed corpus is fuzz/corpus/<target>/. With DEFINES,
-# the target compiles a source of its own that defines them and includes
-# <file>, so one file can serve several targets. Targets are
-# not programs of their own: ct_fuzz_programs links every target with the
-# same dependencies into one program (one link of the engine instead of one
-# per target), and the target's source is compiled with its
-# LLVMFuzzerTestOneInput renamed FuzzTarget_<target>, which the program's
-# entry point (fuzz/fuzzMain.cpp) calls.
+# the target's source is compiled with those definitions, so one file can
+# serve several targets. Targets are not programs of their own:
+# ct_fuzz_programs links every target with the same dependencies into one
+# program (one link of the engine instead of one per target), and the
+# target's source is compiled with its LLVMFuzzerTestOneInput renamed
+# FuzzTarget_<target>, which the program's entry point (fuzz/fuzzMain.cpp)
+# calls.
 function(ct_fuzz target)
   cmake_parse_arguments(ARG "" "SOURCE" "DEPS;DEFINES" ${ARGN})
   # A name declared twice would be fuzzed twice by the fuzz stage.
@@ -543,19 +544,6 @@ function(ct_fuzz target)
   if(target IN_LIST declared)
     message(FATAL_ERROR "fuzz target ${target} is declared more than once")
   endif()
-  if(ARG_DEFINES)
-    cmake_path(RELATIVE_PATH ARG_SOURCE BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
-    set(content "// The fuzz target ${target}: ${relative} with its own definitions.\n")
-    foreach(definition IN LISTS ARG_DEFINES)
-      string(REGEX REPLACE "=" " " definition "${definition}")
-      string(APPEND content "#define ${definition}\n")
-    endforeach()
-    string(APPEND content "#include \"${relative}\"\n")
-    set(ARG_SOURCE ${CMAKE_CURRENT_BINARY_DIR}/targets/${target}.cpp)
-    file(CONFIGURE OUTPUT ${ARG_SOURCE} CONTENT "${content}")
-  endif()
-  set_source_files_properties(${ARG_SOURCE} PROPERTIES
-    COMPILE_DEFINITIONS "LLVMFuzzerTestOneInput=FuzzTarget_${target}")
   # Test helpers are a plain archive: only what a target uses is linked, so
   # they do not set targets apart.
   set(deps ${ARG_DEPS})
@@ -565,8 +553,91 @@ function(ct_fuzz target)
   set_property(GLOBAL APPEND PROPERTY CT_FUZZ_TARGETS ${target})
   set_property(GLOBAL APPEND PROPERTY CT_FUZZ_GROUPS ${group})
   set_property(GLOBAL APPEND PROPERTY CT_FUZZ_GROUP_${group}_TARGETS ${target})
-  set_property(GLOBAL APPEND PROPERTY CT_FUZZ_GROUP_${group}_SOURCES ${ARG_SOURCE})
   set_property(GLOBAL APPEND PROPERTY CT_FUZZ_GROUP_${group}_DEPS ${ARG_DEPS})
+  set_property(GLOBAL PROPERTY CT_FUZZ_${target}_SOURCE ${ARG_SOURCE})
+  set_property(GLOBAL PROPERTY CT_FUZZ_${target}_DEFINES "${ARG_DEFINES}")
+endfunction()
+
+# The source of one fuzz target compiled on its own (a target kept out of the
+# batches below): with its definitions, when it has any, in a source of its
+# own that defines them and includes the target's file. Sets <variable> to
+# the source to compile.
+function(ct_fuzz_own_source variable target)
+  get_property(source GLOBAL PROPERTY CT_FUZZ_${target}_SOURCE)
+  get_property(defines GLOBAL PROPERTY CT_FUZZ_${target}_DEFINES)
+  if(defines)
+    cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
+    set(content "// The fuzz target ${target}: ${relative} with its own definitions.\n")
+    foreach(definition IN LISTS defines)
+      string(REGEX REPLACE "=" " " definition "${definition}")
+      string(APPEND content "#define ${definition}\n")
+    endforeach()
+    string(APPEND content "#include \"${relative}\"\n")
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/targets/${target}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "${content}")
+  endif()
+  set_source_files_properties(${source} PROPERTIES
+    COMPILE_DEFINITIONS "LLVMFuzzerTestOneInput=FuzzTarget_${target}")
+  set(${variable} ${source} PARENT_SCOPE)
+endfunction()
+
+# ct_fuzz_batches(<variable> <program> <batch size> <targets...>)
+# The sources of a fuzz program's targets in unity batches, as the libraries'
+# (ct_make_unity_batches): most of a fuzz source's compile is the engine code
+# its headers instantiate, which a batch does once. Each target's source is
+# included between the definitions that name its entry FuzzTarget_<target>
+# and give it its own DEFINES, and their #undef, so nothing leaks into the
+# next source. A file that serves several targets is included once per batch
+# (its definitions would clash with a second copy); a target whose source is
+# in CT_UNITY_EXCLUDED compiles alone. Sets
+# <variable> to the sources to compile.
+function(ct_fuzz_batches variable program batch_size)
+  set(pending ${ARGN})
+  set(compiled)
+  set(index 0)
+  while(pending)
+    set(content "/* Unity batch of ${program}: its fuzz targets' sources by their path from the project root. */\n")
+    set(taken 0)
+    set(in_batch)
+    set(later)
+    foreach(target IN LISTS pending)
+      get_property(source GLOBAL PROPERTY CT_FUZZ_${target}_SOURCE)
+      get_property(defines GLOBAL PROPERTY CT_FUZZ_${target}_DEFINES)
+      cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
+      if(relative IN_LIST CT_UNITY_EXCLUDED)
+        ct_fuzz_own_source(own ${target})
+        list(APPEND compiled ${own})
+        continue()
+      endif()
+      if(taken EQUAL batch_size OR relative IN_LIST in_batch)
+        list(APPEND later ${target})
+        continue()
+      endif()
+      string(APPEND content "\n#define LLVMFuzzerTestOneInput FuzzTarget_${target}\n")
+      set(names)
+      foreach(definition IN LISTS defines)
+        string(REGEX REPLACE "=" " " line "${definition}")
+        string(APPEND content "#define ${line}\n")
+        string(REGEX REPLACE "=.*" "" name "${definition}")
+        list(APPEND names ${name})
+      endforeach()
+      string(APPEND content "#include \"${relative}\"\n")
+      foreach(name IN LISTS names)
+        string(APPEND content "#undef ${name}\n")
+      endforeach()
+      string(APPEND content "#undef LLVMFuzzerTestOneInput\n")
+      list(APPEND in_batch ${relative})
+      math(EXPR taken "${taken} + 1")
+    endforeach()
+    if(taken GREATER 0)
+      set(batch_file ${PROJECT_BINARY_DIR}/unity/${program}/batch_${index}.cpp)
+      file(CONFIGURE OUTPUT ${batch_file} CONTENT "${content}")
+      list(APPEND compiled ${batch_file})
+      math(EXPR index "${index} + 1")
+    endif()
+    set(pending ${later})
+  endwhile()
+  set(${variable} ${compiled} PARENT_SCOPE)
 endfunction()
 
 # ct_fuzz_programs()
@@ -583,7 +654,6 @@ function(ct_fuzz_programs)
   set(programs)
   foreach(group IN LISTS groups)
     get_property(targets GLOBAL PROPERTY CT_FUZZ_GROUP_${group}_TARGETS)
-    get_property(sources GLOBAL PROPERTY CT_FUZZ_GROUP_${group}_SOURCES)
     get_property(deps GLOBAL PROPERTY CT_FUZZ_GROUP_${group}_DEPS)
     list(REMOVE_DUPLICATES deps)
     set(program fuzz_${group})
@@ -597,8 +667,11 @@ function(ct_fuzz_programs)
                         "inline constexpr FuzzTargetEntry FuzzTargetTable[] = {\n${entries}};\n")
     set(table_folder ${CMAKE_CURRENT_BINARY_DIR}/${program}_table)
     file(CONFIGURE OUTPUT ${table_folder}/fuzzTargets.hpp CONTENT "${table}")
+    # Batches of 32 even in the sanitizer build: the fuzz sources of one
+    # program took a seventh less compile time in batches of 32 than of 16.
+    ct_fuzz_batches(sources ${program} 32 ${targets})
     add_executable(${program} ${PROJECT_SOURCE_DIR}/fuzz/fuzzMain.cpp ${sources})
-    target_include_directories(${program} PRIVATE ${table_folder})
+    target_include_directories(${program} PRIVATE ${table_folder} ${PROJECT_SOURCE_DIR})
     target_link_libraries(${program} PRIVATE ${deps})
     target_link_options(${program} PRIVATE -fsanitize=fuzzer)
     set_target_properties(${program} PROPERTIES UNITY_BUILD OFF)

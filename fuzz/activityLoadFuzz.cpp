@@ -15,7 +15,7 @@
 
 namespace {
 
-void Quiet(const char *) {}
+void ActivityLoadQuiet(const char *) {}
 
 struct Root : SerializeClass {
   Ref<Activity> activity;
@@ -36,7 +36,7 @@ struct Root : SerializeClass {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  Platform::SetDebugOutputCapture(Quiet);
+  Platform::SetDebugOutputCapture(ActivityLoadQuiet);
   if (GActivityTypes.Size() == 0) {
     RegisterActivityType(&ActivityTypeGetIn());
     RegisterActivityType(&ActivityTypeUIAction());

@@ -11,11 +11,11 @@
 #include "lib/Objects/objectDestroyAnim.hpp"
 
 namespace {
-class QuietFrame : public AppFrameFunctions {};
+class DestroyAnimFrame : public AppFrameFunctions {};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static QuietFrame quiet;
+  static DestroyAnimFrame quiet;
   GFrameFunctions = &quiet;
   if (size < 4) return 0;
   float random;

@@ -64,7 +64,7 @@ std::string Function(MachineFuzzBytes &in) {
   return text;
 }
 
-std::string Action(MachineFuzzBytes &in, const char *name) {
+std::string FsmActionText(MachineFuzzBytes &in, const char *name) {
   return std::string("class ") + name + " { function = \"" + Function(in) + "\"; parameters[] = {" +
          NumberList(in) + "}; thresholds[] = {" + Thresholds(in) + "}; };\n";
 }
@@ -74,12 +74,12 @@ std::string Machine(MachineFuzzBytes &in, const char *name) {
                      "\"; finalStates[] = {\"" + in.Pick(StateNames) + "\"}; class States {\n";
   const int states = in.Byte() % 5;
   for (int s = 0; s < states; ++s) {
-    text += "class S" + std::to_string(s) + " { name = \"n\"; " + Action(in, "Init") + "class Links {\n";
+    text += "class S" + std::to_string(s) + " { name = \"n\"; " + FsmActionText(in, "Init") + "class Links {\n";
     const int links = in.Byte() % 4;
     for (int l = 0; l < links; ++l) {
       text += "class L" + std::to_string(l) + " { priority = " + Number(in) + "; to = \"" + in.Pick(StateNames) +
               "\"; class condition { function = \"" + Function(in) + "\"; parameters[] = {" + NumberList(in) +
-              "}; threshold = " + Number(in) + "; }; " + Action(in, "action") + "};\n";
+              "}; threshold = " + Number(in) + "; }; " + FsmActionText(in, "action") + "};\n";
     }
     text += "}; };\n";
   }

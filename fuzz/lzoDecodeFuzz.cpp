@@ -13,9 +13,9 @@
 
 namespace {
 
-class PieceSource final : public CodecByteSource {
+class LzoPieceSource final : public CodecByteSource {
 public:
-  PieceSource(const uint8_t *data, size_t size, size_t piece) : _data(data), _size(size), _piece(piece) {}
+  LzoPieceSource(const uint8_t *data, size_t size, size_t piece) : _data(data), _size(size), _piece(piece) {}
   bool Refill() override {
     if (_pos >= _size) return false;
     size_t n = _size - _pos < _piece ? _size - _pos : _piece;
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (produced > expected || consumed > streamSize) abort();
 
   std::unique_ptr<uint8_t[]> out2(new uint8_t[expected ? expected : 1]);
-  PieceSource in(stream, streamSize, piece);
+  LzoPieceSource in(stream, streamSize, piece);
   size_t produced2 = 0;
   int32_t result2 = LzoStreamDecode(in, out2.get(), expected, produced2);
   if (result != result2 || produced != produced2 || in.Consumed() != consumed) abort();

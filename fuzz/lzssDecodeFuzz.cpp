@@ -11,9 +11,9 @@
 
 namespace {
 
-class PieceSource final : public CodecByteSource {
+class LzssPieceSource final : public CodecByteSource {
 public:
-  PieceSource(const uint8_t *data, size_t size, size_t piece) : _data(data), _size(size), _piece(piece) {}
+  LzssPieceSource(const uint8_t *data, size_t size, size_t piece) : _data(data), _size(size), _piece(piece) {}
   bool Refill() override {
     if (_pos >= _size) return false;
     size_t n = _size - _pos < _piece ? _size - _pos : _piece;
@@ -44,14 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   std::vector<uint8_t> viaRing;
   CodecVectorSink sink(viaRing);
-  PieceSource in(block, blockSize, piece);
+  LzssPieceSource in(block, blockSize, piece);
   bool okRing = LzssDecodeToStream(*ring, sink, outSize, in, kind);
   if (okMemory != okRing) abort();
   if (viaRing.size() > size_t(outSize > 0 ? outSize : 0)) abort();
   if (!viaRing.empty() && memcmp(viaRing.data(), out.get(), viaRing.size()) != 0) abort();
   if (okRing && viaRing.size() != size_t(outSize > 0 ? outSize : 0)) abort();
 
-  PieceSource skipIn(block, blockSize, piece);
+  LzssPieceSource skipIn(block, blockSize, piece);
   bool okSkip = LzssSkip(*ring, outSize, skipIn, kind);
   // The skip decoder only differs by taking an overlong last match.
   if (okMemory && !okSkip) abort();

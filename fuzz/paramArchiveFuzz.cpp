@@ -11,7 +11,7 @@
 
 namespace {
 
-void Quiet(const char *) {}
+void ParamArchiveQuiet(const char *) {}
 
 const EnumNameEntry *KindNames() {
   static const EnumNameEntry names[] = {{0, "Small"}, {1, "Large"}, {-1, ""}};
@@ -61,7 +61,7 @@ struct Root : SerializeClass {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  Platform::SetDebugOutputCapture(Quiet);
+  Platform::SetDebugOutputCapture(ParamArchiveQuiet);
   if (size == 0) return 0;
   const bool binary = data[0] & 1;
   std::vector<uint8_t> bytes(data + 1, data + size);

@@ -17,11 +17,11 @@
 #include "fuzz/paramTreeRead.hpp"
 
 namespace {
-void Quiet(const char *) {}
+void ParamBinQuiet(const char *) {}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  Platform::SetDebugOutputCapture(Quiet);
+  Platform::SetDebugOutputCapture(ParamBinQuiet);
   // An own copy, so that a read past the end is seen by the sanitizer.
   std::vector<uint8_t> bytes(data, data + size);
   QIStrStream in(bytes.data(), static_cast<uint32_t>(bytes.size()));

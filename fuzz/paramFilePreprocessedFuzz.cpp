@@ -11,11 +11,11 @@
 #include "Es/Platform/debugOutput.hpp"
 
 namespace {
-void Quiet(const char *) {}
+void PreprocessedQuiet(const char *) {}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  Platform::SetDebugOutputCapture(Quiet);
+  Platform::SetDebugOutputCapture(PreprocessedQuiet);
   // The in-memory preprocessor takes the text as its "file name": a zero
   // byte ends it.
   std::string text(reinterpret_cast<const char *>(data), size);

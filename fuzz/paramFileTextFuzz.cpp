@@ -16,7 +16,7 @@
 #include "fuzz/paramTreeRead.hpp"
 
 namespace {
-void Quiet(const char *) {}
+void ParamTextQuiet(const char *) {}
 
 std::string Save(const ParamFile &file) {
   QOStrStream out;
@@ -26,7 +26,7 @@ std::string Save(const ParamFile &file) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  Platform::SetDebugOutputCapture(Quiet);
+  Platform::SetDebugOutputCapture(ParamTextQuiet);
   auto file = std::make_unique<ParamFile>();
   // A failed parse keeps what was read before the error; that part must
   // round-trip as well, so the result does not stop the run.

@@ -12,6 +12,7 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Landscape/terrainCache.hpp"
 #include "lib/Landscape/terrainSynth.hpp"
+#include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Landscape/worldConfigFixture.hpp"
 
 namespace {
@@ -44,11 +45,6 @@ Landscape &TerrainFuzzLandscape() {
 }
 
 } // namespace
-
-// Switches the synthesis on as a world's configuration would.
-struct LandscapeTestAccess {
-  static void EnableTerrainSynth(Landscape &l, bool on) { l._enableTerrainSynth = on; }
-};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 3) return 0;
