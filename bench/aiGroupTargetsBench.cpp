@@ -119,6 +119,14 @@ struct TargetsScene {
     GWorld = previous;
     Glob().time = 0;
   }
+  // The group's records, sublist after sublist.
+  std::vector<TargetNormal *> Records() const {
+    const TargetListInGroup &list = group->GetTargetList();
+    std::vector<TargetNormal *> records;
+    for (int c = 0; c < TgtCatCount; ++c)
+      for (int i = 0; i < list.Sublist(c).Size(); ++i) records.push_back(list.Sublist(c)[i].GetRef());
+    return records;
+  }
   World world;
   World *previous;
   Ref<BenchTargetType> soldier, target;
@@ -143,10 +151,7 @@ void BM_UpdateAndAssignTargets(benchmark::State &state) {
 // every enemy.
 void BM_SortAndGreedyScores(benchmark::State &state) {
   TargetsScene scene;
-  const TargetListInGroup &list = scene.group->GetTargetList();
-  std::vector<TargetNormal *> records;
-  for (int c = 0; c < TgtCatCount; ++c)
-    for (int i = 0; i < list.Sublist(c).Size(); ++i) records.push_back(list.Sublist(c)[i].GetRef());
+  const std::vector<TargetNormal *> records = scene.Records();
   for (auto _ : state) {
     std::vector<TargetNormal *> sorted = records;
     std::sort(sorted.begin(), sorted.end(),
@@ -184,10 +189,7 @@ void BM_SortAndGreedyScores(benchmark::State &state) {
 // radio channel and the orders' messages.
 void BM_UpdateAndAssignTargets_Floor(benchmark::State &state) {
   TargetsScene scene;
-  const TargetListInGroup &list = scene.group->GetTargetList();
-  std::vector<TargetNormal *> records;
-  for (int c = 0; c < TgtCatCount; ++c)
-    for (int i = 0; i < list.Sublist(c).Size(); ++i) records.push_back(list.Sublist(c)[i].GetRef());
+  const std::vector<TargetNormal *> records = scene.Records();
   std::vector<BenchTargetEntity *> soldiers;
   for (const Ref<BenchTargetEntity> &entity : scene.entities)
     if (entity->side == TWest) soldiers.push_back(entity.GetRef());
