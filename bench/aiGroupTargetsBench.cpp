@@ -3,10 +3,12 @@
 // records (20 enemies, 20 unknown, 20 friendly), in passes per second;
 // every pass starts with free units. Beside it one std::sort of the 60
 // records by cost and one greedy loop over units x enemies computing the
-// same fire-in-place and engage scores.
+// same fire-in-place and engage scores; and the least loop of the steps the
+// update and assignment must take.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <map>
 #include <vector>
 
@@ -117,6 +119,14 @@ struct TargetsScene {
     GWorld = previous;
     Glob().time = 0;
   }
+  // The group's records, sublist after sublist.
+  std::vector<TargetNormal *> Records() const {
+    const TargetListInGroup &list = group->GetTargetList();
+    std::vector<TargetNormal *> records;
+    for (int c = 0; c < TgtCatCount; ++c)
+      for (int i = 0; i < list.Sublist(c).Size(); ++i) records.push_back(list.Sublist(c)[i].GetRef());
+    return records;
+  }
   World world;
   World *previous;
   Ref<BenchTargetType> soldier, target;
@@ -141,10 +151,7 @@ void BM_UpdateAndAssignTargets(benchmark::State &state) {
 // every enemy.
 void BM_SortAndGreedyScores(benchmark::State &state) {
   TargetsScene scene;
-  const TargetListInGroup &list = scene.group->GetTargetList();
-  std::vector<TargetNormal *> records;
-  for (int c = 0; c < TgtCatCount; ++c)
-    for (int i = 0; i < list.Sublist(c).Size(); ++i) records.push_back(list.Sublist(c)[i].GetRef());
+  const std::vector<TargetNormal *> records = scene.Records();
   for (auto _ : state) {
     std::vector<TargetNormal *> sorted = records;
     std::sort(sorted.begin(), sorted.end(),
@@ -166,7 +173,85 @@ void BM_SortAndGreedyScores(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The least work of one update and assignment over the same scene, without
+// the group's bookkeeping. It keeps these steps:
+// - the check of every record against every unit: the squared distance
+//   from the unit's vehicle to the record's entity against the view
+//   distance (virtual positions, read once per unit and per record);
+// - one cost per enemy: every unit's threat from the enemy's type (virtual)
+//   at its distance, as time to kill against the unit's armour, the best
+//   value added to the type's cost;
+// - the sort of the records by cost, dearest first, ties by object id;
+// - for every enemy, the fire-in-place and engage results of every free
+//   unit through the entity's virtual fire tests, the best unit taken and
+//   one order per enemy recorded.
+// It leaves out the report decisions, the merge into the centre, the
+// radio channel and the orders' messages.
+void BM_UpdateAndAssignTargets_Floor(benchmark::State &state) {
+  TargetsScene scene;
+  const std::vector<TargetNormal *> records = scene.Records();
+  std::vector<BenchTargetEntity *> soldiers;
+  for (const Ref<BenchTargetEntity> &entity : scene.entities)
+    if (entity->side == TWest) soldiers.push_back(entity.GetRef());
+  std::vector<Vector3P> soldierAt(soldiers.size());
+  std::vector<bool> taken(soldiers.size());
+  std::vector<std::pair<TargetNormal *, int>> orders;
+  const float reach2 = 900.0f * 900.0f;
+  for (auto _ : state) {
+    for (size_t u = 0; u < soldiers.size(); ++u) soldierAt[u] = soldiers[u]->GetPosition();
+    int near = 0;
+    for (TargetNormal *record : records) {
+      const Vector3P at = record->GetObject()->GetPosition();
+      for (const Vector3P &from : soldierAt) near += from.Distance2(at) < reach2;
+    }
+    benchmark::DoNotOptimize(near);
+    for (TargetNormal *record : records) {
+      if (record->side != TEast) {
+        record->subjectiveCost = record->side == TWest ? -1e7f : 0.01f * record->type->GetCost();
+        continue;
+      }
+      float best = 0;
+      for (size_t u = 0; u < soldiers.size(); ++u) {
+        const float d = record->type->GetThreat(record->position.Distance2(soldierAt[u]), 1.0f)[0];
+        if (!(d > 0)) continue;
+        best = std::max(best, soldiers[u]->GetAIType()->GetCost() *
+                                  std::min(10.0f, 30.0f / (soldiers[u]->GetArmorValue() / d * 60.0f)));
+      }
+      record->subjectiveCost = record->type->GetCost() + best;
+    }
+    std::vector<TargetNormal *> sorted = records;
+    std::sort(sorted.begin(), sorted.end(), [](const TargetNormal *a, const TargetNormal *b) {
+      if (a->subjectiveCost != b->subjectiveCost) return a->subjectiveCost > b->subjectiveCost;
+      return a->GetObject()->GetObjectIdRaw().Encode() > b->GetObject()->GetObjectIdRaw().Encode();
+    });
+    std::fill(taken.begin(), taken.end(), false);
+    orders.clear();
+    TurretContext context;
+    for (TargetNormal *record : sorted) {
+      if (record->side != TEast) continue;
+      int winner = -1;
+      float bestScore = -FLT_MAX;
+      for (size_t u = 0; u < soldiers.size(); ++u) {
+        if (taken[u]) continue;
+        FireResult inPlace, closing;
+        if (soldiers[u]->CheckFireAt(inPlace, record, context, 30.0f, false, false) == 2 &&
+            inPlace.NetOfTime() > bestScore)
+          winner = int(u), bestScore = inPlace.NetOfTime();
+        if (soldiers[u]->EstimateAttack(closing, record, context, 30.0f) &&
+            closing.NetOfTime() * 0.5f - 1000.0f > bestScore)
+          winner = int(u), bestScore = closing.NetOfTime() * 0.5f - 1000.0f;
+      }
+      if (winner < 0) continue;
+      taken[size_t(winner)] = true;
+      orders.emplace_back(record, winner);
+    }
+    benchmark::DoNotOptimize(orders.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_UpdateAndAssignTargets)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateAndAssignTargets_Floor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SortAndGreedyScores)->Unit(benchmark::kMicrosecond);
 
 } // namespace

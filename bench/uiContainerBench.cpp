@@ -1,7 +1,8 @@
 // A screen of 200 static controls in a 20 x 10 grid: the container's draw
 // into a counting viewport (one picture per control), beside a loop that
-// makes the same 200 viewport calls directly; and the lookup of the control
-// under 1,000 points spread over the screen.
+// makes the same 200 viewport calls directly and the least loop of the
+// steps each control's draw needs; and the lookup of the control under 1,000
+// points spread over the screen.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -88,6 +89,30 @@ void BM_DirectDraw200(benchmark::State &state) {
   benchmark::DoNotOptimize(screen.viewport.count);
 }
 
+// The least draw of the same screen. It keeps the steps every control's
+// draw needs: the walk by index over the list with its size read at each
+// step, a counted reference held on the control while it draws (a handler
+// may release it), the animation update, the visibility test, the alpha
+// times the control's own, and the virtual Draw. It leaves out the objects'
+// pass, the focused control's place at the end, the drag text and the
+// tooltip.
+void BM_ContainerDraw200_Floor(benchmark::State &state) {
+  BenchScreen screen;
+  AutoArray<Ref<Control>> list;
+  for (const Ref<BenchStatic> &control : screen.controls) list.Add(control.GetRef());
+  UIViewport *viewport = &screen.viewport;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(viewport);
+    for (int i = 0; i < list.Size(); ++i) {
+      Ref<Control> hold(list[i]);
+      hold->UpdateAnimations();
+      if (hold->IsVisible()) hold->Draw(viewport, 1.0f * hold->GetAlpha());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 200);
+  benchmark::DoNotOptimize(screen.viewport.count);
+}
+
 void BM_ContainerGetCtrlAt(benchmark::State &state) {
   BenchScreen screen;
   std::vector<Point2DFloat> points;
@@ -98,6 +123,7 @@ void BM_ContainerGetCtrlAt(benchmark::State &state) {
 }
 
 BENCHMARK(BM_ContainerDraw200);
+BENCHMARK(BM_ContainerDraw200_Floor);
 BENCHMARK(BM_DirectDraw200);
 BENCHMARK(BM_ContainerGetCtrlAt);
 

@@ -573,8 +573,7 @@ void ArcSADWaitCheck(AIGroupContext &c) {
       return;
     }
   }
-  bool busy = false;
-  for (int kind : Busy) busy = busy || (leaderUnit && group.UnitHasCommandOfType(leaderUnit, kind));
+  const bool busy = leaderUnit && group.UnitHasCommandOfAnyType(leaderUnit, Busy);
   if (!busy && leaderUnit) {
     const Vector3P from = leader->GetVehicle() ? leader->GetVehicle()->GetPosition() : Vector3P(0, 0, 0);
     Command command = ArcAttackCommand(Command::Attack, target->GetEntity(), from,

@@ -6,6 +6,7 @@
 // objects) with their waypoints, mission machines and target lists, and the
 // target record.
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "El/ParamArchive/paramArchive.hpp"
@@ -1479,6 +1480,9 @@ public:
   void SendClear(AIBrain *unit);
   bool HasCommandOfType(int message) const;
   bool UnitHasCommandOfType(const AIUnit *unit, int message) const;
+  // Whether the unit has a command of any of the types: one scan of the
+  // radio channels for all of them.
+  bool UnitHasCommandOfAnyType(const AIUnit *unit, std::span<const int> messages) const;
   void CancelAutoGetIn(const AIUnit *unit);
   int PeekNextCommandId() const { return _nextCmdId; }
   AIBrain *Leader() const { return _leader.GetLink(); }

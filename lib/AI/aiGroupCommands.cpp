@@ -2,6 +2,8 @@
 // by radio, issuing them to subgroups made for the addressed units, merging
 // standing orders into messages still waiting on the channel, and the
 // replies the group's units send.
+#include <algorithm>
+
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
@@ -750,10 +752,17 @@ bool AIGroup::HasCommandOfType(int message) const {
 }
 
 bool AIGroup::UnitHasCommandOfType(const AIUnit *unit, int message) const {
+  return UnitHasCommandOfAnyType(unit, std::span<const int>(&message, 1));
+}
+
+bool AIGroup::UnitHasCommandOfAnyType(const AIUnit *unit, std::span<const int> messages) const {
   if (!unit) return false;
-  if (const AISubgroup *subgroup = unit->GetSubgroup(); subgroup && subgroup->HasCommand(message)) return true;
+  if (const AISubgroup *subgroup = unit->GetSubgroup())
+    for (int message : messages)
+      if (subgroup->HasCommand(message)) return true;
   return GrpCmdAnyCommandMessage(this, [&](const RadioMessageCommand *order) {
-    return order->GetCommand()._message == message && order->IsRecipient(unit);
+    const int message = order->GetCommand()._message;
+    return std::find(messages.begin(), messages.end(), message) != messages.end() && order->IsRecipient(unit);
   });
 }
 

@@ -5,6 +5,7 @@
 // and the orders the command menu fills in.
 #include <algorithm>
 #include <cfloat>
+#include <span>
 
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiCommand.hpp"
@@ -118,9 +119,7 @@ void GroupSupplySend(AIGroup &group, const Command &command, AIUnit *unit, bool 
 bool GroupSupplyCareless(const AIBrain *unit) { return unit->GetCombatMode() == CMCareless; }
 
 bool GroupSupplyPending(const AIGroup &group, const AIUnit *unit, std::initializer_list<int> messages) {
-  for (int message : messages)
-    if (group.UnitHasCommandOfType(unit, message)) return true;
-  return false;
+  return group.UnitHasCommandOfAnyType(unit, std::span<const int>(messages.begin(), messages.size()));
 }
 
 AIUnit *GroupSupplyUnit(const AIGroup &group, int slot) {

@@ -394,11 +394,7 @@ void AIGroup::AssignTargets() {
 
   // 2. The enemies, dearest first, get the units with the best results.
   RefArray<TargetNormal> &enemies = _targetList->Sublist(TgtCatEnemy);
-  const auto busy = [&](const AIUnit *unit) {
-    for (int message : GrpTgtBusyCommands)
-      if (UnitHasCommandOfType(unit, message)) return true;
-    return false;
-  };
+  const auto busy = [&](const AIUnit *unit) { return UnitHasCommandOfAnyType(unit, GrpTgtBusyCommands); };
   bool walkEnded = false;
   if (free > 0 && !HasRemoteUnit()) {
     for (int e = 0; e < enemies.Size() && !walkEnded; ++e) {

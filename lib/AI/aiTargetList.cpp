@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "El/Common/perfLog.hpp"
 #include "El/Math/scalarHelpers.hpp"
@@ -240,6 +241,24 @@ bool TargetList::IsIRVisible(const EntityAIType *observer, const EntityAI *entit
 void TargetList::Maintain(AIGroup *group) {
   if (!group) return;
   const int32_t now = Glob().time;
+  // What the check needs of each unit, read once for all records: nothing
+  // in the check moves a unit or changes its vehicle.
+  struct SensingUnit {
+    AIBrain *unit;
+    Object *vehicle;
+    Vector3P position;
+    const EntityAIType *sensorType;
+  };
+  std::vector<SensingUnit> sensing;
+  sensing.reserve(size_t(std::max(group->NUnits(), 0)));
+  for (int slot = 0; slot < group->NUnits(); ++slot) {
+    AIBrain *unit = group->GetUnit(slot);
+    if (!unit) continue;
+    Object *vehicle = unit->GetVehicle();
+    const EntityAI *sensor = vehicle ? CastToEntityAI(vehicle) : nullptr;
+    sensing.push_back(SensingUnit{unit, vehicle, vehicle ? vehicle->GetPosition() : Vector3P(0, 0, 0),
+                                  sensor ? sensor->GetAIType() : nullptr});
+  }
   AutoArray<uint32_t> mask;
   for (int index = 0; index < Count();) {
     TargetNormal *record = Get(index);
@@ -249,21 +268,19 @@ void TargetList::Maintain(AIGroup *group) {
       DeleteAt(index);
       continue;
     }
+    const Vector3P entityPosition = entity->GetPosition();
     mask.Resize(0);
     bool anyNear = false, watched = false;
-    for (int slot = 0; slot < group->NUnits(); ++slot) {
-      AIBrain *unit = group->GetUnit(slot);
-      if (!unit) continue;
-      Object *vehicle = unit->GetVehicle();
+    for (const SensingUnit &sensor : sensing) {
+      AIBrain *unit = sensor.unit;
       // A unit in cargo sees only the vehicle it rides in.
-      if (unit->IsInCargo() && vehicle != entity) continue;
-      if (!vehicle) {
+      if (unit->IsInCargo() && sensor.vehicle != entity) continue;
+      if (!sensor.vehicle) {
         LogErrorLine(TargetListSource::UnitWithoutVehicle, unit->GetDebugName().Data());
         continue;
       }
-      const float d2 = vehicle->GetPosition().Distance2(entity->GetPosition());
-      const EntityAI *sensor = CastToEntityAI(vehicle);
-      const EntityAIType *sensorType = sensor ? sensor->GetAIType() : nullptr;
+      const float d2 = sensor.position.Distance2(entityPosition);
+      const EntityAIType *sensorType = sensor.sensorType;
       const float e = sensorType && IsIRVisible(sensorType, entity) ? sensorType->GetIRScanRange() : 0.0f;
       const float reach = std::max(e, GViewDistance);
       if (!(reach * reach > d2)) continue;

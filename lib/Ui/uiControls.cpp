@@ -191,8 +191,7 @@ bool IControl::KillFocus() {
   return true;
 }
 
-float IControl::GetAlpha() const {
-  if (_blinkFrequency == 0) return 1;
+float IControl::GetBlinkAlpha() const {
   const double t = double(_blinkFrequency) * double(Glob().uiTime) * 0.001;
   const float frac = float(t - std::floor(t));
   return (std::sin(frac * 6.2831855f) + 1.0f) * 0.5f;
@@ -457,8 +456,6 @@ Control::Control(ControlsContainer *parent, int32_t type, const ParamEntry &cls)
 
 GameValue Control::CreateGameValue() { return ControlScriptValue(this); }
 
-float Control::GetAlpha() const { return IControl::GetAlpha() * _fadeAlpha; }
-
 bool Control::IsInside(float x, float y) const {
   return _position.x <= x && x <= _position.x + _position.w * _scale && _position.y <= y &&
          y <= _position.y + _position.h * _scale;
@@ -532,7 +529,7 @@ void Control::Commit(float seconds) {
   if (!(seconds > 0)) UpdateAnimations();
 }
 
-void Control::UpdateAnimations() {
+void Control::StepAnimations() {
   const int32_t now = Glob().uiTime;
   UiStepAnimation(_fadeAnim, _fadeAlpha, now);
   UiStepAnimation(_scaleAnim, _scale, now);

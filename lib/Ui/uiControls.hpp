@@ -183,8 +183,9 @@ public:
   virtual bool CanBeDefault() const { return false; }
   virtual IControl *GetDefault() { return CanBeDefault() && _isDefault ? this : nullptr; }
   virtual const IControl *GetDefault() const { return CanBeDefault() && _isDefault ? this : nullptr; }
-  // The blink factor at the current interface time.
-  virtual float GetAlpha() const;
+  // The blink factor at the current interface time (1 for a control that
+  // does not blink).
+  virtual float GetAlpha() const { return _blinkFrequency == 0 ? 1.0f : GetBlinkAlpha(); }
   virtual void StopTimer() { _timerDue = INT32_MAX; }
   virtual void SetFont(Font *font) {}
   virtual void SetFontHeight(float height) {}
@@ -251,6 +252,8 @@ public:
   int32_t GetTimerDue() const { return _timerDue; }
   void SetTimerDue(int32_t due) { _timerDue = due; }
   float GetBlinkFrequency() const { return _blinkFrequency; }
+  // The blink factor of a blinking control at the current interface time.
+  float GetBlinkAlpha() const;
   const RString &GetTooltip() const { return _tooltip; }
   void SetTooltip(const RString &tooltip) { _tooltip = tooltip; }
   PackedColor GetTooltipColorText() const { return _tooltipColorText; }
@@ -398,7 +401,7 @@ public:
   int32_t GetType() const override { return _type; }
   int32_t GetStyle() const override { return _style; }
   // The blink factor times the fade.
-  float GetAlpha() const override;
+  float GetAlpha() const override { return IControl::GetAlpha() * _fadeAlpha; }
   // Bounds included: x <= px <= x + w * scale, the same for y.
   bool IsInside(float x, float y) const override;
   void Move(float dx, float dy) override { _position.x += dx, _position.y += dy; }
@@ -429,13 +432,18 @@ public:
   // Starts every pending animation at the interface time, over seconds; 0
   // or less (NaN counts as 0) applies them at once.
   void Commit(float seconds);
-  // Brings the animated values to the interface time.
-  void UpdateAnimations();
+  // Brings the animated values to the interface time. Drawing calls it for
+  // every control each frame: one that is not animated costs no clock read.
+  void UpdateAnimations() {
+    if (_fadeAnim.active || _scaleAnim.active || _positionAnim.active) StepAnimations();
+  }
   int32_t GetCommitEnd() const { return _commitEnd; }
   // Whether the interface time has reached the end of the last commit.
   bool IsCommitted() const;
 
 private:
+  void StepAnimations();
+
   int32_t _type;
   int32_t _style;
   Rect _position;
