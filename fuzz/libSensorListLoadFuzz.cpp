@@ -82,8 +82,13 @@ void SensorFuzzRun(ParamArchiveLoad &ar) {
       if (world.SerializeSensorList(ar) != LSOK) break;
     }
     SensorList &list = world.Sensors();
-    for (int row = 0; row < list.GetRowCount(); ++row)
-      if (list.GetRow(row)._info.Size() != list.GetColCount()) __builtin_trap();
+    // A row holds a cell per column; only a free row may hold none, as it
+    // was saved (it gets its cells when a sensor takes it).
+    for (int row = 0; row < list.GetRowCount(); ++row) {
+      const SensorRow &entry = list.GetRow(row);
+      const bool freeWithoutCells = !entry._vehicle.NotNull() && entry._info.Size() == 0;
+      if (entry._info.Size() != list.GetColCount() && !freeWithoutCells) __builtin_trap();
+    }
     list.Update();
     (void)list.GetVisibility(static_cast<Person *>(entities[0].GetRef()), entities[4], 1.0f);
     (void)list.GetLastVisibleTime(static_cast<Person *>(entities[1].GetRef()), entities[3]);
