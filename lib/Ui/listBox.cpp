@@ -271,7 +271,10 @@ void CListBox::OnLButtonUp(float x, float y) {
   if (!IsInside(x, y) || _readOnly || count == 0) return;
   const float r = RowOffset(y);
   if (!RowOffsetVisible(r)) return;
-  const int e = LbIndex(std::floor(r + _topRow), count);
+  // A release below the last row selects nothing.
+  const float row = std::floor(r + _topRow);
+  if (row >= float(count)) return;
+  const int e = LbIndex(row, count);
   SetCurSel(e, true);
   if (GetStyle() & MultiSelection) {
     if (!LbControl())
