@@ -30,12 +30,6 @@ ParamEntryPtr LbValue(const ParamEntry &cls, const char *name) {
   ParamEntryPtr entry = cls.FindEntry(name);
   return entry && !entry->IsClass() && !entry->IsArray() ? entry : ParamEntryPtr();
 }
-bool LbColor(const ParamEntry &cls, const char *name, PackedColor &color) {
-  ParamEntryPtr entry = cls.FindEntry(name);
-  if (!entry || !entry->IsArray()) return false;
-  color = GetPackedColor(*entry);
-  return true;
-}
 
 // a x t + b x (1 - t), channel by channel.
 PackedColor LbMix(PackedColor a, PackedColor b, float t) {
@@ -74,13 +68,13 @@ CListBox::CListBox(ControlsContainer *parent, int32_t idc, const ParamEntry &cls
   _sizeEx = (cls >> "sizeEx")->GetFloat();
   ParamEntryPtr rowHeight = LbValue(cls, "rowHeight");
   _rowHeight = std::max(rowHeight ? rowHeight->GetFloat() : 0.0f, _sizeEx);
-  (void)LbColor(cls, "colorSelectBackground", _selectBackground);
+  (void)ListReadColor(cls, "colorSelectBackground", _selectBackground);
   _selectBackground2 = _selectBackground;
-  (void)LbColor(cls, "colorSelectBackground2", _selectBackground2);
-  (void)LbColor(cls, "colorPicture", _colorPicture);
-  (void)LbColor(cls, "colorPictureSelect", _colorPictureSelect);
+  (void)ListReadColor(cls, "colorSelectBackground2", _selectBackground2);
+  (void)ListReadColor(cls, "colorPicture", _colorPicture);
+  (void)ListReadColor(cls, "colorPictureSelect", _colorPictureSelect);
   _colorFocused = _selectColor;
-  (void)LbColor(cls, "colorFocused", _colorFocused);
+  (void)ListReadColor(cls, "colorFocused", _colorFocused);
   if (ParamEntryPtr width = LbValue(cls, "widthScrollBar")) _widthScrollBar = width->GetFloat();
   const Rect &at = GetPosition();
   SetPos(at.x, at.y, at.w, at.h);

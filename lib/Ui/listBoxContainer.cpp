@@ -16,13 +16,6 @@ const char *LbcText(const RString &text) { return text.Data() ? text.Data() : ""
 // pi / period, 0 for a period of 0 or less.
 float LbcBlinkSpeed(float period) { return period > 0 ? std::numbers::pi_v<float> / period : 0.0f; }
 
-bool LbcReadColor(const ParamEntry &cls, const char *name, PackedColor &color) {
-  ParamEntryPtr entry = cls.FindEntry(name);
-  if (!entry || !entry->IsArray()) return false;
-  color = GetPackedColor(*entry);
-  return true;
-}
-
 // The text lower-cased in ASCII letters.
 RString LbcLower(const RString &text) {
   RString lower(LbcText(text));
@@ -35,6 +28,13 @@ bool LbcStartsWith(const RString &text, const RString &prefix) {
   return text.GetLength() >= n && strncmp(LbcText(text), LbcText(prefix), size_t(n)) == 0;
 }
 } // namespace
+
+bool ListReadColor(const ParamEntry &cls, const char *name, PackedColor &color) {
+  ParamEntryPtr entry = cls.FindEntry(name);
+  if (!entry || !entry->IsArray()) return false;
+  color = GetPackedColor(*entry);
+  return true;
+}
 
 int CompareItemText(const CListBoxItem &a, const CListBoxItem &b) { return stricmp(LbcText(a.text), LbcText(b.text)); }
 
@@ -86,9 +86,9 @@ CListBoxContainer::CListBoxContainer(const ParamEntry &cls) : CListBoxContainer(
   if (ParamEntryPtr select = cls >> "colorSelect"; select && select->IsArray())
     _selectColor = GetPackedColor(*select);
   _color = _textColor;
-  (void)LbcReadColor(cls, "color", _color);
+  (void)ListReadColor(cls, "color", _color);
   _selectColor2 = _selectColor;
-  (void)LbcReadColor(cls, "colorSelect2", _selectColor2);
+  (void)ListReadColor(cls, "colorSelect2", _selectColor2);
   _selectBackground = _selectBackground2 = _textColor;
   ParamEntryPtr period = cls.FindEntry("period");
   _blinkSpeed = LbcBlinkSpeed(period && !period->IsClass() && !period->IsArray() ? period->GetFloat() : 2.0f);

@@ -32,6 +32,10 @@ using CListBoxItems = AutoArray<CListBoxItem>;
 // The style bit of lists whose items are selected one by one.
 constexpr int32_t ListStyleMultiSelection = 0x20;
 
+// The colour array of the class's key into color; false (and color kept)
+// when the key is missing or no array.
+bool ListReadColor(const ParamEntry &cls, const char *name, PackedColor &color);
+
 // The orders of the item sorts: a negative, zero or positive answer. Texts
 // compare ignoring ASCII case (a missing text as ""); values by sign, ties
 // by text.

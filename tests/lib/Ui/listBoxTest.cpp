@@ -426,6 +426,20 @@ TEST_F(ListBoxTest, PicturesAndAlignmentPlaceTheText) {
   }
 }
 
+TEST_F(ListBoxTest, ASelectionPastTheEndAfterADeletionIsReadWithinTheItems) {
+  CListBox *list = Make(3, "", CListBox::MultiSelection);
+  list->SetCurSel(2, false);
+  list->SetItemSelected(2, true);
+  list->DeleteString(0);
+  ASSERT_EQ(list->GetCurSel(), 2) << "kept for the scripts";
+  EXPECT_FALSE(list->IsSelected(2, list->GetStyle()));
+  list->Draw(&viewport, 1);
+  EXPECT_EQ(Kind(uitest::RecordingViewport::Text).size(), 2u);
+  EXPECT_EQ(Kind(uitest::RecordingViewport::Line).size(), 4u) << "no focus frame for a row that is not there";
+  list->OnKeyDown(200);
+  EXPECT_EQ(list->GetCurSel(), 1);
+}
+
 TEST_F(ListBoxTest, FramesOfThePlainAndTexturedLooks) {
   CListBox *multi = Make(3, "colorFocused[] = {0, 1, 1, 1};", CListBox::MultiSelection);
   multi->SetCurSel(1, false);
