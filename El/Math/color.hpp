@@ -57,11 +57,16 @@ public:
       : _argb(Channel(c.a) << 24 | Channel(c.r) << 16 | Channel(c.g) << 8 | Channel(c.b)) {}
   constexpr uint32_t Value() const { return _argb; }
   bool operator==(const PackedColor &) const = default;
+  // The colour with its alpha byte times the factor, rounded to the nearest
+  // integer and clamped to 0..255 (NaN gives 0).
+  PackedColor ModAlpha(float factor) const {
+    return PackedColor((_argb & 0xFFFFFFu) | ClampedByte(float(_argb >> 24) * factor) << 24);
+  }
 
 private:
-  static uint32_t Channel(float x) {
-    float scaled = x * 255.0f;
-    // Clamping first keeps the rounding inside its exact range; NaN gives 0.
+  // Clamping first keeps the rounding inside its exact range; NaN gives 0.
+  static uint32_t Channel(float x) { return ClampedByte(x * 255.0f); }
+  static uint32_t ClampedByte(float scaled) {
     if (!(scaled > 0.0f)) return 0;
     if (scaled > 255.0f) return 255;
     return static_cast<uint32_t>(RoundToInt(scaled));

@@ -26,10 +26,11 @@ Control *CtlControl(const GameValue &value) {
   return control;
 }
 
-// The auto-scroll of a list box or of a controls group; null for others.
-AutoScroll *CtlAutoScroll(IControl *control) {
-  if (auto *list = dynamic_cast<CListBox *>(control)) return &list->GetAutoScroll();
-  if (auto *group = dynamic_cast<CControlsGroup *>(control)) return &group->GetAutoScroll();
+// The scroll bar with the auto-scroll of a list box or of a controls
+// group; null for others.
+ScrollBar *CtlAutoScroll(IControl *control) {
+  if (auto *list = dynamic_cast<CListBox *>(control)) return &list->GetScrollBar();
+  if (auto *group = dynamic_cast<CControlsGroup *>(control)) return &group->GetScrollBar();
   return nullptr;
 }
 
@@ -179,31 +180,31 @@ GameValue UICtrlGetFade(GameState *, const GameValue &control) {
 GameValue UICtrlGetAutoScrollSpeed(GameState *, const GameValue &control) {
   IControl *c = GetValueControl(control);
   if (!c) return GameValue(1.0f);
-  const AutoScroll *scroll = CtlAutoScroll(c);
-  return GameValue(scroll ? scroll->speed : -2.0f);
+  const ScrollBar *scroll = CtlAutoScroll(c);
+  return GameValue(scroll ? scroll->GetAutoScrollSpeed() : -2.0f);
 }
 GameValue UICtrlGetAutoScrollDelay(GameState *, const GameValue &control) {
   IControl *c = GetValueControl(control);
   if (!c) return GameValue(1.0f);
-  const AutoScroll *scroll = CtlAutoScroll(c);
-  return GameValue(scroll ? scroll->delay : -2.0f);
+  const ScrollBar *scroll = CtlAutoScroll(c);
+  return GameValue(scroll ? scroll->GetAutoScrollDelay() : -2.0f);
 }
 GameValue UICtrlGetAutoScrollRewind(GameState *, const GameValue &control) {
-  const AutoScroll *scroll = CtlAutoScroll(GetValueControl(control));
-  return GameValue(scroll && scroll->rewind);
+  const ScrollBar *scroll = CtlAutoScroll(GetValueControl(control));
+  return GameValue(scroll && scroll->GetAutoScrollRewind());
 }
 GameValue UICtrlSetAutoScrollSpeed(GameState *, const GameValue &control, const GameValue &speed) {
-  AutoScroll *scroll = CtlAutoScroll(GetValueControl(control));
-  if (scroll && CtlFinite(speed)) scroll->speed = speed.GetScalar();
+  ScrollBar *scroll = CtlAutoScroll(GetValueControl(control));
+  if (scroll && CtlFinite(speed)) scroll->SetAutoScrollSpeed(speed.GetScalar());
   return CtlNothing();
 }
 GameValue UICtrlSetAutoScrollDelay(GameState *, const GameValue &control, const GameValue &delay) {
-  AutoScroll *scroll = CtlAutoScroll(GetValueControl(control));
-  if (scroll && CtlFinite(delay)) scroll->delay = delay.GetScalar();
+  ScrollBar *scroll = CtlAutoScroll(GetValueControl(control));
+  if (scroll && CtlFinite(delay)) scroll->SetAutoScrollDelay(delay.GetScalar());
   return CtlNothing();
 }
 GameValue UICtrlSetAutoScrollRewind(GameState *, const GameValue &control, const GameValue &rewind) {
-  if (AutoScroll *scroll = CtlAutoScroll(GetValueControl(control))) scroll->rewind = rewind.GetBool();
+  if (ScrollBar *scroll = CtlAutoScroll(GetValueControl(control))) scroll->SetAutoScrollRewind(rewind.GetBool());
   return CtlNothing();
 }
 

@@ -321,7 +321,7 @@ GameValue LBSetCurSel(GameState *, const GameValue &operand) {
   return Nothing();
 }
 GameValue LBClear(GameState *, const GameValue &idc) {
-  if (CListBox *list = ListBox(idc)) list->Clear();
+  if (CListBox *list = ListBox(idc)) list->ClearItems();
   else if (CListNBox *rows = ListNBox(idc)) rows->Clear();
   return Nothing();
 }

@@ -139,7 +139,8 @@ GameValue UILBGetCurSel(GameState *, const GameValue &control) {
 }
 GameValue UILBClear(GameState *, const GameValue &control) {
   const LstList lists = LstOf(control);
-  if (lists.list) lists.list->Clear();
+  // The selected index and the scroll position stay.
+  if (lists.list) lists.list->ClearItems();
   if (lists.table) lists.table->Clear();
   return LstNothing();
 }

@@ -203,6 +203,15 @@ void Viewport2D::DrawPicture(const Rect2D &rect, const Rect2D &clip, const MipIn
   GEngine->Draw2D(pars, rect, UivIntersect(clip, _clip));
 }
 
+void UIViewport::DrawPictureExt(const Draw2DParsExt &pars, const Rect2D &rect, const Rect2D &clip) {
+  DrawPicture(rect, clip, pars.mip,
+              Word4(pars.colorTL.Value(), pars.colorTR.Value(), pars.colorBL.Value(), pars.colorBR.Value()));
+}
+
+void Viewport2D::DrawPictureExt(const Draw2DParsExt &pars, const Rect2D &rect, const Rect2D &clip) {
+  if (GEngine) GEngine->Draw2DExt(pars, rect, UivIntersect(clip, _clip));
+}
+
 void Viewport2D::DrawPictureUnclipped(const Rect2D &rect, const Rect2D &clip, const MipInfo &mip,
                                       const Word4 &colors) {
   DrawPicture(rect, clip, mip, colors);

@@ -59,6 +59,9 @@ public:
   virtual void DrawLine(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1, float width) = 0;
   virtual void DrawLineUnclipped(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1,
                                  float width) = 0;
+  // A picture with texture coordinates per corner (turned and mirrored
+  // pictures). A canvas without its own form draws the picture unturned.
+  virtual void DrawPictureExt(const Draw2DParsExt &pars, const Rect2D &rect, const Rect2D &clip);
 
   // The canvas's own clip rectangle.
   const Rect2D &GetClip() const { return _clip; }
@@ -97,6 +100,7 @@ public:
   void DrawLine(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1, float width) override;
   void DrawLineUnclipped(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1,
                          float width) override;
+  void DrawPictureExt(const Draw2DParsExt &pars, const Rect2D &rect, const Rect2D &clip) override;
 };
 
 // The one 2D viewport all screens draw into, made on first use; tests put

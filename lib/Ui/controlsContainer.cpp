@@ -479,10 +479,10 @@ RString ControlsContainer::GetKeyHint(int32_t key) const {
 void ControlsContainer::OnLBDrag(int32_t idc, CListBox *list, int32_t row) {
   _dragSource = idc;
   _dragRows.Clear();
-  if (!list || row < 0 || row >= list->Size()) return;
+  if (!list || !list->InList(row)) return;
   const bool multi = (list->GetStyle() & CListBox::MultiSelection) != 0;
   if (multi && list->IsItemSelected(row)) {
-    for (int i = 0; i < list->Size(); ++i)
+    for (int i = 0; i < list->GetSize(); ++i)
       if (list->IsItemSelected(i)) _dragRows.Add(list->GetItem(i));
   } else {
     _dragRows.Add(list->GetItem(row));

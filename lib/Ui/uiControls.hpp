@@ -126,15 +126,8 @@ enum class HandlerRun {
 // answers false, or true for AllAllow.
 bool RunEventHandlers(const EventHandlers &list, const GameValue &arguments, HandlerRun run);
 
-// One row of a list control: its texts, value, selection and colour; drag
-// and drop carries copies of them.
-struct CListBoxItem {
-  RString text;
-  RString data;
-  int32_t value = 0;
-  bool selected = false;
-  PackedColor color = PackedColor(0xFFFFFFFFu);
-};
+// One row of a list control (listBoxContainer.hpp).
+struct CListBoxItem;
 
 // A key hint: the text a key description shows for the key.
 struct KeyHint {

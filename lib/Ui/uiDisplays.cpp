@@ -67,60 +67,7 @@ bool Display::IsSimulationEnabled() const {
   return !top->GetMsgBox() && top->GetEnableSimulation();
 }
 
-// ---- list boxes ----
-
-int CListBox::AddString(const RString &text) {
-  Item item;
-  item.text = text;
-  return _items.Add(item);
-}
-
-void CListBox::Delete(int index) {
-  if (index < 0 || index >= _items.Size()) return;
-  _items.Delete(index);
-  if (_selected >= _items.Size()) _selected = _items.Size() - 1;
-}
-
-void CListBox::Clear() { _items.Clear(); }
-
-template <class Less> void CListBox::Sort(Less less) {
-  std::vector<int> order(_items.Size());
-  for (int i = 0; i < _items.Size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(_items[a], _items[b]); });
-  AutoArray<Item> sorted;
-  sorted.Realloc(_items.Size());
-  int selected = _selected;
-  for (int i = 0; i < int(order.size()); ++i) {
-    sorted.Add(_items[order[i]]);
-    if (order[i] == _selected) selected = i;
-  }
-  _items = sorted;
-  _selected = selected;
-}
-
-namespace {
-int UiCompareText(const RString &a, const RString &b) {
-  return stricmp(a.Data() ? a.Data() : "", b.Data() ? b.Data() : "");
-}
-} // namespace
-
-void CListBox::SortItems() {
-  Sort([](const Item &a, const Item &b) { return UiCompareText(a.text, b.text) < 0; });
-}
-
-void CListBox::SortItemsByValue() {
-  Sort([](const Item &a, const Item &b) {
-    if (a.value != b.value) return a.value < b.value;
-    return UiCompareText(a.text, b.text) < 0;
-  });
-}
-
-void CListBox::SetCurSel(int index, bool notify) {
-  if (index >= _items.Size()) index = _items.Size() - 1;
-  if (index < 0) index = _items.Size() > 0 ? 0 : -1;
-  _selected = index;
-  if (notify) ++_notices;
-}
+// ---- list boxes with columns ----
 
 int CListNBox::AddRow() {
   _rows.emplace_back(_columns.Size());

@@ -18,6 +18,8 @@
 #include "Es/Types/softLinks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Objects/object.hpp"
+#include "lib/Ui/listBox.hpp"
+#include "lib/Ui/scrollBar.hpp"
 #include "lib/Ui/uiControls.hpp"
 
 class ControlObject;
@@ -67,24 +69,17 @@ public:
 // exist); a plain counter of the main thread.
 extern int32_t GOpenInteractiveDisplays;
 
-// The auto-scroll of a list box or a controls group: the speed (negative:
-// off), the delay in seconds before it starts and whether it starts again
-// from the top at the end.
-struct AutoScroll {
-  float speed = -1, delay = 5;
-  bool rewind = false;
-};
-
-// A controls group (type 15), in the least form: its vertical auto-scroll.
+// A controls group (type 15), in the least form: its vertical scroll bar
+// with the automatic scroll.
 class CControlsGroup : public Control {
 public:
-  explicit CControlsGroup(int32_t idc) : Control(CTControlsGroup, idc) {}
+  explicit CControlsGroup(int32_t idc) : Control(CTControlsGroup, idc) { _scrollBar.Init(false, false, nullptr); }
   // Drawn by the control's own class once it comes; nothing yet.
   void Draw(UIViewport *viewport, float alpha) override {}
-  AutoScroll &GetAutoScroll() { return _autoScroll; }
+  ScrollBar &GetScrollBar() { return _scrollBar; }
 
 private:
-  AutoScroll _autoScroll;
+  ScrollBar _scrollBar;
 };
 
 // An HTML control (type 9), in the least form: the font height of each of
@@ -192,69 +187,6 @@ public:
     const Rect &at = GetPosition();
     SetPos(x, y, at.w, at.h);
   }
-};
-
-// A list box (type 5) or a combo box (type 4), in the least form: its
-// items with their texts and integer values and its selection (-1 for
-// none). A selection made with notification is counted, as the list's
-// selection handler would be run.
-class CListBox : public Control {
-public:
-  // The style bit of lists whose items are selected one by one.
-  static constexpr int32_t MultiSelection = 0x20;
-  using Item = CListBoxItem;
-  CListBox(int32_t type, int32_t idc, int32_t style = 0) : Control(type, idc, style) {}
-  // Drawn by the control's own class once it comes; nothing yet.
-  void Draw(UIViewport *viewport, float alpha) override {}
-  int Size() const { return _items.Size(); }
-  const Item &GetItem(int index) const { return _items[index]; }
-  int AddString(const RString &text);
-  // Removes the item; an index outside the list changes nothing. The
-  // selection stays within the list.
-  void Delete(int index);
-  // Removes every item; the selected index stays.
-  void Clear();
-  // The item's texts and selected flag; empty (false) outside the list,
-  // where setting changes nothing.
-  RString GetText(int index) const { return InList(index) ? _items[index].text : RString(); }
-  RString GetData(int index) const { return InList(index) ? _items[index].data : RString(); }
-  void SetData(int index, const RString &data) {
-    if (InList(index)) _items[index].data = data;
-  }
-  // The item's text colour; opaque white outside the list, where setting
-  // changes nothing.
-  PackedColor GetFtColor(int index) const { return InList(index) ? _items[index].color : PackedColor(0xFFFFFFFFu); }
-  void SetFtColor(int index, PackedColor color) {
-    if (InList(index)) _items[index].color = color;
-  }
-  bool IsItemSelected(int index) const { return InList(index) && _items[index].selected; }
-  void SetItemSelected(int index, bool selected) {
-    if (InList(index)) _items[index].selected = selected;
-  }
-  // Orders the items by text (ignoring ASCII case), or by value with ties
-  // by text; the selected item stays selected.
-  void SortItems();
-  void SortItemsByValue();
-  AutoScroll &GetAutoScroll() { return _autoScroll; }
-  // The value of the item; 0 outside the list, where setting changes
-  // nothing.
-  int32_t GetValue(int index) const { return index >= 0 && index < _items.Size() ? _items[index].value : 0; }
-  void SetValue(int index, int32_t value) {
-    if (index >= 0 && index < _items.Size()) _items[index].value = value;
-  }
-  int GetCurSel() const { return _selected; }
-  // Selects the index, clamped to the list (-1 when it is empty).
-  void SetCurSel(int index, bool notify = true);
-  int GetSelectionNotices() const { return _notices; }
-
-private:
-  bool InList(int index) const { return index >= 0 && index < _items.Size(); }
-  template <class Less> void Sort(Less less);
-
-  AutoArray<Item> _items;
-  int _selected = -1;
-  int _notices = 0;
-  AutoScroll _autoScroll;
 };
 
 // A list box with columns (type 102), in the least form: rows of cells

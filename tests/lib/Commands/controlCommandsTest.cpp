@@ -78,6 +78,8 @@ public:
     AddObject(object);
   }
   void OnButtonClicked(int32_t idc) override { clicked.push_back(idc); }
+  void OnLBSelChanged(IControl *control, int32_t index) override { ++selectionChanges; }
+  int selectionChanges = 0;
 
   Control *button;
   CSlider *slider;
@@ -351,10 +353,10 @@ TEST_F(ControlCommandsTest, ListBoxes) {
   EXPECT_TRUE(Bool("multi lbIsSelected 1")) << "with the style: the item's flag";
   EXPECT_FALSE(Bool("multi lbIsSelected 0"));
 
-  const int notices = list->GetSelectionNotices();
+  const int notices = dialog->selectionChanges;
   Eval("list lbSetCurSel 2");
   EXPECT_EQ(list->GetCurSel(), 2);
-  EXPECT_EQ(list->GetSelectionNotices(), notices + 1) << "the selection handler runs";
+  EXPECT_EQ(dialog->selectionChanges, notices + 1) << "the display is told";
   ErrorLines errors;
   EXPECT_FLOAT_EQ(Number("lbCurSel button"), -1);
   EXPECT_TRUE(errors.Has("Lib/Ui/uiControls(148) : Unexpected control type"));

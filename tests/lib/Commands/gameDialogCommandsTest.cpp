@@ -47,6 +47,8 @@ public:
     AddControl(slider);
     AddControl(label);
   }
+  void OnLBSelChanged(IControl *control, int32_t index) override { ++selectionChanges; }
+  int selectionChanges = 0;
   CListBox *list, *combo;
   CListNBox *table;
   CSlider *slider;
@@ -219,7 +221,7 @@ TEST_F(DialogCommandsTest, ControlsOfTheUserDialogByIdc) {
   // with columns takes no lbSetCurSel.
   Eval("lbSetCurSel [100, -1]");
   EXPECT_EQ(dialog->list->GetCurSel(), 0);
-  EXPECT_EQ(dialog->list->GetSelectionNotices(), 1);
+  EXPECT_EQ(dialog->selectionChanges, 1);
   Eval("lbSetCurSel [101, 0]");
   EXPECT_EQ(dialog->combo->GetCurSel(), 0);
   Eval("lbSetCurSel [102, 1]");

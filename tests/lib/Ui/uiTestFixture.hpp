@@ -9,6 +9,7 @@
 //    commands; all put back in nested order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ public:
     PackedColor c0, c1;
     float size = 0;
     std::string text;
+    // Pictures: the texture and the corner texture coordinates (u, v of
+    // top left, top right, bottom left, bottom right).
+    Texture *texture = nullptr;
+    float uv[8] = {0, 0, 1, 0, 0, 1, 1, 1};
   };
   void DrawText(Point2DFloat pos, const Rect2D &clip, const TextDrawAttr &attr, PackedColor color,
                 const char *text) override {
@@ -49,11 +54,16 @@ public:
     DrawText(pos, clip, attr, color, text);
     calls.back().unclipped = true;
   }
-  void DrawPicture(const Rect2D &rect, const Rect2D &clip, const MipInfo &, const Word4 &colors) override {
+  void DrawPicture(const Rect2D &rect, const Rect2D &clip, const MipInfo &mip, const Word4 &colors) override {
     Call call;
     call.kind = Picture;
-    call.rect = rect, call.clip = clip, call.colors = colors;
+    call.rect = rect, call.clip = clip, call.colors = colors, call.texture = mip.texture;
     calls.push_back(call);
+  }
+  void DrawPictureExt(const Draw2DParsExt &pars, const Rect2D &rect, const Rect2D &clip) override {
+    UIViewport::DrawPictureExt(pars, rect, clip);
+    const float uv[8] = {pars.uTL, pars.vTL, pars.uTR, pars.vTR, pars.uBL, pars.vBL, pars.uBR, pars.vBR};
+    std::copy(uv, uv + 8, calls.back().uv);
   }
   void DrawPictureUnclipped(const Rect2D &rect, const Rect2D &clip, const MipInfo &mip, const Word4 &colors) override {
     DrawPicture(rect, clip, mip, colors);
