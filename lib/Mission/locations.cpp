@@ -520,13 +520,43 @@ Location *LocationQuadTree::NearestLocationWithSpeech(const Vector3P &position, 
 RefArray<Location> LocationQuadTree::CollectLocations(const Vector3P &position, const RefArray<LocationType> &types,
                                                       float limit2) const {
   RefArray<Location> result;
+  // The offered items are looked at in blocks, still in the order offered.
+  // An item, its list and its first location lie apart in memory, one
+  // dependent load after the other; looked at one by one between the steps
+  // of the walk, the search spent most of its time waiting for them. A block
+  // asks for the items first, then for their first locations, then tests
+  // them, so that the loads of one stage overlap.
+  constexpr int BlockSize = 32;
+  LocationsItem *block[BlockSize];
+  Location *first[BlockSize];
+  int count = 0;
+  const auto lookAtBlock = [&] {
+    for (int i = 0; i < count; ++i) {
+      const char *item = reinterpret_cast<const char *>(block[i]);
+      __builtin_prefetch(item);
+      __builtin_prefetch(item + sizeof(LocationsItem) - 1);
+    }
+    for (int i = 0; i < count; ++i) {
+      first[i] = block[i]->Size() > 0 ? (*block[i])[0] : nullptr;
+      if (first[i]) {
+        __builtin_prefetch(&first[i]->_type);
+        __builtin_prefetch(&first[i]->_position);
+      }
+    }
+    for (int i = 0; i < count; ++i) {
+      Location *location = first[i];
+      if (location && LocationTypeListed(types, location->_type) &&
+          LocationDistanceXZ2(location->_position, position) < limit2)
+        result.Add(Ref<Location>(location));
+    }
+    count = 0;
+  };
   ForCircle(position.X(), position.Z(), std::sqrt(limit2), [&](LocationsItem &item) {
-    if (item.Size() == 0) return false;
-    Location *location = item[0];
-    if (LocationTypeListed(types, location->_type) && LocationDistanceXZ2(location->_position, position) < limit2)
-      result.Add(Ref<Location>(location));
+    block[count++] = &item;
+    if (count == BlockSize) lookAtBlock();
     return false;
   });
+  lookAtBlock();
   return result;
 }
 

@@ -263,6 +263,13 @@ private:
   int LeafSlot(int x, int z, int &ox, int &oz, int &side) const;
   void Insert(int x, int z, LocationsItem *item);
   LocationsItem *FindItem(int x, int z) const;
+  // The box test of the circle walk for the square (x0, z0, side).
+  static bool CircleAdmits(int x0, int z0, int side, float x, float z, float radius);
+  // The walk below a node group whose square is (x0, z0, side): each child
+  // is tested here, and only an admitted node group costs a call.
+  template <class Visitor>
+  bool CircleNode(int32_t node, int x0, int z0, int side, float x, float z, const float &radius,
+                  Visitor &visitor) const;
   template <class Visitor>
   bool CircleSlot(int32_t slot, int x0, int z0, int side, float x, float z, const float &radius,
                   Visitor &visitor) const;
@@ -290,24 +297,37 @@ bool LocationQuadTree::ForNarrowingCircle(float x, float z, const float &radius,
   return CircleSlot(0, 0, 0, 1 << _depth, x, z, radius, visitor);
 }
 
-template <class Visitor>
-bool LocationQuadTree::CircleSlot(int32_t slot, int x0, int z0, int side, float x, float z, const float &radius,
-                                  Visitor &visitor) const {
+inline bool LocationQuadTree::CircleAdmits(int x0, int z0, int side, float x, float z, float radius) {
   // A loose box around the square: it admits every square that can hold a
   // cell within the circle; the visitors test exact distances.
   const float fx = float(x0), fz = float(z0), fs = float(side);
-  if (!(x + radius >= fx - fs - 1 && x - radius <= fx + fs + 1 && z + radius >= fz - fs - 1 &&
-        z - radius <= fz + fs + 1))
-    return false;
+  return x + radius >= fx - fs - 1 && x - radius <= fx + fs + 1 && z + radius >= fz - fs - 1 &&
+         z - radius <= fz + fs + 1;
+}
+
+template <class Visitor>
+bool LocationQuadTree::CircleNode(int32_t node, int x0, int z0, int side, float x, float z, const float &radius,
+                                  Visitor &visitor) const {
+  const int half = side >> 1;
+  for (int quadrant = 0; quadrant < 4; ++quadrant) {
+    const int32_t child = _nodes[node + quadrant];
+    if (child == Empty) continue;
+    const int cx = x0 + (quadrant & 2 ? half : 0), cz = z0 + (quadrant & 1 ? half : 0);
+    if (!CircleAdmits(cx, cz, half, x, z, radius)) continue;
+    if (child < Empty ? visitor(*_items[~child]) : CircleNode(child, cx, cz, half, x, z, radius, visitor))
+      return true;
+  }
+  return false;
+}
+
+template <class Visitor>
+bool LocationQuadTree::CircleSlot(int32_t slot, int x0, int z0, int side, float x, float z, const float &radius,
+                                  Visitor &visitor) const {
+  if (!CircleAdmits(x0, z0, side, x, z, radius)) return false;
   const int32_t value = _nodes[slot];
   if (value == Empty) return false;
   if (value < Empty) return visitor(*_items[~value]);
-  const int half = side >> 1;
-  for (int quadrant = 0; quadrant < 4; ++quadrant)
-    if (CircleSlot(value + quadrant, x0 + (quadrant & 2 ? half : 0), z0 + (quadrant & 1 ? half : 0), half, x, z,
-                   radius, visitor))
-      return true;
-  return false;
+  return CircleNode(value, x0, z0, side, x, z, radius, visitor);
 }
 
 // ---- searches over the world's and the landscape's locations ----

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "Es/Framework/appFrame.hpp"
@@ -80,16 +81,17 @@ Ref<NetMessage> NetMessagePool::NewMessage(int n, NetChannel *channel) {
     if (n < RecycledDataLimit) {
       const int w = std::max(n / 4, 32);
       for (int key = n; key < n + w && !message; ++key) {
+        // The counts move rather than being taken and dropped again: each
+        // one is an interlocked operation, most of the cycle's cost.
         Ref<NetMessage> first = _free.Find(uint64_t(key));
         if (!first) continue;
-        Ref<NetMessage> next = first->_queueLink;
-        first->_queueLink.Free();
+        Ref<NetMessage> next = std::move(first->_queueLink);
         if (next)
           _free.Insert(next);
         else
           _free.Remove(uint64_t(key));
         first->Reset();
-        message = first;
+        message = std::move(first);
       }
     }
     if (!message) {
@@ -105,15 +107,15 @@ Ref<NetMessage> NetMessagePool::NewMessage(int n, NetChannel *channel) {
 
 void NetMessagePool::ReleaseMessage(NetMessage *message) {
   if (!message) return;
-  Ref<NetMessage> keep = message;
   std::lock_guard<CriticalSection> guard(_lock);
   const uint64_t key = NetMessageByIdentity::KeyOf(message);
+  // The handed-out set's count keeps the message alive up to its removal.
   if (!_handedOut.Contains(key)) return;
   message->Reset();
   if (message->GetDataCapacity() < RecycledDataLimit) {
     Ref<NetMessage> previous;
     _free.Insert(message, &previous);
-    message->_queueLink = previous;
+    message->_queueLink = std::move(previous);
   }
   _handedOut.Remove(key);
 }

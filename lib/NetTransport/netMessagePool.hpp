@@ -66,8 +66,10 @@ private:
   static uint32_t ListMemory(NetMessage *first);
 
   CriticalSection _lock;
-  RefHashTable<NetMessage, NetMessageByDataCapacity> _free{400, 0.5f};
-  RefHashTable<NetMessage, NetMessageByIdentity> _handedOut{12, 0.5f};
+  // Both tables are private and reached only under _lock, so they take no
+  // lock of their own: a nested lock there would guard nothing more.
+  RefHashTable<NetMessage, NetMessageByDataCapacity> _free{400, 0.5f, false};
+  RefHashTable<NetMessage, NetMessageByIdentity> _handedOut{12, 0.5f, false};
   int32_t _countdown = CollectInterval;
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 // An open-addressing hash table of counted references with a lock of its
-// own (taken by every operation, recursive on one thread). The key of an
+// own (taken by every operation, recursive on one thread). A table that is
+// only ever reached under its owner's lock is made without one (ownLock
+// false): its operations and Lock/Unlock then take nothing. The key of an
 // entry comes from the entry itself through Traits::KeyOf (a 64-bit value);
 // the home slot is key mod capacity and probing steps one slot forward.
 // Removed slots stay as tombstones until the next resize.
@@ -15,7 +17,8 @@
 template <class Entry, class Traits> class RefHashTable {
 public:
   // Room for room entries at the load factor maxLoad (0 = no slots yet).
-  explicit RefHashTable(uint32_t room = 0, float maxLoad = 0.5f) : _maxLoad(maxLoad) {
+  explicit RefHashTable(uint32_t room = 0, float maxLoad = 0.5f, bool ownLock = true)
+      : _lock(ownLock), _maxLoad(maxLoad) {
     if (room > 0) Resize(room);
   }
   ~RefHashTable() { DropAll(); }
