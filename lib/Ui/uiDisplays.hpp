@@ -536,14 +536,18 @@ public:
   // drag text and the tooltip; nothing once an exit code is set.
   virtual void OnDraw(EntityAI *vehicle, float alpha);
   // The container's step of the frame for the vehicle the camera is on
-  // (may be null); nothing here.
-  virtual void OnSimulate(EntityAI *vehicle) {}
-  // Keys and characters; false: not handled (nothing here).
-  virtual bool OnKeyDown(int32_t key) { return false; }
-  virtual bool OnKeyUp(int32_t key) { return false; }
-  virtual bool OnChar(uint32_t character, uint32_t repeat, uint32_t flags) { return false; }
-  virtual bool OnIMEChar(uint32_t character, uint32_t repeat, uint32_t flags) { return false; }
-  virtual bool OnIMEComposition(uint32_t character, uint32_t flags) { return false; }
+  // (may be null): timers, then the frame's mouse input turned into
+  // control operations and events (clicks, double clicks, right clicks,
+  // drags, moves, holds and the wheel). A closing screen takes no input.
+  virtual void OnSimulate(EntityAI *vehicle);
+  // A key went down (up): the focused control, the shortcut controls, then
+  // the container's own focus and exit keys; true when handled.
+  virtual bool OnKeyDown(int32_t key);
+  virtual bool OnKeyUp(int32_t key);
+  // Characters and IME input go to the focused control; false without one.
+  virtual bool OnChar(uint32_t character, uint32_t repeat, uint32_t flags);
+  virtual bool OnIMEChar(uint32_t character, uint32_t repeat, uint32_t flags);
+  virtual bool OnIMEComposition(uint32_t character, uint32_t flags);
   virtual bool OnTextCommand(const RString &text) { return false; }
   virtual void OnChildDestroyed(int32_t idd, int32_t exitCode) {}
   // Asks the world for its message box about a removed game controller.
@@ -609,7 +613,7 @@ public:
   Control *GetBackground(int index) const { return _controlsBackground[index]; }
   int ObjectCount() const { return _objects.Size(); }
   ControlObject *GetObject(int index) const { return _objects[index]; }
-  // Orders the 3D objects by depth, near first.
+  // Orders the 3D objects by depth, near first; equal depths by address.
   void SortObjects();
 
   // ---- lookup ----
@@ -619,6 +623,11 @@ public:
   // The first control that is visible, enabled and under the point: the
   // controls, then the objects, then the background.
   IControl *GetCtrlAt(float x, float y);
+  // The control under the cursor for mouse input: the focused control
+  // while it is usable (visible, enabled, under the point), else the
+  // topmost usable control, else a moving one that can be grabbed; the
+  // controls first, then the objects, then the background.
+  ControlRef FindMouseCtrl(float x, float y) const;
   IControl *FindShortcutCtrl(int32_t key) const;
   // The focused control's own focused control; null without focus.
   IControl *GetFocused() const;
@@ -726,6 +735,17 @@ public:
   bool GetHideCursorWhileDragging() const { return _hideCursorWhileDragging; }
 
 private:
+  // The steps of the frame step.
+  void FireTimers();
+  void LeftPress(const ControlRef &under, float x, float y, bool isLast);
+  void LeftRelease(const ControlRef &under, float x, float y);
+  void DeferredClick(float x, float y);
+  void RightButton(const ControlRef &under, float x, float y);
+  void MouseMoves(const ControlRef &under, float x, float y);
+  // The screen's own keys of OnKeyDown; false when not handled.
+  bool OwnKeyDown(int32_t key, bool alt);
+  // The default control when it is visible and enabled.
+  IControl *UsableDefault() const;
   ControlRef RefTo(IControl *control) const;
   // The first non-null answer of the controls in list order.
   IControl *FirstAnswer(IControl *(*ask)(IControl &control, int32_t value), int32_t value) const;
