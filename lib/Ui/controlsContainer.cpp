@@ -13,6 +13,7 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Engine/uiViewport.hpp"
+#include "lib/Ui/controlFactory.hpp"
 #include "lib/Ui/controlObject.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/uiDisplays.hpp"
@@ -184,6 +185,14 @@ void ControlsContainer::SortObjects() {
     return std::less<const ControlObject *>()(a.GetRef(), b.GetRef());
   });
   for (int i = 0; i < int(sorted.size()); ++i) _objects[i] = sorted[i];
+}
+
+Control *ControlsContainer::OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) {
+  return CreateControlOfType(this, type, idc, cls);
+}
+
+ControlObject *ControlsContainer::OnCreateObject(int32_t type, int32_t idc, const ParamEntry &cls) {
+  return CreateObjectOfType(this, type, idc, cls);
 }
 
 // ---- places in the lists ----

@@ -528,9 +528,11 @@ public:
   virtual bool CanDestroy();
   // "Unload", then each control's "Destroy" and OnDestroy; sets destroyed.
   virtual void OnDestroy();
-  // The factories of the resource loading; none here.
-  virtual Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) { return nullptr; }
-  virtual ControlObject *OnCreateObject(int32_t type, int32_t idc, const ParamEntry &cls) { return nullptr; }
+  // The factories of the resource loading: the control (object) of the
+  // type from its class, null for a type they do not build. Screens
+  // override them for some idcs and fall back to these.
+  virtual Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls);
+  virtual ControlObject *OnCreateObject(int32_t type, int32_t idc, const ParamEntry &cls);
   // Draws the container over the scene for the vehicle (may be null) with
   // the alpha: the background controls, the 3D objects, the controls, the
   // drag text and the tooltip; nothing once an exit code is set.
