@@ -186,7 +186,7 @@ void ControlsContainer::LeftPress(const ControlRef &under, float x, float y, boo
   OnEvent(DEMouseButtonDown, 0, x, y, keys.shift, keys.ctrl, keys.alt);
   // A control a handler took out of the lists is under the cursor no more.
   Ref<IControl> control(under.Get());
-  if (control && IndexOf(control).list == 0) control = Ref<IControl>();
+  if (control && control->GetParent() != this) control = Ref<IControl>();
   if (control && control->IsEnabled()) {
     SetFocusTo(IndexOf(control), 0, false);
     if (_clickPending && GInput().GetMouseButtonState(0).doubleClick && isLast && _pressed.Is(control)) {
@@ -256,7 +256,7 @@ void ControlsContainer::RightButton(const ControlRef &under, float x, float y) {
   if (input.GetMouseButtonState(1).presses > 0) {
     OnEvent(DEMouseButtonDown, 1, x, y, keys.shift, keys.ctrl, keys.alt);
     Ref<IControl> control(under.Get());
-    if (!_rightPressed.Get() && control && control->IsEnabled() && IndexOf(control).list != 0) {
+    if (!_rightPressed.Get() && control && control->IsEnabled() && control->GetParent() == this) {
       control->OnEvent(CEMouseButtonDown, 1, x, y, keys.shift, keys.ctrl, keys.alt);
       control->OnRButtonDown(x, y);
       _rightPressed = RefTo(control);
@@ -281,12 +281,14 @@ void ControlsContainer::RightButton(const ControlRef &under, float x, float y) {
 
 void ControlsContainer::MouseMoves(const ControlRef &under, float x, float y) {
   Input &input = GInput();
-  Ref<IControl> target(_pressed.Get());
-  if (!target) target = Ref<IControl>(_rightPressed.Get());
-  if (!target) {
-    IControl *control = under.Get();
-    if (control && control->IsEnabled() && IndexOf(control).list != 0) target = Ref<IControl>(control);
-  }
+  ControlRef targetRef;
+  if (_pressed.Get())
+    targetRef = _pressed;
+  else if (_rightPressed.Get())
+    targetRef = _rightPressed;
+  else if (IControl *control = under.Get(); control && control->IsEnabled() && control->GetParent() == this)
+    targetRef = under;
+  Ref<IControl> target(targetRef.Get());
   const float dx = input.mouseRight - input.mouseLeft, dy = input.mouseDown - input.mouseUp;
   const bool moved = input.cursorX != _lastCursorX || input.cursorY != _lastCursorY;
   if (moved && _displayMoving)
@@ -309,7 +311,7 @@ void ControlsContainer::MouseMoves(const ControlRef &under, float x, float y) {
     _rightClickArmed = false;
     _tooltipDue = Glob().uiTime + 1200;
   }
-  _mouseOver = target ? RefTo(target) : ControlRef();
+  _mouseOver = targetRef.Get() ? targetRef : ControlRef();
 
   if (const float dz = input.mouseWheel; dz != 0) {
     OnEvent(DEMouseZChanged, dz);
