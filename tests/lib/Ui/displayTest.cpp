@@ -46,6 +46,8 @@ public:
     if (GErrorCapture) GErrorCapture->Add(new ErrorInfoMessage(RString(buffer)));
   }
   void ErrorMessageLevel(int32_t, const char *format, va_list argptr) override { ErrorMessage(format, argptr); }
+  int32_t AppTimeMs() override { return now; }
+  int32_t now = 1000;
   int Count(const std::string &text) const {
     return int(std::count_if(lines.begin(), lines.end(),
                              [&](const std::string &line) { return line.find(text) != std::string::npos; }));
@@ -324,6 +326,12 @@ TEST_F(ScreenDisplayTest, QueriesAndTheBusyIndicator) {
   display->OnDraw(nullptr, 1);
   EXPECT_EQ(display->busy[0].updates, 1);
   EXPECT_EQ(display->busy[0].draws, 0) << "not before its delay";
+  frame.now = 1299;
+  display->OnDraw(nullptr, 1);
+  EXPECT_EQ(display->busy[0].draws, 0);
+  frame.now = 1300;
+  display->OnDraw(nullptr, 1);
+  EXPECT_EQ(display->busy[0].draws, 1);
   display->ShowBusyIndicator("Again", 0);
   EXPECT_EQ(display->busy[0].count, 0);
   EXPECT_EQ(display->busy[1].count, 1);
