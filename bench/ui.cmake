@@ -1,3 +1,4 @@
 # The controls container: drawing a screen of 200 static controls beside the
-# same viewport calls made directly, and the control under 1,000 points.
+# same viewport calls made directly, the control under 1,000 points, and
+# the frame step of 100,000 frames beside the plain IsInside loop.
 ct_bench(lib_ui_container_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiContainerBench.cpp DEPS Lib)

@@ -1,8 +1,10 @@
 // A screen of 200 static controls in a 20 x 10 grid: the container's draw
 // into a counting viewport (one picture per control), beside a loop that
 // makes the same 200 viewport calls directly and the least loop of the
-// steps each control's draw needs; and the lookup of the control under 1,000
-// points spread over the screen.
+// steps each control's draw needs; the lookup of the control under 1,000
+// points spread over the screen; and the frame step with the cursor moving
+// every frame over the screen without handlers, 100,000 frames, beside a loop
+// of the 200 IsInside tests of each frame.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,6 +13,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Engine/uiViewport.hpp"
+#include "lib/Ui/input.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 
 namespace {
@@ -122,10 +125,42 @@ void BM_ContainerGetCtrlAt(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 
+// The cursor of frame i, in -1..1, wandering over the whole screen.
+float BenchCursor(int64_t i, int64_t step) { return float((i * step) % 2000) * 0.001f - 1.0f; }
+
+void BM_ContainerSimulate200(benchmark::State &state) {
+  BenchScreen screen;
+  Input &input = GInput();
+  int64_t frame = 0;
+  for (auto _ : state) {
+    input.NextFrame();
+    input.cursorX = BenchCursor(frame, 37), input.cursorY = BenchCursor(frame, 91);
+    ++frame;
+    screen.container->OnSimulate(nullptr);
+  }
+  input.cursorX = input.cursorY = 0;
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_IsInside200(benchmark::State &state) {
+  BenchScreen screen;
+  int64_t frame = 0;
+  for (auto _ : state) {
+    const float x = (BenchCursor(frame, 37) + 1) * 0.5f, y = (BenchCursor(frame, 91) + 1) * 0.5f;
+    ++frame;
+    int inside = 0;
+    for (const Ref<BenchStatic> &control : screen.controls) inside += control->IsInside(x, y);
+    benchmark::DoNotOptimize(inside);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_ContainerDraw200);
 BENCHMARK(BM_ContainerDraw200_Floor);
 BENCHMARK(BM_DirectDraw200);
 BENCHMARK(BM_ContainerGetCtrlAt);
+BENCHMARK(BM_ContainerSimulate200)->Iterations(100000);
+BENCHMARK(BM_IsInside200)->Iterations(100000);
 
 } // namespace
 

@@ -1,2 +1,4 @@
 # Controls built from resource classes of the input, with every event fired.
 ct_fuzz(ui_control SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiControlFuzz.cpp DEPS Lib)
+# A display loaded from a screen class of the input, then one frame step.
+ct_fuzz(ui_display_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiDisplayLoadFuzz.cpp DEPS Lib)

@@ -373,6 +373,7 @@ public:
   const AutoArray<CompoundTypeRow> &GetCompoundTypeRows() const { return _compoundTypeRows; }
   const AutoArray<CommandDocRow> &GetCommandDocs() const { return _commandDocs; }
   void AddNamespace(GameDataNamespace *ns) { _namespaces.Add(ns); }
+  const AutoArray<GameDataNamespace *> &GetNamespaces() const { return _namespaces; }
   // Forgets the namespace (its owner is about to dispose of it).
   void RemoveNamespace(const GameDataNamespace *ns) {
     for (int i = _namespaces.Size() - 1; i >= 0; --i)

@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace Platform {
@@ -73,6 +74,17 @@ bool TimeStampCounterInStep() {
   ssize_t n = ::read(file, text, sizeof(text) - 1);
   ::close(file);
   return n >= 3 && std::strncmp(text, "tsc", 3) == 0 && (n == 3 || text[3] == '\n');
+}
+
+uint32_t DoubleClickTimeMs() {
+  static const uint32_t time = [] {
+    const char *text = std::getenv("CT_DOUBLE_CLICK_MS");
+    if (!text || !*text) return 500u;
+    char *end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    return *end == 0 && value > 0 && value <= 60000 ? uint32_t(value) : 500u;
+  }();
+  return time;
 }
 
 } // namespace Platform

@@ -42,4 +42,10 @@ int64_t PerformanceFrequency();
 // times itself with them (its clock source is "tsc") only when they are.
 bool TimeStampCounterInStep();
 
+// The longest time between two presses of a mouse button that still makes a
+// double click, in ms. The host has no system value for it: the setting
+// CT_DOUBLE_CLICK_MS (a positive number of ms) is read once, at the first
+// call; without it, 500.
+uint32_t DoubleClickTimeMs();
+
 } // namespace Platform

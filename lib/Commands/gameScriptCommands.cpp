@@ -10,6 +10,7 @@
 #include "lib/Commands/highCommandCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
 #include "lib/Commands/vehicleCreation.hpp"
+#include "lib/Entities/entityAITables.hpp"
 #include "lib/World/ambientLife.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/World/world.hpp"
@@ -129,6 +130,10 @@ void RegisterGameScriptCommandsWith(GameState &state, const GameScriptTables &ta
     for (const CommandDocRow &row : docs) state.AddCommandDoc(row);
   for (const ScriptTypeEntry &entry : tables.typeDocs) state.AddTypeDoc(entry);
   for (const CompoundTypeRow &row : tables.compoundTypeDocs) state.AddCompoundTypeRow(row);
+  // The user interface's namespace is one of the evaluator's namespaces.
+  bool hasUI = false;
+  for (int i = 0; i < state.GetNamespaces().Size(); ++i) hasUI = hasUI || state.GetNamespaces()[i] == &UINamespace();
+  if (!hasUI) state.AddNamespace(&UINamespace());
 }
 
 namespace {

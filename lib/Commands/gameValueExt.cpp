@@ -239,12 +239,11 @@ bool GameDataDisplay::IsEqualTo(const GameData *data) const {
 }
 
 LSError GameDataDisplay::Serialize(ParamArchive &ar) {
-  PAR_CHECK(GameData::Serialize(ar));
   if (ar.IsSaving() && GetDisplay()) {
     FailedCheck(GameStateExtSource::File, GameStateExtSource::DisplaySerializeLine,
                 GameStateExtSource::DisplaySerializeMessage);
   }
-  return LSOK;
+  return GameData::Serialize(ar);
 }
 
 // ---- CONTROL ----

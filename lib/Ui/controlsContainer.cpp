@@ -2,6 +2,7 @@
 // drag and drop, key hints, display events, interface sounds and cursor.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
@@ -12,6 +13,7 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Engine/uiViewport.hpp"
+#include "lib/Ui/controlFactory.hpp"
 #include "lib/Ui/controlObject.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/uiDisplays.hpp"
@@ -178,9 +180,19 @@ void ControlsContainer::SortObjects() {
   for (int i = 0; i < _objects.Size(); ++i) sorted.push_back(_objects[i]);
   std::stable_sort(sorted.begin(), sorted.end(), [](const Ref<ControlObject> &a, const Ref<ControlObject> &b) {
     const float da = a ? a->GetDepth() : 0, db = b ? b->GetDepth() : 0;
-    return da < db;
+    if (da != db) return da < db;
+    // Equal depths keep one order from frame to frame: by address.
+    return std::less<const ControlObject *>()(a.GetRef(), b.GetRef());
   });
   for (int i = 0; i < int(sorted.size()); ++i) _objects[i] = sorted[i];
+}
+
+Control *ControlsContainer::OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) {
+  return CreateControlOfType(this, type, idc, cls);
+}
+
+ControlObject *ControlsContainer::OnCreateObject(int32_t type, int32_t idc, const ParamEntry &cls) {
+  return CreateObjectOfType(this, type, idc, cls);
 }
 
 // ---- places in the lists ----
@@ -546,8 +558,6 @@ bool CtrFire(const EventHandlers &list, GameArrayType arguments) {
   if (list.Size() == 0) return false;
   return RunEventHandlers(list, GameValue(arguments), HandlerRun::FirstTrue);
 }
-// Whether the left or the right key of the pair is down.
-bool CtrHeld(int32_t left, int32_t right) { return GInput().GetKeyState(left) > 0 || GInput().GetKeyState(right) > 0; }
 } // namespace
 
 void ControlsContainer::OnEvent(DisplayEvent event) {
@@ -574,9 +584,8 @@ void ControlsContainer::OnEvent(DisplayEvent event, float dx, float dy) {
 }
 
 bool ControlsContainer::OnKeyEvent(DisplayEvent event, int32_t key) {
-  // Scan codes of the left and right shift, ctrl and alt keys.
-  const bool shift = CtrHeld(0x2A, 0x36), ctrl = CtrHeld(0x1D, 0x9D), alt = CtrHeld(0x38, 0xB8);
-  return OnEvent(event, float(key), shift, ctrl, alt);
+  const Input &input = GInput();
+  return OnEvent(event, float(key), input.IsShiftHeld(), input.IsCtrlHeld(), input.IsAltHeld());
 }
 
 // ---- drawing ----

@@ -16,7 +16,7 @@ DisplayGear::~DisplayGear() = default;
 
 AIBrain *DisplayGear::GetUnit() const { return _unit.GetLink(); }
 
-bool DisplayGear::IsReady() {
+bool DisplayGear::IsReady() const {
   ++_readyQueries;
   return true;
 }

@@ -34,14 +34,14 @@ public:
   // Whether the display's controls are loaded; asking starts loading what
   // is missing. Nothing is streamed here, so it is ready; the questions are
   // counted.
-  virtual bool IsReady();
+  bool IsReady() const override;
   int32_t GetReadyQueries() const { return _readyQueries; }
 
 private:
   LLink<AIBrain> _unit;
   SoftLink<Object> _target;
   RString _resource;
-  int32_t _readyQueries = 0;
+  mutable int32_t _readyQueries = 0;
 };
 
 // The gear of a dead man's body, for the unit that takes from it.

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "Es/Platform/clocks.hpp"
 #include "lib/Engine/engine.hpp"
 
 namespace {
@@ -29,7 +30,7 @@ float ActionValue::Apply(float raw, float scale) const {
 // the system keys. Held, they only change other keys.
 constexpr int32_t InputModifierKeys[] = {0x2A, 0x36, 0x1D, 0x9D, 0x38, 0xB8, 0xDB, 0xDC};
 
-Input::Input() {
+Input::Input() : doubleClickTime(Platform::DoubleClickTimeMs()) {
   for (int32_t i = 0; i < UserActionCount; ++i) _actionBindings[i].source = i;
   for (int32_t key : InputModifierKeys) _keyNoRepeat[key] = true;
   std::fill(std::begin(padButtonDownThreshold), std::end(padButtonDownThreshold), 0.5f);

@@ -27,11 +27,22 @@ enum PadInput : int32_t {
   PadDown = 5,
   PadLeft = 6,
   PadRight = 7,
+  PadStart = 8,
+  PadBack = 9,
+  PadBlack = 10,
+  PadWhite = 11,
+  PadLeftTrigger = 12,
   PadRightTrigger = 13,
+  PadLeftThumb = 14,
+  PadRightThumb = 15,
   PadLeftThumbXRight = 16,
   PadLeftThumbYUp = 17,
+  PadRightThumbXRight = 18,
+  PadRightThumbYUp = 19,
   PadLeftThumbXLeft = 20,
   PadLeftThumbYDown = 21,
+  PadRightThumbXLeft = 22,
+  PadRightThumbYDown = 23,
 };
 
 // The mapping of a raw input value onto the value an action gives; the base
@@ -129,6 +140,16 @@ public:
   float GetMouseButton(int32_t button);
   bool WasMouseButtonAsked(int32_t button) const;
   const MouseButtonState &GetMouseButtonState(int32_t button) const;
+  // The input time of the current frame (ms, the clock the press times
+  // use) and the longest time between two presses of a double click
+  // (the platform's setting, read at start-up).
+  uint32_t inputTime = 0;
+  uint32_t doubleClickTime;
+  // Whether the left or the right key of the pair is held: shift (0x2A,
+  // 0x36), ctrl (0x1D, 0x9D) and alt (0x38, 0xB8).
+  bool IsShiftHeld() const { return IsPairHeld(0x2A, 0x36); }
+  bool IsCtrlHeld() const { return IsPairHeld(0x1D, 0x9D); }
+  bool IsAltHeld() const { return IsPairHeld(0x38, 0xB8); }
   float mouseLeft = 0, mouseRight = 0, mouseUp = 0, mouseDown = 0;
   float mouseWheel = 0;
   bool revMouse = false;
@@ -232,6 +253,7 @@ public:
   void FeedDebugKey(int32_t index);
 
 private:
+  bool IsPairHeld(int32_t left, int32_t right) const { return GetKeyState(left) > 0 || GetKeyState(right) > 0; }
   static bool ValidKeyCode(int32_t key) { return key >= 0 && key < KeyCount; }
   struct Delivery {
     bool down = false;

@@ -13,9 +13,24 @@
 
 constexpr const char *ProgressDisplayResource = "RscDisplayNotFreeze";
 
-class ProgressDisplay : public Display {
+// What the world and a display ask of a loading screen: its update with the
+// elapsed time and work, its drawing, and its count.
+class IProgressDisplay {
+public:
+  virtual ~IProgressDisplay() = default;
+  virtual void Update(int32_t elapsedMs, int32_t position, int32_t total) = 0;
+  virtual void Draw(float alpha) = 0;
+  virtual int32_t AddRef() const = 0;
+  virtual int32_t Release() const = 0;
+};
+
+class ProgressDisplay : public Display, public IProgressDisplay {
 public:
   ProgressDisplay(const RString &resource, const RString &title);
+  int32_t AddRef() const override { return Display::AddRef(); }
+  int32_t Release() const override { return Display::Release(); }
+  // The screen's chain drawn with no vehicle.
+  void Draw(float alpha) override { DrawHUD(nullptr, alpha); }
 
   const RString &GetResource() const { return _resource; }
   const RString &GetTitle() const { return _title; }
@@ -24,7 +39,7 @@ public:
   virtual void Attach();
   virtual void Detach();
   // The time since the progress started (ms) and its work done and total.
-  virtual void Update(int32_t elapsedMs, int32_t position, int32_t total);
+  void Update(int32_t elapsedMs, int32_t position, int32_t total) override;
   virtual void SetFade(float fade);
   // Drawn over the scene (the head-up display draws a loading screen or a
   // wait display so); recorded.

@@ -11,61 +11,13 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Ui/controlObject.hpp"
 
-Display::~Display() {
-  SetChild(nullptr);
-  delete _msgBox;
-}
-
-void Display::LoadDisplayResource(const ParamEntry *cls) {
-  if (!cls || !cls->IsClass()) return;
-  _resourceName = cls->GetName();
-  ParamEntryPtr idd = cls->FindEntry("idd");
-  SetIDD(-1);
-  if (idd && !idd->IsClass() && !idd->IsArray()) {
-    const float value = idd->GetFloat();
-    if (std::isfinite(value) && std::fabs(value) < 2.0e9f) SetIDD(int32_t(std::lrint(value)));
-  }
-  ParamEntryPtr simulation = cls->FindEntry("enableSimulation");
-  _enableSimulation = !simulation || simulation->IsClass() || simulation->IsArray() || simulation->GetBool();
-}
-
-void Display::SetChild(Display *child) {
-  if (child) child->AddRef();
-  if (_child) _child->Release();
-  _child = child;
-}
-
 DisplayHintCEx::DisplayHintCEx(const RString &title, const RefArray<INode> &texts) : _title(title), _texts(texts) {
   ParamEntryPtr cls = Pars().FindEntry(Resource);
   if (cls && cls->IsClass()) LoadDisplayResource(cls.GetPointer());
 }
 
-void Display::DrawChain(float alpha) {
-  // Each display is held while it draws: a draw may close its child.
-  for (Ref<Display> display(this); display; display = dynamic_cast<Display *>(display->GetChild()))
-    display->OnDraw(nullptr, alpha);
-  DrawMouseCursor();
-}
-
-void Display::CreateMsgBox(int32_t flags, RString text, int32_t idd, bool structuredText, const MsgBoxButton *,
-                           const MsgBoxButton *) {
-  delete _msgBox;
-  _msgBox = new MsgBox{flags, text, idd, structuredText};
-}
-
 int32_t GTeamSwitchDisplayCount = 0;
 int32_t GOpenInteractiveDisplays = 0;
-
-const Display *Display::GetTop() const {
-  const Display *top = this;
-  while (const auto *child = dynamic_cast<const Display *>(top->GetChild())) top = child;
-  return top;
-}
-
-bool Display::IsSimulationEnabled() const {
-  const Display *top = GetTop();
-  return !top->GetMsgBox() && top->GetEnableSimulation();
-}
 
 // ---- list boxes with columns ----
 

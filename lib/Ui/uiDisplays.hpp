@@ -63,6 +63,35 @@ public:
   virtual bool AcceptsOwnerAddon(const RString &owner) const { return false; }
   // The display asks its owner to destroy it; nothing here.
   virtual void Destroy() {}
+
+  // ---- the chain of displays, as the world drives it ----
+  // Draws the chain with the alpha; simulates its front once a frame.
+  virtual void DrawHUD(EntityAI *vehicle, float alpha) = 0;
+  virtual void SimulateHUD(EntityAI *vehicle) = 0;
+  // The root of the chain closed with the exit code; the world decides
+  // what follows (nothing here).
+  virtual void OnRootClosed(int32_t exitCode) {}
+  // A text command travels down the chain until a display takes it.
+  virtual bool DoTextCommand(const RString &text) { return false; }
+  // The idd of the deepest display of the chain; -1 here.
+  virtual int32_t GetTopIDD() const { return -1; }
+  // Neither a child display nor a message box lies on the display.
+  virtual bool IsTopmost() const { return true; }
+  // Whether the scene is drawn, the third enable flag and whether every
+  // control is ready to draw (all true here).
+  virtual bool IsDisplayEnabled() const { return true; }
+  virtual bool IsFlag3Enabled() const { return true; }
+  virtual bool IsReady() const { return true; }
+  // Slots the world does not use in this system; they keep their fixed
+  // answers.
+  virtual void UnusedOperation() {}
+  virtual void UnusedOperationA() {}
+  virtual void UnusedOperationB() {}
+  virtual bool UnusedQuery() const { return true; }
+  virtual int32_t UnusedQueryWithArgument(int32_t) const { return 0; }
+  virtual int32_t UnusedQueryA() const { return 0; }
+  virtual int32_t UnusedQueryB() const { return 0; }
+  virtual bool UnusedTestWithArgument(int32_t) const { return false; }
 };
 
 // The displays that take the user now (dialogs count themselves while they
@@ -460,22 +489,28 @@ public:
   virtual bool CanDestroy();
   // "Unload", then each control's "Destroy" and OnDestroy; sets destroyed.
   virtual void OnDestroy();
-  // The factories of the resource loading; none here.
-  virtual Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) { return nullptr; }
-  virtual ControlObject *OnCreateObject(int32_t type, int32_t idc, const ParamEntry &cls) { return nullptr; }
+  // The factories of the resource loading: the control (object) of the
+  // type from its class, null for a type they do not build. Screens
+  // override them for some idcs and fall back to these.
+  virtual Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls);
+  virtual ControlObject *OnCreateObject(int32_t type, int32_t idc, const ParamEntry &cls);
   // Draws the container over the scene for the vehicle (may be null) with
   // the alpha: the background controls, the 3D objects, the controls, the
   // drag text and the tooltip; nothing once an exit code is set.
   virtual void OnDraw(EntityAI *vehicle, float alpha);
   // The container's step of the frame for the vehicle the camera is on
-  // (may be null); nothing here.
-  virtual void OnSimulate(EntityAI *vehicle) {}
-  // Keys and characters; false: not handled (nothing here).
-  virtual bool OnKeyDown(int32_t key) { return false; }
-  virtual bool OnKeyUp(int32_t key) { return false; }
-  virtual bool OnChar(uint32_t character, uint32_t repeat, uint32_t flags) { return false; }
-  virtual bool OnIMEChar(uint32_t character, uint32_t repeat, uint32_t flags) { return false; }
-  virtual bool OnIMEComposition(uint32_t character, uint32_t flags) { return false; }
+  // (may be null): timers, then the frame's mouse input turned into
+  // control operations and events (clicks, double clicks, right clicks,
+  // drags, moves, holds and the wheel). A closing screen takes no input.
+  virtual void OnSimulate(EntityAI *vehicle);
+  // A key went down (up): the focused control, the shortcut controls, then
+  // the container's own focus and exit keys; true when handled.
+  virtual bool OnKeyDown(int32_t key);
+  virtual bool OnKeyUp(int32_t key);
+  // Characters and IME input go to the focused control; false without one.
+  virtual bool OnChar(uint32_t character, uint32_t repeat, uint32_t flags);
+  virtual bool OnIMEChar(uint32_t character, uint32_t repeat, uint32_t flags);
+  virtual bool OnIMEComposition(uint32_t character, uint32_t flags);
   virtual bool OnTextCommand(const RString &text) { return false; }
   virtual void OnChildDestroyed(int32_t idd, int32_t exitCode) {}
   // Asks the world for its message box about a removed game controller.
@@ -541,7 +576,7 @@ public:
   Control *GetBackground(int index) const { return _controlsBackground[index]; }
   int ObjectCount() const { return _objects.Size(); }
   ControlObject *GetObject(int index) const { return _objects[index]; }
-  // Orders the 3D objects by depth, near first.
+  // Orders the 3D objects by depth, near first; equal depths by address.
   void SortObjects();
 
   // ---- lookup ----
@@ -551,6 +586,11 @@ public:
   // The first control that is visible, enabled and under the point: the
   // controls, then the objects, then the background.
   IControl *GetCtrlAt(float x, float y);
+  // The control under the cursor for mouse input: the focused control
+  // while it is usable (visible, enabled, under the point), else the
+  // topmost usable control, else a moving one that can be grabbed; the
+  // controls first, then the objects, then the background.
+  ControlRef FindMouseCtrl(float x, float y) const;
   IControl *FindShortcutCtrl(int32_t key) const;
   // The focused control's own focused control; null without focus.
   IControl *GetFocused() const;
@@ -603,6 +643,16 @@ public:
 
   // ---- display events: _this = [the display, the arguments] ----
   EventHandlers &GetEventHandlers(DisplayEvent event) { return _events[event]; }
+  // The handler lists by event name (ignoring case): set replaces the list
+  // by the code (none for ""), add answers the new id; an unknown name
+  // gives -1 and changes nothing.
+  void SetEventHandler(const char *name, const RString &code);
+  int32_t AddEventHandler(const char *name, const RString &code);
+  void RemoveEventHandler(const char *name, int32_t id);
+  void RemoveAllEventHandlers(const char *name);
+  // The screen's key hints from the class "KeyHints" of its resource
+  // class: one per member class, its "key" and "hint".
+  void LoadKeyHints(const ParamEntry &cls);
   void OnEvent(DisplayEvent event);
   void OnEvent(DisplayEvent event, float value);
   void OnEvent(DisplayEvent event, ControlsContainer *child, int32_t exitCode);
@@ -636,6 +686,14 @@ public:
   bool GetDrawUnderChild() const { return _drawUnderChild; }
   void SetDrawUnderChild(bool on) { _drawUnderChild = on; }
   bool GetEnableDisplay() const { return _enableDisplay; }
+  void SetEnableDisplay(bool enable) { _enableDisplay = enable; }
+  // The flag of the resource key "enableSimulation" (true without it).
+  bool GetEnableSimulation() const { return _enableSimulation; }
+  void SetEnableSimulation(bool enable) { _enableSimulation = enable; }
+  bool GetEnableFlag3() const { return _enableFlag3; }
+  // The name of the resource class the container was loaded from.
+  const RString &GetClassName() const { return _className; }
+  void SetClassName(const RString &name) { _className = name; }
   int32_t GetTooltipDue() const { return _tooltipDue; }
   void SetTooltipDue(int32_t due) { _tooltipDue = due; }
   // The control the mouse was over at the last move report, and the
@@ -658,6 +716,17 @@ public:
   bool GetHideCursorWhileDragging() const { return _hideCursorWhileDragging; }
 
 private:
+  // The steps of the frame step.
+  void FireTimers();
+  void LeftPress(const ControlRef &under, float x, float y, bool isLast);
+  void LeftRelease(const ControlRef &under, float x, float y);
+  void DeferredClick(float x, float y);
+  void RightButton(const ControlRef &under, float x, float y);
+  void MouseMoves(const ControlRef &under, float x, float y);
+  // The screen's own keys of OnKeyDown; false when not handled.
+  bool OwnKeyDown(int32_t key, bool alt);
+  // The default control when it is visible and enabled.
+  IControl *UsableDefault() const;
   ControlRef RefTo(IControl *control) const;
   // The first non-null answer of the controls in list order.
   IControl *FirstAnswer(IControl *(*ask)(IControl &control, int32_t value), int32_t value) const;
@@ -711,42 +780,93 @@ private:
   EventHandlers _events[DisplayEventCount];
 };
 
-// The message box a display shows (the resource class it is built from is
-// "RscMsgBox").
-struct MsgBox {
+// The message box a display shows, in the least form: a counted
+// container with its idd, its flags (bit 0 the button of idc 1, bit 1 that
+// of idc 2) and its text. The resource class it is built from is
+// "RscMsgBox".
+class MsgBox : public ControlsContainer, public RefCount {
+public:
+  MsgBox(int32_t flags, const RString &text, int32_t idd, bool structuredText)
+      : flags(flags), text(text), structuredText(structuredText) {
+    SetIDD(idd);
+  }
   int32_t flags = 0;
   RString text;
-  int32_t idd = -1;
   bool structuredText = false;
 };
 
+class IProgressDisplay;
+
+// A screen or dialog: a container built from its resource class that may
+// carry one child display and one message box, and that the world drives
+// through AbstractOptionsUI. "Top" is the deepest display of the chain that
+// starts here; "front" is the top's message box when it has one, else the
+// top.
 class Display : public ControlsContainer, public AbstractOptionsUI {
 public:
   ~Display() override;
   ControlsContainer *GetChild() const override { return _child; }
-  // The display takes a reference to its child.
+  // The display takes a reference to its child, then lets the old one go.
   void SetChild(Display *child) override;
   // Replaces the message box the display had before.
   void CreateMsgBox(int32_t flags, RString text, int32_t idd, bool structuredText,
                     const MsgBoxButton *button1 = nullptr, const MsgBoxButton *button2 = nullptr) override;
   const MsgBox *GetMsgBox() const { return _msgBox; }
+  const ControlsContainer *GetMsgBoxContainer() const override { return _msgBox; }
+  void DestroyMsgBox() override { _msgBox = Ref<MsgBox>(); }
+  // Lets the child go.
+  void OnChildDestroyed(int32_t idd, int32_t exitCode) override { SetChild(nullptr); }
 
   int32_t GetIDD() const override { return ControlsContainer::GetIDD(); }
   // The deepest display of the child chain that starts here.
   const Display *GetTop() const;
+  Display *GetTop() { return const_cast<Display *>(static_cast<const Display *>(this)->GetTop()); }
   // False while the top shows a message box, else the top's
   // "enableSimulation" flag.
   bool IsSimulationEnabled() const override;
-  // The flag of the resource key "enableSimulation" (true without the key).
-  bool GetEnableSimulation() const { return _enableSimulation; }
-  void SetEnableSimulation(bool enable) { _enableSimulation = enable; }
-  // Takes the display's settings from its resource class: "idd" (-1
-  // without the key) and "enableSimulation" (true without it); the class's
-  // name is kept. A missing class or a value entry changes nothing. The
-  // controls of the class come with the user interface subsystem.
+  bool IsTopmost() const override { return !_child && !_msgBox; }
+  int32_t GetTopIDD() const override { return GetTop()->GetIDD(); }
+  bool IsDisplayEnabled() const override { return GetTop()->GetEnableDisplay(); }
+  bool IsFlag3Enabled() const override { return GetTop()->GetEnableFlag3(); }
+  bool IsReady() const override { return AreAllReady(); }
+
+  // ---- loading ----
+  // Loads the display from its resource class: idd, the class name, key
+  // hints, sounds, the enable flags, the display event handlers, the
+  // sections "controls", "objects" and "controlsBackground" (each an array
+  // of class names or a class of control classes), the first focus, and
+  // then the Load event.
+  void LoadFromClass(const ParamEntry &cls);
+  // Loads from the class when there is one; a missing class changes
+  // nothing.
   void LoadDisplayResource(const ParamEntry *cls);
+  // The class of the global configuration by name (a missing one is
+  // reported), then LoadFromClass.
+  void LoadDisplayResource(const char *name);
   // The name of the class the display was loaded from; empty for none.
-  const RString &GetResourceName() const { return _resourceName; }
+  const RString &GetResourceName() const { return GetClassName(); }
+
+  // ---- the chain ----
+  void DrawHUD(EntityAI *vehicle, float alpha) override;
+  void SimulateHUD(EntityAI *vehicle) override;
+  bool DoKeyDown(int32_t key) override;
+  bool DoKeyUp(int32_t key) override;
+  bool DoChar(uint32_t character, uint32_t repeat, uint32_t flags) override;
+  bool DoIMEChar(uint32_t character, uint32_t repeat, uint32_t flags) override;
+  bool DoIMEComposition(uint32_t character, uint32_t flags) override;
+  bool DoTextCommand(const RString &text) override;
+  // The container's drawing, then the busy indicator once it is due.
+  void OnDraw(EntityAI *vehicle, float alpha) override;
+  // The busy indicator's update, then the container's frame step.
+  void OnSimulate(EntityAI *vehicle) override;
+
+  // ---- the busy indicator ----
+  // A loading screen with the text, drawn over the display from delayMs
+  // (application time) on; it replaces the one shown before.
+  void ShowBusyIndicator(const RString &text, int32_t delayMs);
+  void HideBusyIndicator();
+  IProgressDisplay *GetBusyIndicator() const { return _busyIndicator; }
+
   // The mission display's reload of the last save; nothing in other
   // displays.
   virtual void LoadLastSave() {}
@@ -759,11 +879,22 @@ public:
   // displays, then the mouse cursor, each with no vehicle and the alpha.
   void DrawChain(float alpha);
 
+protected:
+  // The loading screen ShowBusyIndicator shows (a new, unreferenced one):
+  // the non-freeze progress display with the text.
+  virtual IProgressDisplay *CreateBusyIndicator(const RString &text);
+
 private:
+  // The display of this chain whose child is the display; null for none.
+  Display *ParentOf(const Display *display);
+  // The front of the chain and whatever holds it while a call runs.
+  ControlsContainer *Front(Ref<Display> &top, Ref<MsgBox> &box);
+  void LoadSection(const ParamEntry &cls, const char *section);
+
   Display *_child = nullptr;
-  MsgBox *_msgBox = nullptr;
-  bool _enableSimulation = true;
-  RString _resourceName;
+  Ref<MsgBox> _msgBox;
+  IProgressDisplay *_busyIndicator = nullptr;
+  uint32_t _busyDue = 0;
 };
 
 // The entities the map marks, in a saved game: they write their own keys;

@@ -14,6 +14,7 @@
 #include "Es/Framework/appInit.hpp"
 #include "lib/Commands/gameCommandDocs.hpp"
 #include "lib/Commands/gameScriptCommands.hpp"
+#include "lib/Entities/entityAITables.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameTypeDocs.hpp"
 #include "tests/lib/Commands/commandDocsFixture.hpp"
@@ -350,6 +351,8 @@ TEST(GameScriptStartUp, TwoNodesAndALateOneThatDoesNothing) {
   UseCoreCommands();
   GameState state;
   RegisterGameScriptCommandsWith(state, GameScriptCommandTables());
+  ASSERT_EQ(state.GetNamespaces().Size(), 1);
+  EXPECT_EQ(state.GetNamespaces()[0], &UINamespace());
   const int docs = state.GetCommandDocs().Size(), types = state.GetTypeDocs().Size();
   const int formats = state.GetCompoundTypeRows().Size();
   GameScriptCommandsLateStartUp();

@@ -550,26 +550,8 @@ TEST_F(ContainerTest, DisplayKeyEvent) {
 
 class SoundTest : public ContainerTest {
 protected:
-  void SetUp() override {
-    ContainerTest::SetUp();
-    _previousSystem = GSoundSystem;
-    GSoundSystem = &sounds;
-    _previousScene = GSoundScene;
-    scene = std::make_unique<SoundScene>();
-    GSoundScene = scene.get();
-  }
-  void TearDown() override {
-    GSoundScene = _previousScene;
-    scene.reset();
-    GSoundSystem = _previousSystem;
-    ContainerTest::TearDown();
-  }
-  RecordingSoundSystem sounds;
-  std::unique_ptr<SoundScene> scene;
-
-private:
-  SoundSystem *_previousSystem = nullptr;
-  SoundScene *_previousScene = nullptr;
+  uitest::UiSoundCapture capture;
+  RecordingSoundSystem &sounds = capture.sounds;
 };
 
 TEST_F(SoundTest, DefaultsOpenAndPlaying) {

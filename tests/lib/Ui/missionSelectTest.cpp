@@ -134,11 +134,15 @@ TEST(TopmostDisplay, FollowsTheChain) {
   EXPECT_EQ(first->boxes, 0);
   ASSERT_NE(third->GetMsgBox(), nullptr);
   EXPECT_STREQ(third->GetMsgBox()->text.Data(), "text");
-  EXPECT_EQ(third->GetMsgBox()->idd, 77);
+  EXPECT_EQ(third->GetMsgBox()->GetIDD(), 77);
   EXPECT_FALSE(third->GetMsgBox()->structuredText);
 
   // A current display that is no Display.
-  world.SetOptions(new AbstractOptionsUI);
+  struct OtherOptions : AbstractOptionsUI {
+    void DrawHUD(EntityAI *, float) override {}
+    void SimulateHUD(EntityAI *) override {}
+  };
+  world.SetOptions(new OtherOptions);
   EXPECT_EQ(GetTopmostDisplay(), nullptr);
   world.SetOptions(nullptr);
   GWorld = saved;

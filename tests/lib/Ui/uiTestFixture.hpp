@@ -6,11 +6,14 @@
 //  - PlainControl: a plain control that records what the container calls;
 //  - UiTest: the engine on an 800 x 600 2D area (the whole screen), the
 //    recording viewport, the interface clock at 0 and the evaluator's core
-//    commands; all put back in nested order.
+//    commands; all put back in nested order;
+//  - UiSoundCapture: while it lives, interface sounds go to a recording
+//    sound system and a scene of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +24,9 @@
 #include "lib/Engine/uiViewport.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/soundScene.hpp"
 #include "tests/lib/Engine/recordingEngine.hpp"
+#include "tests/lib/World/recordingSound.hpp"
 
 namespace uitest {
 
@@ -180,6 +185,28 @@ private:
   Engine *_previousEngine = nullptr;
   UIViewport *_previousViewport = nullptr;
   int32_t _previousTime = 0;
+};
+
+class UiSoundCapture {
+public:
+  UiSoundCapture() : _previousSystem(GSoundSystem), _previousScene(GSoundScene) {
+    GSoundSystem = &sounds;
+    scene = std::make_unique<SoundScene>();
+    GSoundScene = scene.get();
+  }
+  ~UiSoundCapture() {
+    GSoundScene = _previousScene;
+    scene.reset();
+    GSoundSystem = _previousSystem;
+  }
+  UiSoundCapture(const UiSoundCapture &) = delete;
+  UiSoundCapture &operator=(const UiSoundCapture &) = delete;
+  RecordingSoundSystem sounds;
+  std::unique_ptr<SoundScene> scene;
+
+private:
+  SoundSystem *_previousSystem;
+  SoundScene *_previousScene;
 };
 
 } // namespace uitest

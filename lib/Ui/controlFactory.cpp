@@ -1,0 +1,183 @@
+// The creation slots of the control and object types.
+#include "lib/Ui/controlFactory.hpp"
+
+#include <cmath>
+#include <iterator>
+
+#include "El/ParamFile/paramFile.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "lib/Ui/controlObject.hpp"
+#include "lib/Ui/uiDisplays.hpp"
+
+namespace {
+
+float FactoryFloat(const ParamEntry &cls, const char *name) {
+  ParamEntryPtr entry = cls.FindEntry(name);
+  if (!entry || entry->IsClass() || entry->IsArray()) return 0;
+  const float value = entry->GetFloat();
+  return std::isfinite(value) ? value : 0;
+}
+
+// A control of a type whose own class has not come yet: the base keys of
+// its resource class, no drawing, the base answers.
+class CPlainTypeControl : public Control {
+public:
+  CPlainTypeControl(ControlsContainer *parent, int32_t type, int32_t idc, const ParamEntry &cls)
+      : Control(parent, type, cls) {
+    _idc = idc;
+  }
+  void Draw(UIViewport *, float) override {}
+};
+
+// The least classes built from the idc alone get the rectangle and the
+// control keys of the class.
+template <class Least> Control *FactoryPlace(Least *control, ControlsContainer *parent, const ParamEntry &cls) {
+  control->SetParent(parent);
+  control->SetPos(FactoryFloat(cls, "x"), FactoryFloat(cls, "y"), FactoryFloat(cls, "w"), FactoryFloat(cls, "h"));
+  control->LoadKeys(cls);
+  return control;
+}
+
+template <int32_t Type> Control *FactoryPlain(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return new CPlainTypeControl(parent, Type, idc, cls);
+}
+template <int32_t Type> Control *FactoryListBox(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return FactoryPlace(new CListBox(Type, idc), parent, cls);
+}
+template <int32_t Type> Control *FactorySlider(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return FactoryPlace(new CSlider(idc, Type), parent, cls);
+}
+// The list box reads its whole class itself.
+Control *FactoryListBoxFromClass(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return new CListBox(parent, idc, cls);
+}
+Control *FactoryProgress(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return FactoryPlace(new CProgressBar(idc), parent, cls);
+}
+Control *FactoryHTML(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return FactoryPlace(new CHTML(idc), parent, cls);
+}
+Control *FactoryGroup(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return FactoryPlace(new CControlsGroup(idc), parent, cls);
+}
+Control *FactoryListNBox(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return FactoryPlace(new CListNBox(idc), parent, cls);
+}
+Control *FactoryMap(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return FactoryPlace(new CStaticMap(CTMap, idc), parent, cls);
+}
+Control *FactoryMapMain(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return FactoryPlace(new CStaticMapMain(idc), parent, cls);
+}
+// Built from the container alone.
+Control *FactoryLineBreak(ControlsContainer *parent, int32_t, const ParamEntry &) {
+  Control *control = new CLineBreak();
+  control->SetParent(parent);
+  return control;
+}
+
+ControlObject *FactoryObject(ControlsContainer *parent, int32_t type, int32_t idc, const ParamEntry &, bool) {
+  ControlObject *object = new ControlObject(nullptr, type, idc);
+  object->SetParent(parent);
+  return object;
+}
+
+struct ControlFactoryRow {
+  int32_t type;
+  ControlCreator create;
+};
+struct ObjectFactoryRow {
+  int32_t type;
+  ObjectCreator create;
+  bool extra;
+};
+
+// One row per type; a control class puts its own creator in its row.
+ControlFactoryRow GControlFactoryRows[] = {
+    {CTStatic, FactoryPlain<CTStatic>},
+    {CTButton, FactoryPlain<CTButton>},
+    {CTEdit, FactoryPlain<CTEdit>},
+    {CTSlider, FactorySlider<CTSlider>},
+    {CTCombo, FactoryListBox<CTCombo>},
+    {CTListBox, FactoryListBoxFromClass},
+    {CTToolBox, FactoryPlain<CTToolBox>},
+    {CTCheckBoxes, FactoryPlain<CTCheckBoxes>},
+    {CTProgress, FactoryProgress},
+    {CTHTML, FactoryHTML},
+    {10, FactoryPlain<10>},
+    {CTActiveText, FactoryPlain<CTActiveText>},
+    {12, FactoryPlain<12>},
+    {CTStructuredText, FactoryPlain<CTStructuredText>},
+    {CTControlsGroup, FactoryGroup},
+    {CTShortcutButton, FactoryPlain<CTShortcutButton>},
+    {CTXKeyDesc, FactoryPlain<CTXKeyDesc>},
+    {CTXButton, FactoryPlain<CTXButton>},
+    {CTXListBox, FactoryListBox<CTXListBox>},
+    {CTXSlider, FactorySlider<CTXSlider>},
+    {CTXCombo, FactoryListBox<CTXCombo>},
+    {45, FactoryPlain<45>},
+    {CTLineBreak, FactoryLineBreak},
+    {CTMap, FactoryMap},
+    {CTMapMain, FactoryMapMain},
+    {CTListNBox, FactoryListNBox},
+};
+
+ObjectFactoryRow GObjectFactoryRows[] = {
+    {80, FactoryObject, false},
+    {81, FactoryObject, true},
+    {82, FactoryObject, false},
+    {83, FactoryObject, false},
+};
+
+ControlFactoryRow *FindControlRow(int32_t type) {
+  for (ControlFactoryRow &row : GControlFactoryRows)
+    if (row.type == type) return &row;
+  return nullptr;
+}
+ObjectFactoryRow *FindObjectRow(int32_t type) {
+  for (ObjectFactoryRow &row : GObjectFactoryRows)
+    if (row.type == type) return &row;
+  return nullptr;
+}
+
+} // namespace
+
+ControlCreator GetControlCreator(int32_t type) {
+  const ControlFactoryRow *row = FindControlRow(type);
+  return row ? row->create : nullptr;
+}
+
+ObjectCreator GetObjectCreator(int32_t type) {
+  const ObjectFactoryRow *row = FindObjectRow(type);
+  return row ? row->create : nullptr;
+}
+
+ControlCreator SetControlCreator(int32_t type, ControlCreator create) {
+  ControlFactoryRow *row = FindControlRow(type);
+  if (!row) return nullptr;
+  const ControlCreator previous = row->create;
+  row->create = create;
+  return previous;
+}
+
+ObjectCreator SetObjectCreator(int32_t type, ObjectCreator create) {
+  ObjectFactoryRow *row = FindObjectRow(type);
+  if (!row) return nullptr;
+  const ObjectCreator previous = row->create;
+  row->create = create;
+  return previous;
+}
+
+Control *CreateControlOfType(ControlsContainer *parent, int32_t type, int32_t idc, const ParamEntry &cls) {
+  if (type == CTContextMenu) {
+    FailedCheck(UiContainersSource::File, UiContainersSource::ContextMenuLine, UiContainersSource::ContextMenuText);
+    return nullptr;
+  }
+  const ControlFactoryRow *row = FindControlRow(type);
+  return row && row->create ? row->create(parent, idc, cls) : nullptr;
+}
+
+ControlObject *CreateObjectOfType(ControlsContainer *parent, int32_t type, int32_t idc, const ParamEntry &cls) {
+  const ObjectFactoryRow *row = FindObjectRow(type);
+  return row && row->create ? row->create(parent, type, idc, cls, row->extra) : nullptr;
+}
