@@ -7,6 +7,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Ui/controlObject.hpp"
+#include "lib/Ui/staticControls.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 
 namespace {
@@ -51,6 +52,9 @@ template <int32_t Type> Control *FactorySlider(ControlsContainer *parent, int32_
 Control *FactoryListBoxFromClass(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return new CListBox(parent, idc, cls);
 }
+Control *FactoryStatic(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return new CStatic(parent, idc, cls);
+}
 Control *FactoryProgress(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return FactoryPlace(new CProgressBar(idc), parent, cls);
 }
@@ -94,7 +98,7 @@ struct ObjectFactoryRow {
 
 // One row per type; a control class puts its own creator in its row.
 ControlFactoryRow GControlFactoryRows[] = {
-    {CTStatic, FactoryPlain<CTStatic>},
+    {CTStatic, FactoryStatic},
     {CTButton, FactoryPlain<CTButton>},
     {CTEdit, FactoryPlain<CTEdit>},
     {CTSlider, FactorySlider<CTSlider>},

@@ -1,0 +1,457 @@
+#include "lib/Ui/staticControls.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "El/Common/clipboard.hpp"
+#include "El/ParamFile/paramFile.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "lib/Engine/engine.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Engine/uiViewport.hpp"
+#include "lib/Ui/input.hpp"
+#include "lib/Ui/uiDisplays.hpp"
+
+namespace {
+constexpr int32_t StKeyC = 46, StKeyInsert = 210, StKeyUp = 200, StKeyDown = 208;
+constexpr int32_t StControlLeft = 29, StControlRight = 157;
+// The preloaded textures of the box styles.
+constexpr int StCornerTexture = 21, StBackgroundTexture = 22, StGroupBoxTexture = 24;
+constexpr uint32_t StBackgroundSpec = 0x82108;
+
+float StWidth2D() { return GEngine ? float(GEngine->Width2D()) : 0.0f; }
+float StHeight2D() { return GEngine ? float(GEngine->Height2D()) : 0.0f; }
+float StRound(float v) { return float(RoundToInt(v)); }
+
+ParamEntryPtr StValue(const ParamEntry &cls, const char *name) {
+  ParamEntryPtr entry = cls.FindEntry(name);
+  return entry && !entry->IsClass() ? entry : ParamEntryPtr();
+}
+void StReadColor(const ParamEntry &cls, const char *name, PackedColor &color) {
+  if (ParamEntryPtr entry = StValue(cls, name); entry && entry->IsArray()) (void)TryGetPackedColor(color, *entry);
+}
+ParamEntryPtr StWrapperClass(const char *name) {
+  ParamEntryPtr wrapper = Pars().FindEntry("CfgWrapperUI");
+  if (!wrapper || !wrapper->IsClass()) return ParamEntryPtr();
+  ParamEntryPtr cls = wrapper->FindEntry(name);
+  return cls && cls->IsClass() ? cls : ParamEntryPtr();
+}
+
+// A quad in one colour over a pixel rectangle, textured or not.
+void StQuad(UIViewport *viewport, const Rect2D &rect, PackedColor color, Texture *texture = nullptr) {
+  MipInfo mip;
+  mip.texture = texture;
+  const uint32_t c = color.Value();
+  viewport->DrawPicture(rect, rect, mip, Word4(c, c, c, c));
+}
+void StLine(UIViewport *viewport, float x0, float y0, float x1, float y1, PackedColor color) {
+  viewport->DrawLine(Point2DFloat(x0, y0), Point2DFloat(x1, y1), color, color, 1);
+}
+// The one-pixel outline of a pixel rectangle.
+void StOutline(UIViewport *viewport, float x, float y, float w, float h, PackedColor color) {
+  StLine(viewport, x, y + h - 1, x, y, color);
+  StLine(viewport, x, y, x + w - 1, y, color);
+  StLine(viewport, x, y + h - 1, x + w, y + h - 1, color);
+  StLine(viewport, x + w - 1, y + h - 1, x + w - 1, y, color);
+}
+
+// A texture counts as loaded when it is absent, or when it is ready and the
+// bank can give its top mipmap level.
+bool StTextureLoaded(Texture *texture) {
+  if (!texture) return true;
+  if (!texture->IsReady()) return false;
+  AbstractTextBank *bank = GEngine ? GEngine->TextBank() : nullptr;
+  return !bank || bank->UseMipmap(texture, 0, 0, 200).levelInUse == 0;
+}
+
+// The length of the first line of text: up to the first backslash-n.
+size_t StLineLength(const char *text) {
+  const char *cut = std::strstr(text, "\\n");
+  return cut ? size_t(cut - text) : std::strlen(text);
+}
+} // namespace
+
+CStatic::CStatic(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) : Control(parent, CTStatic, cls) {
+  _idc = idc;
+  StReadColor(cls, "colorBackground", _colorBackground);
+  StReadColor(cls, "colorText", _colorText);
+  if (ParamEntryPtr font = StValue(cls, "font"); font && GEngine) {
+    const FontID id = GetFontID(font->GetValue().Data());
+    _font = GEngine->LoadFont(id.name, id.languageId);
+  }
+  if (ParamEntryPtr size = StValue(cls, "sizeEx"); size && !size->IsArray()) _sizeEx = size->GetFloat();
+  _enabled = GetStyleType() == StaticMultiLine;
+  if (GetStyleType() == StaticMultiLine)
+    if (ParamEntryPtr spacing = StValue(cls, "lineSpacing"); spacing && !spacing->IsArray())
+      _lineSpacing = spacing->GetFloat();
+  LoadWrapperColors();
+  if (ParamEntryPtr text = StValue(cls, "text"); text && !text->IsArray()) SetText(text->GetValue());
+}
+
+void CStatic::LoadWrapperColors() {
+  if (ParamEntryPtr colors = StWrapperClass("Colors")) {
+    static const char *const names[] = {"color1", "color2", "color3", "color4", "color5"};
+    for (int i = 0; i < 5; ++i) StReadColor(*colors, names[i], _wrapper[i]);
+  }
+  const char *boxClass = nullptr;
+  switch (GetStyleType()) {
+  case StaticTitleBar: boxClass = "TitleBar"; break;
+  case StaticBackground: boxClass = "Background"; break;
+  case StaticGroupBox: boxClass = "GroupBox"; break;
+  case StaticGroupBox2: boxClass = "GroupBox2"; break;
+  default: break;
+  }
+  _boxAlpha = 1;
+  if (!boxClass) return;
+  if (ParamEntryPtr box = StWrapperClass(boxClass))
+    if (ParamEntryPtr alpha = StValue(*box, "alpha"); alpha && !alpha->IsArray()) _boxAlpha = alpha->GetFloat();
+}
+
+void CStatic::SetFont(Font *font) { _font = font; }
+
+TextDrawAttr CStatic::TextAttr(float size) const {
+  TextDrawAttr attr;
+  attr.size = size;
+  attr.font = _font.GetRef();
+  return attr;
+}
+
+// ---- the text ----
+
+bool CStatic::SetText(const RString &text) {
+  _text = text;
+  if (IsPictureStyle()) {
+    AbstractTextBank *bank = GEngine ? GEngine->TextBank() : nullptr;
+    _picture = bank && text.GetLength() > 0 ? bank->Load(NormalizeTextureName(text).Data()) : Ref<Texture>();
+  } else if (GetStyleType() == StaticMultiLine) {
+    FormatText();
+    _scrollPos = std::clamp(_scrollPos, 0.0f, MaxScrollPos());
+  }
+  return true;
+}
+
+bool CStatic::CanShowText(const RString &text) const {
+  if (!HasText() || GetStyleType() == StaticMultiLine) return true;
+  const float width = GEngine ? GEngine->GetTextWidth(TextAttr(_sizeEx), text.Data() ? text.Data() : "") : 0;
+  return width + 0.016f <= GetPosition().w;
+}
+
+float CStatic::GetTextWidth() const {
+  const float width = GEngine ? GEngine->GetTextWidth(TextAttr(_sizeEx), _text.Data() ? _text.Data() : "") : 0;
+  return width + 0.016f;
+}
+
+int CStatic::GetLineCount() const { return GetStyleType() == StaticMultiLine ? _lineStarts.Size() : 1; }
+
+RString CStatic::GetLine(int index) const {
+  if (GetStyleType() != StaticMultiLine || index < 0 || index >= _lineStarts.Size()) return RString();
+  const int start = _lineStarts[index];
+  const int end = index + 1 < _lineStarts.Size() ? _lineStarts[index + 1] : _text.GetLength();
+  return _text.Substring(start, end);
+}
+
+float CStatic::MaxScrollPos() const {
+  const float visible = _sizeEx > 0 ? GetPosition().h / _sizeEx : 0.0f;
+  return std::max(0.0f, std::ceil(float(GetLineCount()) - visible));
+}
+
+void CStatic::FormatText() {
+  _lineStarts.Clear();
+  const char *text = _text.Data() ? _text.Data() : "";
+  const int length = _text.GetLength();
+  const float limit = GetPosition().w - 0.016f;
+  const TextDrawAttr attr = TextAttr(_sizeEx);
+  int pos = 0;
+  while (pos < length) {
+    _lineStarts.Add(pos);
+    float lineWidth = 0;
+    int spaces = 0, breakAt = pos, p = pos, next = length;
+    while (p < length) {
+      const unsigned char c = static_cast<unsigned char>(text[p]);
+      if (c == 0) break;
+      if (c == '\\' && text[p + 1] == 'n') {
+        next = p + 2;
+        break;
+      }
+      const int at = p;
+      char character[6] = {};
+      int kept = 0;
+      character[kept++] = char(c);
+      ++p;
+      if (c < 0x21) {
+        ++spaces;
+        breakAt = p;
+      } else if (c & 0x80) {
+        if ((c & 0xc0) != 0xc0) FailedAssertion(StaticSource::File, StaticSource::LeadByteLine, StaticSource::LeadByte);
+        // The continuation bytes; the zero byte ends the text.
+        while (p < length && (static_cast<unsigned char>(text[p]) & 0xc0) == 0x80) {
+          if (kept < 5) character[kept++] = text[p];
+          else FailedCheck(StaticSource::File, StaticSource::CharTooLongLine, StaticSource::CharTooLong);
+          ++p;
+        }
+      }
+      lineWidth += GEngine ? GEngine->GetTextWidth(attr, character) : 0.0f;
+      if (lineWidth > limit) {
+        // A line keeps at least one character.
+        if (at == pos) next = p;
+        else next = spaces > 0 ? breakAt : at;
+        break;
+      }
+    }
+    pos = next;
+  }
+}
+
+// ---- drawing ----
+
+void CStatic::Draw(UIViewport *viewport, float alpha) {
+  if (!viewport) return;
+  if (IsPictureStyle()) {
+    DrawPicture(viewport, alpha);
+    return;
+  }
+  if (GetStyleType() == StaticFrame) {
+    DrawFrame(viewport, alpha);
+    return;
+  }
+  DrawBox(viewport, alpha);
+  if (!HasText()) return;
+  const Rect &at = GetPosition();
+  const float scale = GetScale();
+  const Rect2D clip(at.x, at.y, at.w * scale, at.h * scale);
+  const float textHeight = _sizeEx * scale;
+  if (GetStyleType() == StaticMultiLine) {
+    DrawLines(viewport, alpha);
+  } else if (const int align = GetStyle() & 0x0F; align == 4 || align == 8 || align == 12) {
+    DrawText(viewport, _text.Data(), at.x + (at.w - textHeight) * 0.5f, at.y, alpha, clip);
+  } else {
+    DrawText(viewport, _text.Data(), at.x, at.y + (at.h * scale - textHeight) * 0.5f, alpha, clip);
+  }
+}
+
+void CStatic::DrawBox(UIViewport *viewport, float alpha) {
+  const float W = StWidth2D(), H = StHeight2D();
+  const Rect &at = GetPosition();
+  const float scale = GetScale();
+  const float x = StRound(W * at.x), y = StRound(H * at.y);
+  const float w = StRound(W * at.w * scale), h = StRound(H * at.h * scale);
+  const PackedColor bg = _colorBackground.ModAlpha(alpha), t = _colorText.ModAlpha(alpha);
+  PackedColor c[5];
+  for (int i = 0; i < 5; ++i) c[i] = _wrapper[i].ModAlpha(alpha * _boxAlpha);
+  switch (GetStyleType()) {
+  case StaticTitleBar:
+    StQuad(viewport, Rect2D(x + 5, y + 1, w - 10, h - 2), c[2]);
+    StLine(viewport, x + 5, y, x + w - 5, y, c[3]);
+    StLine(viewport, x + w - 8, y + 5, x + 7, y + 5, c[1]);
+    StLine(viewport, x + 7, y + 5, x + 7, y + h - 6, c[1]);
+    StLine(viewport, x + 7, y + h - 6, x + w - 7, y + h - 6, c[3]);
+    StLine(viewport, x + w - 8, y + h - 6, x + w - 8, y + 5, c[3]);
+    StLine(viewport, x + 5, y + h - 1, x + w - 5, y + h - 1, c[1]);
+    break;
+  case StaticBackground: {
+    Texture *texture = PreloadedTextures::Get(StBackgroundTexture);
+    Draw2DParsExt pars;
+    pars.mip.texture = texture;
+    pars.spec = StBackgroundSpec;
+    pars.colorTL = pars.colorTR = pars.colorBL = pars.colorBR = bg;
+    const float tw = texture && texture->Width(0) > 0 ? float(texture->Width(0)) : 0.0f;
+    const float th = texture && texture->Height(0) > 0 ? float(texture->Height(0)) : 0.0f;
+    const float u = tw > 0 ? w / tw : 1.0f, v = th > 0 ? h / th : 1.0f;
+    pars.uTL = 0, pars.vTL = 0, pars.uTR = u, pars.vTR = 0, pars.uBL = 0, pars.vBL = v, pars.uBR = u, pars.vBR = v;
+    const Rect2D rect(x, y, w, h);
+    viewport->DrawPictureExt(pars, rect, rect);
+    static const int light[6] = {4, 3, 2, 2, 1, 0}, dark[6] = {0, 1, 2, 2, 3, 4};
+    for (int k = 0; k < 6; ++k) {
+      const float f = float(k);
+      StLine(viewport, x + f, y + h - 1 - f, x + f, y + f, c[light[k]]);
+      StLine(viewport, x + f, y + f, x + w - 1 - f, y + f, c[light[k]]);
+      StLine(viewport, x + f, y + h - 1 - f, x + w - f, y + h - 1 - f, c[dark[k]]);
+      StLine(viewport, x + w - 1 - f, y + h - 1 - f, x + w - 1 - f, y + f, c[dark[k]]);
+    }
+    break;
+  }
+  case StaticGroupBox:
+  case StaticGroupBox2:
+    if (GetStyleType() == StaticGroupBox) StQuad(viewport, Rect2D(x + 1, y + 1, w - 2, h - 2), c[2]);
+    else StQuad(viewport, Rect2D(x + 1, y + 1, w - 2, h - 2), bg, PreloadedTextures::Get(StGroupBoxTexture));
+    StLine(viewport, x, y + h - 1, x, y, c[1]);
+    StLine(viewport, x, y, x + w - 1, y, c[1]);
+    StLine(viewport, x, y + h - 1, x + w, y + h - 1, c[3]);
+    StLine(viewport, x + w - 1, y + h - 1, x + w - 1, y, c[3]);
+    break;
+  case StaticHUDBackground:
+    // The corner-element frame drawn as one textured quad over the area.
+    StQuad(viewport, Rect2D(x, y, w, h), bg, PreloadedTextures::Get(StCornerTexture));
+    break;
+  case StaticRectangle: StOutline(viewport, x, y, w, h, t); break;
+  case StaticLine: StLine(viewport, x, y, x + w, y + h, t); break;
+  default:
+    if ((bg.Value() >> 24) > 0) StQuad(viewport, Rect2D(x, y, w, h), bg);
+    break;
+  }
+}
+
+void CStatic::DrawPicture(UIViewport *viewport, float alpha) {
+  Texture *picture = _picture.GetRef();
+  if (!picture) return;
+  const float W = StWidth2D(), H = StHeight2D();
+  const Rect &at = GetPosition();
+  const float scale = GetScale();
+  float x = at.x, y = at.y, w = at.w * scale, h = at.h * scale;
+  if (GetStyle() & StaticKeepAspect) {
+    const int32_t pw = picture->Width(0), ph = picture->Height(0);
+    // A picture without texels has no aspect to keep and draws nothing.
+    if (pw <= 0 || ph <= 0) return;
+    const float rW = W * w / float(pw), rH = H * h / float(ph);
+    if (rW > rH) {
+      const float shrunk = w * rH / rW;
+      x += (w - shrunk) * 0.5f, w = shrunk;
+    } else if (rW > 0 || rH > 0) {
+      const float shrunk = rH > 0 ? h * rW / rH : 0.0f;
+      y += (h - shrunk) * 0.5f, h = shrunk;
+    }
+  }
+  const float x0 = StRound(W * x), y0 = StRound(H * y), x1 = StRound(W * (x + w)), y1 = StRound(H * (y + h));
+  StQuad(viewport, Rect2D(x0, y0, x1 - x0, y1 - y0), _colorText.ModAlpha(alpha), picture);
+}
+
+void CStatic::DrawFrame(UIViewport *viewport, float alpha) {
+  const float W = StWidth2D(), H = StHeight2D();
+  const Rect &at = GetPosition();
+  const float scale = GetScale();
+  const float x = StRound(W * at.x), y = StRound(H * at.y);
+  const float w = StRound(W * at.w * scale), h = StRound(H * at.h * scale);
+  const PackedColor t = _colorText.ModAlpha(alpha);
+  if (HasText()) {
+    const float textHeight = _sizeEx * scale, m = 0.01f * scale;
+    TextDrawAttr attr = TextAttr(textHeight);
+    attr.color = t;
+    const char *text = _text.Data();
+    const float tw = viewport->GetTextWidth(attr, text);
+    if (at.w * scale >= 2 * m + tw) {
+      viewport->DrawText(Point2DFloat(at.x + m, at.y), Rect2D(at.x, at.y, at.w * scale, at.h * scale), attr, t, text);
+      const float yl = y + textHeight * H * 0.5f;
+      StLine(viewport, x, yl, x + W * m, yl, t);
+      StLine(viewport, x + W * (m + tw), yl, x + w - 1, yl, t);
+      StLine(viewport, x, yl, x, y + h - 1, t);
+      StLine(viewport, x + w - 1, yl, x + w - 1, y + h - 1, t);
+      StLine(viewport, x, y + h - 1, x + w, y + h - 1, t);
+      return;
+    }
+  }
+  StOutline(viewport, x, y, w, h, t);
+}
+
+void CStatic::DrawLines(UIViewport *viewport, float alpha) {
+  const Rect &at = GetPosition();
+  const float scale = GetScale();
+  const Rect2D clip(at.x, at.y, at.w * scale, at.h * scale);
+  if (IsFocused() && !(GetStyle() & StaticNoFocusFrame)) {
+    const float W = StWidth2D(), H = StHeight2D();
+    StOutline(viewport, StRound(W * at.x), StRound(H * at.y), StRound(W * at.w * scale), StRound(H * at.h * scale),
+              _colorText.ModAlpha(alpha));
+  }
+  const float lineHeight = _sizeEx * scale * _lineSpacing;
+  const int count = _lineStarts.Size();
+  const float first = std::floor(_scrollPos);
+  if (!(first < float(count))) return;
+  int i = int(first);
+  float lineY = at.y - (_scrollPos - first) * lineHeight;
+  const float bottom = at.y + at.h * scale;
+  for (; i < count; ++i) {
+    const RString line = GetLine(i);
+    const char *chars = line.Data() ? line.Data() : "";
+    const RString shown = line.Substring(0, int(StLineLength(chars)));
+    DrawText(viewport, shown.Data() ? shown.Data() : "", at.x, lineY, alpha, clip);
+    lineY += lineHeight;
+    if (lineY >= bottom || !(lineHeight > 0)) break;
+  }
+}
+
+void CStatic::DrawText(UIViewport *viewport, const char *text, float x, float y, float alpha, const Rect2D &clip) {
+  if (!text) text = "";
+  const float scale = GetScale();
+  const Rect &at = GetPosition();
+  const float th = _sizeEx * scale;
+  const TextDrawAttr attr = TextAttr(th);
+  const float width = viewport->GetTextWidth(attr, text);
+  float tx = x, ty = y;
+  const int align = GetStyle() & 0x0F;
+  switch (align) {
+  case 1: tx = x + at.w * scale - width - 0.008f * scale; break;
+  case 2: tx = x + (at.w * scale - width) * 0.5f; break;
+  case 4: ty = y + at.h * scale - width - 0.008f * scale; break;
+  case 8: ty = y + 0.008f * scale; break;
+  case 12: ty = y + (at.h * scale - width) * 0.5f; break;
+  default: tx = x + 0.008f * scale; break;
+  }
+  const bool vertical = align == 4 || align == 8 || align == 12;
+  auto put = [&](float px, float py, PackedColor color) {
+    if (vertical) {
+      // Runs down the screen; a character's up points to the left.
+      viewport->DrawText(Point2DFloat(px, py), Point2DFloat(0, 1), Point2DFloat(-1, 0), th, attr.font, color, text,
+                         0);
+    } else {
+      viewport->DrawText(Point2DFloat(px, py), clip, attr, color, text);
+    }
+  };
+  if (GetStyle() & StaticShadow) put(tx + 0.075f * th, ty + 0.1f * th, PackedColor(Color(0, 0, 0, alpha)));
+  put(tx, ty, _colorText.ModAlpha(alpha));
+}
+
+// ---- keys ----
+
+bool CStatic::OnKeyDown(int32_t key) {
+  switch (key) {
+  case StKeyC:
+  case StKeyInsert:
+    if (GInput().GetKeyState(StControlLeft) > 0 || GInput().GetKeyState(StControlRight) > 0) {
+      const char *text = _text.Data() ? _text.Data() : "";
+      CopyToClipboard(text, _text.GetLength());
+    }
+    return true;
+  case StKeyUp:
+    if (GetLineCount() < 2) return false;
+    _scrollPos = std::max(_scrollPos - 1, 0.0f);
+    return true;
+  case StKeyDown:
+    if (GetLineCount() < 2) return false;
+    _scrollPos = std::min(_scrollPos + 1, MaxScrollPos());
+    return true;
+  default: return false;
+  }
+}
+
+bool CStatic::OnKeyUp(int32_t key) {
+  switch (key) {
+  case StKeyC:
+  case StKeyInsert: return true;
+  case StKeyUp:
+  case StKeyDown: return GetLineCount() > 1;
+  default: return false;
+  }
+}
+
+// ---- readiness ----
+
+bool CStatic::IsFontReady() const {
+  Font *font = _font.GetRef();
+  if (!font) return true;
+  FontWithSize *set = font->SelectSizeTight(_sizeEx * StHeight2D());
+  return !set || set->IsReady();
+}
+
+bool CStatic::IsReadyToDraw() const {
+  if (IsPictureStyle()) return StTextureLoaded(_picture.GetRef());
+  if (GetStyleType() == StaticFrame) return !HasText() || IsFontReady();
+  int preloaded = -1;
+  switch (GetStyleType()) {
+  case StaticBackground: preloaded = StBackgroundTexture; break;
+  case StaticGroupBox2: preloaded = StGroupBoxTexture; break;
+  case StaticHUDBackground: preloaded = StCornerTexture; break;
+  default: break;
+  }
+  if (preloaded >= 0 && !StTextureLoaded(PreloadedTextures::Get(preloaded))) return false;
+  return !HasText() || IsFontReady();
+}

@@ -1,0 +1,130 @@
+#pragma once
+// The static controls: CStatic (type 0) shows a label, a wrapped
+// scrollable text, a picture or one of the decorative boxes drawn in the
+// interface colours of "CfgWrapperUI", chosen by its style. Only the
+// multi-line static takes keys (scrolling and copying).
+//
+// Style: the low nibble is the alignment, the next nibble the style type,
+// higher bits are flags.
+#include <cstdint>
+
+#include "El/Math/color.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Strings/rString.hpp"
+#include "Es/Types/refCount.hpp"
+#include "lib/Engine/font.hpp"
+#include "lib/Engine/txtBank.hpp"
+#include "lib/Ui/uiControls.hpp"
+
+class Font;
+class Texture;
+struct Rect2D;
+
+// The style types of a static.
+enum StaticStyleType : int32_t {
+  StaticText = 0x00,
+  StaticMultiLine = 0x10,
+  StaticTitleBar = 0x20,
+  StaticPicture = 0x30,
+  StaticFrame = 0x40,
+  StaticBackground = 0x50,
+  StaticGroupBox = 0x60,
+  StaticGroupBox2 = 0x70,
+  StaticHUDBackground = 0x80,
+  StaticPicture2 = 0x90,
+  StaticRectangle = 0xA0,
+  StaticLine = 0xB0,
+};
+// The flags of a static's style.
+constexpr int32_t StaticShadow = 0x100;
+constexpr int32_t StaticNoFocusFrame = 0x200;
+constexpr int32_t StaticKeepAspect = 0x800;
+
+// The source position of the static's reports.
+namespace StaticSource {
+constexpr const char *File = "Lib/Ui/uiControls";
+constexpr int LeadByteLine = 1027;
+constexpr int CharTooLongLine = 1037;
+constexpr const char *LeadByte = "(c & 0xc0) == 0xc0";
+constexpr const char *CharTooLong = "Character too long";
+} // namespace StaticSource
+
+class CStatic : public Control, public CTextContainer {
+public:
+  // Built from the resource class: "colorBackground", "colorText", "font",
+  // "sizeEx", "text", and "lineSpacing" for the multi-line style.
+  CStatic(ControlsContainer *parent, int32_t idc, const ParamEntry &cls);
+
+  // ---- the static's own slots ----
+  // Draws the text at (x, y) in the alignment, with its shadow for flag
+  // 0x100; alpha multiplies the text colour's alpha.
+  virtual void DrawText(UIViewport *viewport, const char *text, float x, float y, float alpha, const Rect2D &clip);
+  virtual bool HasText() const { return _text.GetLength() > 0; }
+
+  void Draw(UIViewport *viewport, float alpha) override;
+  void SetFont(Font *font) override;
+  void SetFontHeight(float height) override { _sizeEx = height; }
+  void SetBackgroundColor(PackedColor color) override { _colorBackground = color; }
+  bool OnKeyDown(int32_t key) override;
+  bool OnKeyUp(int32_t key) override;
+  bool IsReadyToDraw() const override;
+
+  // ---- the text ----
+  Control *GetControl() override { return this; }
+  // Stores the text; a picture style loads the picture it names, the
+  // multi-line style wraps it again and clamps the scroll position.
+  bool SetText(const RString &text) override;
+  PackedColor GetTextColor() const override { return _colorText; }
+  void SetTextColor(PackedColor color) override { _colorText = color; }
+  // False only for a single-line static with text whose width at sizeEx
+  // plus the margins exceeds w.
+  bool CanShowText(const RString &text) const override;
+
+  // color1..color5 and the box alpha of the style type.
+  void LoadWrapperColors();
+  // Rebuilds the line starts of the multi-line style.
+  void FormatText();
+  int GetLineCount() const;
+  // The text of the line (with its trailing spaces); empty outside the
+  // lines or for another style.
+  RString GetLine(int index) const;
+  // The lines times sizeEx (line spacing left out).
+  float GetTextHeight() const { return float(GetLineCount()) * _sizeEx; }
+  float GetTextWidth() const;
+
+  int32_t GetStyleType() const { return GetStyle() & 0xF0; }
+  const AutoArray<int> &GetLineStarts() const { return _lineStarts; }
+  float GetScrollPos() const { return _scrollPos; }
+  float GetLineSpacing() const { return _lineSpacing; }
+  float GetBoxAlpha() const { return _boxAlpha; }
+  float GetSizeEx() const { return _sizeEx; }
+  Font *GetFont() const { return _font.GetRef(); }
+  Texture *GetPicture() const { return _picture.GetRef(); }
+  PackedColor GetBackgroundColor() const { return _colorBackground; }
+  PackedColor GetWrapperColor(int index) const { return _wrapper[index]; }
+
+protected:
+  bool IsPictureStyle() const { return GetStyleType() == StaticPicture || GetStyleType() == StaticPicture2; }
+  // The text parameters at the size.
+  TextDrawAttr TextAttr(float size) const;
+  // Whether the font is ready at sizeEx.
+  bool IsFontReady() const;
+
+private:
+  void DrawBox(UIViewport *viewport, float alpha);
+  void DrawPicture(UIViewport *viewport, float alpha);
+  void DrawFrame(UIViewport *viewport, float alpha);
+  void DrawLines(UIViewport *viewport, float alpha);
+  float MaxScrollPos() const;
+
+  PackedColor _colorBackground{0u};
+  PackedColor _colorText{0xFFFFFFFFu};
+  Ref<Font> _font;
+  float _sizeEx = 0;
+  Ref<Texture> _picture;
+  PackedColor _wrapper[5] = {};
+  float _boxAlpha = 1;
+  AutoArray<int> _lineStarts;
+  float _scrollPos = 0;
+  float _lineSpacing = 1;
+};
