@@ -450,25 +450,31 @@ namespace {
 
 bool DlgIsText(const GameValue &value) { return value.GetType() == GameString; }
 
-// The text control of the idc when its type is one of the list.
-CTextControl *DlgTextControl(const GameValue &idc, std::initializer_list<int32_t> types) {
+// The control of the idc when its type is one of the list.
+IControl *DlgTypedControl(const GameValue &idc, std::initializer_list<int32_t> types) {
   if (!IsNumber(idc)) return nullptr;
   IControl *control = GetUserDialogCtrl(idc.GetScalar());
   if (!control) return nullptr;
   for (int32_t type : types)
-    if (control->GetType() == type) return dynamic_cast<CTextControl *>(control);
+    if (control->GetType() == type) return control;
   return nullptr;
 }
 constexpr std::initializer_list<int32_t> DlgTextTypes = {CTStatic, CTButton, CTEdit, CTActiveText};
 constexpr std::initializer_list<int32_t> DlgActionTypes = {CTButton, CTActiveText, CTShortcutButton, CTXButton};
 
 // [idc, text] with exactly those types: the control and the text.
-CTextControl *DlgTextPair(const GameValue &operand, std::initializer_list<int32_t> types, RString &text) {
+IControl *DlgTextPair(const GameValue &operand, std::initializer_list<int32_t> types, RString &text) {
   const GameArrayType *array = ArrayOf(operand, 2, 2);
   if (!array || !IsNumber((*array)[0]) || !DlgIsText((*array)[1])) return nullptr;
   text = (*array)[1].GetString();
-  return DlgTextControl((*array)[0], types);
+  return DlgTypedControl((*array)[0], types);
 }
+
+// The text a control of the text commands holds, reached through its text
+// container.
+ITextContainer *DlgTextHolder(IControl *control) { return dynamic_cast<ITextContainer *>(control); }
+// The action of a control of the action commands.
+CTextControl *DlgActionControl(IControl *control) { return dynamic_cast<CTextControl *>(control); }
 
 GameValue DlgText(const RString &text) { return GameValue(text.Data() ? text : RString("")); }
 
@@ -516,24 +522,24 @@ GameValue DialogCreate(GameState *, const GameValue &name) {
 }
 
 GameValue CtrlGetText(GameState *, const GameValue &idc) {
-  const CTextControl *control = DlgTextControl(idc, DlgTextTypes);
-  return DlgText(control ? control->GetText() : RString());
+  const ITextContainer *holder = DlgTextHolder(DlgTypedControl(idc, DlgTextTypes));
+  return DlgText(holder ? holder->GetText() : RString());
 }
 
 GameValue CtrlSetText(GameState *, const GameValue &operand) {
   RString text;
-  if (CTextControl *control = DlgTextPair(operand, DlgTextTypes, text)) control->SetText(text);
+  if (ITextContainer *holder = DlgTextHolder(DlgTextPair(operand, DlgTextTypes, text))) holder->SetText(text);
   return Nothing();
 }
 
 GameValue ButtonGetAction(GameState *, const GameValue &idc) {
-  const CTextControl *control = DlgTextControl(idc, DlgActionTypes);
+  const CTextControl *control = DlgActionControl(DlgTypedControl(idc, DlgActionTypes));
   return DlgText(control ? control->GetAction() : RString());
 }
 
 GameValue ButtonSetAction(GameState *, const GameValue &operand) {
   RString text;
-  if (CTextControl *control = DlgTextPair(operand, DlgActionTypes, text)) control->SetAction(text);
+  if (CTextControl *control = DlgActionControl(DlgTextPair(operand, DlgActionTypes, text))) control->SetAction(text);
   return Nothing();
 }
 

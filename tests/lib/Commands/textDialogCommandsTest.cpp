@@ -18,6 +18,7 @@
 #include "lib/Commands/gameDialogCommands.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Commands/textCommands.hpp"
+#include "lib/Ui/staticControls.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionSession.hpp"
@@ -50,7 +51,9 @@ std::vector<float> TdNumbers(const GameValue &value) {
 class TdDialog : public UserDisplay {
 public:
   TdDialog() {
-    label = new CTextControl(CTStatic, 10);
+    ParamFile cls;
+    (void)cls.ParseText("class S { style = 0; };", 23, "static.cpp");
+    label = new CStatic(nullptr, 10, *cls.FindEntry("S"));
     edit = new CTextControl(CTEdit, 11);
     button = new CTextControl(CTButton, 12);
     list = new CListBox(CTListBox, 13);
@@ -63,7 +66,8 @@ public:
     for (Control *control : std::initializer_list<Control *>{label, edit, button, list, table, slider})
       AddControl(control);
   }
-  CTextControl *label, *edit, *button;
+  CStatic *label;
+  CTextControl *edit, *button;
   CListBox *list;
   CListNBox *table;
   CSlider *slider;
