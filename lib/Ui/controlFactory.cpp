@@ -55,6 +55,12 @@ Control *FactoryListBoxFromClass(ControlsContainer *parent, int32_t idc, const P
 Control *FactoryStatic(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return new CStatic(parent, idc, cls);
 }
+Control *FactorySkewStatic(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return new CSkewStatic(parent, idc, cls);
+}
+Control *FactoryAnimatedTexture(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return new CAnimatedTexture(parent, idc, cls);
+}
 Control *FactoryProgress(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return FactoryPlace(new CProgressBar(idc), parent, cls);
 }
@@ -108,7 +114,7 @@ ControlFactoryRow GControlFactoryRows[] = {
     {CTCheckBoxes, FactoryPlain<CTCheckBoxes>},
     {CTProgress, FactoryProgress},
     {CTHTML, FactoryHTML},
-    {10, FactoryPlain<10>},
+    {10, FactorySkewStatic},
     {CTActiveText, FactoryPlain<CTActiveText>},
     {12, FactoryPlain<12>},
     {CTStructuredText, FactoryPlain<CTStructuredText>},
@@ -119,7 +125,7 @@ ControlFactoryRow GControlFactoryRows[] = {
     {CTXListBox, FactoryListBox<CTXListBox>},
     {CTXSlider, FactorySlider<CTXSlider>},
     {CTXCombo, FactoryListBox<CTXCombo>},
-    {45, FactoryPlain<45>},
+    {45, FactoryAnimatedTexture},
     {CTLineBreak, FactoryLineBreak},
     {CTMap, FactoryMap},
     {CTMapMain, FactoryMapMain},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "El/Common/clipboard.hpp"
@@ -454,4 +455,106 @@ bool CStatic::IsReadyToDraw() const {
   }
   if (preloaded >= 0 && !StTextureLoaded(PreloadedTextures::Get(preloaded))) return false;
   return !HasText() || IsFontReady();
+}
+
+// ---- the clock ----
+
+CStaticTime::Parts CStaticTime::SplitTime(float dayFraction) {
+  Parts parts;
+  if (!std::isfinite(dayFraction)) return parts;
+  const float d = dayFraction - std::floor(dayFraction);
+  const float hours = std::floor(d * 24);
+  const float frac = d * 24 - hours;
+  const float minutes = std::floor(frac * 60);
+  const float frac2 = frac * 60 - minutes;
+  parts.hours = std::clamp(int(hours), 0, 23);
+  parts.minutes = std::clamp(int(minutes), 0, 59);
+  parts.seconds = std::clamp(int(std::floor(frac2 * 60)), 0, 60);
+  if (parts.seconds > 59) parts.seconds -= 60, ++parts.minutes;
+  if (parts.minutes >= 60) parts.minutes -= 60, parts.hours = (parts.hours + 1) % 24;
+  return parts;
+}
+
+void CStaticTime::DrawText(UIViewport *viewport, const char *, float x, float y, float alpha, const Rect2D &clip) {
+  const Parts parts = SplitTime(_clock.GetTimeOfDay());
+  const bool colon = !_blinking || parts.seconds % 2 == 0;
+  char hours[16], minutes[16], seconds[16];
+  std::snprintf(hours, sizeof hours, "% 2d", parts.hours);
+  std::snprintf(minutes, sizeof minutes, "%02d", parts.minutes);
+  std::snprintf(seconds, sizeof seconds, "%02d", parts.seconds);
+  const float s = GetSizeEx(), small = 0.75f * s;
+  const TextDrawAttr big = TextAttr(s), little = TextAttr(small);
+  const float wHours = viewport->GetTextWidth(big, hours), wColon = viewport->GetTextWidth(big, ":");
+  const float wMinutes = viewport->GetTextWidth(big, minutes), wSeconds = viewport->GetTextWidth(little, seconds);
+  const float halfSpace = 0.5f * viewport->GetTextWidth(little, " ");
+  const float total = wHours + wColon + wMinutes + wSeconds + halfSpace;
+  const Rect &at = GetPosition();
+  float x0;
+  switch (GetStyle() & 0x03) {
+  case 1: x0 = at.x + at.w - total - 0.008f; break;
+  case 2: x0 = at.x + (at.w - total) * 0.5f; break;
+  default: x0 = at.x + 0.008f; break;
+  }
+  auto put = [&](float dx, float dy, PackedColor color) {
+    viewport->DrawText(Point2DFloat(x0 + dx, y + dy), clip, big, color, hours);
+    if (colon) viewport->DrawText(Point2DFloat(x0 + wHours + dx, y + dy), clip, big, color, ":");
+    viewport->DrawText(Point2DFloat(x0 + wHours + wColon + dx, y + dy), clip, big, color, minutes);
+    viewport->DrawText(Point2DFloat(x0 + wHours + wColon + wMinutes + halfSpace + dx, y + 0.2f * s + dy), clip,
+                       little, color, seconds);
+  };
+  if (GetStyle() & StaticShadow) put(0.075f * s, 0.1f * s, PackedColor(Color(0, 0, 0, alpha)));
+  put(0, 0, GetTextColor().ModAlpha(alpha));
+}
+
+// ---- the skewed static ----
+
+CSkewStatic::CSkewStatic(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
+    : Control(parent, 10, cls) {
+  _idc = idc;
+  static const char *const names[] = {"TL", "TR", "BL", "BR"};
+  for (int i = 0; i < 4; ++i) {
+    ParamEntryPtr corner = cls.FindEntry(names[i]);
+    if (!corner || !corner->IsClass()) continue;
+    if (ParamEntryPtr v = StValue(*corner, "x"); v && !v->IsArray()) _corners[i].x = v->GetFloat();
+    if (ParamEntryPtr v = StValue(*corner, "y"); v && !v->IsArray()) _corners[i].y = v->GetFloat();
+    if (ParamEntryPtr v = StValue(*corner, "alpha"); v && !v->IsArray()) _corners[i].alpha = v->GetFloat();
+  }
+  StReadColor(cls, "color", _color);
+}
+
+void CSkewStatic::Draw(UIViewport *, float) {
+  FailedCheck(StaticSource::File, StaticSource::ObsoleteLine, StaticSource::Obsolete);
+}
+
+void CSkewStatic::Move(float dx, float dy) {
+  Control::Move(dx, dy);
+  for (Corner &corner : _corners) corner.x += dx, corner.y += dy;
+}
+
+// ---- the animated texture ----
+
+CAnimatedTexture::CAnimatedTexture(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
+    : Control(parent, 45, cls) {
+  _idc = idc;
+  AbstractTextBank *bank = GEngine ? GEngine->TextBank() : nullptr;
+  if (ParamEntryPtr name = StValue(cls, "texture"); name && !name->IsArray() && bank)
+    _texture = bank->LoadAnimated(NormalizeTextureName(name->GetValue()).Data());
+}
+
+int CAnimatedTexture::GetFrame() const {
+  const int count = _texture ? _texture->Size() : 0;
+  if (count <= 0) return -1;
+  const float phase = std::isfinite(_phase) ? std::clamp(_phase, 0.0f, 1.0f) : 0.0f;
+  const int frame = RoundToInt(float(count) * phase);
+  return frame >= count ? 0 : frame;
+}
+
+void CAnimatedTexture::Draw(UIViewport *viewport, float) {
+  const int frame = GetFrame();
+  if (!viewport || frame < 0) return;
+  const float W = StWidth2D(), H = StHeight2D();
+  const Rect &at = GetPosition();
+  const float scale = GetScale();
+  StQuad(viewport, Rect2D(StRound(W * at.x), StRound(H * at.y), StRound(W * at.w * scale), StRound(H * at.h * scale)),
+         PackedColor(0xFFFFFFFFu), _texture->Get(frame));
 }

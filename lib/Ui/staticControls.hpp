@@ -15,6 +15,7 @@
 #include "lib/Engine/font.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Ui/uiControls.hpp"
+#include "lib/World/glob.hpp"
 
 class Font;
 class Texture;
@@ -127,4 +128,71 @@ private:
   AutoArray<int> _lineStarts;
   float _scrollPos = 0;
   float _lineSpacing = 1;
+};
+
+// A clock: a static that draws the time of its clock as hours, minutes and
+// smaller seconds; the colon may blink.
+class CStaticTime : public CStatic {
+public:
+  struct Parts {
+    int hours = 0, minutes = 0, seconds = 0;
+  };
+  using CStatic::CStatic;
+  // The time of day (a fraction of a day) as hours 0..23, minutes and
+  // seconds: only the fraction of the day counts, and a value that is not
+  // finite shows 0:00:00.
+  static Parts SplitTime(float dayFraction);
+
+  bool HasText() const override { return GetStyleType() != StaticMultiLine; }
+  // Ignores the text and draws the clock's time.
+  void DrawText(UIViewport *viewport, const char *text, float x, float y, float alpha, const Rect2D &clip) override;
+
+  Clock &GetClock() { return _clock; }
+  void SetBlinking(bool blinking) { _blinking = blinking; }
+
+private:
+  Clock _clock;
+  bool _blinking = false;
+};
+
+// An obsolete skewed static (type 10): four corner points; it reports every
+// frame that it is obsolete and draws nothing.
+class CSkewStatic : public Control {
+public:
+  struct Corner {
+    float x = 0, y = 0, alpha = 0;
+  };
+  // "TL", "TR", "BL", "BR" ({x, y, alpha} each) and "color".
+  CSkewStatic(ControlsContainer *parent, int32_t idc, const ParamEntry &cls);
+  void Draw(UIViewport *viewport, float alpha) override;
+  // Moves the rectangle and the four corners.
+  void Move(float dx, float dy) override;
+  const Corner &GetCorner(int index) const { return _corners[index]; }
+  PackedColor GetColor() const { return _color; }
+
+private:
+  Corner _corners[4];
+  PackedColor _color{0xFFFFFFFFu};
+};
+namespace StaticSource {
+constexpr int ObsoleteLine = 1612;
+constexpr const char *Obsolete = "Obsolete";
+} // namespace StaticSource
+
+// An animated texture (type 45): the frame of its phase (0..1, set by its
+// display) drawn untinted over its rectangle.
+class CAnimatedTexture : public Control {
+public:
+  // "texture": the animation's name.
+  CAnimatedTexture(ControlsContainer *parent, int32_t idc, const ParamEntry &cls);
+  void Draw(UIViewport *viewport, float alpha) override;
+  void SetPhase(float phase) { _phase = phase; }
+  float GetPhase() const { return _phase; }
+  // The frame the phase shows; -1 without frames.
+  int GetFrame() const;
+  void SetTexture(AnimatedTexture *texture) { _texture = texture; }
+
+private:
+  Ref<AnimatedTexture> _texture;
+  float _phase = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -391,6 +392,105 @@ TEST_F(StaticTest, Readiness) {
   preloaded = saved;
   EXPECT_FALSE(backgroundReady);
   EXPECT_TRUE(textReady);
+}
+
+TEST_F(StaticTest, ClockSplitsTheDayFraction) {
+  struct Case {
+    float d;
+    int h, m, s;
+  } cases[] = {
+      {0.5f, 12, 0, 0}, {(9 * 3600 + 5 * 60 + 7.5f) / 86400.0f, 9, 5, 7}, {1.25f, 6, 0, 0},
+      {-0.25f, 18, 0, 0}, {2.5f, 12, 0, 0}, {std::nanf(""), 0, 0, 0}, {INFINITY, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    const CStaticTime::Parts parts = CStaticTime::SplitTime(c.d);
+    EXPECT_EQ(parts.hours, c.h) << c.d;
+    EXPECT_EQ(parts.minutes, c.m) << c.d;
+    EXPECT_EQ(parts.seconds, c.s) << c.d;
+  }
+}
+
+TEST_F(StaticTest, ClockDrawsHoursColonMinutesAndSmallerSeconds) {
+  Config(std::string(GStaticWrapper) + "class S { style = 0; x = 0.1; y = 0.1; w = 0.25; h = 0.1; sizeEx = 0.04; };");
+  Ref<CStaticTime> clock = new CStaticTime(nullptr, 5, *Pars().FindEntry("S"));
+  // 9:05:07 and a half (the clock counts in years).
+  clock->GetClock().SetTime((9 * 3600 + 5 * 60 + 7.5f) / 86400.0f / 365.0f, 0, 2001);
+  clock->Draw(&viewport, 1);
+  std::vector<Call> texts = Texts();
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[0].text, " 9");
+  EXPECT_EQ(texts[1].text, ":");
+  EXPECT_EQ(texts[2].text, "05");
+  EXPECT_EQ(texts[3].text, "07");
+  EXPECT_FLOAT_EQ(texts[0].from.x, 0.108f);
+  EXPECT_FLOAT_EQ(texts[2].from.x, 0.108f + 0.03f);
+  EXPECT_FLOAT_EQ(texts[3].from.x, 0.108f + 0.05f + 0.005f);
+  EXPECT_FLOAT_EQ(texts[3].size, 0.03f);
+  EXPECT_FLOAT_EQ(texts[3].from.y, texts[0].from.y + 0.2f * 0.04f);
+  // Blinking: no colon at odd seconds, the minutes keep their place.
+  viewport.calls.clear();
+  clock->SetBlinking(true);
+  clock->Draw(&viewport, 1);
+  texts = Texts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[1].text, "05");
+  EXPECT_FLOAT_EQ(texts[1].from.x, 0.108f + 0.03f);
+}
+
+TEST_F(StaticTest, ClockRightAlignment) {
+  Config(std::string(GStaticWrapper) + "class S { style = 1; x = 0.1; y = 0.1; w = 0.25; h = 0.1; sizeEx = 0.04; };");
+  Ref<CStaticTime> clock = new CStaticTime(nullptr, 5, *Pars().FindEntry("S"));
+  clock->GetClock().SetTime(0.5f / 365.0f, 0, 2001);
+  clock->Draw(&viewport, 1);
+  ASSERT_EQ(Texts().size(), 4u);
+  // "% 2d" puts a space before a positive number: " 12" is three wide.
+  EXPECT_EQ(Texts()[0].text, " 12");
+  EXPECT_FLOAT_EQ(Texts()[0].from.x, 0.1f + 0.25f - 0.085f - 0.008f);
+}
+
+TEST_F(StaticTest, SkewStaticIsObsoleteAndMovesItsCorners) {
+  Config("class S { x = 0.1; y = 0.2; w = 0.1; h = 0.1; class TL { x = 0.1; y = 0.2; alpha = 1; };"
+         " class BR { x = 0.2; y = 0.3; alpha = 0.5; }; };");
+  Ref<CSkewStatic> skew = new CSkewStatic(nullptr, 3, *Pars().FindEntry("S"));
+  banktest::FrameLines frame;
+  skew->Draw(&viewport, 1);
+  skew->Draw(&viewport, 1);
+  EXPECT_EQ(frame.Count("error: Lib/Ui/uiControls(1612) : Obsolete"), 2);
+  EXPECT_TRUE(viewport.calls.empty());
+  skew->Move(0.05f, -0.1f);
+  EXPECT_FLOAT_EQ(skew->GetPosition().x, 0.15f);
+  EXPECT_FLOAT_EQ(skew->GetCorner(0).x, 0.15f);
+  EXPECT_FLOAT_EQ(skew->GetCorner(3).y, 0.2f);
+  EXPECT_FLOAT_EQ(skew->GetCorner(3).alpha, 0.5f);
+}
+
+TEST_F(StaticTest, AnimatedTextureShowsTheFrameOfItsPhase) {
+  Config("class S { x = 0.1; y = 0.1; w = 0.25; h = 0.1; };");
+  Ref<CAnimatedTexture> animation = new CAnimatedTexture(nullptr, 3, *Pars().FindEntry("S"));
+  EXPECT_EQ(animation->GetFrame(), -1);
+  animation->Draw(&viewport, 1);
+  EXPECT_TRUE(viewport.calls.empty());
+  Ref<AnimatedTexture> frames = new AnimatedTexture(nullptr);
+  std::vector<Ref<texttest::FakeTexture>> textures;
+  for (int i = 0; i < 8; ++i) {
+    textures.push_back(new texttest::FakeTexture(("f" + std::to_string(i)).c_str(), 4, 4));
+    frames->Add(textures.back().GetRef());
+  }
+  animation->SetTexture(frames.GetRef());
+  const struct {
+    float phase;
+    int frame;
+  } cases[] = {{0, 0}, {0.5f, 4}, {1, 0}, {0.9f, 7}};
+  for (const auto &c : cases) {
+    animation->SetPhase(c.phase);
+    EXPECT_EQ(animation->GetFrame(), c.frame) << c.phase;
+  }
+  animation->SetPhase(0.5f);
+  animation->Draw(&viewport, 0.5f);
+  ASSERT_EQ(viewport.calls.size(), 1u);
+  EXPECT_EQ(viewport.calls[0].texture, textures[4].GetRef());
+  EXPECT_EQ(viewport.calls[0].colors.a, 0xFFFFFFFFu);
+  EXPECT_FLOAT_EQ(viewport.calls[0].rect.w, 200);
 }
 
 } // namespace
