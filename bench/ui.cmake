@@ -2,3 +2,6 @@
 # same viewport calls made directly, the control under 1,000 points, and
 # the frame step of 100,000 frames beside the plain IsInside loop.
 ct_bench(lib_ui_container_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiContainerBench.cpp DEPS Lib)
+# A multi-line static wrapping a 20,000-byte text beside the plain loop of
+# the same per-character widths.
+ct_bench(lib_ui_static_text_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiStaticTextBench.cpp DEPS Lib)

@@ -2,3 +2,5 @@
 ct_fuzz(ui_control SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiControlFuzz.cpp DEPS Lib)
 # A display loaded from a screen class of the input, then one frame step.
 ct_fuzz(ui_display_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiDisplayLoadFuzz.cpp DEPS Lib)
+# A multi-line static with the input as its text: wrapped, read and drawn.
+ct_fuzz(ui_static_text SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiStaticTextFuzz.cpp DEPS Lib)
