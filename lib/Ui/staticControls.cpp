@@ -39,6 +39,14 @@ ParamEntryPtr StWrapperClass(const char *name) {
   return cls && cls->IsClass() ? cls : ParamEntryPtr();
 }
 
+// The control's rectangle in pixels, each value rounded on its own.
+Rect2D StPixelRect(const Control &control) {
+  const float W = StWidth2D(), H = StHeight2D();
+  const Control::Rect &at = control.GetPosition();
+  const float scale = control.GetScale();
+  return Rect2D(StRound(W * at.x), StRound(H * at.y), StRound(W * at.w * scale), StRound(H * at.h * scale));
+}
+
 // A quad in one colour over a pixel rectangle, textured or not.
 void StQuad(UIViewport *viewport, const Rect2D &rect, PackedColor color, Texture *texture = nullptr) {
   MipInfo mip;
@@ -232,11 +240,8 @@ void CStatic::Draw(UIViewport *viewport, float alpha) {
 }
 
 void CStatic::DrawBox(UIViewport *viewport, float alpha) {
-  const float W = StWidth2D(), H = StHeight2D();
-  const Rect &at = GetPosition();
-  const float scale = GetScale();
-  const float x = StRound(W * at.x), y = StRound(H * at.y);
-  const float w = StRound(W * at.w * scale), h = StRound(H * at.h * scale);
+  const Rect2D pixels = StPixelRect(*this);
+  const float x = pixels.x, y = pixels.y, w = pixels.w, h = pixels.h;
   const PackedColor bg = _colorBackground.ModAlpha(alpha), t = _colorText.ModAlpha(alpha);
   PackedColor c[5];
   for (int i = 0; i < 5; ++i) c[i] = _wrapper[i].ModAlpha(alpha * _boxAlpha);
@@ -321,8 +326,8 @@ void CStatic::DrawFrame(UIViewport *viewport, float alpha) {
   const float W = StWidth2D(), H = StHeight2D();
   const Rect &at = GetPosition();
   const float scale = GetScale();
-  const float x = StRound(W * at.x), y = StRound(H * at.y);
-  const float w = StRound(W * at.w * scale), h = StRound(H * at.h * scale);
+  const Rect2D pixels = StPixelRect(*this);
+  const float x = pixels.x, y = pixels.y, w = pixels.w, h = pixels.h;
   const PackedColor t = _colorText.ModAlpha(alpha);
   if (HasText()) {
     const float textHeight = _sizeEx * scale, m = 0.01f * scale;
@@ -349,9 +354,8 @@ void CStatic::DrawLines(UIViewport *viewport, float alpha) {
   const float scale = GetScale();
   const Rect2D clip(at.x, at.y, at.w * scale, at.h * scale);
   if (IsFocused() && !(GetStyle() & StaticNoFocusFrame)) {
-    const float W = StWidth2D(), H = StHeight2D();
-    StOutline(viewport, StRound(W * at.x), StRound(H * at.y), StRound(W * at.w * scale), StRound(H * at.h * scale),
-              _colorText.ModAlpha(alpha));
+    const Rect2D pixels = StPixelRect(*this);
+    StOutline(viewport, pixels.x, pixels.y, pixels.w, pixels.h, _colorText.ModAlpha(alpha));
   }
   const float lineHeight = _sizeEx * scale * _lineSpacing;
   const int count = _lineStarts.Size();
@@ -552,9 +556,5 @@ int CAnimatedTexture::GetFrame() const {
 void CAnimatedTexture::Draw(UIViewport *viewport, float) {
   const int frame = GetFrame();
   if (!viewport || frame < 0) return;
-  const float W = StWidth2D(), H = StHeight2D();
-  const Rect &at = GetPosition();
-  const float scale = GetScale();
-  StQuad(viewport, Rect2D(StRound(W * at.x), StRound(H * at.y), StRound(W * at.w * scale), StRound(H * at.h * scale)),
-         PackedColor(0xFFFFFFFFu), _texture->Get(frame));
+  StQuad(viewport, StPixelRect(*this), PackedColor(0xFFFFFFFFu), _texture->Get(frame));
 }
