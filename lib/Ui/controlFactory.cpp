@@ -61,6 +61,9 @@ Control *FactorySkewStatic(ControlsContainer *parent, int32_t idc, const ParamEn
 Control *FactoryAnimatedTexture(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return new CAnimatedTexture(parent, idc, cls);
 }
+Control *FactoryStructuredText(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return new CStructuredText(parent, idc, cls);
+}
 Control *FactoryProgress(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return FactoryPlace(new CProgressBar(idc), parent, cls);
 }
@@ -117,7 +120,7 @@ ControlFactoryRow GControlFactoryRows[] = {
     {10, FactorySkewStatic},
     {CTActiveText, FactoryPlain<CTActiveText>},
     {12, FactoryPlain<12>},
-    {CTStructuredText, FactoryPlain<CTStructuredText>},
+    {CTStructuredText, FactoryStructuredText},
     {CTControlsGroup, FactoryGroup},
     {CTShortcutButton, FactoryPlain<CTShortcutButton>},
     {CTXKeyDesc, FactoryPlain<CTXKeyDesc>},

@@ -8,6 +8,7 @@
 #include "El/Common/clipboard.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Engine/drawText.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Engine/uiViewport.hpp"
@@ -557,4 +558,69 @@ void CAnimatedTexture::Draw(UIViewport *viewport, float) {
   const int frame = GetFrame();
   if (!viewport || frame < 0) return;
   StQuad(viewport, StPixelRect(*this), PackedColor(0xFFFFFFFFu), _texture->Get(frame));
+}
+
+// ---- structured text ----
+
+CStructuredText::CStructuredText(ControlsContainer *parent, int32_t idc, const ParamEntry &cls, int32_t type)
+    : Control(parent, type, cls) {
+  _idc = idc;
+  if (ParamEntryPtr size = StValue(cls, "size"); size && !size->IsArray()) _size = size->GetFloat();
+  StReadColor(cls, "colorBackground", _colorBackground);
+  if (ParamEntryPtr attributes = cls.FindEntry("Attributes"); attributes && attributes->IsClass())
+    for (int i = 0; i < attributes->GetEntryCount(); ++i) {
+      ParamEntryPtr entry = attributes->GetEntry(i);
+      if (!entry || entry->IsClass() || entry->IsArray()) continue;
+      _attributeNames.Add(RString(entry->GetName().Data()));
+      _attributeValues.Add(entry->GetValue());
+    }
+  RString text;
+  if (ParamEntryPtr entry = StValue(cls, "text"); entry && !entry->IsArray()) text = entry->GetValue();
+  SetText(text);
+}
+
+CStructuredText::~CStructuredText() = default;
+
+void CStructuredText::ApplyAttributes() {
+  if (!_node) return;
+  for (int i = 0; i < _attributeNames.Size(); ++i)
+    SetTextAttribute(_node.GetRef(), _attributeNames[i].Data(), _attributeValues[i]);
+}
+
+bool CStructuredText::SetText(const RString &text) {
+  _node = CreateTextStructured(nullptr, text);
+  ApplyAttributes();
+  return true;
+}
+
+RString CStructuredText::GetText() const { return _node ? GetPlainText(_node.GetRef(), nullptr) : RString(); }
+
+void CStructuredText::SetFont(Font *font) {
+  if (_node) SetTextAttributeFont(_node.GetRef(), font);
+}
+
+void CStructuredText::SetTextColor(PackedColor color) {
+  if (_node) SetTextAttributeColor(_node.GetRef(), color);
+}
+
+bool CStructuredText::IsReadyToDraw() const {
+  return !_node || IsTextReadyToDraw(_node.GetRef(), GetPosition().h);
+}
+
+float CStructuredText::GetTextHeight() const {
+  if (!_node) return 0;
+  const Rect &at = GetPosition();
+  return ::GetTextHeight(_node.GetRef(), Rect2D(at.x, at.y, at.w - 0.016f, at.h), _size, nullptr);
+}
+
+void CStructuredText::Draw(UIViewport *viewport, float alpha) {
+  if (!viewport) return;
+  const PackedColor bg = _colorBackground.ModAlpha(alpha);
+  if ((bg.Value() >> 24) > 0) StQuad(viewport, StPixelRect(*this), bg);
+  if (!_node) return;
+  const Rect &at = GetPosition();
+  const float scale = GetScale();
+  DrawStructuredText(*viewport, _node.GetRef(),
+                     Rect2D(at.x + 0.008f * scale, at.y, at.w * scale - 0.016f * scale, at.h), _size * scale, alpha,
+                     nullptr, false);
 }

@@ -18,6 +18,7 @@
 #include "lib/World/glob.hpp"
 
 class Font;
+class INode;
 class Texture;
 struct Rect2D;
 
@@ -195,4 +196,41 @@ public:
 private:
   Ref<AnimatedTexture> _texture;
   float _phase = 0;
+};
+
+// A structured text control (type 13): markup text drawn inside its
+// rectangle less the side margins.
+class CStructuredText : public Control, public ITextContainer {
+public:
+  // "text" (markup), "size", "colorBackground" and the "Attributes" class
+  // (attributes of the whole text).
+  CStructuredText(ControlsContainer *parent, int32_t idc, const ParamEntry &cls, int32_t type = CTStructuredText);
+  ~CStructuredText() override;
+
+  void Draw(UIViewport *viewport, float alpha) override;
+  void SetFont(Font *font) override;
+  void SetTextColor(PackedColor color) override;
+  void SetBackgroundColor(PackedColor color) override { _colorBackground = color; }
+  // Asks the text at the control's height h as the size.
+  bool IsReadyToDraw() const override;
+
+  Control *GetControl() override { return this; }
+  // The plain text of the markup.
+  RString GetText() const override;
+  // Parses the text as markup.
+  bool SetText(const RString &text) override;
+  PackedColor GetTextColor() const override { return PackedColor(0xFFFFFFFFu); }
+
+  // The height the text needs laid out in the width w - 0.016 at the size.
+  float GetTextHeight() const;
+  INode *GetNode() const { return _node.GetRef(); }
+  float GetSize() const { return _size; }
+
+private:
+  void ApplyAttributes();
+
+  Ref<INode> _node;
+  float _size = 0;
+  PackedColor _colorBackground{0u};
+  AutoArray<RString> _attributeNames, _attributeValues;
 };

@@ -493,4 +493,31 @@ TEST_F(StaticTest, AnimatedTextureShowsTheFrameOfItsPhase) {
   EXPECT_FLOAT_EQ(viewport.calls[0].rect.w, 200);
 }
 
+TEST_F(StaticTest, StructuredTextDrawsMarkupInsideItsMargins) {
+  Config("class S { x = 0.1; y = 0.1; w = 0.25; h = 0.1; size = 0.03; colorBackground[] = {0, 0, 1, 1};"
+         " text = \"Ab<br/>cd\"; };");
+  Ref<CStructuredText> control = new CStructuredText(nullptr, 4, *Pars().FindEntry("S"));
+  EXPECT_EQ(control->GetType(), CTStructuredText);
+  const std::string plain = control->GetText().Data() ? control->GetText().Data() : "";
+  EXPECT_NE(plain.find("Ab"), std::string::npos);
+  EXPECT_NE(plain.find("cd"), std::string::npos);
+  EXPECT_EQ(plain.find("<br"), std::string::npos);
+  EXPECT_TRUE(control->IsReadyToDraw());
+  EXPECT_GT(control->GetTextHeight(), 0.0f);
+  control->SetScale(2);
+  control->Draw(&viewport, 1);
+  // The fill covers the scaled rectangle (the text needs a loaded font).
+  ASSERT_GE(viewport.calls.size(), 1u);
+  EXPECT_EQ(viewport.calls[0].kind, uitest::RecordingViewport::Picture);
+  EXPECT_FLOAT_EQ(viewport.calls[0].rect.w, 400);
+
+  // A new text is parsed as markup; an empty text draws only the fill.
+  control->SetText("x<br/>y<br/>z");
+  EXPECT_GT(control->GetTextHeight(), 0.0f);
+  viewport.calls.clear();
+  control->SetText("");
+  control->Draw(&viewport, 1);
+  EXPECT_TRUE(Texts().empty());
+}
+
 } // namespace
