@@ -4,13 +4,19 @@
 //   0: a peer-to-peer datagram (voice packet with relay trailer, or special
 //      packet), its packet's chunks walked to the end;
 //   1: a run of control messages (each a 16-bit length, then the message),
-//      Cliques payloads into one clique list.
+//      Cliques payloads into one clique list;
+//   2: a voice packet (the first two bytes set the fills' minimum and
+//      maximum) handed to a replayer with a PCM codec, then filled into a
+//      playback ring between guard samples that must stay untouched.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "lib/NetTransport/netMessage.hpp"
 #include "lib/NetTransport/voiceForms.hpp"
+#include "lib/NetTransport/voiceReplayer.hpp"
 
 namespace {
 
@@ -61,6 +67,63 @@ void VoiceFormsControl(std::span<const uint8_t> bytes)
   }
 }
 
+constexpr int32_t VoiceFormsRing = 4000;
+constexpr int32_t VoiceFormsGuard = 64;
+constexpr int16_t VoiceFormsFill = 0x5A5A;
+
+// A ring of 16-bit samples with guard samples on both sides.
+class VoiceFormsRingBuffer : public VoNSoundBuffer {
+public:
+  VoiceFormsRingBuffer() : _memory(size_t(VoiceFormsRing + 2 * VoiceFormsGuard), VoiceFormsFill) {}
+  int32_t GetSize() const override { return VoiceFormsRing; }
+  void GetRegion(int32_t position, int32_t count, SampleRegion &region) override
+  {
+    count = std::min(std::max(count, 0), VoiceFormsRing);
+    int16_t *ring = _memory.data() + VoiceFormsGuard;
+    region = SampleRegion();
+    region.data1 = ring + position;
+    region.count1 = std::min(count, VoiceFormsRing - position);
+    region.data2 = ring;
+    region.count2 = count - region.count1;
+  }
+  void CommitRegion(int32_t count, SampleRegion &) override
+  {
+    if (count < 0 || count > VoiceFormsRing) std::abort();
+    position = (position + count) % VoiceFormsRing;
+  }
+  void SetOutputFlags(int32_t) override {}
+  bool GuardsUntouched() const
+  {
+    for (int32_t i = 0; i < VoiceFormsGuard; ++i)
+      if (_memory[size_t(i)] != VoiceFormsFill || _memory[size_t(VoiceFormsGuard + VoiceFormsRing + i)] != VoiceFormsFill)
+        return false;
+    return true;
+  }
+  int32_t position = 0;
+
+private:
+  std::vector<int16_t> _memory;
+};
+
+void VoiceFormsReplay(std::span<const uint8_t> bytes)
+{
+  if (bytes.size() < 2) return;
+  int32_t minimum = bytes[0] * 16, maximum = minimum + bytes[1] * 16;
+  std::span<const uint8_t> packet = bytes.subspan(2);
+  Ref<NetMessage> message = new NetMessage(int(NetDatagram::HeaderSize + packet.size()));
+  if (!message->IsValid()) return;
+  message->SetData(packet.data(), int(packet.size()));
+  Ref<VoNCodec> codec = new PCMCodec(8000, 16, 100);
+  Ref<VoNReplayer> replayer = new VoNReplayer(nullptr, 1, codec.GetRef());
+  replayer->AddPacket(message.GetRef());
+  VoiceFormsRingBuffer ring;
+  for (int i = 0; i < 4; ++i) {
+    int32_t n = replayer->Fill(ring, ring.position, minimum, maximum);
+    if (n < 0 || n > std::max(minimum, maximum)) std::abort();
+  }
+  if (!ring.GuardsUntouched()) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -70,9 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   uint8_t *copy = static_cast<uint8_t *>(std::malloc(n + 1));
   if (n) std::memcpy(copy, data + 1, n);
   std::span<const uint8_t> bytes(copy, n);
-  switch (data[0] % 2) {
+  switch (data[0] % 3) {
   case 0: VoiceFormsDatagram(bytes); break;
-  default: VoiceFormsControl(bytes); break;
+  case 1: VoiceFormsControl(bytes); break;
+  default: VoiceFormsReplay(bytes); break;
   }
   std::free(copy);
   return 0;
