@@ -294,6 +294,9 @@ int32_t VoNReplayer::Fill(VoNSoundBuffer &buffer, int32_t position, int32_t mini
       WriteSilence(region, kept);
       if (kept > 0) _state = StateSilence;
     } else if (chunk.kind == VoiceChunkKind::Coded) {
+      // A block needs room for a whole decode step: with less, the codec
+      // would refuse it and the block would be lost. It waits for the next fill.
+      if (room() < _decodeStep) break;
       n = DecodeBlock(region, chunk.coded, buffered, kept);
     }
     if (chunk.kind == VoiceChunkKind::Silence || chunk.kind == VoiceChunkKind::Coded) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -128,6 +129,19 @@ TEST_F(VoiceReplayerTest, LeadInPlaysAnEighthOfASecondThenThePacket)
   EXPECT_EQ(replayer->GetQueued(), 0u);
   // Nothing due and no minimum: nothing written.
   EXPECT_EQ(buffer.Fill(*replayer, 0, 4000), 0);
+}
+
+TEST_F(VoiceReplayerTest, BlockWithoutRoomForADecodeStepWaitsForTheNextFill)
+{
+  // Fills of 250 leave room for two blocks of 100, never for a third: the
+  // third plays in the next fill instead of being lost.
+  replayer->AddPacket(ReplayerPcmPacket(3, 5).GetRef());
+  buffer.Fill(*replayer, 250, 250);
+  EXPECT_EQ(buffer.Fill(*replayer, 250, 250), 200);
+  EXPECT_EQ(buffer.Fill(*replayer, 250, 250), 200);
+  EXPECT_EQ(buffer.Fill(*replayer, 250, 250), 250);
+  EXPECT_EQ(std::count(buffer.played.begin(), buffer.played.end(), int16_t(1024)), 500);
+  EXPECT_EQ(replayer->GetPlayPosition(), 503u);
 }
 
 TEST_F(VoiceReplayerTest, GapIsFilledWithSilenceOrSkippedWhenTwoPacketsWait)
