@@ -66,11 +66,11 @@ const ReplayerBenchData &ReplayerBenchPacketsMade()
 class ReplayerBenchBuffer : public VoNSoundBuffer {
 public:
   int32_t GetSize() const override { return int32_t(ring.size()); }
-  void GetRegion(int32_t position, int32_t count, SampleRegion &region) override
+  void GetRegion(int32_t at, int32_t count, SampleRegion &region) override
   {
     region = SampleRegion();
-    region.data1 = ring.data() + position;
-    region.count1 = std::min(count, GetSize() - position);
+    region.data1 = ring.data() + at;
+    region.count1 = std::min(count, GetSize() - at);
     region.data2 = ring.data();
     region.count2 = count - region.count1;
   }

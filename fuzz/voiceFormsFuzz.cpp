@@ -76,13 +76,13 @@ class VoiceFormsRingBuffer : public VoNSoundBuffer {
 public:
   VoiceFormsRingBuffer() : _memory(size_t(VoiceFormsRing + 2 * VoiceFormsGuard), VoiceFormsFill) {}
   int32_t GetSize() const override { return VoiceFormsRing; }
-  void GetRegion(int32_t position, int32_t count, SampleRegion &region) override
+  void GetRegion(int32_t at, int32_t count, SampleRegion &region) override
   {
     count = std::min(std::max(count, 0), VoiceFormsRing);
     int16_t *ring = _memory.data() + VoiceFormsGuard;
     region = SampleRegion();
-    region.data1 = ring + position;
-    region.count1 = std::min(count, VoiceFormsRing - position);
+    region.data1 = ring + at;
+    region.count1 = std::min(count, VoiceFormsRing - at);
     region.data2 = ring;
     region.count2 = count - region.count1;
   }

@@ -20,13 +20,13 @@ class ReplayerTestBuffer : public VoNSoundBuffer {
 public:
   explicit ReplayerTestBuffer(int32_t size) : _ring(size_t(size), 0) {}
   int32_t GetSize() const override { return int32_t(_ring.size()); }
-  void GetRegion(int32_t position, int32_t count, SampleRegion &region) override
+  void GetRegion(int32_t at, int32_t count, SampleRegion &region) override
   {
     int32_t size = GetSize();
     count = std::min(count, size);
     region = SampleRegion();
-    region.data1 = _ring.data() + position;
-    region.count1 = std::min(count, size - position);
+    region.data1 = _ring.data() + at;
+    region.count1 = std::min(count, size - at);
     region.data2 = _ring.data();
     region.count2 = count - region.count1;
   }
