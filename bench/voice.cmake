@@ -1,3 +1,6 @@
 # Encode plus decode of 10 s of test speech: OpenLPC, the Speex codec and, in
 # the same run, the bare library calls on the same frames.
 ct_bench(voice_codec_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/voiceCodecBench.cpp DEPS Lib_NetTransport)
+# The replayer's Fill from a queue of PCM packets beside the PCM decode alone
+# and a plain copy of the decoded samples.
+ct_bench(voice_replayer_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/voiceReplayerBench.cpp DEPS Lib_NetTransport)
