@@ -133,6 +133,18 @@ struct ArcadeTemplate {
   void Clear();
   // A seed from the global generator: r x 2^24 rounded, plus 3.
   static int32_t NewRandomSeed();
+
+  // Drops synchronisations that link nothing (a waypoint's id no other item
+  // holds, a trigger's id no waypoint holds; a negative id links nothing),
+  // unit synchronisations and vehicle triggers naming no unit of the
+  // template, and sets the next free ids to one more than the largest held
+  // (at most 2147483647).
+  void RepairSynchronizations();
+  // Renumbers the unit ids and the synchronisation ids densely (0, 1, 2 ...
+  // in increasing order of the old id). A unit synchronisation outside
+  // 0 .. nextVehicleId - 1 is dropped and reported; a reference to a unit id
+  // no unit has becomes -1.
+  void CompactIds();
 };
 
 // The template of a preview mission: one group of one unit of a vehicle
