@@ -1169,66 +1169,8 @@ private:
   int _ownAmmoChecks = 0;
 };
 
-// A waypoint of a group's mission (the mission template's waypoint
-// record): where it lies and how far it may be placed from there, what it
-// is attached to (a vehicle of the mission's table, a static object, a
-// house position), its type, the settings it gives the group on arrival,
-// its condition and activation statements, its effects, timeouts and the
-// synchronisations it takes part in.
-struct AIWaypoint : public SerializeClass {
-  // Waypoint types (saved by name, WaypointTypeNames).
-  enum Type : int32_t {
-    TypeUndefined = 0, TypeMove, TypeDestroy, TypeGetIn, TypeSeekAndDestroy, TypeJoin, TypeLeader, TypeGetOut,
-    TypeCycle, TypeLoad, TypeUnload, TypeTransportUnload, TypeHold, TypeSentry, TypeGuard, TypeTalk, TypeScripted,
-    TypeSupport, TypeGetInNearest, TypeDismiss, TypeAnd, TypeOr, NTypes
-  };
-  // Where the waypoint lies (world position).
-  Vector3P position{0, 0, 0};
-  // Radius (m) around the position within which it is placed at start.
-  float placement = 0;
-  // How near counts as reached (m; 0 for the type's own distance).
-  float completitionRadius = 0;
-  // The vehicle of the mission's table (-1 for none), the static object
-  // (-1 for none; idObject 0 for none) and the house position (-1 for none).
-  int32_t id = -1;
-  int32_t idStatic = -1;
-  int32_t idObject = 0;
-  int32_t housePos = -1;
-  int32_t type = TypeMove;
-  // Settings on arrival: fire discipline and formation (-1 unchanged),
-  // speed mode and behaviour (0 unchanged).
-  int32_t combatMode = -1;
-  int32_t formation = -1;
-  int32_t speed = 0;
-  int32_t combat = 0;
-  RString description;
-  RString expCond{"true"};
-  RString expActiv;
-  RString script;
-  AutoArray<int> synchronizations;
-  ArcadeEffects effects;
-  float timeoutMin = 0, timeoutMid = 0, timeoutMax = 0;
-  // When the waypoint is shown to the player: 0 never, 1 easy, 2 always.
-  int32_t showWP = 1;
-  // The compiled forms of expCond and expActiv, made again on load.
-  GameInstructionList compiledCond, compiledActiv;
-
-  bool IsSynchronizedWith(int id) const {
-    for (int i = 0; i < synchronizations.Size(); ++i)
-      if (synchronizations[i] == id) return true;
-    return false;
-  }
-  // Compiles the two statements again (their compiled forms).
-  void CompileStatements();
-  // The members as the items of the waypoint message (80), the effects
-  // nested; receiving compiles the two statements (aiWaypointMessages.cpp).
-  int32_t TransferMsg(NetworkMessageContext &context);
-  // Every member by its key, each with its default; the effects under
-  // "Effects". A type outside the table loads as "MOVE" (reported).
-  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
-};
-// The mission template's name of the waypoint record.
-using WaypointInfo = AIWaypoint;
+// The AI's name of the mission template's waypoint record.
+using AIWaypoint = WaypointInfo;
 
 // The map icons of a group: icon entries from "cfgGroupIcons", the colours
 // of its marker and waypoints, a text and a scale.

@@ -56,14 +56,7 @@ template <class Transfer> LSError GroupSaveAsFirstPass(ParamArchive &ar, Transfe
 
 // ---- waypoints ----
 
-void AIWaypoint::CompileStatements() {
-  compiledCond.Clear();
-  compiledActiv.Clear();
-  if (!CompileMissionCode(expCond, compiledCond)) compiledCond.Clear();
-  if (!CompileMissionCode(expActiv, compiledActiv)) compiledActiv.Clear();
-}
-
-LSError AIWaypoint::Serialize(ParamArchive &ar) {
+LSError WaypointInfo::Serialize(ParamArchive &ar) {
   PAR_CHECK(::Serialize(ar, "position", position, 1, Vector3P(0, 0, 0)));
   PAR_CHECK(ar.Serialize("placement", placement, 1, 0.0f));
   PAR_CHECK(ar.Serialize("completitionRadius", completitionRadius, 1, 0.0f));

@@ -122,7 +122,7 @@ void NetworkMessageWaypointChange::BindMembers(NetworkMessageFormat &format) {
 
 // ---- transfers ----
 
-int32_t AIWaypoint::TransferMsg(NetworkMessageContext &context) {
+int32_t WaypointInfo::TransferMsg(NetworkMessageContext &context) {
   if (!WpMsgIsClass<NetworkMessageWaypoint>(context, AIWaypointMessageSource::WaypointExpression))
     return TMBadMessage;
   if (const TMError e = context.Transfer("position", position); TransferFailed(e)) return e;

@@ -331,8 +331,8 @@ void Detector::InitFromTemplate(const ArcadeSensorInfo &info) {
   _timeoutMid = info.timeoutMid;
   _timeoutMax = info.timeoutMax;
   _interruptable = info.interruptable;
-  _action = info.action;
-  if (info.idStatic != 0) AssignStatic(ObjectId(info.idStatic));
+  _action = info.type;
+  if (info.idStatic >= 0) AssignStatic(ObjectId(info.idStatic));
   if (info.idVehicle >= 0) {
     if (_activationBy == ASAVehicle) {
       AssignVehicle(info.idVehicle);

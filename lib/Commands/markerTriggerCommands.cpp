@@ -145,15 +145,15 @@ bool StoreMarkerClass(MissionMarker &marker, RString MissionMarker::*member, voi
 }
 
 bool StoreMarkerType(MissionMarker &marker, const GameValue &type) {
-  return StoreMarkerClass(marker, &MissionMarker::type, &MissionMarker::UpdateIcon, type);
+  return StoreMarkerClass(marker, &MissionMarker::type, &MissionMarker::LoadIcon, type);
 }
 
 bool StoreMarkerColor(MissionMarker &marker, const GameValue &color) {
-  return StoreMarkerClass(marker, &MissionMarker::colorName, &MissionMarker::UpdateColor, color);
+  return StoreMarkerClass(marker, &MissionMarker::colorName, &MissionMarker::LoadColor, color);
 }
 
 bool StoreMarkerBrush(MissionMarker &marker, const GameValue &brush) {
-  return StoreMarkerClass(marker, &MissionMarker::fillName, &MissionMarker::UpdateBrush, brush);
+  return StoreMarkerClass(marker, &MissionMarker::fillName, &MissionMarker::LoadBrush, brush);
 }
 
 bool StoreMarkerDir(MissionMarker &marker, const GameValue &angle) { return StoreFiniteNumber(marker.angle, angle); }

@@ -8,7 +8,8 @@
 #include "El/Evaluator/gameState.hpp"
 
 class AIGroup;
-struct AIWaypoint;
+struct WaypointInfo;
+using AIWaypoint = WaypointInfo;
 
 // The waypoint a script address [group, index] names. Reports DIM for
 // another size than 2 and a type error for an element of the wrong type;

@@ -1,6 +1,17 @@
 #include "lib/Mission/arcadeTemplate.hpp"
 
+#include <cstdio>
+
+#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Ui/titleEffects.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
+
+const EnumNameEntry *LockStateNames() {
+  static const EnumNameEntry names[] = {
+      {LSUnlocked, "UNLOCKED"}, {LSDefault, "DEFAULT"}, {LSLocked, "LOCKED"}, {-1, ""}};
+  return names;
+}
 
 const EnumNameEntry ArcadeSensorActivationNames[] = {
     {ASANone, "NONE"},
@@ -160,4 +171,81 @@ int32_t ArcadeEffects::TransferMsg(NetworkMessageContext &context) {
   if (const TMError e = context.Transfer("titleEffect", titleEffect); TransferFailed(e)) return e;
   if (const TMError e = context.Transfer("title", title); TransferFailed(e)) return e;
   return TMOK;
+}
+
+// ---- waypoints ----
+
+void WaypointInfo::CompileStatements() {
+  compiledCond.Clear();
+  compiledActiv.Clear();
+  if (!CompileMissionCode(expCond, compiledCond)) compiledCond.Clear();
+  if (!CompileMissionCode(expActiv, compiledActiv)) compiledActiv.Clear();
+}
+
+WaypointInfo::WaypointInfo(const WaypointInfo &other) : SerializeClass(other) {
+  *this = other;
+  CompileStatements();
+}
+
+void WaypointInfo::Init() {
+  WaypointInfo defaults;
+  *this = std::move(defaults);
+}
+
+// ---- intel ----
+
+namespace {
+
+// The number of the world class's entry, or the value kept when the class
+// lacks it.
+float WorldClassFloat(const ParamEntry &world, const char *name, float kept) {
+  ParamEntryPtr entry = world.FindEntry(name);
+  return entry && !entry->IsError() ? entry->GetFloat() : kept;
+}
+
+RString WorldClassText(const ParamEntry &world, const char *name) {
+  ParamEntryPtr entry = world.FindEntry(name);
+  return entry && !entry->IsError() ? entry->GetValue() : RString();
+}
+
+} // namespace
+
+void ArcadeIntel::Reset() {
+  static constexpr float friendship[Sides][Sides] = {{1, 0, 0}, {0, 1, 1}, {0, 1, 1}};
+  for (int i = 0; i < Sides; ++i)
+    for (int j = 0; j < Sides; ++j) friends[i][j] = friendship[i][j];
+  year = 1985;
+  month = 5;
+  day = 10;
+  hour = 7;
+  minute = 30;
+  weather = weatherForecast = 0.5f;
+  fog = fogForecast = 0;
+  const RString &worldName = Glob().header.worldName;
+  if (!worldName.IsEmpty()) {
+    ParamEntryPtr worlds = Pars() >> "CfgWorlds";
+    ParamEntryPtr world = worlds && !worlds->IsError() ? worlds->FindEntry(worldName.Data()) : ParamEntryPtr();
+    if (world && world->IsClass()) {
+      weather = WorldClassFloat(*world, "startWeather", weather);
+      weatherForecast = WorldClassFloat(*world, "forecastWeather", weatherForecast);
+      fog = WorldClassFloat(*world, "startFog", fog);
+      fogForecast = WorldClassFloat(*world, "forecastFog", fogForecast);
+      // Each field read replaces its default; a field the text lacks keeps
+      // it.
+      int date[3] = {day, month, year};
+      const RString startDate = WorldClassText(*world, "startDate");
+      const int dateFields = std::sscanf(startDate.Data() ? startDate.Data() : "", "%d/%d/%d", &date[0], &date[1], &date[2]);
+      if (dateFields >= 1) day = date[0];
+      if (dateFields >= 2) month = date[1];
+      if (dateFields >= 3) year = date[2] < 100 ? date[2] + 1900 : date[2];
+      int time[2] = {hour, minute};
+      const RString startTime = WorldClassText(*world, "startTime");
+      const int timeFields = std::sscanf(startTime.Data() ? startTime.Data() : "", "%d:%d", &time[0], &time[1]);
+      if (timeFields >= 1) hour = time[0];
+      if (timeFields >= 2) minute = time[1];
+    }
+  }
+  viewDistance = 0;
+  briefingName = RString();
+  briefingDescription = RString();
 }

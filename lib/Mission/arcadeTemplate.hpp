@@ -4,14 +4,19 @@
 // (ArcadeSensorActivationType) and what activation does
 // (ArcadeSensorType), each stored as a 32-bit value and written by name;
 // the effects of an activation (ArcadeEffects) with their save and network
-// forms; and the template's trigger record (ArcadeSensorInfo).
+// forms; and the records of the mission template: triggers
+// (ArcadeSensor), waypoints (WaypointInfo, ArcadeWaypoint), units
+// (ArcadeUnit), groups (ArcadeGroup), the intel (ArcadeIntel) and the params
+// an archive of a template carries (ArcadeTemplateParams).
 #include <cstdint>
 
 #include "El/Enum/enumNames.hpp"
+#include "El/Evaluator/instructions.hpp"
 #include "El/Math/math3dP.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
+#include "lib/Mission/lockState.hpp"
 #include "lib/Network/networkMessage.hpp"
 
 enum ArcadeSensorActivation : int32_t {
@@ -197,25 +202,220 @@ public:
   RString title;
 };
 
-// One trigger of the mission template.
-struct ArcadeSensorInfo {
+// A waypoint of a group's mission (the mission template's waypoint
+// record): where it lies and how far it may be placed from there, what it
+// is attached to (a vehicle of the mission's table, a static object, a
+// house position), its type, the settings it gives the group on arrival,
+// its condition and activation statements, its effects, timeouts and the
+// synchronisations it takes part in.
+struct WaypointInfo : public SerializeClass {
+  // Waypoint types (saved by name, WaypointTypeNames).
+  enum Type : int32_t {
+    TypeUndefined = 0, TypeMove, TypeDestroy, TypeGetIn, TypeSeekAndDestroy, TypeJoin, TypeLeader, TypeGetOut,
+    TypeCycle, TypeLoad, TypeUnload, TypeTransportUnload, TypeHold, TypeSentry, TypeGuard, TypeTalk, TypeScripted,
+    TypeSupport, TypeGetInNearest, TypeDismiss, TypeAnd, TypeOr, NTypes
+  };
+  // Where the waypoint lies (world position).
+  Vector3P position{0, 0, 0};
+  // Radius (m) around the position within which it is placed at start.
+  float placement = 0;
+  // How near counts as reached (m; 0 for the type's own distance).
+  float completitionRadius = 0;
+  // The vehicle of the mission's table (-1 for none), the static object
+  // (-1 for none; idObject 0 for none) and the house position (-1 for none).
+  int32_t id = -1;
+  int32_t idStatic = -1;
+  int32_t idObject = 0;
+  int32_t housePos = -1;
+  // Undefined until set (a mission file that omits it means "MOVE").
+  int32_t type = TypeUndefined;
+  // Settings on arrival: fire discipline and formation (-1 unchanged),
+  // speed mode and behaviour (0 unchanged).
+  int32_t combatMode = -1;
+  int32_t formation = -1;
+  int32_t speed = 0;
+  int32_t combat = 0;
+  RString description;
+  RString expCond{"true"};
+  RString expActiv;
+  RString script;
+  AutoArray<int> synchronizations;
+  ArcadeEffects effects;
+  float timeoutMin = 0, timeoutMid = 0, timeoutMax = 0;
+  // When the waypoint is shown to the player: 0 never, 1 easy, 2 always (a
+  // mission file that omits it means easy).
+  int32_t showWP = 0;
+  // Editor selection.
+  bool selected = false;
+  // The compiled forms of expCond and expActiv, made again on load.
+  GameInstructionList compiledCond, compiledActiv;
+
+  // A new waypoint has its default condition compiled.
+  WaypointInfo() { CompileStatements(); }
+  // A copy compiles its statements again into the mission's namespace; an
+  // assignment (and a move) shares the compiled instruction lists.
+  WaypointInfo(const WaypointInfo &other);
+  WaypointInfo(WaypointInfo &&) = default;
+  WaypointInfo &operator=(const WaypointInfo &) = default;
+  WaypointInfo &operator=(WaypointInfo &&) = default;
+  ~WaypointInfo() override = default;
+  // Back to the defaults, with the default condition compiled.
+  void Init();
+
+  bool IsSynchronizedWith(int id) const {
+    for (int i = 0; i < synchronizations.Size(); ++i)
+      if (synchronizations[i] == id) return true;
+    return false;
+  }
+  // Compiles the two statements again (their compiled forms).
+  void CompileStatements();
+  // The members as the items of the waypoint message (80), the effects
+  // nested; receiving compiles the two statements (aiWaypointMessages.cpp).
+  int32_t TransferMsg(NetworkMessageContext &context);
+  // Every member by its key, each with its default; the effects under
+  // "Effects". A type outside the table loads as "MOVE" (reported).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+};
+// The template's waypoint: the record keeps the static object's id
+// ("idStatic") for every user, so the two names are one record.
+using ArcadeWaypoint = WaypointInfo;
+
+// The sides a template's record names (0 EAST .. 9 AMBIENT LIFE; loaded by
+// the side table, so a member may hold the no-match value).
+namespace ArcadeSide {
+constexpr int32_t East = 0, West = 1, Guerrila = 2, Civilian = 3, Unknown = 4, Enemy = 5, Friendly = 6, Logic = 7,
+                  Empty = 8, AmbientLife = 9;
+// The sides whose groups a mission may hold: EAST, WEST, GUER, CIV, LOGIC.
+constexpr bool IsGroupSide(int32_t side) { return (side >= East && side <= Civilian) || side == Logic; }
+} // namespace ArcadeSide
+
+// One trigger of the mission template: its area, who activates it and how,
+// its timeouts, the object it is bound to (static map object or unit of the
+// template), its statements and effects and the synchronisation ids it
+// shares with waypoints.
+struct ArcadeSensor {
+  Vector3P position{0, 0, 0};
   float a = 50, b = 50;
+  // Degrees.
   float angle = 0;
-  bool rectangular = false;
   ArcadeSensorActivation activationBy = ASANone;
   ArcadeSensorActivationType activationType = ASATPresent;
-  bool repeating = false;
   float timeoutMin = 0, timeoutMid = 0, timeoutMax = 0;
-  bool interruptable = false;
-  ArcadeSensorType action = ASTNone;
-  // The static object's id (0 for none) and the vehicle's index in the
-  // mission's vehicle table (-1 for none).
-  int32_t idStatic = 0;
+  bool repeating = false;
+  bool interruptable = true;
+  bool rectangular = false;
+  bool selected = false;
+  ArcadeSensorType type = ASTNone;
+  // The class of the trigger object.
+  RString object{"EmptyDetector"};
+  ArcadeUnitAge age = AAUnknown;
+  // The stable id of a static map object (-1 for none), the object id it
+  // has in the current landscape (0 for none), and the unit id of the
+  // template when one unit activates it (-1 for none).
+  int32_t idStatic = -1;
+  int32_t idObject = 0;
   int32_t idVehicle = -1;
   RString text;
+  RString name;
   RString expCond{"this"};
   RString expActiv;
   RString expDesactiv;
   ArcadeEffects effects;
   AutoArray<int> synchronizations;
+
+  // Back to the defaults.
+  void Init() { *this = ArcadeSensor(); }
+};
+// The name the triggers' code gives the record.
+using ArcadeSensorInfo = ArcadeSensor;
+
+// One unit (or empty vehicle) of the mission template. The icon and the
+// map size are derived from the vehicle class whenever the unit is loaded
+// or set; they are never saved.
+struct ArcadeUnit {
+  float presence = 1;
+  // Script condition for the unit's presence.
+  RString presenceCondition{"true"};
+  Vector3P position{0, 0, 0};
+  // Placement radius (m) and heading (degrees).
+  float placement = 0;
+  float azimut = 0;
+  ArcadeUnitSpecial special = ASpForm;
+  ArcadeUnitAge age = AAUnknown;
+  // Unique in the template; waypoints, triggers and unit synchronisations
+  // refer to it.
+  int32_t id = 0;
+  int32_t side = ArcadeSide::West;
+  // The class under "CfgVehicles".
+  RString vehicle;
+  // Derived: the icon texture's name (empty for none) and its size.
+  RString icon;
+  float mapSize = 0;
+  ArcadeUnitPlayer player = APNonplayable;
+  bool forceInServer = false;
+  bool leader = false;
+  LockState lock = LSDefault;
+  bool selected = false;
+  // Rank, 0 private .. 6 colonel.
+  int32_t rank = 0;
+  float skill = 0.6f;
+  float health = 1, fuel = 1, ammo = 1;
+  // Derived: the class's "vehicleClass" is "Modules".
+  bool isModule = false;
+  // The variable name ("text" in a file), the init statement, the
+  // description.
+  RString name;
+  RString init;
+  RString description;
+  // Names of the markers that belong to the unit.
+  AutoArray<RString> markers;
+  // Ids of the units linked to this one.
+  AutoArray<int> synchronizations;
+
+  // Back to the defaults.
+  void Init() { *this = ArcadeUnit(); }
+};
+
+// A group of the template: its side, units ("Vehicles" in a file),
+// waypoints and triggers.
+struct ArcadeGroup {
+  int32_t side = ArcadeSide::West;
+  AutoArray<ArcadeUnit> units;
+  AutoArray<ArcadeWaypoint> waypoints;
+  AutoArray<ArcadeSensor> sensors;
+};
+
+// What the mission tells of the world: how friendly each of EAST, WEST and
+// GUER is to each (row to column), the weather and fog now and forecast,
+// the view distance (0 for not set), the start date and time, and the
+// briefing's name (may be a string-table reference) and description.
+struct ArcadeIntel {
+  static constexpr int Sides = 3;
+  float friends[Sides][Sides] = {};
+  float weather = 0.5f, fog = 0, weatherForecast = 0.5f, fogForecast = 0;
+  float viewDistance = 0;
+  int32_t year = 1985, month = 5, day = 10, hour = 7, minute = 30;
+  RString briefingName;
+  RString briefingDescription;
+
+  ArcadeIntel() { Reset(); }
+  // The friendship of the sides; the date, time and weather of the world
+  // class the mission header names ("startDate" as day/month/year, a
+  // two-digit year in the 1900s, "startTime" as hour:minute), or 1985-5-10
+  // 7:30 with weather 0.5 and no fog without one; no view distance, no
+  // briefing. A date or time that reads only in part changes only the
+  // fields it gives.
+  void Reset();
+};
+
+// What an archive of a template carries besides it: the next free
+// synchronisation and unit ids (filled while loading), and the switches
+// that leave out the static object check, the synchronisation repair and
+// the addon update.
+struct ArcadeTemplateParams {
+  int32_t nextSyncId = 0;
+  int32_t nextVehicleId = 0;
+  bool noObjectIdCheck = false;
+  bool noSyncRepair = false;
+  bool noAddOnsUpdate = false;
 };

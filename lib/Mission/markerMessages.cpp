@@ -104,9 +104,9 @@ int32_t MissionMarker::TransferMsg(NetworkMessageContext &context) {
   if (const int32_t e = TransferItemCode(context, "angle", receivedAngle)) return e;
   TakeReceivedFinite(angle, receivedAngle, result);
   if (const int32_t e = TransferItemCode(context, "drawBorder", drawBorder)) return e;
-  UpdateIcon();
-  UpdateColor();
-  UpdateBrush();
+  LoadIcon();
+  LoadColor();
+  LoadBrush();
   return result;
 }
 

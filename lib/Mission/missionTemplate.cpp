@@ -1,5 +1,8 @@
 #include "lib/Mission/missionTemplate.hpp"
 
+#include <cmath>
+
+#include "El/Math/random.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 
@@ -32,7 +35,7 @@ bool IsEmpty(const RString &text) { return !text.Data() || !*text.Data(); }
 
 } // namespace
 
-void MissionMarker::UpdateIcon() {
+void ArcadeMarker::LoadIcon() {
   if (markerType != Icon || IsEmpty(type)) return;
   if (ParamEntryPtr entry = MarkerClassMember("CfgMarkers", type, "icon")) icon = entry->GetValue();
   if (ParamEntryPtr entry = MarkerClassMember("CfgMarkers", type, "size")) size = entry->GetFloat();
@@ -45,7 +48,7 @@ void MissionMarker::UpdateIcon() {
   if (IsDefaultColor(colorName)) ReadMarkerColor(color, "CfgMarkers", type);
 }
 
-void MissionMarker::UpdateColor() {
+void ArcadeMarker::LoadColor() {
   if (markerType == Icon && IsDefaultColor(colorName)) {
     if (!IsEmpty(type)) ReadMarkerColor(color, "CfgMarkers", type);
   } else {
@@ -53,9 +56,30 @@ void MissionMarker::UpdateColor() {
   }
 }
 
-void MissionMarker::UpdateBrush() {
+void ArcadeMarker::LoadBrush() {
   if (ParamEntryPtr entry = MarkerClassMember("CfgMarkerBrushes", fillName, "texture")) fillTexture = entry->GetValue();
   if (ParamEntryPtr entry = MarkerClassMember("CfgMarkerBrushes", fillName, "drawBorder")) drawBorder = entry->GetBool();
+}
+
+// ---- template ----
+
+int32_t ArcadeTemplate::NewRandomSeed() {
+  const float scaled = GRandGen.NextFloat() * 16777216.0f;
+  return static_cast<int32_t>(std::lround(scaled)) + 3;
+}
+
+void ArcadeTemplate::Clear() {
+  groups.Clear();
+  emptyVehicles.Clear();
+  sensors.Clear();
+  markers.Clear();
+  addOns.Clear();
+  missingAddOns.Clear();
+  showHUD = showMap = showWatch = showCompass = showNotepad = true;
+  showGPS = false;
+  nextSyncId = 0;
+  nextVehicleId = 0;
+  randomSeed = NewRandomSeed();
 }
 
 const MissionMarker *CurrentMissionTemplate::FindMarker(const char *name) const {

@@ -10,12 +10,13 @@
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/lLinks.hpp"
+#include "lib/Mission/arcadeTemplate.hpp"
 #include "lib/Network/networkObject.hpp"
 
 // A marker of the mission's map: where it stands (world position), its
 // name, text and shape, the icon, colour and brush classes it is drawn
 // with, its alpha, size and direction, and what those classes give.
-struct MissionMarker {
+struct ArcadeMarker {
   // The shapes a marker is drawn as.
   enum Shape : int32_t { Icon = 0, Rectangle = 1, Ellipse = 2 };
 
@@ -34,6 +35,8 @@ struct MissionMarker {
   float a = 1, b = 1;
   // Degrees.
   float angle = 0;
+  // Editor selection.
+  bool selected = false;
 
   // From the icon class: the icon's texture, its size and whether it casts
   // a shadow.
@@ -53,17 +56,21 @@ struct MissionMarker {
   // leaves the value as it was. The icon class counts only for an icon
   // with a type: it gives the icon, the size, the shadow (cast when the
   // class does not say) and, for the colour "Default", the colour.
-  void UpdateIcon();
+  void LoadIcon();
   // An icon of the colour "Default" takes its icon class's colour (nothing
   // without a type); any other marker the colour class's.
-  void UpdateColor();
-  void UpdateBrush();
+  void LoadColor();
+  void LoadBrush();
   // Copies the marker to or from a marker message (in the context's
   // direction). A received marker is held to what the map can draw (a
   // finite position, a known shape, alpha in 0..1) and its drawing data are
   // reread from the configuration. 0, or the first failed item's code.
   int32_t TransferMsg(NetworkMessageContext &context);
+  // Back to the defaults.
+  void Init() { *this = ArcadeMarker(); }
 };
+// The name the running mission's code gives the record.
+using MissionMarker = ArcadeMarker;
 
 // What a mission's intel says of the weather and the start date (months
 // 1..12).
@@ -99,6 +106,45 @@ struct MissionTemplate {
   int32_t playerSide = 1;
   AutoArray<MissionTemplateUnit> units[SideSlots];
   AutoArray<MissionInitEntry> inits;
+};
+
+// The complete editable description of a mission: its groups, the units
+// and triggers of no group, the markers, the intel, the random seed, the
+// interface switches, the next free synchronisation and unit ids, and the
+// addons it needs (every one, those found automatically, and those the
+// last load found missing).
+struct ArcadeTemplate {
+  AutoArray<ArcadeGroup> groups;
+  AutoArray<ArcadeUnit> emptyVehicles;
+  AutoArray<ArcadeSensor> sensors;
+  AutoArray<ArcadeMarker> markers;
+  ArcadeIntel intel;
+  int32_t randomSeed = NewRandomSeed();
+  bool showHUD = true, showMap = true, showWatch = true, showCompass = true, showNotepad = true;
+  bool showGPS = false;
+  int32_t nextSyncId = 0;
+  int32_t nextVehicleId = 0;
+  AutoArray<RString> addOns;
+  AutoArray<RString> addOnsAuto;
+  AutoArray<RString> missingAddOns;
+
+  // Empties the template and draws a new seed; the intel and the addons
+  // found automatically stay.
+  void Clear();
+  // A seed from the global generator: r x 2^24 rounded, plus 3.
+  static int32_t NewRandomSeed();
+
+  // Drops synchronisations that link nothing (a waypoint's id no other item
+  // holds, a trigger's id no waypoint holds; a negative id links nothing),
+  // unit synchronisations and vehicle triggers naming no unit of the
+  // template, and sets the next free ids to one more than the largest held
+  // (at most 2147483647).
+  void RepairSynchronizations();
+  // Renumbers the unit ids and the synchronisation ids densely (0, 1, 2 ...
+  // in increasing order of the old id). A unit synchronisation outside
+  // 0 .. nextVehicleId - 1 is dropped and reported; a reference to a unit id
+  // no unit has becomes -1.
+  void CompactIds();
 };
 
 // The template of a preview mission: one group of one unit of a vehicle

@@ -21,12 +21,6 @@ const ObjectClassToken TransportClassToken{"Transport"};
 
 // ---- name tables ----
 
-const EnumNameEntry *LockStateNames() {
-  static const EnumNameEntry names[] = {
-      {LSUnlocked, "UNLOCKED"}, {LSDefault, "DEFAULT"}, {LSLocked, "LOCKED"}, {-1, ""}};
-  return names;
-}
-
 const EnumNameEntry *VehicleMoveModeNames() {
   static const EnumNameEntry names[] = {{VMMFormation, "FORMATION"}, {VMMMove, "MOVE"},   {VMMBack, "BACK"},
                                         {VMMStop, "STOP"},           {VMMSlow, "SLOW"},   {VMMForward, "FORWARD"},

@@ -17,6 +17,7 @@
 #include "Es/Types/gameTime.hpp"
 #include "Es/Types/lLinks.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/Mission/lockState.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/fireState.hpp"
 #include "lib/Entities/viewPars.hpp"
@@ -42,9 +43,6 @@ class SoundEventPars;
 
 extern const ObjectClassToken TransportClassToken;
 
-// The lock of a vehicle or of one of its seats.
-enum LockState : int32_t { LSUnlocked = 0, LSDefault = 1, LSLocked = 2 };
-const EnumNameEntry *LockStateNames();
 
 // The driving order the commander gives the driver.
 enum VehicleMoveMode : int32_t { VMMFormation, VMMMove, VMMBack, VMMStop, VMMSlow, VMMForward, VMMFast };

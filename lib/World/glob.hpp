@@ -14,6 +14,8 @@
 struct MissionFileHeader {
   // The mission file's real name (a saved game restores it).
   RString filenameReal;
+  // The world (island) the mission is made for: a class of "CfgWorlds".
+  RString worldName;
 };
 
 struct GlobalRecord {

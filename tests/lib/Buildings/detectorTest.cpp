@@ -774,7 +774,7 @@ TEST_F(DetectorTest, InitFromTemplateCopiesTheRecord) {
   info.timeoutMid = 2;
   info.timeoutMax = 3;
   info.interruptable = true;
-  info.action = ASTEnd3;
+  info.type = ASTEnd3;
   info.idVehicle = 2;
   info.text = RString("gate");
   info.expCond = RString("true");
@@ -807,13 +807,14 @@ TEST_F(DetectorTest, InitFromTemplateCopiesTheRecord) {
   car->SetCrewBrains(driver, driver, nullptr);
   world.VehiclesMap().Resize(3);
   world.VehiclesMap()[2] = SoftLink<Object>(car);
+  // A negative static id names no static object.
   info.activationBy = ASAGroup;
   info.idStatic = -5;
   Ref<Detector> grouped = NewTrigger();
   grouped->InitFromTemplate(info);
   EXPECT_EQ(grouped->GetAssignedGroup(), group.GetRef());
   EXPECT_EQ(grouped->GetAssignedStatic().Encode(), 0);
-  EXPECT_EQ(grouped->GetActivationBy(), ASAStatic);
+  EXPECT_EQ(grouped->GetActivationBy(), ASAGroup);
 }
 
 // ---- names ----

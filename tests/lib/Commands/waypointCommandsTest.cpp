@@ -310,9 +310,9 @@ TEST_F(WaypointCommands, ANewWaypointReadsItsDefaults) {
   const struct {
     Reader reader;
     const char *text;
-  } texts[] = {{WaypointGetType, "MOVE"},          {WaypointGetCombatMode, "NO CHANGE"},
+  } texts[] = {{WaypointGetType, "UNDEF"},         {WaypointGetCombatMode, "NO CHANGE"},
                {WaypointGetFormation, "NO CHANGE"}, {WaypointGetSpeed, "UNCHANGED"},
-               {WaypointGetBehaviour, "UNCHANGED"}, {WaypointGetShow, "EASY"},
+               {WaypointGetBehaviour, "UNCHANGED"}, {WaypointGetShow, "NEVER"},
                {WaypointGetScript, ""},             {WaypointGetDescription, ""}};
   for (const auto &c : texts) EXPECT_EQ(Text(c.reader(&state, G(0))), c.text);
   const GameArrayType statements = WaypointGetStatements(&state, G(0)).GetArray();
