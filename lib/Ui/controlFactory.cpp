@@ -29,6 +29,11 @@ public:
   void Draw(UIViewport *, float) override {}
 };
 
+// A control that holds a text (and an action) reads them from its class.
+template <int32_t Type> Control *FactoryText(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return new CTextControl(parent, Type, idc, cls);
+}
+
 // The least classes built from the idc alone get the rectangle and the
 // control keys of the class.
 template <class Least> Control *FactoryPlace(Least *control, ControlsContainer *parent, const ParamEntry &cls) {
@@ -94,9 +99,9 @@ struct ObjectFactoryRow {
 
 // One row per type; a control class puts its own creator in its row.
 ControlFactoryRow GControlFactoryRows[] = {
-    {CTStatic, FactoryPlain<CTStatic>},
-    {CTButton, FactoryPlain<CTButton>},
-    {CTEdit, FactoryPlain<CTEdit>},
+    {CTStatic, FactoryText<CTStatic>},
+    {CTButton, FactoryText<CTButton>},
+    {CTEdit, FactoryText<CTEdit>},
     {CTSlider, FactorySlider<CTSlider>},
     {CTCombo, FactoryListBox<CTCombo>},
     {CTListBox, FactoryListBoxFromClass},
@@ -105,13 +110,13 @@ ControlFactoryRow GControlFactoryRows[] = {
     {CTProgress, FactoryProgress},
     {CTHTML, FactoryHTML},
     {10, FactoryPlain<10>},
-    {CTActiveText, FactoryPlain<CTActiveText>},
+    {CTActiveText, FactoryText<CTActiveText>},
     {12, FactoryPlain<12>},
-    {CTStructuredText, FactoryPlain<CTStructuredText>},
+    {CTStructuredText, FactoryText<CTStructuredText>},
     {CTControlsGroup, FactoryGroup},
-    {CTShortcutButton, FactoryPlain<CTShortcutButton>},
+    {CTShortcutButton, FactoryText<CTShortcutButton>},
     {CTXKeyDesc, FactoryPlain<CTXKeyDesc>},
-    {CTXButton, FactoryPlain<CTXButton>},
+    {CTXButton, FactoryText<CTXButton>},
     {CTXListBox, FactoryListBox<CTXListBox>},
     {CTXSlider, FactorySlider<CTXSlider>},
     {CTXCombo, FactoryListBox<CTXCombo>},
