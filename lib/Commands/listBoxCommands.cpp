@@ -82,14 +82,15 @@ bool LstRecordCell(const CListNBox &table, const GameArrayType &address, int &ro
   return true;
 }
 
-// [[row, column], text] of a multi-column list: the cell and the text.
-bool LstRecordText(const CListNBox *table, const GameValue &operand, int &row, int &column, RString &text) {
-  if (!table || operand.GetType() != GameArray) return false;
+// [[row, column], text] of a multi-column list: the cell's text or data.
+void LstSetRecordText(CListNBox *table, const GameValue &operand, bool data) {
+  if (!table || operand.GetType() != GameArray) return;
   const GameArrayType &array = operand.GetArray();
-  if (array.Size() != 2 || array[0].GetType() != GameArray || array[1].GetType() != GameString) return false;
-  if (!LstRecordCell(*table, array[0].GetArray(), row, column)) return false;
-  text = array[1].GetString();
-  return true;
+  if (array.Size() != 2 || array[0].GetType() != GameArray || array[1].GetType() != GameString) return;
+  int row = 0, column = 0;
+  if (!LstRecordCell(*table, array[0].GetArray(), row, column)) return;
+  if (data) table->SetData(row, column, array[1].GetString());
+  else table->SetText(row, column, array[1].GetString());
 }
 
 GameValue LstColor(PackedColor color) {
@@ -287,17 +288,11 @@ GameValue UILNBGetColor(GameState *, const GameValue &control, const GameValue &
   return LstColor(table->GetFtColor(row, column));
 }
 GameValue UILNBSetText(GameState *, const GameValue &control, const GameValue &operand) {
-  CListNBox *table = LstNBox(control);
-  int row = 0, column = 0;
-  RString text;
-  if (LstRecordText(table, operand, row, column, text)) table->SetText(row, column, text);
+  LstSetRecordText(LstNBox(control), operand, false);
   return LstNothing();
 }
 GameValue UILNBSetData(GameState *, const GameValue &control, const GameValue &operand) {
-  CListNBox *table = LstNBox(control);
-  int row = 0, column = 0;
-  RString text;
-  if (LstRecordText(table, operand, row, column, text)) table->SetData(row, column, text);
+  LstSetRecordText(LstNBox(control), operand, true);
   return LstNothing();
 }
 

@@ -2,12 +2,9 @@
 // as script text on a user dialog built from its resource class.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/paths.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "lib/Commands/gameCommandTables.hpp"
@@ -18,34 +15,13 @@
 #include "lib/Engine/font.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/World/world.hpp"
+#include "tests/lib/Commands/controlErrorLines.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace displaycontrolcommandstest {
 
-// The frame's error lines, kept while it lives.
-class CheckLines : public AppFrameFunctions {
-public:
-  CheckLines() : _previous(GFrameFunctions) { GFrameFunctions = this; }
-  ~CheckLines() override { GFrameFunctions = _previous; }
-  CheckLines(const CheckLines &) = delete;
-  CheckLines &operator=(const CheckLines &) = delete;
-  void ErrorLine(const char *format, va_list args) override {
-    char buffer[1024];
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    lines.push_back(buffer);
-  }
-  void LogLine(const char *, va_list) override {}
-  bool Unexpected() const {
-    for (const std::string &line : lines)
-      if (line.find("Unexpected control type") != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> lines;
-
-private:
-  AppFrameFunctions *_previous;
-};
+using controltest::ErrorLines;
 
 // Loads a font only for the one real font name "CfgFonts" maps to.
 class FontEngine : public uitest::UiEngine {
@@ -153,10 +129,10 @@ TEST_F(DisplayControlCommandsTest, TextsGoToTheTextHolders) {
   EXPECT_EQ(Text("ctrlText " + Ctl(101)), "x");
   EXPECT_EQ(Text("ctrlText controlNull"), "");
   {
-    CheckLines checks;
+    ErrorLines checks;
     Eval(Ctl(104) + " ctrlSetText \"x\"");
     EXPECT_EQ(Text("ctrlText " + Ctl(104)), "");
-    EXPECT_TRUE(checks.Unexpected()) << "a slider holds no text";
+    EXPECT_TRUE(checks.Has("Unexpected control type")) << "a slider holds no text";
   }
   Eval(Ctl(104) + " ctrlSetTooltip \"t\"");
   EXPECT_STREQ(Ctrl(104)->GetTooltip().Data(), "t") << "any control has a tooltip";
@@ -167,7 +143,7 @@ TEST_F(DisplayControlCommandsTest, TextsGoToTheTextHolders) {
   GameValue text;
   ASSERT_TRUE(world.GetMissionNamespace()->VarGet("t", text));
   EXPECT_EQ(structured->GetStructuredText(), GetTextStructured(text).GetRef()) << "the node is shared with the value";
-  CheckLines checks;
+  ErrorLines checks;
   Eval(Ctl(101) + " ctrlSetStructuredText t");
   EXPECT_FALSE(dynamic_cast<CTextControl *>(Ctrl(101))->GetStructuredText());
   EXPECT_TRUE(checks.lines.empty()) << "the structured-text control is asked for silently";
@@ -194,9 +170,9 @@ TEST_F(DisplayControlCommandsTest, FontsComeFromTheCacheThroughTheFontTable) {
     EXPECT_EQ(html->GetFormatFont(setter.format), fonts.font.GetRef()) << setter.command;
   }
   EXPECT_FALSE(html->GetFormatFont(CHTML::FormatH2)) << "only the named slots";
-  CheckLines checks;
+  ErrorLines checks;
   Eval(Ctl(101) + " ctrlSetFontH2 \"TahomaB\"");
-  EXPECT_TRUE(checks.Unexpected());
+  EXPECT_TRUE(checks.Has("Unexpected control type"));
 }
 
 TEST_F(DisplayControlCommandsTest, DisplayCtrlFindsByRoundedIdcBackgroundFirst) {
@@ -210,13 +186,13 @@ TEST_F(DisplayControlCommandsTest, DisplayCtrlFindsByRoundedIdcBackgroundFirst) 
 }
 
 TEST_F(DisplayControlCommandsTest, ListRows) {
-  CheckLines checks;
+  ErrorLines checks;
   EXPECT_EQ(Eval(Ctl(105) + " lbAdd \"a\"").GetScalar(), 0);
   EXPECT_EQ(Eval(Ctl(105) + " lbAdd \"b\"").GetScalar(), 1);
   EXPECT_TRUE(checks.lines.empty());
   EXPECT_EQ(Text(Ctl(105) + " lbText 1"), "b");
   EXPECT_EQ(Eval(Ctl(101) + " lbAdd \"a\"").GetScalar(), -1);
-  EXPECT_TRUE(checks.Unexpected());
+  EXPECT_TRUE(checks.Has("Unexpected control type"));
 
   for (const char *getter : {"lbText", "lbData", "lbPicture"})
     EXPECT_EQ(Text(Ctl(105) + " " + getter + " 7"), "") << getter;
@@ -287,7 +263,7 @@ TEST_F(DisplayControlCommandsTest, ButtonsAndSliders) {
   EXPECT_EQ(Text("buttonAction " + Ctl(102)), "hint 'a'");
   Eval(Ctl(110) + " buttonSetAction \"b\"");
   EXPECT_EQ(Text("buttonAction " + Ctl(110)), "b");
-  CheckLines checks;
+  ErrorLines checks;
   Eval(Ctl(101) + " buttonSetAction \"b\"");
   EXPECT_EQ(Text("buttonAction " + Ctl(101)), "");
   EXPECT_TRUE(checks.lines.empty()) << "the button commands are silent";
@@ -295,7 +271,7 @@ TEST_F(DisplayControlCommandsTest, ButtonsAndSliders) {
   EXPECT_EQ(Numbers("sliderRange " + Ctl(104)), (std::vector<float>{0, 10}));
   EXPECT_EQ(Numbers("sliderSpeed " + Ctl(104)), (std::vector<float>{1, 5}));
   EXPECT_EQ(Numbers("sliderRange " + Ctl(101)), (std::vector<float>{0, 0}));
-  EXPECT_TRUE(checks.Unexpected());
+  EXPECT_TRUE(checks.Has("Unexpected control type"));
 }
 
 TEST_F(DisplayControlCommandsTest, RemoveAllEventHandlersKeepsTheNextId) {
@@ -357,9 +333,9 @@ TEST_F(DisplayControlCommandsTest, HtmlLoadFindsTheMissionFileFirst) {
 
   Eval(Ctl(107) + " htmlLoad \"..\\x.html\"");
   EXPECT_STREQ(html->GetFileName().Data(), "mission\\brief.html") << "a name leaving the folders loads nothing";
-  CheckLines checks;
+  ErrorLines checks;
   Eval(Ctl(101) + " htmlLoad \"brief.html\"");
-  EXPECT_TRUE(checks.Unexpected());
+  EXPECT_TRUE(checks.Has("Unexpected control type"));
 
   ScriptFolders() = ScriptFolderSettings();
   (void)Platform::SetCurrentFolder(previousFolder);
