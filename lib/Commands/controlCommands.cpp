@@ -5,9 +5,16 @@
 
 #include <cmath>
 
+#include "Es/Platform/paths.hpp"
+#include "lib/Commands/gameSharedOperations.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
+#include "lib/Commands/textCommands.hpp"
+#include "lib/Engine/engine.hpp"
+#include "lib/Engine/font.hpp"
 #include "lib/Ui/controlObject.hpp"
+#include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/staticControls.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
@@ -56,7 +63,128 @@ Display *CtlFindInChain(Display *display, int32_t idd) {
   return nullptr;
 }
 
+// The font of the name from the engine's font cache (through "CfgFonts");
+// null without an engine or for an unknown font.
+Ref<Font> CtlLoadFont(const GameValue &name) {
+  if (!GEngine) return Ref<Font>();
+  const FontID id = GetFontID(name.GetString().Data() ? name.GetString().Data() : "");
+  return GEngine->LoadFont(id.name, id.languageId);
+}
+
+GameValue CtlSetHTMLFont(const GameValue &control, const GameValue &name, int format) {
+  CHTML *html = GetHTMLContainer(GetValueControl(control));
+  if (!html) return CtlNothing();
+  if (Ref<Font> font = CtlLoadFont(name)) html->SetFormatFont(format, font);
+  return CtlNothing();
+}
+
+// The action text of the buttons (1, 11, 16, 41); null for other controls.
+CTextControl *CtlButton(const GameValue &value) {
+  IControl *control = GetValueControl(value);
+  const int32_t type = control ? control->GetType() : -1;
+  const bool button = type == CTButton || type == CTActiveText || type == CTShortcutButton || type == CTXButton;
+  return button ? dynamic_cast<CTextControl *>(control) : nullptr;
+}
+
+GameValue CtlPair(float a, float b) { return CtlArray({a, b}); }
+
+GameValue CtlNoDisplay() { return GameValueExt(static_cast<Display *>(nullptr)); }
+
 } // namespace
+
+// ---- texts and tooltips ----
+
+GameValue UICtrlNull(GameState *) { return GameValueExt(static_cast<Control *>(nullptr)); }
+
+GameValue UICtrlSetText(GameState *, const GameValue &control, const GameValue &text) {
+  if (ITextContainer *holder = GetTextContainer(GetValueControl(control))) holder->SetText(text.GetString());
+  return CtlNothing();
+}
+GameValue UICtrlGetText(GameState *, const GameValue &control) {
+  const ITextContainer *holder = GetTextContainer(GetValueControl(control));
+  const RString text = holder ? holder->GetText() : RString();
+  return GameValue(text.Data() ? text : RString(""));
+}
+GameValue UICtrlSetTooltip(GameState *, const GameValue &control, const GameValue &text) {
+  if (IControl *c = GetValueControl(control)) c->SetTooltip(text.GetString());
+  return CtlNothing();
+}
+GameValue UICtrlSetStructuredText(GameState *, const GameValue &control, const GameValue &text) {
+  Control *target = GetStructuredTextControl(GetValueControl(control));
+  if (auto *structured = dynamic_cast<CStructuredText *>(target))
+    structured->SetStructuredText(GetTextStructured(text));
+  else if (auto *holder = dynamic_cast<CTextControl *>(target))
+    holder->SetStructuredText(GetTextStructured(text));
+  return CtlNothing();
+}
+GameValue UIHTMLLoad(GameState *, const GameValue &control, const GameValue &name) {
+  CHTML *html = GetHTMLContainer(GetValueControl(control));
+  if (!html) return CtlNothing();
+  // The name comes from the mission: it must stay within the data folders.
+  const RString file = FindMissionFile(name.GetString());
+  if (!file.IsEmpty()) html->Load(file, false);
+  return CtlNothing();
+}
+
+// ---- event handlers ----
+
+GameValue UICtrlRemoveAllEventHandlers(GameState *, const GameValue &control, const GameValue &event) {
+  if (IControl *c = GetValueControl(control)) c->RemoveAllEventHandlers(event.GetString().Data());
+  return CtlNothing();
+}
+GameValue UIDisplayRemoveAllEventHandlers(GameState *, const GameValue &display, const GameValue &event) {
+  if (Display *d = GetValueDisplay(display)) d->RemoveAllEventHandlers(event.GetString().Data());
+  return CtlNothing();
+}
+
+// ---- buttons and sliders ----
+
+GameValue UIButtonGetAction(GameState *, const GameValue &control) {
+  const CTextControl *button = CtlButton(control);
+  const RString action = button ? button->GetAction() : RString();
+  return GameValue(action.Data() ? action : RString(""));
+}
+GameValue UIButtonSetAction(GameState *, const GameValue &control, const GameValue &action) {
+  if (CTextControl *button = CtlButton(control)) button->SetAction(action.GetString());
+  return CtlNothing();
+}
+GameValue UISliderGetRange(GameState *, const GameValue &control) {
+  const CSlider *slider = GetSliderContainer(GetValueControl(control));
+  return slider ? CtlPair(slider->GetMinimum(), slider->GetMaximum()) : CtlPair(0, 0);
+}
+GameValue UISliderGetSpeed(GameState *, const GameValue &control) {
+  const CSlider *slider = GetSliderContainer(GetValueControl(control));
+  return slider ? CtlPair(slider->GetLineStep(), slider->GetPageStep()) : CtlPair(0, 0);
+}
+
+// ---- displays ----
+
+GameValue UIDisplayCtrl(GameState *, const GameValue &display, const GameValue &idc) {
+  const Display *d = GetValueDisplay(display);
+  int32_t id = 0;
+  IControl *found = d && RoundScriptIndex(idc.GetScalar(), id) ? d->GetCtrl(id) : nullptr;
+  return found ? found->CreateGameValue() : UICtrlNull(nullptr);
+}
+GameValue UIDisplayCreate(GameState *, const GameValue &parent, const GameValue &resource) {
+  Display *d = GetValueDisplay(parent);
+  if (!d) return CtlNothing();
+  ParamEntryPtr cls = FindResourceClass(resource.GetString());
+  if (!cls) return CtlNothing();
+  Ref<Display> child = new Display();
+  child->LoadFromClass(*cls);
+  d->SetChild(child);
+  return CtlNothing();
+}
+GameValue UIDisplayMissionCreate(GameState *, const GameValue &parent, const GameValue &root) {
+  Display *d = GetValueDisplay(parent);
+  const RString folder = root.GetString();
+  // The root comes from a script: a folder outside the data folders makes
+  // no display.
+  if (!d || !Platform::IsRelativeDataName(folder.Data() ? folder.Data() : "")) return CtlNoDisplay();
+  Ref<Display> child = new DisplaySingleMission(folder);
+  d->SetChild(child);
+  return GameValueExt(child.GetRef());
+}
 
 // ---- enabling and showing ----
 
@@ -113,6 +241,27 @@ GameValue UICtrlSetFontHeightH6(GameState *, const GameValue &c, const GameValue
 GameValue UICtrlSetFontHeightP(GameState *, const GameValue &c, const GameValue &h) {
   return CtlSetHTMLHeight(c, h, CHTML::P);
 }
+
+GameValue UICtrlSetFont(GameState *, const GameValue &control, const GameValue &name) {
+  IControl *c = GetValueControl(control);
+  if (!c) return CtlNothing();
+  if (Ref<Font> font = CtlLoadFont(name)) c->SetFont(font);
+  return CtlNothing();
+}
+GameValue UICtrlSetFontH1(GameState *, const GameValue &c, const GameValue &f) { return CtlSetHTMLFont(c, f, CHTML::FormatH1); }
+GameValue UICtrlSetFontH2(GameState *, const GameValue &c, const GameValue &f) { return CtlSetHTMLFont(c, f, CHTML::FormatH2); }
+GameValue UICtrlSetFontH3(GameState *, const GameValue &c, const GameValue &f) { return CtlSetHTMLFont(c, f, CHTML::FormatH3); }
+GameValue UICtrlSetFontH4(GameState *, const GameValue &c, const GameValue &f) { return CtlSetHTMLFont(c, f, CHTML::FormatH4); }
+GameValue UICtrlSetFontH5(GameState *, const GameValue &c, const GameValue &f) { return CtlSetHTMLFont(c, f, CHTML::FormatH5); }
+GameValue UICtrlSetFontH6(GameState *, const GameValue &c, const GameValue &f) { return CtlSetHTMLFont(c, f, CHTML::FormatH6); }
+GameValue UICtrlSetFontP(GameState *, const GameValue &c, const GameValue &f) { return CtlSetHTMLFont(c, f, CHTML::FormatP); }
+GameValue UICtrlSetFontH1B(GameState *, const GameValue &c, const GameValue &f) { return CtlSetHTMLFont(c, f, CHTML::FormatH1B); }
+GameValue UICtrlSetFontH2B(GameState *, const GameValue &c, const GameValue &f) { return CtlSetHTMLFont(c, f, CHTML::FormatH2B); }
+GameValue UICtrlSetFontH3B(GameState *, const GameValue &c, const GameValue &f) { return CtlSetHTMLFont(c, f, CHTML::FormatH3B); }
+GameValue UICtrlSetFontH4B(GameState *, const GameValue &c, const GameValue &f) { return CtlSetHTMLFont(c, f, CHTML::FormatH4B); }
+GameValue UICtrlSetFontH5B(GameState *, const GameValue &c, const GameValue &f) { return CtlSetHTMLFont(c, f, CHTML::FormatH5B); }
+GameValue UICtrlSetFontH6B(GameState *, const GameValue &c, const GameValue &f) { return CtlSetHTMLFont(c, f, CHTML::FormatH6B); }
+GameValue UICtrlSetFontPB(GameState *, const GameValue &c, const GameValue &f) { return CtlSetHTMLFont(c, f, CHTML::FormatPB); }
 
 // ---- the commit animation ----
 

@@ -13,6 +13,41 @@
 // and list parts report a control of the wrong type.
 #include "El/Evaluator/gameState.hpp"
 
+// ---- texts and tooltips ----
+GameValue UICtrlNull(GameState *state);
+// The text holder's text (types 0, 1, 2, 11, 13, 16, 40, 41).
+GameValue UICtrlSetText(GameState *state, const GameValue &control, const GameValue &text);
+GameValue UICtrlGetText(GameState *state, const GameValue &control);
+// Any control.
+GameValue UICtrlSetTooltip(GameState *state, const GameValue &control, const GameValue &text);
+// The structured-text controls (13, 16, 40, 41) show the TEXT value's node,
+// shared with the value; other controls say nothing.
+GameValue UICtrlSetStructuredText(GameState *state, const GameValue &control, const GameValue &text);
+// The HTML control reads the file (a relative name found in the mission
+// folder first), dropping what it held.
+GameValue UIHTMLLoad(GameState *state, const GameValue &control, const GameValue &name);
+
+// ---- event handlers: a known event name (any case) empties its list ----
+GameValue UICtrlRemoveAllEventHandlers(GameState *state, const GameValue &control, const GameValue &event);
+GameValue UIDisplayRemoveAllEventHandlers(GameState *state, const GameValue &display, const GameValue &event);
+
+// ---- buttons (1, 11, 16, 41; silent for others) and sliders ----
+GameValue UIButtonGetAction(GameState *state, const GameValue &control);
+GameValue UIButtonSetAction(GameState *state, const GameValue &control, const GameValue &action);
+// [minimum, maximum] and [line, page]; [0, 0] without a slider.
+GameValue UISliderGetRange(GameState *state, const GameValue &control);
+GameValue UISliderGetSpeed(GameState *state, const GameValue &control);
+
+// ---- displays ----
+// The display's control of the idc (background controls first); a CONTROL
+// holding none when there is none.
+GameValue UIDisplayCtrl(GameState *state, const GameValue &display, const GameValue &idc);
+// The parent's child display becomes one built from the resource class.
+GameValue UIDisplayCreate(GameState *state, const GameValue &parent, const GameValue &resource);
+// The parent's child display becomes the single-mission display of the
+// root folder (a relative name); answers it, or a DISPLAY holding none.
+GameValue UIDisplayMissionCreate(GameState *state, const GameValue &parent, const GameValue &root);
+
 // ---- enabling and showing ----
 GameValue UICtrlEnable(GameState *state, const GameValue &control, const GameValue &enable);
 GameValue UICtrlShow(GameState *state, const GameValue &control, const GameValue &show);
@@ -30,6 +65,25 @@ GameValue UICtrlSetFontHeightH4(GameState *state, const GameValue &control, cons
 GameValue UICtrlSetFontHeightH5(GameState *state, const GameValue &control, const GameValue &height);
 GameValue UICtrlSetFontHeightH6(GameState *state, const GameValue &control, const GameValue &height);
 GameValue UICtrlSetFontHeightP(GameState *state, const GameValue &control, const GameValue &height);
+
+// The font of the name (through "CfgFonts", from the engine's cache) for
+// any control; for the HTML control, the font of one paragraph format.
+// An unknown font changes nothing.
+GameValue UICtrlSetFont(GameState *state, const GameValue &control, const GameValue &name);
+GameValue UICtrlSetFontH1(GameState *state, const GameValue &control, const GameValue &name);
+GameValue UICtrlSetFontH2(GameState *state, const GameValue &control, const GameValue &name);
+GameValue UICtrlSetFontH3(GameState *state, const GameValue &control, const GameValue &name);
+GameValue UICtrlSetFontH4(GameState *state, const GameValue &control, const GameValue &name);
+GameValue UICtrlSetFontH5(GameState *state, const GameValue &control, const GameValue &name);
+GameValue UICtrlSetFontH6(GameState *state, const GameValue &control, const GameValue &name);
+GameValue UICtrlSetFontP(GameState *state, const GameValue &control, const GameValue &name);
+GameValue UICtrlSetFontH1B(GameState *state, const GameValue &control, const GameValue &name);
+GameValue UICtrlSetFontH2B(GameState *state, const GameValue &control, const GameValue &name);
+GameValue UICtrlSetFontH3B(GameState *state, const GameValue &control, const GameValue &name);
+GameValue UICtrlSetFontH4B(GameState *state, const GameValue &control, const GameValue &name);
+GameValue UICtrlSetFontH5B(GameState *state, const GameValue &control, const GameValue &name);
+GameValue UICtrlSetFontH6B(GameState *state, const GameValue &control, const GameValue &name);
+GameValue UICtrlSetFontPB(GameState *state, const GameValue &control, const GameValue &name);
 
 // ---- the commit animation, at the user-interface time ----
 // [x, y] (w and h stay) or [x, y, w, h]: the pending position.

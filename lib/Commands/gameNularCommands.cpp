@@ -7,6 +7,7 @@
 #include "lib/Commands/gameCommandTables.hpp"
 #include "lib/Commands/scriptInfoCommands.hpp"
 
+#include "lib/Commands/controlCommands.hpp"
 #include "lib/Commands/gameDialogCommands.hpp"
 #include "lib/Commands/gameConfigCommands.hpp"
 #include "lib/Commands/gameGeometryCommands.hpp"
@@ -120,7 +121,7 @@ constinit const GameNularCommand GGameNularCommandList[104] = {
     {"configFile", NT::Config, "ConfigGetRoot", ConfigGetRoot, {"", "", "Returns the root of the main configuration.", "", "", "", ""}},
     {"missionConfigFile", NT::Config, "ConfigMissionGetRoot", ConfigMissionGetRoot, {"", "", "Returns the root of the mission description.", "", "", "", ""}},
     {"campaignConfigFile", NT::Config, "ConfigCampaignGetRoot", ConfigCampaignGetRoot, {"", "", "Returns the root of the campaign description.", "", "", "", ""}},
-    {"controlNull", NT::Control, "UICtrlNull", nullptr, {"", "", "A non-existing control. This value is not equal to anything, including itself.", "", "", "", ""}},
+    {"controlNull", NT::Control, "UICtrlNull", UICtrlNull, {"", "", "A non-existing control. This value is not equal to anything, including itself.", "", "", "", ""}},
     {"displayNull", NT::Display, "UIDisplayNull", ScriptDisplayNull, {"", "", "A non-existing display. This value is not equal to anything, including itself.", "", "", "", ""}},
     {"clearWeaponPool", NT::Nothing, "PoolClearWeapons", nullptr, {"", "", "Removes all weapons from the weapon pool.", "", "", "", ""}},
     {"clearMagazinePool", NT::Nothing, "PoolClearMagazines", nullptr, {"", "", "Removes all magazines from the magazine pool.", "", "", "", ""}},

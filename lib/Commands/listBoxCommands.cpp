@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "lib/Commands/gameStateExt.hpp"
+#include "lib/Commands/textCommands.hpp"
+#include "lib/Engine/txtBank.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 
 namespace {
@@ -60,6 +62,41 @@ bool LstCell(const CListNBox &table, const GameValue &cell, int32_t &row, int32_
   if (array.Size() < 1 || array.Size() > 2 || !LstIndex(array[0], row)) return false;
   column = table.GetCurCol();
   return array.Size() == 1 || LstIndex(array[1], column);
+}
+
+// The record address [row] or [row, column] (a column that is not a number
+// gives the current column): true with the cell of the record row x columns
+// + column when the row and column are not negative and the record is one
+// of the list's. The column is not checked against the columns, so a wide
+// one names a cell of a later row. The index is taken in 64 bits, so that a
+// large row cannot wrap into the records.
+bool LstRecordCell(const CListNBox &table, const GameArrayType &address, int &row, int &column) {
+  int32_t r = 0, c = table.GetCurCol();
+  if (address.Size() < 1 || !LstIndex(address[0], r)) return false;
+  if (address.Size() == 2 && address[1].GetType() == GameScalar && !LstIndex(address[1], c)) return false;
+  const int64_t columns = table.GetColumnsCount();
+  if (r < 0 || c < 0 || columns <= 0) return false;
+  const int64_t record = int64_t(r) * columns + c;
+  if (record >= table.GetItemCount()) return false;
+  row = int(record / columns), column = int(record % columns);
+  return true;
+}
+
+// [[row, column], text] of a multi-column list: the cell's text or data.
+void LstSetRecordText(CListNBox *table, const GameValue &operand, bool data) {
+  if (!table || operand.GetType() != GameArray) return;
+  const GameArrayType &array = operand.GetArray();
+  if (array.Size() != 2 || array[0].GetType() != GameArray || array[1].GetType() != GameString) return;
+  int row = 0, column = 0;
+  if (!LstRecordCell(*table, array[0].GetArray(), row, column)) return;
+  if (data) table->SetData(row, column, array[1].GetString());
+  else table->SetText(row, column, array[1].GetString());
+}
+
+GameValue LstColor(PackedColor color) {
+  GameArrayType array;
+  PackedColorToArray(array, color);
+  return GameValue(array);
 }
 
 GameValue LstText(RString text) { return GameValue(text.Data() ? text : RString("")); }
@@ -125,6 +162,57 @@ GameValue LstDialogItemText(const GameValue &operand, bool data) {
 
 // ---- list boxes ----
 
+GameValue UILBAdd(GameState *, const GameValue &control, const GameValue &text) {
+  const LstList lists = LstOf(control);
+  if (lists.list) return GameValue(float(lists.list->AddString(text.GetString())));
+  if (!lists.table) return GameValue(-1.0f);
+  // A row whose first cell holds the text.
+  const int row = lists.table->AddRow();
+  lists.table->SetText(row, 0, text.GetString());
+  return GameValue(float(row));
+}
+GameValue UILBGetText(GameState *, const GameValue &control, const GameValue &index) {
+  const LstList lists = LstOf(control);
+  int32_t row = 0;
+  if (!lists || !LstIndex(index, row)) return GameValue(RString(""));
+  return LstText(LstItemText(lists, row, false));
+}
+GameValue UILBGetData(GameState *, const GameValue &control, const GameValue &index) {
+  const LstList lists = LstOf(control);
+  int32_t row = 0;
+  if (!lists || !LstIndex(index, row)) return GameValue(RString(""));
+  return LstText(LstItemText(lists, row, true));
+}
+GameValue UILBGetPicture(GameState *, const GameValue &control, const GameValue &index) {
+  const LstList lists = LstOf(control);
+  int32_t row = 0;
+  // The cells of a multi-column list carry no pictures.
+  const Texture *picture = lists.list && LstIndex(index, row) ? lists.list->GetPicture(row) : nullptr;
+  return GameValue(RString(picture && picture->GetName().Data() ? picture->GetName().Data() : ""));
+}
+GameValue UILBGetColor(GameState *, const GameValue &control, const GameValue &index) {
+  const LstList lists = LstOf(control);
+  if (!lists) return GameValue(GameArrayType());
+  int32_t item = -1;
+  if (!LstIndex(index, item)) item = -1;
+  if (lists.list) return LstColor(lists.list->GetFtColor(item));
+  int row = 0, column = 0;
+  const bool cell = LstCellOfItem(*lists.table, item, row, column) && item < lists.table->GetItemCount();
+  return LstColor(cell ? lists.table->GetFtColor(row, column) : PackedColor(0xFF000000u));
+}
+GameValue UILBGetSelection(GameState *, const GameValue &control) {
+  const LstList lists = LstOf(control);
+  GameArrayType array;
+  if (lists.list && (lists.list->GetStyle() & CListBox::MultiSelection)) {
+    for (int i = 0; i < lists.list->Size(); ++i)
+      if (lists.list->IsItemSelected(i)) array.Add(GameValue(float(i)));
+  } else if (lists) {
+    const int current = lists.list ? lists.list->GetCurSel() : lists.table->GetCurSel();
+    if (current >= 0) array.Add(GameValue(float(current)));
+  }
+  return GameValue(array);
+}
+
 GameValue UILBGetSize(GameState *, const GameValue &control) {
   const LstList lists = LstOf(control);
   if (lists.list) return GameValue(float(lists.list->Size()));
@@ -189,6 +277,24 @@ GameValue UILBIsSelected(GameState *, const GameValue &control, const GameValue 
 }
 
 // ---- multi-column lists ----
+
+GameValue UILNBGetColor(GameState *, const GameValue &control, const GameValue &address) {
+  const CListNBox *table = LstNBox(control);
+  if (!table || address.GetType() != GameArray) return GameValue(0.0f);
+  const GameArrayType &array = address.GetArray();
+  if (array.Size() < 1 || array[0].GetType() != GameScalar) return GameValue(0.0f);
+  int row = 0, column = 0;
+  if (!LstRecordCell(*table, array, row, column)) return LstColor(table->GetDefaultFtColor());
+  return LstColor(table->GetFtColor(row, column));
+}
+GameValue UILNBSetText(GameState *, const GameValue &control, const GameValue &operand) {
+  LstSetRecordText(LstNBox(control), operand, false);
+  return LstNothing();
+}
+GameValue UILNBSetData(GameState *, const GameValue &control, const GameValue &operand) {
+  LstSetRecordText(LstNBox(control), operand, true);
+  return LstNothing();
+}
 
 GameValue UILNBGetCurSel(GameState *, const GameValue &control) {
   const CListNBox *table = LstNBox(control);

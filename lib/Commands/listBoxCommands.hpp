@@ -12,6 +12,19 @@
 #include "El/Evaluator/gameState.hpp"
 
 // ---- list boxes ----
+// Appends a row (a row whose first cell holds the text in a multi-column
+// list); its index, -1 without a list.
+GameValue UILBAdd(GameState *state, const GameValue &control, const GameValue &text);
+GameValue UILBGetText(GameState *state, const GameValue &control, const GameValue &index);
+GameValue UILBGetData(GameState *state, const GameValue &control, const GameValue &index);
+// The name of the row's picture texture; "" without one.
+GameValue UILBGetPicture(GameState *state, const GameValue &control, const GameValue &index);
+// The row's text colour [r, g, b, a]; [0, 0, 0, 1] outside the rows, []
+// without a list.
+GameValue UILBGetColor(GameState *state, const GameValue &control, const GameValue &index);
+// The selected rows, ascending, of a multi-selection list; else the current
+// row alone, [] for none.
+GameValue UILBGetSelection(GameState *state, const GameValue &control);
 GameValue UILBGetSize(GameState *state, const GameValue &control);
 GameValue UILBGetCurSel(GameState *state, const GameValue &control);
 // Removes the items; the selected index stays.
@@ -25,6 +38,15 @@ GameValue UILBGetValue(GameState *state, const GameValue &control, const GameVal
 GameValue UILBIsSelected(GameState *state, const GameValue &control, const GameValue &index);
 
 // ---- multi-column lists ----
+// The cells these address are the records row x columns + column, checked
+// against the number of records only (a wide column names a later row's
+// cell); a negative row or column names none.
+// The cell's text colour; the default colour for a cell outside the
+// records, the number 0 for another control or an address without a row.
+GameValue UILNBGetColor(GameState *state, const GameValue &control, const GameValue &address);
+// [[row, column], text]: the cell's text or data.
+GameValue UILNBSetText(GameState *state, const GameValue &control, const GameValue &operand);
+GameValue UILNBSetData(GameState *state, const GameValue &control, const GameValue &operand);
 GameValue UILNBGetCurSel(GameState *state, const GameValue &control);
 GameValue UILNBSetCurSel(GameState *state, const GameValue &control, const GameValue &row);
 GameValue UILNBDeleteRow(GameState *state, const GameValue &control, const GameValue &row);

@@ -30,6 +30,11 @@ public:
   void Draw(UIViewport *, float) override {}
 };
 
+// A control that holds a text (and an action) reads them from its class.
+template <int32_t Type> Control *FactoryText(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return new CTextControl(parent, Type, idc, cls);
+}
+
 // The least classes built from the idc alone get the rectangle and the
 // control keys of the class.
 template <class Least> Control *FactoryPlace(Least *control, ControlsContainer *parent, const ParamEntry &cls) {
@@ -108,8 +113,8 @@ struct ObjectFactoryRow {
 // One row per type; a control class puts its own creator in its row.
 ControlFactoryRow GControlFactoryRows[] = {
     {CTStatic, FactoryStatic},
-    {CTButton, FactoryPlain<CTButton>},
-    {CTEdit, FactoryPlain<CTEdit>},
+    {CTButton, FactoryText<CTButton>},
+    {CTEdit, FactoryText<CTEdit>},
     {CTSlider, FactorySlider<CTSlider>},
     {CTCombo, FactoryListBox<CTCombo>},
     {CTListBox, FactoryListBoxFromClass},
@@ -118,13 +123,13 @@ ControlFactoryRow GControlFactoryRows[] = {
     {CTProgress, FactoryProgress},
     {CTHTML, FactoryHTML},
     {10, FactorySkewStatic},
-    {CTActiveText, FactoryPlain<CTActiveText>},
+    {CTActiveText, FactoryText<CTActiveText>},
     {12, FactoryPlain<12>},
     {CTStructuredText, FactoryStructuredText},
     {CTControlsGroup, FactoryGroup},
-    {CTShortcutButton, FactoryPlain<CTShortcutButton>},
+    {CTShortcutButton, FactoryText<CTShortcutButton>},
     {CTXKeyDesc, FactoryPlain<CTXKeyDesc>},
-    {CTXButton, FactoryPlain<CTXButton>},
+    {CTXButton, FactoryText<CTXButton>},
     {CTXListBox, FactoryListBox<CTXListBox>},
     {CTXSlider, FactorySlider<CTXSlider>},
     {CTXCombo, FactoryListBox<CTXCombo>},

@@ -9,6 +9,7 @@
 #include "lib/Ui/missionSession.hpp"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 const RString &SingleMissionsFolder() {
@@ -94,6 +95,27 @@ RString FindScript(const RString &name) {
     if (QIFStreamB::FileExist(text)) return RString(text);
   }
   ShowWarningMessage("Script %s not found", text);
+  return RString();
+}
+
+RString FindMissionFile(const RString &name) {
+  const char *text = name.Data() ? name.Data() : "";
+  if (!text[0]) return RString();
+  if (!Platform::IsRelativeDataName(text)) {
+    LogReportLine("Invalid path (only relative paths supported): '%s'", text);
+    return RString();
+  }
+  const ScriptFolderSettings &settings = ScriptFolders();
+  const std::string folders[] = {
+      ScriptFolderPrefix(settings.mission.IsEmpty() ? GetMissionDirectory() : settings.mission),
+      ScriptFolderPrefix(settings.campaign.IsEmpty() ? MissionSession().GetCampaignFolder() : settings.campaign),
+      std::string()};
+  for (size_t i = 0; i < std::size(folders); ++i) {
+    // An empty mission or campaign folder is skipped; the game folder is last.
+    if (folders[i].empty() && i + 1 < std::size(folders)) continue;
+    const std::string path = folders[i] + text;
+    if (QIFStreamB::FileExist(path.c_str())) return RString(path.c_str());
+  }
   return RString();
 }
 

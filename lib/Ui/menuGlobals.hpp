@@ -152,6 +152,12 @@ ScriptFolderSettings &ScriptFolders();
 // Names come from missions made elsewhere: one that would lead out of those
 // folders (a "..", a drive, an absolute host path) is refused.
 RString FindScript(const RString &name);
+// The data name of a mission's document file (an HTML briefing, say): a
+// relative path (else "Invalid path (only relative paths supported): '%s'"
+// and nothing) looked for in the mission folder, the campaign folder (the
+// folders above when they are set), then as it stands in the game folder;
+// empty when it is found nowhere.
+RString FindMissionFile(const RString &name);
 // ---- sounds of the configuration ----
 class ParamEntryPtr;
 struct SoundPars;

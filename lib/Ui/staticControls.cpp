@@ -593,6 +593,11 @@ bool CStructuredText::SetText(const RString &text) {
   return true;
 }
 
+void CStructuredText::SetStructuredText(INode *node) {
+  _node = node;
+  ApplyAttributes();
+}
+
 RString CStructuredText::GetText() const { return _node ? GetPlainText(_node.GetRef(), nullptr) : RString(); }
 
 void CStructuredText::SetFont(Font *font) {

@@ -219,6 +219,9 @@ public:
   RString GetText() const override;
   // Parses the text as markup.
   bool SetText(const RString &text) override;
+  // Shows the node itself, with the class's attributes (a script's TEXT
+  // value shares it).
+  void SetStructuredText(INode *node);
   PackedColor GetTextColor() const override { return PackedColor(0xFFFFFFFFu); }
 
   // The height the text needs laid out in the width w - 0.016 at the size.

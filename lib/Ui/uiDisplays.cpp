@@ -3,17 +3,80 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
+#include "El/QStream/qbank.hpp"
+#include "lib/Engine/font.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Ui/controlObject.hpp"
 
 DisplayHintCEx::DisplayHintCEx(const RString &title, const RefArray<INode> &texts) : _title(title), _texts(texts) {
   ParamEntryPtr cls = Pars().FindEntry(Resource);
   if (cls && cls->IsClass()) LoadDisplayResource(cls.GetPointer());
+}
+
+// ---- text controls ----
+
+CTextControl::CTextControl(int32_t type, int32_t idc, int32_t style) : Control(type, idc, style) {}
+
+CTextControl::CTextControl(ControlsContainer *parent, int32_t type, int32_t idc, const ParamEntry &cls)
+    : Control(parent, type, cls) {
+  _idc = idc;
+  ParamEntryPtr text = cls.FindEntry("text");
+  if (text && !text->IsClass() && !text->IsArray()) _text = text->GetValue();
+  ParamEntryPtr action = cls.FindEntry("action");
+  if (action && !action->IsClass() && !action->IsArray()) _action = action->GetValue();
+}
+
+CTextControl::~CTextControl() = default;
+
+void CTextControl::SetFont(Font *font) { _font = font; }
+
+Font *CTextControl::GetFont() const { return _font.GetRef(); }
+
+// ---- HTML controls ----
+
+CHTML::CHTML(int32_t idc) : Control(CTHTML, idc) {}
+
+CHTML::~CHTML() = default;
+
+Font *CHTML::GetFormatFont(int format) const {
+  return format >= 0 && format < FormatCount ? _fonts[format].GetRef() : nullptr;
+}
+
+void CHTML::SetFormatFont(int format, Font *font) {
+  if (format >= 0 && format < FormatCount) _fonts[format] = font;
+}
+
+bool CHTML::Load(const RString &fileName, bool keep) {
+  QIFStreamB in;
+  in.AutoOpen(fileName.Data() ? fileName.Data() : "");
+  if (in.Failed()) return false;
+  if (!keep) _sections.clear();
+  _fileName = fileName;
+  std::string section, line;
+  const auto endSection = [&] {
+    if (!section.empty()) _sections.push_back(RString(section.c_str()));
+    section.clear();
+  };
+  char c = 0;
+  const auto endLine = [&] {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) endSection();
+    else section += section.empty() ? line : "\n" + line;
+    line.clear();
+  };
+  while (in.Read(&c, 1) == 1) {
+    if (c == '\n') endLine();
+    else line += c;
+  }
+  endLine();
+  endSection();
+  return true;
 }
 
 int32_t GTeamSwitchDisplayCount = 0;

@@ -112,18 +112,35 @@ private:
 };
 
 // An HTML control (type 9), in the least form: the font height of each of
-// its text classes H1 .. H6 and P.
+// its text classes H1 .. H6 and P, the font of each paragraph format (the
+// text classes and their bold forms), and the loaded document as its text
+// sections (the runs of lines between empty lines).
 class CHTML : public Control {
 public:
   enum TextClass { H1, H2, H3, H4, H5, H6, P, TextClassCount };
-  explicit CHTML(int32_t idc) : Control(CTHTML, idc) {}
+  // The paragraph formats: the text classes, then their bold forms.
+  enum Format { FormatH1, FormatH2, FormatH3, FormatH4, FormatH5, FormatH6, FormatP,
+                FormatH1B, FormatH2B, FormatH3B, FormatH4B, FormatH5B, FormatH6B, FormatPB, FormatCount };
+  explicit CHTML(int32_t idc);
+  ~CHTML() override;
   // Drawn by the control's own class once it comes; nothing yet.
   void Draw(UIViewport *viewport, float alpha) override {}
   float GetClassFontHeight(int textClass) const { return _heights[textClass]; }
   void SetClassFontHeight(int textClass, float height) { _heights[textClass] = height; }
+  Font *GetFormatFont(int format) const;
+  void SetFormatFont(int format, Font *font);
+  // Reads the file (a data name already resolved) as the document; the
+  // existing sections stay before the new ones when keep is set. False
+  // when the file cannot be read, which leaves the document as it was.
+  bool Load(const RString &fileName, bool keep);
+  const RString &GetFileName() const { return _fileName; }
+  const std::vector<RString> &GetSections() const { return _sections; }
 
 private:
   float _heights[TextClassCount] = {};
+  Ref<Font> _fonts[FormatCount];
+  RString _fileName;
+  std::vector<RString> _sections;
 };
 
 // A progress bar (type 8): its range and its position, kept within it.
@@ -165,17 +182,29 @@ private:
 // active text (11), a shortcut button (16) or a console-style button (41).
 class CTextControl : public Control, public CTextContainer {
 public:
-  CTextControl(int32_t type, int32_t idc, int32_t style = 0) : Control(type, idc, style) {}
+  CTextControl(int32_t type, int32_t idc, int32_t style = 0);
+  // The control keys of the class with the idc given, then "text" and
+  // "action".
+  CTextControl(ControlsContainer *parent, int32_t type, int32_t idc, const ParamEntry &cls);
+  ~CTextControl() override;
   void Draw(UIViewport *viewport, float alpha) override {}
   Control *GetControl() override { return this; }
   PackedColor GetTextColor() const override { return _textColor; }
   void SetTextColor(PackedColor color) override { _textColor = color; }
   const RString &GetAction() const { return _action; }
   void SetAction(const RString &action) { _action = action; }
+  void SetFont(Font *font) override;
+  Font *GetFont() const;
+  // The structured text shown (types 13, 16, 40, 41); the node is shared
+  // with whoever gave it.
+  INode *GetStructuredText() const { return _structuredText.GetRef(); }
+  void SetStructuredText(INode *text) { _structuredText = text; }
 
 private:
   PackedColor _textColor{0xFFFFFFFFu};
   RString _action;
+  Ref<Font> _font;
+  Ref<INode> _structuredText;
 };
 
 // A key description (type 40), in the least form: its key and the hint it
@@ -250,6 +279,8 @@ public:
   // changes nothing.
   PackedColor GetFtColor(int row, int column) const;
   void SetFtColor(int row, int column, PackedColor color);
+  // The text colour a new cell gets.
+  PackedColor GetDefaultFtColor() const { return Cell().color; }
   // Removes the row with all its cells; outside the rows nothing.
   void DeleteRow(int row);
   // A row of empty cells, one per column; answers its index.
@@ -968,6 +999,18 @@ public:
 
 private:
   std::vector<RString> _hintsC;
+};
+
+// The single-mission display, in the least form: a display that records
+// the root folder its missions are listed from; its parent takes it as its
+// child. Nothing is drawn.
+class DisplaySingleMission : public Display {
+public:
+  explicit DisplaySingleMission(const RString &root) : _root(root) {}
+  const RString &GetRoot() const { return _root; }
+
+private:
+  RString _root;
 };
 
 // The confirmed-hint display, in the least form: the title and the

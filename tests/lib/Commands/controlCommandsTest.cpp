@@ -21,6 +21,7 @@
 #include "lib/Ui/controlObject.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
+#include "tests/lib/Commands/controlErrorLines.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
 
@@ -28,29 +29,7 @@ namespace controlcommandstest {
 
 using gamevaluetest::ArgumentMessages;
 
-// The frame's error lines, kept while it lives.
-class ErrorLines : public AppFrameFunctions {
-public:
-  ErrorLines() : _previous(GFrameFunctions) { GFrameFunctions = this; }
-  ~ErrorLines() override { GFrameFunctions = _previous; }
-  ErrorLines(const ErrorLines &) = delete;
-  ErrorLines &operator=(const ErrorLines &) = delete;
-  void ErrorLine(const char *format, va_list args) override {
-    char buffer[1024];
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    lines.push_back(buffer);
-  }
-  void LogLine(const char *, va_list) override {}
-  bool Has(const std::string &text) const {
-    for (const std::string &line : lines)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> lines;
-
-private:
-  AppFrameFunctions *_previous;
-};
+using controltest::ErrorLines;
 
 // A user dialog with a control of every kind the commands read; it records
 // the buttons it is told were clicked.

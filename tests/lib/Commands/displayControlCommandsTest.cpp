@@ -1,0 +1,345 @@
+// The text, font, list, button, slider and child-display commands, evaluated
+// as script text on a user dialog built from its resource class.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Es/Platform/paths.hpp"
+#include "El/Stringtable/stringtable.hpp"
+#include "lib/Commands/gameCommandTables.hpp"
+#include "lib/Commands/gameDialogCommands.hpp"
+#include "lib/Commands/gameScriptCommands.hpp"
+#include "lib/Commands/gameStateExt.hpp"
+#include "lib/Commands/gameValueExt.hpp"
+#include "lib/Engine/font.hpp"
+#include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/staticControls.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/Commands/controlErrorLines.hpp"
+#include "tests/lib/Ui/uiTestFixture.hpp"
+#include "tests/support/tempDir.hpp"
+
+namespace displaycontrolcommandstest {
+
+using controltest::ErrorLines;
+
+// Loads a font only for the one real font name "CfgFonts" maps to.
+class FontEngine : public uitest::UiEngine {
+public:
+  Ref<Font> LoadFont(const RString &name, int32_t) override {
+    loads.push_back(name.Data() ? name.Data() : "");
+    if (loads.back() != "tahoma_bold") return Ref<Font>();
+    if (!font) font = new Font();
+    return font;
+  }
+  Ref<Font> font;
+  std::vector<std::string> loads;
+};
+
+constexpr const char *DisplayControlConfig = R"(
+class CfgFonts { class English { TahomaB = "tahoma_bold"; }; };
+class RscTestDialog {
+  idd = 46;
+  class controls {
+    class Static { idc = 101; type = 0; text = "s"; };
+    class Button { idc = 102; type = 1; action = "hint 'a'"; };
+    class Edit { idc = 103; type = 2; };
+    class Slider { idc = 104; type = 3; };
+    class Combo { idc = 105; type = 4; };
+    class List { idc = 106; type = 5; style = 0x20; colorText[] = {1, 1, 1, 1}; colorSelect[] = {1, 0, 0, 1}; };
+    class Html { idc = 107; type = 9; };
+    class Structured { idc = 108; type = 13; };
+    class Table { idc = 109; type = 102; };
+    class Shortcut { idc = 110; type = 16; };
+    class Five { idc = 5; type = 0; text = "front"; };
+  };
+  class controlsBackground { class Back { idc = 5; type = 0; text = "back"; }; };
+};
+class RscChild { idd = 47; class controls { class Label { idc = 1; type = 0; }; }; };
+class RscOtherChild { idd = 48; };
+)";
+
+class DisplayControlCommandsTest : public uitest::UiTest {
+protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    previousEngine = GEngine;
+    GEngine = &fonts;
+    previousWorld = GWorld;
+    GWorld = &world;
+    previousLanguage = GLanguage;
+    GLanguage = "English";
+    Config(DisplayControlConfig);
+    state = std::make_unique<GameState>();
+    RegisterGameScriptCommandsWith(*state, GameScriptCommandTables());
+    dialog = new UserDisplay();
+    dialog->LoadFromClass(*(Pars() >> "RscTestDialog"));
+    ASSERT_TRUE(world.SetUserDialog(dialog));
+    world.GetMissionNamespace()->VarSet("d", GameValueExt(static_cast<Display *>(dialog)));
+    slider = dynamic_cast<CSlider *>(Ctrl(104));
+    table = dynamic_cast<CListNBox *>(Ctrl(109));
+    ASSERT_TRUE(slider && table);
+    slider->SetRange(0, 10);
+    slider->SetSpeed(1, 5, 0);
+    for (float at : {0.0f, 0.3f, 0.6f}) table->AddColumn(at);
+    for (int i = 0; i < 4; ++i) table->AddRow();
+  }
+  void TearDown() override {
+    while (world.GetUserDialog()) world.DestroyUserDialog();
+    world.Clear();
+    state.reset();
+    GLanguage = previousLanguage;
+    GWorld = previousWorld;
+    GEngine = previousEngine;
+    UiTest::TearDown();
+  }
+  IControl *Ctrl(int32_t idc) const { return dialog->GetCtrl(idc); }
+  GameValue Eval(const std::string &text) {
+    state->SetError(EvalOK);
+    return state->EvaluateMultiple(text.c_str(), nullptr, world.GetMissionNamespace());
+  }
+  std::string Text(const std::string &text) {
+    const GameValue value = Eval(text);
+    if (value.GetType() != GameString) return "<not a string>";
+    return value.GetString().Data() ? value.GetString().Data() : "";
+  }
+  // The numbers of an array result; {-999} for a result that is no array.
+  std::vector<float> Numbers(const std::string &text) {
+    const GameValue value = Eval(text);
+    if (value.GetType() != GameArray) return {-999};
+    std::vector<float> result;
+    for (int i = 0; i < value.GetArray().Size(); ++i) result.push_back(value.GetArray()[i].GetScalar());
+    return result;
+  }
+  static std::string Ctl(int idc) { return "(d displayCtrl " + std::to_string(idc) + ")"; }
+
+  FontEngine fonts;
+  Engine *previousEngine = nullptr;
+  World world;
+  World *previousWorld = nullptr;
+  RString previousLanguage;
+  std::unique_ptr<GameState> state;
+  UserDisplay *dialog = nullptr;
+  CSlider *slider = nullptr;
+  CListNBox *table = nullptr;
+};
+
+TEST_F(DisplayControlCommandsTest, TextsGoToTheTextHolders) {
+  Eval(Ctl(101) + " ctrlSetText \"x\"");
+  EXPECT_EQ(Text("ctrlText " + Ctl(101)), "x");
+  EXPECT_EQ(Text("ctrlText controlNull"), "");
+  {
+    ErrorLines checks;
+    Eval(Ctl(104) + " ctrlSetText \"x\"");
+    EXPECT_EQ(Text("ctrlText " + Ctl(104)), "");
+    EXPECT_TRUE(checks.Has("Unexpected control type")) << "a slider holds no text";
+  }
+  Eval(Ctl(104) + " ctrlSetTooltip \"t\"");
+  EXPECT_STREQ(Ctrl(104)->GetTooltip().Data(), "t") << "any control has a tooltip";
+
+  Eval("t = parseText \"<t>a</t>\"; " + Ctl(108) + " ctrlSetStructuredText t");
+  const auto *structured = dynamic_cast<CStructuredText *>(Ctrl(108));
+  ASSERT_TRUE(structured && structured->GetNode());
+  GameValue text;
+  ASSERT_TRUE(world.GetMissionNamespace()->VarGet("t", text));
+  EXPECT_EQ(structured->GetNode(), GetTextStructured(text).GetRef()) << "the node is shared with the value";
+  ErrorLines checks;
+  Eval(Ctl(101) + " ctrlSetStructuredText t");
+  EXPECT_EQ(Text("ctrlText " + Ctl(101)), "x") << "a static text takes no structured text";
+  EXPECT_TRUE(checks.lines.empty()) << "the structured-text control is asked for silently";
+}
+
+TEST_F(DisplayControlCommandsTest, FontsComeFromTheCacheThroughTheFontTable) {
+  Eval(Ctl(101) + " ctrlSetFont \"TahomaB\"");
+  ASSERT_TRUE(fonts.font);
+  EXPECT_EQ(dynamic_cast<CStatic *>(Ctrl(101))->GetFont(), fonts.font.GetRef());
+  EXPECT_EQ(fonts.loads.back(), "tahoma_bold") << "the name goes through CfgFonts";
+  Eval(Ctl(102) + " ctrlSetFont \"NoFont\"");
+  EXPECT_FALSE(dynamic_cast<CTextControl *>(Ctrl(102))->GetFont());
+
+  const auto *html = dynamic_cast<CHTML *>(Ctrl(107));
+  ASSERT_TRUE(html);
+  const struct {
+    const char *command;
+    int format;
+  } setters[] = {{"ctrlSetFontH1", CHTML::FormatH1}, {"ctrlSetFontP", CHTML::FormatP},
+                 {"ctrlSetFontH6B", CHTML::FormatH6B}, {"ctrlSetFontPB", CHTML::FormatPB}};
+  for (const auto &setter : setters) {
+    EXPECT_FALSE(html->GetFormatFont(setter.format)) << setter.command;
+    Eval(Ctl(107) + " " + setter.command + " \"TahomaB\"");
+    EXPECT_EQ(html->GetFormatFont(setter.format), fonts.font.GetRef()) << setter.command;
+  }
+  EXPECT_FALSE(html->GetFormatFont(CHTML::FormatH2)) << "only the named slots";
+  ErrorLines checks;
+  Eval(Ctl(101) + " ctrlSetFontH2 \"TahomaB\"");
+  EXPECT_TRUE(checks.Has("Unexpected control type"));
+}
+
+TEST_F(DisplayControlCommandsTest, DisplayCtrlFindsByRoundedIdcBackgroundFirst) {
+  EXPECT_EQ(GetValueControl(Eval("d displayCtrl 101.6")), Ctrl(102));
+  for (const char *none : {"d displayCtrl 999", "displayNull displayCtrl 1"}) {
+    const GameValue value = Eval(none);
+    EXPECT_EQ(value.GetType(), GameControl) << none;
+    EXPECT_FALSE(GetValueControl(value)) << none;
+  }
+  EXPECT_EQ(Text("ctrlText (d displayCtrl 5)"), "back");
+}
+
+TEST_F(DisplayControlCommandsTest, ListRows) {
+  ErrorLines checks;
+  EXPECT_EQ(Eval(Ctl(105) + " lbAdd \"a\"").GetScalar(), 0);
+  EXPECT_EQ(Eval(Ctl(105) + " lbAdd \"b\"").GetScalar(), 1);
+  EXPECT_TRUE(checks.lines.empty());
+  EXPECT_EQ(Text(Ctl(105) + " lbText 1"), "b");
+  EXPECT_EQ(Eval(Ctl(101) + " lbAdd \"a\"").GetScalar(), -1);
+  EXPECT_TRUE(checks.Has("Unexpected control type"));
+
+  for (const char *getter : {"lbText", "lbData", "lbPicture"})
+    EXPECT_EQ(Text(Ctl(105) + " " + getter + " 7"), "") << getter;
+  EXPECT_EQ(Numbers(Ctl(105) + " lbColor 7"), (std::vector<float>{0, 0, 0, 1}));
+  EXPECT_EQ(Numbers(Ctl(101) + " lbColor 0"), (std::vector<float>{}));
+}
+
+TEST_F(DisplayControlCommandsTest, SelectionOfMultiAndSingleLists) {
+  auto *multi = dynamic_cast<CListBox *>(Ctrl(106));
+  auto *single = dynamic_cast<CListBox *>(Ctrl(105));
+  ASSERT_TRUE(multi && single);
+  for (const char *text : {"a", "b", "c"}) multi->AddString(RString(text)), single->AddString(RString(text));
+  multi->SetItemSelected(0, true);
+  multi->SetItemSelected(2, true);
+  EXPECT_EQ(Numbers("lbSelection " + Ctl(106)), (std::vector<float>{0, 2}));
+  single->SetCurSel(-1, false);
+  EXPECT_EQ(Numbers("lbSelection " + Ctl(105)), (std::vector<float>{}));
+  single->SetCurSel(0, false);
+  EXPECT_EQ(Numbers("lbSelection " + Ctl(105)), (std::vector<float>{0}));
+}
+
+TEST_F(DisplayControlCommandsTest, MultiColumnColours) {
+  table->SetFtColor(1, 2, PackedColor(0xFF00FF00u));
+  const std::vector<float> white{1, 1, 1, 1};
+  EXPECT_EQ(Eval(Ctl(106) + " lnbColor [0, 0]").GetType(), GameScalar) << "a plain list answers the number 0";
+  EXPECT_EQ(Numbers(Ctl(109) + " lnbColor [1, 2]"), (std::vector<float>{0, 1, 0, 1}));
+  EXPECT_EQ(Numbers(Ctl(109) + " lnbColor [-1, 0]"), white);
+  EXPECT_EQ(Numbers(Ctl(109) + " lnbColor [5, 0]"), white);
+  const GameValue bad = Eval(Ctl(109) + " lnbColor [\"a\"]");
+  EXPECT_EQ(bad.GetType(), GameScalar);
+  EXPECT_EQ(bad.GetScalar(), 0);
+}
+
+TEST_F(DisplayControlCommandsTest, MultiColumnTextsAddressRecords) {
+  const struct {
+    const char *operand;
+    int row, column;  // -1: nothing is written
+  } cases[] = {
+      {"[[1, 5], \"z\"]", 2, 2},  // record 8: the column runs into the next row
+      {"[[1], \"z\"]", 1, 0},     // the current column
+      {"[[5, 0], \"z\"]", -1, 0}, // beyond the records
+      {"[[-1, 2], \"z\"]", -1, 0},
+      {"[[0, -1], \"z\"]", -1, 0},
+      {"[[1, 0], 5]", -1, 0},     // not a text
+      {"[[4000000, 3000], \"z\"]", -1, 0},
+  };
+  for (const char *command : {"lnbSetText", "lnbSetData"}) {
+    for (const auto &c : cases) {
+      table->Clear();
+      for (int i = 0; i < 4; ++i) table->AddRow();
+      Eval(Ctl(109) + " " + command + " " + c.operand);
+      const bool data = std::string(command) == "lnbSetData";
+      int written = 0;
+      for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 3; ++column) {
+          const RString cell = data ? table->GetData(row, column) : table->GetText(row, column);
+          if (cell.IsEmpty()) continue;
+          ++written;
+          EXPECT_TRUE(row == c.row && column == c.column) << command << " " << c.operand << " wrote " << row << ","
+                                                          << column;
+        }
+      EXPECT_EQ(written, c.row < 0 ? 0 : 1) << command << " " << c.operand;
+    }
+  }
+}
+
+TEST_F(DisplayControlCommandsTest, ButtonsAndSliders) {
+  EXPECT_EQ(Text("buttonAction " + Ctl(102)), "hint 'a'");
+  Eval(Ctl(110) + " buttonSetAction \"b\"");
+  EXPECT_EQ(Text("buttonAction " + Ctl(110)), "b");
+  ErrorLines checks;
+  Eval(Ctl(101) + " buttonSetAction \"b\"");
+  EXPECT_EQ(Text("buttonAction " + Ctl(101)), "");
+  EXPECT_TRUE(checks.lines.empty()) << "the button commands are silent";
+
+  EXPECT_EQ(Numbers("sliderRange " + Ctl(104)), (std::vector<float>{0, 10}));
+  EXPECT_EQ(Numbers("sliderSpeed " + Ctl(104)), (std::vector<float>{1, 5}));
+  EXPECT_EQ(Numbers("sliderRange " + Ctl(101)), (std::vector<float>{0, 0}));
+  EXPECT_TRUE(checks.Has("Unexpected control type"));
+}
+
+TEST_F(DisplayControlCommandsTest, RemoveAllEventHandlersKeepsTheNextId) {
+  IControl *control = Ctrl(101);
+  control->AddEventHandler("MouseEnter", RString("a"));
+  control->AddEventHandler("MouseEnter", RString("b"));
+  Eval(Ctl(101) + " ctrlRemoveAllEventHandlers \"Nope\"");
+  EXPECT_EQ(control->GetEventHandlers(CEMouseEnter).Size(), 2);
+  Eval(Ctl(101) + " ctrlRemoveAllEventHandlers \"mouseenter\"");
+  EXPECT_EQ(control->GetEventHandlers(CEMouseEnter).Size(), 0);
+  EXPECT_EQ(control->AddEventHandler("MouseEnter", RString("c")), 2);
+
+  dialog->AddEventHandler("KeyDown", RString("a"));
+  Eval("d displayRemoveAllEventHandlers \"KeyDown\"");
+  EXPECT_EQ(dialog->GetEventHandlers(DEKeyDown).Size(), 0);
+}
+
+TEST_F(DisplayControlCommandsTest, ChildDisplays) {
+  Eval("d createDisplay \"RscOtherChild\"");
+  Eval("d createDisplay \"RscChild\"");
+  const auto *child = dynamic_cast<const Display *>(dialog->GetChild());
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->GetIDD(), 47) << "the later child replaces the earlier";
+  EXPECT_TRUE(child->GetCtrl(1)) << "built from its class";
+  Eval("d createDisplay \"RscNope\"");
+  Eval("displayNull createDisplay \"RscChild\"");
+  EXPECT_EQ(dialog->GetChild(), child);
+
+  const GameValue mission = Eval("d createMissionDisplay \"missions\"");
+  const auto *single = dynamic_cast<DisplaySingleMission *>(GetValueDisplay(mission));
+  ASSERT_TRUE(single);
+  EXPECT_STREQ(single->GetRoot().Data(), "missions");
+  EXPECT_EQ(dialog->GetChild(), single);
+
+  for (const char *refused : {"..\\x", "c:\\x", "\\x", "/x", "a\\..\\..\\x"}) {
+    const GameValue none = Eval(std::string("d createMissionDisplay \"") + refused + "\"");
+    EXPECT_EQ(none.GetType(), GameDisplay) << refused;
+    EXPECT_FALSE(GetValueDisplay(none)) << refused;
+    EXPECT_EQ(dialog->GetChild(), single) << refused;
+  }
+}
+
+TEST_F(DisplayControlCommandsTest, HtmlLoadFindsTheMissionFileFirst) {
+  testsupport::TempDir dir;
+  dir.Write("mission/brief.html", "mission one\nline two\n\nsecond");
+  dir.Write("brief.html", "game folder");
+  dir.Write("x.html", "outside");
+  const std::string previousFolder = Platform::CurrentFolder();
+  ASSERT_TRUE(Platform::SetCurrentFolder(dir.Path().string()));
+  ScriptFolders() = ScriptFolderSettings{RString("mission\\"), RString(), RString()};
+
+  const auto *html = dynamic_cast<CHTML *>(Ctrl(107));
+  Eval(Ctl(107) + " htmlLoad \"brief.html\"");
+  ASSERT_EQ(html->GetSections().size(), 2u);
+  EXPECT_STREQ(html->GetSections()[0].Data(), "mission one\nline two");
+  EXPECT_STREQ(html->GetSections()[1].Data(), "second");
+  Eval(Ctl(107) + " htmlLoad \"brief.html\"");
+  EXPECT_EQ(html->GetSections().size(), 2u) << "the existing content is not kept";
+
+  Eval(Ctl(107) + " htmlLoad \"..\\x.html\"");
+  EXPECT_STREQ(html->GetFileName().Data(), "mission\\brief.html") << "a name leaving the folders loads nothing";
+  ErrorLines checks;
+  Eval(Ctl(101) + " htmlLoad \"brief.html\"");
+  EXPECT_TRUE(checks.Has("Unexpected control type"));
+
+  ScriptFolders() = ScriptFolderSettings();
+  (void)Platform::SetCurrentFolder(previousFolder);
+}
+
+} // namespace displaycontrolcommandstest
