@@ -1690,14 +1690,9 @@ public:
   // leader who is not dead and knows it. The flag (1 for a vanished or
   // destroyed target) does not change the merge.
   void ReportTargetToCenter(int flag, TargetNormal *target);
-  // The unit's radio report that an object of the type was destroyed;
-  // recorded until the radio speaks it. Nothing without a unit.
-  struct ObjectDestroyedReport {
-    LLink<AIBrain> unit;
-    Ref<const EntityAIType> type;
-  };
+  // The unit's radio report on the group's order channel that an object of
+  // the type was destroyed. Nothing without a unit.
   void SendObjectDestroyed(AIBrain *unit, const EntityAIType *type);
-  const AutoArray<ObjectDestroyedReport> &GetObjectDestroyedReports() const { return _objectDestroyedReports; }
 
   // ---- fire status radio ----
   // One fire-status message a unit of the group sent: the answer and the
@@ -2007,7 +2002,6 @@ private:
   std::unique_ptr<TargetListInGroup> _targetList;
 
   AutoArray<FireStatusMessage> _sentFireStatus;
-  AutoArray<ObjectDestroyedReport> _objectDestroyedReports;
   AutoArray<LLink<AIBrain>> _noTargetReports;
   AutoArray<ScheduledReport> _scheduledReports;
   AutoArray<SoftLink<Object>> _removedVehicles;

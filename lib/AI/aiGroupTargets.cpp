@@ -13,6 +13,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiCommand.hpp"
+#include "lib/AI/aiRadioOrders.hpp"
 #include "lib/AI/aiRadioReport.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiTarget.hpp"
@@ -532,11 +533,7 @@ void AIGroup::ReportTargetToCenter(int flag, TargetNormal *target) {
 }
 
 void AIGroup::SendObjectDestroyed(AIBrain *unit, const EntityAIType *type) {
-  if (!unit) return;
-  ObjectDestroyedReport report;
-  report.unit = unit;
-  report.type = type;
-  _objectDestroyedReports.Add(report);
+  if (unit) GetOrderChannel()->Transmit(new RadioMessageObjectDestroyed(unit, this, type));
 }
 
 void AICenter::MergeTarget(const TargetNormal &record) {

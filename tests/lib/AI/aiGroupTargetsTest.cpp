@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/AI/aiCommand.hpp"
+#include "lib/AI/aiRadioOrders.hpp"
 #include "lib/AI/aiRadioState.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiTarget.hpp"
@@ -293,22 +294,29 @@ TEST_F(AIGroupTargetsTest, ALocalAIKillerReportsTheKillAndAPlayerKillerDoesNot) 
   for (const Case &c : {Case{"AI killer", false, 1}, Case{"player killer", true, 0}}) {
     SCOPED_TRACE(c.what);
     world.SetRealPlayer(c.player ? Soldier(2) : nullptr);
-    const size_t before = group->GetObjectDestroyedReports().Size();
+    // The kill reports waiting on the group's order channel.
+    auto kills = [&] {
+      std::vector<const RadioMessageObjectDestroyed *> said;
+      for (const Ref<RadioMessage> &message : group->GetOrderChannel()->GetQueued())
+        if (auto *kill = dynamic_cast<const RadioMessageObjectDestroyed *>(message.GetRef())) said.push_back(kill);
+      return said;
+    };
+    const size_t before = kills().size();
     TargetInGroup *r = Record(enemyType, TEast, Vector3P(300, 0, 0));
     r->destroyed = true;
     r->timeReported = Time(Time::EarliestMs);
     r->idKiller = Soldier(2);
     group->UpdateTargetList(false, true);
-    ASSERT_EQ(group->GetObjectDestroyedReports().Size() - before, c.reports);
+    ASSERT_EQ(kills().size() - before, c.reports);
     if (c.reports) {
-      EXPECT_EQ(group->GetObjectDestroyedReports()[int(before)].unit.GetLink(), units[2].GetRef());
-      EXPECT_EQ(group->GetObjectDestroyedReports()[int(before)].type.GetRef(), enemyType.GetRef());
+      EXPECT_EQ(kills()[before]->GetSender(), units[2].GetRef());
+      EXPECT_EQ(kills()[before]->GetVehicleType(), enemyType.GetRef());
     }
     EXPECT_EQ(r->timeReported, Time(TgtNow));
     EXPECT_EQ(r->posReported, Vector3P(300, 0, 0));
     // Reported once: a second update says nothing more.
     group->UpdateTargetList(false, true);
-    EXPECT_EQ(group->GetObjectDestroyedReports().Size() - before, c.reports);
+    EXPECT_EQ(kills().size() - before, c.reports);
   }
   world.SetRealPlayer(nullptr);
 }
