@@ -14,6 +14,7 @@
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "El/SimpleExpression/simpleExpression.hpp"
+#include "bench/benchSmoke.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiTarget.hpp"
 #include "lib/Engine/paramFileExt.hpp"
@@ -246,10 +247,10 @@ void BM_PlainFlight(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * BenchCalls);
 }
 
-BENCHMARK(BM_GetAimed)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainAim)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Solve)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainFlight)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GetAimed)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(3));
+BENCHMARK(BM_PlainAim)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(3));
+BENCHMARK(BM_Solve)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(3));
+BENCHMARK(BM_PlainFlight)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(3));
 
 } // namespace
 

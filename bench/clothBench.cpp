@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/benchSmoke.hpp"
 #include "lib/Buildings/cloth.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr int ClothColumns = 16, ClothRows = 10;
-constexpr int ClothFrames = 10000;
+constexpr int ClothFrames = benchsmoke::Size(10000, 100);
 constexpr float ClothFrameTime = 1.0f / 30.0f;
 const Vector3P ClothWind(6, 0, 2);
 

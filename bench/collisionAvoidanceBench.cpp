@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/allocationCounter.hpp"
+#include "bench/benchSmoke.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Entities/entityAI.hpp"
@@ -148,7 +149,7 @@ void BM_AvoidCollisionColumnWithoutIntersection(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_AvoidCollisionColumn)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_AvoidCollisionColumnWithoutIntersection)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AvoidCollisionColumn)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(1));
+BENCHMARK(BM_AvoidCollisionColumnWithoutIntersection)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(1));
 
 BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 
 #include "Es/Memory/dataStack.hpp"
 #include "bench/allocationCounter.hpp"
+#include "bench/benchSmoke.hpp"
 #include "lib/Objects/objectCollision.hpp"
 #include "lib/Shape/animationContext.hpp"
 
@@ -25,7 +26,7 @@ void BM_AnimationContextStorage(benchmark::State &state) {
   state.counters["heap_requests"] = double(counter.Allocations());
   state.counters["stack_used_after"] = double(MainDataStack().Used());
 }
-BENCHMARK(BM_AnimationContextStorage)->Iterations(1000000);
+BENCHMARK(BM_AnimationContextStorage)->Iterations(benchsmoke::Iterations(1000000));
 
 void BM_AnimationBlocksMalloc(benchmark::State &state) {
   void *blocks[5];
@@ -37,7 +38,7 @@ void BM_AnimationBlocksMalloc(benchmark::State &state) {
     for (int b = 4; b >= 0; --b) std::free(blocks[b]);
   }
 }
-BENCHMARK(BM_AnimationBlocksMalloc)->Iterations(1000000);
+BENCHMARK(BM_AnimationBlocksMalloc)->Iterations(benchsmoke::Iterations(1000000));
 
 void BM_CollisionBuffer64(benchmark::State &state) {
   AllocationCounter counter;
@@ -48,7 +49,7 @@ void BM_CollisionBuffer64(benchmark::State &state) {
   }
   state.counters["heap_requests"] = double(counter.Allocations());
 }
-BENCHMARK(BM_CollisionBuffer64)->Iterations(1000000);
+BENCHMARK(BM_CollisionBuffer64)->Iterations(benchsmoke::Iterations(1000000));
 
 // The buffer's own scope alone: its block taken and given back.
 void BM_CollisionBufferScope(benchmark::State &state) {
@@ -59,7 +60,7 @@ void BM_CollisionBufferScope(benchmark::State &state) {
   }
   state.counters["heap_requests"] = double(counter.Allocations());
 }
-BENCHMARK(BM_CollisionBufferScope)->Iterations(1000000);
+BENCHMARK(BM_CollisionBufferScope)->Iterations(benchsmoke::Iterations(1000000));
 
 void BM_CollisionRecordsMalloc(benchmark::State &state) {
   for (auto _ : state) {
@@ -68,6 +69,6 @@ void BM_CollisionRecordsMalloc(benchmark::State &state) {
     std::free(block);
   }
 }
-BENCHMARK(BM_CollisionRecordsMalloc)->Iterations(1000000);
+BENCHMARK(BM_CollisionRecordsMalloc)->Iterations(benchsmoke::Iterations(1000000));
 
 } // namespace

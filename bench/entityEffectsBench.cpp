@@ -11,6 +11,7 @@
 
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/Evaluator/gameState.hpp"
+#include "bench/benchSmoke.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Smokes/entityEffects.hpp"
@@ -20,7 +21,7 @@
 namespace {
 
 constexpr int EffectEntities = 1000;
-constexpr int EffectSteps = 100;
+constexpr int EffectSteps = benchsmoke::Size(100, 5);
 
 const char *const EffectsBenchConfig = R"(
 class CfgLights {

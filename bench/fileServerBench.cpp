@@ -24,6 +24,7 @@
 #include "El/FileServer/fileServerST.hpp"
 #include "El/QStream/fileBuffer.hpp"
 #include "Es/Platform/files.hpp"
+#include "bench/benchSmoke.hpp"
 
 namespace {
 
@@ -171,7 +172,7 @@ void BM_Random4KPread(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_SequentialFileServer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SequentialPread)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Random4KFileServer)->MinTime(1.0);
-BENCHMARK(BM_Random4KPread)->MinTime(1.0);
+BENCHMARK(BM_SequentialFileServer)->Unit(benchmark::kMillisecond)->MinTime(benchsmoke::MinTime(2.0));
+BENCHMARK(BM_SequentialPread)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond)->MinTime(benchsmoke::MinTime(2.0));
+BENCHMARK(BM_Random4KFileServer)->MinTime(benchsmoke::MinTime(1.0));
+BENCHMARK(BM_Random4KPread)->MinTime(benchsmoke::MinTime(1.0));

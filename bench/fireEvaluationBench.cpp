@@ -13,6 +13,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/SimpleExpression/simpleExpression.hpp"
 #include "bench/allocationCounter.hpp"
+#include "bench/benchSmoke.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entityAI.hpp"
@@ -177,8 +178,8 @@ void BM_PlainEngagement(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * BenchCalls);
 }
 
-BENCHMARK(BM_EvaluateFire)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainEngagement)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EvaluateFire)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(3));
+BENCHMARK(BM_PlainEngagement)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(3));
 
 } // namespace
 

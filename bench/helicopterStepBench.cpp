@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/benchSmoke.hpp"
 #include "bench/benchWorldScope.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Landscape/groundContact.hpp"
@@ -87,7 +88,7 @@ void BM_HelicopterSimulate(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations() * Helicopters);
 }
-BENCHMARK(BM_HelicopterSimulate)->Iterations(Steps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HelicopterSimulate)->Iterations(benchsmoke::Iterations(Steps))->Unit(benchmark::kMicrosecond);
 
 void BM_HelicopterBareMotion(benchmark::State &state) {
   HeliBenchScope scope;
@@ -104,7 +105,7 @@ void BM_HelicopterBareMotion(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations() * Helicopters);
 }
-BENCHMARK(BM_HelicopterBareMotion)->Iterations(Steps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HelicopterBareMotion)->Iterations(benchsmoke::Iterations(Steps))->Unit(benchmark::kMicrosecond);
 
 // The floor: the steps the flight step cannot leave out on the same bodies,
 // the bare motion, the static object query of a near helicopter and the
@@ -128,6 +129,6 @@ void BM_HelicopterRequiredSteps(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations() * Helicopters);
 }
-BENCHMARK(BM_HelicopterRequiredSteps)->Iterations(Steps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HelicopterRequiredSteps)->Iterations(benchsmoke::Iterations(Steps))->Unit(benchmark::kMicrosecond);
 
 } // namespace

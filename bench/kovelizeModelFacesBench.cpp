@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchSmoke.hpp"
 #include "bench/quietChild.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
 
@@ -100,7 +101,7 @@ void BM_ModelFaces(benchmark::State &state) {
   state.counters["small_cpu_ms"] = Median(small);
   state.counters["ratio"] = Median(ratios);
 }
-BENCHMARK(BM_ModelFaces)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+BENCHMARK(BM_ModelFaces)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsmoke::Iterations(7));
 
 void BM_ModelCores(benchmark::State &state) {
   std::vector<double> one, four, ratios;
@@ -119,6 +120,6 @@ void BM_ModelCores(benchmark::State &state) {
   state.counters["four_cores_wall_ms"] = Median(four);
   state.counters["ratio"] = Median(ratios);
 }
-BENCHMARK(BM_ModelCores)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+BENCHMARK(BM_ModelCores)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsmoke::Iterations(7));
 
 } // namespace

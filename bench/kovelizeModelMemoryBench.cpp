@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchSmoke.hpp"
 #include "bench/quietChild.hpp"
 #include "lib/Shape/shape.hpp"
 
@@ -83,6 +84,6 @@ void BM_KovelizeModels(benchmark::State &state) {
   state.counters["models"] = double(state.range(0));
   state.counters["peak_MB"] = double(peak) / 1024.0;
 }
-BENCHMARK(BM_KovelizeModels)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_KovelizeModels)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(1));
 
 } // namespace

@@ -37,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/benchSmoke.hpp"
 #include "bench/quietChild.hpp"
 
 namespace {
@@ -255,7 +256,7 @@ BENCHMARK(BM_NoOpBesideFind)
     ->Args({2000, 10})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(2.0);
+    ->MinTime(benchsmoke::MinTime(2.0));
 BENCHMARK(BM_RequiredCallsBesideFind)
     ->Args({10000, 100})
     ->Args({10000, 10})
@@ -263,9 +264,9 @@ BENCHMARK(BM_RequiredCallsBesideFind)
     ->Args({2000, 10})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(2.0);
-BENCHMARK(BM_KovelizeNoOpModels)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_FindModels)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_KovelizeNoOpIgnored)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_FindIgnored)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_KovelizeEmpty)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+    ->MinTime(benchsmoke::MinTime(2.0));
+BENCHMARK(BM_KovelizeNoOpModels)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsmoke::MinTime(2.0));
+BENCHMARK(BM_FindModels)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsmoke::MinTime(2.0));
+BENCHMARK(BM_KovelizeNoOpIgnored)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsmoke::MinTime(2.0));
+BENCHMARK(BM_FindIgnored)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsmoke::MinTime(2.0));
+BENCHMARK(BM_KovelizeEmpty)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsmoke::MinTime(2.0));

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchSmoke.hpp"
 #include "bench/quietChild.hpp"
 
 namespace {
@@ -130,7 +131,7 @@ void BM_FindOneProcessPerSubtree(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_OneProcessOverAllSubtrees)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(3);
-BENCHMARK(BM_OneProcessPerSubtree)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(3);
-BENCHMARK(BM_FindOneProcessOverAllSubtrees)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(3);
-BENCHMARK(BM_FindOneProcessPerSubtree)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_OneProcessOverAllSubtrees)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsmoke::MinTime(2.0))->Repetitions(benchsmoke::Repetitions(3));
+BENCHMARK(BM_OneProcessPerSubtree)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsmoke::MinTime(2.0))->Repetitions(benchsmoke::Repetitions(3));
+BENCHMARK(BM_FindOneProcessOverAllSubtrees)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsmoke::MinTime(2.0))->Repetitions(benchsmoke::Repetitions(3));
+BENCHMARK(BM_FindOneProcessPerSubtree)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsmoke::MinTime(2.0))->Repetitions(benchsmoke::Repetitions(3));

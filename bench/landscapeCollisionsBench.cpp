@@ -15,6 +15,7 @@
 
 #include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "bench/benchSmoke.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/objectCollision.hpp"
 #include "lib/Shape/shape.hpp"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr int CollBenchLand = 1024, CollBenchObjects = 200000, CollBenchSegments = 100000;
+constexpr int CollBenchLand = 1024, CollBenchObjects = benchsmoke::Size(200000, 2000), CollBenchSegments = benchsmoke::Size(100000, 1000);
 constexpr float CollBenchGrid = 50.0f;
 
 class CollBenchObject : public Object {

@@ -14,6 +14,7 @@
 #include "El/Math/scalarHelpers.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "bench/benchSmoke.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/Landscape/landscape.hpp"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr int GeoBenchTerrain = 2048, GeoBenchLand = 256, GeoBenchObjects = 200000;
+constexpr int GeoBenchTerrain = 2048, GeoBenchLand = 256, GeoBenchObjects = benchsmoke::Size(200000, 2000);
 constexpr float GeoBenchSquare = 40.0f;
 constexpr int MountBenchTerrain = 4096, MountBenchLand = 1024;
 
@@ -174,7 +175,7 @@ void BM_MountLocationsAndDistances(benchmark::State &state) {
   }
   state.counters["summits"] = mounts;
 }
-BENCHMARK(BM_MountLocationsAndDistances)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MountLocationsAndDistances)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(2));
 
 } // namespace
 

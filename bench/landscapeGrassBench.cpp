@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Es/Platform/files.hpp"
+#include "bench/benchSmoke.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Landscape/landscape.hpp"
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr int GrassTerrain = 1024, GrassLand = 128, GrassMask = 256;
+constexpr int GrassTerrain = benchsmoke::Size(1024, 256), GrassLand = benchsmoke::Size(128, 32), GrassMask = 256;
 constexpr float GrassSquare = 40.0f, GrassClutterGrid = 1.1f;
 
 struct GrassBenchData {
@@ -99,7 +100,7 @@ void BM_InitGrassMap(benchmark::State &state) {
   }
   state.counters["vertices"] = double(GrassTerrain) * GrassTerrain;
 }
-BENCHMARK(BM_InitGrassMap)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_InitGrassMap)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(1));
 
 // Every clutter-grid point of the map once.
 void BM_ClutterHeightAtOnePass(benchmark::State &state) {
@@ -115,7 +116,7 @@ void BM_ClutterHeightAtOnePass(benchmark::State &state) {
   }
   state.counters["points"] = double(points) * points;
 }
-BENCHMARK(BM_ClutterHeightAtOnePass)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ClutterHeightAtOnePass)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(1));
 
 } // namespace
 

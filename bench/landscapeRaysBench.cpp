@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/benchSmoke.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Landscape/worldConfigFixture.hpp"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr int RaysTerrain = 2048, RaysLand = 512;
 constexpr float RaysCell = 5.0f;
-constexpr int RayCount = 100000;
+constexpr int RayCount = benchsmoke::Size(100000, 1000);
 constexpr float RayLength = 500.0f;
 
 float RaysHeight(int x, int z) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Es/Framework/appFrame.hpp"
+#include "bench/benchSmoke.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/objectVariants.hpp"
 #include "lib/Shape/shape.hpp"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int RoadBenchTerrain = 1024, RoadBenchLand = 128, RoadBenchPoints = 1000000;
+constexpr int RoadBenchTerrain = 1024, RoadBenchLand = 128, RoadBenchPoints = benchsmoke::Size(1000000, 1000);
 constexpr float RoadBenchGrid = 50.0f;
 
 // A model whose roadway level is one square deck of half side 5 m at 2 m.

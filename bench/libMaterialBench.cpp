@@ -11,13 +11,14 @@
 #include "El/QStream/qstream.hpp"
 #include "El/QStream/serializeBin.hpp"
 #include "Es/Platform/files.hpp"
+#include "bench/benchSmoke.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace {
 
-constexpr int FileCount = 1000;
+constexpr int FileCount = benchsmoke::Size(1000, 50);
 
 struct Corpus {
   testsupport::TempDir dir;

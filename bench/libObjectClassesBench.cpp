@@ -10,6 +10,7 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "bench/benchSmoke.hpp"
 #include "lib/Entities/objectClasses.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Landscape/roadType.hpp"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int ObjectCount = 100000;
+constexpr int ObjectCount = benchsmoke::Size(100000, 1000);
 constexpr int ModelCount = 100;
 constexpr int HouseTypeCount = 1000;
 

@@ -10,6 +10,7 @@
 
 #include "El/QStream/qstream.hpp"
 #include "Es/Platform/files.hpp"
+#include "bench/benchSmoke.hpp"
 #include "img/zolvatex/picture.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
 #include "img/zolvatex/textureFile.hpp"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr int FileCount = 10000;
+constexpr int FileCount = benchsmoke::Size(10000, 100);
 
 struct Corpus {
   testsupport::TempDir dir;

@@ -13,13 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "bench/benchSmoke.hpp"
 #include "lib/Soldiers/movesType.hpp"
 
 namespace {
 
 constexpr int GraphMoves = 600;
 constexpr int EdgesPerMove = 20;
-constexpr int Pairs = 10000;
+constexpr int Pairs = benchsmoke::Size(10000, 100);
 
 class BenchGraph : public MotionType {
 public:

@@ -25,6 +25,7 @@
 #include "El/PreprocC/preprocC.hpp"
 #include "Es/Platform/debugOutput.hpp"
 #include "Es/Platform/process.hpp"
+#include "bench/benchSmoke.hpp"
 #include "bench/denseConfigText.hpp"
 #include "bench/quietChild.hpp"
 
@@ -220,11 +221,11 @@ void BM_OstmirelBinBesideMd5sum(benchmark::State &state, Shape shape) {
 BENCHMARK_CAPTURE(BM_OstmirelBinBesideMd5sum, dense, Shape::Dense)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(15);
+    ->Iterations(benchsmoke::Iterations(15));
 BENCHMARK_CAPTURE(BM_OstmirelBinBesideMd5sum, wide, Shape::Wide)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(15);
+    ->Iterations(benchsmoke::Iterations(15));
 #endif
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "El/PreprocC/preprocC.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Platform/debugOutput.hpp"
+#include "bench/benchSmoke.hpp"
 #include "bench/denseConfigText.hpp"
 #include "bench/quietChild.hpp"
 
@@ -134,7 +135,7 @@ void BM_OstmirelBin(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size));
   state.counters["cpu_ms"] = benchmark::Counter(cpu / double(state.iterations()));
 }
-BENCHMARK(BM_OstmirelBin)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_OstmirelBin)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(benchsmoke::Repetitions(3));
 
 void BM_CppP(benchmark::State &state) {
   const TextFile &file = Source();
@@ -146,7 +147,7 @@ void BM_CppP(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size));
   state.counters["cpu_ms"] = benchmark::Counter(cpu / double(state.iterations()));
 }
-BENCHMARK(BM_CppP)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_CppP)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(benchsmoke::Repetitions(3));
 
 #ifdef CHILD_USAGE_PATH
 using benchsupport::CpuMs;
@@ -185,11 +186,11 @@ void BM_OstmirelBinBesideCppP(benchmark::State &state, Shape shape) {
 BENCHMARK_CAPTURE(BM_OstmirelBinBesideCppP, nested, Shape::Nested)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(9);
+    ->Iterations(benchsmoke::Iterations(9));
 BENCHMARK_CAPTURE(BM_OstmirelBinBesideCppP, dense, Shape::Dense)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(9);
+    ->Iterations(benchsmoke::Iterations(9));
 #endif
 
 // The read alone (preprocessor included); tearing the tree down is not timed.

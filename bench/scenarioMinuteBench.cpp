@@ -2,6 +2,7 @@
 // step over both sides, 1,200 frames of 0.05 s each, headless.
 #include <benchmark/benchmark.h>
 
+#include "bench/benchSmoke.hpp"
 #include "tests/scenario/scenarioScene.hpp"
 
 namespace {
@@ -21,6 +22,6 @@ void BM_ScenarioMinute(benchmark::State &state) {
 }
 // Eight minutes after the first keep the run inside the ten the scene is
 // laid out for.
-BENCHMARK(BM_ScenarioMinute)->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScenarioMinute)->Iterations(benchsmoke::Iterations(8))->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "El/Math/math3dP.hpp"
 #include "Es/Containers/scratchArray.hpp"
+#include "bench/benchSmoke.hpp"
 
 namespace {
 
@@ -51,9 +52,9 @@ void BM_FixedArrayStoresFloor(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_ScratchArrayContacts)->Iterations(1000000);
-BENCHMARK(BM_StdVectorContacts)->Iterations(1000000);
-BENCHMARK(BM_FixedArrayStoresFloor)->Iterations(1000000);
+BENCHMARK(BM_ScratchArrayContacts)->Iterations(benchsmoke::Iterations(1000000));
+BENCHMARK(BM_StdVectorContacts)->Iterations(benchsmoke::Iterations(1000000));
+BENCHMARK(BM_FixedArrayStoresFloor)->Iterations(benchsmoke::Iterations(1000000));
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/benchSmoke.hpp"
 #include "bench/benchWorldScope.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Landscape/landscape.hpp"
@@ -76,7 +77,7 @@ void BM_SeaGullSimulate(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations() * Birds);
 }
-BENCHMARK(BM_SeaGullSimulate)->Iterations(Steps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SeaGullSimulate)->Iterations(benchsmoke::Iterations(Steps))->Unit(benchmark::kMicrosecond);
 
 void BM_SeaGullBareIntegration(benchmark::State &state) {
   SeaGullBenchScope scope;
@@ -87,7 +88,7 @@ void BM_SeaGullBareIntegration(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations() * Birds);
 }
-BENCHMARK(BM_SeaGullBareIntegration)->Iterations(Steps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SeaGullBareIntegration)->Iterations(benchsmoke::Iterations(Steps))->Unit(benchmark::kMicrosecond);
 
 void BM_SeaGullRequiredSteps(benchmark::State &state) {
   SeaGullBenchScope scope;
@@ -104,6 +105,6 @@ void BM_SeaGullRequiredSteps(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations() * Birds);
 }
-BENCHMARK(BM_SeaGullRequiredSteps)->Iterations(Steps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SeaGullRequiredSteps)->Iterations(benchsmoke::Iterations(Steps))->Unit(benchmark::kMicrosecond);
 
 } // namespace

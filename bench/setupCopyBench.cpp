@@ -24,6 +24,7 @@
 #include "Es/Platform/sysSync.hpp"
 #include "Setup/installSteps.hpp"
 #include "Setup/payload.hpp"
+#include "bench/benchSmoke.hpp"
 
 extern char **environ;
 
@@ -31,7 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t DataSize = size_t(256) << 20;
+constexpr size_t DataSize = benchsmoke::Size(size_t(256) << 20, size_t(1) << 20);
 
 void AppendU32(std::string &out, uint32_t value) { out.append(reinterpret_cast<const char *>(&value), 4); }
 
@@ -164,8 +165,8 @@ void BM_FileCrc(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_CopyGzipEntry)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ZcatToFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_CopyStoredEntry)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_CpFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_FileCrc)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopyGzipEntry)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(3))->UseRealTime();
+BENCHMARK(BM_ZcatToFile)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(3))->UseRealTime();
+BENCHMARK(BM_CopyStoredEntry)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(3))->UseRealTime();
+BENCHMARK(BM_CpFile)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(3))->UseRealTime();
+BENCHMARK(BM_FileCrc)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(3));

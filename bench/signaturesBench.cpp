@@ -24,6 +24,7 @@
 #include "El/QStream/qbankList.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/process.hpp"
+#include "bench/benchSmoke.hpp"
 
 namespace {
 
@@ -162,7 +163,7 @@ void BM_Sha1Memory(benchmark::State &state) {
 } // namespace
 
 // Wall-clock time throughout: sha1sum runs in a child process.
-BENCHMARK(BM_GetHash)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_BankHashCheck)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_Sha1sum)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_GetHash)->Unit(benchmark::kMillisecond)->MinTime(benchsmoke::MinTime(2.0))->UseRealTime();
+BENCHMARK(BM_BankHashCheck)->Unit(benchmark::kMillisecond)->MinTime(benchsmoke::MinTime(2.0))->UseRealTime();
+BENCHMARK(BM_Sha1sum)->Unit(benchmark::kMillisecond)->MinTime(benchsmoke::MinTime(2.0))->UseRealTime();
 BENCHMARK(BM_Sha1Memory)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchSmoke.hpp"
 #include "bench/quietChild.hpp"
 
 namespace {
@@ -67,6 +68,6 @@ void BM_FindEmpty(benchmark::State &state) { RunBench(state, {"find", "src", "-t
 
 } // namespace
 
-BENCHMARK(BM_KovelizeEmptyRun)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
-BENCHMARK(BM_OstmirelHelp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
-BENCHMARK(BM_FindEmpty)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
+BENCHMARK(BM_KovelizeEmptyRun)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsmoke::MinTime(1.0))->Repetitions(benchsmoke::Repetitions(5));
+BENCHMARK(BM_OstmirelHelp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsmoke::MinTime(1.0))->Repetitions(benchsmoke::Repetitions(5));
+BENCHMARK(BM_FindEmpty)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsmoke::MinTime(1.0))->Repetitions(benchsmoke::Repetitions(5));

@@ -15,6 +15,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/SimpleExpression/simpleExpression.hpp"
 #include "bench/allocationCounter.hpp"
+#include "bench/benchSmoke.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entityAI.hpp"
@@ -25,7 +26,7 @@
 namespace {
 
 constexpr int BenchHolders = 3;
-constexpr int BenchCalls = 1000000;
+constexpr int BenchCalls = benchsmoke::Size(1000000, 1000);
 constexpr int BenchDistances = 64;
 
 const char *const BenchThreatConfig = R"(
@@ -284,11 +285,11 @@ void BM_SumsAgree(benchmark::State &state) {
   if (worst > 1e-5f) state.SkipWithError("the sums differ from the plain loops");
 }
 
-BENCHMARK(BM_SumsAgree)->Iterations(1);
-BENCHMARK(BM_EntityGetThreat)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PlainLiveThreat)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_TypeGetStrategicThreat)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PlainStrategicThreat)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SumsAgree)->Iterations(benchsmoke::Iterations(1));
+BENCHMARK(BM_EntityGetThreat)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(1));
+BENCHMARK(BM_PlainLiveThreat)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(1));
+BENCHMARK(BM_TypeGetStrategicThreat)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(1));
+BENCHMARK(BM_PlainStrategicThreat)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(1));
 
 } // namespace
 

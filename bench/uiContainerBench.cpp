@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "bench/benchSmoke.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Engine/uiViewport.hpp"
 #include "lib/Ui/input.hpp"
@@ -159,8 +160,8 @@ BENCHMARK(BM_ContainerDraw200);
 BENCHMARK(BM_ContainerDraw200_Floor);
 BENCHMARK(BM_DirectDraw200);
 BENCHMARK(BM_ContainerGetCtrlAt);
-BENCHMARK(BM_ContainerSimulate200)->Iterations(100000);
-BENCHMARK(BM_IsInside200)->Iterations(100000);
+BENCHMARK(BM_ContainerSimulate200)->Iterations(benchsmoke::Iterations(100000));
+BENCHMARK(BM_IsInside200)->Iterations(benchsmoke::Iterations(100000));
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "El/SimpleExpression/simpleExpression.hpp"
+#include "bench/benchSmoke.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiTargetList.hpp"
@@ -229,8 +230,8 @@ void BM_DirectEvaluateAttack(benchmark::State &state) {
   state.counters["evaluations"] = double(calls);
 }
 
-BENCHMARK(BM_SelectWeaponAndTarget)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DirectEvaluateAttack)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SelectWeaponAndTarget)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(5));
+BENCHMARK(BM_DirectEvaluateAttack)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(5));
 
 } // namespace
 

@@ -17,6 +17,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/SimpleExpression/simpleExpression.hpp"
 #include "Es/Containers/quickSort.hpp"
+#include "bench/benchSmoke.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr int BenchChecks = 1000000;
+constexpr int BenchChecks = benchsmoke::Size(1000000, 1000);
 constexpr int BenchCarried = 12;
 
 const char *const BenchSlotsConfig = R"(
@@ -230,9 +231,9 @@ void BM_FloorCheckMagazineSlots(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * BenchChecks);
 }
 
-BENCHMARK(BM_CheckMagazineSlots)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PlainSortAndSum)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_FloorCheckMagazineSlots)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CheckMagazineSlots)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(1));
+BENCHMARK(BM_PlainSortAndSum)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(1));
+BENCHMARK(BM_FloorCheckMagazineSlots)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(1));
 
 } // namespace
 

@@ -20,6 +20,7 @@
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "El/SimpleExpression/simpleExpression.hpp"
+#include "bench/benchSmoke.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
@@ -147,8 +148,8 @@ void BM_PlainTimerLoop(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * StepFrames * StepEntities);
 }
 
-BENCHMARK(BM_WeaponStep)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PlainTimerLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WeaponStep)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(1));
+BENCHMARK(BM_PlainTimerLoop)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(1));
 
 } // namespace
 

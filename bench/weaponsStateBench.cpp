@@ -11,6 +11,7 @@
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "El/SimpleExpression/simpleExpression.hpp"
+#include "bench/benchSmoke.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entityAI.hpp"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr int BenchHolders = 3;
 constexpr int BenchMagazines = 20;
-constexpr int BenchCalls = 1000000;
+constexpr int BenchCalls = benchsmoke::Size(1000000, 1000);
 
 const char *const BenchWeaponsConfig = R"(
 class CfgVehicles {};
@@ -162,10 +163,10 @@ void BM_PlainRearmNeed(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * BenchCalls);
 }
 
-BENCHMARK(BM_EntityGetAmmoHit)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PlainAmmoHit)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_EntityNeedsRearm)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PlainRearmNeed)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EntityGetAmmoHit)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(1));
+BENCHMARK(BM_PlainAmmoHit)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(1));
+BENCHMARK(BM_EntityNeedsRearm)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(1));
+BENCHMARK(BM_PlainRearmNeed)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(1));
 
 } // namespace
 

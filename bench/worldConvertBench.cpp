@@ -41,6 +41,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/knownFolders.hpp"
+#include "bench/benchSmoke.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/Landscape/landscape.hpp"
@@ -57,7 +58,7 @@ namespace {
 struct WorldBenchSize {
   int land, terrain, objects;
 };
-constexpr WorldBenchSize ConversionWorld{256, 2048, 200000};
+constexpr WorldBenchSize ConversionWorld = benchsmoke::Size(WorldBenchSize{256, 2048, 200000}, WorldBenchSize{128, 1024, 20000});
 constexpr WorldBenchSize PeakWorld{512, 4096, 160000};
 constexpr float WorldBenchGrid = 40.0f;
 // The tree-dense region: squares [96, 128) on both axes.
@@ -243,7 +244,7 @@ void BM_WorldConversion(benchmark::State &state) {
   state.counters["conversion_per_lzo"] = (load + geography + save) / lzo;
   state.counters["lzo_bytes"] = double(compressed);
 }
-BENCHMARK(BM_WorldConversion)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1)->Arg(4)->UseRealTime();
+BENCHMARK(BM_WorldConversion)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(1))->Arg(1)->Arg(4)->UseRealTime();
 
 // The resident size of this process in bytes.
 size_t ResidentBytes() {
@@ -316,6 +317,6 @@ void BM_WorldPeak(benchmark::State &state) {
   state.counters["heights_MiB"] = MiB(vertices * sizeof(float));
   state.counters["layer_maps_MiB"] = MiB(2 * vertices);
 }
-BENCHMARK(BM_WorldPeak)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1)->Arg(4)->UseRealTime();
+BENCHMARK(BM_WorldPeak)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(1))->Arg(1)->Arg(4)->UseRealTime();
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Framework/globalAlive.hpp"
+#include "bench/benchSmoke.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/World/progress.hpp"
 #include "lib/World/world.hpp"
@@ -64,14 +65,14 @@ void ProgressRefreshBetweenDrawings(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
   progress = nullptr;
 }
-BENCHMARK(ProgressRefreshBetweenDrawings)->Iterations(Calls)->Unit(benchmark::kNanosecond);
+BENCHMARK(ProgressRefreshBetweenDrawings)->Iterations(benchsmoke::Iterations(Calls))->Unit(benchmark::kNanosecond);
 
 void GlobalAliveBeside(benchmark::State &state) {
   Setup setup;
   for (auto _ : state) GlobalAlive();
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(GlobalAliveBeside)->Iterations(Calls)->Unit(benchmark::kNanosecond);
+BENCHMARK(GlobalAliveBeside)->Iterations(benchsmoke::Iterations(Calls))->Unit(benchmark::kNanosecond);
 
 // The floor of the work a refresh between drawings must do: one clock read,
 // one compare, and the sign of life.
@@ -84,6 +85,6 @@ void ClockReadCompareAndAlive(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(ClockReadCompareAndAlive)->Iterations(Calls)->Unit(benchmark::kNanosecond);
+BENCHMARK(ClockReadCompareAndAlive)->Iterations(benchsmoke::Iterations(Calls))->Unit(benchmark::kNanosecond);
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "El/QStream/lzoCompress.hpp"
+#include "bench/benchSmoke.hpp"
 #include "img/zolvatex/dxtCompress.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
 #include "img/zolvatex/textureFile.hpp"
@@ -200,7 +201,7 @@ void Args(benchmark::internal::Benchmark *b) {
 
 } // namespace
 
-BENCHMARK(BM_Encode)->Apply(Args)->ArgNames({"dxt", "picture", "encoder"})->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_Encode)->Apply(Args)->ArgNames({"dxt", "picture", "encoder"})->Unit(benchmark::kMillisecond)->MinTime(benchsmoke::MinTime(0.5));
 
 namespace {
 

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchSmoke.hpp"
 #include "bench/quietChild.hpp"
 #include "img/zolvatex/picture.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
@@ -42,7 +43,7 @@ using namespace zolvatex;
 
 namespace {
 
-constexpr int Side = 1024;
+constexpr int Side = benchsmoke::Size(1024, 64);
 
 uint32_t Clamp8(double v) { return uint32_t(std::lround(std::fmin(std::fmax(v, 0.0), 255.0))); }
 
@@ -188,7 +189,7 @@ BENCHMARK(BM_PhotoToDxt1)
     ->ArgName("runner")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(2.0);
+    ->MinTime(benchsmoke::MinTime(2.0));
 
 using benchsupport::CpuMs;
 using benchsupport::Median;
@@ -251,6 +252,6 @@ BENCHMARK(BM_PhotoToDxt1BesideImageMagick)
     ->ArgName("cores")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(15);
+    ->Iterations(benchsmoke::Iterations(15));
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchSmoke.hpp"
 #include "img/zolvatex/picture.hpp"
 #include "img/zolvatex/textureHints.hpp"
 
@@ -28,8 +29,8 @@ using namespace zolvatex;
 
 namespace {
 
-constexpr int Side = 1024;
-constexpr int PictureCount = 50;
+constexpr int Side = benchsmoke::Size(1024, 64);
+constexpr int PictureCount = benchsmoke::Size(50, 2);
 
 struct Fixture {
   fs::path root;
@@ -106,6 +107,6 @@ void BM_FolderToDxt(benchmark::State &state) {
       benchmark::Counter(double(PictureCount) * double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["peak_MB"] = double(peakKb) / 1024.0;
 }
-BENCHMARK(BM_FolderToDxt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_FolderToDxt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsmoke::Iterations(2));
 
 } // namespace

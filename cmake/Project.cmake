@@ -705,12 +705,21 @@ option(CT_BENCH_SMOKE_BUILD "Compile the benchmarks' own code unoptimised, as th
 # The programs that use the engine share one precompiled header of its heavy
 # headers and Google Benchmark's (bench/benchPrecompiled.hpp): parsing them
 # was most of each one's compile.
+# ct_bench_code(<target>)
+# Compiles a benchmark's code for the build: with CT_BENCH_SMOKE_BUILD as test
+# code, and with CT_BENCH_SMOKE_BUILD defined, which bench/benchSmoke.hpp reads
+# to shrink iteration counts, minimum times and fixtures to a single run.
+function(ct_bench_code target)
+  if(CT_BENCH_SMOKE_BUILD)
+    ct_compile_as_test_code(${target})
+    target_compile_definitions(${target} PRIVATE CT_BENCH_SMOKE_BUILD)
+  endif()
+endfunction()
+
 function(ct_bench target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;SMOKE_ARGS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
-  if(CT_BENCH_SMOKE_BUILD)
-    ct_compile_as_test_code(${target})
-  endif()
+  ct_bench_code(${target})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
   if("Lib" IN_LIST ARG_DEPS AND TARGET bench_precompiled)
     target_precompile_headers(${target} REUSE_FROM bench_precompiled)
