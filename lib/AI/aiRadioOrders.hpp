@@ -442,6 +442,8 @@ public:
   // The forced leader, else the subgroup's, else the one kept.
   AIBrain *GetSender() const override;
   int GetAnswer() const { return _answer; }
+  // The command answered; an empty one when none was given.
+  const Command &GetCommand() const { return _cmd; }
   // Only displayed answers: "SentCommandCompleted" (never for attacks),
   // "SentCommandFailed", "SentDestinationUnreacheable".
   RString PrepareSentence(RadioSentence &sentence) const override;
