@@ -37,6 +37,7 @@
 #include "tests/lib/AI/archiveText.hpp"
 #include "tests/lib/AI/radioSaidFixture.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/World/objectFindingWorld.hpp"
 
 namespace radiosavetest {
 
@@ -121,6 +122,8 @@ protected:
     group->GetOrderChannel()->CancelAll(nullptr);
     group->GetTargetList().Clear();
     for (const Ref<AIUnit> &unit : units) subgroup->RemoveUnit(unit);
+    for (const Ref<AIUnit> &unit : units) CastToPerson(unit->GetPerson())->SetUnit(nullptr);
+    world.objects.clear();
     world.SetCenter(TWest, nullptr);
     group = nullptr;
     center = nullptr;
@@ -132,10 +135,14 @@ protected:
     Pars().Clear();
     SetArchiveClock(nullptr);
   }
+  // A unit of a person the world finds by its vehicle id.
   AIUnit *NewUnit() {
-    Ref<EntityAIFull> person = new EntityAIFull(nullptr, plainType, CreateObjectId{});
+    Ref<Person> person = new Person(nullptr, plainType, CreateObjectId{});
+    person->SetVehicleId(int32_t(units.size()) + 1);
     entities.push_back(person.GetRef());
+    world.objects.push_back(person);
     Ref<AIUnit> unit = new AIUnit(person);
+    person->SetUnit(unit);
     units.push_back(unit);
     group->SetUnit(group->NUnits(), unit);
     subgroup->AddUnit(unit);
@@ -148,7 +155,7 @@ protected:
   }
 
   banktest::FrameLines lines;
-  radiotest::CameraUnitWorld world;
+  worldtest::ObjectFindingWorld<radiotest::CameraUnitWorld> world;
   radiotest::InstalledWorld installed{world, Now};
   Ref<EntityAIType> tankType, plainType;
   Ref<AICenter> center;
@@ -342,6 +349,54 @@ TEST_F(RadioSaveTest, EveryClassLoadsBackEqualWithItsLinks) {
     channel.CancelAll(nullptr);
     loaded.CancelAll(nullptr);
   }
+}
+
+TEST_F(RadioSaveTest, AGroupSavedWithItsQueueFindsItsSubgroupUnitsAndTargetsAgain) {
+  RadioChannel &channel = group->GetRadioChannel();
+  channel.Transmit(new RadioMessageCommand(group, Units({B}), move, false, true));
+  channel.Transmit(new RadioMessageReportTarget(B, group, RadioMessageReportTarget::ReportNew, {T}));
+  channel.Transmit(new RadioMessageFormation(group, subgroup, AI::FormWedge));
+  // Units are named by their persons from this version on, so that the
+  // group's own queue finds them before its slots are made again.
+  ParamArchiveSave save(AIBrain::PersonRefVersion);
+  ASSERT_EQ(save.SerializeObject("data", *group, 1), LSOK);
+  QOStrStream out;
+  ASSERT_TRUE(save.SaveStream(out, false));
+  const std::string text(out.Data(), out.DataSize());
+  // The loaded group takes the saved one's place, where references find it.
+  Ref<AIGroup> loaded = new AIGroup(false);
+  center->RemoveGroup(group);
+  ASSERT_TRUE(center->AddGroup(loaded, 1));
+  QIStrStream in(text.data(), uint32_t(text.size()));
+  ParamArchiveLoad ar(in);
+  ASSERT_EQ(ar.SerializeObject("data", *loaded, 1), LSOK) << text;
+  ar.SetPass(2);
+  ASSERT_EQ(ar.SerializeObject("data", *loaded, 1), LSOK) << text;
+  const RadioChannel &back = loaded->GetRadioChannel();
+  ASSERT_EQ(back.GetQueued().Size(), 3);
+  const auto *command = dynamic_cast<const RadioMessageCommand *>(back.GetQueued()[0].GetRef());
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->GetGroup(), loaded.GetRef());
+  ASSERT_EQ(command->GetRecipients().Size(), 1);
+  EXPECT_EQ(command->GetRecipients()[0].GetLink(), B);
+  const auto *report = dynamic_cast<const RadioMessageReportTarget *>(back.GetQueued()[1].GetRef());
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->GetGroup(), loaded.GetRef());
+  ASSERT_EQ(report->GetTargets().Size(), 1);
+  ASSERT_GT(loaded->GetTargetList().Count(), 0);
+  EXPECT_EQ(report->GetTargets()[0].GetLink(), loaded->GetTargetList().Get(0)) << "the loaded group's record";
+  const auto *formation = dynamic_cast<const RadioMessageFormation *>(back.GetQueued()[2].GetRef());
+  ASSERT_NE(formation, nullptr);
+  EXPECT_EQ(formation->GetSubgroup(), loaded->GetMainSubgroup());
+  EXPECT_EQ(formation->GetFormation(), int(AI::FormWedge));
+  // The units go back to the fixture's group.
+  loaded->GetRadioChannel().CancelAll(nullptr);
+  channel.CancelAll(nullptr);
+  loaded->GetTargetList().Clear();
+  for (const Ref<AIUnit> &unit : units) loaded->GetMainSubgroup()->RemoveUnit(unit);
+  for (const Ref<AIUnit> &unit : units) subgroup->AddUnit(unit);
+  center->RemoveGroup(loaded);
+  ASSERT_TRUE(center->AddGroup(group, 1));
 }
 
 // ---- defaults and failures ----
