@@ -502,6 +502,45 @@ TEST_F(RadioSaveTest, ATargetListCountAboveItsEntriesFailsWithoutSizingTheList) 
   }
 }
 
+TEST_F(RadioSaveTest, AnEnumNameOutsideItsTableLoadsAndIsLeftToTheMessagesChecks) {
+  struct Case {
+    Ref<RadioMessage> message;
+    std::string key;
+  } cases[] = {
+      {new RadioMessageBehaviour(group, Units({B}), CMStealth), "behaviour="},
+      {new RadioMessageOpenFire(group, Units({B}), 1), "open="},
+      {new RadioMessageUnitPos(group, Units({B}), UPMiddle), "state="},
+      {new RadioMessageFormationPos(group, Units({B}), 3), "state="},
+      {new RadioMessageFormation(group, subgroup, AI::FormWedge), "formation="},
+      {new RadioMessageTeam(group, Units({B}), 1), "team="},
+      {new RadioMessageUnitAnswer(B, subgroup, AI::AnswerAmmoLow), "answer="},
+      {new RadioMessageSubgroupAnswer(subgroup, group, AI::AnswerCommandFailed, &move, true, B), "answer="},
+      {new RadioMessageSupportAsk(group, ATHeal), "supportType="},
+      {new RadioMessageReportTarget(B, group, RadioMessageReportTarget::ReportDestroy, {T}), "subject="},
+  };
+  const int behaviour = B->GetCombatModeMajor();
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.message->GetTypeName());
+    std::string text = SaveMessage(*c.message, false);
+    const size_t at = text.find(c.key);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, text.find(';', at) - at, c.key + "\"NO SUCH NAME\"");
+    lines.lines.clear();
+    LSError result;
+    Ref<RadioMessage> loaded = LoadMessage(text, false, result);
+    ASSERT_EQ(result, LSOK);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(lines.Has("Unknown enum value NO SUCH NAME"));
+    // What the channel asks of a message and its effect run on the value.
+    RadioSentence sentence;
+    (void)loaded->PrepareSentence(sentence);
+    (void)loaded->GetCategory();
+    loaded->OnTransmitted(RadioChannel::KindGroup);
+  }
+  EXPECT_EQ(B->GetCombatModeMajor(), behaviour) << "a behaviour outside the table is not applied";
+  group->GetRadioChannel().CancelAll(nullptr);
+}
+
 // ---- a loaded queue is spoken ----
 
 TEST_F(RadioSaveTest, ALoadedQueueIsSpokenInOrderAndTakesEffectWhenSaid) {
