@@ -19,8 +19,10 @@ ct_fuzz(ai_target_list_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/aiTargetListLoadF
 # forms, report times), loaded in both passes into a group with two units;
 # the clusters are then regrouped and stepped 20 times.
 ct_fuzz(ai_aggregated_targets_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/aiAggregatedTargetsLoadFuzz.cpp DEPS Lib)
-# Saved radio channels of any messages, counts and missing members through
-# both loading passes, one step and a save.
+# Saved radio channels with messages of any type and keys, whose
+# references name a group with units and a target, through both loading
+# passes, 200 frames of the speaking step on a recording sound back end,
+# a save and the clearing of the channel.
 ct_fuzz(lib_radio_channel_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libRadioChannelLoadFuzz.cpp DEPS Lib)
 # Radio channel and voice configurations of any shape, with words of any
 # kind said through every voice.

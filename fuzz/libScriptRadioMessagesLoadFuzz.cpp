@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       Ref<RadioMessageText> text = new RadioMessageText();
       ScriptRadioFuzzLoad(ar, *text);
       ar.SetPass(1);
-      Ref<RadioMessage> made = RadioMessage::CreateFromArchive(ar);
+      Ref<RadioMessage> made = RadioMessage::CreateObject(ar);
       if (made) ScriptRadioFuzzLoad(ar, *made);
     }
   }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <initializer_list>
 #include <string>
 
 #include "El/Math/random.hpp"
@@ -18,7 +18,6 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Entities/entityAI.hpp"
-#include "lib/Vehicles/transportRadio.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/soundScene.hpp"
 #include "lib/World/world.hpp"
@@ -56,16 +55,6 @@ bool IsSafeWordFile(const RString &name) {
 // The kinds' classes under "RadioChannels".
 const char *const ChannelClasses[] = {"GlobalChannel",  "SideChannel",    "CommandChannel",
                                       "GroupChannel",   "VehicleChannel", "DirectSpeakingChannel"};
-
-// The factory's creators, with the messages of this library from the
-// start (so no registration of them can be dropped by the linker).
-std::map<std::string, RadioMessage::Creator> &MessageCreators() {
-  static std::map<std::string, RadioMessage::Creator> creators = {
-      {RadioMessageJoinDone::TypeName, &RadioMessageJoinDone::Create},
-      {RadioMessageText::TypeName, &RadioMessageText::Create},
-  };
-  return creators;
-}
 
 } // namespace radiochannel
 
@@ -196,36 +185,6 @@ RString RadioMessage::GetDebugText() const {
   std::snprintf(text, sizeof text, "%s (%s)", GetTypeName(),
                 sender ? sender->GetDebugName().Data() : "<null>");
   return RString(text);
-}
-
-LSError RadioMessage::Serialize(ParamArchive &ar) {
-  if (ar.IsSaving()) {
-    RString type = GetTypeName();
-    PAR_CHECK(ar.Serialize("type", type, 1));
-  }
-  PAR_CHECK(ar.Serialize("priority", _priority, 1, 0));
-  Time timeout(_timeOut);
-  PAR_CHECK(ar.SerializeTime("timeout", timeout, 1, Time(0)));
-  if (ar.IsLoading() && ar.GetPass() == 1) _timeOut = timeout.Ms();
-  PAR_CHECK(ar.Serialize("transmitted", _transmitted, 1, false));
-  return LSOK;
-}
-
-void RadioMessage::RegisterType(const char *typeName, Creator creator) {
-  if (typeName && *typeName) radiochannel::MessageCreators()[typeName] = creator;
-}
-
-Ref<RadioMessage> RadioMessage::CreateFromArchive(ParamArchive &ar) {
-  RString type;
-  if (ar.Serialize("type", type, 1) != LSOK || radiochannel::IsEmpty(type)) return nullptr;
-  // The vehicles' own messages are kept by their type numbers above 255.
-  char *end = nullptr;
-  const long number = std::strtol(type.Data(), &end, 10);
-  if (end && *end == 0 && end != type.Data() && number > 255 && number <= INT32_MAX)
-    return CreateVehicleRadioMessage(int(number));
-  auto found = radiochannel::MessageCreators().find(type.Data());
-  if (found == radiochannel::MessageCreators().end() || !found->second) return nullptr;
-  return found->second();
 }
 
 // ---- the channel ---------------------------------------------------------------------
@@ -546,6 +505,27 @@ void OnPlayRadio(AbstractWave *wave, RefCount *context) {
   }
 }
 
+namespace radiochannel {
+
+// One message in its class: made by the factory in the first loading pass,
+// then transferred. A message whose load fails is dropped (null) with its
+// statements reported, and the channel goes on with the others; a failing
+// save ends the channel's save with its code.
+LSError TransferMessage(ParamArchive &ar, ParamArchive &arRef, Ref<RadioMessage> &message,
+                        std::initializer_list<const char *> statements) {
+  if (ar.IsLoading() && ar.GetPass() == 1) message = RadioMessage::CreateObject(arRef);
+  if (!message) return LSOK;
+  const LSError result = message->Serialize(arRef);
+  if (result == LSOK) return LSOK;
+  ReportFailedStatement("value->Serialize(arRef)");
+  for (const char *statement : statements) ReportFailedStatement(statement);
+  if (ar.IsSaving()) return result;
+  message = nullptr;
+  return LSOK;
+}
+
+} // namespace radiochannel
+
 LSError RadioChannel::Serialize(ParamArchive &ar) {
   PAR_CHECK_AS(ar.Serialize("audible", _audible, 1), "ar.Serialize(\"audible\", _audible, 1)");
   // The current message in its own class, made again by the factory.
@@ -554,21 +534,16 @@ LSError RadioChannel::Serialize(ParamArchive &ar) {
     LSError result = LSOK;
     if (ar.IsSaving()) {
       if (_actualMsg && ar.OpenSubclass("actualMsg", arRef, true)) {
-        result = _actualMsg->Serialize(arRef);
+        result = radiochannel::TransferMessage(ar, arRef, _actualMsg, {"ar.Serialize(\"actualMsg\", _actualMsg, 1)"});
         ar.CloseSubclass(arRef);
       }
     } else if (!ar.OpenSubclass("actualMsg", arRef)) {
       if (ar.GetPass() == 1) _actualMsg = nullptr;
     } else {
-      if (ar.GetPass() == 1) _actualMsg = RadioMessage::CreateFromArchive(arRef);
-      if (_actualMsg) result = _actualMsg->Serialize(arRef);
+      result = radiochannel::TransferMessage(ar, arRef, _actualMsg, {"ar.Serialize(\"actualMsg\", _actualMsg, 1)"});
       ar.CloseSubclass(arRef);
     }
-    if (result != LSOK) {
-      ReportFailedStatement("value->Serialize(arRef)");
-      ReportFailedStatement("ar.Serialize(\"actualMsg\", _actualMsg, 1)");
-      return result;
-    }
+    if (result != LSOK) return result;
   }
   // The queue: "items" and one class per message.
   ParamArchive arCls;
@@ -609,20 +584,16 @@ LSError RadioChannel::Serialize(ParamArchive &ar) {
       if (!_messageQueue[i] || !arCls.OpenSubclass(buffer, arRef, true)) continue;
     } else if (!arCls.OpenSubclass(buffer, arRef)) {
       continue;
-    } else if (ar.GetPass() == 1) {
-      _messageQueue[i] = RadioMessage::CreateFromArchive(arRef);
     }
-    result = _messageQueue[i] ? _messageQueue[i]->Serialize(arRef) : LSOK;
+    result = radiochannel::TransferMessage(
+        ar, arRef, _messageQueue[i],
+        {"arCls.Serialize(buffer, value[i], minVersion)", "ar.Serialize(\"messageQueue\", _messageQueue, 1)"});
     arCls.CloseSubclass(arRef);
-    if (result != LSOK) {
-      ReportFailedStatement("value->Serialize(arRef)");
-      ReportFailedStatement("arCls.Serialize(buffer, value[i], minVersion)");
-      ReportFailedStatement("ar.Serialize(\"messageQueue\", _messageQueue, 1)");
-      return result;
-    }
+    if (result != LSOK) return result;
   }
   ar.CloseSubclass(arCls);
-  // Messages the factory could not make are dropped once loading is done.
+  // Messages the factory could not make, or that did not load, are dropped
+  // once loading is done.
   if (ar.IsLoading() && ar.GetPass() == 2)
     for (int i = _messageQueue.Size() - 1; i >= 0; --i)
       if (!_messageQueue[i]) _messageQueue.Delete(i);

@@ -64,8 +64,10 @@ public:
   virtual void GetWords(AutoArray<RadioWord> &words) const {}
   // The headquarters identity that speaks a message without a sender.
   virtual RString GetSenderName() const { return RString(); }
-  // "type" (saving), "priority", "timeout" (relative to the game clock)
-  // and "transmitted".
+  // "type" (saving only: on load the factory has read it), "priority",
+  // "timeout" (relative to the game clock), "playerMsg" and "transmitted"
+  // (written only when set, so that a message whose effect has run is not
+  // run again after a load).
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   // The sentence-expression variables, each computed only when asked for;
   // the first seven are the sender's (0 without one), the rest defaults.
@@ -89,9 +91,9 @@ public:
   virtual float GetRecipientsRadius() const { return 1.0f; }
 
   // ---- what the channels and the factory ask besides ----
-  // The name the factory makes the message again by; "" for a message
-  // that the factory cannot make.
-  virtual const char *GetTypeName() const { return ""; }
+  // The save name of the message's type ("" for a number outside the
+  // type table).
+  const char *GetTypeName() const;
   // The unit the message is addressed to; null for none.
   virtual AIBrain *GetTo() const { return nullptr; }
   // Whether the message carries a text of its own.
@@ -120,12 +122,20 @@ public:
   mutable bool _playerMsg = false;
 
   // ---- the factory ----
-  using Creator = RadioMessage *(*)();
-  // Makes the messages of the type name (replacing an earlier creator).
-  static void RegisterType(const char *typeName, Creator creator);
-  // The message of the "type" the class names; null for an unknown one.
-  static Ref<RadioMessage> CreateFromArchive(ParamArchive &ar);
+  // The empty message of the "type" the class names (a save name of
+  // RadioMessageTypeNames), to be loaded by its Serialize; null when the
+  // key is missing, names no type or a type without a class.
+  static RadioMessage *CreateObject(ParamArchive &ar);
 };
+
+// The type numbers of the radio messages by their save names: 0 "COMMAND"
+// to 43 "COVER ME", then the vehicles' own messages 256 "V MOVE" to 267
+// "V WATCH POS"; the end row {-1, ""}.
+extern const EnumNameEntry RadioMessageTypeNames[];
+// A new, empty message of the type's class (reference count 0); above 255
+// the vehicles' factory answers. Any other number (37, 39 to 41 have names
+// but no class) reports "Uknown radio message Type %d" and gives null.
+RadioMessage *CreateRadioMessage(int type);
 
 // A unit hit by friendly fire tells the shooter to cease fire: the hit
 // unit speaks, the shooter is addressed, and the flag is set when both are
@@ -145,6 +155,9 @@ public:
   // "SentCeaseFire" with the shooter's group by name and the shooter.
   // Nothing unless the hit unit lives and the shooter has a group.
   RString PrepareSentence(RadioSentence &sentence) const override;
+  // The base, then "from" and "to" (references) and "insideGroup" (the
+  // flag, default true).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
 private:
   LLink<AIBrain> _from, _to;
@@ -176,6 +189,8 @@ public:
   // The same for the replies that never count as the camera's own: "" unless
   // the sender is living and the group exists.
   RString PrepareQuietReply(RadioSentence &sentence, const char *name) const;
+  // The base, then "From" (the unit) and "To" (the group) as references.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
 protected:
   LLink<AIBrain> _from;
@@ -187,14 +202,11 @@ protected:
 class RadioMessageJoinDone : public RadioMessage {
 public:
   static constexpr int Type = 36;
-  static constexpr const char *TypeName = "RadioMessageJoinDone";
   RadioMessageJoinDone() = default;
   RadioMessageJoinDone(AIBrain *from, AIGroup *to) : _from(from), _to(to) {}
-  static RadioMessage *Create() { return new RadioMessageJoinDone(); }
 
   void OnTransmitted(int channelKind) override {}
   int GetType() const override { return Type; }
-  const char *GetTypeName() const override { return TypeName; }
   RString GetCategory() const override { return RString("JoinCompleted"); }
   // Nothing without the unit; else notes whether the unit is the one
   // controlling the camera's object and names it.
@@ -219,20 +231,17 @@ private:
 class RadioMessageText : public RadioMessage {
 public:
   static constexpr int Type = 13;
-  static constexpr const char *TypeName = "RadioMessageText";
   RadioMessageText() = default;
   RadioMessageText(const RString &wave, AIBrain *sender, float timeToLive)
       : _wave(wave), _sender(sender), _timeToLive(timeToLive) {}
   RadioMessageText(const RString &wave, const RString &senderName, float timeToLive)
       : _wave(wave), _senderName(senderName), _timeToLive(timeToLive) {}
-  static RadioMessage *Create() { return new RadioMessageText(); }
 
   void OnTransmitted(int channelKind) override {}
   float GetTimeToLive() const override { return _timeToLive; }
   // The channel is busy with a played recording for its time to live.
   float GetDuration() const override { return _timeToLive; }
   int GetType() const override { return Type; }
-  const char *GetTypeName() const override { return TypeName; }
   RString GetCategory() const override { return RString("Design"); }
   // Nothing when the wave names a radio sound class (found quietly): the
   // channel plays that recording. Any other wave name is a sentence name

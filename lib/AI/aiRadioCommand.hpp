@@ -12,7 +12,6 @@
 class RadioMessageTeam : public RadioMessageGroupOrder {
 public:
   static constexpr int Type = 30;
-  static constexpr const char *TypeName = "TEAM";
   static constexpr int TeamCount = 5;
   RadioMessageTeam() : RadioMessageGroupOrder(nullptr, UnitList()) {}
   // A team outside 0..4 is kept but given to no unit.
@@ -25,6 +24,9 @@ public:
   // team's word and the leader; nothing without group, leader or a living
   // unit.
   RString PrepareSentence(RadioSentence &params) const override;
+  // The order's keys, then "team" by name (TeamNames, default the main
+  // team).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
 private:
   int _team = 0;
@@ -34,7 +36,6 @@ private:
 class RadioMessageJoin : public RadioMessageGroupOrder {
 public:
   static constexpr int Type = 35;
-  static constexpr const char *TypeName = "JOIN";
   RadioMessageJoin() : RadioMessageGroupOrder(nullptr, UnitList()) {}
   RadioMessageJoin(AIGroup *group, AIUnit *follow, const UnitList &to)
       : RadioMessageGroupOrder(group, to), _follow(follow) {}
@@ -45,6 +46,9 @@ public:
   // "SentCmdFollow": the units and the unit to follow (the leader when it
   // is dead); nothing without group, leader or a living unit.
   RString PrepareSentence(RadioSentence &params) const override;
+  // The base, then "From" (the group), "Follow" (the unit to follow) and
+  // "To" (the units) as references.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
 private:
   LLink<AIUnit> _follow;

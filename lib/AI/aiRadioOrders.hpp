@@ -50,6 +50,8 @@ public:
   void AddRecipient(AIUnit *unit);
   // The first entry naming the unit leaves.
   virtual void RemoveRecipient(const AIUnit *unit);
+  // The base, then "From" (the group) and "To" (the units) as references.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
 protected:
   PermanentLink<AIGroup> _from;
@@ -92,9 +94,10 @@ struct MoveSentenceInfo {
 class RadioMessageCommand : public RadioMessageGroupOrder {
 public:
   static constexpr int Type = 0;
+  // An empty command, for loading.
+  RadioMessageCommand();
   RadioMessageCommand(AIGroup *group, const UnitList &to, const Command &command, bool toMainSubgroup,
                       bool transmit);
-  static constexpr const char *TypeName = "COMMAND";
   int GetType() const override { return Type; }
   // "UICommand" for an order from the interface; else by the command's
   // type "UrgentCommand", "NormalCommand" or "Default".
@@ -131,13 +134,16 @@ public:
   float GetDistanceToRecipients() const override { return _moveInfo.groupDistance; }
   float GetRecipientsRadius() const override { return _moveInfo.recipientsRadius; }
   MoveSentenceInfo &GetMoveInfo() const { return _moveInfo; }
+  // The order's keys, then "Command" (a class), "toMainSubgrp" (default
+  // false) and "transmit" (default true).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
 private:
   // The move sentence's values; the sentence fills them when it is made.
   mutable MoveSentenceInfo _moveInfo;
   Command _command;
-  bool _toMainSubgroup;
-  bool _transmit;
+  bool _toMainSubgroup = false;
+  bool _transmit = true;
 };
 
 // The group orders a subgroup into a formation.
@@ -161,6 +167,9 @@ public:
   void OnTransmitted(int channelKind) override;
   // The formation itself, or AI::FormLine for a value outside them.
   static int FormationOrLine(int formation);
+  // The base, then "From" (the group) and "To" (the subgroup) as
+  // references and "formation" by name (default the line).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
 private:
   PermanentLink<AIGroup> _from;
@@ -264,6 +273,8 @@ public:
   // "SentObjectDestroyedUnknown"; nothing without group or a living sender.
   RString PrepareSentence(RadioSentence &sentence) const override;
   const EntityAIType *GetVehicleType() const { return _vehicleType.GetRef(); }
+  // The reply's keys, then "vehicleType": the type's name, "" for none.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
 private:
   Ref<const EntityAIType> _vehicleType;
@@ -285,6 +296,8 @@ public:
   // A living sender is no longer reported down; one that is no longer
   // living is looked for within 5 s.
   void OnTransmitted(int channelKind) override;
+  // The reply's keys, then "Command" (a class).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
 private:
   Command _command;
@@ -307,6 +320,10 @@ public:
   // said, nor anything without group or a living sender.
   RString PrepareSentence(RadioSentence &sentence) const override;
   void OnTransmitted(int channelKind) override {}
+  // Saved with the keys of a reply: "From" the first unit told (written
+  // only; the list names it again on load), "To" the group, then
+  // "Command" (a class) and "List" the units told.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
 private:
   Command _command;
@@ -325,6 +342,8 @@ public:
   // "SentFireReady" or "SentFireNegative", without parameters; nothing
   // without the gunner.
   RString PrepareSentence(RadioSentence &sentence) const override;
+  // The base, then "From" (a reference) and "answer" (default false).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
 private:
   LLink<AIBrain> _from;
@@ -347,6 +366,8 @@ public:
   // both are there and the reporter is living.
   RString PrepareSentence(RadioSentence &sentence) const override;
   void OnTransmitted(int channelKind) override;
+  // The base, then "from" and "who" as references.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
 private:
   LLink<AIBrain> _from, _who;
@@ -367,6 +388,9 @@ public:
   RString PrepareSentence(RadioSentence &sentence) const override;
   // The interface stamps the notice when the straying unit is the camera's.
   void OnTransmitted(int channelKind) override;
+  // The base, then "From" (the subgroup), "Leader" and "To" (units) as
+  // references.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
 private:
   PermanentLink<AISubgroup> _from;
@@ -395,6 +419,9 @@ public:
   // is marked on the map, and a position or leadership report of the
   // player's group leader stamps the interface's unit notice.
   void OnTransmitted(int channelKind) override;
+  // The base, then "From" (the unit) and "To" (the subgroup) as
+  // references and "answer" by name (AnswerNames).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
 private:
   LLink<AIUnit> _from;
@@ -415,12 +442,18 @@ public:
   // The forced leader, else the subgroup's, else the one kept.
   AIBrain *GetSender() const override;
   int GetAnswer() const { return _answer; }
+  // The command answered; an empty one when none was given.
+  const Command &GetCommand() const { return _cmd; }
   // Only displayed answers: "SentCommandCompleted" (never for attacks),
   // "SentCommandFailed", "SentDestinationUnreacheable".
   RString PrepareSentence(RadioSentence &sentence) const override;
   // A finished supply or medical command resets the matching report state
   // of the reporting unit.
   void OnTransmitted(int channelKind) override;
+  // The base, then "From" (the subgroup), "Leader" (a unit) and "To" (the
+  // group) as references, "answer" by name, "cmd" (a class, from archive
+  // version 2), "display" and "forceLeader" (both default false).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
 private:
   PermanentLink<AISubgroup> _from;

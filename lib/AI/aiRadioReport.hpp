@@ -20,6 +20,8 @@ public:
   static constexpr int Type = 14;
   // The kind of report; the group's reports are all new targets.
   enum Subject : int32_t { ReportNew = 0, ReportDestroy = 1 };
+  // Their save names: "NEW", "DESTROY"; the end row {-1, ""}.
+  static const EnumNameEntry SubjectNames[];
   // How soon the group knows a reported target once the report is heard (ms).
   static constexpr int32_t KnownAfterMs = 300;
 
@@ -39,6 +41,10 @@ public:
   // local player marks the enemies among them on the map. Nothing when
   // the group is gone or the reporter no longer lives.
   void OnTransmitted(int channelKind) override;
+  // The reply's keys, then "subject" by name (default NEW), the square "x"
+  // and "z", and "Targets": "items" and one "Item%d" per listed target
+  // holding "Target" (a reference).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
   // The measures the phrasing is chosen by; set by PrepareSentence.
   float GetGroupCompactness() const override { return _groupCompactness; }

@@ -15,13 +15,6 @@ RString RadioMessageJoinDone::PrepareSentence(RadioSentence &sentence) const {
   return RString("SentJoinCompleted");
 }
 
-LSError RadioMessageJoinDone::Serialize(ParamArchive &ar) {
-  PAR_CHECK(RadioMessage::Serialize(ar));
-  PAR_CHECK(ar.SerializeRef("From", _from, 1));
-  PAR_CHECK(ar.SerializeRef("To", _to, 1));
-  return LSOK;
-}
-
 RString RadioMessageText::PrepareSentence(RadioSentence &sentence) const {
   SoundPars pars;
   if (FindRadio(_wave, pars, true)) return RString();
@@ -31,13 +24,4 @@ RString RadioMessageText::PrepareSentence(RadioSentence &sentence) const {
 bool RadioMessageText::HasText() const {
   SoundPars pars;
   return bool(FindRadio(_wave, pars, true));
-}
-
-LSError RadioMessageText::Serialize(ParamArchive &ar) {
-  PAR_CHECK(RadioMessage::Serialize(ar));
-  PAR_CHECK(ar.Serialize("wave", _wave, 1, RString()));
-  PAR_CHECK(ar.Serialize("ttl", _timeToLive, 1, 0.0f));
-  PAR_CHECK(ar.SerializeRef("sender", _sender, 1));
-  PAR_CHECK(ar.Serialize("senderName", _senderName, 1, RString()));
-  return LSOK;
 }

@@ -13,6 +13,13 @@ class Target;
 class Transport;
 class Turret;
 
+// The save names of the fire discipline an open-fire order gives: 0
+// "NEVER FIRE", 1 "HOLD FIRE", 2 "OPEN FIRE"; the end row {-1, ""}.
+extern const EnumNameEntry OpenFireStateNames[];
+// The save names of the places in a formation: 0 "InFormation",
+// "Advance", "StayBack", "FlankLeft", 4 "FlankRight"; the end row.
+extern const EnumNameEntry FormationPositionNames[];
+
 // A standing order of the group to its listed units.
 class RadioMessageState : public RadioMessageGroupOrder {
 public:
@@ -46,7 +53,6 @@ protected:
 class RadioMessageBehaviour : public RadioMessageState {
 public:
   static constexpr int Type = 2;
-  static constexpr const char *TypeName = "BEHAVIOUR";
   RadioMessageBehaviour() = default;
   RadioMessageBehaviour(AIGroup *group, const UnitList &to, int behaviour)
       : RadioMessageState(group, to), _behaviour(behaviour) {}
@@ -58,6 +64,8 @@ public:
   // Behaviours 1..5 only; another value is reported and not applied.
   void OnTransmitted(int channelKind) override;
 
+  // The order's keys, then "behaviour" by name (default AWARE).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 protected:
   RString StateSentence(RadioSentence &params) const override;
 
@@ -68,7 +76,6 @@ private:
 class RadioMessageOpenFire : public RadioMessageState {
 public:
   static constexpr int Type = 3;
-  static constexpr const char *TypeName = "OPEN FIRE";
   RadioMessageOpenFire() = default;
   RadioMessageOpenFire(AIGroup *group, const UnitList &to, int openFire) : RadioMessageState(group, to), _open(openFire) {}
   RadioMessageState *Clone() const override { return new RadioMessageOpenFire(*this); }
@@ -79,6 +86,8 @@ public:
   int GetValue() const { return _open; }
   void OnTransmitted(int channelKind) override;
 
+  // The order's keys, then "open" by name (default OPEN FIRE).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 protected:
   bool DropsUnnumbered() const override { return true; }
   RString StateSentence(RadioSentence &params) const override;
@@ -90,7 +99,6 @@ private:
 class RadioMessageLooseFormation : public RadioMessageState {
 public:
   static constexpr int Type = 5;
-  static constexpr const char *TypeName = "LOOSE FORM";
   RadioMessageLooseFormation() = default;
   RadioMessageLooseFormation(AIGroup *group, const UnitList &to, bool loose) : RadioMessageState(group, to), _loose(loose) {}
   RadioMessageState *Clone() const override { return new RadioMessageLooseFormation(*this); }
@@ -99,6 +107,8 @@ public:
   int GetValue() const { return _loose ? 1 : 0; }
   void OnTransmitted(int channelKind) override;
 
+  // The order's keys, then "loose" (default false).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 protected:
   RString StateSentence(RadioSentence &params) const override;
 
@@ -111,7 +121,6 @@ private:
 class RadioMessageReportStatus : public RadioMessageState {
 public:
   static constexpr int Type = 6;
-  static constexpr const char *TypeName = "STATUS";
   RadioMessageReportStatus() = default;
   RadioMessageReportStatus(AIGroup *group, const UnitList &to) : RadioMessageState(group, to) {}
   RadioMessageState *Clone() const override { return new RadioMessageReportStatus(*this); }
@@ -128,7 +137,6 @@ protected:
 class RadioMessageTarget : public RadioMessageState {
 public:
   static constexpr int Type = 7;
-  static constexpr const char *TypeName = "TARGET";
   RadioMessageTarget() = default;
   RadioMessageTarget(AIGroup *group, const UnitList &to, Target *target, bool engage, bool fire, bool cancelTarget)
       : RadioMessageState(group, to), _target(target), _engage(engage), _fire(fire), _cancelTarget(cancelTarget) {}
@@ -145,6 +153,9 @@ public:
   // Nothing is said of a vanished or destroyed target.
   RString PrepareSentence(RadioSentence &params) const override;
 
+  // The order's keys, then "target" (a reference), "engage", "fire" and
+  // "cancelTarget" (all default false).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 protected:
   bool DropsUnnumbered() const override { return true; }
   RString StateSentence(RadioSentence &params) const override;
@@ -157,7 +168,6 @@ private:
 class RadioMessageWatchAround : public RadioMessageState {
 public:
   static constexpr int Type = 23;
-  static constexpr const char *TypeName = "WATCH AROUND";
   RadioMessageWatchAround() = default;
   RadioMessageWatchAround(AIGroup *group, const UnitList &to) : RadioMessageState(group, to) {}
   RadioMessageState *Clone() const override { return new RadioMessageWatchAround(*this); }
@@ -172,7 +182,6 @@ protected:
 class RadioMessageWatchDir : public RadioMessageState {
 public:
   static constexpr int Type = 24;
-  static constexpr const char *TypeName = "WATCH DIR";
   RadioMessageWatchDir() = default;
   RadioMessageWatchDir(AIGroup *group, const UnitList &to, const Vector3P &dir) : RadioMessageState(group, to), _dir(dir) {}
   RadioMessageState *Clone() const override { return new RadioMessageWatchDir(*this); }
@@ -181,6 +190,8 @@ public:
   const Vector3P &GetValue() const { return _dir; }
   void OnTransmitted(int channelKind) override;
 
+  // The order's keys, then "dir" as a vector.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 protected:
   RString StateSentence(RadioSentence &params) const override;
 
@@ -191,7 +202,6 @@ private:
 class RadioMessageWatchPos : public RadioMessageState {
 public:
   static constexpr int Type = 25;
-  static constexpr const char *TypeName = "WATCH POS";
   RadioMessageWatchPos() = default;
   RadioMessageWatchPos(AIGroup *group, const UnitList &to, const Vector3P &pos) : RadioMessageState(group, to), _pos(pos) {}
   RadioMessageState *Clone() const override { return new RadioMessageWatchPos(*this); }
@@ -200,6 +210,8 @@ public:
   const Vector3P &GetValue() const { return _pos; }
   void OnTransmitted(int channelKind) override;
 
+  // The order's keys, then "pos" as a vector.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 protected:
   RString StateSentence(RadioSentence &params) const override;
 
@@ -210,7 +222,6 @@ private:
 class RadioMessageWatchTgt : public RadioMessageState {
 public:
   static constexpr int Type = 26;
-  static constexpr const char *TypeName = "WATCH TGT";
   RadioMessageWatchTgt() = default;
   RadioMessageWatchTgt(AIGroup *group, const UnitList &to, Target *target) : RadioMessageState(group, to), _tgt(target) {}
   RadioMessageState *Clone() const override { return new RadioMessageWatchTgt(*this); }
@@ -219,6 +230,8 @@ public:
   Target *GetValue() const { return _tgt.GetLink(); }
   void OnTransmitted(int channelKind) override;
 
+  // The order's keys, then "tgt" (a reference).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 protected:
   RString StateSentence(RadioSentence &params) const override;
 
@@ -229,7 +242,6 @@ private:
 class RadioMessageWatchAuto : public RadioMessageState {
 public:
   static constexpr int Type = 27;
-  static constexpr const char *TypeName = "WATCH AUTO";
   RadioMessageWatchAuto() = default;
   RadioMessageWatchAuto(AIGroup *group, const UnitList &to) : RadioMessageState(group, to) {}
   RadioMessageState *Clone() const override { return new RadioMessageWatchAuto(*this); }
@@ -245,7 +257,6 @@ protected:
 class RadioMessageUnitPos : public RadioMessageState {
 public:
   static constexpr int Type = 28;
-  static constexpr const char *TypeName = "POSITION";
   RadioMessageUnitPos() = default;
   RadioMessageUnitPos(AIGroup *group, const UnitList &to, int state) : RadioMessageState(group, to), _state(state) {}
   RadioMessageState *Clone() const override { return new RadioMessageUnitPos(*this); }
@@ -255,6 +266,9 @@ public:
   // Stances 0..3 only; another value is reported and not applied.
   void OnTransmitted(int channelKind) override;
 
+  // The order's keys, then "state" by name (UnitPositionNames, default
+  // Auto).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 protected:
   RString StateSentence(RadioSentence &params) const override;
 
@@ -267,7 +281,6 @@ private:
 class RadioMessageFormationPos : public RadioMessageState {
 public:
   static constexpr int Type = 29;
-  static constexpr const char *TypeName = "FORM POS";
   RadioMessageFormationPos() = default;
   RadioMessageFormationPos(AIGroup *group, const UnitList &to, int state) : RadioMessageState(group, to), _state(state) {}
   RadioMessageState *Clone() const override { return new RadioMessageFormationPos(*this); }
@@ -277,6 +290,8 @@ public:
   // Places 0..4 only; another value is reported and not applied.
   void OnTransmitted(int channelKind) override;
 
+  // The order's keys, then "state" by name (default InFormation).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 protected:
   bool SentenceVehicleFlag() const override { return true; }
   RString StateSentence(RadioSentence &params) const override;

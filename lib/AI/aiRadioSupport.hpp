@@ -15,6 +15,8 @@ public:
   AIBrain *GetSender() const override;
   AIGroup *GetGroup() const { return _from.GetLink(); }
   RString GetCategory() const override { return RString("NormalCommand"); }
+  // The base, then "from" (the group) as a reference.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
 protected:
   PermanentLink<AIGroup> _from;
@@ -34,6 +36,9 @@ public:
   // The centre takes the request (AICenter::AskSupport); a kind no
   // support gives is not taken.
   void OnTransmitted(int channelKind) override;
+  // The group's keys, then the kind by its user-action name under
+  // "supportType" (default None): "type" already holds the message's type.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
 private:
   int _type = 0;
@@ -55,6 +60,9 @@ public:
   RString GetSenderName() const override { return _senderName; }
   // The identity's voice; null without an identity.
   const Speaker *GetSpeaker() const override { return _speaker.IsValid() ? &_speaker : nullptr; }
+  // The base, then "to" (the group) as a reference; the identity is chosen
+  // again when the message is made.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
 private:
   PermanentLink<AIGroup> _to;

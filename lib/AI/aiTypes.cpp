@@ -42,6 +42,8 @@ const EnumNameEntry RankArchiveNames[] = {{-1, "UNDEFINED"},        {RankPrivate
 
 const EnumNameEntry ReportStateNames[] = {{RSNormal, "NORMAL"}, {RSLow, "LOW"}, {RSCritical, "CRITICAL"}, {-1, ""}};
 
+const EnumNameEntry TeamNames[] = {{0, "MAIN"}, {1, "RED"}, {2, "GREEN"}, {3, "BLUE"}, {4, "YELLOW"}, {-1, ""}};
+
 const EnumNameEntry SemaphoreNames[] = {{AI::SemaphoreNoChange, "NO CHANGE"}, {AI::SemaphoreBlue, "BLUE"},
                                         {AI::SemaphoreGreen, "GREEN"},        {AI::SemaphoreWhite, "WHITE"},
                                         {AI::SemaphoreYellow, "YELLOW"},      {AI::SemaphoreRed, "RED"},

@@ -56,6 +56,10 @@ extern const EnumNameEntry RankArchiveNames[];
 enum ReportState { RSNormal = 0, RSLow = 1, RSCritical = 2 };
 extern const EnumNameEntry ReportStateNames[];
 
+// The colour teams a leader gives his units, by value: 0 "MAIN", 1 "RED",
+// 2 "GREEN", 3 "BLUE", 4 "YELLOW"; the end row {-1, ""}.
+extern const EnumNameEntry TeamNames[];
+
 // The network identity of an AI object: creator:id (0:0 until it is
 // registered) and whether this machine owns it (true from the start).
 class AI {

@@ -5,6 +5,7 @@
 #include "El/Enum/enumNames.hpp"
 #include "El/HierWalker/hierWalker.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiTypes.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Engine/drawText.hpp"
@@ -16,8 +17,6 @@
 namespace {
 
 GameValue StxNoNode() { return GameValueExt(static_cast<INode *>(nullptr)); }
-
-const EnumNameEntry TeamNames[] = {{0, "MAIN"}, {1, "RED"}, {2, "GREEN"}, {3, "BLUE"}, {4, "YELLOW"}, {-1, ""}};
 
 int32_t StxTeamOf(const GameValue &team) {
   const RString name = team.GetType() == GameString ? team.GetString() : RString();

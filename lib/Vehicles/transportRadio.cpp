@@ -27,9 +27,6 @@
 
 namespace {
 
-const char *const VehicleRadioTypeNames[] = {"256", "257", "258", "259", "260", "261",
-                                             "262", "263", "264", "265", "266", "267"};
-
 AIBrain *RadioBrainOf(const Person *person) { return person ? person->GetBrain() : nullptr; }
 
 bool RadioFinite(const Vector3P &v) { return std::isfinite(v.X()) && std::isfinite(v.Y()) && std::isfinite(v.Z()); }
@@ -72,11 +69,6 @@ const EnumNameEntry *SimpleCommandNames() {
 // ---- the common parts ----
 
 RadioMessageVehicle::RadioMessageVehicle(Transport *vehicle) : _vehicle(vehicle) {}
-
-const char *RadioMessageVehicle::GetTypeName() const {
-  const int type = GetType();
-  return type >= VRTMove && type <= VRTLast ? VehicleRadioTypeNames[type - VRTMove] : "";
-}
 
 Transport *RadioMessageVehicle::GetVehicle() const { return dynamic_cast<Transport *>(_vehicle.GetLink()); }
 

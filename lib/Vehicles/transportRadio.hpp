@@ -49,8 +49,6 @@ enum VehicleRadioType : int32_t {
 // sent to another machine as a network message of its class.
 class RadioMessageVehicle : public RadioMessage, public NetworkSimpleObject {
 public:
-  // The type number as text, by which the factory makes it again.
-  const char *GetTypeName() const override;
   // The network message type of the class (the same for every message
   // class of the network interface).
   virtual int32_t GetNMType() const = 0;

@@ -19,6 +19,7 @@
 #include "Es/Strings/nameParts.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiStats.hpp"
+#include "lib/AI/aiTypes.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entity.hpp"
@@ -50,14 +51,6 @@ const EnumNameEntry *GameModeNames() {
 constexpr int32_t GameModeCount = 3;
 
 constexpr int32_t EndModeCount = 9;
-
-// The teams of the in-game interface: 0 the main team, then red, green,
-// blue and yellow.
-const EnumNameEntry *TeamNames() {
-  static const EnumNameEntry names[] = {{0, "MAIN"},  {1, "RED"},    {2, "GREEN"},
-                                        {3, "BLUE"},  {4, "YELLOW"}, {-1, ""}};
-  return names;
-}
 
 // The centres of the root class by side.
 struct SavedCenter {
@@ -865,7 +858,7 @@ LSError World::Serialize(ParamArchive &ar) {
         // Plain values are read in the first pass only: the teams are
         // applied in the second, once the units exist, and read there.
         if (pass2) ar.SetPass(1);
-        const LSError result = ar.SerializeEnum(key, team, 1, TeamNames(), 0);
+        const LSError result = ar.SerializeEnum(key, team, 1, TeamNames, 0);
         if (pass2) ar.SetPass(2);
         if (result != LSOK) {
           ReportFailedStatement("ar.SerializeEnum(buffer, team, 1, TeamMain)");

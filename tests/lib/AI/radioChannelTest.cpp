@@ -11,6 +11,7 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
 #include "lib/AI/aiRadio.hpp"
+#include "lib/AI/aiRadioOrders.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
@@ -46,13 +47,13 @@ constexpr const char *RadioConfig =
     "  class Words { hello[] = {\"hello1\"}; empty[] = {}; up[] = {\"..\\up\"}; drive[] = {\"c:\\x\"}; };\n"
     "};\n";
 
-// A message that writes its notices into a shared trace.
+// A message that writes its notices into a shared trace. Its type is the
+// "CLEAR" reply, whose own keys are references only: a saved probe loads
+// back as that reply.
 class TestMessage : public RadioMessage {
 public:
   TestMessage(std::vector<std::string> *trace = nullptr, std::string name = "m") : trace(trace), name(std::move(name)) {}
-  static RadioMessage *Create() { return new TestMessage(); }
-  int GetType() const override { return 99; }
-  const char *GetTypeName() const override { return "TestMessage"; }
+  int GetType() const override { return RadioMessageClear::Type; }
   AIBrain *GetSender() const override { return sender.GetLink(); }
   const Speaker *GetSpeaker() const override { return speaker; }
   RString GetCategory() const override { return RString(category.c_str()); }
@@ -87,7 +88,6 @@ protected:
   RadioChannelTest() : previousWorld(GWorld), previousScene(GSoundScene) {
     Pars().Clear();
     EXPECT_EQ(Pars().ParseText(RadioConfig, std::strlen(RadioConfig), "config.cpp"), LSOK);
-    RadioMessage::RegisterType("TestMessage", &TestMessage::Create);
     scene = std::make_unique<SoundScene>();
     GSoundScene = scene.get();
     world = std::make_unique<RadioWorld>();
@@ -596,13 +596,15 @@ TEST_F(RadioChannelTest, TheChannelSavesItsMessagesInBothForms) {
     ASSERT_EQ(load(data, loaded), LSOK);
     EXPECT_TRUE(loaded.IsAudible());
     ASSERT_NE(loaded.GetActualMessage(), nullptr);
-    EXPECT_EQ(loaded.GetQueued().Size(), 2);
+    EXPECT_EQ(loaded.GetActualMessage()->GetType(), RadioMessageClear::Type);
+    ASSERT_EQ(loaded.GetQueued().Size(), 2);
+    EXPECT_NE(dynamic_cast<RadioMessageClear *>(loaded.GetQueued()[1].GetRef()), nullptr);
     if (binary) continue;
 
     // A queued message of a class the factory cannot make is dropped.
-    const size_t type = data.rfind("type=\"TestMessage\";");
+    const size_t type = data.rfind("type=\"CLEAR\";");
     std::string unknown = data;
-    unknown.replace(type, std::strlen("type=\"TestMessage\";"), "type=\"Unknown\";");
+    unknown.replace(type, std::strlen("type=\"CLEAR\";"), "type=\"Unknown\";");
     RadioChannel dropped(RadioChannel::KindGroup, ChannelClass("GroupChannel"));
     ASSERT_EQ(load(unknown, dropped), LSOK);
     EXPECT_EQ(dropped.GetQueued().Size(), 1);

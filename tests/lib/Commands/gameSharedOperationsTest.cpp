@@ -451,7 +451,7 @@ Ref<RadioMessage> RoundTrip(RadioMessage &message, bool binary, std::string *tex
   QIStrStream in(data.data(), uint32_t(data.size()));
   ParamArchiveLoad ar(in, nullptr, binary);
   EXPECT_TRUE(ar.IsLoaded());
-  Ref<RadioMessage> loaded = RadioMessage::CreateFromArchive(ar);
+  Ref<RadioMessage> loaded = RadioMessage::CreateObject(ar);
   if (!loaded) return loaded;
   EXPECT_EQ(loaded->Serialize(ar), LSOK);
   ar.SetPass(2);

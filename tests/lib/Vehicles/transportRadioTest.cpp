@@ -182,7 +182,7 @@ TEST_F(TransportRadioTest, TheFactoryMakesTheTwelveTypesWithTheirCategoriesAndNe
     EXPECT_EQ(message->GetType(), type);
     EXPECT_STREQ(message->GetCategory().Data(), categories[type - 256]);
     EXPECT_EQ(static_cast<RadioMessageVehicle &>(*message).GetNMType(), networkTypes[type - 256]);
-    EXPECT_EQ(std::atoi(message->GetTypeName()), type);
+    EXPECT_EQ(GetEnumValue(RadioMessageTypeNames, message->GetTypeName()), type);
   }
   for (const int type : {255, 268}) {
     lines.lines.clear();
@@ -481,10 +481,10 @@ audible=0;
 class messageQueue
 {
 	items=4;
-	class Item0 { type="268"; };
-	class Item1 { type="263"; timeout=1000; class Vehicle { oid=100; }; azimut=1e40; };
-	class Item2 { type="261"; timeout=1000; class Vehicle { oid=100; }; class Receiver { oid=102; }; weapon=9; };
-	class Item3 { type="267"; timeout=1000; class Vehicle { oid=77; }; class Receiver { oid=102; }; position[]={5,0,0}; };
+	class Item0 { type="V UNKNOWN"; };
+	class Item1 { type="V STOP TURNING"; timeout=1000; class Vehicle { oid=100; }; azimut=1e40; };
+	class Item2 { type="V LOAD"; timeout=1000; class Vehicle { oid=100; }; class Receiver { oid=102; }; weapon=9; };
+	class Item3 { type="V WATCH POS"; timeout=1000; class Vehicle { oid=77; }; class Receiver { oid=102; }; position[]={5,0,0}; };
 };
 )";
   Armed();
