@@ -88,11 +88,13 @@ CTextControl *CtlButton(const GameValue &value) {
 
 GameValue CtlPair(float a, float b) { return CtlArray({a, b}); }
 
-// Reads the colour only when there is a control, then hands it over.
-template <class Apply> GameValue CtlSetColor(GameState *state, const GameValue &control, const GameValue &color, Apply apply) {
+// Reads the colour only when there is a control, then hands it to the
+// control's setter.
+GameValue CtlSetColor(GameState *state, const GameValue &control, const GameValue &color,
+                      void (IControl::*set)(PackedColor)) {
   IControl *target = GetValueControl(control);
   PackedColor packed(0u);
-  if (target && GetValueColor(state, color, packed)) apply(*target, packed);
+  if (target && GetValueColor(state, color, packed)) (target->*set)(packed);
   return CtlNothing();
 }
 
@@ -137,25 +139,25 @@ GameValue UIHTMLLoad(GameState *, const GameValue &control, const GameValue &nam
 // ---- colours ----
 
 GameValue UICtrlSetBgColor(GameState *state, const GameValue &control, const GameValue &color) {
-  return CtlSetColor(state, control, color, [](IControl &c, PackedColor p) { c.SetBackgroundColor(p); });
+  return CtlSetColor(state, control, color, &IControl::SetBackgroundColor);
 }
 GameValue UICtrlSetFgColor(GameState *state, const GameValue &control, const GameValue &color) {
-  return CtlSetColor(state, control, color, [](IControl &c, PackedColor p) { c.SetForegroundColor(p); });
+  return CtlSetColor(state, control, color, &IControl::SetForegroundColor);
 }
 GameValue UICtrlSetTextColor(GameState *state, const GameValue &control, const GameValue &color) {
-  return CtlSetColor(state, control, color, [](IControl &c, PackedColor p) { c.SetTextColor(p); });
+  return CtlSetColor(state, control, color, &IControl::SetTextColor);
 }
 GameValue UICtrlSetActiveColor(GameState *state, const GameValue &control, const GameValue &color) {
-  return CtlSetColor(state, control, color, [](IControl &c, PackedColor p) { c.SetActiveColor(p); });
+  return CtlSetColor(state, control, color, &IControl::SetActiveColor);
 }
 GameValue UICtrlSetTooltipColorText(GameState *state, const GameValue &control, const GameValue &color) {
-  return CtlSetColor(state, control, color, [](IControl &c, PackedColor p) { c.SetTooltipColorText(p); });
+  return CtlSetColor(state, control, color, &IControl::SetTooltipColorText);
 }
 GameValue UICtrlSetTooltipColorBox(GameState *state, const GameValue &control, const GameValue &color) {
-  return CtlSetColor(state, control, color, [](IControl &c, PackedColor p) { c.SetTooltipColorBox(p); });
+  return CtlSetColor(state, control, color, &IControl::SetTooltipColorBox);
 }
 GameValue UICtrlSetTooltipColorShade(GameState *state, const GameValue &control, const GameValue &color) {
-  return CtlSetColor(state, control, color, [](IControl &c, PackedColor p) { c.SetTooltipColorShade(p); });
+  return CtlSetColor(state, control, color, &IControl::SetTooltipColorShade);
 }
 
 // ---- event handlers ----

@@ -74,27 +74,37 @@ bool LstLoadPicture(const GameValue &name, Ref<Texture> &texture) {
   return true;
 }
 
+// Writes item n: onRow (list, index) for a list's row, onCell (table, row,
+// column) for a multi-column list's record.
+template <class OnRow, class OnCell>
+void LstSetItem(const LstList &lists, int32_t index, OnRow onRow, OnCell onCell) {
+  if (lists.list) onRow(*lists.list, index);
+  int row = 0, column = 0;
+  if (lists.table && LstCellOfItem(*lists.table, index, row, column)) onCell(*lists.table, row, column);
+}
+
 // Sets the picture of item n; a name that finds nothing keeps the old one.
 void LstSetItemPicture(const LstList &lists, int32_t index, const GameValue &name) {
   Ref<Texture> texture;
   if (!lists || !LstLoadPicture(name, texture)) return;
-  if (lists.list) lists.list->SetPicture(index, texture.GetRef());
-  int row = 0, column = 0;
-  if (lists.table && LstCellOfItem(*lists.table, index, row, column))
-    lists.table->SetPicture(row, column, texture.GetRef());
+  Texture *picture = texture.GetRef();
+  LstSetItem(
+      lists, index, [picture](CListBox &list, int i) { list.SetPicture(i, picture); },
+      [picture](CListNBox &table, int row, int column) { table.SetPicture(row, column, picture); });
 }
 
 // Both colours of item n.
 void LstSetItemColors(const LstList &lists, int32_t index, PackedColor color) {
-  if (lists.list) {
-    lists.list->SetFtColor(index, color);
-    lists.list->SetSelColor(index, color);
-  }
-  int row = 0, column = 0;
-  if (lists.table && LstCellOfItem(*lists.table, index, row, column)) {
-    lists.table->SetFtColor(row, column, color);
-    lists.table->SetSelColor(row, column, color);
-  }
+  LstSetItem(
+      lists, index,
+      [color](CListBox &list, int i) {
+        list.SetFtColor(i, color);
+        list.SetSelColor(i, color);
+      },
+      [color](CListNBox &table, int row, int column) {
+        table.SetFtColor(row, column, color);
+        table.SetSelColor(row, column, color);
+      });
 }
 
 RString LstItemText(const LstList &lists, int32_t index, bool data) {
@@ -321,9 +331,9 @@ GameValue UILBSetData(GameState *state, const GameValue &control, const GameValu
   int32_t index = 0;
   if (!LstItemOperand(state, lists, operand, GameString, index)) return LstNothing();
   const RString data = operand.GetArray()[1].GetString();
-  int row = 0, column = 0;
-  if (lists.list) lists.list->SetData(index, data);
-  else if (LstCellOfItem(*lists.table, index, row, column)) lists.table->SetData(row, column, data);
+  LstSetItem(
+      lists, index, [&data](CListBox &list, int i) { list.SetData(i, data); },
+      [&data](CListNBox &table, int row, int column) { table.SetData(row, column, data); });
   return LstNothing();
 }
 GameValue UILBSetValue(GameState *state, const GameValue &control, const GameValue &operand) {
@@ -331,9 +341,9 @@ GameValue UILBSetValue(GameState *state, const GameValue &control, const GameVal
   int32_t index = 0, value = 0;
   if (!LstItemOperand(state, lists, operand, GameScalar, index) || !LstIndex(operand.GetArray()[1], value))
     return LstNothing();
-  int row = 0, column = 0;
-  if (lists.list) lists.list->SetValue(index, value);
-  else if (LstCellOfItem(*lists.table, index, row, column)) lists.table->SetValue(row, column, value);
+  LstSetItem(
+      lists, index, [value](CListBox &list, int i) { list.SetValue(i, value); },
+      [value](CListNBox &table, int row, int column) { table.SetValue(row, column, value); });
   return LstNothing();
 }
 GameValue UILBSetColor(GameState *state, const GameValue &control, const GameValue &operand) {

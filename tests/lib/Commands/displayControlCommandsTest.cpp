@@ -366,6 +366,20 @@ protected:
   }
   std::string ErrorText() const { return state->GetErrorText().Data() ? state->GetErrorText().Data() : ""; }
   static uint32_t Packed(PackedColor color) { return color.Value(); }
+  // Statements on the control with the error each reports and a part of
+  // its text.
+  struct ErrorCase {
+    const char *statement;
+    int error;
+    const char *text;
+  };
+  template <size_t N> void ExpectErrors(int idc, const ErrorCase (&cases)[N]) {
+    for (const ErrorCase &c : cases) {
+      Eval(Ctl(idc) + c.statement);
+      EXPECT_EQ(state->GetError(), c.error) << c.statement;
+      EXPECT_NE(ErrorText().find(c.text), std::string::npos) << c.statement << ": " << ErrorText();
+    }
+  }
 
   gamevaluetest::ArgumentMessages argumentMessages;
   CListBox *combo = nullptr, *multi = nullptr, *single = nullptr;
@@ -394,21 +408,13 @@ TEST_F(ListSetterCommandsTest, ControlColoursGoThroughTheControlsOwnOperations) 
 }
 
 TEST_F(ListSetterCommandsTest, ColourErrorsChangeNothing) {
-  const struct {
-    const char *statement;
-    int error;
-    const char *text;
-  } cases[] = {
+  const ErrorCase cases[] = {
       {" ctrlSetTextColor [1, 0, 0]", EvalDim, "dim 3 4"},
       {" ctrlSetTextColor [1, 0, \"x\", 1]", EvalType, "SCALAR"},
       {" ctrlSetTextColor [1, 0, \"x\", 1]", EvalType, "STRING"},
       {" ctrlSetTooltipColorBox [1]", EvalDim, "dim 1 4"},
   };
-  for (const auto &c : cases) {
-    Eval(Ctl(106) + c.statement);
-    EXPECT_EQ(state->GetError(), c.error) << c.statement;
-    EXPECT_NE(ErrorText().find(c.text), std::string::npos) << c.statement << ": " << ErrorText();
-  }
+  ExpectErrors(106, cases);
   EXPECT_EQ(Packed(multi->GetTextColor()), 0xFFFFFFFFu) << "the class's colour stays";
   EXPECT_EQ(Packed(Ctrl(106)->GetTooltipColorBox()), 0x4DFFFFFFu);
   Eval("controlNull ctrlSetTextColor [1]");
@@ -441,11 +447,7 @@ TEST_F(ListSetterCommandsTest, ItemSetters) {
 
   Eval(Ctl(102) + " lbSetData [0, \"d\"]");
   EXPECT_TRUE(checks.Has("Unexpected control type"));
-  const struct {
-    const char *statement;
-    int error;
-    const char *text;
-  } errors[] = {
+  const ErrorCase errors[] = {
       {" lbSetData [0]", EvalDim, "dim 1 2"},
       {" lbSetData [\"0\", \"d\"]", EvalType, "SCALAR"},
       {" lbSetValue [0, \"d\"]", EvalType, "SCALAR"},
@@ -453,11 +455,7 @@ TEST_F(ListSetterCommandsTest, ItemSetters) {
       {" lbSetColor [0, [1, 0, 0]]", EvalDim, "dim 3 4"},
       {" lbSetSelected [0, 1]", EvalType, "BOOL"},
   };
-  for (const auto &c : errors) {
-    Eval(Ctl(106) + c.statement);
-    EXPECT_EQ(state->GetError(), c.error) << c.statement;
-    EXPECT_NE(ErrorText().find(c.text), std::string::npos) << c.statement << ": " << ErrorText();
-  }
+  ExpectErrors(106, errors);
   EXPECT_STREQ(multi->GetData(0).Data(), "");
   EXPECT_EQ(multi->GetValue(0), 0);
   EXPECT_FALSE(multi->IsItemSelected(0));
