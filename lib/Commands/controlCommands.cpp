@@ -88,6 +88,16 @@ CTextControl *CtlButton(const GameValue &value) {
 
 GameValue CtlPair(float a, float b) { return CtlArray({a, b}); }
 
+// Reads the colour only when there is a control, then hands it to the
+// control's setter.
+GameValue CtlSetColor(GameState *state, const GameValue &control, const GameValue &color,
+                      void (IControl::*set)(PackedColor)) {
+  IControl *target = GetValueControl(control);
+  PackedColor packed(0u);
+  if (target && GetValueColor(state, color, packed)) (target->*set)(packed);
+  return CtlNothing();
+}
+
 GameValue CtlNoDisplay() { return GameValueExt(static_cast<Display *>(nullptr)); }
 
 } // namespace
@@ -126,6 +136,30 @@ GameValue UIHTMLLoad(GameState *, const GameValue &control, const GameValue &nam
   return CtlNothing();
 }
 
+// ---- colours ----
+
+GameValue UICtrlSetBgColor(GameState *state, const GameValue &control, const GameValue &color) {
+  return CtlSetColor(state, control, color, &IControl::SetBackgroundColor);
+}
+GameValue UICtrlSetFgColor(GameState *state, const GameValue &control, const GameValue &color) {
+  return CtlSetColor(state, control, color, &IControl::SetForegroundColor);
+}
+GameValue UICtrlSetTextColor(GameState *state, const GameValue &control, const GameValue &color) {
+  return CtlSetColor(state, control, color, &IControl::SetTextColor);
+}
+GameValue UICtrlSetActiveColor(GameState *state, const GameValue &control, const GameValue &color) {
+  return CtlSetColor(state, control, color, &IControl::SetActiveColor);
+}
+GameValue UICtrlSetTooltipColorText(GameState *state, const GameValue &control, const GameValue &color) {
+  return CtlSetColor(state, control, color, &IControl::SetTooltipColorText);
+}
+GameValue UICtrlSetTooltipColorBox(GameState *state, const GameValue &control, const GameValue &color) {
+  return CtlSetColor(state, control, color, &IControl::SetTooltipColorBox);
+}
+GameValue UICtrlSetTooltipColorShade(GameState *state, const GameValue &control, const GameValue &color) {
+  return CtlSetColor(state, control, color, &IControl::SetTooltipColorShade);
+}
+
 // ---- event handlers ----
 
 GameValue UICtrlRemoveAllEventHandlers(GameState *, const GameValue &control, const GameValue &event) {
@@ -155,6 +189,20 @@ GameValue UISliderGetRange(GameState *, const GameValue &control) {
 GameValue UISliderGetSpeed(GameState *, const GameValue &control) {
   const CSlider *slider = GetSliderContainer(GetValueControl(control));
   return slider ? CtlPair(slider->GetLineStep(), slider->GetPageStep()) : CtlPair(0, 0);
+}
+
+GameValue UISliderSetRange(GameState *state, const GameValue &control, const GameValue &range) {
+  const GameArrayType &array = range.GetArray();
+  if (!CheckArraySize(state, array, 2)) return CtlNothing();
+  if (!CheckType(state, array[0], GameScalar) || !CheckType(state, array[1], GameScalar)) return CtlNothing();
+  CSlider *slider = GetSliderContainer(GetValueControl(control));
+  if (!slider) return CtlNothing();
+  const float minimum = array[0].GetScalar(), maximum = array[1].GetScalar();
+  // A reversed (or NaN) range keeps the old one; the position is clamped
+  // either way.
+  if (minimum <= maximum) slider->SetRange(minimum, maximum);
+  slider->ClampPos();
+  return CtlNothing();
 }
 
 // ---- displays ----

@@ -27,6 +27,20 @@ GameValue UICtrlSetStructuredText(GameState *state, const GameValue &control, co
 // folder first), dropping what it held.
 GameValue UIHTMLLoad(GameState *state, const GameValue &control, const GameValue &name);
 
+// ---- colours: [r, g, b, a], each 0..1 ----
+// Read only when there is a control (a length other than 4 reports DIM, an
+// element that is no number TYPE); the control's own colour operation
+// takes it, and a control without that colour changes nothing.
+GameValue UICtrlSetBgColor(GameState *state, const GameValue &control, const GameValue &color);
+GameValue UICtrlSetFgColor(GameState *state, const GameValue &control, const GameValue &color);
+GameValue UICtrlSetTextColor(GameState *state, const GameValue &control, const GameValue &color);
+GameValue UICtrlSetActiveColor(GameState *state, const GameValue &control, const GameValue &color);
+// The tooltip's text, box (border) and shade (background) colours of any
+// control.
+GameValue UICtrlSetTooltipColorText(GameState *state, const GameValue &control, const GameValue &color);
+GameValue UICtrlSetTooltipColorBox(GameState *state, const GameValue &control, const GameValue &color);
+GameValue UICtrlSetTooltipColorShade(GameState *state, const GameValue &control, const GameValue &color);
+
 // ---- event handlers: a known event name (any case) empties its list ----
 GameValue UICtrlRemoveAllEventHandlers(GameState *state, const GameValue &control, const GameValue &event);
 GameValue UIDisplayRemoveAllEventHandlers(GameState *state, const GameValue &display, const GameValue &event);
@@ -37,6 +51,10 @@ GameValue UIButtonSetAction(GameState *state, const GameValue &control, const Ga
 // [minimum, maximum] and [line, page]; [0, 0] without a slider.
 GameValue UISliderGetRange(GameState *state, const GameValue &control);
 GameValue UISliderGetSpeed(GameState *state, const GameValue &control);
+// [minimum, maximum], checked (DIM, TYPE) before the control is looked at:
+// the range when minimum <= maximum, else the old one kept; either way the
+// position is brought into the range and onto the step grid.
+GameValue UISliderSetRange(GameState *state, const GameValue &control, const GameValue &range);
 
 // ---- displays ----
 // The display's control of the idc (background controls first); a CONTROL

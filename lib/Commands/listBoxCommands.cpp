@@ -5,9 +5,11 @@
 
 #include <cmath>
 
+#include "lib/Commands/gameSharedOperations.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/textCommands.hpp"
 #include "lib/Engine/txtBank.hpp"
+#include "lib/Engine/uiViewport.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 
 namespace {
@@ -45,6 +47,64 @@ bool LstCellOfItem(const CListNBox &table, int32_t item, int &row, int &column) 
   if (columns <= 0 || item < 0) return false;
   row = item / columns, column = item % columns;
   return true;
+}
+
+// The picture of item n (a list's row, a multi-column list's record); null
+// for none.
+Texture *LstItemPicture(const LstList &lists, int32_t index) {
+  if (lists.list) return lists.list->GetPicture(index);
+  int row = 0, column = 0;
+  return lists.table && LstCellOfItem(*lists.table, index, row, column) ? lists.table->GetPicture(row, column)
+                                                                        : nullptr;
+}
+
+// The name of a picture as the texture bank holds it; "" for none.
+GameValue LstPictureName(const Texture *picture) {
+  return GameValue(RString(picture && picture->GetName().Data() ? picture->GetName().Data() : ""));
+}
+
+// The texture of a picture name from a script: found by FindPicture (a
+// refused or missing name is reported there and gives false), then loaded
+// through the texture bank (the texture may be none).
+bool LstLoadPicture(const GameValue &name, Ref<Texture> &texture) {
+  RString path = FindPicture(name.GetString(), PictureMissing::Report);
+  if (path.IsEmpty()) return false;
+  path.Lower();
+  texture = GlobLoadTexture(path.Data());
+  return true;
+}
+
+// Writes item n: onRow (list, index) for a list's row, onCell (table, row,
+// column) for a multi-column list's record.
+template <class OnRow, class OnCell>
+void LstSetItem(const LstList &lists, int32_t index, OnRow onRow, OnCell onCell) {
+  if (lists.list) onRow(*lists.list, index);
+  int row = 0, column = 0;
+  if (lists.table && LstCellOfItem(*lists.table, index, row, column)) onCell(*lists.table, row, column);
+}
+
+// Sets the picture of item n; a name that finds nothing keeps the old one.
+void LstSetItemPicture(const LstList &lists, int32_t index, const GameValue &name) {
+  Ref<Texture> texture;
+  if (!lists || !LstLoadPicture(name, texture)) return;
+  Texture *picture = texture.GetRef();
+  LstSetItem(
+      lists, index, [picture](CListBox &list, int i) { list.SetPicture(i, picture); },
+      [picture](CListNBox &table, int row, int column) { table.SetPicture(row, column, picture); });
+}
+
+// Both colours of item n.
+void LstSetItemColors(const LstList &lists, int32_t index, PackedColor color) {
+  LstSetItem(
+      lists, index,
+      [color](CListBox &list, int i) {
+        list.SetFtColor(i, color);
+        list.SetSelColor(i, color);
+      },
+      [color](CListNBox &table, int row, int column) {
+        table.SetFtColor(row, column, color);
+        table.SetSelColor(row, column, color);
+      });
 }
 
 RString LstItemText(const LstList &lists, int32_t index, bool data) {
@@ -91,6 +151,78 @@ void LstSetRecordText(CListNBox *table, const GameValue &operand, bool data) {
   if (!LstRecordCell(*table, array[0].GetArray(), row, column)) return;
   if (data) table->SetData(row, column, array[1].GetString());
   else table->SetText(row, column, array[1].GetString());
+}
+
+// The cell's picture at the record address (nothing outside the records).
+GameValue LstRecordPicture(const CListNBox *table, const GameValue &address) {
+  int row = 0, column = 0;
+  if (!table || address.GetType() != GameArray || !LstRecordCell(*table, address.GetArray(), row, column))
+    return GameValue(RString(""));
+  return LstPictureName(table->GetPicture(row, column));
+}
+
+// Sets the cell's picture at the record address; an address that gives no
+// row, or a name that finds nothing, changes nothing. The picture is looked
+// for before the address is matched with the records.
+void LstSetRecordPicture(CListNBox *table, const GameValue &address, const GameValue &name) {
+  if (!table || address.GetType() != GameArray) return;
+  const GameArrayType &position = address.GetArray();
+  if (position.Size() < 1 || position[0].GetType() != GameScalar) return;
+  Ref<Texture> texture;
+  if (!LstLoadPicture(name, texture)) return;
+  int row = 0, column = 0;
+  if (LstRecordCell(*table, position, row, column)) table->SetPicture(row, column, texture.GetRef());
+}
+
+// Reads the colour of a cell at the record address and sets both its
+// colours: an address without a row number changes nothing and reads no
+// colour; a colour that cannot be read reports; a cell outside the records
+// is ignored.
+void LstSetRecordColor(GameState *state, CListNBox *table, const GameValue &address, const GameValue &color) {
+  if (!table || address.GetType() != GameArray) return;
+  const GameArrayType &position = address.GetArray();
+  if (position.Size() < 1 || position[0].GetType() != GameScalar) return;
+  PackedColor packed(0u);
+  if (!GetValueColor(state, color, packed)) return;
+  int row = 0, column = 0;
+  if (!LstRecordCell(*table, position, row, column)) return;
+  table->SetFtColor(row, column, packed);
+  table->SetSelColor(row, column, packed);
+}
+
+// [index, value] of the list item setters: the list (reported for another
+// control), the array's length (DIM), a number first and the value of the
+// type (TYPE); then the rounded index.
+bool LstItemOperand(GameState *state, const LstList &lists, const GameValue &operand, const GameType &valueType,
+                    int32_t &index) {
+  if (!lists) return false;
+  const GameArrayType &array = operand.GetArray();
+  if (!CheckArraySize(state, array, 2)) return false;
+  if (!CheckType(state, array[0], GameScalar) || !CheckType(state, array[1], valueType)) return false;
+  return LstIndex(array[0], index);
+}
+
+// [idc, index, third] of the user dialog's list (combo, list box or
+// multi-column list): silently none for another shape or control.
+LstList LstDialogItem(const GameValue &operand, const GameType &thirdType, int32_t &index) {
+  if (operand.GetType() != GameArray) return LstList();
+  const GameArrayType &array = operand.GetArray();
+  if (array.Size() != 3 || array[0].GetType() != GameScalar || array[1].GetType() != GameScalar ||
+      array[2].GetType() != thirdType)
+    return LstList();
+  IControl *control = GetUserDialogListBox(array[0].GetScalar());
+  if (!control || !LstIndex(array[1], index)) return LstList();
+  return LstOf(control);
+}
+
+// [idc, position, third] of the user dialog's multi-column list: silently
+// none for another shape or control.
+CListNBox *LstDialogTable(const GameValue &operand, int size, const GameType &thirdType) {
+  if (operand.GetType() != GameArray) return nullptr;
+  const GameArrayType &array = operand.GetArray();
+  if (array.Size() != size || array[0].GetType() != GameScalar || array[1].GetType() != GameArray) return nullptr;
+  if (size == 3 && array[2].GetType() != thirdType) return nullptr;
+  return LstNBox(GetUserDialogCtrl(array[0].GetScalar()));
 }
 
 GameValue LstColor(PackedColor color) {
@@ -186,9 +318,51 @@ GameValue UILBGetData(GameState *, const GameValue &control, const GameValue &in
 GameValue UILBGetPicture(GameState *, const GameValue &control, const GameValue &index) {
   const LstList lists = LstOf(control);
   int32_t row = 0;
-  // The cells of a multi-column list carry no pictures.
-  const Texture *picture = lists.list && LstIndex(index, row) ? lists.list->GetPicture(row) : nullptr;
-  return GameValue(RString(picture && picture->GetName().Data() ? picture->GetName().Data() : ""));
+  return LstPictureName(lists && LstIndex(index, row) ? LstItemPicture(lists, row) : nullptr);
+}
+GameValue UILBSetPicture(GameState *state, const GameValue &control, const GameValue &operand) {
+  const LstList lists = LstOf(control);
+  int32_t index = 0;
+  if (LstItemOperand(state, lists, operand, GameString, index)) LstSetItemPicture(lists, index, operand.GetArray()[1]);
+  return LstNothing();
+}
+GameValue UILBSetData(GameState *state, const GameValue &control, const GameValue &operand) {
+  const LstList lists = LstOf(control);
+  int32_t index = 0;
+  if (!LstItemOperand(state, lists, operand, GameString, index)) return LstNothing();
+  const RString data = operand.GetArray()[1].GetString();
+  LstSetItem(
+      lists, index, [&data](CListBox &list, int i) { list.SetData(i, data); },
+      [&data](CListNBox &table, int row, int column) { table.SetData(row, column, data); });
+  return LstNothing();
+}
+GameValue UILBSetValue(GameState *state, const GameValue &control, const GameValue &operand) {
+  const LstList lists = LstOf(control);
+  int32_t index = 0, value = 0;
+  if (!LstItemOperand(state, lists, operand, GameScalar, index) || !LstIndex(operand.GetArray()[1], value))
+    return LstNothing();
+  LstSetItem(
+      lists, index, [value](CListBox &list, int i) { list.SetValue(i, value); },
+      [value](CListNBox &table, int row, int column) { table.SetValue(row, column, value); });
+  return LstNothing();
+}
+GameValue UILBSetColor(GameState *state, const GameValue &control, const GameValue &operand) {
+  const LstList lists = LstOf(control);
+  int32_t index = 0;
+  PackedColor color(0u);
+  if (LstItemOperand(state, lists, operand, GameArray, index) && GetValueColor(state, operand.GetArray()[1], color))
+    LstSetItemColors(lists, index, color);
+  return LstNothing();
+}
+GameValue UILBSetSelected(GameState *state, const GameValue &control, const GameValue &operand) {
+  const LstList lists = LstOf(control);
+  int32_t index = 0;
+  if (!LstItemOperand(state, lists, operand, GameBool, index)) return LstNothing();
+  // Only lists whose rows are selected one by one keep the flag.
+  CListBox *list = lists.list;
+  if (list && (list->GetStyle() & CListBox::MultiSelection) && list->InList(index))
+    list->SetItemSelected(index, operand.GetArray()[1].GetBool());
+  return LstNothing();
 }
 GameValue UILBGetColor(GameState *, const GameValue &control, const GameValue &index) {
   const LstList lists = LstOf(control);
@@ -296,6 +470,24 @@ GameValue UILNBSetData(GameState *, const GameValue &control, const GameValue &o
   return LstNothing();
 }
 
+GameValue UILNBSetColor(GameState *state, const GameValue &control, const GameValue &operand) {
+  if (operand.GetType() != GameArray) return LstNothing();
+  const GameArrayType &array = operand.GetArray();
+  if (array.Size() != 2 || array[0].GetType() != GameArray || array[1].GetType() != GameArray) return LstNothing();
+  LstSetRecordColor(state, LstNBox(control), array[0], array[1]);
+  return LstNothing();
+}
+GameValue UILNBGetPicture(GameState *, const GameValue &control, const GameValue &address) {
+  return LstRecordPicture(LstNBox(control), address);
+}
+GameValue UILNBSetPicture(GameState *, const GameValue &control, const GameValue &operand) {
+  if (operand.GetType() != GameArray) return LstNothing();
+  const GameArrayType &array = operand.GetArray();
+  if (array.Size() != 2 || array[0].GetType() != GameArray || array[1].GetType() != GameString) return LstNothing();
+  LstSetRecordPicture(LstNBox(control), array[0], array[1]);
+  return LstNothing();
+}
+
 GameValue UILNBGetCurSel(GameState *, const GameValue &control) {
   const CListNBox *table = LstNBox(control);
   return table ? GameValue(float(table->GetCurSel())) : LstNothing();
@@ -374,4 +566,39 @@ GameValue LNBGetData(GameState *, const GameValue &operand) {
   const GameValue *cell = nullptr;
   IControl *control = LstDialogCtrl(operand, cell, GameArray);
   return control ? LstCellText(control, *cell, true) : GameValue(RString(""));
+}
+
+GameValue LBSetColor(GameState *state, const GameValue &operand) {
+  int32_t index = 0;
+  const LstList lists = LstDialogItem(operand, GameArray, index);
+  PackedColor color(0u);
+  if (lists && GetValueColor(state, operand.GetArray()[2], color)) LstSetItemColors(lists, index, color);
+  return LstNothing();
+}
+GameValue LNBSetColor(GameState *state, const GameValue &operand) {
+  if (CListNBox *table = LstDialogTable(operand, 3, GameArray))
+    LstSetRecordColor(state, table, operand.GetArray()[1], operand.GetArray()[2]);
+  return LstNothing();
+}
+GameValue LBGetPicture(GameState *, const GameValue &operand) {
+  const GameValue *index = nullptr;
+  IControl *control = LstDialogCtrl(operand, index, GameScalar);
+  int32_t row = 0;
+  if (!control || !GetUserDialogListBox(control->GetIDC()) || !LstIndex(*index, row)) return GameValue(RString(""));
+  return LstPictureName(LstItemPicture(LstOf(control), row));
+}
+GameValue LBSetPicture(GameState *, const GameValue &operand) {
+  int32_t index = 0;
+  const LstList lists = LstDialogItem(operand, GameString, index);
+  if (lists) LstSetItemPicture(lists, index, operand.GetArray()[2]);
+  return LstNothing();
+}
+GameValue LNBGetPicture(GameState *, const GameValue &operand) {
+  const CListNBox *table = LstDialogTable(operand, 2, GameArray);
+  return table ? LstRecordPicture(table, operand.GetArray()[1]) : GameValue(RString(""));
+}
+GameValue LNBSetPicture(GameState *, const GameValue &operand) {
+  if (CListNBox *table = LstDialogTable(operand, 3, GameString))
+    LstSetRecordPicture(table, operand.GetArray()[1], operand.GetArray()[2]);
+  return LstNothing();
 }

@@ -36,6 +36,20 @@ GameValue UILBSort(GameState *state, const GameValue &control);
 GameValue UILBSortByValue(GameState *state, const GameValue &control);
 GameValue UILBGetValue(GameState *state, const GameValue &control, const GameValue &index);
 GameValue UILBIsSelected(GameState *state, const GameValue &control, const GameValue &index);
+// The item setters take [index, value]: after the list (reported for
+// another control), a length other than 2 reports DIM and an index that is
+// no number or a value of another type TYPE; an index outside the items
+// changes nothing. Data is a STRING, a value a number (rounded), a colour
+// [r, g, b, a] (the text and the selected-text colour both), selected a
+// BOOL (kept only by a list with the multi-selection style).
+GameValue UILBSetData(GameState *state, const GameValue &control, const GameValue &operand);
+GameValue UILBSetValue(GameState *state, const GameValue &control, const GameValue &operand);
+GameValue UILBSetColor(GameState *state, const GameValue &control, const GameValue &operand);
+GameValue UILBSetSelected(GameState *state, const GameValue &control, const GameValue &operand);
+// [index, picture name]: the picture FindPicture finds (a name it refuses
+// or does not find is reported there and keeps the old picture), loaded
+// through the texture bank.
+GameValue UILBSetPicture(GameState *state, const GameValue &control, const GameValue &operand);
 
 // ---- multi-column lists ----
 // The cells these address are the records row x columns + column, checked
@@ -47,6 +61,14 @@ GameValue UILNBGetColor(GameState *state, const GameValue &control, const GameVa
 // [[row, column], text]: the cell's text or data.
 GameValue UILNBSetText(GameState *state, const GameValue &control, const GameValue &operand);
 GameValue UILNBSetData(GameState *state, const GameValue &control, const GameValue &operand);
+// [address, colour]: the cell's text and selected-text colour. Another
+// shape, control or an address without a row number says nothing; only
+// the colour reports (DIM, TYPE).
+GameValue UILNBSetColor(GameState *state, const GameValue &control, const GameValue &operand);
+// The picture name of the cell at the address; "" for none.
+GameValue UILNBGetPicture(GameState *state, const GameValue &control, const GameValue &address);
+// [address, picture name], as UILBSetPicture but silent about the shape.
+GameValue UILNBSetPicture(GameState *state, const GameValue &control, const GameValue &operand);
 GameValue UILNBGetCurSel(GameState *state, const GameValue &control);
 GameValue UILNBSetCurSel(GameState *state, const GameValue &control, const GameValue &row);
 GameValue UILNBDeleteRow(GameState *state, const GameValue &control, const GameValue &row);
@@ -76,3 +98,16 @@ GameValue LBGetData(GameState *state, const GameValue &operand);
 // [idc, cell].
 GameValue LNBGetText(GameState *state, const GameValue &operand);
 GameValue LNBGetData(GameState *state, const GameValue &operand);
+// The colour forms are silent about the shape of the outer array, the
+// dialog and the control; only the colour reports (DIM, TYPE).
+// [idc, index, colour]: the item's text and selected-text colour.
+GameValue LBSetColor(GameState *state, const GameValue &operand);
+// [idc, address, colour]: the multi-column list's cell.
+GameValue LNBSetColor(GameState *state, const GameValue &operand);
+// The picture forms report nothing but FindPicture's message.
+// [idc, index] and [idc, index, name].
+GameValue LBGetPicture(GameState *state, const GameValue &operand);
+GameValue LBSetPicture(GameState *state, const GameValue &operand);
+// [idc, address] and [idc, address, name].
+GameValue LNBGetPicture(GameState *state, const GameValue &operand);
+GameValue LNBSetPicture(GameState *state, const GameValue &operand);

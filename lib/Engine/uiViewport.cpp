@@ -26,7 +26,7 @@ std::string UivExistingPicture(const RString &folder, const char *sub, const std
 
 void SetPictureFolderSource(PictureFolderSource source) { GPictureFolderSource = source; }
 
-RString FindPicture(RString name) {
+RString FindPicture(RString name, PictureMissing missing) {
   if (name.GetLength() == 0) return name;
   std::string text = name[0] == '@' ? name.Data() + 1 : name.Data();
   for (char &c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -45,7 +45,9 @@ RString FindPicture(RString name) {
   }
   const RString normalized = NormalizeTextureName(RString(text.c_str()));
   if (QIFStreamB::FileExist(normalized.Data())) return normalized;
-  return RString(text.c_str());
+  if (missing == PictureMissing::KeepName) return RString(text.c_str());
+  ShowErrorMessageLevel(1, "Picture %s not found", text.c_str());
+  return RString();
 }
 
 namespace {

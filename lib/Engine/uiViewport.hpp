@@ -214,5 +214,7 @@ void SetPictureFolderSource(PictureFolderSource source);
 // looked for as the mission folder + name, the campaign folder + "dtaExt\"
 // + name and "dtaExt\" + name; the first file that exists wins. Else the
 // normalised texture name when that file exists, else the name itself
-// (the texture bank decides what it stands for).
-RString FindPicture(RString name);
+// (the texture bank decides what it stands for), or, when asked for a file,
+// the error message "Picture %s not found" and empty.
+enum class PictureMissing { KeepName, Report };
+RString FindPicture(RString name, PictureMissing missing = PictureMissing::KeepName);

@@ -252,6 +252,9 @@ public:
   PackedColor GetTooltipColorText() const { return _tooltipColorText; }
   PackedColor GetTooltipColorBox() const { return _tooltipColorBox; }
   PackedColor GetTooltipColorShade() const { return _tooltipColorShade; }
+  void SetTooltipColorText(PackedColor color) { _tooltipColorText = color; }
+  void SetTooltipColorBox(PackedColor color) { _tooltipColorBox = color; }
+  void SetTooltipColorShade(PackedColor color) { _tooltipColorShade = color; }
   const AutoArray<KeyHint> &GetKeyHints() const { return _keyHints; }
   const AutoArray<int32_t> &GetShortcuts() const { return _shortcuts; }
   // The container that owns the control; null once it is gone. Set by the

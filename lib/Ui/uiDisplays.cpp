@@ -161,6 +161,24 @@ void CListNBox::SetFtColor(int row, int column, PackedColor color) {
   if (Cell *cell = CellAt(row, column)) cell->color = color;
 }
 
+PackedColor CListNBox::GetSelColor(int row, int column) const {
+  const Cell *cell = CellAt(row, column);
+  return cell ? cell->selectColor : PackedColor(0xFFFFFFFFu);
+}
+
+void CListNBox::SetSelColor(int row, int column, PackedColor color) {
+  if (Cell *cell = CellAt(row, column)) cell->selectColor = color;
+}
+
+Texture *CListNBox::GetPicture(int row, int column) const {
+  const Cell *cell = CellAt(row, column);
+  return cell ? cell->picture.GetRef() : nullptr;
+}
+
+void CListNBox::SetPicture(int row, int column, Texture *picture) {
+  if (Cell *cell = CellAt(row, column)) cell->picture = picture;
+}
+
 void CListNBox::DeleteRow(int row) {
   if (row < 0 || row >= int(_rows.size())) return;
   _rows.erase(_rows.begin() + row);
@@ -198,6 +216,25 @@ void CSlider::SetRange(float minimum, float maximum) {
 void CSlider::SetThumbPos(float position) {
   const float low = _minimum < _maximum ? _minimum : _maximum, high = _minimum < _maximum ? _maximum : _minimum;
   _position = position < low ? low : position > high ? high : position;
+}
+
+void CSlider::ClampPos() {
+  if (_position < _minimum) {
+    _position = _minimum;
+    return;
+  }
+  if (_third > 0) {
+    const float steps = std::nearbyint((_position - _minimum) / _third);
+    _position = _minimum + steps * _third;
+    if (_position > _maximum) {
+      float last = std::floor((_maximum - _minimum) / _third);
+      // The division may round up onto a point just past the maximum.
+      if (last > 0 && _minimum + last * _third > _maximum) last -= 1;
+      _position = _minimum + last * _third;
+    }
+    return;
+  }
+  if (_position > _maximum) _position = _maximum;
 }
 
 void CStaticMap::AnimCommit() {

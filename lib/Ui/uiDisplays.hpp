@@ -248,8 +248,9 @@ public:
 };
 
 // A list box with columns (type 102), in the least form: rows of cells
-// (a text and an integer value each), the columns' relative positions, the
-// selected row (-1 for none) and the current column.
+// (texts, an integer value, a text and a selected-text colour and a picture
+// each), the columns' relative positions, the selected row (-1 for none)
+// and the current column.
 class CListNBox : public Control {
 public:
   struct Cell {
@@ -257,6 +258,8 @@ public:
     RString data;
     int32_t value = 0;
     PackedColor color = PackedColor(0xFFFFFFFFu);
+    PackedColor selectColor = PackedColor(0xFFFFFFFFu);
+    Ref<Texture> picture;
   };
   explicit CListNBox(int32_t idc) : Control(CTListNBox, idc) {}
   // Drawn by the control's own class once it comes; nothing yet.
@@ -279,6 +282,13 @@ public:
   // changes nothing.
   PackedColor GetFtColor(int row, int column) const;
   void SetFtColor(int row, int column, PackedColor color);
+  // The cell's selected-text colour, the same way.
+  PackedColor GetSelColor(int row, int column) const;
+  void SetSelColor(int row, int column, PackedColor color);
+  // The cell's picture; null outside the table, where setting changes
+  // nothing.
+  Texture *GetPicture(int row, int column) const;
+  void SetPicture(int row, int column, Texture *picture);
   // The text colour a new cell gets.
   PackedColor GetDefaultFtColor() const { return Cell().color; }
   // Removes the row with all its cells; outside the rows nothing.
@@ -327,6 +337,11 @@ public:
   void Draw(UIViewport *viewport, float alpha) override {}
   void SetRange(float minimum, float maximum);
   void SetThumbPos(float position);
+  // Brings the position into the range: below the minimum it becomes the
+  // minimum; with a step grid (the third speed value, when above 0) it
+  // snaps to the nearest minimum + k x grid, the last such point not above
+  // the maximum at most; without one it is at most the maximum.
+  void ClampPos();
   float GetThumbPos() const { return _position; }
   float GetMinimum() const { return _minimum; }
   float GetMaximum() const { return _maximum; }

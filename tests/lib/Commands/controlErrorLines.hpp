@@ -1,6 +1,7 @@
 #pragma once
 // The frame's error lines (the check lines of the interface helpers among
-// them), kept while the catcher lives, in place of the frame in use.
+// them) and error messages, kept while the catcher lives, in place of the
+// frame in use.
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -22,13 +23,19 @@ public:
     std::vsnprintf(buffer, sizeof buffer, format, args);
     lines.push_back(buffer);
   }
+  // Error messages (of a level) go to their own list.
+  void ErrorMessageLevel(int32_t, const char *format, va_list args) override {
+    char buffer[1024];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    messages.push_back(buffer);
+  }
   void LogLine(const char *, va_list) override {}
   bool Has(const std::string &text) const {
     for (const std::string &line : lines)
       if (line.find(text) != std::string::npos) return true;
     return false;
   }
-  std::vector<std::string> lines;
+  std::vector<std::string> lines, messages;
 
 private:
   AppFrameFunctions *_previous;

@@ -1,5 +1,6 @@
-// The text, font, list, button, slider and child-display commands, evaluated
-// as script text on a user dialog built from its resource class.
+// The text, font, colour, list, list picture, button, slider and
+// child-display commands, evaluated as script text on a user dialog built
+// from its resource class.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,10 +14,14 @@
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Engine/font.hpp"
+#include "lib/Ui/listBox.hpp"
+#include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/staticControls.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/controlErrorLines.hpp"
+#include "tests/lib/Commands/gameValueFixtures.hpp"
+#include "tests/lib/Engine/pixelTexture.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
 #include "tests/support/tempDir.hpp"
 
@@ -52,6 +57,7 @@ class RscTestDialog {
     class Structured { idc = 108; type = 13; };
     class Table { idc = 109; type = 102; };
     class Shortcut { idc = 110; type = 16; };
+    class Plain { idc = 111; type = 5; };
     class Five { idc = 5; type = 0; text = "front"; };
   };
   class controlsBackground { class Back { idc = 5; type = 0; text = "back"; }; };
@@ -340,6 +346,315 @@ TEST_F(DisplayControlCommandsTest, HtmlLoadFindsTheMissionFileFirst) {
 
   ScriptFolders() = ScriptFolderSettings();
   (void)Platform::SetCurrentFolder(previousFolder);
+}
+
+// ---- colours, list item setters, pictures and the slider range ----
+
+// The dialog's lists filled: 105 (combo) and 106 (multi-selection) and 111
+// (single selection) with three rows each; the slider at 7.
+class ListSetterCommandsTest : public DisplayControlCommandsTest {
+protected:
+  void SetUp() override {
+    DisplayControlCommandsTest::SetUp();
+    combo = dynamic_cast<CListBox *>(Ctrl(105));
+    multi = dynamic_cast<CListBox *>(Ctrl(106));
+    single = dynamic_cast<CListBox *>(Ctrl(111));
+    ASSERT_TRUE(combo && multi && single);
+    for (CListBox *list : {combo, multi, single})
+      for (const char *text : {"a", "b", "c"}) list->AddString(RString(text));
+    slider->SetThumbPos(7);
+  }
+  std::string ErrorText() const { return state->GetErrorText().Data() ? state->GetErrorText().Data() : ""; }
+  static uint32_t Packed(PackedColor color) { return color.Value(); }
+  // Statements on the control with the error each reports and a part of
+  // its text.
+  struct ErrorCase {
+    const char *statement;
+    int error;
+    const char *text;
+  };
+  template <size_t N> void ExpectErrors(int idc, const ErrorCase (&cases)[N]) {
+    for (const ErrorCase &c : cases) {
+      Eval(Ctl(idc) + c.statement);
+      EXPECT_EQ(state->GetError(), c.error) << c.statement;
+      EXPECT_NE(ErrorText().find(c.text), std::string::npos) << c.statement << ": " << ErrorText();
+    }
+  }
+
+  gamevaluetest::ArgumentMessages argumentMessages;
+  CListBox *combo = nullptr, *multi = nullptr, *single = nullptr;
+};
+
+TEST_F(ListSetterCommandsTest, ControlColoursGoThroughTheControlsOwnOperations) {
+  const PackedColor before = multi->GetColor();
+  Eval(Ctl(106) + " ctrlSetTextColor [2, -1, 0.5, 1]");
+  EXPECT_EQ(Packed(multi->GetTextColor()), 0xFFFF0080u) << "127.5 rounds to the even 128";
+  Eval(Ctl(106) + " ctrlSetBackgroundColor [0, 0, 1, 1]");
+  EXPECT_EQ(multi->GetColor(), before) << "a list box has no background colour";
+  EXPECT_EQ(Packed(multi->GetTextColor()), 0xFFFF0080u);
+  Eval(Ctl(106) + " ctrlSetForegroundColor [0, 0, 1, 1]");
+  EXPECT_EQ(Packed(multi->GetColor()), 0xFF0000FFu);
+  Eval(Ctl(106) + " ctrlSetActiveColor [0, 1, 0, 1]");
+  EXPECT_EQ(Packed(multi->GetSelectColor()), 0xFF00FF00u);
+  Eval(Ctl(101) + " ctrlSetBackgroundColor [1, 0, 0, 0]");
+  EXPECT_EQ(Packed(dynamic_cast<CStatic *>(Ctrl(101))->GetBackgroundColor()), 0x00FF0000u);
+
+  Eval(Ctl(102) + " ctrlSetTooltipColorText [1, 0, 0, 1]");
+  Eval(Ctl(102) + " ctrlSetTooltipColorBox [0, 1, 0, 1]");
+  Eval(Ctl(102) + " ctrlSetTooltipColorShade [0, 0, 1, 1]");
+  EXPECT_EQ(Packed(Ctrl(102)->GetTooltipColorText()), 0xFFFF0000u);
+  EXPECT_EQ(Packed(Ctrl(102)->GetTooltipColorBox()), 0xFF00FF00u);
+  EXPECT_EQ(Packed(Ctrl(102)->GetTooltipColorShade()), 0xFF0000FFu);
+}
+
+TEST_F(ListSetterCommandsTest, ColourErrorsChangeNothing) {
+  const ErrorCase cases[] = {
+      {" ctrlSetTextColor [1, 0, 0]", EvalDim, "dim 3 4"},
+      {" ctrlSetTextColor [1, 0, \"x\", 1]", EvalType, "SCALAR"},
+      {" ctrlSetTextColor [1, 0, \"x\", 1]", EvalType, "STRING"},
+      {" ctrlSetTooltipColorBox [1]", EvalDim, "dim 1 4"},
+  };
+  ExpectErrors(106, cases);
+  EXPECT_EQ(Packed(multi->GetTextColor()), 0xFFFFFFFFu) << "the class's colour stays";
+  EXPECT_EQ(Packed(Ctrl(106)->GetTooltipColorBox()), 0x4DFFFFFFu);
+  Eval("controlNull ctrlSetTextColor [1]");
+  EXPECT_EQ(state->GetError(), EvalOK) << "without a control the colour is not read";
+}
+
+TEST_F(ListSetterCommandsTest, ItemSetters) {
+  ErrorLines checks;
+  Eval(Ctl(106) + " lbSetData [1, \"d\"]");
+  EXPECT_STREQ(multi->GetData(1).Data(), "d");
+  Eval(Ctl(106) + " lbSetValue [1, 2.5]");
+  EXPECT_EQ(multi->GetValue(1), 2);
+  Eval(Ctl(106) + " lbSetValue [1, 3.5]");
+  EXPECT_EQ(multi->GetValue(1), 4);
+  Eval(Ctl(106) + " lbSetColor [1, [0, 1, 0, 1]]");
+  EXPECT_EQ(Packed(multi->GetFtColor(1)), 0xFF00FF00u);
+  EXPECT_EQ(Packed(multi->GetSelColor(1)), 0xFF00FF00u) << "the selected-text colour as well";
+  Eval(Ctl(106) + " lbSetSelected [2, true]");
+  EXPECT_TRUE(multi->IsItemSelected(2));
+  Eval(Ctl(111) + " lbSetSelected [2, true]");
+  EXPECT_FALSE(single->IsItemSelected(2)) << "only a multi-selection list keeps the flag";
+  Eval(Ctl(106) + " lbSetData [9, \"d\"]");
+  EXPECT_EQ(state->GetError(), EvalOK);
+  EXPECT_TRUE(checks.lines.empty()) << "indices outside the list and single lists are silent";
+
+  // A multi-column list counts its cells row by row: item 4 is row 1,
+  // column 1 of three columns.
+  Eval(Ctl(109) + " lbSetData [4, \"t\"]");
+  EXPECT_STREQ(table->GetData(1, 1).Data(), "t");
+
+  Eval(Ctl(102) + " lbSetData [0, \"d\"]");
+  EXPECT_TRUE(checks.Has("Unexpected control type"));
+  const ErrorCase errors[] = {
+      {" lbSetData [0]", EvalDim, "dim 1 2"},
+      {" lbSetData [\"0\", \"d\"]", EvalType, "SCALAR"},
+      {" lbSetValue [0, \"d\"]", EvalType, "SCALAR"},
+      {" lbSetColor [0, 1]", EvalType, "ARRAY"},
+      {" lbSetColor [0, [1, 0, 0]]", EvalDim, "dim 3 4"},
+      {" lbSetSelected [0, 1]", EvalType, "BOOL"},
+  };
+  ExpectErrors(106, errors);
+  EXPECT_STREQ(multi->GetData(0).Data(), "");
+  EXPECT_EQ(multi->GetValue(0), 0);
+  EXPECT_FALSE(multi->IsItemSelected(0));
+}
+
+TEST_F(ListSetterCommandsTest, MultiColumnColoursAddressRecords) {
+  const struct {
+    const char *operand;
+    int row, column; // -1: nothing is set
+    int error;
+  } cases[] = {
+      {"[[1], [1, 0, 0, 1]]", 1, 0, EvalOK},      // the current column
+      {"[[1, 4], [1, 0, 0, 1]]", 2, 1, EvalOK},   // record 7
+      {"[[1, \"a\"], [1, 0, 0, 1]]", 1, 0, EvalOK}, // a column that is no number
+      {"[[5, 0], [1, 0, 0, 1]]", -1, 0, EvalOK},
+      {"[[-1, 1], [1, 0, 0, 1]]", -1, 0, EvalOK},
+      {"[[], [1, 0, 0, 1]]", -1, 0, EvalOK},
+      {"[[1]]", -1, 0, EvalOK},
+      {"[[1], [1, 0, 0]]", -1, 0, EvalDim},
+  };
+  for (const auto &c : cases) {
+    table->Clear();
+    for (int i = 0; i < 4; ++i) table->AddRow();
+    Eval(Ctl(109) + " lnbSetColor " + c.operand);
+    EXPECT_EQ(state->GetError(), c.error) << c.operand;
+    int set = 0;
+    for (int row = 0; row < 4; ++row)
+      for (int column = 0; column < 3; ++column) {
+        if (table->GetFtColor(row, column) == table->GetDefaultFtColor()) continue;
+        ++set;
+        EXPECT_TRUE(row == c.row && column == c.column) << c.operand << " set " << row << "," << column;
+        EXPECT_EQ(Packed(table->GetSelColor(row, column)), 0xFFFF0000u) << c.operand;
+      }
+    EXPECT_EQ(set, c.row < 0 ? 0 : 1) << c.operand;
+  }
+}
+
+TEST_F(ListSetterCommandsTest, SliderRange) {
+  Eval(Ctl(104) + " sliderSetRange [2, 5]");
+  EXPECT_EQ(Numbers("sliderRange " + Ctl(104)), (std::vector<float>{2, 5}));
+  EXPECT_FLOAT_EQ(slider->GetThumbPos(), 5) << "the position is clamped into the range";
+  Eval(Ctl(104) + " sliderSetRange [10, 0]");
+  EXPECT_EQ(Numbers("sliderRange " + Ctl(104)), (std::vector<float>{2, 5})) << "a reversed range is refused";
+  EXPECT_FLOAT_EQ(slider->GetThumbPos(), 5);
+
+  // With a step grid of 2 the position snaps to 0 + 2k: 7 to 8, and 8 lies
+  // above 7.5, so the last point below the maximum is taken.
+  slider->SetRange(0, 10);
+  slider->SetSpeed(1, 5, 2);
+  slider->SetThumbPos(7);
+  Eval(Ctl(104) + " sliderSetRange [0, 9]");
+  EXPECT_FLOAT_EQ(slider->GetThumbPos(), 8);
+  slider->SetThumbPos(9);
+  Eval(Ctl(104) + " sliderSetRange [0, 7.5]");
+  EXPECT_FLOAT_EQ(slider->GetThumbPos(), 6);
+
+  ErrorLines checks;
+  Eval(Ctl(101) + " sliderSetRange [\"a\", 1]");
+  EXPECT_EQ(state->GetError(), EvalType);
+  EXPECT_TRUE(checks.lines.empty()) << "the array is checked before the control is looked at";
+  Eval(Ctl(104) + " sliderSetRange [1]");
+  EXPECT_EQ(state->GetError(), EvalDim);
+  EXPECT_EQ(Numbers("sliderRange " + Ctl(104)), (std::vector<float>{0, 7.5f}));
+  Eval(Ctl(101) + " sliderSetRange [0, 1]");
+  EXPECT_TRUE(checks.Has("Unexpected control type"));
+}
+
+TEST_F(ListSetterCommandsTest, ItemColoursByIdc) {
+  ErrorLines checks;
+  Eval("lbSetColor [105, 0, [1.2, 0.5, -1, 1]]");
+  EXPECT_EQ(Packed(combo->GetFtColor(0)), 0xFFFF8000u);
+  EXPECT_EQ(Packed(combo->GetSelColor(0)), 0xFFFF8000u);
+  for (const char *silent : {"lbSetColor [102, 0, [1, 0, 0, 1]]", "lbSetColor [105, 0]", "lbSetColor [105, \"0\", [1, 0, 0, 1]]",
+                             "lnbSetColor [106, [0], [1, 0, 0, 1]]", "lnbSetColor [109, 2, [1, 0, 0, 1]]"}) {
+    Eval(silent);
+    EXPECT_EQ(state->GetError(), EvalOK) << silent;
+  }
+  EXPECT_EQ(Packed(multi->GetFtColor(0)), 0xFFFFFFFFu) << "a plain list is no multi-column list";
+  Eval("lbSetColor [105, 1, [1, 0, 0]]");
+  EXPECT_EQ(state->GetError(), EvalDim) << "the colour reports";
+  EXPECT_EQ(Packed(combo->GetFtColor(1)), Packed(combo->GetTextColor()));
+
+  Eval("lnbSetColor [109, [2], [0, 1, 0, 1]]");
+  EXPECT_EQ(Packed(table->GetFtColor(2, 0)), 0xFF00FF00u);
+  EXPECT_EQ(Packed(table->GetSelColor(2, 0)), 0xFF00FF00u);
+  Eval("lnbSetColor [109, [3, \"a\"], [0, 0, 1, 1]]");
+  EXPECT_EQ(Packed(table->GetFtColor(3, 0)), 0xFF0000FFu) << "a column that is no number gives the current one";
+  EXPECT_TRUE(checks.lines.empty());
+}
+
+// A mission folder with a picture, and a texture bank that knows it and a
+// procedural texture.
+class ListPictureCommandsTest : public ListSetterCommandsTest {
+protected:
+  class PictureMission : public MissionSessionFunctions {
+  public:
+    RString GetMissionDirectory() const override { return RString("mission\\"); }
+  };
+  void SetUp() override {
+    ListSetterCommandsTest::SetUp();
+    previousFolder = Platform::CurrentFolder();
+    dir.Write("mission/Pics/Flag.paa", "");
+    dir.Write("secret.paa", "");
+    ASSERT_TRUE(Platform::SetCurrentFolder(dir.Path().string()));
+    SetMissionSession(&mission);
+    for (const char *name : {Flag, Procedural}) {
+      Ref<Texture> texture = cluttertest::PixelTexture::Plain(0xFFFFFFFFu);
+      texture->Init(name);
+      fonts.textBank.textures[name] = texture;
+    }
+  }
+  void TearDown() override {
+    SetMissionSession(nullptr);
+    (void)Platform::SetCurrentFolder(previousFolder);
+    ListSetterCommandsTest::TearDown();
+  }
+  static constexpr const char *Flag = "mission\\pics\\flag.paa";
+  static constexpr const char *Procedural = "#(argb,8,8,3)color(1,0,0,1)";
+  testsupport::TempDir dir;
+  std::string previousFolder;
+  PictureMission mission;
+};
+
+TEST_F(ListPictureCommandsTest, ItemPicturesByIdc) {
+  ErrorLines checks;
+  Eval("lbSetPicture [105, 0, \"Pics\\Flag.paa\"]");
+  EXPECT_EQ(Text("lbPicture [105, 0]"), Flag) << "the mission folder's file, in lower case";
+  EXPECT_EQ(Text("lbPicture [105, 0.6]"), "") << "item 1 has none";
+  EXPECT_EQ(Text(Ctl(105) + " lbPicture 0"), Flag);
+
+  Eval("lbSetPicture [105, 5, \"x\"]");
+  EXPECT_TRUE(checks.messages.size() == 1 && checks.messages[0] == "Picture x not found");
+  for (const char *kept : {"lbSetPicture [105, 0, \"..\\secret.paa\"]", "lbSetPicture [105, 0, \"nothere.paa\"]",
+                           "lbSetPicture [105, 0, \"\"]", "lbSetPicture [102, 0, \"Pics\\Flag.paa\"]",
+                           "lbSetPicture [105, 0, 1]"}) {
+    Eval(kept);
+    EXPECT_EQ(state->GetError(), EvalOK) << kept;
+    EXPECT_EQ(Text("lbPicture [105, 0]"), Flag) << kept << " keeps the old picture";
+  }
+  EXPECT_FALSE(fonts.textBank.loads.count("..\\secret.paa") || fonts.textBank.loads.count("secret.paa"));
+  EXPECT_EQ(Text("lbPicture [102, 0]"), "");
+  EXPECT_TRUE(checks.lines.empty()) << "the forms by idc report nothing";
+}
+
+TEST_F(ListPictureCommandsTest, CellPictures) {
+  Eval("lnbSetPicture [109, [1, 2], \"" + std::string(Procedural) + "\"]");
+  EXPECT_EQ(Text("lnbPicture [109, [1, 2]]"), Procedural) << "a procedural name is kept as it is";
+  EXPECT_EQ(table->GetPicture(1, 2), fonts.textBank.textures[Procedural].GetRef());
+  EXPECT_EQ(Text("lnbPicture [109, []]"), "");
+  EXPECT_EQ(Text("lnbPicture [109, [1, \"a\"]]"), "") << "the current column 0 has none";
+  EXPECT_EQ(Text("lnbPicture [106, [0]]"), "");
+
+  Eval(Ctl(109) + " lnbSetPicture [[3], \"Pics\\Flag.paa\"]");
+  EXPECT_EQ(Text(Ctl(109) + " lnbPicture [3]"), Flag);
+  EXPECT_EQ(Text(Ctl(109) + " lnbPicture [1, 2]"), Procedural);
+  EXPECT_EQ(Text(Ctl(109) + " lnbPicture [9, 0]"), "");
+  EXPECT_EQ(Text(Ctl(109) + " lbPicture 5"), Procedural) << "item 5 is row 1, column 2";
+  Eval(Ctl(109) + " lnbSetPicture [[], \"Pics\\Flag.paa\"]");
+  Eval(Ctl(109) + " lnbSetPicture [[4, 0], \"Pics\\Flag.paa\"]");
+  int pictures = 0;
+  for (int row = 0; row < 4; ++row)
+    for (int column = 0; column < 3; ++column) pictures += table->GetPicture(row, column) != nullptr;
+  EXPECT_EQ(pictures, 2);
+}
+
+TEST_F(ListPictureCommandsTest, TheControlFormOfTheItemSetterReports) {
+  ErrorLines checks;
+  Eval(Ctl(105) + " lbSetPicture [0, \"Pics\\Flag.paa\"]");
+  EXPECT_EQ(combo->GetPicture(0), fonts.textBank.textures[Flag].GetRef());
+  Eval(Ctl(105) + " lbSetPicture [0]");
+  EXPECT_EQ(state->GetError(), EvalDim);
+  EXPECT_NE(ErrorText().find("dim 1 2"), std::string::npos) << ErrorText();
+  Eval(Ctl(105) + " lbSetPicture [0, 1]");
+  EXPECT_EQ(state->GetError(), EvalType);
+  EXPECT_TRUE(checks.lines.empty());
+  Eval(Ctl(101) + " lbSetPicture [0, \"x\"]");
+  EXPECT_TRUE(checks.Has("Unexpected control type"));
+  EXPECT_TRUE(checks.messages.empty()) << "no picture is looked for without a list";
+}
+
+// A row far out: row x columns does not fit 32 bits and, taken there, would
+// wrap onto an existing record (1431656 x 3000 = 2^32 + 704).
+TEST_F(ListPictureCommandsTest, FarRowsOfWideListsNameNoCell) {
+  table->Clear();
+  for (int column = table->GetColumnsCount(); column < 3000; ++column) table->AddColumn(1.0f);
+  table->AddRow();
+  ASSERT_EQ(table->GetItemCount(), 3000);
+  for (const char *row : {"4000000", "1431656"}) {
+    const std::string cell = std::string("[") + row + ", 0]";
+    Eval(Ctl(109) + " lnbSetColor [" + cell + ", [1, 0, 0, 1]]");
+    Eval(Ctl(109) + " lnbSetPicture [" + cell + ", \"Pics\\Flag.paa\"]");
+    Eval("lnbSetColor [109, " + cell + ", [1, 0, 0, 1]]");
+    Eval("lnbSetPicture [109, " + cell + ", \"Pics\\Flag.paa\"]");
+    EXPECT_EQ(Text(Ctl(109) + " lnbPicture " + cell), "") << row;
+  }
+  for (int column = 0; column < 3000; ++column) {
+    ASSERT_EQ(table->GetFtColor(0, column), table->GetDefaultFtColor()) << column;
+    ASSERT_FALSE(table->GetPicture(0, column)) << column;
+  }
 }
 
 } // namespace displaycontrolcommandstest
