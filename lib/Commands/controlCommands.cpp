@@ -37,7 +37,7 @@ Control *CtlControl(const GameValue &value) {
 // group; null for others.
 ScrollBar *CtlAutoScroll(IControl *control) {
   if (auto *list = dynamic_cast<CListBox *>(control)) return &list->GetScrollBar();
-  if (auto *group = dynamic_cast<CControlsGroup *>(control)) return &group->GetScrollBar();
+  if (auto *group = dynamic_cast<CControlsGroup *>(control)) return &group->GetVScrollBar();
   return nullptr;
 }
 

@@ -183,26 +183,76 @@ UIViewport *GetUIViewport2D() {
 
 UIViewport *SetUIViewport2D(UIViewport *viewport) { return std::exchange(UivReplacement2D, viewport); }
 
+namespace {
+// The rectangle moved by the offset.
+Rect2D UivMoved(const Rect2D &rect, Point2DFloat offset) {
+  return Rect2D(rect.x + offset.x, rect.y + offset.y, rect.w, rect.h);
+}
+// The whole 2D area: the clip of the unclipped lines.
+const Rect2D UivNoClip(0, 0, 1000000, 1000000);
+} // namespace
+
+Viewport2D::~Viewport2D() {
+  for (int i = 0; i < _children.Size(); ++i) delete _children[i];
+}
+
+Point2DFloat Viewport2D::PixelOffset() const {
+  if (!GEngine) return Point2DFloat(0, 0);
+  return Point2DFloat(_offset.x * float(GEngine->Width2D()), _offset.y * float(GEngine->Height2D()));
+}
+
+UIViewport *Viewport2D::CreateClipped(Point2DFloat offset, const Rect2D &rect) {
+  auto *child = new Viewport2D();
+  child->_offset = Point2DFloat(_offset.x + offset.x, _offset.y + offset.y);
+  child->_clipUI = UivIntersect(UivMoved(rect, _offset), _clipUI);
+  const float W = GEngine ? float(GEngine->Width2D()) : 0.0f, H = GEngine ? float(GEngine->Height2D()) : 0.0f;
+  const Rect2D &ui = child->_clipUI;
+  child->_clip = UivIntersect(Rect2D(ui.x * W, ui.y * H, ui.w * W, ui.h * H), _clip);
+  _children.Add(child);
+  return child;
+}
+
+void Viewport2D::DeleteClipped(UIViewport *child) {
+  for (int i = 0; i < _children.Size(); ++i)
+    if (_children[i] == child) {
+      delete _children[i];
+      _children.Delete(i);
+      return;
+    }
+}
+
 void Viewport2D::DrawText(Point2DFloat pos, const Rect2D &clip, const TextDrawAttr &attr, PackedColor color,
                           const char *text) {
   if (!GEngine) return;
   TextDrawAttr colored = attr;
   colored.color = color;
-  GEngine->DrawTextClipped(pos.x, pos.y, clip, colored, text ? text : "");
+  GEngine->DrawTextClipped(pos.x + _offset.x, pos.y + _offset.y, UivIntersect(UivMoved(clip, _offset), _clipUI),
+                           colored, text ? text : "");
 }
 
 void Viewport2D::DrawTextUnclipped(Point2DFloat pos, const Rect2D &clip, const TextDrawAttr &attr, PackedColor color,
                                    const char *text) {
-  DrawText(pos, clip, attr, color, text);
+  if (!GEngine) return;
+  TextDrawAttr colored = attr;
+  colored.color = color;
+  GEngine->DrawTextClipped(pos.x + _offset.x, pos.y + _offset.y, UivMoved(clip, _offset), colored,
+                           text ? text : "");
 }
 
-void Viewport2D::DrawPicture(const Rect2D &rect, const Rect2D &clip, const MipInfo &mip, const Word4 &colors) {
+void Viewport2D::DrawPictureClipped(const Rect2D &rect, const Rect2D &clip, const MipInfo &mip, const Word4 &colors,
+                                    bool clipped) {
   if (!GEngine) return;
   Draw2DPars pars;
   pars.mip = mip;
   pars.colorTL = PackedColor(colors.a), pars.colorTR = PackedColor(colors.b);
   pars.colorBL = PackedColor(colors.c), pars.colorBR = PackedColor(colors.d);
-  GEngine->Draw2D(pars, rect, UivIntersect(clip, _clip));
+  const Point2DFloat shift = PixelOffset();
+  const Rect2D moved = UivMoved(clip, shift);
+  GEngine->Draw2D(pars, UivMoved(rect, shift), clipped ? UivIntersect(moved, _clip) : moved);
+}
+
+void Viewport2D::DrawPicture(const Rect2D &rect, const Rect2D &clip, const MipInfo &mip, const Word4 &colors) {
+  DrawPictureClipped(rect, clip, mip, colors, true);
 }
 
 void UIViewport::DrawPictureExt(const Draw2DParsExt &pars, const Rect2D &rect, const Rect2D &clip) {
@@ -211,21 +261,27 @@ void UIViewport::DrawPictureExt(const Draw2DParsExt &pars, const Rect2D &rect, c
 }
 
 void Viewport2D::DrawPictureExt(const Draw2DParsExt &pars, const Rect2D &rect, const Rect2D &clip) {
-  if (GEngine) GEngine->Draw2DExt(pars, rect, UivIntersect(clip, _clip));
+  const Point2DFloat shift = PixelOffset();
+  if (GEngine) GEngine->Draw2DExt(pars, UivMoved(rect, shift), UivIntersect(UivMoved(clip, shift), _clip));
 }
 
 void Viewport2D::DrawPictureUnclipped(const Rect2D &rect, const Rect2D &clip, const MipInfo &mip,
                                       const Word4 &colors) {
-  DrawPicture(rect, clip, mip, colors);
+  DrawPictureClipped(rect, clip, mip, colors, false);
+}
+
+void Viewport2D::DrawLineClipped(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1, bool clipped) {
+  if (!GEngine) return;
+  const Point2DFloat shift = PixelOffset();
+  Line2D line;
+  line.x0 = from.x + shift.x, line.y0 = from.y + shift.y, line.x1 = to.x + shift.x, line.y1 = to.y + shift.y;
+  GEngine->DrawLine(line, c0, c1, clipped ? _clip : UivNoClip);
 }
 
 void Viewport2D::DrawLine(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1, float) {
-  if (!GEngine) return;
-  Line2D line;
-  line.x0 = from.x, line.y0 = from.y, line.x1 = to.x, line.y1 = to.y;
-  GEngine->DrawLine(line, c0, c1, _clip);
+  DrawLineClipped(from, to, c0, c1, true);
 }
 
-void Viewport2D::DrawLineUnclipped(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1, float width) {
-  DrawLine(from, to, c0, c1, width);
+void Viewport2D::DrawLineUnclipped(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1, float) {
+  DrawLineClipped(from, to, c0, c1, false);
 }

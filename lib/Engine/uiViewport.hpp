@@ -87,9 +87,17 @@ protected:
 // The 2D viewport of the screens: draws through the engine, texts in UI
 // units, pictures and lines in pixels of the 2D area; its clip is the
 // whole area.
+//
+// Its clipped children (the content of a controls group) take their offset
+// and clip rectangle in UI units, in the coordinates of the canvas that
+// makes them: a child adds its offset to every position (in pixels of the
+// 2D area for pictures and lines) and clips what it draws, lines included,
+// to its rectangle within its parent's clip. The unclipped forms add the
+// offset and clip only to the rectangle given.
 class Viewport2D : public UIViewport {
 public:
   Viewport2D() { _clip = Rect2D(0, 0, 1000000, 1000000); }
+  ~Viewport2D() override;
   void DrawText(Point2DFloat pos, const Rect2D &clip, const TextDrawAttr &attr, PackedColor color,
                 const char *text) override;
   void DrawTextUnclipped(Point2DFloat pos, const Rect2D &clip, const TextDrawAttr &attr, PackedColor color,
@@ -101,6 +109,24 @@ public:
   void DrawLineUnclipped(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1,
                          float width) override;
   void DrawPictureExt(const Draw2DParsExt &pars, const Rect2D &rect, const Rect2D &clip) override;
+  UIViewport *CreateClipped(Point2DFloat offset, const Rect2D &rect) override;
+  void DeleteClipped(UIViewport *child) override;
+
+  // The offset from the 2D area's origin and the clip of texts, UI units.
+  const Point2DFloat &GetOffset() const { return _offset; }
+  const Rect2D &GetClipUI() const { return _clipUI; }
+
+private:
+  // The offset in pixels of the 2D area.
+  Point2DFloat PixelOffset() const;
+  void DrawPictureClipped(const Rect2D &rect, const Rect2D &clip, const MipInfo &mip, const Word4 &colors,
+                          bool clipped);
+  void DrawLineClipped(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1, bool clipped);
+
+  Point2DFloat _offset;
+  Rect2D _clipUI{-1000000, -1000000, 2000000, 2000000};
+  // Children made and not yet deleted.
+  AutoArray<Viewport2D *> _children;
 };
 
 // The one 2D viewport all screens draw into, made on first use; tests put

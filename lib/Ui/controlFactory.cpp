@@ -75,8 +75,14 @@ Control *FactoryProgress(ControlsContainer *parent, int32_t idc, const ParamEntr
 Control *FactoryHTML(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return FactoryPlace(new CHTML(idc), parent, cls);
 }
+// A group nested deeper than the cap is not made: its class may reach
+// itself through its base classes.
 Control *FactoryGroup(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
-  return FactoryPlace(new CControlsGroup(idc), parent, cls);
+  if (CControlsGroup::LoadingDepth() >= CControlsGroup::MaxNesting) {
+    LogErrorLine("Error loading control %s", cls.GetContext().Data());
+    return nullptr;
+  }
+  return new CControlsGroup(parent, idc, cls);
 }
 Control *FactoryListNBox(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return FactoryPlace(new CListNBox(idc), parent, cls);

@@ -493,6 +493,9 @@ constexpr int SliderLine = 128;
 constexpr int ListBoxLine = 148;
 constexpr int HTMLLine = 160;
 constexpr const char *UnexpectedType = "Unexpected control type";
+// A controls group asked to take the focus in a way it does not know.
+constexpr int FocusLine = 3024;
+constexpr const char *FocusAction = "Focus Action";
 } // namespace UiControlsSource
 class CHTML;
 class CSlider;

@@ -18,6 +18,7 @@
 #include "Es/Types/softLinks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Objects/object.hpp"
+#include "lib/Ui/controlsGroup.hpp"
 #include "lib/Ui/listBox.hpp"
 #include "lib/Ui/scrollBar.hpp"
 #include "lib/Ui/uiControls.hpp"
@@ -97,19 +98,6 @@ public:
 // The displays that take the user now (dialogs count themselves while they
 // exist); a plain counter of the main thread.
 extern int32_t GOpenInteractiveDisplays;
-
-// A controls group (type 15), in the least form: its vertical scroll bar
-// with the automatic scroll.
-class CControlsGroup : public Control {
-public:
-  explicit CControlsGroup(int32_t idc) : Control(CTControlsGroup, idc) { _scrollBar.Init(false, false, nullptr); }
-  // Drawn by the control's own class once it comes; nothing yet.
-  void Draw(UIViewport *viewport, float alpha) override {}
-  ScrollBar &GetScrollBar() { return _scrollBar; }
-
-private:
-  ScrollBar _scrollBar;
-};
 
 // An HTML control (type 9), in the least form: the font height of each of
 // its text classes H1 .. H6 and P, the font of each paragraph format (the

@@ -32,10 +32,14 @@ namespace uitest {
 
 class RecordingViewport : public UIViewport {
 public:
-  enum Kind { Text, Picture, Line };
+  // Create and Delete: a child canvas made (from: its offset, clip: its
+  // rectangle) and deleted. Every call notes the depth of the canvas it
+  // was made on (0: this one); children record into their root's calls.
+  enum Kind { Text, Picture, Line, Create, Delete };
   struct Call {
     Kind kind = Text;
     bool unclipped = false;
+    int depth = 0;
     Rect2D rect, clip;
     Word4 colors;
     Point2DFloat from, to;
@@ -52,39 +56,71 @@ public:
     Call call;
     call.kind = Text;
     call.from = pos, call.clip = clip, call.c0 = color, call.size = attr.size, call.text = text ? text : "";
-    calls.push_back(call);
+    Add(call);
   }
   void DrawTextUnclipped(Point2DFloat pos, const Rect2D &clip, const TextDrawAttr &attr, PackedColor color,
                          const char *text) override {
     DrawText(pos, clip, attr, color, text);
-    calls.back().unclipped = true;
+    Sink().back().unclipped = true;
   }
   void DrawPicture(const Rect2D &rect, const Rect2D &clip, const MipInfo &mip, const Word4 &colors) override {
     Call call;
     call.kind = Picture;
     call.rect = rect, call.clip = clip, call.colors = colors, call.texture = mip.texture;
-    calls.push_back(call);
+    Add(call);
   }
   void DrawPictureExt(const Draw2DParsExt &pars, const Rect2D &rect, const Rect2D &clip) override {
     UIViewport::DrawPictureExt(pars, rect, clip);
     const float uv[8] = {pars.uTL, pars.vTL, pars.uTR, pars.vTR, pars.uBL, pars.vBL, pars.uBR, pars.vBR};
-    std::copy(uv, uv + 8, calls.back().uv);
+    std::copy(uv, uv + 8, Sink().back().uv);
   }
   void DrawPictureUnclipped(const Rect2D &rect, const Rect2D &clip, const MipInfo &mip, const Word4 &colors) override {
     DrawPicture(rect, clip, mip, colors);
-    calls.back().unclipped = true;
+    Sink().back().unclipped = true;
   }
   void DrawLine(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1, float width) override {
     Call call;
     call.kind = Line;
     call.from = from, call.to = to, call.c0 = c0, call.c1 = c1, call.size = width;
-    calls.push_back(call);
+    Add(call);
   }
   void DrawLineUnclipped(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1, float width) override {
     DrawLine(from, to, c0, c1, width);
-    calls.back().unclipped = true;
+    Sink().back().unclipped = true;
   }
+  UIViewport *CreateClipped(Point2DFloat offset, const Rect2D &rect) override {
+    auto child = std::make_unique<RecordingViewport>();
+    child->_root = _root;
+    child->_depth = _depth + 1;
+    Call call;
+    call.kind = Create, call.from = offset, call.clip = rect;
+    child->Add(call);
+    _children.push_back(std::move(child));
+    return _children.back().get();
+  }
+  void DeleteClipped(UIViewport *child) override {
+    for (auto at = _children.begin(); at != _children.end(); ++at)
+      if (at->get() == child) {
+        Call call;
+        call.kind = Delete;
+        (*at)->Add(call);
+        _children.erase(at);
+        return;
+      }
+  }
+  // Children made and not deleted.
+  int LiveChildren() const { return int(_children.size()); }
   std::vector<Call> calls;
+
+private:
+  std::vector<Call> &Sink() { return _root->calls; }
+  void Add(Call call) {
+    call.depth = _depth;
+    Sink().push_back(call);
+  }
+  RecordingViewport *_root = this;
+  int _depth = 0;
+  std::vector<std::unique_ptr<RecordingViewport>> _children;
 };
 
 class UiEngine : public enginetest::RecordingEngine {
