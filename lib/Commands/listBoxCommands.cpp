@@ -26,7 +26,8 @@ CListNBox *LstNBox(const GameValue &control) { return LstNBox(GetValueControl(co
 
 // The list part of a control, one of the two kinds (reported otherwise).
 struct LstList {
-  CListBox *list = nullptr;
+  CListBoxContainer *list = nullptr;
+  int32_t style = 0;
   CListNBox *table = nullptr;
   explicit operator bool() const { return list || table; }
 };
@@ -34,7 +35,8 @@ LstList LstOf(IControl *control) {
   LstList result;
   Control *part = GetListBoxContainer(control);
   result.table = LstNBox(part);
-  if (!result.table) result.list = dynamic_cast<CListBox *>(part);
+  if (!result.table) result.list = dynamic_cast<CListBoxContainer *>(part);
+  if (result.list) result.style = part->GetStyle();
   return result;
 }
 LstList LstOf(const GameValue &control) { return LstOf(GetValueControl(control)); }
@@ -203,8 +205,8 @@ GameValue UILBGetColor(GameState *, const GameValue &control, const GameValue &i
 GameValue UILBGetSelection(GameState *, const GameValue &control) {
   const LstList lists = LstOf(control);
   GameArrayType array;
-  if (lists.list && (lists.list->GetStyle() & CListBox::MultiSelection)) {
-    for (int i = 0; i < lists.list->Size(); ++i)
+  if (lists.list && (lists.style & ListStyleMultiSelection)) {
+    for (int i = 0; i < lists.list->GetSize(); ++i)
       if (lists.list->IsItemSelected(i)) array.Add(GameValue(float(i)));
   } else if (lists) {
     const int current = lists.list ? lists.list->GetCurSel() : lists.table->GetCurSel();
@@ -215,7 +217,7 @@ GameValue UILBGetSelection(GameState *, const GameValue &control) {
 
 GameValue UILBGetSize(GameState *, const GameValue &control) {
   const LstList lists = LstOf(control);
-  if (lists.list) return GameValue(float(lists.list->Size()));
+  if (lists.list) return GameValue(float(lists.list->GetSize()));
   if (lists.table) return GameValue(float(lists.table->GetSize()));
   return GameValue(0.0f);
 }
@@ -236,7 +238,7 @@ GameValue UILBSetCurSel(GameState *, const GameValue &control, const GameValue &
   const LstList lists = LstOf(control);
   int32_t row = 0;
   if (!lists || !LstIndex(index, row)) return LstNothing();
-  if (lists.list) lists.list->SetCurSel(row);
+  if (lists.list) lists.list->SetCurSel(row, true);
   if (lists.table) lists.table->SetCurSel(row);
   return LstNothing();
 }
@@ -244,16 +246,16 @@ GameValue UILBDelete(GameState *, const GameValue &control, const GameValue &ind
   const LstList lists = LstOf(control);
   int32_t row = 0;
   if (!lists || !LstIndex(index, row)) return LstNothing();
-  if (lists.list) lists.list->Delete(row);
+  if (lists.list) lists.list->DeleteString(row);
   if (lists.table) lists.table->DeleteRow(row);
   return LstNothing();
 }
 GameValue UILBSort(GameState *, const GameValue &control) {
-  if (CListBox *list = LstOf(control).list) list->SortItems();
+  if (CListBoxContainer *list = LstOf(control).list) list->SortItems();
   return LstNothing();
 }
 GameValue UILBSortByValue(GameState *, const GameValue &control) {
-  if (CListBox *list = LstOf(control).list) list->SortItemsByValue();
+  if (CListBoxContainer *list = LstOf(control).list) list->SortItemsByValue();
   return LstNothing();
 }
 GameValue UILBGetValue(GameState *, const GameValue &control, const GameValue &index) {
@@ -270,9 +272,9 @@ GameValue UILBIsSelected(GameState *, const GameValue &control, const GameValue 
   int32_t row = 0;
   if (!lists || !LstIndex(index, row) || row < 0) return GameValue(false);
   if (lists.table) return GameValue(row < lists.table->GetSize() && row == lists.table->GetCurSel());
-  const CListBox &list = *lists.list;
-  if (row >= list.Size()) return GameValue(false);
-  if (list.GetStyle() & CListBox::MultiSelection) return GameValue(list.IsItemSelected(row));
+  const CListBoxContainer &list = *lists.list;
+  if (row >= list.GetSize()) return GameValue(false);
+  if (lists.style & ListStyleMultiSelection) return GameValue(list.IsItemSelected(row));
   return GameValue(row == list.GetCurSel());
 }
 

@@ -6,6 +6,7 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Ui/comboBox.hpp"
 #include "lib/Ui/controlObject.hpp"
 #include "lib/Ui/staticControls.hpp"
 #include "lib/Ui/uiDisplays.hpp"
@@ -53,9 +54,12 @@ template <int32_t Type> Control *FactoryListBox(ControlsContainer *parent, int32
 template <int32_t Type> Control *FactorySlider(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return FactoryPlace(new CSlider(idc, Type), parent, cls);
 }
-// The list box reads its whole class itself.
+// The list box and the combo read their whole classes themselves.
 Control *FactoryListBoxFromClass(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return new CListBox(parent, idc, cls);
+}
+Control *FactoryCombo(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return new CCombo(parent, idc, cls);
 }
 Control *FactoryStatic(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return new CStatic(parent, idc, cls);
@@ -116,7 +120,7 @@ ControlFactoryRow GControlFactoryRows[] = {
     {CTButton, FactoryText<CTButton>},
     {CTEdit, FactoryText<CTEdit>},
     {CTSlider, FactorySlider<CTSlider>},
-    {CTCombo, FactoryListBox<CTCombo>},
+    {CTCombo, FactoryCombo},
     {CTListBox, FactoryListBoxFromClass},
     {CTToolBox, FactoryPlain<CTToolBox>},
     {CTCheckBoxes, FactoryPlain<CTCheckBoxes>},

@@ -203,13 +203,13 @@ TEST_F(DisplayControlCommandsTest, ListRows) {
 
 TEST_F(DisplayControlCommandsTest, SelectionOfMultiAndSingleLists) {
   auto *multi = dynamic_cast<CListBox *>(Ctrl(106));
-  auto *single = dynamic_cast<CListBox *>(Ctrl(105));
+  auto *single = dynamic_cast<CListBoxContainer *>(Ctrl(105));
   ASSERT_TRUE(multi && single);
   for (const char *text : {"a", "b", "c"}) multi->AddString(RString(text)), single->AddString(RString(text));
   multi->SetItemSelected(0, true);
   multi->SetItemSelected(2, true);
   EXPECT_EQ(Numbers("lbSelection " + Ctl(106)), (std::vector<float>{0, 2}));
-  single->SetCurSel(-1, false);
+  // Nothing selected yet (a combo clamps every index it is given to its items).
   EXPECT_EQ(Numbers("lbSelection " + Ctl(105)), (std::vector<float>{}));
   single->SetCurSel(0, false);
   EXPECT_EQ(Numbers("lbSelection " + Ctl(105)), (std::vector<float>{0}));
