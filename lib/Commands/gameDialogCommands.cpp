@@ -17,6 +17,7 @@
 #include "lib/Ui/displayGear.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/input.hpp"
+#include "lib/Ui/sliders.hpp"
 #include "lib/World/cameraEffect.hpp"
 #include "lib/World/world.hpp"
 
@@ -57,7 +58,9 @@ CListBoxContainer *ListBox(const GameValue &idc) {
 CListNBox *ListNBox(const GameValue &idc) {
   return dynamic_cast<CListNBox *>(GetUserDialogListBox(idc.GetScalar()));
 }
-CSlider *Slider(const GameValue &idc) { return dynamic_cast<CSlider *>(GetUserDialogSlider(idc.GetScalar())); }
+CSliderContainer *Slider(const GameValue &idc) {
+  return dynamic_cast<CSliderContainer *>(GetUserDialogSlider(idc.GetScalar()));
+}
 
 // The list of the first element of [idc, index], with the index rounded.
 template <class List> List *ListAndIndex(const GameValue &operand, List *(*find)(const GameValue &), int32_t &index) {
@@ -417,19 +420,19 @@ GameValue LNBSetValue(GameState *, const GameValue &operand) {
 }
 
 GameValue SliderGetPosition(GameState *, const GameValue &idc) {
-  const CSlider *slider = Slider(idc);
+  const CSliderContainer *slider = Slider(idc);
   return GameValue(slider ? slider->GetThumbPos() : 0.0f);
 }
 GameValue SliderSetPosition(GameState *, const GameValue &operand) {
   const GameArrayType *array = ArrayOf(operand, 2, 2);
   if (!array || !NumbersFirst(*array, 2)) return Nothing();
-  if (CSlider *slider = Slider((*array)[0])) slider->SetThumbPos((*array)[1].GetScalar());
+  if (CSliderContainer *slider = Slider((*array)[0])) slider->SetThumbPos((*array)[1].GetScalar());
   return Nothing();
 }
 GameValue SliderSetRange(GameState *, const GameValue &operand) {
   const GameArrayType *array = ArrayOf(operand, 3, 3);
   if (!array || !NumbersFirst(*array, 3)) return Nothing();
-  if (CSlider *slider = Slider((*array)[0])) slider->SetRange((*array)[1].GetScalar(), (*array)[2].GetScalar());
+  if (CSliderContainer *slider = Slider((*array)[0])) slider->SetRange((*array)[1].GetScalar(), (*array)[2].GetScalar());
   return Nothing();
 }
 GameValue SliderSetSpeed(GameState *state, const GameValue &operand) {
@@ -444,7 +447,7 @@ GameValue SliderSetSpeed(GameState *state, const GameValue &operand) {
     if (state) state->TypeError(GameScalar, array[i].GetType());
     return Nothing();
   }
-  if (CSlider *slider = Slider(array[0]))
+  if (CSliderContainer *slider = Slider(array[0]))
     slider->SetSpeed(array[1].GetScalar(), array[2].GetScalar(), size == 4 ? array[3].GetScalar() : 0.0f);
   return Nothing();
 }
@@ -600,12 +603,12 @@ GameValue LNBSetData(GameState *, const GameValue &operand) {
 }
 
 GameValue SliderGetRange(GameState *, const GameValue &idc) {
-  const CSlider *slider = Slider(idc);
+  const CSliderContainer *slider = Slider(idc);
   return slider ? DlgPair(slider->GetMinimum(), slider->GetMaximum()) : DlgPair(0, 0);
 }
 
 GameValue SliderGetSpeed(GameState *, const GameValue &idc) {
-  const CSlider *slider = Slider(idc);
+  const CSliderContainer *slider = Slider(idc);
   return slider ? DlgPair(slider->GetLineStep(), slider->GetPageStep()) : DlgPair(0, 0);
 }
 

@@ -8,6 +8,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Ui/comboBox.hpp"
 #include "lib/Ui/controlObject.hpp"
+#include "lib/Ui/sliders.hpp"
 #include "lib/Ui/staticControls.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 
@@ -51,15 +52,18 @@ template <int32_t Type> Control *FactoryPlain(ControlsContainer *parent, int32_t
 template <int32_t Type> Control *FactoryListBox(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return FactoryPlace(new CListBox(Type, idc), parent, cls);
 }
-template <int32_t Type> Control *FactorySlider(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
-  return FactoryPlace(new CSlider(idc, Type), parent, cls);
-}
-// The list box and the combo read their whole classes themselves.
+// The list box, the combo and the sliders read their whole classes themselves.
 Control *FactoryListBoxFromClass(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return new CListBox(parent, idc, cls);
 }
 Control *FactoryCombo(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return new CCombo(parent, idc, cls);
+}
+Control *FactorySlider(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return new CSlider(parent, idc, cls);
+}
+Control *FactoryXSlider(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return new CXSlider(parent, idc, cls);
 }
 Control *FactoryStatic(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return new CStatic(parent, idc, cls);
@@ -119,7 +123,7 @@ ControlFactoryRow GControlFactoryRows[] = {
     {CTStatic, FactoryStatic},
     {CTButton, FactoryText<CTButton>},
     {CTEdit, FactoryText<CTEdit>},
-    {CTSlider, FactorySlider<CTSlider>},
+    {CTSlider, FactorySlider},
     {CTCombo, FactoryCombo},
     {CTListBox, FactoryListBoxFromClass},
     {CTToolBox, FactoryPlain<CTToolBox>},
@@ -135,7 +139,7 @@ ControlFactoryRow GControlFactoryRows[] = {
     {CTXKeyDesc, FactoryPlain<CTXKeyDesc>},
     {CTXButton, FactoryText<CTXButton>},
     {CTXListBox, FactoryListBox<CTXListBox>},
-    {CTXSlider, FactorySlider<CTXSlider>},
+    {CTXSlider, FactoryXSlider},
     {CTXCombo, FactoryListBox<CTXCombo>},
     {45, FactoryAnimatedTexture},
     {CTLineBreak, FactoryLineBreak},

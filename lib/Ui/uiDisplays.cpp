@@ -187,18 +187,7 @@ void CListNBox::SetCurSel(int row, bool notify) {
   if (notify) ++_notices;
 }
 
-// ---- sliders and maps ----
-
-void CSlider::SetRange(float minimum, float maximum) {
-  _minimum = minimum;
-  _maximum = maximum;
-  SetThumbPos(_position);
-}
-
-void CSlider::SetThumbPos(float position) {
-  const float low = _minimum < _maximum ? _minimum : _maximum, high = _minimum < _maximum ? _maximum : _minimum;
-  _position = position < low ? low : position > high ? high : position;
-}
+// ---- maps ----
 
 void CStaticMap::AnimCommit() {
   for (int i = 0; i < _queue.Size(); ++i) _keyframes.Add(_queue[i]);

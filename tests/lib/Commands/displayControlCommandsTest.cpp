@@ -14,6 +14,7 @@
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Engine/font.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/sliders.hpp"
 #include "lib/Ui/staticControls.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/controlErrorLines.hpp"
