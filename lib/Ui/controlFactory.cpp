@@ -56,14 +56,8 @@ template <int32_t Type> Control *FactoryListBox(ControlsContainer *parent, int32
 Control *FactoryListBoxFromClass(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return new CListBox(parent, idc, cls);
 }
-Control *FactoryCombo(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
-  return new CCombo(parent, idc, cls);
-}
-Control *FactorySlider(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
-  return new CSlider(parent, idc, cls);
-}
-Control *FactoryXSlider(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
-  return new CXSlider(parent, idc, cls);
+template <class Made> Control *FactoryFromClass(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return new Made(parent, idc, cls);
 }
 Control *FactoryStatic(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return new CStatic(parent, idc, cls);
@@ -123,8 +117,8 @@ ControlFactoryRow GControlFactoryRows[] = {
     {CTStatic, FactoryStatic},
     {CTButton, FactoryText<CTButton>},
     {CTEdit, FactoryText<CTEdit>},
-    {CTSlider, FactorySlider},
-    {CTCombo, FactoryCombo},
+    {CTSlider, FactoryFromClass<CSlider>},
+    {CTCombo, FactoryFromClass<CCombo>},
     {CTListBox, FactoryListBoxFromClass},
     {CTToolBox, FactoryPlain<CTToolBox>},
     {CTCheckBoxes, FactoryPlain<CTCheckBoxes>},
@@ -139,7 +133,7 @@ ControlFactoryRow GControlFactoryRows[] = {
     {CTXKeyDesc, FactoryPlain<CTXKeyDesc>},
     {CTXButton, FactoryText<CTXButton>},
     {CTXListBox, FactoryListBox<CTXListBox>},
-    {CTXSlider, FactoryXSlider},
+    {CTXSlider, FactoryFromClass<CXSlider>},
     {CTXCombo, FactoryListBox<CTXCombo>},
     {45, FactoryAnimatedTexture},
     {CTLineBreak, FactoryLineBreak},

@@ -1,12 +1,11 @@
 #include "lib/Ui/sliders.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstring>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/crt.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Engine/uiViewport.hpp"
@@ -84,27 +83,6 @@ void SldPicture(UIViewport *viewport, Texture *texture, const Rect2D &rect, Pack
 }
 } // namespace
 
-// ---- the value format ----
-
-bool IsSliderValueFormat(const char *format) {
-  if (!format) return false;
-  int conversions = 0;
-  for (const char *c = format; *c; ++c) {
-    if (*c != '%') continue;
-    ++c;
-    if (*c == '%') continue;
-    while (*c && std::strchr("-+ #0", *c)) ++c;
-    while (std::isdigit(static_cast<unsigned char>(*c))) ++c;
-    if (*c == '.') {
-      ++c;
-      while (std::isdigit(static_cast<unsigned char>(*c))) ++c;
-    }
-    if (!*c || !std::strchr("efgEG", *c)) return false;
-    ++conversions;
-  }
-  return conversions == 1;
-}
-
 // ---- the value model ----
 
 CSliderContainer::CSliderContainer(ControlsContainer *parent, const ParamEntry &cls) {
@@ -128,7 +106,7 @@ CSliderContainer::CSliderContainer(ControlsContainer *parent, const ParamEntry &
         // The format comes from a resource class (missions carry their own):
         // only a format that takes one float is handed to the formatter.
         const RString text = format->GetValue();
-        if (IsSliderValueFormat(text.Data())) _valueFormat = text;
+        if (IsOneFloatFormat(text.Data())) _valueFormat = text;
         else LogErrorLine("%s: unsupported value format, \"%%g\" used", value->GetContext().Data());
       }
       if (ParamEntryPtr type = SldValue(*value, "type")) _valueType = type->GetInt();

@@ -23,11 +23,6 @@ class Texture;
 // The style bit of a horizontal slider.
 constexpr int32_t SliderStyleHorizontal = 0x400;
 
-// Whether a value format of a resource class is safe to format a float
-// with: exactly one floating conversion (%e, %f, %g, %E or %G, with flags,
-// width and precision), literal text and "%%".
-bool IsSliderValueFormat(const char *format);
-
 class CSliderContainer {
 public:
   // Range 0 .. 10, position 0, steps 1 and 3, no grid, no companions.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "El/QStream/dataFileNames.hpp"
+#include "Es/Strings/crt.hpp"
 #include "lib/Ui/controlFactory.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "tests/lib/Commands/controlErrorLines.hpp"
@@ -145,7 +146,7 @@ TEST_F(SliderTest, TheValueFormatTakesOneFloatOnly) {
       {"%s", false},        {"%n", false},      {"%d %g", false},  {"%g %g", false},   {"plain", false},
       {"%lf", false},       {"%*g", false},     {"%", false},      {"%.2", false},     {"%%", false},
   };
-  for (const Case &c : formats) EXPECT_EQ(IsSliderValueFormat(c.format), c.accepted) << c.format;
+  for (const Case &c : formats) EXPECT_EQ(IsOneFloatFormat(c.format), c.accepted) << c.format;
 
   struct Shown {
     const char *valueKeys;
