@@ -15,6 +15,7 @@
 #include "lib/Ui/controlObject.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/staticControls.hpp"
+#include "lib/Ui/sliders.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
@@ -183,11 +184,11 @@ GameValue UIButtonSetAction(GameState *, const GameValue &control, const GameVal
   return CtlNothing();
 }
 GameValue UISliderGetRange(GameState *, const GameValue &control) {
-  const CSlider *slider = GetSliderContainer(GetValueControl(control));
+  const CSliderContainer *slider = GetSliderContainer(GetValueControl(control));
   return slider ? CtlPair(slider->GetMinimum(), slider->GetMaximum()) : CtlPair(0, 0);
 }
 GameValue UISliderGetSpeed(GameState *, const GameValue &control) {
-  const CSlider *slider = GetSliderContainer(GetValueControl(control));
+  const CSliderContainer *slider = GetSliderContainer(GetValueControl(control));
   return slider ? CtlPair(slider->GetLineStep(), slider->GetPageStep()) : CtlPair(0, 0);
 }
 
@@ -195,7 +196,7 @@ GameValue UISliderSetRange(GameState *state, const GameValue &control, const Gam
   const GameArrayType &array = range.GetArray();
   if (!CheckArraySize(state, array, 2)) return CtlNothing();
   if (!CheckType(state, array[0], GameScalar) || !CheckType(state, array[1], GameScalar)) return CtlNothing();
-  CSlider *slider = GetSliderContainer(GetValueControl(control));
+  CSliderContainer *slider = GetSliderContainer(GetValueControl(control));
   if (!slider) return CtlNothing();
   const float minimum = array[0].GetScalar(), maximum = array[1].GetScalar();
   // A reversed (or NaN) range keeps the old one; the position is clamped
@@ -408,11 +409,11 @@ GameValue UICtrlSetAutoScrollRewind(GameState *, const GameValue &control, const
 // ---- sliders, progress bars and gear slots ----
 
 GameValue UISliderGetPosition(GameState *, const GameValue &control) {
-  const CSlider *slider = GetSliderContainer(GetValueControl(control));
+  const CSliderContainer *slider = GetSliderContainer(GetValueControl(control));
   return GameValue(slider ? slider->GetThumbPos() : 0.0f);
 }
 GameValue UISliderSetPosition(GameState *, const GameValue &control, const GameValue &position) {
-  CSlider *slider = GetSliderContainer(GetValueControl(control));
+  CSliderContainer *slider = GetSliderContainer(GetValueControl(control));
   if (slider && CtlFinite(position)) slider->SetThumbPos(position.GetScalar());
   return CtlNothing();
 }
@@ -430,7 +431,7 @@ GameValue UISliderSetSpeed(GameState *state, const GameValue &control, const Gam
   }
   for (int i = 0; i < size; ++i)
     if (!CtlFinite(array[i])) return CtlNothing();
-  if (CSlider *slider = GetSliderContainer(GetValueControl(control)))
+  if (CSliderContainer *slider = GetSliderContainer(GetValueControl(control)))
     slider->SetSpeed(array[0].GetScalar(), array[1].GetScalar(), size == 3 ? array[2].GetScalar() : 0.0f);
   return CtlNothing();
 }

@@ -17,6 +17,7 @@
 #include "lib/Ui/displayGear.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/input.hpp"
+#include "lib/Ui/sliders.hpp"
 #include "lib/World/cameraEffect.hpp"
 #include "lib/World/world.hpp"
 
@@ -50,11 +51,16 @@ DisplayMap *Map() { return GetWorldMapDisplay(); }
 
 InGameUI *UI() { return GWorld ? dynamic_cast<InGameUI *>(GWorld->GetInGameUI()) : nullptr; }
 
-CListBox *ListBox(const GameValue &idc) { return dynamic_cast<CListBox *>(GetUserDialogListBox(idc.GetScalar())); }
+// The items of a list box or a combo box of the dialog.
+CListBoxContainer *ListBox(const GameValue &idc) {
+  return dynamic_cast<CListBoxContainer *>(GetUserDialogListBox(idc.GetScalar()));
+}
 CListNBox *ListNBox(const GameValue &idc) {
   return dynamic_cast<CListNBox *>(GetUserDialogListBox(idc.GetScalar()));
 }
-CSlider *Slider(const GameValue &idc) { return dynamic_cast<CSlider *>(GetUserDialogSlider(idc.GetScalar())); }
+CSliderContainer *Slider(const GameValue &idc) {
+  return dynamic_cast<CSliderContainer *>(GetUserDialogSlider(idc.GetScalar()));
+}
 
 // The list of the first element of [idc, index], with the index rounded.
 template <class List> List *ListAndIndex(const GameValue &operand, List *(*find)(const GameValue &), int32_t &index) {
@@ -304,36 +310,36 @@ GameValue CtrlEnable(GameState *, const GameValue &operand) {
 }
 
 GameValue LBGetSize(GameState *, const GameValue &idc) {
-  if (const CListBox *list = ListBox(idc)) return GameValue(float(list->Size()));
+  if (const CListBoxContainer *list = ListBox(idc)) return GameValue(float(list->GetSize()));
   if (const CListNBox *list = ListNBox(idc)) return GameValue(float(list->GetSize()));
   return GameValue(0.0f);
 }
 GameValue LBGetCurSel(GameState *, const GameValue &idc) {
-  if (const CListBox *list = ListBox(idc)) return GameValue(float(list->GetCurSel()));
+  if (const CListBoxContainer *list = ListBox(idc)) return GameValue(float(list->GetCurSel()));
   if (const CListNBox *list = ListNBox(idc)) return GameValue(float(list->GetCurSel()));
   return GameValue(-1.0f);
 }
 GameValue LBSetCurSel(GameState *, const GameValue &operand) {
   int32_t index = 0;
-  // Combo boxes and list boxes only: a list with columns is no CListBox.
-  CListBox *list = ListAndIndex<CListBox>(operand, ListBox, index);
-  if (list && (list->GetType() == CTCombo || list->GetType() == CTListBox)) list->SetCurSel(index < 0 ? 0 : index);
+  // Combo boxes and list boxes only: a list with columns has other items.
+  if (CListBoxContainer *list = ListAndIndex<CListBoxContainer>(operand, ListBox, index))
+    list->SetCurSel(index < 0 ? 0 : index, true);
   return Nothing();
 }
 GameValue LBClear(GameState *, const GameValue &idc) {
-  if (CListBox *list = ListBox(idc)) list->ClearItems();
+  if (CListBoxContainer *list = ListBox(idc)) list->ClearItems();
   else if (CListNBox *rows = ListNBox(idc)) rows->Clear();
   return Nothing();
 }
 GameValue LBDelete(GameState *, const GameValue &operand) {
   int32_t index = 0;
   // An index outside the list deletes nothing.
-  if (CListBox *list = ListAndIndex<CListBox>(operand, ListBox, index)) list->Delete(index);
+  if (CListBoxContainer *list = ListAndIndex<CListBoxContainer>(operand, ListBox, index)) list->DeleteString(index);
   return Nothing();
 }
 GameValue LBGetValue(GameState *, const GameValue &operand) {
   int32_t index = 0;
-  const CListBox *list = ListAndIndex<CListBox>(operand, ListBox, index);
+  const CListBoxContainer *list = ListAndIndex<CListBoxContainer>(operand, ListBox, index);
   return GameValue(list ? float(list->GetValue(index)) : 0.0f);
 }
 GameValue LBSetValue(GameState *, const GameValue &operand) {
@@ -341,7 +347,7 @@ GameValue LBSetValue(GameState *, const GameValue &operand) {
   int32_t index = 0, value = 0;
   if (!array || !NumbersFirst(*array, 3) || !Round((*array)[1], index) || !Round((*array)[2], value))
     return Nothing();
-  if (CListBox *list = ListBox((*array)[0])) list->SetValue(index, value);
+  if (CListBoxContainer *list = ListBox((*array)[0])) list->SetValue(index, value);
   return Nothing();
 }
 
@@ -414,19 +420,19 @@ GameValue LNBSetValue(GameState *, const GameValue &operand) {
 }
 
 GameValue SliderGetPosition(GameState *, const GameValue &idc) {
-  const CSlider *slider = Slider(idc);
+  const CSliderContainer *slider = Slider(idc);
   return GameValue(slider ? slider->GetThumbPos() : 0.0f);
 }
 GameValue SliderSetPosition(GameState *, const GameValue &operand) {
   const GameArrayType *array = ArrayOf(operand, 2, 2);
   if (!array || !NumbersFirst(*array, 2)) return Nothing();
-  if (CSlider *slider = Slider((*array)[0])) slider->SetThumbPos((*array)[1].GetScalar());
+  if (CSliderContainer *slider = Slider((*array)[0])) slider->SetThumbPos((*array)[1].GetScalar());
   return Nothing();
 }
 GameValue SliderSetRange(GameState *, const GameValue &operand) {
   const GameArrayType *array = ArrayOf(operand, 3, 3);
   if (!array || !NumbersFirst(*array, 3)) return Nothing();
-  if (CSlider *slider = Slider((*array)[0])) slider->SetRange((*array)[1].GetScalar(), (*array)[2].GetScalar());
+  if (CSliderContainer *slider = Slider((*array)[0])) slider->SetRange((*array)[1].GetScalar(), (*array)[2].GetScalar());
   return Nothing();
 }
 GameValue SliderSetSpeed(GameState *state, const GameValue &operand) {
@@ -441,7 +447,7 @@ GameValue SliderSetSpeed(GameState *state, const GameValue &operand) {
     if (state) state->TypeError(GameScalar, array[i].GetType());
     return Nothing();
   }
-  if (CSlider *slider = Slider(array[0]))
+  if (CSliderContainer *slider = Slider(array[0]))
     slider->SetSpeed(array[1].GetScalar(), array[2].GetScalar(), size == 4 ? array[3].GetScalar() : 0.0f);
   return Nothing();
 }
@@ -546,7 +552,7 @@ GameValue ButtonSetAction(GameState *, const GameValue &operand) {
 GameValue LBAdd(GameState *, const GameValue &operand) {
   const GameArrayType *array = ArrayOf(operand, 2, 2);
   if (!array || !IsNumber((*array)[0]) || !DlgIsText((*array)[1])) return GameValue(0.0f);
-  if (CListBox *list = ListBox((*array)[0])) return GameValue(float(list->AddString((*array)[1].GetString())));
+  if (CListBoxContainer *list = ListBox((*array)[0])) return GameValue(float(list->AddString((*array)[1].GetString())));
   if (CListNBox *table = ListNBox((*array)[0])) {
     // A row whose first cell holds the text.
     const int row = table->AddRow();
@@ -560,13 +566,13 @@ GameValue LBSetData(GameState *, const GameValue &operand) {
   const GameArrayType *array = ArrayOf(operand, 3, 3);
   int32_t row = 0;
   if (!array || !NumbersFirst(*array, 2) || !DlgIsText((*array)[2]) || !Round((*array)[1], row)) return Nothing();
-  if (CListBox *list = ListBox((*array)[0])) list->SetData(row, (*array)[2].GetString());
+  if (CListBoxContainer *list = ListBox((*array)[0])) list->SetData(row, (*array)[2].GetString());
   return Nothing();
 }
 
 GameValue LBGetColor(GameState *, const GameValue &operand) {
   int32_t row = 0;
-  CListBox *list = ListAndIndex(operand, ListBox, row);
+  CListBoxContainer *list = ListAndIndex(operand, ListBox, row);
   GameArrayType color;
   if (list) PackedColorToArray(color, list->GetFtColor(row));
   return GameValue(color);
@@ -597,12 +603,12 @@ GameValue LNBSetData(GameState *, const GameValue &operand) {
 }
 
 GameValue SliderGetRange(GameState *, const GameValue &idc) {
-  const CSlider *slider = Slider(idc);
+  const CSliderContainer *slider = Slider(idc);
   return slider ? DlgPair(slider->GetMinimum(), slider->GetMaximum()) : DlgPair(0, 0);
 }
 
 GameValue SliderGetSpeed(GameState *, const GameValue &idc) {
-  const CSlider *slider = Slider(idc);
+  const CSliderContainer *slider = Slider(idc);
   return slider ? DlgPair(slider->GetLineStep(), slider->GetPageStep()) : DlgPair(0, 0);
 }
 

@@ -28,7 +28,8 @@ CListNBox *LstNBox(const GameValue &control) { return LstNBox(GetValueControl(co
 
 // The list part of a control, one of the two kinds (reported otherwise).
 struct LstList {
-  CListBox *list = nullptr;
+  CListBoxContainer *list = nullptr;
+  int32_t style = 0;
   CListNBox *table = nullptr;
   explicit operator bool() const { return list || table; }
 };
@@ -36,7 +37,8 @@ LstList LstOf(IControl *control) {
   LstList result;
   Control *part = GetListBoxContainer(control);
   result.table = LstNBox(part);
-  if (!result.table) result.list = dynamic_cast<CListBox *>(part);
+  if (!result.table) result.list = dynamic_cast<CListBoxContainer *>(part);
+  if (result.list) result.style = part->GetStyle();
   return result;
 }
 LstList LstOf(const GameValue &control) { return LstOf(GetValueControl(control)); }
@@ -89,7 +91,7 @@ void LstSetItemPicture(const LstList &lists, int32_t index, const GameValue &nam
   if (!lists || !LstLoadPicture(name, texture)) return;
   Texture *picture = texture.GetRef();
   LstSetItem(
-      lists, index, [picture](CListBox &list, int i) { list.SetPicture(i, picture); },
+      lists, index, [picture](CListBoxContainer &list, int i) { list.SetPicture(i, picture); },
       [picture](CListNBox &table, int row, int column) { table.SetPicture(row, column, picture); });
 }
 
@@ -97,7 +99,7 @@ void LstSetItemPicture(const LstList &lists, int32_t index, const GameValue &nam
 void LstSetItemColors(const LstList &lists, int32_t index, PackedColor color) {
   LstSetItem(
       lists, index,
-      [color](CListBox &list, int i) {
+      [color](CListBoxContainer &list, int i) {
         list.SetFtColor(i, color);
         list.SetSelColor(i, color);
       },
@@ -332,7 +334,7 @@ GameValue UILBSetData(GameState *state, const GameValue &control, const GameValu
   if (!LstItemOperand(state, lists, operand, GameString, index)) return LstNothing();
   const RString data = operand.GetArray()[1].GetString();
   LstSetItem(
-      lists, index, [&data](CListBox &list, int i) { list.SetData(i, data); },
+      lists, index, [&data](CListBoxContainer &list, int i) { list.SetData(i, data); },
       [&data](CListNBox &table, int row, int column) { table.SetData(row, column, data); });
   return LstNothing();
 }
@@ -342,7 +344,7 @@ GameValue UILBSetValue(GameState *state, const GameValue &control, const GameVal
   if (!LstItemOperand(state, lists, operand, GameScalar, index) || !LstIndex(operand.GetArray()[1], value))
     return LstNothing();
   LstSetItem(
-      lists, index, [value](CListBox &list, int i) { list.SetValue(i, value); },
+      lists, index, [value](CListBoxContainer &list, int i) { list.SetValue(i, value); },
       [value](CListNBox &table, int row, int column) { table.SetValue(row, column, value); });
   return LstNothing();
 }
@@ -359,7 +361,7 @@ GameValue UILBSetSelected(GameState *state, const GameValue &control, const Game
   int32_t index = 0;
   if (!LstItemOperand(state, lists, operand, GameBool, index)) return LstNothing();
   // Only lists whose rows are selected one by one keep the flag.
-  CListBox *list = lists.list;
+  auto *list = dynamic_cast<CListBox *>(lists.list);
   if (list && (list->GetStyle() & CListBox::MultiSelection) && list->InList(index))
     list->SetItemSelected(index, operand.GetArray()[1].GetBool());
   return LstNothing();
@@ -377,8 +379,8 @@ GameValue UILBGetColor(GameState *, const GameValue &control, const GameValue &i
 GameValue UILBGetSelection(GameState *, const GameValue &control) {
   const LstList lists = LstOf(control);
   GameArrayType array;
-  if (lists.list && (lists.list->GetStyle() & CListBox::MultiSelection)) {
-    for (int i = 0; i < lists.list->Size(); ++i)
+  if (lists.list && (lists.style & ListStyleMultiSelection)) {
+    for (int i = 0; i < lists.list->GetSize(); ++i)
       if (lists.list->IsItemSelected(i)) array.Add(GameValue(float(i)));
   } else if (lists) {
     const int current = lists.list ? lists.list->GetCurSel() : lists.table->GetCurSel();
@@ -389,7 +391,7 @@ GameValue UILBGetSelection(GameState *, const GameValue &control) {
 
 GameValue UILBGetSize(GameState *, const GameValue &control) {
   const LstList lists = LstOf(control);
-  if (lists.list) return GameValue(float(lists.list->Size()));
+  if (lists.list) return GameValue(float(lists.list->GetSize()));
   if (lists.table) return GameValue(float(lists.table->GetSize()));
   return GameValue(0.0f);
 }
@@ -410,7 +412,7 @@ GameValue UILBSetCurSel(GameState *, const GameValue &control, const GameValue &
   const LstList lists = LstOf(control);
   int32_t row = 0;
   if (!lists || !LstIndex(index, row)) return LstNothing();
-  if (lists.list) lists.list->SetCurSel(row);
+  if (lists.list) lists.list->SetCurSel(row, true);
   if (lists.table) lists.table->SetCurSel(row);
   return LstNothing();
 }
@@ -418,16 +420,16 @@ GameValue UILBDelete(GameState *, const GameValue &control, const GameValue &ind
   const LstList lists = LstOf(control);
   int32_t row = 0;
   if (!lists || !LstIndex(index, row)) return LstNothing();
-  if (lists.list) lists.list->Delete(row);
+  if (lists.list) lists.list->DeleteString(row);
   if (lists.table) lists.table->DeleteRow(row);
   return LstNothing();
 }
 GameValue UILBSort(GameState *, const GameValue &control) {
-  if (CListBox *list = LstOf(control).list) list->SortItems();
+  if (CListBoxContainer *list = LstOf(control).list) list->SortItems();
   return LstNothing();
 }
 GameValue UILBSortByValue(GameState *, const GameValue &control) {
-  if (CListBox *list = LstOf(control).list) list->SortItemsByValue();
+  if (CListBoxContainer *list = LstOf(control).list) list->SortItemsByValue();
   return LstNothing();
 }
 GameValue UILBGetValue(GameState *, const GameValue &control, const GameValue &index) {
@@ -444,9 +446,9 @@ GameValue UILBIsSelected(GameState *, const GameValue &control, const GameValue 
   int32_t row = 0;
   if (!lists || !LstIndex(index, row) || row < 0) return GameValue(false);
   if (lists.table) return GameValue(row < lists.table->GetSize() && row == lists.table->GetCurSel());
-  const CListBox &list = *lists.list;
-  if (row >= list.Size()) return GameValue(false);
-  if (list.GetStyle() & CListBox::MultiSelection) return GameValue(list.IsItemSelected(row));
+  const CListBoxContainer &list = *lists.list;
+  if (row >= list.GetSize()) return GameValue(false);
+  if (lists.style & ListStyleMultiSelection) return GameValue(list.IsItemSelected(row));
   return GameValue(row == list.GetCurSel());
 }
 

@@ -6,7 +6,9 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Ui/comboBox.hpp"
 #include "lib/Ui/controlObject.hpp"
+#include "lib/Ui/sliders.hpp"
 #include "lib/Ui/staticControls.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 
@@ -50,12 +52,12 @@ template <int32_t Type> Control *FactoryPlain(ControlsContainer *parent, int32_t
 template <int32_t Type> Control *FactoryListBox(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return FactoryPlace(new CListBox(Type, idc), parent, cls);
 }
-template <int32_t Type> Control *FactorySlider(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
-  return FactoryPlace(new CSlider(idc, Type), parent, cls);
-}
-// The list box reads its whole class itself.
+// The list box, the combo and the sliders read their whole classes themselves.
 Control *FactoryListBoxFromClass(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return new CListBox(parent, idc, cls);
+}
+template <class Made> Control *FactoryFromClass(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return new Made(parent, idc, cls);
 }
 Control *FactoryStatic(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return new CStatic(parent, idc, cls);
@@ -121,8 +123,8 @@ ControlFactoryRow GControlFactoryRows[] = {
     {CTStatic, FactoryStatic},
     {CTButton, FactoryText<CTButton>},
     {CTEdit, FactoryText<CTEdit>},
-    {CTSlider, FactorySlider<CTSlider>},
-    {CTCombo, FactoryListBox<CTCombo>},
+    {CTSlider, FactoryFromClass<CSlider>},
+    {CTCombo, FactoryFromClass<CCombo>},
     {CTListBox, FactoryListBoxFromClass},
     {CTToolBox, FactoryPlain<CTToolBox>},
     {CTCheckBoxes, FactoryPlain<CTCheckBoxes>},
@@ -137,7 +139,7 @@ ControlFactoryRow GControlFactoryRows[] = {
     {CTXKeyDesc, FactoryPlain<CTXKeyDesc>},
     {CTXButton, FactoryText<CTXButton>},
     {CTXListBox, FactoryListBox<CTXListBox>},
-    {CTXSlider, FactorySlider<CTXSlider>},
+    {CTXSlider, FactoryFromClass<CXSlider>},
     {CTXCombo, FactoryListBox<CTXCombo>},
     {45, FactoryAnimatedTexture},
     {CTLineBreak, FactoryLineBreak},

@@ -5,8 +5,7 @@
 // the start of a drag and an automatic scroll while it has no focus.
 //
 // Style bits: 0-3 the text alignment (0 left, 1 right, 2 centre), 0x10 the
-// textured look, 0x20 multi-selection. Combo boxes (type 4) use the same
-// class until they get their own.
+// textured look, 0x20 multi-selection.
 #include <cstdint>
 
 #include "Es/Types/refCount.hpp"

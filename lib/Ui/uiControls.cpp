@@ -588,9 +588,10 @@ Control *GetListBoxContainer(IControl *control) {
   return UiControlPart<Control>(control, fits, UiControlsSource::ListBoxLine);
 }
 
-CSlider *GetSliderContainer(IControl *control) {
+CSliderContainer *GetSliderContainer(IControl *control) {
   const int32_t type = control ? control->GetType() : -1;
-  return UiControlPart<CSlider>(control, type == CTSlider || type == CTXSlider, UiControlsSource::SliderLine);
+  return UiControlPart<CSliderContainer>(control, type == CTSlider || type == CTXSlider,
+                                         UiControlsSource::SliderLine);
 }
 
 CHTML *GetHTMLContainer(IControl *control) {

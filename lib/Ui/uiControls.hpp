@@ -498,13 +498,13 @@ constexpr int FocusLine = 3024;
 constexpr const char *FocusAction = "Focus Action";
 } // namespace UiControlsSource
 class CHTML;
-class CSlider;
+class CSliderContainer;
 // Types 0, 1, 2, 11, 13, 16, 40 and 41.
 ITextContainer *GetTextContainer(IControl *control);
 // Type 2.
 ITextContainer *GetEditContainer(IControl *control);
 // Types 3 and 43.
-CSlider *GetSliderContainer(IControl *control);
+CSliderContainer *GetSliderContainer(IControl *control);
 // Types 4, 5, 42, 44 and 102.
 Control *GetListBoxContainer(IControl *control);
 // Type 9.

@@ -205,37 +205,7 @@ void CListNBox::SetCurSel(int row, bool notify) {
   if (notify) ++_notices;
 }
 
-// ---- sliders and maps ----
-
-void CSlider::SetRange(float minimum, float maximum) {
-  _minimum = minimum;
-  _maximum = maximum;
-  SetThumbPos(_position);
-}
-
-void CSlider::SetThumbPos(float position) {
-  const float low = _minimum < _maximum ? _minimum : _maximum, high = _minimum < _maximum ? _maximum : _minimum;
-  _position = position < low ? low : position > high ? high : position;
-}
-
-void CSlider::ClampPos() {
-  if (_position < _minimum) {
-    _position = _minimum;
-    return;
-  }
-  if (_third > 0) {
-    const float steps = std::nearbyint((_position - _minimum) / _third);
-    _position = _minimum + steps * _third;
-    if (_position > _maximum) {
-      float last = std::floor((_maximum - _minimum) / _third);
-      // The division may round up onto a point just past the maximum.
-      if (last > 0 && _minimum + last * _third > _maximum) last -= 1;
-      _position = _minimum + last * _third;
-    }
-    return;
-  }
-  if (_position > _maximum) _position = _maximum;
-}
+// ---- maps ----
 
 void CStaticMap::AnimCommit() {
   for (int i = 0; i < _queue.Size(); ++i) _keyframes.Add(_queue[i]);

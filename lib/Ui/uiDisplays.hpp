@@ -315,34 +315,6 @@ private:
   int _notices = 0;
 };
 
-// A slider (type 3), in the least form: its range, its thumb's position
-// (kept within the range) and its line, page and third step.
-class CSlider : public Control {
-public:
-  // A slider (type 3) or a console-style slider (type 43).
-  explicit CSlider(int32_t idc, int32_t type = CTSlider) : Control(type, idc) {}
-  // Drawn by the control's own class once it comes; nothing yet.
-  void Draw(UIViewport *viewport, float alpha) override {}
-  void SetRange(float minimum, float maximum);
-  void SetThumbPos(float position);
-  // Brings the position into the range: below the minimum it becomes the
-  // minimum; with a step grid (the third speed value, when above 0) it
-  // snaps to the nearest minimum + k x grid, the last such point not above
-  // the maximum at most; without one it is at most the maximum.
-  void ClampPos();
-  float GetThumbPos() const { return _position; }
-  float GetMinimum() const { return _minimum; }
-  float GetMaximum() const { return _maximum; }
-  void SetSpeed(float line, float page, float third) { _line = line, _page = page, _third = third; }
-  float GetLineStep() const { return _line; }
-  float GetPageStep() const { return _page; }
-  float GetThirdStep() const { return _third; }
-
-private:
-  float _minimum = 0, _maximum = 10, _position = 0;
-  float _line = 1, _page = 3, _third = 0;
-};
-
 // A map control, in the least form: its animation, the queued steps (time,
 // zoom, position) and the keyframes a commit builds from them.
 class CStaticMap : public Control {

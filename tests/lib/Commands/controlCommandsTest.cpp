@@ -19,6 +19,7 @@
 #include "lib/Commands/gameScriptCommands.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Ui/controlObject.hpp"
+#include "lib/Ui/sliders.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/controlErrorLines.hpp"
@@ -229,7 +230,7 @@ TEST_F(ControlCommandsTest, SlidersAndProgress) {
   Eval("slider sliderSetSpeed [1, 2]");
   EXPECT_FLOAT_EQ(dialog->slider->GetLineStep(), 1);
   EXPECT_FLOAT_EQ(dialog->slider->GetPageStep(), 2);
-  EXPECT_FLOAT_EQ(dialog->slider->GetThirdStep(), 0) << "the third value defaults to 0";
+  EXPECT_FLOAT_EQ(dialog->slider->GetStepGrid(), 0) << "the third value defaults to 0";
   Eval("slider sliderSetSpeed [5]");
   EXPECT_EQ(state->GetError(), EvalDim);
   Eval("slider sliderSetSpeed [5, \"a\"]");

@@ -17,6 +17,7 @@
 #include "lib/Ui/listBox.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/sliders.hpp"
 #include "lib/Ui/staticControls.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/controlErrorLines.hpp"
@@ -209,13 +210,13 @@ TEST_F(DisplayControlCommandsTest, ListRows) {
 
 TEST_F(DisplayControlCommandsTest, SelectionOfMultiAndSingleLists) {
   auto *multi = dynamic_cast<CListBox *>(Ctrl(106));
-  auto *single = dynamic_cast<CListBox *>(Ctrl(105));
+  auto *single = dynamic_cast<CListBoxContainer *>(Ctrl(105));
   ASSERT_TRUE(multi && single);
   for (const char *text : {"a", "b", "c"}) multi->AddString(RString(text)), single->AddString(RString(text));
   multi->SetItemSelected(0, true);
   multi->SetItemSelected(2, true);
   EXPECT_EQ(Numbers("lbSelection " + Ctl(106)), (std::vector<float>{0, 2}));
-  single->SetCurSel(-1, false);
+  // Nothing selected yet (a combo clamps every index it is given to its items).
   EXPECT_EQ(Numbers("lbSelection " + Ctl(105)), (std::vector<float>{}));
   single->SetCurSel(0, false);
   EXPECT_EQ(Numbers("lbSelection " + Ctl(105)), (std::vector<float>{0}));
@@ -356,11 +357,11 @@ class ListSetterCommandsTest : public DisplayControlCommandsTest {
 protected:
   void SetUp() override {
     DisplayControlCommandsTest::SetUp();
-    combo = dynamic_cast<CListBox *>(Ctrl(105));
+    combo = dynamic_cast<CListBoxContainer *>(Ctrl(105));
     multi = dynamic_cast<CListBox *>(Ctrl(106));
     single = dynamic_cast<CListBox *>(Ctrl(111));
     ASSERT_TRUE(combo && multi && single);
-    for (CListBox *list : {combo, multi, single})
+    for (CListBoxContainer *list : {combo, static_cast<CListBoxContainer *>(multi), static_cast<CListBoxContainer *>(single)})
       for (const char *text : {"a", "b", "c"}) list->AddString(RString(text));
     slider->SetThumbPos(7);
   }
@@ -382,7 +383,8 @@ protected:
   }
 
   gamevaluetest::ArgumentMessages argumentMessages;
-  CListBox *combo = nullptr, *multi = nullptr, *single = nullptr;
+  CListBoxContainer *combo = nullptr;
+  CListBox *multi = nullptr, *single = nullptr;
 };
 
 TEST_F(ListSetterCommandsTest, ControlColoursGoThroughTheControlsOwnOperations) {

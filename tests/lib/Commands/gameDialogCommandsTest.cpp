@@ -15,6 +15,7 @@
 #include "lib/Commands/gameScriptCommands.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Ui/inGameUI.hpp"
+#include "lib/Ui/sliders.hpp"
 #include "lib/World/cameraEffect.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
@@ -304,11 +305,11 @@ TEST_F(DialogCommandsTest, SlidersAndTheirErrors) {
   EXPECT_FLOAT_EQ(Number("sliderPosition 103"), 4);
   EXPECT_FLOAT_EQ(Number("sliderPosition 100"), 0);
   Eval("sliderSetSpeed [103, 1, 2, 5]");
-  EXPECT_FLOAT_EQ(dialog->slider->GetThirdStep(), 5);
+  EXPECT_FLOAT_EQ(dialog->slider->GetStepGrid(), 5);
   Eval("sliderSetSpeed [103, 1, 2]");
   EXPECT_FLOAT_EQ(dialog->slider->GetLineStep(), 1);
   EXPECT_FLOAT_EQ(dialog->slider->GetPageStep(), 2);
-  EXPECT_FLOAT_EQ(dialog->slider->GetThirdStep(), 0);
+  EXPECT_FLOAT_EQ(dialog->slider->GetStepGrid(), 0);
   EXPECT_EQ(state->GetError(), EvalOK);
 
   Eval("sliderSetSpeed [103, 1]");

@@ -8,6 +8,7 @@
 
 #include "El/QStream/qstream.hpp"
 #include "lib/Commands/locationCommands.hpp"
+#include "lib/Ui/sliders.hpp"
 #include "tests/lib/Commands/scriptGroupFixture.hpp"
 #include "tests/lib/Mission/locationTypesConfig.hpp"
 #include "tests/lib/Mission/recordingMap.hpp"

@@ -22,6 +22,7 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionSession.hpp"
+#include "lib/Ui/sliders.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"

@@ -12,6 +12,7 @@
 #include "El/Evaluator/gameState.hpp"
 #include "lib/Ui/controlFactory.hpp"
 #include "lib/Ui/input.hpp"
+#include "lib/Ui/sliders.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
 
 namespace containerinputtest {

@@ -13,6 +13,7 @@
 
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Commands/gameStateExt.hpp"
+#include "lib/Ui/sliders.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
 
 namespace uicontrolstest {
