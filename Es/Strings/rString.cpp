@@ -162,11 +162,9 @@ RString FillTextFormat(const char *format, std::initializer_list<const char *> a
   std::string out;
   auto next = arguments.begin();
   for (const char *p = format ? format : ""; *p; ++p) {
-    if (p[0] == '%' && p[1] == 's') {
-      if (next != arguments.end()) {
-        if (*next) out += *next;
-        ++next;
-      }
+    if (p[0] == '%' && p[1] == 's' && next != arguments.end()) {
+      if (*next) out += *next;
+      ++next;
       ++p;
     } else if (p[0] == '%' && p[1] == '%') {
       out += '%';

@@ -116,8 +116,9 @@ protected:
 // Windows run-time's exponent form (CrtFormat).
 RString FormatString(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // A format that comes from data (a string table) filled without printf:
-// each "%s" takes the next of the arguments (an empty text once they run
-// out), "%%" becomes '%', and everything else is copied as it is.
+// each "%s" takes the next of the arguments (once they run out, a "%s"
+// stays as it is), "%%" becomes '%', and everything else is copied as it
+// is.
 RString FillTextFormat(const char *format, std::initializer_list<const char *> arguments);
 // "%d" into a 256-byte buffer.
 RString IntToString(int value);

@@ -107,9 +107,10 @@ void NetworkManager::AskForCreateUnit(NetworkObject *group, const RString &type,
 NetworkManager::NetworkManager() = default;
 
 NetworkManager::~NetworkManager() {
+  // At exit the keep-alive list may go before the manager; its step names
+  // no manager, so the destructor leaves it there and Done does the rest.
+  _keepAliveInstalled = false;
   Done();
-  // Done released the pictures and the enumerator; what is left goes with
-  // the members (the hooks are not the manager's).
 }
 
 namespace {

@@ -186,8 +186,10 @@ public:
   // A spoken radio message (its text and words), or a recorded one (its
   // wave name and the name it is sent under), to the players listening on
   // the channel kind for the sender; nothing without a client.
-  void RadioChat(int32_t channel, AIBrain *sender, const RString &text, const AutoArray<RadioWord> &words) override {}
-  void RadioChatWave(int32_t channel, AIBrain *sender, const RString &wave, const RString &senderName) override {}
+  void RadioChat(int32_t channel, AIBrain *sender, const RString &text,
+                 const AutoArray<RadioWord> &words) override {}
+  void RadioChatWave(int32_t channel, AIBrain *sender, const RString &wave,
+                     const RString &senderName) override {}
   // The manager's own overlays over the head-up display (its diagnostics);
   // nothing without a client.
   virtual void DrawHUDOverlays() {}
@@ -258,7 +260,9 @@ public:
   // Announces a new local entity of the list kind, with its script name and
   // vehicle index (-1 none); whether its network object was made (never
   // without a client).
-  bool CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) override { return false; }
+  bool CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) override {
+    return false;
+  }
   // Tells the other machines that the object was attached to the target at
   // the memory point (-1 none) with the offset in the target's model
   // space, or that it was detached.
@@ -501,9 +505,11 @@ public:
   // ---- the rest of the interface, in its order ----
   // Builds the message format registry once, stops the voice recording and installs the keep-alive step.
   void Prepare() override;
-  // Prepare, the indicator of "RscPendingInvitation" and the session search set-up; whether the search can run.
+  // Prepare, the indicator of "RscPendingInvitation" and the session search set-up; whether the search can
+  // run.
   bool Init(const RString &address, int32_t port, bool startSearch) override;
-  // Destroys the client, the server and the session enumerator, closes the diagnostics file, removes the keep-alive step and releases the indicator pictures.
+  // Destroys the client, the server and the session enumerator, closes the diagnostics file, removes the
+  // keep-alive step and releases the indicator pictures.
   void Done() override;
   // Destroys the client, the server and the session enumerator.
   void Close() override;
@@ -516,7 +522,10 @@ public:
   // Whether the player's voice is heard (the client transport).
   bool IsPlayerSpeaking(int32_t player) const override { return false; }
   // The voice state of a player from the client transport; both bytes cleared and 0 without one.
-  int32_t GetPlayerVoiceInfo(int32_t player, int32_t value, uint8_t &first, uint8_t &second) const override { first = second = 0; return 0; }
+  int32_t GetPlayerVoiceInfo(int32_t player, int32_t value, uint8_t &first, uint8_t &second) const override {
+    first = second = 0;
+    return 0;
+  }
   // The own voice state from the client transport; both bytes cleared without one.
   void GetVoiceInfo(int32_t value, uint8_t &first, uint8_t &second) const override { first = second = 0; }
   // Whether the own voice is being sent.
@@ -550,8 +559,12 @@ public:
   // The enumerator's answer for the text and the value; 0 without an enumerator.
   int32_t FindSession(const RString &text, int32_t value) override;
   // Hosting a session: no server can be made here, so always false.
-  bool CreateSession(int32_t kind, const RString &name, const RString &password, int32_t maxPlayers, bool lan, int32_t port, int32_t flags, const RString &configuration, int32_t parameter) override { return false; }
-  // Joining a session: 0 joined, 1 password, 2 version, 3 connection error, 4 session full. No client can be made here, so always 3.
+  bool CreateSession(int32_t kind, const RString &name, const RString &password, int32_t maxPlayers, bool lan,
+                     int32_t port, int32_t flags, const RString &configuration, int32_t parameter) override {
+    return false;
+  }
+  // Joining a session: 0 joined, 1 password, 2 version, 3 connection error, 4 session full. No client can be
+  // made here, so always 3.
   int32_t JoinSession(int32_t kind, const RString &address, const RString &password) override { return 3; }
   // Waits until the search finds a session (true) or is given up (false).
   bool WaitForSessions() override;
@@ -568,7 +581,8 @@ public:
   // Stores the server's mission name.
   void SetMissionName(const RString &name) override {}
   // Sets up the server's mission header and roles.
-  void SetupMission(int32_t difficulty, const RString &displayName, bool buildRoles, bool noCopy, const RString &addOn, bool lockAI) override {}
+  void SetupMission(int32_t difficulty, const RString &displayName, bool buildRoles, bool noCopy,
+                    const RString &addOn, bool lockAI) override {}
   // Empties the server's roles or restarts their counter.
   void ResetRoles() override {}
   // Stores the server's save game type.
@@ -656,13 +670,16 @@ public:
   // Deletes the subgroup's command on the other machines.
   void DeleteCommand(AISubgroup *subgroup, Command *command) override {}
   // Asks the owner of a remote object to apply damage at the model position.
-  void AskForDamage(Object *object, EntityAI *owner, const Vector3P &position, float value, float range, const RString &ammo) override {}
+  void AskForDamage(Object *object, EntityAI *owner, const Vector3P &position, float value, float range,
+                    const RString &ammo) override {}
   // Asks the owner of a remote vehicle to let the soldier out.
-  void AskForGetOut(Person *soldier, Transport *vehicle, Turret *turret, bool eject, bool parachute) override {}
+  void AskForGetOut(Person *soldier, Transport *vehicle, Turret *turret, bool eject,
+                    bool parachute) override {}
   // Asks the owner of a remote entity to spend rounds of the slot.
   void AskForAmmo(EntityAIFull *entity, Turret *turret, int32_t slot, int32_t burst) override {}
   // Asks the owner of a remote entity to fire the slot at the target.
-  void AskForFireWeapon(EntityAIFull *entity, Turret *turret, int32_t slot, Object *target, bool forceLock) override {}
+  void AskForFireWeapon(EntityAIFull *entity, Turret *turret, int32_t slot, Object *target,
+                        bool forceLock) override {}
   // Asks the server to give the airport to the side.
   void AskForAirportSetSide(int32_t airport, int32_t side) override {}
   // Asks the owner of a remote object to move it to the position.
@@ -686,13 +703,16 @@ public:
   // A mission variable changed; nothing to do.
   void OnVariableChanged(const RString &name) override {}
   // A chat line of a stringtable key from a unit to the units.
-  void LocalizedChatUnit(int32_t channel, NetworkObject *sender, const AutoArray<NetworkObject *> &units, const RString &key, const AutoArray<RString> &args) override {}
+  void LocalizedChatUnit(int32_t channel, NetworkObject *sender, const AutoArray<NetworkObject *> &units,
+                         const RString &key, const AutoArray<RString> &args) override {}
   // A chat line of a stringtable key on the channel under the own player name.
   void LocalizedChatChannel(int32_t channel, const RString &key, const AutoArray<RString> &args) override {}
   // A chat line (its first 150 characters) from the sender's name to the units.
-  void Chat(int32_t channel, const RString &sender, const AutoArray<NetworkObject *> &units, const RString &text) override {}
+  void Chat(int32_t channel, const RString &sender, const AutoArray<NetworkObject *> &units,
+            const RString &text) override {}
   // A chat line from a unit to the units, under the own player name.
-  void ChatUnit(int32_t channel, NetworkObject *sender, const AutoArray<NetworkObject *> &units, const RString &text) override {}
+  void ChatUnit(int32_t channel, NetworkObject *sender, const AutoArray<NetworkObject *> &units,
+                const RString &text) override {}
   // A chat line on the channel under the own player name.
   void ChatChannel(int32_t channel, const RString &text) override {}
   // The client's voice channel; -1 for none.
