@@ -12,15 +12,27 @@ namespace {
 
 constexpr int64_t NmbCalls = 10000000;
 
-// Empty virtual functions with the arguments of the two operations.
+// Empty virtual functions with the arguments of the two operations. Like
+// the manager's interface, the base has more than one implementation, so
+// the compiler cannot guess the one called.
 class NmbEmptyCalls {
 public:
   virtual ~NmbEmptyCalls() = default;
-  virtual int32_t State() const;
-  virtual void Move(Object *object, const Vector3P &position);
+  virtual int32_t State() const = 0;
+  virtual void Move(Object *object, const Vector3P &position) = 0;
 };
-int32_t NmbEmptyCalls::State() const { return 0; }
-void NmbEmptyCalls::Move(Object *, const Vector3P &) {}
+class NmbEmpty : public NmbEmptyCalls {
+public:
+  int32_t State() const override { return 0; }
+  void Move(Object *, const Vector3P &) override {}
+};
+class NmbOtherEmpty : public NmbEmptyCalls {
+public:
+  int32_t State() const override { return 1; }
+  void Move(Object *, const Vector3P &) override {}
+};
+// Keeps the second implementation in the program.
+[[maybe_unused]] NmbOtherEmpty GNmbOther;
 
 void BM_NetworkGetClientState(benchmark::State &state) {
   NetworkManager manager;
@@ -33,7 +45,7 @@ void BM_NetworkGetClientState(benchmark::State &state) {
 BENCHMARK(BM_NetworkGetClientState)->Iterations(NmbCalls);
 
 void BM_EmptyStateCall(benchmark::State &state) {
-  NmbEmptyCalls calls;
+  NmbEmpty calls;
   NmbEmptyCalls *empty = &calls;
   benchmark::DoNotOptimize(empty);
   for (auto _ : state) benchmark::DoNotOptimize(empty->State());
@@ -56,7 +68,7 @@ void BM_NetworkAskForMoveVector(benchmark::State &state) {
 BENCHMARK(BM_NetworkAskForMoveVector)->Iterations(NmbCalls);
 
 void BM_EmptyMoveCall(benchmark::State &state) {
-  NmbEmptyCalls calls;
+  NmbEmpty calls;
   NmbEmptyCalls *empty = &calls;
   benchmark::DoNotOptimize(empty);
   const Vector3P position(1, 2, 3);
