@@ -45,6 +45,7 @@ RString FindPicture(RString name) {
   }
   const RString normalized = NormalizeTextureName(RString(text.c_str()));
   if (QIFStreamB::FileExist(normalized.Data())) return normalized;
+  LogReportLine("Picture %s not found", text.c_str());
   return RString(text.c_str());
 }
 

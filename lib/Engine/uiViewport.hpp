@@ -213,6 +213,7 @@ void SetPictureFolderSource(PictureFolderSource source);
 // supported): '%s'" and answers empty. A name without a leading '\' is
 // looked for as the mission folder + name, the campaign folder + "dtaExt\"
 // + name and "dtaExt\" + name; the first file that exists wins. Else the
-// normalised texture name when that file exists, else the name itself
-// (the texture bank decides what it stands for).
+// normalised texture name when that file exists, else "Picture %s not
+// found" is reported and the name itself answered (the texture bank
+// decides what it stands for).
 RString FindPicture(RString name);
