@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "Es/Framework/appFrame.hpp"
@@ -156,6 +157,24 @@ void RString::Lower() {
 }
 
 // Formatting ------------------------------------------------------------------
+
+RString FillTextFormat(const char *format, std::initializer_list<const char *> arguments) {
+  std::string out;
+  auto next = arguments.begin();
+  for (const char *p = format ? format : ""; *p; ++p) {
+    if (p[0] == '%' && p[1] == 's' && next != arguments.end()) {
+      if (*next) out += *next;
+      ++next;
+      ++p;
+    } else if (p[0] == '%' && p[1] == '%') {
+      out += '%';
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return RString(out.c_str());
+}
 
 RString FormatString(const char *format, ...) {
   char buffer[1024];

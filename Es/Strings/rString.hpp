@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 class RStringData {
 public:
@@ -114,6 +115,11 @@ protected:
 // printf-style into a 1024-byte buffer (at most 1023 characters), with the
 // Windows run-time's exponent form (CrtFormat).
 RString FormatString(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// A format that comes from data (a string table) filled without printf:
+// each "%s" takes the next of the arguments (once they run out, a "%s"
+// stays as it is), "%%" becomes '%', and everything else is copied as it
+// is.
+RString FillTextFormat(const char *format, std::initializer_list<const char *> arguments);
 // "%d" into a 256-byte buffer.
 RString IntToString(int value);
 // Byte count as "999 B", "1.0 KB", "10 KB", "1.0 MB", ... "%.1f GB".

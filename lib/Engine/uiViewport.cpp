@@ -45,9 +45,12 @@ RString FindPicture(RString name, PictureMissing missing) {
   }
   const RString normalized = NormalizeTextureName(RString(text.c_str()));
   if (QIFStreamB::FileExist(normalized.Data())) return normalized;
-  if (missing == PictureMissing::KeepName) return RString(text.c_str());
-  ShowErrorMessageLevel(1, "Picture %s not found", text.c_str());
-  return RString();
+  if (missing == PictureMissing::Report) {
+    ShowErrorMessageLevel(1, "Picture %s not found", text.c_str());
+    return RString();
+  }
+  LogReportLine("Picture %s not found", text.c_str());
+  return RString(text.c_str());
 }
 
 namespace {

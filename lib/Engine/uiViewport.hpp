@@ -239,8 +239,9 @@ void SetPictureFolderSource(PictureFolderSource source);
 // supported): '%s'" and answers empty. A name without a leading '\' is
 // looked for as the mission folder + name, the campaign folder + "dtaExt\"
 // + name and "dtaExt\" + name; the first file that exists wins. Else the
-// normalised texture name when that file exists, else the name itself
-// (the texture bank decides what it stands for), or, when asked for a file,
-// the error message "Picture %s not found" and empty.
+// normalised texture name when that file exists. Else "Picture %s not
+// found" is reported: as a log line with the name itself answered (the
+// texture bank decides what it stands for), or, when asked for a file, as
+// an error message with empty answered.
 enum class PictureMissing { KeepName, Report };
 RString FindPicture(RString name, PictureMissing missing = PictureMissing::KeepName);

@@ -1,8 +1,24 @@
 #include "lib/Network/networkManager.hpp"
 
+#include <cmath>
+
+#include "El/ParamFile/paramFile.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Framework/freezeWatchdog.hpp"
+#include "Es/Framework/globalAlive.hpp"
+#include "lib/Engine/engine.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Engine/txtBank.hpp"
+#include "lib/Engine/uiViewport.hpp"
 #include "lib/Network/networkClient.hpp"
+#include "lib/Network/networkMessage.hpp"
 #include "lib/Network/networkObject.hpp"
+#include "lib/Network/networkServer.hpp"
+#include "lib/Network/sessionEnum.hpp"
+#include "lib/Network/sessionTransports.hpp"
 #include "lib/Network/unitRequestMessages.hpp"
+#include "lib/Ui/menuGlobals.hpp"
+#include "lib/World/glob.hpp"
 
 namespace {
 NetworkManager *InstalledNetworkManager = nullptr;
@@ -84,4 +100,223 @@ void NetworkManager::AskForCreateUnit(NetworkObject *group, const RString &type,
   message.skill = skill;
   message.rank = rank;
   SendMsg(&message);
+}
+
+// ---- construction, start-up and shut-down ----
+
+NetworkManager::NetworkManager() = default;
+
+NetworkManager::~NetworkManager() {
+  // At exit the keep-alive list may go before the manager; its step names
+  // no manager, so the destructor leaves it there and Done does the rest.
+  _keepAliveInstalled = false;
+  Done();
+}
+
+namespace {
+// The keep-alive step: long work keeps the voice from recording on.
+void NetworkManagerKeepAlive() { NetworkManager::GetInstance().StopVoiceRecording(); }
+
+// Source position of the mission list's assertion.
+constexpr const char *NetworkManagerSourceFile = "Lib/Network/network";
+constexpr int NetworkManagerMissionListLine = 5027;
+} // namespace
+
+void NetworkManager::Prepare() {
+  PrepareNetworkMessageFormats();
+  StopVoiceRecording();
+  GetGlobalAlive()->Add(NetworkManagerKeepAlive);
+  _keepAliveInstalled = true;
+}
+
+bool NetworkManager::Init(const RString &address, int32_t port, bool startSearch) {
+  Prepare();
+  SetIndicatorLayout("RscPendingInvitation");
+  _address = address;
+  _port = port;
+  ParamFile userConfig;
+  SessionEnum *made = CreateSessionEnum(userConfig);
+  if (made != _sessionEnum.get()) _sessionEnum.reset(made);
+  if (!_sessionEnum || !_sessionEnum->Init(SessionApplicationMagic)) {
+    _sessionEnum.reset();
+    return false;
+  }
+  return startSearch ? StartEnumeration() : true;
+}
+
+void NetworkManager::Close() {
+  _client.reset();
+  _server.reset();
+  _sessionEnum.reset();
+}
+
+void NetworkManager::Done() {
+  Close();
+  CloseDiagnosticsFile();
+  if (_keepAliveInstalled) {
+    GetGlobalAlive()->Remove(NetworkManagerKeepAlive);
+    _keepAliveInstalled = false;
+  }
+  _texQualityPoor.Free();
+  _texQualityBad.Free();
+  _texDesyncLow.Free();
+  _texDesyncHigh.Free();
+}
+
+void NetworkManager::EndSession() {
+  FreezeWatchdog *watchdog = GFreezeWatchdog.load();
+  if (watchdog) watchdog->Suspend();
+  _client.reset();
+  _server.reset();
+  CloseDiagnosticsFile();
+  StartEnumeration();
+  if (watchdog) watchdog->Resume();
+}
+
+void NetworkManager::CloseDiagnosticsFile() {
+  if (!_diagFile) return;
+  _diagFile->Close();
+  _diagFile.reset();
+}
+
+void NetworkManager::StopVoiceRecording() {
+  StopVoiceCapture();
+  _voiceRecording = false;
+}
+
+// ---- the session search ----
+
+bool NetworkManager::StartEnumeration() {
+  if (!_sessionEnum) return true;
+  _enumStart = Glob().time;
+  return _sessionEnum->Start(_address, _port, _address.GetLength() == 0 ? &_hosts : nullptr);
+}
+
+void NetworkManager::StopEnumeration() {
+  if (_sessionEnum) _sessionEnum->Stop();
+}
+
+void NetworkManager::UpdateSessions(AutoArray<SessionInfo> &sessions) {
+  if (_sessionEnum) _sessionEnum->GetSessions(sessions);
+}
+
+int32_t NetworkManager::FindSession(const RString &text, int32_t value) {
+  int32_t found = 0;
+  if (_sessionEnum) _sessionEnum->Find(found, text, value);
+  return found;
+}
+
+bool NetworkManager::WaitForSessions() {
+  // Without an enumerator no session can turn up.
+  return false;
+}
+
+// ---- frame hooks ----
+
+void NetworkManager::RunFrameHooks() {
+  for (int i = 0; i < _frameHooks.Size(); ++i) _frameHooks[i]->OnFrame();
+}
+
+int NetworkManager::AddFrameHook(NetworkFrameHook *hook) { return _frameHooks.Add(hook); }
+
+bool NetworkManager::RemoveFrameHook(NetworkFrameHook *hook) {
+  for (int i = 0; i < _frameHooks.Size(); ++i)
+    if (_frameHooks[i] == hook) {
+      _frameHooks.Delete(i);
+      return true;
+    }
+  return false;
+}
+
+// ---- the connection indicator ----
+
+namespace {
+Ref<Texture> NetworkIndicatorPicture(const ParamEntryPtr &cls, const char *entry) {
+  const RString name = FindPicture((cls >> entry)->GetValue());
+  return name.GetLength() ? GlobLoadTexture(name.Data()) : Ref<Texture>();
+}
+} // namespace
+
+void NetworkManager::SetIndicatorLayout(const RString &className) {
+  const ParamEntryPtr cls = Pars() >> (className.Data() ? className.Data() : "");
+  _indicatorX = (cls >> "x")->GetFloat();
+  _indicatorY = (cls >> "y")->GetFloat();
+  _indicatorW = (cls >> "w")->GetFloat();
+  _indicatorH = (cls >> "h")->GetFloat();
+  _texQualityPoor = NetworkIndicatorPicture(cls, "textureConnectionQualityPoor");
+  _texQualityBad = NetworkIndicatorPicture(cls, "textureConnectionQualityBad");
+  if (cls && cls->FindEntry("textureDesyncLow") && cls->FindEntry("textureDesyncHigh")) {
+    _texDesyncLow = NetworkIndicatorPicture(cls, "textureDesyncLow");
+    _texDesyncHigh = NetworkIndicatorPicture(cls, "textureDesyncHigh");
+  } else {
+    _texDesyncLow = _texQualityPoor;
+    _texDesyncHigh = _texQualityBad;
+  }
+}
+
+NetworkManager::IndicatorLayout NetworkManager::GetIndicatorLayout() const {
+  IndicatorLayout layout;
+  layout.x = _indicatorX, layout.y = _indicatorY, layout.w = _indicatorW, layout.h = _indicatorH;
+  layout.qualityPoor = _texQualityPoor, layout.qualityBad = _texQualityBad;
+  layout.desyncLow = _texDesyncLow, layout.desyncHigh = _texDesyncHigh;
+  return layout;
+}
+
+int32_t NetworkManager::GetDesyncLevel() const {
+  // Neither endpoint reports a level yet.
+  return 0;
+}
+
+void NetworkManager::DrawIndicator() {
+  Texture *picture = nullptr;
+  switch (GetConnectionQuality()) {
+  case 1: picture = _texQualityPoor; break;
+  case 2: picture = _texQualityBad; break;
+  default: break;
+  }
+  if (!picture) {
+    switch (GetDesyncLevel()) {
+    case 1: picture = _texDesyncLow; break;
+    case 2: picture = _texDesyncHigh; break;
+    default: break;
+    }
+  }
+  if (!picture || !GEngine) return;
+  const float w = float(GEngine->Width2D()), h = float(GEngine->Height2D());
+  const Rect2D rect(std::round(_indicatorX * w), std::round(_indicatorY * h), std::round(_indicatorW * w),
+                    std::round(_indicatorH * h));
+  for (float value : {rect.x, rect.y, rect.w, rect.h})
+    if (!std::isfinite(value)) return;
+  Draw2DPars pars;
+  pars.SetColor(PackedColor(0xffffffff));
+  AbstractTextBank *bank = GEngine->TextBank();
+  pars.mip = MipInfo{picture, bank ? bank->UseMipmap(picture, 0, 0, 100).levelInUse : 0};
+  GEngine->Draw2D(pars, rect, Rect2D(0, 0, w, h));
+}
+
+// ---- answers of the manager itself ----
+
+RString NetworkManager::GetPlayerName(int32_t player) const {
+  static const RString unknown("Unknown player");
+  return unknown;
+}
+
+const AutoArray<MPMissionInfo> *NetworkManager::GetMissionList() {
+  if (!_client) FailedAssertion(NetworkManagerSourceFile, NetworkManagerMissionListLine, "_client");
+  return nullptr;
+}
+
+RString NetworkManager::GetOwnPlayerName() const { return GetUserProfileName(); }
+
+RString GetLocalPlayerName() { return NetworkManager::GetInstance().GetOwnPlayerName(); }
+
+// ---- the outside components this system does not have ----
+
+SessionEnum *CreateSessionEnum(const ParamFile &userConfig) { return nullptr; }
+
+ClientSessionTransport *CreateClientSessionTransport() { return nullptr; }
+
+ServerSessionTransport *CreateServerSessionTransport(const RString &transportName, const RString &password,
+                                                     int32_t reserved, int32_t parameter) {
+  return nullptr;
 }

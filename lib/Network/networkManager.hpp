@@ -9,47 +9,18 @@
 #include <memory>
 
 #include "El/Math/math3dP.hpp"
+#include "El/QStream/qstream.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
+#include "lib/Network/networkManagerInterface.hpp"
 
-class AbstractWave;
-class AIBrain;
-class AICenter;
-struct RadioWord;
-class AIGroup;
-class AIUnit;
-class Detector;
-class Entity;
-class EntityAI;
-class EntityAIFull;
-class Fireplace;
-class Magazine;
-class MagazineType;
-class GameValue;
 class NetworkClient;
-class ParamArchive;
-class NetworkObject;
-class NetworkSimpleObject;
+class NetworkServer;
+class SessionEnum;
+class Texture;
 class VehicleInitMessage;
-class Object;
-class Person;
-class Target;
-class Transport;
-class Turret;
-class WeaponType;
-struct AIHCGroup;
-struct WaypointInfo;
-using AIWaypoint = WaypointInfo;
-struct ArcadeMarker;
-using MissionMarker = ArcadeMarker;
-struct NetworkId;
-struct DamageResult;
-struct ShotHitInfo;
-using HitInfo = ShotHitInfo;
-
-class AISubgroup;
-class Command;
+struct HostEntry;
 
 // The squad a player plays for: its folder name ("nick"), the file name of
 // its picture and its title. Both names come from the player's machine.
@@ -73,12 +44,13 @@ struct PlayerIdentity {
   RString id;
 };
 
-class NetworkManager {
+class NetworkManager : public INetworkManager {
 public:
-  NetworkManager() = default;
-  NetworkManager(const NetworkManager &) = delete;
-  NetworkManager &operator=(const NetworkManager &) = delete;
-  virtual ~NetworkManager() = default;
+  // No endpoint, no enumerator, no indicator pictures; the voice codec
+  // quality 3.
+  NetworkManager();
+  // Runs Done first, so that what Done released is not released again.
+  ~NetworkManager() override;
 
   // The manager in use: the installed one, else the one without a client.
   // Answered through the pointer SetInstance and the first question leave,
@@ -93,19 +65,19 @@ public:
 
   // This machine's multiplayer client; null without one (single player, or
   // a machine that only runs the server).
-  virtual NetworkClient *GetClient() const { return nullptr; }
+  virtual NetworkClient *GetClient() const { return _client.get(); }
   // Whether the local object stands still for the network's updates; no
   // without a client.
   virtual bool IsStandingStill(const NetworkObject &object) const { return false; }
   // The left group took a copy of the right group's waypoints: the other
   // machines copy them too; nothing without a client.
-  virtual void WaypointsCopy(AIGroup *left, AIGroup *right) {}
+  void WaypointsCopy(AIGroup *left, AIGroup *right) override {}
   // The group's flag in the synchronisation of the index was set (active)
   // or cleared: the other machines set it too; nothing without a client.
-  virtual void GroupSynchronization(AIGroup *group, int index, bool active) {}
+  void GroupSynchronization(AIGroup *group, int index, bool active) override {}
   // The machine that owns the group to joins from into it; nothing
   // without a client.
-  virtual void AskForJoinGroups(AIGroup *from, AIGroup *to) {}
+  void AskForJoinGroups(AIGroup *from, AIGroup *to) override {}
   // The message types of changes to a unit's high-command bar.
   static constexpr int32_t HCSetGroupMessage = 204;
   static constexpr int32_t HCRemoveGroupMessage = 205;
@@ -113,9 +85,9 @@ public:
   // A script set the entry in the unit's high-command bar (an entry without
   // a group too), removed the group from it, or emptied it: the other
   // machines change the bar too; nothing without a client.
-  virtual void HCSetGroup(AIUnit *unit, const AIHCGroup &entry) {}
-  virtual void HCRemoveGroup(AIUnit *unit, AIGroup *group) {}
-  virtual void HCClearGroups(AIUnit *unit) {}
+  void HCSetGroup(AIUnit *unit, const AIHCGroup &entry) override {}
+  void HCRemoveGroup(AIUnit *unit, AIGroup *group) override {}
+  void HCClearGroups(AIUnit *unit) override {}
   // The client's session state from which waypoint changes are sent.
   static constexpr int32_t ClientStateMissionReceived = 7;
   // The client's session state while the game runs ("BRIEFING READ").
@@ -133,9 +105,9 @@ public:
   // change's message object (the group, the index and the waypoint, a
   // default one for a removal) is made and sent (SendMsg); nothing without
   // a client, before that, or while no maker is installed.
-  void WaypointCreate(AIGroup *group, int index, const AIWaypoint &waypoint);
-  void WaypointUpdate(AIGroup *group, int index, const AIWaypoint &waypoint);
-  void WaypointDelete(AIGroup *group, int index);
+  void WaypointCreate(AIGroup *group, int index, const AIWaypoint &waypoint) override;
+  void WaypointUpdate(AIGroup *group, int index, const AIWaypoint &waypoint) override;
+  void WaypointDelete(AIGroup *group, int index) override;
   // Makes the message object of a waypoint change of the type above; the
   // waypoint is null for a removal. The layer that owns waypoints installs
   // it at start-up; returns the one installed before.
@@ -149,18 +121,18 @@ public:
   // client holds the mission; nothing without a client or before that.
   // Defined with the marker messages (lib/Mission/markerMessages.cpp).
   void MarkerCreate(int32_t channel, NetworkObject *sender, const AutoArray<NetworkObject *> &receivers,
-                    const MissionMarker &marker);
-  void MarkerDelete(const RString &name);
+                    const MissionMarker &marker) override;
+  void MarkerDelete(const RString &name) override;
   // Whether the client holds back this machine's shots for now (while it
   // waits for the session); never without a client.
   virtual bool IsClientBlocked() const { return false; }
   // Registers the code that the client runs when another machine publishes
   // the named variable: forwarded to the client, nothing without one.
-  void AddPublicVariableEventHandler(const RString &name, const GameValue &code);
+  void AddPublicVariableEventHandler(const RString &name, const GameValue &code) override;
 
   // Creates the vehicle's turret (named by its path of indices from the
   // top-level turret) on the other machines; nothing without a client.
-  virtual void CreateTurret(Object *vehicle, const AutoArray<int> &path, Turret *turret) {}
+  void CreateTurret(Object *vehicle, const AutoArray<int> &path, Turret *turret) override {}
 
   // The per-frame drawing hook of the landscape's draw passes.
   virtual void OnDraw() {}
@@ -172,7 +144,7 @@ public:
   // while the simulation is.
   virtual void SimulateVoice(float time, bool paused) {}
   // Whether this machine runs the server.
-  virtual bool HasServer() const { return false; }
+  bool HasServer() const override { return _server != nullptr; }
   // The saved games of a session: a save into a slot, the start of a load
   // and a deleted slot; the file of a slot in the session's own naming
   // (empty while there is no session: nothing to delete).
@@ -181,32 +153,32 @@ public:
   virtual void OnDeleteSaveGame(int slot) {}
   virtual RString GetSessionSaveFileName(int slot) const { return RString(); }
   // Tells the server that the data of the named bank do not match.
-  virtual void HackedData(const RString &bankName) {}
+  void HackedData(const RString &bankName) override {}
   // The client's session state and mode; 0 without a client.
-  virtual int32_t GetClientState() const { return 0; }
+  int32_t GetClientState() const override { return 0; }
   // The server's session state; 0 without a server component.
-  virtual int32_t GetServerState() const { return 0; }
+  int32_t GetServerState() const override { return 0; }
   virtual int32_t GetMode() const { return 0; }
   // The local player's id in the session; 0 without a client.
-  virtual int32_t GetPlayer() const { return 0; }
+  int32_t GetPlayer() const override { return 0; }
   // The time on the server since the session started and the server's
   // estimate of the mission end, both in ms; 0 without a client.
-  virtual int32_t GetServerTime() const { return 0; }
+  int32_t GetServerTime() const override { return 0; }
   // The local real time at which the network mission started: year, month
   // (1..12), day, hour, minute and second; all 0 while none started.
   struct RealTime {
     int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   };
   virtual RealTime GetMissionStartTime() const { return RealTime(); }
-  virtual int32_t GetEstimatedEndServerTime() const { return 0; }
+  int32_t GetEstimatedEndServerTime() const override { return 0; }
   // The estimated end of the mission (game time in ms), passed on to the
   // session; NoEstimatedEnd when there is none.
   static constexpr int32_t NoEstimatedEnd = -2147483647;
-  virtual void SetEstimatedEndTime(int32_t time) {}
+  void SetEstimatedEndTime(int32_t time) override {}
   // Seconds until the local player respawns, and until the player's
-  // vehicle respawns; nothing is pending without a client.
-  virtual float GetRespawnRemainingTime() const { return 0; }
-  virtual float GetVehicleRespawnRemainingTime() const { return 0; }
+  // vehicle respawns; -1 while none is queued (always without a client).
+  float GetRespawnRemainingTime() const override { return -1.0f; }
+  float GetVehicleRespawnRemainingTime() const override { return -1.0f; }
   // The game state of the session (10 the game runs, 11 and 12 its end);
   // 0 without a client.
   static constexpr int32_t GameStatePlaying = 10, GameStateDebriefing = 11, GameStateDebriefingOK = 12;
@@ -214,8 +186,10 @@ public:
   // A spoken radio message (its text and words), or a recorded one (its
   // wave name and the name it is sent under), to the players listening on
   // the channel kind for the sender; nothing without a client.
-  virtual void RadioChat(int32_t channel, AIBrain *sender, const RString &text, const AutoArray<RadioWord> &words) {}
-  virtual void RadioChatWave(int32_t channel, AIBrain *sender, const RString &wave, const RString &senderName) {}
+  void RadioChat(int32_t channel, AIBrain *sender, const RString &text,
+                 const AutoArray<RadioWord> &words) override {}
+  void RadioChatWave(int32_t channel, AIBrain *sender, const RString &wave,
+                     const RString &senderName) override {}
   // The manager's own overlays over the head-up display (its diagnostics);
   // nothing without a client.
   virtual void DrawHUDOverlays() {}
@@ -231,32 +205,32 @@ public:
   virtual PlayerInfo GetPlayerInfo(int index) const { return PlayerInfo(); }
   // The voice over the network: where the listener hears from (position,
   // speed), and the values and factors of a player's voice.
-  virtual void SetVoiceListener(const Vector3P &position, const Vector3P &speed) {}
-  virtual void SetPlayerVoiceValues(int32_t player, const Vector3P &values) {}
-  virtual void SetPlayerVoiceFactors(int32_t player, float first, float second) {}
+  void SetVoiceListener(const Vector3P &position, const Vector3P &speed) override {}
+  void SetPlayerVoiceValues(int32_t player, const Vector3P &values) override {}
+  void SetPlayerVoiceFactors(int32_t player, float first, float second) override {}
   // Where a player's voice is heard from: the position of his person and
   // its speed. The obstruction of his voice goes as the values (obstruction,
   // occlusion, frame time), its volume as the factors (volume, speech
   // factor).
-  virtual void SetPlayerVoicePosition(int32_t player, const Vector3P &position, const Vector3P &speed) {}
+  void SetPlayerVoicePosition(int32_t player, const Vector3P &position, const Vector3P &speed) override {}
   // Sends a sound played here (file, position, speed, volume, frequency and
   // the local wave) to the other machines.
-  virtual void PlaySound(const RString &name, const Vector3P &position, const Vector3P &speed, float volume,
-                         float frequency, AbstractWave *wave) {}
+  void PlaySound(const RString &name, const Vector3P &position, const Vector3P &speed, float volume,
+                         float frequency, AbstractWave *wave) override {}
   // Asks the owner of a remote entity to add an impulse to it.
-  virtual void AskForAddImpulse(Entity *entity, const Vector3P &force, const Vector3P &torque) {}
+  void AskForAddImpulse(Entity *entity, const Vector3P &force, const Vector3P &torque) override {}
   // Sends the message of the object (its type and transfer) to the server,
   // guaranteed; nothing without a client.
-  virtual void SendMsg(NetworkSimpleObject *object) {}
+  void SendMsg(NetworkSimpleObject *object) override {}
   // Tells the remote player of the id that his group learnt of the target
   // (a report of the group); nothing until the session sends it.
-  virtual void ShareTarget(int32_t player, AIGroup *group, Object *target) {}
+  void ShareTarget(int32_t player, AIGroup *group, Object *target) override {}
   // Shows the target to the remote player of the person (a target order
   // of the player's group); nothing until the session sends it.
-  virtual void ShowTarget(Object *person, Target *target) {}
+  void ShowTarget(Object *person, Target *target) override {}
   // Passes a player's answer to the machine that owns the subgroup it
   // answers; nothing until the session sends it.
-  virtual void AskForReceiveUnitAnswer(AIUnit *from, AISubgroup *to, int answer) {}
+  void AskForReceiveUnitAnswer(AIUnit *from, AISubgroup *to, int answer) override {}
   // Sends an init statement of a vehicle to the other machines, which run
   // it too: the message (type 43) goes to the server as guaranteed
   // (SendMsg). Defined with the message object (lib/World/worldInits.cpp).
@@ -265,121 +239,124 @@ public:
   // network ids) join it, silently or not, the first under the unit number
   // (-1 for the next free one): the request (type 35) goes through the
   // server to the owner (SendMsg).
-  virtual void AskForJoinUnits(NetworkObject *group, const AutoArray<NetworkId> &units, bool silent,
-                               int32_t number);
+  void AskForJoinUnits(NetworkObject *group, const AutoArray<NetworkId> &units, bool silent,
+                               int32_t number) override;
   // Asks the machine that owns the group to create a unit of the type in
   // it at the position, with the init statement, the skill and the rank:
   // the request (type 128) goes through the server to the owner
   // (SendMsg).
-  virtual void AskForCreateUnit(NetworkObject *group, const RString &type, const Vector3P &position,
-                                const RString &init, float skill, int32_t rank);
+  void AskForCreateUnit(NetworkObject *group, const RString &type, const Vector3P &position,
+                                const RString &init, float skill, int32_t rank) override;
   // Asks the owner of a remote object to set its damage.
-  virtual void AskForSetDamage(Object *object, float damage) {}
+  void AskForSetDamage(Object *object, float damage) override {}
   // Asks the owner of a remote object to move it to the transform.
-  virtual void AskForMoveObject(Object *object, const Matrix4P &transform) {}
+  void AskForMoveObject(Object *object, const Matrix4P &transform) override {}
   // Asks the other machines (the owner of a remote object) to apply a
   // computed hit.
-  virtual void AskForApplyDoDamage(Object *object, EntityAI *killer, const DamageResult &result,
-                                   const RString &ammo) {}
+  void AskForApplyDoDamage(Object *object, EntityAI *killer, const DamageResult &result,
+                                   const RString &ammo) override {}
   // Tells the other machines that a static object was destroyed.
-  virtual void StaticObjectDestructed(Object *object, int32_t how) {}
+  void StaticObjectDestructed(Object *object, int32_t how) override {}
   // Announces a new local entity of the list kind, with its script name and
-  // vehicle index (-1 none).
-  virtual void CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) {}
+  // vehicle index (-1 none); whether its network object was made (never
+  // without a client).
+  bool CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) override {
+    return false;
+  }
   // Tells the other machines that the object was attached to the target at
   // the memory point (-1 none) with the offset in the target's model
   // space, or that it was detached.
-  virtual void AttachObject(Object *object, Object *target, int32_t memoryPoint, const Vector3P &offset,
-                            int32_t flags) {}
-  virtual void DetachObject(Object *object) {}
+  void AttachObject(Object *object, Object *target, int32_t memoryPoint, const Vector3P &offset,
+                            int32_t flags) override {}
+  void DetachObject(Object *object) override {}
   // Announces a shot fired here so that the other machines make it too.
   virtual void CreateShot(Entity *shot) {}
   // Asks the other machines to raise "IncomingMissile" on the target with
   // the ammunition's class name and the shooter.
-  virtual void IncomingMissile(EntityAI *target, const RString &ammo, EntityAI *shooter) {}
+  void IncomingMissile(EntityAI *target, const RString &ammo, EntityAI *shooter) override {}
   // Sends the update messages of the object (an entity, a group, a
   // subgroup) through the client.
-  virtual void UpdateObject(NetworkObject *object) {}
+  void UpdateObject(NetworkObject *object) override {}
   // The same for the state of a unit's brain.
   virtual void UpdateObject(AIBrain *unit) {}
   // Tells the other machines that the local network object of the id (a
   // subgroup, a unit's brain) was deleted here.
-  virtual void DeleteObject(const NetworkId &id) {}
+  void DeleteObject(const NetworkId &id) override {}
   // Sends the object's update messages at once; nothing without a client.
   virtual void UpdateObjectNow(Object *object) {}
   // The mission's respawn mode: 0 none, 1 as a bird, 2 instant, 3 at base,
   // 4 in the group, 5 on the side; 0 without a client.
-  virtual int32_t GetRespawnMode() const { return 0; }
+  int32_t GetRespawnMode() const override { return 0; }
   // Whether the session's mission parameters allow switching between
   // playable units; false without a client.
   virtual bool IsTeamSwitchAllowed() const { return false; }
   // Queues the vehicle's respawn at the position; the client acts only in
   // its states 8 to 10, and nothing happens without one.
-  virtual void RespawnVehicle(EntityAI *vehicle, const Vector3P &position) {}
+  void RespawnVehicle(EntityAI *vehicle, const Vector3P &position) override {}
   // Announces a new local network object (a shot, a subgroup), or a unit,
   // so that the other machines make it too; the flag asks for its full
   // state to be sent with it.
-  virtual void CreateObject(NetworkObject *object, bool full) {}
+  void CreateObject(NetworkObject *object, bool full) override {}
   virtual void CreateObject(AIBrain *unit, bool full) {}
   // Asks the server to give the person's unit a player role; only a
-  // server acts.
-  virtual void SetPlayable(Person *person) {}
+  // server acts. The role's index, -1 without a server.
+  int32_t SetPlayable(Person *person) override { return -1; }
   // The group's unconscious leader (null: none) and its leader changed
   // here; the other machines learn of it.
-  virtual void GroupSetUnconsciousLeader(AIBrain *unit, AIGroup *group) {}
-  virtual void GroupSelectLeader(AIGroup *group, AIBrain *leader) {}
+  void GroupSetUnconsciousLeader(AIBrain *unit, AIGroup *group) override {}
+  void GroupSelectLeader(AIGroup *group, AIBrain *leader) override {}
   // A side centre made here (a script's createCenter) becomes a network
   // object of the session; nothing without a client.
-  virtual void CreateObject(AICenter *center, bool full) {}
+  void CreateObject(AICenter *center, bool full) override {}
   // The centre's state changed here (its friendships): the other machines
   // take it; nothing without a client.
   virtual void UpdateObject(AICenter *center) {}
   // Takes an object restored from a saved game that has a network id into
   // the list of loaded objects.
-  virtual void AddLoadedObject(NetworkObject *object) {}
+  void AddLoadedObject(NetworkObject *object) override {}
   // Asks the owner of a remote fireplace to light it or put it out.
-  virtual void AskForInflameFire(Fireplace *fireplace, bool burning) {}
+  void AskForInflameFire(Fireplace *fireplace, bool burning) override {}
   // Asks the owner of the entity (and the other machines) to give the
   // phase to its animation sources of the name.
-  virtual void AskForAnimationPhase(Entity *entity, const RString &name, float phase) {}
+  void AskForAnimationPhase(Entity *entity, const RString &name, float phase) override {}
   // Asks the owner of a remote entity to delete it.
-  virtual void AskForDeleteVehicle(Entity *entity) {}
+  void AskForDeleteVehicle(Entity *entity) override {}
   // Asks the owner of a remote dead body to let it sink.
-  virtual void AskForHideBody(EntityAI *body) {}
+  void AskForHideBody(EntityAI *body) override {}
   // Asks the owner of a remote mine to arm or disarm it.
-  virtual void AskForActivateMine(Entity *mine, bool active) {}
+  void AskForActivateMine(Entity *mine, bool active) override {}
   // Sends the weapons and magazines of the entity to its owner.
-  virtual void UpdateWeapons(EntityAIFull *entity) {}
+  void UpdateWeapons(EntityAIFull *entity) override {}
   // Tells the machine of a remote person that it carries the flag of the
   // pole (none for null).
-  virtual void SetFlagCarrier(Person *person, EntityAI *carrier) {}
+  void SetFlagCarrier(Person *person, EntityAI *carrier) override {}
   // Asks the machine of a remote flag pole to give its flag to the person
   // (null: back to the pole).
-  virtual void SetFlagOwner(Person *owner, EntityAI *carrier) {}
+  void SetFlagOwner(Person *owner, EntityAI *carrier) override {}
   // The cargo of a supplier changed here: a weapon (by its type name) or a
   // magazine added, a weapon or a magazine (its type name and rounds left)
   // removed.
-  virtual void AddWeaponCargo(EntityAI *entity, const RString &weapon) {}
-  virtual void RemoveWeaponCargo(EntityAI *entity, const RString &weapon) {}
-  virtual void AddMagazineCargo(EntityAI *entity, const Magazine *magazine) {}
-  virtual void RemoveMagazineCargo(EntityAI *entity, const RString &type, int32_t ammo) {}
+  void AddWeaponCargo(EntityAI *entity, const RString &weapon) override {}
+  void RemoveWeaponCargo(EntityAI *entity, const RString &weapon) override {}
+  void AddMagazineCargo(EntityAI *entity, const Magazine *magazine) override {}
+  void RemoveMagazineCargo(EntityAI *entity, const RString &type, int32_t ammo) override {}
   // Asks the machine of a remote entity to take a weapon or a magazine
   // from the supplier (reload: the magazine may be loaded at once).
-  virtual void ReplaceWeapon(EntityAI *from, EntityAIFull *to, const WeaponType *weapon) {}
-  virtual void ReplaceMagazine(EntityAI *from, EntityAIFull *to, Magazine *magazine, bool reload) {}
+  void ReplaceWeapon(EntityAI *from, EntityAIFull *to, const WeaponType *weapon) override {}
+  void ReplaceMagazine(EntityAI *from, EntityAIFull *to, Magazine *magazine, bool reload) override {}
   // The weapon exchange with a giver simulated on another machine: a taker
   // asks it for a weapon (with the magazine room its magazines may fill) or
   // for a magazine of a type, and hands back a weapon or a magazine it
   // could not keep.
-  virtual void AskWeapon(EntityAI *giver, EntityAIFull *taker, const WeaponType *weapon, int32_t room) {}
-  virtual void AskMagazine(EntityAI *giver, EntityAIFull *taker, const MagazineType *type) {}
-  virtual void ReturnWeapon(EntityAI *giver, const WeaponType *weapon) {}
-  virtual void ReturnMagazine(EntityAI *giver, Magazine *magazine) {}
+  void AskWeapon(EntityAI *giver, EntityAIFull *taker, const WeaponType *weapon, int32_t room) override {}
+  void AskMagazine(EntityAI *giver, EntityAIFull *taker, const MagazineType *type) override {}
+  void ReturnWeapon(EntityAI *giver, const WeaponType *weapon) override {}
+  void ReturnMagazine(EntityAI *giver, Magazine *magazine) override {}
   // The object of a network id; null when the manager knows none.
-  virtual Object *GetObject(const NetworkId &id) const { return nullptr; }
+  Object *GetObject(const NetworkId &id) const override { return nullptr; }
   // Tells the other machines that the trigger was activated (or
   // deactivated) here.
-  virtual void DetectorActivation(Detector *detector, bool active) {}
+  void DetectorActivation(Detector *detector, bool active) override {}
   // The network object (an object, a group, ...) of a network id; null
   // when the manager knows none.
   virtual NetworkObject *GetNetworkObject(const NetworkId &id) const { return nullptr; }
@@ -392,16 +369,16 @@ public:
   virtual void RegisterObject(NetworkObject *object) {}
   // Tells the other machines of a hit so that they show its effects.
   // Tells the other machines the life state of the unit of a player role.
-  virtual void SetRoleLifeState(int32_t roleIndex, int32_t lifeState) {}
+  void SetRoleLifeState(int32_t roleIndex, int32_t lifeState) override {}
   // The identity of the session's player of the id; null when none is
   // known (always without a client).
-  virtual const PlayerIdentity *FindIdentity(int32_t player) const { return nullptr; }
+  const PlayerIdentity *FindIdentity(int32_t player) const override { return nullptr; }
   // Creates the command of the subgroup on the other machines; nothing
   // without a client.
-  virtual void CreateCommand(AISubgroup *subgroup, Command *command) {}
+  void CreateCommand(AISubgroup *subgroup, Command *command) override {}
   // Asks the owner of a remote unit to order it into (or out of) its
   // assigned vehicle.
-  virtual void AskForGetInOrdered(AIBrain *unit, bool ordered) {}
+  void AskForGetInOrdered(AIBrain *unit, bool ordered) override {}
   // The crew positions a get-in request names.
   enum GetInKind : int32_t {
     GetInAsCommander = 1,
@@ -414,25 +391,25 @@ public:
   // to seat the soldier at the position: the client sends the get-in
   // request (NMTAskForGetIn) to the server; nothing without a client. The
   // turret is null and the cargo index -1 where the position has none.
-  virtual void AskForGetIn(Person *soldier, Transport *vehicle, int32_t position, Turret *turret,
-                           int32_t cargoIndex) {}
+  void AskForGetIn(Person *soldier, Transport *vehicle, int32_t position, Turret *turret,
+                           int32_t cargoIndex) override {}
   // Asks the owner of a remote entity to select the weapon slot of one of
   // its weapon holders (the turret, or null for the entity's own weapons);
   // -1 deselects.
-  virtual void AskForSelectWeapon(EntityAIFull *entity, Turret *turret, int32_t slot) {}
+  void AskForSelectWeapon(EntityAIFull *entity, Turret *turret, int32_t slot) override {}
   // Asks the owner of the persons to move the person to the seat of the
   // action in the vehicle, with the seat's other person (or none) and the
   // cargo seat index (-1 when not cargo).
-  virtual void AskForChangePosition(Person *person, EntityAIFull *vehicle, int32_t action, Person *other,
-                                    int32_t cargoIndex) {}
+  void AskForChangePosition(Person *person, EntityAIFull *vehicle, int32_t action, Person *other,
+                                    int32_t cargoIndex) override {}
   // The mission's multiplayer statistics were emptied here.
   virtual void MultiplayerStatsCleared() {}
-  virtual void ExplosionDamageEffects(EntityAI *shooter, Object *hitObject, const HitInfo &info, int component,
-                                      bool enemyHit, float factor, float effectsFactor) {}
+  void ExplosionDamageEffects(EntityAI *shooter, Object *hitObject, const HitInfo &info, int component,
+                                      bool enemyHit, float factor, float effectsFactor) override {}
   // The entity fired one shot from the slot of the gunner's holder at the
   // target, aiming at the position.
-  virtual void FireWeapon(EntityAIFull *entity, Person *gunner, int32_t slot, const Magazine *magazine,
-                          Object *target, const Vector3P &aimPosition) {}
+  void FireWeapon(EntityAIFull *entity, Person *gunner, int32_t slot, const Magazine *magazine,
+                          Object *target, const Vector3P &aimPosition) override {}
   // A remote holder spent rounds of the slot here; its owner learns of them.
   virtual void AmmoSpent(EntityAIFull *entity, Turret *turret, int32_t slot, int32_t rounds) {}
   // Seconds since the last update of the remote object arrived; 0 for
@@ -445,33 +422,33 @@ public:
   // ---- death and respawn of players ----
   // The session's delay (s) before a killed player comes back; 0 without a
   // client.
-  virtual float GetRespawnDelay() const { return 0.0f; }
+  float GetRespawnDelay() const override { return 0.0f; }
   // Queues the person's respawn at the position after the delay (the
   // client's respawn queue); nothing without a client.
-  virtual void Respawn(Person *person, const Vector3P &position) {}
+  void Respawn(Person *person, const Vector3P &position) override {}
   // Asks the owner of the person's remote group to hand the dead player
   // another unit of it.
-  virtual void AskForGroupRespawn(Person *person, EntityAI *killer) {}
+  void AskForGroupRespawn(Person *person, EntityAI *killer) override {}
   // Registers the dead body of a local person with the session.
-  virtual void AddBody(Person *body) {}
+  void AddBody(Person *body) override {}
   // The units of his side the player of the person may switch to; none
   // without a client.
-  virtual void GetSwitchableUnits(AutoArray<Person *> &units, const Person *player) const {}
+  void GetSwitchableUnits(AutoArray<Person *> &units, const Person *player) const override {}
   // Asks the server to move the player from one person to another (the
   // flag: as a respawn).
-  virtual void AskForTeamSwitch(Person *from, Person *to, EntityAI *killer, bool respawn) {}
+  void AskForTeamSwitch(Person *from, Person *to, EntityAI *killer, bool respawn) override {}
   // The player of one person now controls another (the flag: as a respawn).
-  virtual void SelectPlayer(Person *from, Person *to, bool respawn) {}
+  void SelectPlayer(Person *from, Person *to, bool respawn) override {}
   // The unit took the player role of the index.
-  virtual void SetRoleIndex(AIBrain *unit, int32_t index) {}
+  void SetRoleIndex(AIBrain *unit, int32_t index) override {}
   // A chat line of a stringtable key and its parameters, sent to every
   // machine on the channel, each showing it in its own language.
-  virtual void LocalizedChat(int32_t channel, const RString &key, const AutoArray<RString> &args) {}
+  void LocalizedChat(int32_t channel, const RString &key, const AutoArray<RString> &args) override {}
 
   // ---- the saved game ----
   // The manager's own state in a saved game ("MPInfo"); 0 or the archive's
   // code. Nothing to transfer without a session.
-  virtual int32_t SerializeMP(ParamArchive &ar) { return 0; }
+  int32_t SerializeMP(ParamArchive &ar) override { return 0; }
   // A saved game finished loading; then the load is finished off.
   virtual void OnLoadFinished() {}
   virtual void FinishLoad() {}
@@ -498,7 +475,7 @@ public:
   // a living unit; never without a session.
   virtual bool IsChatChannelRestricted() const { return false; }
   // Starts sending the player's voice; counted here.
-  virtual void StartVoiceTransmission() { ++_voiceTransmissions; }
+  void StartVoiceTransmission() override { ++_voiceTransmissions; }
   int GetVoiceTransmissions() const { return _voiceTransmissions; }
 
   // ---- world loads ----
@@ -511,27 +488,358 @@ public:
   // The player id that owns the network object as the server knows it; 0
   // without a server or for an object it does not know, 1 for a known
   // object whose owner it does not know.
-  virtual int32_t GetObjectOwner(const NetworkId &id) const { return 0; }
+  int32_t GetObjectOwner(const NetworkId &id) const override { return 0; }
   // The mission's delay (s) before a destroyed vehicle respawns; 0 without
   // a client.
-  virtual float GetRespawnVehicleDelay() const { return 0.0f; }
+  float GetRespawnVehicleDelay() const override { return 0.0f; }
   // Sends the current value of the mission variable of the name to the
-  // other machines; the names are recorded here.
-  virtual void PublicVariable(const RString &name) { _publishedVariables.Add(name); }
-  const AutoArray<RString> &GetPublishedVariables() const { return _publishedVariables; }
+  // other machines; nothing without a client.
+  void PublicVariable(const RString &name) override {}
   // Sends the script variable of the name (lower case) of the object's
   // space, or of the group's, to the server, guaranteed (messages 221 and
   // 225). Nothing without a client, or for an object without a space; nil
   // travels without bytes; a value that cannot be transferred is not sent.
-  void PublicObjectVariable(Object *object, const RString &name);
-  void PublicGroupVariable(AIGroup *group, const RString &name);
+  void PublicObjectVariable(Object *object, const RString &name) override;
+  void PublicGroupVariable(AIGroup *group, const RString &name) override;
+
+  // ---- the rest of the interface, in its order ----
+  // Builds the message format registry once, stops the voice recording and installs the keep-alive step.
+  void Prepare() override;
+  // Prepare, the indicator of "RscPendingInvitation" and the session search set-up; whether the search can
+  // run.
+  bool Init(const RString &address, int32_t port, bool startSearch) override;
+  // Destroys the client, the server and the session enumerator, closes the diagnostics file, removes the
+  // keep-alive step and releases the indicator pictures.
+  void Done() override;
+  // Destroys the client, the server and the session enumerator.
+  void Close() override;
+  // A game is about to start; nothing to do.
+  void OnGameStart() override {}
+  // Whether the voice is being recorded.
+  bool IsVoiceRecording() const override { return _voiceRecording; }
+  // Captures nothing; answers false.
+  bool StopVoiceCapture() override { return false; }
+  // Whether the player's voice is heard (the client transport).
+  bool IsPlayerSpeaking(int32_t player) const override { return false; }
+  // The voice state of a player from the client transport; both bytes cleared and 0 without one.
+  int32_t GetPlayerVoiceInfo(int32_t player, int32_t value, uint8_t &first, uint8_t &second) const override {
+    first = second = 0;
+    return 0;
+  }
+  // The own voice state from the client transport; both bytes cleared without one.
+  void GetVoiceInfo(int32_t value, uint8_t &first, uint8_t &second) const override { first = second = 0; }
+  // Whether the own voice is being sent.
+  bool IsSpeaking() const override { return false; }
+  // Switches sending the own voice off.
+  void StopVoiceTransmission() override {}
+  // Sets the client's progress pair to 1 and 0.
+  void ResetServerProgress() override {}
+  // The client's progress pair of the server's work; 1 and 0 without a client.
+  void GetServerProgress(float &first, float &second) const override { first = 1.0f, second = 0.0f; }
+  // Voice over the network is not offered by this manager.
+  bool IsVoiceAvailable() const override { return false; }
+  // Whether a session enumerator exists.
+  bool IsEnumeratorReady() const override { return _sessionEnum != nullptr; }
+  // Takes a voice option; nothing to set.
+  void SetVoiceOption(int32_t option) override {}
+  // Whether the player is signed in to an online service; never.
+  bool IsOnline() const override { return false; }
+  // Takes a voice target; nothing to set.
+  void SetVoiceTarget(int32_t target) override {}
+  // Whether the named player is muted; never.
+  bool IsPlayerMuted(const RString &name) const override { return false; }
+  // The voice's step; nothing to do.
+  void UpdateVoice() override {}
+  // Mutes or unmutes the named player; nothing to do.
+  void TogglePlayerMute(const RString &name) override {}
+  // Reads the connection indicator's rectangle and pictures from the resource class.
+  void SetIndicatorLayout(const RString &className) override;
+  // Fills the list with the sessions the enumerator found.
+  void UpdateSessions(AutoArray<SessionInfo> &sessions) override;
+  // The enumerator's answer for the text and the value; 0 without an enumerator.
+  int32_t FindSession(const RString &text, int32_t value) override;
+  // Hosting a session: no server can be made here, so always false.
+  bool CreateSession(int32_t kind, const RString &name, const RString &password, int32_t maxPlayers, bool lan,
+                     int32_t port, int32_t flags, const RString &configuration, int32_t parameter) override {
+    return false;
+  }
+  // Joining a session: 0 joined, 1 password, 2 version, 3 connection error, 4 session full. No client can be
+  // made here, so always 3.
+  int32_t JoinSession(int32_t kind, const RString &address, const RString &password) override { return 3; }
+  // Waits until the search finds a session (true) or is given up (false).
+  bool WaitForSessions() override;
+  // Empties the list, then adds one entry per player the client knows.
+  void GetPlayerList(AutoArray<NetworkPlayerListEntry> &players) const override { players.Clear(); }
+  // The session's player limit (server).
+  void SetMaxPlayers(int32_t limit) override {}
+  // The server's player limit; 1 without a server.
+  int32_t GetMaxPlayers() const override { return 1; }
+  // The player limit rounded down to a multiple of the step; 1 without a server.
+  int32_t GetPlayerLimitStep(int32_t step) const override { return 1; }
+  // Sets the server's mission and prepares its file.
+  void InitMission(const RString &mission, const RString &world) override {}
+  // Stores the server's mission name.
+  void SetMissionName(const RString &name) override {}
+  // Sets up the server's mission header and roles.
+  void SetupMission(int32_t difficulty, const RString &displayName, bool buildRoles, bool noCopy,
+                    const RString &addOn, bool lockAI) override {}
+  // Empties the server's roles or restarts their counter.
+  void ResetRoles() override {}
+  // Stores the server's save game type.
+  void SetSaveType(int32_t type) override {}
+  // The server's save game type; -1 without a server.
+  int32_t GetSaveType() const override { return -1; }
+  // Clears the server's save type when it is the type given or the type is negative.
+  void ClearSaveType(int32_t type) override {}
+  // Ends the session: the endpoints go and the session search starts again.
+  void EndSession() override;
+  // The session was lost; nothing to do.
+  void OnSessionLost() override {}
+  // The session came back; nothing to do.
+  void OnSessionRestored() override {}
+  // Stops the voice recording.
+  void StopVoice() override { StopVoiceRecording(); }
+  // Calls every frame hook once.
+  void RunFrameHooks() override;
+  // Adds a hook (not owned); its index.
+  int AddFrameHook(NetworkFrameHook *hook) override;
+  // Removes a hook by identity; whether it was there.
+  bool RemoveFrameHook(NetworkFrameHook *hook) override;
+  // Draws the connection or desynchronisation picture, then the endpoints' diagnostics.
+  void DrawIndicator() override;
+  // Removes a player from the session with the reason code (server).
+  void KickOff(int32_t player, int32_t reason) override {}
+  // Bans a player (server).
+  void Ban(int32_t player) override {}
+  // Locks or unlocks the session (server).
+  void LockSession(bool lock) override {}
+  // The sum of the session transports' counters.
+  int32_t GetTransportCounter() const override { return 0; }
+  // The time the mission selection shows; 2147483647 for none.
+  int32_t GetSelectionTimeLeft() const override { return 2147483647; }
+  // Changes the server state.
+  void SetServerState(int32_t state) override {}
+  // The state the server holds for the player; 0 when unknown.
+  int32_t GetPlayerState(int32_t player) const override { return 0; }
+  // Sends the client state to the server.
+  void SetClientState(int32_t state) override {}
+  // The share of the mission's items loaded; false while it is not known.
+  bool GetLoadProgress(float &progress) const override { return false; }
+  // Sets the game time to the client time.
+  void SyncClock() override {}
+  // Milliseconds since the client's time base.
+  int32_t GetClientTime() const override { return 0; }
+  // Whether the player is logged in as game master.
+  bool IsGameMaster() const override { return false; }
+  // Whether the game master rights came by vote.
+  bool IsVotedGameMaster() const override { return false; }
+  // 0 good, 1 poor, 2 bad.
+  int32_t GetConnectionQuality() const override { return 0; }
+  // Writes the client's two mission parameters; unchanged without a client.
+  void GetMissionParams(float &first, float &second) const override {}
+  // Stores and sends the two mission parameters.
+  void SetMissionParams(float first, float second, bool updateOnly) override {}
+  // The session's mission header; null without an endpoint.
+  const MissionHeader *GetMissionHeader() const override { return nullptr; }
+  // The client's creator id for new network objects.
+  int32_t GetCreatorId() const override { return 0; }
+  // The number of roles the client knows.
+  int NPlayerRoles() const override { return 0; }
+  // The role at the index; null outside the list.
+  const PlayerRole *GetPlayerRole(int index) const override { return nullptr; }
+  // The own player's role.
+  const PlayerRole *GetMyPlayerRole() const override { return nullptr; }
+  // The role of the player.
+  const PlayerRole *FindPlayerRole(int32_t player) const override { return nullptr; }
+  // The client's player identities; null without a client.
+  const AutoArray<PlayerIdentity> *GetIdentities() const override { return nullptr; }
+  // Assigns the player to the role.
+  void AssignPlayer(int32_t role, int32_t player) override {}
+  // Sends the new state of a sound played here.
+  void SoundState(AbstractWave *wave, int32_t state) override {}
+  // The server's name of the player; "Unknown player" without a server.
+  RString GetPlayerName(int32_t player) const override;
+  // The position the server holds for the player; the zero vector without a server.
+  Vector3P GetPlayerPosition(int32_t player) const override { return Vector3P(0, 0, 0); }
+  // Announces every object of the loaded mission, then the state "GAME LOADED".
+  void CreateAllObjects() override {}
+  // Hands the objects of a loaded saved game to the client.
+  void RegisterLoadedObjects() override {}
+  // The endpoints drop their network objects.
+  void DestroyObjects() override {}
+  // Deletes the subgroup's command on the other machines.
+  void DeleteCommand(AISubgroup *subgroup, Command *command) override {}
+  // Asks the owner of a remote object to apply damage at the model position.
+  void AskForDamage(Object *object, EntityAI *owner, const Vector3P &position, float value, float range,
+                    const RString &ammo) override {}
+  // Asks the owner of a remote vehicle to let the soldier out.
+  void AskForGetOut(Person *soldier, Transport *vehicle, Turret *turret, bool eject,
+                    bool parachute) override {}
+  // Asks the owner of a remote entity to spend rounds of the slot.
+  void AskForAmmo(EntityAIFull *entity, Turret *turret, int32_t slot, int32_t burst) override {}
+  // Asks the owner of a remote entity to fire the slot at the target.
+  void AskForFireWeapon(EntityAIFull *entity, Turret *turret, int32_t slot, Object *target,
+                        bool forceLock) override {}
+  // Asks the server to give the airport to the side.
+  void AskForAirportSetSide(int32_t airport, int32_t side) override {}
+  // Asks the owner of a remote object to move it to the position.
+  void AskForMoveVector(Object *object, const Vector3P &position) override {}
+  // A weapon was added to the entity; nothing to do.
+  void OnWeaponAdded(EntityAI *entity, const RString &weapon) override {}
+  // A weapon was removed from the entity; nothing to do.
+  void OnWeaponRemoved(EntityAI *entity, const RString &weapon) override {}
+  // Sends the message object to the server, guaranteed (as SendMsg).
+  void SendObject(NetworkSimpleObject *object) override { SendMsg(object); }
+  // Tells the other machines that the vehicle was destroyed by the killer.
+  void VehicleDestroyed(EntityAI *killed, EntityAI *killer) override {}
+  // Tells the other machines of the damage the shooter did.
+  void VehicleDamaged(EntityAI *damaged, EntityAI *shooter, float damage, const RString &ammo) override {}
+  // Asks the owner of the flag to cancel taking it.
+  void CancelTakeFlag(EntityAI *carrier) override {}
+  // Empties the client's list of published variable names.
+  void ClearPublicVariables() override {}
+  // Publishes every name of that list again.
+  void SendPublicVariables() override {}
+  // A mission variable changed; nothing to do.
+  void OnVariableChanged(const RString &name) override {}
+  // A chat line of a stringtable key from a unit to the units.
+  void LocalizedChatUnit(int32_t channel, NetworkObject *sender, const AutoArray<NetworkObject *> &units,
+                         const RString &key, const AutoArray<RString> &args) override {}
+  // A chat line of a stringtable key on the channel under the own player name.
+  void LocalizedChatChannel(int32_t channel, const RString &key, const AutoArray<RString> &args) override {}
+  // A chat line (its first 150 characters) from the sender's name to the units.
+  void Chat(int32_t channel, const RString &sender, const AutoArray<NetworkObject *> &units,
+            const RString &text) override {}
+  // A chat line from a unit to the units, under the own player name.
+  void ChatUnit(int32_t channel, NetworkObject *sender, const AutoArray<NetworkObject *> &units,
+                const RString &text) override {}
+  // A chat line on the channel under the own player name.
+  void ChatChannel(int32_t channel, const RString &text) override {}
+  // The client's voice channel; -1 for none.
+  int32_t GetVoiceChannel() const override { return -1; }
+  // Sets the client's voice channel.
+  void SetVoiceChannel(int32_t channel) override {}
+  // Passes two accommodation values of a player's voice to the client transport.
+  void SetVoiceAccommodation(int32_t player, float first, float second) override {}
+  // Sends a file to the server in segments.
+  void TransferFile(const RString &destination, const RString &source) override {}
+  // The server sends the current mission file.
+  void SendMissionFile() override {}
+  // The progress of the last incoming file; unchanged without a client.
+  void GetLastTransferInfo(int32_t &received, int32_t &total) const override {}
+  // Handles a chat line beginning "#" as a command; false when it is none.
+  bool ProcessChatCommand(const RString &text) override { return false; }
+  // Asks the server to kick the player.
+  void KickPlayer(int32_t player) override {}
+  // Sends the one-byte flag command.
+  void SendCommandFlag(uint8_t value) override {}
+  // Whether the player may pick the mission.
+  bool CanSelectMission() const override { return false; }
+  // Whether the player may vote for a mission.
+  bool CanVoteMission() const override { return false; }
+  // The missions on the server; reports a failed assertion and answers null without a client.
+  const AutoArray<MPMissionInfo> *GetMissionList() override;
+  // The client's voting progress message; null for none.
+  const NetworkSimpleObject *GetVotingProgress() const override { return nullptr; }
+  // Picks the mission as game master.
+  void SelectMission(const RString &mission, int32_t value) override {}
+  // Votes for the mission.
+  void VoteMission(const RString &mission, int32_t value) override {}
+  // Asks the owner of a remote unit to allow or forbid its getting in.
+  void AskForAllowGetIn(AIBrain *unit, bool allow) override {}
+  // Asks the pool of the session for a weapon.
+  void PoolAskWeapon(EntityAIFull *taker, const WeaponType *weapon, int32_t room) override {}
+  // Asks the pool of the session for a magazine.
+  void PoolAskMagazine(EntityAIFull *taker, const MagazineType *type) override {}
+  // Hands a weapon back to the pool.
+  void PoolReturnWeapon(const WeaponType *weapon) override {}
+  // Hands a magazine back to the pool.
+  void PoolReturnMagazine(Magazine *magazine) override {}
+  // The client's estimated end of the mission; -2147483647 for none.
+  int32_t GetEstimatedEndTime() const override { return NoEstimatedEnd; }
+  // Whether every local object counts as due for an update.
+  bool IsUpdateLate() const override { return false; }
+  // A value of the client transport's voice; 0 without one.
+  float GetVoiceValue() const override { return 0.0f; }
+  // Passes the voice mask of the "CfgVoiceMask" class to the client transport.
+  void SetVoiceMask(const RString &name) override {}
+  // A player's custom file arrived; nothing to do.
+  void OnCustomFile(const RString &name) override {}
+  // An event of a player; nothing to do.
+  void OnPlayerEvent(int32_t player, int32_t kind, int32_t first, int32_t second, int32_t third) override {}
+  // When (ms) the player reached "BRIEFING READ"; 2147483647 when unknown.
+  int32_t GetPlayerPlayTime(int32_t player) const override { return 2147483647; }
+  // The stored text.
+  RString GetStoredText() const override { return _storedText; }
+  // The open diagnostics file; null when closed.
+  QOFStream *GetDiagnosticsFile() const override { return _diagFile.get(); }
+  // Closes the diagnostics file when it is open.
+  void CloseDiagnosticsFile() override;
+  // Empties the client's list of objects loaded from a saved game.
+  void ClearSerializedObjects() override {}
+  // That list; null without a client.
+  const AutoArray<NetworkObject *> *GetSerializedObjects() const override { return nullptr; }
+
+  // ---- the manager's own services ----
+  // The own player's name: the client's while there is one, else the
+  // profile's.
+  RString GetOwnPlayerName() const;
+  // Stores the voice codec quality the server announced at log-in.
+  void SetVoNCodecQuality(int32_t quality) { _vonCodecQuality = quality; }
+  int32_t GetVoNCodecQuality() const { return _vonCodecQuality; }
+  // 0, 1 or 2: the server's desynchronisation level, else the client's,
+  // else 0.
+  int32_t GetDesyncLevel() const;
+  // Starts the session search with the stored address, port and (for an
+  // empty address) the host list; true without an enumerator.
+  bool StartEnumeration();
+  void StopEnumeration();
+  // Stops capturing the voice (StopVoiceCapture) and clears the recording
+  // flag; the keep-alive step that Prepare installs runs it.
+  void StopVoiceRecording();
+  // The indicator's rectangle (0 to 1 of the screen) and pictures, as
+  // SetIndicatorLayout read them.
+  struct IndicatorLayout {
+    float x = 0, y = 0, w = 0, h = 0;
+    Texture *qualityPoor = nullptr, *qualityBad = nullptr;
+    Texture *desyncLow = nullptr, *desyncHigh = nullptr;
+  };
+  IndicatorLayout GetIndicatorLayout() const;
+  const RString &GetSearchAddress() const { return _address; }
+  int32_t GetSearchPort() const { return _port; }
+  int GetFrameHookCount() const { return _frameHooks.Size(); }
 
 private:
+  // The session search: its enumerator (owned), when it last started (ms of
+  // the global time), its address (empty: the hosts of the host list) and
+  // port, and the host list.
+  std::unique_ptr<SessionEnum> _sessionEnum;
+  int32_t _enumStart = 0;
+  RString _address;
+  int32_t _port = 0;
+  AutoArray<HostEntry> _hosts;
+  // The endpoints, owned; null while there is none.
+  std::unique_ptr<NetworkServer> _server;
+  std::unique_ptr<NetworkClient> _client;
+  // Voice over the network as the server's log-in answer set it.
+  bool _vonDisabled = false;
+  int32_t _vonCodecQuality = 3;
+  RString _storedText;
+  // The server's voice topology diagnostics; null while closed.
+  std::unique_ptr<QOFStream> _diagFile;
+  // The connection indicator: its rectangle and pictures.
+  float _indicatorX = 0, _indicatorY = 0, _indicatorW = 0, _indicatorH = 0;
+  Ref<Texture> _texQualityPoor, _texQualityBad, _texDesyncLow, _texDesyncHigh;
+  bool _voiceRecording = false;
+  // Not owned.
+  AutoArray<NetworkFrameHook *> _frameHooks;
+  // Whether Prepare installed the keep-alive step (Done removes it).
+  bool _keepAliveInstalled = false;
+
   RString _chatListResource, _invitationResource;
   int32_t _chatChannel = 0;
   int _voiceTransmissions = 0;
   int _worldLoads = 0;
-  AutoArray<RString> _publishedVariables;
   // GetInstance's answer; null until the first question after start-up or
   // after SetInstance(null).
   static std::atomic<NetworkManager *> CurrentInstance;
@@ -539,3 +847,6 @@ private:
   // first use); left in CurrentInstance.
   static NetworkManager &FindInstance();
 };
+
+// The own player's name of the manager in use (GetOwnPlayerName).
+RString GetLocalPlayerName();

@@ -471,6 +471,9 @@ void RegisterNetworkObjectCreator(int32_t type, NetworkObjectCreator create);
 // for a type without a maker.
 NetworkObject *CreateNetworkObjectFromMessage(int32_t type, NetworkMessageContext &context);
 
+// Builds the formats of every message type now unless they were built
+// before; the number of formats registered.
+int PrepareNetworkMessageFormats();
 // The format of a message type, built with every other format on first use;
 // null for a type without a data class.
 const NetworkMessageFormat *GetNetworkMessageFormat(int32_t type);

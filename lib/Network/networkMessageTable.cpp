@@ -142,6 +142,8 @@ void RegisterNetworkMessageType(int32_t type, int32_t messageClass, std::unique_
   if (RegistryBuilt) Registry().Add(RegisteredRows().back());
 }
 
+int PrepareNetworkMessageFormats() { return int(Registry().formats.size()); }
+
 const NetworkMessageFormat *GetNetworkMessageFormat(int32_t type) {
   const auto &formats = Registry().formats;
   const auto found = formats.find(type);

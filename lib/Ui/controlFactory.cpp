@@ -71,6 +71,9 @@ Control *FactoryAnimatedTexture(ControlsContainer *parent, int32_t idc, const Pa
 Control *FactoryStructuredText(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return new CStructuredText(parent, idc, cls);
 }
+Control *FactoryKeyDesc(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return new CXKeyDesc(parent, idc, cls);
+}
 Control *FactoryProgress(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return FactoryPlace(new CProgressBar(idc), parent, cls);
 }
@@ -136,7 +139,7 @@ ControlFactoryRow GControlFactoryRows[] = {
     {CTStructuredText, FactoryStructuredText},
     {CTControlsGroup, FactoryGroup},
     {CTShortcutButton, FactoryText<CTShortcutButton>},
-    {CTXKeyDesc, FactoryPlain<CTXKeyDesc>},
+    {CTXKeyDesc, FactoryKeyDesc},
     {CTXButton, FactoryText<CTXButton>},
     {CTXListBox, FactoryListBox<CTXListBox>},
     {CTXSlider, FactoryFromClass<CXSlider>},

@@ -16,6 +16,7 @@
 #include "lib/Ui/controlFactory.hpp"
 #include "lib/Ui/controlObject.hpp"
 #include "lib/Ui/input.hpp"
+#include "lib/Ui/staticControls.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/soundScene.hpp"

@@ -85,26 +85,10 @@ constexpr int32_t KeyNamesCombinationBase = 0x1000000;
 
 RString KeyNamesLocalized(const std::string &key) { return LocalizeStringByName(key.c_str()); }
 
-// The localized format with its "%s" replaced by the argument. The format
-// comes from the string tables, so it is never handed to printf: only the
-// first "%s" is filled and "%%" becomes '%'.
+// The localized format with its "%s" replaced by the argument; the format
+// comes from the string tables, so it is never handed to printf.
 RString KeyNamesFill(const char *formatKey, const RString &argument) {
-  const RString format = LocalizeStringByName(formatKey);
-  std::string out;
-  bool filled = false;
-  for (const char *p = format.Data(); *p; ++p) {
-    if (p[0] == '%' && p[1] == 's' && !filled) {
-      out += argument.Data();
-      filled = true;
-      ++p;
-    } else if (p[0] == '%' && p[1] == '%') {
-      out += '%';
-      ++p;
-    } else {
-      out += *p;
-    }
-  }
-  return RString(out.c_str());
+  return FillTextFormat(LocalizeStringByName(formatKey).Data(), {argument.Data()});
 }
 
 RString KeyNamesScanName(int32_t scanCode) {

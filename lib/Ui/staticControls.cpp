@@ -14,6 +14,7 @@
 #include "lib/Engine/uiViewport.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/uiDisplays.hpp"
+#include "lib/World/world.hpp"
 
 namespace {
 constexpr int32_t StKeyC = 46, StKeyInsert = 210, StKeyUp = 200, StKeyDown = 208;
@@ -628,4 +629,28 @@ void CStructuredText::Draw(UIViewport *viewport, float alpha) {
   DrawStructuredText(*viewport, _node.GetRef(),
                      Rect2D(at.x + 0.008f * scale, at.y, at.w * scale - 0.016f * scale, at.h), _size * scale, alpha,
                      nullptr, false);
+}
+
+CXKeyDesc::CXKeyDesc(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
+    : CStructuredText(parent, idc, cls, CTXKeyDesc) {
+  if (ParamEntryPtr key = StValue(cls, "key"); key && !key->IsArray()) _key = key->GetInt();
+}
+
+bool CXKeyDesc::IsShown() const {
+  ControlsContainer *parent = GetParent();
+  if (parent && (parent->GetChild() || parent->GetMsgBoxContainer())) return false;
+  if (const Display *dialog = GWorld ? GWorld->GetUserDialog() : nullptr;
+      dialog && static_cast<const ControlsContainer *>(dialog) != parent)
+    return false;
+  const int32_t device = (_key >> 16) & 0xff;
+  return device == 0 || (device == 5 && CheckDifficultyKeyLock());
+}
+
+void CXKeyDesc::Draw(UIViewport *viewport, float alpha) {
+  if (IsShown()) CStructuredText::Draw(viewport, alpha);
+}
+
+void CXKeyDesc::SetHint(const RString &hint, bool fromControl) {
+  _hint = hint, _hintFromControl = fromControl;
+  SetText(hint);
 }

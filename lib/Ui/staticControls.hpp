@@ -237,3 +237,28 @@ private:
   PackedColor _colorBackground{0u};
   AutoArray<RString> _attributeNames, _attributeValues;
 };
+
+// A key description (type 40): structured text for a key code ("key"),
+// shown only on the top screen: while its display has no child display
+// and no message box, is the world's user dialog or there is none, and for
+// a keyboard key, or a controller button (device 5 in bits 16-23) while
+// the key lock lets buttons show.
+class CXKeyDesc : public CStructuredText {
+public:
+  CXKeyDesc(ControlsContainer *parent, int32_t idc, const ParamEntry &cls);
+
+  void Draw(UIViewport *viewport, float alpha) override;
+  // Whether the conditions above let it draw now.
+  bool IsShown() const;
+  int32_t GetKey() const { return _key; }
+  // The hint for the key becomes the text (markup); fromControl tells
+  // whether the focused control gave it.
+  void SetHint(const RString &hint, bool fromControl);
+  const RString &GetHint() const { return _hint; }
+  bool IsHintFromControl() const { return _hintFromControl; }
+
+private:
+  int32_t _key = 0;
+  RString _hint;
+  bool _hintFromControl = false;
+};

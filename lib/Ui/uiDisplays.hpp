@@ -195,25 +195,6 @@ private:
   Ref<INode> _structuredText;
 };
 
-// A key description (type 40), in the least form: its key and the hint it
-// shows for it, with whether the focused control gave it.
-class CXKeyDesc : public Control, public CTextContainer {
-public:
-  CXKeyDesc(int32_t idc, int32_t key) : Control(CTXKeyDesc, idc), _key(key) {}
-  void Draw(UIViewport *viewport, float alpha) override {}
-  Control *GetControl() override { return this; }
-  PackedColor GetTextColor() const override { return PackedColor(0xFFFFFFFFu); }
-  void SetTextColor(PackedColor color) override {}
-  int32_t GetKey() const { return _key; }
-  void SetHint(const RString &hint, bool fromControl) { _text = hint, _hintFromControl = fromControl; }
-  const RString &GetHint() const { return _text; }
-  bool IsHintFromControl() const { return _hintFromControl; }
-
-private:
-  int32_t _key;
-  bool _hintFromControl = false;
-};
-
 // A line break (type 98): it divides a list of controls into the rows the
 // up and down focus moves walk. Invisible and disabled; draws nothing.
 class CLineBreak : public Control {

@@ -546,8 +546,9 @@ public:
     ++listeners;
     listenerPosition = position, listenerSpeed = speed;
   }
-  void CreateVehicle(Entity *entity, int32_t list, const RString &, int32_t) override {
+  bool CreateVehicle(Entity *entity, int32_t list, const RString &, int32_t) override {
     announced.push_back({entity, list});
+    return true;
   }
   void SetPlayerVoiceValues(int32_t player, const Vector3P &v) override { values.push_back({player, v}); }
   void SetPlayerVoiceFactors(int32_t player, float first, float) override { factors.push_back({player, first}); }

@@ -231,11 +231,12 @@ class BuildingNetworkRecorder : public NetworkManager {
 public:
   int32_t GetMode() const override { return mode; }
   void StaticObjectDestructed(Object *object, int32_t how) override { destructed.push_back({object, how}); }
-  void CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) override {
+  bool CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) override {
     created.push_back(entity);
     createdList = list;
     createdName = name.Data() ? name.Data() : "";
     createdIndex = index;
+    return true;
   }
   void UpdateObject(NetworkObject *object) override { updated.push_back(dynamic_cast<Object *>(object)); }
   int32_t mode = 0;

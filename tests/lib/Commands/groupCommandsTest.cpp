@@ -42,7 +42,10 @@ public:
 
 class PlayableNetwork : public NetworkManager {
 public:
-  void SetPlayable(Person *person) override { asked.push_back(person); }
+  int32_t SetPlayable(Person *person) override {
+    asked.push_back(person);
+    return -1;
+  }
   void CreateObject(NetworkObject *object, bool full) override { calls.push_back({"create", object}); }
   void UpdateObject(NetworkObject *object) override { calls.push_back({"update", object}); }
   void GroupSetUnconsciousLeader(AIBrain *unit, AIGroup *group) override {

@@ -75,6 +75,8 @@ public:
   }
   int32_t GetPlayer() const override { return localPlayer; }
   float GetRespawnVehicleDelay() const override { return respawnDelay; }
+  void PublicVariable(const RString &name) override { published.Add(name); }
+  AutoArray<RString> published;
   void CreateObject(NetworkObject *object, bool full) override { created.push_back({object, full}); }
 
   std::map<std::pair<int32_t, int32_t>, int32_t> owners;
@@ -414,8 +416,8 @@ TEST_F(IdentityRankCommandsTest, RespawnVehicleRefusesMalformedArraysAndOtherMod
 
 TEST_F(IdentityRankCommandsTest, PublicVariableReachesTheNetworkManager) {
   Eval("publicVariable \"x\"");
-  ASSERT_EQ(network.GetPublishedVariables().Size(), 1);
-  EXPECT_STREQ(network.GetPublishedVariables()[0].Data(), "x");
+  ASSERT_EQ(network.published.Size(), 1);
+  EXPECT_STREQ(network.published[0].Data(), "x");
   EXPECT_EQ(GetValueObject(Eval("createAgent [\"Car\", [0, 0], [], 0, \"NONE\"]")), nullptr);
   EXPECT_EQ(Error(), EvalOK);
 }

@@ -82,8 +82,9 @@ public:
     std::string name;
     int32_t index;
   };
-  void CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) override {
+  bool CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) override {
     created.push_back({entity, list, name.Data() ? name.Data() : "", index});
+    return true;
   }
   std::vector<Created> created;
 };

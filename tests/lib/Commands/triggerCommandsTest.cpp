@@ -37,8 +37,9 @@ public:
     std::string name;
     int32_t index;
   };
-  void CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) override {
+  bool CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) override {
     vehicles.push_back({entity, list, name.Data() ? name.Data() : "", index});
+    return true;
   }
   void UpdateObject(AICenter *center) override { centers.push_back(center); }
   std::vector<Vehicle> vehicles;

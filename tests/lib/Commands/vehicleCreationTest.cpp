@@ -124,8 +124,9 @@ public:
     std::string name;
     int32_t index;
   };
-  void CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) override {
+  bool CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) override {
     vehicles.push_back({entity, list, name.Data() ? name.Data() : "", index});
+    return true;
   }
   void CreateObject(NetworkObject *object, bool full) override {
     objects.push_back({object, full});

@@ -74,8 +74,9 @@ public:
   void IncomingMissile(EntityAI *target, const RString &ammo, EntityAI *shooter) override {
     incoming.push_back({target, std::string(ammo.Data()), shooter});
   }
-  void CreateVehicle(Entity *entity, int32_t list, const RString &, int32_t) override {
+  bool CreateVehicle(Entity *entity, int32_t list, const RString &, int32_t) override {
     vehicles.push_back({entity, list});
+    return true;
   }
   struct Incoming {
     EntityAI *target;

@@ -56,8 +56,9 @@ class CfgWeapons {
 // Every cargo and vehicle call the store makes, as text.
 class RecordingNetwork : public NetworkManager {
 public:
-  void CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) override {
+  bool CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) override {
     calls.push_back("CreateVehicle " + std::to_string(list) + " '" + Text(name) + "' " + std::to_string(index));
+    return true;
   }
   void AddWeaponCargo(EntityAI *, const RString &weapon) override { calls.push_back("AddWeaponCargo " + Text(weapon)); }
   void RemoveWeaponCargo(EntityAI *, const RString &weapon) override {

@@ -65,7 +65,7 @@ public:
     calls.push_back("applyDoDamage");
   }
   void StaticObjectDestructed(Object *, int32_t how) override { calls.push_back("destructed " + std::to_string(how)); }
-  void CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) override {
+  bool CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) override {
     std::string line = "create ";
     line += std::to_string(list);
     line += " '";
@@ -74,6 +74,7 @@ public:
     line += std::to_string(index);
     calls.push_back(line);
     created.push_back(entity);
+    return true;
   }
   std::vector<std::string> calls;
   std::vector<Entity *> created;

@@ -85,9 +85,10 @@ public:
   const PlayerIdentity *FindIdentity(int32_t player) const override {
     return player == identityPlayer ? &identity : nullptr;
   }
-  void CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) override {
+  bool CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) override {
     _log.push_back("create " + std::to_string(list));
     created = entity;
+    return true;
   }
   Ref<Entity> created;
   int32_t mode = RespawnNone;

@@ -17,6 +17,7 @@
 #include "lib/World/soundScene.hpp"
 #include "tests/lib/Engine/pixelTexture.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
+#include "lib/Ui/staticControls.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
 #include "tests/lib/World/recordingSound.hpp"
 
@@ -505,12 +506,13 @@ TEST_F(ContainerTest, ContextMenu) {
 }
 
 TEST_F(ContainerTest, KeyHints) {
-  Config("class F { class KeyHints { class A { key = 57; hint = \"Fire\"; }; }; };\n");
+  Config("class F { class KeyHints { class A { key = 57; hint = \"Fire\"; }; }; };\n"
+         "class D { key = 57; };\n");
   TestContainer container;
   KeyHint hint;
   hint.key = 57, hint.hint = "Jump";
   container.GetKeyHints().Add(hint);
-  Ref<CXKeyDesc> desc = new CXKeyDesc(50, 57);
+  Ref<CXKeyDesc> desc = new CXKeyDesc(nullptr, 50, *Pars().FindEntry("D"));
   container.AddBackgroundControl(desc);
   class Hinted : public Control {
   public:

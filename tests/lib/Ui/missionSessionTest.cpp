@@ -81,6 +81,7 @@ TEST(MissionSessionPictures, PicturesAreLookedForInTheMissionCampaignAndGlobalFo
     EXPECT_STREQ(path.Data() ? path.Data() : "", c.path) << c.name;
   }
   EXPECT_TRUE(lines.Has("report: Invalid path (only relative paths supported): '..\\a.paa'"));
+  EXPECT_TRUE(lines.Has("report: Picture data\\none.paa not found"));
 
   SetBaseDirectory(RString());
   SetMissionSession(nullptr);

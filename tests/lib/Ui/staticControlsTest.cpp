@@ -8,6 +8,7 @@
 
 #include "El/Common/clipboard.hpp"
 #include "lib/Ui/input.hpp"
+#include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Engine/textFakes.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
@@ -518,6 +519,62 @@ TEST_F(StaticTest, StructuredTextDrawsMarkupInsideItsMargins) {
   control->SetText("");
   control->Draw(&viewport, 1);
   EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(StaticTest, KeyDescriptionDrawsOnlyOnTheTopScreen) {
+  Config("class K { x = 0.1; y = 0.1; w = 0.25; h = 0.1; size = 0.03; colorBackground[] = {0, 0, 1, 1};"
+         " key = 57; text = \"Fire\"; };"
+         "class P { x = 0.1; y = 0.1; w = 0.25; h = 0.1; size = 0.03; colorBackground[] = {0, 0, 1, 1};"
+         " key = 0x50000; };");
+  // A screen whose child display and message box the test sets.
+  class KeyDescScreen : public ControlsContainer {
+  public:
+    ControlsContainer *GetChild() const override { return child; }
+    const ControlsContainer *GetMsgBoxContainer() const override { return box; }
+    ControlsContainer *child = nullptr;
+    const ControlsContainer *box = nullptr;
+  } screen, other;
+  Ref<CXKeyDesc> onScreen = new CXKeyDesc(&screen, 7, *Pars().FindEntry("K"));
+  EXPECT_EQ(onScreen->GetType(), CTXKeyDesc);
+  EXPECT_EQ(onScreen->GetKey(), 57);
+  const auto drawn = [&](CXKeyDesc &desc) {
+    viewport.calls.clear();
+    desc.Draw(&viewport, 1);
+    return !viewport.calls.empty();
+  };
+  EXPECT_TRUE(drawn(*onScreen));
+  screen.child = &other;
+  EXPECT_FALSE(drawn(*onScreen)) << "a child display is open";
+  screen.child = nullptr, screen.box = &other;
+  EXPECT_FALSE(drawn(*onScreen)) << "a message box is open";
+  screen.box = nullptr;
+
+  Ref<Display> display = new Display();
+  Ref<CXKeyDesc> key = new CXKeyDesc(display, 8, *Pars().FindEntry("K"));
+  World *previousWorld = GWorld;
+  {
+    World world;
+    GWorld = &world;
+    EXPECT_TRUE(drawn(*key)) << "no user dialog";
+    Ref<Display> other = new Display();
+    ASSERT_TRUE(world.SetUserDialog(other));
+    EXPECT_FALSE(drawn(*key)) << "another display is the user dialog";
+    world.DestroyUserDialog();
+    ASSERT_TRUE(world.SetUserDialog(display));
+    EXPECT_TRUE(drawn(*key)) << "its own display is the user dialog";
+    world.DestroyUserDialog();
+    GWorld = previousWorld;
+  }
+
+  Ref<CXKeyDesc> button = new CXKeyDesc(&screen, 9, *Pars().FindEntry("P"));
+  GInput().keyLock = true;
+  EXPECT_TRUE(drawn(*button));
+  GInput().keyLock = false;
+  EXPECT_FALSE(drawn(*button)) << "controller buttons only with the key lock";
+
+  key->SetHint(RString("Jump"), true);
+  EXPECT_STREQ(key->GetText().Data(), "Jump");
+  EXPECT_TRUE(key->IsHintFromControl());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Ui/sliders.hpp"
+#include "lib/Ui/staticControls.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
 
 namespace uicontrolstest {
@@ -479,9 +480,11 @@ TEST(TextHolders, SetTextAnswersWhetherTheTextChanged) {
 }
 
 TEST(TypedAccessors, AnswerTheHolderOrReport) {
+  ParamFile keyDesc;
+  ASSERT_EQ(keyDesc.ParseText("class D { key = 57; };", 22, "config.cpp"), LSOK);
   Ref<Control> controls[] = {new CTextControl(CTStatic, 1), new CTextControl(CTEdit, 2), new CSlider(3),
                              new CListBox(CTListBox, 5), new CHTML(9), new Holder(CTStructuredText),
-                             new CXKeyDesc(40, 57), new CListNBox(102)};
+                             new CXKeyDesc(nullptr, 40, *keyDesc.FindEntry("D")), new CListNBox(102)};
   struct Expect {
     bool text, edit, slider, list, html, structured;
   };
