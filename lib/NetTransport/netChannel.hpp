@@ -342,12 +342,15 @@ private:
   // The measured incoming rate; the pair sums start again.
   uint32_t TakeBandwidthReport();
   void AddAckHistory(uint32_t bytes, uint64_t time);
-  float SentRate(uint32_t span, uint64_t time) const;
-  float AckRate(uint32_t span) const;
+  // Bytes per second over the span up to time (0: now).
+  double SentRate(uint32_t span, uint64_t time) const;
+  // Bytes per second acknowledged over the span.
+  double AckRate(uint32_t span) const;
   void UpdateLossClass();
   void DrainCredit(uint64_t time);
   bool CanSend();
   void BandwidthStep(uint64_t now);
+  // The resend time-out and the ping interval of the smoothed latency.
   void DeriveTimeouts();
 
   NetPeer *_peer = nullptr;

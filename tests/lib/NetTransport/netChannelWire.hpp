@@ -1,7 +1,6 @@
 #pragma once
-// Two channels on a wire for the channel tests: a peer double that keeps the
-// registered channels in a map and answers 1438 data bytes; a clock the test
-// steps (NetTimeUs); and a pump that sends as the peer's socket thread does
+// Two channels on a wire for the channel tests, on the peer double and the
+// stepped clock of netTestPeer.hpp: a pump that sends as the peer's socket thread does
 // (census, prepare, stamp, the prepared bytes with their CRC, the state
 // change, AfterSend) and hands the datagrams to the other channel, or lets
 // the test drop, repeat or reorder them.
@@ -16,97 +15,9 @@
 #include "lib/NetTransport/netChannel.hpp"
 #include "lib/NetTransport/netClock.hpp"
 #include "lib/NetTransport/netMessagePool.hpp"
-#include "lib/NetTransport/netPeer.hpp"
-
-// The private state the tests read and set.
-struct NetChannelBasicTestAccess {
-  static std::vector<uint32_t> Serials(const NetSerialMask &mask) {
-    std::vector<uint32_t> serials;
-    for (uint32_t s = mask.FirstSet(); s != NetSerialMask::None; s = mask.NextSet(s)) serials.push_back(s);
-    return serials;
-  }
-  static std::vector<uint32_t> Lost(NetChannelBasic &c) { return Serials(c._lost); }
-  static std::vector<uint32_t> InFlight(NetChannelBasic &c) { return Serials(c._inFlight); }
-  static NetSerialMask &Received(NetChannelBasic &c) { return c._received; }
-  static void SetNextSerial(NetChannelBasic &c, uint32_t serial) { c._nextSerial = serial; }
-  static uint32_t SentCount(NetChannelBasic &c) { return c._sent.Used(); }
-  static uint32_t WaitingCount(NetChannelBasic &c) { return c._waiting.Used(); }
-  static uint32_t ReackCount(NetChannelBasic &c) {
-    return (c._reackWrite + NetChannelBasic::ReackSize - c._reackRead) % NetChannelBasic::ReackSize;
-  }
-  static uint32_t LowestReceived(NetChannelBasic &c) { return c._lowestReceived; }
-  static uint32_t UrgentCount(NetChannelBasic &c) { return c._urgent.Count(); }
-  static NetMessage *UrgentHead(NetChannelBasic &c) { return c._urgent.Head(); }
-  static uint32_t NonGuaranteedCount(NetChannelBasic &c) { return c._nonGuaranteed.Count(); }
-  static void MarkAckCarrier(NetChannelBasic &c, NetMessage *m) { c.MarkAckCarrier(m); }
-  static uint64_t LastPingDeparture(NetChannelBasic &c) { return c._lastPingDeparture; }
-  static uint64_t LastMsgDeparture(NetChannelBasic &c) { return c._lastMsgDeparture; }
-  static uint32_t PingInterval(NetChannelBasic &c) { return c._pingInterval; }
-  static uint32_t ResendTimeout(NetChannelBasic &c) { return c._resendTimeout; }
-};
+#include "tests/lib/NetTransport/netTestPeer.hpp"
 
 namespace nettest {
-
-// The transport clock while a test runs; starts at 1000 s.
-inline uint64_t &Now() {
-  static uint64_t now = 0;
-  return now;
-}
-inline uint64_t TestClock() { return Now(); }
-inline void Advance(uint64_t us) { Now() += us; }
-
-inline void MakeAddress(uint8_t (&address)[NetAddressSize], uint8_t lastByte, uint16_t port) {
-  std::memset(address, 0, sizeof address);
-  address[0] = 2;
-  address[2] = uint8_t(port >> 8);
-  address[3] = uint8_t(port);
-  address[4] = 10;
-  address[7] = lastByte;
-}
-
-class TestNetPeer : public NetPeer {
-public:
-  explicit TestNetPeer(uint16_t port = 2302) : NetPeer(nullptr, port) {}
-  bool GetLocalAddress(uint8_t address[NetAddressSize]) override {
-    uint8_t local[NetAddressSize];
-    MakeAddress(local, 1, _port);
-    std::memcpy(address, local, NetAddressSize);
-    return true;
-  }
-  intptr_t GetSocket() override { return -1; }
-  bool RegisterChannel(const uint8_t address[NetAddressSize], NetChannel *channel) override {
-    if (!channel) return false;
-    const Key key = KeyOf(address);
-    if (_channels.count(key)) return false;
-    _channels[key] = channel;
-    return true;
-  }
-  void UnregisterChannel(NetChannel *channel) override {
-    for (auto it = _channels.begin(); it != _channels.end(); ++it)
-      if (it->second == channel) {
-        _channels.erase(it);
-        return;
-      }
-  }
-  NetChannel *FindChannel(const uint8_t address[NetAddressSize]) override {
-    auto it = _channels.find(KeyOf(address));
-    return it == _channels.end() ? nullptr : it->second.GetRef();
-  }
-  void Close() override {}
-  void OnDatagram(const uint8_t *, const uint8_t *) override {}
-  int SendDatagram(const uint8_t *, const uint8_t *) override { return 0; }
-  void CancelAllMessages() override {}
-  uint32_t InitSendCensus(SendCensus *census) override {
-    if (census) *census = SendCensus();
-    return SendCensus::MinSize;
-  }
-  size_t Registered() const { return _channels.size(); }
-
-private:
-  using Key = std::vector<uint8_t>;
-  static Key KeyOf(const uint8_t address[NetAddressSize]) { return Key(address + 2, address + 8); }
-  std::map<Key, Ref<NetChannel>> _channels;
-};
 
 using Datagram = std::vector<uint8_t>;
 
@@ -178,8 +89,9 @@ public:
 
   // One send of the channel as the socket thread makes it; false when it
   // had nothing to send. burst is the first departure of the burst (0 for
-  // the first datagram after a wait); withCensus false passes no census.
-  static bool SendOne(NetChannelBasic &from, Datagram &out, uint64_t &burst, bool withCensus = true) {
+  // the first datagram after a wait). With a census the channel paces its
+  // sending to its bandwidth; without one it sends whatever is queued.
+  static bool SendOne(NetChannelBasic &from, Datagram &out, uint64_t &burst, bool withCensus) {
     SendCensus census;
     from.CountQueued(&census);
     if (!from.PrepareToSend(withCensus ? &census : nullptr)) return false;
@@ -193,7 +105,7 @@ public:
     return true;
   }
   // Everything the channel sends now, in one burst.
-  static std::vector<Datagram> SendAll(NetChannelBasic &from, bool withCensus = true, size_t limit = 10000) {
+  static std::vector<Datagram> SendAll(NetChannelBasic &from, bool withCensus = false, size_t limit = 10000) {
     std::vector<Datagram> sent;
     uint64_t burst = 0;
     Datagram d;
@@ -205,10 +117,10 @@ public:
   // Sends all of a's datagrams to b (those keep answers true) and all of
   // b's to a.
   void Pump(const std::function<bool(const Datagram &)> &keepAtoB = nullptr,
-            const std::function<bool(const Datagram &)> &keepBtoA = nullptr) {
-    for (const Datagram &d : SendAll(*a))
+            const std::function<bool(const Datagram &)> &keepBtoA = nullptr, bool withCensus = false) {
+    for (const Datagram &d : SendAll(*a, withCensus))
       if (!keepAtoB || keepAtoB(d)) ToB(d);
-    for (const Datagram &d : SendAll(*b))
+    for (const Datagram &d : SendAll(*b, withCensus))
       if (!keepBtoA || keepBtoA(d)) ToA(d);
   }
 
