@@ -223,7 +223,7 @@ int NetChannelBasic::Init(NetPeer *peer, const uint8_t address[NetAddressSize]) 
   std::lock_guard<CriticalSection> guard(_lock);
   const uint64_t now = NetTimeUs();
   _nextSerial = 1;
-  _ringPosition = _inputMax = _inputMin = _lowestReceived = 1;
+  _ringPosition = _inputMax = _inputMin = _lowestReceived = _repeatHint = 1;
   _lastSentSerial = 0xFFFFFFFFu;
   _reackRead = _reackWrite = 0;
   std::memset(_ackCounters, NetNothingReceived, sizeof _ackCounters);
@@ -483,13 +483,42 @@ bool NetChannelBasic::PrepareToSend(SendCensus *census) {
   return true;
 }
 
-uint32_t NetChannelBasic::OldestUnrepeated() const {
-  const uint32_t oldest = _inputMax - (RingSize - 1);
-  for (uint32_t k = 0; k < RingSize; ++k) {
-    const uint8_t counter = _ackCounters[(_ringPosition + 1 + k) % RingSize];
-    if (counter >= 1 && counter <= 254) return oldest + k;
+// The index of the first counter in 1..254 of n counters, n when none. Eight
+// counters at a time: a word is skipped when each of its bytes is 0 or 0xFF
+// (its low seven bits copy its top bit).
+static size_t NetFirstRepeatCounter(const uint8_t *counters, size_t n) {
+  constexpr uint64_t Low = 0x7F7F7F7F7F7F7F7Full;
+  constexpr uint64_t Top = 0x0101010101010101ull;
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t w;
+    std::memcpy(&w, counters + k, sizeof w);
+    if ((w & Low) != ((w >> 7) & Top) * 0x7F) break;
   }
+  for (; k < n; ++k)
+    if (counters[k] >= 1 && counters[k] <= 254) return k;
+  return n;
+}
+
+uint32_t NetChannelBasic::OldestUnrepeated() const {
+  // No counter below the hint asks to be carried: the scan starts there
+  // (or at the oldest slot, after the newest) and runs to the newest slot.
+  const uint32_t oldest = _inputMax - (RingSize - 1);
+  const uint32_t behind = _inputMax - _repeatHint;
+  const uint32_t skip = behind < RingSize ? RingSize - 1 - behind : 0;
+  const uint32_t start = (_ringPosition + 1 + skip) % RingSize;
+  const uint32_t length = RingSize - skip;
+  const uint32_t first = length < RingSize - start ? length : RingSize - start;
+  size_t k = NetFirstRepeatCounter(_ackCounters + start, first);
+  if (k == first && length > first) k = first + NetFirstRepeatCounter(_ackCounters, length - first);
+  if (k < length) return _repeatHint = oldest + skip + uint32_t(k);
+  _repeatHint = _inputMax;
   return _inputMax;
+}
+
+void NetChannelBasic::SetCounter(uint32_t slot, uint32_t serial, uint8_t value) {
+  _ackCounters[slot] = value;
+  if (value >= 1 && value <= 254 && _inputMax - serial > _inputMax - _repeatHint) _repeatHint = serial;
 }
 
 void NetChannelBasic::PrepareHeader(NetMessage *m) {
@@ -528,14 +557,12 @@ void NetChannelBasic::PrepareHeader(NetMessage *m) {
     ackSerial = uint64_t(s) + n < _inputMax ? s + n : _inputMax;
   }
   const uint32_t low = ackSerial < n ? 0 : ackSerial - n;
-  if (ackSerial >= _inputMin) {
+  if (ackSerial >= _inputMin && ackSerial <= _inputMax) {
     const uint32_t stop = low > _inputMin ? low : _inputMin;
-    for (uint32_t j = ackSerial;; --j) {
-      if (HasSlot(j)) {
-        uint8_t &counter = _ackCounters[SlotOf(j)];
-        if (counter >= 1 && counter <= 254) --counter;
-      }
-      if (j == stop) break;
+    uint32_t slot = SlotOf(ackSerial);
+    for (uint32_t n = ackSerial - stop + 1; n > 0; --n, slot = (slot + RingSize - 1) % RingSize) {
+      uint8_t &counter = _ackCounters[slot];
+      if (counter >= 1 && counter <= 254) --counter;
     }
   }
   uint64_t bitmap = 0;
@@ -612,7 +639,7 @@ void NetChannelBasic::RearmDuplicate(uint32_t serial, const NetMessage *message)
   if (!HasSlot(serial)) return;
   const uint32_t slot = SlotOf(serial);
   _arrivals[slot] = uint32_t(message->_time);
-  if (message->GetFlags() & MSG_GUARANTEED) _ackCounters[slot] = GetNetChannelParams().ackRepeat;
+  if (message->GetFlags() & MSG_GUARANTEED) SetCounter(slot, serial, GetNetChannelParams().ackRepeat);
 }
 
 void NetChannelBasic::ProcessDatagram(const uint8_t *datagram, const uint8_t sender[NetAddressSize]) {
@@ -702,7 +729,7 @@ void NetChannelBasic::Sequence(NetMessage *m) {
   }
   if (s >= _lowestReceived) _received.Set(s);
   if (m->GetFlags() & MSG_GUARANTEED) ++_recentVIMs;
-  if (s >= _inputMin) _ackCounters[SlotOf(s)] = params.ackRepeat;
+  if (s >= _inputMin) SetCounter(SlotOf(s), s, params.ackRepeat);
   if (_inputMax - OldestUnrepeated() > 31 && _urgent.Empty() && _guaranteed.Empty() && _nonGuaranteed.Empty())
     _starvation = 1;
   _lastMsgArrival = m->_time;
@@ -776,29 +803,33 @@ void NetChannelBasic::Acknowledge(NetMessage *m) {
 
 void NetChannelBasic::DeliverInOrder(NetMessage *first, bool stale) {
   // Depth first, as a recursion over the chains would go, without its
-  // depth: the next message to deliver is on top.
+  // depth: the next message to deliver is on top. Nothing is allocated
+  // while nothing waits.
   std::vector<Ref<NetMessage>> pending;
-  pending.emplace_back(first);
-  while (!pending.empty()) {
-    Ref<NetMessage> m = std::move(pending.back());
-    pending.pop_back();
+  Ref<NetMessage> m = first;
+  for (;;) {
     const uint32_t s = m->GetSerial();
     if (stale || s >= _lowestReceived) Notify(m, NetMessageReceived);
     if (s >= _lowestReceived) _delivered.Set(s);
     Ref<NetMessage> chain;
-    if (!_waiting.Remove(s, &chain)) continue;
-    const size_t at = pending.size();
-    while (chain) {
-      Ref<NetMessage> next = std::move(chain->_queueLink);
-      pending.emplace_back(std::move(chain));
-      chain = std::move(next);
+    if (_waiting.Used() > 0 && _waiting.Remove(s, &chain)) {
+      const size_t at = pending.size();
+      while (chain) {
+        Ref<NetMessage> link = std::move(chain->_queueLink);
+        pending.emplace_back(std::move(chain));
+        chain = std::move(link);
+      }
+      std::reverse(pending.begin() + std::ptrdiff_t(at), pending.end());
     }
-    std::reverse(pending.begin() + std::ptrdiff_t(at), pending.end());
+    if (pending.empty()) break;
+    m = std::move(pending.back());
+    pending.pop_back();
   }
   _lock.Unlock();
 }
 
 void NetChannelBasic::DeliverStaleWaiting() {
+  if (_waiting.Used() == 0) return;
   std::vector<uint32_t> stale;
   int position = 0;
   for (Ref<NetMessage> m = _waiting.First(position); m; m = _waiting.Next(position))
@@ -967,4 +998,8 @@ void NetChannelBasic::ResendCheck(uint64_t now) {
     _sent.Remove(m->GetSerial());
     _urgent.InsertBySequence(m);
   }
+  // Sent records come and go with every datagram: removed slots are
+  // reused, never emptied, so a table of tombstones would make every look-up
+  // of a serial not sent walk all of it. Rebuilding drops them.
+  if (_sent.Tombstones() > _sent.Used() + 16) _sent.Resize(_sent.Used());
 }

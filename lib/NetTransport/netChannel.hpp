@@ -311,6 +311,8 @@ private:
   // The oldest serial whose counter still asks to be carried (1..254), or
   // inputMax when none does.
   uint32_t OldestUnrepeated() const;
+  // Sets the counter of a serial's slot, keeping the scan's hint.
+  void SetCounter(uint32_t slot, uint32_t serial, uint8_t value);
 
   // Calls the message's callback with the lock released (taken once by
   // the caller) and stores the notification state it answers.
@@ -376,6 +378,8 @@ private:
   uint32_t _ringPosition = 1;
   uint32_t _inputMax = 1;
   uint32_t _inputMin = 1;
+  // A serial at or below the oldest whose counter is in 1..254.
+  mutable uint32_t _repeatHint = 1;
   uint32_t _reack[ReackSize] = {};
   uint32_t _reackRead = 0;
   uint32_t _reackWrite = 0;

@@ -33,6 +33,7 @@ struct NetChannelBasicTestAccess {
   static std::vector<uint32_t> Lost(NetChannelBasic &c) { return Serials(c._lost); }
   static std::vector<uint32_t> InFlight(NetChannelBasic &c) { return Serials(c._inFlight); }
   static NetSerialMask &Received(NetChannelBasic &c) { return c._received; }
+  static int DeliveredWords(NetChannelBasic &c) { return c._delivered.WordCount(); }
   static void SetNextSerial(NetChannelBasic &c, uint32_t serial) { c._nextSerial = serial; }
   static uint32_t SentCount(NetChannelBasic &c) { return c._sent.Used(); }
   static uint32_t WaitingCount(NetChannelBasic &c) { return c._waiting.Used(); }
