@@ -589,6 +589,9 @@ void NetChannelBasic::PrepareHeader(NetMessage *m) {
 }
 
 uint64_t NetChannelBasic::StampDeparture(uint64_t previous) {
+  // Under the channel lock as well as the peer's: a user's thread may read
+  // the prepared message's header (ordering a message after it).
+  std::lock_guard<CriticalSection> guard(_lock);
   const uint64_t oldDeparture = _lastMsgDeparture;
   const uint64_t now = NetTimeUs();
   _lastMsgDeparture = now;
@@ -612,16 +615,20 @@ uint64_t NetChannelBasic::StampDeparture(uint64_t previous) {
 
 void NetChannelBasic::AfterSend() {
   NetChannelHold hold(this);
+  _lock.Lock();
   Ref<NetMessage> m = std::move(_prepared);
-  if (!_open || !m) return;
+  if (!_open || !m) {
+    _lock.Unlock();
+    return;
+  }
   _sent.Insert(m);
   const uint32_t bytes = NetDatagramBytes(m);
   AddSentBytes(bytes, m->_time);
   DrainCredit(NetTimeUs());
   _credit += float(bytes);
   const int32_t ns = m->_notificationState;
-  if (m->_callback && (ns == NetMessageSent || ns == NetMessageExpired || ns == NetMessageResent))
-    m->_notificationState = m->_callback(m, m->_state, m->_context);
+  if (ns == NetMessageSent || ns == NetMessageExpired || ns == NetMessageResent) Notify(m, m->_state);
+  _lock.Unlock();
 }
 
 // ---------------------------------------------------------------------------
@@ -947,7 +954,8 @@ void NetChannelBasic::ResendCheck(uint64_t now) {
   const NetChannelParams &params = GetNetChannelParams();
   NetChannelHold hold(this);
   std::lock_guard<CriticalSection> guard(_lock);
-  const uint64_t lossLimit = now - uint64_t(params.lossLatencyFactor * float(_latency) + params.lossLatencyAdd);
+  const float lossWait = params.lossLatencyFactor * float(_latency) + params.lossLatencyAdd;
+  const uint64_t lossLimit = !(lossWait > 0) ? now : double(lossWait) < double(now) ? now - uint64_t(lossWait) : 0;
   const uint64_t span = params.sendRateSpan;
   int position = 0;
   for (Ref<NetMessage> m = _sent.First(position); m; m = _sent.Next(position))

@@ -168,6 +168,10 @@ public:
 
   // The message chosen for the next send.
   Ref<NetMessage> GetPrepared() const { return _prepared; }
+  // The channel lock (re-entrant), for reading the header of a message the
+  // channel may be numbering.
+  void Lock() { _lock.Lock(); }
+  void Unlock() { _lock.Unlock(); }
 
 protected:
   // The callback and context of a received message of these flags: the

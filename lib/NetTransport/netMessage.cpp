@@ -141,8 +141,12 @@ void NetMessage::SetOrderedAfter(NetMessage *other) {
     _predecessor.Free();
     return;
   }
-  if (!(other->GetFlags() & MSG_GUARANTEED)) return;
-  OrderAfter(other, false);
+  // other's header is read under its channel's lock: the channel may be
+  // numbering it on the socket thread.
+  Ref<NetChannel> channel = other->GetChannel();
+  if (channel) channel->Lock();
+  if (other->GetFlags() & MSG_GUARANTEED) OrderAfter(other, false);
+  if (channel) channel->Unlock();
 }
 
 void NetMessage::OrderAfter(NetMessage *p, bool takeUrgent) {
@@ -156,16 +160,19 @@ void NetMessage::OrderAfter(NetMessage *p, bool takeUrgent) {
 }
 
 void NetMessage::OrderAfterLast() {
+  // Under the channel lock: the channel may be numbering p meanwhile.
   Ref<NetChannel> channel = _channel;
+  if (channel) channel->Lock();
   Ref<NetMessage> p = channel ? channel->GetLastGuaranteed((GetFlags() & MSG_URGENT) != 0) : Ref<NetMessage>();
   _predecessor = p;
   if (!p) {
     SetFlags(uint16_t(GetFlags() & ~MSG_ORDERED));
-    return;
+  } else {
+    OrderAfter(p, true);
+    if (p->GetSerial() != MSG_SERIAL_NULL && GetControl2() == MSG_SERIAL_NULL)
+      FailedCheck(NetMessageSource, NetMessageOrderLine, "header->c.control2 != MSG_SERIAL_NULL");
   }
-  OrderAfter(p, true);
-  if (p->GetSerial() != MSG_SERIAL_NULL && GetControl2() == MSG_SERIAL_NULL)
-    FailedCheck(NetMessageSource, NetMessageOrderLine, "header->c.control2 != MSG_SERIAL_NULL");
+  if (channel) channel->Unlock();
 }
 
 int32_t NetMessage::SetCallback(NetMessageCallback callback, int32_t state, void *context) {

@@ -229,6 +229,21 @@ TEST_F(NetChannelFlowTest, HistoriesMergeCloseEntries) {
   EXPECT_EQ(Access::SentRate(*other.a, 3000000, init), 0.0); // t at the entry's time
 }
 
+TEST_F(NetChannelFlowTest, CountSentBytesFeedsBothHistories) {
+  NetWire wire;
+  const uint32_t sent = Access::SentNewest(*wire.a);
+  const uint32_t acknowledged = Access::AckNewest(*wire.a);
+  nettest::Advance(200000);
+  wire.a->CountSentBytes(3000);
+  EXPECT_EQ(Access::SentNewest(*wire.a), sent + 1);
+  // The tally of the last datagram goes in though it counts no message.
+  EXPECT_EQ(Access::AckNewest(*wire.a), acknowledged + 1);
+  EXPECT_DOUBLE_EQ(Access::SentRate(*wire.a, 3000000, nettest::Now()), 3000.0 * 1000000 / 200000);
+  nettest::NewMessage(wire.a, 0)->Send(false);
+  ASSERT_EQ(NetWire::SendAll(*wire.a).size(), 1u);
+  EXPECT_EQ(Access::SentNewest(*wire.a), sent + 1); // the datagram joins the entry
+}
+
 TEST_F(NetChannelFlowTest, AcknowledgedRateWithEntriesOfOneTimeIsZero) {
   NetChannelParams params;
   params.ackRateSpan = 0;

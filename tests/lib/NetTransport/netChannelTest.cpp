@@ -4,7 +4,9 @@
 
 #include <bit>
 #include <random>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lib/NetTransport/voiceTopologyDiagnostics.hpp"
@@ -609,13 +611,38 @@ TEST_F(NetChannelBasicTest, LossSoakDeliversEverythingOnceInOrder) {
   EXPECT_EQ(Access::WaitingCount(*wire.b), 0u);
 }
 
-TEST_F(NetChannelBasicTest, CountSentBytesHasNoEffectOnSequencing) {
+TEST_F(NetChannelBasicTest, UserThreadSendsWhileTheSocketSidePumps) {
   NetWire wire;
-  wire.a->CountSentBytes(100);
-  nettest::NewMessage(wire.a, 0)->Send(false);
-  std::vector<Datagram> sent = NetWire::SendAll(*wire.a);
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(nettest::SerialOf(sent[0]), 1u);
+  std::vector<uint32_t> order;
+  struct Receiver {
+    static int32_t Note(NetMessage *m, int32_t event, void *context) {
+      uint32_t index;
+      std::memcpy(&index, m->GetData(), 4);
+      static_cast<std::vector<uint32_t> *>(context)->push_back(index);
+      return event;
+    }
+  };
+  wire.b->SetReceiveCallback(&Receiver::Note, &order);
+  std::atomic<bool> done{false};
+  std::thread user([&] {
+    for (uint32_t i = 0; i < 500; ++i) {
+      Ref<NetMessage> m = GlobalMessagePool()->NewMessage(4, wire.a);
+      m->SetData(&i, 4);
+      m->ChangeFlags(0, MSG_GUARANTEED);
+      m->OrderAfterLast();
+      m->Send(false);
+    }
+    done = true;
+  });
+  // The clock stands still while the user's thread runs.
+  while (!done) wire.Pump();
+  user.join();
+  for (int step = 0; step < 100 && order.size() < 500; ++step) {
+    nettest::Advance(10000);
+    wire.Pump();
+  }
+  ASSERT_EQ(order.size(), 500u);
+  for (uint32_t i = 0; i < 500; ++i) ASSERT_EQ(order[i], i);
 }
 
 } // namespace
