@@ -12,6 +12,7 @@
 // after Close and the channel's release every message is back in the pool.
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "fuzz/fuzzBytes.hpp"
@@ -71,6 +72,13 @@ void NetFuzzCheckBounds(NetChannelBasic &channel) {
   if (Access::WaitingCount(channel) > uint32_t(Access::Received(channel).CountSet())) std::abort();
 }
 
+int NetFuzzUsedMessages() {
+  std::unique_ptr<StatisticsByName> used = GlobalMessagePool()->GetUsedStatistics();
+  int count = 0;
+  for (int i = 0; i < used->Size(); ++i) count += (*used)[i].count;
+  return count;
+}
+
 int NetFuzzRun(const uint8_t *data, size_t size) {
   if (!GlobalMessagePool()) StartNetMessagePool();
   nettest::Now() = 1000000000;
@@ -97,8 +105,14 @@ int NetFuzzRun(const uint8_t *data, size_t size) {
   }
   channel->Close();
   channel.Free();
-  GlobalMessagePool()->Collect();
-  if (GlobalMessagePool()->GetUsedStatistics()->Size() != 0) std::abort();
+  // A message that another one still names as its predecessor goes back in
+  // the pass after that one: collect until nothing more comes back.
+  int used = -1;
+  for (int left = NetFuzzUsedMessages(); left != used; left = NetFuzzUsedMessages()) {
+    used = left;
+    GlobalMessagePool()->Collect();
+  }
+  if (used != 0) std::abort();
   SetNetClock(previousClock);
   return 0;
 }

@@ -660,6 +660,15 @@ void NetChannelBasic::ProcessDatagram(const uint8_t *datagram, const uint8_t sen
   const uint32_t serial = m->GetSerial();
   const uint16_t flags = m->GetFlags();
   _lock.Lock();
+  const bool sequenced = !_broadcast && !(flags & MSG_NO_ACK);
+  if (sequenced && serial >= NetSerialMask::Limit) {
+    // Its serial could not be marked received: every repeat would be taken
+    // in again (and parked again). No sender gets this far.
+    ++_badDatagrams;
+    _lock.Unlock();
+    m->ReleaseToPool();
+    return;
+  }
   if (!_broadcast && IsReceived(serial)) {
     if (serial == MSG_SERIAL_NULL && !(flags & MSG_NO_ACK)) ++_badDatagrams;
     RearmDuplicate(serial, m);
@@ -675,7 +684,7 @@ void NetChannelBasic::ProcessDatagram(const uint8_t *datagram, const uint8_t sen
   m->SetAddress(sender);
   m->_state = NetMessageReceived;
   m->_notificationState = NetMessageReceived;
-  if (!_broadcast && !(flags & MSG_NO_ACK)) {
+  if (sequenced) {
     Sequence(m);
     if (flags & MSG_PING) AnswerPing(m);
     DeliverStaleWaiting();

@@ -199,6 +199,8 @@ struct NetMessageByPredecessor {
 class NetSerialMask {
 public:
   static constexpr uint32_t None = 0xFFFFFFFFu;
+  // Serials from here on cannot be held.
+  static constexpr uint32_t Limit = 0xFFFFFFE0u;
 
   void Set(uint32_t serial) { _bits.Set(Bit(serial)); }
   void Reset(uint32_t serial) { _bits.Reset(Bit(serial)); }
@@ -295,8 +297,8 @@ public:
 
   bool IsOpen() const { return _open != 0; }
   // Datagrams whose numbers no sender of this transport writes (a serial
-  // of 0, an order predecessor not below the serial, an acknowledgement
-  // payload that claims more than it holds).
+  // of 0 or one of the last 32 below 2^32, an order predecessor not below
+  // the serial, an acknowledgement payload that claims more than it holds).
   uint32_t GetBadDatagrams() const { return _badDatagrams; }
 
 private:

@@ -236,6 +236,14 @@ TEST_F(NetChannelBasicTest, HostileOrderedMessagesAreNeverParkedForGood) {
   EXPECT_EQ(Access::WaitingCount(*wire.b), 0u);
   EXPECT_EQ(delivered.SerialsOf(NetMessageReceived), (std::vector<uint32_t>{4, 21, 20, 70000}));
   EXPECT_EQ(wire.b->GetBadDatagrams(), 1u);
+
+  // A serial the received mask cannot hold is refused, repeats and all,
+  // so nothing parks again and again.
+  Datagram far = MakeDatagram(0xFFFFFFF0u, MSG_GUARANTEED | MSG_ORDERED, 70001);
+  for (int i = 0; i < 3; ++i) wire.ToB(far);
+  EXPECT_EQ(Access::WaitingCount(*wire.b), 0u);
+  EXPECT_EQ(wire.b->GetBadDatagrams(), 4u);
+  EXPECT_EQ(delivered.entries.size(), 4u);
 }
 
 TEST_F(NetChannelBasicTest, DuplicatesAreDeliveredOnceAndAcknowledgedAgain) {
