@@ -37,6 +37,8 @@ constexpr uint64_t NetPairGap = 50000;
 constexpr uint64_t NetPairStart = 2000000;
 constexpr uint64_t NetResendCheckInterval = 50000;
 constexpr uint64_t NetAdjustmentInterval = 1000000;
+// Bandwidth reports in headers are at least this far apart.
+constexpr uint64_t NetReportInterval = 600000;
 
 NetChannelParams &NetChannelParamsBlock() {
   static NetChannelParams params;
@@ -540,7 +542,7 @@ void NetChannelBasic::PrepareHeader(NetMessage *m) {
   if (_pairInterval != 0 && !(m->GetFlags() & NetControlFlags) && now > _nextReport) {
     m->SetFlags(uint16_t(m->GetFlags() | MSG_BANDWIDTH));
     m->SetControl2(TakeBandwidthReport());
-    _nextReport = now + 600000;
+    _nextReport = now + NetReportInterval;
   }
   const uint16_t flags = m->GetFlags();
   const uint32_t n = (flags & NetControlFlags) ? 31 : 63;

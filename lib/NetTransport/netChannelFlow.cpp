@@ -13,7 +13,6 @@ namespace {
 // 32 bits kept.
 uint32_t NetTruncated(double value) { return value <= 0 ? 0 : uint32_t(uint64_t(value)); }
 
-constexpr uint64_t NetReportInterval = 600000;
 constexpr uint32_t NetAckHistoryMerge = 100000;
 // The sent history merges datagrams closer than the rate span / 248.
 constexpr float NetSentHistoryDivisor = 248.0f;
