@@ -3,6 +3,11 @@
 // and should stay within twice the allocator. The CRC of a 1462-byte
 // datagram beside zlib's crc32 over the same bytes (the same call).
 // BM_NetPoolCycle_Floor is the least a pool cycle can cost.
+// BM_NetChannelDatagram is one datagram's bookkeeping on a channel: the
+// receive of a 200-byte guaranteed message and one header preparation (with
+// its send) on the receiving side; it should cost no more than
+// BM_NetZlibCrc, the CRC the socket thread computes for every datagram
+// anyway.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -11,8 +16,11 @@
 #include <cstring>
 #include <vector>
 
+#include "lib/NetTransport/netChannel.hpp"
+#include "lib/NetTransport/netClock.hpp"
 #include "lib/NetTransport/netDatagram.hpp"
 #include "lib/NetTransport/netMessagePool.hpp"
+#include "tests/lib/NetTransport/netTestPeer.hpp"
 
 namespace {
 
@@ -184,5 +192,52 @@ void BM_NetZlibCrc(benchmark::State &state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * 1462);
 }
 BENCHMARK(BM_NetZlibCrc);
+
+void BM_NetChannelDatagram(benchmark::State &state) {
+  const bool ownPool = !GlobalMessagePool();
+  if (ownPool) StartNetMessagePool();
+  nettest::Now() = 1000000000;
+  const NetClock previousClock = SetNetClock(&nettest::TestClock);
+  Ref<nettest::TestNetPeer> peer = new nettest::TestNetPeer();
+  uint8_t address[NetAddressSize];
+  nettest::MakeAddress(address, 2, 2303);
+  Ref<NetChannelBasic> channel = new NetChannelBasic();
+  channel->Init(peer, address);
+  std::vector<uint8_t> datagram(NetDatagram::HeaderSize + 200, 0x41);
+  NetDatagram::WriteU16(datagram.data(), uint16_t(datagram.size()));
+  NetDatagram::WriteU16(datagram.data() + NetDatagram::FlagsOffset, MSG_GUARANTEED);
+  NetDatagram::WriteU32(datagram.data() + NetDatagram::AckSerialOffset, 1);
+  NetDatagram::WriteU32(datagram.data() + NetDatagram::AckBitsOffset, 0);
+  NetDatagram::WriteU32(datagram.data() + NetDatagram::Control2Offset, 0);
+  Ref<NetMessage> answer = GlobalMessagePool()->NewMessage(8, channel);
+  answer->SetDataLength(8);
+  uint32_t serial = 1;
+  for (auto _ : state) {
+    NetDatagram::WriteU32(datagram.data() + NetDatagram::SerialOffset, serial);
+    channel->ProcessDatagram(datagram.data(), address);
+    // The same answer goes again and again: its header is prepared anew each
+    // time (the window, the counters), without a message from the pool.
+    answer->Send(false);
+    if (channel->PrepareToSend(nullptr)) {
+      channel->StampDeparture(0);
+      channel->GetPrepared()->SetState(NetMessageSent);
+      channel->AfterSend();
+    }
+    // A datagram a millisecond each way; sent records retire in the resend
+    // check, which runs every 50 ms and is not the datagram's own work.
+    nettest::Advance(1000);
+    if (++serial % 50 == 0) {
+      state.PauseTiming();
+      channel->Tick();
+      state.ResumeTiming();
+    }
+  }
+  channel->Close();
+  channel.Free();
+  answer.Free();
+  SetNetClock(previousClock);
+  if (ownPool) StopNetMessagePool();
+}
+BENCHMARK(BM_NetChannelDatagram);
 
 } // namespace

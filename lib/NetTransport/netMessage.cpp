@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "Es/Framework/appFrame.hpp"
+#include "lib/NetTransport/netChannel.hpp"
+#include "lib/NetTransport/netClock.hpp"
 #include "lib/NetTransport/netMessagePool.hpp"
 
 namespace {
@@ -14,10 +16,6 @@ constexpr int NetMessageOrderLine = 311;
 constexpr int NetMessageDatagramLine = 143;
 // The bookkeeping of a message counted besides its buffer.
 constexpr double NetMessageObjectSize = 128;
-
-// The last guaranteed message a channel has queued in the urgent or the
-// normal class. No channel queues guaranteed messages yet, so there is none.
-NetMessage *NetMessageLastGuaranteed(NetChannel *, bool) { return nullptr; }
 
 } // namespace
 
@@ -69,7 +67,7 @@ void NetMessage::SetFromDatagram(const uint8_t *datagram) {
   }
   std::memcpy(_header, datagram, size_t(length));
   _length = length;
-  _time = _queueTime = GetClockUs();
+  _time = _queueTime = NetTimeUs();
 }
 
 void NetMessage::CopyFrom(const NetMessage &other) {
@@ -143,8 +141,12 @@ void NetMessage::SetOrderedAfter(NetMessage *other) {
     _predecessor.Free();
     return;
   }
-  if (!(other->GetFlags() & MSG_GUARANTEED)) return;
-  OrderAfter(other, false);
+  // other's header is read under its channel's lock: the channel may be
+  // numbering it on the socket thread.
+  Ref<NetChannel> channel = other->GetChannel();
+  if (channel) channel->Lock();
+  if (other->GetFlags() & MSG_GUARANTEED) OrderAfter(other, false);
+  if (channel) channel->Unlock();
 }
 
 void NetMessage::OrderAfter(NetMessage *p, bool takeUrgent) {
@@ -158,15 +160,19 @@ void NetMessage::OrderAfter(NetMessage *p, bool takeUrgent) {
 }
 
 void NetMessage::OrderAfterLast() {
-  Ref<NetMessage> p = NetMessageLastGuaranteed(_channel, (GetFlags() & MSG_URGENT) != 0);
+  // Under the channel lock: the channel may be numbering p meanwhile.
+  Ref<NetChannel> channel = _channel;
+  if (channel) channel->Lock();
+  Ref<NetMessage> p = channel ? channel->GetLastGuaranteed((GetFlags() & MSG_URGENT) != 0) : Ref<NetMessage>();
   _predecessor = p;
   if (!p) {
     SetFlags(uint16_t(GetFlags() & ~MSG_ORDERED));
-    return;
+  } else {
+    OrderAfter(p, true);
+    if (p->GetSerial() != MSG_SERIAL_NULL && GetControl2() == MSG_SERIAL_NULL)
+      FailedCheck(NetMessageSource, NetMessageOrderLine, "header->c.control2 != MSG_SERIAL_NULL");
   }
-  OrderAfter(p, true);
-  if (p->GetSerial() != MSG_SERIAL_NULL && GetControl2() == MSG_SERIAL_NULL)
-    FailedCheck(NetMessageSource, NetMessageOrderLine, "header->c.control2 != MSG_SERIAL_NULL");
+  if (channel) channel->Unlock();
 }
 
 int32_t NetMessage::SetCallback(NetMessageCallback callback, int32_t state, void *context) {
@@ -187,6 +193,10 @@ bool NetMessage::WasSent() const {
 void NetMessage::Cancel() {
   _state = NetMessageCancelled;
   if (_callback && _notificationState != 14) _notificationState = _callback(this, NetMessageCancelled, _context);
+}
+
+void NetMessage::Send(bool urgent) {
+  if (_channel) _channel->Send(this, urgent);
 }
 
 void NetMessage::ReleaseToPool() {

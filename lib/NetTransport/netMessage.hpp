@@ -115,8 +115,13 @@ public:
   uint32_t GetPoolSequence() const { return _poolSequence; }
   uint64_t GetTimeToLive() const { return _timeToLive; }
 
+  // Hands the message to its channel's queues.
+  virtual void Send(bool urgent);
+
 private:
   friend class NetMessagePool;
+  friend class NetChannelBasic;
+  friend class NetMessageQueue;
 
   uint32_t HeaderU32(size_t offset) const { return NetDatagram::ReadU32(_header + offset); }
   void SetHeaderU32(size_t offset, uint32_t v) { NetDatagram::WriteU32(_header + offset, v); }
