@@ -70,7 +70,7 @@ Control *FactoryStructuredText(ControlsContainer *parent, int32_t idc, const Par
   return new CStructuredText(parent, idc, cls);
 }
 Control *FactoryProgress(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
-  return FactoryPlace(new CProgressBar(idc), parent, cls);
+  return new CProgressBar(parent, idc, cls);
 }
 Control *FactoryHTML(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return FactoryPlace(new CHTML(idc), parent, cls);
