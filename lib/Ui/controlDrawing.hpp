@@ -9,6 +9,7 @@
 #include "El/Math/scalarHelpers.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/Engine/engine.hpp"
+#include "lib/Engine/font.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Engine/uiViewport.hpp"
 #include "lib/Ui/uiControls.hpp"
@@ -74,4 +75,13 @@ inline int32_t ControlReportedInt(const ParamEntry &cls, const char *name) {
   ParamEntryPtr entry = cls >> name;
   if (!entry || entry->IsClass() || entry->IsArray()) return 0;
   return entry->GetInt();
+}
+
+// The font the key names ("CfgFonts"), loaded by the engine; null without
+// the key or an engine.
+inline Ref<Font> ControlLoadFont(const ParamEntry &cls, const char *name) {
+  ParamEntryPtr font = ControlValueEntry(cls, name);
+  if (!font || font->IsArray() || !GEngine) return Ref<Font>();
+  const FontID id = GetFontID(font->GetValue().Data());
+  return GEngine->LoadFont(id.name, id.languageId);
 }

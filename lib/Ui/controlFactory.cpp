@@ -6,6 +6,7 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Ui/buttons.hpp"
 #include "lib/Ui/controlObject.hpp"
 #include "lib/Ui/staticControls.hpp"
 #include "lib/Ui/uiDisplays.hpp"
@@ -66,6 +67,12 @@ Control *FactorySkewStatic(ControlsContainer *parent, int32_t idc, const ParamEn
 Control *FactoryAnimatedTexture(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return new CAnimatedTexture(parent, idc, cls);
 }
+Control *FactoryButton(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return new CButton(parent, idc, cls);
+}
+Control *FactoryActiveText(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return new CActiveText(parent, idc, cls);
+}
 Control *FactoryStructuredText(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return new CStructuredText(parent, idc, cls);
 }
@@ -113,7 +120,7 @@ struct ObjectFactoryRow {
 // One row per type; a control class puts its own creator in its row.
 ControlFactoryRow GControlFactoryRows[] = {
     {CTStatic, FactoryStatic},
-    {CTButton, FactoryText<CTButton>},
+    {CTButton, FactoryButton},
     {CTEdit, FactoryText<CTEdit>},
     {CTSlider, FactorySlider<CTSlider>},
     {CTCombo, FactoryListBox<CTCombo>},
@@ -123,7 +130,7 @@ ControlFactoryRow GControlFactoryRows[] = {
     {CTProgress, FactoryProgress},
     {CTHTML, FactoryHTML},
     {10, FactorySkewStatic},
-    {CTActiveText, FactoryText<CTActiveText>},
+    {CTActiveText, FactoryActiveText},
     {12, FactoryPlain<12>},
     {CTStructuredText, FactoryStructuredText},
     {CTControlsGroup, FactoryGroup},

@@ -50,10 +50,7 @@ CStatic::CStatic(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) 
   _idc = idc;
   ControlReadColor(cls, "colorBackground", _colorBackground);
   ControlReadColor(cls, "colorText", _colorText);
-  if (ParamEntryPtr font = ControlValueEntry(cls, "font"); font && GEngine) {
-    const FontID id = GetFontID(font->GetValue().Data());
-    _font = GEngine->LoadFont(id.name, id.languageId);
-  }
+  if (Ref<Font> font = ControlLoadFont(cls, "font")) _font = font;
   if (ParamEntryPtr size = ControlValueEntry(cls, "sizeEx"); size && !size->IsArray()) _sizeEx = size->GetFloat();
   _enabled = GetStyleType() == StaticMultiLine;
   if (GetStyleType() == StaticMultiLine)

@@ -36,6 +36,8 @@ public:
   struct Call {
     Kind kind = Text;
     bool unclipped = false;
+    // Texts: drawn running down (DrawTextVertical).
+    bool vertical = false;
     Rect2D rect, clip;
     Word4 colors;
     Point2DFloat from, to;
@@ -58,6 +60,11 @@ public:
                          const char *text) override {
     DrawText(pos, clip, attr, color, text);
     calls.back().unclipped = true;
+  }
+  void DrawTextVertical(Point2DFloat pos, const Rect2D &clip, const TextDrawAttr &attr, PackedColor color,
+                        const char *text) override {
+    DrawText(pos, clip, attr, color, text);
+    calls.back().vertical = true;
   }
   void DrawPicture(const Rect2D &rect, const Rect2D &clip, const MipInfo &mip, const Word4 &colors) override {
     Call call;
