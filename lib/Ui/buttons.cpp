@@ -26,15 +26,6 @@ void ButtonReadSound(const ParamEntry &cls, const char *name, SoundPars &pars) {
   if (ParamEntryPtr entry = ControlValueEntry(cls, name); entry && entry->IsArray()) (void)LoadSoundPars(pars, *entry);
 }
 
-// The four sounds of both kinds of button.
-void ButtonReadSounds(const ParamEntry &cls, SoundPars &enter, SoundPars &push, SoundPars &click,
-                      SoundPars &escape) {
-  ButtonReadSound(cls, "soundEnter", enter);
-  ButtonReadSound(cls, "soundPush", push);
-  ButtonReadSound(cls, "soundClick", click);
-  ButtonReadSound(cls, "soundEscape", escape);
-}
-
 // Runs the statements in a variable space of their own in the world's
 // namespace; then the world's scripts step once, so that scripts the
 // statements started begin at once.
@@ -70,10 +61,76 @@ void ClickButtonControl(Control &control, const SoundPars &clickSound, const RSt
   if (ControlsContainer *parent = control.GetParent()) parent->OnButtonClicked(control.GetIDC());
 }
 
+// ---- what both share ----
+
+CClickable::CClickable(ControlsContainer *parent, int32_t type, int32_t idc, const ParamEntry &cls, bool keepsPress)
+    : CTextControl(parent, type, idc, cls), _keepsPress(keepsPress) {
+  ButtonReadSound(cls, "soundEnter", _soundEnter);
+  ButtonReadSound(cls, "soundPush", _soundPush);
+  ButtonReadSound(cls, "soundClick", _soundClick);
+  ButtonReadSound(cls, "soundEscape", _soundEscape);
+}
+
+CClickable::~CClickable() = default;
+
+void CClickable::OnMouseEnter(float, float) { PlayUISound(_soundEnter); }
+
+void CClickable::Click() { ClickButtonControl(*this, _soundClick, GetAction()); }
+
+bool CClickable::TakePress() {
+  if (_keepsPress) {
+    // A second press while pressed changes nothing.
+    if (_pressed) return true;
+    _pressed = true;
+  } else if (!IsEnabled()) {
+    return false;
+  }
+  OnEvent(CEButtonDown);
+  PlayUISound(_soundPush);
+  return true;
+}
+
+bool CClickable::TakeRelease() {
+  if (!_keepsPress) {
+    if (!IsEnabled()) return false;
+    Click();
+    return true;
+  }
+  if (_pressed) {
+    _pressed = false;
+    Click();
+  }
+  return true;
+}
+
+bool CClickable::OnKeyDown(int32_t key) { return IsButtonActivationKey(key) && TakePress(); }
+
+bool CClickable::OnKeyUp(int32_t key) { return IsButtonActivationKey(key) && TakeRelease(); }
+
+bool CClickable::OnShortcutDown() { return IsEnabled() && TakePress(); }
+
+bool CClickable::OnShortcutUp() { return IsEnabled() && TakeRelease(); }
+
+void CClickable::OnLButtonDown(float, float) {
+  if (_keepsPress) _pressed = true;
+  OnEvent(CEButtonDown);
+  PlayUISound(_soundPush);
+}
+
+void CClickable::OnLButtonUp(float x, float y) {
+  _pressed = false;
+  if (IsInside(x, y)) {
+    Click();
+    return;
+  }
+  OnEvent(CEButtonUp);
+  PlayUISound(_soundEscape);
+}
+
 // ---- CButton ----
 
 CButton::CButton(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
-    : CTextControl(parent, CTButton, idc, cls) {
+    : CClickable(parent, CTButton, idc, cls, true) {
   PackedColor textColor = GetTextColor();
   ControlReadColor(cls, "colorText", textColor);
   SetTextColor(textColor);
@@ -93,7 +150,6 @@ CButton::CButton(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
   ControlReadColor(cls, "colorShadow", _colorShadow);
   ControlReadColor(cls, "colorBorder", _colorBorder);
   _borderSize = ControlReadFloat(cls, "borderSize");
-  ButtonReadSounds(cls, _soundEnter, _soundPush, _soundClick, _soundEscape);
   const float period = ControlReadFloat(cls, "period", 0.5f);
   _blinkSpeed = period > 0 ? std::numbers::pi_v<float> / period : 0;
   _blinkStart = Glob().uiTime;
@@ -101,61 +157,11 @@ CButton::CButton(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
 
 CButton::~CButton() = default;
 
-void CButton::Press() {
-  _pressed = true;
-  OnEvent(CEButtonDown);
-  PlayUISound(_soundPush);
-}
-
 void CButton::Click() { ClickButtonControl(*this, _soundClick, GetAction(), ButtonOnClicked); }
 
-bool CButton::OnKeyDown(int32_t key) {
-  if (!IsButtonActivationKey(key)) return false;
-  if (!_pressed) Press();
-  return true;
-}
-
-bool CButton::OnKeyUp(int32_t key) {
-  if (!IsButtonActivationKey(key)) return false;
-  if (_pressed) {
-    _pressed = false;
-    Click();
-  }
-  return true;
-}
-
-bool CButton::OnShortcutDown() {
-  if (!IsEnabled()) return false;
-  if (!_pressed) Press();
-  return true;
-}
-
-bool CButton::OnShortcutUp() {
-  if (!IsEnabled()) return false;
-  if (_pressed) {
-    _pressed = false;
-    Click();
-  }
-  return true;
-}
-
-void CButton::OnLButtonDown(float, float) { Press(); }
-
-void CButton::OnLButtonUp(float x, float y) {
-  _pressed = false;
-  if (IsInside(x, y)) {
-    Click();
-    return;
-  }
-  OnEvent(CEButtonUp);
-  PlayUISound(_soundEscape);
-}
-
-void CButton::OnMouseEnter(float, float) { PlayUISound(_soundEnter); }
-
 bool CButton::KillFocus() {
-  _pressed = false;
-  return CTextControl::KillFocus();
+  Unpress();
+  return CClickable::KillFocus();
 }
 
 PackedColor CButton::GetBlinkColor() const {
@@ -172,7 +178,7 @@ void CButton::Draw(UIViewport *viewport, float alpha) {
   const float w = at.w * s, h = at.h * s;
   const bool enabled = IsEnabled();
   float bx = at.x, by = at.y;
-  if (enabled && _pressed) bx += _offsetPressedX, by += _offsetPressedY;
+  if (enabled && IsPressed()) bx += _offsetPressedX, by += _offsetPressedY;
   PackedColor text, box;
   if (enabled) {
     text = GetTextColor();
@@ -215,14 +221,13 @@ void CButton::Draw(UIViewport *viewport, float alpha) {
 // ---- CActiveText ----
 
 CActiveText::CActiveText(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
-    : CTextControl(parent, CTActiveText, idc, cls) {
+    : CClickable(parent, CTActiveText, idc, cls, false) {
   if (Ref<Font> font = ControlLoadFont(cls, "font")) SetFont(font);
   _sizeEx = ControlReadFloat(cls, "sizeEx");
   PackedColor color = GetTextColor();
   ControlReadColor(cls, "color", color);
   SetTextColor(color);
   ControlReadColor(cls, "colorActive", _colorActive);
-  ButtonReadSounds(cls, _soundEnter, _soundPush, _soundClick, _soundEscape);
 }
 
 CActiveText::~CActiveText() = default;
@@ -354,45 +359,3 @@ void CActiveText::Draw(UIViewport *viewport, float alpha) {
     draw(place.x + 0.075f * place.size, place.y + 0.1f * place.size, PackedColor(0xFF000000u).ModAlpha(alpha));
   draw(place.x, place.y, color);
 }
-
-void CActiveText::Press() {
-  OnEvent(CEButtonDown);
-  PlayUISound(_soundPush);
-}
-
-bool CActiveText::OnKeyDown(int32_t key) {
-  if (!IsButtonActivationKey(key) || !IsEnabled()) return false;
-  Press();
-  return true;
-}
-
-bool CActiveText::OnKeyUp(int32_t key) {
-  if (!IsButtonActivationKey(key) || !IsEnabled()) return false;
-  ClickButtonControl(*this, _soundClick, GetAction());
-  return true;
-}
-
-bool CActiveText::OnShortcutDown() {
-  if (!IsEnabled()) return false;
-  Press();
-  return true;
-}
-
-bool CActiveText::OnShortcutUp() {
-  if (!IsEnabled()) return false;
-  ClickButtonControl(*this, _soundClick, GetAction());
-  return true;
-}
-
-void CActiveText::OnLButtonDown(float, float) { Press(); }
-
-void CActiveText::OnLButtonUp(float x, float y) {
-  if (IsInside(x, y)) {
-    ClickButtonControl(*this, _soundClick, GetAction());
-    return;
-  }
-  OnEvent(CEButtonUp);
-  PlayUISound(_soundEscape);
-}
-
-void CActiveText::OnMouseEnter(float, float) { PlayUISound(_soundEnter); }

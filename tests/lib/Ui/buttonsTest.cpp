@@ -75,11 +75,7 @@ protected:
         control->SetEventHandler(event, RString((std::string("buttonNote \"") + event + "\"").c_str()));
     return control;
   }
-  Log Played() const {
-    Log names;
-    for (const auto &wave : capture.sounds.created) names.push_back(wave->Name().Data());
-    return names;
-  }
+  std::vector<std::string> Played() const { return capture.Played(); }
   void Clear() {
     log.clear();
     capture.sounds.created.clear();

@@ -45,11 +45,7 @@ protected:
   static Control::Rect At(MsgBox &box, int32_t idc) {
     return dynamic_cast<Control *>(box.GetCtrl(idc))->GetPosition();
   }
-  std::vector<std::string> Played() const {
-    std::vector<std::string> names;
-    for (const auto &wave : capture.sounds.created) names.push_back(wave->Name().Data());
-    return names;
-  }
+  std::vector<std::string> Played() const { return capture.Played(); }
   uitest::UiSoundCapture capture;
 };
 

@@ -208,6 +208,12 @@ public:
   }
   UiSoundCapture(const UiSoundCapture &) = delete;
   UiSoundCapture &operator=(const UiSoundCapture &) = delete;
+  // The names of the sounds made so far, in order.
+  std::vector<std::string> Played() const {
+    std::vector<std::string> names;
+    for (const auto &wave : sounds.created) names.push_back(wave->Name().Data());
+    return names;
+  }
   RecordingSoundSystem sounds;
   std::unique_ptr<SoundScene> scene;
 
