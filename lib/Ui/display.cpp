@@ -74,6 +74,14 @@ void ControlsContainer::LoadKeyHints(const ParamEntry &cls) {
   }
 }
 
+void ControlsContainer::LoadEventHandlers(const ParamEntry &cls) {
+  for (int event = 0; event < DisplayEventCount; ++event) {
+    const RString key = RString("on") + DisplayEventNames[event].name;
+    ParamEntryPtr entry = DisplayValueEntry(cls, key.Data());
+    if (entry) GetEventHandlers(DisplayEvent(event)).Set(entry->GetValue());
+  }
+}
+
 void Display::LoadDisplayResource(const ParamEntry *cls) {
   if (cls && cls->IsClass()) LoadFromClass(*cls);
 }
@@ -90,11 +98,7 @@ void Display::LoadFromClass(const ParamEntry &cls) {
   LoadSounds(cls);
   if (ParamEntryPtr flag = DisplayValueEntry(cls, "enableSimulation")) SetEnableSimulation(flag->GetBool());
   if (ParamEntryPtr flag = DisplayValueEntry(cls, "enableDisplay")) SetEnableDisplay(flag->GetBool());
-  for (int event = 0; event < DisplayEventCount; ++event) {
-    const RString key = RString("on") + DisplayEventNames[event].name;
-    ParamEntryPtr entry = DisplayValueEntry(cls, key.Data());
-    if (entry) GetEventHandlers(DisplayEvent(event)).Set(entry->GetValue());
-  }
+  LoadEventHandlers(cls);
   LoadSection(cls, "controls");
   LoadSection(cls, "objects");
   LoadSection(cls, "controlsBackground");

@@ -69,11 +69,7 @@ MsgBox::MsgBox(ControlsContainer *, int32_t flags, const RString &text, int32_t 
   MsgBoxBand middle, top, bottom;
   if (cls && cls->IsClass()) {
     LoadSounds(*cls);
-    for (int event = 0; event < DisplayEventCount; ++event) {
-      const RString key = RString("on") + DisplayEventNames[event].name;
-      ParamEntryPtr entry = cls->FindEntry(key.Data());
-      if (entry && !entry->IsClass() && !entry->IsArray()) GetEventHandlers(DisplayEvent(event)).Set(entry->GetValue());
-    }
+    LoadEventHandlers(*cls);
     MsgBoxLoadBand(*this, *cls, "Middle", middle);
     MsgBoxLoadBand(*this, *cls, "Top", top);
     MsgBoxLoadBand(*this, *cls, "Bottom", bottom);

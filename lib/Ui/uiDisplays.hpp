@@ -727,6 +727,9 @@ public:
   // The screen's key hints from the class "KeyHints" of its resource
   // class: one per member class, its "key" and "hint".
   void LoadKeyHints(const ParamEntry &cls);
+  // The "on" + event name keys of the class: each present key replaces the
+  // event's list by its text (none for an empty text).
+  void LoadEventHandlers(const ParamEntry &cls);
   void OnEvent(DisplayEvent event);
   void OnEvent(DisplayEvent event, float value);
   void OnEvent(DisplayEvent event, ControlsContainer *child, int32_t exitCode);
