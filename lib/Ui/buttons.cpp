@@ -288,7 +288,7 @@ void CActiveText::DrawPictureForm(UIViewport *viewport, PackedColor color) {
   const float W = ControlWidth2D(), H = ControlHeight2D();
   float x = at.x, y = at.y, w = at.w * s, h = at.h * s;
   if (GetStyle() & 0x800) {
-    // Shrunk uniformly to the picture's aspect, centred along the
+    // Shrunk uniformly to the picture's proportions, centred along the
     // shortened side.
     const float pw = float(_picture->Width(0)), ph = float(_picture->Height(0));
     const float rw = w * W, rh = h * H;

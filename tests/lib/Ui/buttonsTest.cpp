@@ -576,7 +576,7 @@ TEST_F(ButtonTest, ActiveTextDrawing) {
   }
 }
 
-TEST_F(ButtonTest, ActiveTextPictureKeepsItsAspect) {
+TEST_F(ButtonTest, ActiveTextPictureKeepsItsProportions) {
   Ref<texttest::FakeTexture> picture = new texttest::FakeTexture("pic.paa", 64, 64);
   engine.textBank.textures["pic.paa"] = picture.GetRef();
   Ref<CActiveText> text = Make<CActiveText>(CTActiveText, "text = \"\"; style = 0x830; color[] = {1, 1, 1, 1};");
