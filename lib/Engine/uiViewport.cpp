@@ -173,6 +173,19 @@ float UIViewport::GetTextWidth(const TextDrawAttr &attr, const char *text) {
   return GEngine ? GEngine->GetTextWidth(attr, text ? text : "") : 0.0f;
 }
 
+void UIViewport::DrawTextVertical(Point2DFloat pos, const Rect2D &clip, const TextDrawAttr &attr, PackedColor color,
+                                  const char *text) {
+  // One character at a time: a UTF-8 character with its continuation bytes.
+  for (const char *at = text ? text : ""; *at;) {
+    const char *end = at + 1;
+    while ((static_cast<unsigned char>(*end) & 0xC0) == 0x80) ++end;
+    const std::string character(at, end);
+    DrawText(pos, clip, attr, color, character.c_str());
+    pos.y += GetTextWidth(attr, character.c_str());
+    at = end;
+  }
+}
+
 namespace {
 UIViewport *UivReplacement2D = nullptr;
 

@@ -59,6 +59,10 @@ public:
   virtual void DrawLine(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1, float width) = 0;
   virtual void DrawLineUnclipped(Point2DFloat from, Point2DFloat to, PackedColor c0, PackedColor c1,
                                  float width) = 0;
+  // A text running down from pos (the characters one under the other,
+  // each advanced by its width), clipped as DrawText clips.
+  virtual void DrawTextVertical(Point2DFloat pos, const Rect2D &clip, const TextDrawAttr &attr, PackedColor color,
+                                const char *text);
   // A picture with texture coordinates per corner (turned and mirrored
   // pictures). A canvas without its own form draws the picture unturned.
   virtual void DrawPictureExt(const Draw2DParsExt &pars, const Rect2D &rect, const Rect2D &clip);

@@ -203,6 +203,9 @@ public:
   // The session's players; none without a client.
   virtual int GetPlayerCount() const { return 0; }
   virtual PlayerInfo GetPlayerInfo(int index) const { return PlayerInfo(); }
+  // The information of the session's player of the id (GetPlayer for the
+  // local one); null when none is known (always without a client).
+  virtual const PlayerInfo *FindPlayerInfo(int32_t player) const { return nullptr; }
   // The voice over the network: where the listener hears from (position,
   // speed), and the values and factors of a player's voice.
   void SetVoiceListener(const Vector3P &position, const Vector3P &speed) override {}

@@ -6,6 +6,7 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Ui/buttons.hpp"
 #include "lib/Ui/comboBox.hpp"
 #include "lib/Ui/controlObject.hpp"
 #include "lib/Ui/sliders.hpp"
@@ -68,6 +69,12 @@ Control *FactorySkewStatic(ControlsContainer *parent, int32_t idc, const ParamEn
 Control *FactoryAnimatedTexture(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return new CAnimatedTexture(parent, idc, cls);
 }
+Control *FactoryButton(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return new CButton(parent, idc, cls);
+}
+Control *FactoryActiveText(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
+  return new CActiveText(parent, idc, cls);
+}
 Control *FactoryStructuredText(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return new CStructuredText(parent, idc, cls);
 }
@@ -75,7 +82,7 @@ Control *FactoryKeyDesc(ControlsContainer *parent, int32_t idc, const ParamEntry
   return new CXKeyDesc(parent, idc, cls);
 }
 Control *FactoryProgress(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
-  return FactoryPlace(new CProgressBar(idc), parent, cls);
+  return new CProgressBar(parent, idc, cls);
 }
 Control *FactoryHTML(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return FactoryPlace(new CHTML(idc), parent, cls);
@@ -124,7 +131,7 @@ struct ObjectFactoryRow {
 // One row per type; a control class puts its own creator in its row.
 ControlFactoryRow GControlFactoryRows[] = {
     {CTStatic, FactoryStatic},
-    {CTButton, FactoryText<CTButton>},
+    {CTButton, FactoryButton},
     {CTEdit, FactoryText<CTEdit>},
     {CTSlider, FactoryFromClass<CSlider>},
     {CTCombo, FactoryFromClass<CCombo>},
@@ -134,7 +141,7 @@ ControlFactoryRow GControlFactoryRows[] = {
     {CTProgress, FactoryProgress},
     {CTHTML, FactoryHTML},
     {10, FactorySkewStatic},
-    {CTActiveText, FactoryText<CTActiveText>},
+    {CTActiveText, FactoryActiveText},
     {12, FactoryPlain<12>},
     {CTStructuredText, FactoryStructuredText},
     {CTControlsGroup, FactoryGroup},

@@ -2,11 +2,13 @@
 // message boxes as the world drives it, and the busy indicator.
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Framework/errorCapture.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Ui/controlDrawing.hpp"
 #include "lib/Ui/controlObject.hpp"
 #include "lib/Ui/progressDisplay.hpp"
 #include "lib/Ui/uiDisplays.hpp"
@@ -24,9 +26,9 @@ void Display::SetChild(Display *child) {
   if (previous) previous->Release();
 }
 
-void Display::CreateMsgBox(int32_t flags, RString text, int32_t idd, bool structuredText, const MsgBoxButton *,
-                           const MsgBoxButton *) {
-  _msgBox = new MsgBox(flags, text, idd, structuredText);
+void Display::CreateMsgBox(int32_t flags, RString text, int32_t idd, bool structuredText, const MsgBoxButton *button1,
+                           const MsgBoxButton *button2) {
+  _msgBox = new MsgBox(this, flags, text, idd, structuredText, button1, button2);
 }
 
 const Display *Display::GetTop() const {
@@ -57,14 +59,6 @@ ParamEntryPtr DisplayValueEntry(const ParamEntry &cls, const char *name) {
   return entry && !entry->IsClass() && !entry->IsArray() ? entry : ParamEntryPtr();
 }
 
-// The member as an integer through the reporting lookup: a missing entry is
-// reported and reads 0.
-int32_t DisplayIntMember(const ParamEntry &cls, const char *name) {
-  ParamEntryPtr entry = cls >> name;
-  if (!entry || entry->IsClass() || entry->IsArray()) return 0;
-  return entry->GetInt();
-}
-
 } // namespace
 
 void ControlsContainer::LoadKeyHints(const ParamEntry &cls) {
@@ -74,9 +68,17 @@ void ControlsContainer::LoadKeyHints(const ParamEntry &cls) {
     ParamEntryPtr member = hints->GetEntry(i);
     if (!member || !member->IsClass()) continue;
     KeyHint hint;
-    hint.key = DisplayIntMember(*member, "key");
+    hint.key = ControlReportedInt(*member, "key");
     if (ParamEntryPtr text = member >> "hint"; text && !text->IsClass() && !text->IsArray()) hint.hint = text->GetValue();
     _keyHints.Add(hint);
+  }
+}
+
+void ControlsContainer::LoadEventHandlers(const ParamEntry &cls) {
+  for (int event = 0; event < DisplayEventCount; ++event) {
+    const RString key = RString("on") + DisplayEventNames[event].name;
+    ParamEntryPtr entry = DisplayValueEntry(cls, key.Data());
+    if (entry) GetEventHandlers(DisplayEvent(event)).Set(entry->GetValue());
   }
 }
 
@@ -90,17 +92,13 @@ void Display::LoadDisplayResource(const char *name) {
 }
 
 void Display::LoadFromClass(const ParamEntry &cls) {
-  SetIDD(DisplayIntMember(cls, "idd"));
+  SetIDD(ControlReportedInt(cls, "idd"));
   SetClassName(cls.GetName());
   LoadKeyHints(cls);
   LoadSounds(cls);
   if (ParamEntryPtr flag = DisplayValueEntry(cls, "enableSimulation")) SetEnableSimulation(flag->GetBool());
   if (ParamEntryPtr flag = DisplayValueEntry(cls, "enableDisplay")) SetEnableDisplay(flag->GetBool());
-  for (int event = 0; event < DisplayEventCount; ++event) {
-    const RString key = RString("on") + DisplayEventNames[event].name;
-    ParamEntryPtr entry = DisplayValueEntry(cls, key.Data());
-    if (entry) GetEventHandlers(DisplayEvent(event)).Set(entry->GetValue());
-  }
+  LoadEventHandlers(cls);
   LoadSection(cls, "controls");
   LoadSection(cls, "objects");
   LoadSection(cls, "controlsBackground");
@@ -126,8 +124,8 @@ void Display::LoadSection(const ParamEntry &cls, const char *section) {
     auto build = [&]() {
       ParamEntryPtr control = find();
       if (!control) return;
-      const int32_t type = DisplayIntMember(*control, "type");
-      const int32_t idc = DisplayIntMember(*control, "idc");
+      const int32_t type = ControlReportedInt(*control, "type");
+      const int32_t idc = ControlReportedInt(*control, "idc");
       IControl *built = nullptr;
       if (objects) {
         if (ControlObject *object = OnCreateObject(type, idc, *control)) {
@@ -327,20 +325,17 @@ void Display::OnSimulate(EntityAI *vehicle) {
 
 // ---- the busy indicator ----
 
-IProgressDisplay *Display::CreateBusyIndicator(const RString &text) {
-  return new ProgressDisplay(RString(ProgressDisplayResource), text);
+Ref<IProgressDisplay> Display::CreateBusyIndicator(const RString &text) {
+  return Ref<IProgressDisplay>(CreateNotFreezeDisplay(text));
 }
 
 void Display::ShowBusyIndicator(const RString &text, int32_t delayMs) {
-  IProgressDisplay *indicator = CreateBusyIndicator(text);
-  if (indicator) indicator->AddRef();
-  HideBusyIndicator();
-  _busyIndicator = indicator;
+  _busyIndicator = CreateBusyIndicator(text);
   _busyDue = uint32_t(GetAppTimeMs()) + uint32_t(delayMs);
 }
 
 void Display::HideBusyIndicator() {
-  IProgressDisplay *indicator = _busyIndicator;
-  _busyIndicator = nullptr;
-  if (indicator) indicator->Release();
+  // The indicator goes after the link is cleared: its destruction cannot
+  // reach a display that still points at it.
+  Ref<IProgressDisplay> indicator = std::move(_busyIndicator);
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 
 namespace {
@@ -43,6 +44,13 @@ void SetMissionSession(MissionSessionFunctions *functions) {
 ParamFile &MissionConfig() {
   static ParamFile config;
   return config;
+}
+
+ParamEntryPtr FindMissionOrGlobalClass(const char *name) {
+  if (!name || !*name) return ParamEntryPtr();
+  for (ParamFile *config : {&MissionConfig(), &Pars()})
+    if (ParamEntryPtr cls = config->FindEntry(name); cls && cls->IsClass()) return cls;
+  return ParamEntryPtr();
 }
 
 ParamFile &CampaignConfig() {

@@ -7,6 +7,7 @@
 #include "Es/Strings/rString.hpp"
 
 class ParamFile;
+class ParamEntryPtr;
 
 class MissionSessionFunctions {
 public:
@@ -54,3 +55,6 @@ inline RString GetMissionDirectory() { return MissionSession().GetMissionDirecto
 // description into them.
 ParamFile &MissionConfig();
 ParamFile &CampaignConfig();
+// A class by name from the current mission's configuration, else from the
+// global one; null when neither has it (no report).
+ParamEntryPtr FindMissionOrGlobalClass(const char *name);

@@ -12,6 +12,7 @@
 #include "lib/Engine/engine.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Engine/uiViewport.hpp"
+#include "lib/Ui/controlDrawing.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/world.hpp"
@@ -23,48 +24,11 @@ constexpr int32_t StControlLeft = 29, StControlRight = 157;
 constexpr int StCornerTexture = 21, StBackgroundTexture = 22, StGroupBoxTexture = 24;
 constexpr uint32_t StBackgroundSpec = 0x82108;
 
-float StWidth2D() { return GEngine ? float(GEngine->Width2D()) : 0.0f; }
-float StHeight2D() { return GEngine ? float(GEngine->Height2D()) : 0.0f; }
-float StRound(float v) { return float(RoundToInt(v)); }
-
-ParamEntryPtr StValue(const ParamEntry &cls, const char *name) {
-  ParamEntryPtr entry = cls.FindEntry(name);
-  return entry && !entry->IsClass() ? entry : ParamEntryPtr();
-}
-void StReadColor(const ParamEntry &cls, const char *name, PackedColor &color) {
-  if (ParamEntryPtr entry = StValue(cls, name); entry && entry->IsArray()) (void)TryGetPackedColor(color, *entry);
-}
 ParamEntryPtr StWrapperClass(const char *name) {
   ParamEntryPtr wrapper = Pars().FindEntry("CfgWrapperUI");
   if (!wrapper || !wrapper->IsClass()) return ParamEntryPtr();
   ParamEntryPtr cls = wrapper->FindEntry(name);
   return cls && cls->IsClass() ? cls : ParamEntryPtr();
-}
-
-// The control's rectangle in pixels, each value rounded on its own.
-Rect2D StPixelRect(const Control &control) {
-  const float W = StWidth2D(), H = StHeight2D();
-  const Control::Rect &at = control.GetPosition();
-  const float scale = control.GetScale();
-  return Rect2D(StRound(W * at.x), StRound(H * at.y), StRound(W * at.w * scale), StRound(H * at.h * scale));
-}
-
-// A quad in one colour over a pixel rectangle, textured or not.
-void StQuad(UIViewport *viewport, const Rect2D &rect, PackedColor color, Texture *texture = nullptr) {
-  MipInfo mip;
-  mip.texture = texture;
-  const uint32_t c = color.Value();
-  viewport->DrawPicture(rect, rect, mip, Word4(c, c, c, c));
-}
-void StLine(UIViewport *viewport, float x0, float y0, float x1, float y1, PackedColor color) {
-  viewport->DrawLine(Point2DFloat(x0, y0), Point2DFloat(x1, y1), color, color, 1);
-}
-// The one-pixel outline of a pixel rectangle.
-void StOutline(UIViewport *viewport, float x, float y, float w, float h, PackedColor color) {
-  StLine(viewport, x, y + h - 1, x, y, color);
-  StLine(viewport, x, y, x + w - 1, y, color);
-  StLine(viewport, x, y + h - 1, x + w, y + h - 1, color);
-  StLine(viewport, x + w - 1, y + h - 1, x + w - 1, y, color);
 }
 
 // A texture counts as loaded when it is absent, or when it is ready and the
@@ -85,25 +49,22 @@ size_t StLineLength(const char *text) {
 
 CStatic::CStatic(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) : Control(parent, CTStatic, cls) {
   _idc = idc;
-  StReadColor(cls, "colorBackground", _colorBackground);
-  StReadColor(cls, "colorText", _colorText);
-  if (ParamEntryPtr font = StValue(cls, "font"); font && GEngine) {
-    const FontID id = GetFontID(font->GetValue().Data());
-    _font = GEngine->LoadFont(id.name, id.languageId);
-  }
-  if (ParamEntryPtr size = StValue(cls, "sizeEx"); size && !size->IsArray()) _sizeEx = size->GetFloat();
+  ControlReadColor(cls, "colorBackground", _colorBackground);
+  ControlReadColor(cls, "colorText", _colorText);
+  if (Ref<Font> font = ControlLoadFont(cls, "font")) _font = font;
+  if (ParamEntryPtr size = ControlValueEntry(cls, "sizeEx"); size && !size->IsArray()) _sizeEx = size->GetFloat();
   _enabled = GetStyleType() == StaticMultiLine;
   if (GetStyleType() == StaticMultiLine)
-    if (ParamEntryPtr spacing = StValue(cls, "lineSpacing"); spacing && !spacing->IsArray())
+    if (ParamEntryPtr spacing = ControlValueEntry(cls, "lineSpacing"); spacing && !spacing->IsArray())
       _lineSpacing = spacing->GetFloat();
   LoadWrapperColors();
-  if (ParamEntryPtr text = StValue(cls, "text"); text && !text->IsArray()) SetText(text->GetValue());
+  if (ParamEntryPtr text = ControlValueEntry(cls, "text"); text && !text->IsArray()) SetText(text->GetValue());
 }
 
 void CStatic::LoadWrapperColors() {
   if (ParamEntryPtr colors = StWrapperClass("Colors")) {
     static const char *const names[] = {"color1", "color2", "color3", "color4", "color5"};
-    for (int i = 0; i < 5; ++i) StReadColor(*colors, names[i], _wrapper[i]);
+    for (int i = 0; i < 5; ++i) ControlReadColor(*colors, names[i], _wrapper[i]);
   }
   const char *boxClass = nullptr;
   switch (GetStyleType()) {
@@ -116,7 +77,7 @@ void CStatic::LoadWrapperColors() {
   _boxAlpha = 1;
   if (!boxClass) return;
   if (ParamEntryPtr box = StWrapperClass(boxClass))
-    if (ParamEntryPtr alpha = StValue(*box, "alpha"); alpha && !alpha->IsArray()) _boxAlpha = alpha->GetFloat();
+    if (ParamEntryPtr alpha = ControlValueEntry(*box, "alpha"); alpha && !alpha->IsArray()) _boxAlpha = alpha->GetFloat();
 }
 
 void CStatic::SetFont(Font *font) { _font = font; }
@@ -242,20 +203,20 @@ void CStatic::Draw(UIViewport *viewport, float alpha) {
 }
 
 void CStatic::DrawBox(UIViewport *viewport, float alpha) {
-  const Rect2D pixels = StPixelRect(*this);
+  const Rect2D pixels = ControlPixelRect(*this);
   const float x = pixels.x, y = pixels.y, w = pixels.w, h = pixels.h;
   const PackedColor bg = _colorBackground.ModAlpha(alpha), t = _colorText.ModAlpha(alpha);
   PackedColor c[5];
   for (int i = 0; i < 5; ++i) c[i] = _wrapper[i].ModAlpha(alpha * _boxAlpha);
   switch (GetStyleType()) {
   case StaticTitleBar:
-    StQuad(viewport, Rect2D(x + 5, y + 1, w - 10, h - 2), c[2]);
-    StLine(viewport, x + 5, y, x + w - 5, y, c[3]);
-    StLine(viewport, x + w - 8, y + 5, x + 7, y + 5, c[1]);
-    StLine(viewport, x + 7, y + 5, x + 7, y + h - 6, c[1]);
-    StLine(viewport, x + 7, y + h - 6, x + w - 7, y + h - 6, c[3]);
-    StLine(viewport, x + w - 8, y + h - 6, x + w - 8, y + 5, c[3]);
-    StLine(viewport, x + 5, y + h - 1, x + w - 5, y + h - 1, c[1]);
+    ControlQuad(viewport, Rect2D(x + 5, y + 1, w - 10, h - 2), c[2]);
+    ControlLine(viewport, x + 5, y, x + w - 5, y, c[3]);
+    ControlLine(viewport, x + w - 8, y + 5, x + 7, y + 5, c[1]);
+    ControlLine(viewport, x + 7, y + 5, x + 7, y + h - 6, c[1]);
+    ControlLine(viewport, x + 7, y + h - 6, x + w - 7, y + h - 6, c[3]);
+    ControlLine(viewport, x + w - 8, y + h - 6, x + w - 8, y + 5, c[3]);
+    ControlLine(viewport, x + 5, y + h - 1, x + w - 5, y + h - 1, c[1]);
     break;
   case StaticBackground: {
     Texture *texture = PreloadedTextures::Get(StBackgroundTexture);
@@ -272,30 +233,30 @@ void CStatic::DrawBox(UIViewport *viewport, float alpha) {
     static const int light[6] = {4, 3, 2, 2, 1, 0}, dark[6] = {0, 1, 2, 2, 3, 4};
     for (int k = 0; k < 6; ++k) {
       const float f = float(k);
-      StLine(viewport, x + f, y + h - 1 - f, x + f, y + f, c[light[k]]);
-      StLine(viewport, x + f, y + f, x + w - 1 - f, y + f, c[light[k]]);
-      StLine(viewport, x + f, y + h - 1 - f, x + w - f, y + h - 1 - f, c[dark[k]]);
-      StLine(viewport, x + w - 1 - f, y + h - 1 - f, x + w - 1 - f, y + f, c[dark[k]]);
+      ControlLine(viewport, x + f, y + h - 1 - f, x + f, y + f, c[light[k]]);
+      ControlLine(viewport, x + f, y + f, x + w - 1 - f, y + f, c[light[k]]);
+      ControlLine(viewport, x + f, y + h - 1 - f, x + w - f, y + h - 1 - f, c[dark[k]]);
+      ControlLine(viewport, x + w - 1 - f, y + h - 1 - f, x + w - 1 - f, y + f, c[dark[k]]);
     }
     break;
   }
   case StaticGroupBox:
   case StaticGroupBox2:
-    if (GetStyleType() == StaticGroupBox) StQuad(viewport, Rect2D(x + 1, y + 1, w - 2, h - 2), c[2]);
-    else StQuad(viewport, Rect2D(x + 1, y + 1, w - 2, h - 2), bg, PreloadedTextures::Get(StGroupBoxTexture));
-    StLine(viewport, x, y + h - 1, x, y, c[1]);
-    StLine(viewport, x, y, x + w - 1, y, c[1]);
-    StLine(viewport, x, y + h - 1, x + w, y + h - 1, c[3]);
-    StLine(viewport, x + w - 1, y + h - 1, x + w - 1, y, c[3]);
+    if (GetStyleType() == StaticGroupBox) ControlQuad(viewport, Rect2D(x + 1, y + 1, w - 2, h - 2), c[2]);
+    else ControlQuad(viewport, Rect2D(x + 1, y + 1, w - 2, h - 2), bg, PreloadedTextures::Get(StGroupBoxTexture));
+    ControlLine(viewport, x, y + h - 1, x, y, c[1]);
+    ControlLine(viewport, x, y, x + w - 1, y, c[1]);
+    ControlLine(viewport, x, y + h - 1, x + w, y + h - 1, c[3]);
+    ControlLine(viewport, x + w - 1, y + h - 1, x + w - 1, y, c[3]);
     break;
   case StaticHUDBackground:
     // The corner-element frame drawn as one textured quad over the area.
-    StQuad(viewport, Rect2D(x, y, w, h), bg, PreloadedTextures::Get(StCornerTexture));
+    ControlQuad(viewport, Rect2D(x, y, w, h), bg, PreloadedTextures::Get(StCornerTexture));
     break;
-  case StaticRectangle: StOutline(viewport, x, y, w, h, t); break;
-  case StaticLine: StLine(viewport, x, y, x + w, y + h, t); break;
+  case StaticRectangle: ControlOutline(viewport, x, y, w, h, t); break;
+  case StaticLine: ControlLine(viewport, x, y, x + w, y + h, t); break;
   default:
-    if ((bg.Value() >> 24) > 0) StQuad(viewport, Rect2D(x, y, w, h), bg);
+    if ((bg.Value() >> 24) > 0) ControlQuad(viewport, Rect2D(x, y, w, h), bg);
     break;
   }
 }
@@ -303,7 +264,7 @@ void CStatic::DrawBox(UIViewport *viewport, float alpha) {
 void CStatic::DrawPicture(UIViewport *viewport, float alpha) {
   Texture *picture = _picture.GetRef();
   if (!picture) return;
-  const float W = StWidth2D(), H = StHeight2D();
+  const float W = ControlWidth2D(), H = ControlHeight2D();
   const Rect &at = GetPosition();
   const float scale = GetScale();
   float x = at.x, y = at.y, w = at.w * scale, h = at.h * scale;
@@ -320,15 +281,15 @@ void CStatic::DrawPicture(UIViewport *viewport, float alpha) {
       y += (h - shrunk) * 0.5f, h = shrunk;
     }
   }
-  const float x0 = StRound(W * x), y0 = StRound(H * y), x1 = StRound(W * (x + w)), y1 = StRound(H * (y + h));
-  StQuad(viewport, Rect2D(x0, y0, x1 - x0, y1 - y0), _colorText.ModAlpha(alpha), picture);
+  const float x0 = ControlRound(W * x), y0 = ControlRound(H * y), x1 = ControlRound(W * (x + w)), y1 = ControlRound(H * (y + h));
+  ControlQuad(viewport, Rect2D(x0, y0, x1 - x0, y1 - y0), _colorText.ModAlpha(alpha), picture);
 }
 
 void CStatic::DrawFrame(UIViewport *viewport, float alpha) {
-  const float W = StWidth2D(), H = StHeight2D();
+  const float W = ControlWidth2D(), H = ControlHeight2D();
   const Rect &at = GetPosition();
   const float scale = GetScale();
-  const Rect2D pixels = StPixelRect(*this);
+  const Rect2D pixels = ControlPixelRect(*this);
   const float x = pixels.x, y = pixels.y, w = pixels.w, h = pixels.h;
   const PackedColor t = _colorText.ModAlpha(alpha);
   if (HasText()) {
@@ -340,15 +301,15 @@ void CStatic::DrawFrame(UIViewport *viewport, float alpha) {
     if (at.w * scale >= 2 * m + tw) {
       viewport->DrawText(Point2DFloat(at.x + m, at.y), Rect2D(at.x, at.y, at.w * scale, at.h * scale), attr, t, text);
       const float yl = y + textHeight * H * 0.5f;
-      StLine(viewport, x, yl, x + W * m, yl, t);
-      StLine(viewport, x + W * (m + tw), yl, x + w - 1, yl, t);
-      StLine(viewport, x, yl, x, y + h - 1, t);
-      StLine(viewport, x + w - 1, yl, x + w - 1, y + h - 1, t);
-      StLine(viewport, x, y + h - 1, x + w, y + h - 1, t);
+      ControlLine(viewport, x, yl, x + W * m, yl, t);
+      ControlLine(viewport, x + W * (m + tw), yl, x + w - 1, yl, t);
+      ControlLine(viewport, x, yl, x, y + h - 1, t);
+      ControlLine(viewport, x + w - 1, yl, x + w - 1, y + h - 1, t);
+      ControlLine(viewport, x, y + h - 1, x + w, y + h - 1, t);
       return;
     }
   }
-  StOutline(viewport, x, y, w, h, t);
+  ControlOutline(viewport, x, y, w, h, t);
 }
 
 void CStatic::DrawLines(UIViewport *viewport, float alpha) {
@@ -356,8 +317,8 @@ void CStatic::DrawLines(UIViewport *viewport, float alpha) {
   const float scale = GetScale();
   const Rect2D clip(at.x, at.y, at.w * scale, at.h * scale);
   if (IsFocused() && !(GetStyle() & StaticNoFocusFrame)) {
-    const Rect2D pixels = StPixelRect(*this);
-    StOutline(viewport, pixels.x, pixels.y, pixels.w, pixels.h, _colorText.ModAlpha(alpha));
+    const Rect2D pixels = ControlPixelRect(*this);
+    ControlOutline(viewport, pixels.x, pixels.y, pixels.w, pixels.h, _colorText.ModAlpha(alpha));
   }
   const float lineHeight = _sizeEx * scale * _lineSpacing;
   const int count = _lineStarts.Size();
@@ -445,7 +406,7 @@ bool CStatic::OnKeyUp(int32_t key) {
 bool CStatic::IsFontReady() const {
   Font *font = _font.GetRef();
   if (!font) return true;
-  FontWithSize *set = font->SelectSizeTight(_sizeEx * StHeight2D());
+  FontWithSize *set = font->SelectSizeTight(_sizeEx * ControlHeight2D());
   return !set || set->IsReady();
 }
 
@@ -521,11 +482,11 @@ CSkewStatic::CSkewStatic(ControlsContainer *parent, int32_t idc, const ParamEntr
   for (int i = 0; i < 4; ++i) {
     ParamEntryPtr corner = cls.FindEntry(names[i]);
     if (!corner || !corner->IsClass()) continue;
-    if (ParamEntryPtr v = StValue(*corner, "x"); v && !v->IsArray()) _corners[i].x = v->GetFloat();
-    if (ParamEntryPtr v = StValue(*corner, "y"); v && !v->IsArray()) _corners[i].y = v->GetFloat();
-    if (ParamEntryPtr v = StValue(*corner, "alpha"); v && !v->IsArray()) _corners[i].alpha = v->GetFloat();
+    if (ParamEntryPtr v = ControlValueEntry(*corner, "x"); v && !v->IsArray()) _corners[i].x = v->GetFloat();
+    if (ParamEntryPtr v = ControlValueEntry(*corner, "y"); v && !v->IsArray()) _corners[i].y = v->GetFloat();
+    if (ParamEntryPtr v = ControlValueEntry(*corner, "alpha"); v && !v->IsArray()) _corners[i].alpha = v->GetFloat();
   }
-  StReadColor(cls, "color", _color);
+  ControlReadColor(cls, "color", _color);
 }
 
 void CSkewStatic::Draw(UIViewport *, float) {
@@ -543,7 +504,7 @@ CAnimatedTexture::CAnimatedTexture(ControlsContainer *parent, int32_t idc, const
     : Control(parent, 45, cls) {
   _idc = idc;
   AbstractTextBank *bank = GEngine ? GEngine->TextBank() : nullptr;
-  if (ParamEntryPtr name = StValue(cls, "texture"); name && !name->IsArray() && bank)
+  if (ParamEntryPtr name = ControlValueEntry(cls, "texture"); name && !name->IsArray() && bank)
     _texture = bank->LoadAnimated(NormalizeTextureName(name->GetValue()).Data());
 }
 
@@ -558,7 +519,7 @@ int CAnimatedTexture::GetFrame() const {
 void CAnimatedTexture::Draw(UIViewport *viewport, float) {
   const int frame = GetFrame();
   if (!viewport || frame < 0) return;
-  StQuad(viewport, StPixelRect(*this), PackedColor(0xFFFFFFFFu), _texture->Get(frame));
+  ControlQuad(viewport, ControlPixelRect(*this), PackedColor(0xFFFFFFFFu), _texture->Get(frame));
 }
 
 // ---- structured text ----
@@ -566,8 +527,8 @@ void CAnimatedTexture::Draw(UIViewport *viewport, float) {
 CStructuredText::CStructuredText(ControlsContainer *parent, int32_t idc, const ParamEntry &cls, int32_t type)
     : Control(parent, type, cls) {
   _idc = idc;
-  if (ParamEntryPtr size = StValue(cls, "size"); size && !size->IsArray()) _size = size->GetFloat();
-  StReadColor(cls, "colorBackground", _colorBackground);
+  if (ParamEntryPtr size = ControlValueEntry(cls, "size"); size && !size->IsArray()) _size = size->GetFloat();
+  ControlReadColor(cls, "colorBackground", _colorBackground);
   if (ParamEntryPtr attributes = cls.FindEntry("Attributes"); attributes && attributes->IsClass())
     for (int i = 0; i < attributes->GetEntryCount(); ++i) {
       ParamEntryPtr entry = attributes->GetEntry(i);
@@ -576,7 +537,7 @@ CStructuredText::CStructuredText(ControlsContainer *parent, int32_t idc, const P
       _attributeValues.Add(entry->GetValue());
     }
   RString text;
-  if (ParamEntryPtr entry = StValue(cls, "text"); entry && !entry->IsArray()) text = entry->GetValue();
+  if (ParamEntryPtr entry = ControlValueEntry(cls, "text"); entry && !entry->IsArray()) text = entry->GetValue();
   SetText(text);
 }
 
@@ -622,7 +583,7 @@ float CStructuredText::GetTextHeight() const {
 void CStructuredText::Draw(UIViewport *viewport, float alpha) {
   if (!viewport) return;
   const PackedColor bg = _colorBackground.ModAlpha(alpha);
-  if ((bg.Value() >> 24) > 0) StQuad(viewport, StPixelRect(*this), bg);
+  if ((bg.Value() >> 24) > 0) ControlQuad(viewport, ControlPixelRect(*this), bg);
   if (!_node) return;
   const Rect &at = GetPosition();
   const float scale = GetScale();
@@ -633,7 +594,7 @@ void CStructuredText::Draw(UIViewport *viewport, float alpha) {
 
 CXKeyDesc::CXKeyDesc(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
     : CStructuredText(parent, idc, cls, CTXKeyDesc) {
-  if (ParamEntryPtr key = StValue(cls, "key"); key && !key->IsArray()) _key = key->GetInt();
+  if (ParamEntryPtr key = ControlValueEntry(cls, "key"); key && !key->IsArray()) _key = key->GetInt();
 }
 
 bool CXKeyDesc::IsShown() const {

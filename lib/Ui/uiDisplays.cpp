@@ -52,33 +52,6 @@ void CHTML::SetFormatFont(int format, Font *font) {
   if (format >= 0 && format < FormatCount) _fonts[format] = font;
 }
 
-bool CHTML::Load(const RString &fileName, bool keep) {
-  QIFStreamB in;
-  in.AutoOpen(fileName.Data() ? fileName.Data() : "");
-  if (in.Failed()) return false;
-  if (!keep) _sections.clear();
-  _fileName = fileName;
-  std::string section, line;
-  const auto endSection = [&] {
-    if (!section.empty()) _sections.push_back(RString(section.c_str()));
-    section.clear();
-  };
-  char c = 0;
-  const auto endLine = [&] {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) endSection();
-    else section += section.empty() ? line : "\n" + line;
-    line.clear();
-  };
-  while (in.Read(&c, 1) == 1) {
-    if (c == '\n') endLine();
-    else line += c;
-  }
-  endLine();
-  endSection();
-  return true;
-}
-
 int32_t GTeamSwitchDisplayCount = 0;
 int32_t GOpenInteractiveDisplays = 0;
 

@@ -99,10 +99,13 @@ public:
 // exist); a plain counter of the main thread.
 extern int32_t GOpenInteractiveDisplays;
 
-// An HTML control (type 9), in the least form: the font height of each of
-// its text classes H1 .. H6 and P, the font of each paragraph format (the
-// text classes and their bold forms), and the loaded document as its text
-// sections (the runs of lines between empty lines).
+// An HTML control (type 9), the holder of an HTML document, in the least
+// form: the font height of each of its text classes H1 .. H6 and P, the
+// font of each paragraph format (the text classes and their bold forms),
+// and the loaded document as its text sections, each with its names, one
+// of them shown. A line with an anchor <a name="X"> starts a section named
+// X that runs to the next anchor; before the first anchor each run of lines
+// between empty lines is a section without a name.
 class CHTML : public Control {
 public:
   enum TextClass { H1, H2, H3, H4, H5, H6, P, TextClassCount };
@@ -117,37 +120,76 @@ public:
   void SetClassFontHeight(int textClass, float height) { _heights[textClass] = height; }
   Font *GetFormatFont(int format) const;
   void SetFormatFont(int format, Font *font);
+  // Clears the document.
+  void Init();
   // Reads the file (a data name already resolved) as the document; the
   // existing sections stay before the new ones when keep is set. False
   // when the file cannot be read, which leaves the document as it was.
   bool Load(const RString &fileName, bool keep);
+  // A briefing or help document by name: the mission folder first, then
+  // the name as it stands. False when neither can be read.
+  bool Load(const RString &name);
+  // The page in memory replaces the document.
+  void LoadFromText(const char *text, size_t size);
   const RString &GetFileName() const { return _fileName; }
-  const std::vector<RString> &GetSections() const { return _sections; }
+  int GetSectionCount() const { return int(_sections.size()); }
+  const RString &GetSectionText(int section) const { return _sections[section].text; }
+  const std::vector<RString> &GetSectionNames(int section) const { return _sections[section].names; }
+  // The index of the section with the name (ignoring ASCII case); -1 for
+  // none.
+  int FindSection(const char *name) const;
+  // Gives the section one more name; nothing outside the sections.
+  void AddName(int section, const RString &name);
+  // Shows the section of the name; false (nothing changes) when none has it.
+  bool SwitchSection(const char *name);
+  // The section shown; -1 for none.
+  int GetCurrentSection() const { return _current; }
 
 private:
+  struct Section {
+    std::vector<RString> names;
+    RString text;
+  };
+  void Parse(const char *text, size_t size, bool keep);
+
   float _heights[TextClassCount] = {};
   Ref<Font> _fonts[FormatCount];
   RString _fileName;
-  std::vector<RString> _sections;
+  std::vector<Section> _sections;
+  int _current = -1;
 };
 
-// A progress bar (type 8): its range and its position, kept within it.
+// A progress bar (type 8): a bar that grows from the left edge of its
+// rectangle as the position goes from the minimum to the maximum, with an
+// optional one-pixel outline over the full width.
 class CProgressBar : public Control {
 public:
   explicit CProgressBar(int32_t idc) : Control(CTProgress, idc) {}
-  // Drawn by the control's own class once it comes; nothing yet.
-  void Draw(UIViewport *viewport, float alpha) override {}
+  // The control keys of the class with the idc given, then "colorBar",
+  // "texture" and "colorFrame"; range 0..1 at position 0.
+  CProgressBar(ControlsContainer *parent, int32_t idc, const ParamEntry &cls);
+  ~CProgressBar() override;
+  // Nothing unless minimum < position <= maximum: the bar in colorBar (the
+  // texture revealed from the left, not squeezed), then the outline when
+  // colorFrame is not transparent.
+  void Draw(UIViewport *viewport, float alpha) override;
   void SetRange(float minimum, float maximum) { _minimum = minimum, _maximum = maximum; }
   float GetMinimum() const { return _minimum; }
   float GetMaximum() const { return _maximum; }
-  // A position at or below the minimum gives the minimum, above the
-  // maximum the maximum.
+  // A position at or below the minimum gives the minimum, at or above the
+  // maximum the maximum; NaN gives the minimum, so scripts read a number.
   using Control::SetPos;
-  void SetPos(float position) { _position = position > _maximum ? _maximum : position > _minimum ? position : _minimum; }
+  void SetPos(float position) { _position = position >= _maximum ? _maximum : position > _minimum ? position : _minimum; }
   float GetPos() const { return _position; }
+  PackedColor GetBarColor() const { return _colorBar; }
+  PackedColor GetFrameColor() const { return _colorFrame; }
+  Texture *GetTexture() const { return _texture.GetRef(); }
 
 private:
   float _minimum = 0, _maximum = 1, _position = 0;
+  PackedColor _colorBar{0xFFFFFFFFu};
+  Ref<Texture> _texture;
+  PackedColor _colorFrame{0u};
 };
 
 // A gear slot of the gear display, in the least form: the data text of
@@ -354,10 +396,11 @@ private:
   bool _centerOnCamera = false;
 };
 
-// A button of a message box: its text and the action it stands for.
+// The description of a message box button: its caption and its shortcut
+// key (0 for none).
 struct MsgBoxButton {
   RString text;
-  int32_t idc = 0;
+  int32_t key = 0;
 };
 
 // A reference to one control of a container: the list it is in (0 none, 1
@@ -640,6 +683,9 @@ public:
   // The screen's key hints from the class "KeyHints" of its resource
   // class: one per member class, its "key" and "hint".
   void LoadKeyHints(const ParamEntry &cls);
+  // The "on" + event name keys of the class: each present key replaces the
+  // event's list by its text (none for an empty text).
+  void LoadEventHandlers(const ParamEntry &cls);
   void OnEvent(DisplayEvent event);
   void OnEvent(DisplayEvent event, float value);
   void OnEvent(DisplayEvent event, ControlsContainer *child, int32_t exitCode);
@@ -767,22 +813,50 @@ private:
   EventHandlers _events[DisplayEventCount];
 };
 
-// The message box a display shows, in the least form: a counted
-// container with its idd, its flags (bit 0 the button of idc 1, bit 1 that
-// of idc 2) and its text. The resource class it is built from is
-// "RscMsgBox".
+// The modal message a display shows over itself: a text and up to two
+// buttons (flags bit 0 shows the button of idc 1 and lets it close the box,
+// bit 1 that of idc 2), laid out from "RscMsgBox" in three bands that move
+// apart by the height the text needs: "Top" moves up by half of it,
+// "Middle" moves up by half and grows by all of it, "Bottom" moves down by
+// half. Control 101 shows the text (as markup when structuredText is set).
+// The box closes with the exit code of the button pressed.
 class MsgBox : public ControlsContainer, public RefCount {
 public:
-  MsgBox(int32_t flags, const RString &text, int32_t idd, bool structuredText)
-      : flags(flags), text(text), structuredText(structuredText) {
-    SetIDD(idd);
-  }
+  // Each button description, when given, becomes the button's caption and
+  // its single shortcut key (none for key 0). The Load event fires, then
+  // the first focus is given.
+  MsgBox(ControlsContainer *parent, int32_t flags, const RString &text, int32_t idd, bool structuredText,
+         const MsgBoxButton *button1 = nullptr, const MsgBoxButton *button2 = nullptr);
+  // Left Ctrl + C or Insert puts the text on the clipboard; every other key
+  // goes to the container.
+  bool OnKeyDown(int32_t key) override;
+  // Idc 1 (2) closes the box with exit code 1 (2) only when flags bit 0
+  // (1) is set and the box still runs: without a second button Escape
+  // does not close it.
+  void OnButtonClicked(int32_t idc) override;
+  // The height control 101 gives the text; 0 without it.
+  float GetTextHeight() const { return _textHeight; }
+
   int32_t flags = 0;
   RString text;
   bool structuredText = false;
+
+private:
+  float _textHeight = 0;
 };
 
-class IProgressDisplay;
+// A loading screen as the world's progress reporting and the busy
+// indicator of a display see it: counted; the last Release destroys it.
+class IProgressDisplay {
+public:
+  virtual ~IProgressDisplay() = default;
+  // Advances the animation to the time (ms) and shows current of total
+  // (total 0: no progress bar).
+  virtual void Update(int32_t timeMs, int32_t current, int32_t total) = 0;
+  virtual void Draw(float alpha) = 0;
+  virtual int32_t AddRef() const = 0;
+  virtual int32_t Release() const = 0;
+};
 
 // A screen or dialog: a container built from its resource class that may
 // carry one child display and one message box, and that the world drives
@@ -852,7 +926,7 @@ public:
   // (application time) on; it replaces the one shown before.
   void ShowBusyIndicator(const RString &text, int32_t delayMs);
   void HideBusyIndicator();
-  IProgressDisplay *GetBusyIndicator() const { return _busyIndicator; }
+  IProgressDisplay *GetBusyIndicator() const { return _busyIndicator.GetRef(); }
 
   // The mission display's reload of the last save; nothing in other
   // displays.
@@ -867,9 +941,9 @@ public:
   void DrawChain(float alpha);
 
 protected:
-  // The loading screen ShowBusyIndicator shows (a new, unreferenced one):
-  // the non-freeze progress display with the text.
-  virtual IProgressDisplay *CreateBusyIndicator(const RString &text);
+  // The loading screen ShowBusyIndicator shows: the non-freeze progress
+  // display with the text.
+  virtual Ref<IProgressDisplay> CreateBusyIndicator(const RString &text);
 
 private:
   // The display of this chain whose child is the display; null for none.
@@ -880,7 +954,7 @@ private:
 
   Display *_child = nullptr;
   Ref<MsgBox> _msgBox;
-  IProgressDisplay *_busyIndicator = nullptr;
+  Ref<IProgressDisplay> _busyIndicator;
   uint32_t _busyDue = 0;
 };
 

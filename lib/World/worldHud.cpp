@@ -201,7 +201,6 @@ void World::CreateWarningMessage(const RString &text) {
   Ref<Display> box = MakeDisplay("WarningMessageBox");
   MsgBoxButton ok;
   ok.text = LocalizeStringByName("STR_DISP_CONTINUE");
-  ok.idc = 1;
   // Bit 0: the one button, of idc 1.
   box->CreateMsgBox(1, text, -1, false, &ok);
   _messageBox = box;

@@ -172,8 +172,8 @@ Ref<ProgressDisplay> World::CreateLoadingDisplay(Progress *progress, const RStri
   }
   Ref<ProgressDisplay> display;
   const RString folder = GetSaveDirectory();
-  if (mode != GModeIntro && folder.GetLength() > 0) display = CreateMissionLoadingDisplay(folder, text, date);
-  if (!display) display = CreatePlainLoadingDisplay(text, date);
+  if (mode != GModeIntro && folder.GetLength() > 0) display = CreateLoadMissionDisplay(folder, text, date);
+  if (!display) display = CreateLoadIslandDisplay(text, date);
   if (Landscape *land = GLandscape; land && progress) {
     const RString file = GetWorldFileName(worldName.Data() ? worldName.Data() : "");
     const char *loaded = land->GetWorldFileName().Data() ? land->GetWorldFileName().Data() : "";

@@ -333,11 +333,11 @@ TEST_F(DisplayControlCommandsTest, HtmlLoadFindsTheMissionFileFirst) {
 
   const auto *html = dynamic_cast<CHTML *>(Ctrl(107));
   Eval(Ctl(107) + " htmlLoad \"brief.html\"");
-  ASSERT_EQ(html->GetSections().size(), 2u);
-  EXPECT_STREQ(html->GetSections()[0].Data(), "mission one\nline two");
-  EXPECT_STREQ(html->GetSections()[1].Data(), "second");
+  ASSERT_EQ(html->GetSectionCount(), 2);
+  EXPECT_STREQ(html->GetSectionText(0).Data(), "mission one\nline two");
+  EXPECT_STREQ(html->GetSectionText(1).Data(), "second");
   Eval(Ctl(107) + " htmlLoad \"brief.html\"");
-  EXPECT_EQ(html->GetSections().size(), 2u) << "the existing content is not kept";
+  EXPECT_EQ(html->GetSectionCount(), 2) << "the existing content is not kept";
 
   Eval(Ctl(107) + " htmlLoad \"..\\x.html\"");
   EXPECT_STREQ(html->GetFileName().Data(), "mission\\brief.html") << "a name leaving the folders loads nothing";

@@ -440,11 +440,7 @@ protected:
            " soundChangeFocusFailed[] = {\"failed\", 1, 1}; soundXProcessed[] = {\"x\", 1, 1}; };\n");
     container.LoadSounds(*(Pars() >> "Screen"));
   }
-  std::vector<std::string> Played() const {
-    std::vector<std::string> names;
-    for (const auto &wave : capture.sounds.created) names.push_back(wave->Name().Data());
-    return names;
-  }
+  std::vector<std::string> Played() const { return capture.Played(); }
   uitest::UiSoundCapture capture;
 };
 

@@ -126,7 +126,7 @@ public:
     mutable int32_t count = 0;
     int updates = 0, draws = 0;
   };
-  IProgressDisplay *CreateBusyIndicator(const RString &) override { return &busy[made++ % 2]; }
+  Ref<IProgressDisplay> CreateBusyIndicator(const RString &) override { return Ref<IProgressDisplay>(&busy[made++ % 2]); }
   Busy busy[2];
   int made = 0;
   bool takesText = false;

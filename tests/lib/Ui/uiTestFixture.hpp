@@ -40,6 +40,8 @@ public:
     Kind kind = Text;
     bool unclipped = false;
     int depth = 0;
+    // Texts: drawn running down (DrawTextVertical).
+    bool vertical = false;
     Rect2D rect, clip;
     Word4 colors;
     Point2DFloat from, to;
@@ -62,6 +64,11 @@ public:
                          const char *text) override {
     DrawText(pos, clip, attr, color, text);
     Sink().back().unclipped = true;
+  }
+  void DrawTextVertical(Point2DFloat pos, const Rect2D &clip, const TextDrawAttr &attr, PackedColor color,
+                        const char *text) override {
+    DrawText(pos, clip, attr, color, text);
+    Sink().back().vertical = true;
   }
   void DrawPicture(const Rect2D &rect, const Rect2D &clip, const MipInfo &mip, const Word4 &colors) override {
     Call call;
@@ -237,6 +244,12 @@ public:
   }
   UiSoundCapture(const UiSoundCapture &) = delete;
   UiSoundCapture &operator=(const UiSoundCapture &) = delete;
+  // The names of the sounds made so far, in order.
+  std::vector<std::string> Played() const {
+    std::vector<std::string> names;
+    for (const auto &wave : sounds.created) names.push_back(wave->Name().Data());
+    return names;
+  }
   RecordingSoundSystem sounds;
   std::unique_ptr<SoundScene> scene;
 

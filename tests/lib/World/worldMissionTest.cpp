@@ -230,7 +230,7 @@ TEST_F(MissionWorldTest, AMissionsLoadingScreenShowsItsFolderTextAndDate) {
   ProgressDisplayRecord().clear();
   display = world->CreateLoadingDisplay(nullptr, "testWorld", Template(), World::GModeArcade);
   ASSERT_FALSE(ProgressDisplayRecord().empty());
-  EXPECT_EQ(ProgressDisplayRecord()[0], "loading plain Hello|" + text);
+  EXPECT_EQ(ProgressDisplayRecord()[0], "loading island Hello|" + text);
 }
 
 TEST_F(MissionWorldTest, AnIntrosLoadingScreenShowsNoDateUnlessAsked) {
@@ -239,14 +239,14 @@ TEST_F(MissionWorldTest, AnIntrosLoadingScreenShowsNoDateUnlessAsked) {
   const int32_t before = Glob().clock.GetTimeInYear32();
   (void)world->CreateLoadingDisplay(nullptr, "testWorld", Template(), World::GModeIntro);
   ASSERT_FALSE(ProgressDisplayRecord().empty());
-  EXPECT_EQ(ProgressDisplayRecord()[0], "loading plain Loading intro|");
+  EXPECT_EQ(ProgressDisplayRecord()[0], "loading island Loading intro|");
   EXPECT_EQ(Glob().clock.GetTimeInYear32(), before) << "no weather or clock change";
 
   Describe("onLoadIntro = \"Dawn\"; onLoadIntroTime = 1;\n");
   ProgressDisplayRecord().clear();
   (void)world->CreateLoadingDisplay(nullptr, "testWorld", Template(), World::GModeIntro);
   ASSERT_FALSE(ProgressDisplayRecord().empty());
-  EXPECT_EQ(ProgressDisplayRecord()[0], "loading plain Dawn|" + DateOf(Glob().clock, ",  14:30"));
+  EXPECT_EQ(ProgressDisplayRecord()[0], "loading island Dawn|" + DateOf(Glob().clock, ",  14:30"));
 }
 
 TEST_F(MissionWorldTest, ATemplateOfAnotherWorldAddsThatWorldFileToTheProgress) {
