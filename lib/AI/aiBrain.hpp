@@ -916,6 +916,16 @@ public:
   // found, which becomes the unit's path when taken over.
   virtual void PathPlanningStep();
   int GetPathPlanningSteps() const { return _pathPlanningSteps; }
+  // The unit's movement step of each AI step, for a unit that plans its
+  // own way (LeaderPlanned or FormationPlanned) and is not stopping,
+  // stopped or riding as cargo: a new wanted position (a forced replan), a
+  // replan request or a unit waiting starts a search to the wanted
+  // position (state PLANNING while it runs); a found path is taken and
+  // followed (BUSY), none leaves the unit INITFAILED until it tries again
+  // 5 s later; a unit following its path whose vehicle comes within the
+  // arrival radius of the planned position (the wanted precision, at least
+  // the vehicle's precision) has arrived (OK).
+  void MovementStep();
   virtual bool IsPlannerBusy() const { return _plannerBusy; }
   void SetPlannerBusy(bool busy) { _plannerBusy = busy; }
   Path &GetPlannedPath() { return _plannedPath; }

@@ -128,15 +128,18 @@ std::string MovesConfig() {
     const char *map, *stand;
     int upDegree;
   } postures[] = {{"StandActs", "Stand", 10}, {"CombatActs", "StandCombat", 8}, {"UnarmedActs", "StandUnarmed", 12}};
+  // Every map takes the man to the standing posture and to the combat
+  // one when asked; the walk is in the combat posture, which the AI keeps
+  // on its way.
   std::string walkConnects;
+  for (const auto &p : postures) walkConnects += (walkConnects.empty() ? "" : ", ") + std::string("\"") + p.stand + "\", 0.1";
   for (const auto &p : postures) {
     const std::string stand = std::string("\"") + p.stand + "\"";
     maps += std::string("    class ") + p.map + " : NoActions { turnSpeed = 4; upDegree = " + std::to_string(p.upDegree) +
             "; limitFast = 5; Default = " + stand + "; Stop = " + stand + "; StopRelaxed = " + stand +
-            "; Stand = " + stand + "; Combat = " + stand + "; Driver = " + stand + "; GetInLow = " + stand + "; " + walking + "};\n";
+            "; Stand = \"Stand\"; Combat = \"StandCombat\"; Driver = " + stand + "; GetInLow = " + stand + "; " + walking + "};\n";
     stands += std::string("    class ") + p.stand + " : Default { file = \"anim\\stand.rtm\"; looped = 1; Actions = \"" +
-              p.map + "\"; connectTo[] = {\"Walk\", 0.1}; interpolateTo[] = {\"Walk\", 0.1}; };\n";
-    walkConnects += (walkConnects.empty() ? "" : ", ") + stand + ", 0.1";
+              p.map + "\"; connectTo[] = {\"Walk\", 0.1, " + walkConnects + "}; interpolateTo[] = {\"Walk\", 0.1}; };\n";
   }
   std::string noActions;
   for (const char *action : {"Default", "Stop", "StopRelaxed", "Stand", "Combat", "Driver", "GetInLow", "WalkF", "WalkLF", "WalkRF",
@@ -159,7 +162,7 @@ class SceneMoves {
   class BlendAnims {};
   class Default {)" + MoveKeys + R"( };
   class States {
-)" + stands + R"(    class Walk : Default { file = "anim\walk.rtm"; looped = 1; speed = 0.5; duty = 0.2;
+)" + stands + R"(    class Walk : Default { file = "anim\walk.rtm"; looped = 1; speed = 0.5; duty = 0.2; Actions = "CombatActs";
       connectTo[] = {)" + walkConnects + R"(}; interpolateTo[] = {)" + walkConnects + R"(}; };
   };
 };
@@ -566,9 +569,13 @@ bool Scene::Start() {
   mission.intel.year = 2085, mission.intel.month = 6, mission.intel.day = 21;
   mission.intel.hour = 12, mission.intel.minute = 0;
   mission.playerSide = TWest;
-  auto addUnits = [&](int side, const char *typeName, const Vector3P &start, int count) {
+  // Each side stands in a file, 5 m apart, its leader first: side A's
+  // behind its leader away from the road's end, side B's side by side.
+  Vector3P backA = Layout::SideAStart() - Layout::RoadEnd();
+  backA.Normalize();
+  auto addUnits = [&](int side, const char *typeName, const Vector3P &start, const Vector3P &spacing, int count) {
     for (int i = 0; i < count; ++i) {
-      Vector3P position = start + Vector3P(float(i) * 5.0f, 0, 0);
+      Vector3P position = start + spacing * float(i);
       position[1] = TerrainHeight(position.X(), position.Z());
       Ref<Entity> entity = CreateVehicle(position, typeName, true, true, CVSNone, false, false);
       Person *person = CastToPerson(entity.GetRef());
@@ -583,8 +590,8 @@ bool Scene::Start() {
       entry.unit = unit.GetRef();
     }
   };
-  addUnits(TWest, "SoldierA", Layout::SideAStart(), SideAUnits);
-  addUnits(TEast, "SoldierB", Layout::SideBStart(), SideBUnits);
+  addUnits(TWest, "SoldierA", Layout::SideAStart(), backA * 5.0f, SideAUnits);
+  addUnits(TEast, "SoldierB", Layout::SideBStart(), Vector3P(5, 0, 0), SideBUnits);
   if (!_failures.empty()) return false;
   // The car, empty beside side B; the template's init statement names it
   // for the scripts.

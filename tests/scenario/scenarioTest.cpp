@@ -191,6 +191,12 @@ TEST(Scenario, TenMinutesOfBothSidesStayOnTheLandscape) {
   std::printf("minutePositions %s\nhillReached %s\n", run.minutePositions.c_str(), run.hillReached.c_str());
   std::printf("side A knows %d targets (%d of side B), side B %d (%d of side A)\n", run.targetsA, run.enemiesA,
               run.targetsB, run.enemiesB);
+  // Side A's group walks its waypoints: the first (index 1; index 0 is
+  // where the group started) is done by the fifth minute, its leader then
+  // at the road's end.
+  EXPECT_GE(run.waypointA, 2);
+  const Vector3P roadEnd = Layout::RoadEnd(), atFive = run.minutes[4].leaderA;
+  EXPECT_LT(std::hypot(atFive.X() - roadEnd.X(), atFive.Z() - roadEnd.Z()), 10.0f);
   // The scripts ran on the simulated time: the init script's wait of a
   // minute, the minute script's ten records.
   EXPECT_EQ(run.firstMinuteDone, "60");
