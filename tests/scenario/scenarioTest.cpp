@@ -19,6 +19,8 @@
 #include "lib/AI/aiTargetList.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/roadNet.hpp"
+#include "lib/Paths/operCache.hpp"
+#include "lib/Paths/suppressMap.hpp"
 #include "lib/Soldiers/man.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
@@ -394,14 +396,32 @@ TEST(Scenario, ASaveAtFiveMinutesLoadedIntoAFreshWorldIsSavedAgainUnchanged) {
   EXPECT_TRUE(again == before) << "the saved games differ at " << FirstDifference(again, before);
 }
 
+// Gives back every field the path finding's caches hold (as they do
+// when memory runs short).
+void EmptyPathFindingCaches() {
+  if (!GLandscape) return;
+  if (OperCache *cache = GLandscape->GetOperCache())
+    while (cache->FreeOne() > 0) {
+    }
+  if (SuppressCache *cache = GLandscape->GetSuppressCache())
+    while (cache->FreeOne() > 0) {
+    }
+}
+
 // Nothing grows from step to step: what is allocated after the first
-// minute stays within 5 % to the tenth.
+// minute stays within 5 % to the tenth. The path finding's caches of the
+// land squares' operative and suppression fields are left out: they keep
+// the fields of the ground the searches crossed, for half an hour and
+// until memory runs short, by design; so they are emptied before each
+// count.
 TEST(Scenario, TheMemoryInUseHardlyGrowsAfterTheFirstMinute) {
   Scene scene;
   ASSERT_TRUE(scene.Start());
   scene.RunToMinute(1);
+  EmptyPathFindingCaches();
   const size_t first = AllocatedBytes();
   scene.RunToMinute(Minutes);
+  EmptyPathFindingCaches();
   const size_t last = AllocatedBytes();
   std::printf("allocated after the first minute %zu bytes, after the tenth %zu bytes\n", first, last);
   ASSERT_GT(first, size_t(0));
