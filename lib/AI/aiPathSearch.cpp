@@ -80,6 +80,9 @@ void AIBrain::MovementStep() {
     return dx * dx + dz * dz <= radius * radius;
   };
   auto startSearch = [&] {
+    // The way to another goal is no longer followed while the new one is
+    // searched: the unit waits where it is, where the new way starts.
+    if (_plannedPosition.X() != _wantedPosition.X() || _plannedPosition.Z() != _wantedPosition.Z()) _path.Clear();
     _forceReplan = false;
     _replanRequests.Clear();
     ResetMovePlan();

@@ -112,7 +112,7 @@ const char *const MoveKeys = R"(
     variantsPlayer[] = {}; variantsAI[] = {};)";
 
 // The soldiers' moves: standing, and walking, a looped move whose
-// animation carries the man 1.5 m forward a cycle; a man getting into the
+// animation carries the man 3 m forward a cycle; a man getting into the
 // car ("GetInLow", which a seat asks his action map for) or in its driver's
 // seat ("Driver") stands still.
 std::string MovesConfig() {
@@ -478,9 +478,14 @@ void Scene::WriteFiles() {
   dir.Write("init.zxs", InitScript());
   dir.Write("minutes.zxs", MinuteScript);
   dir.Write("anim/stand.rtm", Animation(0));
-  dir.Write("anim/walk.rtm", Animation(-1.5f));
+  dir.Write("anim/walk.rtm", Animation(-3.0f));
   // The soldier: a visual box, the geometry of the collision pattern and
   // the memory points the man type names (each a selection of one point).
+  // The collision fixture's geometry starts 0.75 m up: the visual box and
+  // the memory points stand on it, so that the model's lowest point is
+  // where the man touches the ground (a path's points are put at that
+  // height above the surface).
+  constexpr float feet = 0.75f;
   p3dwriter::Level memory;
   memory.resolution = 1e15f;
   const struct {
@@ -489,7 +494,7 @@ void Scene::WriteFiles() {
   } points[] = {{"pilot", 1.6f}, {"lstep", 0.0f},    {"rstep", 0.0f},   {"aim", 1.4f},     {"camera", 1.6f},
                 {"aimaxis", 1.4f}, {"leanaxis", 1.0f}, {"headaxis", 1.6f}, {"grenade", 1.5f}, {"damage", 1.0f}};
   const size_t n = std::size(points);
-  for (size_t i = 0; i < n; ++i) memory.points.push_back(p3dwriter::Point{0, points[i].y, 0});
+  for (size_t i = 0; i < n; ++i) memory.points.push_back(p3dwriter::Point{0, feet + points[i].y, 0});
   memory.normals = {{0, 1, 0}};
   for (size_t i = 0; i < n; ++i) {
     std::vector<uint8_t> bytes(n, 0);
@@ -505,7 +510,7 @@ void Scene::WriteFiles() {
   dir.Write("data/road.p3d", RoadModel(Layout::RoadLength() / float(Layout::RoadPieces)));
   dir.Write("data/seat.p3d", p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.3f, 1.0f, false)}));
   dir.Write("data/soldier.p3d",
-            p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.9f, 1.0f, false, Vector3P(0, 0.9f, 0)),
+            p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.9f, 1.0f, false, Vector3P(0, feet + 0.9f, 0)),
                                           mancolltest::GeometryLevel({{1, 1}, {2, 1}, {3, 1}},
                                                                      mancolltest::PatternPoints(), 0),
                                           memory}));

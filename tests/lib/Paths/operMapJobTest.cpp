@@ -619,4 +619,30 @@ TEST_F(OperJobTest, TheMovementStepPlansFollowsAndArrives) {
   EXPECT_LT(unit->GetPath().End().DistanceXZ(Vector3P(60.5f, 10, 30.5f)), 1.0f);
 }
 
+// While a unit searches its way to a new goal it no longer follows the
+// way to the old one; a replan to the same goal keeps the way meanwhile.
+TEST_F(OperJobTest, TheMovementStepDropsTheWayToAnOldGoalWhileItSearches) {
+  Wall(30);
+  vehicle->SetPosition(Vector3P(20.5f, 10, 20.5f));
+  unit->SetWantedPosition(Vector3P(30.5f, 10, 20.5f), 1.0f, LeaderPlanned, true);
+  for (int i = 0; i < 10000 && unit->GetState() != BrainBusy; ++i) unit->MovementStep();
+  ASSERT_EQ(unit->GetState(), BrainBusy);
+
+  const Vector3P beyond(50.5f, 10, 10.5f);
+  unit->SetWantedPosition(beyond, 1.0f, LeaderPlanned, true);
+  unit->MovementStep();
+  ASSERT_EQ(unit->GetState(), BrainPlanning);
+  EXPECT_EQ(unit->GetPath().Size(), 0);
+  for (int i = 0; i < 10000 && unit->GetState() == BrainPlanning; ++i) unit->MovementStep();
+  ASSERT_EQ(unit->GetState(), BrainBusy);
+  const int points = unit->GetPath().Size();
+  ASSERT_GE(points, 3);
+  EXPECT_LT(unit->GetPath().End().DistanceXZ(beyond), 1.0f);
+
+  unit->RequestReplan();
+  unit->MovementStep();
+  ASSERT_EQ(unit->GetState(), BrainPlanning);
+  EXPECT_EQ(unit->GetPath().Size(), points);
+}
+
 } // namespace operjobtest
