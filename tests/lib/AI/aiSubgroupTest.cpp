@@ -377,6 +377,26 @@ TEST_F(AISubgroupTest, AMoveSendsTheLeaderAndEndsWhenHeHasArrived) {
   EXPECT_FALSE(leader->HasDestination());
 }
 
+// The formation places: the leader where he stands, the others in a file
+// behind him against the subgroup's direction, 5 m apart for a type that
+// gives no spacing, in the subgroup's order. A follower whose place were
+// his own position would never reach it and walk on for ever.
+TEST_F(AISubgroupTest, FollowersStandInAFileBehindTheLeader) {
+  AIUnit *first = NewUnit(), *leader = NewUnit(RankSergeant), *last = NewUnit();
+  for (AIUnit *unit : {first, leader, last}) mainSubgroup->AddUnit(unit);
+  mainSubgroup->SelectLeader(leader);
+  group->SetLeader(leader);
+  leader->GetPerson()->SetPosition(Vector3P(100, 0, 200));
+  first->GetPerson()->SetPosition(Vector3P(0, 0, 0));
+  last->GetPerson()->SetPosition(Vector3P(300, 0, 0));
+  mainSubgroup->SetDirection(Vector3P(1, 0, 0));
+  EXPECT_EQ(leader->GetFormationPosition(), Vector3P(100, 0, 200));
+  EXPECT_EQ(first->GetFormationPosition(), Vector3P(95, 0, 200));
+  EXPECT_EQ(last->GetFormationPosition(), Vector3P(90, 0, 200));
+  mainSubgroup->SetDirection(Vector3P(0, 0, 2));
+  EXPECT_EQ(last->GetFormationPosition(), Vector3P(100, 0, 190));
+}
+
 TEST_F(AISubgroupTest, LeadersByCommandRankExperienceAndGroupLeader) {
   EntityAIFull *truck = NewTank();
   AIUnit *sergeant = NewUnit(RankSergeant);
