@@ -179,7 +179,7 @@ std::string VehiclesConfig() {
   return "class CfgAmmo { class SceneBullet { simulation = \"shotBullet\"; hit = 8; cost = 1; }; };\n"
          "class CfgMagazines { class SceneMagazine { count = 30; ammo = \"SceneBullet\"; }; };\n"
          "class CfgWeapons { class SceneRifle { type = 1; muzzles[] = {\"this\"}; magazines[] = {\"SceneMagazine\"};"
-         " modes[] = {\"Single\"}; class Single { maxRange = 500; }; }; };\n"
+         " modes[] = {\"Single\"}; class Single { maxRange = 500; showToPlayer = 1; }; }; };\n"
          "class RadioChannels { class DirectSpeakingChannel { level = 1; }; };\n"
          "class CfgFaces {}; class CfgGlasses {};\n"
          "class CfgVehicles {\n"

@@ -16,6 +16,7 @@
 
 #include "Es/Platform/files.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiTargetList.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/magazine.hpp"
@@ -118,10 +119,16 @@ void Finish(Scene &scene, RunResult &result) {
   (void)scene.GetGlobal("minutePositions", result.minutePositions);
   result.scriptMinutes = scene.ScriptMinutes();
   const std::vector<Ref<Entity>> &soldiers = scene.Soldiers();
+  // An enemy counts when the group's leader knows its record and the
+  // record holds the enemy's side.
   auto known = [&soldiers](const AIGroup *group, size_t from, size_t to, int &targets, int &enemies) {
-    if (!group) return;
+    const AIBrain *leader = group ? group->Leader() : nullptr;
+    if (!leader) return;
     targets = group->GetTargetList().Count();
-    for (size_t i = from; i < to && i < soldiers.size(); ++i) enemies += group->GetTargetList().Contains(soldiers[i]);
+    for (size_t i = from; i < to && i < soldiers.size(); ++i) {
+      const Target *record = group->GetTargetList().Contains(soldiers[i]) ? leader->FindTarget(soldiers[i]) : nullptr;
+      enemies += record && record->IsKnownBy(leader) && leader->IsEnemy(record->GetSide());
+    }
   };
   ReadFighting(soldiers, result);
   known(scene.GroupA(), SideAUnits, SideAUnits + SideBUnits, result.targetsA, result.enemiesA);
@@ -211,7 +218,7 @@ TEST(Scenario, TenMinutesOfBothSidesStayOnTheLandscape) {
   }
   std::printf("side A's waypoint %d; soldiers %s\n", run.waypointA, run.soldiers.c_str());
   std::printf("minutePositions %s\nhillReached %s\n", run.minutePositions.c_str(), run.hillReached.c_str());
-  std::printf("side A knows %d targets (%d of side B), side B %d (%d of side A)\n", run.targetsA, run.enemiesA,
+  std::printf("side A knows %d targets (%d of side B as enemies), side B %d (%d of side A)\n", run.targetsA, run.enemiesA,
               run.targetsB, run.enemiesB);
   std::printf("rounds left: side A %d, side B %d; hurt: A %d, B %d; dead: A %d, B %d\n", run.roundsA, run.roundsB,
               run.hurtA, run.hurtB, run.deadA, run.deadB);
