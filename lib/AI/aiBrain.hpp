@@ -375,7 +375,8 @@ public:
   // The highest group id a centre holds: ids come from saves and peers.
   static constexpr int MaxGroupId = 65535;
   // Adds the group under the id (0: one above the highest in use) and
-  // points it here; false (nothing added) for an id outside 0..MaxGroupId.
+  // points it here, its units fighting for the centre's side; false
+  // (nothing added) for an id outside 0..MaxGroupId.
   bool AddGroup(AIGroup *group, int id = 0);
   // The number of groups the centre holds (slots in use).
   int CountGroups() const;
@@ -916,6 +917,16 @@ public:
   // found, which becomes the unit's path when taken over.
   virtual void PathPlanningStep();
   int GetPathPlanningSteps() const { return _pathPlanningSteps; }
+  // The unit's movement step of each AI step, for a unit that plans its
+  // own way (LeaderPlanned or FormationPlanned) and is not stopping,
+  // stopped or riding as cargo: a new wanted position (a forced replan), a
+  // replan request or a unit waiting starts a search to the wanted
+  // position (state PLANNING while it runs); a found path is taken and
+  // followed (BUSY), none leaves the unit INITFAILED until it tries again
+  // 5 s later; a unit following its path whose vehicle comes within the
+  // arrival radius of the planned position (the wanted precision, at least
+  // the vehicle's precision) has arrived (OK).
+  void MovementStep();
   virtual bool IsPlannerBusy() const { return _plannerBusy; }
   void SetPlannerBusy(bool busy) { _plannerBusy = busy; }
   Path &GetPlannedPath() { return _plannedPath; }
@@ -1272,7 +1283,8 @@ public:
   AIGroup(const AIGroup &) = delete;
   AIGroup &operator=(const AIGroup &) = delete;
   // Adds a unit and points it here (the main subgroup is made when there
-  // is none, and the unit joins it). A unit with an id takes its slot,
+  // is none, and the unit joins it); in a group of a centre the unit
+  // fights for the centre's side. A unit with an id takes its slot,
   // which must be free or its own ("Unit ID mismatch" otherwise); a
   // requested id takes that slot, moving a unit that held it to the first
   // free one with its reports; else the first free slot. A requested id

@@ -2,6 +2,8 @@
 
 #include "El/ParamArchive/paramArchiveMath.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "lib/AI/aiSubgroup.hpp"
+#include "lib/AI/aiUnit.hpp"
 #include "lib/World/glob.hpp"
 
 const EnumNameEntry Command::MessageNames[] = {
@@ -87,9 +89,36 @@ void CommandStateCheck(void *context) {
 }
 
 const FSMCoded::StateInfo CommandStates[] = {{"Command", nullptr, CommandStateCheck}};
+
+// The move: the subgroup's leader is sent to the destination (the
+// command's precision, planned by the leader, a replan forced); the rest
+// of the subgroup follow him in formation. The command is done once the leader has arrived (its
+// movement state OK) or the subgroup has no leader left.
+void MoveCommandEnter(void *context) {
+  auto *ctx = static_cast<AISubgroupContext *>(context);
+  if (!ctx || !ctx->_task || !ctx->_subgroup) return;
+  AIUnit *leader = ctx->_subgroup->Leader();
+  if (!leader) return;
+  // A leader who arrived for an earlier order has this one still to go.
+  if (leader->GetState() == BrainOK) leader->SetState(BrainWait);
+  leader->SetWantedPosition(ctx->_task->_destination, ctx->_task->_precision, LeaderPlanned, true);
+  leader->SetHasDestination(true);
+}
+
+void MoveCommandCheck(void *context) {
+  auto *ctx = static_cast<AISubgroupContext *>(context);
+  if (!ctx || !ctx->_task || !ctx->_subgroup || !ctx->_fsm) return;
+  AIUnit *leader = ctx->_subgroup->Leader();
+  if (leader && leader->GetState() != BrainOK) return;
+  if (leader) leader->SetHasDestination(false);
+  ctx->_fsm->SetState(FSM::NoState, context);
+}
+
+const FSMCoded::StateInfo MoveCommandStates[] = {{"Move", MoveCommandEnter, MoveCommandCheck}};
 const FSMCoded::StateInfo NoCommandStates[] = {{"NoCommand", nullptr, nullptr}};
 
 std::unique_ptr<FSM> NewCommandMachine();
+std::unique_ptr<FSM> NewMoveCommandMachine();
 std::unique_ptr<FSM> NewNoCommandMachine();
 
 class CommandMachine : public FSMCoded {
@@ -101,6 +130,15 @@ public:
 };
 const FSMTypeInfo CommandMachine::TypeInfo("SubgroupCommand", NewCommandMachine);
 
+class MoveCommandMachine : public FSMCoded {
+public:
+  MoveCommandMachine() : FSMCoded(MoveCommandStates, 1, nullptr, 0) {}
+  RString GetName() const override { return RString("Move"); }
+  const FSMTypeInfo *GetTypeInfo() const override { return &TypeInfo; }
+  static const FSMTypeInfo TypeInfo;
+};
+const FSMTypeInfo MoveCommandMachine::TypeInfo("SubgroupMove", NewMoveCommandMachine);
+
 class NoCommandMachine : public FSMCoded {
 public:
   NoCommandMachine() : FSMCoded(NoCommandStates, 1, nullptr, 0) {}
@@ -111,6 +149,7 @@ public:
 const FSMTypeInfo NoCommandMachine::TypeInfo("SubgroupNoCommand", NewNoCommandMachine);
 
 std::unique_ptr<FSM> NewCommandMachine() { return std::make_unique<CommandMachine>(); }
+std::unique_ptr<FSM> NewMoveCommandMachine() { return std::make_unique<MoveCommandMachine>(); }
 std::unique_ptr<FSM> NewNoCommandMachine() { return std::make_unique<NoCommandMachine>(); }
 
 } // namespace
@@ -123,6 +162,7 @@ std::unique_ptr<FSM> CreateCommandFSM(Command &command) {
   if (command._message >= 0 && command._message < Command::NMessages) {
     if (CommandFSMCreator creator = CommandFSMSlot(command._message)) return creator(command);
   }
+  if (command._message == Command::Move) return NewMoveCommandMachine();
   return NewCommandMachine();
 }
 

@@ -80,8 +80,10 @@ public:
 };
 
 // The machine that carries out a command: the one registered for its kind,
-// else one state "Command" that finishes once the command's time (when it
-// has one) has passed.
+// else for "MOVE" one state "Move" that sends the subgroup's leader to the
+// destination and finishes when he has arrived, for the other kinds one
+// state "Command" that finishes once the command's time (when it has one)
+// has passed.
 using CommandFSMCreator = std::unique_ptr<FSM> (*)(Command &command);
 // Registers the machine maker of a kind (0..21); null removes it.
 void RegisterCommandFSM(int message, CommandFSMCreator creator);

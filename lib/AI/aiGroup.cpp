@@ -43,6 +43,9 @@ bool AICenter::AddGroup(AIGroup *group, int id) {
   _groups[id - 1] = group;
   group->SetID(id);
   group->SetCenter(this);
+  // The group's units fight for this side.
+  for (int i = 0; i < group->NUnits(); ++i)
+    if (AIBrain *unit = group->GetUnit(i)) unit->SetSide(_side);
   group->InitName();
   return true;
 }

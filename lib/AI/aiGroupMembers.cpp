@@ -129,6 +129,8 @@ void AIGroup::AddUnit(AIBrain *unit, int requestedId) {
     unit->SetUnitNumber(free + 1);
   }
   unit->SetGroup(this);
+  // A unit fights for the side of the group it is in.
+  if (const AICenter *center = GetCenter()) unit->SetSide(center->GetSide());
   if (AIUnit *asUnit = GroupMembersUnitOf(unit)) GetMainSubgroup()->AddUnit(asUnit);
   UpdateMaxStrength();
 }

@@ -406,6 +406,10 @@ bool AIGroup::Think(float timeLimit) {
       if (keep->RefCounter() == 1) return false;
     }
   }
+  // Each unit of this machine that no player controls plans and tracks
+  // its own way to where its commands sent it.
+  for (int i = 0; i < NUnits(); ++i)
+    if (AIBrain *unit = GetUnit(i); unit && unit->IsLocalAI()) unit->MovementStep();
 
   const float t = Time(Glob().time).SecondsSince(_state._expensiveThinkTime);
   if (t > 0.0f && 2.0f * t + 200.0f * (timeLimit - timer.GetSecondsSince(start)) > 1.0f) {

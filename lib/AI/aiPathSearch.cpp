@@ -57,3 +57,70 @@ void AIBrain::PathPlanningStep() {
   _operSearchRunning = true;
   _plannerBusy = true;
 }
+
+namespace {
+
+// A unit that failed to find a way tries again after this long (ms).
+constexpr int64_t MovementRetryMs = 5000;
+
+bool MovementPlansItself(int mode) { return mode == LeaderPlanned || mode == FormationPlanned; }
+
+} // namespace
+
+void AIBrain::MovementStep() {
+  if (!MovementPlansItself(_planningMode) || !IsAlive() || IsInCargo() || (GetDisabledAI() & DAMove)) return;
+  if (_state == BrainStopping || _state == BrainStopped || _state == BrainCargo) return;
+  EntityAI *vehicle = dynamic_cast<EntityAI *>(GetVehicle());
+  if (!vehicle || !GLandscape) return;
+
+  const float radius = std::max(_wantedPrecision, vehicle->GetPrecision());
+  auto within = [&](const Vector3P &point) {
+    const Vector3P at = vehicle->GetPosition();
+    const float dx = at.X() - point.X(), dz = at.Z() - point.Z();
+    return dx * dx + dz * dz <= radius * radius;
+  };
+  auto startSearch = [&] {
+    // The way to another goal is no longer followed while the new one is
+    // searched: the unit waits where it is, where the new way starts.
+    if (_plannedPosition.X() != _wantedPosition.X() || _plannedPosition.Z() != _wantedPosition.Z()) _path.Clear();
+    _forceReplan = false;
+    _replanRequests.Clear();
+    ResetMovePlan();
+    // A unit already there needs no way.
+    if (within(_plannedPosition)) {
+      _path.Clear();
+      _state = BrainOK;
+      return;
+    }
+    _state = BrainPlanning;
+    PathPlanningStep();
+  };
+  switch (_state) {
+  case BrainPlanning:
+    PathPlanningStep();
+    break;
+  case BrainInitFailed:
+    if (_forceReplan || int64_t(Glob().time) - int64_t(_path.GetSearchTime().Ms()) > MovementRetryMs) startSearch();
+    break;
+  case BrainOK:
+  case BrainBusy:
+    if (_forceReplan || _replanRequests.Size() > 0) startSearch();
+    break;
+  default:
+    // Waiting, asked to plan or to plan again.
+    startSearch();
+    break;
+  }
+  if (_state == BrainPlanning && !_plannerBusy) {
+    // The search ended this step: its path is the unit's from now on.
+    TakePlannedPath();
+    _pathDone = false;
+    _state = _path.Size() >= 2 ? BrainBusy : BrainInitFailed;
+  }
+  if (_state == BrainBusy) {
+    // A search may find only part of the way (the fields it was given end
+    // short of the goal): at the end of that part the unit plans on.
+    if (within(_plannedPosition)) _state = BrainOK;
+    else if (_path.Size() >= 2 && within(_path.End())) startSearch();
+  }
+}

@@ -18,6 +18,8 @@ namespace {
 constexpr const char *UnitSourceName = "aiUnit";
 constexpr int UnitNoSubgroupLine = 9200;
 constexpr int UnitNoLeaderLine = 9202;
+// The spacing of a file of units whose type gives none (m).
+constexpr float UnitFileSpacing = 5.0f;
 } // namespace
 
 LSError AIUnitInfo::Serialize(ParamArchive &ar) {
@@ -65,13 +67,34 @@ void AIUnit::SearchPathWith(const float *params, int count) {
 Vector3P AIUnit::GetFormationPosition() const {
   const Object *vehicle = GetVehicle();
   const Vector3P own = vehicle ? vehicle->GetPosition() : Vector3P(0, 0, 0);
-  if (!GetSubgroup()) {
+  const AISubgroup *subgroup = GetSubgroup();
+  if (!subgroup) {
     FailedCheck(UnitSourceName, UnitNoSubgroupLine, "No subgroup");
     return own;
   }
   const AIGroup *group = GetGroup();
   if (!group || !group->Leader()) FailedCheck(UnitSourceName, UnitNoLeaderLine, "No leader");
-  return own;
+  const AIUnit *leader = subgroup->Leader();
+  const Object *leaderVehicle = leader ? leader->GetVehicle() : nullptr;
+  if (!leaderVehicle || leader == this) return own;
+  // The place in a file behind the subgroup's leader, against the
+  // subgroup's direction: the k-th of the other units stands k times the
+  // spacing back (the unit's type's "formationZ", 5 m without one).
+  int place = 0;
+  for (int i = 0; i < subgroup->NUnits(); ++i) {
+    const AIUnit *member = subgroup->GetUnit(i);
+    if (!member || member == leader) continue;
+    ++place;
+    if (member == this) break;
+  }
+  const EntityAI *entity = CastToEntityAI(const_cast<Object *>(vehicle));
+  const float typeSpacing = entity && entity->GetAIType() ? entity->GetAIType()->GetFormationZ() : 0.0f;
+  const float spacing = std::isfinite(typeSpacing) && typeSpacing > 0.0f ? typeSpacing : UnitFileSpacing;
+  Vector3P direction = subgroup->GetDirection();
+  direction = Vector3P(direction.X(), 0, direction.Z());
+  const float length = direction.Size();
+  direction = length > 0.0f ? direction * (1.0f / length) : Vector3P(0, 0, 1);
+  return leaderVehicle->GetPosition() - direction * (spacing * float(place));
 }
 
 // ---- high-command bar ----

@@ -55,8 +55,12 @@ public:
   void SetFormationPosition(int position);
   int GetFormationPositionKind() const { return _formationPosition; }
   int GetFormationPositionCount() const { return _formationPositionCount; }
-  // Where the unit stands in the formation: its own position (a missing
-  // subgroup or leader is reported).
+  // Where the unit stands in its subgroup's formation (world): the
+  // subgroup's leader at his own place, the others in a file behind him
+  // against the subgroup's direction, the type's "formationZ" apart (5 m
+  // without one), in the subgroup's order. Without a subgroup, or its
+  // leader's vehicle, the unit's own position (a missing subgroup or group
+  // leader is reported).
   Vector3P GetFormationPosition() const;
 
   // ---- answers and groups ----

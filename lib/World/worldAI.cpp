@@ -127,7 +127,7 @@ void World::SimulateAI(float deltaT) {
         StepRadio(center->GetSideRadio(), radioStep);
         StepRadio(center->GetCommandRadio(), radioStep);
         for (int id = 1; id <= center->NGroupSlots(); ++id)
-          if (AIGroup *group = center->GetGroup(id)) StepRadio(group->GetRadio(), radioStep);
+          if (AIGroup *group = center->GetGroup(id)) StepRadio(group->GetOrderChannel(), radioStep);
       }
       list.Clear();
     }

@@ -112,7 +112,7 @@ const char *const MoveKeys = R"(
     variantsPlayer[] = {}; variantsAI[] = {};)";
 
 // The soldiers' moves: standing, and walking, a looped move whose
-// animation carries the man 1.5 m forward a cycle; a man getting into the
+// animation carries the man 3 m forward a cycle; a man getting into the
 // car ("GetInLow", which a seat asks his action map for) or in its driver's
 // seat ("Driver") stands still.
 std::string MovesConfig() {
@@ -128,15 +128,18 @@ std::string MovesConfig() {
     const char *map, *stand;
     int upDegree;
   } postures[] = {{"StandActs", "Stand", 10}, {"CombatActs", "StandCombat", 8}, {"UnarmedActs", "StandUnarmed", 12}};
+  // Every map takes the man to the standing posture and to the combat
+  // one when asked; the walk is in the combat posture, which the AI keeps
+  // on its way.
   std::string walkConnects;
+  for (const auto &p : postures) walkConnects += (walkConnects.empty() ? "" : ", ") + std::string("\"") + p.stand + "\", 0.1";
   for (const auto &p : postures) {
     const std::string stand = std::string("\"") + p.stand + "\"";
     maps += std::string("    class ") + p.map + " : NoActions { turnSpeed = 4; upDegree = " + std::to_string(p.upDegree) +
             "; limitFast = 5; Default = " + stand + "; Stop = " + stand + "; StopRelaxed = " + stand +
-            "; Stand = " + stand + "; Combat = " + stand + "; Driver = " + stand + "; GetInLow = " + stand + "; " + walking + "};\n";
+            "; Stand = \"Stand\"; Combat = \"StandCombat\"; Driver = " + stand + "; GetInLow = " + stand + "; " + walking + "};\n";
     stands += std::string("    class ") + p.stand + " : Default { file = \"anim\\stand.rtm\"; looped = 1; Actions = \"" +
-              p.map + "\"; connectTo[] = {\"Walk\", 0.1}; interpolateTo[] = {\"Walk\", 0.1}; };\n";
-    walkConnects += (walkConnects.empty() ? "" : ", ") + stand + ", 0.1";
+              p.map + "\"; connectTo[] = {\"Walk\", 0.1, " + walkConnects + "}; interpolateTo[] = {\"Walk\", 0.1}; };\n";
   }
   std::string noActions;
   for (const char *action : {"Default", "Stop", "StopRelaxed", "Stand", "Combat", "Driver", "GetInLow", "WalkF", "WalkLF", "WalkRF",
@@ -159,7 +162,7 @@ class SceneMoves {
   class BlendAnims {};
   class Default {)" + MoveKeys + R"( };
   class States {
-)" + stands + R"(    class Walk : Default { file = "anim\walk.rtm"; looped = 1; speed = 0.5; duty = 0.2;
+)" + stands + R"(    class Walk : Default { file = "anim\walk.rtm"; looped = 1; speed = 0.5; duty = 0.2; Actions = "CombatActs";
       connectTo[] = {)" + walkConnects + R"(}; interpolateTo[] = {)" + walkConnects + R"(}; };
   };
 };
@@ -176,7 +179,7 @@ std::string VehiclesConfig() {
   return "class CfgAmmo { class SceneBullet { simulation = \"shotBullet\"; hit = 8; cost = 1; }; };\n"
          "class CfgMagazines { class SceneMagazine { count = 30; ammo = \"SceneBullet\"; }; };\n"
          "class CfgWeapons { class SceneRifle { type = 1; muzzles[] = {\"this\"}; magazines[] = {\"SceneMagazine\"};"
-         " modes[] = {\"Single\"}; class Single { maxRange = 500; }; }; };\n"
+         " modes[] = {\"Single\"}; class Single { maxRange = 500; showToPlayer = 1; }; }; };\n"
          "class RadioChannels { class DirectSpeakingChannel { level = 1; }; };\n"
          "class CfgFaces {}; class CfgGlasses {};\n"
          "class CfgVehicles {\n"
@@ -475,9 +478,14 @@ void Scene::WriteFiles() {
   dir.Write("init.zxs", InitScript());
   dir.Write("minutes.zxs", MinuteScript);
   dir.Write("anim/stand.rtm", Animation(0));
-  dir.Write("anim/walk.rtm", Animation(-1.5f));
+  dir.Write("anim/walk.rtm", Animation(-3.0f));
   // The soldier: a visual box, the geometry of the collision pattern and
   // the memory points the man type names (each a selection of one point).
+  // The collision fixture's geometry starts 0.75 m up: the visual box and
+  // the memory points stand on it, so that the model's lowest point is
+  // where the man touches the ground (a path's points are put at that
+  // height above the surface).
+  constexpr float feet = 0.75f;
   p3dwriter::Level memory;
   memory.resolution = 1e15f;
   const struct {
@@ -486,7 +494,7 @@ void Scene::WriteFiles() {
   } points[] = {{"pilot", 1.6f}, {"lstep", 0.0f},    {"rstep", 0.0f},   {"aim", 1.4f},     {"camera", 1.6f},
                 {"aimaxis", 1.4f}, {"leanaxis", 1.0f}, {"headaxis", 1.6f}, {"grenade", 1.5f}, {"damage", 1.0f}};
   const size_t n = std::size(points);
-  for (size_t i = 0; i < n; ++i) memory.points.push_back(p3dwriter::Point{0, points[i].y, 0});
+  for (size_t i = 0; i < n; ++i) memory.points.push_back(p3dwriter::Point{0, feet + points[i].y, 0});
   memory.normals = {{0, 1, 0}};
   for (size_t i = 0; i < n; ++i) {
     std::vector<uint8_t> bytes(n, 0);
@@ -502,7 +510,7 @@ void Scene::WriteFiles() {
   dir.Write("data/road.p3d", RoadModel(Layout::RoadLength() / float(Layout::RoadPieces)));
   dir.Write("data/seat.p3d", p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.3f, 1.0f, false)}));
   dir.Write("data/soldier.p3d",
-            p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.9f, 1.0f, false, Vector3P(0, 0.9f, 0)),
+            p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.9f, 1.0f, false, Vector3P(0, feet + 0.9f, 0)),
                                           mancolltest::GeometryLevel({{1, 1}, {2, 1}, {3, 1}},
                                                                      mancolltest::PatternPoints(), 0),
                                           memory}));
@@ -566,9 +574,13 @@ bool Scene::Start() {
   mission.intel.year = 2085, mission.intel.month = 6, mission.intel.day = 21;
   mission.intel.hour = 12, mission.intel.minute = 0;
   mission.playerSide = TWest;
-  auto addUnits = [&](int side, const char *typeName, const Vector3P &start, int count) {
+  // Each side stands in a file, 5 m apart, its leader first: side A's
+  // behind its leader away from the road's end, side B's side by side.
+  Vector3P backA = Layout::SideAStart() - Layout::RoadEnd();
+  backA.Normalize();
+  auto addUnits = [&](int side, const char *typeName, const Vector3P &start, const Vector3P &spacing, int count) {
     for (int i = 0; i < count; ++i) {
-      Vector3P position = start + Vector3P(float(i) * 5.0f, 0, 0);
+      Vector3P position = start + spacing * float(i);
       position[1] = TerrainHeight(position.X(), position.Z());
       Ref<Entity> entity = CreateVehicle(position, typeName, true, true, CVSNone, false, false);
       Person *person = CastToPerson(entity.GetRef());
@@ -583,8 +595,8 @@ bool Scene::Start() {
       entry.unit = unit.GetRef();
     }
   };
-  addUnits(TWest, "SoldierA", Layout::SideAStart(), SideAUnits);
-  addUnits(TEast, "SoldierB", Layout::SideBStart(), SideBUnits);
+  addUnits(TWest, "SoldierA", Layout::SideAStart(), backA * 5.0f, SideAUnits);
+  addUnits(TEast, "SoldierB", Layout::SideBStart(), Vector3P(5, 0, 0), SideBUnits);
   if (!_failures.empty()) return false;
   // The car, empty beside side B; the template's init statement names it
   // for the scripts.

@@ -16,9 +16,14 @@
 
 #include "Es/Platform/files.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiTargetList.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/magazine.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/roadNet.hpp"
+#include "lib/Paths/operCache.hpp"
+#include "lib/Paths/suppressMap.hpp"
 #include "lib/Soldiers/man.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
@@ -64,7 +69,24 @@ struct RunResult {
   // start to the road's end) have a piece under them.
   int roadPieces = 0, roadLinks = 0;
   std::vector<bool> roadUnder;
+  // What the fighting did to each side's soldiers: the rounds left in
+  // their magazines, how many are hurt and how many dead.
+  int roundsA = 0, roundsB = 0, hurtA = 0, hurtB = 0, deadA = 0, deadB = 0;
 };
+
+// The rounds, wounds and deaths of the soldiers, into the result.
+void ReadFighting(const std::vector<Ref<Entity>> &soldiers, RunResult &result) {
+  for (size_t i = 0; i < soldiers.size(); ++i) {
+    const bool sideA = i < size_t(SideAUnits);
+    const EntityAIFull *soldier = CastToEntityAIFull(soldiers[i].GetRef());
+    if (!soldier) continue;
+    const RefArray<Magazine> &magazines = soldier->GetWeaponsState().GetMagazines();
+    for (int m = 0; m < magazines.Size(); ++m)
+      if (magazines[m]) (sideA ? result.roundsA : result.roundsB) += magazines[m]->GetAmmo();
+    (sideA ? result.hurtA : result.hurtB) += soldier->GetTotalDamage() > 0;
+    (sideA ? result.deadA : result.deadB) += soldier->IsDead();
+  }
+}
 
 // What the landscape's road network holds, into the result.
 void ReadRoads(RunResult &result) {
@@ -97,11 +119,18 @@ void Finish(Scene &scene, RunResult &result) {
   (void)scene.GetGlobal("minutePositions", result.minutePositions);
   result.scriptMinutes = scene.ScriptMinutes();
   const std::vector<Ref<Entity>> &soldiers = scene.Soldiers();
+  // An enemy counts when the group's leader knows its record and the
+  // record holds the enemy's side.
   auto known = [&soldiers](const AIGroup *group, size_t from, size_t to, int &targets, int &enemies) {
-    if (!group) return;
+    const AIBrain *leader = group ? group->Leader() : nullptr;
+    if (!leader) return;
     targets = group->GetTargetList().Count();
-    for (size_t i = from; i < to && i < soldiers.size(); ++i) enemies += group->GetTargetList().Contains(soldiers[i]);
+    for (size_t i = from; i < to && i < soldiers.size(); ++i) {
+      const Target *record = group->GetTargetList().Contains(soldiers[i]) ? leader->FindTarget(soldiers[i]) : nullptr;
+      enemies += record && record->IsKnownBy(leader) && leader->IsEnemy(record->GetSide());
+    }
   };
+  ReadFighting(soldiers, result);
   known(scene.GroupA(), SideAUnits, SideAUnits + SideBUnits, result.targetsA, result.enemiesA);
   known(scene.GroupB(), 0, SideAUnits, result.targetsB, result.enemiesB);
   (void)scene.GetGlobal("firstMinuteDone", result.firstMinuteDone);
@@ -189,8 +218,10 @@ TEST(Scenario, TenMinutesOfBothSidesStayOnTheLandscape) {
   }
   std::printf("side A's waypoint %d; soldiers %s\n", run.waypointA, run.soldiers.c_str());
   std::printf("minutePositions %s\nhillReached %s\n", run.minutePositions.c_str(), run.hillReached.c_str());
-  std::printf("side A knows %d targets (%d of side B), side B %d (%d of side A)\n", run.targetsA, run.enemiesA,
+  std::printf("side A knows %d targets (%d of side B as enemies), side B %d (%d of side A)\n", run.targetsA, run.enemiesA,
               run.targetsB, run.enemiesB);
+  std::printf("rounds left: side A %d, side B %d; hurt: A %d, B %d; dead: A %d, B %d\n", run.roundsA, run.roundsB,
+              run.hurtA, run.hurtB, run.deadA, run.deadB);
   // The scripts ran on the simulated time: the init script's wait of a
   // minute, the minute script's ten records.
   EXPECT_EQ(run.firstMinuteDone, "60");
@@ -215,6 +246,24 @@ TEST(Scenario, TheRoadRunsFromSideAsStartToTheRoadsEnd) {
   EXPECT_EQ(run.roadLinks, 2 * (Layout::RoadPieces - 1));
   for (size_t i = 0; i < run.roadUnder.size(); ++i) EXPECT_TRUE(run.roadUnder[i]) << "twentieth " << i;
   EXPECT_EQ(run.roadUnder.size(), size_t(20));
+}
+
+// Side A walks its waypoints: the road's end and the hill top are done
+// (index 0 is where the group started, so the current one is the third,
+// seek and destroy, or later), the hill's trigger noted side A's arrival
+// within the run, and on the way to side B each side came to know the
+// other's soldiers.
+TEST(Scenario, SideAReachesTheHillAndBothSidesSeeEachOther) {
+  const RunResult &run = StraightRun();
+  ASSERT_TRUE(run.failures.empty()) << run.failures[0];
+  EXPECT_GE(run.waypointA, 3);
+  ASSERT_FALSE(run.hillReached.empty());
+  const float hill = std::stof(run.hillReached);
+  EXPECT_GT(hill, 60.0f);
+  EXPECT_LT(hill, 600.0f);
+  EXPECT_GE(run.enemiesA, 1);
+  EXPECT_GE(run.enemiesB, 1);
+  if (HasFailure()) std::printf("%s", Lines(run).c_str());
 }
 
 // The init script's order at one minute seats side B's leader in the car's
@@ -388,14 +437,32 @@ TEST(Scenario, ASaveAtFiveMinutesLoadedIntoAFreshWorldIsSavedAgainUnchanged) {
   EXPECT_TRUE(again == before) << "the saved games differ at " << FirstDifference(again, before);
 }
 
+// Gives back every field the path finding's caches hold (as they do
+// when memory runs short).
+void EmptyPathFindingCaches() {
+  if (!GLandscape) return;
+  if (OperCache *cache = GLandscape->GetOperCache())
+    while (cache->FreeOne() > 0) {
+    }
+  if (SuppressCache *cache = GLandscape->GetSuppressCache())
+    while (cache->FreeOne() > 0) {
+    }
+}
+
 // Nothing grows from step to step: what is allocated after the first
-// minute stays within 5 % to the tenth.
+// minute stays within 5 % to the tenth. The path finding's caches of the
+// land squares' operative and suppression fields are left out: they keep
+// the fields of the ground the searches crossed, for half an hour and
+// until memory runs short, by design; so they are emptied before each
+// count.
 TEST(Scenario, TheMemoryInUseHardlyGrowsAfterTheFirstMinute) {
   Scene scene;
   ASSERT_TRUE(scene.Start());
   scene.RunToMinute(1);
+  EmptyPathFindingCaches();
   const size_t first = AllocatedBytes();
   scene.RunToMinute(Minutes);
+  EmptyPathFindingCaches();
   const size_t last = AllocatedBytes();
   std::printf("allocated after the first minute %zu bytes, after the tenth %zu bytes\n", first, last);
   ASSERT_GT(first, size_t(0));

@@ -648,6 +648,28 @@ TEST_F(AIGroupTest, AddingUnitsFillsSlotsAndARequestedIdMovesItsHolder) {
   for (AIUnit *unit : {a, c, u, units.back().GetRef()}) group->RemoveUnit(unit);
 }
 
+// A unit fights for the side of its group's centre, whether it joins a
+// group of the centre or its group is added to one; a group of no centre
+// leaves the unit's side as it was. Without it no unit counts anyone as
+// an enemy, and nobody fires.
+TEST_F(AIGroupTest, UnitsTakeTheSideOfTheirGroupsCentre) {
+  AIGroup *west = NewGroup(center);
+  AIUnit *joining = LooseUnit();
+  ASSERT_EQ(joining->GetSide(), TSideUnknown);
+  west->AddUnit(joining);
+  EXPECT_EQ(joining->GetSide(), TWest);
+  EXPECT_TRUE(joining->IsEnemy(TEast));
+
+  AIGroup *loose = NewGroup();
+  AIUnit *early = LooseUnit();
+  loose->AddUnit(early);
+  EXPECT_EQ(early->GetSide(), TSideUnknown);
+  Ref<AICenter> east = new AICenter(TEast);
+  ASSERT_TRUE(east->AddGroup(loose));
+  EXPECT_EQ(early->GetSide(), TEast);
+  EXPECT_TRUE(early->IsEnemy(TWest));
+}
+
 TEST_F(AIGroupTest, RemovingUnitsReportsBadIdsAndElectsANewLeader) {
   AIGroup *group = NewGroup(center);
   AIUnit *first = NewUnit(group, 0);

@@ -254,7 +254,7 @@ TEST_F(AISubgroupTest, TimedCommandsEndAndOthersStay) {
   EXPECT_TRUE(mainSubgroup->Think());
   EXPECT_EQ(mainSubgroup->StackSize(), 0);
 
-  mainSubgroup->ReceiveCommand(MakeCommand(Command::Move));
+  mainSubgroup->ReceiveCommand(MakeCommand(Command::Hide));
   for (int step = 0; step < 100; ++step) {
     Glob().time += 1000;
     EXPECT_FALSE(mainSubgroup->Think());
@@ -342,6 +342,59 @@ TEST_F(AISubgroupTest, RemovingTheTopLeavesItAndEntersTheNewTop) {
   EXPECT_EQ(SubgroupMachineLog(), (std::vector<std::string>{"exit 3", "enter 2"}));
   EXPECT_EQ(mainSubgroup->GetCommand()->_id, 2);
   RegisterCommandFSM(Command::Stop, nullptr);
+}
+
+// A move sends the subgroup's leader to the destination, even one who
+// arrived for the order before, and ends once he has arrived; saved games
+// make its machine again by its name.
+TEST_F(AISubgroupTest, AMoveSendsTheLeaderAndEndsWhenHeHasArrived) {
+  AIUnit *leader = NewUnit();
+  mainSubgroup->AddUnit(leader);
+  mainSubgroup->SelectLeader(leader);
+  leader->SetState(BrainOK);
+  Command move = MakeCommand(Command::Move, Command::CtxMission);
+  move._destination = Vector3P(100, 0, 200);
+  move._precision = 5;
+  mainSubgroup->ReceiveCommand(move);
+  bool forced = false;
+  EXPECT_TRUE(leader->GetExpectedDestination(forced) == move._destination);
+  EXPECT_TRUE(forced);
+  EXPECT_EQ(leader->GetWantedPrecision(), 5.0f);
+  EXPECT_EQ(leader->GetPlanningMode(), LeaderPlanned);
+  EXPECT_TRUE(leader->HasDestination());
+  EXPECT_EQ(leader->GetState(), BrainWait);
+  ASSERT_NE(mainSubgroup->GetTaskFSM(0)->GetTypeInfo(), nullptr);
+  EXPECT_STREQ(mainSubgroup->GetTaskFSM(0)->GetTypeInfo()->GetName().Data(), "SubgroupMove");
+
+  for (int state : {BrainWait, BrainPlanning, BrainBusy}) {
+    leader->SetState(state);
+    EXPECT_FALSE(mainSubgroup->Think()) << state;
+    EXPECT_EQ(mainSubgroup->StackSize(), 1) << state;
+  }
+  leader->SetState(BrainOK);
+  EXPECT_TRUE(mainSubgroup->Think());
+  EXPECT_EQ(mainSubgroup->StackSize(), 0);
+  EXPECT_FALSE(leader->HasDestination());
+}
+
+// The formation places: the leader where he stands, the others in a file
+// behind him against the subgroup's direction, 5 m apart for a type that
+// gives no spacing, in the subgroup's order. A follower whose place were
+// his own position would never reach it and walk on for ever.
+TEST_F(AISubgroupTest, FollowersStandInAFileBehindTheLeader) {
+  AIUnit *first = NewUnit(), *leader = NewUnit(RankSergeant), *last = NewUnit();
+  for (AIUnit *unit : {first, leader, last}) mainSubgroup->AddUnit(unit);
+  mainSubgroup->SelectLeader(leader);
+  group->SetLeader(leader);
+  leader->GetPerson()->SetPosition(Vector3P(100, 0, 200));
+  first->GetPerson()->SetPosition(Vector3P(0, 0, 0));
+  last->GetPerson()->SetPosition(Vector3P(300, 0, 0));
+  mainSubgroup->SetDirection(Vector3P(1, 0, 0));
+  EXPECT_EQ(leader->GetFormationPosition(), Vector3P(100, 0, 200));
+  EXPECT_EQ(first->GetFormationPosition(), Vector3P(95, 0, 200));
+  EXPECT_EQ(last->GetFormationPosition(), Vector3P(90, 0, 200));
+  mainSubgroup->SetDirection(Vector3P(0, 0, 2));
+  EXPECT_EQ(last->GetFormationPosition(), Vector3P(100, 0, 190));
 }
 
 TEST_F(AISubgroupTest, LeadersByCommandRankExperienceAndGroupLeader) {
@@ -490,7 +543,9 @@ TEST_F(AISubgroupTest, SaveAndLoadKeepUnitsLeaderAndStack) {
   EXPECT_EQ(loaded->GetCommand()->_message, Command::Move);
   EXPECT_EQ(loaded->GetTask(0)->_time, wait._time);
   ASSERT_NE(loaded->GetTaskFSM(1), nullptr);
-  EXPECT_STREQ(loaded->GetTaskFSM(1)->GetStateName().Data(), "Command");
+  // The move's own machine comes back by its name.
+  EXPECT_STREQ(loaded->GetTaskFSM(1)->GetStateName().Data(), "Move");
+  EXPECT_STREQ(loaded->GetTaskFSM(0)->GetStateName().Data(), "Command");
   EXPECT_TRUE(loaded->AssertValid());
 }
 

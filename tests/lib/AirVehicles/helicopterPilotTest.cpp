@@ -45,6 +45,7 @@ class CfgVehicles {
   class HeliBase { scope = 2; simulation = "helicopter"; VEHICLE_KEYS; };
   class Hover : HeliBase {
     maxSpeed = 360; envelope[] = {2, 4, 8}; armor = 20; fuelCapacity = 100; mainRotorSpeed = 1; backRotorSpeed = 1;
+    formationZ = 300;
   };
   class Sweeper : Hover { enableSweep = 1; };
 };
@@ -1097,8 +1098,9 @@ TEST_F(HelicopterPilotTest, MemberStartsItsEngineAndTakesItsPlaceBesideTheLeader
   EXPECT_EQ(heli->_rotorSpeedWanted, 1.0f);
   EXPECT_FALSE(heli->IsEngineOff());
   ExpectClose(heli->GetLimitSpeed(), 150, "limit");
-  // The place: the leader's position + (0, 100, -300) turned to +x, that
-  // is (700, 100, 1300); aimed at from far.
+  // The place: the leader's position + its place in the file, 300 m
+  // (the type's "formationZ") behind it, turned to +x, that is (700, 0,
+  // 1300); aimed at from far.
   EXPECT_EQ(heli->_state, AutopilotFar);
   ExpectClose(heli->_pilotHeading, -Pi / 4, "heading");
   EXPECT_EQ(heli->_pilotHeight, 50.0f);

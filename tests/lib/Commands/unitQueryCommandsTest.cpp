@@ -154,7 +154,9 @@ protected:
 // ---- formation ----
 
 TEST_F(UnitQueryCommandsTest, FormationQueriesFollowTheCommanderBrainsSubgroup) {
-  EXPECT_EQ(Numbers(Run("formationPosition A")), (std::vector<float>{110, 190, 0})) << "height above the ground";
+  // A's place in the file: 5 m behind its leader L, at the height above
+  // the ground.
+  EXPECT_EQ(Numbers(Run("formationPosition A")), (std::vector<float>{100, 195, 0}));
   EXPECT_EQ(Run("formationPosition H").GetArray().Size(), 0);
 
   struct Case {

@@ -483,14 +483,16 @@ TEST_F(PilotsTest, ColumnSpeedTowardsTheSubgroupLeader) {
 // ---- the formation pilot ----
 
 TEST_F(PilotsTest, OffRoadTheFormationPlaceIsAheadOfTheLeader) {
-  // The leader 100 m ahead; the entity 10 m aside of it; look-ahead 2 s.
+  // The leader 100 m ahead; the entity's place in the file (the second
+  // after the leader) 10 m behind it, wherever the entity stands;
+  // look-ahead 2 s.
   own->Place(Vector3P(10, 0, 0));
   own->lookAheadTime = 2;
   struct Case {
     float leaderSpeed, placeZ;
   };
   // 3 m/s lies between 0.1 and half the maximal speed: driven as 10 m/s.
-  const Case cases[] = {{3.0f, 20.0f}, {0.05f, 0.1f}, {15.0f, 30.0f}};
+  const Case cases[] = {{3.0f, 110.0f}, {0.05f, 90.1f}, {15.0f, 120.0f}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.leaderSpeed);
     vehicles.resize(1);
@@ -501,12 +503,13 @@ TEST_F(PilotsTest, OffRoadTheFormationPlaceIsAheadOfTheLeader) {
     PilotOutput out;
     own->FormationPilot(out);
     EXPECT_NEAR(driver->GetWantedPosition().Z(), c.placeZ, 1e-4f);
-    EXPECT_FLOAT_EQ(driver->GetWantedPosition().X(), 10.0f);
+    EXPECT_FLOAT_EQ(driver->GetWantedPosition().X(), 0.0f);
   }
 }
 
 TEST_F(PilotsTest, OffRoadSpeedToTheFormationPlaceNeedsALookAhead) {
-  own->Place(Vector3P(10, 0, 0));
+  // At its place in the file, 10 m behind the leader.
+  own->Place(Vector3P(0, 0, 90));
   Driven *leader = Vehicle(Vector3P(0, 0, 100), Vector3P(0, 0, 3));
   Subgroup(Unit(leader), {driver});
   PilotOutput out;

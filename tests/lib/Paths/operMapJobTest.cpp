@@ -568,4 +568,81 @@ TEST_F(OperJobTest, TheBrainsPathStepSearchesToThePlannedPosition) {
   EXPECT_EQ(unit->GetPlannedPath().Size(), path.Size());
 }
 
+// The unit's movement step: a unit sent somewhere plans its way there,
+// follows it and has arrived within its precision; one already there needs
+// no search, one at the end of a path that stops short plans on, and one
+// that does not plan its own way is left alone.
+TEST_F(OperJobTest, TheMovementStepPlansFollowsAndArrives) {
+  const Vector3P goal(40.5f, 10, 20.5f);
+  vehicle->SetPosition(Vector3P(20.5f, 10, 20.5f));
+  unit->SetWantedPosition(goal, 1.0f, DoNotPlan, true);
+  unit->MovementStep();
+  EXPECT_EQ(unit->GetState(), BrainWait);
+  EXPECT_EQ(unit->GetPathPlanningSteps(), 0);
+
+  unit->SetWantedPosition(goal, 1.0f, LeaderPlanned, true);
+  unit->MovementStep();
+  for (int i = 0; i < 100 && unit->GetState() == BrainPlanning; ++i) unit->MovementStep();
+  ASSERT_EQ(unit->GetState(), BrainBusy);
+  ASSERT_GE(unit->GetPath().Size(), 2);
+  EXPECT_LT(unit->GetPath().End().DistanceXZ(goal), 1.0f);
+  // On the way nothing new is planned.
+  const int steps = unit->GetPathPlanningSteps();
+  vehicle->SetPosition(Vector3P(30.5f, 10, 20.5f));
+  unit->MovementStep();
+  EXPECT_EQ(unit->GetState(), BrainBusy);
+  EXPECT_EQ(unit->GetPathPlanningSteps(), steps);
+  vehicle->SetPosition(Vector3P(40.2f, 10, 20.8f));
+  unit->MovementStep();
+  EXPECT_EQ(unit->GetState(), BrainOK);
+
+  // Sent where it stands: there at once, without a search.
+  unit->SetWantedPosition(Vector3P(40.5f, 10, 20.5f), 1.0f, LeaderPlanned, true);
+  unit->MovementStep();
+  EXPECT_EQ(unit->GetState(), BrainOK);
+  EXPECT_EQ(unit->GetPathPlanningSteps(), steps);
+
+  // The goal lies beyond the end of the path followed: the unit plans on
+  // from the path's end.
+  unit->SetWantedPosition(Vector3P(50.5f, 10, 30.5f), 1.0f, LeaderPlanned, true);
+  unit->MovementStep();
+  for (int i = 0; i < 100 && unit->GetState() == BrainPlanning; ++i) unit->MovementStep();
+  ASSERT_EQ(unit->GetState(), BrainBusy);
+  unit->SetWantedPosition(Vector3P(60.5f, 10, 30.5f), 1.0f, LeaderPlanned);
+  unit->ResetMovePlan();
+  vehicle->SetPosition(unit->GetPath().End());
+  const int before = unit->GetPathPlanningSteps();
+  unit->MovementStep();
+  EXPECT_GT(unit->GetPathPlanningSteps(), before);
+  for (int i = 0; i < 100 && unit->GetState() == BrainPlanning; ++i) unit->MovementStep();
+  EXPECT_EQ(unit->GetState(), BrainBusy);
+  EXPECT_LT(unit->GetPath().End().DistanceXZ(Vector3P(60.5f, 10, 30.5f)), 1.0f);
+}
+
+// While a unit searches its way to a new goal it no longer follows the
+// way to the old one; a replan to the same goal keeps the way meanwhile.
+TEST_F(OperJobTest, TheMovementStepDropsTheWayToAnOldGoalWhileItSearches) {
+  Wall(30);
+  vehicle->SetPosition(Vector3P(20.5f, 10, 20.5f));
+  unit->SetWantedPosition(Vector3P(30.5f, 10, 20.5f), 1.0f, LeaderPlanned, true);
+  for (int i = 0; i < 10000 && unit->GetState() != BrainBusy; ++i) unit->MovementStep();
+  ASSERT_EQ(unit->GetState(), BrainBusy);
+
+  const Vector3P beyond(50.5f, 10, 10.5f);
+  unit->SetWantedPosition(beyond, 1.0f, LeaderPlanned, true);
+  unit->MovementStep();
+  ASSERT_EQ(unit->GetState(), BrainPlanning);
+  EXPECT_EQ(unit->GetPath().Size(), 0);
+  for (int i = 0; i < 10000 && unit->GetState() == BrainPlanning; ++i) unit->MovementStep();
+  ASSERT_EQ(unit->GetState(), BrainBusy);
+  const int points = unit->GetPath().Size();
+  ASSERT_GE(points, 3);
+  EXPECT_LT(unit->GetPath().End().DistanceXZ(beyond), 1.0f);
+
+  unit->RequestReplan();
+  unit->MovementStep();
+  ASSERT_EQ(unit->GetState(), BrainPlanning);
+  EXPECT_EQ(unit->GetPath().Size(), points);
+}
+
 } // namespace operjobtest

@@ -313,6 +313,17 @@ TEST_F(WorldAITest, RadiosStepTheWorldsThenEachSidesChannelsAndGroups) {
   EXPECT_NEAR(world.GetRadio()->_pauseLeft, RecordingChannel::WorldPause - 0.05f, 1e-4f);
 }
 
+// A group given no radio speaks its orders on its own channel: the step
+// moves that one on, or the orders it queued there would wait for ever.
+TEST_F(WorldAITest, AGroupWithoutARadioHasItsOwnChannelStepped) {
+  TestGroup *group = Group(Center(0), "a", 0.01f, 3);
+  ASSERT_EQ(group->GetRadio(), nullptr);
+  ASSERT_EQ(group->GetOrderChannel(), &group->GetRadioChannel());
+  group->GetRadioChannel()._pauseLeft = RecordingChannel::WorldPause;
+  world.SimulateAI(0.05f);
+  EXPECT_NEAR(group->GetRadioChannel()._pauseLeft, RecordingChannel::WorldPause - 0.05f, 1e-4f);
+}
+
 TEST_F(WorldAITest, TheMissionEndsByCheatPlayerAndTriggers) {
   NetworkState network;
   struct Case {
