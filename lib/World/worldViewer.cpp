@@ -201,9 +201,14 @@ void World::StartVehiclePreview(LODShapeWithShadow *shape, const RString &vehicl
   auto *aiType = dynamic_cast<EntityAIType *>(type.GetRef());
   if (!aiType) return;
   aiType->SetShape(model);
-  _previewTemplate.className = className;
-  _previewTemplate.side = 1;
-  _previewTemplate.position = position;
+  // One group of one unit of the class on WEST at the position.
+  _previewTemplate.Clear();
+  ArcadeGroup &group = _previewTemplate.groups.Access(0);
+  group.side = ArcadeSide::West;
+  ArcadeUnit &unit = group.units.Access(0);
+  unit.vehicle = className;
+  unit.side = ArcadeSide::West;
+  unit.position = position;
   _mode = GModeArcade;
   _enableRadio = true;
   _enableSentences = true;

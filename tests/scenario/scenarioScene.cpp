@@ -561,12 +561,14 @@ void Scene::MakeLandscape() {
 
 bool Scene::Start() {
   World &world = *_parts->world;
-  MissionTemplate mission;
-  mission.worldName = "SceneWorld";
+  // The template's units name the world's mission vehicles by their ids.
+  ArcadeTemplate mission;
   mission.intel.year = 2085, mission.intel.month = 6, mission.intel.day = 21;
   mission.intel.hour = 12, mission.intel.minute = 0;
-  mission.playerSide = TWest;
+  AutoArray<SoftLink<Object>> &vehicles = world.VehiclesMap();
   auto addUnits = [&](int side, const char *typeName, const Vector3P &start, int count) {
+    ArcadeGroup &group = mission.groups.Access(mission.groups.Size());
+    group.side = side;
     for (int i = 0; i < count; ++i) {
       Vector3P position = start + Vector3P(float(i) * 5.0f, 0, 0);
       position[1] = TerrainHeight(position.X(), position.Z());
@@ -579,8 +581,12 @@ bool Scene::Start() {
       _parts->soldiers.push_back(entity);
       Ref<AIUnit> unit = new AIUnit(person);
       person->SetUnit(unit);
-      MissionTemplateUnit &entry = mission.units[side].Access(mission.units[side].Size());
-      entry.unit = unit.GetRef();
+      ArcadeUnit &entry = group.units.Access(group.units.Size());
+      entry.vehicle = typeName;
+      entry.side = side;
+      entry.position = position;
+      entry.id = vehicles.Size();
+      vehicles.Access(vehicles.Size()) = entity.GetRef();
     }
   };
   addUnits(TWest, "SoldierA", Layout::SideAStart(), SideAUnits);
@@ -595,9 +601,13 @@ bool Scene::Start() {
     _failures.push_back("no car of SceneCar");
     return false;
   }
-  MissionInitEntry &carInit = mission.inits.Access(mission.inits.Size());
-  carInit.object = _parts->car.GetRef();
+  ArcadeUnit &carInit = mission.emptyVehicles.Access(mission.emptyVehicles.Size());
+  carInit.vehicle = "SceneCar";
+  carInit.side = ArcadeSide::Empty;
+  carInit.position = carAt;
+  carInit.id = vehicles.Size();
   carInit.init = "sceneCar = this";
+  vehicles.Access(vehicles.Size()) = _parts->car.GetRef();
   if (!world.InitMission(World::GModeArcade, mission)) {
     _failures.push_back("the mission did not start");
     return false;

@@ -72,13 +72,13 @@ protected:
     InstallNetwork();
     Use(MarkerClasses);
     StartScripts();
-    GMissionTemplate().Markers().Clear();
+    GMissionTemplate().markers.Clear();
   }
   void TearDown() override {
-    GMissionTemplate().Markers().Clear();
+    GMissionTemplate().markers.Clear();
     ScriptWorldTest::TearDown();
   }
-  AutoArray<MissionMarker> &Markers() { return GMissionTemplate().Markers(); }
+  AutoArray<MissionMarker> &Markers() { return GMissionTemplate().markers; }
   MissionMarker &Marker(const char *name) {
     MissionMarker *marker = GMissionTemplate().FindMarker(name);
     EXPECT_NE(marker, nullptr) << name;
