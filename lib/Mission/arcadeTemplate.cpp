@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "El/QStream/dataFileNames.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/AI/aiTypes.hpp"
 #include "lib/Engine/paramFileExt.hpp"
@@ -351,7 +352,7 @@ void ArcadeUnit::LoadDerivedData(bool loading, const char *context) {
     return;
   }
   ParamEntryPtr iconEntry = cls->FindEntry("icon");
-  icon = iconEntry && !iconEntry->IsClass() ? FindVehicleIcon(iconEntry->GetValue()) : RString();
+  icon = iconEntry && !iconEntry->IsClass() ? NormalizeTextureName(FindVehicleIcon(iconEntry->GetValue())) : RString();
   ParamEntryPtr size = cls->FindEntry("mapSize");
   if (size && !size->IsClass()) mapSize = size->GetFloat();
   if (loading) {

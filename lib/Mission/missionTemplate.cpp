@@ -5,6 +5,7 @@
 
 #include "El/Math/random.hpp"
 #include "Es/Strings/crt.hpp"
+#include "El/QStream/dataFileNames.hpp"
 #include "El/QStream/qbank.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "lib/Engine/paramFileExt.hpp"
@@ -44,7 +45,7 @@ bool IsEmpty(const RString &text) { return !text.Data() || !*text.Data(); }
 
 void ArcadeMarker::LoadIcon() {
   if (markerType != Icon || IsEmpty(type)) return;
-  if (ParamEntryPtr entry = MarkerClassMember("CfgMarkers", type, "icon")) icon = entry->GetValue();
+  if (ParamEntryPtr entry = MarkerClassMember("CfgMarkers", type, "icon")) icon = NormalizeTextureName(entry->GetValue());
   if (ParamEntryPtr entry = MarkerClassMember("CfgMarkers", type, "size")) size = entry->GetFloat();
   // The shadow is cast unless the class says otherwise.
   shadow = true;
@@ -64,7 +65,8 @@ void ArcadeMarker::LoadColor() {
 }
 
 void ArcadeMarker::LoadBrush() {
-  if (ParamEntryPtr entry = MarkerClassMember("CfgMarkerBrushes", fillName, "texture")) fillTexture = entry->GetValue();
+  if (ParamEntryPtr entry = MarkerClassMember("CfgMarkerBrushes", fillName, "texture"))
+    fillTexture = NormalizeTextureName(entry->GetValue());
   if (ParamEntryPtr entry = MarkerClassMember("CfgMarkerBrushes", fillName, "drawBorder")) drawBorder = entry->GetBool();
 }
 

@@ -43,13 +43,13 @@ ArcadeUnit ChecksUnit(const char *vehicle, int32_t player = APNonplayable) {
 TEST_F(MissionFileTest, AUnitTakesItsIconAndSizeFromItsClass) {
   ArcadeUnit soldier = ChecksUnit("SoldierA");
   soldier.LoadDerivedData(true, "ctx");
-  EXPECT_EQ(ChecksText(soldier.icon), "\\data\\soldier_icon.paa") << "through CfgVehicleIcons";
+  EXPECT_EQ(ChecksText(soldier.icon), "data\\soldier_icon.paa") << "through CfgVehicleIcons";
   EXPECT_FLOAT_EQ(soldier.mapSize, 6);
   EXPECT_FALSE(soldier.isModule);
   ArcadeUnit module = ChecksUnit("ModuleA");
   module.LoadDerivedData(true, "ctx");
   EXPECT_TRUE(module.isModule) << "\"MODULES\" matches without case";
-  EXPECT_EQ(ChecksText(module.icon), "iconModule") << "a name CfgVehicleIcons lacks stays as it is";
+  EXPECT_EQ(ChecksText(module.icon), "iconmodule.paa") << "a name CfgVehicleIcons lacks stays as it is";
 
   ArcadeUnit gone = ChecksUnit("GoneTank");
   gone.icon = "old";
@@ -76,7 +76,7 @@ TEST_F(MissionFileTest, AMarkerTakesItsDrawingDataFromTheMarkerClasses) {
   const Case cases[] = {
       {"icon of the default colour", ArcadeMarker::Icon, "Default", "Solid", 0xffff0000u, false, ""},
       {"rectangle of the default colour", ArcadeMarker::Rectangle, "Default", "Solid", 0xff00ff00u, false, ""},
-      {"icon of a named colour", ArcadeMarker::Icon, "ColorBlue", "Border", 0xff0000ffu, true, "\\data\\border.paa"},
+      {"icon of a named colour", ArcadeMarker::Icon, "ColorBlue", "Border", 0xff0000ffu, true, "data\\border.paa"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,7 +95,7 @@ TEST_F(MissionFileTest, AMarkerTakesItsDrawingDataFromTheMarkerClasses) {
     if (c.markerType == ArcadeMarker::Icon) {
       EXPECT_FLOAT_EQ(marker.size, 32);
       EXPECT_TRUE(marker.shadow) << "a class without \"shadow\" casts one";
-      EXPECT_EQ(ChecksText(marker.icon), "\\data\\flag.paa");
+      EXPECT_EQ(ChecksText(marker.icon), "data\\flag.paa");
     }
   }
 }

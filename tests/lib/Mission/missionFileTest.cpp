@@ -193,7 +193,7 @@ TEST_F(MissionFileTest, ARoundTripGivesTheSameTextAndTheSameTemplate) {
     for (int u = 0; u < first.groups[g].units.Size(); ++u)
       ExpectSameUnit(loaded.groups[g].units[u], first.groups[g].units[u]);
   }
-  EXPECT_EQ(FileText(loaded.groups[0].units[0].icon), "\\data\\soldier_icon.paa");
+  EXPECT_EQ(FileText(loaded.groups[0].units[0].icon), "data\\soldier_icon.paa");
   EXPECT_TRUE(loaded.emptyVehicles[0].isModule);
   ExpectSameUnit(loaded.emptyVehicles[0], first.emptyVehicles[0]);
   ASSERT_EQ(loaded.groups[0].waypoints.Size(), 2);
