@@ -26,9 +26,14 @@ void AddAddOnName(AutoArray<RString> &list, const RString &name) {
 }
 
 void CheckMissingAddOns(const AutoArray<RString> &required, AutoArray<RString> &missing) {
+  CheckMissingAddOns(required, missing, GWorld, Glob().header.worldName);
+}
+
+void CheckMissingAddOns(const AutoArray<RString> &required, AutoArray<RString> &missing, World *world,
+                        const RString &worldName) {
   ParamEntryPtr patches = Pars().FindEntry("CfgPatches");
   if (patches && patches->IsClass()) {
-    if (World *world = GWorld) world->ActivateAddons(required, Glob().header.worldName);
+    if (world) world->ActivateAddons(required, worldName);
     for (int i = 0; i < required.Size(); ++i) {
       const RString &name = required[i];
       ParamEntryPtr patch = *AddOnText(name) ? patches->FindEntry(AddOnText(name)) : ParamEntryPtr();

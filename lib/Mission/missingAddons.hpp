@@ -7,6 +7,8 @@
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 
+class World;
+
 // The archive error of a load that found required addons missing.
 constexpr LSError MissingAddOnsError = LSError(11);
 
@@ -19,6 +21,10 @@ RString MissingAddonsText();
 // "CfgPatches" every name is missing. A non-empty result is logged as
 // "Missing addons detected:" and one "  %s" line per name.
 void CheckMissingAddOns(const AutoArray<RString> &required, AutoArray<RString> &missing);
+// The same with the world that activates them and the world name it is
+// given (the form above: GWorld and the mission header's world).
+void CheckMissingAddOns(const AutoArray<RString> &required, AutoArray<RString> &missing, World *world,
+                        const RString &worldName);
 // True when none is missing; otherwise the warning of FormatMissingAddOns.
 bool CheckAddOns(const AutoArray<RString> &required);
 // MissingAddonsText directly followed by the names, ", " between them.

@@ -475,11 +475,10 @@ LSError World::Serialize(ParamArchive &ar) {
   for (const RStringB &addon : _activeAddons.Owners()) addons.Add(RString(addon.Data()));
   PAR_CHECK(ar.SerializeArray("addons", addons, 1));
   if (pass1) {
-    // The check activates the addons for the saved world and logs what is
-    // missing.
+    // The check has this world activate the addons for the saved world,
+    // and logs what is missing.
     AutoArray<RString> missing;
-    Glob().header.worldName = worldName;
-    CheckMissingAddOns(addons, missing);
+    CheckMissingAddOns(addons, missing, this, worldName);
     if (missing.Size() > 0) return MissingAddonsError;
   }
 
