@@ -64,18 +64,8 @@ LSError WaypointInfo::Serialize(ParamArchive &ar) {
   PAR_CHECK(ar.Serialize("completitionRadius", completitionRadius, 1, 0.0f));
   PAR_CHECK(ar.Serialize("id", id, 1, int32_t(-1)));
   PAR_CHECK(ar.Serialize("idObject", idObject, 1, int32_t(0)));
-  PAR_CHECK(ar.Serialize("housePos", housePos, 1, int32_t(-1)));
-  PAR_CHECK(ar.SerializeEnum("type", type, 1, ArcadeWaypointTypeNames, int32_t(TypeMove)));
+  PAR_CHECK(SerializeOrders(ar, false));
   if (ar.IsLoading()) GroupSaveValueInRange("type", type, TypeUndefined, TypeOr, TypeMove);
-  PAR_CHECK(ar.SerializeEnum("combatMode", combatMode, 1, SemaphoreNames, int32_t(-1)));
-  PAR_CHECK(ar.SerializeEnum("formation", formation, 1, FormationNames, int32_t(-1)));
-  PAR_CHECK(ar.SerializeEnum("speed", speed, 1, SpeedModeNames, int32_t(0)));
-  PAR_CHECK(ar.SerializeEnum("combat", combat, 1, CombatModeBehaviourNames, int32_t(0)));
-  PAR_CHECK(ar.Serialize("description", description, 1, RString()));
-  PAR_CHECK(ar.Serialize("expCond", expCond, 1, RString("true")));
-  PAR_CHECK(ar.Serialize("expActiv", expActiv, 1, RString()));
-  PAR_CHECK(ar.Serialize("script", script, 1, RString()));
-  PAR_CHECK(ar.SerializeArray("synchronizations", synchronizations, 1));
   {
     // The effects are part of the save; a missing class fails the waypoint
     // without a report, a failure inside is logged and the waypoint goes on.
@@ -88,9 +78,7 @@ LSError WaypointInfo::Serialize(ParamArchive &ar) {
       ar.CancelError();
     }
   }
-  PAR_CHECK(ar.Serialize("timeoutMin", timeoutMin, 1, 0.0f));
-  PAR_CHECK(ar.Serialize("timeoutMid", timeoutMid, 1, 0.0f));
-  PAR_CHECK(ar.Serialize("timeoutMax", timeoutMax, 1, 0.0f));
+  PAR_CHECK(SerializeTimeouts(ar));
   PAR_CHECK(SerializeShowWaypoint(ar, showWP, 9));
   if (load) CompileStatements();
   return LSOK;

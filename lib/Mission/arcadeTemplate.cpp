@@ -260,26 +260,37 @@ LSError WaypointInfo::SerializeMission(ParamArchive &ar) {
   PAR_CHECK(ar.Serialize("id", id, 1, int32_t(-1)));
   PAR_CHECK(ar.Serialize("idStatic", idStatic, 1, int32_t(-1)));
   PAR_CHECK(ar.Serialize("idObject", idObject, 1, int32_t(0)));
-  PAR_CHECK(ar.Serialize("housePos", housePos, 2, int32_t(-1)));
-  PAR_CHECK(ar.SerializeEnum("type", type, 1, ArcadeWaypointTypeNames, int32_t(TypeMove)));
-  PAR_CHECK(ar.SerializeEnum("combatMode", combatMode, 1, SemaphoreNames, int32_t(-1)));
-  PAR_CHECK(ar.SerializeEnum("formation", formation, 1, FormationNames, int32_t(-1)));
-  PAR_CHECK(ar.SerializeEnum("speed", speed, 1, SpeedModeNames, int32_t(0)));
-  PAR_CHECK(ar.SerializeEnum("combat", combat, 4, CombatModeBehaviourNames, int32_t(0)));
-  PAR_CHECK(ar.Serialize("description", description, 1, RString()));
-  PAR_CHECK(ar.Serialize("expCond", expCond, 7, RString("true")));
-  PAR_CHECK(ar.Serialize("expActiv", expActiv, 7, RString()));
-  PAR_CHECK(ar.Serialize("script", script, 7, RString()));
-  PAR_CHECK(ar.SerializeArray("synchronizations", synchronizations, 1));
+  PAR_CHECK(SerializeOrders(ar, true));
   PAR_CHECK(ar.SerializeObject("Effects", effects, 1));
-  PAR_CHECK(ar.Serialize("timeoutMin", timeoutMin, 1, 0.0f));
-  PAR_CHECK(ar.Serialize("timeoutMid", timeoutMid, 1, 0.0f));
-  PAR_CHECK(ar.Serialize("timeoutMax", timeoutMax, 1, 0.0f));
+  PAR_CHECK(SerializeTimeouts(ar));
   PAR_CHECK(SerializeShowWaypoint(ar, showWP, 10));
   if (load) {
     RaiseNextSyncId(ar, synchronizations);
     CompileStatements();
   }
+  return LSOK;
+}
+
+LSError WaypointInfo::SerializeOrders(ParamArchive &ar, bool missionFile) {
+  PAR_CHECK(ar.Serialize("housePos", housePos, missionFile ? 2 : 1, int32_t(-1)));
+  PAR_CHECK(ar.SerializeEnum("type", type, 1, ArcadeWaypointTypeNames, int32_t(TypeMove)));
+  PAR_CHECK(ar.SerializeEnum("combatMode", combatMode, 1, SemaphoreNames, int32_t(-1)));
+  PAR_CHECK(ar.SerializeEnum("formation", formation, 1, FormationNames, int32_t(-1)));
+  PAR_CHECK(ar.SerializeEnum("speed", speed, 1, SpeedModeNames, int32_t(0)));
+  PAR_CHECK(ar.SerializeEnum("combat", combat, missionFile ? 4 : 1, CombatModeBehaviourNames, int32_t(0)));
+  PAR_CHECK(ar.Serialize("description", description, 1, RString()));
+  const int32_t statements = missionFile ? 7 : 1;
+  PAR_CHECK(ar.Serialize("expCond", expCond, statements, RString("true")));
+  PAR_CHECK(ar.Serialize("expActiv", expActiv, statements, RString()));
+  PAR_CHECK(ar.Serialize("script", script, statements, RString()));
+  PAR_CHECK(ar.SerializeArray("synchronizations", synchronizations, 1));
+  return LSOK;
+}
+
+LSError WaypointInfo::SerializeTimeouts(ParamArchive &ar) {
+  PAR_CHECK(ar.Serialize("timeoutMin", timeoutMin, 1, 0.0f));
+  PAR_CHECK(ar.Serialize("timeoutMid", timeoutMid, 1, 0.0f));
+  PAR_CHECK(ar.Serialize("timeoutMax", timeoutMax, 1, 0.0f));
   return LSOK;
 }
 

@@ -306,6 +306,11 @@ struct WaypointInfo : public SerializeClass {
   // The mission-file form ("position" and "Effects" required, "idStatic"
   // written, "show" below version 10).
   [[nodiscard]] LSError SerializeMission(ParamArchive &ar);
+  // The entries both forms share, "housePos" to "synchronizations" (the
+  // mission file's minimum versions with missionFile, else 1), and the
+  // three timeouts.
+  [[nodiscard]] LSError SerializeOrders(ParamArchive &ar, bool missionFile);
+  [[nodiscard]] LSError SerializeTimeouts(ParamArchive &ar);
 };
 // The template's waypoint: the record keeps the static object's id
 // ("idStatic") for every user; in a mission file it takes the file's form.
