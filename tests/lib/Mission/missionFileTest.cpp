@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Es/Platform/paths.hpp"
 #include "lib/Mission/missingAddons.hpp"
+#include "lib/Ui/missionSession.hpp"
 #include "tests/lib/Mission/missionFileFixture.hpp"
 
 namespace {
@@ -500,6 +502,27 @@ TEST_F(MissionFileTest, LoadingRepairsAndCompactsTheIdsUnlessTheParamsSayNot) {
   }
 }
 
+TEST_F(MissionFileTest, SavingRepairsAndCompactsTheIdsFirst) {
+  ArcadeTemplate mission;
+  ArcadeGroup &group = mission.groups.Access(0);
+  for (int id : {5, 2, 9}) group.units.Add(FileUnit(id, "SoldierA", ArcadeSide::West));
+  group.units[0].synchronizations = FileInts({9});
+  group.waypoints.Access(0).synchronizations = FileInts({7});
+  mission.nextVehicleId = 10;
+  const std::string text = Save(mission);
+  EXPECT_EQ(mission.groups[0].units[0].id, 1);
+  EXPECT_EQ(FileIds(mission.groups[0].units[0].synchronizations), std::vector<int>{2});
+  EXPECT_EQ(mission.groups[0].waypoints[0].synchronizations.Size(), 0) << "a lone holder loses its id";
+  EXPECT_NE(text.find("id=2;"), std::string::npos);
+  EXPECT_EQ(text.find("id=9;"), std::string::npos) << text;
+
+  ArcadeTemplate kept;
+  kept.groups.Access(0).units.Add(FileUnit(9, "SoldierA", ArcadeSide::West));
+  ArcadeTemplateParams params;
+  params.noSyncRepair = true;
+  EXPECT_NE(Save(kept, params).find("id=9;"), std::string::npos);
+}
+
 TEST_F(MissionFileTest, AStaleStaticObjectIsReboundWithAWarning) {
   Ref<objlisttest::TestObject> house =
       new objlisttest::TestObject(objlisttest::Cube("data\\house.p3d", 1), ObjectId::Static(2, 3, 0));
@@ -607,6 +630,33 @@ TEST_F(MissionFileTest, TheSavedEffectsReadTheOldPlayerFlagBelowVersionFive) {
     ASSERT_EQ(read.SerializeSave(ar), LSOK);
     EXPECT_EQ(FileText(read.condition), c.condition);
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MissionFileTest, TheRunningMissionsTemplateLoadsFromItsFolder) {
+  SetMission("Tiny", "trip", "", "", "", false);
+  // The class of the mission and the intro's, each with one marker.
+  const auto templateClass = [](const std::string &cls, const std::string &marker) {
+    return "class " + cls + "\n{\nclass Intel\n{\n};\nclass Markers\n{\nitems=1;\nclass Item0\n{\n" +
+           "position[]={1,0,2};\nname=\"" + marker + "\";\ntype=\"Flag\";\n};\n};\n};\n";
+  };
+  const std::string file = "version=11;\n" + templateClass("Mission", "start") + templateClass("Intro", "intro");
+  scope.engineScope.dir.Write(Platform::ToHostPath(FileText(GetMissionDirectory()) + "mission.zxm"), file);
+  ArcadeTemplate mission;
+  mission.groups.Access(0);
+  ASSERT_TRUE(ParseMissionTemplate(mission, 1));
+  EXPECT_EQ(mission.groups.Size(), 0);
+  ASSERT_NE(mission.FindMarker("START"), nullptr);
+  ASSERT_TRUE(ParseMissionTemplate(mission, 2));
+  EXPECT_NE(mission.FindMarker("intro"), nullptr) << "the intro's class";
+  EXPECT_EQ(mission.FindMarker("start"), nullptr);
+  SetMission("Tiny", "elsewhere", "", "", "", false);
+  EXPECT_FALSE(ParseMissionTemplate(mission, 1)) << "no file";
+  EXPECT_EQ(mission.markers.Size(), 0) << "cleared all the same";
+  SetMission("", "", "", "", "", false);
 }
 
 } // namespace
