@@ -1751,8 +1751,10 @@ public:
   // The previewed object: the camera's object, or what the viewer camera
   // the camera is on watches; null for none.
   ObjectViewer *GetPreviewedObject() const;
-  // The template the last vehicle preview was built from.
-  const ArcadeTemplate &GetPreviewTemplate() const { return _previewTemplate; }
+  // The template the last vehicle preview was built from (an empty one
+  // before the first preview). Made by the preview, so a world that shows
+  // none draws no template seed.
+  const ArcadeTemplate &GetPreviewTemplate() const;
 
   // ---- mission and intro start (worldMission.cpp) ----
   // The loading screen of a mission (mode 0 or 1) or an intro (mode 2):
@@ -1938,7 +1940,7 @@ private:
   float _gridOffsetX = 0, _gridOffsetY = 0;
   AutoArray<GridInfo> _gridInfos;
   AutoArray<FlyBy> _flyBys;
-  ArcadeTemplate _previewTemplate;
+  std::unique_ptr<ArcadeTemplate> _previewTemplate;
   // Builds the one-unit preview mission of the vehicle class at the
   // position (worldViewer.cpp).
   void StartVehiclePreview(LODShapeWithShadow *shape, const RString &vehicleClass, const Vector3P &position,

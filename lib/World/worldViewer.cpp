@@ -89,6 +89,11 @@ bool World::ViewerLoadModel(const char *fileName, Skeleton *skeleton) {
   return ViewerLoadModelFromMemory(data.data(), data.size(), name, skeleton);
 }
 
+const ArcadeTemplate &World::GetPreviewTemplate() const {
+  static const ArcadeTemplate none;
+  return _previewTemplate ? *_previewTemplate : none;
+}
+
 ObjectViewer *World::GetPreviewedObject() const {
   Object *camera = _cameraOn.GetRef();
   if (auto *object = dynamic_cast<ObjectViewer *>(camera)) return object;
@@ -202,8 +207,8 @@ void World::StartVehiclePreview(LODShapeWithShadow *shape, const RString &vehicl
   if (!aiType) return;
   aiType->SetShape(model);
   // One group of one unit of the class on WEST at the position.
-  _previewTemplate.Clear();
-  ArcadeGroup &group = _previewTemplate.groups.Access(0);
+  _previewTemplate = std::make_unique<ArcadeTemplate>();
+  ArcadeGroup &group = _previewTemplate->groups.Access(0);
   group.side = ArcadeSide::West;
   ArcadeUnit &unit = group.units.Access(0);
   unit.vehicle = className;
