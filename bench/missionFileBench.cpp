@@ -23,11 +23,11 @@ class CfgVehicleIcons { soldier = "\data\soldier.paa"; };
 class CfgMarkers { class Flag { icon = "\data\flag.paa"; size = 32; color[] = {1, 0, 0, 1}; }; };
 )";
 
-// The piece repeated to about the length (the texts of a mission's init
+// The phrase repeated to about the length (the texts of a mission's init
 // statements and descriptions).
-std::string FileBenchLongText(size_t length, const char *piece) {
+std::string FileBenchLongText(size_t length, const char *phrase) {
   std::string text;
-  while (text.size() < length) text += piece;
+  while (text.size() < length) text += phrase;
   return text;
 }
 
