@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/ParamFile/paramClassSources.hpp"
@@ -20,6 +22,18 @@
 #include "tests/lib/Landscape/objectListFixtures.hpp"
 
 namespace missiontest {
+
+// A list of ids as the records hold them, and back.
+inline AutoArray<int> IdList(std::initializer_list<int> ids) {
+  AutoArray<int> list;
+  for (int id : ids) list.Add(id);
+  return list;
+}
+inline std::vector<int> Ids(const AutoArray<int> &list) {
+  std::vector<int> ids;
+  for (int i = 0; i < list.Size(); ++i) ids.push_back(list[i]);
+  return ids;
+}
 
 inline const char *const MissionConfig = R"(
 class CfgVehicles {

@@ -19,17 +19,6 @@ using missiontest::MissionFileTest;
 
 std::string FileText(const RString &text) { return text.Data() ? text.Data() : ""; }
 
-AutoArray<int> FileInts(std::initializer_list<int> ids) {
-  AutoArray<int> list;
-  for (int id : ids) list.Add(id);
-  return list;
-}
-
-std::vector<int> FileIds(const AutoArray<int> &list) {
-  std::vector<int> ids;
-  for (int i = 0; i < list.Size(); ++i) ids.push_back(list[i]);
-  return ids;
-}
 
 // The names of the value and array entries at the top of a saved record
 // (lines "name=..." and "name[]=..." outside any class), "version" left out.
@@ -93,8 +82,8 @@ ArcadeTemplate RichTemplate() {
   west.units[0].name = "alpha";
   west.units[0].init = "this setDamage 0";
   west.units[0].markers.Add(RString("m1"));
-  west.units[1].synchronizations = FileInts({2});
-  west.units[2].synchronizations = FileInts({1});
+  west.units[1].synchronizations = missiontest::IdList({2});
+  west.units[2].synchronizations = missiontest::IdList({1});
   west.units[2].lock = LSLocked;
   for (int i = 0; i < 2; ++i) {
     ArcadeWaypoint &wp = west.waypoints.Access(i);
@@ -106,7 +95,7 @@ ArcadeTemplate RichTemplate() {
     wp.combat = 4;
     wp.showWP = 2;
     wp.expActiv = "done = true";
-    wp.synchronizations = FileInts({0});
+    wp.synchronizations = missiontest::IdList({0});
     wp.effects.title = "arrived";
     wp.effects.titleType = ArcadeEffects::TitleText;
   }
@@ -115,7 +104,7 @@ ArcadeTemplate RichTemplate() {
   groupTrigger.activationBy = ASAVehicle;
   groupTrigger.idVehicle = 1;
   groupTrigger.type = ASTSwitch;
-  groupTrigger.synchronizations = FileInts({0});
+  groupTrigger.synchronizations = missiontest::IdList({0});
   ArcadeGroup &east = mission.groups.Access(1);
   east.side = ArcadeSide::East;
   east.units.Add(FileUnit(3, "SoldierA", ArcadeSide::East));
@@ -162,7 +151,7 @@ void ExpectSameUnit(const ArcadeUnit &a, const ArcadeUnit &b) {
   EXPECT_EQ(FileText(a.name), FileText(b.name));
   EXPECT_EQ(FileText(a.init), FileText(b.init));
   EXPECT_EQ(a.markers.Size(), b.markers.Size());
-  EXPECT_EQ(FileIds(a.synchronizations), FileIds(b.synchronizations));
+  EXPECT_EQ(missiontest::Ids(a.synchronizations), missiontest::Ids(b.synchronizations));
   EXPECT_EQ(FileText(a.icon), FileText(b.icon));
   EXPECT_FLOAT_EQ(a.mapSize, b.mapSize);
   EXPECT_EQ(a.isModule, b.isModule);
@@ -208,7 +197,7 @@ TEST_F(MissionFileTest, ARoundTripGivesTheSameTextAndTheSameTemplate) {
   EXPECT_EQ(wp.showWP, 2);
   EXPECT_EQ(FileText(wp.effects.title), "arrived");
   EXPECT_GT(wp.compiledActiv.Size(), 0) << "the loaded activation is compiled";
-  EXPECT_EQ(FileIds(wp.synchronizations), std::vector<int>{0});
+  EXPECT_EQ(missiontest::Ids(wp.synchronizations), std::vector<int>{0});
   const ArcadeSensor &trigger = loaded.sensors[0];
   EXPECT_TRUE(trigger.rectangular);
   EXPECT_TRUE(trigger.interruptable);
@@ -486,8 +475,8 @@ TEST_F(MissionFileTest, LoadingRepairsAndCompactsTheIdsUnlessTheParamsSayNot) {
     EXPECT_EQ(mission.groups[0].units[0].id, 1);
     EXPECT_EQ(mission.groups[0].units[1].id, 0);
     EXPECT_EQ(mission.groups[1].units[0].id, 2);
-    EXPECT_EQ(FileIds(mission.groups[0].waypoints[0].synchronizations), std::vector<int>{0});
-    EXPECT_EQ(FileIds(mission.groups[1].waypoints[1].synchronizations), std::vector<int>{1});
+    EXPECT_EQ(missiontest::Ids(mission.groups[0].waypoints[0].synchronizations), std::vector<int>{0});
+    EXPECT_EQ(missiontest::Ids(mission.groups[1].waypoints[1].synchronizations), std::vector<int>{1});
     EXPECT_EQ(mission.nextVehicleId, 3);
     EXPECT_EQ(mission.nextSyncId, 2);
   }
@@ -506,12 +495,12 @@ TEST_F(MissionFileTest, SavingRepairsAndCompactsTheIdsFirst) {
   ArcadeTemplate mission;
   ArcadeGroup &group = mission.groups.Access(0);
   for (int id : {5, 2, 9}) group.units.Add(FileUnit(id, "SoldierA", ArcadeSide::West));
-  group.units[0].synchronizations = FileInts({9});
-  group.waypoints.Access(0).synchronizations = FileInts({7});
+  group.units[0].synchronizations = missiontest::IdList({9});
+  group.waypoints.Access(0).synchronizations = missiontest::IdList({7});
   mission.nextVehicleId = 10;
   const std::string text = Save(mission);
   EXPECT_EQ(mission.groups[0].units[0].id, 1);
-  EXPECT_EQ(FileIds(mission.groups[0].units[0].synchronizations), std::vector<int>{2});
+  EXPECT_EQ(missiontest::Ids(mission.groups[0].units[0].synchronizations), std::vector<int>{2});
   EXPECT_EQ(mission.groups[0].waypoints[0].synchronizations.Size(), 0) << "a lone holder loses its id";
   EXPECT_NE(text.find("id=2;"), std::string::npos);
   EXPECT_EQ(text.find("id=9;"), std::string::npos) << text;
