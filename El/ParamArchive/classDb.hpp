@@ -25,6 +25,8 @@ public:
   virtual RStringB GetStringB() const { return RStringB(); }
   virtual RString GetString() const { return RString(); }
   virtual bool GetBool() const { return GetInt() != 0; }
+  // Whether the value is a number (not a text or a nested array).
+  virtual bool IsNumber() const { return true; }
 };
 
 // One node of the database.
@@ -143,6 +145,7 @@ public:
   int32_t GetInt() const override { return _item.GetInt(); }
   RStringB GetStringB() const override { return _item.GetValueInterned(); }
   RString GetString() const override { return _item.GetValueInterned(); }
+  bool IsNumber() const override { return _item.IsFloatValue() || _item.IsIntValue(); }
 
 private:
   ParamEntryPtr _array;

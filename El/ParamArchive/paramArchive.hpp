@@ -259,7 +259,7 @@ public:
   // position. Later passes walk the elements by name (or by position
   // without "items"). A missing subclass empties the array in pass 1.
   template <class T, class Allocator>
-    requires(!std::is_base_of_v<SerializeClass, T>) && requires(T &item, ParamArchive &ar) {
+    requires requires(T &item, ParamArchive &ar) {
       { item.Serialize(ar) } -> std::same_as<LSError>;
     }
   [[nodiscard]] LSError SerializeArrayOfClasses(const char *name, AutoArray<T, Allocator> &value, int32_t minVersion);
@@ -622,7 +622,7 @@ LSError ParamArchive::SerializeItem(ClassEntry *entry, T &value, int32_t minVers
 }
 
 template <class T, class Allocator>
-  requires(!std::is_base_of_v<SerializeClass, T>) && requires(T &item, ParamArchive &ar) {
+  requires requires(T &item, ParamArchive &ar) {
     { item.Serialize(ar) } -> std::same_as<LSError>;
   }
 LSError ParamArchive::SerializeArrayOfClasses(const char *name, AutoArray<T, Allocator> &value, int32_t minVersion) {

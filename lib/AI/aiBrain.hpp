@@ -35,7 +35,8 @@
 class OperMap;
 
 class AIGroup;
-struct MissionTemplate;
+struct ArcadeTemplate;
+struct ArcadeUnit;
 class Command;
 class EntityAI;
 class EntityAIType;
@@ -260,6 +261,10 @@ public:
 // "renegadeLimit" of "CfgExperience"; without the entry the limit stays.
 void LoadExperienceLimit();
 
+// The brain of a template unit's vehicle: the world's mission vehicle whose
+// index is the unit's id; null when there is none or it has no brain.
+AIBrain *MissionUnitBrain(World &world, const ArcadeUnit &unit);
+
 class AICenter : public RemoveLLinks, public AI, public SideInfo {
 public:
   static constexpr int SideCount = TSideCount;
@@ -355,7 +360,7 @@ public:
   int GetGroupPreparationsRenewing() const { return _groupPreparationsRenewing; }
   // The centre takes the template's units of its side into one new group
   // (none without units) and starts as InitFromTemplate does.
-  void InitFromTemplate(const MissionTemplate &mission);
+  void InitFromTemplate(const ArcadeTemplate &mission);
   // One AI pass of the centre and its groups, as a mission's start runs
   // them; counted until the centre plans.
   virtual void RunAIPass() { ++_aiPasses; }

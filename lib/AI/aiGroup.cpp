@@ -50,19 +50,30 @@ bool AICenter::AddGroup(AIGroup *group, int id) {
   return true;
 }
 
-void AICenter::InitFromTemplate(const MissionTemplate &mission) {
+AIBrain *MissionUnitBrain(World &world, const ArcadeUnit &unit) {
+  EntityAI *vehicle = CastToEntityAI(world.GetMapVehicle(unit.id));
+  return vehicle ? vehicle->GetBrain() : nullptr;
+}
+
+void AICenter::InitFromTemplate(const ArcadeTemplate &mission) {
   InitFromTemplate();
-  if (_side < 0 || _side >= MissionTemplate::SideSlots) return;
-  const AutoArray<MissionTemplateUnit> &units = mission.units[_side];
-  Ref<AIGroup> group;
-  for (int i = 0; i < units.Size(); ++i) {
-    auto *unit = dynamic_cast<AIBrain *>(units[i].unit.GetRef());
-    if (!unit) continue;
-    if (!group) {
-      group = new AIGroup();
-      if (!AddGroup(group)) return;
+  World *world = GWorld;
+  if (!world) return;
+  // Each group of the centre's side takes the units its records name: the
+  // brains of the world's vehicles whose index is the unit's id.
+  for (int g = 0; g < mission.groups.Size(); ++g) {
+    const ArcadeGroup &record = mission.groups[g];
+    if (record.side != _side) continue;
+    Ref<AIGroup> group;
+    for (int u = 0; u < record.units.Size(); ++u) {
+      AIBrain *unit = MissionUnitBrain(*world, record.units[u]);
+      if (!unit) continue;
+      if (!group) {
+        group = new AIGroup();
+        if (!AddGroup(group)) return;
+      }
+      group->AddUnit(unit);
     }
-    group->AddUnit(unit);
   }
 }
 

@@ -57,30 +57,30 @@ template <class Transfer> LSError GroupSaveAsFirstPass(ParamArchive &ar, Transfe
 // ---- waypoints ----
 
 LSError WaypointInfo::Serialize(ParamArchive &ar) {
+  const bool load = ar.IsLoading() && ar.GetPass() == 1;
+  if (load) Init();
   PAR_CHECK(::Serialize(ar, "position", position, 1, Vector3P(0, 0, 0)));
   PAR_CHECK(ar.Serialize("placement", placement, 1, 0.0f));
   PAR_CHECK(ar.Serialize("completitionRadius", completitionRadius, 1, 0.0f));
   PAR_CHECK(ar.Serialize("id", id, 1, int32_t(-1)));
-  PAR_CHECK(ar.Serialize("idStatic", idStatic, 1, int32_t(-1)));
   PAR_CHECK(ar.Serialize("idObject", idObject, 1, int32_t(0)));
-  PAR_CHECK(ar.Serialize("housePos", housePos, 1, int32_t(-1)));
-  PAR_CHECK(ar.SerializeEnum("type", type, 1, WaypointTypeNames(), int32_t(TypeMove)));
+  PAR_CHECK(SerializeOrders(ar, false));
   if (ar.IsLoading()) GroupSaveValueInRange("type", type, TypeUndefined, TypeOr, TypeMove);
-  PAR_CHECK(ar.Serialize("combatMode", combatMode, 1, int32_t(-1)));
-  PAR_CHECK(ar.Serialize("formation", formation, 1, int32_t(-1)));
-  PAR_CHECK(ar.Serialize("speed", speed, 1, int32_t(0)));
-  PAR_CHECK(ar.Serialize("combat", combat, 1, int32_t(0)));
-  PAR_CHECK(ar.Serialize("description", description, 1, RString()));
-  PAR_CHECK(ar.Serialize("expCond", expCond, 1, RString("true")));
-  PAR_CHECK(ar.Serialize("expActiv", expActiv, 1, RString()));
-  PAR_CHECK(ar.Serialize("script", script, 1, RString()));
-  PAR_CHECK(ar.SerializeArray("synchronizations", synchronizations, 1));
-  PAR_CHECK(ar.SerializeObject("Effects", effects, 1));
-  PAR_CHECK(ar.Serialize("timeoutMin", timeoutMin, 1, 0.0f));
-  PAR_CHECK(ar.Serialize("timeoutMid", timeoutMid, 1, 0.0f));
-  PAR_CHECK(ar.Serialize("timeoutMax", timeoutMax, 1, 0.0f));
-  PAR_CHECK(ar.Serialize("showWP", showWP, 1, int32_t(1)));
-  if (ar.IsLoading() && ar.GetPass() == 1) CompileStatements();
+  {
+    // The effects are part of the save; a missing class fails the waypoint
+    // without a report, a failure inside is logged and the waypoint goes on.
+    ParamArchive arEffects;
+    if (!ar.OpenSubclass("Effects", arEffects)) return LSStructure;
+    const LSError result = effects.SerializeSave(arEffects);
+    ar.CloseSubclass(arEffects);
+    if (result != LSOK) {
+      ReportFailedStatement("effects.SerializeSave(arEffects)");
+      ar.CancelError();
+    }
+  }
+  PAR_CHECK(SerializeTimeouts(ar));
+  PAR_CHECK(SerializeShowWaypoint(ar, showWP, 9));
+  if (load) CompileStatements();
   return LSOK;
 }
 

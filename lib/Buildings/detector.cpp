@@ -928,7 +928,7 @@ LSError Detector::Serialize(ParamArchive &ar) {
       ReportFailedStatement("ar.Serialize(\"Effects\", _effects, 1)");
       return MissingEffectsError;
     }
-    const LSError result = _effects.Serialize(arEffects);
+    const LSError result = _effects.SerializeSave(arEffects);
     ar.CloseSubclass(arEffects);
     if (result != LSOK) {
       ReportFailedStatement("ar.Serialize(\"Effects\", _effects, 1)");

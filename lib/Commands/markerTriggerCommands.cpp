@@ -311,7 +311,7 @@ GameValue MarkerCreate(GameState *state, const GameValue &operand) {
   MissionMarker marker;
   marker.name = name;
   marker.position = at;
-  GMissionTemplate().Markers().Add(marker);
+  GMissionTemplate().markers.Add(marker);
   return ScriptText(name);
 }
 
@@ -321,7 +321,7 @@ GameValue MarkerCreateGlobal(GameState *state, const GameValue &operand) {
   const char *wanted = name.Data() ? name.Data() : "";
   // Nothing matches the empty name of a marker not created.
   if (*wanted) {
-    for (const MissionMarker &marker : GMissionTemplate().Markers())
+    for (const MissionMarker &marker : GMissionTemplate().markers)
       if (stricmp(marker.name.Data() ? marker.name.Data() : "", wanted) == 0) SendMarker(marker);
   }
   return ScriptText(name);
@@ -331,7 +331,7 @@ namespace {
 // Removes the first marker of the name (without case) and gives its name
 // as the list stored it; false when there is none.
 bool DeleteNamedMarker(const GameValue &name, RString &stored) {
-  AutoArray<MissionMarker> &markers = GMissionTemplate().Markers();
+  AutoArray<MissionMarker> &markers = GMissionTemplate().markers;
   const MissionMarker *marker = FindNamedMarker(name);
   if (!marker) return false;
   stored = marker->name.Data() ? marker->name : RString("");

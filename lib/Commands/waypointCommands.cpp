@@ -21,16 +21,7 @@
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/World/world.hpp"
 
-const EnumNameEntry WaypointTypeScriptNames[] = {
-    {0, "UNDEF"},   {1, "MOVE"},      {2, "DESTROY"},   {3, "GETIN"},          {4, "SAD"},      {5, "JOIN"},
-    {6, "LEADER"},  {7, "GETOUT"},    {8, "CYCLE"},     {9, "LOAD"},           {10, "UNLOAD"},  {11, "TR UNLOAD"},
-    {12, "HOLD"},   {13, "SENTRY"},   {14, "GUARD"},    {15, "TALK"},          {16, "SCRIPTED"}, {17, "SUPPORT"},
-    {18, "GETIN NEAREST"}, {19, "DISMISS"}, {20, "AND"}, {21, "OR"},           {-1, ""}};
-const EnumNameEntry WaypointSpeedNames[] = {
-    {0, "UNCHANGED"}, {1, "LIMITED"}, {2, "NORMAL"}, {3, "FULL"}, {-1, ""}};
-const EnumNameEntry WaypointBehaviourNames[] = {{0, "UNCHANGED"}, {1, "CARELESS"}, {2, "SAFE"}, {3, "AWARE"},
-                                                {4, "COMBAT"},    {5, "STEALTH"},  {-1, ""}};
-const EnumNameEntry WaypointShowNames[] = {{0, "NEVER"}, {1, "EASY"}, {2, "ALWAYS"}, {-1, ""}};
+
 
 namespace {
 

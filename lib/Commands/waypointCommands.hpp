@@ -6,6 +6,7 @@
 // objects. Waypoints are named by [group, index].
 #include "El/Enum/enumNames.hpp"
 #include "El/Evaluator/gameState.hpp"
+#include "lib/Mission/arcadeTemplate.hpp"
 
 class AIGroup;
 struct WaypointInfo;
@@ -23,11 +24,11 @@ bool GetWaypoint(ResolvedWaypoint &result, GameState *state, const GameValue &ad
 
 // The names scripts give waypoint types, speed modes, behaviours and show
 // modes (the combat modes and formations are the AI's SemaphoreNames and
-// FormationNames).
-extern const EnumNameEntry WaypointTypeScriptNames[];
-extern const EnumNameEntry WaypointSpeedNames[];
-extern const EnumNameEntry WaypointBehaviourNames[];
-extern const EnumNameEntry WaypointShowNames[];
+// FormationNames); they are the mission template's tables.
+inline const EnumNameEntry *const WaypointTypeScriptNames = ArcadeWaypointTypeNames;
+inline const EnumNameEntry *const WaypointSpeedNames = SpeedModeNames;
+inline const EnumNameEntry *const WaypointBehaviourNames = CombatModeBehaviourNames;
+inline const EnumNameEntry *const WaypointShowNames = ShowWaypointNames;
 
 // ---- readers ----
 GameValue WaypointGetType(GameState *state, const GameValue &waypoint);

@@ -13,6 +13,7 @@
 #include "El/Enum/enumNames.hpp"
 #include "El/Evaluator/instructions.hpp"
 #include "El/Math/math3dP.hpp"
+#include "El/ParamArchive/paramArchiveMath.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
@@ -119,6 +120,15 @@ extern const EnumNameEntry ArcadeUnitPlayerNames[];
 // "ELLIPSE", then the end row.
 extern const EnumNameEntry MarkerTypeNames[];
 
+// The waypoint's tables: types ("UNDEF" .. "OR"), speed modes
+// ("UNCHANGED", "LIMITED", "NORMAL", "FULL"), behaviours ("UNCHANGED",
+// "CARELESS" .. "STEALTH") and when it is shown ("NEVER", "EASY",
+// "ALWAYS"), each then the end row. Scripts and vehicles read these too.
+extern const EnumNameEntry ArcadeWaypointTypeNames[];
+extern const EnumNameEntry SpeedModeNames[];
+extern const EnumNameEntry CombatModeBehaviourNames[];
+extern const EnumNameEntry ShowWaypointNames[];
+
 // A unit's speed setting as scripts name it: "AUTO", "SLOW", "NORMAL",
 // "FAST", then the end row.
 extern const EnumNameEntry UnitSpeedSettingNames[];
@@ -128,8 +138,9 @@ extern const EnumNameEntry SurfaceTypeNames[];
 
 // An unknown name loads as EnumValueNotFound (the archive's rule), so a
 // member loaded by these tables may hold a value outside them: code that
-// indexes by one (the mission check, the derived data, the mission loader
-// and the multiplayer code) tests it with its range check first.
+// indexes by one (the mission check, the derived data, and the mission
+// loader and the multiplayer code when they come to read templates) tests
+// it with its range check first.
 constexpr bool IsValidArcadeUnitSpecial(int32_t v) { return v >= ASpNone && v <= ASpCanCollide; }
 constexpr bool IsValidArcadeUnitAge(int32_t v) { return v >= AAActual && v <= AAUnknown; }
 constexpr bool IsValidArcadeUnitPlayer(int32_t v) { return v >= APNonplayable && v <= APPlayableCDG; }
@@ -141,6 +152,11 @@ constexpr bool IsValidArcadeSensorActivationType(int32_t v) {
   return v >= ASATPresent && v <= ASATCivilianDetected;
 }
 constexpr bool IsValidArcadeSensorType(int32_t v) { return v >= ASTNone && v <= ASTLoose; }
+constexpr bool IsValidArcadeWaypointType(int32_t v) { return v >= 0 && v <= 21; }
+constexpr bool IsValidSpeedMode(int32_t v) { return v >= 0 && v <= 3; }
+constexpr bool IsValidCombatModeBehaviour(int32_t v) { return v >= 0 && v <= 5; }
+constexpr bool IsValidShowWaypoint(int32_t v) { return v >= 0 && v <= 2; }
+constexpr bool IsValidTitleType(int32_t v) { return v >= 0 && v <= 3; }
 
 // The name tables of the archive's enum transfers (SerializeEnumOf,
 // SerializeEnumDef).
@@ -150,6 +166,11 @@ inline const EnumNameEntry *EnumNamesOf(ArcadeUnitPlayer) { return ArcadeUnitPla
 inline const EnumNameEntry *EnumNamesOf(ArcadeSensorActivation) { return ArcadeSensorActivationNames; }
 inline const EnumNameEntry *EnumNamesOf(ArcadeSensorActivationType) { return ArcadeSensorActivationTypeNames; }
 inline const EnumNameEntry *EnumNamesOf(ArcadeSensorType) { return ArcadeSensorTypeNames; }
+
+// A vector of a mission file: an array of exactly three numbers x, y, z.
+// Saving writes it; loading (pass 1) fails with the no-entry error when
+// the entry is missing, shorter or longer, or holds a text.
+[[nodiscard]] LSError SerializeMissionVector(ParamArchive &ar, const char *name, Vector3P &value, int32_t minVersion);
 
 // The skill of a rank (0 private .. 6 colonel): 0.2 + rank x 2/15 in single
 // precision.
@@ -172,10 +193,14 @@ struct ArcadeEffects : public SerializeClass {
   int32_t titleEffect = 0;
   RString title;
 
-  // Every member by its name ("condition", "sound", "voice", "soundEnv",
-  // "soundDet", "track", "titleType", "titleEffect" (by name), "title"),
-  // each with its default.
+  // The mission-file form: every member by its name ("condition" from
+  // version 9, "voice", "soundEnv" and "soundDet" from 5, the rest from 1),
+  // each with its default; an older file's "playerOnly" gives the
+  // condition "thisList" (true) or "true".
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+  // The save-game form: the same names, "condition" from version 5 and the
+  // sounds from 1; "playerOnly" below 5.
+  [[nodiscard]] LSError SerializeSave(ParamArchive &ar);
   // The members as the items of the effects message (166).
   int32_t TransferMsg(NetworkMessageContext &context);
   static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
@@ -272,13 +297,36 @@ struct WaypointInfo : public SerializeClass {
   // The members as the items of the waypoint message (80), the effects
   // nested; receiving compiles the two statements (aiWaypointMessages.cpp).
   int32_t TransferMsg(NetworkMessageContext &context);
-  // Every member by its key, each with its default; the effects under
-  // "Effects". A type outside the table loads as "MOVE" (reported).
+  // The save-game form (a group's plan): every member by its key, each
+  // with its default, no "idStatic"; "show" below version 9, "showWP" from
+  // 9; the effects under "Effects" (missing: LSStructure without a report;
+  // a failure inside is logged and ignored). A type outside the table
+  // loads as "MOVE" (reported). A loaded waypoint compiles its statements.
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+  // The mission-file form ("position" and "Effects" required, "idStatic"
+  // written, "show" below version 10).
+  [[nodiscard]] LSError SerializeMission(ParamArchive &ar);
+  // The entries both forms share, "housePos" to "synchronizations" (the
+  // mission file's minimum versions with missionFile, else 1), and the
+  // three timeouts.
+  [[nodiscard]] LSError SerializeOrders(ParamArchive &ar, bool missionFile);
+  [[nodiscard]] LSError SerializeTimeouts(ParamArchive &ar);
 };
 // The template's waypoint: the record keeps the static object's id
-// ("idStatic") for every user, so the two names are one record.
-using ArcadeWaypoint = WaypointInfo;
+// ("idStatic") for every user; in a mission file it takes the file's form.
+struct ArcadeWaypoint : public WaypointInfo {
+  ArcadeWaypoint() = default;
+  ArcadeWaypoint(const WaypointInfo &info) : WaypointInfo(info) {}
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override { return SerializeMission(ar); }
+};
+
+// The show setting of a waypoint: "showWP" by name from showWPVersion,
+// "show" (true for every value but NEVER; loaded true EASY, false NEVER)
+// below it.
+[[nodiscard]] LSError SerializeShowWaypoint(ParamArchive &ar, int32_t &showWP, int32_t showWPVersion);
+// A loading archive's ArcadeTemplateParams (when it carries them) take
+// nextSyncId up to one more than the largest id (at most 2147483647).
+void RaiseNextSyncId(ParamArchive &ar, const AutoArray<int> &synchronizations);
 
 // The sides a template's record names (0 EAST .. 9 AMBIENT LIFE; loaded by
 // the side table, so a member may hold the no-match value).
@@ -293,7 +341,7 @@ constexpr bool IsGroupSide(int32_t side) { return (side >= East && side <= Civil
 // its timeouts, the object it is bound to (static map object or unit of the
 // template), its statements and effects and the synchronisation ids it
 // shares with waypoints.
-struct ArcadeSensor {
+struct ArcadeSensor : public SerializeClass {
   Vector3P position{0, 0, 0};
   float a = 50, b = 50;
   // Degrees.
@@ -325,6 +373,9 @@ struct ArcadeSensor {
 
   // Back to the defaults.
   void Init() { *this = ArcadeSensor(); }
+  // The mission-file form ("position", "age" and "Effects" required; a
+  // missing "interruptable" is false).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 // The name the triggers' code gives the record.
 using ArcadeSensorInfo = ArcadeSensor;
@@ -332,7 +383,7 @@ using ArcadeSensorInfo = ArcadeSensor;
 // One unit (or empty vehicle) of the mission template. The icon and the
 // map size are derived from the vehicle class whenever the unit is loaded
 // or set; they are never saved.
-struct ArcadeUnit {
+struct ArcadeUnit : public SerializeClass {
   float presence = 1;
   // Script condition for the unit's presence.
   RString presenceCondition{"true"};
@@ -374,22 +425,35 @@ struct ArcadeUnit {
 
   // Back to the defaults.
   void Init() { *this = ArcadeUnit(); }
+  // The icon (through "CfgVehicleIcons") and map size of the vehicle
+  // class; a load also sets isModule ("vehicleClass" "Modules", case
+  // ignored). A class that no longer exists gives, on a load only, no
+  // icon, size 1 and the warning "%s: Vehicle class %s no longer exists"
+  // with the context (the archive's name of the "vehicle" entry).
+  void LoadDerivedData(bool loading, const char *context = "");
+  // The mission-file form ("position", "id", "side" and "vehicle"
+  // required; "lock" from version 11, "locked" before); a loaded unit gets
+  // its derived data and, with a skill below 0, the skill of its rank.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 // A group of the template: its side, units ("Vehicles" in a file),
 // waypoints and triggers.
-struct ArcadeGroup {
+struct ArcadeGroup : public SerializeClass {
   int32_t side = ArcadeSide::West;
   AutoArray<ArcadeUnit> units;
   AutoArray<ArcadeWaypoint> waypoints;
   AutoArray<ArcadeSensor> sensors;
+
+  // "side" (required), "Vehicles", "Waypoints", "Sensors".
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 // What the mission tells of the world: how friendly each of EAST, WEST and
 // GUER is to each (row to column), the weather and fog now and forecast,
 // the view distance (0 for not set), the start date and time, and the
 // briefing's name (may be a string-table reference) and description.
-struct ArcadeIntel {
+struct ArcadeIntel : public SerializeClass {
   static constexpr int Sides = 3;
   float friends[Sides][Sides] = {};
   float weather = 0.5f, fog = 0, weatherForecast = 0.5f, fogForecast = 0;
@@ -406,6 +470,10 @@ struct ArcadeIntel {
   // briefing. A date or time that reads only in part changes only the
   // fields it gives.
   void Reset();
+  // The mission-file form; "resistanceWest" and "resistanceEast" from
+  // version 10, "resistance" before (EAST-GUER being 1 minus it). A load
+  // completes the friendship matrix from the two values read.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 // What an archive of a template carries besides it: the next free

@@ -126,7 +126,7 @@ void MarkerCreateMessage::Apply() const {
   if (MissionMarker *same = GMissionTemplate().FindMarker(marker.name.Data() ? marker.name.Data() : ""))
     *same = marker;
   else
-    GMissionTemplate().Markers().Add(marker);
+    GMissionTemplate().markers.Add(marker);
 }
 
 int32_t MarkerDeleteMessage::TransferMsg(NetworkMessageContext &context) {
@@ -135,7 +135,7 @@ int32_t MarkerDeleteMessage::TransferMsg(NetworkMessageContext &context) {
 }
 
 void MarkerDeleteMessage::Apply() const {
-  AutoArray<MissionMarker> &markers = GMissionTemplate().Markers();
+  AutoArray<MissionMarker> &markers = GMissionTemplate().markers;
   const char *wanted = name.Data() ? name.Data() : "";
   for (int i = 0; i < markers.Size(); ++i) {
     if (std::strcmp(markers[i].name.Data() ? markers[i].name.Data() : "", wanted) == 0) {

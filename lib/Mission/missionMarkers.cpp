@@ -5,7 +5,7 @@
 #include "El/Math/random.hpp"
 #include "Es/Strings/crt.hpp"
 
-AutoArray<MissionMarker> &MissionMarkers() { return GMissionTemplate().Markers(); }
+AutoArray<MissionMarker> &MissionMarkers() { return GMissionTemplate().markers; }
 
 int PickMarkerIndex(float draw, int count) {
   if (count <= 0) return -1;

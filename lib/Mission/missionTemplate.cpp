@@ -1,10 +1,18 @@
 #include "lib/Mission/missionTemplate.hpp"
 
 #include <cmath>
+#include <string>
 
 #include "El/Math/random.hpp"
 #include "Es/Strings/crt.hpp"
+#include "El/QStream/dataFileNames.hpp"
+#include "El/QStream/qbank.hpp"
+#include "El/Stringtable/stringtable.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Mission/missingAddons.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/Ui/missionSession.hpp"
+#include "lib/World/world.hpp"
 
 namespace {
 
@@ -37,7 +45,7 @@ bool IsEmpty(const RString &text) { return !text.Data() || !*text.Data(); }
 
 void ArcadeMarker::LoadIcon() {
   if (markerType != Icon || IsEmpty(type)) return;
-  if (ParamEntryPtr entry = MarkerClassMember("CfgMarkers", type, "icon")) icon = entry->GetValue();
+  if (ParamEntryPtr entry = MarkerClassMember("CfgMarkers", type, "icon")) icon = NormalizeTextureName(entry->GetValue());
   if (ParamEntryPtr entry = MarkerClassMember("CfgMarkers", type, "size")) size = entry->GetFloat();
   // The shadow is cast unless the class says otherwise.
   shadow = true;
@@ -57,7 +65,8 @@ void ArcadeMarker::LoadColor() {
 }
 
 void ArcadeMarker::LoadBrush() {
-  if (ParamEntryPtr entry = MarkerClassMember("CfgMarkerBrushes", fillName, "texture")) fillTexture = entry->GetValue();
+  if (ParamEntryPtr entry = MarkerClassMember("CfgMarkerBrushes", fillName, "texture"))
+    fillTexture = NormalizeTextureName(entry->GetValue());
   if (ParamEntryPtr entry = MarkerClassMember("CfgMarkerBrushes", fillName, "drawBorder")) drawBorder = entry->GetBool();
 }
 
@@ -82,14 +91,139 @@ void ArcadeTemplate::Clear() {
   randomSeed = NewRandomSeed();
 }
 
-const MissionMarker *CurrentMissionTemplate::FindMarker(const char *name) const {
+const ArcadeMarker *ArcadeTemplate::FindMarker(const char *name) const {
   if (!name) return nullptr;
-  for (int i = 0; i < _markers.Size(); ++i)
-    if (stricmp(_markers[i].name.Data() ? _markers[i].name.Data() : "", name) == 0) return &_markers[i];
+  for (int i = 0; i < markers.Size(); ++i)
+    if (stricmp(markers[i].name.Data() ? markers[i].name.Data() : "", name) == 0) return &markers[i];
   return nullptr;
 }
 
-CurrentMissionTemplate &GMissionTemplate() {
-  static CurrentMissionTemplate missionTemplate;
+const ArcadeUnit *ArcadeTemplate::FindPlayer() const {
+  const auto isPlayer = [](const ArcadeUnit &unit) {
+    return unit.player == APPlayerCommander || unit.player == APPlayerDriver || unit.player == APPlayerGunner;
+  };
+  for (int g = 0; g < groups.Size(); ++g)
+    for (int u = 0; u < groups[g].units.Size(); ++u)
+      if (isPlayer(groups[g].units[u])) return &groups[g].units[u];
+  for (int u = 0; u < emptyVehicles.Size(); ++u)
+    if (isPlayer(emptyVehicles[u])) return &emptyVehicles[u];
+  return nullptr;
+}
+
+// ---- the mission file ----
+
+LSError ArcadeMarker::Serialize(ParamArchive &ar) {
+  const bool load = ar.IsLoading() && ar.GetPass() == 1;
+  if (load) Init();
+  PAR_CHECK(SerializeMissionVector(ar, "position", position, 1));
+  PAR_CHECK(ar.Serialize("name", name, 1));
+  PAR_CHECK(ar.Serialize("text", text, 1, RString()));
+  PAR_CHECK(ar.SerializeEnum("markerType", markerType, 1, MarkerTypeNames, int32_t(Icon)));
+  PAR_CHECK(ar.Serialize("type", type, 1));
+  PAR_CHECK(ar.Serialize("colorName", colorName, 1, RString("Default")));
+  PAR_CHECK(ar.Serialize("alpha", alpha, 1, 1.0f));
+  PAR_CHECK(ar.Serialize("fillName", fillName, 1, RString("Solid")));
+  PAR_CHECK(ar.Serialize("a", a, 1, 1.0f));
+  PAR_CHECK(ar.Serialize("b", b, 1, 1.0f));
+  PAR_CHECK(ar.Serialize("angle", angle, 1, 0.0f));
+  PAR_CHECK(ar.Serialize("drawBorder", drawBorder, 1, false));
+  if (load) {
+    LoadIcon();
+    LoadColor();
+    LoadBrush();
+  }
+  return LSOK;
+}
+
+namespace {
+
+// The check line of a template archive without its params.
+constexpr const char *MissionTemplateSource = "lib/Mission/missionTemplate";
+constexpr int MissionTemplateParamsLine = 258;
+
+} // namespace
+
+LSError ArcadeTemplate::Serialize(ParamArchive &ar) {
+  auto *params = static_cast<ArcadeTemplateParams *>(ar.GetParams());
+  const bool load = ar.IsLoading() && ar.GetPass() == 1;
+  if (ar.IsSaving()) {
+    if (!params) {
+      FailedCheck(MissionTemplateSource, MissionTemplateParamsLine, "Params needed");
+      return LSStructure;
+    }
+    if (!params->noAddOnsUpdate) UpdateAddOns(Glob().header.worldName);
+    PAR_CHECK(ar.SerializeStringArray("addOns", addOns, 1));
+    PAR_CHECK(ar.SerializeStringArray("addOnsAuto", addOnsAuto, 1));
+    if (!params->noSyncRepair) {
+      RepairSynchronizations();
+      CompactIds();
+    }
+    FixStaticObjectIds();
+  } else if (load) {
+    addOns.Clear();
+    missingAddOns.Clear();
+    PAR_CHECK(ar.SerializeStringArray("addOns", addOns, 1));
+    CheckMissingAddOns(addOns, missingAddOns);
+    if (missingAddOns.Size() > 0) return MissingAddOnsError;
+    if (!params) {
+      FailedCheck(MissionTemplateSource, MissionTemplateParamsLine, "Params needed");
+      return LSStructure;
+    }
+    AutoArray<RString> required = addOns;
+    Clear();
+    addOns = required;
+    params->nextSyncId = 0;
+    params->nextVehicleId = 0;
+  } else if (!params) {
+    FailedCheck(MissionTemplateSource, MissionTemplateParamsLine, "Params needed");
+    return LSStructure;
+  }
+  PAR_CHECK(ar.Serialize("showHUD", showHUD, 8, true));
+  PAR_CHECK(ar.Serialize("showMap", showMap, 8, true));
+  PAR_CHECK(ar.Serialize("showWatch", showWatch, 8, true));
+  PAR_CHECK(ar.Serialize("showCompass", showCompass, 8, true));
+  PAR_CHECK(ar.Serialize("showNotepad", showNotepad, 8, true));
+  PAR_CHECK(ar.Serialize("showGPS", showGPS, 8, false));
+  PAR_CHECK(ar.Serialize("randomSeed", randomSeed, 1, int32_t(1)));
+  PAR_CHECK(ar.SerializeObject("Intel", intel, 7));
+  PAR_CHECK(ar.SerializeArrayOfClasses("Groups", groups, 1));
+  PAR_CHECK(ar.SerializeArrayOfClasses("Vehicles", emptyVehicles, 1));
+  PAR_CHECK(ar.SerializeArrayOfClasses("Markers", markers, 1));
+  PAR_CHECK(ar.SerializeArrayOfClasses("Sensors", sensors, 1));
+  if (load) {
+    nextSyncId = params->nextSyncId;
+    nextVehicleId = params->nextVehicleId;
+    if (!params->noSyncRepair) {
+      RepairSynchronizations();
+      CompactIds();
+    }
+    if (!params->noObjectIdCheck && !CheckStaticObjectIds()) {
+      const RString name = LocalizeReference(intel.briefingName.Data() ? intel.briefingName.Data() : "");
+      const RString text = FormatLocalizedWithText("STR_BAD_OBJECT_ID", name);
+      ShowWarningMessage("%s", text.Data() ? text.Data() : "");
+    }
+  }
+  return LSOK;
+}
+
+ArcadeTemplate &GMissionTemplate() {
+  static ArcadeTemplate missionTemplate;
   return missionTemplate;
+}
+
+bool ParseMissionTemplate(ArcadeTemplate &mission, int32_t mode) {
+  mission.Clear();
+  const RString folder = GetMissionDirectory();
+  if (folder.GetLength() == 0) return false;
+  const std::string file = std::string(folder.Data()) + "mission.zxm";
+  if (!QIFStreamB::FileExist(file.c_str())) return false;
+  ArcadeTemplateParams params;
+  ParamArchiveLoad ar(file.c_str(), &params);
+  if (!ar.IsLoaded()) return false;
+  ParamArchive arClass;
+  if (!ar.OpenSubclass(mode == 2 ? "Intro" : "Mission", arClass)) return false;
+  // The template holds no references, so the first pass reads it whole.
+  const LSError result = mission.Serialize(arClass);
+  ar.CloseSubclass(arClass);
+  return result == LSOK;
 }

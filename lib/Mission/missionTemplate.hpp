@@ -1,22 +1,21 @@
 #pragma once
-// The template of the running mission, in the least form the saved game
-// and the scripts need: a load clears it and has it parsed again from the
-// mission's file in the game mode that was saved (both are recorded until
-// templates load missions); its markers are found by name.
+// The mission template: its map markers with the drawing data they take
+// from the configuration, the template itself with its integrity repairs
+// and checks and its mission-file form, and the one template of the
+// running mission.
 #include <cstdint>
 
 #include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
-#include "Es/Types/lLinks.hpp"
 #include "lib/Mission/arcadeTemplate.hpp"
-#include "lib/Network/networkObject.hpp"
+#include "lib/Network/networkMessage.hpp"
 
 // A marker of the mission's map: where it stands (world position), its
 // name, text and shape, the icon, colour and brush classes it is drawn
 // with, its alpha, size and direction, and what those classes give.
-struct ArcadeMarker {
+struct ArcadeMarker : public SerializeClass {
   // The shapes a marker is drawn as.
   enum Shape : int32_t { Icon = 0, Rectangle = 1, Ellipse = 2 };
 
@@ -68,52 +67,19 @@ struct ArcadeMarker {
   int32_t TransferMsg(NetworkMessageContext &context);
   // Back to the defaults.
   void Init() { *this = ArcadeMarker(); }
+  // The mission-file form ("position", "name", "type" required, the rest
+  // with their defaults); a loaded marker rereads its drawing data.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 // The name the running mission's code gives the record.
 using MissionMarker = ArcadeMarker;
-
-// What a mission's intel says of the weather and the start date (months
-// 1..12).
-struct MissionIntel {
-  float startWeather = 0.3f, forecastWeather = 0.3f, startFog = 0, forecastFog = 0;
-  int year = 1985, month = 5, day = 10, hour = 8, minute = 0;
-};
-
-// A unit the template places on a side, with its init statement (empty for
-// none). The unit is the brain the centre takes in (an AIBrain; held by its
-// base as the template does not know the AI).
-struct MissionTemplateUnit {
-  Ref<RemoveLLinks> unit;
-  RString init;
-};
-
-// An init statement of the template's own, run with the object (a vehicle,
-// or any object of the mission) as "this".
-struct MissionInitEntry {
-  Ref<NetworkObject> object;
-  RString init;
-};
-
-// The mission template a mission starts from, in its least form: the world
-// it is made for, its intel, its least view distance, the side of the
-// player's unit, the units of each side (indexed by side) and its own init
-// entries.
-struct MissionTemplate {
-  static constexpr int SideSlots = 8;
-  RString worldName;
-  MissionIntel intel;
-  float minViewDistance = 0;
-  int32_t playerSide = 1;
-  AutoArray<MissionTemplateUnit> units[SideSlots];
-  AutoArray<MissionInitEntry> inits;
-};
 
 // The complete editable description of a mission: its groups, the units
 // and triggers of no group, the markers, the intel, the random seed, the
 // interface switches, the next free synchronisation and unit ids, and the
 // addons it needs (every one, those found automatically, and those the
 // last load found missing).
-struct ArcadeTemplate {
+struct ArcadeTemplate : public SerializeClass {
   AutoArray<ArcadeGroup> groups;
   AutoArray<ArcadeUnit> emptyVehicles;
   AutoArray<ArcadeSensor> sensors;
@@ -133,6 +99,14 @@ struct ArcadeTemplate {
   void Clear();
   // A seed from the global generator: r x 2^24 rounded, plus 3.
   static int32_t NewRandomSeed();
+  // The first marker of the name, compared without case; null for none.
+  const ArcadeMarker *FindMarker(const char *name) const;
+  ArcadeMarker *FindMarker(const char *name) {
+    return const_cast<ArcadeMarker *>(static_cast<const ArcadeTemplate *>(this)->FindMarker(name));
+  }
+  // The first unit with a player's role (PLAYER COMMANDER, DRIVER or
+  // GUNNER), group units before empty vehicles; null for none.
+  const ArcadeUnit *FindPlayer() const;
 
   // Drops synchronisations that link nothing (a waypoint's id no other item
   // holds, a trigger's id no waypoint holds; a negative id links nothing),
@@ -145,48 +119,41 @@ struct ArcadeTemplate {
   // 0 .. nextVehicleId - 1 is dropped and reported; a reference to a unit id
   // no unit has becomes -1.
   void CompactIds();
+
+  // Re-binds each waypoint's and trigger's static object (idStatic) to the
+  // object id it has in the current landscape: true when none had to
+  // change. FixStaticObjectIds is the same without the answer.
+  bool CheckStaticObjectIds();
+  void FixStaticObjectIds() { (void)CheckStaticObjectIds(); }
+  // Rebuilds addOnsAuto from the units' classes and the world class's
+  // owner, drops from addOns what the previous addOnsAuto held and the new
+  // one no longer does, and adds the new ones.
+  void UpdateAddOns(const RString &worldName);
+  void CollectAutoAddOns(AutoArray<RString> &list, const RString &worldName) const;
+  // Whether the mission may start: a player unit (unless optional) and no
+  // side with more groups than there are group names. Warnings only with
+  // report; the template is not changed.
+  bool CheckMission(bool playerOptional, bool report) const;
+
+  // The mission file's class. The archive carries ArcadeTemplateParams:
+  // saving updates the addons (unless noAddOnsUpdate), repairs and
+  // compacts the ids (unless noSyncRepair) and re-binds static objects
+  // first; loading checks the addons (error 11 when one is missing), reads
+  // every record with its derived data, then repairs, compacts and checks
+  // the static objects as the params allow.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
-// The template of a preview mission: one group of one unit of a vehicle
-// class on a side at a position.
-struct PreviewMissionTemplate {
-  RString className;
-  int32_t side = 1;
-  Vector3P position{0, 0, 0};
-};
+// Adds to the list (once, without case) the addons that carry the unit's
+// class: the "CfgPatches" classes whose "units" name it, and the class's
+// owner.
+void AddUnitAddOns(const ArcadeUnit &unit, AutoArray<RString> &list);
 
-class CurrentMissionTemplate {
-public:
-  // Empties the template.
-  void Clear() {
-    ++_clears;
-    _markers.Clear();
-  }
-  // The mission's markers, in the order of the mission.
-  AutoArray<MissionMarker> &Markers() { return _markers; }
-  // The first marker of the name, compared without case; null for none.
-  const MissionMarker *FindMarker(const char *name) const;
-  MissionMarker *FindMarker(const char *name) {
-    return const_cast<MissionMarker *>(static_cast<const CurrentMissionTemplate *>(this)->FindMarker(name));
-  }
-  // Parses the current mission's template in the game mode (0 network, 1
-  // arcade, 2 intro); true when it parsed.
-  bool ParseInMode(int32_t mode) {
-    _parseModes.Add(mode);
-    return true;
-  }
-  int GetClears() const { return _clears; }
-  const AutoArray<int32_t> &GetParseModes() const { return _parseModes; }
-  void ResetRecord() {
-    _clears = 0;
-    _parseModes.Clear();
-  }
+// The one template of the running mission, built on first use.
+ArcadeTemplate &GMissionTemplate();
 
-private:
-  int _clears = 0;
-  AutoArray<int32_t> _parseModes;
-  AutoArray<MissionMarker> _markers;
-};
-
-// The one template, built on first use.
-CurrentMissionTemplate &GMissionTemplate();
+// Loads the current mission's template from the mission file "mission.zxm"
+// of the mission folder (the class "Intro" in the intro mode 2, else
+// "Mission"): true when it loaded. The template is cleared first; a
+// missing file leaves it empty.
+bool ParseMissionTemplate(ArcadeTemplate &mission, int32_t mode);

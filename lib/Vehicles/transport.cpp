@@ -7,6 +7,7 @@
 #include "El/ParamArchive/paramArchiveMath.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Mission/arcadeTemplate.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entityAITables.hpp"
 #include "lib/Entities/weaponsState.hpp"
@@ -40,14 +41,7 @@ const EnumNameEntry *LandModeNames() {
   return names;
 }
 
-const EnumNameEntry *WaypointTypeNames() {
-  static const EnumNameEntry names[] = {
-      {0, "UNDEF"},     {1, "MOVE"},     {2, "DESTROY"},    {3, "GETIN"},          {4, "SAD"},      {5, "JOIN"},
-      {6, "LEADER"},    {7, "GETOUT"},   {8, "CYCLE"},      {9, "LOAD"},           {10, "UNLOAD"},  {11, "TR UNLOAD"},
-      {12, "HOLD"},     {13, "SENTRY"},  {14, "GUARD"},     {15, "TALK"},          {16, "SCRIPTED"}, {17, "SUPPORT"},
-      {18, "GETIN NEAREST"}, {19, "DISMISS"}, {20, "AND"}, {21, "OR"},             {-1, ""}};
-  return names;
-}
+const EnumNameEntry *WaypointTypeNames() { return ArcadeWaypointTypeNames; }
 
 // ---- cargo seats ----
 

@@ -1665,7 +1665,7 @@ public:
   bool CheckAddonEntry(const ParamEntry &entry);
   // The weather and clock of a mission's intel (dates as the calendar
   // gives them: month 1..12).
-  using WeatherIntel = MissionIntel;
+  using WeatherIntel = ArcadeIntel;
   // Each sets the overcast and fog with their targets and speeds and the
   // clock, then the common steps: _weatherTime 0, the automatic aperture,
   // no night vision, a camera cut, the sun and light recomputed and the
@@ -1751,8 +1751,10 @@ public:
   // The previewed object: the camera's object, or what the viewer camera
   // the camera is on watches; null for none.
   ObjectViewer *GetPreviewedObject() const;
-  // The template the last vehicle preview was built from.
-  const PreviewMissionTemplate &GetPreviewTemplate() const { return _previewTemplate; }
+  // The template the last vehicle preview was built from (an empty one
+  // before the first preview). Made by the preview, so a world that shows
+  // none draws no template seed.
+  const ArcadeTemplate &GetPreviewTemplate() const;
 
   // ---- mission and intro start (worldMission.cpp) ----
   // The loading screen of a mission (mode 0 or 1) or an intro (mode 2):
@@ -1763,7 +1765,7 @@ public:
   // adds that file's size to the progress's total. The display is handed
   // back for the progress to start with.
   Ref<ProgressDisplay> CreateLoadingDisplay(Progress *progress, const RString &worldName,
-                                            const MissionTemplate &mission, int mode);
+                                            const ArcadeTemplate &mission, int mode);
   // Activates the mission of the template in the mode (0 network, 1
   // arcade, 2 intro): the mission's flags and view distances, the player's
   // side, new side centres with the template's units, the units' and the
@@ -1772,7 +1774,7 @@ public:
   // the first AI passes with the sensor matrix and the mission refreshes.
   // Every collected unit is held until the end, and one whose entity a
   // statement deleted is skipped. True.
-  bool InitMission(int mode, const MissionTemplate &mission);
+  bool InitMission(int mode, const ArcadeTemplate &mission);
   // The centre's units at a mission's start: each person keeps its state
   // as its initial one, one on foot stands, a player's vehicle reloads,
   // a unit without a person is reported ("Unit with no person!"), and one
@@ -1938,7 +1940,7 @@ private:
   float _gridOffsetX = 0, _gridOffsetY = 0;
   AutoArray<GridInfo> _gridInfos;
   AutoArray<FlyBy> _flyBys;
-  PreviewMissionTemplate _previewTemplate;
+  std::unique_ptr<ArcadeTemplate> _previewTemplate;
   // Builds the one-unit preview mission of the vehicle class at the
   // position (worldViewer.cpp).
   void StartVehiclePreview(LODShapeWithShadow *shape, const RString &vehicleClass, const Vector3P &position,

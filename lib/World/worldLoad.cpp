@@ -390,10 +390,10 @@ void World::InitWeatherFromConfig(const ParamEntry &worldClass) {
 
 void World::InitWeather(const WeatherIntel &intel) {
   auto share = [](float value) { return LoadClamp01(value); };
-  _actualOvercast = share(intel.startWeather);
-  _wantedOvercast = share(intel.forecastWeather);
-  _actualFog = share(intel.startFog);
-  _wantedFog = share(intel.forecastFog);
+  _actualOvercast = share(intel.weather);
+  _wantedOvercast = share(intel.weatherForecast);
+  _actualFog = share(intel.fog);
+  _wantedFog = share(intel.fogForecast);
   _nearImportanceDistributionTime = _farImportanceDistributionTime = 0;
   _speedOvercast = std::fabs(_wantedOvercast - _actualOvercast) / LoadForecastSeconds;
   _speedFog = std::fabs(_wantedFog - _actualFog) / LoadForecastSeconds;

@@ -155,7 +155,7 @@ RString World::LoadingDateText(const Clock &clock, const char *format) {
 }
 
 Ref<ProgressDisplay> World::CreateLoadingDisplay(Progress *progress, const RString &worldName,
-                                                const MissionTemplate &mission, int mode) {
+                                                const ArcadeTemplate &mission, int mode) {
   RString text;
   bool dated = false;
   if (mode == GModeIntro) {
@@ -183,7 +183,7 @@ Ref<ProgressDisplay> World::CreateLoadingDisplay(Progress *progress, const RStri
   return display;
 }
 
-bool World::InitMission(int mode, const MissionTemplate &mission) {
+bool World::InitMission(int mode, const ArcadeTemplate &mission) {
   // 1. The mission's flags.
   _mode = mode;
   _camUseNVG = false;
@@ -201,11 +201,12 @@ bool World::InitMission(int mode, const MissionTemplate &mission) {
   // 2. The view distances.
   _viewDistanceHard = 0;
   SetTerrainGrid(0, false);
-  _viewDistanceMin = mission.minViewDistance;
+  _viewDistanceMin = mission.intel.viewDistance;
   SetViewDistance(mode);
 
   // 3.
-  GPlayerSide = mission.playerSide;
+  const ArcadeUnit *player = mission.FindPlayer();
+  GPlayerSide = player ? player->side : ArcadeSide::West;
   if (_inGameUI) _inGameUI->ForgetTransientState();
   _dialog = nullptr;
 
@@ -226,23 +227,26 @@ bool World::InitMission(int mode, const MissionTemplate &mission) {
   // 7. The statements of the centres' units, then the template's own.
   MissionInitItems items;
   for (int side : MissionCentreSides) {
-    if (!GetCenter(side) || side >= MissionTemplate::SideSlots) continue;
-    const AutoArray<MissionTemplateUnit> &units = mission.units[side];
-    for (int i = 0; i < units.Size(); ++i) {
-      auto *unit = dynamic_cast<AIBrain *>(units[i].unit.GetRef());
-      if (!unit) continue;
-      MissionInitItem &item = items.Access(items.Size());
-      item.unit = unit;
-      item.object = unit->GetPerson();
-      item.init = units[i].init;
+    if (!GetCenter(side)) continue;
+    for (int g = 0; g < mission.groups.Size(); ++g) {
+      const ArcadeGroup &group = mission.groups[g];
+      if (group.side != side) continue;
+      for (int u = 0; u < group.units.Size(); ++u) {
+        AIBrain *unit = MissionUnitBrain(*this, group.units[u]);
+        if (!unit) continue;
+        MissionInitItem &item = items.Access(items.Size());
+        item.unit = unit;
+        item.object = unit->GetPerson();
+        item.init = group.units[u].init;
+      }
     }
   }
-  for (int i = 0; i < mission.inits.Size(); ++i) {
-    auto *object = dynamic_cast<Object *>(mission.inits[i].object.GetRef());
+  for (int i = 0; i < mission.emptyVehicles.Size(); ++i) {
+    Object *object = GetMapVehicle(mission.emptyVehicles[i].id);
     if (!object) continue;
     MissionInitItem &item = items.Access(items.Size());
     item.object = object;
-    item.init = mission.inits[i].init;
+    item.init = mission.emptyVehicles[i].init;
   }
 
   // 8. Each statement in a fresh local space with a read-only "this".

@@ -468,15 +468,11 @@ LSError World::Serialize(ParamArchive &ar) {
   for (const RStringB &addon : _activeAddons.Owners()) addons.Add(RString(addon.Data()));
   PAR_CHECK(ar.SerializeArray("addons", addons, 1));
   if (pass1) {
+    // The check has this world activate the addons for the saved world,
+    // and logs what is missing.
     AutoArray<RString> missing;
-    ParamEntryPtr patches = Pars().FindEntry("CfgPatches");
-    if (patches && patches->IsClass()) ActivateAddons(addons, worldName);
-    CheckMissingAddOns(addons, missing);
-    if (missing.Size() > 0) {
-      LogReportLine("Missing addons detected:");
-      for (int i = 0; i < missing.Size(); ++i) LogReportLine("  %s", missing[i].Data() ? missing[i].Data() : "");
-      return MissingAddonsError;
-    }
+    CheckMissingAddOns(addons, missing, this, worldName);
+    if (missing.Size() > 0) return MissingAddonsError;
   }
 
   if (GLandscape) PAR_CHECK(ar.SerializeObject("Landscape", *GLandscape, 1));
@@ -506,7 +502,7 @@ LSError World::Serialize(ParamArchive &ar) {
     }
     SetCampaign(userMission, directory, false);
     SetMission(worldTitle, mission, subdirectory, missionParameters, missionDisplayName, false);
-    GMissionTemplate().ParseInMode(_savedMode);
+    (void)ParseMissionTemplate(GMissionTemplate(), _savedMode);
   }
 
   PAR_CHECK(ar.Serialize("viewDistMin", _viewDistanceMin, 0, 0.0f));

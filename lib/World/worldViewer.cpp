@@ -89,6 +89,11 @@ bool World::ViewerLoadModel(const char *fileName, Skeleton *skeleton) {
   return ViewerLoadModelFromMemory(data.data(), data.size(), name, skeleton);
 }
 
+const ArcadeTemplate &World::GetPreviewTemplate() const {
+  static const ArcadeTemplate none;
+  return _previewTemplate ? *_previewTemplate : none;
+}
+
 ObjectViewer *World::GetPreviewedObject() const {
   Object *camera = _cameraOn.GetRef();
   if (auto *object = dynamic_cast<ObjectViewer *>(camera)) return object;
@@ -201,9 +206,14 @@ void World::StartVehiclePreview(LODShapeWithShadow *shape, const RString &vehicl
   auto *aiType = dynamic_cast<EntityAIType *>(type.GetRef());
   if (!aiType) return;
   aiType->SetShape(model);
-  _previewTemplate.className = className;
-  _previewTemplate.side = 1;
-  _previewTemplate.position = position;
+  // One group of one unit of the class on WEST at the position.
+  _previewTemplate = std::make_unique<ArcadeTemplate>();
+  ArcadeGroup &group = _previewTemplate->groups.Access(0);
+  group.side = ArcadeSide::West;
+  ArcadeUnit &unit = group.units.Access(0);
+  unit.vehicle = className;
+  unit.side = ArcadeSide::West;
+  unit.position = position;
   _mode = GModeArcade;
   _enableRadio = true;
   _enableSentences = true;

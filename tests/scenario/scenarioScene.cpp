@@ -569,16 +569,18 @@ void Scene::MakeLandscape() {
 
 bool Scene::Start() {
   World &world = *_parts->world;
-  MissionTemplate mission;
-  mission.worldName = "SceneWorld";
+  // The template's units name the world's mission vehicles by their ids.
+  ArcadeTemplate mission;
   mission.intel.year = 2085, mission.intel.month = 6, mission.intel.day = 21;
   mission.intel.hour = 12, mission.intel.minute = 0;
-  mission.playerSide = TWest;
   // Each side stands in a file, 5 m apart, its leader first: side A's
   // behind its leader away from the road's end, side B's side by side.
   Vector3P backA = Layout::SideAStart() - Layout::RoadEnd();
   backA.Normalize();
+  AutoArray<SoftLink<Object>> &vehicles = world.VehiclesMap();
   auto addUnits = [&](int side, const char *typeName, const Vector3P &start, const Vector3P &spacing, int count) {
+    ArcadeGroup &group = mission.groups.Access(mission.groups.Size());
+    group.side = side;
     for (int i = 0; i < count; ++i) {
       Vector3P position = start + spacing * float(i);
       position[1] = TerrainHeight(position.X(), position.Z());
@@ -591,8 +593,12 @@ bool Scene::Start() {
       _parts->soldiers.push_back(entity);
       Ref<AIUnit> unit = new AIUnit(person);
       person->SetUnit(unit);
-      MissionTemplateUnit &entry = mission.units[side].Access(mission.units[side].Size());
-      entry.unit = unit.GetRef();
+      ArcadeUnit &entry = group.units.Access(group.units.Size());
+      entry.vehicle = typeName;
+      entry.side = side;
+      entry.position = position;
+      entry.id = vehicles.Size();
+      vehicles.Access(vehicles.Size()) = entity.GetRef();
     }
   };
   addUnits(TWest, "SoldierA", Layout::SideAStart(), backA * 5.0f, SideAUnits);
@@ -607,9 +613,13 @@ bool Scene::Start() {
     _failures.push_back("no car of SceneCar");
     return false;
   }
-  MissionInitEntry &carInit = mission.inits.Access(mission.inits.Size());
-  carInit.object = _parts->car.GetRef();
+  ArcadeUnit &carInit = mission.emptyVehicles.Access(mission.emptyVehicles.Size());
+  carInit.vehicle = "SceneCar";
+  carInit.side = ArcadeSide::Empty;
+  carInit.position = carAt;
+  carInit.id = vehicles.Size();
   carInit.init = "sceneCar = this";
+  vehicles.Access(vehicles.Size()) = _parts->car.GetRef();
   if (!world.InitMission(World::GModeArcade, mission)) {
     _failures.push_back("the mission did not start");
     return false;

@@ -72,13 +72,13 @@ protected:
     InstallNetwork();
     Use(MarkerClasses);
     StartScripts();
-    GMissionTemplate().Markers().Clear();
+    GMissionTemplate().markers.Clear();
   }
   void TearDown() override {
-    GMissionTemplate().Markers().Clear();
+    GMissionTemplate().markers.Clear();
     ScriptWorldTest::TearDown();
   }
-  AutoArray<MissionMarker> &Markers() { return GMissionTemplate().Markers(); }
+  AutoArray<MissionMarker> &Markers() { return GMissionTemplate().markers; }
   MissionMarker &Marker(const char *name) {
     MissionMarker *marker = GMissionTemplate().FindMarker(name);
     EXPECT_NE(marker, nullptr) << name;
@@ -171,7 +171,7 @@ TEST_F(MarkerGlobalCommandsTest, EachGlobalSetterStoresRefreshesAndSendsTheWhole
   } steps[] = {
       {"\"M1\" setMarkerType \"Flag\"",
        [](const MissionMarker &r) {
-         EXPECT_EQ(Str(r.icon), "flagFixture");
+         EXPECT_EQ(Str(r.icon), "flagfixture.paa");
          EXPECT_EQ(r.size, 32.0f);
          EXPECT_TRUE(r.shadow);
          EXPECT_EQ(r.color.Value(), OpaqueRed);
@@ -182,21 +182,21 @@ TEST_F(MarkerGlobalCommandsTest, EachGlobalSetterStoresRefreshesAndSendsTheWhole
       {"\"M1\" setMarkerShape \"rectangle\"",
        [](const MissionMarker &r) {
          EXPECT_EQ(r.markerType, MissionMarker::Rectangle);
-         EXPECT_EQ(Str(r.icon), "flagFixture");
+         EXPECT_EQ(Str(r.icon), "flagfixture.paa");
          EXPECT_EQ(r.size, 32.0f);
          EXPECT_EQ(r.color.Value(), OpaqueRed);
        }},
       {"\"M1\" setMarkerType \"Dot\"",
        [](const MissionMarker &r) {
          EXPECT_EQ(Str(r.type), "Dot");
-         EXPECT_EQ(Str(r.icon), "flagFixture");
+         EXPECT_EQ(Str(r.icon), "flagfixture.paa");
          EXPECT_EQ(r.size, 32.0f);
          EXPECT_TRUE(r.shadow);
        }},
       {"\"M1\" setMarkerColor \"Default\"", [](const MissionMarker &r) { EXPECT_EQ(r.color.Value(), OpaqueBlack); }},
       {"\"M1\" setMarkerBrush \"Grid\"",
        [](const MissionMarker &r) {
-         EXPECT_EQ(Str(r.fillTexture), "gridFixture");
+         EXPECT_EQ(Str(r.fillTexture), "gridfixture.paa");
          EXPECT_TRUE(r.drawBorder);
        }},
       {"\"M1\" setMarkerSize [2, 3]",
@@ -313,7 +313,7 @@ TEST_F(MarkerGlobalCommandsTest, AReceivedMarkerReplacesItsNameWithoutCaseOrIsAp
   const MissionMarker &m = Markers()[0];
   EXPECT_EQ(m.position.X(), 1.0f);
   // Its drawing data come from this machine's configuration.
-  EXPECT_EQ(Str(m.icon), "flagFixture");
+  EXPECT_EQ(Str(m.icon), "flagfixture.paa");
   EXPECT_EQ(m.color.Value(), OpaqueRed);
   // A machine without it appends it.
   Markers().Clear();

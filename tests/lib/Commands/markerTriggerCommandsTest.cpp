@@ -66,7 +66,7 @@ protected:
     RegisterGameStateExtTypes(state);
     Pars().Clear();
     EXPECT_EQ(Pars().ParseText(MarkerConfig, std::strlen(MarkerConfig), "config.cpp"), LSOK);
-    GMissionTemplate().Markers().Clear();
+    GMissionTemplate().markers.Clear();
     AddMarker("m1", Vector3P(1, 11, 2));
     AddMarker("M1", Vector3P(7, 17, 8));
     trigger = new Detector(type, nullptr, CreateObjectId{});
@@ -77,7 +77,7 @@ protected:
     }
   }
   ~MarkerTriggerWorld() override {
-    GMissionTemplate().Markers().Clear();
+    GMissionTemplate().markers.Clear();
     world.VehiclesMap().Clear();
     Pars().Clear();
     NetworkManager::SetInstance(_previousNetwork);
@@ -89,9 +89,9 @@ protected:
     marker.position = position;
     marker.type = "Dot";
     marker.colorName = "Default";
-    GMissionTemplate().Markers().Add(marker);
+    GMissionTemplate().markers.Add(marker);
   }
-  const MissionMarker &First() const { return GMissionTemplate().Markers()[0]; }
+  const MissionMarker &First() const { return GMissionTemplate().markers[0]; }
   GameValue Trigger() { return GameValueExt(static_cast<Object *>(trigger.GetRef())); }
   GameValue Value(Object *object) { return GameValueExt(object); }
   std::string Error() const { return state.GetErrorText().Data() ? state.GetErrorText().Data() : ""; }
@@ -121,7 +121,7 @@ TEST_F(MarkerTriggerWorld, APositionIsStoredAboveTheGroundAndReadWithoutItsHeigh
   EXPECT_EQ(Numbers(MarkerGetPos(&state, GameValue("m1"))), (std::vector<float>{100, 200, 0}));
   // Names are compared without case; the first marker in the list answers.
   EXPECT_EQ(Numbers(MarkerGetPos(&state, GameValue("M1"))), (std::vector<float>{100, 200, 0}));
-  EXPECT_EQ(GMissionTemplate().Markers()[1].position.X(), 7.0f);
+  EXPECT_EQ(GMissionTemplate().markers[1].position.X(), 7.0f);
 }
 
 TEST_F(MarkerTriggerWorld, AMissingMarkerReadsEmptyAndIsNotWritten) {

@@ -119,7 +119,7 @@ protected:
     car->commander = t->GetBrain();
     s->GetBrain()->SetInVehicle(car);
 
-    GMissionTemplate().Markers().Clear();
+    GMissionTemplate().markers.Clear();
     AddMarker("m1", 100, 100);
     AddMarker("m2", 200, 200);
     for (ArcadeSensorActivation kind : {ASAAlpha, ASACharlie, ASACharlie}) {
@@ -137,7 +137,7 @@ protected:
   void TearDown() override {
     state.reset();
     GChatList().Clear();
-    GMissionTemplate().Markers().Clear();
+    GMissionTemplate().markers.Clear();
     world.Clear();
     for (Person *person : persons) person->SetBrain(nullptr);
     persons.clear();
@@ -164,7 +164,7 @@ protected:
     MissionMarker marker;
     marker.name = RString(name);
     marker.position = Vector3P(x, Surface(x, z), z);
-    GMissionTemplate().Markers().Add(marker);
+    GMissionTemplate().markers.Add(marker);
   }
   static float Surface(float x, float z) { return GLandscape->SurfaceYAboveWaterExt(x, z); }
   // The radio texts queued on the channel.

@@ -408,7 +408,7 @@ TEST_F(VehicleCreationTest, TheArrayFormPlacesByItsSpecialName) {
   MissionMarker marker;
   marker.name = "m1";
   marker.position = Vector3P(300, 10, 400);
-  GMissionTemplate().Markers().Add(marker);
+  GMissionTemplate().markers.Add(marker);
   struct Case {
     const char *text;
     Vector3P at;

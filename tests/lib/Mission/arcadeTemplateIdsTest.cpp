@@ -4,21 +4,13 @@
 #include <vector>
 
 #include "lib/Mission/missionTemplate.hpp"
+#include "tests/lib/Mission/missionFileFixture.hpp"
 #include "tests/support/debugCapture.hpp"
 
 namespace {
 
-AutoArray<int> IdList(std::initializer_list<int> ids) {
-  AutoArray<int> list;
-  for (int id : ids) list.Add(id);
-  return list;
-}
-
-std::vector<int> Ids(const AutoArray<int> &list) {
-  std::vector<int> ids;
-  for (int i = 0; i < list.Size(); ++i) ids.push_back(list[i]);
-  return ids;
-}
+using missiontest::IdList;
+using missiontest::Ids;
 
 ArcadeUnit UnitWithId(int id) {
   ArcadeUnit unit;

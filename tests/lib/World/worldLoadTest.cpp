@@ -388,7 +388,7 @@ TEST_F(WorldLoadTest, TheIntelSetsTheWeatherAndRebuildsTheAmbientLife) {
   world_.SetCurrentWorldName(RString("testWorld"));
   const int inits = world_.AmbLife().GetInits();
   World::WeatherIntel intel;
-  intel.startWeather = 0.4f, intel.forecastWeather = 0.1f, intel.startFog = 0.2f, intel.forecastFog = 0.5f;
+  intel.weather = 0.4f, intel.weatherForecast = 0.1f, intel.fog = 0.2f, intel.fogForecast = 0.5f;
   intel.year = 2010, intel.month = 3, intel.day = 4, intel.hour = 21, intel.minute = 15;
   world_.InitWeather(intel);
   EXPECT_FLOAT_EQ(world_._actualOvercast, 0.4f);

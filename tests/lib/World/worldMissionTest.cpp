@@ -168,12 +168,11 @@ protected:
     MissionConfig().Clear();
     ASSERT_EQ(MissionConfig().ParseText(text.c_str(), text.size(), "description.ext"), LSOK);
   }
-  static MissionTemplate Template() {
-    MissionTemplate mission;
-    mission.worldName = "testWorld";
+  static ArcadeTemplate Template() {
+    ArcadeTemplate mission;
     mission.intel.year = 2085, mission.intel.month = 7, mission.intel.day = 1;
     mission.intel.hour = 14, mission.intel.minute = 30;
-    mission.minViewDistance = 400;
+    mission.intel.viewDistance = 400;
     return mission;
   }
   static std::string DateOf(const Clock &clock, const char *time) {
@@ -412,15 +411,36 @@ protected:
   }
   // A unit of the side with its person (none for a null name) and its
   // init statement.
-  AIUnit *AddUnit(MissionTemplate &mission, int side, const char *name, const char *init) {
-    Ref<Person> person = name ? new TracePerson(type, name) : nullptr;
+  // The unit's person is the world's mission vehicle of the unit's id, in
+  // the one group of its side.
+  AIUnit *AddUnit(ArcadeTemplate &mission, int side, const char *name, const char *init) {
+    Ref<Person> person = new TracePerson(type, name);
     Ref<AIUnit> unit = new AIUnit(person);
-    if (person) person->SetUnit(unit);
+    person->SetUnit(unit);
     persons.push_back(person);
-    MissionTemplateUnit &entry = mission.units[side].Access(mission.units[side].Size());
-    entry.unit = unit.GetRef();
+    ArcadeGroup *group = nullptr;
+    for (int g = 0; g < mission.groups.Size(); ++g)
+      if (mission.groups[g].side == side) group = &mission.groups[g];
+    if (!group) {
+      group = &mission.groups.Access(mission.groups.Size());
+      group->side = side;
+    }
+    ArcadeUnit &entry = group->units.Access(group->units.Size());
+    entry.side = side;
+    entry.id = MapVehicle(person);
     entry.init = init;
     return unit;
+  }
+  // A vehicle of the template's own (an empty vehicle) with its statement.
+  void AddOwn(ArcadeTemplate &mission, Object *object, const char *init) {
+    ArcadeUnit &entry = mission.emptyVehicles.Access(mission.emptyVehicles.Size());
+    entry.id = MapVehicle(object);
+    entry.init = init;
+  }
+  int MapVehicle(Object *object) {
+    AutoArray<SoftLink<Object>> &map = world->VehiclesMap();
+    map.Access(map.Size()) = object;
+    return map.Size() - 1;
   }
   TraceCenter *Center(int side) { return dynamic_cast<TraceCenter *>(world->GetCenter(side)); }
 
@@ -513,12 +533,10 @@ TEST_F(InitMissionTest, TheModeGivesTheCentresMissionKindAndTheNetworkItsAnnounc
     network.inits.clear();
     network.centers.clear();
     network.teamSwitch = c.sessionAllows;
-    MissionTemplate mission = Template();
+    ArcadeTemplate mission = Template();
     AddUnit(mission, 1, "w1", "a = 1");
     AddUnit(mission, 1, "w2", "");
-    MissionInitEntry &own = mission.inits.Access(mission.inits.Size());
-    own.object = persons.back().GetRef();
-    own.init = "b = 2";
+    AddOwn(mission, persons.back().GetRef(), "b = 2");
     world->InitMission(c.mode, mission);
     for (int side : {0, 1, 2, 3, 7}) EXPECT_EQ(world->GetCenter(side)->GetMode(), c.kind) << side;
     EXPECT_EQ(world->IsTeamSwitchEnabled(), c.teamSwitch);
@@ -530,16 +548,13 @@ TEST_F(InitMissionTest, TheModeGivesTheCentresMissionKindAndTheNetworkItsAnnounc
 }
 
 TEST_F(InitMissionTest, TheUnitsRunTheirStatementsAndArePrepared) {
-  MissionTemplate mission = Template();
+  ArcadeTemplate mission = Template();
   AIUnit *east = AddUnit(mission, 0, "e1", "missionTestNote this");
   AIUnit *player = AddUnit(mission, 1, "w1", "missionTestNote this; seen = this");
   AddUnit(mission, 1, "w2", "");
-  AddUnit(mission, 2, nullptr, "missionTestNote this");
   // A vehicle of the template's own, with its statement after the units'.
   Ref<Person> carrier = new TracePerson(type, "car");
-  MissionInitEntry &own = mission.inits.Access(mission.inits.Size());
-  own.object = carrier.GetRef();
-  own.init = "missionTestNote this";
+  AddOwn(mission, carrier.GetRef(), "missionTestNote this");
   player->SetInVehicle(carrier);
   world->SetRealPlayer(player->GetPerson());
 
@@ -562,14 +577,14 @@ TEST_F(InitMissionTest, TheUnitsRunTheirStatementsAndArePrepared) {
   EXPECT_EQ(playerPerson->GetStandUps(), 0) << "in a vehicle";
   EXPECT_EQ(carrier->GetFullReloads(), 1) << "the player's vehicle";
   EXPECT_EQ(eastPerson->GetFullReloads(), 0);
-  EXPECT_EQ(lines.Count("report: Unit with no person!"), 1);
+  EXPECT_EQ(lines.Count("report: Unit with no person!"), 0);
   ASSERT_NE(east->GetGroup(), nullptr);
   EXPECT_EQ(east->GetGroup()->GetRadioSetUps(), 1);
   EXPECT_EQ(player->GetGroup()->GetRadioSetUps(), 1);
 }
 
 TEST_F(InitMissionTest, AStatementThatDeletesAnotherUnitLeavesNoDanglingUnit) {
-  MissionTemplate mission = Template();
+  ArcadeTemplate mission = Template();
   AddUnit(mission, 1, "w1", "missionTestDrop");
   AIUnit *victim = AddUnit(mission, 1, "w2", "missionTestNote this");
   // Only the mission start holds the victim's person once the statement

@@ -151,7 +151,7 @@ protected:
     GLandscape = &land;
     previousEngine = GEngine;
     GEngine = &engine;
-    GMissionTemplate().ResetRecord();
+    GMissionTemplate().Clear();
     Glob().time = 10000;
     saveFolder = Platform::CurrentFolder() + "/saves/";
     EXPECT_TRUE(Platform::CreateFolder(saveFolder.substr(0, saveFolder.size() - 1)));

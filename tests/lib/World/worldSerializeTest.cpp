@@ -103,7 +103,6 @@ public:
     missionCalls.push_back(std::string(mission.Data() ? mission.Data() : "") + "|" +
                            (subfolder.Data() ? subfolder.Data() : "") + "|" + (extra1.Data() ? extra1.Data() : "") +
                            "|" + (extra2.Data() ? extra2.Data() : ""));
-    parsesAtMission = GMissionTemplate().GetParseModes().Size();
     MissionSessionFunctions::SetMission(world, mission, subfolder, extra1, extra2, reset);
   }
   void SetCampaign(bool inUserFolder, RString folder, bool reset) override {
@@ -111,7 +110,6 @@ public:
     MissionSessionFunctions::SetCampaign(inUserFolder, folder, reset);
   }
   std::vector<std::string> missionCalls, campaignCalls;
-  int parsesAtMission = -1;
 };
 
 // A network manager in network mode that records the load's calls and may
@@ -201,7 +199,7 @@ protected:
     EXPECT_EQ(Pars().ParseText(text.c_str(), text.size(), "config.cpp"), LSOK);
     previousLandscape = GLandscape;
     GLandscape = &land;
-    GMissionTemplate().ResetRecord();
+    GMissionTemplate().Clear();
     ResetGameScriptHandlers();
     Glob().time = 10000;
   }
@@ -473,15 +471,12 @@ TEST_F(WorldSerialize, TheFirstPassSetsTheMissionUpAfterTheReset) {
   for (const auto &[difficulty, expected] : std::vector<std::pair<std::string, int>>{{"hard", 1}, {"unknown", 0}}) {
     SCOPED_TRACE(difficulty);
     Glob().config.difficulty = 1;
-    GMissionTemplate().ResetRecord();
+    GMissionTemplate().markers.Access(0).name = RString("stale");
     MakeTarget();
     ASSERT_EQ(Load(*target, Replaced(text, "difficulty=\"hard\";", "difficulty=\"" + difficulty + "\";"), false),
               LSOK);
     EXPECT_EQ(Glob().config.difficulty, expected);
-    EXPECT_EQ(GMissionTemplate().GetClears(), 1);
-    ASSERT_EQ(GMissionTemplate().GetParseModes().Size(), 1);
-    EXPECT_EQ(GMissionTemplate().GetParseModes()[0], 1);
-    EXPECT_EQ(session.parsesAtMission, 0) << "the template is parsed after the mission is set";
+    EXPECT_EQ(GMissionTemplate().FindMarker("stale"), nullptr) << "the template is cleared";
     ASSERT_FALSE(session.missionCalls.empty());
     EXPECT_EQ(session.missionCalls.back(), "missionOne|subFolder|params|Shown Name");
     EXPECT_EQ(session.campaignCalls.back(), "campaignFolder");
@@ -657,13 +652,11 @@ TEST_F(WorldSerialize, FileNamesThatLeaveTheirFoldersAreRefused) {
   for (const Case &row : cases) {
     SCOPED_TRACE(row.to);
     MakeTarget();
-    GMissionTemplate().ResetRecord();
     terrain.frameLines.lines.clear();
     EXPECT_EQ(Load(*target, Replaced(text, row.from, row.to), false), LSNoEntry);
     EXPECT_TRUE(terrain.frameLines.Has("Error in statement: ar.Serialize(\""));
     const std::string key = std::string(row.to).substr(0, std::string(row.to).find('='));
     EXPECT_NE(std::string(ArchiveErrorContext().Data()).find(key), std::string::npos) << ArchiveErrorContext().Data();
-    EXPECT_EQ(GMissionTemplate().GetParseModes().Size(), 0) << "nothing after it loads";
     EXPECT_TRUE(target->Vehicles().Level(0).Size() == 0);
   }
 }

@@ -217,9 +217,12 @@ TEST_F(WorldViewerTest, AKnownVehicleClassBuildsThePreviewMission) {
   EXPECT_TRUE(world->_enableRadio);
   EXPECT_TRUE(world->_enableSentences);
   EXPECT_EQ(GPlayerSide, 1);
-  EXPECT_EQ(world->GetPreviewTemplate().className, RString("TankFixture"));
-  EXPECT_EQ(world->GetPreviewTemplate().side, 1);
-  ExpectNear(world->GetPreviewTemplate().position, Vector3P(512, 50, 512));
+  ASSERT_EQ(world->GetPreviewTemplate().groups.Size(), 1);
+  ASSERT_EQ(world->GetPreviewTemplate().groups[0].units.Size(), 1);
+  const ArcadeUnit &previewed = world->GetPreviewTemplate().groups[0].units[0];
+  EXPECT_EQ(previewed.vehicle, RString("TankFixture"));
+  EXPECT_EQ(previewed.side, 1);
+  ExpectNear(previewed.position, Vector3P(512, 50, 512));
   ASSERT_NE(world->GetCenter(1), nullptr);
   EXPECT_EQ(world->GetCenter(1)->GetTemplateStarts(), 1);
   for (int side = 0; side < 4; ++side) {
