@@ -57,6 +57,10 @@ AIBrain *MissionUnitBrain(World &world, const ArcadeUnit &unit) {
 
 void AICenter::InitFromTemplate(const ArcadeTemplate &mission) {
   InitFromTemplate();
+  // The side's friendship towards EAST, WEST and GUER is the mission's;
+  // civilians stay friends.
+  if (_side >= 0 && _side < ArcadeIntel::Sides)
+    for (int side = 0; side < ArcadeIntel::Sides; ++side) SetFriendship(side, mission.intel.friends[_side][side]);
   World *world = GWorld;
   if (!world) return;
   // Each group of the centre's side takes the units its records name: the

@@ -670,6 +670,24 @@ TEST_F(AIGroupTest, UnitsTakeTheSideOfTheirGroupsCentre) {
   EXPECT_TRUE(early->IsEnemy(TWest));
 }
 
+// A centre started from a mission takes its side's friendship from the
+// mission's intel: without it every centre counts every side a friend, its
+// groups file the enemies they see among the others, and nobody fires.
+TEST_F(AIGroupTest, ACentreStartedFromAMissionTakesItsSidesFriendship) {
+  ArcadeTemplate mission;
+  mission.intel.friends[TEast][TGuerrila] = 0.7f;
+  Ref<AICenter> east = new AICenter(TEast);
+  Ref<AICenter> west = new AICenter(TWest);
+  east->InitFromTemplate(mission);
+  west->InitFromTemplate(mission);
+  EXPECT_TRUE(east->IsEnemy(TWest));
+  EXPECT_TRUE(east->IsFriendly(TEast));
+  EXPECT_TRUE(east->IsFriendly(TGuerrila)) << "the mission's value";
+  EXPECT_TRUE(west->IsEnemy(TEast));
+  EXPECT_TRUE(west->IsFriendly(TGuerrila));
+  EXPECT_TRUE(west->IsFriendly(TCivilian)) << "civilians stay friends";
+}
+
 TEST_F(AIGroupTest, RemovingUnitsReportsBadIdsAndElectsANewLeader) {
   AIGroup *group = NewGroup(center);
   AIUnit *first = NewUnit(group, 0);
