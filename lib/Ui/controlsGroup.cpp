@@ -478,11 +478,16 @@ bool CControlsGroup::OnIMEComposition(uint32_t character, uint32_t flags) {
 
 // ---- mouse ----
 
-void CControlsGroup::Fire(ControlEvent event, int index, float button, float cx, float cy) {
-  if (Control *child = ChildOrNull(index)) {
-    const GroupModifiers mods = GroupReadModifiers();
-    child->OnEvent(event, button, cx, cy, mods.shift, mods.ctrl, mods.alt);
-  }
+void CControlsGroup::ButtonToChild(int index, ControlEvent event, float button, float x, float y,
+                                   void (IControl::*operation)(float, float)) {
+  Control *child = ChildOrNull(index);
+  if (!child) return;
+  Ref<Control> hold(child);
+  float cx, cy;
+  ToContent(x, y, cx, cy);
+  const GroupModifiers mods = GroupReadModifiers();
+  child->OnEvent(event, button, cx, cy, mods.shift, mods.ctrl, mods.alt);
+  if (StillAt(index, child)) (child->*operation)(cx, cy);
 }
 
 ScrollBar *CControlsGroup::ActiveBar() {
@@ -503,15 +508,12 @@ void CControlsGroup::OnLButtonDown(float x, float y) {
   }
   float cx, cy;
   ToContent(x, y, cx, cy);
-  _leftButtonChild = HitTest(cx, cy);
-  Control *child = ChildOrNull(_leftButtonChild);
+  const int index = _leftButtonChild = HitTest(cx, cy);
+  Control *child = ChildOrNull(index);
   if (!child) return;
   Ref<Control> hold(child);
-  const int index = _leftButtonChild;
   SetFocusedChild(index, false);
-  if (!StillAt(index, child)) return;
-  Fire(CEMouseButtonDown, index, 0, cx, cy);
-  if (StillAt(index, child)) child->OnLButtonDown(cx, cy);
+  if (StillAt(index, child)) ButtonToChild(index, CEMouseButtonDown, 0, x, y, &IControl::OnLButtonDown);
 }
 
 void CControlsGroup::OnLButtonUp(float x, float y) {
@@ -521,25 +523,11 @@ void CControlsGroup::OnLButtonUp(float x, float y) {
       return;
     }
   if (InVScrollZone(x, y) || InHScrollZone(x, y)) return;
-  Control *child = ChildOrNull(_leftButtonChild);
-  if (!child) return;
-  Ref<Control> hold(child);
-  const int index = _leftButtonChild;
-  float cx, cy;
-  ToContent(x, y, cx, cy);
-  Fire(CEMouseButtonUp, index, 0, cx, cy);
-  if (StillAt(index, child)) child->OnLButtonUp(cx, cy);
+  ButtonToChild(_leftButtonChild, CEMouseButtonUp, 0, x, y, &IControl::OnLButtonUp);
 }
 
 void CControlsGroup::OnLButtonClick(float x, float y) {
-  Control *child = ChildOrNull(_leftButtonChild);
-  if (!child) return;
-  Ref<Control> hold(child);
-  const int index = _leftButtonChild;
-  float cx, cy;
-  ToContent(x, y, cx, cy);
-  Fire(CEMouseButtonClick, index, 0, cx, cy);
-  if (StillAt(index, child)) child->OnLButtonClick(cx, cy);
+  ButtonToChild(_leftButtonChild, CEMouseButtonClick, 0, x, y, &IControl::OnLButtonClick);
 }
 
 void CControlsGroup::OnLButtonDblClick(float x, float y) {
@@ -548,50 +536,27 @@ void CControlsGroup::OnLButtonDblClick(float x, float y) {
   const int hit = HitTest(cx, cy);
   const bool same = hit == _leftButtonChild;
   _leftButtonChild = hit;
-  Control *child = ChildOrNull(hit);
-  if (!child) return;
-  Ref<Control> hold(child);
-  Fire(same ? CEMouseButtonDblClick : CEMouseButtonDown, hit, 0, cx, cy);
-  if (!StillAt(hit, child)) return;
   if (same)
-    child->OnLButtonDblClick(cx, cy);
+    ButtonToChild(hit, CEMouseButtonDblClick, 0, x, y, &IControl::OnLButtonDblClick);
   else
-    child->OnLButtonDown(cx, cy);
+    ButtonToChild(hit, CEMouseButtonDown, 0, x, y, &IControl::OnLButtonDown);
 }
 
 void CControlsGroup::OnRButtonDown(float x, float y) {
   float cx, cy;
   ToContent(x, y, cx, cy);
   _rightButtonChild = HitTest(cx, cy);
-  Control *child = ChildOrNull(_rightButtonChild);
-  if (!child) return;
-  Ref<Control> hold(child);
-  const int index = _rightButtonChild;
-  Fire(CEMouseButtonDown, index, 1, cx, cy);
-  if (StillAt(index, child)) child->OnRButtonDown(cx, cy);
+  ButtonToChild(_rightButtonChild, CEMouseButtonDown, 1, x, y, &IControl::OnRButtonDown);
 }
 
 void CControlsGroup::OnRButtonUp(float x, float y) {
-  Control *child = ChildOrNull(_rightButtonChild);
   const int index = _rightButtonChild;
   _rightButtonChild = -1;
-  if (!child) return;
-  Ref<Control> hold(child);
-  float cx, cy;
-  ToContent(x, y, cx, cy);
-  Fire(CEMouseButtonUp, index, 1, cx, cy);
-  if (StillAt(index, child)) child->OnRButtonUp(cx, cy);
+  ButtonToChild(index, CEMouseButtonUp, 1, x, y, &IControl::OnRButtonUp);
 }
 
 void CControlsGroup::OnRButtonClick(float x, float y) {
-  Control *child = ChildOrNull(_rightButtonChild);
-  if (!child) return;
-  Ref<Control> hold(child);
-  const int index = _rightButtonChild;
-  float cx, cy;
-  ToContent(x, y, cx, cy);
-  Fire(CEMouseButtonClick, index, 1, cx, cy);
-  if (StillAt(index, child)) child->OnRButtonClick(cx, cy);
+  ButtonToChild(_rightButtonChild, CEMouseButtonClick, 1, x, y, &IControl::OnRButtonClick);
 }
 
 void CControlsGroup::RouteMouse(float x, float y, bool active, bool hold) {

@@ -121,7 +121,10 @@ private:
   void DelayAutoScroll();
   // A mouse move or hold (hold: the target's event is "MouseHolding").
   void RouteMouse(float x, float y, bool active, bool hold);
-  void Fire(ControlEvent event, int index, float button, float cx, float cy);
+  // Fires the mouse button event at the child of the index, then runs the
+  // operation on it while it is still there; both in content coordinates.
+  void ButtonToChild(int index, ControlEvent event, float button, float x, float y,
+                     void (IControl::*operation)(float, float));
   // Fires the character event and runs the operation on the focused child.
   template <class Operation> bool ToFocusedChild(ControlEvent event, float value, Operation operation);
 
