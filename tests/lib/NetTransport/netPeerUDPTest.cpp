@@ -3,6 +3,7 @@
 // table, the round robin of sends, the send results, the pool's
 // operations, the socket-layer count and the socket thread's end report.
 #include <atomic>
+#include <ctime>
 #include <mutex>
 #include <random>
 #include <regex>
@@ -241,7 +242,9 @@ TEST_F(NetPeerUDPTest, ChannelTableRefusesASecondChannelAndGrows) {
 std::mutex GUdpSendLock;
 std::vector<uint16_t> GUdpSendPorts;
 int UdpRecordSend(int socket, const void *data, int length, const uint8_t *address) {
-  if (length == int(NetDatagram::HeaderSize) + 100) {
+  const uint8_t *bytes = static_cast<const uint8_t *>(data);
+  if (length >= int(NetDatagram::HeaderSize) + 100 && bytes[NetDatagram::HeaderSize] == 0xA5 &&
+      bytes[NetDatagram::HeaderSize + 99] == 0xA5) {
     std::lock_guard<std::mutex> guard(GUdpSendLock);
     GUdpSendPorts.push_back(Platform::SocketAddressPort(address));
   }
@@ -253,6 +256,9 @@ int UdpRecordSend(int socket, const void *data, int length, const uint8_t *addre
 
 TEST_F(NetPeerUDPTest, SendsAlternateBetweenChannels) {
   SetNetChannelParams(nettest::FastParams());
+  // A stepped clock: pacing gives both channels the same room every phase.
+  nettest::Now() = 1000000000;
+  const NetClock previous = SetNetClock(&nettest::TestClock);
   Ref<PeerChannelFactoryUDP> factory = new PeerChannelFactoryUDP();
   Ref<NetPool> pool = new NetPool(factory);
   Ref<NetPeerUDP> peer = NetPeerUDPTestAccess::WithoutThread(pool);
@@ -265,27 +271,34 @@ TEST_F(NetPeerUDPTest, SendsAlternateBetweenChannels) {
   NetChannel *c2 = pool->CreateChannel(to2, peer);
   ASSERT_TRUE(c1 && c2);
   int roundRobin = -1;
-  for (int i = 0; i < 4; ++i) NetPeerUDPTestAccess::SendPhase(*peer, roundRobin); // opening traffic
+  for (int i = 0; i < 4; ++i) { // opening traffic
+    nettest::Advance(10000);
+    NetPeerUDPTestAccess::SendPhase(*peer, roundRobin);
+  }
   for (int i = 0; i < 3; ++i)
-    for (NetChannel *c : {c1, c2}) nettest::NewMessage(c, 0, 100)->Send(false);
+    for (NetChannel *c : {c1, c2}) nettest::NewMessage(c, 0, 100, 0xA5)->Send(false);
   {
     std::lock_guard<std::mutex> guard(GUdpSendLock);
     GUdpSendPorts.clear();
   }
   Platform::SetSendToCall(&UdpRecordSend);
-  for (int i = 0; i < 4; ++i) NetPeerUDPTestAccess::SendPhase(*peer, roundRobin, 0);
+  for (int i = 0; i < 4; ++i) {
+    nettest::Advance(10000);
+    NetPeerUDPTestAccess::SendPhase(*peer, roundRobin, 0);
+  }
   Platform::SetSendToCall(nullptr);
   std::vector<uint16_t> ports;
   {
     std::lock_guard<std::mutex> guard(GUdpSendLock);
     ports = GUdpSendPorts;
   }
-  ASSERT_EQ(ports.size(), 6u);
+  ASSERT_EQ(ports.size(), 6u) << ::testing::PrintToString(ports);
   for (size_t i = 1; i < ports.size(); ++i) EXPECT_NE(ports[i], ports[i - 1]) << "send " << i;
   std::vector<uint8_t> got;
   EXPECT_TRUE(s1.Receive(got));
   EXPECT_TRUE(s2.Receive(got));
   peer->Close();
+  SetNetClock(previous);
 }
 
 std::atomic<int> GUdpFailedSends{0};
@@ -439,6 +452,60 @@ TEST_F(NetPeerUDPTest, AddressHelpers) {
   EXPECT_FALSE(GetLocalHostName(nullptr, 8));
   ASSERT_TRUE(GetLocalHostName(name, sizeof name));
   EXPECT_LT(std::string(name).size(), sizeof name);
+}
+
+struct UdpCloser {
+  NetPool *pool = nullptr;
+  NetPeer *peer = nullptr;
+  std::atomic<bool> done{false};
+
+  static int32_t RemoveOwnPeer(NetMessage *, int32_t event, void *context) {
+    auto *closer = static_cast<UdpCloser *>(context);
+    if (!closer->done.exchange(true)) closer->pool->RemovePeer(closer->peer);
+    return event;
+  }
+};
+
+TEST_F(NetPeerUDPTest, RemovingAPeerFromItsOwnThreadDoesNotWaitForItself) {
+  testsupport::DebugCapture capture;
+  Ref<NetPeer> kept;
+  {
+    UdpPoolEnd end;
+    ASSERT_TRUE(end.peer);
+    kept = end.peer;
+    UdpCloser closer;
+    closer.pool = end.pool;
+    closer.peer = end.peer;
+    end.peer->GetBroadcastChannel()->SetReceiveCallback(&UdpCloser::RemoveOwnPeer, &closer);
+    TestSocket from;
+    ASSERT_TRUE(from.SendTo(UdpMarked(0x51), end.Port()));
+    ASSERT_TRUE(WaitUntil([&] { return closer.done.load() && end.pool->FindPeer(end.Port()) == nullptr; }));
+    end.peer = nullptr;
+  }
+  EXPECT_TRUE(capture.Has("Assertion failed '!IsListenThread()'")) << capture.Text();
+  // The last count goes here, on the test's thread: the destructor joins.
+  kept = nullptr;
+}
+
+TEST_F(NetPeerUDPTest, PeerWithoutSocketAfterAFailedReopenWaitsInsteadOfSpinning) {
+  UdpPoolEnd end;
+  ASSERT_TRUE(end.peer);
+  // A re-open that binds an address this host does not have fails.
+  NetTransportSettings settings = GetNetTransportSettings();
+  settings.bindAddress = "192.0.2.1";
+  SetNetTransportSettings(settings);
+  GUdpFailCode = Platform::SocketErrorConnectionReset;
+  Platform::SetSendToCall(&UdpFailSend);
+  std::vector<uint8_t> d = nettest::MakeDatagram(1, 0);
+  uint8_t to[NetAddressSize];
+  LoopbackAddress(to, 9);
+  EXPECT_EQ(end.peer->SendDatagram(d.data(), to), 0);
+  Platform::SetSendToCall(nullptr);
+  EXPECT_EQ(end.peer->GetSocket(), -1);
+  const std::clock_t before = std::clock();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const double cpuMs = double(std::clock() - before) * 1000.0 / CLOCKS_PER_SEC;
+  EXPECT_LT(cpuMs, 100.0) << "the socket thread spins without a socket";
 }
 
 TEST_F(NetPeerUDPTest, ClosedPeerThreadReportsItsStackUse) {
