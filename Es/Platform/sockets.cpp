@@ -136,6 +136,90 @@ uint32_t TakeSocketPendingError(int socket) {
   return SocketErrorFromErrno(value);
 }
 
+int AcceptSocket(int socket, uint8_t address[SocketAddressSize]) {
+  sockaddr_in from{};
+  socklen_t size = sizeof from;
+  const int accepted = accept(socket, reinterpret_cast<sockaddr *>(&from), &size);
+  if (accepted < 0) {
+    FailSocketCall();
+    return InvalidSocket;
+  }
+  fcntl(accepted, F_SETFD, FD_CLOEXEC);
+  if (address) FromHostAddress(from, address);
+  return accepted;
+}
+
+bool ConnectSocket(int socket, const uint8_t address[SocketAddressSize]) {
+  const sockaddr_in to = ToHostAddress(address);
+  if (connect(socket, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0) return true;
+  FailSocketCall();
+  return false;
+}
+
+bool ListenSocket(int socket, int backlog) {
+  if (listen(socket, backlog) == 0) return true;
+  FailSocketCall();
+  return false;
+}
+
+int Recv(int socket, void *data, int length) {
+  const ssize_t n = recv(socket, data, size_t(length < 0 ? 0 : length), 0);
+  if (n < 0) FailSocketCall();
+  return n < 0 ? -1 : int(n);
+}
+
+int Send(int socket, const void *data, int length) {
+  const ssize_t n = send(socket, data, size_t(length < 0 ? 0 : length), MSG_NOSIGNAL);
+  if (n < 0) FailSocketCall();
+  return n < 0 ? -1 : int(n);
+}
+
+bool ShutdownSocket(int socket, int how) {
+  const int host = how == 0 ? SHUT_RD : how == 1 ? SHUT_WR : SHUT_RDWR;
+  if (shutdown(socket, host) == 0) return true;
+  FailSocketCall();
+  return false;
+}
+
+namespace {
+
+int SocketOptionName(int option) {
+  switch (option) {
+  case 0x20: return SO_BROADCAST;
+  case 0x1002: return SO_RCVBUF;
+  case 0x4: return SO_REUSEADDR;
+  case 0x1007: return SO_ERROR;
+  default: return -1;
+  }
+}
+
+} // namespace
+
+bool GetSocketOption(int socket, int option, int &value) {
+  const int name = SocketOptionName(option);
+  if (name < 0) {
+    SetLastError(10042);
+    return false;
+  }
+  if (name == SO_ERROR) {
+    value = int(TakeSocketPendingError(socket));
+    return true;
+  }
+  socklen_t size = sizeof value;
+  if (getsockopt(socket, SOL_SOCKET, name, &value, &size) == 0) return true;
+  FailSocketCall();
+  return false;
+}
+
+bool SetSocketOption(int socket, int option, int value) {
+  const int name = SocketOptionName(option);
+  if (name < 0 || name == SO_ERROR) {
+    SetLastError(10042);
+    return false;
+  }
+  return SetIntOption(socket, SOL_SOCKET, name, value);
+}
+
 int SendTo(int socket, const void *data, int length, const uint8_t address[SocketAddressSize]) {
   const SendToCall call = GSocketSendToCall.load();
   return call ? call(socket, data, length, address) : HostSendTo(socket, data, length, address);

@@ -36,6 +36,21 @@ bool GetSocketAddress(int socket, uint8_t address[SocketAddressSize]);
 // Reads and clears the socket's pending error; 0 when none.
 uint32_t TakeSocketPendingError(int socket);
 
+// Stream sockets: the accepted socket (-1 on failure) and its peer.
+int AcceptSocket(int socket, uint8_t address[SocketAddressSize]);
+bool ConnectSocket(int socket, const uint8_t address[SocketAddressSize]);
+bool ListenSocket(int socket, int backlog);
+// The bytes received or sent, or -1.
+int Recv(int socket, void *data, int length);
+int Send(int socket, const void *data, int length);
+// how: 0 no more receives, 1 no more sends, 2 neither.
+bool ShutdownSocket(int socket, int how);
+// Integer options by their socket-layer numbers at level 0xFFFF (the
+// socket level): 0x20 broadcast, 0x1002 receive buffer, 0x4 reuse address,
+// 0x1007 pending error (read only). False for other options.
+bool GetSocketOption(int socket, int option, int &value);
+bool SetSocketOption(int socket, int option, int value);
+
 // The bytes sent, or -1.
 int SendTo(int socket, const void *data, int length, const uint8_t address[SocketAddressSize]);
 // The bytes received (a longer datagram is cut to length), or -1; the

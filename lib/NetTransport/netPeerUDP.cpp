@@ -30,6 +30,8 @@ constexpr int ListenSendTickPeriod = 4 * 50000 / 5000;
 constexpr int ListenSendSlowPeriod = 400;
 constexpr int SendAttempts = 13;
 constexpr int SendResult = 9;
+// The stress simulation reads its file again every second.
+constexpr uint64_t StressReloadPeriod = 1000000;
 
 void PeerUDPAnyAddress(uint8_t address[NetAddressSize], uint16_t port) {
   Platform::MakeSocketAddress(address, NetBindAddress(), port);
@@ -201,10 +203,14 @@ uint32_t NetPeerUDP::InitSendCensus(SendCensus *census) {
 
 int NetPeerUDP::SendDatagram(uint8_t *datagram, const uint8_t *destination) {
   std::lock_guard<CriticalSection> guard(_lock);
+  if (_socket.load() < 0) return 0;
+  NetDatagram::StampCrc(datagram);
+  return SendBytes(datagram, NetDatagram::ReadU16(datagram + NetDatagram::LengthOffset), destination);
+}
+
+int NetPeerUDP::SendBytes(const uint8_t *datagram, int length, const uint8_t *destination) {
   int socket = _socket.load();
   if (socket < 0) return 0;
-  NetDatagram::StampCrc(datagram);
-  const int length = NetDatagram::ReadU16(datagram + NetDatagram::LengthOffset);
   for (int attempt = 1;; ++attempt) {
     if (Platform::SendTo(socket, datagram, length, destination) >= 0) return SendResult;
     const uint32_t code = Platform::GetLastError();
@@ -214,6 +220,17 @@ int NetPeerUDP::SendDatagram(uint8_t *datagram, const uint8_t *destination) {
     ReopenSocket();
     socket = _socket.load();
     if (socket < 0 || attempt >= SendAttempts) return 0;
+  }
+}
+
+void NetPeerUDP::SendDueStressed() {
+  if (!_stress) return;
+  const uint64_t now = NetTimeUs();
+  uint32_t length = 0;
+  uint8_t destination[NetAddressSize];
+  while (const uint8_t *due = _stress->PeekDue(now, length, destination)) {
+    SendBytes(due, int(length), destination);
+    _stress->Release(due);
   }
 }
 
@@ -294,6 +311,7 @@ int32_t NetPeerUDP::ListenSendEntry(void *peer) {
 void NetPeerUDP::SendPhase(bool &pollWithoutWait, uint32_t &idleMs, uint64_t &burst, int &roundRobin,
                            SendCensus *&census) {
   std::vector<Ref<NetChannel>> channels;
+  SendDueStressed();
   for (int sent = 0; sent < ListenSendBurst;) {
     if (!census) census = new (std::nothrow) SendCensus();
     TableChannels(channels);
@@ -333,7 +351,18 @@ void NetPeerUDP::SendPhase(bool &pollWithoutWait, uint32_t &idleMs, uint64_t &bu
       chosen->StampDeparture(burst);
     idleMs = 0;
     chosen->Lock();
-    const int result = SendDatagram(message->GetHeader(), destination);
+    int result = 0;
+    if (_stress && _socket.load() >= 0) {
+      // The simulation holds or drops the datagram; to the channel it is
+      // sent.
+      uint8_t *datagram = message->GetHeader();
+      NetDatagram::StampCrc(datagram);
+      _stress->Enqueue(datagram, NetDatagram::ReadU16(datagram + NetDatagram::LengthOffset), destination,
+                       NetTimeUs());
+      result = SendResult;
+    } else {
+      result = SendDatagram(message->GetHeader(), destination);
+    }
     if (result == 0)
       message->SetState(NetMessageFailed);
     else
@@ -349,6 +378,10 @@ void NetPeerUDP::ListenSend() {
   StackMeter meter(ListenSendStackWords);
   meter.Lay();
   _listenThreadId = Platform::CurrentThreadId();
+  if (GetNetTransportSettings().stress) {
+    std::lock_guard<CriticalSection> guard(_lock);
+    _stress = new NetStress(StressReloadPeriod, _port, NetTimeUs());
+  }
   bool pollWithoutWait = true;
   uint32_t idleMs = 1;
   uint64_t burst = 0;
@@ -395,6 +428,7 @@ void NetPeerUDP::ListenSend() {
       TableChannels(channels);
       for (const Ref<NetChannel> &c : channels) c->Tick();
       if (Ref<NetChannel> broadcast = _broadcastChannel) broadcast->Tick();
+      if (_stress) _stress->Tick(NetTimeUs());
       tick = ListenSendTickPeriod;
     } else {
       --tick;

@@ -12,6 +12,7 @@
 #include "Es/Threads/multithread.hpp"
 #include "lib/NetTransport/netChannel.hpp"
 #include "lib/NetTransport/netPeer.hpp"
+#include "lib/NetTransport/netStress.hpp"
 #include "lib/NetTransport/refHashTable.hpp"
 
 // The key of a socket address: its port (host order) in bits 32..47, its
@@ -40,7 +41,6 @@ bool GetLocalHostName(char *buffer, int size);
 bool ResolveAddress(uint8_t address[NetAddressSize], const char *name, uint16_t port);
 
 struct NetPeerUDPTestAccess;
-class NetStress;
 
 class NetPeerUDP : public NetPeer {
 public:
@@ -99,6 +99,11 @@ private:
   // cleared, a connection reset re-opens the socket.
   void ReceiveFailed(uint32_t code);
   bool OpenSocketOnPort(int &socket);
+  // Sends length bytes (their CRC stamped) with the retries after a
+  // connection reset; 9 when sent, 0 when not. Under the peer lock.
+  int SendBytes(const uint8_t *datagram, int length, const uint8_t *destination);
+  // Sends every held datagram of the stress simulation that is due now.
+  void SendDueStressed();
   void JoinListenThread();
 
   NetChannelTable _channels;
@@ -109,4 +114,7 @@ private:
   std::atomic<bool> _running{false};
   std::atomic<bool> _reopening{false};
   ForeignDatagramHandler _foreignHandler = nullptr;
+  // The stress simulation of the sends when the transport setting asks
+  // for it (made when the socket thread starts).
+  Ref<NetStress> _stress;
 };
