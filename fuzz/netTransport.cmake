@@ -8,3 +8,6 @@ ct_fuzz(net_channel SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/netChannelFuzz.cpp DEPS L
 # Arbitrary bytes from arbitrary senders through the UDP peer's receive
 # dispatch: a channel, the broadcast channel, the foreign handler or nothing.
 ct_fuzz(net_peer_dispatch SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/netPeerDispatchFuzz.cpp DEPS Lib Lib_NetTransport)
+# Arbitrary bytes as the stress simulation's "netstress.txt": the stored
+# settings stay within their clamps.
+ct_fuzz(net_stress_file SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/netStressFileFuzz.cpp DEPS Lib Lib_NetTransport ct_test_support)
