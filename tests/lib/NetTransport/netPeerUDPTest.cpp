@@ -400,6 +400,65 @@ TEST_F(NetPeerUDPTest, PoolWithoutPeersAndRemovePeer) {
   EXPECT_EQ(pool->FindPeer(peer->GetPort()), nullptr);
 }
 
+struct UdpObserver : PoolObserver {
+  std::vector<NetPool *> told;
+  void PoolCreated(NetPool *pool) override { told.push_back(pool); }
+};
+
+TEST_F(NetPeerUDPTest, PoolKeepsItsOwnPortSetAndTellsItsObserver) {
+  UdpObserver observer;
+  Ref<BitMask> ports = nettest::PortSet({nettest::FreePortRun(1)});
+  Ref<NetPool> pool = new NetPool(new PeerChannelFactoryUDP(), &observer, ports);
+  EXPECT_EQ(observer.told, (std::vector<NetPool *>{pool.GetRef()}));
+  ASSERT_TRUE(pool->GetPorts());
+  EXPECT_NE(pool->GetPorts(), ports.GetRef()) << "a copy";
+  const int32_t port = ports->FirstSet();
+  ports->Reset(port);
+  NetPeer *peer = pool->CreatePeer(nullptr, 0, nullptr);
+  ASSERT_TRUE(peer) << "the pool's own set";
+  EXPECT_EQ(peer->GetPort(), port);
+  pool->RemovePeer(peer);
+}
+
+bool UdpRefuseForeign(const uint8_t *, int, const uint8_t *) { return false; }
+
+TEST_F(NetPeerUDPTest, DispatchNamesWhereEachDatagramWent) {
+  Ref<NetPool> pool = new NetPool(new PeerChannelFactoryUDP());
+  using Delivery = NetPeerUDP::Delivery;
+  uint8_t known[NetAddressSize], stranger[NetAddressSize];
+  nettest::MakeAddress(known, 2, 2303);
+  nettest::MakeAddress(stranger, 9, 2309);
+  std::vector<uint8_t> badCrc = UdpMarked(1);
+  badCrc[NetDatagram::CrcOffset] ^= 1;
+  struct Case {
+    const char *name;
+    ForeignDatagramHandler handler;
+    std::vector<uint8_t> bytes;
+    const uint8_t *sender;
+    Delivery delivery;
+    bool unhandled;
+  };
+  const Case cases[] = {
+      {"registered sender", nullptr, UdpMarked(1), known, Delivery::Channel, false},
+      {"control flag", nullptr, UdpMarked(1, MSG_TO_CONTROL), known, Delivery::Broadcast, false},
+      {"unknown sender", nullptr, UdpMarked(1), stranger, Delivery::Broadcast, false},
+      {"bad CRC", nullptr, badCrc, known, Delivery::Nowhere, false},
+      {"short, handled", &UdpNoteForeign, std::vector<uint8_t>(23), known, Delivery::Foreign, false},
+      {"short, refused", &UdpRefuseForeign, std::vector<uint8_t>(23), known, Delivery::Foreign, true},
+      {"short, no handler", nullptr, std::vector<uint8_t>(23), known, Delivery::Nowhere, true},
+  };
+  for (const Case &c : cases) {
+    Ref<NetPeerUDP> peer = new NetPeerUDP(-1, 2302, pool, c.handler);
+    ASSERT_TRUE(pool->CreateChannel(known, peer)) << c.name;
+    bool unhandled = false;
+    EXPECT_EQ(peer->DispatchReceived(c.bytes.data(), int(c.bytes.size()), c.sender, &unhandled), c.delivery)
+        << c.name;
+    EXPECT_EQ(unhandled, c.unhandled) << c.name;
+    pool->RemoveChannel(pool->FindChannel(known));
+    peer->Close();
+  }
+}
+
 TEST_F(NetPeerUDPTest, SocketLayerIsStartedOnceAndCleanedUpByTheLast) {
   ASSERT_EQ(SocketLayerUsers(), 0);
   const uint32_t startups = SocketLayerStartups(), cleanups = SocketLayerCleanups();
