@@ -121,6 +121,7 @@ public:
 private:
   friend class NetMessagePool;
   friend class NetChannelBasic;
+  friend class DirectChannel;
   friend class NetMessageQueue;
 
   uint32_t HeaderU32(size_t offset) const { return NetDatagram::ReadU32(_header + offset); }

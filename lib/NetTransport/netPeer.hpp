@@ -42,7 +42,8 @@ public:
   virtual void Reserved1(uint32_t) {}
   virtual void Reserved2(uint32_t) {}
   virtual void OnDatagram(const uint8_t *datagram, const uint8_t sender[NetAddressSize]) = 0;
-  virtual int SendDatagram(const uint8_t *datagram, const uint8_t *destination) = 0;
+  // Writes the datagram's CRC field before it sends.
+  virtual int SendDatagram(uint8_t *datagram, const uint8_t *destination) = 0;
   virtual void CancelAllMessages() = 0;
   // Size 24 and the counters 0 in a given census; always 24.
   virtual uint32_t InitSendCensus(SendCensus *census) = 0;

@@ -127,12 +127,13 @@ public:
   }
   // Round robin from a saved position (initially -1): the slot at the
   // position first, up to the end, then from 0 back to the position. The
-  // position becomes the index after the entry answered.
+  // position becomes the index after the entry answered; after the last
+  // slot that is the capacity, which starts the next turn at slot 0.
   Ref<Entry> NextRoundRobin(int &saved) {
     std::lock_guard<CriticalSection> guard(_lock);
     const int capacity = int(Capacity());
     if (capacity == 0) return nullptr;
-    int start = saved < 0 ? 0 : saved >= capacity ? capacity - 1 : saved;
+    int start = saved < 0 || saved >= capacity ? 0 : saved;
     for (int step = 0; step < capacity; ++step) {
       const int i = (start + step) % capacity;
       if (IsObject(_slots[i])) {

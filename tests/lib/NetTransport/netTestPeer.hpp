@@ -127,7 +127,7 @@ public:
   }
   void Close() override {}
   void OnDatagram(const uint8_t *, const uint8_t *) override {}
-  int SendDatagram(const uint8_t *, const uint8_t *) override { return 0; }
+  int SendDatagram(uint8_t *, const uint8_t *) override { return 0; }
   void CancelAllMessages() override {}
   uint32_t InitSendCensus(SendCensus *census) override {
     if (census) *census = SendCensus();

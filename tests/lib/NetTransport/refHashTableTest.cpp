@@ -86,6 +86,14 @@ TEST(RefHashTable, IterationAndRoundRobin) {
   saved = 6; // from the slot after 5: 9, then around
   EXPECT_EQ(table.NextRoundRobin(saved)->key, 9u);
   EXPECT_EQ(table.NextRoundRobin(saved)->key, 2u);
+  // An entry in the last slot: the turn after it begins at slot 0, so the
+  // other entry is not starved.
+  KeyedTable edge(5, 0.5f);
+  for (uint64_t k : {12, 3}) edge.Insert(new KeyedItem(k));
+  saved = -1;
+  turns.clear();
+  for (int i = 0; i < 4; ++i) turns.push_back(edge.NextRoundRobin(saved)->key);
+  EXPECT_EQ(turns, (std::vector<uint64_t>{3, 12, 3, 12}));
   KeyedTable empty;
   EXPECT_TRUE(empty.NextRoundRobin(saved).IsNull());
 }
