@@ -234,7 +234,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"deleteCollection", UT::Object, UT::Nothing, "CollectionDelete", CollectionDelete, false, {"", "object", "", "", "", "", ""}},
     {"verifySignature", UT::String, UT::Bool, "SignatureVerify", SignatureVerify, false, {"", "string", "", "", "", "", ""}},
     {"vehicleVarName", UT::Object, UT::String, "VehGetVarName", VehGetVarName, false, {"", "object", "", "", "", "", ""}},
-    {"inGameUISetEventHandler", UT::Array, UT::Nothing, "InGameUISetEventHandler", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"inGameUISetEventHandler", UT::Array, UT::Nothing, "InGameUISetEventHandler", InGameUISetEventHandler, false, {"", "array", "", "", "", "", ""}},
     {"setMousePosition", UT::Array, UT::Nothing, "SetMousePosition", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"isPlayer", UT::Object, UT::Bool, "ObjIsPlayer", ObjIsPlayer, false, {"", "object", "", "", "", "", ""}},
     {"precision", UT::Object, UT::Scalar, "ObjGetPrecision", ObjGetPrecision, false, {"", "object", "", "", "", "", ""}},

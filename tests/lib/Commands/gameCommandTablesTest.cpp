@@ -494,7 +494,6 @@ const char *const GCmdTablesOpenRows[] = {
     "nular clearWeaponPool",
     "nular clearMagazinePool",
     "unary taskHint ARRAY",
-    "unary inGameUISetEventHandler ARRAY",
     "unary setMousePosition ARRAY",
     "unary ctrlMapMouseOver CONTROL",
     "unary worldToScreen ARRAY",
@@ -522,16 +521,10 @@ const char *const GCmdTablesOpenRows[] = {
     "binary CONTROL drawRectangle ARRAY",
     "binary CONTROL posScreenToWorld ARRAY",
     "binary CONTROL posWorldToScreen ARRAY",
-    "binary CONTROL ctrlSetEventHandler ARRAY",
-    "binary DISPLAY displaySetEventHandler ARRAY",
     "binary CONTROL lnbAddRow ARRAY",
     "binary CONTROL ctrlMapAnimAdd ARRAY",
     "binary CONTROL ctrlMapScreenToWorld ARRAY",
     "binary CONTROL ctrlMapWorldToScreen ARRAY",
-    "binary CONTROL ctrlAddEventHandler ARRAY",
-    "binary CONTROL ctrlRemoveEventHandler ARRAY",
-    "binary DISPLAY displayAddEventHandler ARRAY",
-    "binary DISPLAY displayRemoveEventHandler ARRAY",
 };
 
 class GameCommandTablesRealSlots : public GameCommandTablesRegistration {
