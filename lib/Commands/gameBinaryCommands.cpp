@@ -35,6 +35,7 @@
 #include "lib/Commands/objectStateCommands.hpp"
 #include "lib/Commands/particleCommands.hpp"
 #include "lib/Commands/preloadLightCommands.hpp"
+#include "lib/Commands/screenConversionCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
 #include "lib/Commands/structuredTextCommands.hpp"
 #include "lib/Commands/titleCommands.hpp"
@@ -412,7 +413,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Control, "drawArrow", BT::Array, BT::Nothing, 4, "MapDrawArrow", nullptr, {"map", "[position1, position2, color]", "Draws an arrow from the first to the second position on the map for one frame. The color is in format <ar>Color</ar>.", "", "", "2.35", ""}},
     {BT::Control, "drawEllipse", BT::Array, BT::Nothing, 4, "MapDrawEllipse", nullptr, {"map", "[center, a, b, angle, color, fill]", "Draws an ellipse on the map for one frame: its center, half axes, angle, color and fill texture.", "", "", "2.35", ""}},
     {BT::Control, "drawRectangle", BT::Array, BT::Nothing, 4, "MapDrawRectangle", nullptr, {"map", "[center, a, b, angle, color, fill]", "Draws a rectangle on the map for one frame: its center, half sizes, angle, color and fill texture.", "", "", "2.35", ""}},
-    {BT::Control, "posScreenToWorld", BT::Array, BT::Array, 4, "MapPosScreenToWorld", nullptr, {"map", "[x, y]", "Converts the screen position of the map control to a world position in format <ar>Position2D</ar>.", "", "", "2.54", ""}},
+    {BT::Control, "posScreenToWorld", BT::Array, BT::Array, 4, "MapPosScreenToWorld", MapPosScreenToWorld, {"map", "[x, y]", "Converts the screen position of the map control to a world position in format <ar>Position2D</ar>.", "", "", "2.54", ""}},
     {BT::Control, "posWorldToScreen", BT::Array, BT::Array, 4, "MapPosWorldToScreen", nullptr, {"map", "position", "Converts the world position to the screen position of the map control.", "", "", "2.54", ""}},
     {BT::Control, "ctrlEnable", BT::Bool, BT::Nothing, 4, "UICtrlEnable", UICtrlEnable, {"control", "enable", "Enables or disables the control.", "_control ctrlEnable false", "", "2.50", ""}},
     {BT::Control, "ctrlShow", BT::Bool, BT::Nothing, 4, "UICtrlShow", UICtrlShow, {"control", "show", "Shows or hides the control.", "_control ctrlShow false", "", "2.50", ""}},
@@ -506,7 +507,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Control, "sliderSetRange", BT::Array, BT::Nothing, 4, "UISliderSetRange", UISliderSetRange, {"control", "[min, max]", "Sets the smallest and the greatest value of the slider.", "_control sliderSetRange [0, 10]", "", "2.92", ""}},
     {BT::Control, "sliderSetSpeed", BT::Array, BT::Nothing, 4, "UISliderSetSpeed", UISliderSetSpeed, {"control", "[line, page]", "Sets the steps of the slider for the arrows (line) and for the bar (page).", "_control sliderSetSpeed [0.5, 2]", "", "2.92", ""}},
     {BT::Control, "ctrlMapAnimAdd", BT::Array, BT::Nothing, 4, "UIMapAnimAdd", nullptr, {"map", "frame", "Adds the next frame to the animation of the map: [time, zoom, position]. The position is in format <ar>Position2D</ar>.", "_map ctrlMapAnimAdd [1, 0.1, getPos player]", "", "1.92", ""}},
-    {BT::Control, "ctrlMapScreenToWorld", BT::Array, BT::Array, 4, "UIMapScreenToWorld", nullptr, {"map", "[x, y]", "Converts the screen position of the map control to a world position in format <ar>Position2D</ar>.", "", "", "5127", ""}},
+    {BT::Control, "ctrlMapScreenToWorld", BT::Array, BT::Array, 4, "UIMapScreenToWorld", UIMapScreenToWorld, {"map", "[x, y]", "Converts the screen position of the map control to a world position in format <ar>Position2D</ar>.", "", "", "5127", ""}},
     {BT::Control, "ctrlMapWorldToScreen", BT::Array, BT::Array, 4, "UIMapWorldToScreen", nullptr, {"map", "position", "Converts the world position to the screen position of the map control.", "", "", "5127", ""}},
     {BT::Display, "createMissionDisplay", BT::String, BT::Display, 4, "UIDisplayMissionCreate", UIDisplayMissionCreate, {"parent", "root", "Creates the mission display of the given root resource as a child of the parent display and returns it.", "_display createMissionDisplay \"RscDisplayMission\"", "", "5140", ""}},
     {BT::Control, "progressSetPosition", BT::Scalar, BT::Nothing, 4, "UIProgressSetPosition", UIProgressSetPosition, {"control", "pos", "Sets the position of the progress bar (from 0 to 1).", "_control progressSetPosition 0.5", "", "2.92", ""}},

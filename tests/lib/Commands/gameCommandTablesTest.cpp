@@ -494,11 +494,8 @@ const char *const GCmdTablesOpenRows[] = {
     "nular clearWeaponPool",
     "nular clearMagazinePool",
     "unary taskHint ARRAY",
-    "unary setMousePosition ARRAY",
     "unary ctrlMapMouseOver CONTROL",
     "unary worldToScreen ARRAY",
-    "unary screenToWorld ARRAY",
-    "unary positionCameraToWorld ARRAY",
     "unary lnbAddRow ARRAY",
     "unary lnbAddArray ARRAY",
     "unary addWeaponPool ARRAY",
@@ -519,11 +516,9 @@ const char *const GCmdTablesOpenRows[] = {
     "binary CONTROL drawArrow ARRAY",
     "binary CONTROL drawEllipse ARRAY",
     "binary CONTROL drawRectangle ARRAY",
-    "binary CONTROL posScreenToWorld ARRAY",
     "binary CONTROL posWorldToScreen ARRAY",
     "binary CONTROL lnbAddRow ARRAY",
     "binary CONTROL ctrlMapAnimAdd ARRAY",
-    "binary CONTROL ctrlMapScreenToWorld ARRAY",
     "binary CONTROL ctrlMapWorldToScreen ARRAY",
 };
 
