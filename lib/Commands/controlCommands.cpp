@@ -49,13 +49,6 @@ GameValue CtlSetHTMLHeight(const GameValue &control, const GameValue &height, in
   return CtlNothing();
 }
 
-GameValue CtlArray(std::initializer_list<float> values) {
-  GameArrayType array;
-  array.Realloc(int(values.size()));
-  for (float v : values) array.Add(GameValue(v));
-  return GameValue(array);
-}
-
 CStaticMap *CtlMap(const GameValue &value) { return dynamic_cast<CStaticMap *>(GetValueControl(value)); }
 
 // The display and its child chain: the first with the IDD.
@@ -88,7 +81,7 @@ CTextControl *CtlButton(const GameValue &value) {
   return button ? dynamic_cast<CTextControl *>(control) : nullptr;
 }
 
-GameValue CtlPair(float a, float b) { return CtlArray({a, b}); }
+GameValue CtlPair(float a, float b) { return ScriptNumbers({a, b}); }
 
 // Reads the colour only when there is a control, then hands it to the
 // control's setter.
@@ -433,13 +426,13 @@ GameValue UICtrlGetPosition(GameState *, const GameValue &control) {
   IControl *c = GetValueControl(control);
   if (const ControlObject *object = c ? c->GetControlObject() : nullptr) {
     const Vector3P p = object->GetPosition();
-    return CtlArray({p.X(), p.Y(), p.Z()});
+    return ScriptNumbers({p.X(), p.Y(), p.Z()});
   }
   if (const Control *c2 = CtlControl(control)) {
     const Control::Rect &r = c2->GetPosition();
-    return CtlArray({r.x, r.y, r.w, r.h});
+    return ScriptNumbers({r.x, r.y, r.w, r.h});
   }
-  return CtlArray({0, 0, 0, 0});
+  return ScriptNumbers({0, 0, 0, 0});
 }
 GameValue UICtrlGetScale(GameState *, const GameValue &control) {
   const Control *c = CtlControl(control);

@@ -35,13 +35,6 @@ bool ScrReadNumbers(GameState *state, const GameValue &value, int count, float *
   return true;
 }
 
-GameValue ScrArray(std::initializer_list<float> values) {
-  GameArrayType array;
-  array.Realloc(int(values.size()));
-  for (float v : values) array.Add(GameValue(v));
-  return GameValue(array);
-}
-
 Camera *ScrSceneCamera() { return GScene ? GScene->GetCamera() : nullptr; }
 
 // The screen fractions of a UI point: the 2D area's left + (right - left) x,
@@ -58,14 +51,14 @@ CStaticMap *ScrMap(const GameValue &value) { return dynamic_cast<CStaticMap *>(G
 
 GameValue PosCameraToWorld(GameState *state, const GameValue &point) {
   float p[3];
-  if (!ScrReadNumbers(state, point, 3, p)) return ScrArray({0, 0, 0});
+  if (!ScrReadNumbers(state, point, 3, p)) return ScriptNumbers({0, 0, 0});
   const Camera *camera = ScrSceneCamera();
-  if (!camera) return ScrArray({0, 0, 0});
+  if (!camera) return ScriptNumbers({0, 0, 0});
   const Matrix3P &orientation = camera->Orientation();
   const Vector3P w = orientation.DirectionAside() * p[0] + orientation.DirectionUp() * p[1] +
                      orientation.Direction() * p[2] + camera->Position();
   const float surface = GLandscape ? GLandscape->SurfaceYAboveWaterExt(w.X(), w.Z()) : 0;
-  return ScrArray({w.X(), w.Z(), w.Y() - surface});
+  return ScriptNumbers({w.X(), w.Z(), w.Y() - surface});
 }
 
 GameValue ScreenToWorld(GameState *state, const GameValue &point) {
@@ -83,23 +76,23 @@ GameValue ScreenToWorld(GameState *state, const GameValue &point) {
   GLandscape->IntersectWithGroundOrSeaPos(hit, camera->Position(), direction, 0, FLT_MAX);
   const float surface = std::max(GLandscape->SurfaceYAboveWaterExt(hit.X(), hit.Z()), GLandscape->GetSeaLevel());
   if (!(hit.Y() - surface <= ScrHitTolerance)) return GameValue(GameArrayType());
-  return ScrArray({hit.X(), hit.Z(), 0});
+  return ScriptNumbers({hit.X(), hit.Z(), 0});
 }
 
 GameValue MapPosScreenToWorld(GameState *state, const GameValue &map, const GameValue &point) {
   const CStaticMap *control = ScrMap(map);
   float p[2];
-  if (!control || !ScrReadNumbers(state, point, 2, p)) return ScrArray({0, 0, 0});
+  if (!control || !ScrReadNumbers(state, point, 2, p)) return ScriptNumbers({0, 0, 0});
   const Vector3P world = control->ScreenToWorld({p[0], p[1]});
-  return ScrArray({world.X(), world.Z(), 0});
+  return ScriptNumbers({world.X(), world.Z(), 0});
 }
 
 GameValue UIMapScreenToWorld(GameState *state, const GameValue &map, const GameValue &point) {
   const CStaticMap *control = ScrMap(map);
   float p[2];
-  if (!control || !ScrReadNumbers(state, point, 2, p)) return ScrArray({0, 0});
+  if (!control || !ScrReadNumbers(state, point, 2, p)) return ScriptNumbers({0, 0});
   const Vector3P world = control->ScreenToWorld({p[0], p[1]});
-  return ScrArray({world.X(), world.Z()});
+  return ScriptNumbers({world.X(), world.Z()});
 }
 
 GameValue SetMousePosition(GameState *state, const GameValue &point) {
