@@ -185,7 +185,8 @@ TEST_F(ScreenConversionCommandsTest, MapControlsShowTheirWorldArea) {
   }
   Eval("map posScreenToWorld [1]");
   EXPECT_EQ(ErrorText(), "dim 1 2");
-  EXPECT_EQ(NumbersOfValue(UIMapScreenToWorld(state.get(), Eval("map"), Eval("[1, \"a\"]"))), (std::vector<float>{0, 0}));
+  EXPECT_EQ(NumbersOfValue(UIMapScreenToWorld(state.get(), Eval("map"), Eval("[1, \"a\"]"))),
+            (std::vector<float>{0, 0}));
   EXPECT_EQ(state->GetError(), EvalType);
 }
 
@@ -245,7 +246,8 @@ TEST_F(ScreenConversionCommandsTest, NonFiniteComponentsGiveTheFailureResult) {
   for (float bad : {nan, inf}) {
     EXPECT_EQ(NumbersOfValue(PosCameraToWorld(state.get(), Point({1, bad, 3}))), (std::vector<float>{0, 0, 0}));
     EXPECT_EQ(NumbersOfValue(ScreenToWorld(state.get(), Point({bad, 0.5f}))), std::vector<float>{});
-    EXPECT_EQ(NumbersOfValue(MapPosScreenToWorld(state.get(), mapValue, Point({0.5f, bad}))), (std::vector<float>{0, 0, 0}));
+    EXPECT_EQ(NumbersOfValue(MapPosScreenToWorld(state.get(), mapValue, Point({0.5f, bad}))),
+              (std::vector<float>{0, 0, 0}));
     EXPECT_EQ(NumbersOfValue(UIMapScreenToWorld(state.get(), mapValue, Point({bad, bad}))), (std::vector<float>{0, 0}));
     GInput().cursorX = 0.3f;
     Platform::SetSystemCursorPosition(1, 2);

@@ -97,12 +97,13 @@ protected:
   }
   static std::vector<Entry> Entries(const EventHandlers &list) {
     std::vector<Entry> entries;
-    for (int i = 0; i < list.Size(); ++i) entries.push_back({list[i].id, list[i].code.Data() ? list[i].code.Data() : ""});
+    for (int i = 0; i < list.Size(); ++i)
+      entries.push_back({list[i].id, list[i].code.Data() ? list[i].code.Data() : ""});
     return entries;
   }
   // The framework's click on the button.
   void Click() {
-    button->OnKeyDown(28);  // Return
+    button->OnKeyDown(28); // Return
     button->OnKeyUp(28);
   }
   std::vector<Entry> ButtonList(ControlEvent event) const { return Entries(button->GetEventHandlers(event)); }
@@ -195,8 +196,10 @@ TEST_F(UiEventHandlerCommandsTest, MissingControlsAndDisplaysAreSilent) {
   Var("gone", GameValueExt(gone.GetRef()));
   gone.Free();
   const char *statements[] = {
-      "controlNull ctrlAddEventHandler [1]", "gone ctrlAddEventHandler [1]",
-      "gone ctrlAddEventHandler [\"KeyDown\", \"a\"]", "displayNull displayAddEventHandler [\"Load\"]",
+      "controlNull ctrlAddEventHandler [1]",
+      "gone ctrlAddEventHandler [1]",
+      "gone ctrlAddEventHandler [\"KeyDown\", \"a\"]",
+      "displayNull displayAddEventHandler [\"Load\"]",
   };
   for (const char *statement : statements) {
     EXPECT_FLOAT_EQ(Eval(statement).GetScalar(), -1) << statement;
