@@ -13,6 +13,7 @@
 #include "lib/Engine/engine.hpp"
 #include "lib/Engine/font.hpp"
 #include "lib/Ui/controlObject.hpp"
+#include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/staticControls.hpp"
 #include "lib/Ui/sliders.hpp"
@@ -48,13 +49,6 @@ GameValue CtlSetHTMLHeight(const GameValue &control, const GameValue &height, in
   return CtlNothing();
 }
 
-GameValue CtlArray(std::initializer_list<float> values) {
-  GameArrayType array;
-  array.Realloc(int(values.size()));
-  for (float v : values) array.Add(GameValue(v));
-  return GameValue(array);
-}
-
 CStaticMap *CtlMap(const GameValue &value) { return dynamic_cast<CStaticMap *>(GetValueControl(value)); }
 
 // The display and its child chain: the first with the IDD.
@@ -87,7 +81,7 @@ CTextControl *CtlButton(const GameValue &value) {
   return button ? dynamic_cast<CTextControl *>(control) : nullptr;
 }
 
-GameValue CtlPair(float a, float b) { return CtlArray({a, b}); }
+GameValue CtlPair(float a, float b) { return ScriptNumbers({a, b}); }
 
 // Reads the colour only when there is a control, then hands it to the
 // control's setter.
@@ -162,6 +156,82 @@ GameValue UICtrlSetTooltipColorShade(GameState *state, const GameValue &control,
 }
 
 // ---- event handlers ----
+
+namespace {
+
+constexpr float CtlHandlerNotAdded = -1.0f;
+
+// The [event name, handler text] operand: exactly two STRINGs; else the
+// count or type error and false.
+bool CtlHandlerOperand(GameState *state, const GameValue &operand, RString &name, RString &text) {
+  const GameArrayType &array = operand.GetArray();
+  if (!CheckArraySize(state, array, 2)) return false;
+  if (!CheckType(state, array[0], GameString) || !CheckType(state, array[1], GameString)) return false;
+  name = array[0].GetString();
+  text = array[1].GetString();
+  return true;
+}
+
+// The [event name, id] operand of a removal: a STRING and a number rounded
+// to the id; a number that names no integer names no handler (false, no
+// error).
+bool CtlHandlerIdOperand(GameState *state, const GameValue &operand, RString &name, int32_t &id) {
+  const GameArrayType &array = operand.GetArray();
+  if (!CheckArraySize(state, array, 2)) return false;
+  if (!CheckType(state, array[0], GameString) || !CheckType(state, array[1], GameScalar)) return false;
+  name = array[0].GetString();
+  return RoundScriptIndex(array[1].GetScalar(), id);
+}
+
+const char *CtlEventName(const RString &name) { return name.Data() ? name.Data() : ""; }
+
+// The three list operations on a control or a display: the holder is
+// looked at first, and a missing one returns at once without reading the
+// operand.
+template <class Holder> GameValue CtlSetHandler(GameState *state, Holder *holder, const GameValue &operand) {
+  RString name, text;
+  if (holder && CtlHandlerOperand(state, operand, name, text)) holder->SetEventHandler(CtlEventName(name), text);
+  return CtlNothing();
+}
+template <class Holder> GameValue CtlAddHandler(GameState *state, Holder *holder, const GameValue &operand) {
+  RString name, text;
+  if (!holder || !CtlHandlerOperand(state, operand, name, text)) return GameValue(CtlHandlerNotAdded);
+  return GameValue(float(holder->AddEventHandler(CtlEventName(name), text)));
+}
+template <class Holder> GameValue CtlRemoveHandler(GameState *state, Holder *holder, const GameValue &operand) {
+  RString name;
+  int32_t id = 0;
+  if (holder && CtlHandlerIdOperand(state, operand, name, id)) holder->RemoveEventHandler(CtlEventName(name), id);
+  return CtlNothing();
+}
+
+} // namespace
+
+GameValue UICtrlSetEventHandler(GameState *state, const GameValue &control, const GameValue &operand) {
+  return CtlSetHandler(state, GetValueControl(control), operand);
+}
+GameValue UICtrlAddEventHandler(GameState *state, const GameValue &control, const GameValue &operand) {
+  return CtlAddHandler(state, GetValueControl(control), operand);
+}
+GameValue UICtrlRemoveEventHandler(GameState *state, const GameValue &control, const GameValue &operand) {
+  return CtlRemoveHandler(state, GetValueControl(control), operand);
+}
+GameValue UIDisplaySetEventHandler(GameState *state, const GameValue &display, const GameValue &operand) {
+  return CtlSetHandler(state, GetValueDisplay(display), operand);
+}
+GameValue UIDisplayAddEventHandler(GameState *state, const GameValue &display, const GameValue &operand) {
+  return CtlAddHandler(state, GetValueDisplay(display), operand);
+}
+GameValue UIDisplayRemoveEventHandler(GameState *state, const GameValue &display, const GameValue &operand) {
+  return CtlRemoveHandler(state, GetValueDisplay(display), operand);
+}
+GameValue InGameUISetEventHandler(GameState *state, const GameValue &operand) {
+  RString name, text;
+  if (!CtlHandlerOperand(state, operand, name, text)) return CtlNothing();
+  if (auto *ui = GWorld ? dynamic_cast<InGameUI *>(GWorld->GetInGameUI()) : nullptr)
+    ui->SetEventHandler(CtlEventName(name), text);
+  return CtlNothing();
+}
 
 GameValue UICtrlRemoveAllEventHandlers(GameState *, const GameValue &control, const GameValue &event) {
   if (IControl *c = GetValueControl(control)) c->RemoveAllEventHandlers(event.GetString().Data());
@@ -356,13 +426,13 @@ GameValue UICtrlGetPosition(GameState *, const GameValue &control) {
   IControl *c = GetValueControl(control);
   if (const ControlObject *object = c ? c->GetControlObject() : nullptr) {
     const Vector3P p = object->GetPosition();
-    return CtlArray({p.X(), p.Y(), p.Z()});
+    return ScriptNumbers({p.X(), p.Y(), p.Z()});
   }
   if (const Control *c2 = CtlControl(control)) {
     const Control::Rect &r = c2->GetPosition();
-    return CtlArray({r.x, r.y, r.w, r.h});
+    return ScriptNumbers({r.x, r.y, r.w, r.h});
   }
-  return CtlArray({0, 0, 0, 0});
+  return ScriptNumbers({0, 0, 0, 0});
 }
 GameValue UICtrlGetScale(GameState *, const GameValue &control) {
   const Control *c = CtlControl(control);

@@ -44,6 +44,19 @@ GameValue UICtrlSetTooltipColorShade(GameState *state, const GameValue &control,
 // ---- event handlers: a known event name (any case) empties its list ----
 GameValue UICtrlRemoveAllEventHandlers(GameState *state, const GameValue &control, const GameValue &event);
 GameValue UIDisplayRemoveAllEventHandlers(GameState *state, const GameValue &display, const GameValue &event);
+// [event name, handler text] (both STRINGs) and [event name, id]: a
+// missing control or display returns at once without reading the operand
+// (add: -1); then DIM and TYPE errors (add: -1). An unknown event name
+// changes nothing (add: -1). The id is rounded to the nearest integer.
+GameValue UICtrlSetEventHandler(GameState *state, const GameValue &control, const GameValue &operand);
+GameValue UICtrlAddEventHandler(GameState *state, const GameValue &control, const GameValue &operand);
+GameValue UICtrlRemoveEventHandler(GameState *state, const GameValue &control, const GameValue &operand);
+GameValue UIDisplaySetEventHandler(GameState *state, const GameValue &display, const GameValue &operand);
+GameValue UIDisplayAddEventHandler(GameState *state, const GameValue &display, const GameValue &operand);
+GameValue UIDisplayRemoveEventHandler(GameState *state, const GameValue &display, const GameValue &operand);
+// [event name, handler text], checked first; then the handler of the world's
+// in-game interface, when there is one.
+GameValue InGameUISetEventHandler(GameState *state, const GameValue &operand);
 
 // ---- buttons (1, 11, 16, 41; silent for others) and sliders ----
 GameValue UIButtonGetAction(GameState *state, const GameValue &control);

@@ -224,6 +224,13 @@ bool CheckType(GameState *state, const GameValue &value, const GameType &expecte
   return false;
 }
 
+GameValue ScriptNumbers(std::initializer_list<float> values) {
+  GameArrayType array;
+  array.Realloc(int(values.size()));
+  for (float v : values) array.Add(GameValue(v));
+  return GameValue(array);
+}
+
 GameValue ScriptArrayOf(const Vector3P &v) {
   GameArrayType array;
   array.Realloc(3);

@@ -13,6 +13,7 @@
 // gives the command's neutral result silently; commands on dialog controls
 // by number report nothing.
 #include <cstdint>
+#include <initializer_list>
 
 #include "El/Evaluator/gameState.hpp"
 #include "El/HierWalker/hierWalker.hpp"
@@ -140,6 +141,8 @@ bool CheckType(GameState *state, const GameValue &value, const GameType &expecte
 bool GetValuePosition(const GameValue &value, GameState *state, Vector3P &position);
 // The other way: an engine vector (x, y, z) as the script array [x, z, y].
 GameValue ScriptArrayOf(const Vector3P &v);
+// An array of the numbers, in order.
+GameValue ScriptNumbers(std::initializer_list<float> values);
 // A script vector of exactly three numbers [a, b, c] as the engine vector
 // (a, c, b), nothing added to its height; another length reports DIM
 // (found, 3) and the first element that is not a number a TYPE error

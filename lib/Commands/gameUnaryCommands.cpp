@@ -37,6 +37,7 @@
 #include "lib/Commands/particleCommands.hpp"
 #include "lib/Commands/preprocessFileCommands.hpp"
 #include "lib/Commands/profileCommands.hpp"
+#include "lib/Commands/screenConversionCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
 #include "lib/Commands/structuredTextCommands.hpp"
 #include "lib/Commands/titleCommands.hpp"
@@ -234,8 +235,8 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"deleteCollection", UT::Object, UT::Nothing, "CollectionDelete", CollectionDelete, false, {"", "object", "", "", "", "", ""}},
     {"verifySignature", UT::String, UT::Bool, "SignatureVerify", SignatureVerify, false, {"", "string", "", "", "", "", ""}},
     {"vehicleVarName", UT::Object, UT::String, "VehGetVarName", VehGetVarName, false, {"", "object", "", "", "", "", ""}},
-    {"inGameUISetEventHandler", UT::Array, UT::Nothing, "InGameUISetEventHandler", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"setMousePosition", UT::Array, UT::Nothing, "SetMousePosition", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"inGameUISetEventHandler", UT::Array, UT::Nothing, "InGameUISetEventHandler", InGameUISetEventHandler, false, {"", "array", "", "", "", "", ""}},
+    {"setMousePosition", UT::Array, UT::Nothing, "SetMousePosition", SetMousePosition, false, {"", "array", "", "", "", "", ""}},
     {"isPlayer", UT::Object, UT::Bool, "ObjIsPlayer", ObjIsPlayer, false, {"", "object", "", "", "", "", ""}},
     {"precision", UT::Object, UT::Scalar, "ObjGetPrecision", ObjGetPrecision, false, {"", "object", "", "", "", "", ""}},
     {"rank", UT::Object, UT::String, "UnitGetRank", UnitGetRank, false, {"", "object", "", "", "", "", ""}},
@@ -321,7 +322,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"owner", UT::Object, UT::Scalar, "ObjGetOwner", ObjGetOwner, false, {"", "object", "", "", "", "", ""}},
     {"ctrlMapMouseOver", UT::Control, UT::Array, "UIMapMouseOver", nullptr, false, {"", "control", "", "", "", "", ""}},
     {"worldToScreen", UT::Array, UT::Array, "WorldToScreen", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"screenToWorld", UT::Array, UT::Array, "ScreenToWorld", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"screenToWorld", UT::Array, UT::Array, "ScreenToWorld", ScreenToWorld, false, {"", "array", "", "", "", "", ""}},
     {"hcSelected", UT::Object, UT::Array, "HCSelectedGroups", HCSelectedGroups, false, {"", "object", "", "", "", "", ""}},
     {"hcAllGroups", UT::Object, UT::Array, "HCAllGroups", HCAllGroups, false, {"", "object", "", "", "", "", ""}},
     {"hcRemoveAllGroups", UT::Object, UT::Nothing, "HCClearGroups", HCClearGroups, false, {"", "object", "", "", "", "", ""}},
@@ -390,7 +391,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"ctrlType", UT::Control, UT::Scalar, "UICtrlType", UICtrlType, false, {"", "control", "", "", "", "", ""}},
     {"ctrlParent", UT::Control, UT::Display, "UICtrlParent", UICtrlParent, false, {"", "control", "", "", "", "", ""}},
     {"findDisplay", UT::Scalar, UT::Display, "UIFindDisplay", UIFindDisplay, false, {"", "number", "", "", "", "", ""}},
-    {"positionCameraToWorld", UT::Array, UT::Array, "PosCameraToWorld", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"positionCameraToWorld", UT::Array, UT::Array, "PosCameraToWorld", PosCameraToWorld, false, {"", "array", "", "", "", "", ""}},
     {"execVM", UT::String, UT::Script, "VMExecute", VMExecute, false, {"", "string", "", "", "", "", ""}},
     {"lbSort", UT::Control, UT::Scalar, "UILBSort", UILBSort, false, {"", "control", "", "", "", "", ""}},
     {"lbSortByValue", UT::Control, UT::Scalar, "UILBSortByValue", UILBSortByValue, false, {"", "control", "", "", "", "", ""}},

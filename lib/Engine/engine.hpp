@@ -906,6 +906,14 @@ public:
     _cursorX = x;
     _cursorY = y;
   }
+  // Added to screen pixels outside window mode to reach the system
+  // cursor's pixels; 0, 0 until set.
+  int32_t GetScreenOffsetX() const { return _screenOffsetX; }
+  int32_t GetScreenOffsetY() const { return _screenOffsetY; }
+  void SetScreenOffset(int32_t x, int32_t y) {
+    _screenOffsetX = x;
+    _screenOffsetY = y;
+  }
 
 protected:
   // Releases the font cache, the debug, overlay and default fonts; an
@@ -927,6 +935,7 @@ protected:
   float _uiTopLeftX = 0.075f, _uiTopLeftY = 0.075f, _uiBottomRightX = 0.925f, _uiBottomRightY = 0.925f;
   bool _tripleHead = false;
   float _cursorX = 0.5f, _cursorY = 0.5f;
+  int32_t _screenOffsetX = 0, _screenOffsetY = 0;
   AutoArray<Ref<Font>> _fonts;
   Ref<Font> _debugFont;
   PackedColor _debugFontColor{0xFF000000};

@@ -185,6 +185,13 @@ void CStaticMap::AnimCommit() {
   _queue.Clear();
 }
 
+Vector3P CStaticMap::ScreenToWorld(Point2DFloat point) const {
+  const Rect &screen = GetPosition();
+  const float u = screen.w != 0 ? (point.x - screen.x) / screen.w : 0;
+  const float v = screen.h != 0 ? (point.y - screen.y) / screen.h : 0;
+  return Vector3P(_worldXMin + (_worldXMax - _worldXMin) * u, 0, _worldZMax + (_worldZMin - _worldZMax) * v);
+}
+
 // ---- the least context menu ----
 
 CContextMenu::CContextMenu(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)

@@ -363,6 +363,17 @@ public:
   bool IsAnimEmpty() const { return _queue.Size() == 0 && _keyframes.Size() == 0; }
   const AutoArray<AnimStep> &Keyframes() const { return _keyframes; }
 
+  // The part of the world the map shows in its screen rectangle, north up:
+  // world x from xMin at the control's left edge to xMax at its right, world
+  // z from zMax at its top edge to zMin at its bottom. Empty (all 0) until
+  // set.
+  void SetWorldArea(float xMin, float zMin, float xMax, float zMax) {
+    _worldXMin = xMin, _worldZMin = zMin, _worldXMax = xMax, _worldZMax = zMax;
+  }
+  // The world point (y 0) shown at the UI point, mapped linearly; a control
+  // without size shows the area's corner at its top-left everywhere.
+  Vector3P ScreenToWorld(Point2DFloat point) const;
+
   // The drawing operations locations call (positions in world metres, y up;
   // angles in radians). The map draws them; this form draws nothing.
   // A sign: a texture (or none) with a label beside it.
@@ -381,6 +392,7 @@ public:
 
 private:
   AutoArray<AnimStep> _queue, _keyframes;
+  float _worldXMin = 0, _worldZMin = 0, _worldXMax = 0, _worldZMax = 0;
   float _scale = 0.16f;
 };
 
