@@ -292,7 +292,8 @@ int CEdit::PositionAt(float x, float y) const {
   if (IsMultiline()) {
     if (_text.IsEmpty()) return 0;
     const float size = _sizeEx * GetScale();
-    const float rows = size > 0 ? std::floor((y - GetPosition().y) / size) : 0.0f;
+    float rows = size > 0 ? std::floor((y - GetPosition().y) / size) : 0.0f;
+    if (!std::isfinite(rows)) rows = rows > 0 ? 1e6f : rows < 0 ? -1e6f : 0.0f;
     const int line = std::clamp(LineOf(_firstVisible) + int(std::clamp(rows, -1e6f, 1e6f)), 0, _lines.Size() - 1);
     return _lines[line] + GetCharAt(LineText(line), x);
   }

@@ -17,6 +17,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
+#include "lib/Engine/font.hpp"
 #include "lib/Ui/autoComplete.hpp"
 #include "lib/Ui/uiControls.hpp"
 

@@ -3,6 +3,7 @@
 // completion and its hint box, F1 help, the mouse, scrolling and drawing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -479,6 +480,9 @@ TEST_F(EditTest, ClicksAndDragsPlaceTheCaret) {
   e2->SetText("abcdefghij");
   e2->OnLButtonDown(Edge() + 2 * Unit, 0.1f + 0.04f + 0.01f);
   EXPECT_EQ(e2->GetCaret(), 7) << "the second line starts at 5";
+  e2->OnLButtonDown(std::nanf(""), std::nanf(""));
+  EXPECT_GE(e2->GetCaret(), 0);
+  EXPECT_LE(e2->GetCaret(), 10) << "a point that is no number lands within the text";
 }
 
 TEST_F(EditTest, SingleLineScrolling) {
