@@ -256,7 +256,8 @@ IControl *GameDataControl::GetControl() const {
 
 GameData *GameDataControl::Clone() const {
   if (Control *control = _control.GetLink()) return new GameDataControl(control);
-  if (ControlObject *object = _object.GetLink()) return new GameDataControl(object);
+  // The object link is locked while the value holds it; the read checks it.
+  if (ControlObject *object = _object.GetLockedLink()) return new GameDataControl(object);
   return new GameDataControl();
 }
 

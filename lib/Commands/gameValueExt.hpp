@@ -141,7 +141,7 @@ private:
 };
 
 // CONTROL: a weak link to a 2D control and a soft link to a 3D control
-// object (at most one is set). Not saved.
+// object, locked while the value holds it (at most one is set). Not saved.
 class GameDataControl : public GameData {
 public:
   GameDataControl() = default;

@@ -9,6 +9,7 @@
 #include "lib/Ui/buttons.hpp"
 #include "lib/Ui/comboBox.hpp"
 #include "lib/Ui/controlObject.hpp"
+#include "lib/Ui/editControl.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/Ui/staticControls.hpp"
 #include "lib/Ui/uiDisplays.hpp"
@@ -132,7 +133,7 @@ struct ObjectFactoryRow {
 ControlFactoryRow GControlFactoryRows[] = {
     {CTStatic, FactoryStatic},
     {CTButton, FactoryButton},
-    {CTEdit, FactoryText<CTEdit>},
+    {CTEdit, FactoryFromClass<CEdit>},
     {CTSlider, FactoryFromClass<CSlider>},
     {CTCombo, FactoryFromClass<CCombo>},
     {CTListBox, FactoryListBoxFromClass},
