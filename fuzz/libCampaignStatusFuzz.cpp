@@ -4,6 +4,7 @@
 // loadIdentity into a soldier with a brain and into a car. Every load must
 // answer true or false.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@
 #include "lib/Commands/campaignStatusCommands.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "El/Common/gameDirs.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionSession.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace {
@@ -30,9 +33,15 @@ public:
 };
 
 // The user folder, made once and removed at exit (ending in '/').
+// The user folder of the player "Fuzzer", below a temporary documents
+// folder.
 const std::string &CampaignStatusFuzzFolder() {
   static testsupport::TempDir folder;
-  static const std::string path = folder.Path().string() + "/";
+  static const std::string path = [] {
+    ::setenv("XDG_DOCUMENTS_DIR", folder.Path().string().c_str(), 1);
+    SetCurrentPlayerName("Fuzzer");
+    return std::string(GetUserDir("Fuzzer").Data()) + "/";
+  }();
   return path;
 }
 
@@ -87,11 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!Platform::CreateFolders(folder)) __builtin_trap();
   const std::string path = folder + CampaignStatusFile::FileName;
   if (!Platform::WriteFileAtomic(path, data, size)) __builtin_trap();
-  const RString previousUser = GetUserDirectory(), previousBase = GetBaseDirectory();
-  SetUserDirectory(RString(user.c_str()));
-  SetBaseDirectory("Campaigns\\camp1\\");
+  SetCampaign(false, "Campaigns\\camp1\\", false);
   FuzzWithQuietFrame(200000, [&] { LoadEverySavedName(path); });
-  SetUserDirectory(previousUser);
-  SetBaseDirectory(previousBase);
+  SetCampaign(false, RString(), false);
   return 0;
 }
