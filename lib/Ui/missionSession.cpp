@@ -32,10 +32,10 @@ MissionSessionFunctions *GInstalled = nullptr;
 const char *SessionText(const RString &text) { return text.Data() ? text.Data() : ""; }
 
 // A mission or world name that, put into a folder name, stays one folder
-// below the missions folder: no separator, no drive colon, not "..".
+// below the missions folder: no separator, no drive colon, not "." or "..".
 bool IsPlainFolderPart(const char *name) {
   if (std::strpbrk(name, "\\/:")) return false;
-  return std::strcmp(name, "..") != 0;
+  return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
 }
 
 // Copies a name into its buffer of the mission header; a cut name is

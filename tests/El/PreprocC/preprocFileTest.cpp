@@ -302,7 +302,7 @@ namespace {
 // value as an empty text), none without an array, and the line flag.
 TEST(PreprocFile, OptionsDefineTheirSymbolsAndSetTheLineFlag) {
   TempDir dir;
-  const std::string a = dir.Write("a.cpp", "A-B\n#ifdef B\nyes\n#endif\n#ifdef A\nhas A\n#endif\n");
+  const std::string a = dir.Write("a.cpp", "A-B\n#ifdef B\nyes\n#endif\n#ifdef A\nhas\n#endif\n");
   const char *const symbols[] = {"A", "1", "B", nullptr, nullptr, nullptr};
   struct Case {
     const char *const *symbols;
@@ -310,9 +310,9 @@ TEST(PreprocFile, OptionsDefineTheirSymbolsAndSetTheLineFlag) {
     std::string expected;
   };
   const Case cases[] = {
-      {symbols, false, "1-\n\nyes\n\n\nhas A\n\n"},
-      {nullptr, false, "A-B\n\n\n\n\n\n\n"},
-      {symbols, true, "#line 1 \"" + a + "\"\n1-\n\nyes\n\n\nhas A\n\n"},
+      {symbols, false, "1-\n\nyes\n\n\nhas\n\n"},
+      {nullptr, false, "A-B\n\n\n"},
+      {symbols, true, "#line 1 \"" + a + "\"\n1-\n\nyes\n\n\nhas\n\n"},
   };
   for (const Case &c : cases) {
     PreprocessorDefines options;

@@ -73,6 +73,7 @@ TEST_F(MissionFolders, TheMissionFolderFollowsTheParametersAndTheCurrentNames) {
       {"missions\\", "..\\x", "Island", "", ""},
       {"missions\\", "c:x", "Island", "p", ""},
       {"missions\\", "..", "Island", "p", ""},
+      {"missions\\", ".", "Island", "p", ""},
       {"missions\\", "a/b", "Island", "p", ""},
       {"missions\\", "m01", "..\\..\\x", "", ""},
       {"missions\\", "m01", "..\\..\\x", "p", "missions\\m01\\"},
