@@ -80,11 +80,19 @@ GameDataNamespace &ParsingNamespace() {
   return *space;
 }
 
-void RegisterParsingNamespace() {
-  GameState &state = GlobalGameState();
+namespace {
+void AddParsingNamespaceTo(GameState &state) {
   for (GameDataNamespace *ns : state.GetNamespaces())
     if (ns == &ParsingNamespace()) return;
   state.AddNamespace(&ParsingNamespace());
+}
+} // namespace
+
+void RegisterParsingNamespace() {
+  // The evaluator is made on first use: until then the namespace waits
+  // with its other set-ups.
+  if (IsGlobalGameStateMade()) AddParsingNamespaceTo(GlobalGameState());
+  else AddGlobalGameStateSetUp(&AddParsingNamespaceTo);
 }
 
 // ---- getters ----
