@@ -6,3 +6,7 @@ ct_fuzz(mission_select_fuzz SOURCE ${CMAKE_CURRENT_LIST_DIR}/missionSelectFuzz.c
 # Arrays of records and spaces of script variables loaded from mutated
 # archive text in both passes.
 ct_fuzz(archive_transfers_fuzz SOURCE ${CMAKE_CURRENT_LIST_DIR}/archiveTransfersFuzz.cpp DEPS Lib)
+# Mission folders of any world, mission, subdirectory and parameter texts.
+ct_fuzz(mission_folders_fuzz SOURCE ${CMAKE_CURRENT_LIST_DIR}/missionFoldersFuzz.cpp DEPS Lib ct_test_support)
+# A quoted value looked for in any text with any key.
+ct_fuzz(quoted_value_fuzz SOURCE ${CMAKE_CURRENT_LIST_DIR}/quotedValueFuzz.cpp DEPS Lib)

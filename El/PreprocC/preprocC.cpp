@@ -1478,6 +1478,11 @@ bool Preproc::ExpandPlainCall(Reader &r, StreamSink &out) {
 
 // ---- FilePreprocessor ------------------------------------------------------------
 
+FilePreprocessor::FilePreprocessor(const PreprocessorDefines &options) : _lineDirectives(options.lineDirectives) {
+  if (!options.symbols) return;
+  for (const char *const *s = options.symbols; s[0]; s += 2) Define(s[0], s[1]);
+}
+
 FilePreprocessor::~FilePreprocessor() {
   for (IncludeEntry &e : _include) {
     if (e.text != e.file) delete e.text;
@@ -1605,14 +1610,7 @@ void StringPreprocessor::CloseInclude(QIStream *stream) {
 // ---- the hook --------------------------------------------------------------------------
 
 namespace {
-void DefineSymbols(Preproc &pp, const PreprocessorDefines *defines) {
-  if (!defines || !defines->symbols) return;
-  for (const char *const *s = defines->symbols; s[0]; s += 2) pp.Define(s[0], s[1]);
-}
-
-bool RunPreprocessor(FilePreprocessor &pp, QOStream &out, const char *name,
-                     const PreprocessorDefines *defines) {
-  DefineSymbols(pp, defines);
+bool RunPreprocessor(FilePreprocessor &pp, QOStream &out, const char *name) {
   if (pp.Process(&out, name)) return true;
   if (pp.FailedSource().IsEmpty()) {
     ShowErrorMessage("Preprocessor failed on file %s - error %d.", name,
@@ -1628,14 +1626,14 @@ bool RunPreprocessor(FilePreprocessor &pp, QOStream &out, const char *name,
 
 bool CPreprocessorFunctions::Preprocess(QOStream &out, QFBank &bank, const char *name,
                                         const PreprocessorDefines *defines) {
-  BankPreprocessor pp(&bank, defines && defines->lineDirectives);
-  return RunPreprocessor(pp, out, name, defines);
+  BankPreprocessor pp(&bank, defines ? *defines : PreprocessorDefines{});
+  return RunPreprocessor(pp, out, name);
 }
 
 bool CPreprocessorFunctions::Preprocess(QOStream &out, const char *name,
                                         const PreprocessorDefines *defines) {
-  FilePreprocessor pp(defines && defines->lineDirectives);
-  return RunPreprocessor(pp, out, name, defines);
+  FilePreprocessor pp(defines ? *defines : PreprocessorDefines{});
+  return RunPreprocessor(pp, out, name);
 }
 
 CPreprocessorFunctions *CPreprocessorHook() {

@@ -287,6 +287,11 @@ private:
 class FilePreprocessor : public Preproc {
 public:
   explicit FilePreprocessor(bool lineDirectives = false) : _lineDirectives(lineDirectives) {}
+  // Built with its options: the line-directive flag, and every predefined
+  // symbol defined in array order as a #define of that name and value text
+  // would define it (a null value defines an empty text; no array defines
+  // nothing).
+  explicit FilePreprocessor(const PreprocessorDefines &options);
   ~FilePreprocessor() override;
 
   // The path an #include of name resolves to from the file being read.
@@ -324,6 +329,7 @@ class BankPreprocessor : public FilePreprocessor {
 public:
   BankPreprocessor(QFBank *bank, bool lineDirectives = false)
       : FilePreprocessor(lineDirectives), _bank(bank) {}
+  BankPreprocessor(QFBank *bank, const PreprocessorDefines &options) : FilePreprocessor(options), _bank(bank) {}
 
 protected:
   bool SourceExists(const char *path) override;

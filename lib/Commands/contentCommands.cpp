@@ -9,6 +9,7 @@
 #include "Es/Platform/paths.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionSession.hpp"
 #include "lib/World/world.hpp"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Scene/scene.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionSession.hpp"
 #include "lib/World/fsmScriptedMission.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/soundScene.hpp"
@@ -83,12 +84,6 @@ bool IsNumber(const GameValue &value) { return value.GetType() == GameScalar; }
 RString &ComRefOutputFolder() {
   static RString folder("/");
   return folder;
-}
-
-GameDataNamespace &ParsingNamespace() {
-  // Holds its own reference: never disposed of.
-  static GameDataNamespace *space = new GameDataNamespace(nullptr, RString("parsing"), false);
-  return *space;
 }
 
 // ---- time, clock and acceleration ----

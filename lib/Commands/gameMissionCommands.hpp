@@ -12,9 +12,6 @@
 // root of the file system, where the command has always put it; empty: the
 // command writes nothing.
 RString &ComRefOutputFolder();
-// The script namespace "parsing" of the configuration's expressions (not
-// serialised).
-GameDataNamespace &ParsingNamespace();
 // The distribution this build belongs to; "distributionRegion" maps it.
 constexpr int DistributionId = 1287;
 

@@ -6,6 +6,7 @@
 #include "El/QStream/qbank.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionSession.hpp"
 #include "lib/World/world.hpp"
 
 namespace {

@@ -87,6 +87,12 @@ Landscape::~Landscape() {
 
 // ---- set-up ----
 
+void (*Landscape::RemoveNonPrimaryObjectsHook)(Landscape &landscape) = nullptr;
+
+void Landscape::RemoveNonPrimaryObjects() {
+  if (RemoveNonPrimaryObjectsHook) RemoveNonPrimaryObjectsHook(*this);
+}
+
 void Landscape::Init(Engine *engine, World *world) {
   _engine = engine;
   _world = world;

@@ -846,6 +846,11 @@ public:
   // Brings every square back to its static objects: static objects reset,
   // others removed, location states reset.
   virtual void ResetObjects();
+  // Drops every object added at run time (not a primary map object) from
+  // the squares' lists, for a new mission. Runs the installed hook (null:
+  // nothing) until the landscape gives it a body of its own.
+  void RemoveNonPrimaryObjects();
+  static void (*RemoveNonPrimaryObjectsHook)(Landscape &landscape);
   // Whether the list of square (x, z) can be used without reading it
   // (kind: the preload priority asked for).
   bool IsObjectListReady(int kind, int x, int z) const;

@@ -77,7 +77,7 @@ RString FindScript(const RString &name) {
       return RString();
     }
     const ScriptFolderSettings &settings = ScriptFolders();
-    const RString campaign = MissionSession().GetCampaignFolder();
+    const RString campaign = MissionSession().GetCampaignDirectory();
     // The name is tried in each folder, then as it stands (the game
     // folder); an empty folder is skipped.
     const std::string folders[] = {
@@ -108,7 +108,7 @@ RString FindMissionFile(const RString &name) {
   const ScriptFolderSettings &settings = ScriptFolders();
   const std::string folders[] = {
       ScriptFolderPrefix(settings.mission.IsEmpty() ? GetMissionDirectory() : settings.mission),
-      ScriptFolderPrefix(settings.campaign.IsEmpty() ? MissionSession().GetCampaignFolder() : settings.campaign),
+      ScriptFolderPrefix(settings.campaign.IsEmpty() ? MissionSession().GetCampaignDirectory() : settings.campaign),
       std::string()};
   for (size_t i = 0; i < std::size(folders); ++i) {
     // An empty mission or campaign folder is skipped; the game folder is last.
@@ -162,21 +162,12 @@ RString GetStartPath() { return StartPathValue(); }
 void SetStartPath(const RString &path) { StartPathValue() = path; }
 RString GetSaveDirectory() { return SaveDirectoryValue(); }
 void SetSaveDirectory(const RString &folder) { SaveDirectoryValue() = folder; }
-static RString &UserDirectoryValue() {
-  static RString folder;
-  return folder;
+static RString &CurrentPlayerNameValue() {
+  static RString name;
+  return name;
 }
-RString GetUserDirectory() { return UserDirectoryValue(); }
-void SetUserDirectory(const RString &folder) { UserDirectoryValue() = folder; }
-static RString &BaseDirectoryValue() {
-  static RString folder;
-  return folder;
-}
-RString GetBaseDirectory() { return BaseDirectoryValue(); }
-void SetBaseDirectory(const RString &folder) {
-  InstallPictureFolders();
-  BaseDirectoryValue() = folder;
-}
+RString CurrentPlayerName() { return CurrentPlayerNameValue(); }
+void SetCurrentPlayerName(const RString &name) { CurrentPlayerNameValue() = name; }
 
 void InstallPictureFolders() {
   static const bool installed = [] {

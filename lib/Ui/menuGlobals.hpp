@@ -79,19 +79,14 @@ void PlayIntroCutscene(const RString &name);
 // set it.
 RString GetSaveDirectory();
 void SetSaveDirectory(const RString &folder);
-// The player's user folder (ending in a separator), where the player's
-// saved games live; empty until the player's profile sets it.
-RString GetUserDirectory();
-void SetUserDirectory(const RString &folder);
-// The base folder of the current campaign's files (ending in a
-// separator): the user folder and the campaign folder when the campaign
-// lives in the user folder, else the campaign folder; empty while none is
-// known. The campaign display sets it.
-RString GetBaseDirectory();
-void SetBaseDirectory(const RString &folder);
+// The current player's name, from which the user folder is derived
+// (GetUserDirectory, lib/Ui/missionSession.hpp); empty until the profile
+// sets it.
+RString CurrentPlayerName();
+void SetCurrentPlayerName(const RString &name);
 // Makes FindPicture look in the current mission's folder and the
-// campaign's base folder (once; the mission session and the base folder's
-// setter call it, so it holds before either is known).
+// campaign's base folder (once; the mission session calls it, so it holds
+// before either is known).
 void InstallPictureFolders();
 // The extension of saved games, "qls".
 RString GetSaveGameExtension();

@@ -5,17 +5,44 @@
 // start date, and the game configuration.
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #include "Es/Strings/rString.hpp"
 #include "lib/Landscape/clock.hpp"
 #include "lib/Ui/gameConfig.hpp"
+
+// A name kept in a fixed buffer of 80 bytes: at most 79 bytes and the
+// terminator. Reads as an RString.
+struct MissionNameBuffer {
+  static constexpr size_t Capacity = 80;
+  char text[Capacity] = {};
+
+  // Copies at most 79 bytes of the name (null: empty); true when the name
+  // was longer and has been cut.
+  bool Assign(const char *name) {
+    const size_t length = name ? std::strlen(name) : 0;
+    const size_t kept = length < Capacity - 1 ? length : Capacity - 1;
+    if (kept > 0) std::memcpy(text, name, kept);
+    text[kept] = 0;
+    return kept < length;
+  }
+  MissionNameBuffer &operator=(const RString &name) {
+    Assign(name.Data());
+    return *this;
+  }
+  const char *Data() const { return text; }
+  bool IsEmpty() const { return text[0] == 0; }
+  operator RString() const { return RString(text); }
+};
 
 // What the record keeps of the running mission's file.
 struct MissionFileHeader {
   // The mission file's real name (a saved game restores it).
   RString filenameReal;
   // The world (island) the mission is made for: a class of "CfgWorlds".
-  RString worldName;
+  MissionNameBuffer worldName;
+  // The mission's name (its folder's name without the world part).
+  MissionNameBuffer mission;
 };
 
 struct GlobalRecord {

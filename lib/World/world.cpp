@@ -194,6 +194,17 @@ void World::InitGeneral() {
   }
 }
 
+World::MissionSwitchHook World::ResetForMissionHook = nullptr;
+World::MissionSwitchHook World::CleanUpMissionHook = nullptr;
+
+void World::ResetForMission() {
+  if (ResetForMissionHook) ResetForMissionHook(*this);
+}
+
+void World::CleanUpMission() {
+  if (CleanUpMissionHook) CleanUpMissionHook(*this);
+}
+
 void World::ResetWorld() {
   Reset();
   if (GLandscape) {

@@ -164,6 +164,15 @@ public:
   // class of the current world, the sound scene is reset and the ambient
   // life releases its areas.
   void ResetWorld();
+  // Made ready for a new mission, and the current mission's run-time state
+  // ended: the mission session calls them when it switches the campaign or
+  // the mission. Each runs the hook installed for it (null: nothing) until
+  // the world gives them bodies of their own.
+  void ResetForMission();
+  void CleanUpMission();
+  using MissionSwitchHook = void (*)(World &world);
+  static MissionSwitchHook ResetForMissionHook;
+  static MissionSwitchHook CleanUpMissionHook;
   Engine *GetEngine() const { return _engine; }
   // The class of "CfgWorlds" whose world is loaded; empty before the first.
   const RString &GetCurrentWorldName() const { return _currentWorldName; }
@@ -1637,6 +1646,10 @@ public:
   // (a leading '/' or '\'), no drive (':') and no ".." component; with
   // noSeparator, no separator at all (a world name is a file title).
   static bool IsAcceptedFileName(const RString &value, bool noSeparator);
+  // A saved text that selects a file: a loaded value that is not accepted
+  // (first pass) fails as a missing entry named by the key.
+  [[nodiscard]] static LSError SerializeFileName(ParamArchive &ar, const char *key, RString &value, bool noSeparator,
+                                                 bool hasDefault);
 
   // ---- world loading, addons and weather (worldLoad.cpp) ----
   // Loads the world of that name ("CfgWorlds" >> name, else "DefaultWorld")

@@ -68,9 +68,10 @@ int32_t CheckedEnum(int32_t value, int32_t count, int32_t fallback) {
   return value >= 0 && value < count ? value : fallback;
 }
 
-// A string that selects a file: refused values fail as a missing entry
-// named by the key.
-LSError SerializeFileName(ParamArchive &ar, const char *key, RString &value, bool noSeparator, bool hasDefault) {
+} // namespace worldsave
+
+LSError World::SerializeFileName(ParamArchive &ar, const char *key, RString &value, bool noSeparator,
+                                 bool hasDefault) {
   LSError result = hasDefault ? ar.Serialize(key, value, 1, RString()) : ar.Serialize(key, value, 1);
   if (result != LSOK) return result;
   if (ar.IsLoading() && ar.GetPass() == 1 && !World::IsAcceptedFileName(value, noSeparator)) {
@@ -79,6 +80,8 @@ LSError SerializeFileName(ParamArchive &ar, const char *key, RString &value, boo
   }
   return LSOK;
 }
+
+namespace worldsave {
 
 // The archive item each entry of an entity list was loaded from, kept from
 // the first loading pass to the second.
@@ -461,7 +464,7 @@ LSError World::Serialize(ParamArchive &ar) {
     ResetWorld();
     GMissionTemplate().Clear();
   }
-  PAR_CHECK_AS(SerializeFileName(ar, "worldName", worldName, true, false), "ar.Serialize(\"worldName\", worldName, 1)");
+  PAR_CHECK_AS(World::SerializeFileName(ar, "worldName", worldName, true, false), "ar.Serialize(\"worldName\", worldName, 1)");
   if (pass1) SwitchLandscape(worldName);
 
   AutoArray<RString> addons;
@@ -477,31 +480,15 @@ LSError World::Serialize(ParamArchive &ar) {
 
   if (GLandscape) PAR_CHECK(ar.SerializeObject("Landscape", *GLandscape, 1));
 
-  MissionSessionFunctions &session = MissionSession();
-  bool userMission = session.IsCampaignInUserFolder();
-  RString directory = session.GetCampaignFolder();
-  RString subdirectory = session.GetMissionsSubfolder();
-  RString mission = session.GetMissionName();
-  RString missionParameters = session.GetMissionParameters();
-  RString missionDisplayName = session.GetMissionDisplayName();
-  PAR_CHECK(ar.Serialize("userMission", userMission, 1, false));
-  PAR_CHECK_AS(SerializeFileName(ar, "directory", directory, false, true), "ar.Serialize(\"directory\", directory, 1, \"\")");
-  PAR_CHECK_AS(SerializeFileName(ar, "subdirectory", subdirectory, false, true),
-               "ar.Serialize(\"subdirectory\", subdirectory, 1, \"\")");
-  PAR_CHECK_AS(SerializeFileName(ar, "mission", mission, false, true), "ar.Serialize(\"mission\", mission, 1, \"\")");
-  PAR_CHECK(ar.Serialize("missionParameters", missionParameters, 1, RString()));
-  PAR_CHECK(ar.Serialize("missionDisplayName", missionDisplayName, 1, RString()));
-  PAR_CHECK(ar.Serialize("filenameReal", Glob().header.filenameReal, 1, RString()));
+  // The mission's world is the landscape file's title.
+  RString worldTitle = worldName;
+  if (pass1 && GLandscape && GLandscape->GetWorldFileName().Data() && *GLandscape->GetWorldFileName().Data()) {
+    const std::string_view title = FileNamePart(std::string_view(GLandscape->GetWorldFileName().Data()));
+    const size_t dot = title.rfind('.');
+    worldTitle = RString(std::string(title.substr(0, dot)).c_str());
+  }
+  PAR_CHECK(SerializeMissionFolders(ar, worldTitle));
   if (pass1) {
-    // The mission's world is the landscape file's title.
-    RString worldTitle = worldName;
-    if (GLandscape && GLandscape->GetWorldFileName().Data() && *GLandscape->GetWorldFileName().Data()) {
-      const std::string_view title = FileNamePart(std::string_view(GLandscape->GetWorldFileName().Data()));
-      const size_t dot = title.rfind('.');
-      worldTitle = RString(std::string(title.substr(0, dot)).c_str());
-    }
-    SetCampaign(userMission, directory, false);
-    SetMission(worldTitle, mission, subdirectory, missionParameters, missionDisplayName, false);
     (void)ParseMissionTemplate(GMissionTemplate(), _savedMode);
   }
 

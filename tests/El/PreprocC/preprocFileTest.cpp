@@ -295,3 +295,35 @@ TEST(PreprocFile, NamesAcrossPagesExpandAsInsideOne) {
   EXPECT_TRUE(r.text == expected); // too long to print
   EXPECT_EQ(pptest::RunText(source).text, expected);
 }
+
+namespace {
+
+// The preprocessor built from its options: symbols defined in order (a null
+// value as an empty text), none without an array, and the line flag.
+TEST(PreprocFile, OptionsDefineTheirSymbolsAndSetTheLineFlag) {
+  TempDir dir;
+  const std::string a = dir.Write("a.cpp", "A-B\n#ifdef B\nyes\n#endif\n#ifdef A\nhas\n#endif\n");
+  const char *const symbols[] = {"A", "1", "B", nullptr, nullptr, nullptr};
+  struct Case {
+    const char *const *symbols;
+    bool lines;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {symbols, false, "1-\n\nyes\n\n\nhas\n\n"},
+      {nullptr, false, "A-B\n\n\n"},
+      {symbols, true, "#line 1 \"" + a + "\"\n1-\n\nyes\n\n\nhas\n\n"},
+  };
+  for (const Case &c : cases) {
+    PreprocessorDefines options;
+    options.symbols = c.symbols;
+    options.lineDirectives = c.lines;
+    FilePreprocessor pp(options);
+    EXPECT_EQ(pp.IsDefined("B"), c.symbols != nullptr);
+    QOStrStream out;
+    ASSERT_TRUE(pp.Process(&out, a.c_str()));
+    EXPECT_EQ(Output(out), c.expected) << (c.symbols ? "symbols" : "none") << c.lines;
+  }
+}
+
+} // namespace

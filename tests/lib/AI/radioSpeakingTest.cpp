@@ -17,6 +17,7 @@
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionSession.hpp"
 #include "lib/Vehicles/transportRadioParams.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/soundScene.hpp"
@@ -536,7 +537,7 @@ TEST_F(RadioSpeakingTest, HeadquartersTakeTheFirstIdentity) {
 TEST_F(RadioSpeakingTest, RecordedMessagesPlayTheirFileAndShowTheirText) {
   AIUnit *unit = Unit(3);
   RadioChannel channel(RadioChannel::KindGroup, ChannelClass("GroupChannel"));
-  SetBaseDirectory("");
+  SetCampaign(false, RString(), false);
   channel.PlayRecordedMessage("#hello.ogg", unit, "", "", 2);
   EXPECT_EQ(Requested(), std::vector<std::string>{"sound\\hello.ogg"});
   ASSERT_EQ(GChatList().Size(), 1);

@@ -18,7 +18,9 @@
 #include "lib/AI/aiStats.hpp"
 #include "lib/Commands/campaignStatusCommands.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionSession.hpp"
 #include "tests/lib/Commands/scriptGroupFixture.hpp"
+#include "tests/lib/Ui/userFolderFixture.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace campaignstatustest {
@@ -60,10 +62,7 @@ protected:
     Name("F", F);
     SetNames();
 
-    previousUser = GetUserDirectory();
-    previousBase = GetBaseDirectory();
-    SetUserDirectory(RString((user.Path().string() + "/").c_str()));
-    SetBaseDirectory("Campaigns\\camp1\\");
+    SetCampaign(false, "Campaigns\\camp1\\", false);
     CurrentCampaignProgress().campaign = "camp1";
     CampaignBattleRecord battle;
     battle.missions.Add(CampaignMissionRecord{RString("m1"), {}});
@@ -73,8 +72,7 @@ protected:
     GStats._campaign._playerInfo = AIUnitHeader();
     CurrentCampaignHistory().battles.Clear();
     CurrentCampaignProgress().campaign = RString();
-    SetUserDirectory(previousUser);
-    SetBaseDirectory(previousBase);
+    SetCampaign(false, RString(), false);
     V = nullptr;
     F = nullptr;
   }
@@ -95,8 +93,8 @@ protected:
     ASSERT_FALSE(error) << error.message();
   }
 
-  testsupport::TempDir user;
-  RString previousUser, previousBase;
+  testsupport::TempDir documents;
+  uitest::UserFolderScope user{documents.Path().string()};
   AIUnit *S = nullptr;
   AIUnit *S2 = nullptr;
   Ref<Entity> V, F;
@@ -234,7 +232,7 @@ TEST_F(CampaignStatusTest, LoadingAnIdentityTakesTheIdentityOnly) {
 
 TEST_F(CampaignStatusTest, AHandWrittenTextFileIsReadAndWrittenBackBinary) {
   // Both folders name one: the base folder is the campaign's name.
-  SetBaseDirectory("camp1\\");
+  SetCampaign(false, "camp1\\", false);
   user.Write("Saved/camp1/objects.sav",
              "version = 65537;\r\nclass Identities {\r\n class hand {\r\n  skill = 0.25;\r\n"
              "  class Info { name = \"Novak\"; rank = \"CAPTAIN\"; experience = 120; };\r\n };\r\n};\r\n"
@@ -253,7 +251,7 @@ TEST_F(CampaignStatusTest, AHandWrittenTextFileIsReadAndWrittenBackBinary) {
 }
 
 TEST_F(CampaignStatusTest, ARankOutsideTheTableLoadsAsPrivate) {
-  SetBaseDirectory("camp1\\");
+  SetCampaign(false, "camp1\\", false);
   user.Write("Saved/camp1/objects.sav",
              "version = 65537;\r\nclass Identities { class odd { class Info { name = \"Odd\"; rank = \"ADMIRAL\"; }; }; "
              "class none { class Info { rank = \"UNDEFINED\"; }; }; };\r\n");

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "lib/Ui/menuGlobals.hpp"
 #include "tests/lib/Commands/scriptGroupFixture.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Ui/userFolderFixture.hpp"
 #include "tests/support/runProgram.hpp"
 #include "tests/support/tempDir.hpp"
 
@@ -41,11 +43,10 @@ protected:
     InstallWorld(FlatLand(1, 2, 10.0f));
     StartScripts();
     previousFolder = Platform::CurrentFolder();
-    previousUser = GetUserDirectory();
   }
   void TearDown() override {
     (void)Platform::SetCurrentFolder(previousFolder);
-    SetUserDirectory(previousUser);
+    user.reset();
     ScriptWorldTest::TearDown();
   }
 
@@ -55,9 +56,10 @@ public:
   void NewFolders(const std::string &name) {
     root = dir.Path() / name;
     std::filesystem::create_directories(root / "game" / "Keys");
-    std::filesystem::create_directories(root / "user" / "Keys");
+    user.reset();
+    user = std::make_unique<uitest::UserFolderScope>((root / "docs").string());
+    std::filesystem::create_directories(*user / "Keys");
     ASSERT_TRUE(Platform::SetCurrentFolder((root / "game").string()));
-    SetUserDirectory(RString(((root / "user").string() + "/").c_str()));
   }
   // Runs the signing tool in the game folder.
   void Tool(const std::vector<std::string> &args) {
@@ -87,7 +89,7 @@ public:
   testsupport::TempDir dir;
   std::filesystem::path root;
   std::string previousFolder;
-  RString previousUser;
+  std::unique_ptr<uitest::UserFolderScope> user;
 };
 
 const char *const K1 = "seed:1:1024";
@@ -121,14 +123,14 @@ TEST_F(ContentCommandsTest, VerifySignatureChecksTheFileWithTheAcceptedKeys) {
       {"key in the user folder",
        [&](ContentCommandsTest &t) {
          signedFile(t);
-         t.Key(K1, "k1", "../user/Keys/k1.zqkey");
+         t.Key(K1, "k1", *t.user / "Keys/k1.zqkey");
        },
        "data\\f.bin", true, {"verifySignature for data\\f.bin (1 accepted keys)", found, confirmed}},
       {"keys in both folders",
        [&](ContentCommandsTest &t) {
          signedFile(t);
          t.Key("seed:2:1024", "k2", "Keys/k2.zqkey");
-         t.Key(K1, "k1", "../user/Keys/k1.zqkey");
+         t.Key(K1, "k1", *t.user / "Keys/k1.zqkey");
        },
        "data\\f.bin", true, {"verifySignature for data\\f.bin (2 accepted keys)", found, confirmed}},
       {"no key files", signedFile, "data\\f.bin", false, {"verifySignature for data\\f.bin (0 accepted keys)", notFound}},

@@ -23,6 +23,7 @@
 #include "lib/Landscape/weather.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/progressDisplay.hpp"
 #include "lib/World/cameraEffect.hpp"
 #include "lib/World/fsmScriptedMission.hpp"

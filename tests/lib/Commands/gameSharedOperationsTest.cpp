@@ -32,6 +32,8 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Commands/scriptGroupFixture.hpp"
+#include "tests/lib/Ui/userFolderFixture.hpp"
+#include "tests/support/tempDir.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 
@@ -387,14 +389,14 @@ TEST_F(SharedOperationsTest, ResourceClassesComeFromTheMissionFirst) {
 }
 
 TEST_F(SharedOperationsTest, TheCampaignSaveFolderIsUnknownOutsideACampaign) {
-  SetUserDirectory("Users\\Someone\\");
+  testsupport::TempDir documents;
+  uitest::UserFolderScope user(documents.Path().string());
   CurrentCampaignProgress().campaign = "Camp1";
-  EXPECT_STREQ(GetCampaignSaveDirectory().Data(), "Users\\Someone\\Saved\\Camp1\\");
+  EXPECT_EQ(std::string(GetCampaignSaveDirectory().Data()), std::string(GetUserDirectory().Data()) + "Saved\\Camp1\\");
   EXPECT_EQ(Lines("IsCampaign()"), 0);
   CurrentCampaignProgress().campaign = RString();
   EXPECT_TRUE(GetCampaignSaveDirectory().IsEmpty()) << "not the folder of every campaign's saves";
   EXPECT_EQ(Lines("IsCampaign()"), 1);
-  SetUserDirectory(RString());
 }
 
 // ---- radio messages ----

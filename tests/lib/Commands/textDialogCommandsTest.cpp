@@ -26,6 +26,7 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Ui/userFolderFixture.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace textdialogtest {
@@ -82,8 +83,8 @@ protected:
     GWorld = previousWorld;
     MissionConfig().Clear();
     ClearStringtables();
-    SetUserDirectory(RString());
-    SetBaseDirectory(RString());
+    SetCurrentPlayerName(RString());
+    SetCampaign(false, RString(), false);
   }
   TdDialog *Open() {
     auto *dialog = new TdDialog();
@@ -262,9 +263,12 @@ TEST_F(TextDialogCommands, LoadFileReadsOnlyBelowTheWorkingFolder) {
 }
 
 TEST_F(TextDialogCommands, TheStatusFolderJoinsUserSavedAndBaseFolders) {
-  SetUserDirectory(RString("Users\\Someone\\"));
-  SetBaseDirectory(RString("Campaigns\\First\\"));
-  EXPECT_STREQ(GetStatusDirectory().Data(), "Users\\Someone\\Saved\\Campaigns\\First\\");
+  testsupport::TempDir documents;
+  uitest::UserFolderScope user(documents.Path().string());
+  SetCampaign(false, RString("Campaigns\\First\\"), false);
+  EXPECT_EQ(std::string(GetStatusDirectory().Data()),
+            std::string(GetUserDirectory().Data()) + "Saved\\Campaigns\\First\\");
+  SetCampaign(false, RString(), false);
 }
 
 } // namespace textdialogtest

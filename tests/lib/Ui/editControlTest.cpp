@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "El/Common/clipboard.hpp"
+#include "lib/Engine/drawText.hpp"
 #include "lib/Ui/displayScriptingHelp.hpp"
 #include "lib/Ui/editControl.hpp"
 #include "lib/Ui/input.hpp"

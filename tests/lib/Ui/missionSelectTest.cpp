@@ -97,11 +97,13 @@ TEST_F(MissionSelection, OverlongNamesChangeNothing) {
   EXPECT_STREQ(CurrentCampaignProgress().battle.Data(), "kept");
 }
 
-TEST(MissionSessionLeast, KeepsTheCurrentMission) {
+TEST(MissionSessionModule, KeepsTheCurrentMission) {
   SetMissionSession(nullptr);
   EXPECT_TRUE(SelectMissionByPath(RString("campaigns\\c1\\missions\\m.w\\f")));
-  EXPECT_STREQ(MissionSession().GetCampaignFolder().Data(), "campaigns\\c1\\");
+  EXPECT_STREQ(MissionSession().GetCampaignDirectory().Data(), "campaigns\\c1\\");
   EXPECT_STREQ(GetMissionDirectory().Data(), "campaigns\\c1\\missions\\m.w\\");
+  SetCampaign(false, RString(), false);
+  SetMissionInSubdirectory(RString(), RString(), RString(), false);
 }
 
 struct RecordingDisplay : Display {

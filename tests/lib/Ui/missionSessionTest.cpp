@@ -56,7 +56,7 @@ TEST(MissionSessionPictures, PicturesAreLookedForInTheMissionCampaignAndGlobalFo
   banktest::FrameLines lines;
   PictureMission mission;
   SetMissionSession(&mission);
-  SetBaseDirectory(RString("campaigns\\long\\"));
+  mission.SetCampaign(false, RString("campaigns\\long\\"), false);
   dir.Write("missions/first.land/a.paa", "");
   dir.Write("campaigns/long/dtaext/a.paa", "");
   dir.Write("campaigns/long/dtaext/b.paa", "");
@@ -83,7 +83,6 @@ TEST(MissionSessionPictures, PicturesAreLookedForInTheMissionCampaignAndGlobalFo
   EXPECT_TRUE(lines.Has("report: Invalid path (only relative paths supported): '..\\a.paa'"));
   EXPECT_TRUE(lines.Has("report: Picture data\\none.paa not found"));
 
-  SetBaseDirectory(RString());
   SetMissionSession(nullptr);
   ASSERT_TRUE(Platform::SetCurrentFolder(previous));
 }

@@ -98,12 +98,12 @@ class RecordingSession : public MissionSessionFunctions {
 public:
   RecordingSession() { SetMissionSession(this); }
   ~RecordingSession() override { SetMissionSession(nullptr); }
-  void SetMission(RString world, RString mission, RString subfolder, RString extra1, RString extra2,
+  void SetMission(RString world, RString mission, RString subfolder, RString parameters, RString displayName,
                   bool reset) override {
     missionCalls.push_back(std::string(mission.Data() ? mission.Data() : "") + "|" +
-                           (subfolder.Data() ? subfolder.Data() : "") + "|" + (extra1.Data() ? extra1.Data() : "") +
-                           "|" + (extra2.Data() ? extra2.Data() : ""));
-    MissionSessionFunctions::SetMission(world, mission, subfolder, extra1, extra2, reset);
+                           (subfolder.Data() ? subfolder.Data() : "") + "|" + (parameters.Data() ? parameters.Data() : "") +
+                           "|" + (displayName.Data() ? displayName.Data() : ""));
+    MissionSessionFunctions::SetMission(world, mission, subfolder, parameters, displayName, reset);
   }
   void SetCampaign(bool inUserFolder, RString folder, bool reset) override {
     campaignCalls.push_back(folder.Data() ? folder.Data() : "");
