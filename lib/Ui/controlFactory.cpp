@@ -9,6 +9,7 @@
 #include "lib/Ui/buttons.hpp"
 #include "lib/Ui/comboBox.hpp"
 #include "lib/Ui/controlObject.hpp"
+#include "lib/Ui/listNBox.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/Ui/staticControls.hpp"
 #include "lib/Ui/uiDisplays.hpp"
@@ -96,9 +97,6 @@ Control *FactoryGroup(ControlsContainer *parent, int32_t idc, const ParamEntry &
   }
   return new CControlsGroup(parent, idc, cls);
 }
-Control *FactoryListNBox(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
-  return FactoryPlace(new CListNBox(idc), parent, cls);
-}
 Control *FactoryMap(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return FactoryPlace(new CStaticMap(CTMap, idc), parent, cls);
 }
@@ -155,7 +153,7 @@ ControlFactoryRow GControlFactoryRows[] = {
     {CTLineBreak, FactoryLineBreak},
     {CTMap, FactoryMap},
     {CTMapMain, FactoryMapMain},
-    {CTListNBox, FactoryListNBox},
+    {CTListNBox, FactoryFromClass<CListNBox>},
 };
 
 ObjectFactoryRow GObjectFactoryRows[] = {
