@@ -110,6 +110,9 @@ public:
   bool HasSideArrows() const { return _sideArrows; }
 
 protected:
+  // For lists that stand a row for another cell; the column stays within
+  // 0 .. columns - 1, or the key cell would be one of another row.
+  void SetKeyColumn(int column) { _keyColumn = column; }
   // The list box's drawing goes over the rows, each cell by cell.
   int DrawnRows() const override { return GetRows(); }
   void DrawRow(UIViewport *viewport, float alpha, int row, bool selected, float top, const Rect &rows,
