@@ -13,6 +13,7 @@
 #include "lib/Ui/sliders.hpp"
 #include "lib/Ui/staticControls.hpp"
 #include "lib/Ui/uiDisplays.hpp"
+#include "lib/Ui/xListBox.hpp"
 
 namespace {
 
@@ -146,7 +147,7 @@ ControlFactoryRow GControlFactoryRows[] = {
     {CTShortcutButton, FactoryText<CTShortcutButton>},
     {CTXKeyDesc, FactoryKeyDesc},
     {CTXButton, FactoryText<CTXButton>},
-    {CTXListBox, FactoryListBox<CTXListBox>},
+    {CTXListBox, FactoryFromClass<CXListBox>},
     {CTXSlider, FactoryFromClass<CXSlider>},
     {CTXCombo, FactoryListBox<CTXCombo>},
     {45, FactoryAnimatedTexture},
