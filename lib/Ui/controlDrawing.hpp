@@ -69,6 +69,23 @@ inline void ControlOutline(UIViewport *viewport, float x, float y, float w, floa
   ControlLine(viewport, x + w - 1, y + h - 1, x + w - 1, y, color);
 }
 
+// A one-colour line added to the lines a routine gathers before drawing.
+inline void ControlAddLine(UIFrameLines &lines, float x0, float y0, float x1, float y1, PackedColor color) {
+  UIFrameLine line;
+  line.from = Point2DFloat(x0, y0), line.to = Point2DFloat(x1, y1);
+  line.c0 = line.c1 = color;
+  lines.Add(line);
+}
+// The one-pixel outline of a pixel rectangle added to gathered lines: the
+// top, right, bottom and left edges.
+inline void ControlAddOutline(UIFrameLines &lines, const Rect2D &rect, PackedColor color) {
+  const float r = rect.x + rect.w - 1, b = rect.y + rect.h - 1;
+  ControlAddLine(lines, rect.x, rect.y, r, rect.y, color);
+  ControlAddLine(lines, r, rect.y, r, b, color);
+  ControlAddLine(lines, r, b, rect.x, b, color);
+  ControlAddLine(lines, rect.x, b, rect.x, rect.y, color);
+}
+
 // The member as an integer through the reporting lookup: a missing entry is
 // reported and reads 0.
 inline int32_t ControlReportedInt(const ParamEntry &cls, const char *name) {

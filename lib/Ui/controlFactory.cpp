@@ -13,6 +13,7 @@
 #include "lib/Ui/sliders.hpp"
 #include "lib/Ui/staticControls.hpp"
 #include "lib/Ui/uiDisplays.hpp"
+#include "lib/Ui/xCombo.hpp"
 #include "lib/Ui/xListBox.hpp"
 
 namespace {
@@ -51,9 +52,6 @@ template <class Least> Control *FactoryPlace(Least *control, ControlsContainer *
 
 template <int32_t Type> Control *FactoryPlain(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return new CPlainTypeControl(parent, Type, idc, cls);
-}
-template <int32_t Type> Control *FactoryListBox(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
-  return FactoryPlace(new CListBox(Type, idc), parent, cls);
 }
 // The list box, the combo and the sliders read their whole classes themselves.
 Control *FactoryListBoxFromClass(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
@@ -149,7 +147,7 @@ ControlFactoryRow GControlFactoryRows[] = {
     {CTXButton, FactoryText<CTXButton>},
     {CTXListBox, FactoryFromClass<CXListBox>},
     {CTXSlider, FactoryFromClass<CXSlider>},
-    {CTXCombo, FactoryListBox<CTXCombo>},
+    {CTXCombo, FactoryFromClass<CXCombo>},
     {45, FactoryAnimatedTexture},
     {CTLineBreak, FactoryLineBreak},
     {CTMap, FactoryMap},

@@ -88,9 +88,6 @@ CListBox::CListBox(ControlsContainer *parent, int32_t type, int32_t idc, const P
 
 CListBox::~CListBox() = default;
 
-PackedColor CListBox::MixColors(PackedColor a, PackedColor b, float t) {
-  return PackedColor(UnpackColor(a) * t + UnpackColor(b) * (1 - t));
-}
 
 void CListBox::SetPos(float x, float y, float w, float h) {
   Control::SetPos(x, y, w, h);
@@ -400,12 +397,12 @@ void CListBox::DrawItem(UIViewport *viewport, float alpha, int row, bool selecte
   if (shownSelected) {
     const bool focused = IsFocused();
     const float t = focused ? GetBlinkPhase() : 0.0f;
-    const PackedColor bar = focused ? MixColors(_selectBackground, _selectBackground2, t) : _selectBackground;
+    const PackedColor bar = focused ? ListMixColors(_selectBackground, _selectBackground2, t) : _selectBackground;
     Rect2D quad(W * rect.x, H * top, W * rect.w, H * rowH);
     if (GetStyle() & StyleTextured) quad.x += 2, quad.w -= 4;
     LbQuad(viewport, quad, clip, bar.ModAlpha(alpha));
     textColor = InList(row) ? _items[row].selectColor : _selectColor;
-    if (focused) textColor = MixColors(_selectColor2, textColor, t);
+    if (focused) textColor = ListMixColors(_selectColor2, textColor, t);
   } else {
     textColor = InList(row) ? _items[row].textColor : _textColor;
   }

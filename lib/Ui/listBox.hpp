@@ -108,8 +108,6 @@ protected:
   // current row (of rowCount rows), the scroll bar (whose position becomes
   // the top row) and the frame.
   void DrawListFrame(UIViewport *viewport, float alpha, const Rect &rows, int rowCount, bool barShown);
-  // a x t + b x (1 - t), channel by channel.
-  static PackedColor MixColors(PackedColor a, PackedColor b, float t);
 
 private:
   // Up and Down on a multi-selection list, after the cursor moved.

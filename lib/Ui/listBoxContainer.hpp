@@ -37,6 +37,12 @@ constexpr int32_t ListStyleMultiSelection = 0x20;
 // when the key is missing or no array.
 bool ListReadColor(const ParamEntry &cls, const char *name, PackedColor &color);
 
+// a x t + b x (1 - t), channel by channel (alpha included): the blend of
+// the pulsing colours.
+inline PackedColor ListMixColors(PackedColor a, PackedColor b, float t) {
+  return PackedColor(UnpackColor(a) * t + UnpackColor(b) * (1 - t));
+}
+
 // The orders of the item sorts: a negative, zero or positive answer. Texts
 // compare ignoring ASCII case (a missing text as ""); values by sign, ties
 // by text.

@@ -232,7 +232,7 @@ void CListNBox::DrawCell(UIViewport *viewport, float alpha, int row, int column,
     const bool focused = IsFocused();
     const float t = focused ? GetBlinkPhase() : 0.0f;
     const PackedColor barColor =
-        (focused ? MixColors(_selectBackground, _selectBackground2, t) : _selectBackground).ModAlpha(alpha);
+        (focused ? ListMixColors(_selectBackground, _selectBackground2, t) : _selectBackground).ModAlpha(alpha);
     if (column == 0) {
       // The bar spans the whole row, in whole pixels, short of the scroll
       // bar when it is shown.
@@ -265,7 +265,7 @@ void CListNBox::DrawCell(UIViewport *viewport, float alpha, int row, int column,
       }
     }
     textColor = GetSelColor(row, column);
-    if (focused) textColor = MixColors(_selectColor2, textColor, t);
+    if (focused) textColor = ListMixColors(_selectColor2, textColor, t);
   }
   textColor = textColor.ModAlpha(alpha);
 

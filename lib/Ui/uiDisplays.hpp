@@ -588,7 +588,7 @@ public:
   void CreateContextMenu(float x, float y, int32_t idc, const ParamEntry &cls, const GameValue &value);
   // Every key description shows the focused control's hint for its key,
   // else the screen's.
-  void UpdateKeyHints();
+  virtual void UpdateKeyHints();
   AutoArray<KeyHint> &GetKeyHints() { return _keyHints; }
 
   // ---- display events: _this = [the display, the arguments] ----

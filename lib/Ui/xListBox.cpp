@@ -19,16 +19,9 @@ bool XlbKeyRight(int32_t key) { return key == 205 || key == 0x50007 || key == 0x
 constexpr float XlbHorizontalArrow = 0.75f, XlbHorizontalGap = 0.005f;
 constexpr float XlbVerticalArrow = 4.0f / 3.0f, XlbVerticalGap = 0.006666667f;
 
-void XlbAddLine(UIFrameLines &lines, float x0, float y0, float x1, float y1, PackedColor color) {
-  UIFrameLine line;
-  line.from = Point2DFloat(x0, y0), line.to = Point2DFloat(x1, y1);
-  line.c0 = line.c1 = color;
-  lines.Add(line);
-}
-
 // A triangle outline through three pixel points.
 void XlbAddTriangle(UIFrameLines &lines, const Point2DFloat (&p)[3], PackedColor color) {
-  for (int k = 0; k < 3; ++k) XlbAddLine(lines, p[k].x, p[k].y, p[(k + 1) % 3].x, p[(k + 1) % 3].y, color);
+  for (int k = 0; k < 3; ++k) ControlAddLine(lines, p[k].x, p[k].y, p[(k + 1) % 3].x, p[(k + 1) % 3].y, color);
 }
 
 // A solid triangle with its apex at p[0] and its base from p[1] to p[2],
@@ -220,11 +213,7 @@ void CXListBox::Draw(UIViewport *viewport, float alpha) {
     const float M = ControlRound(H * (at.y + 0.5f * h)), C = ControlRound(W * (at.x + 0.5f * w));
     const float A = ControlRound((horizontal ? W : H) * a);
     UIFrameLines lines;
-    const Rect2D text = ControlPixelRect(area.x, area.y, area.w, area.h);
-    XlbAddLine(lines, text.x, text.y + text.h - 1, text.x, text.y, frame);
-    XlbAddLine(lines, text.x, text.y, text.x + text.w - 1, text.y, frame);
-    XlbAddLine(lines, text.x, text.y + text.h - 1, text.x + text.w, text.y + text.h - 1, frame);
-    XlbAddLine(lines, text.x + text.w - 1, text.y + text.h - 1, text.x + text.w - 1, text.y, frame);
+    ControlAddOutline(lines, ControlPixelRect(area.x, area.y, area.w, area.h), frame);
     for (int k = 0; k < 2; ++k) {
       if (!(k == 0 ? drawPrev : drawNext)) continue;
       // Apex first, then the two ends of the base.
