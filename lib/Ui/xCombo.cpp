@@ -344,8 +344,9 @@ void CXCombo::Draw(UIViewport *viewport, float alpha) {
     ControlAddOutline(lines, box, border);
   }
 
-  // 4. The arrow, while focused.
-  if (focused) {
+  // 4. The arrow, while focused (a disabled combo shows none, as it shows
+  // no other focus colour).
+  if (focused && enabled) {
     const Rect2D arrow = ControlPixelRect(right - arrowW, at.y, arrowW, at.h * s);
     if (textured) {
       const bool flash = int32_t(uint32_t(Glob().uiTime) - uint32_t(_arrowFlashEnd)) < 0;
