@@ -418,11 +418,15 @@ void CListBox::DrawItem(UIViewport *viewport, float alpha, int row, bool selecte
     textX += width + 0.008f;
   }
 
-  const RString text = GetText(row);
+  DrawRowText(viewport, GetText(row), textColor, textX, top, rect, 0);
+}
+
+void CListBox::DrawRowText(UIViewport *viewport, const RString &text, PackedColor color, float textX, float top,
+                           const Rect &rect, float offset) {
   TextDrawAttr attr;
   attr.font = _font.GetRef();
-  attr.size = _sizeEx * scale;
-  attr.color = textColor;
+  attr.size = _sizeEx * GetScale();
+  attr.color = color;
   const char *chars = text.Data() ? text.Data() : "";
   const float width = viewport->GetTextWidth(attr, chars);
   const float right = rect.x + rect.w;
@@ -432,6 +436,6 @@ void CListBox::DrawItem(UIViewport *viewport, float alpha, int row, bool selecte
   case 2: x = textX + (right - textX - width) * 0.5f; break;
   default: x = textX + 0.008f; break;
   }
-  const float y = top + (_rowHeight - _sizeEx) * scale * 0.5f;
-  viewport->DrawText(Point2DFloat(x, y), Rect2D(textX, rect.y, right - textX, rect.h), attr, textColor, chars);
+  const float y = top + (_rowHeight - _sizeEx) * GetScale() * 0.5f;
+  viewport->DrawText(Point2DFloat(x + offset, y), Rect2D(textX, rect.y, right - textX, rect.h), attr, color, chars);
 }

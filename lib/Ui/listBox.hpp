@@ -96,6 +96,11 @@ protected:
   float RowOffset(float y) const;
   bool RowOffsetVisible(float r) const { return r >= 0 && r < _visibleRows; }
   void SetDragRow(int row) { _dragRow = row; }
+  // A row's text in the list's font, aligned by the style between textX
+  // and the right edge of the row area, moved right by offset and clipped
+  // from textX to the row area's right edge.
+  void DrawRowText(UIViewport *viewport, const RString &text, PackedColor color, float textX, float top,
+                   const Rect &rect, float offset);
   // The rows the list draws and scrolls: its items.
   virtual int DrawnRows() const { return GetSize(); }
   // Draws row i of the rows drawn; rows is the row area, less the scroll

@@ -281,23 +281,7 @@ void CListNBox::DrawCell(UIViewport *viewport, float alpha, int row, int column,
     textX += width + 0.008f;
   }
 
-  const RString text = CListBoxContainer::GetText(index);
-  TextDrawAttr attr;
-  attr.font = GetFont();
-  attr.size = GetSizeEx() * scale;
-  attr.color = textColor;
-  const char *chars = text.Data() ? text.Data() : "";
-  const float width = viewport->GetTextWidth(attr, chars);
-  const float right = rect.x + rect.w;
-  float x;
-  switch (GetStyle() & 0x0F) {
-  case 1: x = right - width - 0.008f; break;
-  case 2: x = textX + (right - textX - width) * 0.5f; break;
-  default: x = textX + 0.008f; break;
-  }
-  const float y = top + (GetRowHeight() - GetSizeEx()) * scale * 0.5f;
   // Clipped at the row area's right edge, not at the next column: a long
   // text runs across the columns after it.
-  viewport->DrawText(Point2DFloat(x + offset, y), Rect2D(textX, rect.y, right - textX, rect.h), attr, textColor,
-                     chars);
+  DrawRowText(viewport, CListBoxContainer::GetText(index), textColor, textX, top, rect, offset);
 }

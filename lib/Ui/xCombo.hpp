@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Es/Types/refCount.hpp"
+#include "lib/Engine/font.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/scrollBar.hpp"

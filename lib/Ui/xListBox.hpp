@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Es/Types/refCount.hpp"
+#include "lib/Engine/font.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/uiControls.hpp"
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "El/QStream/dataFileNames.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/listNBox.hpp"
 #include "tests/lib/Engine/pixelTexture.hpp"
@@ -76,21 +75,10 @@ protected:
     display.AddControl(arrow);
     return arrow;
   }
-  std::vector<const Call *> Kind(uitest::RecordingViewport::Kind kind) const {
-    std::vector<const Call *> out;
-    for (const Call &call : viewport.calls)
-      if (call.kind == kind) out.push_back(&call);
-    return out;
-  }
-  const Call *TextCall(const std::string &text) const {
-    for (const Call &call : viewport.calls)
-      if (call.kind == uitest::RecordingViewport::Text && call.text == text) return &call;
-    return nullptr;
-  }
   // The untextured pictures: the selection bars.
   std::vector<const Call *> Bars() const {
     std::vector<const Call *> out;
-    for (const Call *call : Kind(uitest::RecordingViewport::Picture))
+    for (const Call *call : viewport.Of(uitest::RecordingViewport::Picture))
       if (!call->texture) out.push_back(call);
     return out;
   }
@@ -142,8 +130,8 @@ TEST_F(ListNBoxTest, CellsAreItemsRowByRow) {
   EXPECT_EQ(Texts(*list).size(), 7u) << "setting a missing cell adds nothing";
 
   list->Draw(&viewport, 1);
-  EXPECT_NE(TextCall("c5"), nullptr);
-  EXPECT_EQ(TextCall("c6"), nullptr) << "an incomplete row is not drawn";
+  EXPECT_NE(viewport.TextOf("c5"), nullptr);
+  EXPECT_EQ(viewport.TextOf("c6"), nullptr) << "an incomplete row is not drawn";
 }
 
 TEST_F(ListNBoxTest, ColumnsAreAddedAndDeletedInEveryRow) {
@@ -231,10 +219,10 @@ TEST_F(ListNBoxTest, CellsDrawAtTheirColumnsWithinTheRowArea) {
   list->SetText(0, 0, RString("a long text"));
   list->SetCurSel(0, false);
   list->Draw(&viewport, 1);
-  const Call *cell = TextCall("c1");
+  const Call *cell = viewport.TextOf("c1");
   ASSERT_NE(cell, nullptr);
   EXPECT_NEAR(cell->from.x, 0.1f + 0.008f + 0.008f + 0.5f * 0.4f, 1e-5f);
-  const Call *first = TextCall("a long text");
+  const Call *first = viewport.TextOf("a long text");
   ASSERT_NE(first, nullptr);
   EXPECT_NEAR(first->clip.x, 0.108f, 1e-5f);
   EXPECT_NEAR(first->clip.x + first->clip.w, 0.6f, 1e-5f) << "clipped at the row area, not at column 1";
@@ -256,12 +244,12 @@ TEST_F(ListNBoxTest, CellsDrawAtTheirColumnsWithinTheRowArea) {
   Ref<Texture> picture = new cluttertest::PixelTexture(64, 32, std::vector<uint32_t>(64 * 32));
   list->SetPicture(0, 1, picture.GetRef());
   list->Draw(&viewport, 1);
-  cell = TextCall("c1");
+  cell = viewport.TextOf("c1");
   ASSERT_NE(cell, nullptr);
   const float width = 0.04f * 2 * 0.75f;
   EXPECT_NEAR(cell->from.x, 0.316f + width + 0.008f, 1e-5f);
   const Call *drawn = nullptr;
-  for (const Call *call : Kind(uitest::RecordingViewport::Picture))
+  for (const Call *call : viewport.Of(uitest::RecordingViewport::Picture))
     if (call->texture == picture.GetRef()) drawn = call;
   ASSERT_NE(drawn, nullptr);
   EXPECT_FLOAT_EQ(drawn->rect.x, 246) << "at the column's left edge";

@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "El/QStream/dataFileNames.hpp"
 #include "El/QStream/qstream.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "lib/Ui/xCombo.hpp"
-#include "tests/lib/Engine/pixelTexture.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
 
 namespace {
@@ -73,22 +71,6 @@ protected:
     std::vector<std::string> names;
     for (const auto &wave : capture.sounds.created) names.push_back(std::string(wave->Name().Data()).substr(0, 3));
     return names;
-  }
-  Texture *Named(const char *name) {
-    Ref<Texture> &texture = engine.textBank.textures[NormalizeTextureName(RString(name)).Data()];
-    if (!texture) texture = new cluttertest::PixelTexture(8, 8, std::vector<uint32_t>(64));
-    return texture.GetRef();
-  }
-  std::vector<const Call *> Kind(Viewport::Kind kind) const {
-    std::vector<const Call *> out;
-    for (const Call &call : viewport.calls)
-      if (call.kind == kind) out.push_back(&call);
-    return out;
-  }
-  const Call *TextCall(const std::string &text) const {
-    for (const Call &call : viewport.calls)
-      if (call.kind == Viewport::Text && call.text == text) return &call;
-    return nullptr;
   }
   uitest::UiSoundCapture capture;
   ComboDisplay display;
@@ -172,14 +154,14 @@ TEST_F(XComboTest, CursorFollowsItsItem) {
 }
 
 TEST_F(XComboTest, ArrowFlashesAfterRightOnly) {
-  Texture *empty = Named("ae"), *full = Named("af");
+  Texture *empty = NamedTexture("ae"), *full = NamedTexture("af");
   CXCombo *combo = Make(3, 0x10);
   combo->SetFocus();
   ASSERT_TRUE(combo->IsFocused());
   auto arrow = [&]() -> Texture * {
     viewport.calls.clear();
     combo->Draw(&viewport, 1);
-    for (const Call *call : Kind(Viewport::Picture))
+    for (const Call *call : viewport.Of(Viewport::Picture))
       if (call->texture == empty || call->texture == full) return call->texture;
     return nullptr;
   };
@@ -199,21 +181,21 @@ TEST_F(XComboTest, ClosedDrawingPulsesTheSelectedText) {
   combo->SetFocus();
   combo->Draw(&viewport, 1);
   // The title: filled in its selection background, its text inset.
-  const std::vector<const Call *> pictures = Kind(Viewport::Picture);
+  const std::vector<const Call *> pictures = viewport.Of(Viewport::Picture);
   ASSERT_FALSE(pictures.empty());
   EXPECT_FLOAT_EQ(pictures[0]->rect.x, 80);
   EXPECT_FLOAT_EQ(pictures[0]->rect.y, 30);
   EXPECT_EQ(pictures[0]->colors.a >> 8, 0xFF0080u) << "the selection background";
-  const Call *title = TextCall("T");
+  const Call *title = viewport.TextOf("T");
   ASSERT_NE(title, nullptr);
   EXPECT_NEAR(title->from.x, 0.108f, 1e-6f);
   EXPECT_NEAR(title->from.y, 0.05f + 0.005f, 1e-6f);
   // The box's item at k = 0: the list's second selected colour.
-  const Call *item = TextCall("i0");
+  const Call *item = viewport.TextOf("i0");
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->c0.Value(), 0xFFFFFF00u);
   // All outlines come last and unclipped: title, box and arrow.
-  const std::vector<const Call *> lines = Kind(Viewport::Line);
+  const std::vector<const Call *> lines = viewport.Of(Viewport::Line);
   ASSERT_EQ(lines.size(), 12u);
   for (const Call *line : lines) EXPECT_TRUE(line->unclipped);
   EXPECT_EQ(viewport.calls.back().kind, Viewport::Line);
@@ -222,13 +204,13 @@ TEST_F(XComboTest, ClosedDrawingPulsesTheSelectedText) {
   Glob().uiTime += 2000;
   viewport.calls.clear();
   combo->Draw(&viewport, 1);
-  EXPECT_EQ(TextCall("i0")->c0.Value(), 0xFFFF0000u);
+  EXPECT_EQ(viewport.TextOf("i0")->c0.Value(), 0xFFFF0000u);
 
   combo->EnableCtrl(false);
   viewport.calls.clear();
   combo->Draw(&viewport, 1);
-  EXPECT_EQ(TextCall("i0")->c0.Value(), 0xFF808080u);
-  EXPECT_EQ(Kind(Viewport::Line).size(), 8u) << "title and box, no arrow";
+  EXPECT_EQ(viewport.TextOf("i0")->c0.Value(), 0xFF808080u);
+  EXPECT_EQ(viewport.Of(Viewport::Line).size(), 8u) << "title and box, no arrow";
 }
 
 TEST_F(XComboTest, TheOpenList) {
@@ -238,14 +220,14 @@ TEST_F(XComboTest, TheOpenList) {
   combo->Draw(&viewport, 1);
   // The list fill at (400, 120) 240 x 180.
   bool filled = false;
-  for (const Call *call : Kind(Viewport::Picture))
+  for (const Call *call : viewport.Of(Viewport::Picture))
     if (call->rect.x == 400 && call->rect.y == 120 && call->rect.w == 240 && call->rect.h == 180) filled = true;
   EXPECT_TRUE(filled);
-  const Call *row = TextCall("i1");
+  const Call *row = viewport.TextOf("i1");
   ASSERT_NE(row, nullptr);
   EXPECT_NEAR(row->from.y, 0.25f + 0.01f, 1e-6f);
   EXPECT_EQ(row->c0.Value(), 0xFFFFFF00u) << "the cursor row pulses";
-  EXPECT_EQ(TextCall("i2")->c0.Value(), 0xFF00FF00u) << "the list's text colour";
+  EXPECT_EQ(viewport.TextOf("i2")->c0.Value(), 0xFF00FF00u) << "the list's text colour";
 
   // Twenty items: the bar at the list's right, the rows 0.02 narrower.
   CXCombo *tall = Make(20);
@@ -254,9 +236,9 @@ TEST_F(XComboTest, TheOpenList) {
   viewport.calls.clear();
   tall->Draw(&viewport, 1);
   EXPECT_TRUE(tall->GetScrollBar().IsShown());
-  EXPECT_EQ(TextCall("i4"), nullptr) << "from the top row 5";
-  ASSERT_NE(TextCall("i5"), nullptr);
-  EXPECT_NEAR(TextCall("i5")->clip.w, 0.28f, 1e-6f);
+  EXPECT_EQ(viewport.TextOf("i4"), nullptr) << "from the top row 5";
+  ASSERT_NE(viewport.TextOf("i5"), nullptr);
+  EXPECT_NEAR(viewport.TextOf("i5")->clip.w, 0.28f, 1e-6f);
 
   // The cursor row of a textured list is inset by 2 pixels.
   CXCombo *textured = Make(3, 0x10);
@@ -264,7 +246,7 @@ TEST_F(XComboTest, TheOpenList) {
   viewport.calls.clear();
   textured->Draw(&viewport, 1);
   bool inset = false;
-  for (const Call *call : Kind(Viewport::Picture))
+  for (const Call *call : viewport.Of(Viewport::Picture))
     if (call->rect.x == 402 && call->rect.w == 236 && call->rect.y == 120) inset = true;
   EXPECT_TRUE(inset);
 }
@@ -275,8 +257,8 @@ TEST_F(XComboTest, ARowHeightOfZeroDrawsNoRows) {
   combo->SetExpanded(true);
   combo->SetListCursor(2);
   combo->Draw(&viewport, 1);
-  EXPECT_EQ(TextCall("i1"), nullptr);
-  EXPECT_EQ(TextCall("i2"), nullptr);
+  EXPECT_EQ(viewport.TextOf("i1"), nullptr);
+  EXPECT_EQ(viewport.TextOf("i2"), nullptr);
   EXPECT_TRUE(std::isfinite(combo->GetTopRow()));
 }
 
@@ -290,8 +272,8 @@ TEST_F(XComboTest, AlignmentOfTheBoxText) {
     CXCombo *combo = Make(3, c.style);
     viewport.calls.clear();
     combo->Draw(&viewport, 1);
-    ASSERT_NE(TextCall("i0"), nullptr);
-    EXPECT_NEAR(TextCall("i0")->from.x, c.x, 1e-5f) << c.style;
+    ASSERT_NE(viewport.TextOf("i0"), nullptr);
+    EXPECT_NEAR(viewport.TextOf("i0")->from.x, c.x, 1e-5f) << c.style;
   }
 }
 

@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "El/QStream/dataFileNames.hpp"
 #include "lib/Ui/xListBox.hpp"
-#include "tests/lib/Engine/pixelTexture.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
 
 namespace {
@@ -42,19 +40,8 @@ protected:
     list->SetCurSel(0, false);
     return list;
   }
-  Texture *Named(const char *name) {
-    Ref<Texture> &texture = engine.textBank.textures[NormalizeTextureName(RString(name)).Data()];
-    if (!texture) texture = new cluttertest::PixelTexture(8, 8, std::vector<uint32_t>(64));
-    return texture.GetRef();
-  }
-  std::vector<const Call *> Kind(Viewport::Kind kind) const {
-    std::vector<const Call *> out;
-    for (const Call &call : viewport.calls)
-      if (call.kind == kind) out.push_back(&call);
-    return out;
-  }
   bool HasLine(float x0, float y0, float x1, float y1) const {
-    for (const Call *line : Kind(Viewport::Line))
+    for (const Call *line : viewport.Of(Viewport::Line))
       if (line->from.x == x0 && line->from.y == y0 && line->to.x == x1 && line->to.y == y1) return true;
     return false;
   }
@@ -66,7 +53,7 @@ TEST_F(XListBoxTest, ASingleChoiceIsDisabled) {
   EXPECT_FALSE(list->IsEnabled());
   list->Draw(&viewport, 1);
   // The text area's outline only: no triangle reaches the control's edge.
-  for (const Call *line : Kind(Viewport::Line)) EXPECT_GT(line->from.x, 80) << "no arrows";
+  for (const Call *line : viewport.Of(Viewport::Line)) EXPECT_GT(line->from.x, 80) << "no arrows";
   list->AddString(RString("i1"));
   EXPECT_TRUE(list->IsEnabled());
   list->DeleteString(1);
@@ -170,8 +157,8 @@ TEST_F(XListBoxTest, FrameColourFollowsState) {
     else list->KillFocus();
     viewport.calls.clear();
     list->Draw(&viewport, 1);
-    ASSERT_FALSE(Kind(Viewport::Line).empty());
-    EXPECT_EQ(Kind(Viewport::Line)[0]->c0.Value(), c.color) << c.enabled << c.focused;
+    ASSERT_FALSE(viewport.Of(Viewport::Line).empty());
+    EXPECT_EQ(viewport.Of(Viewport::Line)[0]->c0.Value(), c.color) << c.enabled << c.focused;
   }
 }
 
@@ -191,14 +178,14 @@ TEST_F(XListBoxTest, PlainLookGathersOutlineAndTriangles) {
   EXPECT_TRUE(HasLine(376, 84, 400, 72));
   // The held arrow is filled: a line at each column from its base to the apex.
   int fills = 0;
-  for (const Call *line : Kind(Viewport::Line))
+  for (const Call *line : viewport.Of(Viewport::Line))
     if (line->from.x == line->to.x && line->from.x > 376 && line->from.x <= 400) ++fills;
   EXPECT_EQ(fills, 24);
   // The outline of the text area (108 .. 372) before the triangles.
   EXPECT_TRUE(HasLine(108, 60, 371, 60));
 
   // The text in textColor, or selectColor while focused, in the narrowed area.
-  const std::vector<const Call *> texts = Kind(Viewport::Text);
+  const std::vector<const Call *> texts = viewport.Of(Viewport::Text);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0]->text, "i2");
   EXPECT_EQ(texts[0]->c0.Value(), 0xFFFFFFFFu);
@@ -208,17 +195,17 @@ TEST_F(XListBoxTest, PlainLookGathersOutlineAndTriangles) {
   list->SetFocus();
   viewport.calls.clear();
   list->Draw(&viewport, 1);
-  EXPECT_EQ(Kind(Viewport::Text)[0]->c0.Value(), 0xFFFF0000u);
+  EXPECT_EQ(viewport.Of(Viewport::Text)[0]->c0.Value(), 0xFFFF0000u);
 }
 
 TEST_F(XListBoxTest, TexturedLook) {
-  Texture *empty = Named("ae"), *full = Named("af"), *border = Named("bd");
+  Texture *empty = NamedTexture("ae"), *full = NamedTexture("af"), *border = NamedTexture("bd");
   CXListBox *list = Make(3, CXListBox::StyleHorizontal | CXListBox::StyleTextured);
   list->SetCurSel(1, false);
   list->OnKeyDown(203); // the previous arrow held
   viewport.calls.clear();
   list->Draw(&viewport, 1);
-  std::vector<const Call *> pictures = Kind(Viewport::Picture);
+  std::vector<const Call *> pictures = viewport.Of(Viewport::Picture);
   ASSERT_EQ(pictures.size(), 3u);
   EXPECT_EQ(pictures[0]->texture, full);
   EXPECT_FLOAT_EQ(pictures[0]->rect.x, 80);
@@ -229,12 +216,12 @@ TEST_F(XListBoxTest, TexturedLook) {
   EXPECT_FLOAT_EQ(pictures[1]->uv[2], 0);
   EXPECT_EQ(pictures[2]->texture, border);
   EXPECT_FLOAT_EQ(pictures[2]->rect.x, 108);
-  EXPECT_TRUE(Kind(Viewport::Line).empty());
+  EXPECT_TRUE(viewport.Of(Viewport::Line).empty());
 
   CXListBox *vertical = Make(3, CXListBox::StyleTextured);
   viewport.calls.clear();
   vertical->Draw(&viewport, 1);
-  pictures = Kind(Viewport::Picture);
+  pictures = viewport.Of(Viewport::Picture);
   ASSERT_EQ(pictures.size(), 1u) << "no arrows";
   EXPECT_EQ(pictures[0]->texture, border);
   EXPECT_FLOAT_EQ(pictures[0]->rect.x, 80) << "the text area is the whole control";
