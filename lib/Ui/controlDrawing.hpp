@@ -50,12 +50,17 @@ inline Rect2D ControlPixelRect(const Control &control) {
   return ControlPixelRect(at.x, at.y, at.w * scale, at.h * scale);
 }
 
-// A quad in one colour over a pixel rectangle, textured or not.
-inline void ControlQuad(UIViewport *viewport, const Rect2D &rect, PackedColor color, Texture *texture = nullptr) {
+// A quad in one colour over a pixel rectangle, textured or not, clipped
+// to the clip rectangle (or to itself).
+inline void ControlQuad(UIViewport *viewport, const Rect2D &rect, const Rect2D &clip, PackedColor color,
+                        Texture *texture = nullptr) {
   MipInfo mip;
   mip.texture = texture;
   const uint32_t c = color.Value();
-  viewport->DrawPicture(rect, rect, mip, Word4(c, c, c, c));
+  viewport->DrawPicture(rect, clip, mip, Word4(c, c, c, c));
+}
+inline void ControlQuad(UIViewport *viewport, const Rect2D &rect, PackedColor color, Texture *texture = nullptr) {
+  ControlQuad(viewport, rect, rect, color, texture);
 }
 inline void ControlLine(UIViewport *viewport, float x0, float y0, float x1, float y1, PackedColor color) {
   viewport->DrawLine(Point2DFloat(x0, y0), Point2DFloat(x1, y1), color, color, 1);

@@ -22,15 +22,6 @@ int32_t NBoxReadIdc(const ParamEntry &cls, const char *name) {
   ParamEntryPtr entry = ControlValueEntry(cls, name);
   return entry && !entry->IsArray() ? entry->GetInt() : -1;
 }
-
-// An untextured or textured quad in one colour, in pixels, clipped.
-void NBoxQuad(UIViewport *viewport, const Rect2D &rect, const Rect2D &clip, PackedColor color,
-              Texture *texture = nullptr) {
-  MipInfo mip;
-  mip.texture = texture;
-  const uint32_t c = color.Value();
-  viewport->DrawPicture(rect, clip, mip, Word4(c, c, c, c));
-}
 } // namespace
 
 CListNBox::CListNBox(int32_t idc) : CListBox(CTListNBox, idc) {
@@ -243,12 +234,12 @@ void CListNBox::DrawCell(UIViewport *viewport, float alpha, int row, int column,
       if (!_sideArrows) {
         Rect2D quad(X, T, Wp, Bh);
         if (GetStyle() & StyleTextured) quad.x += 2, quad.w -= 4;
-        NBoxQuad(viewport, quad, clip, barColor);
+        ControlQuad(viewport, quad, clip, barColor);
       } else {
         // The arrows are squares of the row's height at both ends of the
         // bar, which is narrowed by them.
         const float A = std::floor(H * GetRowHeight());
-        NBoxQuad(viewport, Rect2D(X + A, T, Wp - 2 * A + 1, Bh),
+        ControlQuad(viewport, Rect2D(X + A, T, Wp - 2 * A + 1, Bh),
                  Rect2D(X, T, Wp + 5, std::floor(H * rect.h) + 5), barColor);
         const float w2 = std::max(W, 1.0f), h2 = std::max(H, 1.0f);
         const float arrowW = A / w2;
@@ -274,7 +265,7 @@ void CListNBox::DrawCell(UIViewport *viewport, float alpha, int row, int column,
   if (Texture *picture = CListBoxContainer::GetPicture(index); picture && picture->Height(0) > 0 && W > 0) {
     const float width = rowH * (float(picture->Width(0)) / float(picture->Height(0))) * (H / W);
     const PackedColor color = (shownSelected ? GetColorPictureSelect() : GetColorPicture()).ModAlpha(alpha);
-    NBoxQuad(viewport,
+    ControlQuad(viewport,
              Rect2D(ControlRound(W * (rect.x + offset + 0.008f)), ControlRound(H * top), ControlRound(W * width),
                     ControlRound(H * rowH)),
              clip, color, picture);

@@ -33,13 +33,6 @@ ParamEntryPtr XcbClass(const ParamEntry &cls, const char *name) {
 void XcbSound(const ParamEntry &cls, const char *name, SoundPars &pars) {
   if (ParamEntryPtr sound = cls.FindEntry(name); sound && sound->IsArray()) (void)LoadSoundPars(pars, *sound);
 }
-
-void XcbPicture(UIViewport *viewport, const Rect2D &rect, const Rect2D &clip, PackedColor color, Texture *texture) {
-  MipInfo mip;
-  mip.texture = texture;
-  const uint32_t c = color.Value();
-  viewport->DrawPicture(rect, clip, mip, Word4(c, c, c, c));
-}
 } // namespace
 
 CXCombo::CXCombo(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
@@ -268,13 +261,13 @@ void CXCombo::DrawRow(UIViewport *viewport, float alpha, int index, bool marked,
       if (!inList) bar.y += 2, bar.h -= 4;
     }
     const PackedColor background = ListMixColors(_listSelectBackground, _listSelectBackground2, k);
-    XcbPicture(viewport, bar, clipPixels, background.ModAlpha(alpha), nullptr);
+    ControlQuad(viewport, bar, clipPixels, background.ModAlpha(alpha), nullptr);
   }
 
   float left = clip.x + 0.008f * s;
   if (Texture *picture = valid ? _items[index].texture.GetRef() : nullptr; picture && picture->Height(0) > 0 && W > 0) {
     const float width = height * (float(picture->Width(0)) / float(picture->Height(0))) * (H / W);
-    XcbPicture(viewport,
+    ControlQuad(viewport,
                Rect2D(ControlRound(W * left), ControlRound(H * y), ControlRound(W * width), ControlRound(H * height)),
                clipPixels, PackedColor(0xFFFFFFFFu).ModAlpha(alpha), picture);
     left += width;
@@ -310,7 +303,7 @@ void CXCombo::Draw(UIViewport *viewport, float alpha) {
   if (_hasTitle) {
     const Rect2D title = ControlPixelRect(_titleX, _titleY, _titleW * s, _titleH * s);
     const PackedColor fill = !enabled ? _titleDisabledBackground : focused ? _titleSelectBackground : _titleBackground;
-    XcbPicture(viewport, title, title, fill.ModAlpha(alpha), nullptr);
+    ControlQuad(viewport, title, title, fill.ModAlpha(alpha), nullptr);
     const PackedColor textColor = (!enabled ? _titleDisabled : focused ? _titleSelect : _titleColor).ModAlpha(alpha);
     if (_titleText.GetLength() > 0) {
       TextDrawAttr attr;
@@ -336,10 +329,10 @@ void CXCombo::Draw(UIViewport *viewport, float alpha) {
   const Rect2D box = ControlPixelRect(at.x, at.y, textW, at.h * s);
   if (textured) {
     const float boxRight = box.x + box.w;
-    if (_boxLeft) XcbPicture(viewport, Rect2D(box.x, box.y, 4, box.h), box, border, _boxLeft.GetRef());
-    if (_boxRight) XcbPicture(viewport, Rect2D(boxRight - 4, box.y, 4, box.h), box, border, _boxRight.GetRef());
+    if (_boxLeft) ControlQuad(viewport, Rect2D(box.x, box.y, 4, box.h), box, border, _boxLeft.GetRef());
+    if (_boxRight) ControlQuad(viewport, Rect2D(boxRight - 4, box.y, 4, box.h), box, border, _boxRight.GetRef());
     if (_boxHorz)
-      XcbPicture(viewport, Rect2D(box.x + 4, box.y, box.w - 8, box.h), box, border, _boxHorz.GetRef());
+      ControlQuad(viewport, Rect2D(box.x + 4, box.y, box.w - 8, box.h), box, border, _boxHorz.GetRef());
   } else {
     ControlAddOutline(lines, box, border);
   }
@@ -351,7 +344,7 @@ void CXCombo::Draw(UIViewport *viewport, float alpha) {
     if (textured) {
       const bool flash = int32_t(uint32_t(Glob().uiTime) - uint32_t(_arrowFlashEnd)) < 0;
       if (Texture *picture = (flash ? _arrowFull : _arrowEmpty).GetRef())
-        XcbPicture(viewport, arrow, Rect2D(0, 0, W, H), border, picture);
+        ControlQuad(viewport, arrow, Rect2D(0, 0, W, H), border, picture);
     } else {
       ControlAddOutline(lines, arrow, border);
     }
@@ -369,7 +362,7 @@ void CXCombo::Draw(UIViewport *viewport, float alpha) {
       _scrollBar.SetPos(_topRow);
     }
     const Rect2D list = ControlPixelRect(_listX, _listY, _listW * s, _listH * s);
-    XcbPicture(viewport, list, list, _listBackground.ModAlpha(alpha), nullptr);
+    ControlQuad(viewport, list, list, _listBackground.ModAlpha(alpha), nullptr);
     // No rows without a row height.
     if (_listRowHeight > 0) {
       const float rowH = _listRowHeight * s;
@@ -390,11 +383,11 @@ void CXCombo::Draw(UIViewport *viewport, float alpha) {
     if (!textured) {
       ControlAddOutline(lines, rows, listBorder);
     } else if (_line) {
-      XcbPicture(viewport, Rect2D(list.x, list.y, 4, list.h), list, listBorder, _line.GetRef());
-      XcbPicture(viewport, Rect2D(ControlRound(W * (_listX + _listW)) - 4, list.y, 4, list.h), list, listBorder,
+      ControlQuad(viewport, Rect2D(list.x, list.y, 4, list.h), list, listBorder, _line.GetRef());
+      ControlQuad(viewport, Rect2D(ControlRound(W * (_listX + _listW)) - 4, list.y, 4, list.h), list, listBorder,
                  _line.GetRef());
       if (shown)
-        XcbPicture(viewport, Rect2D(rows.x + rows.w - 4, list.y, 4, list.h), list, listBorder, _line.GetRef());
+        ControlQuad(viewport, Rect2D(rows.x + rows.w - 4, list.y, 4, list.h), list, listBorder, _line.GetRef());
     }
   }
 
