@@ -17,6 +17,7 @@
 #include "lib/Ui/displayGear.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/input.hpp"
+#include "lib/Ui/listNBox.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/World/cameraEffect.hpp"
 #include "lib/World/world.hpp"
@@ -51,9 +52,11 @@ DisplayMap *Map() { return GetWorldMapDisplay(); }
 
 InGameUI *UI() { return GWorld ? dynamic_cast<InGameUI *>(GWorld->GetInGameUI()) : nullptr; }
 
-// The items of a list box or a combo box of the dialog.
+// The items of a list box or a combo box of the dialog (a list with
+// columns has cells for items, and commands of its own).
 CListBoxContainer *ListBox(const GameValue &idc) {
-  return dynamic_cast<CListBoxContainer *>(GetUserDialogListBox(idc.GetScalar()));
+  IControl *control = GetUserDialogListBox(idc.GetScalar());
+  return control && control->GetType() != CTListNBox ? dynamic_cast<CListBoxContainer *>(control) : nullptr;
 }
 CListNBox *ListNBox(const GameValue &idc) {
   return dynamic_cast<CListNBox *>(GetUserDialogListBox(idc.GetScalar()));
@@ -311,7 +314,7 @@ GameValue CtrlEnable(GameState *, const GameValue &operand) {
 
 GameValue LBGetSize(GameState *, const GameValue &idc) {
   if (const CListBoxContainer *list = ListBox(idc)) return GameValue(float(list->GetSize()));
-  if (const CListNBox *list = ListNBox(idc)) return GameValue(float(list->GetSize()));
+  if (const CListNBox *list = ListNBox(idc)) return GameValue(float(list->GetRows()));
   return GameValue(0.0f);
 }
 GameValue LBGetCurSel(GameState *, const GameValue &idc) {
@@ -367,10 +370,9 @@ GameValue LNBClear(GameState *, const GameValue &idc) {
 GameValue LNBDeleteRow(GameState *, const GameValue &operand) {
   int32_t row = 0;
   CListNBox *list = ListAndIndex<CListNBox>(operand, ListNBox, row);
-  if (!list || row < 0 || row >= list->GetSize()) return Nothing();
-  // Cell by cell: the row goes with its last one.
-  for (int column = list->GetColumnsCount() - 1; column >= 0; --column) list->DeleteCell(row, column);
-  if (list->GetSize() == 0) list->SetCurSel(-1);
+  if (!list || row < 0 || row >= list->GetRows()) return Nothing();
+  list->DeleteRow(row);
+  if (list->GetRows() == 0) list->SetCurSel(-1);
   return Nothing();
 }
 GameValue LNBAddColumn(GameState *, const GameValue &operand) {

@@ -10,6 +10,7 @@
 #include "lib/Commands/textCommands.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Engine/uiViewport.hpp"
+#include "lib/Ui/listNBox.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 
 namespace {
@@ -392,7 +393,7 @@ GameValue UILBGetSelection(GameState *, const GameValue &control) {
 GameValue UILBGetSize(GameState *, const GameValue &control) {
   const LstList lists = LstOf(control);
   if (lists.list) return GameValue(float(lists.list->GetSize()));
-  if (lists.table) return GameValue(float(lists.table->GetSize()));
+  if (lists.table) return GameValue(float(lists.table->GetRows()));
   return GameValue(0.0f);
 }
 GameValue UILBGetCurSel(GameState *, const GameValue &control) {
@@ -445,7 +446,7 @@ GameValue UILBIsSelected(GameState *, const GameValue &control, const GameValue 
   const LstList lists = LstOf(control);
   int32_t row = 0;
   if (!lists || !LstIndex(index, row) || row < 0) return GameValue(false);
-  if (lists.table) return GameValue(row < lists.table->GetSize() && row == lists.table->GetCurSel());
+  if (lists.table) return GameValue(row < lists.table->GetRows() && row == lists.table->GetCurSel());
   const CListBoxContainer &list = *lists.list;
   if (row >= list.GetSize()) return GameValue(false);
   if (lists.style & ListStyleMultiSelection) return GameValue(list.IsItemSelected(row));

@@ -50,12 +50,17 @@ inline Rect2D ControlPixelRect(const Control &control) {
   return ControlPixelRect(at.x, at.y, at.w * scale, at.h * scale);
 }
 
-// A quad in one colour over a pixel rectangle, textured or not.
-inline void ControlQuad(UIViewport *viewport, const Rect2D &rect, PackedColor color, Texture *texture = nullptr) {
+// A quad in one colour over a pixel rectangle, textured or not, clipped
+// to the clip rectangle (or to itself).
+inline void ControlQuad(UIViewport *viewport, const Rect2D &rect, const Rect2D &clip, PackedColor color,
+                        Texture *texture = nullptr) {
   MipInfo mip;
   mip.texture = texture;
   const uint32_t c = color.Value();
-  viewport->DrawPicture(rect, rect, mip, Word4(c, c, c, c));
+  viewport->DrawPicture(rect, clip, mip, Word4(c, c, c, c));
+}
+inline void ControlQuad(UIViewport *viewport, const Rect2D &rect, PackedColor color, Texture *texture = nullptr) {
+  ControlQuad(viewport, rect, rect, color, texture);
 }
 inline void ControlLine(UIViewport *viewport, float x0, float y0, float x1, float y1, PackedColor color) {
   viewport->DrawLine(Point2DFloat(x0, y0), Point2DFloat(x1, y1), color, color, 1);
@@ -67,6 +72,23 @@ inline void ControlOutline(UIViewport *viewport, float x, float y, float w, floa
   ControlLine(viewport, x, y, x + w - 1, y, color);
   ControlLine(viewport, x, y + h - 1, x + w, y + h - 1, color);
   ControlLine(viewport, x + w - 1, y + h - 1, x + w - 1, y, color);
+}
+
+// A one-colour line added to the lines a routine gathers before drawing.
+inline void ControlAddLine(UIFrameLines &lines, float x0, float y0, float x1, float y1, PackedColor color) {
+  UIFrameLine line;
+  line.from = Point2DFloat(x0, y0), line.to = Point2DFloat(x1, y1);
+  line.c0 = line.c1 = color;
+  lines.Add(line);
+}
+// The one-pixel outline of a pixel rectangle added to gathered lines: the
+// top, right, bottom and left edges.
+inline void ControlAddOutline(UIFrameLines &lines, const Rect2D &rect, PackedColor color) {
+  const float r = rect.x + rect.w - 1, b = rect.y + rect.h - 1;
+  ControlAddLine(lines, rect.x, rect.y, r, rect.y, color);
+  ControlAddLine(lines, r, rect.y, r, b, color);
+  ControlAddLine(lines, r, b, rect.x, b, color);
+  ControlAddLine(lines, rect.x, b, rect.x, rect.y, color);
 }
 
 // The member as an integer through the reporting lookup: a missing entry is

@@ -10,9 +10,12 @@
 #include "lib/Ui/comboBox.hpp"
 #include "lib/Ui/controlObject.hpp"
 #include "lib/Ui/editControl.hpp"
+#include "lib/Ui/listNBox.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/Ui/staticControls.hpp"
 #include "lib/Ui/uiDisplays.hpp"
+#include "lib/Ui/xCombo.hpp"
+#include "lib/Ui/xListBox.hpp"
 
 namespace {
 
@@ -50,9 +53,6 @@ template <class Least> Control *FactoryPlace(Least *control, ControlsContainer *
 
 template <int32_t Type> Control *FactoryPlain(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return new CPlainTypeControl(parent, Type, idc, cls);
-}
-template <int32_t Type> Control *FactoryListBox(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
-  return FactoryPlace(new CListBox(Type, idc), parent, cls);
 }
 // The list box, the combo and the sliders read their whole classes themselves.
 Control *FactoryListBoxFromClass(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
@@ -96,9 +96,6 @@ Control *FactoryGroup(ControlsContainer *parent, int32_t idc, const ParamEntry &
     return nullptr;
   }
   return new CControlsGroup(parent, idc, cls);
-}
-Control *FactoryListNBox(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
-  return FactoryPlace(new CListNBox(idc), parent, cls);
 }
 Control *FactoryMap(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return FactoryPlace(new CStaticMap(CTMap, idc), parent, cls);
@@ -149,14 +146,14 @@ ControlFactoryRow GControlFactoryRows[] = {
     {CTShortcutButton, FactoryText<CTShortcutButton>},
     {CTXKeyDesc, FactoryKeyDesc},
     {CTXButton, FactoryText<CTXButton>},
-    {CTXListBox, FactoryListBox<CTXListBox>},
+    {CTXListBox, FactoryFromClass<CXListBox>},
     {CTXSlider, FactoryFromClass<CXSlider>},
-    {CTXCombo, FactoryListBox<CTXCombo>},
+    {CTXCombo, FactoryFromClass<CXCombo>},
     {45, FactoryAnimatedTexture},
     {CTLineBreak, FactoryLineBreak},
     {CTMap, FactoryMap},
     {CTMapMain, FactoryMapMain},
-    {CTListNBox, FactoryListNBox},
+    {CTListNBox, FactoryFromClass<CListNBox>},
 };
 
 ObjectFactoryRow GObjectFactoryRows[] = {

@@ -31,10 +31,6 @@ ParamEntryPtr LbValue(const ParamEntry &cls, const char *name) {
   return entry && !entry->IsClass() && !entry->IsArray() ? entry : ParamEntryPtr();
 }
 
-// a x t + b x (1 - t), channel by channel.
-PackedColor LbMix(PackedColor a, PackedColor b, float t) {
-  return PackedColor(UnpackColor(a) * t + UnpackColor(b) * (1 - t));
-}
 
 // An untextured or textured quad in one colour, in pixels.
 void LbQuad(UIViewport *viewport, const Rect2D &rect, const Rect2D &clip, PackedColor color,
@@ -55,8 +51,8 @@ CListBox::CListBox(int32_t type, int32_t idc, int32_t style) : Control(type, idc
   _colorFocused = _selectColor;
 }
 
-CListBox::CListBox(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
-    : Control(parent, CTListBox, cls), CListBoxContainer(cls) {
+CListBox::CListBox(ControlsContainer *parent, int32_t type, int32_t idc, const ParamEntry &cls)
+    : Control(parent, type, cls), CListBoxContainer(cls) {
   _idc = idc;
   ParamEntryPtr bar = cls.FindEntry("ScrollBar");
   _scrollBar.Init((GetStyle() & StyleTextured) != 0, false,
@@ -91,6 +87,7 @@ CListBox::CListBox(ControlsContainer *parent, int32_t idc, const ParamEntry &cls
 }
 
 CListBox::~CListBox() = default;
+
 
 void CListBox::SetPos(float x, float y, float w, float h) {
   Control::SetPos(x, y, w, h);
@@ -321,18 +318,14 @@ void CListBox::OnMouseHold(float x, float y, bool active) {
 
 // ---- drawing ----
 
-bool CListBox::ScrollBarWanted() const { return float(GetSize()) > _visibleRows && _widthScrollBar > 0; }
+bool CListBox::ScrollBarWanted() const { return float(DrawnRows()) > _visibleRows && _widthScrollBar > 0; }
 
 void CListBox::Draw(UIViewport *viewport, float alpha) {
   if (!viewport) return;
-  const float W = LbWidth2D(), H = LbHeight2D();
+  const float H = LbHeight2D();
   const Rect &at = GetPosition();
   const float scale = GetScale();
-  const PackedColor frame = _color.ModAlpha(alpha);
-  const float px = LbRound(W * at.x), py = LbRound(H * at.y);
-  const float pw = LbRound(W * scale * at.w), ph = LbRound(H * scale * at.h);
-  const Rect2D pixels(px, py, pw, ph);
-  const int count = GetSize();
+  const int count = DrawnRows();
 
   const bool shown = ScrollBarWanted();
   _scrollBar.SetShown(shown);
@@ -354,9 +347,21 @@ void CListBox::Draw(UIViewport *viewport, float alpha) {
   const float bottom = at.y + scale * at.h;
   const float rowAlpha = alpha * _scrollBar.GetAutoScrollAlpha();
   for (; top < bottom && i < count; ++i, top += pitch)
-    DrawItem(viewport, rowAlpha, i, IsEnabled() && IsSelected(i, GetStyle()), top, rows);
+    DrawRow(viewport, rowAlpha, i, IsEnabled() && IsSelected(i, GetStyle()), top, rows, shown);
 
-  if ((GetStyle() & MultiSelection) && count > 0 && InList(_curSel)) {
+  DrawListFrame(viewport, alpha, rows, count, shown);
+}
+
+void CListBox::DrawListFrame(UIViewport *viewport, float alpha, const Rect &rows, int rowCount, bool barShown) {
+  const float W = LbWidth2D(), H = LbHeight2D();
+  const Rect &at = GetPosition();
+  const float scale = GetScale();
+  const PackedColor frame = _color.ModAlpha(alpha);
+  const float px = LbRound(W * at.x), py = LbRound(H * at.y);
+  const float pw = LbRound(W * scale * at.w), ph = LbRound(H * scale * at.h);
+  const Rect2D pixels(px, py, pw, ph);
+  const float bottom = at.y + scale * at.h;
+  if ((GetStyle() & MultiSelection) && _curSel >= 0 && _curSel < rowCount) {
     const float rowH = scale * _rowHeight;
     const float frameTop = at.y - (_topRow - float(_curSel)) * rowH;
     if (frameTop < bottom && frameTop + rowH > at.y)
@@ -364,7 +369,7 @@ void CListBox::Draw(UIViewport *viewport, float alpha) {
                     LbRound(H * (frameTop + rowH)), _colorFocused);
   }
 
-  if (shown) {
+  if (barShown) {
     _scrollBar.Draw(viewport, alpha, false);
     _topRow = _scrollBar.GetPos();
   } else {
@@ -376,7 +381,7 @@ void CListBox::Draw(UIViewport *viewport, float alpha) {
   } else if (_lineTexture) {
     LbQuad(viewport, Rect2D(px, py, 4, ph), pixels, frame, _lineTexture.GetRef());
     LbQuad(viewport, Rect2D(px + pw - 4, py, 4, ph), pixels, frame, _lineTexture.GetRef());
-    if (shown)
+    if (barShown)
       LbQuad(viewport, Rect2D(px + pw - LbRound(W * _widthScrollBar) - 4, py, 4, ph), pixels, frame,
              _lineTexture.GetRef());
   }
@@ -392,12 +397,12 @@ void CListBox::DrawItem(UIViewport *viewport, float alpha, int row, bool selecte
   if (shownSelected) {
     const bool focused = IsFocused();
     const float t = focused ? GetBlinkPhase() : 0.0f;
-    const PackedColor bar = focused ? LbMix(_selectBackground, _selectBackground2, t) : _selectBackground;
+    const PackedColor bar = focused ? ListMixColors(_selectBackground, _selectBackground2, t) : _selectBackground;
     Rect2D quad(W * rect.x, H * top, W * rect.w, H * rowH);
     if (GetStyle() & StyleTextured) quad.x += 2, quad.w -= 4;
     LbQuad(viewport, quad, clip, bar.ModAlpha(alpha));
     textColor = InList(row) ? _items[row].selectColor : _selectColor;
-    if (focused) textColor = LbMix(_selectColor2, textColor, t);
+    if (focused) textColor = ListMixColors(_selectColor2, textColor, t);
   } else {
     textColor = InList(row) ? _items[row].textColor : _textColor;
   }
@@ -413,11 +418,15 @@ void CListBox::DrawItem(UIViewport *viewport, float alpha, int row, bool selecte
     textX += width + 0.008f;
   }
 
-  const RString text = GetText(row);
+  DrawRowText(viewport, GetText(row), textColor, textX, top, rect, 0);
+}
+
+void CListBox::DrawRowText(UIViewport *viewport, const RString &text, PackedColor color, float textX, float top,
+                           const Rect &rect, float offset) {
   TextDrawAttr attr;
   attr.font = _font.GetRef();
-  attr.size = _sizeEx * scale;
-  attr.color = textColor;
+  attr.size = _sizeEx * GetScale();
+  attr.color = color;
   const char *chars = text.Data() ? text.Data() : "";
   const float width = viewport->GetTextWidth(attr, chars);
   const float right = rect.x + rect.w;
@@ -427,6 +436,6 @@ void CListBox::DrawItem(UIViewport *viewport, float alpha, int row, bool selecte
   case 2: x = textX + (right - textX - width) * 0.5f; break;
   default: x = textX + 0.008f; break;
   }
-  const float y = top + (_rowHeight - _sizeEx) * scale * 0.5f;
-  viewport->DrawText(Point2DFloat(x, y), Rect2D(textX, rect.y, right - textX, rect.h), attr, textColor, chars);
+  const float y = top + (_rowHeight - _sizeEx) * GetScale() * 0.5f;
+  viewport->DrawText(Point2DFloat(x + offset, y), Rect2D(textX, rect.y, right - textX, rect.h), attr, color, chars);
 }

@@ -27,7 +27,8 @@ public:
   // "colorFocused", "widthScrollBar", the class "ScrollBar", the required
   // "autoScrollSpeed", "autoScrollDelay", "autoScrollRewind" and
   // "maxHistoryDelay".
-  CListBox(ControlsContainer *parent, int32_t idc, const ParamEntry &cls);
+  CListBox(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
+      : CListBox(parent, CTListBox, idc, cls) {}
   ~CListBox() override;
 
   // ---- the control's slots ----
@@ -88,10 +89,32 @@ public:
   int Size() const { return GetSize(); }
   void Delete(int index) { DeleteString(index); }
 
-private:
+protected:
+  // The resource form for a list of another type.
+  CListBox(ControlsContainer *parent, int32_t type, int32_t idc, const ParamEntry &cls);
   // The row offset under the point: (y - control y) / (row height x scale).
   float RowOffset(float y) const;
   bool RowOffsetVisible(float r) const { return r >= 0 && r < _visibleRows; }
+  void SetDragRow(int row) { _dragRow = row; }
+  // A row's text in the list's font, aligned by the style between textX
+  // and the right edge of the row area, moved right by offset and clipped
+  // from textX to the row area's right edge.
+  void DrawRowText(UIViewport *viewport, const RString &text, PackedColor color, float textX, float top,
+                   const Rect &rect, float offset);
+  // The rows the list draws and scrolls: its items.
+  virtual int DrawnRows() const { return GetSize(); }
+  // Draws row i of the rows drawn; rows is the row area, less the scroll
+  // bar while it is shown.
+  virtual void DrawRow(UIViewport *viewport, float alpha, int row, bool selected, float top, const Rect &rows,
+                       bool barShown) {
+    DrawItem(viewport, alpha, row, selected, top, rows);
+  }
+  // After the rows: the focus frame of a multi-selection list on its
+  // current row (of rowCount rows), the scroll bar (whose position becomes
+  // the top row) and the frame.
+  void DrawListFrame(UIViewport *viewport, float alpha, const Rect &rows, int rowCount, bool barShown);
+
+private:
   // Up and Down on a multi-selection list, after the cursor moved.
   void MultiSelectMoved();
   // Whether the row area shows the scroll bar for the current items.

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <utility>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Strings/crt.hpp"
@@ -42,39 +41,6 @@ int CompareItemValue(const CListBoxItem &a, const CListBoxItem &b) {
   // By sign: the difference of two values far apart does not fit 32 bits.
   if (a.value != b.value) return a.value < b.value ? -1 : 1;
   return CompareItemText(a, b);
-}
-
-void QSort(CListBoxItem *items, int count, int (*compare)(const CListBoxItem &, const CListBoxItem &)) {
-  while (count > 8) {
-    std::swap(items[0], items[count / 2]);
-    const CListBoxItem &pivot = items[0];
-    // Both cursors stay inside the partition they scan: i over 1 .. j,
-    // j over i .. count - 1.
-    int i = 1, j = count - 1;
-    for (;;) {
-      while (i <= j && compare(items[i], pivot) <= 0) ++i;
-      while (j >= i && compare(items[j], pivot) > 0) --j;
-      if (i >= j) break;
-      std::swap(items[i], items[j]);
-      ++i, --j;
-    }
-    std::swap(items[0], items[j]);
-    const int left = j, right = count - j - 1;
-    // The shorter side by recursion, the longer one by the loop.
-    if (left < right) {
-      QSort(items, left, compare);
-      items += j + 1, count = right;
-    } else {
-      QSort(items + j + 1, right, compare);
-      count = left;
-    }
-  }
-  for (int end = count - 1; end > 0; --end) {
-    int greatest = 0;
-    for (int k = 1; k <= end; ++k)
-      if (compare(items[k], items[greatest]) > 0) greatest = k;
-    if (greatest != end) std::swap(items[greatest], items[end]);
-  }
 }
 
 CListBoxContainer::CListBoxContainer() : _blinkStart(Glob().uiTime), _blinkSpeed(LbcBlinkSpeed(2)) {
@@ -188,17 +154,17 @@ bool CListBoxContainer::TypeAheadSearch(uint32_t character) {
   return false;
 }
 
-void CListBoxContainer::ScrollWheel(float delta) {
+void CListBoxContainer::ScrollWheelOver(float delta, int rows) {
   if (delta == 0) return;
   const float step = std::clamp(100.0f * std::fabs(delta), 2.0f, 10.0f) * 0.1f;
   if (_topRow > 0 && delta > 0) {
     _topRow -= step;
     if (_topRow <= 1) _topRow = 0;
-  } else if (float(_items.Size()) >= GetPageRows() + _topRow && delta < 0) {
+  } else if (float(rows) >= GetPageRows() + _topRow && delta < 0) {
     _topRow += step;
     // The first step never leaves the top row between 0 and 1.
     if (_topRow <= 1) _topRow += 1;
-    if (float(_items.Size()) < GetPageRows() + _topRow) _topRow = float(_items.Size()) - GetPageRows();
+    if (float(rows) < GetPageRows() + _topRow) _topRow = float(rows) - GetPageRows();
   }
 }
 

@@ -5,6 +5,7 @@
 // sound they share. Each control owns its own items; the drawing control
 // decides how rows look, this container decides what the rows are.
 #include <cstdint>
+#include <utility>
 
 #include "El/Math/color.hpp"
 #include "Es/Containers/array.hpp"
@@ -36,6 +37,12 @@ constexpr int32_t ListStyleMultiSelection = 0x20;
 // when the key is missing or no array.
 bool ListReadColor(const ParamEntry &cls, const char *name, PackedColor &color);
 
+// a x t + b x (1 - t), channel by channel (alpha included): the blend of
+// the pulsing colours.
+inline PackedColor ListMixColors(PackedColor a, PackedColor b, float t) {
+  return PackedColor(UnpackColor(a) * t + UnpackColor(b) * (1 - t));
+}
+
 // The orders of the item sorts: a negative, zero or positive answer. Texts
 // compare ignoring ASCII case (a missing text as ""); values by sign, ties
 // by text.
@@ -45,7 +52,38 @@ int CompareItemValue(const CListBoxItem &a, const CListBoxItem &b);
 // The in-place quicksort of the system's arrays: while a partition has
 // more than 8 records its middle record is the pivot; shorter partitions
 // are finished by selection sort. Not stable.
-void QSort(CListBoxItem *items, int count, int (*compare)(const CListBoxItem &, const CListBoxItem &));
+template <class Record> void QSort(Record *items, int count, int (*compare)(const Record &, const Record &)) {
+  while (count > 8) {
+    std::swap(items[0], items[count / 2]);
+    const Record &pivot = items[0];
+    // Both cursors stay inside the partition they scan: i over 1 .. j,
+    // j over i .. count - 1.
+    int i = 1, j = count - 1;
+    for (;;) {
+      while (i <= j && compare(items[i], pivot) <= 0) ++i;
+      while (j >= i && compare(items[j], pivot) > 0) --j;
+      if (i >= j) break;
+      std::swap(items[i], items[j]);
+      ++i, --j;
+    }
+    std::swap(items[0], items[j]);
+    const int left = j, right = count - j - 1;
+    // The shorter side by recursion, the longer one by the loop.
+    if (left < right) {
+      QSort(items, left, compare);
+      items += j + 1, count = right;
+    } else {
+      QSort(items + j + 1, right, compare);
+      count = left;
+    }
+  }
+  for (int end = count - 1; end > 0; --end) {
+    int greatest = 0;
+    for (int k = 1; k <= end; ++k)
+      if (compare(items[k], items[greatest]) > 0) greatest = k;
+    if (greatest != end) std::swap(items[greatest], items[end]);
+  }
+}
 
 class CListBoxContainer {
 public:
@@ -124,7 +162,10 @@ public:
   bool TypeAheadSearch(uint32_t character);
   // Moves the top row by a mouse-wheel delta (positive: toward the first
   // row).
-  void ScrollWheel(float delta);
+  void ScrollWheel(float delta) { ScrollWheelOver(delta, _items.Size()); }
+  // The same over a number of rows other than the items (lists whose rows
+  // hold several items).
+  void ScrollWheelOver(float delta, int rows);
   // Keeps the top row within the items that fill a page, at least 0.
   void ClampTopRow();
   // The selection blink phase 0..1 at the interface time.

@@ -258,86 +258,6 @@ public:
   }
 };
 
-// A list box with columns (type 102), in the least form: rows of cells
-// (texts, an integer value, a text and a selected-text colour and a picture
-// each), the columns' relative positions, the selected row (-1 for none)
-// and the current column.
-class CListNBox : public Control {
-public:
-  struct Cell {
-    RString text;
-    RString data;
-    int32_t value = 0;
-    PackedColor color = PackedColor(0xFFFFFFFFu);
-    PackedColor selectColor = PackedColor(0xFFFFFFFFu);
-    Ref<Texture> picture;
-  };
-  explicit CListNBox(int32_t idc) : Control(CTListNBox, idc) {}
-  // Drawn by the control's own class once it comes; nothing yet.
-  void Draw(UIViewport *viewport, float alpha) override {}
-  int GetSize() const { return int(_rows.size()); }
-  int GetColumnsCount() const { return _columns.Size(); }
-  // The number of cells of all rows (a row may have lost some).
-  int GetItemCount() const;
-  const AutoArray<float> &GetColumnsPos() const { return _columns; }
-  // The positions become the columns, in the order given; the rows keep
-  // their cells.
-  void SetColumnsPos(const AutoArray<float> &positions) { _columns = positions; }
-  // The cell's texts; empty outside the table, where setting changes
-  // nothing.
-  RString GetText(int row, int column) const;
-  RString GetData(int row, int column) const;
-  void SetText(int row, int column, const RString &text);
-  void SetData(int row, int column, const RString &data);
-  // The cell's text colour; opaque white outside the table, where setting
-  // changes nothing.
-  PackedColor GetFtColor(int row, int column) const;
-  void SetFtColor(int row, int column, PackedColor color);
-  // The cell's selected-text colour, the same way.
-  PackedColor GetSelColor(int row, int column) const;
-  void SetSelColor(int row, int column, PackedColor color);
-  // The cell's picture; null outside the table, where setting changes
-  // nothing.
-  Texture *GetPicture(int row, int column) const;
-  void SetPicture(int row, int column, Texture *picture);
-  // The text colour a new cell gets.
-  PackedColor GetDefaultFtColor() const { return Cell().color; }
-  // Removes the row with all its cells; outside the rows nothing.
-  void DeleteRow(int row);
-  // A row of empty cells, one per column; answers its index.
-  int AddRow();
-  // A column at the relative position, kept in ascending order; every row
-  // gets an empty cell there. Answers the column's index.
-  int AddColumn(float position);
-  // Removes the column and its cells; outside the columns nothing.
-  void DeleteColumn(int column);
-  // Removes the cell of the column from the row; the row goes with its
-  // last cell. Outside the table nothing.
-  void DeleteCell(int row, int column);
-  void Clear();
-  // The cell's value; 0 outside the table, where setting changes nothing.
-  int32_t GetValue(int row, int column) const;
-  void SetValue(int row, int column, int32_t value);
-  int GetCurSel() const { return _selected; }
-  // Selects the row, clamped to the rows (-1 when there are none).
-  void SetCurSel(int row, bool notify = true);
-  int GetSelectionNotices() const { return _notices; }
-  int GetCurCol() const { return _currentColumn; }
-  void SetCurCol(int column) { _currentColumn = column; }
-
-private:
-  const Cell *CellAt(int row, int column) const;
-  Cell *CellAt(int row, int column) {
-    return const_cast<Cell *>(static_cast<const CListNBox *>(this)->CellAt(row, column));
-  }
-
-  std::vector<std::vector<Cell>> _rows;
-  AutoArray<float> _columns;
-  int _selected = -1;
-  int _currentColumn = 0;
-  int _notices = 0;
-};
-
 // A map control, in the least form: its animation, the queued steps (time,
 // zoom, position) and the keyframes a commit builds from them.
 class CStaticMap : public Control {
@@ -680,7 +600,7 @@ public:
   void CreateContextMenu(float x, float y, int32_t idc, const ParamEntry &cls, const GameValue &value);
   // Every key description shows the focused control's hint for its key,
   // else the screen's.
-  void UpdateKeyHints();
+  virtual void UpdateKeyHints();
   AutoArray<KeyHint> &GetKeyHints() { return _keyHints; }
 
   // ---- display events: _this = [the display, the arguments] ----

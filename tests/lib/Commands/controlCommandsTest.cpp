@@ -19,6 +19,7 @@
 #include "lib/Commands/gameScriptCommands.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Ui/controlObject.hpp"
+#include "lib/Ui/listNBox.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
@@ -374,7 +375,9 @@ TEST_F(ControlCommandsTest, MultiColumnLists) {
   EXPECT_FLOAT_EQ(Number("table lnbAddColumn 0.9"), 3);
   Eval("table lnbDeleteColumn 3");
   Eval("table lnbDeleteRow 0");
-  EXPECT_EQ(table->GetSize(), 2);
+  // The row's three cells go; the seventh cell still makes no row.
+  EXPECT_EQ(table->GetItemCount(), 4);
+  EXPECT_EQ(table->GetRows(), 1);
 
   Eval("table lnbSetColumnsPos [0, \"x\", 0.5]");
   EXPECT_EQ(Numbers("lnbGetColumnsPosition table"), (std::vector<float>{0, 0.5f}));

@@ -15,6 +15,7 @@
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Engine/font.hpp"
 #include "lib/Ui/listBox.hpp"
+#include "lib/Ui/listNBox.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/sliders.hpp"
@@ -56,7 +57,8 @@ class RscTestDialog {
     class List { idc = 106; type = 5; style = 0x20; colorText[] = {1, 1, 1, 1}; colorSelect[] = {1, 0, 0, 1}; };
     class Html { idc = 107; type = 9; };
     class Structured { idc = 108; type = 13; };
-    class Table { idc = 109; type = 102; };
+    class Table { idc = 109; type = 102; colorText[] = {1, 1, 1, 1}; colorSelect[] = {1, 1, 1, 1};
+                  columns[] = {0, 0.3, 0.6}; };
     class Shortcut { idc = 110; type = 16; };
     class Plain { idc = 111; type = 5; };
     class Five { idc = 5; type = 0; text = "front"; };
@@ -89,7 +91,6 @@ protected:
     ASSERT_TRUE(slider && table);
     slider->SetRange(0, 10);
     slider->SetSpeed(1, 5, 0);
-    for (float at : {0.0f, 0.3f, 0.6f}) table->AddColumn(at);
     for (int i = 0; i < 4; ++i) table->AddRow();
   }
   void TearDown() override {

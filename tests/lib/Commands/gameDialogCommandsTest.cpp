@@ -15,6 +15,7 @@
 #include "lib/Commands/gameScriptCommands.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Ui/inGameUI.hpp"
+#include "lib/Ui/listNBox.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/World/cameraEffect.hpp"
 #include "lib/World/world.hpp"
@@ -283,14 +284,14 @@ TEST_F(DialogCommandsTest, ListsWithColumns) {
 
   Eval("lnbSetCurSelRow [102, 1]");
   EXPECT_FLOAT_EQ(Number("lnbCurSelRow 102"), 1);
-  const int notices = dialog->table->GetSelectionNotices();
+  const int notices = dialog->selectionChanges;
   Eval("lnbDeleteRow [102, 2]");
-  EXPECT_EQ(dialog->table->GetSize(), 2) << "a row at the row count";
+  EXPECT_EQ(dialog->table->GetRows(), 2) << "a row at the row count";
   Eval("lnbDeleteRow [102, 1]");
   Eval("lnbDeleteRow [102, 0]");
-  EXPECT_EQ(dialog->table->GetSize(), 0);
+  EXPECT_EQ(dialog->table->GetRows(), 0);
   EXPECT_FLOAT_EQ(Number("lnbCurSelRow 102"), -1);
-  EXPECT_EQ(dialog->table->GetSelectionNotices(), notices + 1) << "emptied: -1 with notification";
+  EXPECT_EQ(dialog->selectionChanges, notices + 1) << "emptied: -1 with notification";
 
   Eval("lnbDeleteColumn [102, 0]");
   EXPECT_EQ(dialog->table->GetColumnsCount(), 2);

@@ -18,6 +18,7 @@
 #include "lib/Commands/gameDialogCommands.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Commands/textCommands.hpp"
+#include "lib/Ui/listNBox.hpp"
 #include "lib/Ui/staticControls.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Ui/menuGlobals.hpp"

@@ -13,6 +13,7 @@
 
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Commands/gameStateExt.hpp"
+#include "lib/Ui/listNBox.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/Ui/staticControls.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"

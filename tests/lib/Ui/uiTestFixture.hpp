@@ -19,12 +19,14 @@
 
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/Evaluator/gameState.hpp"
+#include "El/QStream/dataFileNames.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Engine/uiViewport.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/soundScene.hpp"
+#include "tests/lib/Engine/pixelTexture.hpp"
 #include "tests/lib/Engine/recordingEngine.hpp"
 #include "tests/lib/World/recordingSound.hpp"
 
@@ -117,6 +119,19 @@ public:
   }
   // Children made and not deleted.
   int LiveChildren() const { return int(_children.size()); }
+  // The calls of one kind, in order.
+  std::vector<const Call *> Of(Kind kind) const {
+    std::vector<const Call *> out;
+    for (const Call &call : calls)
+      if (call.kind == kind) out.push_back(&call);
+    return out;
+  }
+  // The first text drawn with the characters; null for none.
+  const Call *TextOf(const std::string &text) const {
+    for (const Call &call : calls)
+      if (call.kind == Text && call.text == text) return &call;
+    return nullptr;
+  }
   std::vector<Call> calls;
 
 private:
@@ -220,6 +235,12 @@ protected:
   }
   // A script variable of the evaluator's default namespace.
   static GameValue Var(const char *name) { return GlobalGameState().VarGet(name); }
+  // The engine's texture of the name (a blank one made on first use).
+  Texture *NamedTexture(const char *name, int w = 8, int h = 8) {
+    Ref<Texture> &texture = engine.textBank.textures[NormalizeTextureName(RString(name)).Data()];
+    if (!texture) texture = new cluttertest::PixelTexture(w, h, std::vector<uint32_t>(size_t(w * h)));
+    return texture.GetRef();
+  }
 
   UiEngine engine;
   RecordingViewport viewport;
