@@ -19,7 +19,10 @@
 #include "El/Math/math3dP.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/array.hpp"
+#include "El/Stringtable/stringtable.hpp"
 #include "Es/Strings/rString.hpp"
+#include "Es/Types/gameTime.hpp"
+#include "lib/AI/radioSentence.hpp"
 #include "lib/Network/networkObject.hpp"
 
 // The message types, by number. Every type with a data class has a row in
@@ -136,46 +139,75 @@ enum NetworkMessageClass : int32_t {
   NMCUpdateDamage = 2,
 };
 
-// The data types of format items.
+// The data types of format items; the numbers are the wire codes (a
+// received code above NDTLocalizedStringArray is invalid).
 enum NetworkDataType : int32_t {
-  NDTBool,
-  NDTInteger,
-  NDTFloat,
-  NDTString,
-  NDTIntArray,
-  NDTFloatArray,
-  NDTVector,
-  NDTMatrix,
-  NDTObject,
-  NDTRef,
-  // An array of strings; an array of nested messages of one type; a nested
+  NDTBool = 0,
+  NDTInteger = 1,
+  NDTInt64 = 2,
+  NDTFloat = 3,
+  NDTString = 4,
+  // An array of bytes.
+  NDTRawData = 5,
+  // A moment of the game clock in milliseconds.
+  NDTTime = 6,
+  NDTVector = 7,
+  NDTMatrix = 8,
+  // An array of flags.
+  NDTBoolArray = 9,
+  NDTIntArray = 10,
+  NDTFloatArray = 11,
+  NDTStringArray = 12,
+  // An array of words with a value each.
+  NDTSentence = 13,
+  // A nested message; an array of nested messages of one type; a nested
   // message that may be absent.
-  NDTStringArray,
-  NDTObjectArray,
-  NDTObjectOrNull,
-  // An array of network ids; an array of flags.
-  NDTRefArray,
-  NDTBoolArray,
+  NDTObject = 14,
+  NDTObjectArray = 15,
+  NDTObjectOrNull = 16,
+  // A network id; an array of network ids.
+  NDTRef = 17,
+  NDTRefArray = 18,
+  // A generic value that carries its own data type and compression.
+  NDTData = 19,
+  NDTInt64Array = 20,
+  // Any 36-byte member as it lies in memory.
+  NDTMatrixRaw = 21,
+  // An array of 16-byte records.
+  NDTRecord16Array = 22,
+  NDTLocalizedString = 23,
+  NDTLocalizedStringArray = 24,
 };
+constexpr int32_t NetworkDataTypeCount = 25;
 
-// How the wire encoding compresses an item.
+// How the wire encoding compresses an item; the numbers are the wire codes.
+// Code 11 is accepted by no data type.
 enum NetworkCompressionType : int32_t {
-  NCTNone,
-  NCTSmallUnsigned,
-  NCTDefault,
-  NCTFloat0To1,
-  NCTFloatMostly0To1,
-  NCTMatrixOrientation,
-  // A float that is mostly an angle in [-pi, pi].
-  NCTFloatMostlyAngle,
-  // A float in [-1, 1].
-  NCTFloatM1ToP1,
-  // A float in [0, 2].
-  NCTFloat0To2,
-  // A float that is an angle in [-pi, pi].
-  NCTFloatAngle,
-  // The name of a move of a moves type.
-  NCTStringMoves,
+  // Raw little-endian numbers, zero-terminated texts.
+  NCTNone = 0,
+  // Integers in unsigned 7-bit groups.
+  NCTSmallUnsigned = 1,
+  // Integers in signed 7-bit groups, strings through the general string
+  // table, the plain form for everything else.
+  NCTDefault = 2,
+  // Strings through the table of move names.
+  NCTStringMoves = 3,
+  // A float in [0, 1] in one byte; a unit direction in 32 bits.
+  NCTFloat0To1 = 4,
+  // A float in [0, 2] in one byte.
+  NCTFloat0To2 = 5,
+  // A float in [-1, 1] in one byte.
+  NCTFloatM1ToP1 = 6,
+  // An angle in [-pi, pi] in one byte.
+  NCTFloatAngle = 7,
+  // A float mostly in [0, 1], and an angle mostly in [-pi, pi], as signed
+  // groups of a quantised integer (not clamped).
+  NCTFloatMostly0To1 = 8,
+  NCTFloatMostlyAngle = 9,
+  // A world position in 32 bits.
+  NCTVectorPosition = 10,
+  // A 3x3 orientation in 10 bytes.
+  NCTMatrixOrientation = 12,
 };
 
 // The error types stored with the items (their meaning belongs to the
@@ -242,13 +274,29 @@ struct NetworkNestedMessage {
   std::shared_ptr<NetworkMessage> message;
 };
 
+// The 36 bytes of an NDTMatrixRaw member, and one 16-byte record of an
+// NDTRecord16Array, as they lie in memory.
+struct NetworkMatrixRaw {
+  uint8_t bytes[36] = {};
+};
+struct NetworkRecord16 {
+  uint8_t bytes[16] = {};
+};
+
+struct NetworkValueBox;
+class NetworkFormatSpecs;
+
 // The value of an item, by data type: NDTObject and NDTObjectOrNull are a
 // nested message, NDTRef a network id, NDTStringArray an array of strings,
 // NDTObjectArray an array of nested messages, NDTRefArray an array of
-// network ids and NDTBoolArray an array of flags.
-using NetworkValue = std::variant<bool, int32_t, float, RString, AutoArray<int>, AutoArray<float>, Vector3P,
-                                  Matrix3P, NetworkId, NetworkNestedMessage, AutoArray<RString>,
-                                  AutoArray<NetworkNestedMessage>, AutoArray<NetworkId>, AutoArray<bool>>;
+// network ids, NDTBoolArray an array of flags, NDTRawData an array of bytes
+// and NDTData a generic value (specs that hold their own value).
+using NetworkValue =
+    std::variant<bool, int32_t, float, RString, AutoArray<int>, AutoArray<float>, Vector3P, Matrix3P, NetworkId,
+                 NetworkNestedMessage, AutoArray<RString>, AutoArray<NetworkNestedMessage>, AutoArray<NetworkId>,
+                 AutoArray<bool>, int64_t, AutoArray<uint8_t>, Time, AutoArray<SentenceWord>, NetworkFormatSpecs,
+                 AutoArray<int64_t>, NetworkMatrixRaw, AutoArray<NetworkRecord16>, LocalizedString,
+                 AutoArray<LocalizedString>>;
 
 // The alternative of NetworkValue of a member type.
 template <class T, size_t I = 0>
@@ -261,8 +309,9 @@ constexpr size_t NetworkValueIndexOf() {
     return NetworkValueIndexOf<T, I + 1>();
 }
 
-// The alternative of NetworkValue that holds a data type.
-constexpr size_t NetworkValueIndex(NetworkDataType type) {
+// The alternative of NetworkValue that holds a member of a data type; none
+// (npos) for a code outside the table.
+constexpr size_t NetworkValueIndex(int32_t type) {
   switch (type) {
   case NDTBool: return 0;
   case NDTInteger: return 1;
@@ -279,9 +328,89 @@ constexpr size_t NetworkValueIndex(NetworkDataType type) {
   case NDTObjectOrNull: return 9;
   case NDTRefArray: return 12;
   case NDTBoolArray: return 13;
+  case NDTInt64: return 14;
+  case NDTRawData: return 15;
+  case NDTTime: return 16;
+  case NDTSentence: return 17;
+  case NDTData: return 18;
+  case NDTInt64Array: return 19;
+  case NDTMatrixRaw: return 20;
+  case NDTRecord16Array: return 21;
+  case NDTLocalizedString: return 22;
+  case NDTLocalizedStringArray: return 23;
+  default: break;
   }
   return std::variant_npos;
 }
+
+// The specs of one item (data type, compression and default value), which
+// are also the value of an NDTData item. Fresh specs have the type -1 and
+// no value. The default storage of the three nested-message types holds
+// the type of the nested message (an int32_t), not a message.
+class NetworkFormatSpecs {
+public:
+  NetworkFormatSpecs();
+  NetworkFormatSpecs(int32_t type, int32_t compression);
+  NetworkFormatSpecs(const NetworkFormatSpecs &other);
+  NetworkFormatSpecs &operator=(const NetworkFormatSpecs &other);
+  ~NetworkFormatSpecs();
+
+  // Makes the default storage of the type (zero numbers, empty strings and
+  // arrays, the id {0, 0}). NDTData and codes outside the table report the
+  // check "Unsupported type" and leave no value; false then.
+  bool CreateValue();
+  // Takes the type and compression of the source and a copy of its value
+  // (strings share their blocks); an unsupported type reports as
+  // CreateValue does and copies no value.
+  void Copy(const NetworkFormatSpecs &source);
+  // Releases the value; no value afterwards.
+  void DestroyValue();
+
+  bool HasValue() const { return _value != nullptr; }
+  // The value; null when there is none.
+  NetworkValue *GetValue();
+  const NetworkValue *GetValue() const;
+
+  // The default storage when the specs are of that type; otherwise the
+  // check "Unexpected type" is reported and the answer is null.
+  bool *GetBool();
+  int32_t *GetInt();
+  int64_t *GetInt64();
+  float *GetFloat();
+  RString *GetString();
+  AutoArray<uint8_t> *GetRawData();
+  Time *GetTime();
+  Vector3P *GetVector();
+  Matrix3P *GetMatrix();
+  AutoArray<bool> *GetBoolArray();
+  AutoArray<int> *GetIntArray();
+  AutoArray<float> *GetFloatArray();
+  AutoArray<RString> *GetStringArray();
+  AutoArray<SentenceWord> *GetSentence();
+  NetworkId *GetNetworkId();
+  AutoArray<NetworkId> *GetRefArray();
+  AutoArray<int64_t> *GetInt64Array();
+  NetworkMatrixRaw *GetMatrixRaw();
+  AutoArray<NetworkRecord16> *GetRecord16Array();
+  LocalizedString *GetLocalizedString();
+  AutoArray<LocalizedString> *GetLocalizedStringArray();
+  // The nested message type of specs of NDTObject, NDTObjectArray or
+  // NDTObjectOrNull.
+  int32_t *GetObjectType();
+
+  int32_t type = -1;
+  int32_t compression = NCTNone;
+
+private:
+  template <class T>
+  T *Typed(int32_t wanted);
+  std::unique_ptr<NetworkValueBox> _value;
+};
+
+// The owned value of specs (a box, as NetworkValue holds specs itself).
+struct NetworkValueBox {
+  NetworkValue value;
+};
 
 // The data class of a message: the members its format's items are bound to.
 class NetworkMessage {
@@ -308,10 +437,11 @@ public:
 // Said when a message that may not be saved is asked into an archive.
 constexpr const char *NetworkMessageNotSerializable = "Only selected NetworkMessages can be serialized!";
 
-// One item of a format.
+// One item of a format: its name, specs (data type, compression, default)
+// and bound member. A fresh item has the type -1 and no member.
 struct NetworkFormatItem {
   RString name;
-  NetworkDataType type = NDTInteger;
+  NetworkDataType type = NetworkDataType(-1);
   NetworkCompressionType compression = NCTNone;
   NetworkValue defaultValue;
   int32_t errorType = NetworkErrorType::None;
@@ -322,19 +452,33 @@ struct NetworkFormatItem {
   // The bound member of a message; null while the item is unbound or when
   // the message is not of the bound data class.
   std::function<void *(NetworkMessage &)> member;
+  bool IsBound() const { return bool(member); }
 };
+
+// The error type and coefficient of one item, at the item's index.
+struct NetworkFormatErrorInfo {
+  int32_t errType = NetworkErrorType::None;
+  float errCoef = 0.0f;
+};
+
+// The source position of the check that the error table keeps step with
+// the items.
+constexpr const char *NetworkFormatErrorsCheckFile = "lib/network/networkMsg";
+constexpr int NetworkFormatErrorsCheckLine = 914;
 
 class NetworkMessageFormat {
 public:
-  // Appends an item; its index. A default of another data type reports and
-  // is replaced by that type's empty value. The default of a nested item
-  // names the type of its nested messages; an NDTObjectArray item takes a
-  // nested message as its default for that, and its default value is the
-  // empty array.
+  // Appends an item and its error entry; its index. A default of another
+  // data type reports and is replaced by that type's empty value. The
+  // default of a nested item names the type of its nested messages; an
+  // NDTObjectArray item takes a nested message as its default for that, and
+  // its default value is the empty array.
   int Add(const char *name, NetworkDataType type, NetworkCompressionType compression, const NetworkValue &def,
           int32_t errorType = NetworkErrorType::None, float errorCoef = 0.0f);
-  // Binds the item of the name to a member of a data class. An unknown name
-  // or a member of another data type reports and binds nothing.
+  // Binds the first item whose name equals the name without regard to
+  // ASCII case to a member of a data class. A name that no item has binds
+  // nothing and says nothing; a member of another data type reports and
+  // leaves the item unbound.
   template <class Message, class T>
   void SetItemOffset(const char *name, T Message::*member) {
     const int index = FindItem(name);
@@ -345,16 +489,22 @@ public:
       return data ? &(data->*member) : nullptr;
     };
   }
-  // The index of the item of the name (exact); -1 when there is none.
+  // The index of the first item of the name (ASCII case ignored); -1 when
+  // there is none.
   int FindItem(const char *name) const;
   int Size() const { return _items.Size(); }
   const NetworkFormatItem &operator[](int index) const { return _items[index]; }
+  // The error entries, one per item.
+  const AutoArray<NetworkFormatErrorInfo> &GetErrors() const { return _errors; }
+  // Empties the items and the error table.
+  void Clear();
   // Sets every bound member of the message to its item's default.
   void ApplyDefaults(NetworkMessage &message) const;
 
 private:
   bool CanBind(int index, const char *name, size_t valueIndex) const;
   AutoArray<NetworkFormatItem> _items;
+  AutoArray<NetworkFormatErrorInfo> _errors;
 };
 
 // One message, its format, its class and the direction of a transfer.
@@ -471,9 +621,14 @@ void RegisterNetworkObjectCreator(int32_t type, NetworkObjectCreator create);
 // for a type without a maker.
 NetworkObject *CreateNetworkObjectFromMessage(int32_t type, NetworkMessageContext &context);
 
-// Builds the formats of every message type now unless they were built
-// before; the number of formats registered.
-int PrepareNetworkMessageFormats();
+// The number of message types (0 to NMTN - 1).
+constexpr int32_t NMTN = 238;
+// The source position of the check that the registry filled every type.
+constexpr const char *NetworkFormatsCheckFile = "lib/network/network";
+constexpr int NetworkFormatsCheckLine = 1535;
+// Fills the format of every message type once, in type order (0 to NMTN -
+// 1); later calls change nothing. The number of types with a format.
+int InitMsgFormats();
 // The format of a message type, built with every other format on first use;
 // null for a type without a data class.
 const NetworkMessageFormat *GetNetworkMessageFormat(int32_t type);

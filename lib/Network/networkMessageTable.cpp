@@ -1,8 +1,10 @@
 // The message table: every message type with a data class, the message
 // class its format is defined for and the class whose DefineMessageFormat
-// fills it. The formats are built once, on first use.
+// fills it. The formats are filled once, in type order, on first use.
 #include <deque>
 #include <unordered_map>
+
+#include "Es/Framework/appFrame.hpp"
 
 #include "lib/Buildings/detector.hpp"
 #include "lib/Buildings/dynSoundSource.hpp"
@@ -112,24 +114,35 @@ std::deque<NetworkMessageTypeRow> &RegisteredRows() {
   return rows;
 }
 
+// The format of every message type, one slot per type code, and the row
+// that gives the type its data class (null for a type without one).
 struct NetworkMessageRegistry {
-  NetworkMessageRegistry() {
-    for (const NetworkMessageTypeRow &row : NetworkMessageTypes) Add(row);
-    for (const NetworkMessageTypeRow &row : RegisteredRows()) Add(row);
-  }
-  void Add(const NetworkMessageTypeRow &row) {
-    if (!rows.emplace(row.type, &row).second) return;
-    row.define(row.messageClass, formats[row.type]);
-  }
-  std::unordered_map<int32_t, const NetworkMessageTypeRow *> rows;
-  std::unordered_map<int32_t, NetworkMessageFormat> formats;
-};
+  const NetworkMessageTypeRow *rows[NMTN] = {};
+  NetworkMessageFormat formats[NMTN];
+  int withFormat = 0;
+  bool filled = false;
 
-bool RegistryBuilt = false;
+  // Takes the row unless its type has one already; false when the type is
+  // outside the table or taken.
+  bool Take(const NetworkMessageTypeRow &row) {
+    if (row.type < 0 || row.type >= NMTN) {
+      LogErrorLine("Message type %d outside the message table", int(row.type));
+      return false;
+    }
+    if (rows[row.type]) return false;
+    rows[row.type] = &row;
+    return true;
+  }
+  void Fill(int32_t type) {
+    const NetworkMessageTypeRow *row = rows[type];
+    if (!row) return;
+    row->define(row->messageClass, formats[type]);
+    ++withFormat;
+  }
+};
 
 NetworkMessageRegistry &Registry() {
   static NetworkMessageRegistry registry;
-  RegistryBuilt = true;
   return registry;
 }
 
@@ -138,24 +151,38 @@ NetworkMessageRegistry &Registry() {
 void RegisterNetworkMessageType(int32_t type, int32_t messageClass, std::unique_ptr<NetworkMessage> (*create)(),
                                 void (*define)(int32_t messageClass, NetworkMessageFormat &format)) {
   RegisteredRows().push_back({type, messageClass, create, define});
-  // A type registered after the first use joins the built registry.
-  if (RegistryBuilt) Registry().Add(RegisteredRows().back());
+  // A type registered after the fill joins the filled table.
+  NetworkMessageRegistry &registry = Registry();
+  if (registry.filled && registry.Take(RegisteredRows().back())) registry.Fill(type);
 }
 
-int PrepareNetworkMessageFormats() { return int(Registry().formats.size()); }
+int InitMsgFormats() {
+  NetworkMessageRegistry &registry = Registry();
+  if (registry.filled) return registry.withFormat;
+  registry.filled = true;
+  for (const NetworkMessageTypeRow &row : NetworkMessageTypes) registry.Take(row);
+  for (const NetworkMessageTypeRow &row : RegisteredRows()) registry.Take(row);
+  int32_t curMsgFormat = 0;
+  for (; curMsgFormat < NMTN; ++curMsgFormat) registry.Fill(curMsgFormat);
+  if (curMsgFormat != NMTN) FailedAssertion(NetworkFormatsCheckFile, NetworkFormatsCheckLine, "curMsgFormat == NMTN");
+  return registry.withFormat;
+}
 
 const NetworkMessageFormat *GetNetworkMessageFormat(int32_t type) {
-  const auto &formats = Registry().formats;
-  const auto found = formats.find(type);
-  return found == formats.end() ? nullptr : &found->second;
+  InitMsgFormats();
+  if (type < 0 || type >= NMTN) return nullptr;
+  const NetworkMessageRegistry &registry = Registry();
+  return registry.rows[type] ? &registry.formats[type] : nullptr;
 }
 
 std::unique_ptr<NetworkMessage> CreateNetworkMessage(int32_t type) {
+  InitMsgFormats();
+  if (type < 0 || type >= NMTN) return nullptr;
   const NetworkMessageRegistry &registry = Registry();
-  const auto row = registry.rows.find(type);
-  if (row == registry.rows.end()) return nullptr;
-  std::unique_ptr<NetworkMessage> message = row->second->create();
-  registry.formats.at(type).ApplyDefaults(*message);
+  const NetworkMessageTypeRow *row = registry.rows[type];
+  if (!row) return nullptr;
+  std::unique_ptr<NetworkMessage> message = row->create();
+  if (message) registry.formats[type].ApplyDefaults(*message);
   return message;
 }
 
