@@ -56,6 +56,9 @@ public:
   RString expDesactiv;
   AutoArray<int> synchronizations;
   NetworkNestedMessage effects{NMTEffects, nullptr};
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
 };
 
 // The update message of a trigger (69): the entity's update items, then
@@ -66,6 +69,9 @@ public:
   static void BindMembers(NetworkMessageFormat &format);
 
   NetworkId assignedGroup;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
 };
 
 extern const ObjectClassToken DetectorClassToken;

@@ -26,6 +26,9 @@ public:
   static void BindMembers(NetworkMessageFormat &format);
 
   RString soundName;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
 };
 
 class DynSoundSource : public Entity {

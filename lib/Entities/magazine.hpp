@@ -30,6 +30,9 @@ public:
   float reloadMagazineTotal = 0;
   int32_t creator = 0;
   int32_t id = 0;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
 };
 
 class Magazine : public RefCount, public SerializeClass {

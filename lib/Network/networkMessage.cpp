@@ -260,7 +260,7 @@ LSError SerializeNetworkMessageData(ParamArchive &ar, int32_t type, NetworkMessa
     return LSStructure;
   }
   if (!message.CanBeSaved()) {
-    LogErrorLine("%s", NetworkMessageNotSerializable);
+    FailedCheck(NetworkMessageSerializeCheckFile, NetworkMessageSerializeCheckLine, NetworkMessageNotSerializable);
     ar.OnError(LSStructure, "type");
     LogReportLine("Message type %d cannot be saved", int(type));
     return LSStructure;

@@ -22,25 +22,77 @@
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/gameTime.hpp"
+#include "Es/Types/refCount.hpp"
 #include "lib/AI/radioSentence.hpp"
 #include "lib/Network/networkObject.hpp"
 
-// The message types, by number. Every type with a data class has a row in
-// the message table (networkMessageTable.cpp).
+// The message types, by number (0 to NMTN - 1). Codes 87, 88, 189, 190 and
+// 193 to 196 are reserved: no data class, an empty format. The catalogue
+// (NetworkMessageTypeInfo) gives each code its name and format class.
 enum NetworkMessageType : int32_t {
-  // A client asks the owner of a remote vehicle to seat a soldier in it.
+  NMTMsgFormatItem = 0,
+  NMTMsgFormat = 1,
+  NMTPlayer = 2,
+  NMTMessages = 3,
+  NMTServerState = 4,
+  NMTClientState = 5,
+  NMTPlayerClientState = 6,
+  NMTLogin = 7,
+  NMTLogout = 8,
+  NMTSquad = 9,
+  NMTPublicVariable = 10,
+  NMTTeamMemberSetVariable = 11,
+  NMTChat = 12,
+  NMTRadioChat = 13,
+  NMTRadioChatWave = 14,
+  NMTSetSpeaker = 15,
+  NMTMissionHeader = 16,
+  NMTPlayerRole = 17,
+  NMTSelectPlayer = 18,
+  NMTAttachPerson = 19,
+  NMTTransferFile = 20,
+  NMTAskMissionFile = 21,
+  NMTTransferMissionFile = 22,
+  NMTTransferFileToServer = 23,
+  NMTAskForDamage = 24,
+  NMTAskForSetDamage = 25,
   NMTAskForGetIn = 26,
-  // An init statement of a vehicle, to be run on every machine.
+  NMTAskForGetOut = 27,
+  NMTAskForChangePosition = 28,
+  NMTAskForSelectWeapon = 29,
+  NMTAskForAmmo = 30,
+  NMTAskForAddImpulse = 31,
+  NMTAskForMoveVector = 32,
+  NMTAskForMoveMatrix = 33,
+  NMTAskForJoinGroup = 34,
+  NMTAskForJoinUnits = 35,
+  NMTExplosionDamageEffects = 36,
+  NMTFireWeapon = 37,
+  NMTUpdateWeapons = 38,
+  NMTAddWeaponCargo = 39,
+  NMTRemoveWeaponCargo = 40,
+  NMTAddMagazineCargo = 41,
+  NMTRemoveMagazineCargo = 42,
   NMTVehicleInit = 43,
-  // A map marker created or changed on one machine (the whole record,
-  // nested as a marker message), and one deleted by name.
+  NMTVehicleDestroyed = 44,
   NMTMarkerCreate = 45,
   NMTMarkerDelete = 46,
-  NMTMarker = 165,
-  // A machine asks the owner of a group to let a list of units join it.
-  NMTAskForJoinUnits = 35,
-  // A machine asks the owner of a group to create a unit in it.
-  NMTAskForCreateUnit = 128,
+  NMTSetFlagOwner = 47,
+  NMTSetFlagCarrier = 48,
+  NMTMsgVTarget = 49,
+  NMTMsgVFire = 50,
+  NMTMsgVMove = 51,
+  NMTMsgVFormation = 52,
+  NMTMsgVSimpleCommand = 53,
+  NMTMsgVLoad = 54,
+  NMTMsgVAzimut = 55,
+  NMTMsgVStopTurning = 56,
+  NMTMsgVFireFailed = 57,
+  NMTChangeOwner = 58,
+  NMTPlaySound = 59,
+  NMTSoundState = 60,
+  NMTDeleteObject = 61,
+  NMTDeleteCommand = 62,
   NMTCreateObject = 63,
   NMTUpdateObject = 64,
   NMTCreateVehicle = 65,
@@ -49,86 +101,165 @@ enum NetworkMessageType : int32_t {
   NMTCreateDetector = 68,
   NMTUpdateDetector = 69,
   NMTUpdateFlag = 70,
-  // The creation of a shot, the shot update (the entity update; nothing
-  // sends it) and the mine update.
   NMTCreateShot = 71,
   NMTUpdateShot = 72,
-  NMTUpdateMine = 134,
   NMTCreateCrater = 73,
   NMTCreateCraterOnVehicle = 74,
   NMTCreateObjectDestructed = 75,
-  // The update and damage messages of AI entities, and the update of AI
-  // entities with a crew and weapons.
+  NMTCreateAICenter = 76,
+  NMTUpdateAICenter = 77,
+  NMTCreateAIGroup = 78,
+  NMTUpdateAIGroup = 79,
+  NMTWaypoint = 80,
+  NMTCreateAISubgroup = 81,
+  NMTUpdateAISubgroup = 82,
+  NMTCreateAIBrain = 83,
+  NMTUpdateAIBrain = 84,
+  NMTCreateAIUnit = 85,
+  NMTUpdateAIUnit = 86,
+  NMTCreateCommand = 89,
+  NMTUpdateCommand = 90,
   NMTUpdateVehicleAI = 91,
   NMTUpdateVehicleAIFull = 92,
-  // The update of a person: its brain's player.
   NMTUpdateVehicleBrain = 93,
-  // The crewed vehicle's update, the turret's update, creation and
-  // position update, and the door's update and position update.
   NMTUpdateTransport = 94,
-  // The update and position update of a soldier.
   NMTUpdateMan = 95,
   NMTUpdatePositionMan = 96,
-  // The updates of ground vehicles, and of airplanes with their position
-  // update.
   NMTUpdateTankOrCar = 97,
-  // The update and position update of a tank.
   NMTUpdateTank = 98,
   NMTUpdatePositionTank = 99,
-  // The update and position update of a car.
+  NMTUpdateTurret = 100,
   NMTUpdateCar = 101,
   NMTUpdatePositionCar = 102,
   NMTUpdateAirplane = 103,
   NMTUpdatePositionAirplane = 104,
-  // The update and position update of a helicopter, and its creation.
   NMTUpdateHelicopter = 105,
   NMTUpdatePositionHelicopter = 106,
-  NMTCreateHelicopter = 123,
-  // The update of a parachute.
   NMTUpdateParachute = 107,
-  // The update and position update of a boat.
   NMTUpdateShip = 108,
   NMTUpdatePositionShip = 109,
-  // The update and position update of a motorcycle.
+  NMTMagazine = 110,
+  NMTPathPoint = 111,
   NMTUpdateMotorcycle = 112,
   NMTUpdatePositionMotorcycle = 113,
-  // The update and position update of a bird, and its creation.
+  NMTAskForHideBody = 114,
+  NMTNetworkCommand = 115,
+  NMTIntegrityQuestion = 116,
+  NMTIntegrityAnswer = 117,
   NMTUpdateSeagull = 118,
   NMTUpdatePositionSeagull = 119,
-  NMTCreateSeagull = 169,
-  NMTUpdateTurret = 100,
-  NMTCreateTurret = 180,
-  NMTUpdatePositionTurret = 191,
-  NMTUpdateDoor = 236,
-  NMTUpdatePositionDoor = 237,
-  NMTMagazine = 110,
-  // One point of a unit's path; nothing sends it.
-  NMTPathPoint = 111,
+  NMTPlayerUpdate = 120,
   NMTUpdateDamageVehicleAI = 121,
   NMTUpdateDamageObject = 122,
+  NMTCreateHelicopter = 123,
+  NMTUpdateClientInfo = 124,
+  NMTShowTarget = 125,
+  NMTGroupSynchronization = 126,
   NMTDetectorActivation = 127,
+  NMTAskForCreateUnit = 128,
+  NMTAskForDeleteVehicle = 129,
+  NMTAskForReceiveUnitAnswer = 130,
+  NMTAskForGroupRespawn = 131,
+  NMTGroupRespawnDone = 132,
+  NMTMissionParams = 133,
+  NMTUpdateMine = 134,
+  NMTAskForActivateMine = 135,
+  NMTVehicleDamaged = 136,
   NMTUpdateFireplace = 137,
-  // The supply store of an entity, inside its update.
+  NMTAskForInflameFire = 138,
+  NMTAskForAnimationPhase = 139,
+  NMTIncomingMissile = 140,
+  NMTForceDeleteObject = 141,
+  NMTJoinIntoUnit = 142,
+  NMTAIStatsMPRowCreate = 143,
+  NMTAIStatsMPRowUpdate = 144,
   NMTUpdateSupply = 145,
-  // The effects of a trigger, inside its creation message.
+  NMTMuteList = 146,
+  NMTVoiceOn = 147,
+  NMTCleanupPlayer = 148,
+  NMTAskWeapon = 149,
+  NMTAskMagazine = 150,
+  NMTReplaceWeapon = 151,
+  NMTReplaceMagazine = 152,
+  NMTReturnWeapon = 153,
+  NMTReturnMagazine = 154,
+  NMTCancelTakeFlag = 155,
+  NMTPoolAskWeapon = 156,
+  NMTPoolAskMagazine = 157,
+  NMTPoolReplaceWeapon = 158,
+  NMTPoolReplaceMagazine = 159,
+  NMTPoolReturnWeapon = 160,
+  NMTPoolReturnMagazine = 161,
+  NMTUpdateWeaponsInfo = 162,
+  NMTUpdateWeaponsPool = 163,
+  NMTUpdateMagazinesPool = 164,
+  NMTMarker = 165,
   NMTEffects = 166,
-  // One weapons state, inside the update of an AI entity with weapons.
   NMTUpdateEntityAIWeapons = 167,
+  NMTSetRoleIndex = 168,
+  NMTCreateSeagull = 169,
+  NMTMsgVLoadMagazine = 170,
+  NMTMsgVWatchTgt = 171,
+  NMTMsgVWatchPos = 172,
+  NMTRevealTarget = 173,
   NMTCreateDynSoundSource = 174,
   NMTCreateDestructionEffects = 175,
-  NMTUpdateDamageVehicle = 215,
-  // The creation of a group on the other machines, and its update.
-  NMTCreateAIGroup = 78,
-  NMTUpdateAIGroup = 79,
-  // A waypoint record, inside the messages that create, change or delete
-  // one waypoint of a group.
-  NMTWaypoint = 80,
+  NMTRemoteMuteList = 176,
+  NMTAskForApplyDoDamage = 177,
+  NMTAskForStatsWrite = 178,
+  NMTLocalizedChat = 179,
+  NMTCreateTurret = 180,
+  NMTVoteMission = 181,
+  NMTVotingMissionProgress = 182,
+  NMTServerTimeout = 183,
+  NMTAcceptedKey = 184,
+  NMTAdditionalSignedFiles = 185,
+  NMTDataSignatureAsk = 186,
+  NMTDataSignatureAnswer = 187,
+  NMTHackedData = 188,
+  NMTUpdatePositionTurret = 191,
+  NMTStaticObjectDestructed = 192,
+  NMTAskConnectVoice = 197,
+  NMTConnectVoiceDirect = 198,
+  NMTConnectVoiceNatNeg = 199,
+  NMTDisconnect = 200,
   NMTWaypointCreate = 201,
   NMTWaypointUpdate = 202,
   NMTWaypointDelete = 203,
-  // A script variable of an object, and of a group, published by a script.
+  NMTHCSetGroup = 204,
+  NMTHCRemoveGroup = 205,
+  NMTHCClearGroups = 206,
+  NMTGroupSetUnconsciousLeader = 207,
+  NMTGroupSelectLeader = 208,
+  NMTMissionStats = 209,
+  NMTAskForFireWeapon = 210,
+  NMTAskForOrderGetIn = 211,
+  NMTAskForAllowGetIn = 212,
+  NMTAskForAirportSetSide = 213,
+  NMTAskForArbitration = 214,
+  NMTUpdateDamageVehicle = 215,
+  NMTAntiCheat = 216,
+  NMTAskForTeamSwitch = 217,
+  NMTTeamSwitchResult = 218,
+  NMTFinishTeamSwitch = 219,
+  NMTKBReact = 220,
   NMTObjectSetVariable = 221,
+  NMTWaypointsCopy = 222,
+  NMTAttachObject = 223,
+  NMTDetachObject = 224,
   NMTGroupSetVariable = 225,
+  NMTCustomFile = 226,
+  NMTCustomFileList = 227,
+  NMTCustomFilesWanted = 228,
+  NMTDeleteCustomFiles = 229,
+  NMTPlayerRoleUpdate = 230,
+  NMTLocPlayerInfo = 231,
+  NMTLocPlayerInfoList = 232,
+  NMTNatNegResult = 233,
+  NMTUpdateClientInfoDpid = 234,
+  NMTServerTime = 235,
+  NMTUpdateDoor = 236,
+  NMTUpdatePositionDoor = 237,
 };
 
 // The message classes an object is asked about (GetNMType).
@@ -137,6 +268,8 @@ enum NetworkMessageClass : int32_t {
   NMCUpdateGeneric = 0,
   NMCUpdatePosition = 1,
   NMCUpdateDamage = 2,
+  // The number of update classes (0 to 2).
+  NMCUpdateN = 3,
 };
 
 // The data types of format items; the numbers are the wire codes (a
@@ -413,9 +546,13 @@ struct NetworkValueBox {
 };
 
 // The data class of a message: the members its format's items are bound to.
-class NetworkMessage {
+// A data object may be held by the simulation side and by the queues of an
+// endpoint at once: its count (RefCountSafe) changes atomically, and the
+// last Ref released deletes it. Owners that hold it alone keep it in a
+// std::unique_ptr and never touch the count.
+class NetworkMessage : public RefCountSafe {
 public:
-  virtual ~NetworkMessage() = default;
+  ~NetworkMessage() override = default;
   // The error of this message against an older one of the same type, and
   // the part that grows with the seconds between them; 0 here.
   virtual float CalculateError(const NetworkMessage &other) const { return 0.0f; }
@@ -432,7 +569,18 @@ public:
 
   // The game time the message was made, in milliseconds.
   int32_t time = 0;
+  // The size of the message's encoded form, set by the encoder.
+  int32_t encodedSize = 0;
+  // The sending endpoint's link to the record that waits for the message's
+  // delivery (two words, cleared together), and one further header word.
+  int32_t deliveryLink[2] = {0, 0};
+  int32_t headerWord = 0;
 };
+
+// The source position of the refusal of a data class that cannot be saved
+// (SerializeNetworkMessageData).
+constexpr const char *NetworkMessageSerializeCheckFile = "lib/network/networkObject";
+constexpr int NetworkMessageSerializeCheckLine = 100;
 
 // Said when a message that may not be saved is asked into an archive.
 constexpr const char *NetworkMessageNotSerializable = "Only selected NetworkMessages can be serialized!";
@@ -594,6 +742,9 @@ public:
   int32_t objectId = 0;
   Vector3P objectPosition{0, 0, 0};
   bool guaranteed = false;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
 };
 
 // The error of two network ids: 0 when equal, else 1.
@@ -623,6 +774,24 @@ NetworkObject *CreateNetworkObjectFromMessage(int32_t type, NetworkMessageContex
 
 // The number of message types (0 to NMTN - 1).
 constexpr int32_t NMTN = 238;
+
+// One row of the catalogue of message types: the code, the name (the data
+// class is NetworkMessage followed by it; null for a reserved code) and the
+// message class with which the type's format is built.
+struct NetworkMessageTypeInfo {
+  int32_t code;
+  const char *name;
+  int32_t formatClass;
+};
+// The catalogue's row of a code in 0 to NMTN - 1.
+const NetworkMessageTypeInfo &GetNetworkMessageTypeInfo(int32_t type);
+// Whether the code is reserved (87, 88, 189, 190, 193 to 196): no data
+// class, an empty format.
+bool IsReservedNetworkMessageType(int32_t type);
+// The display name of a type in diagnostics: "Type_%d".
+RString NetworkMessageTypeName(int32_t type);
+// Whether a type has a data class registered.
+bool HasNetworkMessageClass(int32_t type);
 // The source position of the check that the registry filled every type.
 constexpr const char *NetworkFormatsCheckFile = "lib/network/network";
 constexpr int NetworkFormatsCheckLine = 1535;
@@ -630,10 +799,13 @@ constexpr int NetworkFormatsCheckLine = 1535;
 // 1); later calls change nothing. The number of types with a format.
 int InitMsgFormats();
 // The format of a message type, built with every other format on first use;
-// null for a type without a data class.
+// null for a type without a data class (a reserved code, a code outside the
+// table, or a type whose data class is not registered).
 const NetworkMessageFormat *GetNetworkMessageFormat(int32_t type);
 // A new message of the type's data class with every item at its default;
-// null for a type without a data class.
+// null for a type without a data class, silently, and for a failed
+// allocation. A code outside 0 to NMTN - 1 writes "Unregistered message
+// type %s" with its display name.
 std::unique_ptr<NetworkMessage> CreateNetworkMessage(int32_t type);
 
 // The data of a message in an archive: when saving, the type number as

@@ -15,7 +15,10 @@ constexpr const char *DamageExpression = "dynamic_cast<NetworkMessageUpdateDamag
 } // namespace ObjectMessageSource
 
 // Creation of a plain object: the object part only.
-class NetworkMessageCreateObject : public NetworkMessageNetworkObject {};
+class NetworkMessageCreateObject : public NetworkMessageNetworkObject {
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+};
 
 class NetworkMessageUpdateObject : public NetworkMessageNetworkObject {
 public:
@@ -42,4 +45,7 @@ public:
 
   bool isDestroyed = false;
   float dammage = 0;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
 };

@@ -134,4 +134,7 @@ public:
 
   Vector3P pos{0, 0, 0};
   float cost = 0.0f;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
 };

@@ -29,13 +29,6 @@ constexpr const char *WatchTargetExpression = "dynamic_cast<NetworkMessageMsgVWa
 constexpr const char *WatchPosExpression = "dynamic_cast<NetworkMessageMsgVWatchPos *>(ctx.GetNetworkMessage())";
 } // namespace VehicleRadioNetSource
 
-// The network types of the orders.
-enum VehicleRadioNetworkType : int32_t {
-  NMTMsgVTarget = 49, NMTMsgVFire = 50, NMTMsgVMove = 51, NMTMsgVFormation = 52, NMTMsgVSimpleCommand = 53,
-  NMTMsgVLoad = 54, NMTMsgVAzimut = 55, NMTMsgVStopTurning = 56, NMTMsgVFireFailed = 57,
-  NMTMsgVLoadMagazine = 170, NMTMsgVWatchTgt = 171, NMTMsgVWatchPos = 172
-};
-
 // Every order names its vehicle.
 class NetworkMessageVMessage : public NetworkMessage {
 public:
@@ -68,9 +61,18 @@ public:
   NetworkId target;
 };
 
-class NetworkMessageMsgVTarget : public NetworkMessageMessageWithTarget {};
-class NetworkMessageMsgVFire : public NetworkMessageMessageWithTarget {};
-class NetworkMessageMsgVWatchTgt : public NetworkMessageMessageWithTarget {};
+class NetworkMessageMsgVTarget : public NetworkMessageMessageWithTarget {
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+};
+class NetworkMessageMsgVFire : public NetworkMessageMessageWithTarget {
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+};
+class NetworkMessageMsgVWatchTgt : public NetworkMessageMessageWithTarget {
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+};
 
 class NetworkMessageMsgVMove : public NetworkMessageVMessage {
 public:
@@ -82,7 +84,10 @@ public:
   Vector3P destination{0, 0, 0};
 };
 
-class NetworkMessageMsgVFormation : public NetworkMessageVMessage {};
+class NetworkMessageMsgVFormation : public NetworkMessageVMessage {
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+};
 
 // The orders addressed to one crew member.
 class NetworkMessageVReceiverBase : public NetworkMessageVMessage {
@@ -125,7 +130,10 @@ public:
   float azimut = 0.0f;
 };
 
-class NetworkMessageMsgVStopTurning : public NetworkMessageMsgVAzimut {};
+class NetworkMessageMsgVStopTurning : public NetworkMessageMsgVAzimut {
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+};
 
 class NetworkMessageMsgVLoadMagazine : public NetworkMessageVReceiverBase {
 public:
