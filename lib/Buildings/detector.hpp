@@ -59,6 +59,7 @@ public:
 
 public:
   size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTCreateDetector; }
 };
 
 // The update message of a trigger (69): the entity's update items, then
@@ -72,6 +73,7 @@ public:
 
 public:
   size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTUpdateDetector; }
 };
 
 extern const ObjectClassToken DetectorClassToken;

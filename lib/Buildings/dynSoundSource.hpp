@@ -29,6 +29,7 @@ public:
 
 public:
   size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTCreateDynSoundSource; }
 };
 
 class DynSoundSource : public Entity {

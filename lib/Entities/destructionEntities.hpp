@@ -112,6 +112,7 @@ public:
 
 public:
   size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTCreateObjectDestructed; }
 };
 
 // Moves its object's destroy phase along an ease-in curve of its progress
@@ -205,6 +206,7 @@ public:
 
 public:
   size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTCreateDestructionEffects; }
 };
 
 // The burning and exploding effects of a destroyed object or hit point:

@@ -74,6 +74,7 @@ public:
 
 public:
   size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTCreateVehicle; }
 };
 
 class NetworkMessageUpdateVehicle : public NetworkMessageUpdateObject {

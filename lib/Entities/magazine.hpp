@@ -33,6 +33,7 @@ public:
 
 public:
   size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTMagazine; }
 };
 
 class Magazine : public RefCount, public SerializeClass {

@@ -203,6 +203,7 @@ public:
 
 public:
   size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTEffects; }
 };
 
 // A waypoint of a group's mission (the mission template's waypoint

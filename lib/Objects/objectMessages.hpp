@@ -18,6 +18,7 @@ constexpr const char *DamageExpression = "dynamic_cast<NetworkMessageUpdateDamag
 class NetworkMessageCreateObject : public NetworkMessageNetworkObject {
 public:
   size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTCreateObject; }
 };
 
 class NetworkMessageUpdateObject : public NetworkMessageNetworkObject {

@@ -137,4 +137,5 @@ public:
 
 public:
   size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTPathPoint; }
 };

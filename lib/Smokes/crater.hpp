@@ -54,6 +54,7 @@ public:
 
 public:
   size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTCreateCrater; }
 };
 
 // The creation of a crater on a vehicle (74): the crater's items, then
@@ -69,6 +70,7 @@ public:
 
 public:
   size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTCreateCraterOnVehicle; }
 };
 
 // The figures a mark was made with, as the impact code gave them.

@@ -94,6 +94,7 @@ public:
 
 public:
   size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTCreateTurret; }
 };
 
 // A turret's update (100): gunner, lock, hatch and the nested weapons state

@@ -48,6 +48,7 @@ public:
   size_t GetSize() const override { return sizeof(*this); }
 
   NetworkId sender;
+  int32_t GetNMType() const override { return NMTMsgVFireFailed; }
 };
 
 class NetworkMessageMessageWithTarget : public NetworkMessageVMessage {
@@ -64,14 +65,17 @@ public:
 class NetworkMessageMsgVTarget : public NetworkMessageMessageWithTarget {
 public:
   size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTMsgVTarget; }
 };
 class NetworkMessageMsgVFire : public NetworkMessageMessageWithTarget {
 public:
   size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTMsgVFire; }
 };
 class NetworkMessageMsgVWatchTgt : public NetworkMessageMessageWithTarget {
 public:
   size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTMsgVWatchTgt; }
 };
 
 class NetworkMessageMsgVMove : public NetworkMessageVMessage {
@@ -82,11 +86,13 @@ public:
   size_t GetSize() const override { return sizeof(*this); }
 
   Vector3P destination{0, 0, 0};
+  int32_t GetNMType() const override { return NMTMsgVMove; }
 };
 
 class NetworkMessageMsgVFormation : public NetworkMessageVMessage {
 public:
   size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTMsgVFormation; }
 };
 
 // The orders addressed to one crew member.
@@ -108,6 +114,7 @@ public:
   size_t GetSize() const override { return sizeof(*this); }
 
   int32_t cmd = 0;
+  int32_t GetNMType() const override { return NMTMsgVSimpleCommand; }
 };
 
 class NetworkMessageMsgVLoad : public NetworkMessageVReceiverBase {
@@ -118,6 +125,7 @@ public:
   size_t GetSize() const override { return sizeof(*this); }
 
   int32_t weapon = 0;
+  int32_t GetNMType() const override { return NMTMsgVLoad; }
 };
 
 class NetworkMessageMsgVAzimut : public NetworkMessageVMessage {
@@ -128,11 +136,13 @@ public:
   size_t GetSize() const override { return sizeof(*this); }
 
   float azimut = 0.0f;
+  int32_t GetNMType() const override { return NMTMsgVAzimut; }
 };
 
 class NetworkMessageMsgVStopTurning : public NetworkMessageMsgVAzimut {
 public:
   size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTMsgVStopTurning; }
 };
 
 class NetworkMessageMsgVLoadMagazine : public NetworkMessageVReceiverBase {
@@ -147,6 +157,7 @@ public:
   int32_t magazineId = 0;
   RString weapon;
   RString muzzle;
+  int32_t GetNMType() const override { return NMTMsgVLoadMagazine; }
 };
 
 class NetworkMessageMsgVWatchPos : public NetworkMessageVReceiverBase {
@@ -157,4 +168,5 @@ public:
   size_t GetSize() const override { return sizeof(*this); }
 
   Vector3P position{0, 0, 0};
+  int32_t GetNMType() const override { return NMTMsgVWatchPos; }
 };

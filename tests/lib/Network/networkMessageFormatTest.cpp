@@ -43,6 +43,49 @@ TEST(NetworkMessageFormatTest, AddKeepsErrorEntriesAndBindingIgnoresCase) {
   EXPECT_EQ(format.GetErrors().Size(), 0);
 }
 
+TEST(NetworkMessageFormatTest, EachAddStoresTheDefaultOfItsType) {
+  Matrix3P matrix;
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) matrix.Set(r, c) = float(c * 3 + r) + 0.5f;
+  AutoArray<int> ints;
+  ints.Add(1);
+  ints.Add(2);
+  NetworkMessageFormat format;
+  const struct {
+    NetworkDataType type;
+    NetworkValue def;
+  } rows[] = {
+      {NDTBool, true},
+      {NDTInteger, int32_t(-7)},
+      {NDTInt64, int64_t(1) << 40},
+      {NDTFloat, 0.5f},
+      {NDTTime, Time(1000)},
+      {NDTString, RString("abc")},
+      {NDTVector, Vector3P(1, 2, 3)},
+      {NDTMatrix, matrix},
+      {NDTRef, NetworkId{3, 9}},
+      {NDTObject, NetworkNestedMessage{110, nullptr}},
+      {NDTIntArray, ints},
+  };
+  for (const auto &row : rows) format.Add("item", row.type, NCTNone, row.def);
+  EXPECT_TRUE(std::get<bool>(format[0].defaultValue));
+  EXPECT_EQ(std::get<int32_t>(format[1].defaultValue), -7);
+  EXPECT_EQ(std::get<int64_t>(format[2].defaultValue), int64_t(1) << 40);
+  EXPECT_EQ(std::get<float>(format[3].defaultValue), 0.5f);
+  EXPECT_EQ(std::get<Time>(format[4].defaultValue).Ms(), 1000);
+  EXPECT_STREQ(std::get<RString>(format[5].defaultValue).Data(), "abc");
+  EXPECT_EQ(std::get<Vector3P>(format[6].defaultValue).Z(), 3.0f);
+  EXPECT_EQ(std::get<Matrix3P>(format[7].defaultValue).Get(1, 2), 7.5f);
+  EXPECT_EQ(std::get<NetworkId>(format[8].defaultValue), (NetworkId{3, 9}));
+  EXPECT_EQ(format[9].nestedType, 110);
+  EXPECT_EQ(std::get<AutoArray<int>>(format[10].defaultValue).Size(), 2);
+  // A default of another data type is replaced by the type's empty value.
+  streamtest::LineCapture lines;
+  format.Add("mismatch", NDTString, NCTNone, int32_t(4));
+  EXPECT_STREQ(std::get<RString>(format[11].defaultValue).Data(), "");
+  EXPECT_EQ(lines.lines.size(), 1u);
+}
+
 TEST(NetworkFormatSpecsTest, TypedAccessChecksTheType) {
   streamtest::LineCapture lines;
   NetworkFormatSpecs ints(NDTInteger, NCTNone);

@@ -145,6 +145,26 @@ TEST(NetworkMessageTypesTest, CatalogueNamesEveryCode) {
   std::printf("message types without a data class:%s\n", open.c_str());
 }
 
+TEST(NetworkMessageTypesTest, DataClassesNameTheirOwnType) {
+  // The update, position and damage classes (and the bases) keep -1. The
+  // shot, group and mine updates (72, 79, 134) name themselves: their
+  // receivers tell the message's class by it.
+  const auto keepsNone = [](int32_t code) {
+    static const int32_t single[] = {64, 66, 67, 70, 82, 84, 86, 112, 113, 124, 137,
+                                     144, 145, 167, 191, 215, 234, 236, 237};
+    for (int32_t c : single)
+      if (c == code) return true;
+    return (code >= 90 && code <= 109) || (code >= 118 && code <= 122);
+  };
+  for (int32_t code = 0; code < NMTN; ++code) {
+    const std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(code);
+    if (!message || code == TypesProbeBound || code == TypesProbeOmitting) continue;
+    EXPECT_EQ(message->GetNMType(), keepsNone(code) ? -1 : code) << code;
+  }
+  EXPECT_EQ(NetworkMessage().GetNMType(), -1);
+  EXPECT_EQ(NetworkMessageNetworkObject().GetNMType(), -1);
+}
+
 TEST(NetworkMessageTypesTest, DerivedDataClassesAreLarger) {
   const std::unique_ptr<NetworkMessage> vehicle = CreateNetworkMessage(NMTCreateVehicle);
   ASSERT_NE(vehicle, nullptr);
