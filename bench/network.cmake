@@ -1,3 +1,9 @@
 # The network manager's calls without an endpoint beside empty virtual calls
 # of the same arguments.
 ct_bench(network_manager_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/networkManagerBench.cpp DEPS Lib)
+# 100,000 position, orientation and float items encoded and decoded in one
+# reserved buffer beside a memcpy of the same values.
+ct_bench(network_item_codec_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/networkItemCodecBench.cpp DEPS Lib)
+# CreateNetworkMessage of type 65 with a reference taken and dropped beside
+# new and delete of a plain counted structure of the same size.
+ct_bench(network_message_factory_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/networkMessageFactoryBench.cpp DEPS Lib)

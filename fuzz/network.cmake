@@ -1,3 +1,9 @@
 # The chat command lookup with arbitrary texts and lengths, and the limit
 # text of arbitrary float bit patterns.
 ct_fuzz(network_utilities SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkUtilitiesFuzz.cpp DEPS Lib)
+# Received item bytes through every reader under every compression code,
+# and arbitrary floats and vectors through every packer and back.
+ct_fuzz(network_item_codec SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkItemCodecFuzz.cpp DEPS Lib)
+# Item lists from the input bound to a probe data class and their defaults
+# copied into a data object.
+ct_fuzz(network_format_binding SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkFormatBindingFuzz.cpp DEPS Lib)

@@ -61,6 +61,9 @@ public:
   NetworkId group;
   int32_t index = 0;
   NetworkNestedMessage waypoint;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
 };
 
 // One data class per change type, each answering its own type.

@@ -56,6 +56,10 @@ public:
   RString expDesactiv;
   AutoArray<int> synchronizations;
   NetworkNestedMessage effects{NMTEffects, nullptr};
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTCreateDetector; }
 };
 
 // The update message of a trigger (69): the entity's update items, then
@@ -66,6 +70,10 @@ public:
   static void BindMembers(NetworkMessageFormat &format);
 
   NetworkId assignedGroup;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTUpdateDetector; }
 };
 
 extern const ObjectClassToken DetectorClassToken;

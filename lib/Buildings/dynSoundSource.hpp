@@ -26,6 +26,10 @@ public:
   static void BindMembers(NetworkMessageFormat &format);
 
   RString soundName;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTCreateDynSoundSource; }
 };
 
 class DynSoundSource : public Entity {

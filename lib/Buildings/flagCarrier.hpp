@@ -55,6 +55,9 @@ public:
   NetworkId flagOwnerWanted;
   RString flagTexture;
   int32_t flagSide = EntityAI::FlagSideUnknown;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
 };
 
 extern const ObjectClassToken FlagCarrierClassToken;

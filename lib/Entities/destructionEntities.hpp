@@ -109,6 +109,10 @@ public:
 
   NetworkId destroy;
   float timeToLive = DefaultTimeToLive;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTCreateObjectDestructed; }
 };
 
 // Moves its object's destroy phase along an ease-in curve of its progress
@@ -199,6 +203,10 @@ public:
   NetworkId object;
   NetworkId owner;
   float intensity = 0, interval = 0, fireIntensity = 0, fireInterval = 0, lifeTime = 0;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTCreateDestructionEffects; }
 };
 
 // The burning and exploding effects of a destroyed object or hit point:

@@ -71,6 +71,10 @@ public:
   // The index in the world's table of vehicles by id; -1 none.
   int32_t idVehicle = -1;
   NetworkId hierParent;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTCreateVehicle; }
 };
 
 class NetworkMessageUpdateVehicle : public NetworkMessageUpdateObject {
@@ -151,6 +155,9 @@ public:
   AutoArray<RString> weapons;
   AutoArray<NetworkNestedMessage> magazines;
   AutoArray<int> magazineSlots;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
 };
 
 class NetworkMessageUpdatePositionVehicle : public NetworkMessageNetworkObject {
@@ -184,6 +191,9 @@ public:
   float CalculateError(const NetworkMessage &other) const override;
 
   AutoArray<float> hit;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
 };
 
 // The damage update of an AI entity: the entity's hit points, then whether
@@ -197,6 +207,9 @@ public:
   float CalculateError(const NetworkMessage &other) const override;
 
   bool isDead = false;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
 };
 
 // The supply store's state (145), nested in its entity's update: the three

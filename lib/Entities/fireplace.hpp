@@ -30,6 +30,9 @@ public:
   float CalculateError(const NetworkMessage &other) const override;
 
   bool burning = false;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
 };
 
 extern const ObjectClassToken FireplaceClassToken;

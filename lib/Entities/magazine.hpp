@@ -30,6 +30,10 @@ public:
   float reloadMagazineTotal = 0;
   int32_t creator = 0;
   int32_t id = 0;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTMagazine; }
 };
 
 class Magazine : public RefCount, public SerializeClass {

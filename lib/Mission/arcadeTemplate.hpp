@@ -225,6 +225,10 @@ public:
   int32_t titleType = 0;
   int32_t titleEffect = 0;
   RString title;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTEffects; }
 };
 
 // A waypoint of a group's mission (the mission template's waypoint

@@ -123,7 +123,7 @@ constexpr int NetworkManagerMissionListLine = 5027;
 } // namespace
 
 void NetworkManager::Prepare() {
-  PrepareNetworkMessageFormats();
+  InitMsgFormats();
   StopVoiceRecording();
   GetGlobalAlive()->Add(NetworkManagerKeepAlive);
   _keepAliveInstalled = true;

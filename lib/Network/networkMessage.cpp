@@ -5,12 +5,18 @@
 
 #include "El/ParamArchive/paramArchiveMath.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/crt.hpp"
 
 namespace {
 
-// The empty value of the alternative at the index (a zero vector, an
-// identity matrix).
-NetworkValue EmptyNetworkValue(NetworkDataType type) {
+// The source position of the checks of the specs' typed access.
+constexpr const char *NetworkSpecsCheckFile = "Lib/Network/networkMsg";
+constexpr int NetworkSpecsTypeCheckLine = 1220;
+constexpr int NetworkSpecsValueCheckLine = 1262;
+
+// The empty value of a data type's member (a zero vector, an identity
+// matrix); an int32_t for a code outside the table.
+NetworkValue EmptyNetworkValue(int32_t type) {
   switch (type) {
   case NDTBool: return false;
   case NDTInteger: return int32_t(0);
@@ -27,6 +33,17 @@ NetworkValue EmptyNetworkValue(NetworkDataType type) {
   case NDTObjectArray: return AutoArray<NetworkNestedMessage>();
   case NDTRefArray: return AutoArray<NetworkId>();
   case NDTBoolArray: return AutoArray<bool>();
+  case NDTInt64: return int64_t(0);
+  case NDTRawData: return AutoArray<uint8_t>();
+  case NDTTime: return Time();
+  case NDTSentence: return AutoArray<SentenceWord>();
+  case NDTData: return NetworkFormatSpecs();
+  case NDTInt64Array: return AutoArray<int64_t>();
+  case NDTMatrixRaw: return NetworkMatrixRaw{};
+  case NDTRecord16Array: return AutoArray<NetworkRecord16>();
+  case NDTLocalizedString: return LocalizedString();
+  case NDTLocalizedStringArray: return AutoArray<LocalizedString>();
+  default: break;
   }
   return int32_t(0);
 }
@@ -37,12 +54,96 @@ void StoreNetworkValue(void *member, const NetworkValue &value) {
   std::visit([member](const auto &v) { *static_cast<std::decay_t<decltype(v)> *>(member) = v; }, value);
 }
 
+// Whether specs of the type have a default storage: every data type but
+// the generic value.
+bool NetworkSpecsStorable(int32_t type) { return type >= 0 && type < NetworkDataTypeCount && type != NDTData; }
+
+bool IsNestedMessageType(int32_t type) { return type == NDTObject || type == NDTObjectArray || type == NDTObjectOrNull; }
+
 } // namespace
+
+NetworkFormatSpecs::NetworkFormatSpecs() = default;
+NetworkFormatSpecs::NetworkFormatSpecs(int32_t t, int32_t c) : type(t), compression(c) {}
+NetworkFormatSpecs::NetworkFormatSpecs(const NetworkFormatSpecs &other) { Copy(other); }
+NetworkFormatSpecs::~NetworkFormatSpecs() = default;
+
+NetworkFormatSpecs &NetworkFormatSpecs::operator=(const NetworkFormatSpecs &other) {
+  if (this == &other) return *this;
+  DestroyValue();
+  Copy(other);
+  return *this;
+}
+
+bool NetworkFormatSpecs::CreateValue() {
+  _value.reset();
+  if (!NetworkSpecsStorable(type)) {
+    FailedCheck(NetworkSpecsCheckFile, NetworkSpecsValueCheckLine, "Unsupported type");
+    return false;
+  }
+  _value = std::make_unique<NetworkValueBox>();
+  if (IsNestedMessageType(type))
+    _value->value = int32_t(0);
+  else
+    _value->value = EmptyNetworkValue(type);
+  return true;
+}
+
+void NetworkFormatSpecs::Copy(const NetworkFormatSpecs &source) {
+  type = source.type;
+  compression = source.compression;
+  _value.reset();
+  // Fresh specs (type -1) copy as fresh specs, without a report.
+  if (type == -1 && !source._value) return;
+  if (!CreateValue() || !source._value) return;
+  _value->value = source._value->value;
+}
+
+void NetworkFormatSpecs::DestroyValue() { _value.reset(); }
+
+NetworkValue *NetworkFormatSpecs::GetValue() { return _value ? &_value->value : nullptr; }
+const NetworkValue *NetworkFormatSpecs::GetValue() const { return _value ? &_value->value : nullptr; }
+
+template <class T>
+T *NetworkFormatSpecs::Typed(int32_t wanted) {
+  const bool nested = wanted == NDTObject && IsNestedMessageType(type);
+  if (type != wanted && !nested) {
+    FailedCheck(NetworkSpecsCheckFile, NetworkSpecsTypeCheckLine, "Unexpected type");
+    return nullptr;
+  }
+  return _value ? std::get_if<T>(&_value->value) : nullptr;
+}
+
+bool *NetworkFormatSpecs::GetBool() { return Typed<bool>(NDTBool); }
+int32_t *NetworkFormatSpecs::GetInt() { return Typed<int32_t>(NDTInteger); }
+int64_t *NetworkFormatSpecs::GetInt64() { return Typed<int64_t>(NDTInt64); }
+float *NetworkFormatSpecs::GetFloat() { return Typed<float>(NDTFloat); }
+RString *NetworkFormatSpecs::GetString() { return Typed<RString>(NDTString); }
+AutoArray<uint8_t> *NetworkFormatSpecs::GetRawData() { return Typed<AutoArray<uint8_t>>(NDTRawData); }
+Time *NetworkFormatSpecs::GetTime() { return Typed<Time>(NDTTime); }
+Vector3P *NetworkFormatSpecs::GetVector() { return Typed<Vector3P>(NDTVector); }
+Matrix3P *NetworkFormatSpecs::GetMatrix() { return Typed<Matrix3P>(NDTMatrix); }
+AutoArray<bool> *NetworkFormatSpecs::GetBoolArray() { return Typed<AutoArray<bool>>(NDTBoolArray); }
+AutoArray<int> *NetworkFormatSpecs::GetIntArray() { return Typed<AutoArray<int>>(NDTIntArray); }
+AutoArray<float> *NetworkFormatSpecs::GetFloatArray() { return Typed<AutoArray<float>>(NDTFloatArray); }
+AutoArray<RString> *NetworkFormatSpecs::GetStringArray() { return Typed<AutoArray<RString>>(NDTStringArray); }
+AutoArray<SentenceWord> *NetworkFormatSpecs::GetSentence() { return Typed<AutoArray<SentenceWord>>(NDTSentence); }
+NetworkId *NetworkFormatSpecs::GetNetworkId() { return Typed<NetworkId>(NDTRef); }
+AutoArray<NetworkId> *NetworkFormatSpecs::GetRefArray() { return Typed<AutoArray<NetworkId>>(NDTRefArray); }
+AutoArray<int64_t> *NetworkFormatSpecs::GetInt64Array() { return Typed<AutoArray<int64_t>>(NDTInt64Array); }
+NetworkMatrixRaw *NetworkFormatSpecs::GetMatrixRaw() { return Typed<NetworkMatrixRaw>(NDTMatrixRaw); }
+AutoArray<NetworkRecord16> *NetworkFormatSpecs::GetRecord16Array() {
+  return Typed<AutoArray<NetworkRecord16>>(NDTRecord16Array);
+}
+LocalizedString *NetworkFormatSpecs::GetLocalizedString() { return Typed<LocalizedString>(NDTLocalizedString); }
+AutoArray<LocalizedString> *NetworkFormatSpecs::GetLocalizedStringArray() {
+  return Typed<AutoArray<LocalizedString>>(NDTLocalizedStringArray);
+}
+int32_t *NetworkFormatSpecs::GetObjectType() { return Typed<int32_t>(NDTObject); }
 
 int NetworkMessageFormat::Add(const char *name, NetworkDataType type, NetworkCompressionType compression,
                               const NetworkValue &def, int32_t errorType, float errorCoef) {
   NetworkFormatItem item;
-  item.name = RString(name);
+  item.name = RString(name ? name : "");
   item.type = type;
   item.compression = compression;
   if (type == NDTObjectArray && std::holds_alternative<NetworkNestedMessage>(def)) {
@@ -52,31 +153,40 @@ int NetworkMessageFormat::Add(const char *name, NetworkDataType type, NetworkCom
     item.defaultValue = def;
     if (const auto *nested = std::get_if<NetworkNestedMessage>(&def)) item.nestedType = nested->type;
   } else {
-    LogErrorLine("Network item %s: default of another type", name);
+    LogErrorLine("Network item %s: default of another type", item.name.Data());
     item.defaultValue = EmptyNetworkValue(type);
   }
   item.errorType = errorType;
   item.errorCoef = errorCoef;
   _items.Add(item);
-  return _items.Size() - 1;
+  const int index = _items.Size() - 1;
+  _errors.Add(NetworkFormatErrorInfo{});
+  if (_errors.Size() - 1 != index) {
+    FailedAssertion(NetworkFormatErrorsCheckFile, NetworkFormatErrorsCheckLine, "_errors.Add() == index");
+    _errors.Access(index);
+  }
+  _errors[index] = NetworkFormatErrorInfo{errorType, errorCoef};
+  return index;
 }
 
 int NetworkMessageFormat::FindItem(const char *name) const {
   for (int i = 0; i < _items.Size(); ++i)
-    if (std::strcmp(_items[i].name.Data(), name) == 0) return i;
+    if (stricmp(_items[i].name.Data(), name) == 0) return i;
   return -1;
 }
 
 bool NetworkMessageFormat::CanBind(int index, const char *name, size_t valueIndex) const {
-  if (index < 0) {
-    LogErrorLine("Network item %s not in the format", name);
-    return false;
-  }
+  if (index < 0) return false;
   if (NetworkValueIndex(_items[index].type) != valueIndex) {
     LogErrorLine("Network item %s bound to a member of another type", name);
     return false;
   }
   return true;
+}
+
+void NetworkMessageFormat::Clear() {
+  _items.Clear();
+  _errors.Clear();
 }
 
 void NetworkMessageFormat::ApplyDefaults(NetworkMessage &message) const {
@@ -135,8 +245,7 @@ LSError SerializeNetworkItem(ParamArchive &ar, const NetworkFormatItem &item, vo
   case NDTRef:
   case NDTObjectArray:
   case NDTObjectOrNull:
-  case NDTRefArray:
-  case NDTBoolArray: break;
+  default: break;
   }
   ar.OnError(LSStructure, name);
   return LSStructure;
@@ -151,7 +260,7 @@ LSError SerializeNetworkMessageData(ParamArchive &ar, int32_t type, NetworkMessa
     return LSStructure;
   }
   if (!message.CanBeSaved()) {
-    LogErrorLine("%s", NetworkMessageNotSerializable);
+    FailedCheck(NetworkMessageSerializeCheckFile, NetworkMessageSerializeCheckLine, NetworkMessageNotSerializable);
     ar.OnError(LSStructure, "type");
     LogReportLine("Message type %d cannot be saved", int(type));
     return LSStructure;

@@ -19,25 +19,80 @@
 #include "El/Math/math3dP.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/array.hpp"
+#include "El/Stringtable/stringtable.hpp"
 #include "Es/Strings/rString.hpp"
+#include "Es/Types/gameTime.hpp"
+#include "Es/Types/refCount.hpp"
+#include "lib/AI/radioSentence.hpp"
 #include "lib/Network/networkObject.hpp"
 
-// The message types, by number. Every type with a data class has a row in
-// the message table (networkMessageTable.cpp).
+// The message types, by number (0 to NMTN - 1). Codes 87, 88, 189, 190 and
+// 193 to 196 are reserved: no data class, an empty format. The catalogue
+// (NetworkMessageTypeInfo) gives each code its name and format class.
 enum NetworkMessageType : int32_t {
-  // A client asks the owner of a remote vehicle to seat a soldier in it.
+  NMTMsgFormatItem = 0,
+  NMTMsgFormat = 1,
+  NMTPlayer = 2,
+  NMTMessages = 3,
+  NMTServerState = 4,
+  NMTClientState = 5,
+  NMTPlayerClientState = 6,
+  NMTLogin = 7,
+  NMTLogout = 8,
+  NMTSquad = 9,
+  NMTPublicVariable = 10,
+  NMTTeamMemberSetVariable = 11,
+  NMTChat = 12,
+  NMTRadioChat = 13,
+  NMTRadioChatWave = 14,
+  NMTSetSpeaker = 15,
+  NMTMissionHeader = 16,
+  NMTPlayerRole = 17,
+  NMTSelectPlayer = 18,
+  NMTAttachPerson = 19,
+  NMTTransferFile = 20,
+  NMTAskMissionFile = 21,
+  NMTTransferMissionFile = 22,
+  NMTTransferFileToServer = 23,
+  NMTAskForDamage = 24,
+  NMTAskForSetDamage = 25,
   NMTAskForGetIn = 26,
-  // An init statement of a vehicle, to be run on every machine.
+  NMTAskForGetOut = 27,
+  NMTAskForChangePosition = 28,
+  NMTAskForSelectWeapon = 29,
+  NMTAskForAmmo = 30,
+  NMTAskForAddImpulse = 31,
+  NMTAskForMoveVector = 32,
+  NMTAskForMoveMatrix = 33,
+  NMTAskForJoinGroup = 34,
+  NMTAskForJoinUnits = 35,
+  NMTExplosionDamageEffects = 36,
+  NMTFireWeapon = 37,
+  NMTUpdateWeapons = 38,
+  NMTAddWeaponCargo = 39,
+  NMTRemoveWeaponCargo = 40,
+  NMTAddMagazineCargo = 41,
+  NMTRemoveMagazineCargo = 42,
   NMTVehicleInit = 43,
-  // A map marker created or changed on one machine (the whole record,
-  // nested as a marker message), and one deleted by name.
+  NMTVehicleDestroyed = 44,
   NMTMarkerCreate = 45,
   NMTMarkerDelete = 46,
-  NMTMarker = 165,
-  // A machine asks the owner of a group to let a list of units join it.
-  NMTAskForJoinUnits = 35,
-  // A machine asks the owner of a group to create a unit in it.
-  NMTAskForCreateUnit = 128,
+  NMTSetFlagOwner = 47,
+  NMTSetFlagCarrier = 48,
+  NMTMsgVTarget = 49,
+  NMTMsgVFire = 50,
+  NMTMsgVMove = 51,
+  NMTMsgVFormation = 52,
+  NMTMsgVSimpleCommand = 53,
+  NMTMsgVLoad = 54,
+  NMTMsgVAzimut = 55,
+  NMTMsgVStopTurning = 56,
+  NMTMsgVFireFailed = 57,
+  NMTChangeOwner = 58,
+  NMTPlaySound = 59,
+  NMTSoundState = 60,
+  NMTDeleteObject = 61,
+  NMTDeleteCommand = 62,
   NMTCreateObject = 63,
   NMTUpdateObject = 64,
   NMTCreateVehicle = 65,
@@ -46,86 +101,165 @@ enum NetworkMessageType : int32_t {
   NMTCreateDetector = 68,
   NMTUpdateDetector = 69,
   NMTUpdateFlag = 70,
-  // The creation of a shot, the shot update (the entity update; nothing
-  // sends it) and the mine update.
   NMTCreateShot = 71,
   NMTUpdateShot = 72,
-  NMTUpdateMine = 134,
   NMTCreateCrater = 73,
   NMTCreateCraterOnVehicle = 74,
   NMTCreateObjectDestructed = 75,
-  // The update and damage messages of AI entities, and the update of AI
-  // entities with a crew and weapons.
+  NMTCreateAICenter = 76,
+  NMTUpdateAICenter = 77,
+  NMTCreateAIGroup = 78,
+  NMTUpdateAIGroup = 79,
+  NMTWaypoint = 80,
+  NMTCreateAISubgroup = 81,
+  NMTUpdateAISubgroup = 82,
+  NMTCreateAIBrain = 83,
+  NMTUpdateAIBrain = 84,
+  NMTCreateAIUnit = 85,
+  NMTUpdateAIUnit = 86,
+  NMTCreateCommand = 89,
+  NMTUpdateCommand = 90,
   NMTUpdateVehicleAI = 91,
   NMTUpdateVehicleAIFull = 92,
-  // The update of a person: its brain's player.
   NMTUpdateVehicleBrain = 93,
-  // The crewed vehicle's update, the turret's update, creation and
-  // position update, and the door's update and position update.
   NMTUpdateTransport = 94,
-  // The update and position update of a soldier.
   NMTUpdateMan = 95,
   NMTUpdatePositionMan = 96,
-  // The updates of ground vehicles, and of airplanes with their position
-  // update.
   NMTUpdateTankOrCar = 97,
-  // The update and position update of a tank.
   NMTUpdateTank = 98,
   NMTUpdatePositionTank = 99,
-  // The update and position update of a car.
+  NMTUpdateTurret = 100,
   NMTUpdateCar = 101,
   NMTUpdatePositionCar = 102,
   NMTUpdateAirplane = 103,
   NMTUpdatePositionAirplane = 104,
-  // The update and position update of a helicopter, and its creation.
   NMTUpdateHelicopter = 105,
   NMTUpdatePositionHelicopter = 106,
-  NMTCreateHelicopter = 123,
-  // The update of a parachute.
   NMTUpdateParachute = 107,
-  // The update and position update of a boat.
   NMTUpdateShip = 108,
   NMTUpdatePositionShip = 109,
-  // The update and position update of a motorcycle.
+  NMTMagazine = 110,
+  NMTPathPoint = 111,
   NMTUpdateMotorcycle = 112,
   NMTUpdatePositionMotorcycle = 113,
-  // The update and position update of a bird, and its creation.
+  NMTAskForHideBody = 114,
+  NMTNetworkCommand = 115,
+  NMTIntegrityQuestion = 116,
+  NMTIntegrityAnswer = 117,
   NMTUpdateSeagull = 118,
   NMTUpdatePositionSeagull = 119,
-  NMTCreateSeagull = 169,
-  NMTUpdateTurret = 100,
-  NMTCreateTurret = 180,
-  NMTUpdatePositionTurret = 191,
-  NMTUpdateDoor = 236,
-  NMTUpdatePositionDoor = 237,
-  NMTMagazine = 110,
-  // One point of a unit's path; nothing sends it.
-  NMTPathPoint = 111,
+  NMTPlayerUpdate = 120,
   NMTUpdateDamageVehicleAI = 121,
   NMTUpdateDamageObject = 122,
+  NMTCreateHelicopter = 123,
+  NMTUpdateClientInfo = 124,
+  NMTShowTarget = 125,
+  NMTGroupSynchronization = 126,
   NMTDetectorActivation = 127,
+  NMTAskForCreateUnit = 128,
+  NMTAskForDeleteVehicle = 129,
+  NMTAskForReceiveUnitAnswer = 130,
+  NMTAskForGroupRespawn = 131,
+  NMTGroupRespawnDone = 132,
+  NMTMissionParams = 133,
+  NMTUpdateMine = 134,
+  NMTAskForActivateMine = 135,
+  NMTVehicleDamaged = 136,
   NMTUpdateFireplace = 137,
-  // The supply store of an entity, inside its update.
+  NMTAskForInflameFire = 138,
+  NMTAskForAnimationPhase = 139,
+  NMTIncomingMissile = 140,
+  NMTForceDeleteObject = 141,
+  NMTJoinIntoUnit = 142,
+  NMTAIStatsMPRowCreate = 143,
+  NMTAIStatsMPRowUpdate = 144,
   NMTUpdateSupply = 145,
-  // The effects of a trigger, inside its creation message.
+  NMTMuteList = 146,
+  NMTVoiceOn = 147,
+  NMTCleanupPlayer = 148,
+  NMTAskWeapon = 149,
+  NMTAskMagazine = 150,
+  NMTReplaceWeapon = 151,
+  NMTReplaceMagazine = 152,
+  NMTReturnWeapon = 153,
+  NMTReturnMagazine = 154,
+  NMTCancelTakeFlag = 155,
+  NMTPoolAskWeapon = 156,
+  NMTPoolAskMagazine = 157,
+  NMTPoolReplaceWeapon = 158,
+  NMTPoolReplaceMagazine = 159,
+  NMTPoolReturnWeapon = 160,
+  NMTPoolReturnMagazine = 161,
+  NMTUpdateWeaponsInfo = 162,
+  NMTUpdateWeaponsPool = 163,
+  NMTUpdateMagazinesPool = 164,
+  NMTMarker = 165,
   NMTEffects = 166,
-  // One weapons state, inside the update of an AI entity with weapons.
   NMTUpdateEntityAIWeapons = 167,
+  NMTSetRoleIndex = 168,
+  NMTCreateSeagull = 169,
+  NMTMsgVLoadMagazine = 170,
+  NMTMsgVWatchTgt = 171,
+  NMTMsgVWatchPos = 172,
+  NMTRevealTarget = 173,
   NMTCreateDynSoundSource = 174,
   NMTCreateDestructionEffects = 175,
-  NMTUpdateDamageVehicle = 215,
-  // The creation of a group on the other machines, and its update.
-  NMTCreateAIGroup = 78,
-  NMTUpdateAIGroup = 79,
-  // A waypoint record, inside the messages that create, change or delete
-  // one waypoint of a group.
-  NMTWaypoint = 80,
+  NMTRemoteMuteList = 176,
+  NMTAskForApplyDoDamage = 177,
+  NMTAskForStatsWrite = 178,
+  NMTLocalizedChat = 179,
+  NMTCreateTurret = 180,
+  NMTVoteMission = 181,
+  NMTVotingMissionProgress = 182,
+  NMTServerTimeout = 183,
+  NMTAcceptedKey = 184,
+  NMTAdditionalSignedFiles = 185,
+  NMTDataSignatureAsk = 186,
+  NMTDataSignatureAnswer = 187,
+  NMTHackedData = 188,
+  NMTUpdatePositionTurret = 191,
+  NMTStaticObjectDestructed = 192,
+  NMTAskConnectVoice = 197,
+  NMTConnectVoiceDirect = 198,
+  NMTConnectVoiceNatNeg = 199,
+  NMTDisconnect = 200,
   NMTWaypointCreate = 201,
   NMTWaypointUpdate = 202,
   NMTWaypointDelete = 203,
-  // A script variable of an object, and of a group, published by a script.
+  NMTHCSetGroup = 204,
+  NMTHCRemoveGroup = 205,
+  NMTHCClearGroups = 206,
+  NMTGroupSetUnconsciousLeader = 207,
+  NMTGroupSelectLeader = 208,
+  NMTMissionStats = 209,
+  NMTAskForFireWeapon = 210,
+  NMTAskForOrderGetIn = 211,
+  NMTAskForAllowGetIn = 212,
+  NMTAskForAirportSetSide = 213,
+  NMTAskForArbitration = 214,
+  NMTUpdateDamageVehicle = 215,
+  NMTAntiCheat = 216,
+  NMTAskForTeamSwitch = 217,
+  NMTTeamSwitchResult = 218,
+  NMTFinishTeamSwitch = 219,
+  NMTKBReact = 220,
   NMTObjectSetVariable = 221,
+  NMTWaypointsCopy = 222,
+  NMTAttachObject = 223,
+  NMTDetachObject = 224,
   NMTGroupSetVariable = 225,
+  NMTCustomFile = 226,
+  NMTCustomFileList = 227,
+  NMTCustomFilesWanted = 228,
+  NMTDeleteCustomFiles = 229,
+  NMTPlayerRoleUpdate = 230,
+  NMTLocPlayerInfo = 231,
+  NMTLocPlayerInfoList = 232,
+  NMTNatNegResult = 233,
+  NMTUpdateClientInfoDpid = 234,
+  NMTServerTime = 235,
+  NMTUpdateDoor = 236,
+  NMTUpdatePositionDoor = 237,
 };
 
 // The message classes an object is asked about (GetNMType).
@@ -134,48 +268,79 @@ enum NetworkMessageClass : int32_t {
   NMCUpdateGeneric = 0,
   NMCUpdatePosition = 1,
   NMCUpdateDamage = 2,
+  // The number of update classes (0 to 2).
+  NMCUpdateN = 3,
 };
 
-// The data types of format items.
+// The data types of format items; the numbers are the wire codes (a
+// received code above NDTLocalizedStringArray is invalid).
 enum NetworkDataType : int32_t {
-  NDTBool,
-  NDTInteger,
-  NDTFloat,
-  NDTString,
-  NDTIntArray,
-  NDTFloatArray,
-  NDTVector,
-  NDTMatrix,
-  NDTObject,
-  NDTRef,
-  // An array of strings; an array of nested messages of one type; a nested
+  NDTBool = 0,
+  NDTInteger = 1,
+  NDTInt64 = 2,
+  NDTFloat = 3,
+  NDTString = 4,
+  // An array of bytes.
+  NDTRawData = 5,
+  // A moment of the game clock in milliseconds.
+  NDTTime = 6,
+  NDTVector = 7,
+  NDTMatrix = 8,
+  // An array of flags.
+  NDTBoolArray = 9,
+  NDTIntArray = 10,
+  NDTFloatArray = 11,
+  NDTStringArray = 12,
+  // An array of words with a value each.
+  NDTSentence = 13,
+  // A nested message; an array of nested messages of one type; a nested
   // message that may be absent.
-  NDTStringArray,
-  NDTObjectArray,
-  NDTObjectOrNull,
-  // An array of network ids; an array of flags.
-  NDTRefArray,
-  NDTBoolArray,
+  NDTObject = 14,
+  NDTObjectArray = 15,
+  NDTObjectOrNull = 16,
+  // A network id; an array of network ids.
+  NDTRef = 17,
+  NDTRefArray = 18,
+  // A generic value that carries its own data type and compression.
+  NDTData = 19,
+  NDTInt64Array = 20,
+  // Any 36-byte member as it lies in memory.
+  NDTMatrixRaw = 21,
+  // An array of 16-byte records.
+  NDTRecord16Array = 22,
+  NDTLocalizedString = 23,
+  NDTLocalizedStringArray = 24,
 };
+constexpr int32_t NetworkDataTypeCount = 25;
 
-// How the wire encoding compresses an item.
+// How the wire encoding compresses an item; the numbers are the wire codes.
+// Code 11 is accepted by no data type.
 enum NetworkCompressionType : int32_t {
-  NCTNone,
-  NCTSmallUnsigned,
-  NCTDefault,
-  NCTFloat0To1,
-  NCTFloatMostly0To1,
-  NCTMatrixOrientation,
-  // A float that is mostly an angle in [-pi, pi].
-  NCTFloatMostlyAngle,
-  // A float in [-1, 1].
-  NCTFloatM1ToP1,
-  // A float in [0, 2].
-  NCTFloat0To2,
-  // A float that is an angle in [-pi, pi].
-  NCTFloatAngle,
-  // The name of a move of a moves type.
-  NCTStringMoves,
+  // Raw little-endian numbers, zero-terminated texts.
+  NCTNone = 0,
+  // Integers in unsigned 7-bit groups.
+  NCTSmallUnsigned = 1,
+  // Integers in signed 7-bit groups, strings through the general string
+  // table, the plain form for everything else.
+  NCTDefault = 2,
+  // Strings through the table of move names.
+  NCTStringMoves = 3,
+  // A float in [0, 1] in one byte; a unit direction in 32 bits.
+  NCTFloat0To1 = 4,
+  // A float in [0, 2] in one byte.
+  NCTFloat0To2 = 5,
+  // A float in [-1, 1] in one byte.
+  NCTFloatM1ToP1 = 6,
+  // An angle in [-pi, pi] in one byte.
+  NCTFloatAngle = 7,
+  // A float mostly in [0, 1], and an angle mostly in [-pi, pi], as signed
+  // groups of a quantised integer (not clamped).
+  NCTFloatMostly0To1 = 8,
+  NCTFloatMostlyAngle = 9,
+  // A world position in 32 bits.
+  NCTVectorPosition = 10,
+  // A 3x3 orientation in 10 bytes.
+  NCTMatrixOrientation = 12,
 };
 
 // The error types stored with the items (their meaning belongs to the
@@ -242,13 +407,29 @@ struct NetworkNestedMessage {
   std::shared_ptr<NetworkMessage> message;
 };
 
+// The 36 bytes of an NDTMatrixRaw member, and one 16-byte record of an
+// NDTRecord16Array, as they lie in memory.
+struct NetworkMatrixRaw {
+  uint8_t bytes[36] = {};
+};
+struct NetworkRecord16 {
+  uint8_t bytes[16] = {};
+};
+
+struct NetworkValueBox;
+class NetworkFormatSpecs;
+
 // The value of an item, by data type: NDTObject and NDTObjectOrNull are a
 // nested message, NDTRef a network id, NDTStringArray an array of strings,
 // NDTObjectArray an array of nested messages, NDTRefArray an array of
-// network ids and NDTBoolArray an array of flags.
-using NetworkValue = std::variant<bool, int32_t, float, RString, AutoArray<int>, AutoArray<float>, Vector3P,
-                                  Matrix3P, NetworkId, NetworkNestedMessage, AutoArray<RString>,
-                                  AutoArray<NetworkNestedMessage>, AutoArray<NetworkId>, AutoArray<bool>>;
+// network ids, NDTBoolArray an array of flags, NDTRawData an array of bytes
+// and NDTData a generic value (specs that hold their own value).
+using NetworkValue =
+    std::variant<bool, int32_t, float, RString, AutoArray<int>, AutoArray<float>, Vector3P, Matrix3P, NetworkId,
+                 NetworkNestedMessage, AutoArray<RString>, AutoArray<NetworkNestedMessage>, AutoArray<NetworkId>,
+                 AutoArray<bool>, int64_t, AutoArray<uint8_t>, Time, AutoArray<SentenceWord>, NetworkFormatSpecs,
+                 AutoArray<int64_t>, NetworkMatrixRaw, AutoArray<NetworkRecord16>, LocalizedString,
+                 AutoArray<LocalizedString>>;
 
 // The alternative of NetworkValue of a member type.
 template <class T, size_t I = 0>
@@ -261,8 +442,9 @@ constexpr size_t NetworkValueIndexOf() {
     return NetworkValueIndexOf<T, I + 1>();
 }
 
-// The alternative of NetworkValue that holds a data type.
-constexpr size_t NetworkValueIndex(NetworkDataType type) {
+// The alternative of NetworkValue that holds a member of a data type; none
+// (npos) for a code outside the table.
+constexpr size_t NetworkValueIndex(int32_t type) {
   switch (type) {
   case NDTBool: return 0;
   case NDTInteger: return 1;
@@ -279,14 +461,98 @@ constexpr size_t NetworkValueIndex(NetworkDataType type) {
   case NDTObjectOrNull: return 9;
   case NDTRefArray: return 12;
   case NDTBoolArray: return 13;
+  case NDTInt64: return 14;
+  case NDTRawData: return 15;
+  case NDTTime: return 16;
+  case NDTSentence: return 17;
+  case NDTData: return 18;
+  case NDTInt64Array: return 19;
+  case NDTMatrixRaw: return 20;
+  case NDTRecord16Array: return 21;
+  case NDTLocalizedString: return 22;
+  case NDTLocalizedStringArray: return 23;
+  default: break;
   }
   return std::variant_npos;
 }
 
-// The data class of a message: the members its format's items are bound to.
-class NetworkMessage {
+// The specs of one item (data type, compression and default value), which
+// are also the value of an NDTData item. Fresh specs have the type -1 and
+// no value. The default storage of the three nested-message types holds
+// the type of the nested message (an int32_t), not a message.
+class NetworkFormatSpecs {
 public:
-  virtual ~NetworkMessage() = default;
+  NetworkFormatSpecs();
+  NetworkFormatSpecs(int32_t type, int32_t compression);
+  NetworkFormatSpecs(const NetworkFormatSpecs &other);
+  NetworkFormatSpecs &operator=(const NetworkFormatSpecs &other);
+  ~NetworkFormatSpecs();
+
+  // Makes the default storage of the type (zero numbers, empty strings and
+  // arrays, the id {0, 0}). NDTData and codes outside the table report the
+  // check "Unsupported type" and leave no value; false then.
+  bool CreateValue();
+  // Takes the type and compression of the source and a copy of its value
+  // (strings share their blocks); an unsupported type reports as
+  // CreateValue does and copies no value.
+  void Copy(const NetworkFormatSpecs &source);
+  // Releases the value; no value afterwards.
+  void DestroyValue();
+
+  bool HasValue() const { return _value != nullptr; }
+  // The value; null when there is none.
+  NetworkValue *GetValue();
+  const NetworkValue *GetValue() const;
+
+  // The default storage when the specs are of that type; otherwise the
+  // check "Unexpected type" is reported and the answer is null.
+  bool *GetBool();
+  int32_t *GetInt();
+  int64_t *GetInt64();
+  float *GetFloat();
+  RString *GetString();
+  AutoArray<uint8_t> *GetRawData();
+  Time *GetTime();
+  Vector3P *GetVector();
+  Matrix3P *GetMatrix();
+  AutoArray<bool> *GetBoolArray();
+  AutoArray<int> *GetIntArray();
+  AutoArray<float> *GetFloatArray();
+  AutoArray<RString> *GetStringArray();
+  AutoArray<SentenceWord> *GetSentence();
+  NetworkId *GetNetworkId();
+  AutoArray<NetworkId> *GetRefArray();
+  AutoArray<int64_t> *GetInt64Array();
+  NetworkMatrixRaw *GetMatrixRaw();
+  AutoArray<NetworkRecord16> *GetRecord16Array();
+  LocalizedString *GetLocalizedString();
+  AutoArray<LocalizedString> *GetLocalizedStringArray();
+  // The nested message type of specs of NDTObject, NDTObjectArray or
+  // NDTObjectOrNull.
+  int32_t *GetObjectType();
+
+  int32_t type = -1;
+  int32_t compression = NCTNone;
+
+private:
+  template <class T>
+  T *Typed(int32_t wanted);
+  std::unique_ptr<NetworkValueBox> _value;
+};
+
+// The owned value of specs (a box, as NetworkValue holds specs itself).
+struct NetworkValueBox {
+  NetworkValue value;
+};
+
+// The data class of a message: the members its format's items are bound to.
+// A data object may be held by the simulation side and by the queues of an
+// endpoint at once: its count (RefCountSafe) changes atomically, and the
+// last Ref released deletes it. Owners that hold it alone keep it in a
+// std::unique_ptr and never touch the count.
+class NetworkMessage : public RefCountSafe {
+public:
+  ~NetworkMessage() override = default;
   // The error of this message against an older one of the same type, and
   // the part that grows with the seconds between them; 0 here.
   virtual float CalculateError(const NetworkMessage &other) const { return 0.0f; }
@@ -303,15 +569,27 @@ public:
 
   // The game time the message was made, in milliseconds.
   int32_t time = 0;
+  // The size of the message's encoded form, set by the encoder.
+  int32_t encodedSize = 0;
+  // The sending endpoint's link to the record that waits for the message's
+  // delivery (two words, cleared together), and one further header word.
+  int32_t deliveryLink[2] = {0, 0};
+  int32_t headerWord = 0;
 };
+
+// The source position of the refusal of a data class that cannot be saved
+// (SerializeNetworkMessageData).
+constexpr const char *NetworkMessageSerializeCheckFile = "lib/network/networkObject";
+constexpr int NetworkMessageSerializeCheckLine = 100;
 
 // Said when a message that may not be saved is asked into an archive.
 constexpr const char *NetworkMessageNotSerializable = "Only selected NetworkMessages can be serialized!";
 
-// One item of a format.
+// One item of a format: its name, specs (data type, compression, default)
+// and bound member. A fresh item has the type -1 and no member.
 struct NetworkFormatItem {
   RString name;
-  NetworkDataType type = NDTInteger;
+  NetworkDataType type = NetworkDataType(-1);
   NetworkCompressionType compression = NCTNone;
   NetworkValue defaultValue;
   int32_t errorType = NetworkErrorType::None;
@@ -322,19 +600,33 @@ struct NetworkFormatItem {
   // The bound member of a message; null while the item is unbound or when
   // the message is not of the bound data class.
   std::function<void *(NetworkMessage &)> member;
+  bool IsBound() const { return bool(member); }
 };
+
+// The error type and coefficient of one item, at the item's index.
+struct NetworkFormatErrorInfo {
+  int32_t errType = NetworkErrorType::None;
+  float errCoef = 0.0f;
+};
+
+// The source position of the check that the error table keeps step with
+// the items.
+constexpr const char *NetworkFormatErrorsCheckFile = "lib/network/networkMsg";
+constexpr int NetworkFormatErrorsCheckLine = 914;
 
 class NetworkMessageFormat {
 public:
-  // Appends an item; its index. A default of another data type reports and
-  // is replaced by that type's empty value. The default of a nested item
-  // names the type of its nested messages; an NDTObjectArray item takes a
-  // nested message as its default for that, and its default value is the
-  // empty array.
+  // Appends an item and its error entry; its index. A default of another
+  // data type reports and is replaced by that type's empty value. The
+  // default of a nested item names the type of its nested messages; an
+  // NDTObjectArray item takes a nested message as its default for that, and
+  // its default value is the empty array.
   int Add(const char *name, NetworkDataType type, NetworkCompressionType compression, const NetworkValue &def,
           int32_t errorType = NetworkErrorType::None, float errorCoef = 0.0f);
-  // Binds the item of the name to a member of a data class. An unknown name
-  // or a member of another data type reports and binds nothing.
+  // Binds the first item whose name equals the name without regard to
+  // ASCII case to a member of a data class. A name that no item has binds
+  // nothing and says nothing; a member of another data type reports and
+  // leaves the item unbound.
   template <class Message, class T>
   void SetItemOffset(const char *name, T Message::*member) {
     const int index = FindItem(name);
@@ -345,16 +637,22 @@ public:
       return data ? &(data->*member) : nullptr;
     };
   }
-  // The index of the item of the name (exact); -1 when there is none.
+  // The index of the first item of the name (ASCII case ignored); -1 when
+  // there is none.
   int FindItem(const char *name) const;
   int Size() const { return _items.Size(); }
   const NetworkFormatItem &operator[](int index) const { return _items[index]; }
+  // The error entries, one per item.
+  const AutoArray<NetworkFormatErrorInfo> &GetErrors() const { return _errors; }
+  // Empties the items and the error table.
+  void Clear();
   // Sets every bound member of the message to its item's default.
   void ApplyDefaults(NetworkMessage &message) const;
 
 private:
   bool CanBind(int index, const char *name, size_t valueIndex) const;
   AutoArray<NetworkFormatItem> _items;
+  AutoArray<NetworkFormatErrorInfo> _errors;
 };
 
 // One message, its format, its class and the direction of a transfer.
@@ -444,6 +742,9 @@ public:
   int32_t objectId = 0;
   Vector3P objectPosition{0, 0, 0};
   bool guaranteed = false;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
 };
 
 // The error of two network ids: 0 when equal, else 1.
@@ -471,14 +772,40 @@ void RegisterNetworkObjectCreator(int32_t type, NetworkObjectCreator create);
 // for a type without a maker.
 NetworkObject *CreateNetworkObjectFromMessage(int32_t type, NetworkMessageContext &context);
 
-// Builds the formats of every message type now unless they were built
-// before; the number of formats registered.
-int PrepareNetworkMessageFormats();
+// The number of message types (0 to NMTN - 1).
+constexpr int32_t NMTN = 238;
+
+// One row of the catalogue of message types: the code, the name (the data
+// class is NetworkMessage followed by it; null for a reserved code) and the
+// message class with which the type's format is built.
+struct NetworkMessageTypeInfo {
+  int32_t code;
+  const char *name;
+  int32_t formatClass;
+};
+// The catalogue's row of a code in 0 to NMTN - 1.
+const NetworkMessageTypeInfo &GetNetworkMessageTypeInfo(int32_t type);
+// Whether the code is reserved (87, 88, 189, 190, 193 to 196): no data
+// class, an empty format.
+bool IsReservedNetworkMessageType(int32_t type);
+// The display name of a type in diagnostics: "Type_%d".
+RString NetworkMessageTypeName(int32_t type);
+// Whether a type has a data class registered.
+bool HasNetworkMessageClass(int32_t type);
+// The source position of the check that the registry filled every type.
+constexpr const char *NetworkFormatsCheckFile = "lib/network/network";
+constexpr int NetworkFormatsCheckLine = 1535;
+// Fills the format of every message type once, in type order (0 to NMTN -
+// 1); later calls change nothing. The number of types with a format.
+int InitMsgFormats();
 // The format of a message type, built with every other format on first use;
-// null for a type without a data class.
+// null for a type without a data class (a reserved code, a code outside the
+// table, or a type whose data class is not registered).
 const NetworkMessageFormat *GetNetworkMessageFormat(int32_t type);
 // A new message of the type's data class with every item at its default;
-// null for a type without a data class.
+// null for a type without a data class, silently, and for a failed
+// allocation. A code outside 0 to NMTN - 1 writes "Unregistered message
+// type %s" with its display name.
 std::unique_ptr<NetworkMessage> CreateNetworkMessage(int32_t type);
 
 // The data of a message in an archive: when saving, the type number as

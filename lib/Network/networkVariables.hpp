@@ -38,6 +38,9 @@ public:
   RString name;
   // One element per byte of the transferred value (0 .. 255).
   AutoArray<int> value;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
 };
 
 // One data class per message type, each answering its own type.

@@ -26,6 +26,7 @@ public:
   AutoArray<NetworkId> units;
   bool silent = false;
   int32_t id = -1;
+  int32_t GetNMType() const override { return NMTAskForJoinUnits; }
 };
 
 // The join request as the asking machine makes it and the owner reads it.
@@ -58,6 +59,7 @@ public:
   RString init;
   float skill = 0.5f;
   int32_t rank = 0;
+  int32_t GetNMType() const override { return NMTAskForCreateUnit; }
 };
 
 // The request as the asking machine makes it and the owner reads it.
@@ -89,4 +91,5 @@ public:
 
   NetworkId vehicle;
   RString init;
+  int32_t GetNMType() const override { return NMTVehicleInit; }
 };

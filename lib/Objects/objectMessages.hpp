@@ -15,7 +15,11 @@ constexpr const char *DamageExpression = "dynamic_cast<NetworkMessageUpdateDamag
 } // namespace ObjectMessageSource
 
 // Creation of a plain object: the object part only.
-class NetworkMessageCreateObject : public NetworkMessageNetworkObject {};
+class NetworkMessageCreateObject : public NetworkMessageNetworkObject {
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTCreateObject; }
+};
 
 class NetworkMessageUpdateObject : public NetworkMessageNetworkObject {
 public:
@@ -42,4 +46,7 @@ public:
 
   bool isDestroyed = false;
   float dammage = 0;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
 };

@@ -134,4 +134,8 @@ public:
 
   Vector3P pos{0, 0, 0};
   float cost = 0.0f;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTPathPoint; }
 };

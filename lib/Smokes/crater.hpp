@@ -51,6 +51,10 @@ public:
   RString effectsType;
   float effectsTimeToLive = 0;
   float alpha = 1;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTCreateCrater; }
 };
 
 // The creation of a crater on a vehicle (74): the crater's items, then
@@ -63,6 +67,10 @@ public:
   NetworkId vehicle;
   Vector3P pos{0, 0, 0};
   Vector3P dir{0, 1, 0};
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTCreateCraterOnVehicle; }
 };
 
 // The figures a mark was made with, as the impact code gave them.

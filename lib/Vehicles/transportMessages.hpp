@@ -72,10 +72,16 @@ public:
 };
 
 // The door's update (236): the crewed vehicle's, with no items of its own.
-class NetworkMessageUpdateDoor : public NetworkMessageUpdateTransport {};
+class NetworkMessageUpdateDoor : public NetworkMessageUpdateTransport {
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+};
 
 // The door's position update (237): the entity's, with no items of its own.
-class NetworkMessageUpdatePositionDoor : public NetworkMessageUpdatePositionVehicle {};
+class NetworkMessageUpdatePositionDoor : public NetworkMessageUpdatePositionVehicle {
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+};
 
 // The creation of a turret on another machine (180): the vehicle and the
 // path of indices from its top-level turret.
@@ -85,6 +91,10 @@ public:
 
   NetworkId vehicle;
   AutoArray<int> path;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTCreateTurret; }
 };
 
 // A turret's update (100): gunner, lock, hatch and the nested weapons state
@@ -101,6 +111,9 @@ public:
   bool locked = false;
   float crewHiddenWanted = 0.0f;
   NetworkNestedMessage weapons{NMTUpdateEntityAIWeapons, nullptr};
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
 };
 
 // A turret's position update (191): stabilisation and wanted angles.
@@ -113,4 +126,7 @@ public:
   bool gunStabilized = true;
   float yRotWanted = 0.0f;
   float xRotWanted = 0.0f;
+
+public:
+  size_t GetSize() const override { return sizeof(*this); }
 };

@@ -29,13 +29,6 @@ constexpr const char *WatchTargetExpression = "dynamic_cast<NetworkMessageMsgVWa
 constexpr const char *WatchPosExpression = "dynamic_cast<NetworkMessageMsgVWatchPos *>(ctx.GetNetworkMessage())";
 } // namespace VehicleRadioNetSource
 
-// The network types of the orders.
-enum VehicleRadioNetworkType : int32_t {
-  NMTMsgVTarget = 49, NMTMsgVFire = 50, NMTMsgVMove = 51, NMTMsgVFormation = 52, NMTMsgVSimpleCommand = 53,
-  NMTMsgVLoad = 54, NMTMsgVAzimut = 55, NMTMsgVStopTurning = 56, NMTMsgVFireFailed = 57,
-  NMTMsgVLoadMagazine = 170, NMTMsgVWatchTgt = 171, NMTMsgVWatchPos = 172
-};
-
 // Every order names its vehicle.
 class NetworkMessageVMessage : public NetworkMessage {
 public:
@@ -55,6 +48,7 @@ public:
   size_t GetSize() const override { return sizeof(*this); }
 
   NetworkId sender;
+  int32_t GetNMType() const override { return NMTMsgVFireFailed; }
 };
 
 class NetworkMessageMessageWithTarget : public NetworkMessageVMessage {
@@ -68,9 +62,21 @@ public:
   NetworkId target;
 };
 
-class NetworkMessageMsgVTarget : public NetworkMessageMessageWithTarget {};
-class NetworkMessageMsgVFire : public NetworkMessageMessageWithTarget {};
-class NetworkMessageMsgVWatchTgt : public NetworkMessageMessageWithTarget {};
+class NetworkMessageMsgVTarget : public NetworkMessageMessageWithTarget {
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTMsgVTarget; }
+};
+class NetworkMessageMsgVFire : public NetworkMessageMessageWithTarget {
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTMsgVFire; }
+};
+class NetworkMessageMsgVWatchTgt : public NetworkMessageMessageWithTarget {
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTMsgVWatchTgt; }
+};
 
 class NetworkMessageMsgVMove : public NetworkMessageVMessage {
 public:
@@ -80,9 +86,14 @@ public:
   size_t GetSize() const override { return sizeof(*this); }
 
   Vector3P destination{0, 0, 0};
+  int32_t GetNMType() const override { return NMTMsgVMove; }
 };
 
-class NetworkMessageMsgVFormation : public NetworkMessageVMessage {};
+class NetworkMessageMsgVFormation : public NetworkMessageVMessage {
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTMsgVFormation; }
+};
 
 // The orders addressed to one crew member.
 class NetworkMessageVReceiverBase : public NetworkMessageVMessage {
@@ -103,6 +114,7 @@ public:
   size_t GetSize() const override { return sizeof(*this); }
 
   int32_t cmd = 0;
+  int32_t GetNMType() const override { return NMTMsgVSimpleCommand; }
 };
 
 class NetworkMessageMsgVLoad : public NetworkMessageVReceiverBase {
@@ -113,6 +125,7 @@ public:
   size_t GetSize() const override { return sizeof(*this); }
 
   int32_t weapon = 0;
+  int32_t GetNMType() const override { return NMTMsgVLoad; }
 };
 
 class NetworkMessageMsgVAzimut : public NetworkMessageVMessage {
@@ -123,9 +136,14 @@ public:
   size_t GetSize() const override { return sizeof(*this); }
 
   float azimut = 0.0f;
+  int32_t GetNMType() const override { return NMTMsgVAzimut; }
 };
 
-class NetworkMessageMsgVStopTurning : public NetworkMessageMsgVAzimut {};
+class NetworkMessageMsgVStopTurning : public NetworkMessageMsgVAzimut {
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+  int32_t GetNMType() const override { return NMTMsgVStopTurning; }
+};
 
 class NetworkMessageMsgVLoadMagazine : public NetworkMessageVReceiverBase {
 public:
@@ -139,6 +157,7 @@ public:
   int32_t magazineId = 0;
   RString weapon;
   RString muzzle;
+  int32_t GetNMType() const override { return NMTMsgVLoadMagazine; }
 };
 
 class NetworkMessageMsgVWatchPos : public NetworkMessageVReceiverBase {
@@ -149,4 +168,5 @@ public:
   size_t GetSize() const override { return sizeof(*this); }
 
   Vector3P position{0, 0, 0};
+  int32_t GetNMType() const override { return NMTMsgVWatchPos; }
 };

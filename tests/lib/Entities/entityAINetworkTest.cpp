@@ -98,6 +98,7 @@ void CopyItems(int32_t type, NetworkMessage &from, NetworkMessage &to) {
       *static_cast<AutoArray<NetworkNestedMessage> *>(b) = copies;
       break;
     }
+    default: break;
     }
   }
 }

@@ -366,7 +366,7 @@ TEST_F(ShipTest, MessageTypesAndTheUpdateFormat) {
     int32_t compression, errorType;
     float coef;
   } rows[] = {
-      {"thrustLWanted", NDTFloat, 6, 0, 0}, {"thrustRWanted", NDTFloat, 6, 0, 0}, {"stopPosition", NDTVector, 0, 0, 0},
+      {"thrustLWanted", NDTFloat, NCTFloatMostlyAngle, 0, 0}, {"thrustRWanted", NDTFloat, NCTFloatMostlyAngle, 0, 0}, {"stopPosition", NDTVector, 0, 0, 0},
       {"stopState", NDTInteger, 1, 0, 0},   {"sink", NDTFloat, 0, 2, 10},
   };
   const NetworkMessageFormat *format = GetNetworkMessageFormat(108);

@@ -219,13 +219,13 @@ TEST(NetworkManagerTest, FrameHooksRunOnceEachAndAreRemovedByIdentity) {
 TEST(NetworkManagerTest, PrepareInstallsTheKeepAliveStepUntilDone) {
   GlobalAliveImplementation alive;
   GlobalAliveInterface *previousAlive = InstallGlobalAlive(&alive);
-  const int registered = PrepareNetworkMessageFormats();
+  const int registered = InitMsgFormats();
   {
     NmtCountingManager manager;
     NetworkManager *previous = NetworkManager::SetInstance(&manager);
     manager.Prepare();
     manager.Prepare();
-    EXPECT_EQ(PrepareNetworkMessageFormats(), registered) << "the formats are built once";
+    EXPECT_EQ(InitMsgFormats(), registered) << "the formats are built once";
     EXPECT_FALSE(manager.IsVoiceRecording());
     EXPECT_EQ(alive.Count(), 1);
     manager.captureStops = 0;

@@ -125,7 +125,7 @@ TEST(VehicleMessagesTest, SavingAMessageOfTheChainIsRefusedWithTheReason) {
   auto message = CreateNetworkMessage(103);
   ParamArchiveSave ar(1);
   EXPECT_NE(SerializeNetworkMessageData(ar, 103, *message), LSOK);
-  EXPECT_EQ(lines.Count("error: Only selected NetworkMessages can be serialized!"), 1);
+  EXPECT_EQ(lines.Count("error: lib/network/networkObject(100) : Only selected NetworkMessages can be serialized!"), 1);
 }
 
 // Every member bound in a format built for the test lies inside the size
