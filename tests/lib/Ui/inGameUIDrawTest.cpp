@@ -357,3 +357,141 @@ TEST_F(InGameUIDrawTest, BlinkColourFollowsTheSine) {
 }
 
 } // namespace
+
+#include "lib/AI/aiUnit.hpp"
+#include "lib/Buildings/cameraConstruct.hpp"
+#include "lib/Entities/entityAIType.hpp"
+#include "lib/World/cameraEffect.hpp"
+#include "tests/support/debugCapture.hpp"
+
+namespace {
+
+class MenuTestUI : public RecordingHUD {
+public:
+  int GetFocusedUnitIndex() const override { return focused; }
+  void ListSelectedHCGroupNumbers(AutoArray<int> &out) const override {
+    out.Clear();
+    for (int n : hcGroups) out.Add(n);
+  }
+  int focused = -1;
+  std::vector<int> hcGroups;
+};
+
+class MenuPlainType : public EntityAITypePlain {
+public:
+  MenuPlainType() : EntityAITypePlain(ParamEntryPtr()) {}
+};
+
+// A world whose camera is on the player, who leads a group of four units
+// numbered 1, 2, 3 and 5.
+class InGameUIWorldTest : public InGameUIDrawTest {
+protected:
+  void SetUp() override {
+    InGameUIDrawTest::SetUp();
+    world = std::make_unique<World>(&engine);
+    GWorld = world.get();
+    group = new AIGroup(true);
+    const int numbers[] = {1, 2, 3, 5};
+    for (int number : numbers) {
+      Ref<Person> person = new Person(nullptr, type, CreateObjectId{});
+      Ref<AIUnit> unit = new AIUnit(nullptr);
+      unit->SetPerson(person);
+      person->SetBrain(unit);
+      unit->SetUnitNumber(number);
+      group->AddUnit(unit);
+      persons.push_back(person);
+      units.push_back(unit);
+    }
+    group->SetLeader(units[0]);
+    world->SetCameraOnObject(persons[0]);
+    world->SetPlayerOn(persons[0]);
+    ui.SetPlayerUnit(units[0]);
+  }
+  void TearDown() override {
+    world->SetCameraEffect(nullptr);
+    world->SetPlayerOn(nullptr);
+    world->SetCameraOnObject(nullptr);
+    for (size_t i = 0; i < units.size(); ++i) {
+      group->RemoveUnit(units[i]);
+      units[i]->SetPerson(nullptr);
+      persons[i]->SetBrain(nullptr);
+    }
+    units.clear();
+    persons.clear();
+    group = nullptr;
+    GWorld = nullptr;
+    world.reset();
+    InGameUIDrawTest::TearDown();
+  }
+  std::string Param(const char *text) {
+    const char *at = text;
+    RString value = ui.GetMenuParam(at);
+    consumed = int(at - text);
+    return value.Data() ? value.Data() : "";
+  }
+
+  Ref<MenuPlainType> type = new MenuPlainType();
+  std::unique_ptr<World> world;
+  Ref<AIGroup> group;
+  std::vector<Ref<Person>> persons;
+  std::vector<Ref<AIUnit>> units;
+  MenuTestUI ui;
+  int consumed = 0;
+};
+
+TEST_F(InGameUIWorldTest, FrameIsGatheredFromTheCamerasBrain) {
+  Strings("STR_MP_NO_MESSAGE,x\n");
+  ui.DrawHUD(&camera, 0);
+  const Log expected = {"unitBar", "menu", "unitInfo", "hint", "taskHint", "actionHint", "tankDir", "worldMarkers"};
+  EXPECT_EQ(ui.log, expected) << "a leader on foot without radar or compass seats";
+
+  ui.log.clear();
+  ui.DrawHUDCameraEffect(&camera, 0);
+  EXPECT_EQ(ui.log, (Log{"unitBar", "menu", "hint", "taskHint"}));
+
+  ui.log.clear();
+  Ref<CameraContruct> construct = new CameraContruct(nullptr);
+  world->SetCameraEffect(new CameraEffect(construct));
+  ui.DrawHUDCameraEffect(&camera, 0);
+  EXPECT_EQ(ui.log, (Log{"menu", "hint", "taskHint"})) << "the construction camera refuses the bar";
+  world->SetCameraEffect(nullptr);
+}
+
+TEST_F(InGameUIWorldTest, MenuParametersAnswerFromTheUnits) {
+  Strings("STR_TEAM_GREEN,Green team\n");
+  EXPECT_EQ(Param("SELECTED_UNIT_ID"), "");
+  EXPECT_EQ(consumed, 16);
+  ui.SelectUnit(units[1]);
+  ui.SelectUnit(units[2]);
+  ui.SelectUnit(units[3]);
+  EXPECT_EQ(Param("SELECTED_UNIT_ID and more"), "2, 3, 5");
+  EXPECT_EQ(consumed, 16);
+
+  EXPECT_EQ(Param("FOCUSED_TEAM_COLOR"), "") << "no focused unit";
+  ui.focused = 1;
+  ui.SetTeam(units[1], 2);
+  EXPECT_EQ(Param("FOCUSED_TEAM_COLOR"), "Green team");
+  EXPECT_EQ(Param("FOCUSED_UNIT_ID"), "2");
+
+  EXPECT_EQ(Param("POINTED_TARGET_NAME"), "") << "nothing under the cursor";
+  EXPECT_EQ(consumed, 19);
+
+  DebugCapture capture;
+  EXPECT_EQ(Param("XYZ rest"), "");
+  EXPECT_EQ(consumed, 0) << "the position stays";
+  EXPECT_NE(capture.Text().find("Unknown menu parameter: XYZ rest"), std::string::npos);
+
+  ui.showHCBar = true;
+  ui.hcGroups = {4, 7};
+  EXPECT_EQ(Param("SELECTED_UNIT_ID"), "4, 7");
+}
+
+TEST_F(InGameUIWorldTest, NamesCutShortAtTheEndStayUnknown) {
+  DebugCapture capture;
+  EXPECT_EQ(Param("SELECTED_UNIT"), "");
+  EXPECT_EQ(consumed, 0);
+  EXPECT_EQ(Param(""), "");
+  EXPECT_EQ(consumed, 0);
+}
+
+} // namespace
