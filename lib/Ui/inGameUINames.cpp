@@ -101,6 +101,8 @@ MenuItemAttributeRegistry &MenuItemAttributes() {
 
 void InitMenuItemAttributes() {
   MenuItemAttributeRegistry &registry = MenuItemAttributes();
+  // The start-up functions may run again (a second RunAll); the names stay.
+  if (registry.names.RowCount() > 0) return;
   static const char *const names[] = {"dir", "dist", "vehicle", "target", "action", "getinpos", "expression"};
   for (const char *name : names) {
     const int32_t value = registry.names.AddValue(RStringB(name));

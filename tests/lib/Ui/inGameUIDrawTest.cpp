@@ -495,3 +495,43 @@ TEST_F(InGameUIWorldTest, NamesCutShortAtTheEndStayUnknown) {
 }
 
 } // namespace
+
+namespace {
+
+class RequestBank : public enginetest::NamedTextBank {
+public:
+  UseMipmapResult UseMipmap(Texture *texture, int level, int top, int priority) override {
+    requests.push_back(std::string(texture->GetName().Data()) + " " + std::to_string(level) + "," +
+                       std::to_string(top) + "," + std::to_string(priority));
+    return {level, top};
+  }
+  std::vector<std::string> requests;
+};
+
+class RequestEngine : public uitest::UiEngine {
+public:
+  AbstractTextBank *TextBank() override { return &bank; }
+  RequestBank bank;
+};
+
+TEST_F(InGameUIDrawTest, TankDirectionPicturesArePreloadedInOrder) {
+  Config("class CfgInGameUI { class TankDirection { imageHull = \"hull\"; imageEngine = \"engine\"; "
+         "imageLTrack = \"left\"; imageRTrack = \"right\"; imageTurret = \"turret\"; imageGun = \"missing\"; "
+         "imageObsTurret = \"observer\"; }; };");
+  RequestEngine requests;
+  std::vector<Ref<texttest::FakeTexture>> kept;
+  for (const char *name : {"hull", "engine", "left", "right", "turret", "observer"}) {
+    kept.push_back(new texttest::FakeTexture(name, 8, 8));
+    requests.bank.textures[name] = kept.back().GetRef();
+  }
+  Engine *previous = GEngine;
+  GEngine = &requests;
+  InGameUI ui;
+  ui.PreloadTankDirectionTextures();
+  GEngine = previous;
+  const std::vector<std::string> expected = {"hull 1,0,100",   "engine 1,0,100", "left 1,0,100",
+                                             "right 1,0,100",  "turret 1,0,100", "observer 1,0,100"};
+  EXPECT_EQ(requests.bank.requests, expected);
+}
+
+} // namespace
