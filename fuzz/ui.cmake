@@ -4,3 +4,6 @@ ct_fuzz(ui_control SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiControlFuzz.cpp DEPS Lib
 ct_fuzz(ui_display_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiDisplayLoadFuzz.cpp DEPS Lib)
 # A multi-line static with the input as its text: wrapped, read and drawn.
 ct_fuzz(ui_static_text SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiStaticTextFuzz.cpp DEPS Lib)
+# The menu text parameters over arbitrary text with the unit bar's state
+# taken from the first two bytes.
+ct_fuzz(ui_menu_param SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMenuParamFuzz.cpp DEPS Lib)

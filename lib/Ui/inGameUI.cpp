@@ -68,6 +68,10 @@ void InGameUI::ResetForMission() {
   _hintTime = 0;
   _hintSound = false;
   _taskHintDisplay.Clear();
+  menuStack.Clear();
+  unitsMenu = unitsColumn = nullptr;
+  menuHideProgress = 0;
+  _actionMenu = UIActionMenu();
 }
 
 void InGameUI::NoteTargetOrder() { _targetOrderTime = Glob().time; }

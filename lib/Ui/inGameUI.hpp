@@ -17,6 +17,8 @@
 #include "lib/Engine/drawText.hpp"
 #include "lib/Engine/font.hpp"
 #include "lib/Ui/hintDisplays.hpp"
+#include "lib/Ui/menus.hpp"
+#include "lib/Ui/uiActions.hpp"
 
 class AIGroup;
 class Camera;
@@ -241,6 +243,9 @@ public:
   bool GatherHUDFrame(HUDFrame &frame) const;
   // The frame's order of pieces over gathered state (steps 2 to 14).
   void DrawHUDFrame(const Camera *camera, int cameraType, const HUDFrame &frame);
+  // The high-command bar when it is on, else the unit bar for the leader
+  // of more than one unit.
+  void DrawGroupBar(const HUDFrame &frame);
   // The hint and the task hint with their fades.
   virtual void DrawHint();
   virtual void DrawTaskHint();
@@ -296,6 +301,17 @@ public:
   virtual int GetFocusedHCGroupNumber() const { return -1; }
   virtual int GetPointedHCGroupNumber() const { return -1; }
   virtual RString GetPointedHCGroupLabel() const { return RString(); }
+
+  // ---- menus and the action offer ----
+  // The menu stack (the last on top), the units menu and the console-style
+  // units column (either may be absent), how far the menus have hidden (0
+  // shown, 1 hidden) and whether they have the focus.
+  AutoArray<Ref<Menu>> menuStack;
+  Ref<Menu> unitsMenu;
+  Ref<Menu> unitsColumn;
+  float menuHideProgress = 0;
+  bool menuFocused = true;
+  UIActionMenu &GetActionMenu() { return _actionMenu; }
 
   // ---- the state the frame reads ----
   bool showUnitInfo = true;
@@ -394,6 +410,7 @@ private:
   bool _hintSound = false;
   DisplayTaskHint _taskHintDisplay;
   HUDSettings _settings;
+  UIActionMenu _actionMenu;
 };
 
 // The menu texts' parameters answered by the in-game interface.

@@ -153,6 +153,11 @@ bool InGameUI::ShowsWeaponCursor(const WeaponCursorCheck &check) const {
   return !IsCommandMode(modeSecond);
 }
 
+void InGameUI::DrawGroupBar(const HUDFrame &frame) {
+  if (showHCBar) DrawHCBar(frame.brain);
+  else if (frame.leadsGroup && frame.groupUnits > 1) DrawUnitBar(frame.brain);
+}
+
 void InGameUI::DrawHUDFrame(const Camera *camera, int cameraType, const HUDFrame &frame) {
   const HUDSettings &settings = Settings();
   const bool xboxMenu = settings.xboxStyle && (!GetCommandingMenu().IsEmpty() || quickMenuCount > 0);
@@ -165,13 +170,7 @@ void InGameUI::DrawHUDFrame(const Camera *camera, int cameraType, const HUDFrame
     if (showTactical) DrawTacticalDisplay(camera, frame.brain);
     if (!xboxMenu && compass) DrawCompass(frame.vehicle);
   }
-  if (!settings.xboxStyle && showGroupInfo && frame.isPlayer) {
-    if (!showHCBar) {
-      if (frame.leadsGroup && frame.groupUnits > 1) DrawUnitBar(frame.brain);
-    } else {
-      DrawHCBar(frame.brain);
-    }
-  }
+  if (!settings.xboxStyle && showGroupInfo && frame.isPlayer) DrawGroupBar(frame);
   if (showMenu && frame.isPlayer) DrawMenu();
   if (!xboxMenu) {
     hintTop = settings.playerInfoTop;
@@ -237,13 +236,7 @@ void InGameUI::DrawHUDCameraEffect(const Camera *camera, int cameraType) {
     if (CameraEffect *effect = GWorld->GetCameraEffect())
       allowBar = !dynamic_cast<const CameraContruct *>(effect->GetObject());
   }
-  if (showGroupInfo && allowBar && !Settings().xboxStyle) {
-    if (!showHCBar) {
-      if (frame.leadsGroup && frame.groupUnits > 1) DrawUnitBar(frame.brain);
-    } else {
-      DrawHCBar(frame.brain);
-    }
-  }
+  if (showGroupInfo && allowBar && !Settings().xboxStyle) DrawGroupBar(frame);
   if (showMenu) DrawMenu();
   DrawHint();
   DrawTaskHint();
