@@ -61,3 +61,13 @@ public:
 // The colour's red, green and blue (each round(c·255) clamped to 0..255)
 // with the alpha byte.
 PackedColor PackedColorWithAlpha(const Color &color, int alpha);
+
+// One key as structured text: its picture ("size" "1.0") when one is
+// registered, else its name.
+Ref<INode> CreateKeyText(int32_t code);
+// The key label of the item: its first keyboard code, or controller button
+// while the controller labels are on (CheckDifficultyKeyLock); for the
+// selected item without one, with the controller labels on, the first
+// controller button. False, and the label none, otherwise.
+bool CreateMenuShortcutText(const MenuItem &item, Ref<INode> &out, bool selected);
+

@@ -2,9 +2,15 @@
 // and the action offer's fade and current entry.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "El/HierWalker/hierWalker.hpp"
+#include "lib/Ui/input.hpp"
+#include "lib/Ui/keyNames.hpp"
 #include "lib/Ui/menus.hpp"
 #include "lib/Ui/uiActions.hpp"
 #include "lib/World/glob.hpp"
+#include "tests/lib/Engine/textFakes.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
 
 namespace {
@@ -34,6 +40,54 @@ TEST_F(MenusTest, PackedColourTakesTheGivenAlpha) {
   EXPECT_EQ(PackedColorWithAlpha(Color(0, 1, 0, 0.2f), 255).Value(), 0xFF00FF00u);
   EXPECT_EQ(PackedColorWithAlpha(Color(0.5f, 2, -1, 1), 100).Value(), 0x6480FF00u);
   EXPECT_EQ(PackedColorWithAlpha(Color(1, 1, 1, 1), 300).Value() >> 24, 255u);
+}
+
+class KeyLabelTest : public uitest::UiTest {
+protected:
+  static void SetUpTestSuite() { texttest::EnsureTextTypes(); }
+  void TearDown() override {
+    GInput().keyLock = false;
+    uitest::UiTest::TearDown();
+  }
+};
+
+TEST_F(KeyLabelTest, ItemsAreLabelledByTheirFirstUsableCode) {
+  Config("class RscButtonImages { class Accept { id = 0x50000; image = \"accept.paa\"; size = 0.8; }; };");
+  struct Case {
+    std::vector<int32_t> codes;
+    bool pad, selected;
+    int32_t label; // -1: none
+  } cases[] = {
+      {{0x1C}, false, false, 0x1C},
+      {{0x50002}, false, false, -1},
+      {{0x50002}, true, false, 0x50002},
+      {{0x10003, 0x1C}, false, false, 0x1C},
+      {{}, true, true, 0x50000},
+      {{}, false, true, -1},
+  };
+  for (const Case &c : cases) {
+    MenuItem item(RString("Item"), 0, 1);
+    for (int32_t code : c.codes) item.shortcuts.Add(code);
+    GInput().keyLock = c.pad;
+    GInput().keyLock2 = 0;
+    Ref<INode> label;
+    const bool made = CreateMenuShortcutText(item, label, c.selected);
+    EXPECT_EQ(made, c.label >= 0) << c.label;
+    if (c.label < 0) {
+      EXPECT_EQ(label.GetRef(), nullptr);
+      continue;
+    }
+    auto *node = dynamic_cast<NodeStructured *>(label.GetRef());
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->NChildren(), 1);
+    if (c.label == 0x50000) {
+      EXPECT_STREQ(node->GetChild(0)->GetTypeName(), "TextImage") << "a code with a picture";
+    } else {
+      auto *run = dynamic_cast<TextASCII *>(node->GetChild(0));
+      ASSERT_NE(run, nullptr);
+      EXPECT_STREQ(run->GetText().Data(), FormatKeyName(c.label).Data());
+    }
+  }
 }
 
 class ActionMenuTest : public uitest::UiTest {
