@@ -55,7 +55,12 @@ void HudPlainFrame(InGameUI &ui, const Camera *camera, const InGameUI::HUDFrame 
 void BM_HudFrame(benchmark::State &state) {
   HudBenchScope scope;
   AllocationCounter counter;
-  for (auto _ : state) scope.ui.DrawHUDFrame(&scope.camera, 0, scope.frame);
+  InGameUI *ui = &scope.ui;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ui);
+    ui->DrawHUDFrame(&scope.camera, 0, scope.frame);
+    benchmark::ClobberMemory();
+  }
   state.counters["allocations"] = double(counter.Allocations());
   state.counters["frames"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -63,8 +68,12 @@ BENCHMARK(BM_HudFrame);
 
 void BM_HudPlainFrame(benchmark::State &state) {
   HudBenchScope scope;
+  // Through a pointer the compiler cannot see through, so that the hooks
+  // are called as the frame calls them (virtually).
+  InGameUI *ui = &scope.ui;
   for (auto _ : state) {
-    HudPlainFrame(scope.ui, &scope.camera, scope.frame);
+    benchmark::DoNotOptimize(ui);
+    HudPlainFrame(*ui, &scope.camera, scope.frame);
     benchmark::ClobberMemory();
   }
   state.counters["frames"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
