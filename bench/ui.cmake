@@ -5,3 +5,6 @@ ct_bench(lib_ui_container_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiContainerBen
 # A multi-line static wrapping a 20,000-byte text beside the plain loop of
 # the same per-character widths.
 ct_bench(lib_ui_static_text_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiStaticTextBench.cpp DEPS Lib)
+# One head-up display frame with every piece empty beside a plain function
+# that reads the same switches and calls the same empty hooks.
+ct_bench(lib_ui_hud_frame_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiHudFrameBench.cpp DEPS Lib)

@@ -7,3 +7,6 @@ ct_fuzz(ui_static_text SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiStaticTextFuzz.cpp D
 # Key downs, characters, pastes and clicks on a single-line and a multi-line
 # edit.
 ct_fuzz(ui_edit SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiEditFuzz.cpp DEPS Lib)
+# The menu text parameters over arbitrary text with the unit bar's state
+# taken from the first two bytes.
+ct_fuzz(ui_menu_param SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMenuParamFuzz.cpp DEPS Lib)

@@ -22,6 +22,13 @@ int32_t GetEnumValue(const EnumNameEntry *table, const char *name) {
   return EnumValueNotFound;
 }
 
+const char *GetEnumDisplayName(const EnumNameEntry *table, int32_t value) {
+  for (const EnumNameEntry *row = table; !row->name.IsEmpty(); ++row) {
+    if (row->value == value) return reinterpret_cast<const char *>(row->data);
+  }
+  return nullptr;
+}
+
 int32_t GetEnumValue(const EnumNameEntry *table, const RStringBBase &name) {
   return GetEnumValue(table, name.Data());
 }
@@ -40,9 +47,9 @@ const EnumNameEntry VerticalAlignNames[] = {
     {-1, RStringB()},
 };
 
-const EnumNameEntry SurfaceKindNames[SurfaceKindNameCount] = {
+const SurfaceKindTable SurfaceKindNames = {{
     {0, "grass"}, {1, "rock"}, {2, "sand"}, {3, "mud"}, {4, "gravel"}, {5, "asphalt"},
-};
+}};
 
 const EnumNameEntry SideNames[] = {
     {1, "WEST"},    {0, "EAST"},  {2, "GUER"},  {3, "CIV"},   {4, "UNKNOWN"},         {5, "ENEMY"},

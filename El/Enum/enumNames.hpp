@@ -13,6 +13,8 @@ struct EnumNameEntry {
   RStringB name;
   // Carried along, never searched: 0 in most tables; some tables keep the
   // address of an associated object here, hence pointer-sized in memory.
+  // Tables with display names keep the string-table key of the row's
+  // display name here (EnumDisplayKey, read by GetEnumDisplayName).
   intptr_t data = 0;
 
   EnumNameEntry() = default;
@@ -39,11 +41,24 @@ const RStringB &GetEnumName(const EnumNameEntry *table, int32_t value);
 int32_t GetEnumValue(const EnumNameEntry *table, const RStringBBase &name);
 int32_t GetEnumValue(const EnumNameEntry *table, const char *name);
 
+// The data field of a row whose display name is the string-table key.
+inline intptr_t EnumDisplayKey(const char *key) { return reinterpret_cast<intptr_t>(key); }
+// The display-name key of the first row carrying value (up to the end row);
+// null when no row carries it or the row has no display name.
+const char *GetEnumDisplayName(const EnumNameEntry *table, int32_t value);
+
 // Tables of the basic library (end row -1 with an empty name).
 extern const EnumNameEntry HorizontalAlignNames[];
 extern const EnumNameEntry VerticalAlignNames[];
-// Six rows and no end row: never hand it to the searches above.
-extern const EnumNameEntry SurfaceKindNames[];
+// Six rows and no end row. The searches above walk to an end row, so the
+// table has a type of its own that does not turn into a row pointer: it is
+// read by index only.
 constexpr int SurfaceKindNameCount = 6;
+struct SurfaceKindTable {
+  EnumNameEntry rows[SurfaceKindNameCount];
+  const EnumNameEntry &operator[](int index) const { return rows[index]; }
+  static constexpr int Size() { return SurfaceKindNameCount; }
+};
+extern const SurfaceKindTable SurfaceKindNames;
 // The sides of a conflict by value (1 "WEST", 0 "EAST", ...); end row -1.
 extern const EnumNameEntry SideNames[];

@@ -44,17 +44,29 @@ const EnumNameEntry ReportStateNames[] = {{RSNormal, "NORMAL"}, {RSLow, "LOW"}, 
 
 const EnumNameEntry TeamNames[] = {{0, "MAIN"}, {1, "RED"}, {2, "GREEN"}, {3, "BLUE"}, {4, "YELLOW"}, {-1, ""}};
 
-const EnumNameEntry SemaphoreNames[] = {{AI::SemaphoreNoChange, "NO CHANGE"}, {AI::SemaphoreBlue, "BLUE"},
-                                        {AI::SemaphoreGreen, "GREEN"},        {AI::SemaphoreWhite, "WHITE"},
-                                        {AI::SemaphoreYellow, "YELLOW"},      {AI::SemaphoreRed, "RED"},
-                                        {-1, ""}};
+// The combat modes and formations with the string-table keys of their
+// display names.
+const EnumNameEntry SemaphoreNames[] = {
+    {AI::SemaphoreNoChange, "NO CHANGE", EnumDisplayKey("STR_NO_CHANGE")},
+    {AI::SemaphoreBlue, "BLUE", EnumDisplayKey("STR_IGNORE")},
+    {AI::SemaphoreGreen, "GREEN", EnumDisplayKey("STR_BYPASS")},
+    {AI::SemaphoreWhite, "WHITE", EnumDisplayKey("STR_WHITE")},
+    {AI::SemaphoreYellow, "YELLOW", EnumDisplayKey("STR_CONTACT")},
+    {AI::SemaphoreRed, "RED", EnumDisplayKey("STR_ENGAGE")},
+    {-1, ""}};
 
-const EnumNameEntry FormationNames[] = {{AI::FormNoChange, "NO CHANGE"},     {AI::FormColumn, "COLUMN"},
-                                        {AI::FormStaggeredColumn, "STAG COLUMN"}, {AI::FormWedge, "WEDGE"},
-                                        {AI::FormEchelonLeft, "ECH LEFT"},   {AI::FormEchelonRight, "ECH RIGHT"},
-                                        {AI::FormVee, "VEE"},                {AI::FormLine, "LINE"},
-                                        {AI::FormDiamond, "DIAMOND"},        {AI::FormFile, "FILE"},
-                                        {-1, ""}};
+const EnumNameEntry FormationNames[] = {
+    {AI::FormNoChange, "NO CHANGE", EnumDisplayKey("STR_NO_CHANGE")},
+    {AI::FormColumn, "COLUMN", EnumDisplayKey("STR_COLUMN")},
+    {AI::FormStaggeredColumn, "STAG COLUMN", EnumDisplayKey("STR_STAGGERED")},
+    {AI::FormWedge, "WEDGE", EnumDisplayKey("STR_WEDGE")},
+    {AI::FormEchelonLeft, "ECH LEFT", EnumDisplayKey("STR_ECHL")},
+    {AI::FormEchelonRight, "ECH RIGHT", EnumDisplayKey("STR_ECHR")},
+    {AI::FormVee, "VEE", EnumDisplayKey("STR_VEE")},
+    {AI::FormLine, "LINE", EnumDisplayKey("STR_LINE")},
+    {AI::FormDiamond, "DIAMOND", EnumDisplayKey("STR_DIAMOND")},
+    {AI::FormFile, "FILE", EnumDisplayKey("STR_FILE")},
+    {-1, ""}};
 
 const EnumNameEntry AnswerNames[] = {{AI::NoAnswer, "NO ANSWER"},
                                      {AI::AnswerDestroyed, "DESTROYED"},

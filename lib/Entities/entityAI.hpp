@@ -1417,6 +1417,18 @@ public:
   // Whether the weapon cursor of the slot shows for the person in the
   // camera kind (1: never).
   virtual bool ShowAimCursor(const TurretContext &context, int slot, int cameraKind, Person *person) const;
+  // The weapons the person works from his own seat: his turret in a
+  // vehicle, his own weapons on foot; false when he has none here.
+  virtual bool GetSeatTurret(const Person *person, TurretContext &context) const;
+  // The look of the person's weapon cursor: its texture (null for the
+  // default one), colour and shadow flag; false while the vehicle keeps no
+  // cursor record, and the head-up display's defaults apply.
+  struct WeaponCursorLook {
+    Texture *texture = nullptr;
+    PackedColor color{0};
+    bool shadow = true;
+  };
+  virtual bool GetWeaponCursor(const Person *person, WeaponCursorLook &look) const { return false; }
   // The optics of the gunner's current muzzle: its zoom, model and flag;
   // 1, null and 0 without holder or selection.
   virtual float GetOpticsZoom(const Person *gunner) const;

@@ -246,6 +246,10 @@ void EntityAIFull::DrawTargetTags(Person *viewer, bool inside) {
 
 // ---- cursor and optics -------------------------------------------------------------------
 
+bool EntityAIFull::GetSeatTurret(const Person *person, TurretContext &context) const {
+  return FindTurretByGunner(person, context);
+}
+
 bool EntityAIFull::ShowAimCursor(const TurretContext &context, int slot, int cameraKind, Person *person) const {
   if (cameraKind == 1) return false;
   const WeaponsState *state = context._weapons;

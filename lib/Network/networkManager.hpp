@@ -145,6 +145,12 @@ public:
   virtual void SimulateVoice(float time, bool paused) {}
   // Whether this machine runs the server.
   bool HasServer() const override { return _server != nullptr; }
+  // Whether no message came from the other side for a while, and for how
+  // many seconds; false and 0 without a client. The client's measuring of
+  // the silence sets them through SetConnectionSilence.
+  bool IsConnectionSilent() const { return GetClient() && _connectionSilent; }
+  double GetSilentTime() const { return GetClient() ? _silentTime : 0.0; }
+  void SetConnectionSilence(bool silent, double seconds) { _connectionSilent = silent, _silentTime = seconds; }
   // The saved games of a session: a save into a slot, the start of a load
   // and a deleted slot; the file of a slot in the session's own naming
   // (empty while there is no session: nothing to delete).
@@ -824,6 +830,8 @@ private:
   // The endpoints, owned; null while there is none.
   std::unique_ptr<NetworkServer> _server;
   std::unique_ptr<NetworkClient> _client;
+  bool _connectionSilent = false;
+  double _silentTime = 0;
   // Voice over the network as the server's log-in answer set it.
   bool _vonDisabled = false;
   int32_t _vonCodecQuality = 3;

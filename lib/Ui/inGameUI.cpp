@@ -64,10 +64,14 @@ void InGameUI::ResetForMission() {
   _selected.Clear();
   for (auto &team : _teams) team.Clear();
   for (RString &handler : _handlers) handler = RString();
-  _hint = RString();
-  _structuredHint = nullptr;
+  _hintDisplay.SetHint(RString(), nullptr);
+  _hintTime = 0;
   _hintSound = false;
-  _taskHints.Clear();
+  _taskHintDisplay.Clear();
+  menuStack.Clear();
+  unitsMenu = unitsColumn = nullptr;
+  menuHideProgress = 0;
+  _actionMenu = UIActionMenu();
 }
 
 void InGameUI::NoteTargetOrder() { _targetOrderTime = Glob().time; }
@@ -173,14 +177,14 @@ bool InGameUI::ProcessEventHandler(int32_t event) {
 }
 
 void InGameUI::ShowHint(const RString &text, bool sound) {
-  _hint = text;
-  _structuredHint = nullptr;
+  _hintDisplay.SetHint(text, nullptr);
+  _hintTime = Glob().time;
   _hintSound = sound;
 }
 
 void InGameUI::ShowHint(INode *text, bool sound) {
-  _hint = text ? GetPlainText(text, nullptr) : RString();
-  _structuredHint = text;
+  _hintDisplay.SetHint(text ? GetPlainText(text, nullptr) : RString(), text);
+  _hintTime = Glob().time;
   _hintSound = sound;
 }
 
@@ -189,5 +193,5 @@ void InGameUI::ShowTaskHint(const RString &text, PackedColor color, const RStrin
   hint.text = text;
   hint.color = color;
   hint.icon = icon;
-  _taskHints.Add(hint);
+  _taskHintDisplay.AddEntry(hint, Glob().time);
 }

@@ -14,28 +14,42 @@
 #include "Es/Types/refCount.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/Engine/drawText.hpp"
+#include "lib/Engine/font.hpp"
+#include "lib/Ui/hintDisplays.hpp"
+#include "lib/Ui/menus.hpp"
+#include "lib/Ui/uiActions.hpp"
 
+class AIGroup;
 class Camera;
 class Entity;
+class Font;
+class Person;
+class Texture;
 
 // The interface the world holds its in-game UI through.
 class AbstractUI : public RefCount {
 public:
-  virtual void Draw() {}
-  virtual void Simulate(float deltaT) {}
-  // The head-up display's step and drawing with the scene camera (may be
-  // null) and the camera type: for a camera on an AI entity, on a plain
-  // entity (given), and while a camera effect runs. In the least form each
-  // call is written to HUDCalls(): "simulateAI <type> <deltaT>",
-  // "simulateEntity <type> <deltaT>", "drawAI <type>", "drawEntity <type>",
-  // "drawCameraEffect <type>". Only the latest KeptHUDCalls calls are kept,
-  // so that a long game's frames do not grow the record without end.
-  static constexpr int KeptHUDCalls = 256;
-  virtual void SimulateHUD(const Camera *camera, int cameraType, float deltaT);
-  virtual void SimulateHUD(const Camera *camera, Entity *entity, int cameraType, float deltaT);
+  // The head-up display's drawing with the scene camera (may be null) and
+  // the camera type: for a camera on an AI entity, on a plain entity
+  // (given), and while a camera effect runs; then the preloading of the
+  // tank direction's pictures. In the base form each drawing is written to
+  // HUDCalls(): "drawAI <type>", "drawEntity <type>", "drawCameraEffect
+  // <type>".
   virtual void DrawHUD(const Camera *camera, int cameraType);
   virtual void DrawHUD(const Camera *camera, Entity *entity, int cameraType);
   virtual void DrawHUDCameraEffect(const Camera *camera, int cameraType);
+  virtual void PreloadTankDirectionTextures() {}
+  virtual void Draw() {}
+  virtual void Simulate(float deltaT) {}
+  // The head-up display's step with the scene camera and the camera type,
+  // for a camera on an AI entity and on a plain entity. In the least form
+  // each call is written to HUDCalls(): "simulateAI <type> <deltaT>",
+  // "simulateEntity <type> <deltaT>". Only the latest KeptHUDCalls calls are
+  // kept, so that a long game's frames do not grow the record without end.
+  static constexpr int KeptHUDCalls = 256;
+  virtual void SimulateHUD(const Camera *camera, int cameraType, float deltaT);
+  virtual void SimulateHUD(const Camera *camera, Entity *entity, int cameraType, float deltaT);
   const AutoArray<RString> &HUDCalls() const { return _hudCalls; }
   void ClearHUDCalls() { _hudCalls.Clear(); }
   // Whether the crew position of the camera unit takes the compass away
@@ -83,12 +97,10 @@ enum InGameUIEvent : int32_t { UIEPrevAction = 0, UIENextAction = 1, UIEAction =
 // "PrevAction", "NextAction", "Action", then the end row.
 extern const EnumNameEntry InGameUIEventNames[];
 
-// A task hint in the queue.
-struct TaskHint {
-  RString text;
-  PackedColor color{0};
-  RString icon;
-};
+
+// The packed colour of a blink phase t: first·k + second·(1 − k) with
+// k = (sin(2π·frac(t)) + 1) / 2.
+PackedColor BlendBlinkColor(const Color &first, const Color &second, float t);
 
 class InGameUI : public AbstractUI {
 public:
@@ -186,11 +198,158 @@ public:
   // then its text); with or without the hint's sound.
   virtual void ShowHint(const RString &text, bool sound);
   virtual void ShowHint(INode *text, bool sound);
-  INode *GetStructuredHint() const { return _structuredHint.GetRef(); }
+  INode *GetStructuredHint() const { return _hintDisplay.GetStructuredText(); }
   void ShowTaskHint(const RString &text, PackedColor color, const RString &icon);
-  const RString &GetHint() const { return _hint; }
+  const RString &GetHint() const { return _hintDisplay.GetText(); }
   bool HintSound() const { return _hintSound; }
-  const AutoArray<TaskHint> &GetTaskHints() const { return _taskHints; }
+  const AutoArray<TaskHint> &GetTaskHints() const { return _taskHintDisplay.GetEntries(); }
+  DisplayHint &GetHintDisplay() { return _hintDisplay; }
+  DisplayTaskHint &GetTaskHintDisplay() { return _taskHintDisplay; }
+  // When the hint was shown (global time, ms).
+  int32_t GetHintTime() const { return _hintTime; }
+  void SetHintTime(int32_t timeMs) { _hintTime = timeMs; }
+
+  // ---- head-up display (inGameUIDraw.cpp) ----
+  void DrawHUD(const Camera *camera, int cameraType) override;
+  // The free cursor mark for a camera on an entity without AI (the entity
+  // is not used).
+  void DrawHUD(const Camera *camera, Entity *entity, int cameraType) override;
+  void DrawHUDCameraEffect(const Camera *camera, int cameraType) override;
+  // Asks the texture bank for the tank direction's seven pictures (levels 1
+  // and 0, priority 100), each that exists.
+  void PreloadTankDirectionTextures() override;
+  // What the frame reads of the world, gathered once per frame.
+  struct HUDFrame {
+    AIBrain *brain = nullptr;
+    EntityAI *vehicle = nullptr;
+    Person *person = nullptr;
+    AIGroup *group = nullptr;
+    bool isPlayer = false;
+    bool mapShown = false;
+    // "commanderCanSee", "driverCanSee" or "gunnerCanSee" of the seat.
+    int seeFlags = 0;
+    bool leadsGroup = false;
+    int groupUnits = 0;
+    bool cameraEffect = false;
+    bool userDialog = false;
+    bool paused = false;
+    bool clockIndicator = false;
+    bool weaponCursorOption = false;
+  };
+  static constexpr int SeeRadar = 1;
+  static constexpr int SeeCompass = 16;
+  // The frame from the world's camera; false without a controlling brain or
+  // its vehicle.
+  bool GatherHUDFrame(HUDFrame &frame) const;
+  // The frame's order of pieces over gathered state (steps 2 to 14).
+  void DrawHUDFrame(const Camera *camera, int cameraType, const HUDFrame &frame);
+  // The high-command bar when it is on, else the unit bar for the leader
+  // of more than one unit.
+  void DrawGroupBar(const HUDFrame &frame);
+  // The hint and the task hint with their fades.
+  virtual void DrawHint();
+  virtual void DrawTaskHint();
+  // The silent connection's warning in the "ConnectionLost" box.
+  virtual void DrawConnectionWarning();
+  // The drag selection's rectangle in green.
+  void DrawDragRectangle(const Camera *camera);
+
+  // The pieces of the head-up display, called in the frame's order; each
+  // draws nothing until its piece is built.
+  virtual void DrawTacticalDisplay(const Camera *camera, AIBrain *brain) {}
+  virtual void DrawCompass(EntityAI *vehicle) {}
+  virtual void DrawUnitBar(AIBrain *brain) {}
+  virtual void DrawHCBar(AIBrain *brain) {}
+  virtual void DrawMenu() {}
+  virtual void DrawUnitInfo(EntityAI *vehicle) {}
+  virtual void DrawActionMenu(AIBrain *brain) {}
+  virtual void DrawGroupDirection(const Camera *camera, AIGroup *group) {}
+  virtual void DrawTankDirection(const Camera *camera) {}
+  virtual void DrawWorldMarkers(const Camera *camera, bool compass, bool showTactical) {}
+  virtual void DrawCursor(const Camera *camera, AIBrain *brain, bool showTactical) {}
+  // The weapon cursor as a marker at the aimed direction.
+  struct WeaponCursorMark {
+    Texture *texture = nullptr;
+    PackedColor color{0};
+    bool shadow = true;
+    Vector3P direction{0, 0, 1};
+    float width = 0.04f;
+    float height = 0.0533333f;
+  };
+  virtual void DrawWeaponCursorMarker(const WeaponCursorMark &mark) {}
+  // What decides whether the weapon cursor shows (step 12).
+  struct WeaponCursorCheck {
+    bool station = false;
+    int selected = -1;
+    int weaponCount = 0;
+    bool muzzle = false;
+    bool shownByVehicle = false;
+    bool userDialog = false;
+    bool radar = false;
+    bool weaponCursorOption = false;
+  };
+  bool ShowsWeaponCursor(const WeaponCursorCheck &check) const;
+
+  // ---- menu text parameters ----
+  // The text of the parameter whose name starts at the position, which
+  // moves past the name; empty, and the position kept, for an unknown name.
+  RString GetMenuParam(const char *&position);
+  // The focused unit bar slot and the high-command rows come with the
+  // bars; none until then.
+  virtual int GetFocusedUnitIndex() const { return -1; }
+  virtual void ListSelectedHCGroupNumbers(AutoArray<int> &out) const { out.Clear(); }
+  virtual int GetFocusedHCGroupNumber() const { return -1; }
+  virtual int GetPointedHCGroupNumber() const { return -1; }
+  virtual RString GetPointedHCGroupLabel() const { return RString(); }
+
+  // ---- menus and the action offer ----
+  // The menu stack (the last on top), the units menu and the console-style
+  // units column (either may be absent), how far the menus have hidden (0
+  // shown, 1 hidden) and whether they have the focus.
+  AutoArray<Ref<Menu>> menuStack;
+  Ref<Menu> unitsMenu;
+  Ref<Menu> unitsColumn;
+  float menuHideProgress = 0;
+  bool menuFocused = true;
+  UIActionMenu &GetActionMenu() { return _actionMenu; }
+
+  // ---- the state the frame reads ----
+  bool showUnitInfo = true;
+  bool showTacticalDisplay = true;
+  bool showTankDirection = true;
+  bool showMenu = true;
+  bool showGroupInfo = true;
+  bool showHCBar = false;
+  // Cursor mode words; 2 to 12 are command modes.
+  int mode = 0;
+  int modeSecond = 0;
+  static bool IsCommandMode(int value) { return value >= 2 && value <= 12; }
+  int32_t cursorShowUntil = 0;
+  bool dragSelecting = false;
+  Vector3P dragStart{0, 0, 1};
+  Vector3P dragEnd{0, 0, 1};
+  float hintTop = 0;
+  int quickMenuCount = 0;
+  // The cursor's direction in world space.
+  virtual Vector3P GetCursorDirection() const { return cursorDirection; }
+  Vector3P cursorDirection{0, 0, 1};
+  // The settings of "CfgInGameUI" the frame reads, loaded on first use.
+  struct HUDSettings {
+    bool loaded = false;
+    bool xboxStyle = false;
+    Rect2D connectionBox;
+    Ref<Font> connectionFont;
+    float connectionSize = 0;
+    PackedColor connectionColor{0xFFFFFFFF};
+    float hintDimmStart = 0, hintDimmEnd = 0;
+    float taskDimmStart = 0, taskDimShow = 0, taskDimmEnd = 0;
+    float playerInfoTop = 0;
+    PackedColor colorText{0xFFFFFFFF};
+    PackedColor cursorColor{0xFFFFFFFF};
+    RString tankImages[7];
+  };
+  const HUDSettings &Settings();
+  void ReloadSettings() { _settings.loaded = false; }
 
   // ---- commanding menu ----
   // Opens the commanding menu of the name; an empty name closes it. The
@@ -246,8 +405,21 @@ private:
   AutoArray<LLink<AIBrain>> _selected;
   AutoArray<LLink<AIBrain>> _teams[TeamCount];
   RString _handlers[UIEventCount];
-  RString _hint;
-  Ref<INode> _structuredHint;
+  DisplayHint _hintDisplay;
+  int32_t _hintTime = 0;
   bool _hintSound = false;
-  AutoArray<TaskHint> _taskHints;
+  DisplayTaskHint _taskHintDisplay;
+  HUDSettings _settings;
+  UIActionMenu _actionMenu;
+};
+
+// The menu texts' parameters answered by the in-game interface.
+class ProcessMenuParams final : public StructuredTextFormatter {
+public:
+  explicit ProcessMenuParams(InGameUI &ui) : _ui(ui) {}
+  RString Expand(const char *&position) override { return ProcessParam(position); }
+  RString ProcessParam(const char *&position) { return _ui.GetMenuParam(position); }
+
+private:
+  InGameUI &_ui;
 };

@@ -4,9 +4,15 @@
 #include "lib/Engine/paramFileExt.hpp"
 
 const EnumNameEntry TitEffectNames[] = {
-    {TitPlain, "PLAIN"},         {TitPlainDown, "PLAIN DOWN"}, {TitBlack, "BLACK"},
-    {TitBlackFaded, "BLACK FADED"}, {TitBlackOut, "BLACK OUT"}, {TitBlackIn, "BLACK IN"},
-    {TitWhiteOut, "WHITE OUT"},  {TitWhiteIn, "WHITE IN"},     {TitPlainNoFade, "PLAIN NOFADE"},
+    {TitPlain, "PLAIN", EnumDisplayKey("STR_TITEFFECT_PLAIN")},
+    {TitPlainDown, "PLAIN DOWN", EnumDisplayKey("STR_TITEFFECT_PLAIN_DOWN")},
+    {TitBlack, "BLACK", EnumDisplayKey("STR_TITEFFECT_BLACK")},
+    {TitBlackFaded, "BLACK FADED", EnumDisplayKey("STR_TITEFFECT_BLACKFADED")},
+    {TitBlackOut, "BLACK OUT", EnumDisplayKey("STR_TITEFFECT_BLACKOUT")},
+    {TitBlackIn, "BLACK IN", EnumDisplayKey("STR_TITEFFECT_BLACKIN")},
+    {TitWhiteOut, "WHITE OUT", EnumDisplayKey("STR_TITEFFECT_WHITEOUT")},
+    {TitWhiteIn, "WHITE IN", EnumDisplayKey("STR_TITEFFECT_WHITEIN")},
+    {TitPlainNoFade, "PLAIN NOFADE", EnumDisplayKey("STR_TITEFFECT_PLAIN_NOFADE")},
     {-1, ""},
 };
 

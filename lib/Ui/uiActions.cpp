@@ -4,6 +4,8 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/drawText.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Ui/inGameUINames.hpp"
+#include "lib/World/glob.hpp"
 
 const EnumNameEntry UIActionTypeNames[] = {
     {ATNone, "None"},
@@ -300,4 +302,34 @@ void ActionTextContext::AddStructured(const RString &markup) {
 RString ActionTextContext::GetPlain(int index) const {
   INode *node = _texts[index].GetRef();
   return node ? GetPlainText(node, nullptr) : RString();
+}
+
+bool IsSameAction(const Action *a, const Action *b) {
+  if (a == b) return true;
+  return a && b && a->GetType() == b->GetType() && a->GetTarget() == b->GetTarget();
+}
+
+float UIActionMenu::GetFade() const {
+  const float t = float(Glob().time - changeTime) * 0.001f;
+  if (t <= ActionListFadeStart) return 1.0f;
+  if (t >= ActionListFadeEnd) return 0.0f;
+  return (ActionListFadeEnd - t) * ActionListFadeFactor;
+}
+
+int UIActionMenu::GetCurrentIndex() {
+  if (current) {
+    bool offered = false;
+    for (int i = 0; i < entries.Size(); ++i) {
+      if (!IsSameAction(entries[i].action.GetRef(), current.GetRef())) continue;
+      if (entries[i].show) return i;
+      offered = true;
+    }
+    if (!offered) {
+      DropCurrent(WithdrawnPriority);
+      listOpen = false;
+    }
+  }
+  for (int i = 0; i < entries.Size(); ++i)
+    if (entries[i].show) return i;
+  return -1;
 }

@@ -313,6 +313,39 @@ struct UIAction {
   explicit UIAction(Action *action, const Vector3P &position = Vector3P(0, 0, 0));
 };
 
+// The actions offered to the player: the entries, the current action and
+// its priority, whether the player opened the list, and when the offer last
+// changed (global time, ms).
+class UIActionMenu {
+public:
+  // The priority a current action gets when the list fades out, and when it
+  // is no longer offered.
+  static constexpr float FadedOutPriority = -1.17549435e-38f;
+  static constexpr float WithdrawnPriority = -3.40282347e38f;
+
+  AutoArray<UIAction> entries;
+  Ref<Action> current;
+  float currentPriority = 0;
+  bool listOpen = false;
+  int32_t changeTime = 0;
+
+  // 1 up to 10 s after the last change, 0 from 12 s, linear between.
+  float GetFade() const;
+  // The first listed entry holding the current action, else (the current
+  // action dropped when no entry holds it any more, and an open list
+  // closed) the first listed entry; -1 when none is listed.
+  int GetCurrentIndex();
+  // Forgets the current action, leaving the priority given.
+  void DropCurrent(float priority) {
+    current = nullptr;
+    currentPriority = priority;
+  }
+};
+
+// Whether the entry's action stands for the same thing as the action: the
+// same object, or the same type on the same target.
+bool IsSameAction(const Action *a, const Action *b);
+
 // The texts an entity gives for one action: the menu line first, then the
 // further lines, each a structured text.
 class ActionTextContext {

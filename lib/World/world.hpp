@@ -246,6 +246,8 @@ public:
   // finishes the closing at _mapCloseDeadline.
   bool ShowMap(bool show);
   bool IsMapShown() const { return _showMap; }
+  // The main map display; none until a mission makes it.
+  Display *GetMainMapDisplay() const { return _map.GetRef(); }
   // _showMap set with no closing pending.
   bool MapCountsAsShown() const { return _showMap && _mapCloseDeadline == 0; }
   bool _showHUDPending = false;

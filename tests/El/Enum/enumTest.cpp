@@ -54,6 +54,22 @@ TEST(EnumNames, NameByValueStopsAtEndRow) {
   EXPECT_STREQ(SurfaceKindNames[5].name.Data(), "asphalt");
 }
 
+// The surface kinds have no end row: the walkers must not accept them.
+template <class Table>
+concept WalkableEnumTable = requires(const Table &table) {
+  GetEnumName(table, 0);
+  GetEnumValue(table, "grass");
+};
+static_assert(!WalkableEnumTable<SurfaceKindTable>);
+static_assert(WalkableEnumTable<decltype(VerticalAlignNames)>);
+
+TEST(EnumNames, DisplayNamesComeFromTheRowData) {
+  const EnumNameEntry table[] = {{0, "A", EnumDisplayKey("STR_A")}, {1, "B"}, {-1, RStringB()}};
+  EXPECT_STREQ(GetEnumDisplayName(table, 0), "STR_A");
+  EXPECT_EQ(GetEnumDisplayName(table, 1), nullptr);
+  EXPECT_EQ(GetEnumDisplayName(table, 7), nullptr);
+}
+
 TEST(DynEnum, NumbersInOrderAndReportsRepeats) {
   DebugCapture capture;
   DynEnum e;

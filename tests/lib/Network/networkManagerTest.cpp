@@ -9,6 +9,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/globalAlive.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Network/networkClient.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Ui/menuGlobals.hpp"
@@ -335,3 +336,25 @@ TEST(NetworkManagerTest, OwnPlayerNameIsTheProfileNameWithoutAClient) {
 }
 
 } // namespace
+
+namespace {
+// A manager with a client of its own, standing for a joined session.
+class ManagerWithClient : public NetworkManager {
+public:
+  NetworkClient *GetClient() const override { return &client; }
+  mutable NetworkClient client;
+};
+} // namespace
+
+TEST(NetworkManagerTest, ConnectionSilenceNeedsAClient) {
+  NetworkManager plain;
+  plain.SetConnectionSilence(true, 12.4);
+  EXPECT_FALSE(plain.IsConnectionSilent());
+  EXPECT_EQ(plain.GetSilentTime(), 0.0);
+
+  ManagerWithClient joined;
+  EXPECT_FALSE(joined.IsConnectionSilent());
+  joined.SetConnectionSilence(true, 12.4);
+  EXPECT_TRUE(joined.IsConnectionSilent());
+  EXPECT_EQ(joined.GetSilentTime(), 12.4);
+}

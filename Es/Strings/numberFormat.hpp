@@ -1,0 +1,16 @@
+#pragma once
+// Formats taken from data (translated texts, configuration) that are meant
+// to show one number: such a format is only handed to printf when it holds
+// exactly one floating conversion (flags, width and precision allowed, no
+// '*') besides any number of "%%"; the text is written into a bounded
+// buffer.
+#include <cstddef>
+
+#include "Es/Strings/rString.hpp"
+
+// Whether the format holds exactly one %f, %F, %e, %E, %g or %G conversion
+// and no other conversion apart from "%%".
+bool IsSingleNumberFormat(const char *format);
+// The format filled with the value when IsSingleNumberFormat, else the
+// format as it stands; at most 255 characters either way.
+RString FormatSingleNumber(const char *format, double value);

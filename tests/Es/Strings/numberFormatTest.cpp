@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Es/Strings/numberFormat.hpp"
+
+TEST(NumberFormat, OnlyOneFloatingConversionIsFilledIn) {
+  struct Case {
+    const char *format;
+    const char *expected;
+  } cases[] = {
+      {"No message for %.0f s", "No message for 12 s"},
+      {"%5.1f%%", " 12.4%"},
+      {"%-+g|", "+12.4|"},
+      {"%s", "%s"},
+      {"%.0f and %.0f", "%.0f and %.0f"},
+      {"%d seconds", "%d seconds"},
+      {"%*f", "%*f"},
+      {"%lf", "%lf"},
+      {"plain", "plain"},
+      {"trailing %", "trailing %"},
+  };
+  for (const Case &c : cases) EXPECT_STREQ(FormatSingleNumber(c.format, 12.4).Data(), c.expected) << c.format;
+}
+
+TEST(NumberFormat, LongTextsAreCutAtTheBuffer) {
+  const std::string longText(1000, 'x');
+  EXPECT_EQ(std::string(FormatSingleNumber((longText + "%f").c_str(), 1).Data()).size(), 255u);
+  EXPECT_EQ(std::string(FormatSingleNumber((longText + "%s").c_str(), 1).Data()).size(), 255u);
+}
