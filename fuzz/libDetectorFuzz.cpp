@@ -126,6 +126,8 @@ void DetectorFuzzFill(DetectorFuzzBytes &in, NetworkMessageContext &send, int de
     case NDTObjectOrNull:
     case NDTRefArray:
     case NDTBoolArray: break;
+    // The item kinds the messages here do not carry are left at their defaults.
+    default: break;
     }
   }
 }

@@ -84,6 +84,8 @@ void FuzzFill(MessageFuzzBytes &in, NetworkMessageContext &send) {
     case NDTRefArray:
     case NDTBoolArray: break;
     case NDTRef: FuzzSet(send, item.name, NetworkId{in.Int(), in.Int()}); break;
+    // The item kinds the messages here do not carry are left at their defaults.
+    default: break;
     }
   }
 }
