@@ -29,11 +29,16 @@ struct DirectHeard {
   }
 };
 
+// Two connected ends; each holds the other until the pair is disconnected,
+// as the owner of a real pair does before letting it go.
 struct DirectPair {
   DirectPair() : a(new DirectChannel()), b(new DirectChannel()) {
     EXPECT_TRUE(a->Connect(b));
     EXPECT_TRUE(b->Connect(a));
   }
+  ~DirectPair() { a->Disconnect(); }
+  DirectPair(const DirectPair &) = delete;
+  DirectPair &operator=(const DirectPair &) = delete;
   Ref<DirectChannel> a, b;
 };
 
