@@ -204,8 +204,9 @@ class NetStressUdpTest : public nettest::NetUdpTest {};
 
 TEST_F(NetStressUdpTest, PoolsDeliverEverythingInOrderThroughLossAndDelay) {
   NetChannelParams params = nettest::FastParams();
-  // Short resend times: half of all datagrams are lost.
-  params.timeoutBase = 50000;
+  // Short resend times: half of all datagrams are lost, each delayed up to
+  // 20 ms.
+  params.timeoutBase = 20000;
   SetNetChannelParams(params);
   StressFolder folder;
   folder.Write("0 20 0.5");
@@ -237,7 +238,9 @@ TEST_F(NetStressUdpTest, PoolsDeliverEverythingInOrderThroughLossAndDelay) {
     m->OrderAfterLast();
     m->Send(false);
   }
-  EXPECT_TRUE(nettest::WaitUntil([] { return StressHeardCount() >= 1000; }, 60000)) << StressHeardCount();
+  // About half a minute here; the sanitizer build's socket threads take
+  // longer, and a busy machine longer still.
+  EXPECT_TRUE(nettest::WaitUntil([] { return StressHeardCount() >= 1000; }, 180000)) << StressHeardCount();
   poolA->RemovePeer(a);
   poolB->RemovePeer(b);
   std::lock_guard<std::mutex> guard(GStressHeardLock);
