@@ -125,11 +125,15 @@ TEST_F(PeerToPeerTest, RateCoversTheLastFinishedWindow) {
   PeerToPeerDiagnostics::SetTickSource(previous);
 }
 
+// The receive function lets the last count of its own channel go. The test
+// thread hands the channel over through armed before the datagram goes: a
+// datagram through a socket orders nothing between the two threads.
 struct PeerSelfRelease {
   Ref<PcPeerToPeerChannel> channel;
-  std::atomic<bool> done{false};
+  std::atomic<bool> armed{false}, done{false};
   static void Receive(const uint8_t *, int, const uint8_t *, uintptr_t user) {
     auto *owner = reinterpret_cast<PeerSelfRelease *>(user);
+    if (!owner->armed.load(std::memory_order_acquire)) return;
     owner->channel = nullptr;
     owner->done = true;
   }
@@ -137,14 +141,21 @@ struct PeerSelfRelease {
 
 TEST_F(PeerToPeerTest, ChannelDestroyedFromItsReceiveFunctionDoesNotWaitForItself) {
   testsupport::DebugCapture capture;
+  const int descriptors = nettest::OpenDescriptors();
   PeerSelfRelease owner;
   owner.channel = new PcPeerToPeerChannel();
   ASSERT_TRUE(owner.channel->Open(nettest::FreePortRun(1)));
   owner.channel->SetReceiveCallback(&PeerSelfRelease::Receive, reinterpret_cast<uintptr_t>(&owner));
-  TestSocket from;
-  ASSERT_TRUE(from.SendTo({1, 2, 3}, owner.channel->GetPort()));
-  ASSERT_TRUE(WaitUntil([&] { return owner.done.load(); }));
+  const auto port = owner.channel->GetPort();
+  owner.armed.store(true, std::memory_order_release);
+  {
+    TestSocket from;
+    ASSERT_TRUE(from.SendTo({1, 2, 3}, port));
+    ASSERT_TRUE(WaitUntil([&] { return owner.done.load(); }));
+  }
   EXPECT_TRUE(WaitUntil([&] { return capture.Has("Assertion failed '!IsReceiveThread()'"); })) << capture.Text();
+  // The detached receive thread closes the socket as it ends.
+  EXPECT_TRUE(WaitUntil([&] { return nettest::OpenDescriptors() <= descriptors; })) << "a socket was left open";
 }
 
 TEST_F(PeerToPeerTest, PeerSocketPollsEachAskedState) {
