@@ -567,18 +567,19 @@ TEST_F(NetChannelBasicTest, ResendInfoAndCancel) {
   EXPECT_EQ(wire.a->GetLastGuaranteed(false), nullptr);
 }
 
+// A receive callback that notes the index each message carries in its first
+// four bytes, into the vector of the context.
+int32_t NoteReceivedIndex(NetMessage *m, int32_t event, void *context) {
+  uint32_t index;
+  std::memcpy(&index, m->GetData(), 4);
+  static_cast<std::vector<uint32_t> *>(context)->push_back(index);
+  return event;
+}
+
 TEST_F(NetChannelBasicTest, LossSoakDeliversEverythingOnceInOrder) {
   NetWire wire;
   std::vector<uint32_t> order;
-  struct Receiver {
-    static int32_t Note(NetMessage *m, int32_t event, void *context) {
-      uint32_t index;
-      std::memcpy(&index, m->GetData(), 4);
-      static_cast<std::vector<uint32_t> *>(context)->push_back(index);
-      return event;
-    }
-  };
-  wire.b->SetReceiveCallback(&Receiver::Note, &order);
+  wire.b->SetReceiveCallback(&NoteReceivedIndex, &order);
   for (uint32_t i = 0; i < 1000; ++i) {
     Ref<NetMessage> m = GlobalMessagePool()->NewMessage(4, wire.a);
     m->SetData(&i, 4);
@@ -622,15 +623,7 @@ TEST_F(NetChannelBasicTest, LossSoakDeliversEverythingOnceInOrder) {
 TEST_F(NetChannelBasicTest, UserThreadSendsWhileTheSocketSidePumps) {
   NetWire wire;
   std::vector<uint32_t> order;
-  struct Receiver {
-    static int32_t Note(NetMessage *m, int32_t event, void *context) {
-      uint32_t index;
-      std::memcpy(&index, m->GetData(), 4);
-      static_cast<std::vector<uint32_t> *>(context)->push_back(index);
-      return event;
-    }
-  };
-  wire.b->SetReceiveCallback(&Receiver::Note, &order);
+  wire.b->SetReceiveCallback(&NoteReceivedIndex, &order);
   std::atomic<bool> done{false};
   std::thread user([&] {
     for (uint32_t i = 0; i < 500; ++i) {

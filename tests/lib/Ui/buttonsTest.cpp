@@ -47,11 +47,7 @@ class ButtonTest : public uitest::UiTest {
 protected:
   void SetUp() override {
     UiTest::SetUp();
-    static bool registered = false;
-    if (!registered) {
-      registered = true;
-      GlobalGameState().NewFunction(MakeUnaryCommandRow(GameNothing, "buttonNote", ButtonNote, GameString, "text"));
-    }
+    uitest::AddTextNoteCommand("buttonNote", ButtonNote);
     GButtonLog = &log;
     GInput().ClearKeys();
     GInput().NextFrame();

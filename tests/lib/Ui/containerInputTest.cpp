@@ -86,12 +86,7 @@ class ContainerInputTest : public uitest::UiTest {
 protected:
   void SetUp() override {
     UiTest::SetUp();
-    static bool registered = false;
-    if (!registered) {
-      registered = true;
-      GlobalGameState().NewFunction(
-          MakeUnaryCommandRow(GameNothing, "uiInputNote", UiInputNote, GameString, "text"));
-    }
+    uitest::AddTextNoteCommand("uiInputNote", UiInputNote);
     GInputLog = &log;
     Input &input = GInput();
     input.ClearKeys();

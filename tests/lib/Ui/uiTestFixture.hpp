@@ -206,6 +206,15 @@ private:
   std::vector<std::string> *_log;
 };
 
+// Adds a unary script command that takes a text and answers nothing (the
+// tests' recording commands) to the evaluator, once per name and process.
+inline void AddTextNoteCommand(const char *name, GameValue (*function)(GameState *, const GameValue &)) {
+  static std::vector<std::string> added;
+  if (std::find(added.begin(), added.end(), name) != added.end()) return;
+  added.push_back(name);
+  GlobalGameState().NewFunction(MakeUnaryCommandRow(GameNothing, name, function, GameString, "text"));
+}
+
 class UiTest : public ::testing::Test {
 protected:
   void SetUp() override {
