@@ -338,7 +338,7 @@ bool IsOneFloatFormat(const char *text) {
       ++c;
       while (*c >= '0' && *c <= '9') ++c;
     }
-    if (*c != 'f' && *c != 'e' && *c != 'g' && *c != 'E' && *c != 'G') return false;
+    if (*c != 'f' && *c != 'F' && *c != 'e' && *c != 'g' && *c != 'E' && *c != 'G') return false;
     ++conversions;
   }
   return conversions == 1;

@@ -47,7 +47,7 @@ int CrtFormat(char *buffer, size_t size, const char *format, ...);
 int CrtFormatV(char *buffer, size_t size, const char *format, va_list argptr);
 
 // Whether the text can be given to printf with one double: exactly one
-// conversion f, e, g, E or G (with flags, width and precision) besides
+// conversion f, F, e, g, E or G (with flags, width and precision) besides
 // "%%".
 // Texts from string tables are outside data: any other conversion would
 // read an argument that is not there.

@@ -8,9 +8,7 @@
 
 #include "Es/Strings/rString.hpp"
 
-// Whether the format holds exactly one %f, %F, %e, %E, %g or %G conversion
-// and no other conversion apart from "%%".
-bool IsSingleNumberFormat(const char *format);
-// The format filled with the value when IsSingleNumberFormat, else the
-// format as it stands; at most 255 characters either way.
+// The format filled with the value when it holds one floating conversion
+// (IsOneFloatFormat), else the format as it stands; at most 255 characters
+// either way.
 RString FormatSingleNumber(const char *format, double value);

@@ -92,13 +92,6 @@ GameValue LocPosition(const Vector3P &position) {
   return GameValue(array);
 }
 
-GameValue LocNumbers(std::initializer_list<float> values) {
-  GameArrayType array;
-  array.Realloc(int(values.size()));
-  for (float v : values) array.Add(GameValue(v));
-  return GameValue(array);
-}
-
 // The array's length is the expected one; else DIM (found, expected).
 bool LocCheckSize(GameState *state, const GameArrayType &array, int expected) {
   if (array.Size() == expected) return true;
@@ -179,12 +172,12 @@ GameValue LocationFindNearestWithDubbing(GameState *, const GameValue &) { retur
 
 GameValue LocationGetPosition(GameState *, const GameValue &operand) {
   const Location *location = GetLocation(operand);
-  return location ? LocPosition(location->_position) : LocNumbers({0, 0, 0});
+  return location ? LocPosition(location->_position) : ScriptNumbers({0, 0, 0});
 }
 
 GameValue LocationGetLocationPosition(GameState *, const GameValue &operand) {
   const Location *location = GetLocation(operand);
-  return location ? LocPosition(location->GetPosition()) : LocNumbers({0, 0, 0});
+  return location ? LocPosition(location->GetPosition()) : ScriptNumbers({0, 0, 0});
 }
 
 GameValue LocationGetDirection(GameState *, const GameValue &operand) {
@@ -194,7 +187,7 @@ GameValue LocationGetDirection(GameState *, const GameValue &operand) {
 
 GameValue LocationGetSize(GameState *, const GameValue &operand) {
   const Location *location = GetLocation(operand);
-  return location ? LocNumbers({location->_a, location->_b}) : LocNumbers({0, 0});
+  return location ? ScriptNumbers({location->_a, location->_b}) : ScriptNumbers({0, 0});
 }
 
 GameValue LocationGetType(GameState *, const GameValue &operand) {

@@ -28,13 +28,6 @@ namespace {
 
 GameValue InfoNothing() { return GameValue(); }
 
-GameValue InfoNumbers(std::initializer_list<float> values) {
-  GameArrayType array;
-  array.Realloc(int(values.size()));
-  for (float v : values) array.Add(GameValue(v));
-  return GameValue(array);
-}
-
 } // namespace
 
 // ---- script VMs ----
@@ -97,13 +90,13 @@ GameValue SaveVar(GameState *, const GameValue &name) {
 GameValue GetDate(GameState *) {
   tm date{};
   Glob().clock.GetDate(date);
-  return InfoNumbers({float(date.tm_year + 1900), float(date.tm_mon + 1), float(date.tm_mday), float(date.tm_hour),
+  return ScriptNumbers({float(date.tm_year + 1900), float(date.tm_mon + 1), float(date.tm_mday), float(date.tm_hour),
                       float(date.tm_min)});
 }
 
 GameValue GetWind(GameState *) {
   const Vector3P wind = GLandscape ? GLandscape->GetWind() : Vector3P(0, 0, 0);
-  return InfoNumbers({wind.X(), wind.Z(), wind.Y()});
+  return ScriptNumbers({wind.X(), wind.Z(), wind.Y()});
 }
 
 GameValue MissionName(GameState *) {
@@ -113,9 +106,9 @@ GameValue MissionName(GameState *) {
 
 GameValue MissionStart(GameState *) {
   // Game mode 0 is the network game.
-  if (!GWorld || GWorld->GetMode() != 0) return InfoNumbers({0, 0, 0, 0, 0, 0});
+  if (!GWorld || GWorld->GetMode() != 0) return ScriptNumbers({0, 0, 0, 0, 0, 0});
   const NetworkManager::RealTime t = NetworkManager::GetInstance().GetMissionStartTime();
-  return InfoNumbers({float(t.year), float(t.month), float(t.day), float(t.hour), float(t.minute), float(t.second)});
+  return ScriptNumbers({float(t.year), float(t.month), float(t.day), float(t.hour), float(t.minute), float(t.second)});
 }
 
 GameValue NumberToDate(GameState *, const GameValue &operand) {
@@ -137,7 +130,7 @@ GameValue NumberToDate(GameState *, const GameValue &operand) {
   const float hours = (f - whole) * 24.0f;
   const float hour = std::floor(hours);
   const float minute = std::floor((hours - hour) * 60.0f);
-  return InfoNumbers({yearValue, float(month + 1), float(day), hour, minute});
+  return ScriptNumbers({yearValue, float(month + 1), float(day), hour, minute});
 }
 
 GameValue AmbientLifeInit(GameState *) {

@@ -23,6 +23,11 @@ inline ParamEntryPtr ControlValueEntry(const ParamEntry &cls, const char *name) 
   ParamEntryPtr entry = cls.FindEntry(name);
   return entry && !entry->IsClass() ? entry : ParamEntryPtr();
 }
+// A class entry of the class; null for none or for a value.
+inline ParamEntryPtr ControlClassEntry(const ParamEntry &cls, const char *name) {
+  ParamEntryPtr entry = cls.FindEntry(name);
+  return entry && entry->IsClass() ? entry : ParamEntryPtr();
+}
 // The colour array of the key; a missing or malformed key leaves the colour.
 inline void ControlReadColor(const ParamEntry &cls, const char *name, PackedColor &color) {
   if (ParamEntryPtr entry = ControlValueEntry(cls, name); entry && entry->IsArray()) (void)TryGetPackedColor(color, *entry);

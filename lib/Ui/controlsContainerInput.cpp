@@ -30,14 +30,6 @@ private:
   Ref<const RefCount> _hold;
 };
 
-struct CtrModifiers {
-  bool shift, ctrl, alt;
-};
-CtrModifiers CtrReadModifiers() {
-  const Input &input = GInput();
-  return {input.IsShiftHeld(), input.IsCtrlHeld(), input.IsAltHeld()};
-}
-
 constexpr int32_t CtrPad(int32_t index) { return InputPadBase + index; }
 // Start is the one late key: the focused control gets it after the
 // shortcuts.
@@ -182,7 +174,7 @@ void ControlsContainer::FireTimers() {
 }
 
 void ControlsContainer::LeftPress(const ControlRef &under, float x, float y, bool isLast) {
-  const CtrModifiers keys = CtrReadModifiers();
+  const Input::Modifiers keys = GInput().GetModifiers();
   OnEvent(DEMouseButtonDown, 0, x, y, keys.shift, keys.ctrl, keys.alt);
   // A control a handler took out of the lists is under the cursor no more.
   Ref<IControl> control(under.Get());
@@ -207,7 +199,7 @@ void ControlsContainer::LeftPress(const ControlRef &under, float x, float y, boo
 }
 
 void ControlsContainer::LeftRelease(const ControlRef &under, float x, float y) {
-  const CtrModifiers keys = CtrReadModifiers();
+  const Input::Modifiers keys = GInput().GetModifiers();
   OnEvent(DEMouseButtonUp, 0, x, y, keys.shift, keys.ctrl, keys.alt);
   Ref<IControl> pressed(_pressed.Get());
   if (pressed && pressed->IsEnabled()) {
@@ -240,7 +232,7 @@ void ControlsContainer::DeferredClick(float x, float y) {
       sincePress < input.doubleClickTime && std::fabs(x - _pressX) <= 0.01f && std::fabs(y - _pressY) <= 0.01f;
   if (waiting) return;
   if (pressed->IsEnabled()) {
-    const CtrModifiers keys = CtrReadModifiers();
+    const Input::Modifiers keys = GInput().GetModifiers();
     pressed->OnEvent(CEMouseButtonClick, 0, x, y, keys.shift, keys.ctrl, keys.alt);
     pressed->OnLButtonClick(x, y);
   }
@@ -252,7 +244,7 @@ void ControlsContainer::RightButton(const ControlRef &under, float x, float y) {
   Input &input = GInput();
   // Asked only so that the input layer notes the query.
   (void)input.GetMouseButton(1);
-  const CtrModifiers keys = CtrReadModifiers();
+  const Input::Modifiers keys = GInput().GetModifiers();
   if (input.GetMouseButtonState(1).presses > 0) {
     OnEvent(DEMouseButtonDown, 1, x, y, keys.shift, keys.ctrl, keys.alt);
     Ref<IControl> control(under.Get());
@@ -334,7 +326,7 @@ IControl *ControlsContainer::UsableDefault() const {
 bool ControlsContainer::OnKeyDown(int32_t key) {
   CtrInputHold hold(this);
   const bool allowed = CanProcessKeys();
-  const CtrModifiers keys = CtrReadModifiers();
+  const Input::Modifiers keys = GInput().GetModifiers();
   const bool late = key == CtrLateKey;
   bool handled = false;
   if (!late && allowed) {
@@ -416,7 +408,7 @@ bool ControlsContainer::OwnKeyDown(int32_t key, bool alt) {
 bool ControlsContainer::OnKeyUp(int32_t key) {
   CtrInputHold hold(this);
   const bool allowed = CanProcessKeys();
-  const CtrModifiers keys = CtrReadModifiers();
+  const Input::Modifiers keys = GInput().GetModifiers();
   const bool late = key == CtrLateKey;
   auto focusedUp = [&]() {
     Ref<IControl> focused(GetFocused());

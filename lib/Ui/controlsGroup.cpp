@@ -6,6 +6,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/uiViewport.hpp"
+#include "lib/Ui/controlDrawing.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/uiDisplays.hpp"
@@ -32,24 +33,6 @@ template <size_t N> bool GroupKeyIn(const int32_t (&keys)[N], int32_t key) {
   return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
 }
 
-ParamEntryPtr GroupClass(const ParamEntry &cls, const char *name) {
-  ParamEntryPtr entry = cls.FindEntry(name);
-  return entry && entry->IsClass() ? entry : ParamEntryPtr();
-}
-
-float GroupFloat(const ParamEntry &cls, const char *name, float fallback) {
-  ParamEntryPtr entry = cls.FindEntry(name);
-  return entry && !entry->IsClass() && !entry->IsArray() ? entry->GetFloat() : fallback;
-}
-
-struct GroupModifiers {
-  bool shift, ctrl, alt;
-};
-GroupModifiers GroupReadModifiers() {
-  const Input &input = GInput();
-  return {input.IsShiftHeld(), input.IsCtrlHeld(), input.IsAltHeld()};
-}
-
 } // namespace
 
 int CControlsGroup::LoadingDepth() { return GGroupLoadDepth; }
@@ -63,11 +46,11 @@ CControlsGroup::CControlsGroup(ControlsContainer *parent, int32_t idc, const Par
     : Control(parent, CTControlsGroup, cls) {
   _idc = idc;
   constexpr int32_t TexturedBars = 0x10;
-  ParamEntryPtr barTextures = GroupClass(cls, "ScrollBar");
+  ParamEntryPtr barTextures = ControlClassEntry(cls, "ScrollBar");
   const bool textured = (GetStyle() & TexturedBars) != 0;
   _vScrollBar.Init(textured, false, barTextures.GetPointer());
   _hScrollBar.Init(textured, true, barTextures.GetPointer());
-  if (ParamEntryPtr controls = GroupClass(cls, "Controls")) {
+  if (ParamEntryPtr controls = ControlClassEntry(cls, "Controls")) {
     GroupLoadLevel level;
     for (int i = 0; i < controls->GetEntryCount(); ++i) {
       ParamEntryPtr child = controls->GetEntry(i);
@@ -78,19 +61,19 @@ CControlsGroup::CControlsGroup(ControlsContainer *parent, int32_t idc, const Par
     const IControl *focused = GetFocused();
     if (focused && focused->CanBeDefault()) SetFocusedChild(_defaultChild, true);
   }
-  if (ParamEntryPtr vertical = GroupClass(cls, "VScrollbar")) {
+  if (ParamEntryPtr vertical = ControlClassEntry(cls, "VScrollbar")) {
     PackedColor color = PackedColor(0xFFFFFFFFu);
     if (ListReadColor(*vertical, "color", color)) _vScrollBar.SetColor(color);
-    _vScrollBar.SetRect(0, 0, GroupFloat(*vertical, "width", 0), 0);
+    _vScrollBar.SetRect(0, 0, ControlReadFloat(*vertical, "width", 0), 0);
     ParamEntryPtr rewind = vertical->FindEntry("autoScrollRewind");
-    _vScrollBar.SetAutoScroll(GroupFloat(*vertical, "autoScrollSpeed", -1),
-                              GroupFloat(*vertical, "autoScrollDelay", 5),
+    _vScrollBar.SetAutoScroll(ControlReadFloat(*vertical, "autoScrollSpeed", -1),
+                              ControlReadFloat(*vertical, "autoScrollDelay", 5),
                               rewind && !rewind->IsClass() && !rewind->IsArray() && rewind->GetBool());
   }
-  if (ParamEntryPtr horizontal = GroupClass(cls, "HScrollbar")) {
+  if (ParamEntryPtr horizontal = ControlClassEntry(cls, "HScrollbar")) {
     PackedColor color = PackedColor(0xFFFFFFFFu);
     if (ListReadColor(*horizontal, "color", color)) _hScrollBar.SetColor(color);
-    _hScrollBar.SetRect(0, 0, 0, GroupFloat(*horizontal, "height", 0));
+    _hScrollBar.SetRect(0, 0, 0, ControlReadFloat(*horizontal, "height", 0));
   }
   _hScrollBar.SetAutoScrollSpeed(-1);
   _hScrollBar.SetAutoScrollDelay(0);
@@ -428,12 +411,12 @@ bool CControlsGroup::OnKeyDown(int32_t key) {
   if (Control *child = ChildOrNull(_focusedChild)) {
     Ref<Control> hold(child);
     const int index = _focusedChild;
-    const GroupModifiers mods = GroupReadModifiers();
+    const Input::Modifiers mods = GInput().GetModifiers();
     (void)child->OnEvent(CEKeyDown, float(key), mods.shift, mods.ctrl, mods.alt);
     if (StillAt(index, child) && child->OnKeyDown(key)) return true;
   }
   if (key == GroupTabKey) {
-    const GroupModifiers mods = GroupReadModifiers();
+    const Input::Modifiers mods = GInput().GetModifiers();
     if (mods.alt) return false;
     return mods.shift ? FocusPreviousChild() : FocusNextChild();
   }
@@ -449,7 +432,7 @@ bool CControlsGroup::ToFocusedChild(ControlEvent event, float value, Operation o
   Ref<Control> hold(child);
   const int index = _focusedChild;
   if (event == CEKeyUp) {
-    const GroupModifiers mods = GroupReadModifiers();
+    const Input::Modifiers mods = GInput().GetModifiers();
     (void)child->OnEvent(event, value, mods.shift, mods.ctrl, mods.alt);
   } else {
     child->OnEvent(event, value);
@@ -485,7 +468,7 @@ void CControlsGroup::ButtonToChild(int index, ControlEvent event, float button, 
   Ref<Control> hold(child);
   float cx, cy;
   ToContent(x, y, cx, cy);
-  const GroupModifiers mods = GroupReadModifiers();
+  const Input::Modifiers mods = GInput().GetModifiers();
   child->OnEvent(event, button, cx, cy, mods.shift, mods.ctrl, mods.alt);
   if (StillAt(index, child)) (child->*operation)(cx, cy);
 }

@@ -150,6 +150,11 @@ public:
   bool IsShiftHeld() const { return IsPairHeld(0x2A, 0x36); }
   bool IsCtrlHeld() const { return IsPairHeld(0x1D, 0x9D); }
   bool IsAltHeld() const { return IsPairHeld(0x38, 0xB8); }
+  // The three pairs at once, as the interface's events pass them.
+  struct Modifiers {
+    bool shift, ctrl, alt;
+  };
+  Modifiers GetModifiers() const { return {IsShiftHeld(), IsCtrlHeld(), IsAltHeld()}; }
   float mouseLeft = 0, mouseRight = 0, mouseUp = 0, mouseDown = 0;
   float mouseWheel = 0;
   bool revMouse = false;

@@ -25,11 +25,6 @@ PackedColor XcbColor(const ParamEntry &cls, const char *name, PackedColor fallba
   return fallback;
 }
 
-ParamEntryPtr XcbClass(const ParamEntry &cls, const char *name) {
-  ParamEntryPtr entry = cls.FindEntry(name);
-  return entry && entry->IsClass() ? entry : ParamEntryPtr();
-}
-
 void XcbSound(const ParamEntry &cls, const char *name, SoundPars &pars) {
   if (ParamEntryPtr sound = cls.FindEntry(name); sound && sound->IsArray()) (void)LoadSoundPars(pars, *sound);
 }
@@ -38,7 +33,7 @@ void XcbSound(const ParamEntry &cls, const char *name, SoundPars &pars) {
 CXCombo::CXCombo(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
     : Control(parent, CTXCombo, cls), CListBoxContainer(cls) {
   _idc = idc;
-  ParamEntryPtr bar = XcbClass(cls, "ScrollBar");
+  ParamEntryPtr bar = ControlClassEntry(cls, "ScrollBar");
   _scrollBar.Init((GetStyle() & StyleTextured) != 0, false, bar ? bar.GetPointer() : nullptr);
   _font = ControlLoadFont(cls, "font");
   _sizeEx = ControlReadFloat(cls, "sizeEx");
@@ -48,7 +43,7 @@ CXCombo::CXCombo(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
   _boxSelectBorder = XcbColor(cls, "colorSelectBorder", _boxSelect);
   _boxDisabledBorder = XcbColor(cls, "colorDisabledBorder", _boxDisabled);
 
-  if (ParamEntryPtr list = XcbClass(cls, "List")) {
+  if (ParamEntryPtr list = ControlClassEntry(cls, "List")) {
     _listX = ControlReadFloat(*list, "x"), _listY = ControlReadFloat(*list, "y");
     _listW = ControlReadFloat(*list, "w"), _listH = ControlReadFloat(*list, "h");
     // The list's colours become the items' own.
@@ -62,7 +57,7 @@ CXCombo::CXCombo(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
     _listSizeEx = ControlReadFloat(*list, "sizeEx");
     _listRowHeight = ControlReadFloat(*list, "rowHeight");
   }
-  if (ParamEntryPtr title = XcbClass(cls, "Title")) {
+  if (ParamEntryPtr title = ControlClassEntry(cls, "Title")) {
     _hasTitle = true;
     _titleText = ControlReadText(*title, "text");
     _titleX = ControlReadFloat(*title, "x"), _titleY = ControlReadFloat(*title, "y");
@@ -81,8 +76,8 @@ CXCombo::CXCombo(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
   }
   XcbSound(cls, "soundExpand", _soundExpand);
   XcbSound(cls, "soundCollapse", _soundCollapse);
-  if (ParamEntryPtr wrapper = XcbClass(Pars(), "CfgWrapperUI"))
-    if (ParamEntryPtr pictures = XcbClass(*wrapper, "ListBox")) {
+  if (ParamEntryPtr wrapper = ControlClassEntry(Pars(), "CfgWrapperUI"))
+    if (ParamEntryPtr pictures = ControlClassEntry(*wrapper, "ListBox")) {
       _line = UiLoadClassTexture(*pictures, "line");
       _thumb = UiLoadClassTexture(*pictures, "thumb");
       _arrowEmpty = UiLoadClassTexture(*pictures, "arrowEmpty");

@@ -14,6 +14,7 @@
 #include "Es/Platform/systemCursor.hpp"
 #include "lib/Commands/gameCommandTables.hpp"
 #include "lib/Commands/gameScriptCommands.hpp"
+#include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Commands/screenConversionCommands.hpp"
 #include "lib/World/world.hpp"
@@ -103,11 +104,7 @@ protected:
     return at;
   }
   // A script array of two or three numbers, some of them maybe NaN.
-  static GameValue Point(std::initializer_list<float> values) {
-    GameArrayType array;
-    for (float v : values) array.Add(GameValue(v));
-    return GameValue(array);
-  }
+  static GameValue Point(std::initializer_list<float> values) { return ScriptNumbers(values); }
 
   gamevaluetest::ArgumentMessages messages;
   terraintest::TerrainLandscapeScope terrain;
