@@ -248,15 +248,15 @@ TEST_F(FlagCarriedTest, AProxyTypeThatMakesNoFlagIsReportedOnEveryStepAndTheLeve
 TEST_F(FlagCarriedTest, DrawingPutsTheShownFlagAtTheFirstFlagProxy) {
   const Matrix4P frame = Frame(0.5f, Vector3P(5, 0, 5));
   Ref<FlagCarrier> pole = FlaggedPole(frame);
-  DrawParameters *dp = nullptr;
-  pole->DrawProxies(nullptr, 1, frame, *dp, nullptr);
+  const DrawParameters dp;
+  pole->DrawProxies(nullptr, 1, frame, dp, nullptr);
   EXPECT_TRUE(proxyScene.drawn.empty()) << "no flag carried yet";
 
   pole->SimulateFlag(0.03f, 0);
   Entity *flag = pole->GetShownFlag();
   ASSERT_NE(flag, nullptr);
   const Matrix4P other = Frame(0, Vector3P(50, 0, 0));
-  pole->DrawProxies(nullptr, 1, other, *dp, nullptr);
+  pole->DrawProxies(nullptr, 1, other, dp, nullptr);
   ASSERT_EQ(proxyScene.drawn.size(), 1u);
   EXPECT_EQ(proxyScene.drawn[0].proxy, flag);
   EXPECT_EQ(proxyScene.drawn[0].parentLevel, 1);
@@ -266,11 +266,11 @@ TEST_F(FlagCarriedTest, DrawingPutsTheShownFlagAtTheFirstFlagProxy) {
 
   // Not shown, or at no level (a transform of scale 0): nothing drawn.
   pole->SetFlagShown(false);
-  pole->DrawProxies(nullptr, 1, other, *dp, nullptr);
+  pole->DrawProxies(nullptr, 1, other, dp, nullptr);
   pole->SetFlagShown(true);
   Matrix4P flat = other;
   flat.SetOrientation(Matrix3P(Vector3P(0, 0, 0), Vector3P(0, 0, 0), Vector3P(0, 0, 0)));
-  pole->DrawProxies(nullptr, 1, flat, *dp, nullptr);
+  pole->DrawProxies(nullptr, 1, flat, dp, nullptr);
   EXPECT_EQ(proxyScene.drawn.size(), 1u);
 }
 
