@@ -37,8 +37,9 @@ public:
   void OnLButtonDblClick(float x, float y) override;
   void OnMouseMove(float x, float y, bool active) override;
 
-  // "inBack", "position" and "positionBack", the depths stored halved;
-  // a loaded object is placed at its resting place.
+  // "inBack", "position" and "positionBack", the depths stored halved (in
+  // place of the world object's transfer); a loaded object is placed at its
+  // resting place.
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
   const Vector3P &GetPositionBack() const { return _positionBack; }
