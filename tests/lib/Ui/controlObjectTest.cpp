@@ -111,6 +111,8 @@ protected:
 
   // Goes after the models the tests hold.
   modelcache::ModelCacheScope cache;
+  // The debug lines of drags.
+  banktest::FrameLines lines;
   testsupport::TempDir dir;
   Ref<ObjectDisplay> display;
 
@@ -204,7 +206,6 @@ TEST_F(ControlObjectTest, TheHitTestStrikesTheGeometryAndKeepsTheGrabPoint) {
 }
 
 TEST_F(ControlObjectTest, DraggingKeepsTheGrabbedPointAtItsDepth) {
-  banktest::FrameLines lines;
   Ref<ControlObject> cube = Cube("position[] = {0, 0, 1};");
   IControl *control = cube->GetInterface();
   control->AddEventHandler("ObjectMoved", "movedArgs = _this");
