@@ -9,6 +9,7 @@
 #include "lib/Ui/buttons.hpp"
 #include "lib/Ui/comboBox.hpp"
 #include "lib/Ui/controlObject.hpp"
+#include "lib/Ui/controlObjectWithZoom.hpp"
 #include "lib/Ui/editControl.hpp"
 #include "lib/Ui/listNBox.hpp"
 #include "lib/Ui/sliders.hpp"
@@ -115,6 +116,13 @@ ControlObject *FactoryObject(ControlsContainer *parent, int32_t type, int32_t id
   object->SetParent(parent);
   return object;
 }
+ControlObject *FactoryControlObject(ControlsContainer *parent, int32_t, int32_t idc, const ParamEntry &cls, bool) {
+  return new ControlObject(parent, idc, cls);
+}
+ControlObject *FactoryZoomObject(ControlsContainer *parent, int32_t, int32_t idc, const ParamEntry &cls,
+                                 bool extra) {
+  return new ControlObjectWithZoom(parent, idc, cls, extra);
+}
 
 struct ControlFactoryRow {
   int32_t type;
@@ -157,8 +165,8 @@ ControlFactoryRow GControlFactoryRows[] = {
 };
 
 ObjectFactoryRow GObjectFactoryRows[] = {
-    {80, FactoryObject, false},
-    {81, FactoryObject, true},
+    {ControlObject::TypeNumber, FactoryControlObject, false},
+    {ControlObjectWithZoom::TypeNumber, FactoryZoomObject, true},
     {82, FactoryObject, false},
     {83, FactoryObject, false},
 };
