@@ -25,14 +25,16 @@ fi
 
 # The clang build with AddressSanitizer and UndefinedBehaviorSanitizer that
 # serves both the sanitizer test run and the fuzz targets. It is a unity build:
-# include faults are caught by the plain build of scripts/test.sh. -O1 with
-# line tables only: the tests run several times faster than at -O0, and the
-# sanitizers' reports still name files and lines.
+# include faults are caught by the plain build of scripts/test.sh. -O0 with
+# line tables only: the instrumented engine compiles in a third of the time
+# -O1 takes, which more than pays for its tests running about 2.6 times
+# longer, and no check is optimised away (at -O1 a reference bound to null
+# went unreported); the sanitizers' reports still name files and lines.
 # The engine's test program links the test objects of the plain build
 # (CT_PLAIN_BUILD, below; ct_test PLAIN_OBJECTS): its test code is not
 # instrumented there, so compiling it again would only repeat that work.
 CT_SANITIZER_BUILD=${CT_SANITIZER_BUILD:-build-asan}
-CT_SANITIZER_FLAGS="-O1 -gline-tables-only"
+CT_SANITIZER_FLAGS="-O0 -gline-tables-only"
 CT_PLAIN_BUILD=${BUILD_DIR:-build}
 configure_sanitizer_build() {
   CC=clang CXX=clang++ cmake -S . -B "$CT_SANITIZER_BUILD" -G Ninja \
