@@ -494,8 +494,6 @@ const char *const GCmdTablesOpenRows[] = {
     "nular clearWeaponPool",
     "nular clearMagazinePool",
     "unary taskHint ARRAY",
-    "unary ctrlMapMouseOver CONTROL",
-    "unary worldToScreen ARRAY",
     "unary lnbAddRow ARRAY",
     "unary lnbAddArray ARRAY",
     "unary addWeaponPool ARRAY",
@@ -511,15 +509,7 @@ const char *const GCmdTablesOpenRows[] = {
     "binary CONTROL ctrlMapCursor ARRAY",
     "binary GROUP setGroupIconParams ARRAY",
     "binary OBJECT|ARRAY nearEntities SCALAR|ARRAY",
-    "binary CONTROL drawIcon ARRAY",
-    "binary CONTROL drawLine ARRAY",
-    "binary CONTROL drawArrow ARRAY",
-    "binary CONTROL drawEllipse ARRAY",
-    "binary CONTROL drawRectangle ARRAY",
-    "binary CONTROL posWorldToScreen ARRAY",
     "binary CONTROL lnbAddRow ARRAY",
-    "binary CONTROL ctrlMapAnimAdd ARRAY",
-    "binary CONTROL ctrlMapWorldToScreen ARRAY",
 };
 
 class GameCommandTablesRealSlots : public GameCommandTablesRegistration {

@@ -410,7 +410,7 @@ TEST_F(TitleCommandsTest, MapAnimAddAppendsAFiniteStep) {
   control->AnimCommit();
   ASSERT_EQ(control->Keyframes().Size(), 1);
   const CStaticMap::AnimStep &step = control->Keyframes()[0];
-  EXPECT_FLOAT_EQ(step.time, 1);
+  EXPECT_EQ(step.time, Glob().uiTime + 1000) << "one second after the interface clock";
   EXPECT_FLOAT_EQ(step.zoom, 0.5f);
   EXPECT_FLOAT_EQ(step.x, 100);
   EXPECT_FLOAT_EQ(step.y, 200);
