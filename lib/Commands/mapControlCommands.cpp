@@ -201,3 +201,15 @@ GameValue UIMapMouseOver(GameState *, const GameValue &map) {
   }
   return GameValue(result);
 }
+
+GameValue SetMapCursor(GameState *state, const GameValue &map, const GameValue &cursor) {
+  const GameArrayType &array = cursor.GetArray();
+  if (!CheckArraySize(state, array, 2) || !CheckType(state, array[0], GameString) ||
+      !CheckType(state, array[1], GameString))
+    return GameValue();
+  CStaticMap *control = MapOfValue(map);
+  if (!control) return GameValue();
+  const RString type = array[0].GetString(), name = array[1].GetString();
+  control->SetCursor(type.Data() ? type.Data() : "", name.Data() ? name.Data() : "");
+  return GameValue();
+}

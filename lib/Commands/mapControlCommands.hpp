@@ -28,3 +28,7 @@ GameValue UIMapAnimAdd(GameState *state, const GameValue &map, const GameValue &
 // index]] (main map only), ["trigger", trigger], ["marker", name]; the kind
 // alone when its index no longer names an entry, [] for nothing.
 GameValue UIMapMouseOver(GameState *state, const GameValue &map);
+// map ctrlMapCursor [type, name]: the map's cursor of the type (exactly
+// "Arrow" .. "Raise3D") becomes the named cursor class. The array is
+// checked before the control.
+GameValue SetMapCursor(GameState *state, const GameValue &map, const GameValue &cursor);

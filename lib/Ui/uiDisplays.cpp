@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -69,6 +70,26 @@ Vector3P CStaticMap::ScreenToWorld(Point2DFloat point) const {
   const float u = screen.w != 0 ? (point.x - screen.x) / screen.w : 0;
   const float v = screen.h != 0 ? (point.y - screen.y) / screen.h : 0;
   return Vector3P(_worldXMin + (_worldXMax - _worldXMin) * u, 0, _worldZMax + (_worldZMin - _worldZMax) * v);
+}
+
+const char *const CStaticMap::CursorTypeNames[CursorTypeCount] = {
+    "Arrow", "Track", "Move", "Scroll", "Watch", "Rotate", "Track3D", "Move3D", "Rotate3D", "Raise3D"};
+
+CStaticMap::CStaticMap(int32_t type, int32_t idc) : Control(type, idc), _currentCursorType(CursorTypeNames[0]) {
+  for (int i = 0; i < CursorTypeCount; ++i) _cursors[i] = CursorTypeNames[i];
+}
+
+void CStaticMap::SetCursor(const char *type, const char *name) {
+  if (!type) type = "";
+  ParamEntryPtr cursors = Pars().FindEntry("CfgWrapperUI");
+  if (cursors && cursors->IsClass()) cursors = cursors->FindEntry("Cursors");
+  ParamEntryPtr cls = cursors && cursors->IsClass() && name && *name ? cursors->FindEntry(name) : ParamEntryPtr();
+  const char *cursor = cls && cls->IsClass() ? name : type;
+  for (int i = 0; i < CursorTypeCount; ++i)
+    if (std::strcmp(CursorTypeNames[i], type) == 0) _cursors[i] = cursor;
+  ControlsContainer *display = GetParent();
+  if (display && std::strcmp(_currentCursorType.Data() ? _currentCursorType.Data() : "", type) == 0)
+    display->SetCursor(cursor);
 }
 
 void CStaticMap::AddAnimationPhase(float seconds, float zoom, const Vector3P &position) {

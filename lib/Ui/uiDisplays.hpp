@@ -291,7 +291,7 @@ public:
     SoftLink<Object> object;
     int32_t group = -1, index = -1;
   };
-  CStaticMap(int32_t type, int32_t idc) : Control(type, idc) {}
+  CStaticMap(int32_t type, int32_t idc);
   // Drawn by the control's own class once it comes; nothing yet.
   void Draw(UIViewport *viewport, float alpha) override {}
   // The current scale of the map (the part of the world it shows).
@@ -333,6 +333,21 @@ public:
   MouseOver &GetMouseOver() { return _mouseOver; }
   const MouseOver &GetMouseOver() const { return _mouseOver; }
 
+  // The mouse cursor types of a map, in the order of their slots.
+  static constexpr int CursorTypeCount = 10;
+  static const char *const CursorTypeNames[CursorTypeCount];
+  // Stores the cursor name in the slot of the type, matched exactly (an
+  // unknown type stores nothing). A name that is no class of "CfgWrapperUI"
+  // >> "Cursors" (an empty one too) stores the type's own name, the map's
+  // default. When the map shows the type now, its display takes the cursor
+  // at once.
+  void SetCursor(const char *type, const char *name);
+  // The cursor name of the type's slot (0 .. 9); the type's own name until
+  // set.
+  const RString &GetCursor(int type) const { return _cursors[type]; }
+  // The type of the cursor the map shows now ("Arrow" at first).
+  const RString &GetCurrentCursorType() const { return _currentCursorType; }
+  void SetCurrentCursorType(const RString &type) { _currentCursorType = type; }
 
   // The drawing operations of locations and scripts (positions in world
   // metres, y up; angles in radians). The map draws them; this form draws
@@ -362,6 +377,8 @@ private:
   AutoArray<AnimStep> _queue, _keyframes;
   int32_t _animStartTime = 0;
   MouseOver _mouseOver;
+  RString _cursors[CursorTypeCount];
+  RString _currentCursorType;
   float _worldXMin = 0, _worldZMin = 0, _worldXMax = 0, _worldZMax = 0;
   float _scale = 0.16f;
 };

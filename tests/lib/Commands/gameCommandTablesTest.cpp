@@ -502,12 +502,6 @@ const char *const GCmdTablesOpenRows[] = {
     "unary pickWeaponPool OBJECT",
     "unary queryWeaponPool STRING",
     "unary queryMagazinePool STRING",
-    "binary STRING hintC STRING",
-    "binary STRING hintC TEXT",
-    "binary STRING hintC ARRAY",
-    "binary OBJECT setDestination ARRAY",
-    "binary CONTROL ctrlMapCursor ARRAY",
-    "binary GROUP setGroupIconParams ARRAY",
     "binary OBJECT|ARRAY nearEntities SCALAR|ARRAY",
     "binary CONTROL lnbAddRow ARRAY",
 };

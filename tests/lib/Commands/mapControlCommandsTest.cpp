@@ -74,6 +74,7 @@ public:
 
 constexpr const char *MapIconConfig = R"(
 class CfgVehicleIcons { iconCar = "icons\car"; };
+class CfgWrapperUI { class Cursors { class MyTrack {}; }; };
 )";
 
 class MapControlCommandsTest : public commandtest::ScriptGroupTest<> {
@@ -436,6 +437,49 @@ TEST_F(MapControlCommandsTest, EllipsesAndRectanglesOutlineOrFill) {
   };
   for (const auto &[script, error] : failures) EXPECT_EQ(ErrorOf(script), error) << script;
   EXPECT_TRUE(map->calls.empty());
+}
+
+TEST_F(MapControlCommandsTest, CursorSlotsTakeConfiguredCursorsByTheirExactType) {
+  Ref<Display> display = new Display();
+  map->SetParent(display);
+  map->SetCurrentCursorType("Track");
+  auto slots = [&]() {
+    std::string all;
+    for (int i = 0; i < CStaticMap::CursorTypeCount; ++i) all += std::string(map->GetCursor(i).Data()) + " ";
+    return all;
+  };
+  EXPECT_EQ(slots(), "Arrow Track Move Scroll Watch Rotate Track3D Move3D Rotate3D Raise3D ") << "the defaults";
+  Run(R"(M ctrlMapCursor ["Track", "MyTrack"])");
+  EXPECT_STREQ(map->GetCursor(1).Data(), "MyTrack");
+  EXPECT_STREQ(display->GetCursorName().Data(), "MyTrack") << "the type shown now changes at once";
+  for (const char *name : {"NoSuch", ""}) {
+    map->SetCursor("Track", "MyTrack");
+    Run(std::string(R"(M ctrlMapCursor ["Track", ")") + name + "\"]");
+    EXPECT_STREQ(map->GetCursor(1).Data(), "Track") << name << ": the default restored";
+    EXPECT_STREQ(display->GetCursorName().Data(), "Track") << name;
+  }
+  Run(R"(M ctrlMapCursor ["Move", "MyTrack"])");
+  EXPECT_STREQ(map->GetCursor(2).Data(), "MyTrack");
+  EXPECT_STREQ(display->GetCursorName().Data(), "Track") << "another type waits until shown";
+  const std::string before = slots();
+  Run(R"(M ctrlMapCursor ["track", "MyTrack"])");
+  Run(R"(M ctrlMapCursor ["Pointer", "MyTrack"])");
+  EXPECT_EQ(slots(), before) << "types match exactly";
+
+  struct Case {
+    const char *script;
+    std::string error;
+  };
+  const Case cases[] = {
+      {R"(M ctrlMapCursor ["Track"])", Dim(1, 2)},
+      {R"(M ctrlMapCursor ["Track", 5])", TypeError(GameScalar, GameString)},
+      {R"(M ctrlMapCursor [5, "MyTrack"])", TypeError(GameScalar, GameString)},
+      {R"(B ctrlMapCursor ["Track"])", Dim(1, 2)},
+      {R"(B ctrlMapCursor ["Track", "MyTrack"])", ""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(ErrorOf(c.script), c.error) << c.script;
+  EXPECT_EQ(slots(), before);
+  map->SetParent(nullptr);
 }
 
 } // namespace mapcontroltest
