@@ -36,6 +36,13 @@ GameValue MapDrawTwoPoints(GameState *state, const GameValue &map, const GameVal
   return GameValue();
 }
 
+// A size within least .. most; otherwise DIM (size, most) is reported.
+bool MapCheckSizeRange(GameState *state, int size, int least, int most) {
+  if (size >= least && size <= most) return true;
+  if (state) state->SetError(EvalDim, size, most);
+  return false;
+}
+
 // The numbers of the elements first .. last, read from the last; false at
 // the first one that is not a number (reported).
 bool MapReadScalarsBackwards(GameState *state, const GameArrayType &array, int first, int last, float *out) {
@@ -51,10 +58,7 @@ GameValue MapDrawShape(GameState *state, const GameValue &map, const GameValue &
   if (!control) return GameValue();
   const GameArrayType &array = shape.GetArray();
   const int size = array.Size();
-  if (size < 5 || size > 6) {
-    if (state) state->SetError(EvalDim, size, 6);
-    return GameValue();
-  }
+  if (!MapCheckSizeRange(state, size, 5, 6)) return GameValue();
   RString fill;
   if (size == 6) {
     if (!CheckType(state, array[5], GameString)) return GameValue();
@@ -104,10 +108,7 @@ GameValue MapDrawIcon(GameState *state, const GameValue &map, const GameValue &i
   if (!control) return GameValue();
   const GameArrayType &array = icon.GetArray();
   const int size = array.Size();
-  if (size < 6 || size > 8) {
-    if (state) state->SetError(EvalDim, size, 8);
-    return GameValue();
-  }
+  if (!MapCheckSizeRange(state, size, 6, 8)) return GameValue();
   bool shadow = false;
   if (size == 8) {
     if (!CheckType(state, array[7], GameBool)) return GameValue();
