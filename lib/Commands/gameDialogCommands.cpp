@@ -220,17 +220,14 @@ GameValue MapAnimAdd(GameState *state, const GameValue &operand) {
   if (!CheckType(state, array[0], GameScalar) || !CheckType(state, array[1], GameScalar)) return Nothing();
   Vector3P position;
   if (!GetAbsPos(state, position, array[2])) return Nothing();
-  CStaticMap::AnimStep step;
-  step.time = array[0].GetScalar();
-  step.zoom = array[1].GetScalar();
-  step.x = position.X();
-  step.y = position.Z();
-  // A step that is not finite would carry NaN into every frame the
+  const float seconds = array[0].GetScalar(), zoom = array[1].GetScalar();
+  // A phase that is not finite would carry NaN into every frame the
   // animation interpolates.
-  if (!std::isfinite(step.time) || !std::isfinite(step.zoom) || !std::isfinite(step.x) || !std::isfinite(step.y))
+  if (!std::isfinite(seconds) || !std::isfinite(zoom) || !std::isfinite(position.X()) ||
+      !std::isfinite(position.Z()))
     return Nothing();
   const DisplayMap *map = Map();
-  if (CStaticMap *control = map ? map->GetMapControl() : nullptr) control->AnimAdd(step);
+  if (CStaticMap *control = map ? map->GetMapControl() : nullptr) control->AddAnimationPhase(seconds, zoom, position);
   return Nothing();
 }
 GameValue MapAnimCommit(GameState *) {

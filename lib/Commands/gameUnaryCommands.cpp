@@ -8,6 +8,7 @@
 #include "lib/Commands/scriptInfoCommands.hpp"
 #include "lib/Commands/listBoxCommands.hpp"
 #include "lib/Commands/controlCommands.hpp"
+#include "lib/Commands/mapControlCommands.hpp"
 #include "lib/Commands/contentCommands.hpp"
 
 #include "lib/Commands/cameraCommands.hpp"
@@ -320,8 +321,8 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"markerAlpha", UT::String, UT::Scalar, "MarkerGetAlpha", MarkerGetAlpha, false, {"", "string", "", "", "", "", ""}},
     {"faction", UT::Object, UT::String, "GetFaction", GetFaction, false, {"", "object", "", "", "", "", ""}},
     {"owner", UT::Object, UT::Scalar, "ObjGetOwner", ObjGetOwner, false, {"", "object", "", "", "", "", ""}},
-    {"ctrlMapMouseOver", UT::Control, UT::Array, "UIMapMouseOver", nullptr, false, {"", "control", "", "", "", "", ""}},
-    {"worldToScreen", UT::Array, UT::Array, "WorldToScreen", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"ctrlMapMouseOver", UT::Control, UT::Array, "UIMapMouseOver", UIMapMouseOver, false, {"", "control", "", "", "", "", ""}},
+    {"worldToScreen", UT::Array, UT::Array, "WorldToScreen", WorldToScreen, false, {"", "array", "", "", "", "", ""}},
     {"screenToWorld", UT::Array, UT::Array, "ScreenToWorld", ScreenToWorld, false, {"", "array", "", "", "", "", ""}},
     {"hcSelected", UT::Object, UT::Array, "HCSelectedGroups", HCSelectedGroups, false, {"", "object", "", "", "", "", ""}},
     {"hcAllGroups", UT::Object, UT::Array, "HCAllGroups", HCAllGroups, false, {"", "object", "", "", "", "", ""}},

@@ -134,6 +134,40 @@ GameValue GetGroupIconParams(GameState *, const GameValue &groupValue) {
   return GameValue(result);
 }
 
+namespace {
+
+// A colour element: read when it is a non-empty array; color is kept when
+// it is of another type (reported) or does not read.
+void GroupIconParamColor(GameState *state, const GameValue &value, PackedColor &color) {
+  if (!CheckType(state, value, GameArray) || value.GetArray().Size() == 0) return;
+  PackedColor read;
+  if (GetValueColor(state, value, read)) color = read;
+}
+
+} // namespace
+
+GameValue SetGroupIconParams(GameState *state, const GameValue &groupValue, const GameValue &params) {
+  AIGroup *group = GetValueGroup(groupValue);
+  if (!group) return GameValue();
+  const GameArrayType &array = params.GetArray();
+  const int size = array.Size();
+  if (size == 0) return GameValue();
+  PackedColor color(0xFFFFFFFFu), secondColor(0xFF000000u);
+  RString text("");
+  float scale = 1;
+  bool visible = true, second = false;
+  if (size <= 6) {
+    if (size > 5) GroupIconParamColor(state, array[5], secondColor);
+    if (size > 4 && CheckType(state, array[4], GameBool)) second = array[4].GetBool();
+    if (size > 3 && CheckType(state, array[3], GameBool)) visible = array[3].GetBool();
+    if (size > 2 && CheckType(state, array[2], GameScalar)) scale = array[2].GetScalar();
+    if (size > 1 && CheckType(state, array[1], GameString)) text = array[1].GetString();
+    GroupIconParamColor(state, array[0], color);
+  }
+  group->GetGroupMarkers().SetParams(color.Value(), secondColor.Value(), text, scale, visible, second);
+  return GameValue();
+}
+
 GameValue ClearGroupIcons(GameState *, const GameValue &groupValue) {
   if (AIGroup *group = GetValueGroup(groupValue)) group->GetGroupMarkers()._groupMakers.Clear();
   return GameValue();

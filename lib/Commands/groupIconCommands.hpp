@@ -31,5 +31,12 @@ GameValue GetGroupIcons(GameState *state, const GameValue &group);
 // [marker colour, text, scale, icons shown, waypoints shown, waypoint
 // colour]; colours as [r, g, b, a], each channel packed to a byte first.
 GameValue GetGroupIconParams(GameState *state, const GameValue &group);
+// group setGroupIconParams [colour, text, scale, visible, second flag,
+// second colour]: the six icon parameters; elements that are missing, of
+// the wrong type (reported) or colours that do not read keep their
+// defaults (white, "", 1, true, false, black) while the others are still
+// read, from the last to the first. [] changes nothing; more than six
+// elements set every default.
+GameValue SetGroupIconParams(GameState *state, const GameValue &group, const GameValue &params);
 // Drops every icon; the id counter and the parameters stay.
 GameValue ClearGroupIcons(GameState *state, const GameValue &group);

@@ -39,8 +39,10 @@ Camera *ScrSceneCamera() { return GScene ? GScene->GetCamera() : nullptr; }
 
 // The screen fractions of a UI point: the 2D area's left + (right - left) x,
 // and the same with top and bottom.
+EngineViewSettings ScrViewSettings() { return GEngine ? GEngine->GetViewSettings() : EngineViewSettings{}; }
+
 Point2DFloat ScrScreenFraction(float x, float y) {
-  const EngineViewSettings view = GEngine ? GEngine->GetViewSettings() : EngineViewSettings{};
+  const EngineViewSettings view = ScrViewSettings();
   return {view.uiTopLeftX + (view.uiBottomRightX - view.uiTopLeftX) * x,
           view.uiTopLeftY + (view.uiBottomRightY - view.uiTopLeftY) * y};
 }
@@ -93,6 +95,43 @@ GameValue UIMapScreenToWorld(GameState *state, const GameValue &map, const GameV
   if (!control || !ScrReadNumbers(state, point, 2, p)) return ScriptNumbers({0, 0});
   const Vector3P world = control->ScreenToWorld({p[0], p[1]});
   return ScriptNumbers({world.X(), world.Z()});
+}
+
+namespace {
+
+GameValue ScrMapPoint(GameState *state, const GameValue &map, const GameValue &position) {
+  const CStaticMap *control = ScrMap(map);
+  Vector3P world;
+  if (!control || !GetValueWorldPosition(state, world, position)) return ScriptNumbers({0, 0});
+  const Point2DFloat point = control->WorldToScreen(world);
+  return ScriptNumbers({point.x, point.y});
+}
+
+} // namespace
+
+GameValue MapPosWorldToScreen(GameState *state, const GameValue &map, const GameValue &position) {
+  return ScrMapPoint(state, map, position);
+}
+
+GameValue UIMapWorldToScreen(GameState *, const GameValue &map, const GameValue &position) {
+  return ScrMapPoint(nullptr, map, position);
+}
+
+GameValue WorldToScreen(GameState *, const GameValue &position) {
+  Vector3P world;
+  const Camera *camera = ScrSceneCamera();
+  if (!GetValueWorldPosition(nullptr, world, position) || !camera) return GameValue(GameArrayType());
+  Matrix4P toCamera;
+  camera->GetInvTransform(toCamera);
+  const Vector3P c = toCamera.FastTransform(world);
+  // Behind the camera, and a point that is not a number, have no place on
+  // the screen.
+  if (!(c.Z() > 0)) return GameValue(GameArrayType());
+  const float sx = (1 + c.X() / c.Z() * camera->InvLeft()) * 0.5f;
+  const float sy = (1 - c.Y() / c.Z() * camera->InvTop()) * 0.5f;
+  const EngineViewSettings view = ScrViewSettings();
+  return ScriptNumbers({(sx - view.uiTopLeftX) / (view.uiBottomRightX - view.uiTopLeftX),
+                        (sy - view.uiTopLeftY) / (view.uiBottomRightY - view.uiTopLeftY)});
 }
 
 GameValue SetMousePosition(GameState *state, const GameValue &point) {

@@ -16,6 +16,16 @@ GameValue ScreenToWorld(GameState *state, const GameValue &point);
 // the zero result at once for a control that is no map.
 GameValue MapPosScreenToWorld(GameState *state, const GameValue &map, const GameValue &point);
 GameValue UIMapScreenToWorld(GameState *state, const GameValue &map, const GameValue &point);
+// The UI point [x, y] where a map control shows the world position; [0, 0]
+// for a control that is no map and for a position that does not read (the
+// first reports its errors, the second not).
+GameValue MapPosWorldToScreen(GameState *state, const GameValue &map, const GameValue &position);
+GameValue UIMapWorldToScreen(GameState *state, const GameValue &map, const GameValue &position);
+// The UI point [x, y] where the scene camera sees the world position; []
+// for a point not in front of the camera, without camera and for a
+// position that does not read (unreported). Points off the 2D area give
+// values outside 0 .. 1.
+GameValue WorldToScreen(GameState *state, const GameValue &position);
 // Moves the UI cursor and the system pointer to the UI point: through the
 // main window's client origin in window mode, else through the engine's
 // screen offset, telling the engine's cursor operation.

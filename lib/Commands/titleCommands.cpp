@@ -179,6 +179,26 @@ GameValue ShowHintC(GameState *, const GameValue &text) {
   return NoTitleResult();
 }
 
+GameValue ShowHintC(GameState *state, const GameValue &title, const GameValue &texts) {
+  // Each entry holds its node by a counted reference: a TEXT value given
+  // twice is one node held twice.
+  RefArray<INode> list;
+  if (texts.GetType() == GameArray) {
+    for (const GameValue &item : texts.GetArray()) {
+      if (item.GetType() != GameString && item.GetType() != GameText) {
+        if (state) state->TypeError(GameString | GameText, item.GetType());
+        return NoTitleResult();
+      }
+      if (Ref<INode> node = GetTextStructured(item)) list.Add(node);
+    }
+  } else if (Ref<INode> node = GetTextStructured(texts)) {
+    list.Add(node);
+  }
+  Display *top = GetTopmostDisplay();
+  if (top && top->GetIDD() == DisplayMission::IDD) top->SetChild(new DisplayHintCEx(title.GetString(), list));
+  return NoTitleResult();
+}
+
 GameValue AchievementUnlock(GameState *, const GameValue &name) {
   const RString className = name.GetString();
   ParamEntryPtr achievements = Pars() >> "CfgAchievements";

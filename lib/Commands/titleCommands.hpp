@@ -40,6 +40,12 @@ GameValue ShowHint(GameState *state, const GameValue &text);
 GameValue ShowHintSilent(GameState *state, const GameValue &text);
 GameValue ShowHintCadet(GameState *state, const GameValue &text);
 GameValue ShowHintC(GameState *state, const GameValue &text);
+// title hintC text, [text, ...]: a hint the player confirms, shown by a
+// confirmed-hint display opened over the mission display when that is the
+// top-most display. Strings become plain text lines ("\n" as two
+// characters starts a line), TEXT values give their own node; an array
+// element of another type is reported and nothing is shown.
+GameValue ShowHintC(GameState *state, const GameValue &title, const GameValue &texts);
 // unlockAchievement class: the notice of the "CfgAchievements" class (its
 // "name" in the title, its "description" and "picture" in one structured
 // text) opens as the child of the topmost display when that is the

@@ -7,6 +7,7 @@
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiTypes.hpp"
 #include "lib/AI/aiUnit.hpp"
+#include "lib/Commands/gameSharedOperations.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Entities/entityAI.hpp"
@@ -87,6 +88,29 @@ GameValue AgentMoveTo(GameState *state, const GameValue &object, const GameValue
   if (!GetValueWorldPosition(state, wanted, position)) return GameValue();
   if (brain->GetState() == BrainOK) brain->SetState(BrainWait);
   brain->SetWantedPosition(wanted, 0.0f, LeaderPlanned, true);
+  return GameValue();
+}
+
+GameValue VehSetDestination(GameState *state, const GameValue &object, const GameValue &destination) {
+  EntityAI *entity = MovementEntityOf(object);
+  if (!entity) return GameValue();
+  const GameArrayType &array = destination.GetArray();
+  if (!CheckArraySize(state, array, 3)) return GameValue();
+  Vector3P position;
+  if (!GetValueWorldPosition(state, position, array[0]) || !CheckType(state, array[1], GameString))
+    return GameValue();
+  const RString name = array[1].GetString();
+  const char *modeName = name.Data() ? name.Data() : "";
+  int32_t mode = GetEnumValue(PlanningModeNames, modeName);
+  if (mode == EnumValueNotFound) {
+    // The name is the script's: an argument of the fixed line, never its
+    // format.
+    LogDebugLine("%s: setDestination: wrong planning mode '%s'", entity->GetDebugName().Data(), modeName);
+    mode = DoNotPlan;
+  }
+  if (!CheckType(state, array[2], GameBool)) return GameValue();
+  if (AIBrain *driver = entity->GetDriverBrain())
+    driver->SetWantedPosition(position, driver->GetWantedPrecision(), mode, array[2].GetBool());
   return GameValue();
 }
 

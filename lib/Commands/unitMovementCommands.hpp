@@ -33,6 +33,11 @@ GameValue ObjGetPrecision(GameState *state, const GameValue &object);
 // "LEADER PLANNED", a forced replan); a brain that had arrived (OK) waits
 // again.
 GameValue AgentMoveTo(GameState *state, const GameValue &object, const GameValue &position);
+// setDestination [position, planning mode name, force replan]: the driver
+// brain's wanted position and planning mode (its precision kept). An
+// unknown mode name is written to the log and plans as "DoNotPlan"; an
+// object that is no AI entity is silent before the array is read.
+GameValue VehSetDestination(GameState *state, const GameValue &object, const GameValue &destination);
 // moveToCompleted: the driver brain's state is OK; true without one.
 GameValue AgentIsMoveToCompleted(GameState *state, const GameValue &object);
 // controller remoteControl unit: the unit's commander brain is controlled

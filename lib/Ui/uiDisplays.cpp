@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "lib/Engine/font.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Ui/controlObject.hpp"
+#include "lib/World/glob.hpp"
 
 DisplayHintCEx::DisplayHintCEx(const RString &title, const RefArray<INode> &texts) : _title(title), _texts(texts) {
   ParamEntryPtr cls = Pars().FindEntry(Resource);
@@ -67,6 +70,46 @@ Vector3P CStaticMap::ScreenToWorld(Point2DFloat point) const {
   const float u = screen.w != 0 ? (point.x - screen.x) / screen.w : 0;
   const float v = screen.h != 0 ? (point.y - screen.y) / screen.h : 0;
   return Vector3P(_worldXMin + (_worldXMax - _worldXMin) * u, 0, _worldZMax + (_worldZMin - _worldZMax) * v);
+}
+
+const char *const CStaticMap::CursorTypeNames[CursorTypeCount] = {
+    "Arrow", "Track", "Move", "Scroll", "Watch", "Rotate", "Track3D", "Move3D", "Rotate3D", "Raise3D"};
+
+CStaticMap::CStaticMap(int32_t type, int32_t idc) : Control(type, idc), _currentCursorType(CursorTypeNames[0]) {
+  for (int i = 0; i < CursorTypeCount; ++i) _cursors[i] = CursorTypeNames[i];
+}
+
+void CStaticMap::SetCursor(const char *type, const char *name) {
+  if (!type) type = "";
+  ParamEntryPtr cursors = Pars().FindEntry("CfgWrapperUI");
+  if (cursors && cursors->IsClass()) cursors = cursors->FindEntry("Cursors");
+  ParamEntryPtr cls = cursors && cursors->IsClass() && name && *name ? cursors->FindEntry(name) : ParamEntryPtr();
+  const char *cursor = cls && cls->IsClass() ? name : type;
+  for (int i = 0; i < CursorTypeCount; ++i)
+    if (std::strcmp(CursorTypeNames[i], type) == 0) _cursors[i] = cursor;
+  ControlsContainer *display = GetParent();
+  if (display && std::strcmp(_currentCursorType.Data() ? _currentCursorType.Data() : "", type) == 0)
+    display->SetCursor(cursor);
+}
+
+void CStaticMap::AddAnimationPhase(float seconds, float zoom, const Vector3P &position) {
+  int64_t previous = _queue.Size() > 0 ? _queue[_queue.Size() - 1].time : Glob().uiTime;
+  if (_queue.Size() == 0) _animStartTime = Glob().uiTime;
+  // The script's seconds may be of any size: the sum is formed in 64 bits
+  // and kept within the clock's range.
+  const float product = seconds * 1000.0f;
+  double ms = std::isnan(product) ? 0.0 : std::nearbyint(double(product));
+  ms = std::clamp(ms, double(INT32_MIN) * 2, double(INT32_MAX) * 2);
+  const int64_t time = std::clamp<int64_t>(previous + int64_t(ms), INT32_MIN, INT32_MAX);
+  _queue.Add(AnimStep{int32_t(time), zoom, position.X(), position.Z()});
+}
+
+Point2DFloat CStaticMap::WorldToScreen(const Vector3P &position) const {
+  const Rect &screen = GetPosition();
+  const float width = _worldXMax - _worldXMin, depth = _worldZMin - _worldZMax;
+  const float u = width != 0 ? (position.X() - _worldXMin) / width : 0;
+  const float v = depth != 0 ? (position.Z() - _worldZMax) / depth : 0;
+  return {screen.x + screen.w * u, screen.y + screen.h * v};
 }
 
 // ---- the least context menu ----

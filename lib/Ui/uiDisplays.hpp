@@ -29,6 +29,7 @@ class Texture;
 class ControlsContainer;
 class Display;
 class Texture;
+class AIBrain;
 class EntityAI;
 class EntityAIType;
 class ParamArchive;
@@ -260,18 +261,50 @@ public:
 
 // A map control, in the least form: its animation, the queued steps (time,
 // zoom, position) and the keyframes a commit builds from them.
+// What a map shows under the mouse cursor, by the kind of its record.
+enum MapMouseOverKind : int32_t {
+  MapOverNone = 0,
+  MapOverUnit = 1,
+  MapOverVehicle = 2,
+  MapOverVehicleGroup = 3,
+  MapOverObject = 4,
+  MapOverWaypoint = 8,
+  MapOverTrigger = 9,
+  MapOverMarker = 10,
+};
+
 class CStaticMap : public Control {
 public:
+  // A phase of the map's animation: the interface clock time (ms) it is
+  // reached at, the zoom and the world point (x, z) in the map's centre.
   struct AnimStep {
-    float time = 0, zoom = 0, x = 0, y = 0;
+    int32_t time = 0;
+    float zoom = 0, x = 0, y = 0;
   };
-  CStaticMap(int32_t type, int32_t idc) : Control(type, idc) {}
+  // What the mouse is over, kept by the map as the cursor moves: the kind
+  // (MapMouseOverKind), the unit's brain or the object, and for waypoints,
+  // triggers and markers the indices into their lists (which may have
+  // changed since: readers check them).
+  struct MouseOver {
+    int32_t kind = MapOverNone;
+    LLink<AIBrain> unit;
+    SoftLink<Object> object;
+    int32_t group = -1, index = -1;
+  };
+  CStaticMap(int32_t type, int32_t idc);
   // Drawn by the control's own class once it comes; nothing yet.
   void Draw(UIViewport *viewport, float alpha) override {}
   // The current scale of the map (the part of the world it shows).
   float GetScale() const override { return _scale; }
   void SetScale(float scale) override { _scale = scale; }
   void AnimAdd(const AnimStep &step) { _queue.Add(step); }
+  // Queues the phase seconds (rounded to ms; NaN as 0) after the last
+  // queued one, or after the interface clock when none is queued, which
+  // also starts the animation now. The sum is kept within the clock's
+  // 32-bit range.
+  void AddAnimationPhase(float seconds, float zoom, const Vector3P &position);
+  // The interface clock time the animation started at.
+  int32_t GetAnimStartTime() const { return _animStartTime; }
   // Empties the queue and the keyframes.
   void AnimClear() {
     _queue.Clear();
@@ -293,9 +326,39 @@ public:
   // The world point (y 0) shown at the UI point, mapped linearly; a control
   // without size shows the area's corner at its top-left everywhere.
   Vector3P ScreenToWorld(Point2DFloat point) const;
+  // The other way: the UI point where the map shows the world point; an
+  // empty area shows every point at the control's top-left corner.
+  Point2DFloat WorldToScreen(const Vector3P &position) const;
 
-  // The drawing operations locations call (positions in world metres, y up;
-  // angles in radians). The map draws them; this form draws nothing.
+  MouseOver &GetMouseOver() { return _mouseOver; }
+  const MouseOver &GetMouseOver() const { return _mouseOver; }
+
+  // The mouse cursor types of a map, in the order of their slots.
+  static constexpr int CursorTypeCount = 10;
+  static const char *const CursorTypeNames[CursorTypeCount];
+  // Stores the cursor name in the slot of the type, matched exactly (an
+  // unknown type stores nothing). A name that is no class of "CfgWrapperUI"
+  // >> "Cursors" (an empty one too) stores the type's own name, the map's
+  // default. When the map shows the type now, its display takes the cursor
+  // at once.
+  void SetCursor(const char *type, const char *name);
+  // The cursor name of the type's slot (0 .. 9); the type's own name until
+  // set.
+  const RString &GetCursor(int type) const { return _cursors[type]; }
+  // The type of the cursor the map shows now ("Arrow" at first).
+  const RString &GetCurrentCursorType() const { return _currentCursorType; }
+  void SetCurrentCursorType(const RString &type) { _currentCursorType = type; }
+
+  // The drawing operations of locations and scripts (positions in world
+  // metres, y up; angles in radians). The map draws them; this form draws
+  // nothing.
+  // A line between two points, and one with an arrow head at the second.
+  virtual void DrawLine(const Vector3P &from, const Vector3P &to, PackedColor color) {}
+  virtual void DrawArrow(const Vector3P &from, const Vector3P &to, PackedColor color) {}
+  // Outlines: half sizes a and b along the shape's own axes turned by the
+  // angle; dash draws every other segment of the ellipse.
+  virtual void DrawEllipse(const Vector3P &position, float a, float b, float angle, PackedColor color, bool dash) {}
+  virtual void DrawRectangle(const Vector3P &position, float a, float b, float angle, PackedColor color) {}
   // A sign: a texture (or none) with a label beside it.
   virtual void DrawSign(Texture *texture, PackedColor color, const Vector3P &position, float width, float height,
                         float angle, const RString &text, bool shadow, Font *font, float textSize) {}
@@ -312,6 +375,10 @@ public:
 
 private:
   AutoArray<AnimStep> _queue, _keyframes;
+  int32_t _animStartTime = 0;
+  MouseOver _mouseOver;
+  RString _cursors[CursorTypeCount];
+  RString _currentCursorType;
   float _worldXMin = 0, _worldZMin = 0, _worldXMax = 0, _worldZMax = 0;
   float _scale = 0.16f;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -211,6 +212,48 @@ TEST_F(GroupIconTest, IconParametersPassTheirColoursThroughBytes) {
   EXPECT_TRUE(params.GetArray()[3].GetBool());
   EXPECT_FALSE(params.GetArray()[4].GetBool());
   EXPECT_EQ(std::string(params.GetArray()[5].GetText().Data()), "[0,0,0,1]");
+}
+
+TEST_F(GroupIconTest, IconParametersAreReadFromTheLastWithDefaultsForWhatIsMissingOrWrong) {
+  // The six stored values: colour | text | scale | visible | second flag |
+  // second colour.
+  auto stored = [&]() {
+    const GroupMarkers &m = Markers();
+    auto color = [](const Color &c) {
+      char buffer[64];
+      std::snprintf(buffer, sizeof buffer, "%g %g %g %g", c.r, c.g, c.b, c.a);
+      return std::string(buffer);
+    };
+    return color(m._markerColor) + "|" + (m._text.Data() ? m._text.Data() : "") + "|" + std::to_string(m._scale) +
+           "|" + std::to_string(m._showIcon) + "|" + std::to_string(m._waypoints) + "|" + color(m._waypointColor);
+  };
+  const std::string defaults = "1 1 1 1||1.000000|1|0|0 0 0 1";
+  struct Case {
+    const char *operand;
+    std::string error;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"[[1, 0, 0, 1]]", "", "1 0 0 1||1.000000|1|0|0 0 0 1"},
+      {"[[1, 0, 0, 1], 5]", TypeError(GameScalar, GameString), "1 0 0 1||1.000000|1|0|0 0 0 1"},
+      {R"([[], "A"])", "", "1 1 1 1|A|1.000000|1|0|0 0 0 1"},
+      {R"([[1, 0, 0], "A"])", "dim 3 4", "1 1 1 1|A|1.000000|1|0|0 0 0 1"},
+      {"[[1, 0, 0], 5]", TypeError(GameScalar, GameString), defaults},
+      {R"([[1, 0, 0, 1], "t", 2, false, true, [0, 0, 1, 1]])", "", "1 0 0 1|t|2.000000|0|1|0 0 1 1"},
+      {R"([[1, 0, 0, 1], "t", 2, false, true, [0, 0, 1, 1], 7])", "", defaults},
+      {R"([5, "t", "2", 1, true, []])", TypeError(GameScalar, GameBool), "1 1 1 1|t|1.000000|1|1|0 0 0 1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.operand);
+    Markers()._text = "before";
+    EXPECT_EQ(ErrorOf(std::string("G setGroupIconParams ") + c.operand), c.error);
+    EXPECT_EQ(stored(), c.expected);
+  }
+  const std::string set = stored();
+  EXPECT_EQ(ErrorOf("G setGroupIconParams []"), "");
+  EXPECT_EQ(stored(), set) << "an empty array changes nothing";
+  EXPECT_EQ(ErrorOf("grpNull setGroupIconParams [[1, 0, 0, 1]]"), "");
+  EXPECT_EQ(stored(), set);
 }
 
 } // namespace

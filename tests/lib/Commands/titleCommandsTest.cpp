@@ -275,6 +275,65 @@ TEST_F(TitleCommandsTest, HintCReachesAnOpenMissionDisplay) {
   EXPECT_EQ(mission->GetHintsC().size(), 1u);
 }
 
+TEST_F(TitleCommandsTest, HintCWithATitleOpensAConfirmedHintOverTheMissionDisplay) {
+  texttest::EnsureTextTypes();
+  Ref<Display> top = new Display();
+  Ref<DisplayMission> mission = new DisplayMission();
+  top->SetChild(mission);
+  world.SetOptions(top);
+  auto shown = [&]() { return dynamic_cast<DisplayHintCEx *>(mission->GetChild()); };
+  auto breaks = [](INode *node) {
+    auto *text = dynamic_cast<NodeStructured *>(node);
+    int n = 0;
+    for (int i = 0; text && i < text->NChildren(); ++i) n += dynamic_cast<TextBreak *>(text->GetChild(i)) != nullptr;
+    return n;
+  };
+
+  Eval(R"("Title" hintC "a\nb")");
+  ASSERT_NE(shown(), nullptr);
+  EXPECT_EQ(Text(shown()->GetTitle()), "Title");
+  ASSERT_EQ(shown()->GetTexts().Size(), 1);
+  EXPECT_EQ(breaks(shown()->GetTexts()[0]), 1) << "two lines";
+  mission->SetChild(nullptr);
+
+  const GameValue t = Eval(R"(parseText "<t>y</t>")");
+  world.GetMissionNamespace()->VarSet("t", t);
+  INode *node = dynamic_cast<const GameDataText *>(t.GetData())->GetNode();
+  Eval(R"("T" hintC ["x", t])");
+  ASSERT_NE(shown(), nullptr);
+  ASSERT_EQ(shown()->GetTexts().Size(), 2);
+  EXPECT_NE(shown()->GetTexts()[0], node);
+  EXPECT_EQ(shown()->GetTexts()[1], node) << "in order, the value's own node";
+  mission->SetChild(nullptr);
+  Eval(R"("T" hintC t)");
+  ASSERT_NE(shown(), nullptr);
+  ASSERT_EQ(shown()->GetTexts().Size(), 1);
+  EXPECT_EQ(shown()->GetTexts()[0], node);
+  mission->SetChild(nullptr);
+
+  // One node held twice is released twice, once per entry.
+  const int32_t references = node->RefCounter();
+  Eval(R"("T" hintC [t, t])");
+  ASSERT_NE(shown(), nullptr);
+  ASSERT_EQ(shown()->GetTexts().Size(), 2);
+  EXPECT_EQ(node->RefCounter(), references + 2);
+  mission->SetChild(nullptr);
+  EXPECT_EQ(node->RefCounter(), references);
+
+  Eval(R"("T" hintC ["x", 5])");
+  EXPECT_EQ(state->GetError(), EvalType);
+  EXPECT_EQ(shown(), nullptr) << "nothing shown after a wrong element";
+  mission->SetIDD(12);
+  Eval(R"("T" hintC "x")");
+  EXPECT_EQ(state->GetError(), EvalOK);
+  EXPECT_EQ(shown(), nullptr);
+  mission->SetIDD(DisplayMission::IDD);
+  world.SetOptions(nullptr);
+  Eval(R"("T" hintC "x")");
+  EXPECT_EQ(state->GetError(), EvalOK);
+  EXPECT_EQ(shown(), nullptr);
+}
+
 TEST_F(TitleCommandsTest, AnAchievementShowsItsNoticeOnTheMissionDisplayEveryTime) {
   texttest::EnsureTextTypes();
   // The picture is a procedural name, which the bank is asked for as it is.
@@ -410,7 +469,7 @@ TEST_F(TitleCommandsTest, MapAnimAddAppendsAFiniteStep) {
   control->AnimCommit();
   ASSERT_EQ(control->Keyframes().Size(), 1);
   const CStaticMap::AnimStep &step = control->Keyframes()[0];
-  EXPECT_FLOAT_EQ(step.time, 1);
+  EXPECT_EQ(step.time, Glob().uiTime + 1000) << "one second after the interface clock";
   EXPECT_FLOAT_EQ(step.zoom, 0.5f);
   EXPECT_FLOAT_EQ(step.x, 100);
   EXPECT_FLOAT_EQ(step.y, 200);

@@ -168,6 +168,57 @@ TEST_F(UnitMovementCommandsTest, Queries) {
   EXPECT_FALSE(Run("isHidden H").GetBool());
 }
 
+TEST_F(UnitMovementCommandsTest, SetDestinationPlansTheDriverBrain) {
+  AIBrain *brain = BrainOf(S);
+  bool forced = false;
+  Run(R"(S setDestination [[100, 200], "leader planned", true])");
+  EXPECT_EQ(brain->GetWantedPosition(), Vector3P(100, 10, 200));
+  EXPECT_EQ(brain->GetPlanningMode(), LeaderPlanned);
+  brain->GetExpectedDestination(forced);
+  EXPECT_TRUE(forced);
+
+  const std::string wrong = std::string(S->GetDebugName().Data()) + ": setDestination: wrong planning mode ";
+  lines.lines.clear();
+  Run(R"(S setDestination [[110, 210], "Nope", false])");
+  EXPECT_TRUE(lines.Has(wrong + "'Nope'")) << (lines.lines.empty() ? std::string("no line") : lines.lines.back());
+  EXPECT_EQ(brain->GetPlanningMode(), DoNotPlan) << "an unknown mode plans as none";
+  EXPECT_EQ(brain->GetWantedPosition(), Vector3P(110, 10, 210));
+  brain->GetExpectedDestination(forced);
+  EXPECT_FALSE(forced);
+
+  lines.lines.clear();
+  Run(R"(S setDestination [[1, 2], "%s%s%n", false])");
+  EXPECT_TRUE(lines.Has(wrong + "'%s%s%n'")) << "the script's name is no format";
+
+  brain->SetPlanningMode(LeaderDirect);
+  lines.lines.clear();
+  EXPECT_EQ(ErrorOf(R"(S setDestination [[300, 400], "Nope", 5])"), TypeError(GameScalar, GameBool));
+  EXPECT_TRUE(lines.Has(wrong + "'Nope'")) << "written before the flag is read";
+  EXPECT_EQ(brain->GetPlanningMode(), LeaderDirect) << "nothing set";
+  EXPECT_EQ(brain->GetWantedPosition(), Vector3P(1, 10, 2));
+
+  Run(R"(V setDestination [[50, 60], "VEHICLE PLANNED", false])");
+  EXPECT_EQ(BrainOf(D)->GetWantedPosition(), Vector3P(50, 10, 60)) << "a vehicle's driver plans";
+  EXPECT_EQ(BrainOf(D)->GetPlanningMode(), VehiclePlanned);
+
+  Ref<RecordingCar> empty = new RecordingCar(nullptr, carType, CreateObjectId{});
+  Set("C", empty);
+  struct Case {
+    const char *script;
+    std::string error;
+  };
+  const Case cases[] = {
+      {R"(C setDestination [[1, 2], "DoNotPlan", true])", ""},
+      {"H setDestination []", ""},
+      {"objNull setDestination []", ""},
+      {R"(S setDestination [[1, 2], "DoNotPlan"])", "dim 2 3"},
+      {R"(S setDestination [[1], "DoNotPlan", true])", "dim 1 3"},
+      {"S setDestination [[1, 2], 5, true]", TypeError(GameScalar, GameString)},
+  };
+  for (const Case &c : cases) EXPECT_EQ(ErrorOf(c.script), c.error) << c.script;
+  EXPECT_EQ(brain->GetPlanningMode(), LeaderDirect);
+}
+
 TEST_F(UnitMovementCommandsTest, MoveToAndTheExpectedDestination) {
   AIBrain *brain = BrainOf(S);
   brain->SetState(BrainOK);
