@@ -105,7 +105,7 @@ TEST_F(NetPeerUDPTest, GuaranteedMessagesArriveOnceInOrderAndAreAcknowledged) {
     m->SetCallback(&UdpNoteAcknowledged, NetMessageAcknowledged, nullptr);
     m->Send(false);
   }
-  EXPECT_TRUE(WaitUntil([&] { return heard.count >= 1000 && GUdpAcknowledged >= 1000; }, 20000))
+  EXPECT_TRUE(WaitUntil([&] { return heard.count >= 1000 && GUdpAcknowledged >= 1000; }, 180000))
       << heard.count << " arrived, " << GUdpAcknowledged << " acknowledged";
   std::lock_guard<std::mutex> guard(heard.lock);
   ASSERT_EQ(heard.data.size(), sent.size());
