@@ -478,6 +478,27 @@ TEST_F(AIBrainTest, UnitsFromSavesAndTheirIdentity) {
   });
 }
 
+// The brain carries its slot number through a save: the group's load
+// puts each unit back in the slot of that number.
+TEST_F(AIBrainTest, TheUnitNumberTravelsWithTheBrain) {
+  AIBrain *brain = NewBrain(NewPerson());
+  brain->SetUnitNumber(3);
+  ParamArchiveSave save(15);
+  ASSERT_EQ(brain->Serialize(save), LSOK);
+  QOStrStream out;
+  ASSERT_TRUE(save.SaveStream(out));
+  const std::string text(out.Data(), out.DataSize());
+
+  AIBrain *loaded = NewBrain();
+  QIStrStream in(text.data(), uint32_t(text.size()));
+  ParamArchiveLoad ar(in);
+  ASSERT_TRUE(ar.IsLoaded());
+  ASSERT_EQ(loaded->Serialize(ar), LSOK);
+  ar.SetPass(2);
+  ASSERT_EQ(loaded->Serialize(ar), LSOK);
+  EXPECT_EQ(loaded->GetUnitNumber(), 3) << text;
+}
+
 TEST_F(AIBrainTest, SynchronizedObjectsAreASetAndSaveUnderTheirKey) {
   AIBrain *brain = NewBrain(NewPerson());
   Person *a = NewPerson(), *b = NewPerson();
