@@ -186,6 +186,9 @@ AIBrain::~AIBrain() { ForgetLiveItem(LiveBrains(), static_cast<AIBrain *>(this))
 
 LSError AIBrain::Serialize(ParamArchive &ar) {
   PAR_CHECK(ar.SerializeObject("Planner", *_planner, 1));
+  // The number of the unit's slot in its group: the group's load puts the
+  // unit back in that slot.
+  PAR_CHECK(ar.Serialize("unitNumber", _unitNumber, 1, int32_t(0)));
   return LSOK;
 }
 

@@ -89,6 +89,10 @@ struct AITargetInfo {
   float GetTypeAccuracy(Time now) const { return typeAccuracy * Fade(typeTime, now); }
   // The side the record stands for: civilian once known destroyed.
   int GetSide() const { return destroyed ? 3 : side; }
+
+  // The record in a saved game; the object is named by reference and found
+  // again once every object is loaded, the type by its class name.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar);
 };
 
 
@@ -414,9 +418,12 @@ public:
   // Whether every group points back to this centre; reports the first
   // fault and answers false.
   bool AssertValid() const;
-  // The centre's own state in a saved game (its subclass); nothing is
-  // transferred until the centre saves its groups and knowledge.
-  [[nodiscard]] virtual LSError Serialize(ParamArchive &ar) { return LSOK; }
+  // The centre's own state in a saved game (its subclass): its friendship
+  // towards the sides, its target database and its groups in the order of
+  // their ids, each under the id it had (loading fails for a group whose id
+  // is outside 1..MaxGroupId or not above the one before). The exposure
+  // map is rebuilt by the centre's step and is not saved.
+  [[nodiscard]] virtual LSError Serialize(ParamArchive &ar);
 
   // ---- exposure ----
   // Makes an empty exposure map of size x size squares; only a fighting or
@@ -733,8 +740,9 @@ public:
   void SetMorale(float morale) { _morale = morale < -1.0f ? -1.0f : morale > 1.0f ? 1.0f : morale; }
 
   // The brain's own state in a saved game (its subclass "Brain" of the
-  // person): its strategic planner as "Planner"; the rest is transferred
-  // once the units save their state.
+  // person): its strategic planner as "Planner" and the number of its
+  // slot in the group; the rest is transferred once the units save their
+  // state.
   [[nodiscard]] virtual LSError Serialize(ParamArchive &ar);
 
   // ---- voice ----

@@ -14,6 +14,7 @@
 #include "lib/AI/aiTargetList.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Entities/entityAITables.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/World/world.hpp"
 #include "lib/World/worldLineScript.hpp"
@@ -101,6 +102,68 @@ AICenter *AICenter::LoadRef(ParamArchive &ar) {
   if (!read || !GWorld) return nullptr;
   if (!((side >= TEast && side <= TCivilian) || side == TLogic)) return nullptr;
   return GWorld->GetCenter(side);
+}
+
+// ---- the centre ----
+
+LSError AITargetInfo::Serialize(ParamArchive &ar) {
+  PAR_CHECK(ar.SerializeRef("idExact", idExact, 1));
+  PAR_CHECK(ar.SerializeEnum("side", side, 1, SideNames, int32_t(TSideUnknown)));
+  RString typeName = type ? type->GetName() : RString();
+  PAR_CHECK(ar.Serialize("type", typeName, 1, RString()));
+  if (ar.IsLoading() && ar.GetPass() == 1)
+    type = typeName.GetLength() > 0 ? VehicleTypes().New(typeName.Data()) : Ref<EntityType>();
+  PAR_CHECK(ar.Serialize("sideAccuracy", sideAccuracy, 1, 0.0f));
+  PAR_CHECK(ar.Serialize("typeAccuracy", typeAccuracy, 1, 0.0f));
+  PAR_CHECK(ar.SerializeTime("sideTime", sideTime, 1, Time(0)));
+  PAR_CHECK(ar.SerializeTime("typeTime", typeTime, 1, Time(0)));
+  PAR_CHECK(::Serialize(ar, "position", position, 1, Vector3P(0, 0, 0)));
+  PAR_CHECK(ar.SerializeTime("lastSeen", lastSeen, 1, Time(0)));
+  PAR_CHECK(ar.Serialize("destroyed", destroyed, 1, false));
+  PAR_CHECK(ar.Serialize("vanished", vanished, 1, false));
+  return LSOK;
+}
+
+LSError AICenter::Serialize(ParamArchive &ar) {
+  const bool firstLoad = ar.IsLoading() && ar.GetPass() == 1;
+  AutoArray<float> friendship;
+  for (float value : _friendship) friendship.Add(value);
+  PAR_CHECK(ar.SerializeArray("friendship", friendship, 1));
+  if (firstLoad) {
+    if (friendship.Size() != FriendshipSides) {
+      ar.OnError(LSStructure, "friendship");
+      return LSStructure;
+    }
+    for (int i = 0; i < FriendshipSides; ++i) _friendship[i] = friendship[i];
+  }
+  PAR_CHECK(ar.SerializeArrayOfClasses("Targets", _targets, 1));
+
+  // The groups are written in the order of their ids; the first loading
+  // pass makes them and puts each in the slot of its saved id, and the
+  // second walks them in the same order.
+  RefArray<AIGroup> groups;
+  if (!firstLoad)
+    for (int i = 0; i < _groups.Size(); ++i)
+      if (_groups[i]) groups.Add(_groups[i]);
+  PAR_CHECK(ar.Serialize("Groups", groups, 1));
+  if (firstLoad) {
+    _groups.Clear();
+    int previous = 0;
+    for (int i = 0; i < groups.Size(); ++i) {
+      AIGroup *group = groups[i].GetRef();
+      const int id = group ? group->ID() : 0;
+      if (id <= previous || id > MaxGroupId) {
+        LogReportLine("Center load: group %d has id %d out of order", i, id);
+        _groups.Clear();
+        ar.OnError(LSStructure, "Groups");
+        return LSStructure;
+      }
+      _groups.Resize(id);
+      _groups[id - 1] = group;
+      previous = id;
+    }
+  }
+  return LSOK;
 }
 
 // ---- the group ----

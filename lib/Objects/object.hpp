@@ -454,8 +454,6 @@ public:
   // in-game interface (viewer: 0 or 1 for the player's own view); none
   // here.
   virtual void DrawHUDEffects(int viewer) {}
-  // Damage was applied to the object; nothing follows here.
-  virtual void OnDamageApplied() {}
   // The object is destroyed by the killer (may be null) with the overkill
   // and the explosion figures; nothing follows here.
   virtual void Destroy(EntityAI *killer, float overkill, float minExplosion, float maxExplosion) {}

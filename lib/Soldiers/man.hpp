@@ -1200,8 +1200,9 @@ public:
   // The screen position (x, y in -1..1) the hit indicator points from for
   // the hit direction in camera space and the camera's projection factors.
   static void HitIndicatorDirection(const Vector3P &hit, float projX, float projY, float &x, float &y);
-  // The dead state follows the damage.
-  void OnDamageApplied() override;
+  // The armed entity's handling of the damage just applied, then the dead
+  // state follows it.
+  void OnDamaged(EntityAI *killer, float damage, const RString &ammo, bool wasDestroyed) override;
   // A man with a brain is killed by the killer.
   void Destroy(EntityAI *killer, float overkill, float minExplosion, float maxExplosion) override;
   // A strong hit is recorded for the hit effect and indicator, then the

@@ -189,8 +189,8 @@ float Man::GetInvArmor() const {
   return IsLyingPosture() ? inverse * 0.5f : inverse;
 }
 
-void Man::OnDamageApplied() {
-  Person::OnDamageApplied();
+void Man::OnDamaged(EntityAI *killer, float damage, const RString &ammo, bool wasDestroyed) {
+  Person::OnDamaged(killer, damage, ammo, wasDestroyed);
   UpdateDeadState();
 }
 

@@ -18,6 +18,8 @@
 #include "Es/Platform/files.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiSubgroup.hpp"
+#include "lib/AI/aiTarget.hpp"
+#include "lib/AI/aiTargetList.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Animation/rtAnimation.hpp"
 #include "lib/Buildings/fsmEntity.hpp"
@@ -94,7 +96,8 @@ private:
   AppFrameFunctions *_previous;
 };
 
-// The keys of every move of the soldiers' moves.
+// The keys of every move of the soldiers' moves; the gun turns freely in
+// each of them.
 const char *const MoveKeys = R"(
     file = ""; looped = 0; preload = 0; Actions = "StandActs"; speed = 1; relSpeedMin = 0.5; relSpeedMax = 1.5;
     soundEnabled = 0; soundOverride = ""; soundEdge[] = {}; equivalentTo = ""; interpolationSpeed = 6;
@@ -103,12 +106,12 @@ const char *const MoveKeys = R"(
     connectAs = "";
     disableWeapons = 0; enableOptics = 0; showWeaponAim = 0; forceAim = 0; enableMissile = 0; enableBinocular = 0;
     showItemInHand = 0; showItemInRightHand = 0; showHandGun = 0; canPullTrigger = 1;
-    headBobStrength = 0; headBobMode = 0;
+    headBobStrength = 0; headBobMode = 0; limitGunMovement = 1;
     collisionShape = "data\coll_stand.p3d"; hasCollShapeSafe = 0; collisionShapeSafe = "";
     disableWeaponsLong = 0; enableAutoActions = 0; enableDirectControl = 0; onLandBeg = 0; onLandEnd = 0;
     onLadder = 0; duty = 0; aiming = ""; aimingBody = ""; leaning = ""; legs = ""; head = "";
     leaningFactorBeg = 0; leaningFactorEnd = 0; leaningFactorZeroPoint = 0; variantAfter[] = {0, 0, 0};
-    boundingSphere = 1.5; limitGunMovement = 0; aimPrecision = 1; visibleSize = 1;
+    boundingSphere = 1.5; aimPrecision = 1; visibleSize = 1;
     variantsPlayer[] = {}; variantsAI[] = {};)";
 
 // The soldiers' moves: standing, and walking, a looped move whose
@@ -176,10 +179,18 @@ std::string VehiclesConfig() {
   std::string keys = mantypetest::ManTypeKeys;
   const std::string from = "moves = \"ManMoves\";";
   keys.replace(keys.find(from), from.size(), "moves = \"SceneMoves\";");
-  return "class CfgAmmo { class SceneBullet { simulation = \"shotBullet\"; hit = 8; cost = 1; }; };\n"
-         "class CfgMagazines { class SceneMagazine { count = 30; ammo = \"SceneBullet\"; }; };\n"
-         "class CfgWeapons { class SceneRifle { type = 1; muzzles[] = {\"this\"}; magazines[] = {\"SceneMagazine\"};"
-         " modes[] = {\"Single\"}; class Single { maxRange = 500; showToPlayer = 1; }; }; };\n"
+  // A soldier's armour lets a bullet or two destroy him; his gun turns
+  // 30 degrees to either side of his body and 60 degrees up and down.
+  return "class CfgAmmo { class SceneBullet { simulation = \"shotBullet\"; hit = 8; cost = 1; typicalSpeed = 900; timeToLive = 3;"
+         " coefGravity = 1; airFriction = -0.001;"
+         " visibleFire = 16; audibleFire = 16; visibleFireTime = 3; }; };\n"
+         "class CfgMagazines { class SceneMagazine { count = 30; ammo = \"SceneBullet\"; initSpeed = 900; }; };\n"
+         // The AI may attack with the rifle, one round a second; it hits
+         // best at 150 m, and its bullets fly for 3 s.
+         "class CfgWeapons { class SceneRifle { type = 1; enableAttack = 1; muzzles[] = {\"this\"};"
+         " magazines[] = {\"SceneMagazine\"}; modes[] = {\"Single\"};"
+         " class Single { reloadTime = 1; dispersion = 0.002; showToPlayer = 1; minRange = 2; minRangeProbab = 0.3;"
+         " midRange = 150; midRangeProbab = 0.7; maxRange = 500; maxRangeProbab = 0.1; }; }; };\n"
          "class RadioChannels { class DirectSpeakingChannel { level = 1; }; };\n"
          "class CfgFaces {}; class CfgGlasses {};\n"
          "class CfgVehicles {\n"
@@ -187,7 +198,8 @@ std::string VehiclesConfig() {
          keys +
          " };\n"
          "  class SceneSoldier : SceneSoldierKeys { scope = 2; simulation = \"soldier\"; model = \"data\\soldier.p3d\";"
-         " maxSpeed = 20; maxTurnAngularVelocity = 2; displayName = \"Soldier\";"
+         " maxSpeed = 20; maxTurnAngularVelocity = 2; displayName = \"Soldier\"; armor = 3;"
+         " minGunElev = -60; maxGunElev = 60; minGunTurn = -5; maxGunTurn = 5; minGunTurnAI = -30; maxGunTurnAI = 30;"
          " weapons[] = {\"SceneRifle\"}; magazines[] = {\"SceneMagazine\", \"SceneMagazine\"}; };\n"
          "  class SoldierA : SceneSoldier { side = 1; };\n"
          "  class SoldierB : SceneSoldier { side = 0; };\n" +
@@ -513,6 +525,10 @@ void Scene::WriteFiles() {
             p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.9f, 1.0f, false, Vector3P(0, feet + 0.9f, 0)),
                                           mancolltest::GeometryLevel({{1, 1}, {2, 1}, {3, 1}},
                                                                      mancolltest::PatternPoints(), 0),
+                                          // The fire and view geometry: the body a bullet hits and
+                                          // the eyes of the other side see.
+                                          boxmodels::Box(0.9f, 7e15f, true, Vector3P(0, feet + 0.9f, 0)),
+                                          boxmodels::Box(0.9f, 6e15f, true, Vector3P(0, feet + 0.9f, 0)),
                                           memory}));
 }
 
@@ -745,6 +761,25 @@ void Scene::RunToMinute(int minute) {
   if (_frames < target) Step(target - _frames);
 }
 
+int Scene::EnemiesKnown(const AIGroup *group) const {
+  if (!group) return 0;
+  const bool sideA = group == GroupA();
+  const size_t from = sideA ? SideAUnits : 0, to = sideA ? SideAUnits + SideBUnits : SideAUnits;
+  const std::vector<Ref<Entity>> &soldiers = _parts->soldiers;
+  int enemies = 0;
+  for (size_t i = from; i < to && i < soldiers.size(); ++i) {
+    if (!group->GetTargetList().Contains(soldiers[i])) continue;
+    bool knownAsEnemy = false;
+    for (int u = 0; u < group->NUnits() && !knownAsEnemy; ++u) {
+      const AIBrain *unit = group->GetUnit(u);
+      const Target *record = unit ? unit->FindTarget(soldiers[i]) : nullptr;
+      knownAsEnemy = record && record->IsKnownBy(unit) && unit->IsEnemy(record->GetSide());
+    }
+    enemies += knownAsEnemy;
+  }
+  return enemies;
+}
+
 void Scene::RecordMinute() {
   MinuteRecord record;
   auto leaderPosition = [](AIGroup *group) {
@@ -754,6 +789,8 @@ void Scene::RecordMinute() {
   };
   record.leaderA = leaderPosition(GroupA());
   record.leaderB = leaderPosition(GroupB());
+  record.enemiesKnownA = EnemiesKnown(GroupA());
+  record.enemiesKnownB = EnemiesKnown(GroupB());
   if (const Transport *car = Car(); car && _parts->soldiers.size() > size_t(SideAUnits + 1)) {
     const Entity *leaderB = _parts->soldiers[SideAUnits], *secondB = _parts->soldiers[SideAUnits + 1];
     record.driverIsLeaderB = car->GetDriver() == leaderB;

@@ -73,6 +73,8 @@ struct MinuteRecord {
   // Whether side B's leader sits in the car's driver's seat and its second
   // soldier in one of its cargo seats.
   bool driverIsLeaderB = false, secondBInCargo = false;
+  // How many of the other side's soldiers each side knows as enemies.
+  int enemiesKnownA = 0, enemiesKnownB = 0;
 };
 
 // The engine, the configuration, the landscape and the world of one run;
@@ -120,6 +122,9 @@ public:
   bool GetGlobal(const char *name, std::string &text, float *scalar = nullptr) const;
   // The soldiers of both sides, side A's first, and side B's car.
   const std::vector<Ref<Entity>> &Soldiers() const;
+  // How many soldiers of the other side the group's list holds and a unit
+  // of the group knows as an enemy.
+  int EnemiesKnown(const AIGroup *group) const;
   Transport *Car() const;
 
 private:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -119,20 +120,11 @@ void Finish(Scene &scene, RunResult &result) {
   (void)scene.GetGlobal("minutePositions", result.minutePositions);
   result.scriptMinutes = scene.ScriptMinutes();
   const std::vector<Ref<Entity>> &soldiers = scene.Soldiers();
-  // An enemy counts when the group's leader knows its record and the
-  // record holds the enemy's side.
-  auto known = [&soldiers](const AIGroup *group, size_t from, size_t to, int &targets, int &enemies) {
-    const AIBrain *leader = group ? group->Leader() : nullptr;
-    if (!leader) return;
-    targets = group->GetTargetList().Count();
-    for (size_t i = from; i < to && i < soldiers.size(); ++i) {
-      const Target *record = group->GetTargetList().Contains(soldiers[i]) ? leader->FindTarget(soldiers[i]) : nullptr;
-      enemies += record && record->IsKnownBy(leader) && leader->IsEnemy(record->GetSide());
-    }
-  };
   ReadFighting(soldiers, result);
-  known(scene.GroupA(), SideAUnits, SideAUnits + SideBUnits, result.targetsA, result.enemiesA);
-  known(scene.GroupB(), 0, SideAUnits, result.targetsB, result.enemiesB);
+  result.targetsA = scene.GroupA() ? scene.GroupA()->GetTargetList().Count() : 0;
+  result.targetsB = scene.GroupB() ? scene.GroupB()->GetTargetList().Count() : 0;
+  result.enemiesA = scene.EnemiesKnown(scene.GroupA());
+  result.enemiesB = scene.EnemiesKnown(scene.GroupB());
   (void)scene.GetGlobal("firstMinuteDone", result.firstMinuteDone);
   (void)scene.GetGlobal("hillReached", result.hillReached);
   (void)scene.GetGlobal("boardingOrdered", result.boardingOrdered);
@@ -194,6 +186,9 @@ bool InsideLandscape(const Vector3P &v) {
   return v.X() >= 0 && v.X() <= size && v.Z() >= 0 && v.Z() <= size;
 }
 
+// The rounds a side carries at the start: two magazines of 30 a soldier.
+int FullRounds(int soldiers) { return soldiers * 2 * 30; }
+
 std::string Lines(const RunResult &run) {
   std::string text = std::to_string(run.lineCount) + " engine lines, the first:\n";
   for (const std::string &line : run.lines) text += "  " + line + "\n";
@@ -220,8 +215,9 @@ TEST(Scenario, TenMinutesOfBothSidesStayOnTheLandscape) {
   std::printf("minutePositions %s\nhillReached %s\n", run.minutePositions.c_str(), run.hillReached.c_str());
   std::printf("side A knows %d targets (%d of side B as enemies), side B %d (%d of side A)\n", run.targetsA, run.enemiesA,
               run.targetsB, run.enemiesB);
-  std::printf("rounds left: side A %d, side B %d; hurt: A %d, B %d; dead: A %d, B %d\n", run.roundsA, run.roundsB,
-              run.hurtA, run.hurtB, run.deadA, run.deadB);
+  std::printf("rounds fired: side A %d, side B %d; hurt: A %d, B %d; dead: A %d, B %d\n",
+              FullRounds(SideAUnits) - run.roundsA, FullRounds(SideBUnits) - run.roundsB, run.hurtA, run.hurtB,
+              run.deadA, run.deadB);
   // The scripts ran on the simulated time: the init script's wait of a
   // minute, the minute script's ten records.
   EXPECT_EQ(run.firstMinuteDone, "60");
@@ -261,9 +257,29 @@ TEST(Scenario, SideAReachesTheHillAndBothSidesSeeEachOther) {
   const float hill = std::stof(run.hillReached);
   EXPECT_GT(hill, 60.0f);
   EXPECT_LT(hill, 600.0f);
-  EXPECT_GE(run.enemiesA, 1);
-  EXPECT_GE(run.enemiesB, 1);
+  // Each side knew the other's soldiers as enemies at some minute (side A
+  // may have killed the one it saw by the end).
+  int mostA = 0, mostB = 0;
+  for (const MinuteRecord &record : run.minutes) {
+    mostA = std::max(mostA, record.enemiesKnownA);
+    mostB = std::max(mostB, record.enemiesKnownB);
+  }
+  EXPECT_GE(mostA, 1);
+  EXPECT_GE(mostB, 1);
+  EXPECT_GE(run.enemiesA + run.enemiesB, 1);
   if (HasFailure()) std::printf("%s", Lines(run).c_str());
+}
+
+// When the sides meet they fight: rounds are fired, and the hits count
+// their damage into the soldiers they hit (a dead soldier was destroyed
+// by it).
+TEST(Scenario, TheSidesFireAndTheirHitsDamageTheSoldiersHit) {
+  const RunResult &run = StraightRun();
+  ASSERT_TRUE(run.failures.empty()) << run.failures[0];
+  EXPECT_LT(run.roundsA + run.roundsB, FullRounds(SideAUnits) + FullRounds(SideBUnits));
+  EXPECT_GE(run.hurtA + run.hurtB, 1);
+  EXPECT_LE(run.deadA, run.hurtA);
+  EXPECT_LE(run.deadB, run.hurtB);
 }
 
 // The init script's order at one minute seats side B's leader in the car's
@@ -375,6 +391,34 @@ std::string WithoutReferencesTo(const std::string &text, const std::vector<int32
   return JoinedLines(lines);
 }
 
+// The text with the items of the classes of the given name unnumbered:
+// without their count and with each item class named "Item", so that two
+// lists of references compare equal when they name the same objects in the
+// same order, whatever gaps the references left out had made.
+std::string WithItemsUnnumbered(const std::string &text, const char *name) {
+  std::vector<std::string> lines;
+  std::string closing; // while inside such a class, the line that ends it
+  size_t itemIndent = 0;
+  for (std::string &line : TextLines(text)) {
+    const std::string statement = Unindented(line);
+    const size_t indent = line.size() - statement.size();
+    if (closing.empty()) {
+      if (statement == std::string("class ") + name + "\r\n") {
+        closing = line.substr(0, indent) + "};\r\n";
+        itemIndent = indent + 1;
+      }
+    } else if (line == closing) {
+      closing.clear();
+    } else if (indent == itemIndent && statement.rfind("items=", 0) == 0) {
+      continue;
+    } else if (indent == itemIndent && statement.rfind("class Item", 0) == 0) {
+      line = line.substr(0, indent) + "class Item\r\n";
+    }
+    lines.push_back(std::move(line));
+  }
+  return JoinedLines(lines);
+}
+
 // The text without the classes of the given names (each from its "class"
 // line to the closing line at its own indentation).
 std::string WithoutClasses(const std::string &text, std::initializer_list<const char *> names) {
@@ -401,9 +445,11 @@ std::string WithoutClasses(const std::string &text, std::initializer_list<const 
 // none of the world's lists, the car's seats and the world's list of
 // riders ("OutVehicles") hold him by reference only, and no save written
 // yet holds his whole record; so the references to them and that list are
-// left out. (The run from the load does not yet end as the straight run
-// does either: the side centres and the units' brains save nothing of
-// their own, so the loaded soldiers stand without their groups.)
+// left out, and the lists of a subgroup's units are compared without
+// their item numbers. The side centres come back with their groups and
+// knowledge. (The run from the load does not yet end as the straight run
+// does: a unit's brain saves only its planner and its slot number, not
+// its path, so a loaded leader stands where the save found him.)
 TEST(Scenario, ASaveAtFiveMinutesLoadedIntoAFreshWorldIsSavedAgainUnchanged) {
   const RunResult &straight = StraightRun();
   ASSERT_FALSE(straight.save.empty());
@@ -431,7 +477,8 @@ TEST(Scenario, ASaveAtFiveMinutesLoadedIntoAFreshWorldIsSavedAgainUnchanged) {
   // Every soldier on foot is back.
   EXPECT_GE(scene.Soldiers().size(), size_t(SideAUnits + SideBUnits) - riders.size());
   auto comparable = [&riders](const std::string &text) {
-    return WithoutClasses(WithoutReferencesTo(WithoutKeys(text, {"currentWeapon"}), riders), {"OutVehicles"});
+    return WithItemsUnnumbered(
+        WithoutClasses(WithoutReferencesTo(WithoutKeys(text, {"currentWeapon"}), riders), {"OutVehicles"}), "Units");
   };
   const std::string again = comparable(scene.SaveText()), before = comparable(halfText);
   EXPECT_TRUE(again == before) << "the saved games differ at " << FirstDifference(again, before);

@@ -89,6 +89,23 @@ public:
     brains.push_back(brain);
     return brain;
   }
+  // Saves a part of the brain through its transfer at the archive version
+  // and loads it into the other brain in both passes; the saved text.
+  static std::string SaveAndLoad(AIBrain &from, AIBrain &into, int32_t version,
+                                 LSError (AIBrain::*transfer)(ParamArchive &)) {
+    ParamArchiveSave save(version);
+    EXPECT_EQ((from.*transfer)(save), LSOK);
+    QOStrStream out;
+    EXPECT_TRUE(save.SaveStream(out));
+    const std::string text(out.Data(), out.DataSize());
+    QIStrStream in(text.data(), uint32_t(text.size()));
+    ParamArchiveLoad ar(in);
+    EXPECT_TRUE(ar.IsLoaded()) << text;
+    EXPECT_EQ((into.*transfer)(ar), LSOK) << text;
+    ar.SetPass(2);
+    EXPECT_EQ((into.*transfer)(ar), LSOK) << text;
+    return text;
+  }
   // Moves the game clock on by the seconds.
   static void Wait(float seconds) { Glob().time += int32_t(seconds * 1000.0f); }
 
@@ -478,6 +495,16 @@ TEST_F(AIBrainTest, UnitsFromSavesAndTheirIdentity) {
   });
 }
 
+// The brain carries its slot number through a save: the group's load
+// puts each unit back in the slot of that number.
+TEST_F(AIBrainTest, TheUnitNumberTravelsWithTheBrain) {
+  AIBrain *brain = NewBrain(NewPerson());
+  brain->SetUnitNumber(3);
+  AIBrain *loaded = NewBrain();
+  const std::string text = SaveAndLoad(*brain, *loaded, 15, &AIBrain::Serialize);
+  EXPECT_EQ(loaded->GetUnitNumber(), 3) << text;
+}
+
 TEST_F(AIBrainTest, SynchronizedObjectsAreASetAndSaveUnderTheirKey) {
   AIBrain *brain = NewBrain(NewPerson());
   Person *a = NewPerson(), *b = NewPerson();
@@ -491,20 +518,9 @@ TEST_F(AIBrainTest, SynchronizedObjectsAreASetAndSaveUnderTheirKey) {
   brain->RemoveSynchronizedObject(b);
   brain->AddSynchronizedObject(b);
   ASSERT_EQ(brain->SynchronizedObjects().Size(), 2);
-  ParamArchiveSave save(1);
-  ASSERT_EQ(brain->SerializeSynchronizedObjects(save), LSOK);
-  QOStrStream out;
-  ASSERT_TRUE(save.SaveStream(out));
-  const std::string text(out.Data(), out.DataSize());
-  EXPECT_NE(text.find("SynchronizedObjects"), std::string::npos) << text;
-
   AIBrain *loaded = NewBrain();
-  QIStrStream in(text.data(), uint32_t(text.size()));
-  ParamArchiveLoad ar(in);
-  ASSERT_TRUE(ar.IsLoaded());
-  ASSERT_EQ(loaded->SerializeSynchronizedObjects(ar), LSOK);
-  ar.SetPass(2);
-  ASSERT_EQ(loaded->SerializeSynchronizedObjects(ar), LSOK);
+  const std::string text = SaveAndLoad(*brain, *loaded, 1, &AIBrain::SerializeSynchronizedObjects);
+  EXPECT_NE(text.find("SynchronizedObjects"), std::string::npos) << text;
   ASSERT_EQ(loaded->SynchronizedObjects().Size(), 2) << text;
   EXPECT_EQ(loaded->SynchronizedObjects()[0].GetLink(), a);
   EXPECT_EQ(loaded->SynchronizedObjects()[1].GetLink(), b);

@@ -120,14 +120,15 @@ public:
     if (group->GetMainSubgroup()) group->GetMainSubgroup()->AddUnit(unit);
     return unit;
   }
-  static std::string SaveObject(SerializeClass &object, int32_t version = 15) {
+  // Any object with a Serialize of its own: a group, a centre.
+  template <class Saved> static std::string SaveObject(Saved &object, int32_t version = 15) {
     ParamArchiveSave ar(version);
     EXPECT_EQ(object.Serialize(ar), LSOK);
     QOStrStream out;
     EXPECT_TRUE(ar.SaveStream(out));
     return std::string(out.Data(), out.DataSize());
   }
-  static LSError LoadObject(const std::string &text, SerializeClass &object) {
+  template <class Loaded> static LSError LoadObject(const std::string &text, Loaded &object) {
     QIStrStream in(text.data(), uint32_t(text.size()));
     ParamArchiveLoad ar(in);
     EXPECT_TRUE(ar.IsLoaded()) << text;
@@ -1099,6 +1100,67 @@ TEST_F(AIGroupTest, TheMissionStackIsSavedWithItsMachines) {
   EXPECT_STREQ(loaded->GetCurrentMission()->GetStateName().Data(), "Turn");
   ASSERT_NE(loaded->GetNoTaskFSM(), nullptr);
   EXPECT_STREQ(loaded->GetNoTaskFSM()->GetStateName().Data(), "Wait");
+}
+
+// A centre comes back from its save with its friendship, its target
+// database and its groups, each in the slot of its id (a freed slot stays
+// free); groups saved out of the order of their ids fail the load.
+TEST_F(AIGroupTest, ACentreSavesItsFriendshipTargetsAndGroupsUnderTheirIds) {
+  AIGroup *first = NewGroup(center);
+  AIGroup *second = NewGroup(center);
+  AIGroup *third = NewGroup(center);
+  center->RemoveGroup(second);
+  third->Waypoints().Access(0).position = Vector3P(7, 0, 9);
+  center->SetFriendship(TEast, 0.25f);
+  Ref<EntityAIFull> seen = new EntityAIFull(nullptr, type, CreateObjectId{});
+  seen->SetVehicleId(40);
+  world.objects.push_back(seen);
+  AITargetInfo &info = center->Targets().Access(0);
+  info.idExact = SoftLink<Object>(seen.GetRef());
+  info.side = TEast;
+  info.sideAccuracy = 1.5f;
+  info.position = Vector3P(1, 2, 3);
+  info.lastSeen = Time(Glob().time - 2000);
+  info.destroyed = true;
+  const std::string text = SaveObject(*center);
+
+  Ref<AICenter> loaded = new AICenter(TWest);
+  world.SetCenter(TWest, loaded);
+  ASSERT_EQ(LoadObject(text, *loaded), LSOK) << text;
+  ASSERT_EQ(loaded->NGroupSlots(), 3) << text;
+  EXPECT_EQ(loaded->CountGroups(), 2);
+  EXPECT_EQ(loaded->GetGroup(2), nullptr);
+  for (int id : {1, 3}) {
+    AIGroup *group = loaded->GetGroup(id);
+    ASSERT_NE(group, nullptr) << id;
+    EXPECT_NE(group, id == 1 ? first : third) << "a new group";
+    EXPECT_EQ(group->ID(), id);
+    EXPECT_EQ(group->GetCenter(), loaded.GetRef());
+  }
+  ASSERT_EQ(loaded->GetGroup(3)->Waypoints().Size(), 1);
+  EXPECT_EQ(loaded->GetGroup(3)->Waypoints()[0].position, Vector3P(7, 0, 9));
+  EXPECT_EQ(loaded->GetFriendship(TEast), 0.25f);
+  EXPECT_TRUE(loaded->IsEnemy(TEast));
+  ASSERT_EQ(loaded->Targets().Size(), 1);
+  const AITargetInfo &back = loaded->Targets()[0];
+  EXPECT_EQ(back.idExact.GetLink(), seen.GetRef());
+  EXPECT_EQ(back.side, TEast);
+  EXPECT_EQ(back.sideAccuracy, 1.5f);
+  EXPECT_EQ(back.position, Vector3P(1, 2, 3));
+  EXPECT_EQ(back.lastSeen, Time(Glob().time - 2000));
+  EXPECT_TRUE(back.destroyed);
+
+  // The third group saved under the first one's id.
+  std::string repeated = text;
+  const size_t at = repeated.rfind("\tid=3;");
+  ASSERT_NE(at, std::string::npos) << text;
+  repeated.replace(at, 6, "\tid=1;");
+  Ref<AICenter> broken = new AICenter(TWest);
+  world.SetCenter(TWest, broken);
+  DebugCapture capture;
+  EXPECT_EQ(LoadObject(repeated, *broken), LSStructure);
+  EXPECT_EQ(broken->NGroupSlots(), 0);
+  world.SetCenter(TWest, center);
 }
 
 TEST_F(AIGroupTest, MembershipQueriesAndLeavingTheCentre) {

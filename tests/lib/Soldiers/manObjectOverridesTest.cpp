@@ -366,12 +366,20 @@ TEST_F(ManObjectOverridesTest, DestroyKillsAManWithABrain) {
   man->SetBrain(nullptr);
 }
 
-TEST_F(ManObjectOverridesTest, DamageAppliedUpdatesTheDeadState) {
+// A hit applied through the object's damage path marks the man dead once
+// it destroys him, and not before.
+TEST_F(ManObjectOverridesTest, DamageThatDestroysTheManMarksHimDead) {
+  banktest::FrameLines quiet;
   HandsSoldier *man = NewMan("Free");
-  man->OnDamageApplied();
+  DamageResult light;
+  light.total = 0.3f;
+  man->DoDamage(light, nullptr, RString());
+  EXPECT_GT(man->GetTotalDamage(), 0.0f);
   EXPECT_FALSE(man->IsDead());
-  man->SetDamageValue(1);
-  man->OnDamageApplied();
+  DamageResult fatal;
+  fatal.total = 1.0f;
+  man->DoDamage(fatal, nullptr, RString());
+  ASSERT_TRUE(man->IsDestroyed());
   EXPECT_TRUE(man->IsDead());
 }
 
