@@ -1,12 +1,15 @@
 // One command menu column of 12 items with key labels, one of them with a
 // text parameter, drawn on the recording engine (texts 0.01 wide per byte),
-// beside measuring and drawing the same 12 texts directly. Aim: the column
-// within 1.5 times the direct texts.
+// beside measuring and drawing the same 12 texts and their 12 key labels
+// (made once) directly. Aim: the column within 1.5 times the direct texts.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/qstream.hpp"
+#include "El/Stringtable/stringtable.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Engine/uiViewport.hpp"
 #include "lib/Ui/inGameUI.hpp"
@@ -29,6 +32,15 @@ public:
 
 struct MenuBenchScope {
   MenuBenchScope() : previous(GEngine) {
+    if (GTextNodeTypes.Count() == 0) RegisterStructuredText();
+    // The names of the keys 1 to 0, "-" and "=".
+    const char keys[] = "LANGUAGE,English\nSTR_DIK_1,1\nSTR_DIK_2,2\nSTR_DIK_3,3\nSTR_DIK_4,4\nSTR_DIK_5,5\n"
+                        "STR_DIK_6,6\nSTR_DIK_7,7\nSTR_DIK_8,8\nSTR_DIK_9,9\nSTR_DIK_0,0\nSTR_DIK_MINUS,-\n"
+                        "STR_DIK_EQUALS,=\n";
+    previousLanguage = GLanguage;
+    GLanguage = "English";
+    QIStrStream table(keys, uint32_t(sizeof keys - 1));
+    LoadIntoStringtable("Global", table, 0.0f, true, false);
     engine.width = 800, engine.height = 600;
     GEngine = &engine;
     Pars().Clear();
@@ -43,12 +55,15 @@ struct MenuBenchScope {
     (void)ui.Settings();
   }
   ~MenuBenchScope() {
+    ClearStringtables();
+    GLanguage = previousLanguage;
     menu = nullptr;
     Pars().Clear();
     GEngine = previous;
   }
   MenuBenchEngine engine;
   Engine *previous;
+  RString previousLanguage;
   MenuBenchUI ui;
   Ref<Menu> menu;
 };
@@ -69,16 +84,22 @@ void BM_MenuTextsDirect(benchmark::State &state) {
   MenuBenchScope scope;
   ProcessMenuParams params(scope.ui);
   UIViewport *viewport = GetUIViewport2D();
+  const int n = scope.menu->items.Size();
+  std::vector<Ref<INode>> labels(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) (void)CreateMenuShortcutText(*scope.menu->items[i], labels[size_t(i)], false);
   for (auto _ : state) {
-    float widest = 0;
-    for (int i = 0; i < scope.menu->items.Size(); ++i) {
+    float widest = 0, widestKey = 0;
+    for (int i = 0; i < n; ++i) {
       INode *text = scope.menu->items[i]->displayText.GetRef();
       widest = std::fmax(widest, GetTextWidth(text, 0.03f, &params));
+      widestKey = std::fmax(widestKey, GetTextWidth(labels[size_t(i)].GetRef(), 0.03f, nullptr));
     }
-    for (int i = 0; i < scope.menu->items.Size(); ++i) {
+    for (int i = 0; i < n; ++i) {
       INode *text = scope.menu->items[i]->displayText.GetRef();
-      DrawStructuredText(*viewport, text, Rect2D(0.1f, 0.2f + 0.03f * float(i), widest, 0.03f), 0.03f, 1, &params,
+      const float y = 0.2f + 0.03f * float(i);
+      DrawStructuredText(*viewport, labels[size_t(i)].GetRef(), Rect2D(0.1f, y, widestKey, 0.03f), 0.03f, 1, nullptr,
                          false);
+      DrawStructuredText(*viewport, text, Rect2D(0.1f + widestKey, y, widest, 0.03f), 0.03f, 1, &params, false);
     }
     benchmark::DoNotOptimize(widest);
     scope.engine.rects.clear(), scope.engine.lines.clear();

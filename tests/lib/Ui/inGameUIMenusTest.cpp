@@ -13,12 +13,15 @@
 #include "El/QStream/qstream.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "lib/AI/aiUnit.hpp"
+#include "lib/Entities/entityAIType.hpp"
+#include "lib/Scene/camera.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/keyNames.hpp"
 #include "lib/Ui/userActions.hpp"
 #include "lib/World/glob.hpp"
 #include "tests/lib/Engine/textFakes.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
 #include "tests/support/debugCapture.hpp"
 
@@ -598,6 +601,89 @@ TEST_F(ActionDrawTest, HintBoxSitsOnItsHotspotWithTheKeysNamed) {
   for (const auto &d : ui.drawn) named |= d.text == MenuRecordingUI::Plain(key) + " does Do1";
   EXPECT_TRUE(named);
   GInput().SetActionKeys(UAGear, AutoArray<int32_t>());
+}
+
+class ActionPlainType : public EntityAITypePlain {
+public:
+  ActionPlainType() : EntityAITypePlain(ParamEntryPtr()) {}
+};
+
+// The scene's camera at the origin looking along +z, and the player's unit
+// on foot with a person of its own.
+class ActionCameraTest : public ActionDrawTest {
+protected:
+  void SetUp() override {
+    ActionDrawTest::SetUp();
+    scene.cameraObject = &camera;
+    _previousScene = GScene;
+    GScene = &scene;
+    person = new Person(nullptr, type, CreateObjectId{});
+    other = new Person(nullptr, type, CreateObjectId{});
+    unit->SetPerson(person);
+    person->SetBrain(unit);
+  }
+  void TearDown() override {
+    unit->SetInVehicle(nullptr);
+    unit->SetPerson(nullptr);
+    person->SetBrain(nullptr);
+    GScene = _previousScene;
+    ActionDrawTest::TearDown();
+  }
+  // One entry of the action on the target, at the position when given.
+  void OfferOn(EntityAI *target, const Vector3P *position) {
+    UIActionMenu &menu = ui.GetActionMenu();
+    menu.entries.Clear();
+    menu.entries.Add(position ? UIAction(new ActionBasic(ATHeal, target), *position)
+                              : UIAction(new ActionBasic(ATHeal, target)));
+    menu.current = nullptr;
+    menu.changeTime = 0;
+  }
+  SceneDouble scene;
+  Camera camera;
+  Ref<ActionPlainType> type = new ActionPlainType();
+  Ref<Person> person, other;
+
+private:
+  AbstractScene *_previousScene = nullptr;
+};
+
+TEST_F(ActionCameraTest, HintFollowsTheCursorOnFootOnly) {
+  Actions("relativeToCursor = 0.5;", "rows = 3;");
+  OfferOn(other, nullptr);
+  ui.DrawActionMenu(unit);
+  // The box is 0.066 by 0.046 and hangs from its bottom centre.
+  EXPECT_NEAR(BoxWith("ui\\hintbox.paa").x, 0.5f + 0.5f * 0.5f - 0.033f, 2e-3f)
+      << "the cursor straight ahead is (0.5, 0.5)";
+  EXPECT_NEAR(BoxWith("ui\\hintbox.paa").y, 0.6f + 0.5f * 0.5f - 0.046f, 2e-3f);
+
+  unit->SetInVehicle(other);
+  engine.rects.clear();
+  ui.DrawActionMenu(unit);
+  EXPECT_NEAR(BoxWith("ui\\hintbox.paa").x, 0.5f - 0.033f, 2e-3f) << "in a vehicle";
+}
+
+TEST_F(ActionCameraTest, PointerLineRunsFromTheHintToTheAction) {
+  Actions("showLine = 1;", "rows = 3;");
+  const Vector3P at(2, 1, 10);
+  OfferOn(other, &at);
+  ui.DrawActionMenu(unit);
+  ASSERT_EQ(engine.lines.size(), 2u);
+  const float px = std::nearbyint((0.2f * camera.InvLeft() + 1) * 0.5f * 800);
+  const float py = std::nearbyint((1 - 0.1f * camera.InvTop()) * 0.5f * 600);
+  const auto &shadow = engine.lines[0], &line = engine.lines[1];
+  EXPECT_EQ(shadow.c0.Value(), 0xFF000000u);
+  EXPECT_EQ(line.c0.Value(), 0xFFFFFFFFu);
+  EXPECT_NEAR(line.line.x0, 0.5f * 800, 1e-3f);
+  EXPECT_NEAR(line.line.y0, 0.6f * 600, 1e-3f);
+  EXPECT_EQ(line.line.x1, px);
+  EXPECT_EQ(line.line.y1, py);
+  EXPECT_EQ(shadow.line.x0, line.line.x0 + 1);
+  EXPECT_EQ(shadow.line.y1, line.line.y1 + 1);
+
+  engine.lines.clear();
+  OfferOn(person, nullptr);
+  ui.DrawActionMenu(unit);
+  EXPECT_TRUE(engine.lines.empty()) << "an action on the player's own person";
 }
 
 TEST_F(ActionDrawTest, ActionTextsFillTheTypesFormats) {
