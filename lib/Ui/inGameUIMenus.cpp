@@ -48,6 +48,13 @@ void MenuLine(PackedColor color, float x0, float y0, float x1, float y1) {
   GEngine->DrawLine(Line2D{x0 * W, y0 * H, x1 * W, y1 * H}, color, color, Rect2D(0, 0, W, H));
 }
 
+// A separator: a line across the column between two half margins.
+void MenuSeparatorRow(PackedColor color, float x, float w, float &rowY) {
+  rowY += MenuMargin;
+  MenuLine(color, x + MenuMargin, rowY, x + w - MenuMargin, rowY);
+  rowY += MenuMargin;
+}
+
 // The four edges of a rectangle: top, right, bottom, left.
 void MenuOutline(PackedColor color, float x0, float y0, float x1, float y1) {
   MenuLine(color, x0, y0, x1, y0);
@@ -262,9 +269,7 @@ void InGameUI::DrawMenuColumn(Menu &menu, float x, float y, float &width, float 
       const MenuItem &item = *menu.items[i];
       if (!item.visible) continue;
       if (item.IsSeparator()) {
-        rowY += MenuMargin;
-        MenuLine(separator, x + MenuMargin, rowY, x + W - MenuMargin, rowY);
-        rowY += MenuMargin;
+        MenuSeparatorRow(separator, x, W, rowY);
         continue;
       }
       if (!item.displayText) continue;
@@ -318,9 +323,7 @@ void InGameUI::DrawMenuColumn(Menu &menu, float x, float y, float &width, float 
     const MenuItem &item = *menu.items[i];
     if (!item.visible) continue;
     if (item.IsSeparator()) {
-      rowY += MenuMargin;
-      MenuLine(separator, x + MenuMargin, rowY, x + W - MenuMargin, rowY);
-      rowY += MenuMargin;
+      MenuSeparatorRow(separator, x, W, rowY);
       continue;
     }
     const bool selected = i == menu.selected;
