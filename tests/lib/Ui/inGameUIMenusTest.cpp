@@ -37,6 +37,7 @@ public:
     float size, alpha;
     uint32_t color, shadow;
     size_t rectsBefore;
+    Ref<INode> node;
   };
   bool IsMenuTextReady(INode *text, float) const override { return notReady.count(Plain(text)) == 0; }
   float MenuTextWidth(INode *text, float, StructuredTextFormatter *formatter) const override {
@@ -47,7 +48,7 @@ public:
   void DrawMenuText(INode *text, const Rect2D &rect, float size, float alpha, PackedColor color,
                     const PackedColor *shadow, StructuredTextFormatter *formatter) override {
     drawn.push_back({Plain(text, formatter), rect, size, alpha, color.Value(), shadow ? shadow->Value() : 0,
-                     engine ? engine->rects.size() : 0});
+                     engine ? engine->rects.size() : 0, Ref<INode>(text)});
   }
   const Drawn *Find(const std::string &text) const {
     for (const Drawn &d : drawn)
@@ -684,6 +685,37 @@ TEST_F(ActionCameraTest, PointerLineRunsFromTheHintToTheAction) {
   OfferOn(person, nullptr);
   ui.DrawActionMenu(unit);
   EXPECT_TRUE(engine.lines.empty()) << "an action on the player's own person";
+}
+
+// The colour set on the first node under the text that has one; 0 for none.
+uint32_t FirstSetColor(INode *node) {
+  if (!node) return 0;
+  if (auto *color = dynamic_cast<AttrColor *>(node->Attributes().At(TextAttrColor))) return color->GetValue().Value();
+  if (auto *parent = dynamic_cast<NodeStructured *>(node))
+    for (int i = 0; i < parent->NChildren(); ++i)
+      if (uint32_t found = FirstSetColor(parent->GetChild(i))) return found;
+  return 0;
+}
+
+TEST_F(ActionDrawTest, HighlightedKeyLabelPulsesOncePerSecond) {
+  Strings("STR_DISP_XBOX_HINT_IGUI_ACTION,%1 does %2\n");
+  Actions("showHint = 1;", "rows = 3;");
+  const struct {
+    int32_t time;
+    uint32_t alpha;
+  } cases[] = {{250, 255}, {750, 0}, {1250, 255}};
+  for (const auto &c : cases) {
+    Offer(1, 0);
+    ui.GetActionMenu().entries[0].highlight = true;
+    Glob().time = c.time;
+    ui.GetActionMenu().changeTime = c.time;
+    ui.drawn.clear();
+    ui.DrawActionMenu(unit);
+    ASSERT_FALSE(ui.drawn.empty());
+    const uint32_t color = FirstSetColor(ui.drawn[0].node);
+    EXPECT_EQ(color >> 24, c.alpha) << c.time;
+    EXPECT_EQ(color & 0xFFFFFFu, 0xFFFFFFu);
+  }
 }
 
 TEST_F(ActionDrawTest, ActionTextsFillTheTypesFormats) {
