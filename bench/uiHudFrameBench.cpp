@@ -12,8 +12,8 @@
 
 namespace {
 
-// The interface with the menu and action pieces empty, as every other
-// piece's hook is.
+// The interface with the menu and action hooks empty, as every other hook
+// is.
 class HudBenchUI : public InGameUI {
 public:
   void DrawMenu() override {}

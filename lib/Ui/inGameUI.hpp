@@ -495,12 +495,5 @@ private:
   InGameUI &_ui;
 };
 
-// The colour helpers of the menu and action drawing. A scaled alpha byte is
-// a·alpha − 0.5 rounded to the nearest integer (ties to even), clamped to
-// 0..255.
-uint32_t MenuScaledAlphaByte(uint32_t alphaByte, float alpha);
-// The colour with its own alpha scaled, and with 255 scaled in its place.
-PackedColor MenuScaledColor(PackedColor color, float alpha);
-PackedColor MenuColorWithAlpha(PackedColor color, float alpha);
-// A filled rectangle in 2D-area units (pixels rounded), textured or not.
+// A filled rectangle of the menu and action drawing in 2D-area units (pixels rounded), textured or not.
 void MenuFilledBox(Texture *texture, PackedColor color, float x, float y, float w, float h);

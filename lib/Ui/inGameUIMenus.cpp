@@ -48,6 +48,21 @@ void MenuLine(PackedColor color, float x0, float y0, float x1, float y1) {
   GEngine->DrawLine(Line2D{x0 * W, y0 * H, x1 * W, y1 * H}, color, color, Rect2D(0, 0, W, H));
 }
 
+// A scaled alpha byte: a·alpha − 0.5 rounded to the nearest integer (ties
+// to even), clamped to 0..255.
+uint32_t MenuScaledAlphaByte(uint32_t alphaByte, float alpha) {
+  const float scaled = std::nearbyint(float(alphaByte) * alpha - 0.5f);
+  if (!(scaled > 0)) return 0;
+  return scaled >= 255 ? 255u : uint32_t(scaled);
+}
+// The colour with its own alpha scaled, and with 255 scaled in its place.
+PackedColor MenuScaledColor(PackedColor color, float alpha) {
+  return PackedColor((color.Value() & 0xFFFFFFu) | MenuScaledAlphaByte(color.Value() >> 24, alpha) << 24);
+}
+PackedColor MenuColorWithAlpha(PackedColor color, float alpha) {
+  return PackedColor((color.Value() & 0xFFFFFFu) | MenuScaledAlphaByte(255, alpha) << 24);
+}
+
 // A separator: a line across the column between two half margins.
 void MenuSeparatorRow(PackedColor color, float x, float w, float &rowY) {
   rowY += MenuMargin;
@@ -65,20 +80,6 @@ void MenuOutline(PackedColor color, float x0, float y0, float x1, float y1) {
 } // namespace
 
 // ---- shared with the action menu (inGameUIActionMenu.cpp) ----------------------------
-
-uint32_t MenuScaledAlphaByte(uint32_t alphaByte, float alpha) {
-  const float scaled = std::nearbyint(float(alphaByte) * alpha - 0.5f);
-  if (!(scaled > 0)) return 0;
-  return scaled >= 255 ? 255u : uint32_t(scaled);
-}
-
-PackedColor MenuScaledColor(PackedColor color, float alpha) {
-  return PackedColor((color.Value() & 0xFFFFFFu) | MenuScaledAlphaByte(color.Value() >> 24, alpha) << 24);
-}
-
-PackedColor MenuColorWithAlpha(PackedColor color, float alpha) {
-  return PackedColor((color.Value() & 0xFFFFFFu) | MenuScaledAlphaByte(255, alpha) << 24);
-}
 
 void MenuFilledBox(Texture *texture, PackedColor color, float x, float y, float w, float h) {
   const float W = ControlWidth2D(), H = ControlHeight2D();
