@@ -63,11 +63,17 @@ PackedColor MenuColorWithAlpha(PackedColor color, float alpha) {
   return PackedColor((color.Value() & 0xFFFFFFu) | MenuScaledAlphaByte(255, alpha) << 24);
 }
 
-// A separator: a line across the column between two half margins.
-void MenuSeparatorRow(PackedColor color, float x, float w, float &rowY) {
+// The item at the index when it is a visible item that is no separator;
+// a visible separator is drawn instead (a line across the column between
+// two half margins, moving the row down).
+const MenuItem *MenuRowItem(const Menu &menu, int index, PackedColor separator, float x, float w, float &rowY) {
+  const MenuItem &item = *menu.items[index];
+  if (!item.visible) return nullptr;
+  if (!item.IsSeparator()) return &item;
   rowY += MenuMargin;
-  MenuLine(color, x + MenuMargin, rowY, x + w - MenuMargin, rowY);
+  MenuLine(separator, x + MenuMargin, rowY, x + w - MenuMargin, rowY);
   rowY += MenuMargin;
+  return nullptr;
 }
 
 // The four edges of a rectangle: top, right, bottom, left.
@@ -267,13 +273,9 @@ void InGameUI::DrawMenuColumn(Menu &menu, float x, float y, float &width, float 
     MenuCornerBox(corner, background, x, y, W, contentH + MenuMargins);
     float rowY = y + MenuMargin;
     for (int i = 0; i < n; ++i) {
-      const MenuItem &item = *menu.items[i];
-      if (!item.visible) continue;
-      if (item.IsSeparator()) {
-        MenuSeparatorRow(separator, x, W, rowY);
-        continue;
-      }
-      if (!item.displayText) continue;
+      const MenuItem *row = MenuRowItem(menu, i, separator, x, W, rowY);
+      if (!row || !row->displayText) continue;
+      const MenuItem &item = *row;
       if (i == menu.selected) MenuFilledBox(nullptr, bar, x + MenuMargin, rowY, W - MenuMargins, size);
       if (item.marked) MenuOutline(marked, x + MenuMargin, rowY, x + W - MenuMargin, rowY + size);
       const PackedColor color = item.checked ? look.checked : item.enabled ? look.enabled : look.disabled;
@@ -321,12 +323,9 @@ void InGameUI::DrawMenuColumn(Menu &menu, float x, float y, float &width, float 
   }
   float rowY = y + MenuMargin;
   for (int i = 0; i < n; ++i) {
-    const MenuItem &item = *menu.items[i];
-    if (!item.visible) continue;
-    if (item.IsSeparator()) {
-      MenuSeparatorRow(separator, x, W, rowY);
-      continue;
-    }
+    const MenuItem *row = MenuRowItem(menu, i, separator, x, W, rowY);
+    if (!row) continue;
+    const MenuItem &item = *row;
     const bool selected = i == menu.selected;
     PackedColor color = separator;
     if (selected && item.enabled) color = selectedText;
