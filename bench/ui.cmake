@@ -8,3 +8,6 @@ ct_bench(lib_ui_static_text_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiStaticText
 # One head-up display frame with every piece empty beside a plain function
 # that reads the same switches and calls the same empty hooks.
 ct_bench(lib_ui_hud_frame_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiHudFrameBench.cpp DEPS Lib)
+# One command menu column of 12 items with key labels beside measuring and
+# drawing the same 12 texts directly.
+ct_bench(lib_ui_menu_column_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiMenuColumnBench.cpp DEPS Lib)

@@ -12,6 +12,14 @@
 
 namespace {
 
+// The interface with the menu and action hooks empty, as every other hook
+// is.
+class HudBenchUI : public InGameUI {
+public:
+  void DrawMenu() override {}
+  void DrawActionMenu(AIBrain *) override {}
+};
+
 struct HudBenchScope {
   HudBenchScope() : previous(GEngine) {
     engine.width = 800, engine.height = 600;
@@ -31,7 +39,7 @@ struct HudBenchScope {
   }
   enginetest::RecordingEngine engine;
   Engine *previous;
-  InGameUI ui;
+  HudBenchUI ui;
   InGameUI::HUDFrame frame;
   Camera camera;
 };

@@ -10,3 +10,7 @@ ct_fuzz(ui_edit SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiEditFuzz.cpp DEPS Lib)
 # The menu text parameters over arbitrary text with the unit bar's state
 # taken from the first two bytes.
 ct_fuzz(ui_menu_param SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMenuParamFuzz.cpp DEPS Lib)
+# A menu class of items built from the input (shortcuts, command, show and
+# enable texts) loaded as the preview of the open menu and drawn in both
+# layouts.
+ct_fuzz(ui_menu_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMenuLoadFuzz.cpp DEPS Lib)

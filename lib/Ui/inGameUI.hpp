@@ -17,6 +17,7 @@
 #include "lib/Engine/drawText.hpp"
 #include "lib/Engine/font.hpp"
 #include "lib/Ui/hintDisplays.hpp"
+#include "lib/Ui/inGameUINames.hpp"
 #include "lib/Ui/menus.hpp"
 #include "lib/Ui/uiActions.hpp"
 
@@ -260,9 +261,12 @@ public:
   virtual void DrawCompass(EntityAI *vehicle) {}
   virtual void DrawUnitBar(AIBrain *brain) {}
   virtual void DrawHCBar(AIBrain *brain) {}
-  virtual void DrawMenu() {}
+  // The command menus open (inGameUIMenus.cpp).
+  virtual void DrawMenu();
   virtual void DrawUnitInfo(EntityAI *vehicle) {}
-  virtual void DrawActionMenu(AIBrain *brain) {}
+  // The default action's hint and the list of offered actions
+  // (inGameUIActionMenu.cpp).
+  virtual void DrawActionMenu(AIBrain *brain);
   virtual void DrawGroupDirection(const Camera *camera, AIGroup *group) {}
   virtual void DrawTankDirection(const Camera *camera) {}
   virtual void DrawWorldMarkers(const Camera *camera, bool compass, bool showTactical) {}
@@ -312,6 +316,40 @@ public:
   float menuHideProgress = 0;
   bool menuFocused = true;
   UIActionMenu &GetActionMenu() { return _actionMenu; }
+  // Draws one menu column with its top left corner (classic layout: its
+  // anchor) at (x, y), h high, with the alpha; writes the width drawn.
+  // Nothing is drawn, and the width not written, while a text is not
+  // ready.
+  void DrawMenuColumn(Menu &menu, float x, float y, float &width, float h, float alpha);
+  // The units menu and the console-style units column, drawn as plain
+  // columns until they get their own drawing.
+  virtual void DrawUnitsMenu(Menu &menu, float x, float y, float &width, float h, float alpha) {
+    DrawMenuColumn(menu, x, y, width, h, alpha);
+  }
+  // The submenu of the top menu's selected item, loaded and with its
+  // states updated, selection -1; null when the item names none. A top
+  // menu without items gets selection -1.
+  Ref<Menu> GetMenuPreview();
+  // The built-in menu of a "#" name (name without the "#"), titled; an
+  // empty menu of the full name until the built-in menus come.
+  virtual Ref<Menu> CreateBuiltInMenu(const RString &name, INode *title);
+  // Sets each item's visible and enabled flags from its "show" and
+  // "enable" conditions over menuConditions; an item without a condition
+  // keeps its flag, a condition that fails to evaluate clears it.
+  void UpdateMenuStates(Menu &menu);
+  // The values of the menu conditions, by index of MenuConditionNames().
+  float menuConditions[MenuConditionCount] = {};
+  // The list of offered actions at the list's fade g, the current entry
+  // at the index.
+  void DrawActionList(float g, int current);
+  // Measuring and drawing of the menu and action texts; the drawing sets
+  // the colour and, when given, the shadow colour on the text first.
+  virtual bool IsMenuTextReady(INode *text, float size) const;
+  virtual float MenuTextWidth(INode *text, float size, StructuredTextFormatter *formatter) const;
+  // The text's height laid out in a box of 2000 by 2000 pixels.
+  virtual float MenuTextHeight(INode *text, float size) const;
+  virtual void DrawMenuText(INode *text, const Rect2D &rect, float size, float alpha, PackedColor color,
+                            const PackedColor *shadow, StructuredTextFormatter *formatter);
 
   // ---- the state the frame reads ----
   bool showUnitInfo = true;
@@ -347,8 +385,41 @@ public:
     PackedColor colorText{0xFFFFFFFF};
     PackedColor cursorColor{0xFFFFFFFF};
     RString tankImages[7];
+    // "Menu" and the colours around it.
+    struct MenuLook {
+      float unfocusAlpha = 1;
+      PackedColor background{0}, captionBackground{0}, captionText{0xFFFFFFFF};
+      float x = 0, top = 0, height = 0, left2 = 0, top2 = 0, width2 = 0, height2 = 0;
+      float widthMin = 0, widthMax = 1;
+      int align = 0, hide = 0;
+      PackedColor checked{0xFFFFFFFF}, enabled{0xFFFFFFFF}, disabled{0xFF808080}, selected{0},
+          selectedText{0xFFFFFFFF};
+      Ref<Font> font;
+      float size = 0;
+    } menu;
+    // "DefaultAction" (the hint) and "Actions" (the list).
+    struct ActionLook {
+      bool showHint = false, showNext = false, showLine = false;
+      Ref<Font> hintFont, nextFont;
+      float hintSize = 0, nextSize = 0;
+      PackedColor hintColor{0xFFFFFFFF};
+      float offsetX = 0, offsetY = 0, relativeToCursor = 0, hotspotX = 0, hotspotY = 0;
+      Ref<Texture> hintBackground;
+      // 5 (right and bottom) when "Actions" has no "align".
+      int align = 5;
+      float x = 0, y = 0;
+      int rows = 0;
+      Ref<Font> font;
+      float size = 0;
+      PackedColor text{0xFFFFFFFF}, select{0xFFFFFFFF}, background{0}, backgroundSelected{0};
+      Ref<Texture> listBackground, arrowUp, arrowDown;
+      bool underlineSelected = false;
+      float arrowWidth = 0, arrowHeight = 0;
+    } actions;
   };
   const HUDSettings &Settings();
+  // The menu and action settings of "CfgInGameUI" (inGameUIMenus.cpp).
+  static void ReadMenuSettings(const ParamEntry &ui, HUDSettings &settings);
   void ReloadSettings() { _settings.loaded = false; }
 
   // ---- commanding menu ----
@@ -423,3 +494,6 @@ public:
 private:
   InGameUI &_ui;
 };
+
+// A filled rectangle of the menu and action drawing in 2D-area units (pixels rounded), textured or not.
+void MenuFilledBox(Texture *texture, PackedColor color, float x, float y, float w, float h);

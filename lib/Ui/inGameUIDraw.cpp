@@ -77,6 +77,7 @@ const InGameUI::HUDSettings &InGameUI::Settings() {
   ParamEntryPtr ui = Pars().FindEntry("CfgInGameUI");
   if (!ui || !ui->IsClass()) return s;
   s.xboxStyle = ControlReadFloat(*ui, "xboxStyle") != 0;
+  ReadMenuSettings(*ui, s);
   HUDColor(ui, "colorText", s.colorText);
   if (ParamEntryPtr lost = HUDClass(ui, "ConnectionLost")) {
     s.connectionBox =

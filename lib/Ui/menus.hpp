@@ -6,11 +6,13 @@
 #include <cstdint>
 
 #include "El/Math/color.hpp"
+#include "El/SimpleExpression/simpleExpression.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
 #include "lib/Engine/drawText.hpp"
 
+class ParamEntry;
 class Texture;
 
 class MenuItem : public RefCount {
@@ -21,6 +23,10 @@ public:
   // none).
   MenuItem(const RString &text, int32_t key, int32_t command, const RString &submenu = RString(),
            bool textIsMarkup = false, const RString &texture = RString());
+  // An item read from a resource class: "title" (markup), "shortcuts",
+  // "command" (-2 when missing), "menu", "show" and "enable" (compiled over
+  // the names), "cursorTexture" and "priority" (-1 when missing).
+  MenuItem(const ParamEntry &cls, const RString *names, int count);
 
   bool IsSeparator() const { return command == SeparatorCommand; }
 
@@ -37,6 +43,12 @@ public:
   bool checked = false;
   // Set only by the units menu: the unit is selected.
   bool marked = false;
+  // The "show" and "enable" conditions, when the item has them; one that
+  // does not compile is kept empty, and its evaluation fails.
+  bool hasShowCondition = false;
+  bool hasEnableCondition = false;
+  ExpressionCode showCondition;
+  ExpressionCode enableCondition;
 };
 
 class Menu : public RefCount {
@@ -44,6 +56,11 @@ public:
   Menu() = default;
   explicit Menu(const RString &name) : name(name) {}
   void AddItem(MenuItem *item) { items.Add(Ref<MenuItem>(item)); }
+  // Reads the menu from its resource class: the name, "title" (markup),
+  // "items" (an array of names of classes inside the menu class, or a
+  // class whose class entries are the items, in order) and
+  // "contexsensitive" when present; item conditions compile over the names.
+  void Load(const ParamEntry &cls, const RString *names, int count);
   // The item at the selection; null for none.
   MenuItem *GetSelected() const {
     return selected >= 0 && selected < items.Size() ? items[selected].GetRef() : nullptr;

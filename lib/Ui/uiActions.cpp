@@ -3,6 +3,7 @@
 
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/drawText.hpp"
+#include "lib/Entities/entityAIType.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Ui/inGameUINames.hpp"
 #include "lib/World/glob.hpp"
@@ -302,6 +303,44 @@ void ActionTextContext::AddStructured(const RString &markup) {
 RString ActionTextContext::GetPlain(int index) const {
   INode *node = _texts[index].GetRef();
   return node ? GetPlainText(node, nullptr) : RString();
+}
+
+// ---- the action's own texts ---------------------------------------------------------
+
+namespace {
+Ref<INode> ActionFormattedText(const Action &action, const RString &format) {
+  AutoArray<RString> arguments;
+  action.GetTextArguments(arguments);
+  AutoArray<Ref<INode>> nodes;
+  AutoArray<INode *> pointers;
+  for (int i = 0; i < arguments.Size(); ++i) {
+    nodes.Add(Ref<INode>(CreateTextASCII(nullptr, arguments[i])));
+    pointers.Add(nodes[i].GetRef());
+  }
+  return Ref<INode>(CreateTextFormatted(format.Data() ? format.Data() : "", pointers.Data(), pointers.Size(), true));
+}
+} // namespace
+
+void Action::GetTextArguments(AutoArray<RString> &out) const {
+  out.Clear();
+  const EntityAI *target = GetTarget();
+  const EntityAIType *type = target ? target->GetAIType() : nullptr;
+  out.Add(type ? type->GetDisplayName() : RString());
+}
+
+void ActionWeapon::GetTextArguments(AutoArray<RString> &out) const {
+  Action::GetTextArguments(out);
+  out.Add(_weapon);
+}
+
+void ActionMagazineType::GetTextArguments(AutoArray<RString> &out) const {
+  Action::GetTextArguments(out);
+  out.Add(_magazine);
+}
+
+Ref<INode> Action::GetText() const { return ActionFormattedText(*this, GetUIActionTypeDesc(_type).text); }
+Ref<INode> Action::GetTextDefault() const {
+  return ActionFormattedText(*this, GetUIActionTypeDesc(_type).textDefault);
 }
 
 bool IsSameAction(const Action *a, const Action *b) {

@@ -142,6 +142,13 @@ public:
   virtual bool Process(AIBrain *unit);
   // Takes further arguments from a script array; the base takes none.
   virtual bool ReadParams(const GameArrayType &params) { return false; }
+  // The action's texts for the list and for the hint: its type's "text"
+  // and "textDefault" formats (markup) with %1, %2, ... the arguments.
+  Ref<INode> GetText() const;
+  Ref<INode> GetTextDefault() const;
+  // The texts' arguments: the target's display name (empty without a
+  // target), then what the class adds (a weapon or magazine name).
+  virtual void GetTextArguments(AutoArray<RString> &out) const;
 
   // The type by name and the two flags. A type name that is not in the
   // table fails the load.
@@ -190,6 +197,7 @@ public:
   ActionWeapon(UIActionType type = ATNone, EntityAI *target = nullptr, const RString &weapon = RString())
       : Action(type, target), _weapon(weapon) {}
   const RString &GetWeapon() const { return _weapon; }
+  void GetTextArguments(AutoArray<RString> &out) const override;
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
 private:
@@ -202,6 +210,7 @@ public:
   ActionMagazineType(UIActionType type = ATNone, EntityAI *target = nullptr, const RString &magazine = RString())
       : Action(type, target), _magazine(magazine) {}
   const RString &GetMagazine() const { return _magazine; }
+  void GetTextArguments(AutoArray<RString> &out) const override;
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
 private:
@@ -298,8 +307,10 @@ void ReloadUIActionTypes();
 // An entry of an action list: the action, where it happens, its priority
 // and menu switches (from the type's entry).
 struct UIAction {
+  // The position of an action that has none of its own (its x).
+  static constexpr float NoPositionX = -3.40282347e38f;
   Ref<Action> action;
-  Vector3P position{0, 0, 0};
+  Vector3P position{NoPositionX, 0, 0};
   float priority = 0;
   bool show = true;
   bool showWindow = true;
@@ -308,9 +319,14 @@ struct UIAction {
   int32_t shortcut = -1;
   // The unit's person is already busy with this action.
   bool pending = false;
+  // The hint's key label pulses.
+  bool highlight = false;
+  // When the entry was made (global time, ms).
+  int32_t createdTime = 0;
 
   UIAction() = default;
-  explicit UIAction(Action *action, const Vector3P &position = Vector3P(0, 0, 0));
+  explicit UIAction(Action *action, const Vector3P &position = Vector3P(NoPositionX, 0, 0));
+  bool HasPosition() const { return position.X() != NoPositionX; }
 };
 
 // The actions offered to the player: the entries, the current action and
