@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <vector>
 
 #include "Es/Platform/sysSync.hpp"
+#include "lib/NetTransport/netMessagePool.hpp"
 #include "lib/NetTransport/voiceDeviceSystem.hpp"
 
 namespace voicetest {
@@ -129,5 +131,55 @@ public:
   using VoNClient::VoNClient;
   void AddReplayer(uint32_t playerId, VoNReplayer *replayer) { _replayers.Insert(playerId, replayer); }
 };
+
+// A channel that keeps every message sent on it (its data and flags).
+class RecordingChannel : public DirectChannel {
+public:
+  struct Sent {
+    std::vector<uint8_t> data;
+    uint16_t flags;
+  };
+  void Send(NetMessage *message, bool) override
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    sent.push_back({std::vector<uint8_t>(message->GetData(), message->GetData() + message->GetDataLength()),
+                    message->GetFlags()});
+    if (onSend) onSend();
+  }
+  // The receive callback a delivered message of these flags would get.
+  void Choose(uint16_t flags, NetMessageCallback &callback, void *&context)
+  {
+    Lock();
+    ChooseCallback(flags, callback, context);
+    Unlock();
+  }
+  std::vector<Sent> Taken()
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    std::vector<Sent> out;
+    out.swap(sent);
+    return out;
+  }
+  std::mutex lock;
+  std::vector<Sent> sent;
+  std::function<void()> onSend;
+};
+
+// A message of the given data as the channel would deliver it.
+inline Ref<NetMessage> VoiceMessageOf(const std::vector<uint8_t> &data, uint16_t flags = MSG_VOICE | MSG_GUARANTEED)
+{
+  Ref<NetMessage> message = new NetMessage(int(NetDatagram::HeaderSize + data.size()));
+  message->SetData(data.data(), int(data.size()));
+  message->ChangeFlags(0xFFFF, flags);
+  return message;
+}
+
+// A control message's bytes.
+inline std::vector<uint8_t> VoiceControlBytes(uint32_t subject, uint8_t type, const std::vector<uint8_t> &payload)
+{
+  std::vector<uint8_t> bytes(VoNControlHeaderSize + payload.size());
+  WriteVoNControlMessage(bytes, subject, type, payload);
+  return bytes;
+}
 
 } // namespace voicetest
