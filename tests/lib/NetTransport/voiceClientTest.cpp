@@ -14,6 +14,7 @@
 namespace {
 
 using voicetest::RecordingChannel;
+using voicetest::StubPeerChannel;
 using voicetest::VoiceControlBytes;
 using voicetest::VoiceMessageOf;
 
@@ -62,23 +63,6 @@ public:
     bool throughServer;
   };
   std::vector<Queued> queued;
-};
-
-class StubPeerChannel : public NetPeerToPeerChannel {
-public:
-  bool Open(uint16_t) override { return true; }
-  void SetReceiveCallback(ReceiveFunction function, uintptr_t userValue) override
-  {
-    receive = function;
-    user = userValue;
-  }
-  void SetIdleCallback(IdleFunction function) override { idle = function; }
-  uint16_t GetPort() override { return 0; }
-  int GetSocket() override { return -1; }
-  void SendMessage(const uint8_t *, const void *, int, uint32_t) override {}
-  ReceiveFunction receive = nullptr;
-  IdleFunction idle = nullptr;
-  uintptr_t user = 0;
 };
 
 std::vector<uint8_t> ParamsOf(const VoNCodec &codec)

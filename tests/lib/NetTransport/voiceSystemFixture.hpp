@@ -139,6 +139,7 @@ public:
     std::vector<uint8_t> data;
     uint16_t flags;
   };
+  uint32_t GetMaxMessageData() override { return maxData ? maxData : DirectChannel::GetMaxMessageData(); }
   void Send(NetMessage *message, bool) override
   {
     std::lock_guard<std::mutex> guard(lock);
@@ -163,6 +164,26 @@ public:
   std::mutex lock;
   std::vector<Sent> sent;
   std::function<void()> onSend;
+  // The message room it answers (0: the usual one).
+  uint32_t maxData = 0;
+};
+
+// A peer-to-peer channel that only keeps the functions it is given.
+class StubPeerChannel : public NetPeerToPeerChannel {
+public:
+  bool Open(uint16_t) override { return true; }
+  void SetReceiveCallback(ReceiveFunction function, uintptr_t userValue) override
+  {
+    receive = function;
+    user = userValue;
+  }
+  void SetIdleCallback(IdleFunction function) override { idle = function; }
+  uint16_t GetPort() override { return 0; }
+  int GetSocket() override { return -1; }
+  void SendMessage(const uint8_t *, const void *, int, uint32_t) override {}
+  ReceiveFunction receive = nullptr;
+  IdleFunction idle = nullptr;
+  uintptr_t user = 0;
 };
 
 // A message of the given data as the channel would deliver it.
