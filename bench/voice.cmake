@@ -7,3 +7,5 @@ ct_bench(voice_replayer_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/voiceReplayerBen
 # One service tick of 20 playback rings and the capture ring beside a memcpy
 # of the same samples.
 ct_bench(voice_rings_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/voiceRingsBench.cpp DEPS Lib_NetTransport)
+# The recorder's Process of one tick with Speex beside the bare encode.
+ct_bench(voice_recorder_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/voiceRecorderBench.cpp DEPS Lib_NetTransport)
