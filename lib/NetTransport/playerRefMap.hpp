@@ -25,8 +25,8 @@ public:
   PlayerRefMap &operator=(const PlayerRefMap &) = delete;
 
   // True when the id held a value that was replaced; false for a new entry
-  // or a reserved id (nothing stored).
-  bool Insert(uint32_t id, T *value)
+  // or a reserved id (nothing stored, and the value released).
+  bool Insert(uint32_t id, const Ref<T> &value)
   {
     if (id == EmptyKey || id == RemovedKey) return false;
     std::lock_guard<CriticalSection> guard(_lock);
@@ -111,7 +111,7 @@ public:
 
 private:
   uint32_t Home(uint32_t id) const { return id % Capacity(); }
-  void Put(uint32_t slot, uint32_t id, T *value)
+  void Put(uint32_t slot, uint32_t id, const Ref<T> &value)
   {
     _keys[slot] = id;
     _values[slot] = value;

@@ -206,3 +206,42 @@ TEST(VoiceSystemBase, BaseAnswersAndStoredValues)
 }
 
 } // namespace
+
+namespace {
+
+struct CountedValue : RefCountSafe {
+  explicit CountedValue(int v) : value(v) {}
+  int value;
+};
+
+TEST(PlayerRefMap, GrowsReusesRemovedSlotsAndRefusesReservedIds)
+{
+  PlayerRefMap<CountedValue> map;
+  for (uint32_t id = 1; id <= 40; ++id) EXPECT_FALSE(map.Insert(id * 7, new CountedValue(int(id))));
+  EXPECT_EQ(map.Used(), 40u);
+  EXPECT_GE(map.Capacity(), 80u);
+  for (uint32_t id = 1; id <= 40; id += 2) EXPECT_TRUE(map.Remove(id * 7));
+  EXPECT_FALSE(map.Remove(7));
+  EXPECT_FALSE(map.Get(7));
+  const uint32_t capacity = map.Capacity();
+  for (uint32_t id = 1; id <= 40; id += 2) map.Insert(id * 7, new CountedValue(-int(id)));
+  EXPECT_EQ(map.Capacity(), capacity);
+  for (uint32_t id = 1; id <= 40; ++id) {
+    ASSERT_TRUE(map.Get(id * 7)) << id;
+    EXPECT_EQ(map.Get(id * 7)->value, id % 2 ? -int(id) : int(id));
+  }
+  EXPECT_TRUE(map.Insert(14, new CountedValue(99)));
+  EXPECT_EQ(map.Get(14)->value, 99);
+
+  // Reserved ids store nothing; the value is released, not kept.
+  Ref<CountedValue> held = new CountedValue(5);
+  EXPECT_FALSE(map.Insert(0xFFFFFFFFu, held));
+  EXPECT_FALSE(map.Insert(0xFFFFFFFEu, held));
+  EXPECT_EQ(held->RefCounter(), 1);
+  EXPECT_FALSE(map.Get(0xFFFFFFFFu));
+  map.Clear();
+  EXPECT_EQ(map.Used(), 0u);
+  EXPECT_FALSE(map.Get(14));
+}
+
+} // namespace
