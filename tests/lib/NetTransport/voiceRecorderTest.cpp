@@ -11,6 +11,7 @@
 
 namespace {
 
+using voicetest::QueueNotingClient;
 using voicetest::RecordingChannel;
 using voicetest::StubPeerChannel;
 
@@ -43,26 +44,6 @@ public:
   std::vector<int16_t> samples;
   std::vector<int32_t> commits;
   int regions = 0;
-};
-
-// Notes the packets offered to the queue.
-class HandOverClient : public VoNClient {
-public:
-  using VoNClient::VoNClient;
-  bool QueueVoice(const uint8_t *data, int32_t length, int32_t headerLength, const VoNTarget *targets, int32_t count,
-                  bool throughServer) override
-  {
-    queued.push_back({std::vector<uint8_t>(data, data + length), headerLength,
-                      std::vector<VoNTarget>(targets, targets + std::max(count, 0)), throughServer});
-    return true;
-  }
-  struct Queued {
-    std::vector<uint8_t> data;
-    int32_t headerLength;
-    std::vector<VoNTarget> targets;
-    bool throughServer;
-  };
-  std::vector<Queued> queued;
 };
 
 // Codes every frame as exactly two bytes.
@@ -142,7 +123,7 @@ protected:
   {
     StartNetMessagePool();
     previousClock = SetNetClock(&RecorderTestClock);
-    client = new HandOverClient(nullptr, false);
+    client = new QueueNotingClient(nullptr, false);
     channel = new RecordingChannel;
     client->SetChannel(channel);
     client->SetTransmitting(true);
@@ -155,7 +136,7 @@ protected:
   Ref<TestRecorder> Make(VoNCodec *codec) { return new TestRecorder(client, 2, codec); }
 
   NetClock previousClock = nullptr;
-  Ref<HandOverClient> client;
+  Ref<QueueNotingClient> client;
   Ref<RecordingChannel> channel;
   CaptureTestRing ring{4000};
 };
@@ -332,7 +313,7 @@ TEST_F(VoiceRecorderTest, WithAPeerChannelClosedPacketsGoToTheQueue)
   client->SetChannelByte(7);
   EXPECT_EQ(recorder->Process(ring, 100, 100, 100), 100);
   ASSERT_EQ(client->queued.size(), 2u);
-  const HandOverClient::Queued &packet = client->queued[1];
+  const QueueNotingClient::Queued &packet = client->queued[1];
   EXPECT_FALSE(packet.throughServer);
   EXPECT_EQ(packet.headerLength, 17);
   ASSERT_EQ(packet.targets.size(), 2u);

@@ -168,6 +168,27 @@ public:
   uint32_t maxData = 0;
 };
 
+// Notes every packet offered to the queue.
+class QueueNotingClient : public VoNClient {
+public:
+  using VoNClient::VoNClient;
+  bool QueueVoice(const uint8_t *data, int32_t length, int32_t headerLength, const VoNTarget *targets, int32_t count,
+                  bool throughServer) override
+  {
+    Queued q{std::vector<uint8_t>(data, data + std::max(length, 0)), headerLength,
+             std::vector<VoNTarget>(targets, targets + std::max(count, 0)), throughServer};
+    queued.push_back(q);
+    return VoNClient::QueueVoice(data, length, headerLength, targets, count, throughServer);
+  }
+  struct Queued {
+    std::vector<uint8_t> data;
+    int32_t headerLength;
+    std::vector<VoNTarget> targets;
+    bool throughServer;
+  };
+  std::vector<Queued> queued;
+};
+
 // A peer-to-peer channel that only keeps the functions it is given.
 class StubPeerChannel : public NetPeerToPeerChannel {
 public:
