@@ -333,6 +333,39 @@ TEST_F(VoiceClientTest, MuteAndLevelsGoThroughTheReplayer)
   EXPECT_EQ(system->switches.size(), 1u);
 }
 
+TEST_F(VoiceClientTest, RecordingSwitchesCaptureWithARecorderOfTheClient)
+{
+  client->SetMyId(12);
+  client->SetRecording(true);
+  Ref<VoNRecorder> recorder = client->GetRecorder();
+  ASSERT_TRUE(recorder);
+  EXPECT_EQ(recorder->GetPlayerId(), 12u);
+  EXPECT_TRUE(dynamic_cast<SpeexCodec *>(recorder->GetCodec()));
+  ASSERT_EQ(device->CaptureRings().size(), 1u);
+  EXPECT_TRUE(device->CaptureRings()[0]->Snapshot().running);
+  // Nothing spoken yet.
+  EXPECT_FALSE(client->IsSpeaking());
+  client->SetRecording(false);
+  EXPECT_FALSE(device->CaptureRings()[0]->Snapshot().running);
+  EXPECT_EQ(client->GetRecorder().GetRef(), recorder.GetRef());
+}
+
+TEST_F(VoiceClientTest, ConnectivityGoesGuaranteedOnTheOwnChannel)
+{
+  const int32_t peers[] = {4, 9};
+  client->SendConnectivity(peers);
+  const std::vector<RecordingChannel::Sent> sent = channel->Taken();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].flags, 0x8008);
+  VoNControlMessage read;
+  ASSERT_TRUE(ReadVoNControlMessage(sent[0].data, read));
+  EXPECT_EQ(read.type, VoNControlConnectivity);
+  std::vector<int32_t> got;
+  ASSERT_TRUE(ReadVoNConnectivity(read.payload, got));
+  EXPECT_EQ(got, (std::vector<int32_t>{4, 9}));
+  EXPECT_EQ(client->ControlSent().count, 1u);
+}
+
 TEST_F(VoiceClientTest, TargetsAreKeptOnlyWhileTransmitting)
 {
   VoNTarget targets[2];
