@@ -4,3 +4,8 @@ ct_bench(voice_codec_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/voiceCodecBench.cpp
 # The replayer's Fill from a queue of PCM packets beside the PCM decode alone
 # and a plain copy of the decoded samples.
 ct_bench(voice_replayer_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/voiceReplayerBench.cpp DEPS Lib_NetTransport)
+# One service tick of 20 playback rings and the capture ring beside a memcpy
+# of the same samples.
+ct_bench(voice_rings_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/voiceRingsBench.cpp DEPS Lib_NetTransport)
+# The recorder's Process of one tick with Speex beside the bare encode.
+ct_bench(voice_recorder_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/voiceRecorderBench.cpp DEPS Lib_NetTransport)

@@ -2,3 +2,5 @@
 ct_fuzz(voice_decode SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/voiceDecodeFuzz.cpp DEPS Lib_NetTransport)
 # Voice packets, peer-to-peer datagrams and control messages from other players.
 ct_fuzz(voice_forms SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/voiceFormsFuzz.cpp DEPS Lib_NetTransport)
+# One control message from the voice server offered to a voice client.
+ct_fuzz(voice_client_control SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/voiceClientControlFuzz.cpp DEPS Lib_NetTransport)

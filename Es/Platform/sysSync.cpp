@@ -30,7 +30,7 @@ namespace Platform {
 
 namespace {
 
-enum class Kind { Event, Semaphore, Mutex, Thread, Process };
+enum class Kind { Event, Semaphore, Mutex, Thread, Process, Timer };
 
 } // namespace
 
@@ -64,6 +64,12 @@ struct Object {
 
   // Process.
   int pidFd = -1;
+
+  // Timer (manualReset and signalled as for events): armed until cancelled
+  // or, without a period, until it fired once.
+  bool armed = false;
+  std::chrono::steady_clock::time_point due{};
+  std::chrono::milliseconds period{0};
 
   explicit Object(Kind k) : kind(k) {}
   ~Object() {
@@ -157,8 +163,23 @@ bool Ready(const Object *o, uint64_t generation, uint32_t self) {
     return o->ended;
   case Kind::Process:
     return ProcessEnded(o);
+  case Kind::Timer:
+    return o->signalled || (o->armed && std::chrono::steady_clock::now() >= o->due);
   }
   return false;
+}
+
+// A due timer fires: the next due time moves on by whole periods past now
+// (missed periods fire once), and a timer without a period disarms.
+void FireDueTimerLocked(Object *o) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!o->armed || now < o->due) return;
+  o->signalled = true;
+  if (o->period.count() <= 0) {
+    o->armed = false;
+    return;
+  }
+  while (o->due <= now) o->due += o->period;
 }
 
 // Takes an object that is ready; true when it was an abandoned mutex.
@@ -186,6 +207,10 @@ bool Acquire(Object *o, uint64_t generation, uint32_t self) {
     ++o->recursion;
     return wasAbandoned;
   }
+  case Kind::Timer:
+    FireDueTimerLocked(o);
+    if (!o->manualReset) o->signalled = false;
+    return false;
   case Kind::Thread:
   case Kind::Process:
     return false;
@@ -208,11 +233,13 @@ uint32_t WaitLocked(std::unique_lock<std::mutex> &guard, uint32_t count, const H
 
   uint64_t generations[MaxWaitObjects];
   bool polled = false;
+  bool timed = false;
   for (uint32_t i = 0; i < count; ++i) {
     Object *o = handles[i];
     generations[i] = o->pulseGeneration;
     if (o->kind == Kind::Event) ++o->waiters;
     if (o->kind == Kind::Process) polled = true;
+    if (o->kind == Kind::Timer) timed = true;
     ++o->refs; // the objects stay alive while this wait looks at them
   }
 
@@ -247,10 +274,15 @@ uint32_t WaitLocked(std::unique_lock<std::mutex> &guard, uint32_t count, const H
       result = WaitTimeout;
       break;
     }
-    if (polled) {
-      Clock::time_point slice = Clock::now() + std::chrono::milliseconds(5);
+    if (polled || timed) {
+      Clock::time_point slice = polled ? Clock::now() + std::chrono::milliseconds(5) : Clock::time_point::max();
+      for (uint32_t i = 0; i < count && timed; ++i)
+        if (handles[i]->kind == Kind::Timer && handles[i]->armed) slice = std::min(slice, handles[i]->due);
       if (limited) slice = std::min(slice, deadline);
-      k.changed.wait_until(guard, slice);
+      if (slice == Clock::time_point::max())
+        k.changed.wait(guard);
+      else
+        k.changed.wait_until(guard, slice);
     } else if (limited) {
       k.changed.wait_until(guard, deadline);
     } else {
@@ -400,6 +432,34 @@ bool ReleaseMutex(Handle mutex) {
   }
   if (ok) k.changed.notify_all();
   return ok;
+}
+
+Handle CreateWaitableTimer(bool manualReset) {
+  Object *o = NewObject(Kind::Timer);
+  if (!o) return nullptr;
+  o->manualReset = manualReset;
+  return o;
+}
+
+bool SetWaitableTimer(Handle timer, uint32_t dueMs, uint32_t periodMs) {
+  if (!timer || timer->kind != Kind::Timer) return false;
+  Kernel &k = K();
+  {
+    std::lock_guard<std::mutex> guard(k.lock);
+    timer->signalled = false;
+    timer->armed = true;
+    timer->due = Clock::now() + std::chrono::milliseconds(dueMs);
+    timer->period = std::chrono::milliseconds(periodMs);
+  }
+  k.changed.notify_all();
+  return true;
+}
+
+bool CancelWaitableTimer(Handle timer) {
+  if (!timer || timer->kind != Kind::Timer) return false;
+  std::lock_guard<std::mutex> guard(K().lock);
+  timer->armed = false;
+  return true;
 }
 
 uint32_t WaitForSingle(Handle handle, uint32_t timeoutMs) {

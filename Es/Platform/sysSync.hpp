@@ -10,7 +10,8 @@
 //    owns one leaves it abandoned, and the next wait that takes it says so;
 //  - an automatic-reset event or a semaphore is taken by the wait that
 //    returns it; a pulse wakes the threads that wait at that moment;
-//  - a thread object is signalled when its thread has ended.
+//  - a thread object is signalled when its thread has ended;
+//  - a timer is signalled at its due time and then once per period.
 //
 // Thread ids are small numbers given out by this layer (never 0).
 
@@ -69,6 +70,13 @@ bool ReleaseSemaphore(Handle semaphore, int32_t count, int32_t *previousCount);
 Handle CreateMutex(bool initiallyOwned);
 // False when the calling thread does not own the mutex.
 bool ReleaseMutex(Handle mutex);
+
+// Timers. A set timer becomes signalled dueMs after the call and then every
+// periodMs (0: once); an automatic-reset timer is taken by the wait that
+// returns it. Cancelling stops further firings and keeps the signalled state.
+Handle CreateWaitableTimer(bool manualReset);
+bool SetWaitableTimer(Handle timer, uint32_t dueMs, uint32_t periodMs);
+bool CancelWaitableTimer(Handle timer);
 
 // Waits. A null handle or a handle of the wrong kind fails the wait
 // (WaitFailed). Results: WaitObject0 + i, WaitAbandoned0 + i, WaitTimeout.

@@ -12,21 +12,10 @@
 #include "Es/Threads/multisync.hpp"
 #include "Es/Types/refCount.hpp"
 #include "lib/NetTransport/netMessage.hpp"
+#include "lib/NetTransport/voiceSoundBuffer.hpp"
 #include "lib/NetTransport/vonCodec.hpp"
 
 class VoNClient;
-
-// What the replayer uses of a playback buffer (a ring of sampleBits samples).
-class VoNSoundBuffer : public RefCountSafe {
-public:
-  // Ring length in samples.
-  virtual int32_t GetSize() const = 0;
-  // The region of count samples from position (both parts when it wraps).
-  virtual void GetRegion(int32_t position, int32_t count, SampleRegion &region) = 0;
-  // count samples of region were written.
-  virtual void CommitRegion(int32_t count, SampleRegion &region) = 0;
-  virtual void SetOutputFlags(int32_t flags) = 0;
-};
 
 // Voice packet messages as a binary min-heap by start position (read from
 // each packet's header): the right child is taken only when its key is
@@ -80,6 +69,9 @@ public:
   virtual float GetLevel() const;
 
   uint32_t GetPlayerId() const { return _playerId; }
+  // The codec's sample rate.
+  int32_t GetSampleRate() const { return _sampleRate; }
+  VoNCodec *GetCodec() const { return _codec.GetRef(); }
   VoNClient *GetOwner() const { return _owner; }
   uint64_t GetPlayPosition() const;
   size_t GetQueued() const;

@@ -414,3 +414,29 @@ TEST(Atomics, InterlockedAndReturnsPrevious) {
 }
 
 } // namespace
+
+// A periodic automatic-reset timer fires at once for due time 0, then once
+// per period; the wait that takes a firing resets it, and cancelling stops it.
+TEST(Timers, PeriodicAutoResetFiresUntilCancelled) {
+  Platform::Handle timer = Platform::CreateWaitableTimer(false);
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(Platform::WaitForSingle(timer, 0), Platform::WaitTimeout);
+  ASSERT_TRUE(Platform::SetWaitableTimer(timer, 0, 20));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Platform::WaitForSingle(timer, 1000), Platform::WaitObject0);
+  EXPECT_EQ(Platform::WaitForSingle(timer, 1000), Platform::WaitObject0);
+  EXPECT_EQ(Platform::WaitForSingle(timer, 1000), Platform::WaitObject0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(35));
+  ASSERT_TRUE(Platform::CancelWaitableTimer(timer));
+  EXPECT_EQ(Platform::WaitForSingle(timer, 60), Platform::WaitTimeout);
+  // Waitable among other handles, and one that is not a timer is refused.
+  Platform::Handle event = Platform::CreateEvent(false, false);
+  ASSERT_TRUE(Platform::SetWaitableTimer(timer, 10, 0));
+  Platform::Handle both[2] = {event, timer};
+  EXPECT_EQ(Platform::WaitForMultiple(2, both, false, 1000), Platform::WaitObject0 + 1);
+  EXPECT_EQ(Platform::WaitForMultiple(2, both, false, 40), Platform::WaitTimeout);
+  EXPECT_FALSE(Platform::SetWaitableTimer(event, 0, 50));
+  EXPECT_FALSE(Platform::CancelWaitableTimer(event));
+  Platform::CloseHandle(event);
+  Platform::CloseHandle(timer);
+}
