@@ -13,6 +13,7 @@
 #include "lib/Ui/listNBox.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/Ui/staticControls.hpp"
+#include "lib/Ui/toolBox.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/Ui/xCombo.hpp"
 #include "lib/Ui/xListBox.hpp"
@@ -134,8 +135,8 @@ ControlFactoryRow GControlFactoryRows[] = {
     {CTSlider, FactoryFromClass<CSlider>},
     {CTCombo, FactoryFromClass<CCombo>},
     {CTListBox, FactoryListBoxFromClass},
-    {CTToolBox, FactoryPlain<CTToolBox>},
-    {CTCheckBoxes, FactoryPlain<CTCheckBoxes>},
+    {CTToolBox, FactoryFromClass<CToolBox>},
+    {CTCheckBoxes, FactoryFromClass<CCheckBoxes>},
     {CTProgress, FactoryProgress},
     {CTHTML, FactoryHTML},
     {10, FactorySkewStatic},

@@ -69,9 +69,3 @@ Vector3P CStaticMap::ScreenToWorld(Point2DFloat point) const {
   return Vector3P(_worldXMin + (_worldXMax - _worldXMin) * u, 0, _worldZMax + (_worldZMin - _worldZMax) * v);
 }
 
-// ---- the least context menu ----
-
-CContextMenu::CContextMenu(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
-    : Control(parent, CTContextMenu, cls) {
-  _idc = idc;
-}

@@ -245,19 +245,6 @@ public:
   void Draw(UIViewport *viewport, float alpha) override {}
 };
 
-// A context menu (type 14), in the least form: built for the idc from its
-// class, and placed at a point.
-class CContextMenu : public Control {
-public:
-  CContextMenu(ControlsContainer *parent, int32_t idc, const ParamEntry &cls);
-  void Draw(UIViewport *viewport, float alpha) override {}
-  // The menu's top-left corner goes to the point.
-  void Layout(float x, float y) {
-    const Rect &at = GetPosition();
-    SetPos(x, y, at.w, at.h);
-  }
-};
-
 // A map control, in the least form: its animation, the queued steps (time,
 // zoom, position) and the keyframes a commit builds from them.
 class CStaticMap : public Control {
