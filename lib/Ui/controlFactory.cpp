@@ -11,6 +11,7 @@
 #include "lib/Ui/controlObject.hpp"
 #include "lib/Ui/editControl.hpp"
 #include "lib/Ui/listNBox.hpp"
+#include "lib/Ui/shortcutButtons.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/Ui/staticControls.hpp"
 #include "lib/Ui/toolBox.hpp"
@@ -37,11 +38,6 @@ public:
   }
   void Draw(UIViewport *, float) override {}
 };
-
-// A control that holds a text (and an action) reads them from its class.
-template <int32_t Type> Control *FactoryText(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
-  return new CTextControl(parent, Type, idc, cls);
-}
 
 // The least classes built from the idc alone get the rectangle and the
 // control keys of the class.
@@ -144,9 +140,9 @@ ControlFactoryRow GControlFactoryRows[] = {
     {12, FactoryPlain<12>},
     {CTStructuredText, FactoryStructuredText},
     {CTControlsGroup, FactoryGroup},
-    {CTShortcutButton, FactoryText<CTShortcutButton>},
+    {CTShortcutButton, FactoryFromClass<CShortcutButton>},
     {CTXKeyDesc, FactoryKeyDesc},
-    {CTXButton, FactoryText<CTXButton>},
+    {CTXButton, FactoryFromClass<CXButton>},
     {CTXListBox, FactoryFromClass<CXListBox>},
     {CTXSlider, FactoryFromClass<CXSlider>},
     {CTXCombo, FactoryFromClass<CXCombo>},

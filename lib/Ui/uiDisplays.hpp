@@ -210,7 +210,7 @@ private:
 // A control that shows a text and may run an action statement when it is
 // pressed, in the least form: a static (0), a button (1), an active text
 // (11), a shortcut button (16) or a console-style button (41).
-class CTextControl : public Control, public CTextContainer {
+class CTextControl : public Control, public CTextContainer, public IControlAction {
 public:
   CTextControl(int32_t type, int32_t idc, int32_t style = 0);
   // The control keys of the class with the idc given, then "text" and
@@ -221,8 +221,8 @@ public:
   Control *GetControl() override { return this; }
   PackedColor GetTextColor() const override { return _textColor; }
   void SetTextColor(PackedColor color) override { _textColor = color; }
-  const RString &GetAction() const { return _action; }
-  void SetAction(const RString &action) { _action = action; }
+  const RString &GetAction() const override { return _action; }
+  void SetAction(const RString &action) override { _action = action; }
   void SetFont(Font *font) override;
   Font *GetFont() const;
   // The structured text shown (types 13, 16, 40, 41); the node is shared
