@@ -69,8 +69,8 @@ constexpr const char *MenuClass =
     " colorEnabled[] = {0, 1, 0, 1}; colorDisabled[] = {1, 0, 0, 1};"
     " onMenuSelected = \"menuNote ('MenuSelected ' + str (_this select 1))\"; };\n";
 
-constexpr int32_t KeyEscape = 1, KeyReturn = 28, KeyPadEnter = 156, KeyUp = 200, KeyLeft = 203, KeyRight = 205,
-                  KeyDown = 208;
+constexpr int32_t MenuKeyEscape = 1, MenuKeyReturn = 28, MenuKeyPadEnter = 156, MenuKeyUp = 200, MenuKeyLeft = 203, MenuKeyRight = 205,
+                  MenuKeyDown = 208;
 
 class ContextMenuTest : public uitest::UiTest {
 protected:
@@ -196,17 +196,17 @@ TEST_F(ContextMenuTest, ArrowKeysSkipSeparatorsAndDisabledItems) {
     int32_t key;
     int current;
   };
-  const Step steps[] = {{KeyDown, 3}, {KeyDown, 3}, {KeyUp, 0}, {KeyUp, 0}, {KeyRight, 3}, {KeyLeft, 0}};
+  const Step steps[] = {{MenuKeyDown, 3}, {MenuKeyDown, 3}, {MenuKeyUp, 0}, {MenuKeyUp, 0}, {MenuKeyRight, 3}, {MenuKeyLeft, 0}};
   for (const Step &step : steps) {
     EXPECT_TRUE(menu->OnKeyDown(step.key));
     EXPECT_EQ(menu->GetCurSel(), step.current) << step.key;
   }
   // Keyboard moves do not skip hidden items.
   menu->GetMenu().items[3]->visible = false;
-  EXPECT_TRUE(menu->OnKeyDown(KeyDown));
+  EXPECT_TRUE(menu->OnKeyDown(MenuKeyDown));
   EXPECT_EQ(menu->GetCurSel(), 3);
   EXPECT_FALSE(menu->OnKeyDown(57));
-  for (int32_t key : {KeyEscape, KeyReturn, KeyPadEnter, KeyUp, KeyLeft, KeyRight, KeyDown})
+  for (int32_t key : {MenuKeyEscape, MenuKeyReturn, MenuKeyPadEnter, MenuKeyUp, MenuKeyLeft, MenuKeyRight, MenuKeyDown})
     EXPECT_TRUE(menu->OnKeyUp(key)) << key;
   EXPECT_FALSE(menu->OnKeyUp(57));
   EXPECT_TRUE(log.empty()) << "releases change nothing";
@@ -216,16 +216,16 @@ TEST_F(ContextMenuTest, ArrowKeysSkipSeparatorsAndDisabledItems) {
 TEST_F(ContextMenuTest, EscapeClosesWithoutAChoice) {
   CContextMenu *menu = Open(0.2f, 0.3f);
   ASSERT_NE(menu, nullptr);
-  EXPECT_TRUE(menu->OnKeyDown(KeyEscape));
+  EXPECT_TRUE(menu->OnKeyDown(MenuKeyEscape));
   EXPECT_EQ(log, (Log{"DestroyContextMenu"}));
   EXPECT_EQ(display.ControlCount(), 0);
 }
 
 TEST_F(ContextMenuTest, ReturnChoosesAndTheMenuOutlivesItsClosing) {
-  for (int32_t key : {KeyReturn, KeyPadEnter}) {
+  for (int32_t key : {MenuKeyReturn, MenuKeyPadEnter}) {
     CContextMenu *menu = Open(0.2f, 0.3f);
     ASSERT_NE(menu, nullptr);
-    menu->OnKeyDown(KeyDown);
+    menu->OnKeyDown(MenuKeyDown);
     // The display drops the menu while it closes it: the menu's own hold
     // keeps it until DestroyContextMenu has returned.
     LLink<CContextMenu> watched(menu);
@@ -241,7 +241,7 @@ TEST_F(ContextMenuTest, ReturnChoosesAndTheMenuOutlivesItsClosing) {
   CContextMenu *menu = Open(0.2f, 0.3f);
   ASSERT_NE(menu, nullptr);
   menu->GetMenu().selected = -1;
-  EXPECT_TRUE(menu->OnKeyDown(KeyReturn));
+  EXPECT_TRUE(menu->OnKeyDown(MenuKeyReturn));
   EXPECT_EQ(log, (Log{"DestroyContextMenu"})) << "no current item: closed without a choice";
   EXPECT_EQ(display.ControlCount(), 0);
 }

@@ -38,7 +38,7 @@ private:
   Log *_log;
 };
 
-constexpr int32_t KeySpace = 57, KeyUp = 200, KeyLeft = 203, KeyRight = 205, KeyDown = 208;
+constexpr int32_t BoxKeySpace = 57, BoxKeyUp = 200, BoxKeyLeft = 203, BoxKeyRight = 205, BoxKeyDown = 208;
 
 class ToolBoxTest : public uitest::UiTest {
 protected:
@@ -86,8 +86,8 @@ TEST_F(ToolBoxTest, KeysChooseInReadingOrderAndReportEveryChoice) {
   };
   // From 0: Down is the next item (not the next row); at either end the
   // choice is reported again with the clamped index.
-  const Step steps[] = {{KeyDown, 1}, {KeyRight, 2}, {KeyRight, 3}, {KeyRight, 4}, {KeyRight, 4},
-                        {KeyUp, 3},   {KeyLeft, 2},  {KeyLeft, 1},  {KeyLeft, 0},  {KeyLeft, 0}};
+  const Step steps[] = {{BoxKeyDown, 1}, {BoxKeyRight, 2}, {BoxKeyRight, 3}, {BoxKeyRight, 4}, {BoxKeyRight, 4},
+                        {BoxKeyUp, 3},   {BoxKeyLeft, 2},  {BoxKeyLeft, 1},  {BoxKeyLeft, 0},  {BoxKeyLeft, 0}};
   for (const Step &step : steps) {
     log.clear();
     EXPECT_TRUE(box->OnKeyDown(step.key));
@@ -96,7 +96,7 @@ TEST_F(ToolBoxTest, KeysChooseInReadingOrderAndReportEveryChoice) {
     EXPECT_EQ(log, (Log{"ToolBoxSelChanged " + index, "OnToolBoxSelChanged 8 " + index})) << step.key;
   }
   log.clear();
-  EXPECT_FALSE(box->OnKeyDown(KeySpace));
+  EXPECT_FALSE(box->OnKeyDown(BoxKeySpace));
   EXPECT_TRUE(log.empty());
   EXPECT_TRUE(box->IsSelected(0));
   EXPECT_FALSE(box->IsSelected(1));
@@ -136,23 +136,23 @@ TEST_F(ToolBoxTest, CheckBoxesToggleWithSpaceAndMoveWithTheArrows) {
   Ref<CCheckBoxes> boxes = Make<CCheckBoxes>(CTCheckBoxes, FiveStrings);
   ASSERT_TRUE(boxes);
   EXPECT_EQ(boxes->GetChecked(), 0u);
-  EXPECT_TRUE(boxes->OnKeyDown(KeyRight));
-  EXPECT_TRUE(boxes->OnKeyDown(KeyDown));
+  EXPECT_TRUE(boxes->OnKeyDown(BoxKeyRight));
+  EXPECT_TRUE(boxes->OnKeyDown(BoxKeyDown));
   EXPECT_EQ(boxes->GetCurrent(), 2);
-  EXPECT_TRUE(boxes->OnKeyDown(KeyLeft));
+  EXPECT_TRUE(boxes->OnKeyDown(BoxKeyLeft));
   EXPECT_EQ(boxes->GetCurrent(), 1);
   EXPECT_TRUE(log.empty()) << "the arrows only move the focus";
-  EXPECT_TRUE(boxes->OnKeyDown(KeySpace));
+  EXPECT_TRUE(boxes->OnKeyDown(BoxKeySpace));
   EXPECT_EQ(log, (Log{"CheckBoxesSelChanged 1 1", "OnCheckBoxesSelChanged 8 1 1"}));
   EXPECT_TRUE(boxes->IsSelected(1));
   log.clear();
-  EXPECT_TRUE(boxes->OnKeyDown(KeySpace));
+  EXPECT_TRUE(boxes->OnKeyDown(BoxKeySpace));
   EXPECT_EQ(log, (Log{"CheckBoxesSelChanged 1 0", "OnCheckBoxesSelChanged 8 1 0"}));
   EXPECT_FALSE(boxes->IsSelected(1));
   // The arrows stop at the ends.
-  for (int i = 0; i < 6; ++i) boxes->OnKeyDown(KeyUp);
+  for (int i = 0; i < 6; ++i) boxes->OnKeyDown(BoxKeyUp);
   EXPECT_EQ(boxes->GetCurrent(), 0);
-  for (int i = 0; i < 6; ++i) boxes->OnKeyDown(KeyDown);
+  for (int i = 0; i < 6; ++i) boxes->OnKeyDown(BoxKeyDown);
   EXPECT_EQ(boxes->GetCurrent(), 4);
   // A press toggles the cell's item.
   log.clear();
