@@ -208,8 +208,8 @@ private:
 };
 
 // A control that shows a text and may run an action statement when it is
-// pressed, in the least form: a static (0), a button (1), an active text
-// (11), a shortcut button (16) or a console-style button (41).
+// pressed: the base of the buttons (1) and active texts (11); made in code
+// with a type, a plain holder of a text and an action.
 class CTextControl : public Control, public CTextContainer, public IControlAction {
 public:
   CTextControl(int32_t type, int32_t idc, int32_t style = 0);

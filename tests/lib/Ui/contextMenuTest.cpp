@@ -17,12 +17,6 @@ namespace {
 using Log = std::vector<std::string>;
 using uitest::RecordingViewport;
 
-Log *GMenuLog = nullptr;
-GameValue MenuNote(GameState *, const GameValue &text) {
-  if (GMenuLog) GMenuLog->push_back(text.GetString().Data() ? text.GetString().Data() : "");
-  return GameValue();
-}
-
 // Texts measure as the table says (2D-area units; the structured text's
 // layout adds its two pixels to the widest line).
 class MenuEngine : public uitest::UiEngine {
@@ -81,12 +75,12 @@ protected:
     menuEngine.SetViewSettings(engine.GetViewSettings());
     _previousEngine = GEngine;
     GEngine = &menuEngine;
-    uitest::AddTextNoteCommand("menuNote", MenuNote);
-    GMenuLog = &log;
+    uitest::AddTextNoteCommand("menuNote", uitest::NoteToLog);
+    uitest::NoteLog() = &log;
     Config(MenuClass);
   }
   void TearDown() override {
-    GMenuLog = nullptr;
+    uitest::NoteLog() = nullptr;
     GEngine = _previousEngine;
     UiTest::TearDown();
   }

@@ -22,12 +22,6 @@ namespace {
 using Log = std::vector<std::string>;
 using uitest::RecordingViewport;
 
-Log *GShortcutLog = nullptr;
-GameValue ShortcutNote(GameState *, const GameValue &text) {
-  if (GShortcutLog) GShortcutLog->push_back(text.GetString().Data() ? text.GetString().Data() : "");
-  return GameValue();
-}
-
 // A display double that notes the clicks it is told of.
 class ClickDisplay : public ControlsContainer {
 public:
@@ -76,8 +70,8 @@ protected:
   static void SetUpTestSuite() { texttest::EnsureTextTypes(); }
   void SetUp() override {
     UiTest::SetUp();
-    uitest::AddTextNoteCommand("sbNote", ShortcutNote);
-    GShortcutLog = &log;
+    uitest::AddTextNoteCommand("sbNote", uitest::NoteToLog);
+    uitest::NoteLog() = &log;
     GInput().keyLock = false, GInput().keyLock2 = 0;
     for (const char *name : {"normal", "disabled", "over", "focused", "pressed", "default", "noshort", "keyimg",
                              "padimg"})
@@ -85,7 +79,7 @@ protected:
   }
   void TearDown() override {
     GInput().keyLock = false;
-    GShortcutLog = nullptr;
+    uitest::NoteLog() = nullptr;
     UiTest::TearDown();
   }
   // The control of the type from "class B { <base> <keys> }" (with the

@@ -16,12 +16,6 @@ namespace {
 using Log = std::vector<std::string>;
 using uitest::RecordingViewport;
 
-Log *GBoxLog = nullptr;
-GameValue BoxNote(GameState *, const GameValue &text) {
-  if (GBoxLog) GBoxLog->push_back(text.GetString().Data() ? text.GetString().Data() : "");
-  return GameValue();
-}
-
 // A display double that notes the grid's reports.
 class BoxDisplay : public ControlsContainer {
 public:
@@ -44,11 +38,11 @@ class ToolBoxTest : public uitest::UiTest {
 protected:
   void SetUp() override {
     UiTest::SetUp();
-    uitest::AddTextNoteCommand("boxNote", BoxNote);
-    GBoxLog = &log;
+    uitest::AddTextNoteCommand("boxNote", uitest::NoteToLog);
+    uitest::NoteLog() = &log;
   }
   void TearDown() override {
-    GBoxLog = nullptr;
+    uitest::NoteLog() = nullptr;
     UiTest::TearDown();
   }
   // A grid of the type at (0.1, 0.1) sized 0.3 x 0.1 (2 rows and 3
