@@ -74,11 +74,11 @@ GameValue CtlSetHTMLFont(const GameValue &control, const GameValue &name, int fo
 }
 
 // The action text of the buttons (1, 11, 16, 41); null for other controls.
-CTextControl *CtlButton(const GameValue &value) {
+IControlAction *CtlButton(const GameValue &value) {
   IControl *control = GetValueControl(value);
   const int32_t type = control ? control->GetType() : -1;
   const bool button = type == CTButton || type == CTActiveText || type == CTShortcutButton || type == CTXButton;
-  return button ? dynamic_cast<CTextControl *>(control) : nullptr;
+  return button ? dynamic_cast<IControlAction *>(control) : nullptr;
 }
 
 GameValue CtlPair(float a, float b) { return ScriptNumbers({a, b}); }
@@ -245,12 +245,12 @@ GameValue UIDisplayRemoveAllEventHandlers(GameState *, const GameValue &display,
 // ---- buttons and sliders ----
 
 GameValue UIButtonGetAction(GameState *, const GameValue &control) {
-  const CTextControl *button = CtlButton(control);
+  const IControlAction *button = CtlButton(control);
   const RString action = button ? button->GetAction() : RString();
   return GameValue(action.Data() ? action : RString(""));
 }
 GameValue UIButtonSetAction(GameState *, const GameValue &control, const GameValue &action) {
-  if (CTextControl *button = CtlButton(control)) button->SetAction(action.GetString());
+  if (IControlAction *button = CtlButton(control)) button->SetAction(action.GetString());
   return CtlNothing();
 }
 GameValue UISliderGetRange(GameState *, const GameValue &control) {

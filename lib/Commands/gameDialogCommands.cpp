@@ -479,7 +479,7 @@ IControl *DlgTextPair(const GameValue &operand, std::initializer_list<int32_t> t
 // container.
 ITextContainer *DlgTextHolder(IControl *control) { return dynamic_cast<ITextContainer *>(control); }
 // The action of a control of the action commands.
-CTextControl *DlgActionControl(IControl *control) { return dynamic_cast<CTextControl *>(control); }
+IControlAction *DlgActionControl(IControl *control) { return dynamic_cast<IControlAction *>(control); }
 
 GameValue DlgText(const RString &text) { return GameValue(text.Data() ? text : RString("")); }
 
@@ -538,13 +538,13 @@ GameValue CtrlSetText(GameState *, const GameValue &operand) {
 }
 
 GameValue ButtonGetAction(GameState *, const GameValue &idc) {
-  const CTextControl *control = DlgActionControl(DlgTypedControl(idc, DlgActionTypes));
+  const IControlAction *control = DlgActionControl(DlgTypedControl(idc, DlgActionTypes));
   return DlgText(control ? control->GetAction() : RString());
 }
 
 GameValue ButtonSetAction(GameState *, const GameValue &operand) {
   RString text;
-  if (CTextControl *control = DlgActionControl(DlgTextPair(operand, DlgActionTypes, text))) control->SetAction(text);
+  if (IControlAction *control = DlgActionControl(DlgTextPair(operand, DlgActionTypes, text))) control->SetAction(text);
   return Nothing();
 }
 

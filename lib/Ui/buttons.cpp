@@ -22,10 +22,6 @@ constexpr float ButtonBorderTop = 0.0020833334f, ButtonBorderShrink = 0.00416666
 // The time budget of the world's script step after an action (seconds).
 constexpr float ButtonScriptBudget = 0.003f;
 
-void ButtonReadSound(const ParamEntry &cls, const char *name, SoundPars &pars) {
-  if (ParamEntryPtr entry = ControlValueEntry(cls, name); entry && entry->IsArray()) (void)LoadSoundPars(pars, *entry);
-}
-
 // Runs the statements in a variable space of their own in the world's
 // namespace; then the world's scripts step once, so that scripts the
 // statements started begin at once.
@@ -65,10 +61,10 @@ void ClickButtonControl(Control &control, const SoundPars &clickSound, const RSt
 
 CClickable::CClickable(ControlsContainer *parent, int32_t type, int32_t idc, const ParamEntry &cls, bool keepsPress)
     : CTextControl(parent, type, idc, cls), _keepsPress(keepsPress) {
-  ButtonReadSound(cls, "soundEnter", _soundEnter);
-  ButtonReadSound(cls, "soundPush", _soundPush);
-  ButtonReadSound(cls, "soundClick", _soundClick);
-  ButtonReadSound(cls, "soundEscape", _soundEscape);
+  ControlReadSound(cls, "soundEnter", _soundEnter);
+  ControlReadSound(cls, "soundPush", _soundPush);
+  ControlReadSound(cls, "soundClick", _soundClick);
+  ControlReadSound(cls, "soundEscape", _soundEscape);
 }
 
 CClickable::~CClickable() = default;
@@ -165,10 +161,7 @@ bool CButton::KillFocus() {
 }
 
 PackedColor CButton::GetBlinkColor() const {
-  // The difference wraps with the clock: a 32-bit unsigned count.
-  const uint32_t t = uint32_t(Glob().uiTime) - uint32_t(_blinkStart);
-  const float f = 0.5f - 0.5f * std::cos(float(t) * 0.001f * _blinkSpeed);
-  return PackedColor(UnpackColor(_colorFocused) * f + UnpackColor(_colorFocused2) * (1 - f));
+  return ControlBlendColor(_colorFocused, _colorFocused2, ControlPulseFactor(Glob().uiTime, _blinkStart, _blinkSpeed));
 }
 
 void CButton::Draw(UIViewport *viewport, float alpha) {

@@ -1,8 +1,10 @@
 #pragma once
 // Drawing helpers shared by the 2D controls: pixel sizes of the engine's 2D
 // area, rectangles in pixels (each value rounded to the nearest integer,
-// ties to even), one-colour quads, one-pixel lines and outlines, and the
-// colour and value keys of resource classes.
+// ties to even), one-colour quads, one-pixel lines and outlines, pulsing
+// colours, texture readiness, and the colour, value and sound keys of
+// resource classes.
+#include <cmath>
 #include <cstdint>
 
 #include "El/Math/color.hpp"
@@ -11,6 +13,7 @@
 #include "lib/Engine/engine.hpp"
 #include "lib/Engine/font.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Engine/txtBank.hpp"
 #include "lib/Engine/uiViewport.hpp"
 #include "lib/Ui/uiControls.hpp"
 
@@ -41,6 +44,33 @@ inline float ControlReadFloat(const ParamEntry &cls, const char *name, float fal
 inline RString ControlReadText(const ParamEntry &cls, const char *name) {
   ParamEntryPtr entry = ControlValueEntry(cls, name);
   return entry && !entry->IsArray() ? entry->GetValue() : RString();
+}
+
+// The sound array of the key; a missing or malformed key leaves the sound.
+inline void ControlReadSound(const ParamEntry &cls, const char *name, SoundPars &pars) {
+  if (ParamEntryPtr entry = ControlValueEntry(cls, name); entry && entry->IsArray()) (void)LoadSoundPars(pars, *entry);
+}
+
+// The pulse of a blinking colour: 0.5 - 0.5 cos(0.001 t speed), t the
+// interface milliseconds from start to now (the difference wraps with the
+// 32-bit clock).
+inline float ControlPulseFactor(int32_t now, int32_t start, float speed) {
+  const uint32_t t = uint32_t(now) - uint32_t(start);
+  return 0.5f - 0.5f * std::cos(float(t) * 0.001f * speed);
+}
+// a * f + b * (1 - f) per channel: b at the pulse's start, a half a cycle
+// later.
+inline PackedColor ControlBlendColor(PackedColor a, PackedColor b, float f) {
+  return PackedColor(UnpackColor(a) * f + UnpackColor(b) * (1 - f));
+}
+
+// A texture counts as loaded when it is absent, or when it is ready and the
+// bank gives its top mipmap level (asked with the priority).
+inline bool ControlTextureLoaded(Texture *texture, int priority = 200) {
+  if (!texture) return true;
+  if (!texture->IsReady()) return false;
+  AbstractTextBank *bank = GEngine ? GEngine->TextBank() : nullptr;
+  return !bank || bank->UseMipmap(texture, 0, 0, priority).levelInUse == 0;
 }
 
 // A rectangle in UI units as pixels of the 2D area.

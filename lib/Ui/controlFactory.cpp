@@ -12,8 +12,10 @@
 #include "lib/Ui/controlObjectWithZoom.hpp"
 #include "lib/Ui/editControl.hpp"
 #include "lib/Ui/listNBox.hpp"
+#include "lib/Ui/shortcutButtons.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/Ui/staticControls.hpp"
+#include "lib/Ui/toolBox.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/Ui/xCombo.hpp"
 #include "lib/Ui/xListBox.hpp"
@@ -37,11 +39,6 @@ public:
   }
   void Draw(UIViewport *, float) override {}
 };
-
-// A control that holds a text (and an action) reads them from its class.
-template <int32_t Type> Control *FactoryText(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
-  return new CTextControl(parent, Type, idc, cls);
-}
 
 // The least classes built from the idc alone get the rectangle and the
 // control keys of the class.
@@ -142,8 +139,8 @@ ControlFactoryRow GControlFactoryRows[] = {
     {CTSlider, FactoryFromClass<CSlider>},
     {CTCombo, FactoryFromClass<CCombo>},
     {CTListBox, FactoryListBoxFromClass},
-    {CTToolBox, FactoryPlain<CTToolBox>},
-    {CTCheckBoxes, FactoryPlain<CTCheckBoxes>},
+    {CTToolBox, FactoryFromClass<CToolBox>},
+    {CTCheckBoxes, FactoryFromClass<CCheckBoxes>},
     {CTProgress, FactoryProgress},
     {CTHTML, FactoryHTML},
     {10, FactorySkewStatic},
@@ -151,9 +148,9 @@ ControlFactoryRow GControlFactoryRows[] = {
     {12, FactoryPlain<12>},
     {CTStructuredText, FactoryStructuredText},
     {CTControlsGroup, FactoryGroup},
-    {CTShortcutButton, FactoryText<CTShortcutButton>},
+    {CTShortcutButton, FactoryFromClass<CShortcutButton>},
     {CTXKeyDesc, FactoryKeyDesc},
-    {CTXButton, FactoryText<CTXButton>},
+    {CTXButton, FactoryFromClass<CXButton>},
     {CTXListBox, FactoryFromClass<CXListBox>},
     {CTXSlider, FactoryFromClass<CXSlider>},
     {CTXCombo, FactoryFromClass<CXCombo>},

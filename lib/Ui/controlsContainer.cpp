@@ -13,6 +13,7 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Engine/uiViewport.hpp"
+#include "lib/Ui/contextMenu.hpp"
 #include "lib/Ui/controlFactory.hpp"
 #include "lib/Ui/controlObject.hpp"
 #include "lib/Ui/input.hpp"

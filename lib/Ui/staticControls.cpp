@@ -32,15 +32,6 @@ ParamEntryPtr StWrapperClass(const char *name) {
   return cls && cls->IsClass() ? cls : ParamEntryPtr();
 }
 
-// A texture counts as loaded when it is absent, or when it is ready and the
-// bank can give its top mipmap level.
-bool StTextureLoaded(Texture *texture) {
-  if (!texture) return true;
-  if (!texture->IsReady()) return false;
-  AbstractTextBank *bank = GEngine ? GEngine->TextBank() : nullptr;
-  return !bank || bank->UseMipmap(texture, 0, 0, 200).levelInUse == 0;
-}
-
 // The length of the first line of text: up to the first backslash-n.
 size_t StLineLength(const char *text) {
   const char *cut = std::strstr(text, "\\n");
@@ -412,7 +403,7 @@ bool CStatic::IsFontReady() const {
 }
 
 bool CStatic::IsReadyToDraw() const {
-  if (IsPictureStyle()) return StTextureLoaded(_picture.GetRef());
+  if (IsPictureStyle()) return ControlTextureLoaded(_picture.GetRef());
   if (GetStyleType() == StaticFrame) return !HasText() || IsFontReady();
   int preloaded = -1;
   switch (GetStyleType()) {
@@ -421,7 +412,7 @@ bool CStatic::IsReadyToDraw() const {
   case StaticHUDBackground: preloaded = StCornerTexture; break;
   default: break;
   }
-  if (preloaded >= 0 && !StTextureLoaded(PreloadedTextures::Get(preloaded))) return false;
+  if (preloaded >= 0 && !ControlTextureLoaded(PreloadedTextures::Get(preloaded))) return false;
   return !HasText() || IsFontReady();
 }
 

@@ -478,6 +478,15 @@ protected:
   RString _text;
 };
 
+// A control that runs an action statement when it is clicked; the dialog
+// and control commands read and set the statement.
+class IControlAction {
+public:
+  virtual ~IControlAction() = default;
+  virtual const RString &GetAction() const = 0;
+  virtual void SetAction(const RString &action) = 0;
+};
+
 // Whether two texts are equal byte by byte (a null text is empty).
 bool UiSameText(const RString &a, const RString &b);
 

@@ -111,10 +111,3 @@ Point2DFloat CStaticMap::WorldToScreen(const Vector3P &position) const {
   const float v = depth != 0 ? (position.Z() - _worldZMax) / depth : 0;
   return {screen.x + screen.w * u, screen.y + screen.h * v};
 }
-
-// ---- the least context menu ----
-
-CContextMenu::CContextMenu(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
-    : Control(parent, CTContextMenu, cls) {
-  _idc = idc;
-}

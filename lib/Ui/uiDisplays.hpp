@@ -209,9 +209,9 @@ private:
 };
 
 // A control that shows a text and may run an action statement when it is
-// pressed, in the least form: a static (0), a button (1), an active text
-// (11), a shortcut button (16) or a console-style button (41).
-class CTextControl : public Control, public CTextContainer {
+// pressed: the base of the buttons (1) and active texts (11); made in code
+// with a type, a plain holder of a text and an action.
+class CTextControl : public Control, public CTextContainer, public IControlAction {
 public:
   CTextControl(int32_t type, int32_t idc, int32_t style = 0);
   // The control keys of the class with the idc given, then "text" and
@@ -222,8 +222,8 @@ public:
   Control *GetControl() override { return this; }
   PackedColor GetTextColor() const override { return _textColor; }
   void SetTextColor(PackedColor color) override { _textColor = color; }
-  const RString &GetAction() const { return _action; }
-  void SetAction(const RString &action) { _action = action; }
+  const RString &GetAction() const override { return _action; }
+  void SetAction(const RString &action) override { _action = action; }
   void SetFont(Font *font) override;
   Font *GetFont() const;
   // The structured text shown (types 13, 16, 40, 41); the node is shared
@@ -244,19 +244,6 @@ class CLineBreak : public Control {
 public:
   CLineBreak() : Control(CTLineBreak, -1, 0) { _visible = false, _enabled = false; }
   void Draw(UIViewport *viewport, float alpha) override {}
-};
-
-// A context menu (type 14), in the least form: built for the idc from its
-// class, and placed at a point.
-class CContextMenu : public Control {
-public:
-  CContextMenu(ControlsContainer *parent, int32_t idc, const ParamEntry &cls);
-  void Draw(UIViewport *viewport, float alpha) override {}
-  // The menu's top-left corner goes to the point.
-  void Layout(float x, float y) {
-    const Rect &at = GetPosition();
-    SetPos(x, y, at.w, at.h);
-  }
 };
 
 // A map control, in the least form: its animation, the queued steps (time,

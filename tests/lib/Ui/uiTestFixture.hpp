@@ -4,6 +4,7 @@
 //  - UiEngine: the recording engine with texts 0.01 wide per character,
 //    counted font loads and a hardware cursor that can be switched on;
 //  - PlainControl: a plain control that records what the container calls;
+//  - NoteToLog: a recording command's body, its texts kept in NoteLog;
 //  - UiTest: the engine on an 800 x 600 2D area (the whole screen), the
 //    recording viewport, the interface clock at 0 and the evaluator's core
 //    commands; all put back in nested order;
@@ -213,6 +214,17 @@ inline void AddTextNoteCommand(const char *name, GameValue (*function)(GameState
   if (std::find(added.begin(), added.end(), name) != added.end()) return;
   added.push_back(name);
   GlobalGameState().NewFunction(MakeUnaryCommandRow(GameNothing, name, function, GameString, "text"));
+}
+
+// The log NoteToLog writes to; none: the texts are dropped.
+inline std::vector<std::string> *&NoteLog() {
+  static std::vector<std::string> *log = nullptr;
+  return log;
+}
+// A recording command for AddTextNoteCommand: its text goes to NoteLog.
+inline GameValue NoteToLog(GameState *, const GameValue &text) {
+  if (NoteLog()) NoteLog()->push_back(text.GetString().Data() ? text.GetString().Data() : "");
+  return GameValue();
 }
 
 class UiTest : public ::testing::Test {
