@@ -600,7 +600,17 @@ struct NetworkFormatItem {
   // The bound member of a message; null while the item is unbound or when
   // the message is not of the bound data class.
   std::function<void *(NetworkMessage &)> member;
+  // Whether the item was given a default; one without it keeps the empty
+  // value of its data type as defaultValue, and the members bound to it
+  // keep what their data class gives them.
+  bool hasDefault = false;
   bool IsBound() const { return bool(member); }
+};
+
+// The description text of an item added without a default (it is not
+// kept). Explicit, so that a text given as a default stays a default.
+struct NetworkItemDescription {
+  explicit NetworkItemDescription(const char *) {}
 };
 
 // The error type and coefficient of one item, at the item's index.
@@ -622,6 +632,10 @@ public:
   // NDTObjectArray item takes a nested message as its default for that, and
   // its default value is the empty array.
   int Add(const char *name, NetworkDataType type, NetworkCompressionType compression, const NetworkValue &def,
+          int32_t errorType = NetworkErrorType::None, float errorCoef = 0.0f);
+  // Appends an item without a default and its error entry; its index.
+  int Add(const char *name, NetworkDataType type, NetworkCompressionType compression,
+          NetworkItemDescription description = NetworkItemDescription(""),
           int32_t errorType = NetworkErrorType::None, float errorCoef = 0.0f);
   // Binds the first item whose name equals the name without regard to
   // ASCII case to a member of a data class. A name that no item has binds
@@ -646,7 +660,8 @@ public:
   const AutoArray<NetworkFormatErrorInfo> &GetErrors() const { return _errors; }
   // Empties the items and the error table.
   void Clear();
-  // Sets every bound member of the message to its item's default.
+  // Sets every bound member of the message to its item's default (items
+  // without one leave their member alone).
   void ApplyDefaults(NetworkMessage &message) const;
 
 private:
@@ -799,8 +814,9 @@ constexpr int NetworkFormatsCheckLine = 1535;
 // 1); later calls change nothing. The number of types with a format.
 int InitMsgFormats();
 // The format of a message type, built with every other format on first use;
-// null for a type without a data class (a reserved code, a code outside the
-// table, or a type whose data class is not registered).
+// an empty format for a type without a data class (a reserved code, or a
+// type whose data class is not registered), null for a code outside the
+// table.
 const NetworkMessageFormat *GetNetworkMessageFormat(int32_t type);
 // A new message of the type's data class with every item at its default;
 // null for a type without a data class, silently, and for a failed

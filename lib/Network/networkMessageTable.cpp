@@ -437,8 +437,7 @@ int InitMsgFormats() {
 const NetworkMessageFormat *GetNetworkMessageFormat(int32_t type) {
   InitMsgFormats();
   if (type < 0 || type >= NMTN) return nullptr;
-  const NetworkMessageRegistry &registry = Registry();
-  return registry.rows[type] ? &registry.formats[type] : nullptr;
+  return &Registry().formats[type];
 }
 
 bool HasNetworkMessageClass(int32_t type) {
