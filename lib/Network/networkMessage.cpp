@@ -14,8 +14,8 @@ constexpr const char *NetworkSpecsCheckFile = "Lib/Network/networkMsg";
 constexpr int NetworkSpecsTypeCheckLine = 1220;
 constexpr int NetworkSpecsValueCheckLine = 1262;
 
-// The empty value of a data type's member (a zero vector, an identity
-// matrix); an int32_t for a code outside the table.
+} // namespace
+
 NetworkValue EmptyNetworkValue(int32_t type) {
   switch (type) {
   case NDTBool: return false;
@@ -47,6 +47,13 @@ NetworkValue EmptyNetworkValue(int32_t type) {
   }
   return int32_t(0);
 }
+
+size_t NetworkMemberSize(int32_t type) {
+  if (type < 0 || type >= NetworkDataTypeCount) return 0;
+  return std::visit([](const auto &v) { return sizeof(v); }, EmptyNetworkValue(type));
+}
+
+namespace {
 
 // Writes the value into the member the pointer addresses (of the value's
 // alternative).

@@ -476,6 +476,13 @@ constexpr size_t NetworkValueIndex(int32_t type) {
   return std::variant_npos;
 }
 
+// The empty value of a data type's member (a zero vector, an identity
+// matrix, a null nested message, an empty array); an int32_t for a code
+// outside the table.
+NetworkValue EmptyNetworkValue(int32_t type);
+// The size in bytes of a member of the data type; 0 outside the table.
+size_t NetworkMemberSize(int32_t type);
+
 // The specs of one item (data type, compression and default value), which
 // are also the value of an NDTData item. Fresh specs have the type -1 and
 // no value. The default storage of the three nested-message types holds
