@@ -198,6 +198,15 @@ bool NetworkMessageFormat::CanBind(int index, const char *name, size_t valueInde
   return true;
 }
 
+bool NetworkMessageFormat::CopyBinding(int index, const NetworkFormatItem &bound) {
+  if (index < 0 || index >= _items.Size()) return false;
+  NetworkFormatItem &item = _items[index];
+  item.member = nullptr;
+  if (!bound.IsBound() || bound.type != item.type) return false;
+  item.member = bound.member;
+  return true;
+}
+
 void NetworkMessageFormat::Clear() {
   _items.Clear();
   _errors.Clear();

@@ -658,6 +658,9 @@ public:
       return data ? &(data->*member) : nullptr;
     };
   }
+  // Binds the item at the index to the member another format's item is
+  // bound to, when both items have one data type; false (unbound) else.
+  bool CopyBinding(int index, const NetworkFormatItem &bound);
   // The index of the first item of the name (ASCII case ignored); -1 when
   // there is none.
   int FindItem(const char *name) const;

@@ -19,6 +19,7 @@
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/Mission/arcadeTemplate.hpp"
 #include "lib/Mission/markerMessages.hpp"
+#include "lib/Network/networkFormatExchange.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Network/unitRequestMessages.hpp"
 #include "lib/Network/networkVariables.hpp"
@@ -293,6 +294,9 @@ void DefineFormatOf(int32_t, NetworkMessageFormat &format) {
 }
 
 const NetworkMessageTypeRow NetworkMessageTypes[] = {
+    {NMTMsgFormatItem, NMCCreate, NewNetworkMessage<NetworkMessageMsgFormatItem>,
+     DefineFormatOf<NetworkMessageMsgFormatItem>},
+    {NMTMsgFormat, NMCCreate, NewNetworkMessage<NetworkMessageMsgFormat>, DefineFormatOf<NetworkMessageMsgFormat>},
     {NMTCreateObject, NMCCreate, NewNetworkMessage<NetworkMessageCreateObject>, Object::DefineMessageFormat},
     {NMTUpdateObject, NMCUpdateGeneric, NewNetworkMessage<NetworkMessageUpdateObject>, Object::DefineMessageFormat},
     {NMTUpdateDamageObject, NMCUpdateDamage, NewNetworkMessage<NetworkMessageUpdateDamageObject>,
