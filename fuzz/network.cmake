@@ -10,3 +10,6 @@ ct_fuzz(network_format_binding SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkFormatB
 # Received message bytes decoded with every format of the registry, and the
 # decoded message copied and sized.
 ct_fuzz(network_message_decode SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkMessageDecodeFuzz.cpp DEPS Lib)
+# Received format messages bound by a client, then received bytes decoded
+# with the format that results.
+ct_fuzz(network_received_formats SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkReceivedFormatsFuzz.cpp DEPS Lib)

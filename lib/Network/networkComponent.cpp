@@ -537,3 +537,156 @@ int32_t NetworkComponent::SendNetworkMessage(int32_t to, NetworkMessage *message
       flags & NMFGuaranteed ? EnqueueMsg(to, message, type) : EnqueueMsgNonGuaranteed(to, message, type);
   return queued ? 1 : -1;
 }
+
+// ---- listing ----
+
+namespace {
+
+// One line per element of an array item, through the element's text.
+template <class T, class Line>
+void NetDumpElements(const void *value, const std::string &indent, Line line) {
+  const auto &array = *static_cast<const AutoArray<T> *>(value);
+  for (int i = 0; i < array.Size(); ++i) line(indent.c_str(), i, array[i]);
+}
+
+} // namespace
+
+void NetworkMessageContext::DumpMessage(const NetworkMessageFormat &format, int level, const char *indent) const {
+  if (!_message) return;
+  const std::string in = indent ? indent : "";
+  LogDebugLine("%sid (time = %.3f)", in.c_str(), double(_message->time) * 0.001);
+  if (level <= 2) return;
+  // A nested message listed with the endpoint's format of its type.
+  const auto nested = [this, level](const NetworkNestedMessage &inner, const std::string &deeper) {
+    const NetworkMessageFormat *innerFormat =
+        _component ? _component->GetFormat(inner.type) : GetNetworkMessageFormat(inner.type);
+    if (!inner.message || !innerFormat) return;
+    NetworkMessageContext context(inner.message.get(), innerFormat, _class, _sending);
+    context.SetComponent(_component);
+    context.DumpMessage(*innerFormat, level, deeper.c_str());
+  };
+  const std::string tab = in + "\t";
+  for (int i = 0; i < format.Size(); ++i) {
+    const NetworkFormatItem &item = format[i];
+    const void *value = item.member ? item.member(*_message) : nullptr;
+    if (!value) continue;
+    const char *name = item.name.Data();
+    const unsigned offset =
+        unsigned(static_cast<const char *>(value) - reinterpret_cast<const char *>(_message));
+    const char *at = in.c_str();
+    switch (item.type) {
+    case NDTBool:
+      LogDebugLine("%s%s(0x%x) = %s", at, name, offset, *static_cast<const bool *>(value) ? "true" : "false");
+      break;
+    case NDTInteger: LogDebugLine("%s%s(0x%x) = %d", at, name, offset, int(*static_cast<const int32_t *>(value))); break;
+    case NDTInt64:
+      LogDebugLine("%s%s(0x%x) = %lld", at, name, offset, (long long)*static_cast<const int64_t *>(value));
+      break;
+    case NDTFloat: LogDebugLine("%s%s(0x%x) = %f", at, name, offset, double(*static_cast<const float *>(value))); break;
+    case NDTString: LogDebugLine("%s%s(0x%x) = %s", at, name, offset, static_cast<const RString *>(value)->Data()); break;
+    case NDTRawData: {
+      const auto &bytes = *static_cast<const AutoArray<uint8_t> *>(value);
+      LogDebugLine("%s%s(0x%x) = %x, size %d", at, name, offset, unsigned(reinterpret_cast<uintptr_t>(bytes.Data())),
+                   bytes.Size());
+      break;
+    }
+    case NDTTime:
+      LogDebugLine("%s%s(0x%x) = %.3f", at, name, offset, double(static_cast<const Time *>(value)->Ms()) * 0.001);
+      break;
+    case NDTVector: {
+      const auto &v = *static_cast<const Vector3P *>(value);
+      LogDebugLine("%s%s(0x%x) = {%f, %f, %f}", at, name, offset, double(v.X()), double(v.Y()), double(v.Z()));
+      break;
+    }
+    case NDTMatrix: {
+      const auto &m = *static_cast<const Matrix3P *>(value);
+      LogDebugLine("%s%s(0x%x) = ", at, name, offset);
+      for (int r = 0; r < 3; ++r)
+        LogDebugLine("%s\t%f, %f, %f", at, double(m.Get(r, 0)), double(m.Get(r, 1)), double(m.Get(r, 2)));
+      break;
+    }
+    case NDTBoolArray:
+      LogDebugLine("%s%s(0x%x):", at, name, offset);
+      NetDumpElements<bool>(value, in, [](const char *s, int k, bool v) {
+        LogDebugLine("%s\tItem %d = %s", s, k, v ? "true" : "false");
+      });
+      break;
+    case NDTIntArray:
+      LogDebugLine("%s%s(0x%x):", at, name, offset);
+      NetDumpElements<int>(value, in, [](const char *s, int k, int v) { LogDebugLine("%s\tItem %d = %d", s, k, v); });
+      break;
+    case NDTFloatArray:
+      LogDebugLine("%s%s(0x%x):", at, name, offset);
+      NetDumpElements<float>(value, in,
+                             [](const char *s, int k, float v) { LogDebugLine("%s\tItem %d = %f", s, k, double(v)); });
+      break;
+    case NDTStringArray:
+      LogDebugLine("%s%s(0x%x):", at, name, offset);
+      NetDumpElements<RString>(value, in, [](const char *s, int k, const RString &v) {
+        LogDebugLine("%s\tItem %d = %s", s, k, v.Data());
+      });
+      break;
+    case NDTInt64Array:
+      LogDebugLine("%s%s(0x%x):", at, name, offset);
+      NetDumpElements<int64_t>(value, in, [](const char *s, int k, int64_t v) {
+        LogDebugLine("%s\tItem %d = %lld", s, k, (long long)v);
+      });
+      break;
+    case NDTSentence:
+      LogDebugLine("%s%s(0x%x):", at, name, offset);
+      NetDumpElements<SentenceWord>(value, in, [](const char *s, int k, const SentenceWord &v) {
+        LogDebugLine("%s\tItem %d = %s, %.3f", s, k, v.word.Data(), double(v.pause));
+      });
+      break;
+    case NDTObject:
+      LogDebugLine("%s%s(0x%x):", at, name, offset);
+      nested(*static_cast<const NetworkNestedMessage *>(value), tab);
+      break;
+    case NDTObjectArray: {
+      LogDebugLine("%s%s(0x%x):", at, name, offset);
+      const auto &elements = *static_cast<const AutoArray<NetworkNestedMessage> *>(value);
+      for (int k = 0; k < elements.Size(); ++k) {
+        if (!elements[k].message) continue;
+        LogDebugLine("%s\tItem %d:", at, k);
+        nested(elements[k], tab + "\t");
+      }
+      break;
+    }
+    case NDTObjectOrNull: {
+      LogDebugLine("%s%s(0x%x):", at, name, offset);
+      const auto &inner = *static_cast<const NetworkNestedMessage *>(value);
+      if (inner.message)
+        nested(inner, tab);
+      else
+        LogDebugLine("%s%s", tab.c_str(), "NULL");
+      break;
+    }
+    case NDTRef: {
+      const auto &id = *static_cast<const NetworkId *>(value);
+      LogDebugLine("%s%s(0x%x) = %d:%d", at, name, offset, int(id.creator), int(id.id));
+      break;
+    }
+    case NDTRefArray:
+      LogDebugLine("%s%s(0x%x):", at, name, offset);
+      NetDumpElements<NetworkId>(value, in, [](const char *s, int k, const NetworkId &v) {
+        LogDebugLine("%s\tItem %d = %d:%d", s, k, int(v.creator), int(v.id));
+      });
+      break;
+    case NDTData: LogDebugLine("%s%s(0x%x) = <generic data>", at, name, offset); break;
+    case NDTMatrixRaw:
+    case NDTRecord16Array: LogDebugLine("%s%s(0x%x)", at, name, offset); break;
+    case NDTLocalizedString: {
+      const auto &text = *static_cast<const LocalizedString *>(value);
+      LogDebugLine("%s%s(0x%x) = %d:%s", at, name, offset, int(text.kind), text.text.Data());
+      break;
+    }
+    case NDTLocalizedStringArray:
+      LogDebugLine("%s%s(0x%x):", at, name, offset);
+      NetDumpElements<LocalizedString>(value, in, [](const char *s, int k, const LocalizedString &v) {
+        LogDebugLine("%s\tItem %d = %s", s, k, v.GetLocalizedValue().Data());
+      });
+      break;
+    default: LogReportLine("Bad data type %d", int(item.type)); break;
+    }
+  }
+}

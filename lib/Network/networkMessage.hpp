@@ -397,6 +397,7 @@ void TakeReceivedInRange(E &member, int32_t received, int32_t last, int32_t &res
 }
 
 class NetworkMessage;
+class NetworkComponent;
 
 // A message inside a message (an item of the data type NDTObject or
 // NDTObjectOrNull, or one element of an NDTObjectArray): the type of the
@@ -697,6 +698,13 @@ public:
   void SetInitialUpdate(bool initial) { _initialUpdate = initial; }
   // The game time the message was made, in milliseconds.
   int32_t GetMsgTime() const { return _message ? _message->time : 0; }
+  // The endpoint the transfer runs for; null when none.
+  NetworkComponent *GetComponent() const { return _component; }
+  void SetComponent(NetworkComponent *component) { _component = component; }
+  // Writes a readable listing of the message to the network log: its time,
+  // and above level 2 every bound item of the format with its value
+  // (nested messages with the endpoint's formats, indented by a tab).
+  void DumpMessage(const NetworkMessageFormat &format, int level, const char *indent) const;
 
   // Copies one member between the value and the message's item of the name
   // in the direction of the context.
@@ -746,6 +754,7 @@ private:
   NetworkMessageClass _class;
   bool _sending;
   bool _initialUpdate = false;
+  NetworkComponent *_component = nullptr;
 };
 
 // Moves one item in the context's direction; the code of a failed transfer

@@ -326,4 +326,29 @@ TEST(NetworkMessageCodecTest, ImmediateSendQueuesByDelivery) {
   EXPECT_EQ(server.SendNetworkMessage(1, &message, CodecTextType, NMFGuaranteed), -1);
 }
 
+TEST(NetworkMessageCodecTest, DumpListsEveryBoundItem) {
+  CodecEndpoint endpoint;
+  auto message = CodecFilledProbe();
+  message->list.Add(7);
+  NetworkMessageContext context(message.get(), &endpoint.probe, NMCCreate, true);
+  context.SetComponent(&endpoint);
+  streamtest::LineCapture lines;
+  context.DumpMessage(endpoint.probe, 2, "");
+  EXPECT_EQ(lines.lines, (std::vector<std::string>{"log: id (time = 16909.060)"}));
+  lines.lines.clear();
+  context.DumpMessage(endpoint.probe, 3, ">");
+  // The offset between the name and the value varies with the layout.
+  std::vector<std::string> shown;
+  for (const std::string &line : lines.lines) {
+    const size_t open = line.find("(0x");
+    const size_t close = line.find(')', open);
+    shown.push_back(open == std::string::npos ? line : line.substr(0, open) + line.substr(close + 1));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "log: >id (time = 16909.060)", "log: >id = -1", "log: >ratio = 0.500000",
+                       "log: >name = HandGrenade", "log: >position = {6400.000000, 500.000000, 6400.000000}",
+                       "log: >list:", "log: >\tItem 0 = 7", "log: >inner:", "log: >\tNULL", "log: >texts:",
+                       "log: >data = <generic data>"}));
+}
+
 } // namespace
