@@ -9,18 +9,13 @@
 #include <vector>
 
 #include "fuzz/fuzzEngineConfig.hpp"
+#include "fuzz/networkMessageFuzzTypes.hpp"
 #include "lib/Network/networkComponent.hpp"
 
 namespace {
 
-// The types that have a data class, in code order.
 const std::vector<int32_t> &DecodeFuzzTypes() {
-  static const std::vector<int32_t> types = [] {
-    std::vector<int32_t> list;
-    for (int32_t type = 0; type < NMTN; ++type)
-      if (HasNetworkMessageClass(type)) list.push_back(type);
-    return list;
-  }();
+  static const std::vector<int32_t> types = NetworkFuzzTypesWithClass(0);
   return types;
 }
 

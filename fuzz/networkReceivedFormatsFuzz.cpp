@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz/fuzzEngineConfig.hpp"
+#include "fuzz/networkMessageFuzzTypes.hpp"
 #include "lib/Network/networkFormatExchange.hpp"
 
 namespace {
@@ -27,12 +28,7 @@ public:
 };
 
 const std::vector<int32_t> &ReceivedFormatsFuzzTypes() {
-  static const std::vector<int32_t> types = [] {
-    std::vector<int32_t> list;
-    for (int32_t type = 4; type < NMTN; ++type)
-      if (HasNetworkMessageClass(type)) list.push_back(type);
-    return list;
-  }();
+  static const std::vector<int32_t> types = NetworkFuzzTypesWithClass(4);
   return types;
 }
 

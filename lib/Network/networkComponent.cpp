@@ -65,12 +65,12 @@ void NetCodecReportUnexpected(const NetworkMessageRaw &raw, const NetworkMessage
 
 // Reads one single value into a temporary and stores it on success; a
 // failed read is reported and decoding goes on (true).
-template <class T, class Read>
+template <class T>
 bool NetCodecReadSingle(NetworkMessageRaw &raw, const NetworkMessage &message, void *value,
-                        const NetworkFormatItem &item, Read read) {
+                        const NetworkFormatItem &item, bool (NetworkMessageRaw::*read)(T &, int32_t)) {
   const int start = raw.GetPos();
   T temp{};
-  if (read(temp))
+  if ((raw.*read)(temp, item.compression))
     *static_cast<T *>(value) = temp;
   else
     NetCodecReportUnexpected(raw, message, item, start);
@@ -111,6 +111,14 @@ bool NetCodecReadArray(NetworkMessageRaw &raw, void *value, Read read) {
     array[i] = element;
   }
   return true;
+}
+
+// The elements of an array read with a reader of the buffer and the
+// item's code.
+template <class T>
+bool NetCodecReadArray(NetworkMessageRaw &raw, void *value, int32_t compression,
+                       bool (NetworkMessageRaw::*read)(T &, int32_t)) {
+  return NetCodecReadArray<T>(raw, value, [&](T &element) { return (raw.*read)(element, compression); });
 }
 
 bool NetCodecRawByteCode(int32_t compression) {
@@ -381,51 +389,37 @@ bool NetworkComponent::DecodeItem(NetworkMessageRaw &raw, NetworkMessage &messag
                                   const NetworkFormatItem &item) {
   const int32_t c = item.compression;
   switch (item.type) {
-  case NDTBool:
-    return NetCodecReadSingle<bool>(raw, message, value, item, [&](bool &v) { return raw.ReadBool(v, c); });
-  case NDTInteger:
-    return NetCodecReadSingle<int32_t>(raw, message, value, item, [&](int32_t &v) { return raw.ReadInt(v, c); });
-  case NDTInt64:
-    return NetCodecReadSingle<int64_t>(raw, message, value, item, [&](int64_t &v) { return raw.ReadInt64(v, c); });
-  case NDTFloat:
-    return NetCodecReadSingle<float>(raw, message, value, item, [&](float &v) { return raw.ReadFloat(v, c); });
-  case NDTString:
-    return NetCodecReadSingle<RString>(raw, message, value, item, [&](RString &v) { return raw.ReadString(v, c); });
-  case NDTTime:
-    return NetCodecReadSingle<Time>(raw, message, value, item, [&](Time &v) { return raw.ReadTime(v, c); });
-  case NDTVector:
-    return NetCodecReadSingle<Vector3P>(raw, message, value, item, [&](Vector3P &v) { return raw.ReadVector(v, c); });
-  case NDTMatrix:
-    return NetCodecReadSingle<Matrix3P>(raw, message, value, item, [&](Matrix3P &v) { return raw.ReadMatrix(v, c); });
-  case NDTRef:
-    return NetCodecReadSingle<NetworkId>(raw, message, value, item,
-                                         [&](NetworkId &v) { return raw.ReadNetworkId(v, c); });
+  case NDTBool: return NetCodecReadSingle<bool>(raw, message, value, item, &NetworkMessageRaw::ReadBool);
+  case NDTInteger: return NetCodecReadSingle<int32_t>(raw, message, value, item, &NetworkMessageRaw::ReadInt);
+  case NDTInt64: return NetCodecReadSingle<int64_t>(raw, message, value, item, &NetworkMessageRaw::ReadInt64);
+  case NDTFloat: return NetCodecReadSingle<float>(raw, message, value, item, &NetworkMessageRaw::ReadFloat);
+  case NDTString: return NetCodecReadSingle<RString>(raw, message, value, item, &NetworkMessageRaw::ReadString);
+  case NDTTime: return NetCodecReadSingle<Time>(raw, message, value, item, &NetworkMessageRaw::ReadTime);
+  case NDTVector: return NetCodecReadSingle<Vector3P>(raw, message, value, item, &NetworkMessageRaw::ReadVector);
+  case NDTMatrix: return NetCodecReadSingle<Matrix3P>(raw, message, value, item, &NetworkMessageRaw::ReadMatrix);
+  case NDTRef: return NetCodecReadSingle<NetworkId>(raw, message, value, item, &NetworkMessageRaw::ReadNetworkId);
   case NDTMatrixRaw:
-    return NetCodecReadSingle<NetworkMatrixRaw>(raw, message, value, item,
-                                                [&](NetworkMatrixRaw &v) { return raw.ReadMatrixRaw(v, c); });
+    return NetCodecReadSingle<NetworkMatrixRaw>(raw, message, value, item, &NetworkMessageRaw::ReadMatrixRaw);
   case NDTLocalizedString:
-    return NetCodecReadSingle<LocalizedString>(raw, message, value, item,
-                                               [&](LocalizedString &v) { return raw.ReadLocalizedString(v, c); });
+    return NetCodecReadSingle<LocalizedString>(raw, message, value, item, &NetworkMessageRaw::ReadLocalizedString);
   case NDTRawData:
-    return NetCodecReadArray<uint8_t>(raw, value, [&](uint8_t &b) { return NetCodecRawByteCode(c) && raw.ReadBytes(&b, 1); });
-  case NDTBoolArray: return NetCodecReadArray<bool>(raw, value, [&](bool &v) { return raw.ReadBool(v, c); });
-  case NDTIntArray: return NetCodecReadArray<int>(raw, value, [&](int &v) { return raw.ReadInt(v, c); });
-  case NDTFloatArray: return NetCodecReadArray<float>(raw, value, [&](float &v) { return raw.ReadFloat(v, c); });
-  case NDTStringArray:
-    return NetCodecReadArray<RString>(raw, value, [&](RString &v) { return raw.ReadString(v, c); });
+    return NetCodecReadArray<uint8_t>(raw, value,
+                                      [&](uint8_t &b) { return NetCodecRawByteCode(c) && raw.ReadBytes(&b, 1); });
+  case NDTBoolArray: return NetCodecReadArray<bool>(raw, value, c, &NetworkMessageRaw::ReadBool);
+  case NDTIntArray: return NetCodecReadArray<int>(raw, value, c, &NetworkMessageRaw::ReadInt);
+  case NDTFloatArray: return NetCodecReadArray<float>(raw, value, c, &NetworkMessageRaw::ReadFloat);
+  case NDTStringArray: return NetCodecReadArray<RString>(raw, value, c, &NetworkMessageRaw::ReadString);
   case NDTSentence:
     return NetCodecReadArray<SentenceWord>(raw, value, [&](SentenceWord &v) {
       const bool word = raw.ReadString(v.word, c);
       return raw.ReadFloat(v.pause, c) && word;
     });
-  case NDTRefArray:
-    return NetCodecReadArray<NetworkId>(raw, value, [&](NetworkId &v) { return raw.ReadNetworkId(v, c); });
-  case NDTInt64Array: return NetCodecReadArray<int64_t>(raw, value, [&](int64_t &v) { return raw.ReadInt64(v, c); });
+  case NDTRefArray: return NetCodecReadArray<NetworkId>(raw, value, c, &NetworkMessageRaw::ReadNetworkId);
+  case NDTInt64Array: return NetCodecReadArray<int64_t>(raw, value, c, &NetworkMessageRaw::ReadInt64);
   case NDTRecord16Array:
-    return NetCodecReadArray<NetworkRecord16>(raw, value, [&](NetworkRecord16 &v) { return raw.ReadRecord16(v, c); });
+    return NetCodecReadArray<NetworkRecord16>(raw, value, c, &NetworkMessageRaw::ReadRecord16);
   case NDTLocalizedStringArray:
-    return NetCodecReadArray<LocalizedString>(raw, value,
-                                              [&](LocalizedString &v) { return raw.ReadLocalizedString(v, c); });
+    return NetCodecReadArray<LocalizedString>(raw, value, c, &NetworkMessageRaw::ReadLocalizedString);
   case NDTObject: return DecodeNested(raw, message, *static_cast<NetworkNestedMessage *>(value), item.nestedType);
   case NDTObjectOrNull: {
     bool present = false;
@@ -523,7 +517,8 @@ int32_t NetworkComponent::SendRawMsg(int32_t to, NetworkMessageRaw &raw, int32_t
   ADD_COUNTER(netSN, 1);
   ADD_COUNTER(netSS, raw.GetSize());
   if (watchdog) watchdog->Resume();
-  if (level >= 2) LogDebugLine("  result = %x, message ID = %x, size = %d", sent ? 1u : 0u, unsigned(id), raw.GetSize());
+  if (level >= 2)
+    LogDebugLine("  result = %x, message ID = %x, size = %d", sent ? 1u : 0u, unsigned(id), raw.GetSize());
   if (sent) return id;
   const char *name = FindPlayerName(to);
   LogErrorLine("Message not sent - error %x, message ID = %x, to %d (%s)", 0u, unsigned(id), int(to),
@@ -578,12 +573,16 @@ void NetworkMessageContext::DumpMessage(const NetworkMessageFormat &format, int 
     case NDTBool:
       LogDebugLine("%s%s(0x%x) = %s", at, name, offset, *static_cast<const bool *>(value) ? "true" : "false");
       break;
-    case NDTInteger: LogDebugLine("%s%s(0x%x) = %d", at, name, offset, int(*static_cast<const int32_t *>(value))); break;
+    case NDTInteger:
+      LogDebugLine("%s%s(0x%x) = %d", at, name, offset, int(*static_cast<const int32_t *>(value)));
+      break;
     case NDTInt64:
       LogDebugLine("%s%s(0x%x) = %lld", at, name, offset, (long long)*static_cast<const int64_t *>(value));
       break;
     case NDTFloat: LogDebugLine("%s%s(0x%x) = %f", at, name, offset, double(*static_cast<const float *>(value))); break;
-    case NDTString: LogDebugLine("%s%s(0x%x) = %s", at, name, offset, static_cast<const RString *>(value)->Data()); break;
+    case NDTString:
+      LogDebugLine("%s%s(0x%x) = %s", at, name, offset, static_cast<const RString *>(value)->Data());
+      break;
     case NDTRawData: {
       const auto &bytes = *static_cast<const AutoArray<uint8_t> *>(value);
       LogDebugLine("%s%s(0x%x) = %x, size %d", at, name, offset, unsigned(reinterpret_cast<uintptr_t>(bytes.Data())),
