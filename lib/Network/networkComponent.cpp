@@ -145,15 +145,20 @@ std::unique_ptr<NetworkMessage> NetworkComponent::CreateMessage(int32_t type) co
 
 // ---- encoding ----
 
-int32_t NetworkComponent::EncodeMessage(int32_t to, NetworkMessage &message, int32_t type, int32_t flags) {
-  const NetworkMessageFormat *format = GetFormat(type);
-  if (!format) return -1;
-  NetworkMessageRaw raw;
+void NetworkComponent::WriteMessage(NetworkMessageRaw &raw, NetworkMessage &message, int32_t type,
+                                    const NetworkMessageFormat &format) {
   raw.Reserve(1024);
   raw.WriteUnsignedGroups(uint32_t(type));
   const int32_t time = message.time;
   raw.WriteBytes(&time, 4);
-  EncodeItems(raw, &message, *format);
+  EncodeItems(raw, &message, format);
+}
+
+int32_t NetworkComponent::EncodeMessage(int32_t to, NetworkMessage &message, int32_t type, int32_t flags) {
+  const NetworkMessageFormat *format = GetFormat(type);
+  if (!format) return -1;
+  NetworkMessageRaw raw;
+  WriteMessage(raw, message, type, *format);
   message.encodedSize = raw.GetSize();
   if (raw.GetSize() > NetworkPayloadLimit && !(flags & NMFGuaranteed)) flags |= NMFGuaranteed | NMFOversize;
   return SendRawMsg(to, raw, flags, 0);
@@ -499,11 +504,7 @@ int NetworkComponent::CalculateMessageSize(const NetworkMessage &message, int32_
   const NetworkMessageFormat *format = GetFormat(type);
   if (!format) return -1;
   NetworkMessageRaw raw;
-  raw.Reserve(1024);
-  raw.WriteUnsignedGroups(uint32_t(type));
-  const int32_t time = message.time;
-  raw.WriteBytes(&time, 4);
-  EncodeItems(raw, const_cast<NetworkMessage *>(&message), *format);
+  WriteMessage(raw, const_cast<NetworkMessage &>(message), type, *format);
   return raw.GetSize();
 }
 

@@ -111,6 +111,9 @@ public:
   virtual std::unique_ptr<NetworkMessage> CreateMessage(int32_t type) const;
 
 private:
+  // The type, the time and the items of one message, into a buffer with
+  // room for an ordinary message.
+  void WriteMessage(NetworkMessageRaw &raw, NetworkMessage &message, int32_t type, const NetworkMessageFormat &format);
   bool DecodeItems(NetworkMessage &message, NetworkMessageRaw &raw, const NetworkMessageFormat &format,
                    int32_t type);
   bool DecodeNested(NetworkMessageRaw &raw, const NetworkMessage &outer, NetworkNestedMessage &nested,
