@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "El/Common/perfLog.hpp"
 #include "lib/Network/networkComponent.hpp"
 #include "tests/lib/Network/networkCodecFixture.hpp"
 #include "tests/El/QStream/streamTestSupport.hpp"
@@ -297,12 +298,24 @@ TEST(NetworkMessageCodecTest, SizeIsTheEncodedSize) {
   EXPECT_NE(lines.lines[0].find("type != NMTMessages"), std::string::npos) << lines.lines[0];
 }
 
+// The running value of an event counter; 0 before it is first counted.
+int CodecCounterValue(const char *name) {
+  const int slot = GEventCounters().Find(name);
+  return slot < 0 ? 0 : GEventCounters().Slot(slot).value;
+}
+
 TEST(NetworkMessageCodecTest, RawSendReportsRefusalsAndItsResult) {
   CodecEndpoint endpoint;
   NetworkMessageRaw raw;
   raw.WriteBytes("abc", 3);
+  const int buffers = CodecCounterValue("netSN"), bytes = CodecCounterValue("netSS");
   streamtest::LineCapture lines;
   EXPECT_EQ(endpoint.SendRawMsg(7, raw, 0, 2), 1);
+  EXPECT_EQ(CodecCounterValue("netSN"), buffers + 1);
+  EXPECT_EQ(CodecCounterValue("netSS"), bytes + 3);
+  const int slot = GEventCounters().Find("netSN");
+  ASSERT_GE(slot, 0);
+  EXPECT_STREQ(GEventCounters().Slot(slot).category, "\"other\"");
   EXPECT_EQ(lines.lines, (std::vector<std::string>{"log:   result = 1, message ID = 1, size = 3"}));
   lines.lines.clear();
   endpoint.refuse = true;
