@@ -7,3 +7,6 @@ ct_bench(network_item_codec_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/networkItemC
 # CreateNetworkMessage of type 65 with a reference taken and dropped beside
 # new and delete of a plain counted structure of the same size.
 ct_bench(network_message_factory_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/networkMessageFactoryBench.cpp DEPS Lib)
+# Bundles of 40 update-like messages encoded and decoded beside zlib's
+# compress2 (level 1) and uncompress of the same members laid out raw.
+ct_bench(network_bundle_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/networkBundleBench.cpp DEPS Lib ZLIB::ZLIB)

@@ -7,3 +7,9 @@ ct_fuzz(network_item_codec SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkItemCodecFu
 # Item lists from the input bound to a probe data class and their defaults
 # copied into a data object.
 ct_fuzz(network_format_binding SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkFormatBindingFuzz.cpp DEPS Lib)
+# Received message bytes decoded with every format of the registry, and the
+# decoded message copied and sized.
+ct_fuzz(network_message_decode SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkMessageDecodeFuzz.cpp DEPS Lib)
+# Received format messages bound by a client, then received bytes decoded
+# with the format that results.
+ct_fuzz(network_received_formats SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkReceivedFormatsFuzz.cpp DEPS Lib)

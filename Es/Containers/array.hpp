@@ -51,6 +51,8 @@ public:
 
   int Size() const { return _n; }
   int MaxSize() const { return _maxN; }
+  // The allocator the array takes its block from.
+  const Allocator &GetAllocator() const { return _alloc; }
   Type *Data() { return _data; }
   const Type *Data() const { return _data; }
   // No bounds check.

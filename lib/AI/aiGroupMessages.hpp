@@ -45,7 +45,6 @@ public:
 
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  int32_t GetNMType() const override { return NMTUpdateAIGroup; }
   size_t GetSize() const override { return sizeof(NetworkMessageUpdateAIGroup); }
   bool CanBeSaved() const override { return false; }
   // The weighted differences of every item against another update.

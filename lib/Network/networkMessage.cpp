@@ -14,8 +14,8 @@ constexpr const char *NetworkSpecsCheckFile = "Lib/Network/networkMsg";
 constexpr int NetworkSpecsTypeCheckLine = 1220;
 constexpr int NetworkSpecsValueCheckLine = 1262;
 
-// The empty value of a data type's member (a zero vector, an identity
-// matrix); an int32_t for a code outside the table.
+} // namespace
+
 NetworkValue EmptyNetworkValue(int32_t type) {
   switch (type) {
   case NDTBool: return false;
@@ -47,6 +47,13 @@ NetworkValue EmptyNetworkValue(int32_t type) {
   }
   return int32_t(0);
 }
+
+size_t NetworkMemberSize(int32_t type) {
+  if (type < 0 || type >= NetworkDataTypeCount) return 0;
+  return std::visit([](const auto &v) { return sizeof(v); }, EmptyNetworkValue(type));
+}
+
+namespace {
 
 // Writes the value into the member the pointer addresses (of the value's
 // alternative).
@@ -141,21 +148,12 @@ AutoArray<LocalizedString> *NetworkFormatSpecs::GetLocalizedStringArray() {
 int32_t *NetworkFormatSpecs::GetObjectType() { return Typed<int32_t>(NDTObject); }
 
 int NetworkMessageFormat::Add(const char *name, NetworkDataType type, NetworkCompressionType compression,
-                              const NetworkValue &def, int32_t errorType, float errorCoef) {
+                              NetworkItemDescription, int32_t errorType, float errorCoef) {
   NetworkFormatItem item;
   item.name = RString(name ? name : "");
   item.type = type;
   item.compression = compression;
-  if (type == NDTObjectArray && std::holds_alternative<NetworkNestedMessage>(def)) {
-    item.nestedType = std::get<NetworkNestedMessage>(def).type;
-    item.defaultValue = EmptyNetworkValue(type);
-  } else if (def.index() == NetworkValueIndex(type)) {
-    item.defaultValue = def;
-    if (const auto *nested = std::get_if<NetworkNestedMessage>(&def)) item.nestedType = nested->type;
-  } else {
-    LogErrorLine("Network item %s: default of another type", item.name.Data());
-    item.defaultValue = EmptyNetworkValue(type);
-  }
+  item.defaultValue = EmptyNetworkValue(type);
   item.errorType = errorType;
   item.errorCoef = errorCoef;
   _items.Add(item);
@@ -166,6 +164,22 @@ int NetworkMessageFormat::Add(const char *name, NetworkDataType type, NetworkCom
     _errors.Access(index);
   }
   _errors[index] = NetworkFormatErrorInfo{errorType, errorCoef};
+  return index;
+}
+
+int NetworkMessageFormat::Add(const char *name, NetworkDataType type, NetworkCompressionType compression,
+                              const NetworkValue &def, int32_t errorType, float errorCoef) {
+  const int index = Add(name, type, compression, NetworkItemDescription(nullptr), errorType, errorCoef);
+  NetworkFormatItem &item = _items[index];
+  item.hasDefault = true;
+  if (type == NDTObjectArray && std::holds_alternative<NetworkNestedMessage>(def)) {
+    item.nestedType = std::get<NetworkNestedMessage>(def).type;
+  } else if (def.index() == NetworkValueIndex(type)) {
+    item.defaultValue = def;
+    if (const auto *nested = std::get_if<NetworkNestedMessage>(&def)) item.nestedType = nested->type;
+  } else {
+    LogErrorLine("Network item %s: default of another type", item.name.Data());
+  }
   return index;
 }
 
@@ -184,6 +198,15 @@ bool NetworkMessageFormat::CanBind(int index, const char *name, size_t valueInde
   return true;
 }
 
+bool NetworkMessageFormat::CopyBinding(int index, const NetworkFormatItem &bound) {
+  if (index < 0 || index >= _items.Size()) return false;
+  NetworkFormatItem &item = _items[index];
+  item.member = nullptr;
+  if (!bound.IsBound() || bound.type != item.type) return false;
+  item.member = bound.member;
+  return true;
+}
+
 void NetworkMessageFormat::Clear() {
   _items.Clear();
   _errors.Clear();
@@ -192,7 +215,7 @@ void NetworkMessageFormat::Clear() {
 void NetworkMessageFormat::ApplyDefaults(NetworkMessage &message) const {
   for (int i = 0; i < _items.Size(); ++i) {
     const NetworkFormatItem &item = _items[i];
-    if (!item.member) continue;
+    if (!item.member || !item.hasDefault) continue;
     if (void *member = item.member(message)) StoreNetworkValue(member, item.defaultValue);
   }
 }
@@ -255,7 +278,7 @@ LSError SerializeNetworkItem(ParamArchive &ar, const NetworkFormatItem &item, vo
 
 LSError SerializeNetworkMessageData(ParamArchive &ar, int32_t type, NetworkMessage &message) {
   const NetworkMessageFormat *format = GetNetworkMessageFormat(type);
-  if (!format) {
+  if (!format || !HasNetworkMessageClass(type)) {
     ar.OnError(LSStructure, "type");
     return LSStructure;
   }

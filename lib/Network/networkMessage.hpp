@@ -397,6 +397,7 @@ void TakeReceivedInRange(E &member, int32_t received, int32_t last, int32_t &res
 }
 
 class NetworkMessage;
+class NetworkComponent;
 
 // A message inside a message (an item of the data type NDTObject or
 // NDTObjectOrNull, or one element of an NDTObjectArray): the type of the
@@ -475,6 +476,13 @@ constexpr size_t NetworkValueIndex(int32_t type) {
   }
   return std::variant_npos;
 }
+
+// The empty value of a data type's member (a zero vector, an identity
+// matrix, a null nested message, an empty array); an int32_t for a code
+// outside the table.
+NetworkValue EmptyNetworkValue(int32_t type);
+// The size in bytes of a member of the data type; 0 outside the table.
+size_t NetworkMemberSize(int32_t type);
 
 // The specs of one item (data type, compression and default value), which
 // are also the value of an NDTData item. Fresh specs have the type -1 and
@@ -600,7 +608,17 @@ struct NetworkFormatItem {
   // The bound member of a message; null while the item is unbound or when
   // the message is not of the bound data class.
   std::function<void *(NetworkMessage &)> member;
+  // Whether the item was given a default; one without it keeps the empty
+  // value of its data type as defaultValue, and the members bound to it
+  // keep what their data class gives them.
+  bool hasDefault = false;
   bool IsBound() const { return bool(member); }
+};
+
+// The description text of an item added without a default (it is not
+// kept). Explicit, so that a text given as a default stays a default.
+struct NetworkItemDescription {
+  explicit NetworkItemDescription(const char *) {}
 };
 
 // The error type and coefficient of one item, at the item's index.
@@ -623,6 +641,10 @@ public:
   // its default value is the empty array.
   int Add(const char *name, NetworkDataType type, NetworkCompressionType compression, const NetworkValue &def,
           int32_t errorType = NetworkErrorType::None, float errorCoef = 0.0f);
+  // Appends an item without a default and its error entry; its index.
+  int Add(const char *name, NetworkDataType type, NetworkCompressionType compression,
+          NetworkItemDescription description = NetworkItemDescription(""),
+          int32_t errorType = NetworkErrorType::None, float errorCoef = 0.0f);
   // Binds the first item whose name equals the name without regard to
   // ASCII case to a member of a data class. A name that no item has binds
   // nothing and says nothing; a member of another data type reports and
@@ -637,6 +659,9 @@ public:
       return data ? &(data->*member) : nullptr;
     };
   }
+  // Binds the item at the index to the member another format's item is
+  // bound to, when both items have one data type; false (unbound) else.
+  bool CopyBinding(int index, const NetworkFormatItem &bound);
   // The index of the first item of the name (ASCII case ignored); -1 when
   // there is none.
   int FindItem(const char *name) const;
@@ -646,7 +671,8 @@ public:
   const AutoArray<NetworkFormatErrorInfo> &GetErrors() const { return _errors; }
   // Empties the items and the error table.
   void Clear();
-  // Sets every bound member of the message to its item's default.
+  // Sets every bound member of the message to its item's default (items
+  // without one leave their member alone).
   void ApplyDefaults(NetworkMessage &message) const;
 
 private:
@@ -672,6 +698,13 @@ public:
   void SetInitialUpdate(bool initial) { _initialUpdate = initial; }
   // The game time the message was made, in milliseconds.
   int32_t GetMsgTime() const { return _message ? _message->time : 0; }
+  // The endpoint the transfer runs for; null when none.
+  NetworkComponent *GetComponent() const { return _component; }
+  void SetComponent(NetworkComponent *component) { _component = component; }
+  // Writes a readable listing of the message to the network log: its time,
+  // and above level 2 every bound item of the format with its value
+  // (nested messages with the endpoint's formats, indented by a tab).
+  void DumpMessage(const NetworkMessageFormat &format, int level, const char *indent) const;
 
   // Copies one member between the value and the message's item of the name
   // in the direction of the context.
@@ -721,6 +754,7 @@ private:
   NetworkMessageClass _class;
   bool _sending;
   bool _initialUpdate = false;
+  NetworkComponent *_component = nullptr;
 };
 
 // Moves one item in the context's direction; the code of a failed transfer
@@ -799,8 +833,9 @@ constexpr int NetworkFormatsCheckLine = 1535;
 // 1); later calls change nothing. The number of types with a format.
 int InitMsgFormats();
 // The format of a message type, built with every other format on first use;
-// null for a type without a data class (a reserved code, a code outside the
-// table, or a type whose data class is not registered).
+// an empty format for a type without a data class (a reserved code, or a
+// type whose data class is not registered), null for a code outside the
+// table.
 const NetworkMessageFormat *GetNetworkMessageFormat(int32_t type);
 // A new message of the type's data class with every item at its default;
 // null for a type without a data class, silently, and for a failed

@@ -19,6 +19,7 @@
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/Mission/arcadeTemplate.hpp"
 #include "lib/Mission/markerMessages.hpp"
+#include "lib/Network/networkFormatExchange.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Network/unitRequestMessages.hpp"
 #include "lib/Network/networkVariables.hpp"
@@ -293,6 +294,9 @@ void DefineFormatOf(int32_t, NetworkMessageFormat &format) {
 }
 
 const NetworkMessageTypeRow NetworkMessageTypes[] = {
+    {NMTMsgFormatItem, NMCCreate, NewNetworkMessage<NetworkMessageMsgFormatItem>,
+     DefineFormatOf<NetworkMessageMsgFormatItem>},
+    {NMTMsgFormat, NMCCreate, NewNetworkMessage<NetworkMessageMsgFormat>, DefineFormatOf<NetworkMessageMsgFormat>},
     {NMTCreateObject, NMCCreate, NewNetworkMessage<NetworkMessageCreateObject>, Object::DefineMessageFormat},
     {NMTUpdateObject, NMCUpdateGeneric, NewNetworkMessage<NetworkMessageUpdateObject>, Object::DefineMessageFormat},
     {NMTUpdateDamageObject, NMCUpdateDamage, NewNetworkMessage<NetworkMessageUpdateDamageObject>,
@@ -437,8 +441,7 @@ int InitMsgFormats() {
 const NetworkMessageFormat *GetNetworkMessageFormat(int32_t type) {
   InitMsgFormats();
   if (type < 0 || type >= NMTN) return nullptr;
-  const NetworkMessageRegistry &registry = Registry();
-  return registry.rows[type] ? &registry.formats[type] : nullptr;
+  return &Registry().formats[type];
 }
 
 bool HasNetworkMessageClass(int32_t type) {

@@ -41,7 +41,6 @@ public:
 // The update of a shot (72): the entity update as it is.
 class NetworkMessageUpdateShot : public NetworkMessageUpdateVehicle {
 public:
-  int32_t GetNMType() const override { return NMTUpdateShot; }
   size_t GetSize() const override { return sizeof(*this); }
 };
 
@@ -53,7 +52,6 @@ public:
   // The shot update's error, + 100 when the other is a mine update whose
   // active flag differs.
   float CalculateError(const NetworkMessage &other) const override;
-  int32_t GetNMType() const override { return NMTUpdateMine; }
   size_t GetSize() const override { return sizeof(*this); }
 
   bool active = true;

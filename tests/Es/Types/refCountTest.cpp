@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -163,6 +164,31 @@ TEST(RefCountSafe, LastReleaseDeletesDirectly)
     a.Free();
     EXPECT_EQ(destroyed, 0);
   }
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST(RefCountSafe, TwoThreadsTakeAndDropAndTheLastDropDeletesOnce)
+{
+  static std::atomic<int> destroyed;
+  destroyed = 0;
+  struct Shared : RefCountSafe
+  {
+    ~Shared() override { ++destroyed; }
+  };
+  Ref<Shared> first(new Shared);
+  Ref<Shared> second = first;
+  // Each thread holds one reference and drops it at its end, so the object
+  // goes with whichever thread ends last.
+  auto churn = [](Ref<Shared> held) {
+    for (int i = 0; i < 1000000; ++i)
+    {
+      Ref<Shared> taken = held;
+      (void)taken;
+    }
+  };
+  std::thread a(churn, std::move(first)), b(churn, std::move(second));
+  a.join();
+  b.join();
   EXPECT_EQ(destroyed, 1);
 }
 

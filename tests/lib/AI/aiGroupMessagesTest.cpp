@@ -65,7 +65,7 @@ std::unique_ptr<NetworkMessage> SendOf(AIGroup &group, NetworkMessageClass cls) 
 }
 
 int32_t ReceiveInto(AIGroup &group, NetworkMessage &message, NetworkMessageClass cls, bool initial = false) {
-  NetworkMessageContext context(&message, GetNetworkMessageFormat(message.GetNMType()), cls, false);
+  NetworkMessageContext context(&message, GetNetworkMessageFormat(group.GetNMType(cls)), cls, false);
   context.SetInitialUpdate(initial);
   return group.TransferMsg(context);
 }

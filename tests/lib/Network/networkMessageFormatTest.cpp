@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "lib/Network/networkComponent.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "tests/El/QStream/streamTestSupport.hpp"
 
@@ -86,6 +88,28 @@ TEST(NetworkMessageFormatTest, EachAddStoresTheDefaultOfItsType) {
   EXPECT_EQ(lines.lines.size(), 1u);
 }
 
+TEST(NetworkMessageFormatTest, AddWithoutDefaultLeavesTheMemberAlone) {
+  NetworkMessageFormat format;
+  EXPECT_EQ(format.Add("position", NDTInteger, NCTNone, NetworkItemDescription("where it is"),
+                       NetworkErrorType::AbsDif, 2.0f),
+            0);
+  // A text given as the fourth argument stays a default.
+  EXPECT_EQ(format.Add("text", NDTString, NCTDefault, "abc"), 1);
+  EXPECT_FALSE(format[0].hasDefault);
+  EXPECT_EQ(std::get<int32_t>(format[0].defaultValue), 0);
+  EXPECT_EQ(format.GetErrors()[0].errType, NetworkErrorType::AbsDif);
+  EXPECT_EQ(format.GetErrors()[0].errCoef, 2.0f);
+  EXPECT_TRUE(format[1].hasDefault);
+  EXPECT_STREQ(std::get<RString>(format[1].defaultValue).Data(), "abc");
+  format.SetItemOffset("position", &FormatProbeMessage::position);
+  format.SetItemOffset("text", &FormatProbeMessage::text);
+  FormatProbeMessage message;
+  message.position = 12;
+  format.ApplyDefaults(message);
+  EXPECT_EQ(message.position, 12);
+  EXPECT_STREQ(message.text.Data(), "abc");
+}
+
 TEST(NetworkFormatSpecsTest, TypedAccessChecksTheType) {
   streamtest::LineCapture lines;
   NetworkFormatSpecs ints(NDTInteger, NCTNone);
@@ -159,11 +183,18 @@ TEST(NetworkFormatSpecsTest, CopiesShareStringsAndAssignmentReleasesFirst) {
 TEST(NetworkMessageFormatTest, RegistryFillsOnce) {
   const int first = InitMsgFormats();
   EXPECT_GT(first, 0);
+  // Every code of the table has a format of its own; the bundle (3) and the
+  // reserved codes have no items.
   std::vector<int> sizes;
+  std::set<const NetworkMessageFormat *> distinct;
   for (int32_t type = 0; type < NMTN; ++type) {
     const NetworkMessageFormat *format = GetNetworkMessageFormat(type);
-    sizes.push_back(format ? format->Size() : -1);
+    ASSERT_NE(format, nullptr) << type;
+    distinct.insert(format);
+    sizes.push_back(format->Size());
   }
+  EXPECT_EQ(distinct.size(), size_t(NMTN));
+  for (int32_t empty : {3, 87, 88, 189, 190, 193, 194, 195, 196}) EXPECT_EQ(sizes[size_t(empty)], 0) << empty;
   EXPECT_EQ(InitMsgFormats(), first);
   for (int32_t type = 0; type < NMTN; ++type) {
     const NetworkMessageFormat *format = GetNetworkMessageFormat(type);
@@ -176,6 +207,14 @@ TEST(NetworkMessageFormatTest, RegistryFillsOnce) {
   EXPECT_EQ(GetNetworkMessageFormat(NMTCreateVehicle)->FindItem("OBJECTID"),
             GetNetworkMessageFormat(NMTCreateVehicle)->FindItem("objectId"));
   EXPECT_GE(GetNetworkMessageFormat(NMTCreateVehicle)->FindItem("OBJECTID"), 0);
+}
+
+TEST(NetworkMessageFormatTest, EndpointTakesTheTableEntry) {
+  const NetworkComponent server;
+  for (int32_t type : {0, 3, 87, int(NMTCreateVehicle), NMTN - 1})
+    EXPECT_EQ(server.GetFormat(type), GetNetworkMessageFormat(type)) << type;
+  EXPECT_EQ(server.GetFormat(NMTN), nullptr);
+  EXPECT_EQ(server.GetFormat(-1), nullptr);
 }
 
 } // namespace

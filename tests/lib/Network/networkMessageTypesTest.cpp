@@ -90,7 +90,8 @@ TEST(NetworkMessageTypesTest, FactoryRefusesUnknownAndReservedCodes) {
   for (int32_t reserved : {87, 88, 189, 190, 193, 194, 195, 196}) {
     EXPECT_TRUE(IsReservedNetworkMessageType(reserved)) << reserved;
     EXPECT_EQ(CreateNetworkMessage(reserved), nullptr) << reserved;
-    EXPECT_EQ(GetNetworkMessageFormat(reserved), nullptr) << reserved;
+    ASSERT_NE(GetNetworkMessageFormat(reserved), nullptr) << reserved;
+    EXPECT_EQ(GetNetworkMessageFormat(reserved)->Size(), 0) << reserved;
   }
   EXPECT_TRUE(lines.lines.empty());
 
@@ -146,12 +147,10 @@ TEST(NetworkMessageTypesTest, CatalogueNamesEveryCode) {
 }
 
 TEST(NetworkMessageTypesTest, DataClassesNameTheirOwnType) {
-  // The update, position and damage classes (and the bases) keep -1. The
-  // shot, group and mine updates (72, 79, 134) name themselves: their
-  // receivers tell the message's class by it.
+  // The update, position and damage classes (and the bases) keep -1.
   const auto keepsNone = [](int32_t code) {
-    static const int32_t single[] = {64, 66, 67, 70, 82, 84, 86, 112, 113, 124, 137,
-                                     144, 145, 167, 191, 215, 234, 236, 237};
+    static const int32_t single[] = {64,  66,  67,  70,  72,  79,  82,  84,  86,  112, 113, 124, 134,
+                                     137, 144, 145, 167, 191, 215, 234, 236, 237};
     for (int32_t c : single)
       if (c == code) return true;
     return (code >= 90 && code <= 109) || (code >= 118 && code <= 122);

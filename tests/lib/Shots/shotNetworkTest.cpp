@@ -310,11 +310,11 @@ TEST_F(ShotNetworkTest, TheShotUpdateIsTheEntityUpdateAndTheMineAddsActive) {
   const auto *data = dynamic_cast<const NetworkMessageUpdateMine *>(update.get());
   ASSERT_NE(data, nullptr);
   EXPECT_TRUE(data->active);
-  EXPECT_EQ(data->GetNMType(), 134);
+  EXPECT_EQ(data->GetNMType(), -1);
   EXPECT_FALSE(data->CanBeSaved());
   std::unique_ptr<NetworkMessage> plain = CreateNetworkMessage(NMTUpdateShot);
   ASSERT_NE(dynamic_cast<NetworkMessageUpdateShot *>(plain.get()), nullptr);
-  EXPECT_EQ(plain->GetNMType(), 72);
+  EXPECT_EQ(plain->GetNMType(), -1);
 }
 
 // ---- copies ----

@@ -1,0 +1,128 @@
+#pragma once
+// The base of the network endpoints (client and server): the operations the
+// message layer reaches an endpoint through, and the encoding of whole
+// messages and bundles into bytes and back. The base answers as a server:
+// the format of a message type is the format table's entry.
+//
+// Wire form of one message: the type in unsigned groups, the time as 4 raw
+// bytes, then every item of the type's format in format order. A bundle
+// (type 3) carries its time, the count of messages, then per message its
+// type and items (no time of its own).
+#include <cstdint>
+#include <memory>
+
+#include "Es/Containers/array.hpp"
+#include "Es/Types/refCount.hpp"
+#include "lib/Network/networkMessage.hpp"
+#include "lib/Network/networkMessageRaw.hpp"
+
+// The send flags handed to the session transport: guaranteed delivery; a
+// queued message sent by itself rather than in a bundle; a message above
+// the payload limit (set with NMFGuaranteed).
+constexpr int32_t NMFGuaranteed = 1;
+constexpr int32_t NMFSentAlone = 4;
+constexpr int32_t NMFOversize = 8;
+
+// The largest datagram, and the largest single message sent without
+// guaranteed delivery (the datagram less the transport's own header).
+constexpr int NetworkDatagramLimit = 1490;
+constexpr int NetworkPayloadLimit = NetworkDatagramLimit - 52;
+
+// Received formats may nest a message in itself; a decode that goes deeper
+// than this many nested messages fails.
+constexpr int NetworkNestingLimit = 16;
+
+// One message waiting to be sent: its type and the data object.
+struct NetworkQueuedMessage {
+  int32_t type = 0;
+  Ref<NetworkMessage> message;
+};
+
+class NetworkComponent {
+public:
+  NetworkComponent() = default;
+  NetworkComponent(const NetworkComponent &) = delete;
+  NetworkComponent &operator=(const NetworkComponent &) = delete;
+  virtual ~NetworkComponent() = default;
+
+  // The format this endpoint encodes and decodes a message type with: the
+  // table's entry for 0 to NMTN - 1, none for other codes.
+  virtual const NetworkMessageFormat *GetFormat(int32_t type) const;
+
+  // Encodes one message and sends it to the player; the message id, or -1
+  // when the type has no format or the send failed. The encoded size is
+  // stored in the message. A message above the payload limit is sent
+  // guaranteed (flags NMFGuaranteed | NMFOversize added) unless it was.
+  int32_t EncodeMessage(int32_t to, NetworkMessage &message, int32_t type, int32_t flags);
+  // Sends the entries first to last - 1 of the queue: one entry by itself
+  // (flag NMFSentAlone added), more as one bundle with the current time.
+  // An entry whose type has no format is left out; -1 when none is left.
+  int32_t EncodeMessages(int32_t to, const AutoArray<NetworkQueuedMessage> &queue, int first, int last,
+                         int32_t flags);
+  // Writes every item of the format: the bound member of the message, or
+  // the item's default for an unbound item (and for every item when the
+  // message is null).
+  void EncodeItems(NetworkMessageRaw &raw, NetworkMessage *message, const NetworkMessageFormat &format);
+  // Writes one value of the item's data type (the value is a member of
+  // that type); false when the compression or the data type is refused.
+  bool EncodeItem(NetworkMessageRaw &raw, const NetworkMessage *message, const void *value,
+                  const NetworkFormatItem &item);
+
+  // Decodes the items of the format from the reader into the message (a
+  // fresh data object of the type). False when an item is bound outside
+  // the data class, has a bad data type, or its array count, nested
+  // message or generic value cannot be read; a single value that cannot be
+  // read is reported and skipped (the member keeps what it had).
+  bool DecodeMessage(NetworkMessage &message, NetworkMessageRaw &raw, const NetworkMessageFormat &format,
+                     int32_t type);
+  bool DecodeItem(NetworkMessageRaw &raw, NetworkMessage &message, void *value, const NetworkFormatItem &item);
+
+  // Copies every bound item of the format from the source to the
+  // destination (two data objects of one type); nested messages are new
+  // objects, null ones stay null.
+  void CopyMessage(NetworkMessage &destination, const NetworkMessage &source, const NetworkMessageFormat &format);
+  // The number of bytes EncodeMessage writes for the message; -1 when the
+  // type has no format. The bundle type is refused (it is no message).
+  int CalculateMessageSize(const NetworkMessage &message, int32_t type);
+
+  // Hands an encoded buffer to the transport and counts it ("netSN" the
+  // buffers, "netSS" their bytes); the message id, or -1 when the send
+  // failed (reported with the recipient's name). At level 2 or more the
+  // result is written to the network log.
+  int32_t SendRawMsg(int32_t to, NetworkMessageRaw &raw, int32_t flags, int level = 0);
+  // The transport's send of the bytes; false when refused. The base has no
+  // transport.
+  virtual bool SendMsg(int32_t to, NetworkMessageRaw &raw, int32_t &messageId, int32_t flags) { return false; }
+  // The send of one message object: it is put into the recipient's
+  // guaranteed queue under NMFGuaranteed, else into the other one; 1 when
+  // queued, -1 when not.
+  int32_t SendNetworkMessage(int32_t to, NetworkMessage *message, int32_t type, int32_t flags);
+  virtual bool EnqueueMsg(int32_t to, NetworkMessage *message, int32_t type) { return false; }
+  virtual bool EnqueueMsgNonGuaranteed(int32_t to, NetworkMessage *message, int32_t type) { return false; }
+
+  // The step before a received message of type 4 or more is decoded; the
+  // server's does nothing.
+  virtual void InitMessageDefaults(NetworkMessage &message, int32_t type) {}
+  // The name of a player of the session; null when the id is no player's.
+  virtual const char *FindPlayerName(int32_t player) const { return nullptr; }
+  // The time in milliseconds a bundle is stamped with.
+  virtual int32_t CurrentTimeMs() const;
+  // A new data object of the type, as the decoder and the copy make them.
+  virtual std::unique_ptr<NetworkMessage> CreateMessage(int32_t type) const;
+
+private:
+  // The type, the time and the items of one message, into a buffer with
+  // room for an ordinary message.
+  void WriteMessage(NetworkMessageRaw &raw, NetworkMessage &message, int32_t type, const NetworkMessageFormat &format);
+  bool DecodeItems(NetworkMessage &message, NetworkMessageRaw &raw, const NetworkMessageFormat &format,
+                   int32_t type);
+  bool DecodeNested(NetworkMessageRaw &raw, const NetworkMessage &outer, NetworkNestedMessage &nested,
+                    int32_t nestedType);
+  bool EncodeNested(NetworkMessageRaw &raw, const NetworkMessage *outer, NetworkMessage *nested, int32_t nestedType);
+  bool EncodeGeneric(NetworkMessageRaw &raw, const NetworkMessage *message, const NetworkFormatSpecs &value,
+                     const NetworkFormatItem &item);
+  bool DecodeGeneric(NetworkMessageRaw &raw, NetworkMessage &message, NetworkFormatSpecs &value,
+                     const NetworkFormatItem &item);
+  int _decodeDepth = 0;
+  int _encodeDepth = 0;
+};
