@@ -18,6 +18,7 @@
 #include "lib/Entities/entityAI.hpp"
 #include "El/Common/gameDirs.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/userProfile.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "tests/support/tempDir.hpp"
 
@@ -46,15 +47,15 @@ const std::string &CampaignStatusFuzzDocuments() {
 // the end.
 class CampaignStatusFuzzPlayer {
 public:
-  CampaignStatusFuzzPlayer() : _player(CurrentPlayerName()) {
+  CampaignStatusFuzzPlayer() : _player(GPlayerName) {
     const char *documents = std::getenv("XDG_DOCUMENTS_DIR");
     _hadDocuments = documents != nullptr;
     if (documents) _documents = documents;
     ::setenv("XDG_DOCUMENTS_DIR", CampaignStatusFuzzDocuments().c_str(), 1);
-    SetCurrentPlayerName("Fuzzer");
+    SetPlayerName("Fuzzer");
   }
   ~CampaignStatusFuzzPlayer() {
-    SetCurrentPlayerName(_player);
+    SetPlayerName(_player);
     if (_hadDocuments) ::setenv("XDG_DOCUMENTS_DIR", _documents.c_str(), 1);
     else ::unsetenv("XDG_DOCUMENTS_DIR");
   }
