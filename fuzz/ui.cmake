@@ -10,3 +10,6 @@ ct_fuzz(ui_edit SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiEditFuzz.cpp DEPS Lib)
 # The menu text parameters over arbitrary text with the unit bar's state
 # taken from the first two bytes.
 ct_fuzz(ui_menu_param SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMenuParamFuzz.cpp DEPS Lib)
+# A player's profile file: parsed, the identity and the difficulty loaded,
+# the profile applied and the last campaign mission saved and read back.
+ct_fuzz(ui_user_profile SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiUserProfileFuzz.cpp DEPS Lib ct_test_support)
