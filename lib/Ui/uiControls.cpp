@@ -11,6 +11,7 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Engine/uiViewport.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
+#include "lib/Ui/sliders.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"

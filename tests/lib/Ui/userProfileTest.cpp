@@ -70,6 +70,7 @@ protected:
     config.difficulty = 0;
     previousReaders = SetProfileReaders(&readers);
     SetLanguageByName("English");
+    GLanguage = "English";
     GVoiceMask = RString();
     previousPreprocessor = GParamPreprocessorFunctions;
     GParamPreprocessorFunctions = CPreprocessorHook();
