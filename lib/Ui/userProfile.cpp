@@ -90,7 +90,7 @@ UserProfileReaders *SetProfileReaders(UserProfileReaders *readers) {
 }
 
 void ApplyUserProfile() {
-  LogReportLine("Updating user profile %s", GPlayerName.Data() ? GPlayerName.Data() : "");
+  LogDebugLine("Updating user profile %s", GPlayerName.Data() ? GPlayerName.Data() : "");
   ProfileFile profile;
   ParamFile &file = profile.File();
   Config &config = Glob().config;
@@ -130,7 +130,7 @@ RString LoadUserIdentity() {
     ProfileFile profile;
     if (!profile.Parsed()) {
       const RString path = GetCurrentUserParamsPath();
-      LogReportLine("User profile was not parsed! File name '%s'.", path.Data() ? path.Data() : "");
+      LogDebugLine("User profile was not parsed! File name '%s'.", path.Data() ? path.Data() : "");
     } else {
       ParamFile &file = profile.File();
       ParamEntryPtr identity = file.FindEntry("Identity");

@@ -168,7 +168,7 @@ TEST_F(UserProfile, ApplyingTheProfileSetsBloodHeadBobAndDifficulty) {
     banktest::FrameLines frame;
     ApplyUserProfile();
     ASSERT_FALSE(frame.lines.empty());
-    EXPECT_EQ(frame.lines.front(), "report: Updating user profile Alpha");
+    EXPECT_EQ(frame.lines.front(), "log: Updating user profile Alpha");
     EXPECT_EQ(config.bloodLevel, c.blood);
     EXPECT_FLOAT_EQ(config.headBob, c.headBob);
     EXPECT_EQ(config.difficulty, c.difficulty);
