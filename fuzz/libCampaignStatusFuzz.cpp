@@ -4,7 +4,6 @@
 // loadIdentity into a soldier with a brain and into a car. Every load must
 // answer true or false.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,14 +11,12 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Platform/files.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
+#include "fuzz/fuzzPlayerFolder.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Commands/campaignStatusCommands.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Entities/entityAI.hpp"
-#include "El/Common/gameDirs.hpp"
-#include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionSession.hpp"
-#include "tests/support/tempDir.hpp"
 
 namespace {
 
@@ -30,43 +27,6 @@ public:
     _scope = 1;
   }
   bool IsAbstract() const override { return false; }
-};
-
-// The user folder, made once and removed at exit (ending in '/').
-// A temporary documents folder, below which the player "Fuzzer" has his
-// user folder while an input runs.
-const std::string &CampaignStatusFuzzDocuments() {
-  static testsupport::TempDir folder;
-  static const std::string path = folder.Path().string();
-  return path;
-}
-
-// Makes "Fuzzer" the current player with his folder below the temporary
-// documents folder; the previous player and documents folder come back at
-// the end.
-class CampaignStatusFuzzPlayer {
-public:
-  CampaignStatusFuzzPlayer() : _player(CurrentPlayerName()) {
-    const char *documents = std::getenv("XDG_DOCUMENTS_DIR");
-    _hadDocuments = documents != nullptr;
-    if (documents) _documents = documents;
-    ::setenv("XDG_DOCUMENTS_DIR", CampaignStatusFuzzDocuments().c_str(), 1);
-    SetCurrentPlayerName("Fuzzer");
-  }
-  ~CampaignStatusFuzzPlayer() {
-    SetCurrentPlayerName(_player);
-    if (_hadDocuments) ::setenv("XDG_DOCUMENTS_DIR", _documents.c_str(), 1);
-    else ::unsetenv("XDG_DOCUMENTS_DIR");
-  }
-  CampaignStatusFuzzPlayer(const CampaignStatusFuzzPlayer &) = delete;
-  CampaignStatusFuzzPlayer &operator=(const CampaignStatusFuzzPlayer &) = delete;
-  // The player's folder, a host path ending in '/'.
-  std::string Folder() const { return std::string(GetUserDir("Fuzzer").Data()) + "/"; }
-
-private:
-  RString _player;
-  std::string _documents;
-  bool _hadDocuments = false;
 };
 
 // The class names of "Objects" and "Identities" in the file.
@@ -115,7 +75,7 @@ void LoadEverySavedName(const std::string &path) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  const CampaignStatusFuzzPlayer player;
+  const FuzzPlayerFolder player("Fuzzer");
   const std::string user = player.Folder();
   const std::string folder = user + "Saved/Campaigns/camp1/";
   if (!Platform::CreateFolders(folder)) __builtin_trap();

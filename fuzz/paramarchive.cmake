@@ -10,3 +10,6 @@ ct_fuzz(archive_transfers_fuzz SOURCE ${CMAKE_CURRENT_LIST_DIR}/archiveTransfers
 ct_fuzz(mission_folders_fuzz SOURCE ${CMAKE_CURRENT_LIST_DIR}/missionFoldersFuzz.cpp DEPS Lib ct_test_support)
 # A quoted value looked for in any text with any key.
 ct_fuzz(quoted_value_fuzz SOURCE ${CMAKE_CURRENT_LIST_DIR}/quotedValueFuzz.cpp DEPS Lib)
+# An array of links to entities loaded from mutated archive text in both
+# passes, with counts that the saved classes may not hold.
+ct_fuzz(lib_entity_links_load SOURCE ${CMAKE_CURRENT_LIST_DIR}/libEntityLinksLoadFuzz.cpp DEPS Lib)

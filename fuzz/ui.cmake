@@ -14,3 +14,6 @@ ct_fuzz(ui_menu_param SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMenuParamFuzz.cpp DEP
 # enable texts) loaded as the preview of the open menu and drawn in both
 # layouts.
 ct_fuzz(ui_menu_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMenuLoadFuzz.cpp DEPS Lib)
+# A player's profile file: parsed, the identity and the difficulty loaded,
+# the profile applied and the last campaign mission saved and read back.
+ct_fuzz(ui_user_profile SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiUserProfileFuzz.cpp DEPS Lib ct_test_support)

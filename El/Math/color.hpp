@@ -46,31 +46,36 @@ struct Color {
   constexpr float Luminance() const { return 0.299f * r + 0.587f * g + 0.114f * b; }
 };
 
+// A byte value: rounded to the nearest integer (halves to even) and clamped
+// to 0..255; NaN gives 0. Clamping first keeps the rounding inside its exact
+// range.
+inline uint32_t RoundedClampedByte(float scaled) {
+  if (!(scaled > 0.0f)) return 0;
+  if (scaled > 255.0f) return 255;
+  return static_cast<uint32_t>(RoundToInt(scaled));
+}
+// One colour channel in 0..1 as a byte: the value times 255, rounded and
+// clamped as above.
+inline uint32_t ColorChannelToByte(float value) { return RoundedClampedByte(value * 255.0f); }
+
 // Alpha in the top byte, then red, green, blue.
 class PackedColor {
 public:
   constexpr PackedColor() = default;
   constexpr explicit PackedColor(uint32_t argb) : _argb(argb) {}
-  // Each channel times 255, rounded to the nearest integer (halves to even)
-  // and clamped to 0..255.
+  // Each channel through ColorChannelToByte.
   explicit PackedColor(const Color &c)
-      : _argb(Channel(c.a) << 24 | Channel(c.r) << 16 | Channel(c.g) << 8 | Channel(c.b)) {}
+      : _argb(ColorChannelToByte(c.a) << 24 | ColorChannelToByte(c.r) << 16 | ColorChannelToByte(c.g) << 8 |
+              ColorChannelToByte(c.b)) {}
   constexpr uint32_t Value() const { return _argb; }
   bool operator==(const PackedColor &) const = default;
   // The colour with its alpha byte times the factor, rounded to the nearest
   // integer and clamped to 0..255 (NaN gives 0).
   PackedColor ModAlpha(float factor) const {
-    return PackedColor((_argb & 0xFFFFFFu) | ClampedByte(float(_argb >> 24) * factor) << 24);
+    return PackedColor((_argb & 0xFFFFFFu) | RoundedClampedByte(float(_argb >> 24) * factor) << 24);
   }
 
 private:
-  // Clamping first keeps the rounding inside its exact range; NaN gives 0.
-  static uint32_t Channel(float x) { return ClampedByte(x * 255.0f); }
-  static uint32_t ClampedByte(float scaled) {
-    if (!(scaled > 0.0f)) return 0;
-    if (scaled > 255.0f) return 255;
-    return static_cast<uint32_t>(RoundToInt(scaled));
-  }
   uint32_t _argb = 0;
 };
 

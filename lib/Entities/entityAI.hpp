@@ -2591,6 +2591,9 @@ public:
   // Whether a player controls the person: a player id other than 1, or
   // the person is the world's own player person.
   bool IsPlayer() const;
+  // Whether another machine's player controls the person: it is not local
+  // and its player id is not the AI's 1.
+  bool IsRemotePlayer() const { return !IsLocal() && GetRemotePlayer() != 1; }
   // The name shown: the player's identity's for a player, else (and
   // without an identity) the name of the record.
   RString GetPersonName() const;

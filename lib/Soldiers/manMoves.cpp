@@ -430,7 +430,7 @@ void Man::SimulateStatus(float deltaT, int importance) {
   }
   if (!speaking) {
     if (GWorld && GWorld->GetRealPlayer() == this) speaking = IsLocalPlayerTalking();
-    else if (GetRemotePlayer() != 1 && !IsLocal()) speaking = IsPlayerTalking(GetRemotePlayer());
+    else if (IsRemotePlayer()) speaking = IsPlayerTalking(GetRemotePlayer());
   }
   _head.SetTalking(speaking);
 

@@ -25,7 +25,7 @@ bool Man::HasVoice() const {
   if (_speechWave) return true;
   const bool manual = IsManualControlled();
   // A remote player's man that is not under manual control here.
-  if (GetRemotePlayer() != 1 && !IsLocal() && !manual) return true;
+  if (IsRemotePlayer() && !manual) return true;
   // The local or AI man under the player's manual control.
   if (manual && (IsLocal() || GetRemotePlayer() == 1)) return true;
   return _voiceLink.GetLink() != nullptr;

@@ -276,7 +276,7 @@ void Man::Simulate(float deltaT, SimulationImportance precision) {
     if (IsAttached() || _useAudioTimeForMoves) {
       _lastCollision = ManSimNoCollision;
     } else {
-      const bool remotePlayer = !IsLocal() && GetRemotePlayer() != 1;
+      const bool remotePlayer = IsRemotePlayer();
       if (_preciseCollision) {
         if (!isPlayer && !remotePlayer && now > _preciseCollisionUntil) _preciseCollision = false;
       } else {

@@ -162,12 +162,6 @@ RString GetStartPath() { return StartPathValue(); }
 void SetStartPath(const RString &path) { StartPathValue() = path; }
 RString GetSaveDirectory() { return SaveDirectoryValue(); }
 void SetSaveDirectory(const RString &folder) { SaveDirectoryValue() = folder; }
-static RString &CurrentPlayerNameValue() {
-  static RString name;
-  return name;
-}
-RString CurrentPlayerName() { return CurrentPlayerNameValue(); }
-void SetCurrentPlayerName(const RString &name) { CurrentPlayerNameValue() = name; }
 
 void InstallPictureFolders() {
   static const bool installed = [] {

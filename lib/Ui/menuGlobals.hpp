@@ -79,11 +79,6 @@ void PlayIntroCutscene(const RString &name);
 // set it.
 RString GetSaveDirectory();
 void SetSaveDirectory(const RString &folder);
-// The current player's name, from which the user folder is derived
-// (GetUserDirectory, lib/Ui/missionSession.hpp); empty until the profile
-// sets it.
-RString CurrentPlayerName();
-void SetCurrentPlayerName(const RString &name);
 // Makes FindPicture look in the current mission's folder and the
 // campaign's base folder (once; the mission session calls it, so it holds
 // before either is known).

@@ -13,6 +13,7 @@
 #include "Es/Framework/appInit.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Engine/userConfig.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/World/glob.hpp"
@@ -175,7 +176,7 @@ RString GetUserDirectoryFor(const RString &player) {
 }
 
 RString GetUserDirectory() {
-  const RString player = CurrentPlayerName();
+  const RString player = GPlayerName;
   if (player.IsEmpty()) return RString();
   return GetUserDirectoryFor(player);
 }

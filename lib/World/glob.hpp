@@ -53,6 +53,9 @@ struct GlobalRecord {
   Clock clock;
   Config config;
   MissionFileHeader header;
+  // Raised when the current player's name changes (SetPlayerName), for the
+  // mission folder code.
+  bool playerNameChanged = false;
 };
 
 // The record, built on first use. Once built it is answered through a

@@ -49,7 +49,9 @@ protected:
     env.Set("HOME", home.Path().string());
     env.Set("XDG_DOCUMENTS_DIR", home / "docs");
     env.Set("CT_USER_NAME", "Tester");
-    path = GetUserParamsPath().Data();
+    previousPlayer = GPlayerName;
+    GPlayerName = RString("Tester");
+    path = GetCurrentUserParamsPath().Data();
     ASSERT_FALSE(path.empty());
     GProfileWriteOpens = GProfileOpenFault = GProfileWriteFault = 0;
     Platform::FileOperations counting = Platform::HostFileOperations();
@@ -57,7 +59,10 @@ protected:
     counting.write = ProfileWrite;
     previousOperations = Platform::SetFileOperations(counting);
   }
-  void TearDown() override { Platform::SetFileOperations(previousOperations); }
+  void TearDown() override {
+    Platform::SetFileOperations(previousOperations);
+    GPlayerName = previousPlayer;
+  }
 
   void WriteProfile(const std::string &text) {
     home.Write(path.substr(home.Path().string().size() + 1), text);
@@ -90,6 +95,7 @@ protected:
   std::string path;
   GameState state;
   Platform::FileOperations previousOperations{};
+  RString previousPlayer;
 };
 
 constexpr const char *OtherEntries = "volume=5;\r\nclass Video\r\n{\r\n\tres=1;\r\n};\r\n";
@@ -166,7 +172,7 @@ TEST_F(ProfileCommandsTest, WithoutAFileOrAUserNothingIsStoredOrFound) {
 
   env.Set("HOME", "");
   env.Set("XDG_DOCUMENTS_DIR", "");
-  ASSERT_TRUE(GetUserParamsPath().IsEmpty());
+  ASSERT_TRUE(GetCurrentUserParamsPath().IsEmpty());
   EXPECT_FALSE(all());
   EXPECT_EQ(GProfileWriteOpens, 0);
 }

@@ -22,6 +22,7 @@
 #include "lib/Ui/staticControls.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/userProfile.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/World/world.hpp"
@@ -84,7 +85,7 @@ protected:
     GWorld = previousWorld;
     MissionConfig().Clear();
     ClearStringtables();
-    SetCurrentPlayerName(RString());
+    SetPlayerName(RString());
     SetCampaign(false, RString(), false);
   }
   TdDialog *Open() {

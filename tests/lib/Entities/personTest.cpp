@@ -221,6 +221,18 @@ TEST_F(PersonTest, ThePersonsNameIsThePlayersIdentityOrTheRecords) {
     EXPECT_STREQ(person->GetPersonName().Data(), c.name) << c.player;
     EXPECT_EQ(person->IsPlayer(), c.player != 1) << c.player;
   }
+  // A remote player: another machine's person under a player id.
+  struct RemoteCase {
+    bool local;
+    int32_t player;
+    bool remote;
+  } remoteCases[] = {{false, 7, true}, {false, 1, false}, {true, 7, false}, {true, 1, false}};
+  for (const RemoteCase &c : remoteCases) {
+    person->SetLocal(c.local);
+    person->SetRemotePlayer(c.player);
+    EXPECT_EQ(person->IsRemotePlayer(), c.remote) << c.local << " " << c.player;
+  }
+  person->SetLocal(true);
   Ref<TestPerson> other = Make();
   other->SetRemotePlayer(7);
   other->SetRemotePlayer(7);

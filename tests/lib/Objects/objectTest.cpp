@@ -527,6 +527,69 @@ TEST_F(ObjectTest, SoftLinkMembersSaveTheirOidAndLoadInThePassOfReferences) {
   EXPECT_EQ(back.GetLockCount(), 1);
 }
 
+TEST_F(ObjectTest, ArraysOfSoftLinksCountTheirItemsAndLoadInThePassOfReferences) {
+  Object first(nullptr, StaticId()), second(nullptr, StaticId());
+  first.SetVehicleId(4);
+  second.SetVehicleId(6);
+  ObjectTestWorld world;
+  ObjectTestWorldScope worldScope(&world);
+  world.objects = {&first, &second};
+  using Links = AutoArray<SoftLink<Object>>;
+  auto transfer = [](Links &links, int32_t minVersion = 1) {
+    return [&links, minVersion](ParamArchive &ar) { return ar.SerializeRefs("links", links, minVersion); };
+  };
+  // Both passes; the result of the second.
+  auto load = [&](const std::string &text, Links &links, int32_t minVersion = 1) {
+    QIStrStream in(text.data(), uint32_t(text.size()));
+    ParamArchiveLoad ar(in);
+    EXPECT_EQ(transfer(links, minVersion)(ar), LSOK);
+    ar.SetPass(2);
+    return transfer(links, minVersion)(ar);
+  };
+
+  Links saved;
+  saved.Add(SoftLink<Object>(&first));
+  saved.Add(SoftLink<Object>());
+  saved.Add(SoftLink<Object>(&second));
+  const std::string text = ObjectTestSaveText(transfer(saved));
+  EXPECT_NE(text.find("items=3;"), std::string::npos) << text;
+  Links back;
+  ASSERT_EQ(load(text, back), LSOK);
+  ASSERT_EQ(back.Size(), 3);
+  EXPECT_EQ(back[0].GetLink(), &first);
+  EXPECT_EQ(back[1].GetLink(), nullptr);
+  EXPECT_EQ(back[2].GetLink(), &second);
+
+  // Below the archive's version nothing moves; without the class the array
+  // empties.
+  Links kept;
+  kept.Add(SoftLink<Object>(&first));
+  EXPECT_EQ(load(text, kept, 2), LSOK);
+  EXPECT_EQ(kept.Size(), 1);
+  EXPECT_EQ(load("version=1;\r\n", kept), LSOK);
+  EXPECT_EQ(kept.Size(), 0);
+
+  // A count that the saved classes cannot hold fails and allocates nothing.
+  struct Case {
+    const char *text;
+    const char *line;
+  };
+  const Case broken[] = {
+      {"version=1;\r\nclass links\r\n{\r\n};\r\n", "links.items"},
+      {"version=1;\r\nclass links\r\n{\r\nitems=-1;\r\n};\r\n", "items"},
+      {"version=1;\r\nclass links\r\n{\r\nitems=1000000000;\r\nclass Item0\r\n{\r\n};\r\n};\r\n", "items"},
+  };
+  for (const Case &c : broken) {
+    SCOPED_TRACE(c.text);
+    Links links;
+    links.Add(SoftLink<Object>(&first));
+    EXPECT_NE(load(c.text, links), LSOK);
+    EXPECT_LE(links.Size(), 1);
+    EXPECT_NE(std::string(ArchiveErrorContext().Data() ? ArchiveErrorContext().Data() : "").find(c.line), std::string::npos)
+        << ArchiveErrorContext().Data();
+  }
+}
+
 TEST_F(ObjectTest, PersistenceClassByModelClass) {
   struct Case {
     const char *file;

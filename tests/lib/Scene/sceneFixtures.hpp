@@ -67,12 +67,14 @@ class SceneScope {
 public:
   explicit SceneScope(std::unique_ptr<enginetest::RecordingEngine> recording =
                           std::make_unique<enginetest::RecordingEngine>())
-      : engine(std::move(recording)), _previousFolder(Platform::CurrentFolder()), _previousEngine(GEngine) {
+      : engine(std::move(recording)), _previousFolder(Platform::CurrentFolder()), _previousEngine(GEngine),
+        _previousPlayer(GPlayerName) {
     env.Set("HOME", home.Path().string());
     env.Set("XDG_DOCUMENTS_DIR", home / "docs");
     env.Set("XDG_DATA_HOME", home / "data");
     env.Set("XDG_CONFIG_HOME", home / "config");
     env.Set("CT_USER_NAME", "Tester");
+    GPlayerName = RString("Tester");
     (void)Platform::SetCurrentFolder(work.Path().string());
     GEngine = engine.get();
     GBenchmark = 0;
@@ -83,6 +85,7 @@ public:
     Pars().Clear();
     GEngine = _previousEngine;
     GBenchmark = 0;
+    GPlayerName = _previousPlayer;
     (void)Platform::SetCurrentFolder(_previousFolder);
   }
   SceneScope(const SceneScope &) = delete;
@@ -103,7 +106,7 @@ public:
   }
   // Writes the user's profile text.
   std::string WriteProfile(const std::string &text) {
-    std::string path = GetUserParamsPath().Data();
+    std::string path = GetCurrentUserParamsPath().Data();
     std::string relative = path.substr(home.Path().string().size() + 1);
     return home.Write(relative, text);
   }
@@ -115,6 +118,7 @@ public:
 private:
   std::string _previousFolder;
   Engine *_previousEngine;
+  RString _previousPlayer;
 };
 
 } // namespace scenetest

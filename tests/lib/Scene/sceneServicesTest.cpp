@@ -113,7 +113,7 @@ TEST(LoadSprite, AcceptsOnlyOneLevelOfFourVertices) {
 
 TEST(UserConfig, TheProfileIsReadAndSavedUnderItsOwnName) {
   SceneScope scope;
-  const std::string path = GetUserParamsPath().Data();
+  const std::string path = GetCurrentUserParamsPath().Data();
   EXPECT_NE(path.find("/docs/"), std::string::npos);
   EXPECT_EQ(path.substr(path.size() - 11), "/Tester.cfg");
 

@@ -188,7 +188,7 @@ TEST(SceneProfile, TheSettingsAreWrittenIntoAnExistingProfile) {
 
 TEST(SceneProfile, WithoutAProfileNothingIsWrittenAndEverythingIsFreed) {
   SceneScope scope(std::make_unique<LandscapeEngine>());
-  const std::string path = GetUserParamsPath().Data();
+  const std::string path = GetCurrentUserParamsPath().Data();
   {
     Scene scene;
     GScene = &scene;

@@ -17,6 +17,7 @@
 #include "Es/Platform/files.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/userProfile.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
@@ -45,7 +46,7 @@ protected:
     (void)Platform::SetCurrentFolder(previousFolder);
   }
   static void Empty() {
-    SetCurrentPlayerName(RString());
+    SetPlayerName(RString());
     SetCampaign(false, RString(), false);
     SetMission(RString(), RString(), RString(), RString(), RString(), false);
     CurrentCampaignProgress().campaign = RString();

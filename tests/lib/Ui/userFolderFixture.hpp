@@ -8,7 +8,7 @@
 
 #include "El/Common/gameDirs.hpp"
 #include "Es/Platform/files.hpp"
-#include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/userProfile.hpp"
 #include "tests/lib/Scene/sceneFixtures.hpp"
 
 namespace uitest {
@@ -16,15 +16,15 @@ namespace uitest {
 class UserFolderScope {
 public:
   explicit UserFolderScope(const std::string &documents, const char *player = "Someone")
-      : _documents(documents), _previousPlayer(CurrentPlayerName()) {
+      : _documents(documents), _previousPlayer(GPlayerName) {
     _env.Set("XDG_DOCUMENTS_DIR", documents);
-    SetCurrentPlayerName(RString(player));
+    SetPlayerName(RString(player));
     _folder = GetUserDir(RString(player)).Data();
     (void)Platform::CreateFolders(_folder + "/");
   }
   UserFolderScope(const UserFolderScope &) = delete;
   UserFolderScope &operator=(const UserFolderScope &) = delete;
-  ~UserFolderScope() { SetCurrentPlayerName(_previousPlayer); }
+  ~UserFolderScope() { SetPlayerName(_previousPlayer); }
 
   // The player's folder as a host path, without a trailing separator.
   const std::string &Folder() const { return _folder; }

@@ -1,0 +1,49 @@
+#include "lib/Ui/menuHelpers.hpp"
+
+#include <string>
+
+#include "El/Enum/enumNames.hpp"
+#include "El/QStream/fileFunctions.hpp"
+#include "El/Stringtable/stringtable.hpp"
+#include "lib/Ui/uiDisplays.hpp"
+
+namespace {
+
+// The last write time of a regular file; false when it cannot be read.
+bool SaveFileWriteTime(const RString &path, uint64_t &time) {
+  Platform::FileInfo info;
+  if (path.IsEmpty() || !Platform::GetFileInfo(path.Data(), info) || !info.isRegular) return false;
+  time = info.times.lastWrite;
+  return true;
+}
+
+// The pad's A button, the shortcut of the one button of a box.
+constexpr int32_t ContinueBoxPadKey = 0x50000;
+
+} // namespace
+
+int CompareFilesByTime(int a, int b, const AutoArray<RString> &paths) {
+  uint64_t timeA = 0, timeB = 0;
+  const bool knownA = SaveFileWriteTime(paths[a], timeA), knownB = SaveFileWriteTime(paths[b], timeB);
+  if (knownA != knownB) return knownA ? -1 : 1;
+  if (knownA && timeA != timeB) return timeA < timeB ? -1 : 1;
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+bool FlushFileHandleCallback(const RString &folder, const Platform::FolderEntry &entry, void *) {
+  const std::string path = std::string(folder.Data() ? folder.Data() : "") + entry.name;
+  (void)GFileFunctions->FlushReadHandle(path.c_str());
+  return false;
+}
+
+int32_t GetSensitivityValue(const char *name) {
+  static const EnumNameEntry names[] = {{0, "Low"}, {1, "Medium"}, {2, "High"}, {-1, ""}};
+  return GetEnumValue(names, name);
+}
+
+Ref<MsgBox> CreateContinueMsgBox(const RString &text) {
+  MsgBoxButton button;
+  button.text = LocalizeStringByName("STR_DISP_CONTINUE");
+  button.key = ContinueBoxPadKey;
+  return Ref<MsgBox>(new MsgBox(nullptr, 1, text, -1, false, &button));
+}
