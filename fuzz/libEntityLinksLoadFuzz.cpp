@@ -8,18 +8,11 @@
 
 #include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "tests/lib/World/objectFindingWorld.hpp"
 
 namespace {
 
-class EntityLinksFuzzWorld : public World {
-public:
-  SoftLink<Object> FindObject(const ObjectId &id) override {
-    for (Object *object : objects)
-      if (object->GetObjectIdRaw() == id) return SoftLink<Object>(object);
-    return SoftLink<Object>();
-  }
-  std::vector<Object *> objects;
-};
+using EntityLinksFuzzWorld = worldtest::ObjectFindingWorld<>;
 
 struct EntityLinksFuzzHolder : SerializeClass {
   AutoArray<SoftLink<EntityAI>> links;
