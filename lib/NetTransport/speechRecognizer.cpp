@@ -63,29 +63,21 @@ bool SpeechRecognizer::Load(const char *name) {
   _name = RString(name);
   const std::string base = _name.Data();
   const std::string vocabularyPath = base + ".xvocab", networkPath = base + ".vnn";
-  if (!ReadSpeechImage(vocabularyPath, _vocabulary)) {
-    LogDebugLine("Speech recognition: cannot read \"%s\"", vocabularyPath.c_str());
-    Unload();
-    return false;
-  }
-  if (!ReadSpeechImage(networkPath, _network)) {
-    LogDebugLine("Speech recognition: cannot read \"%s\"", networkPath.c_str());
-    Unload();
-    return false;
-  }
-  if (_kit.PrepareNetwork(_network.Data(), _network.Size()) < 0) {
-    LogDebugLine("Speech recognition: the kit refused \"%s\"", networkPath.c_str());
-    Unload();
-    return false;
-  }
+  if (!ReadSpeechImage(vocabularyPath, _vocabulary)) return FailLoad("cannot read", vocabularyPath);
+  if (!ReadSpeechImage(networkPath, _network)) return FailLoad("cannot read", networkPath);
+  if (_kit.PrepareNetwork(_network.Data(), _network.Size()) < 0) return FailLoad("the kit refused", networkPath);
   if (_kit.PrepareVocabulary(_vocabulary.Data(), _vocabulary.Size()) < 0) {
-    LogDebugLine("Speech recognition: the kit refused \"%s\"", vocabularyPath.c_str());
-    Unload();
-    return false;
+    return FailLoad("the kit refused", vocabularyPath);
   }
   _state = Loaded;
   LoadUser();
   return true;
+}
+
+bool SpeechRecognizer::FailLoad(const char *reason, const std::string &path) {
+  LogDebugLine("Speech recognition: %s \"%s\"", reason, path.c_str());
+  Unload();
+  return false;
 }
 
 bool SpeechRecognizer::LoadUser() {

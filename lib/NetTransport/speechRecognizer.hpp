@@ -7,6 +7,7 @@
 // answers status flags and, once results are ready, a list of command ids
 // with confidences; the first id is taken when its confidence is above 20.
 #include <cstdint>
+#include <string>
 
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
@@ -71,6 +72,9 @@ public:
   const AutoArray<uint8_t> &GetUserImage() const { return _user; }
 
 private:
+  // Says why the set did not load and leaves the recogniser empty; false.
+  bool FailLoad(const char *reason, const std::string &path);
+
   SpeechKit &_kit;
   RString _name;
   int32_t _state = Empty;
