@@ -11,3 +11,6 @@ ct_fuzz(net_peer_dispatch SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/netPeerDispatchFuzz
 # Arbitrary bytes as the stress simulation's "netstress.txt": the stored
 # settings stay within their clamps.
 ct_fuzz(net_stress_file SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/netStressFileFuzz.cpp DEPS Lib Lib_NetTransport ct_test_support)
+# Arbitrary bytes as the files of a recogniser set, loaded through the fake
+# kit of the tests and fed with scripted kit answers.
+ct_fuzz(speech_recognizer_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/speechRecognizerLoadFuzz.cpp DEPS Lib Lib_NetTransport ct_test_support)

@@ -16,6 +16,10 @@ AudioResult NullAudioDevice::CreateCaptureRing(const AudioFormat &, uint32_t, Re
 MemoryAudioRing::MemoryAudioRing(const AudioFormat &format, uint32_t bytes, bool capture)
   : _format(format), _capture(capture), _memory(bytes, 0) {}
 
+MemoryAudioRing::~MemoryAudioRing() {
+  if (_notifyEvent) Platform::CloseHandle(_notifyEvent);
+}
+
 bool MemoryAudioRing::Lock(uint32_t offset, uint32_t bytes, void *&part1, uint32_t &bytes1, void *&part2,
                            uint32_t &bytes2) {
   std::lock_guard<std::mutex> guard(_lock);
@@ -85,10 +89,33 @@ MemoryAudioRing::Record MemoryAudioRing::Snapshot() {
   return _record;
 }
 
+bool MemoryAudioRing::SetNotifications(const std::vector<uint32_t> &offsets, Platform::Handle event) {
+  std::lock_guard<std::mutex> guard(_lock);
+  if (!_capture || !event) return false;
+  for (uint32_t offset : offsets) {
+    if (offset >= _memory.size()) return false;
+  }
+  if (_notifyEvent) Platform::CloseHandle(_notifyEvent);
+  _notifyEvent = Platform::DuplicateHandle(event);
+  _record.notifications = offsets;
+  return true;
+}
+
 void MemoryAudioRing::SetCursors(uint32_t first, uint32_t second) {
   std::lock_guard<std::mutex> guard(_lock);
+  const uint32_t size = uint32_t(_memory.size());
+  const uint32_t from = _record.firstCursor;
   _record.firstCursor = first;
   _record.secondCursor = second;
+  if (!_notifyEvent || size == 0 || first == from) return;
+  // The bytes [from, first) round the ring were captured by this move.
+  const uint32_t moved = (first % size + size - from % size) % size;
+  for (uint32_t offset : _record.notifications) {
+    if ((offset + size - from % size) % size < moved) {
+      Platform::SetEvent(_notifyEvent);
+      return;
+    }
+  }
 }
 
 int32_t MemoryAudioRing::SampleAt(uint32_t index) {

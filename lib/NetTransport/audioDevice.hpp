@@ -4,11 +4,13 @@
 // of one stretch (two parts when it wraps) and reports its two cursors. Two
 // devices come with it: the null device, which makes no ring (a machine
 // without sound), and the memory device, whose rings are plain memory with
-// cursors that the caller moves (tests and benchmarks).
+// cursors that the caller moves (tests and benchmarks). A capture ring can
+// set an event each time its capture cursor passes one of a list of offsets.
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
+#include "Es/Platform/sysSync.hpp"
 #include "Es/Types/refCount.hpp"
 
 // Mono PCM.
@@ -45,6 +47,10 @@ public:
   // applied at once; capture rings ignore them.
   virtual void Set3DMode(bool on) = 0;
   virtual void Set3DPosition(float x, float y, float z) = 0;
+  // Capture rings: from now on the event is set each time the capture cursor
+  // passes one of the byte offsets (replacing an earlier list). False when
+  // the ring cannot notify.
+  virtual bool SetNotifications(const std::vector<uint32_t> &offsets, Platform::Handle event) { return false; }
 };
 
 class AudioDevice : public RefCountSafe {
@@ -65,6 +71,9 @@ public:
 class MemoryAudioRing : public AudioRing {
 public:
   MemoryAudioRing(const AudioFormat &format, uint32_t bytes, bool capture);
+  ~MemoryAudioRing() override;
+  MemoryAudioRing(const MemoryAudioRing &) = delete;
+  MemoryAudioRing &operator=(const MemoryAudioRing &) = delete;
 
   uint32_t GetBytes() const override { return uint32_t(_memory.size()); }
   bool Lock(uint32_t offset, uint32_t bytes, void *&part1, uint32_t &bytes1, void *&part2,
@@ -76,6 +85,8 @@ public:
   void SetPlayCursor(uint32_t offset) override;
   void Set3DMode(bool on) override;
   void Set3DPosition(float x, float y, float z) override;
+  // Keeps a handle of its own to the event.
+  bool SetNotifications(const std::vector<uint32_t> &offsets, Platform::Handle event) override;
 
   // What the owner sees and moves.
   struct Record {
@@ -87,8 +98,12 @@ public:
     int32_t locks = 0, refusedLocks = 0;
     std::vector<bool> modes3D;
     std::vector<std::vector<float>> positions3D;
+    std::vector<uint32_t> notifications;
   };
   Record Snapshot();
+  // On a capture ring with notifications, the event is set when the capture
+  // cursor's move forward (round the ring) passes a notification offset: it
+  // has passed offset p once the byte at p was captured.
   void SetCursors(uint32_t first, uint32_t second);
   const AudioFormat &GetFormat() const { return _format; }
   bool IsCapture() const { return _capture; }
@@ -103,6 +118,7 @@ private:
   bool _locked = false;
   std::vector<uint8_t> _memory;
   Record _record;
+  Platform::Handle _notifyEvent = nullptr;
 };
 
 // Keeps every ring it made, in order.
