@@ -569,6 +569,12 @@ RString CocAnimationFile(const RString &name) {
   return name + RString(".rtm");
 }
 
+// The clock reading the given seconds ago (to the nearest ms), wrapping
+// like the 32-bit clock.
+int32_t CocStartFor(float seconds) {
+  return int32_t(uint32_t(Glob().uiTime) - uint32_t(std::lround(seconds * 1000.0f)));
+}
+
 } // namespace
 
 ControlObjectContainerAnim::ControlObjectContainerAnim(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
@@ -605,7 +611,7 @@ void ControlObjectContainerAnim::Open() {
   _closing = false;
   if (_animSpeed > 0) {
     _opening = true;
-    _animStart = Glob().uiTime - int32_t(std::lround(_phase * _duration * 1000.0f));
+    _animStart = CocStartFor(_phase * _duration);
   } else {
     // No speed: the animation would never end.
     _opening = false;
@@ -619,7 +625,7 @@ void ControlObjectContainerAnim::Close() {
   _opening = false;
   if (_animSpeed > 0) {
     _closing = true;
-    _animStart = Glob().uiTime - int32_t(std::lround((1 - _phase) * _duration * 1000.0f));
+    _animStart = CocStartFor((1 - _phase) * _duration);
   } else {
     Closed();
   }
