@@ -311,21 +311,18 @@ template <class Match> bool ControlObjectContainer::SurfaceFocusCtrl(Match match
 
 // ---- state answers ----
 
-bool ControlObjectContainer::SurfaceIsEnabled() const {
-  for (int a = 0; a < _areas.Size(); ++a)
-    for (int i = 0; i < _areas[a].controls.Size(); ++i)
-      if (CocUsable(_areas[a].controls[i])) return true;
-  return false;
-}
-
-bool ControlObjectContainer::SurfaceCanBeDefault() const {
+bool ControlObjectContainer::AnyUsableControl(bool canBeDefault) const {
   for (int a = 0; a < _areas.Size(); ++a)
     for (int i = 0; i < _areas[a].controls.Size(); ++i) {
       const Control *control = _areas[a].controls[i].GetRef();
-      if (CocUsable(control) && control->CanBeDefault()) return true;
+      if (CocUsable(control) && (!canBeDefault || control->CanBeDefault())) return true;
     }
   return false;
 }
+
+bool ControlObjectContainer::SurfaceIsEnabled() const { return AnyUsableControl(false); }
+
+bool ControlObjectContainer::SurfaceCanBeDefault() const { return AnyUsableControl(true); }
 
 IControl *ControlObjectContainer::SurfaceGetFocused(bool reset) {
   if (Control *control = GetAreaControl(_focused)) return control->GetFocused();
@@ -339,22 +336,22 @@ IControl *ControlObjectContainer::SurfaceGetDefault(bool reset) {
   return nullptr;
 }
 
-IControl *ControlObjectContainer::SurfaceGetCtrl(int32_t idc) {
+template <class Ask> IControl *ControlObjectContainer::FirstAnswer(Ask ask) {
   for (int a = 0; a < _areas.Size(); ++a)
     for (int i = 0; i < _areas[a].controls.Size(); ++i)
       if (Control *control = _areas[a].controls[i].GetRef())
-        if (IControl *found = control->GetCtrl(idc)) return found;
+        if (IControl *found = ask(*control)) return found;
   return nullptr;
+}
+
+IControl *ControlObjectContainer::SurfaceGetCtrl(int32_t idc) {
+  return FirstAnswer([idc](Control &control) { return control.GetCtrl(idc); });
 }
 
 IControl *ControlObjectContainer::SurfaceGetCtrlAt(float x, float y) { return GetAreaControl(FindControlAt(x, y)); }
 
 IControl *ControlObjectContainer::SurfaceGetShortcutCtrl(int32_t key) {
-  for (int a = 0; a < _areas.Size(); ++a)
-    for (int i = 0; i < _areas[a].controls.Size(); ++i)
-      if (Control *control = _areas[a].controls[i].GetRef())
-        if (IControl *found = control->GetShortcutCtrl(key)) return found;
-  return nullptr;
+  return FirstAnswer([key](Control &control) { return control.GetShortcutCtrl(key); });
 }
 
 // ---- keys ----

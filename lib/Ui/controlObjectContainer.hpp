@@ -136,6 +136,11 @@ protected:
 
 private:
   void LoadAreas(const ParamEntry &cls);
+  // Whether some control of some area is visible, enabled and (when asked)
+  // can be default.
+  bool AnyUsableControl(bool canBeDefault) const;
+  // The first non-null answer of the controls of all areas in order.
+  template <class Ask> IControl *FirstAnswer(Ask ask);
 };
 
 class ControlObjectContainerAnim : public ControlObjectContainer, public LODShapeLoadHandler {
