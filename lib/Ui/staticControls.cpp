@@ -7,6 +7,7 @@
 
 #include "El/Common/clipboard.hpp"
 #include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/dataFileNames.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/drawText.hpp"
 #include "lib/Engine/engine.hpp"
