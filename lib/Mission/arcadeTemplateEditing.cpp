@@ -541,36 +541,36 @@ int ArcadeTemplate::FindPlayerGroup() const {
   return -1;
 }
 
-bool ArcadeTemplate::FindUnitByName(const char *name, int &group, int &index) const {
-  for (int i = 0; i < emptyVehicles.Size(); ++i)
-    if (EditSameName(emptyVehicles[i].name, name)) {
+namespace {
+// The item of the name in the template's own list first, then in the
+// groups' lists in order.
+template <class Item>
+bool EditFindNamed(const AutoArray<Item> &own, const AutoArray<ArcadeGroup> &groups,
+                   AutoArray<Item> ArcadeGroup::*member, const char *name, int &group, int &index) {
+  for (int i = 0; i < own.Size(); ++i)
+    if (EditSameName(own[i].name, name)) {
       group = -1, index = i;
       return true;
     }
-  for (int g = 0; g < groups.Size(); ++g)
-    for (int i = 0; i < groups[g].units.Size(); ++i)
-      if (EditSameName(groups[g].units[i].name, name)) {
+  for (int g = 0; g < groups.Size(); ++g) {
+    const AutoArray<Item> &items = groups[g].*member;
+    for (int i = 0; i < items.Size(); ++i)
+      if (EditSameName(items[i].name, name)) {
         group = g, index = i;
         return true;
       }
+  }
   group = index = -1;
   return false;
 }
+} // namespace
+
+bool ArcadeTemplate::FindUnitByName(const char *name, int &group, int &index) const {
+  return EditFindNamed(emptyVehicles, groups, &ArcadeGroup::units, name, group, index);
+}
 
 bool ArcadeTemplate::FindSensorByName(const char *name, int &group, int &index) const {
-  for (int i = 0; i < sensors.Size(); ++i)
-    if (EditSameName(sensors[i].name, name)) {
-      group = -1, index = i;
-      return true;
-    }
-  for (int g = 0; g < groups.Size(); ++g)
-    for (int i = 0; i < groups[g].sensors.Size(); ++i)
-      if (EditSameName(groups[g].sensors[i].name, name)) {
-        group = g, index = i;
-        return true;
-      }
-  group = index = -1;
-  return false;
+  return EditFindNamed(sensors, groups, &ArcadeGroup::sensors, name, group, index);
 }
 
 // ---- moving, rotating, selecting ----
