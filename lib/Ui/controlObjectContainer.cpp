@@ -510,6 +510,9 @@ const LightList &CocSceneLights() {
 } // namespace
 
 void ControlObjectContainer::DrawUI(float alpha) {
+  // The animation may tell the display the object closed, and the display
+  // may let the object go.
+  Ref<ControlObjectContainer> hold(this);
   ControlObjectWithZoom::DrawUI(alpha);
   LODShapeWithShadow *model = GetShape();
   if (!model) return;
