@@ -96,6 +96,7 @@ Viewport3D::~Viewport3D() {
   record.scale = _scale, record.pass = _pass, record.clip = _clip;
   record.calls = std::move(_calls);
   record.liveChildren = _liveChildren;
+  record.lightCount = _lightCount;
   UivRecordSink->push_back(std::move(record));
 }
 

@@ -9,6 +9,8 @@
 // its own units. Headless, a 3D canvas draws nothing: it keeps every call
 // (its own and its children's) in order, so what was drawn can be read.
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "El/Math/color.hpp"
@@ -154,6 +156,7 @@ struct UIViewportCall {
   uint32_t flags = 0;
 };
 
+class LightList;
 class Viewport3D;
 // What a headless 3D canvas drew over its life, handed to the record sink
 // when it goes.
@@ -166,6 +169,8 @@ struct Viewport3DRecord {
   std::vector<UIViewportCall> calls;
   // Children made and never deleted.
   int liveChildren = 0;
+  // The lights of the copy the canvas held.
+  int lightCount = 0;
 };
 
 // A canvas on a plane in 3D: origin, width and height vectors, coordinates
@@ -195,6 +200,15 @@ public:
   void DrawText(Point2DFloat pos, Point2DFloat right, Point2DFloat down, float size, Font *font, PackedColor color,
                 const char *text, uint32_t flags) override;
 
+  // The canvas's own copy of the lights it is drawn with (the scene's
+  // list, copied by the caller, which knows the lights), and their count.
+  void SetLights(std::shared_ptr<const LightList> lights, int count) {
+    _lights = std::move(lights);
+    _lightCount = count;
+  }
+  const LightList *GetLights() const { return _lights.get(); }
+  int GetLightCount() const { return _lightCount; }
+
   int GetHandle() const { return _cb; }
   const Vector3P &GetOrigin() const { return _origin; }
   const Vector3P &GetWidthVector() const { return _widthVector; }
@@ -223,6 +237,8 @@ private:
   Point2DFloat _offset;
   std::vector<UIViewportCall> _calls;
   int _liveChildren = 0;
+  std::shared_ptr<const LightList> _lights;
+  int _lightCount = 0;
 };
 
 // The folders FindPicture looks in before the global one: the current

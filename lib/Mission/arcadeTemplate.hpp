@@ -322,6 +322,9 @@ struct ArcadeWaypoint : public WaypointInfo {
   ArcadeWaypoint() = default;
   ArcadeWaypoint(const WaypointInfo &info) : WaypointInfo(info) {}
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override { return SerializeMission(ar); }
+  // Whether the effects do anything: a sound or track other than "$NONE$"
+  // (case ignored), a voice or environment or detection sound, or a title.
+  bool HasEffects() const;
 };
 
 // The show setting of a waypoint: "showWP" by name from showWPVersion,
@@ -451,6 +454,23 @@ struct ArcadeGroup : public SerializeClass {
 
   // "side" (required), "Vehicles", "Waypoints", "Sensors".
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+
+  // The unit of the highest rank leads (the first on a tie; a rank below 0
+  // wins over no other; the first unit when none wins) and the group takes
+  // its side. The group must hold a unit.
+  void SelectLeader();
+  // Every unit, trigger and waypoint moves by the offset and stands on the
+  // surface (above water) at its new place.
+  void Translate(const Vector3P &offset);
+  // Turns the units, triggers and waypoints (only the selected ones when
+  // asked) clockwise seen from above by the angle (radians) about the
+  // centre; units and triggers turn their heading with them.
+  void Rotate(const Vector3P &center, float angle, bool selectedOnly);
+  // Adds the positions of the items (only the selected ones when asked) to
+  // the sum and counts them.
+  void SumPositions(Vector3P &sum, int &count, bool selectedOnly) const;
+  // Sets the selection of every unit, trigger and waypoint.
+  void Select(bool selected);
 };
 
 // What the mission tells of the world: how friendly each of EAST, WEST and

@@ -12,6 +12,8 @@
 #include "lib/Mission/arcadeTemplate.hpp"
 #include "lib/Network/networkMessage.hpp"
 
+class ParamEntry;
+
 // A marker of the mission's map: where it stands (world position), its
 // name, text and shape, the icon, colour and brush classes it is drawn
 // with, its alpha, size and direction, and what those classes give.
@@ -134,6 +136,81 @@ struct ArcadeTemplate : public SerializeClass {
   // side with more groups than there are group names. Warnings only with
   // report; the template is not changed.
   bool CheckMission(bool playerOptional, bool report) const;
+
+  // ---- editing (arcadeTemplateEditing.cpp) ----
+  // An item is addressed by a group index and an index in that group; a
+  // negative group addresses the template's own empty vehicles and
+  // triggers. A bad index changes nothing.
+
+  // Stores the unit: a new one (unit index negative) joins the nearest
+  // group of its side whose leader is within 100 m, else the given group,
+  // else a new group; an empty vehicle (side EMPTY or AMBIENT LIFE) goes to
+  // the empty vehicles. A player unit takes the role from any other and
+  // gives the mission its player side. A unit without id gets the next one.
+  // The indexes answer where it went.
+  void SetUnit(int &group, int &index, const ArcadeUnit &unit);
+  // A new group of the units of the class's subclasses ("side", "vehicle",
+  // "rank", "position" as x, z, y offsets from the position).
+  void AddGroupFromConfig(const ParamEntry &cls, const Vector3P &position);
+  // Moves the unit to the target group (negative: a new group); false when
+  // nothing moved.
+  bool MoveUnitToGroup(int group, int index, int target);
+  void DeleteUnit(int group, int index);
+  void DeleteGroup(int group);
+  // Overwrites the waypoint at the index (insert index equal or negative),
+  // moves it to the insert index, or (index -1) inserts it there; an
+  // insert index beyond the count appends. The insert index answers where
+  // it is.
+  void SetWaypoint(int group, int index, int &insertAt, const ArcadeWaypoint &waypoint);
+  void DeleteWaypoint(int group, int index);
+  // Appends (index -1, the new index answered) or replaces the trigger.
+  int SetSensor(int group, int index, const ArcadeSensor &sensor);
+  void DeleteSensor(int group, int index);
+  // Moves the trigger between a group and the template; false when the
+  // places are the same or the index is bad.
+  bool MoveSensor(int group, int index, int target);
+  void AttachSensorToVehicle(int group, int index, int32_t unitId);
+  void AttachSensorToStatic(int group, int index, int32_t staticId, const Vector3P &position);
+  // Stores the marker (index -1 appends; past the end grows the markers
+  // with defaults) with its icon and size from "CfgMarkers".
+  void SetMarker(int index, const ArcadeMarker &marker);
+  void DeleteMarker(int index);
+  void RemoveMarkerFromUnits(int marker);
+  void AddMarkerToUnit(int group, int index, int marker);
+  // Links the two items by a new shared id (nothing when they share one or
+  // are in one group); a negative second group unlinks the first item and
+  // repairs.
+  void SynchronizeWaypoints(int groupA, int waypointA, int groupB, int waypointB);
+  void SynchronizeSensor(int sensorGroup, int sensor, int waypointGroup, int waypoint);
+  // Toggles the link between the two units; a negative other index unlinks
+  // the first unit from all.
+  void SynchronizeUnits(int group, int index, int otherGroup, int otherIndex);
+  // Where the unit of the id is (group -1 for an empty vehicle); false and
+  // (-1, -1) when none.
+  bool FindUnit(int32_t id, int &group, int &index) const;
+  // The first group holding a player unit; -1 for none.
+  int FindPlayerGroup() const;
+  // The unit of the name (empty vehicles first) and the trigger of the name
+  // (template triggers first), case ignored; false and (-1, -1) for none.
+  bool FindUnitByName(const char *name, int &group, int &index) const;
+  bool FindSensorByName(const char *name, int &group, int &index) const;
+  // Each move answers whether the item moved 2 m or more horizontally.
+  bool MoveUnit(int group, int index, const Vector3P &position);
+  bool MoveGroup(int group, int index, const Vector3P &position);
+  bool MoveWaypoint(int group, int index, const Vector3P &position);
+  bool MoveSensorTo(int group, int index, const Vector3P &position);
+  bool MoveMarker(int index, const Vector3P &position);
+  void Translate(const Vector3P &offset);
+  void Rotate(const Vector3P &center, float angle, bool selectedOnly);
+  void SumPositions(Vector3P &sum, int &count, bool selectedOnly) const;
+  void ClearSelection();
+  // Inserts a copy of the other template moved by the offset: clashing
+  // marker, unit and trigger names get "_n", unit and synchronisation ids
+  // follow this template's. Ids that would pass 2147483647 are compacted
+  // first; false (and a report line) when even that cannot make room.
+  bool Merge(const ArcadeTemplate &other, const Vector3P &offset);
+  // Appends the other's items unchanged; the counters take the larger.
+  void Append(const ArcadeTemplate &other);
 
   // The mission file's class. The archive carries ArcadeTemplateParams:
   // saving updates the addons (unless noAddOnsUpdate), repairs and

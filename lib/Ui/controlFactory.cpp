@@ -9,6 +9,7 @@
 #include "lib/Ui/buttons.hpp"
 #include "lib/Ui/comboBox.hpp"
 #include "lib/Ui/controlObject.hpp"
+#include "lib/Ui/controlObjectContainer.hpp"
 #include "lib/Ui/controlObjectWithZoom.hpp"
 #include "lib/Ui/editControl.hpp"
 #include "lib/Ui/listNBox.hpp"
@@ -108,17 +109,17 @@ Control *FactoryLineBreak(ControlsContainer *parent, int32_t, const ParamEntry &
   return control;
 }
 
-ControlObject *FactoryObject(ControlsContainer *parent, int32_t type, int32_t idc, const ParamEntry &, bool) {
-  ControlObject *object = new ControlObject(nullptr, type, idc);
-  object->SetParent(parent);
-  return object;
-}
 ControlObject *FactoryControlObject(ControlsContainer *parent, int32_t, int32_t idc, const ParamEntry &cls, bool) {
   return new ControlObject(parent, idc, cls);
 }
 ControlObject *FactoryZoomObject(ControlsContainer *parent, int32_t, int32_t idc, const ParamEntry &cls,
                                  bool extra) {
   return new ControlObjectWithZoom(parent, idc, cls, extra);
+}
+// The objects whose construction sets the extra special flag itself.
+template <class T>
+ControlObject *FactoryFromObjectClass(ControlsContainer *parent, int32_t, int32_t idc, const ParamEntry &cls, bool) {
+  return new T(parent, idc, cls);
 }
 
 struct ControlFactoryRow {
@@ -164,8 +165,8 @@ ControlFactoryRow GControlFactoryRows[] = {
 ObjectFactoryRow GObjectFactoryRows[] = {
     {ControlObject::TypeNumber, FactoryControlObject, false},
     {ControlObjectWithZoom::TypeNumber, FactoryZoomObject, true},
-    {82, FactoryObject, false},
-    {83, FactoryObject, false},
+    {ControlObjectContainer::TypeNumber, FactoryFromObjectClass<ControlObjectContainer>, true},
+    {83, FactoryFromObjectClass<ControlObjectContainerAnim>, true},
 };
 
 ControlFactoryRow *FindControlRow(int32_t type) {

@@ -5,6 +5,7 @@
 
 #include <cinttypes>
 #include <cstdint>
+#include <utility>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/dataFileNames.hpp"
@@ -58,7 +59,7 @@ Vector3P CameraToScreen(const Vector3P &point) {
 // ---- construction ----
 
 ControlObject::ControlObject(LODShapeWithShadow *shape, int32_t type, int32_t idc)
-    : Object(shape, CreateObjectId{}), _interface(this, type, idc) {}
+    : Object(shape, CreateObjectId{}), _interface(std::make_unique<Interface>(this, type, idc)) {}
 
 namespace {
 Ref<LODShapeWithShadow> CtrObjectModel(const ParamEntry &cls) {
@@ -69,9 +70,13 @@ Ref<LODShapeWithShadow> CtrObjectModel(const ParamEntry &cls) {
 } // namespace
 
 ControlObject::ControlObject(ControlsContainer *parent, int32_t idc, const ParamEntry &cls, int32_t type)
-    : ControlObject(CtrObjectModel(cls).GetRef(), type, idc) {
+    : ControlObject(parent, idc, cls, std::make_unique<Interface>(this, type, idc)) {}
+
+ControlObject::ControlObject(ControlsContainer *parent, int32_t idc, const ParamEntry &cls,
+                             std::unique_ptr<Interface> face)
+    : Object(CtrObjectModel(cls).GetRef(), CreateObjectId{}), _interface(std::move(face)) {
   SetParent(parent);
-  _interface.LoadKeys(cls);
+  _interface->LoadKeys(cls);
   _position = ReadPosition(cls, "position", "x", "y", "z");
   Vector3P direction(0, 0, 1), up(0, 1, 0);
   (void)CtrObjectReadVector(cls, "direction", direction);
@@ -148,9 +153,9 @@ Vector3P ControlObject::DragTo(float x, float y, const Vector3P &from) {
   const Vector3P p = ScreenToCamera(x, y, _anchorOffset.Z() + Position().Z());
   const Vector3P to = p - _anchorOffset;
   const Vector3P offset = to - from;
-  _interface.OnEvent(CEObjectMoved, offset.X(), offset.Y(), offset.Z());
-  if (ControlsContainer *container = _interface.GetParent())
-    container->OnObjectMoved(_interface.GetIDC(), offset);
+  _interface->OnEvent(CEObjectMoved, offset.X(), offset.Y(), offset.Z());
+  if (ControlsContainer *container = _interface->GetParent())
+    container->OnObjectMoved(_interface->GetIDC(), offset);
   return to;
 }
 

@@ -10,6 +10,7 @@
 // right, y up. A UI point (0..1 over the engine's UI area) and a depth map
 // to it through the UI area and the fields of view of the engine.
 #include <cstdint>
+#include <memory>
 
 #include "El/Math/math3dP.hpp"
 #include "lib/Objects/object.hpp"
@@ -48,10 +49,10 @@ public:
   ControlObject(ControlsContainer *parent, int32_t idc, const ParamEntry &cls, int32_t type = TypeNumber);
 
   // What the object answers as a control.
-  IControl *GetInterface() { return &_interface; }
-  const IControl *GetInterface() const { return &_interface; }
+  IControl *GetInterface() { return _interface.get(); }
+  const IControl *GetInterface() const { return _interface.get(); }
   // The container that owns the object; null for none.
-  void SetParent(ControlsContainer *parent) { _interface.SetParent(parent); }
+  void SetParent(ControlsContainer *parent) { _interface->SetParent(parent); }
 
   // The place a resource class gives: the array arrayName [x, y, z] as the
   // camera-space point (x, y, 2z); else the numbers xName, yName, zName as
@@ -105,7 +106,9 @@ protected:
   bool _waitForLoad = true;
   bool _extraSpecialFlag = false;
 
-private:
+protected:
+  // The control face of the object: hands the operations to the object.
+  // Objects that answer more operations as a control give their own.
   class Interface : public IControl {
   public:
     Interface(ControlObject *owner, int32_t type, int32_t idc) : IControl(nullptr, idc), _owner(owner), _type(type) {}
@@ -130,5 +133,13 @@ private:
     ControlObject *_owner;
     int32_t _type;
   };
-  Interface _interface;
+
+  // The object with a control face of its own.
+  ControlObject(ControlsContainer *parent, int32_t idc, const ParamEntry &cls, std::unique_ptr<Interface> face);
+
+  IControl &Face() { return *_interface; }
+  const IControl &Face() const { return *_interface; }
+
+private:
+  std::unique_ptr<Interface> _interface;
 };

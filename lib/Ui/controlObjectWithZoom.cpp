@@ -1,6 +1,8 @@
 // The zoom flight of a 3D control object and its archive transfer.
 #include "lib/Ui/controlObjectWithZoom.hpp"
 
+#include <utility>
+
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/ParamArchive/paramArchiveMath.hpp"
 #include "El/ParamFile/paramFile.hpp"
@@ -10,7 +12,11 @@
 
 ControlObjectWithZoom::ControlObjectWithZoom(ControlsContainer *parent, int32_t idc, const ParamEntry &cls,
                                              bool extraFlag, int32_t type)
-    : ControlObject(parent, idc, cls, type) {
+    : ControlObjectWithZoom(parent, idc, cls, extraFlag, std::make_unique<Interface>(this, type, idc)) {}
+
+ControlObjectWithZoom::ControlObjectWithZoom(ControlsContainer *parent, int32_t idc, const ParamEntry &cls,
+                                             bool extraFlag, std::unique_ptr<Interface> face)
+    : ControlObject(parent, idc, cls, std::move(face)) {
   _positionBack = ReadPosition(cls, "positionBack", "xBack", "yBack", "zBack");
   if (ParamEntryPtr entry = ControlValueEntry(cls, "inBack"); entry && !entry->IsArray()) _inBack = entry->GetBool();
   if (ParamEntryPtr entry = ControlValueEntry(cls, "enableZoom"); entry && !entry->IsArray())

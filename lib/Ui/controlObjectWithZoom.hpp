@@ -52,6 +52,10 @@ public:
   const InterpolatorSpline *GetSpline() const { return _spline.get(); }
 
 protected:
+  // The zoom object with a control face of its own.
+  ControlObjectWithZoom(ControlsContainer *parent, int32_t idc, const ParamEntry &cls, bool extraFlag,
+                        std::unique_ptr<Interface> face);
+
   // The place the object rests at now.
   const Vector3P &RestingPosition() const { return _inBack ? _positionBack : _position; }
 

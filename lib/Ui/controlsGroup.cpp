@@ -35,6 +35,17 @@ template <size_t N> bool GroupKeyIn(const int32_t (&keys)[N], int32_t key) {
 
 } // namespace
 
+int ControlsFocusStep(int32_t key) {
+  if (key == GroupTabKey) {
+    const Input::Modifiers mods = GInput().GetModifiers();
+    if (mods.alt) return 0;
+    return mods.shift ? -1 : 1;
+  }
+  if (GroupKeyIn(GroupNextKeys, key)) return 1;
+  if (GroupKeyIn(GroupPreviousKeys, key)) return -1;
+  return 0;
+}
+
 int CControlsGroup::LoadingDepth() { return GGroupLoadDepth; }
 
 CControlsGroup::CControlsGroup(int32_t idc) : Control(CTControlsGroup, idc) {
@@ -415,13 +426,9 @@ bool CControlsGroup::OnKeyDown(int32_t key) {
     (void)child->OnEvent(CEKeyDown, float(key), mods.shift, mods.ctrl, mods.alt);
     if (StillAt(index, child) && child->OnKeyDown(key)) return true;
   }
-  if (key == GroupTabKey) {
-    const Input::Modifiers mods = GInput().GetModifiers();
-    if (mods.alt) return false;
-    return mods.shift ? FocusPreviousChild() : FocusNextChild();
-  }
-  if (GroupKeyIn(GroupNextKeys, key)) return FocusNextChild();
-  if (GroupKeyIn(GroupPreviousKeys, key)) return FocusPreviousChild();
+  const int step = ControlsFocusStep(key);
+  if (step > 0) return FocusNextChild();
+  if (step < 0) return FocusPreviousChild();
   return false;
 }
 

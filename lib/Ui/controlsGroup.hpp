@@ -20,6 +20,11 @@
 #include "lib/Ui/scrollBar.hpp"
 #include "lib/Ui/uiControls.hpp"
 
+// The focus step a key asks of a set of controls: 1 for the next control,
+// -1 for the previous one, 0 for none. Arrows, page keys and the pad's
+// directions step; Tab steps forward, back with shift, not at all with alt.
+int ControlsFocusStep(int32_t key);
+
 class CControlsGroup : public Control {
 public:
   // Groups within groups deeper than this are not created: a resource class

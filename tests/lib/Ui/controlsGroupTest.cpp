@@ -8,42 +8,13 @@
 #include "lib/Ui/controlsGroup.hpp"
 #include "lib/Ui/input.hpp"
 #include "tests/lib/Commands/controlErrorLines.hpp"
+#include "tests/lib/Ui/routedControl.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
 
 namespace {
 
 using Log = std::vector<std::string>;
-
-// A child that also records the input the group routes to it, with the
-// content coordinates it got.
-class RoutedControl : public uitest::PlainControl {
-public:
-  RoutedControl(int32_t idc, Log *log) : PlainControl(CTStatic, idc, log) {}
-  bool OnKeyDown(int32_t key) override {
-    Note("OnKeyDown(" + std::to_string(key) + ")");
-    return takesKeys;
-  }
-  bool OnChar(uint32_t character, uint32_t, uint32_t) override {
-    Note("OnChar(" + std::to_string(character) + ")");
-    return true;
-  }
-  void OnLButtonDown(float x, float y) override { NotePoint("OnLButtonDown", x, y); }
-  void OnLButtonUp(float x, float y) override { NotePoint("OnLButtonUp", x, y); }
-  void OnRButtonDown(float x, float y) override { NotePoint("OnRButtonDown", x, y); }
-  void OnRButtonUp(float x, float y) override { NotePoint("OnRButtonUp", x, y); }
-  void OnRButtonClick(float x, float y) override { NotePoint("OnRButtonClick", x, y); }
-  void OnMouseMove(float x, float y, bool active) override {
-    NotePoint(active ? "OnMouseMove" : "OnMouseMove(off)", x, y);
-  }
-  void OnMouseZChanged(float dz) override { Note("OnMouseZChanged"); }
-  bool CanBeDefault() const override { return canBeDefault; }
-  void NotePoint(const char *what, float x, float y) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%s(%.2f,%.2f)", what, x, y);
-    Note(buffer);
-  }
-  bool takesKeys = false, canBeDefault = false;
-};
+using uitest::RoutedControl;
 
 // A container that notes which control it was told got the focus.
 class GroupContainer : public ControlsContainer {
