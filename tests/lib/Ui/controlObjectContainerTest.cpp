@@ -20,6 +20,7 @@
 #include "lib/Ui/controlFactory.hpp"
 #include "lib/Ui/controlObjectContainer.hpp"
 #include "lib/Ui/input.hpp"
+#include "lib/Ui/shortcutButtons.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
 #include "tests/lib/Objects/modelCacheScope.hpp"
@@ -429,6 +430,30 @@ TEST_F(ControlObjectContainerTest, AModelWithoutAMemoryLevelDrawsOnlyTheModel) {
   EXPECT_EQ(display->log, (Log{"model", "model"}));
   EXPECT_TRUE(records.empty());
   EXPECT_EQ(lines.Count("log: Error: Memory level in object data\\plain.p3d doesn't exist"), 2);
+}
+
+// A console-style button draws its focus background through the engine in
+// pixels of the screen's 2D area, so on a surface that background does not
+// lie on the area; its caption does.
+TEST_F(ControlObjectContainerTest, AConsoleButtonOnAnAreaDrawsItsBackgroundOnTheScreenNotOnTheSurface) {
+  Ref<NotedContainer<ControlObjectContainer>> object =
+      Make("position[] = {0, 0, 1};", "page",
+           "class X { type = 41; idc = 15; x = 0.4; y = 0.4; w = 0.2; h = 0.2; text = \"X\";"
+           " colorActiveBackground[] = {0, 0, 1, 1}; colorActiveBackground2[] = {0, 0, 1, 1}; };");
+  Control *button = object->GetAreaControl(Pair{0, 0});
+  ASSERT_NE(dynamic_cast<CXButton *>(button), nullptr);
+  object->SetFocusedControl(Pair{0, 0}, false);
+  ASSERT_TRUE(button->IsFocused());
+  std::vector<Viewport3DRecord> records;
+  std::vector<Viewport3DRecord> *previous = Viewport3D::SetRecordSink(&records);
+  engine.rects.clear();
+  object->DrawUI(1);
+  Viewport3D::SetRecordSink(previous);
+  ASSERT_EQ(records.size(), 1u) << "the area's canvas";
+  ASSERT_EQ(engine.rects.size(), 1u) << "the background, drawn by the engine";
+  EXPECT_EQ(engine.rects[0].pars.colorTL.Value(), 0xFF0000FFu);
+  EXPECT_FLOAT_EQ(engine.rects[0].clip.x, -1000000) << "unclipped, in screen pixels";
+  EXPECT_FLOAT_EQ(engine.rects[0].clip.w, 2000000);
 }
 
 // ---- the animated variant ----
