@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "El/Evaluator/gameState.hpp"
@@ -87,6 +88,12 @@ namespace worldsave {
 // the first loading pass to the second.
 std::unordered_map<const EntityList *, std::vector<int32_t>> &LoadedItems() {
   static std::unordered_map<const EntityList *, std::vector<int32_t>> items;
+  return items;
+}
+
+// The out vehicles the first loading pass made, each with its archive item.
+std::vector<std::pair<int32_t, const Object *>> &LoadedOutVehicles() {
+  static std::vector<std::pair<int32_t, const Object *>> items;
   return items;
 }
 
@@ -305,22 +312,35 @@ LSError World::SerializeVehicles(ParamArchive &ar) {
   PAR_CHECK_AS(SerializeListObject(ar, "VerySlowVehicles", _verySlowVehicles, nullptr, 0),
                "ar.SerializeObject(\"VerySlowVehicles\", _verySlowVehicles, 1)");
 
-  // The out vehicles by identity: objects that others hold (their
-  // vehicles) and load; they are found again in the second pass.
+  // The out vehicles (the entities riding in vehicles) are in no other
+  // list, so their whole records are kept here: the first loading pass
+  // makes them, the second resolves their references, and the vehicles'
+  // crew references find them by identity. An item holding only a
+  // reference (an object that is not saved whole) is found again by it.
   char itemName[32];
   if (ar.IsSaving()) {
     if (_outVehicles.Size() > 0) {
-      const LSError saved = SaveItems(ar, "OutVehicles", _outVehicles.Size(), [&](int i, ParamArchive &arRef) {
+      const LSError saved = SaveItems(ar, "OutVehicles", _outVehicles.Size(), [&](int i, ParamArchive &arItem) {
         Object *vehicle = _outVehicles[i];
-        const LSError result = vehicle ? vehicle->SaveRef(arRef) : LSOK;
+        Entity *entity = AsEntity(vehicle);
+        if (SavesEntity(entity)) {
+          const LSError result = entity->Serialize(arItem);
+          if (result != LSOK) ReportFailedStatement("ar.Serialize(buf, item, minVersion)");
+          return result;
+        }
+        const LSError result = vehicle ? vehicle->SaveRef(arItem) : LSOK;
         if (result != LSOK) ReportFailedStatement("SaveRefT(value,arRef)");
         return result;
       });
       if (saved != LSOK) return saved;
     }
-  } else if (ar.GetPass() == 1) {
-    _outVehicles.Clear();
   } else {
+    const bool firstPass = ar.GetPass() == 1;
+    std::vector<std::pair<int32_t, const Object *>> &loaded = LoadedOutVehicles();
+    if (firstPass) {
+      _outVehicles.Clear();
+      loaded.clear();
+    }
     ParamArchive arCls;
     if (ar.OpenSubclass("OutVehicles", arCls)) {
       int32_t n = 0;
@@ -332,14 +352,50 @@ LSError World::SerializeVehicles(ParamArchive &ar) {
         ReportFailedStatement("arCls.Serialize(\"items\", n, minVersion)");
         return counted != LSOK ? counted : arCls.NoEntryError();
       }
-      _outVehicles.Clear();
-      for (int i = 0; i < n; ++i) {
-        paramarchive::ItemName(itemName, i);
-        ParamArchive arRef;
-        if (!arCls.OpenSubclass(itemName, arRef)) continue;
-        Object *vehicle = Object::LoadRef(arRef);
-        arCls.CloseSubclass(arRef);
-        if (vehicle && _outVehicles.Find(vehicle) < 0) _outVehicles.Add(vehicle);
+      if (firstPass) {
+        for (int i = 0; i < n; ++i) {
+          paramarchive::ItemName(itemName, i);
+          ParamArchive arItem;
+          if (!arCls.OpenSubclass(itemName, arItem)) continue;
+          Ref<Entity> entity = arItem.HasMember("type") ? CreateVehicleFromArchive(arItem) : Ref<Entity>();
+          if (!entity) {
+            arCls.CloseSubclass(arItem);
+            continue;
+          }
+          const LSError result = entity->Serialize(arItem);
+          arCls.CloseSubclass(arItem);
+          if (result != LSOK) {
+            ReportFailedStatement("ar.Serialize(buf, item, minVersion)");
+            return result;
+          }
+          entity->StartSimulation();
+          _outVehicles.Add(entity.GetRef());
+          loaded.emplace_back(i, entity.GetRef());
+        }
+      } else {
+        // The records made in the first pass transfer again; the
+        // references are resolved, after them.
+        for (const auto &[item, made] : loaded) {
+          const int at = _outVehicles.Find(const_cast<Object *>(made));
+          Entity *entity = at >= 0 ? AsEntity(_outVehicles[at]) : nullptr;
+          paramarchive::ItemName(itemName, item);
+          ParamArchive arItem;
+          if (!entity || !arCls.OpenSubclass(itemName, arItem)) continue;
+          const LSError result = entity->Serialize(arItem);
+          arCls.CloseSubclass(arItem);
+          if (result != LSOK) {
+            ReportFailedStatement("ar.Serialize(buf, item, minVersion)");
+            return result;
+          }
+        }
+        for (int i = 0; i < n; ++i) {
+          paramarchive::ItemName(itemName, i);
+          ParamArchive arRef;
+          if (!arCls.OpenSubclass(itemName, arRef)) continue;
+          Object *vehicle = arRef.HasMember("type") ? nullptr : Object::LoadRef(arRef);
+          arCls.CloseSubclass(arRef);
+          if (vehicle && _outVehicles.Find(vehicle) < 0) _outVehicles.Add(vehicle);
+        }
       }
       ar.CloseSubclass(arCls);
     }
@@ -373,6 +429,7 @@ LSError World::SerializeVehicles(ParamArchive &ar) {
       entity->_moveOutState = MOMovedOut;
     }
     LoadedItems().clear();
+    LoadedOutVehicles().clear();
   }
   return LSOK;
 }
