@@ -196,7 +196,9 @@ LSError AIBrain::Serialize(ParamArchive &ar) {
   PAR_CHECK(::Serialize(ar, "plannedPosition", _plannedPosition, 1, VZero));
   PAR_CHECK(ar.Serialize("wantedPrecision", _wantedPrecision, 1, 0.0f));
   PAR_CHECK(ar.Serialize("forceReplan", _forceReplan, 1, false));
-  PAR_CHECK(ar.SerializeObject("path", _path, 1));
+  // The path's own form holds its replan costs from version 21 on; a brain
+  // saved before it kept its movement has no path.
+  if (ar.IsSaving() || ar.HasMember("path")) PAR_CHECK(ar.SerializeObject("path", _path, 21));
   float reached = _path.GetReachedCost();
   PAR_CHECK(ar.Serialize("pathReachedCost", reached, 1, 0.0f));
   if (ar.IsLoading() && ar.GetPass() == 1) {
