@@ -103,6 +103,20 @@ bool SavesEntity(const Entity *entity) {
   return entity && entity->GetObjectType() != Object::Primary && entity->MustBeSaved();
 }
 
+// An entity's own transfer of its list item, the failure reported.
+LSError TransferEntityItem(Entity &entity, ParamArchive &arItem) {
+  const LSError result = entity.Serialize(arItem);
+  if (result != LSOK) ReportFailedStatement("ar.Serialize(buf, item, minVersion)");
+  return result;
+}
+
+// Makes the entity the item names and runs its first transfer; none (and
+// no error) when the item names no type the world makes.
+LSError MakeEntityOfItem(ParamArchive &arItem, Ref<Entity> &entity) {
+  entity = CreateVehicleFromArchive(arItem);
+  return entity ? TransferEntityItem(*entity, arItem) : LSOK;
+}
+
 // "Vehicles", the array of an entity list. A distributed level is given
 // with its parent and level.
 // Saves count items as the class key holding "items" and one subclass per
@@ -140,9 +154,7 @@ LSError SerializeEntityList(ParamArchive &ar, EntityList &list, EntitiesDistribu
       if (Entity *entity = list.EntityAt(i); SavesEntity(entity)) saved.Add(entity);
     if (saved.Size() == 0) return LSOK;
     return SaveItems(ar, "Vehicles", saved.Size(), [&](int i, ParamArchive &arItem) {
-      const LSError result = saved[i]->Serialize(arItem);
-      if (result != LSOK) ReportFailedStatement("ar.Serialize(buf, item, minVersion)");
-      return result;
+      return TransferEntityItem(*saved[i], arItem);
     });
   }
   std::vector<int32_t> &loaded = LoadedItems()[&list];
@@ -171,17 +183,11 @@ LSError SerializeEntityList(ParamArchive &ar, EntityList &list, EntitiesDistribu
         return arCls.NoEntryError();
       }
       // Held from its creation until the list holds it.
-      Ref<Entity> entity = CreateVehicleFromArchive(arItem);
-      if (!entity) {
-        arCls.CloseSubclass(arItem);
-        continue;
-      }
-      const LSError result = entity->Serialize(arItem);
+      Ref<Entity> entity;
+      const LSError result = MakeEntityOfItem(arItem, entity);
       arCls.CloseSubclass(arItem);
-      if (result != LSOK) {
-        ReportFailedStatement("ar.Serialize(buf, item, minVersion)");
-        return result;
-      }
+      if (result != LSOK) return result;
+      if (!entity) continue;
       if (list.Find(entity) >= 0) continue;
       entity->StartSimulation();
       if (parent) {
@@ -204,12 +210,9 @@ LSError SerializeEntityList(ParamArchive &ar, EntityList &list, EntitiesDistribu
     paramarchive::ItemName(itemName, loaded[e]);
     ParamArchive arItem;
     if (!entity || !arCls.OpenSubclass(itemName, arItem)) continue;
-    const LSError result = entity->Serialize(arItem);
+    const LSError result = TransferEntityItem(*entity, arItem);
     arCls.CloseSubclass(arItem);
-    if (result != LSOK) {
-      ReportFailedStatement("ar.Serialize(buf, item, minVersion)");
-      return result;
-    }
+    if (result != LSOK) return result;
   }
   return LSOK;
 }
@@ -323,11 +326,7 @@ LSError World::SerializeVehicles(ParamArchive &ar) {
       const LSError saved = SaveItems(ar, "OutVehicles", _outVehicles.Size(), [&](int i, ParamArchive &arItem) {
         Object *vehicle = _outVehicles[i];
         Entity *entity = AsEntity(vehicle);
-        if (SavesEntity(entity)) {
-          const LSError result = entity->Serialize(arItem);
-          if (result != LSOK) ReportFailedStatement("ar.Serialize(buf, item, minVersion)");
-          return result;
-        }
+        if (SavesEntity(entity)) return TransferEntityItem(*entity, arItem);
         const LSError result = vehicle ? vehicle->SaveRef(arItem) : LSOK;
         if (result != LSOK) ReportFailedStatement("SaveRefT(value,arRef)");
         return result;
@@ -357,17 +356,12 @@ LSError World::SerializeVehicles(ParamArchive &ar) {
           paramarchive::ItemName(itemName, i);
           ParamArchive arItem;
           if (!arCls.OpenSubclass(itemName, arItem)) continue;
-          Ref<Entity> entity = arItem.HasMember("type") ? CreateVehicleFromArchive(arItem) : Ref<Entity>();
-          if (!entity) {
-            arCls.CloseSubclass(arItem);
-            continue;
-          }
-          const LSError result = entity->Serialize(arItem);
+          // An item of a reference only is found again in the second pass.
+          Ref<Entity> entity;
+          const LSError result = arItem.HasMember("type") ? MakeEntityOfItem(arItem, entity) : LSOK;
           arCls.CloseSubclass(arItem);
-          if (result != LSOK) {
-            ReportFailedStatement("ar.Serialize(buf, item, minVersion)");
-            return result;
-          }
+          if (result != LSOK) return result;
+          if (!entity) continue;
           entity->StartSimulation();
           _outVehicles.Add(entity.GetRef());
           loaded.emplace_back(i, entity.GetRef());
@@ -381,12 +375,9 @@ LSError World::SerializeVehicles(ParamArchive &ar) {
           paramarchive::ItemName(itemName, item);
           ParamArchive arItem;
           if (!entity || !arCls.OpenSubclass(itemName, arItem)) continue;
-          const LSError result = entity->Serialize(arItem);
+          const LSError result = TransferEntityItem(*entity, arItem);
           arCls.CloseSubclass(arItem);
-          if (result != LSOK) {
-            ReportFailedStatement("ar.Serialize(buf, item, minVersion)");
-            return result;
-          }
+          if (result != LSOK) return result;
         }
         for (int i = 0; i < n; ++i) {
           paramarchive::ItemName(itemName, i);
