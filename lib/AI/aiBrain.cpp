@@ -201,6 +201,9 @@ LSError AIBrain::Serialize(ParamArchive &ar) {
   if (ar.IsSaving() || ar.HasMember("path")) PAR_CHECK(ar.SerializeObject("path", _path, 21));
   float reached = _path.GetReachedCost();
   PAR_CHECK(ar.Serialize("pathReachedCost", reached, 1, 0.0f));
+  // The squared distance of the nearest enemy the last target scan found:
+  // it sets when the unit's vehicle scans again.
+  PAR_CHECK(ar.Serialize("nearestEnemyDist2", _nearestEnemyDist2, 1, 1e10f));
   if (ar.IsLoading() && ar.GetPass() == 1) {
     _path.SetReachedCost(reached);
     _plannedPath = _path;

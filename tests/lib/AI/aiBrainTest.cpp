@@ -506,9 +506,9 @@ TEST_F(AIBrainTest, TheUnitNumberTravelsWithTheBrain) {
 }
 
 // A loaded unit goes on where it was: its movement state, planning mode,
-// wanted and planned positions, precision, forced replan and its path
-// with the cost reached along it come back; a search that was under way
-// is not (the unit searches again).
+// wanted and planned positions, precision, forced replan, its path with
+// the cost reached along it and the nearest enemy of its last target scan
+// come back; a search that was under way is not (the unit searches again).
 TEST_F(AIBrainTest, TheMovementAndThePathTravelWithTheBrain) {
   Glob().time = 20000;
   AIBrain *brain = NewBrain(NewPerson());
@@ -517,6 +517,7 @@ TEST_F(AIBrainTest, TheMovementAndThePathTravelWithTheBrain) {
   brain->SetWantedPosition(Vector3P(50, 2, 70), 2.5f, FormationPlanned, true);
   brain->SetState(BrainBusy);
   brain->SetPlannerBusy(true);
+  brain->SetNearestEnemyDist2(2500.0f);
   Path &path = brain->GetPath();
   for (const float x : {0.0f, 10.0f, 20.0f}) {
     OperInfoResult point;
@@ -545,6 +546,8 @@ TEST_F(AIBrainTest, TheMovementAndThePathTravelWithTheBrain) {
   EXPECT_EQ(back.GetReachedCost(), reached);
   EXPECT_EQ(back.GetSearchTime().Ms(), 15000u);
   EXPECT_FALSE(loaded->IsPlannerBusy());
+  // The nearest enemy the last target scan found sets the next scan.
+  EXPECT_EQ(loaded->GetNearestEnemyDist2(), 2500.0f);
   // A brain of an older save, without these keys, keeps its defaults.
   AIBrain *old = NewBrain();
   SaveAndLoad(*NewBrain(), *old, 15, &AIBrain::Serialize);
