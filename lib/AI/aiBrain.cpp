@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "El/ParamArchive/paramArchive.hpp"
+#include "El/ParamArchive/paramArchiveMath.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
@@ -189,6 +190,26 @@ LSError AIBrain::Serialize(ParamArchive &ar) {
   // The number of the unit's slot in its group: the group's load puts the
   // unit back in that slot.
   PAR_CHECK(ar.Serialize("unitNumber", _unitNumber, 1, int32_t(0)));
+  PAR_CHECK(ar.SerializeEnum("state", _state, 1, BrainStateNames, int32_t(BrainWait)));
+  PAR_CHECK(ar.SerializeEnum("planningMode", _planningMode, 1, PlanningModeNames, int32_t(DoNotPlan)));
+  PAR_CHECK(::Serialize(ar, "wantedPosition", _wantedPosition, 1, VZero));
+  PAR_CHECK(::Serialize(ar, "plannedPosition", _plannedPosition, 1, VZero));
+  PAR_CHECK(ar.Serialize("wantedPrecision", _wantedPrecision, 1, 0.0f));
+  PAR_CHECK(ar.Serialize("forceReplan", _forceReplan, 1, false));
+  // The path's own form holds its replan costs from version 21 on; a brain
+  // saved before it kept its movement has no path.
+  if (ar.IsSaving() || ar.HasMember("path")) PAR_CHECK(ar.SerializeObject("path", _path, 21));
+  float reached = _path.GetReachedCost();
+  PAR_CHECK(ar.Serialize("pathReachedCost", reached, 1, 0.0f));
+  // The squared distance of the nearest enemy the last target scan found:
+  // it sets when the unit's vehicle scans again.
+  PAR_CHECK(ar.Serialize("nearestEnemyDist2", _nearestEnemyDist2, 1, 1e10f));
+  if (ar.IsLoading() && ar.GetPass() == 1) {
+    _path.SetReachedCost(reached);
+    _plannedPath = _path;
+    _operSearchRunning = false;
+    _plannerBusy = false;
+  }
   return LSOK;
 }
 

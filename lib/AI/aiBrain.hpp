@@ -740,9 +740,13 @@ public:
   void SetMorale(float morale) { _morale = morale < -1.0f ? -1.0f : morale > 1.0f ? 1.0f : morale; }
 
   // The brain's own state in a saved game (its subclass "Brain" of the
-  // person): its strategic planner as "Planner" and the number of its
-  // slot in the group; the rest is transferred once the units save their
-  // state.
+  // person): its strategic planner as "Planner", the number of its slot in
+  // the group, and its movement: state, planning mode, wanted and planned
+  // positions, precision, the forced replan, and its path with the cost
+  // reached along it, so that a loaded unit goes on where it was; and the
+  // nearest enemy its last target scan found, which times the next. The
+  // operative map and a search under way are not kept: a unit loaded while
+  // planning starts its search again.
   [[nodiscard]] virtual LSError Serialize(ParamArchive &ar);
 
   // ---- voice ----

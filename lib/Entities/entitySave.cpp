@@ -171,6 +171,10 @@ LSError Entity::Serialize(ParamArchive &ar) {
     if (!primary) {
       PAR_CHECK_AS(::Serialize(ar, "speed", _speed, 1, VZero), SpeedStatement);
       PAR_CHECK_AS(::Serialize(ar, "angMomentum", _angMomentum, 1, VZero), AngMomentumStatement);
+      // The time gathered towards the next step and the next AI step: a
+      // loaded entity steps in the same frames as it would have.
+      PAR_CHECK(ar.Serialize("simulationSkipped", _simulationSkipped, 1, 0.0f));
+      PAR_CHECK(ar.Serialize("simulationAISkipped", _simulationAISkipped, 1, 0.0f));
       if (ar.IsLoading()) {
         MarkInvTransformDirty();
         _readyFrame = GWorld ? GWorld->GetFrameNumber() - 1 : -1;

@@ -315,6 +315,27 @@ void ResetLoadedCrew(Person *person) {
   person->ResetAvoidedMarkers();
 }
 
+// A loaded crew member's unit knows the vehicle it sits in again (the unit
+// does not save that link): every person of the crew, the cargo ones as
+// cargo.
+class LinkLoadedCrewFunc : public ICrewFunc {
+public:
+  LinkLoadedCrewFunc(Transport *vehicle, const AutoArray<ManCargoItem> &cargo) : _vehicle(vehicle), _cargo(cargo) {}
+  bool operator()(Person *person) override {
+    AIBrain *unit = person ? person->GetBrain() : nullptr;
+    if (!unit) return false;
+    unit->SetInVehicle(_vehicle);
+    bool inCargo = false;
+    for (const ManCargoItem &item : _cargo) inCargo = inCargo || item.GetMan() == person;
+    unit->SetInCargo(inCargo);
+    return false;
+  }
+
+private:
+  Transport *_vehicle;
+  const AutoArray<ManCargoItem> &_cargo;
+};
+
 } // namespace
 
 namespace Save = TransportSave;
@@ -336,6 +357,8 @@ LSError Transport::Serialize(ParamArchive &ar) {
       if (capacity >= 0 && _manCargo.Size() != capacity) _manCargo.Resize(capacity);
       ResetLoadedCrew(GetDriver());
       for (int i = 0; i < _manCargo.Size(); ++i) ResetLoadedCrew(_manCargo[i].GetMan());
+      LinkLoadedCrewFunc link(this, _manCargo);
+      ForEachCrew(link);
     }
     PAR_CHECK_AS(ar.SerializeRef("GroupAssigned", _groupAssigned, 1), Save::GroupAssigned);
     PAR_CHECK_AS(ar.SerializeRef("DriverAssigned", _driverAssigned, 1), Save::DriverAssigned);

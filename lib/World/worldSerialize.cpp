@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "El/Evaluator/gameState.hpp"
@@ -90,10 +91,30 @@ std::unordered_map<const EntityList *, std::vector<int32_t>> &LoadedItems() {
   return items;
 }
 
+// The out vehicles the first loading pass made, each with its archive item.
+std::vector<std::pair<int32_t, const Object *>> &LoadedOutVehicles() {
+  static std::vector<std::pair<int32_t, const Object *>> items;
+  return items;
+}
+
 // Whether the list writes the entity: not a landscape object (saved with
 // the landscape) and its own save test agrees.
 bool SavesEntity(const Entity *entity) {
   return entity && entity->GetObjectType() != Object::Primary && entity->MustBeSaved();
+}
+
+// An entity's own transfer of its list item, the failure reported.
+LSError TransferEntityItem(Entity &entity, ParamArchive &arItem) {
+  const LSError result = entity.Serialize(arItem);
+  if (result != LSOK) ReportFailedStatement("ar.Serialize(buf, item, minVersion)");
+  return result;
+}
+
+// Makes the entity the item names and runs its first transfer; none (and
+// no error) when the item names no type the world makes.
+LSError MakeEntityOfItem(ParamArchive &arItem, Ref<Entity> &entity) {
+  entity = CreateVehicleFromArchive(arItem);
+  return entity ? TransferEntityItem(*entity, arItem) : LSOK;
 }
 
 // "Vehicles", the array of an entity list. A distributed level is given
@@ -133,9 +154,7 @@ LSError SerializeEntityList(ParamArchive &ar, EntityList &list, EntitiesDistribu
       if (Entity *entity = list.EntityAt(i); SavesEntity(entity)) saved.Add(entity);
     if (saved.Size() == 0) return LSOK;
     return SaveItems(ar, "Vehicles", saved.Size(), [&](int i, ParamArchive &arItem) {
-      const LSError result = saved[i]->Serialize(arItem);
-      if (result != LSOK) ReportFailedStatement("ar.Serialize(buf, item, minVersion)");
-      return result;
+      return TransferEntityItem(*saved[i], arItem);
     });
   }
   std::vector<int32_t> &loaded = LoadedItems()[&list];
@@ -164,17 +183,11 @@ LSError SerializeEntityList(ParamArchive &ar, EntityList &list, EntitiesDistribu
         return arCls.NoEntryError();
       }
       // Held from its creation until the list holds it.
-      Ref<Entity> entity = CreateVehicleFromArchive(arItem);
-      if (!entity) {
-        arCls.CloseSubclass(arItem);
-        continue;
-      }
-      const LSError result = entity->Serialize(arItem);
+      Ref<Entity> entity;
+      const LSError result = MakeEntityOfItem(arItem, entity);
       arCls.CloseSubclass(arItem);
-      if (result != LSOK) {
-        ReportFailedStatement("ar.Serialize(buf, item, minVersion)");
-        return result;
-      }
+      if (result != LSOK) return result;
+      if (!entity) continue;
       if (list.Find(entity) >= 0) continue;
       entity->StartSimulation();
       if (parent) {
@@ -197,12 +210,9 @@ LSError SerializeEntityList(ParamArchive &ar, EntityList &list, EntitiesDistribu
     paramarchive::ItemName(itemName, loaded[e]);
     ParamArchive arItem;
     if (!entity || !arCls.OpenSubclass(itemName, arItem)) continue;
-    const LSError result = entity->Serialize(arItem);
+    const LSError result = TransferEntityItem(*entity, arItem);
     arCls.CloseSubclass(arItem);
-    if (result != LSOK) {
-      ReportFailedStatement("ar.Serialize(buf, item, minVersion)");
-      return result;
-    }
+    if (result != LSOK) return result;
   }
   return LSOK;
 }
@@ -305,22 +315,31 @@ LSError World::SerializeVehicles(ParamArchive &ar) {
   PAR_CHECK_AS(SerializeListObject(ar, "VerySlowVehicles", _verySlowVehicles, nullptr, 0),
                "ar.SerializeObject(\"VerySlowVehicles\", _verySlowVehicles, 1)");
 
-  // The out vehicles by identity: objects that others hold (their
-  // vehicles) and load; they are found again in the second pass.
+  // The out vehicles (the entities riding in vehicles) are in no other
+  // list, so their whole records are kept here: the first loading pass
+  // makes them, the second resolves their references, and the vehicles'
+  // crew references find them by identity. An item holding only a
+  // reference (an object that is not saved whole) is found again by it.
   char itemName[32];
   if (ar.IsSaving()) {
     if (_outVehicles.Size() > 0) {
-      const LSError saved = SaveItems(ar, "OutVehicles", _outVehicles.Size(), [&](int i, ParamArchive &arRef) {
+      const LSError saved = SaveItems(ar, "OutVehicles", _outVehicles.Size(), [&](int i, ParamArchive &arItem) {
         Object *vehicle = _outVehicles[i];
-        const LSError result = vehicle ? vehicle->SaveRef(arRef) : LSOK;
+        Entity *entity = AsEntity(vehicle);
+        if (SavesEntity(entity)) return TransferEntityItem(*entity, arItem);
+        const LSError result = vehicle ? vehicle->SaveRef(arItem) : LSOK;
         if (result != LSOK) ReportFailedStatement("SaveRefT(value,arRef)");
         return result;
       });
       if (saved != LSOK) return saved;
     }
-  } else if (ar.GetPass() == 1) {
-    _outVehicles.Clear();
   } else {
+    const bool firstPass = ar.GetPass() == 1;
+    std::vector<std::pair<int32_t, const Object *>> &loaded = LoadedOutVehicles();
+    if (firstPass) {
+      _outVehicles.Clear();
+      loaded.clear();
+    }
     ParamArchive arCls;
     if (ar.OpenSubclass("OutVehicles", arCls)) {
       int32_t n = 0;
@@ -332,14 +351,42 @@ LSError World::SerializeVehicles(ParamArchive &ar) {
         ReportFailedStatement("arCls.Serialize(\"items\", n, minVersion)");
         return counted != LSOK ? counted : arCls.NoEntryError();
       }
-      _outVehicles.Clear();
-      for (int i = 0; i < n; ++i) {
-        paramarchive::ItemName(itemName, i);
-        ParamArchive arRef;
-        if (!arCls.OpenSubclass(itemName, arRef)) continue;
-        Object *vehicle = Object::LoadRef(arRef);
-        arCls.CloseSubclass(arRef);
-        if (vehicle && _outVehicles.Find(vehicle) < 0) _outVehicles.Add(vehicle);
+      if (firstPass) {
+        for (int i = 0; i < n; ++i) {
+          paramarchive::ItemName(itemName, i);
+          ParamArchive arItem;
+          if (!arCls.OpenSubclass(itemName, arItem)) continue;
+          // An item of a reference only is found again in the second pass.
+          Ref<Entity> entity;
+          const LSError result = arItem.HasMember("type") ? MakeEntityOfItem(arItem, entity) : LSOK;
+          arCls.CloseSubclass(arItem);
+          if (result != LSOK) return result;
+          if (!entity) continue;
+          entity->StartSimulation();
+          _outVehicles.Add(entity.GetRef());
+          loaded.emplace_back(i, entity.GetRef());
+        }
+      } else {
+        // The records made in the first pass transfer again; the
+        // references are resolved, after them.
+        for (const auto &[item, made] : loaded) {
+          const int at = _outVehicles.Find(const_cast<Object *>(made));
+          Entity *entity = at >= 0 ? AsEntity(_outVehicles[at]) : nullptr;
+          paramarchive::ItemName(itemName, item);
+          ParamArchive arItem;
+          if (!entity || !arCls.OpenSubclass(itemName, arItem)) continue;
+          const LSError result = TransferEntityItem(*entity, arItem);
+          arCls.CloseSubclass(arItem);
+          if (result != LSOK) return result;
+        }
+        for (int i = 0; i < n; ++i) {
+          paramarchive::ItemName(itemName, i);
+          ParamArchive arRef;
+          if (!arCls.OpenSubclass(itemName, arRef)) continue;
+          Object *vehicle = arRef.HasMember("type") ? nullptr : Object::LoadRef(arRef);
+          arCls.CloseSubclass(arRef);
+          if (vehicle && _outVehicles.Find(vehicle) < 0) _outVehicles.Add(vehicle);
+        }
       }
       ar.CloseSubclass(arCls);
     }
@@ -373,6 +420,7 @@ LSError World::SerializeVehicles(ParamArchive &ar) {
       entity->_moveOutState = MOMovedOut;
     }
     LoadedItems().clear();
+    LoadedOutVehicles().clear();
   }
   return LSOK;
 }

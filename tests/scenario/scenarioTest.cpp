@@ -369,119 +369,100 @@ std::string WithoutKeys(const std::string &text, std::initializer_list<const cha
   return JoinedLines(kept);
 }
 
-// The text without the references to the objects of the given identities
-// ("oid=N;" lines), and without the classes left empty by that (a null
-// reference writes no class).
-std::string WithoutReferencesTo(const std::string &text, const std::vector<int32_t> &ids) {
-  std::vector<std::string> lines;
-  for (std::string &line : TextLines(text)) {
-    bool drop = false;
-    for (int32_t id : ids) drop = drop || Unindented(line) == "oid=" + std::to_string(id) + ";\r\n";
-    if (!drop) lines.push_back(std::move(line));
-  }
-  for (bool removed = true; removed;) {
-    removed = false;
-    for (size_t i = 0; i + 2 < lines.size(); ++i)
-      if (Unindented(lines[i]).rfind("class ", 0) == 0 && Unindented(lines[i + 1]) == "{\r\n" &&
-          Unindented(lines[i + 2]) == "};\r\n") {
-        lines.erase(lines.begin() + long(i), lines.begin() + long(i) + 3);
-        removed = true;
-      }
-  }
-  return JoinedLines(lines);
+// A run saved at five minutes: the saved game and its text, and the text
+// the same run saves at ten minutes (saving on the way changes nothing).
+struct HalfwayRun {
+  std::string half, halfText, endText;
+  int riders = 0;
+};
+const HalfwayRun &Halfway() {
+  static const HalfwayRun run = [] {
+    HalfwayRun made;
+    Scene scene;
+    if (!scene.Start()) return made;
+    scene.RunToMinute(5);
+    made.half = scene.SaveGame();
+    made.halfText = scene.SaveText();
+    for (const Ref<Entity> &soldier : scene.Soldiers()) made.riders += soldier->GetMoveOutState() == MOMovedOut;
+    scene.RunToMinute(Minutes);
+    made.endText = scene.SaveText();
+    return made;
+  }();
+  return run;
 }
 
-// The text with the items of the classes of the given name unnumbered:
-// without their count and with each item class named "Item", so that two
-// lists of references compare equal when they name the same objects in the
-// same order, whatever gaps the references left out had made.
-std::string WithItemsUnnumbered(const std::string &text, const char *name) {
-  std::vector<std::string> lines;
-  std::string closing; // while inside such a class, the line that ends it
-  size_t itemIndent = 0;
-  for (std::string &line : TextLines(text)) {
-    const std::string statement = Unindented(line);
-    const size_t indent = line.size() - statement.size();
-    if (closing.empty()) {
-      if (statement == std::string("class ") + name + "\r\n") {
-        closing = line.substr(0, indent) + "};\r\n";
-        itemIndent = indent + 1;
-      }
-    } else if (line == closing) {
-      closing.clear();
-    } else if (indent == itemIndent && statement.rfind("items=", 0) == 0) {
-      continue;
-    } else if (indent == itemIndent && statement.rfind("class Item", 0) == 0) {
-      line = line.substr(0, indent) + "class Item\r\n";
-    }
-    lines.push_back(std::move(line));
-  }
-  return JoinedLines(lines);
-}
-
-// The text without the classes of the given names (each from its "class"
-// line to the closing line at its own indentation).
-std::string WithoutClasses(const std::string &text, std::initializer_list<const char *> names) {
-  std::vector<std::string> kept;
-  std::string closing; // while a class is left out, the line that ends it
-  for (std::string &line : TextLines(text)) {
-    if (!closing.empty()) {
-      if (line == closing) closing.clear();
-      continue;
-    }
-    for (const char *name : names)
-      if (Unindented(line) == std::string("class ") + name + "\r\n")
-        closing = line.substr(0, line.size() - Unindented(line).size()) + "};\r\n";
-    if (closing.empty()) kept.push_back(std::move(line));
-  }
-  return JoinedLines(kept);
-}
+// The values a load sets anew, by the rules of their own transfers: a
+// soldier who has selected no weapon has his first one selected when he is
+// loaded ("currentWeapon"), and a loaded target is marked seen by the unit
+// that sensed it ("idSeen").
+std::string WithoutValuesSetOnLoad(const std::string &text) { return WithoutKeys(text, {"currentWeapon", "idSeen[]"}); }
 
 // What a saved game carries comes back whole: a save at five minutes,
-// loaded into a fresh world, is written again as the same saved game. The
-// one value a load sets anew is left out: a soldier who has selected no
-// weapon has his first one selected when he is loaded ("currentWeapon").
-// The car's two riders do not come back yet: a person in a vehicle is in
-// none of the world's lists, the car's seats and the world's list of
-// riders ("OutVehicles") hold him by reference only, and no save written
-// yet holds his whole record; so the references to them and that list are
-// left out, and the lists of a subgroup's units are compared without
-// their item numbers. The side centres come back with their groups and
-// knowledge. (The run from the load does not yet end as the straight run
-// does: a unit's brain saves only its planner and its slot number, not
-// its path, so a loaded leader stands where the save found him.)
+// loaded into a fresh world, is written again as the same saved game, but
+// for the values a load sets anew. The car's two riders come back in their
+// seats with the world's out vehicles.
 TEST(Scenario, ASaveAtFiveMinutesLoadedIntoAFreshWorldIsSavedAgainUnchanged) {
   const RunResult &straight = StraightRun();
-  ASSERT_FALSE(straight.save.empty());
-  std::string half, halfText;
-  std::vector<int32_t> riders;
+  const HalfwayRun &halfway = Halfway();
+  ASSERT_FALSE(halfway.half.empty());
+  EXPECT_TRUE(halfway.endText == straight.text) << "the saved games differ at "
+                                                << FirstDifference(halfway.endText, straight.text);
+  EXPECT_EQ(halfway.riders, 2);
+  Scene scene;
+  ASSERT_EQ(scene.LoadGame(halfway.half), 0);
+  EXPECT_EQ(scene.FramesDone(), 5 * StepsPerMinute);
+  EXPECT_EQ(scene.Soldiers().size(), size_t(SideAUnits + SideBUnits));
+  const std::string again = WithoutValuesSetOnLoad(scene.SaveText());
+  const std::string before = WithoutValuesSetOnLoad(halfway.halfText);
+  EXPECT_TRUE(again == before) << "the saved games differ at " << FirstDifference(again, before);
+}
+
+// The run loaded at five minutes goes on as the straight run does: side A
+// walks on through its waypoints, side B's two soldiers stay in the car,
+// the scripts and the trigger keep their results, and the loaded leaders
+// move on. Its saved game at ten minutes is not yet the straight run's:
+// from the first frame after the load the soldiers stand a few
+// millimetres higher on the ground than in the straight run, and that
+// grows, once the sides fight, into other positions, other knowledge of
+// the targets and other shots; so the two runs are compared by these
+// results.
+TEST(Scenario, ARunLoadedAtFiveMinutesGoesOnAsTheStraightRunDoes) {
+  const RunResult &straight = StraightRun();
+  const HalfwayRun &halfway = Halfway();
+  ASSERT_FALSE(halfway.half.empty());
+  RunResult loaded;
   {
     Scene scene;
-    ASSERT_TRUE(scene.Start());
-    scene.RunToMinute(5);
-    half = scene.SaveGame();
-    halfText = scene.SaveText();
-    ASSERT_NE(scene.Car(), nullptr);
-    for (const Ref<Entity> &soldier : scene.Soldiers())
-      if (soldier->GetMoveOutState() == MOMovedOut) riders.push_back(soldier->GetObjectIdRaw().Encode());
+    ASSERT_EQ(scene.LoadGame(halfway.half), 0);
     scene.RunToMinute(Minutes);
-    // Saving on the way changes nothing of the run.
-    const std::string text = scene.SaveText();
-    EXPECT_TRUE(text == straight.text) << "the saved games differ at " << FirstDifference(text, straight.text);
+    Finish(scene, loaded);
   }
-  EXPECT_EQ(riders.size(), size_t(2));
-  ASSERT_FALSE(half.empty());
-  Scene scene;
-  ASSERT_EQ(scene.LoadGame(half), 0);
-  EXPECT_EQ(scene.FramesDone(), 5 * StepsPerMinute);
-  // Every soldier on foot is back.
-  EXPECT_GE(scene.Soldiers().size(), size_t(SideAUnits + SideBUnits) - riders.size());
-  auto comparable = [&riders](const std::string &text) {
-    return WithItemsUnnumbered(
-        WithoutClasses(WithoutReferencesTo(WithoutKeys(text, {"currentWeapon"}), riders), {"OutVehicles"}), "Units");
-  };
-  const std::string again = comparable(scene.SaveText()), before = comparable(halfText);
-  EXPECT_TRUE(again == before) << "the saved games differ at " << FirstDifference(again, before);
+  ASSERT_FALSE(loaded.save.empty());
+  EXPECT_EQ(loaded.waypointA, straight.waypointA);
+  EXPECT_EQ(loaded.hillReached, straight.hillReached);
+  EXPECT_EQ(loaded.boardingOrdered, straight.boardingOrdered);
+  EXPECT_EQ(loaded.firstMinuteDone, straight.firstMinuteDone);
+  EXPECT_EQ(loaded.scriptMinutes.size(), straight.scriptMinutes.size()) << loaded.minutePositions;
+  ASSERT_EQ(loaded.minutes.size(), size_t(Minutes));
+  for (size_t m = 5; m < loaded.minutes.size(); ++m) {
+    SCOPED_TRACE(m + 1);
+    const MinuteRecord &record = loaded.minutes[m], &same = straight.minutes[m];
+    EXPECT_TRUE(record.driverIsLeaderB);
+    EXPECT_TRUE(record.secondBInCargo);
+    for (const Vector3P &at : {record.leaderA, record.leaderB}) {
+      EXPECT_TRUE(Finite(at));
+      EXPECT_TRUE(InsideLandscape(at));
+    }
+    std::printf("minute %zu: leader A %.1f m from the straight run's, leader B %.1f m\n", m + 1,
+                record.leaderA.Distance(same.leaderA), record.leaderB.Distance(same.leaderB));
+  }
+  // The loaded leaders went on along the straight run's ways: a minute
+  // after the load they stand within half a metre of where the straight
+  // run's leaders stand (a leader without his path would have stood still,
+  // tens of metres behind).
+  EXPECT_LT(loaded.minutes[5].leaderA.Distance(straight.minutes[5].leaderA), 0.5f);
+  EXPECT_LT(loaded.minutes[5].leaderB.Distance(straight.minutes[5].leaderB), 0.5f);
+  EXPECT_GT(loaded.minutes[9].leaderA.Distance(straight.minutes[4].leaderA), 20.0f);
 }
 
 // Gives back every field the path finding's caches hold (as they do

@@ -505,6 +505,56 @@ TEST_F(AIBrainTest, TheUnitNumberTravelsWithTheBrain) {
   EXPECT_EQ(loaded->GetUnitNumber(), 3) << text;
 }
 
+// A loaded unit goes on where it was: its movement state, planning mode,
+// wanted and planned positions, precision, forced replan, its path with
+// the cost reached along it and the nearest enemy of its last target scan
+// come back; a search that was under way is not (the unit searches again).
+TEST_F(AIBrainTest, TheMovementAndThePathTravelWithTheBrain) {
+  Glob().time = 20000;
+  AIBrain *brain = NewBrain(NewPerson());
+  brain->SetWantedPosition(Vector3P(40, 2, 60), 3.5f, LeaderPlanned);
+  brain->ResetMovePlan();
+  brain->SetWantedPosition(Vector3P(50, 2, 70), 2.5f, FormationPlanned, true);
+  brain->SetState(BrainBusy);
+  brain->SetPlannerBusy(true);
+  brain->SetNearestEnemyDist2(2500.0f);
+  Path &path = brain->GetPath();
+  for (const float x : {0.0f, 10.0f, 20.0f}) {
+    OperInfoResult point;
+    point._pos = Vector3P(x, 1, 0);
+    point._cost = x * 0.5f;
+    path.Add(point);
+  }
+  path.SetSearchTime(Time(15000));
+  brain->GetPathCostAtPosition(Vector3P(6, 1, 0), true);
+  const float reached = path.GetReachedCost();
+  ASSERT_GT(reached, 0.0f);
+  AIBrain *loaded = NewBrain();
+  const std::string text = SaveAndLoad(*brain, *loaded, 22, &AIBrain::Serialize);
+  EXPECT_EQ(loaded->GetState(), BrainBusy) << text;
+  EXPECT_EQ(loaded->GetPlanningMode(), FormationPlanned);
+  EXPECT_TRUE(loaded->GetWantedPosition() == Vector3P(50, 2, 70));
+  EXPECT_TRUE(loaded->GetPlannedPosition() == Vector3P(40, 2, 60));
+  EXPECT_EQ(loaded->GetWantedPrecision(), 2.5f);
+  bool forced = false;
+  loaded->GetExpectedDestination(forced);
+  EXPECT_TRUE(forced);
+  const Path &back = loaded->GetPath();
+  ASSERT_EQ(back.Size(), 3) << text;
+  EXPECT_TRUE(back[2]._pos == Vector3P(20, 1, 0));
+  EXPECT_EQ(back[2]._cost, 10.0f);
+  EXPECT_EQ(back.GetReachedCost(), reached);
+  EXPECT_EQ(back.GetSearchTime().Ms(), 15000u);
+  EXPECT_FALSE(loaded->IsPlannerBusy());
+  // The nearest enemy the last target scan found sets the next scan.
+  EXPECT_EQ(loaded->GetNearestEnemyDist2(), 2500.0f);
+  // A brain of an older save, without these keys, keeps its defaults.
+  AIBrain *old = NewBrain();
+  SaveAndLoad(*NewBrain(), *old, 15, &AIBrain::Serialize);
+  EXPECT_EQ(old->GetState(), BrainWait);
+  EXPECT_EQ(old->GetPath().Size(), 0);
+}
+
 TEST_F(AIBrainTest, SynchronizedObjectsAreASetAndSaveUnderTheirKey) {
   AIBrain *brain = NewBrain(NewPerson());
   Person *a = NewPerson(), *b = NewPerson();

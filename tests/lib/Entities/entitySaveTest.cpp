@@ -244,6 +244,20 @@ TEST_F(EntitySave, RoundTripKeepsTheMembersAndRebuildsTheDerivedOnes) {
   rider->Detach();
 }
 
+// The time an entity has gathered towards its next step and its next AI
+// step travels: a loaded entity steps in the frames it would have.
+TEST_F(EntitySave, TheGatheredStepTimesTravel) {
+  Ref<SavedEntity> entity = Make(10), loaded = Make(20);
+  for (SavedEntity *e : {entity.GetRef(), loaded.GetRef()}) e->SetSimulationSteps(0.1f, 0.5f);
+  entity->SimulateStep(0.06f, SimulationImportance(0));
+  entity->SimulateAIStepHeld(0.3f, SimulationImportance(0), [] { return 0; });
+  ASSERT_EQ(entity->GetSimulationSkipped(), 0.06f);
+  const std::string text = testsupport::ArchiveSaveText(*entity);
+  ASSERT_EQ(testsupport::ArchiveLoadText(text, *loaded), LSOK) << text;
+  EXPECT_EQ(loaded->GetSimulationSkipped(), 0.06f) << text;
+  EXPECT_EQ(loaded->GetSimulationAISkipped(), 0.3f) << text;
+}
+
 TEST_F(EntitySave, DefaultsAreNotWrittenAndTheNamesAre) {
   Ref<SavedEntity> entity = Make(10);
   const std::string text = testsupport::ArchiveSaveText(*entity);

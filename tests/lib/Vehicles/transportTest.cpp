@@ -414,6 +414,30 @@ TEST_F(TransportTest, LoadedCargoCountsAreHeldToTheType) {
   }
 }
 
+// A unit does not save the vehicle it sits in: the loaded vehicle tells
+// its crew again, the cargo ones as cargo.
+TEST_F(TransportTest, TheLoadedCrewKnowTheirVehicleAgain) {
+  TestVehicle *vehicle = Vehicle();
+  TestPerson *driver = NewPerson(), *passenger = NewPerson();
+  vehicle->SetMaxCargo(2);
+  vehicle->SetDriver(driver);
+  vehicle->SetCargoMan(1, passenger);
+  const std::string text = testsupport::ArchiveSaveText(*vehicle, SaveVersion);
+  // The crew as a load makes them: in no vehicle yet.
+  for (TestPerson *person : {driver, passenger}) {
+    UnitOf(person)->SetInVehicle(nullptr);
+    UnitOf(person)->SetInCargo(false);
+  }
+  TestVehicle *loaded = Vehicle();
+  ASSERT_EQ(testsupport::ArchiveLoadText(text, *loaded), LSOK) << text;
+  ASSERT_EQ(loaded->GetDriver(), driver);
+  EXPECT_EQ(UnitOf(driver)->GetInVehicle(), loaded);
+  EXPECT_FALSE(UnitOf(driver)->IsInCargo());
+  EXPECT_EQ(UnitOf(passenger)->GetInVehicle(), loaded);
+  EXPECT_TRUE(UnitOf(passenger)->IsInCargo());
+  for (TestPerson *person : {driver, passenger}) UnitOf(person)->SetInVehicle(nullptr);
+}
+
 // ---- waiting lists ----
 
 TEST_F(TransportTest, TheGetInTimeIsTheLaterArrival) {

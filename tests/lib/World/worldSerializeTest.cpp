@@ -360,10 +360,15 @@ TEST_F(WorldSerialize, ARoundTripRestoresListsLinksStateAndScripts) {
     checkLevel(target->Vehicles().Level(3), {2});
     checkLevel(target->FastVehicles(), {3});
     checkLevel(target->VerySlowVehicles(), {4});
+    // E rides in a vehicle, in no list: it comes back from its own record
+    // in the out vehicles, not as the object the fresh world held.
     ASSERT_EQ(target->OutVehicles().Size(), 1);
-    EXPECT_EQ(target->OutVehicles()[0], loadedE.GetRef());
-    EXPECT_EQ(loadedE->GetMoveOutState(), MOMovedOut);
-    EXPECT_EQ(loadedE->GetList(), nullptr);
+    Entity *out = AsEntity(target->OutVehicles()[0]);
+    ASSERT_NE(out, nullptr);
+    EXPECT_NE(out, loadedE.GetRef());
+    EXPECT_EQ(out->GetObjectIdRaw().GetVehId(), 5);
+    EXPECT_EQ(out->GetMoveOutState(), MOMovedOut);
+    EXPECT_EQ(out->GetList(), nullptr);
 
     ASSERT_NE(target->GetPlayerOn(), nullptr);
     EXPECT_EQ(target->GetPlayerOn()->GetObjectIdRaw().GetVehId(), 1);
@@ -490,9 +495,11 @@ TEST_F(WorldSerialize, TheFirstPassSetsTheMissionUpAfterTheReset) {
 TEST_F(WorldSerialize, AnOutVehicleThatAListHoldsStaysInItsListOnly) {
   FillSource();
   const std::string text = Save(*source, false);
-  // The out vehicle names A, which the vehicles list loads as well.
+  // The out vehicles name A by reference only (as an object not saved
+  // whole is written), which the vehicles list loads as well.
   const std::string out = ClassText(text, "OutVehicles");
-  const std::string changed = Replaced(text, out, Replaced(out, "oid=6;", "oid=2;"));
+  const std::string changed =
+      Replaced(text, out, "class OutVehicles\r\n{\r\n\titems=1;\r\n\tclass Item0\r\n\t{\r\n\t\toid=2;\r\n\t};\r\n}");
   MakeTarget();
   ASSERT_EQ(Load(*target, changed, false), LSOK);
   EXPECT_TRUE(terrain.frameLines.Has("GetList() == 0"));
