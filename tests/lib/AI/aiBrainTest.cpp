@@ -23,19 +23,11 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/World/objectFindingWorld.hpp"
 
 namespace {
 
-// A world that finds the objects the test lists by their id.
-class BrainTestWorld : public World {
-public:
-  SoftLink<Object> FindObject(const ObjectId &id) override {
-    for (Object *object : objects)
-      if (object->GetObjectIdRaw() == id) return SoftLink<Object>(object);
-    return SoftLink<Object>();
-  }
-  std::vector<Object *> objects;
-};
+using BrainTestWorld = worldtest::ObjectFindingWorld<>;
 
 // A network manager that records the life states and get-in orders it is
 // told of.

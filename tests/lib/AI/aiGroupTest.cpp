@@ -26,21 +26,14 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
+#include "tests/lib/World/objectFindingWorld.hpp"
 #include "tests/support/debugCapture.hpp"
 
 namespace {
 
 using testsupport::DebugCapture;
 
-class GroupTestWorld : public World {
-public:
-  SoftLink<Object> FindObject(const ObjectId &id) override {
-    for (Object *object : objects)
-      if (object->GetObjectIdRaw() == id) return SoftLink<Object>(object);
-    return SoftLink<Object>();
-  }
-  std::vector<Object *> objects;
-};
+using GroupTestWorld = worldtest::ObjectFindingWorld<>;
 
 int32_t GroupTestClock() { return Glob().time; }
 

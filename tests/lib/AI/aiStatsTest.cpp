@@ -14,6 +14,7 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/World/objectFindingWorld.hpp"
 #include "tests/lib/archiveText.hpp"
 
 namespace {
@@ -30,16 +31,7 @@ private:
   NetworkManager *_previous;
 };
 
-// A world that finds the objects the test lists by their id.
-class StatsTestWorld : public World {
-public:
-  SoftLink<Object> FindObject(const ObjectId &id) override {
-    for (Object *object : objects)
-      if (object->GetObjectIdRaw() == id) return SoftLink<Object>(object);
-    return SoftLink<Object>();
-  }
-  std::vector<Object *> objects;
-};
+using StatsTestWorld = worldtest::ObjectFindingWorld<>;
 
 class AIStatsTest : public ::testing::Test {
 protected:

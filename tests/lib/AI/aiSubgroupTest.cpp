@@ -16,22 +16,14 @@
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
+#include "tests/lib/World/objectFindingWorld.hpp"
 #include "tests/support/debugCapture.hpp"
 
 namespace {
 
 using testsupport::DebugCapture;
 
-// A world that finds the objects the test lists by their id.
-class SubgroupTestWorld : public World {
-public:
-  SoftLink<Object> FindObject(const ObjectId &id) override {
-    for (Object *object : objects)
-      if (object->GetObjectIdRaw() == id) return SoftLink<Object>(object);
-    return SoftLink<Object>();
-  }
-  std::vector<Object *> objects;
-};
+using SubgroupTestWorld = worldtest::ObjectFindingWorld<>;
 
 int32_t SubgroupTestClock() { return Glob().time; }
 
