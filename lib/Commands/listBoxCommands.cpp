@@ -283,7 +283,8 @@ bool LstAddDescribedRow(GameState *state, CListNBox &table, const GameArrayType 
   if (row.Size() > 1 && row[1].GetType() == GameArray) {
     const GameArrayType &values = row[1].GetArray();
     if (!LstPartOf(state, values, GameScalar)) return false;
-    for (int c = 0; c < std::min(values.Size(), columns); ++c) table.SetValue(last, c, LstCellValue(values[c].GetScalar()));
+    for (int c = 0; c < std::min(values.Size(), columns); ++c)
+      table.SetValue(last, c, LstCellValue(values[c].GetScalar()));
   }
   if (row.Size() > 2 && row[2].GetType() == GameArray) {
     const GameArrayType &data = row[2].GetArray();
@@ -690,6 +691,7 @@ GameValue LNBAddArray(GameState *state, const GameValue &operand) {
   const GameArrayType &array = operand.GetArray();
   if (array.Size() < 2 || !CheckType(state, array[1], GameArray)) return GameValue(-1.0f);
   for (const GameValue &row : array[1].GetArray())
-    if (!CheckType(state, row, GameArray) || !LstAddDescribedRow(state, *table, row.GetArray())) return GameValue(-1.0f);
+    if (!CheckType(state, row, GameArray) || !LstAddDescribedRow(state, *table, row.GetArray()))
+      return GameValue(-1.0f);
   return LstLastRow(*table);
 }
