@@ -32,3 +32,6 @@ ct_bench(lib_preload_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libPreloadBench.c
 if(TARGET ct_test_support)
   ct_bench(lib_world_file_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libWorldFileBench.cpp DEPS Lib ct_test_support SMOKE_ARGS --benchmark_min_time=0 "--benchmark_filter=BM_LoadTerrainWorld")
 endif()
+# Grid references: PositionToGrid for 1,000,000 positions with the format
+# "XY" and "000" patterns, beside snprintf ("%03d%03d") of the same indices.
+ct_bench(lib_map_grid_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/mapGridBench.cpp DEPS Lib)

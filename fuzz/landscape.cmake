@@ -37,3 +37,7 @@ ct_fuzz(lib_world_binary SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWorldBinaryFuzz.c
 # "HitEffects") at arbitrary positions and factors on a small landscape
 # with objects and crewed entities.
 ct_fuzz(lib_impact_effects SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libImpactEffectsFuzz.cpp DEPS Lib ct_test_support)
+# A world's "Grid" class of any offsets, steps and formats, then the grid
+# references of positions inside and far outside the world and of NaN, and
+# the levels' patterns formatting the extreme numbers.
+ct_fuzz(lib_map_grid SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMapGridFuzz.cpp DEPS Lib)

@@ -303,6 +303,12 @@ GameValue ObjSwitchCamera(GameState *, const GameValue &value, const GameValue &
   return NoCameraResult();
 }
 
+GameValue ObjGetCamera(GameState *) {
+  if (!GWorld) return GameValue(RString(""));
+  const RStringB &name = GetEnumName(CameraTypeNames, GWorld->GetCameraTypeBlended());
+  return GameValue(name.Data() ? RString(name.Data()) : RString(""));
+}
+
 GameValue ObjCameraEffect(GameState *state, const GameValue &value, const GameValue &effectValue) {
   Object *object = GetValueObject(value);
   if (!object) return NoCameraResult();

@@ -57,6 +57,10 @@ GameValue CamPreloadPrepared(GameState *state, const GameValue &camera, const Ga
 GameValue CamCommand(GameState *state, const GameValue &camera, const GameValue &text);
 GameValue CamConstructParams(GameState *state, const GameValue &camera, const GameValue &params);
 GameValue ObjSwitchCamera(GameState *state, const GameValue &object, const GameValue &type);
+// The name of the camera view (CameraTypeNames): during a switch the type
+// switched to once the switch is more than half done, else the one switched
+// from; "" for a type no row names.
+GameValue ObjGetCamera(GameState *state);
 GameValue ObjCameraEffect(GameState *state, const GameValue &object, const GameValue &effect);
 // preloadCamera: whether the scene around the position is ready.
 GameValue CamPreload(GameState *state, const GameValue &position);

@@ -370,6 +370,42 @@ GameValue FindEmptyAreaReady(GameState *state, const GameValue &center, const Ga
 
 // ---- the entity search ----
 
+GameValue GetNearEntities(GameState *state, const GameValue &position, const GameValue &range) {
+  GameArrayType found;
+  Vector3P center;
+  if (!GetValueWorldPosition(state, center, position)) return GameValue(found);
+  AutoArray<Ref<EntityType>> kinds;
+  AutoArray<const EntityType *> types;
+  float radius = 0;
+  if (range.GetType() == GameArray) {
+    const GameArrayType &args = range.GetArray();
+    if (args.Size() != 2) {
+      state->SetError(EvalDim, args.Size(), 2);
+      return GameValue(found);
+    }
+    const auto keep = [&kinds, &types](const GameValue &name) {
+      Ref<EntityType> kind = NearQueryType(name.GetType() == GameString ? name.GetString() : RString());
+      if (!kind) return;
+      types.Add(kind.GetRef());
+      kinds.Add(kind);
+    };
+    if (args[0].GetType() == GameString) {
+      keep(args[0]);
+    } else if (args[0].GetType() == GameArray) {
+      for (const GameValue &name : args[0].GetArray()) keep(name);
+    } else {
+      CheckType(state, args[0], GameArray);
+      return GameValue(found);
+    }
+    if (types.Size() == 0 || !CheckType(state, args[1], GameScalar)) return GameValue(found);
+    radius = args[1].GetScalar();
+  } else {
+    radius = range.GetScalar();
+  }
+  if (GWorld) GWorld->ForEachVehicle(NearEntitiesFunc(found, types, center, radius));
+  return TrimmedArray(found);
+}
+
 NearEntitiesFunc::NearEntitiesFunc(GameArrayType &result, const AutoArray<const EntityType *> &types,
                                    const Vector3P &center, float radius)
     : _result(result), _types(types), _static(GWorld ? GWorld->GetStaticType() : nullptr), _center(center),

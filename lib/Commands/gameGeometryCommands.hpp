@@ -86,6 +86,14 @@ GameValue GetNearObjectsReady(GameState *state, const GameValue &position, const
 GameValue FindEmptyAreaReady(GameState *state, const GameValue &center, const GameValue &area);
 
 // ---- the entity search ----
+// position nearEntities radius, [type, radius] or [[type, ...], radius]:
+// the entities of the world's lists (in their order) that NearEntitiesFunc
+// keeps. The types come from the vehicle type bank; names it has no class
+// for are dropped, and when none is left the answer is [] with no search.
+// [] after a reported error: a bad position, an array of a size other than
+// 2 (DIM), a type part that is neither STRING nor ARRAY (TYPE, ARRAY
+// expected), or a radius that is no number.
+GameValue GetNearEntities(GameState *state, const GameValue &position, const GameValue &range);
 // The test the entity search runs on each entity of the world's lists: it
 // appends, as OBJECT values, the AI entities that are not destroyed, not of
 // a type derived from the world's "Static" type, within the radius of the

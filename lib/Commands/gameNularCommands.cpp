@@ -8,6 +8,7 @@
 #include "lib/Commands/scriptInfoCommands.hpp"
 
 #include "lib/Commands/controlCommands.hpp"
+#include "lib/Commands/cameraCommands.hpp"
 #include "lib/Commands/gameDialogCommands.hpp"
 #include "lib/Commands/gameConfigCommands.hpp"
 #include "lib/Commands/gameGeometryCommands.hpp"
@@ -18,6 +19,8 @@
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/lineScript.hpp"
 #include "lib/Commands/scriptSleep.hpp"
+#include "lib/Commands/profileCommands.hpp"
+#include "lib/Commands/soundRadioCommands.hpp"
 
 namespace {
 
@@ -65,7 +68,7 @@ constinit const GameNularCommand GGameNularCommandList[104] = {
     {"processInitCommands", NT::Nothing, "MissionProcessInitCommands", MissionProcessInitCommands, {"", "", "Processes the init statements of the mission objects.", "", "", "", ""}},
     {"runInitScript", NT::Nothing, "MissionRunInitScript", MissionRunInitScript, {"", "", "Runs the init script of the mission.", "", "", "", ""}},
     {"finishMissionInit", NT::Nothing, "MissionFinishInit", MissionFinishInit, {"", "", "Finishes the initialisation of the mission.", "", "", "", ""}},
-    {"clearRadio", NT::Nothing, "RadioClear", nullptr, {"", "", "Clears the radio protocol of all messages.", "", "", "", ""}},
+    {"clearRadio", NT::Nothing, "RadioClear", RadioClear, {"", "", "Clears the radio protocol of all messages.", "", "", "", ""}},
     {"initAmbientLife", NT::Nothing, "AmbientLifeInit", AmbientLifeInit, {"", "", "Initialises the ambient life.", "", "", "", ""}},
     {"overcast", NT::Scalar, "GetOvercast", GetOvercast, {"", "", "Returns the current overcast.", "", "", "", ""}},
     {"fog", NT::Scalar, "GetFog", GetFog, {"", "", "Returns the current fog.", "", "", "", ""}},
@@ -83,7 +86,7 @@ constinit const GameNularCommand GGameNularCommandList[104] = {
     {"playerRespawnTime", NT::Scalar, "GetPlayerRespawnTime", GetPlayerRespawnTime, {"", "", "Returns the time left before the player respawns.", "", "", "", ""}},
     {"distributionRegion", NT::Scalar, "GetDistributionRegion", GetDistributionRegion, {"", "", "Returns the region of the game's distribution.", "", "", "", ""}},
     {"copyFromClipboard", NT::String, "CopyFromClipboard", CopyFromClipboard, {"", "", "Returns the content of the system clipboard.", "", "", "", ""}},
-    {"armoryPoints", NT::Scalar, "GetArmoryPoints", nullptr, {"", "", "Returns the armory points stored in the user's profile.", "", "", "", ""}},
+    {"armoryPoints", NT::Scalar, "GetArmoryPoints", GetArmoryPoints, {"", "", "Returns the armory points stored in the user's profile.", "", "", "", ""}},
     {"selectNoPlayer", NT::Nothing, "SelectNoPlayer", SelectNoPlayer, {"", "", "Switches the player to no unit.", "", "", "", ""}},
     {"playableUnits", NT::Array, "GetPlayableUnits", GetPlayableUnits, {"", "", "Returns a list of the playable units in the mission.", "", "", "", ""}},
     {"allUnits", NT::Array, "GetAllUnits", GetAllUnits, {"", "", "Returns a list of all units in the mission.", "", "", "", ""}},
@@ -111,7 +114,7 @@ constinit const GameNularCommand GGameNularCommandList[104] = {
     {"isMultiplayer", NT::Bool, "IsMultiplayer", IsMultiplayer, {"", "", "Returns true if a multiplayer game runs.", "", "", "", ""}},
     {"isDedicated", NT::Bool, "IsDedicated", IsDedicated, {"", "", "Returns true if the computer is a dedicated server.", "", "", "", ""}},
     {"visibleMap", NT::Bool, "IsMapVisible", IsMapVisible, {"", "", "Returns true if the main map is shown.", "", "", "", ""}},
-    {"cameraView", NT::String, "ObjGetCamera", nullptr, {"", "", "Returns the mode of the active camera view.", "", "", "", ""}},
+    {"cameraView", NT::String, "ObjGetCamera", ObjGetCamera, {"", "", "Returns the mode of the active camera view.", "", "", "", ""}},
     {"viewDistance", NT::Scalar, "GetViewDistance", GetViewDistance, {"", "", "Returns the current view distance.", "", "", "", ""}},
     {"serverTime", NT::Scalar, "GetServerTime", GetServerTime, {"", "", "Returns the time elapsed on the server since the session started.", "", "", "", ""}},
     {"estimatedEndServerTime", NT::Scalar, "GetEstimatedEndServerTime", GetEstimatedEndServerTime, {"", "", "Returns the estimated time on the server when the mission ends.", "", "", "", ""}},

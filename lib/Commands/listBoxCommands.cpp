@@ -3,6 +3,8 @@
 // gives its empty value.
 #include "lib/Commands/listBoxCommands.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "lib/Commands/gameSharedOperations.hpp"
@@ -226,6 +228,70 @@ CListNBox *LstDialogTable(const GameValue &operand, int size, const GameType &th
   if (array.Size() != size || array[0].GetType() != GameScalar || array[1].GetType() != GameArray) return nullptr;
   if (size == 3 && array[2].GetType() != thirdType) return nullptr;
   return LstNBox(GetUserDialogCtrl(array[0].GetScalar()));
+}
+
+// The index of the last row; -1 for an empty list or one without columns.
+GameValue LstLastRow(const CListNBox &table) { return GameValue(float(table.GetRows() - 1)); }
+
+// A row of the texts (STRING elements; others leave their cell empty);
+// false without columns, where no row can be added.
+bool LstAddTextRow(CListNBox &table, const GameArrayType *texts) {
+  const int row = table.AddRow();
+  if (row < 0) return false;
+  const int count = texts ? std::min(texts->Size(), table.GetColumnsCount()) : 0;
+  for (int c = 0; c < count; ++c)
+    if ((*texts)[c].GetType() == GameString) table.SetText(row, c, (*texts)[c].GetString());
+  return true;
+}
+
+// The multi-column list of the user dialog named by the operand's first
+// element, an idc number; none for another first element or an empty
+// array.
+CListNBox *LstDialogTableOf(const GameValue &operand) {
+  if (operand.GetType() != GameArray) return nullptr;
+  const GameArrayType &array = operand.GetArray();
+  if (array.Size() < 1 || array[0].GetType() != GameScalar) return nullptr;
+  return LstNBox(GetUserDialogCtrl(array[0].GetScalar()));
+}
+
+// A script number as a cell value: truncated toward zero, NaN as 0 and
+// values outside the 32-bit range clamped to it (the conversion of those
+// would be undefined).
+int32_t LstCellValue(float value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0f) return INT32_MAX;
+  if (value <= -2147483648.0f) return INT32_MIN;
+  return int32_t(value);
+}
+
+// Whether every element of the part is of the type; the first that is not
+// reports the type error.
+bool LstPartOf(GameState *state, const GameArrayType &part, const GameType &type) {
+  for (const GameValue &item : part)
+    if (!CheckType(state, item, type)) return false;
+  return true;
+}
+
+// One row description of lnbAddArray; false after a reported type error.
+bool LstAddDescribedRow(GameState *state, CListNBox &table, const GameArrayType &row) {
+  if (row.Size() > 0 && row[0].GetType() == GameArray) {
+    if (!LstPartOf(state, row[0].GetArray(), GameString)) return false;
+    LstAddTextRow(table, &row[0].GetArray());
+  }
+  const int last = table.GetRows() - 1;
+  const int columns = table.GetColumnsCount();
+  if (row.Size() > 1 && row[1].GetType() == GameArray) {
+    const GameArrayType &values = row[1].GetArray();
+    if (!LstPartOf(state, values, GameScalar)) return false;
+    for (int c = 0; c < std::min(values.Size(), columns); ++c)
+      table.SetValue(last, c, LstCellValue(values[c].GetScalar()));
+  }
+  if (row.Size() > 2 && row[2].GetType() == GameArray) {
+    const GameArrayType &data = row[2].GetArray();
+    if (!LstPartOf(state, data, GameString)) return false;
+    for (int c = 0; c < std::min(data.Size(), columns); ++c) table.SetData(last, c, data[c].GetString());
+  }
+  return true;
 }
 
 GameValue LstColor(PackedColor color) {
@@ -604,4 +670,28 @@ GameValue LNBSetPicture(GameState *, const GameValue &operand) {
   if (CListNBox *table = LstDialogTable(operand, 3, GameString))
     LstSetRecordPicture(table, operand.GetArray()[1], operand.GetArray()[2]);
   return LstNothing();
+}
+
+GameValue UILNBAddRow(GameState *, const GameValue &control, const GameValue &texts) {
+  CListNBox *table = LstNBox(control);
+  if (!table || !LstAddTextRow(*table, &texts.GetArray())) return GameValue(-1.0f);
+  return LstLastRow(*table);
+}
+GameValue LNBAddRow(GameState *, const GameValue &operand) {
+  CListNBox *table = LstDialogTableOf(operand);
+  if (!table) return GameValue(-1.0f);
+  const GameArrayType &array = operand.GetArray();
+  const GameArrayType *texts = array.Size() > 1 && array[1].GetType() == GameArray ? &array[1].GetArray() : nullptr;
+  if (!LstAddTextRow(*table, texts)) return GameValue(-1.0f);
+  return LstLastRow(*table);
+}
+GameValue LNBAddArray(GameState *state, const GameValue &operand) {
+  CListNBox *table = LstDialogTableOf(operand);
+  if (!table) return GameValue(-1.0f);
+  const GameArrayType &array = operand.GetArray();
+  if (array.Size() < 2 || !CheckType(state, array[1], GameArray)) return GameValue(-1.0f);
+  for (const GameValue &row : array[1].GetArray())
+    if (!CheckType(state, row, GameArray) || !LstAddDescribedRow(state, *table, row.GetArray()))
+      return GameValue(-1.0f);
+  return LstLastRow(*table);
 }

@@ -86,12 +86,31 @@ GameValue UILNBGetSize(GameState *state, const GameValue &control);
 // The numbers of the array, in order, become the column positions.
 GameValue UILNBSetColumnsSize(GameState *state, const GameValue &control, const GameValue &positions);
 GameValue UILNBGetColumnsSize(GameState *state, const GameValue &control);
+// control lnbAddRow [text, ...]: a row whose cell i takes text i (an element
+// that is no STRING reads as empty; texts past the columns are dropped,
+// columns past the texts stay empty). The answer is the index of the last
+// row, -1 for another control or a list without columns, which takes no
+// row.
+GameValue UILNBAddRow(GameState *state, const GameValue &control, const GameValue &texts);
 
 // ---- by idc, in the current user dialog ----
 GameValue LNBGetSize(GameState *state, const GameValue &idc);
 // [idc, [positions]].
 GameValue LNBSetColumnsSize(GameState *state, const GameValue &operand);
 GameValue LNBGetColumnsSize(GameState *state, const GameValue &idc);
+// lnbAddRow [idc, [text, ...]]: as the control form; a second element that
+// is no array adds a row of empty cells. -1 without an idc number or a
+// multi-column list of that idc.
+GameValue LNBAddRow(GameState *state, const GameValue &operand);
+// lnbAddArray [idc, [row, ...]], each row [[text, ...], [value, ...],
+// [data, ...]] (the later parts optional): the texts add a row (a row whose
+// first part is no array adds none), then the values (truncated toward
+// zero; NaN as 0, and clamped to the 32-bit range) and the data texts go
+// to the cells of the last row, as far as it has columns. A part of the
+// wrong type reports the type error and stops with -1, keeping the rows
+// added before; else the answer is the index of the last row (-1 for an
+// empty list).
+GameValue LNBAddArray(GameState *state, const GameValue &operand);
 // [idc, row].
 GameValue LBGetText(GameState *state, const GameValue &operand);
 GameValue LBGetData(GameState *state, const GameValue &operand);

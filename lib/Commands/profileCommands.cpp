@@ -81,3 +81,10 @@ GameValue SetArmoryPoints(GameState *, const GameValue &points) {
   params.Save();
   return GameValue();
 }
+
+GameValue GetArmoryPoints(GameState *) {
+  UserProfileParams params;
+  if (!params.Parsed()) return GameValue(0.0f);
+  ParamEntryPtr points = params.File().FindEntry("armoryPoints");
+  return GameValue(points && !points->IsClass() && !points->IsArray() ? points->GetFloat() : 0.0f);
+}

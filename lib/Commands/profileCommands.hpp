@@ -16,3 +16,6 @@ GameValue KeyActivate(GameState *state, const GameValue &key);
 GameValue IsKeyActive(GameState *state, const GameValue &key);
 // "armoryPoints" becomes the number.
 GameValue SetArmoryPoints(GameState *state, const GameValue &points);
+// The number of the profile's "armoryPoints"; 0 without a profile or the
+// entry.
+GameValue GetArmoryPoints(GameState *state);

@@ -261,6 +261,11 @@ GameValue ObjVehicleChat(GameState *, const GameValue &vehicleValue, const GameV
   return GameValue();
 }
 
+GameValue RadioClear(GameState *) {
+  GChatList().Clear();
+  return GameValue();
+}
+
 GameValue SetRadioMessage(GameState *, const GameValue &number, const GameValue &text) {
   int32_t call = 0;
   if (!RoundScriptIndex(number.GetScalar(), call) || call < 1 || call > sndradio::RadioCalls || !GWorld) return GameValue();

@@ -43,6 +43,9 @@ GameValue ObjSideChat(GameState *state, const GameValue &sender, const GameValue
 GameValue ObjCommandChat(GameState *state, const GameValue &sender, const GameValue &text);
 GameValue ObjGroupChat(GameState *state, const GameValue &object, const GameValue &text);
 GameValue ObjVehicleChat(GameState *state, const GameValue &vehicle, const GameValue &text);
+// clearRadio: the chat list, which keeps the radio protocol's history, is
+// emptied.
+GameValue RadioClear(GameState *state);
 
 // ---- triggers and sound sources ----
 // number setRadioMsg text: radio 1 to 10 (rounded) gives the text to every

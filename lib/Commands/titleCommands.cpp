@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "El/QStream/dataFileNames.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "lib/Commands/gameDialogCommands.hpp"
 #include "lib/Commands/gameSharedOperations.hpp"
@@ -196,6 +197,26 @@ GameValue ShowHintC(GameState *state, const GameValue &title, const GameValue &t
   }
   Display *top = GetTopmostDisplay();
   if (top && top->GetIDD() == DisplayMission::IDD) top->SetChild(new DisplayHintCEx(title.GetString(), list));
+  return NoTitleResult();
+}
+
+GameValue ShowTaskHint(GameState *state, const GameValue &hint) {
+  const GameArrayType &fields = hint.GetArray();
+  if (fields.Size() < 1 || fields.Size() > 3) return NoTitleResult();
+  RString icon;
+  if (fields.Size() > 2 && CheckType(state, fields[2], GameString)) {
+    const RString name = fields[2].GetString();
+    ParamEntryPtr entry = Pars() >> "CfgDiary" >> "TaskIcons" >> (name.Data() ? name.Data() : "");
+    const RString file = entry->GetValue();
+    if (!file.IsEmpty()) icon = NormalizeTextureName(file);
+  }
+  // Without a colour the hint takes opaque white, the interface's default
+  // for texts.
+  PackedColor color(0xFFFFFFFFu);
+  if (fields.Size() > 1 && fields[1].GetType() == GameArray && fields[1].GetArray().Size() > 0)
+    GetValueColor(state, fields[1], color);
+  if (fields[0].GetType() != GameString) return NoTitleResult();
+  if (InGameUI *ui = HintUI()) ui->ShowTaskHint(fields[0].GetString(), color, icon);
   return NoTitleResult();
 }
 

@@ -46,6 +46,14 @@ GameValue ShowHintC(GameState *state, const GameValue &text);
 // characters starts a line), TEXT values give their own node; an array
 // element of another type is reported and nothing is shown.
 GameValue ShowHintC(GameState *state, const GameValue &title, const GameValue &texts);
+// taskHint [text], [text, colour] or [text, colour, icon] (another size
+// does nothing): a hint queued on the in-game interface, shown at once when
+// the queue was empty. The icon names an entry of "CfgDiary" >> "TaskIcons"
+// whose value is the texture (".paa" by default); an icon that is no STRING
+// reports the type error and the hint goes without one. The colour is
+// [r, g, b, a]; without one (or with an empty array) the hint is opaque
+// white. A text that is no STRING shows nothing and says nothing.
+GameValue ShowTaskHint(GameState *state, const GameValue &hint);
 // unlockAchievement class: the notice of the "CfgAchievements" class (its
 // "name" in the title, its "description" and "picture" in one structured
 // text) opens as the child of the topmost display when that is the

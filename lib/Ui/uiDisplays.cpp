@@ -16,6 +16,7 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Ui/controlObject.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
 
 DisplayHintCEx::DisplayHintCEx(const RString &title, const RefArray<INode> &texts) : _title(title), _texts(texts) {
   ParamEntryPtr cls = Pars().FindEntry(Resource);
@@ -79,6 +80,24 @@ CStaticMap::CStaticMap(int32_t type, int32_t idc) : Control(type, idc), _current
   for (int i = 0; i < CursorTypeCount; ++i) _cursors[i] = CursorTypeNames[i];
 }
 
+namespace {
+CStaticMap::MapExportHook GMapExportHook = nullptr;
+}
+
+CStaticMap::MapExportHook CStaticMap::SetMapExportHook(MapExportHook hook) {
+  const MapExportHook previous = GMapExportHook;
+  GMapExportHook = hook;
+  return previous;
+}
+
+void CStaticMap::ProcessPendingExport() {
+  if (Glob().debugRequest != DebugRequestExportMap) return;
+  const RString world = GWorld ? GWorld->GetCurrentWorldName() : RString();
+  const std::string name = std::string("C:\\") + (world.Data() ? world.Data() : "") + ".emf";
+  if (GMapExportHook) GMapExportHook(RString(name.c_str()), true);
+  Glob().debugRequest = 0;
+}
+
 void CStaticMap::SetCursor(const char *type, const char *name) {
   if (!type) type = "";
   ParamEntryPtr cursors = Pars().FindEntry("CfgWrapperUI");
@@ -97,9 +116,10 @@ void CStaticMap::AddAnimationPhase(float seconds, float zoom, const Vector3P &po
   if (_queue.Size() == 0) _animStartTime = Glob().uiTime;
   // The script's seconds may be of any size: the sum is formed in 64 bits
   // and kept within the clock's range.
+  // A NaN or negative duration counts as none.
   const float product = seconds * 1000.0f;
-  double ms = std::isnan(product) ? 0.0 : std::nearbyint(double(product));
-  ms = std::clamp(ms, double(INT32_MIN) * 2, double(INT32_MAX) * 2);
+  double ms = std::isnan(product) || product < 0 ? 0.0 : std::nearbyint(double(product));
+  ms = std::min(ms, double(INT32_MAX) * 2);
   const int64_t time = std::clamp<int64_t>(previous + int64_t(ms), INT32_MIN, INT32_MAX);
   _queue.Add(AnimStep{int32_t(time), zoom, position.X(), position.Z()});
 }

@@ -281,14 +281,27 @@ public:
   CStaticMap(int32_t type, int32_t idc);
   // Drawn by the control's own class once it comes; nothing yet.
   void Draw(UIViewport *viewport, float alpha) override {}
+  // The debug request code (Glob().debugRequest) that asks for the map's
+  // export.
+  static constexpr int32_t DebugRequestExportMap = 2;
+  // Receives the export of the whole current world as a vector drawing:
+  // the file name and whether the grid is drawn.
+  using MapExportHook = void (*)(const RString &fileName, bool grid);
+  // Installs the receiver of the exports (null for none); the previous one.
+  static MapExportHook SetMapExportHook(MapExportHook hook);
+  // When the debug request code asks for the export, hands the export of
+  // the current world ("C:\<world>.emf", with the grid) to the receiver
+  // and sets the code back to 0; any other code is left alone. The map
+  // display calls it every frame while the map is visible.
+  virtual void ProcessPendingExport();
   // The current scale of the map (the part of the world it shows).
   float GetScale() const override { return _scale; }
   void SetScale(float scale) override { _scale = scale; }
   void AnimAdd(const AnimStep &step) { _queue.Add(step); }
-  // Queues the phase seconds (rounded to ms; NaN as 0) after the last
-  // queued one, or after the interface clock when none is queued, which
-  // also starts the animation now. The sum is kept within the clock's
-  // 32-bit range.
+  // Queues the phase seconds (rounded to ms; NaN or negative as 0) after
+  // the last queued one, or after the interface clock when none is queued,
+  // which also starts the animation now. The sum is kept within the
+  // clock's 32-bit range.
   void AddAnimationPhase(float seconds, float zoom, const Vector3P &position);
   // The interface clock time the animation started at.
   int32_t GetAnimStartTime() const { return _animStartTime; }

@@ -56,6 +56,9 @@ struct GlobalRecord {
   // Raised when the current player's name changes (SetPlayerName), for the
   // mission folder code.
   bool playerNameChanged = false;
+  // A request of the debugging aids, served and then set back to 0 by
+  // whoever handles it: 2 asks the map control to export the map.
+  int32_t debugRequest = 0;
 };
 
 // The record, built on first use. Once built it is answered through a

@@ -459,6 +459,28 @@ TEST_F(CameraCommandsTest, SwitchCameraTakesTheTypeByName) {
   EXPECT_EQ(world.GetCameraType(), 0);
 }
 
+TEST_F(CameraCommandsTest, CameraViewNamesTheNewTypeOnlyPastHalfTheSwitch) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    int from, to;
+    float progress;
+    const char *view;
+  } cases[] = {
+      {0, 2, 0.4f, "INTERNAL"}, {0, 2, 0.5f, "INTERNAL"}, {0, 2, 0.6f, "EXTERNAL"}, {1, 3, 1.0f, "GROUP"},
+      {1, 3, nan, "GUNNER"},    {0, 4, 1.0f, ""},         {4, 0, 0.9f, "INTERNAL"},
+  };
+  for (const auto &c : cases) {
+    world.SetCameraTypesBlended(c.from, c.to, c.progress);
+    const GameValue view = Eval("cameraView");
+    ASSERT_EQ(view.GetType(), GameString);
+    EXPECT_EQ(std::string(view.GetString().Data() ? view.GetString().Data() : ""), c.view)
+        << c.from << " to " << c.to << " at " << c.progress;
+  }
+  // "CARGO" switches to type 0, which is named by its first row.
+  Eval("target switchCamera \"CARGO\"");
+  EXPECT_EQ(std::string(Eval("cameraView").GetString().Data()), "INTERNAL");
+}
+
 TEST_F(CameraCommandsTest, CameraEffectMakesTheEffectAndHandsItToTheWorld) {
   Eval("cam cameraEffect [\"Terminate\", \"BACK\"]");
   auto *chain = dynamic_cast<CameraEffectChained *>(world.GetCameraEffect());

@@ -1,8 +1,10 @@
-// The text, font, colour, list, list picture, button, slider and
+// The text, font, colour, list, list picture, list row, button, slider and
 // child-display commands, evaluated as script text on a user dialog built
 // from its resource class.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "lib/Commands/gameScriptCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
+#include "lib/Commands/listBoxCommands.hpp"
 #include "lib/Engine/font.hpp"
 #include "lib/Ui/listBox.hpp"
 #include "lib/Ui/listNBox.hpp"
@@ -62,6 +65,9 @@ class RscTestDialog {
     class Shortcut { idc = 110; type = 16; };
     class Plain { idc = 111; type = 5; };
     class Five { idc = 5; type = 0; text = "front"; };
+    class Pair { idc = 112; type = 102; columns[] = {0, 0.5}; };
+    class Wide { idc = 113; type = 102; columns[] = {0, 0.25, 0.5, 0.75}; };
+    class NoColumns { idc = 114; type = 102; columns[] = {}; };
   };
   class controlsBackground { class Back { idc = 5; type = 0; text = "back"; }; };
 };
@@ -658,6 +664,131 @@ TEST_F(ListPictureCommandsTest, FarRowsOfWideListsNameNoCell) {
     ASSERT_EQ(table->GetFtColor(0, column), table->GetDefaultFtColor()) << column;
     ASSERT_FALSE(table->GetPicture(0, column)) << column;
   }
+}
+
+// ---- rows added by the row commands ----
+
+// The lists with two and four columns and the one without columns start
+// empty.
+class ListRowCommandsTest : public DisplayControlCommandsTest {
+protected:
+  CListNBox *Table(int32_t idc) const { return dynamic_cast<CListNBox *>(Ctrl(idc)); }
+  // The cell texts of the list, row by row.
+  std::vector<std::vector<std::string>> Cells(int32_t idc) const {
+    std::vector<std::vector<std::string>> rows;
+    const CListNBox *list = Table(idc);
+    for (int r = 0; list && r < list->GetRows(); ++r) {
+      rows.emplace_back();
+      for (int c = 0; c < list->GetColumnsCount(); ++c) {
+        const RString text = list->GetText(r, c);
+        rows.back().push_back(text.Data() ? text.Data() : "");
+      }
+    }
+    return rows;
+  }
+  std::string ErrorText() const { return state->GetErrorText().Data() ? state->GetErrorText().Data() : ""; }
+  std::string TypeError(const GameType &found, const GameType &expected) const {
+    return std::string("type ") + state->GetTypeName(found).Data() + " " + state->GetTypeName(expected).Data();
+  }
+
+  gamevaluetest::ArgumentMessages messages;
+};
+
+using Rows = std::vector<std::vector<std::string>>;
+
+TEST_F(ListRowCommandsTest, RowsTakeOneTextPerColumnAndAnswerTheLastRow) {
+  const struct {
+    std::string statement;
+    float answer;
+    int32_t idc;
+    Rows cells;
+  } cases[] = {
+      {"lnbAddRow [112, [\"a\", \"b\", \"c\"]]", 0, 112, {{"a", "b"}}},
+      {"lnbAddRow [112, [\"a\", \"b\", \"c\"]]", 1, 112, {{"a", "b"}, {"a", "b"}}},
+      {"lnbAddRow [112, 5]", 2, 112, {{"a", "b"}, {"a", "b"}, {"", ""}}},
+      {"lnbAddRow [112, [7, \"q\"]]", 3, 112, {{"a", "b"}, {"a", "b"}, {"", ""}, {"", "q"}}},
+      {"lnbAddRow [113, [\"a\", \"b\", \"c\"]]", 0, 113, {{"a", "b", "c", ""}}},
+      {Ctl(113) + " lnbAddRow [\"p\", \"q\"]", 1, 113, {{"a", "b", "c", ""}, {"p", "q", "", ""}}},
+      {"lnbAddRow [106, [\"a\"]]", -1, 113, {{"a", "b", "c", ""}, {"p", "q", "", ""}}},
+      {"lnbAddRow [\"x\"]", -1, 113, {{"a", "b", "c", ""}, {"p", "q", "", ""}}},
+      {"lnbAddRow []", -1, 113, {{"a", "b", "c", ""}, {"p", "q", "", ""}}},
+      {Ctl(106) + " lnbAddRow [\"a\"]", -1, 113, {{"a", "b", "c", ""}, {"p", "q", "", ""}}},
+      // A list without columns has no rows: it takes none.
+      {"lnbAddRow [114, [\"a\"]]", -1, 114, {}},
+      {Ctl(114) + " lnbAddRow [\"a\"]", -1, 114, {}},
+  };
+  for (const auto &c : cases) {
+    const GameValue answer = Eval(c.statement);
+    EXPECT_EQ(state->GetError(), EvalOK) << c.statement;
+    EXPECT_EQ(answer.GetType(), GameScalar) << c.statement;
+    EXPECT_EQ(answer.GetScalar(), c.answer) << c.statement;
+    EXPECT_EQ(Cells(c.idc), c.cells) << c.statement;
+  }
+  EXPECT_EQ(Table(114)->GetItemCount(), 0);
+  EXPECT_EQ(dynamic_cast<CListBox *>(Ctrl(106))->GetSize(), 0);
+}
+
+TEST_F(ListRowCommandsTest, AnArrayOfRowsSetsTextsValuesAndData) {
+  EXPECT_EQ(Eval("lnbAddArray [112, [[[\"a\", \"b\"], [1.9, -1.9], [\"d1\", \"d2\"]], [[\"c\"]]]]").GetScalar(), 1);
+  EXPECT_EQ(Cells(112), (Rows{{"a", "b"}, {"c", ""}}));
+  CListNBox &pair = *Table(112);
+  EXPECT_EQ(pair.GetValue(0, 0), 1);
+  EXPECT_EQ(pair.GetValue(0, 1), -1) << "truncated toward zero";
+  EXPECT_EQ(std::string(pair.GetData(0, 1).Data()), "d2");
+  EXPECT_EQ(pair.GetValue(1, 0), 0);
+
+  // A part without texts sets the values of the last row; values past the
+  // columns are dropped.
+  EXPECT_EQ(Eval("lnbAddArray [112, [[5, [4, 5, 6], [\"x\", \"y\", \"z\"]]]]").GetScalar(), 1);
+  EXPECT_EQ(pair.GetValue(1, 1), 5);
+  EXPECT_EQ(std::string(pair.GetData(1, 0).Data()), "x");
+  EXPECT_EQ(pair.GetRows(), 2);
+
+  // An empty list has no last row: the values go nowhere.
+  EXPECT_EQ(Eval("lnbAddArray [113, [[5, [1]]]]").GetScalar(), -1);
+  EXPECT_EQ(Table(113)->GetItemCount(), 0);
+  EXPECT_EQ(state->GetError(), EvalOK);
+  EXPECT_EQ(Eval("lnbAddArray [114, [[[\"a\"], [1]]]]").GetScalar(), -1);
+  EXPECT_EQ(Table(114)->GetItemCount(), 0);
+  EXPECT_EQ(Eval("lnbAddArray [112]").GetScalar(), -1);
+  EXPECT_EQ(state->GetError(), EvalOK);
+}
+
+// The answer after an error is the command's own; the evaluator drops it.
+TEST_F(ListRowCommandsTest, AnArrayOfRowsStopsAtTheFirstBadPartKeepingTheRowsBefore) {
+  const struct {
+    const char *operand;
+    std::string error;
+    Rows cells;
+  } cases[] = {
+      {"[112, [[[\"a\"], [\"x\"]]]]", TypeError(GameString, GameScalar), {{"a", ""}}},
+      {"[112, [[[\"b\"]], 5, [[\"c\"]]]]", TypeError(GameScalar, GameArray), {{"a", ""}, {"b", ""}}},
+      {"[112, [[[\"c\", 1]]]]", TypeError(GameScalar, GameString), {{"a", ""}, {"b", ""}}},
+      {"[112, [[[\"c\"], [1], [2]]]]", TypeError(GameScalar, GameString), {{"a", ""}, {"b", ""}, {"c", ""}}},
+      {"[112, 5]", TypeError(GameScalar, GameArray), {{"a", ""}, {"b", ""}, {"c", ""}}},
+  };
+  for (const auto &c : cases) {
+    const GameValue operand = Eval(c.operand);
+    EXPECT_EQ(LNBAddArray(state.get(), operand).GetScalar(), -1) << c.operand;
+    EXPECT_NE(ErrorText().find(c.error), std::string::npos) << c.operand << ": " << ErrorText();
+    EXPECT_EQ(Cells(112), c.cells) << c.operand;
+  }
+}
+
+TEST_F(ListRowCommandsTest, ValuesOutsideThe32BitRangeAreClampedAndNaNIsZero) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const GameValue texts = gamevaluetest::NumbersOf({GameValue(RString("a")), GameValue(RString("b"))});
+  const GameValue values = gamevaluetest::NumbersOf({GameValue(nan), GameValue(1e30f)});
+  const GameValue row = gamevaluetest::NumbersOf({texts, values});
+  const GameValue low = gamevaluetest::NumbersOf({texts, gamevaluetest::NumbersOf({GameValue(-1e30f), GameValue(-0.5f)})});
+  const GameValue operand =
+      gamevaluetest::NumbersOf({GameValue(112.0f), gamevaluetest::NumbersOf({row, low})});
+  EXPECT_EQ(LNBAddArray(state.get(), operand).GetScalar(), 1);
+  const CListNBox &pair = *Table(112);
+  EXPECT_EQ(pair.GetValue(0, 0), 0) << "NaN";
+  EXPECT_EQ(pair.GetValue(0, 1), INT32_MAX);
+  EXPECT_EQ(pair.GetValue(1, 0), INT32_MIN);
+  EXPECT_EQ(pair.GetValue(1, 1), 0);
 }
 
 } // namespace displaycontrolcommandstest

@@ -488,22 +488,14 @@ TEST_F(GameCommandTablesRegistration, OperandsChooseTheOverload) {
 // The rows whose command is not built yet. A change that builds a command
 // fills its row's slot and takes the row off this list.
 const char *const GCmdTablesOpenRows[] = {
-    "nular clearRadio",
-    "nular armoryPoints",
-    "nular cameraView",
     "nular clearWeaponPool",
     "nular clearMagazinePool",
-    "unary taskHint ARRAY",
-    "unary lnbAddRow ARRAY",
-    "unary lnbAddArray ARRAY",
     "unary addWeaponPool ARRAY",
     "unary addMagazinePool ARRAY",
     "unary putWeaponPool OBJECT",
     "unary pickWeaponPool OBJECT",
     "unary queryWeaponPool STRING",
     "unary queryMagazinePool STRING",
-    "binary OBJECT|ARRAY nearEntities SCALAR|ARRAY",
-    "binary CONTROL lnbAddRow ARRAY",
 };
 
 class GameCommandTablesRealSlots : public GameCommandTablesRegistration {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
@@ -342,8 +343,46 @@ TEST_F(MapControlCommandsTest, AnimationTimesStayWithinTheClocksRange) {
   ASSERT_EQ(map->Keyframes().Size(), 4);
   EXPECT_EQ(map->Keyframes()[0].time, 2147483647) << "clamped, not wrapped";
   EXPECT_EQ(map->Keyframes()[1].time, 2147483647);
-  EXPECT_EQ(map->Keyframes()[2].time, -2147483647 - 1);
-  EXPECT_EQ(map->Keyframes()[3].time, -2147483647 - 1) << "NaN seconds count as none";
+  EXPECT_EQ(map->Keyframes()[2].time, 2147483647) << "negative seconds count as none";
+  EXPECT_EQ(map->Keyframes()[3].time, 2147483647) << "NaN seconds count as none";
+}
+
+// The exports handed to the receiver: the file name and whether the grid
+// is drawn.
+std::vector<std::pair<std::string, bool>> GMapControlExports;
+void RecordMapControlExport(const RString &fileName, bool grid) { GMapControlExports.emplace_back(fileName.Data(), grid); }
+
+TEST_F(MapControlCommandsTest, TheExportRequestIsServedOnceAndCleared) {
+  GMapControlExports.clear();
+  const CStaticMap::MapExportHook previous = CStaticMap::SetMapExportHook(RecordMapControlExport);
+  world.SetCurrentWorldName(RString("Atoll"));
+  for (int32_t other : {0, 1, 3}) {
+    Glob().debugRequest = other;
+    map->ProcessPendingExport();
+    EXPECT_EQ(Glob().debugRequest, other) << "another request is not the map's";
+  }
+  EXPECT_TRUE(GMapControlExports.empty());
+  Glob().debugRequest = CStaticMap::DebugRequestExportMap;
+  map->ProcessPendingExport();
+  EXPECT_EQ(Glob().debugRequest, 0);
+  map->ProcessPendingExport();
+  ASSERT_EQ(GMapControlExports.size(), 1u);
+  EXPECT_EQ(GMapControlExports[0].first, "C:\\Atoll.emf");
+  EXPECT_TRUE(GMapControlExports[0].second) << "with the grid";
+  CStaticMap::SetMapExportHook(previous);
+  world.SetCurrentWorldName(RString());
+}
+
+TEST_F(MapControlCommandsTest, NegativeSecondsKeepTheAnimationTimesInOrder) {
+  Glob().uiTime = 5000;
+  Run("M ctrlMapAnimAdd [1, 1, [0, 0]]");
+  Run("M ctrlMapAnimAdd [-3, 1, [0, 0]]");
+  Run("M ctrlMapAnimAdd [0.25, 1, [0, 0]]");
+  map->AnimCommit();
+  ASSERT_EQ(map->Keyframes().Size(), 3);
+  EXPECT_EQ(map->Keyframes()[0].time, 6000);
+  EXPECT_EQ(map->Keyframes()[1].time, 6000);
+  EXPECT_EQ(map->Keyframes()[2].time, 6250);
 }
 
 TEST_F(MapControlCommandsTest, IconsReadTheirElementsFromTheLast) {

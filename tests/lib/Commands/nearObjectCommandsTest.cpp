@@ -3,7 +3,8 @@
 // objects (of a kind of the named type), nearestObjects keeps any object
 // (or AI entities of a kind of a listed type) nearest first by horizontal
 // distance; the operand errors, a radius that covers everything, NaN
-// radii and centres, and every square's list released after a query.
+// radii and centres, and every square's list released after a query;
+// nearEntities over the world's entity lists.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +32,10 @@ class CfgVehicles {
   class CarWreck : Car {};
   class HouseFixture : All {};
   class LampFixture : All {};
+  class Man : All {};
+  class SoldierFixture : Man {};
+  class Static : All {};
+  class WallFixture : Static {};
 };
 )";
 
@@ -204,6 +209,80 @@ TEST_F(NearObjectCommandsTest, EverySquaresListIsReleasedAfterAQuery) {
                                 "nearestObjects [[100, 200], [], 1e9]", "nearestObjects [[100, 200], [\"Car\"], 30]"}) {
     Run(statement);
     EXPECT_EQ(Uses(), before) << statement;
+  }
+}
+
+// ---- the entity search over the world's entity lists ----
+
+// Entities of the world's lists around (0, 10, 0), none filed in a square:
+// two soldiers (one exactly 5 m away, one just beyond), a destroyed one, a
+// wall of a "Static" kind and a car.
+class NearEntitiesCommandTest : public NearObjectCommandsTest {
+protected:
+  void SetUp() override {
+    NearObjectCommandsTest::SetUp();
+    world.SetStaticType(VehicleTypes().New("Static").GetRef());
+    Enter("M1", "SoldierFixture", Vector3P(3, 10, 4));
+    Enter("M2", "SoldierFixture", Vector3P(3, 10, 4.001f));
+    Enter("D", "SoldierFixture", Vector3P(1, 10, 1))->SetDamageValue(1.0f);
+    Enter("W", "WallFixture", Vector3P(1, 10, 0));
+    Enter("C", "CarFixture", Vector3P(0, 10, 2));
+  }
+  void TearDown() override {
+    for (Entity *entity : entered) world.RemoveVehicle(entity);
+    entered.clear();
+    world.SetStaticType(nullptr);
+    NearObjectCommandsTest::TearDown();
+  }
+  EntityAI *Enter(const std::string &name, const char *type, const Vector3P &position) {
+    auto *entity = static_cast<EntityAI *>(AI(type));
+    Ref<Object> held = entity;
+    entity->SetPosition(position);
+    world.AddVehicleNoLandscape(entity);
+    entered.push_back(entity);
+    Set(name, entity);
+    names[entity] = name;
+    objects.push_back(held);
+    return entity;
+  }
+  Names Sorted(const GameValue &value) {
+    Names found = NamesOf(value);
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+  std::vector<Entity *> entered;
+};
+
+TEST_F(NearEntitiesCommandTest, LiveNonStaticEntitiesWithinTheRadiusOfTheListedKinds) {
+  const struct {
+    const char *statement;
+    Names found;
+  } cases[] = {
+      {"[0, 0] nearEntities 5", {"C", "M1"}},
+      {"[0, 0] nearEntities [\"Man\", 50]", {"M1", "M2"}},
+      {"[0, 0] nearEntities [[\"Man\", \"Car\"], 50]", {"C", "M1", "M2"}},
+      {"[0, 0] nearEntities [[\"NoSuch\", 5, \"Car\"], 50]", {"C"}},
+      {"[0, 0] nearEntities [\"NoSuch\", 50]", {}},
+      {"C nearEntities 0", {"C"}},
+  };
+  for (const auto &c : cases) EXPECT_EQ(Sorted(Run(c.statement)), c.found) << c.statement;
+}
+
+TEST_F(NearEntitiesCommandTest, OperandErrorsGiveAnEmptyArray) {
+  const struct {
+    const char *left, *right;
+    std::string error;
+  } cases[] = {
+      {"[0, 0]", "[5, 50]", TypeError(GameScalar, GameArray)},
+      {"[0, 0]", "[\"Man\"]", "dim 1 2"},
+      {"[0, 0]", "[\"Man\", \"50\"]", TypeError(GameString, GameScalar)},
+      {"[1]", "5", "dim 1 3"},
+  };
+  for (const auto &c : cases) {
+    const GameValue left = Run(c.left), right = Run(c.right);
+    const GameValue result = GetNearEntities(state.get(), left, right);
+    EXPECT_NE(ErrorText().find(c.error), std::string::npos) << c.left << " " << c.right << ": " << ErrorText();
+    EXPECT_TRUE(result.GetType() == GameArray && result.GetArray().Size() == 0) << c.left << " " << c.right;
   }
 }
 

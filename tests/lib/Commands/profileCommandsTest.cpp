@@ -144,6 +144,18 @@ TEST_F(ProfileCommandsTest, ArmoryPointsReplaceTheEntry) {
   EXPECT_EQ(second.ReadInt("volume", 0), 5);
 }
 
+TEST_F(ProfileCommandsTest, ArmoryPointsAreReadFromTheProfile) {
+  auto points = [&]() { return GetArmoryPoints(&state).GetScalar(); };
+  EXPECT_EQ(points(), 0) << "no profile";
+  WriteProfile(OtherEntries);
+  EXPECT_EQ(points(), 0) << "a profile without the entry";
+  WriteProfile("armoryPoints=12.5;\r\n");
+  EXPECT_EQ(points(), 12.5f);
+  SetArmoryPoints(&state, GameValue(3.0f));
+  EXPECT_EQ(points(), 3.0f);
+  EXPECT_EQ(GProfileWriteOpens, 1) << "reading writes nothing";
+}
+
 TEST_F(ProfileCommandsTest, HandEditedKeysAreReadForWhatTheyHold) {
   WriteProfile("activeKeys=7;\r\n");
   const std::string number = Profile();

@@ -377,6 +377,18 @@ TEST_F(SoundRadioCommandsTest, ChatLinesNeedAnAudibleChannel) {
   EXPECT_TRUE(Texts(West()->GetSideRadio()).empty());
 }
 
+TEST_F(SoundRadioCommandsTest, ClearRadioEmptiesTheRadioProtocol) {
+  West()->GetSideRadio()->SetAudible(true);
+  Eval("s sideChat \"hi\"");
+  GChatList().AddFromName(0, RString("HQ"), RString("over"), 0, 0);
+  ASSERT_EQ(GChatList().Size(), 2);
+  Eval("clearRadio");
+  EXPECT_EQ(Error(), EvalOK);
+  EXPECT_EQ(GChatList().Size(), 0);
+  Eval("s sideChat \"again\"");
+  EXPECT_EQ(GChatList().Size(), 1) << "the protocol goes on after a clear";
+}
+
 // ---- radio triggers ----
 
 TEST_F(SoundRadioCommandsTest, SetRadioMsgNamesTheTriggersOfTheRadioCall) {

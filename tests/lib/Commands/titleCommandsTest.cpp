@@ -1,9 +1,9 @@
 // The title, cut, hint and objective commands through the evaluator: title
 // operands and their types, resource titles of the mission and object
 // titles of "CfgTitles", the preload answers, cut layers, hints with and
-// without sound or structure, the mission display's hint dialog, the
-// achievement notice, objective states with their hints, the map's
-// animation steps, and the text readers.
+// without sound or structure, task hints, the mission display's hint
+// dialog, the achievement notice, objective states with their hints, the
+// map's animation steps, and the text readers.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -44,6 +44,7 @@ constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 const char *GlobalConfig = R"(
 class CfgTitles { defaultSpeed = 1.5; defaultTime = 4; class Arrow {}; };
 class RscTitles { class Shared {}; };
+class CfgDiary { class TaskIcons { succeeded = "taskdone"; }; };
 class CfgAchievements {
   class First { name = "First blood"; description = "You did it"; picture = "#ach1"; };
   class NoPic { name = "x"; description = "y"; };
@@ -259,6 +260,53 @@ TEST_F(TitleCommandsTest, HintsShowWithOrWithoutSoundAndStructure) {
   SetCadetHints(true);
   Eval("hintCadet \"cadet\"");
   EXPECT_EQ(Text(ui->GetHint()), "cadet");
+}
+
+TEST_F(TitleCommandsTest, TaskHintsQueueWithTheirColourAndIcon) {
+  const AutoArray<TaskHint> &hints = ui->GetTaskHints();
+  Eval("taskHint [\"Done\", [0, 1, 0, 1], \"succeeded\"]");
+  EXPECT_EQ(state->GetError(), EvalOK) << ErrorText();
+  ASSERT_EQ(hints.Size(), 1);
+  EXPECT_EQ(Text(hints[0].text), "Done");
+  EXPECT_EQ(hints[0].color.Value(), 0xFF00FF00u);
+  EXPECT_EQ(Text(hints[0].icon), "taskdone.paa");
+  EXPECT_EQ(Text(ui->GetTaskHintDisplay().GetText()), "Done") << "the first of an empty queue shows at once";
+
+  // Without a colour the hint is opaque white; it waits behind the first.
+  Eval("taskHint [\"Second\"]");
+  Eval("taskHint [\"Third\", []]");
+  ASSERT_EQ(hints.Size(), 3);
+  for (int i : {1, 2}) {
+    EXPECT_EQ(hints[i].color.Value(), 0xFFFFFFFFu) << i;
+    EXPECT_TRUE(hints[i].icon.IsEmpty()) << i;
+  }
+  EXPECT_EQ(Text(ui->GetTaskHintDisplay().GetText()), "Done");
+
+  // Another size or a text that is no STRING shows nothing and says nothing.
+  for (const char *silent : {"taskHint [5]", "taskHint []", "taskHint [\"a\", [0, 1, 0, 1], \"succeeded\", 1]"}) {
+    Eval(silent);
+    EXPECT_EQ(state->GetError(), EvalOK) << silent;
+  }
+  EXPECT_EQ(hints.Size(), 3);
+}
+
+TEST_F(TitleCommandsTest, TaskHintErrorsKeepTheRestOfTheHint) {
+  const AutoArray<TaskHint> &hints = ui->GetTaskHints();
+  Eval("taskHint [\"x\", [1, 0, 0]]");
+  EXPECT_NE(ErrorText().find("dim 3 4"), std::string::npos) << ErrorText();
+  Eval("taskHint [\"x\", [0, 1, 0, 1], 5]");
+  EXPECT_EQ(state->GetError(), EvalType);
+  EXPECT_NE(ErrorText().find(Text(state->GetTypeName(GameString))), std::string::npos) << ErrorText();
+  ASSERT_EQ(hints.Size(), 2);
+  EXPECT_TRUE(hints[1].icon.IsEmpty()) << "no icon";
+  EXPECT_EQ(hints[1].color.Value(), 0xFF00FF00u);
+
+  testsupport::DebugCapture log;
+  Eval("taskHint [\"x\", [0, 1, 0, 1], \"nosuch\"]");
+  EXPECT_TRUE(log.Has("No entry")) << log.Text();
+  EXPECT_TRUE(log.Has("nosuch")) << log.Text();
+  ASSERT_EQ(hints.Size(), 3);
+  EXPECT_TRUE(hints[2].icon.IsEmpty());
 }
 
 TEST_F(TitleCommandsTest, HintCReachesAnOpenMissionDisplay) {

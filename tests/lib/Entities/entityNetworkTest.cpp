@@ -26,6 +26,7 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
+#include "tests/lib/vectorExpect.hpp"
 
 namespace entitynettest {
 
@@ -89,11 +90,7 @@ Matrix3P TurnY(float angle) {
   return m;
 }
 
-void ExpectNear(const Vector3P &a, const Vector3P &b, float tolerance = 1e-5f) {
-  EXPECT_NEAR(a.X(), b.X(), tolerance);
-  EXPECT_NEAR(a.Y(), b.Y(), tolerance);
-  EXPECT_NEAR(a.Z(), b.Z(), tolerance);
-}
+using testsupport::ExpectNear;
 
 // The client state the network manager reports.
 class ClientStateNetwork : public NetworkManager {
