@@ -720,8 +720,8 @@ public:
   // The endpoint the transfer runs for; null when none.
   NetworkComponent *GetComponent() const { return _component; }
   void SetComponent(NetworkComponent *component) { _component = component; }
-  // The endpoint's clock in milliseconds (the game's real time without an
-  // endpoint).
+  // The endpoint's clock in milliseconds (the real-time clock of the game
+  // record without an endpoint).
   int32_t CurrentTimeMs() const;
   // The format of a message type as the endpoint has it (the table's
   // without an endpoint); a new data object of the type as the endpoint
