@@ -551,36 +551,40 @@ int32_t NetworkComponent::SendObjectMessage(int32_t to, NetworkSimpleObject *obj
   return SendNetworkMessage(to, message, type, flags);
 }
 
-bool NetworkComponent::ReceiveOne(int32_t from, NetworkMessageRaw &raw, int32_t type, int32_t time) {
+NetworkComponent::ReceiveResult NetworkComponent::ReceiveOne(int32_t from, NetworkMessageRaw &raw, int32_t type,
+                                                             int32_t time) {
   const NetworkMessageFormat *format = GetFormat(type);
-  if (!format) return false;
+  if (!format) return ReceiveResult::NoFormat;
   const Ref<NetworkMessage> message(CreateMessage(type).release());
   // A type without a data class (a reserved code) has no items to read.
-  if (!message) return true;
+  if (!message) return ReceiveResult::Read;
   message->time = time;
-  if (!DecodeMessage(*message, raw, *format, type)) return false;
+  if (!DecodeMessage(*message, raw, *format, type)) return ReceiveResult::Broken;
   OnMessage(from, message, type);
-  return true;
+  return ReceiveResult::Read;
 }
 
 void NetworkComponent::ReceiveRawMessage(int32_t from, NetworkMessageRaw &raw) {
   uint32_t type = 0;
   int32_t time = 0;
   if (raw.ReadUnsignedGroups(type) && raw.ReadBytes(&time, 4)) {
+    ReceiveResult result = ReceiveResult::Read;
     if (type == NMTMessages) {
       // The count is the peer's: the bundle ends at the first member that
       // cannot be read, as the position is then inside it.
       uint32_t count = 0;
       if (raw.ReadUnsignedGroups(count)) {
-        for (uint32_t i = 0; i < count; ++i) {
+        for (uint32_t i = 0; i < count && result == ReceiveResult::Read; ++i) {
           uint32_t member = 0;
           if (!raw.ReadUnsignedGroups(member) || member > uint32_t(INT32_MAX)) break;
-          if (!ReceiveOne(from, raw, int32_t(member), time)) break;
+          result = ReceiveOne(from, raw, int32_t(member), time);
         }
       }
     } else if (type <= uint32_t(INT32_MAX)) {
-      ReceiveOne(from, raw, int32_t(type), time);
+      result = ReceiveOne(from, raw, int32_t(type), time);
     }
+    // A type without a format drops the rest silently.
+    if (result == ReceiveResult::NoFormat) return;
   }
   if (raw.GetPos() != raw.GetSize())
     NetworkLog("Message %s - read %d / %d of source message", NetworkMessageTypeName(int32_t(type)).Data(),

@@ -75,7 +75,8 @@ public:
   // members take the bundle's time. Each decoded message goes to
   // OnMessage. A type without a format drops the message (the rest of a
   // bundle); a bundle ends at the first type code or message that cannot
-  // be read. Bytes left over are written to the network log.
+  // be read. Bytes left over are written to the network log, except after
+  // a type without a format, which drops the rest silently.
   void ReceiveRawMessage(int32_t from, NetworkMessageRaw &raw);
   // Defers a received message to the next DispatchQueuedMessages.
   void DeferMessage(int32_t from, NetworkMessage *message, int32_t type);
@@ -167,9 +168,11 @@ private:
   bool DecodeGeneric(NetworkMessageRaw &raw, NetworkMessage &message, NetworkFormatSpecs &value,
                      const NetworkFormatItem &item);
   // Decodes the items of one received message of the type into a new data
-  // object and hands it to OnMessage; false when the message cannot be
-  // read (a type without a format included).
-  bool ReceiveOne(int32_t from, NetworkMessageRaw &raw, int32_t type, int32_t time);
+  // object and hands it to OnMessage: Read also when the type has no data
+  // class (nothing to read), Broken when decoding failed, NoFormat when the
+  // type has no format.
+  enum class ReceiveResult { Read, Broken, NoFormat };
+  ReceiveResult ReceiveOne(int32_t from, NetworkMessageRaw &raw, int32_t type, int32_t time);
   int _decodeDepth = 0;
   int _encodeDepth = 0;
   AutoArray<NetworkDeferredMessage> _deferred;

@@ -442,6 +442,10 @@ TEST(NetworkTransferTest, ReceiveRawMessageReportsBytesLeftOver) {
   const Bytes exact = TransferSingle(NMTMessages, 1, {0x00});
   NetworkMessageRaw quiet(exact.data(), int(exact.size()));
   endpoint.ReceiveRawMessage(6, quiet);
+  // A type without a format drops the rest without a word.
+  const Bytes unknown = TransferSingle(300, 1, TransferPairItems(3, "x"));
+  NetworkMessageRaw dropped(unknown.data(), int(unknown.size()));
+  endpoint.ReceiveRawMessage(6, dropped);
   EXPECT_TRUE(lines.lines.empty());
 
   Bytes extra = TransferSingle(TransferPairType, 1, TransferPairItems(3, "x"));
