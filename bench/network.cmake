@@ -10,3 +10,6 @@ ct_bench(network_message_factory_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/network
 # Bundles of 40 update-like messages encoded and decoded beside zlib's
 # compress2 (level 1) and uncompress of the same members laid out raw.
 ct_bench(network_bundle_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/networkBundleBench.cpp DEPS Lib ZLIB::ZLIB)
+# The update error of a 20-item message through the format's error table
+# beside a hand-written sum over a plain structure.
+ct_bench(network_update_error_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/networkUpdateErrorBench.cpp DEPS Lib)

@@ -13,3 +13,7 @@ ct_fuzz(network_message_decode SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkMessage
 # Received format messages bound by a client, then received bytes decoded
 # with the format that results.
 ct_fuzz(network_received_formats SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkReceivedFormatsFuzz.cpp DEPS Lib)
+# Received blocks (single messages and bundles) through the receive entry
+# of a test endpoint, the delivered object messages transferred into test
+# objects with object arrays of a length the input picks.
+ct_fuzz(network_receive_raw SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkReceiveRawFuzz.cpp DEPS Lib)

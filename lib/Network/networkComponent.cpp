@@ -3,6 +3,8 @@
 #include <cxxabi.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "El/Common/perfLog.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Framework/freezeWatchdog.hpp"
+#include "lib/World/glob.hpp"
 
 namespace {
 
@@ -519,7 +522,7 @@ int32_t NetworkComponent::SendRawMsg(int32_t to, NetworkMessageRaw &raw, int32_t
   ADD_COUNTER(netSS, raw.GetSize());
   if (watchdog) watchdog->Resume();
   if (level >= 2)
-    LogDebugLine("  result = %x, message ID = %x, size = %d", sent ? 1u : 0u, unsigned(id), raw.GetSize());
+    NetworkLog("  result = %x, message ID = %x, size = %d", sent ? 1u : 0u, unsigned(id), raw.GetSize());
   if (sent) return id;
   const char *name = FindPlayerName(to);
   LogErrorLine("Message not sent - error %x, message ID = %x, to %d (%s)", 0u, unsigned(id), int(to),
@@ -532,6 +535,126 @@ int32_t NetworkComponent::SendNetworkMessage(int32_t to, NetworkMessage *message
   const bool queued =
       flags & NMFGuaranteed ? EnqueueMsg(to, message, type) : EnqueueMsgNonGuaranteed(to, message, type);
   return queued ? 1 : -1;
+}
+
+// ---- objects to messages and back ----
+
+int32_t NetworkComponent::SendObjectMessage(int32_t to, NetworkSimpleObject *object, int32_t flags) {
+  if (!object) return -1;
+  const int32_t type = object->GetNMType(NMCCreate);
+  const Ref<NetworkMessage> message(CreateMessage(type).release());
+  if (!message) return -1;
+  message->time = CurrentTimeMs();
+  NetworkMessageContext context(message, GetFormat(type), NMCUpdateGeneric, true);
+  context.SetComponent(this);
+  if (object->TransferMsg(context) != TMOK) return -1;
+  return SendNetworkMessage(to, message, type, flags);
+}
+
+NetworkComponent::ReceiveResult NetworkComponent::ReceiveOne(int32_t from, NetworkMessageRaw &raw, int32_t type,
+                                                             int32_t time) {
+  const NetworkMessageFormat *format = GetFormat(type);
+  if (!format) return ReceiveResult::NoFormat;
+  const Ref<NetworkMessage> message(CreateMessage(type).release());
+  // A type without a data class (a reserved code) has no items to read.
+  if (!message) return ReceiveResult::Read;
+  message->time = time;
+  if (!DecodeMessage(*message, raw, *format, type)) return ReceiveResult::Broken;
+  OnMessage(from, message, type);
+  return ReceiveResult::Read;
+}
+
+void NetworkComponent::ReceiveRawMessage(int32_t from, NetworkMessageRaw &raw) {
+  uint32_t type = 0;
+  int32_t time = 0;
+  if (raw.ReadUnsignedGroups(type) && raw.ReadBytes(&time, 4)) {
+    ReceiveResult result = ReceiveResult::Read;
+    if (type == NMTMessages) {
+      // The count is the peer's: the bundle ends at the first member that
+      // cannot be read, as the position is then inside it.
+      uint32_t count = 0;
+      if (raw.ReadUnsignedGroups(count)) {
+        for (uint32_t i = 0; i < count && result == ReceiveResult::Read; ++i) {
+          uint32_t member = 0;
+          if (!raw.ReadUnsignedGroups(member) || member > uint32_t(INT32_MAX)) break;
+          result = ReceiveOne(from, raw, int32_t(member), time);
+        }
+      }
+    } else if (type <= uint32_t(INT32_MAX)) {
+      result = ReceiveOne(from, raw, int32_t(type), time);
+    }
+    // A type without a format drops the rest silently.
+    if (result == ReceiveResult::NoFormat) return;
+  }
+  if (raw.GetPos() != raw.GetSize())
+    NetworkLog("Message %s - read %d / %d of source message", NetworkMessageTypeName(int32_t(type)).Data(),
+               raw.GetPos(), raw.GetSize());
+}
+
+void NetworkComponent::DeferMessage(int32_t from, NetworkMessage *message, int32_t type) {
+  _deferred.Add(NetworkDeferredMessage{from, type, Ref<NetworkMessage>(message)});
+}
+
+void NetworkComponent::DispatchQueuedMessages() {
+  // The handler may defer more messages, which moves the queue's storage:
+  // each entry is taken by value, and the count is read anew.
+  for (int i = 0; i < _deferred.Size(); ++i) {
+    const NetworkDeferredMessage entry = _deferred[i];
+    OnMessage(entry.from, entry.message, entry.type);
+  }
+  _deferred.Clear();
+}
+
+void NetworkComponent::NetworkLog(const char *format, ...) {
+  if (_logTimePending) {
+    _logTimePending = false;
+    LogDebugLine("Network simulation, time = %.3f", double(Glob().time) * 0.001);
+  }
+  va_list args;
+  va_start(args, format);
+  LogDebugLineV(format, args);
+  va_end(args);
+}
+
+// ---- the transfer context's endpoint ----
+
+int32_t NetworkMessageContext::CurrentTimeMs() const {
+  return _component ? _component->CurrentTimeMs() : Glob().uiTime;
+}
+
+const NetworkMessageFormat *NetworkMessageContext::FormatOf(int32_t type) const {
+  return _component ? _component->GetFormat(type) : GetNetworkMessageFormat(type);
+}
+
+std::unique_ptr<NetworkMessage> NetworkMessageContext::CreateMessageOf(int32_t type) const {
+  return _component ? _component->CreateMessage(type) : CreateNetworkMessage(type);
+}
+
+NetworkObject *NetworkMessageContext::FindObject(const NetworkId &id) const {
+  return _component ? _component->GetObject(id) : nullptr;
+}
+
+TMError NetworkMessageContext::MakeNested(int32_t type, NetworkNestedMessage &nested,
+                                          const NetworkMessageFormat *&format) const {
+  nested.type = type;
+  nested.message = CreateMessageOf(type);
+  format = FormatOf(type);
+  return nested.message && format ? TMOK : TMBadMessage;
+}
+
+TMError NetworkMessageContext::TransferRefId(const char *name, NetworkObject *sent, NetworkObject *&received) {
+  NetworkId id;
+  if (_sending) {
+    if (sent) {
+      id = sent->GetNetworkId();
+      if (id.creator == 0) LogReportLine("Ref to nonnetwork object %s", sent->GetDebugName().Data());
+    }
+    return Transfer(name, id);
+  }
+  const TMError e = Transfer(name, id);
+  if (e != TMOK) return e;
+  received = id.creator == 0 ? nullptr : FindObject(id);
+  return TMOK;
 }
 
 // ---- listing ----

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "Es/Containers/array.hpp"
+#include "Es/Framework/appFrame.hpp"
 #include "Es/Types/refCount.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Network/networkMessageRaw.hpp"
@@ -38,16 +39,59 @@ struct NetworkQueuedMessage {
   Ref<NetworkMessage> message;
 };
 
-class NetworkComponent {
+// One received message whose handling waits for the endpoint's next update.
+struct NetworkDeferredMessage {
+  int32_t from = 0;
+  int32_t type = 0;
+  Ref<NetworkMessage> message;
+};
+
+// The answer of a send the transport refused (E_FAIL).
+constexpr int32_t NetworkSendFailed = int32_t(0x80004005u);
+
+class NetworkComponent : public INetworkComponent {
 public:
   NetworkComponent() = default;
   NetworkComponent(const NetworkComponent &) = delete;
   NetworkComponent &operator=(const NetworkComponent &) = delete;
-  virtual ~NetworkComponent() = default;
+  ~NetworkComponent() override = default;
 
   // The format this endpoint encodes and decodes a message type with: the
   // table's entry for 0 to NMTN - 1, none for other codes.
-  virtual const NetworkMessageFormat *GetFormat(int32_t type) const;
+  const NetworkMessageFormat *GetFormat(int32_t type) const override;
+  // The network object of an id; the base knows none.
+  NetworkObject *GetObject(const NetworkId &id) const override { return nullptr; }
+  // The handler of every received message (and of every deferred one).
+  virtual void OnMessage(int32_t from, NetworkMessage *message, int32_t type) {}
+  // Whether the player is a bot client; never in the base.
+  virtual bool IsBotClient(int32_t player) const { return false; }
+
+  // Sends an object to a player: its create message (GetNMType(NMCCreate))
+  // is made with the current time, filled by the object's transfer and
+  // handed to SendNetworkMessage, whose answer is the result. -1 for a null
+  // object, a type without a data class, or a failed transfer.
+  virtual int32_t SendObjectMessage(int32_t to, NetworkSimpleObject *object, int32_t flags);
+  // Decodes a received block: one message, or a bundle (type 3) whose
+  // members take the bundle's time. Each decoded message goes to
+  // OnMessage. A type without a format drops the message (the rest of a
+  // bundle); a bundle ends at the first type code or message that cannot
+  // be read. Bytes left over are written to the network log, except after
+  // a type without a format, which drops the rest silently.
+  void ReceiveRawMessage(int32_t from, NetworkMessageRaw &raw);
+  // Defers a received message to the next DispatchQueuedMessages.
+  void DeferMessage(int32_t from, NetworkMessage *message, int32_t type);
+  // Hands every deferred message to OnMessage in order (also those the
+  // handler defers meanwhile), then empties the queue.
+  void DispatchQueuedMessages();
+  int DeferredCount() const { return _deferred.Size(); }
+
+  // The per-frame update: the next network log line is preceded by the
+  // simulation time.
+  virtual void Update() { _logTimePending = true; }
+  // Writes a line of the network log (a debug line); the first after an
+  // update is preceded by "Network simulation, time = %.3f" with the game
+  // time in seconds.
+  void NetworkLog(const char *format, ...) ES_PRINTF_FORMAT(2, 3);
 
   // Encodes one message and sends it to the player; the message id, or -1
   // when the type has no format or the send failed. The encoded size is
@@ -96,7 +140,7 @@ public:
   // The send of one message object: it is put into the recipient's
   // guaranteed queue under NMFGuaranteed, else into the other one; 1 when
   // queued, -1 when not.
-  int32_t SendNetworkMessage(int32_t to, NetworkMessage *message, int32_t type, int32_t flags);
+  virtual int32_t SendNetworkMessage(int32_t to, NetworkMessage *message, int32_t type, int32_t flags);
   virtual bool EnqueueMsg(int32_t to, NetworkMessage *message, int32_t type) { return false; }
   virtual bool EnqueueMsgNonGuaranteed(int32_t to, NetworkMessage *message, int32_t type) { return false; }
 
@@ -123,6 +167,14 @@ private:
                      const NetworkFormatItem &item);
   bool DecodeGeneric(NetworkMessageRaw &raw, NetworkMessage &message, NetworkFormatSpecs &value,
                      const NetworkFormatItem &item);
+  // Decodes the items of one received message of the type into a new data
+  // object and hands it to OnMessage: Read also when the type has no data
+  // class (nothing to read), Broken when decoding failed, NoFormat when the
+  // type has no format.
+  enum class ReceiveResult { Read, Broken, NoFormat };
+  ReceiveResult ReceiveOne(int32_t from, NetworkMessageRaw &raw, int32_t type, int32_t time);
   int _decodeDepth = 0;
   int _encodeDepth = 0;
+  AutoArray<NetworkDeferredMessage> _deferred;
+  bool _logTimePending = false;
 };

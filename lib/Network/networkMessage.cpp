@@ -1,6 +1,8 @@
 #include "lib/Network/networkMessage.hpp"
 
+#include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "El/ParamArchive/paramArchiveMath.hpp"
@@ -221,9 +223,9 @@ void NetworkMessageFormat::ApplyDefaults(NetworkMessage &message) const {
 }
 
 void NetworkMessageNetworkObject::CreateFormat(NetworkMessageFormat &format) {
-  format.Add("objectCreator", NDTInteger, NCTDefault, int32_t(0));
-  format.Add("objectId", NDTInteger, NCTDefault, int32_t(0));
-  format.Add("objectPosition", NDTVector, NCTNone, VZero);
+  format.Add("objectCreator", NDTInteger, NCTSmallUnsigned, int32_t(0));
+  format.Add("objectId", NDTInteger, NCTSmallUnsigned, int32_t(0));
+  format.Add("objectPosition", NDTVector, NCTVectorPosition, VZero);
   format.Add("guaranteed", NDTBool, NCTNone, false);
 }
 
@@ -239,6 +241,179 @@ float NetworkArrayDifference(const AutoArray<float> &a, const AutoArray<float> &
   float sum = 0.0f;
   for (int i = 0; i < common; ++i) sum += std::fabs(a[i] - b[i]);
   return sum + float(a.Size() > b.Size() ? a.Size() - b.Size() : b.Size() - a.Size());
+}
+
+namespace {
+
+// Whether two values of an item differ: strings without regard to ASCII
+// case, arrays by length and element, everything else by value.
+bool NetErrStringsDiffer(const RString &a, const RString &b) { return stricmp(a.Data(), b.Data()) != 0; }
+
+template <class T, class Differ>
+bool NetErrArraysDiffer(const void *a, const void *b, Differ differ) {
+  const auto &x = *static_cast<const AutoArray<T> *>(a);
+  const auto &y = *static_cast<const AutoArray<T> *>(b);
+  if (x.Size() != y.Size()) return true;
+  for (int i = 0; i < x.Size(); ++i)
+    if (differ(x[i], y[i])) return true;
+  return false;
+}
+
+template <class T>
+bool NetErrArraysDiffer(const void *a, const void *b) {
+  return NetErrArraysDiffer<T>(a, b, [](const T &x, const T &y) { return !(x == y); });
+}
+
+template <class T>
+const T &NetErrAs(const void *value) {
+  return *static_cast<const T *>(value);
+}
+
+bool NetErrDiffer(int32_t type, const void *a, const void *b) {
+  switch (type) {
+  case NDTBool: return NetErrAs<bool>(a) != NetErrAs<bool>(b);
+  case NDTInteger: return NetErrAs<int32_t>(a) != NetErrAs<int32_t>(b);
+  case NDTInt64: return NetErrAs<int64_t>(a) != NetErrAs<int64_t>(b);
+  case NDTFloat: return NetErrAs<float>(a) != NetErrAs<float>(b);
+  case NDTString: return NetErrStringsDiffer(NetErrAs<RString>(a), NetErrAs<RString>(b));
+  case NDTTime: return NetErrAs<Time>(a).Ms() != NetErrAs<Time>(b).Ms();
+  case NDTVector: return NetErrAs<Vector3P>(a).Distance2(NetErrAs<Vector3P>(b)) != 0.0f;
+  case NDTRef: return !(NetErrAs<NetworkId>(a) == NetErrAs<NetworkId>(b));
+  case NDTBoolArray: return NetErrArraysDiffer<bool>(a, b);
+  case NDTIntArray: return NetErrArraysDiffer<int>(a, b);
+  case NDTFloatArray: return NetErrArraysDiffer<float>(a, b);
+  case NDTInt64Array: return NetErrArraysDiffer<int64_t>(a, b);
+  case NDTRefArray: return NetErrArraysDiffer<NetworkId>(a, b);
+  case NDTStringArray: return NetErrArraysDiffer<RString>(a, b, NetErrStringsDiffer);
+  default: return false;
+  }
+}
+
+Vector3P NetErrColumn(const Matrix3P &m, int c) { return Vector3P(m.Get(0, c), m.Get(1, c), m.Get(2, c)); }
+
+float NetErrAbsDif(int32_t type, const void *a, const void *b) {
+  switch (type) {
+  case NDTInteger: {
+    // A peer picks both values: the difference is taken in 64 bits.
+    const int64_t d = int64_t(NetErrAs<int32_t>(a)) - int64_t(NetErrAs<int32_t>(b));
+    return float(d < 0 ? -d : d);
+  }
+  case NDTFloat: return std::fabs(NetErrAs<float>(a) - NetErrAs<float>(b));
+  case NDTVector: return NetErrAs<Vector3P>(a).Distance(NetErrAs<Vector3P>(b));
+  case NDTMatrix: {
+    const auto &x = NetErrAs<Matrix3P>(a);
+    const auto &y = NetErrAs<Matrix3P>(b);
+    return NetErrColumn(x, 1).Distance(NetErrColumn(y, 1)) + NetErrColumn(x, 2).Distance(NetErrColumn(y, 2));
+  }
+  case NDTFloatArray: return NetworkArrayDifference(NetErrAs<AutoArray<float>>(a), NetErrAs<AutoArray<float>>(b));
+  default: return 0.0f;
+  }
+}
+
+float NetErrNotEqualCount(const AutoArray<NetworkId> &a, const AutoArray<NetworkId> &b) {
+  const int common = a.Size() < b.Size() ? a.Size() : b.Size();
+  int count = a.Size() > b.Size() ? a.Size() - b.Size() : b.Size() - a.Size();
+  for (int i = 0; i < common; ++i)
+    if (!(a[i] == b[i])) ++count;
+  return float(count);
+}
+
+float NetErrMissingCount(const AutoArray<NetworkId> &a, const AutoArray<NetworkId> &b) {
+  int count = 0;
+  for (int i = 0; i < b.Size(); ++i) {
+    if (b[i].creator == 0) continue;
+    bool found = false;
+    for (int k = 0; k < a.Size() && !found; ++k) found = a[k] == b[i];
+    if (!found) ++count;
+  }
+  return float(count);
+}
+
+// The identity and ammunition of a nested magazine message, through the
+// items "creator", "id" and "ammo" of its type's format.
+struct NetErrMagazine {
+  NetworkId id;
+  int32_t ammo = 0;
+};
+NetErrMagazine NetErrMagazineOf(const NetworkNestedMessage &nested) {
+  NetErrMagazine magazine;
+  const NetworkMessageFormat *format = GetNetworkMessageFormat(nested.type);
+  if (!format) return magazine;
+  NetworkMessageContext context(nested.message.get(), format, NMCCreate, false);
+  (void)context.Read("creator", magazine.id.creator);
+  (void)context.Read("id", magazine.id.id);
+  (void)context.Read("ammo", magazine.ammo);
+  return magazine;
+}
+
+float NetErrMagazines(const AutoArray<NetworkNestedMessage> &a, const AutoArray<NetworkNestedMessage> &b) {
+  if (a.Size() != b.Size()) return 100.0f;
+  float ammo = 0.0f;
+  for (int i = 0; i < a.Size(); ++i) {
+    if (!a[i].message && !b[i].message) continue;
+    if (!a[i].message || !b[i].message) return 100.0f;
+    const NetErrMagazine x = NetErrMagazineOf(a[i]);
+    const NetErrMagazine y = NetErrMagazineOf(b[i]);
+    if (!(x.id == y.id)) return 100.0f;
+    ammo += float(std::abs(int64_t(x.ammo) - int64_t(y.ammo)));
+  }
+  return 0.1f * ammo;
+}
+
+float NetErrItem(const NetworkFormatItem &item, const void *a, const void *b) {
+  switch (item.errorType) {
+  case NetworkErrorType::NotEqual: return NetErrDiffer(item.type, a, b) ? 1.0f : 0.0f;
+  case NetworkErrorType::AbsDif: return NetErrAbsDif(item.type, a, b);
+  case NetworkErrorType::NotEqualCount:
+    if (item.type != NDTRefArray) return 0.0f;
+    return NetErrNotEqualCount(NetErrAs<AutoArray<NetworkId>>(a), NetErrAs<AutoArray<NetworkId>>(b));
+  case NetworkErrorType::MissingCount:
+    if (item.type != NDTRefArray) return 0.0f;
+    return NetErrMissingCount(NetErrAs<AutoArray<NetworkId>>(a), NetErrAs<AutoArray<NetworkId>>(b));
+  case NetworkErrorType::Magazines:
+    if (item.type != NDTObjectArray) return 0.0f;
+    return NetErrMagazines(NetErrAs<AutoArray<NetworkNestedMessage>>(a),
+                           NetErrAs<AutoArray<NetworkNestedMessage>>(b));
+  default: return 0.0f;
+  }
+}
+
+// Sums add(item, value in a, value in b) over the items bound in both.
+template <class Add>
+float NetErrSum(const NetworkMessageFormat &format, const NetworkMessage &a, const NetworkMessage &b, Add add) {
+  float sum = 0.0f;
+  auto &x = const_cast<NetworkMessage &>(a);
+  auto &y = const_cast<NetworkMessage &>(b);
+  for (int i = 0; i < format.Size(); ++i) {
+    const NetworkFormatItem &item = format[i];
+    if (!item.member || item.errorType == NetworkErrorType::None) continue;
+    const void *va = item.member(x);
+    const void *vb = item.member(y);
+    if (va && vb) sum += add(item, va, vb);
+  }
+  return sum;
+}
+
+} // namespace
+
+float NetworkFormatError(const NetworkMessageFormat &format, const NetworkMessage &a, const NetworkMessage &b) {
+  return NetErrSum(format, a, b, [](const NetworkFormatItem &item, const void *va, const void *vb) {
+    return item.errorCoef * NetErrItem(item, va, vb);
+  });
+}
+
+float NetworkFormatErrorDt(const NetworkMessageFormat &format, const NetworkMessage &a, const NetworkMessage &b,
+                           float dt) {
+  return NetErrSum(format, a, b, [dt](const NetworkFormatItem &item, const void *va, const void *vb) {
+    if (item.errorType != NetworkErrorType::AbsDifOverTime || item.type != NDTVector) return 0.0f;
+    return item.errorCoef * NetErrAs<Vector3P>(va).Distance(NetErrAs<Vector3P>(vb)) * dt;
+  });
+}
+
+float NetworkDistanceWeight(const Vector3P &q, const Vector3P &c) {
+  if (c.X() == -FLT_MAX) return 1.0f;
+  const float d2 = q.Distance2(c);
+  return d2 <= 400.0f ? 1.0f : 400.0f / d2;
 }
 
 bool IsUpdateTransport(int32_t type) {

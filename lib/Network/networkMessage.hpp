@@ -343,13 +343,16 @@ enum NetworkCompressionType : int32_t {
   NCTMatrixOrientation = 12,
 };
 
-// The error types stored with the items (their meaning belongs to the
-// sending policy): none, inequality, absolute difference, the difference
-// of two reference arrays (ids differing over the common length plus the
-// difference of the lengths), and the difference that grows with the
-// message's age.
+// The error types stored with the items, which the update error of two
+// messages sums over (NetworkFormatError): none, inequality, absolute
+// difference, the difference of two reference arrays (ids differing over
+// the common length plus the difference of the lengths), the references of
+// the newer array missing from the older one, the difference of two
+// magazine lists, and the difference that grows with the message's age.
 namespace NetworkErrorType {
-constexpr int32_t None = 0, NotEqual = 1, AbsDif = 2, RefArray = 4, AbsDifOverTime = 7;
+constexpr int32_t None = 0, NotEqual = 1, AbsDif = 2, NotEqualCount = 4, MissingCount = 5, Magazines = 6,
+                  AbsDifOverTime = 7;
+constexpr int32_t RefArray = NotEqualCount;
 } // namespace NetworkErrorType
 
 // The result of a transfer. TMNotFound (the message's format has no item
@@ -681,7 +684,19 @@ private:
   AutoArray<NetworkFormatErrorInfo> _errors;
 };
 
-// One message, its format, its class and the direction of a transfer.
+// The interface the message layer reaches an endpoint through: the format
+// of a message type, and the network object of an id (null when the
+// endpoint knows none).
+class INetworkComponent {
+public:
+  virtual ~INetworkComponent() = default;
+  virtual const NetworkMessageFormat *GetFormat(int32_t type) const = 0;
+  virtual NetworkObject *GetObject(const NetworkId &id) const = 0;
+};
+
+// One transfer: a message, its format, its class, the direction, whether
+// the message goes guaranteed, and the endpoint it runs for. Every copy
+// operation answers a status: TMOK, TMNotFound (also success), or an error.
 class NetworkMessageContext {
 public:
   NetworkMessageContext(NetworkMessage *message, const NetworkMessageFormat *format, NetworkMessageClass cls,
@@ -692,6 +707,10 @@ public:
   const NetworkMessageFormat *GetFormat() const { return _format; }
   NetworkMessageClass GetClass() const { return _class; }
   bool IsSending() const { return _sending; }
+  // Whether the message will be sent with guaranteed delivery; nested
+  // contexts inherit it.
+  bool IsGuaranteed() const { return _guaranteed; }
+  void SetGuaranteed(bool guaranteed) { _guaranteed = guaranteed; }
   // Whether the message is the first update of the object to a machine (it
   // then carries the whole state); nested contexts inherit it.
   bool IsInitialUpdate() const { return _initialUpdate; }
@@ -701,31 +720,95 @@ public:
   // The endpoint the transfer runs for; null when none.
   NetworkComponent *GetComponent() const { return _component; }
   void SetComponent(NetworkComponent *component) { _component = component; }
+  // The endpoint's clock in milliseconds (the real-time clock of the game
+  // record without an endpoint).
+  int32_t CurrentTimeMs() const;
+  // The format of a message type as the endpoint has it (the table's
+  // without an endpoint); a new data object of the type as the endpoint
+  // makes them; the endpoint's network object of an id (none without one).
+  const NetworkMessageFormat *FormatOf(int32_t type) const;
+  std::unique_ptr<NetworkMessage> CreateMessageOf(int32_t type) const;
+  NetworkObject *FindObject(const NetworkId &id) const;
+  // A context over a nested data object: the same endpoint, class,
+  // direction and guarantee.
+  NetworkMessageContext Nested(NetworkMessage *message, const NetworkMessageFormat *format) const {
+    NetworkMessageContext inner(message, format, _class, _sending);
+    inner._guaranteed = _guaranteed;
+    inner._initialUpdate = _initialUpdate;
+    inner._component = _component;
+    return inner;
+  }
   // Writes a readable listing of the message to the network log: its time,
   // and above level 2 every bound item of the format with its value
   // (nested messages with the endpoint's formats, indented by a tab).
   void DumpMessage(const NetworkMessageFormat &format, int level, const char *indent) const;
 
   // Copies one member between the value and the message's item of the name
-  // in the direction of the context.
+  // in the direction of the context. An enumeration travels as its 32-bit
+  // value; a string is shared, an array copied whole.
   template <class T>
   TMError Transfer(const char *name, T &value) {
-    T *member = nullptr;
-    const TMError found = Find(name, member);
-    if (found != TMOK) return found;
-    if (_sending)
-      *member = value;
-    else
-      value = *member;
-    return TMOK;
+    if constexpr (std::is_enum_v<T>) {
+      int32_t plain = int32_t(value);
+      const TMError e = Transfer(name, plain);
+      if (e == TMOK && !_sending) value = static_cast<T>(plain);
+      return e;
+    } else {
+      T *member = nullptr;
+      const TMError found = Find(name, member);
+      if (found != TMOK) return found;
+      if (_sending)
+        *member = value;
+      else
+        value = *member;
+      return TMOK;
+    }
   }
-  // Moves a nested message item. Sending: a new message of the type is
-  // filled by fill(context over it) and stored in the item. Receiving: fill
-  // reads the inner message received; a message that carries none, or one
-  // of another type, is not read (TMBadValue). A failure of fill is the
-  // result.
+  // Moves a reference to a network object as its id. Sending: null writes
+  // {0, 0}; an object without a network identity (creator 0) writes its id
+  // and reports "Ref to nonnetwork object %s". Receiving: creator 0 gives
+  // null; otherwise the endpoint's object of the id cast to the target
+  // class, null when unknown or of another class.
+  template <class T>
+  TMError TransferRef(const char *name, T *&target) {
+    NetworkObject *found = nullptr;
+    const TMError e = TransferRefId(name, target, found);
+    if (e == TMOK && !_sending) target = dynamic_cast<T *>(found);
+    return e;
+  }
+  template <class T>
+  TMError TransferRef(const char *name, Ref<T> &target) {
+    T *plain = target.GetRef();
+    const TMError e = TransferRef(name, plain);
+    if (e == TMOK && !_sending) target = plain;
+    return e;
+  }
+  // Moves an embedded nested message item. Sending: a new message of the
+  // type is filled by fill(context over it) and stored in the item.
+  // Receiving: fill reads the inner message received; a message that
+  // carries none, or one of another type, is not read (TMBadValue). A
+  // failure of fill is the result.
   template <class Fill>
   TMError TransferNested(const char *name, int32_t type, Fill fill);
+  // Moves an owned object (a pointer-like holder of an object with
+  // TransferMsg) through a nested message item of the type. Sending: a null
+  // object makes the item null, else the object transfers into a new
+  // message. Receiving: a null message clears the holder; otherwise the
+  // replacing form (replace true) always assigns create(context over the
+  // message), the updating form only when the holder is null, and the
+  // object then transfers from the message. create answering null fails
+  // (TMBadValue).
+  template <class Holder, class Create>
+  TMError TransferOwned(const char *name, int32_t type, Holder &object, Create create, bool replace);
+  // Moves an array of objects (pointer-like holders) through an
+  // NDTObjectArray item. Sending: one new message per element, of the type
+  // the element names for the context's class (or of fixedType when it is
+  // not -1). Receiving: the array takes the message's count and each
+  // element transfers from the message at its index; an element that is
+  // null, or a message that carries none, stops with TMBadValue. The first
+  // failed element's status is the result.
+  template <class Holder>
+  TMError TransferObjects(const char *name, AutoArray<Holder> &objects, int32_t fixedType = -1);
   // Reads the item into the value whatever the direction.
   template <class T>
   TMError Read(const char *name, T &value) const {
@@ -748,11 +831,18 @@ private:
     member = static_cast<T *>(item.member(*_message));
     return member ? TMOK : TMBadMessage;
   }
+  // The id half of TransferRef: sends the object's id, or receives the
+  // object the id names (uncast).
+  TMError TransferRefId(const char *name, NetworkObject *sent, NetworkObject *&received);
+  // A new nested message of the type with the format its context uses;
+  // TMBadMessage when the type has either missing.
+  TMError MakeNested(int32_t type, NetworkNestedMessage &nested, const NetworkMessageFormat *&format) const;
 
   NetworkMessage *_message;
   const NetworkMessageFormat *_format;
   NetworkMessageClass _class;
   bool _sending;
+  bool _guaranteed = false;
   bool _initialUpdate = false;
   NetworkComponent *_component = nullptr;
 };
@@ -780,6 +870,22 @@ public:
 public:
   size_t GetSize() const override { return sizeof(*this); }
 };
+
+// The update error of message a against an older message b of the same
+// type: the sum, in item order and single precision, of what every item of
+// the format adds under its error type and coefficient (NetworkErrorType;
+// ETAbsDifOverTime adds nothing here). Items unbound in either message add
+// nothing.
+float NetworkFormatError(const NetworkMessageFormat &format, const NetworkMessage &a, const NetworkMessage &b);
+// The part of the error that grows with the seconds dt between the two
+// messages: c times the distance of the two vectors times dt over the
+// ETAbsDifOverTime items.
+float NetworkFormatErrorDt(const NetworkMessageFormat &format, const NetworkMessage &a, const NetworkMessage &b,
+                           float dt);
+// The weight of an update by the distance of the object at q from a
+// player's camera at c: 1 while the camera is unknown (x = -FLT_MAX) or
+// within 20 m, else 400 over the squared distance.
+float NetworkDistanceWeight(const Vector3P &q, const Vector3P &c);
 
 // The error of two network ids: 0 when equal, else 1.
 inline float CalculateErrorNetworkId(const NetworkId &a, const NetworkId &b) { return a == b ? 0.0f : 1.0f; }
@@ -850,23 +956,90 @@ std::unique_ptr<NetworkMessage> CreateNetworkMessage(int32_t type);
 // without a format, or an item of another kind, fails with LSStructure.
 [[nodiscard]] LSError SerializeNetworkMessageData(ParamArchive &ar, int32_t type, NetworkMessage &message);
 
+// The object a pointer-like holder (a plain pointer, Ref, or a standard
+// smart pointer) holds; null when it holds none.
+template <class Holder>
+auto *NetworkHeldObject(Holder &holder) {
+  if constexpr (std::is_pointer_v<Holder>)
+    return holder;
+  else if constexpr (requires { holder.GetRef(); })
+    return holder.GetRef();
+  else
+    return holder.get();
+}
+
 template <class Fill>
 TMError NetworkMessageContext::TransferNested(const char *name, int32_t type, Fill fill) {
   NetworkNestedMessage nested;
+  const NetworkMessageFormat *format = nullptr;
   if (_sending) {
-    const NetworkMessageFormat *format = GetNetworkMessageFormat(type);
-    nested.type = type;
-    nested.message = CreateNetworkMessage(type);
-    if (!format || !nested.message) return TMBadMessage;
-    NetworkMessageContext inner(nested.message.get(), format, NMCCreate, true);
-    inner.SetInitialUpdate(_initialUpdate);
+    if (const TMError e = MakeNested(type, nested, format); e != TMOK) return e;
+    NetworkMessageContext inner = Nested(nested.message.get(), format);
     if (const TMError e = TMError(fill(inner)); TransferFailed(e)) return e;
     return Transfer(name, nested);
   }
   if (const TMError e = Transfer(name, nested); e != TMOK) return e;
-  const NetworkMessageFormat *format = GetNetworkMessageFormat(type);
+  format = FormatOf(type);
   if (nested.type != type || !nested.message || !format) return TMBadValue;
-  NetworkMessageContext inner(nested.message.get(), format, NMCCreate, false);
-  inner.SetInitialUpdate(_initialUpdate);
+  NetworkMessageContext inner = Nested(nested.message.get(), format);
   return TMError(fill(inner));
+}
+
+template <class Holder, class Create>
+TMError NetworkMessageContext::TransferOwned(const char *name, int32_t type, Holder &object, Create create,
+                                             bool replace) {
+  NetworkNestedMessage nested;
+  const NetworkMessageFormat *format = nullptr;
+  if (_sending) {
+    auto *sent = NetworkHeldObject(object);
+    nested.type = type;
+    if (sent) {
+      if (const TMError e = MakeNested(type, nested, format); e != TMOK) return e;
+      NetworkMessageContext inner = Nested(nested.message.get(), format);
+      if (const TMError e = TMError(sent->TransferMsg(inner)); TransferFailed(e)) return e;
+    }
+    return Transfer(name, nested);
+  }
+  if (const TMError e = Transfer(name, nested); e != TMOK) return e;
+  if (!nested.message) {
+    object = nullptr;
+    return TMOK;
+  }
+  format = FormatOf(nested.type);
+  if (nested.type != type || !format) return TMBadValue;
+  NetworkMessageContext inner = Nested(nested.message.get(), format);
+  if (replace || !object) object = create(inner);
+  if (!object) return TMBadValue;
+  return TMError(object->TransferMsg(inner));
+}
+
+template <class Holder>
+TMError NetworkMessageContext::TransferObjects(const char *name, AutoArray<Holder> &objects, int32_t fixedType) {
+  AutoArray<NetworkNestedMessage> list;
+  if (_sending) {
+    list.Resize(objects.Size());
+    for (int i = 0; i < objects.Size(); ++i) {
+      if (!objects[i]) return TMBadValue;
+      const int32_t type = fixedType >= 0 ? fixedType : objects[i]->GetNMType(_class);
+      const NetworkMessageFormat *format = nullptr;
+      if (const TMError e = MakeNested(type, list[i], format); e != TMOK) return e;
+      NetworkMessageContext inner = Nested(list[i].message.get(), format);
+      if (const TMError e = TMError(objects[i]->TransferMsg(inner)); TransferFailed(e)) return e;
+    }
+    return Transfer(name, list);
+  }
+  if (const TMError e = Transfer(name, list); e != TMOK) return e;
+  const int had = objects.Size();
+  objects.Resize(list.Size());
+  for (int i = had; i < list.Size(); ++i) objects[i] = Holder{};
+  for (int i = 0; i < list.Size(); ++i) {
+    // Elements the growth added are null: nothing is created for them.
+    if (!objects[i] || !list[i].message) return TMBadValue;
+    const int32_t type = fixedType >= 0 ? fixedType : list[i].type;
+    const NetworkMessageFormat *format = FormatOf(type);
+    if (!format || list[i].type != type) return TMBadValue;
+    NetworkMessageContext inner = Nested(list[i].message.get(), format);
+    if (const TMError e = TMError(objects[i]->TransferMsg(inner)); TransferFailed(e)) return e;
+  }
+  return TMOK;
 }

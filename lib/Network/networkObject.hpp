@@ -64,18 +64,26 @@ public:
   // may be predicted from its last update; never set: NeverUpdated.
   void SetPredictionTime(uint32_t time) { _predictionTime = time; }
   uint32_t GetPredictionTime() const { return _predictionTime; }
-  // "Never" for both update times.
+  // "A time long past" (-2147483647) for both update times.
   static constexpr uint32_t NeverUpdated = 0x80000001u;
   static const ObjectClassToken Token;
 
   // No message of any class (-1).
   int32_t GetNMType(int32_t messageClass) const override { return -1; }
-  // The object part of every message: the network id and the position are
-  // sent; nothing is read.
+  // The object part of every message (NetworkMessageNetworkObject). Sending
+  // writes the network id and the position (guaranteed is the sender's);
+  // receiving copies nothing, and a position update (class 1) sets the last
+  // update time to now and the next one to now plus the update interval. A
+  // message of another data class reports the check and moves nothing
+  // (TMBadMessage).
   int32_t TransferMsg(NetworkMessageContext &context) override;
-  // The error of the object's state against the message of the context;
-  // the object part adds none.
-  virtual float CalculateError(NetworkMessageContext &context) { return 0.0f; }
+  // The error of the object's state against the message of the context
+  // (the last sent of the context's class): its age in seconds times 0.005
+  // for position updates, 0.002 for the other classes. Derived classes add
+  // their own comparisons.
+  virtual float CalculateError(NetworkMessageContext &context);
+  // Seconds until a remote object's next position update is due.
+  virtual float GetUpdateInterval() const { return 10.0f; }
 
   virtual NetworkId GetNetworkId() const = 0;
   virtual void SetNetworkId(const NetworkId &id) = 0;
@@ -99,9 +107,10 @@ public:
 
   uint32_t GetLastUpdateTime() const { return _lastUpdateTime; }
   uint32_t GetNextUpdateTime() const { return _nextUpdateTime; }
-  // Whether the network sees the object standing still: a local object
-  // asks the network manager, a remote one answers whether its next update
-  // time (never for none) has passed at now (ms).
+  // Whether the object's update is overdue: a local object asks the
+  // network manager, a remote one answers whether its next update time
+  // lies before now (ms; both signed, so a new object's time long past
+  // makes it overdue).
   bool IsStandingStill(uint32_t now) const;
   void SetLastUpdateTime(uint32_t time) { _lastUpdateTime = time; }
   void SetNextUpdateTime(uint32_t time) { _nextUpdateTime = time; }

@@ -711,6 +711,8 @@ TEST_F(EntityAINetworkTest, TheEntitysErrorAgainstTheLastMessage) {
     sender = MakeArmed(true);
     sender->GetWeaponsState()._fire._fireTarget = commander->AddTarget(mark, 1, 1, 0);
     std::unique_ptr<NetworkMessage> message = Send(*sender, c.cls);
+    // Sent just now: the object part adds no age.
+    message->time = Glob().uiTime;
     NetworkMessageContext context(message.get(), GetNetworkMessageFormat(sender->GetNMType(c.cls)), c.cls, false);
     const float base = sender->CalculateError(context);
     EXPECT_FLOAT_EQ(base, 0.0f);

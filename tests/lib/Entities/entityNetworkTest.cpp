@@ -609,13 +609,15 @@ TEST(EntityNetworkErrors, TheEntityMeasuresItsDriftFromAMessage) {
   TestMessage update(NMTUpdateVehicle);
   update.As<NetworkMessageUpdateVehicle>().animations.Resize(4);
   for (int i = 0; i < 4; ++i) update.As<NetworkMessageUpdateVehicle>().animations[i] = 0;
+  update.As<NetworkMessageUpdateVehicle>().time = Glob().uiTime;
   auto updateContext = update.Context(NMCUpdateGeneric, false);
   EXPECT_FLOAT_EQ(entity->CalculateError(updateContext), 10.0f);
 
   // Position: 5 m away, speeds off by 1 and 2 for a message 2 s old, and
   // another class.
-  const int32_t previousTime = Glob().time;
+  const int32_t previousTime = Glob().time, previousClock = Glob().uiTime;
   Glob().time = 3000;
+  Glob().uiTime = 3000;
   entity->SetOwnSpeed(Vector3P(1, 0, 0));
   entity->SetAngularVelocity(Vector3P(0, 2, 0));
   entity->SetOwnPrec(2);
@@ -625,22 +627,25 @@ TEST(EntityNetworkErrors, TheEntityMeasuresItsDriftFromAMessage) {
   p.prec = 1;
   p.time = 1000;
   auto positionContext = position.Context(NMCUpdatePosition, false);
-  EXPECT_FLOAT_EQ(entity->CalculateError(positionContext), 5.0f + (1.0f + 2.0f) * 2.0f + 10.0f);
+  // The object part adds the message's age: 2 s x 0.005.
+  const float age = 0.01f;
+  EXPECT_FLOAT_EQ(entity->CalculateError(positionContext), age + 5.0f + (1.0f + 2.0f) * 2.0f + 10.0f);
   p.orientation = TurnY(3.14159265f);
   // Turned half round: direction and aside flip, up stays.
-  EXPECT_FLOAT_EQ(entity->CalculateError(positionContext), 5.0f + 2.0f + 6.0f + 10.0f);
+  EXPECT_FLOAT_EQ(entity->CalculateError(positionContext), age + 5.0f + 2.0f + 6.0f + 10.0f);
   // A static entity, or one not in the world, adds only the class.
   Ref<NetEntity> statue = new NetEntity(nullptr, type);
   statue->MakeStatic();
   statue->SetOwnPrec(2);
-  EXPECT_FLOAT_EQ(statue->CalculateError(positionContext), 10.0f);
+  EXPECT_FLOAT_EQ(statue->CalculateError(positionContext), age + 10.0f);
   Ref<NetEntity> rider = new NetEntity(nullptr, type);
   rider->MoveOutDirect(statue);
-  EXPECT_FLOAT_EQ(rider->CalculateError(positionContext), 10.0f);
+  EXPECT_FLOAT_EQ(rider->CalculateError(positionContext), age + 10.0f);
   // The sender's time may be any value: the age stays a number.
   p.time = std::numeric_limits<int32_t>::min();
   EXPECT_TRUE(std::isfinite(entity->CalculateError(positionContext)));
   Glob().time = previousTime;
+  Glob().uiTime = previousClock;
 
   // Damage: the object part (destroyed flag and total) and the hits.
   TestMessage damage(NMTUpdateDamageVehicle);
