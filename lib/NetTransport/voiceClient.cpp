@@ -104,9 +104,7 @@ Ref<NetPeerToPeerChannel> VoNClient::GetPeerChannel() {
 
 void VoNClient::PeerReceiveTrampoline(const uint8_t *data, int length, const uint8_t sender[NetAddressSize],
                                       uintptr_t client) {
-  VoNClient *self = reinterpret_cast<VoNClient *>(client);
-  if (self->_rawHook && self->_rawHook(data, length, sender)) return;
-  self->PeerToPeerReceive(data, length, sender);
+  reinterpret_cast<VoNClient *>(client)->PeerToPeerReceive(data, length, sender);
 }
 
 void VoNClient::PeerIdleTrampoline(uintptr_t client) {
@@ -281,6 +279,8 @@ void VoNClient::FlushQueues() {
         if (SendBytes(channel, element.data.data(), int32_t(element.data.size()), MSG_VOICE | MSG_GUARANTEED))
           CountControlSent(uint32_t(element.data.size()) + VoiceMessageHeader);
       } else {
+        for (const VoNTarget &target : element.targets)
+          if (VoNPeer *peer = FindPeer(target.playerId)) ++peer->voiceSent;
         SendVoice(element);
       }
     }
@@ -330,6 +330,7 @@ void VoNClient::HandleControl(NetMessage *message, std::span<const uint8_t> byte
       int32_t peer = 0, reporter = 0;
       if (!ReadVoNPeerLost(control.payload, peer, reporter)) break;
       std::lock_guard<CriticalSection> guard(_peerLock);
+      if (VoNPeer *record = FindPeer(uint32_t(reporter))) record->reached = false;
       _topologyChanged = true;
       break;
     }
@@ -363,24 +364,6 @@ void VoNClient::QueueCliques(NetMessage *message) {
 size_t VoNClient::QueuedCliqueMessages() {
   std::lock_guard<CriticalSection> guard(_mainLock);
   return _cliqueMessages.size();
-}
-
-void VoNClient::UpdatePeers(const VoNTarget *, int32_t) {
-  std::vector<Ref<NetMessage>> messages;
-  {
-    std::lock_guard<CriticalSection> guard(_mainLock);
-    messages.swap(_cliqueMessages);
-  }
-  for (const Ref<NetMessage> &message : messages) {
-    VoNControlMessage control;
-    if (ReadVoNControlMessage(std::span<const uint8_t>(message->GetData(), size_t(message->GetDataLength())),
-                              control))
-      _cliques.Add(control.payload);
-  }
-}
-
-void VoNClient::PeerToPeerReceive(const uint8_t *, int32_t length, const uint8_t *) {
-  if (length > 0) CountVoiceReceived(uint32_t(length));
 }
 
 void VoNClient::VoNSay(uint32_t playerId, uint8_t channel, float frequency, double seconds) {
