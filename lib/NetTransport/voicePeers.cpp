@@ -39,10 +39,6 @@ uint32_t VoicePeersIp(const uint8_t address[NetAddressSize]) {
          uint32_t(address[7]) << 24;
 }
 
-bool VoicePeersIsMember(const std::vector<int32_t> &clique, uint32_t id) {
-  return std::find(clique.begin(), clique.end(), int32_t(id)) != clique.end();
-}
-
 // Whole seconds from then to now (negative when then lies ahead).
 int VoicePeersSecondsSince(uint64_t now, uint64_t then) { return int((int64_t(now) - int64_t(then)) / 1000000); }
 
@@ -301,33 +297,49 @@ void VoNClient::SendVoice(const VoNSendQueueElement &element) {
   const std::span<const uint8_t> packet(element.data);
   const uint8_t packetChannel = element.data[4];
   std::vector<bool> pending(targets.size(), true);
-  // The relay entries of the pending targets picked, in target order.
-  auto take = [&](auto &&picked) {
-    std::vector<RelayEntry> list;
-    std::vector<size_t> index;
-    for (size_t t = 0; t < targets.size(); ++t)
-      if (pending[t] && picked(targets[t])) {
+  std::vector<RelayEntry> list;
+  std::vector<size_t> index;
+  // Moves the pending targets of indexes (in target order) into the list.
+  auto take = [&](const std::vector<uint16_t> &indexes) {
+    list.clear();
+    index.clear();
+    for (uint16_t t : indexes)
+      if (pending[t]) {
         pending[t] = false;
         list.push_back({targets[t].playerId, uint8_t(targets[t].channel | packetChannel)});
         index.push_back(t);
       }
-    return std::make_pair(list, index);
   };
 
   std::lock_guard<CriticalSection> guard(_mainLock);
   const std::vector<std::vector<int32_t>> &cliques = _cliques.Cliques();
+  // Each clique's targets (indexes in target order) and whether it holds
+  // this client, found once for all rounds.
+  std::vector<std::pair<uint32_t, uint16_t>> byId(targets.size());
+  for (size_t t = 0; t < targets.size(); ++t) byId[t] = {targets[t].playerId, uint16_t(t)};
+  std::sort(byId.begin(), byId.end());
+  std::vector<std::vector<uint16_t>> held(cliques.size());
+  std::vector<bool> holdsMe(cliques.size(), false);
+  for (size_t c = 0; c < cliques.size(); ++c) {
+    for (int32_t member : cliques[c]) {
+      if (uint32_t(member) == _myId) holdsMe[c] = true;
+      auto at = std::lower_bound(byId.begin(), byId.end(), std::make_pair(uint32_t(member), uint16_t(0)));
+      for (; at != byId.end() && at->first == uint32_t(member); ++at) held[c].push_back(at->second);
+    }
+    std::sort(held[c].begin(), held[c].end());
+    held[c].erase(std::unique(held[c].begin(), held[c].end()), held[c].end());
+  }
   for (;;) {
     int64_t best = 0;
     size_t chosen = 0;
     int32_t chosenRelay = 0;
     for (size_t c = 0; c < cliques.size(); ++c) {
       int64_t covered = 0;
-      for (size_t t = 0; t < targets.size(); ++t)
-        if (pending[t] && VoicePeersIsMember(cliques[c], targets[t].playerId)) ++covered;
+      for (uint16_t t : held[c]) covered += pending[t] ? 1 : 0;
       if (covered == 0) continue;
       int64_t score = -1;
       int32_t relay = 0;
-      if (VoicePeersIsMember(cliques[c], _myId)) {
+      if (holdsMe[c]) {
         relay = int32_t(_myId);
         score = covered + 1000;
       } else {
@@ -347,7 +359,7 @@ void VoNClient::SendVoice(const VoNSendQueueElement &element) {
       }
     }
     if (best <= 0) break;
-    auto [list, index] = take([&](const VoNTarget &t) { return VoicePeersIsMember(cliques[chosen], t.playerId); });
+    take(held[chosen]);
     if (uint32_t(chosenRelay) == _myId) {
       const size_t j = list.size();
       const size_t g = j <= VoicePeersFanOutLimit ? VoicePeersFanOut : size_t(std::lround(std::sqrt(double(j))));
@@ -363,10 +375,12 @@ void VoNClient::SendVoice(const VoNSendQueueElement &element) {
       SendPeerToPeerMessageCheckServer(uint32_t(chosenRelay), relay->address, packet, element.headerLength, list);
     }
   }
-  auto [rest, restIndex] = take([](const VoNTarget &) { return true; });
-  if (rest.empty()) return;
+  std::vector<uint16_t> all(targets.size());
+  for (size_t t = 0; t < targets.size(); ++t) all[t] = uint16_t(t);
+  take(all);
+  if (list.empty()) return;
   if (const VoNPeer *host = FindPeer(HostPlayerId))
-    SendPeerToPeerMessageCheckServer(HostPlayerId, host->address, packet, element.headerLength, rest);
+    SendPeerToPeerMessageCheckServer(HostPlayerId, host->address, packet, element.headerLength, list);
 }
 
 void VoNClient::SendPeerToPeerMessageCheckServer(uint32_t target, const uint8_t address[NetAddressSize],
@@ -391,10 +405,10 @@ void VoNClient::SendPeerToPeerMessage(uint32_t target, const uint8_t address[Net
                                       std::span<const uint8_t> packet, int32_t headerLength,
                                       std::span<const RelayEntry> relays) {
   (void)headerLength;
-  std::vector<uint8_t> datagram(packet.size() + RelayEntrySize * relays.size() + 1);
+  uint8_t datagram[MaxQueuedPacket + RelayEntrySize * MaxRelayEntries + 1];
   const size_t size = WritePeerDatagram(datagram, packet, relays, target);
   if (size == 0 || !_peerChannel) return;
-  _peerChannel->SendMessage(address, datagram.data(), int(size), uint32_t(VoicePacketHeaderSize));
+  _peerChannel->SendMessage(address, datagram, int(size), uint32_t(VoicePacketHeaderSize));
   CountVoiceSent(uint32_t(size));
   if (!(_system && _system->GetServer()))
     if (Ref<NetChannel> channel = GetChannel()) channel->CountSentBytes(uint32_t(size));
