@@ -27,18 +27,30 @@ int32_t VoiceMaxData(NetChannel *channel) {
   return int32_t(channel ? channel->GetMaxMessageData() : NetPeer::DefaultMaxMessageData);
 }
 
-void VoiceCount(CriticalSection &lock, VoNTraffic &traffic, uint32_t bytes) {
+} // namespace
+
+void CountVoNTraffic(CriticalSection &lock, VoNTraffic &traffic, uint32_t bytes) {
   std::lock_guard<CriticalSection> guard(lock);
   ++traffic.count;
   traffic.bytes += bytes + VoNClient::DatagramOverhead;
 }
 
-VoNTraffic VoiceRead(CriticalSection &lock, const VoNTraffic &traffic) {
+VoNTraffic ReadVoNTraffic(CriticalSection &lock, const VoNTraffic &traffic) {
   std::lock_guard<CriticalSection> guard(lock);
   return traffic;
 }
 
-} // namespace
+bool SendVoNBytes(NetChannel *channel, const uint8_t *data, int32_t length, uint16_t flags) {
+  NetMessagePool *pool = GlobalMessagePool();
+  if (!channel || !pool || length < 0) return false;
+  Ref<NetMessage> message = pool->NewMessage(length, channel);
+  if (!message || message->GetDataCapacity() < length) return false;
+  message->ChangeFlags(0xFFFF, flags);
+  message->SetDataLength(length);
+  if (length > 0) std::memcpy(message->GetData(), data, size_t(length));
+  message->Send(false);
+  return true;
+}
 
 VoNClient::VoNClient(VoNSystem *system, bool isHost) : _system(system), _isHost(isHost) {
   _voiceQueues[0].reserve(16);
@@ -207,15 +219,7 @@ Ref<NetChannel> VoNClient::ControlChannel(uint32_t target) {
 }
 
 bool VoNClient::SendBytes(NetChannel *channel, const uint8_t *data, int32_t length, uint16_t flags) {
-  NetMessagePool *pool = GlobalMessagePool();
-  if (!channel || !pool || length < 0) return false;
-  Ref<NetMessage> message = pool->NewMessage(length, channel);
-  if (!message || message->GetDataCapacity() < length) return false;
-  message->ChangeFlags(0xFFFF, flags);
-  message->SetDataLength(length);
-  if (length > 0) std::memcpy(message->GetData(), data, size_t(length));
-  message->Send(false);
-  return true;
+  return SendVoNBytes(channel, data, length, flags);
 }
 
 void VoNClient::SendControl(uint32_t target, uint8_t type, const void *data, int32_t length, bool guaranteed) {
@@ -420,11 +424,11 @@ void VoNClient::ResetStatistics() {
   _voiceReceived = _controlReceived = _voiceSent = _controlSent = VoNTraffic();
 }
 
-void VoNClient::CountVoiceReceived(uint32_t bytes) { VoiceCount(_statsLock, _voiceReceived, bytes); }
-void VoNClient::CountControlReceived(uint32_t bytes) { VoiceCount(_statsLock, _controlReceived, bytes); }
-void VoNClient::CountVoiceSent(uint32_t bytes) { VoiceCount(_statsLock, _voiceSent, bytes); }
-void VoNClient::CountControlSent(uint32_t bytes) { VoiceCount(_statsLock, _controlSent, bytes); }
-VoNTraffic VoNClient::VoiceReceived() { return VoiceRead(_statsLock, _voiceReceived); }
-VoNTraffic VoNClient::ControlReceived() { return VoiceRead(_statsLock, _controlReceived); }
-VoNTraffic VoNClient::VoiceSent() { return VoiceRead(_statsLock, _voiceSent); }
-VoNTraffic VoNClient::ControlSent() { return VoiceRead(_statsLock, _controlSent); }
+void VoNClient::CountVoiceReceived(uint32_t bytes) { CountVoNTraffic(_statsLock, _voiceReceived, bytes); }
+void VoNClient::CountControlReceived(uint32_t bytes) { CountVoNTraffic(_statsLock, _controlReceived, bytes); }
+void VoNClient::CountVoiceSent(uint32_t bytes) { CountVoNTraffic(_statsLock, _voiceSent, bytes); }
+void VoNClient::CountControlSent(uint32_t bytes) { CountVoNTraffic(_statsLock, _controlSent, bytes); }
+VoNTraffic VoNClient::VoiceReceived() { return ReadVoNTraffic(_statsLock, _voiceReceived); }
+VoNTraffic VoNClient::ControlReceived() { return ReadVoNTraffic(_statsLock, _controlReceived); }
+VoNTraffic VoNClient::VoiceSent() { return ReadVoNTraffic(_statsLock, _voiceSent); }
+VoNTraffic VoNClient::ControlSent() { return ReadVoNTraffic(_statsLock, _controlSent); }

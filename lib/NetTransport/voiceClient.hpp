@@ -96,6 +96,12 @@ struct VoNTraffic {
   uint32_t count = 0;
   uint32_t bytes = 0;
 };
+// Under lock: one more, and bytes + 28 (a datagram's overhead).
+void CountVoNTraffic(CriticalSection &lock, VoNTraffic &traffic, uint32_t bytes);
+VoNTraffic ReadVoNTraffic(CriticalSection &lock, const VoNTraffic &traffic);
+// Sends bytes on channel as a message of the global pool with these flags;
+// false without channel or pool.
+bool SendVoNBytes(NetChannel *channel, const uint8_t *data, int32_t length, uint16_t flags);
 
 class VoNClient : public RefCountSafe {
 public:
