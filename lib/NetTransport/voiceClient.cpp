@@ -360,9 +360,13 @@ void VoNClient::QueueCliques(NetMessage *message) {
   // The count word must be there to be read.
   if (control.payload.size() < 4) return;
   const int32_t count = int32_t(NetDatagram::ReadU32(control.payload.data()));
+  // A copy: a channel hands its message back to the pool once the receive
+  // callback returns.
+  Ref<NetMessage> kept = NewVoNControlNetMessage(control.subject, control.type, control.payload);
+  if (!kept) return;
   std::lock_guard<CriticalSection> guard(_mainLock);
   if (count >= 0) _cliqueMessages.clear();
-  _cliqueMessages.push_back(message);
+  _cliqueMessages.push_back(kept);
 }
 
 size_t VoNClient::QueuedCliqueMessages() {
