@@ -29,17 +29,6 @@ int32_t VoiceMaxData(NetChannel *channel) {
 
 } // namespace
 
-void CountVoNTraffic(CriticalSection &lock, VoNTraffic &traffic, uint32_t bytes) {
-  std::lock_guard<CriticalSection> guard(lock);
-  ++traffic.count;
-  traffic.bytes += bytes + VoNClient::DatagramOverhead;
-}
-
-VoNTraffic ReadVoNTraffic(CriticalSection &lock, const VoNTraffic &traffic) {
-  std::lock_guard<CriticalSection> guard(lock);
-  return traffic;
-}
-
 bool SendVoNBytes(NetChannel *channel, const uint8_t *data, int32_t length, uint16_t flags) {
   NetMessagePool *pool = GlobalMessagePool();
   if (!channel || !pool || length < 0) return false;
@@ -423,16 +412,27 @@ void VoNClient::EncodeBeep(uint32_t playerId, uint8_t channel, float frequency, 
   }
 }
 
-void VoNClient::ResetStatistics() {
+void VoNTrafficCounters::ResetStatistics() {
   std::lock_guard<CriticalSection> guard(_statsLock);
   _voiceReceived = _controlReceived = _voiceSent = _controlSent = VoNTraffic();
 }
 
-void VoNClient::CountVoiceReceived(uint32_t bytes) { CountVoNTraffic(_statsLock, _voiceReceived, bytes); }
-void VoNClient::CountControlReceived(uint32_t bytes) { CountVoNTraffic(_statsLock, _controlReceived, bytes); }
-void VoNClient::CountVoiceSent(uint32_t bytes) { CountVoNTraffic(_statsLock, _voiceSent, bytes); }
-void VoNClient::CountControlSent(uint32_t bytes) { CountVoNTraffic(_statsLock, _controlSent, bytes); }
-VoNTraffic VoNClient::VoiceReceived() { return ReadVoNTraffic(_statsLock, _voiceReceived); }
-VoNTraffic VoNClient::ControlReceived() { return ReadVoNTraffic(_statsLock, _controlReceived); }
-VoNTraffic VoNClient::VoiceSent() { return ReadVoNTraffic(_statsLock, _voiceSent); }
-VoNTraffic VoNClient::ControlSent() { return ReadVoNTraffic(_statsLock, _controlSent); }
+void VoNTrafficCounters::Count(VoNTraffic &traffic, uint32_t bytes) {
+  std::lock_guard<CriticalSection> guard(_statsLock);
+  ++traffic.count;
+  traffic.bytes += bytes + VoNClient::DatagramOverhead;
+}
+
+VoNTraffic VoNTrafficCounters::Read(const VoNTraffic &traffic) {
+  std::lock_guard<CriticalSection> guard(_statsLock);
+  return traffic;
+}
+
+void VoNTrafficCounters::CountVoiceReceived(uint32_t bytes) { Count(_voiceReceived, bytes); }
+void VoNTrafficCounters::CountControlReceived(uint32_t bytes) { Count(_controlReceived, bytes); }
+void VoNTrafficCounters::CountVoiceSent(uint32_t bytes) { Count(_voiceSent, bytes); }
+void VoNTrafficCounters::CountControlSent(uint32_t bytes) { Count(_controlSent, bytes); }
+VoNTraffic VoNTrafficCounters::VoiceReceived() { return Read(_voiceReceived); }
+VoNTraffic VoNTrafficCounters::ControlReceived() { return Read(_controlReceived); }
+VoNTraffic VoNTrafficCounters::VoiceSent() { return Read(_voiceSent); }
+VoNTraffic VoNTrafficCounters::ControlSent() { return Read(_controlSent); }

@@ -96,14 +96,34 @@ struct VoNTraffic {
   uint32_t count = 0;
   uint32_t bytes = 0;
 };
-// Under lock: one more, and bytes + 28 (a datagram's overhead).
-void CountVoNTraffic(CriticalSection &lock, VoNTraffic &traffic, uint32_t bytes);
-VoNTraffic ReadVoNTraffic(CriticalSection &lock, const VoNTraffic &traffic);
+
+// The four traffic counter pairs of a voice endpoint, each count with its
+// bytes and overhead, under one lock of their own.
+class VoNTrafficCounters {
+public:
+  void ResetStatistics();
+  // One more of each, and bytes + 28.
+  void CountVoiceReceived(uint32_t bytes);
+  void CountControlReceived(uint32_t bytes);
+  void CountVoiceSent(uint32_t bytes);
+  void CountControlSent(uint32_t bytes);
+  VoNTraffic VoiceReceived();
+  VoNTraffic ControlReceived();
+  VoNTraffic VoiceSent();
+  VoNTraffic ControlSent();
+
+private:
+  void Count(VoNTraffic &traffic, uint32_t bytes);
+  VoNTraffic Read(const VoNTraffic &traffic);
+
+  CriticalSection _statsLock;
+  VoNTraffic _voiceReceived, _controlReceived, _voiceSent, _controlSent;
+};
 // Sends bytes on channel as a message of the global pool with these flags;
 // false without channel or pool.
 bool SendVoNBytes(NetChannel *channel, const uint8_t *data, int32_t length, uint16_t flags);
 
-class VoNClient : public RefCountSafe {
+class VoNClient : public RefCountSafe, public VoNTrafficCounters {
 public:
   // The id of the hosting machine's player, and the local id until the
   // network manager sets another.
@@ -230,18 +250,6 @@ public:
   void VoNSay(uint32_t playerId, uint8_t channel, float frequency, double seconds);
   void EncodeBeep(uint32_t playerId, uint8_t channel, float frequency, double seconds, VoNReplayer *replayer);
 
-  // Statistics.
-  void ResetStatistics();
-  // One more of each, and bytes + 28.
-  void CountVoiceReceived(uint32_t bytes);
-  void CountControlReceived(uint32_t bytes);
-  void CountVoiceSent(uint32_t bytes);
-  void CountControlSent(uint32_t bytes);
-  VoNTraffic VoiceReceived();
-  VoNTraffic ControlReceived();
-  VoNTraffic VoiceSent();
-  VoNTraffic ControlSent();
-
   uint32_t GetMyId() const { return _myId; }
   void SetMyId(uint32_t id) { _myId = id; }
   bool IsHost() const { return _isHost; }
@@ -304,7 +312,5 @@ protected:
   int32_t _queueIndex = 0;
   std::vector<VoNQueuedControl> _controlQueue;
 
-  CriticalSection _statsLock;
-  VoNTraffic _voiceReceived, _controlReceived, _voiceSent, _controlSent;
   uint32_t _myId = HostPlayerId;
 };

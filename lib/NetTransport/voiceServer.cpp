@@ -407,17 +407,3 @@ std::vector<std::vector<int32_t>> VoNServer::GetCliques() {
   std::lock_guard<CriticalSection> guard(_lock);
   return _cliques;
 }
-
-void VoNServer::ResetStatistics() {
-  std::lock_guard<CriticalSection> guard(_statsLock);
-  _voiceReceived = _controlReceived = _voiceSent = _controlSent = VoNTraffic();
-}
-
-void VoNServer::CountVoiceReceived(uint32_t bytes) { CountVoNTraffic(_statsLock, _voiceReceived, bytes); }
-void VoNServer::CountControlReceived(uint32_t bytes) { CountVoNTraffic(_statsLock, _controlReceived, bytes); }
-void VoNServer::CountVoiceSent(uint32_t bytes) { CountVoNTraffic(_statsLock, _voiceSent, bytes); }
-void VoNServer::CountControlSent(uint32_t bytes) { CountVoNTraffic(_statsLock, _controlSent, bytes); }
-VoNTraffic VoNServer::VoiceReceived() { return ReadVoNTraffic(_statsLock, _voiceReceived); }
-VoNTraffic VoNServer::ControlReceived() { return ReadVoNTraffic(_statsLock, _controlReceived); }
-VoNTraffic VoNServer::VoiceSent() { return ReadVoNTraffic(_statsLock, _voiceSent); }
-VoNTraffic VoNServer::ControlSent() { return ReadVoNTraffic(_statsLock, _controlSent); }

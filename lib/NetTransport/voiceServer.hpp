@@ -59,7 +59,7 @@ struct VoNSubjectKey {
 };
 using VoNMessageTable = RefHashTable<NetMessage, VoNSubjectKey>;
 
-class VoNServer : public RefCountSafe {
+class VoNServer : public RefCountSafe, public VoNTrafficCounters {
 public:
   // The longest Cliques payload, in words, that fits a channel's message
   // with its 11-byte header; and the most members of one clique.
@@ -108,17 +108,6 @@ public:
   std::vector<uint32_t> GetIds();
   std::vector<std::vector<int32_t>> GetCliques();
 
-  // Statistics.
-  void ResetStatistics();
-  void CountVoiceReceived(uint32_t bytes);
-  void CountControlReceived(uint32_t bytes);
-  void CountVoiceSent(uint32_t bytes);
-  void CountControlSent(uint32_t bytes);
-  VoNTraffic VoiceReceived();
-  VoNTraffic ControlReceived();
-  VoNTraffic VoiceSent();
-  VoNTraffic ControlSent();
-
   VoNSystem *GetSystem() const { return _system; }
 
 private:
@@ -139,7 +128,4 @@ private:
   VoNMessageTable _codecParams;
   VoNMessageTable _connectivity;
   std::atomic<bool> _topologyChanged{false};
-
-  CriticalSection _statsLock;
-  VoNTraffic _voiceReceived, _controlReceived, _voiceSent, _controlSent;
 };
