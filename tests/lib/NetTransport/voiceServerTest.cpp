@@ -10,6 +10,7 @@
 #include "El/QStream/qstream.hpp"
 #include "lib/NetTransport/speexCodec.hpp"
 #include "tests/Es/Threads/frameCapture.hpp"
+#include "tests/lib/NetTransport/netUdpFixture.hpp"
 #include "tests/lib/NetTransport/voicePeersFixture.hpp"
 
 namespace {
@@ -417,6 +418,112 @@ TEST_F(VoiceServerTest, TunnelledVoiceReachesTheHostReplayer) {
   ASSERT_EQ(replayer->Queued(), 1u);
   EXPECT_EQ(replayer->LastChannel(), 0xC0);
   five.client->SetPeerChannel(nullptr, nullptr);
+}
+
+// A joining machine: its own voice system, a channel to the server and a
+// peer channel on 127.0.0.1.
+struct JoinedMachine {
+  Ref<VoNSystemDS> system;
+  Ref<VoNClient> client;
+  Ref<DirectChannel> serverEnd, clientEnd;
+  Ref<PcPeerToPeerChannel> peer;
+};
+
+TEST_F(VoiceServerTest, ToneOfAJoiningClientReachesTheOtherAndTheHost) {
+  VoNClient::ResetPeerTickThrottle();
+  JoinedMachine machines[2];
+  const uint32_t ids[2] = {5, 6};
+  for (int m = 0; m < 2; ++m) {
+    JoinedMachine &j = machines[m];
+    j.system = new VoNSystemDS(new MemoryAudioDevice, &timers);
+    j.client = new VoNClient(j.system, false);
+    j.client->SetMyId(ids[m]);
+    j.system->SetClient(j.client);
+    j.serverEnd = new DirectChannel;
+    j.clientEnd = new DirectChannel;
+    j.serverEnd->Connect(j.clientEnd);
+    j.clientEnd->Connect(j.serverEnd);
+    server->channels[ids[m]] = j.serverEnd;
+    j.client->SetChannel(j.clientEnd);
+    server->AddClient(ids[m]);
+    j.peer = new PcPeerToPeerChannel;
+    ASSERT_TRUE(j.peer->Open(nettest::FreePortRun(1)));
+  }
+  const uint32_t fiveSet[] = {6, 2}, sixSet[] = {5}, hostSet[] = {5};
+  server->SetVoicePartners(5, fiveSet);
+  server->SetVoicePartners(6, sixSet);
+  server->SetVoicePartners(2, hostSet);
+
+  // The talker's parameters reach both listeners, who make replayers.
+  SpeexCodec codec(8000);
+  std::vector<uint8_t> params(codec.WriteParams(nullptr));
+  codec.WriteParams(params.data());
+  machines[0].client->SendControl(VoNClient::ServerTarget, VoNControlCodecParams, params.data(), int32_t(params.size()),
+                                  true);
+  ASSERT_TRUE(machines[1].client->GetReplayer(5));
+  ASSERT_TRUE(host->GetReplayer(5));
+
+  // Peer lists: the two joiners know each other's ports; nobody reaches the
+  // host directly.
+  auto target = [&](uint32_t id, uint16_t port) {
+    VoNTarget t;
+    if (port) nettest::LoopbackAddress(t.address, port);
+    t.playerId = id;
+    return t;
+  };
+  const VoNTarget fivePeers[] = {target(2, 0), target(6, machines[1].peer->GetPort())};
+  const VoNTarget sixPeers[] = {target(2, 0), target(5, machines[0].peer->GetPort())};
+  const VoNTarget hostPeers[] = {target(5, 0), target(6, 0)};
+  machines[0].client->UpdatePeers(fivePeers, 2);
+  machines[1].client->UpdatePeers(sixPeers, 2);
+  host->UpdatePeers(hostPeers, 2);
+  for (int m = 0; m < 2; ++m) {
+    machines[m].client->EnablePeer(true, ids[1 - m]);
+    machines[m].client->SetPeerChannel(machines[m].peer, nullptr);
+  }
+  auto reached = [&](int m) {
+    for (const VoNPeer &p : machines[m].client->GetPeers())
+      if (p.playerId == ids[1 - m]) return p.reached;
+    return false;
+  };
+  ASSERT_TRUE(nettest::WaitUntil([&] { return reached(0) && reached(1); }));
+  // The reports go to the server; the clique list comes back to 5.
+  machines[0].client->UpdatePeers(fivePeers, 2);
+  machines[1].client->UpdatePeers(sixPeers, 2);
+  ASSERT_EQ(server->UpdateTopology(), 1);
+  EXPECT_EQ(CliqueIds(), (std::vector<std::vector<uint32_t>>{{6, 5, 2}}));
+  machines[0].client->UpdatePeers(fivePeers, 2);
+  ASSERT_EQ(machines[0].client->GetCliques().size(), 1u);
+
+  // One second of a tone in 400-sample packets, as the recorder queues them.
+  const VoNTarget targets[] = {target(6, machines[1].peer->GetPort()), target(2, 0)};
+  VoNTarget sent[2] = {targets[0], targets[1]};
+  sent[0].channel = sent[1].channel = 0x40;
+  std::vector<uint8_t> work(4096);
+  for (int32_t done = 0; done < 8000; done += 400) {
+    int32_t bytes = int32_t(work.size());
+    codec.EncodeTone(work.data(), bytes, 440.0f, 400, done);
+    codec.Reset();
+    std::vector<uint8_t> packet(VoicePacketHeaderSize + size_t(bytes) + 2);
+    WriteVoicePacketHeader(packet, VoicePacketHeader{5, 0x80, uint64_t(done) + 3, 400, uint16_t(bytes + 2)});
+    std::copy(work.begin(), work.begin() + bytes, packet.begin() + VoicePacketHeaderSize);
+    WriteVoiceEnd(std::span<uint8_t>(packet).subspan(VoicePacketHeaderSize), size_t(bytes));
+    ASSERT_TRUE(machines[0].client->QueueVoice(packet.data(), int32_t(packet.size()), int32_t(VoicePacketHeaderSize),
+                                               sent, 2, false)) << bytes;
+  }
+  Ref<VoNReplayer> atSix = machines[1].client->GetReplayer(5);
+  Ref<VoNReplayer> atHost = host->GetReplayer(5);
+  ASSERT_TRUE(nettest::WaitUntil([&] { return atSix->GetQueued() >= 20 && atHost->GetQueued() >= 20; }));
+  for (VoNReplayer *replayer : {atSix.GetRef(), atHost.GetRef()}) {
+    voicetest::ReplayerTestBuffer ring(16000);
+    ring.Fill(*replayer, 12000, 12000);
+    EXPECT_TRUE(std::any_of(ring.played.begin(), ring.played.end(), [](int16_t v) { return v > 1000 || v < -1000; }));
+  }
+  for (JoinedMachine &j : machines) {
+    j.client->SetPeerChannel(nullptr, nullptr);
+    j.client->SetChannel(nullptr);
+    j.system->SetClient(nullptr);
+  }
 }
 
 } // namespace
