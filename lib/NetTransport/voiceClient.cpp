@@ -337,7 +337,15 @@ void VoNClient::HandleControl(NetMessage *message, std::span<const uint8_t> byte
     CountVoiceReceived(uint32_t(bytes.size()) + VoiceMessageHeader);
     uint32_t talker = 0;
     if (!AcceptRelayedVoice(bytes, talker)) return;
-    if (Ref<VoNReplayer> replayer = GetReplayer(talker)) replayer->AddPacket(message);
+    Ref<VoNReplayer> replayer = GetReplayer(talker);
+    NetMessagePool *pool = GlobalMessagePool();
+    if (!replayer || !pool) return;
+    // The replayer keeps a copy: a channel hands its message back to the
+    // pool once the receive callback returns.
+    Ref<NetMessage> kept = pool->NewMessage(int(bytes.size()));
+    if (!kept || size_t(kept->GetDataCapacity()) < bytes.size()) return;
+    kept->SetData(bytes.data(), int(bytes.size()));
+    replayer->AddPacket(kept);
   }
 }
 

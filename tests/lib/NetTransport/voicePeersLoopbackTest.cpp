@@ -60,7 +60,19 @@ protected:
     }
     for (const std::pair<size_t, size_t> &link : links) {
       const size_t x = link.first, y = link.second;
-      ASSERT_TRUE(nettest::WaitUntil([&] { return Reached(x, peers[y].id) && Reached(y, peers[x].id); }));
+      ASSERT_TRUE(nettest::WaitUntil([&] {
+        TickEach();
+        return Reached(x, peers[y].id) && Reached(y, peers[x].id);
+      }));
+    }
+  }
+  // The tick runs at most once per 20 ms in the whole process, so the
+  // receive threads of three clients can starve one another: each client
+  // also gets a tick of its own here.
+  void TickEach() {
+    for (LoopbackPeer &p : peers) {
+      VoNClient::ResetPeerTickThrottle();
+      p.client->PeerTick();
     }
   }
   bool Reached(size_t at, uint32_t id) {

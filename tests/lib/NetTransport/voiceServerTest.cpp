@@ -486,7 +486,15 @@ TEST_F(VoiceServerTest, ToneOfAJoiningClientReachesTheOtherAndTheHost) {
       if (p.playerId == ids[1 - m]) return p.reached;
     return false;
   };
-  ASSERT_TRUE(nettest::WaitUntil([&] { return reached(0) && reached(1); }));
+  // Both clients' ticks share one process-wide 20 ms throttle: each also
+  // gets a tick of its own here, so neither receive thread starves the other.
+  ASSERT_TRUE(nettest::WaitUntil([&] {
+    for (JoinedMachine &j : machines) {
+      VoNClient::ResetPeerTickThrottle();
+      j.client->PeerTick();
+    }
+    return reached(0) && reached(1);
+  }));
   // The reports go to the server; the clique list comes back to 5.
   machines[0].client->UpdatePeers(fivePeers, 2);
   machines[1].client->UpdatePeers(sixPeers, 2);
