@@ -268,7 +268,7 @@ protected:
   // Under peerLock: the record of the player, or null.
   VoNPeer *FindPeer(uint32_t playerId);
   // The special packet of kind to the peer.
-  void SendPeerToPeerSpecial(int32_t kind, const VoNPeer &peer);
+  void SendPeerToPeerSignal(int32_t kind, const VoNPeer &peer);
   // Directly when the target is reached at a known address, else tunnelled
   // through the server when the target is the host or this client hosts;
   // otherwise nothing is sent.
@@ -278,7 +278,7 @@ protected:
   void SendPeerToPeerMessage(uint32_t target, const uint8_t address[NetAddressSize], std::span<const uint8_t> packet,
                              int32_t headerLength, std::span<const RelayEntry> relays);
   // The receive side's halves: a special packet, and a voice packet.
-  void ReceiveSpecial(uint32_t sender, const PeerDatagram &datagram, const uint8_t source[NetAddressSize]);
+  void ReceiveSignal(uint32_t sender, const PeerDatagram &datagram, const uint8_t source[NetAddressSize]);
   void ReceiveVoice(uint32_t sender, const PeerDatagram &datagram);
 
   CriticalSection _mainLock;

@@ -162,17 +162,17 @@ void VoNClient::PeerTick() {
     } else if (PeerTimerDue(peer, now)) {
       if (peer.reached) {
         peer.exponent = LinkedExponent;
-        SendPeerToPeerSpecial(VoiceSpecialKeepAlive, peer);
+        SendPeerToPeerSignal(VoiceSpecialKeepAlive, peer);
       } else if (peer.exponent < LinkedExponent) {
         ++peer.exponent;
-        SendPeerToPeerSpecial(VoiceSpecialProbe, peer);
+        SendPeerToPeerSignal(VoiceSpecialProbe, peer);
       }
       peer.lastSend = now;
     }
   }
 }
 
-void VoNClient::SendPeerToPeerSpecial(int32_t kind, const VoNPeer &peer) {
+void VoNClient::SendPeerToPeerSignal(int32_t kind, const VoNPeer &peer) {
   uint8_t packet[VoicePacketHeaderSize];
   WriteVoiceSpecial(packet, _myId, kind);
   LogDebugLine("VoNLog, sendPeerToPeerSpecial: %s to %d", VoiceSpecialName(kind), int(peer.playerId));
@@ -192,12 +192,12 @@ void VoNClient::PeerToPeerReceive(const uint8_t *data, int32_t length, const uin
   const uint32_t sender = NetDatagram::ReadU32(data);
   const PeerDatagram datagram = ReadPeerDatagram(bytes);
   if (datagram.header.duration == 0)
-    ReceiveSpecial(sender, datagram, source);
+    ReceiveSignal(sender, datagram, source);
   else
     ReceiveVoice(sender, datagram);
 }
 
-void VoNClient::ReceiveSpecial(uint32_t sender, const PeerDatagram &datagram, const uint8_t source[NetAddressSize]) {
+void VoNClient::ReceiveSignal(uint32_t sender, const PeerDatagram &datagram, const uint8_t source[NetAddressSize]) {
   const int32_t kind = datagram.special;
   if (datagram.kind == PeerDatagramKind::BadSpecial)
     LogErrorLine("%s(%d) : %s", VoicePeersSource, VoicePeersBadSpecialLine, VoiceBadSpecialText);
@@ -209,7 +209,7 @@ void VoNClient::ReceiveSpecial(uint32_t sender, const PeerDatagram &datagram, co
       peer->lastReceive = NetTimeUs();
       if (kind == VoiceSpecialProbe) {
         peer->probedUs = true;
-        SendPeerToPeerSpecial(VoiceSpecialResponse, *peer);
+        SendPeerToPeerSignal(VoiceSpecialResponse, *peer);
       } else if (kind == VoiceSpecialResponse) {
         peer->exponent = LinkedExponent;
         peer->wasReached = peer->reached = true;

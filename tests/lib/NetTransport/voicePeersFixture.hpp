@@ -121,7 +121,7 @@ protected:
       const bool reached = entry.second;
       const bool already = std::any_of(peers.begin(), peers.end(),
                                        [&](const VoNPeer &p) { return p.playerId == id && p.reached; });
-      if (reached && !already) Receive(Special(id, VoiceSpecialResponse), id);
+      if (reached && !already) Receive(Signal(id, VoiceSpecialResponse), id);
     }
     std::lock_guard<std::mutex> guard(peer->lock);
     peer->sent.clear();
@@ -151,7 +151,7 @@ protected:
     PeerFixtureAddress(source, fromId);
     client->PeerToPeerReceive(bytes.data(), int32_t(bytes.size()), source);
   }
-  static std::vector<uint8_t> Special(uint32_t sender, int32_t value) {
+  static std::vector<uint8_t> Signal(uint32_t sender, int32_t value) {
     std::vector<uint8_t> bytes(VoicePacketHeaderSize);
     WriteVoiceSpecial(bytes, sender, value);
     return bytes;

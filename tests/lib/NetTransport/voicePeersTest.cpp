@@ -76,7 +76,7 @@ TEST_F(VoicePeersTest, AnsweredPeerGetsKeepAlivesAndIsReported) {
   Tick(voicetest::GClockUs + 100001);
   ASSERT_EQ(peer->sent.size(), 1u);
   peer->sent.clear();
-  Receive(Special(7, VoiceSpecialResponse), 7);
+  Receive(Signal(7, VoiceSpecialResponse), 7);
   const VoNPeer seven = client->GetPeers()[1];
   EXPECT_TRUE(seven.reached);
   EXPECT_TRUE(seven.wasReached);
@@ -127,7 +127,7 @@ TEST_F(VoicePeersTest, PeerListMerge) {
 
 TEST_F(VoicePeersTest, LostPeerIsReportedOnceThenAfterTheRepeatTime) {
   Peers({{7, true}});
-  Receive(Special(7, VoiceSpecialProbe), 7);
+  Receive(Signal(7, VoiceSpecialProbe), 7);
   const uint64_t heard = voicetest::GClockUs;
   ASSERT_TRUE(client->GetPeers()[0].probedUs);
   server->Taken();
@@ -357,23 +357,23 @@ TEST_F(VoicePeersTest, DatagramsOfUnknownSendersAndBadPacketsAreDropped) {
   EXPECT_TRUE(HasLine(lines.Lines(), ") : To short peer to peer packet"));
 }
 
-TEST_F(VoicePeersTest, SpecialPackets) {
+TEST_F(VoicePeersTest, SignalPackets) {
   Peers({{5, true}, {7, false}});
   threadtests::FrameCapture lines;
-  Receive(Special(7, VoiceSpecialProbe), 7);
+  Receive(Signal(7, VoiceSpecialProbe), 7);
   ASSERT_EQ(peer->sent.size(), 1u);
   EXPECT_EQ(ReadPeerDatagram(peer->sent[0].data).special, VoiceSpecialResponse);
   EXPECT_TRUE(client->GetPeers()[1].probedUs);
   EXPECT_EQ(client->GetPeers()[1].keepAlivesReceived, 1u);
   peer->sent.clear();
 
-  Receive(Special(9, VoiceSpecialProbe), 9);
+  Receive(Signal(9, VoiceSpecialProbe), 9);
   EXPECT_TRUE(peer->sent.empty());
   EXPECT_TRUE(HasLine(lines.Lines(), "log: VoNLog, peerToPeerReceive: got probe from 9"));
 
   // Bad value from reached 5 at another address: logged and recorded.
   GVoiceTopologyDiagnostics().Reset();
-  std::vector<uint8_t> bad = Special(5, 3);
+  std::vector<uint8_t> bad = Signal(5, 3);
   ASSERT_EQ(bad.size(), 17u);
   uint8_t moved[NetAddressSize];
   Platform::MakeSocketAddress(moved, 0x7F000002u, 7005);
@@ -390,7 +390,7 @@ TEST_F(VoicePeersTest, SpecialPackets) {
   // Only the port moved: the record follows it.
   uint8_t port[NetAddressSize];
   Platform::MakeSocketAddress(port, 0x7F000001u, 7105);
-  std::vector<uint8_t> keep = Special(5, VoiceSpecialKeepAlive);
+  std::vector<uint8_t> keep = Signal(5, VoiceSpecialKeepAlive);
   client->PeerToPeerReceive(keep.data(), int32_t(keep.size()), port);
   records = GVoiceTopologyDiagnostics().Snapshot();
   EXPECT_EQ(records.addressChange.newPort, 7105);
@@ -418,12 +418,12 @@ TEST_F(VoicePeersTest, PeerStateTextsAndCliques) {
   EXPECT_EQ(client->GetPeerStateText(3), "Target not found!");
   Peers({{7, true}});
   // The answer that reached it counts as the first of three.
-  Receive(Special(7, VoiceSpecialKeepAlive), 7);
-  Receive(Special(7, VoiceSpecialKeepAlive), 7);
+  Receive(Signal(7, VoiceSpecialKeepAlive), 7);
+  Receive(Signal(7, VoiceSpecialKeepAlive), 7);
   uint8_t address[NetAddressSize];
   Platform::MakeSocketAddress(address, 0x7F000001u, 2305);
   // Moves the reached peer's port to 2305.
-  std::vector<uint8_t> keep = Special(7, 5);
+  std::vector<uint8_t> keep = Signal(7, 5);
   client->PeerToPeerReceive(keep.data(), int32_t(keep.size()), address);
   const std::string text = client->GetPeerStateText(7);
   EXPECT_EQ(text.rfind("P2P, 3 KA, snd: ", 0), 0u) << text;
