@@ -9,3 +9,9 @@ ct_bench(voice_replayer_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/voiceReplayerBen
 ct_bench(voice_rings_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/voiceRingsBench.cpp DEPS Lib_NetTransport)
 # The recorder's Process of one tick with Speex beside the bare encode.
 ct_bench(voice_recorder_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/voiceRecorderBench.cpp DEPS Lib_NetTransport)
+# SendVoice of one packet to 100 targets over 10 cliques beside building the
+# same datagrams with memcpy.
+ct_bench(voice_peers_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/voicePeersBench.cpp DEPS Lib_NetTransport)
+# UpdateTopology of 64 players beside the clique cover alone on the same
+# matrix.
+ct_bench(voice_server_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/voiceServerBench.cpp DEPS Lib_NetTransport)

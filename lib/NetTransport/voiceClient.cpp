@@ -27,18 +27,19 @@ int32_t VoiceMaxData(NetChannel *channel) {
   return int32_t(channel ? channel->GetMaxMessageData() : NetPeer::DefaultMaxMessageData);
 }
 
-void VoiceCount(CriticalSection &lock, VoNTraffic &traffic, uint32_t bytes) {
-  std::lock_guard<CriticalSection> guard(lock);
-  ++traffic.count;
-  traffic.bytes += bytes + VoNClient::DatagramOverhead;
-}
-
-VoNTraffic VoiceRead(CriticalSection &lock, const VoNTraffic &traffic) {
-  std::lock_guard<CriticalSection> guard(lock);
-  return traffic;
-}
-
 } // namespace
+
+bool SendVoNBytes(NetChannel *channel, const uint8_t *data, int32_t length, uint16_t flags) {
+  NetMessagePool *pool = GlobalMessagePool();
+  if (!channel || !pool || length < 0) return false;
+  Ref<NetMessage> message = pool->NewMessage(length, channel);
+  if (!message || message->GetDataCapacity() < length) return false;
+  message->ChangeFlags(0xFFFF, flags);
+  message->SetDataLength(length);
+  if (length > 0) std::memcpy(message->GetData(), data, size_t(length));
+  message->Send(false);
+  return true;
+}
 
 VoNClient::VoNClient(VoNSystem *system, bool isHost) : _system(system), _isHost(isHost) {
   _voiceQueues[0].reserve(16);
@@ -104,9 +105,7 @@ Ref<NetPeerToPeerChannel> VoNClient::GetPeerChannel() {
 
 void VoNClient::PeerReceiveTrampoline(const uint8_t *data, int length, const uint8_t sender[NetAddressSize],
                                       uintptr_t client) {
-  VoNClient *self = reinterpret_cast<VoNClient *>(client);
-  if (self->_rawHook && self->_rawHook(data, length, sender)) return;
-  self->PeerToPeerReceive(data, length, sender);
+  reinterpret_cast<VoNClient *>(client)->PeerToPeerReceive(data, length, sender);
 }
 
 void VoNClient::PeerIdleTrampoline(uintptr_t client) {
@@ -209,15 +208,7 @@ Ref<NetChannel> VoNClient::ControlChannel(uint32_t target) {
 }
 
 bool VoNClient::SendBytes(NetChannel *channel, const uint8_t *data, int32_t length, uint16_t flags) {
-  NetMessagePool *pool = GlobalMessagePool();
-  if (!channel || !pool || length < 0) return false;
-  Ref<NetMessage> message = pool->NewMessage(length, channel);
-  if (!message || message->GetDataCapacity() < length) return false;
-  message->ChangeFlags(0xFFFF, flags);
-  message->SetDataLength(length);
-  if (length > 0) std::memcpy(message->GetData(), data, size_t(length));
-  message->Send(false);
-  return true;
+  return SendVoNBytes(channel, data, length, flags);
 }
 
 void VoNClient::SendControl(uint32_t target, uint8_t type, const void *data, int32_t length, bool guaranteed) {
@@ -281,6 +272,8 @@ void VoNClient::FlushQueues() {
         if (SendBytes(channel, element.data.data(), int32_t(element.data.size()), MSG_VOICE | MSG_GUARANTEED))
           CountControlSent(uint32_t(element.data.size()) + VoiceMessageHeader);
       } else {
+        for (const VoNTarget &target : element.targets)
+          if (VoNPeer *peer = FindPeer(target.playerId)) ++peer->voiceSent;
         SendVoice(element);
       }
     }
@@ -330,6 +323,7 @@ void VoNClient::HandleControl(NetMessage *message, std::span<const uint8_t> byte
       int32_t peer = 0, reporter = 0;
       if (!ReadVoNPeerLost(control.payload, peer, reporter)) break;
       std::lock_guard<CriticalSection> guard(_peerLock);
+      if (VoNPeer *record = FindPeer(uint32_t(reporter))) record->reached = false;
       _topologyChanged = true;
       break;
     }
@@ -343,7 +337,15 @@ void VoNClient::HandleControl(NetMessage *message, std::span<const uint8_t> byte
     CountVoiceReceived(uint32_t(bytes.size()) + VoiceMessageHeader);
     uint32_t talker = 0;
     if (!AcceptRelayedVoice(bytes, talker)) return;
-    if (Ref<VoNReplayer> replayer = GetReplayer(talker)) replayer->AddPacket(message);
+    Ref<VoNReplayer> replayer = GetReplayer(talker);
+    NetMessagePool *pool = GlobalMessagePool();
+    if (!replayer || !pool) return;
+    // The replayer keeps a copy: a channel hands its message back to the
+    // pool once the receive callback returns.
+    Ref<NetMessage> kept = pool->NewMessage(int(bytes.size()));
+    if (!kept || size_t(kept->GetDataCapacity()) < bytes.size()) return;
+    kept->SetData(bytes.data(), int(bytes.size()));
+    replayer->AddPacket(kept);
   }
 }
 
@@ -355,32 +357,18 @@ void VoNClient::QueueCliques(NetMessage *message) {
   // The count word must be there to be read.
   if (control.payload.size() < 4) return;
   const int32_t count = int32_t(NetDatagram::ReadU32(control.payload.data()));
+  // A copy: a channel hands its message back to the pool once the receive
+  // callback returns.
+  Ref<NetMessage> kept = NewVoNControlNetMessage(control.subject, control.type, control.payload);
+  if (!kept) return;
   std::lock_guard<CriticalSection> guard(_mainLock);
   if (count >= 0) _cliqueMessages.clear();
-  _cliqueMessages.push_back(message);
+  _cliqueMessages.push_back(kept);
 }
 
 size_t VoNClient::QueuedCliqueMessages() {
   std::lock_guard<CriticalSection> guard(_mainLock);
   return _cliqueMessages.size();
-}
-
-void VoNClient::UpdatePeers(const VoNTarget *, int32_t) {
-  std::vector<Ref<NetMessage>> messages;
-  {
-    std::lock_guard<CriticalSection> guard(_mainLock);
-    messages.swap(_cliqueMessages);
-  }
-  for (const Ref<NetMessage> &message : messages) {
-    VoNControlMessage control;
-    if (ReadVoNControlMessage(std::span<const uint8_t>(message->GetData(), size_t(message->GetDataLength())),
-                              control))
-      _cliques.Add(control.payload);
-  }
-}
-
-void VoNClient::PeerToPeerReceive(const uint8_t *, int32_t length, const uint8_t *) {
-  if (length > 0) CountVoiceReceived(uint32_t(length));
 }
 
 void VoNClient::VoNSay(uint32_t playerId, uint8_t channel, float frequency, double seconds) {
@@ -432,16 +420,27 @@ void VoNClient::EncodeBeep(uint32_t playerId, uint8_t channel, float frequency, 
   }
 }
 
-void VoNClient::ResetStatistics() {
+void VoNTrafficCounters::ResetStatistics() {
   std::lock_guard<CriticalSection> guard(_statsLock);
   _voiceReceived = _controlReceived = _voiceSent = _controlSent = VoNTraffic();
 }
 
-void VoNClient::CountVoiceReceived(uint32_t bytes) { VoiceCount(_statsLock, _voiceReceived, bytes); }
-void VoNClient::CountControlReceived(uint32_t bytes) { VoiceCount(_statsLock, _controlReceived, bytes); }
-void VoNClient::CountVoiceSent(uint32_t bytes) { VoiceCount(_statsLock, _voiceSent, bytes); }
-void VoNClient::CountControlSent(uint32_t bytes) { VoiceCount(_statsLock, _controlSent, bytes); }
-VoNTraffic VoNClient::VoiceReceived() { return VoiceRead(_statsLock, _voiceReceived); }
-VoNTraffic VoNClient::ControlReceived() { return VoiceRead(_statsLock, _controlReceived); }
-VoNTraffic VoNClient::VoiceSent() { return VoiceRead(_statsLock, _voiceSent); }
-VoNTraffic VoNClient::ControlSent() { return VoiceRead(_statsLock, _controlSent); }
+void VoNTrafficCounters::Count(VoNTraffic &traffic, uint32_t bytes) {
+  std::lock_guard<CriticalSection> guard(_statsLock);
+  ++traffic.count;
+  traffic.bytes += bytes + VoNClient::DatagramOverhead;
+}
+
+VoNTraffic VoNTrafficCounters::Read(const VoNTraffic &traffic) {
+  std::lock_guard<CriticalSection> guard(_statsLock);
+  return traffic;
+}
+
+void VoNTrafficCounters::CountVoiceReceived(uint32_t bytes) { Count(_voiceReceived, bytes); }
+void VoNTrafficCounters::CountControlReceived(uint32_t bytes) { Count(_controlReceived, bytes); }
+void VoNTrafficCounters::CountVoiceSent(uint32_t bytes) { Count(_voiceSent, bytes); }
+void VoNTrafficCounters::CountControlSent(uint32_t bytes) { Count(_controlSent, bytes); }
+VoNTraffic VoNTrafficCounters::VoiceReceived() { return Read(_voiceReceived); }
+VoNTraffic VoNTrafficCounters::ControlReceived() { return Read(_controlReceived); }
+VoNTraffic VoNTrafficCounters::VoiceSent() { return Read(_voiceSent); }
+VoNTraffic VoNTrafficCounters::ControlSent() { return Read(_controlSent); }

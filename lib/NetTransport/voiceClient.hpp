@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "Es/Threads/multisync.hpp"
@@ -16,10 +17,12 @@
 #include "lib/NetTransport/netChannel.hpp"
 #include "lib/NetTransport/peerToPeer.hpp"
 #include "lib/NetTransport/playerRefMap.hpp"
+#include "lib/NetTransport/transportProblems.hpp"
 #include "lib/NetTransport/voiceForms.hpp"
 #include "lib/NetTransport/voiceRecorder.hpp"
 #include "lib/NetTransport/voiceReplayer.hpp"
 
+class QOStream;
 class VoNSystem;
 
 // Whom the local player's voice goes to (24 bytes).
@@ -30,6 +33,46 @@ struct VoNTarget {
   uint8_t reserved[3] = {};
 };
 static_assert(sizeof(VoNTarget) == 24);
+
+// One peer of the local player and how it is reached (the peers array is
+// sorted by player id).
+struct VoNPeer {
+  uint8_t address[NetAddressSize] = {};
+  uint32_t playerId = 0;
+  // Given with the peer list; kept, not interpreted.
+  uint8_t serverByte = 0;
+  // The peer answered a probe: datagrams go to it directly.
+  bool reached = false;
+  bool wasReached = false;
+  // Probes and keep-alives to this peer are allowed.
+  bool probeEnabled = false;
+  // Probe back-off, 0..20; 20 once the direct link is established.
+  int32_t exponent = 0;
+  uint32_t keepAlivesReceived = 0;
+  uint32_t voiceReceived = 0;
+  uint32_t badReceived = 0;
+  uint32_t voiceSent = 0;
+  // Microseconds of the transport clock: last probe or keep-alive sent,
+  // last special packet received (also the loss-report deadline).
+  uint64_t lastSend = 0;
+  uint64_t lastReceive = 0;
+  // The peer sent us a probe (it can reach us).
+  bool probedUs = false;
+};
+static_assert(sizeof(VoNPeer) == 72);
+
+// An EnablePeer for a player not yet in the peer list.
+struct VoNPendingEnable {
+  uint32_t playerId = 0;
+  bool flag = false;
+  uint32_t tickMs = 0;
+};
+
+// A port change seen on a peer (the port in network order).
+struct VoNPortChange {
+  uint32_t playerId = 0;
+  uint16_t port = 0;
+};
 
 // One queued voice packet.
 struct VoNSendQueueElement {
@@ -54,7 +97,33 @@ struct VoNTraffic {
   uint32_t bytes = 0;
 };
 
-class VoNClient : public RefCountSafe {
+// The four traffic counter pairs of a voice endpoint, each count with its
+// bytes and overhead, under one lock of their own.
+class VoNTrafficCounters {
+public:
+  void ResetStatistics();
+  // One more of each, and bytes + 28.
+  void CountVoiceReceived(uint32_t bytes);
+  void CountControlReceived(uint32_t bytes);
+  void CountVoiceSent(uint32_t bytes);
+  void CountControlSent(uint32_t bytes);
+  VoNTraffic VoiceReceived();
+  VoNTraffic ControlReceived();
+  VoNTraffic VoiceSent();
+  VoNTraffic ControlSent();
+
+private:
+  void Count(VoNTraffic &traffic, uint32_t bytes);
+  VoNTraffic Read(const VoNTraffic &traffic);
+
+  CriticalSection _statsLock;
+  VoNTraffic _voiceReceived, _controlReceived, _voiceSent, _controlSent;
+};
+// Sends bytes on channel as a message of the global pool with these flags;
+// false without channel or pool.
+bool SendVoNBytes(NetChannel *channel, const uint8_t *data, int32_t length, uint16_t flags);
+
+class VoNClient : public RefCountSafe, public VoNTrafficCounters {
 public:
   // The id of the hosting machine's player, and the local id until the
   // network manager sets another.
@@ -129,31 +198,57 @@ public:
   const std::vector<std::vector<int32_t>> &GetCliques() const { return _cliques.Cliques(); }
 
   // The peer-to-peer side.
-  // A received datagram (directly or tunnelled): counted and dropped.
+  // Probe back-off: the longest interval, and the exponent of an
+  // established link.
+  static constexpr uint64_t MaxProbeIntervalUs = 20000000;
+  static constexpr int32_t LinkedExponent = 20;
+  // A peer that probed us and is silent this long is reported lost, and
+  // again this much later while still silent.
+  static constexpr uint64_t PeerLostAfterUs = 120000000;
+  static constexpr uint64_t PeerLostRepeatUs = 1800000000;
+  // PeerTick runs at most once in this time (for the whole process).
+  static constexpr uint64_t PeerTickPeriodUs = 20000;
+  // A pending enable is dropped when this old.
+  static constexpr uint32_t PendingEnableMs = 30000;
+
+  // Whether the peer's probe or keep-alive is due at now.
+  static bool PeerTimerDue(const VoNPeer &peer, uint64_t now);
+  // A received datagram (directly or tunnelled): special packets update
+  // the sender's record; voice is played when it lists this client (or has
+  // no list), forwarded to the listed players, or passed to the host.
+  // Datagrams of a sender without peer record are counted and dropped.
   void PeerToPeerReceive(const uint8_t *data, int32_t length, const uint8_t source[NetAddressSize]);
-  void PeerTick() {}
-  // Sends nothing.
-  void SendVoice(const VoNSendQueueElement &) {}
-  // Applies the queued clique messages.
+  // Pending enables, then (at most once per 20 ms) lost-peer reports,
+  // keep-alives and probes.
+  void PeerTick();
+  // Forgets when PeerTick last ran (a new session or another clock).
+  static void ResetPeerTickThrottle();
+  // Routes one queued packet over the clique list to its targets; runs
+  // under peerLock.
+  void SendVoice(const VoNSendQueueElement &element);
+  // Probing of a peer; kept until the peer is listed when it is not yet.
+  void EnablePeer(bool flag, uint32_t playerId);
+  void ApplyPendingEnables();
+  // Merges the network manager's peer list (sorted by id; the channel byte
+  // is the record's serverByte), reports the reached peers when the
+  // topology changed, and applies the queued clique messages.
   void UpdatePeers(const VoNTarget *peers, int32_t count);
   bool IsTopologyChanged() const { return _topologyChanged.load(); }
+  std::vector<VoNPeer> GetPeers();
+  std::vector<VoNPendingEnable> GetPendingEnables();
+  std::vector<VoNPortChange> GetPortChanges();
+
+  // Diagnostics.
+  // One line on how the player is reached, "Target not found!" without
+  // record.
+  std::string GetPeerStateText(uint32_t playerId);
+  // "Cliques:" and one line of member names per clique.
+  void WriteCliques(QOStream &out, const AutoArray<NetTransport::PlayerName> &names);
 
   // A beep of frequency Hz for seconds, played locally as the player's voice
   // (a Speex replayer is made when the player has none).
   void VoNSay(uint32_t playerId, uint8_t channel, float frequency, double seconds);
   void EncodeBeep(uint32_t playerId, uint8_t channel, float frequency, double seconds, VoNReplayer *replayer);
-
-  // Statistics.
-  void ResetStatistics();
-  // One more of each, and bytes + 28.
-  void CountVoiceReceived(uint32_t bytes);
-  void CountControlReceived(uint32_t bytes);
-  void CountVoiceSent(uint32_t bytes);
-  void CountControlSent(uint32_t bytes);
-  VoNTraffic VoiceReceived();
-  VoNTraffic ControlReceived();
-  VoNTraffic VoiceSent();
-  VoNTraffic ControlSent();
 
   uint32_t GetMyId() const { return _myId; }
   void SetMyId(uint32_t id) { _myId = id; }
@@ -170,6 +265,22 @@ protected:
                                     uintptr_t client);
   static void PeerIdleTrampoline(uintptr_t client);
 
+  // Under peerLock: the record of the player, or null.
+  VoNPeer *FindPeer(uint32_t playerId);
+  // The special packet of kind to the peer.
+  void SendPeerToPeerSignal(int32_t kind, const VoNPeer &peer);
+  // Directly when the target is reached at a known address, else tunnelled
+  // through the server when the target is the host or this client hosts;
+  // otherwise nothing is sent.
+  void SendPeerToPeerMessageCheckServer(uint32_t target, const uint8_t address[NetAddressSize],
+                                        std::span<const uint8_t> packet, int32_t headerLength,
+                                        std::span<const RelayEntry> relays);
+  void SendPeerToPeerMessage(uint32_t target, const uint8_t address[NetAddressSize], std::span<const uint8_t> packet,
+                             int32_t headerLength, std::span<const RelayEntry> relays);
+  // The receive side's halves: a special packet, and a voice packet.
+  void ReceiveSignal(uint32_t sender, const PeerDatagram &datagram, const uint8_t source[NetAddressSize]);
+  void ReceiveVoice(uint32_t sender, const PeerDatagram &datagram);
+
   CriticalSection _mainLock;
   VoNSystem *_system;
   bool _isHost;
@@ -184,6 +295,9 @@ protected:
 
   CriticalSection _peerLock;
   std::vector<VoNTarget> _targets;
+  std::vector<VoNPeer> _peers;
+  std::vector<VoNPortChange> _portChanges;
+  std::vector<VoNPendingEnable> _pendingEnables;
   std::atomic<bool> _topologyChanged{false};
   std::vector<Ref<NetMessage>> _cliqueMessages;
   VoNCliqueList _cliques;
@@ -198,7 +312,5 @@ protected:
   int32_t _queueIndex = 0;
   std::vector<VoNQueuedControl> _controlQueue;
 
-  CriticalSection _statsLock;
-  VoNTraffic _voiceReceived, _controlReceived, _voiceSent, _controlSent;
   uint32_t _myId = HostPlayerId;
 };

@@ -160,6 +160,14 @@ void VoNReplayer::SetStopped(bool stopped)
   _level = 0;
 }
 
+void VoNReplayer::GetChannelState(int32_t &channel, bool &flagB, bool &flagA) const
+{
+  std::lock_guard<CriticalSection> guard(_lock);
+  channel = _channel;
+  flagB = _flagB;
+  flagA = _flagA;
+}
+
 float VoNReplayer::GetLevel() const
 {
   std::lock_guard<CriticalSection> hold(_lock);

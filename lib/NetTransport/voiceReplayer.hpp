@@ -69,6 +69,8 @@ public:
   virtual float GetLevel() const;
 
   uint32_t GetPlayerId() const { return _playerId; }
+  // The channel number and the two flags of the packet played last.
+  void GetChannelState(int32_t &channel, bool &flagB, bool &flagA) const;
   // The codec's sample rate.
   int32_t GetSampleRate() const { return _sampleRate; }
   VoNCodec *GetCodec() const { return _codec.GetRef(); }

@@ -9,54 +9,14 @@
 #include "lib/NetTransport/openLPCCodec.hpp"
 #include "lib/NetTransport/voiceForms.hpp"
 #include "lib/NetTransport/voiceTopologyDiagnostics.hpp"
+#include "tests/lib/NetTransport/voiceSystemFixture.hpp"
 #include "tests/lib/NetTransport/voiceTestRegions.hpp"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A ring of 16-bit samples that keeps, in order, every sample committed.
-class ReplayerTestBuffer : public VoNSoundBuffer {
-public:
-  explicit ReplayerTestBuffer(int32_t size) : _ring(size_t(size), 0) {}
-  int32_t GetSize() const override { return int32_t(_ring.size()); }
-  void GetRegion(int32_t at, int32_t count, SampleRegion &region) override
-  {
-    int32_t size = GetSize();
-    count = std::min(count, size);
-    region = SampleRegion();
-    region.data1 = _ring.data() + at;
-    region.count1 = std::min(count, size - at);
-    region.data2 = _ring.data();
-    region.count2 = count - region.count1;
-  }
-  void CommitRegion(int32_t count, SampleRegion &) override
-  {
-    for (int32_t i = 0; i < count; ++i) {
-      played.push_back(_ring[size_t(position)]);
-      position = (position + 1) % GetSize();
-    }
-  }
-  void SetOutputFlags(int32_t value) override { flags = value; }
-
-  int32_t Fill(VoNReplayer &replayer, int32_t minimum, int32_t maximum)
-  {
-    // Old samples in the ring must not pass for new ones.
-    std::fill(_ring.begin(), _ring.end(), int16_t(0x5A5A));
-    size_t before = played.size();
-    int32_t n = replayer.Fill(*this, position, minimum, maximum);
-    EXPECT_EQ(played.size() - before, size_t(n));
-    return n;
-  }
-  std::vector<int16_t> Last(size_t n) const { return std::vector<int16_t>(played.end() - ptrdiff_t(n), played.end()); }
-
-  std::vector<int16_t> played;
-  int32_t position = 0;
-  int32_t flags = -1;
-
-private:
-  std::vector<int16_t> _ring;
-};
+using voicetest::ReplayerTestBuffer;
 
 // Payload chunks of a test packet.
 struct ReplayerChunk {
