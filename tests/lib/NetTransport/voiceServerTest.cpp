@@ -85,7 +85,11 @@ protected:
     system->ConnectLocal();
   }
   void TearDown() override {
-    for (auto &[id, player] : players) player.client->SetChannel(nullptr);
+    // The two ends of a direct pair hold each other until disconnected.
+    for (auto &[id, player] : players) {
+      player.client->SetChannel(nullptr);
+      player.serverEnd->Disconnect();
+    }
     players.clear();
     system->SetClient(nullptr);
     system->SetServer(nullptr);
@@ -531,6 +535,7 @@ TEST_F(VoiceServerTest, ToneOfAJoiningClientReachesTheOtherAndTheHost) {
     j.client->SetPeerChannel(nullptr, nullptr);
     j.client->SetChannel(nullptr);
     j.system->SetClient(nullptr);
+    j.serverEnd->Disconnect();
   }
 }
 
