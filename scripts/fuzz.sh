@@ -29,8 +29,9 @@ elif [ "$share" -ge 1 ]; then
   FUZZ_SECONDS=$(( share > 10 ? 10 : share ))
 else
   FUZZ_SECONDS=1
-  # Half a second for each corpus run, two for each target that fuzzes.
-  fuzzed=$(( (budget * CT_JOBS * 2 - count) / 4 ))
+  # About a second for a corpus run (the engine's targets take most of it
+  # to start), two for a target that fuzzes.
+  fuzzed=$(( budget * CT_JOBS - count ))
   if [ "$fuzzed" -lt 0 ]; then fuzzed=0; elif [ "$fuzzed" -gt "$count" ]; then fuzzed=$count; fi
 fi
 export FUZZ_SECONDS
