@@ -19,10 +19,13 @@ built=$(date +%s)
 ctest --test-dir "$CT_SANITIZER_BUILD" --output-on-failure -j "$((CT_JOBS + 1))"
 mid=$(date +%s)
 echo "sanitizer build: $((built - start)) s, tests: $((mid - built)) s"
-# The same compiler, options and unity build as the build above.
+# The same compiler and unity build as the build above, at -O1: it builds
+# only the programs of the threaded tests, whose compile time -O1 hardly
+# raises, while at -O0 their runs under ThreadSanitizer take twice as long.
+tsan_flags="-O1 -gline-tables-only"
 CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCT_TSAN=ON -DCMAKE_UNITY_BUILD=ON \
   "-DCT_WERROR=$CT_WERROR" \
-  "-DCMAKE_C_FLAGS_DEBUG=$CT_SANITIZER_FLAGS" "-DCMAKE_CXX_FLAGS_DEBUG=$CT_SANITIZER_FLAGS" >/dev/null
+  "-DCMAKE_C_FLAGS_DEBUG=$tsan_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$tsan_flags" >/dev/null
 cmake --build build-tsan --target thread_tests -j "$CT_JOBS"
 CT_TEST_SHARDS=${CT_TEST_SHARDS:-4} ctest --test-dir build-tsan --output-on-failure -j "$CT_JOBS" -L threads --no-tests=ignore
 echo "thread sanitizer build and tests: $(( $(date +%s) - mid)) s"
