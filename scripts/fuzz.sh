@@ -40,7 +40,11 @@ if commit=$(git rev-parse --short=7 HEAD 2>/dev/null); then offset=$(( 16#$commi
 # The targets in a fixed order, rotated by the commit; the first $fuzzed fuzz.
 schedule=$(printf '%s\n' $targets | sort | awk -v n="$count" -v off="$offset" -v k="$fuzzed" \
   '{ t[NR - 1] = $0 } END { for (i = 0; i < n; ++i) print t[(i + off) % n], (i < k ? "fuzz" : "corpus") }')
-echo "fuzzing $fuzzed of $count targets for ${FUZZ_SECONDS}s each, the others on their corpus only, $CT_JOBS at once"
+if [ "$fuzzed" -eq "$count" ]; then
+  echo "fuzzing $count targets for ${FUZZ_SECONDS}s each, $CT_JOBS at once"
+else
+  echo "fuzzing $fuzzed of $count targets for ${FUZZ_SECONDS}s each, the others on their corpus only, $CT_JOBS at once"
+fi
 # The targets of the same dependencies are one program; fuzz/<target> is a
 # link to it named after the target.
 cmake --build "$CT_SANITIZER_BUILD" -j "$CT_JOBS" --target fuzz_programs
