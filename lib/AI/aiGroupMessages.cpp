@@ -166,14 +166,8 @@ int32_t AIGroup::TransferMsg(NetworkMessageContext &context) {
     if (!GrpMsgAs<NetworkMessageCreateAIGroup>(context, AIGroupMessageSource::CreateExpression)) return TMBadMessage;
     // A receiver's creation reads the centre and the number itself.
     if (sending) {
-      NetworkId centerId;
-      if (const AICenter *center = GetCenter()) {
-        centerId = center->GetNetworkId();
-        if (centerId.creator == 0) {
-          LogReportLine("Ref to nonnetwork object %s", center->GetDebugName().Data());
-          centerId = NetworkId{};
-        }
-      }
+      NetworkId centerId = NetworkSentRefId(GetCenter());
+      if (centerId.creator == 0) centerId = NetworkId{};
       if (const TMError e = context.Transfer("center", centerId); TransferFailed(e)) return e;
       if (const TMError e = context.Transfer("id", _id); TransferFailed(e)) return e;
     }

@@ -13,16 +13,10 @@ namespace {
 
 constexpr float SupplyNetAmountError = 0.001f;
 constexpr float SupplyNetRefError = 100.0f;
-constexpr const char *SupplyNetNonNetworkRef = "Ref to nonnetwork object %s";
 
 // The id a link is sent as; a linked object without a network id is
 // reported and sent as null.
-NetworkId SupplyNetIdOf(const EntityAIFull *entity) {
-  if (!entity) return NetworkId{};
-  const NetworkId id = entity->GetNetworkId();
-  if (id == NetworkId{}) LogErrorLine(SupplyNetNonNetworkRef, entity->GetDebugName().Data());
-  return id;
-}
+NetworkId SupplyNetIdOf(const EntityAIFull *entity) { return NetworkSentRefId(entity); }
 
 // The entity a received id names; null for the null id, an unknown id or
 // an object that is no entity with weapons.

@@ -642,18 +642,22 @@ TMError NetworkMessageContext::MakeNested(int32_t type, NetworkNestedMessage &ne
   return nested.message && format ? TMOK : TMBadMessage;
 }
 
-TMError NetworkMessageContext::TransferRefId(const char *name, NetworkObject *sent, NetworkObject *&received) {
-  NetworkId id;
+AIBrain *NetworkMessageContext::FindBrain(const NetworkId &id) const {
+  return _component ? _component->GetBrain(id) : nullptr;
+}
+
+TMError NetworkMessageContext::TransferRefArray(const char *name, RefArray<NetworkObject> &targets) {
+  AutoArray<NetworkId> ids;
   if (_sending) {
-    if (sent) {
-      id = sent->GetNetworkId();
-      if (id.creator == 0) LogReportLine("Ref to nonnetwork object %s", sent->GetDebugName().Data());
-    }
-    return Transfer(name, id);
+    ids.Resize(targets.Size());
+    for (int i = 0; i < targets.Size(); ++i) ids[i] = NetworkSentRefId(targets[i].GetRef());
+    return Transfer(name, ids);
   }
-  const TMError e = Transfer(name, id);
+  const TMError e = Transfer(name, ids);
   if (e != TMOK) return e;
-  received = id.creator == 0 ? nullptr : FindObject(id);
+  // The count is the peer's; the decoder bounded it by the bytes received.
+  targets.Resize(ids.Size());
+  for (int i = 0; i < ids.Size(); ++i) targets[i] = ReceivedTarget<NetworkObject>(ids[i]);
   return TMOK;
 }
 

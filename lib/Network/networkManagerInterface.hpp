@@ -49,7 +49,7 @@ struct PlayerIdentity;
 // Records the endpoints define: the mission header of the session, a
 // player role, a mission on the server and a session found by the search.
 struct MissionHeader;
-struct PlayerRole;
+class PlayerRole;
 struct MPMissionInfo;
 struct SessionInfo;
 

@@ -19,10 +19,13 @@
 #include "El/Math/math3dP.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/array.hpp"
+#include "Es/Containers/refArray.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/gameTime.hpp"
+#include "Es/Types/lLinks.hpp"
 #include "Es/Types/refCount.hpp"
+#include "Es/Types/softLinks.hpp"
 #include "lib/AI/radioSentence.hpp"
 #include "lib/Network/networkObject.hpp"
 
@@ -401,6 +404,26 @@ void TakeReceivedInRange(E &member, int32_t received, int32_t last, int32_t &res
 
 class NetworkMessage;
 class NetworkComponent;
+class AIBrain;
+
+// Said when a reference to an object without a network identity is sent.
+constexpr const char *NetworkNonNetworkRefFormat = "Ref to nonnetwork object %s";
+// The id a reference to the object travels as: {0, 0} for none; the
+// object's own id otherwise, reported with NetworkNonNetworkRefFormat when
+// its creator is 0 (the receiver then reads it as no object).
+template <class T>
+NetworkId NetworkSentRefId(const T *object) {
+  if (!object) return NetworkId{};
+  NetworkId id;
+  // The AI's objects that are no network objects (brains) keep their id
+  // with their AI state.
+  if constexpr (requires { object->GetNetworkId(); })
+    id = object->GetNetworkId();
+  else
+    id = object->GetAINetworkId();
+  if (id.creator == 0) LogErrorLine(NetworkNonNetworkRefFormat, object->GetDebugName().Data());
+  return id;
+}
 
 // A message inside a message (an item of the data type NDTObject or
 // NDTObjectOrNull, or one element of an NDTObjectArray): the type of the
@@ -692,6 +715,8 @@ public:
   virtual ~INetworkComponent() = default;
   virtual const NetworkMessageFormat *GetFormat(int32_t type) const = 0;
   virtual NetworkObject *GetObject(const NetworkId &id) const = 0;
+  // The AI brain (unit) of an id; none unless the endpoint keeps them.
+  virtual AIBrain *GetBrain(const NetworkId &id) const { return nullptr; }
 };
 
 // One transfer: a message, its format, its class, the direction, whether
@@ -729,6 +754,7 @@ public:
   const NetworkMessageFormat *FormatOf(int32_t type) const;
   std::unique_ptr<NetworkMessage> CreateMessageOf(int32_t type) const;
   NetworkObject *FindObject(const NetworkId &id) const;
+  AIBrain *FindBrain(const NetworkId &id) const;
   // A context over a nested data object: the same endpoint, class,
   // direction and guarantee.
   NetworkMessageContext Nested(NetworkMessage *message, const NetworkMessageFormat *format) const {
@@ -767,22 +793,50 @@ public:
   // Moves a reference to a network object as its id. Sending: null writes
   // {0, 0}; an object without a network identity (creator 0) writes its id
   // and reports "Ref to nonnetwork object %s". Receiving: creator 0 gives
-  // null; otherwise the endpoint's object of the id cast to the target
-  // class, null when unknown or of another class.
+  // null; otherwise the endpoint's object of the id (its AI brain of the id
+  // for the brain classes) when it is of the target class, else null. The
+  // forms take a plain pointer, a counted reference, a permanent link or a
+  // link to a brain; the link forms count the new target's tracker before
+  // they release the old one.
   template <class T>
   TMError TransferRef(const char *name, T *&target) {
-    NetworkObject *found = nullptr;
-    const TMError e = TransferRefId(name, target, found);
-    if (e == TMOK && !_sending) target = dynamic_cast<T *>(found);
+    NetworkId id = _sending ? NetworkSentRefId(target) : NetworkId{};
+    const TMError e = Transfer(name, id);
+    if (e == TMOK && !_sending) target = ReceivedTarget<T>(id);
     return e;
   }
   template <class T>
   TMError TransferRef(const char *name, Ref<T> &target) {
-    T *plain = target.GetRef();
-    const TMError e = TransferRef(name, plain);
-    if (e == TMOK && !_sending) target = plain;
+    return TransferLink(name, target, [](const Ref<T> &link) { return link.GetRef(); });
+  }
+  template <class T>
+  TMError TransferRef(const char *name, PermanentLink<T> &target) {
+    return TransferLink(name, target, [](const PermanentLink<T> &link) { return link.GetLink(); });
+  }
+  template <class T, class Traits>
+  TMError TransferRef(const char *name, LLink<T, Traits> &target) {
+    return TransferLink(name, target, [](const LLink<T, Traits> &link) { return link.GetLink(); });
+  }
+  // Moves a soft link as its target's id. Sending reads the target where
+  // the link must be locked (an unlocked link reports "_locked>0" and is
+  // still sent). Receiving builds a link to the received target (or none)
+  // and assigns it with the link's own assignment: the old target is
+  // unlocked, the new one locked once.
+  template <class T, SoftLinkLocking Locking>
+  TMError TransferSoftRef(const char *name, SoftLink<T, Locking> &target) {
+    NetworkId id = _sending ? NetworkSentRefId(target.GetLockedLink()) : NetworkId{};
+    const TMError e = Transfer(name, id);
+    if (e == TMOK && !_sending) {
+      const SoftLink<T, Locking> received(ReceivedTarget<T>(id));
+      target = received;
+    }
     return e;
   }
+  // Moves an array of counted references to network objects as an array of
+  // ids, element by element in place (a null element as {0, 0}). Receiving
+  // takes the received count and keeps whatever network object each id
+  // names (no class test); the references replaced are released.
+  TMError TransferRefArray(const char *name, RefArray<NetworkObject> &targets);
   // Moves an embedded nested message item. Sending: a new message of the
   // type is filled by fill(context over it) and stored in the item.
   // Receiving: fill reads the inner message received; a message that
@@ -831,9 +885,25 @@ private:
     member = static_cast<T *>(item.member(*_message));
     return member ? TMOK : TMBadMessage;
   }
-  // The id half of TransferRef: sends the object's id, or receives the
-  // object the id names (uncast).
-  TMError TransferRefId(const char *name, NetworkObject *sent, NetworkObject *&received);
+  // The object of the target class a received id names; null for creator
+  // 0, an id the endpoint does not know, or an object of another class.
+  template <class T>
+  T *ReceivedTarget(const NetworkId &id) const {
+    if (id.creator == 0) return nullptr;
+    if constexpr (std::is_base_of_v<NetworkObject, T>)
+      return dynamic_cast<T *>(FindObject(id));
+    else
+      return dynamic_cast<T *>(FindBrain(id));
+  }
+  // The reference forms over a link: sends the target the link reads, and
+  // assigns the received target to the link.
+  template <class Link, class Read>
+  TMError TransferLink(const char *name, Link &link, Read read) {
+    auto *target = read(link);
+    const TMError e = TransferRef(name, target);
+    if (e == TMOK && !_sending) link = target;
+    return e;
+  }
   // A new nested message of the type with the format its context uses;
   // TMBadMessage when the type has either missing.
   TMError MakeNested(int32_t type, NetworkNestedMessage &nested, const NetworkMessageFormat *&format) const;

@@ -19,6 +19,7 @@
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/Mission/arcadeTemplate.hpp"
 #include "lib/Mission/markerMessages.hpp"
+#include "lib/Network/messageObjects.hpp"
 #include "lib/Network/networkFormatExchange.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Network/unitRequestMessages.hpp"
@@ -354,6 +355,8 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
      DefineFormatOf<NetworkMessageSetVariable>},
     {NMTGroupSetVariable, NMCCreate, NewNetworkMessage<NetworkMessageGroupSetVariable>,
      DefineFormatOf<NetworkMessageSetVariable>},
+    {NMTLocalizedChat, NMCCreate, NewNetworkMessage<NetworkMessageLocalizedChat>,
+     DefineFormatOf<NetworkMessageLocalizedChat>},
 };
 
 // The rows registered from above this folder, kept for the life of the

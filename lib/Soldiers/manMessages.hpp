@@ -19,8 +19,6 @@ constexpr int PositionLine = 9336;
 constexpr const char *UpdateExpression = "dynamic_cast<NetworkMessageUpdateMan *>(ctx.GetNetworkMessage())";
 constexpr const char *PositionExpression =
     "dynamic_cast<NetworkMessageUpdatePositionMan *>(ctx.GetNetworkMessage())";
-// Reported for a ladder building that has no network id.
-constexpr const char *NonNetworkRef = "Ref to nonnetwork object %s";
 } // namespace ManMessageSource
 
 // The soldier update (95): the person's update, then the man's items.

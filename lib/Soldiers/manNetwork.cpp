@@ -81,11 +81,8 @@ NetworkId ManNetIdOf(const Object *object) { return object ? object->GetNetworkI
 // The ladder building as sent: a building without a network id is
 // reported and sent as the null id.
 NetworkId ManNetLadderIdOf(const Object *building) {
-  if (!building) return NetworkId{};
-  const NetworkId id = building->GetNetworkId();
-  if (id.creator != 0) return id;
-  LogErrorLine(ManMessageSource::NonNetworkRef, building->GetDebugName().Data());
-  return NetworkId{};
+  const NetworkId id = NetworkSentRefId(building);
+  return id.creator != 0 ? id : NetworkId{};
 }
 
 // The network object a received id names; null for an id of creator 0.

@@ -25,8 +25,6 @@ constexpr const char *TurretPositionExpression =
 constexpr const char *DoorUpdateExpression = "dynamic_cast<NetworkMessageUpdateDoor *>(ctx.GetNetworkMessage())";
 constexpr const char *DoorPositionExpression =
     "dynamic_cast<NetworkMessageUpdatePositionDoor *>(ctx.GetNetworkMessage())";
-// Reported for a reference to an object that has no network id.
-constexpr const char *NonNetworkRef = "Ref to nonnetwork object %s";
 } // namespace TransportMessageSource
 
 class Object;

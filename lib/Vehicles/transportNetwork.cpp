@@ -84,12 +84,7 @@ void TNetPlayerCameraIn(const Person *person, Transport &vehicle) {
 
 // The reference of an object as sent: its network id; an object without
 // one is reported and sent as the null id.
-NetworkId TransportNetRefOf(const Object *object) {
-  if (!object) return NetworkId{};
-  const NetworkId id = object->GetNetworkId();
-  if (id == NetworkId{}) LogErrorLine(TransportMessageSource::NonNetworkRef, object->GetDebugName().Data());
-  return id;
-}
+NetworkId TransportNetRefOf(const Object *object) { return NetworkSentRefId(object); }
 
 // The object a received id names; null for the null id or an id the
 // network manager does not know.

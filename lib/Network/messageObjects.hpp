@@ -1,0 +1,264 @@
+#pragma once
+// The message objects: the small typed objects a sender fills and hands to
+// an endpoint, and a receiver fills from a decoded data object. Each type
+// is one row of NETWORK_MESSAGE_OBJECT_TABLE; the rows generate the classes.
+//
+// A generated class derives NetworkMessageObject, answers its row's type
+// code whatever the message class, and holds its members in the order of
+// its data class's items. Construction value-initialises every member:
+// numbers and ids are zero, texts, arrays and buffers empty, links take the
+// shared null tracker and soft links are locked once; destruction releases
+// them in the reverse order (the soft links unlocked). Nothing is
+// allocated: a message object lives on its sender's stack for one send and
+// is never copied, since a copy would share its link trackers.
+#include <cstdint>
+
+#include "Es/Containers/array.hpp"
+#include "Es/Containers/refArray.hpp"
+#include "Es/Strings/rString.hpp"
+#include "Es/Types/lLinks.hpp"
+#include "Es/Types/softLinks.hpp"
+#include "El/Stringtable/stringtable.hpp"
+#include "lib/Network/networkMessage.hpp"
+#include "lib/Network/networkObject.hpp"
+
+class AIBrain;
+class DataSignatureKey;
+
+// The base of every message object: not copied, not shared.
+class NetworkMessageObject : public NetworkSimpleObject {
+public:
+  NetworkMessageObject() = default;
+  NetworkMessageObject(const NetworkMessageObject &) = delete;
+  NetworkMessageObject &operator=(const NetworkMessageObject &) = delete;
+};
+
+// The data object of the context when it is of the class Data. Otherwise
+// the failed assertion of the expression is reported at the position given
+// and the answer is null: the caller then moves nothing and answers
+// TMBadMessage.
+template <class Data>
+Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int line, const char *expression) {
+  auto *data = dynamic_cast<Data *>(context.GetNetworkMessage());
+  if (!data) FailedAssertion(file, line, expression);
+  return data;
+}
+
+// A member of a generated class; the braces value-initialise it.
+#define NETWORK_MESSAGE_OBJECT_MEMBER(MemberType, name) MemberType name{};
+
+// A class whose data class is not built yet: it answers its type, and its
+// transfer moves nothing (TMBadMessage).
+#define NETWORK_MESSAGE_OBJECT_OPEN(Name, Class)                                                             \
+  class Class : public NetworkMessageObject {                                                                \
+  public:                                                                                                    \
+    static constexpr int32_t Type = NMT##Name;                                                               \
+    int32_t GetNMType(int32_t) const override { return Type; }                                               \
+    int32_t TransferMsg(NetworkMessageContext &) override { return TMBadMessage; }                           \
+  };
+
+// A class with its members (a list macro taking M(type, name)); its
+// TransferMsg is written beside the data class.
+#define NETWORK_MESSAGE_OBJECT_FILLED(Name, Class, MEMBERS)                                                  \
+  class Class : public NetworkMessageObject {                                                                \
+  public:                                                                                                    \
+    static constexpr int32_t Type = NMT##Name;                                                               \
+    int32_t GetNMType(int32_t) const override { return Type; }                                               \
+    int32_t TransferMsg(NetworkMessageContext &context) override;                                            \
+    MEMBERS(NETWORK_MESSAGE_OBJECT_MEMBER)                                                                   \
+  };
+
+// Rows whose class is written by hand (below, or in the folder that owns
+// its members) generate nothing.
+#define NETWORK_MESSAGE_OBJECT_EXT(Name, Class)
+
+// The members of LocalizedChatMessage (179): the channel, the speaking
+// unit, the addressed units, the sender's name and the texts (the format
+// text first, then its arguments; the item is "args").
+#define NETWORK_LOCALIZED_CHAT_MEMBERS(M)                                                                    \
+  M(int32_t, channel)                                                                                        \
+  M(LLink<AIBrain>, sender)                                                                                  \
+  M(RefArray<NetworkObject>, units)                                                                          \
+  M(RString, name)                                                                                           \
+  M(AutoArray<LocalizedString>, texts)
+
+// One row per message object type in code order: OPEN(name, class),
+// FILLED(name, class, members) or EXT(name, class). The name gives the
+// type code NMT<name> and the data class NetworkMessage<name>.
+#define NETWORK_MESSAGE_OBJECT_TABLE(OPEN, FILLED, EXT) \
+  OPEN(Player, PlayerMessage) \
+  OPEN(ServerState, ServerStateMessage) \
+  OPEN(ClientState, ClientStateMessage) \
+  OPEN(PlayerClientState, PlayerClientStateMessage) \
+  OPEN(Logout, LogoutMessage) \
+  OPEN(Squad, SquadMessage) \
+  OPEN(PublicVariable, PublicVariableMessage) \
+  OPEN(Chat, ChatMessage) \
+  OPEN(RadioChat, RadioChatMessage) \
+  OPEN(RadioChatWave, RadioChatWaveMessage) \
+  OPEN(PlayerRole, PlayerRole) \
+  OPEN(SelectPlayer, SelectPlayerMessage) \
+  OPEN(AttachPerson, AttachPersonMessage) \
+  OPEN(AskMissionFile, AskMissionFileMessage) \
+  OPEN(TransferMissionFile, TransferMissionFileMessage) \
+  OPEN(TransferFileToServer, TransferFileToServerMessage) \
+  OPEN(AskForDamage, AskForDamageMessage) \
+  OPEN(AskForSetDamage, AskForSetDamageMessage) \
+  OPEN(AskForGetIn, AskForGetInMessage) \
+  OPEN(AskForGetOut, AskForGetOutMessage) \
+  OPEN(AskForChangePosition, AskForChangePositionMessage) \
+  OPEN(AskForSelectWeapon, AskForSelectWeaponMessage) \
+  OPEN(AskForAmmo, AskForAmmoMessage) \
+  OPEN(AskForAddImpulse, AskForAddImpulseMessage) \
+  OPEN(AskForMoveVector, AskForMoveVectorMessage) \
+  OPEN(AskForMoveMatrix, AskForMoveMatrixMessage) \
+  OPEN(AskForJoinGroup, AskForJoinGroupMessage) \
+  EXT(AskForJoinUnits, AskForJoinUnitsMessage) \
+  OPEN(ExplosionDamageEffects, ExplosionDamageEffectsMessage) \
+  OPEN(FireWeapon, FireWeaponMessage) \
+  OPEN(UpdateWeapons, UpdateWeaponsMessage) \
+  OPEN(AddWeaponCargo, AddWeaponCargoMessage) \
+  OPEN(RemoveWeaponCargo, RemoveWeaponCargoMessage) \
+  OPEN(AddMagazineCargo, AddMagazineCargoMessage) \
+  OPEN(RemoveMagazineCargo, RemoveMagazineCargoMessage) \
+  EXT(VehicleInit, VehicleInitMessage) \
+  OPEN(VehicleDestroyed, VehicleDestroyedMessage) \
+  EXT(MarkerCreate, MarkerCreateMessage) \
+  EXT(MarkerDelete, MarkerDeleteMessage) \
+  OPEN(SetFlagOwner, SetFlagOwnerMessage) \
+  EXT(SetFlagCarrier, SetFlagCarrierMessage) \
+  OPEN(ChangeOwner, ChangeOwnerMessage) \
+  OPEN(PlaySound, PlaySoundMessage) \
+  OPEN(SoundState, SoundStateMessage) \
+  OPEN(DeleteObject, DeleteObjectMessage) \
+  OPEN(DeleteCommand, DeleteCommandMessage) \
+  OPEN(AskForHideBody, AskForHideBodyMessage) \
+  OPEN(IntegrityQuestion, IntegrityQuestionMessage) \
+  OPEN(IntegrityAnswer, IntegrityAnswerMessage) \
+  OPEN(ShowTarget, ShowTargetMessage) \
+  OPEN(GroupSynchronization, GroupSynchronizationMessage) \
+  OPEN(DetectorActivation, DetectorActivationMessage) \
+  EXT(AskForCreateUnit, AskForCreateUnitMessage) \
+  OPEN(AskForDeleteVehicle, AskForDeleteVehicleMessage) \
+  OPEN(AskForReceiveUnitAnswer, AskForReceiveUnitAnswerMessage) \
+  OPEN(AskForGroupRespawn, AskForGroupRespawnMessage) \
+  OPEN(GroupRespawnDone, GroupRespawnDoneMessage) \
+  OPEN(MissionParams, MissionParamsMessage) \
+  OPEN(AskForActivateMine, AskForActivateMineMessage) \
+  OPEN(VehicleDamaged, VehicleDamagedMessage) \
+  OPEN(AskForInflameFire, AskForInflameFireMessage) \
+  OPEN(AskForAnimationPhase, AskForAnimationPhaseMessage) \
+  OPEN(IncomingMissile, IncomingMissileMessage) \
+  OPEN(ForceDeleteObject, ForceDeleteObjectMessage) \
+  OPEN(JoinIntoUnit, JoinIntoUnitMessage) \
+  OPEN(VoiceOn, VoiceOnMessage) \
+  OPEN(CleanupPlayer, CleanupPlayerMessage) \
+  OPEN(AskWeapon, AskWeaponMessage) \
+  OPEN(AskMagazine, AskMagazineMessage) \
+  OPEN(ReplaceWeapon, ReplaceWeaponMessage) \
+  OPEN(ReplaceMagazine, ReplaceMagazineMessage) \
+  OPEN(ReturnWeapon, ReturnWeaponMessage) \
+  OPEN(ReturnMagazine, ReturnMagazineMessage) \
+  OPEN(CancelTakeFlag, CancelTakeFlagMessage) \
+  OPEN(PoolAskWeapon, PoolAskWeaponMessage) \
+  OPEN(PoolAskMagazine, PoolAskMagazineMessage) \
+  OPEN(PoolReplaceWeapon, PoolReplaceWeaponMessage) \
+  OPEN(PoolReplaceMagazine, PoolReplaceMagazineMessage) \
+  OPEN(PoolReturnWeapon, PoolReturnWeaponMessage) \
+  OPEN(PoolReturnMagazine, PoolReturnMagazineMessage) \
+  OPEN(SetRoleIndex, SetRoleIndexMessage) \
+  OPEN(RevealTarget, RevealTargetMessage) \
+  OPEN(AskForApplyDoDamage, AskForApplyDoDamageMessage) \
+  FILLED(LocalizedChat, LocalizedChatMessage, NETWORK_LOCALIZED_CHAT_MEMBERS) \
+  OPEN(VoteMission, VoteMissionMessage) \
+  OPEN(VotingMissionProgress, VotingMissionProgressMessage) \
+  OPEN(ServerTimeout, ServerTimeoutMessage) \
+  EXT(AcceptedKey, AcceptedKeyMessage) \
+  EXT(AdditionalSignedFiles, AdditionalSignedFilesMessage) \
+  OPEN(DataSignatureAsk, DataSignatureAskMessage) \
+  OPEN(DataSignatureAnswer, DataSignatureAnswerMessage) \
+  OPEN(HackedData, HackedDataMessage) \
+  OPEN(StaticObjectDestructed, StaticObjectDestructedMessage) \
+  OPEN(AskConnectVoice, AskConnectVoiceMessage) \
+  OPEN(ConnectVoiceDirect, ConnectVoiceDirectMessage) \
+  OPEN(ConnectVoiceNatNeg, ConnectVoiceNatNegMessage) \
+  OPEN(Disconnect, DisconnectMessage) \
+  EXT(WaypointCreate, WaypointChangeMessage) \
+  EXT(WaypointUpdate, WaypointChangeMessage) \
+  EXT(WaypointDelete, WaypointChangeMessage) \
+  OPEN(HCSetGroup, HCSetGroupMessage) \
+  OPEN(HCRemoveGroup, HCRemoveGroupMessage) \
+  OPEN(HCClearGroups, HCClearGroupsMessage) \
+  OPEN(GroupSetUnconsciousLeader, GroupSetUnconsciousLeaderMessage) \
+  OPEN(GroupSelectLeader, GroupSelectLeaderMessage) \
+  OPEN(MissionStats, MissionStatsMessage) \
+  OPEN(AskForFireWeapon, AskForFireWeaponMessage) \
+  OPEN(AskForOrderGetIn, AskForOrderGetInMessage) \
+  OPEN(AskForAllowGetIn, AskForAllowGetInMessage) \
+  OPEN(AskForAirportSetSide, AskForAirportSetSideMessage) \
+  OPEN(AskForTeamSwitch, AskForTeamSwitchMessage) \
+  OPEN(TeamSwitchResult, TeamSwitchResultMessage) \
+  OPEN(FinishTeamSwitch, FinishTeamSwitchMessage) \
+  EXT(ObjectSetVariable, SetVariableMessage) \
+  OPEN(WaypointsCopy, WaypointsCopyMessage) \
+  OPEN(AttachObject, AttachObjectMessage) \
+  OPEN(DetachObject, DetachObjectMessage) \
+  EXT(GroupSetVariable, SetVariableMessage) \
+  OPEN(CustomFilesWanted, CustomFilesWantedMessage) \
+  OPEN(DeleteCustomFiles, DeleteCustomFilesMessage) \
+  OPEN(PlayerRoleUpdate, PlayerRoleUpdateMessage) \
+  OPEN(ServerTime, ServerTimeMessage)
+
+NETWORK_MESSAGE_OBJECT_TABLE(NETWORK_MESSAGE_OBJECT_OPEN, NETWORK_MESSAGE_OBJECT_FILLED, NETWORK_MESSAGE_OBJECT_EXT)
+
+// The flag carrier change (48): the members of the owner change (47).
+class SetFlagCarrierMessage : public SetFlagOwnerMessage {
+public:
+  static constexpr int32_t Type = NMTSetFlagCarrier;
+  int32_t GetNMType(int32_t) const override { return Type; }
+};
+
+// An accepted data-signature key (184), held by pointer: the sender keeps
+// the key alive while it sends. A null key sends the empty form.
+class AcceptedKeyMessage : public NetworkMessageObject {
+public:
+  static constexpr int32_t Type = NMTAcceptedKey;
+  explicit AcceptedKeyMessage(const DataSignatureKey *key = nullptr) : key(key) {}
+  int32_t GetNMType(int32_t) const override { return Type; }
+  int32_t TransferMsg(NetworkMessageContext &) override { return TMBadMessage; }
+  const DataSignatureKey *key;
+};
+
+// The list of additional signed files (185), held by pointer as the key
+// above; a null list sends the empty list.
+class AdditionalSignedFilesMessage : public NetworkMessageObject {
+public:
+  static constexpr int32_t Type = NMTAdditionalSignedFiles;
+  explicit AdditionalSignedFilesMessage(const AutoArray<RString> *files = nullptr) : files(files) {}
+  int32_t GetNMType(int32_t) const override { return Type; }
+  int32_t TransferMsg(NetworkMessageContext &) override { return TMBadMessage; }
+  const AutoArray<RString> *files;
+};
+
+// The data of LocalizedChat (179).
+class NetworkMessageLocalizedChat : public NetworkMessage {
+public:
+  // "channel", "sender", "units", "name", "args".
+  static void CreateFormat(NetworkMessageFormat &format);
+  static void BindMembers(NetworkMessageFormat &format);
+  int32_t GetNMType() const override { return NMTLocalizedChat; }
+  size_t GetSize() const override { return sizeof(*this); }
+
+  int32_t channel = 0;
+  NetworkId sender;
+  AutoArray<NetworkId> units;
+  RString name;
+  AutoArray<LocalizedString> args;
+};
+
+// The source position of LocalizedChatMessage's check of its data class.
+namespace LocalizedChatSource {
+constexpr const char *File = "Lib/Network/networkClient";
+constexpr int Line = 1683;
+constexpr const char *Expression = "dynamic_cast<NetworkMessageLocalizedChat *>(ctx.GetNetworkMessage())";
+} // namespace LocalizedChatSource
