@@ -13,3 +13,6 @@ ct_bench(network_bundle_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/networkBundleBen
 # The update error of a 20-item message through the format's error table
 # beside a hand-written sum over a plain structure.
 ct_bench(network_update_error_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/networkUpdateErrorBench.cpp DEPS Lib)
+# One million LocalizedChat message objects built, filled, transferred and
+# destroyed beside a plain structure of strings and raw pointers.
+ct_bench(message_objects_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/messageObjectsBench.cpp DEPS Lib)

@@ -17,3 +17,7 @@ ct_fuzz(network_received_formats SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkRecei
 # of a test endpoint, the delivered object messages transferred into test
 # objects with object arrays of a length the input picks.
 ct_fuzz(network_receive_raw SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkReceiveRawFuzz.cpp DEPS Lib)
+# Received LocalizedChat data objects taken into message objects with an
+# endpoint that answers objects of varying classes; every count taken is
+# given back.
+ct_fuzz(message_objects SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/messageObjectsFuzz.cpp DEPS Lib)

@@ -159,8 +159,7 @@ WaypointChangeMessage::WaypointChangeMessage(int32_t type, AIGroup *group, int i
 int32_t WaypointChangeMessage::TransferMsg(NetworkMessageContext &context) {
   if (!WpMsgIsClass<NetworkMessageWaypointChange>(context, AIWaypointMessageSource::ChangeExpression))
     return TMBadMessage;
-  AIGroup *group = _group.GetLink();
-  NetworkId groupId = context.IsSending() && group ? group->GetNetworkId() : NetworkId{};
+  NetworkId groupId = context.IsSending() ? NetworkSentRefId(_group.GetLink()) : NetworkId{};
   if (const TMError e = context.Transfer("group", groupId); TransferFailed(e)) return e;
   if (!context.IsSending()) {
     _type = context.GetNetworkMessage()->GetNMType();

@@ -647,17 +647,17 @@ AIBrain *NetworkMessageContext::FindBrain(const NetworkId &id) const {
 }
 
 TMError NetworkMessageContext::TransferRefArray(const char *name, RefArray<NetworkObject> &targets) {
-  AutoArray<NetworkId> ids;
+  // The ids are written and read in the data object's own array.
+  AutoArray<NetworkId> *ids = nullptr;
+  if (const TMError e = Find(name, ids); e != TMOK) return e;
   if (_sending) {
-    ids.Resize(targets.Size());
-    for (int i = 0; i < targets.Size(); ++i) ids[i] = NetworkSentRefId(targets[i].GetRef());
-    return Transfer(name, ids);
+    ids->Resize(targets.Size());
+    for (int i = 0; i < targets.Size(); ++i) (*ids)[i] = NetworkSentRefId(targets[i].GetRef());
+    return TMOK;
   }
-  const TMError e = Transfer(name, ids);
-  if (e != TMOK) return e;
   // The count is the peer's; the decoder bounded it by the bytes received.
-  targets.Resize(ids.Size());
-  for (int i = 0; i < ids.Size(); ++i) targets[i] = ReceivedTarget<NetworkObject>(ids[i]);
+  targets.Resize(ids->Size());
+  for (int i = 0; i < ids->Size(); ++i) targets[i] = ReceivedTarget<NetworkObject>((*ids)[i]);
   return TMOK;
 }
 

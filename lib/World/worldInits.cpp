@@ -75,8 +75,7 @@ int32_t VehicleInitMessage::GetNMType(int32_t) const { return NMTVehicleInit; }
 int32_t VehicleInitMessage::TransferMsg(NetworkMessageContext &context) {
   if (!dynamic_cast<NetworkMessageVehicleInit *>(context.GetNetworkMessage())) return TMBadMessage;
   if (context.IsSending()) {
-    Object *vehicle = _vehicle.GetLink();
-    NetworkId id = vehicle ? vehicle->GetNetworkId() : NetworkId{};
+    NetworkId id = NetworkSentRefId(_vehicle.GetLink());
     if (const int32_t e = TransferItemCode(context, "vehicle", id)) return e;
   } else {
     NetworkId id;
