@@ -42,6 +42,21 @@ struct MobScene {
   const RString key{"STR_A"};
 };
 
+// Fills a chat of either form: channel, sender, units [first, null,
+// second], name and one text.
+template <class Chat>
+void MobFill(Chat &chat, const MobScene &scene) {
+  chat.channel = 2;
+  chat.sender = scene.unit.GetRef();
+  chat.units.Resize(3);
+  chat.units[0] = scene.first.GetRef();
+  chat.units[1] = nullptr;
+  chat.units[2] = scene.second.GetRef();
+  chat.name = scene.name;
+  chat.texts.Resize(1);
+  chat.texts[0] = LocalizedString(scene.key, LocalizedString::StringtableText);
+}
+
 void BM_LocalizedChatMessageObject(benchmark::State &state) {
   InitMsgFormats();
   MobScene scene;
@@ -57,14 +72,7 @@ void BM_LocalizedChatMessageObject(benchmark::State &state) {
   }
   for (auto _ : state) {
     LocalizedChatMessage chat;
-    chat.channel = 2;
-    chat.sender = scene.unit.GetRef();
-    chat.units.Resize(3);
-    chat.units[0] = scene.first.GetRef();
-    chat.units[2] = scene.second.GetRef();
-    chat.name = scene.name;
-    chat.texts.Resize(1);
-    chat.texts[0] = LocalizedString(scene.key, LocalizedString::StringtableText);
+    MobFill(chat, scene);
     benchmark::DoNotOptimize(chat.TransferMsg(context));
   }
 }
@@ -84,15 +92,7 @@ void BM_PlainChatStruct(benchmark::State &state) {
   NetworkMessageLocalizedChat data;
   for (auto _ : state) {
     MobPlainChat chat;
-    chat.channel = 2;
-    chat.sender = scene.unit.GetRef();
-    chat.units.Resize(3);
-    chat.units[0] = scene.first.GetRef();
-    chat.units[1] = nullptr;
-    chat.units[2] = scene.second.GetRef();
-    chat.name = scene.name;
-    chat.texts.Resize(1);
-    chat.texts[0] = LocalizedString(scene.key, LocalizedString::StringtableText);
+    MobFill(chat, scene);
     data.channel = chat.channel;
     data.sender = chat.sender ? chat.sender->GetAINetworkId() : NetworkId{};
     data.units.Resize(chat.units.Size());

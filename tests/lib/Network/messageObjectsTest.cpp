@@ -245,9 +245,9 @@ NetworkMessageContext MsgObjContext(MsgObjEndpoint &endpoint, NetworkMessage &me
 
 // ---- LocalizedChat ----
 
-TEST(MessageObjectsTest, LocalizedChatFillsItsDataObjectAndReadsItBack) {
-  MsgObjEndpoint endpoint;
-  LocalizedChatMessage chat;
+// Channel 2, sender U, units [U, null, V], name "Bob", texts "STR_A" (kind
+// 0) and "hi" (kind 1).
+void MsgObjFillChat(MsgObjEndpoint &endpoint, LocalizedChatMessage &chat) {
   chat.channel = 2;
   chat.sender = endpoint.unit.GetRef();
   chat.units.Add(endpoint.unitObject.GetRef());
@@ -256,6 +256,28 @@ TEST(MessageObjectsTest, LocalizedChatFillsItsDataObjectAndReadsItBack) {
   chat.name = "Bob";
   chat.texts.Add(LocalizedString("STR_A", 0));
   chat.texts.Add(LocalizedString("hi", 1));
+}
+
+// The chat of MsgObjFillChat, as received on the endpoint.
+void MsgObjExpectChat(MsgObjEndpoint &endpoint, const LocalizedChatMessage &back) {
+  EXPECT_EQ(back.channel, 2);
+  EXPECT_EQ(back.sender.GetLink(), endpoint.unit.GetRef());
+  ASSERT_EQ(back.units.Size(), 3);
+  EXPECT_EQ(back.units[0].GetRef(), endpoint.unitObject.GetRef());
+  EXPECT_EQ(back.units[1].GetRef(), nullptr);
+  EXPECT_EQ(back.units[2].GetRef(), endpoint.vehicle.GetRef());
+  EXPECT_STREQ(back.name.Data(), "Bob");
+  ASSERT_EQ(back.texts.Size(), 2);
+  EXPECT_STREQ(back.texts[0].text.Data(), "STR_A");
+  EXPECT_EQ(back.texts[0].kind, 0);
+  EXPECT_STREQ(back.texts[1].text.Data(), "hi");
+  EXPECT_EQ(back.texts[1].kind, 1);
+}
+
+TEST(MessageObjectsTest, LocalizedChatFillsItsDataObjectAndReadsItBack) {
+  MsgObjEndpoint endpoint;
+  LocalizedChatMessage chat;
+  MsgObjFillChat(endpoint, chat);
   NetworkMessageLocalizedChat data;
   NetworkMessageContext out = MsgObjContext(endpoint, data, true);
   ASSERT_EQ(chat.TransferMsg(out), TMOK);
@@ -273,15 +295,7 @@ TEST(MessageObjectsTest, LocalizedChatFillsItsDataObjectAndReadsItBack) {
   LocalizedChatMessage back;
   NetworkMessageContext in = MsgObjContext(endpoint, data, false);
   ASSERT_EQ(back.TransferMsg(in), TMOK);
-  EXPECT_EQ(back.channel, 2);
-  EXPECT_EQ(back.sender.GetLink(), endpoint.unit.GetRef());
-  ASSERT_EQ(back.units.Size(), 3);
-  EXPECT_EQ(back.units[0].GetRef(), endpoint.unitObject.GetRef());
-  EXPECT_EQ(back.units[1].GetRef(), nullptr);
-  EXPECT_EQ(back.units[2].GetRef(), endpoint.vehicle.GetRef());
-  EXPECT_STREQ(back.name.Data(), "Bob");
-  ASSERT_EQ(back.texts.Size(), 2);
-  EXPECT_STREQ(back.texts[1].text.Data(), "hi");
+  MsgObjExpectChat(endpoint, back);
 }
 
 TEST(MessageObjectsTest, LocalizedChatIntoAnotherDataClassMovesNothing) {
@@ -308,14 +322,7 @@ TEST(MessageObjectsTest, LocalizedChatIntoAnotherDataClassMovesNothing) {
 TEST(MessageObjectsTest, LocalizedChatSurvivesTheWire) {
   MsgObjEndpoint sender, receiver;
   LocalizedChatMessage chat;
-  chat.channel = 2;
-  chat.sender = sender.unit.GetRef();
-  chat.units.Add(sender.unitObject.GetRef());
-  chat.units.Add(nullptr);
-  chat.units.Add(sender.vehicle.GetRef());
-  chat.name = "Bob";
-  chat.texts.Add(LocalizedString("STR_A", 0));
-  chat.texts.Add(LocalizedString("hi", 1));
+  MsgObjFillChat(sender, chat);
   const std::unique_ptr<NetworkMessage> data = CreateNetworkMessage(NMTLocalizedChat);
   NetworkMessageContext out = MsgObjContext(sender, *data, true);
   ASSERT_EQ(chat.TransferMsg(out), TMOK);
@@ -326,18 +333,7 @@ TEST(MessageObjectsTest, LocalizedChatSurvivesTheWire) {
   LocalizedChatMessage back;
   NetworkMessageContext in = MsgObjContext(receiver, *received.message, false);
   ASSERT_EQ(back.TransferMsg(in), TMOK);
-  EXPECT_EQ(back.channel, 2);
-  EXPECT_EQ(back.sender.GetLink(), receiver.unit.GetRef());
-  ASSERT_EQ(back.units.Size(), 3);
-  EXPECT_EQ(back.units[0].GetRef(), receiver.unitObject.GetRef());
-  EXPECT_EQ(back.units[1].GetRef(), nullptr);
-  EXPECT_EQ(back.units[2].GetRef(), receiver.vehicle.GetRef());
-  EXPECT_STREQ(back.name.Data(), "Bob");
-  ASSERT_EQ(back.texts.Size(), 2);
-  EXPECT_STREQ(back.texts[0].text.Data(), "STR_A");
-  EXPECT_EQ(back.texts[0].kind, 0);
-  EXPECT_STREQ(back.texts[1].text.Data(), "hi");
-  EXPECT_EQ(back.texts[1].kind, 1);
+  MsgObjExpectChat(receiver, back);
 }
 
 // ---- permanent links ----
