@@ -7,6 +7,7 @@
 
 #include "lib/Buildings/dynSound.hpp"
 #include "lib/Buildings/dynSoundSource.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "tests/lib/Buildings/soundFixtures.hpp"
 
 namespace dynsoundtest {

@@ -12,6 +12,7 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Buildings/soundObject.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "tests/lib/Buildings/soundFixtures.hpp"
 
 namespace soundobjecttest {
