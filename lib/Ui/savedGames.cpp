@@ -66,7 +66,12 @@ bool DeleteSaveGames() {
   if (folder.empty()) return true;
   const std::string extension = Text(GetSaveGameExtension());
   bool deleted = true;
-  auto remove = [&](const std::string &name) { deleted = DeleteDataFileIfExists((folder + name).c_str()) && deleted; };
+  // Anything of the name on disk must go: a folder in the way of a save
+  // cannot be deleted and makes the answer false.
+  auto remove = [&](const std::string &name) {
+    const std::string path = folder + name;
+    if (Platform::PathExists(path)) deleted = DeleteDataFile(path.c_str()) && deleted;
+  };
   for (const char *prefix : {"", "mp"})
     for (const char *kind : KindNames) remove(prefix + std::string(kind) + extension);
   for (const char *kind : KindNames) remove(std::string(kind) + "roles." + extension);
