@@ -360,6 +360,8 @@ RString GetSaveDirectory() {
   } else if (!CurrentCampaignProgress().battle.IsEmpty()) {
     folder = SavedFolder(Text(session.GetBaseDirectory()));
   } else {
+    // Without a mission the folder is not known either.
+    if (session.GetMissionSaveName().IsEmpty()) return RString();
     folder = SavedFolder(Text(session.GetBaseDirectory()) + Text(session.GetMissionsSubdirectory()) +
                          MissionFolderName());
   }

@@ -130,8 +130,8 @@ RString GetBriefingFile();
 //    mission has no save name, else the user folder + "UserSaved\" + the
 //    missions subfolder + mission + "." + world + "\";
 // 3. a battle is current: the user folder + "Saved\" + the base folder;
-// 4. else the user folder + "Saved\" + the base folder + the missions
-//    subfolder + mission + "." + world + "\".
+// 4. else (empty while there is no mission) the user folder + "Saved\" +
+//    the base folder + the missions subfolder + mission + "." + world + "\".
 // A folder set with SetSaveDirectory takes the place of the rules while it
 // is not empty.
 RString GetSaveDirectory();

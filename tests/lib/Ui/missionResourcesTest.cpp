@@ -267,6 +267,7 @@ TEST_F(MissionResourcesTest, SaveFoldersFollowTheParametersTheCampaignAndTheBatt
       {"user campaign", "", true, "m01", "", "UserSaved\\missions\\m01.Intro\\"},
       {"battle", "", false, "m01", "B1", "Saved\\Campaigns\\C1\\"},
       {"mission of the campaign", "", false, "m01", "", "Saved\\Campaigns\\C1\\missions\\m01.Intro\\"},
+      {"no mission", "", false, "", "", ""},
   };
   for (const Case &c : cases) {
     SetCampaign(c.userCampaign, "Campaigns\\C1\\", false);
