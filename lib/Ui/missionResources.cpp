@@ -1,8 +1,8 @@
 #include "lib/Ui/missionResources.hpp"
 
-#include <cstring>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "El/FileServer/fileServer.hpp"
 #include "El/ParamFile/paramFile.hpp"
@@ -11,7 +11,6 @@
 #include "El/QStream/qbank.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appFrame.hpp"
-#include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionSession.hpp"
@@ -218,7 +217,7 @@ ParamEntryPtr FindSFX(const RString &name, SoundEntry &empty, AutoArray<SoundEnt
 RString FindShape(const RString &name) {
   const char *text = WithoutAt(name);
   const bool fromRoot = text[0] == '\\';
-  if (!Platform::IsRelativeDataName(text + (fromRoot ? 1 : 0))) {
+  if (!IsRelativePath(text + (fromRoot ? 1 : 0))) {
     ShowWarningMessage("Shape %s not found", text);
     return RString();
   }
