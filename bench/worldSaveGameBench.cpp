@@ -19,6 +19,7 @@
 #include "lib/Entities/entityType.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 

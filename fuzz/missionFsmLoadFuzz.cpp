@@ -18,6 +18,7 @@
 #include "lib/Commands/missionFSMCommands.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/missionFsmFixture.hpp"
 #include "tests/support/tempDir.hpp"

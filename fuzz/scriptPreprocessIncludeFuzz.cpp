@@ -12,6 +12,7 @@
 #include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Commands/preprocessFileCommands.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace {

@@ -17,3 +17,7 @@ ct_fuzz(ui_menu_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMenuLoadFuzz.cpp DEPS 
 # A player's profile file: parsed, the identity and the difficulty loaded,
 # the profile applied and the last campaign mission saved and read back.
 ct_fuzz(ui_user_profile SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiUserProfileFuzz.cpp DEPS Lib ct_test_support)
+# A mission description, a campaign description and a global configuration
+# of sound, radio, title and group classes, then every finder of mission
+# resources over their names.
+ct_fuzz(ui_mission_resources SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMissionResourcesFuzz.cpp DEPS Lib)

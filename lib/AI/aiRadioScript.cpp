@@ -4,6 +4,7 @@
 #include "lib/AI/aiRadio.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/World/world.hpp"
 
 RString RadioMessageJoinDone::PrepareSentence(RadioSentence &sentence) const {

@@ -23,6 +23,7 @@
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/World/glob.hpp"

@@ -14,6 +14,7 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/titleEffects.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/soundScene.hpp"

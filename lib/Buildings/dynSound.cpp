@@ -9,20 +9,6 @@
 
 namespace {
 
-// Reads one entry array; the probability and pauses only from an array of
-// exactly 8 items.
-void ReadSoundEntry(SoundEntry &entry, const ParamEntry &array) {
-  (void)LoadSoundPars(entry, array);
-  if (array.IsArray() && array.GetSize() == 8) {
-    entry.probability = array[4].GetFloat();
-    entry.minDelay = array[5].GetFloat();
-    entry.midDelay = array[6].GetFloat();
-    entry.maxDelay = array[7].GetFloat();
-  }
-  const bool named = entry.name.Data() && entry.name.Data()[0];
-  entry.duration = named && GSoundSystem ? GSoundSystem->GetWaveDuration(entry.name.Data()) : 0.0f;
-}
-
 AutoArray<TLink<DynSound>> &DynSoundLinks() {
   static AutoArray<TLink<DynSound>> links;
   return links;
@@ -36,36 +22,9 @@ float DynSoundSpreadFactor(float spread) {
 
 } // namespace
 
-bool FindSFX(const RString &name, AutoArray<SoundEntry> &entries, SoundEntry &empty) {
-  entries.Clear();
-  empty = SoundEntry();
-  const char *text = name.Data() ? name.Data() : "";
-  if (text[0] == '@') ++text;
-  ParamEntryPtr sfx = Pars().FindEntry("CfgSFX");
-  ParamEntryPtr cls = sfx && sfx->IsClass() && text[0] ? sfx->FindEntry(text) : ParamEntryPtr();
-  if (!cls || !cls->IsClass()) {
-    LogReportLine("SFX %s not found", text);
-    return false;
-  }
-  if (ParamEntryPtr array = cls->FindEntry("empty")) ReadSoundEntry(empty, *array);
-  ParamEntryPtr sounds = cls->FindEntry("sounds");
-  if (!sounds || !sounds->IsArray()) return true;
-  for (int i = 0; i < sounds->GetSize(); ++i) {
-    const IParamArrayValue &item = (*sounds)[i];
-    if (item.IsArrayValue()) continue;
-    const RString entryName = item.GetValueRaw();
-    ParamEntryPtr array = entryName.IsEmpty() ? ParamEntryPtr() : cls->FindEntry(entryName.Data());
-    if (!array || array->IsClass()) continue;
-    SoundEntry entry;
-    ReadSoundEntry(entry, *array);
-    entries.Add(entry);
-  }
-  return true;
-}
-
 // ---- DynSound ----
 
-DynSound::DynSound(const RString &name) : _name(name) { (void)FindSFX(name, _entries, _empty); }
+DynSound::DynSound(const RString &name) : _name(name) { (void)FindSFX(name, _empty, _entries); }
 
 const SoundEntry &DynSound::SelectSound(float random) const {
   for (int i = 0; i < _entries.Size(); ++i) {

@@ -12,34 +12,17 @@
 #include "Es/Types/links.hpp"
 #include "Es/Types/refCount.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/World/soundSystem.hpp"
 
 class Object;
-
-// One line of a dynamic sound: the sound parameters, then its probability,
-// the minimum, typical and maximum pause after it and its own duration (in
-// seconds).
-struct SoundEntry : SoundPars {
-  SoundEntry() { volRnd = 0.05f; }
-  float probability = 0;
-  float minDelay = 0, midDelay = 0, maxDelay = 0;
-  float duration = 0;
-};
-
-// Reads the class of the name (a leading '@' is dropped) of "CfgSFX" of the
-// global configuration: its array "empty" as the empty entry, and each
-// array that "sounds" names as one entry. An entry array is {file, volume,
-// frequency[, distance]}; with exactly 8 items, items 4 to 7 are the
-// probability and the three pauses. An entry's duration is the back end's
-// length of its file (0 for no file or no back end). A missing class
-// reports "SFX %s not found" and gives no entries and an empty entry.
-bool FindSFX(const RString &name, AutoArray<SoundEntry> &entries, SoundEntry &empty);
 
 // The definition of one dynamic sound. Counted by its objects, weakly
 // linked by the bank.
 class DynSound : public RemoveLinks {
 public:
-  // Reads the definition of the name through FindSFX.
+  // Reads the definition of the name through FindSFX (the mission's,
+  // the campaign's or the global one).
   explicit DynSound(const RString &name);
 
   const RString &GetName() const { return _name; }

@@ -11,6 +11,7 @@
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/titleEffects.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/soundScene.hpp"

@@ -14,6 +14,7 @@
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 
 namespace {
 
@@ -142,7 +143,7 @@ bool LoadEntry(GameState *state, Object &object, const char *className, const RS
 
 RString GetStatusSaveDirectory() {
   if (IsCampaign() && !IsSaveFolderName(CurrentCampaign())) return RString();
-  return GetCampaignSaveDirectory();
+  return GetCampaignSaveDirectory(CurrentCampaign());
 }
 
 GameValue DeleteStatus(GameState *, const GameValue &name) {

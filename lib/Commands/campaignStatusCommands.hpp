@@ -25,8 +25,9 @@ constexpr const char *StatusesClass = "Objects";
 constexpr const char *IdentitiesClass = "Identities";
 } // namespace CampaignStatusFile
 
-// The folder saves and deletions write: GetCampaignSaveDirectory, or empty
-// when the campaign's name would lead out of the user's "Saved\" folder.
+// The folder saves and deletions write: GetCampaignSaveDirectory of the
+// current campaign, or empty when the campaign's name would lead out of the
+// user's "Saved\" folder.
 RString GetStatusSaveDirectory();
 
 // deleteStatus / deleteIdentity name: the entry of that name leaves the

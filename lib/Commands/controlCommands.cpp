@@ -15,6 +15,7 @@
 #include "lib/Ui/controlObject.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/staticControls.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/Ui/uiDisplays.hpp"

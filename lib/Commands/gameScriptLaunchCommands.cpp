@@ -5,6 +5,7 @@
 #include "lib/Commands/lineScript.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/World/world.hpp"
 
 namespace {

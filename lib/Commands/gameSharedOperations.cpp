@@ -29,12 +29,6 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
-namespace SharedOperationsSource {
-// Source position of the save folder's assertion.
-constexpr const char *File = "lib/gameStateExt";
-constexpr int CampaignLine = 0;
-constexpr const char *CampaignExpression = "IsCampaign()";
-} // namespace SharedOperationsSource
 
 namespace sharedops {
 int32_t GUserDisplaysCreated = 0;
@@ -236,21 +230,6 @@ Ref<AbstractOptionsUI> CreateUserDisplay(const RString &resource) {
 }
 
 int32_t UserDisplaysCreated() { return GUserDisplaysCreated; }
-
-RString GetCampaignSaveDirectory() {
-  const RString campaign = CurrentCampaignProgress().campaign;
-  if (IsEmptyText(campaign)) {
-    FailedAssertion(SharedOperationsSource::File, SharedOperationsSource::CampaignLine,
-                    SharedOperationsSource::CampaignExpression);
-    return RString();
-  }
-  const RString user = GetUserDirectory();
-  std::string path = user.Data() ? user.Data() : "";
-  path += "Saved\\";
-  path += campaign.Data();
-  path += "\\";
-  return RString(path.c_str());
-}
 
 // ---- crew functors ----
 

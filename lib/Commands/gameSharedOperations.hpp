@@ -83,11 +83,6 @@ ParamEntryPtr FindResourceClass(const RString &name);
 Ref<AbstractOptionsUI> CreateUserDisplay(const RString &resource);
 // The number of user displays CreateUserDisplay made.
 int32_t UserDisplaysCreated();
-// The user folder, "Saved\", the current campaign's name and "\". Outside a
-// campaign "IsCampaign()" is reported and the answer is empty: the save
-// folder is not known (an empty campaign name would name the folder of every
-// campaign's saves).
-RString GetCampaignSaveDirectory();
 
 // ---- crew functors ----
 

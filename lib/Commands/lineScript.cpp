@@ -21,6 +21,7 @@
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/World/glob.hpp"
 
 namespace {

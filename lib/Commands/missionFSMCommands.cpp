@@ -7,6 +7,7 @@
 #include "lib/Commands/gameSharedOperations.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/World/fsmScriptedMission.hpp"
 #include "lib/World/world.hpp"
 

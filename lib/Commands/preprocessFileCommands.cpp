@@ -3,6 +3,7 @@
 #include "El/QStream/qstream.hpp"
 #include "Es/Platform/paths.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 
 bool ScriptFilePreprocessor::AcceptsIncludeName(const char *name) const {
   return Platform::IsRelativeDataName(name[0] == '\\' ? name + 1 : name);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "El/Math/scalarHelpers.hpp"
+#include "Es/Platform/paths.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiRadio.hpp"
 #include "lib/Buildings/detector.hpp"
@@ -20,6 +21,7 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/World/soundScene.hpp"
 #include "lib/World/soundSystem.hpp"
@@ -201,12 +203,16 @@ GameValue PlayMusic(GameState *state, const GameValue &operand) {
 }
 
 GameValue SoundPreload(GameState *, const GameValue &name) {
-  // A file named by a script is preloaded only by a relative name; FindSound
-  // refuses the other names that lead out of the game folder.
+  // A name beginning with '@' names a file directly, preloaded only by a
+  // relative name: the names that lead out of the game folder make no wave.
   const RString text = name.GetString();
-  if (text.Data() && text.Data()[0] == '@' && text.Data()[1] == '\\') return GameValue(true);
   SoundPars pars;
-  if (!FindSound(text, pars)) return GameValue(true);
+  if (text.Data() && text.Data()[0] == '@') {
+    if (!Platform::IsRelativeDataName(text.Data() + 1)) return GameValue(true);
+    pars.name = RString(text.Data() + 1);
+  } else if (!FindSound(text, pars)) {
+    return GameValue(true);
+  }
   if (!GSoundSystem || sndradio::IsEmpty(pars.name)) return GameValue(true);
   Ref<AbstractWave> wave = GSoundSystem->CreateWave(pars.name.Data(), false, true);
   if (!wave) return GameValue(true);

@@ -32,15 +32,16 @@ RString FindPicture(RString name, PictureMissing missing) {
   for (char &c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
   if (!text.empty() && text[0] == '#') return RString(text.c_str());
   const bool fromRoot = !text.empty() && text[0] == '\\';
+  // A name that would lead out of the folders tries none of them.
   if (!Platform::IsRelativeDataName(text.c_str() + (fromRoot ? 1 : 0))) {
-    LogReportLine("Invalid path (only relative paths supported): '%s'", text.c_str());
+    ShowErrorMessageLevel(1, "Picture %s not found", text.c_str());
     return RString();
   }
   if (!fromRoot) {
     const PictureFolders folders = GPictureFolderSource ? GPictureFolderSource() : PictureFolders();
     for (const std::string &path : {UivExistingPicture(folders.mission, "", text),
-                                    UivExistingPicture(folders.campaign, "dtaext\\", text),
-                                    UivExistingPicture(RString(), "dtaext\\", text)})
+                                    UivExistingPicture(folders.campaign, "dtaExt\\", text),
+                                    UivExistingPicture(RString(), "dtaExt\\", text)})
       if (!path.empty()) return RString(path.c_str());
   }
   const RString normalized = NormalizeTextureName(RString(text.c_str()));

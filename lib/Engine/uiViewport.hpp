@@ -255,8 +255,8 @@ void SetPictureFolderSource(PictureFolderSource source);
 // leading at-sign is stripped, a procedural name ('#') is kept as it is. A
 // name from a mission may lead nowhere outside the data folders: one that
 // is not relative (a leading '/', a drive, a "..", and after a leading '\'
-// the same for the rest) is reported as "Invalid path (only relative paths
-// supported): '%s'" and answers empty. A name without a leading '\' is
+// the same for the rest) tries no folder, shows the error "Picture %s not
+// found" and answers empty. A name without a leading '\' is
 // looked for as the mission folder + name, the campaign folder + "dtaExt\"
 // + name and "dtaExt\" + name; the first file that exists wins. Else the
 // normalised texture name when that file exists. Else "Picture %s not

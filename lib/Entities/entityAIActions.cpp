@@ -18,6 +18,7 @@
 #include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/uiActions.hpp"
 #include "lib/World/world.hpp"
 #include "lib/World/worldLineScript.hpp"

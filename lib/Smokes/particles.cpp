@@ -20,6 +20,7 @@
 #include "lib/Shape/vertexDeclarations.hpp"
 #include "lib/Smokes/particleShape.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/World/world.hpp"
 #include "lib/World/worldLineScript.hpp"
 

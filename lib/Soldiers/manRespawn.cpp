@@ -31,6 +31,7 @@
 #include "lib/Soldiers/man.hpp"
 #include "lib/Ui/gameConfig.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/AirVehicles/seaGullAuto.hpp"

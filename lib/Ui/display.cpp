@@ -10,8 +10,11 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Ui/controlDrawing.hpp"
 #include "lib/Ui/controlObject.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/progressDisplay.hpp"
+#include "lib/Ui/savedGames.hpp"
 #include "lib/Ui/uiDisplays.hpp"
+#include "lib/World/world.hpp"
 
 Display::~Display() {
   HideBusyIndicator();
@@ -29,6 +32,17 @@ void Display::SetChild(Display *child) {
 void Display::CreateMsgBox(int32_t flags, RString text, int32_t idd, bool structuredText, const MsgBoxButton *button1,
                            const MsgBoxButton *button2) {
   _msgBox = new MsgBox(this, flags, text, idd, structuredText, button1, button2);
+}
+
+void Display::SetMsgBox(ControlsContainer *box) { _msgBox = dynamic_cast<MsgBox *>(box); }
+
+void Display::LoadGameOrReport(int kind) {
+  // The result a cancelled load gives, which needs no notice.
+  constexpr int CancelledLoad = 11;
+  const int result = GWorld ? GWorld->LoadGameType(kind, false) : World::NoSaveResult;
+  if (result == 0 || result == CancelledLoad) return;
+  const RString folder = GetSaveDirectory(), file = GetSaveFileName(kind);
+  (void)CreateUserFileErrorMsg(*this, UserFileInfo{folder, file, folder + file}, true);
 }
 
 const Display *Display::GetTop() const {

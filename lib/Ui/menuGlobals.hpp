@@ -74,11 +74,6 @@ void PlayIntroCutscene(const RString &name);
 
 // ---- saved games ----
 
-// The save folder of the current campaign or mission (ending in a
-// separator); empty while it is unknown. The campaign and mission displays
-// set it.
-RString GetSaveDirectory();
-void SetSaveDirectory(const RString &folder);
 // Makes FindPicture look in the current mission's folder and the
 // campaign's base folder (once; the mission session calls it, so it holds
 // before either is known).
@@ -118,39 +113,7 @@ ChatList &GChatList();
 void DrawChatList();
 int ChatListDraws();
 
-// ---- script files ----
-
-// The folders a script named without a leading backslash is looked for in,
-// in this order: the mission's folder, the campaign's script folder and the
-// global script folder (data names ending in '\'; an empty one is
-// skipped). The mission's follows the current mission (GetMissionDirectory),
-// the campaign's is the current campaign's "scripts\" folder, the global
-// one "scripts\"; a folder set here takes the place of its default.
-struct ScriptFolderSettings {
-  RString mission, campaign, global;
-};
-ScriptFolderSettings &ScriptFolders();
-
-// The data name of the script file to open, empty when there is none. A
-// name beginning with '\' is taken from the game folder (the working
-// folder) as it stands, reported as "Invalid path (only relative paths
-// supported): '\%s'" when the rest is not a relative path. Any other name
-// must be a relative path (else "Invalid path (only relative paths
-// supported): '%s'") and is looked for in the folders above and then as it
-// stands in the game folder; the first that exists wins. A name found
-// nowhere shows the warning "Script %s not found".
-// Names come from missions made elsewhere: one that would lead out of those
-// folders (a "..", a drive, an absolute host path) is refused.
-RString FindScript(const RString &name);
-// The data name of a mission's document file (an HTML briefing, say): a
-// relative path (else "Invalid path (only relative paths supported): '%s'"
-// and nothing) looked for in the mission folder, the campaign folder (the
-// folders above when they are set), then as it stands in the game folder;
-// empty when it is found nowhere.
-RString FindMissionFile(const RString &name);
-// ---- sounds of the configuration ----
-class ParamEntryPtr;
-struct SoundPars;
+// ---- sounds ----
 
 // Whether sounds show their subtitles ("titles"); on unless the user turns
 // it off.
@@ -158,34 +121,6 @@ extern bool SubtitlesOption;
 // The audio option under which voices speak from their second folder; off
 // until the options set it.
 extern bool GSecondVoiceFolder;
-
-// The class of the name in "CfgSounds" of the global configuration (the
-// mission and campaign configurations come with missions); null when there
-// is none.
-ParamEntryPtr FindSoundClass(const RString &name);
-// The sound parameters of a "CfgSounds" class (its array "sound"). A name
-// beginning with '@' names a sound file directly (volume and frequency 1);
-// such a file must stay under the working folder: a drive prefix, a leading
-// '/' or a ".." component finds nothing. Reports "Sound %s not found" and
-// gives false with empty parameters when nothing is found.
-bool FindSound(const RString &name, SoundPars &pars);
-
-// The music track of a "CfgMusic" class (its array "sound"); a name
-// beginning with '@' names a file as for FindSound. False (reported as
-// "Music %s not found") with empty parameters when nothing is found.
-bool FindMusic(const RString &name, SoundPars &pars);
-// The environment sound of a "CfgEnvSounds" class (its array "sound");
-// false (reported as "Sound %s not found") with empty parameters when
-// nothing is found.
-bool FindEnvSound(const RString &name, SoundPars &pars);
-// The radio sound class of "CfgRadio", the mission's description first,
-// then the global configuration; its "sound" array fills the parameters.
-// Null, reported as "Radio message %s not found" unless quiet, when
-// neither has it.
-ParamEntryPtr FindRadio(const RString &name, SoundPars &pars, bool quiet);
-// The title resource class of "RscTitles", the mission's description
-// first, then the global configuration; null when neither has it.
-ParamEntryPtr FindTitleResource(const RString &name);
 
 // The field factor of the interface's 3D objects; the interface pass draws
 // them with the engine's fields of view times half of it.

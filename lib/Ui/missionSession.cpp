@@ -11,6 +11,7 @@
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Framework/appInit.hpp"
+#include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Engine/userConfig.hpp"
@@ -147,6 +148,7 @@ void MissionSessionFunctions::SetMission(RString world, RString mission, RString
   CopyHeaderName(header.mission, mission, "Mission");
   // The real name is the one the folder is made of.
   header.filenameReal = header.mission;
+  _saveName = mission;
   if (reset) ResetWorldForMission();
   _subdirectory = subdirectory;
   MissionConfig().Clear();
@@ -168,6 +170,8 @@ void SetCurrentCampaign(RString name) {
 }
 
 // ---- helpers ----
+
+bool IsRelativePath(const char *path) { return Platform::IsRelativeDataName(path ? path : ""); }
 
 RString GetUserDirectoryFor(const RString &player) {
   const RString folder = GetUserDir(player);

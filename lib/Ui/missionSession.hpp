@@ -44,6 +44,9 @@ public:
 
   RString GetWorldName() const;
   RString GetMissionName() const;
+  // The name the mission's saves are kept under: the mission name SetMission
+  // was given last (empty without a mission).
+  RString GetMissionSaveName() const { return _saveName; }
   RString GetMissionsSubdirectory() const { return _subdirectory; }
   RString GetMissionParameters() const { return _parameters; }
   RString GetMissionDisplayName() const { return _displayName; }
@@ -60,7 +63,7 @@ public:
   void SetMissionsSubdirectory(RString subdirectory) { _subdirectory = subdirectory; }
 
 private:
-  RString _campaignDirectory, _subdirectory, _parameters, _displayName;
+  RString _campaignDirectory, _subdirectory, _parameters, _displayName, _saveName;
   bool _campaignInUserFolder = false;
 };
 
@@ -96,6 +99,10 @@ void SetMissionInMissionsFolder(RString world, RString mission, bool reset);
 // Stores the campaign's name (CurrentCampaign) and switches to the folder
 // of that name (none for an empty name), with reset.
 void SetCurrentCampaign(RString name);
+
+// Whether a name joined to a folder stays inside it: false for a name that
+// begins with '\' or '/', or has a ':' (a drive) or a ".." component.
+bool IsRelativePath(const char *path);
 
 // The named player's user folder followed by '\'; empty when the player has
 // no folder (GetUserDir answers empty).

@@ -873,6 +873,14 @@ public:
                     const MsgBoxButton *button1 = nullptr, const MsgBoxButton *button2 = nullptr) override;
   const MsgBox *GetMsgBox() const { return _msgBox; }
   const ControlsContainer *GetMsgBoxContainer() const override { return _msgBox; }
+  // Takes the box (a MsgBox; null or another container: none) in place of
+  // the one the display had.
+  void SetMsgBox(ControlsContainer *box) override;
+  // The world loads the save of the kind (LoadGameType); results 0
+  // (loaded) and 11 show nothing, any other opens the damaged-file message
+  // box on the display, naming the save folder, the kind's file name and
+  // their join.
+  void LoadGameOrReport(int kind);
   void DestroyMsgBox() override { _msgBox = Ref<MsgBox>(); }
   // Lets the child go.
   void OnChildDestroyed(int32_t idd, int32_t exitCode) override { SetChild(nullptr); }

@@ -30,6 +30,7 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/World/ambientLife.hpp"
 #include "lib/World/glob.hpp"

@@ -19,7 +19,9 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/progressDisplay.hpp"
+#include "lib/Ui/savedGames.hpp"
 #include "lib/World/ambientLife.hpp"
 #include "lib/World/progress.hpp"
 #include "lib/World/world.hpp"
@@ -34,16 +36,13 @@ constexpr int TextLoadLine = 8010;
 constexpr int TextSaveLine = 8060;
 constexpr const char *BadSlotMessage = "Save game type";
 
-struct SaveSlot {
-  const char *name;
-  const char *savingText;
-};
 constexpr const char *SavingText = "STR_DISP_XBOX_MESSAGE_SAVING_DONT_TURN_OFF";
 constexpr const char *SavingUserText = "STR_DISP_XBOX_MESSAGE_SAVING_USER_DONT_TURN_OFF";
-constexpr SaveSlot SaveSlots[World::SaveSlotCount] = {
-    {"autosave.", SavingText},    {"save.", SavingUserText},  {"continue.", SavingText},
-    {"save2.", SavingUserText},   {"save3.", SavingUserText}, {"save4.", SavingUserText},
-    {"save5.", SavingUserText},   {"save6.", SavingUserText}};
+// The progress text of each slot's save (the names are GetSaveKindName's).
+constexpr const char *SlotSavingTexts[World::SaveSlotCount] = {SavingText,     SavingUserText, SavingText,
+                                                               SavingUserText, SavingUserText, SavingUserText,
+                                                               SavingUserText, SavingUserText};
+static_assert(World::SaveSlotCount == SaveKindCount);
 constexpr const char *CrashSaveName = "$_crash_$.";
 constexpr const char *LoadProgressText = "STR_LOAD_GAME";
 constexpr const char *CrashText = "STR_SAVE_GAME";
@@ -136,7 +135,7 @@ RString World::GetSaveGameFile(int type) {
   if (!ValidSlot(type)) return RString();
   const RString folder = GetSaveDirectory();
   if (folder.IsEmpty()) return RString();
-  return folder + SaveSlots[type].name + GetSaveGameExtension();
+  return folder + GetSaveFileName(type);
 }
 
 bool World::SaveGame(const char *name) {
@@ -241,7 +240,7 @@ bool World::SaveGameType(int type) {
   bool result = false;
   {
     Ref<ProgressDisplay> display(
-        new ProgressDisplay(RString(SaveProgressResource), LocalizeStringByName(SaveSlots[type].savingText)));
+        new ProgressDisplay(RString(SaveProgressResource), LocalizeStringByName(SlotSavingTexts[type])));
     Ref<Progress> progress = StartProgress(false, display.GetRef(), SaveProgressDelayMs);
     const RString file = GetSaveGameFile(type);
     if (!file.IsEmpty()) {

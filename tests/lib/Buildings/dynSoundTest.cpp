@@ -7,6 +7,7 @@
 
 #include "lib/Buildings/dynSound.hpp"
 #include "lib/Buildings/dynSoundSource.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "tests/lib/Buildings/soundFixtures.hpp"
 
 namespace dynsoundtest {
@@ -56,7 +57,7 @@ protected:
 TEST_F(DynSoundTest, TheDefinitionReadsItsEntriesPausesAndDurations) {
   AutoArray<SoundEntry> entries;
   SoundEntry empty;
-  ASSERT_TRUE(FindSFX("birds", entries, empty));
+  ASSERT_TRUE(FindSFX("birds", empty, entries));
   ASSERT_EQ(entries.Size(), 2);
   const SoundEntry &chirp = entries[0];
   EXPECT_STREQ(chirp.name.Data(), "sound\\chirp.wss");
@@ -85,7 +86,7 @@ TEST_F(DynSoundTest, TheDefinitionReadsItsEntriesPausesAndDurations) {
   {
     SoundSystem *system = GSoundSystem;
     GSoundSystem = nullptr;
-    ASSERT_TRUE(FindSFX("@Birds", entries, empty));
+    ASSERT_TRUE(FindSFX("@Birds", empty, entries));
     GSoundSystem = system;
     ASSERT_EQ(entries.Size(), 2);
     EXPECT_FLOAT_EQ(entries[0].probability, 0.3f);
@@ -93,10 +94,10 @@ TEST_F(DynSoundTest, TheDefinitionReadsItsEntriesPausesAndDurations) {
   }
 
   // A missing class gives an empty definition and says so.
-  EXPECT_FALSE(FindSFX("frogs", entries, empty));
+  EXPECT_FALSE(FindSFX("frogs", empty, entries));
   EXPECT_EQ(entries.Size(), 0);
   EXPECT_TRUE(empty.name.IsEmpty());
-  EXPECT_EQ(lines.Count("report: SFX frogs not found"), 1);
+  EXPECT_EQ(lines.Count("warning: SFX frogs not found"), 1);
 }
 
 // The index of the definition's link in the bank; -1 when none.

@@ -12,6 +12,7 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Buildings/soundObject.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "tests/lib/Buildings/soundFixtures.hpp"
 
 namespace soundobjecttest {
@@ -72,24 +73,22 @@ protected:
   Ref<EntityAIType> type;
 };
 
-TEST_F(SoundObjectTest, TheFinderReadsClassesAndFilesThatStayInTheDataFolder) {
+TEST_F(SoundObjectTest, TheFinderReadsClassesAndDropsAnAtSign) {
   SoundPars pars;
   ASSERT_TRUE(FindSound("Hello", pars));
   EXPECT_STREQ(pars.name.Data(), "voice\\hello.wss");
   EXPECT_FLOAT_EQ(pars.vol, 0.5f);
   EXPECT_FLOAT_EQ(pars.freq, 1.5f);
 
-  ASSERT_TRUE(FindSound("@\\sound\\x.wss", pars));
-  EXPECT_STREQ(pars.name.Data(), "\\sound\\x.wss");
-  EXPECT_FLOAT_EQ(pars.vol, 1);
-  EXPECT_FLOAT_EQ(pars.freq, 1);
-
-  // Names from scripts and peers that would leave the data folder.
-  for (const char *name : {"@..\\x.wss", "@/x.wss", "@X:\\x.wss", "@sound\\..\\..\\x.wss", "@", "missing"}) {
+  // An at sign is dropped: the same class, never a file named directly.
+  ASSERT_TRUE(FindSound("@Hello", pars));
+  EXPECT_STREQ(pars.name.Data(), "voice\\hello.wss");
+  for (const char *name : {"@..\\x.wss", "@/x.wss", "@X:\\x.wss", "@", "missing"}) {
     lines.lines.clear();
     EXPECT_FALSE(FindSound(name, pars)) << name;
     EXPECT_TRUE(pars.name.IsEmpty()) << name;
-    EXPECT_EQ(lines.Count(std::string("report: Sound ") + name + " not found"), 1) << name;
+    EXPECT_EQ(lines.Count(std::string("warning: Sound ") + (name[0] == '@' ? name + 1 : name) + " not found"), 1)
+        << name;
   }
 }
 

@@ -19,6 +19,7 @@
 #include "lib/Engine/font.hpp"
 #include "lib/Ui/listBox.hpp"
 #include "lib/Ui/listNBox.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/sliders.hpp"

@@ -13,6 +13,7 @@
 #include "lib/Commands/gameScriptLaunchCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/lineScript.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "tests/lib/Commands/scriptLaunchFixture.hpp"
 
 namespace scriptlaunchtest {

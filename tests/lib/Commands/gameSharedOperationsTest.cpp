@@ -25,6 +25,7 @@
 #include "lib/Entities/entityAITables.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/turret.hpp"
@@ -388,15 +389,13 @@ TEST_F(SharedOperationsTest, ResourceClassesComeFromTheMissionFirst) {
   EXPECT_EQ(display->GetIDD(), 7) << "loaded from the resource";
 }
 
-TEST_F(SharedOperationsTest, TheCampaignSaveFolderIsUnknownOutsideACampaign) {
+TEST_F(SharedOperationsTest, TheCampaignSaveFolderIsUnknownWithoutACampaignName) {
   testsupport::TempDir documents;
   uitest::UserFolderScope user(documents.Path().string());
-  CurrentCampaignProgress().campaign = "Camp1";
-  EXPECT_EQ(std::string(GetCampaignSaveDirectory().Data()), std::string(GetUserDirectory().Data()) + "Saved\\Camp1\\");
-  EXPECT_EQ(Lines("IsCampaign()"), 0);
-  CurrentCampaignProgress().campaign = RString();
-  EXPECT_TRUE(GetCampaignSaveDirectory().IsEmpty()) << "not the folder of every campaign's saves";
-  EXPECT_EQ(Lines("IsCampaign()"), 1);
+  EXPECT_EQ(std::string(GetCampaignSaveDirectory("Camp1").Data()), std::string(GetUserDirectory().Data()) + "Saved\\Camp1\\");
+  EXPECT_EQ(Lines("campaign.GetLength() > 0"), 0);
+  EXPECT_TRUE(GetCampaignSaveDirectory(RString()).IsEmpty()) << "not the folder of every campaign's saves";
+  EXPECT_EQ(Lines("campaign.GetLength() > 0"), 1);
 }
 
 // ---- radio messages ----

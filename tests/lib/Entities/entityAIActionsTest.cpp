@@ -17,6 +17,7 @@
 #include "lib/Entities/magazine.hpp"
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/uiActions.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"

@@ -18,6 +18,7 @@
 #include "lib/Smokes/particleSource.hpp"
 #include "lib/Smokes/particles.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"

@@ -25,6 +25,7 @@
 #include "lib/Soldiers/manRespawn.hpp"
 #include "lib/Ui/gameConfig.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/AirVehicles/seaGullAuto.hpp"

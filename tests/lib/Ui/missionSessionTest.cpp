@@ -68,8 +68,8 @@ TEST(MissionSessionPictures, PicturesAreLookedForInTheMissionCampaignAndGlobalFo
     const char *name, *path;
   };
   const Case cases[] = {
-      {"A.paa", "missions\\first.land\\a.paa"}, {"b.paa", "campaigns\\long\\dtaext\\b.paa"},
-      {"@c.paa", "dtaext\\c.paa"},               {"data\\d", "data\\d.paa"},
+      {"A.paa", "missions\\first.land\\a.paa"}, {"b.paa", "campaigns\\long\\dtaExt\\b.paa"},
+      {"@c.paa", "dtaExt\\c.paa"},               {"data\\d", "data\\d.paa"},
       {"\\a.paa", "\\a.paa"},                    {"#(argb,8,8,3)color(1,0,0,1)", "#(argb,8,8,3)color(1,0,0,1)"},
       {"data\\none.paa", "data\\none.paa"},     {"", ""},
       {"..\\a.paa", ""},                         {"data\\..\\..\\a.paa", ""},
@@ -80,7 +80,8 @@ TEST(MissionSessionPictures, PicturesAreLookedForInTheMissionCampaignAndGlobalFo
     const RString path = FindPicture(RString(c.name));
     EXPECT_STREQ(path.Data() ? path.Data() : "", c.path) << c.name;
   }
-  EXPECT_TRUE(lines.Has("report: Invalid path (only relative paths supported): '..\\a.paa'"));
+  // A name that would leave the folders is not found, and no folder is tried.
+  EXPECT_TRUE(lines.Has("Picture ..\\a.paa not found"));
   EXPECT_TRUE(lines.Has("report: Picture data\\none.paa not found"));
 
   SetMissionSession(nullptr);

@@ -28,6 +28,7 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/World/ambientLife.hpp"
 #include "lib/Ui/progressDisplay.hpp"

@@ -13,6 +13,7 @@
 #include "Es/Platform/files.hpp"
 #include "lib/Commands/lineScript.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/World/glob.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/support/tempDir.hpp"

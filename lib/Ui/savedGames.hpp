@@ -1,0 +1,61 @@
+#pragma once
+// Saved games of the current mission or campaign: the file names of the
+// eight save kinds, the save a mission resumes, deleting every save of the
+// save folder when a mission or campaign starts afresh, and the message
+// box that reports a user file that could not be loaded.
+//
+// Kinds: 0 "autosave.", 1 "save.", 2 "continue.", 3 "save2." ... 7
+// "save6.", each followed by the extension "qls". A multiplayer save has
+// "mp" before the kind's name, and the server keeps a roles file beside
+// each save (the kind's name, "roles." and the extension).
+#include <cstdint>
+
+#include "Es/Strings/rString.hpp"
+#include "Es/Types/refCount.hpp"
+#include "lib/Ui/uiDisplays.hpp"
+
+constexpr int SaveKindCount = 8;
+// The kind that a mission leaves as its continue save.
+constexpr int ContinueSaveKind = 2;
+
+// The kind's name with the extension; any other kind is reported as the
+// failed check "Save game type" and gives empty.
+RString GetSaveKindName(int kind);
+// The file name of the kind's save (GetSaveKindName).
+RString GetSaveFileName(int kind);
+// The kind a mission in the folder (ending in '\') resumes: 2 when its
+// continue save exists; else of the kinds 0, 1, 3, 4, 5, 6, 7 that exist,
+// the one whose file is strictly newer than those before it in that order
+// (equal times keep the earlier kind); -1 when there is none.
+int FindResumeSave(const RString &folder);
+// Deletes in the save folder every kind's save without and with the prefix
+// "mp", every kind's roles file and "weapons.cfg", then tells the network
+// manager that no save kind is current (ClearSaveType with -1). True when
+// every file was absent or deleted; a file that cannot be deleted makes it
+// false and the others are still deleted. Without a save folder nothing is
+// deleted and the answer is true.
+bool DeleteSaveGames();
+
+// The file a user-file notice is about: its folder, its name and the text
+// that names it to the user (the two joined).
+struct UserFileInfo {
+  RString folder, file, name;
+};
+
+// The message box (idd 231) that reports a damaged user file: it shows the
+// file's name and keeps the file and the flag (whether the file may be
+// ignored); its buttons are those of a message box of one button.
+class UserFileErrorMsg : public MsgBox {
+public:
+  static constexpr int32_t IDD = 231;
+  UserFileErrorMsg(ControlsContainer *parent, const UserFileInfo &info, bool flag);
+  const UserFileInfo &GetInfo() const { return _info; }
+  bool GetFlag() const { return _flag; }
+
+private:
+  UserFileInfo _info;
+  bool _flag;
+};
+
+// A UserFileErrorMsg on the display (replacing its message box).
+UserFileErrorMsg *CreateUserFileErrorMsg(Display &display, const UserFileInfo &info, bool flag);
