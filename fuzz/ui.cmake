@@ -17,3 +17,8 @@ ct_fuzz(ui_menu_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMenuLoadFuzz.cpp DEPS 
 # A player's profile file: parsed, the identity and the difficulty loaded,
 # the profile applied and the last campaign mission saved and read back.
 ct_fuzz(ui_user_profile SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiUserProfileFuzz.cpp DEPS Lib ct_test_support)
+# Chat rows and script rows with the input as their text, drawn with
+# wrapping.
+ct_fuzz(ui_chat SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiChatFuzz.cpp DEPS Lib)
+# Word completion and typed words over arbitrary text and carets.
+ct_fuzz(ui_completion SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiCompletionFuzz.cpp DEPS Lib)

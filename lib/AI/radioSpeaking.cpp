@@ -22,6 +22,7 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Ui/chat.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Vehicles/transport.hpp"
@@ -402,7 +403,7 @@ void RadioChannel::PlayRecordedMessage(const RString &wave, AIBrain *unit, const
     const std::string own = name + 1;
     std::string text = own.substr(0, 255);
     if (const size_t dot = text.rfind('.'); dot != std::string::npos) text.erase(dot);
-    GChatList().AddFromUnit(_channel, unit, RString(text.c_str()), 0, 0);
+    GChatList().AddMessage(ChatChannel(_channel), unit, RString(text.c_str()), false, false);
     pars.vol = 1.0f;
     pars.freq = 1.0f;
     // The name comes from other players: one that would leave the sound
@@ -422,10 +423,10 @@ void RadioChannel::PlayRecordedMessage(const RString &wave, AIBrain *unit, const
     if (cls) {
       const RString title = SpeakClassText(cls, "title");
       if (unit) {
-        GChatList().AddFromUnit(_channel, unit, title, 0, 0);
+        GChatList().AddMessage(ChatChannel(_channel), unit, title, false, false);
       } else {
         ParamEntryPtr hq = SpeakClassIn(Pars().FindEntry("CfgHQIdentities"), identity.Data());
-        GChatList().AddFromName(_channel, SpeakClassText(hq, "name"), title, 0, 0);
+        GChatList().AddRow(ChatChannel(_channel), SpeakClassText(hq, "name"), title, false, false);
       }
     }
     file = pars.name;
@@ -538,7 +539,7 @@ void RadioChannel::NextMessage(AIBrain *owner) {
     }
     if (buildText) {
       const RString text = FormatSentenceText(SpeakClassText(variant, "text").Data(), params);
-      if (showText) GChatList().AddFromUnit(_channel, sender, text, message->_playerMsg ? 1 : 0, 0);
+      if (showText) GChatList().AddMessage(ChatChannel(_channel), sender, text, message->_playerMsg, false);
       if (sender && message->SendsOverNetwork()) SendRadioChat(_channel, sender, text, words);
     }
     return;
@@ -547,7 +548,7 @@ void RadioChannel::NextMessage(AIBrain *owner) {
   _pauseLeft = message->GetDuration();
   if (!buildText) return;
   const RString chat = message->GetChatText();
-  if (showText && !SpeakEmpty(chat)) GChatList().AddFromUnit(_channel, sender, chat, message->_playerMsg ? 1 : 0, 0);
+  if (showText && !SpeakEmpty(chat)) GChatList().AddMessage(ChatChannel(_channel), sender, chat, message->_playerMsg, false);
   const RString wave = message->GetWave();
   if (!SpeakEmpty(wave)) {
     _pauseLeft = 0;

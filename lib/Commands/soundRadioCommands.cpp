@@ -19,6 +19,7 @@
 #include "lib/Mission/arcadeTemplate.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
+#include "lib/Ui/chat.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/World/soundScene.hpp"
