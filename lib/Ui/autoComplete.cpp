@@ -76,26 +76,32 @@ AutoCompleteProposal AutoComplete::Complete(const RString &text, int caret) {
   proposal.prefix = CompletionText(prefix);
   if (prefix.empty()) return proposal;
 
+  // Only candidates are measured: the others are told apart by their first
+  // letter or by the prefix comparison, which stops at a shorter word's end.
+  const char first = AsciiLower(prefix[0]);
   std::string_view candidate, common, previous;
   int count = 0;
+  // The script words among the candidates, for step 7.
+  AutoArray<const RString *, MemAllocLocal<const RString *, 64>> scriptCandidates;
   auto consider = [&](const RString &word) {
-    const std::string_view w = CompletionView(word);
-    if (w.size() < prefix.size() || strnicmp(w.data(), prefix.data(), int(prefix.size())) != 0) return;
+    const char *data = word.Data();
+    if (!data || AsciiLower(data[0]) != first || strnicmp(data, prefix.data(), int(prefix.size())) != 0) return false;
+    const std::string_view w(data);
     if (candidate.data() == nullptr) {
       common = w;
       count = 1;
     } else {
       size_t same = prefix.size();
-      while (same < common.size() && same < w.size() &&
-             strnicmp(common.data() + same, w.data() + same, 1) == 0)
-        ++same;
+      while (same < common.size() && same < w.size() && AsciiLower(common[same]) == AsciiLower(w[same])) ++same;
       common = common.substr(0, same);
       if (!CompletionEqualNoCase(w, previous)) ++count;
     }
     candidate = previous = w;
+    return true;
   };
   for (const RString &word : _recent) consider(word);
-  for (const RString &word : _words) consider(word);
+  for (const RString &word : _words)
+    if (consider(word)) scriptCandidates.Add(&word);
 
   if (candidate.data() == nullptr) return proposal;
   if (common.size() >= prefix.size() + 3) {
@@ -104,9 +110,9 @@ AutoCompleteProposal AutoComplete::Complete(const RString &text, int caret) {
     return proposal;
   }
   if (candidate.size() < prefix.size() + 2) return proposal;
-  for (const RString &word : _words)
-    if (CompletionEqualNoCase(CompletionView(word), candidate)) {
-      proposal.completion = word;
+  for (const RString *word : scriptCandidates)
+    if (CompletionEqualNoCase(CompletionView(*word), candidate)) {
+      proposal.completion = *word;
       proposal.flag = count < 2;
       return proposal;
     }

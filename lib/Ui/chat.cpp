@@ -103,8 +103,25 @@ private:
   size_t _count = 0;
 };
 
+// The widths of the ASCII characters measured alone, kept for one frame's
+// wrapping (negative: not measured yet).
+struct ChatAsciiWidths {
+  float widths[128];
+  ChatAsciiWidths() {
+    for (float &w : widths) w = -1;
+  }
+};
+
 // The width of the bytes [from, to) of the text, measured alone.
-float ChatPieceWidth(const TextDrawAttr &attr, const char *text, size_t from, size_t to) {
+float ChatPieceWidth(const TextDrawAttr &attr, const char *text, size_t from, size_t to, ChatAsciiWidths &ascii) {
+  const unsigned char c = static_cast<unsigned char>(text[from]);
+  if (to == from + 1 && c < 128) {
+    if (ascii.widths[c] < 0) {
+      const char one[2] = {char(c), 0};
+      ascii.widths[c] = GEngine->GetTextWidth(attr, one);
+    }
+    return ascii.widths[c];
+  }
   char piece[8];
   const size_t length = std::min(to - from, sizeof piece - 1);
   std::memcpy(piece, text + from, length);
@@ -117,7 +134,7 @@ float ChatPieceWidth(const TextDrawAttr &attr, const char *text, size_t from, si
 // character that overflows a line without one. Multi-byte characters are
 // never split and never read past the text's end.
 void ChatWrapText(const TextDrawAttr &attr, const char *text, size_t length, float available,
-                  ChatLineStarts &starts) {
+                  ChatAsciiWidths &ascii, ChatLineStarts &starts) {
   starts.Add(0);
   float width = 0;
   size_t afterSpace = 0; // 0: none on this line
@@ -140,7 +157,7 @@ void ChatWrapText(const TextDrawAttr &attr, const char *text, size_t length, flo
     } else if (c <= 0x20) {
       afterSpace = at;
     }
-    width += ChatPieceWidth(attr, text, start, measuredEnd);
+    width += ChatPieceWidth(attr, text, start, measuredEnd, ascii);
     if (width > available) {
       const size_t lineStart = starts[starts.Count() - 1];
       const size_t next = afterSpace > lineStart ? afterSpace : start;
@@ -157,6 +174,7 @@ void ChatWrapText(const TextDrawAttr &attr, const char *text, size_t length, flo
 // the line budget with the top of the current line.
 struct ChatList::DrawContext {
   TextDrawAttr attr;
+  ChatAsciiWidths ascii;
   float screenW = 0, screenH = 0;
   int budget = 0;
   float top = 0;
@@ -380,7 +398,7 @@ void ChatList::DrawRow(DrawContext &context, const ChatRow &row, int32_t uiTime,
     return;
   }
   ChatLineStarts starts;
-  ChatWrapText(attr, text, length, available, starts);
+  ChatWrapText(attr, text, length, available, context.ascii, starts);
   // The lines are cut out of a private copy of the text.
   std::string copy(text, length);
   // Drawn from the last line up, each cut off where the next one starts.
