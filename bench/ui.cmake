@@ -11,3 +11,6 @@ ct_bench(lib_ui_hud_frame_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiHudFrameBenc
 # One command menu column of 12 items with key labels beside measuring and
 # drawing the same 12 texts directly.
 ct_bench(lib_ui_menu_column_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiMenuColumnBench.cpp DEPS Lib)
+# The chat list's frame of 100 wrapped rows beside one text draw per row,
+# and completion on the scripting set beside a plain prefix scan.
+ct_bench(lib_ui_chat_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiChatBench.cpp DEPS Lib)

@@ -21,3 +21,8 @@ ct_fuzz(ui_user_profile SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiUserProfileFuzz.cpp
 # of sound, radio, title and group classes, then every finder of mission
 # resources over their names.
 ct_fuzz(ui_mission_resources SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMissionResourcesFuzz.cpp DEPS Lib)
+# Chat rows and script rows with the input as their text, drawn with
+# wrapping.
+ct_fuzz(ui_chat SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiChatFuzz.cpp DEPS Lib)
+# Word completion and typed words over arbitrary text and carets.
+ct_fuzz(ui_completion SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiCompletionFuzz.cpp DEPS Lib)

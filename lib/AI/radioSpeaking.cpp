@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <cwctype>
-#include <locale.h>
 #include <string>
 
 #include "El/Common/gameDirs.hpp"
@@ -16,12 +14,14 @@
 #include "El/SimpleExpression/simpleExpression.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/paths.hpp"
+#include "Es/Platform/unicodeCase.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/AI/aiRadio.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Ui/chat.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/missionSession.hpp"
@@ -78,62 +78,6 @@ bool SpeakParamReference(const char *&c, int &n, int &m) {
   return true;
 }
 
-// The UTF-8 sequence at c: its code point and length; false for bytes
-// that do not form a valid sequence (they are kept as they are).
-bool SpeakDecodeUtf8(const unsigned char *c, const unsigned char *end, uint32_t &code, int &length) {
-  if (c[0] < 0x80) {
-    code = c[0];
-    length = 1;
-    return true;
-  }
-  int extra;
-  uint32_t min;
-  if ((c[0] & 0xE0) == 0xC0) extra = 1, code = c[0] & 0x1Fu, min = 0x80;
-  else if ((c[0] & 0xF0) == 0xE0) extra = 2, code = c[0] & 0x0Fu, min = 0x800;
-  else if ((c[0] & 0xF8) == 0xF0) extra = 3, code = c[0] & 0x07u, min = 0x10000;
-  else return false;
-  if (end - c <= extra) return false;
-  for (int i = 1; i <= extra; ++i) {
-    if ((c[i] & 0xC0) != 0x80) return false;
-    code = (code << 6) | (c[i] & 0x3Fu);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-  length = extra + 1;
-  return true;
-}
-
-void SpeakEncodeUtf8(uint32_t code, std::string &out) {
-  if (code < 0x80) {
-    out += char(code);
-  } else if (code < 0x800) {
-    out += char(0xC0 | (code >> 6));
-    out += char(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += char(0xE0 | (code >> 12));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  } else {
-    out += char(0xF0 | (code >> 18));
-    out += char(0x80 | ((code >> 12) & 0x3F));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  }
-}
-
-// The upper case of one code point: towupper under a UTF-8 locale of its
-// own, so that the program's locale is not touched.
-uint32_t SpeakUpper(uint32_t code) {
-  static locale_t utf8 = [] {
-    locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-    if (!made) made = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", locale_t(0));
-    return made;
-  }();
-  if (code < 0x80) return code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code;
-  if (!utf8) return code;
-  const wint_t upper = towupper_l(wint_t(code), utf8);
-  return upper > 0 && uint32_t(upper) <= 0x10FFFF ? uint32_t(upper) : code;
-}
-
 // The players' radio chat: only while the session's game runs.
 bool SpeakNetworkRunning() {
   return NetworkManager::GetInstance().GetGameState() == NetworkManager::GameStatePlaying;
@@ -159,22 +103,7 @@ bool SpeakSpeaksOn(const RadioChannel *channel, const AIBrain *unit) {
 
 RString ToUpperUtf8(const char *text) {
   if (!text) return RString();
-  const auto *c = reinterpret_cast<const unsigned char *>(text);
-  const unsigned char *end = c + std::strlen(text);
-  std::string out;
-  out.reserve(size_t(end - c));
-  while (c < end) {
-    uint32_t code = 0;
-    int length = 1;
-    if (SpeakDecodeUtf8(c, end, code, length)) {
-      SpeakEncodeUtf8(SpeakUpper(code), out);
-    } else {
-      out += char(*c);
-      length = 1;
-    }
-    c += length;
-  }
-  return RString(out.c_str());
+  return RString(Platform::UpperCaseUtf8(text, std::strlen(text)).c_str());
 }
 
 RString FormatSentenceText(const char *pattern, const SentenceParams &params) {
@@ -403,7 +332,7 @@ void RadioChannel::PlayRecordedMessage(const RString &wave, AIBrain *unit, const
     const std::string own = name + 1;
     std::string text = own.substr(0, 255);
     if (const size_t dot = text.rfind('.'); dot != std::string::npos) text.erase(dot);
-    GChatList().AddFromUnit(_channel, unit, RString(text.c_str()), 0, 0);
+    GChatList().AddMessage(ChatChannel(_channel), unit, RString(text.c_str()), false, false);
     pars.vol = 1.0f;
     pars.freq = 1.0f;
     // The name comes from other players: one that would leave the sound
@@ -423,10 +352,10 @@ void RadioChannel::PlayRecordedMessage(const RString &wave, AIBrain *unit, const
     if (cls) {
       const RString title = SpeakClassText(cls, "title");
       if (unit) {
-        GChatList().AddFromUnit(_channel, unit, title, 0, 0);
+        GChatList().AddMessage(ChatChannel(_channel), unit, title, false, false);
       } else {
         ParamEntryPtr hq = SpeakClassIn(Pars().FindEntry("CfgHQIdentities"), identity.Data());
-        GChatList().AddFromName(_channel, SpeakClassText(hq, "name"), title, 0, 0);
+        GChatList().AddRow(ChatChannel(_channel), SpeakClassText(hq, "name"), title, false, false);
       }
     }
     file = pars.name;
@@ -539,7 +468,7 @@ void RadioChannel::NextMessage(AIBrain *owner) {
     }
     if (buildText) {
       const RString text = FormatSentenceText(SpeakClassText(variant, "text").Data(), params);
-      if (showText) GChatList().AddFromUnit(_channel, sender, text, message->_playerMsg ? 1 : 0, 0);
+      if (showText) GChatList().AddMessage(ChatChannel(_channel), sender, text, message->_playerMsg, false);
       if (sender && message->SendsOverNetwork()) SendRadioChat(_channel, sender, text, words);
     }
     return;
@@ -548,7 +477,7 @@ void RadioChannel::NextMessage(AIBrain *owner) {
   _pauseLeft = message->GetDuration();
   if (!buildText) return;
   const RString chat = message->GetChatText();
-  if (showText && !SpeakEmpty(chat)) GChatList().AddFromUnit(_channel, sender, chat, message->_playerMsg ? 1 : 0, 0);
+  if (showText && !SpeakEmpty(chat)) GChatList().AddMessage(ChatChannel(_channel), sender, chat, message->_playerMsg, false);
   const RString wave = message->GetWave();
   if (!SpeakEmpty(wave)) {
     _pauseLeft = 0;

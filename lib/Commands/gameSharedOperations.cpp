@@ -22,6 +22,7 @@
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
+#include "lib/Ui/chat.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/titleEffects.hpp"
@@ -96,7 +97,7 @@ int GetTitleEffectType(const RString &name) {
 // ---- operations ----
 
 bool SendChatLine(int32_t channel, AIBrain *sender, const RString &text, bool send) {
-  if (send) GChatList().AddFromUnit(channel, sender, text, 0, 1);
+  if (send) GChatList().AddScriptMessage(ChatChannel(channel), sender, text, false, true);
   return true;
 }
 
@@ -106,7 +107,7 @@ bool SendHQChatLine(int32_t channel, const RString &identity, const RString &tex
   if (!cls || !cls->IsClass()) return false;
   ParamEntryPtr nameEntry = cls->FindEntry("name");
   const RString name = nameEntry && !nameEntry->IsClass() && !nameEntry->IsArray() ? nameEntry->GetValue() : RString();
-  if (send) GChatList().AddFromName(channel, name, text, 0, 1);
+  if (send) GChatList().AddScriptRow(ChatChannel(channel), name, text, false, true);
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include "lib/Mission/arcadeTemplate.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
+#include "lib/Ui/chat.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionResources.hpp"
 #include "lib/Vehicles/transport.hpp"

@@ -805,7 +805,7 @@ public:
   // Width of a UTF-8 text in 2D-area units (times the screen width gives pixels).
   virtual float GetTextWidth(const TextDrawAttr &attr, const char *text);
   // Position and clip in 2D-area units.
-  void DrawTextClipped(float x, float y, const Rect2D &clip, const TextDrawAttr &attr, const char *text);
+  virtual void DrawTextClipped(float x, float y, const Rect2D &clip, const TextDrawAttr &attr, const char *text);
   virtual void DrawText(float x, float y, const TextDrawAttr &attr, const char *text);
   void DrawTextPixelsNoClip(float x, float y, const TextDrawAttr &attr, const char *text);
   void DrawTextPixelsColor(float x, float y, float size, Font *font, PackedColor color, const char *text);

@@ -539,6 +539,25 @@ public:
   void GetVoiceInfo(int32_t value, uint8_t &first, uint8_t &second) const override { first = second = 0; }
   // Whether the own voice is being sent.
   bool IsSpeaking() const override { return false; }
+  // The voice channel the player speaks on (0 direct, 1 side, 2 command, 3
+  // group, 4 vehicle, 5 global), and whether it is known. Nothing is known
+  // without a client's voice system; SetKnownVoiceChannel stands for it.
+  bool GetPlayerVoiceChannel(int32_t player, int32_t &channel) const {
+    for (const KnownVoiceChannel &known : _knownVoiceChannels)
+      if (known.player == player) {
+        channel = known.channel;
+        return true;
+      }
+    return false;
+  }
+  void SetKnownVoiceChannel(int32_t player, int32_t channel) {
+    for (KnownVoiceChannel &known : _knownVoiceChannels)
+      if (known.player == player) {
+        known.channel = channel;
+        return;
+      }
+    _knownVoiceChannels.Add(KnownVoiceChannel{player, channel});
+  }
   // Switches sending the own voice off.
   void StopVoiceTransmission() override {}
   // Sets the client's progress pair to 1 and 0.
@@ -849,6 +868,10 @@ private:
 
   RString _chatListResource, _invitationResource;
   int32_t _chatChannel = 0;
+  struct KnownVoiceChannel {
+    int32_t player, channel;
+  };
+  AutoArray<KnownVoiceChannel> _knownVoiceChannels;
   int _voiceTransmissions = 0;
   int _worldLoads = 0;
   // GetInstance's answer; null until the first question after start-up or
@@ -861,3 +884,10 @@ private:
 
 // The own player's name of the manager in use (GetOwnPlayerName).
 RString GetLocalPlayerName();
+
+// The chat channel of a voice channel: the voice system numbers the direct
+// channel 0 and the global channel 5, the chat channels the other way
+// round; the others are the same.
+constexpr int32_t VoiceChannelToChatChannel(int32_t voiceChannel) {
+  return voiceChannel == 0 ? 5 : voiceChannel == 5 ? 0 : voiceChannel;
+}

@@ -29,6 +29,7 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Soldiers/man.hpp"
+#include "lib/Ui/chat.hpp"
 #include "lib/Ui/gameConfig.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionResources.hpp"
@@ -147,7 +148,7 @@ void RespawnAnnounceDeath(Man &man, EntityAI *killer) {
     key = friendly ? "STR_KILLED_FRIENDLY" : "STR_KILLED";
   }
   if (!Glob().config.IsEnabled(DTDeathMessages)) return;
-  GChatList().AddFromName(0, RString(), RespawnLocalizedText(key, args), 0, 0);
+  GChatList().AddRow(CCGlobal, RString(), RespawnLocalizedText(key, args), false, true);
   network.LocalizedChat(0, key, args);
 }
 
@@ -221,7 +222,7 @@ void Man::Killed(EntityAI *killer) {
   switch (mode) {
   case RespawnNone:
     if (!isPlayer) break;
-    if (!netware) ClearChatList();
+    if (!netware) GChatList().Clear();
     {
       RString name = RespawnConfigString(MissionConfig(), "playerKilledScript");
       if (name.IsEmpty()) name = RespawnConfigString(Pars(), "playerKilledScript");

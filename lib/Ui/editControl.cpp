@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
-#include <map>
 #include <new>
 
 #include "El/Common/clipboard.hpp"
@@ -14,27 +13,6 @@
 #include "lib/Ui/displayScriptingHelp.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/World/glob.hpp"
-
-// ---- completion kinds ----
-
-namespace {
-std::map<std::string, AutoCompleteMaker> &AutoCompleteKinds() {
-  static std::map<std::string, AutoCompleteMaker> kinds;
-  return kinds;
-}
-} // namespace
-
-void RegisterAutoCompleteKind(const char *kind, AutoCompleteMaker maker) {
-  const std::string key = AsciiLowerCopy(kind ? kind : "");
-  if (maker) AutoCompleteKinds()[key] = maker;
-  else AutoCompleteKinds().erase(key);
-}
-
-Ref<IAutoComplete> CreateAutoComplete(const char *kind) {
-  if (!kind || !*kind) return Ref<IAutoComplete>();
-  const auto found = AutoCompleteKinds().find(AsciiLowerCopy(kind));
-  return found == AutoCompleteKinds().end() ? Ref<IAutoComplete>() : Ref<IAutoComplete>(found->second());
-}
 
 // ---- WideString ----
 
@@ -107,7 +85,7 @@ CEditContainer::CEditContainer(const ParamEntry &cls) {
   if (ParamEntryPtr force = ControlValueEntry(cls, "forceDrawCaret"); force && !force->IsArray())
     _forceDrawCaret = force->GetInt() != 0;
   const RString kind = ControlReadText(cls, "autocomplete");
-  if (!kind.IsEmpty()) SetAutoComplete(CreateAutoComplete(kind.Data()));
+  if (!kind.IsEmpty()) SetAutoComplete(::GetAutoComplete(kind.Data()));
 }
 
 CEditContainer::~CEditContainer() {

@@ -44,11 +44,6 @@ void AddCampaignDead(const RString &name) {
 
 // ---- saved games ----
 
-namespace {
-int GChatListClears = 0;
-int GChatListDraws = 0;
-} // namespace
-
 std::vector<std::string> &StartCallRecord() {
   static std::vector<std::string> record;
   return record;
@@ -88,20 +83,6 @@ void InstallPictureFolders() {
   (void)installed;
 }
 RString GetSaveGameExtension() { return RString("qls"); }
-void ClearChatList() { ++GChatListClears; }
-int ChatListClears() { return GChatListClears; }
-void ChatList::AddFromUnit(int32_t channel, const AIBrain *unit, const RString &text, int32_t arg1, int32_t arg2) {
-  _lines.push_back(ChatLine{channel, unit, RString(), text, arg1, arg2});
-}
-void ChatList::AddFromName(int32_t channel, const RString &name, const RString &text, int32_t arg1, int32_t arg2) {
-  _lines.push_back(ChatLine{channel, nullptr, name, text, arg1, arg2});
-}
-ChatList &GChatList() {
-  static ChatList list;
-  return list;
-}
-void DrawChatList() { ++GChatListDraws; }
-int ChatListDraws() { return GChatListDraws; }
 
 // ---- sounds ----
 

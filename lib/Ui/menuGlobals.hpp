@@ -80,43 +80,12 @@ void PlayIntroCutscene(const RString &name);
 void InstallPictureFolders();
 // The extension of saved games, "qls".
 RString GetSaveGameExtension();
-// Clears the chat list (the lines of the chat display); counted until the
-// chat display keeps lines.
-void ClearChatList();
-int ChatListClears();
-// The lines of the chat display, kept as they were added (the display
-// draws them once it keeps lines): the channel, the sending unit (null for
-// a line sent under a name) or the sender's name, the text and the two
-// further arguments the senders give.
-class AIBrain;
-struct ChatLine {
-  int32_t channel = 0;
-  const AIBrain *unit = nullptr;
-  RString name;
-  RString text;
-  int32_t arg1 = 0, arg2 = 0;
-};
-class ChatList {
-public:
-  void AddFromUnit(int32_t channel, const AIBrain *unit, const RString &text, int32_t arg1, int32_t arg2);
-  void AddFromName(int32_t channel, const RString &name, const RString &text, int32_t arg1, int32_t arg2);
-  int Size() const { return int(_lines.size()); }
-  const ChatLine &operator[](int i) const { return _lines[size_t(i)]; }
-  void Clear() { _lines.clear(); }
-
-private:
-  std::vector<ChatLine> _lines;
-};
-ChatList &GChatList();
-// Draws the chat message list over the head-up display; counted until the
-// list is drawn.
-void DrawChatList();
-int ChatListDraws();
 
 // ---- sounds ----
 
-// Whether sounds show their subtitles ("titles"); on unless the user turns
-// it off.
+// Whether sounds show their subtitles ("titles") and the chat list its radio
+// subtitles (the mission's switch, written by "showSubtitles"); on unless
+// turned off.
 extern bool SubtitlesOption;
 // The audio option under which voices speak from their second folder; off
 // until the options set it.

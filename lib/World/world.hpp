@@ -586,6 +586,8 @@ public:
   bool AddDisplay(Display *display, float priority);
   // Deletes the first entry holding the display, and with it the display.
   void RemoveDisplay(Display *display);
+  // Whether the chat list may be drawn outside a network session; always.
+  bool CanShowChat() const { return true; }
   // Whether the brain controlling the camera's object can use the item: its
   // vehicle provides the compass (by the crew position's flag), the watch
   // and the GPS while the brain's unit-state query is false; else its

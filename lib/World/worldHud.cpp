@@ -21,6 +21,7 @@
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Scene/scene.hpp"
+#include "lib/Ui/chat.hpp"
 #include "lib/Ui/displayFactory.hpp"
 #include "lib/Ui/gameConfig.hpp"
 #include "lib/Ui/input.hpp"
@@ -450,7 +451,7 @@ void World::DrawHUD(bool nightVision) {
 
   // 10. to 12. The chat, the message box with the cursor, the network
   // manager's overlays.
-  DrawChatList();
+  GChatList().Draw();
   if (Ref<Display> box = _messageBox) {
     box->OnDraw(nullptr, 1.0f);
     box->DrawMouseCursor();

@@ -17,6 +17,7 @@
 #include "lib/Engine/engine.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Ui/chat.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionResources.hpp"
@@ -165,7 +166,7 @@ bool World::SaveGame(const char *name) {
 }
 
 int World::LoadGame(const char *name, const char *progressText, bool quiet) {
-  ClearChatList();
+  GChatList().Clear();
   SubtitlesOption = true;
   LogDebugLine("LoadBin: Start - Total allocated: %d MB", AllocatedMB());
   RaiseWatchdogLimit();

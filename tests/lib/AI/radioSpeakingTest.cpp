@@ -16,6 +16,7 @@
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Ui/chat.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Vehicles/transportRadioParams.hpp"
@@ -398,10 +399,11 @@ TEST_F(RadioSpeakingTest, ASentenceIsSaidWithGestureSubtitleAndChat) {
   EXPECT_EQ(person->GetPlayedGestures().Size(), 1);
   EXPECT_STREQ(person->GetPlayedGestures()[0].Data(), "wave") << "the variant's gesture";
   ASSERT_EQ(GChatList().Size(), 1);
-  EXPECT_EQ(GChatList()[0].channel, RadioChannel::KindGroup);
-  EXPECT_EQ(GChatList()[0].unit, unit);
-  EXPECT_STREQ(GChatList()[0].text.Data(), "MOVE TO AB12");
-  EXPECT_EQ(GChatList()[0].arg1, 1);
+  EXPECT_EQ(GChatList()[0]._channel, CCGroup);
+  EXPECT_EQ(GChatList()[0]._from, ChatList::MakeDesignation(CCGroup, unit)) << "from the sender";
+  EXPECT_STREQ(GChatList()[0]._text.Data(), "MOVE TO AB12");
+  EXPECT_TRUE(GChatList()[0]._highlight) << "a player's message";
+  EXPECT_FALSE(GChatList()[0]._alwaysShown) << "a radio subtitle";
   EXPECT_EQ(network.sent, std::vector<std::string>{"chat 3 MOVE TO AB12 3"});
   EXPECT_EQ(channel._pauseLeft, 0.0f);
 
@@ -473,7 +475,7 @@ TEST_F(RadioSpeakingTest, MessagesWithoutASentenceUseChatTextWaveOrWords) {
   channel.Transmit(chat);
   channel.NextMessage(nullptr);
   ASSERT_EQ(GChatList().Size(), 1);
-  EXPECT_STREQ(GChatList()[0].text.Data(), "plain words");
+  EXPECT_STREQ(GChatList()[0]._text.Data(), "plain words");
   EXPECT_FLOAT_EQ(channel._pauseLeft, 3.0f);
   EXPECT_EQ(network.sent, std::vector<std::string>{"chat 3 plain words 0"});
 
@@ -541,8 +543,8 @@ TEST_F(RadioSpeakingTest, RecordedMessagesPlayTheirFileAndShowTheirText) {
   channel.PlayRecordedMessage("#hello.ogg", unit, "", "", 2);
   EXPECT_EQ(Requested(), std::vector<std::string>{"sound\\hello.ogg"});
   ASSERT_EQ(GChatList().Size(), 1);
-  EXPECT_STREQ(GChatList()[0].text.Data(), "hello");
-  EXPECT_EQ(GChatList()[0].unit, unit);
+  EXPECT_STREQ(GChatList()[0]._text.Data(), "hello");
+  EXPECT_EQ(GChatList()[0]._from, ChatList::MakeDesignation(CCGroup, unit));
   EXPECT_EQ(channel._pauseLeft, 0.0f);
   ASSERT_NE(channel.GetSpeechWave(), nullptr);
 
@@ -583,17 +585,16 @@ TEST_F(RadioSpeakingTest, RadioSoundsShowTheirTitleAndNoise) {
     RadioChannel channel(RadioChannel::KindGroup, ChannelClass("GroupChannel"));
     channel.PlayRecordedMessage("Titled", unit, "", "", 2);
     ASSERT_EQ(GChatList().Size(), 1);
-    EXPECT_EQ(GChatList()[0].unit, unit);
-    EXPECT_STREQ(GChatList()[0].text.Data(), "Titled text");
+    EXPECT_EQ(GChatList()[0]._from, ChatList::MakeDesignation(CCGroup, unit));
+    EXPECT_STREQ(GChatList()[0]._text.Data(), "Titled text");
   }
   GChatList().Clear();
   {
     RadioChannel channel(RadioChannel::KindGroup, ChannelClass("NoisyChannel"));
     channel.PlayRecordedMessage("Titled", nullptr, "HQ2", "", 2);
     ASSERT_EQ(GChatList().Size(), 1);
-    EXPECT_EQ(GChatList()[0].unit, nullptr);
-    EXPECT_STREQ(GChatList()[0].name.Data(), "Other");
-    EXPECT_STREQ(GChatList()[0].text.Data(), "Titled text");
+    EXPECT_STREQ(GChatList()[0]._from.Data(), "Other");
+    EXPECT_STREQ(GChatList()[0]._text.Data(), "Titled text");
     EXPECT_FLOAT_EQ(channel.GetSpeaker()._pitch, 0.5f);
     ASSERT_NE(channel.GetNoiseWave(), nullptr) << "the channel's noise plays with the wave";
     EXPECT_EQ(Requested().back(), "v\\noise.wss");

@@ -22,6 +22,7 @@
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Landscape/mapGrid.hpp"
 #include "lib/Shape/shape.hpp"
+#include "lib/Ui/chat.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/uiActions.hpp"
 #include "lib/World/glob.hpp"
@@ -398,11 +399,11 @@ TEST_F(RadioSupportTest, ARadioSoundIsPlayedAndAnyOtherWaveIsASentence) {
   // identity's name, and the channel busy for the time to live.
   struct Case {
     Ref<RadioMessageText> message;
-    const AIBrain *unit;
-    const char *name;
+    // The sender designation: the sender's on the group channel.
+    std::string from;
   };
-  const Case cases[] = {{beep, L, ""},
-                        {new RadioMessageText(RString("radioBeep"), RString("HQ1"), 4.0f), nullptr, "Northern Base"}};
+  const Case cases[] = {{beep, ChatList::MakeDesignation(CCGroup, L).Data()},
+                        {new RadioMessageText(RString("radioBeep"), RString("HQ1"), 4.0f), "Northern Base"}};
   for (const Case &c : cases) {
     GChatList().Clear();
     RadioChannel channel(RadioChannel::KindGroup, ParamEntryPtr());
@@ -410,10 +411,9 @@ TEST_F(RadioSupportTest, ARadioSoundIsPlayedAndAnyOtherWaveIsASentence) {
     channel.Transmit(c.message);
     channel.Simulate(0.1f, nullptr);
     EXPECT_EQ(channel.GetActualMessage(), c.message.GetRef());
-    ASSERT_EQ(GChatList().Size(), 1) << c.name;
-    EXPECT_STREQ(GChatList()[0].text.Data(), "Beep");
-    EXPECT_EQ(GChatList()[0].unit, c.unit);
-    EXPECT_STREQ(GChatList()[0].name.Data(), c.name);
+    ASSERT_EQ(GChatList().Size(), 1) << c.from;
+    EXPECT_STREQ(GChatList()[0]._text.Data(), "Beep");
+    EXPECT_STREQ(GChatList()[0]._from.Data(), c.from.c_str());
     EXPECT_FLOAT_EQ(channel._pauseLeft, 4.0f);
     channel.CancelAll(nullptr);
   }

@@ -24,6 +24,7 @@
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAITables.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Ui/chat.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/missionSession.hpp"
@@ -198,17 +199,17 @@ TEST_F(SharedOperationsTest, ChatLinesAreAddedOnlyWithTheFlag) {
   EXPECT_EQ(GChatList().Size(), 0);
   EXPECT_TRUE(SendChatLine(3, A, "hello", true));
   ASSERT_EQ(GChatList().Size(), 1);
-  EXPECT_EQ(GChatList()[0].unit, A);
-  EXPECT_EQ(GChatList()[0].channel, 3);
-  EXPECT_STREQ(GChatList()[0].text.Data(), "hello");
-  EXPECT_EQ(GChatList()[0].arg1, 0);
-  EXPECT_EQ(GChatList()[0].arg2, 1);
+  EXPECT_EQ(GChatList()[0]._from, ChatList::MakeDesignation(CCGroup, A));
+  EXPECT_EQ(GChatList()[0]._channel, CCGroup);
+  EXPECT_STREQ(GChatList()[0]._text.Data(), "HELLO") << "script chat is upper-cased";
+  EXPECT_FALSE(GChatList()[0]._highlight);
+  EXPECT_TRUE(GChatList()[0]._alwaysShown);
 
   EXPECT_TRUE(SendHQChatLine(1, "HQ", "report", true));
   ASSERT_EQ(GChatList().Size(), 2);
-  EXPECT_EQ(GChatList()[1].unit, nullptr);
-  EXPECT_STREQ(GChatList()[1].name.Data(), "Papa Bear");
-  EXPECT_EQ(GChatList()[1].arg2, 1);
+  EXPECT_STREQ(GChatList()[0]._from.Data(), "Papa Bear") << "the newest row first";
+  EXPECT_STREQ(GChatList()[0]._text.Data(), "REPORT");
+  EXPECT_TRUE(GChatList()[0]._alwaysShown);
   EXPECT_TRUE(SendHQChatLine(1, "HQ", "report", false));
   EXPECT_FALSE(SendHQChatLine(1, "Nobody", "report", true));
   EXPECT_EQ(GChatList().Size(), 2);

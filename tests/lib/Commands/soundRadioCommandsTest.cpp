@@ -31,6 +31,7 @@
 #include "lib/Mission/missionTemplate.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
+#include "lib/Ui/chat.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/World/soundScene.hpp"
@@ -345,17 +346,17 @@ TEST_F(SoundRadioCommandsTest, ChatLinesNeedAnAudibleChannel) {
   West()->GetSideRadio()->SetAudible(true);
   Eval("s sideChat \"hi\"");
   ASSERT_EQ(GChatList().Size(), 1);
-  EXPECT_EQ(GChatList()[0].channel, 1);
-  EXPECT_EQ(GChatList()[0].unit, s->GetBrain());
-  EXPECT_EQ(std::string(GChatList()[0].text.Data()), "hi");
+  EXPECT_EQ(GChatList()[0]._channel, CCSide);
+  EXPECT_EQ(GChatList()[0]._from, ChatList::MakeDesignation(CCSide, s->GetBrain()));
+  EXPECT_EQ(std::string(GChatList()[0]._text.Data()), "HI");
 
   Eval("[west, \"HQ\"] commandChat \"hi\"");
   EXPECT_EQ(GChatList().Size(), 1);
   West()->GetCommandRadio()->SetAudible(true);
   Eval("[west, \"HQ\"] commandChat \"hi\"");
   ASSERT_EQ(GChatList().Size(), 2);
-  EXPECT_EQ(GChatList()[1].channel, 2);
-  EXPECT_EQ(std::string(GChatList()[1].name.Data()), "Papa Bear");
+  EXPECT_EQ(GChatList()[0]._channel, CCCommand) << "the newest row first";
+  EXPECT_EQ(std::string(GChatList()[0]._from.Data()), "Papa Bear");
   Eval("[west, \"Nobody\"] commandChat \"hi\"");
   EXPECT_EQ(Error(), EvalGen);
 
@@ -368,10 +369,10 @@ TEST_F(SoundRadioCommandsTest, ChatLinesNeedAnAudibleChannel) {
   // A soldier is no vehicle.
   Eval("s vehicleChat \"hi\"");
   ASSERT_EQ(GChatList().Size(), 5);
-  EXPECT_EQ(GChatList()[2].channel, 4);
-  EXPECT_EQ(GChatList()[2].unit, t->GetBrain());
-  EXPECT_EQ(GChatList()[3].channel, 3);
-  EXPECT_EQ(GChatList()[4].channel, 0);
+  EXPECT_EQ(GChatList()[2]._channel, CCVehicle);
+  EXPECT_EQ(GChatList()[2]._from, ChatList::MakeDesignation(CCVehicle, t->GetBrain()));
+  EXPECT_EQ(GChatList()[1]._channel, CCGroup);
+  EXPECT_EQ(GChatList()[0]._channel, CCGlobal);
   // Chat lines stay on this machine and never reach the radio queues.
   EXPECT_TRUE(network.created.empty());
   EXPECT_TRUE(Texts(West()->GetSideRadio()).empty());
@@ -380,7 +381,7 @@ TEST_F(SoundRadioCommandsTest, ChatLinesNeedAnAudibleChannel) {
 TEST_F(SoundRadioCommandsTest, ClearRadioEmptiesTheRadioProtocol) {
   West()->GetSideRadio()->SetAudible(true);
   Eval("s sideChat \"hi\"");
-  GChatList().AddFromName(0, RString("HQ"), RString("over"), 0, 0);
+  GChatList().AddRow(CCGlobal, RString("HQ"), RString("over"), false, true);
   ASSERT_EQ(GChatList().Size(), 2);
   Eval("clearRadio");
   EXPECT_EQ(Error(), EvalOK);

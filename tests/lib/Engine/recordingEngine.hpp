@@ -200,6 +200,21 @@ public:
   void DrawLinePixels(const Line2D &line, PackedColor c0, PackedColor c1, const Rect2D &clip) override {
     lines.push_back({line, c0, c1, clip});
   }
+  // The texts drawn at a 2D-area position inside a clip rectangle (2D-area
+  // units), with their colours (counted only with countOnly); then drawn as
+  // the engine draws them.
+  struct ClippedTextCall {
+    float x, y;
+    Rect2D clip;
+    PackedColor color;
+    std::string text;
+  };
+  std::vector<ClippedTextCall> clippedTexts;
+  void DrawTextClipped(float x, float y, const Rect2D &clip, const TextDrawAttr &attr, const char *text) override {
+    if (countOnly) ++counts["DrawTextClipped"];
+    else clippedTexts.push_back({x, y, clip, attr.color, text ? text : ""});
+    Engine::DrawTextClipped(x, y, clip, attr, text);
+  }
   void DrawPolyList() override {}
   void Draw3DTexturedPoly(void *, const MipInfo &mip, const TLVertex2D *vertices, int count, const Rect2D &clip,
                           uint32_t spec, const TLMaterial *material, int32_t extra) override {

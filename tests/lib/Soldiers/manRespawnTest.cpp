@@ -23,6 +23,7 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Soldiers/man.hpp"
 #include "lib/Soldiers/manRespawn.hpp"
+#include "lib/Ui/chat.hpp"
 #include "lib/Ui/gameConfig.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionResources.hpp"

@@ -43,6 +43,7 @@ public:
       proposal = {RString("hint"), RString("hi"), flag};
     return proposal;
   }
+  void AddWord(const RString &) override {}
   void OnTextTyped(const RString &text, int caret) override { typed.push_back({text.Data(), caret}); }
   Ref<INode> MakeHint(const RString &completion) override {
     hints.push_back(completion.Data());

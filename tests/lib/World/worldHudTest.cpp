@@ -568,7 +568,6 @@ protected:
 
 TEST_F(DrawSequenceTest, TheCameraEntityInTheInternalViewDrawsInOneOrder) {
   GGlobalBudget().ResetCategory(7, 0.004f);
-  const int chats = ChatListDraws();
   world->DrawHUD(false);
   EXPECT_EQ(HudCalls(), (std::vector<std::string>{
                             "BeginEvent 4294967040",
@@ -606,7 +605,6 @@ TEST_F(DrawSequenceTest, TheCameraEntityInTheInternalViewDrawsInOneOrder) {
                             "SetAperture 0 1 1",
                             "EndEvent",
                         }));
-  EXPECT_EQ(ChatListDraws(), chats + 1);
   EXPECT_FLOAT_EQ(GGlobalBudget().Reserve(7), 0.0f) << "the reserve went back";
 }
 

@@ -21,6 +21,7 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Mission/missionTemplate.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Ui/chat.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionResources.hpp"
@@ -348,11 +349,11 @@ TEST_F(WorldSaveGame, ALoadRunsItsStepsInOrderAndRestoresTheNamespace) {
     world = MakeWorld();
     GameDataNamespace *before = GlobalGameState().GetCurrentNamespace();
     SubtitlesOption = false;
-    const int clears = ChatListClears();
+    GChatList().AddRow(CCGlobal, RString(), RString("before the load"), false, true);
     terrain.frameLines.lines.clear();
     EXPECT_EQ(world->LoadGame(Slot("save.qls").c_str(), "STR_LOAD_GAME", false), 0);
     EXPECT_TRUE(SubtitlesOption);
-    EXPECT_EQ(ChatListClears(), clears + 1);
+    EXPECT_EQ(GChatList().Size(), 0) << "the chat list is cleared";
     EXPECT_EQ(GlobalGameState().GetCurrentNamespace(), before);
     ASSERT_EQ(world->steps.size(), 3u);
     EXPECT_EQ(world->steps[0], "started 0 forgets 1");
