@@ -17,3 +17,7 @@ ct_fuzz(ui_menu_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMenuLoadFuzz.cpp DEPS 
 # A player's profile file: parsed, the identity and the difficulty loaded,
 # the profile applied and the last campaign mission saved and read back.
 ct_fuzz(ui_user_profile SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiUserProfileFuzz.cpp DEPS Lib ct_test_support)
+# A saved main map state of any shape (counts, "Item%d" classes, state
+# names, references to groups, units and entities that may not exist)
+# loaded in both passes; the arrays and links are then checked.
+ct_fuzz(ui_main_map_info_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMainMapInfoLoadFuzz.cpp DEPS Lib)
