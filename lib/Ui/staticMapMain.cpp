@@ -34,12 +34,19 @@ float MapHoursOfDay(float dayFraction) {
 
 // ---- the saved records ----
 
-LSError MapUnitInfo::Serialize(ParamArchive &ar) {
-  PAR_CHECK_AS(ar.SerializeRef("Unit", unit, 1), "ar.SerializeRef(\"Unit\", unit, 1)");
+namespace {
+// The time of a report and its cell: "time", "x", "z".
+LSError MainMapReportTimeAndCell(ParamArchive &ar, float &time, int32_t &x, int32_t &z) {
   PAR_CHECK_AS(ar.Serialize("time", time, 1), "ar.Serialize(\"time\", time, 1)");
   PAR_CHECK_AS(ar.Serialize("x", x, 1), "ar.Serialize(\"x\", x, 1)");
   PAR_CHECK_AS(ar.Serialize("z", z, 1), "ar.Serialize(\"z\", z, 1)");
   return LSOK;
+}
+} // namespace
+
+LSError MapUnitInfo::Serialize(ParamArchive &ar) {
+  PAR_CHECK_AS(ar.SerializeRef("Unit", unit, 1), "ar.SerializeRef(\"Unit\", unit, 1)");
+  return MainMapReportTimeAndCell(ar, time, x, z);
 }
 
 LSError MapEnemyInfo::Serialize(ParamArchive &ar) {
@@ -49,10 +56,7 @@ LSError MapEnemyInfo::Serialize(ParamArchive &ar) {
   PAR_CHECK_AS(ar.Serialize("type", typeName, 1), "::Serialize(ar, \"type\", type, 1)");
   if (ar.IsLoading() && ar.GetPass() == 1)
     type = typeName.GetLength() > 0 ? VehicleTypes().New(typeName.Data()) : Ref<EntityType>();
-  PAR_CHECK_AS(ar.Serialize("time", time, 1), "ar.Serialize(\"time\", time, 1)");
-  PAR_CHECK_AS(ar.Serialize("x", x, 1), "ar.Serialize(\"x\", x, 1)");
-  PAR_CHECK_AS(ar.Serialize("z", z, 1), "ar.Serialize(\"z\", z, 1)");
-  return LSOK;
+  return MainMapReportTimeAndCell(ar, time, x, z);
 }
 
 LSError MapCommandInfo::Serialize(ParamArchive &ar) {
