@@ -572,6 +572,20 @@ TEST_F(AIGroupTest, IconsGetIdsThatAreNeverReusedAndSaveTheirColours) {
   EXPECT_EQ(back._waypointColor, Color(0, 0, 0, 255));
 }
 
+TEST_F(AIGroupTest, ABrainIsWhereItsVehicleIs) {
+  AIUnit *unit = LooseUnit();
+  unit->GetPerson()->Move(Vector3P(5, 1, 7));
+  EXPECT_EQ(GetBrainPosition(unit), Vector3P(5, 1, 7)) << "on foot: its person";
+  Ref<Person> car = new Person(nullptr, type, CreateObjectId{});
+  car->Move(Vector3P(40, 0, 60));
+  unit->SetInVehicle(car);
+  EXPECT_EQ(GetBrainPosition(unit), Vector3P(40, 0, 60));
+  unit->SetInVehicle(nullptr);
+  unit->SetPerson(nullptr);
+  EXPECT_EQ(GetBrainPosition(unit), Vector3P(0, 0, 0));
+  EXPECT_EQ(GetBrainPosition(nullptr), Vector3P(0, 0, 0));
+}
+
 TEST_F(AIGroupTest, MarkersOfAnEmptyClassTakeTheDefaultsAndCopiesAreEqual) {
   GroupMarkers markers;
   markers.AddIcon(nullptr, "flagIcon", 1, 2, 0.5f, -0.5f);
