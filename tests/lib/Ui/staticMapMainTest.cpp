@@ -224,6 +224,19 @@ TEST_F(MainMapWorldTest, CentresOnTheCameraBrainsVehicleElseTheCameraObjectElseT
   EXPECT_NEAR(map->ScreenToWorld(Point2DFloat{1, 1}).X() - map->ScreenToWorld(Point2DFloat{0, 0}).X(), 1000, 1e-3);
 }
 
+TEST_F(MainMapWorldTest, ASoftCentringMovesOnlyAsFarAsTheInnerHalf) {
+  // The area 0..1000 on both axes: its inner half is 250..750.
+  struct Case {
+    float x, z, centreX, centreZ;
+  } cases[] = {{600, 300, 500, 500}, {900, 500, 650, 500}, {500, 50, 500, 300}};
+  for (const Case &c : cases) {
+    map->SetWorldArea(0, 0, 1000, 1000);
+    map->CenterOn(Vector3P(c.x, 0, c.z), true);
+    EXPECT_NEAR(Centre().X(), c.centreX, 1e-3) << c.x << "," << c.z;
+    EXPECT_NEAR(Centre().Z(), c.centreZ, 1e-3) << c.x << "," << c.z;
+  }
+}
+
 TEST_F(MainMapWorldTest, FollowingTheCameraRecentresEveryFrame) {
   AIUnit *unit = Soldier("u", mainSubgroup, Vector3P(300, 0, 700));
   world.cameraBrain = unit;
