@@ -26,3 +26,7 @@ ct_fuzz(ui_mission_resources SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMissionResourc
 ct_fuzz(ui_chat SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiChatFuzz.cpp DEPS Lib)
 # Word completion and typed words over arbitrary text and carets.
 ct_fuzz(ui_completion SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiCompletionFuzz.cpp DEPS Lib)
+# A saved main map state of any shape (counts, "Item%d" classes, state
+# names, references to groups, units and entities that may not exist)
+# loaded in both passes; the arrays and links are then checked.
+ct_fuzz(ui_main_map_info_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMainMapInfoLoadFuzz.cpp DEPS Lib)

@@ -246,7 +246,9 @@ public:
   // An array of them: "items" and one "Item%d" per entry. Saving an empty
   // array writes nothing; loading without the subclass empties it in pass
   // 1. Pass 1 sizes the array from "items", which must not exceed the
-  // subclass's entries; later passes visit the entries present.
+  // subclass's entries (a count below 0 or above them fails with the
+  // no-entry error on the first missing "Item%d" and empties the array);
+  // later passes visit the entries present.
   template <class T, class Allocator>
   [[nodiscard]] LSError Serialize(const char *name, RefArray<T, Allocator> &value, int32_t minVersion);
   // An array of records held by value that transfer themselves with a
@@ -350,13 +352,17 @@ public:
   LSError NoEntryError() const { return GClassDbFunctions->GetNoEntryError(); }
 
 protected:
-  // A loaded count of an array whose elements are subclasses of arCls comes
-  // from outside data: a count above its entries cannot be right. Such a
-  // count is reported on "items" and gives the no-entry error.
-  LSError CheckSubclassCount(ParamArchive &arCls, int32_t n) const {
-    if (n >= 0 && n <= arCls.GetEntryCount()) return LSOK;
-    arCls.OnError(NoEntryError(), "items");
-    ReportFailedStatement("arCls.Serialize(\"items\", n, minVersion)");
+  // A loaded array count that its subclass arCls cannot hold: the no-entry
+  // error on the first "Item%d" that arCls lacks, with the statement
+  // reported.
+  LSError FailOnFirstMissingItem(ParamArchive &arCls, const char *statement) const {
+    char buffer[32];
+    for (int i = 0;; ++i) {
+      std::snprintf(buffer, sizeof buffer, "Item%d", i);
+      if (!arCls.HasMember(buffer)) break;
+    }
+    arCls.OnError(NoEntryError(), buffer);
+    ReportFailedStatement(statement);
     return NoEntryError();
   }
 
@@ -571,7 +577,13 @@ LSError ParamArchive::Serialize(const char *name, RefArray<T, Allocator> &value,
   if (_saving || _pass == 1) {
     PAR_CHECK(arCls.Serialize("items", n, minVersion));
     if (!_saving) {
-      if (const LSError counted = CheckSubclassCount(arCls, n); counted != LSOK) return counted;
+      // A count from outside data beyond the subclass's entries cannot be
+      // right: it fails on the first missing element and leaves the array
+      // empty, never sized to it.
+      if (n < 0 || n > arCls.GetEntryCount()) {
+        value.Clear();
+        return FailOnFirstMissingItem(arCls, "arCls.Serialize(\"items\", n, minVersion)");
+      }
       value.Clear();
       value.Resize(n);
     }
@@ -651,15 +663,8 @@ LSError ParamArchive::SerializeArrayOfClasses(const char *name, AutoArray<T, All
       // Every element is a subclass of arCls: a count below 0 or above its
       // entries names subclasses that cannot all exist. It fails on the
       // first missing one before the array is sized.
-      if (n < 0 || n > arCls.GetEntryCount()) {
-        for (int i = 0;; ++i) {
-          paramarchive::ItemName(buffer, i);
-          if (!arCls.HasMember(buffer)) break;
-        }
-        arCls.OnError(NoEntryError(), buffer);
-        ReportFailedStatement("arCls.SerializeItem(buffer,value[i],minVersion)");
-        return NoEntryError();
-      }
+      if (n < 0 || n > arCls.GetEntryCount())
+        return FailOnFirstMissingItem(arCls, "arCls.SerializeItem(buffer,value[i],minVersion)");
       value.Clear();
       value.Realloc(n);
       value.Resize(n);

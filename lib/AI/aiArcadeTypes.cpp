@@ -575,7 +575,7 @@ void ArcSADWaitCheck(AIGroupContext &c) {
   }
   const bool busy = leaderUnit && group.UnitHasCommandOfAnyType(leaderUnit, Busy);
   if (!busy && leaderUnit) {
-    const Vector3P from = leader->GetVehicle() ? leader->GetVehicle()->GetPosition() : Vector3P(0, 0, 0);
+    const Vector3P from = GetBrainPosition(leader);
     Command command = ArcAttackCommand(Command::Attack, target->GetEntity(), from,
                                        target->GetEstimatedPosition(leader) - from, 0.0f);
     ArcUnitCommand(c, command, leaderUnit);

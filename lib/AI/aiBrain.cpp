@@ -738,3 +738,8 @@ void AIBrain::SetUnitPosition(int position) {
   if (position < UPUp || position > UPAuto) return;
   if (Person *person = CastToPerson(GetPerson())) person->SetUnitPosCommanded(UnitPosition(position));
 }
+
+Vector3P GetBrainPosition(const AIBrain *brain) {
+  const Object *vehicle = brain ? brain->GetVehicle() : nullptr;
+  return vehicle ? vehicle->GetPosition() : Vector3P(0, 0, 0);
+}

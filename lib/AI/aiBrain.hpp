@@ -551,6 +551,10 @@ private:
 // The AI of one person: its links (person, vehicle, group), its state,
 // behaviour and fire discipline, its skill, what its group knows of
 // targets, where it looks, the seats it is assigned and what it needs.
+// Where the brain is: the position of its vehicle (the one it sits in, or
+// its person on foot); the zero position for no brain or one without either.
+Vector3P GetBrainPosition(const AIBrain *brain);
+
 class AIBrain : public RemoveLLinks, public AI {
 public:
   // The seat kinds a brain can be assigned.

@@ -7,6 +7,7 @@
 #include "lib/AI/aiCommand.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/Ui/staticMapMain.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
@@ -181,7 +182,11 @@ Command *AISubgroup::FindCommandOfContext(int context) const {
 
 void AISubgroup::ReceiveCommand(const Command &command) {
   AISubgroupContext context = MakeContext();
+  const int before = StackSize();
   PushTask(command, context);
+  // A command taken on: the open main map shows it as received by this
+  // subgroup.
+  if (StackSize() > before) MapUpdateCommandState(command._id, CSReceived, this);
 }
 
 void AISubgroup::DeleteCommand(Command *command) {

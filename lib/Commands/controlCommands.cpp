@@ -18,6 +18,7 @@
 #include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/staticControls.hpp"
 #include "lib/Ui/sliders.hpp"
+#include "lib/Ui/staticMapMain.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"

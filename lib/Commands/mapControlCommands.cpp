@@ -10,6 +10,7 @@
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Mission/missionMarkers.hpp"
 #include "lib/Ui/uiDisplays.hpp"
+#include "lib/Ui/staticMapMain.hpp"
 #include "lib/World/world.hpp"
 
 namespace {

@@ -328,6 +328,8 @@ LSError WeaponType::SaveRef(ParamArchive &ar) {
   return LSOK;
 }
 
+LSError WeaponType::Serialize(ParamArchive &ar) { return ar.IsSaving() ? SaveRef(ar) : LSOK; }
+
 WeaponType *WeaponType::LoadRef(ParamArchive &ar) {
   // The name is a plain value, which the archive reads in pass 1 only;
   // references are resolved again in later passes, so it is read as there.

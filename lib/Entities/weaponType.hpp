@@ -288,6 +288,11 @@ public:
   // bank for the name, an empty one giving none.
   [[nodiscard]] LSError SaveRef(ParamArchive &ar);
   static WeaponType *LoadRef(ParamArchive &ar);
+  // As an element of a saved array of types: the first loading pass makes
+  // it through the bank from "name" (none for an empty or missing name);
+  // the element then writes its "name" when saving and reads nothing more.
+  static Ref<WeaponType> CreateObject(ParamArchive &ar) { return Ref<WeaponType>(LoadRef(ar)); }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar);
 
   const RString &GetName() const { return _name; }
   // The farthest "maxRange" of any mode of any muzzle (0 before Load).

@@ -9,9 +9,12 @@
 
 #include "El/ParamArchive/paramArchive.hpp"
 
+// Time is counted in years. Each smaller unit is the larger one times the
+// single-precision 1/60 (0.016666668), which differs in the last bit from
+// a division by 60.
 constexpr float OneHour = 1.0f / 8760;
-constexpr float OneMinute = OneHour / 60;
-constexpr float OneSecond = OneMinute / 60;
+constexpr float OneMinute = OneHour * 0.016666668f;
+constexpr float OneSecond = OneMinute * 0.016666668f;
 
 class Clock : public SerializeClass {
 public:

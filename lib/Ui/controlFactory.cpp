@@ -15,6 +15,7 @@
 #include "lib/Ui/listNBox.hpp"
 #include "lib/Ui/shortcutButtons.hpp"
 #include "lib/Ui/sliders.hpp"
+#include "lib/Ui/staticMapMain.hpp"
 #include "lib/Ui/staticControls.hpp"
 #include "lib/Ui/toolBox.hpp"
 #include "lib/Ui/uiDisplays.hpp"
@@ -99,8 +100,12 @@ Control *FactoryGroup(ControlsContainer *parent, int32_t idc, const ParamEntry &
 Control *FactoryMap(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return FactoryPlace(new CStaticMap(CTMap, idc), parent, cls);
 }
+// The main map reads its own class, then takes its place and centres.
 Control *FactoryMapMain(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
-  return FactoryPlace(new CStaticMapMain(idc), parent, cls);
+  auto *map = new CStaticMapMain(parent, idc, cls);
+  FactoryPlace(map, parent, cls);
+  map->Center(false);
+  return map;
 }
 // Built from the container alone.
 Control *FactoryLineBreak(ControlsContainer *parent, int32_t, const ParamEntry &) {

@@ -8,6 +8,10 @@
 
 using WeaponsPool = RefArray<WeaponType>;
 using MagazinesPool = RefArray<Magazine>;
+// Scratch lists of weapon types and magazines: the first 32 references live
+// inside the array itself, more go to the heap.
+using WeaponTypeArray = RefArray<WeaponType, MemAllocLocal<Ref<WeaponType>, 32>>;
+using MagazineArray = RefArray<Magazine, MemAllocLocal<Ref<Magazine>, 32>>;
 
 // What a display or a command takes items from.
 class IItemsPool {

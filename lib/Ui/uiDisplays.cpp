@@ -80,6 +80,25 @@ CStaticMap::CStaticMap(int32_t type, int32_t idc) : Control(type, idc), _current
   for (int i = 0; i < CursorTypeCount; ++i) _cursors[i] = CursorTypeNames[i];
 }
 
+CStaticMap::CStaticMap(int32_t type, int32_t idc, float scaleMin, float scaleMax, float scaleDefault)
+    : CStaticMap(type, idc) {
+  _scaleMin = scaleMin, _scaleMax = scaleMax, _scaleDefault = scaleDefault;
+  _scale = scaleDefault;
+}
+
+void CStaticMap::CenterOn(const Vector3P &position, bool soft) {
+  const float halfX = 0.5f * (_worldXMax - _worldXMin), halfZ = 0.5f * (_worldZMax - _worldZMin);
+  float x = position.X(), z = position.Z();
+  if (soft) {
+    // The centre keeps its place while the point is within half of the
+    // half sizes of it.
+    const float cx = _worldXMin + halfX, cz = _worldZMin + halfZ;
+    x = std::clamp(cx, x - 0.5f * std::fabs(halfX), x + 0.5f * std::fabs(halfX));
+    z = std::clamp(cz, z - 0.5f * std::fabs(halfZ), z + 0.5f * std::fabs(halfZ));
+  }
+  SetWorldArea(x - halfX, z - halfZ, x + halfX, z + halfZ);
+}
+
 namespace {
 CStaticMap::MapExportHook GMapExportHook = nullptr;
 }

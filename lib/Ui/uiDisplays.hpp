@@ -279,8 +279,22 @@ public:
     int32_t group = -1, index = -1;
   };
   CStaticMap(int32_t type, int32_t idc);
+  // With the limits of its scale and the scale it starts at.
+  CStaticMap(int32_t type, int32_t idc, float scaleMin, float scaleMax, float scaleDefault);
   // Drawn by the control's own class once it comes; nothing yet.
   void Draw(UIViewport *viewport, float alpha) override {}
+  float GetScaleMin() const { return _scaleMin; }
+  float GetScaleMax() const { return _scaleMax; }
+  float GetScaleDefault() const { return _scaleDefault; }
+  // Puts the view over what the map is about; this map centres nothing.
+  virtual void Center(bool soft) {}
+  // Moves the shown area, its size kept, so that the world point lies in
+  // its centre; soft moves it only as far as it takes to bring the point
+  // into the inner half of the area.
+  void CenterOn(const Vector3P &position, bool soft);
+  // The world point a map shows when it has nothing else to centre on.
+  const Vector3P &GetDefaultCenter() const { return _defaultCenter; }
+  void SetDefaultCenter(const Vector3P &position) { _defaultCenter = position; }
   // The debug request code (Glob().debugRequest) that asks for the map's
   // export.
   static constexpr int32_t DebugRequestExportMap = 2;
@@ -380,19 +394,9 @@ private:
   RString _cursors[CursorTypeCount];
   RString _currentCursorType;
   float _worldXMin = 0, _worldZMin = 0, _worldXMax = 0, _worldZMax = 0;
+  float _scaleMin = 0.16f, _scaleMax = 0.16f, _scaleDefault = 0.16f;
   float _scale = 0.16f;
-};
-
-// The main map of the map display (type 101): whether it keeps the camera
-// in its centre.
-class CStaticMapMain : public CStaticMap {
-public:
-  explicit CStaticMapMain(int32_t idc) : CStaticMap(CTMapMain, idc) {}
-  bool IsCenterOnCamera() const { return _centerOnCamera; }
-  void SetCenterOnCamera(bool on) { _centerOnCamera = on; }
-
-private:
-  bool _centerOnCamera = false;
+  Vector3P _defaultCenter{0, 0, 0};
 };
 
 // The description of a message box button: its caption and its shortcut

@@ -572,6 +572,50 @@ TEST_F(AIGroupTest, IconsGetIdsThatAreNeverReusedAndSaveTheirColours) {
   EXPECT_EQ(back._waypointColor, Color(0, 0, 0, 255));
 }
 
+TEST_F(AIGroupTest, ABrainIsWhereItsVehicleIs) {
+  AIUnit *unit = LooseUnit();
+  unit->GetPerson()->Move(Vector3P(5, 1, 7));
+  EXPECT_EQ(GetBrainPosition(unit), Vector3P(5, 1, 7)) << "on foot: its person";
+  Ref<Person> car = new Person(nullptr, type, CreateObjectId{});
+  car->Move(Vector3P(40, 0, 60));
+  unit->SetInVehicle(car);
+  EXPECT_EQ(GetBrainPosition(unit), Vector3P(40, 0, 60));
+  unit->SetInVehicle(nullptr);
+  unit->SetPerson(nullptr);
+  EXPECT_EQ(GetBrainPosition(unit), Vector3P(0, 0, 0));
+  EXPECT_EQ(GetBrainPosition(nullptr), Vector3P(0, 0, 0));
+}
+
+TEST_F(AIGroupTest, MarkersOfAnEmptyClassTakeTheDefaultsAndCopiesAreEqual) {
+  GroupMarkers markers;
+  markers.AddIcon(nullptr, "flagIcon", 1, 2, 0.5f, -0.5f);
+  markers._text = "alpha";
+  markers._markerColor = Color(1, 0, 0, 1);
+  ASSERT_EQ(LoadObject("version=15;", markers), LSOK);
+  EXPECT_FALSE(markers._showIcon);
+  EXPECT_EQ(markers._IDcounter, 0);
+  EXPECT_EQ(markers._scale, 1.0f);
+  EXPECT_FALSE(markers._waypoints);
+  EXPECT_EQ(markers._markerColor, Color(255, 255, 255, 255));
+  EXPECT_EQ(markers._waypointColor, Color(0, 0, 0, 255));
+  EXPECT_STREQ(markers._text.Data() ? markers._text.Data() : "", "");
+  EXPECT_EQ(markers._groupMakers.Size(), 0);
+
+  markers.AddIcon(nullptr, "flagIcon", 1, 2, 0.5f, -0.5f);
+  markers.SetParams(0x80FF0000u, 0xFF00FF00u, "bravo", 2, true, true);
+  const GroupMarkers copy = markers;
+  EXPECT_EQ(copy._showIcon, markers._showIcon);
+  EXPECT_EQ(copy._IDcounter, markers._IDcounter);
+  EXPECT_EQ(copy._scale, markers._scale);
+  EXPECT_EQ(copy._waypoints, markers._waypoints);
+  EXPECT_EQ(copy._markerColor, markers._markerColor);
+  EXPECT_EQ(copy._waypointColor, markers._waypointColor);
+  EXPECT_EQ(copy._text.Data(), markers._text.Data()) << "the text is shared";
+  ASSERT_EQ(copy._groupMakers.Size(), 1);
+  EXPECT_EQ(copy._groupMakers[0]._ID, markers._groupMakers[0]._ID);
+  EXPECT_EQ(copy._groupMakers[0]._offsetY, -0.5f);
+}
+
 TEST_F(AIGroupTest, AnIconOfNoClassKeepsItsIdWithoutTexture) {
   GroupMarkers markers;
   markers.AddIcon(nullptr, "flagIcon", 0, 0, 0.5f, 0);

@@ -21,6 +21,7 @@
 #include "lib/Ui/controlObject.hpp"
 #include "lib/Ui/listNBox.hpp"
 #include "lib/Ui/sliders.hpp"
+#include "lib/Ui/staticMapMain.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/controlErrorLines.hpp"

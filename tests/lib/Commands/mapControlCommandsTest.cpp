@@ -18,6 +18,7 @@
 #include "lib/Commands/screenConversionCommands.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Mission/missionMarkers.hpp"
+#include "lib/Ui/staticMapMain.hpp"
 #include "tests/lib/Buildings/cameraFixtures.hpp"
 #include "tests/lib/Commands/scriptGroupFixture.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"

@@ -86,6 +86,17 @@ Clock ClockAt(int year, int32_t ticks, float timeOfDay) {
 
 } // namespace
 
+// Each unit is the larger one times the single-precision 1/60, to the last
+// bit: a division by 60 rounds differently.
+TEST(ClockUnits, EachIsTheLargerTimesTheSinglePrecisionSixtieth) {
+  volatile float sixtieth = 0.016666668f;
+  const float hour = 1.0f / 8760;
+  EXPECT_EQ(OneHour, hour);
+  EXPECT_NEAR(OneHour, 0.000114155f, 1e-9f);
+  EXPECT_EQ(OneMinute, hour * sixtieth);
+  EXPECT_EQ(OneSecond, (hour * sixtieth) * sixtieth);
+}
+
 TEST(ClockArithmetic, SmallStepsAccumulateWithoutTicks) {
   Clock clock;
   const int32_t ticks = clock.GetTimeInYear32();

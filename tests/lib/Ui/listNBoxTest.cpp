@@ -134,6 +134,26 @@ TEST_F(ListNBoxTest, CellsAreItemsRowByRow) {
   EXPECT_EQ(viewport.TextOf("c6"), nullptr) << "an incomplete row is not drawn";
 }
 
+TEST_F(ListNBoxTest, SettingAMissingCellChangesNoCell) {
+  CListNBox *list = Make(6);
+  Texture *picture = NamedTexture("pic");
+  const struct {
+    int row, column;
+  } missing[] = {{-1, 0}, {0, -1}, {2, 0}, {1, 3}, {INT32_MAX, 0}};
+  for (const auto &c : missing) {
+    list->SetValue(c.row, c.column, 7);
+    list->SetPicture(c.row, c.column, picture);
+  }
+  for (int i = 0; i < list->GetSize(); ++i) {
+    EXPECT_EQ(list->GetValue(i), 0) << i;
+    EXPECT_EQ(list->GetPicture(i), nullptr) << i;
+  }
+  list->SetValue(1, 2, 7);
+  list->SetPicture(1, 2, picture);
+  EXPECT_EQ(list->GetValue(5), 7);
+  EXPECT_EQ(list->GetPicture(5), picture);
+}
+
 TEST_F(ListNBoxTest, ColumnsAreAddedAndDeletedInEveryRow) {
   CListNBox *list = Make(4, "columns[] = {0, 0.5};");
   list->AddColumn(0.9f);
