@@ -114,6 +114,7 @@ LSError Man::SerializeMembers(ParamArchive &ar) {
     _gunXRot = _gunXRotAim = _gunXRotWanted;
     _gunYRot = _gunYRotAim = _gunYRotLast = _gunYRotWanted;
     UpdateAimTransforms();
+    RebuildGroundFit();
     if (GetMoveOutState() == MOIn) {
       UpdateAimingPositions();
     } else {
