@@ -204,7 +204,20 @@ LSError AIBrain::Serialize(ParamArchive &ar) {
   // The squared distance of the nearest enemy the last target scan found:
   // it sets when the unit's vehicle scans again.
   PAR_CHECK(ar.Serialize("nearestEnemyDist2", _nearestEnemyDist2, 1, 1e10f));
+  // The vehicle the unit is assigned to, its seat there (the vehicle keeps
+  // its own record of each seat's unit) and whether it may and shall get
+  // in: without them a loaded crew would be ordered out of its vehicle.
+  PAR_CHECK(ar.SerializeRef("VehicleAssigned", _vehicleAssigned, 1));
+  int32_t seatRole = _seatRole, seatIndex = _seatIndex;
+  PAR_CHECK(ar.Serialize("seatRole", seatRole, 1, int32_t(SeatNone)));
+  PAR_CHECK(ar.Serialize("seatIndex", seatIndex, 1, int32_t(-1)));
+  PAR_CHECK(ar.Serialize("getInAllowed", _getInAllowed, 1, true));
+  PAR_CHECK(ar.Serialize("getInOrdered", _getInOrdered, 1, false));
   if (ar.IsLoading() && ar.GetPass() == 1) {
+    // A seat of no known kind is none.
+    const bool knownSeat = seatRole >= SeatNone && seatRole <= SeatCargo;
+    _seatRole = knownSeat ? SeatRole(seatRole) : SeatNone;
+    _seatIndex = knownSeat ? seatIndex : -1;
     _path.SetReachedCost(reached);
     _plannedPath = _path;
     _operSearchRunning = false;

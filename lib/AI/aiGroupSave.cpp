@@ -309,8 +309,13 @@ LSError AIGroup::SerializeState(ParamArchive &ar) {
   // 12.
   PAR_CHECK(ar.Serialize("roleIndex", st._roleIndex, 1, int32_t(-1)));
   PAR_CHECK(SerializeNetworkId(ar));
-  // 13. With its units in place the group core and dominant type again.
+  // 13. With its units in place the group core and dominant type again,
+  // and the units fight for the side of the group's centre, as they did
+  // since they joined it (their own side is not saved).
   if (loading && pass == 2) {
+    if (const AICenter *center = GetCenter())
+      for (int i = 0; i < NUnits(); ++i)
+        if (AIBrain *unit = GetUnit(i)) unit->SetSide(center->GetSide());
     UpdateCore(false);
     UpdateDominantType();
   }

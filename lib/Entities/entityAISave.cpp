@@ -53,6 +53,8 @@ constexpr const char *PositionsHistory = "::Serialize(ar, name, _positionsHistor
 constexpr const char *NextPositionToHistory = "ar.Serialize(\"nextPositionToHistory\", _nextPositionToHistory, 1, 0)";
 constexpr const char *LastMoved = "ar.Serialize(\"lastMoved\", _lastMoved, 1, 0)";
 constexpr const char *NextSampleIndex = "ar.Serialize(\"nextSampleIndex\", _nextSampleIndex, 1, 0)";
+constexpr const char *LastWantedUpdate = "ar.SerializeTime(\"lastWantedUpdate\", _lastWantedUpdate, 1)";
+constexpr const char *LastWantedPosition = "::Serialize(ar, \"lastWantedPosition\", _lastWantedPosition, 1, VZero)";
 constexpr const char *UseSuppressiveFire = "ar.SerializeEnum(\"useSuppressiveFire\", _useSuppressiveFire, 1, No)";
 constexpr const char *WeaponsState = "_weaponsState.Serialize(this, ar)";
 
@@ -252,6 +254,12 @@ LSError EntityAIFull::Serialize(ParamArchive &ar) {
                                       SuppressiveFireNo),
                  AISave::UseSuppressiveFire);
     _useSuppressiveFire = SuppressiveFire(suppressive);
+    // When the pilot last moved the brain's wanted position, and where to:
+    // it moves it again half a second later at the soonest, so a loaded
+    // entity keeps the rhythm of the saved one.
+    PAR_CHECK_AS(ar.SerializeTime("lastWantedUpdate", _lastWantedUpdate, 1, Time(Time::EarliestMs)),
+                 AISave::LastWantedUpdate);
+    PAR_CHECK_AS(::Serialize(ar, "lastWantedPosition", _lastWantedPosition, 1, VZero), AISave::LastWantedPosition);
   }
 
   PAR_CHECK_AS(_weaponsState.Serialize(this, ar), AISave::WeaponsState);

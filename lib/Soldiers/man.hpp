@@ -903,6 +903,10 @@ public:
   // lifted onto the highest ground contact, the water and swimming state
   // are taken and _groundTrans is rebuilt (manGroundContact.cpp).
   virtual void PlaceOnGround(Matrix4P &transform, float turn, float deltaT, bool applyTurn);
+  // The ground state a saved game does not carry, taken again at the
+  // man's transform: the slopes, point, surface and water under his feet
+  // and _groundTrans, as the last step left them (manGroundContact.cpp).
+  void RebuildGroundFit();
   // One turning step of the gun towards its wanted angles (with the
   // recoil and the controllers' shake), then of the head; true when the
   // pose changed, and then the aim transforms have been rebuilt. Every

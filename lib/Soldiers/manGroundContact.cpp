@@ -209,6 +209,17 @@ void Man::PlaceOnGround(Matrix4P &transform, float turn, float deltaT, bool appl
   UpdateGroundTrans(transform);
 }
 
+void Man::RebuildGroundFit() {
+  if (GetMoveOutState() != MOIn) return;
+  // The geometry's legs follow _groundTrans, so the contacts are taken a
+  // second time with the fit the first found, as the step before a save
+  // took them with the fit of its own previous step.
+  for (int pass = 0; pass < 2; ++pass) {
+    Matrix4P transform = GetTransform();
+    PlaceOnGround(transform, 0, 0, false);
+  }
+}
+
 void Man::UpdateGroundTrans(const Matrix4P &transform) {
   const float w = GetOnLandValue();
   const float tx = std::clamp(_groundTiltX, -MgcMaxTilt, MgcMaxTilt);

@@ -36,7 +36,7 @@ LSError Man::Serialize(ParamArchive &ar) {
     const LSError result = SerializeMembers(ar);
     // Whatever was read before a failure is kept within its range too.
     if (ar.IsLoading() && ar.GetPass() == 1) {
-      for (float *angle : {&_headXRotWanted, &_headYRotWanted, &_lookXRotWanted, &_lookYRotWanted,
+      for (float *angle : {&_turnWanted, &_headXRotWanted, &_headYRotWanted, &_lookXRotWanted, &_lookYRotWanted,
                            &_gunXRotWanted, &_gunYRotWanted})
         FiniteOrZero(*angle);
       if (_ladderIndex < -1) _ladderIndex = -1;
@@ -61,6 +61,9 @@ LSError Man::SerializeMembers(ParamArchive &ar) {
                "ar.Serialize(\"walkSpeedWanted\", _walkSpeedWantedZ, 1, 0)");
   PAR_CHECK_AS(ar.Serialize("sideSpeedWanted", _walkSpeedWantedX, 1, 0.0f),
                "ar.Serialize(\"sideSpeedWanted\", _walkSpeedWantedX, 1, 0)");
+  // The pilot sets the wanted turn in its own rhythm, not every step: the
+  // steps of a loaded man up to its next run turn him as they did.
+  PAR_CHECK_AS(ar.Serialize("turnWanted", _turnWanted, 1, 0.0f), "ar.Serialize(\"turnWanted\", _turnWanted, 1, 0)");
   PAR_CHECK_AS(ar.Serialize("whenScreamed", _whenScreamed, 1, ManTime::Never),
                "ar.Serialize(\"whenScreamed\", _whenScreamed, 1, 0x7fffffff)");
   PAR_CHECK_AS(ar.Serialize("tired", _tired, 1, 0.0f), "ar.Serialize(\"tired\", _tired, 1, 0)");
@@ -114,6 +117,7 @@ LSError Man::SerializeMembers(ParamArchive &ar) {
     _gunXRot = _gunXRotAim = _gunXRotWanted;
     _gunYRot = _gunYRotAim = _gunYRotLast = _gunYRotWanted;
     UpdateAimTransforms();
+    RebuildGroundFit();
     if (GetMoveOutState() == MOIn) {
       UpdateAimingPositions();
     } else {

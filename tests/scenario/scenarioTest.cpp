@@ -369,10 +369,11 @@ std::string WithoutKeys(const std::string &text, std::initializer_list<const cha
   return JoinedLines(kept);
 }
 
-// A run saved at five minutes: the saved game and its text, and the text
-// the same run saves at ten minutes (saving on the way changes nothing).
+// A run saved at five minutes: the saved game and its text, and the texts
+// the same run saves at six and at ten minutes (saving on the way changes
+// nothing).
 struct HalfwayRun {
-  std::string half, halfText, endText;
+  std::string half, halfText, minuteSixText, endText;
   int riders = 0;
 };
 const HalfwayRun &Halfway() {
@@ -384,6 +385,8 @@ const HalfwayRun &Halfway() {
     made.half = scene.SaveGame();
     made.halfText = scene.SaveText();
     for (const Ref<Entity> &soldier : scene.Soldiers()) made.riders += soldier->GetMoveOutState() == MOMovedOut;
+    scene.RunToMinute(6);
+    made.minuteSixText = scene.SaveText();
     scene.RunToMinute(Minutes);
     made.endText = scene.SaveText();
     return made;
@@ -417,15 +420,20 @@ TEST(Scenario, ASaveAtFiveMinutesLoadedIntoAFreshWorldIsSavedAgainUnchanged) {
   EXPECT_TRUE(again == before) << "the saved games differ at " << FirstDifference(again, before);
 }
 
-// The run loaded at five minutes goes on as the straight run does: side A
-// walks on through its waypoints, side B's two soldiers stay in the car,
-// the scripts and the trigger keep their results, and the loaded leaders
-// move on. Its saved game at ten minutes is not yet the straight run's:
-// from the first frame after the load the soldiers stand a few
-// millimetres higher on the ground than in the straight run, and that
-// grows, once the sides fight, into other positions, other knowledge of
-// the targets and other shots; so the two runs are compared by these
-// results.
+// The run loaded at five minutes goes on as the straight run does. A
+// minute after the load it writes the straight run's saved game, but for
+// the values a load sets anew: the soldiers stand on the ground, turn,
+// steer, sit in their seats and know their sides as they did. From there
+// on the two runs part by what the saved game does not carry: the global
+// random generator is not saved, and the head, idle-look and move
+// variant timers, the pilots' fire steps and the weather's wind draw from
+// it in other frames; a target record's hold time is not saved (a loaded
+// one fades sooner); the sensor matrix does not save a cell whose target
+// was not seen for two minutes, and such a cell is tested again at once
+// after the load. So at ten minutes the runs are compared by their
+// results: side A walks on through its waypoints, side B's two soldiers
+// stay in the car, the scripts and the trigger keep their results, and
+// the loaded leaders move on.
 TEST(Scenario, ARunLoadedAtFiveMinutesGoesOnAsTheStraightRunDoes) {
   const RunResult &straight = StraightRun();
   const HalfwayRun &halfway = Halfway();
@@ -434,6 +442,11 @@ TEST(Scenario, ARunLoadedAtFiveMinutesGoesOnAsTheStraightRunDoes) {
   {
     Scene scene;
     ASSERT_EQ(scene.LoadGame(halfway.half), 0);
+    scene.RunToMinute(6);
+    const std::string minuteSix = WithoutValuesSetOnLoad(scene.SaveText());
+    const std::string straightSix = WithoutValuesSetOnLoad(halfway.minuteSixText);
+    EXPECT_TRUE(minuteSix == straightSix) << "the saved games at six minutes differ at "
+                                          << FirstDifference(minuteSix, straightSix);
     scene.RunToMinute(Minutes);
     Finish(scene, loaded);
   }

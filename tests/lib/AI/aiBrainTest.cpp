@@ -547,6 +547,38 @@ TEST_F(AIBrainTest, TheMovementAndThePathTravelWithTheBrain) {
   EXPECT_EQ(old->GetPath().Size(), 0);
 }
 
+// A loaded crew keeps its seats: the assigned vehicle, the seat there and
+// the get-in flags come back, so the group's check of who gets in and out
+// finds each unit where it belongs instead of ordering it out.
+TEST_F(AIBrainTest, TheAssignedSeatAndTheGetInFlagsTravelWithTheBrain) {
+  Transport *vehicle = NewTransport();
+  vehicle->SetMaxCargo(3);
+  vehicle->SetVehicleId(9);
+  world.objects.push_back(vehicle);
+  AIBrain *brain = NewBrain(NewPerson());
+  ASSERT_TRUE(brain->AssignAsCargo(vehicle, 2));
+  brain->SetGetInOrdered(true);
+  brain->SetGetInAllowed(false);
+  AIBrain *loaded = NewBrain();
+  const std::string text = SaveAndLoad(*brain, *loaded, 22, &AIBrain::Serialize);
+  EXPECT_EQ(loaded->GetVehicleAssigned(), vehicle) << text;
+  EXPECT_EQ(loaded->GetAssignedRole(), AIBrain::SeatCargo);
+  EXPECT_EQ(loaded->GetAssignedIndex(), 2);
+  EXPECT_TRUE(loaded->IsGetInOrdered());
+  EXPECT_FALSE(loaded->IsGetInAllowed());
+  // A seat of a kind the brain does not know is none.
+  std::string unknown = text;
+  const size_t at = unknown.find("seatRole=");
+  ASSERT_NE(at, std::string::npos) << text;
+  unknown.replace(at, unknown.find(';', at) - at, "seatRole=77");
+  AIBrain *odd = NewBrain();
+  QIStrStream in(unknown.data(), uint32_t(unknown.size()));
+  ParamArchiveLoad ar(in);
+  ASSERT_EQ(odd->Serialize(ar), LSOK) << unknown;
+  EXPECT_EQ(odd->GetAssignedRole(), AIBrain::SeatNone);
+  EXPECT_EQ(odd->GetAssignedIndex(), -1);
+}
+
 TEST_F(AIBrainTest, SynchronizedObjectsAreASetAndSaveUnderTheirKey) {
   AIBrain *brain = NewBrain(NewPerson());
   Person *a = NewPerson(), *b = NewPerson();

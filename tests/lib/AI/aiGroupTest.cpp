@@ -359,7 +359,13 @@ TEST_F(AIGroupTest, ASaveRoundTripKeepsTheWholeGroup) {
   Ref<AIGroup> loaded = new AIGroup(false);
   center->RemoveGroup(group);
   ASSERT_TRUE(center->AddGroup(loaded, 1));
+  // The units come back as a fresh load makes them, of no side.
+  first->SetSide(TSideUnknown);
+  third->SetSide(TSideUnknown);
   ASSERT_EQ(LoadObject(text, *loaded), LSOK) << text;
+  // They fight for the centre's side again, as since they joined it.
+  EXPECT_EQ(first->GetSide(), center->GetSide());
+  EXPECT_EQ(third->GetSide(), center->GetSide());
   ASSERT_EQ(loaded->NSubgroups(), 2);
   EXPECT_EQ(loaded->GetMainSubgroup(), loaded->GetSubgroup(0));
   EXPECT_EQ(loaded->GetSubgroup(1)->GetGroup(), loaded.GetRef());

@@ -74,6 +74,10 @@ public:
   bool ObjectContact() const { return _objectContact; }
   void FailActivities() { _activities.Add(Ref<EntityActivity>(new AIStateFailingActivity())); }
   void SetMoveOutState(MoveOutState state) { _moveOutState = state; }
+  void SetLastWanted(Time time, const Vector3P &position) {
+    _lastWantedUpdate = time;
+    _lastWantedPosition = position;
+  }
 };
 
 class EntityAIState : public typetest::TypeConfigTest {
@@ -266,6 +270,7 @@ void AIStateSetEverything(AIStateEntity &entity) {
   entity.SetLastMoved(Time(199000));
   entity.SetNextSampleIndex(4);
   entity.SetSuppressiveFire(EntityAIFull::SuppressiveFireAuto);
+  entity.SetLastWanted(Time(199500), Vector3P(4, 5, 6));
 }
 
 TEST_F(EntityAIState, AFullArchiveRoundTripsEveryKey) {
@@ -344,6 +349,9 @@ TEST_F(EntityAIState, AFullArchiveRoundTripsEveryKey) {
   EXPECT_EQ(loaded->GetLastMoved().Ms(), 199000);
   EXPECT_EQ(loaded->GetNextSampleIndex(), 4);
   EXPECT_EQ(loaded->GetSuppressiveFire(), EntityAIFull::SuppressiveFireAuto);
+  // The pilot's last move of the brain's wanted position keeps its rhythm.
+  EXPECT_EQ(loaded->GetLastWantedUpdate().Ms(), 199500);
+  testsupport::ExpectNear(loaded->GetLastWantedPosition(), Vector3P(4, 5, 6));
 }
 
 TEST_F(EntityAIState, TheUnitsBeingSuppliedAreSavedAsReferences) {

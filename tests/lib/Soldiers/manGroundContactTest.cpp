@@ -27,6 +27,7 @@
 #include "tests/lib/Soldiers/manCollisionFixture.hpp"
 #include "tests/lib/Soldiers/manContactFixture.hpp"
 #include "tests/lib/Soldiers/manTypeKeys.hpp"
+#include "tests/lib/archiveText.hpp"
 
 namespace mangroundtest {
 
@@ -249,6 +250,31 @@ TEST_F(ManGroundContactTest, PlaceOnGroundTakesTheHighestLandContactAndWater) {
     }
     if (c.water) { EXPECT_EQ(man->_surfaceRecord, &GLandscape->GetWaterSurface()); }
   }
+}
+
+// A saved game does not carry the ground under the man's feet: loading
+// takes it again at his place, so the first step after a load fits his
+// legs to the slope as the step after the save does.
+TEST_F(ManGroundContactTest, ALoadedManTakesTheGroundUnderHisFeetAgain) {
+  // He stands on a slope: the contact under his feet is at the surface.
+  const std::vector<GroundContactInfo> slope = {mancolltest::Contact(0.5f, 0, 0.2f, -0.1f, Vector3P(5, 1, 5))};
+  Ref<GroundMan> man = NewMan();
+  man->ground = slope;
+  Matrix4P t = At(5, 1, 5);
+  t.Orientation().SetUpAndDirection(VUp, Vector3P(1, 0, 1).Normalized());
+  man->PlaceOnGround(t, 0, Dt, true);
+  man->SetTransform(t);
+  const std::string text = testsupport::ArchiveSaveText(*man, 15);
+
+  Ref<GroundMan> loaded = NewMan();
+  loaded->ground = slope;
+  ASSERT_EQ(testsupport::ArchiveLoadText(text, *loaded), LSOK);
+  EXPECT_EQ(loaded->_groundTiltX, man->_groundTiltX);
+  EXPECT_EQ(loaded->_groundTiltZ, man->_groundTiltZ);
+  MgcExpectMatrixNear(loaded->_groundTrans, man->_groundTrans, 0);
+  mancolltest::ExpectNear(loaded->_groundPoint, man->_groundPoint, 0);
+  // Loading moved nothing: the transform is the saved one.
+  MgcExpectMatrixNear(loaded->GetTransform(), t, 0);
 }
 
 TEST_F(ManGroundContactTest, PlaceOnGroundSwimsInDeepWaterWithUsableLegs) {

@@ -412,6 +412,8 @@ TEST_F(ManTest, LoadingSetsTheCurrentAnglesFromTheWantedOnes) {
   man->_handGun = true;
   man->_gunYRotWanted = 0.3f;
   man->_headXRotWanted = -0.2f;
+  // The pilot's wanted turn turns him in the steps up to its next run.
+  man->_turnWanted = 0.7f;
   man->GetZoom()->_camFOVWanted = 0.8f;
   man->_ppeHndls.Add(7);
   const std::string text = SaveText(*man);
@@ -426,6 +428,7 @@ TEST_F(ManTest, LoadingSetsTheCurrentAnglesFromTheWantedOnes) {
   EXPECT_TRUE(loaded->_handGun);
   for (float angle : {loaded->_gunYRot, loaded->_gunYRotAim, loaded->_gunYRotLast}) EXPECT_FLOAT_EQ(angle, 0.3f);
   EXPECT_FLOAT_EQ(loaded->_headXRot, -0.2f);
+  EXPECT_FLOAT_EQ(loaded->_turnWanted, 0.7f);
   EXPECT_EQ(loaded->_aimTransformUpdates, before + 1);
   for (float fov : {loaded->GetZoom()->_camFOV, loaded->GetZoom()->_camFOVLast, loaded->GetZoom()->_camFOVWanted})
     EXPECT_FLOAT_EQ(fov, 0.8f);
