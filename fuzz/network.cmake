@@ -17,3 +17,6 @@ ct_fuzz(network_received_formats SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkRecei
 # of a test endpoint, the delivered object messages transferred into test
 # objects with object arrays of a length the input picks.
 ct_fuzz(network_receive_raw SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkReceiveRawFuzz.cpp DEPS Lib)
+# A saved message under "Message" from an arbitrary archive text, loaded in
+# both passes with the archive test classes registered, then saved again.
+ct_fuzz(network_message_archive SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkMessageArchiveFuzz.cpp DEPS Lib)

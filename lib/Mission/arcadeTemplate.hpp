@@ -229,6 +229,10 @@ public:
 public:
   size_t GetSize() const override { return sizeof(*this); }
   int32_t GetNMType() const override { return NMTEffects; }
+  // Saved with the server's messages of lasting changes: "type" and the
+  // items in "MsgBody".
+  bool CanBeSaved() const override { return true; }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override { return SerializeNetworkMessageData(ar, NMTEffects, *this); }
 };
 
 // A waypoint of a group's mission (the mission template's waypoint

@@ -568,9 +568,14 @@ public:
   // the part that grows with the seconds between them; 0 here.
   virtual float CalculateError(const NetworkMessage &other) const { return 0.0f; }
   virtual float CalculateErrorDt(const NetworkMessage &other, float seconds) const { return 0.0f; }
-  // Whether the message may be kept in a save game. The update messages of
-  // objects and entities answer false.
-  virtual bool CanBeSaved() const { return true; }
+  // Whether the message may be kept in a save game: only the data classes
+  // of the lasting changes (NetworkSavedBodies) and the messages they nest
+  // answer true.
+  virtual bool CanBeSaved() const { return false; }
+  // The message in an archive: a saveable class writes "type" and its
+  // "MsgBody" (see SerializeNetworkMessageData). Here the refusal: the
+  // check line NetworkMessageNotSerializable, nothing transferred, 0.
+  [[nodiscard]] virtual LSError Serialize(ParamArchive &ar);
   // The message type a data object names of itself: none (-1); the type
   // belongs to the object that sends it.
   virtual int32_t GetNMType() const { return -1; }
@@ -949,11 +954,15 @@ const NetworkMessageFormat *GetNetworkMessageFormat(int32_t type);
 // type %s" with its display name.
 std::unique_ptr<NetworkMessage> CreateNetworkMessage(int32_t type);
 
-// The data of a message in an archive: when saving, the type number as
-// "type"; then the subclass "MsgBody" holding the bound items of the type's
-// format by their names (minimum version 1). Items of the plain kinds (bool,
-// int, float, string, their arrays, vectors) are transferred; a type
-// without a format, or an item of another kind, fails with LSStructure.
+// The archive form of a message whose body keys are its format's items in
+// order: when saving, the type number as "type"; then, when the subclass
+// "MsgBody" opens, every bound item under its name (minimum version 1):
+// plain values, their arrays and vectors as such, references by the
+// reference rule (SerializeNetworkIdRef) and nested messages as subclasses
+// (SerializeNetworkMessageRef). The results of the single items are
+// ignored (an older save lacks some): 0. A message that cannot be saved
+// gets the refusal of NetworkMessage::Serialize (0); a type without a
+// format fails with LSStructure.
 [[nodiscard]] LSError SerializeNetworkMessageData(ParamArchive &ar, int32_t type, NetworkMessage &message);
 
 // The object a pointer-like holder (a plain pointer, Ref, or a standard
