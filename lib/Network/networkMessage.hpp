@@ -18,6 +18,7 @@
 
 #include "El/Math/math3dP.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
+#include "Es/Framework/appFrame.hpp"
 #include "Es/Containers/array.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Strings/rString.hpp"
@@ -858,6 +859,29 @@ template <class T>
 int32_t TransferItemCode(NetworkMessageContext &context, const char *name, T &value) {
   const TMError e = context.Transfer(name, value);
   return TransferFailed(e) ? int32_t(e) : 0;
+}
+
+// An enumeration item from a peer: sending moves the member as it is;
+// receiving takes the value when it lies in lo..hi and the fallback (the
+// format item's default) otherwise, so that tables indexed by the member
+// stay in range. A value out of range is no failure of the transfer.
+inline TMError TransferEnumItem(NetworkMessageContext &context, const char *name, int32_t &member, int32_t lo,
+                                int32_t hi, int32_t fallback) {
+  if (context.IsSending()) return context.Transfer(name, member);
+  int32_t received = member;
+  const TMError e = context.Transfer(name, received);
+  if (e == TMOK) member = received >= lo && received <= hi ? received : fallback;
+  return e;
+}
+
+// Whether the context holds a message of the data class; otherwise the
+// check is reported in the assertion form at the source position given and
+// the transfer is to stop with TMBadMessage, touching nothing.
+template <class Message>
+bool NetworkContextHolds(const NetworkMessageContext &context, const char *file, int line, const char *expression) {
+  if (dynamic_cast<Message *>(context.GetNetworkMessage())) return true;
+  FailedAssertion(file, line, expression);
+  return false;
 }
 
 // The part every object message begins with.
