@@ -21,3 +21,6 @@ ct_fuzz(network_receive_raw SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkReceiveRaw
 # endpoint that answers objects of varying classes; every count taken is
 # given back.
 ct_fuzz(message_objects SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/messageObjectsFuzz.cpp DEPS Lib)
+# A saved message under "Message" from an arbitrary archive text, loaded in
+# both passes with the archive test classes registered, then saved again.
+ct_fuzz(network_message_archive SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkMessageArchiveFuzz.cpp DEPS Lib)

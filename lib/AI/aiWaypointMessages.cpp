@@ -46,15 +46,6 @@ std::unique_ptr<NetworkSimpleObject> WpMsgMakeChange(int32_t type, AIGroup *grou
   return true;
 }();
 
-// Whether the context's message is of the data class; else the check line
-// is written and the transfer stops.
-template <class Message>
-bool WpMsgIsClass(const NetworkMessageContext &context, const char *expression) {
-  if (dynamic_cast<Message *>(context.GetNetworkMessage())) return true;
-  FailedAssertion(AIWaypointMessageSource::File, AIWaypointMessageSource::TransferLine, expression);
-  return false;
-}
-
 } // namespace
 
 // ---- formats ----
@@ -123,7 +114,8 @@ void NetworkMessageWaypointChange::BindMembers(NetworkMessageFormat &format) {
 // ---- transfers ----
 
 int32_t WaypointInfo::TransferMsg(NetworkMessageContext &context) {
-  if (!WpMsgIsClass<NetworkMessageWaypoint>(context, AIWaypointMessageSource::WaypointExpression))
+  using namespace AIWaypointMessageSource;
+  if (!NetworkContextHolds<NetworkMessageWaypoint>(context, File, TransferLine, WaypointExpression))
     return TMBadMessage;
   if (const TMError e = context.Transfer("position", position); TransferFailed(e)) return e;
   if (const TMError e = context.Transfer("placement", placement); TransferFailed(e)) return e;
@@ -131,24 +123,39 @@ int32_t WaypointInfo::TransferMsg(NetworkMessageContext &context) {
   if (const TMError e = context.Transfer("id", id); TransferFailed(e)) return e;
   if (const TMError e = context.Transfer("idObject", idObject); TransferFailed(e)) return e;
   if (const TMError e = context.Transfer("housePos", housePos); TransferFailed(e)) return e;
-  if (const TMError e = context.Transfer("type", type); TransferFailed(e)) return e;
-  if (const TMError e = context.Transfer("combatMode", combatMode); TransferFailed(e)) return e;
-  if (const TMError e = context.Transfer("formation", formation); TransferFailed(e)) return e;
-  if (const TMError e = context.Transfer("speed", speed); TransferFailed(e)) return e;
-  if (const TMError e = context.Transfer("combat", combat); TransferFailed(e)) return e;
+  // The enumerations index the AI's tables: a peer's value out of range
+  // takes the item's default.
+  if (const TMError e = TransferEnumItem(context, "type", type, 0, NTypes - 1, TypeMove); TransferFailed(e)) return e;
+  if (const TMError e = TransferEnumItem(context, "combatMode", combatMode, AI::SemaphoreNoChange, AI::SemaphoreRed,
+                                         AI::SemaphoreNoChange);
+      TransferFailed(e))
+    return e;
+  if (const TMError e = TransferEnumItem(context, "formation", formation, AI::FormNoChange, AI::NFormations - 1,
+                                         AI::FormNoChange);
+      TransferFailed(e))
+    return e;
+  if (const TMError e = TransferEnumItem(context, "speed", speed, 0, 3, 0); TransferFailed(e)) return e;
+  if (const TMError e = TransferEnumItem(context, "combat", combat, 0, 5, 0); TransferFailed(e)) return e;
   if (const TMError e = context.Transfer("timeoutMin", timeoutMin); TransferFailed(e)) return e;
   if (const TMError e = context.Transfer("timeoutMid", timeoutMid); TransferFailed(e)) return e;
   if (const TMError e = context.Transfer("timeoutMax", timeoutMax); TransferFailed(e)) return e;
   if (const TMError e = context.Transfer("description", description); TransferFailed(e)) return e;
   if (const TMError e = context.Transfer("expCond", expCond); TransferFailed(e)) return e;
   if (const TMError e = context.Transfer("expActiv", expActiv); TransferFailed(e)) return e;
-  // A peer's statements are mission code: compiled as the mission's own.
+  // The session trusts its server with mission code: a peer's statements
+  // are compiled into the mission's namespace as the mission's own, and run
+  // when the AI evaluates the waypoint.
   if (!context.IsSending()) CompileStatements();
   if (const TMError e = context.Transfer("script", script); TransferFailed(e)) return e;
-  if (const TMError e = context.Transfer("showWP", showWP); TransferFailed(e)) return e;
+  if (const TMError e = TransferEnumItem(context, "showWP", showWP, 0, 2, 1); TransferFailed(e)) return e;
   if (const TMError e = context.Transfer("synchronizations", synchronizations); TransferFailed(e)) return e;
-  return context.TransferNested("effects", NMTEffects,
-                                [this](NetworkMessageContext &inner) { return effects.TransferMsg(inner); });
+  NetworkNestedMessage nested;
+  if (!context.IsSending())
+    if (const TMError e = context.Transfer("effects", nested); TransferFailed(e)) return e;
+  if (const int32_t e = TransferEffectsMsg(nested, effects, context); TransferFailed(e)) return e;
+  if (context.IsSending())
+    if (const TMError e = context.Transfer("effects", nested); TransferFailed(e)) return e;
+  return TMOK;
 }
 
 WaypointChangeMessage::WaypointChangeMessage(int32_t type, AIGroup *group, int index, const AIWaypoint *waypoint)
@@ -157,7 +164,9 @@ WaypointChangeMessage::WaypointChangeMessage(int32_t type, AIGroup *group, int i
 }
 
 int32_t WaypointChangeMessage::TransferMsg(NetworkMessageContext &context) {
-  if (!WpMsgIsClass<NetworkMessageWaypointChange>(context, AIWaypointMessageSource::ChangeExpression))
+  if (!NetworkContextHolds<NetworkMessageWaypointChange>(context, AIWaypointMessageSource::File,
+                                                         AIWaypointMessageSource::TransferLine,
+                                                         AIWaypointMessageSource::ChangeExpression))
     return TMBadMessage;
   NetworkId groupId = context.IsSending() ? NetworkSentRefId(_group.GetLink()) : NetworkId{};
   if (const TMError e = context.Transfer("group", groupId); TransferFailed(e)) return e;

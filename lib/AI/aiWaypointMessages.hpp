@@ -29,6 +29,10 @@ public:
   static void BindMembers(NetworkMessageFormat &format);
   int32_t GetNMType() const override { return NMTWaypoint; }
   size_t GetSize() const override { return sizeof(NetworkMessageWaypoint); }
+  // Saved with the server's messages of lasting changes: "type" and the
+  // items in "MsgBody".
+  bool CanBeSaved() const override { return true; }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override { return SerializeNetworkMessageData(ar, NMTWaypoint, *this); }
 
   Vector3P position{0, 0, 0};
   float placement = 0;
@@ -64,6 +68,10 @@ public:
 
 public:
   size_t GetSize() const override { return sizeof(*this); }
+  // Saved with the server's messages of lasting changes: "type" and the
+  // items in "MsgBody".
+  bool CanBeSaved() const override { return true; }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override { return SerializeNetworkMessageData(ar, GetNMType(), *this); }
 };
 
 // One data class per change type, each answering its own type.

@@ -34,6 +34,9 @@ public:
 public:
   size_t GetSize() const override { return sizeof(*this); }
   int32_t GetNMType() const override { return NMTMagazine; }
+  // Saved nested in the cargo messages: "type" and the items in "MsgBody".
+  bool CanBeSaved() const override { return true; }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override { return SerializeNetworkMessageData(ar, NMTMagazine, *this); }
 };
 
 class Magazine : public RefCount, public SerializeClass {

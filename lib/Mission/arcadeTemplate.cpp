@@ -219,17 +219,39 @@ void ArcadeEffects::DefineMessageFormat(int32_t, NetworkMessageFormat &format) {
 }
 
 int32_t ArcadeEffects::TransferMsg(NetworkMessageContext &context) {
-  if (!dynamic_cast<NetworkMessageEffects *>(context.GetNetworkMessage())) return TMBadMessage;
+  using namespace ArcadeMessageSource;
+  if (!NetworkContextHolds<NetworkMessageEffects>(context, File, TransferLine, EffectsExpression)) return TMBadMessage;
   if (const TMError e = context.Transfer("condition", condition); TransferFailed(e)) return e;
   if (const TMError e = context.Transfer("sound", sound); TransferFailed(e)) return e;
   if (const TMError e = context.Transfer("voice", voice); TransferFailed(e)) return e;
   if (const TMError e = context.Transfer("soundEnv", soundEnv); TransferFailed(e)) return e;
   if (const TMError e = context.Transfer("soundDet", soundDet); TransferFailed(e)) return e;
   if (const TMError e = context.Transfer("track", track); TransferFailed(e)) return e;
-  if (const TMError e = context.Transfer("titleType", titleType); TransferFailed(e)) return e;
-  if (const TMError e = context.Transfer("titleEffect", titleEffect); TransferFailed(e)) return e;
+  if (const TMError e = TransferEnumItem(context, "titleType", titleType, TitleNone, TitleText, TitleNone);
+      TransferFailed(e))
+    return e;
+  if (const TMError e = TransferEnumItem(context, "titleEffect", titleEffect, TitPlain, TitPlainNoFade, TitPlain);
+      TransferFailed(e))
+    return e;
   if (const TMError e = context.Transfer("title", title); TransferFailed(e)) return e;
   return TMOK;
+}
+
+int32_t TransferEffectsMsg(NetworkNestedMessage &nested, ArcadeEffects &effects, NetworkMessageContext &outer) {
+  if (outer.IsSending()) {
+    std::unique_ptr<NetworkMessage> message = outer.CreateMessageOf(NMTEffects);
+    const NetworkMessageFormat *format = outer.FormatOf(NMTEffects);
+    if (!message || !format) return TMBadMessage;
+    NetworkMessageContext inner = outer.Nested(message.get(), format);
+    if (const int32_t e = effects.TransferMsg(inner); TransferFailed(e)) return e;
+    nested = NetworkNestedMessage{NMTEffects, std::shared_ptr<NetworkMessage>(message.release())};
+    return TMOK;
+  }
+  // A waypoint received without its effects keeps the ones it has.
+  const NetworkMessageFormat *format = outer.FormatOf(NMTEffects);
+  if (!nested.message || nested.type != NMTEffects || !format) return TMOK;
+  NetworkMessageContext inner = outer.Nested(nested.message.get(), format);
+  return effects.TransferMsg(inner);
 }
 
 // ---- waypoints ----

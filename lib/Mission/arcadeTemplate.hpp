@@ -201,10 +201,28 @@ struct ArcadeEffects : public SerializeClass {
   // The save-game form: the same names, "condition" from version 5 and the
   // sounds from 1; "playerOnly" below 5.
   [[nodiscard]] LSError SerializeSave(ParamArchive &ar);
-  // The members as the items of the effects message (166).
+  // The members as the items of the effects message (166); received title
+  // kinds and effects outside their tables take the defaults.
   int32_t TransferMsg(NetworkMessageContext &context);
   static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
 };
+
+// The effects of a waypoint or trigger through the effects message (166)
+// nested in the outer context's message. Sending makes a new effects
+// message through the factory, fills it in a context of the outer one's
+// endpoint, class and flags and leaves it in nested; receiving reads the
+// effects from nested, and a message that carries none (or one of another
+// type) leaves them as they were. 0, or the transfer's failure.
+int32_t TransferEffectsMsg(NetworkNestedMessage &nested, ArcadeEffects &effects, NetworkMessageContext &outer);
+
+// The source position of the checks that the marker and effects transfers
+// are given their own data classes.
+namespace ArcadeMessageSource {
+constexpr const char *File = "lib/Mission/arcadeTemplate";
+constexpr int TransferLine = 0;
+constexpr const char *MarkerExpression = "dynamic_cast<NetworkMessageMarker *>(ctx.GetNetworkMessage())";
+constexpr const char *EffectsExpression = "dynamic_cast<NetworkMessageEffects *>(ctx.GetNetworkMessage())";
+} // namespace ArcadeMessageSource
 
 // The title kinds by the names scripts give them: "NONE", "OBJECT", "RES",
 // "TEXT", then the end row.
@@ -229,6 +247,10 @@ public:
 public:
   size_t GetSize() const override { return sizeof(*this); }
   int32_t GetNMType() const override { return NMTEffects; }
+  // Saved with the server's messages of lasting changes: "type" and the
+  // items in "MsgBody".
+  bool CanBeSaved() const override { return true; }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override { return SerializeNetworkMessageData(ar, NMTEffects, *this); }
 };
 
 // A waypoint of a group's mission (the mission template's waypoint

@@ -65,7 +65,8 @@ void NetworkMessageMarkerDelete::BindMembers(NetworkMessageFormat &format) {
 // ---- the marker record ----
 
 int32_t MissionMarker::TransferMsg(NetworkMessageContext &context) {
-  if (!dynamic_cast<NetworkMessageMarker *>(context.GetNetworkMessage())) return TMBadMessage;
+  using namespace ArcadeMessageSource;
+  if (!NetworkContextHolds<NetworkMessageMarker>(context, File, TransferLine, MarkerExpression)) return TMBadMessage;
   if (context.IsSending()) {
     if (const int32_t e = TransferItemCode(context, "position", position)) return e;
     if (const int32_t e = TransferItemCode(context, "name", name)) return e;
@@ -84,14 +85,14 @@ int32_t MissionMarker::TransferMsg(NetworkMessageContext &context) {
   // the map can draw them.
   int32_t result = TMOK;
   Vector3P receivedPosition = position;
-  int32_t receivedShape = Icon;
   float receivedAlpha = 1, receivedA = 1, receivedB = 1, receivedAngle = 0;
   if (const int32_t e = TransferItemCode(context, "position", receivedPosition)) return e;
   TakeReceivedFinite(position, receivedPosition, result);
   if (const int32_t e = TransferItemCode(context, "name", name)) return e;
   if (const int32_t e = TransferItemCode(context, "text", text)) return e;
-  if (const int32_t e = TransferItemCode(context, "markerType", receivedShape)) return e;
-  TakeReceivedInRange(markerType, receivedShape, Ellipse, result);
+  // A shape the map does not draw is drawn as an icon.
+  if (const TMError e = TransferEnumItem(context, "markerType", markerType, Icon, Ellipse, Icon); TransferFailed(e))
+    return e;
   if (const int32_t e = TransferItemCode(context, "type", type)) return e;
   if (const int32_t e = TransferItemCode(context, "colorName", colorName)) return e;
   if (const int32_t e = TransferItemCode(context, "alpha", receivedAlpha)) return e;

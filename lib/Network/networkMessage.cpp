@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "El/ParamArchive/paramArchiveMath.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 
@@ -421,63 +420,4 @@ bool IsUpdateTransport(int32_t type) {
   for (int32_t update : TransportUpdates)
     if (update == type) return true;
   return false;
-}
-
-namespace {
-
-// One bound item of a message through the archive, by its data type.
-LSError SerializeNetworkItem(ParamArchive &ar, const NetworkFormatItem &item, void *member) {
-  static_assert(std::is_same_v<int, int32_t>, "the archive's arrays hold 32-bit integers");
-  const char *name = item.name.Data();
-  switch (item.type) {
-  case NDTBool: return ar.Serialize(name, *static_cast<bool *>(member), 1);
-  case NDTInteger: return ar.Serialize(name, *static_cast<int32_t *>(member), 1);
-  case NDTFloat: return ar.Serialize(name, *static_cast<float *>(member), 1);
-  case NDTString: return ar.Serialize(name, *static_cast<RString *>(member), 1);
-  case NDTIntArray: return ar.SerializeArray(name, *static_cast<AutoArray<int32_t> *>(member), 1);
-  case NDTFloatArray: return ar.SerializeArray(name, *static_cast<AutoArray<float> *>(member), 1);
-  case NDTVector: return Serialize(ar, name, *static_cast<Vector3P *>(member), 1);
-  case NDTStringArray: return ar.SerializeArray(name, *static_cast<AutoArray<RString> *>(member), 1);
-  case NDTMatrix:
-  case NDTObject:
-  case NDTRef:
-  case NDTObjectArray:
-  case NDTObjectOrNull:
-  default: break;
-  }
-  ar.OnError(LSStructure, name);
-  return LSStructure;
-}
-
-} // namespace
-
-LSError SerializeNetworkMessageData(ParamArchive &ar, int32_t type, NetworkMessage &message) {
-  const NetworkMessageFormat *format = GetNetworkMessageFormat(type);
-  if (!format || !HasNetworkMessageClass(type)) {
-    ar.OnError(LSStructure, "type");
-    return LSStructure;
-  }
-  if (!message.CanBeSaved()) {
-    FailedCheck(NetworkMessageSerializeCheckFile, NetworkMessageSerializeCheckLine, NetworkMessageNotSerializable);
-    ar.OnError(LSStructure, "type");
-    LogReportLine("Message type %d cannot be saved", int(type));
-    return LSStructure;
-  }
-  if (ar.IsSaving()) PAR_CHECK(ar.Serialize("type", type, 1));
-  ParamArchive body;
-  if (!ar.OpenSubclass("MsgBody", body)) {
-    ar.OnError(ar.NoEntryError(), "MsgBody");
-    return ar.NoEntryError();
-  }
-  for (int i = 0; i < format->Size(); ++i) {
-    const NetworkFormatItem &item = (*format)[i];
-    void *member = item.member ? item.member(message) : nullptr;
-    if (!member) continue;
-    if (const LSError result = SerializeNetworkItem(body, item, member); result != LSOK) {
-      ReportFailedStatement("SerializeNetworkItem(body, item, member)");
-      return result;
-    }
-  }
-  ar.CloseSubclass(body);
-  return LSOK;
 }

@@ -18,6 +18,7 @@
 
 #include "El/Math/math3dP.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
+#include "Es/Framework/appFrame.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/refArray.hpp"
 #include "El/Stringtable/stringtable.hpp"
@@ -591,9 +592,14 @@ public:
   // the part that grows with the seconds between them; 0 here.
   virtual float CalculateError(const NetworkMessage &other) const { return 0.0f; }
   virtual float CalculateErrorDt(const NetworkMessage &other, float seconds) const { return 0.0f; }
-  // Whether the message may be kept in a save game. The update messages of
-  // objects and entities answer false.
-  virtual bool CanBeSaved() const { return true; }
+  // Whether the message may be kept in a save game: only the data classes
+  // of the lasting changes (NetworkSavedBodies) and the messages they nest
+  // answer true.
+  virtual bool CanBeSaved() const { return false; }
+  // The message in an archive: a saveable class writes "type" and its
+  // "MsgBody" (see SerializeNetworkMessageData). Here the refusal: the
+  // check line NetworkMessageNotSerializable, nothing transferred, 0.
+  [[nodiscard]] virtual LSError Serialize(ParamArchive &ar);
   // The message type a data object names of itself: none (-1); the type
   // belongs to the object that sends it.
   virtual int32_t GetNMType() const { return -1; }
@@ -925,6 +931,29 @@ int32_t TransferItemCode(NetworkMessageContext &context, const char *name, T &va
   return TransferFailed(e) ? int32_t(e) : 0;
 }
 
+// An enumeration item from a peer: sending moves the member as it is;
+// receiving takes the value when it lies in lo..hi and the fallback (the
+// format item's default) otherwise, so that tables indexed by the member
+// stay in range. A value out of range is no failure of the transfer.
+inline TMError TransferEnumItem(NetworkMessageContext &context, const char *name, int32_t &member, int32_t lo,
+                                int32_t hi, int32_t fallback) {
+  if (context.IsSending()) return context.Transfer(name, member);
+  int32_t received = member;
+  const TMError e = context.Transfer(name, received);
+  if (e == TMOK) member = received >= lo && received <= hi ? received : fallback;
+  return e;
+}
+
+// Whether the context holds a message of the data class; otherwise the
+// check is reported in the assertion form at the source position given and
+// the transfer is to stop with TMBadMessage, touching nothing.
+template <class Message>
+bool NetworkContextHolds(const NetworkMessageContext &context, const char *file, int line, const char *expression) {
+  if (dynamic_cast<Message *>(context.GetNetworkMessage())) return true;
+  FailedAssertion(file, line, expression);
+  return false;
+}
+
 // The part every object message begins with.
 class NetworkMessageNetworkObject : public NetworkMessage {
 public:
@@ -1019,11 +1048,15 @@ const NetworkMessageFormat *GetNetworkMessageFormat(int32_t type);
 // type %s" with its display name.
 std::unique_ptr<NetworkMessage> CreateNetworkMessage(int32_t type);
 
-// The data of a message in an archive: when saving, the type number as
-// "type"; then the subclass "MsgBody" holding the bound items of the type's
-// format by their names (minimum version 1). Items of the plain kinds (bool,
-// int, float, string, their arrays, vectors) are transferred; a type
-// without a format, or an item of another kind, fails with LSStructure.
+// The archive form of a message whose body keys are its format's items in
+// order: when saving, the type number as "type"; then, when the subclass
+// "MsgBody" opens, every bound item under its name (minimum version 1):
+// plain values, their arrays and vectors as such, references by the
+// reference rule (SerializeNetworkIdRef) and nested messages as subclasses
+// (SerializeNetworkMessageRef). The results of the single items are
+// ignored (an older save lacks some): 0. A message that cannot be saved
+// gets the refusal of NetworkMessage::Serialize (0); a type without a
+// format fails with LSStructure.
 [[nodiscard]] LSError SerializeNetworkMessageData(ParamArchive &ar, int32_t type, NetworkMessage &message);
 
 // The object a pointer-like holder (a plain pointer, Ref, or a standard

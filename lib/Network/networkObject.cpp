@@ -8,6 +8,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/networkMessage.hpp"
+#include "lib/Network/networkMessageArchive.hpp"
 
 const ObjectClassToken NetworkObject::Token{"NetworkObject"};
 
@@ -62,39 +63,13 @@ float NetworkObject::CalculateError(NetworkMessageContext &context) {
   return age * (context.GetClass() == NMCUpdatePosition ? 0.005f : 0.002f);
 }
 
-namespace {
-
-// The network id's own subclass.
-class NetworkIdArchive : public SerializeClass {
-public:
-  explicit NetworkIdArchive(NetworkId &id) : _id(id) {}
-  LSError Serialize(ParamArchive &ar) override {
-    PAR_CHECK(ar.Serialize("creator", _id.creator, 1));
-    PAR_CHECK(ar.Serialize("id", _id.id, 1));
-    return LSOK;
-  }
-
-private:
-  NetworkId &_id;
-};
-
-bool IsReducedArchive(const ParamArchive &ar) { return (ar.GetArVersion() & 0xFFFF0000) == 0x10000; }
-
-} // namespace
-
 LSError NetworkObject::SerializeNetworkId(ParamArchive &ar) {
-  if (IsReducedArchive(ar)) return LSOK;
   if (ar.IsSaving()) {
     NetworkId id = GetNetworkId();
-    if (id.creator == 0 || id.creator == 1) return LSOK;
-    NetworkIdArchive transfer(id);
-    PAR_CHECK(ar.SerializeObject("NetworkId", transfer, 1));
-    return LSOK;
+    return SerializeNetworkIdRef(ar, "NetworkId", id, 1);
   }
-  if (ar.GetPass() != 1 || !ar.HasMember("NetworkId")) return LSOK;
   NetworkId id;
-  NetworkIdArchive transfer(id);
-  PAR_CHECK(ar.SerializeObject("NetworkId", transfer, 1));
+  PAR_CHECK(SerializeNetworkIdRef(ar, "NetworkId", id, 1));
   if (id.creator != 0) SetNetworkId(id);
   return LSOK;
 }

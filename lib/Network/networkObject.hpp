@@ -99,10 +99,11 @@ public:
   // Forgets the network id (null) and makes the object local again.
   virtual void ResetNetworkId() {}
 
-  // The network id as the class "NetworkId" with "creator" and "id". Not
-  // transferred in a reduced archive (version 0x10000 to 0x1FFFF); saving
-  // skips the creators 0 and 1 (no id, static objects); loading applies a
-  // read id only when its creator is not 0.
+  // The network id as the class "NetworkId" with "creator" and "id" by the
+  // reference rule (SerializeNetworkIdRef): nothing in an archive of the
+  // versions 0x10000 to 0x1FFFF, nothing saved for the creators 0 and 1 (no
+  // id, static objects); loading applies a read id only when its creator is
+  // not 0.
   [[nodiscard]] LSError SerializeNetworkId(ParamArchive &ar);
 
   uint32_t GetLastUpdateTime() const { return _lastUpdateTime; }

@@ -92,4 +92,8 @@ public:
   NetworkId vehicle;
   RString init;
   int32_t GetNMType() const override { return NMTVehicleInit; }
+  // Saved with the server's messages of lasting changes: "type" and the
+  // items in "MsgBody".
+  bool CanBeSaved() const override { return true; }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override { return SerializeNetworkMessageData(ar, NMTVehicleInit, *this); }
 };

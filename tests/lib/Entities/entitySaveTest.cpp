@@ -350,9 +350,6 @@ TEST_F(EntitySave, AFailingTransferReportsItsStatementAndStops) {
       {"version=1;class Transform{pos[]={1,2,3};dir[]={0,0,1};up[]={0,1,0};};oid=5;", LSNoEntry,
        "Serialize(arSubcls, \"aside\", aside, minVersion)"},
       {"version=1;class Transform{pos[]={1,2,3};dir[]={0,0,1};up[]={0,1,0};aside[]={1,0,0};};oid=5;"
-       "class NetworkId{creator=4;};hit[]={0.5};",
-       LSNoEntry, "base::Serialize(ar)"},
-      {"version=1;class Transform{pos[]={1,2,3};dir[]={0,0,1};up[]={0,1,0};aside[]={1,0,0};};oid=5;"
        "hit[]={0.5};speed[]={};",
        LSNoEntry, "::Serialize(ar, RSB(speed), _speed, 1, VZero)"},
       {"version=1;class Transform{pos[]={1,2,3};dir[]={0,0,1};up[]={0,1,0};aside[]={1,0,0};};oid=5;"

@@ -124,7 +124,8 @@ TEST(VehicleMessagesTest, SavingAMessageOfTheChainIsRefusedWithTheReason) {
   banktest::FrameLines lines;
   auto message = CreateNetworkMessage(103);
   ParamArchiveSave ar(1);
-  EXPECT_NE(SerializeNetworkMessageData(ar, 103, *message), LSOK);
+  // The refusal answers 0: a save goes on without the message.
+  EXPECT_EQ(SerializeNetworkMessageData(ar, 103, *message), LSOK);
   EXPECT_EQ(lines.Count("error: lib/network/networkObject(100) : Only selected NetworkMessages can be serialized!"), 1);
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+// One playable role of a multiplayer mission, in the form its save keys
+// need: the side, the group, unit and vehicle by their network ids, the
+// turret path, whether the role leads its group, the player who holds it,
+// its flags, texts and the unit's life state.
+#include <cstdint>
+
+#include "El/ParamArchive/paramArchive.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Strings/rString.hpp"
+#include "lib/AI/aiTypes.hpp"
+#include "lib/Network/networkObject.hpp"
+
+struct PlayerRole : public NetworkSimpleObject, public SerializeClass {
+  // The player of a role that no player holds.
+  static constexpr int32_t AIPlayer = 1;
+  // Flag bits: the role is locked.
+  static constexpr int32_t PRFLocked = 1;
+
+  int32_t side = 0;
+  NetworkId group;
+  NetworkId unit;
+  NetworkId vehicle;
+  AutoArray<int> turret;
+  bool leader = false;
+  int32_t player = 0;
+  int32_t flags = 0;
+  RString description;
+  RString unitName;
+  int32_t lifeState = LifeAlive;
+
+  // The save keys, each from version 1: "side" (default 0), "group",
+  // "unit" and "vehicle" by the reference rule, "turret", "leader" (default
+  // false), "flags", "description" and "unitName" (default empty) and
+  // "lifeState" (default alive). A failed key writes its statement and
+  // stops. A loaded role is held by no player (AIPlayer).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+};
