@@ -96,7 +96,7 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   OPEN(Chat, ChatMessage) \
   OPEN(RadioChat, RadioChatMessage) \
   OPEN(RadioChatWave, RadioChatWaveMessage) \
-  OPEN(PlayerRole, PlayerRole) \
+  EXT(PlayerRole, PlayerRole) \
   OPEN(SelectPlayer, SelectPlayerMessage) \
   OPEN(AttachPerson, AttachPersonMessage) \
   OPEN(AskMissionFile, AskMissionFileMessage) \

@@ -2,16 +2,19 @@
 // One playable role of a multiplayer mission, in the form its save keys
 // need: the side, the group, unit and vehicle by their network ids, the
 // turret path, whether the role leads its group, the player who holds it,
-// its flags, texts and the unit's life state.
+// its flags, texts and the unit's life state. It is also the message object
+// of its type; its message transfer moves nothing yet.
 #include <cstdint>
 
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 #include "lib/AI/aiTypes.hpp"
+#include "lib/Network/networkMessage.hpp"
 #include "lib/Network/networkObject.hpp"
 
-struct PlayerRole : public NetworkSimpleObject, public SerializeClass {
+class PlayerRole : public NetworkSimpleObject, public SerializeClass {
+public:
   // The player of a role that no player holds.
   static constexpr int32_t AIPlayer = 1;
   // Flag bits: the role is locked.
@@ -35,4 +38,7 @@ struct PlayerRole : public NetworkSimpleObject, public SerializeClass {
   // "lifeState" (default alive). A failed key writes its statement and
   // stops. A loaded role is held by no player (AIPlayer).
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+
+  int32_t GetNMType(int32_t) const override { return NMTPlayerRole; }
+  int32_t TransferMsg(NetworkMessageContext &) override { return TMBadMessage; }
 };

@@ -16,6 +16,7 @@
 #include "lib/AI/aiWaypointMessages.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Mission/markerMessages.hpp"
+#include "lib/Network/playerRole.hpp"
 #include "lib/Network/messageObjects.hpp"
 #include "lib/Network/networkVariables.hpp"
 #include "lib/Network/unitRequestMessages.hpp"
@@ -63,6 +64,7 @@ std::map<int32_t, std::function<int32_t()>> MsgObjHandBuilt() {
   return {
       {NMTAskForJoinUnits, [=] { return answer(AskForJoinUnitsMessage()); }},
       {NMTVehicleInit, [=] { return answer(VehicleInitMessage()); }},
+      {NMTPlayerRole, [=] { return answer(PlayerRole()); }},
       {NMTMarkerCreate, [=] { return answer(MarkerCreateMessage()); }},
       {NMTMarkerDelete, [=] { return answer(MarkerDeleteMessage()); }},
       {NMTSetFlagCarrier, [=] { return answer(SetFlagCarrierMessage()); }},
