@@ -410,6 +410,16 @@ float NetworkFormatErrorDt(const NetworkMessageFormat &format, const NetworkMess
   });
 }
 
+float NetworkMessage::CalculateError(const NetworkMessage &other) const {
+  const NetworkMessageFormat *format = GetNetworkMessageFormatOf(*this);
+  return format ? NetworkFormatError(*format, *this, other) : 0.0f;
+}
+
+float NetworkMessage::CalculateErrorDt(const NetworkMessage &other, float seconds) const {
+  const NetworkMessageFormat *format = GetNetworkMessageFormatOf(*this);
+  return format ? NetworkFormatErrorDt(*format, *this, other, seconds) : 0.0f;
+}
+
 float NetworkDistanceWeight(const Vector3P &q, const Vector3P &c) {
   if (c.X() == -FLT_MAX) return 1.0f;
   const float d2 = q.Distance2(c);

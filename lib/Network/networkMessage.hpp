@@ -565,9 +565,12 @@ class NetworkMessage : public RefCountSafe {
 public:
   ~NetworkMessage() override = default;
   // The error of this message against an older one of the same type, and
-  // the part that grows with the seconds between them; 0 here.
-  virtual float CalculateError(const NetworkMessage &other) const { return 0.0f; }
-  virtual float CalculateErrorDt(const NetworkMessage &other, float seconds) const { return 0.0f; }
+  // the part that grows with the seconds between them: the walk over the
+  // error table of the format of this message's type (NetworkFormatError,
+  // NetworkFormatErrorDt); 0 for a data class of no type. A data class
+  // overrides them only to weigh what the table cannot (nested messages).
+  virtual float CalculateError(const NetworkMessage &other) const;
+  virtual float CalculateErrorDt(const NetworkMessage &other, float seconds) const;
   // Whether the message may be kept in a save game. The update messages of
   // objects and entities answer false.
   virtual bool CanBeSaved() const { return true; }
@@ -943,6 +946,9 @@ int InitMsgFormats();
 // type whose data class is not registered), null for a code outside the
 // table.
 const NetworkMessageFormat *GetNetworkMessageFormat(int32_t type);
+// The format of the type whose data class the message is of; null for a
+// class of no type, or of two.
+const NetworkMessageFormat *GetNetworkMessageFormatOf(const NetworkMessage &message);
 // A new message of the type's data class with every item at its default;
 // null for a type without a data class, silently, and for a failed
 // allocation. A code outside 0 to NMTN - 1 writes "Unregistered message
