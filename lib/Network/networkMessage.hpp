@@ -688,11 +688,13 @@ private:
 };
 
 // The interface the message layer reaches an endpoint through: the format
-// of a message type, and the network object of an id (null when the
-// endpoint knows none).
+// of a message type (two operations that answer alike, for a constant
+// endpoint and for one that may change), and the network object of an id
+// (null when the endpoint knows none).
 class INetworkComponent {
 public:
   virtual ~INetworkComponent() = default;
+  virtual const NetworkMessageFormat *GetFormat(int32_t type) = 0;
   virtual const NetworkMessageFormat *GetFormat(int32_t type) const = 0;
   virtual NetworkObject *GetObject(const NetworkId &id) const = 0;
 };
