@@ -599,6 +599,10 @@ constexpr int NetworkMessageSerializeCheckLine = 100;
 // Said when a message that may not be saved is asked into an archive.
 constexpr const char *NetworkMessageNotSerializable = "Only selected NetworkMessages can be serialized!";
 
+// What an error type adds for two values of one data type, before the
+// item's coefficient.
+using NetworkErrorRule = float (*)(const void *a, const void *b);
+
 // One item of a format: its name, specs (data type, compression, default)
 // and bound member. A fresh item has the type -1 and no member.
 struct NetworkFormatItem {
@@ -608,6 +612,10 @@ struct NetworkFormatItem {
   NetworkValue defaultValue;
   int32_t errorType = NetworkErrorType::None;
   float errorCoef = 0.0f;
+  // What the error type adds for two values of the data type (before the
+  // coefficient), chosen when the item is added; null when it adds nothing
+  // to NetworkFormatError.
+  NetworkErrorRule errorRule = nullptr;
   // The message type of the nested messages of an NDTObject,
   // NDTObjectOrNull or NDTObjectArray item; 0 for the other data types.
   int32_t nestedType = 0;
@@ -882,6 +890,11 @@ public:
 // ETAbsDifOverTime adds nothing here). Items unbound in either message add
 // nothing.
 float NetworkFormatError(const NetworkMessageFormat &format, const NetworkMessage &a, const NetworkMessage &b);
+// What an item of the error type and data type adds before its
+// coefficient (the rule NetworkFormatError applies); null for a pair that
+// adds nothing there (ETNone, ETAbsDifOverTime, a data type the rule does
+// not take).
+NetworkErrorRule NetworkErrorRuleOf(int32_t errorType, int32_t dataType);
 // The part of the error that grows with the seconds dt between the two
 // messages: c times the distance of the two vectors times dt over the
 // ETAbsDifOverTime items.
