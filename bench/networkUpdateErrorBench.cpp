@@ -1,7 +1,8 @@
 // One million update errors of a 20-item message (10 floats with the
 // absolute difference, 5 vectors with the distance, 5 ints compared for
 // inequality) through the format's error table, beside a hand-written sum
-// over a plain structure of the same values.
+// over a plain structure of the same values, and beside the least the walk
+// must do per item.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -82,6 +83,33 @@ void BM_UpdateErrorThroughTheFormat(benchmark::State &state) {
   for (auto _ : state) benchmark::DoNotOptimize(NetworkFormatError(format, a, b));
 }
 BENCHMARK(BM_UpdateErrorThroughTheFormat)->Iterations(NuebPairs);
+
+// The least a walk over a format must do per item: reach both values
+// through a type-erased binding (here a plain function, cheaper than the
+// format's) and apply the item's rule with its coefficient: three indirect
+// calls per item, with no check and no loop over the format's items.
+void BM_UpdateErrorFloorOfTheWalk(benchmark::State &state) {
+  const NetworkMessageFormat format = NuebFormat();
+  NetworkErrorRule rules[20];
+  float coefs[20];
+  void *(*const members[20])(NetworkMessage &) = {
+      NuebFloat<0>,  NuebFloat<1>,  NuebFloat<2>,  NuebFloat<3>,  NuebFloat<4>,  NuebFloat<5>,  NuebFloat<6>,
+      NuebFloat<7>,  NuebFloat<8>,  NuebFloat<9>,  NuebVector<0>, NuebVector<1>, NuebVector<2>, NuebVector<3>,
+      NuebVector<4>, NuebInt<0>,    NuebInt<1>,    NuebInt<2>,    NuebInt<3>,    NuebInt<4>};
+  for (int k = 0; k < 20; ++k) {
+    rules[k] = format[k].errorRule;
+    coefs[k] = format[k].errorCoef;
+  }
+  NuebMessage a, b;
+  NuebFill(a, b);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(&a);
+    float sum = 0.0f;
+    for (int k = 0; k < 20; ++k) sum += coefs[k] * rules[k](members[k](a), members[k](b));
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_UpdateErrorFloorOfTheWalk)->Iterations(NuebPairs);
 
 void BM_UpdateErrorHandWritten(benchmark::State &state) {
   NuebMessage a, b;

@@ -129,24 +129,6 @@ void CreateAIGroupFormat(int32_t messageClass, NetworkMessageFormat &format) {
   }
 }
 
-float NetworkMessageUpdateAIGroup::CalculateError(const NetworkMessage &other) const {
-  const auto *old = dynamic_cast<const NetworkMessageUpdateAIGroup *>(&other);
-  if (!old) return 0.0f;
-  float error = 0.0f;
-  error += GrpMsgDiffers(mainSubgroup != old->mainSubgroup, RefError);
-  error += GrpMsgDiffers(leader != old->leader, RefError);
-  error += GrpMsgDiffers(semaphore != old->semaphore, StateError);
-  error += GrpMsgDiffers(combatModeMinor != old->combatModeMinor, StateError);
-  error += CountError * float(std::llabs(int64_t(enemiesDetected) - int64_t(old->enemiesDetected)));
-  error += CountError * float(std::llabs(int64_t(unknownsDetected) - int64_t(old->unknownsDetected)));
-  error += CourageError * std::fabs(forceCourage - old->forceCourage);
-  error += CourageError * std::fabs(courage - old->courage);
-  error += GrpMsgDiffers(flee != old->flee, StateError);
-  error += GrpMsgDiffers(waypointIndex != old->waypointIndex, StateError);
-  error += GrpMsgDiffers(attackEnabled != old->attackEnabled, StateError);
-  return error;
-}
-
 // ---- the group ----
 
 int32_t AIGroup::GetNMType(int32_t messageClass) const {

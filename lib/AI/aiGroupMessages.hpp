@@ -47,8 +47,6 @@ public:
   static void BindMembers(NetworkMessageFormat &format);
   size_t GetSize() const override { return sizeof(NetworkMessageUpdateAIGroup); }
   bool CanBeSaved() const override { return false; }
-  // The weighted differences of every item against another update.
-  float CalculateError(const NetworkMessage &other) const override;
 
   NetworkId mainSubgroup;
   NetworkId leader;

@@ -98,40 +98,19 @@ float HeliXferDifference(const float (&a)[HeliXferPositionCount], const float (&
 // ---- the messages ----
 
 float NetworkMessageUpdateHelicopter::CalculateError(const NetworkMessage &other) const {
-  float error = NetworkMessageUpdateTransport::CalculateError(other);
-  const auto *old = dynamic_cast<const NetworkMessageUpdateHelicopter *>(&other);
-  if (!old) {
+  const float error = NetworkMessageUpdateTransport::CalculateError(other);
+  if (!dynamic_cast<const NetworkMessageUpdateHelicopter *>(&other))
     FailedAssertion(HelicopterTransferSource::MessageFile, HelicopterTransferSource::MessageUpdateLine,
                     HelicopterTransferSource::MessageUpdateExpression);
-    return error;
-  }
-  error += HeliXferWishError * std::fabs(rotorSpeedWanted - old->rotorSpeedWanted);
-  if (state != old->state) error += HeliXferStateError;
-  error += HeliXferWishError * std::fabs(pilotHeight - old->pilotHeight);
-  error += HeliXferSpeedError * (pilotSpeed - old->pilotSpeed).Size();
-  if (stopMode != old->stopMode) error += HeliXferStateError;
-  if (stopResult != old->stopResult) error += HeliXferStateError;
-  error += HeliXferStopPositionError * (stopPosition - old->stopPosition).Size();
-  if (pilotSpeedHelper != old->pilotSpeedHelper) error += HeliXferHelperError;
-  if (pilotHeightHelper != old->pilotHeightHelper) error += HeliXferHelperError;
-  if (pilotDirHelper != old->pilotDirHelper) error += HeliXferHelperError;
-  if (pilotGear != old->pilotGear) error += HeliXferStateError;
-  if (hoveringAutopilot != old->hoveringAutopilot) error += HeliXferStateError;
   return error;
 }
 
 float NetworkMessageUpdatePositionHelicopter::CalculateError(const NetworkMessage &other) const {
   const float error = NetworkMessageUpdatePositionVehicle::CalculateError(other);
-  const auto *old = dynamic_cast<const NetworkMessageUpdatePositionHelicopter *>(&other);
-  if (!old) {
+  if (!dynamic_cast<const NetworkMessageUpdatePositionHelicopter *>(&other))
     FailedAssertion(HelicopterTransferSource::MessageFile, HelicopterTransferSource::MessagePositionLine,
                     HelicopterTransferSource::MessagePositionExpression);
-    return error;
-  }
-  float mine[HeliXferPositionCount], theirs[HeliXferPositionCount];
-  HeliXferPositionValues(*this, mine);
-  HeliXferPositionValues(*old, theirs);
-  return error + HeliXferWishError * HeliXferDifference(mine, theirs);
+  return error;
 }
 
 // ---- formats ----

@@ -55,12 +55,8 @@ public:
 // assistance.
 class NetworkMessageUpdateHelicopter : public NetworkMessageUpdateTransport {
 public:
-  // The crewed vehicle's error, + 10 x |rotorSpeedWanted difference|,
-  // + 100 for state, stopMode, stopResult, pilotGear and hoveringAutopilot
-  // each, + 10 x |pilotHeight difference|, + the distance of the pilotSpeed
-  // vectors, + 0.1 x the distance of the stop positions, + 10 for each
-  // autopilot switch that differs. A message of another class is reported
-  // and only the base part counts.
+  // The walk over the format's error table; a message of another class
+  // is reported, and only the items of the classes both share count.
   float CalculateError(const NetworkMessage &other) const override;
   size_t GetSize() const override { return sizeof(*this); }
 
@@ -84,9 +80,8 @@ public:
 // control wishes.
 class NetworkMessageUpdatePositionHelicopter : public NetworkMessageUpdatePositionVehicle {
 public:
-  // The entity position error, + 10 x the sum of the differences of the
-  // nine wishes. A message of another class is reported and only the base
-  // part counts.
+  // The walk over the format's error table; a message of another class
+  // is reported, and only the items of the classes both share count.
   float CalculateError(const NetworkMessage &other) const override;
   size_t GetSize() const override { return sizeof(*this); }
 

@@ -582,11 +582,8 @@ void NetworkMessageUpdateParachute::BindMembers(NetworkMessageFormat &format) {
 
 float NetworkMessageUpdateParachute::CalculateError(const NetworkMessage &other) const {
   const float error = NetworkMessageUpdateTransport::CalculateError(other);
-  const auto *old = dynamic_cast<const NetworkMessageUpdateParachute *>(&other);
-  if (!old) {
+  if (!dynamic_cast<const NetworkMessageUpdateParachute *>(&other))
     FailedAssertion(ParachuteSource::File, ParachuteSource::ErrorLine,
                     "dynamic_cast<const NetworkMessageUpdateParachute *>(&other)");
-    return error;
-  }
-  return error + ParachuteFall::BackRotorError * std::fabs(backRotorWanted - old->backRotorWanted);
+  return error;
 }

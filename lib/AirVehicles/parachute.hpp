@@ -247,8 +247,8 @@ class NetworkMessageUpdateParachute : public NetworkMessageUpdateTransport {
 public:
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  // The crewed vehicle's error + 10 x the difference of backRotorWanted. A
-  // message of another class is reported and only the base part counts.
+  // The walk over the format's error table; a message of another class
+  // is reported, and only the items of the classes both share count.
   float CalculateError(const NetworkMessage &other) const override;
   size_t GetSize() const override { return sizeof(*this); }
 

@@ -75,23 +75,6 @@ float SeaGullNetUpdateError(const Vector3P &speedA, float headingA, float height
 
 // ---- the messages ----
 
-float NetworkMessageUpdateSeagull::CalculateError(const NetworkMessage &other) const {
-  const float error = NetworkMessageUpdateVehicle::CalculateError(other);
-  const auto *old = dynamic_cast<const NetworkMessageUpdateSeagull *>(&other);
-  if (!old) return error;
-  return error + SeaGullNetUpdateError(pilotSpeed, pilotHeading, pilotHeight, state, old->pilotSpeed,
-                                       old->pilotHeading, old->pilotHeight, old->state);
-}
-
-float NetworkMessageUpdatePositionSeagull::CalculateError(const NetworkMessage &other) const {
-  const float error = NetworkMessageUpdatePositionVehicle::CalculateError(other);
-  const auto *old = dynamic_cast<const NetworkMessageUpdatePositionSeagull *>(&other);
-  if (!old) return error;
-  float sum = 0.0f;
-  for (const SeaGullNetWish &wish : SeaGullNetWishes) sum += std::fabs(this->*wish.item - old->*wish.item);
-  return error + SeaGullNetWishError * sum;
-}
-
 // ---- formats ----
 
 void SeaGullAuto::DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format) {

@@ -38,11 +38,6 @@ public:
 // steering state.
 class NetworkMessageUpdateSeagull : public NetworkMessageUpdateVehicle {
 public:
-  // The entity update's error, + the distance of the pilotSpeed vectors,
-  // + 10 x |pilotHeading difference| + 10 x |pilotHeight difference|, + 100
-  // when state differs. Against a message of another class only the base
-  // part counts.
-  float CalculateError(const NetworkMessage &other) const override;
   size_t GetSize() const override { return sizeof(*this); }
 
   Vector3P pilotSpeed{0, 0, 0};
@@ -56,10 +51,6 @@ public:
 // actuator values.
 class NetworkMessageUpdatePositionSeagull : public NetworkMessageUpdatePositionVehicle {
 public:
-  // The entity position error, + 10 x the sum of the differences of the six
-  // wanted values. Against a message of another class only the base part
-  // counts.
-  float CalculateError(const NetworkMessage &other) const override;
   size_t GetSize() const override { return sizeof(*this); }
 
   float rpmWanted = 0.0f;

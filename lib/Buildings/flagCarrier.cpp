@@ -107,18 +107,6 @@ void NetworkMessageUpdateFlag::BindMembers(NetworkMessageFormat &format) {
   format.SetItemOffset("flagSide", &NetworkMessageUpdateFlag::flagSide);
 }
 
-float NetworkMessageUpdateFlag::CalculateError(const NetworkMessage &other) const {
-  float error = NetworkMessageUpdateVehicleAI::CalculateError(other);
-  const auto *old = dynamic_cast<const NetworkMessageUpdateFlag *>(&other);
-  if (!old) return error;
-  if (!(flagOwner == old->flagOwner)) error += FlagCarrier::FlagItemError;
-  if (!(flagOwnerWanted == old->flagOwnerWanted)) error += FlagCarrier::FlagItemError;
-  if (stricmp(flagTexture.Data() ? flagTexture.Data() : "", old->flagTexture.Data() ? old->flagTexture.Data() : "") != 0)
-    error += FlagCarrier::FlagItemError;
-  if (flagSide != old->flagSide) error += FlagCarrier::FlagItemError;
-  return error;
-}
-
 // ---- pole ----
 
 FlagCarrier::FlagCarrier(EntityAIType *type, bool fullCreate) : EntityAI(type, fullCreate) {

@@ -47,9 +47,6 @@ class NetworkMessageUpdateFlag : public NetworkMessageUpdateVehicleAI {
 public:
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  // The AI entity update's error + 100 for each of the four items that
-  // differ (the texture names compared without case).
-  float CalculateError(const NetworkMessage &other) const override;
 
   NetworkId flagOwner;
   NetworkId flagOwnerWanted;

@@ -43,13 +43,6 @@ const NetworkMessageMagazine *AINetMagazineOf(const NetworkNestedMessage &nested
 
 InGameUI *AINetUI() { return GWorld ? dynamic_cast<InGameUI *>(GWorld->GetInGameUI()) : nullptr; }
 
-float AINetWeaponNamesError(const AutoArray<RString> &a, const AutoArray<RString> &b) {
-  if (a.Size() != b.Size()) return AINetItemError;
-  for (int i = 0; i < a.Size(); ++i)
-    if (!AINetSameName(a[i], b[i])) return AINetItemError;
-  return 0.0f;
-}
-
 } // namespace
 
 // ---- data classes ----
@@ -81,16 +74,16 @@ void NetworkMessageUpdateVehicleAI::BindMembers(NetworkMessageFormat &format) {
   format.SetItemOffset("supply", &NetworkMessageUpdateVehicleAI::supply);
 }
 
+// The error table weighs no nested message: the supply store adds its own
+// error to the walk over the format.
 float NetworkMessageUpdateVehicleAI::CalculateError(const NetworkMessage &other) const {
-  float error = NetworkMessageUpdateVehicle::CalculateError(other);
+  const float error = NetworkMessage::CalculateError(other);
   const auto *old = dynamic_cast<const NetworkMessageUpdateVehicleAI *>(&other);
-  if (!old) return error;
-  if (pilotLight != old->pilotLight) error += AINetLightError;
-  return error + NestedMessageError(supply, old->supply);
+  return old ? error + NestedMessageError(supply, old->supply) : error;
 }
 
 float NetworkMessageUpdateVehicleAI::CalculateErrorDt(const NetworkMessage &other, float seconds) const {
-  float error = NetworkMessageUpdateVehicle::CalculateErrorDt(other, seconds);
+  const float error = NetworkMessage::CalculateErrorDt(other, seconds);
   const auto *old = dynamic_cast<const NetworkMessageUpdateVehicleAI *>(&other);
   return old ? error + NestedMessageErrorDt(supply, old->supply, seconds) : error;
 }
@@ -108,12 +101,11 @@ void NetworkMessageUpdateVehicleAIFull::BindMembers(NetworkMessageFormat &format
   format.SetItemOffset("weapons", &NetworkMessageUpdateVehicleAIFull::weapons);
 }
 
+// The nested weapons state adds its own error as the supply store does.
 float NetworkMessageUpdateVehicleAIFull::CalculateError(const NetworkMessage &other) const {
-  float error = NetworkMessageUpdateVehicleAI::CalculateError(other);
+  const float error = NetworkMessageUpdateVehicleAI::CalculateError(other);
   const auto *old = dynamic_cast<const NetworkMessageUpdateVehicleAIFull *>(&other);
-  if (!old) return error;
-  if (!(fireTarget == old->fireTarget)) error += AINetItemError;
-  return error + NestedMessageError(weapons, old->weapons);
+  return old ? error + NestedMessageError(weapons, old->weapons) : error;
 }
 
 float NetworkMessageUpdateVehicleAIFull::CalculateErrorDt(const NetworkMessage &other, float seconds) const {
@@ -132,13 +124,6 @@ void NetworkMessageUpdateDamageVehicleAI::BindMembers(NetworkMessageFormat &form
   format.SetItemOffset("isDead", &NetworkMessageUpdateDamageVehicleAI::isDead);
 }
 
-float NetworkMessageUpdateDamageVehicleAI::CalculateError(const NetworkMessage &other) const {
-  float error = NetworkMessageUpdateDamageVehicle::CalculateError(other);
-  const auto *old = dynamic_cast<const NetworkMessageUpdateDamageVehicleAI *>(&other);
-  if (old && isDead != old->isDead) error += AINetDeadError;
-  return error;
-}
-
 void NetworkMessageUpdateEntityAIWeapons::DefineMessageFormat(int32_t, NetworkMessageFormat &format) {
   format.Add("initialUpdate", NDTBool, NCTNone, false, NetworkErrorType::None, 0.0f);
   format.Add("currentWeapon", NDTInteger, NCTDefault, int32_t(0), NetworkErrorType::NotEqual, AINetItemError);
@@ -153,41 +138,6 @@ void NetworkMessageUpdateEntityAIWeapons::DefineMessageFormat(int32_t, NetworkMe
   format.SetItemOffset("weapons", &NetworkMessageUpdateEntityAIWeapons::weapons);
   format.SetItemOffset("magazines", &NetworkMessageUpdateEntityAIWeapons::magazines);
   format.SetItemOffset("magazineSlots", &NetworkMessageUpdateEntityAIWeapons::magazineSlots);
-}
-
-float NetworkMessageUpdateEntityAIWeapons::CalculateError(const NetworkMessage &other) const {
-  const auto *old = dynamic_cast<const NetworkMessageUpdateEntityAIWeapons *>(&other);
-  if (!old) return 0.0f;
-  float error = 0.0f;
-  if (currentWeapon != old->currentWeapon) error += AINetItemError;
-  error += AINetWeaponNamesError(weapons, old->weapons);
-  if (magazines.Size() != old->magazines.Size()) {
-    error += AINetItemError;
-  } else {
-    float ammo = 0.0f;
-    bool differ = false;
-    for (int i = 0; i < magazines.Size() && !differ; ++i) {
-      const NetworkMessageMagazine *a = AINetMagazineOf(magazines[i]);
-      const NetworkMessageMagazine *b = AINetMagazineOf(old->magazines[i]);
-      if (!a && !b) continue;
-      if (!a || !b || a->creator != b->creator || a->id != b->id) {
-        differ = true;
-        break;
-      }
-      ammo += std::fabs(float(a->ammo) - float(b->ammo));
-    }
-    error += differ ? AINetItemError : AINetAmmoError * ammo;
-  }
-  if (magazineSlots.Size() != old->magazineSlots.Size()) {
-    error += AINetItemError;
-  } else {
-    for (int i = 0; i < magazineSlots.Size(); ++i)
-      if (magazineSlots[i] != old->magazineSlots[i]) {
-        error += AINetItemError;
-        break;
-      }
-  }
-  return error;
 }
 
 // ---- EntityAI ----

@@ -82,9 +82,6 @@ public:
   // Appends "targetSide" and "animations" after the object update.
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  // The object update's error + 10 x the difference of the animations +
-  // 10000 when targetSide differs.
-  float CalculateError(const NetworkMessage &other) const override;
   size_t GetSize() const override { return sizeof(*this); }
 
   int32_t targetSide = 1;
@@ -100,8 +97,8 @@ public:
   // without a store).
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  // The entity update's error, + 10 when pilotLight differs, + the nested
-  // error of the supply.
+  // The walk over the format's error table (which weighs no nested
+  // message), + the nested error of the supply.
   float CalculateError(const NetworkMessage &other) const override;
   float CalculateErrorDt(const NetworkMessage &other, float seconds) const override;
   size_t GetSize() const override { return sizeof(*this); }
@@ -117,8 +114,7 @@ public:
   // Appends "fireTarget" and "weapons".
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  // The AI update's error, + 100 when fireTarget differs, + the nested
-  // error of the weapons state.
+  // The AI update's error, + the nested error of the weapons state.
   float CalculateError(const NetworkMessage &other) const override;
   float CalculateErrorDt(const NetworkMessage &other, float seconds) const override;
   size_t GetSize() const override { return sizeof(*this); }
@@ -131,8 +127,6 @@ public:
 // then the id of the player that controls it (1: the AI).
 class NetworkMessageUpdateVehicleBrain : public NetworkMessageUpdateVehicleAIFull {
 public:
-  // The base error, + 100 when remotePlayer differs.
-  float CalculateError(const NetworkMessage &other) const override;
   size_t GetSize() const override { return sizeof(*this); }
 
   int32_t remotePlayer = 1;
@@ -145,10 +139,6 @@ class NetworkMessageUpdateEntityAIWeapons : public NetworkMessage {
 public:
   // The five items, with no base.
   static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
-  // 100 for each of: currentWeapon, the weapon names (ignoring case), the
-  // magazine identities (else 0.1 x the sum of the differences of the
-  // rounds), the slots.
-  float CalculateError(const NetworkMessage &other) const override;
 
   bool initialUpdate = false;
   int32_t currentWeapon = 0;
@@ -166,10 +156,6 @@ public:
   // after the object part.
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  // |position| + |direction| + |up| differences, + 10 when prec differs.
-  float CalculateError(const NetworkMessage &other) const override;
-  // seconds x (|speed difference| + |angVelocity difference|).
-  float CalculateErrorDt(const NetworkMessage &other, float seconds) const override;
   // Position updates are sent again, never saved.
   bool CanBeSaved() const override { return false; }
   size_t GetSize() const override { return sizeof(*this); }
@@ -187,8 +173,6 @@ public:
   // Appends "hit" after the object damage items.
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  // The object damage error + 10000 x the difference of the hit arrays.
-  float CalculateError(const NetworkMessage &other) const override;
 
   AutoArray<float> hit;
 
@@ -203,8 +187,6 @@ public:
   // Appends "isDead".
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  // The entity damage error, + 10000 when isDead differs.
-  float CalculateError(const NetworkMessage &other) const override;
 
   bool isDead = false;
 
@@ -220,8 +202,9 @@ public:
   // (error 0.001 x the difference) and "supplying", "alloc" (error 100
   // when they differ).
   static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
-  // 0.001 x the differences of the amounts + 100 for each differing id;
-  // the time adds nothing.
+  // 0.001 x the differences of the amounts + 100 for each differing id,
+  // where two ids of creator 0 count as equal (the walk over the table
+  // compares their numbers too); the time adds nothing.
   float CalculateError(const NetworkMessage &other) const override;
   size_t GetSize() const override { return sizeof(*this); }
 

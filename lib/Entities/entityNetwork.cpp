@@ -52,15 +52,6 @@ void NetworkMessageUpdateVehicle::BindMembers(NetworkMessageFormat &format) {
   format.SetItemOffset("animations", &NetworkMessageUpdateVehicle::animations);
 }
 
-float NetworkMessageUpdateVehicle::CalculateError(const NetworkMessage &other) const {
-  float error = NetworkMessageUpdateObject::CalculateError(other);
-  const auto *old = dynamic_cast<const NetworkMessageUpdateVehicle *>(&other);
-  if (!old) return error;
-  error += 10.0f * NetworkArrayDifference(animations, old->animations);
-  if (targetSide != old->targetSide) error += 10000.0f;
-  return error;
-}
-
 void NetworkMessageUpdatePositionVehicle::CreateFormat(NetworkMessageFormat &format) {
   NetworkMessageNetworkObject::CreateFormat(format);
   format.Add("position", NDTVector, NCTNone, VZero, NetworkErrorType::AbsDif, 1.0f);
@@ -80,23 +71,6 @@ void NetworkMessageUpdatePositionVehicle::BindMembers(NetworkMessageFormat &form
   format.SetItemOffset("prec", &NetworkMessageUpdatePositionVehicle::prec);
 }
 
-float NetworkMessageUpdatePositionVehicle::CalculateError(const NetworkMessage &other) const {
-  const auto *old = dynamic_cast<const NetworkMessageUpdatePositionVehicle *>(&other);
-  if (!old) return 0.0f;
-  float error = 0.0f;
-  error += (position - old->position).Size();
-  error += (orientation.Direction() - old->orientation.Direction()).Size();
-  error += (orientation.DirectionUp() - old->orientation.DirectionUp()).Size();
-  if (prec != old->prec) error += 10.0f;
-  return error;
-}
-
-float NetworkMessageUpdatePositionVehicle::CalculateErrorDt(const NetworkMessage &other, float seconds) const {
-  const auto *old = dynamic_cast<const NetworkMessageUpdatePositionVehicle *>(&other);
-  if (!old) return 0.0f;
-  return seconds * (speed - old->speed).Size() + seconds * (angVelocity - old->angVelocity).Size();
-}
-
 void NetworkMessageUpdateDamageVehicle::CreateFormat(NetworkMessageFormat &format) {
   NetworkMessageUpdateDamageObject::CreateFormat(format);
   format.Add("hit", NDTFloatArray, NCTFloat0To1, AutoArray<float>(), NetworkErrorType::AbsDif, 10000.0f);
@@ -105,13 +79,6 @@ void NetworkMessageUpdateDamageVehicle::CreateFormat(NetworkMessageFormat &forma
 void NetworkMessageUpdateDamageVehicle::BindMembers(NetworkMessageFormat &format) {
   NetworkMessageUpdateDamageObject::BindMembers(format);
   format.SetItemOffset("hit", &NetworkMessageUpdateDamageVehicle::hit);
-}
-
-float NetworkMessageUpdateDamageVehicle::CalculateError(const NetworkMessage &other) const {
-  float error = NetworkMessageUpdateDamageObject::CalculateError(other);
-  const auto *old = dynamic_cast<const NetworkMessageUpdateDamageVehicle *>(&other);
-  if (!old) return error;
-  return error + 10000.0f * NetworkArrayDifference(hit, old->hit);
 }
 
 // ---- helpers ----

@@ -39,13 +39,6 @@ void NetworkMessageUpdateFireplace::BindMembers(NetworkMessageFormat &format) {
   format.SetItemOffset("burning", &NetworkMessageUpdateFireplace::burning);
 }
 
-float NetworkMessageUpdateFireplace::CalculateError(const NetworkMessage &other) const {
-  float error = NetworkMessageUpdateVehicleAI::CalculateError(other);
-  const auto *old = dynamic_cast<const NetworkMessageUpdateFireplace *>(&other);
-  if (old && old->burning != burning) error += BurningErrorCoef;
-  return error;
-}
-
 // ---- the fireplace ----
 
 Fireplace::Fireplace(EntityAIType *type, bool fullCreate) : EntityAI(type, fullCreate) {

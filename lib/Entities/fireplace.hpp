@@ -26,8 +26,6 @@ public:
   static constexpr float BurningErrorCoef = 100.0f;
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  // The AI update's error, + 100 when "burning" differs.
-  float CalculateError(const NetworkMessage &other) const override;
 
   bool burning = false;
 

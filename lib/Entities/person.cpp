@@ -70,12 +70,6 @@ private:
 
 // ---- the brain's update message ----
 
-float NetworkMessageUpdateVehicleBrain::CalculateError(const NetworkMessage &other) const {
-  const float error = NetworkMessageUpdateVehicleAIFull::CalculateError(other);
-  const auto *old = dynamic_cast<const NetworkMessageUpdateVehicleBrain *>(&other);
-  return old && old->remotePlayer != remotePlayer ? error + PersonRemotePlayerError : error;
-}
-
 // ---- construction ----
 
 Person::Person(LODShapeWithShadow *shape, EntityAIType *type, const CreateObjectId &id)

@@ -240,8 +240,9 @@ public:
   // loading), no crew or a remote crew replace the magazines and apply the
   // slots. A received selection outside the slots is stored as none.
   int32_t TransferMsg(NetworkMessageContext &context, EntityAIFull *entity, Object *crew);
-  // The state's error against a weapons message (see the message's own
-  // CalculateError for the rule).
+  // The state's error against a weapons message, by the rules of the
+  // message's error table: 100 each for the weapon, the weapon names, the
+  // magazine identities (else 0.1 x the rounds' differences) and the slots.
   float CalculateError(const NetworkMessageUpdateEntityAIWeapons &message) const;
 
   // ---- the members the weapon code reads and writes ----

@@ -57,15 +57,11 @@ void NetworkMessageUpdateCar::BindMembers(NetworkMessageFormat &format) {
 }
 
 float NetworkMessageUpdateCar::CalculateError(const NetworkMessage &other) const {
-  float error = NetworkMessageUpdateTankOrCar::CalculateError(other);
-  const auto *old = dynamic_cast<const NetworkMessageUpdateCar *>(&other);
-  if (!old) {
+  const float error = NetworkMessageUpdateTankOrCar::CalculateError(other);
+  if (!dynamic_cast<const NetworkMessageUpdateCar *>(&other))
     FailedAssertion(CarMessageSource::MessageFile, CarMessageSource::UpdateMessageLine,
                     CarMessageSource::UpdateMessageExpression);
-    return error;
-  }
-  if (!SamePlateNumber(plateNumber, old->plateNumber)) error += CarMsgItemError;
-  return error + CarMsgItemError * std::fabs(scudState - old->scudState);
+  return error;
 }
 
 // ---- the position update of a car ----
@@ -88,15 +84,10 @@ void NetworkMessageUpdatePositionCar::BindMembers(NetworkMessageFormat &format) 
 
 float NetworkMessageUpdatePositionCar::CalculateError(const NetworkMessage &other) const {
   const float error = NetworkMessageUpdatePositionVehicle::CalculateError(other);
-  const auto *old = dynamic_cast<const NetworkMessageUpdatePositionCar *>(&other);
-  if (!old) {
+  if (!dynamic_cast<const NetworkMessageUpdatePositionCar *>(&other))
     FailedAssertion(CarMessageSource::MessageFile, CarMessageSource::PositionMessageLine,
                     CarMessageSource::PositionMessageExpression);
-    return error;
-  }
-  return error + CarMsgItemError * (std::fabs(rpmWanted - old->rpmWanted) +
-                                    std::fabs(thrustWanted - old->thrustWanted) +
-                                    std::fabs(turnWanted - old->turnWanted));
+  return error;
 }
 
 // ---- the car ----

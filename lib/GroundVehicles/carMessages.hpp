@@ -35,9 +35,8 @@ public:
   // Appends "plateNumber" and "scudState" after the tank-or-car items.
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  // The tank-or-car error, + 10 when the plate texts differ other than in
-  // case, + 10 x |launcher state difference|. A message of another class
-  // is reported and only the base part counts.
+  // The walk over the format's error table; a message of another class
+  // is reported, and only the items of the classes both share count.
   float CalculateError(const NetworkMessage &other) const override;
   size_t GetSize() const override { return sizeof(*this); }
 
@@ -52,9 +51,8 @@ public:
   // position items.
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  // The entity position error, + 10 x the differences of the three wanted
-  // values. A message of another class is reported and only the base part
-  // counts.
+  // The walk over the format's error table; a message of another class
+  // is reported, and only the items of the classes both share count.
   float CalculateError(const NetworkMessage &other) const override;
   size_t GetSize() const override { return sizeof(*this); }
 

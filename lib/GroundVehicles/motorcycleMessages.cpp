@@ -54,16 +54,11 @@ void NetworkMessageUpdateMotorcycle::BindMembers(NetworkMessageFormat &format) {
 }
 
 float NetworkMessageUpdateMotorcycle::CalculateError(const NetworkMessage &other) const {
-  float error = NetworkMessageUpdateTankOrCar::CalculateError(other);
-  const auto *old = dynamic_cast<const NetworkMessageUpdateMotorcycle *>(&other);
-  if (!old) {
+  const float error = NetworkMessageUpdateTankOrCar::CalculateError(other);
+  if (!dynamic_cast<const NetworkMessageUpdateMotorcycle *>(&other))
     FailedAssertion(MotorcycleMessageSource::MessageFile, MotorcycleMessageSource::UpdateMessageLine,
                     MotorcycleMessageSource::UpdateMessageExpression);
-    return error;
-  }
-  if (!SamePlateNumber(plateNumber, old->plateNumber)) error += MotoMsgItemError;
-  return error + MotoMsgItemError * (std::fabs(thrustWanted - old->thrustWanted) +
-                                     std::fabs(turnWanted - old->turnWanted));
+  return error;
 }
 
 // ---- the motorcycle ----

@@ -31,9 +31,8 @@ public:
   // tank-or-car items.
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  // The tank-or-car error, + 10 when the plate texts differ other than in
-  // case, + 10 x the differences of the two wishes. A message of another
-  // class is reported and only the base part counts.
+  // The walk over the format's error table; a message of another class
+  // is reported, and only the items of the classes both share count.
   float CalculateError(const NetworkMessage &other) const override;
   size_t GetSize() const override { return sizeof(*this); }
 

@@ -62,13 +62,10 @@ void NetworkMessageUpdateShip::BindMembers(NetworkMessageFormat &format) {
 
 float NetworkMessageUpdateShip::CalculateError(const NetworkMessage &other) const {
   const float error = NetworkMessageUpdateTankOrCar::CalculateError(other);
-  const auto *old = dynamic_cast<const NetworkMessageUpdateShip *>(&other);
-  if (!old) {
+  if (!dynamic_cast<const NetworkMessageUpdateShip *>(&other))
     FailedAssertion(ShipMessageSource::MessageFile, ShipMessageSource::UpdateMessageLine,
                     ShipMessageSource::UpdateMessageExpression);
-    return error;
-  }
-  return error + ShipMsgSinkError * std::fabs(sink - old->sink);
+  return error;
 }
 
 // ---- the boat ----

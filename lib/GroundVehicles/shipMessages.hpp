@@ -31,8 +31,8 @@ public:
   // and "sink" after the tank-or-car items.
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  // The tank-or-car error + 10 x |sink difference|. A message of another
-  // class is reported and only the base part counts.
+  // The walk over the format's error table; a message of another class
+  // is reported, and only the items of the classes both share count.
   float CalculateError(const NetworkMessage &other) const override;
   size_t GetSize() const override { return sizeof(*this); }
 

@@ -57,15 +57,10 @@ void NetworkMessageUpdatePositionTank::BindMembers(NetworkMessageFormat &format)
 
 float NetworkMessageUpdatePositionTank::CalculateError(const NetworkMessage &other) const {
   const float error = NetworkMessageUpdatePositionVehicle::CalculateError(other);
-  const auto *old = dynamic_cast<const NetworkMessageUpdatePositionTank *>(&other);
-  if (!old) {
+  if (!dynamic_cast<const NetworkMessageUpdatePositionTank *>(&other))
     FailedAssertion(TankMessageSource::MessageFile, TankMessageSource::PositionMessageLine,
                     TankMessageSource::PositionMessageExpression);
-    return error;
-  }
-  return error + TankMsgWantedError * (std::fabs(rpmWanted - old->rpmWanted) +
-                                       std::fabs(thrustLWanted - old->thrustLWanted) +
-                                       std::fabs(thrustRWanted - old->thrustRWanted));
+  return error;
 }
 
 // ---- the tank-or-car ----

@@ -39,9 +39,8 @@ public:
   // entity's position items.
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  // The entity position error, + 10 x the differences of the three wanted
-  // values. A message of another class is reported and only the base part
-  // counts.
+  // The walk over the format's error table; a message of another class
+  // is reported, and only the items of the classes both share count.
   float CalculateError(const NetworkMessage &other) const override;
   size_t GetSize() const override { return sizeof(*this); }
 

@@ -49,16 +49,27 @@ struct NetworkDeferredMessage {
 // The answer of a send the transport refused (E_FAIL).
 constexpr int32_t NetworkSendFailed = int32_t(0x80004005u);
 
+class NetworkManager;
+
 class NetworkComponent : public INetworkComponent {
 public:
-  NetworkComponent() = default;
+  // An endpoint of the network manager that owns it (none for an endpoint
+  // by itself), with no deferred message.
+  explicit NetworkComponent(NetworkManager *parent = nullptr) : _parent(parent) {}
   NetworkComponent(const NetworkComponent &) = delete;
   NetworkComponent &operator=(const NetworkComponent &) = delete;
   ~NetworkComponent() override = default;
 
   // The format this endpoint encodes and decodes a message type with: the
-  // table's entry for 0 to NMTN - 1, none for other codes.
+  // table's entry for 0 to NMTN - 1, none for other codes. The twin for an
+  // endpoint that may change answers what the constant one answers, so an
+  // endpoint overrides the constant one only.
   const NetworkMessageFormat *GetFormat(int32_t type) const override;
+  const NetworkMessageFormat *GetFormat(int32_t type) override {
+    return static_cast<const NetworkComponent *>(this)->GetFormat(type);
+  }
+  // The network manager that owns the endpoint; null for none.
+  NetworkManager *GetParent() const { return _parent; }
   // The network object of an id; the base knows none.
   NetworkObject *GetObject(const NetworkId &id) const override { return nullptr; }
   // The handler of every received message (and of every deferred one).
@@ -173,6 +184,7 @@ private:
   // type has no format.
   enum class ReceiveResult { Read, Broken, NoFormat };
   ReceiveResult ReceiveOne(int32_t from, NetworkMessageRaw &raw, int32_t type, int32_t time);
+  NetworkManager *_parent = nullptr;
   int _decodeDepth = 0;
   int _encodeDepth = 0;
   AutoArray<NetworkDeferredMessage> _deferred;

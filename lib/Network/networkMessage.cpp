@@ -157,6 +157,7 @@ int NetworkMessageFormat::Add(const char *name, NetworkDataType type, NetworkCom
   item.defaultValue = EmptyNetworkValue(type);
   item.errorType = errorType;
   item.errorCoef = errorCoef;
+  item.errorRule = NetworkErrorRuleOf(errorType, type);
   _items.Add(item);
   const int index = _items.Size() - 1;
   _errors.Add(NetworkFormatErrorInfo{});
@@ -359,22 +360,24 @@ float NetErrMagazines(const AutoArray<NetworkNestedMessage> &a, const AutoArray<
   return 0.1f * ammo;
 }
 
-float NetErrItem(const NetworkFormatItem &item, const void *a, const void *b) {
-  switch (item.errorType) {
-  case NetworkErrorType::NotEqual: return NetErrDiffer(item.type, a, b) ? 1.0f : 0.0f;
-  case NetworkErrorType::AbsDif: return NetErrAbsDif(item.type, a, b);
-  case NetworkErrorType::NotEqualCount:
-    if (item.type != NDTRefArray) return 0.0f;
-    return NetErrNotEqualCount(NetErrAs<AutoArray<NetworkId>>(a), NetErrAs<AutoArray<NetworkId>>(b));
-  case NetworkErrorType::MissingCount:
-    if (item.type != NDTRefArray) return 0.0f;
-    return NetErrMissingCount(NetErrAs<AutoArray<NetworkId>>(a), NetErrAs<AutoArray<NetworkId>>(b));
-  case NetworkErrorType::Magazines:
-    if (item.type != NDTObjectArray) return 0.0f;
-    return NetErrMagazines(NetErrAs<AutoArray<NetworkNestedMessage>>(a),
-                           NetErrAs<AutoArray<NetworkNestedMessage>>(b));
-  default: return 0.0f;
-  }
+// One rule for one data type, the data type fixed so that the dispatch
+// happens once, when the item is added.
+template <int32_t Type>
+float NetErrRuleNotEqual(const void *a, const void *b) {
+  return NetErrDiffer(Type, a, b) ? 1.0f : 0.0f;
+}
+template <int32_t Type>
+float NetErrRuleAbsDif(const void *a, const void *b) {
+  return NetErrAbsDif(Type, a, b);
+}
+float NetErrRuleNotEqualCount(const void *a, const void *b) {
+  return NetErrNotEqualCount(NetErrAs<AutoArray<NetworkId>>(a), NetErrAs<AutoArray<NetworkId>>(b));
+}
+float NetErrRuleMissingCount(const void *a, const void *b) {
+  return NetErrMissingCount(NetErrAs<AutoArray<NetworkId>>(a), NetErrAs<AutoArray<NetworkId>>(b));
+}
+float NetErrRuleMagazines(const void *a, const void *b) {
+  return NetErrMagazines(NetErrAs<AutoArray<NetworkNestedMessage>>(a), NetErrAs<AutoArray<NetworkNestedMessage>>(b));
 }
 
 // Sums add(item, value in a, value in b) over the items bound in both.
@@ -395,10 +398,54 @@ float NetErrSum(const NetworkMessageFormat &format, const NetworkMessage &a, con
 
 } // namespace
 
+NetworkErrorRule NetworkErrorRuleOf(int32_t errorType, int32_t dataType) {
+  switch (errorType) {
+  case NetworkErrorType::NotEqual:
+    switch (dataType) {
+    case NDTBool: return NetErrRuleNotEqual<NDTBool>;
+    case NDTInteger: return NetErrRuleNotEqual<NDTInteger>;
+    case NDTInt64: return NetErrRuleNotEqual<NDTInt64>;
+    case NDTFloat: return NetErrRuleNotEqual<NDTFloat>;
+    case NDTString: return NetErrRuleNotEqual<NDTString>;
+    case NDTTime: return NetErrRuleNotEqual<NDTTime>;
+    case NDTVector: return NetErrRuleNotEqual<NDTVector>;
+    case NDTRef: return NetErrRuleNotEqual<NDTRef>;
+    case NDTBoolArray: return NetErrRuleNotEqual<NDTBoolArray>;
+    case NDTIntArray: return NetErrRuleNotEqual<NDTIntArray>;
+    case NDTFloatArray: return NetErrRuleNotEqual<NDTFloatArray>;
+    case NDTInt64Array: return NetErrRuleNotEqual<NDTInt64Array>;
+    case NDTRefArray: return NetErrRuleNotEqual<NDTRefArray>;
+    case NDTStringArray: return NetErrRuleNotEqual<NDTStringArray>;
+    default: return nullptr;
+    }
+  case NetworkErrorType::AbsDif:
+    switch (dataType) {
+    case NDTInteger: return NetErrRuleAbsDif<NDTInteger>;
+    case NDTFloat: return NetErrRuleAbsDif<NDTFloat>;
+    case NDTVector: return NetErrRuleAbsDif<NDTVector>;
+    case NDTMatrix: return NetErrRuleAbsDif<NDTMatrix>;
+    case NDTFloatArray: return NetErrRuleAbsDif<NDTFloatArray>;
+    default: return nullptr;
+    }
+  case NetworkErrorType::NotEqualCount: return dataType == NDTRefArray ? NetErrRuleNotEqualCount : nullptr;
+  case NetworkErrorType::MissingCount: return dataType == NDTRefArray ? NetErrRuleMissingCount : nullptr;
+  case NetworkErrorType::Magazines: return dataType == NDTObjectArray ? NetErrRuleMagazines : nullptr;
+  default: return nullptr;
+  }
+}
+
 float NetworkFormatError(const NetworkMessageFormat &format, const NetworkMessage &a, const NetworkMessage &b) {
-  return NetErrSum(format, a, b, [](const NetworkFormatItem &item, const void *va, const void *vb) {
-    return item.errorCoef * NetErrItem(item, va, vb);
-  });
+  auto &x = const_cast<NetworkMessage &>(a);
+  auto &y = const_cast<NetworkMessage &>(b);
+  float sum = 0.0f;
+  for (int i = 0; i < format.Size(); ++i) {
+    const NetworkFormatItem &item = format[i];
+    if (!item.errorRule || !item.member) continue;
+    const void *va = item.member(x);
+    const void *vb = item.member(y);
+    if (va && vb) sum += item.errorCoef * item.errorRule(va, vb);
+  }
+  return sum;
 }
 
 float NetworkFormatErrorDt(const NetworkMessageFormat &format, const NetworkMessage &a, const NetworkMessage &b,
@@ -407,6 +454,16 @@ float NetworkFormatErrorDt(const NetworkMessageFormat &format, const NetworkMess
     if (item.errorType != NetworkErrorType::AbsDifOverTime || item.type != NDTVector) return 0.0f;
     return item.errorCoef * NetErrAs<Vector3P>(va).Distance(NetErrAs<Vector3P>(vb)) * dt;
   });
+}
+
+float NetworkMessage::CalculateError(const NetworkMessage &other) const {
+  const NetworkMessageFormat *format = GetNetworkMessageFormatOf(*this);
+  return format ? NetworkFormatError(*format, *this, other) : 0.0f;
+}
+
+float NetworkMessage::CalculateErrorDt(const NetworkMessage &other, float seconds) const {
+  const NetworkMessageFormat *format = GetNetworkMessageFormatOf(*this);
+  return format ? NetworkFormatErrorDt(*format, *this, other, seconds) : 0.0f;
 }
 
 float NetworkDistanceWeight(const Vector3P &q, const Vector3P &c) {

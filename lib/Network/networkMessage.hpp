@@ -589,9 +589,12 @@ class NetworkMessage : public RefCountSafe {
 public:
   ~NetworkMessage() override = default;
   // The error of this message against an older one of the same type, and
-  // the part that grows with the seconds between them; 0 here.
-  virtual float CalculateError(const NetworkMessage &other) const { return 0.0f; }
-  virtual float CalculateErrorDt(const NetworkMessage &other, float seconds) const { return 0.0f; }
+  // the part that grows with the seconds between them: the walk over the
+  // error table of the format of this message's type (NetworkFormatError,
+  // NetworkFormatErrorDt); 0 for a data class of no type. A data class
+  // overrides them only to weigh what the table cannot (nested messages).
+  virtual float CalculateError(const NetworkMessage &other) const;
+  virtual float CalculateErrorDt(const NetworkMessage &other, float seconds) const;
   // Whether the message may be kept in a save game: only the data classes
   // of the lasting changes (NetworkSavedBodies) and the messages they nest
   // answer true.
@@ -625,6 +628,10 @@ constexpr int NetworkMessageSerializeCheckLine = 100;
 // Said when a message that may not be saved is asked into an archive.
 constexpr const char *NetworkMessageNotSerializable = "Only selected NetworkMessages can be serialized!";
 
+// What an error type adds for two values of one data type, before the
+// item's coefficient.
+using NetworkErrorRule = float (*)(const void *a, const void *b);
+
 // One item of a format: its name, specs (data type, compression, default)
 // and bound member. A fresh item has the type -1 and no member.
 struct NetworkFormatItem {
@@ -634,6 +641,10 @@ struct NetworkFormatItem {
   NetworkValue defaultValue;
   int32_t errorType = NetworkErrorType::None;
   float errorCoef = 0.0f;
+  // What the error type adds for two values of the data type (before the
+  // coefficient), chosen when the item is added; null when it adds nothing
+  // to NetworkFormatError.
+  NetworkErrorRule errorRule = nullptr;
   // The message type of the nested messages of an NDTObject,
   // NDTObjectOrNull or NDTObjectArray item; 0 for the other data types.
   int32_t nestedType = 0;
@@ -714,11 +725,13 @@ private:
 };
 
 // The interface the message layer reaches an endpoint through: the format
-// of a message type, and the network object of an id (null when the
-// endpoint knows none).
+// of a message type (two operations that answer alike, for a constant
+// endpoint and for one that may change), and the network object of an id
+// (null when the endpoint knows none).
 class INetworkComponent {
 public:
   virtual ~INetworkComponent() = default;
+  virtual const NetworkMessageFormat *GetFormat(int32_t type) = 0;
   virtual const NetworkMessageFormat *GetFormat(int32_t type) const = 0;
   virtual NetworkObject *GetObject(const NetworkId &id) const = 0;
   // The AI brain (unit) of an id; none unless the endpoint keeps them.
@@ -976,6 +989,11 @@ public:
 // ETAbsDifOverTime adds nothing here). Items unbound in either message add
 // nothing.
 float NetworkFormatError(const NetworkMessageFormat &format, const NetworkMessage &a, const NetworkMessage &b);
+// What an item of the error type and data type adds before its
+// coefficient (the rule NetworkFormatError applies); null for a pair that
+// adds nothing there (ETNone, ETAbsDifOverTime, a data type the rule does
+// not take).
+NetworkErrorRule NetworkErrorRuleOf(int32_t errorType, int32_t dataType);
 // The part of the error that grows with the seconds dt between the two
 // messages: c times the distance of the two vectors times dt over the
 // ETAbsDifOverTime items.
@@ -1042,6 +1060,9 @@ int InitMsgFormats();
 // type whose data class is not registered), null for a code outside the
 // table.
 const NetworkMessageFormat *GetNetworkMessageFormat(int32_t type);
+// The format of the type whose data class the message is of; null for a
+// class of no type, or of two.
+const NetworkMessageFormat *GetNetworkMessageFormatOf(const NetworkMessage &message);
 // A new message of the type's data class with every item at its default;
 // null for a type without a data class, silently, and for a failed
 // allocation. A code outside 0 to NMTN - 1 writes "Unregistered message

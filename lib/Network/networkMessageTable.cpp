@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <deque>
 #include <new>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "Es/Framework/appFrame.hpp"
@@ -371,6 +373,8 @@ std::deque<NetworkMessageTypeRow> &RegisteredRows() {
 struct NetworkMessageRegistry {
   const NetworkMessageTypeRow *rows[NMTN] = {};
   NetworkMessageFormat formats[NMTN];
+  // The type of each data class; -1 for a class two types share.
+  std::unordered_map<std::type_index, int32_t> typeOfClass;
   int withFormat = 0;
   bool filled = false;
 
@@ -383,6 +387,10 @@ struct NetworkMessageRegistry {
     }
     if (rows[row.type]) return false;
     rows[row.type] = &row;
+    if (const std::unique_ptr<NetworkMessage> sample = row.create()) {
+      const auto [at, added] = typeOfClass.emplace(std::type_index(typeid(*sample)), row.type);
+      if (!added && at->second != row.type) at->second = -1;
+    }
     return true;
   }
   void Fill(int32_t type) {
@@ -445,6 +453,14 @@ const NetworkMessageFormat *GetNetworkMessageFormat(int32_t type) {
   InitMsgFormats();
   if (type < 0 || type >= NMTN) return nullptr;
   return &Registry().formats[type];
+}
+
+const NetworkMessageFormat *GetNetworkMessageFormatOf(const NetworkMessage &message) {
+  InitMsgFormats();
+  const NetworkMessageRegistry &registry = Registry();
+  const auto found = registry.typeOfClass.find(std::type_index(typeid(message)));
+  if (found == registry.typeOfClass.end() || found->second < 0) return nullptr;
+  return &registry.formats[found->second];
 }
 
 bool HasNetworkMessageClass(int32_t type) {

@@ -40,9 +40,6 @@ public:
   // Appends "isDestroyed" and "dammage" after the object part.
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  // 100 x |dammage difference|, + 10000 when "isDestroyed" differs; 0 for
-  // a message of another class.
-  float CalculateError(const NetworkMessage &other) const override;
 
   bool isDestroyed = false;
   float dammage = 0;

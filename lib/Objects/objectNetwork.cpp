@@ -32,14 +32,6 @@ void NetworkMessageUpdateDamageObject::BindMembers(NetworkMessageFormat &format)
   format.SetItemOffset("dammage", &NetworkMessageUpdateDamageObject::dammage);
 }
 
-float NetworkMessageUpdateDamageObject::CalculateError(const NetworkMessage &other) const {
-  const auto *old = dynamic_cast<const NetworkMessageUpdateDamageObject *>(&other);
-  if (!old) return 0.0f;
-  float error = 100.0f * std::fabs(dammage - old->dammage);
-  if (isDestroyed != old->isDestroyed) error += 10000.0f;
-  return error;
-}
-
 // ---- the object's side ----
 
 int32_t Object::GetNMType(int32_t messageClass) const {

@@ -49,9 +49,6 @@ class NetworkMessageUpdateMine : public NetworkMessageUpdateShot {
 public:
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  // The shot update's error, + 100 when the other is a mine update whose
-  // active flag differs.
-  float CalculateError(const NetworkMessage &other) const override;
   size_t GetSize() const override { return sizeof(*this); }
 
   bool active = true;

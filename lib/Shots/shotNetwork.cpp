@@ -76,13 +76,6 @@ void NetworkMessageUpdateMine::BindMembers(NetworkMessageFormat &format) {
   format.SetItemOffset("active", &NetworkMessageUpdateMine::active);
 }
 
-float NetworkMessageUpdateMine::CalculateError(const NetworkMessage &other) const {
-  float error = NetworkMessageUpdateShot::CalculateError(other);
-  const auto *old = dynamic_cast<const NetworkMessageUpdateMine *>(&other);
-  if (old && old->active != active) error += ShotNetActiveError;
-  return error;
-}
-
 // ---- the shot's side ----
 
 int32_t Shot::GetNMType(int32_t messageClass) const { return ShotNetType(*this, messageClass); }

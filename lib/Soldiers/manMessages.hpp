@@ -24,11 +24,6 @@ constexpr const char *PositionExpression =
 // The soldier update (95): the person's update, then the man's items.
 class NetworkMessageUpdateMan : public NetworkMessageUpdateVehicleBrain {
 public:
-  // The person's error, + 0.1 x |hideBodyWanted difference|, + 100 for a
-  // changed flagCarrier or ladderBuilding, + 10 for nvg or ladderIndex,
-  // + 10 x |ladderPosition difference|.
-  float CalculateError(const NetworkMessage &other) const override;
-  float CalculateErrorDt(const NetworkMessage &other, float seconds) const override;
   size_t GetSize() const override { return sizeof(*this); }
 
   float hideBodyWanted = 0;
@@ -48,10 +43,6 @@ public:
 // man's angles and the names of his current move and gesture.
 class NetworkMessageUpdatePositionMan : public NetworkMessageUpdatePositionVehicle {
 public:
-  // The position error, + 0.1 x |difference| of each angle, + 100 for a
-  // changed move or gesture (names compared ignoring case).
-  float CalculateError(const NetworkMessage &other) const override;
-  float CalculateErrorDt(const NetworkMessage &other, float seconds) const override;
   size_t GetSize() const override { return sizeof(*this); }
 
   float gunXRotWanted = 0;

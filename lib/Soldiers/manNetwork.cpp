@@ -108,38 +108,6 @@ float ManNetSpeed(float value) { return std::isfinite(value) ? value : 0.0f; }
 
 // ---- the message data ----
 
-float NetworkMessageUpdateMan::CalculateError(const NetworkMessage &other) const {
-  float error = NetworkMessageUpdateVehicleBrain::CalculateError(other);
-  const auto *old = dynamic_cast<const NetworkMessageUpdateMan *>(&other);
-  if (!old) return error;
-  error += ManNetHideBodyError * std::fabs(hideBodyWanted - old->hideBodyWanted);
-  if (!(flagCarrier == old->flagCarrier)) error += ManNetLinkError;
-  if (nvg != old->nvg) error += ManNetItemError;
-  if (!(ladderBuilding == old->ladderBuilding)) error += ManNetLinkError;
-  if (ladderIndex != old->ladderIndex) error += ManNetItemError;
-  error += ManNetLadderPositionError * std::fabs(ladderPosition - old->ladderPosition);
-  return error;
-}
-
-float NetworkMessageUpdateMan::CalculateErrorDt(const NetworkMessage &other, float seconds) const {
-  return NetworkMessageUpdateVehicleBrain::CalculateErrorDt(other, seconds);
-}
-
-float NetworkMessageUpdatePositionMan::CalculateError(const NetworkMessage &other) const {
-  float error = NetworkMessageUpdatePositionVehicle::CalculateError(other);
-  const auto *old = dynamic_cast<const NetworkMessageUpdatePositionMan *>(&other);
-  if (!old) return error;
-  for (const ManNetAngle &angle : ManNetAngles)
-    error += ManNetAngleError * std::fabs(this->*angle.message - old->*angle.message);
-  if (!ManNetSameName(move, old->move)) error += ManNetNameError;
-  if (!ManNetSameName(gesture, old->gesture)) error += ManNetNameError;
-  return error;
-}
-
-float NetworkMessageUpdatePositionMan::CalculateErrorDt(const NetworkMessage &other, float seconds) const {
-  return NetworkMessageUpdatePositionVehicle::CalculateErrorDt(other, seconds);
-}
-
 void BindUpdateManFields(NetworkMessageFormat &format) {
   using M = NetworkMessageUpdateMan;
   format.SetItemOffset("hideBodyWanted", &M::hideBodyWanted);

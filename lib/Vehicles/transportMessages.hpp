@@ -43,11 +43,6 @@ public:
   // Appends the seventeen items of the crewed vehicle.
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  // The base error, + 10000 for driver or effCommander, + 5000 per cargo
-  // id differing (and per entry of length difference), + 50 for
-  // cargoLocked, + 10 for driverHiddenWanted, + 0.1 x the fuel difference,
-  // + 100 for each other item that differs.
-  float CalculateError(const NetworkMessage &other) const override;
   size_t GetSize() const override { return sizeof(*this); }
 
   NetworkId driver;
@@ -100,8 +95,8 @@ public:
 class NetworkMessageUpdateTurret : public NetworkMessageNetworkObject {
 public:
   static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
-  // 10000 for the gunner, 100 for locked, 10 for crewHiddenWanted, + the
-  // nested weapons error.
+  // The walk over the format's error table (10000 for the gunner, 100 for
+  // locked, 10 for crewHiddenWanted), + the nested weapons error.
   float CalculateError(const NetworkMessage &other) const override;
   float CalculateErrorDt(const NetworkMessage &other, float seconds) const override;
 
@@ -118,8 +113,6 @@ public:
 class NetworkMessageUpdatePositionTurret : public NetworkMessageNetworkObject {
 public:
   static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
-  // 100 for gunStabilized, + 10 x each angle's difference.
-  float CalculateError(const NetworkMessage &other) const override;
 
   bool gunStabilized = true;
   float yRotWanted = 0.0f;

@@ -138,31 +138,6 @@ void NetworkMessageUpdateTransport::BindMembers(NetworkMessageFormat &format) {
   format.SetItemOffset("respawnCount", &M::respawnCount);
 }
 
-float NetworkMessageUpdateTransport::CalculateError(const NetworkMessage &other) const {
-  float error = NetworkMessageUpdateVehicleAIFull::CalculateError(other);
-  const auto *old = dynamic_cast<const NetworkMessageUpdateTransport *>(&other);
-  if (!old) return error;
-  if (!(driver == old->driver)) error += TNetCrewError;
-  if (driverLocked != old->driverLocked) error += TNetItemError;
-  if (!(effCommander == old->effCommander)) error += TNetCrewError;
-  const int common = std::min(manCargo.Size(), old->manCargo.Size());
-  int differing = std::abs(manCargo.Size() - old->manCargo.Size());
-  for (int i = 0; i < common; ++i) differing += !(manCargo[i] == old->manCargo[i]);
-  error += TNetCargoError * float(differing);
-  bool lockedDiffer = cargoLocked.Size() != old->cargoLocked.Size();
-  for (int i = 0; i < cargoLocked.Size() && !lockedDiffer; ++i) lockedDiffer = cargoLocked[i] != old->cargoLocked[i];
-  if (lockedDiffer) error += TNetCargoLockedError;
-  const bool differ[] = {!(comFireTarget == old->comFireTarget), lock != old->lock,
-                         engineOff != old->engineOff,         manualFire != old->manualFire,
-                         respawnSide != old->respawnSide,     respawning != old->respawning,
-                         respawnFlying != old->respawnFlying, !(respawnUnit == old->respawnUnit),
-                         respawnDelay != old->respawnDelay,   respawnCount != old->respawnCount};
-  for (bool d : differ)
-    if (d) error += TNetItemError;
-  if (driverHiddenWanted != old->driverHiddenWanted) error += TNetHiddenError;
-  return error + TNetFuelError * std::fabs(fuel - old->fuel);
-}
-
 // ---- the turret's messages ----
 
 void NetworkMessageCreateTurret::DefineMessageFormat(int32_t, NetworkMessageFormat &format) {
@@ -188,19 +163,18 @@ void NetworkMessageUpdateTurret::DefineMessageFormat(int32_t, NetworkMessageForm
   format.SetItemOffset("weapons", &NetworkMessageUpdateTurret::weapons);
 }
 
+// The error table weighs no nested message: the turret's weapons state adds
+// its own error to the walk over the format.
 float NetworkMessageUpdateTurret::CalculateError(const NetworkMessage &other) const {
+  const float error = NetworkMessage::CalculateError(other);
   const auto *old = dynamic_cast<const NetworkMessageUpdateTurret *>(&other);
-  if (!old) return 0.0f;
-  float error = 0.0f;
-  if (!(gunner == old->gunner)) error += TNetCrewError;
-  if (locked != old->locked) error += TNetItemError;
-  if (crewHiddenWanted != old->crewHiddenWanted) error += TNetHiddenError;
-  return error + NestedMessageError(weapons, old->weapons);
+  return old ? error + NestedMessageError(weapons, old->weapons) : error;
 }
 
 float NetworkMessageUpdateTurret::CalculateErrorDt(const NetworkMessage &other, float seconds) const {
+  const float error = NetworkMessage::CalculateErrorDt(other, seconds);
   const auto *old = dynamic_cast<const NetworkMessageUpdateTurret *>(&other);
-  return old ? NestedMessageErrorDt(weapons, old->weapons, seconds) : 0.0f;
+  return old ? error + NestedMessageErrorDt(weapons, old->weapons, seconds) : error;
 }
 
 void NetworkMessageUpdatePositionTurret::DefineMessageFormat(int32_t, NetworkMessageFormat &format) {
@@ -213,13 +187,6 @@ void NetworkMessageUpdatePositionTurret::DefineMessageFormat(int32_t, NetworkMes
   format.SetItemOffset("gunStabilized", &NetworkMessageUpdatePositionTurret::gunStabilized);
   format.SetItemOffset("yRotWanted", &NetworkMessageUpdatePositionTurret::yRotWanted);
   format.SetItemOffset("xRotWanted", &NetworkMessageUpdatePositionTurret::xRotWanted);
-}
-
-float NetworkMessageUpdatePositionTurret::CalculateError(const NetworkMessage &other) const {
-  const auto *old = dynamic_cast<const NetworkMessageUpdatePositionTurret *>(&other);
-  if (!old) return 0.0f;
-  float error = gunStabilized != old->gunStabilized ? TNetItemError : 0.0f;
-  return error + TNetAngleError * (std::fabs(yRotWanted - old->yRotWanted) + std::fabs(xRotWanted - old->xRotWanted));
 }
 
 // ---- the crewed vehicle ----

@@ -39,9 +39,6 @@ void VMsgDefine(int32_t, NetworkMessageFormat &format) {
   return true;
 }();
 
-// |a - b| of two integers from peers, without overflow.
-float VMsgIntDifference(int32_t a, int32_t b) { return float(std::llabs(int64_t(a) - int64_t(b))); }
-
 } // namespace
 
 // ---- the tank-or-car update ----
@@ -58,13 +55,10 @@ void NetworkMessageUpdateTankOrCar::BindMembers(NetworkMessageFormat &format) {
 
 float NetworkMessageUpdateTankOrCar::CalculateError(const NetworkMessage &other) const {
   const float error = NetworkMessageUpdateTransport::CalculateError(other);
-  const auto *old = dynamic_cast<const NetworkMessageUpdateTankOrCar *>(&other);
-  if (!old) {
+  if (!dynamic_cast<const NetworkMessageUpdateTankOrCar *>(&other))
     FailedAssertion(VehicleMessageSource::File, VehicleMessageSource::TankOrCarLine,
                     VehicleMessageSource::TankOrCarExpression);
-    return error;
-  }
-  return pilotBrake != old->pilotBrake ? error + VMsgItemError : error;
+  return error;
 }
 
 // ---- the airplane update ----
@@ -96,20 +90,11 @@ void NetworkMessageUpdateAirplane::BindMembers(NetworkMessageFormat &format) {
 }
 
 float NetworkMessageUpdateAirplane::CalculateError(const NetworkMessage &other) const {
-  float error = NetworkMessageUpdateTransport::CalculateError(other);
-  const auto *old = dynamic_cast<const NetworkMessageUpdateAirplane *>(&other);
-  if (!old) {
+  const float error = NetworkMessageUpdateTransport::CalculateError(other);
+  if (!dynamic_cast<const NetworkMessageUpdateAirplane *>(&other))
     FailedAssertion(VehicleMessageSource::File, VehicleMessageSource::AirplaneLine,
                     VehicleMessageSource::AirplaneExpression);
-    return error;
-  }
-  error += VMsgItemError * VMsgIntDifference(pilotFlaps, old->pilotFlaps);
-  const bool differ[] = {gearDamage != old->gearDamage, pilotGear != old->pilotGear,
-                         vtolMode != old->vtolMode,     planeState != old->planeState,
-                         stopMode != old->stopMode,     stopResult != old->stopResult};
-  for (bool d : differ)
-    if (d) error += VMsgItemError;
-  return error + VMsgStopPositionError * (stopPosition - old->stopPosition).Size();
+  return error;
 }
 
 // ---- the airplane position update ----
@@ -140,17 +125,8 @@ void NetworkMessageUpdatePositionAirplane::BindMembers(NetworkMessageFormat &for
 
 float NetworkMessageUpdatePositionAirplane::CalculateError(const NetworkMessage &other) const {
   const float error = NetworkMessageUpdatePositionVehicle::CalculateError(other);
-  const auto *old = dynamic_cast<const NetworkMessageUpdatePositionAirplane *>(&other);
-  if (!old) {
+  if (!dynamic_cast<const NetworkMessageUpdatePositionAirplane *>(&other))
     FailedAssertion(VehicleMessageSource::File, VehicleMessageSource::PositionAirplaneLine,
                     VehicleMessageSource::PositionAirplaneExpression);
-    return error;
-  }
-  const float controls = std::fabs(thrustWanted - old->thrustWanted) +
-                         std::fabs(thrustVectorWanted - old->thrustVectorWanted) +
-                         std::fabs(elevatorWanted - old->elevatorWanted) +
-                         std::fabs(rudderWanted - old->rudderWanted) +
-                         std::fabs(aileronWanted - old->aileronWanted) + std::fabs(pilotBrake - old->pilotBrake) +
-                         std::fabs(pilotSpeed - old->pilotSpeed);
-  return error + VMsgControlError * controls;
+  return error;
 }

@@ -31,8 +31,8 @@ public:
   // Appends "pilotBrake" after the crewed vehicle's items.
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  // The crewed vehicle's error, + 100 when pilotBrake differs. A message of
-  // another class is reported and only the base part counts.
+  // The walk over the format's error table; a message of another class
+  // is reported, and only the items of the classes both share count.
   float CalculateError(const NetworkMessage &other) const override;
   size_t GetSize() const override { return sizeof(*this); }
 
@@ -47,10 +47,8 @@ public:
   // Appends the eight airplane items after the crewed vehicle's.
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  // The crewed vehicle's error, + 100 x the flaps difference, + 100 for
-  // each of gearDamage, pilotGear, vtolMode, planeState, stopMode and
-  // stopResult that differs, + 0.1 x the distance of the stop positions.
-  // A message of another class is reported and only the base part counts.
+  // The walk over the format's error table; a message of another class
+  // is reported, and only the items of the classes both share count.
   float CalculateError(const NetworkMessage &other) const override;
   size_t GetSize() const override { return sizeof(*this); }
 
@@ -74,9 +72,8 @@ public:
   // Appends the seven airplane items after the entity's position items.
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
-  // The entity position error, + 10 x the sum of the differences of the
-  // seven wanted values. A message of another class is reported and only
-  // the base part counts.
+  // The walk over the format's error table; a message of another class
+  // is reported, and only the items of the classes both share count.
   float CalculateError(const NetworkMessage &other) const override;
   size_t GetSize() const override { return sizeof(*this); }
 

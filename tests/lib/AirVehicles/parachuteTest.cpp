@@ -828,8 +828,12 @@ TEST_F(ParachuteTest, TheWantedTailValueTravelsAndWeighsInTheError) {
     NetworkMessageContext context(sent.get(), GetNetworkMessageFormat(107), NMCUpdateGeneric, false);
     EXPECT_NEAR(same->CalculateError(context), base + 5, 1e-4f);
   }
+  // An older message that differs in the tail value only: 10 x 0.5.
   std::unique_ptr<NetworkMessage> older = CreateNetworkMessage(107);
-  EXPECT_NEAR(update.CalculateError(*older), update.NetworkMessageUpdateTransport::CalculateError(*older) + 5, 1e-4f);
+  auto &olderUpdate = dynamic_cast<NetworkMessageUpdateParachute &>(*older);
+  olderUpdate = update;
+  olderUpdate.backRotorWanted = 0;
+  EXPECT_NEAR(update.CalculateError(*older), 5, 1e-4f);
 }
 
 TEST_F(ParachuteTest, AMessageOfAnotherClassOrANonFiniteValueIsRefused) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/Network/networkManager.hpp"
 #include "lib/World/glob.hpp"
 #include "tests/El/QStream/streamTestSupport.hpp"
 #include "tests/lib/Network/networkTransferFixture.hpp"
@@ -334,6 +335,23 @@ TEST(NetworkTransferTest, TheBaseErrorGrowsWithTheMessagesAge) {
 }
 
 // ---- sending objects ----
+
+TEST(NetworkTransferTest, BothFormatLookupsAnswerTheEndpointsFormats) {
+  TransferEndpoint endpoint;
+  INetworkComponent &changing = endpoint;
+  const INetworkComponent &constant = endpoint;
+  for (int32_t type : {TransferPairType, TransferValuesType, int32_t(NMTMagazine), int32_t(NMTN), -1})
+    EXPECT_EQ(changing.GetFormat(type), constant.GetFormat(type)) << type;
+  EXPECT_EQ(changing.GetFormat(TransferPairType), &endpoint.pair);
+  EXPECT_EQ(changing.GetFormat(NMTMagazine), GetNetworkMessageFormat(NMTMagazine));
+  EXPECT_EQ(changing.GetFormat(NMTN), nullptr);
+}
+
+TEST(NetworkTransferTest, AnEndpointKeepsItsOwner) {
+  EXPECT_EQ(NetworkComponent().GetParent(), nullptr);
+  NetworkManager &manager = NetworkManager::GetInstance();
+  EXPECT_EQ(NetworkComponent(&manager).GetParent(), &manager);
+}
 
 TEST(NetworkTransferTest, SendObjectMessageRefusesWhatCannotBeSent) {
   TransferEndpoint endpoint;
