@@ -97,7 +97,7 @@ Control *FactoryGroup(ControlsContainer *parent, int32_t idc, const ParamEntry &
   return new CControlsGroup(parent, idc, cls);
 }
 Control *FactoryMap(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
-  return FactoryPlace(new CStaticMap(CTMap, idc), parent, cls);
+  return CStaticMap::Create(parent, idc, cls);
 }
 Control *FactoryMapMain(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
   return FactoryPlace(new CStaticMapMain(idc), parent, cls);
