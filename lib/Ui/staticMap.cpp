@@ -112,12 +112,13 @@ const char *const CStaticMap::CursorTypeNames[CursorTypeCount] = {
 CStaticMap::CStaticMap(ControlsContainer *parent, int32_t idc, const ParamEntry &cls, float scaleMin,
                        float scaleMax, float scaleDefault, int32_t type)
     : CStatic(parent, type, idc, cls) {
-  if (!MapScaleUsable(scaleMin) || !MapScaleUsable(scaleMax) || !MapScaleUsable(scaleDefault)) {
+  // A limit that is not above 0 would give infinite conversions: it is
+  // reported, and SetScale never takes such a scale.
+  if (!MapScaleUsable(scaleMin) || !MapScaleUsable(scaleMax) || !MapScaleUsable(scaleDefault))
     ShowErrorMessageLevel(3, "%s: the map scales (scaleMin %g, scaleMax %g, scaleDefault %g) must be above 0",
                           cls.GetContext().Data(), double(scaleMin), double(scaleMax), double(scaleDefault));
-  } else {
-    _scaleMin = scaleMin, _scaleMax = scaleMax, _scaleDefault = scaleDefault;
-  }
+  _scaleMin = scaleMin, _scaleMax = scaleMax;
+  if (MapScaleUsable(scaleDefault)) _scaleDefault = scaleDefault;
   if (GWorld) {
     ParamEntryPtr worlds = Pars() >> "CfgWorlds";
     ParamEntryPtr world = worlds >> (GWorld->GetCurrentWorldName().Data() ? GWorld->GetCurrentWorldName().Data() : "");
