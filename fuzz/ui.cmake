@@ -17,3 +17,7 @@ ct_fuzz(ui_menu_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMenuLoadFuzz.cpp DEPS 
 # A player's profile file: parsed, the identity and the difficulty loaded,
 # the profile applied and the last campaign mission saved and read back.
 ct_fuzz(ui_user_profile SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiUserProfileFuzz.cpp DEPS Lib ct_test_support)
+# A map control built from the input's map class, island map settings and
+# world, then wheel, key, drag, frame, animation and drawing events from the
+# input's last bytes, and grid references of far and NaN positions.
+ct_fuzz(ui_static_map SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiStaticMapFuzz.cpp DEPS Lib)

@@ -305,6 +305,25 @@ TEST_F(StaticMapTest, KeypadKeysScrollAndZoomWhileHeld) {
   EXPECT_FLOAT_EQ(map->GetOffsetX(), offset);
 }
 
+TEST_F(StaticMapTest, TheInGameMapScrollsOnlyWhileShown) {
+  ASSERT_NE(Make(), nullptr);
+  Ref<Display> display = new Display();
+  world._map = display;
+  map->SetParent(display);
+  world._showMap = false;
+  Glob().uiTime = 1000;
+  EXPECT_TRUE(map->OnKeyDown(77));
+  Glob().uiTime = 1100;
+  map->UpdateView();
+  EXPECT_FLOAT_EQ(map->GetOffsetX(), 0) << "the in-game map is hidden";
+  world._showMap = true;
+  Glob().uiTime = 1200;
+  map->UpdateView();
+  EXPECT_FLOAT_EQ(map->GetOffsetX(), -0.05f) << "shown: keypad 6 scrolls east";
+  map->SetParent(nullptr);
+  world._map = nullptr;
+}
+
 TEST_F(StaticMapTest, DraggingKeepsTheGrabbedPointUnderTheCursor) {
   ASSERT_NE(Make(), nullptr);
   map->CenterOn(Vector3P(3200, 0, 3200), false);
