@@ -454,7 +454,10 @@ GridRectangle MapVisibleSquares(const CStaticMap &map) {
   const Vector3P bottomRight = map.ScreenToWorld({at.x + at.w, at.y + at.h});
   const float inv = 1 / GLandscape->GetLandGrid();
   const float range = float(GLandscape->GetLandRange());
-  auto square = [range](float v) { return int32_t(std::min(std::max(std::floor(v), -1.0f), range + 1)); };
+  // A view that is not finite covers no square.
+  auto square = [range](float v) {
+    return std::isnan(v) ? 0 : int32_t(std::min(std::max(std::floor(v), -1.0f), range + 1));
+  };
   return GridRectangle{square(topLeft.X() * inv), square(bottomRight.Z() * inv), square(bottomRight.X() * inv) + 1,
                        square(topLeft.Z() * inv) + 1};
 }

@@ -417,6 +417,9 @@ protected:
   // The ellipse's rim points in pixels: N points from the top point on.
   int EllipseRim(const Vector3P &position, float a, float b, float angle, AutoArray<Point2DFloat> &rim,
                  bool evenCount) const;
+  // The rotated rectangle's corners in pixels, clockwise from the top
+  // left; false when it lies outside the control (or cannot be drawn).
+  bool RectangleCorners(const Vector3P &position, float a, float b, float angle, Point2DFloat (&corners)[4]) const;
   // A fan of triangles from the centre to the rim points, or without a
   // centre one polygon of the points.
   void DrawFilled(const Point2DFloat *points, int n, const Point2DFloat *center, PackedColor color, Texture *texture);

@@ -134,26 +134,25 @@ void CStaticMap::DrawEllipse(const Vector3P &position, float a, float b, float a
   }
 }
 
-namespace {
-// The rectangle's corners in pixels, clockwise from the top left.
-void MapRectangleCorners(float cx, float cy, float a, float b, float angle, Point2DFloat (&corners)[4]) {
+bool CStaticMap::RectangleCorners(const Vector3P &position, float a, float b, float angle,
+                                  Point2DFloat (&corners)[4]) const {
+  if (WorldSize() <= 0) return false;
+  const Point2DFloat center = WorldToScreen(position);
+  const float cx = center.x * _wScreen, cy = center.y * _hScreen;
+  const float rx = MetresToPixelsX(a), ry = MetresToPixelsY(b);
+  if (!CircleVisible(cx, cy, std::sqrt(rx * rx + ry * ry)) || !std::isfinite(angle)) return false;
   const float c = std::cos(angle), s = std::sin(angle);
-  const float local[4][2] = {{-a, b}, {a, b}, {a, -b}, {-a, -b}};
+  const float local[4][2] = {{-rx, ry}, {rx, ry}, {rx, -ry}, {-rx, -ry}};
   for (int i = 0; i < 4; ++i) {
     const float lx = local[i][0], ly = local[i][1];
     corners[i] = Point2DFloat(cx + lx * c + ly * s, cy - (-lx * s + ly * c));
   }
+  return true;
 }
-} // namespace
 
 void CStaticMap::DrawRectangle(const Vector3P &position, float a, float b, float angle, PackedColor color) {
-  if (!GEngine || WorldSize() <= 0) return;
-  const Point2DFloat center = WorldToScreen(position);
-  const float cx = center.x * _wScreen, cy = center.y * _hScreen;
-  const float rx = MetresToPixelsX(a), ry = MetresToPixelsY(b);
-  if (!CircleVisible(cx, cy, std::sqrt(rx * rx + ry * ry)) || !std::isfinite(angle)) return;
   Point2DFloat corners[4];
-  MapRectangleCorners(cx, cy, rx, ry, angle, corners);
+  if (!GEngine || !RectangleCorners(position, a, b, angle, corners)) return;
   for (int i = 0; i < 4; ++i) {
     const Point2DFloat &p = corners[i], &q = corners[(i + 1) % 4];
     GEngine->DrawLine(Line2D{p.x, p.y, q.x, q.y}, color, color, _clipRect);
@@ -195,13 +194,8 @@ void CStaticMap::FillEllipse(const Vector3P &position, float a, float b, float a
 
 void CStaticMap::FillRectangle(const Vector3P &position, float a, float b, float angle, PackedColor color,
                                Texture *texture) {
-  if (WorldSize() <= 0) return;
-  const Point2DFloat center = WorldToScreen(position);
-  const float cx = center.x * _wScreen, cy = center.y * _hScreen;
-  const float rx = MetresToPixelsX(a), ry = MetresToPixelsY(b);
-  if (!CircleVisible(cx, cy, std::sqrt(rx * rx + ry * ry)) || !std::isfinite(angle)) return;
   Point2DFloat corners[4];
-  MapRectangleCorners(cx, cy, rx, ry, angle, corners);
+  if (!RectangleCorners(position, a, b, angle, corners)) return;
   DrawFilled(corners, 4, nullptr, color, texture);
 }
 
@@ -224,8 +218,12 @@ void CStaticMap::DrawIcon(Texture *texture, PackedColor color, float x, float y,
   const MipInfo mip = MapShapeMip(texture);
   float textX;
   if (angle == 0) {
-    const float left = ControlRound(cx - wp / 2), top = ControlRound(cy - hp / 2);
-    const float width = ControlRound(cx + wp / 2) - left, height = ControlRound(cy + hp / 2) - top;
+    if (!MapShapeRectsMeet(cx - wp / 2, cy - hp / 2, wp, hp, _clipRect)) return;
+    // Snapped to whole pixels; an icon far larger than the screen is
+    // clipped anyway, so its edges are kept where rounding is exact.
+    auto snap = [](float v) { return ControlRound(std::min(std::max(v, -1e6f), 1e6f)); };
+    const float left = snap(cx - wp / 2), top = snap(cy - hp / 2);
+    const float width = snap(cx + wp / 2) - left, height = snap(cy + hp / 2) - top;
     if (!MapShapeRectsMeet(left, top, width, height, _clipRect)) return;
     Draw2DPars pars;
     pars.mip = mip;
