@@ -465,7 +465,6 @@ GridRectangle MapVisibleSquares(const CStaticMap &map) {
 
 void CStaticMap::PreloadVisibleObjects() {
   if (!GLandscape) return;
-  if (!_objectRegion) _objectRegion = std::make_unique<MapObjectListRect>();
   (void)GLandscape->PreloadObjectRegion(MapVisibleSquares(*this));
 }
 
