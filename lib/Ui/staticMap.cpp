@@ -340,9 +340,11 @@ void CStaticMap::OnPositionChanged(float x, float y, float w, float h) {
   _halfW = w / 2, _halfH = h / 2;
 }
 
+// The centre is kept relative to the control's corner, so the new
+// position is stored first.
 void CStaticMap::SetPos(float x, float y, float w, float h) {
-  OnPositionChanged(x, y, w, h);
   CStatic::SetPos(x, y, w, h);
+  OnPositionChanged(x, y, w, h);
   UpdateMetrics();
 }
 

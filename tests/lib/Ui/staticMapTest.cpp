@@ -261,6 +261,9 @@ TEST_F(StaticMapTest, TheWheelZoomsAboutTheCursor) {
   // Outside the control the nearest point of the control stays in place.
   map->SetPos(0.2f, 0.1f, 0.6f, 0.8f);
   map->CenterOn(Vector3P(3200, 0, 3200), false);
+  const Point2DFloat centred = map->WorldToScreen(Vector3P(3200, 0, 3200));
+  EXPECT_FLOAT_EQ(centred.x, 0.5f) << "in the middle of the moved control";
+  EXPECT_FLOAT_EQ(centred.y, 0.5f);
   MouseAt(0.95f, 0.02f);
   const Vector3P corner = map->ScreenToWorld({0.8f, 0.1f});
   map->OnMouseZChanged(-1);
@@ -472,6 +475,14 @@ TEST_F(StaticMapShapesTest, EllipseSegmentCounts) {
     map->DrawEllipse(Vector3P(3200, 0, 3200), radius, radius, 0, PackedColor(0xFFFFFFFFu), c.dash);
     EXPECT_EQ(engine.lines.size(), c.lines) << c.pixels << (c.dash ? " dashed" : "");
   }
+  // The rim starts at the top point, which moves right (clockwise) as the
+  // angle grows: a quarter turn puts it on the east side.
+  engine.lines.clear();
+  map->DrawEllipse(Vector3P(3200, 0, 3200), Metres(40), Metres(20), 1.5707964f, PackedColor(0xFFFFFFFFu), false);
+  ASSERT_FALSE(engine.lines.empty());
+  const Point2DFloat middle = map->WorldToScreen(Vector3P(3200, 0, 3200));
+  EXPECT_NEAR(engine.lines[0].line.x0, middle.x * 800 + 20, 0.01f);
+  EXPECT_NEAR(engine.lines[0].line.y0, middle.y * 600, 0.01f);
   engine.lines.clear();
   map->DrawEllipse(Vector3P(100000, 0, 3200), Metres(10), Metres(10), 0, PackedColor(0xFFFFFFFFu), false);
   EXPECT_TRUE(engine.lines.empty()) << "wholly outside the control";
