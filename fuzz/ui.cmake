@@ -30,3 +30,7 @@ ct_fuzz(ui_completion SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiCompletionFuzz.cpp DE
 # names, references to groups, units and entities that may not exist)
 # loaded in both passes; the arrays and links are then checked.
 ct_fuzz(ui_main_map_info_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMainMapInfoLoadFuzz.cpp DEPS Lib)
+# A map control built from the input's map class, island map settings and
+# world, then wheel, key, drag, frame, animation and drawing events from the
+# input's last bytes, and grid references of far and NaN positions.
+ct_fuzz(ui_static_map SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiStaticMapFuzz.cpp DEPS Lib)

@@ -129,7 +129,7 @@ GameValue MapDrawIcon(GameState *state, const GameValue &map, const GameValue &i
     return GameValue();
   const Ref<Texture> texture = GlobLoadTexture(NormalizeTextureName(FindVehicleIcon(array[0].GetString())));
   if (!texture) return GameValue();
-  control->DrawSign(texture, color, position, numbers[0], numbers[1], numbers[2] * MapIconDegree, text, shadow,
+  control->DrawIconAt(texture, color, position, numbers[0], numbers[1], numbers[2] * MapIconDegree, text, shadow,
                     nullptr, -1);
   return GameValue();
 }

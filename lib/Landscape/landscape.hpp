@@ -839,7 +839,12 @@ public:
   bool PreloadMapObjects(int x, int z);
   // Moves a rectangle handle to the rectangle (clamped to the map): the
   // squares it leaves give back their use, those it enters take one.
+  // This is the region lock of the map: the holder keeps the lists of its
+  // rectangle loaded.
   void MoveMapObjectRect(MapObjectListRect &rect, const GridRectangle &rectangle);
+  // Asks for the map-object lists of the squares of the rectangle (clamped
+  // to the map); true when all of them are present.
+  bool PreloadObjectRegion(const GridRectangle &rectangle);
   // Reads the ready map-object lists of the squares of the rectangle that
   // lie outside the old one.
   void LoadMapObjectsInRect(const GridRectangle &rectangle, const GridRectangle &old);

@@ -454,6 +454,14 @@ bool Landscape::PreloadMapObjects(int x, int z) {
   return true;
 }
 
+bool Landscape::PreloadObjectRegion(const GridRectangle &rectangle) {
+  const GridRectangle clamped = rectangle.Intersect(GridRectangle{0, 0, _landRange, _landRange});
+  bool present = true;
+  for (int x = clamped.xBeg; x < clamped.xEnd; ++x)
+    for (int z = clamped.zBeg; z < clamped.zEnd; ++z) present = PreloadMapObjects(x, z) && present;
+  return present;
+}
+
 void Landscape::MoveMapObjectRect(MapObjectListRect &rect, const GridRectangle &rectangle) {
   const GridRectangle clamped = rectangle.Intersect(GridRectangle{0, 0, _landRange, _landRange});
   if (!_mapObjIndex) {

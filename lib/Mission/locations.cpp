@@ -207,7 +207,7 @@ void Location::Draw(CStaticMap &map, bool storedPosition) const {
   const Vector3P position = storedPosition ? _position : GetPosition();
   switch (type.GetDrawStyle()) {
   case LocationStyle::Icon:
-    map.DrawSign(type.GetTexture(), type.GetColor(), position, type.GetSize(), type.GetSize(), _angle,
+    map.DrawIconAt(type.GetTexture(), type.GetColor(), position, type.GetSize(), type.GetSize(), _angle,
                  LocalizeReference(_text.Data() ? _text.Data() : ""), type.HasShadow(), type.GetFont(),
                  type.GetTextSize());
     break;
@@ -219,12 +219,14 @@ void Location::Draw(CStaticMap &map, bool storedPosition) const {
     if (_text.IsEmpty()) break;
     const float offset = std::fabs(std::cos(_angle) * _a) + std::fabs(std::sin(_angle) * _b);
     const Vector3P beside(position.X() + offset, position.Y(), position.Z());
-    map.DrawSign(nullptr, type.GetColor(), beside, 0, 0, 0, LocalizeReference(_text.Data()), type.HasShadow(),
+    map.DrawIconAt(nullptr, type.GetColor(), beside, 0, 0, 0, LocalizeReference(_text.Data()), type.HasShadow(),
                  type.GetFont(), type.GetTextSize());
     break;
   }
   case LocationStyle::Mount:
-    map.DrawMount(position);
+    // A hill top shows its spot height: the surface there.
+    map.DrawHeightMark(position, GLandscape ? GLandscape->SurfaceYAboveWaterExt(position.X(), position.Z())
+                                            : position.Y());
     break;
   case LocationStyle::Name:
     map.DrawName(position, _text, type.GetFont(), type.GetTextSize(), type.GetColor());

@@ -98,7 +98,7 @@ Control *FactoryGroup(ControlsContainer *parent, int32_t idc, const ParamEntry &
   return new CControlsGroup(parent, idc, cls);
 }
 Control *FactoryMap(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {
-  return FactoryPlace(new CStaticMap(CTMap, idc), parent, cls);
+  return CStaticMap::Create(parent, idc, cls);
 }
 // The main map reads its own class, then takes its place and centres.
 Control *FactoryMapMain(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) {

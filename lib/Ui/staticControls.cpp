@@ -39,7 +39,8 @@ size_t StLineLength(const char *text) {
 }
 } // namespace
 
-CStatic::CStatic(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) : Control(parent, CTStatic, cls) {
+CStatic::CStatic(ControlsContainer *parent, int32_t type, int32_t idc, const ParamEntry &cls)
+    : Control(parent, type, cls) {
   _idc = idc;
   ControlReadColor(cls, "colorBackground", _colorBackground);
   ControlReadColor(cls, "colorText", _colorText);

@@ -55,7 +55,9 @@ class CStatic : public Control, public CTextContainer {
 public:
   // Built from the resource class: "colorBackground", "colorText", "font",
   // "sizeEx", "text", and "lineSpacing" for the multi-line style.
-  CStatic(ControlsContainer *parent, int32_t idc, const ParamEntry &cls);
+  CStatic(ControlsContainer *parent, int32_t idc, const ParamEntry &cls) : CStatic(parent, CTStatic, idc, cls) {}
+  // The same for a control of another type built on a static (the map).
+  CStatic(ControlsContainer *parent, int32_t type, int32_t idc, const ParamEntry &cls);
 
   // ---- the static's own slots ----
   // Draws the text at (x, y) in the alignment, with its shadow for flag

@@ -112,8 +112,7 @@ void MapSymbolInfo::Load(const ParamEntry &cls) {
 CStaticMapMain::CStaticMapMain(int32_t idc) : CStaticMap(CTMapMain, idc, ScaleMin, ScaleMax, ScaleDefault) {}
 
 CStaticMapMain::CStaticMapMain(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
-    : CStaticMapMain(idc) {
-  SetParent(parent);
+    : CStaticMap(parent, idc, cls, ScaleMin, ScaleMax, ScaleDefault, CTMapMain) {
   _iconCommand.Load(*(cls >> "Command"));
   _iconTask.Load(*(cls >> "Task"));
   _iconCustomMark.Load(*(cls >> "CustomMark"));

@@ -15,7 +15,7 @@
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Entities/entityAI.hpp"
-#include "lib/Ui/uiDisplays.hpp"
+#include "lib/Ui/staticMap.hpp"
 
 // The progress of a command given on the map, saved by name.
 enum MapCommandState : int32_t { CSSent, CSReceived, CSSucceed, CSFailed };

@@ -248,8 +248,13 @@ public:
   bool IsMapShown() const { return _showMap; }
   // The main map display; none until a mission makes it.
   Display *GetMainMapDisplay() const { return _map.GetRef(); }
-  // _showMap set with no closing pending.
+  // _showMap set with no closing pending: the in-game map counts as shown,
+  // and only then do its keypad keys scroll it.
   bool MapCountsAsShown() const { return _showMap && _mapCloseDeadline == 0; }
+  // Whether the maps leave out the lines that follow their cursor (off by
+  // default).
+  bool AreMapCursorLinesHidden() const { return _hideMapCursorLines; }
+  void SetMapCursorLinesHidden(bool hidden) { _hideMapCursorLines = hidden; }
   bool _showHUDPending = false;
   // The world's global radio channel ("RadioChannels" >> "GlobalChannel")
   // and its own speaker (the first voice of "CfgVoice"; null without one).
@@ -1193,6 +1198,7 @@ public:
   // a longer slice; the map hides night vision.
   bool _viewerWorld = false;
   bool _showMap = false;
+  bool _hideMapCursorLines = false;
   bool _camUseNVG = false;
   float _apertureSet = -1.0f;
   float GetAperture() const { return _aperture; }

@@ -256,12 +256,12 @@ TEST_F(ControlCommandsTest, SlidersAndProgress) {
 TEST_F(ControlCommandsTest, MapControls) {
   EXPECT_TRUE(Bool("ctrlMapAnimDone button"));
   dialog->mainMap->AnimAdd({1, 0.1f, 2, 3});
+  EXPECT_TRUE(Bool("ctrlMapAnimDone mainMap")) << "nothing runs until committed";
+  Eval("ctrlMapAnimCommit mainMap");
   EXPECT_FALSE(Bool("ctrlMapAnimDone mainMap"));
+  EXPECT_EQ(dialog->mainMap->GetAnimationKeys().Size(), 1);
   Eval("ctrlMapAnimClear mainMap");
   EXPECT_TRUE(Bool("ctrlMapAnimDone mainMap"));
-  dialog->mainMap->AnimAdd({1, 0.1f, 2, 3});
-  Eval("ctrlMapAnimCommit mainMap");
-  EXPECT_EQ(dialog->mainMap->Keyframes().Size(), 1);
   EXPECT_FLOAT_EQ(Number("ctrlMapScale noControl"), 0);
   dialog->mainMap->SetScale(0.25f);
   EXPECT_FLOAT_EQ(Number("ctrlMapScale mainMap"), 0.25f);

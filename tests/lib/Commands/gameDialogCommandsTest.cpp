@@ -163,9 +163,9 @@ TEST_F(DialogCommandsTest, MapAnimationVisibilityAndTheWorldsSwitches) {
   map->SetMapControl(control);
   EXPECT_TRUE(Bool("mapAnimDone")) << "an empty list";
   control->AnimAdd(CStaticMap::AnimStep{1, 0.5f, 10, 20});
-  EXPECT_FALSE(Bool("mapAnimDone"));
+  EXPECT_TRUE(Bool("mapAnimDone")) << "nothing runs until committed";
   Eval("mapAnimCommit");
-  EXPECT_EQ(control->Keyframes().Size(), 1);
+  EXPECT_EQ(control->GetAnimationKeys().Size(), 1);
   EXPECT_FALSE(Bool("mapAnimDone"));
   Eval("mapAnimClear");
   EXPECT_TRUE(Bool("mapAnimDone"));

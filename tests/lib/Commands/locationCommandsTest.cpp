@@ -340,7 +340,7 @@ TEST_F(LocationCommandsTest, DrawLocationDrawsOnMapsOnly) {
   tank->Move(Vector3P(70, 10, 80));
   LocationOf("h")->_attached = tank.GetRef();
   Exec("map drawLocation h; other drawLocation h; map drawLocation locationNull");
-  EXPECT_EQ(map->calls, (std::vector<std::string>{"mount (10,10,20)"}));
+  EXPECT_EQ(map->calls, (std::vector<std::string>{"mount (10,10,20) 10"}));
 }
 
 } // namespace

@@ -53,7 +53,7 @@ public:
   void DrawArrow(const Vector3P &from, const Vector3P &to, PackedColor color) override {
     calls.push_back(MakeCall("arrow", from, to, color));
   }
-  void DrawSign(Texture *texture, PackedColor color, const Vector3P &position, float width, float height,
+  void DrawIconAt(Texture *texture, PackedColor color, const Vector3P &position, float width, float height,
                 float angle, const RString &text, bool shadow, Font *, float) override {
     calls.push_back(MakeCall("sign", position, Vector3P(), color, width, height, angle, texture, text.Data() ? text.Data() : "", shadow));
   }
@@ -109,9 +109,13 @@ protected:
     ASSERT_EQ(Pars().ParseText(MapIconConfig, std::strlen(MapIconConfig), "config.cpp"), LSOK);
     map = new RecordingMap;
     mainMap = new CStaticMapMain(52);
+    // The world is 1024 m across: at scale 1 its width fills the screen
+    // (x 0 .. 1) and its height, 4/3 of the screen's on 1024 x 768 pixels,
+    // is centred (y -1/6 .. 7/6).
     for (CStaticMap *m : {static_cast<CStaticMap *>(map.GetRef()), static_cast<CStaticMap *>(mainMap.GetRef())}) {
       m->SetPos(0, 0, 1, 1);
-      m->SetWorldArea(0, 0, 1000, 1000);
+      m->SetScale(1);
+      m->CenterOn(Vector3P(512, 0, 512), false);
     }
     button = new uitest::PlainControl(CTButton, 1);
     Set("M", GameValueExt(static_cast<Control *>(map.GetRef())));
@@ -174,18 +178,18 @@ private:
 };
 
 TEST_F(MapControlCommandsTest, LinesAndArrowsGoToTheMapWithTheirWorldPoints) {
-  Run("M drawLine [[0, 0], [1000, 1000], [1, 0, 0, 1]]");
+  Run("M drawLine [[0, 0], [1024, 1024], [1, 0, 0, 1]]");
   ASSERT_EQ(map->calls.size(), 1u);
   const MapCall &line = map->calls[0];
   EXPECT_EQ(line.kind, "line");
   EXPECT_EQ(line.color.Value(), PackedColor(Color(1, 0, 0, 1)).Value()) << "opaque red";
   const Point2DFloat from = map->WorldToScreen(line.from), to = map->WorldToScreen(line.to);
   EXPECT_FLOAT_EQ(line.from.Y(), 10) << "on the ground";
-  EXPECT_FLOAT_EQ(from.x, 0);
-  EXPECT_FLOAT_EQ(from.y, 1) << "the south-west corner at the bottom left";
-  EXPECT_FLOAT_EQ(to.x, 1);
-  EXPECT_FLOAT_EQ(to.y, 0);
-  Run("M drawArrow [[0, 0], [1000, 1000], [1, 0, 0, 1]]");
+  EXPECT_NEAR(from.x, 0, 1e-5f);
+  EXPECT_NEAR(from.y, 7.0f / 6, 1e-5f) << "the south-west corner at the bottom left";
+  EXPECT_NEAR(to.x, 1, 1e-5f);
+  EXPECT_NEAR(to.y, -1.0f / 6, 1e-5f);
+  Run("M drawArrow [[0, 0], [1024, 1024], [1, 0, 0, 1]]");
   ASSERT_EQ(map->calls.size(), 2u);
   EXPECT_EQ(map->calls[1].kind, "arrow");
 
@@ -207,10 +211,10 @@ TEST_F(MapControlCommandsTest, LinesAndArrowsGoToTheMapWithTheirWorldPoints) {
 }
 
 TEST_F(MapControlCommandsTest, MapPointsOfWorldPositions) {
-  ExpectNear(Numbers("M posWorldToScreen [250, 500]"), {0.25f, 0.5f});
-  ExpectNear(Numbers("MM ctrlMapWorldToScreen [250, 500, 3]"), {0.25f, 0.5f});
+  ExpectNear(Numbers("M posWorldToScreen [256, 512]"), {0.25f, 0.5f});
+  ExpectNear(Numbers("MM ctrlMapWorldToScreen [256, 512, 3]"), {0.25f, 0.5f});
   map->SetPos(0.5f, 0.25f, 0.5f, 0.5f);
-  ExpectNear(Numbers("M posWorldToScreen [500, 0]"), {0.75f, 0.75f});
+  ExpectNear(Numbers("M posWorldToScreen [256, 512]"), {0.75f, 0.75f});
   EXPECT_EQ(ErrorOf("M posWorldToScreen [1]"), Dim(1, 3));
   const GameValue result = MapPosWorldToScreen(state.get(), Run("M"), ScriptNumbers({1}));
   ExpectNear({result.GetArray()[0].GetScalar(), result.GetArray()[1].GetScalar()}, {0, 0});
@@ -297,20 +301,20 @@ TEST_F(MapControlCommandsTest, MouseOverDescribesWhatItsIndicesStillName) {
 
 TEST_F(MapControlCommandsTest, AnimationPhasesFollowTheInterfaceClock) {
   Run("M ctrlMapAnimAdd [1, 0.1, [100, 100]]");
-  ASSERT_EQ(map->Keyframes().Size(), 0) << "queued until committed";
+  ASSERT_TRUE(map->IsAnimEmpty()) << "none runs until committed";
   Run("M ctrlMapAnimAdd [1, 0.2, [200, 300]]");
   EXPECT_EQ(map->GetAnimStartTime(), 5000);
   Glob().uiTime = 5500;
   Run("M ctrlMapAnimAdd [0.0004, 0.3, [0, 0]]");
   map->AnimCommit();
-  ASSERT_EQ(map->Keyframes().Size(), 3);
-  const CStaticMap::AnimStep &first = map->Keyframes()[0];
+  ASSERT_EQ(map->GetAnimationKeys().Size(), 3);
+  const CStaticMap::AnimStep &first = map->GetAnimationKeys()[0];
   EXPECT_EQ(first.time, 6000);
   EXPECT_FLOAT_EQ(first.zoom, 0.1f);
   EXPECT_FLOAT_EQ(first.x, 100);
   EXPECT_FLOAT_EQ(first.y, 100);
-  EXPECT_EQ(map->Keyframes()[1].time, 7000) << "after the previous phase, not the clock";
-  EXPECT_EQ(map->Keyframes()[2].time, 7000) << "0.4 ms rounds to none";
+  EXPECT_EQ(map->GetAnimationKeys()[1].time, 7000) << "after the previous phase, not the clock";
+  EXPECT_EQ(map->GetAnimationKeys()[2].time, 7000) << "0.4 ms rounds to none";
   EXPECT_EQ(map->GetAnimStartTime(), 5000) << "the start stays while phases are queued";
 
   struct Case {
@@ -326,7 +330,7 @@ TEST_F(MapControlCommandsTest, AnimationPhasesFollowTheInterfaceClock) {
   };
   for (const Case &c : failures) EXPECT_EQ(ErrorOf(c.script), c.error) << c.script;
   map->AnimCommit();
-  EXPECT_EQ(map->Keyframes().Size(), 3) << "nothing added";
+  EXPECT_EQ(map->GetAnimationKeys().Size(), 3) << "nothing added";
 }
 
 TEST_F(MapControlCommandsTest, AnimationTimesStayWithinTheClocksRange) {
@@ -341,11 +345,11 @@ TEST_F(MapControlCommandsTest, AnimationTimesStayWithinTheClocksRange) {
   phase.Add(ScriptNumbers({0, 0}));
   UIMapAnimAdd(state.get(), Run("M"), GameValue(phase));
   map->AnimCommit();
-  ASSERT_EQ(map->Keyframes().Size(), 4);
-  EXPECT_EQ(map->Keyframes()[0].time, 2147483647) << "clamped, not wrapped";
-  EXPECT_EQ(map->Keyframes()[1].time, 2147483647);
-  EXPECT_EQ(map->Keyframes()[2].time, 2147483647) << "negative seconds count as none";
-  EXPECT_EQ(map->Keyframes()[3].time, 2147483647) << "NaN seconds count as none";
+  ASSERT_EQ(map->GetAnimationKeys().Size(), 4);
+  EXPECT_EQ(map->GetAnimationKeys()[0].time, 2147483647) << "clamped, not wrapped";
+  EXPECT_EQ(map->GetAnimationKeys()[1].time, 2147483647);
+  EXPECT_EQ(map->GetAnimationKeys()[2].time, 2147483647) << "negative seconds count as none";
+  EXPECT_EQ(map->GetAnimationKeys()[3].time, 2147483647) << "NaN seconds count as none";
 }
 
 // The exports handed to the receiver: the file name and whether the grid
@@ -380,10 +384,10 @@ TEST_F(MapControlCommandsTest, NegativeSecondsKeepTheAnimationTimesInOrder) {
   Run("M ctrlMapAnimAdd [-3, 1, [0, 0]]");
   Run("M ctrlMapAnimAdd [0.25, 1, [0, 0]]");
   map->AnimCommit();
-  ASSERT_EQ(map->Keyframes().Size(), 3);
-  EXPECT_EQ(map->Keyframes()[0].time, 6000);
-  EXPECT_EQ(map->Keyframes()[1].time, 6000);
-  EXPECT_EQ(map->Keyframes()[2].time, 6250);
+  ASSERT_EQ(map->GetAnimationKeys().Size(), 3);
+  EXPECT_EQ(map->GetAnimationKeys()[0].time, 6000);
+  EXPECT_EQ(map->GetAnimationKeys()[1].time, 6000);
+  EXPECT_EQ(map->GetAnimationKeys()[2].time, 6250);
 }
 
 TEST_F(MapControlCommandsTest, IconsReadTheirElementsFromTheLast) {

@@ -159,17 +159,20 @@ TEST_F(ScreenConversionCommandsTest, ScreenPointsMeetTheGroundOrTheSea) {
 
 TEST_F(ScreenConversionCommandsTest, MapControlsShowTheirWorldArea) {
   Ref<CStaticMap> map = new CStaticMap(CTMap, 51);
+  // The world is 1024 m across; at scale 1 its width fills the screen
+  // and its height is 4/3 of the screen's, centred on its middle.
   map->SetPos(0, 0, 1, 1);
-  map->SetWorldArea(0, 0, 1000, 1000);
+  map->SetScale(1);
+  map->CenterOn(Vector3P(512, 0, 512), false);
   Ref<Control> button = new uitest::PlainControl(CTButton, 1);
   world.GetMissionNamespace()->VarSet("map", GameValueExt(static_cast<Control *>(map.GetRef())));
   world.GetMissionNamespace()->VarSet("button", GameValueExt(button.GetRef()));
 
-  ExpectNear(Numbers("map posScreenToWorld [0.25, 0.5]"), {250, 500, 0}, "posScreenToWorld");
-  ExpectNear(Numbers("map ctrlMapScreenToWorld [0.25, 0.5]"), {250, 500}, "ctrlMapScreenToWorld");
-  ExpectNear(Numbers("map ctrlMapScreenToWorld [0, 0]"), {0, 1000}, "north is up");
+  ExpectNear(Numbers("map posScreenToWorld [0.25, 0.5]"), {256, 512, 0}, "posScreenToWorld");
+  ExpectNear(Numbers("map ctrlMapScreenToWorld [0.25, 0.5]"), {256, 512}, "ctrlMapScreenToWorld");
+  ExpectNear(Numbers("map ctrlMapScreenToWorld [0, 0]"), {0, 896}, "north is up");
   map->SetPos(0.5f, 0.25f, 0.5f, 0.5f);
-  ExpectNear(Numbers("map ctrlMapScreenToWorld [0.75, 0.75]"), {500, 0}, "within the control's rectangle");
+  ExpectNear(Numbers("map ctrlMapScreenToWorld [0.75, 0.75]"), {256, 512}, "relative to the control's corner");
 
   for (const char *text : {"button posScreenToWorld [0.25, 0.5]", "button posScreenToWorld [1]",
                            "button posScreenToWorld [\"a\", 2, 3]"}) {
@@ -237,7 +240,6 @@ TEST_F(ScreenConversionCommandsTest, NonFiniteComponentsGiveTheFailureResult) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   Ref<CStaticMap> map = new CStaticMap(CTMap, 51);
   map->SetPos(0, 0, 1, 1);
-  map->SetWorldArea(0, 0, 1000, 1000);
   const GameValue mapValue = GameValueExt(static_cast<Control *>(map.GetRef()));
   Face(Vector3P(0, -Root, Root), Vector3P(0, Root, Root));
   for (float bad : {nan, inf}) {

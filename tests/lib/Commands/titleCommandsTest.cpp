@@ -515,8 +515,8 @@ TEST_F(TitleCommandsTest, MapAnimAddAppendsAFiniteStep) {
   CStaticMap *control = OpenMap();
   Eval("mapAnimAdd [1, 0.5, [100, 200]]");
   control->AnimCommit();
-  ASSERT_EQ(control->Keyframes().Size(), 1);
-  const CStaticMap::AnimStep &step = control->Keyframes()[0];
+  ASSERT_EQ(control->GetAnimationKeys().Size(), 1);
+  const CStaticMap::AnimStep &step = control->GetAnimationKeys()[0];
   EXPECT_EQ(step.time, Glob().uiTime + 1000) << "one second after the interface clock";
   EXPECT_FLOAT_EQ(step.zoom, 0.5f);
   EXPECT_FLOAT_EQ(step.x, 100);
@@ -536,7 +536,7 @@ TEST_F(TitleCommandsTest, MapAnimAddAppendsAFiniteStep) {
   MapAnimAdd(state.get(), NumbersOf({GameValue(NaN), GameValue(1.0f), NumbersOf({GameValue(0.0f), GameValue(0.0f)})}));
   MapAnimAdd(state.get(), NumbersOf({GameValue(1.0f), GameValue(1.0f), NumbersOf({GameValue(NaN), GameValue(0.0f)})}));
   control->AnimCommit();
-  EXPECT_EQ(control->Keyframes().Size(), 1) << "malformed and non-finite steps are not queued";
+  EXPECT_EQ(control->GetAnimationKeys().Size(), 1) << "malformed and non-finite steps are not queued";
 }
 
 // ---- the text readers ----

@@ -604,6 +604,18 @@ TEST_F(LandscapeStreamedListsTest, PreloadingMapObjectsReadsOnlyWhenTheDataIsThe
   EXPECT_TRUE(land.PreloadMapObjects(3, 3)) << "in memory";
 }
 
+TEST_F(LandscapeStreamedListsTest, ARegionIsPresentWhenAllItsSquaresAre) {
+  builder.MapObjects(3, 3).MapObjectWithPos(0, -1, 160, 160);
+  Attach();
+  files.notReady.insert(StreamedWorldName);
+  EXPECT_FALSE(land.PreloadObjectRegion(GridRectangle{2, 2, 5, 5})) << "one square is still on its way";
+  files.notReady.clear();
+  GGlobalBudget().NewFrame(1.0f);
+  EXPECT_TRUE(land.PreloadObjectRegion(GridRectangle{-100, -100, 100, 100})) << "clamped to the map";
+  ASSERT_NE(land.GetMapObjectList(3, 3), nullptr);
+  EXPECT_TRUE(land.PreloadObjectRegion(GridRectangle{1000, 1000, 1010, 1010})) << "nothing of the map";
+}
+
 TEST_F(LandscapeStreamedListsTest, MovingARectangleTakesTheEnteringSquaresAndGivesBackTheLeaving) {
   for (int x = 0; x < 3; ++x)
     for (int z = 0; z < 2; ++z) builder.MapObjects(x, z).MapObjectWithPos(0, -1, x * 50.0f + 5, z * 50.0f + 5);

@@ -133,7 +133,7 @@ TEST_F(LocationTest, DrawingByTheTypesStyle) {
         localized + "' 1 " + (town->GetFont() ? "font" : "nofont") + " 0.05"}},
       {"Zone", false, "Lake", {"ellipse (100,0,100) 30 10 0 8000FF00 none", "sign none 8000FF00 (130,0,100) 0 0 0 'Lake' 0 nofont 0.04"}},
       {"Zone", true, "", {"rectangle (100,0,100) 30 10 0 8000FF00 none"}},
-      {"Hill", false, "Top", {"mount (100,0,100)"}},
+      {"Hill", false, "Top", {"mount (100,0,100) 10"}},
       {"Label", false, "$STR_LOC_NOWHERE", {"name (100,0,100) '$STR_LOC_NOWHERE' nofont 0.02 FFFFFFFF"}},
       {"Odd", false, "Odd", {}},
       {nullptr, false, "None", {}},
@@ -163,7 +163,7 @@ TEST_F(LocationTest, DrawingWithTheFlagUsesTheStoredPosition) {
   RecordingMap map;
   location->Draw(map, false);
   location->Draw(map, true);
-  EXPECT_EQ(map.calls, (std::vector<std::string>{"mount (50,0,60)", "mount (100,0,100)"}));
+  EXPECT_EQ(map.calls, (std::vector<std::string>{"mount (50,0,60) 10", "mount (100,0,100) 10"}));
 }
 
 // ---- archive ----

@@ -13,7 +13,7 @@ class RecordingMap : public CStaticMap {
 public:
   RecordingMap() : CStaticMap(CTMap, 51) {}
 
-  void DrawSign(Texture *texture, PackedColor color, const Vector3P &position, float width, float height,
+  void DrawIconAt(Texture *texture, PackedColor color, const Vector3P &position, float width, float height,
                 float angle, const RString &text, bool shadow, Font *font, float textSize) override {
     Add("sign %s %08X %s %g %g %g '%s' %d %s %g", texture ? "texture" : "none", color.Value(),
         Position(position).c_str(), width, height, angle, Text(text), int(shadow), font ? "font" : "nofont",
@@ -29,7 +29,9 @@ public:
     Add("rectangle %s %g %g %g %08X %s", Position(position).c_str(), a, b, angle, color.Value(),
         texture ? "texture" : "none");
   }
-  void DrawMount(const Vector3P &position) override { Add("mount %s", Position(position).c_str()); }
+  void DrawHeightMark(const Vector3P &position, float value) override {
+    Add("mount %s %g", Position(position).c_str(), value);
+  }
   void DrawName(const Vector3P &position, const RString &text, Font *font, float textSize,
                 PackedColor color) override {
     Add("name %s '%s' %s %g %08X", Position(position).c_str(), Text(text), font ? "font" : "nofont", textSize,

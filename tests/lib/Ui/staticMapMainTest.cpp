@@ -17,6 +17,7 @@
 #include "lib/Ui/displayFactory.hpp"
 #include "lib/World/glob.hpp"
 #include "tests/lib/Commands/scriptGroupFixture.hpp"
+#include "tests/lib/Ui/staticMapFixture.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
 #include "tests/lib/archiveText.hpp"
 #include "tests/support/debugCapture.hpp"
@@ -49,22 +50,28 @@ TEST(MainMapCells, HoursOfTheDayFraction) {
 
 // ---- the resource class ----
 
-constexpr const char *MainMapConfig = R"(
+// The main map's class: every key of the map control (its scale keys
+// different from the fixed ones the main map takes), with the main map's
+// own symbol classes, and the group icons and the mission cursor.
+std::string MainMapConfig() {
+  const std::string own = R"(
+  class Command { icon = "\pics\cmd"; color[] = {1, 0, 0, 1}; size = 20; coefMin = 0.5; coefMax = 2; importance = 1; };
+  class Task { icon = "pics\task"; color[] = {0, 0, 1, 1}; size = 16; coefMin = 1; coefMax = 3; importance = 0.5; };
+  class CustomMark { icon = "pics\mark"; color[] = {0, 0, 0, 1}; size = 12; coefMin = 1; coefMax = 1; importance = 2; };
+  class ActiveMarker { color[] = {0, 1, 0, 1}; size = 12; };
+)";
+  return R"(
+class CfgFonts {};
 class cfgGroupIcons {
   class hc_selected { icon = "\hc\sel"; size = 24; };
   class hc_selectable { icon = "hc\able"; size = 20; };
   class waypoint { icon = "hc\wp"; size = 16; };
 };
-class CfgInGameUI { class Cursor { mission = "cur\mission"; }; };
-class RscMainMapTest {
-  type = 101; idc = 51; x = 0.1; y = 0.2; w = 0.5; h = 0.4;
-  scaleMin = 0.5; scaleMax = 0.6; scaleDefault = 0.55;
-  class Command { icon = "\pics\cmd"; color[] = {1, 0, 0, 1}; size = 20; coefMin = 0.5; coefMax = 2; importance = 1; };
-  class Task { icon = "pics\task"; color[] = {0, 0, 1, 1}; size = 16; coefMin = 1; coefMax = 3; importance = 0.5; };
-  class CustomMark { icon = "pics\mark"; color[] = {0, 0, 0, 1}; size = 12; coefMin = 1; coefMax = 1; importance = 2; };
-  class ActiveMarker { color[] = {0, 1, 0, 1}; size = 12; };
-};
-)";
+)" + staticmaptest::IslandMapText({}, "class Cursor { mission = \"cur\\mission\"; };\n") +
+         staticmaptest::MapClassText({{"type", "101"}, {"x", "0.1"}, {"y", "0.2"}, {"w", "0.5"}, {"h", "0.4"},
+                                      {"scaleMin", "0.5"}, {"scaleMax", "0.6"}, {"scaleDefault", "0.55"}},
+                                     own, "RscMainMapTest");
+}
 
 class MainMapResources : public uitest::UiTest {
 protected:
@@ -81,7 +88,7 @@ protected:
 };
 
 TEST_F(MainMapResources, TheFactoryMakesTheMainMapFromItsClassWithFixedScales) {
-  Config(MainMapConfig);
+  Config(MainMapConfig());
   Texture *command = Picture("pics\\cmd.paa"), *task = Picture("pics\\task.paa");
   Texture *selected = Picture("hc\\sel.paa"), *selectable = Picture("hc\\able.paa");
   Texture *waypoint = Picture("hc\\wp.paa"), *cursor = Picture("cur\\mission.paa");
@@ -144,8 +151,7 @@ protected:
     MakeGroup();
     previousClock = Glob().clock;
     map = new CStaticMapMain(51);
-    map->SetPos(0, 0, 1, 1);
-    map->SetWorldArea(0, 0, 1000, 1000);
+    ShowSquareKilometre();
     previousMaker = RegisterDisplayMaker("DisplayMainMap", [this](const DisplayArguments &) {
       Ref<DisplayMap> display = new DisplayMap;
       display->SetMapControl(shownMap);
@@ -174,7 +180,15 @@ protected:
     display->SetMapControl(control);
   }
   // The centre of the area the map shows.
-  Vector3P Centre() const { return map->ScreenToWorld(Point2DFloat{0.5f, 0.5f}); }
+  // The control 600 pixels square (of the 800 x 600 screen) at the scale
+  // that shows 1000 m of the world across it: the area 0 .. 1000 m on
+  // both axes.
+  void ShowSquareKilometre() {
+    map->SetPos(0, 0, 0.75f, 1);
+    map->SetScale(1000.0f / (0.75f * 6400.0f));
+    map->CenterOn(Vector3P(500, 0, 500), false);
+  }
+  Vector3P Centre() const { return map->GetCenter(); }
   // A second group of the West centre, with its main subgroup.
   AIGroup *OtherGroup() {
     other = new AIGroup;
@@ -221,7 +235,8 @@ TEST_F(MainMapWorldTest, CentresOnTheCameraBrainsVehicleElseTheCameraObjectElseT
   EXPECT_NEAR(Centre().X(), 100, 1e-3);
   EXPECT_NEAR(Centre().Z(), 900, 1e-3);
   // The area keeps its size.
-  EXPECT_NEAR(map->ScreenToWorld(Point2DFloat{1, 1}).X() - map->ScreenToWorld(Point2DFloat{0, 0}).X(), 1000, 1e-3);
+  EXPECT_NEAR(map->ScreenToWorld(Point2DFloat{0.75f, 1}).X() - map->ScreenToWorld(Point2DFloat{0, 0}).X(), 1000,
+              1e-2);
 }
 
 TEST_F(MainMapWorldTest, ASoftCentringMovesOnlyAsFarAsTheInnerHalf) {
@@ -230,7 +245,7 @@ TEST_F(MainMapWorldTest, ASoftCentringMovesOnlyAsFarAsTheInnerHalf) {
     float x, z, centreX, centreZ;
   } cases[] = {{600, 300, 500, 500}, {900, 500, 650, 500}, {500, 50, 500, 300}};
   for (const Case &c : cases) {
-    map->SetWorldArea(0, 0, 1000, 1000);
+    ShowSquareKilometre();
     map->CenterOn(Vector3P(c.x, 0, c.z), true);
     EXPECT_NEAR(Centre().X(), c.centreX, 1e-3) << c.x << "," << c.z;
     EXPECT_NEAR(Centre().Z(), c.centreZ, 1e-3) << c.x << "," << c.z;
