@@ -30,3 +30,6 @@ ct_fuzz(ui_completion SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiCompletionFuzz.cpp DE
 # names, references to groups, units and entities that may not exist)
 # loaded in both passes; the arrays and links are then checked.
 ct_fuzz(ui_main_map_info_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMainMapInfoLoadFuzz.cpp DEPS Lib)
+# A profile's class "Filter" of any shape loaded as the session filter,
+# then its text form made.
+ct_fuzz(ui_session_filter_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiSessionFilterLoadFuzz.cpp DEPS Lib)
