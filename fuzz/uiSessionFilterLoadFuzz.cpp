@@ -4,7 +4,6 @@
 // quotes of the whole text come in pairs.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "El/ParamArchive/paramArchive.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"

@@ -128,7 +128,8 @@ void DisplaySessionFilter::UpdateControls() {
   const struct {
     int32_t idc;
     int32_t value;
-  } numbers[] = {{IdcMaxPing, _filter.maxPing}, {IdcMinPlayers, _filter.minPlayers}, {IdcMaxPlayers, _filter.maxPlayers}};
+  } numbers[] = {
+      {IdcMaxPing, _filter.maxPing}, {IdcMinPlayers, _filter.minPlayers}, {IdcMaxPlayers, _filter.maxPlayers}};
   for (const auto &number : numbers)
     if (ITextContainer *edit = FilterEdit(*this, number.idc)) edit->SetText(IntToString(number.value));
 

@@ -19,6 +19,12 @@
 
 namespace uitest {
 
+// A resource class of an edit control with the idc and the text.
+inline std::string SessionEditClass(const char *name, int idc, const char *text = "") {
+  return std::string("class ") + name + " { type = 2; idc = " + std::to_string(idc) +
+         "; x = 0.1; y = 0.1; w = 0.3; h = 0.04; sizeEx = 0.04; text = \"" + text + "\"; };";
+}
+
 class SessionDisplayTest : public UiTest {
 protected:
   void SetUp() override {

@@ -15,6 +15,8 @@
 
 namespace {
 
+using uitest::SessionEditClass;
+
 std::string S(const RString &text) { return text.Data(); }
 
 // The members in order, as one text, so that a whole filter compares in
@@ -157,10 +159,6 @@ std::string FilterListClass(const char *name, int idc) {
          " colorText[] = {1, 1, 1, 1}; colorSelect[] = {1, 0, 0, 1}; autoScrollSpeed = -1; autoScrollDelay = 5;"
          " autoScrollRewind = 0; maxHistoryDelay = 1; };";
 }
-std::string FilterEditClass(const char *name, int idc) {
-  return std::string("class ") + name + " { type = 2; idc = " + std::to_string(idc) +
-         "; x = 0.1; y = 0.1; w = 0.3; h = 0.04; sizeEx = 0.04; };";
-}
 std::string FilterButtonClass(const char *name, int idc) {
   return std::string("class ") + name + " { type = 1; idc = " + std::to_string(idc) +
          "; x = 0.1; y = 0.5; w = 0.1; h = 0.04; text = \"\"; };";
@@ -179,9 +177,9 @@ protected:
             "STR_LIB_INFO_NO,no\n");
   }
   void Resources(const std::string &extra = FilterGameTypes) {
-    Config(extra + "class RscDisplayFilter { idd = 60; class controls { " + FilterEditClass("Name", 101) +
-           FilterEditClass("Mission", 102) + FilterEditClass("Ping", 103) + FilterEditClass("Min", 104) +
-           FilterEditClass("Max", 105) + FilterListClass("Full", 106) + FilterListClass("Passworded", 107) +
+    Config(extra + "class RscDisplayFilter { idd = 60; class controls { " + SessionEditClass("Name", 101) +
+           SessionEditClass("Mission", 102) + SessionEditClass("Ping", 103) + SessionEditClass("Min", 104) +
+           SessionEditClass("Max", 105) + FilterListClass("Full", 106) + FilterListClass("Passworded", 107) +
            FilterButtonClass("Defaults", 108) + FilterListClass("Types", 109) + FilterButtonClass("BattlEye", 110) +
            FilterButtonClass("OK", 1) + " }; };\n");
   }

@@ -6,10 +6,12 @@
 #include <string>
 
 #include "lib/Network/networkManager.hpp"
-#include "lib/Ui/multiplayerDisplays.hpp"
+#include "lib/Ui/sessionDisplays.hpp"
 #include "tests/lib/Ui/sessionDisplaysFixture.hpp"
 
 namespace {
+
+using uitest::SessionEditClass;
 
 // Counts the session ends it is asked for; installed while it lives.
 class SessionEndingNetwork : public NetworkManager {
@@ -26,10 +28,6 @@ private:
 std::string DisplayClass(const char *name, int idd, const std::string &controls) {
   return std::string("class ") + name + " { idd = " + std::to_string(idd) + "; class controls { " + controls +
          " }; };\n";
-}
-std::string EditClass(const char *name, int idc, const char *text = "") {
-  return std::string("class ") + name + " { type = 2; idc = " + std::to_string(idc) +
-         "; x = 0.1; y = 0.1; w = 0.3; h = 0.04; sizeEx = 0.04; text = \"" + text + "\"; };";
 }
 
 const char *const MsgBoxClass =
@@ -48,9 +46,10 @@ protected:
                         " class Page { type = 9; idc = 106; x = 0; y = 0.2; w = 0.5; h = 0.5; };") +
            DisplayClass("RscDisplayLive", 31, "") + DisplayClass("RscDisplayMultiplayer", 32, "") +
            DisplayClass("RscDisplayDedicatedServerSettings", 33, "") +
-           DisplayClass("RscDisplayIPAddress", 34, EditClass("Address", 101, "typed") + EditClass("Port", 102, "1")) +
-           DisplayClass("RscDisplayPort", 35, EditClass("Port", 101)) +
-           DisplayClass("RscDisplayPassword", 36, EditClass("Password", 101)));
+           DisplayClass("RscDisplayIPAddress", 34,
+                        SessionEditClass("Address", 101, "typed") + SessionEditClass("Port", 102, "1")) +
+           DisplayClass("RscDisplayPort", 35, SessionEditClass("Port", 101)) +
+           DisplayClass("RscDisplayPassword", 36, SessionEditClass("Password", 101)));
   }
   SessionEndingNetwork network;
 };

@@ -1,4 +1,4 @@
-#include "lib/Ui/multiplayerDisplays.hpp"
+#include "lib/Ui/sessionDisplays.hpp"
 
 #include <algorithm>
 
