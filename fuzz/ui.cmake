@@ -34,3 +34,6 @@ ct_fuzz(ui_main_map_info_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMainMapInfoLo
 # world, then wheel, key, drag, frame, animation and drawing events from the
 # input's last bytes, and grid references of far and NaN positions.
 ct_fuzz(ui_static_map SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiStaticMapFuzz.cpp DEPS Lib)
+# A profile's class "Filter" of any shape loaded as the session filter,
+# then its text form made.
+ct_fuzz(ui_session_filter_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiSessionFilterLoadFuzz.cpp DEPS Lib)

@@ -882,6 +882,9 @@ private:
   static NetworkManager &FindInstance();
 };
 
+// The port a session search is given when none is set.
+constexpr int32_t NetworkDefaultPort = 0;
+
 // The own player's name of the manager in use (GetOwnPlayerName).
 RString GetLocalPlayerName();
 

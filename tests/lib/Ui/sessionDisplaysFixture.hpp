@@ -1,0 +1,68 @@
+#pragma once
+// The set-up of the session display tests: the interface test's engine and
+// viewport, a player "Alpha" with a folder below a temporary documents
+// folder (so the profile is that player's file), and the global string
+// table holding the given rows ("KEY,text" lines). Everything comes back
+// at the end, in nested order.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "El/QStream/qstream.hpp"
+#include "El/Stringtable/stringtable.hpp"
+#include "lib/Ui/uiControls.hpp"
+#include "tests/lib/Scene/sceneFixtures.hpp"
+#include "tests/lib/Ui/uiTestFixture.hpp"
+#include "tests/lib/Ui/userFolderFixture.hpp"
+#include "tests/support/tempDir.hpp"
+
+namespace uitest {
+
+// A resource class of an edit control with the idc and the text.
+inline std::string SessionEditClass(const char *name, int idc, const char *text = "") {
+  return std::string("class ") + name + " { type = 2; idc = " + std::to_string(idc) +
+         "; x = 0.1; y = 0.1; w = 0.3; h = 0.04; sizeEx = 0.04; text = \"" + text + "\"; };";
+}
+
+class SessionDisplayTest : public UiTest {
+protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    env.Set("HOME", home.Path().string());
+    env.Set("CT_USER_NAME", "Owner");
+    user = std::make_unique<UserFolderScope>(home / "docs", "Alpha");
+  }
+  void TearDown() override {
+    ClearStringtables();
+    user.reset();
+    UiTest::TearDown();
+  }
+  // The rows become the global string table.
+  static void Strings(const std::string &rows) {
+    const std::string csv = "LANGUAGE,English\n" + rows;
+    QIStrStream in(csv.data(), static_cast<uint32_t>(csv.size()));
+    LoadIntoStringtable("Global", in, 0, true, false);
+  }
+  void WriteProfile(const std::string &text) const { user->Write("Alpha.cfg", text); }
+  // The text holder of the control of the idc; null without one.
+  static ITextContainer *TextOf(const ControlsContainer &display, int32_t idc) {
+    return dynamic_cast<ITextContainer *>(display.GetCtrl(idc));
+  }
+  // Its text; "<missing>" without the control.
+  static std::string Text(const ControlsContainer &display, int32_t idc) {
+    const ITextContainer *text = TextOf(display, idc);
+    return text ? text->GetText().Data() : "<missing>";
+  }
+  static void SetText(const ControlsContainer &display, int32_t idc, const char *text) {
+    ITextContainer *holder = TextOf(display, idc);
+    ASSERT_NE(holder, nullptr) << "control " << idc;
+    holder->SetText(RString(text));
+  }
+
+  testsupport::TempDir home;
+  scenetest::EnvironmentScope env;
+  std::unique_ptr<UserFolderScope> user;
+};
+
+} // namespace uitest
