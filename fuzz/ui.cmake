@@ -30,3 +30,7 @@ ct_fuzz(ui_completion SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiCompletionFuzz.cpp DE
 # names, references to groups, units and entities that may not exist)
 # loaded in both passes; the arrays and links are then checked.
 ct_fuzz(ui_main_map_info_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMainMapInfoLoadFuzz.cpp DEPS Lib)
+# A mission's weapon and magazine classes of any entries and counts loaded
+# into a pool, then takes, placements and drops into any slots of one
+# unit's entry, each magazine held once after every call.
+ct_fuzz(ui_items_pool SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiItemsPoolFuzz.cpp DEPS Lib)

@@ -1,6 +1,7 @@
 #include "lib/Ui/itemsPool.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "El/Math/random.hpp"
 #include "El/ParamFile/paramFile.hpp"
@@ -30,15 +31,56 @@ bool PoolInMultiplayer() { return GWorld && GWorld->GetMode() == World::GModeNet
 
 bool PoolMaskPasses(int mask, int include, int exclude) { return (mask & include) != 0 && (mask & exclude) == 0; }
 
-// One more item of the type: its row counts it, or a new row is appended.
-template <class Type> void PoolCountRow(ItemTypeCountList<Type> &list, Type *type) {
-  for (ItemTypeCount<Type> &row : list)
-    if (row.type.GetRef() == type) {
-      ++row.count;
+// Counts items into the rows of a list by type. The rows already in the
+// list are indexed first (the list is not emptied); an open-addressing
+// table of pointers to row indices finds a type's row, kept inside the
+// counter while it holds at most 256 slots (lists of up to 128 rows), so
+// that the lists the gear display rebuilds ask nothing of the heap.
+template <class Type> class PoolRowCounter {
+public:
+  explicit PoolRowCounter(ItemTypeCountList<Type> &list) : _list(list) {
+    int size = 256;
+    while (size < 2 * (_list.Size() + 1)) size *= 2;
+    Rehash(size);
+  }
+  void Count(Type *type) {
+    const int slot = Find(type);
+    if (_slots[slot].row >= 0) {
+      ++_list[_slots[slot].row].count;
       return;
     }
-  list.Add(ItemTypeCount<Type>{Ref<Type>(type), 1});
-}
+    const int row = _list.Add(ItemTypeCount<Type>{Ref<Type>(type), 1});
+    _slots[slot] = {type, row};
+    if (2 * (row + 1) > _slots.Size()) Rehash(2 * _slots.Size());
+  }
+
+private:
+  struct Slot {
+    const Type *type = nullptr;
+    int row = -1;
+  };
+  static size_t Hash(const Type *type) { return (reinterpret_cast<uintptr_t>(type) >> 4) * 0x9E3779B97F4A7C15ull >> 20; }
+  // The slot of the type, or the empty slot where it would go. A row found
+  // for an earlier type of the same pointer is the type's own.
+  int Find(const Type *type) const {
+    const int mask = _slots.Size() - 1;
+    for (int i = int(Hash(type) & size_t(mask));; i = (i + 1) & mask)
+      if (_slots[i].row < 0 || _slots[i].type == type) return i;
+  }
+  void Insert(const Type *type, int row) {
+    const int slot = Find(type);
+    if (_slots[slot].row < 0) _slots[slot] = {type, row};
+  }
+  void Rehash(int size) {
+    _slots.Clear();
+    _slots.Resize(size);
+    for (Slot &slot : _slots) slot = Slot();
+    for (int i = 0; i < _list.Size(); ++i) Insert(_list[i].type.GetRef(), i);
+  }
+
+  ItemTypeCountList<Type> &_list;
+  AutoArray<Slot, MemAllocLocal<Slot, 256>> _slots;
+};
 
 // The "count" of a pool entry of the mission, clamped to what a pool takes.
 int PoolLoadCount(const ParamEntry &entry) {
@@ -291,14 +333,16 @@ Magazine *FixedItemsPool::FindMagazine(int include) const {
 }
 
 void FixedItemsPool::ListWeapons(WeaponTypeCountList &list, int include, int exclude) const {
+  PoolRowCounter<WeaponType> rows(list);
   for (const Ref<WeaponType> &weapon : _weapons)
-    if (weapon && PoolMaskPasses(weapon->GetWeaponType(), include, exclude)) PoolCountRow(list, weapon.GetRef());
+    if (weapon && PoolMaskPasses(weapon->GetWeaponType(), include, exclude)) rows.Count(weapon.GetRef());
 }
 
 void FixedItemsPool::ListMagazines(MagazineTypeCountList &list, int include, int exclude) const {
+  PoolRowCounter<MagazineType> rows(list);
   for (const Ref<Magazine> &magazine : _magazines) {
     MagazineType *type = magazine ? magazine->GetType() : nullptr;
-    if (type && PoolMaskPasses(type->GetMagazineType(), include, exclude)) PoolCountRow(list, type);
+    if (type && PoolMaskPasses(type->GetMagazineType(), include, exclude)) rows.Count(type);
   }
 }
 
