@@ -158,6 +158,22 @@ TEST_F(PoolTest, ASavedTwoSlotMagazineLoadsAsTwoObjectsAndJoinsIntoOne) {
   EXPECT_EQ(loaded.weapons[1].GetRef(), W("Launcher").GetRef());
 }
 
+// A slot whose magazine cannot load fails the entry with the slot's
+// statement; the array of entries still answers 0.
+TEST_F(PoolTest, AFailingSlotIsReportedAndReturned) {
+  const std::string text =
+      "version=1;name=\"L\";weaponSlots=1;class Magazine0{type=\"RifleMag\";class ammo{};};class Magazine1{type=\"RifleMag\";};";
+  UnitWeaponsInfo loaded;
+  EXPECT_NE(testsupport::ArchiveLoadFirstPass(text, loaded), LSOK);
+  EXPECT_EQ(Lines("Error in statement: ar.Serialize(buffer, magazines[i], 1)"), 1);
+  EXPECT_FALSE(loaded.magazines[1]) << "nothing after the failing slot";
+
+  WeaponsInfo infos;
+  InfoArchiveProbe probe;
+  probe.transfer = [&](ParamArchive &ar) { return infos.Serialize(ar); };
+  EXPECT_EQ(testsupport::ArchiveLoadFirstPass("version=1;class Weapons{items=1;class Item0{" + text.substr(10) + "};};", probe), LSOK);
+}
+
 TEST_F(PoolTest, WeaponsInfoWritesThePoolOnlyWithOneInTheParams) {
   WeaponsInfo infos;
   infos.Add(Info());
