@@ -130,7 +130,7 @@ LSError UnitWeaponsInfo::Serialize(ParamArchive &ar) {
 }
 
 LSError WeaponsInfo::Serialize(ParamArchive &ar) {
-  // A failing part is reported where it fails; the rest still transfers.
+  // A transfer that fails is reported where it fails; the others still run.
   (void)ar.SerializeArray("Weapons", _weapons, 1);
   auto *pool = static_cast<FixedItemsPool *>(ar.GetParams());
   if (!pool) return LSOK;
