@@ -14,3 +14,7 @@ ct_bench(lib_ui_menu_column_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiMenuColumn
 # The chat list's frame of 100 wrapped rows beside one text draw per row,
 # and completion on the scripting set beside a plain prefix scan.
 ct_bench(lib_ui_chat_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiChatBench.cpp DEPS Lib)
+# The gear display's pool lists over 2000 weapons of 40 types and 5000
+# magazines of 60 types beside a standard unordered map count of the same
+# references, with the heap requests of one rebuild.
+ct_bench(lib_ui_items_pool_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiItemsPoolBench.cpp DEPS Lib)

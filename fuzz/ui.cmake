@@ -37,3 +37,7 @@ ct_fuzz(ui_static_map SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiStaticMapFuzz.cpp DEP
 # A profile's class "Filter" of any shape loaded as the session filter,
 # then its text form made.
 ct_fuzz(ui_session_filter_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiSessionFilterLoadFuzz.cpp DEPS Lib)
+# A mission's weapon and magazine classes of any entries and counts loaded
+# into a pool, then takes, placements and drops into any slots of one
+# unit's entry, each magazine held once after every call.
+ct_fuzz(ui_items_pool SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiItemsPoolFuzz.cpp DEPS Lib)

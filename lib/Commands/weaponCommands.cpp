@@ -122,7 +122,7 @@ struct WpcPoolIssue {
 
   void Take(const MagazineType *type, int wanted) {
     for (int i = 0; i < wanted; ++i) {
-      Ref<Magazine> magazine = pool.TakeMagazine(type);
+      Ref<Magazine> magazine = pool.RemoveMagazine(type);
       if (!magazine) return;
       if (person.AddMagazineChecked(magazine, false) < 0) refused.Add(magazine);
       freeMain -= WpcMainSlots(type);

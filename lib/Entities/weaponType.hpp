@@ -319,6 +319,12 @@ public:
   void SetShownAlways(bool on) { _shownAlways = on; }
   float GetValue() const { return _value; }
   const RefArray<MuzzleType> &GetMuzzles() const { return _muzzles; }
+  // Whether a muzzle of the weapon takes the magazine type.
+  bool AcceptsMagazine(const MagazineType *type) const {
+    for (const Ref<MuzzleType> &muzzle : _muzzles)
+      if (muzzle && muzzle->CanUse(type)) return true;
+    return false;
+  }
 
   // ---- the model while somebody shows the weapon ----
   // The users of the weapon's model data. The first loads "model" from the

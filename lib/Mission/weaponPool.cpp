@@ -47,7 +47,7 @@ WeaponPoolRecord *WeaponPool::GetCurrentRecord() { return GCurrentRecord; }
 
 void WeaponPool::SetCurrentRecord(WeaponPoolRecord *record) { GCurrentRecord = record; }
 
-void WeaponPool::Load(IItemsPool &pool) {
+void WeaponPool::Load(FixedItemsPool &pool) {
   LogReportLine("Campaign: Loading weapon pool of mission %s", PoolMissionName());
   const WeaponPoolRecord *record = GCurrentRecord;
   if (!record) return;
@@ -67,7 +67,7 @@ void WeaponPool::Load(IItemsPool &pool) {
   }
 }
 
-void WeaponPool::Fill(IItemsPool &pool) {
+void WeaponPool::Fill(FixedItemsPool &pool) {
   LogReportLine("Campaign: Saving weapon pool of mission %s", PoolMissionName());
   WeaponPoolRecord *record = GCurrentRecord;
   if (!record) return;

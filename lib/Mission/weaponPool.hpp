@@ -8,7 +8,7 @@
 #include "Es/Strings/rString.hpp"
 
 class EntityAI;
-class IItemsPool;
+class FixedItemsPool;
 
 // One kind of item the campaign keeps: its type name and how many.
 struct WeaponPoolEntry {
@@ -46,9 +46,9 @@ public:
   // mission, "<none>" without a record), then adds each kept weapon type
   // (weapon type bank) count times to the pool's weapons and count new
   // full magazines of each kept magazine type to its magazines.
-  static void Load(IItemsPool &pool);
+  static void Load(FixedItemsPool &pool);
   // Logs "Campaign: Saving weapon pool of mission %s" (the same name), then
   // replaces the record's lists by what the pool holds, counted by type
   // name in the order the names first come. Without a record nothing more.
-  static void Fill(IItemsPool &pool);
+  static void Fill(FixedItemsPool &pool);
 };

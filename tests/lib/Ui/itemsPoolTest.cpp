@@ -1,5 +1,7 @@
-// The scratch arrays of weapon types and magazines: deleting outside the
-// array, and their saved form with the counts a save may hold.
+// The scratch arrays of weapon types and magazines (deleting outside the
+// array, their saved form with the counts a save may hold) and the mission
+// pool: who may take and drop, taking and placing into slots in single
+// player and multiplayer, the lists by type and loading from a mission.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +12,7 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Ui/itemsPool.hpp"
+#include "tests/lib/Ui/poolFixture.hpp"
 #include "tests/lib/archiveText.hpp"
 #include "tests/support/debugCapture.hpp"
 
@@ -90,6 +93,237 @@ TEST_F(ItemsPoolArrays, ASavedCountBeyondTheEntriesFailsAndEmptiesTheArray) {
     EXPECT_STREQ(ArchiveErrorContext().Data(), "/Magazines.Item2");
     EXPECT_TRUE(capture.Has("arCls.Serialize(\"items\", n, minVersion)")) << capture.Text();
   }
+}
+
+using pooltest::PoolTest;
+
+TEST_F(PoolTest, WhoMayDropAndTake) {
+  AIBrain *leader = units[0], *other = units[1];
+  struct RuleCase {
+    const char *what;
+    bool multiplayer, playerLeads, otherIsPlayer;
+    bool forLeader, forOther;
+  };
+  const RuleCase cases[] = {
+      {"single player, leading", false, true, false, true, true},
+      {"single player, not leading", false, false, false, false, false},
+      {"multiplayer, leading, AI unit", true, true, false, true, true},
+      {"multiplayer, leading, another player", true, true, true, true, false},
+      {"multiplayer, not leading", true, false, false, true, false},
+  };
+  for (const RuleCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    SetMultiplayer(c.multiplayer);
+    group->SetLeader(c.playerLeads ? leader : other);
+    other->SetPlayerRoleIndex(c.otherIsPlayer ? 1 : -1);
+    persons[1]->SetLocal(!c.otherIsPlayer);
+    EXPECT_EQ(pool.CanDrop(leader), c.forLeader);
+    EXPECT_EQ(pool.CanTake(leader), c.forLeader);
+    EXPECT_EQ(pool.CanDrop(other), c.forOther);
+    EXPECT_EQ(pool.CanTake(other), c.forOther);
+    EXPECT_FALSE(pool.CanRearm(leader));
+  }
+  SetMultiplayer(false);
+  group->SetLeader(leader);
+  world.SetRealPlayer(nullptr);
+  EXPECT_FALSE(pool.CanDrop(leader)) << "no player";
+  EXPECT_FALSE(pool.CanDrop(nullptr));
+  EXPECT_FALSE(pool.IsInWorld());
+}
+
+TEST_F(PoolTest, TakingAWeaponFillsItsSlotsFromOnePoolEntry) {
+  UnitWeaponsInfo info = Info();
+  pool.AddWeapon(W("Combo"));
+  pool.AddWeapon(W("Combo"));
+  pool.TakeWeapon(info, W("Combo"));
+  EXPECT_EQ(pool.GetWeapons().Size(), 1);
+  EXPECT_EQ(info.weapons[0].GetRef(), W("Combo").GetRef());
+  EXPECT_EQ(info.weapons[1].GetRef(), W("Combo").GetRef());
+  // Placed again into its slot: nothing changes.
+  pool.PutWeaponToSlot(info, 0, W("Combo"));
+  EXPECT_EQ(pool.GetWeapons().Size(), 1);
+
+  // A rifle replaces the combo, which goes back whole.
+  pool.AddWeapon(W("Rifle"));
+  pool.TakeWeapon(info, W("Rifle"));
+  EXPECT_EQ(info.weapons[0].GetRef(), W("Rifle").GetRef());
+  EXPECT_FALSE(info.weapons[1]);
+  ASSERT_EQ(pool.GetWeapons().Size(), 2);
+  EXPECT_EQ(pool.GetWeapons()[1].GetRef(), W("Combo").GetRef());
+}
+
+TEST_F(PoolTest, ItemsGoToTheFirstFreeItemSlotThenTheLast) {
+  for (const int occupied : {5, 11}) {
+    SCOPED_TRACE(occupied);
+    UnitWeaponsInfo info = Info();
+    for (int i = 0; i < occupied; ++i) info.weapons[5 + i] = W(pooltest::PoolItemNames()[i]);
+    pool.TakeWeapon(info, W("Item"));
+    const int expected = occupied == 5 ? 10 : 16;
+    EXPECT_EQ(info.weapons[expected].GetRef(), W("Item").GetRef());
+  }
+}
+
+TEST_F(PoolTest, PlacingOutsideTheSlotsChangesNothingAndAMissingTypeIsPlacedAllTheSame) {
+  UnitWeaponsInfo info = Info();
+  pool.AddWeapon(W("Item"));
+  for (const int slot : {-1, 17, 1000}) {
+    pool.PutWeaponToSlot(info, slot, W("Item"));
+    pool.PutMagazineToSlot(info, slot + 3, M("RifleMag"));
+  }
+  EXPECT_EQ(WeaponSlotNames(info), std::vector<std::string>(GearWeaponSlots, ""));
+  EXPECT_EQ(pool.GetWeapons().Size(), 1);
+  // The pool has no rifle: it is placed all the same.
+  pool.PutWeaponToSlot(info, 0, W("Rifle"));
+  EXPECT_EQ(info.weapons[0].GetRef(), W("Rifle").GetRef());
+  EXPECT_EQ(pool.GetWeapons().Size(), 1);
+}
+
+TEST_F(PoolTest, MagazinesFitInsideTheirRange) {
+  UnitWeaponsInfo info = Info();
+  Ref<Magazine> rocket = Full("Rocket");
+  pool.AddMagazine(rocket);
+  pool.PutMagazineToSlot(info, 11, M("Rocket"));
+  EXPECT_EQ(info.magazines[10].GetRef(), rocket.GetRef());
+  EXPECT_EQ(info.magazines[11].GetRef(), rocket.GetRef());
+  EXPECT_EQ(pool.GetMagazines().Size(), 0);
+
+  // Nine handgun slots count as eight: a two-slot handgun magazine put
+  // into slot 19 starts at 18, and nothing is written past the slots.
+  Ref<Magazine> drum = Full("PistolDrum");
+  pool.AddMagazine(drum);
+  pool.PutMagazineToSlot(info, 19, M("PistolDrum"));
+  EXPECT_EQ(info.magazines[18].GetRef(), drum.GetRef());
+  EXPECT_EQ(info.magazines[19].GetRef(), drum.GetRef());
+
+  // A slot held by another magazine gives it back first.
+  Ref<Magazine> single = Full("RifleMag");
+  pool.AddMagazine(single);
+  pool.PutMagazineToSlot(info, 11, M("RifleMag"));
+  EXPECT_EQ(info.magazines[11].GetRef(), single.GetRef());
+  EXPECT_FALSE(info.magazines[10]) << "the whole rocket went back";
+  ASSERT_EQ(pool.GetMagazines().Size(), 1);
+  EXPECT_EQ(pool.GetMagazines()[0].GetRef(), rocket.GetRef());
+
+  // A pool without the type leaves the slots as they were.
+  pool.PutMagazineToSlot(info, 0, M("PistolMag"));
+  pool.PutMagazineToSlot(info, 12, M("PistolMag"));
+  EXPECT_FALSE(info.magazines[0]);
+  EXPECT_FALSE(info.magazines[12]);
+}
+
+TEST_F(PoolTest, TakingAMagazineCompactsTheSlots) {
+  UnitWeaponsInfo info = Info();
+  info.weapons[0] = W("Rifle");
+  Ref<Magazine> kept[] = {Full("RifleMag"), Full("RifleMag"), Full("RifleMag")};
+  info.magazines[0] = kept[0];
+  info.magazines[3] = kept[1];
+  info.magazines[7] = kept[2];
+  Ref<Magazine> fresh = Full("RifleMag");
+  pool.AddMagazine(fresh);
+  pool.TakeMagazine(info, M("RifleMag"));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(info.magazines[i].GetRef(), kept[i].GetRef()) << i;
+  EXPECT_EQ(info.magazines[3].GetRef(), fresh.GetRef());
+  for (int i = 4; i < GearMagazineSlots; ++i) EXPECT_FALSE(info.magazines[i]) << i;
+
+  info.magazines[5] = Full("NoSize");
+  pool.TakeMagazine(info, M("RifleMag"));
+  EXPECT_EQ(Lines("Bad magazine type"), 1);
+}
+
+TEST_F(PoolTest, MultiplayerAsksTheServerAndLeavesThePool) {
+  SetMultiplayer(true);
+  UnitWeaponsInfo info = Info();
+  pool.AddWeapon(W("Rifle"));
+  pool.PutWeaponToSlot(info, 0, W("Rifle"));
+  ASSERT_EQ(network.calls, std::vector<std::string>{"askWeapon Rifle 0"});
+  EXPECT_EQ(network.takers[0], persons[0]);
+  EXPECT_FALSE(info.weapons[0]);
+  EXPECT_EQ(pool.GetWeapons().Size(), 1);
+
+  network.calls.clear();
+  info.weapons[0] = W("Rifle");
+  pool.DropWeapon(info, W("Rifle"));
+  EXPECT_EQ(network.calls, std::vector<std::string>{"returnWeapon Rifle"});
+  ASSERT_EQ(network.sent.size(), 1u);
+  EXPECT_EQ(network.sent[0], &info);
+  EXPECT_EQ(pool.GetWeapons().Size(), 1);
+
+  network.calls.clear();
+  info.weaponSlots = 0x1;
+  pool.PutWeaponToSlot(info, 4, W("Pistol"));
+  pool.PutMagazineToSlot(info, 12, M("PistolMag"));
+  EXPECT_TRUE(network.calls.empty()) << "the unit has no such slots";
+}
+
+TEST_F(PoolTest, FindsAndListsByType) {
+  for (const char *name : {"RifleMag", "RifleMag", "RifleMag", "Rocket", "RifleMag", "RifleMag"})
+    pool.AddMagazine(Full(name));
+  MagazineTypeCountList magazines;
+  pool.ListMagazines(magazines, 0xFF0, 0);
+  ASSERT_EQ(magazines.Size(), 2);
+  EXPECT_EQ(magazines[0].type.GetRef(), M("RifleMag").GetRef());
+  EXPECT_EQ(magazines[0].count, 5);
+  EXPECT_EQ(magazines[1].type.GetRef(), M("Rocket").GetRef());
+  EXPECT_EQ(magazines[1].count, 1);
+  EXPECT_EQ(pool.FindMagazine(0x200)->GetType(), M("Rocket").GetRef());
+
+  pool.AddWeapon(W("Combo"));
+  pool.AddWeapon(W("Rifle"));
+  EXPECT_EQ(pool.FindWeapon(0x1, 0x4), W("Rifle").GetRef());
+  EXPECT_EQ(pool.FindWeapon(0x1000, 0), nullptr);
+  WeaponTypeCountList weapons;
+  pool.ListWeapons(weapons, 0x1, 0x4);
+  ASSERT_EQ(weapons.Size(), 1);
+  EXPECT_EQ(weapons[0].type.GetRef(), W("Rifle").GetRef());
+}
+
+// The list is not emptied first, and rows past the 64 inline ones are
+// found and counted like the first.
+TEST_F(PoolTest, AListGrowsPastItsInlineRows) {
+  WeaponTypeCountList list;
+  std::vector<Ref<WeaponType>> others;
+  for (int i = 0; i < 99; ++i) {
+    others.push_back(new WeaponType(RString(("T" + std::to_string(i)).c_str())));
+    list.Add(ItemTypeCount<WeaponType>{others.back(), 1});
+  }
+  pool.AddWeapon(W("Rifle"));
+  pool.AddWeapon(W("Rifle"));
+  pool.ListWeapons(list, 0x1, 0);
+  pool.ListWeapons(list, 0x1, 0);
+  ASSERT_EQ(list.Size(), 100);
+  EXPECT_GT(list.MaxSize(), 64);
+  EXPECT_EQ(list[99].type.GetRef(), W("Rifle").GetRef());
+  EXPECT_EQ(list[99].count, 4);
+}
+
+TEST_F(PoolTest, LoadsTheMissionClass) {
+  const std::string text = R"(
+class Weapons { class Rifle { count = 2; }; class Hidden { count = 3; }; class Item { count = 0; }; class Binocular { count = -5; }; };
+class Magazines { class RifleMag { count = 3; }; };
+)";
+  ParamFile mission;
+  ASSERT_EQ(mission.ParseText(text.c_str(), text.size(), "description.ext"), LSOK);
+  GRandGen = RandomGenerator(0, 0);
+  pool.Load(mission);
+  ASSERT_EQ(pool.GetWeapons().Size(), 2);
+  for (const Ref<WeaponType> &weapon : pool.GetWeapons()) EXPECT_EQ(weapon.GetRef(), W("Rifle").GetRef());
+  ASSERT_EQ(pool.GetMagazines().Size(), 3);
+  const float durations[] = {0.8000011f, 0.9310308f, 0.8609629f};
+  for (int i = 0; i < 3; ++i) {
+    const Magazine &magazine = *pool.GetMagazines()[i];
+    EXPECT_EQ(magazine.GetAmmo(), 30);
+    EXPECT_EQ(magazine._reload, 1.0f);
+    EXPECT_EQ(magazine._reloadMagazine, 0.0f);
+    EXPECT_FLOAT_EQ(magazine._reloadDuration, durations[i]) << i;
+  }
+
+  const std::string huge = "class Weapons { class Rifle { count = 2147483647; }; };";
+  ParamFile big;
+  ASSERT_EQ(big.ParseText(huge.c_str(), huge.size(), "description.ext"), LSOK);
+  pool.Load(big);
+  EXPECT_EQ(pool.GetWeapons().Size(), FixedItemsPool::MaxLoadCount);
+  EXPECT_EQ(pool.GetMagazines().Size(), 0) << "no Magazines class";
+  EXPECT_EQ(Lines("count 2147483647 of Rifle"), 1);
 }
 
 } // namespace
