@@ -83,14 +83,17 @@ struct SessFormatCase {
 };
 
 std::vector<SessFormatCase> SessFormatCases() {
+  // The object part's items as its own format gives them (kept: the rows
+  // point at its names).
+  static const NetworkMessageFormat part = [] {
+    NetworkMessageFormat format;
+    NetworkMessageNetworkObject::CreateFormat(format);
+    return format;
+  }();
   std::vector<SessionMessageItem> objectPart;
-  {
-    NetworkMessageFormat part;
-    NetworkMessageNetworkObject::CreateFormat(part);
-    for (int i = 0; i < part.Size(); ++i)
-      objectPart.push_back({part[i].name.Data(), part[i].type, part[i].compression, part[i].defaultValue,
-                            part[i].errorType, part[i].errorCoef});
-  }
+  for (int i = 0; i < part.Size(); ++i)
+    objectPart.push_back({part[i].name.Data(), part[i].type, part[i].compression, part[i].defaultValue,
+                          part[i].errorType, part[i].errorCoef});
   const auto after = [&](std::vector<SessionMessageItem> own) {
     std::vector<SessionMessageItem> all = objectPart;
     all.insert(all.end(), own.begin(), own.end());
@@ -155,6 +158,9 @@ TEST(SessionMessagesTest, FormatsHoldTheItemListsInOrderAllBound) {
       EXPECT_TRUE(item.IsBound());
     }
     EXPECT_EQ(names, c.names);
+    // The update types' data objects leave their type to the sender.
+    const bool update = c.type == NMTPlayerUpdate || c.type == NMTUpdateClientInfo || c.type == NMTUpdateClientInfoDpid;
+    EXPECT_EQ(CreateNetworkMessage(c.type)->GetNMType(), update ? -1 : c.type);
   }
   // The nested records of the list are LocPlayerInfo messages.
   EXPECT_EQ((*GetNetworkMessageFormat(NMTLocPlayerInfoList))[0].nestedType, NMTLocPlayerInfo);
