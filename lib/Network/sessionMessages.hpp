@@ -129,7 +129,7 @@ public:
   int32_t TransferMsg(NetworkMessageContext &) override { return TMOK; }
 };
 
-// The network object of a client whose one piece of state is the position
+// The network object of a client whose only state is the position
 // of that client's camera (no position: NETWORK_NO_POSITION). Class 0
 // sends it as UpdateClientInfo, class 1 with the client's id as
 // UpdateClientInfoDpid.
