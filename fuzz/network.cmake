@@ -24,3 +24,6 @@ ct_fuzz(message_objects SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/messageObjectsFuzz.cp
 # A saved message under "Message" from an arbitrary archive text, loaded in
 # both passes with the archive test classes registered, then saved again.
 ct_fuzz(network_message_archive SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkMessageArchiveFuzz.cpp DEPS Lib)
+# Received session and player messages decoded with their formats, taken
+# into their message objects and sent back out of them.
+ct_fuzz(session_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/sessionMessagesFuzz.cpp DEPS Lib)

@@ -21,6 +21,7 @@
 #include "El/Stringtable/stringtable.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Network/networkObject.hpp"
+#include "lib/Network/sessionMessageItems.hpp"
 
 class AIBrain;
 class DataSignatureKey;
@@ -45,7 +46,7 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
 }
 
 // A member of a generated class; the braces value-initialise it.
-#define NETWORK_MESSAGE_OBJECT_MEMBER(MemberType, name) MemberType name{};
+#define NETWORK_MESSAGE_OBJECT_MEMBER(MemberType, name, ...) MemberType name{};
 
 // A class whose data class is not built yet: it answers its type, and its
 // transfer moves nothing (TMBadMessage).
@@ -86,18 +87,18 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
 // FILLED(name, class, members) or EXT(name, class). The name gives the
 // type code NMT<name> and the data class NetworkMessage<name>.
 #define NETWORK_MESSAGE_OBJECT_TABLE(OPEN, FILLED, EXT) \
-  OPEN(Player, PlayerMessage) \
-  OPEN(ServerState, ServerStateMessage) \
-  OPEN(ClientState, ClientStateMessage) \
-  OPEN(PlayerClientState, PlayerClientStateMessage) \
-  OPEN(Logout, LogoutMessage) \
+  FILLED(Player, PlayerMessage, NETWORK_PLAYER_ITEMS) \
+  FILLED(ServerState, ServerStateMessage, NETWORK_SERVER_STATE_ITEMS) \
+  FILLED(ClientState, ClientStateMessage, NETWORK_CLIENT_STATE_ITEMS) \
+  FILLED(PlayerClientState, PlayerClientStateMessage, NETWORK_PLAYER_CLIENT_STATE_ITEMS) \
+  FILLED(Logout, LogoutMessage, NETWORK_LOGOUT_ITEMS) \
   OPEN(Squad, SquadMessage) \
   OPEN(PublicVariable, PublicVariableMessage) \
   OPEN(Chat, ChatMessage) \
   OPEN(RadioChat, RadioChatMessage) \
   OPEN(RadioChatWave, RadioChatWaveMessage) \
   EXT(PlayerRole, PlayerRole) \
-  OPEN(SelectPlayer, SelectPlayerMessage) \
+  FILLED(SelectPlayer, SelectPlayerMessage, NETWORK_SELECT_PLAYER_ITEMS) \
   OPEN(AttachPerson, AttachPersonMessage) \
   OPEN(AskMissionFile, AskMissionFileMessage) \
   OPEN(TransferMissionFile, TransferMissionFileMessage) \
@@ -143,7 +144,7 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   OPEN(AskForReceiveUnitAnswer, AskForReceiveUnitAnswerMessage) \
   OPEN(AskForGroupRespawn, AskForGroupRespawnMessage) \
   OPEN(GroupRespawnDone, GroupRespawnDoneMessage) \
-  OPEN(MissionParams, MissionParamsMessage) \
+  FILLED(MissionParams, MissionParamsMessage, NETWORK_MISSION_PARAMS_ITEMS) \
   OPEN(AskForActivateMine, AskForActivateMineMessage) \
   OPEN(VehicleDamaged, VehicleDamagedMessage) \
   OPEN(AskForInflameFire, AskForInflameFireMessage) \
@@ -152,7 +153,7 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   OPEN(ForceDeleteObject, ForceDeleteObjectMessage) \
   OPEN(JoinIntoUnit, JoinIntoUnitMessage) \
   OPEN(VoiceOn, VoiceOnMessage) \
-  OPEN(CleanupPlayer, CleanupPlayerMessage) \
+  FILLED(CleanupPlayer, CleanupPlayerMessage, NETWORK_CLEANUP_PLAYER_ITEMS) \
   OPEN(AskWeapon, AskWeaponMessage) \
   OPEN(AskMagazine, AskMagazineMessage) \
   OPEN(ReplaceWeapon, ReplaceWeaponMessage) \
@@ -172,7 +173,7 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   FILLED(LocalizedChat, LocalizedChatMessage, NETWORK_LOCALIZED_CHAT_MEMBERS) \
   OPEN(VoteMission, VoteMissionMessage) \
   OPEN(VotingMissionProgress, VotingMissionProgressMessage) \
-  OPEN(ServerTimeout, ServerTimeoutMessage) \
+  FILLED(ServerTimeout, ServerTimeoutMessage, NETWORK_SERVER_TIMEOUT_ITEMS) \
   EXT(AcceptedKey, AcceptedKeyMessage) \
   EXT(AdditionalSignedFiles, AdditionalSignedFilesMessage) \
   OPEN(DataSignatureAsk, DataSignatureAskMessage) \
@@ -182,7 +183,7 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   OPEN(AskConnectVoice, AskConnectVoiceMessage) \
   OPEN(ConnectVoiceDirect, ConnectVoiceDirectMessage) \
   OPEN(ConnectVoiceNatNeg, ConnectVoiceNatNegMessage) \
-  OPEN(Disconnect, DisconnectMessage) \
+  FILLED(Disconnect, DisconnectMessage, NETWORK_DISCONNECT_ITEMS) \
   EXT(WaypointCreate, WaypointChangeMessage) \
   EXT(WaypointUpdate, WaypointChangeMessage) \
   EXT(WaypointDelete, WaypointChangeMessage) \
@@ -191,7 +192,7 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   OPEN(HCClearGroups, HCClearGroupsMessage) \
   OPEN(GroupSetUnconsciousLeader, GroupSetUnconsciousLeaderMessage) \
   OPEN(GroupSelectLeader, GroupSelectLeaderMessage) \
-  OPEN(MissionStats, MissionStatsMessage) \
+  FILLED(MissionStats, MissionStatsMessage, NETWORK_MISSION_STATS_ITEMS) \
   OPEN(AskForFireWeapon, AskForFireWeaponMessage) \
   OPEN(AskForOrderGetIn, AskForOrderGetInMessage) \
   OPEN(AskForAllowGetIn, AskForAllowGetInMessage) \
@@ -206,8 +207,8 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   EXT(GroupSetVariable, SetVariableMessage) \
   OPEN(CustomFilesWanted, CustomFilesWantedMessage) \
   OPEN(DeleteCustomFiles, DeleteCustomFilesMessage) \
-  OPEN(PlayerRoleUpdate, PlayerRoleUpdateMessage) \
-  OPEN(ServerTime, ServerTimeMessage)
+  FILLED(PlayerRoleUpdate, PlayerRoleUpdateMessage, NETWORK_PLAYER_ROLE_UPDATE_ITEMS) \
+  FILLED(ServerTime, ServerTimeMessage, NETWORK_SERVER_TIME_ITEMS)
 
 NETWORK_MESSAGE_OBJECT_TABLE(NETWORK_MESSAGE_OBJECT_OPEN, NETWORK_MESSAGE_OBJECT_FILLED, NETWORK_MESSAGE_OBJECT_EXT)
 

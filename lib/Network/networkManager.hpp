@@ -13,6 +13,7 @@
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
+#include "lib/Network/localPlayerInfo.hpp"
 #include "lib/Network/networkManagerInterface.hpp"
 
 class NetworkClient;
@@ -30,10 +31,17 @@ struct SquadIdentity : RefCount {
   RString title;
 };
 
-// What the session knows of a player: its name, face, glasses, voice,
-// voice pitch and squad (null without one).
-struct PlayerIdentity {
+// What the session knows of a player: its id in the session (player, the
+// "dpnid" of its messages), number and address, its name, face, glasses,
+// voice, voice pitch and squad (null without one), its details from the
+// squad page, its files, client state and program version, the connection
+// statistics the server measures and its local player records. It sends
+// itself as Login (7) and, with class 1, as PlayerUpdate (120).
+struct PlayerIdentity : public NetworkSimpleObject {
   int32_t player = 0;
+  int32_t playerid = 0;
+  // The network address, as a 32-bit value; no transfer writes it.
+  int32_t inaddr = 0;
   RString name;
   RString face;
   RString glasses;
@@ -42,6 +50,33 @@ struct PlayerIdentity {
   Ref<SquadIdentity> squad;
   // The player's unique id text, as the player's machine announced it.
   RString id;
+  // The address of the squad page, and the player's details from it.
+  RString squadId;
+  RString fullname;
+  RString email;
+  RString icq;
+  RString remark;
+  int32_t filesCount = 0;
+  int32_t clientState = 0;
+  int32_t version = 0;
+  // Pings and bandwidths (minimum, average, maximum), the desynchronisation
+  // measure and the rights on the server.
+  int32_t minPing = 10;
+  int32_t avgPing = 100;
+  int32_t maxPing = 1000;
+  int32_t minBandwidth = 2;
+  int32_t avgBandwidth = 14;
+  int32_t maxBandwidth = 28;
+  int32_t desync = 0;
+  int32_t rights = 0;
+  LocalPlayerInfoList localPlayerInfoList;
+
+  // Login for the create class, PlayerUpdate for class 1, none (-1) else.
+  int32_t GetNMType(int32_t messageClass) const override;
+  // Class 1: the eight statistics (the sender writes dpnid itself); any
+  // other class: the identity without inaddr. A data object of another
+  // class reports the check and moves nothing (TMBadMessage).
+  int32_t TransferMsg(NetworkMessageContext &context) override;
 };
 
 class NetworkManager : public INetworkManager {

@@ -26,6 +26,7 @@
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Network/unitRequestMessages.hpp"
 #include "lib/Network/networkVariables.hpp"
+#include "lib/Network/sessionMessages.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Objects/objectMessages.hpp"
 #include "lib/Paths/path.hpp"
@@ -359,6 +360,27 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
      DefineFormatOf<NetworkMessageSetVariable>},
     {NMTLocalizedChat, NMCCreate, NewNetworkMessage<NetworkMessageLocalizedChat>,
      DefineFormatOf<NetworkMessageLocalizedChat>},
+    {NMTPlayer, NMCCreate, NewNetworkMessage<NetworkMessagePlayer>, DefineFormatOf<NetworkMessagePlayer>},
+    {NMTMessages, NMCCreate, NewNetworkMessage<NetworkMessageMessages>, DefineFormatOf<NetworkMessageMessages>},
+    {NMTServerState, NMCCreate, NewNetworkMessage<NetworkMessageServerState>, DefineFormatOf<NetworkMessageServerState>},
+    {NMTClientState, NMCCreate, NewNetworkMessage<NetworkMessageClientState>, DefineFormatOf<NetworkMessageClientState>},
+    {NMTPlayerClientState, NMCCreate, NewNetworkMessage<NetworkMessagePlayerClientState>, DefineFormatOf<NetworkMessagePlayerClientState>},
+    {NMTLogin, NMCCreate, NewNetworkMessage<NetworkMessageLogin>, DefinePlayerIdentityFormat},
+    {NMTLogout, NMCCreate, NewNetworkMessage<NetworkMessageLogout>, DefineFormatOf<NetworkMessageLogout>},
+    {NMTPlayerRole, NMCCreate, NewNetworkMessage<NetworkMessagePlayerRole>, DefineFormatOf<NetworkMessagePlayerRole>},
+    {NMTSelectPlayer, NMCCreate, NewNetworkMessage<NetworkMessageSelectPlayer>, DefineFormatOf<NetworkMessageSelectPlayer>},
+    {NMTPlayerUpdate, NMCUpdatePosition, NewNetworkMessage<NetworkMessagePlayerUpdate>, DefinePlayerIdentityFormat},
+    {NMTUpdateClientInfo, NMCUpdateGeneric, NewNetworkMessage<NetworkMessageUpdateClientInfo>, DefineClientInfoFormat},
+    {NMTMissionParams, NMCCreate, NewNetworkMessage<NetworkMessageMissionParams>, DefineFormatOf<NetworkMessageMissionParams>},
+    {NMTCleanupPlayer, NMCCreate, NewNetworkMessage<NetworkMessageCleanupPlayer>, DefineFormatOf<NetworkMessageCleanupPlayer>},
+    {NMTServerTimeout, NMCCreate, NewNetworkMessage<NetworkMessageServerTimeout>, DefineFormatOf<NetworkMessageServerTimeout>},
+    {NMTDisconnect, NMCCreate, NewNetworkMessage<NetworkMessageDisconnect>, DefineFormatOf<NetworkMessageDisconnect>},
+    {NMTMissionStats, NMCCreate, NewNetworkMessage<NetworkMessageMissionStats>, DefineFormatOf<NetworkMessageMissionStats>},
+    {NMTPlayerRoleUpdate, NMCCreate, NewNetworkMessage<NetworkMessagePlayerRoleUpdate>, DefineFormatOf<NetworkMessagePlayerRoleUpdate>},
+    {NMTLocPlayerInfo, NMCCreate, NewNetworkMessage<NetworkMessageLocPlayerInfo>, DefineFormatOf<NetworkMessageLocPlayerInfo>},
+    {NMTLocPlayerInfoList, NMCCreate, NewNetworkMessage<NetworkMessageLocPlayerInfoList>, DefineFormatOf<NetworkMessageLocPlayerInfoList>},
+    {NMTUpdateClientInfoDpid, NMCUpdatePosition, NewNetworkMessage<NetworkMessageUpdateClientInfoDpid>, DefineClientInfoFormat},
+    {NMTServerTime, NMCCreate, NewNetworkMessage<NetworkMessageServerTime>, DefineFormatOf<NetworkMessageServerTime>},
 };
 
 // The rows registered from above this folder, kept for the life of the

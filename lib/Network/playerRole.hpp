@@ -3,7 +3,8 @@
 // need: the side, the group, unit and vehicle by their network ids, the
 // turret path, whether the role leads its group, the player who holds it,
 // its flags, texts and the unit's life state. It is also the message object
-// of its type; its message transfer moves nothing yet.
+// of its type (17), which locates the role's unit by side, group and unit
+// numbers and names its vehicle's type.
 #include <cstdint>
 
 #include "El/ParamArchive/paramArchive.hpp"
@@ -31,6 +32,12 @@ public:
   RString description;
   RString unitName;
   int32_t lifeState = LifeAlive;
+  // The role as the mission's role list places it: the group's and the
+  // unit's numbers and the type name of the vehicle (the message's
+  // "group", "unit" and "vehicle").
+  int32_t groupIndex = 0;
+  int32_t unitIndex = 0;
+  RString vehicleType;
 
   // The save keys, each from version 1: "side" (default 0), "group",
   // "unit" and "vehicle" by the reference rule, "turret", "leader" (default
@@ -40,5 +47,7 @@ public:
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
   int32_t GetNMType(int32_t) const override { return NMTPlayerRole; }
-  int32_t TransferMsg(NetworkMessageContext &) override { return TMBadMessage; }
+  // Every item but "index", which the role list writes and reads itself. A
+  // data object of another class reports the check and moves nothing.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
 };

@@ -31,7 +31,7 @@ std::atomic<int> TypesProbeMessage::destroyed{0};
 // Two test types at codes whose own data classes have not landed: one
 // binds every item, the other leaves "missing" and an unnamed item unbound.
 constexpr int32_t TypesProbeBound = NMTHackedData;
-constexpr int32_t TypesProbeOmitting = NMTServerTimeout;
+constexpr int32_t TypesProbeOmitting = NMTDataSignatureAnswer;
 
 void DefineTypesProbeItems(NetworkMessageFormat &format) {
   NetworkMessageNetworkObject::CreateFormat(format);
