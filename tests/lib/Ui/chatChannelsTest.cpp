@@ -32,7 +32,6 @@ protected:
     Input &input = GInput();
     for (int32_t action : {UAVoiceOverNet, UAPushToTalk, UAPushToTalkSide}) input.FeedActionValue(action, 0);
     input.NextFrame();
-    Glob().uiTime = 0;
     ChatWorldTest::Release();
   }
   std::string Text(Display &display, int32_t idc) {

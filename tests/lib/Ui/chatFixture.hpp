@@ -17,6 +17,7 @@
 #include "lib/Ui/chatChannels.hpp"
 #include "lib/Ui/chatSending.hpp"
 #include "lib/Vehicles/transport.hpp"
+#include "lib/World/glob.hpp"
 #include "tests/lib/Commands/scriptGroupFixture.hpp"
 
 namespace chatsend {
@@ -61,10 +62,8 @@ public:
     Sent("marker", channel, units, RString(""));
   }
   void AddIdentity(int32_t player, const char *name) {
-    PlayerIdentity identity;
-    identity.player = player;
-    identity.name = name;
-    identities.Add(identity);
+    PlayerIdentity &identity = identities[identities.Add(PlayerIdentity())];
+    identity.player = player, identity.name = name;
   }
 
   int32_t clientState = 10, self = 2;
@@ -94,6 +93,7 @@ class ChatWorldTest : public commandtest::ScriptGroupTest<gamevaluetest::ScriptW
 protected:
   void SetUp() override {
     _channel = GChatChannel, _saved = GSavedChatChannel, _toggle = GVoiceToggleOn;
+    _uiTime = Glob().uiTime;
     GChatChannel = GSavedChatChannel = CCGlobal;
     GVoiceToggleOn = false;
     InstallWorld(FlatLand(8, 16, 10.0f));
@@ -116,6 +116,7 @@ protected:
     GChatList().ResetScroll();
     ClearStringtables();
     GChatChannel = _channel, GSavedChatChannel = _saved, GVoiceToggleOn = _toggle;
+    Glob().uiTime = _uiTime;
   }
 
   // The display classes a suite adds to the configuration.
@@ -148,7 +149,7 @@ protected:
   std::vector<Transport *> vehicles;
 
 private:
-  int32_t _channel = 0, _saved = 0;
+  int32_t _channel = 0, _saved = 0, _uiTime = 0;
   bool _toggle = false;
 };
 
