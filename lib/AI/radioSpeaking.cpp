@@ -300,12 +300,12 @@ RadioChannel *AIBrain::GetSpeakingChannel(const RadioChannel *excluded) const {
 
 void SendRadioChat(int channel, AIBrain *sender, const RString &text, const AutoArray<RadioWord> &words) {
   if (!SpeakNetworkRunning()) return;
-  NetworkManager::GetInstance().RadioChat(channel, sender, text, words);
+  NetworkManager::GetInstance().RadioChat(channel, sender, AutoArray<NetworkObject *>(), text, words);
 }
 
 void SendRadioChatWave(int channel, AIBrain *sender, const RString &wave, const RString &senderName) {
   if (!SpeakNetworkRunning()) return;
-  NetworkManager::GetInstance().RadioChatWave(channel, sender, wave, senderName);
+  NetworkManager::GetInstance().RadioChatWave(channel, AutoArray<NetworkObject *>(), wave, sender, senderName);
 }
 
 // ---- the channel ---------------------------------------------------------------------------

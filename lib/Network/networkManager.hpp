@@ -225,11 +225,11 @@ public:
   static constexpr int32_t GameStatePlaying = 10, GameStateDebriefing = 11, GameStateDebriefingOK = 12;
   virtual int32_t GetGameState() const { return 0; }
   // A spoken radio message (its text and words), or a recorded one (its
-  // wave name and the name it is sent under), to the players listening on
-  // the channel kind for the sender; nothing without a client.
-  void RadioChat(int32_t channel, AIBrain *sender, const RString &text,
+  // wave name and the name it is sent under), from the sender to the units
+  // (none: everyone on the channel); nothing without a client.
+  void RadioChat(int32_t channel, AIBrain *sender, const AutoArray<NetworkObject *> &units, const RString &text,
                  const AutoArray<RadioWord> &words) override {}
-  void RadioChatWave(int32_t channel, AIBrain *sender, const RString &wave,
+  void RadioChatWave(int32_t channel, const AutoArray<NetworkObject *> &units, const RString &wave, AIBrain *sender,
                      const RString &senderName) override {}
   // The manager's own overlays over the head-up display (its diagnostics);
   // nothing without a client.
@@ -509,18 +509,14 @@ public:
   const RString &GetChatListResource() const { return _chatListResource; }
   const RString &GetInvitationResource() const { return _invitationResource; }
 
-  // ---- chat and voice ----
-  // The chat channel the player writes and speaks on (0 global, 1 side, 2
-  // command, 3 group, 4 vehicle, 5 direct); recorded here.
-  static constexpr int32_t ChatChannelCount = 6;
-  virtual int32_t GetChatChannel() const { return _chatChannel; }
-  virtual void SetChatChannel(int32_t channel) { _chatChannel = channel; }
-  // Whether the session allows only the group channel to a player without
-  // a living unit; never without a session.
-  virtual bool IsChatChannelRestricted() const { return false; }
-  // Starts sending the player's voice; counted here.
-  void StartVoiceTransmission() override { ++_voiceTransmissions; }
-  int GetVoiceTransmissions() const { return _voiceTransmissions; }
+  // ---- voice ----
+  // Starts sending the player's voice; nothing without a client.
+  void StartVoiceTransmission() override {}
+  // Switches the microphone capture on. No client of this system captures
+  // voice, so nothing is switched; the starts are counted for the callers'
+  // tests.
+  void StartVoiceCapture() { ++_voiceCaptureStarts; }
+  int GetVoiceCaptureStarts() const { return _voiceCaptureStarts; }
 
   // ---- world loads ----
   // A world was loaded into the landscape, or the loaded one reset; counted
@@ -902,12 +898,11 @@ private:
   bool _keepAliveInstalled = false;
 
   RString _chatListResource, _invitationResource;
-  int32_t _chatChannel = 0;
   struct KnownVoiceChannel {
     int32_t player, channel;
   };
   AutoArray<KnownVoiceChannel> _knownVoiceChannels;
-  int _voiceTransmissions = 0;
+  int _voiceCaptureStarts = 0;
   int _worldLoads = 0;
   // GetInstance's answer; null until the first question after start-up or
   // after SetInstance(null).

@@ -253,10 +253,10 @@ public:
   virtual void ChatUnit(int32_t channel, NetworkObject *sender, const AutoArray<NetworkObject *> &units,
                         const RString &text) = 0;
   virtual void ChatChannel(int32_t channel, const RString &text) = 0;
-  virtual void RadioChat(int32_t channel, AIBrain *sender, const RString &text,
-                         const AutoArray<RadioWord> &words) = 0;
-  virtual void RadioChatWave(int32_t channel, AIBrain *sender, const RString &wave,
-                             const RString &senderName) = 0;
+  virtual void RadioChat(int32_t channel, AIBrain *sender, const AutoArray<NetworkObject *> &units,
+                         const RString &text, const AutoArray<RadioWord> &words) = 0;
+  virtual void RadioChatWave(int32_t channel, const AutoArray<NetworkObject *> &units, const RString &wave,
+                             AIBrain *sender, const RString &senderName) = 0;
   virtual int32_t GetVoiceChannel() const = 0;
   virtual void SetVoiceChannel(int32_t channel) = 0;
   virtual void SetPlayerVoicePosition(int32_t player, const Vector3P &position, const Vector3P &speed) = 0;

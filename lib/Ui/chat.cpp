@@ -16,6 +16,7 @@
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/turretContext.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Ui/chatChannels.hpp"
 #include "lib/Ui/gameConfig.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Vehicles/transport.hpp"
@@ -303,7 +304,7 @@ void ChatList::CollectSpeakers(int32_t uiTime) {
   const AutoArray<PlayerIdentity> *identities = network.GetIdentities();
   if (identities && Glob().config.IsEnabled(DTVonID)) {
     const int32_t self = network.GetPlayer();
-    const int32_t current = network.GetChatChannel();
+    const int32_t current = GetChatChannel();
     for (const PlayerIdentity &identity : *identities) {
       int32_t channel = 0;
       if (identity.player == self) {

@@ -14,18 +14,18 @@
 namespace savedgames {
 
 // Source position of the check of the kind.
-constexpr const char *SavedGamesSourceFile = "lib/displayUI";
-constexpr int KindLine = 1583;
+constexpr const char *SavesSourceFile = "lib/displayUI";
+constexpr int SavesKindLine = 1583;
 
-constexpr const char *KindNames[SaveKindCount] = {"autosave.", "save.",  "continue.", "save2.",
+constexpr const char *SavesKindNames[SaveKindCount] = {"autosave.", "save.",  "continue.", "save2.",
                                                   "save3.",    "save4.", "save5.",    "save6."};
 // The kinds a resume chooses among, after the continue save.
-constexpr int ResumeOrder[] = {0, 1, 3, 4, 5, 6, 7};
+constexpr int SavesResumeOrder[] = {0, 1, 3, 4, 5, 6, 7};
 
-std::string SavedGamesText(const RString &text) { return text.Data() ? text.Data() : ""; }
+std::string SavesText(const RString &text) { return text.Data() ? text.Data() : ""; }
 
 // The last write time of a regular file; false when it cannot be read.
-bool WriteTimeOf(const std::string &path, uint64_t &time) {
+bool SavesWriteTimeOf(const std::string &path, uint64_t &time) {
   Platform::FileInfo info;
   if (!Platform::GetFileInfo(path, info) || !info.isRegular) return false;
   time = info.times.lastWrite;
@@ -38,22 +38,22 @@ using namespace savedgames;
 
 RString GetSaveKindName(int kind) {
   if (kind < 0 || kind >= SaveKindCount) {
-    FailedCheck(SavedGamesSourceFile, KindLine, "Save game type");
+    FailedCheck(SavesSourceFile, SavesKindLine, "Save game type");
     return RString();
   }
-  return RString((std::string(KindNames[kind]) + SavedGamesText(GetSaveGameExtension())).c_str());
+  return RString((std::string(SavesKindNames[kind]) + SavesText(GetSaveGameExtension())).c_str());
 }
 
 RString GetSaveFileName(int kind) { return GetSaveKindName(kind); }
 
 int FindResumeSave(const RString &folder) {
-  const std::string base = SavedGamesText(folder);
-  if (QIFStreamB::FileExist((base + SavedGamesText(GetSaveKindName(ContinueSaveKind))).c_str())) return ContinueSaveKind;
+  const std::string base = SavesText(folder);
+  if (QIFStreamB::FileExist((base + SavesText(GetSaveKindName(ContinueSaveKind))).c_str())) return ContinueSaveKind;
   int found = -1;
   uint64_t newest = 0;
-  for (int kind : ResumeOrder) {
+  for (int kind : SavesResumeOrder) {
     uint64_t time = 0;
-    if (!WriteTimeOf(base + SavedGamesText(GetSaveKindName(kind)), time)) continue;
+    if (!SavesWriteTimeOf(base + SavesText(GetSaveKindName(kind)), time)) continue;
     // Strictly newer wins: equal times keep the earlier kind.
     if (found < 0 || time > newest) found = kind, newest = time;
   }
@@ -61,10 +61,10 @@ int FindResumeSave(const RString &folder) {
 }
 
 bool DeleteSaveGames() {
-  const std::string folder = SavedGamesText(GetSaveDirectory());
+  const std::string folder = SavesText(GetSaveDirectory());
   // An empty folder would make the names below names in the current folder.
   if (folder.empty()) return true;
-  const std::string extension = SavedGamesText(GetSaveGameExtension());
+  const std::string extension = SavesText(GetSaveGameExtension());
   bool deleted = true;
   // Anything of the name on disk must go: a folder in the way of a save
   // cannot be deleted and makes the answer false.
@@ -73,8 +73,8 @@ bool DeleteSaveGames() {
     if (Platform::PathExists(path)) deleted = DeleteDataFile(path.c_str()) && deleted;
   };
   for (const char *prefix : {"", "mp"})
-    for (const char *kind : KindNames) remove(prefix + std::string(kind) + extension);
-  for (const char *kind : KindNames) remove(std::string(kind) + "roles." + extension);
+    for (const char *kind : SavesKindNames) remove(prefix + std::string(kind) + extension);
+  for (const char *kind : SavesKindNames) remove(std::string(kind) + "roles." + extension);
   remove("weapons.cfg");
   NetworkManager::GetInstance().ClearSaveType(-1);
   return deleted;

@@ -66,6 +66,9 @@ public:
   virtual bool AcceptsOwnerAddon(const RString &owner) const { return false; }
   // The display asks its owner to destroy it; nothing here.
   virtual void Destroy() {}
+  // Shows again what the display reflects of the game (the chat
+  // displays: the current channel); nothing here.
+  virtual void ResetHUD() {}
 
   // ---- the chain of displays, as the world drives it ----
   // Draws the chain with the alpha; simulates its front once a frame.

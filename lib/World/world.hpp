@@ -547,9 +547,14 @@ public:
   void CreateNetworkDisconnectedMessage();
   void CreateUserFileErrorMessage();
   void CreateMiniMaps();
-  // Destroys the chat line and notes the user-interface time it closed.
+  // Deletes the radio-channel display and notes the interface time: the
+  // step shows the display again, with the channel of now, for
+  // ChannelNoticeMs from then.
   void DestroyChat();
-  int32_t GetChatClosedTime() const { return _chatClosedTime; }
+  int32_t GetLastChannelChange() const { return _lastChannelChange; }
+  // The chat channel changed: the radio-channel and voice-chat displays
+  // show it (ResetHUD) and the radio-channel display starts over.
+  void OnChatChannelChanged();
 
   // Keyboard and text input, offered to the displays in priority order:
   // nothing while scripts disable the input; an open message box alone;
@@ -645,7 +650,10 @@ public:
   // The application time (ms) until which the map waits for its preload,
   // the time by which a closing map goes (0: none pending), and the time of
   // the last chat channel change.
-  int32_t _mapWaitUntil = 0, _mapCloseDeadline = 0, _lastChannelChange = 0;
+  int32_t _mapWaitUntil = 0, _mapCloseDeadline = 0;
+  // The interface time (ms) of the last DestroyChat; long enough ago at
+  // start that no radio-channel display is due.
+  int32_t _lastChannelChange = -ChannelNoticeMs;
   // The display that draws the cinema border.
   Ref<Display> _cinemaBorder;
   // The environment sounds of the loaded world; none before a world load.
@@ -1241,10 +1249,8 @@ public:
   void StepCameraTransition(int wanted, EntityAI *vehicle, Person *person, float deltaT);
   // Whether the brain leads a group of more than one unit.
   static bool LeadsGroup(const AIBrain *brain);
-  // The chat channel changed: the notice is shown again from now.
-  void RefreshChannelNotice();
-  // Set while "VoiceOverNet" is held after it started the transmission.
-  bool _voiceOverNetHeld = false;
+  // Step 3.3: the chat and voice rules of a network session.
+  void SimulateChatDisplays();
   // The time acceleration keys (and the typed cheat that does the same)
   // outside network games, viewer worlds and camera effects; a network
   // game runs at 1 (worldInits.cpp).
@@ -1872,8 +1878,6 @@ private:
   bool _lastSimulationEnabled = false;
   // Keeps the background preload off (IsBackgroundPreloadEnabled).
   bool _noPreload = false;
-  // The user-interface time (ms) the chat line last closed at.
-  int32_t _chatClosedTime = 0;
   AutoArray<float> _cameraPreloads;
   AutoArray<bool> _missionStarts;
   EntityList _cloudlets;

@@ -12,6 +12,8 @@
 #include "lib/Engine/engine.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Ui/chatChannels.hpp"
+#include "lib/Ui/chatSending.hpp"
 #include "lib/Ui/displayFactory.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/World/glob.hpp"
@@ -232,11 +234,11 @@ void World::CreateMainDisplayFromResource() {
 }
 
 void World::CreateChatLine() {
-  if (!_chatLine) _chatLine = MakeDisplay("DisplayChatLine");
+  if (!_chatLine) _chatLine = CreateDisplayChatLine();
 }
 
 void World::CreateVoiceChat() {
-  if (!_voiceChat) _voiceChat = MakeDisplay("DisplayVoiceChat");
+  if (!_voiceChat) _voiceChat = CreateDisplayVoiceChat();
 }
 
 void World::CreateMap() {
@@ -279,8 +281,8 @@ void World::CreateMiniMaps() {
 }
 
 void World::DestroyChat() {
-  DestroyMember(_chatLine);
-  _chatClosedTime = Glob().uiTime;
+  DestroyMember(_channelDisplay);
+  _lastChannelChange = Glob().uiTime;
 }
 
 // ---- the map ----

@@ -11,6 +11,7 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Ui/chatChannels.hpp"
 #include "lib/Ui/displayFactory.hpp"
 #include "lib/Ui/gameConfig.hpp"
 #include "lib/Ui/inGameUI.hpp"
@@ -22,11 +23,10 @@
 bool GCameraViewLocked = false;
 
 namespace {
-// The session states from which the chat and voice keys work, and the range
-// in which a player may use every channel.
-constexpr int32_t InputSessionStateMin = 2;
-constexpr int32_t InputSessionPlayingMin = 7, InputSessionPlayingMax = 11;
-constexpr int32_t InputGroupChannel = 3;
+// The client states from which the chat and voice keys work, and the range
+// in which a player keeps every channel.
+constexpr int32_t InputClientConnected = 2;
+constexpr int32_t InputClientMissionReceived = 7, InputClientDebriefingRead = 12;
 
 // Clears the member before the display goes, so that a display that asks the
 // world as it goes finds it gone.
@@ -36,18 +36,91 @@ void InputDestroy(Ref<Display> &member) { Ref<Display> gone = std::exchange(memb
 void InputStep(const Ref<Display> &member, EntityAI *vehicle) {
   if (Ref<Display> display = member) display->OnSimulate(vehicle);
 }
+
+// Steps a chat display as the root of its chain: once it ends, it asks the
+// world to delete it (OnRootClosed).
+void InputStepHUD(const Ref<Display> &member) {
+  if (Ref<Display> display = member) display->SimulateHUD(nullptr);
+}
 } // namespace
 
 // ---- the displays' stage ----
 
-void World::RefreshChannelNotice() {
-  if (!_channelDisplay) _channelDisplay = MakeDisplay("RscDisplayChannel");
-  _lastChannelChange = GetAppTimeMs();
-}
-
 bool World::LeadsGroup(const AIBrain *brain) {
   const AIGroup *group = brain ? brain->GetGroup() : nullptr;
   return group && brain->IsGroupLeader() && group->NUnits() > 1;
+}
+
+void World::OnChatChannelChanged() {
+  if (Ref<Display> channel = _channelDisplay) channel->ResetHUD();
+  if (Ref<Display> voice = _voiceChat) voice->ResetHUD();
+  DestroyChat();
+}
+
+void World::SimulateChatDisplays() {
+  NetworkManager &network = NetworkManager::GetInstance();
+  Input &input = GInput();
+  const int32_t state = network.GetClientState();
+  if (state < InputClientConnected) {
+    InputDestroy(_channelDisplay);
+    InputDestroy(_chatLine);
+    InputDestroy(_voiceChat);
+    GVoiceToggleOn = false;
+    return;
+  }
+  // Outside a running mission, or without a living player, only the group
+  // channel (and the global one for the host or an administrator) stays.
+  const bool running = state >= InputClientMissionReceived && state < InputClientDebriefingRead;
+  const int32_t channel = GetChatChannel();
+  const bool globalKept = channel == CCGlobal && (network.HasServer() || network.IsGameMaster());
+  if ((IsRealPlayerDead() || !running) && channel != CCGroup && !globalKept) {
+    SetChatChannel(CCGroup);
+    OnChatChannelChanged();
+  }
+  if (input.GetActionToDo(UAPrevChannel)) {
+    PrevChatChannel();
+    OnChatChannelChanged();
+  }
+  if (input.GetActionToDo(UANextChannel)) {
+    NextChatChannel();
+    OnChatChannelChanged();
+  }
+  if (input.GetActionToDo(UAChat)) CreateChatLine();
+  // The voice-chat display takes the "VoiceOverNet" press that switches
+  // voice off: the world asks for the key only while it can switch on.
+  if ((!_voiceChat || !GVoiceToggleOn) && input.GetActionToDo(UAVoiceOverNet)) {
+    if (!_voiceChat) {
+      CreateVoiceChat();
+      network.StartVoiceCapture();
+    }
+    GVoiceToggleOn = true;
+  } else if (!_voiceChat && !GVoiceToggleOn) {
+    struct PushToTalk {
+      int32_t action, channel;
+    };
+    const PushToTalk keys[] = {{UAPushToTalk, -1},          {UAPushToTalkAll, CCGlobal},  {UAPushToTalkSide, CCSide},
+                               {UAPushToTalkCommand, CCCommand}, {UAPushToTalkGroup, CCGroup}, {UAPushToTalkVehicle, CCVehicle},
+                               {UAPushToTalkDirect, CCDirect}};
+    for (const PushToTalk &k : keys) {
+      if (!input.IsActionHeld(k.action)) continue;
+      SaveChatChannel();
+      if (k.channel >= 0) {
+        SetChatChannel(k.channel);
+        OnChatChannelChanged();
+      }
+      CreateVoiceChat();
+      network.StartVoiceCapture();
+      break;
+    }
+  }
+  // The radio-channel display: while the chat line or the voice-chat
+  // display is open, and for a while after the last channel change.
+  const bool noticeDue = int64_t(Glob().uiTime) - int64_t(_lastChannelChange) < ChannelNoticeMs;
+  if (_chatLine || _voiceChat || noticeDue) {
+    if (!_channelDisplay) _channelDisplay = CreateDisplayChannel();
+  } else {
+    InputDestroy(_channelDisplay);
+  }
 }
 
 void World::SimulateDisplays(float) {
@@ -94,62 +167,8 @@ void World::SimulateDisplays(float) {
     }
   }
 
-  // 3.3 Chat and voice.
-  NetworkManager &network = NetworkManager::GetInstance();
-  const int32_t session = network.GetClientState();
-  if (session >= InputSessionStateMin) {
-    const bool playing = session >= InputSessionPlayingMin && session <= InputSessionPlayingMax;
-    if ((IsRealPlayerDead() || !playing) && network.IsChatChannelRestricted() &&
-        network.GetChatChannel() != InputGroupChannel) {
-      network.SetChatChannel(InputGroupChannel);
-      RefreshChannelNotice();
-    }
-    const int32_t count = NetworkManager::ChatChannelCount;
-    if (input.GetActionToDo(UAPrevChannel)) {
-      network.SetChatChannel((network.GetChatChannel() + count - 1) % count);
-      RefreshChannelNotice();
-    }
-    if (input.GetActionToDo(UANextChannel)) {
-      network.SetChatChannel((network.GetChatChannel() + 1) % count);
-      RefreshChannelNotice();
-    }
-    if (input.GetActionToDo(UAChat)) CreateChatLine();
-    if (input.IsActionHeld(UAVoiceOverNet)) {
-      if (!_voiceOverNetHeld) {
-        _voiceOverNetHeld = true;
-        CreateVoiceChat();
-        network.StartVoiceTransmission();
-      }
-    } else {
-      _voiceOverNetHeld = false;
-      if (!_voiceChat) {
-        struct PushToTalk {
-          int32_t action, channel;
-        };
-        const PushToTalk keys[] = {{UAPushToTalk, -1},      {UAPushToTalkAll, 0},   {UAPushToTalkSide, 1},
-                                   {UAPushToTalkCommand, 2}, {UAPushToTalkGroup, 3}, {UAPushToTalkVehicle, 4},
-                                   {UAPushToTalkDirect, 5}};
-        for (const PushToTalk &k : keys) {
-          if (!input.IsActionHeld(k.action)) continue;
-          network.SetChatChannel(k.channel < 0 ? network.GetChatChannel() : k.channel);
-          RefreshChannelNotice();
-          CreateVoiceChat();
-          network.StartVoiceTransmission();
-          break;
-        }
-      }
-    }
-  } else {
-    InputDestroy(_channelDisplay);
-    InputDestroy(_chatLine);
-    InputDestroy(_voiceChat);
-    _voiceOverNetHeld = false;
-  }
-
-  // 3.4 The channel notice.
-  if (!_chatLine && !_voiceChat && _channelDisplay &&
-      int64_t(now) - (int64_t(_lastChannelChange) + ChannelNoticeMs) >= 0)
-    InputDestroy(_channelDisplay);
+  // 3.3 Chat and voice; 3.4 the radio-channel display.
+  SimulateChatDisplays();
 
   // 3.5 The display steps in their order of precedence.
   if (_messageBox) {
@@ -158,8 +177,8 @@ void World::SimulateDisplays(float) {
     if (box->GetExitCode() >= 0 && _messageBox == box) InputDestroy(_messageBox);
     return;
   }
-  InputStep(_voiceChat, nullptr);
-  InputStep(_chatLine, nullptr);
+  InputStepHUD(_voiceChat);
+  InputStepHUD(_chatLine);
   for (int i = _userDialogs.Size() - 1; i >= 0; --i) {
     if (!_userDialogs[i].display) continue;
     InputStep(_userDialogs[i].display, nullptr);

@@ -111,10 +111,12 @@ public:
 class ChatNetwork : public NetworkManager {
 public:
   int32_t GetGameState() const override { return state; }
-  void RadioChat(int32_t channel, AIBrain *sender, const RString &text, const AutoArray<RadioWord> &words) override {
+  void RadioChat(int32_t channel, AIBrain *sender, const AutoArray<NetworkObject *> &, const RString &text,
+                 const AutoArray<RadioWord> &words) override {
     sent.push_back("chat " + std::to_string(channel) + " " + text.Data() + " " + std::to_string(words.Size()));
   }
-  void RadioChatWave(int32_t channel, AIBrain *sender, const RString &wave, const RString &name) override {
+  void RadioChatWave(int32_t channel, const AutoArray<NetworkObject *> &, const RString &wave, AIBrain *sender,
+                     const RString &name) override {
     sent.push_back("wave " + std::to_string(channel) + " " + wave.Data());
   }
   int32_t state = GameStatePlaying;

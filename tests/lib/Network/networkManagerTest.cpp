@@ -161,7 +161,7 @@ TEST(NetworkManagerTest, SendingRowsWithoutAClientSendNothingAndKeepNoText) {
     m.KickPlayer(5);
     m.SendCommandFlag(1);
     m.SetMissionParams(1, 2, true);
-    m.RadioChatWave(0, nullptr, name, name);
+    m.RadioChatWave(0, AutoArray<NetworkObject *>(), name, nullptr, name);
     m.OnWeaponAdded(nullptr, name);
     m.OnVariableChanged(name);
     m.OnCustomFile(name);

@@ -9,6 +9,7 @@
 
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/chat.hpp"
+#include "lib/Ui/chatChannels.hpp"
 #include "lib/Ui/gameConfig.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/World/glob.hpp"
@@ -90,11 +91,13 @@ protected:
     _previousTime = Glob().time;
     _previousVonID = Glob().config.serverDifficulty[DTVonID];
     _previousSubtitles = SubtitlesOption;
+    _previousChannel = GChatChannel;
     Glob().time = 0;
     Config(ChatLayout);
     list.LoadLayout(*Pars().FindEntry("RscChatTest"));
   }
   void TearDown() override {
+    GChatChannel = _previousChannel;
     SubtitlesOption = _previousSubtitles;
     Glob().config.serverDifficulty[DTVonID] = _previousVonID;
     Glob().time = _previousTime;
@@ -123,7 +126,7 @@ protected:
 
 private:
   Engine *_previousEngine = nullptr;
-  int32_t _previousTime = 0;
+  int32_t _previousTime = 0, _previousChannel = CCGlobal;
   bool _previousVonID = false, _previousSubtitles = true;
 };
 
@@ -384,7 +387,7 @@ protected:
 
 TEST_F(ChatVoiceTest, TheLocalPlayerShowsOnHisChannelUnlessItIsDirect) {
   network.transmitting = true;
-  network.SetChatChannel(CCSide);
+  SetChatChannel(CCSide);
   ASSERT_EQ(Frame(), (std::vector<std::string>{"Me", "row"}));
   EXPECT_EQ(Text(0).color, list.GetChannelColor(CCSide));
   EXPECT_FLOAT_EQ(Text(0).x, 0.108f);
@@ -398,7 +401,7 @@ TEST_F(ChatVoiceTest, TheLocalPlayerShowsOnHisChannelUnlessItIsDirect) {
   other.LoadLayout(*Pars().FindEntry("RscChatTest"));
   direct.AddIdentity(2, "Me");
   direct.transmitting = true;
-  direct.SetChatChannel(CCDirect);
+  SetChatChannel(CCDirect);
   other.Draw();
   EXPECT_EQ(other.GetSpeakers().Size(), 0);
 }
@@ -453,7 +456,7 @@ TEST_F(ChatVoiceTest, NamesThatDoNotFitStopTheLine) {
 TEST_F(ChatVoiceTest, WithoutVonIDNobodyIsShown) {
   Glob().config.serverDifficulty[DTVonID] = false;
   network.transmitting = true;
-  network.SetChatChannel(CCSide);
+  SetChatChannel(CCSide);
   EXPECT_EQ(Frame(), std::vector<std::string>{"row"});
 }
 

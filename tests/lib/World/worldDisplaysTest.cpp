@@ -518,8 +518,6 @@ TEST_F(WorldDisplaysTest, EachCreatorKeepsAnExistingDisplayAndOnlyMainDisplaysRe
   const Case cases[] = {
       {"DisplayDedicatedServer", &World::CreateDedicatedServerDisplay, &World::_mainDisplay, 1},
       {"DisplayMain", &World::CreateMainDisplay, &World::_mainDisplay, 1},
-      {"DisplayChatLine", &World::CreateChatLine, &World::_chatLine, 0},
-      {"DisplayVoiceChat", &World::CreateVoiceChat, &World::_voiceChat, 0},
       {"DisplayMainMap", &World::CreateMap, &World::_map, 0},
       {"ControllerRemovedMsgBox", &World::CreateControllerRemovedMessage, &World::_messageBox, 0},
       {"CreateSaveErrorMsg", &World::CreateSaveErrorMessage, &World::_messageBox, 0},
@@ -606,12 +604,12 @@ TEST_F(WorldDisplaysTest, TheUserFileBoxShowsTheFirstNoticeOnlyWhenNoBoxIsOpen) 
   EXPECT_EQ(shown.flag, 3);
 }
 
-TEST_F(WorldDisplaysTest, DestroyingTheChatNotesTheInterfaceTime) {
-  world.CreateChatLine();
+TEST_F(WorldDisplaysTest, DestroyingTheChatDeletesTheChannelDisplayAndNotesTheInterfaceTime) {
+  world._channelDisplay = new ProbeDisplay(log, "channel");
   Glob().uiTime = 4321;
   world.DestroyChat();
-  EXPECT_EQ(world._chatLine, nullptr);
-  EXPECT_EQ(world.GetChatClosedTime(), 4321);
+  EXPECT_EQ(world._channelDisplay, nullptr);
+  EXPECT_EQ(world.GetLastChannelChange(), 4321);
   Glob().uiTime = 0;
 }
 
@@ -914,11 +912,11 @@ TEST_F(WorldDisplaysTest, SceneQueriesFollowTheDisplaysOverTheScene) {
 
 TEST_F(WorldDisplaysTest, ARegisteredMakerServesItsNameUntilItIsRemoved) {
   {
-    MakerScope scope("DisplayChatLine", [&](const DisplayArguments &) { return Ref<Display>(new ProbeDisplay(log, "own")); });
-    world.CreateChatLine();
-    EXPECT_EQ(Recorded(world._chatLine), nullptr) << "the registered class";
-    world.DestroyChat();
+    MakerScope scope("DisplayMainMap", [&](const DisplayArguments &) { return Ref<Display>(new ProbeDisplay(log, "own")); });
+    world.CreateMap();
+    EXPECT_EQ(Recorded(world._map), nullptr) << "the registered class";
+    world._map = nullptr;
   }
-  world.CreateChatLine();
-  EXPECT_EQ(NameOf(world._chatLine), "DisplayChatLine") << "the recording display again";
+  world.CreateMap();
+  EXPECT_EQ(NameOf(world._map), "DisplayMainMap") << "the recording display again";
 }

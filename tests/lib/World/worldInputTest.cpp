@@ -46,9 +46,7 @@ public:
   InputNetwork() : _previous(NetworkManager::SetInstance(this)) {}
   ~InputNetwork() override { NetworkManager::SetInstance(_previous); }
   int32_t GetClientState() const override { return session; }
-  bool IsChatChannelRestricted() const override { return restricted; }
   int32_t session = 0;
-  bool restricted = false;
 
 private:
   NetworkManager *_previous;
@@ -297,78 +295,6 @@ TEST_F(WorldInputTest, ControllerButtonsSkipTheTwoExcludedCodesAndHeldCombinatio
   world.SimulateDisplays(0.1f);
   EXPECT_EQ(Count(calls->Calls(), "keyUp " + std::to_string(InputPadBase)), 0);
   EXPECT_EQ(down(1), 0);
-}
-
-TEST_F(WorldInputTest, ChatAndVoiceKeysInASession) {
-  network.session = 7;
-  Press(UANextChannel);
-  world.SimulateDisplays(0.1f);
-  EXPECT_EQ(network.GetChatChannel(), 1);
-  ASSERT_NE(world._channelDisplay, nullptr);
-  EXPECT_EQ(world._lastChannelChange, frame.now);
-
-  Press(UAPrevChannel);
-  Press(UAPrevChannel);
-  world.SimulateDisplays(0.1f);
-  EXPECT_EQ(network.GetChatChannel(), 0) << "a press is taken once a frame";
-  Press(UAPrevChannel);
-  world.SimulateDisplays(0.1f);
-  EXPECT_EQ(network.GetChatChannel(), 5) << "wraps to the last channel";
-
-  Press(UAChat);
-  world.SimulateDisplays(0.1f);
-  EXPECT_NE(world._chatLine, nullptr);
-  world.DestroyChatLine(0);
-
-  GInput().FeedActionValue(UAPushToTalkGroup, 1);
-  world.SimulateDisplays(0.1f);
-  EXPECT_EQ(network.GetChatChannel(), 3);
-  EXPECT_NE(world._voiceChat, nullptr);
-  EXPECT_EQ(network.GetVoiceTransmissions(), 1);
-  world.SimulateDisplays(0.1f);
-  EXPECT_EQ(network.GetVoiceTransmissions(), 1) << "the voice display is open";
-  GInput().FeedActionValue(UAPushToTalkGroup, 0);
-  world.DestroyVoiceChat(0);
-
-  GInput().FeedActionValue(UAVoiceOverNet, 1);
-  for (int i = 0; i < 3; ++i) world.SimulateDisplays(0.1f);
-  EXPECT_EQ(network.GetVoiceTransmissions(), 2) << "once until released";
-  GInput().FeedActionValue(UAVoiceOverNet, 0);
-  world.SimulateDisplays(0.1f);
-  GInput().FeedActionValue(UAVoiceOverNet, 1);
-  world.SimulateDisplays(0.1f);
-  EXPECT_EQ(network.GetVoiceTransmissions(), 3);
-
-  network.session = 1;
-  world.SimulateDisplays(0.1f);
-  EXPECT_EQ(world._channelDisplay, nullptr);
-  EXPECT_EQ(world._chatLine, nullptr);
-  EXPECT_EQ(world._voiceChat, nullptr);
-  EXPECT_FALSE(world._voiceOverNetHeld);
-}
-
-TEST_F(WorldInputTest, ADeadPlayerInARestrictedSessionIsPutOnTheGroupChannel) {
-  network.session = 7;
-  network.SetChatChannel(0);
-  world.SimulateDisplays(0.1f);
-  EXPECT_EQ(network.GetChatChannel(), 0) << "unrestricted";
-  network.restricted = true;
-  world.SimulateDisplays(0.1f);
-  EXPECT_EQ(network.GetChatChannel(), 3) << "no real player counts as dead";
-  EXPECT_NE(world._channelDisplay, nullptr);
-}
-
-TEST_F(WorldInputTest, TheChannelNoticeGoesThreeSecondsAfterTheLastChange) {
-  network.session = 7;
-  Press(UANextChannel);
-  world.SimulateDisplays(0.1f);
-  const int32_t changed = frame.now;
-  frame.now = changed + 2999;
-  world.SimulateDisplays(0.1f);
-  EXPECT_NE(world._channelDisplay, nullptr);
-  frame.now = changed + 3000;
-  world.SimulateDisplays(0.1f);
-  EXPECT_EQ(world._channelDisplay, nullptr);
 }
 
 TEST_F(WorldInputTest, DisplaysStepInTheirOrderOfPrecedence) {
