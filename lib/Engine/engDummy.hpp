@@ -124,7 +124,7 @@ public:
   void SetVideoFlag(int32_t, bool) override {}
   void ApplyVideoMode(bool) override {}
   RString GetDeviceName() const override { return RString("No"); }
-  void ListResolutions(std::vector<int32_t> &) override {}
+  void ListResolutions(std::vector<DisplayMode> &) override {}
   void ListRefreshRates(std::vector<int32_t> &) override {}
   void SetGamma(float) override {}
   float GetGamma() const override { return 1.0f; }
