@@ -84,7 +84,8 @@ void InitSlider(ControlsContainer &screen, const OptionSliderItem &item) {
 }
 
 void RefreshSliderText(ControlsContainer &screen, const OptionSliderItem &item) {
-  if (ITextContainer *text = OptionTextOf(screen, item.textIdc)) text->SetText(FormatString(item.format, double(item.get())));
+  if (ITextContainer *text = OptionTextOf(screen, item.textIdc))
+    text->SetText(FormatString(item.format, double(item.get())));
 }
 
 void OnSliderMoved(ControlsContainer &screen, const OptionSliderItem &item, float position) {

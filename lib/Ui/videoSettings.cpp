@@ -31,8 +31,8 @@ VideoCaches &VideoCachesOf() {
 RString VideoText(const char *key) { return LocalizeStringByName(key); }
 
 // The level words, lowest first.
-constexpr const char *VideoQualityWords[5] = {"STR_TERRAIN_50", "STR_TERRAIN_25", "STR_TERRAIN_12_5", "STR_TERRAIN_6_25",
-                                         "STR_TERRAIN_3_125"};
+constexpr const char *VideoQualityWords[5] = {"STR_TERRAIN_50", "STR_TERRAIN_25", "STR_TERRAIN_12_5",
+                                              "STR_TERRAIN_6_25", "STR_TERRAIN_3_125"};
 
 // A localized format holds only integer conversions ("%d", "%i" with flags
 // and width) and "%%", at most `count` of them: a text from a string table
@@ -268,44 +268,46 @@ RString RenderText(int i) {
 }
 
 // Overall quality.
-constexpr const char *OverallTexts[5] = {"STR_TERRAIN_50", "STR_TERRAIN_25", "STR_TERRAIN_12_5", "STR_TERRAIN_6_25",
-                                         "STR_TERRAIN_3_125"};
 OptionValue OverallGet() { return VideoInt(GetOverallQualityLevel()); }
 void OverallSet(const OptionValue &v) { ApplyOverallQualityLevel(v.i); }
 // The engine's default on the 0 .. 1024 scale, as the level it falls in.
 bool OverallDefault(OptionValue &out) {
   return GEngine && (out = VideoInt(std::clamp(GEngine->GetDefaultOverallQuality() >> 8, 0, 4)), true);
 }
-RString OverallText(int i) { return VideoText(OverallTexts[std::clamp(i, 0, 4)]); }
 
 const OptionListItem VideoListTable[] = {
-    {VideoIdc::SceneComplexity, OptionValueType::Int, ComplexityGet, ComplexitySet, ComplexityDefault, VideoFiveLevels, ComplexityValue,
-     VideoQualityWordText, nullptr},
-    {VideoIdc::QualityLevelA, OptionValueType::Int, LevelAGet, LevelASet, LevelADefault, VideoFourLevels, VideoIndexValue, LevelAText,
-     LevelAValid},
-    {VideoIdc::QualityLevelB, OptionValueType::Int, LevelBGet, LevelBSet, LevelBDefault, VideoFiveLevels, VideoIndexValue, LevelBText,
-     LevelBValid},
-    {VideoIdc::ShadingQuality, OptionValueType::Int, ShadingGet, ShadingSet, ShadingDefault, VideoFiveLevels, ShadingValue,
-     VideoQualityWordText, nullptr},
-    {VideoIdc::ShadowQuality, OptionValueType::Int, ShadowGet, ShadowSet, ShadowDefault, VideoFourLevels, ShadowValue, ShadowText,
-     ShadowValid},
-    {VideoIdc::TerrainGrid, OptionValueType::Float, GridGet, GridSet, nullptr, VideoFiveLevels, GridValue, VideoQualityWordText, GridValid},
-    {VideoIdc::DisplayModeList, OptionValueType::Mode, ModeGet, ModeSet, nullptr, ModeCount, ModeValue, ModeText, nullptr},
-    {VideoIdc::RefreshRate, OptionValueType::Int, RateGet, RateSet, nullptr, RateCount, RateValue, RateText, nullptr},
-    {VideoIdc::QualityLevelK, OptionValueType::Int, LevelKGet, LevelKSet, LevelKDefault, LevelKCount, LevelKValue, LevelKText,
-     nullptr},
-    {VideoIdc::QualityLevelD, OptionValueType::Int, LevelDGet, LevelDSet, LevelDDefault, LevelDCount, VideoIndexValue, LevelDText,
-     nullptr},
-    {VideoIdc::Anisotropy, OptionValueType::Int, AnisotropyGet, AnisotropySet, nullptr, AnisotropyCount, VideoIndexValue, AnisotropyText,
-     nullptr},
-    {VideoIdc::Postprocess, OptionValueType::Int, PostprocessGet, PostprocessSet, nullptr, VideoFourLevels, VideoIndexValue, PostprocessText,
-     nullptr},
-    {VideoIdc::Aspect, OptionValueType::Int, AspectGet, AspectSet, nullptr, AspectCount, VideoIndexValue, AspectText, nullptr},
-    {VideoIdc::InterfaceScale, OptionValueType::Float, ScaleGet, ScaleSet, ScaleDefault, VideoFourLevels, ScaleValue, ScaleText, nullptr},
-    {VideoIdc::RenderResolution, OptionValueType::Mode, RenderGet, RenderSet, nullptr, RenderCount, RenderValue, RenderText,
-     nullptr},
-    {VideoIdc::OverallQuality, OptionValueType::Int, OverallGet, OverallSet, OverallDefault, VideoFiveLevels, VideoIndexValue, OverallText,
-     nullptr},
+    {VideoIdc::SceneComplexity, OptionValueType::Int, ComplexityGet, ComplexitySet, ComplexityDefault, VideoFiveLevels,
+     ComplexityValue, VideoQualityWordText, nullptr},
+    {VideoIdc::QualityLevelA, OptionValueType::Int, LevelAGet, LevelASet, LevelADefault, VideoFourLevels,
+     VideoIndexValue, LevelAText, LevelAValid},
+    {VideoIdc::QualityLevelB, OptionValueType::Int, LevelBGet, LevelBSet, LevelBDefault, VideoFiveLevels,
+     VideoIndexValue, LevelBText, LevelBValid},
+    {VideoIdc::ShadingQuality, OptionValueType::Int, ShadingGet, ShadingSet, ShadingDefault, VideoFiveLevels,
+     ShadingValue, VideoQualityWordText, nullptr},
+    {VideoIdc::ShadowQuality, OptionValueType::Int, ShadowGet, ShadowSet, ShadowDefault, VideoFourLevels,
+     ShadowValue, ShadowText, ShadowValid},
+    {VideoIdc::TerrainGrid, OptionValueType::Float, GridGet, GridSet, nullptr, VideoFiveLevels,
+     GridValue, VideoQualityWordText, GridValid},
+    {VideoIdc::DisplayModeList, OptionValueType::Mode, ModeGet, ModeSet, nullptr, ModeCount,
+     ModeValue, ModeText, nullptr},
+    {VideoIdc::RefreshRate, OptionValueType::Int, RateGet, RateSet, nullptr, RateCount,
+     RateValue, RateText, nullptr},
+    {VideoIdc::QualityLevelK, OptionValueType::Int, LevelKGet, LevelKSet, LevelKDefault, LevelKCount,
+     LevelKValue, LevelKText, nullptr},
+    {VideoIdc::QualityLevelD, OptionValueType::Int, LevelDGet, LevelDSet, LevelDDefault, LevelDCount,
+     VideoIndexValue, LevelDText, nullptr},
+    {VideoIdc::Anisotropy, OptionValueType::Int, AnisotropyGet, AnisotropySet, nullptr, AnisotropyCount,
+     VideoIndexValue, AnisotropyText, nullptr},
+    {VideoIdc::Postprocess, OptionValueType::Int, PostprocessGet, PostprocessSet, nullptr, VideoFourLevels,
+     VideoIndexValue, PostprocessText, nullptr},
+    {VideoIdc::Aspect, OptionValueType::Int, AspectGet, AspectSet, nullptr, AspectCount,
+     VideoIndexValue, AspectText, nullptr},
+    {VideoIdc::InterfaceScale, OptionValueType::Float, ScaleGet, ScaleSet, ScaleDefault, VideoFourLevels,
+     ScaleValue, ScaleText, nullptr},
+    {VideoIdc::RenderResolution, OptionValueType::Mode, RenderGet, RenderSet, nullptr, RenderCount,
+     RenderValue, RenderText, nullptr},
+    {VideoIdc::OverallQuality, OptionValueType::Int, OverallGet, OverallSet, OverallDefault, VideoFiveLevels,
+     VideoIndexValue, VideoQualityWordText, nullptr},
 };
 
 // ---- slider items ----
@@ -346,7 +348,8 @@ void WBufferSet(bool on) {
 }
 bool WBufferAvailable() { return GEngine && GEngine->CanWBuffer(); }
 bool WBufferDefault(bool &out) { return out = false, true; }
-const OptionToggleItem VideoToggleTable[] = {{VideoIdc::WBuffer, WBufferGet, WBufferSet, WBufferAvailable, WBufferDefault}};
+const OptionToggleItem VideoToggleTable[] = {
+    {VideoIdc::WBuffer, WBufferGet, WBufferSet, WBufferAvailable, WBufferDefault}};
 
 void BuildAspectPresets() {
   VideoCaches &c = VideoCachesOf();

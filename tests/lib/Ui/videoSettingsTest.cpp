@@ -15,17 +15,17 @@
 #include "lib/Ui/listBox.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/Ui/videoSettings.hpp"
+#include "tests/lib/Commands/controlErrorLines.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
-#include "tests/support/debugCapture.hpp"
 
 namespace {
 
-using Call = enginetest::RecordingEngine::Call;
+using VideoCall = enginetest::RecordingEngine::Call;
 
 // The scene's quality settings, stored; the preset and the shadow quality
 // are recorded into the engine's calls so that their order shows.
-class VideoScene : public SceneDouble {
+class VideoItemsScene : public SceneDouble {
 public:
   int GetShadingQuality() const override { return shading; }
   void SetSceneComplexity(float c) override {
@@ -51,9 +51,9 @@ public:
 };
 
 // One control per idc of the video items; the selection events recorded.
-class OptionsDisplay : public ControlsContainer {
+class VideoItemsDisplay : public ControlsContainer {
 public:
-  OptionsDisplay() {
+  VideoItemsDisplay() {
     for (const OptionListItem &item : VideoListItems()) AddControl(new CListBox(CTListBox, item.idc));
     for (const OptionSliderItem &item : VideoSliderItems()) {
       AddControl(new CSlider(item.idc));
@@ -118,15 +118,15 @@ protected:
     LoadIntoStringtable("Global", in, 0, false, false);
   }
   static const OptionListItem &Item(int32_t idc) { return VideoListItem(idc); }
-  std::vector<Call> SettingCalls() const {
-    std::vector<Call> out;
-    for (const Call &c : engine.calls)
+  std::vector<VideoCall> SettingCalls() const {
+    std::vector<VideoCall> out;
+    for (const VideoCall &c : engine.calls)
       if (c.name.rfind("List", 0) != 0) out.push_back(c);
     return out;
   }
 
-  VideoScene scene;
-  OptionsDisplay display;
+  VideoItemsScene scene;
+  VideoItemsDisplay display;
 
 private:
   AbstractScene *_previousScene = nullptr;
@@ -164,7 +164,7 @@ TEST_F(VideoSettingsTest, UnsupportedLevelsAreLeftOutAndRowsKeepTheLevelIndex) {
   EXPECT_EQ(shadow.GetCurSel(), 2);
   ApplySelection(display, Item(VideoIdc::ShadowQuality), 2);
   EXPECT_EQ(scene.shadowQuality, 3);
-  EXPECT_EQ(SettingCalls(), (std::vector<Call>{{"SetShadowQuality", {3}}, {"ApplyShadowSettings", {}}}));
+  EXPECT_EQ(SettingCalls(), (std::vector<VideoCall>{{"SetShadowQuality", {3}}, {"ApplyShadowSettings", {}}}));
 
   engine.topShadowLevel = true;
   FillList(display, Item(VideoIdc::ShadowQuality), true);
@@ -194,7 +194,7 @@ TEST_F(VideoSettingsTest, ARowValueOutsideTheLevelsWritesNothing) {
   list.SetValue(0, 9);
   ApplySelection(display, Item(VideoIdc::QualityLevelB), 0);
   ApplySelection(display, Item(VideoIdc::QualityLevelB), -1);
-  EXPECT_EQ(engine.CallsOf("SetQualityLevelB"), (std::vector<Call>{{"SetQualityLevelB", {0}}}));
+  EXPECT_EQ(engine.CallsOf("SetQualityLevelB"), (std::vector<VideoCall>{{"SetQualityLevelB", {0}}}));
   ApplySelection(display, Item(VideoIdc::QualityLevelB), 2);
   EXPECT_EQ(engine.levelB, 2);
 }
@@ -222,7 +222,7 @@ TEST_F(VideoSettingsTest, LevelTexts) {
 }
 
 TEST_F(VideoSettingsTest, UnknownLevelsReportAndShowLevelZero) {
-  testsupport::DebugCapture capture;
+  controltest::ErrorLines capture;
   engine.maxAnisotropy = 5;
   FillList(display, Item(VideoIdc::Anisotropy), true);
   ASSERT_EQ(display.List(VideoIdc::Anisotropy).GetSize(), 6);
@@ -257,7 +257,7 @@ TEST_F(VideoSettingsTest, DisplayModesSwitchTheWindowAndTheResolution) {
   FillList(display, Item(VideoIdc::DisplayModeList), true);
   ApplySelection(display, Item(VideoIdc::DisplayModeList), 0);
   ApplySelection(display, Item(VideoIdc::DisplayModeList), 1);
-  EXPECT_EQ(SettingCalls(), (std::vector<Call>{{"SetWindowed", {1}},
+  EXPECT_EQ(SettingCalls(), (std::vector<VideoCall>{{"SetWindowed", {1}},
                                                {"SetWindowed", {0}},
                                                {"SwitchResolution", {1024, 768, 32}}}));
   EXPECT_EQ(Item(VideoIdc::DisplayModeList)
@@ -295,7 +295,7 @@ TEST_F(VideoSettingsTest, LevelKOffersTheMaskedValuesAndWritesTheValue) {
   engine.levelKMask = 0b110;
   FillList(display, Item(VideoIdc::QualityLevelK), true);
   ApplySelection(display, Item(VideoIdc::QualityLevelK), 2);
-  EXPECT_EQ(engine.CallsOf("SetQualityLevelK"), (std::vector<Call>{{"SetQualityLevelK", {4}}}));
+  EXPECT_EQ(engine.CallsOf("SetQualityLevelK"), (std::vector<VideoCall>{{"SetQualityLevelK", {4}}}));
 }
 
 TEST_F(VideoSettingsTest, GammaPositions) {
@@ -313,8 +313,9 @@ TEST_F(VideoSettingsTest, GammaPositions) {
   items.SetDefault(VideoIdc::Gamma);
   EXPECT_FLOAT_EQ(engine.gamma, PositionToGamma(GammaToPosition(2.2f)));
   EXPECT_NEAR(engine.gamma, 1.9230769f, 1e-6);
-  items.OnSliderPosChanged(VideoIdc::Gamma, 0.5f);
-  EXPECT_EQ(display.Text(VideoIdc::GammaText), "0.8");
+  items.OnSliderPosChanged(VideoIdc::Gamma, 1.5f);
+  EXPECT_FLOAT_EQ(engine.gamma, 1.5f);
+  EXPECT_EQ(display.Text(VideoIdc::GammaText), "1.5");
 }
 
 TEST_F(VideoSettingsTest, TheViewDistanceSliderRunsOnALogarithmicScale) {
@@ -350,7 +351,7 @@ TEST_F(VideoSettingsTest, OverallQualityIsTheHigherOfSceneAndEngine) {
   }
   FillList(display, Item(VideoIdc::OverallQuality), true);
   ApplySelection(display, Item(VideoIdc::OverallQuality), 3);
-  EXPECT_EQ(SettingCalls(), (std::vector<Call>{{"ApplyQualityPreset", {768}}, {"ApplyOverallQuality", {768}}}));
+  EXPECT_EQ(SettingCalls(), (std::vector<VideoCall>{{"ApplyQualityPreset", {768}}, {"ApplyOverallQuality", {768}}}));
 }
 
 TEST_F(VideoSettingsTest, AspectPresetsAndTheirMatching) {
@@ -486,7 +487,7 @@ TEST_F(VideoSettingsTest, KeptValuesComeBackAndDefaultsAreWritten) {
   EXPECT_NEAR(scene.GetViewDistance(), 1500.0f, 0.01f);
   // The overall quality's default is the engine's on its 0 .. 1024 scale.
   items.SetDefault(VideoIdc::OverallQuality);
-  EXPECT_EQ(SettingCalls(), (std::vector<Call>{{"ApplyQualityPreset", {512}}, {"ApplyOverallQuality", {512}}}));
+  EXPECT_EQ(SettingCalls(), (std::vector<VideoCall>{{"ApplyQualityPreset", {512}}, {"ApplyOverallQuality", {512}}}));
 }
 
 TEST_F(VideoSettingsTest, EventsOfIdcsWithoutItemsAreNotTaken) {
