@@ -124,7 +124,7 @@ public:
   void SetVideoFlag(int32_t, bool) override {}
   void ApplyVideoMode(bool) override {}
   RString GetDeviceName() const override { return RString("No"); }
-  void ListResolutions(std::vector<int32_t> &) override {}
+  void ListResolutions(std::vector<DisplayMode> &) override {}
   void ListRefreshRates(std::vector<int32_t> &) override {}
   void SetGamma(float) override {}
   float GetGamma() const override { return 1.0f; }
@@ -151,9 +151,26 @@ public:
   int32_t GetDeviceHeight() const override { return 120; }
   int32_t PixelSize() const override { return 32; }
   int32_t RefreshRate() const override { return 0; }
-  bool IsWindowed() const override { return true; }
+  bool IsWindowed() const override { return _windowed; }
   bool CanCreateTexturesInBackground() const override { return true; }
 
+  // The video settings are only stored: nothing here draws by them.
+  bool SetWindowed(bool windowed) override { return _windowed = windowed, true; }
+  void SetQualityLevelA(int32_t level) override { _levelA = level; }
+  int32_t GetQualityLevelA() const override { return _levelA; }
+  void SetQualityLevelB(int32_t level) override { _levelB = level; }
+  int32_t GetQualityLevelB() const override { return _levelB; }
+  void SetQualityLevelK(int32_t level) override { _levelK = level; }
+  int32_t GetQualityLevelK() const override { return _levelK; }
+  void SetQualityLevelD(int32_t level) override { _levelD = level; }
+  int32_t GetQualityLevelD() const override { return _levelD; }
+  void SetAnisotropyLevel(int32_t level) override { _anisotropy = level; }
+  int32_t GetAnisotropyLevel() const override { return _anisotropy; }
+  void SetPostprocessLevel(int32_t level) override { _postprocess = level; }
+  int32_t GetPostprocessLevel() const override { return _postprocess; }
+
 private:
+  bool _windowed = true;
+  int32_t _levelA = 0, _levelB = 0, _levelK = 1, _levelD = 0, _anisotropy = 0, _postprocess = 0;
   std::unique_ptr<TextBankDummy> _textBank;
 };

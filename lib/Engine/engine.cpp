@@ -18,6 +18,8 @@
 Engine *GEngine = nullptr;
 float IGUIScale = 0.85f;
 
+int DefaultInterfaceScaleLevel(int32_t height) { return height < 768 ? 3 : height < 1024 ? 2 : height < 1050 ? 1 : 0; }
+
 namespace {
 
 // The monitor's aspect ratio, cached once read (unknown while 0.1 or less).
@@ -213,7 +215,7 @@ bool Engine::InitDefaultConfig(const ParamClass &cls) {
   }
   if (cls.FindEntry("fovTop") && cls.FindEntry("fovLeft")) return false;
   const int32_t height = Height();
-  const float s = height < 768 ? 1.0f : height < 1024 ? 0.85f : height < 1050 ? 0.7f : 0.55f;
+  const float s = InterfaceScaleLevels[DefaultInterfaceScaleLevel(height)];
   IGUIScale = s;
   if (a * 4.0f / 3.0f < 4.0f / 3.0f) {
     _uiTopLeftX = (1 - s) / 2;

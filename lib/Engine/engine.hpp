@@ -147,6 +147,11 @@ struct EngineViewSettings {
   float uiTopLeftX = 0.075f, uiTopLeftY = 0.075f, uiBottomRightX = 0.925f, uiBottomRightY = 0.925f;
   bool tripleHead = false;
 };
+// A display mode: {0, 0, 0} stands for the window mode.
+struct DisplayMode {
+  int32_t width = 0, height = 0, bits = 0;
+  bool operator==(const DisplayMode &) const = default;
+};
 struct ScreenEdges {
   float left, right, top, bottom;
 };
@@ -206,6 +211,11 @@ struct EngineMessage {
 
 // The user-interface scale (key "IGUIScale").
 extern float IGUIScale;
+// The interface scales the options offer, smallest first, and the level of
+// the default one for a screen height: 3 below 768, 2 below 1024, 1 below
+// 1050, else 0.
+inline constexpr float InterfaceScaleLevels[4] = {0.55f, 0.7f, 0.85f, 1.0f};
+int DefaultInterfaceScaleLevel(int32_t height);
 
 // The game time in milliseconds: 0 until a world advances it.
 int32_t GameTimeMs();
@@ -364,44 +374,68 @@ public:
   virtual void FinishFrame() {}
   virtual bool CanDraw() const { return true; }
   virtual void SetLights(const Color &a, const Color &b) = 0;
+  // Switches the screen to the display mode; answers success.
   virtual bool SetVideoMode(int32_t width, int32_t height, int32_t bpp) = 0;
   virtual void SetVideoFlag(int32_t flag, bool on) = 0;
   virtual void ApplyVideoMode(bool on) = 0;
   virtual RString GetDeviceName() const = 0;
-  virtual void ListResolutions(std::vector<int32_t> &out) = 0;
+  // The display modes and the refresh rates (Hz) the screen offers.
+  virtual void ListResolutions(std::vector<DisplayMode> &out) = 0;
   virtual void ListRefreshRates(std::vector<int32_t> &out) = 0;
   virtual void SetGamma(float gamma) = 0;
   virtual float GetGamma() const = 0;
   virtual float GetDefaultGamma() const = 0;
-  virtual void SetVideoLevelA(int32_t) {}
-  virtual int32_t GetVideoLevelA() const { return 0; }
-  virtual int32_t GetMaxVideoLevelA() const { return 2; }
-  virtual void SetVideoLevelB(int32_t) {}
-  virtual int32_t GetVideoLevelB() const { return 0; }
-  virtual int32_t GetMaxVideoLevelB() const { return 2; }
-  virtual int32_t GetVideoLevelC() const { return 1; }
+  // The quality levels the video options offer (what they control inside
+  // an engine is its own): level A, level B with its default, the video
+  // memory, level K with its support mask (bit 1: value 2, bit 2: value 4)
+  // and level D; then anisotropic filtering and the post-process effects.
+  virtual void SetQualityLevelA(int32_t) {}
+  virtual int32_t GetQualityLevelA() const { return 0; }
+  virtual int32_t GetMaxQualityLevelA() const { return 2; }
+  virtual void SetQualityLevelB(int32_t) {}
+  virtual int32_t GetQualityLevelB() const { return 0; }
+  virtual int32_t GetMaxQualityLevelB() const { return 2; }
+  virtual int32_t GetDefaultQualityLevelB() const { return 1; }
   virtual int32_t GetFreeVideoMemoryMB() const { return 512; }
   virtual int32_t GetVideoMemoryMB() const { return 512; }
   virtual void SetVideoMemoryLevel(int32_t) {}
-  virtual int32_t GetVideoLevelD() const { return 1; }
-  virtual void SetVideoLevelD(int32_t) {}
-  virtual int32_t GetMaxVideoLevelD() const { return 1; }
-  virtual void SetVideoLevelE(int32_t) {}
-  virtual int32_t GetVideoLevelE() const { return 0; }
-  virtual int32_t GetMaxVideoLevelE() const { return 0; }
+  virtual int32_t GetQualityLevelK() const { return 1; }
+  virtual void SetQualityLevelK(int32_t) {}
+  virtual int32_t GetQualityLevelKMask() const { return 1; }
+  virtual void SetQualityLevelD(int32_t) {}
+  virtual int32_t GetQualityLevelD() const { return 0; }
+  virtual int32_t GetMaxQualityLevelD() const { return 0; }
   virtual void SetAnisotropyLevel(int32_t) {}
   virtual int32_t GetAnisotropyLevel() const { return 0; }
   virtual int32_t GetMaxAnisotropyLevel() const { return 0; }
   virtual void SetPostprocessLevel(int32_t) {}
   virtual int32_t GetPostprocessLevel() const { return 0; }
+  // The overall quality on the 0 .. 1024 scale (256 a level): the
+  // engine's default and current one, and applying a level.
+  virtual int32_t GetDefaultOverallQuality() const { return 512; }
+  virtual int32_t GetOverallQuality() const { return 512; }
+  virtual void ApplyOverallQuality(int32_t level) {}
+  // Whether the top shadow quality level is offered; the shadow settings
+  // of the scene take effect.
+  virtual bool SupportsTopShadowLevel() const { return false; }
+  virtual void ApplyShadowSettings() {}
+  // The refresh rate (0: the default one) and the window mode; each
+  // answers success.
+  virtual bool SetRefreshRate(int32_t rate) { return true; }
+  virtual bool SetWindowed(bool windowed) { return true; }
   virtual void SaveConfig(ParamClass &cls);
   virtual void LoadConfig(const ParamClass &cls);
   virtual bool InitDefaultConfig(const ParamClass &cls);
+  // The 3D (render) resolution: set, read (the screen's size and bits
+  // here) and the ones offered (none here).
   virtual void SetResolution(int32_t width, int32_t height, int32_t bpp) {}
   virtual void GetResolution(int32_t &width, int32_t &height, int32_t &bpp) const;
+  // The gamma range: min and max come in as the caller's limits and may be
+  // narrowed; both 1 here.
   virtual float GetGammaRange(float &min, float &max) const;
-  virtual void ListRenderResolutions(std::vector<int32_t> &out) {}
+  virtual void ListRenderResolutions(std::vector<DisplayMode> &out) {}
   virtual float GetBrightness() const { return _brightness; }
+  void SetBrightness(float brightness) { _brightness = brightness; }
   virtual float GetDefaultBrightness() const { return 1.0f; }
   virtual float GetShadowFadeFactor() const { return 0.5f; }
   // Texture state, material and flags of a section for the primitives that

@@ -317,17 +317,17 @@ public:
   // level, then the profile's values (a missing key keeps the preset's).
   void ApplyDefaultSettings(const ParamFile &profile);
   // Applies the preset of the device level (256 a step, -1 .. 3).
-  void SetQualityPreset(int deviceLevel);
-  void SetViewDistance(float distance);
+  void SetQualityPreset(int deviceLevel) override;
+  void SetViewDistance(float distance) override;
   // Kept within 0.5 .. 100.
-  void SetTerrainGrid(float grid);
+  void SetTerrainGrid(float grid) override;
   // The grid, then the view distance (so its grid warning sees the new
   // grid).
   void SetViewSettings(float viewDistance, float terrainGrid) override;
   // A value that is not finite or not above 0 keeps the current one.
-  void SetSceneComplexity(float complexity);
-  void SetShadingQuality(float quality);
-  void SetShadowQuality(int quality);
+  void SetSceneComplexity(float complexity) override;
+  void SetShadingQuality(float quality) override;
+  void SetShadowQuality(int quality) override;
 
   // ---- densities and size tests ----
   void CalculateLodDensities();
@@ -335,9 +335,9 @@ public:
   // (20 m), mid (200 m) and far (350 m).
   float GetLodDensity(float distance2) const;
   // The finest terrain grid the view distance allows, in metres.
-  float GetNecessaryTerrainGrid() const;
+  float GetNecessaryTerrainGrid() const override;
   // The device level the current settings need (256 a preset step).
-  int GetRequiredDeviceLevel() const;
+  int GetRequiredDeviceLevel() const override;
   bool IsVisibleBySize(float distance2, float area) const;
   bool IsLargeOnScreen(const Object *object, const Vector3P &position) const;
   float GetSmallDetailLimit() const { return 0.01f / _lodFactor; }
@@ -718,7 +718,7 @@ public:
   float GetLodDensityNear() const { return _lodDensityNear; }
   float GetLodDensityMid() const { return _lodDensityMid; }
   float GetLodDensityFar() const { return _lodDensityFar; }
-  int GetShadingQuality() const { return _shadingQuality; }
+  int GetShadingQuality() const override { return _shadingQuality; }
   int GetShadowQuality() const override { return _shadowQuality; }
   float GetScreenWidth() const override { return _screenWidth; }
   float GetScreenHeight() const { return _screenHeight; }

@@ -77,6 +77,21 @@ public:
   // The user's shadow quality ("shadowQuality"); 0 or less also removes
   // the footstep marks at once.
   virtual int GetShadowQuality() const { return 1; }
+  // The user's shading quality ("shadingQuality").
+  virtual int GetShadingQuality() const { return 7; }
+  // The quality settings as the option screens write them; the world's
+  // scene derives what follows from each. Nothing is stored here.
+  virtual void SetSceneComplexity(float complexity) {}
+  virtual void SetShadingQuality(float quality) {}
+  virtual void SetShadowQuality(int quality) {}
+  virtual void SetViewDistance(float distance) { _viewDistance = distance; }
+  virtual void SetTerrainGrid(float grid) { _terrainGrid = grid; }
+  // The finest terrain grid (m) the current view distance allows.
+  virtual float GetNecessaryTerrainGrid() const { return 0.5f; }
+  // The settings as an overall quality on the 0 .. 1024 scale (256 a
+  // level), and the preset of such a level applied to them.
+  virtual int GetRequiredDeviceLevel() const { return 512; }
+  virtual void SetQualityPreset(int deviceLevel) {}
 
   // ---- frame ----
   // The number of the frame being drawn; the scene counts its frames.

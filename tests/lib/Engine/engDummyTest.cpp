@@ -21,6 +21,25 @@ TEST(EngineDummy, FixedDeviceAnswers) {
   EXPECT_NE(engine.TextBank(), nullptr);
 }
 
+TEST(EngineDummy, VideoSettingsAreStored) {
+  EngineDummy engine;
+  EXPECT_TRUE(engine.IsWindowed());
+  EXPECT_EQ(engine.GetQualityLevelK(), 1);
+  EXPECT_TRUE(engine.SetWindowed(false));
+  engine.SetQualityLevelA(2), engine.SetQualityLevelB(1), engine.SetQualityLevelK(4), engine.SetQualityLevelD(3);
+  engine.SetAnisotropyLevel(2), engine.SetPostprocessLevel(1);
+  EXPECT_FALSE(engine.IsWindowed());
+  const int32_t levels[] = {engine.GetQualityLevelA(), engine.GetQualityLevelB(), engine.GetQualityLevelK(),
+                            engine.GetQualityLevelD(), engine.GetAnisotropyLevel(), engine.GetPostprocessLevel()};
+  const int32_t expected[] = {2, 1, 4, 3, 2, 1};
+  for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(levels[i], expected[i]) << i;
+  // The screen and the gamma stay as the engine without rendering has them.
+  EXPECT_TRUE(engine.SetVideoMode(1024, 768, 32));
+  EXPECT_EQ(engine.Width(), 160);
+  engine.SetGamma(2.0f);
+  EXPECT_EQ(engine.GetGamma(), 1.0f);
+}
+
 // A released texture of a bank other than the engine's waits in its own
 // bank's cache: the engine's cache must not delete it after its bank is gone.
 TEST(TextureDummy, ReleasedTextureWaitsInItsOwnBank) {

@@ -16,12 +16,13 @@ TEST(Engine, DefaultsOfTheBaseSlots) {
   EXPECT_EQ(e.GetTimeOverride(), -1.0f);
   EXPECT_EQ(e.StartFrame(), 1);
   EXPECT_TRUE(e.CanPreload());
-  const int32_t levels[] = {e.GetVideoLevelA(),        e.GetMaxVideoLevelA(),   e.GetVideoLevelB(),
-                            e.GetMaxVideoLevelB(),     e.GetVideoLevelC(),      e.GetFreeVideoMemoryMB(),
-                            e.GetVideoMemoryMB(),      e.GetVideoLevelD(),      e.GetMaxVideoLevelD(),
-                            e.GetVideoLevelE(),        e.GetMaxVideoLevelE(),   e.GetAnisotropyLevel(),
-                            e.GetMaxAnisotropyLevel(), e.GetPostprocessLevel()};
-  const int32_t expected[] = {0, 2, 0, 2, 1, 512, 512, 1, 1, 0, 0, 0, 0, 0};
+  const int32_t levels[] = {e.GetQualityLevelA(),        e.GetMaxQualityLevelA(),   e.GetQualityLevelB(),
+                            e.GetMaxQualityLevelB(),     e.GetDefaultQualityLevelB(), e.GetFreeVideoMemoryMB(),
+                            e.GetVideoMemoryMB(),        e.GetQualityLevelK(),      e.GetQualityLevelKMask(),
+                            e.GetQualityLevelD(),        e.GetMaxQualityLevelD(),   e.GetAnisotropyLevel(),
+                            e.GetMaxAnisotropyLevel(),   e.GetPostprocessLevel(),   e.Engine::GetOverallQuality(),
+                            e.Engine::GetDefaultOverallQuality()};
+  const int32_t expected[] = {0, 2, 0, 2, 1, 512, 512, 1, 1, 0, 0, 0, 0, 0, 512, 512};
   for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(levels[i], expected[i]) << "getter " << i;
   for (int vs = 0; vs < 40; ++vs) {
     bool refused = vs == 7 || vs == 8 || vs == 10 || vs == 21 || vs == 30;

@@ -173,15 +173,86 @@ public:
   void SetLights(const Color &a, const Color &b) override {
     Record("SetLights", {a.r, a.g, a.b, a.a, b.r, b.g, b.b, b.a});
   }
-  bool SetVideoMode(int32_t, int32_t, int32_t) override { return true; }
   void SetVideoFlag(int32_t, bool) override {}
   void ApplyVideoMode(bool) override {}
   RString GetDeviceName() const override { return RString("recorder"); }
-  void ListResolutions(std::vector<int32_t> &) override {}
-  void ListRefreshRates(std::vector<int32_t> &) override {}
-  void SetGamma(float) override {}
-  float GetGamma() const override { return 1; }
-  float GetDefaultGamma() const override { return 1; }
+
+  // ---- the video settings: stored, their setters recorded ----
+  bool SetVideoMode(int32_t w, int32_t h, int32_t bits) override {
+    Record("SwitchResolution", {double(w), double(h), double(bits)});
+    return true;
+  }
+  bool SetWindowed(bool on) override {
+    Record("SetWindowed", {on ? 1.0 : 0.0});
+    windowed = on;
+    return true;
+  }
+  bool SetRefreshRate(int32_t rate) override {
+    Record("SetRefreshRate", {double(rate)});
+    refreshRate = rate;
+    return true;
+  }
+  int32_t RefreshRate() const override { return refreshRate; }
+  // Each list asked is counted by its name.
+  void ListResolutions(std::vector<DisplayMode> &out) override {
+    Record("ListResolutions");
+    out = displayModes;
+  }
+  void ListRefreshRates(std::vector<int32_t> &out) override {
+    Record("ListRefreshRates");
+    out = refreshRates;
+  }
+  void ListRenderResolutions(std::vector<DisplayMode> &out) override {
+    Record("ListRenderResolutions");
+    out = renderResolutions;
+  }
+  void SetResolution(int32_t w, int32_t h, int32_t bits) override {
+    Record("SetRenderResolution", {double(w), double(h), double(bits)});
+  }
+  void SetGamma(float value) override {
+    Record("SetGamma", {value});
+    gamma = value;
+  }
+  float GetGamma() const override { return gamma; }
+  float GetDefaultGamma() const override { return defaultGamma; }
+  // Narrows the range to gammaMin .. gammaMax when narrowGamma is set, else
+  // leaves the caller's limits.
+  float GetGammaRange(float &min, float &max) const override {
+    if (narrowGamma) min = gammaMin, max = gammaMax;
+    return 1.0f;
+  }
+  void SetQualityLevelA(int32_t v) override { Record("SetQualityLevelA", {double(v)}), levelA = v; }
+  int32_t GetQualityLevelA() const override { return levelA; }
+  int32_t GetMaxQualityLevelA() const override { return maxLevelA; }
+  void SetQualityLevelB(int32_t v) override { Record("SetQualityLevelB", {double(v)}), levelB = v; }
+  int32_t GetQualityLevelB() const override { return levelB; }
+  int32_t GetMaxQualityLevelB() const override { return maxLevelB; }
+  void SetQualityLevelK(int32_t v) override { Record("SetQualityLevelK", {double(v)}), levelK = v; }
+  int32_t GetQualityLevelK() const override { return levelK; }
+  int32_t GetQualityLevelKMask() const override { return levelKMask; }
+  void SetQualityLevelD(int32_t v) override { Record("SetQualityLevelD", {double(v)}), levelD = v; }
+  int32_t GetQualityLevelD() const override { return levelD; }
+  int32_t GetMaxQualityLevelD() const override { return maxLevelD; }
+  void SetAnisotropyLevel(int32_t v) override { Record("SetAnisotropyLevel", {double(v)}), anisotropy = v; }
+  int32_t GetAnisotropyLevel() const override { return anisotropy; }
+  int32_t GetMaxAnisotropyLevel() const override { return maxAnisotropy; }
+  void SetPostprocessLevel(int32_t v) override { Record("SetPostprocessLevel", {double(v)}), postprocess = v; }
+  int32_t GetPostprocessLevel() const override { return postprocess; }
+  int32_t GetOverallQuality() const override { return overallQuality; }
+  void ApplyOverallQuality(int32_t level) override { Record("ApplyOverallQuality", {double(level)}); }
+  bool SupportsTopShadowLevel() const override { return topShadowLevel; }
+  void ApplyShadowSettings() override { Record("ApplyShadowSettings"); }
+  void SetWBuffer(bool on) override {
+    Record("SetWBuffer", {on ? 1.0 : 0.0});
+    isWBuffer = on;
+  }
+  std::vector<DisplayMode> displayModes, renderResolutions;
+  std::vector<int32_t> refreshRates;
+  int32_t refreshRate = 60;
+  float gamma = 1, defaultGamma = 1, gammaMin = 0.5f, gammaMax = 2.3f;
+  bool narrowGamma = false, topShadowLevel = false;
+  int32_t levelA = 0, maxLevelA = 2, levelB = 0, maxLevelB = 2, levelK = 1, levelKMask = 1, levelD = 0,
+          maxLevelD = 0, anisotropy = 0, maxAnisotropy = 0, postprocess = 0, overallQuality = 512;
   void SetTexture(int32_t, const MipInfo &, const TLMaterial *, uint32_t) override {}
   void DrawSprite3D(const MipInfo &, PackedColor, const Rect2D &) override {}
   void Draw2DPixelExt(const Draw2DParsExt &pars, const Rect2D &rect, const Rect2D &clip) override {
@@ -249,7 +320,6 @@ public:
   int32_t GetDeviceWidth() const override { return width; }
   int32_t GetDeviceHeight() const override { return height; }
   int32_t PixelSize() const override { return 32; }
-  int32_t RefreshRate() const override { return 60; }
   bool IsWindowed() const override { return windowed; }
 
   // ---- the frame operations ----
