@@ -14,3 +14,6 @@ ct_bench(lib_ui_menu_column_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiMenuColumn
 # The chat list's frame of 100 wrapped rows beside one text draw per row,
 # and completion on the scripting set beside a plain prefix scan.
 ct_bench(lib_ui_chat_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiChatBench.cpp DEPS Lib)
+# The units menu of 12 units in 3 vehicles rebuilt and drawn every frame
+# beside drawing the already built menu of the same items.
+ct_bench(lib_ui_units_menu_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiUnitsMenuBench.cpp DEPS Lib)
