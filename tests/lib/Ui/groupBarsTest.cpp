@@ -52,10 +52,7 @@ protected:
   void SetUp() override {
     grouptest::GroupCrewTest::SetUp();
     _previousEngine = GEngine;
-    engine.width = 800, engine.height = 600;
-    EngineViewSettings view = engine.GetViewSettings();
-    view.uiTopLeftX = view.uiTopLeftY = 0, view.uiBottomRightX = view.uiBottomRightY = 1;
-    engine.SetViewSettings(view);
+    uitest::UseWholeScreen(engine);
     GEngine = &engine;
     for (const char *name : {"normal", "selected", "focus", "player", "default", "driver", "gunner", "commander",
                              "semaphore", "next", "prev", "icon"})
