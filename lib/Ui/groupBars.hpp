@@ -50,6 +50,11 @@ const char *CommandStateTextKey(int commandType);
 // type of the subgroup's current command (0 for the others).
 int UnitCommandState(AIBrain &unit, const AIGroup &group, int &commandType);
 
+// The picture of the soldier's first weapon whose slot mask has 4, else 1,
+// else 2: the weapon type's picture, else the fallback; none for a soldier
+// without such a weapon, null for no soldier.
+Ref<Texture> SoldierWeaponPicture(EntityAI *soldier, Texture *fallback, Texture *none);
+
 // The byte length of the first `count` code points of the UTF-8 text of
 // `length` bytes. A byte that starts no valid sequence counts as one code
 // point of its own, so invalid input is cut between bytes and never read

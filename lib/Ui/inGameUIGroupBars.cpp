@@ -249,9 +249,9 @@ int UnitBarCount(const AIGroup &group) {
   return n;
 }
 
-// The picture of the person's first weapon of the slot mask 4, else 1,
-// else 2; null for none.
-Ref<Texture> UnitBarWeaponPicture(EntityAI *soldier, Texture *fallback, Texture *none) {
+} // namespace
+
+Ref<Texture> SoldierWeaponPicture(EntityAI *soldier, Texture *fallback, Texture *none) {
   const EntityAIFull *person = CastToEntityAIFull(soldier);
   if (!person) return Ref<Texture>();
   const WeaponsState &weapons = person->GetWeaponsState();
@@ -263,7 +263,6 @@ Ref<Texture> UnitBarWeaponPicture(EntityAI *soldier, Texture *fallback, Texture 
   Ref<Texture> texture = picture.IsEmpty() ? Ref<Texture>() : GlobLoadTexture(picture.Data());
   return texture ? texture : Ref<Texture>(fallback);
 }
-} // namespace
 
 int UnitCommandState(AIBrain &unit, const AIGroup &group, int &commandType) {
   commandType = 0;
@@ -353,7 +352,7 @@ void InGameUI::DrawUnitBar(AIBrain *brain) {
       unitPicture = personType && personType->GetPicture() ? Ref<Texture>(personType->GetPicture()) : look.imageDefaultWeapons;
       specialPicture = personType ? personType->GetIcon() : nullptr;
       if (slot.state >= 5) rolePicture = seatPictures[slot.state - 5];
-      else if (slot.state != 4 || !vehicle) rolePicture = UnitBarWeaponPicture(person, nullptr, nullptr);
+      else if (slot.state != 4 || !vehicle) rolePicture = SoldierWeaponPicture(person, nullptr, nullptr);
     } else {
       const EntityAIType *vehicleType = vehicle->GetAIType();
       unitPicture = vehicleType ? vehicleType->GetIcon() : nullptr;

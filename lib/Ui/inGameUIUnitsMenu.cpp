@@ -8,9 +8,6 @@
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Entities/entityAIType.hpp"
-#include "lib/Entities/weaponSlots.hpp"
-#include "lib/Entities/weaponType.hpp"
-#include "lib/Entities/weaponsState.hpp"
 #include "lib/Ui/groupBars.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Vehicles/turretType.hpp"
@@ -158,16 +155,8 @@ Ref<INode> InGameUI::CreateUnitText(int number, AIBrain *unit) {
   }
   if (unit->GetSemaphore() <= 2) UnitsMenuImage(root.GetRef(), look.semaphore.texture.GetRef(), look.semaphore.color);
   if (person) {
-    const WeaponsState &weapons = person->GetWeaponsState();
-    int index = FindWeaponBySlotMask(weapons, 4, 0);
-    if (index < 0) index = FindWeaponBySlotMask(weapons, 1, 0);
-    if (index < 0) index = FindWeaponBySlotMask(weapons, 2, 0);
-    Ref<Texture> picture = look.imageNoWeapons;
-    if (index >= 0 && index < weapons.GetWeapons().Size() && weapons.GetWeapons()[index]) {
-      const RString &name = weapons.GetWeapons()[index]->GetPicture();
-      picture = name.IsEmpty() ? Ref<Texture>() : GlobLoadTexture(name.Data());
-      if (!picture) picture = look.imageDefaultWeapons;
-    }
+    const Ref<Texture> picture =
+        SoldierWeaponPicture(person, look.imageDefaultWeapons.GetRef(), look.imageNoWeapons.GetRef());
     const bool problems = group && (group->GetHealthState(unit) > 1 || group->GetDammageState(unit) > 1);
     UnitsMenuImage(root.GetRef(), picture.GetRef(), problems ? look.pictureProblems : look.pictureColor);
   }

@@ -17,6 +17,10 @@
 namespace {
 
 constexpr char GroupBarsConfig[] = R"(
+class CfgWeapons {
+  class Rifle { type = 1; picture = "bar\rifle.paa"; };
+  class Launcher { type = 4; picture = "bar\launcher.paa"; };
+};
 class CfgInGameUI {
   class Picture { color[] = {1, 1, 1, 1}; colorProblems[] = {1, 0, 0, 1}; };
   class CommandBar {
@@ -55,7 +59,7 @@ protected:
     uitest::UseWholeScreen(engine);
     GEngine = &engine;
     for (const char *name : {"normal", "selected", "focus", "player", "default", "driver", "gunner", "commander",
-                             "semaphore", "next", "prev", "icon"})
+                             "semaphore", "next", "prev", "icon", "rifle", "launcher"})
       Named(name);
     ui.ReloadSettings();
     const std::string csv = "LANGUAGE,English\nSTR_STATE_WAIT,Wait\nSTR_AWAY,Away\nSTR_STATE_MOVE,Move\n"
@@ -337,6 +341,15 @@ TEST_F(GroupBarsTest, PicturesShowSelectionFocusPlayerTroubleAndSemaphore) {
   EXPECT_EQ(iconColors[0], 0xFFFFFF00u);
   EXPECT_EQ(iconColors[1], 0xFFFFFFFFu);
   EXPECT_EQ(iconColors[2], 0xFFFF0000u);
+}
+
+TEST_F(GroupBarsTest, TheRolePictureIsTheSecondarySlotWeaponFirst) {
+  auto *soldier = static_cast<EntityAIFull *>(CastToEntityAI(A->GetPerson()));
+  for (const char *name : {"Rifle", "Launcher"})
+    ASSERT_GE(soldier->GetWeaponsState().AddWeapon(soldier, WeaponTypes().New(name)), 0) << name;
+  Redraw();
+  EXPECT_EQ(Pictures("launcher"), 1);
+  EXPECT_EQ(Pictures("rifle"), 0);
 }
 
 TEST_F(GroupBarsTest, LongStateTextsShrinkThenCutAfterNineCharacters) {
