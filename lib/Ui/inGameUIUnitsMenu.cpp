@@ -130,14 +130,13 @@ Ref<INode> InGameUI::CreateUnitText(int number, AIBrain *unit) {
   const GroupBarLook &look = Settings().bar;
   AIGroup *group = unit->GetGroup();
   Person *person = CastToPerson(unit->GetPerson());
-  char label[256];
-  if (GWorld && GWorld->GetMode() == World::GModeNetware && person && !person->IsPlayer()) {
-    const RString ai = LocalizeStringByName("STR_PLAYER_AI");
-    std::snprintf(label, sizeof label, "%d (%s):", number, ai.Data() ? ai.Data() : "");
-  } else {
-    std::snprintf(label, sizeof label, "%d:", number);
-  }
-  if (INode *run = UnitsMenuRun(root.GetRef(), RString(label))) SetTextAttributeColor(run, look.TeamColor(GetTeam(unit)));
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%d", number);
+  // The localized text is joined whole, never cut at a buffer's length.
+  RString label(digits);
+  if (GWorld && GWorld->GetMode() == World::GModeNetware && person && !person->IsPlayer())
+    label = label + " (" + LocalizeStringByName("STR_PLAYER_AI") + ")";
+  if (INode *run = UnitsMenuRun(root.GetRef(), label + ":")) SetTextAttributeColor(run, look.TeamColor(GetTeam(unit)));
   const EntityAIType *personType = person ? person->GetAIType() : nullptr;
   if (personType) UnitsMenuImage(root.GetRef(), personType->GetPicture(), look.pictureColor);
   if (group) {
