@@ -10,6 +10,11 @@ ct_fuzz(ui_edit SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiEditFuzz.cpp DEPS Lib)
 # The menu text parameters over arbitrary text with the unit bar's state
 # taken from the first two bytes.
 ct_fuzz(ui_menu_param SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMenuParamFuzz.cpp DEPS Lib)
+# A group state of the input (units, teams, subgroups with any command
+# kind, vehicles and crews, commanded groups with labels of any bytes, page
+# indices) drawn through the unit bar, the high-command bar and the units
+# menu.
+ct_fuzz(ui_group_bars SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiGroupBarsFuzz.cpp DEPS Lib)
 # A menu class of items built from the input (shortcuts, command, show and
 # enable texts) loaded as the preview of the open menu and drawn in both
 # layouts.

@@ -71,6 +71,10 @@ void InGameUI::ResetForMission() {
   menuStack.Clear();
   unitsMenu = unitsColumn = nullptr;
   menuHideProgress = 0;
+  unitsMenuSelectFirst = false;
+  unitBarFirst = hcBarFirst = 0;
+  unitBarFocused = hcBarFocused = -1;
+  for (UnitBarSlot &slot : _unitBar) slot = UnitBarSlot();
   _actionMenu = UIActionMenu();
 }
 

@@ -16,6 +16,7 @@
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Engine/drawText.hpp"
 #include "lib/Engine/font.hpp"
+#include "lib/Ui/groupBars.hpp"
 #include "lib/Ui/hintDisplays.hpp"
 #include "lib/Ui/inGameUINames.hpp"
 #include "lib/Ui/menus.hpp"
@@ -259,8 +260,27 @@ public:
   // draws nothing until its piece is built.
   virtual void DrawTacticalDisplay(const Camera *camera, AIBrain *brain) {}
   virtual void DrawCompass(EntityAI *vehicle) {}
-  virtual void DrawUnitBar(AIBrain *brain) {}
-  virtual void DrawHCBar(AIBrain *brain) {}
+  // The unit bar and the high-command bar (inGameUIGroupBars.cpp).
+  virtual void DrawUnitBar(AIBrain *brain);
+  virtual void DrawHCBar(AIBrain *brain);
+  // The number field of one slot: its background, then the number in the
+  // colour with its alpha times the factor.
+  void DrawUnitNumber(int number, PackedColor color, float slotX, float top, float alpha);
+  // The label (its first two characters, trimmed) and the number field of
+  // one high-command slot.
+  void DrawHCGroupLabel(const RString &label, PackedColor color, bool selected, int index, float slotX, float top);
+  // The first group index of the unit bar's page and the focused index (-1
+  // none), and the same of the high-command bar's rows; the input handling
+  // sets them.
+  int unitBarFirst = 0;
+  int unitBarFocused = -1;
+  int hcBarFirst = 0;
+  int hcBarFocused = -1;
+  // The unit bar's page as last drawn and when a slot last changed
+  // (global time, ms).
+  static constexpr int UnitBarSlots = 10;
+  const UnitBarSlot &GetUnitBarSlot(int k) const { return _unitBar[k]; }
+  int32_t GetUnitBarChangeTime() const { return _unitBarChangeTime; }
   // The command menus open (inGameUIMenus.cpp).
   virtual void DrawMenu();
   virtual void DrawUnitInfo(EntityAI *vehicle) {}
@@ -300,7 +320,7 @@ public:
   RString GetMenuParam(const char *&position);
   // The focused unit bar slot and the high-command rows come with the
   // bars; none until then.
-  virtual int GetFocusedUnitIndex() const { return -1; }
+  virtual int GetFocusedUnitIndex() const { return unitBarFocused; }
   virtual void ListSelectedHCGroupNumbers(AutoArray<int> &out) const { out.Clear(); }
   virtual int GetFocusedHCGroupNumber() const { return -1; }
   virtual int GetPointedHCGroupNumber() const { return -1; }
@@ -321,11 +341,20 @@ public:
   // Nothing is drawn, and the width not written, while a text is not
   // ready.
   void DrawMenuColumn(Menu &menu, float x, float y, float &width, float h, float alpha);
-  // The units menu and the console-style units column, drawn as plain
-  // columns until they get their own drawing.
-  virtual void DrawUnitsMenu(Menu &menu, float x, float y, float &width, float h, float alpha) {
-    DrawMenuColumn(menu, x, y, width, h, alpha);
-  }
+  // The units menu and the console-style units column, rebuilt from the
+  // player's group and drawn as a column (inGameUIUnitsMenu.cpp); nothing
+  // is drawn while the player's unit has no group.
+  virtual void DrawUnitsMenu(Menu &menu, float x, float y, float &width, float h, float alpha);
+  virtual void DrawUnitsColumn(Menu &menu, float x, float y, float &width, float h, float alpha);
+  // The fixed items appended to the units menu (shared by reference), and
+  // the flag that makes the next rebuild select the first of them.
+  Ref<Menu> fixedUnitsMenu;
+  bool unitsMenuSelectFirst = false;
+  // The texts of a unit row, a vehicle row (an empty prefix: none; else
+  // the prefix and a space lead) and a team row.
+  Ref<INode> CreateUnitText(int number, AIBrain *unit);
+  Ref<INode> CreateVehicleText(const RString &prefix, EntityAI *vehicle);
+  Ref<INode> CreateTeamText(const RString &text, int team);
   // The submenu of the top menu's selected item, loaded and with its
   // states updated, selection -1; null when the item names none. A top
   // menu without items gets selection -1.
@@ -416,6 +445,7 @@ public:
       bool underlineSelected = false;
       float arrowWidth = 0, arrowHeight = 0;
     } actions;
+    GroupBarLook bar;
   };
   const HUDSettings &Settings();
   // The menu and action settings of "CfgInGameUI" (inGameUIMenus.cpp).
@@ -481,6 +511,9 @@ private:
   bool _hintSound = false;
   DisplayTaskHint _taskHintDisplay;
   HUDSettings _settings;
+  UnitBarSlot _unitBar[UnitBarSlots];
+  bool _unitBarChanged = false;
+  int32_t _unitBarChangeTime = 0;
   UIActionMenu _actionMenu;
 };
 

@@ -78,6 +78,7 @@ const InGameUI::HUDSettings &InGameUI::Settings() {
   if (!ui || !ui->IsClass()) return s;
   s.xboxStyle = ControlReadFloat(*ui, "xboxStyle") != 0;
   ReadMenuSettings(*ui, s);
+  s.bar.Read(*ui);
   HUDColor(ui, "colorText", s.colorText);
   if (ParamEntryPtr lost = HUDClass(ui, "ConnectionLost")) {
     s.connectionBox =

@@ -211,8 +211,9 @@ void InGameUI::DrawMenu() {
   }
   const float alpha = 1 - menuHideProgress;
   float x = look.x, y = look.top, h = look.height;
-  if (Menu *units = unitsColumn ? unitsColumn.GetRef() : unitsMenu.GetRef()) {
-    DrawUnitsMenu(*units, x, y, width, h, alpha);
+  if (unitsColumn || unitsMenu) {
+    if (unitsColumn) DrawUnitsColumn(*unitsColumn, x, y, width, h, alpha);
+    else DrawUnitsMenu(*unitsMenu, x, y, width, h, alpha);
     x += width + MenuColumnGap;
     y = look.top2, h = look.height2;
   }

@@ -74,7 +74,7 @@ class GroupCrewTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
     UseWorld(world, 100000);
-    UseCrew(GroupCrewConfig());
+    UseCrew(GroupCrewConfig() + ExtraConfig());
     world.SetStaticType(VehicleTypes().New("Static"));
     crewman = typetest::LoadType<EntityAITypePlain>("Crewman");
     center = new ExposureCenter(TWest);
@@ -105,6 +105,9 @@ protected:
     world.SetStaticType(nullptr);
     crewtest::CrewedTypeTest::TearDown();
   }
+
+  // Classes a test suite adds beside the crew classes.
+  virtual std::string ExtraConfig() const { return std::string(); }
 
   AIUnit *NewUnit(const char *name, const Vector3P &at, const char *typeName = nullptr) {
     Ref<GroupCrewPerson> person =

@@ -28,7 +28,8 @@
 namespace {
 
 // An interface that measures texts from a table by their plain text (0.05
-// for a text not in it) and records the texts it draws.
+// for a text not in it) and records the texts it draws; its units column
+// keeps the items it was given.
 class MenuRecordingUI : public InGameUI {
 public:
   struct Drawn {
@@ -49,6 +50,11 @@ public:
                     const PackedColor *shadow, StructuredTextFormatter *formatter) override {
     drawn.push_back({Plain(text, formatter), rect, size, alpha, color.Value(), shadow ? shadow->Value() : 0,
                      engine ? engine->rects.size() : 0, Ref<INode>(text)});
+  }
+  // The units column drawn as it stands, so that the layout of the
+  // columns shows without a group to rebuild it from.
+  void DrawUnitsColumn(Menu &menu, float x, float y, float &width, float h, float alpha) override {
+    DrawMenuColumn(menu, x, y, width, h, alpha);
   }
   const Drawn *Find(const std::string &text) const {
     for (const Drawn &d : drawn)

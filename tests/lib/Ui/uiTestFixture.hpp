@@ -227,15 +227,20 @@ inline GameValue NoteToLog(GameState *, const GameValue &text) {
   return GameValue();
 }
 
+// The engine on an 800 x 600 screen whose 2D area is all of it.
+inline void UseWholeScreen(enginetest::RecordingEngine &engine) {
+  engine.width = 800, engine.height = 600;
+  EngineViewSettings view = engine.GetViewSettings();
+  view.uiTopLeftX = view.uiTopLeftY = 0, view.uiBottomRightX = view.uiBottomRightY = 1;
+  engine.SetViewSettings(view);
+}
+
 class UiTest : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
     _previousEngine = GEngine;
-    engine.width = 800, engine.height = 600;
-    EngineViewSettings view = engine.GetViewSettings();
-    view.uiTopLeftX = view.uiTopLeftY = 0, view.uiBottomRightX = view.uiBottomRightY = 1;
-    engine.SetViewSettings(view);
+    UseWholeScreen(engine);
     GEngine = &engine;
     _previousViewport = SetUIViewport2D(&viewport);
     _previousTime = Glob().uiTime;
