@@ -14,7 +14,7 @@
 namespace savedgames {
 
 // Source position of the check of the kind.
-constexpr const char *SourceFile = "lib/displayUI";
+constexpr const char *SavedGamesSourceFile = "lib/displayUI";
 constexpr int KindLine = 1583;
 
 constexpr const char *KindNames[SaveKindCount] = {"autosave.", "save.",  "continue.", "save2.",
@@ -22,7 +22,7 @@ constexpr const char *KindNames[SaveKindCount] = {"autosave.", "save.",  "contin
 // The kinds a resume chooses among, after the continue save.
 constexpr int ResumeOrder[] = {0, 1, 3, 4, 5, 6, 7};
 
-std::string Text(const RString &text) { return text.Data() ? text.Data() : ""; }
+std::string SavedGamesText(const RString &text) { return text.Data() ? text.Data() : ""; }
 
 // The last write time of a regular file; false when it cannot be read.
 bool WriteTimeOf(const std::string &path, uint64_t &time) {
@@ -38,22 +38,22 @@ using namespace savedgames;
 
 RString GetSaveKindName(int kind) {
   if (kind < 0 || kind >= SaveKindCount) {
-    FailedCheck(SourceFile, KindLine, "Save game type");
+    FailedCheck(SavedGamesSourceFile, KindLine, "Save game type");
     return RString();
   }
-  return RString((std::string(KindNames[kind]) + Text(GetSaveGameExtension())).c_str());
+  return RString((std::string(KindNames[kind]) + SavedGamesText(GetSaveGameExtension())).c_str());
 }
 
 RString GetSaveFileName(int kind) { return GetSaveKindName(kind); }
 
 int FindResumeSave(const RString &folder) {
-  const std::string base = Text(folder);
-  if (QIFStreamB::FileExist((base + Text(GetSaveKindName(ContinueSaveKind))).c_str())) return ContinueSaveKind;
+  const std::string base = SavedGamesText(folder);
+  if (QIFStreamB::FileExist((base + SavedGamesText(GetSaveKindName(ContinueSaveKind))).c_str())) return ContinueSaveKind;
   int found = -1;
   uint64_t newest = 0;
   for (int kind : ResumeOrder) {
     uint64_t time = 0;
-    if (!WriteTimeOf(base + Text(GetSaveKindName(kind)), time)) continue;
+    if (!WriteTimeOf(base + SavedGamesText(GetSaveKindName(kind)), time)) continue;
     // Strictly newer wins: equal times keep the earlier kind.
     if (found < 0 || time > newest) found = kind, newest = time;
   }
@@ -61,10 +61,10 @@ int FindResumeSave(const RString &folder) {
 }
 
 bool DeleteSaveGames() {
-  const std::string folder = Text(GetSaveDirectory());
+  const std::string folder = SavedGamesText(GetSaveDirectory());
   // An empty folder would make the names below names in the current folder.
   if (folder.empty()) return true;
-  const std::string extension = Text(GetSaveGameExtension());
+  const std::string extension = SavedGamesText(GetSaveGameExtension());
   bool deleted = true;
   // Anything of the name on disk must go: a folder in the way of a save
   // cannot be deleted and makes the answer false.
