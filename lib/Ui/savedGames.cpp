@@ -48,7 +48,8 @@ RString GetSaveFileName(int kind) { return GetSaveKindName(kind); }
 
 int FindResumeSave(const RString &folder) {
   const std::string base = SavedGamesText(folder);
-  if (QIFStreamB::FileExist((base + SavedGamesText(GetSaveKindName(ContinueSaveKind))).c_str())) return ContinueSaveKind;
+  if (QIFStreamB::FileExist((base + SavedGamesText(GetSaveKindName(ContinueSaveKind))).c_str()))
+    return ContinueSaveKind;
   int found = -1;
   uint64_t newest = 0;
   for (int kind : ResumeOrder) {

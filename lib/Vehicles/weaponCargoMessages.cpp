@@ -1,47 +1,25 @@
 // The formats, factory rows and transfers of the weapon fire and cargo
-// messages (36 to 42 and 44). Every value received comes from a peer: a data object of
-// another class is refused after the check line with nothing moved, and a
-// weapons state changes only through a turret of the vehicle named.
+// messages (36 to 42 and 44). Every value received comes from a peer: a
+// data object of another class is refused after the check line with
+// nothing moved, and a weapons state changes only through the vehicle
+// named or one of its own turrets.
 #include "lib/Vehicles/weaponCargoMessages.hpp"
-
-#include <memory>
 
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Entities/weaponsState.hpp"
-#include "lib/Vehicles/turret.hpp"
 
 namespace {
 
-template <class Message>
-std::unique_ptr<NetworkMessage> WeaponCargoMsgNew() {
-  return std::make_unique<Message>();
-}
-
-template <class Message>
-void WeaponCargoMsgFormat(int32_t, NetworkMessageFormat &format) {
-  Message::CreateFormat(format);
-  Message::BindMembers(format);
-}
-
 [[maybe_unused]] const bool WeaponCargoMsgRegistered = [] {
-  RegisterNetworkMessageType(NMTExplosionDamageEffects, NMCCreate,
-                             WeaponCargoMsgNew<NetworkMessageExplosionDamageEffects>,
-                             WeaponCargoMsgFormat<NetworkMessageExplosionDamageEffects>);
-  RegisterNetworkMessageType(NMTFireWeapon, NMCCreate, WeaponCargoMsgNew<NetworkMessageFireWeapon>,
-                             WeaponCargoMsgFormat<NetworkMessageFireWeapon>);
-  RegisterNetworkMessageType(NMTUpdateWeapons, NMCCreate, WeaponCargoMsgNew<NetworkMessageUpdateWeapons>,
-                             WeaponCargoMsgFormat<NetworkMessageUpdateWeapons>);
-  RegisterNetworkMessageType(NMTAddWeaponCargo, NMCCreate, WeaponCargoMsgNew<NetworkMessageAddWeaponCargo>,
-                             WeaponCargoMsgFormat<NetworkMessageWeaponCargo>);
-  RegisterNetworkMessageType(NMTRemoveWeaponCargo, NMCCreate, WeaponCargoMsgNew<NetworkMessageRemoveWeaponCargo>,
-                             WeaponCargoMsgFormat<NetworkMessageWeaponCargo>);
-  RegisterNetworkMessageType(NMTAddMagazineCargo, NMCCreate, WeaponCargoMsgNew<NetworkMessageAddMagazineCargo>,
-                             WeaponCargoMsgFormat<NetworkMessageAddMagazineCargo>);
-  RegisterNetworkMessageType(NMTRemoveMagazineCargo, NMCCreate,
-                             WeaponCargoMsgNew<NetworkMessageRemoveMagazineCargo>,
-                             WeaponCargoMsgFormat<NetworkMessageRemoveMagazineCargo>);
-  RegisterNetworkMessageType(NMTVehicleDestroyed, NMCCreate, WeaponCargoMsgNew<NetworkMessageVehicleDestroyed>,
-                             WeaponCargoMsgFormat<NetworkMessageVehicleDestroyed>);
+  RegisterNetworkMessageClass<NetworkMessageExplosionDamageEffects>(NMTExplosionDamageEffects, NMCCreate);
+  RegisterNetworkMessageClass<NetworkMessageFireWeapon>(NMTFireWeapon, NMCCreate);
+  RegisterNetworkMessageClass<NetworkMessageUpdateWeapons>(NMTUpdateWeapons, NMCCreate);
+  RegisterNetworkMessageClass<NetworkMessageAddWeaponCargo, NetworkMessageWeaponCargo>(NMTAddWeaponCargo, NMCCreate);
+  RegisterNetworkMessageClass<NetworkMessageRemoveWeaponCargo, NetworkMessageWeaponCargo>(NMTRemoveWeaponCargo,
+                                                                                          NMCCreate);
+  RegisterNetworkMessageClass<NetworkMessageAddMagazineCargo>(NMTAddMagazineCargo, NMCCreate);
+  RegisterNetworkMessageClass<NetworkMessageRemoveMagazineCargo>(NMTRemoveMagazineCargo, NMCCreate);
+  RegisterNetworkMessageClass<NetworkMessageVehicleDestroyed>(NMTVehicleDestroyed, NMCCreate);
   return true;
 }();
 

@@ -20,8 +20,7 @@
 #include "lib/Entities/magazine.hpp"
 #include "lib/Network/messageObjects.hpp"
 #include "lib/Network/networkMessage.hpp"
-
-class Turret;
+#include "lib/Vehicles/turret.hpp"
 
 // The source position and the expressions of the data-class checks.
 namespace WeaponCargoMessageSource {
