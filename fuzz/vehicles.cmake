@@ -131,3 +131,8 @@ ct_fuzz(lib_seagull_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSeaGullMessag
 # step; the wishes, sink depth and stop position stay finite and the stop
 # state in its table.
 ct_fuzz(lib_ship_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libShipMessagesFuzz.cpp DEPS Lib)
+# The weapon fire and cargo messages 36 to 44 decoded from any bytes and
+# transferred into their message objects against two vehicles with a
+# turret each, a person and an entity; a weapons state message that does
+# not name the second vehicle leaves its weapons states unchanged.
+ct_fuzz(lib_weapon_cargo_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWeaponCargoMessagesFuzz.cpp DEPS Lib)

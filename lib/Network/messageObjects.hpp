@@ -115,15 +115,15 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   OPEN(AskForMoveMatrix, AskForMoveMatrixMessage) \
   OPEN(AskForJoinGroup, AskForJoinGroupMessage) \
   EXT(AskForJoinUnits, AskForJoinUnitsMessage) \
-  OPEN(ExplosionDamageEffects, ExplosionDamageEffectsMessage) \
-  OPEN(FireWeapon, FireWeaponMessage) \
-  OPEN(UpdateWeapons, UpdateWeaponsMessage) \
-  OPEN(AddWeaponCargo, AddWeaponCargoMessage) \
-  OPEN(RemoveWeaponCargo, RemoveWeaponCargoMessage) \
-  OPEN(AddMagazineCargo, AddMagazineCargoMessage) \
-  OPEN(RemoveMagazineCargo, RemoveMagazineCargoMessage) \
+  EXT(ExplosionDamageEffects, ExplosionDamageEffectsMessage) \
+  EXT(FireWeapon, FireWeaponMessage) \
+  EXT(UpdateWeapons, UpdateWeaponsMessage) \
+  EXT(AddWeaponCargo, AddWeaponCargoMessage) \
+  EXT(RemoveWeaponCargo, RemoveWeaponCargoMessage) \
+  EXT(AddMagazineCargo, AddMagazineCargoMessage) \
+  EXT(RemoveMagazineCargo, RemoveMagazineCargoMessage) \
   EXT(VehicleInit, VehicleInitMessage) \
-  OPEN(VehicleDestroyed, VehicleDestroyedMessage) \
+  EXT(VehicleDestroyed, VehicleDestroyedMessage) \
   EXT(MarkerCreate, MarkerCreateMessage) \
   EXT(MarkerDelete, MarkerDeleteMessage) \
   OPEN(SetFlagOwner, SetFlagOwnerMessage) \

@@ -1019,6 +1019,17 @@ bool IsUpdateTransport(int32_t type);
 // function that defines its format. Types registered twice keep the first.
 void RegisterNetworkMessageType(int32_t type, int32_t messageClass, std::unique_ptr<NetworkMessage> (*create)(),
                                 void (*define)(int32_t messageClass, NetworkMessageFormat &format));
+// The same for a data class Message made with its default constructor and a
+// format filled by Format's CreateFormat and BindMembers.
+template <class Message, class Format = Message>
+void RegisterNetworkMessageClass(int32_t type, int32_t messageClass) {
+  RegisterNetworkMessageType(
+      type, messageClass, []() -> std::unique_ptr<NetworkMessage> { return std::make_unique<Message>(); },
+      [](int32_t, NetworkMessageFormat &format) {
+        Format::CreateFormat(format);
+        Format::BindMembers(format);
+      });
+}
 
 // The receiving machine's maker of a network object from the creation
 // message of its type (the context holds the message); null when it makes

@@ -111,8 +111,10 @@ public:
   VehicleInitMessage(Object *vehicle, const RString &init) : _vehicle(vehicle), _init(init) {}
   int32_t GetNMType(int32_t messageClass) const override;
   // Sending writes the vehicle's network id and the statement into the
-  // message; receiving takes the statement (the vehicle is bound by the
-  // receiver's object table). 0 on success.
+  // message; receiving takes the statement and the entity of the id among
+  // the endpoint's objects (none for an id of no entity). A data object of
+  // another class reports its check line and moves nothing (TMBadMessage).
+  // The statement is script text from the sending peer.
   int32_t TransferMsg(NetworkMessageContext &context) override;
   // The vehicle; null once it was deleted.
   Object *GetVehicle() const { return _vehicle.GetLink(); }

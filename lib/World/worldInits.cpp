@@ -16,6 +16,7 @@
 #include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/userActions.hpp"
+#include "lib/Vehicles/weaponCargoMessages.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
@@ -73,15 +74,21 @@ private:
 int32_t VehicleInitMessage::GetNMType(int32_t) const { return NMTVehicleInit; }
 
 int32_t VehicleInitMessage::TransferMsg(NetworkMessageContext &context) {
-  if (!dynamic_cast<NetworkMessageVehicleInit *>(context.GetNetworkMessage())) return TMBadMessage;
+  if (!NetworkTransferData<NetworkMessageVehicleInit>(context, WeaponCargoMessageSource::File,
+                                                      WeaponCargoMessageSource::Line,
+                                                      WeaponCargoMessageSource::VehicleInit))
+    return TMBadMessage;
+  TMError e = TMOK;
   if (context.IsSending()) {
-    NetworkId id = NetworkSentRefId(_vehicle.GetLink());
-    if (const int32_t e = TransferItemCode(context, "vehicle", id)) return e;
+    e = context.TransferSoftRef("vehicle", _vehicle);
   } else {
-    NetworkId id;
-    if (const int32_t e = TransferItemCode(context, "vehicle", id)) return e;
-    _vehicle = NetworkManager::GetInstance().GetObject(id);
+    // Only an entity of the receiver's objects is a vehicle with an init
+    // statement; anything else reads as none.
+    SoftLink<EntityAI> received;
+    e = context.TransferSoftRef("vehicle", received);
+    if (e == TMOK) _vehicle = SoftLink<Object>(received.GetLink());
   }
+  if (TransferFailed(e)) return e;
   return TransferItemCode(context, "init", _init);
 }
 

@@ -23,6 +23,7 @@
 #include "lib/Objects/object.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/turret.hpp"
+#include "lib/Vehicles/weaponCargoMessages.hpp"
 #include "lib/World/world.hpp"
 #include "tests/El/QStream/streamTestSupport.hpp"
 #include "tests/lib/Network/networkTransferFixture.hpp"
@@ -76,6 +77,14 @@ std::map<int32_t, std::function<int32_t()>> MsgObjHandBuilt() {
       {NMTWaypointDelete, [=] { return answer(WaypointChangeMessage(NMTWaypointDelete, nullptr, 0, nullptr)); }},
       {NMTObjectSetVariable, [=] { return answer(SetVariableMessage(NMTObjectSetVariable, {}, "v", {})); }},
       {NMTGroupSetVariable, [=] { return answer(SetVariableMessage(NMTGroupSetVariable, {}, "v", {})); }},
+      {NMTExplosionDamageEffects, [=] { return answer(ExplosionDamageEffectsMessage()); }},
+      {NMTFireWeapon, [=] { return answer(FireWeaponMessage()); }},
+      {NMTUpdateWeapons, [=] { return answer(UpdateWeaponsMessage()); }},
+      {NMTAddWeaponCargo, [=] { return answer(AddWeaponCargoMessage()); }},
+      {NMTRemoveWeaponCargo, [=] { return answer(RemoveWeaponCargoMessage()); }},
+      {NMTAddMagazineCargo, [=] { return answer(AddMagazineCargoMessage()); }},
+      {NMTRemoveMagazineCargo, [=] { return answer(RemoveMagazineCargoMessage()); }},
+      {NMTVehicleDestroyed, [=] { return answer(VehicleDestroyedMessage()); }},
   };
 }
 

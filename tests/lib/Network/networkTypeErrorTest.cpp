@@ -104,9 +104,11 @@ bool TypeErrorChange(NetworkMessage &a, NetworkMessage &b, const NetworkFormatIt
 }
 
 // The error of a nested item, which the table does not weigh: the nested
-// messages' own error when both carry one.
+// messages' own error when both carry one. A nested item without an error
+// type (the one-off messages) weighs nothing.
 float TypeErrorNested(const NetworkMessage &a, const NetworkMessage &b, const NetworkFormatItem &item) {
   if (item.type != NDTObject && item.type != NDTObjectOrNull) return 0.0f;
+  if (item.errorType == NetworkErrorType::None) return 0.0f;
   auto &x = TypeErrorValue<NetworkNestedMessage>(const_cast<NetworkMessage &>(a), item);
   auto &y = TypeErrorValue<NetworkNestedMessage>(const_cast<NetworkMessage &>(b), item);
   return x.message && y.message ? x.message->CalculateError(*y.message) : 0.0f;
