@@ -12,7 +12,7 @@ namespace {
 
 // The margin above and below the items, and half a separator's height (UI
 // units).
-constexpr float MenuMargin = 0.008f;
+constexpr float ContextMenuMargin = 0.008f;
 // The room beside the widest text.
 constexpr float MenuTextRoom = 0.032f;
 constexpr int32_t MenuKeyEscape = 1, MenuKeyReturn = 28, MenuKeyPadEnter = 156;
@@ -52,12 +52,12 @@ CContextMenu::~CContextMenu() = default;
 void CContextMenu::SetFont(Font *font) { _font = font; }
 
 void CContextMenu::Layout(float x, float y) {
-  float height = 2 * MenuMargin, widest = 0;
+  float height = 2 * ContextMenuMargin, widest = 0;
   for (int i = 0; i < _menu.items.Size(); ++i) {
     MenuItem *item = _menu.items[i].GetRef();
     if (!item || !item->visible) continue;
     if (item->IsSeparator()) {
-      height += 2 * MenuMargin;
+      height += 2 * ContextMenuMargin;
       continue;
     }
     INode *text = item->displayText.GetRef();
@@ -76,7 +76,7 @@ void CContextMenu::Layout(float x, float y) {
 
 int CContextMenu::HitTest(float x, float y) const {
   const Rect &at = GetPosition();
-  const float s = GetScale(), m = MenuMargin;
+  const float s = GetScale(), m = ContextMenuMargin;
   if (x < at.x + m || x >= at.x + (at.w - m) * s || y < at.y + m || y >= at.y + (at.h - m) * s) return -1;
   float r = y - (at.y + m * s);
   for (int i = 0; i < _menu.items.Size(); ++i) {
@@ -155,7 +155,7 @@ void CContextMenu::Draw(UIViewport *viewport, float) {
   if (!viewport) return;
   // The configured colours are drawn as they are: the menu does not fade.
   const Rect &at = GetPosition();
-  const float s = GetScale(), m = MenuMargin * s;
+  const float s = GetScale(), m = ContextMenuMargin * s;
   const float W = ControlWidth2D(), H = ControlHeight2D();
   const Rect2D box = ControlPixelRect(*this);
   ControlQuad(viewport, box, _colorBackground);
@@ -169,7 +169,7 @@ void CContextMenu::Draw(UIViewport *viewport, float) {
     MenuItem *item = _menu.items[i].GetRef();
     if (!item || !item->visible) continue;
     if (item->IsSeparator()) {
-      top += MenuMargin;
+      top += ContextMenuMargin;
       ControlLine(viewport, left * W, top * H, (left + width) * W, top * H, _colorSeparator);
       top += m;
       continue;
