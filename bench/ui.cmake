@@ -14,3 +14,7 @@ ct_bench(lib_ui_menu_column_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiMenuColumn
 # The chat list's frame of 100 wrapped rows beside one text draw per row,
 # and completion on the scripting set beside a plain prefix scan.
 ct_bench(lib_ui_chat_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiChatBench.cpp DEPS Lib)
+# One draw of the map's layers at 50 pixels per land square over 1024 x
+# 1024 terrain cells and 20,000 map objects beside a plain loop adding the
+# same lines and quads to arrays.
+ct_bench(lib_ui_map_draw_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiMapDrawBench.cpp DEPS Lib)

@@ -34,3 +34,6 @@ ct_fuzz(ui_main_map_info_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMainMapInfoLo
 # world, then wheel, key, drag, frame, animation and drawing events from the
 # input's last bytes, and grid references of far and NaN positions.
 ct_fuzz(ui_static_map SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiStaticMapFuzz.cpp DEPS Lib)
+# The export of a world whose heights, map objects and forest densities
+# come from the input, as an enhanced metafile.
+ct_fuzz(ui_map_export SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMapExportFuzz.cpp DEPS Lib)

@@ -9,25 +9,6 @@
 namespace {
 constexpr size_t SingleNumberBuffer = 256;
 
-// Whether the text holds exactly one "%d" or "%i" conversion (flags, width
-// and precision allowed, no '*', no length modifier) besides any "%%".
-bool IsOneIntegerFormat(const char *text) {
-  int conversions = 0;
-  for (const char *c = text; *c; ++c) {
-    if (*c != '%') continue;
-    ++c;
-    if (*c == '%') continue;
-    while (*c == '-' || *c == '+' || *c == ' ' || *c == '#' || *c == '0') ++c;
-    while (*c >= '0' && *c <= '9') ++c;
-    if (*c == '.') {
-      ++c;
-      while (*c >= '0' && *c <= '9') ++c;
-    }
-    if (*c != 'd' && *c != 'i') return false;
-    ++conversions;
-  }
-  return conversions == 1;
-}
 } // namespace
 
 RString FormatSingleNumber(const char *format, double value) {
@@ -39,7 +20,7 @@ RString FormatSingleNumber(const char *format, double value) {
     const int written = std::snprintf(text, sizeof text, format, value);
 #pragma GCC diagnostic pop
     if (written >= 0) return RString(text);
-  } else if (IsOneIntegerFormat(format)) {
+  } else if (const char c = SingleConversionOf(format); c == 'd' || c == 'i') {
     const double rounded = std::isnan(value) ? 0.0 : std::nearbyint(std::fmax(std::fmin(value, 2147483647.0), -2147483648.0));
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"

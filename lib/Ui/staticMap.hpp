@@ -454,6 +454,8 @@ protected:
   static Point2DFloat MouseScreenPoint();
   // Whether the circle (pixels) meets the control's rectangle.
   bool CircleVisible(float x, float y, float radius) const;
+  // The world position in pixels of the 2D area.
+  Point2DFloat WorldToPixels(const Vector3P &position) const;
   // The pixel size of metres along x and along y.
   float MetresToPixelsX(float metres) const;
   float MetresToPixelsY(float metres) const;

@@ -102,6 +102,11 @@ void CStaticMap::FlushBatchLines() {
 
 // ---- view figures ----
 
+Point2DFloat CStaticMap::WorldToPixels(const Vector3P &position) const {
+  const Point2DFloat at = WorldToScreen(position);
+  return Point2DFloat(at.x * _wScreen, at.y * _hScreen);
+}
+
 float CStaticMap::PixelsPerSquare() const {
   if (!GLandscape || GLandscape->GetLandRange() <= 0) return 0;
   return _wWorld * 800 / float(GLandscape->GetLandRange());
@@ -277,10 +282,7 @@ void CStaticMap::DrawRoads(int x0, int z0, int x1, int z1) {
   if (!GLandscape || !GEngine) return;
   const int range = GLandscape->GetLandRange();
   x0 = std::max(x0, 0), z0 = std::max(z0, 0), x1 = std::min(x1, range), z1 = std::min(z1, range);
-  auto pixel = [this](const Vector3P &p) {
-    const Point2DFloat at = WorldToScreen(p);
-    return Point2DFloat(at.x * _wScreen, at.y * _hScreen);
-  };
+  auto pixel = [this](const Vector3P &p) { return WorldToPixels(p); };
   for (int z = z0; z < z1; ++z)
     for (int x = x0; x < x1; ++x) {
       const MapObjectListFull *list = GLandscape->GetMapObjectList(x, z);
@@ -314,10 +316,7 @@ void CStaticMap::DrawObjects(int x0, int z0, int x1, int z1) {
   if (!GLandscape || !GEngine) return;
   const int range = GLandscape->GetLandRange();
   x0 = std::max(x0, 0), z0 = std::max(z0, 0), x1 = std::min(x1, range), z1 = std::min(z1, range);
-  auto pixel = [this](const Vector3P &p) {
-    const Point2DFloat at = WorldToScreen(p);
-    return Point2DFloat(at.x * _wScreen, at.y * _hScreen);
-  };
+  auto pixel = [this](const Vector3P &p) { return WorldToPixels(p); };
   const float pixels = PixelsPerSquare();
   const bool ids = _showIds && float(MapLayerStep(_density[MapPtsCost], pixels)) * _wWorld / float(range) > 0.15f;
   UIViewport *viewport = GetUIViewport2D();

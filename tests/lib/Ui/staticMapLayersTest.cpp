@@ -211,3 +211,35 @@ TEST_F(StaticMapLayersTest, TheLegendFillsItsFormatsSafely) {
 
 } // namespace
 } // namespace staticmaptest
+
+namespace staticmaptest {
+namespace {
+
+TEST_F(StaticMapLayersTest, CursorLinesFollowTheDisplaysCursor) {
+  Config(worldtest::WorldConfigText({{"DefaultWorld", {}}, {"Testland", {}}}) + IslandMapText() + MapClassText() +
+         "class CfgWrapperUI { class Cursors {\n"
+         "  class Track { texture = \"t\"; color[] = {1, 0, 0, 1}; width = 16; height = 16; hotspotX = 0.5; hotspotY = 0.5; };\n"
+         "  class Arrow { texture = \"a\"; color[] = {1, 0, 0, 1}; width = 16; height = 16; hotspotX = 0; hotspotY = 0; };\n"
+         "}; };\n");
+  ControlsContainer display;
+  Ref<Control> control = GetControlCreator(CTMap)(&display, 51, *(Pars() >> "RscMap"));
+  auto *cursorMap = dynamic_cast<CStaticMap *>(control.GetRef());
+  ASSERT_NE(cursorMap, nullptr);
+  cursorMap->UpdateMetrics();
+  struct Case {
+    const char *cursor;
+    bool hidden;
+    int bars;
+  } cases[] = {{"Track", false, 4}, {"arrow", false, 0}, {"Arrow", false, 0}, {"Track", true, 0}};
+  for (const Case &c : cases) {
+    display.SetCursor(c.cursor);
+    world.SetMapCursorLinesHidden(c.hidden);
+    engine.ClearRecord();
+    cursorMap->DrawCursorLines();
+    EXPECT_EQ(PolysOf(0xFFFF0000u), c.bars) << c.cursor << " hidden " << c.hidden;
+  }
+  world.SetMapCursorLinesHidden(false);
+}
+
+} // namespace
+} // namespace staticmaptest
