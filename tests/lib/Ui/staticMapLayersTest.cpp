@@ -243,3 +243,27 @@ TEST_F(StaticMapLayersTest, CursorLinesFollowTheDisplaysCursor) {
 
 } // namespace
 } // namespace staticmaptest
+
+namespace staticmaptest {
+namespace {
+
+TEST_F(StaticMapLayersTest, ObjectIdsAreWrittenWhenTheSquaresAreLargeEnough) {
+  // (200 / 12.5 + 0.5 rounded) x 2 / 128 = 0.25 > 0.15.
+  Load(MapClassText({{"ptsPerSquareCost", "200"}}));
+  ASSERT_NE(Make(), nullptr);
+  auto house = std::make_unique<MapObjectWithRectColored>(MapHouse, MapRectCorners{1010, 1010, 1020, 1010, 1010, 1020, 1020, 1020});
+  house->SetId(ObjectId(1234567890));
+  Square(20, 20).Add(std::move(house));
+  map->CenterOn(Vector3P(1025, 0, 1025), false);
+  map->SetShowIds(true);
+  viewport.calls.clear();
+  DrawAt(0.5f);
+  ASSERT_NE(viewport.TextOf("1234567890"), nullptr) << "the whole id";
+  map->SetShowIds(false);
+  viewport.calls.clear();
+  DrawAt(0.5f);
+  EXPECT_EQ(viewport.TextOf("1234567890"), nullptr);
+}
+
+} // namespace
+} // namespace staticmaptest
