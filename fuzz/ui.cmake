@@ -46,3 +46,6 @@ ct_fuzz(ui_session_filter_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiSessionFilte
 # into a pool, then takes, placements and drops into any slots of one
 # unit's entry, each magazine held once after every call.
 ct_fuzz(ui_items_pool SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiItemsPoolFuzz.cpp DEPS Lib)
+# The export of a world whose heights, map objects and forest densities
+# come from the input, as an enhanced metafile.
+ct_fuzz(ui_map_export SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMapExportFuzz.cpp DEPS Lib)

@@ -7,7 +7,7 @@ namespace Platform {
 
 namespace {
 
-constexpr uint64_t MaxStoreSize = 4 * 1024 * 1024;
+constexpr uint64_t FirewallStoreMaxSize = 4 * 1024 * 1024;
 
 const char *StorePath() {
   const char *path = std::getenv("CT_FIREWALL_STORE");
@@ -21,7 +21,7 @@ bool ReadStore(std::vector<FirewallApplication> &list) {
   list.clear();
   if (!FileExists(path)) return true;
   std::string text;
-  if (!ReadWholeFile(path, text, MaxStoreSize)) return false;
+  if (!ReadWholeFile(path, text, FirewallStoreMaxSize)) return false;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);

@@ -325,9 +325,10 @@ int32_t CrtStrtol(const char *text, char **end, int base) {
   return static_cast<int32_t>(value);
 }
 
-bool IsOneFloatFormat(const char *text) {
-  if (!text) return false;
+char SingleConversionOf(const char *text) {
+  if (!text) return 0;
   int conversions = 0;
+  char letter = 0;
   for (const char *c = text; *c; ++c) {
     if (*c != '%') continue;
     ++c;
@@ -338,8 +339,14 @@ bool IsOneFloatFormat(const char *text) {
       ++c;
       while (*c >= '0' && *c <= '9') ++c;
     }
-    if (*c != 'f' && *c != 'F' && *c != 'e' && *c != 'g' && *c != 'E' && *c != 'G') return false;
+    if (*c == 0) return 0;
+    letter = *c;
     ++conversions;
   }
-  return conversions == 1;
+  return conversions == 1 ? letter : 0;
+}
+
+bool IsOneFloatFormat(const char *text) {
+  const char c = SingleConversionOf(text);
+  return c == 'f' || c == 'F' || c == 'e' || c == 'g' || c == 'E' || c == 'G';
 }

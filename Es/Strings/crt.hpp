@@ -52,6 +52,10 @@ int CrtFormatV(char *buffer, size_t size, const char *format, va_list argptr);
 // Texts from string tables are outside data: any other conversion would
 // read an argument that is not there.
 bool IsOneFloatFormat(const char *text);
+// The letter of the text's conversion when it holds exactly one (flags,
+// width and precision allowed, no '*' or length modifier, which give
+// another letter) besides any "%%"; 0 otherwise.
+char SingleConversionOf(const char *text);
 
 // strtod that reads decimal forms only: optional white space and sign,
 // digits with an optional '.', an optional exponent. Hexadecimal floats,

@@ -4,9 +4,12 @@
 
 #include "Es/Strings/crt.hpp"
 
+#include <cmath>
+
 namespace {
 constexpr size_t SingleNumberBuffer = 256;
-}
+
+} // namespace
 
 RString FormatSingleNumber(const char *format, double value) {
   if (!format) return RString();
@@ -15,6 +18,13 @@ RString FormatSingleNumber(const char *format, double value) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     const int written = std::snprintf(text, sizeof text, format, value);
+#pragma GCC diagnostic pop
+    if (written >= 0) return RString(text);
+  } else if (const char c = SingleConversionOf(format); c == 'd' || c == 'i') {
+    const double rounded = std::isnan(value) ? 0.0 : std::nearbyint(std::fmax(std::fmin(value, 2147483647.0), -2147483648.0));
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    const int written = std::snprintf(text, sizeof text, format, int(rounded));
 #pragma GCC diagnostic pop
     if (written >= 0) return RString(text);
   }

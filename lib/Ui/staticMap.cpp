@@ -98,8 +98,6 @@ constexpr const char *MapIslandLaterKeys[] = {
 constexpr const char *MapIslandLastKeys[] = {"colorInfoMove", "colorGroups", "colorActiveGroup", "colorSync",
                                              "colorLabelBackground"};
 
-CStaticMap::MapExportHook GMapExportHook = nullptr;
-
 // A scale limit that is not above 0 (or not a number) would make every
 // conversion infinite.
 bool MapScaleUsable(float scale) { return std::isfinite(scale) && scale > 0; }
@@ -245,17 +243,10 @@ CStaticMap *CStaticMap::Create(ControlsContainer *parent, int32_t idc, const Par
 
 // ---- export ----
 
-CStaticMap::MapExportHook CStaticMap::SetMapExportHook(MapExportHook hook) {
-  const MapExportHook previous = GMapExportHook;
-  GMapExportHook = hook;
-  return previous;
-}
-
 void CStaticMap::ProcessPendingExport() {
   if (Glob().debugRequest != DebugRequestExportMap) return;
-  const RString world = GWorld ? GWorld->GetCurrentWorldName() : RString();
-  const std::string name = std::string("C:\\") + (world.Data() ? world.Data() : "") + ".emf";
-  if (GMapExportHook) GMapExportHook(RString(name.c_str()), true);
+  const std::string name = ExportFileName(GWorld ? GWorld->GetCurrentWorldName() : RString());
+  if (!name.empty()) ExportMap(RString(name.c_str()), true);
   Glob().debugRequest = 0;
 }
 
@@ -591,12 +582,4 @@ void CStaticMap::OnMouseZChanged(float dz) {
   if (dz == 0 || std::isnan(dz)) return;
   _key = 0;
   SetScale(std::min(std::max(_scale * std::exp(0.1f * dz), _scaleMin), _scaleMax));
-}
-
-// ---- drawing ----
-
-void CStaticMap::Draw(UIViewport *viewport, float alpha) {
-  if (WorldSize() <= 0) return;
-  UpdateView();
-  OnEvent(CEDraw);
 }

@@ -15,6 +15,7 @@
 // control's top-left corner. The world's z axis points up the screen.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
@@ -208,16 +209,18 @@ public:
   // The debug request code (Glob().debugRequest) that asks for the map's
   // export.
   static constexpr int32_t DebugRequestExportMap = 2;
-  // Receives the export of the whole current world as a vector drawing:
-  // the file name and whether the grid is drawn.
-  using MapExportHook = void (*)(const RString &fileName, bool grid);
-  // Installs the receiver of the exports (null for none); the previous one.
-  static MapExportHook SetMapExportHook(MapExportHook hook);
-  // When the debug request code asks for the export, hands the export of
-  // the current world ("C:\<world>.emf", with the grid) to the receiver
-  // and sets the code back to 0; any other code is left alone. The map
-  // display calls it every frame while the map is visible.
   virtual void ProcessPendingExport();
+  // The export file of the world: the world name made file-name safe (path
+  // separators, ".." and control characters become "_") with ".emf", in
+  // the user's documents folder; empty when there is no such folder.
+  static std::string ExportFileName(const RString &worldName);
+  // Writes the whole current world as a vector drawing into the enhanced
+  // metafile (one unit per metre, north up): sea and land, forests and
+  // rocks, contour lines, roads, buildings, trees, power lines and, with
+  // the grid, 100 x 100 grid lines. The file is written under a temporary
+  // name in the same folder and renamed when complete; a failure is
+  // reported ("Export of map failed - 0x%x") and leaves no file.
+  static void ExportMap(const RString &fileName, bool withGrid);
   // Drops the lock that keeps the map objects of the view loaded.
   virtual void ReleaseObjectRegion();
   // What a derived map draws over the base layers; nothing here.
@@ -370,6 +373,43 @@ public:
   const RString &GetCurrentCursorType() const { return _currentCursorType; }
   void SetCurrentCursorType(const RString &type) { _currentCursorType = type; }
 
+  // ---- the layers of the frame ----
+  // Pixels per land square of the view: the world's width in reference
+  // points (800 to the screen width) over the land range; 0 without a world.
+  float PixelsPerSquare() const;
+  // The contour interval in metres for the scale (at least 1 m); the main
+  // interval is 5 times it.
+  static float ContourInterval(float scale);
+  // The segments where the plane of the triangle (points with heights)
+  // crosses the level: 0 or 1, or its 3 edges when it lies on the level.
+  static int ContourSegments(const Point2DFloat (&points)[3], const float (&heights)[3], float level,
+                             Point2DFloat (&segments)[3][2]);
+  // The base layers (background to place names) under the scope "mapDr".
+  void DrawLayers(float alpha);
+  // The sea and coast, faded from full sea at -5 m to nothing at +5 m.
+  void DrawSea();
+  // The contour lines of the interval of the scale.
+  void DrawContours();
+  // The map objects (roads; the other objects by map type) of the land
+  // squares [x0, x1) x [z0, z1), clamped to the land range.
+  void DrawRoads(int x0, int z0, int x1, int z1);
+  void DrawObjects(int x0, int z0, int x1, int z1);
+  // The parts of the control outside the world's screen rectangle.
+  void DrawOutside();
+  // The grid of the world's grid level for the scale, with its labels.
+  void DrawGrid();
+  // The four cursor bars from the cursor to the control's edges.
+  void DrawCursorLines();
+  // The legend box: the contour interval, the legend's text and the scale
+  // bar (the main map draws it as the last thing of its own layer).
+  void DrawLegend();
+  // The cursor clamped into the control as a world position on the ground.
+  bool GetCursorWorldPosition(Vector3P &position) const;
+  // The lines collected for the layer being drawn.
+  void AddBatchLine(float x0, float y0, float x1, float y1, PackedColor color);
+  // Draws the collected lines clipped to the control and empties the batch.
+  void FlushBatchLines();
+
   // ---- shapes, icons and labels (world positions in metres, y up; sizes
   // of icons in pixels of a 640 × 480 screen; angles in radians, turning
   // clockwise on the screen). Everything is clipped to the control and a
@@ -414,6 +454,8 @@ protected:
   static Point2DFloat MouseScreenPoint();
   // Whether the circle (pixels) meets the control's rectangle.
   bool CircleVisible(float x, float y, float radius) const;
+  // The world position in pixels of the 2D area.
+  Point2DFloat WorldToPixels(const Vector3P &position) const;
   // The pixel size of metres along x and along y.
   float MetresToPixelsX(float metres) const;
   float MetresToPixelsY(float metres) const;
@@ -451,6 +493,7 @@ protected:
   int32_t _animStart = 0, _animLastTime = 0;
 
   std::unique_ptr<MapObjectListRect> _objectRegion;
+  AutoArray<Line2DItem> _batchLines;
 
   float _density[MapDensityCount] = {};
   PackedColor _colors[MapColorCount];

@@ -4,7 +4,7 @@
 
 #include "Es/Strings/numberFormat.hpp"
 
-TEST(NumberFormat, OnlyOneFloatingConversionIsFilledIn) {
+TEST(NumberFormat, OnlyOneNumericConversionIsFilledIn) {
   struct Case {
     const char *format;
     const char *expected;
@@ -14,7 +14,9 @@ TEST(NumberFormat, OnlyOneFloatingConversionIsFilledIn) {
       {"%-+g|", "+12.4|"},
       {"%s", "%s"},
       {"%.0f and %.0f", "%.0f and %.0f"},
-      {"%d seconds", "%d seconds"},
+      {"%d seconds", "12 seconds"},
+      {"%d and %i", "%d and %i"},
+      {"%ld", "%ld"},
       {"%*f", "%*f"},
       {"%lf", "%lf"},
       {"plain", "plain"},

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <cstring>
 #include <limits>
 #include <string>
@@ -352,29 +355,29 @@ TEST_F(MapControlCommandsTest, AnimationTimesStayWithinTheClocksRange) {
   EXPECT_EQ(map->GetAnimationKeys()[3].time, 2147483647) << "NaN seconds count as none";
 }
 
-// The exports handed to the receiver: the file name and whether the grid
-// is drawn.
-std::vector<std::pair<std::string, bool>> GMapControlExports;
-void RecordMapControlExport(const RString &fileName, bool grid) { GMapControlExports.emplace_back(fileName.Data(), grid); }
-
 TEST_F(MapControlCommandsTest, TheExportRequestIsServedOnceAndCleared) {
-  GMapControlExports.clear();
-  const CStaticMap::MapExportHook previous = CStaticMap::SetMapExportHook(RecordMapControlExport);
+  // The export goes to the user's documents folder, here a folder of the
+  // test's own.
+  char folder[] = "/tmp/mapExportXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const char *previous = std::getenv("XDG_DOCUMENTS_DIR");
+  const std::string kept = previous ? previous : "";
+  setenv("XDG_DOCUMENTS_DIR", folder, 1);
+  const std::string file = std::string(folder) + "/Atoll.emf";
   world.SetCurrentWorldName(RString("Atoll"));
   for (int32_t other : {0, 1, 3}) {
     Glob().debugRequest = other;
     map->ProcessPendingExport();
     EXPECT_EQ(Glob().debugRequest, other) << "another request is not the map's";
   }
-  EXPECT_TRUE(GMapControlExports.empty());
+  EXPECT_FALSE(std::filesystem::exists(file));
   Glob().debugRequest = CStaticMap::DebugRequestExportMap;
   map->ProcessPendingExport();
   EXPECT_EQ(Glob().debugRequest, 0);
-  map->ProcessPendingExport();
-  ASSERT_EQ(GMapControlExports.size(), 1u);
-  EXPECT_EQ(GMapControlExports[0].first, "C:\\Atoll.emf");
-  EXPECT_TRUE(GMapControlExports[0].second) << "with the grid";
-  CStaticMap::SetMapExportHook(previous);
+  EXPECT_TRUE(std::filesystem::exists(file));
+  std::filesystem::remove_all(folder);
+  if (previous) setenv("XDG_DOCUMENTS_DIR", kept.c_str(), 1);
+  else unsetenv("XDG_DOCUMENTS_DIR");
   world.SetCurrentWorldName(RString());
 }
 

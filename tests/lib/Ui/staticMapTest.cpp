@@ -24,57 +24,6 @@
 
 namespace staticmaptest {
 
-class StaticMapTest : public uitest::UiTest {
-protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    previousWorld = GWorld;
-    GWorld = &world;
-    world.SetCurrentWorldName(RString("Testland"));
-    previousLandscape = GLandscape;
-    Load();
-    land = std::make_unique<Landscape>(GEngine, nullptr, true);
-    ASSERT_TRUE(land->SetDimensions(128, 128, 256, 256, 50));
-    GLandscape = land.get();
-    previousCursor = {GInput().cursorX, GInput().cursorY};
-    MouseAt(0.5f, 0.5f);
-  }
-  void TearDown() override {
-    map = nullptr;
-    GInput().cursorX = previousCursor.first, GInput().cursorY = previousCursor.second;
-    GLandscape = previousLandscape;
-    land.reset();
-    GWorld = previousWorld;
-    UiTest::TearDown();
-  }
-  // The configuration: the world, the island map and the map class.
-  void Load(const std::string &mapClass = MapClassText(), const std::string &islandMap = IslandMapText()) {
-    Config(worldtest::WorldConfigText(
-               {{"DefaultWorld", {}},
-                {"Testland", {{"centerPosition[]", "{7000, 200}"}, {"gridNumbersOverLines", "1"}}}}) +
-           islandMap + mapClass);
-  }
-  // The map the factory makes of "RscMap".
-  CStaticMap *Make() {
-    ControlCreator create = GetControlCreator(CTMap);
-    Control *control = create ? create(nullptr, 51, *(Pars() >> "RscMap")) : nullptr;
-    map = dynamic_cast<CStaticMap *>(control);
-    return map.GetRef();
-  }
-  // The mouse cursor at the screen point.
-  static void MouseAt(float x, float y) { GInput().cursorX = 2 * x - 1, GInput().cursorY = 2 * y - 1; }
-
-  banktest::FrameLines frame;
-  World world;
-  std::unique_ptr<Landscape> land;
-  Ref<CStaticMap> map;
-
-private:
-  World *previousWorld = nullptr;
-  Landscape *previousLandscape = nullptr;
-  std::pair<float, float> previousCursor;
-};
-
 // ---- construction ----
 
 TEST_F(StaticMapTest, TheFactoryReadsTheClass) {

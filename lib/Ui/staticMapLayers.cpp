@@ -1,0 +1,554 @@
+// The layers the map draws every frame: the sea and coast, the contour
+// lines, roads and map objects, the area outside the world, then the grid,
+// the derived map's layer, the "Draw" event and the cursor lines; and the
+// legend box the main map draws over them. Lines go through a batch so a
+// layer costs few engine calls; positions come from the view's
+// WorldToScreen and are drawn in pixels of the 2D area.
+#include <algorithm>
+#include <cmath>
+#include <strings.h>
+
+#include "El/Common/perfLog.hpp"
+#include "El/Stringtable/stringtable.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/numberFormat.hpp"
+#include "lib/Engine/uiViewport.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Landscape/mapGrid.hpp"
+#include "lib/Landscape/mapObject.hpp"
+#include "lib/Ui/input.hpp"
+#include "lib/Ui/staticMap.hpp"
+#include "lib/Ui/uiDisplays.hpp"
+#include "lib/World/world.hpp"
+
+namespace {
+
+// A batch is drawn before it would pass 499 lines (room for 500 inline).
+constexpr int MapBatchFlushAbove = 498;
+
+// The nearest integer to threshold / pixels + 0.5, at least 1: the step in
+// squares of a layer with that threshold.
+int MapLayerStep(float threshold, float pixels) {
+  const float value = pixels > 0 ? threshold / pixels + 0.5f : 1.0f;
+  if (!std::isfinite(value)) return 1;
+  return std::max(1, int(std::lround(std::min(value, 1e6f))));
+}
+
+Vertex2DPixel MapLayerVertex(float x, float y, PackedColor color) {
+  Vertex2DPixel vertex;
+  vertex.x = x, vertex.y = y, vertex.color = color;
+  return vertex;
+}
+
+PackedColor MapLayerAlpha(PackedColor color, float factor) {
+  const float alpha = std::floor(float(color.Value() >> 24) * std::clamp(factor, 0.0f, 1.0f));
+  return PackedColor((color.Value() & 0xFFFFFFu) | uint32_t(alpha) << 24);
+}
+
+// The symbol of a map type that has one, else -1.
+int MapLayerSymbolOf(int32_t type) {
+  switch (type) {
+  case MapTree: return MapSymbolTree;
+  case MapSmallTree: return MapSymbolSmallTree;
+  case MapBush: return MapSymbolBush;
+  case MapCross: return MapSymbolCross;
+  case MapRock: return MapSymbolRock;
+  case MapBunker: return MapSymbolBunker;
+  case MapFortress: return MapSymbolFortress;
+  case MapFountain: return MapSymbolFountain;
+  case MapViewTower: return MapSymbolViewTower;
+  case MapLighthouse: return MapSymbolLighthouse;
+  case MapQuay: return MapSymbolQuay;
+  case MapBusStop: return MapSymbolBusStop;
+  case MapTransmitter: return MapSymbolTransmitter;
+  case MapStack: return MapSymbolStack;
+  case MapWatertower: return MapSymbolWatertower;
+  case MapChurch: return MapSymbolChurch;
+  case MapChapel: return MapSymbolChapel;
+  case MapFuelstation: return MapSymbolFuelstation;
+  case MapHospital: return MapSymbolHospital;
+  case MapRuin: return MapSymbolRuin;
+  case MapTourism: return MapSymbolTourism;
+  default: return -1;
+  }
+}
+
+// The map types drawn as their filled quadrilateral.
+bool MapLayerIsFilled(int32_t type) {
+  switch (type) {
+  case MapBuilding: case MapHouse: case MapFence: case MapWall: case MapChurch: case MapChapel:
+  case MapFuelstation: case MapHospital: case MapRuin: case MapTourism:
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace
+
+// ---- the line batch ----
+
+void CStaticMap::AddBatchLine(float x0, float y0, float x1, float y1, PackedColor color) {
+  if (_batchLines.Size() > MapBatchFlushAbove) FlushBatchLines();
+  Line2DItem line;
+  line.x0 = x0, line.y0 = y0, line.x1 = x1, line.y1 = y1, line.color0 = color, line.color1 = color;
+  _batchLines.Add(line);
+}
+
+void CStaticMap::FlushBatchLines() {
+  if (_batchLines.Size() > 0 && GEngine) GEngine->DrawLinesRel(_batchLines.Data(), _batchLines.Size(), _clipRect);
+  _batchLines.Resize(0);
+}
+
+// ---- view figures ----
+
+Point2DFloat CStaticMap::WorldToPixels(const Vector3P &position) const {
+  const Point2DFloat at = WorldToScreen(position);
+  return Point2DFloat(at.x * _wScreen, at.y * _hScreen);
+}
+
+float CStaticMap::PixelsPerSquare() const {
+  if (!GLandscape || GLandscape->GetLandRange() <= 0) return 0;
+  return _wWorld * 800 / float(GLandscape->GetLandRange());
+}
+
+float CStaticMap::ContourInterval(float scale) {
+  const float v = scale * 70;
+  if (!(v > 0) || !std::isfinite(v)) return 1;
+  const float n = std::pow(10.0f, std::floor(std::log10(v)));
+  const float ratio = v / n;
+  const float interval = ratio <= 2 ? 2 * n : ratio <= 5 ? 5 * n : 10 * n;
+  return std::max(interval, 1.0f);
+}
+
+namespace {
+// The land squares of the view: one more column and row before the first
+// one under the control, clamped to 0 .. land range.
+struct MapLayerSquares {
+  int x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+};
+MapLayerSquares MapLayerVisibleSquares(const CStaticMap &map) {
+  MapLayerSquares squares;
+  if (!GLandscape || GLandscape->GetLandGrid() <= 0) return squares;
+  const Control::Rect &at = map.GetPosition();
+  const Vector3P topLeft = map.ScreenToWorld({at.x, at.y});
+  const Vector3P bottomRight = map.ScreenToWorld({at.x + at.w, at.y + at.h});
+  const float inv = 1 / GLandscape->GetLandGrid();
+  const int range = GLandscape->GetLandRange();
+  auto square = [range](float v) { return std::isfinite(v) ? int(std::clamp(std::floor(v), -1.0f, float(range))) : 0; };
+  squares.x0 = std::max(square(topLeft.X() * inv) - 1, 0);
+  squares.x1 = std::min(square(bottomRight.X() * inv) + 1, range);
+  squares.z0 = std::max(square(bottomRight.Z() * inv) - 1, 0);
+  squares.z1 = std::min(square(topLeft.Z() * inv) + 1, range);
+  return squares;
+}
+} // namespace
+
+// ---- the frame ----
+
+void CStaticMap::Draw(UIViewport *viewport, float alpha) {
+  if (WorldSize() <= 0) return;
+  UpdateView();
+  DrawLayers(alpha);
+  DrawGrid();
+  DrawExt(alpha);
+  OnEvent(CEDraw);
+  DrawCursorLines();
+}
+
+void CStaticMap::DrawLayers(float alpha) {
+  PROFILE_SCOPE(mapDr, "map");
+  if (!GLandscape) return;
+  DrawSea();
+  DrawContours();
+  const float pixels = PixelsPerSquare();
+  const float least = std::min({_density[MapPtsObj], _density[MapPtsRoad], _density[MapPtsFor]});
+  const MapLayerSquares squares = MapLayerVisibleSquares(*this);
+  if (least <= pixels) UseVisibleObjects();
+  if (0.8f * least <= pixels) {
+    PROFILE_SCOPE(mapPM, "map");
+    PreloadVisibleObjects();
+  }
+  if (_density[MapPtsRoad] <= pixels) {
+    PROFILE_SCOPE(mapRd, "map");
+    DrawRoads(squares.x0, squares.z0, squares.x1, squares.z1);
+  }
+  if (_density[MapPtsObj] <= pixels) {
+    PROFILE_SCOPE(mapOb, "map");
+    DrawObjects(squares.x0, squares.z0, squares.x1, squares.z1);
+  }
+  DrawOutside();
+}
+
+void CStaticMap::DrawSea() {
+  if (!GEngine || !GLandscape) return;
+  const int landRange = GLandscape->GetLandRange(), terrainRange = GLandscape->GetTerrainRange();
+  if (landRange <= 0 || terrainRange < landRange) return;
+  const int ratio = terrainRange / landRange;
+  const int step = MapLayerStep(_density[MapPtsSea], PixelsPerSquare());
+  const MapLayerSquares squares = MapLayerVisibleSquares(*this);
+  const float grid = GLandscape->GetLandGrid();
+  const PackedColor sea = _colors[MapColorSea];
+  for (int z = squares.z0 - squares.z0 % step; z < squares.z1; z += step)
+    for (int x = squares.x0 - squares.x0 % step; x < squares.x1; x += step) {
+      const int xs[4] = {x, x + step, x + step, x}, zs[4] = {z, z, z + step, z + step};
+      float heights[4];
+      bool allHigh = true, allLow = true;
+      for (int i = 0; i < 4; ++i) {
+        heights[i] = GLandscape->GetHeightFast(std::min(zs[i], landRange) * ratio, std::min(xs[i], landRange) * ratio);
+        allHigh = allHigh && heights[i] >= 5;
+        allLow = allLow && heights[i] <= -5;
+      }
+      if (allHigh) continue;
+      Vertex2DPixel quad[4];
+      for (int i = 0; i < 4; ++i) {
+        const Point2DFloat at = WorldToScreen(Vector3P(float(xs[i]) * grid, 0, float(zs[i]) * grid));
+        const float t = std::isnan(heights[i]) ? 1.0f : std::clamp((heights[i] + 5) * 0.1f, 0.0f, 1.0f);
+        quad[i] = MapLayerVertex(at.x * _wScreen, at.y * _hScreen, allLow ? sea : MapLayerAlpha(sea, 1 - t));
+      }
+      GEngine->DrawPoly(MipInfo(), quad, 4, _clipRect, 0);
+    }
+}
+
+int CStaticMap::ContourSegments(const Point2DFloat (&points)[3], const float (&heights)[3], float level,
+                                Point2DFloat (&segments)[3][2]) {
+  if (heights[0] == level && heights[1] == level && heights[2] == level) {
+    for (int i = 0; i < 3; ++i) segments[i][0] = points[i], segments[i][1] = points[(i + 1) % 3];
+    return 3;
+  }
+  Point2DFloat cut[3];
+  int n = 0;
+  for (int i = 0; i < 3 && n < 2; ++i) {
+    const int j = (i + 1) % 3;
+    const float a = heights[i] - level, b = heights[j] - level;
+    if (a == 0) {
+      if (n == 0 || cut[n - 1].x != points[i].x || cut[n - 1].y != points[i].y) cut[n++] = points[i];
+    } else if ((a < 0 && b > 0) || (a > 0 && b < 0)) {
+      const float t = a / (a - b);
+      cut[n++] = Point2DFloat(points[i].x + (points[j].x - points[i].x) * t, points[i].y + (points[j].y - points[i].y) * t);
+    }
+  }
+  if (n < 2 || (cut[0].x == cut[1].x && cut[0].y == cut[1].y)) return 0;
+  segments[0][0] = cut[0], segments[0][1] = cut[1];
+  return 1;
+}
+
+void CStaticMap::DrawContours() {
+  if (!GLandscape) return;
+  const int terrainRange = GLandscape->GetTerrainRange(), landRange = GLandscape->GetLandRange();
+  if (terrainRange <= 0 || landRange <= 0) return;
+  const float interval = ContourInterval(_scale), main = 5 * interval;
+  const float top = interval * std::round(10000 / interval);
+  const int step = MapLayerStep(_density[MapPtsCLn], _wWorld * 800 / float(terrainRange));
+  const int ratio = std::max(terrainRange / landRange, 1);
+  const MapLayerSquares squares = MapLayerVisibleSquares(*this);
+  const int x0 = squares.x0 * ratio, x1 = squares.x1 * ratio, z0 = squares.z0 * ratio, z1 = squares.z1 * ratio;
+  const float cell = GLandscape->GetTerrainGrid();
+  for (int z = z0 - z0 % step; z < z1; z += step)
+    for (int x = x0 - x0 % step; x < x1; x += step) {
+      const int xs[4] = {x, x + step, x + step, x}, zs[4] = {z, z, z + step, z + step};
+      float h[4], px[4], py[4];
+      for (int i = 0; i < 4; ++i) {
+        h[i] = GLandscape->GetHeightFast(std::min(zs[i], terrainRange), std::min(xs[i], terrainRange));
+        const Point2DFloat at = WorldToScreen(Vector3P(float(xs[i]) * cell, 0, float(zs[i]) * cell));
+        px[i] = at.x * _wScreen, py[i] = at.y * _hScreen;
+      }
+      // One diagonal, from corner 0 to corner 2, everywhere.
+      static constexpr int Triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
+      for (const auto &tri : Triangles) {
+        const Point2DFloat corners[3] = {{px[tri[0]], py[tri[0]]}, {px[tri[1]], py[tri[1]]}, {px[tri[2]], py[tri[2]]}};
+        const float th[3] = {h[tri[0]], h[tri[1]], h[tri[2]]};
+        const float lo = std::min({th[0], th[1], th[2]}), hi = std::max({th[0], th[1], th[2]});
+        if (!std::isfinite(lo) || !std::isfinite(hi)) continue;
+        const float first = std::max(std::ceil(lo / interval), std::ceil(-top / interval));
+        const float last = std::min(std::floor(hi / interval), std::floor(top / interval));
+        for (float k = first; k <= last; ++k) {
+          const float level = k * interval;
+          const bool isMain = std::fmod(std::fabs(level), main) == 0;
+          const bool water = level <= interval / 2;
+          const MapColorKind kind = water ? (isMain ? MapColorMainCountlinesWater : MapColorCountlinesWater)
+                                          : (isMain ? MapColorMainCountlines : MapColorCountlines);
+          Point2DFloat segments[3][2];
+          const int n = ContourSegments(corners, th, level, segments);
+          for (int i = 0; i < n; ++i)
+            AddBatchLine(segments[i][0].x, segments[i][0].y, segments[i][1].x, segments[i][1].y, _colors[kind]);
+        }
+      }
+    }
+  FlushBatchLines();
+}
+
+void CStaticMap::DrawRoads(int x0, int z0, int x1, int z1) {
+  if (!GLandscape || !GEngine) return;
+  const int range = GLandscape->GetLandRange();
+  x0 = std::max(x0, 0), z0 = std::max(z0, 0), x1 = std::min(x1, range), z1 = std::min(z1, range);
+  auto pixel = [this](const Vector3P &p) { return WorldToPixels(p); };
+  for (int z = z0; z < z1; ++z)
+    for (int x = x0; x < x1; ++x) {
+      const MapObjectListFull *list = GLandscape->GetMapObjectList(x, z);
+      for (int i = 0; list && i < list->Size(); ++i) {
+        const MapObject *object = (*list)[i];
+        MapIslandColorKind outline, fill;
+        switch (object->GetType()) {
+        case MapRoad: outline = MapIslandRoads, fill = MapIslandRoadsFill; break;
+        case MapTrack: outline = MapIslandTracks, fill = MapIslandTracksFill; break;
+        case MapMainRoad: outline = MapIslandMainRoads, fill = MapIslandMainRoadsFill; break;
+        default: continue;
+        }
+        const Point2DFloat lb = pixel(object->GetPoint1()), rb = pixel(object->GetPoint2());
+        const Point2DFloat le = pixel(object->GetPoint3()), re = pixel(object->GetPoint4());
+        const PackedColor line = _islandColors[outline], surface = _islandColors[fill];
+        if ((surface.Value() >> 24) != 0) {
+          const Vertex2DPixel quad[4] = {MapLayerVertex(lb.x, lb.y, surface), MapLayerVertex(rb.x, rb.y, surface),
+                                         MapLayerVertex(re.x, re.y, surface), MapLayerVertex(le.x, le.y, surface)};
+          GEngine->DrawPoly(MipInfo(), quad, 4, _clipRect, 0);
+        }
+        if ((line.Value() >> 24) != 0) {
+          AddBatchLine(lb.x, lb.y, le.x, le.y, line);
+          AddBatchLine(rb.x, rb.y, re.x, re.y, line);
+        }
+      }
+    }
+  FlushBatchLines();
+}
+
+void CStaticMap::DrawObjects(int x0, int z0, int x1, int z1) {
+  if (!GLandscape || !GEngine) return;
+  const int range = GLandscape->GetLandRange();
+  x0 = std::max(x0, 0), z0 = std::max(z0, 0), x1 = std::min(x1, range), z1 = std::min(z1, range);
+  auto pixel = [this](const Vector3P &p) { return WorldToPixels(p); };
+  const float pixels = PixelsPerSquare();
+  const bool ids = _showIds && float(MapLayerStep(_density[MapPtsCost], pixels)) * _wWorld / float(range) > 0.15f;
+  UIViewport *viewport = GetUIViewport2D();
+  for (int z = z0; z < z1; ++z)
+    for (int x = x0; x < x1; ++x) {
+      const MapObjectListFull *list = GLandscape->GetMapObjectList(x, z);
+      for (int i = 0; list && i < list->Size(); ++i) {
+        const MapObject *object = (*list)[i];
+        const int32_t type = object->GetType();
+        const Vector3P position = object->GetPosition(Vector3P(0, 0, 0));
+        if (MapLayerIsFilled(type)) {
+          const PackedColor color = object->GetColor();
+          const Point2DFloat a = pixel(object->GetPoint1()), b = pixel(object->GetPoint2());
+          const Point2DFloat c = pixel(object->GetPoint4()), d = pixel(object->GetPoint3());
+          const Vertex2DPixel quad[4] = {MapLayerVertex(a.x, a.y, color), MapLayerVertex(b.x, b.y, color),
+                                         MapLayerVertex(c.x, c.y, color), MapLayerVertex(d.x, d.y, color)};
+          GEngine->DrawPoly(MipInfo(), quad, 4, _clipRect, 0);
+        }
+        const int symbol = MapLayerSymbolOf(type);
+        if (symbol >= 0 && _scale <= _symbols[symbol].importance) DrawSymbol(_symbols[symbol], position);
+        if (type == MapPowerLines) {
+          const Point2DFloat a = pixel(object->GetPoint1()), b = pixel(object->GetPoint2());
+          AddBatchLine(a.x, a.y, b.x, b.y, _colors[MapColorPowerLines]);
+        } else if (type == MapRailWay) {
+          const Point2DFloat a = pixel(object->GetPoint1()), b = pixel(object->GetPoint2());
+          AddBatchLine(a.x, a.y, b.x, b.y, _colors[MapColorRailWay]);
+          if (object->HasThirdPoint()) {
+            const Point2DFloat c = pixel(object->GetPoint3());
+            AddBatchLine(b.x, b.y, c.x, c.y, _colors[MapColorRailWay]);
+          }
+        }
+        if (ids && viewport && type != MapForest && type != MapRocks) {
+          // The id as text of any length (the formatter has room for it).
+          const RString label = FormatString("%d", object->GetId().Encode());
+          const Point2DFloat at = WorldToScreen(position);
+          TextDrawAttr attr;
+          attr.font = _fonts[MapFontGrid].font, attr.size = 0.02f;
+          const float w = viewport->GetTextWidth(attr, label.Data());
+          const float left = at.x - w / 2, top = at.y - 0.01f;
+          const Vertex2DPixel box[4] = {
+              MapLayerVertex(left * _wScreen, top * _hScreen, PackedColor(0xFFFFFFFFu)),
+              MapLayerVertex((left + w) * _wScreen, top * _hScreen, PackedColor(0xFFFFFFFFu)),
+              MapLayerVertex((left + w) * _wScreen, (top + 0.02f) * _hScreen, PackedColor(0xFFFFFFFFu)),
+              MapLayerVertex(left * _wScreen, (top + 0.02f) * _hScreen, PackedColor(0xFFFFFFFFu))};
+          GEngine->DrawPoly(MipInfo(), box, 4, _clipRect, 0);
+          const Rect &control = GetPosition();
+          viewport->DrawText(Point2DFloat(left, top), Rect2D(control.x, control.y, control.w, control.h), attr,
+                             PackedColor(0xFF000000u), label.Data());
+        }
+      }
+    }
+  FlushBatchLines();
+}
+
+void CStaticMap::DrawOutside() {
+  if (!GEngine || !GLandscape || GLandscape->GetTerrainSynth()) return;
+  const Rect &at = GetPosition();
+  const float left = at.x * _wScreen, right = (at.x + at.w) * _wScreen;
+  const float top = at.y * _hScreen, bottom = (at.y + at.h) * _hScreen;
+  const float size = WorldSize();
+  const Point2DFloat nw = WorldToScreen(Vector3P(0, 0, size)), se = WorldToScreen(Vector3P(size, 0, 0));
+  const float wl = nw.x * _wScreen, wt = nw.y * _hScreen, wr = se.x * _wScreen, wb = se.y * _hScreen;
+  const PackedColor color = _colors[MapColorOutside];
+  auto fill = [&](float x0, float y0, float x1, float y1) {
+    if (!(x1 > x0 && y1 > y0)) return;
+    const Vertex2DPixel quad[4] = {MapLayerVertex(x0, y0, color), MapLayerVertex(x1, y0, color),
+                                   MapLayerVertex(x1, y1, color), MapLayerVertex(x0, y1, color)};
+    GEngine->DrawPoly(MipInfo(), quad, 4, _clipRect, 0);
+  };
+  fill(left, top, std::min(wl, right), bottom);
+  fill(std::max(wr, left), top, right, bottom);
+  fill(std::max(wl, left), top, std::min(wr, right), std::min(wt, bottom));
+  fill(std::max(wl, left), std::max(wb, top), std::min(wr, right), bottom);
+}
+
+// ---- the grid ----
+
+namespace {
+// The grid label of the index in the world's format.
+RString MapLayerGridLabel(const RString &format, int32_t index) {
+  std::string text;
+  FormatGridNumber(text, format.Data() ? format.Data() : "", index);
+  return RString(text.c_str());
+}
+// The first and last line index under two world distances along an axis
+// (any order; a step that is not finite and non-zero gives none).
+bool MapLayerGridRange(float from, float to, float offset, float step, int &first, int &last) {
+  if (!(step != 0) || !std::isfinite(step)) return false;
+  const float a = (from - offset) / step, b = (to - offset) / step;
+  if (!std::isfinite(a) || !std::isfinite(b)) return false;
+  first = int(std::floor(std::clamp(std::min(a, b), -1e6f, 1e6f)));
+  last = int(std::floor(std::clamp(std::max(a, b), -1e6f, 1e6f))) + 1;
+  return true;
+}
+} // namespace
+
+void CStaticMap::DrawGrid() {
+  if (!GWorld || !GEngine || WorldSize() <= 0) return;
+  const GridInfo *info = GWorld->GetGridInfo(_scale);
+  if (!info) return;
+  UIViewport *viewport = GetUIViewport2D();
+  const Rect &at = GetPosition();
+  const Rect2D clip(at.x, at.y, at.w, at.h);
+  const float size = WorldSize();
+  const Vector3P topLeft = ScreenToWorld({at.x, at.y}), bottomRight = ScreenToWorld({at.x + at.w, at.y + at.h});
+  const PackedColor lineColor = _islandColors[MapIslandGridMap], textColor = _islandColors[MapIslandGrid];
+  const MapFont &font = _fonts[MapFontGrid];
+  TextDrawAttr attr;
+  attr.font = font.font, attr.size = font.size;
+  int first = 0, last = -1;
+  // Rows count southwards from the north edge.
+  if (MapLayerGridRange(size - topLeft.Z(), size - bottomRight.Z(), GWorld->GetGridOffsetY(), info->stepY, first,
+                        last))
+    for (int r = first; r <= last; ++r) {
+      const float z = size - (GWorld->GetGridOffsetY() + float(r) * info->stepY);
+      const float y = WorldToScreen(Vector3P(0, 0, z)).y;
+      if (y < at.y || y > at.y + at.h) continue;
+      const RString label = MapLayerGridLabel(info->formatY, info->stepY < 0 ? r - 1 : r);
+      const float width = viewport ? viewport->GetTextWidth(attr, label.Data()) : 0.0f;
+      const float inset = _gridNumbersOverLines ? width + 0.009f : 0.0f;
+      const float x0 = (at.x + inset) * _wScreen, x1 = (at.x + at.w - inset) * _wScreen;
+      AddBatchLine(x0, y * _hScreen, x1, y * _hScreen, lineColor);
+      if (r % 10 == 0) AddBatchLine(x0, y * _hScreen + 1, x1, y * _hScreen + 1, lineColor);
+      if (!viewport) continue;
+      const float next = WorldToScreen(Vector3P(0, 0, z - info->stepY)).y;
+      const float middle = _gridNumbersOverLines ? y : (y + next) / 2;
+      const float top = middle - attr.size / 2;
+      const float left = std::max(at.x, 0.0f) + 0.001f, right = std::min(at.x + at.w, 1.0f) - 0.001f - width;
+      viewport->DrawText(Point2DFloat(left, top), clip, attr, textColor, label.Data());
+      viewport->DrawText(Point2DFloat(right, top), clip, attr, textColor, label.Data());
+    }
+  if (MapLayerGridRange(topLeft.X(), bottomRight.X(), GWorld->GetGridOffsetX(), info->stepX, first, last))
+    for (int c = first; c <= last; ++c) {
+      const float xw = GWorld->GetGridOffsetX() + float(c) * info->stepX;
+      const float x = WorldToScreen(Vector3P(xw, 0, 0)).x;
+      if (x < at.x || x > at.x + at.w) continue;
+      const RString label = MapLayerGridLabel(info->formatX, info->stepX < 0 ? c - 1 : c);
+      const float width = viewport ? viewport->GetTextWidth(attr, label.Data()) : 0.0f;
+      const float inset = _gridNumbersOverLines ? font.size : 0.0f;
+      const float y0 = (at.y + inset) * _hScreen, y1 = (at.y + at.h - inset) * _hScreen;
+      AddBatchLine(x * _wScreen, y0, x * _wScreen, y1, lineColor);
+      if (c % 10 == 0) AddBatchLine(x * _wScreen + 1, y0, x * _wScreen + 1, y1, lineColor);
+      if (!viewport) continue;
+      const float next = WorldToScreen(Vector3P(xw + info->stepX, 0, 0)).x;
+      const float middle = _gridNumbersOverLines ? x : (x + next) / 2;
+      const float left = middle - width / 2;
+      const float top = std::max(at.y, 0.0f) + 0.001f, bottom = std::min(at.y + at.h, 1.0f) - 0.001f - attr.size;
+      viewport->DrawText(Point2DFloat(left, top), clip, attr, textColor, label.Data());
+      viewport->DrawText(Point2DFloat(left, bottom), clip, attr, textColor, label.Data());
+    }
+  FlushBatchLines();
+}
+
+// ---- cursor lines ----
+
+bool CStaticMap::GetCursorWorldPosition(Vector3P &position) const {
+  const Rect &at = GetPosition();
+  const Point2DFloat mouse = MouseScreenPoint();
+  const Point2DFloat inside(std::clamp(mouse.x, at.x, at.x + at.w), std::clamp(mouse.y, at.y, at.y + at.h));
+  position = ScreenToWorld(inside);
+  if (GLandscape) position[1] = GLandscape->SurfaceY(position.X(), position.Z());
+  return true;
+}
+
+void CStaticMap::DrawCursorLines() {
+  ControlsContainer *display = GetParent();
+  if (!display || !GEngine || display->GetChild() || display->GetMsgBoxContainer()) return;
+  if (GWorld && GWorld->AreMapCursorLinesHidden()) return;
+  const RString &cursor = display->GetCursorName();
+  if (cursor.GetLength() == 0 || strcasecmp(cursor.Data(), "Arrow") == 0) return;
+  const Rect &at = GetPosition();
+  const Point2DFloat mouse = MouseScreenPoint();
+  const float half = _cursorLineWidth / 2;
+  const PackedColor color = display->GetCursorColor();
+  auto bar = [&](float x0, float y0, float x1, float y1) {
+    const Vertex2DPixel quad[4] = {MapLayerVertex(x0, y0, color), MapLayerVertex(x1, y0, color),
+                                   MapLayerVertex(x1, y1, color), MapLayerVertex(x0, y1, color)};
+    GEngine->DrawPoly(MipInfo(), quad, 4, _clipRect, 0);
+  };
+  const float gapX = 0.02f, gapY = 0.026666667f;
+  const float mx = mouse.x * _wScreen, my = mouse.y * _hScreen;
+  if (at.x < mouse.x - gapX) bar(at.x * _wScreen, my - half, (mouse.x - gapX) * _wScreen, my + half);
+  if (at.x + at.w > mouse.x + gapX) bar((mouse.x + gapX) * _wScreen, my - half, (at.x + at.w) * _wScreen, my + half);
+  if (at.y < mouse.y - gapY) bar(mx - half, at.y * _hScreen, mx + half, (mouse.y - gapY) * _hScreen);
+  if (at.y + at.h > mouse.y + gapY) bar(mx - half, (mouse.y + gapY) * _hScreen, mx + half, (at.y + at.h) * _hScreen);
+}
+
+// ---- the legend ----
+
+void CStaticMap::DrawLegend() {
+  if (!_legend || !GEngine) return;
+  const Legend &legend = *_legend;
+  const float x = std::round(legend.x * _wScreen), y = std::round(legend.y * _hScreen);
+  const float w = std::round(legend.w * _wScreen), h = std::round(legend.h * _hScreen);
+  const PackedColor back = legend.colorBackground, color = legend.color;
+  const Vertex2DPixel box[4] = {MapLayerVertex(x, y, back), MapLayerVertex(x + w, y, back),
+                                MapLayerVertex(x + w, y + h, back), MapLayerVertex(x, y + h, back)};
+  GEngine->DrawPoly(MipInfo(), box, 4, _clipRect, 0);
+  AddBatchLine(x, y, x + w, y, color);
+  AddBatchLine(x + w, y, x + w, y + h, color);
+  AddBatchLine(x + w, y + h, x, y + h, color);
+  AddBatchLine(x, y + h, x, y, color);
+  FlushBatchLines();
+  UIViewport *viewport = GetUIViewport2D();
+  if (!viewport) return;
+  const Rect &at = GetPosition();
+  const Rect2D clip(at.x, at.y, at.w, at.h);
+  TextDrawAttr attr;
+  attr.font = legend.font.font, attr.size = legend.font.size;
+  const float left = legend.x + 0.01f;
+  float top = legend.y + 0.01f;
+  // The string table's formats are data: one numeric conversion is filled,
+  // anything else is written as it stands.
+  const RString interval = FormatSingleNumber(LocalizeStringByName("STR_MAP_INTERVAL").Data(),
+                                              double(ContourInterval(_scale)));
+  viewport->DrawText(Point2DFloat(left, top), clip, attr, color, interval.Data());
+  top += attr.size;
+  const RString info = LocalizeStringByName("STR_MAP_LEGEND_INFO");
+  viewport->DrawText(Point2DFloat(left, top), clip, attr, color, info.Data() ? info.Data() : "");
+  top += 1.5f * attr.size;
+  const float size = WorldSize();
+  const float range = (legend.w - 5 * attr.size) * size * _scale;
+  if (!(range > 0) || !std::isfinite(range) || size <= 0) return;
+  const float g = std::pow(10.0f, std::floor(std::log10(range)));
+  const float bar = g * (range / g >= 5 ? 5.0f : range / g >= 2 ? 2.0f : 1.0f);
+  const float length = bar * _wWorld / size;
+  const float barY = std::round((top + attr.size / 2) * _hScreen);
+  const float bx0 = std::round(left * _wScreen), bx1 = std::round((left + length) * _wScreen);
+  AddBatchLine(bx0, barY, bx1, barY, color);
+  AddBatchLine(bx0, barY - 2, bx0, barY + 2, color);
+  AddBatchLine(bx1, barY - 2, bx1, barY + 2, color);
+  FlushBatchLines();
+  const RString scaleText = FormatSingleNumber(LocalizeStringByName("STR_MAP_SCALE_FORMAT").Data(), double(bar));
+  viewport->DrawText(Point2DFloat(left + length + 0.01f, top), clip, attr, color, scaleText.Data());
+}
