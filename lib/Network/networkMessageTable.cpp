@@ -410,7 +410,8 @@ struct NetworkMessageRegistry {
     if (rows[row.type]) return false;
     rows[row.type] = &row;
     if (const std::unique_ptr<NetworkMessage> sample = row.create()) {
-      const auto [at, added] = typeOfClass.emplace(std::type_index(typeid(*sample)), row.type);
+      const NetworkMessage &object = *sample;
+      const auto [at, added] = typeOfClass.emplace(std::type_index(typeid(object)), row.type);
       if (!added && at->second != row.type) at->second = -1;
     }
     return true;
