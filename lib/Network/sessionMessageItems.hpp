@@ -24,7 +24,7 @@
   I(bool, server, NDTBool, NCTNone, false, NETWORK_NO_ERROR)                                                     \
   I(bool, vonDisabled, NDTBool, NCTNone, false, NETWORK_NO_ERROR)                                                \
   I(int32_t, vonCodecQuality, NDTInteger, NCTNone, int32_t(3), NETWORK_NO_ERROR)                                 \
-  I(bool, antiCheat, NDTBool, NCTNone, false, NETWORK_NO_ERROR)
+  I(bool, battlEye, NDTBool, NCTNone, false, NETWORK_NO_ERROR)
 
 // The state of the server (4), of a client (5) and of another player's
 // client (6).

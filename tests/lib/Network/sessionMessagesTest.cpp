@@ -100,7 +100,7 @@ std::vector<SessFormatCase> SessFormatCases() {
     return all;
   };
   return {
-      {NMTPlayer, NMCCreate, NetworkMessagePlayer::Items(), "player name server vonDisabled vonCodecQuality antiCheat"},
+      {NMTPlayer, NMCCreate, NetworkMessagePlayer::Items(), "player name server vonDisabled vonCodecQuality battlEye"},
       {NMTMessages, NMCCreate, NetworkMessageMessages::Items(), ""},
       {NMTServerState, NMCCreate, NetworkMessageServerState::Items(), "serverState"},
       {NMTClientState, NMCCreate, NetworkMessageClientState::Items(), "clientState"},
@@ -268,12 +268,12 @@ std::vector<SessRoundTrip> SessRoundTrips() {
   std::vector<SessRoundTrip> cases;
   cases.push_back({"Player", NMTPlayer, NMCCreate, SessMake<PlayerMessage>([](PlayerMessage &m) {
                      m.player = 9, m.name = RString("Alpha"), m.server = true, m.vonDisabled = true;
-                     m.vonCodecQuality = 7, m.antiCheat = true;
+                     m.vonCodecQuality = 7, m.battlEye = true;
                    }),
                    SessMake<PlayerMessage>(), SessSame<PlayerMessage>([](PlayerMessage &a, PlayerMessage &b) {
                      EXPECT_EQ(b.player, a.player);
                      EXPECT_STREQ(b.name.Data(), a.name.Data());
-                     EXPECT_TRUE(b.server && b.vonDisabled && b.antiCheat);
+                     EXPECT_TRUE(b.server && b.vonDisabled && b.battlEye);
                      EXPECT_EQ(b.vonCodecQuality, a.vonCodecQuality);
                    })});
 #define SESS_STRIP(...) __VA_ARGS__
