@@ -325,10 +325,9 @@ int32_t CrtStrtol(const char *text, char **end, int base) {
   return static_cast<int32_t>(value);
 }
 
-char SingleConversionOf(const char *text) {
+int FormatConversions(const char *text, char *letters, int capacity) {
   if (!text) return 0;
   int conversions = 0;
-  char letter = 0;
   for (const char *c = text; *c; ++c) {
     if (*c != '%') continue;
     ++c;
@@ -339,11 +338,16 @@ char SingleConversionOf(const char *text) {
       ++c;
       while (*c >= '0' && *c <= '9') ++c;
     }
-    if (*c == 0) return 0;
-    letter = *c;
+    if (*c == 0) return -1;
+    if (conversions < capacity) letters[conversions] = *c;
     ++conversions;
   }
-  return conversions == 1 ? letter : 0;
+  return conversions;
+}
+
+char SingleConversionOf(const char *text) {
+  char letter = 0;
+  return FormatConversions(text, &letter, 1) == 1 ? letter : 0;
 }
 
 bool IsOneFloatFormat(const char *text) {

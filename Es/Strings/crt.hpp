@@ -56,6 +56,10 @@ bool IsOneFloatFormat(const char *text);
 // width and precision allowed, no '*' or length modifier, which give
 // another letter) besides any "%%"; 0 otherwise.
 char SingleConversionOf(const char *text);
+// The number of conversions of a printf format besides "%%" (flags, width
+// and precision allowed), their letters written to letters up to capacity;
+// -1 when the text ends inside a conversion.
+int FormatConversions(const char *text, char *letters, int capacity);
 
 // strtod that reads decimal forms only: optional white space and sign,
 // digits with an optional '.', an optional exponent. Hexadecimal floats,

@@ -1,12 +1,12 @@
 #include "lib/Ui/videoSettings.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "El/Math/fastScalar.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/crt.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 
 namespace {
@@ -39,17 +39,10 @@ constexpr const char *VideoQualityWords[5] = {"STR_TERRAIN_50", "STR_TERRAIN_25"
 // with another conversion is shown as it is instead of reading arguments
 // that are not there.
 bool VideoIntegerFormat(const char *format, int count) {
-  int used = 0;
-  for (const char *p = format; *p; ++p) {
-    if (*p != '%') continue;
-    ++p;
-    if (*p == '%') continue;
-    while (*p == '-' || *p == '+' || *p == ' ' || *p == '0' || *p == '#') ++p;
-    while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
-    if (*p != 'd' && *p != 'i') return false;
-    if (++used > count) return false;
-  }
-  return true;
+  char letters[3];
+  const int used = FormatConversions(format, letters, 3);
+  if (used < 0 || used > count || used > 3) return false;
+  return std::all_of(letters, letters + used, [](char c) { return c == 'd' || c == 'i'; });
 }
 RString VideoFormatLocalized(const char *key, int32_t a, int32_t b = 0, int32_t c = 0) {
   const RString format = VideoText(key);
