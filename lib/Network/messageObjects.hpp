@@ -169,10 +169,10 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   OPEN(PoolReturnMagazine, PoolReturnMagazineMessage) \
   OPEN(SetRoleIndex, SetRoleIndexMessage) \
   OPEN(RevealTarget, RevealTargetMessage) \
-  OPEN(AskForApplyDoDamage, AskForApplyDoDamageMessage) \
+  EXT(AskForApplyDoDamage, AskForApplyDoDamageMessage) \
   FILLED(LocalizedChat, LocalizedChatMessage, NETWORK_LOCALIZED_CHAT_MEMBERS) \
-  OPEN(VoteMission, VoteMissionMessage) \
-  OPEN(VotingMissionProgress, VotingMissionProgressMessage) \
+  EXT(VoteMission, VoteMissionMessage) \
+  EXT(VotingMissionProgress, VotingMissionProgressMessage) \
   FILLED(ServerTimeout, ServerTimeoutMessage, NETWORK_SERVER_TIMEOUT_ITEMS) \
   EXT(AcceptedKey, AcceptedKeyMessage) \
   EXT(AdditionalSignedFiles, AdditionalSignedFilesMessage) \
@@ -197,9 +197,10 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   OPEN(AskForOrderGetIn, AskForOrderGetInMessage) \
   OPEN(AskForAllowGetIn, AskForAllowGetInMessage) \
   OPEN(AskForAirportSetSide, AskForAirportSetSideMessage) \
-  OPEN(AskForTeamSwitch, AskForTeamSwitchMessage) \
-  OPEN(TeamSwitchResult, TeamSwitchResultMessage) \
-  OPEN(FinishTeamSwitch, FinishTeamSwitchMessage) \
+  EXT(AskForArbitration, AskForArbitrationMessage) \
+  EXT(AskForTeamSwitch, AskForTeamSwitchMessage) \
+  EXT(TeamSwitchResult, TeamSwitchResultMessage) \
+  EXT(FinishTeamSwitch, FinishTeamSwitchMessage) \
   EXT(ObjectSetVariable, SetVariableMessage) \
   OPEN(WaypointsCopy, WaypointsCopyMessage) \
   OPEN(AttachObject, AttachObjectMessage) \

@@ -25,6 +25,7 @@
 #include "lib/Network/networkFormatExchange.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Network/unitRequestMessages.hpp"
+#include "lib/Network/voteSwitchMessages.hpp"
 #include "lib/Network/networkVariables.hpp"
 #include "lib/Network/sessionMessages.hpp"
 #include "lib/Objects/object.hpp"
@@ -381,6 +382,19 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
     {NMTLocPlayerInfoList, NMCCreate, NewNetworkMessage<NetworkMessageLocPlayerInfoList>, DefineFormatOf<NetworkMessageLocPlayerInfoList>},
     {NMTUpdateClientInfoDpid, NMCUpdatePosition, NewNetworkMessage<NetworkMessageUpdateClientInfoDpid>, DefineClientInfoFormat},
     {NMTServerTime, NMCCreate, NewNetworkMessage<NetworkMessageServerTime>, DefineFormatOf<NetworkMessageServerTime>},
+    {NMTAskForApplyDoDamage, NMCCreate, NewNetworkMessage<NetworkMessageAskForApplyDoDamage>,
+     DefineFormatOf<NetworkMessageAskForApplyDoDamage>},
+    {NMTVoteMission, NMCCreate, NewNetworkMessage<NetworkMessageVoteMission>, DefineFormatOf<NetworkMessageVoteMission>},
+    {NMTVotingMissionProgress, NMCCreate, NewNetworkMessage<NetworkMessageVotingMissionProgress>,
+     DefineFormatOf<NetworkMessageVotingMissionProgress>},
+    {NMTAskForArbitration, NMCCreate, NewNetworkMessage<NetworkMessageAskForArbitration>,
+     DefineFormatOf<NetworkMessageAskForArbitration>},
+    {NMTAskForTeamSwitch, NMCCreate, NewNetworkMessage<NetworkMessageAskForTeamSwitch>,
+     DefineFormatOf<NetworkMessageTeamSwitchItems>},
+    {NMTTeamSwitchResult, NMCCreate, NewNetworkMessage<NetworkMessageTeamSwitchResult>,
+     DefineFormatOf<NetworkMessageTeamSwitchResult>},
+    {NMTFinishTeamSwitch, NMCCreate, NewNetworkMessage<NetworkMessageFinishTeamSwitch>,
+     DefineFormatOf<NetworkMessageFinishTeamSwitch>},
 };
 
 // The rows registered from above this folder, kept for the life of the

@@ -20,6 +20,7 @@
 #include "lib/Network/messageObjects.hpp"
 #include "lib/Network/networkVariables.hpp"
 #include "lib/Network/unitRequestMessages.hpp"
+#include "lib/Network/voteSwitchMessages.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/turret.hpp"
@@ -85,12 +86,19 @@ std::map<int32_t, std::function<int32_t()>> MsgObjHandBuilt() {
       {NMTAddMagazineCargo, [=] { return answer(AddMagazineCargoMessage()); }},
       {NMTRemoveMagazineCargo, [=] { return answer(RemoveMagazineCargoMessage()); }},
       {NMTVehicleDestroyed, [=] { return answer(VehicleDestroyedMessage()); }},
+      {NMTAskForApplyDoDamage, [=] { return answer(AskForApplyDoDamageMessage()); }},
+      {NMTVoteMission, [=] { return answer(VoteMissionMessage()); }},
+      {NMTVotingMissionProgress, [=] { return answer(VotingMissionProgressMessage()); }},
+      {NMTAskForArbitration, [=] { return answer(AskForArbitrationMessage()); }},
+      {NMTAskForTeamSwitch, [=] { return answer(AskForTeamSwitchMessage()); }},
+      {NMTTeamSwitchResult, [=] { return answer(TeamSwitchResultMessage()); }},
+      {NMTFinishTeamSwitch, [=] { return answer(FinishTeamSwitchMessage()); }},
   };
 }
 
 TEST(MessageObjectsTest, EveryRowAnswersItsTypeCodeAndNamesItsDataClass) {
   const std::vector<MsgObjRow> rows = MsgObjRows();
-  ASSERT_EQ(rows.size(), 122u);
+  ASSERT_EQ(rows.size(), 123u);
   EXPECT_EQ(rows.front().code, NMTPlayer);
   EXPECT_EQ(rows.back().code, NMTServerTime);
   const auto handBuilt = MsgObjHandBuilt();
