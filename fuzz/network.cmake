@@ -27,3 +27,10 @@ ct_fuzz(network_message_archive SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkMessag
 # Received session and player messages decoded with their formats, taken
 # into their message objects and sent back out of them.
 ct_fuzz(session_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/sessionMessagesFuzz.cpp DEPS Lib)
+# Received mission vote, team switch, arbitration and damage request
+# messages decoded with their formats, taken into their message objects
+# against an endpoint that knows each class they name, and sent back out.
+ct_fuzz(vote_switch_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/voteSwitchMessagesFuzz.cpp DEPS Lib)
+# Votes, removals, finishes and checks of the server's votings with
+# players joining and leaving; one vote per player and voting.
+ct_fuzz(votings SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/votingsFuzz.cpp DEPS Lib)

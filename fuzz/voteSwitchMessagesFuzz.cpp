@@ -1,0 +1,104 @@
+// Received mission vote, team switch, arbitration and damage request
+// messages as a peer may send them: the first byte picks one of the seven
+// types, the rest is the received block after the header, decoded with the
+// type's format and taken into the type's message object against an
+// endpoint that knows a person, an entity, a group and a brain; the object
+// is then sent back out into a fresh data object. A vote progress taken in
+// pairs every mission with a count.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "fuzz/fuzzEngineConfig.hpp"
+#include "lib/AI/aiUnit.hpp"
+#include "lib/Network/networkComponent.hpp"
+#include "lib/Network/voteSwitchMessages.hpp"
+
+namespace {
+
+// The AI type of the known person and entity: no configuration, no model.
+class VoteSwitchFuzzType : public EntityAIType {
+public:
+  VoteSwitchFuzzType() : EntityAIType(ParamEntryPtr()) {
+    _shapeRef = 1;
+    _scope = 1;
+  }
+  bool IsAbstract() const override { return false; }
+};
+
+class VoteSwitchFuzzEndpoint : public NetworkComponent {
+public:
+  NetworkObject *GetObject(const NetworkId &id) const override {
+    const auto found = objects.find({id.creator, id.id});
+    return found == objects.end() ? nullptr : found->second;
+  }
+  AIBrain *GetBrain(const NetworkId &id) const override { return id == NetworkId{2, 4} ? brain : nullptr; }
+  void Know(NetworkObject *object, const NetworkId &id) {
+    object->SetNetworkId(id);
+    objects[{id.creator, id.id}] = object;
+  }
+  std::map<std::pair<int32_t, int32_t>, NetworkObject *> objects;
+  AIBrain *brain = nullptr;
+};
+
+template <class T>
+std::unique_ptr<NetworkSimpleObject> VoteSwitchFuzzMake() {
+  return std::make_unique<T>();
+}
+
+struct VoteSwitchFuzzPick {
+  int32_t type;
+  std::unique_ptr<NetworkSimpleObject> (*make)();
+};
+
+const VoteSwitchFuzzPick VoteSwitchFuzzTypes[] = {
+    {NMTVoteMission, VoteSwitchFuzzMake<VoteMissionMessage>},
+    {NMTVotingMissionProgress, VoteSwitchFuzzMake<VotingMissionProgressMessage>},
+    {NMTAskForTeamSwitch, VoteSwitchFuzzMake<AskForTeamSwitchMessage>},
+    {NMTTeamSwitchResult, VoteSwitchFuzzMake<TeamSwitchResultMessage>},
+    {NMTFinishTeamSwitch, VoteSwitchFuzzMake<FinishTeamSwitchMessage>},
+    {NMTAskForArbitration, VoteSwitchFuzzMake<AskForArbitrationMessage>},
+    {NMTAskForApplyDoDamage, VoteSwitchFuzzMake<AskForApplyDoDamageMessage>},
+};
+
+void VoteSwitchFuzzRun(const uint8_t *data, size_t size) {
+  static Ref<VoteSwitchFuzzType> type = new VoteSwitchFuzzType();
+  VoteSwitchFuzzEndpoint endpoint;
+  Ref<Person> person = new Person(nullptr, type, CreateObjectId{});
+  endpoint.Know(person.GetRef(), NetworkId{2, 1});
+  Ref<EntityAI> entity = new EntityAI(nullptr, type, CreateObjectId{});
+  endpoint.Know(entity.GetRef(), NetworkId{2, 2});
+  Ref<AIGroup> group = new AIGroup();
+  endpoint.Know(group.GetRef(), NetworkId{2, 3});
+  Ref<AIUnit> unit = new AIUnit(nullptr);
+  unit->SetAINetworkId(NetworkId{2, 4});
+  endpoint.brain = unit.GetRef();
+
+  const VoteSwitchFuzzPick &pick = VoteSwitchFuzzTypes[data[0] % std::size(VoteSwitchFuzzTypes)];
+  const NetworkMessageFormat *format = endpoint.GetFormat(pick.type);
+  std::unique_ptr<NetworkMessage> message = endpoint.CreateMessage(pick.type);
+  if (!format || !message) std::abort();
+  NetworkMessageRaw raw(data + 1, int(size - 1));
+  if (!endpoint.DecodeMessage(*message, raw, *format, pick.type)) return;
+  std::unique_ptr<NetworkSimpleObject> object = pick.make();
+  NetworkMessageContext received(message.get(), format, NMCCreate, false);
+  received.SetComponent(&endpoint);
+  (void)object->TransferMsg(received);
+  if (const auto *progress = dynamic_cast<const VotingMissionProgressMessage *>(object.get()))
+    if (progress->missions.Size() != progress->missionVotes.Size()) std::abort();
+  std::unique_ptr<NetworkMessage> sent = endpoint.CreateMessage(pick.type);
+  NetworkMessageContext sending(sent.get(), format, NMCCreate, true);
+  sending.SetComponent(&endpoint);
+  (void)object->TransferMsg(sending);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 1) return 0;
+  return FuzzWithQuietFrame(0, [&] { VoteSwitchFuzzRun(data, size); });
+}
