@@ -2,9 +2,12 @@
 // A network endpoint for transfers between objects and messages: the
 // recording endpoint of the codec tests with test types of its own
 // (TransferPairType and up), a map of network objects, and recorders of
-// the message handler and of the send of message objects.
+// the message handler and of the send of message objects; the round trip of
+// a message object through transfer, encoding, decoding and the transfer
+// back, and the check of a create-class format against a table of items.
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -232,6 +235,118 @@ inline Bytes TransferPairItems(int32_t value, const std::string &text) {
   bytes.insert(bytes.end(), text.begin(), text.end());
   bytes.push_back(0);
   return bytes;
+}
+
+// ---- message objects through an endpoint ----
+
+// A context over the message with the endpoint's format of the type.
+inline NetworkMessageContext TransferContext(TransferEndpoint &endpoint, NetworkMessage *message, int32_t type,
+                                             bool sending) {
+  NetworkMessageContext context(message, endpoint.GetFormat(type), NMCCreate, sending);
+  context.SetComponent(&endpoint);
+  return context;
+}
+// The object transferred into a new data object of its type; the result
+// goes to code when asked for, else it is expected to be TMOK.
+inline std::unique_ptr<NetworkMessage> TransferSend(TransferEndpoint &endpoint, NetworkSimpleObject &from,
+                                                    int32_t *code = nullptr) {
+  const int32_t type = from.GetNMType(NMCCreate);
+  std::unique_ptr<NetworkMessage> message = endpoint.CreateMessage(type);
+  NetworkMessageContext context = TransferContext(endpoint, message.get(), type, true);
+  const int32_t result = from.TransferMsg(context);
+  if (code)
+    *code = result;
+  else
+    EXPECT_EQ(result, TMOK);
+  return message;
+}
+// The bytes the endpoint sends for the data object.
+inline Bytes TransferEncode(TransferEndpoint &endpoint, NetworkMessage &message, int32_t type) {
+  endpoint.sent.clear();
+  EXPECT_GE(endpoint.EncodeMessage(3, message, type, 0), 0);
+  return endpoint.sent.empty() ? Bytes() : endpoint.sent.back().bytes;
+}
+// The data object encoded and decoded again, as a peer receives it; null
+// when nothing was sent.
+inline std::unique_ptr<NetworkMessage> TransferWire(TransferEndpoint &endpoint, NetworkMessage &message,
+                                                    int32_t type) {
+  const Bytes bytes = TransferEncode(endpoint, message, type);
+  if (bytes.empty()) return nullptr;
+  CodecReceived received = CodecDecode(endpoint, bytes);
+  EXPECT_TRUE(received.decoded);
+  return std::move(received.message);
+}
+inline int32_t TransferReceive(TransferEndpoint &endpoint, NetworkSimpleObject &into, NetworkMessage &message) {
+  NetworkMessageContext context = TransferContext(endpoint, &message, into.GetNMType(NMCCreate), false);
+  return into.TransferMsg(context);
+}
+// Send, encode, decode and receive into the other object.
+inline void TransferRoundTrip(TransferEndpoint &endpoint, NetworkSimpleObject &from, NetworkSimpleObject &into) {
+  std::unique_ptr<NetworkMessage> sent = TransferSend(endpoint, from);
+  std::unique_ptr<NetworkMessage> received = TransferWire(endpoint, *sent, from.GetNMType(NMCCreate));
+  ASSERT_NE(received, nullptr);
+  EXPECT_EQ(TransferReceive(endpoint, into, *received), TMOK);
+}
+
+// ---- formats ----
+
+// One item of a format as a test's table gives it; the value is the
+// default of a plain item (texts and arrays are expected empty).
+struct TransferFormatRow {
+  const char *name;
+  NetworkDataType type;
+  NetworkCompressionType compression;
+  NetworkValue value;
+};
+
+template <class T>
+bool TransferSameValue(const NetworkValue &value, const NetworkValue &expected) {
+  const T *a = std::get_if<T>(&value), *b = std::get_if<T>(&expected);
+  return a && b && *a == *b;
+}
+// Whether the item's default is the row's: the same plain value, or an
+// empty text or array.
+inline bool TransferSameDefault(const NetworkValue &value, const NetworkValue &expected) {
+  if (value.index() != expected.index()) return false;
+  if (const auto *text = std::get_if<RString>(&value)) return !text->Data() || !*text->Data();
+  if (const auto *list = std::get_if<AutoArray<int>>(&value)) return list->Size() == 0;
+  if (const auto *list = std::get_if<AutoArray<float>>(&value)) return list->Size() == 0;
+  if (const auto *list = std::get_if<AutoArray<LocalizedString>>(&value)) return list->Size() == 0;
+  return TransferSameValue<bool>(value, expected) || TransferSameValue<int32_t>(value, expected) ||
+         TransferSameValue<int64_t>(value, expected) || TransferSameValue<float>(value, expected) ||
+         TransferSameValue<Vector3P>(value, expected) || TransferSameValue<NetworkId>(value, expected);
+}
+
+// The registry's format of a code against the rows: a create-class type
+// whose data class names the code, the rows' items in order with their
+// data types and compressions, no error weight, every item bound, and the
+// defaults of the rows. A nested item's default is not compared: nested
+// (when given) checks it.
+inline void ExpectCreateFormat(int32_t code, const std::vector<TransferFormatRow> &rows,
+                               const std::function<void(const NetworkFormatItem &)> &nested = {}) {
+  SCOPED_TRACE(code);
+  EXPECT_EQ(GetNetworkMessageTypeInfo(code).formatClass, NMCCreate);
+  const NetworkMessageFormat *format = GetNetworkMessageFormat(code);
+  ASSERT_NE(format, nullptr);
+  ASSERT_EQ(format->Size(), int(rows.size()));
+  const std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(code);
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->GetNMType(), code);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const NetworkFormatItem &item = (*format)[int(i)];
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_STREQ(item.name.Data(), rows[i].name);
+    EXPECT_EQ(item.type, rows[i].type);
+    EXPECT_EQ(item.compression, rows[i].compression);
+    EXPECT_EQ(item.errorType, NetworkErrorType::None);
+    EXPECT_EQ(item.errorCoef, 0.0f);
+    EXPECT_TRUE(item.IsBound());
+    if (item.type == NDTObject || item.type == NDTObjectOrNull || item.type == NDTObjectArray) {
+      if (nested) nested(item);
+    } else {
+      EXPECT_TRUE(TransferSameDefault(item.defaultValue, rows[i].value));
+    }
+  }
 }
 
 } // namespace transfertest

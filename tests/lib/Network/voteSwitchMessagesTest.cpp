@@ -6,7 +6,7 @@
 // the refusal of a data object of another class.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,40 +66,20 @@ protected:
     endpoint.objects[{id.creator, id.id}] = object;
   }
   NetworkMessageContext Context(NetworkMessage *message, int32_t type, bool sending) {
-    NetworkMessageContext context(message, endpoint.GetFormat(type), NMCCreate, sending);
-    context.SetComponent(&endpoint);
-    return context;
+    return transfertest::TransferContext(endpoint, message, type, sending);
   }
-  // The object transferred into a new data object of its type.
-  std::unique_ptr<NetworkMessage> Send(NetworkSimpleObject &from) {
-    const int32_t code = from.GetNMType(NMCCreate);
-    std::unique_ptr<NetworkMessage> message = endpoint.CreateMessage(code);
-    NetworkMessageContext context = Context(message.get(), code, true);
-    EXPECT_EQ(from.TransferMsg(context), TMOK);
-    return message;
-  }
-  // The bytes the endpoint sends for the data object.
+  std::unique_ptr<NetworkMessage> Send(NetworkSimpleObject &from) { return transfertest::TransferSend(endpoint, from); }
   codectest::Bytes Encode(NetworkMessage &message, int32_t code) {
-    endpoint.sent.clear();
-    EXPECT_GE(endpoint.EncodeMessage(3, message, code, 0), 0);
-    return endpoint.sent.empty() ? codectest::Bytes() : endpoint.sent.back().bytes;
+    return transfertest::TransferEncode(endpoint, message, code);
   }
-  // The data object encoded and decoded again, as a peer receives it.
   std::unique_ptr<NetworkMessage> Wire(NetworkMessage &message, int32_t code) {
-    codectest::CodecReceived received = codectest::CodecDecode(endpoint, Encode(message, code));
-    EXPECT_TRUE(received.decoded);
-    return std::move(received.message);
+    return transfertest::TransferWire(endpoint, message, code);
   }
   int32_t Receive(NetworkSimpleObject &into, NetworkMessage &message) {
-    NetworkMessageContext context = Context(&message, into.GetNMType(NMCCreate), false);
-    return into.TransferMsg(context);
+    return transfertest::TransferReceive(endpoint, into, message);
   }
-  // Send, encode, decode and receive into the other object.
   void RoundTrip(NetworkSimpleObject &from, NetworkSimpleObject &into) {
-    std::unique_ptr<NetworkMessage> sent = Send(from);
-    std::unique_ptr<NetworkMessage> received = Wire(*sent, from.GetNMType(NMCCreate));
-    ASSERT_NE(received, nullptr);
-    EXPECT_EQ(Receive(into, *received), TMOK);
+    transfertest::TransferRoundTrip(endpoint, from, into);
   }
   template <class Message>
   void FillTeamSwitch(Message &message, int32_t player) {
@@ -128,40 +108,21 @@ protected:
 
 // ---- formats ----
 
-struct VoteSwitchItem {
-  const char *name;
-  NetworkDataType type;
-  NetworkCompressionType compression;
-  NetworkValue value;
-};
-
-bool VoteSwitchSameDefault(const NetworkValue &value, const NetworkValue &expected) {
-  if (value.index() != expected.index()) return false;
-  if (const auto *s = std::get_if<RString>(&value)) return std::strcmp(s->Data() ? s->Data() : "", "") == 0;
-  if (const auto *a = std::get_if<AutoArray<int>>(&value)) return a->Size() == 0;
-  if (const auto *a = std::get_if<AutoArray<float>>(&value)) return a->Size() == 0;
-  if (const auto *a = std::get_if<AutoArray<LocalizedString>>(&value)) return a->Size() == 0;
-  if (const auto *v = std::get_if<bool>(&value)) return *v == std::get<bool>(expected);
-  if (const auto *v = std::get_if<int32_t>(&value)) return *v == std::get<int32_t>(expected);
-  if (const auto *v = std::get_if<int64_t>(&value)) return *v == std::get<int64_t>(expected);
-  if (const auto *v = std::get_if<float>(&value)) return *v == std::get<float>(expected);
-  if (const auto *v = std::get_if<NetworkId>(&value)) return *v == std::get<NetworkId>(expected);
-  return false;
-}
+using transfertest::TransferFormatRow;
 
 TEST_F(VoteSwitchMessagesTest, FormatsHoldTheItemsCompressionsAndDefaults) {
   const NetworkValue null = NetworkId{}, empty = RString();
-  const std::vector<VoteSwitchItem> teamSwitch = {
+  const std::vector<TransferFormatRow> teamSwitch = {
       {"player", NDTInteger, NCTNone, int32_t(0)}, {"from", NDTRef, NCTNone, null},
       {"to", NDTRef, NCTNone, null},               {"killer", NDTRef, NCTNone, null},
       {"respawn", NDTBool, NCTNone, false},
   };
-  auto withTeamSwitch = [&](std::vector<VoteSwitchItem> more) {
-    std::vector<VoteSwitchItem> items = teamSwitch;
+  auto withTeamSwitch = [&](std::vector<TransferFormatRow> more) {
+    std::vector<TransferFormatRow> items = teamSwitch;
     items.insert(items.end(), more.begin(), more.end());
     return items;
   };
-  const std::vector<std::pair<int32_t, std::vector<VoteSwitchItem>>> formats = {
+  const std::vector<std::pair<int32_t, std::vector<TransferFormatRow>>> formats = {
       {181, {{"name", NDTString, NCTNone, empty}, {"diff", NDTString, NCTNone, empty}}},
       {182,
        {{"missions", NDTLocalizedStringArray, NCTNone, AutoArray<LocalizedString>()},
@@ -179,27 +140,9 @@ TEST_F(VoteSwitchMessagesTest, FormatsHoldTheItemsCompressionsAndDefaults) {
         {"hits", NDTFloatArray, NCTNone, AutoArray<float>()}}},
   };
   for (const auto &[code, rows] : formats) {
-    SCOPED_TRACE(code);
-    EXPECT_EQ(GetNetworkMessageTypeInfo(code).formatClass, NMCCreate);
-    const NetworkMessageFormat *format = GetNetworkMessageFormat(code);
-    ASSERT_NE(format, nullptr);
-    ASSERT_EQ(format->Size(), int(rows.size()));
+    transfertest::ExpectCreateFormat(code, rows);
     const std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(code);
-    ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->GetNMType(), code);
-    EXPECT_FALSE(message->CanBeSaved());
-    EXPECT_EQ(message->CalculateError(*message), 0.0f);
-    for (size_t i = 0; i < rows.size(); ++i) {
-      const NetworkFormatItem &item = (*format)[int(i)];
-      SCOPED_TRACE(rows[i].name);
-      EXPECT_STREQ(item.name.Data(), rows[i].name);
-      EXPECT_EQ(item.type, rows[i].type);
-      EXPECT_EQ(item.compression, rows[i].compression);
-      EXPECT_EQ(item.errorType, NetworkErrorType::None);
-      EXPECT_EQ(item.errorCoef, 0.0f);
-      EXPECT_TRUE(item.IsBound());
-      EXPECT_TRUE(VoteSwitchSameDefault(item.defaultValue, rows[i].value));
-    }
+    EXPECT_FALSE(message->CanBeSaved()) << code;
   }
   // A result built from the format alone grants the switch.
   const auto result = CreateNetworkMessage(NMTTeamSwitchResult);

@@ -82,40 +82,19 @@ protected:
   Turret *TurretOf(Transport &vehicle) { return vehicle.GetTurrets()[0]; }
 
   NetworkMessageContext Context(NetworkMessage *message, int32_t type, bool sending) {
-    NetworkMessageContext context(message, endpoint.GetFormat(type), NMCCreate, sending);
-    context.SetComponent(&endpoint);
-    return context;
+    return transfertest::TransferContext(endpoint, message, type, sending);
   }
-  // The object transferred into a new data object of its type.
   std::unique_ptr<NetworkMessage> Send(NetworkSimpleObject &from, int32_t *code = nullptr) {
-    const int32_t type = from.GetNMType(NMCCreate);
-    std::unique_ptr<NetworkMessage> message = endpoint.CreateMessage(type);
-    NetworkMessageContext context = Context(message.get(), type, true);
-    const int32_t result = from.TransferMsg(context);
-    if (code) *code = result;
-    else EXPECT_EQ(result, TMOK);
-    return message;
+    return transfertest::TransferSend(endpoint, from, code);
   }
-  // The data object encoded and decoded again, as a peer receives it.
   std::unique_ptr<NetworkMessage> Wire(NetworkMessage &message, int32_t type) {
-    endpoint.sent.clear();
-    EXPECT_GE(endpoint.EncodeMessage(3, message, type, 0), 0);
-    if (endpoint.sent.empty()) return nullptr;
-    codectest::CodecReceived received = codectest::CodecDecode(endpoint, endpoint.sent.back().bytes);
-    EXPECT_TRUE(received.decoded);
-    return std::move(received.message);
+    return transfertest::TransferWire(endpoint, message, type);
   }
   int32_t Receive(NetworkSimpleObject &into, NetworkMessage &message) {
-    const int32_t type = into.GetNMType(NMCCreate);
-    NetworkMessageContext context = Context(&message, type, false);
-    return into.TransferMsg(context);
+    return transfertest::TransferReceive(endpoint, into, message);
   }
-  // Send, encode, decode and receive into the other object.
   void RoundTrip(NetworkSimpleObject &from, NetworkSimpleObject &into) {
-    std::unique_ptr<NetworkMessage> sent = Send(from);
-    std::unique_ptr<NetworkMessage> received = Wire(*sent, from.GetNMType(NMCCreate));
-    ASSERT_NE(received, nullptr);
-    EXPECT_EQ(Receive(into, *received), TMOK);
+    transfertest::TransferRoundTrip(endpoint, from, into);
   }
 
   entitytest::WorldDouble world;
@@ -131,29 +110,12 @@ protected:
 
 // ---- formats ----
 
-struct ItemRow {
-  const char *name;
-  NetworkDataType type;
-  NetworkCompressionType compression;
-  NetworkValue value;
-};
-
-// The default of a plain item equals the expected value of its type.
-template <class T>
-bool SameDefaultAs(const NetworkValue &value, const NetworkValue &expected) {
-  const T *a = std::get_if<T>(&value), *b = std::get_if<T>(&expected);
-  return a && b && *a == *b;
-}
-bool SameDefault(const NetworkValue &value, const NetworkValue &expected) {
-  return SameDefaultAs<bool>(value, expected) || SameDefaultAs<int32_t>(value, expected) ||
-         SameDefaultAs<float>(value, expected) || SameDefaultAs<Vector3P>(value, expected) ||
-         SameDefaultAs<NetworkId>(value, expected);
-}
+using transfertest::TransferFormatRow;
 
 TEST_F(WeaponCargoMessagesTest, FormatsHoldTheItemsCompressionsAndDefaults) {
   const Vector3P zero(0, 0, 0), up(0, 1, 0), ahead(0, 0, 1);
   const NetworkValue null = NetworkId{}, empty = RString();
-  const std::vector<std::pair<int32_t, std::vector<ItemRow>>> formats = {
+  const std::vector<std::pair<int32_t, std::vector<TransferFormatRow>>> formats = {
       {36,
        {{"owner", NDTRef, NCTNone, null},
         {"directHit", NDTRef, NCTNone, null},
@@ -192,31 +154,9 @@ TEST_F(WeaponCargoMessagesTest, FormatsHoldTheItemsCompressionsAndDefaults) {
       {44, {{"killed", NDTRef, NCTNone, null}, {"killer", NDTRef, NCTNone, null}}},
   };
   for (const auto &[code, rows] : formats) {
-    SCOPED_TRACE(code);
-    EXPECT_EQ(GetNetworkMessageTypeInfo(code).formatClass, NMCCreate);
-    const NetworkMessageFormat *format = GetNetworkMessageFormat(code);
-    ASSERT_NE(format, nullptr);
-    ASSERT_EQ(format->Size(), int(rows.size()));
-    const std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(code);
-    ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->GetNMType(), code);
-    for (size_t i = 0; i < rows.size(); ++i) {
-      const NetworkFormatItem &item = (*format)[int(i)];
-      SCOPED_TRACE(rows[i].name);
-      EXPECT_STREQ(item.name.Data(), rows[i].name);
-      EXPECT_EQ(item.type, rows[i].type);
-      EXPECT_EQ(item.compression, rows[i].compression);
-      EXPECT_EQ(item.errorType, NetworkErrorType::None);
-      EXPECT_EQ(item.errorCoef, 0.0f);
-      EXPECT_TRUE(item.IsBound());
-      if (item.type == NDTObject || item.type == NDTObjectOrNull) {
-        EXPECT_EQ(item.nestedType, code == 38 ? NMTUpdateEntityAIWeapons : NMTMagazine);
-      } else if (item.type == NDTString) {
-        EXPECT_STREQ(std::get<RString>(item.defaultValue).Data(), "");
-      } else {
-        EXPECT_TRUE(SameDefault(item.defaultValue, rows[i].value));
-      }
-    }
+    transfertest::ExpectCreateFormat(code, rows, [code = code](const NetworkFormatItem &item) {
+      EXPECT_EQ(item.nestedType, code == 38 ? NMTUpdateEntityAIWeapons : NMTMagazine);
+    });
   }
   // The fresh data objects take the defaults.
   const auto effects = CreateNetworkMessage(36);
