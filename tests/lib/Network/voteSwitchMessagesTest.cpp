@@ -17,7 +17,7 @@
 #include "tests/El/QStream/streamTestSupport.hpp"
 #include "tests/lib/Network/networkTransferFixture.hpp"
 
-namespace {
+namespace voteswitchmessagestest {
 
 const NetworkId IdPerson{2, 1}, IdEntity{2, 2}, IdGroup{2, 3}, IdBrain{2, 4};
 
@@ -394,4 +394,4 @@ TEST_F(VoteSwitchMessagesTest, ADataObjectOfAnotherClassIsRefusedAfterTheCheckLi
   EXPECT_EQ(ask.TransferMsg(context), TMBadMessage);
 }
 
-} // namespace
+} // namespace voteswitchmessagestest

@@ -13,7 +13,7 @@
 #include "lib/Network/votings.hpp"
 #include "tests/El/QStream/streamTestSupport.hpp"
 
-namespace {
+namespace votingstest {
 
 std::string VotingText(const VotingBytes &bytes) {
   return std::string(reinterpret_cast<const char *>(bytes.Data()), size_t(bytes.Size()));
@@ -291,4 +291,4 @@ TEST(VotingsTest, TheResultOperationWorksOnACopy) {
   EXPECT_EQ(list.Size(), 20);
 }
 
-} // namespace
+} // namespace votingstest
