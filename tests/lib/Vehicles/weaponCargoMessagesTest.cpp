@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/Entities/entityMessages.hpp"
 #include "lib/Entities/magazine.hpp"
 #include "lib/Network/unitRequestMessages.hpp"
 #include "lib/Vehicles/transport.hpp"
