@@ -5,7 +5,6 @@
 // it where it parses, as a binary configuration; the bank file is read as
 // it stands. Only the target's own folder is touched.
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "El/ParamFile/paramBin.hpp"
@@ -13,6 +12,7 @@
 #include "El/QStream/qbankList.hpp"
 #include "El/QStream/qstream.hpp"
 #include "El/Stringtable/stringtable.hpp"
+#include "fuzz/fuzzBytes.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Ui/packedMissions.hpp"
 #include "tests/support/tempDir.hpp"
@@ -34,15 +34,8 @@ void PackedFuzzRead(const char *path, bool isFolder) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 1 << 16) return 0;
-  const char *text = reinterpret_cast<const char *>(data);
   std::string parts[3];
-  size_t at = 0;
-  for (int i = 0; i < 3 && at <= size; ++i) {
-    const void *end = i < 2 ? std::memchr(text + at, 0, size - at) : nullptr;
-    const size_t length = end ? size_t(static_cast<const char *>(end) - (text + at)) : size - at;
-    parts[i].assign(text + at, length);
-    at += length + 1;
-  }
+  FuzzSplitAtZeros(data, size, parts, true);
   return FuzzWithQuietFrame(0, [&] {
     const bool useBanks = GUseFileBanks;
     GUseFileBanks = true;

@@ -47,7 +47,7 @@ std::string PackedWorldOf(const std::string &path) {
 // Appends an empty bank to the global list, opens it from the path (".pbo"
 // added; a missing file is reported and leaves the bank answering no
 // file) and names it prefix + world + "\" in lower case. Answers the name.
-RString MountBank(const std::string &path, const char *prefix, const std::string &world) {
+RString MountMissionBank(const std::string &path, const char *prefix, const std::string &world) {
   UnloadBanksByPrefix(prefix);
   InstallBankFunctions();
   const int index = GFileBanks.Add(QFBank());
@@ -82,7 +82,7 @@ RString PackedTextValue(const ParamEntry &cls, const char *name) {
 
 // Whether a world name can stand in a folder name: no separator, no drive
 // colon, not "." or "..".
-bool IsPlainWorldName(const std::string &world) {
+bool IsPlainParFileWorld(const std::string &world) {
   return world.find_first_of("\\/:") == std::string::npos && world != "." && world != "..";
 }
 
@@ -106,10 +106,9 @@ std::optional<RString> ReadBriefingValue(ParamFile &file, bool binary, OpenText 
   if (binary) {
     ParamEntryPtr mission = file.FindEntry("Mission");
     ParamEntryPtr intel = mission && mission->IsClass() ? mission->FindEntry("Intel") : ParamEntryPtr();
-    if (!intel || !intel->IsClass()) return std::nullopt;
-    RString name = PackedTextValue(*intel, BriefingKey);
-    if (name.IsEmpty() && !intel->FindEntry(BriefingKey)) return std::nullopt;
-    return name;
+    ParamEntryPtr name = intel && intel->IsClass() ? intel->FindEntry(BriefingKey) : ParamEntryPtr();
+    if (!name || name->IsClass() || name->IsArray()) return std::nullopt;
+    return name->GetValue();
   }
   QIFStreamB in;
   openText(in);
@@ -147,7 +146,7 @@ void UnloadBanksByPrefix(const char *prefix) {
 
 RString MountPackedMission(const RString &path) {
   const std::string text = PackedText(path);
-  return MountBank(text, SinglePlayerMountPrefix, PackedWorldOf(text));
+  return MountMissionBank(text, SinglePlayerMountPrefix, PackedWorldOf(text));
 }
 
 void StartMissionFromParFile(const RString &parFile, const RString &displayName, bool multiplayer) {
@@ -164,7 +163,7 @@ void StartMissionFromParFile(const RString &parFile, const RString &displayName,
   ParamEntryPtr noCopyEntry = par.FindEntry("noCopy");
   const bool noCopy = noCopyEntry && !noCopyEntry->IsClass() && !noCopyEntry->IsArray() && noCopyEntry->GetBool();
   if (templ.empty()) return;
-  if (!IsRelativePath(templ.c_str()) || !IsPlainWorldName(island)) {
+  if (!IsRelativePath(templ.c_str()) || !IsPlainParFileWorld(island)) {
     LogReportLine("Invalid path (only relative paths supported): '%s'", templ.c_str());
     return;
   }
@@ -181,11 +180,11 @@ void StartMissionFromParFile(const RString &parFile, const RString &displayName,
     return;
   }
   if (multiplayer) {
-    (void)MountBank(templ, MultiplayerMountPrefix, island);
+    (void)MountMissionBank(templ, MultiplayerMountPrefix, island);
     SetMission(world, "__cur_mp", GMPMissionsSubdirectory, parFile, displayName, true);
     NetworkManager::GetInstance().SetMissionFile(RString(templ.c_str()));
   } else {
-    (void)MountBank(templ, SinglePlayerMountPrefix, island);
+    (void)MountMissionBank(templ, SinglePlayerMountPrefix, island);
     SetMission(world, "__cur_sp", "missions\\", parFile, displayName, true);
   }
   MissionSession().SetMissionSaveName(name);

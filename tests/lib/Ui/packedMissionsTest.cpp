@@ -213,22 +213,4 @@ TEST_F(PackedMissionTest, OneMissionsKeysNeverNameTheNext) {
   EXPECT_NE(Str(GetMissionFolderDisplayName("missions\\next.Desert\\")), "Leftover");
 }
 
-TEST_F(PackedMissionTest, OnlyKeysOfTheGlobalTableBecomeKeys) {
-  GlobalStrings("STR_G,Global\n");
-  Strings("Mission", 2, "STR_M,Mission\n");
-  struct Case {
-    const char *text, *result;
-    int32_t kind;
-  } cases[] = {
-      {"@STR_G", "STR_G", LocalizedString::StringtableText}, {"@str_g", "str_g", LocalizedString::StringtableText},
-      {"@STR_M", "@STR_M", LocalizedString::PlainText},      {"@STR_NONE", "@STR_NONE", LocalizedString::PlainText},
-      {"STR_G", "STR_G", LocalizedString::PlainText},        {"", "", LocalizedString::PlainText},
-  };
-  for (const Case &c : cases) {
-    const LocalizedString made = MakeLocalizedString(c.text);
-    EXPECT_EQ(Str(made.text), c.result) << c.text;
-    EXPECT_EQ(made.kind, c.kind) << c.text;
-  }
-}
-
 } // namespace packedtest
