@@ -80,6 +80,18 @@ RString PackedTextValue(const ParamEntry &cls, const char *name) {
   return entry->GetValue();
 }
 
+// A flag of the parameter file, false when missing. The file's expressions
+// are not evaluated: the words "true" and "false" are read as such, any
+// other value as a number.
+bool ParFileFlag(const ParamEntry &cls, const char *name) {
+  ParamEntryPtr entry = cls.FindEntry(name);
+  if (!entry || entry->IsClass() || entry->IsArray()) return false;
+  const RString value = entry->GetValue();
+  if (value.Data() && stricmp(value.Data(), "true") == 0) return true;
+  if (value.Data() && stricmp(value.Data(), "false") == 0) return false;
+  return entry->GetBool();
+}
+
 // Whether a world name can stand in a folder name: no separator, no drive
 // colon, not "." or "..".
 bool IsPlainParFileWorld(const std::string &world) {
@@ -160,8 +172,7 @@ void StartMissionFromParFile(const RString &parFile, const RString &displayName,
   }
   const std::string templ = PackedText(PackedTextValue(par, "template"));
   const std::string island = PackedText(PackedTextValue(par, "island"));
-  ParamEntryPtr noCopyEntry = par.FindEntry("noCopy");
-  const bool noCopy = noCopyEntry && !noCopyEntry->IsClass() && !noCopyEntry->IsArray() && noCopyEntry->GetBool();
+  const bool noCopy = ParFileFlag(par, "noCopy");
   if (templ.empty()) return;
   if (!IsRelativePath(templ.c_str()) || !IsPlainParFileWorld(island)) {
     LogReportLine("Invalid path (only relative paths supported): '%s'", templ.c_str());
