@@ -58,3 +58,19 @@ private:
   size_t _size;
   size_t _at = 0;
 };
+
+// The input as up to N texts separated by zero bytes (missing ones stay
+// empty). With lastTakesRest the last text is everything after the first
+// N - 1 zeros, zeros included; else it too ends at a zero.
+template <size_t N>
+void FuzzSplitAtZeros(const uint8_t *data, size_t size, std::string (&parts)[N], bool lastTakesRest = false) {
+  const char *text = reinterpret_cast<const char *>(data);
+  size_t at = 0;
+  for (size_t i = 0; i < N && at <= size; ++i) {
+    const bool rest = lastTakesRest && i + 1 == N;
+    const void *end = rest ? nullptr : std::memchr(text + at, 0, size - at);
+    const size_t length = end ? size_t(static_cast<const char *>(end) - (text + at)) : size - at;
+    parts[i].assign(text + at, length);
+    at += length + 1;
+  }
+}

@@ -49,3 +49,9 @@ ct_fuzz(ui_items_pool SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiItemsPoolFuzz.cpp DEP
 # The export of a world whose heights, map objects and forest densities
 # come from the input, as an enhanced metafile.
 ct_fuzz(ui_map_export SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMapExportFuzz.cpp DEPS Lib)
+# A mission folder's text and binary mission file and string table, and a
+# bank file, from the input: their display names read.
+ct_fuzz(ui_packed_mission SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiPackedMissionFuzz.cpp DEPS Lib ct_test_support)
+# A parameter file of the input started as a wizard mission, the calls
+# recorded.
+ct_fuzz(ui_par_file SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiParFileFuzz.cpp DEPS Lib ct_test_support)

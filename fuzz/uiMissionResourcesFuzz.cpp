@@ -3,11 +3,11 @@
 // of mission resources over every class name of the roots it reads, over
 // group names made of them and over the input's last bytes as a name.
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "fuzz/fuzzBytes.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Engine/uiViewport.hpp"
@@ -50,15 +50,8 @@ void MissionResourcesFuzzNames(const char *root, std::vector<std::string> &names
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 1 << 16) return 0;
-  const char *text = reinterpret_cast<const char *>(data);
   std::string parts[3];
-  size_t at = 0;
-  for (int i = 0; i < 3 && at <= size; ++i) {
-    const void *end = std::memchr(text + at, 0, size - at);
-    const size_t length = end ? size_t(static_cast<const char *>(end) - (text + at)) : size - at;
-    parts[i].assign(text + at, length);
-    at += length + 1;
-  }
+  FuzzSplitAtZeros(data, size, parts);
   return FuzzWithQuietFrame(0, [&] {
     MissionConfig().Clear();
     CampaignConfig().Clear();
@@ -81,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       }
       // The input's last bytes up to a zero byte as a name of its own.
       const size_t from = size > 24 ? size - 24 : 0;
-      MissionResourcesFuzzName(RString(std::string(text + from, size - from).c_str()));
+      MissionResourcesFuzzName(RString(std::string(reinterpret_cast<const char *>(data) + from, size - from).c_str()));
       (void)GetSaveKindName(int(size % 10) - 1);
     }
     MissionConfig().Clear();

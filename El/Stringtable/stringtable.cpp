@@ -353,6 +353,17 @@ RString LocalizedString::GetLocalizedValue() const {
   return text;
 }
 
+LocalizedString MakeLocalizedString(const RString &text) {
+  const char *value = text.Data();
+  if (value && value[0] == '@') {
+    RString tableName;
+    (void)TryLocalizeStringByName(value + 1, tableName);
+    if (tableName.Data() && stricmp(tableName.Data(), "Global") == 0)
+      return LocalizedString(RString(value + 1), LocalizedString::StringtableText);
+  }
+  return LocalizedString(text, LocalizedString::PlainText);
+}
+
 RString LocalizeFormatted(const AutoArray<LocalizedString> &args) {
   if (args.Size() == 0) {
     FailedCheck(StringtableSourceFile, NoFormatCheckLine, "No localization format string");

@@ -159,6 +159,11 @@ struct LocalizedString {
   RString GetLocalizedValue() const;
 };
 
+// The form a text is sent to other machines in: a text of "@" and a key of
+// the table "Global" (which every machine has) becomes that key (kind 1);
+// any other text stays as it is (kind 0).
+LocalizedString MakeLocalizedString(const RString &text);
+
 // Element 0 is the format: each "%s" takes the next argument (nothing once
 // they are used up), "%%" gives "%", "%" before anything else is dropped.
 RString LocalizeFormatted(const AutoArray<LocalizedString> &args);

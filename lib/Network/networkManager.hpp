@@ -639,6 +639,13 @@ public:
   void InitMission(const RString &mission, const RString &world) override {}
   // Stores the server's mission name.
   void SetMissionName(const RString &name) override {}
+  // The server's mission file (a packed mission's path without ".pbo"),
+  // as the server sends it to the players: stored on a server, ignored
+  // without one.
+  void SetMissionFile(const RString &file) {
+    if (HasServer()) _missionFile = file;
+  }
+  const RString &GetMissionFile() const { return _missionFile; }
   // Sets up the server's mission header and roles.
   void SetupMission(int32_t difficulty, const RString &displayName, bool buildRoles, bool noCopy,
                     const RString &addOn, bool lockAI) override {}
@@ -892,6 +899,7 @@ private:
   float _indicatorX = 0, _indicatorY = 0, _indicatorW = 0, _indicatorH = 0;
   Ref<Texture> _texQualityPoor, _texQualityBad, _texDesyncLow, _texDesyncHigh;
   bool _voiceRecording = false;
+  RString _missionFile;
   // Not owned.
   AutoArray<NetworkFrameHook *> _frameHooks;
   // Whether Prepare installed the keep-alive step (Done removes it).

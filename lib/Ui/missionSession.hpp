@@ -47,6 +47,9 @@ public:
   // The name the mission's saves are kept under: the mission name SetMission
   // was given last (empty without a mission).
   RString GetMissionSaveName() const { return _saveName; }
+  // A mission played from a mounted bank ("__cur_sp", "__cur_mp") keeps its
+  // saves under the name of the mission it was mounted from.
+  void SetMissionSaveName(RString name) { _saveName = name; }
   RString GetMissionsSubdirectory() const { return _subdirectory; }
   RString GetMissionParameters() const { return _parameters; }
   RString GetMissionDisplayName() const { return _displayName; }

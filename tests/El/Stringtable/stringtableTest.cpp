@@ -158,6 +158,25 @@ TEST_F(StringtableTest, References) {
   EXPECT_STREQ(StringtableLocalizeHook()->Localize("STR_A"), "alpha");
 }
 
+TEST_F(StringtableTest, OnlyKeysOfTheGlobalTableBecomeKeysForOtherMachines) {
+  LoadText("Global", "LANGUAGE,English\nSTR_G,Global\n");
+  LoadText("Mission", "LANGUAGE,English\nSTR_M,Mission\n", 2);
+  struct Case {
+    const char *text, *result;
+    int32_t kind;
+  } cases[] = {
+      {"@STR_G", "STR_G", LocalizedString::StringtableText}, {"@str_g", "str_g", LocalizedString::StringtableText},
+      {"@STR_M", "@STR_M", LocalizedString::PlainText},      {"@STR_NONE", "@STR_NONE", LocalizedString::PlainText},
+      {"STR_G", "STR_G", LocalizedString::PlainText},        {"", "", LocalizedString::PlainText},
+  };
+  for (const Case &c : cases) {
+    const LocalizedString made = MakeLocalizedString(RString(c.text));
+    EXPECT_STREQ(made.text.Data() ? made.text.Data() : "", c.result) << c.text;
+    EXPECT_EQ(made.kind, c.kind) << c.text;
+  }
+  EXPECT_TRUE(lines.lines.empty());
+}
+
 TEST_F(StringtableTest, Formatting) {
   LoadText("Global", "LANGUAGE,English\nFMT,%s of %s at 100%% %d\nARG,localized\n");
   AutoArray<LocalizedString> args;

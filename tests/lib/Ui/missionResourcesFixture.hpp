@@ -15,6 +15,7 @@
 #include "Es/Platform/files.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Ui/userFolderFixture.hpp"
