@@ -27,3 +27,6 @@ ct_fuzz(network_message_archive SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkMessag
 # Received session and player messages decoded with their formats, taken
 # into their message objects and sent back out of them.
 ct_fuzz(session_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/sessionMessagesFuzz.cpp DEPS Lib)
+# The host list "hosts.txt" from the input, read as the manager's start-up
+# reads it; every port lies in 0 to 65535.
+ct_fuzz(network_host_list SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkHostListFuzz.cpp DEPS Lib ct_test_support)
