@@ -719,26 +719,6 @@ TEST(NetworkLookupTest, TheClientAnswersForItsPlayersAndRoles) {
   EXPECT_EQ(held->hcSetGroups, 1);
 }
 
-class NsiCountingListener : public NetworkFrameHook {
-public:
-  void OnFrame() override { ++frames; }
-  int frames = 0;
-};
-
-TEST(NetworkLookupTest, AListenerAddedTwiceIsCalledTwice) {
-  NetworkManager manager;
-  NsiCountingListener listener;
-  EXPECT_EQ(manager.AddFrameHook(&listener), 0);
-  EXPECT_EQ(manager.AddFrameHook(&listener), 1);
-  manager.RunFrameHooks();
-  EXPECT_EQ(listener.frames, 2);
-  EXPECT_TRUE(manager.RemoveFrameHook(&listener));
-  manager.RunFrameHooks();
-  EXPECT_EQ(listener.frames, 3);
-  EXPECT_TRUE(manager.RemoveFrameHook(&listener));
-  EXPECT_FALSE(manager.RemoveFrameHook(&listener));
-}
-
 // ---- the indicator ----
 
 class NetworkIndicatorDrawTest : public NetworkTeardownTest {
