@@ -34,3 +34,6 @@ ct_fuzz(vote_switch_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/voteSwitchMessag
 # Votes, removals, finishes and checks of the server's votings with
 # players joining and leaving; one vote per player and voting.
 ct_fuzz(votings SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/votingsFuzz.cpp DEPS Lib)
+# The host list "hosts.txt" from the input, read as the manager's start-up
+# reads it; every port lies in 0 to 65535.
+ct_fuzz(network_host_list SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkHostListFuzz.cpp DEPS Lib ct_test_support)

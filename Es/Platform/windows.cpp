@@ -1,5 +1,6 @@
 #include "Es/Platform/windows.hpp"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -125,5 +126,16 @@ std::string WindowTitle(WindowHandle window) {
   auto it = s.windows.find(window);
   return it == s.windows.end() ? std::string() : it->second.title;
 }
+
+namespace {
+std::atomic<KeyPressedHook> GKeyPressedHook{nullptr};
+} // namespace
+
+bool KeyPressedSinceLastQuery(uint32_t virtualKey) {
+  const KeyPressedHook hook = GKeyPressedHook.load();
+  return hook && hook(virtualKey);
+}
+
+KeyPressedHook SetKeyPressedHook(KeyPressedHook hook) { return GKeyPressedHook.exchange(hook); }
 
 } // namespace Platform

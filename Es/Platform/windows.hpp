@@ -51,4 +51,15 @@ intptr_t DefaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t
 bool GetWindowSurface(WindowHandle window, PaintSurface &surface);
 std::string WindowTitle(WindowHandle window);
 
+// The virtual key code of Escape.
+constexpr uint32_t VirtualKeyEscape = 0x1B;
+// The pressed-since-last-query bit of the key's asynchronous state: whether
+// the key was pressed since the last question about it. The host has no
+// keyboard for the program, so the answer is false unless a hook is
+// installed (tests install one).
+bool KeyPressedSinceLastQuery(uint32_t virtualKey);
+using KeyPressedHook = bool (*)(uint32_t virtualKey);
+// Installs the hook (null: none); returns the one installed before.
+KeyPressedHook SetKeyPressedHook(KeyPressedHook hook);
+
 } // namespace Platform

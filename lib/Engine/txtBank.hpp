@@ -20,6 +20,7 @@
 #include "lib/Engine/textureSource.hpp"
 
 class AbstractTextBank;
+class QFBank;
 class AnimatedTexture;
 class SurfaceInfo;
 class ParamEntry;
@@ -224,6 +225,9 @@ public:
   virtual MipmapState GetMipmapState(Texture *texture) = 0;
   virtual void Reset() = 0;
   virtual void OnWorldLoaded() {}
+  // Releases what the bank holds from the archive bank before it closes;
+  // the base keeps nothing per archive.
+  virtual void FlushBank(QFBank *bank) {}
   virtual void Notify(int32_t a, int32_t b) {}
   virtual bool CanLoad(int32_t) const { return true; }
   // Whether the texture is ready to draw (asked with 1, 0, 100); asks for

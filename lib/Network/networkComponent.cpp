@@ -817,3 +817,21 @@ void NetworkMessageContext::DumpMessage(const NetworkMessageFormat &format, int 
     }
   }
 }
+
+// ---- players and roles ----
+
+const PlayerIdentity *NetworkComponent::FindIdentity(int32_t player) const {
+  for (const PlayerIdentity &identity : _identities)
+    if (identity.player == player) return &identity;
+  return nullptr;
+}
+
+const PlayerRole *NetworkComponent::FindPlayerRole(int32_t player) const {
+  for (const PlayerRole &role : _roles)
+    if (role.player == player) return &role;
+  return nullptr;
+}
+
+const PlayerRole *NetworkComponent::GetRole(int index) const {
+  return index >= 0 && index < _roles.Size() ? &_roles[index] : nullptr;
+}

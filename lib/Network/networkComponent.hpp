@@ -16,6 +16,8 @@
 #include "Es/Types/refCount.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Network/networkMessageRaw.hpp"
+#include "lib/Network/networkManager.hpp"
+#include "lib/Network/playerRole.hpp"
 
 // The send flags handed to the session transport: guaranteed delivery; a
 // queued message sent by itself rather than in a bundle; a message above
@@ -76,6 +78,31 @@ public:
   virtual void OnMessage(int32_t from, NetworkMessage *message, int32_t type) {}
   // Whether the player is a bot client; never in the base.
   virtual bool IsBotClient(int32_t player) const { return false; }
+  // The per-frame diagnostics the manager runs after drawing the
+  // connection indicator; nothing in the base.
+  virtual void UpdateDiagnostics() {}
+
+  // The session's players and the mission's roles as this endpoint knows
+  // them, in list order.
+  AutoArray<PlayerIdentity> &GetIdentities() { return _identities; }
+  const AutoArray<PlayerIdentity> &GetIdentities() const { return _identities; }
+  AutoArray<PlayerRole> &GetRoles() { return _roles; }
+  const AutoArray<PlayerRole> &GetRoles() const { return _roles; }
+  // The first identity of the player id; null when none has it.
+  const PlayerIdentity *FindIdentity(int32_t player) const;
+  // The first role the player id holds; null when it holds none.
+  const PlayerRole *FindPlayerRole(int32_t player) const;
+  // The role at the index; null outside 0 to the role count - 1.
+  const PlayerRole *GetRole(int index) const;
+  // The player id of this endpoint's own player.
+  int32_t GetOwnPlayer() const { return _ownPlayer; }
+  void SetOwnPlayer(int32_t player) { _ownPlayer = player; }
+  // The connection quality (0 good, 1 poor, 2 bad; a client measures it)
+  // and the desynchronisation level (0 none, 1 low, 2 high).
+  int32_t GetConnectionQuality() const { return _connectionQuality; }
+  void SetConnectionQuality(int32_t quality) { _connectionQuality = quality; }
+  int32_t GetDesyncLevel() const { return _desyncLevel; }
+  void SetDesyncLevel(int32_t level) { _desyncLevel = level; }
 
   // Sends an object to a player: its create message (GetNMType(NMCCreate))
   // is made with the current time, filled by the object's transfer and
@@ -164,6 +191,13 @@ public:
   virtual int32_t CurrentTimeMs() const;
   // A new data object of the type, as the decoder and the copy make them.
   virtual std::unique_ptr<NetworkMessage> CreateMessage(int32_t type) const;
+
+protected:
+  AutoArray<PlayerIdentity> _identities;
+  AutoArray<PlayerRole> _roles;
+  int32_t _ownPlayer = 0;
+  int32_t _connectionQuality = 0;
+  int32_t _desyncLevel = 0;
 
 private:
   // The type, the time and the items of one message, into a buffer with

@@ -1,15 +1,21 @@
 #include "lib/Network/networkManager.hpp"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Framework/freezeWatchdog.hpp"
 #include "Es/Framework/globalAlive.hpp"
+#include "Es/Platform/sysSync.hpp"
+#include "Es/Platform/windows.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Engine/uiViewport.hpp"
+#include "lib/Engine/userConfig.hpp"
 #include "lib/Network/networkClient.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Network/networkObject.hpp"
@@ -19,6 +25,8 @@
 #include "lib/Network/unitRequestMessages.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/progress.hpp"
+#include "lib/World/world.hpp"
 
 namespace {
 NetworkManager *InstalledNetworkManager = nullptr;
@@ -117,6 +125,9 @@ namespace {
 // The keep-alive step: long work keeps the voice from recording on.
 void NetworkManagerKeepAlive() { NetworkManager::GetInstance().StopVoiceRecording(); }
 
+void NetworkWaitPlatformSleep(uint32_t ms) { Platform::Sleep(ms); }
+constinit NetworkManager::SleepFunction GNetworkWaitSleep = NetworkWaitPlatformSleep;
+
 // Source position of the mission list's assertion.
 constexpr const char *NetworkManagerSourceFile = "Lib/Network/network";
 constexpr int NetworkManagerMissionListLine = 5027;
@@ -134,14 +145,30 @@ bool NetworkManager::Init(const RString &address, int32_t port, bool startSearch
   SetIndicatorLayout("RscPendingInvitation");
   _address = address;
   _port = port;
+  // The endpoints of a running session talk through the enumerator's
+  // outside component: they go first, in Close's order, before it may be
+  // replaced.
+  if (_client || _server) Close();
   ParamFile userConfig;
+  (void)ParseGameConfig(userConfig);
   SessionEnum *made = CreateSessionEnum(userConfig);
   if (made != _sessionEnum.get()) _sessionEnum.reset(made);
   if (!_sessionEnum || !_sessionEnum->Init(SessionApplicationMagic)) {
     _sessionEnum.reset();
     return false;
   }
+  _hosts = ReadHostList(HostListFileName);
   return startSearch ? StartEnumeration() : true;
+}
+
+void NetworkManager::SetClient(std::unique_ptr<NetworkClient> client) { _client = std::move(client); }
+
+void NetworkManager::SetServer(std::unique_ptr<NetworkServer> server) { _server = std::move(server); }
+
+NetworkManager::SleepFunction NetworkManager::SetSessionWaitSleep(SleepFunction sleep) {
+  SleepFunction previous = GNetworkWaitSleep;
+  GNetworkWaitSleep = sleep ? sleep : NetworkWaitPlatformSleep;
+  return previous;
 }
 
 void NetworkManager::Close() {
@@ -179,9 +206,10 @@ void NetworkManager::CloseDiagnosticsFile() {
   _diagFile.reset();
 }
 
-void NetworkManager::StopVoiceRecording() {
-  StopVoiceCapture();
+bool NetworkManager::StopVoiceRecording() {
+  const bool result = StopVoiceCapture();
   _voiceRecording = false;
+  return result;
 }
 
 // ---- the session search ----
@@ -206,9 +234,51 @@ int32_t NetworkManager::FindSession(const RString &text, int32_t value) {
   return found;
 }
 
+namespace {
+// WaitForSessions polls this often and searches again after this long
+// without a session (ms).
+constexpr uint32_t NetworkWaitPollMs = 100;
+constexpr int32_t NetworkWaitSearchAgainMs = 2500;
+// The progress of the wait: shown after this delay (ms), kept no minimum.
+constexpr int32_t NetworkWaitProgressDelayMs = 250;
+} // namespace
+
 bool NetworkManager::WaitForSessions() {
-  // Without an enumerator no session can turn up.
-  return false;
+  // Without an enumerator no session can turn up: nothing to wait for.
+  if (!_sessionEnum) return false;
+  char title[512];
+  std::snprintf(title, sizeof title, "%s", LocalizeStringByName("STR_DISP_CLIENT_TEXT").Data());
+  Ref<Progress> progress = StartProgress(false, RString(title), NetworkWaitProgressDelayMs, 0);
+  const auto endProgress = [&progress] {
+    if (progress) progress->Finish();
+    progress.Free();
+  };
+  StartEnumeration();
+  int32_t searchStart = GetAppTimeMs();
+  for (;;) {
+    if (Platform::KeyPressedSinceLastQuery(Platform::VirtualKeyEscape)) {
+      endProgress();
+      return false;
+    }
+    // The keep-alive may have closed the enumerator meanwhile.
+    if (!_sessionEnum) {
+      endProgress();
+      return false;
+    }
+    if (_sessionEnum->GetSessionCount() > 0) {
+      StopEnumeration();
+      endProgress();
+      return true;
+    }
+    GNetworkWaitSleep(NetworkWaitPollMs);
+    GlobalAlive();
+    ProgressRefresh();
+    const int32_t now = GetAppTimeMs();
+    if (now - searchStart > NetworkWaitSearchAgainMs) {
+      StartEnumeration();
+      searchStart = now;
+    }
+  }
 }
 
 // ---- frame hooks ----
@@ -263,11 +333,23 @@ NetworkManager::IndicatorLayout NetworkManager::GetIndicatorLayout() const {
 }
 
 int32_t NetworkManager::GetDesyncLevel() const {
-  // Neither endpoint reports a level yet.
-  return 0;
+  if (_server) return _server->GetDesyncLevel();
+  const NetworkClient *client = GetClient();
+  return client ? client->GetDesyncLevel() : 0;
+}
+
+int32_t NetworkManager::GetConnectionQuality() const {
+  const NetworkClient *client = GetClient();
+  return client ? client->GetConnectionQuality() : 0;
 }
 
 void NetworkManager::DrawIndicator() {
+  DrawIndicatorPicture();
+  if (_server) _server->UpdateDiagnostics();
+  if (NetworkClient *client = GetClient()) client->UpdateDiagnostics();
+}
+
+void NetworkManager::DrawIndicatorPicture() {
   Texture *picture = nullptr;
   switch (GetConnectionQuality()) {
   case 1: picture = _texQualityPoor; break;
@@ -297,8 +379,78 @@ void NetworkManager::DrawIndicator() {
 // ---- answers of the manager itself ----
 
 RString NetworkManager::GetPlayerName(int32_t player) const {
+  if (_server)
+    if (const char *name = _server->FindPlayerName(player)) return RString(name);
   static const RString unknown("Unknown player");
   return unknown;
+}
+
+// ---- the client's players and roles ----
+
+void NetworkManager::GetPlayerList(AutoArray<NetworkPlayerListEntry> &players) const {
+  players.Clear();
+  const NetworkClient *client = GetClient();
+  if (!client) return;
+  for (const PlayerIdentity &identity : client->GetIdentities())
+    players.Add(NetworkPlayerListEntry{identity.player, identity.GetName()});
+}
+
+int NetworkManager::NPlayerRoles() const {
+  const NetworkClient *client = GetClient();
+  return client ? client->GetRoles().Size() : 0;
+}
+
+const PlayerRole *NetworkManager::GetPlayerRole(int index) const {
+  const NetworkClient *client = GetClient();
+  return client ? client->GetRole(index) : nullptr;
+}
+
+const PlayerRole *NetworkManager::GetMyPlayerRole() const {
+  const NetworkClient *client = GetClient();
+  return client ? client->FindPlayerRole(client->GetOwnPlayer()) : nullptr;
+}
+
+const PlayerRole *NetworkManager::FindPlayerRole(int32_t player) const {
+  const NetworkClient *client = GetClient();
+  return client ? client->FindPlayerRole(player) : nullptr;
+}
+
+const PlayerIdentity *NetworkManager::FindIdentity(int32_t player) const {
+  const NetworkClient *client = GetClient();
+  return client ? client->FindIdentity(player) : nullptr;
+}
+
+const AutoArray<PlayerIdentity> *NetworkManager::GetIdentities() const {
+  const NetworkClient *client = GetClient();
+  return client ? &client->GetIdentities() : nullptr;
+}
+
+void NetworkManager::HCSetGroup(AIUnit *unit, const AIHCGroup &entry) {
+  if (NetworkClient *client = GetClient()) client->HCSetGroup(unit, entry);
+}
+
+void NetworkManager::AddLoadedObject(NetworkObject *object) {
+  if (NetworkClient *client = GetClient()) client->AddRestoredObject(object);
+}
+
+void NetworkManager::ClearSerializedObjects() {
+  if (NetworkClient *client = GetClient()) client->ClearRestoredObjects();
+}
+
+const AutoArray<NetworkObject *> *NetworkManager::GetSerializedObjects() const {
+  const NetworkClient *client = GetClient();
+  return client ? &client->GetRestoredObjects() : nullptr;
+}
+
+void NetworkManager::LockSession(bool lock) {
+  if (_server) _server->SetSessionLocked(lock);
+}
+
+RString PlayerIdentity::GetName() const {
+  if (!squad) return name;
+  const std::string shown = std::string(name.Data() ? name.Data() : "") + " [" +
+                            (squad->nick.Data() ? squad->nick.Data() : "") + "]";
+  return RString(shown.c_str());
 }
 
 const AutoArray<MPMissionInfo> *NetworkManager::GetMissionList() {
@@ -311,8 +463,6 @@ RString NetworkManager::GetOwnPlayerName() const { return GetUserProfileName(); 
 RString GetLocalPlayerName() { return NetworkManager::GetInstance().GetOwnPlayerName(); }
 
 // ---- the outside components this system does not have ----
-
-SessionEnum *CreateSessionEnum(const ParamFile &userConfig) { return nullptr; }
 
 ClientSessionTransport *CreateClientSessionTransport() { return nullptr; }
 

@@ -71,6 +71,9 @@ struct PlayerIdentity : public NetworkSimpleObject {
   int32_t rights = 0;
   LocalPlayerInfoList localPlayerInfoList;
 
+  // The name as the player lists show it: with a squad, followed by " [",
+  // the squad's nick and "]".
+  RString GetName() const;
   // Login for the create class, PlayerUpdate for class 1, none (-1) else.
   int32_t GetNMType(int32_t messageClass) const override;
   // Class 1: the eight statistics (the sender writes dpnid itself); any
@@ -120,7 +123,8 @@ public:
   // A script set the entry in the unit's high-command bar (an entry without
   // a group too), removed the group from it, or emptied it: the other
   // machines change the bar too; nothing without a client.
-  void HCSetGroup(AIUnit *unit, const AIHCGroup &entry) override {}
+  // HCSetGroup goes to the client.
+  void HCSetGroup(AIUnit *unit, const AIHCGroup &entry) override;
   void HCRemoveGroup(AIUnit *unit, AIGroup *group) override {}
   void HCClearGroups(AIUnit *unit) override {}
   // The client's session state from which waypoint changes are sent.
@@ -357,7 +361,7 @@ public:
   virtual void UpdateObject(AICenter *center) {}
   // Takes an object restored from a saved game that has a network id into
   // the list of loaded objects.
-  void AddLoadedObject(NetworkObject *object) override {}
+  void AddLoadedObject(NetworkObject *object) override;
   // Asks the owner of a remote fireplace to light it or put it out.
   void AskForInflameFire(Fireplace *fireplace, bool burning) override {}
   // Asks the owner of the entity (and the other machines) to give the
@@ -416,7 +420,7 @@ public:
   void SetRoleLifeState(int32_t roleIndex, int32_t lifeState) override {}
   // The identity of the session's player of the id; null when none is
   // known (always without a client).
-  const PlayerIdentity *FindIdentity(int32_t player) const override { return nullptr; }
+  const PlayerIdentity *FindIdentity(int32_t player) const override;
   // Creates the command of the subgroup on the other machines; nothing
   // without a client.
   void CreateCommand(AISubgroup *subgroup, Command *command) override {}
@@ -627,8 +631,9 @@ public:
   int32_t JoinSession(int32_t kind, const RString &address, const RString &password) override { return 3; }
   // Waits until the search finds a session (true) or is given up (false).
   bool WaitForSessions() override;
-  // Empties the list, then adds one entry per player the client knows.
-  void GetPlayerList(AutoArray<NetworkPlayerListEntry> &players) const override { players.Clear(); }
+  // Empties the list, then adds one entry {player id, GetName} per identity
+  // the client knows, in order.
+  void GetPlayerList(AutoArray<NetworkPlayerListEntry> &players) const override;
   // The session's player limit (server).
   void SetMaxPlayers(int32_t limit) override {}
   // The server's player limit; 1 without a server.
@@ -671,14 +676,16 @@ public:
   int AddFrameHook(NetworkFrameHook *hook) override;
   // Removes a hook by identity; whether it was there.
   bool RemoveFrameHook(NetworkFrameHook *hook) override;
-  // Draws the connection or desynchronisation picture, then the endpoints' diagnostics.
+  // Draws the connection or desynchronisation picture, then runs the
+  // server's and then the client's diagnostics.
   void DrawIndicator() override;
   // Removes a player from the session with the reason code (server).
   void KickOff(int32_t player, int32_t reason) override {}
   // Bans a player (server).
   void Ban(int32_t player) override {}
-  // Locks or unlocks the session (server).
-  void LockSession(bool lock) override {}
+  // Locks or unlocks the session: the server's SetSessionLocked; nothing
+  // without a server.
+  void LockSession(bool lock) override;
   // The sum of the session transports' counters.
   int32_t GetTransportCounter() const override { return 0; }
   // The time the mission selection shows; 2147483647 for none.
@@ -700,7 +707,7 @@ public:
   // Whether the game master rights came by vote.
   bool IsVotedGameMaster() const override { return false; }
   // 0 good, 1 poor, 2 bad.
-  int32_t GetConnectionQuality() const override { return 0; }
+  int32_t GetConnectionQuality() const override;
   // Writes the client's two mission parameters; unchanged without a client.
   void GetMissionParams(float &first, float &second) const override {}
   // Stores and sends the two mission parameters.
@@ -709,16 +716,17 @@ public:
   const MissionHeader *GetMissionHeader() const override { return nullptr; }
   // The client's creator id for new network objects.
   int32_t GetCreatorId() const override { return 0; }
-  // The number of roles the client knows.
-  int NPlayerRoles() const override { return 0; }
-  // The role at the index; null outside the list.
-  const PlayerRole *GetPlayerRole(int index) const override { return nullptr; }
-  // The own player's role.
-  const PlayerRole *GetMyPlayerRole() const override { return nullptr; }
-  // The role of the player.
-  const PlayerRole *FindPlayerRole(int32_t player) const override { return nullptr; }
+  // The number of roles the client knows; 0 without a client.
+  int NPlayerRoles() const override;
+  // The client's role at the index; null outside the list or without a
+  // client.
+  const PlayerRole *GetPlayerRole(int index) const override;
+  // The role of the client's own player; null without a client.
+  const PlayerRole *GetMyPlayerRole() const override;
+  // The client's first role of the player; null without a client.
+  const PlayerRole *FindPlayerRole(int32_t player) const override;
   // The client's player identities; null without a client.
-  const AutoArray<PlayerIdentity> *GetIdentities() const override { return nullptr; }
+  const AutoArray<PlayerIdentity> *GetIdentities() const override;
   // Assigns the player to the role.
   void AssignPlayer(int32_t role, int32_t player) override {}
   // Sends the new state of a sound played here.
@@ -841,10 +849,11 @@ public:
   QOFStream *GetDiagnosticsFile() const override { return _diagFile.get(); }
   // Closes the diagnostics file when it is open.
   void CloseDiagnosticsFile() override;
-  // Empties the client's list of objects loaded from a saved game.
-  void ClearSerializedObjects() override {}
+  // Empties the client's list of objects loaded from a saved game; nothing
+  // without a client.
+  void ClearSerializedObjects() override;
   // That list; null without a client.
-  const AutoArray<NetworkObject *> *GetSerializedObjects() const override { return nullptr; }
+  const AutoArray<NetworkObject *> *GetSerializedObjects() const override;
 
   // ---- the manager's own services ----
   // The own player's name: the client's while there is one, else the
@@ -860,9 +869,11 @@ public:
   // empty address) the host list; true without an enumerator.
   bool StartEnumeration();
   void StopEnumeration();
-  // Stops capturing the voice (StopVoiceCapture) and clears the recording
-  // flag; the keep-alive step that Prepare installs runs it.
-  void StopVoiceRecording();
+  // The keep-alive step: stops capturing the voice (StopVoiceCapture),
+  // clears the recording flag and answers what StopVoiceCapture answered.
+  // Prepare runs it and installs it into the keep-alive list, where it runs
+  // on the manager in use.
+  bool StopVoiceRecording();
   // The indicator's rectangle (0 to 1 of the screen) and pictures, as
   // SetIndicatorLayout read them.
   struct IndicatorLayout {
@@ -872,10 +883,26 @@ public:
   };
   IndicatorLayout GetIndicatorLayout() const;
   const RString &GetSearchAddress() const { return _address; }
+  // The host list the last start-up read from "hosts.txt".
+  const AutoArray<HostEntry> &GetHosts() const { return _hosts; }
+  // The server endpoint; null while there is none.
+  NetworkServer *GetServer() const { return _server.get(); }
+  // Hand the manager the endpoints of a session that was created or
+  // joined (null: none); an endpoint held before is destroyed.
+  void SetClient(std::unique_ptr<NetworkClient> client);
+  void SetServer(std::unique_ptr<NetworkServer> server);
+  // The pause between two polls of WaitForSessions; Platform::Sleep unless
+  // a test puts its own in. Returns the one installed before.
+  using SleepFunction = void (*)(uint32_t ms);
+  static SleepFunction SetSessionWaitSleep(SleepFunction sleep);
   int32_t GetSearchPort() const { return _port; }
   int GetFrameHookCount() const { return _frameHooks.Size(); }
 
 private:
+  // The picture of DrawIndicator: the client's connection quality (1 poor,
+  // 2 bad), else, when that gives none, the desync level (1 low, 2 high),
+  // drawn opaque over the indicator rectangle in pixels.
+  void DrawIndicatorPicture();
   // The session search: its enumerator (owned), when it last started (ms of
   // the global time), its address (empty: the hosts of the host list) and
   // port, and the host list.

@@ -1,22 +1,57 @@
 #pragma once
 // The multiplayer server endpoint, which the network manager owns while
-// this machine hosts a session. No operation of the manager creates one
-// here. It holds the identities of the session's players and their
+// this machine hosts a session: the players, roles and measures of its
+// component (its identities are the voters of its votings), the names of
+// its players, its session transport, the lock of its session and its
 // votings.
+#include <cstdint>
+#include <memory>
+
 #include "Es/Containers/array.hpp"
-#include "lib/Network/networkManager.hpp"
+#include "Es/Strings/rString.hpp"
+#include "lib/Network/networkComponent.hpp"
 #include "lib/Network/votings.hpp"
 
-class NetworkServer {
-public:
-  NetworkServer() = default;
-  NetworkServer(const NetworkServer &) = delete;
-  NetworkServer &operator=(const NetworkServer &) = delete;
-  virtual ~NetworkServer() = default;
+class ServerSessionTransport;
 
-  // The players of the session; they are the voters of its votings.
-  AutoArray<PlayerIdentity> &GetIdentities() { return _identities; }
-  const AutoArray<PlayerIdentity> &GetIdentities() const { return _identities; }
+class NetworkServer : public NetworkComponent {
+public:
+  // A server created closed (protected by a password) stays closed to the
+  // transport even while its session is unlocked.
+  explicit NetworkServer(NetworkManager *parent = nullptr, bool createdClosed = false);
+  ~NetworkServer() override;
+
+  // Player id 2 is the local player of the server machine.
+  bool IsBotClient(int32_t player) const override { return player == 2; }
+
+  // The name the server records for a player; a second record of the id
+  // replaces the first.
+  void SetPlayerName(int32_t player, const RString &name);
+  // The recorded name of the player; null when the server has no record.
+  const char *FindPlayerName(int32_t player) const override;
+
+  // The transport the server's session runs on (owned; null for none).
+  void SetSessionTransport(std::unique_ptr<ServerSessionTransport> transport);
+  ServerSessionTransport *GetSessionTransport() const { return _transport.get(); }
+
+  // The server state the session description announces.
+  int32_t GetServerState() const { return _serverState; }
+  void SetServerStateValue(int32_t state) { _serverState = state; }
+
+  // Hands the session description to the transport (the server state; the
+  // mission's texts are empty until the server holds a mission), then
+  // records when it did. Nothing is handed without a transport.
+  void RefreshSessionDescription();
+  int32_t GetDescriptionTime() const { return _descriptionTime; }
+
+  // Locks or unlocks the session. The same value changes nothing;
+  // otherwise the flag takes the value, the description is refreshed and
+  // the transport is told whether the session is closed: locked or created
+  // closed. While locked, connecting players are turned away.
+  void SetSessionLocked(bool locked);
+  bool IsSessionLocked() const { return _sessionLocked; }
+  bool IsCreatedClosed() const { return _createdClosed; }
+
   // The votings of the session's players.
   VotingList &GetVotings() { return _votings; }
   const VotingList &GetVotings() const { return _votings; }
@@ -25,6 +60,15 @@ public:
   virtual void OnVotingResult(const VotingBytes &subject, const VotingBytes &value) {}
 
 private:
-  AutoArray<PlayerIdentity> _identities;
+  struct PlayerName {
+    int32_t player = 0;
+    RString name;
+  };
+  AutoArray<PlayerName> _playerNames;
+  std::unique_ptr<ServerSessionTransport> _transport;
+  int32_t _serverState = 0;
+  int32_t _descriptionTime = 0;
+  bool _sessionLocked = false;
+  bool _createdClosed = false;
   VotingList _votings;
 };

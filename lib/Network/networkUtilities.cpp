@@ -5,11 +5,17 @@
 #include <cstring>
 #include <string>
 
+#include "El/Common/gameDirs.hpp"
+#include "El/FileServer/fileServer.hpp"
+#include "El/QStream/qbankList.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/hostNames.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/Engine/engine.hpp"
+#include "lib/Engine/txtBank.hpp"
 #include "lib/Objects/object.hpp"
+#include "lib/World/soundSystem.hpp"
 
 const EnumNameEntry *GetClientStateNames() {
   static const EnumNameEntry names[] = {
@@ -110,4 +116,50 @@ bool GetVehiclePositionAt(Vector3P &target, const AutoArray<Object *> &vehicles,
   if (index < 0 || index >= count || index >= vehicles.Size() || !vehicles[index])
     return false;
   return GetVehiclePosition(target, *vehicles[index]);
+}
+
+RString GetNetworkTmpRoot() {
+  char folder[1024];
+  if (!GetLocalSettingsDir(folder, sizeof folder)) return RString("tmp");
+  std::string root(folder);
+  Platform::CreateFolders(root);
+  if (root.empty() || (root.back() != '\\' && root.back() != '/')) root += '\\';
+  root += "tmp";
+  return RString(root.c_str());
+}
+
+void UnloadBanksByPrefix(const char *prefix) {
+  const size_t length = prefix ? std::strlen(prefix) : 0;
+  for (int i = 0; i < GFileBanks.Size();) {
+    QFBank &bank = GFileBanks[i];
+    const char *bankPrefix = bank.GetPrefix().Data() ? bank.GetPrefix().Data() : "";
+    if (strnicmp(bankPrefix, prefix ? prefix : "", length) != 0) {
+      ++i;
+      continue;
+    }
+    if (GSoundSystem) GSoundSystem->FlushBank(&bank);
+    if (GEngine && GEngine->TextBank()) GEngine->TextBank()->FlushBank(&bank);
+    if (GFileServer)
+      GFileServer->FlushBank(bank.GetFileBuffer() ? bank.GetFileBuffer()->ReadHandle() : NoFileServerHandle);
+    GFileBanks.Delete(i);
+  }
+}
+
+namespace {
+// Whether a world name from a mission header keeps the bank's name inside
+// the current mission's folder.
+bool NetworkPlainWorldName(const char *world) {
+  return !std::strpbrk(world, "\\/:") && !std::strstr(world, "..");
+}
+} // namespace
+
+RString OpenCurrentMPMissionBank(const RString &fileName, const RString &world) {
+  UnloadBanksByPrefix(CurrentMPMissionPrefix);
+  const char *worldName = world.Data() ? world.Data() : "";
+  if (!NetworkPlainWorldName(worldName)) return RString();
+  const std::string name = AsciiLowerCopy(std::string(CurrentMPMissionPrefix) + worldName + "\\");
+  QFBank &bank = GFileBanks[GFileBanks.Add(QFBank())];
+  (void)bank.Open(fileName.Data() ? fileName.Data() : "");
+  bank.SetPrefix(name.c_str());
+  return RString(name.c_str());
 }

@@ -91,3 +91,26 @@ bool GetVehiclePosition(Vector3P &target, const Object &vehicle);
 // The same for the vehicle at the index of the list; false when the index
 // is not below the count (or the entry is null).
 bool GetVehiclePositionAt(Vector3P &target, const AutoArray<Object *> &vehicles, int index, int count);
+
+// The temporary folder of the network code: the local settings folder
+// (created when missing) with "\tmp" after it (no second separator when it
+// ends with one); "tmp" when there is no such folder.
+RString GetNetworkTmpRoot();
+
+// Closes every bank of the global list whose prefix begins with the text
+// (ASCII case ignored over the text's length): in list order, the sound
+// system, the engine's texture bank and the file server each release what
+// they hold from the bank, then the bank leaves the list.
+void UnloadBanksByPrefix(const char *prefix);
+
+// The prefix of the bank that serves the current multiplayer mission.
+constexpr const char *CurrentMPMissionPrefix = "mpmissions\\__cur_mp.";
+// Opens the mission archive (the file name without ".pbo") as the bank of
+// the current multiplayer mission, after the banks under that prefix were
+// closed, and names it "mpmissions\__cur_mp." + world + "\" in lower
+// case; returns that name. The world name comes from the server's mission
+// header: one with a separator ("\", "/"), a ":" or ".." would name files
+// outside the mission's folder, so it opens no bank and answers the empty
+// text (the old banks are closed all the same). An archive that cannot be
+// opened leaves an empty bank under the name.
+RString OpenCurrentMPMissionBank(const RString &fileName, const RString &world);

@@ -43,6 +43,26 @@ public:
 // components.
 constexpr int32_t SessionApplicationMagic = 0x25252525;
 
-// Makes the session enumerator from the user configuration. No enumerator
-// is built into this system: it answers null.
+// Makes the session enumerator from the user configuration through the
+// installed factory. No enumerator is built into this system: without a
+// factory it answers null.
 SessionEnum *CreateSessionEnum(const ParamFile &userConfig);
+// Installs the factory of the session enumerator (null: none); returns the
+// one installed before. The transport layer installs its own; tests install
+// a fake.
+using SessionEnumFactory = SessionEnum *(*)(const ParamFile &userConfig);
+SessionEnumFactory SetSessionEnumFactory(SessionEnumFactory factory);
+
+// The file of the user's host list, in the working folder.
+constexpr const char *HostListFileName = "hosts.txt";
+// Reads the host list: a configuration file (preprocessed, its expressions
+// evaluated in an empty namespace of its own) whose root entries are the
+// hosts, in file order. An entry's name is the host's name, its value read
+// as text the address; when the value holds a colon, the text before the
+// last colon is the address and the text after it the port. A port that is
+// not a decimal number from 0 to 65535 gives 0 and one error line naming
+// the entry; an empty one gives 0. A missing file gives no hosts and no
+// message.
+AutoArray<HostEntry> ReadHostList(const char *fileName = HostListFileName);
+// The host of one entry of the list (the rule above).
+HostEntry MakeHostEntry(const RString &name, const RString &value);

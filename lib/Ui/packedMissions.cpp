@@ -141,21 +141,6 @@ std::optional<RString> ReadFolderBriefingValue(const std::string &folder) {
 
 } // namespace
 
-void UnloadBanksByPrefix(const char *prefix) {
-  const std::string wanted = prefix ? prefix : "";
-  for (int i = 0; i < GFileBanks.Size();) {
-    QFBank &bank = GFileBanks[i];
-    const std::string bankPrefix = PackedText(bank.GetPrefix());
-    if (strnicmp(bankPrefix.c_str(), wanted.c_str(), static_cast<int>(wanted.size())) != 0) {
-      ++i;
-      continue;
-    }
-    if (GSoundSystem) GSoundSystem->FlushBank(&bank);
-    if (GFileServer && bank.GetFileBuffer()) GFileServer->FlushBank(bank.GetFileBuffer()->ReadHandle());
-    GFileBanks.Delete(i);
-  }
-}
-
 RString MountPackedMission(const RString &path) {
   const std::string text = PackedText(path);
   return MountMissionBank(text, SinglePlayerMountPrefix, PackedWorldOf(text));

@@ -14,18 +14,14 @@
 // folder they belong to.
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Strings/rString.hpp"
+#include "lib/Network/networkUtilities.hpp"
 
 // The bank prefixes of the mounted single-player and multiplayer missions
 // (each followed by the world and '\').
 inline constexpr const char *SinglePlayerMountPrefix = "missions\\__cur_sp.";
-inline constexpr const char *MultiplayerMountPrefix = "mpmissions\\__cur_mp.";
+inline constexpr const char *MultiplayerMountPrefix = CurrentMPMissionPrefix;
 // The world of a packed mission whose name has none.
 inline constexpr const char *NoWorldName = "noland";
-
-// Removes from the global bank list every bank whose prefix begins with the
-// text (ASCII case ignored), after the sound system and the file server
-// have dropped what they hold of it.
-void UnloadBanksByPrefix(const char *prefix);
 
 // Mounts the bank path + ".pbo" as the single-player mission bank: the
 // banks mounted before are unloaded, and the new bank is named

@@ -215,6 +215,18 @@ TEST(NetworkManagerTest, FrameHooksRunOnceEachAndAreRemovedByIdentity) {
   // be called (the manager never deletes one).
   second.OnFrame();
   EXPECT_EQ(second.frames, 3);
+
+  // A hook added twice runs twice; a removal takes one entry at a time.
+  NetworkManager manager;
+  manager.AddFrameHook(&first);
+  manager.AddFrameHook(&first);
+  manager.RunFrameHooks();
+  EXPECT_EQ(first.frames, 3);
+  EXPECT_TRUE(manager.RemoveFrameHook(&first));
+  manager.RunFrameHooks();
+  EXPECT_EQ(first.frames, 4);
+  EXPECT_TRUE(manager.RemoveFrameHook(&first));
+  EXPECT_FALSE(manager.RemoveFrameHook(&first));
 }
 
 TEST(NetworkManagerTest, PrepareInstallsTheKeepAliveStepUntilDone) {
