@@ -29,6 +29,8 @@ inline const char *PoolConfig = R"(
 class CfgVehicles {
   class AIBase { AI_TYPE_KEYS; };
   class PoolSoldier : AIBase { weaponSlots = 1981591; };
+  class PoolBody : PoolSoldier { displayName = "Rifleman"; };
+  class PoolCrate : AIBase { displayName = "Ammo box"; transportMaxWeapons = 2; transportMaxMagazines = 10; };
 };
 class CfgAmmo { class Bullet { simulation = "shotBullet"; hit = 1; }; };
 class CfgMagazines {
