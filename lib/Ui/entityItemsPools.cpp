@@ -80,19 +80,18 @@ void EntityItemsPool::ListMagazines(MagazineTypeCountList &list, int include, in
   if (Items items; ReadItems(entity, items)) ListMagazinesIn(*items.magazines, list, include, exclude);
 }
 
-RString EntityItemsPool::PutHint(const EntityAI &entity) {
-  const EntityAIType *type = entity.GetAIType();
-  return FormatSingleString(LocalizeStringByName("STR_XBOX_HINT_GEAR_PUT").Data(),
+RString &EntityItemsPool::GetActionHint(RString &text, const AIBrain *unit, bool magazine) const {
+  const EntityLock lock(*this);
+  const EntityAI *entity = lock.Get();
+  text = RString();
+  if (!unit || !entity || !HasRoom(*entity, magazine)) return text;
+  const EntityAIType *type = entity->GetAIType();
+  text = FormatSingleString(LocalizeStringByName("STR_XBOX_HINT_GEAR_PUT").Data(),
                             type ? type->GetDisplayName().Data() : "");
+  return text;
 }
 
 // ---- the body ----
-
-RString &ItemsPoolBody::GetActionHint(RString &text, const AIBrain *unit, bool) const {
-  const EntityLock entity(*this);
-  text = unit && entity.Get() ? PutHint(*entity.Get()) : RString();
-  return text;
-}
 
 bool ItemsPoolBody::GetItems(EntityAI &entity, Items &items) const {
   const EntityAIFull *full = CastToEntityAIFull(&entity);
@@ -104,12 +103,9 @@ bool ItemsPoolBody::GetItems(EntityAI &entity, Items &items) const {
 
 // ---- the supply ----
 
-RString &ItemsPoolSupply::GetActionHint(RString &text, const AIBrain *unit, bool magazine) const {
-  const EntityLock entity(*this);
-  const Supply *supply = unit && entity.Get() ? entity.Get()->GetSupply() : nullptr;
-  const int room = !supply ? 0 : magazine ? supply->FreeMagazineSpace() : supply->FreeWeaponSpace();
-  text = room > 0 ? PutHint(*entity.Get()) : RString();
-  return text;
+bool ItemsPoolSupply::HasRoom(const EntityAI &entity, bool magazine) const {
+  const Supply *supply = entity.GetSupply();
+  return supply && (magazine ? supply->FreeMagazineSpace() : supply->FreeWeaponSpace()) > 0;
 }
 
 bool ItemsPoolSupply::GetItems(EntityAI &entity, Items &items) const {

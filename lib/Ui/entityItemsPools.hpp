@@ -28,6 +28,10 @@ public:
   bool CanDrop(const AIBrain *unit) const override;
   bool CanTake(const AIBrain *unit) const override { return CanDrop(unit); }
   bool CanRearm(const AIBrain *unit) const override { return CanTake(unit); }
+  // The localized "STR_XBOX_HINT_GEAR_PUT" with the entity's display name
+  // while it has room of the kind; empty for a null unit or the entity
+  // gone.
+  RString &GetActionHint(RString &text, const AIBrain *unit, bool magazine) const override;
   // PutWeapon, PutMagazine, TakeWeapon or TakeMagazine with the item's
   // class name, and Rearm, on the entity, performed by the info's unit
   // when it may; a magazine without a type gives nothing.
@@ -68,8 +72,8 @@ protected:
   // The entity's items as this pool lists them; false when it has none to
   // list.
   virtual bool GetItems(EntityAI &entity, Items &items) const = 0;
-  // The localized "STR_XBOX_HINT_GEAR_PUT" with the entity's display name.
-  static RString PutHint(const EntityAI &entity);
+  // Whether the entity takes one more item of the kind; always here.
+  virtual bool HasRoom(const EntityAI &entity, bool magazine) const { return true; }
 
 private:
   using Rule = bool (IItemsPool::*)(const AIBrain *unit) const;
@@ -83,27 +87,23 @@ private:
 };
 
 // The weapons and magazines of a body's primary gunner position (a
-// soldier's own), empty magazines too.
+// soldier's own), empty magazines too; the put hint is always offered.
 class ItemsPoolBody : public EntityItemsPool {
 public:
   explicit ItemsPoolBody(EntityAI *body) : EntityItemsPool(body) {}
-  // The put hint with the body's display name; empty for a null unit or a
-  // body that is gone.
-  RString &GetActionHint(RString &text, const AIBrain *unit, bool magazine) const override;
 
 protected:
   bool GetItems(EntityAI &entity, Items &items) const override;
 };
 
-// The weapon and magazine cargo of a container's supply.
+// The weapon and magazine cargo of a container's supply; the put hint is
+// offered while the supply has room for one more item of the kind (never
+// without a supply).
 class ItemsPoolSupply : public EntityItemsPool {
 public:
   explicit ItemsPoolSupply(EntityAI *container) : EntityItemsPool(container) {}
-  // The put hint with the container's display name while its supply has
-  // room for one more item of the kind; else (no supply, a null unit, the
-  // container gone) empty.
-  RString &GetActionHint(RString &text, const AIBrain *unit, bool magazine) const override;
 
 protected:
   bool GetItems(EntityAI &entity, Items &items) const override;
+  bool HasRoom(const EntityAI &entity, bool magazine) const override;
 };
