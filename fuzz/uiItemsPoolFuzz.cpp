@@ -1,8 +1,13 @@
-// A mission class of weapon and magazine entries with any counts, loaded
-// into a pool, then up to 200 takes, placements and drops into any slots
-// of one unit's entry of any slot mask. After every call the pool and the
-// entry together hold each magazine exactly once, and a magazine of size n
-// fills n consecutive slots of its own range.
+// Two runs, chosen by the first byte. Steps: a mission class of weapon and
+// magazine entries with any counts, loaded into a pool, then up to 200
+// takes, placements and drops into any slots of one unit's entry of any
+// slot mask. Weapon change: an entry of any slot mask with weapons and
+// magazines laid into its slots, a pool of any stock, then the magazine
+// filling of the primary (0, 6), the secondary (6, 12) and a weapon of both
+// slots (0, 12), the handgun filling (12, 20) and the give-back of what no
+// weapon takes. After every call the pool and the entry together hold each
+// magazine exactly once, and a magazine of size n fills n consecutive slots
+// of its own range.
 #include <map>
 #include <string>
 
@@ -25,6 +30,10 @@ class CfgMagazines {
   class Both : Public { type = 272; };
   class Hidden : Public { scope = 1; };
   class NoSize : Public { type = 0; };
+  class Triple : Public { type = 768; };
+  class Five : Public { type = 1280; };
+  class Twelve : Public { type = 3072; };
+  class Nine : Public { type = 144; };
 };
 class CfgWeapons {
   class Public { scope = 2; muzzles[] = {"this"}; modes[] = {"this"}; magazines[] = {}; };
@@ -36,6 +45,11 @@ class CfgWeapons {
   class Item : Public { type = 131072; };
   class Odd : Public { type = 0x7FFFFFFF; };
   class Hidden : Public { scope = 1; type = 1; };
+  class Heavy : Public { type = 1; magazines[] = {"Twelve", "RifleMag"}; };
+  class Mortar : Public { type = 4; magazines[] = {"Five", "Triple", "Both"}; };
+  class Revolver : Public { type = 2; magazines[] = {"Nine", "Both"}; };
+  class Unarmed : Public { type = 1; };
+  class Throw : Public { type = 0; magazines[] = {"Both"}; };
 };
 )";
 
@@ -43,6 +57,13 @@ const char *const PoolFuzzWeapons[] = {"Rifle", "Launcher", "Combo", "Pistol", "
 const char *const PoolFuzzMagazines[] = {"RifleMag", "Rocket", "Big", "PistolMag", "PistolDrum", "Both", "Hidden", "NoSize", "None"};
 constexpr int PoolFuzzWeaponCount = int(sizeof(PoolFuzzWeapons) / sizeof(PoolFuzzWeapons[0]));
 constexpr int PoolFuzzMagazineCount = int(sizeof(PoolFuzzMagazines) / sizeof(PoolFuzzMagazines[0]));
+// What the weapon change run lays and places: weapons of every main and
+// handgun kind, and magazines of each range by their sizes.
+const char *const PoolFuzzFillWeapons[] = {"Rifle", "Launcher", "Combo", "Pistol", "Heavy",
+                                           "Mortar", "Revolver", "Unarmed", "Item", "None"};
+const char *const PoolFuzzMainMagazines[] = {"RifleMag", "Rocket", "Triple", "Five", "Twelve", "Big", "Both"};
+const char *const PoolFuzzHandGunMagazines[] = {"PistolMag", "PistolDrum", "Nine", "Both"};
+template <class T, size_t N> const char *PoolFuzzPick(FuzzBytes &in, T (&names)[N]) { return names[in.Byte() % N]; }
 
 // A count of a mission entry: small ones mostly, any number sometimes
 // (weapons only: the clamp keeps them to a pool's limit).
@@ -78,12 +99,13 @@ bool PoolFuzzHoldsEachMagazineOnce(const FixedItemsPool &pool, const UnitWeapons
       continue;
     }
     if (++seen[magazine] > 1) return false;
+    // Its size in the range it is in; a magazine with both fields may sit
+    // in either.
     const int mask = magazine->GetType()->GetMagazineType();
-    const bool handGun = (mask & 0xF0) != 0;
+    const bool handGun = i >= GearHandGunMagazineBase;
     const int size = handGun ? (mask >> 4) & 0xF : (mask >> 8) & 0xF;
-    const int base = handGun ? GearHandGunMagazineBase : 0;
     const int end = handGun ? GearMagazineSlots : GearHandGunMagazineBase;
-    if (i < base || i + size > end) return false;
+    if (size == 0 || i + size > end) return false;
     for (int j = i; j < i + size; ++j)
       if (info.magazines[j].GetRef() != magazine) return false;
     i += size;
@@ -91,10 +113,68 @@ bool PoolFuzzHoldsEachMagazineOnce(const FixedItemsPool &pool, const UnitWeapons
   return true;
 }
 
+// Magazines of the names laid from first while they fit before end, each
+// over its size in that range; a zero byte leaves a slot empty.
+void PoolFuzzLay(FuzzBytes &in, UnitWeaponsInfo &info, int first, int end, bool handGun) {
+  for (int i = first; i < end && in.More();) {
+    if (in.Byte() % 3 == 0) {
+      ++i;
+      continue;
+    }
+    const Ref<MagazineType> type = MagazineTypes().New(handGun ? PoolFuzzPick(in, PoolFuzzHandGunMagazines)
+                                                               : PoolFuzzPick(in, PoolFuzzMainMagazines));
+    const int mask = type->GetMagazineType();
+    const int size = handGun ? (mask >> 4) & 0xF : (mask >> 8) & 0xF;
+    if (i + size > end) break;
+    const Ref<Magazine> magazine = new Magazine(type);
+    for (int k = i; k < i + size; ++k) info.magazines[k] = magazine;
+    i += size;
+  }
+}
+
+// The weapon change run: the entry and the pool from the input, then the
+// fillings and the give-back.
+void PoolFuzzWeaponChange(FuzzBytes &in) {
+  FixedItemsPool pool;
+  UnitWeaponsInfo info;
+  info.weaponSlots = in.Int();
+  const Ref<WeaponType> placed[] = {WeaponTypes().New(PoolFuzzPick(in, PoolFuzzFillWeapons)),
+                                    WeaponTypes().New(PoolFuzzPick(in, PoolFuzzFillWeapons)),
+                                    WeaponTypes().New(PoolFuzzPick(in, PoolFuzzFillWeapons)),
+                                    WeaponTypes().New(PoolFuzzPick(in, PoolFuzzFillWeapons))};
+  info.weapons[0] = placed[0];
+  info.weapons[1] = placed[1];
+  info.weapons[4] = placed[3];
+  PoolFuzzLay(in, info, 0, GearHandGunMagazineBase, false);
+  PoolFuzzLay(in, info, GearHandGunMagazineBase, GearMagazineSlots, true);
+  for (int n = in.Byte() % 40; n > 0; --n) {
+    const bool handGun = in.Byte() % 3 == 0;
+    pool.AddMagazine(new Magazine(MagazineTypes().New(handGun ? PoolFuzzPick(in, PoolFuzzHandGunMagazines)
+                                                              : PoolFuzzPick(in, PoolFuzzMainMagazines))));
+  }
+  if (!PoolFuzzHoldsEachMagazineOnce(pool, info)) __builtin_trap();
+  pool.FillMagazines(info, placed[0], 0, 6);
+  if (!PoolFuzzHoldsEachMagazineOnce(pool, info)) __builtin_trap();
+  pool.FillMagazines(info, placed[1], 6, 12);
+  if (!PoolFuzzHoldsEachMagazineOnce(pool, info)) __builtin_trap();
+  info.weapons[0] = info.weapons[1] = placed[2];
+  pool.FillMagazines(info, placed[2], 0, 12);
+  if (!PoolFuzzHoldsEachMagazineOnce(pool, info)) __builtin_trap();
+  pool.FillHandgunMagazines(info, placed[3], GearHandGunMagazineBase, GearMagazineSlots);
+  if (!PoolFuzzHoldsEachMagazineOnce(pool, info)) __builtin_trap();
+  pool.DropUnusableMagazines(info);
+  if (!PoolFuzzHoldsEachMagazineOnce(pool, info)) __builtin_trap();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   return FuzzWithEngineConfig(PoolFuzzConfig, 0, data, size, [](FuzzBytes &in) {
+    if (in.Byte() % 2 == 1) {
+      PoolFuzzWeaponChange(in);
+      ClearFuzzConfigAndTypes();
+      return;
+    }
     FixedItemsPool pool;
     {
       const std::string mission = PoolFuzzMission(in);

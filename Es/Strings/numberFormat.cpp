@@ -1,10 +1,10 @@
 #include "Es/Strings/numberFormat.hpp"
 
+#include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "Es/Strings/crt.hpp"
-
-#include <cmath>
 
 namespace {
 constexpr size_t SingleNumberBuffer = 256;
@@ -30,4 +30,18 @@ RString FormatSingleNumber(const char *format, double value) {
   }
   std::snprintf(text, sizeof text, "%s", format);
   return RString(text);
+}
+
+RString FormatSingleString(const char *format, const char *value) {
+  if (!format) return RString();
+  if (SingleConversionOf(format) != 's') return RString(format);
+  const char *text = value ? value : "";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  const int length = std::snprintf(nullptr, 0, format, text);
+  if (length < 0) return RString(format);
+  std::string out(size_t(length) + 1, '\0');
+  std::snprintf(out.data(), out.size(), format, text);
+#pragma GCC diagnostic pop
+  return RString(out.c_str());
 }

@@ -1,9 +1,8 @@
 #pragma once
 // Formats taken from data (translated texts, configuration) that are meant
-// to show one number: such a format is only handed to printf when it holds
-// exactly one numeric conversion (flags, width and precision allowed, no
-// '*') besides any number of "%%"; the text is written into a bounded
-// buffer.
+// to show one number or one text: such a format is only handed to printf
+// when it holds exactly one conversion of that kind (flags, width and
+// precision allowed, no '*') besides any number of "%%".
 #include <cstddef>
 
 #include "Es/Strings/rString.hpp"
@@ -13,3 +12,7 @@
 // kept in the 32-bit range), else the format as it stands; at most 255 characters
 // either way.
 RString FormatSingleNumber(const char *format, double value);
+
+// The format filled with the text when it holds exactly one "%s"
+// conversion, else the format as it stands; the whole text, unbounded.
+RString FormatSingleString(const char *format, const char *value);

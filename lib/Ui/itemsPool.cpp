@@ -21,6 +21,9 @@ namespace {
 // Source position of the check on magazines without a slot size.
 constexpr const char *ItemsPoolSourceFile = "uiMap";
 constexpr int BadMagazineTypeLine = 3377;
+// Source position of the assertion that the pool still has the magazine a
+// new weapon was checked to find.
+constexpr int FillMagazineAssertLine = 3563;
 
 // The slot kinds a weapon of the pool may fill, and the magazine slot
 // fields a magazine of the pool may fill.
@@ -103,6 +106,34 @@ template <class Load> void PoolForEachEntry(const ParamEntry &cls, const char *n
   }
 }
 
+// The first magazine type of the weapon's first muzzle; null when it has
+// no muzzle or the muzzle lists none.
+const MagazineType *PoolFirstMagazineType(const WeaponType *weapon) {
+  if (!weapon || weapon->GetMuzzles().Size() == 0) return nullptr;
+  const MuzzleType *muzzle = weapon->GetMuzzles()[0];
+  if (!muzzle || muzzle->_magazines.Size() == 0) return nullptr;
+  return muzzle->_magazines[0];
+}
+
+// The magazine slots a magazine fills in the magazine range; a magazine
+// without that field still takes the slot it is in.
+int PoolMagazineRangeSize(const Magazine *magazine) {
+  const MagazineType *type = magazine->GetType();
+  return std::max(type ? (type->GetMagazineType() & WeaponKindMagazines) >> 8 : 0, 1);
+}
+
+int PoolMagazineRangeSize(const MagazineArray &magazines) {
+  int size = 0;
+  for (const Ref<Magazine> &magazine : magazines) size += PoolMagazineRangeSize(magazine);
+  return size;
+}
+
+bool PoolSlotsFree(const UnitWeaponsInfo &info, int first, int size) {
+  for (int i = first; i < first + size; ++i)
+    if (info.magazines[i]) return false;
+  return true;
+}
+
 } // namespace
 
 int MagazineSlotSize(const MagazineType *type) {
@@ -153,15 +184,17 @@ int IItemsPool::CompactMagazineSlots(UnitWeaponsInfo &info, int first, int end) 
 
 // ---- rules ----
 
-bool FixedItemsPool::CanDrop(const AIBrain *unit) const {
+bool IItemsPool::PlayerPermits(const AIBrain *unit, bool leaderDecidesAll) {
   if (!unit || !GWorld) return false;
   const Person *player = CastToPerson(GWorld->GetRealPlayer());
   const AIBrain *brain = player ? player->GetBrain() : nullptr;
   if (!brain) return false;
   const bool leads = brain->IsGroupLeader();
-  if (!PoolInMultiplayer()) return leads;
+  if (leaderDecidesAll) return leads;
   return unit == brain || (leads && !unit->IsAnyPlayer());
 }
+
+bool FixedItemsPool::CanDrop(const AIBrain *unit) const { return PlayerPermits(unit, !PoolInMultiplayer()); }
 
 RString &FixedItemsPool::GetActionHint(RString &text, const AIBrain *, bool) const {
   text = LocalizeStringByName("STR_XBOX_HINT_GEAR_DROP");
@@ -193,6 +226,126 @@ void FixedItemsPool::DropMagazine(UnitWeaponsInfo &info, Magazine *magazine) {
   const Ref<Magazine> held(magazine);
   GiveBackMagazine(info, magazine);
   if (PoolInMultiplayer()) NetworkManager::GetInstance().SendMsg(&info);
+}
+
+// ---- magazines on a change of weapons ----
+
+void FixedItemsPool::FillMagazines(UnitWeaponsInfo &info, const WeaponType *weapon, int first, int end) {
+  // The magazine slots the unit has, of which at most the 12 of the range
+  // are used whatever larger count "weaponSlots" gives.
+  const int slots = std::min((info.weaponSlots & WeaponKindMagazines) >> 8, GearHandGunMagazineBase);
+  const int wanted = std::min(slots, end) - first;
+  const MagazineType *type = PoolFirstMagazineType(weapon);
+  if (wanted <= 0 || !type || !FindMagazineOfType(type)) return;
+  const int size = (type->GetMagazineType() & WeaponKindMagazines) >> 8;
+  if (size == 0 || size >= slots) return;
+
+  const bool primary = info.weapons[0].GetRef() == weapon;
+  const WeaponType *other = info.weapons[1].GetRef() == weapon ? info.weapons[0].GetRef() : info.weapons[1].GetRef();
+
+  // Out of the slots: what the other weapon takes, and the rest, each in
+  // slot order.
+  Ref<Magazine> before[GearHandGunMagazineBase];
+  for (int i = 0; i < GearHandGunMagazineBase; ++i) before[i] = info.magazines[i];
+  MagazineArray kept, others, fresh;
+  for (int i = 0; i < slots;) {
+    const Ref<Magazine> magazine = info.magazines[i];
+    if (!magazine || !magazine->GetType()) {
+      ++i;
+      continue;
+    }
+    (other && other->AcceptsMagazine(magazine->GetType()) ? kept : others).Add(magazine);
+    info.RemoveMagazine(magazine);
+    i += PoolMagazineRangeSize(magazine);
+  }
+
+  int room = slots - PoolMagazineRangeSize(kept);
+  if (kept.Size() > 0 && slots - PoolMagazineRangeSize(kept[0]) < size) {
+    // Not even one new magazine fits beside the other weapon's first one.
+    for (int i = 0; i < GearHandGunMagazineBase; ++i) info.magazines[i] = before[i];
+    return;
+  }
+  const auto giveBackLast = [&](MagazineArray &list) {
+    const Ref<Magazine> last = list[list.Size() - 1];
+    list.Delete(list.Size() - 1);
+    AddMagazine(last);
+    return PoolMagazineRangeSize(last);
+  };
+  if (room < size) {
+    // Room for one: the rest goes back, then the other weapon's from the
+    // last one as far as needed.
+    for (const Ref<Magazine> &magazine : others) AddMagazine(magazine);
+    others.Clear();
+    while (room < size && kept.Size() > 0) room += giveBackLast(kept);
+    if (Ref<Magazine> magazine = RemoveMagazine(type)) fresh.Add(magazine);
+    else FailedAssertion(ItemsPoolSourceFile, FillMagazineAssertLine, "magazine");
+  } else {
+    // As many as the wanted slots hold; the rest makes room from its last.
+    int spare = room - PoolMagazineRangeSize(others);
+    for (int budget = std::min(wanted, room) - size; budget >= 0; budget -= size, spare -= size) {
+      Ref<Magazine> magazine = RemoveMagazine(type);
+      if (!magazine) break;
+      while (spare < size && others.Size() > 0) spare += giveBackLast(others);
+      fresh.Add(magazine);
+    }
+  }
+
+  // Laid out from slot 0. A magazine that no longer fits the unit's slots
+  // (one that reached past them before) goes back to the pool.
+  int next = 0;
+  const auto place = [&](const MagazineArray &list) {
+    for (const Ref<Magazine> &magazine : list) {
+      const int fill = PoolMagazineRangeSize(magazine);
+      while (next + fill <= slots && !PoolSlotsFree(info, next, fill)) ++next;
+      if (next + fill > slots) {
+        AddMagazine(magazine);
+        continue;
+      }
+      for (int i = next; i < next + fill; ++i) info.magazines[i] = magazine;
+      next += fill;
+    }
+  };
+  if (primary) place(fresh), place(kept);
+  else place(kept), place(fresh);
+  place(others);
+}
+
+void FixedItemsPool::FillHandgunMagazines(UnitWeaponsInfo &info, const WeaponType *weapon, int first, int end) {
+  // At most the 8 handgun magazine slots, whatever larger count
+  // "weaponSlots" gives.
+  const int slots = std::min((info.weaponSlots & WeaponKindHandGunMagazines) >> 4, GearHandGunMagazineSlots);
+  const int stop = std::min({GearHandGunMagazineBase + slots, end, GearMagazineSlots});
+  first = std::max(first, GearHandGunMagazineBase);
+  const MagazineType *type = PoolFirstMagazineType(weapon);
+  if (first >= stop || !type) return;
+  const int size = (type->GetMagazineType() & WeaponKindHandGunMagazines) >> 4;
+  if (size == 0) return;
+  for (int i = first; i <= stop - size;) {
+    if (!PoolSlotsFree(info, i, size)) {
+      ++i;
+      continue;
+    }
+    const Ref<Magazine> magazine = RemoveMagazine(type);
+    if (!magazine) return;
+    for (int k = i; k < i + size; ++k) info.magazines[k] = magazine;
+    i += size;
+  }
+}
+
+void FixedItemsPool::DropUnusableMagazines(UnitWeaponsInfo &info) {
+  for (int i = 0; i < GearMagazineSlots;) {
+    const Ref<Magazine> magazine = info.magazines[i];
+    const MagazineType *type = magazine ? magazine->GetType() : nullptr;
+    if (!type) {
+      ++i;
+      continue;
+    }
+    if (!info.CanUseMagazine(type)) {
+      ReturnMagazine(magazine);
+      info.RemoveMagazine(magazine);
+    }
+    i += std::max(MagazineSlotSize(type), 1);
+  }
 }
 
 // ---- taking and placing ----
@@ -319,31 +472,47 @@ void FixedItemsPool::PutMagazineToSlot(UnitWeaponsInfo &info, int slot, Magazine
 
 // ---- finds and lists ----
 
-WeaponType *FixedItemsPool::FindWeapon(int include, int exclude) const {
-  for (const Ref<WeaponType> &weapon : _weapons)
+WeaponType *IItemsPool::FindWeaponIn(const RefArray<WeaponType> &weapons, int include, int exclude) {
+  for (const Ref<WeaponType> &weapon : weapons)
     if (weapon && PoolMaskPasses(weapon->GetWeaponType(), include, exclude)) return weapon.GetRef();
   return nullptr;
 }
 
-Magazine *FixedItemsPool::FindMagazine(int include) const {
-  for (const Ref<Magazine> &magazine : _magazines)
+Magazine *IItemsPool::FindMagazineIn(const RefArray<Magazine> &magazines, int include) {
+  for (const Ref<Magazine> &magazine : magazines)
     if (magazine && magazine->GetType() && (magazine->GetType()->GetMagazineType() & include) != 0)
       return magazine.GetRef();
   return nullptr;
 }
 
-void FixedItemsPool::ListWeapons(WeaponTypeCountList &list, int include, int exclude) const {
+void IItemsPool::ListWeaponsIn(const RefArray<WeaponType> &weapons, WeaponTypeCountList &list, int include,
+                               int exclude) {
   PoolRowCounter<WeaponType> rows(list);
-  for (const Ref<WeaponType> &weapon : _weapons)
+  for (const Ref<WeaponType> &weapon : weapons)
     if (weapon && PoolMaskPasses(weapon->GetWeaponType(), include, exclude)) rows.Count(weapon.GetRef());
 }
 
-void FixedItemsPool::ListMagazines(MagazineTypeCountList &list, int include, int exclude) const {
+void IItemsPool::ListMagazinesIn(const RefArray<Magazine> &magazines, MagazineTypeCountList &list, int include,
+                                 int exclude) {
   PoolRowCounter<MagazineType> rows(list);
-  for (const Ref<Magazine> &magazine : _magazines) {
+  for (const Ref<Magazine> &magazine : magazines) {
     MagazineType *type = magazine ? magazine->GetType() : nullptr;
     if (type && PoolMaskPasses(type->GetMagazineType(), include, exclude)) rows.Count(type);
   }
+}
+
+WeaponType *FixedItemsPool::FindWeapon(int include, int exclude) const {
+  return FindWeaponIn(_weapons, include, exclude);
+}
+
+Magazine *FixedItemsPool::FindMagazine(int include) const { return FindMagazineIn(_magazines, include); }
+
+void FixedItemsPool::ListWeapons(WeaponTypeCountList &list, int include, int exclude) const {
+  ListWeaponsIn(_weapons, list, include, exclude);
+}
+
+void FixedItemsPool::ListMagazines(MagazineTypeCountList &list, int include, int exclude) const {
+  ListMagazinesIn(_magazines, list, include, exclude);
 }
 
 // ---- own operations ----

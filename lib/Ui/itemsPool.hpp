@@ -82,6 +82,18 @@ public:
   virtual void ListMagazines(MagazineTypeCountList &list, int include, int exclude) const = 0;
 
 protected:
+  // Whether the real player's side lets the unit give or take: false for a
+  // null unit, no player or a player without a brain. When the leader
+  // decides for all, whether the player leads his group; else a leading
+  // player for himself and units no player controls, any other player for
+  // himself only.
+  static bool PlayerPermits(const AIBrain *unit, bool leaderDecidesAll);
+  // The finds and lists over the items of one array, in its order.
+  static WeaponType *FindWeaponIn(const RefArray<WeaponType> &weapons, int include, int exclude);
+  static Magazine *FindMagazineIn(const RefArray<Magazine> &magazines, int include);
+  static void ListWeaponsIn(const RefArray<WeaponType> &weapons, WeaponTypeCountList &list, int include, int exclude);
+  static void ListMagazinesIn(const RefArray<Magazine> &magazines, MagazineTypeCountList &list, int include,
+                              int exclude);
   // The unit's weapons as the info holds them: slot 0 unless empty or the
   // same weapon as slot 1, then every non-empty slot 1-16.
   static void ListInfoWeapons(const UnitWeaponsInfo &info, RefArray<WeaponType> &weapons);
@@ -132,7 +144,7 @@ public:
   bool RemoveWeapon(const WeaponType *weapon);
   // Removes and answers the first magazine of exactly the type; null when
   // there is none.
-  Ref<Magazine> RemoveMagazine(const MagazineType *type);
+  virtual Ref<Magazine> RemoveMagazine(const MagazineType *type);
   // The first magazine of the type, left in the pool.
   Magazine *FindMagazineOfType(const MagazineType *type) const;
   // Single player: back into the pool. Multiplayer: handed back to the
@@ -147,12 +159,24 @@ public:
   void Load(const ParamEntry &cls);
   static constexpr int MaxLoadCount = 65535;
 
-  // Fill the magazine slots [first, end) for a new weapon, and give back
-  // the magazines no remaining weapon can use. They leave the slots as
-  // they are for now.
-  void FillMagazines(UnitWeaponsInfo &info, const WeaponType *weapon, int first, int end) {}
-  void FillHandgunMagazines(UnitWeaponsInfo &info, const WeaponType *weapon, int first, int end) {}
-  void DropUnusableMagazines(UnitWeaponsInfo &info) {}
+  // After the weapon was placed into slot 0, slot 1 or both: takes
+  // magazines of its first muzzle's first magazine type from the pool, as
+  // many as fit up to the end slot (at most the unit's magazine slots, of
+  // which 12 are used) less first, making room by giving back magazines no
+  // weapon of the other main slot takes, from the last one. The magazines
+  // are then laid out again from slot 0: for a primary weapon the new ones
+  // first, then those the other weapon takes, then the rest; otherwise the
+  // other weapon's first. A pool that lost the type meanwhile reports the
+  // assertion "magazine" and gives nothing new.
+  void FillMagazines(UnitWeaponsInfo &info, const WeaponType *weapon, int first, int end);
+  // After a handgun was placed: fills each free run of the handgun
+  // magazine slots [first, end) (at most the unit's handgun magazine slots)
+  // with a magazine of its first magazine type while the pool has one;
+  // magazines already there stay.
+  void FillHandgunMagazines(UnitWeaponsInfo &info, const WeaponType *weapon, int first, int end);
+  // Gives back (multiplayer: to the server) every magazine of the entry
+  // that none of its weapons, nor a thrown or placed weapon, takes.
+  void DropUnusableMagazines(UnitWeaponsInfo &info);
 
 private:
   // The give-back rule: the weapon into the pool (multiplayer: to the

@@ -187,7 +187,7 @@ LSError ActionWeapon::Serialize(ParamArchive &ar) {
 
 LSError ActionMagazineType::Serialize(ParamArchive &ar) {
   PAR_CHECK(Action::Serialize(ar));
-  PAR_CHECK(ar.Serialize("magazine", _magazine, 1));
+  PAR_CHECK(ar.Serialize("magazineType", _magazineType, 1));
   return LSOK;
 }
 
@@ -335,7 +335,7 @@ void ActionWeapon::GetTextArguments(AutoArray<RString> &out) const {
 
 void ActionMagazineType::GetTextArguments(AutoArray<RString> &out) const {
   Action::GetTextArguments(out);
-  out.Add(_magazine);
+  out.Add(_magazineType);
 }
 
 Ref<INode> Action::GetText() const { return ActionFormattedText(*this, GetUIActionTypeDesc(_type).text); }

@@ -12,6 +12,7 @@
 #include "El/Math/math3dP.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Strings/rString.hpp"
+#include "Es/Types/lLinks.hpp"
 #include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "lib/Entities/entityAI.hpp"
@@ -124,7 +125,9 @@ const RStringB &GetUIActionTypeName(int32_t type);
 // The type of a name ignoring case; -1 for an unknown name.
 int32_t FindUIActionType(const char *name);
 
-class Action : public RefCount, public SerializeClass {
+// Counted, and weakly linkable: a link to an action reads null once the
+// action is gone.
+class Action : public RemoveLLinks, public SerializeClass {
 public:
   explicit Action(UIActionType type = ATNone, EntityAI *target = nullptr) : _type(type), _target(target) {}
 
@@ -191,7 +194,9 @@ private:
   int32_t _turret;
 };
 
-// An action on a weapon type, named.
+// An action on a weapon type, named by its class ("weapon" in the archive).
+// The name is shared with the caller's, not copied; it is released before
+// the target link.
 class ActionWeapon : public Action {
 public:
   ActionWeapon(UIActionType type = ATNone, EntityAI *target = nullptr, const RString &weapon = RString())
@@ -204,17 +209,18 @@ private:
   RString _weapon;
 };
 
-// An action on a magazine type, named.
+// An action on a magazine type, named by its class ("magazineType" in the
+// archive). The name is shared, and released before the target link.
 class ActionMagazineType : public Action {
 public:
   ActionMagazineType(UIActionType type = ATNone, EntityAI *target = nullptr, const RString &magazine = RString())
-      : Action(type, target), _magazine(magazine) {}
-  const RString &GetMagazine() const { return _magazine; }
+      : Action(type, target), _magazineType(magazine) {}
+  const RString &GetMagazine() const { return _magazineType; }
   void GetTextArguments(AutoArray<RString> &out) const override;
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
 private:
-  RString _magazine;
+  RString _magazineType;
 };
 
 // An action on an object besides the target.

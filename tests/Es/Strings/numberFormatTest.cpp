@@ -30,3 +30,23 @@ TEST(NumberFormat, LongTextsAreCutAtTheBuffer) {
   EXPECT_EQ(std::string(FormatSingleNumber((longText + "%f").c_str(), 1).Data()).size(), 255u);
   EXPECT_EQ(std::string(FormatSingleNumber((longText + "%s").c_str(), 1).Data()).size(), 255u);
 }
+
+TEST(NumberFormat, OnlyOneStringConversionIsFilledIn) {
+  struct Case {
+    const char *format;
+    const char *expected;
+  } cases[] = {
+      {"Put into %s", "Put into crate"},
+      {"%s: 100%%", "crate: 100%"},
+      {"[%8s]", "[   crate]"},
+      {"%d", "%d"},
+      {"%s and %s", "%s and %s"},
+      {"%s %n", "%s %n"},
+      {"%ls", "%ls"},
+      {"no conversion", "no conversion"},
+  };
+  for (const Case &c : cases) EXPECT_STREQ(FormatSingleString(c.format, "crate").Data(), c.expected) << c.format;
+  const std::string longName(1000, 'n');
+  EXPECT_EQ(std::string(FormatSingleString("<%s>", longName.c_str()).Data()).size(), 1002u);
+  EXPECT_STREQ(FormatSingleString("[%s]", nullptr).Data(), "[]");
+}

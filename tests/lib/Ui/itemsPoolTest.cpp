@@ -4,8 +4,10 @@
 // player and multiplayer, the lists by type and loading from a mission.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/ParamFile/paramFile.hpp"
@@ -324,6 +326,182 @@ class Magazines { class RifleMag { count = 3; }; };
   EXPECT_EQ(pool.GetWeapons().Size(), FixedItemsPool::MaxLoadCount);
   EXPECT_EQ(pool.GetMagazines().Size(), 0) << "no Magazines class";
   EXPECT_EQ(Lines("count 2147483647 of Rifle"), 1);
+}
+
+// A pool that loses every magazine of one type when asked to remove one,
+// as if it went elsewhere after the weapon change looked for it.
+class LosingPool : public FixedItemsPool {
+public:
+  Ref<Magazine> RemoveMagazine(const MagazineType *type) override {
+    if (type == lose)
+      for (int i = GetMagazines().Size() - 1; i >= 0; --i)
+        if (GetMagazines()[i]->GetType() == type) GetMagazines().Delete(i);
+    return FixedItemsPool::RemoveMagazine(type);
+  }
+  const MagazineType *lose = nullptr;
+};
+
+// The unit's slot mask with n magazine slots (every weapon slot kind and
+// nine handgun magazine slots).
+constexpr int MagazineSlotsOf(int n) { return 0x1E3097 | (n << 8); }
+
+TEST_F(PoolTest, FillingMagazinesForANewMainWeapon) {
+  using Names = std::vector<std::string>;
+  const Names rifle6 = {"RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag"};
+  struct FillCase {
+    const char *what;
+    int slots;
+    const char *primary, *secondary;
+    std::vector<const char *> before, pool;
+    int slot;  // where the new weapon sits: 0 or 1
+    int first, end;
+    Names after, poolAfter;
+    bool lost = false;
+  };
+  const FillCase cases[] = {
+      {"a rifle beside a launcher takes six, the launcher's stay behind",
+       10, "Rifle", "Launcher", {"LauncherMag", "LauncherMag"},
+       {"RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag"}, 0, 0, 6,
+       {"RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "LauncherMag", "LauncherMag", "", "", "", ""},
+       {"RifleMag", "RifleMag"}},
+      {"a launcher beside a rifle: the rifle's first, then the new ones",
+       10, "Rifle", "Launcher", {"RifleMag", "RifleMag"}, {"Rocket", "Rocket", "Rocket", "Rocket"}, 1, 6, 12,
+       {"RifleMag", "RifleMag", "Rocket", "Rocket", "Rocket", "Rocket", "", "", "", "", "", ""}, {"Rocket", "Rocket"}},
+      {"magazines no weapon fires go back from the last until the rifle's fit",
+       12, "Rifle", nullptr,
+       {"Grenade", "Grenade", "Grenade", "Grenade", "Grenade", "Grenade", "Grenade", "Grenade", "Grenade", "Grenade",
+        "Grenade", "Grenade"},
+       {"RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag"}, 0, 0, 6,
+       {"RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "Grenade", "Grenade", "Grenade",
+        "Grenade", "Grenade", "Grenade"},
+       {"RifleMag", "RifleMag", "Grenade", "Grenade", "Grenade", "Grenade", "Grenade", "Grenade"}},
+      {"no magazine of the first type in the pool leaves the slots", 12, "Rifle", "Launcher", {"Grenade", "LauncherMag"},
+       {"Rocket"}, 0, 0, 6, {"Grenade", "LauncherMag", "", "", "", "", "", "", "", "", "", ""}, {"Rocket"}},
+      {"a magazine as large as the slots is not taken", 2, "Rifle", "Launcher", {"RifleMag"}, {"Rocket"}, 1, 0, 12,
+       {"RifleMag", "", "", "", "", "", "", "", "", "", "", ""}, {"Rocket"}},
+      {"the other weapon's first magazine leaves no room: nothing changes", 2, "Rifle", "Launcher", {"Rocket"},
+       {"RifleMag", "RifleMag"}, 0, 0, 6, {"Rocket", "Rocket", "", "", "", "", "", "", "", "", "", ""},
+       {"RifleMag", "RifleMag"}},
+      {"a pool that lost the launcher's magazine gives nothing and keeps the rest", 12, "Rifle", "Launcher",
+       {"RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag",
+        "RifleMag", "RifleMag", "Grenade"},
+       {"Rocket"}, 1, 6, 12,
+       {"RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag",
+        "RifleMag", "", ""},
+       {"Grenade", "RifleMag"}, true},
+      {"a pool that keeps it gives one after making room", 12, "Rifle", "Launcher",
+       {"RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag",
+        "RifleMag", "RifleMag", "Grenade"},
+       {"Rocket"}, 1, 6, 12,
+       {"RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag",
+        "RifleMag", "Rocket", "Rocket"},
+       {"Grenade", "RifleMag"}},
+      {"fifteen magazine slots count as twelve", 15, "Combo", "Combo", {}, {"RifleMag", "RifleMag", "RifleMag",
+       "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag", "RifleMag",
+       "RifleMag", "RifleMag"}, 0, 0, 12, Names(12, "RifleMag"), {"RifleMag", "RifleMag"}},
+  };
+  for (const FillCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    LosingPool losing;
+    UnitWeaponsInfo info = Info();
+    info.weaponSlots = MagazineSlotsOf(c.slots);
+    if (c.primary) info.weapons[0] = W(c.primary);
+    if (c.secondary) info.weapons[1] = W(c.secondary);
+    Lay(info, 0, c.before);
+    // The handgun magazine slots are never touched.
+    const std::vector<Ref<Magazine>> handGun = Lay(info, 13, {"PistolMag", "PistolMag"});
+    for (const char *name : c.pool) losing.AddMagazine(Full(name));
+    const Ref<WeaponType> weapon = info.weapons[c.slot];
+    if (c.lost) losing.lose = M("Rocket");
+    const int asserted = Lines("Assertion failed 'magazine'");
+    losing.FillMagazines(info, weapon, c.first, c.end);
+    EXPECT_EQ(MagazineSlotNames(info, 0, 12), c.after);
+    EXPECT_EQ(PoolMagazineNames(losing), c.poolAfter);
+    EXPECT_EQ(Lines("Assertion failed 'magazine'") - asserted, c.lost ? 1 : 0);
+    EXPECT_FALSE(info.magazines[12]);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(info.magazines[13 + i].GetRef(), handGun[i].GetRef()) << i;
+  }
+}
+
+TEST_F(PoolTest, FillingKeepsTheMagazinesItMovesAndGivesBackTheLastOnes) {
+  UnitWeaponsInfo info = Info();
+  info.weapons[0] = W("Rifle");
+  std::vector<const char *> grenades(12, "Grenade");
+  const std::vector<Ref<Magazine>> laid = Lay(info, 0, grenades);
+  for (int i = 0; i < 6; ++i) pool.AddMagazine(Full("RifleMag"));
+  pool.FillMagazines(info, W("Rifle"), 0, 6);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(info.magazines[6 + i].GetRef(), laid[i].GetRef()) << i;
+  ASSERT_EQ(pool.GetMagazines().Size(), 6);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(pool.GetMagazines()[i].GetRef(), laid[11 - i].GetRef()) << "from the last";
+}
+
+TEST_F(PoolTest, FillingHandgunMagazinesUsesTheFreeRuns) {
+  struct HandGunCase {
+    int stock;
+    std::vector<int> filled;
+  };
+  const HandGunCase cases[] = {{10, {12, 14, 15, 16, 17, 18, 19}}, {3, {12, 14, 15}}};
+  for (const HandGunCase &c : cases) {
+    SCOPED_TRACE(c.stock);
+    FixedItemsPool stock;
+    UnitWeaponsInfo info = Info();
+    info.weaponSlots = 0x1E3C87;  // eight handgun magazine slots
+    info.weapons[4] = W("Pistol");
+    const Ref<Magazine> occupant = Lay(info, 13, {"PistolMag"})[0];
+    for (int i = 0; i < c.stock; ++i) stock.AddMagazine(Full("PistolMag"));
+    stock.FillHandgunMagazines(info, W("Pistol"), 12, 20);
+    EXPECT_EQ(info.magazines[13].GetRef(), occupant.GetRef());
+    for (int slot = 12; slot < 20; ++slot) {
+      if (slot == 13) continue;
+      const bool expected = std::find(c.filled.begin(), c.filled.end(), slot) != c.filled.end();
+      EXPECT_EQ(bool(info.magazines[slot]), expected) << slot;
+    }
+    EXPECT_EQ(MagazineSlotNames(info, 0, 12), std::vector<std::string>(12, ""));
+    EXPECT_EQ(stock.GetMagazines().Size(), c.stock - int(c.filled.size()));
+  }
+}
+
+TEST_F(PoolTest, DroppingAWeaponGivesBackTheMagazinesNothingFires) {
+  for (const bool multiplayer : {false, true}) {
+    SCOPED_TRACE(multiplayer);
+    SetMultiplayer(multiplayer);
+    network.calls.clear();
+    FixedItemsPool back;
+    UnitWeaponsInfo info = Info();
+    info.weapons[0] = W("Rifle");
+    info.weapons[1] = W("Launcher");
+    // A magazine of neither size field counts as one slot: the rifle
+    // magazine after it is still looked at.
+    const std::vector<Ref<Magazine>> laid = Lay(info, 0, {"RifleMag", "NoSize", "RifleMag", "Grenade", "LauncherMag"});
+    back.DropWeapon(info, W("Rifle"));
+    EXPECT_EQ(MagazineSlotNames(info, 0, 5), (std::vector<std::string>{"", "", "", "Grenade", "LauncherMag"}));
+    if (multiplayer) {
+      EXPECT_EQ(network.calls, (std::vector<std::string>{"returnWeapon Rifle", "returnMagazine RifleMag",
+                                                          "returnMagazine NoSize", "returnMagazine RifleMag"}));
+      EXPECT_EQ(back.GetMagazines().Size(), 0);
+    } else {
+      EXPECT_TRUE(network.calls.empty());
+      ASSERT_EQ(back.GetMagazines().Size(), 3);
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(back.GetMagazines()[i].GetRef(), laid[i].GetRef()) << i;
+    }
+  }
+  SetMultiplayer(false);
+}
+
+// Placing a rifle from the pool fills its magazines, and giving it back
+// for another returns them.
+TEST_F(PoolTest, PlacingAWeaponFillsAndReturnsItsMagazines) {
+  UnitWeaponsInfo info = Info();
+  pool.AddWeapon(W("Rifle"));
+  pool.AddWeapon(W("Launcher"));
+  for (int i = 0; i < 8; ++i) pool.AddMagazine(Full("RifleMag"));
+  pool.TakeWeapon(info, W("Rifle"));
+  EXPECT_EQ(MagazineSlotNames(info, 0, 7), (std::vector<std::string>{"RifleMag", "RifleMag", "RifleMag", "RifleMag",
+                                                                     "RifleMag", "RifleMag", ""}));
+  EXPECT_EQ(pool.GetMagazines().Size(), 2);
+  pool.DropWeapon(info, W("Rifle"));
+  EXPECT_EQ(MagazineSlotNames(info, 0, 12), std::vector<std::string>(12, ""));
+  EXPECT_EQ(pool.GetMagazines().Size(), 8);
 }
 
 } // namespace

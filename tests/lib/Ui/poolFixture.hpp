@@ -6,6 +6,7 @@
 // the pool requests and the messages sent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ inline const char *PoolConfig = R"(
 class CfgVehicles {
   class AIBase { AI_TYPE_KEYS; };
   class PoolSoldier : AIBase { weaponSlots = 1981591; };
+  class PoolBody : PoolSoldier { displayName = "Rifleman"; };
+  class PoolCrate : AIBase { displayName = "Ammo box"; transportMaxWeapons = 2; transportMaxMagazines = 10; };
 };
 class CfgAmmo { class Bullet { simulation = "shotBullet"; hit = 1; }; };
 class CfgMagazines {
@@ -37,6 +40,7 @@ class CfgMagazines {
   class PistolMag : Public { count = 8; type = 16; };
   class PistolDrum : Public { count = 8; type = 32; };
   class Grenade : Public { };
+  class LauncherMag : Public { };
   class HiddenMag : Public { scope = 1; };
   class NoSize : Public { type = 0; };
 };
@@ -44,7 +48,7 @@ class CfgWeapons {
   class Public { scope = 2; muzzles[] = {"this"}; modes[] = {"this"}; magazines[] = {}; };
   class Rifle : Public { type = 1; magazines[] = {"RifleMag"}; };
   class Rifle2 : Rifle { };
-  class Launcher : Public { type = 4; magazines[] = {"Rocket"}; };
+  class Launcher : Public { type = 4; magazines[] = {"Rocket", "LauncherMag"}; };
   class Combo : Public { type = 5; magazines[] = {"RifleMag", "Rocket"}; };
   class Pistol : Public { type = 2; magazines[] = {"PistolMag", "PistolDrum"}; };
   class Binocular : Public { type = 4096; };
@@ -130,6 +134,31 @@ protected:
     return names;
   }
   void SetMultiplayer(bool on) { world.SetMode(on ? World::GModeNetware : World::GModeArcade); }
+  // Full magazines of the names laid into the magazine slots from the
+  // first, each filling as many slots as it takes (its magazine slot size,
+  // else its handgun slot size, else one slot).
+  static std::vector<Ref<Magazine>> Lay(UnitWeaponsInfo &info, int first, const std::vector<const char *> &names) {
+    std::vector<Ref<Magazine>> laid;
+    for (const char *name : names) {
+      laid.push_back(Full(name));
+      const int size = std::max(MagazineSlotSize(laid.back()->GetType()), 1);
+      for (int i = 0; i < size; ++i) info.magazines[first++] = laid.back();
+    }
+    return laid;
+  }
+  // The magazine slots [first, end) by type name ("" for empty).
+  static std::vector<std::string> MagazineSlotNames(const UnitWeaponsInfo &info, int first, int end) {
+    std::vector<std::string> names;
+    for (int i = first; i < end; ++i)
+      names.push_back(info.magazines[i] ? info.magazines[i]->GetType()->GetName().Data() : "");
+    return names;
+  }
+  // The pool's magazines by type name, in pool order.
+  static std::vector<std::string> PoolMagazineNames(const FixedItemsPool &pool) {
+    std::vector<std::string> names;
+    for (const Ref<Magazine> &magazine : pool.GetMagazines()) names.push_back(magazine->GetType()->GetName().Data());
+    return names;
+  }
 
   Ref<EntityAITypePlain> soldierType;
   FixedItemsPool pool;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "El/QStream/qstream.hpp"
+#include "Es/Types/lLinks.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
@@ -121,6 +122,64 @@ TEST(Actions, AWeaponActionKeepsTypeAndWeaponThroughTheArchive) {
   EXPECT_EQ(weapon->GetType(), ATTakeWeapon);
   EXPECT_STREQ(weapon->GetWeapon().Data(), "rifle");
   EXPECT_TRUE(weapon->IsFromGUI());
+}
+
+TEST(Actions, NamedActionsSaveTheirNamesAndComeBackEqual) {
+  struct NamedCase {
+    Ref<Action> action;
+    const char *key;
+    const char *name;
+  };
+  const NamedCase cases[] = {
+      {new ActionWeapon(ATTakeWeapon, nullptr, "Rifle"), "weapon", "Rifle"},
+      {new ActionWeapon(ATPutWeapon, nullptr, ""), "weapon", ""},
+      {new ActionMagazineType(ATTakeMagazine, nullptr, "RifleMag"), "magazineType", "RifleMag"},
+      {new ActionMagazineType(ATPutMagazine, nullptr, ""), "magazineType", ""},
+  };
+  for (const NamedCase &c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.name);
+    uiactionstest::Holder saved;
+    saved.action = c.action;
+    saved.action->SetProcessed(true);
+    const std::string text = uiactionstest::SaveHolder(saved);
+    EXPECT_NE(text.find(std::string(c.key) + "=\"" + c.name + "\";"), std::string::npos) << text;
+
+    uiactionstest::Holder loaded;
+    ASSERT_EQ(uiactionstest::LoadHolder(text, loaded), LSOK);
+    ASSERT_TRUE(loaded.action);
+    EXPECT_EQ(loaded.action->GetType(), c.action->GetType());
+    EXPECT_EQ(loaded.action->IsFromGUI(), c.action->IsFromGUI());
+    EXPECT_EQ(loaded.action->IsProcessed(), c.action->IsProcessed());
+    std::string name;
+    if (const auto *weapon = dynamic_cast<const ActionWeapon *>(loaded.action.GetRef())) name = weapon->GetWeapon().Data();
+    else if (const auto *magazine = dynamic_cast<const ActionMagazineType *>(loaded.action.GetRef()))
+      name = magazine->GetMagazine().Data();
+    else ADD_FAILURE() << "another class";
+    EXPECT_EQ(name, c.name);
+  }
+}
+
+TEST(Actions, ANamedActionSharesItsNameAndReleasesItWithItsLink) {
+  Ref<EntityAIType> type = new EntityAITypePlain(ParamEntryPtr());
+  Ref<uiactionstest::Performer> target = new uiactionstest::Performer(type);
+  const RString weaponName("Rifle"), magazineName("RifleMag");
+  Ref<Action> weapon = new ActionWeapon(ATTakeWeapon, target, weaponName);
+  Ref<Action> magazine = new ActionMagazineType(ATTakeMagazine, target, magazineName);
+  EXPECT_EQ(static_cast<ActionWeapon &>(*weapon).GetWeapon().Data(), weaponName.Data()) << "shared, not copied";
+  EXPECT_EQ(static_cast<ActionMagazineType &>(*magazine).GetMagazine().Data(), magazineName.Data());
+  EXPECT_EQ(weaponName.RefCounter(), 2);
+  EXPECT_FALSE(weapon->IsFromGUI());
+  EXPECT_FALSE(weapon->IsProcessed());
+  auto *tracker = target->GetTracker();
+  ASSERT_NE(tracker, nullptr);
+  const int links = tracker->RefCounter();
+  LLink<Action> watched(weapon.GetRef());
+  weapon = nullptr;
+  EXPECT_EQ(weaponName.RefCounter(), 1);
+  EXPECT_EQ(tracker->RefCounter(), links - 1) << "the target link is gone";
+  EXPECT_EQ(watched.GetLink(), nullptr) << "weak links read null";
+  magazine = nullptr;
+  EXPECT_EQ(magazineName.RefCounter(), 1);
 }
 
 TEST(Actions, AMagazineActionHoldsItsWeaponAndMuzzleButNotThePerson) {
