@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <strings.h>
+#include <utility>
+#include <vector>
 
 #include "El/Common/perfLog.hpp"
 #include "El/Stringtable/stringtable.hpp"
@@ -413,25 +415,38 @@ void CStaticMap::DrawSea() {
   const MapLayerSquares squares = MapLayerVisibleSquares(*this);
   const float grid = GLandscape->GetLandGrid();
   const PackedColor sea = _colors[MapColorSea];
-  for (int z = squares.z0 - squares.z0 % step; z < squares.z1; z += step)
-    for (int x = squares.x0 - squares.x0 % step; x < squares.x1; x += step) {
-      const int xs[4] = {x, x + step, x + step, x}, zs[4] = {z, z, z + step, z + step};
-      float heights[4];
+  const int xStart = squares.x0 - squares.x0 % step, zStart = squares.z0 - squares.z0 % step;
+  const int columns = xStart < squares.x1 ? (squares.x1 - xStart + step - 1) / step : 0;
+  if (columns <= 0) return;
+  // A column's pixel x and a row's pixel y once; the heights a row at a time.
+  std::vector<float> px(size_t(columns) + 1), below(size_t(columns) + 1), above(size_t(columns) + 1);
+  for (int i = 0; i <= columns; ++i) px[size_t(i)] = WorldToScreen(Vector3P(float(xStart + i * step) * grid, 0, 0)).x * _wScreen;
+  auto rowOf = [&](int z, std::vector<float> &heights) {
+    const int zc = std::min(z, landRange) * ratio;
+    for (int i = 0; i <= columns; ++i)
+      heights[size_t(i)] = GLandscape->GetHeightFast(zc, std::min(xStart + i * step, landRange) * ratio);
+    return WorldToScreen(Vector3P(0, 0, float(z) * grid)).y * _hScreen;
+  };
+  float pyBelow = rowOf(zStart, below);
+  for (int z = zStart; z < squares.z1; z += step) {
+    const float pyAbove = rowOf(z + step, above);
+    for (int i = 0; i < columns; ++i) {
+      const float heights[4] = {below[size_t(i)], below[size_t(i) + 1], above[size_t(i) + 1], above[size_t(i)]};
       bool allHigh = true, allLow = true;
-      for (int i = 0; i < 4; ++i) {
-        heights[i] = GLandscape->GetHeightFast(std::min(zs[i], landRange) * ratio, std::min(xs[i], landRange) * ratio);
-        allHigh = allHigh && heights[i] >= 5;
-        allLow = allLow && heights[i] <= -5;
-      }
+      for (const float h : heights) allHigh = allHigh && h >= 5, allLow = allLow && h <= -5;
       if (allHigh) continue;
+      const float xs[4] = {px[size_t(i)], px[size_t(i) + 1], px[size_t(i) + 1], px[size_t(i)]};
+      const float ys[4] = {pyBelow, pyBelow, pyAbove, pyAbove};
       Vertex2DPixel quad[4];
-      for (int i = 0; i < 4; ++i) {
-        const Point2DFloat at = WorldToScreen(Vector3P(float(xs[i]) * grid, 0, float(zs[i]) * grid));
-        const float t = std::isnan(heights[i]) ? 1.0f : std::clamp((heights[i] + 5) * 0.1f, 0.0f, 1.0f);
-        quad[i] = MapLayerVertex(at.x * _wScreen, at.y * _hScreen, allLow ? sea : MapLayerAlpha(sea, 1 - t));
+      for (int k = 0; k < 4; ++k) {
+        const float t = std::isnan(heights[k]) ? 1.0f : std::clamp((heights[k] + 5) * 0.1f, 0.0f, 1.0f);
+        quad[k] = MapLayerVertex(xs[k], ys[k], allLow ? sea : MapLayerAlpha(sea, 1 - t));
       }
       GEngine->DrawPoly(MipInfo(), quad, 4, _clipRect, 0);
     }
+    std::swap(below, above);
+    pyBelow = pyAbove;
+  }
 }
 
 int CStaticMap::ContourSegments(const Point2DFloat (&points)[3], const float (&heights)[3], float level,
@@ -461,44 +476,72 @@ void CStaticMap::DrawContours() {
   if (!GLandscape) return;
   const int terrainRange = GLandscape->GetTerrainRange(), landRange = GLandscape->GetLandRange();
   if (terrainRange <= 0 || landRange <= 0) return;
-  const float interval = ContourInterval(_scale), main = 5 * interval;
+  const float interval = ContourInterval(_scale);
   const float top = interval * std::round(10000 / interval);
   const int step = MapLayerStep(_density[MapPtsCLn], _wWorld * 800 / float(terrainRange));
   const int ratio = std::max(terrainRange / landRange, 1);
   const MapLayerSquares squares = MapLayerVisibleSquares(*this);
   const int x0 = squares.x0 * ratio, x1 = squares.x1 * ratio, z0 = squares.z0 * ratio, z1 = squares.z1 * ratio;
   const float cell = GLandscape->GetTerrainGrid();
-  for (int z = z0 - z0 % step; z < z1; z += step)
-    for (int x = x0 - x0 % step; x < x1; x += step) {
-      const int xs[4] = {x, x + step, x + step, x}, zs[4] = {z, z, z + step, z + step};
-      float h[4], px[4], py[4];
-      for (int i = 0; i < 4; ++i) {
-        h[i] = GLandscape->GetHeightFast(std::min(zs[i], terrainRange), std::min(xs[i], terrainRange));
-        const Point2DFloat at = WorldToScreen(Vector3P(float(xs[i]) * cell, 0, float(zs[i]) * cell));
-        px[i] = at.x * _wScreen, py[i] = at.y * _hScreen;
-      }
+  const int xStart = x0 - x0 % step, zStart = z0 - z0 % step;
+  const int columns = xStart < x1 ? (x1 - xStart + step - 1) / step : 0;
+  if (columns <= 0) return;
+  // The view is affine: a column's pixel x and a row's pixel y are worked
+  // out once, and the heights a row at a time, each shared by the blocks
+  // that meet there, with their quotients by the interval (the division is
+  // monotonic, so the lowest and highest quotient of a triangle are those
+  // of its lowest and highest corner).
+  const size_t n = size_t(columns) + 1;
+  std::vector<float> px(n), rows[2][2] = {{std::vector<float>(n), std::vector<float>(n)},
+                                           {std::vector<float>(n), std::vector<float>(n)}};
+  for (size_t i = 0; i < n; ++i) px[i] = WorldToScreen(Vector3P(float(xStart + int(i) * step) * cell, 0, 0)).x * _wScreen;
+  auto rowOf = [&](int z, std::vector<float> (&row)[2]) {
+    const int zc = std::min(z, terrainRange);
+    for (size_t i = 0; i < n; ++i) {
+      row[0][i] = GLandscape->GetHeightFast(zc, std::min(xStart + int(i) * step, terrainRange));
+      row[1][i] = row[0][i] / interval;
+    }
+    return WorldToScreen(Vector3P(0, 0, float(z) * cell)).y * _hScreen;
+  };
+  const float firstLevel = std::ceil(-top / interval), lastLevel = std::floor(top / interval);
+  int belowRow = 0;
+  float pyBelow = rowOf(zStart, rows[belowRow]);
+  for (int z = zStart; z < z1; z += step) {
+    const float pyAbove = rowOf(z + step, rows[1 - belowRow]);
+    const std::vector<float> &hb = rows[belowRow][0], &qb = rows[belowRow][1];
+    const std::vector<float> &ha = rows[1 - belowRow][0], &qa = rows[1 - belowRow][1];
+    for (size_t i = 0; i + 1 < n; ++i) {
+      const float h[4] = {hb[i], hb[i + 1], ha[i + 1], ha[i]};
+      const float q[4] = {qb[i], qb[i + 1], qa[i + 1], qa[i]};
       // One diagonal, from corner 0 to corner 2, everywhere.
       static constexpr int Triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
       for (const auto &tri : Triangles) {
-        const Point2DFloat corners[3] = {{px[tri[0]], py[tri[0]]}, {px[tri[1]], py[tri[1]]}, {px[tri[2]], py[tri[2]]}};
-        const float th[3] = {h[tri[0]], h[tri[1]], h[tri[2]]};
-        const float lo = std::min({th[0], th[1], th[2]}), hi = std::max({th[0], th[1], th[2]});
+        const float lo = std::min({q[tri[0]], q[tri[1]], q[tri[2]]}), hi = std::max({q[tri[0]], q[tri[1]], q[tri[2]]});
         if (!std::isfinite(lo) || !std::isfinite(hi)) continue;
-        const float first = std::max(std::ceil(lo / interval), std::ceil(-top / interval));
-        const float last = std::min(std::floor(hi / interval), std::floor(top / interval));
+        const float first = std::max(std::ceil(lo), firstLevel), last = std::min(std::floor(hi), lastLevel);
+        if (first > last) continue;
+        const float xs[4] = {px[i], px[i + 1], px[i + 1], px[i]};
+        const float ys[4] = {pyBelow, pyBelow, pyAbove, pyAbove};
+        const Point2DFloat corners[3] = {{xs[tri[0]], ys[tri[0]]}, {xs[tri[1]], ys[tri[1]]}, {xs[tri[2]], ys[tri[2]]}};
+        const float th[3] = {h[tri[0]], h[tri[1]], h[tri[2]]};
         for (float k = first; k <= last; ++k) {
           const float level = k * interval;
-          const bool isMain = std::fmod(std::fabs(level), main) == 0;
+          // The interval is a whole number of metres, so a level is a
+          // multiple of the main interval (5 I) when k is one of 5.
+          const bool isMain = int64_t(k) % 5 == 0;
           const bool water = level <= interval / 2;
           const MapColorKind kind = water ? (isMain ? MapColorMainCountlinesWater : MapColorCountlinesWater)
                                           : (isMain ? MapColorMainCountlines : MapColorCountlines);
           Point2DFloat segments[3][2];
-          const int n = ContourSegments(corners, th, level, segments);
-          for (int i = 0; i < n; ++i)
-            AddBatchLine(segments[i][0].x, segments[i][0].y, segments[i][1].x, segments[i][1].y, _colors[kind]);
+          const int count = ContourSegments(corners, th, level, segments);
+          for (int j = 0; j < count; ++j)
+            AddBatchLine(segments[j][0].x, segments[j][0].y, segments[j][1].x, segments[j][1].y, _colors[kind]);
         }
       }
     }
+    belowRow = 1 - belowRow;
+    pyBelow = pyAbove;
+  }
   FlushBatchLines();
 }
 
