@@ -8,6 +8,7 @@
 // WorldToScreen and are drawn in pixels of the 2D area.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <strings.h>
 #include <utility>
 #include <vector>
@@ -163,6 +164,62 @@ MapLayerSquares MapLayerVisibleSquares(const CStaticMap &map, bool clampToWorld 
   }
   return squares;
 }
+
+// The corners of a layer's blocks of step grid vertices, from the block of
+// the first visible column and row on. The view is affine, so each
+// column's pixel x and each row's pixel y are worked out once, and the
+// heights a row at a time, each shared by the blocks that meet there. A
+// corner's height is the terrain vertex of its index (clamped to range)
+// times scale; its quotient by the divisor is kept beside it (the division
+// is monotonic, so the lowest and highest quotient of some corners are
+// those of their lowest and highest one).
+class MapLayerCornerRows {
+public:
+  MapLayerCornerRows(const CStaticMap &map, const MapLayerSquares &squares, int step, float metres, int range,
+                     int scale, float divisor, float screenW, float screenH)
+      : _map(map), _step(step), _metres(metres), _range(range), _scale(scale), _divisor(divisor), _screenH(screenH) {
+    _xStart = squares.x0 - squares.x0 % step, _zStart = squares.z0 - squares.z0 % step;
+    _columns = _xStart < squares.x1 ? (squares.x1 - _xStart + step - 1) / step : 0;
+    const size_t n = size_t(std::max(_columns, 0)) + 1;
+    _px.resize(n);
+    for (auto &row : _heights) row.resize(n);
+    for (auto &row : _quotients) row.resize(n);
+    for (size_t i = 0; i < n; ++i) _px[i] = map.WorldToScreen(Vector3P(float(_xStart + int(i) * step) * metres, 0, 0)).x * screenW;
+    if (_columns > 0) Read(_zStart, 0);
+  }
+  int Columns() const { return _columns; }
+  int FirstRow() const { return _zStart; }
+  // Reads the row above the blocks of row z (its top edge).
+  void ReadAbove(int z) { Read(z + _step, 1 - _below); }
+  // Makes the row read last the lower edge of the next blocks.
+  void Next() { _below = 1 - _below; }
+  // Corner k (0 .. 3: (x, z), (x + step, z), (x + step, z + step), (x, z +
+  // step)) of block column i.
+  float Height(int i, int k) const { return Row(k, _heights)[size_t(i + (k == 1 || k == 2))]; }
+  float Quotient(int i, int k) const { return Row(k, _quotients)[size_t(i + (k == 1 || k == 2))]; }
+  float X(int i, int k) const { return _px[size_t(i + (k == 1 || k == 2))]; }
+  float Y(int k) const { return _py[k >= 2 ? 1 - _below : _below]; }
+
+private:
+  const std::vector<float> &Row(int k, const std::vector<float> (&rows)[2]) const { return rows[k >= 2 ? 1 - _below : _below]; }
+  void Read(int z, int slot) {
+    const int zc = std::min(z, _range) * _scale;
+    for (size_t i = 0; i < _px.size(); ++i) {
+      _heights[slot][i] = GLandscape->GetHeightFast(zc, std::min(_xStart + int(i) * _step, _range) * _scale);
+      _quotients[slot][i] = _heights[slot][i] / _divisor;
+    }
+    _py[slot] = _map.WorldToScreen(Vector3P(0, 0, float(z) * _metres)).y * _screenH;
+  }
+
+  const CStaticMap &_map;
+  int _step;
+  float _metres;
+  int _range, _scale;
+  float _divisor, _screenH;
+  int _xStart = 0, _zStart = 0, _columns = 0, _below = 0;
+  std::vector<float> _px, _heights[2], _quotients[2];
+  float _py[2] = {0, 0};
+};
 
 // The first value at or below v that lies on the grid of the step from
 // align.
@@ -415,37 +472,24 @@ void CStaticMap::DrawSea() {
   const MapLayerSquares squares = MapLayerVisibleSquares(*this);
   const float grid = GLandscape->GetLandGrid();
   const PackedColor sea = _colors[MapColorSea];
-  const int xStart = squares.x0 - squares.x0 % step, zStart = squares.z0 - squares.z0 % step;
-  const int columns = xStart < squares.x1 ? (squares.x1 - xStart + step - 1) / step : 0;
-  if (columns <= 0) return;
-  // A column's pixel x and a row's pixel y once; the heights a row at a time.
-  std::vector<float> px(size_t(columns) + 1), below(size_t(columns) + 1), above(size_t(columns) + 1);
-  for (int i = 0; i <= columns; ++i) px[size_t(i)] = WorldToScreen(Vector3P(float(xStart + i * step) * grid, 0, 0)).x * _wScreen;
-  auto rowOf = [&](int z, std::vector<float> &heights) {
-    const int zc = std::min(z, landRange) * ratio;
-    for (int i = 0; i <= columns; ++i)
-      heights[size_t(i)] = GLandscape->GetHeightFast(zc, std::min(xStart + i * step, landRange) * ratio);
-    return WorldToScreen(Vector3P(0, 0, float(z) * grid)).y * _hScreen;
-  };
-  float pyBelow = rowOf(zStart, below);
-  for (int z = zStart; z < squares.z1; z += step) {
-    const float pyAbove = rowOf(z + step, above);
-    for (int i = 0; i < columns; ++i) {
-      const float heights[4] = {below[size_t(i)], below[size_t(i) + 1], above[size_t(i) + 1], above[size_t(i)]};
+  MapLayerCornerRows rows(*this, squares, step, grid, landRange, ratio, 1, _wScreen, _hScreen);
+  for (int z = rows.FirstRow(); rows.Columns() > 0 && z < squares.z1; z += step, rows.Next()) {
+    rows.ReadAbove(z);
+    for (int i = 0; i < rows.Columns(); ++i) {
+      float heights[4];
       bool allHigh = true, allLow = true;
-      for (const float h : heights) allHigh = allHigh && h >= 5, allLow = allLow && h <= -5;
+      for (int k = 0; k < 4; ++k) {
+        heights[k] = rows.Height(i, k);
+        allHigh = allHigh && heights[k] >= 5, allLow = allLow && heights[k] <= -5;
+      }
       if (allHigh) continue;
-      const float xs[4] = {px[size_t(i)], px[size_t(i) + 1], px[size_t(i) + 1], px[size_t(i)]};
-      const float ys[4] = {pyBelow, pyBelow, pyAbove, pyAbove};
       Vertex2DPixel quad[4];
       for (int k = 0; k < 4; ++k) {
         const float t = std::isnan(heights[k]) ? 1.0f : std::clamp((heights[k] + 5) * 0.1f, 0.0f, 1.0f);
-        quad[k] = MapLayerVertex(xs[k], ys[k], allLow ? sea : MapLayerAlpha(sea, 1 - t));
+        quad[k] = MapLayerVertex(rows.X(i, k), rows.Y(k), allLow ? sea : MapLayerAlpha(sea, 1 - t));
       }
       GEngine->DrawPoly(MipInfo(), quad, 4, _clipRect, 0);
     }
-    std::swap(below, above);
-    pyBelow = pyAbove;
   }
 }
 
@@ -483,47 +527,23 @@ void CStaticMap::DrawContours() {
   const MapLayerSquares squares = MapLayerVisibleSquares(*this);
   const int x0 = squares.x0 * ratio, x1 = squares.x1 * ratio, z0 = squares.z0 * ratio, z1 = squares.z1 * ratio;
   const float cell = GLandscape->GetTerrainGrid();
-  const int xStart = x0 - x0 % step, zStart = z0 - z0 % step;
-  const int columns = xStart < x1 ? (x1 - xStart + step - 1) / step : 0;
-  if (columns <= 0) return;
-  // The view is affine: a column's pixel x and a row's pixel y are worked
-  // out once, and the heights a row at a time, each shared by the blocks
-  // that meet there, with their quotients by the interval (the division is
-  // monotonic, so the lowest and highest quotient of a triangle are those
-  // of its lowest and highest corner).
-  const size_t n = size_t(columns) + 1;
-  std::vector<float> px(n), rows[2][2] = {{std::vector<float>(n), std::vector<float>(n)},
-                                           {std::vector<float>(n), std::vector<float>(n)}};
-  for (size_t i = 0; i < n; ++i) px[i] = WorldToScreen(Vector3P(float(xStart + int(i) * step) * cell, 0, 0)).x * _wScreen;
-  auto rowOf = [&](int z, std::vector<float> (&row)[2]) {
-    const int zc = std::min(z, terrainRange);
-    for (size_t i = 0; i < n; ++i) {
-      row[0][i] = GLandscape->GetHeightFast(zc, std::min(xStart + int(i) * step, terrainRange));
-      row[1][i] = row[0][i] / interval;
-    }
-    return WorldToScreen(Vector3P(0, 0, float(z) * cell)).y * _hScreen;
-  };
+  const MapLayerSquares cells{x0, z0, x1, z1};
+  MapLayerCornerRows rows(*this, cells, step, cell, terrainRange, 1, interval, _wScreen, _hScreen);
   const float firstLevel = std::ceil(-top / interval), lastLevel = std::floor(top / interval);
-  int belowRow = 0;
-  float pyBelow = rowOf(zStart, rows[belowRow]);
-  for (int z = zStart; z < z1; z += step) {
-    const float pyAbove = rowOf(z + step, rows[1 - belowRow]);
-    const std::vector<float> &hb = rows[belowRow][0], &qb = rows[belowRow][1];
-    const std::vector<float> &ha = rows[1 - belowRow][0], &qa = rows[1 - belowRow][1];
-    for (size_t i = 0; i + 1 < n; ++i) {
-      const float h[4] = {hb[i], hb[i + 1], ha[i + 1], ha[i]};
-      const float q[4] = {qb[i], qb[i + 1], qa[i + 1], qa[i]};
+  for (int z = rows.FirstRow(); rows.Columns() > 0 && z < z1; z += step, rows.Next()) {
+    rows.ReadAbove(z);
+    for (int i = 0; i < rows.Columns(); ++i) {
       // One diagonal, from corner 0 to corner 2, everywhere.
       static constexpr int Triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
       for (const auto &tri : Triangles) {
-        const float lo = std::min({q[tri[0]], q[tri[1]], q[tri[2]]}), hi = std::max({q[tri[0]], q[tri[1]], q[tri[2]]});
+        const float q[3] = {rows.Quotient(i, tri[0]), rows.Quotient(i, tri[1]), rows.Quotient(i, tri[2])};
+        const float lo = std::min({q[0], q[1], q[2]}), hi = std::max({q[0], q[1], q[2]});
         if (!std::isfinite(lo) || !std::isfinite(hi)) continue;
         const float first = std::max(std::ceil(lo), firstLevel), last = std::min(std::floor(hi), lastLevel);
         if (first > last) continue;
-        const float xs[4] = {px[i], px[i + 1], px[i + 1], px[i]};
-        const float ys[4] = {pyBelow, pyBelow, pyAbove, pyAbove};
-        const Point2DFloat corners[3] = {{xs[tri[0]], ys[tri[0]]}, {xs[tri[1]], ys[tri[1]]}, {xs[tri[2]], ys[tri[2]]}};
-        const float th[3] = {h[tri[0]], h[tri[1]], h[tri[2]]};
+        const Point2DFloat corners[3] = {{rows.X(i, tri[0]), rows.Y(tri[0])}, {rows.X(i, tri[1]), rows.Y(tri[1])},
+                                         {rows.X(i, tri[2]), rows.Y(tri[2])}};
+        const float th[3] = {rows.Height(i, tri[0]), rows.Height(i, tri[1]), rows.Height(i, tri[2])};
         for (float k = first; k <= last; ++k) {
           const float level = k * interval;
           // The interval is a whole number of metres, so a level is a
@@ -539,8 +559,6 @@ void CStaticMap::DrawContours() {
         }
       }
     }
-    belowRow = 1 - belowRow;
-    pyBelow = pyAbove;
   }
   FlushBatchLines();
 }
