@@ -12,6 +12,7 @@
 #include "Es/Platform/enhancedMetafile.hpp"
 #include "Es/Platform/userFolders.hpp"
 #include "El/ParamFile/paramFile.hpp"
+#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/mapObject.hpp"
 #include "lib/Ui/mapAreaCells.hpp"
