@@ -1278,6 +1278,12 @@ public:
   float GetFullDetailDist() const { return _fullDetailDist; }
   int GetMinTreesInForestSquare() const { return _minTreesInForestSquare; }
   int GetMinRocksInRockSquare() const { return _minRocksInRockSquare; }
+  // The world's "minTreesInForestSquare" and "minRocksInRockSquare" set
+  // directly (a world built in code); 0 means the world has no such areas.
+  void SetMinObjectsInAreaSquares(int trees, int rocks) {
+    _minTreesInForestSquare = trees;
+    _minRocksInRockSquare = rocks;
+  }
 
   // ---- world sound sources (landscapeSounds.cpp) ----
   // For every name of the class's "sounds" array, in order: a sound source

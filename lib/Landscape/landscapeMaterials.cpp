@@ -71,10 +71,6 @@ void PrepareTerrainMaterial(TexMaterial &material, Texture *midDetail) {
   SetTerrainTextureUsage(material);
 }
 
-bool IsSatelliteTerrainShader(int32_t shader) {
-  return shader == PSTerrainX || (shader >= PSTerrain1 && shader <= PSTerrain15);
-}
-
 // The squares z0, z0 + 1, ... of the column x = 0 whose materials share the
 // stage-0 texture of square z0's material; 1 when square z0 has none, 0 when
 // z0 lies beyond the map.

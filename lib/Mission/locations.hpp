@@ -54,6 +54,12 @@ public:
   float GetTextSize() const { return _textSize; }
   float GetImportance() const { return _importance; }
   bool HasShadow() const { return _shadow; }
+  // The list (0 .. 3) the map draws this type's locations in, list 0
+  // first: the draw style; -1 for a style the map does not draw.
+  int GetDrawPriority() const {
+    const int32_t style = int32_t(_drawStyle);
+    return style >= 0 && style <= 3 ? int(style) : -1;
+  }
 
 private:
   RString _name;
@@ -111,6 +117,11 @@ public:
 
   // The attached object's position while it lives, else the stored one.
   Vector3P GetPosition() const;
+  // The value the map compares with its names threshold: the distance to
+  // the nearest more important location of the same draw style (0 until
+  // the distances are built), so that at a coarse scale only the places
+  // that stand apart are named.
+  float GetSizeValue() const { return _nearestMoreImportant; }
   // Whether the point lies in the location's area, in the horizontal plane.
   bool IsInside(const Vector3P &point) const;
   // Draws the location in the map by its type's style; the flag selects the

@@ -103,6 +103,8 @@ const RStringB &GetEnumName(Enum value) {
 inline bool IsTerrainNShader(int32_t ps) { return ps >= PSTerrain1 && ps <= PSTerrain15; }
 inline bool IsTerrainSimpleNShader(int32_t ps) { return ps >= PSTerrainSimple1 && ps <= PSTerrainSimple15; }
 inline bool IsTerrainGrassNShader(int32_t ps) { return ps >= PSTerrainGrass1 && ps <= PSTerrainGrass15; }
+// The shaders whose stage 0 holds a satellite picture: TerrainN and TerrainX.
+inline bool IsSatelliteTerrainShader(int32_t ps) { return ps == PSTerrainX || IsTerrainNShader(ps); }
 // Any terrain pixel shader, the layered "X" forms included.
 inline bool IsTerrainShader(int32_t ps) {
   return IsTerrainNShader(ps) || IsTerrainSimpleNShader(ps) || IsTerrainGrassNShader(ps) || ps == PSTerrainX ||

@@ -20,6 +20,7 @@
 #include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
 #include "Es/Containers/array.hpp"
+#include "Es/Containers/refArray.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/lLinks.hpp"
 #include "Es/Types/refCount.hpp"
@@ -33,7 +34,9 @@ class AIBrain;
 class AIGroup;
 class Font;
 class InterpolatorLinear;
+class Location;
 class ParamEntry;
+class TexMaterial;
 class Texture;
 
 // What a map shows under the mouse cursor, by the kind of its record.
@@ -386,6 +389,39 @@ public:
                              Point2DFloat (&segments)[3][2]);
   // The base layers (background to place names) under the scope "mapDr".
   void DrawLayers(float alpha);
+  // The control's picture tiled in tiles of half the world's screen width
+  // and height from the world's top-left corner, modulated by the
+  // background colour; without terrain outside the map only the tiles over
+  // the world.
+  void DrawBackground();
+  // The satellite pictures of the terrain while the terrain view is off and
+  // the scale is below the fade's end.
+  void DrawSatellite();
+  // The step in land squares of the satellite segments for the step the
+  // density gives: a step above 1 becomes the satellite segment size when it
+  // is less than twice that. The land range must lie on the segments'
+  // alignment (reported as an assertion when it does not); a segment size
+  // of 0 or less is reported the same way and gives 0: no satellite layer.
+  static int SatelliteStep(int step, int landRange, int segmentSize, int segmentAlign);
+  // The alpha (0 .. 1) of the satellite layer at the current scale:
+  // maxSatelliteAlpha, faded to 0 between the fade's start and end scales.
+  float SatelliteAlpha() const;
+  // One segment of step x step land squares from square (x, z), textured
+  // with the satellite stage of the material when the material has a
+  // terrain shader, else untextured (with a message).
+  void DrawSatelliteSegment(int x, int z, int step, TexMaterial *material);
+  // The runway and taxiway of every airport of the world, outlined.
+  void DrawAirports();
+  // The forest (rocks: rock) areas of the land squares [x0, x1) x [z0, z1):
+  // pass 0 fills them, pass 1 draws their borders.
+  void DrawForests(int x0, int z0, int x1, int z1, int pass, bool rocks);
+  // The names of places: the landscape's locations in the control's world
+  // rectangle, list by list of their drawing priority, each drawn when its
+  // size value reaches the names threshold.
+  void DrawLocations();
+  // The size value a location needs to be drawn: land range x land grid x
+  // scale x 0.08 metres.
+  float LocationSizeLimit() const;
   // The sea and coast, faded from full sea at -5 m to nothing at +5 m.
   void DrawSea();
   // The contour lines of the interval of the scale.
@@ -494,6 +530,9 @@ protected:
 
   std::unique_ptr<MapObjectListRect> _objectRegion;
   AutoArray<Line2DItem> _batchLines;
+  // The locations of the view by drawing priority, filled every frame.
+  static constexpr int LocationListCount = 4;
+  RefArray<Location> _locationLists[LocationListCount];
 
   float _density[MapDensityCount] = {};
   PackedColor _colors[MapColorCount];

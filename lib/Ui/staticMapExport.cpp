@@ -12,8 +12,10 @@
 #include "Es/Platform/enhancedMetafile.hpp"
 #include "Es/Platform/userFolders.hpp"
 #include "El/ParamFile/paramFile.hpp"
+#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/mapObject.hpp"
+#include "lib/Ui/mapAreaCells.hpp"
 #include "lib/Ui/staticMap.hpp"
 
 namespace {
@@ -61,6 +63,14 @@ class MapExporter {
 public:
   MapExporter(Metafile &file, float worldSize) : _file(file), _size(worldSize) {}
   Metafile::Point At(float x, float z) const { return {MapExportRound(x), MapExportRound(_size - z)}; }
+  Metafile::Point At(const Point2DFloat &p) const { return At(p.x, p.y); }
+  // The polygon of world points (x, z) filled with the brush.
+  void Polygon(const Point2DFloat *points, int n, uint32_t brush) {
+    Metafile::Point converted[8];
+    n = std::min(n, 8);
+    for (int i = 0; i < n; ++i) converted[i] = At(points[i]);
+    Polygon(converted, n, brush);
+  }
   void Polygon(const Metafile::Point *points, int n, uint32_t brush) {
     if (n < 3) return;
     Select(brush);
@@ -84,26 +94,6 @@ private:
   float _size;
   uint32_t _brush = 0, _pen = 0;
 };
-
-// The part of a quadrilateral (corners in order with values) at or above
-// the threshold, and the cut edges where the value crosses it.
-int MapExportCut(const Metafile::Point (&corners)[4], const float (&values)[4], float threshold, bool above,
-                 Metafile::Point (&polygon)[8], Metafile::Point (&cuts)[4]) {
-  int n = 0, c = 0;
-  for (int i = 0; i < 4; ++i) {
-    const int j = (i + 1) % 4;
-    const float a = values[i] - threshold, b = values[j] - threshold;
-    if (above ? a >= 0 : a <= 0) polygon[n++] = corners[i];
-    if ((a < 0 && b > 0) || (a > 0 && b < 0)) {
-      const float t = a / (a - b);
-      const Metafile::Point cut{MapExportRound(float(corners[i].x) + float(corners[j].x - corners[i].x) * t),
-                                MapExportRound(float(corners[i].y) + float(corners[j].y - corners[i].y) * t)};
-      polygon[n++] = cut;
-      if (c < 4) cuts[c++] = cut;
-    }
-  }
-  return n | c << 8;
-}
 
 } // namespace
 
@@ -168,16 +158,16 @@ void CStaticMap::ExportMap(const RString &fileName, bool withGrid) {
   const int rangeLog = range > 0 ? int(std::lround(std::log2(double(range)))) : 0;
   const int block = 1 << std::max(0, rangeLog - 9);
   const float cell = GLandscape->GetTerrainGrid();
-  auto blockCorners = [&](int x, int z, Metafile::Point (&p)[4], float (&h)[4]) {
+  auto blockCorners = [&](int x, int z, Point2DFloat (&p)[4], float (&h)[4]) {
     const int xs[4] = {x, x + block, x + block, x}, zs[4] = {z, z, z + block, z + block};
     for (int i = 0; i < 4; ++i) {
-      p[i] = out.At(float(xs[i]) * cell, float(zs[i]) * cell);
+      p[i] = Point2DFloat(float(xs[i]) * cell, float(zs[i]) * cell);
       h[i] = MapExportHeight(std::min(xs[i], range), std::min(zs[i], range));
     }
   };
   for (int z = 0; z < range; z += block)
     for (int x = 0; x < range; x += block) {
-      Metafile::Point p[4];
+      Point2DFloat p[4];
       float h[4];
       blockCorners(x, z, p, h);
       const bool sea = h[0] <= 0 && h[1] <= 0 && h[2] <= 0 && h[3] <= 0;
@@ -186,52 +176,34 @@ void CStaticMap::ExportMap(const RString &fileName, bool withGrid) {
         out.Polygon(p, 4, sea ? brush.sea : brush.land);
         continue;
       }
-      Metafile::Point part[8], cuts[4];
-      out.Polygon(part, MapExportCut(p, h, 0, false, part, cuts) & 0xFF, brush.sea);
-      out.Polygon(part, MapExportCut(p, h, 0, true, part, cuts) & 0xFF, brush.land);
+      const MapQuadCut water = CutMapQuad(p, h, 0, false), ground = CutMapQuad(p, h, 0, true);
+      out.Polygon(water.polygon, water.corners, brush.sea);
+      out.Polygon(ground.polygon, ground.corners, brush.land);
     }
 
   // 5. Forest areas, then rock areas: pass 0 fills, pass 1 draws borders.
-  const float landGrid = GLandscape->GetLandGrid();
   for (int32_t kind : {int32_t(MapForest), int32_t(MapRocks)})
     for (int pass = 0; pass < 2; ++pass) {
       if (pass == 0) out.SelectPen(Metafile::StockObject(Metafile::StockNullPen));
       else out.Select(Metafile::StockObject(Metafile::StockNullBrush));
-      for (int z = 0; z < landRange; ++z)
-        for (int x = 0; x < landRange; ++x) {
-          const MapObjectListFull *list = GLandscape->GetMapObjectList(x, z);
-          for (int i = 0; list && i < list->Size(); ++i) {
-            const auto *forest = dynamic_cast<const MapObjectForest *>((*list)[i]);
-            if (!forest || forest->GetType() != kind) continue;
-            const MapForestCell &c = forest->GetCell();
-            if (c.cellsX == 0 || c.cellsZ == 0) continue;
-            const float w = landGrid / float(c.cellsX), d = landGrid / float(c.cellsZ);
-            const float x0 = float(x) * landGrid + float(c.x) * w, z0 = float(z) * landGrid + float(c.z) * d;
-            const Metafile::Point p[4] = {out.At(x0, z0), out.At(x0 + w, z0), out.At(x0 + w, z0 + d), out.At(x0, z0 + d)};
-            float values[4] = {c.density[0], c.density[1], c.density[3], c.density[2]};
-            for (float &v : values)
-              if (std::isnan(v)) v = 0;
-            Metafile::Point part[8], cuts[4];
-            const int result = MapExportCut(p, values, 1, true, part, cuts);
-            if (pass == 0) out.Polygon(part, result & 0xFF, kind == MapForest ? brush.forest : brush.rocks);
-            else
-              for (int k = 0; k + 1 < (result >> 8); k += 2) out.Line(cuts[k], cuts[k + 1], kind == MapForest ? pen.forest : pen.rocks);
-          }
-        }
+      ForEachMapAreaCell(kind, 0, 0, landRange, landRange, [&](const MapQuadCut &cut) {
+        if (pass == 0) out.Polygon(cut.polygon, cut.corners, kind == MapForest ? brush.forest : brush.rocks);
+        else
+          for (int k = 0; k + 1 < cut.cutCount; k += 2)
+            out.Line(out.At(cut.cuts[k]), out.At(cut.cuts[k + 1]), kind == MapForest ? pen.forest : pen.rocks);
+      });
     }
 
   // 6. Contour lines per block: water levels -10000 .. 0, land 10 .. 10000;
   // every 50 m a main line.
   for (int z = 0; z < range; z += block)
     for (int x = 0; x < range; x += block) {
-      Metafile::Point p[4];
+      Point2DFloat p[4];
       float h[4];
       blockCorners(x, z, p, h);
       static constexpr int Triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
       for (const auto &tri : Triangles) {
-        const Point2DFloat points[3] = {{float(p[tri[0]].x), float(p[tri[0]].y)},
-                                        {float(p[tri[1]].x), float(p[tri[1]].y)},
-                                        {float(p[tri[2]].x), float(p[tri[2]].y)}};
+        const Point2DFloat points[3] = {p[tri[0]], p[tri[1]], p[tri[2]]};
         const float th[3] = {h[tri[0]], h[tri[1]], h[tri[2]]};
         const float lo = std::max(std::min({th[0], th[1], th[2]}), -10000.0f);
         const float hi = std::min(std::max({th[0], th[1], th[2]}), 10000.0f);
@@ -241,8 +213,7 @@ void CStaticMap::ExportMap(const RString &fileName, bool withGrid) {
           Point2DFloat segments[3][2];
           const int n = CStaticMap::ContourSegments(points, th, level, segments);
           for (int k = 0; k < n; ++k)
-            out.Line({MapExportRound(segments[k][0].x), MapExportRound(segments[k][0].y)},
-                     {MapExportRound(segments[k][1].x), MapExportRound(segments[k][1].y)}, use);
+            out.Line(out.At(segments[k][0]), out.At(segments[k][1]), use);
         }
       }
     }

@@ -1,22 +1,32 @@
-// The layers the map draws every frame: the sea and coast, the contour
-// lines, roads and map objects, the area outside the world, then the grid,
-// the derived map's layer, the "Draw" event and the cursor lines; and the
-// legend box the main map draws over them. Lines go through a batch so a
+// The layers the map draws every frame: the background picture, the
+// satellite pictures, the sea and coast, the contour lines, airfields,
+// forest and rock areas, roads and map objects, the area outside the world
+// and the names of places, then the grid, the derived map's layer, the
+// "Draw" event and the cursor lines; and the legend box the main map draws
+// over them. Lines go through a batch so a
 // layer costs few engine calls; positions come from the view's
 // WorldToScreen and are drawn in pixels of the 2D area.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <strings.h>
+#include <utility>
+#include <vector>
 
 #include "El/Common/perfLog.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/numberFormat.hpp"
+#include "lib/Engine/txtBank.hpp"
 #include "lib/Engine/uiViewport.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Landscape/layerMasks.hpp"
 #include "lib/Landscape/mapGrid.hpp"
 #include "lib/Landscape/mapObject.hpp"
+#include "lib/Mission/locations.hpp"
+#include "lib/Shape/material.hpp"
 #include "lib/Ui/input.hpp"
+#include "lib/Ui/mapAreaCells.hpp"
 #include "lib/Ui/staticMap.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/world.hpp"
@@ -25,6 +35,11 @@ namespace {
 
 // A batch is drawn before it would pass 499 lines (room for 500 inline).
 constexpr int MapBatchFlushAbove = 498;
+
+// The assertion of a satellite segment size the land range does not fit.
+constexpr const char *MapLayerSatelliteFile = "lib/Ui/uiMap";
+constexpr int MapLayerSatelliteLine = 1612;
+constexpr const char *MapLayerSatelliteCheck = "(GLandscape->GetLandRange())%satSeg==zAlign";
 
 // The nearest integer to threshold / pixels + 0.5, at least 1: the step in
 // squares of a layer with that threshold.
@@ -127,7 +142,7 @@ namespace {
 struct MapLayerSquares {
   int x0 = 0, z0 = 0, x1 = 0, z1 = 0;
 };
-MapLayerSquares MapLayerVisibleSquares(const CStaticMap &map) {
+MapLayerSquares MapLayerVisibleSquares(const CStaticMap &map, bool clampToWorld = true) {
   MapLayerSquares squares;
   if (!GLandscape || GLandscape->GetLandGrid() <= 0) return squares;
   const Control::Rect &at = map.GetPosition();
@@ -135,12 +150,82 @@ MapLayerSquares MapLayerVisibleSquares(const CStaticMap &map) {
   const Vector3P bottomRight = map.ScreenToWorld({at.x + at.w, at.y + at.h});
   const float inv = 1 / GLandscape->GetLandGrid();
   const int range = GLandscape->GetLandRange();
-  auto square = [range](float v) { return std::isfinite(v) ? int(std::clamp(std::floor(v), -1.0f, float(range))) : 0; };
-  squares.x0 = std::max(square(topLeft.X() * inv) - 1, 0);
-  squares.x1 = std::min(square(bottomRight.X() * inv) + 1, range);
-  squares.z0 = std::max(square(bottomRight.Z() * inv) - 1, 0);
-  squares.z1 = std::min(square(topLeft.Z() * inv) + 1, range);
+  // Beyond the world (terrain outside the map) the squares are kept within
+  // the 32-bit range; inside it they stop at its edges.
+  const float lo = clampToWorld ? -1.0f : -1e7f, hi = clampToWorld ? float(range) : 1e7f;
+  auto square = [lo, hi](float v) { return std::isfinite(v) ? int(std::clamp(std::floor(v), lo, hi)) : 0; };
+  squares.x0 = square(topLeft.X() * inv) - 1;
+  squares.x1 = square(bottomRight.X() * inv) + 1;
+  squares.z0 = square(bottomRight.Z() * inv) - 1;
+  squares.z1 = square(topLeft.Z() * inv) + 1;
+  if (clampToWorld) {
+    squares.x0 = std::max(squares.x0, 0), squares.z0 = std::max(squares.z0, 0);
+    squares.x1 = std::min(squares.x1, range), squares.z1 = std::min(squares.z1, range);
+  }
   return squares;
+}
+
+// The corners of a layer's blocks of step grid vertices, from the block of
+// the first visible column and row on. The view is affine, so each
+// column's pixel x and each row's pixel y are worked out once, and the
+// heights a row at a time, each shared by the blocks that meet there. A
+// corner's height is the terrain vertex of its index (clamped to range)
+// times scale; its quotient by the divisor is kept beside it (the division
+// is monotonic, so the lowest and highest quotient of some corners are
+// those of their lowest and highest one).
+class MapLayerCornerRows {
+public:
+  MapLayerCornerRows(const CStaticMap &map, const MapLayerSquares &squares, int step, float metres, int range,
+                     int scale, float divisor, float screenW, float screenH)
+      : _map(map), _step(step), _metres(metres), _range(range), _scale(scale), _divisor(divisor), _screenH(screenH) {
+    _xStart = squares.x0 - squares.x0 % step, _zStart = squares.z0 - squares.z0 % step;
+    _columns = _xStart < squares.x1 ? (squares.x1 - _xStart + step - 1) / step : 0;
+    const size_t n = size_t(std::max(_columns, 0)) + 1;
+    _px.resize(n);
+    for (auto &row : _heights) row.resize(n);
+    for (auto &row : _quotients) row.resize(n);
+    for (size_t i = 0; i < n; ++i) _px[i] = map.WorldToScreen(Vector3P(float(_xStart + int(i) * step) * metres, 0, 0)).x * screenW;
+    if (_columns > 0) Read(_zStart, 0);
+  }
+  int Columns() const { return _columns; }
+  int FirstRow() const { return _zStart; }
+  // Reads the row above the blocks of row z (its top edge).
+  void ReadAbove(int z) { Read(z + _step, 1 - _below); }
+  // Makes the row read last the lower edge of the next blocks.
+  void Next() { _below = 1 - _below; }
+  // Corner k (0 .. 3: (x, z), (x + step, z), (x + step, z + step), (x, z +
+  // step)) of block column i.
+  float Height(int i, int k) const { return Row(k, _heights)[size_t(i + (k == 1 || k == 2))]; }
+  float Quotient(int i, int k) const { return Row(k, _quotients)[size_t(i + (k == 1 || k == 2))]; }
+  float X(int i, int k) const { return _px[size_t(i + (k == 1 || k == 2))]; }
+  float Y(int k) const { return _py[k >= 2 ? 1 - _below : _below]; }
+
+private:
+  const std::vector<float> &Row(int k, const std::vector<float> (&rows)[2]) const { return rows[k >= 2 ? 1 - _below : _below]; }
+  void Read(int z, int slot) {
+    const int zc = std::min(z, _range) * _scale;
+    for (size_t i = 0; i < _px.size(); ++i) {
+      _heights[slot][i] = GLandscape->GetHeightFast(zc, std::min(_xStart + int(i) * _step, _range) * _scale);
+      _quotients[slot][i] = _heights[slot][i] / _divisor;
+    }
+    _py[slot] = _map.WorldToScreen(Vector3P(0, 0, float(z) * _metres)).y * _screenH;
+  }
+
+  const CStaticMap &_map;
+  int _step;
+  float _metres;
+  int _range, _scale;
+  float _divisor, _screenH;
+  int _xStart = 0, _zStart = 0, _columns = 0, _below = 0;
+  std::vector<float> _px, _heights[2], _quotients[2];
+  float _py[2] = {0, 0};
+};
+
+// The first value at or below v that lies on the grid of the step from
+// align.
+int MapLayerAlignDown(int v, int step, int align) {
+  const int64_t offset = (int64_t(v) - align) % step;
+  return int(int64_t(v) - (offset < 0 ? offset + step : offset));
 }
 } // namespace
 
@@ -159,8 +244,11 @@ void CStaticMap::Draw(UIViewport *viewport, float alpha) {
 void CStaticMap::DrawLayers(float alpha) {
   PROFILE_SCOPE(mapDr, "map");
   if (!GLandscape) return;
+  DrawBackground();
+  DrawSatellite();
   DrawSea();
   DrawContours();
+  DrawAirports();
   const float pixels = PixelsPerSquare();
   const float least = std::min({_density[MapPtsObj], _density[MapPtsRoad], _density[MapPtsFor]});
   const MapLayerSquares squares = MapLayerVisibleSquares(*this);
@@ -168,6 +256,16 @@ void CStaticMap::DrawLayers(float alpha) {
   if (0.8f * least <= pixels) {
     PROFILE_SCOPE(mapPM, "map");
     PreloadVisibleObjects();
+  }
+  if (_density[MapPtsFor] <= pixels) {
+    PROFILE_SCOPE(mapFo, "map");
+    const bool edges = _density[MapPtsForEdge] <= pixels;
+    for (const bool rocks : {false, true}) {
+      const bool present = rocks ? GLandscape->GetMinRocksInRockSquare() > 0 : GLandscape->GetMinTreesInForestSquare() > 0;
+      if (!present) continue;
+      DrawForests(squares.x0, squares.z0, squares.x1, squares.z1, 0, rocks);
+      if (edges) DrawForests(squares.x0, squares.z0, squares.x1, squares.z1, 1, rocks);
+    }
   }
   if (_density[MapPtsRoad] <= pixels) {
     PROFILE_SCOPE(mapRd, "map");
@@ -178,6 +276,191 @@ void CStaticMap::DrawLayers(float alpha) {
     DrawObjects(squares.x0, squares.z0, squares.x1, squares.z1);
   }
   DrawOutside();
+  DrawLocations();
+}
+
+void CStaticMap::DrawBackground() {
+  Texture *picture = GetPicture();
+  if (!picture || !GEngine || !GLandscape) return;
+  const float tileW = _wWorld / 2, tileH = _hWorld / 2;
+  if (!(tileW > 0) || !(tileH > 0) || !std::isfinite(tileW) || !std::isfinite(tileH)) return;
+  const Rect &at = GetPosition();
+  // The world's top-left corner on the screen.
+  const float originX = at.x + _offsetX, originY = at.y + _offsetY;
+  auto tiles = [](float from, float to, float origin, float size, int &first, int &last) {
+    first = int(std::clamp(std::floor((from - origin) / size), -1e6f, 1e6f));
+    last = int(std::clamp(std::ceil((to - origin) / size), -1e6f, 1e6f)) - 1;
+  };
+  int i0, i1, j0, j1;
+  tiles(at.x, at.x + at.w, originX, tileW, i0, i1);
+  tiles(at.y, at.y + at.h, originY, tileH, j0, j1);
+  if (!GLandscape->GetTerrainSynth()) {
+    // The world is two tiles across and two down.
+    i0 = std::max(i0, 0), j0 = std::max(j0, 0), i1 = std::min(i1, 1), j1 = std::min(j1, 1);
+  }
+  Draw2DPars pars;
+  pars.mip.texture = picture;
+  if (AbstractTextBank *bank = GEngine->TextBank()) pars.mip.level = bank->UseMipmap(picture, 0, 0, 100).levelInUse;
+  pars.SetColor(GetBackgroundColor());
+  for (int j = j0; j <= j1; ++j)
+    for (int i = i0; i <= i1; ++i) {
+      const float x = (originX + float(i) * tileW) * _wScreen, y = (originY + float(j) * tileH) * _hScreen;
+      GEngine->Draw2D(pars, Rect2D(x, y, tileW * _wScreen, tileH * _hScreen), _clipRect);
+    }
+}
+
+// ---- the satellite layer ----
+
+int CStaticMap::SatelliteStep(int step, int landRange, int segmentSize, int segmentAlign) {
+  if (step <= 1) return std::max(step, 1);
+  if (segmentSize <= 0) {
+    // No segment size to fit: the layer cannot be laid out.
+    FailedAssertion(MapLayerSatelliteFile, MapLayerSatelliteLine, MapLayerSatelliteCheck);
+    return 0;
+  }
+  if (landRange % segmentSize != segmentAlign)
+    FailedAssertion(MapLayerSatelliteFile, MapLayerSatelliteLine, MapLayerSatelliteCheck);
+  if (step - 1 < 2 * segmentSize) step = segmentSize;
+  return step;
+}
+
+float CStaticMap::SatelliteAlpha() const {
+  if (!(_scale < _alphaFadeEndScale)) return 0;
+  float fade = 1;
+  if (_scale > _alphaFadeStartScale)
+    fade = (_alphaFadeEndScale - _scale) / (_alphaFadeEndScale - _alphaFadeStartScale);
+  return _maxSatelliteAlpha * fade;
+}
+
+void CStaticMap::DrawSatellite() {
+  if (_showTerrain || !(_scale < _alphaFadeEndScale) || !GLandscape || !GEngine) return;
+  const int range = GLandscape->GetLandRange();
+  if (range <= 0) return;
+  int align = 0;
+  const int segmentSize = GLandscape->DetectSatelliteSegment(align);
+  const int step = SatelliteStep(MapLayerStep(_density[MapPtsTxt], PixelsPerSquare()), range, segmentSize, align);
+  if (step <= 0) return;
+  const bool outside = GLandscape->GetTerrainSynth() != nullptr;
+  const MapLayerSquares squares = MapLayerVisibleSquares(*this, !outside);
+  // Segments lie on the satellite tiles: along z from the alignment, along
+  // x from the world's edge.
+  const int zAlign = step == segmentSize ? align : 0;
+  for (int z = MapLayerAlignDown(squares.z0, step, zAlign); z < squares.z1; z += step)
+    for (int x = MapLayerAlignDown(squares.x0, step, 0); x < squares.x1; x += step)
+      DrawSatelliteSegment(x, z, step, GLandscape->GetMaterial(z, x));
+}
+
+void CStaticMap::DrawSatelliteSegment(int x, int z, int step, TexMaterial *material) {
+  if (!GEngine || !GLandscape) return;
+  const float grid = GLandscape->GetLandGrid();
+  const float x0 = float(x) * grid, z0 = float(z) * grid, x1 = float(x + step) * grid, z1 = float(z + step) * grid;
+  const Point2DFloat corners[4] = {WorldToPixels(Vector3P(x0, 0, z1)), WorldToPixels(Vector3P(x1, 0, z1)),
+                                   WorldToPixels(Vector3P(x1, 0, z0)), WorldToPixels(Vector3P(x0, 0, z0))};
+  const float world[4][2] = {{x0, z1}, {x1, z1}, {x1, z0}, {x0, z0}};
+  const PackedColor color(Color(1, 1, 1, SatelliteAlpha()));
+  Vertex2DPixel quad[4];
+  for (int i = 0; i < 4; ++i) quad[i] = MapLayerVertex(corners[i].x, corners[i].y, color);
+  MipInfo mip;
+  if (material && IsSatelliteTerrainShader(material->GetPixelShaderID())) {
+    mip.texture = material->GetStageTexture(TerrainSatelliteStage);
+    const TexGenInfo &texGen = material->GetTexGen(material->GetStage(TerrainSatelliteStage)._texGen);
+    for (int i = 0; i < 4; ++i) WorldPosToUV(texGen, world[i][0], world[i][1], quad[i].u, quad[i].v);
+    if (mip.texture) {
+      // The level whose size matches the segment's size on the screen.
+      const float onScreen = std::fabs(corners[1].x - corners[0].x);
+      const float ratio = onScreen > 0 ? float(mip.texture->Width(0)) / onScreen : 0.0f;
+      const int last = std::max(mip.texture->MipmapCount() - 1, 0);
+      const float wanted = ratio > 1 ? std::floor(std::log2(ratio)) : 0.0f;
+      const int level = std::isfinite(wanted) ? int(std::clamp(wanted, 0.0f, float(last))) : last;
+      AbstractTextBank *bank = GEngine->TextBank();
+      mip.level = bank ? bank->UseMipmap(mip.texture, level, level, 100).levelInUse : level;
+    }
+  } else {
+    LogReportLine("Only TerrainX shaders supported");
+  }
+  GEngine->DrawPoly(mip, quad, 4, _clipRect, 0);
+}
+
+// ---- airfields ----
+
+void CStaticMap::DrawAirports() {
+  if (!GWorld) return;
+  const PackedColor color = _islandColors[MapIslandRoads];
+  for (int id = 0; id < GWorld->GetAirportCount(); ++id) {
+    Vector3P quads[2][4];
+    GWorld->GetAirportQuads(id, quads[0], quads[1]);
+    for (const auto &q : quads) {
+      // A quadrilateral squeezed to a line or a point (no taxiway) is left out.
+      if (q[0].Distance(q[1]) < 0.1f || q[0].Distance(q[2]) < 0.1f) continue;
+      // Corners 0 and 1 lie across the start, 2 and 3 across the end.
+      const Point2DFloat p[4] = {WorldToPixels(q[0]), WorldToPixels(q[1]), WorldToPixels(q[3]), WorldToPixels(q[2])};
+      for (int i = 0; i < 4; ++i) AddBatchLine(p[i].x, p[i].y, p[(i + 1) % 4].x, p[(i + 1) % 4].y, color);
+    }
+  }
+  FlushBatchLines();
+}
+
+// ---- forest and rock areas ----
+
+void CStaticMap::DrawForests(int x0, int z0, int x1, int z1, int pass, bool rocks) {
+  if (!GEngine) return;
+  const PackedColor fill = _colors[rocks ? MapColorRocks : MapColorForest];
+  const PackedColor border = _colors[rocks ? MapColorRocksBorder : MapColorForestBorder];
+  ForEachMapAreaCell(rocks ? MapRocks : MapForest, x0, z0, x1, z1, [&](const MapQuadCut &cut) {
+    if (pass == 0) {
+      if (cut.corners < 3) return;
+      Vertex2DPixel polygon[8];
+      for (int i = 0; i < cut.corners; ++i) {
+        const Point2DFloat at = WorldToPixels(Vector3P(cut.polygon[i].x, 0, cut.polygon[i].y));
+        polygon[i] = MapLayerVertex(at.x, at.y, fill);
+      }
+      GEngine->DrawPoly(MipInfo(), polygon, cut.corners, _clipRect, 0);
+      return;
+    }
+    for (int k = 0; k + 1 < cut.cutCount; k += 2) {
+      const Point2DFloat a = WorldToPixels(Vector3P(cut.cuts[k].x, 0, cut.cuts[k].y));
+      const Point2DFloat b = WorldToPixels(Vector3P(cut.cuts[k + 1].x, 0, cut.cuts[k + 1].y));
+      AddBatchLine(a.x, a.y, b.x, b.y, border);
+    }
+  });
+  FlushBatchLines();
+}
+
+// ---- names of places ----
+
+float CStaticMap::LocationSizeLimit() const {
+  if (!GLandscape) return 0;
+  return float(GLandscape->GetLandRange()) * GLandscape->GetLandGrid() * _scale * 0.08f;
+}
+
+void CStaticMap::DrawLocations() {
+  if (!GLandscape) return;
+  {
+    PROFILE_SCOPE(locL, "map");
+    const Rect &at = GetPosition();
+    const Vector3P a = ScreenToWorld({at.x, at.y}), b = ScreenToWorld({at.x + at.w, at.y + at.h});
+    const float minX = std::min(a.X(), b.X()), maxX = std::max(a.X(), b.X());
+    const float minZ = std::min(a.Z(), b.Z()), maxZ = std::max(a.Z(), b.Z());
+    auto meets = [&](float x, float z, float size) { return x + size >= minX && x <= maxX && z + size >= minZ && z <= maxZ; };
+    GLandscape->GetLocations().Walk(
+        [&](int x, int z, int size) { return meets(float(x), float(z), float(size)); },
+        [&](LocationsItem &item) {
+          if (!meets(float(item.X()), float(item.Z()), 1)) return false;
+          for (int i = 0; i < item.Size(); ++i) {
+            Location *location = item[i];
+            const int priority = location && location->_type ? location->_type->GetDrawPriority() : -1;
+            if (priority >= 0 && priority < LocationListCount) _locationLists[priority].Add(location);
+          }
+          return false;
+        });
+  }
+  PROFILE_SCOPE(locD, "map");
+  const float limit = LocationSizeLimit();
+  for (RefArray<Location> &list : _locationLists) {
+    for (int i = 0; i < list.Size(); ++i)
+      if (list[i]->GetSizeValue() >= limit) list[i]->Draw(*this, false);
+    list.Resize(0);
+  }
 }
 
 void CStaticMap::DrawSea() {
@@ -189,25 +472,25 @@ void CStaticMap::DrawSea() {
   const MapLayerSquares squares = MapLayerVisibleSquares(*this);
   const float grid = GLandscape->GetLandGrid();
   const PackedColor sea = _colors[MapColorSea];
-  for (int z = squares.z0 - squares.z0 % step; z < squares.z1; z += step)
-    for (int x = squares.x0 - squares.x0 % step; x < squares.x1; x += step) {
-      const int xs[4] = {x, x + step, x + step, x}, zs[4] = {z, z, z + step, z + step};
+  MapLayerCornerRows rows(*this, squares, step, grid, landRange, ratio, 1, _wScreen, _hScreen);
+  for (int z = rows.FirstRow(); rows.Columns() > 0 && z < squares.z1; z += step, rows.Next()) {
+    rows.ReadAbove(z);
+    for (int i = 0; i < rows.Columns(); ++i) {
       float heights[4];
       bool allHigh = true, allLow = true;
-      for (int i = 0; i < 4; ++i) {
-        heights[i] = GLandscape->GetHeightFast(std::min(zs[i], landRange) * ratio, std::min(xs[i], landRange) * ratio);
-        allHigh = allHigh && heights[i] >= 5;
-        allLow = allLow && heights[i] <= -5;
+      for (int k = 0; k < 4; ++k) {
+        heights[k] = rows.Height(i, k);
+        allHigh = allHigh && heights[k] >= 5, allLow = allLow && heights[k] <= -5;
       }
       if (allHigh) continue;
       Vertex2DPixel quad[4];
-      for (int i = 0; i < 4; ++i) {
-        const Point2DFloat at = WorldToScreen(Vector3P(float(xs[i]) * grid, 0, float(zs[i]) * grid));
-        const float t = std::isnan(heights[i]) ? 1.0f : std::clamp((heights[i] + 5) * 0.1f, 0.0f, 1.0f);
-        quad[i] = MapLayerVertex(at.x * _wScreen, at.y * _hScreen, allLow ? sea : MapLayerAlpha(sea, 1 - t));
+      for (int k = 0; k < 4; ++k) {
+        const float t = std::isnan(heights[k]) ? 1.0f : std::clamp((heights[k] + 5) * 0.1f, 0.0f, 1.0f);
+        quad[k] = MapLayerVertex(rows.X(i, k), rows.Y(k), allLow ? sea : MapLayerAlpha(sea, 1 - t));
       }
       GEngine->DrawPoly(MipInfo(), quad, 4, _clipRect, 0);
     }
+  }
 }
 
 int CStaticMap::ContourSegments(const Point2DFloat (&points)[3], const float (&heights)[3], float level,
@@ -237,44 +520,46 @@ void CStaticMap::DrawContours() {
   if (!GLandscape) return;
   const int terrainRange = GLandscape->GetTerrainRange(), landRange = GLandscape->GetLandRange();
   if (terrainRange <= 0 || landRange <= 0) return;
-  const float interval = ContourInterval(_scale), main = 5 * interval;
+  const float interval = ContourInterval(_scale);
   const float top = interval * std::round(10000 / interval);
   const int step = MapLayerStep(_density[MapPtsCLn], _wWorld * 800 / float(terrainRange));
   const int ratio = std::max(terrainRange / landRange, 1);
   const MapLayerSquares squares = MapLayerVisibleSquares(*this);
   const int x0 = squares.x0 * ratio, x1 = squares.x1 * ratio, z0 = squares.z0 * ratio, z1 = squares.z1 * ratio;
   const float cell = GLandscape->GetTerrainGrid();
-  for (int z = z0 - z0 % step; z < z1; z += step)
-    for (int x = x0 - x0 % step; x < x1; x += step) {
-      const int xs[4] = {x, x + step, x + step, x}, zs[4] = {z, z, z + step, z + step};
-      float h[4], px[4], py[4];
-      for (int i = 0; i < 4; ++i) {
-        h[i] = GLandscape->GetHeightFast(std::min(zs[i], terrainRange), std::min(xs[i], terrainRange));
-        const Point2DFloat at = WorldToScreen(Vector3P(float(xs[i]) * cell, 0, float(zs[i]) * cell));
-        px[i] = at.x * _wScreen, py[i] = at.y * _hScreen;
-      }
+  const MapLayerSquares cells{x0, z0, x1, z1};
+  MapLayerCornerRows rows(*this, cells, step, cell, terrainRange, 1, interval, _wScreen, _hScreen);
+  const float firstLevel = std::ceil(-top / interval), lastLevel = std::floor(top / interval);
+  for (int z = rows.FirstRow(); rows.Columns() > 0 && z < z1; z += step, rows.Next()) {
+    rows.ReadAbove(z);
+    for (int i = 0; i < rows.Columns(); ++i) {
       // One diagonal, from corner 0 to corner 2, everywhere.
       static constexpr int Triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
       for (const auto &tri : Triangles) {
-        const Point2DFloat corners[3] = {{px[tri[0]], py[tri[0]]}, {px[tri[1]], py[tri[1]]}, {px[tri[2]], py[tri[2]]}};
-        const float th[3] = {h[tri[0]], h[tri[1]], h[tri[2]]};
-        const float lo = std::min({th[0], th[1], th[2]}), hi = std::max({th[0], th[1], th[2]});
+        const float q[3] = {rows.Quotient(i, tri[0]), rows.Quotient(i, tri[1]), rows.Quotient(i, tri[2])};
+        const float lo = std::min({q[0], q[1], q[2]}), hi = std::max({q[0], q[1], q[2]});
         if (!std::isfinite(lo) || !std::isfinite(hi)) continue;
-        const float first = std::max(std::ceil(lo / interval), std::ceil(-top / interval));
-        const float last = std::min(std::floor(hi / interval), std::floor(top / interval));
+        const float first = std::max(std::ceil(lo), firstLevel), last = std::min(std::floor(hi), lastLevel);
+        if (first > last) continue;
+        const Point2DFloat corners[3] = {{rows.X(i, tri[0]), rows.Y(tri[0])}, {rows.X(i, tri[1]), rows.Y(tri[1])},
+                                         {rows.X(i, tri[2]), rows.Y(tri[2])}};
+        const float th[3] = {rows.Height(i, tri[0]), rows.Height(i, tri[1]), rows.Height(i, tri[2])};
         for (float k = first; k <= last; ++k) {
           const float level = k * interval;
-          const bool isMain = std::fmod(std::fabs(level), main) == 0;
+          // The interval is a whole number of metres, so a level is a
+          // multiple of the main interval (5 I) when k is one of 5.
+          const bool isMain = int64_t(k) % 5 == 0;
           const bool water = level <= interval / 2;
           const MapColorKind kind = water ? (isMain ? MapColorMainCountlinesWater : MapColorCountlinesWater)
                                           : (isMain ? MapColorMainCountlines : MapColorCountlines);
           Point2DFloat segments[3][2];
-          const int n = ContourSegments(corners, th, level, segments);
-          for (int i = 0; i < n; ++i)
-            AddBatchLine(segments[i][0].x, segments[i][0].y, segments[i][1].x, segments[i][1].y, _colors[kind]);
+          const int count = ContourSegments(corners, th, level, segments);
+          for (int j = 0; j < count; ++j)
+            AddBatchLine(segments[j][0].x, segments[j][0].y, segments[j][1].x, segments[j][1].y, _colors[kind]);
         }
       }
     }
+  }
   FlushBatchLines();
 }
 

@@ -208,3 +208,49 @@ TEST_F(StaticMapExportTest, TheWorldNameIsMadeFileNameSafe) {
 
 } // namespace
 } // namespace staticmaptest
+
+namespace staticmaptest {
+namespace {
+
+TEST_F(StaticMapExportTest, ForestAndRockCellsAreFilledAndBordered) {
+  FlatAt(10);
+  MapForestCell full;
+  full.cellsX = full.cellsZ = 2;
+  for (float &d : full.density) d = 2;
+  MapForestCell corner = full;
+  corner.density[1] = corner.density[2] = corner.density[3] = 0;
+  Square(10, 10).Add(std::make_unique<MapObjectForest>(MapForest, full));
+  Square(11, 10).Add(std::make_unique<MapObjectForest>(MapForest, corner));
+  Square(12, 10).Add(std::make_unique<MapObjectForest>(MapRocks, corner));
+  const MapExportFile file = Export();
+  ASSERT_TRUE(file.ok);
+  const int32_t forest = file.HandleOf(Metafile::RecordCreateBrush, Metafile::Rgb(204, 230, 153));
+  const int32_t rocks = file.HandleOf(Metafile::RecordCreateBrush, Metafile::Rgb(214, 199, 181));
+  EXPECT_EQ(file.PolygonsWith(forest), 2) << "the full cell and the corner's triangle";
+  EXPECT_EQ(file.PolygonsWith(rocks), 1);
+  // The triangle of the corner cell: its corner at (550, T - 500) and the
+  // cuts half way (density 2 to 0 crosses 1 at the middle) along its edges.
+  bool triangle = false;
+  for (const auto &r : file.records)
+    if (r.type == Metafile::RecordPolygon && r.words[4] == 3) {
+      const std::vector<int32_t> points(r.words.begin() + 5, r.words.end());
+      triangle = triangle || points == std::vector<int32_t>{550, 5900, 563, 5900, 550, 5888};
+    }
+  EXPECT_TRUE(triangle) << "the corner cell's triangle";
+  // One border segment per cut cell, in the forest's and the rock's pen.
+  const int32_t forestPen = file.HandleOf(Metafile::RecordCreatePen, Metafile::Rgb(102, 204, 0));
+  const int32_t rockPen = file.HandleOf(Metafile::RecordCreatePen, Metafile::Rgb(214, 199, 181));
+  std::map<int32_t, int> lines;
+  int32_t pen = 0;
+  for (const auto &r : file.records) {
+    if (r.type == Metafile::RecordSelectObject && (r.words[0] == forestPen || r.words[0] == rockPen)) pen = r.words[0];
+    else if (r.type == Metafile::RecordSelectObject && uint32_t(r.words[0]) != Metafile::StockObject(Metafile::StockNullBrush))
+      pen = 0;
+    if (r.type == Metafile::RecordLineTo) ++lines[pen];
+  }
+  EXPECT_EQ(lines[forestPen], 1);
+  EXPECT_EQ(lines[rockPen], 1);
+}
+
+} // namespace
+} // namespace staticmaptest
