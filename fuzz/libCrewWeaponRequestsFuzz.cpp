@@ -10,16 +10,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
-#include <map>
 #include <memory>
-#include <utility>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
+#include "fuzz/fuzzMessageEndpoint.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Engine/paramFileExt.hpp"
-#include "lib/Entities/entityAIType.hpp"
-#include "lib/Network/networkComponent.hpp"
 #include "lib/Vehicles/crewWeaponRequests.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/transportType.hpp"
@@ -38,30 +35,6 @@ class CfgVehicles {
 )";
 
 const NetworkId CrewRequestFuzzBrain{2, 6};
-
-class CrewRequestFuzzEndpoint : public NetworkComponent {
-public:
-  NetworkObject *GetObject(const NetworkId &id) const override {
-    const auto found = objects.find({id.creator, id.id});
-    return found == objects.end() ? nullptr : found->second;
-  }
-  AIBrain *GetBrain(const NetworkId &id) const override { return id == CrewRequestFuzzBrain ? brain : nullptr; }
-  void Know(NetworkObject *object, const NetworkId &id) {
-    object->SetNetworkId(id);
-    objects[{id.creator, id.id}] = object;
-  }
-  std::map<std::pair<int32_t, int32_t>, NetworkObject *> objects;
-  AIBrain *brain = nullptr;
-};
-
-class CrewRequestFuzzType : public EntityAIType {
-public:
-  CrewRequestFuzzType() : EntityAIType(ParamEntryPtr()) {
-    _shapeRef = 1;
-    _scope = 1;
-  }
-  bool IsAbstract() const override { return false; }
-};
 
 struct CrewRequestFuzzPick {
   int32_t type;
@@ -88,11 +61,11 @@ void CrewRequestFuzzRun(const uint8_t *data, size_t size) {
   World *previousWorld = GWorld;
   GWorld = &world;
   {
-    CrewRequestFuzzEndpoint endpoint;
+    FuzzMessageEndpoint endpoint;
     ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "FuzzVehicle";
     Ref<TransportType> type = new TransportType(cls);
     type->Load(cls, "");
-    static Ref<CrewRequestFuzzType> personType = new CrewRequestFuzzType();
+    static Ref<FuzzMessagePersonType> personType = new FuzzMessagePersonType();
     Ref<Person> person = new Person(nullptr, personType, CreateObjectId{});
     endpoint.Know(person.GetRef(), NetworkId{2, 1});
     Ref<Transport> vehicle = new Transport(type, nullptr, true);
@@ -105,6 +78,7 @@ void CrewRequestFuzzRun(const uint8_t *data, size_t size) {
     Ref<AIUnit> unit = new AIUnit(nullptr);
     unit->SetAINetworkId(CrewRequestFuzzBrain);
     endpoint.brain = unit.GetRef();
+    endpoint.brainId = CrewRequestFuzzBrain;
     Ref<Object> plain = new Object(nullptr, CreateObjectId{});
     const NetworkId idPlain = plain->GetNetworkId();
     endpoint.objects[{idPlain.creator, idPlain.id}] = plain.GetRef();

@@ -23,46 +23,15 @@
 #include "lib/Vehicles/crewWeaponRequests.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/turret.hpp"
-#include "lib/World/world.hpp"
-#include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
 #include "tests/lib/Network/networkTransferFixture.hpp"
-#include "tests/lib/Vehicles/crewedTypeFixture.hpp"
+#include "tests/lib/Vehicles/vehicleMessageFixture.hpp"
 
 namespace crewweaponrequeststest {
 
 using codectest::Bytes;
 
-const char *const CrewRequestConfig = R"(
-class NewTurret { TURRET_KEYS; };
-class CfgVehicles {
-  class Soldier { scope = 0; AI_TYPE_KEYS; };
-  class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
-  class Armed : Vehicle { class Turrets { class T0 : NewTurret {}; }; };
-};
-)";
-
 const NetworkId IdPerson{2, 1}, IdVehicle{2, 2}, IdTurret{2, 3}, IdFull{2, 4}, IdEntity{2, 5}, IdBrain{2, 6};
-
-// The transfer endpoint with a brain, a static object found through the
-// landscape by its object id, and a format of one type that replaces the
-// table's (a peer's format, say).
-class CrewRequestEndpoint : public transfertest::TransferEndpoint {
-public:
-  AIBrain *GetBrain(const NetworkId &id) const override { return id == IdBrain ? brain : nullptr; }
-  NetworkObject *GetObject(const NetworkId &id) const override {
-    if (NetworkObject *known = TransferEndpoint::GetObject(id)) return known;
-    if (id.creator != 1) return nullptr;
-    const SoftLink<Object> found{ObjectId(id.id)};
-    return found.GetLink();
-  }
-  const NetworkMessageFormat *GetFormat(int32_t type) const override {
-    return type == replacedType ? &replacement : TransferEndpoint::GetFormat(type);
-  }
-  AIBrain *brain = nullptr;
-  int32_t replacedType = -1;
-  NetworkMessageFormat replacement;
-};
 
 // ---- members of any item, whatever its kind ----
 
@@ -117,17 +86,12 @@ CREW_WEAPON_REQUEST_TYPES(CREWTEST_CHECKS)
 #undef CREWTEST_NULL
 #undef CREWTEST_SAME
 
-class CrewWeaponRequestsTest : public crewtest::CrewedTypeTest {
+class CrewWeaponRequestsTest : public vehiclemessagetest::VehicleMessageTest {
 protected:
   void SetUp() override {
-    UseWorld(world);
-    UseCrew(CrewRequestConfig);
-    soldier = typetest::LoadType<EntityAITypePlain>("Soldier");
-    type = Make("Armed");
-    vehicle = new Transport(type, nullptr, true);
-    Know(vehicle.GetRef(), IdVehicle);
-    turret = vehicle->GetTurrets()[0];
-    Know(turret, IdTurret);
+    UseVehicleTypes();
+    vehicle = Vehicle(IdVehicle, IdTurret);
+    turret = TurretOf(*vehicle);
     person = new Person(nullptr, soldier, CreateObjectId{});
     Know(person.GetRef(), IdPerson);
     full = new EntityAIFull(nullptr, soldier, CreateObjectId{});
@@ -137,6 +101,7 @@ protected:
     unit = new AIUnit(nullptr);
     unit->SetAINetworkId(IdBrain);
     endpoint.brain = unit.GetRef();
+    endpoint.brainId = IdBrain;
     // A plain object is named by its object id (creator 1).
     plain = new Object(nullptr, CreateObjectId{});
     idPlain = plain->GetNetworkId();
@@ -151,13 +116,7 @@ protected:
     full = nullptr;
     entity = nullptr;
     plain = nullptr;
-    type = nullptr;
-    soldier = nullptr;
-    crewtest::CrewedTypeTest::TearDown();
-  }
-  void Know(NetworkObject *object, const NetworkId &id) {
-    object->SetNetworkId(id);
-    endpoint.objects[{id.creator, id.id}] = object;
+    vehiclemessagetest::VehicleMessageTest::TearDown();
   }
   // The fixture's object of a link's class.
   template <class T>
@@ -185,28 +144,16 @@ protected:
   template <class T>
   void Point(T &) {}
 
-  NetworkMessageContext Context(NetworkMessage *message, int32_t code, bool sending) {
-    return transfertest::TransferContext(endpoint, message, code, sending);
-  }
-  std::unique_ptr<NetworkMessage> Send(NetworkSimpleObject &from) { return transfertest::TransferSend(endpoint, from); }
-  Bytes Encode(NetworkMessage &message, int32_t code) { return transfertest::TransferEncode(endpoint, message, code); }
-  int32_t Receive(NetworkSimpleObject &into, NetworkMessage &message) {
-    return transfertest::TransferReceive(endpoint, into, message);
-  }
   // The object sent, encoded, decoded and received into a fresh object,
   // which must equal it.
   template <class Message>
-  void RoundTrip(const std::function<void(Message &)> &fill) {
+  void ExpectRoundTrip(const std::function<void(Message &)> &fill) {
     Message sent, got;
     fill(sent);
     transfertest::TransferRoundTrip(endpoint, sent, got);
     ExpectSameMessage(sent, got);
   }
 
-  entitytest::WorldDouble world;
-  CrewRequestEndpoint endpoint;
-  Ref<EntityAITypePlain> soldier;
-  Ref<crewtest::OpenTransportType> type;
   Ref<Transport> vehicle;
   Turret *turret = nullptr;
   Ref<Person> person;
@@ -417,13 +364,13 @@ TEST_F(CrewWeaponRequestsTest, AnItemThePeersFormatLacksReadsItsDefault) {
 // ---- round trips ----
 
 TEST_F(CrewWeaponRequestsTest, EveryMessageObjectComesBackEqual) {
-  RoundTrip<AttachPersonMessage>([&](AttachPersonMessage &m) {
+  ExpectRoundTrip<AttachPersonMessage>([&](AttachPersonMessage &m) {
     m.person = person.GetRef();
     m.unit = unit.GetRef();
   });
   for (const float val : {0.5f, 1e6f}) {
     SCOPED_TRACE(val);
-    RoundTrip<AskForDamageMessage>([&](AskForDamageMessage &m) {
+    ExpectRoundTrip<AskForDamageMessage>([&](AskForDamageMessage &m) {
       m.who = SoftLink<Object>(entity.GetRef());
       m.owner = full.GetRef();
       m.modelPos = Vector3P(0.25f, -1, 2);
@@ -433,14 +380,14 @@ TEST_F(CrewWeaponRequestsTest, EveryMessageObjectComesBackEqual) {
       m.originDir = Vector3P(0, 0, -1);
     });
   }
-  RoundTrip<AskForSetDamageMessage>([&](AskForSetDamageMessage &m) {
+  ExpectRoundTrip<AskForSetDamageMessage>([&](AskForSetDamageMessage &m) {
     m.who = SoftLink<Object>(vehicle.GetRef());
     m.dammage = 0.75f;
   });
   for (int32_t position = NetworkManager::GetInAsCommander; position <= NetworkManager::GetInAsTurret; ++position)
     for (const bool withTurret : {false, true}) {
       SCOPED_TRACE(testing::Message() << "get in " << position << " " << withTurret);
-      RoundTrip<AskForGetInMessage>([&](AskForGetInMessage &m) {
+      ExpectRoundTrip<AskForGetInMessage>([&](AskForGetInMessage &m) {
         m.soldier = person.GetRef();
         m.vehicle = vehicle.GetRef();
         m.position = position;
@@ -450,7 +397,7 @@ TEST_F(CrewWeaponRequestsTest, EveryMessageObjectComesBackEqual) {
     }
   for (const auto &[parachute, eject] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
     SCOPED_TRACE(testing::Message() << "get out " << parachute << eject);
-    RoundTrip<AskForGetOutMessage>([&, parachute = parachute, eject = eject](AskForGetOutMessage &m) {
+    ExpectRoundTrip<AskForGetOutMessage>([&, parachute = parachute, eject = eject](AskForGetOutMessage &m) {
       m.soldier = person.GetRef();
       m.vehicle = vehicle.GetRef();
       m.turret = turret;
@@ -460,7 +407,7 @@ TEST_F(CrewWeaponRequestsTest, EveryMessageObjectComesBackEqual) {
   }
   for (int32_t action = ATMoveToDriver; action <= ATMoveToTurret; ++action) {
     SCOPED_TRACE(testing::Message() << "move " << action);
-    RoundTrip<AskForChangePositionMessage>([&](AskForChangePositionMessage &m) {
+    ExpectRoundTrip<AskForChangePositionMessage>([&](AskForChangePositionMessage &m) {
       m.soldier = person.GetRef();
       m.vehicle = vehicle.GetRef();
       m.type = action;
@@ -470,50 +417,50 @@ TEST_F(CrewWeaponRequestsTest, EveryMessageObjectComesBackEqual) {
   }
   for (const int32_t weapon : {-1, 2}) {
     SCOPED_TRACE(weapon);
-    RoundTrip<AskForSelectWeaponMessage>([&](AskForSelectWeaponMessage &m) {
+    ExpectRoundTrip<AskForSelectWeaponMessage>([&](AskForSelectWeaponMessage &m) {
       m.vehicle = vehicle.GetRef();
       m.turret = turret;
       m.weapon = weapon;
     });
   }
-  RoundTrip<AskForAmmoMessage>([&](AskForAmmoMessage &m) {
+  ExpectRoundTrip<AskForAmmoMessage>([&](AskForAmmoMessage &m) {
     m.vehicle = full.GetRef();
     m.weapon = 1;
     m.burst = 300;
   });
-  RoundTrip<VehicleDamagedMessage>([&](VehicleDamagedMessage &m) {
+  ExpectRoundTrip<VehicleDamagedMessage>([&](VehicleDamagedMessage &m) {
     m.damaged = SoftLink<EntityAI>(vehicle.GetRef());
     m.killer = entity.GetRef();
     m.damage = 0.25f;
     m.ammo = "HeavyShell";
   });
-  RoundTrip<IncomingMissileMessage>([&](IncomingMissileMessage &m) {
+  ExpectRoundTrip<IncomingMissileMessage>([&](IncomingMissileMessage &m) {
     m.target = SoftLink<EntityAI>(full.GetRef());
     m.ammo = "GuidedMissile";
     m.owner = vehicle.GetRef();
   });
-  RoundTrip<AskForFireWeaponMessage>([&](AskForFireWeaponMessage &m) {
+  ExpectRoundTrip<AskForFireWeaponMessage>([&](AskForFireWeaponMessage &m) {
     m.vehicle = vehicle.GetRef();
     m.turret = turret;
     m.weapon = 3;
     m.target = entity.GetRef();
   });
-  RoundTrip<AskForOrderGetInMessage>([&](AskForOrderGetInMessage &m) {
+  ExpectRoundTrip<AskForOrderGetInMessage>([&](AskForOrderGetInMessage &m) {
     m.unit = unit.GetRef();
     m.flag = true;
   });
-  RoundTrip<AskForAllowGetInMessage>([&](AskForAllowGetInMessage &m) {
+  ExpectRoundTrip<AskForAllowGetInMessage>([&](AskForAllowGetInMessage &m) {
     m.unit = unit.GetRef();
     m.flag = true;
   });
-  RoundTrip<AttachObjectMessage>([&](AttachObjectMessage &m) {
+  ExpectRoundTrip<AttachObjectMessage>([&](AttachObjectMessage &m) {
     m.obj = entity.GetRef();
     m.attachTo = vehicle.GetRef();
     m.memIndex = 2;
     m.pos = Vector3P(0.5f, 1, -2);
     m.flags = 1;
   });
-  RoundTrip<DetachObjectMessage>([&](DetachObjectMessage &m) { m.obj = plain.GetRef(); });
+  ExpectRoundTrip<DetachObjectMessage>([&](DetachObjectMessage &m) { m.obj = plain.GetRef(); });
 }
 
 // ---- references ----
@@ -569,7 +516,7 @@ TEST_F(CrewWeaponRequestsTest, APersonWithoutNetworkIdentityIsSentAsNone) {
   EXPECT_EQ(dynamic_cast<NetworkMessageAskForGetIn &>(*data).soldier.creator, 0);
   EXPECT_EQ(dynamic_cast<NetworkMessageAskForGetIn &>(*data).vehicle, IdVehicle);
   EXPECT_EQ(Lines("Ref to nonnetwork object " + std::string(loose->GetDebugName().Data())), 1);
-  std::unique_ptr<NetworkMessage> received = transfertest::TransferWire(endpoint, *data, NMTAskForGetIn);
+  std::unique_ptr<NetworkMessage> received = Wire(*data, NMTAskForGetIn);
   ASSERT_NE(received, nullptr);
   EXPECT_EQ(Receive(got, *received), TMOK);
   EXPECT_EQ(got.soldier.GetLink(), nullptr);
@@ -702,7 +649,7 @@ protected:
   static inline const ObjectId Id = ObjectId::Static(1, 2, 3);
 
   terraintest::TerrainLandscapeScope terrain;
-  CrewRequestEndpoint endpoint;
+  vehiclemessagetest::VehicleMessageEndpoint endpoint;
   Ref<LODShapeWithShadow> model;
   Ref<Object> object;
 };
