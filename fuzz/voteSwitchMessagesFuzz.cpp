@@ -9,41 +9,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
-#include <map>
 #include <memory>
-#include <utility>
 
 #include "fuzz/fuzzEngineConfig.hpp"
+#include "fuzz/fuzzMessageEndpoint.hpp"
 #include "lib/AI/aiUnit.hpp"
-#include "lib/Network/networkComponent.hpp"
 #include "lib/Network/voteSwitchMessages.hpp"
 
 namespace {
-
-// The AI type of the known person and entity: no configuration, no model.
-class VoteSwitchFuzzType : public EntityAIType {
-public:
-  VoteSwitchFuzzType() : EntityAIType(ParamEntryPtr()) {
-    _shapeRef = 1;
-    _scope = 1;
-  }
-  bool IsAbstract() const override { return false; }
-};
-
-class VoteSwitchFuzzEndpoint : public NetworkComponent {
-public:
-  NetworkObject *GetObject(const NetworkId &id) const override {
-    const auto found = objects.find({id.creator, id.id});
-    return found == objects.end() ? nullptr : found->second;
-  }
-  AIBrain *GetBrain(const NetworkId &id) const override { return id == NetworkId{2, 4} ? brain : nullptr; }
-  void Know(NetworkObject *object, const NetworkId &id) {
-    object->SetNetworkId(id);
-    objects[{id.creator, id.id}] = object;
-  }
-  std::map<std::pair<int32_t, int32_t>, NetworkObject *> objects;
-  AIBrain *brain = nullptr;
-};
 
 template <class T>
 std::unique_ptr<NetworkSimpleObject> VoteSwitchFuzzMake() {
@@ -66,8 +39,8 @@ const VoteSwitchFuzzPick VoteSwitchFuzzTypes[] = {
 };
 
 void VoteSwitchFuzzRun(const uint8_t *data, size_t size) {
-  static Ref<VoteSwitchFuzzType> type = new VoteSwitchFuzzType();
-  VoteSwitchFuzzEndpoint endpoint;
+  static Ref<FuzzMessagePersonType> type = new FuzzMessagePersonType();
+  FuzzMessageEndpoint endpoint;
   Ref<Person> person = new Person(nullptr, type, CreateObjectId{});
   endpoint.Know(person.GetRef(), NetworkId{2, 1});
   Ref<EntityAI> entity = new EntityAI(nullptr, type, CreateObjectId{});
@@ -77,6 +50,7 @@ void VoteSwitchFuzzRun(const uint8_t *data, size_t size) {
   Ref<AIUnit> unit = new AIUnit(nullptr);
   unit->SetAINetworkId(NetworkId{2, 4});
   endpoint.brain = unit.GetRef();
+  endpoint.brainId = NetworkId{2, 4};
 
   const VoteSwitchFuzzPick &pick = VoteSwitchFuzzTypes[data[0] % std::size(VoteSwitchFuzzTypes)];
   const NetworkMessageFormat *format = endpoint.GetFormat(pick.type);

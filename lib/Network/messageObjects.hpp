@@ -99,17 +99,17 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   OPEN(RadioChatWave, RadioChatWaveMessage) \
   EXT(PlayerRole, PlayerRole) \
   FILLED(SelectPlayer, SelectPlayerMessage, NETWORK_SELECT_PLAYER_ITEMS) \
-  OPEN(AttachPerson, AttachPersonMessage) \
+  EXT(AttachPerson, AttachPersonMessage) \
   OPEN(AskMissionFile, AskMissionFileMessage) \
   OPEN(TransferMissionFile, TransferMissionFileMessage) \
   OPEN(TransferFileToServer, TransferFileToServerMessage) \
-  OPEN(AskForDamage, AskForDamageMessage) \
-  OPEN(AskForSetDamage, AskForSetDamageMessage) \
-  OPEN(AskForGetIn, AskForGetInMessage) \
-  OPEN(AskForGetOut, AskForGetOutMessage) \
-  OPEN(AskForChangePosition, AskForChangePositionMessage) \
-  OPEN(AskForSelectWeapon, AskForSelectWeaponMessage) \
-  OPEN(AskForAmmo, AskForAmmoMessage) \
+  EXT(AskForDamage, AskForDamageMessage) \
+  EXT(AskForSetDamage, AskForSetDamageMessage) \
+  EXT(AskForGetIn, AskForGetInMessage) \
+  EXT(AskForGetOut, AskForGetOutMessage) \
+  EXT(AskForChangePosition, AskForChangePositionMessage) \
+  EXT(AskForSelectWeapon, AskForSelectWeaponMessage) \
+  EXT(AskForAmmo, AskForAmmoMessage) \
   OPEN(AskForAddImpulse, AskForAddImpulseMessage) \
   OPEN(AskForMoveVector, AskForMoveVectorMessage) \
   OPEN(AskForMoveMatrix, AskForMoveMatrixMessage) \
@@ -146,10 +146,10 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   OPEN(GroupRespawnDone, GroupRespawnDoneMessage) \
   FILLED(MissionParams, MissionParamsMessage, NETWORK_MISSION_PARAMS_ITEMS) \
   OPEN(AskForActivateMine, AskForActivateMineMessage) \
-  OPEN(VehicleDamaged, VehicleDamagedMessage) \
+  EXT(VehicleDamaged, VehicleDamagedMessage) \
   OPEN(AskForInflameFire, AskForInflameFireMessage) \
   OPEN(AskForAnimationPhase, AskForAnimationPhaseMessage) \
-  OPEN(IncomingMissile, IncomingMissileMessage) \
+  EXT(IncomingMissile, IncomingMissileMessage) \
   OPEN(ForceDeleteObject, ForceDeleteObjectMessage) \
   OPEN(JoinIntoUnit, JoinIntoUnitMessage) \
   OPEN(VoiceOn, VoiceOnMessage) \
@@ -193,9 +193,9 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   OPEN(GroupSetUnconsciousLeader, GroupSetUnconsciousLeaderMessage) \
   OPEN(GroupSelectLeader, GroupSelectLeaderMessage) \
   FILLED(MissionStats, MissionStatsMessage, NETWORK_MISSION_STATS_ITEMS) \
-  OPEN(AskForFireWeapon, AskForFireWeaponMessage) \
-  OPEN(AskForOrderGetIn, AskForOrderGetInMessage) \
-  OPEN(AskForAllowGetIn, AskForAllowGetInMessage) \
+  EXT(AskForFireWeapon, AskForFireWeaponMessage) \
+  EXT(AskForOrderGetIn, AskForOrderGetInMessage) \
+  EXT(AskForAllowGetIn, AskForAllowGetInMessage) \
   OPEN(AskForAirportSetSide, AskForAirportSetSideMessage) \
   EXT(AskForArbitration, AskForArbitrationMessage) \
   EXT(AskForTeamSwitch, AskForTeamSwitchMessage) \
@@ -203,8 +203,8 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   EXT(FinishTeamSwitch, FinishTeamSwitchMessage) \
   EXT(ObjectSetVariable, SetVariableMessage) \
   OPEN(WaypointsCopy, WaypointsCopyMessage) \
-  OPEN(AttachObject, AttachObjectMessage) \
-  OPEN(DetachObject, DetachObjectMessage) \
+  EXT(AttachObject, AttachObjectMessage) \
+  EXT(DetachObject, DetachObjectMessage) \
   EXT(GroupSetVariable, SetVariableMessage) \
   OPEN(CustomFilesWanted, CustomFilesWantedMessage) \
   OPEN(DeleteCustomFiles, DeleteCustomFilesMessage) \

@@ -22,6 +22,7 @@
 #include "lib/Network/unitRequestMessages.hpp"
 #include "lib/Network/voteSwitchMessages.hpp"
 #include "lib/Objects/object.hpp"
+#include "lib/Vehicles/crewWeaponRequests.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/turret.hpp"
 #include "lib/Vehicles/weaponCargoMessages.hpp"
@@ -93,6 +94,21 @@ std::map<int32_t, std::function<int32_t()>> MsgObjHandBuilt() {
       {NMTAskForTeamSwitch, [=] { return answer(AskForTeamSwitchMessage()); }},
       {NMTTeamSwitchResult, [=] { return answer(TeamSwitchResultMessage()); }},
       {NMTFinishTeamSwitch, [=] { return answer(FinishTeamSwitchMessage()); }},
+      {NMTAttachPerson, [=] { return answer(AttachPersonMessage()); }},
+      {NMTAskForDamage, [=] { return answer(AskForDamageMessage()); }},
+      {NMTAskForSetDamage, [=] { return answer(AskForSetDamageMessage()); }},
+      {NMTAskForGetIn, [=] { return answer(AskForGetInMessage()); }},
+      {NMTAskForGetOut, [=] { return answer(AskForGetOutMessage()); }},
+      {NMTAskForChangePosition, [=] { return answer(AskForChangePositionMessage()); }},
+      {NMTAskForSelectWeapon, [=] { return answer(AskForSelectWeaponMessage()); }},
+      {NMTAskForAmmo, [=] { return answer(AskForAmmoMessage()); }},
+      {NMTVehicleDamaged, [=] { return answer(VehicleDamagedMessage()); }},
+      {NMTIncomingMissile, [=] { return answer(IncomingMissileMessage()); }},
+      {NMTAskForFireWeapon, [=] { return answer(AskForFireWeaponMessage()); }},
+      {NMTAskForOrderGetIn, [=] { return answer(AskForOrderGetInMessage()); }},
+      {NMTAskForAllowGetIn, [=] { return answer(AskForAllowGetInMessage()); }},
+      {NMTAttachObject, [=] { return answer(AttachObjectMessage()); }},
+      {NMTDetachObject, [=] { return answer(DetachObjectMessage()); }},
   };
 }
 

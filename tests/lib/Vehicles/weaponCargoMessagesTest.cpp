@@ -20,33 +20,23 @@
 #include "lib/Vehicles/turret.hpp"
 #include "lib/Vehicles/weaponCargoMessages.hpp"
 #include "lib/World/world.hpp"
-#include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Network/networkArchiveFixture.hpp"
 #include "tests/lib/Network/networkTransferFixture.hpp"
-#include "tests/lib/Vehicles/crewedTypeFixture.hpp"
+#include "tests/lib/Vehicles/vehicleMessageFixture.hpp"
 
 namespace weaponcargomessagestest {
 
-const char *const CargoConfig = R"(
+const char *const CargoClasses = R"(
 class CfgAmmo { class PlainShell { simulation = "shotShell"; }; };
 class CfgMagazines { class Rounds { count = 4; ammo = "PlainShell"; }; };
-class NewTurret { TURRET_KEYS; };
-class CfgVehicles {
-  class Soldier { scope = 0; AI_TYPE_KEYS; };
-  class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
-  class Armed : Vehicle { class Turrets { class T0 : NewTurret {}; }; };
-};
 )";
 
 const NetworkId IdA{2, 1}, IdTurretA{2, 2}, IdB{2, 3}, IdTurretB{2, 4}, IdPerson{2, 5}, IdEntity{2, 7};
 
-class WeaponCargoMessagesTest : public crewtest::CrewedTypeTest {
+class WeaponCargoMessagesTest : public vehiclemessagetest::VehicleMessageTest {
 protected:
   void SetUp() override {
-    UseWorld(world);
-    UseCrew(CargoConfig);
-    soldier = typetest::LoadType<EntityAITypePlain>("Soldier");
-    type = Make("Armed");
+    UseVehicleTypes(CargoClasses);
     a = Vehicle(IdA, IdTurretA);
     b = Vehicle(IdB, IdTurretB);
     person = new Person(nullptr, soldier, CreateObjectId{});
@@ -64,44 +54,9 @@ protected:
     person = nullptr;
     plain = nullptr;
     entity = nullptr;
-    type = nullptr;
-    soldier = nullptr;
-    crewtest::CrewedTypeTest::TearDown();
-  }
-  void Know(Object *object, const NetworkId &id) {
-    object->SetNetworkId(id);
-    endpoint.objects[{id.creator, id.id}] = object;
-  }
-  Ref<Transport> Vehicle(const NetworkId &id, const NetworkId &turretId) {
-    Ref<Transport> vehicle = new Transport(type, nullptr, true);
-    Know(vehicle.GetRef(), id);
-    Turret *turret = vehicle->GetTurrets()[0];
-    turret->SetNetworkId(turretId);
-    endpoint.objects[{turretId.creator, turretId.id}] = turret;
-    return vehicle;
-  }
-  Turret *TurretOf(Transport &vehicle) { return vehicle.GetTurrets()[0]; }
-
-  NetworkMessageContext Context(NetworkMessage *message, int32_t type, bool sending) {
-    return transfertest::TransferContext(endpoint, message, type, sending);
-  }
-  std::unique_ptr<NetworkMessage> Send(NetworkSimpleObject &from, int32_t *code = nullptr) {
-    return transfertest::TransferSend(endpoint, from, code);
-  }
-  std::unique_ptr<NetworkMessage> Wire(NetworkMessage &message, int32_t type) {
-    return transfertest::TransferWire(endpoint, message, type);
-  }
-  int32_t Receive(NetworkSimpleObject &into, NetworkMessage &message) {
-    return transfertest::TransferReceive(endpoint, into, message);
-  }
-  void RoundTrip(NetworkSimpleObject &from, NetworkSimpleObject &into) {
-    transfertest::TransferRoundTrip(endpoint, from, into);
+    vehiclemessagetest::VehicleMessageTest::TearDown();
   }
 
-  entitytest::WorldDouble world;
-  transfertest::TransferEndpoint endpoint;
-  Ref<EntityAITypePlain> soldier;
-  Ref<crewtest::OpenTransportType> type;
   Ref<Transport> a, b;
   Ref<Person> person;
   Ref<Object> plain;
