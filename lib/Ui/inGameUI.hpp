@@ -18,12 +18,14 @@
 #include "lib/Engine/font.hpp"
 #include "lib/Ui/groupBars.hpp"
 #include "lib/Ui/hintDisplays.hpp"
+#include "lib/Ui/inGameUIMarkers.hpp"
 #include "lib/Ui/inGameUINames.hpp"
 #include "lib/Ui/menus.hpp"
 #include "lib/Ui/uiActions.hpp"
 
 class AIGroup;
 class Camera;
+class Command;
 class Entity;
 class Font;
 class Person;
@@ -125,7 +127,8 @@ public:
   // (recorded).
   virtual void UseBinocular(EntityAI *person) { _binocularUser = person, ++_binocularUses; }
   int32_t BinocularUses() const { return _binocularUses; }
-  virtual void OnCameraChanged(EntityAI *camera) { _camera = camera; }
+  // The camera moved to another unit: its own marker shows again.
+  virtual void OnCameraChanged(EntityAI *camera);
   // A seat changed in the vehicle: what the interface shows of it is
   // refreshed (recorded).
   virtual void VehicleChanged(EntityAI *vehicle) { _changedVehicle = vehicle, ++_vehicleChanges; }
@@ -174,7 +177,13 @@ public:
   void SelectUnit(AIBrain *unit);
   void UnselectUnit(AIBrain *unit);
   bool IsSelected(const AIBrain *unit) const;
-  void ClearSelection() { _selected.Clear(); }
+  void ClearSelection() { _selected.Clear(), _selectedTimes.Clear(); }
+  // When the unit was selected (global time, ms); 0 for a unit not
+  // selected.
+  int32_t GetSelectionTime(const AIBrain *unit) const;
+  // The units the next command addresses: the selected units, and the whole
+  // group but the player while the player's own unit bar slot is focused.
+  void ListCommandedUnits(AutoArray<AIBrain *> &out);
   // Empties out, drops from the selection every entry whose unit is gone or
   // is the player's, and appends the rest in selection order.
   virtual void ListSelectedUnits(AutoArray<AIBrain *> &out);
@@ -289,8 +298,37 @@ public:
   virtual void DrawActionMenu(AIBrain *brain);
   virtual void DrawGroupDirection(const Camera *camera, AIGroup *group) {}
   virtual void DrawTankDirection(const Camera *camera) {}
-  virtual void DrawWorldMarkers(const Camera *camera, bool compass, bool showTactical) {}
-  virtual void DrawCursor(const Camera *camera, AIBrain *brain, bool showTactical) {}
+  // ---- world markers (inGameUIMarkers.cpp) ----
+  // The markers of the group, its commands and its waypoint; see flag 16
+  // (compass) keeps them on whatever the difficulty options say.
+  virtual void DrawWorldMarkers(const Camera *camera, bool compass, bool showTactical);
+  // One marker with its tactical copy, its edge arrow and its texts.
+  void DrawMarker(const MarkerInfo &info);
+  // A marker without tactical copy, edge arrow or texts: off the screen it
+  // keeps its texture and is only pushed inside.
+  void DrawMarkerSimple(const Camera *camera, const Object *object, const Vector3P &position, float sizeValue,
+                        Texture *texture, float offsetX, float offsetY, float width, float height, PackedColor color,
+                        bool shadow, bool offScreen, bool fadeCentre);
+  // The marker of a subgroup's command and of the group's current waypoint.
+  void DrawCommandMarker(const Command &command, AIBrain *brain, const Camera *camera, float fade, float markerAlpha,
+                         float textAlpha, bool showTactical);
+  void DrawWaypointMarker(const Camera *camera, float fade, float markerAlpha, float textAlpha, bool showTactical);
+  // The screen point (0..1) of a position relative to the camera; (0, 0)
+  // behind the camera. The size value does not change it.
+  static Point2DFloat GetMarkerScreenPosition(const Camera &camera, const Vector3P &position, float sizeValue);
+  // The marker time stamps (global time, ms) and what the markers write:
+  // the healer stamp and the last command id seen.
+  int32_t GetLeaderMarkerTime() const { return _unitNoticeTime; }
+  int32_t GetTargetMarkerTime() const { return _targetOrderTime; }
+  int32_t GetCommandMarkerTime() const { return _commandMarkerTime; }
+  int32_t GetJoinMarkerTime() const { return _otherOrderTime; }
+  int32_t GetWaypointMarkerTime() const { return _waypointsTime; }
+  int32_t GetMeMarkerTime() const { return _meMarkerTime; }
+  int32_t GetHealerMarkerTime() const { return _healerMarkerTime; }
+  int GetLastCommandId() const { return _lastCommandId; }
+  // The command cursor with its lock markers and target texts
+  // (inGameUICursor.cpp).
+  virtual void DrawCursor(const Camera *camera, AIBrain *brain, bool showTactical);
   // The weapon cursor as a marker at the aimed direction.
   struct WeaponCursorMark {
     Texture *texture = nullptr;
@@ -300,7 +338,7 @@ public:
     float width = 0.04f;
     float height = 0.0533333f;
   };
-  virtual void DrawWeaponCursorMarker(const WeaponCursorMark &mark) {}
+  virtual void DrawWeaponCursorMarker(const Camera *camera, const WeaponCursorMark &mark);
   // What decides whether the weapon cursor shows (step 12).
   struct WeaponCursorCheck {
     bool station = false;
@@ -446,6 +484,7 @@ public:
       float arrowWidth = 0, arrowHeight = 0;
     } actions;
     GroupBarLook bar;
+    MarkerLook markers;
   };
   const HUDSettings &Settings();
   // The menu and action settings of "CfgInGameUI" (inGameUIMenus.cpp).
@@ -502,8 +541,13 @@ private:
   int32_t _otherOrderTime = 0;
   int32_t _waypointsTime = 0;
   int32_t _unitNoticeTime = 0;
+  int32_t _commandMarkerTime = 0;
+  int32_t _meMarkerTime = 0;
+  int32_t _healerMarkerTime = 0;
+  int _lastCommandId = -1;
   LLink<AIBrain> _player;
   AutoArray<LLink<AIBrain>> _selected;
+  AutoArray<int32_t> _selectedTimes;
   AutoArray<LLink<AIBrain>> _teams[TeamCount];
   RString _handlers[UIEventCount];
   DisplayHint _hintDisplay;
