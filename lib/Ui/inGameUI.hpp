@@ -30,6 +30,7 @@ class Entity;
 class Font;
 class Person;
 class Texture;
+struct WeaponCursorSection;
 
 // The interface the world holds its in-game UI through.
 class AbstractUI : public RefCount {
@@ -329,6 +330,70 @@ public:
   // The command cursor with its lock markers and target texts
   // (inGameUICursor.cpp).
   virtual void DrawCursor(const Camera *camera, AIBrain *brain, bool showTactical);
+  // One cursor's mark: its direction from the camera, size (the interface
+  // scale, times the weapon's factor for a weapon cursor), textures, the
+  // sections its main texture spreads apart in, colour and shadow, the
+  // second texture's alpha and its scale (0: not drawn), the target whose
+  // texts it writes and the house position (-1 none), and whether the UI is
+  // in a command mode.
+  struct CursorMark {
+    Vector3P direction{0, 0, 1};
+    float size = 0.85f;
+    Texture *texture = nullptr;
+    const AutoArray<WeaponCursorSection> *sections = nullptr;
+    float spread = 0;
+    Texture *second = nullptr;
+    PackedColor color{0xFFFFFFFF};
+    bool shadow = true;
+    float secondAlpha = 1, secondScale = 0;
+    Object *target = nullptr;
+    int housePosition = -1;
+    bool targetTexts = false;
+    bool commandMode = false;
+  };
+  // Projects the direction and draws the mark (on screen and in the
+  // tactical display); 1.
+  int DrawCursorMark(const Camera *camera, AIBrain *brain, const CursorMark &mark, bool showTactical);
+  // What the command cursor reads of the brain's vehicle, once per frame.
+  struct CursorFrame {
+    Texture *texture = nullptr, *second = nullptr;
+    float size = 0.85f;
+    // Outside the command modes the cursor is the weapon's.
+    bool weaponMode = true;
+    int weapon = -1;
+    bool shownByVehicle = true;
+    // The weapon cursor's description; without one the alpha factor is 1,
+    // the colour the setting's and the shadow on.
+    bool described = false;
+    float fullSpreadAlpha = 1;
+    PackedColor descriptionColor{0xFFFFFFFF};
+    bool descriptionShadow = true;
+    const AutoArray<WeaponCursorSection> *sections = nullptr;
+    bool vehicleColored = false;
+    PackedColor vehicleColor{0};
+    // The aiming help: the weapon allows it, "AutoAim" is on and the
+    // camera is not in the gunner's optics; u the aim on target.
+    bool autoAim = false;
+    float aimOnTarget = 0;
+    float aimingError = 0;
+    // Whether a weapon cursor writes the texts of the target under it.
+    bool weaponTargetTexts = false;
+    // The lock markers: the locked target's direction and lock state, its
+    // texts, and the gunner's lock where the commander sees it.
+    bool lock = false;
+    Vector3P lockDirection{0, 0, 1};
+    float lockState = 0;
+    Object *lockTarget = nullptr;
+    bool gunnerLock = false;
+    Vector3P gunnerLockDirection{0, 0, 1};
+  };
+  void GatherCursorFrame(const Camera *camera, AIBrain *brain, CursorFrame &frame);
+  // Steps 3 to 9 of the cursor over gathered state.
+  void DrawCursorFrame(const Camera *camera, AIBrain *brain, bool showTactical, const CursorFrame &frame);
+  // The text the UI writes beside the cursor for what lies under it, and
+  // the house position it offers there (-1 none).
+  RString cursorText;
+  int cursorHousePosition = -1;
   // The weapon cursor as a marker at the aimed direction.
   struct WeaponCursorMark {
     Texture *texture = nullptr;
@@ -574,3 +639,9 @@ private:
 
 // A filled rectangle of the menu and action drawing in 2D-area units (pixels rounded), textured or not.
 void MenuFilledBox(Texture *texture, PackedColor color, float x, float y, float w, float h);
+
+// One cursor texture at a pixel rectangle in the colour, its shadow first
+// when asked: whole without sections or at spread 0, else section by section,
+// each moved by spread times its offset in pixels.
+void DrawCursorTexture(Texture *texture, PackedColor color, bool shadow, float x, float y, float w, float h,
+                       const AutoArray<WeaponCursorSection> *sections, float spread);
