@@ -49,3 +49,7 @@ ct_fuzz(ui_items_pool SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiItemsPoolFuzz.cpp DEP
 # The export of a world whose heights, map objects and forest densities
 # come from the input, as an enhanced metafile.
 ct_fuzz(ui_map_export SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMapExportFuzz.cpp DEPS Lib)
+# Markers and cursor marks of the head-up display with edge values for
+# directions, sizes, spreads, sections, projection factors and view
+# extents; every coordinate handed to the engine must be finite.
+ct_fuzz(ui_hud_markers SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiHudMarkersFuzz.cpp DEPS Lib)

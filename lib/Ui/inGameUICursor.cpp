@@ -33,12 +33,6 @@ constexpr float CursorOnScreenLimit = 10.0f;
 
 Texture *CursorCore(int index) { return PreloadedTextures::Get(index); }
 
-Vector3P CursorLocal(const Camera &camera, const Vector3P &direction) {
-  Matrix4P toCamera;
-  camera.GetInvTransform(toCamera);
-  return toCamera.Rotate(direction);
-}
-
 // The projection of a camera-space direction (-1..1 across the screen);
 // false behind the camera, too far off the axis, or not finite.
 bool CursorProject(const Camera &camera, const Vector3P &local, float &sx, float &sy) {
@@ -103,7 +97,7 @@ int InGameUI::DrawCursorMark(const Camera *camera, AIBrain *brain, const CursorM
   const MarkerLook &look = Settings().markers;
   const float W = float(engine.Width()), H = float(engine.Height());
   // 1. The direction in the camera's axes and the cursor's size.
-  const Vector3P local = CursorLocal(*camera, mark.direction);
+  const Vector3P local = HUDCameraSpace(*camera, mark.direction);
   const float x = local.X(), y = local.Y(), z = local.Z();
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return 1;
   const float w = mark.size * 64 / (800 * engine.FovLeft()), h = mark.size * 64 / (800 * engine.FovTop());
@@ -144,7 +138,7 @@ int InGameUI::DrawCursorMark(const Camera *camera, AIBrain *brain, const CursorM
     Target *locked = GetLockedTarget();
     float lx = 0, ly = 0;
     if (mark.commandMode && locked && brain &&
-        CursorProject(*camera, CursorLocal(*camera, locked->GetAimPosition(brain, nullptr, false, nullptr) - camera->Position()), lx,
+        CursorProject(*camera, HUDCameraSpace(*camera, locked->GetAimPosition(brain, nullptr, false, nullptr) - camera->Position()), lx,
                       ly)) {
       const float bx = float(RoundToInt(((lx + 1) * 0.5f - w * 0.5f) * W));
       const float by = float(RoundToInt(((ly + 1) * 0.5f - h * 0.5f) * H));

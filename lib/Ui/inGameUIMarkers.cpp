@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Strings/numberFormat.hpp"
@@ -39,13 +40,6 @@ enum MarkerEdge { MarkerOnScreen, MarkerLeft, MarkerRight, MarkerTop, MarkerBott
 Ref<Texture> MarkerTexture(const ParamEntry &cls, const char *name) {
   const RString texture = ControlReadText(cls, name);
   return texture.IsEmpty() ? Ref<Texture>() : GlobLoadTexture(texture.Data());
-}
-
-// The position in the camera's axes: x right, y up, z forward.
-Vector3P MarkerLocal(const Camera &camera, const Vector3P &position) {
-  Matrix4P toCamera;
-  camera.GetInvTransform(toCamera);
-  return toCamera.Rotate(position);
 }
 
 bool MarkerFinite(float v) { return std::isfinite(v); }
@@ -252,6 +246,15 @@ const char *WaypointTypeNameKey(int type) {
   return type >= 1 && type <= int(sizeof keys / sizeof keys[0]) ? keys[type - 1] : nullptr;
 }
 
+// The camera's axes are orthogonal and of one scale: the inverse rotation is
+// the projection on each axis over the axis' square length.
+Vector3P HUDCameraSpace(const Camera &camera, const Vector3P &direction) {
+  const Matrix3P &axes = camera.Orientation();
+  const Vector3P &aside = axes.DirectionAside(), &up = axes.DirectionUp(), &forward = axes.Direction();
+  return Vector3P(aside.DotProduct(direction) / aside.SquareSize(), up.DotProduct(direction) / up.SquareSize(),
+                  forward.DotProduct(direction) / forward.SquareSize());
+}
+
 float MarkerTimedFade(float t, float start, float end) {
   if (t <= start) return 1;
   if (t < end) return (end - t) / (end - start);
@@ -352,7 +355,7 @@ void MarkerLook::Read(const ParamEntry &ui) {
 }
 
 Point2DFloat InGameUI::GetMarkerScreenPosition(const Camera &camera, const Vector3P &position, float) {
-  const Vector3P local = MarkerLocal(camera, position);
+  const Vector3P local = HUDCameraSpace(camera, position);
   if (!(local.Z() > 0)) return Point2DFloat{0, 0};
   return Point2DFloat{0.5f * (1 + camera.InvLeft() * local.X() / local.Z()),
                       0.5f * (1 - camera.InvTop() * local.Y() / local.Z())};
@@ -361,7 +364,7 @@ Point2DFloat InGameUI::GetMarkerScreenPosition(const Camera &camera, const Vecto
 void InGameUI::DrawMarker(const MarkerInfo &info) {
   if (!info.camera || !GEngine) return;
   const MarkerLook &look = Settings().markers;
-  const Vector3P local = MarkerLocal(*info.camera, info.position);
+  const Vector3P local = HUDCameraSpace(*info.camera, info.position);
   if (!MarkerFinite(local.X()) || !MarkerFinite(local.Y()) || !MarkerFinite(local.Z())) return;
   if (info.tactical) MarkerDrawTactical(look, info.texture, info.color, local);
   MarkerPlacement at;
@@ -415,7 +418,7 @@ void InGameUI::DrawMarkerSimple(const Camera *camera, const Object *, const Vect
   if (!camera || !GEngine) return;
   const MarkerLook &look = Settings().markers;
   MarkerPlacement at;
-  if (!MarkerPlace(look, *camera, MarkerLocal(*camera, position), sizeValue, width, height, offScreen, false, at))
+  if (!MarkerPlace(look, *camera, HUDCameraSpace(*camera, position), sizeValue, width, height, offScreen, false, at))
     return;
   if (fadeCentre) color = FadedColor(color, MarkerCentreFade(look, at));
   MarkerDrawRect(texture, color, shadow, at, offsetX, offsetY, nullptr);
@@ -445,7 +448,7 @@ struct MarkerPainter {
       : ui(owner), look(settings), camera(frameCamera), showTactical(tactical) {
     MarkerFullSize(look, width, height);
   }
-  void Full(Texture *texture, PackedColor color, const Vector3P &at, PackedColor textColor, const MarkerTexts &texts,
+  void Full(Texture *texture, PackedColor color, const Vector3P &at, PackedColor textColor, MarkerTexts texts,
             bool offScreen, bool fadeCentre) const {
     MarkerInfo info;
     info.camera = &camera;
@@ -456,7 +459,7 @@ struct MarkerPainter {
     info.tactical = showTactical;
     info.offScreen = offScreen;
     info.textColor = textColor;
-    info.texts = texts;
+    info.texts = std::move(texts);
     info.fadeCentre = fadeCentre;
     ui.DrawMarker(info);
   }
@@ -512,7 +515,7 @@ void InGameUI::DrawWorldMarkers(const Camera *camera, bool compass, bool showTac
         if (!groupInfo) {
           MarkerTexts texts;
           if (MarkerVisible(textColor)) texts.Add(MarkerDistanceText(distanceTo(at)), 1.0f);
-          paint.Full(look.select.GetRef(), FadedColor(look.selectColor, leaderAlpha), at, textColor, texts, true,
+          paint.Full(look.select.GetRef(), FadedColor(look.selectColor, leaderAlpha), at, textColor, std::move(texts), true,
                      false);
         }
       }
@@ -547,7 +550,7 @@ void InGameUI::DrawWorldMarkers(const Camera *camera, bool compass, bool showTac
           const PackedColor textColor = MarkerRGBWithAlpha(look.selectColor, look.leaderColor, fade);
           MarkerTexts texts;
           if (MarkerVisible(textColor)) texts.Add(MarkerDistanceText(distanceTo(at)), 1.0f);
-          paint.Full(look.select.GetRef(), FadedColor(look.selectColor, x), at, textColor, texts, true, false);
+          paint.Full(look.select.GetRef(), FadedColor(look.selectColor, x), at, textColor, std::move(texts), true, false);
         }
       }
     }
@@ -562,7 +565,7 @@ void InGameUI::DrawWorldMarkers(const Camera *camera, bool compass, bool showTac
         MarkerTexts texts;
         texts.Add(LocalizeStringByName("STR_MENU_TARGET"), 1.0f);
         texts.Add(MarkerDistanceText(distanceTo(at)), 1.7f);
-        paint.Full(look.assault.GetRef(), color, at, color, texts, true, false);
+        paint.Full(look.assault.GetRef(), color, at, color, std::move(texts), true, false);
       }
     }
     // 5. The current command; a new one shows from now.
@@ -620,7 +623,7 @@ void InGameUI::DrawWorldMarkers(const Camera *camera, bool compass, bool showTac
         texts.Add(RString(number), -0.7f);
         if (distanceTo(at) >= MarkerDistanceShown) texts.Add(MarkerDistanceText(distanceTo(at)), 1.0f);
         paint.Full(look.select.GetRef(), FadedColor(look.selectColor, markerAlpha), at,
-                   FadedColor(look.selectColor, textAlpha), texts, false, false);
+                   FadedColor(look.selectColor, textAlpha), std::move(texts), false, false);
         continue;
       }
       Object *ride = member->GetInVehicle();
@@ -642,7 +645,7 @@ void InGameUI::DrawWorldMarkers(const Camera *camera, bool compass, bool showTac
       texts.Add(r.numbers, -0.7f);
       if (distanceTo(at) >= MarkerDistanceShown) texts.Add(MarkerDistanceText(distanceTo(at)), 1.0f);
       paint.Full(look.select.GetRef(), FadedColor(look.selectColor, r.markerAlpha), at,
-                 FadedColor(look.selectColor, r.textAlpha), texts, false, false);
+                 FadedColor(look.selectColor, r.textAlpha), std::move(texts), false, false);
     }
     // 8. Unconscious units.
     const float oneSecond = perm ? 1.0f : MarkerTimedFade(1.0f, look.dimmCmdStart, look.dimmCmdEnd);
@@ -677,7 +680,7 @@ void InGameUI::DrawWorldMarkers(const Camera *camera, bool compass, bool showTac
         MarkerTexts texts;
         texts.Add(LocalizeStringByName("STR_JOIN"), 1.0f);
         texts.Add(MarkerDistanceText(distanceTo(at)), 1.7f);
-        paint.Full(look.mission.GetRef(), color, at, color, texts, true, true);
+        paint.Full(look.mission.GetRef(), color, at, color, std::move(texts), true, true);
       }
     }
   }
@@ -748,7 +751,7 @@ void InGameUI::DrawCommandMarker(const Command &command, AIBrain *brain, const C
     const float distance = (at - GetBrainPosition(brain)).Size();
     if (RoundToInt(distance) > 0) texts.Add(MarkerDistanceText(distance), 1.7f);
   }
-  paint.Full(marker, markerColor, at, textColor, texts, true, true);
+  paint.Full(marker, markerColor, at, textColor, std::move(texts), true, true);
   if (icon) paint.Simple(icon, markerColor, at, -1, false, false);
 }
 
@@ -779,6 +782,6 @@ void InGameUI::DrawWaypointMarker(const Camera *camera, float, float markerAlpha
     texts.Add(distance, 1.7f);
   }
   const MarkerPainter paint(*this, look, *camera, showTactical);
-  paint.Full(look.mission.GetRef(), markerColor, at, textColor, texts, true, true);
+  paint.Full(look.mission.GetRef(), markerColor, at, textColor, std::move(texts), true, true);
   paint.Simple(look.iconMove.GetRef(), markerColor, at, -1, false, false);
 }

@@ -94,6 +94,10 @@ struct MarkerLook {
 const char *CommandNameKey(int type);
 const char *WaypointTypeNameKey(int type);
 
+// A direction (or a position relative to the camera) in the camera's axes:
+// x right, y up, z forward.
+Vector3P HUDCameraSpace(const Camera &camera, const Vector3P &direction);
+
 // A timed fade over seconds since a stamp: 1 until start, falling to 0 at
 // end, 0 from end on.
 float MarkerTimedFade(float t, float start, float end);
