@@ -42,18 +42,10 @@ bool CursorProject(const Camera &camera, const Vector3P &local, float &sx, float
   return std::fabs(sx) < CursorOnScreenLimit && std::fabs(sy) < CursorOnScreenLimit;
 }
 
+// The part (u0, v0)-(u1, v1) of the texture over the rectangle.
 void CursorPicture(Texture *texture, PackedColor color, const Rect2D &rect, float u0, float v0, float u1, float v1) {
-  Engine &engine = *GEngine;
-  Draw2DParsExt pars;
-  pars.mip.texture = texture;
-  if (texture) {
-    if (AbstractTextBank *bank = engine.TextBank()) pars.mip.level = bank->UseMipmap(texture, 0, 0, 100).levelInUse;
-  }
-  pars.colorTL = pars.colorTR = pars.colorBL = pars.colorBR = color;
-  pars.Init();
-  pars.uTL = u0, pars.vTL = v0, pars.uTR = u1, pars.vTR = v0;
-  pars.uBL = u0, pars.vBL = v1, pars.uBR = u1, pars.vBR = v1;
-  engine.Draw2DPixelExt(pars, rect, Rect2D(0, 0, float(engine.Width()), float(engine.Height())));
+  const float uv[8] = {u0, v0, u1, v0, u0, v1, u1, v1};
+  HUDDrawPicture(texture, color, rect, Rect2D(0, 0, float(GEngine->Width()), float(GEngine->Height())), uv);
 }
 
 PackedColor CursorBlack(PackedColor color) { return PackedColor(color.Value() & 0xFF000000u); }

@@ -51,23 +51,6 @@ bool MarkerRoundPixel(float v, float &out) {
   return true;
 }
 
-void MarkerPicture(Texture *texture, PackedColor color, const Rect2D &rect, const Rect2D &clip, const float *uv) {
-  Engine &engine = *GEngine;
-  if (!MarkerFinite(rect.x) || !MarkerFinite(rect.y) || !MarkerFinite(rect.w) || !MarkerFinite(rect.h)) return;
-  Draw2DParsExt pars;
-  pars.mip.texture = texture;
-  if (texture) {
-    if (AbstractTextBank *bank = engine.TextBank()) pars.mip.level = bank->UseMipmap(texture, 0, 0, 100).levelInUse;
-  }
-  pars.colorTL = pars.colorTR = pars.colorBL = pars.colorBR = color;
-  pars.Init();
-  if (uv) {
-    pars.uTL = uv[0], pars.vTL = uv[1], pars.uTR = uv[2], pars.vTR = uv[3];
-    pars.uBL = uv[4], pars.vBL = uv[5], pars.uBR = uv[6], pars.vBR = uv[7];
-  }
-  engine.Draw2DPixelExt(pars, rect, clip);
-}
-
 PackedColor MarkerShadow(PackedColor color) { return PackedColor(color.Value() & 0xFF000000u); }
 
 // The edge arrow's corner texture coordinates (top left, top right, bottom
@@ -153,8 +136,8 @@ void MarkerDrawRect(Texture *texture, PackedColor color, bool shadow, const Mark
   Rect2D rect(at.sx * W, at.sy * H, at.w * W, at.h * H);
   if (at.edge == MarkerOnScreen) rect.x += offsetX * rect.w, rect.y += offsetY * rect.h;
   const Rect2D clip(0, 0, W, H);
-  if (shadow) MarkerPicture(texture, MarkerShadow(color), Rect2D(rect.x + 1, rect.y + 1, rect.w, rect.h), clip, uv);
-  MarkerPicture(texture, color, rect, clip, uv);
+  if (shadow) HUDDrawPicture(texture, MarkerShadow(color), Rect2D(rect.x + 1, rect.y + 1, rect.w, rect.h), clip, uv);
+  HUDDrawPicture(texture, color, rect, clip, uv);
 }
 
 // Step 2: the copy in the tactical display strip, for elevations within
@@ -173,7 +156,7 @@ void MarkerDrawTactical(const MarkerLook &look, Texture *texture, PackedColor co
       !MarkerRoundPixel((th / 2 + look.tacticalTop - th * e * (2 / MarkerPi) - look.tacticalCursorHeight / 2) * H, ry))
     return;
   const Rect2D clip(look.tacticalLeft * W, look.tacticalTop * H, tw * W, th * H);
-  MarkerPicture(texture, color, Rect2D(rx, ry, look.tacticalCursorWidth * W, look.tacticalCursorHeight * H), clip,
+  HUDDrawPicture(texture, color, Rect2D(rx, ry, look.tacticalCursorWidth * W, look.tacticalCursorHeight * H), clip,
                 nullptr);
 }
 
@@ -244,6 +227,23 @@ const char *WaypointTypeNameKey(int type) {
       "STR_AC_OR",
   };
   return type >= 1 && type <= int(sizeof keys / sizeof keys[0]) ? keys[type - 1] : nullptr;
+}
+
+void HUDDrawPicture(Texture *texture, PackedColor color, const Rect2D &rect, const Rect2D &clip, const float *uv) {
+  Engine &engine = *GEngine;
+  if (!MarkerFinite(rect.x) || !MarkerFinite(rect.y) || !MarkerFinite(rect.w) || !MarkerFinite(rect.h)) return;
+  Draw2DParsExt pars;
+  pars.mip.texture = texture;
+  if (texture) {
+    if (AbstractTextBank *bank = engine.TextBank()) pars.mip.level = bank->UseMipmap(texture, 0, 0, 100).levelInUse;
+  }
+  pars.colorTL = pars.colorTR = pars.colorBL = pars.colorBR = color;
+  pars.Init();
+  if (uv) {
+    pars.uTL = uv[0], pars.vTL = uv[1], pars.uTR = uv[2], pars.vTR = uv[3];
+    pars.uBL = uv[4], pars.vBL = uv[5], pars.uBR = uv[6], pars.vBR = uv[7];
+  }
+  engine.Draw2DPixelExt(pars, rect, clip);
 }
 
 // The camera's axes are orthogonal and of one scale: the inverse rotation is

@@ -5,6 +5,7 @@
 // and waypoint names.
 #include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
+#include "El/Math/scalarHelpers.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
@@ -97,6 +98,12 @@ const char *WaypointTypeNameKey(int type);
 // A direction (or a position relative to the camera) in the camera's axes:
 // x right, y up, z forward.
 Vector3P HUDCameraSpace(const Camera &camera, const Vector3P &direction);
+
+// A picture at a pixel rectangle in one colour, clipped; the texture is
+// asked for at level 0 with priority 100. uv: the corner texture
+// coordinates (top left, top right, bottom left, bottom right, u then v),
+// null for the whole texture. Nothing for a rectangle that is not finite.
+void HUDDrawPicture(Texture *texture, PackedColor color, const Rect2D &rect, const Rect2D &clip, const float *uv);
 
 // A timed fade over seconds since a stamp: 1 until start, falling to 0 at
 // end, 0 from end on.
