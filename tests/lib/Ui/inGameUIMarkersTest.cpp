@@ -437,3 +437,20 @@ TEST_F(InGameUIMarkersTest, TheWaypointMarkerNamesItsWaypoint) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InGameUIMarkersTest, DistanceAndHouseFormatsFillOnlyOneNumericConversion) {
+  // A translated text that is not one numeric conversion is shown as it
+  // stands, never handed to printf with a double.
+  const std::string csv = "LANGUAGE,English\nSTR_UI_POSITION_DISTANCE,%s at %s\nSTR_MOVE,Move\n";
+  QIStrStream table(csv.data(), uint32_t(csv.size()));
+  LoadIntoStringtable("Global", table, 0.0f, true, false);
+  Command command;
+  command._message = Command::Move;
+  command._destination = Vector3P(0, 0, 100);
+  ui.DrawCommandMarker(command, L, &camera, 1, 1, 1, false);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Move", "%s at %s"}));
+}
+
+} // namespace
