@@ -25,3 +25,6 @@ ct_bench(lib_ui_units_menu_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiUnitsMenuBe
 # 1024 terrain cells and 20,000 map objects beside a plain loop adding the
 # same lines and quads to arrays.
 ct_bench(lib_ui_map_draw_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiMapDrawBench.cpp DEPS Lib)
+# The world markers of a group of 12 with every marker on and four units
+# addressed beside the same number of plain projections and markers.
+ct_bench(lib_ui_world_markers_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiWorldMarkersBench.cpp DEPS Lib)

@@ -55,3 +55,7 @@ ct_fuzz(ui_packed_mission SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiPackedMissionFuzz
 # A parameter file of the input started as a wizard mission, the calls
 # recorded.
 ct_fuzz(ui_par_file SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiParFileFuzz.cpp DEPS Lib ct_test_support)
+# Markers and cursor marks of the head-up display with edge values for
+# directions, sizes, spreads, sections, projection factors and view
+# extents; every coordinate handed to the engine must be finite.
+ct_fuzz(ui_hud_markers SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiHudMarkersFuzz.cpp DEPS Lib)

@@ -752,6 +752,22 @@ void AIBrain::SetUnitPosition(int position) {
   if (Person *person = CastToPerson(GetPerson())) person->SetUnitPosCommanded(UnitPosition(position));
 }
 
+Vector3P AIBrain::GetMarkerPosition() const {
+  const Object *vehicle = GetVehicle();
+  if (!vehicle) return Vector3P(0, 0, 0);
+  // A vehicle without a model has no aiming centre: its position stands in
+  // (asked every frame, so the report of the missing model is not made).
+  if (!vehicle->GetShape()) return vehicle->GetPosition();
+  Vector3P position;
+  vehicle->AimingPositionDefault(position);
+  return position;
+}
+
+float AIBrain::GetMarkerSize() const {
+  const Object *vehicle = GetVehicle();
+  return vehicle ? vehicle->GetRadius() : 0.0f;
+}
+
 Vector3P GetBrainPosition(const AIBrain *brain) {
   const Object *vehicle = brain ? brain->GetVehicle() : nullptr;
   return vehicle ? vehicle->GetPosition() : Vector3P(0, 0, 0);

@@ -580,6 +580,12 @@ public:
   void SetPerson(Object *person) { _person = SoftLink<Object>(person); }
   // The vehicle the unit sits in, or its person when on foot.
   Object *GetVehicle() const { return IsInVehicle() ? GetInVehicle() : GetPerson(); }
+  // Where the head-up display marks the unit: its vehicle's aiming position
+  // (its position for one without a model, the zero vector without a
+  // vehicle), and the size of the mark (the
+  // vehicle's radius; 0 without one).
+  Vector3P GetMarkerPosition() const;
+  float GetMarkerSize() const;
   // The vehicle the unit is assigned to (a seat of); null for none.
   Object *GetVehicleAssigned() const { return _vehicleAssigned.GetLink(); }
   // The group the unit belongs to; null for none. The group keeps the

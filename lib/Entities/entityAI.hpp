@@ -1429,6 +1429,19 @@ public:
     bool shadow = true;
   };
   virtual bool GetWeaponCursor(const Person *person, WeaponCursorLook &look) const { return false; }
+  // What the command cursor reads of the aim: the lock of the slot's
+  // weapon on the target (0 none .. 1 locked), the current aiming error,
+  // how well the slot's weapon points along the direction (0..1, the
+  // cursor's aim quality), and the cursor colour the vehicle gives the
+  // person (false: none). None of the locks, errors or colours here.
+  virtual float GetWeaponLockState(const TurretContext &context, int weapon, const Target *target) const {
+    return 0.0f;
+  }
+  virtual float GetAimingError(const TurretContext &context) const { return 0.0f; }
+  virtual float GetAimOnTarget(const TurretContext &context, int weapon, const Vector3P &direction) {
+    return GetCursorAimQuality(context, weapon, direction);
+  }
+  virtual bool GetCursorColor(const Person *person, PackedColor &color) const { return false; }
   // The optics of the gunner's current muzzle: its zoom, model and flag;
   // 1, null and 0 without holder or selection.
   virtual float GetOpticsZoom(const Person *gunner) const;

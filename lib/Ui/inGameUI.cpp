@@ -61,7 +61,10 @@ void InGameUI::ResetForMission() {
   _weaponsChangedFor = SoftLink<EntityAI>();
   _camera = SoftLink<EntityAI>();
   _targetOrderTime = _mainOrderTime = _otherOrderTime = _waypointsTime = _unitNoticeTime = 0;
+  _commandMarkerTime = _meMarkerTime = _healerMarkerTime = 0;
+  _lastCommandId = -1;
   _selected.Clear();
+  _selectedTimes.Clear();
   for (auto &team : _teams) team.Clear();
   for (RString &handler : _handlers) handler = RString();
   _hintDisplay.SetHint(RString(), nullptr);
@@ -80,7 +83,16 @@ void InGameUI::ResetForMission() {
 
 void InGameUI::NoteTargetOrder() { _targetOrderTime = Glob().time; }
 
-void InGameUI::NoteOrder(bool mainSubgroup) { (mainSubgroup ? _mainOrderTime : _otherOrderTime) = Glob().time; }
+// Any order shows the command's marker again.
+void InGameUI::NoteOrder(bool mainSubgroup) {
+  (mainSubgroup ? _mainOrderTime : _otherOrderTime) = Glob().time;
+  _commandMarkerTime = Glob().time;
+}
+
+void InGameUI::OnCameraChanged(EntityAI *camera) {
+  _camera = camera;
+  _meMarkerTime = Glob().time;
+}
 
 void InGameUI::MarkWaypointsChanged() { _waypointsTime = Glob().time; }
 
@@ -92,12 +104,14 @@ void InGameUI::SelectUnit(AIBrain *unit) {
     if (_selected[i].GetLink() == unit) return;
   }
   _selected.Add(LLink<AIBrain>(unit));
+  _selectedTimes.Add(Glob().time);
 }
 
 void InGameUI::UnselectUnit(AIBrain *unit) {
   for (int i = 0; i < _selected.Size(); ++i)
     if (_selected[i].GetLink() == unit) {
       _selected.Delete(i);
+      _selectedTimes.Delete(i);
       return;
     }
 }
@@ -116,10 +130,30 @@ void InGameUI::ListSelectedUnits(AutoArray<AIBrain *> &out) {
     AIBrain *unit = _selected[i].GetLink();
     if (!unit || unit == player) {
       _selected.Delete(i);
+      _selectedTimes.Delete(i);
       continue;
     }
     out.Add(unit);
     ++i;
+  }
+}
+
+int32_t InGameUI::GetSelectionTime(const AIBrain *unit) const {
+  for (int i = 0; unit && i < _selected.Size(); ++i)
+    if (_selected[i].GetLink() == unit) return _selectedTimes[i];
+  return 0;
+}
+
+void InGameUI::ListCommandedUnits(AutoArray<AIBrain *> &out) {
+  ListSelectedUnits(out);
+  AIBrain *player = _player.GetLink();
+  AIGroup *group = player ? player->GetGroup() : nullptr;
+  if (!group || group->GetUnit(unitBarFocused) != player) return;
+  for (int i = 0; i < group->NUnits(); ++i) {
+    AIBrain *unit = group->GetUnit(i);
+    bool listed = !unit || unit == player;
+    for (int k = 0; !listed && k < out.Size(); ++k) listed = out[k] == unit;
+    if (!listed) out.Add(unit);
   }
 }
 

@@ -18,16 +18,19 @@
 #include "lib/Engine/font.hpp"
 #include "lib/Ui/groupBars.hpp"
 #include "lib/Ui/hintDisplays.hpp"
+#include "lib/Ui/inGameUIMarkers.hpp"
 #include "lib/Ui/inGameUINames.hpp"
 #include "lib/Ui/menus.hpp"
 #include "lib/Ui/uiActions.hpp"
 
 class AIGroup;
 class Camera;
+class Command;
 class Entity;
 class Font;
 class Person;
 class Texture;
+struct WeaponCursorSection;
 
 // The interface the world holds its in-game UI through.
 class AbstractUI : public RefCount {
@@ -125,7 +128,8 @@ public:
   // (recorded).
   virtual void UseBinocular(EntityAI *person) { _binocularUser = person, ++_binocularUses; }
   int32_t BinocularUses() const { return _binocularUses; }
-  virtual void OnCameraChanged(EntityAI *camera) { _camera = camera; }
+  // The camera moved to another unit: its own marker shows again.
+  virtual void OnCameraChanged(EntityAI *camera);
   // A seat changed in the vehicle: what the interface shows of it is
   // refreshed (recorded).
   virtual void VehicleChanged(EntityAI *vehicle) { _changedVehicle = vehicle, ++_vehicleChanges; }
@@ -174,7 +178,13 @@ public:
   void SelectUnit(AIBrain *unit);
   void UnselectUnit(AIBrain *unit);
   bool IsSelected(const AIBrain *unit) const;
-  void ClearSelection() { _selected.Clear(); }
+  void ClearSelection() { _selected.Clear(), _selectedTimes.Clear(); }
+  // When the unit was selected (global time, ms); 0 for a unit not
+  // selected.
+  int32_t GetSelectionTime(const AIBrain *unit) const;
+  // The units the next command addresses: the selected units, and the whole
+  // group but the player while the player's own unit bar slot is focused.
+  void ListCommandedUnits(AutoArray<AIBrain *> &out);
   // Empties out, drops from the selection every entry whose unit is gone or
   // is the player's, and appends the rest in selection order.
   virtual void ListSelectedUnits(AutoArray<AIBrain *> &out);
@@ -289,8 +299,101 @@ public:
   virtual void DrawActionMenu(AIBrain *brain);
   virtual void DrawGroupDirection(const Camera *camera, AIGroup *group) {}
   virtual void DrawTankDirection(const Camera *camera) {}
-  virtual void DrawWorldMarkers(const Camera *camera, bool compass, bool showTactical) {}
-  virtual void DrawCursor(const Camera *camera, AIBrain *brain, bool showTactical) {}
+  // ---- world markers (inGameUIMarkers.cpp) ----
+  // The markers of the group, its commands and its waypoint; see flag 16
+  // (compass) keeps them on whatever the difficulty options say.
+  virtual void DrawWorldMarkers(const Camera *camera, bool compass, bool showTactical);
+  // One marker with its tactical copy, its edge arrow and its texts.
+  void DrawMarker(const MarkerInfo &info);
+  // A marker without tactical copy, edge arrow or texts: off the screen it
+  // keeps its texture and is only pushed inside.
+  void DrawMarkerSimple(const Camera *camera, const Object *object, const Vector3P &position, float sizeValue,
+                        Texture *texture, float offsetX, float offsetY, float width, float height, PackedColor color,
+                        bool shadow, bool offScreen, bool fadeCentre);
+  // The marker of a subgroup's command and of the group's current waypoint.
+  void DrawCommandMarker(const Command &command, AIBrain *brain, const Camera *camera, float fade, float markerAlpha,
+                         float textAlpha, bool showTactical);
+  void DrawWaypointMarker(const Camera *camera, float fade, float markerAlpha, float textAlpha, bool showTactical);
+  // The screen point (0..1) of a position relative to the camera; (0, 0)
+  // behind the camera. The size value does not change it.
+  static Point2DFloat GetMarkerScreenPosition(const Camera &camera, const Vector3P &position, float sizeValue);
+  // The marker time stamps (global time, ms) and what the markers write:
+  // the healer stamp and the last command id seen.
+  int32_t GetLeaderMarkerTime() const { return _unitNoticeTime; }
+  int32_t GetTargetMarkerTime() const { return _targetOrderTime; }
+  int32_t GetCommandMarkerTime() const { return _commandMarkerTime; }
+  int32_t GetJoinMarkerTime() const { return _otherOrderTime; }
+  int32_t GetWaypointMarkerTime() const { return _waypointsTime; }
+  int32_t GetMeMarkerTime() const { return _meMarkerTime; }
+  int32_t GetHealerMarkerTime() const { return _healerMarkerTime; }
+  int GetLastCommandId() const { return _lastCommandId; }
+  // The command cursor with its lock markers and target texts
+  // (inGameUICursor.cpp).
+  virtual void DrawCursor(const Camera *camera, AIBrain *brain, bool showTactical);
+  // One cursor's mark: its direction from the camera, size (the interface
+  // scale, times the weapon's factor for a weapon cursor), textures, the
+  // sections its main texture spreads apart in, colour and shadow, the
+  // second texture's alpha and its scale (0: not drawn), the target whose
+  // texts it writes and the house position (-1 none), and whether the UI is
+  // in a command mode.
+  struct CursorMark {
+    Vector3P direction{0, 0, 1};
+    float size = 0.85f;
+    Texture *texture = nullptr;
+    const AutoArray<WeaponCursorSection> *sections = nullptr;
+    float spread = 0;
+    Texture *second = nullptr;
+    PackedColor color{0xFFFFFFFF};
+    bool shadow = true;
+    float secondAlpha = 1, secondScale = 0;
+    Object *target = nullptr;
+    int housePosition = -1;
+    bool targetTexts = false;
+    bool commandMode = false;
+  };
+  // Projects the direction and draws the mark (on screen and in the
+  // tactical display); 1.
+  int DrawCursorMark(const Camera *camera, AIBrain *brain, const CursorMark &mark, bool showTactical);
+  // What the command cursor reads of the brain's vehicle, once per frame.
+  struct CursorFrame {
+    Texture *texture = nullptr, *second = nullptr;
+    float size = 0.85f;
+    // Outside the command modes the cursor is the weapon's.
+    bool weaponMode = true;
+    int weapon = -1;
+    bool shownByVehicle = true;
+    // The weapon cursor's description; without one the alpha factor is 1,
+    // the colour the setting's and the shadow on.
+    bool described = false;
+    float fullSpreadAlpha = 1;
+    PackedColor descriptionColor{0xFFFFFFFF};
+    bool descriptionShadow = true;
+    const AutoArray<WeaponCursorSection> *sections = nullptr;
+    bool vehicleColored = false;
+    PackedColor vehicleColor{0};
+    // The aiming help: the weapon allows it, "AutoAim" is on and the
+    // camera is not in the gunner's optics; u the aim on target.
+    bool autoAim = false;
+    float aimOnTarget = 0;
+    float aimingError = 0;
+    // Whether a weapon cursor writes the texts of the target under it.
+    bool weaponTargetTexts = false;
+    // The lock markers: the locked target's direction and lock state, its
+    // texts, and the gunner's lock where the commander sees it.
+    bool lock = false;
+    Vector3P lockDirection{0, 0, 1};
+    float lockState = 0;
+    Object *lockTarget = nullptr;
+    bool gunnerLock = false;
+    Vector3P gunnerLockDirection{0, 0, 1};
+  };
+  void GatherCursorFrame(const Camera *camera, AIBrain *brain, CursorFrame &frame);
+  // Steps 3 to 9 of the cursor over gathered state.
+  void DrawCursorFrame(const Camera *camera, AIBrain *brain, bool showTactical, const CursorFrame &frame);
+  // The text the UI writes beside the cursor for what lies under it, and
+  // the house position it offers there (-1 none).
+  RString cursorText;
+  int cursorHousePosition = -1;
   // The weapon cursor as a marker at the aimed direction.
   struct WeaponCursorMark {
     Texture *texture = nullptr;
@@ -300,7 +403,7 @@ public:
     float width = 0.04f;
     float height = 0.0533333f;
   };
-  virtual void DrawWeaponCursorMarker(const WeaponCursorMark &mark) {}
+  virtual void DrawWeaponCursorMarker(const Camera *camera, const WeaponCursorMark &mark);
   // What decides whether the weapon cursor shows (step 12).
   struct WeaponCursorCheck {
     bool station = false;
@@ -446,6 +549,7 @@ public:
       float arrowWidth = 0, arrowHeight = 0;
     } actions;
     GroupBarLook bar;
+    MarkerLook markers;
   };
   const HUDSettings &Settings();
   // The menu and action settings of "CfgInGameUI" (inGameUIMenus.cpp).
@@ -502,8 +606,13 @@ private:
   int32_t _otherOrderTime = 0;
   int32_t _waypointsTime = 0;
   int32_t _unitNoticeTime = 0;
+  int32_t _commandMarkerTime = 0;
+  int32_t _meMarkerTime = 0;
+  int32_t _healerMarkerTime = 0;
+  int _lastCommandId = -1;
   LLink<AIBrain> _player;
   AutoArray<LLink<AIBrain>> _selected;
+  AutoArray<int32_t> _selectedTimes;
   AutoArray<LLink<AIBrain>> _teams[TeamCount];
   RString _handlers[UIEventCount];
   DisplayHint _hintDisplay;
@@ -530,3 +639,9 @@ private:
 
 // A filled rectangle of the menu and action drawing in 2D-area units (pixels rounded), textured or not.
 void MenuFilledBox(Texture *texture, PackedColor color, float x, float y, float w, float h);
+
+// One cursor texture at a pixel rectangle in the colour, its shadow first
+// when asked: whole without sections or at spread 0, else section by section,
+// each moved by spread times its offset in pixels.
+void DrawCursorTexture(Texture *texture, PackedColor color, bool shadow, float x, float y, float w, float h,
+                       const AutoArray<WeaponCursorSection> *sections, float spread);

@@ -79,6 +79,7 @@ const InGameUI::HUDSettings &InGameUI::Settings() {
   s.xboxStyle = ControlReadFloat(*ui, "xboxStyle") != 0;
   ReadMenuSettings(*ui, s);
   s.bar.Read(*ui);
+  s.markers.Read(*ui);
   HUDColor(ui, "colorText", s.colorText);
   if (ParamEntryPtr lost = HUDClass(ui, "ConnectionLost")) {
     s.connectionBox =
@@ -221,7 +222,7 @@ void InGameUI::DrawHUDFrame(const Camera *camera, int cameraType, const HUDFrame
       }
       if (!mark.texture) mark.texture = PreloadedTextures::Get(HUDWeaponCursorTexture);
       mark.direction = armed->GetWeaponAimDirection(context, check.selected);
-      DrawWeaponCursorMarker(mark);
+      DrawWeaponCursorMarker(camera, mark);
     }
   }
   if (!frame.paused && !frame.userDialog) {
