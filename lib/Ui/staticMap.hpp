@@ -481,7 +481,6 @@ protected:
   Vector3P _dragPos{0, 0, 0};
   bool _draggingWaypoint = false, _selecting = false;
   MouseOver _infoMove, _infoClick, _infoClickCandidate;
-  LLink<AIGroup> _hcGroupCursor, _hcGroupOver;
   bool _miniMap = false;
 
   int32_t _key = 0, _keyDownTime = 0, _lastKeyTime = 0;

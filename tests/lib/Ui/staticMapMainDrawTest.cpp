@@ -1,0 +1,396 @@
+// The main map's layers and input: commands, the active marker frame, the
+// report clock, the mini map's view, waypoints, what lies under the cursor,
+// user marker deletion, waypoint drags and clicks with their script handler.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "lib/AI/aiArcade.hpp"
+#include "lib/AI/aiMission.hpp"
+#include "lib/Commands/gameScriptCommands.hpp"
+#include "lib/Mission/missionMarkers.hpp"
+#include "lib/Ui/gameConfig.hpp"
+#include "lib/Ui/inGameUI.hpp"
+#include "lib/Ui/input.hpp"
+#include "lib/Ui/staticMapMain.hpp"
+#include "tests/lib/Ui/staticMapMainFixture.hpp"
+#include "tests/lib/Ui/uiTestFixture.hpp"
+
+namespace {
+
+// A network manager that keeps the names of the markers it was told to
+// delete.
+class MarkerNetwork : public gamevaluetest::ScriptNetwork {
+public:
+  void MarkerDelete(const RString &name) override { deleted.push_back(name.Data() ? name.Data() : ""); }
+  std::vector<std::string> deleted;
+};
+
+// The map whose display a click handler closes.
+Ref<CStaticMapMain> *GClosedMap = nullptr;
+GameValue MainMapTestClose(GameState *, const GameValue &) {
+  if (GClosedMap) *GClosedMap = nullptr;
+  return GameValue();
+}
+
+class MainMapLayersTest : public mainmaptest::MainMapWorldTest {
+protected:
+  void SetUp() override {
+    MainMapWorldTest::SetUp();
+    previousEngine = GEngine;
+    uitest::UseWholeScreen(engine);
+    GEngine = &engine;
+    previousViewport = SetUIViewport2D(&viewport);
+    previousNetwork = NetworkManager::SetInstance(&markerNetwork);
+    ui = new InGameUI;
+    world.SetInGameUI(ui);
+    map->UpdateMetrics();
+    // Scale 0.5: the search distance is 0.02 x 6400 x 0.5 = 64 m.
+    map->SetScale(0.5f);
+    map->CenterOn(Vector3P(3200, 0, 3200), false);
+    MissionMarkers().Clear();
+    ResetGameScriptHandlers();
+  }
+  void TearDown() override {
+    Pars().Clear();
+    ResetGameScriptHandlers();
+    MissionMarkers().Clear();
+    world.SetInGameUI(nullptr);
+    ui = nullptr;
+    NetworkManager::SetInstance(previousNetwork);
+    SetUIViewport2D(previousViewport);
+    GEngine = previousEngine;
+    MainMapWorldTest::TearDown();
+  }
+  void Release() override {
+    if (group) group->Waypoints().Clear();
+    MainMapWorldTest::Release();
+  }
+  MissionMarker &AddMarker(const char *name, const Vector3P &position) {
+    MissionMarker marker;
+    marker.name = name;
+    marker.position = position;
+    MissionMarkers().Add(marker);
+    return MissionMarkers()[MissionMarkers().Size() - 1];
+  }
+  AIWaypoint &AddWaypoint(const Vector3P &position, int32_t show = 2) {
+    AIWaypoint waypoint;
+    waypoint.position = position;
+    waypoint.showWP = show;
+    group->Waypoints().Add(waypoint);
+    return group->Waypoints()[group->Waypoints().Size() - 1];
+  }
+  Point2DFloat Screen(const Vector3P &position) const { return map->WorldToScreen(position); }
+
+  uitest::UiEngine engine;
+  uitest::RecordingViewport viewport;
+  MarkerNetwork markerNetwork;
+  Ref<InGameUI> ui;
+
+private:
+  Engine *previousEngine = nullptr;
+  UIViewport *previousViewport = nullptr;
+  NetworkManager *previousNetwork = nullptr;
+};
+
+// ---- commands ----
+
+TEST_F(MainMapLayersTest, FinishedAndOrphanedCommandsGoAndReportedOnesShowTheirUnits) {
+  AISubgroup *lost = new AISubgroup;
+  group->AddSubgroup(lost);
+  Soldier("a", mainSubgroup, Vector3P(3000, 0, 3000));
+  AIUnit *second = Soldier("b", mainSubgroup, Vector3P(3010, 0, 3000));
+  AIUnit *third = Soldier("c", mainSubgroup, Vector3P(3020, 0, 3000));
+  AISubgroup *carrier = new AISubgroup;
+  group->AddSubgroup(carrier);
+  carrier->AddUnit(second);
+  carrier->AddUnit(third);
+  AutoArray<MapCommandInfo> &commands = map->GetMapInfo().commands;
+  commands.Add(CommandRecord(group, 1, nullptr, CSFailed));
+  commands.Add(CommandRecord(group, 2, lost, CSReceived));
+  commands.Add(CommandRecord(group, 3));
+  commands.Add(CommandRecord(group, 4, carrier, CSReceived));
+  commands[2].position = commands[3].position = Vector3P(3200, 0, 3200);
+  group->RemoveSubgroup(lost);
+
+  map->DrawCommands();
+  ASSERT_EQ(commands.Size(), 2);
+  EXPECT_EQ(commands[0].id, 3);
+  EXPECT_EQ(commands[1].id, 4);
+  ASSERT_EQ(viewport.Of(uitest::RecordingViewport::Text).size(), 1u) << "the sent command writes no text";
+  const std::string expected =
+      std::to_string(second->GetUnitNumber()) + ", " + std::to_string(third->GetUnitNumber());
+  EXPECT_EQ(viewport.Of(uitest::RecordingViewport::Text)[0]->text, expected);
+  carrier->RemoveUnit(second);
+  carrier->RemoveUnit(third);
+  group->RemoveSubgroup(carrier);
+}
+
+TEST_F(MainMapLayersTest, TheUnitListIsCutAtItsLimit) {
+  for (int i = 0; i < 90; ++i) Soldier(nullptr, mainSubgroup, Vector3P(100, 0, 100));
+  const std::string all = MainMapUnitNumbers(*mainSubgroup, 1000);
+  EXPECT_GT(all.size(), 256u);
+  const std::string cut = MainMapUnitNumbers(*mainSubgroup, 256);
+  EXPECT_EQ(cut.size(), 256u);
+  EXPECT_EQ(cut, all.substr(0, 256));
+}
+
+// ---- the active marker ----
+
+TEST_F(MainMapLayersTest, TheActiveMarkerFrameChecksItsIndexEachFrame) {
+  const char *text = "class CfgFonts {};\nclass RscActive { type = 101; class ActiveMarker { color[] = {0, 1, 0, 1}; size = 32; }; };";
+  Pars().Clear();
+  ASSERT_EQ(Pars().ParseText(text, std::strlen(text), "config.cpp"), LSOK);
+  Ref<CStaticMapMain> active = new CStaticMapMain(nullptr, 51, *(Pars() >> "RscActive"));
+  active->SetPos(0, 0, 1, 1);
+  active->SetScale(0.5f);
+  active->CenterOn(Vector3P(3200, 0, 3200), false);
+  AddMarker("m", Vector3P(3200, 0, 3200));
+  active->SetActiveMarker(1);
+  active->DrawActiveMarker();
+  EXPECT_TRUE(engine.lines.empty()) << "an index past the list's end draws nothing";
+
+  active->SetActiveMarker(0);
+  active->DrawActiveMarker();
+  ASSERT_EQ(engine.lines.size(), 8u);
+  const Line2D &top = engine.lines[0].line;
+  EXPECT_FLOAT_EQ(top.x1 - top.x0, 40.0f) << "half sizes of 20 pixels on 800 x 600";
+  const Line2D &right = engine.lines[1].line;
+  EXPECT_FLOAT_EQ(right.y1 - right.y0, 40.0f);
+  EXPECT_EQ(engine.lines[0].c0, PackedColor(0xFF00FF00u));
+}
+
+// ---- the report clock ----
+
+TEST(MainMapReportClock, TimesAreKeptWithinOneDay) {
+  struct Case {
+    float hours;
+    int h, m;
+  } cases[] = {{7.5f, 7, 30}, {0, 0, 0}, {-3, 0, 0}, {std::numeric_limits<float>::quiet_NaN(), 0, 0},
+               {1e30f, 23, 59}, {24, 23, 59}, {23.999999f, 23, 59}};
+  for (const Case &c : cases) {
+    int h = -1, m = -1;
+    MainMapClock(c.hours, h, m);
+    EXPECT_EQ(h, c.h) << c.hours;
+    EXPECT_EQ(m, c.m) << c.hours;
+    EXPECT_LT(m, 60);
+  }
+  char text[32];
+  int h = 0, m = 0;
+  MainMapClock(7.5f, h, m);
+  std::snprintf(text, sizeof text, "% 2d:%02d", h, m);
+  EXPECT_STREQ(text, " 7:30");
+}
+
+// ---- the mini map ----
+
+TEST_F(MainMapLayersTest, TheMiniMapShowsThirtySecondsOfTravelAndKeepsItsViewWithoutWidth) {
+  map->SetPos(0, 0, 0.25f, 0.25f);
+  map->SetDefaultCenter(Vector3P(3200, 0, 3200));
+  map->UpdateMiniMapView();
+  EXPECT_FLOAT_EQ(map->GetScale(), 210.0f / 1600.0f) << "at most 7 m/s: at least 210 m across";
+  const float scale = map->GetScale(), x = map->GetOffsetX();
+  map->SetPos(0, 0, 0, 0.25f);
+  map->UpdateMiniMapView();
+  EXPECT_EQ(map->GetScale(), scale);
+  EXPECT_EQ(map->GetOffsetX(), x);
+}
+
+// ---- waypoints ----
+
+TEST(MainMapNearestWaypoint, TheNearestAmongTheFirstNTheEarlierOnATie) {
+  Ref<AIGroup> group = new AIGroup;
+  for (float x : {100.0f, 300.0f, 300.0f, 900.0f}) {
+    AIWaypoint waypoint;
+    waypoint.position = Vector3P(x, 0, 0);
+    group->Waypoints().Add(waypoint);
+  }
+  AIWaypoint probe;
+  probe.position = Vector3P(290, 50, 0);
+  EXPECT_EQ(group->FindNearestWaypoint(4, probe), 1) << "the earlier of two at the same distance";
+  EXPECT_EQ(group->FindNearestWaypoint(1, probe), 0);
+  EXPECT_EQ(group->FindNearestWaypoint(0, probe), -1);
+  EXPECT_EQ(group->FindNearestWaypoint(-3, probe), -1);
+  EXPECT_EQ(group->FindNearestWaypoint(99, probe), 1) << "n past the array counts its waypoints";
+  EXPECT_EQ(group->FindCycleTarget(3), 1);
+}
+
+TEST_F(MainMapLayersTest, WaypointsAreDrawnOnlyWithAVisibleLaterOne) {
+  Soldier("a", mainSubgroup, Vector3P(3200, 0, 3200));
+  world.cameraBrain = units[0];
+  AddWaypoint(Vector3P(3200, 0, 3200));
+  map->DrawWaypoints(center, group);
+  EXPECT_TRUE(engine.lines.empty() && engine.rects.empty()) << "one waypoint draws none";
+  AddWaypoint(Vector3P(3300, 0, 3200), 0);
+  map->DrawWaypoints(center, group);
+  EXPECT_TRUE(engine.lines.empty() && engine.rects.empty()) << "later ones all hidden: not even the first";
+  AddWaypoint(Vector3P(3300, 0, 3300));
+  AIWaypoint &cycle = AddWaypoint(Vector3P(3210, 0, 3300));
+  cycle.type = AIWaypoint::TypeCycle;
+  map->DrawWaypoints(center, group);
+  // Paths 0-2 and 2-3, and the cycle's line to the nearest of 0..1 (0).
+  ASSERT_EQ(engine.lines.size(), 3u);
+  const Point2DFloat from = Screen(Vector3P(3210, 0, 3300)), to = Screen(Vector3P(3200, 0, 3200));
+  EXPECT_NEAR(engine.lines[2].line.x0, from.x * 800, 1e-2);
+  EXPECT_NEAR(engine.lines[2].line.y1, to.y * 600, 1e-2);
+}
+
+// ---- what lies under the cursor ----
+
+TEST_F(MainMapLayersTest, SignsAreTheNearestWithinTheSearchDistanceEarlierOnATie) {
+  EXPECT_FLOAT_EQ(map->SearchDistance(), 64.0f);
+  const Vector3P point(3200, 0, 3200);
+  const Point2DFloat at = Screen(point);
+  EXPECT_EQ(map->FindSign(at.x, at.y).kind, MapOverNone);
+  AddMarker("far", Vector3P(3200 + 70, 0, 3200));
+  EXPECT_EQ(map->FindSign(at.x, at.y).kind, MapOverNone) << "70 m is beyond 64 m";
+  AddMarker("near", Vector3P(3200 + 50, 0, 3200));
+  AddMarker("same", Vector3P(3200 - 50, 0, 3200));
+  CStaticMap::MouseOver sign = map->FindSign(at.x, at.y);
+  EXPECT_EQ(sign.kind, MapOverMarker);
+  EXPECT_EQ(sign.index, 1) << "a marker as near as an earlier one does not replace it";
+
+  Soldier("a", mainSubgroup, Vector3P(100, 0, 100));
+  world.cameraBrain = units[0];
+  AddWaypoint(Vector3P(100, 0, 100));
+  AddWaypoint(Vector3P(3200, 0, 3230));
+  sign = map->FindSign(at.x, at.y);
+  EXPECT_EQ(sign.kind, MapOverWaypoint);
+  EXPECT_EQ(sign.group, group->ID() - 1);
+  EXPECT_EQ(sign.index, 1);
+}
+
+// ---- keys ----
+
+TEST_F(MainMapLayersTest, DeleteRemovesOnlyUserMarkersAndChecksTheIndexNow) {
+  AddMarker("Objective1", Vector3P(3000, 0, 3000));
+  AddMarker("_USER_DEFINED #1/0", Vector3P(3200, 0, 3200));
+  const Point2DFloat at = Screen(Vector3P(3200, 0, 3200));
+  map->OnMouseHold(at.x, at.y);
+  ASSERT_EQ(map->GetMouseOver().kind, MapOverMarker);
+  ASSERT_EQ(map->GetMouseOver().index, 1);
+
+  // A script deleted the marker since the cursor found it.
+  MissionMarker kept = MissionMarkers()[1];
+  MissionMarkers().Delete(1);
+  EXPECT_TRUE(map->OnKeyDown(211));
+  EXPECT_EQ(MissionMarkers().Size(), 1);
+  EXPECT_TRUE(markerNetwork.deleted.empty());
+
+  MissionMarkers().Add(kept);
+  EXPECT_TRUE(map->OnKeyDown(211));
+  EXPECT_EQ(markerNetwork.deleted, std::vector<std::string>{"_USER_DEFINED #1/0"});
+  ASSERT_EQ(MissionMarkers().Size(), 1);
+  EXPECT_EQ(std::string(MissionMarkers()[0].name.Data()), "Objective1");
+  EXPECT_EQ(map->GetMouseOver().kind, MapOverNone);
+  EXPECT_EQ(map->GetClickSign().kind, MapOverNone);
+
+  const Point2DFloat objective = Screen(Vector3P(3000, 0, 3000));
+  map->OnMouseHold(objective.x, objective.y);
+  EXPECT_TRUE(map->OnKeyDown(211));
+  EXPECT_EQ(MissionMarkers().Size(), 1) << "a mission marker stays";
+
+  EXPECT_FALSE(map->OnKeyDown(0));
+  EXPECT_TRUE(map->OnKeyDown(0x50000));
+  EXPECT_FALSE(map->OnKeyDown(0x1E));
+}
+
+// ---- drags ----
+
+TEST_F(MainMapLayersTest, ADraggedWaypointMovesAndReplansOnlyWhenTheGroupHeadsForIt) {
+  Soldier("a", mainSubgroup, Vector3P(100, 0, 100));
+  world.cameraBrain = units[0];
+  AddWaypoint(Vector3P(100, 0, 100));
+  AddWaypoint(Vector3P(3200, 0, 3200));
+  AddWaypoint(Vector3P(3400, 0, 3400));
+  const Point2DFloat at = Screen(Vector3P(3200, 0, 3200));
+  map->OnLButtonDown(at.x, at.y);
+  ASSERT_TRUE(map->IsDraggingWaypoint());
+  const Point2DFloat east = Screen(Vector3P(3300, 0, 3200));
+  map->OnMouseHold(east.x, east.y);
+  map->OnLButtonUp(east.x, east.y);
+  EXPECT_FALSE(map->IsDraggingWaypoint());
+  EXPECT_NEAR(group->Waypoints()[1].position.X(), 3300, 1e-2);
+  EXPECT_NEAR(group->Waypoints()[1].position.Z(), 3200, 1e-2);
+  EXPECT_FLOAT_EQ(group->Waypoints()[1].position.Y(), 10.0f) << "the road height";
+
+  // A waypoint deleted during the drag ends it.
+  const Point2DFloat last = Screen(Vector3P(3400, 0, 3400));
+  map->OnLButtonDown(last.x, last.y);
+  ASSERT_TRUE(map->IsDraggingWaypoint());
+  group->Waypoints().Delete(2);
+  map->OnMouseHold(east.x, east.y);
+  EXPECT_FALSE(map->IsDraggingWaypoint());
+  EXPECT_EQ(group->Waypoints().Size(), 2);
+}
+
+// ---- clicks ----
+
+TEST_F(MainMapLayersTest, AClickMovesTheSelectedUnitsUnlessTheHandlerTakesIt) {
+  AIUnit *leader = Soldier("a", mainSubgroup, Vector3P(100, 0, 100));
+  AIUnit *b = Soldier("b", mainSubgroup, Vector3P(110, 0, 100));
+  AIUnit *c = Soldier("c", mainSubgroup, Vector3P(120, 0, 100));
+  group->SetLeader(leader);
+  world.cameraBrain = leader;
+  ui->SetPlayerUnit(leader);
+  ui->SelectUnit(b);
+  ui->SelectUnit(c);
+  const Point2DFloat at = Screen(Vector3P(3200, 0, 3300));
+
+  GMapOnSingleClick = GameValue(RString("mapClickPos = _pos; mapClickUnits = count _units; true"));
+  map->ProcessSingleClick(at.x, at.y, false, false);
+  EXPECT_EQ(map->GetMapInfo().commands.Size(), 0) << "the handler took the click";
+  const GameValue pos = GlobalGameState().VarGet("mapclickpos", world.GetMissionNamespace());
+  ASSERT_EQ(pos.GetArray().Size(), 3);
+  EXPECT_NEAR(pos.GetArray()[0].GetScalar(), 3200, 1e-2);
+  EXPECT_NEAR(pos.GetArray()[1].GetScalar(), 3300, 1e-2);
+  EXPECT_EQ(pos.GetArray()[2].GetScalar(), 0);
+  EXPECT_EQ(GlobalGameState().VarGet("mapclickunits", world.GetMissionNamespace()).GetScalar(), 2);
+
+  GMapOnSingleClick = GameValue(RString("false"));
+  map->ProcessSingleClick(at.x, at.y, false, false);
+  ASSERT_EQ(map->GetMapInfo().commands.Size(), 1);
+  const MapCommandInfo &info = map->GetMapInfo().commands[0];
+  EXPECT_EQ(info.state, CSSent);
+  EXPECT_EQ(info.grp.GetLink(), group.GetRef());
+  EXPECT_NEAR(info.position.X(), 3200, 1e-2);
+  EXPECT_FLOAT_EQ(info.position.Y(), 10.0f);
+  EXPECT_FALSE(ui->IsSelected(b)) << "the selection is cleared";
+
+  // Alt gives a watch order and records nothing; with the high-command bar
+  // no default command is given.
+  ui->SelectUnit(b);
+  map->ProcessSingleClick(at.x, at.y, true, false);
+  EXPECT_EQ(map->GetMapInfo().commands.Size(), 1);
+  EXPECT_FALSE(ui->IsSelected(b));
+  ui->SelectUnit(b);
+  ui->showHCBar = true;
+  map->ProcessSingleClick(at.x, at.y, false, false);
+  EXPECT_EQ(map->GetMapInfo().commands.Size(), 1);
+  EXPECT_TRUE(ui->IsSelected(b));
+  ui->showHCBar = false;
+  map->GetMapInfo().Clear();
+  mainSubgroup->ClearCommands();
+}
+
+TEST_F(MainMapLayersTest, AHandlerThatClosesTheMapEndsTheClick) {
+  AIUnit *leader = Soldier("a", mainSubgroup, Vector3P(100, 0, 100));
+  AIUnit *b = Soldier("b", mainSubgroup, Vector3P(110, 0, 100));
+  group->SetLeader(leader);
+  world.cameraBrain = leader;
+  ui->SetPlayerUnit(leader);
+  ui->SelectUnit(b);
+  uitest::AddTextNoteCommand("mainMapTestClose", &MainMapTestClose);
+  GClosedMap = &map;
+  LLink<Control> watched(map.GetRef());
+  GMapOnSingleClick = GameValue(RString("mainMapTestClose \"\"; false"));
+  map->ProcessSingleClick(0.5f, 0.5f, false, false);
+  GClosedMap = nullptr;
+  EXPECT_EQ(watched.GetLink(), nullptr) << "the control is gone";
+  EXPECT_TRUE(ui->IsSelected(b)) << "no command was given on its behalf";
+}
+
+} // namespace
