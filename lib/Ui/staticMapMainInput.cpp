@@ -198,7 +198,7 @@ void CStaticMapMain::OnLButtonDown(float x, float y) {
   if (MainMapMenuTakesInput()) return;
   _infoClick = FindSign(x, y);
   if (const AIWaypoint *waypoint = MainMapSignWaypoint(*this, _infoClick, nullptr)) {
-    if (waypoint->showWP == 2 || (waypoint->showWP == 1 && MainMapWaypointVisible(*waypoint))) {
+    if (MainMapWaypointVisible(*waypoint)) {
       _draggingWaypoint = true;
       _lastDragPos = ScreenToWorld({x, y});
     }

@@ -6,10 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <string>
 
 #include "lib/AI/aiArcade.hpp"
 #include "lib/AI/aiMission.hpp"
+#include "lib/Buildings/fsm.hpp"
 #include "lib/Commands/gameScriptCommands.hpp"
 #include "lib/Mission/missionMarkers.hpp"
 #include "lib/Ui/gameConfig.hpp"
@@ -40,6 +43,11 @@ class MainMapLayersTest : public mainmaptest::MainMapWorldTest {
 protected:
   void SetUp() override {
     MainMapWorldTest::SetUp();
+    previousDifficulties = Glob().config.diffSettings;
+    previousDifficulty = Glob().config.difficulty;
+    previousGameTime = Glob().time;
+    previousCreator = SetMissionFSMCreator(nullptr);
+    SetMissionFSMCreator(previousCreator);
     previousEngine = GEngine;
     uitest::UseWholeScreen(engine);
     GEngine = &engine;
@@ -55,18 +63,27 @@ protected:
     ResetGameScriptHandlers();
   }
   void TearDown() override {
-    Pars().Clear();
+    SetMissionFSMCreator(previousCreator);
+    Glob().time = previousGameTime;
+    Glob().config.diffSettings = previousDifficulties;
+    Glob().config.difficulty = previousDifficulty;
     ResetGameScriptHandlers();
     MissionMarkers().Clear();
     world.SetInGameUI(nullptr);
     ui = nullptr;
+    engine.textBank.textures.clear();
     NetworkManager::SetInstance(previousNetwork);
     SetUIViewport2D(previousViewport);
     GEngine = previousEngine;
+    Pars().Clear();
     MainMapWorldTest::TearDown();
   }
   void Release() override {
-    if (group) group->Waypoints().Clear();
+    tank = nullptr;
+    if (group) {
+      group->ClearMissions(nullptr);
+      group->Waypoints().Clear();
+    }
     MainMapWorldTest::Release();
   }
   MissionMarker &AddMarker(const char *name, const Vector3P &position) {
@@ -84,17 +101,210 @@ protected:
     return group->Waypoints()[group->Waypoints().Size() - 1];
   }
   Point2DFloat Screen(const Vector3P &position) const { return map->WorldToScreen(position); }
+  // The difficulty's "Map" option.
+  static void ShowPositions(bool on) {
+    Config &config = Glob().config;
+    if (config.diffSettings.Size() == 0) config.diffSettings.Resize(1);
+    config.difficulty = 0;
+    config.diffSettings[0].options[DTMap] = on;
+  }
+  // A main map of the test configuration (the island map, every key of a
+  // map class, "sizeExInfo" 0.05 and a blink period of 1 s) over the
+  // whole screen at scale 0.5 around the world's centre.
+  Ref<CStaticMapMain> ConfiguredMap(const std::string &extra = "") {
+    const std::string text =
+        "class CfgFonts {};\n" +
+        staticmaptest::IslandMapText({{"blinkingPeriodMe", "1"}}, "class Cursor { mission = \"cur\"; };\n") +
+        staticmaptest::MapClassText({{"type", "101"}, {"sizeExInfo", "0.05"}, {"sizeExLabel", "0.05"}}, extra,
+                                    "RscMainMapDraw") +
+        extra;
+    Pars().Clear();
+    EXPECT_EQ(Pars().ParseText(text.c_str(), text.size(), "config.cpp"), LSOK);
+    Ref<CStaticMapMain> made = new CStaticMapMain(nullptr, 51, *(Pars() >> "RscMainMapDraw"));
+    made->SetPos(0, 0, 1, 1);
+    made->SetScale(0.5f);
+    made->CenterOn(Vector3P(3200, 0, 3200), false);
+    return made;
+  }
+  // A type of the name "Tank", made without a class.
+  static Ref<EntityAITypePlain> TankType() {
+    Ref<EntityAITypePlain> type = new EntityAITypePlain(ParamEntryPtr());
+    type->InitInternal("Tank", "");
+    return type;
+  }
+  // The engine's texture of the name (a blank one made on first use).
+  Texture *NamedTexture(const char *name) {
+    Ref<Texture> &texture = engine.textBank.textures[NormalizeTextureName(RString(name)).Data()];
+    if (!texture) texture = new cluttertest::PixelTexture(8, 8, std::vector<uint32_t>(64));
+    return texture.GetRef();
+  }
+  // The lines drawn in the colour.
+  int LinesOf(PackedColor color) const {
+    int n = 0;
+    for (const auto &line : engine.lines) n += line.c0 == color;
+    return n;
+  }
 
   uitest::UiEngine engine;
   uitest::RecordingViewport viewport;
   MarkerNetwork markerNetwork;
   Ref<InGameUI> ui;
+  Ref<EntityAITypePlain> tank;
 
 private:
+  AutoArray<DifficultySettings> previousDifficulties;
+  int32_t previousDifficulty = 0, previousGameTime = 0;
+  MissionFSMCreator previousCreator = nullptr;
   Engine *previousEngine = nullptr;
   UIViewport *previousViewport = nullptr;
   NetworkManager *previousNetwork = nullptr;
 };
+
+// ---- the layers ----
+
+TEST_F(MainMapLayersTest, ThePlayerSymbolOrThePositionCrossByDifficultyVehicleAndMiniMap) {
+  Ref<CStaticMapMain> drawn = ConfiguredMap();
+  AIUnit *soldier = Soldier("a", mainSubgroup, Vector3P(3200, 0, 3200));
+  world.cameraBrain = soldier;
+  tank = TankType();
+  Ref<Person> crew = new Person(nullptr, tank, CreateObjectId{});
+  crew->Move(Vector3P(3200, 0, 3200));
+  AIUnit *driver = Join(crew, mainSubgroup);
+  const PackedColor black(0xFF000000u), me(0xFFFF0000u);
+  struct Case {
+    const char *label;
+    bool positions, inTank, mini;
+    int crossLines, headingLines;
+  } cases[] = {
+      {"positions hidden, on foot", false, false, false, 0, 0},
+      {"positions hidden, in a tank", false, true, false, 4, 0},
+      {"positions shown", true, false, false, 0, 1},
+      {"a mini map with positions hidden", false, false, true, 0, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    ShowPositions(c.positions);
+    world.cameraBrain = c.inTank ? driver : soldier;
+    if (c.mini) drawn->MarkAsMiniMap();
+    Glob().uiTime = 250;
+    engine.lines.clear(), engine.rects.clear();
+    drawn->DrawExt(1);
+    EXPECT_EQ(LinesOf(black), c.crossLines);
+    EXPECT_EQ(LinesOf(me), c.headingLines);
+  }
+  ShowPositions(false);
+}
+
+TEST_F(MainMapLayersTest, TheCrossLeavesAGapAndTheCursorIsAScreenFractionWide) {
+  Ref<CStaticMapMain> drawn = ConfiguredMap();
+  tank = TankType();
+  Ref<Person> crew = new Person(nullptr, tank, CreateObjectId{});
+  crew->Move(Vector3P(3200, 0, 3200));
+  world.cameraBrain = Join(crew, mainSubgroup);
+  NamedTexture("cur");
+  drawn = ConfiguredMap();
+  drawn->DrawPositionCross();
+  ASSERT_EQ(engine.lines.size(), 4u);
+  const Point2DFloat at = drawn->WorldToScreen(crew->GetPosition());
+  EXPECT_NEAR(engine.lines[0].line.x1, (at.x - 0.00625f) * 800, 1e-2);
+  EXPECT_NEAR(engine.lines[1].line.x0, (at.x + 0.00625f) * 800, 1e-2);
+  EXPECT_NEAR(engine.lines[2].line.y1, (at.y - 0.008333f) * 600, 1e-2);
+  ASSERT_EQ(engine.rects.size(), 1u);
+  EXPECT_FLOAT_EQ(engine.rects[0].rect.w, 20.0f) << "0.025 of 800 pixels";
+  EXPECT_FLOAT_EQ(engine.rects[0].rect.h, 20.0f) << "1/30 of 600 pixels";
+}
+
+TEST_F(MainMapLayersTest, ThePlayerSymbolBlinksBetweenItsColoursAndPointsAhead) {
+  Ref<CStaticMapMain> drawn = ConfiguredMap();
+  AIUnit *soldier = Soldier("a", mainSubgroup, Vector3P(3200, 0, 3200));
+  world.cameraBrain = soldier;
+  for (const auto &[time, color] : {std::pair{250, 0xFFFF0000u}, std::pair{750, 0xFF0000FFu}}) {
+    Glob().uiTime = time;
+    engine.lines.clear();
+    drawn->DrawPlayerSymbol();
+    ASSERT_EQ(engine.lines.size(), 1u) << time;
+    EXPECT_EQ(engine.lines[0].c0, PackedColor(color)) << time;
+    EXPECT_NEAR(engine.lines[0].line.y0 - engine.lines[0].line.y1, 0.02f * 600, 1e-2) << "0.02 up the screen";
+  }
+}
+
+TEST_F(MainMapLayersTest, MarkersTakeTheirShapeSizeAngleAndFadedColour) {
+  Ref<CStaticMapMain> drawn = ConfiguredMap();
+  NamedTexture("flag");
+  MissionMarker &icon = AddMarker("i", Vector3P(3200, 0, 3200));
+  icon.icon = "flag", icon.size = 1, icon.a = 2, icon.b = 3, icon.angle = 90, icon.alpha = 0.5f;
+  icon.color = PackedColor(0xFF102030u);
+  drawn->DrawMarkers();
+  ASSERT_EQ(engine.CallsOf("DrawPoly").size(), 1u) << "a turned icon is one polygon";
+  EXPECT_EQ(uint32_t(engine.CallsOf("DrawPoly")[0].args[1]), 0x7F102030u) << "alpha 0.5 of 255 is 127";
+
+  struct Case {
+    int32_t shape;
+    bool border;
+    size_t outline;
+  } cases[] = {{MissionMarker::Rectangle, true, 4}, {MissionMarker::Ellipse, false, 0}};
+  for (const Case &c : cases) {
+    MissionMarkers().Clear();
+    MissionMarker &shape = AddMarker("s", Vector3P(3200, 0, 3200));
+    shape.markerType = c.shape, shape.a = 200, shape.b = 100, shape.drawBorder = c.border;
+    engine.ClearRecord(), engine.lines.clear();
+    drawn->DrawMarkers();
+    EXPECT_GT(engine.CallsOf("DrawPoly").size(), 0u) << "filled: " << c.shape;
+    EXPECT_EQ(engine.lines.size(), c.outline) << "outlined with the border flag only: " << c.shape;
+  }
+}
+
+TEST_F(MainMapLayersTest, ReportCellsShowTheirLatestTimesOnlyWhenReadable) {
+  Ref<CStaticMapMain> drawn = ConfiguredMap();
+  // Four enemy reports of one cost: the three latest are kept.
+  for (float time : {9.0f, 7.0f, 7.5f, 8.0f}) {
+    MapEnemyInfo report;
+    report.type = plainType.GetRef();
+    report.time = time;
+    report.x = 50, report.z = 50;
+    drawn->GetMapInfo().enemyInfo.Add(report);
+  }
+  drawn->SetScale(0.025f);
+  drawn->CenterOn(Vector3P(3232, 0, 3232), false);
+  drawn->DrawIntelGrid();
+  EXPECT_TRUE(viewport.Of(uitest::RecordingViewport::Text).empty()) << "0.4 x 0.05 is below 0.022";
+  drawn->SetScale(0.02f);
+  drawn->CenterOn(Vector3P(3232, 0, 3232), false);
+  drawn->DrawIntelGrid();
+  const auto texts = viewport.Of(uitest::RecordingViewport::Text);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0]->text, " 8:00");
+  EXPECT_FLOAT_EQ(texts[0]->size, 0.5f * 0.05f) << "the cell's width times sizeExInfo";
+  drawn->GetMapInfo().Clear();
+}
+
+TEST_F(MainMapLayersTest, UnitReportsWriteThreeLinesAndThoseOfGoneUnitsGo) {
+  Ref<CStaticMapMain> drawn = ConfiguredMap();
+  for (int i = 0; i < 5; ++i) {
+    MapUnitInfo report;
+    report.unit = Soldier(nullptr, mainSubgroup, Vector3P(3232, 0, 3232));
+    report.time = 6.0f + float(i) * 0.25f;
+    report.x = 50, report.z = 50;
+    drawn->GetMapInfo().unitInfo.Add(report);
+  }
+  {
+    Ref<Person> person = new Person(nullptr, plainType, CreateObjectId{});
+    Ref<AIUnit> gone = new AIUnit(person);
+    MapUnitInfo report;
+    report.unit = gone.GetRef();
+    drawn->GetMapInfo().unitInfo.Add(report);
+  }
+  drawn->SetScale(0.02f);
+  drawn->CenterOn(Vector3P(3232, 0, 3232), false);
+  drawn->DrawIntelCell(0.4f, 0.4f, 0.5f, 0.5f, 50, 50);
+  const auto texts = viewport.Of(uitest::RecordingViewport::Text);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0]->text.substr(0, 6), " 7:00 ") << "the latest first";
+  EXPECT_EQ(texts[2]->text.substr(0, 6), " 6:30 ");
+  EXPECT_EQ(drawn->GetMapInfo().unitInfo.Size(), 5) << "the report of a gone unit is removed";
+  EXPECT_NEAR(texts[1]->from.y - texts[0]->from.y, 0.025f, 1e-5);
+  drawn->GetMapInfo().Clear();
+}
 
 // ---- commands ----
 
@@ -299,6 +509,40 @@ TEST_F(MainMapLayersTest, DeleteRemovesOnlyUserMarkersAndChecksTheIndexNow) {
 }
 
 // ---- drags ----
+
+// A waypoint machine of three states that do nothing.
+const FSMCoded::StateInfo MainMapTestStates[] = {{"Init", nullptr, nullptr}, {"Turn", nullptr, nullptr},
+                                                 {"Wait", nullptr, nullptr}};
+std::unique_ptr<FSM> MainMapTestMachine(Mission &) {
+  return std::make_unique<FSMCoded>(MainMapTestStates, 3, nullptr, 0);
+}
+
+TEST_F(MainMapLayersTest, ReleasingTheCurrentWaypointRestartsTheGroupsMachine) {
+  Soldier("a", mainSubgroup, Vector3P(100, 0, 100));
+  world.cameraBrain = units[0];
+  AddWaypoint(Vector3P(100, 0, 100));
+  AddWaypoint(Vector3P(3200, 0, 3200));
+  AddWaypoint(Vector3P(3400, 0, 3400));
+  SetMissionFSMCreator(&MainMapTestMachine);
+  group->SetMission(Mission(Mission::Arcade));
+  FSM *machine = group->GetCurrentMission();
+  ASSERT_NE(machine, nullptr);
+  machine->VarRef(0) = 1;
+  struct Case {
+    int waypoint, state;
+  } cases[] = {{2, 2}, {1, WaypointStateTurn}};
+  for (const Case &c : cases) {
+    machine->SetState(2, nullptr);
+    Glob().time = 4000 + c.waypoint;
+    const Point2DFloat at = Screen(group->Waypoints()[c.waypoint].position);
+    map->OnLButtonDown(at.x, at.y);
+    ASSERT_TRUE(map->IsDraggingWaypoint()) << c.waypoint;
+    map->OnMouseHold(at.x + 0.01f, at.y);
+    map->OnLButtonUp(at.x + 0.01f, at.y);
+    EXPECT_EQ(machine->GetState(), c.state) << c.waypoint;
+    EXPECT_EQ(ui->WaypointsChangedTime(), 4000 + c.waypoint) << "the player's own group";
+  }
+}
 
 TEST_F(MainMapLayersTest, ADraggedWaypointMovesAndReplansOnlyWhenTheGroupHeadsForIt) {
   Soldier("a", mainSubgroup, Vector3P(100, 0, 100));
