@@ -12,7 +12,12 @@
 
 #include "lib/AI/aiArcade.hpp"
 #include "lib/AI/aiMission.hpp"
+#include "El/QStream/qstream.hpp"
+#include "El/Stringtable/stringIds.hpp"
+#include "El/Stringtable/stringtable.hpp"
+#include "lib/Buildings/detector.hpp"
 #include "lib/Buildings/fsm.hpp"
+#include "lib/Ui/menus.hpp"
 #include "lib/Commands/gameScriptCommands.hpp"
 #include "lib/Mission/missionMarkers.hpp"
 #include "lib/Ui/gameConfig.hpp"
@@ -635,6 +640,175 @@ TEST_F(MainMapLayersTest, AHandlerThatClosesTheMapEndsTheClick) {
   GClosedMap = nullptr;
   EXPECT_EQ(watched.GetLink(), nullptr) << "the control is gone";
   EXPECT_TRUE(ui->IsSelected(b)) << "no command was given on its behalf";
+}
+
+// ---- labels ----
+
+TEST_F(MainMapLayersTest, WaypointAndTriggerLabelsComeFromConsecutiveTableEntries) {
+  std::string csv = "LANGUAGE,English\n";
+  for (int i = 0; i < RegisteredStringCount; ++i)
+    csv += std::string(RegisteredStringKeys[i]) + "," + RegisteredStringKeys[i] + "\n";
+  QIStrStream in(csv.data(), uint32_t(csv.size()));
+  LoadIntoStringtable("Global", in, 0, true, false);
+  RegisterStringIds();
+  Ref<CStaticMapMain> drawn = ConfiguredMap();
+  Soldier("a", mainSubgroup, Vector3P(100, 0, 100));
+  world.cameraBrain = units[0];
+  AddWaypoint(Vector3P(100, 0, 100));
+  AIWaypoint &move = AddWaypoint(Vector3P(3200, 0, 3200));
+  move.type = AIWaypoint::TypeMove;
+  CStaticMap::MouseOver sign;
+  sign.kind = MapOverWaypoint, sign.group = group->ID() - 1, sign.index = 1;
+  drawn->ProcessSign(sign, PackedColor(0xFFFFFFFFu));
+  auto texts = viewport.Of(uitest::RecordingViewport::Text);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0]->text, "STR_AC_MOVE");
+  const Point2DFloat at = drawn->WorldToScreen(move.position);
+  const float tw = 0.01f * 11;
+  EXPECT_NEAR(texts[0]->from.x, at.x - tw / 2, 1e-5);
+  EXPECT_NEAR(texts[0]->from.y, at.y - 0.05f - 0.01f, 1e-5);
+  ASSERT_EQ(engine.rects.size(), 1u) << "the background box";
+  EXPECT_NEAR(engine.rects[0].rect.x, (at.x - tw / 2) * 800, 1e-2);
+
+  // Indices outside their lists give no label.
+  sign.index = 2;
+  drawn->ProcessSign(sign, PackedColor(0xFFFFFFFFu));
+  sign.kind = MapOverTrigger, sign.index = 0;
+  drawn->ProcessSign(sign, PackedColor(0xFFFFFFFFu));
+  EXPECT_EQ(viewport.Of(uitest::RecordingViewport::Text).size(), 1u);
+
+  Ref<Detector> trigger = new Detector(plainType, nullptr, CreateObjectId{});
+  trigger->Move(Vector3P(3100, 0, 3100));
+  trigger->SetActivation(ArcadeSensorActivation(2), ASATPresent, false);
+  world.SensorsMap().Add(SoftLink<Object>(trigger.GetRef()));
+  drawn->ProcessSign(sign, PackedColor(0xFFFFFFFFu));
+  texts = viewport.Of(uitest::RecordingViewport::Text);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1]->text, "STR_SENSOR (STR_SENSORTYPE_GUARD_WEST)");
+  world.SensorsMap().Clear();
+  ClearStringtables();
+}
+
+// ---- the wheel and the controller ----
+
+TEST_F(MainMapLayersTest, TheWheelZoomsOverAnOpenMenuOnlyWithCtrl) {
+  ui->menuStack.Add(new Menu(RString("#ACTION")));
+  const float scale = map->GetScale();
+  map->OnMouseZChanged(1);
+  EXPECT_EQ(map->GetScale(), scale);
+  for (int32_t ctrl : {29, 157}) {
+    GInput().FeedKey(ctrl, 1);
+    map->OnMouseZChanged(1);
+    GInput().FeedKey(ctrl, 0);
+    EXPECT_NE(map->GetScale(), scale) << ctrl;
+    map->SetScale(scale);
+  }
+  ui->menuStack.Clear();
+  map->OnMouseZChanged(1);
+  EXPECT_NE(map->GetScale(), scale);
+}
+
+TEST_F(MainMapLayersTest, TheRightTriggerClicksAtTheCursor) {
+  GMapOnSingleClick = GameValue(RString("mapTriggerPos = _pos; true"));
+  const Point2DFloat at = Screen(Vector3P(3300, 0, 3100));
+  const float x = GInput().cursorX, y = GInput().cursorY;
+  GInput().cursorX = 2 * at.x - 1, GInput().cursorY = 2 * at.y - 1;
+  EXPECT_TRUE(map->OnKeyDown(0x5000D));
+  GInput().cursorX = x, GInput().cursorY = y;
+  const GameValue pos = GlobalGameState().VarGet("maptriggerpos", world.GetMissionNamespace());
+  ASSERT_EQ(pos.GetArray().Size(), 3);
+  EXPECT_NEAR(pos.GetArray()[0].GetScalar(), 3300, 1e-1);
+  EXPECT_NEAR(pos.GetArray()[1].GetScalar(), 3100, 1e-1);
+}
+
+// ---- group icons ----
+
+class MainMapGroupIconsTest : public MainMapLayersTest {
+protected:
+  void SetUp() override {
+    MainMapLayersTest::SetUp();
+    east = new AICenter(TEast);
+    world.SetCenter(TEast, east);
+    eastGroup = new AIGroup;
+    ASSERT_TRUE(east->AddGroup(eastGroup, 1));
+    eastGroup->SetMainSubgroup(new AISubgroup);
+    Ref<Person> person = new Person(nullptr, plainType, CreateObjectId{});
+    person->Move(Vector3P(3250, 0, 3200));
+    Ref<AIUnit> unit = new AIUnit(person);
+    person->SetUnit(unit);
+    eastGroup->AddUnit(unit);
+    eastGroup->GetMainSubgroup()->AddUnit(unit);
+    eastGroup->SetLeader(unit);
+    persons.push_back(person);
+    units.push_back(unit);
+    AIUnit *own = Soldier("a", mainSubgroup, Vector3P(3210, 0, 3200));
+    group->SetLeader(own);
+    for (AIGroup *g : {eastGroup.GetRef(), group.GetRef()}) g->GetGroupMarkers().AddIcon(nullptr, "icon", 0, 16, 0, 0);
+    ui->groupIconsOnMap = true;
+    Set("iconEvents", GameValue(GameArrayType()));
+  }
+  void Release() override {
+    eastGroup = nullptr;
+    world.SetCenter(TEast, nullptr);
+    east = nullptr;
+    MainMapLayersTest::Release();
+  }
+  // The events the handlers noted: "click" with the map flag, the index,
+  // the button and the argument count, "enter" and "leave".
+  std::vector<std::string> Events() {
+    const GameValue events = GlobalGameState().VarGet("iconevents", world.GetMissionNamespace());
+    std::vector<std::string> out;
+    for (int i = 0; i < events.GetArray().Size(); ++i) {
+      const GameValue &event = events.GetArray()[i];
+      if (event.GetType() == GameString) {
+        out.push_back(event.GetString().Data());
+        continue;
+      }
+      const GameArrayType &args = event.GetArray();
+      std::string text = "click:";
+      text += args.Size() > 0 && args[0].GetBool() ? "true" : "false";
+      if (args.Size() > 3)
+        text += ":" + std::to_string(int(args[2].GetScalar())) + ":" + std::to_string(int(args[3].GetScalar()));
+      out.push_back(text + ":" + std::to_string(args.Size()));
+    }
+    return out;
+  }
+  Ref<AICenter> east;
+  Ref<AIGroup> eastGroup;
+};
+
+TEST_F(MainMapGroupIconsTest, TheFirstCandidateByTheSidesOrderIsTakenNotTheNearest) {
+  const Point2DFloat at = Screen(Vector3P(3200, 0, 3200));
+  int index = -1;
+  EXPECT_EQ(map->FindHCGroup(at.x, at.y, index), eastGroup.GetRef()) << "east before west, though farther";
+  EXPECT_EQ(index, -1);
+  eastGroup->GetGroupMarkers()._groupMakers.Clear();
+  EXPECT_EQ(map->FindHCGroup(at.x, at.y, index), group.GetRef()) << "a group without icons is no candidate";
+  const Point2DFloat far = Screen(Vector3P(1000, 0, 1000));
+  EXPECT_EQ(map->FindHCGroup(far.x, far.y, index), nullptr);
+}
+
+TEST_F(MainMapGroupIconsTest, ClicksRaiseTheirEventHoversOnlyWhenSelectable) {
+  GGroupMarkerClicked = GameValue(RString("iconEvents = iconEvents + [_this]"));
+  GGroupMarkerEnter = GameValue(RString("iconEvents = iconEvents + [\"enter\"]"));
+  GGroupMarkerLeave = GameValue(RString("iconEvents = iconEvents + [\"leave\"]"));
+  const Point2DFloat at = Screen(Vector3P(3250, 0, 3200));
+  map->OnLButtonDown(at.x, at.y);
+  map->OnMouseHold(at.x, at.y);
+  EXPECT_EQ(Events(), std::vector<std::string>{"click:false:-1:0:9"}) << "hovering raises nothing";
+  EXPECT_EQ(map->GetClickSign().kind, MapOverNone) << "the icon took the button";
+
+  ui->groupIconsSelectable = true;
+  Set("iconEvents", GameValue(GameArrayType()));
+  map->OnMouseHold(at.x, at.y);
+  map->OnMouseMove(at.x, at.y);
+  EXPECT_EQ(map->GetHCGroupCursor(), eastGroup.GetRef());
+  const Point2DFloat off = Screen(Vector3P(1000, 0, 1000));
+  map->OnMouseHold(off.x, off.y);
+  map->OnMouseHold(off.x, off.y);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"enter", "enter", "leave"}));
+  EXPECT_EQ(map->GetHCGroupOver(), nullptr);
+  EXPECT_EQ(map->GetHCGroupCursor(), nullptr);
 }
 
 } // namespace
