@@ -25,3 +25,6 @@ ct_bench(lib_ui_units_menu_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiUnitsMenuBe
 # 1024 terrain cells and 20,000 map objects beside a plain loop adding the
 # same lines and quads to arrays.
 ct_bench(lib_ui_map_draw_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiMapDrawBench.cpp DEPS Lib)
+# The main map's own layers of one frame (500 markers, 50 groups of 10
+# waypoints, a report in every cell) beside the base layers of that frame.
+ct_bench(lib_ui_main_map_draw_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiMainMapDrawBench.cpp DEPS Lib)

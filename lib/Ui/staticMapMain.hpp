@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "El/Enum/enumNames.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
@@ -234,6 +235,10 @@ public:
   const AutoArray<InsertMarkerRequest> &GetInsertMarkerRequests() const { return _insertMarkerRequests; }
 
 private:
+  // The cell with its enemy reports (indices into enemyInfo, the latest
+  // first).
+  void DrawIntelCellReports(float x, float y, float w, float h, int column, int row, std::vector<int> reports);
+
   int32_t _activeMarker = -1;
   bool _centerOnCamera = false;
   MapSymbolInfo _iconCommand, _iconTask, _iconCustomMark;

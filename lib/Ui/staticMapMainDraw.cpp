@@ -297,15 +297,35 @@ void CStaticMapMain::DrawIntelGrid() {
   const int column1 = std::min(99, int(std::floor((control.w - _offsetX) / cw)));
   const int top0 = std::max(0, int(std::floor(-_offsetY / ch)));
   const int top1 = std::min(99, int(std::floor((control.h - _offsetY) / ch)));
+  if (column0 > column1 || top0 > top1) return;
+  // The enemy reports of the visible cells, sorted into them in one pass
+  // (the latest first, as each cell ranks them).
+  const int columns = column1 - column0 + 1;
+  std::vector<std::vector<int>> cells(size_t(columns) * size_t(top1 - top0 + 1));
+  for (int i = _mapInfo.enemyInfo.Size() - 1; i >= 0; --i) {
+    const MapEnemyInfo &report = _mapInfo.enemyInfo[i];
+    const int k = 99 - report.z;
+    if (report.x < column0 || report.x > column1 || k < top0 || k > top1) continue;
+    cells[size_t(k - top0) * size_t(columns) + size_t(report.x - column0)].push_back(i);
+  }
   for (int k = top0; k <= top1; ++k) {
     const int row = 99 - k;
     const float y = control.y + _offsetY + float(k) * ch;
     for (int column = column0; column <= column1; ++column)
-      DrawIntelCell(control.x + _offsetX + float(column) * cw, y, cw, ch, column, row);
+      DrawIntelCellReports(control.x + _offsetX + float(column) * cw, y, cw, ch, column, row,
+                           cells[size_t(k - top0) * size_t(columns) + size_t(column - column0)]);
   }
 }
 
 void CStaticMapMain::DrawIntelCell(float x, float y, float w, float h, int column, int row) {
+  std::vector<int> reports;
+  for (int i = _mapInfo.enemyInfo.Size() - 1; i >= 0; --i)
+    if (_mapInfo.enemyInfo[i].x == column && _mapInfo.enemyInfo[i].z == row) reports.push_back(i);
+  DrawIntelCellReports(x, y, w, h, column, row, reports);
+}
+
+void CStaticMapMain::DrawIntelCellReports(float x, float y, float w, float h, int column, int row,
+                                          std::vector<int> reports) {
   UIViewport *viewport = GetUIViewport2D();
   if (!viewport) return;
   const MapFont &info = _fonts[MapFontInfo];
@@ -318,9 +338,6 @@ void CStaticMapMain::DrawIntelCell(float x, float y, float w, float h, int colum
 
   // Enemy reports: the three most costly (a later one first on equal cost)
   // with the latest of their times.
-  std::vector<int> reports;
-  for (int i = _mapInfo.enemyInfo.Size() - 1; i >= 0; --i)
-    if (_mapInfo.enemyInfo[i].x == column && _mapInfo.enemyInfo[i].z == row) reports.push_back(i);
   if (!reports.empty()) {
     auto costOf = [this](int i) {
       const auto *type = dynamic_cast<const EntityAIType *>(_mapInfo.enemyInfo[i].type.GetRef());
