@@ -235,6 +235,11 @@ public:
   const AutoArray<InsertMarkerRequest> &GetInsertMarkerRequests() const { return _insertMarkerRequests; }
 
 private:
+  // A button on a group icon shown on the map raises its event: none there,
+  // the event raised, or the operation ends (no place for the icon, or the
+  // handler took the control away).
+  enum GroupIconClick { GroupIconNone, GroupIconFired, GroupIconEnded };
+  GroupIconClick ClickGroupIcon(float x, float y, int button);
   // The cell with its enemy reports (indices into enemyInfo, the latest
   // first).
   void DrawIntelCellReports(float x, float y, float w, float h, int column, int row, std::vector<int> reports);

@@ -48,21 +48,6 @@ Ref<Texture> MainMapPicture(const RString &name) {
   return bank->Load(NormalizeTextureName(name).Data());
 }
 
-MipInfo MainMapMip(Texture *texture) {
-  MipInfo mip;
-  mip.texture = texture;
-  AbstractTextBank *bank = GEngine ? GEngine->TextBank() : nullptr;
-  if (texture && bank) mip.level = bank->UseMipmap(texture, 0, 0, 100).levelInUse;
-  return mip;
-}
-
-TextDrawAttr MainMapTextAttr(Font *font, float size) {
-  TextDrawAttr attr;
-  attr.font = font;
-  attr.size = size;
-  return attr;
-}
-
 // The colour with its alpha byte times the factor, rounded down and kept
 // within 0..255.
 PackedColor MainMapFadeAlpha(PackedColor color, float factor) {
@@ -173,7 +158,7 @@ void CStaticMapMain::DrawCommands() {
     UIViewport *viewport = GetUIViewport2D();
     if (numbers.empty() || !viewport) continue;
     const float h = GetSizeEx();
-    const TextDrawAttr attr = MainMapTextAttr(GetFont(), h);
+    const TextDrawAttr attr = LabelAttr(GetFont(), h);
     const Point2DFloat at = WorldToScreen(info.position);
     const float x = at.x + h / 2, y = at.y - h / 2;
     const float width = viewport->GetTextWidth(attr, numbers.c_str());
@@ -330,7 +315,7 @@ void CStaticMapMain::DrawIntelCellReports(float x, float y, float w, float h, in
   if (!viewport) return;
   const MapFont &info = _fonts[MapFontInfo];
   const float t = info.size * w;
-  const TextDrawAttr attr = MainMapTextAttr(info.font, t);
+  const TextDrawAttr attr = LabelAttr(info.font, t);
   const Control::Rect &control = GetPosition();
   const Rect2D textClip(control.x, control.y, control.w, control.h);
   float line = y + (h - 4 * t) / 2;
@@ -359,7 +344,7 @@ void CStaticMapMain::DrawIntelCellReports(float x, float y, float w, float h, in
       const auto *type = dynamic_cast<const EntityAIType *>(_mapInfo.enemyInfo[i].type.GetRef());
       if (type && type->GetIcon() && GEngine) {
         Draw2DPars pars;
-        pars.mip = MainMapMip(type->GetIcon());
+        pars.mip = PictureMip(type->GetIcon());
         pars.SetColor(color);
         GEngine->Draw2D(pars, Rect2D(iconX * _wScreen, line * _hScreen, iconW * _wScreen, t * _hScreen), cellClip);
       }
@@ -427,7 +412,7 @@ void CStaticMapMain::DrawPositionCross() {
   const float left = ControlRound(cx - w / 2), right = ControlRound(cx + w / 2);
   const float top = ControlRound(cy - h / 2), bottom = ControlRound(cy + h / 2);
   Draw2DPars pars;
-  pars.mip = MainMapMip(_cursorMission);
+  pars.mip = PictureMip(_cursorMission);
   pars.SetColor(black);
   GEngine->Draw2D(pars, Rect2D(left, top, right - left, bottom - top), _clipRect);
 }
@@ -546,7 +531,7 @@ void CStaticMapMain::DrawLabel(const Vector3P &position, const RString &text, Pa
   UIViewport *viewport = GetUIViewport2D();
   if (!viewport || !GEngine) return;
   const MapFont &label = _fonts[MapFontLabel];
-  const TextDrawAttr attr = MainMapTextAttr(label.font, label.size);
+  const TextDrawAttr attr = LabelAttr(label.font, label.size);
   const float tw = viewport->GetTextWidth(attr, text.Data() ? text.Data() : "");
   const Point2DFloat at = WorldToScreen(position);
   const float left = at.x - tw / 2, top = at.y - label.size - 0.01f;

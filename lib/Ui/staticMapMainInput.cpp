@@ -110,6 +110,21 @@ AIWaypoint *MainMapSignWaypoint(const CStaticMapMain &map, const CStaticMap::Mou
   return &group->Waypoints()[sign.index];
 }
 
+// The screen point of the group's leader (index -1) or of its waypoint;
+// false when there is none.
+bool MainMapGroupIconPoint(const CStaticMapMain &map, const AIGroup &group, int index, Point2DFloat &at) {
+  if (index < 0) {
+    const AIBrain *leader = group.Leader();
+    const Object *vehicle = leader ? leader->GetVehicle() : nullptr;
+    if (!vehicle) return false;
+    at = map.WorldToScreen(vehicle->GetPosition());
+    return true;
+  }
+  if (index >= group.Waypoints().Size()) return false;
+  at = map.WorldToScreen(group.Waypoints()[index].position);
+  return true;
+}
+
 } // namespace
 
 float CStaticMapMain::SearchDistance() const { return 0.02f * WorldSize() * _scale; }
@@ -177,24 +192,22 @@ void CStaticMapMain::FindWaypointSign(AICenter *center, AIGroup *group, const Ve
 
 // ---- buttons ----
 
-void CStaticMapMain::OnLButtonDown(float x, float y) {
+CStaticMapMain::GroupIconClick CStaticMapMain::ClickGroupIcon(float x, float y, int button) {
   const InGameUI *ui = MainMapInGameUI();
-  if (ui && ui->groupIconsOnMap) {
-    int index = -1;
-    if (AIGroup *group = FindHCGroup(x, y, index)) {
-      Point2DFloat at{x, y};
-      if (index < 0) {
-        const AIBrain *leader = group->Leader();
-        const Object *vehicle = leader ? leader->GetVehicle() : nullptr;
-        if (!vehicle) return;
-        at = WorldToScreen(vehicle->GetPosition());
-      } else {
-        at = WorldToScreen(group->Waypoints()[index].position);
-      }
-      FireGroupIconClick(group, 0, at.x, at.y, index);
-      return;
-    }
-  }
+  if (!ui || !ui->groupIconsOnMap) return GroupIconNone;
+  int index = -1;
+  AIGroup *group = FindHCGroup(x, y, index);
+  if (!group) return GroupIconNone;
+  Point2DFloat at;
+  if (!MainMapGroupIconPoint(*this, *group, index, at)) return GroupIconEnded;
+  // The handler may close the map's display, and with it this control.
+  LLink<Control> alive(this);
+  FireGroupIconClick(group, button, at.x, at.y, index);
+  return alive ? GroupIconFired : GroupIconEnded;
+}
+
+void CStaticMapMain::OnLButtonDown(float x, float y) {
+  if (ClickGroupIcon(x, y, 0) != GroupIconNone) return;
   if (MainMapMenuTakesInput()) return;
   _infoClick = FindSign(x, y);
   if (const AIWaypoint *waypoint = MainMapSignWaypoint(*this, _infoClick, nullptr)) {
@@ -271,24 +284,7 @@ void CStaticMapMain::OnLButtonDblClick(float x, float y) {
 }
 
 void CStaticMapMain::OnRButtonDown(float x, float y) {
-  const InGameUI *ui = MainMapInGameUI();
-  if (ui && ui->groupIconsOnMap) {
-    int index = -1;
-    if (AIGroup *group = FindHCGroup(x, y, index)) {
-      Point2DFloat at{x, y};
-      if (index < 0) {
-        const AIBrain *leader = group->Leader();
-        const Object *vehicle = leader ? leader->GetVehicle() : nullptr;
-        if (!vehicle) return;
-        at = WorldToScreen(vehicle->GetPosition());
-      } else {
-        at = WorldToScreen(group->Waypoints()[index].position);
-      }
-      LLink<Control> alive(this);
-      FireGroupIconClick(group, 1, at.x, at.y, index);
-      if (!alive) return;
-    }
-  }
+  if (ClickGroupIcon(x, y, 1) == GroupIconEnded) return;
   CStaticMap::OnRButtonDown(x, y);
 }
 
@@ -467,21 +463,6 @@ void MainMapGroupIconEvent(const char *key, AIGroup *group, int index, const int
         state.VarSetLocal("_this", GameValue(args), false, true);
       },
       ignored);
-}
-
-// The screen point of the group's leader (index -1) or of its waypoint;
-// false when there is none.
-bool MainMapGroupIconPoint(const CStaticMapMain &map, const AIGroup &group, int index, Point2DFloat &at) {
-  if (index < 0) {
-    const AIBrain *leader = group.Leader();
-    const Object *vehicle = leader ? leader->GetVehicle() : nullptr;
-    if (!vehicle) return false;
-    at = map.WorldToScreen(vehicle->GetPosition());
-    return true;
-  }
-  if (index >= group.Waypoints().Size()) return false;
-  at = map.WorldToScreen(group.Waypoints()[index].position);
-  return true;
 }
 
 } // namespace
