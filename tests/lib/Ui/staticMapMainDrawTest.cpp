@@ -51,6 +51,7 @@ protected:
     previousDifficulties = Glob().config.diffSettings;
     previousDifficulty = Glob().config.difficulty;
     previousGameTime = Glob().time;
+    previousUiTime = Glob().uiTime;
     previousCreator = SetMissionFSMCreator(nullptr);
     SetMissionFSMCreator(previousCreator);
     previousEngine = GEngine;
@@ -70,6 +71,7 @@ protected:
   void TearDown() override {
     SetMissionFSMCreator(previousCreator);
     Glob().time = previousGameTime;
+    Glob().uiTime = previousUiTime;
     Glob().config.diffSettings = previousDifficulties;
     Glob().config.difficulty = previousDifficulty;
     ResetGameScriptHandlers();
@@ -158,7 +160,7 @@ protected:
 
 private:
   AutoArray<DifficultySettings> previousDifficulties;
-  int32_t previousDifficulty = 0, previousGameTime = 0;
+  int32_t previousDifficulty = 0, previousGameTime = 0, previousUiTime = 0;
   MissionFSMCreator previousCreator = nullptr;
   Engine *previousEngine = nullptr;
   UIViewport *previousViewport = nullptr;
