@@ -28,3 +28,6 @@ ct_bench(lib_ui_map_draw_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiMapDrawBench.
 # The world markers of a group of 12 with every marker on and four units
 # addressed beside the same number of plain projections and markers.
 ct_bench(lib_ui_world_markers_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiWorldMarkersBench.cpp DEPS Lib)
+# The main map's own layers of one frame (500 markers, 50 groups of 10
+# waypoints, a report in every cell) beside the base layers of that frame.
+ct_bench(lib_ui_main_map_draw_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiMainMapDrawBench.cpp DEPS Lib)

@@ -39,6 +39,10 @@ ct_fuzz(ui_main_map_info_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMainMapInfoLo
 # world, then wheel, key, drag, frame, animation and drawing events from the
 # input's last bytes, and grid references of far and NaN positions.
 ct_fuzz(ui_static_map SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiStaticMapFuzz.cpp DEPS Lib)
+# A main map with four groups of the West centre: mouse, wheel and key events
+# with the modifier states and the click handler, between which markers,
+# waypoints and groups come and go and frames are drawn.
+ct_fuzz(ui_main_map_input SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMainMapInputFuzz.cpp DEPS Lib)
 # A profile's class "Filter" of any shape loaded as the session filter,
 # then its text form made.
 ct_fuzz(ui_session_filter_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiSessionFilterLoadFuzz.cpp DEPS Lib)

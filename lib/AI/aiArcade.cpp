@@ -4,6 +4,7 @@
 // behaviours of the waypoint types live in aiArcadeTypes.cpp.
 #include "lib/AI/aiArcade.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -818,10 +819,14 @@ void AICenter::ReportMissionEnd(AIGroup *group, int code) { _missionReports.Add(
 
 int AIGroup::FindCycleTarget(int index) const {
   if (index < 2 || index >= _waypoints.Size()) return -1;
-  const Vector3P at = _waypoints[index].position;
+  return FindNearestWaypoint(index - 1, _waypoints[index]);
+}
+
+int AIGroup::FindNearestWaypoint(int n, const AIWaypoint &waypoint) const {
+  const Vector3P at = waypoint.position;
   int best = -1;
   float bestDist2 = 0;
-  for (int i = 0; i <= index - 2; ++i) {
+  for (int i = 0; i < std::min(n, _waypoints.Size()); ++i) {
     const float d2 = ArcDist2XZ(_waypoints[i].position, at);
     if (best < 0 || d2 < bestDist2) {
       best = i;

@@ -1856,6 +1856,9 @@ public:
   // index among the waypoints 0 to index - 2 (the lower index on a tie);
   // -1 when there is none.
   int FindCycleTarget(int index) const;
+  // The index of the waypoint nearest (horizontally) to the waypoint among
+  // the indices 0 to n - 1 (the lower index on a tie); -1 for n <= 0.
+  int FindNearestWaypoint(int n, const AIWaypoint &waypoint) const;
   // A counted lock that holds the group at its current waypoint: true adds
   // one, false takes one off. The count never goes below 0, so releasing
   // more often than locking cannot make later locks ineffective.

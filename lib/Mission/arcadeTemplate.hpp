@@ -193,6 +193,10 @@ struct ArcadeEffects : public SerializeClass {
   int32_t titleEffect = 0;
   RString title;
 
+  // Whether the effects do anything: a sound or track other than "$NONE$"
+  // (case ignored), a voice or environment or detection sound, or a title.
+  bool DoesAnything() const;
+
   // The mission-file form: every member by its name ("condition" from
   // version 9, "voice", "soundEnv" and "soundDet" from 5, the rest from 1),
   // each with its default; an older file's "playerOnly" gives the
@@ -344,9 +348,8 @@ struct ArcadeWaypoint : public WaypointInfo {
   ArcadeWaypoint() = default;
   ArcadeWaypoint(const WaypointInfo &info) : WaypointInfo(info) {}
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override { return SerializeMission(ar); }
-  // Whether the effects do anything: a sound or track other than "$NONE$"
-  // (case ignored), a voice or environment or detection sound, or a title.
-  bool HasEffects() const;
+  // Whether the effects do anything (ArcadeEffects::DoesAnything).
+  bool HasEffects() const { return effects.DoesAnything(); }
 };
 
 // The show setting of a waypoint: "showWP" by name from showWPVersion,

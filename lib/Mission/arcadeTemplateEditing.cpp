@@ -123,10 +123,9 @@ struct EditRenames {
 
 // ---- groups ----
 
-bool ArcadeWaypoint::HasEffects() const {
-  return !EditSameName(effects.sound, "$NONE$") || !effects.voice.IsEmpty() || !effects.soundEnv.IsEmpty() ||
-         !effects.soundDet.IsEmpty() || !EditSameName(effects.track, "$NONE$") ||
-         effects.titleType != ArcadeEffects::TitleNone;
+bool ArcadeEffects::DoesAnything() const {
+  return !EditSameName(sound, "$NONE$") || !voice.IsEmpty() || !soundEnv.IsEmpty() || !soundDet.IsEmpty() ||
+         !EditSameName(track, "$NONE$") || titleType != TitleNone;
 }
 
 void ArcadeGroup::SelectLeader() {

@@ -485,6 +485,10 @@ public:
   virtual void DrawHeightMark(const Vector3P &position, float value);
 
 protected:
+  // The mipmap to draw: the bank is asked with levels 0, 0 and priority 100.
+  static MipInfo PictureMip(Texture *texture);
+  // The text attributes of a map text of the font and size.
+  static TextDrawAttr LabelAttr(Font *font, float size);
   void SetKeyHeld(int32_t key);
   // The cursor position of the input as a screen point.
   static Point2DFloat MouseScreenPoint();
@@ -517,7 +521,6 @@ protected:
   Vector3P _dragPos{0, 0, 0};
   bool _draggingWaypoint = false, _selecting = false;
   MouseOver _infoMove, _infoClick, _infoClickCandidate;
-  LLink<AIGroup> _hcGroupCursor, _hcGroupOver;
   bool _miniMap = false;
 
   int32_t _key = 0, _keyDownTime = 0, _lastKeyTime = 0;

@@ -6,7 +6,10 @@
 // (MainMapInfo, saved with the map display's options), and the pictures
 // its own layers draw with. The AI reaches the open main map through the
 // global entry points at the end of this file.
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "El/Enum/enumNames.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
@@ -16,6 +19,9 @@
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Ui/staticMap.hpp"
+
+class AICenter;
+class InGameUI;
 
 // The progress of a command given on the map, saved by name.
 enum MapCommandState : int32_t { CSSent, CSReceived, CSSucceed, CSFailed };
@@ -149,7 +155,95 @@ public:
   int32_t GetSizeHCWaypoint() const { return _sizeHCWaypoint; }
   Texture *GetCursorMission() const { return _cursorMission.GetRef(); }
 
+  // ---- the layers (staticMapMainDraw.cpp) ----
+  // Locations, commands, markers, the group's waypoints, the known targets
+  // (or the report grid), the player's symbol (or the position cross), the
+  // high-command icons, the label under the cursor, the active marker's
+  // frame and the legend, in this order.
+  void DrawExt(float alpha) override;
+  // The label of the sign: a known target's type, a waypoint's type or a
+  // trigger's text; indices outside their lists give none.
+  void ProcessSign(const MouseOver &sign, PackedColor color) override;
+  // Drops failed commands and those whose subgroup is gone after it
+  // reported; draws the others with the numbers of their subgroup's units.
+  void DrawCommands();
+  void DrawMarkers();
+  void DrawWaypoints(AICenter *center, AIGroup *group);
+  void DrawKnownTargets();
+  // The reports of the 100 x 100 cells that meet the control, while a cell
+  // is wide enough to be read.
+  void DrawIntelGrid();
+  void DrawIntelCell(float x, float y, float w, float h, int column, int row);
+  void DrawPlayerSymbol();
+  // In an aircraft or a tank while positions are hidden: four lines to the
+  // vehicle's place and the mission cursor on it.
+  void DrawPositionCross();
+  void DrawGroupIcons();
+  // The text on a background box above the world position.
+  void DrawLabel(const Vector3P &position, const RString &text, PackedColor color);
+  // The frame of the active marker; none when the index is outside the
+  // marker list as it is now.
+  void DrawActiveMarker();
+  // A mini map's scale shows 30 s of travel of the camera's vehicle (at
+  // least 210 m across), centred ahead of it; nothing without a world or
+  // for a control of no width.
+  void UpdateMiniMapView();
+  // The centre of the camera-on brain's group, else the player side's;
+  // another side fails the check "Side" and gives none.
+  AICenter *GetMyCenter() const;
+
+  // ---- input (staticMapMainInput.cpp) ----
+  // The known target, waypoint or marker nearest the point within 0.02 of
+  // the screen's width.
+  MouseOver FindSign(float x, float y) override;
+  // The visible waypoint of the group nearer than best (squared metres).
+  void FindWaypointSign(AICenter *center, AIGroup *group, const Vector3P &position, MouseOver &sign,
+                        float &best) const;
+  bool OnKeyDown(int32_t key) override;
+  void OnLButtonDown(float x, float y) override;
+  void OnLButtonUp(float x, float y) override;
+  void OnLButtonClick(float x, float y) override;
+  void OnLButtonDblClick(float x, float y) override;
+  void OnRButtonDown(float x, float y) override;
+  void OnMouseMove(float x, float y, bool active = true) override;
+  void OnMouseHold(float x, float y, bool active = true) override;
+  void OnMouseZChanged(float dz) override;
+  // The click handler first; unless it took the click and while the
+  // high-command bar is hidden, a watch order (alt) or a move command.
+  void ProcessSingleClick(float x, float y, bool alt, bool shift);
+  void IssueMoveCommand(float x, float y);
+  void IssueWatchCommand(float x, float y);
+  // The first group (sides east, west, guerrila, civilian) with icons whose
+  // leader, or one of whose waypoints from the current one (waypoint set
+  // to its index), lies within the search distance of the point.
+  AIGroup *FindHCGroup(float x, float y, int &waypoint);
+  void ProcessHCGroupHover(float x, float y);
+  void FireGroupIconClick(AIGroup *group, int button, float x, float y, int waypoint);
+  // The search distance in metres: 0.02 of the screen's width at the zoom.
+  float SearchDistance() const;
+  bool IsDraggingWaypoint() const { return _draggingWaypoint; }
+  const MouseOver &GetClickSign() const { return _infoClick; }
+  AIGroup *GetHCGroupCursor() const { return _hcGroupCursor.GetLink(); }
+  AIGroup *GetHCGroupOver() const { return _hcGroupOver.GetLink(); }
+  // The arguments of the marker insertion display a double click would
+  // open: the click and the control's rectangle.
+  struct InsertMarkerRequest {
+    float x = 0, y = 0;
+    Rect area;
+    bool enableSimulation = false;
+  };
+  const AutoArray<InsertMarkerRequest> &GetInsertMarkerRequests() const { return _insertMarkerRequests; }
+
 private:
+  // A button on a group icon shown on the map raises its event: none there,
+  // the event raised, or the operation ends (no place for the icon, or the
+  // handler took the control away).
+  enum GroupIconClick { GroupIconNone, GroupIconFired, GroupIconEnded };
+  GroupIconClick ClickGroupIcon(float x, float y, int button);
+  // The cell with its enemy reports (indices into enemyInfo, the latest
+  // first).
+  void DrawIntelCellReports(float x, float y, float w, float h, int column, int row, std::vector<int> reports);
+
   int32_t _activeMarker = -1;
   bool _centerOnCamera = false;
   MapSymbolInfo _iconCommand, _iconTask, _iconCustomMark;
@@ -159,7 +253,26 @@ private:
   int32_t _sizeHCSelected = 0, _sizeHCSelectable = 0, _sizeHCWaypoint = 0;
   Ref<Texture> _cursorMission;
   MainMapInfo _mapInfo;
+  Vector3P _lastDragPos{0, 0, 0};
+  // The group whose icon is under the cursor at its leader, and the one an
+  // enter event last fired for.
+  PermanentLink<AIGroup> _hcGroupCursor, _hcGroupOver;
+  AutoArray<InsertMarkerRequest> _insertMarkerRequests;
 };
+
+// Shared by the main map's drawing and input: the in-game interface (null
+// without one), whether the difficulty shows positions on the map ("Map"),
+// whether a waypoint is shown (ALWAYS, or EASY with "showCadetWP").
+InGameUI *MainMapInGameUI();
+bool MainMapShowsPositions();
+bool MainMapWaypointVisible(const AIWaypoint &waypoint);
+bool MainMapAnyLaterWaypointVisible(const AutoArray<AIWaypoint> &waypoints);
+// A target shown on maps: not civilian, of a type that does not hide.
+bool MainMapTargetShownOnMaps(const Target &target);
+// Hours and minutes of a time of day in hours, kept within [0, 24) first.
+void MainMapClock(float hours, int &h, int &m);
+// The numbers of the subgroup's units, "2, 3", cut at limit characters.
+std::string MainMapUnitNumbers(const AISubgroup &subgroup, size_t limit);
 
 // The main map control of the world's map display; null while that is no
 // map display or its map is not a main map.

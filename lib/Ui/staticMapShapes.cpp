@@ -15,27 +15,10 @@ namespace {
 
 constexpr float MapShapeTwoPi = 6.2831853f;
 
-// The mipmap to draw: the bank is asked with levels 0, 0 and priority 100.
-MipInfo MapShapeMip(Texture *texture) {
-  MipInfo mip;
-  mip.texture = texture;
-  AbstractTextBank *bank = GEngine ? GEngine->TextBank() : nullptr;
-  if (texture && bank) mip.level = bank->UseMipmap(texture, 0, 0, 100).levelInUse;
-  return mip;
-}
-
 Vertex2DPixel MapShapeVertex(float x, float y, PackedColor color, float u = 0, float v = 0) {
   Vertex2DPixel vertex;
   vertex.x = x, vertex.y = y, vertex.u = u, vertex.v = v, vertex.color = color;
   return vertex;
-}
-
-// The text attributes of a map label.
-TextDrawAttr MapShapeText(Font *font, float size) {
-  TextDrawAttr attr;
-  attr.font = font;
-  attr.size = size;
-  return attr;
 }
 
 float MapShapeTextWidth(const TextDrawAttr &attr, const RString &text) {
@@ -56,6 +39,21 @@ bool MapShapeRectsMeet(float x, float y, float w, float h, const Rect2D &clip) {
 } // namespace
 
 // ---- helpers ----
+
+MipInfo CStaticMap::PictureMip(Texture *texture) {
+  MipInfo mip;
+  mip.texture = texture;
+  AbstractTextBank *bank = GEngine ? GEngine->TextBank() : nullptr;
+  if (texture && bank) mip.level = bank->UseMipmap(texture, 0, 0, 100).levelInUse;
+  return mip;
+}
+
+TextDrawAttr CStaticMap::LabelAttr(Font *font, float size) {
+  TextDrawAttr attr;
+  attr.font = font;
+  attr.size = size;
+  return attr;
+}
 
 float CStaticMap::MetresToPixelsX(float metres) const {
   const float size = WorldSize();
@@ -170,7 +168,7 @@ void CStaticMap::DrawFilled(const Point2DFloat *points, int n, const Point2DFloa
   const float tw = texture ? float(std::max(texture->Width(0), 1)) : 1.0f;
   const float th = texture ? float(std::max(texture->Height(0), 1)) : 1.0f;
   auto vertex = [&](Point2DFloat p) { return MapShapeVertex(p.x, p.y, color, (p.x - originX) / tw, (p.y - originY) / th); };
-  const MipInfo mip = MapShapeMip(texture);
+  const MipInfo mip = PictureMip(texture);
   if (!center) {
     const Vertex2DPixel quad[4] = {vertex(points[0]), vertex(points[1]), vertex(points[2]), vertex(points[3])};
     GEngine->DrawPoly(mip, quad, 4, _clipRect, 0);
@@ -215,7 +213,7 @@ void CStaticMap::DrawIcon(Texture *texture, PackedColor color, float x, float y,
   const float cx = x * _wScreen, cy = y * _hScreen;
   if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(wp) || !std::isfinite(hp) || !std::isfinite(angle))
     return;
-  const MipInfo mip = MapShapeMip(texture);
+  const MipInfo mip = PictureMip(texture);
   float textX;
   if (angle == 0) {
     if (!MapShapeRectsMeet(cx - wp / 2, cy - hp / 2, wp, hp, _clipRect)) return;
@@ -258,7 +256,7 @@ void CStaticMap::DrawIcon(Texture *texture, PackedColor color, float x, float y,
   if (!viewport) return;
   const Rect &at = GetPosition();
   const Rect2D clip(at.x, at.y, at.w, at.h);
-  const TextDrawAttr attr = MapShapeText(font, f);
+  const TextDrawAttr attr = LabelAttr(font, f);
   if (shadow) viewport->DrawText(Point2DFloat(textX + shadowX, y - f / 2 + shadowY), clip, attr, shadowColor, text.Data());
   viewport->DrawText(Point2DFloat(textX, y - f / 2), clip, attr, color, text.Data());
 }
@@ -280,7 +278,7 @@ void CStaticMap::DrawName(const Vector3P &position, const RString &text, Font *f
   if (!viewport || WorldSize() <= 0 || text.GetLength() == 0) return;
   const float s = std::min(std::max(textSize * _wWorld * 0.05f, textSize / 2), 2 * textSize);
   const Point2DFloat at = WorldToScreen(position);
-  const TextDrawAttr attr = MapShapeText(font, s);
+  const TextDrawAttr attr = LabelAttr(font, s);
   const float width = MapShapeTextWidth(attr, text);
   const Rect &control = GetPosition();
   const float top = at.y - s / 2;
@@ -297,7 +295,7 @@ void CStaticMap::DrawHeightMark(const Vector3P &position, float value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.0f", double(value));
   const MapFont &font = _fonts[MapFontLevel];
-  const TextDrawAttr attr = MapShapeText(font.font, font.size);
+  const TextDrawAttr attr = LabelAttr(font.font, font.size);
   const Point2DFloat at = WorldToScreen(position);
   const float x = at.x + 0.005f, top = at.y - font.size / 2;
   const float width = MapShapeTextWidth(attr, RString(text));

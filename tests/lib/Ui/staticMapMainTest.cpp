@@ -18,6 +18,7 @@
 #include "lib/World/glob.hpp"
 #include "tests/lib/Commands/scriptGroupFixture.hpp"
 #include "tests/lib/Ui/staticMapFixture.hpp"
+#include "tests/lib/Ui/staticMapMainFixture.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
 #include "tests/lib/archiveText.hpp"
 #include "tests/support/debugCapture.hpp"
@@ -142,76 +143,7 @@ TEST_F(MainMapResources, MissingKeysAreReportedAndReadAsNothing) {
 
 // ---- the world: centring, reports and commands ----
 
-class MainMapWorldTest : public commandtest::ScriptGroupTest<commandtest::CameraWorld> {
-protected:
-  void SetUp() override {
-    // 64 squares of 100 m: a world of side 6400 m.
-    InstallWorld(FlatLand(64, 64, 100.0f));
-    plainType = new EntityAITypePlain(ParamEntryPtr());
-    MakeGroup();
-    previousClock = Glob().clock;
-    map = new CStaticMapMain(51);
-    ShowSquareKilometre();
-    previousMaker = RegisterDisplayMaker("DisplayMainMap", [this](const DisplayArguments &) {
-      Ref<DisplayMap> display = new DisplayMap;
-      display->SetMapControl(shownMap);
-      return Ref<Display>(display.GetRef());
-    });
-  }
-  void TearDown() override {
-    RegisterDisplayMaker("DisplayMainMap", previousMaker);
-    Glob().clock = previousClock;
-    ScriptGroupTest::TearDown();
-  }
-  void Release() override {
-    world.SetCameraOnObject(nullptr);
-    world.cameraBrain = nullptr;
-    if (map) map->GetMapInfo().Clear();
-    map = nullptr;
-    shownMap = nullptr;
-    other = nullptr;
-  }
-  // The world's map display shows the control.
-  void OpenMap(CStaticMap *control) {
-    shownMap = control;
-    world.CreateMap();
-    auto *display = dynamic_cast<DisplayMap *>(world.GetMainMapDisplay());
-    ASSERT_NE(display, nullptr);
-    display->SetMapControl(control);
-  }
-  // The centre of the area the map shows.
-  // The control 600 pixels square (of the 800 x 600 screen) at the scale
-  // that shows 1000 m of the world across it: the area 0 .. 1000 m on
-  // both axes.
-  void ShowSquareKilometre() {
-    map->SetPos(0, 0, 0.75f, 1);
-    map->SetScale(1000.0f / (0.75f * 6400.0f));
-    map->CenterOn(Vector3P(500, 0, 500), false);
-  }
-  Vector3P Centre() const { return map->GetCenter(); }
-  // A second group of the West centre, with its main subgroup.
-  AIGroup *OtherGroup() {
-    other = new AIGroup;
-    EXPECT_TRUE(center->AddGroup(other, 2));
-    other->SetMainSubgroup(new AISubgroup);
-    return other;
-  }
-  static MapCommandInfo CommandRecord(AIGroup *group, int32_t id, AISubgroup *subgroup = nullptr,
-                                      MapCommandState state = CSSent) {
-    MapCommandInfo info;
-    info.grp = group;
-    info.id = id;
-    info.subgrp = subgroup;
-    info.state = state;
-    return info;
-  }
-
-  Ref<CStaticMapMain> map;
-  Ref<CStaticMap> shownMap;
-  Ref<AIGroup> other;
-  Clock previousClock;
-  DisplayMaker previousMaker;
-};
+using mainmaptest::MainMapWorldTest;
 
 TEST_F(MainMapWorldTest, CentresOnTheCameraBrainsVehicleElseTheCameraObjectElseTheDefault) {
   AIUnit *unit = Soldier("u", mainSubgroup, Vector3P(300, 0, 700));
