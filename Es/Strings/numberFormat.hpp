@@ -5,6 +5,7 @@
 // '*') besides any number of "%%"; the text is written into a bounded
 // buffer.
 #include <cstddef>
+#include <cstdint>
 
 #include "Es/Strings/rString.hpp"
 
@@ -13,3 +14,10 @@
 // kept in the 32-bit range), else the format as it stands; at most 255 characters
 // either way.
 RString FormatSingleNumber(const char *format, double value);
+
+// The format filled with the integer when it holds one "%d"/"%i"
+// conversion, and with the floating value when it holds one floating
+// conversion (IsOneFloatFormat); a conversion of the other kind, or any
+// other format, gives the format as it stands (at most 255 characters).
+RString FormatSingleInteger(const char *format, int32_t value);
+RString FormatSingleFloat(const char *format, double value);

@@ -79,6 +79,8 @@ const InGameUI::HUDSettings &InGameUI::Settings() {
   s.xboxStyle = ControlReadFloat(*ui, "xboxStyle") != 0;
   ReadMenuSettings(*ui, s);
   s.bar.Read(*ui);
+  s.unitInfo.Read(*ui);
+  s.orientation.Read(*ui);
   HUDColor(ui, "colorText", s.colorText);
   if (ParamEntryPtr lost = HUDClass(ui, "ConnectionLost")) {
     s.connectionBox =

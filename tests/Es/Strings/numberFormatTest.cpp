@@ -30,3 +30,23 @@ TEST(NumberFormat, LongTextsAreCutAtTheBuffer) {
   EXPECT_EQ(std::string(FormatSingleNumber((longText + "%f").c_str(), 1).Data()).size(), 255u);
   EXPECT_EQ(std::string(FormatSingleNumber((longText + "%s").c_str(), 1).Data()).size(), 255u);
 }
+
+TEST(NumberFormat, TypedFormatsTakeOnlyAConversionOfTheirKind) {
+  struct Case {
+    const char *format;
+    const char *integer;
+    const char *floating;
+  } cases[] = {
+      {"%d km/h", "36 km/h", "%d km/h"},
+      {"%i", "36", "%i"},
+      {"%.1f ft", "%.1f ft", "328.1 ft"},
+      {"%g", "%g", "328.084"},
+      {"%s", "%s", "%s"},
+      {"%d %f", "%d %f", "%d %f"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_STREQ(FormatSingleInteger(c.format, 36).Data(), c.integer) << c.format;
+    EXPECT_STREQ(FormatSingleFloat(c.format, 328.084).Data(), c.floating) << c.format;
+  }
+  EXPECT_TRUE(FormatSingleInteger(nullptr, 1).IsEmpty());
+}
