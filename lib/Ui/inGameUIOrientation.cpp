@@ -7,6 +7,10 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiTarget.hpp"
+#include "lib/AI/aiTargetList.hpp"
+#include "lib/Entities/entityAIType.hpp"
+#include "lib/Ui/gameConfig.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Scene/camera.hpp"
@@ -310,4 +314,80 @@ void InGameUI::DrawGroupDirection(const Camera *camera, AIGroup *group) {
 
 // ---- tactical display ------------------------------------------------------------------
 
-void InGameUI::DrawTacticalDisplay(const Camera *camera, AIBrain *brain) {}
+namespace {
+// A horizontal angle and an elevation on the panel.
+float TacticalX(const HUDPanelRect &r, float alpha) { return r.left + r.width * 0.5f + r.width * alpha * 0.15915494f; }
+float TacticalY(const HUDPanelRect &r, float beta) { return r.top + r.height * 0.5f - r.height * beta * 0.63661975f; }
+
+void TacticalFill(PackedColor color, float x0, float y0, float x1, float y1, const Rect2D &clip) {
+  Draw2DColors pars;
+  pars.colorTL = pars.colorTR = pars.colorBL = pars.colorBR = color;
+  GEngine->Draw2DNoTexture(pars, GEngine->Convert2DRect(Rect2D(x0, y0, x1 - x0, y1 - y0)), GEngine->Convert2DRect(clip));
+}
+} // namespace
+
+void InGameUI::DrawTacticalDisplay(const Camera *camera, AIBrain *brain) {
+  if (!camera || !brain || !GEngine) return;
+  const OrientationLook &look = Settings().orientation;
+  const OrientationLook::Tactical &tactical = look.tactical;
+  const HUDPanelRect &r = tactical.rect;
+  const Rect2D panel = OrientationRect(r);
+  MenuFilledBox(look.cornerElement.GetRef(), look.background, r.left, r.top, r.width, r.height);
+
+  constexpr float quarter = 0.78539816f, pi = 3.14159265f;
+  const float across = std::atan(camera->Left());
+  const float up = std::fmin(std::atan(camera->Top()), quarter);
+  const float y0 = TacticalY(r, up), y1 = TacticalY(r, -up);
+  if (across < pi) {
+    TacticalFill(tactical.camera, TacticalX(r, -across), y0, TacticalX(r, across), y1, panel);
+  } else {
+    TacticalFill(tactical.camera, r.left, y0, TacticalX(r, across - 2 * pi), y1, panel);
+    TacticalFill(tactical.camera, TacticalX(r, 2 * pi - across), y0, r.left + r.width, y1, panel);
+  }
+
+  EntityAIFull *vehicle = CastToEntityAIFull(brain->GetVehicle());
+  AIGroup *group = brain->GetGroup();
+  if (!vehicle || !group) return;
+  const EntityAIType *vehicleType = vehicle->GetAIType();
+  const bool laserScanner = vehicleType && vehicleType->GetFlag(EntityAIType::FlagLaserScanner);
+  const EntityType *excluded = GWorld ? GWorld->GetExcludedType() : nullptr;
+  const bool enemyTag = Glob().config.IsEnabled(DTEnemyTag);
+  Matrix4P toCamera;
+  camera->GetInvTransform(toCamera);
+  const TargetListInGroup &targets = group->GetTargetList();
+  for (int i = 0; i < targets.Count(); ++i) {
+    TargetNormal *target = targets.Get(i);
+    EntityAI *object = target ? target->GetEntity() : nullptr;
+    if (!object || object == vehicle || target->IsGone()) continue;
+    const EntityAIType *type = target->GetType();
+    if (!type) continue;
+    const bool ir = type->GetFlag(EntityAIType::FlagIrTarget);
+    const bool laser = type->GetFlag(EntityAIType::FlagLaserTarget) && laserScanner;
+    if (!ir && !laser) continue;
+    const float v = vehicle->GetSensingVisibility(object, vehicle->GetPosition().Distance2(object->GetPosition()));
+    if (!(v > 0.01f)) continue;
+    if (excluded && type->IsKindOf(excluded) && !type->GetFlag(EntityAIType::FlagAlwaysTarget)) continue;
+
+    int side = v < 0.1f ? 4 : target->GetSide();
+    bool destroyed = target->IsDestroyed();
+    AIBrain *owner = object->CommanderUnit();
+    if (object->IsDisabled() && !(owner && owner->GetGroup() == group)) side = 3;
+    if (enemyTag) side = object->GetTargetSide(), destroyed = object->IsDestroyed();
+    PackedColor color = tactical.unknown;
+    if (destroyed || side == 3) color = tactical.civilian;
+    else if (brain->IsFriendly(side)) color = tactical.friendly;
+    else if (brain->IsEnemy(side)) color = tactical.enemy;
+    else if (side >= 0 && side <= 2) color = tactical.neutral;
+    color = FadedColor(color, std::fmin(v, 1.0f));
+
+    Vector3P aim;
+    object->AimingPositionDefault(aim);
+    const Vector3P local = toCamera.FastTransform(aim);
+    const float alpha = std::atan2(local.X(), local.Z());
+    const float beta = std::atan2(local.Y(), std::sqrt(local.X() * local.X() + local.Z() * local.Z()));
+    if (!(alpha >= -pi - 1e-6f && alpha <= pi + 1e-6f) || !(beta >= -quarter && beta <= quarter)) continue;
+    const float x = TacticalX(r, alpha), y = TacticalY(r, beta);
+    OrientationPlain(tactical.target.GetRef(), color,
+                     Rect2D(x - 0.004f, float(double(y) - 0.005333333745598801), 0.008f, 0.0106666675f), panel);
+  }
+}
