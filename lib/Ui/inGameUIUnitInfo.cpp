@@ -216,7 +216,7 @@ void UnitInfoFiller::Motion() {
   Color(121, full && full->GetStallValue() > _look.stallWarning ? PackedColor(0xFFDE3C3C) : _look.text);
 
   const Vector3P at = shown->GetPosition();
-  float surface = at.Y();
+  float surface = 0;
   if (GLandscape) surface = GLandscape->RoadSurfaceYAboveWaterPos(at);
   float altitude = at.Y() - surface;
   altitude = !(altitude > 0) ? 0 : altitude > UnitInfoMaxAltitude ? UnitInfoMaxAltitude : altitude;
