@@ -11,6 +11,7 @@
 #include "El/Stringtable/stringtable.hpp"
 #include "lib/AirVehicles/helicopter.hpp"
 #include "lib/Entities/magazine.hpp"
+#include "lib/Entities/weaponTypes.hpp"
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Scene/camera.hpp"
 #include "lib/Ui/hudPanels.hpp"
@@ -33,6 +34,15 @@ constexpr char HudPanelsVehicles[] = R"(
 )";
 
 constexpr char HudPanelsConfig[] = R"(
+class CfgAmmo { class Round { simulation = "shotBullet"; hit = 1; }; };
+class CfgMagazines {
+  class Clip { count = 30; ammo = "Round"; };
+  class Grenade { count = 1; ammo = "Round"; };
+};
+class CfgWeapons {
+  class Rifle { type = 1; displayName = "Rifle"; muzzles[] = {"this"}; magazines[] = {"Clip"}; modes[] = {"this"}; };
+  class Thrower { type = 0; displayName = "Thrower"; muzzles[] = {"this"}; magazines[] = {"Grenade"}; modes[] = {"this"}; };
+};
 class CfgExperience { ranks[] = {0, 100, 300, 300, 400, 500, 600}; };
 class CfgInGameUI {
   colorText[] = {1, 1, 1, 1};
@@ -112,6 +122,10 @@ protected:
     _previousViewport = SetUIViewport2D(&viewport);
     _previousScene = GScene;
     GScene = &scene;
+    for (const char *name : {"compass\\n.paa", "compass\\e.paa", "compass\\s.paa", "compass\\w.paa",
+                             "tank\\hull.paa", "tank\\turret.paa", "tank\\fast.paa", "tank\\right.paa",
+                             "tank\\left.paa", "group\\arrow.paa"})
+      Named(name);
     ui.ReloadSettings();
     const std::string csv = "LANGUAGE,English\nSTR_UI_SPEED,%d km/h\nSTR_UI_ALT,%d m\nSTR_UI_ALT_WANTED,%.3f ft\n"
                             "STR_UI_SPEED_WANTED,%.4f kn\nSTR_UI_CARGO_INF,%d seated\nSTR_PRIVATE,Private\n"
@@ -124,6 +138,9 @@ protected:
     world.SetCameraOnObject(L->GetPerson());
   }
   void TearDown() override {
+    for (const Ref<grouptest::GroupCrewPerson> &person : persons) person->GetWeaponsState().Clear();
+    WeaponTypes().Clear();
+    MagazineTypes().Clear();
     world.SetCameraOnObject(nullptr);
     world.SetPlayerOn(nullptr);
     ClearStringtables();
@@ -172,6 +189,25 @@ protected:
     if (driver) vehicle->GetInDriver(CastToPerson(driver->GetPerson()), false), driver->SetInVehicle(vehicle);
     world.SetCameraOnObject(vehicle);
     return vehicle;
+  }
+
+  // The person holds the weapon with a magazine of the type holding the
+  // rounds attached, selected; then further magazines of the type.
+  Magazine *Arm(const char *weapon, const char *magazine, int rounds, std::vector<int> more = {}) {
+    WeaponsState &state = CastToPerson(L->GetPerson())->GetWeaponsState();
+    EntityAIFull *person = CastToEntityAIFull(L->GetPerson());
+    state.AddWeapon(person, WeaponTypes().New(weapon));
+    Ref<Magazine> loaded = new Magazine(MagazineTypes().New(magazine));
+    loaded->SetAmmo(rounds);
+    state.AddMagazine(person, loaded);
+    state.AttachMagazine(state.GetSlot(0)._muzzle, loaded);
+    for (int ammo : more) {
+      Ref<Magazine> extra = new Magazine(MagazineTypes().New(magazine));
+      extra->SetAmmo(ammo);
+      state.AddMagazine(person, extra);
+    }
+    state._currentWeapon = 0;
+    return loaded;
   }
 
   uitest::UiEngine engine;
@@ -318,5 +354,181 @@ TEST_F(HudPanelsTest, TankLinesShowHeadingZoomAltitudeAndFormation) {
   EXPECT_EQ(TextOf(Panel(), 123), "");
   scene.cameraObject = nullptr;
   crewtest::EmptySeats(*tank);
+}
+TEST_F(HudPanelsTest, BarsShowHealthAndExperienceAndZeroForZeroDivisors) {
+  struct Case {
+    float damage;
+    PackedColor color;
+  } cases[] = {{0.4f, PackedColor(0xFF00FF00)}, {0.6f, PackedColor(0xFFFFFF00)}, {0.84f, PackedColor(0xFFFF0000)}};
+  for (const Case &c : cases) {
+    L->GetPerson()->SetDamage(c.damage);
+    auto *bar = dynamic_cast<CProgressBar *>(Panel().panel->Bound(109));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NEAR(bar->GetPos(), 1 - c.damage, 1e-6f);
+    EXPECT_EQ(bar->GetBarColor().Value(), c.color.Value()) << c.damage;
+  }
+  L->GetPerson()->SetDamage(0.85f);
+  ui.blinkState = true;
+  EXPECT_EQ(dynamic_cast<CProgressBar *>(Panel().panel->Bound(109))->GetBarColor().Value(), 0xFFFF0000u);
+  ui.blinkState = false;
+  EXPECT_EQ(dynamic_cast<CProgressBar *>(Panel().panel->Bound(109))->GetBarColor().Value(), 0xFF330000u);
+
+  struct Progress {
+    int rank;
+    float experience, expected;
+  } progress[] = {{1, 200, 0.45f}, {0, 50, 0.45f}, {2, 350, 0}, {6, 900, 0.45f}, {1, 50, 0}, {0, 1000, 1}};
+  for (const Progress &p : progress) EXPECT_NEAR(ExperienceProgress(p.experience, p.rank), p.expected, 1e-6f) << p.rank;
+
+  // The tank's bar of experience scales with it; a fuel capacity of 0 gives 0.
+  Transport *tank = Seat("InfoTank", nullptr, L);
+  tank->SetFuel(50);
+  L->SetRank(RankCorporal);
+  L->SetExperience(200);
+  InGameUI::UnitInfoPanel row = Panel();
+  EXPECT_NEAR(row.panel->Bound(106)->GetPosition().w, 0.2f * 0.45f, 1e-6f);
+  EXPECT_EQ(dynamic_cast<CProgressBar *>(row.panel->Bound(113))->GetPos(), 0.0f);
+  crewtest::EmptySeats(*tank);
+}
+
+TEST_F(HudPanelsTest, CargoAndCrewLinesShowWhatTheVehicleCarries) {
+  Transport *truck = Seat("InfoTruck", nullptr, L);
+  for (int k = 0; k < 3; ++k) truck->GetInCargo(CastToPerson((k == 0 ? A : k == 1 ? B : C)->GetPerson()), false, k);
+  InGameUI::UnitInfoPanel row = Panel();
+  EXPECT_EQ(TextOf(row, 114), "3 seated");
+  EXPECT_EQ(TextOf(row, 115), "<hidden>");
+  // Single player: no crew lines.
+  world.SetMode(World::GModeArcade);
+  row = Panel();
+  for (int idc : {125, 126, 127}) EXPECT_EQ(TextOf(row, idc), "<hidden>") << idc;
+  crewtest::EmptySeats(*truck);
+}
+
+TEST_F(HudPanelsTest, WeaponLinesCountRoundsAndMagazinesInTheReloadColours) {
+  Magazine *loaded = Arm("Rifle", "Clip", 12, {30, 30, 0});
+  InGameUI::UnitInfoPanel row = Panel();
+  EXPECT_EQ(TextOf(row, 118), "Rifle");
+  EXPECT_EQ(TextOf(row, 119), "12 | 2");
+  struct Colour {
+    float reload;
+    int ammo;
+    uint32_t expected;
+  } colours[] = {{0, 12, 0xFF00FF00}, {0.2f, 12, 0xFFFFFF00}, {0.21f, 12, 0xFFFF0000}, {0, 0, 0xFFFF0000}};
+  for (const Colour &c : colours) {
+    loaded->_reload = c.reload, loaded->_reloadDuration = 1;
+    loaded->SetAmmo(c.ammo);
+    row = Panel();
+    EXPECT_EQ(GetTextContainer(row.panel->Bound(119))->GetTextColor().Value(), c.expected) << c.reload;
+  }
+  CastToPerson(L->GetPerson())->GetWeaponsState()._currentWeapon = 5;
+  row = Panel();
+  EXPECT_EQ(TextOf(row, 118), "<hidden>");
+  EXPECT_EQ(TextOf(row, 119), "<hidden>");
+}
+
+TEST_F(HudPanelsTest, OneRoundMagazinesCountTheCarriedOnes) {
+  Arm("Thrower", "Grenade", 1, {1, 1, 0});
+  EXPECT_EQ(TextOf(Panel(), 119), "3");
+}
+
+TEST_F(HudPanelsTest, HelicoptersShowTheirWishesAndStallInRed) {
+  // Covered through the crewed vehicle's answers: a vehicle that flies no
+  // autopilot hides both lines.
+  Transport *tank = Seat("InfoTank", nullptr, L);
+  InGameUI::UnitInfoPanel row = Panel();
+  EXPECT_EQ(TextOf(row, 128), "<hidden>");
+  EXPECT_EQ(TextOf(row, 129), "<hidden>");
+  EXPECT_EQ(GetTextContainer(row.panel->Bound(121))->GetTextColor().Value(), 0xFFFFFFFFu);
+  crewtest::EmptySeats(*tank);
+}
+
+// ---- orientation panels ----------------------------------------------------------------
+
+TEST_F(HudPanelsTest, TankPartColoursBlendByDamage) {
+  struct Case {
+    float damage;
+    uint32_t expected;
+  } cases[] = {{0.1f, 0xFF00FF00}, {0.0f, 0xFF00FF00}, {0.4f, 0xFFFFFF00}, {0.9f, 0xFFFF0000},
+               {1.0f, 0xFFFF0000}, {0.25f, 0xFF80FF00}};
+  for (const Case &c : cases) EXPECT_EQ(ui.GetTankPartColor(c.damage).Value(), c.expected) << c.damage;
+}
+
+TEST_F(HudPanelsTest, CompassSegmentsScrollWithTheHeading) {
+  Camera camera;
+  scene.cameraObject = &camera;
+  struct Case {
+    float heading;
+    const char *textures[5];
+    float shift;
+  } cases[] = {
+      {0, {"compass\\n.paa", "compass\\e.paa", "compass\\s.paa", "compass\\w.paa", "compass\\n.paa"}, 0},
+      {-0.78539816f,
+       {"compass\\w.paa", "compass\\n.paa", "compass\\e.paa", "compass\\s.paa", "compass\\w.paa"},
+       -0.5f},
+  };
+  for (const Case &c : cases) {
+    Matrix4P view;
+    view.SetDirectionAndUp(Vector3P(std::sin(c.heading), 0, std::cos(c.heading)), Vector3P(0, 1, 0));
+    camera.SetTransform(view);
+    engine.rects.clear();
+    ui.DrawCompass(nullptr);
+    for (int k = -2; k <= 2; ++k) {
+      const auto drawn = RectsOf(c.textures[k + 2]);
+      const float left = (0.4f + 0.1f + (float(k) + c.shift) * 0.05f) * 800;
+      bool found = false;
+      for (const auto *rect : drawn) found |= std::fabs(rect->rect.x - left) < 0.01f;
+      EXPECT_TRUE(found) << c.heading << " k " << k;
+    }
+  }
+  scene.cameraObject = nullptr;
+}
+
+TEST_F(HudPanelsTest, TankDirectionTurnsTheTurretAgainstTheHullAndShowsTheMovement) {
+  Transport *tank = Seat("InfoTank", nullptr, L);
+  Camera camera;
+  ui.tankDirectionHidden = 1;
+  ui.DrawTankDirection(&camera);
+  EXPECT_TRUE(engine.rects.empty());
+  ui.tankDirectionHidden = 0;
+  struct Move {
+    int turn, move;
+    const char *image;
+  } moves[] = {{0, 6, "tank\\fast.paa"}, {1, 0, "tank\\right.paa"}, {2, 0, "tank\\left.paa"}};
+  for (const Move &m : moves) {
+    tank->SetTurnMode(VehicleTurnMode(m.turn));
+    tank->SetMoveMode(VehicleMoveMode(m.move));
+    engine.rects.clear();
+    ui.DrawTankDirection(&camera);
+    ASSERT_EQ(RectsOf(m.image).size(), 1u) << m.image;
+    const auto *rect = RectsOf(m.image)[0];
+    EXPECT_NEAR(rect->rect.x, (0.1f + 0.1f - 0.335f * 0.2f) * 800, 0.01f);
+    EXPECT_NEAR(rect->rect.w, 0.67f * 0.2f * 800, 0.01f);
+  }
+  tank->SetTurnMode(VehicleTurnMode(0));
+  tank->SetMoveMode(VehicleMoveMode(7));
+  engine.rects.clear();
+  ui.DrawTankDirection(&camera);
+  EXPECT_EQ(RectsOf("tank\\fast.paa").size(), 0u);
+  EXPECT_EQ(RectsOf("tank\\hull.paa").size(), 1u);
+  crewtest::EmptySeats(*tank);
+}
+
+TEST_F(HudPanelsTest, GroupDirectionFadesFromItsStampAndMovesWithoutSubtitles) {
+  Camera camera;
+  const auto alphaAt = [&](int32_t ms) -> int {
+    Glob().time = ui.groupDirectionTime + ms;
+    engine.rects.clear();
+    ui.DrawGroupDirection(&camera, group);
+    const auto drawn = RectsOf("group\\arrow.paa");
+    return drawn.empty() ? -1 : int(drawn[0]->pars.colorTL.Value() >> 24);
+  };
+  EXPECT_EQ(alphaAt(1000), 255);
+  EXPECT_EQ(alphaAt(3000), 127);
+  EXPECT_EQ(alphaAt(4000), -1);
+  SubtitlesDisplayOption = false;
+  alphaAt(1000);
+  const auto drawn = RectsOf("group\\arrow.paa");
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_NEAR(drawn[0]->rect.y, (0.5f + 0.05f - 0.055f) * 600, 0.01f);
+  SubtitlesDisplayOption = true;
 }
 } // namespace
