@@ -26,6 +26,10 @@ template <int N> RString StringRunText(const char *const (&keys)[N], int index) 
 // 6 on. A span of 0 (equal thresholds) gives 0.
 float ExperienceProgress(float experience, int rank);
 
+// The optics zoom line: "%.1fx" of 0.25 / the field of view; empty for a
+// field of view that is 0, negative or not finite.
+RString OpticsZoomText(float fieldOfView);
+
 // The index into [texture180, texture270, texture0, texture90] of the
 // compass segment n: n mod 4 in 0..3, negative n included.
 int CompassTextureIndex(int n);

@@ -46,6 +46,13 @@ float ExperienceProgress(float experience, int rank) {
   return progress < 1 ? progress : 1;
 }
 
+RString OpticsZoomText(float fieldOfView) {
+  if (!(fieldOfView > 0) || !std::isfinite(fieldOfView)) return RString();
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1fx", 0.25 / double(fieldOfView));
+  return RString(text);
+}
+
 // ---- the panel display -----------------------------------------------------------------
 
 void DisplayUnitInfo::Load(const ParamEntry *cls) {
@@ -244,14 +251,8 @@ void UnitInfoFiller::Motion() {
   if (_panel.Bound(130)) Text(130, PositionToGrid(at));
 
   RString zoom;
-  if (camera && GWorld && GWorld->GetCameraTypeBlended() == 1 && full && full->GetOpticsView(person)) {
-    const float fov = camera->Left();
-    if (fov > 0 && std::isfinite(fov)) {
-      char text[64];
-      std::snprintf(text, sizeof text, "%.1fx", 0.25 / double(fov));
-      zoom = text;
-    }
-  }
+  if (camera && GWorld && GWorld->GetCameraTypeBlended() == 1 && full && full->GetOpticsView(person))
+    zoom = OpticsZoomText(camera->Left());
   Text(131, zoom);
 }
 

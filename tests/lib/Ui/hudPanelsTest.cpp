@@ -430,14 +430,84 @@ TEST_F(HudPanelsTest, OneRoundMagazinesCountTheCarriedOnes) {
   EXPECT_EQ(TextOf(Panel(), 119), "3");
 }
 
-TEST_F(HudPanelsTest, HelicoptersShowTheirWishesAndStallInRed) {
-  // Covered through the crewed vehicle's answers: a vehicle that flies no
-  // autopilot hides both lines.
-  Transport *tank = Seat("InfoTank", nullptr, L);
+// A crewed vehicle that flies an autopilot and may stall.
+class WishfulVehicle : public Transport {
+public:
+  using Transport::Transport;
+  bool GetAutopilotWanted(float &altitude, float &speed) const override {
+    altitude = 100, speed = 50;
+    return true;
+  }
+  float GetStallValue() const override { return stall; }
+  float stall = 0;
+};
+
+TEST_F(HudPanelsTest, AutopilotWishesShowInFeetAndKnotsAndStallInRed) {
+  Ref<crewtest::OpenTransportType> type = typetest::LoadType<crewtest::OpenTransportType>("InfoTank");
+  types.push_back(type.GetRef());
+  Ref<WishfulVehicle> flyer = new WishfulVehicle(type, nullptr, true);
+  vehicles.push_back(flyer.GetRef());
+  flyer->GetInDriver(CastToPerson(L->GetPerson()), false);
+  L->SetInVehicle(flyer);
+  world.SetCameraOnObject(flyer);
   InGameUI::UnitInfoPanel row = Panel();
+  EXPECT_EQ(TextOf(row, 128), "328.084 ft");
+  EXPECT_EQ(TextOf(row, 129), "97.1928 kn");
+  EXPECT_EQ(GetTextContainer(row.panel->Bound(121))->GetTextColor().Value(), 0xFFFFFFFFu);
+  flyer->stall = 0.6f;
+  row = Panel();
+  EXPECT_EQ(GetTextContainer(row.panel->Bound(121))->GetTextColor().Value(), 0xFFDE3C3Cu);
+
+  // A vehicle without an autopilot hides both lines.
+  crewtest::EmptySeats(*flyer);
+  Transport *tank = Seat("InfoTank", nullptr, L);
+  row = Panel();
   EXPECT_EQ(TextOf(row, 128), "<hidden>");
   EXPECT_EQ(TextOf(row, 129), "<hidden>");
-  EXPECT_EQ(GetTextContainer(row.panel->Bound(121))->GetTextColor().Value(), 0xFFFFFFFFu);
+  crewtest::EmptySeats(*tank);
+}
+
+TEST_F(HudPanelsTest, ZoomShowsOnlyThroughOpticsAndNeverForAZeroFieldOfView) {
+  Transport *tank = NewVehicle("InfoTank");
+  tank->GetInGunner(CastToPerson(L->GetPerson()), false);
+  L->SetInVehicle(tank);
+  world.SetCameraOnObject(tank);
+  Camera camera;
+  scene.cameraObject = &camera;
+  world.SetCameraTypeBlended(1);
+  struct Case {
+    float fov;
+    const char *expected;
+  } cases[] = {{0.05f, "5.0x"}, {0.25f, "1.0x"}};
+  for (const Case &c : cases) {
+    camera.SetPerspective(1, 1000, c.fov, c.fov, 1000, 1000, 0);
+    EXPECT_EQ(TextOf(Panel(), 131), c.expected) << c.fov;
+  }
+  world.SetCameraTypeBlended(0);
+  camera.SetPerspective(1, 1000, 0.05f, 0.05f, 1000, 1000, 0);
+  EXPECT_EQ(TextOf(Panel(), 131), "");
+  // The camera keeps its field of view above 0; the line refuses any other.
+  for (float fov : {0.0f, -1.0f, NAN, INFINITY}) EXPECT_TRUE(OpticsZoomText(fov).IsEmpty()) << fov;
+  scene.cameraObject = nullptr;
+  crewtest::EmptySeats(*tank);
+}
+
+TEST_F(HudPanelsTest, CrewLinesNameThePlayersInAMultiplayerGame) {
+  Transport *tank = Seat("InfoTank", L, A);
+  CastToPerson(L->GetPerson())->SetRemotePlayer(3);
+  CastToPerson(A->GetPerson())->SetRemotePlayer(2);
+  world.SetMode(World::GModeNetware);
+  InGameUI::UnitInfoPanel row = Panel();
+  const RString commander = CastToPerson(L->GetPerson())->GetPersonName();
+  const RString driver = CastToPerson(A->GetPerson())->GetPersonName();
+  EXPECT_EQ(TextOf(row, 125), commander.Data() ? commander.Data() : "");
+  EXPECT_EQ(TextOf(row, 127), driver.Data() ? driver.Data() : "");
+  EXPECT_EQ(TextOf(row, 126), "<hidden>");
+  world.SetMode(World::GModeArcade);
+  row = Panel();
+  for (int idc : {125, 126, 127}) EXPECT_EQ(TextOf(row, idc), "<hidden>") << idc;
+  CastToPerson(A->GetPerson())->SetRemotePlayer(1);
+  CastToPerson(L->GetPerson())->SetRemotePlayer(1);
   crewtest::EmptySeats(*tank);
 }
 
