@@ -582,6 +582,41 @@ TEST_F(HudPanelsTest, TankDirectionTurnsTheTurretAgainstTheHullAndShowsTheMoveme
   crewtest::EmptySeats(*tank);
 }
 
+// A crewed vehicle whose turrets point backwards.
+class BackwardsTurretVehicle : public Transport {
+public:
+  using Transport::Transport;
+  Vector3P GetWeaponDirection(const TurretContext &context, int weapon) const override {
+    return context._turret ? -Transform().Direction() : Transform().Direction();
+  }
+};
+
+TEST_F(HudPanelsTest, ATurretPointingBackwardsIsDrawnTurnedAgainstTheHull) {
+  Ref<crewtest::OpenTransportType> type = typetest::LoadType<crewtest::OpenTransportType>("InfoTank");
+  types.push_back(type.GetRef());
+  Ref<BackwardsTurretVehicle> tank = new BackwardsTurretVehicle(type, nullptr, true);
+  vehicles.push_back(tank.GetRef());
+  tank->GetInGunner(CastToPerson(L->GetPerson()), false);
+  L->SetInVehicle(tank);
+  world.SetCameraOnObject(tank);
+  Camera camera;
+  ui.tankDirectionHidden = 0;
+  ui.DrawTankDirection(&camera);
+  ASSERT_EQ(RectsOf("tank\\hull.paa").size(), 1u);
+  ASSERT_EQ(RectsOf("tank\\turret.paa").size(), 1u);
+  const Draw2DParsExt &hull = RectsOf("tank\\hull.paa")[0]->pars;
+  const Draw2DParsExt &turret = RectsOf("tank\\turret.paa")[0]->pars;
+  EXPECT_NEAR(hull.uTL, 0, 1e-5f);
+  EXPECT_NEAR(hull.vTL, 0, 1e-5f);
+  EXPECT_NEAR(turret.uTL, 1, 1e-5f);
+  EXPECT_NEAR(turret.vTL, 1, 1e-5f);
+  EXPECT_NEAR(turret.uBR, 0, 1e-5f);
+  EXPECT_NEAR(turret.vBR, 0, 1e-5f);
+  // The turret's picture is coloured by the turret's damage: intact.
+  EXPECT_EQ(turret.colorTL.Value(), 0xFF00FF00u);
+  crewtest::EmptySeats(*tank);
+}
+
 TEST_F(HudPanelsTest, GroupDirectionFadesFromItsStampAndMovesWithoutSubtitles) {
   Camera camera;
   const auto alphaAt = [&](int32_t ms) -> int {
