@@ -63,6 +63,10 @@ class CfgInGameUI {
     texture0 = "compass\n.paa"; texture90 = "compass\e.paa"; texture180 = "compass\s.paa";
     texture270 = "compass\w.paa";
   };
+  class TacticalDisplay {
+    left = 0.3; top = 0.8; width = 0.4; height = 0.1; targetTexture = "tactical\target.paa";
+    colorCamera[] = {0, 0, 1, 1}; colorUnknown[] = {0.5, 0.5, 0.5, 1};
+  };
   class GroupDir {
     left = 0.7; top = 0.1; width = 0.1; height = 0.1; left2 = 0.7; top2 = 0.5; width2 = 0.1; height2 = 0.1;
     dimmStartTime = 2; dimmEndTime = 4; image = "group\arrow.paa";
@@ -615,6 +619,23 @@ TEST_F(HudPanelsTest, ATurretPointingBackwardsIsDrawnTurnedAgainstTheHull) {
   // The turret's picture is coloured by the turret's damage: intact.
   EXPECT_EQ(turret.colorTL.Value(), 0xFF00FF00u);
   crewtest::EmptySeats(*tank);
+}
+
+TEST_F(HudPanelsTest, TacticalDisplayFillsTheViewSectorAroundItsCentre) {
+  Camera camera;
+  camera.SetPerspective(1, 1000, 1, 0.75f, 1000, 1000, 0);
+  ui.DrawTacticalDisplay(&camera, L);
+  const enginetest::RecordingEngine::Rect2DCall *sector = nullptr;
+  for (const auto &rect : engine.rects)
+    if (!rect.pars.mip.texture && rect.pars.colorTL.Value() == 0xFF0000FFu) sector = &rect;
+  ASSERT_NE(sector, nullptr);
+  // atan(1) = pi/4 each way: an eighth of the panel's width each side.
+  EXPECT_NEAR(sector->rect.x, (0.5f - 0.05f) * 800, 0.05f);
+  EXPECT_NEAR(sector->rect.w, 0.1f * 800, 0.05f);
+  const float up = std::atan(0.75f) * 0.63661975f * 0.1f;
+  EXPECT_NEAR(sector->rect.y, (0.85f - up) * 600, 0.05f);
+  // No target is known: only the background and the sector are drawn.
+  EXPECT_TRUE(RectsOf("tactical\\target.paa").empty());
 }
 
 TEST_F(HudPanelsTest, GroupDirectionFadesFromItsStampAndMovesWithoutSubtitles) {
