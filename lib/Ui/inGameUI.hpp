@@ -263,6 +263,8 @@ public:
   // of the player's known targets, the compass, the group direction and the
   // tank direction, with the colour of a part's damage.
   virtual void DrawTacticalDisplay(const Camera *camera, AIBrain *brain);
+  // How well the vehicle makes out the target entity (0..1): its sensing.
+  virtual float TacticalVisibility(EntityAIFull &vehicle, EntityAI &target) const;
   virtual void DrawCompass(EntityAI *vehicle);
   PackedColor GetTankPartColor(float damage);
   // The unit bar and the high-command bar (inGameUIGroupBars.cpp).

@@ -326,6 +326,10 @@ void TacticalFill(PackedColor color, float x0, float y0, float x1, float y1, con
 }
 } // namespace
 
+float InGameUI::TacticalVisibility(EntityAIFull &vehicle, EntityAI &target) const {
+  return vehicle.GetSensingVisibility(&target, vehicle.GetPosition().Distance2(target.GetPosition()));
+}
+
 void InGameUI::DrawTacticalDisplay(const Camera *camera, AIBrain *brain) {
   if (!camera || !brain || !GEngine) return;
   const OrientationLook &look = Settings().orientation;
@@ -364,7 +368,7 @@ void InGameUI::DrawTacticalDisplay(const Camera *camera, AIBrain *brain) {
     const bool ir = type->GetFlag(EntityAIType::FlagIrTarget);
     const bool laser = type->GetFlag(EntityAIType::FlagLaserTarget) && laserScanner;
     if (!ir && !laser) continue;
-    const float v = vehicle->GetSensingVisibility(object, vehicle->GetPosition().Distance2(object->GetPosition()));
+    const float v = TacticalVisibility(*vehicle, *object);
     if (!(v > 0.01f)) continue;
     if (excluded && type->IsKindOf(excluded) && !type->GetFlag(EntityAIType::FlagAlwaysTarget)) continue;
 

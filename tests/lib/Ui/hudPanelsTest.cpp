@@ -9,7 +9,8 @@
 
 #include "El/QStream/qstream.hpp"
 #include "El/Stringtable/stringtable.hpp"
-#include "lib/AirVehicles/helicopter.hpp"
+#include "lib/AI/aiTarget.hpp"
+#include "lib/AI/aiTargetList.hpp"
 #include "lib/Entities/magazine.hpp"
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Entities/weaponsState.hpp"
@@ -30,6 +31,8 @@ constexpr char HudPanelsVehicles[] = R"(
   class InfoMissing : Person { unitInfoType = "RscNoSuchPanel"; };
   class InfoHidden : Person { unitInfoType = "RscUnitInfoSoldier"; hideUnitInfo = 1; };
   class InfoTank : Tank { unitInfoType = "RscUnitInfoTank"; commanderCanSee = 16; driverCanSee = 16; gunnerCanSee = 16; fuelCapacity = 0; };
+  class Marked : Tank { irTarget = 1; };
+  class Lased : Tank { irTarget = 0; laserTarget = 1; };
   class InfoTruck : Truck { unitInfoType = "RscUnitInfoTank"; transportSoldier = 8; transportFuel = 0; };
 )";
 
@@ -66,6 +69,8 @@ class CfgInGameUI {
   class TacticalDisplay {
     left = 0.3; top = 0.8; width = 0.4; height = 0.1; targetTexture = "tactical\target.paa";
     colorCamera[] = {0, 0, 1, 1}; colorUnknown[] = {0.5, 0.5, 0.5, 1};
+    colorFriendly[] = {0, 1, 0, 1}; colorEnemy[] = {1, 0, 0, 1}; colorNeutral[] = {1, 1, 0, 1};
+    colorCivilian[] = {1, 0, 1, 1};
   };
   class GroupDir {
     left = 0.7; top = 0.1; width = 0.1; height = 0.1; left2 = 0.7; top2 = 0.5; width2 = 0.1; height2 = 0.1;
@@ -128,7 +133,7 @@ protected:
     GScene = &scene;
     for (const char *name : {"compass\\n.paa", "compass\\e.paa", "compass\\s.paa", "compass\\w.paa",
                              "tank\\hull.paa", "tank\\turret.paa", "tank\\fast.paa", "tank\\right.paa",
-                             "tank\\left.paa", "group\\arrow.paa"})
+                             "tank\\left.paa", "group\\arrow.paa", "tactical\\target.paa"})
       Named(name);
     ui.ReloadSettings();
     const std::string csv = "LANGUAGE,English\nSTR_UI_SPEED,%d km/h\nSTR_UI_ALT,%d m\nSTR_UI_ALT_WANTED,%.3f ft\n"
@@ -217,7 +222,17 @@ protected:
   uitest::UiEngine engine;
   uitest::RecordingViewport viewport;
   SceneDouble scene;
-  InGameUI ui;
+  // The tactical display's visibility of each target entity, 1 for others.
+  class TacticalUI : public InGameUI {
+  public:
+    float TacticalVisibility(EntityAIFull &, EntityAI &target) const override {
+      for (const auto &[entity, v] : visibility)
+        if (entity == &target) return v;
+      return 1;
+    }
+    std::vector<std::pair<const EntityAI *, float>> visibility;
+  };
+  TacticalUI ui;
 
 private:
   Engine *_previousEngine = nullptr;
@@ -636,6 +651,57 @@ TEST_F(HudPanelsTest, TacticalDisplayFillsTheViewSectorAroundItsCentre) {
   EXPECT_NEAR(sector->rect.y, (0.85f - up) * 600, 0.05f);
   // No target is known: only the background and the sector are drawn.
   EXPECT_TRUE(RectsOf("tactical\\target.paa").empty());
+}
+
+TEST_F(HudPanelsTest, TacticalDisplayMarksKnownTargetsBySideAndVisibility) {
+  Camera camera;
+  camera.SetPerspective(1, 1000, 1, 0.75f, 1000, 1000, 0);
+  const auto record = [&](const char *typeName, const Vector3P &at, int side) {
+    Transport *entity = NewVehicle(typeName, at);
+    Ref<TargetInGroup> target = new TargetInGroup(group, entity);
+    target->side = side;
+    target->type = const_cast<EntityAIType *>(entity->GetAIType());
+    target->position = at;
+    group->GetTargetList().Add(center, target);
+    return entity;
+  };
+  const auto marks = [&]() {
+    engine.rects.clear();
+    ui.DrawTacticalDisplay(&camera, L);
+    return RectsOf("tactical\\target.paa");
+  };
+  center->SetFriendship(TEast, 0);
+  // Straight behind the camera: at the right edge, 0.008 by 0.0106667.
+  Transport *behind = record("Marked", Vector3P(0, 0, -50), TEast);
+  auto drawn = marks();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_NEAR(drawn[0]->rect.x, (0.7f - 0.004f) * 800, 0.01f);
+  EXPECT_NEAR(drawn[0]->rect.w, 0.008f * 800, 0.01f);
+  EXPECT_NEAR(drawn[0]->rect.h, 0.0106666675f * 600, 0.01f);
+  EXPECT_EQ(drawn[0]->pars.colorTL.Value(), 0xFFFF0000u);
+  // Barely seen: unknown side, its alpha times the visibility.
+  ui.visibility = {{behind, 0.05f}};
+  drawn = marks();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0]->pars.colorTL.Value(), 0x0C808080u);
+  ui.visibility = {{behind, 0.005f}};
+  EXPECT_TRUE(marks().empty());
+  ui.visibility.clear();
+  // A disabled vehicle of another group counts as civilian.
+  behind->SetDisabled(true);
+  drawn = marks();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0]->pars.colorTL.Value(), 0xFFFF00FFu);
+  behind->SetDisabled(false);
+  // 50 degrees above the horizon, and a laser target for a vehicle without
+  // a laser scanner: not drawn.
+  record("Marked", Vector3P(0, 50 * std::tan(0.87266463f), 50), TEast);
+  record("Lased", Vector3P(0, 0, 50), TEast);
+  EXPECT_EQ(marks().size(), 1u);
+  // A type of the excluded kind is left out.
+  world.SetExcludedType(const_cast<EntityAIType *>(behind->GetAIType()));
+  EXPECT_TRUE(marks().empty());
+  world.SetExcludedType(nullptr);
 }
 
 TEST_F(HudPanelsTest, GroupDirectionFadesFromItsStampAndMovesWithoutSubtitles) {
