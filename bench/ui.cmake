@@ -21,6 +21,9 @@ ct_bench(lib_ui_items_pool_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiItemsPoolBe
 # The units menu of 12 units in 3 vehicles rebuilt and drawn every frame
 # beside drawing the already built menu of the same items.
 ct_bench(lib_ui_units_menu_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiUnitsMenuBench.cpp DEPS Lib)
+# The unit info panel of a class with every idc, filled and drawn every
+# frame beside the same texts formatted and bars drawn directly.
+ct_bench(lib_ui_unit_info_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiUnitInfoBench.cpp DEPS Lib)
 # One draw of the map's layers at 50 pixels per land square over 1024 x
 # 1024 terrain cells and 20,000 map objects beside a plain loop adding the
 # same lines and quads to arrays.

@@ -15,6 +15,11 @@ ct_fuzz(ui_menu_param SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMenuParamFuzz.cpp DEP
 # indices) drawn through the unit bar, the high-command bar and the units
 # menu.
 ct_fuzz(ui_group_bars SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiGroupBarsFuzz.cpp DEPS Lib)
+# A unit info class of controls with idcs and types from the input and a
+# unit state from the input (ranks, modes, formations, damage, fuel, view
+# directions including NaN) drawn through the unit info panel, the compass
+# and the tank direction.
+ct_fuzz(ui_unit_info SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiUnitInfoFuzz.cpp DEPS Lib)
 # A menu class of items built from the input (shortcuts, command, show and
 # enable texts) loaded as the preview of the open menu and drawn in both
 # layouts.

@@ -9,27 +9,54 @@
 namespace {
 constexpr size_t SingleNumberBuffer = 256;
 
+RString SingleNumberAsItStands(const char *format) {
+  char text[SingleNumberBuffer];
+  std::snprintf(text, sizeof text, "%s", format);
+  return RString(text);
+}
+
+bool SingleNumberIsInteger(const char *format) {
+  const char c = SingleConversionOf(format);
+  return c == 'd' || c == 'i';
+}
+
+RString SingleNumberFloat(const char *format, double value) {
+  char text[SingleNumberBuffer];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  const int written = std::snprintf(text, sizeof text, format, value);
+#pragma GCC diagnostic pop
+  return written >= 0 ? RString(text) : SingleNumberAsItStands(format);
+}
+
+RString SingleNumberInteger(const char *format, int value) {
+  char text[SingleNumberBuffer];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  const int written = std::snprintf(text, sizeof text, format, value);
+#pragma GCC diagnostic pop
+  return written >= 0 ? RString(text) : SingleNumberAsItStands(format);
+}
 } // namespace
 
 RString FormatSingleNumber(const char *format, double value) {
   if (!format) return RString();
-  char text[SingleNumberBuffer];
-  if (IsOneFloatFormat(format)) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    const int written = std::snprintf(text, sizeof text, format, value);
-#pragma GCC diagnostic pop
-    if (written >= 0) return RString(text);
-  } else if (const char c = SingleConversionOf(format); c == 'd' || c == 'i') {
+  if (IsOneFloatFormat(format)) return SingleNumberFloat(format, value);
+  if (SingleNumberIsInteger(format)) {
     const double rounded = std::isnan(value) ? 0.0 : std::nearbyint(std::fmax(std::fmin(value, 2147483647.0), -2147483648.0));
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    const int written = std::snprintf(text, sizeof text, format, int(rounded));
-#pragma GCC diagnostic pop
-    if (written >= 0) return RString(text);
+    return SingleNumberInteger(format, int(rounded));
   }
-  std::snprintf(text, sizeof text, "%s", format);
-  return RString(text);
+  return SingleNumberAsItStands(format);
+}
+
+RString FormatSingleInteger(const char *format, int32_t value) {
+  if (!format) return RString();
+  return SingleNumberIsInteger(format) ? SingleNumberInteger(format, value) : SingleNumberAsItStands(format);
+}
+
+RString FormatSingleFloat(const char *format, double value) {
+  if (!format) return RString();
+  return IsOneFloatFormat(format) ? SingleNumberFloat(format, value) : SingleNumberAsItStands(format);
 }
 
 RString FormatSingleString(const char *format, const char *value) {

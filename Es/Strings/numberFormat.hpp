@@ -4,6 +4,7 @@
 // when it holds exactly one conversion of that kind (flags, width and
 // precision allowed, no '*') besides any number of "%%".
 #include <cstddef>
+#include <cstdint>
 
 #include "Es/Strings/rString.hpp"
 
@@ -16,3 +17,10 @@ RString FormatSingleNumber(const char *format, double value);
 // The format filled with the text when it holds exactly one "%s"
 // conversion, else the format as it stands; the whole text, unbounded.
 RString FormatSingleString(const char *format, const char *value);
+
+// The format filled with the integer when it holds one "%d"/"%i"
+// conversion, and with the floating value when it holds one floating
+// conversion (IsOneFloatFormat); a conversion of the other kind, or any
+// other format, gives the format as it stands (at most 255 characters).
+RString FormatSingleInteger(const char *format, int32_t value);
+RString FormatSingleFloat(const char *format, double value);

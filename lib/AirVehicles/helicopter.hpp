@@ -44,6 +44,10 @@ public:
   // The gear position: 1 retracted, 0 down; always 0 for a type whose gear
   // does not retract.
   float GetGearValue() const override;
+  // The stall value the head-up display warns of; 0 until the flight model
+  // gives one (set from outside meanwhile).
+  float GetStallValue() const override { return stallValue; }
+  float stallValue = 0;
 
   // ---- save and network formats (helicopterTransfer.cpp) ----
   // The crewed vehicle's state, then the rotor, control and gear state; an
@@ -269,6 +273,12 @@ public:
   float GetPilotHeading() const { return _pilotHeading; }
   float GetPilotDive() const { return _pilotDive; }
   bool GetHoveringAutopilot() const { return _hoveringAutopilot; }
+  // The wanted height and the size of the wanted velocity.
+  bool GetAutopilotWanted(float &altitude, float &speed) const override {
+    altitude = _pilotHeight, speed = _pilotSpeed.Size();
+    return true;
+  }
+  void SetPilotWishes(float height, const Vector3P &speed) { _pilotHeight = height, _pilotSpeed = speed; }
 
   // ---- the AI pilot (helicopterPilot.cpp) ----
   // One AI step of the pilot brain: the autopilot switches reset, the

@@ -249,6 +249,10 @@ public:
   virtual void EntitySlot08() {}
   virtual void OnInitEvent() {}
   virtual bool CanFloat() const { return false; }
+  // The damage 0 (intact) to 1 (destroyed) of a numbered part; tracked
+  // vehicles number hull 0, engine 1, right track 2, left track 3, turret 4
+  // and gun 5. Entities without parts answer 0.
+  virtual float GetPartDamage(int part) const { return 0; }
   // Placement on terrain and roadways, never lifted to the water surface.
   virtual void PlaceOnSurfaceNoWater(Matrix4P &transform);
   // Whether the entity is placed on the water surface where the terrain

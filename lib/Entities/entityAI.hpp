@@ -1420,6 +1420,20 @@ public:
   // The weapons the person works from his own seat: his turret in a
   // vehicle, his own weapons on foot; false when he has none here.
   virtual bool GetSeatTurret(const Person *person, TurretContext &context) const;
+  // Whether the holder serves as the person's weapon station: its weapons
+  // state has weapon slots.
+  virtual bool AcceptsWeaponStation(const TurretContext &context) const;
+  // Whether the entity is in the blocking state (the head-up display asks
+  // for 2): never but for a soldier, who answers from his active states.
+  virtual bool HasBlockState(int state) const { return false; }
+  // The optics view of the person's seat; none here.
+  virtual const ViewPars *GetOpticsView(const Person *person) const { return nullptr; }
+  // The wanted altitude (m) and speed (m/s) of an autopilot; false for an
+  // entity that flies none.
+  virtual bool GetAutopilotWanted(float &altitude, float &speed) const { return false; }
+  // The stall value compared with "stallWarning" of the head-up display; 0
+  // for an entity that cannot stall.
+  virtual float GetStallValue() const { return 0; }
   // The look of the person's weapon cursor: its texture (null for the
   // default one), colour and shadow flag; false while the vehicle keeps no
   // cursor record, and the head-up display's defaults apply.

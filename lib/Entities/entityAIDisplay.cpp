@@ -250,6 +250,10 @@ bool EntityAIFull::GetSeatTurret(const Person *person, TurretContext &context) c
   return FindTurretByGunner(person, context);
 }
 
+bool EntityAIFull::AcceptsWeaponStation(const TurretContext &context) const {
+  return context._weapons && context._weapons->CountSlots() > 0;
+}
+
 bool EntityAIFull::ShowAimCursor(const TurretContext &context, int slot, int cameraKind, Person *person) const {
   if (cameraKind == 1) return false;
   const WeaponsState *state = context._weapons;

@@ -6,6 +6,7 @@
 #include "lib/Scene/lightsVisible.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/GroundVehicles/tankType.hpp"
+#include "lib/Vehicles/turretType.hpp"
 #include "lib/World/glob.hpp"
 
 namespace {
@@ -38,6 +39,28 @@ float Tank::GetTrackPhaseL() const { return std::fmod(_trackPhaseL, 1.0f); }
 float Tank::GetTrackPhaseR() const { return std::fmod(_trackPhaseR, 1.0f); }
 
 LightPointOnVehicle *Tank::GetCargoLight() const { return _cargoLight.GetRef(); }
+
+float Tank::GetPartDamage(int part) const {
+  int index = -1;
+  switch (part) {
+  case 0: index = _tankType->GetHitHull(); break;
+  case 1: index = _tankType->GetHitEngine(); break;
+  case 2: index = _tankType->GetHitRTrack(); break;
+  case 3: index = _tankType->GetHitLTrack(); break;
+  case 4:
+  case 5: {
+    TurretContext context;
+    if (FindPrimaryGunnerTurret(context) && context._turretType)
+      index = part == 4 ? context._turretType->GetHitTurret() : context._turretType->GetHitGun();
+    break;
+  }
+  default: break;
+  }
+  const AutoArray<float> &hits = GetHit();
+  if (index < 0 || index >= hits.Size()) return 0;
+  const float damage = hits[index];
+  return damage > 0 ? (damage < 1 ? damage : 1) : 0;
+}
 
 bool Tank::HitDestroyed(int hitIndex) const {
   const AutoArray<float> &hits = GetHit();

@@ -145,6 +145,10 @@ public:
   using Transport::CrashDamage;
   // The same collected into the result, not applied, on any tank.
   void HitBy(DamageResult &result, EntityAI *owner, float amount, const Vector3P &position) override;
+  // The damage of the tank's parts from their hit points: hull 0, engine
+  // 1, right track 2, left track 3, and the primary gunner turret's turret
+  // 4 and gun 5; 0 for a part the type has no hit point for.
+  float GetPartDamage(int part) const override;
   using Transport::HitBy;
   // False once a track, the engine or the hull is destroyed.
   bool CanMove() const override;

@@ -43,7 +43,7 @@ void AbstractUI::DrawHUDCameraEffect(const Camera *, int cameraType) {
   RecordHUDCall(HUDCall("drawCameraEffect", cameraType));
 }
 
-InGameUI::InGameUI() = default;
+InGameUI::InGameUI() : groupDirectionTime(Glob().time - 120000) {}
 
 void InGameUI::ResetAll() {
   ResetForMission();

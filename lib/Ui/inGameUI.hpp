@@ -18,6 +18,7 @@
 #include "lib/Engine/font.hpp"
 #include "lib/Ui/groupBars.hpp"
 #include "lib/Ui/hintDisplays.hpp"
+#include "lib/Ui/hudPanels.hpp"
 #include "lib/Ui/inGameUIMarkers.hpp"
 #include "lib/Ui/inGameUINames.hpp"
 #include "lib/Ui/menus.hpp"
@@ -268,8 +269,14 @@ public:
 
   // The pieces of the head-up display, called in the frame's order; each
   // draws nothing until its piece is built.
-  virtual void DrawTacticalDisplay(const Camera *camera, AIBrain *brain) {}
-  virtual void DrawCompass(EntityAI *vehicle) {}
+  // The orientation panels (inGameUIOrientation.cpp): the tactical display
+  // of the player's known targets, the compass, the group direction and the
+  // tank direction, with the colour of a part's damage.
+  virtual void DrawTacticalDisplay(const Camera *camera, AIBrain *brain);
+  // How well the vehicle makes out the target entity (0..1): its sensing.
+  virtual float TacticalVisibility(EntityAIFull &vehicle, EntityAI &target) const;
+  virtual void DrawCompass(EntityAI *vehicle);
+  PackedColor GetTankPartColor(float damage);
   // The unit bar and the high-command bar (inGameUIGroupBars.cpp).
   virtual void DrawUnitBar(AIBrain *brain);
   virtual void DrawHCBar(AIBrain *brain);
@@ -293,12 +300,28 @@ public:
   int32_t GetUnitBarChangeTime() const { return _unitBarChangeTime; }
   // The command menus open (inGameUIMenus.cpp).
   virtual void DrawMenu();
-  virtual void DrawUnitInfo(EntityAI *vehicle) {}
+  // The unit info panels of the shown object's type (inGameUIUnitInfo.cpp).
+  virtual void DrawUnitInfo(EntityAI *vehicle);
+  struct UnitInfoPanel {
+    RString name;
+    Ref<DisplayUnitInfo> panel;
+    int32_t shownTime = 0;
+  };
+  const AutoArray<UnitInfoPanel> &GetUnitInfoPanels() const { return _unitInfoPanels; }
+  // The blink phase of the low bars, toggled every 500 ms by the step.
+  bool blinkState = false;
   // The default action's hint and the list of offered actions
   // (inGameUIActionMenu.cpp).
   virtual void DrawActionMenu(AIBrain *brain);
-  virtual void DrawGroupDirection(const Camera *camera, AIGroup *group) {}
-  virtual void DrawTankDirection(const Camera *camera) {}
+  virtual void DrawGroupDirection(const Camera *camera, AIGroup *group);
+  virtual void DrawTankDirection(const Camera *camera);
+  // 1 hides the tank direction; the step sets 0 while the player's vehicle
+  // shows it for the camera type (hidden until then).
+  float tankDirectionHidden = 1;
+  // The group direction's stamp (global time, ms): 120 s before the
+  // interface was made, so the panel shows only while "dimmEndTime" is
+  // longer than the time since then.
+  int32_t groupDirectionTime = 0;
   // ---- world markers (inGameUIMarkers.cpp) ----
   // The markers of the group, its commands and its waypoint; see flag 16
   // (compass) keeps them on whatever the difficulty options say.
@@ -550,6 +573,8 @@ public:
     } actions;
     GroupBarLook bar;
     MarkerLook markers;
+    UnitInfoLook unitInfo;
+    OrientationLook orientation;
   };
   const HUDSettings &Settings();
   // The menu and action settings of "CfgInGameUI" (inGameUIMenus.cpp).
@@ -624,6 +649,7 @@ private:
   bool _unitBarChanged = false;
   int32_t _unitBarChangeTime = 0;
   UIActionMenu _actionMenu;
+  AutoArray<UnitInfoPanel> _unitInfoPanels;
 };
 
 // The menu texts' parameters answered by the in-game interface.

@@ -80,6 +80,8 @@ const InGameUI::HUDSettings &InGameUI::Settings() {
   ReadMenuSettings(*ui, s);
   s.bar.Read(*ui);
   s.markers.Read(*ui);
+  s.unitInfo.Read(*ui);
+  s.orientation.Read(*ui);
   HUDColor(ui, "colorText", s.colorText);
   if (ParamEntryPtr lost = HUDClass(ui, "ConnectionLost")) {
     s.connectionBox =

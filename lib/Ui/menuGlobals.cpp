@@ -87,6 +87,7 @@ RString GetSaveGameExtension() { return RString("qls"); }
 // ---- sounds ----
 
 bool SubtitlesOption = true;
+bool SubtitlesDisplayOption = true;
 constinit bool GSecondVoiceFolder = false;
 
 float UI3DFieldFactor = 0.5f;

@@ -87,6 +87,10 @@ RString GetSaveGameExtension();
 // subtitles (the mission's switch, written by "showSubtitles"); on unless
 // turned off.
 extern bool SubtitlesOption;
+// The on/off option of the game and video options displays (their control
+// 103); on by default. The group direction takes its first place only while
+// both this and SubtitlesOption are on.
+extern bool SubtitlesDisplayOption;
 // The audio option under which voices speak from their second folder; off
 // until the options set it.
 extern bool GSecondVoiceFolder;

@@ -187,6 +187,7 @@ public:
   void SetPos(float position) { _position = position >= _maximum ? _maximum : position > _minimum ? position : _minimum; }
   float GetPos() const { return _position; }
   PackedColor GetBarColor() const { return _colorBar; }
+  void SetBarColor(PackedColor color) { _colorBar = color; }
   PackedColor GetFrameColor() const { return _colorFrame; }
   Texture *GetTexture() const { return _texture.GetRef(); }
 

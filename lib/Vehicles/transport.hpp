@@ -440,6 +440,9 @@ public:
   bool FindTurretByTurret(const Turret *turret, TurretContext &context) const override;
   bool FindTurretByGunner(const Object *gunner, TurretContext &context) const override;
   bool FindTurretByGunnerEx(const Object *gunner, TurretContextEx &context) const override;
+  // The optics of the turret the person sits in; none for the driver's
+  // seat, cargo or a person not aboard.
+  const ViewPars *GetOpticsView(const Person *person) const override;
   // The first turret the unit is assigned to as gunner.
   bool FindAssignedGunnerTurret(const AIBrain *unit, TurretContext &context) const;
   // The first turret of the primary gunner; else the driver's position

@@ -33,6 +33,12 @@ bool Transport::FindTurretByGunner(const Object *gunner, TurretContext &context)
   return ForEachTurret(func);
 }
 
+const ViewPars *Transport::GetOpticsView(const Person *person) const {
+  TurretContext context;
+  if (!person || !FindTurretByGunner(person, context) || !context._turretType) return nullptr;
+  return &context._turretType->GetViewOptics();
+}
+
 bool Transport::FindTurretByGunnerEx(const Object *gunner, TurretContextEx &context) const {
   FindTurretFuncEx func(gunner, &context);
   return ForEachTurretEx(func);

@@ -1058,6 +1058,10 @@ public:
   int NSynchronizations() const { return _synchronizations.Size(); }
   // The preloaded type "Static" whose kind the triggers skip; may be null.
   EntityType *GetStaticType() const { return _staticType; }
+  // The type whose kinds the tactical display leaves out unless their type
+  // is "alwaysTarget"; none (every type shown) until a mission sets one.
+  EntityType *GetExcludedType() const { return _excludedType; }
+  void SetExcludedType(EntityType *type) { _excludedType = type; }
   void SetStaticType(EntityType *type);
   // The type "Air" of the type references that flying vehicles are kind
   // of; may be null.
@@ -1872,6 +1876,7 @@ private:
   Ref<EntityType> _defaultEntityType;
   Ref<EntityType> _cloudletType;
   Ref<EntityType> _staticType;
+  Ref<EntityType> _excludedType;
   Ref<EntityType> _pilotsType;
   int _mode = 1;
   int _sceneMode = 0;

@@ -50,3 +50,23 @@ TEST(NumberFormat, OnlyOneStringConversionIsFilledIn) {
   EXPECT_EQ(std::string(FormatSingleString("<%s>", longName.c_str()).Data()).size(), 1002u);
   EXPECT_STREQ(FormatSingleString("[%s]", nullptr).Data(), "[]");
 }
+
+TEST(NumberFormat, TypedFormatsTakeOnlyAConversionOfTheirKind) {
+  struct Case {
+    const char *format;
+    const char *integer;
+    const char *floating;
+  } cases[] = {
+      {"%d km/h", "36 km/h", "%d km/h"},
+      {"%i", "36", "%i"},
+      {"%.1f ft", "%.1f ft", "328.1 ft"},
+      {"%g", "%g", "328.084"},
+      {"%s", "%s", "%s"},
+      {"%d %f", "%d %f", "%d %f"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_STREQ(FormatSingleInteger(c.format, 36).Data(), c.integer) << c.format;
+    EXPECT_STREQ(FormatSingleFloat(c.format, 328.084).Data(), c.floating) << c.format;
+  }
+  EXPECT_TRUE(FormatSingleInteger(nullptr, 1).IsEmpty());
+}

@@ -46,6 +46,7 @@ class CfgVehicles {
   class AmmoTruck : Truck { transportAmmo = 1000; };
   class Ambulance : Truck { attendant = 1; };
   class Plane : Vehicle { transportSoldier = 0; precision = 10; };
+  EXTRA_VEHICLES;
 };
 )";
 }
@@ -74,7 +75,9 @@ class GroupCrewTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
     UseWorld(world, 100000);
-    UseCrew(GroupCrewConfig() + ExtraConfig());
+    std::string config = GroupCrewConfig() + ExtraConfig();
+    config.replace(config.find("EXTRA_VEHICLES;"), 15, ExtraVehicles());
+    UseCrew(config);
     world.SetStaticType(VehicleTypes().New("Static"));
     crewman = typetest::LoadType<EntityAITypePlain>("Crewman");
     center = new ExposureCenter(TWest);
@@ -108,6 +111,8 @@ protected:
 
   // Classes a test suite adds beside the crew classes.
   virtual std::string ExtraConfig() const { return std::string(); }
+  // Classes a test suite adds to CfgVehicles.
+  virtual std::string ExtraVehicles() const { return std::string(); }
 
   AIUnit *NewUnit(const char *name, const Vector3P &at, const char *typeName = nullptr) {
     Ref<GroupCrewPerson> person =

@@ -280,4 +280,19 @@ TEST_F(TankSimulationTest, ADestroyedHullSchedulesTheExplosionSoon) {
   EXPECT_LE(at, 100000 + 20000);
 }
 
+TEST_F(TankSimulationTest, PartDamagesAreTheHitPointsOfHullEngineAndTracks) {
+  const struct {
+    int part, hit;
+  } parts[] = {{0, type->GetHitHull()}, {1, type->GetHitEngine()}, {2, type->GetHitRTrack()}, {3, type->GetHitLTrack()}};
+  for (const auto &p : parts) {
+    ASSERT_GE(p.hit, 0) << p.part;
+    Ref<TestTank> t = New(type);
+    t->SetHitDamage(p.hit, 0.4f);
+    for (int part = 0; part < 6; ++part) EXPECT_FLOAT_EQ(t->GetPartDamage(part), part == p.part ? 0.4f : 0.0f) << part;
+    t->SetHitDamage(p.hit, 1.5f);
+    EXPECT_FLOAT_EQ(t->GetPartDamage(p.part), 1.0f);
+  }
+  EXPECT_EQ(tank->GetPartDamage(-1), 0.0f);
+  EXPECT_EQ(tank->GetPartDamage(6), 0.0f);
+}
 } // namespace tanksimulationtest
