@@ -9,43 +9,18 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
-#include <map>
 #include <memory>
-#include <utility>
 
 #include "fuzz/fuzzEngineConfig.hpp"
+#include "fuzz/fuzzNetworkObjects.hpp"
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Network/gearPoolMessages.hpp"
-#include "lib/Network/networkComponent.hpp"
 
 namespace {
 
 const char GearPoolFuzzConfig[] = R"(
 class CfgMagazines { class M_30 { scope = 2; count = 30; }; class M_200 { scope = 2; count = 200; }; };
 )";
-
-// The AI type of the known entities: no configuration, no model.
-class GearPoolFuzzType : public EntityAIType {
-public:
-  GearPoolFuzzType() : EntityAIType(ParamEntryPtr()) {
-    _shapeRef = 1;
-    _scope = 1;
-  }
-  bool IsAbstract() const override { return false; }
-};
-
-class GearPoolFuzzEndpoint : public NetworkComponent {
-public:
-  NetworkObject *GetObject(const NetworkId &id) const override {
-    const auto found = objects.find({id.creator, id.id});
-    return found == objects.end() ? nullptr : found->second;
-  }
-  void Know(NetworkObject *object, const NetworkId &id) {
-    object->SetNetworkId(id);
-    objects[{id.creator, id.id}] = object;
-  }
-  std::map<std::pair<int32_t, int32_t>, NetworkObject *> objects;
-};
 
 template <class T>
 std::unique_ptr<NetworkSimpleObject> GearPoolFuzzMake() {
@@ -64,8 +39,8 @@ std::unique_ptr<NetworkSimpleObject> (*const GearPoolFuzzMakers[])() = {
 };
 
 void GearPoolFuzzRun(const uint8_t *data, size_t size) {
-  static Ref<GearPoolFuzzType> type = new GearPoolFuzzType();
-  GearPoolFuzzEndpoint endpoint;
+  static Ref<FuzzPlainEntityType> type = new FuzzPlainEntityType();
+  FuzzKnownObjectsEndpoint endpoint;
   Ref<EntityAI> container = new EntityAI(nullptr, type, CreateObjectId{});
   endpoint.Know(container.GetRef(), NetworkId{2, 1});
   Ref<EntityAIFull> unit = new EntityAIFull(nullptr, type, CreateObjectId{});

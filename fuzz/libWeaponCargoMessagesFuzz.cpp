@@ -7,12 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <utility>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
+#include "fuzz/fuzzNetworkObjects.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Network/networkComponent.hpp"
@@ -35,28 +35,6 @@ class CfgVehicles {
   };
 };
 )";
-
-class WeaponCargoFuzzEndpoint : public NetworkComponent {
-public:
-  NetworkObject *GetObject(const NetworkId &id) const override {
-    const auto found = objects.find({id.creator, id.id});
-    return found == objects.end() ? nullptr : found->second;
-  }
-  void Know(NetworkObject *object, const NetworkId &id) {
-    object->SetNetworkId(id);
-    objects[{id.creator, id.id}] = object;
-  }
-  std::map<std::pair<int32_t, int32_t>, NetworkObject *> objects;
-};
-
-class WeaponCargoFuzzType : public EntityAIType {
-public:
-  WeaponCargoFuzzType() : EntityAIType(ParamEntryPtr()) {
-    _shapeRef = 1;
-    _scope = 1;
-  }
-  bool IsAbstract() const override { return false; }
-};
 
 // The object of the type; null for a type of no message object here.
 std::unique_ptr<NetworkSimpleObject> WeaponCargoFuzzObject(int32_t type) {
@@ -85,11 +63,11 @@ void WeaponCargoFuzzRun(const uint8_t *data, size_t size) {
   World *previousWorld = GWorld;
   GWorld = &world;
   {
-    WeaponCargoFuzzEndpoint endpoint;
+    FuzzKnownObjectsEndpoint endpoint;
     ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "FuzzVehicle";
     Ref<TransportType> type = new TransportType(cls);
     type->Load(cls, "");
-    static Ref<WeaponCargoFuzzType> personType = new WeaponCargoFuzzType();
+    static Ref<FuzzPlainEntityType> personType = new FuzzPlainEntityType();
     Ref<Transport> vehicles[2] = {new Transport(type, nullptr, true), new Transport(type, nullptr, true)};
     for (int i = 0; i < 2; ++i) {
       endpoint.Know(vehicles[i].GetRef(), NetworkId{2, 1 + 2 * i});
