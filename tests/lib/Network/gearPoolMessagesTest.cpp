@@ -10,12 +10,14 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Network/gearPoolMessages.hpp"
+#include "lib/Vehicles/weaponCargoMessages.hpp"
 #include "tests/El/QStream/streamTestSupport.hpp"
 #include "tests/lib/Network/networkTransferFixture.hpp"
 
@@ -94,13 +96,22 @@ protected:
     magazine->SetAmmo(17);
     return magazine;
   }
-  // A received nested magazine whose type item is the name.
-  Ref<Magazine> ReceivedNamed(const char *name) {
+  // A received nested magazine whose type item is the name, through a pool
+  // return or (cargo) through the vehicle cargo message, which shares the
+  // magazine's receive path.
+  Ref<Magazine> ReceivedNamed(const char *name, bool cargo = false) {
+    auto nested = std::make_unique<NetworkMessageMagazine>();
+    nested->type = name;
+    nested->ammo = 5;
+    if (cargo) {
+      NetworkMessageAddMagazineCargo data;
+      data.magazine.message = std::move(nested);
+      AddMagazineCargoMessage got;
+      EXPECT_EQ(Receive(got, data), TMOK);
+      return got.magazine;
+    }
     NetworkMessagePoolReturnMagazine data;
-    data.magazine.message = std::make_unique<NetworkMessageMagazine>();
-    auto &nested = dynamic_cast<NetworkMessageMagazine &>(*data.magazine.message);
-    nested.type = name;
-    nested.ammo = 5;
+    data.magazine.message = std::move(nested);
     PoolReturnMagazineMessage got;
     EXPECT_EQ(Receive(got, data), TMOK);
     return got.magazine;
@@ -393,18 +404,20 @@ TEST_F(GearPoolMessagesTest, NestedMagazineNamesGiveATypeOnlyWhenTheConfiguratio
       {"M_30", 30},
       {"m_200", 200},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    const int records = MagazineTypes().Size();
-    const Ref<Magazine> magazine = ReceivedNamed(c.name);
-    ASSERT_NE(magazine.GetRef(), nullptr);
-    EXPECT_EQ(magazine->GetAmmo(), 5);
-    if (c.maxAmmo < 0) {
-      EXPECT_EQ(magazine->GetType(), nullptr);
-      EXPECT_EQ(MagazineTypes().Size(), records);
-    } else {
-      ASSERT_NE(magazine->GetType(), nullptr);
-      EXPECT_EQ(magazine->GetType()->GetMaxAmmo(), c.maxAmmo);
+  for (const bool cargo : {false, true}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (cargo ? " as cargo" : ""));
+      const int records = MagazineTypes().Size();
+      const Ref<Magazine> magazine = ReceivedNamed(c.name, cargo);
+      ASSERT_NE(magazine.GetRef(), nullptr);
+      EXPECT_EQ(magazine->GetAmmo(), 5);
+      if (c.maxAmmo < 0) {
+        EXPECT_EQ(magazine->GetType(), nullptr);
+        EXPECT_EQ(MagazineTypes().Size(), records);
+      } else {
+        ASSERT_NE(magazine->GetType(), nullptr);
+        EXPECT_EQ(magazine->GetType()->GetMaxAmmo(), c.maxAmmo);
+      }
     }
   }
   // Names the bank already holds are found again, not loaded twice.
