@@ -31,6 +31,11 @@ ct_fuzz(session_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/sessionMessagesFuzz.
 # messages decoded with their formats, taken into their message objects
 # against an endpoint that knows each class they name, and sent back out.
 ct_fuzz(vote_switch_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/voteSwitchMessagesFuzz.cpp DEPS Lib)
+# Received gear exchange and pool messages decoded with their formats and
+# taken into their message objects against an endpoint that knows a
+# container, a unit and a flag; the magazine type bank holds no record for
+# a name the magazine configuration lacks.
+ct_fuzz(gear_pool_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/gearPoolMessagesFuzz.cpp DEPS Lib)
 # Votes, removals, finishes and checks of the server's votings with
 # players joining and leaving; one vote per player and voting.
 ct_fuzz(votings SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/votingsFuzz.cpp DEPS Lib)

@@ -1,6 +1,7 @@
 #include "lib/Entities/magazine.hpp"
 
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/World/world.hpp"
@@ -99,6 +100,18 @@ int32_t Magazine::TransferMsg(NetworkMessageContext &context) {
   return TMOK;
 }
 
+namespace {
+
+// Whether the magazine configuration has a class of the name.
+bool MagazineConfigHasClass(const char *name) {
+  const ParamEntryPtr root = Pars().FindEntry("CfgMagazines");
+  if (!root || !root->IsClass()) return false;
+  const ParamEntryPtr cls = root->FindEntry(name);
+  return cls && cls->IsClass();
+}
+
+} // namespace
+
 Ref<Magazine> Magazine::CreateFromMessage(NetworkMessageContext &context) {
   if (!dynamic_cast<NetworkMessageMagazine *>(context.GetNetworkMessage())) {
     FailedAssertion(MagazineSource::File, MagazineSource::TransferLine, MagazineSource::TransferExpression);
@@ -106,9 +119,17 @@ Ref<Magazine> Magazine::CreateFromMessage(NetworkMessageContext &context) {
   }
   RString name;
   if (TransferFailed(context.Read("type", name))) return Ref<Magazine>();
+  // A peer may name magazines that do not exist: each one would otherwise
+  // add a record to the bank for as long as the session runs.
   Ref<MagazineType> type;
-  if (!name.IsEmpty()) type = MagazineTypes().New(name.Data());
+  if (!name.IsEmpty() && MagazineConfigHasClass(name.Data())) type = MagazineTypes().New(name.Data());
   Ref<Magazine> magazine(new Magazine(type.GetRef()));
   if (TransferFailed(magazine->TransferMsg(context))) return Ref<Magazine>();
   return magazine;
+}
+
+TMError Magazine::TransferNested(NetworkMessageContext &context, const char *name, Ref<Magazine> &magazine,
+                                 bool replace) {
+  return context.TransferOwned(
+      name, NMTMagazine, magazine, [](NetworkMessageContext &inner) { return CreateFromMessage(inner); }, replace);
 }

@@ -74,9 +74,17 @@ public:
   // class is asserted and nothing is transferred (TMBadMessage).
   int32_t TransferMsg(NetworkMessageContext &context);
   // A magazine made from a received message: its "type" item names the type
-  // (none when empty), then the message fills it. Null for a message of
-  // another data class (asserted) or one that fails to transfer.
+  // (none when empty), then the message fills it. The name comes from a
+  // peer: one that has no class in "CfgMagazines" also gives no type, and
+  // the type bank gains no record for it. Null for a message of another
+  // data class (asserted) or one that fails to transfer.
   static Ref<Magazine> CreateFromMessage(NetworkMessageContext &context);
+  // Moves the magazine through the nested message item (type 110) of the
+  // name; a received one is made by CreateFromMessage. The replacing form
+  // (replace true) always makes a new magazine, the updating form keeps and
+  // fills the one the holder has (NetworkMessageContext::TransferOwned).
+  static TMError TransferNested(NetworkMessageContext &context, const char *name, Ref<Magazine> &magazine,
+                                bool replace);
 
   // Shots left in the running burst.
   int32_t _burstLeft = 0;

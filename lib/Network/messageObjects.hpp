@@ -154,19 +154,19 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   OPEN(JoinIntoUnit, JoinIntoUnitMessage) \
   OPEN(VoiceOn, VoiceOnMessage) \
   FILLED(CleanupPlayer, CleanupPlayerMessage, NETWORK_CLEANUP_PLAYER_ITEMS) \
-  OPEN(AskWeapon, AskWeaponMessage) \
-  OPEN(AskMagazine, AskMagazineMessage) \
-  OPEN(ReplaceWeapon, ReplaceWeaponMessage) \
-  OPEN(ReplaceMagazine, ReplaceMagazineMessage) \
-  OPEN(ReturnWeapon, ReturnWeaponMessage) \
-  OPEN(ReturnMagazine, ReturnMagazineMessage) \
-  OPEN(CancelTakeFlag, CancelTakeFlagMessage) \
-  OPEN(PoolAskWeapon, PoolAskWeaponMessage) \
-  OPEN(PoolAskMagazine, PoolAskMagazineMessage) \
-  OPEN(PoolReplaceWeapon, PoolReplaceWeaponMessage) \
-  OPEN(PoolReplaceMagazine, PoolReplaceMagazineMessage) \
-  OPEN(PoolReturnWeapon, PoolReturnWeaponMessage) \
-  OPEN(PoolReturnMagazine, PoolReturnMagazineMessage) \
+  EXT(AskWeapon, AskWeaponMessage) \
+  EXT(AskMagazine, AskMagazineMessage) \
+  EXT(ReplaceWeapon, ReplaceWeaponMessage) \
+  EXT(ReplaceMagazine, ReplaceMagazineMessage) \
+  EXT(ReturnWeapon, ReturnWeaponMessage) \
+  EXT(ReturnMagazine, ReturnMagazineMessage) \
+  EXT(CancelTakeFlag, CancelTakeFlagMessage) \
+  EXT(PoolAskWeapon, PoolAskWeaponMessage) \
+  EXT(PoolAskMagazine, PoolAskMagazineMessage) \
+  EXT(PoolReplaceWeapon, PoolReplaceWeaponMessage) \
+  EXT(PoolReplaceMagazine, PoolReplaceMagazineMessage) \
+  EXT(PoolReturnWeapon, PoolReturnWeaponMessage) \
+  EXT(PoolReturnMagazine, PoolReturnMagazineMessage) \
   OPEN(SetRoleIndex, SetRoleIndexMessage) \
   OPEN(RevealTarget, RevealTargetMessage) \
   EXT(AskForApplyDoDamage, AskForApplyDoDamageMessage) \

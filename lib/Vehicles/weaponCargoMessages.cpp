@@ -232,10 +232,7 @@ int32_t AddMagazineCargoMessage::TransferMsg(NetworkMessageContext &context) {
     return TMBadMessage;
   if (const int32_t e = WeaponCargoMsgCode(context.TransferSoftRef("vehicle", vehicle))) return e;
   // The updating form: a magazine already held is kept and updated.
-  const TMError e = context.TransferOwned(
-      "magazine", NMTMagazine, magazine,
-      [](NetworkMessageContext &inner) { return Magazine::CreateFromMessage(inner); }, false);
-  return WeaponCargoMsgCode(e);
+  return WeaponCargoMsgCode(Magazine::TransferNested(context, "magazine", magazine, false));
 }
 
 int32_t RemoveMagazineCargoMessage::TransferMsg(NetworkMessageContext &context) {

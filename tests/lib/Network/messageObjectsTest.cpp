@@ -16,6 +16,7 @@
 #include "lib/AI/aiWaypointMessages.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Mission/markerMessages.hpp"
+#include "lib/Network/gearPoolMessages.hpp"
 #include "lib/Network/playerRole.hpp"
 #include "lib/Network/messageObjects.hpp"
 #include "lib/Network/networkVariables.hpp"
@@ -109,6 +110,19 @@ std::map<int32_t, std::function<int32_t()>> MsgObjHandBuilt() {
       {NMTAskForAllowGetIn, [=] { return answer(AskForAllowGetInMessage()); }},
       {NMTAttachObject, [=] { return answer(AttachObjectMessage()); }},
       {NMTDetachObject, [=] { return answer(DetachObjectMessage()); }},
+      {NMTAskWeapon, [=] { return answer(AskWeaponMessage()); }},
+      {NMTAskMagazine, [=] { return answer(AskMagazineMessage()); }},
+      {NMTReplaceWeapon, [=] { return answer(ReplaceWeaponMessage()); }},
+      {NMTReplaceMagazine, [=] { return answer(ReplaceMagazineMessage()); }},
+      {NMTReturnWeapon, [=] { return answer(ReturnWeaponMessage()); }},
+      {NMTReturnMagazine, [=] { return answer(ReturnMagazineMessage()); }},
+      {NMTCancelTakeFlag, [=] { return answer(CancelTakeFlagMessage()); }},
+      {NMTPoolAskWeapon, [=] { return answer(PoolAskWeaponMessage()); }},
+      {NMTPoolAskMagazine, [=] { return answer(PoolAskMagazineMessage()); }},
+      {NMTPoolReplaceWeapon, [=] { return answer(PoolReplaceWeaponMessage()); }},
+      {NMTPoolReplaceMagazine, [=] { return answer(PoolReplaceMagazineMessage()); }},
+      {NMTPoolReturnWeapon, [=] { return answer(PoolReturnWeaponMessage()); }},
+      {NMTPoolReturnMagazine, [=] { return answer(PoolReturnMagazineMessage()); }},
   };
 }
 
