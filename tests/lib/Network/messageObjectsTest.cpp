@@ -16,6 +16,7 @@
 #include "lib/AI/aiWaypointMessages.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Mission/markerMessages.hpp"
+#include "lib/Network/fileTransferMessages.hpp"
 #include "lib/Network/playerRole.hpp"
 #include "lib/Network/messageObjects.hpp"
 #include "lib/Network/networkVariables.hpp"
@@ -93,12 +94,17 @@ std::map<int32_t, std::function<int32_t()>> MsgObjHandBuilt() {
       {NMTAskForTeamSwitch, [=] { return answer(AskForTeamSwitchMessage()); }},
       {NMTTeamSwitchResult, [=] { return answer(TeamSwitchResultMessage()); }},
       {NMTFinishTeamSwitch, [=] { return answer(FinishTeamSwitchMessage()); }},
+      {NMTMissionHeader, [=] { return answer(MissionHeaderMessage()); }},
+      {NMTTransferFile, [=] { return answer(TransferFileMessage()); }},
+      {NMTAskMissionFile, [=] { return answer(AskMissionFileMessage()); }},
+      {NMTTransferMissionFile, [=] { return answer(TransferMissionFileMessage()); }},
+      {NMTTransferFileToServer, [=] { return answer(TransferFileToServerMessage()); }},
   };
 }
 
 TEST(MessageObjectsTest, EveryRowAnswersItsTypeCodeAndNamesItsDataClass) {
   const std::vector<MsgObjRow> rows = MsgObjRows();
-  ASSERT_EQ(rows.size(), 123u);
+  ASSERT_EQ(rows.size(), 125u);
   EXPECT_EQ(rows.front().code, NMTPlayer);
   EXPECT_EQ(rows.back().code, NMTServerTime);
   const auto handBuilt = MsgObjHandBuilt();
