@@ -16,3 +16,8 @@ ct_bench(network_update_error_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/networkUpd
 # One million LocalizedChat message objects built, filled, transferred and
 # destroyed beside a plain structure of strings and raw pointers.
 ct_bench(message_objects_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/messageObjectsBench.cpp DEPS Lib)
+# A 20 MiB file assembled from its 45,393 segments received in order beside
+# a memcpy of each segment into a buffer and one write of the buffer.
+if(TARGET ct_test_support)
+  ct_bench(file_segments_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/fileSegmentsBench.cpp DEPS Lib ct_test_support)
+endif()

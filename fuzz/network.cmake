@@ -42,3 +42,11 @@ ct_fuzz(votings SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/votingsFuzz.cpp DEPS Lib)
 # The host list "hosts.txt" from the input, read as the manager's start-up
 # reads it; every port lies in 0 to 65535.
 ct_fuzz(network_host_list SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkHostListFuzz.cpp DEPS Lib ct_test_support)
+# Received file segments (fixed and fuzzed paths, sender-made and arbitrary
+# numbers) assembled in a folder of the target's own: nothing is written
+# outside it, and the incomplete files stay under their bound.
+ct_fuzz(file_segments SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/fileSegmentsFuzz.cpp DEPS Lib ct_test_support)
+# Received mission header, statistics write, file segment and mission file
+# answer messages decoded with their formats, taken into their message
+# objects and sent back out.
+ct_fuzz(file_transfer_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/fileTransferMessagesFuzz.cpp DEPS Lib)

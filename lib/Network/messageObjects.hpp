@@ -97,12 +97,14 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   OPEN(Chat, ChatMessage) \
   OPEN(RadioChat, RadioChatMessage) \
   OPEN(RadioChatWave, RadioChatWaveMessage) \
+  EXT(MissionHeader, MissionHeaderMessage) \
   EXT(PlayerRole, PlayerRole) \
   FILLED(SelectPlayer, SelectPlayerMessage, NETWORK_SELECT_PLAYER_ITEMS) \
   EXT(AttachPerson, AttachPersonMessage) \
-  OPEN(AskMissionFile, AskMissionFileMessage) \
-  OPEN(TransferMissionFile, TransferMissionFileMessage) \
-  OPEN(TransferFileToServer, TransferFileToServerMessage) \
+  EXT(TransferFile, TransferFileMessage) \
+  EXT(AskMissionFile, AskMissionFileMessage) \
+  EXT(TransferMissionFile, TransferMissionFileMessage) \
+  EXT(TransferFileToServer, TransferFileToServerMessage) \
   EXT(AskForDamage, AskForDamageMessage) \
   EXT(AskForSetDamage, AskForSetDamageMessage) \
   EXT(AskForGetIn, AskForGetInMessage) \

@@ -14,6 +14,7 @@
 #include "Es/Containers/array.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Types/refCount.hpp"
+#include "lib/Network/incomingFiles.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Network/networkMessageRaw.hpp"
 #include "lib/Network/networkManager.hpp"
@@ -52,6 +53,7 @@ struct NetworkDeferredMessage {
 constexpr int32_t NetworkSendFailed = int32_t(0x80004005u);
 
 class NetworkManager;
+class TransferFileMessage;
 
 class NetworkComponent : public INetworkComponent {
 public:
@@ -192,6 +194,15 @@ public:
   // A new data object of the type, as the decoder and the copy make them.
   virtual std::unique_ptr<NetworkMessage> CreateMessage(int32_t type) const;
 
+  // Stores one received segment of a file (types 20, 22, 23): 0 while the
+  // file is incomplete (or the segment was dropped, with a log line), 1 when
+  // the segment completed it and it was stored (the path "." in
+  // NetworkMemoryFileBuffer, any other path as a file), -1 when it was
+  // complete but could not be written. The entry leaves the list once the
+  // file is complete.
+  int ReceiveFileSegment(const TransferFileMessage &segment);
+  IncomingFileList &GetIncomingFiles() { return _incomingFiles; }
+
 protected:
   AutoArray<PlayerIdentity> _identities;
   AutoArray<PlayerRole> _roles;
@@ -222,5 +233,6 @@ private:
   int _decodeDepth = 0;
   int _encodeDepth = 0;
   AutoArray<NetworkDeferredMessage> _deferred;
+  IncomingFileList _incomingFiles;
   bool _logTimePending = false;
 };

@@ -21,6 +21,7 @@
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/Mission/arcadeTemplate.hpp"
 #include "lib/Mission/markerMessages.hpp"
+#include "lib/Network/fileTransferMessages.hpp"
 #include "lib/Network/messageObjects.hpp"
 #include "lib/Network/networkFormatExchange.hpp"
 #include "lib/Network/networkMessage.hpp"
@@ -395,6 +396,18 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
      DefineFormatOf<NetworkMessageTeamSwitchResult>},
     {NMTFinishTeamSwitch, NMCCreate, NewNetworkMessage<NetworkMessageFinishTeamSwitch>,
      DefineFormatOf<NetworkMessageFinishTeamSwitch>},
+    {NMTMissionHeader, NMCCreate, NewNetworkMessage<NetworkMessageMissionHeader>,
+     DefineFormatOf<NetworkMessageMissionHeader>},
+    {NMTTransferFile, NMCCreate, NewNetworkMessage<NetworkMessageTransferFile>,
+     DefineFormatOf<NetworkMessageTransferFile>},
+    {NMTAskMissionFile, NMCCreate, NewNetworkMessage<NetworkMessageAskMissionFile>,
+     DefineFormatOf<NetworkMessageAskMissionFile>},
+    {NMTTransferMissionFile, NMCCreate, NewNetworkMessage<NetworkMessageTransferMissionFile>,
+     DefineFormatOf<NetworkMessageTransferFile>},
+    {NMTTransferFileToServer, NMCCreate, NewNetworkMessage<NetworkMessageTransferFileToServer>,
+     DefineFormatOf<NetworkMessageTransferFile>},
+    {NMTAskForStatsWrite, NMCCreate, NewNetworkMessage<NetworkMessageAskForStatsWrite>,
+     DefineFormatOf<NetworkMessageAskForStatsWrite>},
 };
 
 // The rows registered from above this folder, kept for the life of the

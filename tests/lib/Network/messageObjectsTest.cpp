@@ -17,6 +17,7 @@
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Mission/markerMessages.hpp"
 #include "lib/Network/gearPoolMessages.hpp"
+#include "lib/Network/fileTransferMessages.hpp"
 #include "lib/Network/playerRole.hpp"
 #include "lib/Network/messageObjects.hpp"
 #include "lib/Network/networkVariables.hpp"
@@ -123,12 +124,17 @@ std::map<int32_t, std::function<int32_t()>> MsgObjHandBuilt() {
       {NMTPoolReplaceMagazine, [=] { return answer(PoolReplaceMagazineMessage()); }},
       {NMTPoolReturnWeapon, [=] { return answer(PoolReturnWeaponMessage()); }},
       {NMTPoolReturnMagazine, [=] { return answer(PoolReturnMagazineMessage()); }},
+      {NMTMissionHeader, [=] { return answer(MissionHeaderMessage()); }},
+      {NMTTransferFile, [=] { return answer(TransferFileMessage()); }},
+      {NMTAskMissionFile, [=] { return answer(AskMissionFileMessage()); }},
+      {NMTTransferMissionFile, [=] { return answer(TransferMissionFileMessage()); }},
+      {NMTTransferFileToServer, [=] { return answer(TransferFileToServerMessage()); }},
   };
 }
 
 TEST(MessageObjectsTest, EveryRowAnswersItsTypeCodeAndNamesItsDataClass) {
   const std::vector<MsgObjRow> rows = MsgObjRows();
-  ASSERT_EQ(rows.size(), 123u);
+  ASSERT_EQ(rows.size(), 125u);
   EXPECT_EQ(rows.front().code, NMTPlayer);
   EXPECT_EQ(rows.back().code, NMTServerTime);
   const auto handBuilt = MsgObjHandBuilt();

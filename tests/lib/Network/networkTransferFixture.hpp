@@ -305,13 +305,19 @@ bool TransferSameValue(const NetworkValue &value, const NetworkValue &expected) 
   return a && b && *a == *b;
 }
 // Whether the item's default is the row's: the same plain value, or an
-// empty text or array.
+// empty text or array (a localized text of the same kind).
 inline bool TransferSameDefault(const NetworkValue &value, const NetworkValue &expected) {
   if (value.index() != expected.index()) return false;
   if (const auto *text = std::get_if<RString>(&value)) return !text->Data() || !*text->Data();
   if (const auto *list = std::get_if<AutoArray<int>>(&value)) return list->Size() == 0;
   if (const auto *list = std::get_if<AutoArray<float>>(&value)) return list->Size() == 0;
   if (const auto *list = std::get_if<AutoArray<LocalizedString>>(&value)) return list->Size() == 0;
+  if (const auto *list = std::get_if<AutoArray<RString>>(&value)) return list->Size() == 0;
+  if (const auto *list = std::get_if<AutoArray<uint8_t>>(&value)) return list->Size() == 0;
+  if (const auto *list = std::get_if<AutoArray<NetworkRecord16>>(&value)) return list->Size() == 0;
+  if (const auto *text = std::get_if<LocalizedString>(&value))
+    return (!text->text.Data() || !*text->text.Data()) && text->kind == std::get<LocalizedString>(expected).kind;
+  if (const auto *time = std::get_if<Time>(&value)) return time->Ms() == std::get<Time>(expected).Ms();
   return TransferSameValue<bool>(value, expected) || TransferSameValue<int32_t>(value, expected) ||
          TransferSameValue<int64_t>(value, expected) || TransferSameValue<float>(value, expected) ||
          TransferSameValue<Vector3P>(value, expected) || TransferSameValue<NetworkId>(value, expected);
