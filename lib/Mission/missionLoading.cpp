@@ -416,6 +416,9 @@ bool ParseMissionClass(const char *className, bool multiplayer, bool skipObjectC
     if (!ar.Load(path.c_str(), true, false, nullptr, scope.Vars()) &&
         !ar.Load(path.c_str(), false, false, nullptr, scope.Vars()))
       return FailMissionLoad(mission);
+    // A class that fails early (its addons missing) leaves no groups of an
+    // earlier mission behind.
+    mission.Clear();
     const LSError result = ar.SerializeObject(className ? className : "", mission, 1);
     if (result == MissingAddOnsError) {
       const RString text = FormatMissingAddOns(mission.missingAddOns);
