@@ -55,3 +55,6 @@ ct_fuzz(ui_packed_mission SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiPackedMissionFuzz
 # A parameter file of the input started as a wizard mission, the calls
 # recorded.
 ct_fuzz(ui_par_file SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiParFileFuzz.cpp DEPS Lib ct_test_support)
+# A parameter file, a mission file and a unit file of the input loaded as
+# the mission and the intro, the evaluator's context balanced after each.
+ct_fuzz(ui_mission_loading SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMissionLoadingFuzz.cpp DEPS Lib ct_test_support)
