@@ -193,6 +193,18 @@ TEST_F(MissionLoadingTest, AMissingRequiredValueIsReportedAndWithoutAParameterFi
   EXPECT_NE(Mission().intel.viewDistance, 900) << "no variable without a parameter file";
 }
 
+TEST_F(MissionLoadingTest, AWizardMissionStartedFromItsParameterFileSeesItsVariables) {
+  Write("Users/alpha/w.par", ParFile("template = \"missions\\Tmpl\"; island = \"Intro\"; noCopy = true;"
+                                     " class Positions { start[] = {100, 0, 200}; };"));
+  Write("missions/Tmpl.Intro/mission.zxm",
+        MissionFile({PlayerGroup()}, "startWeather = __EVAL(_start_X); forecastWeather = __EVAL(_start_Z);"));
+  StartMissionFromParFile("Users\\alpha\\w.par", "Wizard", false);
+  ASSERT_EQ(Str(GetMissionParameters()), "Users\\alpha\\w.par");
+  ASSERT_TRUE(Load([] { return ParseMission(false, true, false); }));
+  EXPECT_EQ(Mission().intel.weather, 100);
+  EXPECT_EQ(Mission().intel.weatherForecast, 200);
+}
+
 // ---- loading ----
 
 TEST_F(MissionLoadingTest, BinaryAndTextFormsLoadAlikeAndIdsStayAsRead) {
