@@ -68,3 +68,6 @@ ct_fuzz(ui_par_file SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiParFileFuzz.cpp DEPS Li
 # directions, sizes, spreads, sections, projection factors and view
 # extents; every coordinate handed to the engine must be finite.
 ct_fuzz(ui_hud_markers SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiHudMarkersFuzz.cpp DEPS Lib)
+# A parameter file, a mission file and a unit file of the input loaded as
+# the mission and the intro, the evaluator's context balanced after each.
+ct_fuzz(ui_mission_loading SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMissionLoadingFuzz.cpp DEPS Lib ct_test_support)

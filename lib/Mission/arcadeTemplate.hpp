@@ -20,6 +20,8 @@
 #include "lib/Mission/lockState.hpp"
 #include "lib/Network/networkMessage.hpp"
 
+class ParamEntry;
+
 enum ArcadeSensorActivation : int32_t {
   ASANone = 0,
   ASAEast = 1,
@@ -175,6 +177,10 @@ inline const EnumNameEntry *EnumNamesOf(ArcadeSensorType) { return ArcadeSensorT
 // The skill of a rank (0 private .. 6 colonel): 0.2 + rank x 2/15 in single
 // precision.
 float SkillFromRank(int32_t rank);
+// The rank a configuration class names by its "rank" (a rank name); a
+// private when the class has none, and for an unknown name with the report
+// line "%s: unknown rank %s" (the class, the name).
+int32_t ReadClassRank(const ParamEntry &cls);
 
 // The effects an activation plays: the condition they need, a sound, a
 // voice, an environment sound, a detection sound, a music track and a

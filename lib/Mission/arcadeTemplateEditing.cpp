@@ -231,6 +231,17 @@ void ArcadeTemplate::SetUnit(int &group, int &index, const ArcadeUnit &unit) {
   if (group >= 0) groups[group].SelectLeader();
 }
 
+int32_t ReadClassRank(const ParamEntry &cls) {
+  ParamEntryPtr rankEntry = cls.FindEntry("rank");
+  if (!rankEntry || rankEntry->IsClass() || rankEntry->IsArray()) return RankPrivate;
+  const RString rankName = rankEntry->GetValue();
+  const int32_t rank = GetEnumValue(RankArchiveNames, rankName.Data() ? rankName.Data() : "");
+  // An unknown name would give a skill far below 0 and index no table.
+  if (rank != EnumValueNotFound) return rank;
+  LogReportLine("%s: unknown rank %s", cls.GetName().Data(), rankName.Data() ? rankName.Data() : "");
+  return RankPrivate;
+}
+
 void ArcadeTemplate::AddGroupFromConfig(const ParamEntry &cls, const Vector3P &position) {
   ArcadeGroup &group = groups[groups.Add(ArcadeGroup())];
   for (int i = 0; i < cls.GetEntryCount(); ++i) {
@@ -240,16 +251,7 @@ void ArcadeTemplate::AddGroupFromConfig(const ParamEntry &cls, const Vector3P &p
     if (ParamEntryPtr side = entry->FindEntry("side")) unit.side = side->GetInt();
     if (ParamEntryPtr vehicle = entry->FindEntry("vehicle")) unit.vehicle = vehicle->GetValue();
     unit.LoadDerivedData(false);
-    unit.rank = RankPrivate;
-    if (ParamEntryPtr rankEntry = entry->FindEntry("rank")) {
-      const RString rankName = rankEntry->GetValue();
-      const int32_t rank = GetEnumValue(RankArchiveNames, rankName.Data() ? rankName.Data() : "");
-      // An unknown name would give a skill far below 0 and index no table.
-      if (rank == EnumValueNotFound)
-        LogReportLine("%s: unknown rank %s", entry->GetName().Data(), rankName.Data() ? rankName.Data() : "");
-      else
-        unit.rank = rank;
-    }
+    unit.rank = ReadClassRank(*entry);
     unit.skill = SkillFromRank(unit.rank);
     Vector3P offset(0, 0, 0);
     if (ParamEntryPtr at = entry->FindEntry("position"); at && at->IsArray() && at->GetSize() >= 3)
