@@ -6,6 +6,7 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/ParamFile/paramBin.hpp"
 #include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/qbank.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
