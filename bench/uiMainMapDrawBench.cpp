@@ -131,6 +131,7 @@ struct MainMapDrawBenchScope {
 void BM_MainMapOwnLayers(benchmark::State &state) {
   MainMapDrawBenchScope scope;
   for (auto _ : state) {
+    scope.engine.rects.clear(), scope.engine.lines.clear();
     scope.engine.ClearRecord();
     scope.map->DrawExt(1);
     benchmark::ClobberMemory();
@@ -138,10 +139,13 @@ void BM_MainMapOwnLayers(benchmark::State &state) {
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MainMapOwnLayers)->Unit(benchmark::kMillisecond);
+// (The engine double keeps each picture and line it is handed; every loop
+// here empties those records per frame so that they do not grow.)
 
 void BM_MainMapBaseLayers(benchmark::State &state) {
   MainMapDrawBenchScope scope;
   for (auto _ : state) {
+    scope.engine.rects.clear(), scope.engine.lines.clear();
     scope.engine.ClearRecord();
     scope.map->DrawLayers(1);
     benchmark::ClobberMemory();
@@ -149,5 +153,49 @@ void BM_MainMapBaseLayers(benchmark::State &state) {
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MainMapBaseLayers)->Unit(benchmark::kMillisecond);
+
+// The engine calls one frame of the main map's own layers makes (the
+// marker, waypoint and report icons, the waypoint and marker lines, the
+// report texts, the filled shapes), recorded once and issued again in a
+// plain loop at the engine double's level: positions, clips, colours and
+// texts precomputed, with no marker, group, waypoint or report walks, no
+// view conversions and no text formatting.
+void BM_MainMapOwnLayersCallsFloor(benchmark::State &state) {
+  MainMapDrawBenchScope scope;
+  enginetest::RecordingEngine &engine = scope.engine;
+  engine.countOnly = false;
+  engine.rects.clear(), engine.lines.clear(), engine.clippedTexts.clear();
+  engine.ClearRecord();
+  scope.map->DrawExt(1);
+  const auto rects = engine.rects;
+  const auto lines = engine.lines;
+  const auto texts = engine.clippedTexts;
+  std::vector<int> polys;
+  for (const auto &call : engine.CallsOf("DrawPoly")) polys.push_back(int(call.args[0]));
+  engine.countOnly = true;
+  std::vector<Vertex2DPixel> vertices(64);
+  for (auto _ : state) {
+    engine.rects.clear(), engine.lines.clear();
+    engine.ClearRecord();
+    for (const auto &r : rects) engine.Draw2DPixelExt(r.pars, r.rect, r.clip);
+    for (const auto &l : lines) engine.DrawLinePixels(l.line, l.c0, l.c1, l.clip);
+    for (const auto &t : texts) {
+      TextDrawAttr attr;
+      attr.color = t.color;
+      engine.DrawTextClipped(t.x, t.y, t.clip, attr, t.text.c_str());
+    }
+    for (const int n : polys) {
+      if (size_t(n) > vertices.size()) vertices.resize(size_t(n));
+      engine.DrawPoly(MipInfo(), vertices.data(), n, Rect2D(0, 0, 800, 600), 0);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["icons"] = double(rects.size());
+  state.counters["lines"] = double(lines.size());
+  state.counters["texts"] = double(texts.size());
+  state.counters["polys"] = double(polys.size());
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MainMapOwnLayersCallsFloor)->Unit(benchmark::kMillisecond);
 
 } // namespace
