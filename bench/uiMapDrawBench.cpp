@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
@@ -53,6 +54,11 @@ struct MapDrawBenchScope {
     land.reset();
     GEngine = previousEngine;
   }
+  // The lines and quads one draw of the layers makes.
+  std::pair<size_t, size_t> CountFrame() {
+    map->DrawLayers(1);
+    return {engine.lines.size(), engine.CallsOf("DrawPoly").size()};
+  }
   enginetest::RecordingEngine engine;
   Engine *previousEngine;
   Landscape *previousLand;
@@ -77,19 +83,24 @@ void BM_MapDrawLayers(benchmark::State &state) {
 }
 BENCHMARK(BM_MapDrawLayers)->Unit(benchmark::kMillisecond);
 
+// Lines from .. to and quads from .. to added to arrays.
+void MapPlainAdd(std::vector<Line2DItem> &lineArray, std::vector<Vertex2DPixel> &quadArray, size_t lineFrom,
+                 size_t lineTo, size_t quadFrom, size_t quadTo) {
+  for (size_t i = lineFrom; i < lineTo; ++i) lineArray.push_back({float(i), 0, float(i) + 1, 1, PackedColor(), PackedColor()});
+  for (size_t i = quadFrom * 4; i < quadTo * 4; ++i) quadArray.push_back(Vertex2DPixel{float(i), 0, 0, 1, 0, 0, PackedColor()});
+}
+
 // The same number of lines and quads as the draw above makes, added to
 // arrays.
 void BM_MapPlainLinesAndQuads(benchmark::State &state) {
   MapDrawBenchScope scope;
-  scope.map->DrawLayers(1);
-  const size_t lines = scope.engine.lines.size(), quads = scope.engine.CallsOf("DrawPoly").size();
+  const auto [lines, quads] = scope.CountFrame();
   std::vector<Line2DItem> lineArray;
   std::vector<Vertex2DPixel> quadArray;
   for (auto _ : state) {
     lineArray.clear();
     quadArray.clear();
-    for (size_t i = 0; i < lines; ++i) lineArray.push_back({float(i), 0, float(i) + 1, 1, PackedColor(), PackedColor()});
-    for (size_t i = 0; i < quads * 4; ++i) quadArray.push_back(Vertex2DPixel{float(i), 0, 0, 1, 0, 0, PackedColor()});
+    MapPlainAdd(lineArray, quadArray, 0, lines, 0, quads);
     benchmark::DoNotOptimize(lineArray.data());
     benchmark::DoNotOptimize(quadArray.data());
     benchmark::ClobberMemory();
@@ -194,24 +205,29 @@ MapLayerFloorCounts MapContourAndSeaFloor(const CStaticMap &map, std::vector<Lin
 
 void BM_MapContourAndSeaFloor(benchmark::State &state) {
   MapDrawBenchScope scope;
-  scope.map->DrawLayers(1);
-  const size_t lines = scope.engine.lines.size(), quads = scope.engine.CallsOf("DrawPoly").size();
+  const auto [lines, quads] = scope.CountFrame();
   std::vector<Line2DItem> lineArray;
   std::vector<Vertex2DPixel> quadArray;
+  // The contour and sea layers alone, to set their counts beside the
+  // floor's.
+  scope.engine.lines.clear();
+  scope.engine.ClearRecord();
+  scope.map->DrawContours();
+  scope.map->DrawSea();
+  const size_t drawnContourLines = scope.engine.lines.size(), drawnSeaQuads = scope.engine.CallsOf("DrawPoly").size();
   MapLayerFloorCounts counts;
   for (auto _ : state) {
     lineArray.clear();
     quadArray.clear();
     counts = MapContourAndSeaFloor(*scope.map, lineArray, quadArray);
-    for (size_t i = counts.contourLines; i < lines; ++i)
-      lineArray.push_back({float(i), 0, float(i) + 1, 1, PackedColor(), PackedColor()});
-    for (size_t i = counts.seaQuads * 4; i < quads * 4; ++i)
-      quadArray.push_back(Vertex2DPixel{float(i), 0, 0, 1, 0, 0, PackedColor()});
+    MapPlainAdd(lineArray, quadArray, counts.contourLines, lines, counts.seaQuads, quads);
     benchmark::DoNotOptimize(lineArray.data());
     benchmark::DoNotOptimize(quadArray.data());
     benchmark::ClobberMemory();
   }
   state.counters["contourLines"] = double(counts.contourLines);
+  state.counters["drawnContourLines"] = double(drawnContourLines);
+  state.counters["drawnSeaQuads"] = double(drawnSeaQuads);
   state.counters["seaQuads"] = double(counts.seaQuads);
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
