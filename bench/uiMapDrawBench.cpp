@@ -233,4 +233,33 @@ void BM_MapContourAndSeaFloor(benchmark::State &state) {
 }
 BENCHMARK(BM_MapContourAndSeaFloor)->Unit(benchmark::kMillisecond);
 
+// The contour and sea layers alone, to set beside their part of the floor.
+void BM_MapContourAndSeaLayers(benchmark::State &state) {
+  MapDrawBenchScope scope;
+  for (auto _ : state) {
+    scope.engine.lines.clear();
+    scope.engine.ClearRecord();
+    scope.map->DrawContours();
+    scope.map->DrawSea();
+    benchmark::ClobberMemory();
+  }
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MapContourAndSeaLayers)->Unit(benchmark::kMillisecond);
+
+// The contour and sea part of the floor alone.
+void BM_MapContourAndSeaFloorOnly(benchmark::State &state) {
+  MapDrawBenchScope scope;
+  std::vector<Line2DItem> lineArray;
+  std::vector<Vertex2DPixel> quadArray;
+  for (auto _ : state) {
+    lineArray.clear();
+    quadArray.clear();
+    benchmark::DoNotOptimize(MapContourAndSeaFloor(*scope.map, lineArray, quadArray));
+    benchmark::ClobberMemory();
+  }
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MapContourAndSeaFloorOnly)->Unit(benchmark::kMillisecond);
+
 } // namespace
