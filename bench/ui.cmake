@@ -26,11 +26,14 @@ ct_bench(lib_ui_units_menu_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiUnitsMenuBe
 ct_bench(lib_ui_unit_info_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiUnitInfoBench.cpp DEPS Lib)
 # One draw of the map's layers at 50 pixels per land square over 1024 x
 # 1024 terrain cells and 20,000 map objects beside a plain loop adding the
-# same lines and quads to arrays.
+# same lines and quads to arrays, and beside the floor of the contour and
+# sea layers (the same heights read, crossings found and lines added).
 ct_bench(lib_ui_map_draw_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiMapDrawBench.cpp DEPS Lib)
 # The world markers of a group of 12 with every marker on and four units
-# addressed beside the same number of plain projections and markers.
+# addressed beside the same number of plain projections and markers, with
+# and without the frame's number and distance texts.
 ct_bench(lib_ui_world_markers_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiWorldMarkersBench.cpp DEPS Lib)
 # The main map's own layers of one frame (500 markers, 50 groups of 10
-# waypoints, a report in every cell) beside the base layers of that frame.
+# waypoints, a report in every cell) beside the base layers of that frame
+# and beside the engine calls of its layers issued in a plain loop.
 ct_bench(lib_ui_main_map_draw_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiMainMapDrawBench.cpp DEPS Lib)

@@ -131,6 +131,7 @@ struct MainMapDrawBenchScope {
 void BM_MainMapOwnLayers(benchmark::State &state) {
   MainMapDrawBenchScope scope;
   for (auto _ : state) {
+    scope.engine.rects.clear(), scope.engine.lines.clear();
     scope.engine.ClearRecord();
     scope.map->DrawExt(1);
     benchmark::ClobberMemory();
@@ -138,10 +139,13 @@ void BM_MainMapOwnLayers(benchmark::State &state) {
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MainMapOwnLayers)->Unit(benchmark::kMillisecond);
+// (The engine double keeps each picture and line it is handed; every loop
+// here empties those records per frame so that they do not grow.)
 
 void BM_MainMapBaseLayers(benchmark::State &state) {
   MainMapDrawBenchScope scope;
   for (auto _ : state) {
+    scope.engine.rects.clear(), scope.engine.lines.clear();
     scope.engine.ClearRecord();
     scope.map->DrawLayers(1);
     benchmark::ClobberMemory();
@@ -149,5 +153,97 @@ void BM_MainMapBaseLayers(benchmark::State &state) {
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MainMapBaseLayers)->Unit(benchmark::kMillisecond);
+
+// The engine calls one frame of the main map's own layers hands the engine
+// double (the report texts and icons, the waypoint lines, the filled
+// shapes), recorded once.
+struct MainMapRecordedFrame {
+  explicit MainMapRecordedFrame(MainMapDrawBenchScope &scope) {
+    enginetest::RecordingEngine &engine = scope.engine;
+    engine.countOnly = false;
+    engine.rects.clear(), engine.lines.clear(), engine.clippedTexts.clear();
+    engine.ClearRecord();
+    scope.map->DrawExt(1);
+    rects = engine.rects, lines = engine.lines, texts = engine.clippedTexts;
+    for (const auto &call : engine.CallsOf("DrawPoly")) polys.push_back(int(call.args[0]));
+    engine.countOnly = true;
+    engine.rects.clear(), engine.lines.clear();
+  }
+  // The same calls again, at the engine double's level.
+  void Issue(enginetest::RecordingEngine &engine) {
+    for (const auto &r : rects) engine.Draw2DPixelExt(r.pars, r.rect, r.clip);
+    for (const auto &l : lines) engine.DrawLinePixels(l.line, l.c0, l.c1, l.clip);
+    for (const auto &t : texts) {
+      TextDrawAttr attr;
+      attr.color = t.color;
+      engine.DrawTextClipped(t.x, t.y, t.clip, attr, t.text.c_str());
+    }
+    for (const int n : polys) {
+      if (size_t(n) > vertices.size()) vertices.resize(size_t(n));
+      engine.DrawPoly(MipInfo(), vertices.data(), n, Rect2D(0, 0, 800, 600), 0);
+    }
+  }
+  void Count(benchmark::State &state) const {
+    state.counters["pictures"] = double(rects.size());
+    state.counters["lines"] = double(lines.size());
+    state.counters["texts"] = double(texts.size());
+    state.counters["polys"] = double(polys.size());
+  }
+  std::vector<enginetest::RecordingEngine::Rect2DCall> rects;
+  std::vector<enginetest::RecordingEngine::LineCall> lines;
+  std::vector<enginetest::RecordingEngine::ClippedTextCall> texts;
+  std::vector<int> polys;
+  std::vector<Vertex2DPixel> vertices = std::vector<Vertex2DPixel>(64);
+};
+
+// The recorded calls issued in a plain loop: positions, clips, colours and
+// texts precomputed, with no marker, group, waypoint or report walks, no
+// view conversions and no text formatting. At this zoom the map itself
+// skips the icons outside the control, so few pictures reach the engine.
+void BM_MainMapOwnLayersCallsFloor(benchmark::State &state) {
+  MainMapDrawBenchScope scope;
+  MainMapRecordedFrame frame(scope);
+  for (auto _ : state) {
+    scope.engine.rects.clear(), scope.engine.lines.clear();
+    scope.engine.ClearRecord();
+    frame.Issue(scope.engine);
+    benchmark::ClobberMemory();
+  }
+  frame.Count(state);
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MainMapOwnLayersCallsFloor)->Unit(benchmark::kMillisecond);
+
+// The same with one engine picture call for each of the 500 markers and
+// the 500 waypoints at its precomputed pixel rectangle (the engine clips
+// those outside the control), as if the map handed every icon on.
+void BM_MainMapOwnLayersIconsFloor(benchmark::State &state) {
+  MainMapDrawBenchScope scope;
+  MainMapRecordedFrame frame(scope);
+  std::vector<Rect2D> icons;
+  const auto iconAt = [&](const Vector3P &position) {
+    const Point2DFloat at = scope.map->WorldToScreen(position);
+    icons.push_back(Rect2D(at.x * 800 - 8, at.y * 600 - 8, 16, 16));
+  };
+  for (int i = 0; i < MissionMarkers().Size(); ++i) iconAt(MissionMarkers()[i].position);
+  for (const Ref<AIGroup> &group : scope.groups)
+    for (int w = 0; w < group->Waypoints().Size(); ++w) iconAt(group->Waypoints()[w].position);
+  const Rect2D clip(0, 0, 800, 600);
+  for (auto _ : state) {
+    scope.engine.rects.clear(), scope.engine.lines.clear();
+    scope.engine.ClearRecord();
+    for (const Rect2D &rect : icons) {
+      Draw2DPars pars;
+      pars.SetColor(PackedColor(0xFFFFFFFFu));
+      scope.engine.Draw2D(pars, rect, clip);
+    }
+    frame.Issue(scope.engine);
+    benchmark::ClobberMemory();
+  }
+  frame.Count(state);
+  state.counters["icons"] = double(icons.size());
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MainMapOwnLayersIconsFloor)->Unit(benchmark::kMillisecond);
 
 } // namespace

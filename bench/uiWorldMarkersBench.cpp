@@ -5,10 +5,13 @@
 // 1.5 times the plain calls; they are drawn every frame.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "El/QStream/qstream.hpp"
 #include "El/Stringtable/stringtable.hpp"
+#include "Es/Strings/numberFormat.hpp"
 #include "bench/benchWorldScope.hpp"
 #include "lib/AI/aiCommand.hpp"
 #include "lib/AI/aiSubgroup.hpp"
@@ -25,11 +28,17 @@ public:
   MarkersBenchType() : EntityAITypePlain(ParamEntryPtr()) {}
 };
 
-// The engine double counting the pictures it is handed.
+// The engine double counting the pictures and texts it is handed.
 class MarkersCountingEngine : public EngineDummy {
 public:
   void Draw2DPixelExt(const Draw2DParsExt &, const Rect2D &, const Rect2D &) override { ++pictures; }
-  int pictures = 0;
+  void DrawText(float, float, const TextDrawAttr &, const char *text) override {
+    ++texts;
+    // The distance lines end in the table's unit, " m".
+    const size_t n = text ? std::strlen(text) : 0;
+    if (n >= 2 && std::strcmp(text + n - 2, " m") == 0) ++distances;
+  }
+  int pictures = 0, texts = 0, distances = 0;
 };
 
 struct MarkersBenchScope {
@@ -87,15 +96,19 @@ struct MarkersBenchScope {
     Glob().config.difficulty = previousDifficulty;
     ClearStringtables();
   }
-  // The pictures one frame of markers hands the engine.
-  int CountPictures() {
+  // The pictures and texts one frame of markers hands the engine.
+  struct FrameCounts {
+    int pictures, texts, distances;
+  };
+  FrameCounts Count() {
     MarkersCountingEngine counting;
     Engine *previous = GEngine;
     GEngine = &counting;
     ui.DrawWorldMarkers(&camera, true, false);
     GEngine = previous;
-    return counting.pictures;
+    return {counting.pictures, counting.texts, counting.distances};
   }
+  int CountPictures() { return Count().pictures; }
   BenchGlobalsScope globals;
   InGameUI ui;
   Camera camera;
@@ -131,5 +144,36 @@ void BM_PlainMarkers(benchmark::State &state) {
   state.counters["frames"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PlainMarkers);
+
+// The markers' required work with their texts: the same projections and
+// DrawMarker calls as above, with as many unit number lines and distance
+// lines (formatted from the string table's format, looked up once a frame,
+// with each unit's distance) as the frame draws. What it strips: the group,
+// command and selection walks, the fades and colours.
+void BM_PlainMarkersWithDistances(benchmark::State &state) {
+  MarkersBenchScope scope;
+  const MarkersBenchScope::FrameCounts counts = scope.Count();
+  const Vector3P player = scope.persons[0]->GetPosition();
+  for (auto _ : state) {
+    const RString format = LocalizeStringByName("STR_UI_POSITION_DISTANCE");
+    for (int i = 0; i < counts.pictures; ++i) {
+      MarkerInfo info;
+      info.camera = &scope.camera;
+      info.position = scope.persons[size_t(i % 12)]->GetPosition();
+      info.width = 0.04f, info.height = 0.03f;
+      info.textColor = PackedColor(0xFFFFFFFFu);
+      if (i < counts.texts - counts.distances) info.texts.Add(RString(std::to_string(i + 1).c_str()), -0.7f);
+      if (i < counts.distances)
+        info.texts.Add(FormatSingleNumber(format.Data(), double((info.position - player).Size())), 1.0f);
+      benchmark::DoNotOptimize(InGameUI::GetMarkerScreenPosition(scope.camera, info.position, -1));
+      scope.ui.DrawMarker(info);
+    }
+  }
+  state.counters["pictures"] = double(counts.pictures);
+  state.counters["distances"] = double(counts.distances);
+  state.counters["texts"] = double(counts.texts);
+  state.counters["frames"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PlainMarkersWithDistances);
 
 } // namespace

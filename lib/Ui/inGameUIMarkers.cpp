@@ -160,11 +160,22 @@ void MarkerDrawTactical(const MarkerLook &look, Texture *texture, PackedColor co
                 nullptr);
 }
 
+// The distance lines' texts of one draw: the string-table format is looked
+// up on the first distance shown and kept for the others.
+class MarkerDistanceTexts {
+public:
+  RString operator()(float distance) {
+    if (!_read) _format = LocalizeStringByName("STR_UI_POSITION_DISTANCE"), _read = true;
+    return FormatSingleNumber(_format.Data() ? _format.Data() : "", double(distance));
+  }
+
+private:
+  RString _format;
+  bool _read = false;
+};
+
 // The distance line's text.
-RString MarkerDistanceText(float distance) {
-  const RString format = LocalizeStringByName("STR_UI_POSITION_DISTANCE");
-  return FormatSingleNumber(format.Data() ? format.Data() : "", double(distance));
-}
+RString MarkerDistanceText(float distance) { return MarkerDistanceTexts()(distance); }
 
 RString MarkerLocalized(const char *key) { return key ? LocalizeStringByName(key) : RString(); }
 
@@ -496,6 +507,7 @@ void InGameUI::DrawWorldMarkers(const Camera *camera, bool compass, bool showTac
   AIBrain *subgroupLeader = subgroup ? subgroup->Leader() : nullptr;
   const Vector3P player = GetBrainPosition(brain);
   const auto distanceTo = [&player](const Vector3P &at) { return (at - player).Size(); };
+  MarkerDistanceTexts distanceText;
   const bool perm = compass || config.IsEnabled(DTHUDPerm);
   const bool shown = compass || config.IsEnabled(DTHUD);
   const bool groupInfo = config.IsEnabled(DTHUDGroupInfo);
@@ -514,7 +526,7 @@ void InGameUI::DrawWorldMarkers(const Camera *camera, bool compass, bool showTac
         paint.Simple(look.leader.GetRef(), color, at, leader->GetMarkerSize(), true, true);
         if (!groupInfo) {
           MarkerTexts texts;
-          if (MarkerVisible(textColor)) texts.Add(MarkerDistanceText(distanceTo(at)), 1.0f);
+          if (MarkerVisible(textColor)) texts.Add(distanceText(distanceTo(at)), 1.0f);
           paint.Full(look.select.GetRef(), FadedColor(look.selectColor, leaderAlpha), at, textColor, std::move(texts), true,
                      false);
         }
@@ -549,7 +561,7 @@ void InGameUI::DrawWorldMarkers(const Camera *camera, bool compass, bool showTac
         if (!groupInfo) {
           const PackedColor textColor = MarkerRGBWithAlpha(look.selectColor, look.leaderColor, fade);
           MarkerTexts texts;
-          if (MarkerVisible(textColor)) texts.Add(MarkerDistanceText(distanceTo(at)), 1.0f);
+          if (MarkerVisible(textColor)) texts.Add(distanceText(distanceTo(at)), 1.0f);
           paint.Full(look.select.GetRef(), FadedColor(look.selectColor, x), at, textColor, std::move(texts), true, false);
         }
       }
@@ -564,7 +576,7 @@ void InGameUI::DrawWorldMarkers(const Camera *camera, bool compass, bool showTac
         const Vector3P at = target->GetPosition();
         MarkerTexts texts;
         texts.Add(LocalizeStringByName("STR_MENU_TARGET"), 1.0f);
-        texts.Add(MarkerDistanceText(distanceTo(at)), 1.7f);
+        texts.Add(distanceText(distanceTo(at)), 1.7f);
         paint.Full(look.assault.GetRef(), color, at, color, std::move(texts), true, false);
       }
     }
@@ -621,7 +633,7 @@ void InGameUI::DrawWorldMarkers(const Camera *camera, bool compass, bool showTac
         const Vector3P at = member->GetMarkerPosition();
         MarkerTexts texts;
         texts.Add(RString(number), -0.7f);
-        if (distanceTo(at) >= MarkerDistanceShown) texts.Add(MarkerDistanceText(distanceTo(at)), 1.0f);
+        if (distanceTo(at) >= MarkerDistanceShown) texts.Add(distanceText(distanceTo(at)), 1.0f);
         paint.Full(look.select.GetRef(), FadedColor(look.selectColor, markerAlpha), at,
                    FadedColor(look.selectColor, textAlpha), std::move(texts), false, false);
         continue;
@@ -643,7 +655,7 @@ void InGameUI::DrawWorldMarkers(const Camera *camera, bool compass, bool showTac
       if (r.vehicle->GetShape()) r.vehicle->AimingPositionDefault(at);
       MarkerTexts texts;
       texts.Add(r.numbers, -0.7f);
-      if (distanceTo(at) >= MarkerDistanceShown) texts.Add(MarkerDistanceText(distanceTo(at)), 1.0f);
+      if (distanceTo(at) >= MarkerDistanceShown) texts.Add(distanceText(distanceTo(at)), 1.0f);
       paint.Full(look.select.GetRef(), FadedColor(look.selectColor, r.markerAlpha), at,
                  FadedColor(look.selectColor, r.textAlpha), std::move(texts), false, false);
     }
@@ -679,7 +691,7 @@ void InGameUI::DrawWorldMarkers(const Camera *camera, bool compass, bool showTac
         const Vector3P at = subgroupLeader->GetMarkerPosition();
         MarkerTexts texts;
         texts.Add(LocalizeStringByName("STR_JOIN"), 1.0f);
-        texts.Add(MarkerDistanceText(distanceTo(at)), 1.7f);
+        texts.Add(distanceText(distanceTo(at)), 1.7f);
         paint.Full(look.mission.GetRef(), color, at, color, std::move(texts), true, true);
       }
     }
