@@ -37,3 +37,8 @@ ct_fuzz(votings SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/votingsFuzz.cpp DEPS Lib)
 # The host list "hosts.txt" from the input, read as the manager's start-up
 # reads it; every port lies in 0 to 65535.
 ct_fuzz(network_host_list SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkHostListFuzz.cpp DEPS Lib ct_test_support)
+# Received voice, speaker, mute-list, integrity, key and data signature
+# messages decoded with their formats, taken into their message objects
+# and sent back out; received integrity questions answered against a small
+# configuration.
+ct_fuzz(voice_integrity_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/voiceIntegrityMessagesFuzz.cpp DEPS Lib)

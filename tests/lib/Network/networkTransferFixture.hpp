@@ -312,6 +312,9 @@ inline bool TransferSameDefault(const NetworkValue &value, const NetworkValue &e
   if (const auto *list = std::get_if<AutoArray<int>>(&value)) return list->Size() == 0;
   if (const auto *list = std::get_if<AutoArray<float>>(&value)) return list->Size() == 0;
   if (const auto *list = std::get_if<AutoArray<LocalizedString>>(&value)) return list->Size() == 0;
+  if (const auto *list = std::get_if<AutoArray<int64_t>>(&value)) return list->Size() == 0;
+  if (const auto *list = std::get_if<AutoArray<uint8_t>>(&value)) return list->Size() == 0;
+  if (const auto *list = std::get_if<AutoArray<RString>>(&value)) return list->Size() == 0;
   return TransferSameValue<bool>(value, expected) || TransferSameValue<int32_t>(value, expected) ||
          TransferSameValue<int64_t>(value, expected) || TransferSameValue<float>(value, expected) ||
          TransferSameValue<Vector3P>(value, expected) || TransferSameValue<NetworkId>(value, expected);
