@@ -67,25 +67,12 @@ const VoiceIntegrityFuzzPick VoiceIntegrityFuzzTypes[] = {
 void VoiceIntegrityFuzzRun(const uint8_t *data, size_t size) {
   FuzzMessageEndpoint endpoint;
   const VoiceIntegrityFuzzPick &pick = VoiceIntegrityFuzzTypes[data[0] % std::size(VoiceIntegrityFuzzTypes)];
-  const NetworkMessageFormat *format = endpoint.GetFormat(pick.type);
-  std::unique_ptr<NetworkMessage> message = endpoint.CreateMessage(pick.type);
-  if (!format || !message) std::abort();
-  NetworkMessageRaw raw(data + 1, int(size - 1));
-  if (!endpoint.DecodeMessage(*message, raw, *format, pick.type)) return;
-  if (!pick.make) return;
   VoiceIntegrityFuzzHeld held;
-  std::unique_ptr<NetworkSimpleObject> object = pick.make(held);
-  NetworkMessageContext received(message.get(), format, NMCCreate, false);
-  received.SetComponent(&endpoint);
-  (void)object->TransferMsg(received);
-  if (const auto *question = dynamic_cast<const IntegrityQuestionMessage *>(object.get())) {
-    const int32_t answer = CalculateIntegrityAnswer(*question);
-    if (question->type != 0 && answer != 0) std::abort();
-  }
-  std::unique_ptr<NetworkMessage> sent = endpoint.CreateMessage(pick.type);
-  NetworkMessageContext sending(sent.get(), format, NMCCreate, true);
-  sending.SetComponent(&endpoint);
-  (void)object->TransferMsg(sending);
+  std::unique_ptr<NetworkSimpleObject> object = pick.make ? pick.make(held) : nullptr;
+  FuzzMessageReceiveAndSend(endpoint, pick.type, data + 1, size - 1, object.get(), [&] {
+    if (const auto *question = dynamic_cast<const IntegrityQuestionMessage *>(object.get()))
+      if (CalculateIntegrityAnswer(*question) != 0 && question->type != 0) std::abort();
+  });
 }
 
 } // namespace
