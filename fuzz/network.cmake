@@ -50,3 +50,8 @@ ct_fuzz(file_segments SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/fileSegmentsFuzz.cpp DE
 # answer messages decoded with their formats, taken into their message
 # objects and sent back out.
 ct_fuzz(file_transfer_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/fileTransferMessagesFuzz.cpp DEPS Lib)
+# Received voice, speaker, mute-list, integrity, key and data signature
+# messages decoded with their formats, taken into their message objects
+# and sent back out; received integrity questions answered against a small
+# configuration.
+ct_fuzz(voice_integrity_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/voiceIntegrityMessagesFuzz.cpp DEPS Lib)

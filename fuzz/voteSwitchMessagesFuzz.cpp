@@ -53,21 +53,11 @@ void VoteSwitchFuzzRun(const uint8_t *data, size_t size) {
   endpoint.brainId = NetworkId{2, 4};
 
   const VoteSwitchFuzzPick &pick = VoteSwitchFuzzTypes[data[0] % std::size(VoteSwitchFuzzTypes)];
-  const NetworkMessageFormat *format = endpoint.GetFormat(pick.type);
-  std::unique_ptr<NetworkMessage> message = endpoint.CreateMessage(pick.type);
-  if (!format || !message) std::abort();
-  NetworkMessageRaw raw(data + 1, int(size - 1));
-  if (!endpoint.DecodeMessage(*message, raw, *format, pick.type)) return;
   std::unique_ptr<NetworkSimpleObject> object = pick.make();
-  NetworkMessageContext received(message.get(), format, NMCCreate, false);
-  received.SetComponent(&endpoint);
-  (void)object->TransferMsg(received);
-  if (const auto *progress = dynamic_cast<const VotingMissionProgressMessage *>(object.get()))
-    if (progress->missions.Size() != progress->missionVotes.Size()) std::abort();
-  std::unique_ptr<NetworkMessage> sent = endpoint.CreateMessage(pick.type);
-  NetworkMessageContext sending(sent.get(), format, NMCCreate, true);
-  sending.SetComponent(&endpoint);
-  (void)object->TransferMsg(sending);
+  FuzzMessageReceiveAndSend(endpoint, pick.type, data + 1, size - 1, object.get(), [&] {
+    if (const auto *progress = dynamic_cast<const VotingMissionProgressMessage *>(object.get()))
+      if (progress->missions.Size() != progress->missionVotes.Size()) std::abort();
+  });
 }
 
 } // namespace

@@ -136,8 +136,8 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   OPEN(DeleteObject, DeleteObjectMessage) \
   OPEN(DeleteCommand, DeleteCommandMessage) \
   OPEN(AskForHideBody, AskForHideBodyMessage) \
-  OPEN(IntegrityQuestion, IntegrityQuestionMessage) \
-  OPEN(IntegrityAnswer, IntegrityAnswerMessage) \
+  EXT(IntegrityQuestion, IntegrityQuestionMessage) \
+  EXT(IntegrityAnswer, IntegrityAnswerMessage) \
   OPEN(ShowTarget, ShowTargetMessage) \
   OPEN(GroupSynchronization, GroupSynchronizationMessage) \
   OPEN(DetectorActivation, DetectorActivationMessage) \
@@ -154,7 +154,7 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   EXT(IncomingMissile, IncomingMissileMessage) \
   OPEN(ForceDeleteObject, ForceDeleteObjectMessage) \
   OPEN(JoinIntoUnit, JoinIntoUnitMessage) \
-  OPEN(VoiceOn, VoiceOnMessage) \
+  EXT(VoiceOn, VoiceOnMessage) \
   FILLED(CleanupPlayer, CleanupPlayerMessage, NETWORK_CLEANUP_PLAYER_ITEMS) \
   EXT(AskWeapon, AskWeaponMessage) \
   EXT(AskMagazine, AskMagazineMessage) \
@@ -178,13 +178,13 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   FILLED(ServerTimeout, ServerTimeoutMessage, NETWORK_SERVER_TIMEOUT_ITEMS) \
   EXT(AcceptedKey, AcceptedKeyMessage) \
   EXT(AdditionalSignedFiles, AdditionalSignedFilesMessage) \
-  OPEN(DataSignatureAsk, DataSignatureAskMessage) \
-  OPEN(DataSignatureAnswer, DataSignatureAnswerMessage) \
-  OPEN(HackedData, HackedDataMessage) \
+  EXT(DataSignatureAsk, DataSignatureAskMessage) \
+  EXT(DataSignatureAnswer, DataSignatureAnswerMessage) \
+  EXT(HackedData, HackedDataMessage) \
   OPEN(StaticObjectDestructed, StaticObjectDestructedMessage) \
-  OPEN(AskConnectVoice, AskConnectVoiceMessage) \
-  OPEN(ConnectVoiceDirect, ConnectVoiceDirectMessage) \
-  OPEN(ConnectVoiceNatNeg, ConnectVoiceNatNegMessage) \
+  EXT(AskConnectVoice, AskConnectVoiceMessage) \
+  EXT(ConnectVoiceDirect, ConnectVoiceDirectMessage) \
+  EXT(ConnectVoiceNatNeg, ConnectVoiceNatNegMessage) \
   FILLED(Disconnect, DisconnectMessage, NETWORK_DISCONNECT_ITEMS) \
   EXT(WaypointCreate, WaypointChangeMessage) \
   EXT(WaypointUpdate, WaypointChangeMessage) \
@@ -222,15 +222,17 @@ public:
   int32_t GetNMType(int32_t) const override { return Type; }
 };
 
-// An accepted data-signature key (184), held by pointer: the sender keeps
-// the key alive while it sends. A null key sends the empty form.
+// An accepted data-signature key (184), held by pointer: the caller keeps
+// the key alive while it sends or receives. A null key sends the empty
+// form and takes nothing.
 class AcceptedKeyMessage : public NetworkMessageObject {
 public:
   static constexpr int32_t Type = NMTAcceptedKey;
-  explicit AcceptedKeyMessage(const DataSignatureKey *key = nullptr) : key(key) {}
+  explicit AcceptedKeyMessage(DataSignatureKey *key = nullptr) : key(key) {}
   int32_t GetNMType(int32_t) const override { return Type; }
-  int32_t TransferMsg(NetworkMessageContext &) override { return TMBadMessage; }
-  const DataSignatureKey *key;
+  // Sends the key's name and content, or receives them into the key.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  DataSignatureKey *key;
 };
 
 // The list of additional signed files (185), held by pointer as the key
@@ -238,10 +240,11 @@ public:
 class AdditionalSignedFilesMessage : public NetworkMessageObject {
 public:
   static constexpr int32_t Type = NMTAdditionalSignedFiles;
-  explicit AdditionalSignedFilesMessage(const AutoArray<RString> *files = nullptr) : files(files) {}
+  explicit AdditionalSignedFilesMessage(AutoArray<RString> *files = nullptr) : files(files) {}
   int32_t GetNMType(int32_t) const override { return Type; }
-  int32_t TransferMsg(NetworkMessageContext &) override { return TMBadMessage; }
-  const AutoArray<RString> *files;
+  // Sends the whole list, or receives it into the list.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  AutoArray<RString> *files;
 };
 
 // The data of LocalizedChat (179).

@@ -22,10 +22,12 @@
 #include "lib/Mission/arcadeTemplate.hpp"
 #include "lib/Mission/markerMessages.hpp"
 #include "lib/Network/fileTransferMessages.hpp"
+#include "lib/Network/integrityMessages.hpp"
 #include "lib/Network/messageObjects.hpp"
 #include "lib/Network/networkFormatExchange.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Network/unitRequestMessages.hpp"
+#include "lib/Network/voiceMessages.hpp"
 #include "lib/Network/voteSwitchMessages.hpp"
 #include "lib/Network/networkVariables.hpp"
 #include "lib/Network/sessionMessages.hpp"
@@ -408,6 +410,22 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
      DefineFormatOf<NetworkMessageTransferFile>},
     {NMTAskForStatsWrite, NMCCreate, NewNetworkMessage<NetworkMessageAskForStatsWrite>,
      DefineFormatOf<NetworkMessageAskForStatsWrite>},
+    {NMTSetSpeaker, NMCCreate, NewNetworkMessage<NetworkMessageSetSpeaker>, DefineFormatOf<NetworkMessageSetSpeaker>},
+    {NMTMuteList, NMCCreate, NewNetworkMessage<NetworkMessageMuteList>, DefineFormatOf<NetworkMessageMuteList>},
+    {NMTRemoteMuteList, NMCCreate, NewNetworkMessage<NetworkMessageRemoteMuteList>, DefineFormatOf<NetworkMessageRemoteMuteList>},
+    {NMTVoiceOn, NMCCreate, NewNetworkMessage<NetworkMessageVoiceOn>, DefineFormatOf<NetworkMessageVoiceOn>},
+    {NMTAskConnectVoice, NMCCreate, NewNetworkMessage<NetworkMessageAskConnectVoice>, DefineFormatOf<NetworkMessageAskConnectVoice>},
+    {NMTConnectVoiceDirect, NMCCreate, NewNetworkMessage<NetworkMessageConnectVoiceDirect>, DefineFormatOf<NetworkMessageConnectVoiceDirect>},
+    {NMTConnectVoiceNatNeg, NMCCreate, NewNetworkMessage<NetworkMessageConnectVoiceNatNeg>, DefineFormatOf<NetworkMessageConnectVoiceNatNeg>},
+    {NMTNatNegResult, NMCCreate, NewNetworkMessage<NetworkMessageNatNegResult>, DefineFormatOf<NetworkMessageNatNegResult>},
+    {NMTIntegrityQuestion, NMCCreate, NewNetworkMessage<NetworkMessageIntegrityQuestion>, DefineFormatOf<NetworkMessageIntegrityQuestion>},
+    {NMTIntegrityAnswer, NMCCreate, NewNetworkMessage<NetworkMessageIntegrityAnswer>, DefineFormatOf<NetworkMessageIntegrityAnswer>},
+    {NMTAcceptedKey, NMCCreate, NewNetworkMessage<NetworkMessageAcceptedKey>, DefineFormatOf<NetworkMessageAcceptedKey>},
+    {NMTAdditionalSignedFiles, NMCCreate, NewNetworkMessage<NetworkMessageAdditionalSignedFiles>, DefineFormatOf<NetworkMessageAdditionalSignedFiles>},
+    {NMTDataSignatureAsk, NMCCreate, NewNetworkMessage<NetworkMessageDataSignatureAsk>, DefineFormatOf<NetworkMessageDataSignatureAsk>},
+    {NMTDataSignatureAnswer, NMCCreate, NewNetworkMessage<NetworkMessageDataSignatureAnswer>, DefineFormatOf<NetworkMessageDataSignatureAnswer>},
+    {NMTHackedData, NMCCreate, NewNetworkMessage<NetworkMessageHackedData>, DefineFormatOf<NetworkMessageHackedData>},
+    {NMTAntiCheat, NMCCreate, NewNetworkMessage<NetworkMessageAntiCheat>, DefineFormatOf<NetworkMessageAntiCheat>},
 };
 
 // The rows registered from above this folder, kept for the life of the

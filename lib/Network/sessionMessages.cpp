@@ -22,17 +22,6 @@ Data *SessionMessageData(NetworkMessageContext &context, const char *expression)
 // Moves one member through its item; a failed move ends the transfer.
 #define SESSION_MOVE(name, member)                                                                               \
   if (const TMError e = context.Transfer(name, member); TransferFailed(e)) return e;
-#define SESSION_MOVE_ITEM(MemberType, name, ...) SESSION_MOVE(#name, name)
-
-// The transfer of a generated message object: the check of its data
-// class, then every item in order.
-#define SESSION_GENERATED_TRANSFER(Name, Class, ITEMS)                                                           \
-  int32_t Class::TransferMsg(NetworkMessageContext &context) {                                                   \
-    if (!SessionMessageData<NetworkMessage##Name>(context, SESSION_CHECK_EXPRESSION(NetworkMessage##Name)))      \
-      return TMBadMessage;                                                                                       \
-    ITEMS(SESSION_MOVE_ITEM)                                                                                     \
-    return TMOK;                                                                                                 \
-  }
 
 // The error of a against b under the format of a type in the registry.
 float SessionFormatError(int32_t type, const NetworkMessage &a, const NetworkMessage &b) {
@@ -42,19 +31,19 @@ float SessionFormatError(int32_t type, const NetworkMessage &a, const NetworkMes
 
 } // namespace
 
-SESSION_GENERATED_TRANSFER(Player, PlayerMessage, NETWORK_PLAYER_ITEMS)
-SESSION_GENERATED_TRANSFER(ServerState, ServerStateMessage, NETWORK_SERVER_STATE_ITEMS)
-SESSION_GENERATED_TRANSFER(ClientState, ClientStateMessage, NETWORK_CLIENT_STATE_ITEMS)
-SESSION_GENERATED_TRANSFER(PlayerClientState, PlayerClientStateMessage, NETWORK_PLAYER_CLIENT_STATE_ITEMS)
-SESSION_GENERATED_TRANSFER(Logout, LogoutMessage, NETWORK_LOGOUT_ITEMS)
-SESSION_GENERATED_TRANSFER(SelectPlayer, SelectPlayerMessage, NETWORK_SELECT_PLAYER_ITEMS)
-SESSION_GENERATED_TRANSFER(MissionParams, MissionParamsMessage, NETWORK_MISSION_PARAMS_ITEMS)
-SESSION_GENERATED_TRANSFER(CleanupPlayer, CleanupPlayerMessage, NETWORK_CLEANUP_PLAYER_ITEMS)
-SESSION_GENERATED_TRANSFER(ServerTimeout, ServerTimeoutMessage, NETWORK_SERVER_TIMEOUT_ITEMS)
-SESSION_GENERATED_TRANSFER(Disconnect, DisconnectMessage, NETWORK_DISCONNECT_ITEMS)
-SESSION_GENERATED_TRANSFER(MissionStats, MissionStatsMessage, NETWORK_MISSION_STATS_ITEMS)
-SESSION_GENERATED_TRANSFER(PlayerRoleUpdate, PlayerRoleUpdateMessage, NETWORK_PLAYER_ROLE_UPDATE_ITEMS)
-SESSION_GENERATED_TRANSFER(ServerTime, ServerTimeMessage, NETWORK_SERVER_TIME_ITEMS)
+NETWORK_SESSION_TRANSFER(Player, PlayerMessage, NETWORK_PLAYER_ITEMS)
+NETWORK_SESSION_TRANSFER(ServerState, ServerStateMessage, NETWORK_SERVER_STATE_ITEMS)
+NETWORK_SESSION_TRANSFER(ClientState, ClientStateMessage, NETWORK_CLIENT_STATE_ITEMS)
+NETWORK_SESSION_TRANSFER(PlayerClientState, PlayerClientStateMessage, NETWORK_PLAYER_CLIENT_STATE_ITEMS)
+NETWORK_SESSION_TRANSFER(Logout, LogoutMessage, NETWORK_LOGOUT_ITEMS)
+NETWORK_SESSION_TRANSFER(SelectPlayer, SelectPlayerMessage, NETWORK_SELECT_PLAYER_ITEMS)
+NETWORK_SESSION_TRANSFER(MissionParams, MissionParamsMessage, NETWORK_MISSION_PARAMS_ITEMS)
+NETWORK_SESSION_TRANSFER(CleanupPlayer, CleanupPlayerMessage, NETWORK_CLEANUP_PLAYER_ITEMS)
+NETWORK_SESSION_TRANSFER(ServerTimeout, ServerTimeoutMessage, NETWORK_SERVER_TIMEOUT_ITEMS)
+NETWORK_SESSION_TRANSFER(Disconnect, DisconnectMessage, NETWORK_DISCONNECT_ITEMS)
+NETWORK_SESSION_TRANSFER(MissionStats, MissionStatsMessage, NETWORK_MISSION_STATS_ITEMS)
+NETWORK_SESSION_TRANSFER(PlayerRoleUpdate, PlayerRoleUpdateMessage, NETWORK_PLAYER_ROLE_UPDATE_ITEMS)
+NETWORK_SESSION_TRANSFER(ServerTime, ServerTimeMessage, NETWORK_SERVER_TIME_ITEMS)
 
 float NetworkMessagePlayerUpdate::CalculateError(const NetworkMessage &other) const {
   return SessionFormatError(NMTPlayerUpdate, *this, other);

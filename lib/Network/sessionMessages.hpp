@@ -53,6 +53,21 @@ public:                                                                         
   size_t GetSize() const override { return sizeof(*this); }                                                      \
   ITEMS(NETWORK_SESSION_ITEM_MEMBER)
 
+// The transfer of a message object whose members are an item list: the
+// check of its data class (a data object of another class writes the check
+// line, moves nothing and answers TMBadMessage), then every item in order;
+// a failed move ends the transfer with its status.
+#define NETWORK_SESSION_MOVE_ITEM(MemberType, name, ...)                                                         \
+  if (const TMError e = context.Transfer(#name, name); TransferFailed(e)) return e;
+#define NETWORK_SESSION_TRANSFER(Name, Class, ITEMS)                                                             \
+  int32_t Class::TransferMsg(NetworkMessageContext &context) {                                                   \
+    if (!NetworkTransferData<NetworkMessage##Name>(context, SessionMessageCheckFile, SessionMessageCheckLine,     \
+                                                   "dynamic_cast<NetworkMessage" #Name " *>(ctx.GetNetworkMessage())")) \
+      return TMBadMessage;                                                                                       \
+    ITEMS(NETWORK_SESSION_MOVE_ITEM)                                                                             \
+    return TMOK;                                                                                                 \
+  }
+
 // A data class that answers its type code.
 #define NETWORK_SESSION_DATA_CLASS(Name, ITEMS)                                                                  \
   class NetworkMessage##Name : public NetworkMessage {                                                           \

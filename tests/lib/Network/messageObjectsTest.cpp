@@ -18,10 +18,12 @@
 #include "lib/Mission/markerMessages.hpp"
 #include "lib/Network/gearPoolMessages.hpp"
 #include "lib/Network/fileTransferMessages.hpp"
+#include "lib/Network/integrityMessages.hpp"
 #include "lib/Network/playerRole.hpp"
 #include "lib/Network/messageObjects.hpp"
 #include "lib/Network/networkVariables.hpp"
 #include "lib/Network/unitRequestMessages.hpp"
+#include "lib/Network/voiceMessages.hpp"
 #include "lib/Network/voteSwitchMessages.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Vehicles/crewWeaponRequests.hpp"
@@ -129,6 +131,15 @@ std::map<int32_t, std::function<int32_t()>> MsgObjHandBuilt() {
       {NMTAskMissionFile, [=] { return answer(AskMissionFileMessage()); }},
       {NMTTransferMissionFile, [=] { return answer(TransferMissionFileMessage()); }},
       {NMTTransferFileToServer, [=] { return answer(TransferFileToServerMessage()); }},
+      {NMTVoiceOn, [=] { return answer(VoiceOnMessage()); }},
+      {NMTAskConnectVoice, [=] { return answer(AskConnectVoiceMessage()); }},
+      {NMTConnectVoiceDirect, [=] { return answer(ConnectVoiceDirectMessage()); }},
+      {NMTConnectVoiceNatNeg, [=] { return answer(ConnectVoiceNatNegMessage()); }},
+      {NMTIntegrityQuestion, [=] { return answer(IntegrityQuestionMessage()); }},
+      {NMTIntegrityAnswer, [=] { return answer(IntegrityAnswerMessage()); }},
+      {NMTDataSignatureAsk, [=] { return answer(DataSignatureAskMessage()); }},
+      {NMTDataSignatureAnswer, [=] { return answer(DataSignatureAnswerMessage()); }},
+      {NMTHackedData, [=] { return answer(HackedDataMessage()); }},
   };
 }
 
@@ -585,7 +596,7 @@ TEST(MessageObjectsTest, TheHoldingMessagesKeepNullForNoData) {
   AdditionalSignedFilesMessage files;
   EXPECT_EQ(key.key, nullptr);
   EXPECT_EQ(files.files, nullptr);
-  const AutoArray<RString> list;
+  AutoArray<RString> list;
   EXPECT_EQ(AdditionalSignedFilesMessage(&list).files, &list);
 }
 
