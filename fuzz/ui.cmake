@@ -55,3 +55,6 @@ ct_fuzz(ui_packed_mission SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiPackedMissionFuzz
 # A parameter file of the input started as a wizard mission, the calls
 # recorded.
 ct_fuzz(ui_par_file SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiParFileFuzz.cpp DEPS Lib ct_test_support)
+# A campaign history file: loaded, a mission recorded, the weapon pool
+# carried over, and the file saved and read back.
+ct_fuzz(ui_campaign_history SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiCampaignHistoryFuzz.cpp DEPS Lib ct_test_support)
