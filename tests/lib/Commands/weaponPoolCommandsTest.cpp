@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "El/QStream/qstream.hpp"
 #include "lib/Entities/supply.hpp"
 #include "lib/Mission/weaponPool.hpp"
 #include "lib/Ui/campaignHistory.hpp"
@@ -235,6 +236,25 @@ TEST_F(WeaponPoolTest, CollectingTakesTheGearOfMarkedSoldiersThatStillExist) {
   EXPECT_EQ(CountsOf(Pool().magazines), (PoolCounts{{"RifleMag", 1}}));
   EXPECT_TRUE(Run("isMarkedForCollection L").GetBool());
   weapons.Clear();
+}
+
+TEST_F(WeaponPoolTest, MarkedEntitiesTravelWithTheWorldsSaveGame) {
+  WeaponPool::MarkForCollection(persons[1]);
+  ParamArchiveSave save(1);
+  ASSERT_EQ(SerializeMarkedEntities(save), LSOK);
+  QOStrStream out;
+  ASSERT_TRUE(save.SaveStream(out));
+  const std::string text(out.Data(), out.DataSize());
+  EXPECT_NE(text.find("class MarkedEntities"), std::string::npos) << text;
+
+  Pool().markedEntities.Clear();
+  QIStrStream in(text.data(), static_cast<uint32_t>(text.size()));
+  ParamArchiveLoad load(in);
+  ASSERT_EQ(SerializeMarkedEntities(load), LSOK);
+  load.SetPass(2);
+  ASSERT_EQ(SerializeMarkedEntities(load), LSOK);
+  ASSERT_EQ(Pool().markedEntities.Size(), 1);
+  EXPECT_EQ(Pool().markedEntities[0].GetLink(), persons[1].GetRef());
 }
 
 TEST_F(WeaponPoolTest, WithoutAPoolEveryEntityCountsAsMarked) {
