@@ -6,7 +6,6 @@
 #include "El/ParamFile/paramBin.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Platform/files.hpp"
-#include "Es/Platform/paths.hpp"
 #include "lib/AI/aiStats.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Commands/gameSharedOperations.hpp"
