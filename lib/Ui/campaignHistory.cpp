@@ -162,7 +162,11 @@ LSError LoadCampaignHistory(const char *path) {
   if (!path || !QIFStream::FileExists(path)) return LSUnknownError;
   ParamArchiveLoad ar;
   if (!ReadCampaignHistoryFile(ar, path)) return LSUnknownError;
-  PAR_CHECK(ar.SerializeObject("Campaign", CurrentCampaignHistory(), 1));
+  // Read into a copy: a transfer that fails half-way leaves the history as
+  // it was instead of half replaced.
+  CampaignHistory loaded;
+  PAR_CHECK(ar.SerializeObject("Campaign", loaded, 1));
+  CurrentCampaignHistory() = loaded;
   return LSOK;
 }
 

@@ -108,7 +108,8 @@ CampaignHistory &CurrentCampaignHistory();
 [[nodiscard]] LSError SaveCampaignHistory(const char *path);
 // Reads the file (binary, else text) and transfers "Campaign" into the
 // history: a file that cannot be read answers LSUnknownError (12) and
-// leaves the history as it was; a failed transfer is logged and answered.
+// leaves the history as it was; a failed transfer is logged, answered and
+// leaves the history as it was too.
 [[nodiscard]] LSError LoadCampaignHistory(const char *path);
 // "campaign.zxc" in the current campaign's save folder; empty outside a
 // campaign or for a campaign name that leads out of the user's "Saved\".

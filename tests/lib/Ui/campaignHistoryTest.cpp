@@ -193,6 +193,7 @@ TEST_F(CampaignHistoryTest, OldAndDamagedFilesLoadSoundly) {
 
   Write("huge.zxc", "version=3;class Campaign{campaignName=\"C1\";class Battles{items=2000000000;class Item0{};};};");
   EXPECT_NE(LoadCampaignHistory((dir / "game/huge.zxc").c_str()), LSOK);
+  EXPECT_EQ(NameOf(History().GetLastMission()), "m1") << "a failed load leaves the history as it was";
 }
 
 TEST_F(CampaignHistoryTest, MissingAndUnwritableFilesGiveTwelve) {
