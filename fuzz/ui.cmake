@@ -71,3 +71,6 @@ ct_fuzz(ui_hud_markers SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiHudMarkersFuzz.cpp D
 # A parameter file, a mission file and a unit file of the input loaded as
 # the mission and the intro, the evaluator's context balanced after each.
 ct_fuzz(ui_mission_loading SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMissionLoadingFuzz.cpp DEPS Lib ct_test_support)
+# A campaign history file: loaded, a mission recorded, the weapon pool
+# carried over, and the file saved and read back.
+ct_fuzz(ui_campaign_history SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiCampaignHistoryFuzz.cpp DEPS Lib ct_test_support)

@@ -29,7 +29,7 @@ namespace {
 constexpr int MainMapFuzzGroups = 4;
 
 // A world whose camera is on the brain the input names.
-class MainMapFuzzWorld : public World {
+class MainMapInputFuzzWorld : public World {
 public:
   AIBrain *GetCameraOnBrain() const override { return cameraBrain; }
   AIBrain *cameraBrain = nullptr;
@@ -68,7 +68,7 @@ Vector3P MainMapFuzzPoint(FuzzBytes &in) {
 
 float MainMapFuzzScreen(FuzzBytes &in) { return in.Byte() % 16 == 0 ? in.EdgeFloat() : float(in.Byte()) / 255; }
 
-void MainMapFuzzEvent(CStaticMapMain &map, MainMapFuzzScene &scene, MainMapFuzzWorld &world, InGameUI &ui,
+void MainMapFuzzEvent(CStaticMapMain &map, MainMapFuzzScene &scene, MainMapInputFuzzWorld &world, InGameUI &ui,
                       FuzzBytes &in) {
   AIGroup *group = scene.groups[in.Byte() % MainMapFuzzGroups];
   const float x = MainMapFuzzScreen(in), y = MainMapFuzzScreen(in);
@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       return true;
     }();
     (void)registered;
-    static MainMapFuzzWorld *world = new MainMapFuzzWorld();
+    static MainMapInputFuzzWorld *world = new MainMapInputFuzzWorld();
     static MainMapFuzzScene *scene = nullptr;
     World *previousWorld = GWorld;
     Landscape *previousLandscape = GLandscape;

@@ -6,27 +6,19 @@
 #include "El/ParamFile/paramBin.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Platform/files.hpp"
-#include "Es/Platform/paths.hpp"
 #include "lib/AI/aiStats.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Commands/gameSharedOperations.hpp"
 #include "lib/Commands/textCommands.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
+#include "lib/Ui/campaignHistory.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionResources.hpp"
 
 namespace {
 
 std::string TextOf(const RString &text) { return text.Data() ? text.Data() : ""; }
-
-// Whether the campaign's name can name a folder of the user's "Saved\"
-// folder: a data name that stays below it.
-bool IsSaveFolderName(const RString &name) {
-  const char *text = name.Data();
-  if (!text || !*text || text[0] == '\\' || text[0] == '/') return false;
-  return TextOf(name).find(':') == std::string::npos && Platform::IsSafeDataName(text);
-}
 
 // "objects.sav" in the folder; empty for an empty folder.
 std::string StatusFileIn(const RString &folder) {
@@ -160,7 +152,7 @@ GameValue ObjSaveStatus(GameState *state, const GameValue &value, const GameValu
   if (!object) return GameValue(false);
   // The unit leaves the campaign's roll whether or not the save succeeds.
   if (const Person *person = CastToPerson(object); person && !person->GetInfo().name.IsEmpty())
-    AddCampaignDead(person->GetInfo().name);
+    AddDeadEntity(person->GetInfo().name);
   return GameValue(SaveEntry(state, *object, CampaignStatusFile::StatusesClass, name.GetString(), TransferStatus));
 }
 
@@ -168,7 +160,7 @@ GameValue ObjSaveIdentity(GameState *state, const GameValue &value, const GameVa
   if (!IsCampaign()) return GameValue(false);
   Person *person = CastToPerson(GetValueObject(value));
   if (!person) return GameValue(false);
-  if (!person->GetInfo().name.IsEmpty()) AddCampaignDead(person->GetInfo().name);
+  if (!person->GetInfo().name.IsEmpty()) AddDeadEntity(person->GetInfo().name);
   return GameValue(
       SaveEntry(state, *person, CampaignStatusFile::IdentitiesClass, name.GetString(), TransferIdentity));
 }

@@ -21,6 +21,7 @@
 #include "lib/Commands/scriptSleep.hpp"
 #include "lib/Commands/profileCommands.hpp"
 #include "lib/Commands/soundRadioCommands.hpp"
+#include "lib/Commands/weaponPoolCommands.hpp"
 
 namespace {
 
@@ -126,8 +127,8 @@ constinit const GameNularCommand GGameNularCommandList[104] = {
     {"campaignConfigFile", NT::Config, "ConfigCampaignGetRoot", ConfigCampaignGetRoot, {"", "", "Returns the root of the campaign description.", "", "", "", ""}},
     {"controlNull", NT::Control, "UICtrlNull", UICtrlNull, {"", "", "A non-existing control. This value is not equal to anything, including itself.", "", "", "", ""}},
     {"displayNull", NT::Display, "UIDisplayNull", ScriptDisplayNull, {"", "", "A non-existing display. This value is not equal to anything, including itself.", "", "", "", ""}},
-    {"clearWeaponPool", NT::Nothing, "PoolClearWeapons", nullptr, {"", "", "Removes all weapons from the weapon pool.", "", "", "", ""}},
-    {"clearMagazinePool", NT::Nothing, "PoolClearMagazines", nullptr, {"", "", "Removes all magazines from the magazine pool.", "", "", "", ""}},
+    {"clearWeaponPool", NT::Nothing, "PoolClearWeapons", PoolClearWeapons, {"", "", "Removes all weapons from the weapon pool.", "", "", "", ""}},
+    {"clearMagazinePool", NT::Nothing, "PoolClearMagazines", PoolClearMagazines, {"", "", "Removes all magazines from the magazine pool.", "", "", "", ""}},
     {"cheatsEnabled", NT::Bool, "IsCheatsEnabled", IsCheatsEnabled, {"", "", "Checks whether cheats are enabled.", "", "", "", ""}},
     {"dialog", NT::Bool, "IsDialog", IsDialog, {"", "", "Returns true if a user dialog is shown.", "", "", "", ""}},
     {"generateComRef", NT::Nothing, "GenerateComRef", GenerateComRef, {"", "", "Writes the command reference of the script language to a file.", "", "", "", ""}},

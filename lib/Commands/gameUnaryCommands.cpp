@@ -51,6 +51,7 @@
 #include "lib/Commands/triggerCommands.hpp"
 #include "lib/Commands/vehicleCreation.hpp"
 #include "lib/Commands/weaponCommands.hpp"
+#include "lib/Commands/weaponPoolCommands.hpp"
 
 namespace {
 
@@ -471,12 +472,12 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"sliderSetRange", UT::Array, UT::Nothing, "SliderSetRange", SliderSetRange, false, {"", "array", "", "", "", "", ""}},
     {"sliderSpeed", UT::Scalar, UT::Array, "SliderGetSpeed", SliderGetSpeed, false, {"", "idc", "", "", "", "", ""}},
     {"sliderSetSpeed", UT::Array, UT::Nothing, "SliderSetSpeed", SliderSetSpeed, false, {"", "array", "", "", "", "", ""}},
-    {"addWeaponPool", UT::Array, UT::Nothing, "PoolAddWeapon", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"addMagazinePool", UT::Array, UT::Nothing, "PoolAddMagazine", nullptr, false, {"", "", "", "", "", "", ""}},
-    {"putWeaponPool", UT::Object, UT::Nothing, "PoolGetWeapons", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"pickWeaponPool", UT::Object, UT::Nothing, "PoolSetWeapons", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"queryWeaponPool", UT::String, UT::Scalar, "PoolQueryWeapons", nullptr, false, {"", "string", "", "", "", "", ""}},
-    {"queryMagazinePool", UT::String, UT::Scalar, "PoolQueryMagazines", nullptr, false, {"", "string", "", "", "", "", ""}},
+    {"addWeaponPool", UT::Array, UT::Nothing, "PoolAddWeapon", PoolAddWeapon, false, {"", "array", "", "", "", "", ""}},
+    {"addMagazinePool", UT::Array, UT::Nothing, "PoolAddMagazine", PoolAddMagazine, false, {"", "", "", "", "", "", ""}},
+    {"putWeaponPool", UT::Object, UT::Nothing, "PoolGetWeapons", PoolGetWeapons, false, {"", "object", "", "", "", "", ""}},
+    {"pickWeaponPool", UT::Object, UT::Nothing, "PoolSetWeapons", PoolSetWeapons, false, {"", "object", "", "", "", "", ""}},
+    {"queryWeaponPool", UT::String, UT::Scalar, "PoolQueryWeapons", PoolQueryWeapons, false, {"", "string", "", "", "", "", ""}},
+    {"queryMagazinePool", UT::String, UT::Scalar, "PoolQueryMagazines", PoolQueryMagazines, false, {"", "string", "", "", "", "", ""}},
     {"drop", UT::Array, UT::Nothing, "ParticleDrop", ParticleDrop, false, {"", "array", "", "", "", "", ""}},
     {"onBriefingPlan", UT::String, UT::Nothing, "BriefingOnPlan", BriefingOnPlan, false, {"", "string", "", "", "", "", ""}},
     {"onBriefingNotes", UT::String, UT::Nothing, "BriefingOnNotes", BriefingOnNotes, false, {"", "string", "", "", "", "", ""}},

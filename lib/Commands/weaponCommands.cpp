@@ -67,9 +67,7 @@ template <class Play> GameValue WpcPlay(const GameValue &object, const GameValue
 
 // The type of the name in its bank; null for a name without a class.
 template <class Bank> auto WpcConfigType(Bank &bank, const RString &name) -> decltype(bank.New("")) {
-  auto type = bank.New(name.Data());
-  if (!type || !HasConfigClass(type->GetParClass())) return nullptr;
-  return type;
+  return bank.NewConfigured(name.Data());
 }
 
 // [name, count] for the supply store of an entity that is not destroyed;

@@ -6,6 +6,7 @@
 
 #include "Es/Strings/crt.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/weaponsState.hpp"
 
 template <class Type> struct ConfigTypeBank<Type>::Records {
   // Keyed by the name folded to lower case.
@@ -30,6 +31,12 @@ template <class Type> Ref<Type> ConfigTypeBank<Type>::New(const char *name) {
   Ref<Type> type(new Type(RString(text)));
   _records->byName.emplace(std::move(key), type);
   type->Load(text);
+  return type;
+}
+
+template <class Type> Ref<Type> ConfigTypeBank<Type>::NewConfigured(const char *name) {
+  Ref<Type> type = New(name);
+  if (!type || !HasConfigClass(type->GetParClass())) return Ref<Type>();
   return type;
 }
 

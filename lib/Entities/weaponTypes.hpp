@@ -21,6 +21,8 @@ public:
   ConfigTypeBank &operator=(const ConfigTypeBank &) = delete;
 
   Ref<Type> New(const char *name);
+  // New for a name whose class the root has; null for any other name.
+  Ref<Type> NewConfigured(const char *name);
   void Clear();
   // Records the bank holds, and the requests New has answered.
   int Size() const;

@@ -1,13 +1,10 @@
-// The map display's radio channel command and the marked entities of a
-// saved game.
+// The map display's radio channel command.
 #include "Es/Strings/crt.hpp"
 #include "lib/Buildings/detector.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/world.hpp"
-
-int32_t SerializeMarkedEntities(ParamArchive &) { return 0; }
 
 namespace {
 int GDisplayWeaponsUpdates = 0;

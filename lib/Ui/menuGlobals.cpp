@@ -26,22 +26,6 @@ bool IsCampaign() { return CurrentCampaignProgress().campaign.GetLength() > 0; }
 
 RString CurrentCampaign() { return CurrentCampaignProgress().campaign; }
 
-CampaignHistory &CurrentCampaignHistory() {
-  static CampaignHistory history;
-  return history;
-}
-
-void AddCampaignDead(const RString &name) {
-  AutoArray<CampaignBattleRecord> &battles = CurrentCampaignHistory().battles;
-  if (battles.Size() == 0) return;
-  CampaignBattleRecord &battle = battles[battles.Size() - 1];
-  if (battle.missions.Size() == 0) {
-    LogReportLine("Empty battle");
-    return;
-  }
-  battle.missions[battle.missions.Size() - 1].dead.Add(name);
-}
-
 // ---- saved games ----
 
 std::vector<std::string> &StartCallRecord() {

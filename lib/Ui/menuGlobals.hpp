@@ -1,7 +1,7 @@
 #pragma once
 // Globals of the menus that other modules read: the single-player missions
-// subfolder name, where the player stands in the campaign being played and
-// the campaign's history of the missions played.
+// subfolder name and where the player stands in the campaign being played
+// (its history is campaignHistory.hpp).
 
 #include <cstdint>
 #include <string>
@@ -25,27 +25,6 @@ CampaignProgress &CurrentCampaignProgress();
 bool IsCampaign();
 // The running campaign's name; empty outside a campaign.
 RString CurrentCampaign();
-
-// What the campaign remembers of the missions played: per battle, its
-// missions in the order they were played; the last mission of the last
-// battle is the current one.
-struct CampaignMissionRecord {
-  RString name;
-  // The names of the units that left the campaign in the mission ("Dead").
-  AutoArray<RString> dead;
-};
-struct CampaignBattleRecord {
-  RString name;
-  AutoArray<CampaignMissionRecord> missions;
-};
-struct CampaignHistory {
-  AutoArray<CampaignBattleRecord> battles;
-};
-CampaignHistory &CurrentCampaignHistory();
-// Appends the name to the list dead of the current mission record; nothing
-// without a battle, and the report "Empty battle" when the last battle has
-// no mission.
-void AddCampaignDead(const RString &name);
 
 // ---- the start path ----
 

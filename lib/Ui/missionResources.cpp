@@ -11,6 +11,7 @@
 #include "El/QStream/qbank.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionSession.hpp"
@@ -376,6 +377,12 @@ RString GetCampaignSaveDirectory(const RString &campaign) {
     return RString();
   }
   return SavedFolder(Text(campaign) + "\\");
+}
+
+bool IsSaveFolderName(const RString &name) {
+  const char *text = name.Data();
+  if (!text || !*text || text[0] == '\\' || text[0] == '/') return false;
+  return Text(name).find(':') == std::string::npos && Platform::IsSafeDataName(text);
 }
 
 RString GetSaveDirectoryOf(const RString &name) { return SavedFolder(Text(name) + "\\"); }

@@ -139,6 +139,9 @@ void SetSaveDirectory(const RString &folder);
 // The user folder + "Saved\" + campaign + "\" (not created); an empty
 // campaign is reported as a failed check and gives empty.
 RString GetCampaignSaveDirectory(const RString &campaign);
+// Whether a campaign's name can name a folder of the user's "Saved\"
+// folder: a data name that stays below it (no "..", ':' or leading '\').
+bool IsSaveFolderName(const RString &name);
 // The user folder + "Saved\" + name + "\" (not created).
 RString GetSaveDirectoryOf(const RString &name);
 // The user folder + "Saved\Tmp\", created.

@@ -821,10 +821,6 @@ private:
   uint32_t _busyDue = 0;
 };
 
-// The entities the map marks, in a saved game: they write their own keys;
-// 0 or the archive's code. Nothing is marked yet, so nothing is written.
-int32_t SerializeMarkedEntities(ParamArchive &ar);
-
 // The map display, in the least form: its radio channel command and the
 // flags that allow the head-up display's items (GPS, compass, watch), all
 // set until a mission display sets them from the mission's description.

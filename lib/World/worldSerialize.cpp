@@ -33,6 +33,7 @@
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionSession.hpp"
+#include "lib/Ui/campaignHistory.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/cameraEffect.hpp"
 #include "lib/World/fsmScriptedMission.hpp"
@@ -915,7 +916,7 @@ LSError World::Serialize(ParamArchive &ar) {
     if (GLandscape) GLandscape->SetOvercast(_actualOvercast, true);
   }
 
-  PAR_CHECK_AS(LSError(SerializeMarkedEntities(ar)), "SerializeMarkedEntities(ar)");
+  PAR_CHECK_AS(SerializeMarkedEntities(ar), "SerializeMarkedEntities(ar)");
 
   NetworkManager &network = NetworkManager::GetInstance();
   if (worldMode == 0) {

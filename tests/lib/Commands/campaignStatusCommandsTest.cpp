@@ -17,6 +17,7 @@
 #include "Es/Platform/files.hpp"
 #include "lib/AI/aiStats.hpp"
 #include "lib/Commands/campaignStatusCommands.hpp"
+#include "lib/Ui/campaignHistory.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "tests/lib/Commands/scriptGroupFixture.hpp"
@@ -64,8 +65,10 @@ protected:
 
     SetCampaign(false, "Campaigns\\camp1\\", false);
     CurrentCampaignProgress().campaign = "camp1";
-    CampaignBattleRecord battle;
-    battle.missions.Add(CampaignMissionRecord{RString("m1"), {}});
+    BattleHistory battle;
+    MissionHistory mission;
+    mission.missionName = "m1";
+    battle.missions.Add(mission);
     CurrentCampaignHistory().battles.Add(battle);
   }
   void Release() override {

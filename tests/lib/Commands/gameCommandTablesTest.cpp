@@ -487,16 +487,7 @@ TEST_F(GameCommandTablesRegistration, OperandsChooseTheOverload) {
 
 // The rows whose command is not built yet. A change that builds a command
 // fills its row's slot and takes the row off this list.
-const char *const GCmdTablesOpenRows[] = {
-    "nular clearWeaponPool",
-    "nular clearMagazinePool",
-    "unary addWeaponPool ARRAY",
-    "unary addMagazinePool ARRAY",
-    "unary putWeaponPool OBJECT",
-    "unary pickWeaponPool OBJECT",
-    "unary queryWeaponPool STRING",
-    "unary queryMagazinePool STRING",
-};
+const std::vector<std::string> GCmdTablesOpenRows = {};
 
 class GameCommandTablesRealSlots : public GameCommandTablesRegistration {
 protected:
@@ -520,7 +511,7 @@ TEST_F(GameCommandTablesRealSlots, OpenRowsAreTheRowsWithoutFunction) {
     if (!row._operator->_function) open.push_back(CmdTablesKey(row));
   for (const BinaryCommandRow &row : GameBinaryCommandRows())
     if (!row._operator->_function) open.push_back(CmdTablesKey(row));
-  std::vector<std::string> listed(std::begin(GCmdTablesOpenRows), std::end(GCmdTablesOpenRows));
+  std::vector<std::string> listed = GCmdTablesOpenRows;
   std::sort(open.begin(), open.end());
   std::sort(listed.begin(), listed.end());
   std::vector<std::string> notListed, listedButFilled;

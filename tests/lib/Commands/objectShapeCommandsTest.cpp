@@ -29,6 +29,7 @@
 #include "tests/lib/Engine/pixelTexture.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Landscape/roadFixtures.hpp"
+#include "tests/lib/Ui/campaignHistoryFixture.hpp"
 
 namespace objectshapecommandstest {
 
@@ -304,7 +305,13 @@ TEST_F(ObjectShapeCommands, PersonAndEngineSlotsAreReachedOnlyOnTheirClasses) {
   ObjHideBody(&state, Value(soldier));
   EXPECT_EQ(soldier->hidden, 1);
   ObjHideBody(&state, Value(tank));
-  EXPECT_FALSE(ObjIsMarked(&state, Value(soldier)).GetBool());
+  // Without the campaign's pool everybody counts as marked; in a campaign
+  // only those marked.
+  EXPECT_TRUE(ObjIsMarked(&state, Value(soldier)).GetBool());
+  {
+    const campaigntest::CampaignPoolScope campaign;
+    EXPECT_FALSE(ObjIsMarked(&state, Value(soldier)).GetBool());
+  }
   EXPECT_FALSE(ObjIsMarked(&state, Value(house)).GetBool());
 
   VehEngineOn(&state, Value(tank), GameValue(true));

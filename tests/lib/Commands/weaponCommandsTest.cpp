@@ -30,6 +30,7 @@
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/turret.hpp"
 #include "tests/lib/Commands/scriptGroupFixture.hpp"
+#include "tests/lib/Ui/campaignHistoryFixture.hpp"
 #include "tests/lib/Soldiers/moveCommandsFixture.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 
@@ -139,7 +140,6 @@ protected:
     SetNames();
   }
   void TearDown() override {
-    WeaponPool::SetCurrentRecord(nullptr);
     CampaignConfig().Clear();
     for (Transport *vehicle : {tank.GetRef(), car.GetRef()})
       if (vehicle) crewtest::EmptySeats(*vehicle);
@@ -355,16 +355,16 @@ protected:
     WeaponCommandsTest::SetUp();
     const char pool[] = "weaponPool = 1;";
     ASSERT_EQ(CampaignConfig().ParseText(pool, sizeof pool - 1, "description.ext"), LSOK);
-    record.mission = "First";
+    MissionHistory &record = campaign.Pool();
     record.magazines.Add(WeaponPoolEntry{"Mag30", 10});
     record.magazines.Add(WeaponPoolEntry{"HandGrenade", 10});
-    WeaponPool::SetCurrentRecord(&record);
   }
+  MissionHistory &Record() { return campaign.Pool(); }
+  campaigntest::CampaignPoolScope campaign{"First"};
   void Arm(const char *weapon) {
     Weapons().RemoveAllWeapons(&Soldier0(), true);
     Weapons().AddWeapon(&Soldier0(), WeaponTypes().New(weapon), true);
   }
-  WeaponPoolRecord record;
 };
 
 TEST_F(WeaponPoolCommandTest, ThePersonTakesMagazinesForItsSlotsAndTheRestStaysInThePool) {
@@ -372,40 +372,40 @@ TEST_F(WeaponPoolCommandTest, ThePersonTakesMagazinesForItsSlotsAndTheRestStaysI
   EXPECT_EQ(MagazineCounts(Weapons().GetMagazines()), (std::map<std::string, int>{{"HandGrenade", 8}, {"Mag30", 4}}));
   EXPECT_EQ(WeaponNames(Weapons()), std::vector<std::string>{"RifleF"});
   EXPECT_NE(Weapons().GetSlot(0)._magazine.GetRef(), nullptr) << "reloaded";
-  EXPECT_EQ(RecordCounts(record.magazines), (std::map<std::string, int>{{"HandGrenade", 2}, {"Mag30", 8}}));
+  EXPECT_EQ(RecordCounts(Record().magazines), (std::map<std::string, int>{{"HandGrenade", 2}, {"Mag30", 8}}));
   EXPECT_EQ(Lines("Campaign: Loading weapon pool of mission First"), 1);
   EXPECT_EQ(Lines("Campaign: Saving weapon pool of mission First"), 1);
 }
 
 TEST_F(WeaponPoolCommandTest, HandgunMagazinesFillTheHandgunSlots) {
-  record.magazines.Add(WeaponPoolEntry{"PMag", 10});
+  Record().magazines.Add(WeaponPoolEntry{"PMag", 10});
   Weapons().AddWeapon(&Soldier0(), WeaponTypes().New("PistolF"), true);
   Run("fillWeaponsFromPool S");
   EXPECT_EQ(MagazineCounts(Weapons().GetMagazines())["PMag"], 8);
-  EXPECT_EQ(RecordCounts(record.magazines)["PMag"], 2);
+  EXPECT_EQ(RecordCounts(Record().magazines)["PMag"], 2);
 }
 
 TEST_F(WeaponPoolCommandTest, MagazinesThatTakeTooManyOrNoSlotsGiveNone) {
   for (const char *weapon : {"RifleBig", "RifleZero"}) {
-    record.magazines.Clear();
-    record.magazines.Add(WeaponPoolEntry{"Big5", 3});
-    record.magazines.Add(WeaponPoolEntry{"Zero", 3});
+    Record().magazines.Clear();
+    Record().magazines.Add(WeaponPoolEntry{"Big5", 3});
+    Record().magazines.Add(WeaponPoolEntry{"Zero", 3});
     Arm(weapon);
     ReplaceMagazines({});
     Run("fillWeaponsFromPool S");
     EXPECT_EQ(Weapons().GetMagazines().Size(), 0) << weapon;
-    EXPECT_EQ(RecordCounts(record.magazines), (std::map<std::string, int>{{"Big5", 3}, {"Zero", 3}})) << weapon;
+    EXPECT_EQ(RecordCounts(Record().magazines), (std::map<std::string, int>{{"Big5", 3}, {"Zero", 3}})) << weapon;
   }
 }
 
 TEST_F(WeaponPoolCommandTest, AMagazineThePersonRefusesStaysInThePool) {
   // The handgun's magazines also take a main slot, and the rifle's
   // magazines and the grenades have taken them all.
-  record.magazines.Add(WeaponPoolEntry{"Odd", 3});
+  Record().magazines.Add(WeaponPoolEntry{"Odd", 3});
   Weapons().AddWeapon(&Soldier0(), WeaponTypes().New("PistolOdd"), true);
   Run("fillWeaponsFromPool S");
   EXPECT_EQ(MagazineCounts(Weapons().GetMagazines()), (std::map<std::string, int>{{"HandGrenade", 8}, {"Mag30", 4}}));
-  EXPECT_EQ(RecordCounts(record.magazines), (std::map<std::string, int>{{"HandGrenade", 2}, {"Mag30", 8}, {"Odd", 3}}));
+  EXPECT_EQ(RecordCounts(Record().magazines), (std::map<std::string, int>{{"HandGrenade", 2}, {"Mag30", 8}, {"Odd", 3}}));
 }
 
 TEST_F(WeaponPoolCommandTest, NothingHappensWithoutThePoolOrAPerson) {
@@ -413,11 +413,11 @@ TEST_F(WeaponPoolCommandTest, NothingHappensWithoutThePoolOrAPerson) {
   CampaignConfig().Clear();
   Run("fillWeaponsFromPool S");
   EXPECT_EQ(MagazineCounts(Weapons().GetMagazines()), (std::map<std::string, int>{{"Mag30", 2}}));
-  EXPECT_EQ(RecordCounts(record.magazines), (std::map<std::string, int>{{"HandGrenade", 10}, {"Mag30", 10}}));
+  EXPECT_EQ(RecordCounts(Record().magazines), (std::map<std::string, int>{{"HandGrenade", 10}, {"Mag30", 10}}));
 }
 
 TEST_F(WeaponPoolCommandTest, WithoutARecordThePersonKeepsWhatTheRulesSelectFromItsOwn) {
-  WeaponPool::SetCurrentRecord(nullptr);
+  CurrentCampaignHistory().battles.Clear();
   Run("fillWeaponsFromPool S");
   EXPECT_EQ(MagazineCounts(Weapons().GetMagazines()), (std::map<std::string, int>{{"Mag30", 2}}));
   EXPECT_EQ(Lines("Campaign: Loading weapon pool of mission <none>"), 1);

@@ -12,6 +12,7 @@
 #include "lib/Soldiers/actionContext.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "tests/lib/Soldiers/manUserActionsFixture.hpp"
+#include "tests/lib/Ui/campaignHistoryFixture.hpp"
 
 namespace uaofferedtest {
 
@@ -192,6 +193,8 @@ TEST_F(ManOfferedActionsTest, MarkingForTheWeaponPoolNeedsBothEntries) {
       {"weaponPool = 1; markWeapons = 0;", false},
       {"markWeapons = 1;", false},
   };
+  // Marking needs the campaign's pool.
+  const campaigntest::CampaignPoolScope campaign;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.description);
     MissionConfig().Clear();

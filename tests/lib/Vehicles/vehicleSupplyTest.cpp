@@ -28,6 +28,7 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
 #include "tests/lib/Landscape/objectListFixtures.hpp"
+#include "tests/lib/Ui/campaignHistoryFixture.hpp"
 #include "tests/lib/World/recordingSound.hpp"
 #include "tests/lib/archiveText.hpp"
 
@@ -562,6 +563,8 @@ TEST_F(VehicleSupplyTest, ABoxOffersGearAndOneTakeOnlyWhenExactlyOneItemQualifie
 
   // With marking allowed by the mission, an unmarked box with cargo may be
   // marked: as an entity when its type has a short name.
+  // Marking needs the campaign's pool.
+  const campaigntest::CampaignPoolScope campaign;
   const char *description = "markWeapons = 1;";
   ASSERT_EQ(MissionConfig().ParseText(description, std::strlen(description), "description.ext"), LSOK);
   for (const char *shortName : {"", "Box"}) {
