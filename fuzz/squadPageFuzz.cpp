@@ -31,7 +31,8 @@ void SquadPageFuzzRun(const uint8_t *data, size_t size) {
   if (path.compare(0, folder.size(), folder) != 0) __builtin_trap();
   const std::string rest = path.substr(folder.size());
   const size_t cut = rest.find('\\');
-  if (cut == std::string::npos || cut == 0 || rest.find_first_of("\\/:", cut + 1) != std::string::npos) __builtin_trap();
+  if (cut == std::string::npos || cut == 0 || rest.find_first_of("\\/:", cut + 1) != std::string::npos)
+    __builtin_trap();
   const std::string nick = rest.substr(0, cut), picture = rest.substr(cut + 1);
   if (nick.find_first_of("/:") != std::string::npos || nick == "." || nick == ".." || picture.empty() ||
       picture == "." || picture == "..")

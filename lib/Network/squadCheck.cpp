@@ -75,9 +75,12 @@ SquadThreadStartFunction &SquadThreadStartInUse() {
   return start;
 }
 
-// An address that may not be fetched fails as a failed download does.
-bool SquadDownloadAllowed(const RString &url) {
-  return GetSquadDownloadSettings().enabled && IsSquadDownloadAddress(url.Data());
+// The fetcher of a download of the address, taken on the main thread when
+// the download starts; null for an address that may not be fetched, which
+// fails as a failed download does.
+SquadFetcher *SquadFetcherFor(const RString &url) {
+  if (!GetSquadDownloadSettings().enabled || !IsSquadDownloadAddress(url.Data())) return nullptr;
+  return &GetSquadFetcher();
 }
 
 const char *SquadProxy(const RString &proxy) { return proxy.GetLength() > 0 ? proxy.Data() : nullptr; }
@@ -181,8 +184,8 @@ DownloadToFileContext::DownloadToFileRunnable::~DownloadToFileRunnable() = defau
 
 int32_t DownloadToFileContext::DownloadToFileRunnable::Run() {
   DownloadToFileContext &c = *_context;
-  if (SquadDownloadAllowed(c.url))
-    (void)GetSquadFetcher().FetchToFile(c.url.Data(), c.fileName.Data(), SquadProxy(c.proxy), c.maxBytes,
+  if (c.fetcher)
+    (void)c.fetcher->FetchToFile(c.url.Data(), c.fileName.Data(), SquadProxy(c.proxy), c.maxBytes,
                                         c.deadlineMs);
   return 0;
 }
@@ -192,9 +195,9 @@ DownloadToMemContext::DownloadToMemRunnable::~DownloadToMemRunnable() = default;
 int32_t DownloadToMemContext::DownloadToMemRunnable::Run() {
   DownloadToMemContext &c = *_context;
   c.body.clear();
-  if (!SquadDownloadAllowed(c.url)) return 0;
+  if (!c.fetcher) return 0;
   const bool fetched =
-      GetSquadFetcher().FetchToMemory(c.url.Data(), c.body, SquadProxy(c.proxy), c.maxBytes, c.deadlineMs);
+      c.fetcher->FetchToMemory(c.url.Data(), c.body, SquadProxy(c.proxy), c.maxBytes, c.deadlineMs);
   if (!fetched || c.body.size() > size_t(std::max(c.maxBytes, 0))) std::vector<char>().swap(c.body);
   return 0;
 }
@@ -229,6 +232,7 @@ void CheckSquadObject::StartJob(MultiThread::ThreadBase &job, uint32_t deadlineM
 void CheckSquadObject::StartPageDownload() {
   _state = StatePage;
   _pageDownload.url = squadId;
+  _pageDownload.fetcher = SquadFetcherFor(squadId);
   _pageDownload.proxy = _proxy;
   _pageDownload.body.clear();
   _pageDownload.maxBytes = SquadPageMaxBytes;
@@ -239,6 +243,7 @@ void CheckSquadObject::StartPageDownload() {
 void CheckSquadObject::StartPictureDownload() {
   _state = StatePicture;
   _fileDownload.url = _pictureAddress;
+  _fileDownload.fetcher = SquadFetcherFor(_pictureAddress);
   _fileDownload.fileName = _picturePath;
   _fileDownload.proxy = _proxy;
   _fileDownload.maxBytes = SquadPictureMaxBytes;

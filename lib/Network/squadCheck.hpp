@@ -111,6 +111,8 @@ struct DownloadToFileContext {
   };
 
   RString url;
+  // Null when the address may not be fetched.
+  SquadFetcher *fetcher = nullptr;
   RString fileName;
   RString proxy;
   int32_t maxBytes = SquadPictureMaxBytes;
@@ -133,6 +135,8 @@ struct DownloadToMemContext {
   };
 
   RString url;
+  // Null when the address may not be fetched.
+  SquadFetcher *fetcher = nullptr;
   std::vector<char> body;
   RString proxy;
   int32_t maxBytes = SquadPageMaxBytes;

@@ -276,7 +276,8 @@ TEST_F(Download, AnEndlessBodyStopsAtTheGlobalMemoryLimit) {
 // A body longer than the limit fails both forms and leaves no file; one of
 // exactly the limit passes.
 TEST_F(Download, BodiesPastTheByteLimitFail) {
-  for (const auto &[size, passes] : std::vector<std::pair<size_t, bool>>{{5000, true}, {5001, false}, {300000, false}}) {
+  const std::vector<std::pair<size_t, bool>> cases = {{5000, true}, {5001, false}, {300000, false}};
+  for (const auto &[size, passes] : cases) {
     SCOPED_TRACE(size);
     const std::string body = Body(size);
     LoopbackServer server(Serve(body));
