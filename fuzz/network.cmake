@@ -42,6 +42,9 @@ ct_fuzz(votings SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/votingsFuzz.cpp DEPS Lib)
 # The host list "hosts.txt" from the input, read as the manager's start-up
 # reads it; every port lies in 0 to 65535.
 ct_fuzz(network_host_list SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkHostListFuzz.cpp DEPS Lib ct_test_support)
+# A squad page from the input checked for a fixed identity: a passing
+# check's picture path lies in the session's squads folder or is empty.
+ct_fuzz(squad_page SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/squadPageFuzz.cpp DEPS Lib ct_test_support)
 # Received file segments (fixed and fuzzed paths, sender-made and arbitrary
 # numbers) assembled in a folder of the target's own: nothing is written
 # outside it, and the incomplete files stay under their bound.

@@ -7,6 +7,7 @@
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/globalMemory.hpp"
 #include "Es/Platform/registry.hpp"
+#include "Es/Platform/sysSync.hpp"
 
 namespace {
 
@@ -86,6 +87,11 @@ void InternetSession::Open(const char *url, const char *proxy) {
 int InternetSession::ReadByte() {
   if (_position < _size) return _buffer[_position++];
   if (_end || _error) return -1;
+  if (_limits.hasDeadline && int32_t(Platform::TickCount() - _limits.deadlineMs) >= 0) {
+    _error = true;
+    LogDebugLine("InternetReadFile: time limit reached");
+    return -1;
+  }
   auto read = _library ? _library->Get<Platform::InternetReadFileFunction>("InternetReadFile") : nullptr;
   if (!read) {
     _error = true;
@@ -99,6 +105,12 @@ int InternetSession::ReadByte() {
   }
   if (got == 0) {
     _end = true;
+    return -1;
+  }
+  _received += got;
+  if (_limits.maxBytes > 0 && _received > _limits.maxBytes) {
+    _error = true;
+    LogDebugLine("InternetReadFile: more than %lld bytes", static_cast<long long>(_limits.maxBytes));
     return -1;
   }
   _position = 0;
@@ -120,9 +132,10 @@ void InternetSession::Close() {
   }
 }
 
-bool DownloadToFile(const char *url, const char *fileName, const char *proxy) {
+bool DownloadToFile(const char *url, const char *fileName, const char *proxy, const DownloadLimits &limits) {
   std::unique_ptr<Platform::InternetLibrary> library = Platform::InternetLibrary::Load(LibraryName);
   InternetSession session(library.get());
+  session.SetLimits(limits);
   session.Open(url, proxy);
   if (session.Failed()) return false;
 
@@ -151,10 +164,11 @@ bool DownloadToFile(const char *url, const char *fileName, const char *proxy) {
   return file.Commit();
 }
 
-void *DownloadToMemory(const char *url, int32_t &size, const char *proxy) {
+void *DownloadToMemory(const char *url, int32_t &size, const char *proxy, const DownloadLimits &limits) {
   size = 0;
   std::unique_ptr<Platform::InternetLibrary> library = Platform::InternetLibrary::Load(LibraryName);
   InternetSession session(library.get());
+  session.SetLimits(limits);
   session.Open(url, proxy);
   if (session.Failed()) return nullptr;
 

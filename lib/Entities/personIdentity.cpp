@@ -4,7 +4,6 @@
 // other machines: the squad's folder and picture names are taken only as
 // plain names, so the picture path stays inside the squads folder.
 #include <string>
-#include <string_view>
 
 #include "El/Common/gameDirs.hpp"
 #include "El/QStream/qbank.hpp"
@@ -20,14 +19,6 @@ namespace {
 
 constexpr int32_t IdentityAIPlayer = 1;
 
-// A name that stays in the folder it is put in: no backslash, slash or
-// colon (a drive letter), and neither the folder itself nor its parent.
-bool IsPlainName(const RString &name) {
-  const std::string_view text(name.Data() ? name.Data() : "");
-  if (text.find_first_of("\\/:") != std::string_view::npos) return false;
-  return text != "." && text != "..";
-}
-
 const char *IdentityText(const RString &text) { return text.Data() ? text.Data() : ""; }
 
 // The identity of the person's controlling player; null for the AI and
@@ -42,9 +33,10 @@ const PlayerIdentity *ControllingIdentity(int32_t player) {
 // local settings folder becomes the squad texture when it exists.
 void ApplySquad(AIUnitInfo &info, const SquadIdentity &squad) {
   info.squadTitle = squad.title;
-  if (squad.picture.GetLength() == 0 || !IsPlainName(squad.nick) || !IsPlainName(squad.picture)) return;
-  const std::string path = std::string("\\squads\\") + IdentityText(squad.nick) + "\\" + IdentityText(squad.picture);
-  info.squadPicture = RString(path.c_str());
+  const RString picture = SquadPicturePath(squad.nick, squad.picture);
+  if (picture.GetLength() == 0) return;
+  const std::string path(picture.Data());
+  info.squadPicture = picture;
   char settings[1024] = {};
   std::string full = GetLocalSettingsDir(settings, sizeof settings) ? settings : "";
   full = AsciiLowerCopy(full + path);

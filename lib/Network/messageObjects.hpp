@@ -92,7 +92,7 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   FILLED(ClientState, ClientStateMessage, NETWORK_CLIENT_STATE_ITEMS) \
   FILLED(PlayerClientState, PlayerClientStateMessage, NETWORK_PLAYER_CLIENT_STATE_ITEMS) \
   FILLED(Logout, LogoutMessage, NETWORK_LOGOUT_ITEMS) \
-  OPEN(Squad, SquadMessage) \
+  EXT(Squad, SquadMessage) \
   OPEN(PublicVariable, PublicVariableMessage) \
   OPEN(Chat, ChatMessage) \
   OPEN(RadioChat, RadioChatMessage) \

@@ -15,6 +15,7 @@
 #include "Es/Types/refCount.hpp"
 #include "lib/Network/localPlayerInfo.hpp"
 #include "lib/Network/networkManagerInterface.hpp"
+#include "lib/Network/sessionMessageItems.hpp"
 
 class NetworkClient;
 class NetworkServer;
@@ -23,13 +24,29 @@ class Texture;
 class VehicleInitMessage;
 struct HostEntry;
 
-// The squad a player plays for: its folder name ("nick"), the file name of
-// its picture and its title. Both names come from the player's machine.
-struct SquadIdentity : RefCount {
-  RString nick;
-  RString picture;
-  RString title;
+// The fields of a squad as its message (9) carries them: the squad page's
+// address (id; two squads are one when their ids are equal, case counted),
+// its tag (nick, also the folder name of its picture), full name, contact,
+// home page, picture file name (beside the page) and title. The names come
+// from other machines: SquadPicturePath keeps them inside their folder.
+class SquadMessage : public NetworkSimpleObject {
+public:
+  int32_t GetNMType(int32_t) const override;
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+#define NETWORK_SQUAD_MEMBER(MemberType, name, ...) MemberType name;
+  NETWORK_SQUAD_ITEMS(NETWORK_SQUAD_MEMBER)
+#undef NETWORK_SQUAD_MEMBER
 };
+
+// A squad known to the session, shared by the squad lists, the identity
+// checks and the identities of its members.
+struct SquadIdentity : RefCount, SquadMessage {};
+
+// A name that stays in the folder it is put in: not empty, no backslash,
+// slash or colon (a drive letter), and neither "." nor "..".
+bool IsPlainName(const char *name);
+// "\squads\<nick>\<picture>" when both names are plain; empty otherwise.
+RString SquadPicturePath(const RString &nick, const RString &picture);
 
 // What the session knows of a player: its id in the session (player, the
 // "dpnid" of its messages), number and address, its name, face, glasses,

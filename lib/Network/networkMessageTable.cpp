@@ -371,6 +371,7 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
     {NMTPlayerClientState, NMCCreate, NewNetworkMessage<NetworkMessagePlayerClientState>, DefineFormatOf<NetworkMessagePlayerClientState>},
     {NMTLogin, NMCCreate, NewNetworkMessage<NetworkMessageLogin>, DefinePlayerIdentityFormat},
     {NMTLogout, NMCCreate, NewNetworkMessage<NetworkMessageLogout>, DefineFormatOf<NetworkMessageLogout>},
+    {NMTSquad, NMCCreate, NewNetworkMessage<NetworkMessageSquad>, DefineFormatOf<NetworkMessageSquad>},
     {NMTPlayerRole, NMCCreate, NewNetworkMessage<NetworkMessagePlayerRole>, DefineFormatOf<NetworkMessagePlayerRole>},
     {NMTSelectPlayer, NMCCreate, NewNetworkMessage<NetworkMessageSelectPlayer>, DefineFormatOf<NetworkMessageSelectPlayer>},
     {NMTPlayerUpdate, NMCUpdatePosition, NewNetworkMessage<NetworkMessagePlayerUpdate>, DefinePlayerIdentityFormat},

@@ -64,6 +64,17 @@
   I(int32_t, desync, NDTInteger, NCTSmallUnsigned, int32_t(0), NetworkErrorType::AbsDif, 10.0f)                  \
   I(int32_t, rights, NDTInteger, NCTSmallUnsigned, int32_t(0), NetworkErrorType::AbsDif, 10.0f)
 
+// A squad known to the session (9): its page address, tag, full name,
+// contact, home page, picture file and title.
+#define NETWORK_SQUAD_ITEMS(I)                                                                                   \
+  I(RString, id, NDTString, NCTNone, RString(), NETWORK_NO_ERROR)                                                \
+  I(RString, nick, NDTString, NCTNone, RString(), NETWORK_NO_ERROR)                                              \
+  I(RString, name, NDTString, NCTNone, RString(), NETWORK_NO_ERROR)                                              \
+  I(RString, email, NDTString, NCTNone, RString(), NETWORK_NO_ERROR)                                             \
+  I(RString, web, NDTString, NCTNone, RString(), NETWORK_NO_ERROR)                                               \
+  I(RString, picture, NDTString, NCTNone, RString(), NETWORK_NO_ERROR)                                           \
+  I(RString, title, NDTString, NCTNone, RString(), NETWORK_NO_ERROR)
+
 // A player has left (8).
 #define NETWORK_LOGOUT_ITEMS(I) I(int32_t, dpnid, NDTInteger, NCTNone, int32_t(0), NETWORK_NO_ERROR)
 

@@ -11,6 +11,7 @@
 
 #include "Es/Platform/globalMemory.hpp"
 #include "Es/Platform/registry.hpp"
+#include "Es/Platform/sysSync.hpp"
 #include "tests/support/loopbackServer.hpp"
 #include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
@@ -270,6 +271,45 @@ TEST_F(Download, AnEndlessBodyStopsAtTheGlobalMemoryLimit) {
   int32_t size = -1;
   EXPECT_EQ(DownloadToMemory(server.Url("/endless").c_str(), size), nullptr);
   EXPECT_EQ(size, 0);
+}
+
+// A body longer than the limit fails both forms and leaves no file; one of
+// exactly the limit passes.
+TEST_F(Download, BodiesPastTheByteLimitFail) {
+  const std::vector<std::pair<size_t, bool>> cases = {{5000, true}, {5001, false}, {300000, false}};
+  for (const auto &[size, passes] : cases) {
+    SCOPED_TRACE(size);
+    const std::string body = Body(size);
+    LoopbackServer server(Serve(body));
+    const DownloadLimits limits{5000, false, 0};
+    std::string file = _dir / "capped.bin";
+    EXPECT_EQ(DownloadToFile(server.Url("/data").c_str(), file.c_str(), nullptr, limits), passes);
+    EXPECT_EQ(fs::exists(file), passes);
+    fs::remove(file);
+    int32_t size32 = -1;
+    void *block = DownloadToMemory(server.Url("/data").c_str(), size32, nullptr, limits);
+    EXPECT_EQ(block != nullptr, passes);
+    EXPECT_EQ(size32, passes ? int32_t(size) : 0);
+    if (block) Platform::GlobalFree(block);
+  }
+}
+
+// A server that keeps trickling bytes is cut at the deadline, well before
+// it would end.
+TEST_F(Download, ATricklingBodyEndsAtTheDeadline) {
+  LoopbackServer server([](const std::string &, LoopbackServer::Connection &c) {
+    c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
+    for (int i = 0; i < 600 && !c.Stopping(); ++i) {
+      if (!c.Send(std::string(300, 'z'))) break;
+      c.Hold(std::chrono::milliseconds(50));
+    }
+  });
+  std::string file = _dir / "trickle.bin";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(DownloadToFile(server.Url("/slow").c_str(), file.c_str(), nullptr,
+                              DownloadLimits{0, true, Platform::TickCount() + 300}));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_FALSE(fs::exists(file));
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "lib/Network/integrityMessages.hpp"
 #include "lib/Network/playerRole.hpp"
 #include "lib/Network/messageObjects.hpp"
+#include "lib/Network/networkManager.hpp"
 #include "lib/Network/networkVariables.hpp"
 #include "lib/Network/unitRequestMessages.hpp"
 #include "lib/Network/voiceMessages.hpp"
@@ -127,6 +128,7 @@ std::map<int32_t, std::function<int32_t()>> MsgObjHandBuilt() {
       {NMTPoolReturnWeapon, [=] { return answer(PoolReturnWeaponMessage()); }},
       {NMTPoolReturnMagazine, [=] { return answer(PoolReturnMagazineMessage()); }},
       {NMTMissionHeader, [=] { return answer(MissionHeaderMessage()); }},
+      {NMTSquad, [=] { return answer(SquadMessage()); }},
       {NMTTransferFile, [=] { return answer(TransferFileMessage()); }},
       {NMTAskMissionFile, [=] { return answer(AskMissionFileMessage()); }},
       {NMTTransferMissionFile, [=] { return answer(TransferMissionFileMessage()); }},
