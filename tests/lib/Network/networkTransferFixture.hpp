@@ -312,9 +312,11 @@ inline bool TransferSameDefault(const NetworkValue &value, const NetworkValue &e
   if (const auto *list = std::get_if<AutoArray<int>>(&value)) return list->Size() == 0;
   if (const auto *list = std::get_if<AutoArray<float>>(&value)) return list->Size() == 0;
   if (const auto *list = std::get_if<AutoArray<LocalizedString>>(&value)) return list->Size() == 0;
+  if (const auto *list = std::get_if<AutoArray<NetworkId>>(&value)) return list->Size() == 0;
   return TransferSameValue<bool>(value, expected) || TransferSameValue<int32_t>(value, expected) ||
          TransferSameValue<int64_t>(value, expected) || TransferSameValue<float>(value, expected) ||
-         TransferSameValue<Vector3P>(value, expected) || TransferSameValue<NetworkId>(value, expected);
+         TransferSameValue<Vector3P>(value, expected) || TransferSameValue<Matrix3P>(value, expected) ||
+         TransferSameValue<NetworkId>(value, expected);
 }
 
 // The registry's format of a code against the rows: a create-class type
