@@ -35,13 +35,13 @@
 
 // 31: a linear and an angular impulse to add to an entity.
 #define ASK_FOR_ADD_IMPULSE_ITEMS(X)                                                                         \
-  X(PermanentLink<Entity>, vehicle, NDTRef, NCTNone, NetworkId{})                                           \
-  X(Vector3P, force, NDTVector, NCTNone, Vector3P(0, 0, 0))                                                 \
+  X(PermanentLink<Entity>, vehicle, NDTRef, NCTNone, NetworkId{})                                            \
+  X(Vector3P, force, NDTVector, NCTNone, Vector3P(0, 0, 0))                                                  \
   X(Vector3P, torque, NDTVector, NCTNone, Vector3P(0, 0, 0))
 
 // 32: a new position of an object.
 #define ASK_FOR_MOVE_VECTOR_ITEMS(X)                                                                         \
-  X(PermanentLink<Object>, vehicle, NDTRef, NCTNone, NetworkId{})                                           \
+  X(PermanentLink<Object>, vehicle, NDTRef, NCTNone, NetworkId{})                                            \
   X(Vector3P, pos, NDTVector, NCTNone, Vector3P(0, 0, 0))
 
 // 33: a new position and orientation (nine raw floats) of an object.
@@ -51,8 +51,8 @@
 
 // 34: a group that joins another, with or without radio messages.
 #define ASK_FOR_JOIN_GROUP_ITEMS(X)                                                                          \
-  X(PermanentLink<AIGroup>, join, NDTRef, NCTNone, NetworkId{})                                             \
-  X(PermanentLink<AIGroup>, group, NDTRef, NCTNone, NetworkId{})                                            \
+  X(PermanentLink<AIGroup>, join, NDTRef, NCTNone, NetworkId{})                                              \
+  X(PermanentLink<AIGroup>, group, NDTRef, NCTNone, NetworkId{})                                             \
   X(bool, silent, NDTBool, NCTNone, false)
 
 // 114: a dead body to hide.
@@ -63,33 +63,33 @@
 
 // 130: a unit's radio answer (its code) for a subgroup.
 #define ASK_FOR_RECEIVE_UNIT_ANSWER_ITEMS(X)                                                                 \
-  X(LLink<AIUnit>, from, NDTRef, NCTNone, NetworkId{})                                                      \
-  X(PermanentLink<AISubgroup>, to, NDTRef, NCTNone, NetworkId{})                                            \
+  X(LLink<AIUnit>, from, NDTRef, NCTNone, NetworkId{})                                                       \
+  X(PermanentLink<AISubgroup>, to, NDTRef, NCTNone, NetworkId{})                                             \
   X(int32_t, answer, NDTInteger, NCTSmallUnsigned, int32_t(0))
 
 // 131: a dead player's person, its killer and group, and the asking
 // client's player id.
 #define ASK_FOR_GROUP_RESPAWN_ITEMS(X)                                                                       \
-  X(PermanentLink<Person>, person, NDTRef, NCTNone, NetworkId{})                                            \
-  X(PermanentLink<EntityAI>, killer, NDTRef, NCTNone, NetworkId{})                                          \
-  X(PermanentLink<AIGroup>, group, NDTRef, NCTNone, NetworkId{})                                            \
+  X(PermanentLink<Person>, person, NDTRef, NCTNone, NetworkId{})                                             \
+  X(PermanentLink<EntityAI>, killer, NDTRef, NCTNone, NetworkId{})                                           \
+  X(PermanentLink<AIGroup>, group, NDTRef, NCTNone, NetworkId{})                                             \
   X(int32_t, from, NDTInteger, NCTNone, int32_t(0))
 
 // 135: a mine to arm (true) or disarm.
 #define ASK_FOR_ACTIVATE_MINE_ITEMS(X)                                                                       \
-  X(PermanentLink<Mine>, mine, NDTRef, NCTNone, NetworkId{})                                                \
+  X(PermanentLink<Mine>, mine, NDTRef, NCTNone, NetworkId{})                                                 \
   X(bool, activate, NDTBool, NCTNone, true)
 
 // 138: a fireplace to light (true) or put out.
 #define ASK_FOR_INFLAME_FIRE_ITEMS(X)                                                                        \
-  X(PermanentLink<Fireplace>, fireplace, NDTRef, NCTNone, NetworkId{})                                      \
+  X(PermanentLink<Fireplace>, fireplace, NDTRef, NCTNone, NetworkId{})                                       \
   X(bool, fire, NDTBool, NCTNone, false)
 
 // 139: the phase of a named animation of an entity (the name sent
 // zero-terminated).
 #define ASK_FOR_ANIMATION_PHASE_ITEMS(X)                                                                     \
-  X(SoftLink<Entity>, vehicle, NDTRef, NCTNone, NetworkId{})                                                \
-  X(RString, animation, NDTString, NCTNone, RString())                                                      \
+  X(SoftLink<Entity>, vehicle, NDTRef, NCTNone, NetworkId{})                                                 \
+  X(RString, animation, NDTString, NCTNone, RString())                                                       \
   X(float, phase, NDTFloat, NCTNone, 0.0f)
 
 // 141: a network object of any class (a group as well as an object) to
@@ -100,21 +100,21 @@
 // 142: a player (by player id and role slot) to place into a unit of a
 // group.
 #define JOIN_INTO_UNIT_ITEMS(X)                                                                              \
-  X(int32_t, dpnid, NDTInteger, NCTNone, int32_t(0))                                                        \
-  X(int32_t, roleIndex, NDTInteger, NCTNone, int32_t(-1))                                                   \
-  X(LLink<AIBrain>, unit, NDTRef, NCTNone, NetworkId{})                                                     \
+  X(int32_t, dpnid, NDTInteger, NCTNone, int32_t(0))                                                         \
+  X(int32_t, roleIndex, NDTInteger, NCTNone, int32_t(-1))                                                    \
+  X(LLink<AIBrain>, unit, NDTRef, NCTNone, NetworkId{})                                                      \
   X(PermanentLink<AIGroup>, group, NDTRef, NCTNone, NetworkId{})
 
 // 192: a destroyed static map object, to pass on at once (now) or only to
 // keep for players who join later.
 #define STATIC_OBJECT_DESTRUCTED_ITEMS(X)                                                                    \
-  X(SoftLink<Object>, object, NDTRef, NCTNone, NetworkId{})                                                 \
+  X(SoftLink<Object>, object, NDTRef, NCTNone, NetworkId{})                                                  \
   X(bool, now, NDTBool, NCTNone, false)
 
 // 213: the side (a value of the side enumeration) that now owns an airport
 // (its index in the world's list).
 #define ASK_FOR_AIRPORT_SET_SIDE_ITEMS(X)                                                                    \
-  X(int32_t, airportId, NDTInteger, NCTDefault, int32_t(0))                                                 \
+  X(int32_t, airportId, NDTInteger, NCTDefault, int32_t(0))                                                  \
   X(int32_t, side, NDTInteger, NCTDefault, int32_t(0))
 
 // ---- the types ----

@@ -168,9 +168,9 @@ inline NetworkRequestRoute NetworkRouteKept(NetworkRequestRoute route, RString k
   }                                                                                                          \
   NetworkRequestRoute NetworkMessage##Name::RouteBy() const { return route; }                                \
   int32_t Name##Message::TransferMsg(NetworkMessageContext &context) {                                       \
-    if (!NetworkTransferData<NetworkMessage##Name>(context, SessionMessageCheckFile, SessionMessageCheckLine,  \
-                                                   "dynamic_cast<NetworkMessage" #Name                        \
-                                                   " *>(ctx.GetNetworkMessage())"))                           \
+    if (!NetworkTransferData<NetworkMessage##Name>(context, SessionMessageCheckFile, SessionMessageCheckLine, \
+                                                   "dynamic_cast<NetworkMessage" #Name                       \
+                                                   " *>(ctx.GetNetworkMessage())"))                          \
       return TMBadMessage;                                                                                   \
     ITEMS(NETWORK_REQUEST_MOVE)                                                                              \
     return TMOK;                                                                                             \

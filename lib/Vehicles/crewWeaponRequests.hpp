@@ -148,7 +148,7 @@
   T(AttachPerson, ATTACH_PERSON_ITEMS, NETWORK_ROUTE_SERVER)                                                    \
   T(AskForDamage, ASK_FOR_DAMAGE_ITEMS, NETWORK_ROUTE_OWNER(who))                                               \
   T(AskForSetDamage, ASK_FOR_SET_DAMAGE_ITEMS, NETWORK_ROUTE_OWNER(who))                                        \
-  T(AskForGetIn, ASK_FOR_GET_IN_ITEMS,                                                                       \
+  T(AskForGetIn, ASK_FOR_GET_IN_ITEMS,                                                                          \
     NETWORK_ROUTE_OWNER(position == NetworkManager::GetInAsTurret ? turret : vehicle))                          \
   T(AskForGetOut, ASK_FOR_GET_OUT_ITEMS, NETWORK_ROUTE_OWNER_FIRST(turret, vehicle))                            \
   T(AskForChangePosition, ASK_FOR_CHANGE_POSITION_ITEMS, NETWORK_ROUTE_OWNER_FIRST(turret, vehicle))            \

@@ -619,15 +619,8 @@ TEST_F(UnitRequestStaticObjectTest, TheStaticObjectIsFollowedByItsId) {
   destructed.now = true;
   StaticObjectDestructedMessage got;
   EXPECT_EQ(transfertest::TransferReceive(endpoint, got, destructed), TMOK);
-  ASSERT_EQ(got.object.GetLink(), object.GetRef());
   EXPECT_TRUE(got.now);
-  got.object.Unlock();
-  terrain.landscape->RemoveObject(object.GetRef());
-  object = nullptr;
-  EXPECT_EQ(got.object.GetLink(), nullptr);
-  object = Load();
-  got.object.Lock();
-  EXPECT_EQ(got.object.GetLink(), object.GetRef());
+  ExpectFollowedAcrossReload(got.object);
 }
 
 } // namespace unitobjectrequeststest

@@ -582,16 +582,8 @@ TEST_F(CrewRequestStaticObjectTest, TheHitObjectIsFoundAgainAfterItsSquareReload
   data.val = 0.5f;
   AskForDamageMessage got;
   EXPECT_EQ(transfertest::TransferReceive(endpoint, got, data), TMOK);
-  ASSERT_EQ(got.who.GetLink(), object.GetRef());
   EXPECT_EQ(got.val, 0.5f);
-
-  got.who.Unlock();
-  terrain.landscape->RemoveObject(object.GetRef());
-  object = nullptr;
-  EXPECT_EQ(got.who.GetLink(), nullptr);
-  object = Load();
-  got.who.Lock();
-  EXPECT_EQ(got.who.GetLink(), object.GetRef());
+  ExpectFollowedAcrossReload(got.who);
 }
 
 } // namespace crewweaponrequeststest

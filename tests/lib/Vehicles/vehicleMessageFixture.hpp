@@ -220,6 +220,19 @@ protected:
     terrain.landscape->AddObjectToSquare(loaded.GetRef(), 1, 2);
     return loaded;
   }
+  // The soft link bound to the object loses it while its square is
+  // emptied and finds the new object of the same id once it is loaded.
+  template <class Link>
+  void ExpectFollowedAcrossReload(Link &link) {
+    ASSERT_EQ(link.GetLink(), object.GetRef());
+    link.Unlock();
+    terrain.landscape->RemoveObject(object.GetRef());
+    object = nullptr;
+    EXPECT_EQ(link.GetLink(), nullptr);
+    object = Load();
+    link.Lock();
+    EXPECT_EQ(link.GetLink(), object.GetRef());
+  }
   static inline const ObjectId Id = ObjectId::Static(1, 2, 3);
 
   terraintest::TerrainLandscapeScope terrain;
