@@ -482,11 +482,7 @@ TEST_F(UnitObjectRequestsTest, EachTypeRoutesByItsReferenceAndKeepsItsInitKey) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    std::unique_ptr<NetworkMessage> data = CreateNetworkMessage(c.code);
-    c.fill(*data);
-    const auto *request = dynamic_cast<const NetworkMessageRequest *>(data.get());
-    ASSERT_NE(request, nullptr);
-    const NetworkRequestRoute route = request->RouteBy();
+    const NetworkRequestRoute route = RouteOf(c.code, c.fill);
     EXPECT_EQ(route.kind, c.kind);
     EXPECT_EQ(route.by, c.by);
     EXPECT_EQ(std::string(route.replaces.Data() ? route.replaces.Data() : ""), c.replaces);

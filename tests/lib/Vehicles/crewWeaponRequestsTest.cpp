@@ -534,11 +534,7 @@ TEST_F(CrewWeaponRequestsTest, EachTypeRoutesByItsReference) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    std::unique_ptr<NetworkMessage> data = CreateNetworkMessage(c.code);
-    c.fill(*data);
-    const auto *request = dynamic_cast<const NetworkMessageRequest *>(data.get());
-    ASSERT_NE(request, nullptr);
-    const NetworkRequestRoute route = request->RouteBy();
+    const NetworkRequestRoute route = RouteOf(c.code, c.fill);
     EXPECT_EQ(route.kind, c.kind);
     EXPECT_EQ(route.by, c.by);
   }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkMessageRaw.hpp"
+#include "lib/Network/requestMessageTable.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/turret.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
@@ -149,6 +151,18 @@ class CfgVehicles {
   }
   static Turret *TurretOf(Transport &vehicle) { return vehicle.GetTurrets()[0]; }
 
+  // The route the server reads from a new data object of the type, filled
+  // by fill.
+  static NetworkRequestRoute RouteOf(int32_t code, const std::function<void(NetworkMessage &)> &fill) {
+    std::unique_ptr<NetworkMessage> data = CreateNetworkMessage(code);
+    fill(*data);
+    const auto *request = dynamic_cast<const NetworkMessageRequest *>(data.get());
+    if (!request) {
+      ADD_FAILURE() << code << " is no request";
+      return {};
+    }
+    return request->RouteBy();
+  }
   // The peer's format of the type: the same items but the one.
   void UseFormatWithout(int32_t code, const char *item) {
     const NetworkMessageFormat &own = *GetNetworkMessageFormat(code);
