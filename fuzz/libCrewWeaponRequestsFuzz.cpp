@@ -1,9 +1,12 @@
-// The crew, attachment, weapon and damage requests (19, 24 to 30, 136,
-// 140, 210 to 212, 223, 224) as a peer may send them: the first byte picks
-// the type and whether the message object is of the type or of the next
-// one, the rest is decoded as the received block and transferred into the
+// The requests of a peer as tables of items: crew, attachment, weapon and
+// damage (19, 24 to 30, 136, 140, 210 to 212, 223, 224), units and groups
+// (34, 35, 128 to 131, 141, 142, 213) and object movement, animation and
+// effects (31 to 33, 114, 135, 138, 139, 192). The first byte picks the
+// type and whether the message object is of the type or of the next one,
+// the rest is decoded as the received block and transferred into the
 // message object against an endpoint that knows a person, a vehicle with
-// a turret, a full AI entity, an entity, a brain and a plain object. An
+// a turret, a full AI entity, an entity, a brain, a plain object, two
+// groups, a subgroup and a fireplace. An
 // object of another type refuses the data object; the route of a decoded
 // request names one of its own ids; the object is then sent back out.
 #include <cstddef>
@@ -15,8 +18,12 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
 #include "fuzz/fuzzMessageEndpoint.hpp"
+#include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/fireplace.hpp"
+#include "lib/Entities/unitObjectRequests.hpp"
+#include "lib/Network/unitRequestMessages.hpp"
 #include "lib/Vehicles/crewWeaponRequests.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/transportType.hpp"
@@ -43,7 +50,11 @@ struct CrewRequestFuzzPick {
 
 #define CREW_REQUEST_FUZZ_PICK(Name, ITEMS, route)                                                           \
   {NMT##Name, []() -> std::unique_ptr<NetworkSimpleObject> { return std::make_unique<Name##Message>(); }},
-const CrewRequestFuzzPick CrewRequestFuzzTypes[] = {CREW_WEAPON_REQUEST_TYPES(CREW_REQUEST_FUZZ_PICK)};
+#define UNIT_REQUEST_FUZZ_PICK(Name, ITEMS, route, SAVE) CREW_REQUEST_FUZZ_PICK(Name, ITEMS, route)
+const CrewRequestFuzzPick CrewRequestFuzzTypes[] = {
+    CREW_WEAPON_REQUEST_TYPES(CREW_REQUEST_FUZZ_PICK) UNIT_OBJECT_REQUEST_TYPES(UNIT_REQUEST_FUZZ_PICK)
+        CREW_REQUEST_FUZZ_PICK(AskForJoinUnits, , ) CREW_REQUEST_FUZZ_PICK(AskForCreateUnit, , )};
+#undef UNIT_REQUEST_FUZZ_PICK
 #undef CREW_REQUEST_FUZZ_PICK
 
 // Whether the id is one of the reference items of the decoded request.
@@ -82,6 +93,13 @@ void CrewRequestFuzzRun(const uint8_t *data, size_t size) {
     Ref<Object> plain = new Object(nullptr, CreateObjectId{});
     const NetworkId idPlain = plain->GetNetworkId();
     endpoint.objects[{idPlain.creator, idPlain.id}] = plain.GetRef();
+    Ref<AIGroup> join = new AIGroup(), group = new AIGroup();
+    endpoint.Know(join.GetRef(), NetworkId{2, 7});
+    endpoint.Know(group.GetRef(), NetworkId{2, 8});
+    Ref<AISubgroup> subgroup = new AISubgroup();
+    endpoint.Know(subgroup.GetRef(), NetworkId{2, 9});
+    Ref<Fireplace> fireplace = new Fireplace(personType, false);
+    endpoint.Know(fireplace.GetRef(), NetworkId{2, 10});
 
     constexpr size_t count = std::size(CrewRequestFuzzTypes);
     const size_t index = data[0] % count;

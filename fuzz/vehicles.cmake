@@ -136,9 +136,10 @@ ct_fuzz(lib_ship_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libShipMessagesFuzz
 # turret each, a person and an entity; a weapons state message that does
 # not name the second vehicle leaves its weapons states unchanged.
 ct_fuzz(lib_weapon_cargo_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWeaponCargoMessagesFuzz.cpp DEPS Lib)
-# The crew, attachment, weapon and damage requests decoded from any bytes
-# and transferred into their message objects (sometimes of the next type,
-# which must refuse them) against a person, a vehicle with a turret, AI
-# entities, a brain and a plain object; a request's route names one of
-# its own ids.
+# The crew, attachment, weapon and damage requests, the unit and group
+# requests and the object movement, animation and effect requests decoded
+# from any bytes and transferred into their message objects (sometimes of
+# the next type, which must refuse them) against a person, a vehicle with a
+# turret, AI entities, a brain, a plain object, groups, a subgroup and a
+# fireplace; a request's route names one of its own ids.
 ct_fuzz(lib_crew_weapon_requests SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libCrewWeaponRequestsFuzz.cpp DEPS Lib)

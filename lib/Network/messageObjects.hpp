@@ -112,10 +112,10 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   EXT(AskForChangePosition, AskForChangePositionMessage) \
   EXT(AskForSelectWeapon, AskForSelectWeaponMessage) \
   EXT(AskForAmmo, AskForAmmoMessage) \
-  OPEN(AskForAddImpulse, AskForAddImpulseMessage) \
-  OPEN(AskForMoveVector, AskForMoveVectorMessage) \
-  OPEN(AskForMoveMatrix, AskForMoveMatrixMessage) \
-  OPEN(AskForJoinGroup, AskForJoinGroupMessage) \
+  EXT(AskForAddImpulse, AskForAddImpulseMessage) \
+  EXT(AskForMoveVector, AskForMoveVectorMessage) \
+  EXT(AskForMoveMatrix, AskForMoveMatrixMessage) \
+  EXT(AskForJoinGroup, AskForJoinGroupMessage) \
   EXT(AskForJoinUnits, AskForJoinUnitsMessage) \
   EXT(ExplosionDamageEffects, ExplosionDamageEffectsMessage) \
   EXT(FireWeapon, FireWeaponMessage) \
@@ -135,25 +135,25 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   OPEN(SoundState, SoundStateMessage) \
   OPEN(DeleteObject, DeleteObjectMessage) \
   OPEN(DeleteCommand, DeleteCommandMessage) \
-  OPEN(AskForHideBody, AskForHideBodyMessage) \
+  EXT(AskForHideBody, AskForHideBodyMessage) \
   EXT(IntegrityQuestion, IntegrityQuestionMessage) \
   EXT(IntegrityAnswer, IntegrityAnswerMessage) \
   OPEN(ShowTarget, ShowTargetMessage) \
   OPEN(GroupSynchronization, GroupSynchronizationMessage) \
   OPEN(DetectorActivation, DetectorActivationMessage) \
   EXT(AskForCreateUnit, AskForCreateUnitMessage) \
-  OPEN(AskForDeleteVehicle, AskForDeleteVehicleMessage) \
-  OPEN(AskForReceiveUnitAnswer, AskForReceiveUnitAnswerMessage) \
-  OPEN(AskForGroupRespawn, AskForGroupRespawnMessage) \
+  EXT(AskForDeleteVehicle, AskForDeleteVehicleMessage) \
+  EXT(AskForReceiveUnitAnswer, AskForReceiveUnitAnswerMessage) \
+  EXT(AskForGroupRespawn, AskForGroupRespawnMessage) \
   OPEN(GroupRespawnDone, GroupRespawnDoneMessage) \
   FILLED(MissionParams, MissionParamsMessage, NETWORK_MISSION_PARAMS_ITEMS) \
-  OPEN(AskForActivateMine, AskForActivateMineMessage) \
+  EXT(AskForActivateMine, AskForActivateMineMessage) \
   EXT(VehicleDamaged, VehicleDamagedMessage) \
-  OPEN(AskForInflameFire, AskForInflameFireMessage) \
-  OPEN(AskForAnimationPhase, AskForAnimationPhaseMessage) \
+  EXT(AskForInflameFire, AskForInflameFireMessage) \
+  EXT(AskForAnimationPhase, AskForAnimationPhaseMessage) \
   EXT(IncomingMissile, IncomingMissileMessage) \
-  OPEN(ForceDeleteObject, ForceDeleteObjectMessage) \
-  OPEN(JoinIntoUnit, JoinIntoUnitMessage) \
+  EXT(ForceDeleteObject, ForceDeleteObjectMessage) \
+  EXT(JoinIntoUnit, JoinIntoUnitMessage) \
   EXT(VoiceOn, VoiceOnMessage) \
   FILLED(CleanupPlayer, CleanupPlayerMessage, NETWORK_CLEANUP_PLAYER_ITEMS) \
   EXT(AskWeapon, AskWeaponMessage) \
@@ -181,7 +181,7 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   EXT(DataSignatureAsk, DataSignatureAskMessage) \
   EXT(DataSignatureAnswer, DataSignatureAnswerMessage) \
   EXT(HackedData, HackedDataMessage) \
-  OPEN(StaticObjectDestructed, StaticObjectDestructedMessage) \
+  EXT(StaticObjectDestructed, StaticObjectDestructedMessage) \
   EXT(AskConnectVoice, AskConnectVoiceMessage) \
   EXT(ConnectVoiceDirect, ConnectVoiceDirectMessage) \
   EXT(ConnectVoiceNatNeg, ConnectVoiceNatNegMessage) \
@@ -198,7 +198,7 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   EXT(AskForFireWeapon, AskForFireWeaponMessage) \
   EXT(AskForOrderGetIn, AskForOrderGetInMessage) \
   EXT(AskForAllowGetIn, AskForAllowGetInMessage) \
-  OPEN(AskForAirportSetSide, AskForAirportSetSideMessage) \
+  EXT(AskForAirportSetSide, AskForAirportSetSideMessage) \
   EXT(AskForArbitration, AskForArbitrationMessage) \
   EXT(AskForTeamSwitch, AskForTeamSwitchMessage) \
   EXT(TeamSwitchResult, TeamSwitchResultMessage) \

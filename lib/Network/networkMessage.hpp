@@ -851,6 +851,21 @@ public:
     }
     return e;
   }
+  // Moves an array of links as an array of ids of the same length and
+  // order, each element as TransferRef moves one (a null link as {0, 0}, an
+  // object without a network identity reported). Receiving rebuilds one
+  // link per id, a null link for an id that names nothing of the class.
+  template <class T, class Traits>
+  TMError TransferRefs(const char *name, AutoArray<LLink<T, Traits>> &links) {
+    AutoArray<NetworkId> ids;
+    if (_sending)
+      for (int i = 0; i < links.Size(); ++i) ids.Add(NetworkSentRefId(links[i].GetLink()));
+    const TMError e = Transfer(name, ids);
+    if (e != TMOK || _sending) return e;
+    links.Clear();
+    for (int i = 0; i < ids.Size(); ++i) links.Add(LLink<T, Traits>(ReceivedTarget<T>(ids[i])));
+    return e;
+  }
   // Moves an array of counted references to network objects as an array of
   // ids, element by element in place (a null element as {0, 0}). Receiving
   // takes the received count and keeps whatever network object each id

@@ -20,7 +20,9 @@ void AskForJoinUnitsMessage::DefineMessageFormat(int32_t, NetworkMessageFormat &
 }
 
 int32_t AskForJoinUnitsMessage::TransferMsg(NetworkMessageContext &context) {
-  if (!dynamic_cast<NetworkMessageAskForJoinUnits *>(context.GetNetworkMessage())) return TMBadMessage;
+  if (!NetworkTransferData<NetworkMessageAskForJoinUnits>(context, SessionMessageCheckFile, SessionMessageCheckLine,
+                                                  "dynamic_cast<NetworkMessageAskForJoinUnits *>(ctx.GetNetworkMessage())"))
+    return TMBadMessage;
   if (const int32_t e = TransferItemCode(context, "join", join)) return e;
   if (const int32_t e = TransferItemCode(context, "units", units)) return e;
   if (const int32_t e = TransferItemCode(context, "silent", silent)) return e;
@@ -51,7 +53,9 @@ void AskForCreateUnitMessage::DefineMessageFormat(int32_t, NetworkMessageFormat 
 }
 
 int32_t AskForCreateUnitMessage::TransferMsg(NetworkMessageContext &context) {
-  if (!dynamic_cast<NetworkMessageAskForCreateUnit *>(context.GetNetworkMessage())) return TMBadMessage;
+  if (!NetworkTransferData<NetworkMessageAskForCreateUnit>(context, SessionMessageCheckFile, SessionMessageCheckLine,
+                                                  "dynamic_cast<NetworkMessageAskForCreateUnit *>(ctx.GetNetworkMessage())"))
+    return TMBadMessage;
   if (const int32_t e = TransferItemCode(context, "group", group)) return e;
   if (const int32_t e = TransferItemCode(context, "type", type)) return e;
   if (const int32_t e = TransferItemCode(context, "position", position)) return e;

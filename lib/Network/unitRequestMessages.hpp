@@ -11,12 +11,15 @@
 #include "Es/Strings/rString.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Network/networkObject.hpp"
+#include "lib/Network/requestMessageTable.hpp"
 
 // The data of AskForJoinUnits: the group to join by its network id, the
 // units by theirs, whether the join is silent, and the unit number asked
 // for (-1 for none).
-class NetworkMessageAskForJoinUnits : public NetworkMessage {
+class NetworkMessageAskForJoinUnits : public NetworkMessageRequest {
 public:
+  // To the owner of the group to join.
+  NetworkRequestRoute RouteBy() const override { return NetworkRouteOwner(join); }
   // "join", "units", "silent", "id" (default -1).
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
@@ -46,8 +49,10 @@ public:
 
 // The data of AskForCreateUnit: the group by its network id, the type name,
 // the position, the init statement, the skill and the rank.
-class NetworkMessageAskForCreateUnit : public NetworkMessage {
+class NetworkMessageAskForCreateUnit : public NetworkMessageRequest {
 public:
+  // To the owner of the group.
+  NetworkRequestRoute RouteBy() const override { return NetworkRouteOwner(group); }
   // "group", "type", "position", "init", "skill" (default 0.5), "rank".
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);

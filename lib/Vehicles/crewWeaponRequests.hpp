@@ -29,30 +29,11 @@
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Network/messageObjects.hpp"
 #include "lib/Network/networkMessage.hpp"
+#include "lib/Network/requestMessageTable.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Ui/uiActions.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/turret.hpp"
-
-// Whom the server passes a request on to.
-struct NetworkRequestRoute {
-  enum Kind : int32_t {
-    // The machine that owns the object of the id (none for a null id).
-    ToOwner,
-    // Every other client.
-    ToOthers,
-    // Nobody: the server takes the message itself.
-    ToServer,
-  };
-  Kind kind = ToServer;
-  NetworkId by;
-};
-
-// The data class of a request: the route the server reads.
-class NetworkMessageRequest : public NetworkMessage {
-public:
-  virtual NetworkRequestRoute RouteBy() const = 0;
-};
 
 // ---- the items ----
 
@@ -160,48 +141,31 @@ public:
 // ---- the types ----
 
 // One row per type in code order: T(name, items, route by). The route is
-// an expression over the data class's members: CREW_ROUTE_OWNER(id),
-// CREW_ROUTE_OWNER_FIRST(id, else id) (the first unless it is null),
-// CREW_ROUTE_OTHERS or CREW_ROUTE_SERVER.
+// an expression over the data class's members: NETWORK_ROUTE_OWNER(id),
+// NETWORK_ROUTE_OWNER_FIRST(id, else id) (the first unless it is null),
+// NETWORK_ROUTE_OTHERS or NETWORK_ROUTE_SERVER.
 #define CREW_WEAPON_REQUEST_TYPES(T)                                                                         \
-  T(AttachPerson, ATTACH_PERSON_ITEMS, CREW_ROUTE_SERVER)                                                    \
-  T(AskForDamage, ASK_FOR_DAMAGE_ITEMS, CREW_ROUTE_OWNER(who))                                               \
-  T(AskForSetDamage, ASK_FOR_SET_DAMAGE_ITEMS, CREW_ROUTE_OWNER(who))                                        \
-  T(AskForGetIn, ASK_FOR_GET_IN_ITEMS,                                                                       \
-    CREW_ROUTE_OWNER(position == NetworkManager::GetInAsTurret ? turret : vehicle))                          \
-  T(AskForGetOut, ASK_FOR_GET_OUT_ITEMS, CREW_ROUTE_OWNER_FIRST(turret, vehicle))                            \
-  T(AskForChangePosition, ASK_FOR_CHANGE_POSITION_ITEMS, CREW_ROUTE_OWNER_FIRST(turret, vehicle))            \
-  T(AskForSelectWeapon, ASK_FOR_SELECT_WEAPON_ITEMS, CREW_ROUTE_OWNER_FIRST(turret, vehicle))                \
-  T(AskForAmmo, ASK_FOR_AMMO_ITEMS, CREW_ROUTE_OWNER_FIRST(turret, vehicle))                                 \
-  T(VehicleDamaged, VEHICLE_DAMAGED_ITEMS, CREW_ROUTE_OTHERS)                                                \
-  T(IncomingMissile, INCOMING_MISSILE_ITEMS, CREW_ROUTE_OTHERS)                                              \
-  T(AskForFireWeapon, ASK_FOR_FIRE_WEAPON_ITEMS, CREW_ROUTE_OWNER_FIRST(turret, vehicle))                    \
-  T(AskForOrderGetIn, ASK_FOR_UNIT_FLAG_ITEMS, CREW_ROUTE_OWNER(unit))                                       \
-  T(AskForAllowGetIn, ASK_FOR_UNIT_FLAG_ITEMS, CREW_ROUTE_OWNER(unit))                                       \
-  T(AttachObject, ATTACH_OBJECT_ITEMS, CREW_ROUTE_OTHERS)                                                    \
-  T(DetachObject, DETACH_OBJECT_ITEMS, CREW_ROUTE_OTHERS)
+  T(AttachPerson, ATTACH_PERSON_ITEMS, NETWORK_ROUTE_SERVER)                                                    \
+  T(AskForDamage, ASK_FOR_DAMAGE_ITEMS, NETWORK_ROUTE_OWNER(who))                                               \
+  T(AskForSetDamage, ASK_FOR_SET_DAMAGE_ITEMS, NETWORK_ROUTE_OWNER(who))                                        \
+  T(AskForGetIn, ASK_FOR_GET_IN_ITEMS,                                                                          \
+    NETWORK_ROUTE_OWNER(position == NetworkManager::GetInAsTurret ? turret : vehicle))                          \
+  T(AskForGetOut, ASK_FOR_GET_OUT_ITEMS, NETWORK_ROUTE_OWNER_FIRST(turret, vehicle))                            \
+  T(AskForChangePosition, ASK_FOR_CHANGE_POSITION_ITEMS, NETWORK_ROUTE_OWNER_FIRST(turret, vehicle))            \
+  T(AskForSelectWeapon, ASK_FOR_SELECT_WEAPON_ITEMS, NETWORK_ROUTE_OWNER_FIRST(turret, vehicle))                \
+  T(AskForAmmo, ASK_FOR_AMMO_ITEMS, NETWORK_ROUTE_OWNER_FIRST(turret, vehicle))                                 \
+  T(VehicleDamaged, VEHICLE_DAMAGED_ITEMS, NETWORK_ROUTE_OTHERS)                                                \
+  T(IncomingMissile, INCOMING_MISSILE_ITEMS, NETWORK_ROUTE_OTHERS)                                              \
+  T(AskForFireWeapon, ASK_FOR_FIRE_WEAPON_ITEMS, NETWORK_ROUTE_OWNER_FIRST(turret, vehicle))                    \
+  T(AskForOrderGetIn, ASK_FOR_UNIT_FLAG_ITEMS, NETWORK_ROUTE_OWNER(unit))                                       \
+  T(AskForAllowGetIn, ASK_FOR_UNIT_FLAG_ITEMS, NETWORK_ROUTE_OWNER(unit))                                       \
+  T(AttachObject, ATTACH_OBJECT_ITEMS, NETWORK_ROUTE_OTHERS)                                                    \
+  T(DetachObject, DETACH_OBJECT_ITEMS, NETWORK_ROUTE_OTHERS)
 
-// A data member: the item's default is its type and first value.
-#define CREW_REQUEST_DATA_MEMBER(Link, name, dataType, compression, value) decltype(value) name = value;
-
-// The data class NetworkMessage<name>: a request whose route is its row's.
-#define CREW_REQUEST_DATA_CLASS(Name, ITEMS, route)                                                          \
-  class NetworkMessage##Name : public NetworkMessageRequest {                                                \
-  public:                                                                                                    \
-    static void CreateFormat(NetworkMessageFormat &format);                                                  \
-    static void BindMembers(NetworkMessageFormat &format);                                                   \
-    int32_t GetNMType() const override { return NMT##Name; }                                                 \
-    size_t GetSize() const override { return sizeof(*this); }                                                \
-    NetworkRequestRoute RouteBy() const override;                                                            \
-    ITEMS(CREW_REQUEST_DATA_MEMBER)                                                                          \
-  };
+// The data classes and message objects.
+#define CREW_REQUEST_DATA_CLASS(Name, ITEMS, route) NETWORK_REQUEST_DATA_CLASS(Name, ITEMS, NETWORK_REQUEST_NOT_SAVED)
 CREW_WEAPON_REQUEST_TYPES(CREW_REQUEST_DATA_CLASS)
 #undef CREW_REQUEST_DATA_CLASS
-
-// The message object <name>Message: the members of the items, typed links
-// for the references. A received id that names nothing, or an object of
-// another class, reads as null; an object without a network identity is
-// sent as none.
-#define CREW_REQUEST_MESSAGE_CLASS(Name, ITEMS, route) NETWORK_MESSAGE_OBJECT_FILLED(Name, Name##Message, ITEMS)
+#define CREW_REQUEST_MESSAGE_CLASS(Name, ITEMS, route) NETWORK_REQUEST_MESSAGE_CLASS(Name, ITEMS)
 CREW_WEAPON_REQUEST_TYPES(CREW_REQUEST_MESSAGE_CLASS)
 #undef CREW_REQUEST_MESSAGE_CLASS

@@ -15,6 +15,7 @@
 #include "lib/AI/aiUnit.hpp"
 #include "lib/AI/aiWaypointMessages.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/unitObjectRequests.hpp"
 #include "lib/Mission/markerMessages.hpp"
 #include "lib/Network/gearPoolMessages.hpp"
 #include "lib/Network/fileTransferMessages.hpp"
@@ -142,6 +143,9 @@ std::map<int32_t, std::function<int32_t()>> MsgObjHandBuilt() {
       {NMTDataSignatureAsk, [=] { return answer(DataSignatureAskMessage()); }},
       {NMTDataSignatureAnswer, [=] { return answer(DataSignatureAnswerMessage()); }},
       {NMTHackedData, [=] { return answer(HackedDataMessage()); }},
+#define MSGOBJ_UNIT_OBJECT_REQUEST(Name, ...) {NMT##Name, [=] { return answer(Name##Message()); }},
+      UNIT_OBJECT_REQUEST_TYPES(MSGOBJ_UNIT_OBJECT_REQUEST)
+#undef MSGOBJ_UNIT_OBJECT_REQUEST
   };
 }
 

@@ -33,49 +33,13 @@ using codectest::Bytes;
 
 const NetworkId IdPerson{2, 1}, IdVehicle{2, 2}, IdTurret{2, 3}, IdFull{2, 4}, IdEntity{2, 5}, IdBrain{2, 6};
 
-// ---- members of any item, whatever its kind ----
-
-template <class T>
-bool CrewSame(const PermanentLink<T> &a, const PermanentLink<T> &b) {
-  return a.GetLink() == b.GetLink();
-}
-template <class T, class Traits>
-bool CrewSame(const LLink<T, Traits> &a, const LLink<T, Traits> &b) {
-  return a.GetLink() == b.GetLink();
-}
-template <class T, SoftLinkLocking Locking>
-bool CrewSame(const SoftLink<T, Locking> &a, const SoftLink<T, Locking> &b) {
-  return a.GetLink() == b.GetLink();
-}
-inline bool CrewSame(const RString &a, const RString &b) {
-  return std::strcmp(a.Data() ? a.Data() : "", b.Data() ? b.Data() : "") == 0;
-}
-template <class T>
-bool CrewSame(const T &a, const T &b) {
-  return a == b;
-}
-
-template <class T>
-bool CrewNullLink(const PermanentLink<T> &link) {
-  return link.IsNull();
-}
-template <class T, class Traits>
-bool CrewNullLink(const LLink<T, Traits> &link) {
-  return link.GetLink() == nullptr;
-}
-template <class T, SoftLinkLocking Locking>
-bool CrewNullLink(const SoftLink<T, Locking> &link) {
-  return link.IsNull();
-}
-template <class T>
-bool CrewNullLink(const T &) {
-  return true;
-}
+using vehiclemessagetest::RequestNullLink;
+using vehiclemessagetest::RequestSame;
 
 // Every member of the sent object came back equal; every link of the
 // object is null.
-#define CREWTEST_SAME(Link, name, ...) EXPECT_TRUE(CrewSame(sent.name, got.name)) << #name;
-#define CREWTEST_NULL(Link, name, ...) EXPECT_TRUE(CrewNullLink(object.name)) << #name;
+#define CREWTEST_SAME(Link, name, ...) EXPECT_TRUE(RequestSame(sent.name, got.name)) << #name;
+#define CREWTEST_NULL(Link, name, ...) EXPECT_TRUE(RequestNullLink(object.name)) << #name;
 #define CREWTEST_CHECKS(Name, ITEMS, route)                                                                  \
   [[maybe_unused]] void ExpectSameMessage(const Name##Message &sent, const Name##Message &got) {             \
     ITEMS(CREWTEST_SAME)                                                                                     \
@@ -326,30 +290,12 @@ TEST_F(CrewWeaponRequestsTest, AnItemThePeersFormatLacksReadsItsDefault) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.item);
-    const NetworkMessageFormat &own = *GetNetworkMessageFormat(c.code);
-    // The peer's format: the same items but the one.
-    endpoint.replacement.Clear();
-    for (int i = 0; i < own.Size(); ++i)
-      if (std::strcmp(own[i].name.Data(), c.item) != 0) {
-        const int index =
-            endpoint.replacement.Add(own[i].name.Data(), own[i].type, own[i].compression, own[i].defaultValue);
-        ASSERT_TRUE(endpoint.replacement.CopyBinding(index, own[i]));
-      }
+    UseFormatWithout(c.code, c.item);
     std::unique_ptr<NetworkMessage> sent = CreateNetworkMessage(c.code);
     c.member(*sent) = 77;
-    endpoint.replacedType = c.code;
-    const Bytes bytes = Encode(*sent, c.code);
-    endpoint.replacedType = -1;
-
     std::unique_ptr<NetworkMessage> received = CreateNetworkMessage(c.code);
     c.member(*received) = 55;
-    own.ApplyDefaults(*received);
-    NetworkMessageRaw raw(bytes.data(), int(bytes.size()));
-    uint32_t type = 0;
-    int32_t time = 0;
-    ASSERT_TRUE(raw.ReadUnsignedGroups(type));
-    ASSERT_TRUE(raw.ReadBytes(&time, 4));
-    ASSERT_TRUE(endpoint.DecodeMessage(*received, raw, endpoint.replacement, c.code));
+    ASSERT_TRUE(DecodeWithPeerFormat(*sent, *received, c.code));
     EXPECT_EQ(c.member(*received), c.expected);
   }
   // The message object reads the default from the data object.
@@ -588,11 +534,7 @@ TEST_F(CrewWeaponRequestsTest, EachTypeRoutesByItsReference) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    std::unique_ptr<NetworkMessage> data = CreateNetworkMessage(c.code);
-    c.fill(*data);
-    const auto *request = dynamic_cast<const NetworkMessageRequest *>(data.get());
-    ASSERT_NE(request, nullptr);
-    const NetworkRequestRoute route = request->RouteBy();
+    const NetworkRequestRoute route = RouteOf(c.code, c.fill);
     EXPECT_EQ(route.kind, c.kind);
     EXPECT_EQ(route.by, c.by);
   }
@@ -628,31 +570,7 @@ TEST_F(CrewWeaponRequestsTest, ADataObjectOfAnotherClassIsRefusedAfterTheCheckLi
 // The hit object of a damage request is a static map object named by its
 // object id; the soft link finds it again after its square is unloaded and
 // loaded.
-class CrewRequestStaticObjectTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    Landscape &land = terrain.Make(4, 16, 4.0f, [](int, int) { return 0.0f; });
-    GLandscape = &land;
-    model = new LODShapeWithShadow();
-    model->SetName("kiosk");
-    object = Load();
-  }
-  void TearDown() override {
-    object = nullptr;
-    GLandscape = nullptr;
-  }
-  Ref<Object> Load() {
-    Ref<Object> loaded = new Object(model, CreateObjectId{3, Id});
-    terrain.landscape->AddObjectToSquare(loaded.GetRef(), 1, 2);
-    return loaded;
-  }
-  static inline const ObjectId Id = ObjectId::Static(1, 2, 3);
-
-  terraintest::TerrainLandscapeScope terrain;
-  vehiclemessagetest::VehicleMessageEndpoint endpoint;
-  Ref<LODShapeWithShadow> model;
-  Ref<Object> object;
-};
+using CrewRequestStaticObjectTest = vehiclemessagetest::StaticObjectMessageTest;
 
 TEST_F(CrewRequestStaticObjectTest, TheHitObjectIsFoundAgainAfterItsSquareReloads) {
   NetworkMessageAskForDamage data;
@@ -660,16 +578,8 @@ TEST_F(CrewRequestStaticObjectTest, TheHitObjectIsFoundAgainAfterItsSquareReload
   data.val = 0.5f;
   AskForDamageMessage got;
   EXPECT_EQ(transfertest::TransferReceive(endpoint, got, data), TMOK);
-  ASSERT_EQ(got.who.GetLink(), object.GetRef());
   EXPECT_EQ(got.val, 0.5f);
-
-  got.who.Unlock();
-  terrain.landscape->RemoveObject(object.GetRef());
-  object = nullptr;
-  EXPECT_EQ(got.who.GetLink(), nullptr);
-  object = Load();
-  got.who.Lock();
-  EXPECT_EQ(got.who.GetLink(), object.GetRef());
+  ExpectFollowedAcrossReload(got.who);
 }
 
 } // namespace crewweaponrequeststest
