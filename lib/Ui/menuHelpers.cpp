@@ -36,9 +36,19 @@ bool FlushFileHandleCallback(const RString &folder, const Platform::FolderEntry 
   return false;
 }
 
-int32_t GetSensitivityValue(const char *name) {
+namespace {
+const EnumNameEntry *MenuSensitivityNames() {
   static const EnumNameEntry names[] = {{0, "Low"}, {1, "Medium"}, {2, "High"}, {-1, ""}};
-  return GetEnumValue(names, name);
+  return names;
+}
+} // namespace
+
+int32_t GetSensitivityValue(const char *name) { return GetEnumValue(MenuSensitivityNames(), name); }
+
+RString FindSensitivityName(int32_t value) {
+  for (const EnumNameEntry *entry = MenuSensitivityNames(); entry->name.GetLength() > 0; ++entry)
+    if (entry->value == value) return RString(entry->name.Data());
+  return RString("");
 }
 
 Ref<MsgBox> CreateContinueMsgBox(const RString &text) {

@@ -25,6 +25,9 @@ bool FlushFileHandleCallback(const RString &folder, const Platform::FolderEntry 
 // The value of a controller sensitivity name ("Low" 0, "Medium" 1, "High"
 // 2, compared without case); 0x80000000 for any other name.
 int32_t GetSensitivityValue(const char *name);
+// The name of a sensitivity value ("Low" 0, "Medium" 1, "High" 2); empty
+// for any other value.
+RString FindSensitivityName(int32_t value);
 
 // A message box of no display (resource "RscMsgBox") showing the text, with
 // one button labelled "STR_DISP_CONTINUE"; flags 1, idd -1.
