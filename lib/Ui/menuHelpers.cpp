@@ -1,5 +1,7 @@
 #include "lib/Ui/menuHelpers.hpp"
 
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 
 #include "El/Enum/enumNames.hpp"
@@ -44,6 +46,15 @@ const EnumNameEntry *MenuSensitivityNames() {
 } // namespace
 
 int32_t GetSensitivityValue(const char *name) { return GetEnumValue(MenuSensitivityNames(), name); }
+
+void FormatBuffer(char (&buffer)[FormatBufferSize], const char *format, ...) {
+  buffer[FormatBufferSize - 1] = 0;
+  va_list args;
+  va_start(args, format);
+  const int written = vsnprintf(buffer, FormatBufferSize, format, args);
+  va_end(args);
+  if (written < 0) buffer[0] = 0;
+}
 
 RString FindSensitivityName(int32_t value) {
   for (const EnumNameEntry *entry = MenuSensitivityNames(); entry->name.GetLength() > 0; ++entry)

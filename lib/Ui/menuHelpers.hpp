@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Es/Containers/array.hpp"
+#include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
@@ -28,6 +29,10 @@ int32_t GetSensitivityValue(const char *name);
 // The name of a sensitivity value ("Low" 0, "Medium" 1, "High" 2); empty
 // for any other value.
 RString FindSensitivityName(int32_t value);
+// Formats printf-style into a buffer of FormatBufferSize characters,
+// writing at most FormatBufferSize - 1 and always terminating it.
+constexpr int FormatBufferSize = 512;
+void FormatBuffer(char (&buffer)[FormatBufferSize], const char *format, ...) ES_PRINTF_FORMAT(2, 3);
 
 // A message box of no display (resource "RscMsgBox") showing the text, with
 // one button labelled "STR_DISP_CONTINUE"; flags 1, idd -1.

@@ -95,4 +95,13 @@ TEST(StatisticsRows, SensitivityNamesOfTheTableAndEmptyOtherwise) {
   EXPECT_EQ(RowName(FindSensitivityName(-1)), "");
 }
 
+TEST(StatisticsRows, AFormattedBufferKeepsItsFirst511CharactersTerminated) {
+  char buffer[FormatBufferSize];
+  const std::string text(600, 'x');
+  FormatBuffer(buffer, "%s", text.c_str());
+  EXPECT_EQ(std::string(buffer), text.substr(0, 511));
+  FormatBuffer(buffer, "%d s", 15);
+  EXPECT_EQ(std::string(buffer), "15 s");
+}
+
 } // namespace statisticsrowstest
