@@ -29,6 +29,10 @@ int32_t GetSensitivityValue(const char *name);
 // The name of a sensitivity value ("Low" 0, "Medium" 1, "High" 2); empty
 // for any other value.
 RString FindSensitivityName(int32_t value);
+// The storage check the menus make before they write user data (profile
+// edits, saves): the host reports no quota here, so it always passes.
+class ControlsContainer;
+inline bool CheckStorageSpace(ControlsContainer *display, const RString &name, int32_t size, bool flag) { return true; }
 // Formats printf-style into a buffer of FormatBufferSize characters,
 // writing at most FormatBufferSize - 1 and always terminating it.
 constexpr int FormatBufferSize = 512;
