@@ -197,13 +197,17 @@ LSError ArcadeTemplate::Serialize(ParamArchive &ar) {
       RepairSynchronizations();
       CompactIds();
     }
-    if (!params->noObjectIdCheck && !CheckStaticObjectIds()) {
-      const RString name = LocalizeReference(intel.briefingName.Data() ? intel.briefingName.Data() : "");
-      const RString text = FormatLocalizedWithText("STR_BAD_OBJECT_ID", name);
-      ShowWarningMessage("%s", text.Data() ? text.Data() : "");
-    }
+    if (!params->noObjectIdCheck) (void)CheckStaticObjectIdsOrWarn();
   }
   return LSOK;
+}
+
+bool ArcadeTemplate::CheckStaticObjectIdsOrWarn() {
+  if (CheckStaticObjectIds()) return true;
+  const RString name = LocalizeReference(intel.briefingName.Data() ? intel.briefingName.Data() : "");
+  const RString text = FormatLocalizedWithText("STR_BAD_OBJECT_ID", name);
+  ShowWarningMessage("%s", text.Data() ? text.Data() : "");
+  return false;
 }
 
 ArcadeTemplate &GMissionTemplate() {

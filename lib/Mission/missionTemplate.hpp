@@ -127,6 +127,9 @@ struct ArcadeTemplate : public SerializeClass {
   // change. FixStaticObjectIds is the same without the answer.
   bool CheckStaticObjectIds();
   void FixStaticObjectIds() { (void)CheckStaticObjectIds(); }
+  // CheckStaticObjectIds, and when they did not match the warning
+  // "STR_BAD_OBJECT_ID" with the localized mission name.
+  bool CheckStaticObjectIdsOrWarn();
   // Rebuilds addOnsAuto from the units' classes and the world class's
   // owner, drops from addOns what the previous addOnsAuto held and the new
   // one no longer does, and adds the new ones.

@@ -41,7 +41,7 @@ bool Input::StepPadButton(int32_t index) {
   if (index < 0 || index >= PadInputCount) return false;
   const float value = GetPadValue(index);
   bool &down = _padButtonDown[index];
-  if (!down && value > padButtonDownThreshold[index]) down = true;
+  if (!down && value > padButtonDownThreshold[index]) down = true, ++_padPresses[index];
   else if (down && value < padButtonUpThreshold[index]) down = false;
   return down;
 }
@@ -206,6 +206,7 @@ void Input::ClearKeys() {
   std::fill(std::begin(_actionValues), std::end(_actionValues), 0.0f);
   std::fill(std::begin(_actionPresses), std::end(_actionPresses), 0);
   for (MouseButtonState &button : _mouse) button = MouseButtonState();
+  std::fill(std::begin(_padPresses), std::end(_padPresses), 0);
   objectTurn = objectTurnStepA = objectTurnStepB = false;
   for (int32_t key = 0; key < KeyCount; ++key) ::GetKeyPressCount(key, true);
 }
@@ -245,6 +246,22 @@ void Input::FeedMouseButton(int32_t button, bool held, bool doubleClick, uint32_
 
 void Input::FeedPadValue(int32_t index, float value) {
   if (index >= 0 && index < PadInputCount) _pad[index] = value;
+}
+
+void Input::FeedPadPress(int32_t index) {
+  if (index >= 0 && index < PadInputCount) ++_padPresses[index];
+}
+
+bool Input::GetPadButtonToDo(int32_t index, bool consume) {
+  if (index < 0 || index >= PadInputCount || _padPresses[index] <= 0) return false;
+  if (consume) --_padPresses[index];
+  return true;
+}
+
+bool Input::GetMouseClickToDo(int32_t button, bool consume) {
+  if (!ValidButton(button) || _mouse[button].presses <= 0) return false;
+  if (consume) --_mouse[button].presses;
+  return true;
 }
 
 void Input::FeedCheat(int32_t index) {

@@ -161,8 +161,15 @@ public:
   // The virtual cursor, -1..1 on each axis (scripts may set it).
   float cursorX = 0, cursorY = 0;
 
+  // True when the mouse button went down in this frame and that press
+  // was not taken yet; consume takes one press.
+  bool GetMouseClickToDo(int32_t button, bool consume);
+
   // ---- game pad ----
   float GetPadValue(int32_t index) const;
+  // True when the controller button went down since the last consuming
+  // query (StepPadButton or the feed counts the presses).
+  bool GetPadButtonToDo(int32_t index, bool consume);
 
   // ---- delivery of held keys and controller buttons to the displays ----
   // A key is delivered when it goes down; held past the repeat delay it is
@@ -253,6 +260,7 @@ public:
   void FeedKeyPresses(int32_t key, int32_t count);
   void FeedMouseButton(int32_t button, bool held, bool doubleClick = false, uint32_t time = 0);
   void FeedPadValue(int32_t index, float value);
+  void FeedPadPress(int32_t index);
   void FeedCheat(int32_t index);
   void FeedTypedCheat(int32_t index, int32_t value);
   void FeedDebugKey(int32_t index);
@@ -267,6 +275,7 @@ private:
   Delivery _delivery[DeliverySlotCount];
   bool _keyNoRepeat[KeyCount] = {};
   bool _padButtonDown[PadInputCount] = {};
+  int32_t _padPresses[PadInputCount] = {};
   float _actionValues[UserActionCount] = {};
   int32_t _actionPresses[UserActionCount] = {};
   ActionValue _actionBindings[UserActionCount];

@@ -1,5 +1,7 @@
 #include "lib/Ui/menuHelpers.hpp"
 
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 
 #include "El/Enum/enumNames.hpp"
@@ -36,9 +38,28 @@ bool FlushFileHandleCallback(const RString &folder, const Platform::FolderEntry 
   return false;
 }
 
-int32_t GetSensitivityValue(const char *name) {
+namespace {
+const EnumNameEntry *MenuSensitivityNames() {
   static const EnumNameEntry names[] = {{0, "Low"}, {1, "Medium"}, {2, "High"}, {-1, ""}};
-  return GetEnumValue(names, name);
+  return names;
+}
+} // namespace
+
+int32_t GetSensitivityValue(const char *name) { return GetEnumValue(MenuSensitivityNames(), name); }
+
+void FormatBuffer(char (&buffer)[FormatBufferSize], const char *format, ...) {
+  buffer[FormatBufferSize - 1] = 0;
+  va_list args;
+  va_start(args, format);
+  const int written = vsnprintf(buffer, FormatBufferSize, format, args);
+  va_end(args);
+  if (written < 0) buffer[0] = 0;
+}
+
+RString FindSensitivityName(int32_t value) {
+  for (const EnumNameEntry *entry = MenuSensitivityNames(); entry->name.GetLength() > 0; ++entry)
+    if (entry->value == value) return RString(entry->name.Data());
+  return RString("");
 }
 
 Ref<MsgBox> CreateContinueMsgBox(const RString &text) {

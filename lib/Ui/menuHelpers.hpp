@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Es/Containers/array.hpp"
+#include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
@@ -25,6 +26,17 @@ bool FlushFileHandleCallback(const RString &folder, const Platform::FolderEntry 
 // The value of a controller sensitivity name ("Low" 0, "Medium" 1, "High"
 // 2, compared without case); 0x80000000 for any other name.
 int32_t GetSensitivityValue(const char *name);
+// The name of a sensitivity value ("Low" 0, "Medium" 1, "High" 2); empty
+// for any other value.
+RString FindSensitivityName(int32_t value);
+// The storage check the menus make before they write user data (profile
+// edits, saves): the host reports no quota here, so it always passes.
+class ControlsContainer;
+inline bool CheckStorageSpace(ControlsContainer *display, const RString &name, int32_t size, bool flag) { return true; }
+// Formats printf-style into a buffer of FormatBufferSize characters,
+// writing at most FormatBufferSize - 1 and always terminating it.
+constexpr int FormatBufferSize = 512;
+void FormatBuffer(char (&buffer)[FormatBufferSize], const char *format, ...) ES_PRINTF_FORMAT(2, 3);
 
 // A message box of no display (resource "RscMsgBox") showing the text, with
 // one button labelled "STR_DISP_CONTINUE"; flags 1, idd -1.

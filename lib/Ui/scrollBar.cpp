@@ -72,9 +72,11 @@ void ScrollBar::SetRangeAndPos(float min, float max, float page, float pos) {
 }
 
 void ScrollBar::SetPos(float pos) {
-  if (pos > _max - _page) pos = _max - _page;
-  // At or below min (and a position that is not a number) gives min.
+  // At or below min (and a position that is not a number) gives min;
+  // above it the position is capped one page below max, also when that
+  // lies below min (a range shorter than a page).
   if (!(pos > _min)) pos = _min;
+  else if (pos > _max - _page) pos = _max - _page;
   _pos = pos;
 }
 

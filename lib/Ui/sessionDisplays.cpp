@@ -7,6 +7,7 @@
 #include "lib/Engine/userConfig.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/uiControls.hpp"
+#include "lib/Vehicles/transportRadioParams.hpp"
 
 bool IsSessionClosingChild(int32_t idd) {
   return std::find(std::begin(SessionClosingChildIdds), std::end(SessionClosingChildIdds), idd) !=
@@ -129,4 +130,19 @@ DisplayPassword::DisplayPassword(const RString &address) : _address(address) { L
 RString DisplayPassword::GetPassword() const {
   const ITextContainer *edit = SessionDisplayEdit(*this, IdcPassword);
   return edit ? edit->GetText() : RString();
+}
+
+void ShowTimeoutText(ITextContainer *text, const RString &format, int32_t timeout) {
+  if (!text) return;
+  if (timeout == NoSelectionTimeout) {
+    text->SetText(RString(""));
+    return;
+  }
+  text->SetText(SentenceParamFormat::FormatValue(format.Data() ? format.Data() : "", timeout));
+}
+
+void ShowTimeout(int32_t idc, ControlsContainer *display, int32_t stringId) {
+  if (!display) return;
+  ShowTimeoutText(GetTextContainer(display->GetCtrl(idc)), LocalizeString(stringId),
+                  NetworkManager::GetInstance().GetSelectionTimeLeft());
 }

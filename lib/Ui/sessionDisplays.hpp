@@ -18,6 +18,15 @@ class ITextContainer;
 inline constexpr int32_t SessionClosingChildIdds[] = {17, 18, 70, 114};
 bool IsSessionClosingChild(int32_t idd);
 
+// The time-out a network manager answers while there is none.
+inline constexpr int32_t NoSelectionTimeout = 2147483647;
+// The control's text becomes the localized string used as the format of the
+// network manager's time-out (a format that does not write one integer
+// alone is replaced by "%d"); empty without a time-out; nothing when the
+// control has no text holder.
+void ShowTimeout(int32_t idc, ControlsContainer *display, int32_t stringId);
+void ShowTimeoutText(ITextContainer *text, const RString &format, int32_t timeout);
+
 // The matchmaking menu ("RscDisplayLive"), least form: the mode it was
 // opened in (0 or 1).
 class DisplayLive : public Display {

@@ -158,8 +158,7 @@ bool CSliderContainer::StepByKey(int32_t key) {
 }
 
 void CSliderContainer::SetRange(float minimum, float maximum) {
-  if (!(minimum <= maximum)) return;
-  _minimum = minimum, _maximum = maximum;
+  if (minimum <= maximum) _minimum = minimum, _maximum = maximum;
   ClampPos();
 }
 

@@ -189,7 +189,8 @@ public:
   // "texture": the animation's name.
   CAnimatedTexture(ControlsContainer *parent, int32_t idc, const ParamEntry &cls);
   void Draw(UIViewport *viewport, float alpha) override;
-  void SetPhase(float phase) { _phase = phase; }
+  // Clamped to 0..1 (a phase that is not a number gives 0).
+  void SetPhase(float phase) { _phase = phase >= 1 ? 1.0f : phase > 0 ? phase : 0.0f; }
   float GetPhase() const { return _phase; }
   // The frame the phase shows; -1 without frames.
   int GetFrame() const;

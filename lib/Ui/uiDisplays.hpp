@@ -178,7 +178,12 @@ public:
   // texture revealed from the left, not squeezed), then the outline when
   // colorFrame is not transparent.
   void Draw(UIViewport *viewport, float alpha) override;
-  void SetRange(float minimum, float maximum) { _minimum = minimum, _maximum = maximum; }
+  // A range whose minimum lies above its maximum is ignored; the position
+  // is then clamped into the range.
+  void SetRange(float minimum, float maximum) {
+    if (minimum <= maximum) _minimum = minimum, _maximum = maximum;
+    SetPos(_position);
+  }
   float GetMinimum() const { return _minimum; }
   float GetMaximum() const { return _maximum; }
   // A position at or below the minimum gives the minimum, at or above the

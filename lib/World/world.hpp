@@ -1706,7 +1706,7 @@ public:
   // no night vision, a camera cut, the sun and light recomputed and the
   // landscape's weather taken at once. InitWeather also rebuilds the
   // ambient life from the current world's "Ambient".
-  void InitWeather(const WeatherIntel &intel);
+  virtual void InitWeather(const WeatherIntel &intel);
   void InitWeatherFromConfig(const ParamEntry &worldClass);
   void InitDefaultWeather();
   void FinishWeatherInit();
@@ -1799,7 +1799,7 @@ public:
   // folder is known, else a plain one. A template of another world file
   // adds that file's size to the progress's total. The display is handed
   // back for the progress to start with.
-  Ref<ProgressDisplay> CreateLoadingDisplay(Progress *progress, const RString &worldName,
+  virtual Ref<ProgressDisplay> CreateLoadingDisplay(Progress *progress, const RString &worldName,
                                             const ArcadeTemplate &mission, int mode);
   // Activates the mission of the template in the mode (0 network, 1
   // arcade, 2 intro): the mission's flags and view distances, the player's
@@ -1809,7 +1809,14 @@ public:
   // the first AI passes with the sensor matrix and the mission refreshes.
   // Every collected unit is held until the end, and one whose entity a
   // statement deleted is skipped. True.
-  bool InitMission(int mode, const ArcadeTemplate &mission);
+  virtual bool InitMission(int mode, const ArcadeTemplate &mission);
+  // The intro's scripts of the current mission folder: "initintro.zxf" as a
+  // script machine, then the line script "initintro.zxs", each when its
+  // file exists, with an empty argument in the mission's variables.
+  void StartIntroScripts(bool runNow);
+  // The pass over the entities when a cutscene display closes; the
+  // entities keep nothing of a scene yet, so there is nothing to clear.
+  virtual void EndSceneCleanup() {}
   // The centre's units at a mission's start: each person keeps its state
   // as its initial one, one on foot stands, a player's vehicle reloads,
   // a unit without a person is reported ("Unit with no person!"), and one

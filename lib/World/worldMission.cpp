@@ -261,15 +261,7 @@ bool World::InitMission(int mode, const ArcadeTemplate &mission) {
   }
 
   // 9.
-  if (mode == GModeArcade) {
-    const RString folder = GetMissionDirectory();
-    const std::string base = folder.Data() ? folder.Data() : "";
-    const std::string vmFile = base + MissionIntroScriptVM;
-    if (QIFStreamB::FileExist(vmFile.c_str()))
-      AddScriptVM(new ScriptVM(state, vmFile.c_str(), GameValue(), _missionNamespace), false);
-    if (QIFStreamB::FileExist((base + MissionIntroLineScript).c_str()))
-      AddScript(NewWorldLineScript(state, MissionIntroLineScript, GameValue(), _missionNamespace, -1), false);
-  }
+  if (mode == GModeArcade) StartIntroScripts(false);
 
   // 10.
   for (int i = 0; i < items.Size(); ++i) {
@@ -475,4 +467,16 @@ void World::InitViewer(Landscape *landscape, Entity *cursor) {
   if (GLandscape) GLandscape->InitGeography();
   if (QIFStreamB::FileExist(MissionEditorScriptFile))
     AddScript(NewWorldLineScript(GlobalGameState(), MissionEditorScript, GameValue(), _missionNamespace, -1), false);
+}
+
+void World::StartIntroScripts(bool runNow) {
+  const RString folder = GetMissionDirectory();
+  if (folder.GetLength() == 0) return;
+  GameState &state = GlobalGameState();
+  const std::string base = folder.Data();
+  const std::string vmFile = base + MissionIntroScriptVM;
+  if (QIFStreamB::FileExist(vmFile.c_str()))
+    AddScriptVM(new ScriptVM(state, vmFile.c_str(), GameValue(), _missionNamespace), runNow);
+  if (QIFStreamB::FileExist((base + MissionIntroLineScript).c_str()))
+    AddScript(NewWorldLineScript(state, MissionIntroLineScript, GameValue(), _missionNamespace, -1), runNow);
 }

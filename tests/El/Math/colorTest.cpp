@@ -26,4 +26,17 @@ TEST(ColorChannelToByte, PacksAlphaRedGreenBlue) {
   EXPECT_EQ(PackedColor(0x80FF8000u).ModAlpha(0.5f).Value(), 0x40FF8000u);
 }
 
+TEST(PackedColorModAlpha, RoundsHalvesToEvenClampsAndGivesNaNNoAlpha) {
+  struct Case {
+    uint32_t alpha;
+    float factor;
+    uint32_t expected;
+  } cases[] = {{255, 0.5f, 128}, {255, 2, 255}, {255, -1, 0}, {3, 0.5f, 2}, {5, 0.5f, 2},
+               {255, std::nanf(""), 0}, {255, std::numeric_limits<float>::infinity(), 255}};
+  for (const Case &c : cases) {
+    const PackedColor color = PackedColor(c.alpha << 24 | 0x123456u).ModAlpha(c.factor);
+    EXPECT_EQ(color.Value(), c.expected << 24 | 0x123456u) << c.alpha << " x " << c.factor;
+  }
+}
+
 } // namespace

@@ -73,6 +73,16 @@ TEST_F(ScrollBarTest, GeometryOfAVerticalPlainBar) {
   EXPECT_FALSE(bar.IsInside(0.92f, 0.3f));
 }
 
+TEST_F(ScrollBarTest, APositionStaysBetweenTheMinimumAndOnePageBelowTheMaximum) {
+  ScrollBar bar;
+  bar.SetRange(0, 10, 4);
+  const float cases[][2] = {{8, 6}, {-1, 0}, {5, 5}, {0, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+  for (const auto &c : cases) {
+    bar.SetPos(c[0]);
+    EXPECT_EQ(bar.GetPos(), c[1]) << c[0];
+  }
+}
+
 TEST_F(ScrollBarTest, PressesMoveByTheirPart) {
   struct Case {
     const char *part;

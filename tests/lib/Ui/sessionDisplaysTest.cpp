@@ -5,8 +5,10 @@
 
 #include <string>
 
+#include "El/Stringtable/stringtable.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/sessionDisplays.hpp"
+#include "lib/Ui/uiControls.hpp"
 #include "tests/lib/Ui/sessionDisplaysFixture.hpp"
 
 namespace {
@@ -53,6 +55,31 @@ protected:
   }
   SessionEndingNetwork network;
 };
+
+// A network manager whose mission selection has the time left.
+class TimeoutNetwork : public SessionEndingNetwork {
+public:
+  int32_t GetSelectionTimeLeft() const override { return timeout; }
+  int32_t timeout = 15;
+};
+
+TEST_F(MultiplayerDisplays, TheTimeOutTextFormatsTheTimeLeftAndIsEmptyWithoutOne) {
+  Strings("STR_TEST_TIMEOUT,%d s\nSTR_TEST_BAD_TIMEOUT,%s left\n");
+  const int32_t good = RegisterString("STR_TEST_TIMEOUT"), bad = RegisterString("STR_TEST_BAD_TIMEOUT");
+  Ref<Display> display = new DisplayMultiplayerType();
+  ITextContainer *text = GetTextContainer(display->GetCtrl(105));
+  ASSERT_NE(text, nullptr);
+  {
+    TimeoutNetwork timed;
+    ShowTimeout(105, display, good);
+    EXPECT_EQ(std::string(text->GetText().Data()), "15 s");
+    ShowTimeout(105, display, bad);
+    EXPECT_EQ(std::string(text->GetText().Data()), "15") << "a format that does not take one integer is not used";
+    ShowTimeout(999, display, good);
+  }
+  ShowTimeout(105, display, good);
+  EXPECT_EQ(text->GetText().GetLength(), 0) << "no time-out without a client";
+}
 
 TEST_F(MultiplayerDisplays, TheTypeChoiceOpensItsChildren) {
   Ref<DisplayMultiplayerType> type = new DisplayMultiplayerType();
