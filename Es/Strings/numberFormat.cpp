@@ -72,3 +72,20 @@ RString FormatSingleString(const char *format, const char *value) {
 #pragma GCC diagnostic pop
   return RString(out.c_str());
 }
+
+RString FormatTwoStringsInteger(const char *format, const char *first, const char *second, int32_t value) {
+  if (!format) return RString();
+  char letters[4] = {};
+  if (FormatConversions(format, letters, 4) != 3 || letters[0] != 's' || letters[1] != 's' ||
+      (letters[2] != 'd' && letters[2] != 'i'))
+    return RString(format);
+  const char *a = first ? first : "", *b = second ? second : "";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  const int length = std::snprintf(nullptr, 0, format, a, b, int(value));
+  if (length < 0) return RString(format);
+  std::string out(size_t(length) + 1, '\0');
+  std::snprintf(out.data(), out.size(), format, a, b, int(value));
+#pragma GCC diagnostic pop
+  return RString(out.c_str());
+}

@@ -1,0 +1,300 @@
+// The map display built from its resource class: the controls it makes by
+// idc, its texts, the shown options and their archive, edge scrolling, the
+// map cursor, the buttons and keys, and the calls it makes to the briefing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "El/ParamArchive/paramArchive.hpp"
+#include "El/QStream/qstream.hpp"
+#include "El/Stringtable/stringtable.hpp"
+#include "Es/Strings/numberFormat.hpp"
+#include "lib/Ui/controlObjectContainer.hpp"
+#include "lib/Ui/staticMapMain.hpp"
+#include "lib/Ui/uiDisplays.hpp"
+#include "lib/Ui/warrant.hpp"
+#include "lib/World/glob.hpp"
+#include "tests/lib/archiveText.hpp"
+#include "tests/lib/Ui/staticMapFixture.hpp"
+
+namespace displaymaptest {
+
+using staticmaptest::Keys;
+
+// "RscDisplayMainMap": the map as type 100, the briefing, its buttons, ten
+// radio buttons, the texts, the warrant, the panel 76 inside a group, the
+// texture button, the briefing title and the objects; extra goes into the
+// class as it stands.
+std::string DisplayClassText(const std::string &extra = "") {
+  std::string controls = staticmaptest::MapClassText({{"type", "100"}}, "", "Map");
+  controls += "class Briefing { type = 9; idc = 56; x = 0; y = 0; w = 0.3; h = 0.3; };\n";
+  for (int idc : {57, 58, 59, 60, 107})
+    controls += "class Button" + std::to_string(idc) + " { type = 1; idc = " + std::to_string(idc) +
+                "; x = 0.9; y = 0.9; w = 0.05; h = 0.05; text = \"\"; };\n";
+  for (int idc = 63; idc <= 72; ++idc)
+    controls += "class Radio" + std::to_string(idc) + " { type = 1; idc = " + std::to_string(idc) +
+                "; x = 0.9; y = 0; w = 0.05; h = 0.05; text = \"\"; };\n";
+  for (int idc : {73, 75, 114})
+    controls += "class Text" + std::to_string(idc) + " { type = 0; idc = " + std::to_string(idc) +
+                "; x = 0.9; y = 0.5; w = 0.05; h = 0.05; text = \"\"; };\n";
+  controls += "class Warrant { type = 99; idc = 74; x = 0; y = 0; w = 0.5; h = 0.5; sizeEx = 0.04; "
+              "color[] = {1, 1, 1, 1}; };\n";
+  controls += "class Group { type = 15; idc = 20; x = 0.8; y = 0.8; w = 0.1; h = 0.1; class controls {"
+              " class Panel { type = 0; idc = 76; x = 0; y = 0; w = 0.1; h = 0.1; text = \"\"; }; }; };\n";
+  return "class RscDisplayMainMap { idd = 12; " + extra + "\nclass controls {\n" + controls + "};\n};\n";
+}
+
+class DisplayMapTest : public staticmaptest::StaticMapTest {
+protected:
+  void SetUp() override {
+    StaticMapTest::SetUp();
+    previousMission = Glob().header.mission;
+    Glob().header.mission = "Night Raid";
+    // Each text stands for its own key.
+    std::string csv = "LANGUAGE,English\n";
+    for (const char *key : {"STR_RADIO_UNASSIGNED", "STR_RADIO_ALPHA", "STR_ARCMAP_SHOW_TEXTURES",
+                            "STR_ARCMAP_HIDE_TEXTURES", "STR_BRIEFING"})
+      csv += std::string(key) + "," + key + "\n";
+    QIStrStream table(csv.data(), uint32_t(csv.size()));
+    LoadIntoStringtable("Global", table, 0.0f, true, false);
+    LoadDisplay();
+  }
+  void TearDown() override {
+    display = nullptr;
+    ClearStringtables();
+    Glob().header.mission = previousMission;
+    StaticMapTest::TearDown();
+  }
+  void LoadDisplay(const std::string &extra = "") {
+    Config(worldtest::WorldConfigText({{"DefaultWorld", {}}, {"Testland", {}}}) + staticmaptest::IslandMapText() +
+           DisplayClassText(extra));
+  }
+  DisplayMap *Open() {
+    display = new DisplayMap("RscDisplayMainMap");
+    return display.GetRef();
+  }
+  RString Text(int idc) const {
+    ITextContainer *text = GetTextContainer(display->GetCtrl(idc));
+    return text ? text->GetText() : RString("<none>");
+  }
+  static std::string Str(const RString &s) { return s.Data() ? s.Data() : ""; }
+
+  Ref<DisplayMap> display;
+  RString previousMission;
+};
+
+TEST_F(DisplayMapTest, ConstructionMakesTheControlsByIdc) {
+  DisplayMap *map = Open();
+  EXPECT_NE(dynamic_cast<CStaticMapMain *>(map->GetCtrl(51)), nullptr) << "idc 51 although the class says 100";
+  EXPECT_EQ(map->GetMap(), dynamic_cast<CStaticMapMain *>(map->GetCtrl(51)));
+  EXPECT_NE(dynamic_cast<CWarrant *>(map->GetCtrl(74)), nullptr);
+  ASSERT_NE(map->GetCtrl(76), nullptr) << "the panel is found through its group";
+  EXPECT_TRUE(map->HasBriefingPanel());
+  EXPECT_EQ(Str(Text(73)), "Night Raid");
+  EXPECT_EQ(Str(Text(114)), "") << "no player unit: no title";
+  EXPECT_EQ(map->GetObject(104), nullptr);
+  EXPECT_TRUE(map->GetSaveParams());
+  EXPECT_FALSE(map->GetXboxStyle());
+  EXPECT_TRUE(map->IsMapShown());
+  EXPECT_TRUE(map->IsCompassShown());
+  EXPECT_TRUE(map->IsWatchShown());
+  EXPECT_TRUE(map->IsGPSShown());
+  EXPECT_FALSE(map->BriefingPanelShown()) << "the briefing starts hidden";
+  const auto &calls = map->GetLaterCalls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "InitBriefing"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "BuildWeaponsInfo"), 1);
+}
+
+TEST_F(DisplayMapTest, TheResourceKeysReplaceTheDefaults) {
+  LoadDisplay("saveParams = 0; xboxStyle = 1;");
+  DisplayMap *map = Open();
+  EXPECT_FALSE(map->GetSaveParams());
+  EXPECT_TRUE(map->GetXboxStyle());
+}
+
+TEST_F(DisplayMapTest, TheTexturesButtonTogglesTheTerrainAndItsText) {
+  DisplayMap *map = Open();
+  const bool before = map->GetMap()->ShowsTerrain();
+  map->OnButtonClicked(107);
+  EXPECT_NE(map->GetMap()->ShowsTerrain(), before);
+  const std::string first = Str(Text(107));
+  map->OnButtonClicked(107);
+  EXPECT_EQ(map->GetMap()->ShowsTerrain(), before);
+  const std::string second = Str(Text(107));
+  EXPECT_NE(first, second);
+  EXPECT_TRUE((first == "STR_ARCMAP_SHOW_TEXTURES" && second == "STR_ARCMAP_HIDE_TEXTURES") ||
+              (second == "STR_ARCMAP_SHOW_TEXTURES" && first == "STR_ARCMAP_HIDE_TEXTURES"))
+      << first << " / " << second;
+  map->GetMap()->SetShowTerrain(true);
+  map->UpdateTexturesButton();
+  EXPECT_EQ(Str(Text(107)), "STR_ARCMAP_SHOW_TEXTURES");
+}
+
+TEST_F(DisplayMapTest, WithoutALivingPlayerEveryRadioButtonIsUnassigned) {
+  DisplayMap *map = Open();
+  map->UpdateRadioButtons();
+  for (int idc = 63; idc <= 72; ++idc) EXPECT_EQ(Str(Text(idc)), "STR_RADIO_UNASSIGNED") << idc;
+}
+
+TEST_F(DisplayMapTest, WithThePanelHiddenUpAndDownWalkTheLinks) {
+  DisplayMap *map = Open();
+  map->GetMap()->ShowCtrl(false);
+  ASSERT_FALSE(map->BriefingPanelShown());
+  EXPECT_TRUE(map->OnKeyDown(200));
+  EXPECT_TRUE(map->OnKeyDown(208));
+  const auto &calls = map->GetLaterCalls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2], "SelectMarkerLink -1");
+  EXPECT_EQ(calls.back(), "SelectMarkerLink 1");
+
+  map->ShowBriefing(true);
+  const size_t made = map->GetLaterCalls().size();
+  (void)map->OnKeyDown(200);
+  EXPECT_EQ(map->GetLaterCalls().size(), made) << "with the panel shown the key goes on to the container";
+}
+
+TEST_F(DisplayMapTest, ButtonOneClosesWithExitCodeOne) {
+  DisplayMap *map = Open();
+  map->OnButtonClicked(1);
+  EXPECT_EQ(map->GetExitCode(), 1);
+}
+
+TEST_F(DisplayMapTest, TheGearButtonInTheBriefingOpensTheGear) {
+  DisplayMap *map = Open();
+  map->OnButtonClicked(112);
+  EXPECT_EQ(map->GetLaterCalls().back(), "DisplayGear");
+}
+
+// ---- options ----
+
+struct DisplayMapOptionsProbe : SerializeClass {
+  DisplayMap *display = nullptr;
+  LSError Serialize(ParamArchive &ar) override { return display->SerializeOptions(ar); }
+};
+
+TEST_F(DisplayMapTest, OptionsAreWrittenInOrderThenTheMap) {
+  DisplayMapOptionsProbe probe;
+  probe.display = Open();
+  const std::string text = testsupport::ArchiveSaveText(probe);
+  size_t at = 0;
+  for (const char *key : {"showMap", "showWatch", "showCompass", "showGPS", "class Map"}) {
+    const size_t found = text.find(key, at);
+    ASSERT_NE(found, std::string::npos) << key << " in order in " << text;
+    at = found;
+  }
+}
+
+TEST_F(DisplayMapTest, AnOldProfileReadsTheDefaultsAndAFailureKeepsTheOptions) {
+  DisplayMapOptionsProbe probe;
+  probe.display = Open();
+  ASSERT_EQ(testsupport::ArchiveLoadText("version=1;class Map{};", probe), LSOK);
+  EXPECT_TRUE(display->IsMapShown());
+  EXPECT_TRUE(display->IsWatchShown());
+  EXPECT_TRUE(display->IsCompassShown());
+  EXPECT_FALSE(display->IsGPSShown());
+
+  banktest::FrameLines lines;
+  EXPECT_NE(testsupport::ArchiveLoadText("version=1;showMap=0;showWatch=0;class showCompass{};class Map{};", probe), LSOK);
+  EXPECT_TRUE(lines.Has("ar.Serialize(\"showCompass\", _showCompass, 1, true)"));
+  EXPECT_TRUE(display->IsMapShown()) << "a failed load leaves the options as they were";
+  EXPECT_TRUE(display->IsWatchShown());
+}
+
+// ---- the frame ----
+
+TEST_F(DisplayMapTest, TheCursorAtTheEdgeScrollsTheMap) {
+  EngineViewSettings view = engine.GetViewSettings();
+  view.uiTopLeftX = view.uiTopLeftY = 0;
+  view.uiBottomRightX = view.uiBottomRightY = 1;
+  engine.SetViewSettings(view);
+  DisplayMap *map = Open();
+  CStaticMap *control = map->GetMap();
+  control->SetScale(0.1f);
+  control->CenterOn(Vector3P(3200, 0, 3200), false);
+  struct Case {
+    const char *label;
+    float x, y, dx;
+    float topLeft, bottomRight;
+  };
+  const float edge = 0.003f * std::exp(0.5f);
+  const Case cases[] = {
+      {"at the left edge", 0.005f, 0.5f, edge, 0, 1},
+      {"in the middle", 0.5f, 0.5f, 0, 0, 1},
+      {"at the right edge", 0.995f, 0.5f, -edge, 0, 1},
+      {"an area without width counts as the full screen", 0.005f, 0.5f, edge, 0.3f, 0.3f},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    view.uiTopLeftX = c.topLeft, view.uiBottomRightX = c.bottomRight;
+    engine.SetViewSettings(view);
+    control->CenterOn(Vector3P(3200, 0, 3200), false);
+    MouseAt(c.x, c.y);
+    const float before = control->GetOffsetX();
+    map->OnSimulate(nullptr);
+    EXPECT_NEAR(control->GetOffsetX() - before, c.dx, 1e-6f);
+    EXPECT_TRUE(std::isfinite(control->GetOffsetX()));
+  }
+  EXPECT_NEAR(edge, 0.0049461638f, 1e-7f);
+}
+
+TEST_F(DisplayMapTest, WithoutAMapItemTheMapIsHiddenAndTheCursorLeftAlone) {
+  Config(worldtest::WorldConfigText({{"DefaultWorld", {}}, {"Testland", {}}}) + staticmaptest::IslandMapText() +
+         DisplayClassText() + "class CfgWrapperUI { class Cursors { class Arrow {}; class Track {}; class Scroll {}; }; };");
+  DisplayMap *map = Open();
+  CStaticMap *control = map->GetMap();
+  control->SetPos(0, 0, 0.5f, 0.5f);
+  MouseAt(0.25f, 0.25f);
+  map->OnDraw(nullptr, 1);
+  EXPECT_FALSE(control->IsVisible());
+  EXPECT_EQ(map->GetCursorKind(), -1);
+  EXPECT_EQ(Str(Text(75)), "----") << "no camera object";
+}
+
+// ---- the map's cursor names ----
+
+TEST_F(DisplayMapTest, CursorKindsAndTheirStoredNames) {
+  Config(worldtest::WorldConfigText({{"DefaultWorld", {}}, {"Testland", {}}}) + staticmaptest::IslandMapText() +
+         DisplayClassText() + "class CfgWrapperUI { class Cursors { class Track {}; }; };");
+  struct Kind {
+    const char *name;
+    int index;
+  };
+  for (const Kind &k : {Kind{"Arrow", 0}, Kind{"Track3D", 6}, Kind{"Raise3D", 9}, Kind{"track", -1}, Kind{"", -1}})
+    EXPECT_EQ(CStaticMap::GetCursorKind(k.name), k.index) << k.name;
+  EXPECT_EQ(CStaticMap::GetCursorKind(nullptr), -1);
+
+  DisplayMap *map = Open();
+  CStaticMap *control = map->GetMap();
+  EXPECT_EQ(Str(control->SelectCursor("Watch")), "Watch");
+  EXPECT_EQ(Str(control->GetCurrentCursorType()), "Watch");
+  EXPECT_EQ(Str(control->SelectCursor("NoKind")), "NoKind");
+  control->SetCursor("Track", "NoSuchCursor");
+  EXPECT_EQ(Str(control->GetCursor(1)), "Track");
+  control->SetCursor("Move", "Track");
+  EXPECT_EQ(Str(control->SelectCursor("Move")), "Track");
+}
+
+// ---- the briefing title ----
+
+TEST(DisplayMapTitleFormat, TheTitleFormatIsUsedOnlyWithTwoTextsAndANumber) {
+  struct Case {
+    const char *format, *expected;
+  };
+  const Case cases[] = {
+      {"%s of %s, number %d", "Smith of Alpha 1-1, number 3"},
+      {"%-6s|%s|%02i", "Smith |Alpha 1-1|03"},
+      {"100%% %s %s %d", "100% Smith Alpha 1-1 3"},
+      {"%s %s", "%s %s"},
+      {"%s %d %s", "%s %d %s"},
+      {"%s %s %d %s", "%s %s %d %s"},
+      {"%s %s %n", "%s %s %n"},
+      {"%s %*s %d", "%s %*s %d"},
+      {"%s %s %", "%s %s %"},
+      {"plain", "plain"},
+  };
+  for (const Case &c : cases)
+    EXPECT_STREQ(FormatTwoStringsInteger(c.format, "Smith", "Alpha 1-1", 3).Data(), c.expected) << c.format;
+}
+
+} // namespace displaymaptest
