@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Strings/numberFormat.hpp"
+#include "lib/AI/aiStats.hpp"
 #include "lib/Ui/controlObjectContainer.hpp"
 #include "lib/Ui/staticMapMain.hpp"
 #include "lib/Ui/uiDisplays.hpp"
@@ -17,6 +19,9 @@
 #include "lib/World/glob.hpp"
 #include "tests/lib/archiveText.hpp"
 #include "tests/lib/Ui/staticMapFixture.hpp"
+#include "tests/lib/Ui/userFolderFixture.hpp"
+#include "tests/support/tempDir.hpp"
+#include "lib/Engine/userConfig.hpp"
 
 namespace displaymaptest {
 
@@ -42,7 +47,12 @@ std::string DisplayClassText(const std::string &extra = "") {
               "color[] = {1, 1, 1, 1}; };\n";
   controls += "class Group { type = 15; idc = 20; x = 0.8; y = 0.8; w = 0.1; h = 0.1; class controls {"
               " class Panel { type = 0; idc = 76; x = 0; y = 0; w = 0.1; h = 0.1; text = \"\"; }; }; };\n";
-  return "class RscDisplayMainMap { idd = 12; " + extra + "\nclass controls {\n" + controls + "};\n};\n";
+  std::string objects;
+  for (int idc : {101, 102, 103, 104, 105, 106})
+    objects += "class Object" + std::to_string(idc) + " { type = 82; idc = " + std::to_string(idc) +
+               "; x = 0; y = 0; z = 0.2; xBack = 0; yBack = 0; zBack = 0.4; inBack = 1; enableZoom = 1; };\n";
+  return "class RscDisplayMainMap { idd = 12; " + extra + "\nclass controls {\n" + controls + "};\nclass objects {\n" +
+         objects + "};\n};\n";
 }
 
 class DisplayMapTest : public staticmaptest::StaticMapTest {
@@ -56,6 +66,7 @@ protected:
     for (const char *key : {"STR_RADIO_UNASSIGNED", "STR_RADIO_ALPHA", "STR_ARCMAP_SHOW_TEXTURES",
                             "STR_ARCMAP_HIDE_TEXTURES", "STR_BRIEFING"})
       csv += std::string(key) + "," + key + "\n";
+    csv += "STR_MAIN_RANK,Rank: %s\nSTR_PRIVATE,Private\n";
     QIStrStream table(csv.data(), uint32_t(csv.size()));
     LoadIntoStringtable("Global", table, 0.0f, true, false);
     LoadDisplay();
@@ -201,6 +212,34 @@ TEST_F(DisplayMapTest, AnOldProfileReadsTheDefaultsAndAFailureKeepsTheOptions) {
   EXPECT_TRUE(display->IsWatchShown());
 }
 
+TEST_F(DisplayMapTest, TheObjectsStateGoesToTheProfileUnderMainMap) {
+  testsupport::TempDir documents;
+  uitest::UserFolderScope folder(documents.Path().string());
+  const std::string path = Str(GetCurrentUserParamsPath());
+  ASSERT_FALSE(path.empty());
+  std::ofstream(path, std::ios::binary) << "keep = 7;\n";
+  {
+    Ref<DisplayMap> saved = new DisplayMap("RscDisplayMainMap");
+    EXPECT_NE(saved->GetObject(102), nullptr);
+    EXPECT_EQ(saved->GetObject(104), nullptr) << "no notepad";
+  }
+  ParamFile profile;
+  ASSERT_EQ(profile.Parse(path.c_str()), LSOK);
+  EXPECT_TRUE(profile.FindEntry("keep")) << "the other keys stay";
+  ParamEntryPtr mainMap = profile.FindEntry("MainMap");
+  ASSERT_TRUE(mainMap && mainMap->IsClass());
+  for (const char *name : {"Compass", "Watch", "WalkieTalkie", "Warrant", "GPS2"})
+    EXPECT_TRUE(mainMap->FindEntry(name)) << name;
+  EXPECT_FALSE(mainMap->FindEntry("Notepad"));
+
+  LoadDisplay("saveParams = 0;");
+  std::ofstream(path, std::ios::binary) << "keep = 8;\n";
+  { Ref<DisplayMap> unsaved = new DisplayMap("RscDisplayMainMap"); }
+  ParamFile untouched;
+  ASSERT_EQ(untouched.Parse(path.c_str()), LSOK);
+  EXPECT_FALSE(untouched.FindEntry("MainMap")) << "saveParams off writes nothing";
+}
+
 // ---- the frame ----
 
 TEST_F(DisplayMapTest, TheCursorAtTheEdgeScrollsTheMap) {
@@ -249,6 +288,58 @@ TEST_F(DisplayMapTest, WithoutAMapItemTheMapIsHiddenAndTheCursorLeftAlone) {
   EXPECT_FALSE(control->IsVisible());
   EXPECT_EQ(map->GetCursorKind(), -1);
   EXPECT_EQ(Str(Text(75)), "----") << "no camera object";
+}
+
+// ---- the service record ----
+
+TEST_F(DisplayMapTest, TheServiceRecordDrawsItsLinesAndTheKillsTable) {
+  DisplayMap *map = Open();
+  auto *warrant = dynamic_cast<CWarrant *>(map->GetCtrl(74));
+  ASSERT_NE(warrant, nullptr);
+  const AIStatsCampaign previous = GStats._campaign;
+  GStats._campaign._inCombat = 89;
+  for (int &kill : GStats._campaign._kills) kill = 0;
+  GStats._campaign._kills[5] = 2;
+  engine.texts.clear();
+  engine.lines.clear();
+  warrant->Draw(nullptr, 0.5f);
+  GStats._campaign = previous;
+
+  const float l = 0.04f, x0 = 0, y0 = 0, w = 0.5f;
+  auto at = [&](const std::string &text) -> const uitest::UiEngine::TextCall * {
+    for (const auto &call : engine.texts)
+      if (call.text == text) return &call;
+    return nullptr;
+  };
+  ASSERT_NE(at("Rank: Private"), nullptr);
+  EXPECT_FLOAT_EQ(at("Rank: Private")->y, y0);
+  ASSERT_NE(at("Assignement: infantry"), nullptr);
+  EXPECT_FLOAT_EQ(at("Assignement: infantry")->y, y0 + l);
+  EXPECT_EQ(at("Number in group: 3"), nullptr) << "no player unit: no number line";
+  ASSERT_NE(at("In combat: 1 minutes"), nullptr);
+  EXPECT_FLOAT_EQ(at("In combat: 1 minutes")->y, y0 + 3 * l) << "moved up by a line without a unit";
+  ASSERT_NE(at("Kills:"), nullptr);
+  EXPECT_FLOAT_EQ(at("Kills:")->y, y0 + 5 * l);
+  EXPECT_EQ(at("Kills:")->color, PackedColor(Color(1, 1, 1, 0.5f))) << "the colour's alpha times alpha";
+
+  // The counter 5 is Friends (row 2) by Mobile (column 2), centred by its
+  // width; the zero counters draw nothing.
+  const float top = y0 + 6 * l, column = 0.2f * w, row = 1.4f * l;
+  ASSERT_NE(at("2"), nullptr);
+  EXPECT_FLOAT_EQ(at("2")->x, x0 + 2 * column + (column - 0.01f) / 2);
+  EXPECT_FLOAT_EQ(at("2")->y, top + 2 * row + 0.2f * l);
+  EXPECT_EQ(at("0"), nullptr);
+  ASSERT_NE(at("Mobile"), nullptr);
+  EXPECT_FLOAT_EQ(at("Mobile")->y, top + 0.2f * l);
+
+  int horizontal = 0, vertical = 0;
+  for (const auto &line : engine.lines) {
+    horizontal += line.line.y0 == line.line.y1;
+    vertical += line.line.x0 == line.line.x1;
+    EXPECT_EQ(line.c0, at("Kills:")->color);
+  }
+  EXPECT_EQ(horizontal, 5);
+  EXPECT_EQ(vertical, 6);
 }
 
 // ---- the map's cursor names ----
