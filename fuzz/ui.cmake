@@ -68,3 +68,6 @@ ct_fuzz(ui_par_file SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiParFileFuzz.cpp DEPS Li
 # directions, sizes, spreads, sections, projection factors and view
 # extents; every coordinate handed to the engine must be finite.
 ct_fuzz(ui_hud_markers SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiHudMarkersFuzz.cpp DEPS Lib)
+# A map display's shown options and its "MainMap" objects class from an
+# archive of any content; a failed load keeps the options as they were.
+ct_fuzz(ui_map_display_options SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMapDisplayOptionsFuzz.cpp DEPS Lib)

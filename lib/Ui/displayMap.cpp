@@ -98,7 +98,9 @@ void DisplayMap::RadioCommand(int32_t channel) {
 
 // ---- construction ----
 
-DisplayMap::DisplayMap() = default;
+// A display made in code has no objects of a resource, so it keeps the
+// profile's saved objects as they are.
+DisplayMap::DisplayMap() { _saveParams = false; }
 
 DisplayMap::DisplayMap(const char *resource) {
   LoadDisplayResource(resource);

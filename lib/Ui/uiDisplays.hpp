@@ -845,6 +845,7 @@ public:
   static constexpr int32_t InsertMarkerIDD = 54;
   static constexpr int32_t RadioButtonCount = 10;
 
+  // Without a resource: nothing is loaded from or saved to the profile.
   DisplayMap();
   // The display of the resource class: its controls and objects through
   // OnCreateCtrl and OnCreateObject, "saveParams" (true without it) and

@@ -12,6 +12,11 @@
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Strings/numberFormat.hpp"
 #include "lib/AI/aiStats.hpp"
+#include "lib/Buildings/detector.hpp"
+#include "lib/AI/aiUnit.hpp"
+#include "lib/AI/aiSubgroup.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Ui/controlObjectContainer.hpp"
 #include "lib/Ui/staticMapMain.hpp"
 #include "lib/Ui/uiDisplays.hpp"
@@ -61,14 +66,7 @@ protected:
     StaticMapTest::SetUp();
     previousMission = Glob().header.mission;
     Glob().header.mission = "Night Raid";
-    // Each text stands for its own key.
-    std::string csv = "LANGUAGE,English\n";
-    for (const char *key : {"STR_RADIO_UNASSIGNED", "STR_RADIO_ALPHA", "STR_ARCMAP_SHOW_TEXTURES",
-                            "STR_ARCMAP_HIDE_TEXTURES", "STR_BRIEFING"})
-      csv += std::string(key) + "," + key + "\n";
-    csv += "STR_MAIN_RANK,Rank: %s\nSTR_PRIVATE,Private\n";
-    QIStrStream table(csv.data(), uint32_t(csv.size()));
-    LoadIntoStringtable("Global", table, 0.0f, true, false);
+    LoadIntoStringtableText("");
     LoadDisplay();
   }
   void TearDown() override {
@@ -84,6 +82,17 @@ protected:
   DisplayMap *Open() {
     display = new DisplayMap("RscDisplayMainMap");
     return display.GetRef();
+  }
+  // The string table: the display's own texts, each standing for its key,
+  // then the lines given ("KEY,text" each).
+  static void LoadIntoStringtableText(const std::string &lines) {
+    std::string csv = "LANGUAGE,English\n";
+    for (const char *key : {"STR_RADIO_UNASSIGNED", "STR_RADIO_ALPHA", "STR_ARCMAP_SHOW_TEXTURES",
+                            "STR_ARCMAP_HIDE_TEXTURES"})
+      csv += std::string(key) + "," + key + "\n";
+    csv += "STR_MAIN_RANK,Rank: %s\nSTR_PRIVATE,Private\n" + lines;
+    QIStrStream table(csv.data(), uint32_t(csv.size()));
+    LoadIntoStringtable("Global", table, 0.0f, true, false);
   }
   RString Text(int idc) const {
     ITextContainer *text = GetTextContainer(display->GetCtrl(idc));
@@ -288,6 +297,99 @@ TEST_F(DisplayMapTest, WithoutAMapItemTheMapIsHiddenAndTheCursorLeftAlone) {
   EXPECT_FALSE(control->IsVisible());
   EXPECT_EQ(map->GetCursorKind(), -1);
   EXPECT_EQ(Str(Text(75)), "----") << "no camera object";
+}
+
+// A living player with his unit in a group of the West, the camera on him.
+class DisplayMapPlayerTest : public DisplayMapTest {
+protected:
+  void SetUp() override {
+    DisplayMapTest::SetUp();
+    type = new EntityAITypePlain(ParamEntryPtr());
+    center = new AICenter(TWest);
+    group = new AIGroup;
+    (void)center->AddGroup(group, 1);
+    person = new Person(nullptr, type, CreateObjectId{});
+    unit = new AIUnit(person);
+    person->SetUnit(unit);
+    group->AddUnit(unit);
+    world.SetRealPlayer(person);
+    world.SetCameraOnObject(person);
+  }
+  void TearDown() override {
+    display = nullptr;
+    world.SetCameraOnObject(nullptr);
+    world.SetRealPlayer(nullptr);
+    person->SetBrain(nullptr);
+    unit = nullptr;
+    person = nullptr;
+    group = nullptr;
+    center = nullptr;
+    DisplayMapTest::TearDown();
+  }
+  Ref<EntityAIType> type;
+  Ref<AICenter> center;
+  Ref<AIGroup> group;
+  Ref<Person> person;
+  Ref<AIUnit> unit;
+};
+
+TEST_F(DisplayMapPlayerTest, TheBriefingTitleNamesThePlayerHisGroupAndNumber) {
+  group->SetDebugName("Alpha Black");
+  LoadIntoStringtableText("STR_BRIEFING,%s - %s - %d\n");
+  Open();
+  const std::string expected = Str(person->GetPersonName()) + " - Alpha Black - " + std::to_string(unit->GetUnitNumber());
+  EXPECT_EQ(Str(Text(114)), expected);
+}
+
+TEST_F(DisplayMapPlayerTest, ATitleFormatOfOtherConversionsIsShownAsItStands) {
+  LoadIntoStringtableText("STR_BRIEFING,%d of %s\n");
+  Open();
+  EXPECT_EQ(Str(Text(114)), "%d of %s");
+}
+
+TEST_F(DisplayMapPlayerTest, RadioButtonsShowTheFirstUsableTriggerOfTheirChannel) {
+  LoadIntoStringtableText("STR_RADIO_CHARLIE,Charlie\nSTR_CALL,Call in\n");
+  struct Trigger {
+    ArcadeSensorActivation channel;
+    const char *text;
+  };
+  const Trigger triggers[] = {{ASAAlpha, "First"}, {ASAAlpha, "Second"}, {ASABravo, "NuLL"},
+                              {ASACharlie, ""},   {ASADelta, "@STR_CALL"}, {ASANone, "Not radio"}};
+  std::vector<Ref<Detector>> made;
+  for (const Trigger &t : triggers) {
+    Ref<Detector> trigger = new Detector(type, nullptr, CreateObjectId{});
+    trigger->SetActivation(t.channel, ASATPresent, true);
+    trigger->SetText(RString(t.text));
+    world.SensorsMap().Add(SoftLink<Object>(trigger));
+    made.push_back(trigger);
+  }
+  DisplayMap *map = Open();
+  map->UpdateRadioButtons();
+  EXPECT_EQ(Str(Text(63)), "First") << "the earlier trigger of the mission wins";
+  EXPECT_EQ(Str(Text(64)), "STR_RADIO_UNASSIGNED") << "\"null\" labels nothing";
+  EXPECT_EQ(Str(Text(65)), "Charlie") << "an empty text gives the channel's own";
+  EXPECT_EQ(Str(Text(66)), "Call in");
+  EXPECT_EQ(Str(Text(67)), "STR_RADIO_UNASSIGNED");
+
+  person->SetDead(true);
+  map->UpdateRadioButtons();
+  for (int idc = 63; idc <= 72; ++idc) EXPECT_EQ(Str(Text(idc)), "STR_RADIO_UNASSIGNED") << idc;
+  person->SetDead(false);
+  world.SensorsMap().Clear();
+}
+
+TEST_F(DisplayMapPlayerTest, APanelOfAnotherTypeIsReportedAndLeftAlone) {
+  std::string text = DisplayClassText();
+  const std::string panel = "class Panel { type = 0; idc = 76;";
+  text.replace(text.find(panel), panel.size(), "class Panel { type = 1; idc = 76;");
+  Config(worldtest::WorldConfigText({{"DefaultWorld", {}}, {"Testland", {}}}) + staticmaptest::IslandMapText() + text);
+  DisplayMap *map = Open();
+  ASSERT_NE(map->GetCtrl(76), nullptr);
+  map->ShowBriefing(true);
+  banktest::FrameLines lines;
+  map->OnDraw(nullptr, 1);
+  EXPECT_TRUE(lines.Has("ctrl->GetType() == 0"));
+  EXPECT_TRUE(map->BriefingPanelShown()) << "a living player keeps the notepad";
 }
 
 // ---- the service record ----
