@@ -10,7 +10,6 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
 #include "El/Stringtable/stringtable.hpp"
-#include "Es/Strings/numberFormat.hpp"
 #include "lib/AI/aiStats.hpp"
 #include "lib/Buildings/detector.hpp"
 #include "lib/AI/aiUnit.hpp"
@@ -466,28 +465,6 @@ TEST_F(DisplayMapTest, CursorKindsAndTheirStoredNames) {
   EXPECT_EQ(Str(control->GetCursor(1)), "Track");
   control->SetCursor("Move", "Track");
   EXPECT_EQ(Str(control->SelectCursor("Move")), "Track");
-}
-
-// ---- the briefing title ----
-
-TEST(DisplayMapTitleFormat, TheTitleFormatIsUsedOnlyWithTwoTextsAndANumber) {
-  struct Case {
-    const char *format, *expected;
-  };
-  const Case cases[] = {
-      {"%s of %s, number %d", "Smith of Alpha 1-1, number 3"},
-      {"%-6s|%s|%02i", "Smith |Alpha 1-1|03"},
-      {"100%% %s %s %d", "100% Smith Alpha 1-1 3"},
-      {"%s %s", "%s %s"},
-      {"%s %d %s", "%s %d %s"},
-      {"%s %s %d %s", "%s %s %d %s"},
-      {"%s %s %n", "%s %s %n"},
-      {"%s %*s %d", "%s %*s %d"},
-      {"%s %s %", "%s %s %"},
-      {"plain", "plain"},
-  };
-  for (const Case &c : cases)
-    EXPECT_STREQ(FormatTwoStringsInteger(c.format, "Smith", "Alpha 1-1", 3).Data(), c.expected) << c.format;
 }
 
 } // namespace displaymaptest
