@@ -391,6 +391,20 @@ TEST_F(DisplayMapPlayerTest, APanelOfAnotherTypeIsReportedAndLeftAlone) {
   EXPECT_TRUE(map->BriefingPanelShown()) << "a living player keeps the notepad";
 }
 
+TEST_F(DisplayMapTest, UnderTheGearDisplayOnlyTheMapIsDrawn) {
+  DisplayMap *map = Open();
+  Ref<Display> gear = new DisplayMap;
+  gear->SetIDD(DisplayMap::GearIDD);
+  map->SetChild(gear);
+  map->OnDraw(nullptr, 1);
+  EXPECT_EQ(Str(Text(75)), "") << "no grid reference";
+  EXPECT_EQ(Str(Text(63)), "") << "no radio labels";
+  EXPECT_TRUE(map->GetMap()->IsVisible()) << "the visibility is left as it was";
+  map->SetChild(nullptr);
+  map->OnDraw(nullptr, 1);
+  EXPECT_EQ(Str(Text(75)), "----");
+}
+
 // ---- the service record ----
 
 TEST_F(DisplayMapTest, TheServiceRecordDrawsItsLinesAndTheKillsTable) {
