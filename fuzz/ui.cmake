@@ -74,3 +74,6 @@ ct_fuzz(ui_mission_loading SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMissionLoadingFu
 # A campaign history file: loaded, a mission recorded, the weapon pool
 # carried over, and the file saved and read back.
 ct_fuzz(ui_campaign_history SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiCampaignHistoryFuzz.cpp DEPS Lib ct_test_support)
+# A map display's shown options and its "MainMap" objects class from an
+# archive of any content; a failed load keeps the options as they were.
+ct_fuzz(ui_map_display_options SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMapDisplayOptionsFuzz.cpp DEPS Lib)

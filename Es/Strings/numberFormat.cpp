@@ -37,6 +37,19 @@ RString SingleNumberInteger(const char *format, int value) {
 #pragma GCC diagnostic pop
   return written >= 0 ? RString(text) : SingleNumberAsItStands(format);
 }
+// The whole text of a format whose conversions were checked against the
+// arguments; a format the library refuses stands as it is.
+template <class... Arguments> RString NumberFormatUnbounded(const char *format, Arguments... arguments) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+  const int length = std::snprintf(nullptr, 0, format, arguments...);
+  if (length < 0) return RString(format);
+  std::string out(size_t(length) + 1, '\0');
+  std::snprintf(out.data(), out.size(), format, arguments...);
+#pragma GCC diagnostic pop
+  return RString(out.c_str());
+}
 } // namespace
 
 RString FormatSingleNumber(const char *format, double value) {
@@ -62,13 +75,14 @@ RString FormatSingleFloat(const char *format, double value) {
 RString FormatSingleString(const char *format, const char *value) {
   if (!format) return RString();
   if (SingleConversionOf(format) != 's') return RString(format);
-  const char *text = value ? value : "";
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  const int length = std::snprintf(nullptr, 0, format, text);
-  if (length < 0) return RString(format);
-  std::string out(size_t(length) + 1, '\0');
-  std::snprintf(out.data(), out.size(), format, text);
-#pragma GCC diagnostic pop
-  return RString(out.c_str());
+  return NumberFormatUnbounded(format, value ? value : "");
+}
+
+RString FormatTwoStringsInteger(const char *format, const char *first, const char *second, int32_t value) {
+  if (!format) return RString();
+  char letters[4] = {};
+  if (FormatConversions(format, letters, 4) != 3 || letters[0] != 's' || letters[1] != 's' ||
+      (letters[2] != 'd' && letters[2] != 'i'))
+    return RString(format);
+  return NumberFormatUnbounded(format, first ? first : "", second ? second : "", int(value));
 }

@@ -24,3 +24,8 @@ RString FormatSingleString(const char *format, const char *value);
 // other format, gives the format as it stands (at most 255 characters).
 RString FormatSingleInteger(const char *format, int32_t value);
 RString FormatSingleFloat(const char *format, double value);
+
+// The format filled with two texts and an integer when its conversions
+// are exactly "%s", "%s" and "%d"/"%i" in this order (flags, width and
+// precision allowed), else the format as it stands; unbounded.
+RString FormatTwoStringsInteger(const char *format, const char *first, const char *second, int32_t value);

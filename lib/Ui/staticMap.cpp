@@ -265,6 +265,19 @@ void CStaticMap::SetCursor(const char *type, const char *name) {
     display->SetCursor(cursor);
 }
 
+int CStaticMap::GetCursorKind(const char *type) {
+  if (!type) return -1;
+  for (int i = 0; i < CursorTypeCount; ++i)
+    if (std::strcmp(CursorTypeNames[i], type) == 0) return i;
+  return -1;
+}
+
+RString CStaticMap::SelectCursor(const char *type) {
+  _currentCursorType = type ? type : "";
+  const int kind = GetCursorKind(type);
+  return kind >= 0 && !_cursors[kind].IsEmpty() ? _cursors[kind] : _currentCursorType;
+}
+
 // ---- coordinates ----
 
 float CStaticMap::WorldSize() {

@@ -369,6 +369,11 @@ public:
   // default. When the map shows the type now, its display takes the cursor
   // at once.
   void SetCursor(const char *type, const char *name);
+  // The slot of the type named exactly; -1 for another name.
+  static int GetCursorKind(const char *type);
+  // The map shows the type now: the cursor name stored for it, or the
+  // type's own name for a type without a slot.
+  RString SelectCursor(const char *type);
   // The cursor name of the type's slot (0 .. 9); the type's own name until
   // set.
   const RString &GetCursor(int type) const { return _cursors[type]; }

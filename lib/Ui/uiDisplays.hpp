@@ -7,6 +7,7 @@
 // user interface subsystem fills them in.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "El/Math/color.hpp"
@@ -24,6 +25,7 @@
 #include "lib/Ui/staticMap.hpp"
 #include "lib/Ui/uiControls.hpp"
 
+class CStaticMapMain;
 class ControlObject;
 class Font;
 class Texture;
@@ -831,6 +833,30 @@ private:
 // set until a mission display sets them from the mission's description.
 class DisplayMap : public Display {
 public:
+  // The identifiers of the controls the display gives a meaning.
+  enum : int32_t {
+    IDCMap = 51, IDCBriefing = 56, IDCButtonBriefing = 57, IDCButtonPlan = 58, IDCButtonNotepad = 59,
+    IDCButtonGear = 60, IDCRadioAlpha = 63, IDCRadioJuliet = 72, IDCMissionName = 73, IDCWarrant = 74,
+    IDCGrid = 75, IDCPanel = 76, IDCTextures = 107, IDCHideBriefing = 108, IDCNextSection = 109,
+    IDCPreviousLink = 110, IDCNextLink = 111, IDCOpenGear = 112, IDCBriefingTitle = 114,
+    IDCObjectWatch = 101, IDCObjectCompass = 102, IDCObjectRadio = 103, IDCObjectNotepad = 104,
+    IDCObjectWarrant = 105, IDCObjectGPS = 106,
+  };
+  static constexpr int32_t GearIDD = 106;
+  static constexpr int32_t InsertMarkerIDD = 54;
+  static constexpr int32_t RadioButtonCount = 10;
+
+  // Without a resource: nothing is loaded from or saved to the profile.
+  DisplayMap();
+  // The display of the resource class: its controls and objects through
+  // OnCreateCtrl and OnCreateObject, "saveParams" (true without it) and
+  // "xboxStyle" (false), the view reset, then every option shown, the
+  // walkie-talkie and the notepad shown, the warrant and the briefing
+  // hidden.
+  explicit DisplayMap(const char *resource);
+  // Saves the objects' state in the profile, then releases the objects.
+  ~DisplayMap() override;
+
   bool IsGPSAllowed() const { return _gps; }
   bool IsCompassAllowed() const { return _compass; }
   bool IsWatchAllowed() const { return _watch; }
@@ -873,13 +899,89 @@ public:
   virtual void MarkReportedPosition(const Vector3P &position) { _reportedPositions.push_back(position); }
   const std::vector<Vector3P> &GetReportedPositions() const { return _reportedPositions; }
 
+  // ---- the display's steps ----
+  Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) override;
+  ControlObject *OnCreateObject(int32_t type, int32_t idc, const ParamEntry &cls) override;
+  void OnDraw(EntityAI *vehicle, float alpha) override;
+  void OnSimulate(EntityAI *vehicle) override;
+  bool OnKeyDown(int32_t key) override;
+  bool OnKeyUp(int32_t key) override;
+  void OnChildDestroyed(int32_t idd, int32_t exitCode) override;
+  void OnButtonClicked(int32_t idc) override;
+  // False here: the briefing family; the in-game map answers true.
+  virtual bool IsInGame() const { return false; }
+  virtual void ShowSection(const RString &name) { Later("ShowSection " + std::string(name.Data() ? name.Data() : "")); }
+
+  // ---- options and the profile ----
+  // The shown options, then the map's state under "Map"; on a load a
+  // failure leaves every option as it was.
+  [[nodiscard]] LSError SerializeOptions(ParamArchive &ar);
+  // The objects that exist, each as a class with its position and zoom.
+  [[nodiscard]] LSError SerializeObjects(ParamArchive &ar);
+  // The objects' state from (to) the class "MainMap" of the profile, when
+  // "saveParams" allows it; the profile is written only after a transfer
+  // that succeeded.
+  void LoadParams();
+  void SaveParams();
+  // The map's reset, centred when the difficulty or the vehicle allows it;
+  // the cursor goes to the centre.
+  void ResetView();
+  bool GetSaveParams() const { return _saveParams; }
+  bool GetXboxStyle() const { return _xboxStyle; }
+  bool IsMapShown() const { return _showMap; }
+  bool IsGPSShown() const { return _showGPS; }
+  bool IsCompassShown() const { return _showCompass; }
+  bool IsWatchShown() const { return _showWatch; }
+  bool IsBriefingEnabled() const { return _briefingEnabled; }
+  CStaticMapMain *GetMap() const { return _map; }
+  ControlObject *GetObject(int32_t idc) const;
+
+  // ---- shown parts ----
+  // The panel of idc 76 exists; it is visible.
+  bool HasBriefingPanel() const { return GetCtrl(IDCPanel) != nullptr; }
+  bool BriefingPanelShown() const;
+  void ShowWalkieTalkie(bool show);
+  void ShowWarrant(bool show);
+  void ShowNotepad(bool show);
+  // The panel's visibility (the briefing's own handling comes later).
+  virtual void ShowBriefing(bool show);
+  // Control 107 shows the texture switch while the map is visible.
+  void UpdateTexturesButton();
+  // Each radio button shows the text of the first usable trigger of its
+  // channel in the mission's order, else "STR_RADIO_UNASSIGNED".
+  void UpdateRadioButtons();
+  int32_t GetCursorKind() const { return _cursorKind; }
+  // The calls to operations of the briefing, the markers and the animated
+  // objects the display makes (each with its argument), oldest first.
+  const std::vector<std::string> &GetLaterCalls() const { return _laterCalls; }
+
 private:
+  void Later(std::string call) { _laterCalls.push_back(std::move(call)); }
+  void ShowObject(ControlObject *object, bool show);
+  void UpdateVisibility();
+  void UpdateCursor();
+  void EdgeScroll();
+  bool PanelHidden() const;
+  Control *RadioButton(int index) const;
+
   int32_t _objectiveUpdates = 0;
   std::vector<Vector3P> _reportedPositions;
   bool _gps = true, _compass = true, _watch = true, _mapShown = true;
   bool _notepadEnabled = true;
   Ref<Control> _radio, _notepad, _warrant;
   Ref<CStaticMap> _mapControl;
+
+  LLink<Control> _briefing;
+  CHTML *_briefingText = nullptr;
+  CStaticMapMain *_map = nullptr;
+  Ref<ControlObject> _compassObject, _watchObject, _walkieTalkie, _notepadObject, _warrantObject, _gpsObject;
+  bool _showGPS = false, _showCompass = false, _showWatch = false, _showMap = false;
+  bool _hasUnit = false, _saveParams = true, _xboxStyle = false, _planPending = false;
+  bool _showGearOnExit = false, _briefingEnabled = true;
+  int32_t _cursorKind = -1;
+  int32_t _creatingDepth = 0;
+  Ref<Texture> _sectionPictures[3];
+  std::vector<std::string> _laterCalls;
 };
 
 // The mission display, in the least form: its identifier and the texts

@@ -608,6 +608,9 @@ public:
   bool HasWatch() const;
   bool HasGPS() const;
   bool HasMap() const;
+  // The same by the item's kind (WSItemMap, WSItemGPS, WSItemWatch,
+  // WSItemCompass); false for another kind.
+  bool PlayerHasItem(int kind) const;
   // Whether the item is shown this frame: its flag is on, the map is not
   // shown, no camera effect runs and the camera has a brain; the compass
   // also needs an alive brain whose crew position keeps it, the watch and

@@ -269,6 +269,16 @@ bool World::HasMap() const {
   return brain && Carries(brain, WSItemMap);
 }
 
+bool World::PlayerHasItem(int kind) const {
+  switch (kind) {
+  case WSItemMap: return HasMap();
+  case WSItemGPS: return HasGPS();
+  case WSItemWatch: return HasWatch();
+  case WSItemCompass: return HasCompass();
+  default: return false;
+  }
+}
+
 bool World::IsCompassShown() const {
   if (!_showCompass || _showMap || _cameraEffect) return false;
   const AIBrain *brain = GetCameraOnBrain();

@@ -70,3 +70,23 @@ TEST(NumberFormat, TypedFormatsTakeOnlyAConversionOfTheirKind) {
   }
   EXPECT_TRUE(FormatSingleInteger(nullptr, 1).IsEmpty());
 }
+
+TEST(NumberFormat, TwoTextsAndAnIntegerAreFilledInOnlyInThatOrder) {
+  struct Case {
+    const char *format, *expected;
+  };
+  const Case cases[] = {
+      {"%s of %s, number %d", "Smith of Alpha 1-1, number 3"},
+      {"%-6s|%s|%02i", "Smith |Alpha 1-1|03"},
+      {"100%% %s %s %d", "100% Smith Alpha 1-1 3"},
+      {"%s %s", "%s %s"},
+      {"%s %d %s", "%s %d %s"},
+      {"%s %s %d %s", "%s %s %d %s"},
+      {"%s %s %n", "%s %s %n"},
+      {"%s %*s %d", "%s %*s %d"},
+      {"%s %s %", "%s %s %"},
+      {"plain", "plain"},
+  };
+  for (const Case &c : cases)
+    EXPECT_STREQ(FormatTwoStringsInteger(c.format, "Smith", "Alpha 1-1", 3).Data(), c.expected) << c.format;
+}
