@@ -20,7 +20,9 @@ bool SingleNumberIsInteger(const char *format) {
   return c == 'd' || c == 'i';
 }
 
-RString SingleNumberFloat(const char *format, double value) {
+// The format filled with one checked number, cut to the bounded buffer; a
+// format the library refuses stands as it is.
+template <class Number> RString SingleNumberBounded(const char *format, Number value) {
   char text[SingleNumberBuffer];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -29,14 +31,6 @@ RString SingleNumberFloat(const char *format, double value) {
   return written >= 0 ? RString(text) : SingleNumberAsItStands(format);
 }
 
-RString SingleNumberInteger(const char *format, int value) {
-  char text[SingleNumberBuffer];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  const int written = std::snprintf(text, sizeof text, format, value);
-#pragma GCC diagnostic pop
-  return written >= 0 ? RString(text) : SingleNumberAsItStands(format);
-}
 // The whole text of a format whose conversions were checked against the
 // arguments; a format the library refuses stands as it is.
 template <class... Arguments> RString NumberFormatUnbounded(const char *format, Arguments... arguments) {
@@ -54,22 +48,22 @@ template <class... Arguments> RString NumberFormatUnbounded(const char *format, 
 
 RString FormatSingleNumber(const char *format, double value) {
   if (!format) return RString();
-  if (IsOneFloatFormat(format)) return SingleNumberFloat(format, value);
+  if (IsOneFloatFormat(format)) return SingleNumberBounded<double>(format, value);
   if (SingleNumberIsInteger(format)) {
     const double rounded = std::isnan(value) ? 0.0 : std::nearbyint(std::fmax(std::fmin(value, 2147483647.0), -2147483648.0));
-    return SingleNumberInteger(format, int(rounded));
+    return SingleNumberBounded<int>(format, int(rounded));
   }
   return SingleNumberAsItStands(format);
 }
 
 RString FormatSingleInteger(const char *format, int32_t value) {
   if (!format) return RString();
-  return SingleNumberIsInteger(format) ? SingleNumberInteger(format, value) : SingleNumberAsItStands(format);
+  return SingleNumberIsInteger(format) ? SingleNumberBounded<int>(format, value) : SingleNumberAsItStands(format);
 }
 
 RString FormatSingleFloat(const char *format, double value) {
   if (!format) return RString();
-  return IsOneFloatFormat(format) ? SingleNumberFloat(format, value) : SingleNumberAsItStands(format);
+  return IsOneFloatFormat(format) ? SingleNumberBounded<double>(format, value) : SingleNumberAsItStands(format);
 }
 
 RString FormatSingleString(const char *format, const char *value) {
