@@ -44,8 +44,10 @@ extern const EnumNameEntry PlanningModeNames[];
 enum WatchMode { WMNo = 0, WMDir = 1, WMPos = 2, WMPosGlance = 3, WMTgt = 4, WMAround = 5, WMTgtGlance = 6 };
 extern const EnumNameEntry WatchModeNames[];
 
-// The ranks of a unit (names are string ids).
-enum Rank { RankPrivate = 0, RankCorporal, RankSergeant, RankLieutenant, RankCaptain, RankMajor, RankColonel, NRanks };
+// The ranks of a unit (names are string ids). The type is int-sized so a
+// rank read from outside data that lies beyond the known ones is a value
+// the interface can report as unknown rather than an invalid enumerator.
+enum Rank : int { RankPrivate = 0, RankCorporal, RankSergeant, RankLieutenant, RankCaptain, RankMajor, RankColonel, NRanks };
 extern const EnumNameEntry RankNames[];
 // The names saved games keep ranks by: -1 "UNDEFINED", "PRIVATE" ..
 // "COLONEL"; the old spelling "LIEUTNANT" is read as lieutenant too.
