@@ -149,6 +149,12 @@ int Clock::GetDaysInMonth(int year, int month) {
   return ClockMonthDays[month];
 }
 
+int Clock::GetWeekday(int64_t year, int month, int day) {
+  // 1 January 1970 was a Thursday.
+  const int64_t days = ClockDaysFromCivil(year, month + 1, day);
+  return static_cast<int>(((days + 4) % 7 + 7) % 7);
+}
+
 void Clock::GetDate(tm &out) const {
   float c = _timeOfDay;
   int64_t day = _timeInYear32 / TicksPerDay;
@@ -172,8 +178,7 @@ void Clock::GetDate(tm &out) const {
   out.tm_mon = month;
   out.tm_mday = static_cast<int>(day) + 1;
   out.tm_yday = dayOfYear;
-  const int64_t days = ClockDaysFromCivil(year, month + 1, out.tm_mday);
-  out.tm_wday = static_cast<int>(((days + 4) % 7 + 7) % 7);
+  out.tm_wday = GetWeekday(year, month, out.tm_mday);
   out.tm_isdst = 0;
 
   double f = double(c) * 24;

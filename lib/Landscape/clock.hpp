@@ -30,6 +30,9 @@ public:
   void SetTime(float timePart, float datePart, int year);
   // Month 0 to 11; February has 29 days in Gregorian leap years.
   static int GetDaysInMonth(int year, int month);
+  // The weekday (0 Sunday .. 6 Saturday) of the Gregorian date (month
+  // 0 to 11), from the calendar alone.
+  static int GetWeekday(int64_t year, int month, int day);
   // Date, time, weekday and day of year of the clock. The weekday and day
   // of year come from the calendar alone, never from the time zone.
   void GetDate(tm &out) const;

@@ -16,12 +16,14 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/controlObjectContainer.hpp"
 #include "lib/Ui/input.hpp"
+#include "lib/Ui/mapObjects.hpp"
 #include "lib/Ui/staticMapMain.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/Ui/warrant.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Scene/camera.hpp"
 #include "lib/Scene/sceneInterface.hpp"
+#include "lib/Shape/shape.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
@@ -107,7 +109,7 @@ DisplayMap::DisplayMap(const char *resource) {
   }
   _planPending = false;
   if (_map) _mapControl = _map;
-  Later("UpdateMapArea");
+  UpdateMapArea();
   Later("InitBriefing");
   ResetView();
   _showMap = _showCompass = _showWatch = true;
@@ -202,10 +204,37 @@ void DisplayMap::ShowWarrant(bool show) { ShowObject(_warrantObject, show); }
 void DisplayMap::ShowNotepad(bool show) {
   if (_notepadObject) {
     ShowObject(_notepadObject, show);
-    Later("UpdateMapArea");
+    UpdateMapArea();
   }
   _briefingEnabled = show;
   if (!show) ShowBriefing(false);
+}
+
+void DisplayMap::SetNotepadObject(ControlObject *notepad) {
+  _notepadObject = notepad;
+  UpdateMapArea();
+}
+
+void DisplayMap::UpdateMapArea() {
+  if (!_map) return;
+  const auto &at = _map->GetPosition();
+  const MapAreaRect whole{at.x, at.y, at.w, at.h};
+  MapAreaRect area = whole;
+  const LODShapeWithShadow *shape = _notepadObject ? _notepadObject->GetShape() : nullptr;
+  const IControl *notepad = _notepadObject ? _notepadObject->GetInterface() : nullptr;
+  if (shape && notepad && notepad->IsVisible()) {
+    const Vector3P &lo = shape->MinBox(), &hi = shape->MaxBox();
+    Vector3P corners[8];
+    for (int i = 0; i < 8; ++i)
+      corners[i] = _notepadObject->Transform().FastTransform(
+          Vector3P(i & 1 ? hi.X() : lo.X(), i & 2 ? hi.Y() : lo.Y(), i & 4 ? hi.Z() : lo.Z()));
+    const EngineViewSettings view = GEngine ? GEngine->GetViewSettings() : EngineViewSettings{};
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    // A corner at or behind the viewer has no screen position: the map
+    // keeps its whole rectangle.
+    if (MapAreaProjectBox(corners, view, x0, y0, x1, y1)) area = MapAreaBesideBox(whole, x0, y0, x1, y1);
+  }
+  _map->OnPositionChanged(area.x, area.y, area.w, area.h);
 }
 
 void DisplayMap::ShowBriefing(bool show) {

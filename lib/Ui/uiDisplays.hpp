@@ -943,6 +943,12 @@ public:
   void ShowWalkieTalkie(bool show);
   void ShowWarrant(bool show);
   void ShowNotepad(bool show);
+  // The notepad object (none by default; its idc makes no object).
+  void SetNotepadObject(ControlObject *notepad);
+  // The map control's visible area keeps clear of a shown notepad: the
+  // largest strip of the map's rectangle outside the notepad's screen box,
+  // else the whole rectangle.
+  void UpdateMapArea();
   // The panel's visibility (the briefing's own handling comes later).
   virtual void ShowBriefing(bool show);
   // Control 107 shows the texture switch while the map is visible.
