@@ -57,3 +57,16 @@ struct BriefingUnit {
 BriefingUnit BriefingUnitOf(const AIBrain *unit);
 // FindBriefingSection for the unit.
 int FindUnitBriefingSection(const CHTML &document, const char *base, const AIBrain *unit);
+
+// The number of a "gear:" or "teamswitch:" link: a decimal integer (an
+// optional '-' then digits, nothing else) that fits an int; false for any
+// other text, which then names no unit.
+bool BriefingLinkNumber(const char *text, int32_t &number);
+// The link cursor moved to a field that is a marker link (its flag set;
+// IsMarkerLink below): with step one field on first (past the ends it
+// wraps), then forward the first such field from there to the end, then
+// from the start; backward from there down to the first, then from the
+// last down. The cursor stays when the fields are empty or none qualifies.
+int NextMarkerLink(const std::vector<bool> &isMarkerLink, int cursor, bool forward, bool step);
+// Whether the link target is a "marker:" link.
+bool IsMarkerLink(const RString &link);

@@ -2,6 +2,7 @@
 // shown; the briefing operations on it.
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -394,4 +395,39 @@ BriefingUnit BriefingUnitOf(const AIBrain *unit) {
 int FindUnitBriefingSection(const CHTML &document, const char *base, const AIBrain *unit) {
   const BriefingUnit of = BriefingUnitOf(unit);
   return FindBriefingSection(document, base, of.side, of.name, of.leaderName);
+}
+
+bool BriefingLinkNumber(const char *text, int32_t &number) {
+  if (!text || !*text) return false;
+  const char *end = text + strlen(text);
+  const auto [last, error] = std::from_chars(text, end, number);
+  return error == std::errc() && last == end;
+}
+
+bool IsMarkerLink(const RString &link) { return link.Data() && BriefingHasPrefix(link.Data(), "marker:"); }
+
+int NextMarkerLink(const std::vector<bool> &isMarkerLink, int cursor, bool forward, bool step) {
+  const int count = int(isMarkerLink.size());
+  if (count == 0) return cursor;
+  int from = cursor;
+  if (step) {
+    from = forward ? cursor + 1 : cursor - 1;
+    if (forward && from >= count) from = 0;
+    if (!forward && from < 0) from = count - 1;
+  } else if (from < 0) {
+    from = 0;
+  }
+  from = std::min(from, count);
+  if (forward) {
+    for (int i = from; i < count; ++i)
+      if (isMarkerLink[size_t(i)]) return i;
+    for (int i = 0; i < from; ++i)
+      if (isMarkerLink[size_t(i)]) return i;
+  } else {
+    for (int i = std::min(from, count - 1); i >= 0; --i)
+      if (isMarkerLink[size_t(i)]) return i;
+    for (int i = count - 1; i > from; --i)
+      if (isMarkerLink[size_t(i)]) return i;
+  }
+  return cursor;
 }

@@ -167,4 +167,35 @@ TEST_F(BriefingPlanTest, LoaderMakesTextLinkAndBreakFields) {
   EXPECT_STREQ(fields[4].text.Data(), "go");
 }
 
+TEST(BriefingLinkTest, LinkNumbersAreWholeDecimalIntegersInRange) {
+  struct Case {
+    const char *text;
+    bool read;
+    int32_t number;
+  } cases[] = {
+      {"2", true, 2},           {"-3", true, -3},   {"2147483647", true, INT32_MAX},
+      {"99999999999", false, 0}, {"2x", false, 0}, {"", false, 0},
+      {" 2", false, 0},         {"x", false, 0},
+  };
+  for (const Case &c : cases) {
+    int32_t number = 0;
+    EXPECT_EQ(BriefingLinkNumber(c.text, number), c.read) << c.text;
+    if (c.read) EXPECT_EQ(number, c.number) << c.text;
+  }
+}
+
+TEST(BriefingLinkTest, MarkerLinkCursorWalksBothWaysAndWraps) {
+  EXPECT_TRUE(IsMarkerLink(RString("MARKER:m2")));
+  EXPECT_FALSE(IsMarkerLink(RString("gear:2")));
+  // [text, marker:M1, text, marker:M2]
+  const std::vector<bool> links = {false, true, false, true};
+  EXPECT_EQ(NextMarkerLink(links, 2, true, true), 3);
+  EXPECT_EQ(NextMarkerLink(links, 3, true, true), 1) << "past the end it wraps";
+  EXPECT_EQ(NextMarkerLink(links, 1, false, true), 3) << "below the start it wraps";
+  EXPECT_EQ(NextMarkerLink(links, -1, true, false), 1) << "without a step a cursor of none starts at 0";
+  EXPECT_EQ(NextMarkerLink(links, 3, true, false), 3) << "without a step the cursor's own field counts";
+  EXPECT_EQ(NextMarkerLink(std::vector<bool>{false, false}, 1, true, true), 1) << "no marker link: the cursor stays";
+  EXPECT_EQ(NextMarkerLink(std::vector<bool>{}, 5, false, true), 5);
+}
+
 } // namespace briefingplantest
