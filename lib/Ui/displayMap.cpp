@@ -14,6 +14,7 @@
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Landscape/mapGrid.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Ui/briefing.hpp"
 #include "lib/Ui/controlObjectContainer.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/mapObjects.hpp"
@@ -467,9 +468,23 @@ void DisplayMap::ResetView() {
   }
   if (_briefing) {
     Later("BuildWeaponsInfo");
-    if (_planPending) Later("RebuildPlan");
+    if (_planPending) RebuildPlan();
   }
   GInput().cursorX = GInput().cursorY = 0;
+}
+
+void DisplayMap::RebuildPlan() {
+  const AIBrain *unit = GWorld ? GWorld->GetCameraOnBrain() : nullptr;
+  const BriefingUnit of = BriefingUnitOf(unit);
+  const GameDataNamespace *variables = unit && GWorld ? GWorld->GetMissionNamespace() : nullptr;
+  if (_briefingText && BuildPlanSection(*_briefingText, of.side, of.name, of.leaderName, variables))
+    ShowSection("__PLAN");
+  _planPending = false;
+}
+
+void DisplayMap::OnObjectiveChanged() {
+  if (GWorld && GWorld->IsMapShown() && GWorld->GetMainMapDisplay() == this) RebuildPlan();
+  else _planPending = true;
 }
 
 LSError DisplayMap::SerializeOptions(ParamArchive &ar) {

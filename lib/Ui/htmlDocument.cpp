@@ -2,11 +2,21 @@
 // shown; the briefing operations on it.
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
 #include <iterator>
 #include <string>
 
 #include "El/QStream/qbank.hpp"
+#include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
+#include "El/Evaluator/gameState.hpp"
+#include "El/ParamFile/paramFile.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/entity.hpp"
 #include "lib/Ui/briefing.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/uiDisplays.hpp"
@@ -42,6 +52,58 @@ bool HtmlReadFile(const char *path, std::string &text) {
   char buffer[4096];
   for (int n; (n = in.Read(buffer, int(sizeof buffer))) > 0;) text.append(buffer, size_t(n));
   return true;
+}
+
+// The value of the attribute in the tag's text (from the tag's name to
+// its '>'), quoted or not; empty without it.
+std::string HtmlAttribute(const std::string &tag, const char *attribute) {
+  std::string lower(tag);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  size_t at = lower.find(attribute);
+  if (at == std::string::npos) return std::string();
+  at = lower.find('=', at);
+  if (at == std::string::npos) return std::string();
+  ++at;
+  while (at < tag.size() && tag[at] == ' ') ++at;
+  const char quote = at < tag.size() && (tag[at] == '"' || tag[at] == '\'') ? tag[at] : 0;
+  if (quote) ++at;
+  size_t end = at;
+  while (end < tag.size() && (quote ? tag[end] != quote : tag[end] != ' ' && tag[end] != '/')) ++end;
+  return tag.substr(at, end - at);
+}
+
+// The fields of one line of a section: its texts, the links <a href="X">
+// around texts, and the line breaks <br>; other tags are left out.
+template <class Field, class FieldKindT>
+void HtmlLineFields(const std::string &line, std::vector<Field> &fields, FieldKindT textKind, FieldKindT breakKind) {
+  RString link;
+  size_t at = 0;
+  const auto addText = [&](const std::string &text) {
+    if (text.find_first_not_of(" \t") == std::string::npos) return;
+    Field field;
+    field.kind = textKind, field.text = RString(text.c_str()), field.link = link;
+    fields.push_back(field);
+  };
+  while (at < line.size()) {
+    const size_t open = line.find('<', at);
+    const size_t close = open == std::string::npos ? std::string::npos : line.find('>', open);
+    if (close == std::string::npos) {
+      addText(line.substr(at));
+      return;
+    }
+    addText(line.substr(at, open - at));
+    std::string tag = line.substr(open + 1, close - open - 1);
+    std::string name = tag.substr(0, tag.find_first_of(" /"));
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (name == "a") link = RString(HtmlAttribute(tag, "href").c_str());
+    else if (name.empty() && tag.size() > 1 && (tag[1] == 'a' || tag[1] == 'A')) link = RString();
+    else if (name == "br") {
+      Field field;
+      field.kind = breakKind, field.size = 1.0f;
+      fields.push_back(field);
+    }
+    at = close + 1;
+  }
 }
 
 } // namespace
@@ -85,6 +147,7 @@ void CHTML::Parse(const char *text, size_t size, bool keep) {
     if (line.empty()) return;
     const std::string joined = section.text.GetLength() > 0 ? std::string(section.text.Data()) + "\n" + line : line;
     section.text = RString(joined.c_str());
+    HtmlLineFields(line, section.fields, FieldText, FieldBreak);
   };
   size_t start = 0;
   while (start <= size) {
@@ -126,16 +189,82 @@ bool CHTML::SwitchSection(const char *name) {
   return true;
 }
 
+int CHTML::AddSection() {
+  _sections.emplace_back();
+  return int(_sections.size()) - 1;
+}
+
+void CHTML::ClearSection(int section) {
+  if (ValidSection(section)) _sections[section].fields.clear(), _sections[section].text = RString();
+}
+
+void CHTML::RemoveSection(int section) {
+  if (!ValidSection(section)) return;
+  _sections.erase(_sections.begin() + section);
+  if (_current == section) _current = -1;
+  else if (_current > section) --_current;
+}
+
+void CHTML::CopySection(int from, int to) {
+  if (!ValidSection(from) || !ValidSection(to)) return;
+  const std::vector<Field> copied = _sections[from].fields;  // from may be to
+  for (Field field : copied) {
+    field.indent += _indent;
+    _sections[to].fields.push_back(field);
+  }
+}
+
+void CHTML::AddText(int section, const RString &text, const RString &link, float size) {
+  if (!ValidSection(section)) return;
+  Field field;
+  field.text = text, field.link = link, field.size = size, field.indent = _indent;
+  _sections[section].fields.push_back(field);
+}
+
+void CHTML::AddBreak(int section, float size) {
+  if (!ValidSection(section)) return;
+  Field field;
+  field.kind = FieldBreak, field.size = size, field.indent = _indent;
+  _sections[section].fields.push_back(field);
+}
+
+int CHTML::AddPicture(int section, const RString &name, float width, float height, const RString &link) {
+  if (!ValidSection(section)) return -1;
+  Field field;
+  field.kind = FieldPicture, field.text = name, field.link = link, field.indent = _indent;
+  // The texture is not read here: an automatic width takes the picture as
+  // square.
+  field.width = width < 0 ? height : width, field.height = height;
+  _sections[section].fields.push_back(field);
+  return int(_sections[section].fields.size()) - 1;
+}
+
 // ---- briefings ----
 
-int FindBriefingMainSection(const CHTML &document, int32_t side) {
-  static const char *const suffixes[] = {"East", "West", "Guerrila", "Civilian"};
-  if (side >= 0 && side < int32_t(std::size(suffixes))) {
-    const std::string name = std::string("Main") + suffixes[side];
-    if (const int section = document.FindSection(name.c_str()); section >= 0) return section;
-  }
-  return document.FindSection("Main");
+void AddObjectiveLine(int32_t status, CHTML &document, int objective, int target) {
+  if (status == ObjectiveHidden) return;
+  const char *entry = "active";
+  if (status == ObjectiveDone) entry = "done";
+  else if (status == ObjectiveFailed) entry = "failed";
+  else if (status != ObjectiveActive) FailedCheck(__FILE__, __LINE__, "Unknown objective type");
+  RString picture;
+  if (ParamEntryPtr cls = Pars().FindEntry("RscObjectives"); cls && cls->IsClass())
+    if (ParamEntryPtr name = cls->FindEntry(entry)) picture = name->GetValue();
+  document.AddBreak(target, 1.0f);
+  const int field = document.AddPicture(target, picture, -1, 480.0f * document.GetClassFontHeight(CHTML::P));
+  if (field < 0) return;
+  document.SetFieldAlignedWithNext(target, field);
+  document.SetIndent(1.2f * document.GetFields(target)[size_t(field)].width);
+  document.CopySection(objective, target);
+  document.SetIndent(0);
 }
+
+int32_t ObjectiveStatusOf(double value) {
+  if (!std::isfinite(value) || value < double(INT32_MIN) || value > double(INT32_MAX)) return ObjectiveActive;
+  const double rounded = std::round(value);
+  return rounded > double(INT32_MAX) ? INT32_MAX : rounded < double(INT32_MIN) ? INT32_MIN : int32_t(rounded);
+}
+
 
 std::vector<int32_t> &BriefingPlanRecord() {
   static std::vector<int32_t> record;
@@ -144,5 +273,161 @@ std::vector<int32_t> &BriefingPlanRecord() {
 
 void PrepareBriefingPlan(CHTML &document, int32_t side) {
   BriefingPlanRecord().push_back(side);
-  document.AddName(document.FindSection("Plan"), RString("__PLAN"));
+  BuildPlanSection(document, side, RString(), RString(), nullptr);
+}
+
+namespace {
+
+const char *const GBriefingSideSuffixes[] = {"East", "West", "Guerrila", "Civilian"};
+
+// The name forms of objective sections, tried in this order so that a
+// hidden side form is not read as the plain side form: the prefix, the
+// side it is taken for (-1 every side), whether it is hidden, and the
+// prefix of the objective's name.
+struct BriefingObjectivePrefix {
+  const char *prefix;
+  int32_t side;
+  bool hidden;
+  const char *named;
+};
+const BriefingObjectivePrefix GBriefingObjectivePrefixes[] = {
+    {"OBJ_WEST_HIDDEN_", 1, true, "OBJ_WEST_"},   {"OBJ_EAST_HIDDEN_", 0, true, "OBJ_EAST_"},
+    {"OBJ_GUER_HIDDEN_", 2, true, "OBJ_GUER_"},   {"OBJ_CIVIL_HIDDEN_", 3, true, "OBJ_CIVIL_"},
+    {"OBJ_HIDDEN_", -1, true, "OBJ_"},            {"OBJ_WEST_", 1, false, "OBJ_WEST_"},
+    {"OBJ_EAST_", 0, false, "OBJ_EAST_"},         {"OBJ_GUER_", 2, false, "OBJ_GUER_"},
+    {"OBJ_CIVIL_", 3, false, "OBJ_CIVIL_"},       {"OBJ_", -1, false, "OBJ_"},
+};
+
+bool BriefingHasPrefix(const char *name, const char *prefix) { return strnicmp(name, prefix, int(strlen(prefix))) == 0; }
+
+// The status of an objective from the variable of its name (lower case in
+// the namespace); 0 when it is unset or not a number.
+int32_t BriefingObjectiveVariable(const GameDataNamespace &variables, const std::string &name) {
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  GameValue value;
+  if (!variables.VarGet(lower.c_str(), value) || value.GetType() != GameScalar) return ObjectiveActive;
+  return ObjectiveStatusOf(value.GetScalar());
+}
+
+} // namespace
+
+int FindBriefingSection(const CHTML &document, const char *base, int32_t side, const RString &unitName,
+                        const RString &leaderName) {
+  const auto named = [&](const char *suffix) {
+    return document.FindSection((std::string(base) + "." + suffix).c_str());
+  };
+  for (const RString *name : {&unitName, &leaderName})
+    if (name->GetLength() > 0)
+      if (const int section = named(name->Data()); section >= 0) return section;
+  if (side >= 0 && side < int32_t(std::size(GBriefingSideSuffixes)))
+    if (const int section = named(GBriefingSideSuffixes[side]); section >= 0) return section;
+  return document.FindSection(base);
+}
+
+bool BuildPlanSection(CHTML &document, int32_t side, const RString &unitName, const RString &leaderName,
+                      const GameDataNamespace *statusVariables) {
+  bool wasCurrent = false;
+  int plan = document.FindSection("__PLAN");
+  if (plan >= 0) {
+    wasCurrent = document.GetCurrentSection() == plan;
+    document.ClearSection(plan);
+    for (int other = plan + 1; other < document.GetSectionCount();) {
+      bool carries = false;
+      for (const RString &name : document.GetSectionNames(other))
+        carries = carries || (name.Data() && stricmp(name.Data(), "__PLAN") == 0);
+      if (!carries) {
+        ++other;
+        continue;
+      }
+      wasCurrent = wasCurrent || document.GetCurrentSection() == other;
+      document.RemoveSection(other);
+    }
+  } else {
+    plan = document.AddSection();
+    document.AddName(plan, RString("__PLAN"));
+  }
+  if (const int source = FindBriefingSection(document, "Plan", side, unitName, leaderName); source >= 0 && source != plan)
+    document.CopySection(source, plan);
+  for (int section = 0; section < document.GetSectionCount(); ++section) {
+    if (section == plan) continue;
+    const std::vector<RString> names = document.GetSectionNames(section);
+    for (const RString &held : names) {
+      const char *name = held.Data() ? held.Data() : "";
+      if (!BriefingHasPrefix(name, "OBJ_")) continue;
+      const auto form = std::find_if(std::begin(GBriefingObjectivePrefixes), std::end(GBriefingObjectivePrefixes),
+                                     [&](const BriefingObjectivePrefix &p) { return BriefingHasPrefix(name, p.prefix); });
+      if (form->side >= 0 && form->side != side) continue;
+      const std::string objective = std::string(form->named) + (name + strlen(form->prefix));
+      const int32_t status = statusVariables ? BriefingObjectiveVariable(*statusVariables, objective)
+                             : form->hidden ? int32_t(ObjectiveHidden)
+                                            : int32_t(ObjectiveActive);
+      AddObjectiveLine(status, document, section, plan);
+    }
+  }
+  return wasCurrent;
+}
+
+int FindBriefingMainSection(const CHTML &document, int32_t side) {
+  return FindBriefingSection(document, "Main", side, RString(), RString());
+}
+
+namespace {
+
+RString BriefingPersonName(const AIBrain &brain) {
+  const Entity *person = dynamic_cast<const Entity *>(brain.GetPerson());
+  return person ? person->GetVarName() : RString();
+}
+
+} // namespace
+
+BriefingUnit BriefingUnitOf(const AIBrain *unit) {
+  BriefingUnit of;
+  if (!unit) return of;
+  of.name = BriefingPersonName(*unit);
+  if (const AIGroup *group = unit->GetGroup()) {
+    if (const AICenter *center = group->GetCenter()) of.side = center->GetSide();
+    if (const AIBrain *leader = group->Leader(); leader && leader != unit) of.leaderName = BriefingPersonName(*leader);
+  }
+  return of;
+}
+
+int FindUnitBriefingSection(const CHTML &document, const char *base, const AIBrain *unit) {
+  const BriefingUnit of = BriefingUnitOf(unit);
+  return FindBriefingSection(document, base, of.side, of.name, of.leaderName);
+}
+
+bool BriefingLinkNumber(const char *text, int32_t &number) {
+  if (!text || !*text) return false;
+  const char *end = text + strlen(text);
+  const auto [last, error] = std::from_chars(text, end, number);
+  return error == std::errc() && last == end;
+}
+
+bool IsMarkerLink(const RString &link) { return link.Data() && BriefingHasPrefix(link.Data(), "marker:"); }
+
+int NextMarkerLink(const std::vector<bool> &isMarkerLink, int cursor, bool forward, bool step) {
+  const int count = int(isMarkerLink.size());
+  if (count == 0) return cursor;
+  int from = cursor;
+  if (step) {
+    from = forward ? cursor + 1 : cursor - 1;
+    if (forward && from >= count) from = 0;
+    if (!forward && from < 0) from = count - 1;
+  } else if (from < 0) {
+    from = 0;
+  }
+  from = std::min(from, count);
+  if (forward) {
+    for (int i = from; i < count; ++i)
+      if (isMarkerLink[size_t(i)]) return i;
+    for (int i = 0; i < from; ++i)
+      if (isMarkerLink[size_t(i)]) return i;
+  } else {
+    for (int i = std::min(from, count - 1); i >= 0; --i)
+      if (isMarkerLink[size_t(i)]) return i;
+    for (int i = count - 1; i > from; --i)
+      if (isMarkerLink[size_t(i)]) return i;
+  }
+  return cursor;
 }

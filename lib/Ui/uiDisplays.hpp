@@ -152,11 +152,47 @@ public:
   // The section shown; -1 for none.
   int GetCurrentSection() const { return _current; }
 
+  // The fields of a section: texts, pictures and line breaks, each with
+  // its link target (empty for none), its size and its shift to the right.
+  enum FieldKind { FieldText, FieldPicture, FieldBreak };
+  struct Field {
+    FieldKind kind = FieldText;
+    RString text;  // the text, or the picture's name
+    RString link;
+    float width = -1, height = -1;  // a picture's; -1 is automatic
+    float size = -1;                // a text's or a break's; -1 is the default
+    float indent = 0;
+    bool alignedWithNext = false;   // a picture kept on the line of the text after it
+  };
+  const std::vector<Field> &GetFields(int section) const { return _sections[section].fields; }
+  // A new empty section without a name at the end; its index.
+  int AddSection();
+  // Empties the section's fields; its names stay.
+  void ClearSection(int section);
+  // Removes the section; the section shown follows it, or none when it
+  // was the one removed.
+  void RemoveSection(int section);
+  // Appends the fields of one section to another, each shifted right by
+  // the current indentation.
+  void CopySection(int from, int to);
+  void AddText(int section, const RString &text, const RString &link = RString(), float size = -1);
+  void AddBreak(int section, float size);
+  // A picture field; its index in the section.
+  int AddPicture(int section, const RString &name, float width, float height, const RString &link = RString());
+  void SetFieldAlignedWithNext(int section, int field) {
+    if (ValidSection(section) && field >= 0 && field < int(_sections[section].fields.size()))
+      _sections[section].fields[size_t(field)].alignedWithNext = true;
+  }
+  void SetIndent(float indent) { _indent = indent; }
+  float GetIndent() const { return _indent; }
+
 private:
   struct Section {
     std::vector<RString> names;
     RString text;
+    std::vector<Field> fields;
   };
+  bool ValidSection(int section) const { return section >= 0 && section < int(_sections.size()); }
   void Parse(const char *text, size_t size, bool keep);
 
   float _heights[TextClassCount] = {};
@@ -164,6 +200,7 @@ private:
   RString _fileName;
   std::vector<Section> _sections;
   int _current = -1;
+  float _indent = 0;
 };
 
 // A progress bar (type 8): a bar that grows from the left edge of its
@@ -926,6 +963,13 @@ public:
   // The map's reset, centred when the difficulty or the vehicle allows it;
   // the cursor goes to the centre.
   void ResetView();
+  // The plan section rebuilt for the camera unit, shown again when it was
+  // the one shown; no rebuild stays pending.
+  void RebuildPlan();
+  // An objective's status changed: the plan is rebuilt now while the
+  // world shows this map, else on the next ResetView.
+  void OnObjectiveChanged();
+  bool IsPlanPending() const { return _planPending; }
   bool GetSaveParams() const { return _saveParams; }
   bool GetXboxStyle() const { return _xboxStyle; }
   bool IsMapShown() const { return _showMap; }

@@ -125,6 +125,27 @@ TEST_F(DisplayMapTest, ConstructionMakesTheControlsByIdc) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "BuildWeaponsInfo"), 1);
 }
 
+TEST_F(DisplayMapTest, ObjectiveChangeWithTheMapClosedRebuildsThePlanOnTheNextReset) {
+  DisplayMap *map = Open();
+  CHTML *briefing = dynamic_cast<CHTML *>(map->GetCtrl(56));
+  ASSERT_NE(briefing, nullptr);
+  const char page[] = "<a name=\"__PLAN\"></a>\nold\n<a name=\"OBJ_1\"></a>\nfirst\n";
+  briefing->LoadFromText(page, strlen(page));
+  map->OnObjectiveChanged();
+  EXPECT_TRUE(map->IsPlanPending());
+  EXPECT_EQ(briefing->GetFields(0).size(), 1u) << "not rebuilt while the map is closed";
+  map->ResetView();
+  EXPECT_FALSE(map->IsPlanPending());
+  ASSERT_EQ(briefing->GetFields(0).size(), 3u) << "the old plan emptied, the objective's line added";
+  EXPECT_STREQ(briefing->GetFields(0)[2].text.Data(), "first");
+
+  ASSERT_TRUE(briefing->SwitchSection("__PLAN"));
+  const size_t calls = map->GetLaterCalls().size();
+  map->RebuildPlan();
+  ASSERT_EQ(map->GetLaterCalls().size(), calls + 1);
+  EXPECT_EQ(map->GetLaterCalls().back(), "ShowSection __PLAN") << "a rebuild of the shown plan shows it again";
+}
+
 TEST_F(DisplayMapTest, TheResourceKeysReplaceTheDefaults) {
   LoadDisplay("saveParams = 0; xboxStyle = 1;");
   DisplayMap *map = Open();

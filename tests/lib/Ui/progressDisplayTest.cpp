@@ -298,7 +298,12 @@ protected:
   static std::string Shown(ProgressDisplayLoadMission &screen) {
     CHTML *html = screen.GetBriefing();
     const int section = html->GetCurrentSection();
-    return section < 0 ? "" : html->GetSectionText(section).Data();
+    if (section < 0) return "";
+    // A section built in code (the plan) has fields and no text of its own.
+    std::string shown = html->GetSectionText(section).Data() ? html->GetSectionText(section).Data() : "";
+    for (const CHTML::Field &field : html->GetFields(section))
+      if (shown.empty() && field.kind == CHTML::FieldText) shown = field.text.Data();
+    return shown;
   }
   testsupport::TempDir dir;
 };
@@ -306,7 +311,7 @@ protected:
 TEST_F(MissionScreenTest, PlanAndBriefingInTurn) {
   GPlayerSide = 1;
   Ref<ProgressDisplay> made =
-      Screen("<a name=\"Plan\"></a>\nthe plan\n<a name=\"Main\"></a>\nfor all\n<a name=\"MainWest\"></a>\nfor west\n");
+      Screen("<a name=\"Plan\"></a>\nthe plan\n<a name=\"Main\"></a>\nfor all\n<a name=\"Main.West\"></a>\nfor west\n");
   ProgressDisplayLoadMission *screen = Mission(made);
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->GetSections().Size(), 2);
@@ -353,7 +358,7 @@ TEST_F(MissionScreenTest, WithoutTheBriefingControl) {
 TEST_F(MissionScreenTest, TheSideComesFromTheSession) {
   GPlayerSide = 1;
   SessionNetwork network;
-  const char *page = "<a name=\"Plan\"></a>\nplan\n<a name=\"Main\"></a>\nall\n<a name=\"MainEast\"></a>\neast\n";
+  const char *page = "<a name=\"Plan\"></a>\nplan\n<a name=\"Main\"></a>\nall\n<a name=\"Main.East\"></a>\neast\n";
   Ref<ProgressDisplay> unknown = Screen(page);
   EXPECT_EQ(BriefingPlanRecord(), (std::vector<int32_t>{4})) << "no player known: side 4";
   network.known = true;
@@ -388,7 +393,7 @@ TEST(HtmlDocument, SectionsAndNames) {
   EXPECT_EQ(html.GetCurrentSection(), 3);
   EXPECT_FALSE(html.SwitchSection("none"));
   EXPECT_EQ(html.GetCurrentSection(), 3);
-  EXPECT_EQ(FindBriefingMainSection(html, 2), 3) << "no MainGuerrila: Main";
+  EXPECT_EQ(FindBriefingMainSection(html, 2), 3) << "no Main.Guerrila: Main";
   html.Init();
   EXPECT_EQ(html.GetSectionCount(), 0);
   EXPECT_EQ(FindBriefingMainSection(html, 0), -1);
