@@ -1,11 +1,14 @@
 #include "lib/Ui/cutsceneDisplays.hpp"
 
-#include <sys/stat.h>
 
-#include <ctime>
+#include <cstdio>
+#include <string>
 
 #include "El/Evaluator/gameState.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/clocks.hpp"
+#include "Es/Platform/files.hpp"
+#include "Es/Platform/process.hpp"
 #include "lib/AI/aiStats.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Mission/missionLoading.hpp"
@@ -237,13 +240,15 @@ bool CutsceneSkipPressed(bool skippable) {
 }
 
 RString GetBuildTimeText() {
-  struct stat info {};
-  if (::stat("/proc/self/exe", &info) != 0) return RString("");
-  const time_t when = info.st_mtime;
-  struct tm local {};
-  if (!localtime_r(&when, &local)) return RString("");
+  const std::string program = Platform::ModulePath();
+  Platform::FileInfo info;
+  Platform::CalendarTime local{};
+  if (program.empty() || !Platform::GetFileInfo(program, info) ||
+      !Platform::FileTimeToLocalCalendar(info.times.lastWrite, local))
+    return RString("");
   char text[32];
-  if (std::strftime(text, sizeof text, "%d.%m.%Y %H:%M", &local) == 0) return RString("");
+  std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d", local.day, local.month, local.year, local.hour,
+                local.minute);
   return RString(text);
 }
 

@@ -4,7 +4,6 @@
 #include "lib/Ui/folderWalk.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -65,7 +64,7 @@ TEST_F(FolderWalkTest, DeletingATreeRemovesReadOnlyFilesAndLinksButNoLinkTarget)
   const std::string readOnly = dir.Write("root/a/locked.txt", "x");
   dir.Write("root/b/c/file.txt", "y");
   const std::string target = dir.Write("outside/keep.txt", "z");
-  ::chmod(readOnly.c_str(), 0444);
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::create_directory_symlink(dir.Path() / "outside", dir.Path() / "root/b/link");
   fs::create_symlink(target, dir.Path() / "root/fileLink");
   EXPECT_TRUE(DeleteDirectory("root", true));
