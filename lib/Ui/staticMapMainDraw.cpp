@@ -428,7 +428,7 @@ void CStaticMapMain::DrawGroupIcons() {
       for (int id = 1; center && id <= center->NGroupSlots(); ++id) {
         AIGroup *group = center->GetGroup(id);
         if (!group) continue;
-        const GroupMarkers markers = group->GetGroupMarkers();
+        const GroupMarkers &markers = group->GetGroupMarkers();
         const AIBrain *leader = group->Leader();
         const Object *leaderVehicle = leader ? leader->GetVehicle() : nullptr;
         if (!markers._showIcon || !leaderVehicle) continue;
