@@ -24,8 +24,6 @@
 
 namespace {
 
-int32_t GLiveUserDisplays = 0;
-
 GameValue Nothing() { return GameValue(); }
 
 bool IsNumber(const GameValue &value) { return value.GetType() == GameScalar; }
@@ -120,11 +118,11 @@ DisplayMap *GetWorldMapDisplay() { return GWorld ? dynamic_cast<DisplayMap *>(GW
 
 // ---- UserDisplay ----
 
-UserDisplay::UserDisplay() { ++GLiveUserDisplays; }
+UserDisplay::UserDisplay() { ++UserDialogCount; }
 
-UserDisplay::~UserDisplay() { --GLiveUserDisplays; }
+UserDisplay::~UserDisplay() { --UserDialogCount; }
 
-int32_t UserDisplay::LiveCount() { return GLiveUserDisplays; }
+int32_t UserDisplay::LiveCount() { return UserDialogCount; }
 
 void UserDisplay::OnButtonClicked(int32_t idc) {
   if (idc != 2) {

@@ -13,7 +13,8 @@
 #include "lib/Ui/uiDisplays.hpp"
 
 // The display of a user dialog made from a resource class for a mission
-// script. The live ones are counted. Its cancel button (idc 2) only ends it
+// script. The live ones are counted among the open user dialogs
+// (UserDialogCount). Its cancel button (idc 2) only ends it
 // with code 2 when no code is set yet; Destroy destroys the world's current
 // user dialog.
 class UserDisplay : public Display {
@@ -24,6 +25,7 @@ public:
   // The world's pointer is cleared before the dialog is deleted, so that a
   // destructor asking the world for its dialog finds none.
   void Destroy() override;
+  // The open user dialogs.
   static int32_t LiveCount();
 };
 

@@ -20,6 +20,7 @@
 #include "lib/Ui/mapObjects.hpp"
 #include "lib/Ui/staticMapMain.hpp"
 #include "lib/Ui/uiDisplays.hpp"
+#include "lib/Ui/userMarkers.hpp"
 #include "lib/Ui/warrant.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Scene/camera.hpp"
@@ -452,7 +453,8 @@ void DisplayMap::OnButtonClicked(int32_t idc) {
 }
 
 void DisplayMap::OnChildDestroyed(int32_t idd, int32_t exitCode) {
-  if (idd == InsertMarkerIDD && exitCode == 1) Later("AddUserMarker");
+  if (idd == InsertMarkerIDD && exitCode == 1)
+    if (const auto *dialog = dynamic_cast<const DisplayInsertMarker *>(GetChild())) AddUserMarker(*dialog);
   Display::OnChildDestroyed(idd, exitCode);
 }
 

@@ -203,6 +203,8 @@ public:
   void OnLButtonDown(float x, float y) override;
   void OnLButtonUp(float x, float y) override;
   void OnLButtonClick(float x, float y) override;
+  // Unless a command menu takes the input, opens the insert-marker dialog
+  // at the click as the child of the map display the map belongs to.
   void OnLButtonDblClick(float x, float y) override;
   void OnRButtonDown(float x, float y) override;
   void OnMouseMove(float x, float y, bool active = true) override;
@@ -225,14 +227,6 @@ public:
   const MouseOver &GetClickSign() const { return _infoClick; }
   AIGroup *GetHCGroupCursor() const { return _hcGroupCursor.GetLink(); }
   AIGroup *GetHCGroupOver() const { return _hcGroupOver.GetLink(); }
-  // The arguments of the marker insertion display a double click would
-  // open: the click and the control's rectangle.
-  struct InsertMarkerRequest {
-    float x = 0, y = 0;
-    Rect area;
-    bool enableSimulation = false;
-  };
-  const AutoArray<InsertMarkerRequest> &GetInsertMarkerRequests() const { return _insertMarkerRequests; }
 
 private:
   // A button on a group icon shown on the map raises its event: none there,
@@ -257,7 +251,6 @@ private:
   // The group whose icon is under the cursor at its leader, and the one an
   // enter event last fired for.
   PermanentLink<AIGroup> _hcGroupCursor, _hcGroupOver;
-  AutoArray<InsertMarkerRequest> _insertMarkerRequests;
 };
 
 // Shared by the main map's drawing and input: the in-game interface (null

@@ -22,6 +22,7 @@
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/staticMapMain.hpp"
 #include "lib/Ui/uiDisplays.hpp"
+#include "lib/Ui/userMarkers.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/World/world.hpp"
 #include "lib/World/worldScriptState.hpp"
@@ -272,15 +273,13 @@ void CStaticMapMain::OnLButtonClick(float x, float y) {
 
 void CStaticMapMain::OnLButtonDblClick(float x, float y) {
   if (MainMapMenuTakesInput()) return;
-  const auto *display = dynamic_cast<const DisplayMap *>(GetParent());
+  auto *display = dynamic_cast<DisplayMap *>(GetParent());
   if (!display) return;
-  // The marker insertion display is not built yet: the request it would
-  // be made with is kept.
-  InsertMarkerRequest request;
-  request.x = x, request.y = y;
-  request.area = GetPosition();
-  request.enableSimulation = display->GetEnableSimulation();
-  _insertMarkerRequests.Add(request);
+  // The dialog for a marker of the player's own opens at the click, kept
+  // inside the map's rectangle, as the map display's child.
+  const Rect &area = GetPosition();
+  display->SetChild(
+      new DisplayInsertMarker(display, x, y, area.x, area.y, area.w, area.h, display->GetEnableSimulation()));
 }
 
 void CStaticMapMain::OnRButtonDown(float x, float y) {

@@ -58,4 +58,5 @@ void CHTML::SetFormatFont(int format, Font *font) {
 
 int32_t GTeamSwitchDisplayCount = 0;
 int32_t GOpenInteractiveDisplays = 0;
+int32_t UserDialogCount = 0;
 

@@ -27,6 +27,7 @@
 
 class CStaticMapMain;
 class ControlObject;
+class DisplayInsertMarker;
 class Font;
 class Texture;
 class ControlsContainer;
@@ -105,6 +106,9 @@ public:
 // The displays that take the user now (dialogs count themselves while they
 // exist); a plain counter of the main thread.
 extern int32_t GOpenInteractiveDisplays;
+// The user dialogs open now: the scripts' dialogs and the insert-marker
+// dialog, each counted while it exists.
+extern int32_t UserDialogCount;
 
 // An HTML control (type 9), the holder of an HTML document, in the least
 // form: the font height of each of its text classes H1 .. H6 and P, the
@@ -943,8 +947,14 @@ public:
   void OnSimulate(EntityAI *vehicle) override;
   bool OnKeyDown(int32_t key) override;
   bool OnKeyUp(int32_t key) override;
+  // The insert-marker dialog closed with OK adds its marker.
   void OnChildDestroyed(int32_t idd, int32_t exitCode) override;
   void OnButtonClicked(int32_t idc) override;
+  // A marker of the player's own from the dialog: appended to the
+  // mission's markers at the clicked world position, named
+  // "_USER_DEFINED #player/index", with the dialog's text, type and colour,
+  // and sent on the current chat channel.
+  void AddUserMarker(const DisplayInsertMarker &dialog);
   // False here: the briefing family; the in-game map answers true.
   virtual bool IsInGame() const { return false; }
   virtual void ShowSection(const RString &name) { Later("ShowSection " + std::string(name.Data() ? name.Data() : "")); }
