@@ -108,14 +108,15 @@ protected:
       MissionMarkers().Add(marker);
     }
   }
-  // A double click at the world position opens the dialog; the text is
-  // typed, the keys pressed, and the button closes it through the map
-  // display's frame step. The dialog's marker indexes, for the test.
+  // A double click on the map at the world position; the dialog it opened
+  // (null for none).
   DisplayInsertMarker *DoubleClick(const Vector3P &position) {
     const Point2DFloat at = map->WorldToScreen(position);
     map->OnLButtonDblClick(at.x, at.y);
     return dynamic_cast<DisplayInsertMarker *>(display->GetChild());
   }
+  // The text typed, then the button closes the dialog through the map
+  // display's frame step.
   void Close(DisplayInsertMarker &dialog, int32_t button, const char *text = "") {
     GetEditContainer(dialog.GetCtrl(DisplayInsertMarker::IDCText))->SetText(RString(text));
     dialog.OnButtonClicked(button);
