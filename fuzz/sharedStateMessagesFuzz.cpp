@@ -82,18 +82,12 @@ void SharedStateFuzzReadCommand(NetworkCommandMessage &command) {
 void SharedStateFuzzRun(const uint8_t *data, size_t size) {
   static Ref<FuzzMessagePersonType> type = new FuzzMessagePersonType();
   FuzzMessageEndpoint endpoint;
-  Ref<Person> person = new Person(nullptr, type, CreateObjectId{});
-  endpoint.Know(person.GetRef(), NetworkId{2, 1});
-  Ref<EntityAI> entity = new EntityAI(nullptr, type, CreateObjectId{});
-  endpoint.Know(entity.GetRef(), NetworkId{2, 2});
-  Ref<AIGroup> group = new AIGroup();
-  endpoint.Know(group.GetRef(), NetworkId{2, 3});
-  Ref<AIGroup> otherGroup = new AIGroup();
-  endpoint.Know(otherGroup.GetRef(), NetworkId{2, 4});
-  Ref<AISubgroup> subgroup = new AISubgroup();
-  endpoint.Know(subgroup.GetRef(), NetworkId{2, 5});
-  Ref<Detector> detector = new Detector(type, nullptr, CreateObjectId{});
-  endpoint.Know(detector.GetRef(), NetworkId{2, 6});
+  const Ref<Person> person = endpoint.Known(new Person(nullptr, type, CreateObjectId{}), NetworkId{2, 1});
+  const Ref<EntityAI> entity = endpoint.Known(new EntityAI(nullptr, type, CreateObjectId{}), NetworkId{2, 2});
+  const Ref<AIGroup> group = endpoint.Known(new AIGroup(), NetworkId{2, 3});
+  const Ref<AIGroup> otherGroup = endpoint.Known(new AIGroup(), NetworkId{2, 4});
+  const Ref<AISubgroup> subgroup = endpoint.Known(new AISubgroup(), NetworkId{2, 5});
+  const Ref<Detector> detector = endpoint.Known(new Detector(type, nullptr, CreateObjectId{}), NetworkId{2, 6});
   Ref<AIUnit> unit = new AIUnit(nullptr);
   unit->SetAINetworkId(NetworkId{2, 7});
   endpoint.brain = unit.GetRef();

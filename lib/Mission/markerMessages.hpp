@@ -20,6 +20,7 @@
 #include "lib/Network/messageObjects.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Network/networkObject.hpp"
+#include "lib/Network/requestMessageTable.hpp"
 
 // The marker record's message: one member per item, in item order.
 class NetworkMessageMarker : public NetworkMessage {
@@ -47,12 +48,14 @@ public:
 
 // The data of MarkerCreate: "channel", "sender", "units" and the nested
 // "marker".
-class NetworkMessageMarkerCreate : public NetworkMessage {
+class NetworkMessageMarkerCreate : public NetworkMessageRequest {
 public:
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
   int32_t GetNMType() const override { return NMTMarkerCreate; }
   size_t GetSize() const override { return sizeof(NetworkMessageMarkerCreate); }
+  // The server passes it on by its channel and receivers.
+  NetworkRequestRoute RouteBy() const override { return NETWORK_ROUTE_OTHERS; }
 
   int32_t channel = 0;
   NetworkId sender;
@@ -61,12 +64,13 @@ public:
 };
 
 // The data of MarkerDelete: the "name".
-class NetworkMessageMarkerDelete : public NetworkMessage {
+class NetworkMessageMarkerDelete : public NetworkMessageRequest {
 public:
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
   int32_t GetNMType() const override { return NMTMarkerDelete; }
   size_t GetSize() const override { return sizeof(NetworkMessageMarkerDelete); }
+  NetworkRequestRoute RouteBy() const override { return NETWORK_ROUTE_OTHERS; }
 
   RString name;
 };

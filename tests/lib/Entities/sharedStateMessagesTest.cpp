@@ -42,47 +42,26 @@ SHARED_STATE_MESSAGE_TYPES(SHAREDTEST_CHECKS)
 #undef SHAREDTEST_CHECKS
 #undef SHAREDTEST_SAME
 
-std::string SharedStateSqueezed(const std::string &text) {
-  std::string out;
-  for (const char c : text)
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') out += c;
-  return out;
-}
-
 class SharedStateMessagesTest : public vehiclemessagetest::VehicleMessageTest {
 protected:
   void SetUp() override {
     UseVehicleTypes();
-    group = new AIGroup();
-    Know(group.GetRef(), IdGroup);
-    otherGroup = new AIGroup();
-    Know(otherGroup.GetRef(), IdOtherGroup);
-    subgroup = new AISubgroup();
-    Know(subgroup.GetRef(), IdSubgroup);
-    person = new Person(nullptr, soldier, CreateObjectId{});
-    Know(person.GetRef(), IdPerson);
-    entity = new EntityAI(nullptr, soldier, CreateObjectId{});
-    Know(entity.GetRef(), IdEntity);
-    carrier = new FlagCarrier(soldier, false);
-    Know(carrier.GetRef(), IdCarrier);
-    detector = new Detector(soldier, nullptr, CreateObjectId{});
-    Know(detector.GetRef(), IdDetector);
-    unit = new AIUnit(nullptr);
-    unit->SetAINetworkId(IdUnit);
-    endpoint.brain = unit.GetRef();
-    endpoint.brainId = IdUnit;
-    otherUnit = new AIUnit(nullptr);
-    otherUnit->SetAINetworkId(IdOtherUnit);
-    endpoint.brains.push_back({IdOtherUnit, otherUnit.GetRef()});
+    group = Known(new AIGroup(), IdGroup);
+    otherGroup = Known(new AIGroup(), IdOtherGroup);
+    subgroup = Known(new AISubgroup(), IdSubgroup);
+    person = Known(new Person(nullptr, soldier, CreateObjectId{}), IdPerson);
+    entity = Known(new EntityAI(nullptr, soldier, CreateObjectId{}), IdEntity);
+    carrier = Known(new FlagCarrier(soldier, false), IdCarrier);
+    detector = Known(new Detector(soldier, nullptr, CreateObjectId{}), IdDetector);
+    unit = KnownUnit(IdUnit);
+    otherUnit = KnownUnit(IdOtherUnit);
   }
+  // The objects go before the types they were made of.
   void TearDown() override {
     endpoint.objects.clear();
-    endpoint.brain = nullptr;
     endpoint.brains.clear();
-    unit = nullptr;
-    otherUnit = nullptr;
-    group = nullptr;
-    otherGroup = nullptr;
+    for (Ref<AIUnit> *held : {&unit, &otherUnit}) *held = nullptr;
+    for (Ref<AIGroup> *held : {&group, &otherGroup}) *held = nullptr;
     subgroup = nullptr;
     person = nullptr;
     entity = nullptr;
@@ -501,19 +480,7 @@ TEST_F(SharedStateMessagesTest, TheKeptMessagesSaveTheirBodiesInOrderAndReloadEq
   for (const Case &c : cases) {
     SCOPED_TRACE(c.code);
     Ref<NetworkMessage> message = c.make();
-    const std::string text = SharedStateSqueezed(archivetest::SaveMessageText(message));
-    size_t at = text.find("classMessage{type=" + std::to_string(c.code) + ";classMsgBody{");
-    ASSERT_NE(at, std::string::npos) << text;
-    for (const std::string &key : c.keys) {
-      const size_t next = text.find(key, at);
-      ASSERT_NE(next, std::string::npos) << key << " in " << text;
-      at = next;
-    }
-    Ref<NetworkMessage> loaded;
-    ASSERT_EQ(archivetest::LoadMessageText(archivetest::SaveMessageText(message), loaded), LSOK);
-    ASSERT_NE(loaded.GetRef(), nullptr);
-    EXPECT_EQ(loaded->GetNMType(), c.code);
-    EXPECT_EQ(SharedStateSqueezed(archivetest::SaveMessageText(loaded)), text);
+    archivetest::ExpectSavedBodyReloads(message, c.code, c.keys);
   }
 }
 
@@ -546,6 +513,8 @@ TEST_F(SharedStateMessagesTest, EachTypeRoutesByItsItemsAndTheKeptOnesAreMarked)
       {173, [](NetworkMessage &m) { dynamic_cast<NetworkMessageRevealTarget &>(m).to = 6; }, R::ToPlayer, {}, 6, false,
        ""},
       {59, [](NetworkMessage &) {}, R::ToOthers, {}, 0, false, ""},
+      {45, [](NetworkMessage &) {}, R::ToOthers, {}, 0, false, ""},
+      {203, [](NetworkMessage &) {}, R::ToOthers, {}, 0, true, ""},
       {204, [](NetworkMessage &) {}, R::ToOthers, {}, 0, true, ""},
       {208, [](NetworkMessage &) {}, R::ToOthers, {}, 0, true, ""},
       {222, [&](NetworkMessage &m) { dynamic_cast<NetworkMessageWaypointsCopy &>(m).to = a; }, R::ToOthers, {}, 0,
