@@ -151,3 +151,10 @@ ct_fuzz(lib_man_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libManMessagesFuzz.c
 # A lip file of any bytes beside a sound, attached to a head at the time
 # scales 0.5, 1 and 2, its value asked at 200 times from 0 to 10 s.
 ct_fuzz(lib_lip_sync SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libLipSyncFuzz.cpp DEPS Lib ct_test_support)
+# The marker, flag, ownership, sound, deletion, target, detector, command,
+# group, leader and waypoint messages decoded from any bytes and
+# transferred into their message objects (the marker and the waypoint
+# through their nested records) against a person, an entity, groups, a
+# subgroup, a detector and a brain; a command's content is read to its end
+# within its bounds.
+ct_fuzz(lib_shared_state_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/sharedStateMessagesFuzz.cpp DEPS Lib)

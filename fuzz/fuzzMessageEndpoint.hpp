@@ -27,6 +27,13 @@ public:
     object->SetNetworkId(id);
     objects[{id.creator, id.id}] = object;
   }
+  // A new object known by the id, held by the caller.
+  template <class T>
+  Ref<T> Known(T *object, const NetworkId &id) {
+    Ref<T> held = object;
+    Know(object, id);
+    return held;
+  }
   std::map<std::pair<int32_t, int32_t>, NetworkObject *> objects;
   AIBrain *brain = nullptr;
   NetworkId brainId;

@@ -172,8 +172,11 @@ int32_t WaypointChangeMessage::TransferMsg(NetworkMessageContext &context) {
   if (const TMError e = context.Transfer("group", groupId); TransferFailed(e)) return e;
   if (!context.IsSending()) {
     _type = context.GetNetworkMessage()->GetNMType();
-    NetworkObject *named =
-        groupId == NetworkId{} ? nullptr : NetworkManager::GetInstance().GetNetworkObject(groupId);
+    // The group among the receiving endpoint's objects; a context without
+    // an endpoint reads the manager's.
+    NetworkObject *named = groupId.creator == 0       ? nullptr
+                           : context.GetComponent() ? context.FindObject(groupId)
+                                                    : NetworkManager::GetInstance().GetNetworkObject(groupId);
     _group = dynamic_cast<AIGroup *>(named);
   }
   if (const TMError e = context.Transfer("index", _index); TransferFailed(e)) return e;

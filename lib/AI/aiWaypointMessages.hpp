@@ -12,6 +12,7 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Network/networkObject.hpp"
+#include "lib/Network/requestMessageTable.hpp"
 
 namespace AIWaypointMessageSource {
 // Source position of the checks that a message is of the expected data
@@ -57,10 +58,13 @@ public:
 
 // The data of the three waypoint change messages (201-203): the group, the
 // index and the nested waypoint message.
-class NetworkMessageWaypointChange : public NetworkMessage {
+class NetworkMessageWaypointChange : public NetworkMessageRequest {
 public:
   static void CreateFormat(NetworkMessageFormat &format);
   static void BindMembers(NetworkMessageFormat &format);
+  // The server keeps every change among its init messages and passes it
+  // on to the other clients.
+  NetworkRequestRoute RouteBy() const override { return NETWORK_ROUTE_KEPT_EACH(NETWORK_ROUTE_OTHERS); }
 
   NetworkId group;
   int32_t index = 0;

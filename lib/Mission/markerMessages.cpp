@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "Es/Strings/crt.hpp"
+#include "lib/Entities/entityAI.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Network/sessionMessages.hpp"
 
 // ---- formats ----
 
@@ -113,11 +115,19 @@ int32_t MissionMarker::TransferMsg(NetworkMessageContext &context) {
 
 // ---- the messages ----
 
+MarkerCreateMessage::MarkerCreateMessage(int32_t channel, AIBrain *sender, const AutoArray<NetworkObject *> &receivers,
+                                         const MissionMarker &marker)
+    : channel(channel), sender(sender), marker(marker) {
+  for (NetworkObject *unit : receivers) units.Add(Ref<NetworkObject>(unit));
+}
+
 int32_t MarkerCreateMessage::TransferMsg(NetworkMessageContext &context) {
-  if (!dynamic_cast<NetworkMessageMarkerCreate *>(context.GetNetworkMessage())) return TMBadMessage;
+  if (!NetworkTransferData<NetworkMessageMarkerCreate>(context, SessionMessageCheckFile, SessionMessageCheckLine,
+                                                       "dynamic_cast<NetworkMessageMarkerCreate *>(ctx.GetNetworkMessage())"))
+    return TMBadMessage;
   if (const int32_t e = TransferItemCode(context, "channel", channel)) return e;
-  if (const int32_t e = TransferItemCode(context, "sender", sender)) return e;
-  if (const int32_t e = TransferItemCode(context, "units", units)) return e;
+  if (const TMError e = context.TransferRef("sender", sender); TransferFailed(e)) return e;
+  if (const TMError e = context.TransferRefArray("units", units); TransferFailed(e)) return e;
   const TMError e =
       context.TransferNested("marker", NMTMarker, [this](NetworkMessageContext &inner) { return marker.TransferMsg(inner); });
   return TransferFailed(e) ? int32_t(e) : int32_t(TMOK);
@@ -131,7 +141,9 @@ void MarkerCreateMessage::Apply() const {
 }
 
 int32_t MarkerDeleteMessage::TransferMsg(NetworkMessageContext &context) {
-  if (!dynamic_cast<NetworkMessageMarkerDelete *>(context.GetNetworkMessage())) return TMBadMessage;
+  if (!NetworkTransferData<NetworkMessageMarkerDelete>(context, SessionMessageCheckFile, SessionMessageCheckLine,
+                                                       "dynamic_cast<NetworkMessageMarkerDelete *>(ctx.GetNetworkMessage())"))
+    return TMBadMessage;
   return TransferItemCode(context, "name", name);
 }
 
@@ -148,16 +160,12 @@ void MarkerDeleteMessage::Apply() const {
 
 // ---- sending ----
 
-namespace {
-NetworkId NetworkIdOf(const NetworkObject *object) { return object ? object->GetNetworkId() : NetworkId{}; }
-} // namespace
-
 void NetworkManager::MarkerCreate(int32_t channel, NetworkObject *sender, const AutoArray<NetworkObject *> &receivers,
                                   const MissionMarker &marker) {
   if (!ClientHoldsMission()) return;
-  AutoArray<NetworkId> units;
-  for (const NetworkObject *unit : receivers) units.Add(NetworkIdOf(unit));
-  MarkerCreateMessage message(channel, NetworkIdOf(sender), units, marker);
+  // The marker names its sender by the brain of the sending entity.
+  auto *entity = dynamic_cast<EntityAI *>(sender);
+  MarkerCreateMessage message(channel, entity ? entity->GetCommanderBrain() : nullptr, receivers, marker);
   SendMsg(&message);
 }
 

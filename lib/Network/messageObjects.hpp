@@ -128,24 +128,25 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   EXT(VehicleDestroyed, VehicleDestroyedMessage) \
   EXT(MarkerCreate, MarkerCreateMessage) \
   EXT(MarkerDelete, MarkerDeleteMessage) \
-  OPEN(SetFlagOwner, SetFlagOwnerMessage) \
+  EXT(SetFlagOwner, SetFlagOwnerMessage) \
   EXT(SetFlagCarrier, SetFlagCarrierMessage) \
-  OPEN(ChangeOwner, ChangeOwnerMessage) \
-  OPEN(PlaySound, PlaySoundMessage) \
-  OPEN(SoundState, SoundStateMessage) \
-  OPEN(DeleteObject, DeleteObjectMessage) \
-  OPEN(DeleteCommand, DeleteCommandMessage) \
+  EXT(ChangeOwner, ChangeOwnerMessage) \
+  EXT(PlaySound, PlaySoundMessage) \
+  EXT(SoundState, SoundStateMessage) \
+  EXT(DeleteObject, DeleteObjectMessage) \
+  EXT(DeleteCommand, DeleteCommandMessage) \
   EXT(AskForHideBody, AskForHideBodyMessage) \
+  EXT(NetworkCommand, NetworkCommandMessage) \
   EXT(IntegrityQuestion, IntegrityQuestionMessage) \
   EXT(IntegrityAnswer, IntegrityAnswerMessage) \
-  OPEN(ShowTarget, ShowTargetMessage) \
-  OPEN(GroupSynchronization, GroupSynchronizationMessage) \
-  OPEN(DetectorActivation, DetectorActivationMessage) \
+  EXT(ShowTarget, ShowTargetMessage) \
+  EXT(GroupSynchronization, GroupSynchronizationMessage) \
+  EXT(DetectorActivation, DetectorActivationMessage) \
   EXT(AskForCreateUnit, AskForCreateUnitMessage) \
   EXT(AskForDeleteVehicle, AskForDeleteVehicleMessage) \
   EXT(AskForReceiveUnitAnswer, AskForReceiveUnitAnswerMessage) \
   EXT(AskForGroupRespawn, AskForGroupRespawnMessage) \
-  OPEN(GroupRespawnDone, GroupRespawnDoneMessage) \
+  EXT(GroupRespawnDone, GroupRespawnDoneMessage) \
   FILLED(MissionParams, MissionParamsMessage, NETWORK_MISSION_PARAMS_ITEMS) \
   EXT(AskForActivateMine, AskForActivateMineMessage) \
   EXT(VehicleDamaged, VehicleDamagedMessage) \
@@ -169,8 +170,8 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   EXT(PoolReplaceMagazine, PoolReplaceMagazineMessage) \
   EXT(PoolReturnWeapon, PoolReturnWeaponMessage) \
   EXT(PoolReturnMagazine, PoolReturnMagazineMessage) \
-  OPEN(SetRoleIndex, SetRoleIndexMessage) \
-  OPEN(RevealTarget, RevealTargetMessage) \
+  EXT(SetRoleIndex, SetRoleIndexMessage) \
+  EXT(RevealTarget, RevealTargetMessage) \
   EXT(AskForApplyDoDamage, AskForApplyDoDamageMessage) \
   FILLED(LocalizedChat, LocalizedChatMessage, NETWORK_LOCALIZED_CHAT_MEMBERS) \
   EXT(VoteMission, VoteMissionMessage) \
@@ -189,11 +190,11 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   EXT(WaypointCreate, WaypointChangeMessage) \
   EXT(WaypointUpdate, WaypointChangeMessage) \
   EXT(WaypointDelete, WaypointChangeMessage) \
-  OPEN(HCSetGroup, HCSetGroupMessage) \
-  OPEN(HCRemoveGroup, HCRemoveGroupMessage) \
-  OPEN(HCClearGroups, HCClearGroupsMessage) \
-  OPEN(GroupSetUnconsciousLeader, GroupSetUnconsciousLeaderMessage) \
-  OPEN(GroupSelectLeader, GroupSelectLeaderMessage) \
+  EXT(HCSetGroup, HCSetGroupMessage) \
+  EXT(HCRemoveGroup, HCRemoveGroupMessage) \
+  EXT(HCClearGroups, HCClearGroupsMessage) \
+  EXT(GroupSetUnconsciousLeader, GroupSetUnconsciousLeaderMessage) \
+  EXT(GroupSelectLeader, GroupSelectLeaderMessage) \
   FILLED(MissionStats, MissionStatsMessage, NETWORK_MISSION_STATS_ITEMS) \
   EXT(AskForFireWeapon, AskForFireWeaponMessage) \
   EXT(AskForOrderGetIn, AskForOrderGetInMessage) \
@@ -204,7 +205,7 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   EXT(TeamSwitchResult, TeamSwitchResultMessage) \
   EXT(FinishTeamSwitch, FinishTeamSwitchMessage) \
   EXT(ObjectSetVariable, SetVariableMessage) \
-  OPEN(WaypointsCopy, WaypointsCopyMessage) \
+  EXT(WaypointsCopy, WaypointsCopyMessage) \
   EXT(AttachObject, AttachObjectMessage) \
   EXT(DetachObject, DetachObjectMessage) \
   EXT(GroupSetVariable, SetVariableMessage) \
@@ -214,13 +215,6 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   FILLED(ServerTime, ServerTimeMessage, NETWORK_SERVER_TIME_ITEMS)
 
 NETWORK_MESSAGE_OBJECT_TABLE(NETWORK_MESSAGE_OBJECT_OPEN, NETWORK_MESSAGE_OBJECT_FILLED, NETWORK_MESSAGE_OBJECT_EXT)
-
-// The flag carrier change (48): the members of the owner change (47).
-class SetFlagCarrierMessage : public SetFlagOwnerMessage {
-public:
-  static constexpr int32_t Type = NMTSetFlagCarrier;
-  int32_t GetNMType(int32_t) const override { return Type; }
-};
 
 // An accepted data-signature key (184), held by pointer: the caller keeps
 // the key alive while it sends or receives. A null key sends the empty

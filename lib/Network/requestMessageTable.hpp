@@ -7,8 +7,9 @@
 //
 // A type's row gives its name, its items, its route (an expression over the
 // data class's members: NETWORK_ROUTE_OWNER(id), NETWORK_ROUTE_OWNER_FIRST(id,
-// else id), NETWORK_ROUTE_OTHERS, NETWORK_ROUTE_SERVER, each of them kept as an init
-// message by NETWORK_ROUTE_KEPT(route, key parts)) and whether its data
+// else id), NETWORK_ROUTE_OTHERS, NETWORK_ROUTE_SERVER, NETWORK_ROUTE_PLAYER(player
+// id), each of them kept as an init message by NETWORK_ROUTE_KEPT(route, key
+// parts) or, replacing none, NETWORK_ROUTE_KEPT_EACH(route)) and whether its data
 // is saved with the server's messages of lasting changes
 // (NETWORK_REQUEST_SAVED or NETWORK_REQUEST_NOT_SAVED). Every format is of
 // message class create with no error weight. A transfer into a data object
@@ -39,12 +40,17 @@ struct NetworkRequestRoute {
     ToOthers,
     // Nobody: the server takes the message itself.
     ToServer,
+    // The client of the player id.
+    ToPlayer,
   };
   Kind kind = ToServer;
   NetworkId by;
-  // For a message the server keeps among its init messages (for players
-  // who join later): the key of the earlier message of the same type it
-  // replaces. Empty for the messages it does not keep.
+  // The player id of ToPlayer.
+  int32_t player = 0;
+  // Whether the server keeps the message among its init messages (for
+  // players who join later), and the key of the earlier message of the
+  // same type it replaces: empty for a kept message that replaces none.
+  bool kept = false;
   RString replaces;
 };
 
@@ -141,7 +147,13 @@ RString NetworkRouteKey(const First &first, const Rest &...rest) {
   return key;
 }
 inline NetworkRequestRoute NetworkRouteKept(NetworkRequestRoute route, RString key) {
+  route.kept = true;
   route.replaces = key;
+  return route;
+}
+inline NetworkRequestRoute NetworkRoutePlayer(int32_t player) {
+  NetworkRequestRoute route = NetworkRouteTo(NetworkRequestRoute::ToPlayer);
+  route.player = player;
   return route;
 }
 
@@ -149,6 +161,9 @@ inline NetworkRequestRoute NetworkRouteKept(NetworkRequestRoute route, RString k
 // A route that the server also keeps among its init messages, replacing
 // the earlier one of the same key (the parts given).
 #define NETWORK_ROUTE_KEPT(route, ...) NetworkRouteKept(route, NetworkRouteKey(__VA_ARGS__))
+// A kept route that replaces no earlier message.
+#define NETWORK_ROUTE_KEPT_EACH(route) NetworkRouteKept(route, RString())
+#define NETWORK_ROUTE_PLAYER(player) NetworkRoutePlayer(player)
 #define NETWORK_ROUTE_OWNER_FIRST(first, second) NetworkRouteOwnerFirst(first, second)
 #define NETWORK_ROUTE_OTHERS NetworkRouteTo(NetworkRequestRoute::ToOthers)
 #define NETWORK_ROUTE_SERVER NetworkRouteTo(NetworkRequestRoute::ToServer)

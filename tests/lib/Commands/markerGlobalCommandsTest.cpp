@@ -128,7 +128,7 @@ TEST_F(MarkerGlobalCommandsTest, AGlobalMarkerIsSentOnTheGlobalChannelFromNoOne)
   EXPECT_EQ(Str(Run("createMarker [\"M2\", [1, 2]]").GetString()), "M2");
   const MarkerCreateMessage sent = OnlyCreateSent();
   EXPECT_EQ(sent.channel, 0);
-  EXPECT_EQ(sent.sender, NetworkId{});
+  EXPECT_EQ(sent.sender.GetLink(), nullptr);
   EXPECT_EQ(sent.units.Size(), 0);
   EXPECT_EQ(Str(sent.marker.name), "M2");
   EXPECT_EQ(sent.marker.position.X(), 1.0f);

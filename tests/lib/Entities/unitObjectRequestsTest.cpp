@@ -49,29 +49,17 @@ class UnitObjectRequestsTest : public vehiclemessagetest::VehicleMessageTest {
 protected:
   void SetUp() override {
     UseVehicleTypes();
-    join = new AIGroup();
-    Know(join.GetRef(), IdJoin);
-    group = new AIGroup();
-    Know(group.GetRef(), IdGroup);
-    subgroup = new AISubgroup();
-    Know(subgroup.GetRef(), IdSubgroup);
-    person = new Person(nullptr, soldier, CreateObjectId{});
-    Know(person.GetRef(), IdPerson);
-    entity = new EntityAI(nullptr, soldier, CreateObjectId{});
-    Know(entity.GetRef(), IdEntity);
-    fireplace = new Fireplace(soldier, false);
-    Know(fireplace.GetRef(), IdFire);
-    unit = new AIUnit(nullptr);
-    unit->SetAINetworkId(IdUnit);
-    endpoint.brain = unit.GetRef();
-    endpoint.brainId = IdUnit;
-    otherUnit = new AIUnit(nullptr);
-    otherUnit->SetAINetworkId(IdOtherUnit);
-    endpoint.brains.push_back({IdOtherUnit, otherUnit.GetRef()});
+    join = Known(new AIGroup(), IdJoin);
+    group = Known(new AIGroup(), IdGroup);
+    subgroup = Known(new AISubgroup(), IdSubgroup);
+    person = Known(new Person(nullptr, soldier, CreateObjectId{}), IdPerson);
+    entity = Known(new EntityAI(nullptr, soldier, CreateObjectId{}), IdEntity);
+    fireplace = Known(new Fireplace(soldier, false), IdFire);
+    unit = KnownUnit(IdUnit);
+    otherUnit = KnownUnit(IdOtherUnit);
   }
   void TearDown() override {
     endpoint.objects.clear();
-    endpoint.brain = nullptr;
     endpoint.brains.clear();
     unit = nullptr;
     otherUnit = nullptr;
@@ -491,13 +479,6 @@ TEST_F(UnitObjectRequestsTest, EachTypeRoutesByItsReferenceAndKeepsItsInitKey) {
 
 // ---- saving ----
 
-std::string UnitRequestSqueezed(const std::string &text) {
-  std::string out;
-  for (const char c : text)
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') out += c;
-  return out;
-}
-
 TEST_F(UnitObjectRequestsTest, TheInitRequestsSaveTheirBodiesInOrder) {
   struct Case {
     int32_t code;
@@ -532,25 +513,13 @@ TEST_F(UnitObjectRequestsTest, TheInitRequestsSaveTheirBodiesInOrder) {
     SCOPED_TRACE(c.code);
     Ref<NetworkMessage> message(CreateNetworkMessage(c.code).release());
     c.fill(*message);
-    const std::string text = UnitRequestSqueezed(archivetest::SaveMessageText(message));
-    size_t at = text.find("classMessage{type=" + std::to_string(c.code) + ";classMsgBody{");
-    ASSERT_NE(at, std::string::npos) << text;
-    for (const std::string &key : c.keys) {
-      const size_t next = text.find(key, at);
-      ASSERT_NE(next, std::string::npos) << key << " in " << text;
-      at = next;
-    }
-    Ref<NetworkMessage> loaded;
-    ASSERT_EQ(archivetest::LoadMessageText(archivetest::SaveMessageText(message), loaded), LSOK);
-    ASSERT_NE(loaded.GetRef(), nullptr);
-    EXPECT_EQ(loaded->GetNMType(), c.code);
-    EXPECT_EQ(UnitRequestSqueezed(archivetest::SaveMessageText(loaded)), text);
+    archivetest::ExpectSavedBodyReloads(message, c.code, c.keys);
   }
   // A static map object's reference (creator 1) writes no sub-class.
   Ref<NetworkMessage> onStatic(CreateNetworkMessage(139).release());
   dynamic_cast<NetworkMessageAskForAnimationPhase &>(*onStatic).vehicle = NetworkId{1, 44};
   dynamic_cast<NetworkMessageAskForAnimationPhase &>(*onStatic).animation = "door_1";
-  const std::string text = UnitRequestSqueezed(archivetest::SaveMessageText(onStatic));
+  const std::string text = archivetest::SqueezedText(archivetest::SaveMessageText(onStatic));
   EXPECT_EQ(text.find("classvehicle"), std::string::npos) << text;
   EXPECT_NE(text.find("animation=\"door_1\";"), std::string::npos) << text;
 }

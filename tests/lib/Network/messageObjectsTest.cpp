@@ -15,6 +15,7 @@
 #include "lib/AI/aiUnit.hpp"
 #include "lib/AI/aiWaypointMessages.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/sharedStateMessages.hpp"
 #include "lib/Entities/unitObjectRequests.hpp"
 #include "lib/Mission/markerMessages.hpp"
 #include "lib/Network/gearPoolMessages.hpp"
@@ -77,6 +78,25 @@ std::map<int32_t, std::function<int32_t()>> MsgObjHandBuilt() {
       {NMTMarkerCreate, [=] { return answer(MarkerCreateMessage()); }},
       {NMTMarkerDelete, [=] { return answer(MarkerDeleteMessage()); }},
       {NMTSetFlagCarrier, [=] { return answer(SetFlagCarrierMessage()); }},
+      {NMTSetFlagOwner, [=] { return answer(SetFlagOwnerMessage()); }},
+      {NMTChangeOwner, [=] { return answer(ChangeOwnerMessage()); }},
+      {NMTPlaySound, [=] { return answer(PlaySoundMessage()); }},
+      {NMTSoundState, [=] { return answer(SoundStateMessage()); }},
+      {NMTDeleteObject, [=] { return answer(DeleteObjectMessage()); }},
+      {NMTDeleteCommand, [=] { return answer(DeleteCommandMessage()); }},
+      {NMTShowTarget, [=] { return answer(ShowTargetMessage()); }},
+      {NMTGroupSynchronization, [=] { return answer(GroupSynchronizationMessage()); }},
+      {NMTDetectorActivation, [=] { return answer(DetectorActivationMessage()); }},
+      {NMTGroupRespawnDone, [=] { return answer(GroupRespawnDoneMessage()); }},
+      {NMTSetRoleIndex, [=] { return answer(SetRoleIndexMessage()); }},
+      {NMTRevealTarget, [=] { return answer(RevealTargetMessage()); }},
+      {NMTHCSetGroup, [=] { return answer(HCSetGroupMessage()); }},
+      {NMTHCRemoveGroup, [=] { return answer(HCRemoveGroupMessage()); }},
+      {NMTHCClearGroups, [=] { return answer(HCClearGroupsMessage()); }},
+      {NMTGroupSetUnconsciousLeader, [=] { return answer(GroupSetUnconsciousLeaderMessage()); }},
+      {NMTGroupSelectLeader, [=] { return answer(GroupSelectLeaderMessage()); }},
+      {NMTWaypointsCopy, [=] { return answer(WaypointsCopyMessage()); }},
+      {NMTNetworkCommand, [=] { return answer(NetworkCommandMessage()); }},
       {NMTAskForCreateUnit, [=] { return answer(AskForCreateUnitMessage()); }},
       {NMTAcceptedKey, [=] { return answer(AcceptedKeyMessage()); }},
       {NMTAdditionalSignedFiles, [=] { return answer(AdditionalSignedFilesMessage()); }},
@@ -151,7 +171,7 @@ std::map<int32_t, std::function<int32_t()>> MsgObjHandBuilt() {
 
 TEST(MessageObjectsTest, EveryRowAnswersItsTypeCodeAndNamesItsDataClass) {
   const std::vector<MsgObjRow> rows = MsgObjRows();
-  ASSERT_EQ(rows.size(), 125u);
+  ASSERT_EQ(rows.size(), 126u);
   EXPECT_EQ(rows.front().code, NMTPlayer);
   EXPECT_EQ(rows.back().code, NMTServerTime);
   const auto handBuilt = MsgObjHandBuilt();

@@ -2,9 +2,13 @@
 // Two message data classes registered at free codes of the message table
 // for the archive tests: a saveable one with a reference, a string, an int,
 // a float, a bool and a nested message of its own class, and one that
-// cannot be saved. Also the text form of a message saved under a name.
+// cannot be saved. Also the text form of a message saved under a name, and
+// the check of a saved body's keys and of its reload.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
@@ -96,6 +100,33 @@ inline LSError LoadMessageText(const std::string &text, Ref<NetworkMessage> &mes
   if (const LSError e = SerializeNetworkMessageRef(ar, "Message", message, 1); e != LSOK) return e;
   ar.SetPass(2);
   return SerializeNetworkMessageRef(ar, "Message", message, 1);
+}
+
+// The text without blanks, tabs and line ends.
+inline std::string SqueezedText(const std::string &text) {
+  std::string out;
+  for (const char c : text)
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') out += c;
+  return out;
+}
+
+// The message saved under "Message" writes "type" as the code, then its
+// body with the keys (pieces of the squeezed text) in the order given; it
+// reloads as a message of the code that saves the same text again.
+inline void ExpectSavedBodyReloads(Ref<NetworkMessage> &message, int32_t code, const std::vector<std::string> &keys) {
+  const std::string text = SqueezedText(SaveMessageText(message));
+  size_t at = text.find("classMessage{type=" + std::to_string(code) + ";classMsgBody{");
+  ASSERT_NE(at, std::string::npos) << text;
+  for (const std::string &key : keys) {
+    const size_t next = text.find(key, at);
+    ASSERT_NE(next, std::string::npos) << key << " in " << text;
+    at = next;
+  }
+  Ref<NetworkMessage> loaded;
+  ASSERT_EQ(LoadMessageText(SaveMessageText(message), loaded), LSOK);
+  ASSERT_NE(loaded.GetRef(), nullptr);
+  EXPECT_EQ(loaded->GetNMType(), code);
+  EXPECT_EQ(SqueezedText(SaveMessageText(loaded)), text);
 }
 
 } // namespace archivetest

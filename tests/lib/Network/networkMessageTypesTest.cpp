@@ -30,8 +30,8 @@ std::atomic<int> TypesProbeMessage::destroyed{0};
 
 // Two test types at codes whose own data classes have not landed: one
 // binds every item, the other leaves "missing" and an unnamed item unbound.
-constexpr int32_t TypesProbeBound = NMTDetectorActivation;
-constexpr int32_t TypesProbeOmitting = NMTShowTarget;
+constexpr int32_t TypesProbeBound = NMTAIStatsMPRowCreate;
+constexpr int32_t TypesProbeOmitting = NMTAIStatsMPRowUpdate;
 
 void DefineTypesProbeItems(NetworkMessageFormat &format) {
   NetworkMessageNetworkObject::CreateFormat(format);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/AI/aiUnit.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkMessageRaw.hpp"
 #include "lib/Network/requestMessageTable.hpp"
@@ -141,6 +142,20 @@ class CfgVehicles {
   void Know(NetworkObject *object, const NetworkId &id) {
     object->SetNetworkId(id);
     endpoint.objects[{id.creator, id.id}] = object;
+  }
+  // A new object known by the id, held by the caller.
+  template <class T>
+  Ref<T> Known(T *object, const NetworkId &id) {
+    Ref<T> held = object;
+    Know(object, id);
+    return held;
+  }
+  // A new unit known as a brain by the id.
+  Ref<AIUnit> KnownUnit(const NetworkId &id) {
+    Ref<AIUnit> unit = new AIUnit(nullptr);
+    unit->SetAINetworkId(id);
+    endpoint.brains.push_back({id, unit.GetRef()});
+    return unit;
   }
   // An armed vehicle known by the id, its turret by the turret's id.
   Ref<Transport> Vehicle(const NetworkId &id, const NetworkId &turretId) {
