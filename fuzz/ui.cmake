@@ -51,6 +51,9 @@ ct_fuzz(ui_main_map_input SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMainMapInputFuzz.
 # A profile's class "Filter" of any shape loaded as the session filter,
 # then its text form made.
 ct_fuzz(ui_session_filter_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiSessionFilterLoadFuzz.cpp DEPS Lib)
+# An archive's browsing source and its class "Mission" of any shape loaded as
+# the statistics of a mission with their events.
+ct_fuzz(ui_browsing_source_stats SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiBrowsingSourceStatsFuzz.cpp DEPS Lib)
 # A mission's weapon and magazine classes of any entries and counts loaded
 # into a pool, then takes, placements and drops into any slots of one
 # unit's entry, each magazine held once after every call.

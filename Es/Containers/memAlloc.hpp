@@ -95,8 +95,11 @@ public:
   MemAllocLocal(const MemAllocLocal &) {}
   MemAllocLocal &operator=(const MemAllocLocal &) { return *this; }
 
+  // No storage for 0 bytes; the inside storage (bytes raised to its size)
+  // while it is free and large enough; else the global allocator's.
   void *Alloc(size_t &bytes) {
-    if (!_inUse && bytes >= 1 && bytes <= sizeof(_storage)) {
+    if (bytes == 0) return nullptr;
+    if (!_inUse && bytes <= sizeof(_storage)) {
       bytes = sizeof(_storage);
       _inUse = true;
       return _storage;

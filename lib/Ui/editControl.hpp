@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Es/Containers/array.hpp"
+#include "Es/Containers/memAlloc.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
@@ -53,7 +54,7 @@ public:
     _data[_size - 1] = value;
   }
   void Clear() {
-    if (_data && _data != _local) std::free(_data);
+    if (_data && _data != _local) GMemFunctions->Delete(_data);
     _data = nullptr;
     _size = _capacity = 0;
     _localCapacity = Local;
@@ -70,12 +71,12 @@ public:
 
 private:
   // Moves to the new capacity: the local buffer when it fits, else the
-  // heap; the old heap storage is freed.
+  // global allocator's storage; the old heap storage is freed.
   void Reserve(int capacity) {
-    T *data = capacity <= Local ? _local : static_cast<T *>(std::malloc(sizeof(T) * size_t(capacity)));
+    T *data = capacity <= Local ? _local : static_cast<T *>(GMemFunctions->New(sizeof(T) * size_t(capacity)));
     if (data != _data && _data) {
       if (_size > 0) std::memcpy(data, _data, sizeof(T) * size_t(_size < capacity ? _size : capacity));
-      if (_data != _local) std::free(_data);
+      if (_data != _local) GMemFunctions->Delete(_data);
     }
     _data = data;
     _capacity = capacity;

@@ -128,7 +128,7 @@ bool InGameUI::GatherHUDFrame(HUDFrame &frame) const {
   if (!frame.vehicle) return false;
   frame.person = CastToPerson(frame.brain->GetPerson());
   frame.isPlayer = frame.person && frame.person == world->GetPlayerOn();
-  frame.mapShown = world->IsMapShown() && world->GetMainMapDisplay();
+  frame.mapShown = world->IsMapShown();
   if (const EntityAIType *type = frame.vehicle->GetAIType()) {
     if (frame.vehicle->CommanderUnit() == frame.brain) frame.seeFlags = type->GetCommanderCanSee();
     else if (frame.vehicle->DriverBrain() == frame.brain) frame.seeFlags = type->GetDriverCanSee();

@@ -49,6 +49,19 @@ inline PackedColor ListMixColors(PackedColor a, PackedColor b, float t) {
 int CompareItemText(const CListBoxItem &a, const CListBoxItem &b);
 int CompareItemValue(const CListBoxItem &a, const CListBoxItem &b);
 
+// Sorts by selection alone: the greatest record (the first of equal
+// greatest ones; compare > 0 means greater) is swapped to the end and the
+// range shrinks by one. Not stable.
+template <class Record>
+void SelectionSortItems(Record *items, int count, int (*compare)(const Record &, const Record &)) {
+  for (int end = count - 1; end > 0; --end) {
+    int greatest = 0;
+    for (int k = 1; k <= end; ++k)
+      if (compare(items[k], items[greatest]) > 0) greatest = k;
+    if (greatest != end) std::swap(items[greatest], items[end]);
+  }
+}
+
 // The in-place quicksort of the system's arrays: while a partition has
 // more than 8 records its middle record is the pivot; shorter partitions
 // are finished by selection sort. Not stable.
@@ -77,12 +90,7 @@ template <class Record> void QSort(Record *items, int count, int (*compare)(cons
       count = left;
     }
   }
-  for (int end = count - 1; end > 0; --end) {
-    int greatest = 0;
-    for (int k = 1; k <= end; ++k)
-      if (compare(items[k], items[greatest]) > 0) greatest = k;
-    if (greatest != end) std::swap(items[greatest], items[end]);
-  }
+  SelectionSortItems(items, count, compare);
 }
 
 class CListBoxContainer {

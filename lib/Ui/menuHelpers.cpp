@@ -19,9 +19,6 @@ bool SaveFileWriteTime(const RString &path, uint64_t &time) {
   return true;
 }
 
-// The pad's A button, the shortcut of the one button of a box.
-constexpr int32_t ContinueBoxPadKey = 0x50000;
-
 } // namespace
 
 int CompareFilesByTime(int a, int b, const AutoArray<RString> &paths) {
@@ -65,6 +62,6 @@ RString FindSensitivityName(int32_t value) {
 Ref<MsgBox> CreateContinueMsgBox(const RString &text) {
   MsgBoxButton button;
   button.text = LocalizeStringByName("STR_DISP_CONTINUE");
-  button.key = ContinueBoxPadKey;
+  button.key = MsgBoxButton::PadKeyA;
   return Ref<MsgBox>(new MsgBox(nullptr, 1, text, -1, false, &button));
 }

@@ -25,6 +25,11 @@
 const RString GNameJoinWord(" and ");
 const EnumNameEntry GBrowsingSourceNames[3] = {{BSLAN, "LAN"}, {BSRemote, "Remote"}, {-1, ""}};
 
+LSError SerializeBrowsingSource(ParamArchive &ar, const char *name, BrowsingSource &value, int32_t minVersion,
+                                BrowsingSource def) {
+  return ar.SerializeEnumDef(name, value, minVersion, def);
+}
+
 namespace {
 // The module's own functions and state (the campaign directory, the missions
 // subdirectory, the mission parameters and display name).

@@ -148,5 +148,12 @@ extern const RString GNameJoinWord;
 // them under ("LAN", "Remote"; the table ends with the value -1).
 enum BrowsingSource : int32_t { BSLAN = 0, BSRemote = 1 };
 extern const EnumNameEntry GBrowsingSourceNames[3];
+inline const EnumNameEntry *EnumNamesOf(BrowsingSource) { return GBrowsingSourceNames; }
+// The browsing source by its name. An archive older than minVersion loads
+// the default and saves nothing; a value equal to the default is not
+// written; a missing entry loads the default and clears the archive's
+// error; any other error is returned.
+[[nodiscard]] LSError SerializeBrowsingSource(ParamArchive &ar, const char *name, BrowsingSource &value,
+                                              int32_t minVersion, BrowsingSource def);
 // The multiplayer missions subdirectory, "mpmissions\".
 extern const RString GMPMissionsSubdirectory;

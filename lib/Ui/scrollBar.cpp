@@ -46,9 +46,13 @@ void UiDrawOutline(UIViewport *viewport, float left, float top, float right, flo
 ScrollBar::ScrollBar() { _autoScrollNext = int32_t(uint32_t(Glob().uiTime) + 5000u); }
 ScrollBar::~ScrollBar() = default;
 
+void ScrollBar::ReleaseTextures() {
+  _thumbTexture = _arrowEmptyTexture = _arrowFullTexture = _borderTexture = Ref<Texture>();
+}
+
 void ScrollBar::Init(bool textured, bool horizontal, const ParamEntry *cls) {
   _textured = textured, _horizontal = horizontal;
-  _thumbTexture = _arrowEmptyTexture = _arrowFullTexture = _borderTexture = Ref<Texture>();
+  ReleaseTextures();
   if (textured && cls) {
     _thumbTexture = UiLoadClassTexture(*cls, "thumb");
     _arrowEmptyTexture = UiLoadClassTexture(*cls, "arrowEmpty");

@@ -75,6 +75,9 @@ public:
   float GetH() const { return _h; }
   bool IsHorizontal() const { return _horizontal; }
   bool IsTextured() const { return _textured; }
+  // Lets the four textures of a textured bar go (the bar then draws without
+  // them); the lists and groups that own bars call it when destroyed.
+  void ReleaseTextures();
 
   // The bar's parts for the current rectangle, range and position.
   Geometry GetGeometry() const;

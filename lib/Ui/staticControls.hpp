@@ -104,6 +104,8 @@ public:
   float GetSizeEx() const { return _sizeEx; }
   Font *GetFont() const { return _font.GetRef(); }
   Texture *GetPicture() const { return _picture.GetRef(); }
+  // The picture a picture style draws; null clears it. The text stays.
+  void SetTexture(Texture *texture) { _picture = texture; }
   PackedColor GetBackgroundColor() const { return _colorBackground; }
   PackedColor GetWrapperColor(int index) const { return _wrapper[index]; }
 

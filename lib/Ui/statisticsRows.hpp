@@ -1,7 +1,11 @@
 #pragma once
 // The rows of the players list and of the mission statistics (kills and
-// casualties) with the orders they are shown in, and the least tree of
-// items that lists of missions are sorted in.
+// casualties) with the orders they are shown in, the small row records of
+// the displays' lists, and the least tree of items that lists of missions
+// are sorted in. The rows of list controls are CListBoxItem
+// (listBoxContainer.hpp), the events of the mission statistics
+// AIStatsEvent (lib/AI/aiStats.hpp), a file a notice names UserFileInfo
+// (savedGames.hpp).
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +13,20 @@
 
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
+#include "Es/Types/refCount.hpp"
+
+// A row of a display's list that names a counted object: the object, the
+// text shown for it and a value. Copies share the object and the text.
+struct RefTextValue {
+  Ref<RefCount> ref;
+  RString text;
+  int32_t value = 0;
+};
+
+// An item of a list of texts.
+struct StringItem {
+  RString text;
+};
 
 // A row of a player list: the total score and the times killed are its two
 // sort keys.

@@ -300,8 +300,10 @@ public:
 };
 
 // The description of a message box button: its caption and its shortcut
-// key (0 for none).
+// key (0 for none). The pad's A and B buttons are the usual shortcuts of
+// the two buttons of a confirmation.
 struct MsgBoxButton {
+  static constexpr int32_t PadKeyA = 0x50000, PadKeyB = 0x50001;
   RString text;
   int32_t key = 0;
 };
@@ -1088,6 +1090,8 @@ private:
 // end for want of a living player while one is open. Kept by the displays
 // as they open and close.
 extern int32_t GTeamSwitchDisplayCount;
+// Whether at least one team-switch display exists.
+inline bool IsTeamSwitchOpen() { return GTeamSwitchDisplayCount > 0; }
 
 // The team-switch display a dead player gets, in the least form: the person
 // it was opened for (and his killer, when one is known), counted among the

@@ -247,7 +247,8 @@ public:
   // Hiding it in a network game leaves _showMap set until the frame step
   // finishes the closing at _mapCloseDeadline.
   bool ShowMap(bool show);
-  bool IsMapShown() const { return _showMap; }
+  // The show-map flag set and the main map display made.
+  bool IsMapShown() const { return _showMap && _map; }
   // The main map display; none until a mission makes it.
   Display *GetMainMapDisplay() const { return _map.GetRef(); }
   // _showMap set with no closing pending: the in-game map counts as shown,

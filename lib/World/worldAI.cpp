@@ -168,7 +168,7 @@ void World::CheckEndMission() {
   switch (_mode) {
   case 0: {
     const int32_t state = NetworkManager::GetInstance().GetClientState();
-    if (state != ClientStateBriefing && state != ClientStateGame && GTeamSwitchDisplayCount == 0) {
+    if (state != ClientStateBriefing && state != ClientStateGame && !IsTeamSwitchOpen()) {
       bool living = false;
       for (int side : SteppedSides) living = living || HasLivingPlayerUnit(GetCenter(side));
       if (!living) {

@@ -350,6 +350,27 @@ TEST(MemAllocLocal, InsideStorageFirstThenHeap) {
   EXPECT_EQ(counting.deletes, 1);
 }
 
+TEST(MemAllocLocal, NoStorageForNothingAndTheInsideStorageRaisedToItsSize) {
+  CountingMemFunctions counting;
+  InstalledMemFunctions installed(&counting);
+  MemAllocLocal<int32_t, 4> alloc;
+  size_t none = 0;
+  EXPECT_EQ(alloc.Alloc(none), nullptr);
+  EXPECT_EQ(counting.news, 0);
+  size_t one = 4;
+  void *inside = alloc.Alloc(one);
+  EXPECT_EQ(one, 16u) << "raised to the four elements the storage holds";
+  size_t again = 4;
+  void *heap = alloc.Alloc(again);
+  EXPECT_NE(heap, inside) << "the inside storage is in use";
+  EXPECT_EQ(counting.news, 1);
+  alloc.Free(heap);
+  alloc.Free(inside);
+  size_t after = 8;
+  EXPECT_EQ(alloc.Alloc(after), inside) << "freeing only marked it unused";
+  alloc.Free(inside);
+}
+
 namespace {
 struct Point3 {
   float x, y, z;

@@ -662,10 +662,12 @@ TEST_F(PersonTest, ADeadSwitchingPlayerGetsOneTeamSwitchDisplay) {
   ASSERT_NE(display, nullptr);
   EXPECT_EQ(display->GetPerson(), person.GetRef());
   EXPECT_EQ(GTeamSwitchDisplayCount, 1);
+  EXPECT_TRUE(IsTeamSwitchOpen());
   person->Simulate(0.1f, 0);
   EXPECT_EQ(world.world.GetUserDialog(), display) << "none installed twice";
   world.world.DestroyUserDialog();
   EXPECT_EQ(GTeamSwitchDisplayCount, 0);
+  EXPECT_FALSE(IsTeamSwitchOpen());
   person->CleanUp();
 }
 

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "lib/Ui/listBoxContainer.hpp"
+#include "tests/lib/Engine/textFakes.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
+#include "tests/support/debugCapture.hpp"
 
 namespace {
 
@@ -58,6 +60,39 @@ TEST_F(ListItemsTest, ItemsAnswerTheirBoundsAndSettersOutsideChangeNothing) {
   items.SetValue(1, -4), items.SetData(1, RString("d"));
   EXPECT_EQ(items.GetValue(1), -4);
   EXPECT_STREQ(items.GetData(1).Data(), "d");
+}
+
+TEST_F(ListItemsTest, RowPicturesAreHeldOnlyByRowsInsideTheList) {
+  TestItems items;
+  items.Fill({"a", "b", "c", "d"});
+  Ref<Texture> pictures[4];
+  for (int i = 0; i < 4; ++i) {
+    pictures[i] = new texttest::FakeTexture("row.paa", 8, 8);
+    items.SetPicture(i, pictures[i]);
+  }
+  Ref<Texture> outside = new texttest::FakeTexture("out.paa", 8, 8);
+  items.SetPicture(4, outside);
+  items.SetPicture(-1, outside);
+  EXPECT_EQ(outside->RefCounter(), 1) << "a row outside keeps nothing";
+  EXPECT_EQ(items.GetPicture(7), nullptr);
+  EXPECT_EQ(pictures[2]->RefCounter(), 2);
+
+  CListBoxItems rows;
+  for (int i = 0; i < 4; ++i) rows.Add(items.GetItem(i));
+  {
+    testsupport::DebugCapture capture;
+    rows.Delete(2, 3);
+    EXPECT_NE(capture.Text().find("Array index out of range"), std::string::npos);
+  }
+  ASSERT_EQ(rows.Size(), 4);
+  EXPECT_EQ(pictures[2]->RefCounter(), 3);
+  rows.Delete(1, 2);
+  ASSERT_EQ(rows.Size(), 2);
+  EXPECT_STREQ(rows[0].text.Data(), "a");
+  EXPECT_STREQ(rows[1].text.Data(), "d");
+  EXPECT_EQ(pictures[1]->RefCounter(), 2) << "the removed rows let their pictures go";
+  EXPECT_EQ(pictures[2]->RefCounter(), 2);
+  EXPECT_EQ(pictures[3]->RefCounter(), 3);
 }
 
 TEST_F(ListItemsTest, TheResourceFormReadsItsColoursWithTheirDefaults) {

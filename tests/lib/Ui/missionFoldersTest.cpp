@@ -10,6 +10,7 @@
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/Evaluator/gameState.hpp"
 #include "El/Evaluator/paramEvaluator.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
 #include "El/Stringtable/stringtable.hpp"
@@ -325,6 +326,59 @@ TEST(SessionDisplayGlobals, StartValues) {
   EXPECT_EQ(BSRemote, 1);
   EXPECT_EQ(GBrowsingSourceNames[2].value, -1);
   EXPECT_EQ(FolderText(GMPMissionsSubdirectory), "mpmissions\\");
+}
+
+// The browsing source of a settings class "Options" as member "source"
+// (minimum version 2, default "LAN").
+struct BrowsingSourceProbe : SerializeClass {
+  BrowsingSource value = BSLAN;
+  LSError Serialize(ParamArchive &ar) override { return SerializeBrowsingSource(ar, "source", value, 2, BSLAN); }
+};
+
+std::string SaveBrowsingSource(int32_t version, BrowsingSource value) {
+  ParamArchiveSave ar(version);
+  BrowsingSourceProbe probe;
+  probe.value = value;
+  EXPECT_EQ(ar.SerializeObject("Options", probe, 1), LSOK);
+  QOStrStream out;
+  EXPECT_TRUE(ar.SaveStream(out));
+  return std::string(out.Data(), out.DataSize());
+}
+
+LSError LoadBrowsingSource(const std::string &text, BrowsingSource &value) {
+  QIStrStream in(text.data(), uint32_t(text.size()));
+  ParamArchiveLoad ar(in);
+  EXPECT_TRUE(ar.IsLoaded());
+  BrowsingSourceProbe probe;
+  probe.value = value;
+  const LSError result = ar.SerializeObject("Options", probe, 1);
+  value = probe.value;
+  return result;
+}
+
+TEST(BrowsingSourceTransfer, TheDefaultIsNotWrittenAndAMissingEntryLoadsIt) {
+  EXPECT_EQ(SaveBrowsingSource(3, BSLAN).find("source"), std::string::npos);
+  const std::string remote = SaveBrowsingSource(3, BSRemote);
+  EXPECT_NE(remote.find("source=\"Remote\""), std::string::npos) << remote;
+  EXPECT_EQ(SaveBrowsingSource(1, BSRemote).find("source"), std::string::npos) << "older than the minimum";
+
+  BrowsingSource loaded = BSLAN;
+  ASSERT_EQ(LoadBrowsingSource(remote, loaded), LSOK);
+  EXPECT_EQ(loaded, BSRemote);
+
+  loaded = BSRemote;
+  ArchiveErrorContext() = RString("stale");
+  ASSERT_EQ(LoadBrowsingSource(SaveBrowsingSource(3, BSLAN), loaded), LSOK);
+  EXPECT_EQ(loaded, BSLAN);
+  EXPECT_STREQ(ArchiveErrorContext().Data(), "") << "the missing entry's error is cleared";
+
+  // An archive older than the minimum loads the default even when the
+  // entry is there.
+  std::string old = remote;
+  old.replace(old.find("version=3"), 9, "version=1");
+  loaded = BSRemote;
+  ASSERT_EQ(LoadBrowsingSource(old, loaded), LSOK);
+  EXPECT_EQ(loaded, BSLAN);
 }
 
 } // namespace

@@ -276,6 +276,23 @@ TEST_F(ScrollBarTest, TexturedLookTurnsTheArrowTextures) {
   }
 }
 
+TEST_F(ScrollBarTest, ReleasingTheTexturesLetsEachOfTheFourGo) {
+  TexturedConfig();
+  const char *const names[] = {"th", "ae", "af", "bo"};
+  int32_t counts[4];
+  for (int i = 0; i < 4; ++i) counts[i] = Named(names[i])->RefCounter();
+  ScrollBar bar;
+  Vertical(bar, true);
+  Scrolled(bar);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Named(names[i])->RefCounter(), counts[i] + 1) << names[i];
+  bar.ReleaseTextures();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Named(names[i])->RefCounter(), counts[i]) << names[i];
+  bar.ReleaseTextures();
+  bar.Draw(&viewport, 1, false);
+  ASSERT_EQ(viewport.calls.size(), 4u) << "the parts are still drawn";
+  for (const Call &call : viewport.calls) EXPECT_EQ(call.texture, nullptr);
+}
+
 TEST_F(ScrollBarTest, DrawingFadesWithTheAlphaAndTheAutomaticScroll) {
   ScrollBar bar;
   Vertical(bar);

@@ -331,6 +331,26 @@ TEST_F(StaticTest, PictureKeepsItsAspectAndDrawsNothingWithoutTexels) {
   EXPECT_TRUE(viewport.calls.empty());
 }
 
+TEST_F(StaticTest, SetTextureTakesTheNewPictureAndLetsTheOldOneGo) {
+  Ref<texttest::FakeTexture> first = new texttest::FakeTexture("pic.paa", 64, 32);
+  Ref<texttest::FakeTexture> second = new texttest::FakeTexture("other.paa", 32, 32);
+  engine.textBank.textures["pic.paa"] = first.GetRef();
+  Ref<CStatic> picture = Make(0x30, "text = \"pic.paa\";");
+  const int32_t held = first->RefCounter();
+  picture->SetTexture(second);
+  EXPECT_EQ(picture->GetPicture(), second.GetRef());
+  EXPECT_EQ(first->RefCounter(), held - 1);
+  EXPECT_STREQ(picture->GetText().Data(), "pic.paa") << "the text stays";
+  picture->Draw(&viewport, 1);
+  ASSERT_EQ(viewport.calls.size(), 1u);
+  EXPECT_EQ(viewport.calls[0].texture, second.GetRef());
+  picture->SetTexture(nullptr);
+  EXPECT_EQ(picture->GetPicture(), nullptr);
+  viewport.calls.clear();
+  picture->Draw(&viewport, 1);
+  EXPECT_TRUE(viewport.calls.empty());
+}
+
 TEST_F(StaticTest, KeysCopyAndScroll) {
   Ref<CStatic> control = Make(0x10, "", "x = 0; y = 0; w = 0.5; h = 0.06;");
   control->SetText("a\\nb\\nc\\nd\\ne");

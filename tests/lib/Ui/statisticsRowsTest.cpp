@@ -67,6 +67,19 @@ TEST(StatisticsRows, QuickSortOrdersEveryShapeAndSize) {
   }
 }
 
+TEST(StatisticsRows, SelectionSortMovesTheFirstOfEqualGreatestRowsToTheEnd) {
+  // Named rows by count descending: "x" and "y" (count 1) are the greatest
+  // under the order; "x", the first of them, goes to the end.
+  std::vector<KillRow> rows = {{"x", 1, 0}, {"y", 1, 0}, {"z", 5, 0}, {"w", 3, 0}};
+  SelectionSortItems(rows.data(), int(rows.size()), CompareKillRows);
+  std::vector<std::string> names;
+  for (const KillRow &row : rows) names.push_back(RowName(row.name));
+  EXPECT_EQ(names, (std::vector<std::string>{"z", "w", "y", "x"}));
+  SelectionSortItems(rows.data(), 0, CompareKillRows);
+  SelectionSortItems(rows.data(), 1, CompareKillRows);
+  EXPECT_EQ(RowName(rows[0].name), "z");
+}
+
 TEST(StatisticsRows, TheTreeSortsEveryLevelWithoutCaseAndAnItemWithoutTextFirst) {
   CTree tree;
   CTreeItem *b = tree.GetRoot().AddChild("beta");

@@ -721,7 +721,7 @@ TEST_F(WorldDisplaysTest, TheOtherFourEventsTakeTheSameRouteWithTheirArguments) 
 TEST_F(WorldDisplaysTest, ShowingTheMapSetsTheMapChatResourcesAndAnswersThePreviousState) {
   world.SetNotFreezeDisplay(new ProgressDisplay(RString("RscDisplayNotFreeze"), RString("")));
   EXPECT_FALSE(world.ShowMap(true));
-  EXPECT_TRUE(world.IsMapShown());
+  EXPECT_FALSE(world.IsMapShown()) << "shown only once the map display exists";
   EXPECT_STREQ(network.GetChatListResource().Data(), "RscChatListMap");
   EXPECT_STREQ(network.GetInvitationResource().Data(), "RscPendingInvitation");
   EXPECT_EQ(world.GetNotFreezeDisplay(), nullptr);
@@ -729,6 +729,8 @@ TEST_F(WorldDisplaysTest, ShowingTheMapSetsTheMapChatResourcesAndAnswersThePrevi
   // reports it, and the map's own line follows.
   ASSERT_FALSE(frame.logs.empty());
   EXPECT_EQ(frame.logs.back(), "<map>");
+  world._map = new ProbeDisplay(log, "map");
+  EXPECT_TRUE(world.IsMapShown());
   const size_t lines = frame.logs.size();
   EXPECT_TRUE(world.ShowMap(true)) << "already shown: nothing changes";
   EXPECT_EQ(frame.logs.size(), lines);
