@@ -21,46 +21,15 @@
 #include "lib/World/glob.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Objects/modelCacheScope.hpp"
-#include "tests/lib/Shape/editableModelWriter.hpp"
+#include "tests/lib/Ui/mapObjectModels.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace animatedmapobjectstest {
 
-// The selections of the model, one triangle each with a texture of its
-// own, so that every selection is a section of its own.
-const char *const GearSelections[] = {"arrow", "date1", "date2", "day", "paper"};
-constexpr int GearSelectionCount = 5;
-
-std::string GearModel() {
-  p3dwriter::Level visual;
-  visual.resolution = 1;
-  visual.normals = {{0, 1, 0}};
-  const int points = 3 * GearSelectionCount;
-  for (int s = 0; s < GearSelectionCount; ++s) {
-    const float x = float(s);
-    visual.points.push_back({x, 0, 1});
-    visual.points.push_back({x + 0.5f, 0, 1});
-    visual.points.push_back({x, 0.5f, 1});
-    p3dwriter::Face face;
-    face.corners = {{3 * s, 0, 0, 0}, {3 * s + 1, 0, 1, 0}, {3 * s + 2, 0, 0, 1}};
-    face.texture = std::string("gear\\") + GearSelections[s] + ".paa";
-    visual.faces.push_back(face);
-  }
-  for (int s = 0; s < GearSelectionCount; ++s) {
-    std::vector<uint8_t> pointMask(size_t(points), 0), faceMask(size_t(GearSelectionCount), 0);
-    for (int k = 0; k < 3; ++k) pointMask[size_t(3 * s + k)] = 1;
-    faceMask[size_t(s)] = 1;
-    visual.tags.push_back(p3dwriter::Selection(GearSelections[s], pointMask, faceMask));
-  }
-  return p3dwriter::WriteFile("MLOD", {visual});
-}
-
-// The model configuration that makes each selection a section of its own.
-const char *const GearModelsConfig =
-    "class CfgModels { class Default { sections[] = {}; };"
-    " class gear : Default { sections[] = {\"arrow\", \"date1\", \"date2\", \"day\", \"paper\"}; };"
-    " class bare : gear {}; };";
+using mapobjectmodels::GearModel;
+using mapobjectmodels::GearModelsConfig;
+using mapobjectmodels::SectionOfSelection;
 
 // The keys of an object on the model "data\<model>" at depth 1.
 std::string ObjectKeys(const std::string &model) {
@@ -102,13 +71,6 @@ protected:
   const ParamEntry &ObjectClass(const std::string &keys, const std::string &inside = "") {
     Config(std::string(GearModelsConfig) + " class Obj { " + keys + " " + inside + " };");
     return *(Pars() >> "Obj");
-  }
-  // The one section of the level that the selection covers; -1 for none.
-  static int SectionOf(const LODShape *shape, const char *selection) {
-    const Shape *level = shape ? shape->LevelShape(0) : nullptr;
-    const int index = level ? level->FindNamedSel(selection) : -1;
-    if (index < 0 || level->NamedSel(index).Sections().Size() != 1) return -1;
-    return level->NamedSel(index).Sections()[0];
   }
   // The clock at 0.6 of day n of the year (from 0).
   void SetDate(int year, int dayOfYear) {
@@ -209,7 +171,7 @@ TEST_F(AnimatedMapObjectsTest, WithoutACameraUnitTheArrowIsStraightAndHidden) {
     AnimationContext context(storage);
   context.Init(*lock.GetShape());
   compass->Animate(context, 0, false, nullptr, 0);
-  const int arrow = SectionOf(compass->GetShape(), "arrow"), day = SectionOf(compass->GetShape(), "day");
+  const int arrow = SectionOfSelection(compass->GetShape(), "arrow"), day = SectionOfSelection(compass->GetShape(), "day");
   ASSERT_GE(arrow, 0);
   ASSERT_GE(day, 0);
   ASSERT_GT(context.NSections(), std::max(arrow, day));
@@ -225,7 +187,7 @@ TEST_F(AnimatedMapObjectsTest, TheWatchWindowsShowTheClocksDateOnTheModel) {
   const Shape *level = watch->GetShape()->LevelShape(0);
   ASSERT_NE(level, nullptr);
   auto offset = [&](const char *selection) {
-    const int section = SectionOf(watch->GetShape(), selection);
+    const int section = SectionOfSelection(watch->GetShape(), selection);
     const TexMaterial *material = section >= 0 ? level->GetSection(section).GetMaterial() : nullptr;
     const Matrix4P *m = material ? material->GetUVTransform() : nullptr;
     return m ? m->Position().Y() : -1.0f;
@@ -292,7 +254,7 @@ TEST_F(AnimatedMapObjectsTest, TheNotepadPaperFollowsTheDocumentsSection) {
     AnimationContext context(storage);
   context.Init(*lock.GetShape());
   notepad->Animate(context, 0, false, nullptr, 0);
-  const int paper = SectionOf(notepad->GetShape(), "paper");
+  const int paper = SectionOfSelection(notepad->GetShape(), "paper");
   ASSERT_GE(paper, 0);
   ASSERT_GT(context.NSections(), paper);
   EXPECT_EQ(context.Section(paper).GetTexture(), papers[Notepad::PaperOfSection(document.GetCurrentSection())]);
