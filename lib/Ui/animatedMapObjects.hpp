@@ -124,7 +124,6 @@ private:
   mutable float _arrow = 0;
   mutable float _target = 0;
   mutable int32_t _lastStep = -FirstStepAge;
-  int32_t _lastTime = -FirstStepAge;
   Matrix3P _initialOrientation;
 };
 

@@ -500,6 +500,31 @@ TEST_F(DisplayMapNotepadTest, TheMapTakesTheLargestStripBesideTheNotepad) {
   ExpectArea(control, 0, 0, 1, 1);
 }
 
+TEST_F(DisplayMapNotepadTest, ClosingTheDisplayReleasesTheLoadedCompassModel) {
+  std::string text = DisplayClassText();
+  const std::string object = "class Object102 { type = 82; idc = 102;";
+  text.replace(text.find(object), object.size(), object + " model = \"data\\pad\";");
+  Config(worldtest::WorldConfigText({{"DefaultWorld", {}}, {"Testland", {}}}) + staticmaptest::IslandMapText() + text);
+  banktest::FrameLines lines;
+  Ref<LODShapeWithShadow> model;
+  {
+    DisplayMap *map = Open();
+    auto *compass = dynamic_cast<Compass *>(map->GetObject(102));
+    ASSERT_NE(compass, nullptr);
+    model = compass->GetShape();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(compass->_registeredCount, 1);
+    display = nullptr;
+  }
+  EXPECT_EQ(model->_animationType, 2) << "the model was loaded for the compass";
+  EXPECT_FALSE(lines.Has("_registeredCount == 0"));
+  EXPECT_FALSE(lines.Has("Handler not present"));
+  // Another compass registers with the same model again.
+  Ref<Compass> again = new Compass(nullptr, -1, *(Pars() >> "RscDisplayMainMap" >> "objects" >> "Object102"), false);
+  EXPECT_EQ(again->GetShape(), model.GetRef());
+  EXPECT_EQ(again->_registeredCount, 1);
+}
+
 // The compass arrow of the player: the scene's camera gives the view.
 class DisplayMapCompassTest : public DisplayMapPlayerTest {
 protected:
