@@ -23,6 +23,7 @@
 #include "lib/Ui/warrant.hpp"
 #include "lib/World/glob.hpp"
 #include "Es/Platform/files.hpp"
+#include "lib/AI/aiCommand.hpp"
 #include "lib/AI/aiMission.hpp"
 #include "lib/Scene/camera.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
@@ -579,6 +580,34 @@ TEST_F(DisplayMapCompassTest, TheArrowTurnsTowardTheWaypointAtTwoRadiansPerSecon
     previous = std::fabs(compass->GetArrowAngle());
   }
   EXPECT_NEAR(previous, 3.14159265f, 1e-4f) << "due south at the 16th frame";
+}
+
+TEST_F(DisplayMapCompassTest, AUnitOfAnotherSubgroupFollowsItsCommandsDestination) {
+  DisplayMap *map = Open();
+  auto *compass = dynamic_cast<Compass *>(map->GetObject(102));
+  ASSERT_NE(compass, nullptr);
+  person->SetPosition(Vector3P(10, 0, 10));
+  // The group's waypoint lies due east.
+  for (int i = 0; i < 2; ++i) group->Waypoints().Access(i).position = Vector3P(100, 0, 10);
+  group->SetMission(Mission(Mission::Arcade));
+  group->SetCurrentWaypoint(1);
+  Ref<AISubgroup> second = new AISubgroup;
+  group->AddSubgroup(second);
+  group->GetMainSubgroup()->RemoveUnit(unit);
+  second->AddUnit(unit);
+  ASSERT_NE(unit->GetSubgroup(), group->GetMainSubgroup());
+  Look(Vector3P(0, 0, 1));
+  EXPECT_EQ(compass->ArrowAngle(), 0.0f) << "no command: along the view, not to the group's waypoint";
+
+  Command command;
+  command._message = Command::Move;
+  command._destination = Vector3P(10, 0, -50);
+  second->ReceiveCommand(command);
+  ASSERT_NE(second->GetCommand(), nullptr);
+  Glob().time += 10000;
+  EXPECT_NEAR(std::fabs(compass->ArrowAngle()), 3.14159265f, 1e-5f) << "the destination due south";
+  second->RemoveUnit(unit);
+  group->GetMainSubgroup()->AddUnit(unit);
 }
 
 TEST_F(DisplayMapCompassTest, WithoutAWaypointTheArrowFollowsTheView) {
