@@ -80,6 +80,9 @@ ct_fuzz(ui_campaign_history SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiCampaignHistory
 # A map display's shown options and its "MainMap" objects class from an
 # archive of any content; a failed load keeps the options as they were.
 ct_fuzz(ui_map_display_options SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMapDisplayOptionsFuzz.cpp DEPS Lib)
+# A clock of any value driven through the animate step of a watch on a
+# loaded model; every date window shows one of its ten offsets.
+ct_fuzz(ui_watch_clock SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiWatchClockFuzz.cpp DEPS Lib ct_test_support)
 # A briefing document of any content: the loader's sections and fields, the
 # plan built for every side with status variables of any value, and the
 # objective lines.

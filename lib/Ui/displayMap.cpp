@@ -14,6 +14,7 @@
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Landscape/mapGrid.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Ui/animatedMapObjects.hpp"
 #include "lib/Ui/briefing.hpp"
 #include "lib/Ui/controlObjectContainer.hpp"
 #include "lib/Ui/input.hpp"
@@ -166,18 +167,17 @@ Control *DisplayMap::OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &c
 
 ControlObject *DisplayMap::OnCreateObject(int32_t type, int32_t idc, const ParamEntry &cls) {
   Ref<ControlObject> *member = nullptr;
+  ControlObject *object = nullptr;
   switch (idc) {
-  case IDCObjectWatch: member = &_watchObject; break;
-  case IDCObjectCompass: member = &_compassObject; break;
+  case IDCObjectWatch: member = &_watchObject, object = new Watch(this, idc, cls, true); break;
+  case IDCObjectCompass: member = &_compassObject, object = new Compass(this, idc, cls, true); break;
   case IDCObjectRadio: member = &_walkieTalkie; break;
   case IDCObjectWarrant: member = &_warrantObject; break;
   case IDCObjectGPS: member = &_gpsObject; break;
   case IDCObjectNotepad: return nullptr;
   default: return Display::OnCreateObject(type, idc, cls);
   }
-  // The watch and the compass are plain containers until their animated
-  // models come; they zoom like the others.
-  ControlObject *object = new ControlObjectContainer(this, idc, cls);
+  if (!object) object = new ControlObjectContainer(this, idc, cls);
   *member = object;
   return object;
 }

@@ -283,6 +283,11 @@ public:
   void UpdateMetrics();
   // The control's centre and half sizes from its new position.
   void OnPositionChanged(float x, float y, float w, float h);
+  // The area the map fills (UI units): the last one OnPositionChanged gave.
+  Rect GetMapArea() const {
+    const Rect &at = GetPosition();
+    return Rect{at.x + _centerX - _halfW, at.y + _centerY - _halfH, 2 * _halfW, 2 * _halfH};
+  }
   void SetPos(float x, float y, float w, float h) override;
   float ClampOffsetX(float value) const;
   float ClampOffsetY(float value) const;

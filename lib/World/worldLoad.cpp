@@ -23,6 +23,7 @@
 #include "lib/Objects/object.hpp"
 #include "lib/Scene/scene.hpp"
 #include "lib/Scene/sceneInterface.hpp"
+#include "lib/Ui/animatedMapObjects.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/ambientLife.hpp"
@@ -230,8 +231,8 @@ void World::InitLandscape(Landscape *landscape) {
 
   // 4.
   if (!_inGameUI) _inGameUI = new InGameUI();
-  if (!_compass) _compass = new Object(nullptr, CreateObjectId{});
-  if (!_watch) _watch = new Object(nullptr, CreateObjectId{});
+  if (!_compass) _compass = CreateCompass();
+  if (!_watch) _watch = CreateWatch();
 
   // 5.
   GLandscape = landscape;

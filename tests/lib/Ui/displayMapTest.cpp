@@ -16,11 +16,19 @@
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Ui/animatedMapObjects.hpp"
 #include "lib/Ui/controlObjectContainer.hpp"
 #include "lib/Ui/staticMapMain.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/Ui/warrant.hpp"
 #include "lib/World/glob.hpp"
+#include "Es/Platform/files.hpp"
+#include "lib/AI/aiCommand.hpp"
+#include "lib/AI/aiMission.hpp"
+#include "lib/Scene/camera.hpp"
+#include "tests/lib/Objects/boxModels.hpp"
+#include "tests/lib/Objects/modelCacheScope.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/archiveText.hpp"
 #include "tests/lib/Ui/staticMapFixture.hpp"
 #include "tests/lib/Ui/userFolderFixture.hpp"
@@ -410,6 +418,207 @@ TEST_F(DisplayMapPlayerTest, APanelOfAnotherTypeIsReportedAndLeftAlone) {
   map->OnDraw(nullptr, 1);
   EXPECT_TRUE(lines.Has("ctrl->GetType() == 0"));
   EXPECT_TRUE(map->BriefingPanelShown()) << "a living player keeps the notepad";
+}
+
+// ---- the animated objects ----
+
+TEST_F(DisplayMapTest, TheWatchAndTheCompassAreAnimatedZoomObjectsOfTheDisplay) {
+  DisplayMap *map = Open();
+  auto *watch = dynamic_cast<Watch *>(map->GetObject(101));
+  auto *compass = dynamic_cast<Compass *>(map->GetObject(102));
+  ASSERT_NE(watch, nullptr);
+  ASSERT_NE(compass, nullptr);
+  for (ControlObjectAnimated *object : {static_cast<ControlObjectAnimated *>(watch), static_cast<ControlObjectAnimated *>(compass)}) {
+    EXPECT_TRUE(object->HasExtraSpecialFlag()) << "the zoom flag";
+    EXPECT_EQ(object->GetInterface()->GetParent(), map);
+  }
+  EXPECT_EQ(watch->GetInterface()->GetIDC(), 101);
+  EXPECT_EQ(compass->GetInterface()->GetIDC(), 102);
+  EXPECT_NE(dynamic_cast<ControlObjectContainer *>(map->GetObject(103)), nullptr);
+  EXPECT_EQ(dynamic_cast<ControlObjectAnimated *>(map->GetObject(103)), nullptr);
+}
+
+// The map keeps clear of a notepad model: a box of half size 0.1 placed in
+// camera space.
+class DisplayMapNotepadTest : public DisplayMapTest {
+protected:
+  void SetUp() override {
+    DisplayMapTest::SetUp();
+    _previousFolder = Platform::CurrentFolder();
+    (void)Platform::SetCurrentFolder(dir.Path().string());
+    dir.Write("data/pad.p3d", p3dwriter::WriteFile("MLOD", {boxmodels::Box(0.1f, 1, false)}));
+  }
+  void TearDown() override {
+    display = nullptr;
+    (void)Platform::SetCurrentFolder(_previousFolder);
+    DisplayMapTest::TearDown();
+  }
+  // A notepad whose centre is the camera-space point (x, y, z).
+  Ref<Notepad> Pad(float x, float y, float z) {
+    const std::string text = "class Pad { model = \"data\\pad\"; scale = 1; position[] = {" + std::to_string(x) + ", " +
+                             std::to_string(y) + ", " + std::to_string(z * 0.5f) + "}; selectionPaper = \"paper\"; };";
+    EXPECT_EQ(padClass.ParseText(text.c_str(), text.size(), "pad.cpp"), LSOK);
+    return new Notepad(display.GetRef(), 104, *(padClass >> "Pad"));
+  }
+  static void ExpectArea(const CStaticMap &map, float x, float y, float w, float h) {
+    const Control::Rect area = map.GetMapArea();
+    EXPECT_NEAR(area.x, x, 1e-5f);
+    EXPECT_NEAR(area.y, y, 1e-5f);
+    EXPECT_NEAR(area.w, w, 1e-5f);
+    EXPECT_NEAR(area.h, h, 1e-5f);
+  }
+
+  modelcache::ModelCacheScope cache;
+  testsupport::TempDir dir;
+  ParamFile padClass;
+
+private:
+  std::string _previousFolder;
+};
+
+TEST_F(DisplayMapNotepadTest, TheMapTakesTheLargestStripBesideTheNotepad) {
+  DisplayMap *map = Open();
+  CStaticMap &control = *map->GetMap();
+  map->UpdateMapArea();
+  ExpectArea(control, 0, 0, 1, 1);
+
+  // Right of the centre: the box's nearest left edge is x 0.2 at depth 1.1.
+  Ref<Notepad> right = Pad(0.3f, 0, 1);
+  ASSERT_NE(right->GetShape(), nullptr);
+  map->SetNotepadObject(right);
+  const float fovLeft = GEngine->GetViewSettings().fovLeft;
+  ExpectArea(control, 0, 0, 0.5f + 2 * 0.2f / (1.1f * fovLeft), 1);
+
+  right->GetInterface()->ShowCtrl(false);
+  map->UpdateMapArea();
+  ExpectArea(control, 0, 0, 1, 1);
+  right->GetInterface()->ShowCtrl(true);
+
+  // Reaching behind the viewer: no screen box, the whole rectangle.
+  map->SetNotepadObject(Pad(0.3f, 0, 0.05f));
+  ExpectArea(control, 0, 0, 1, 1);
+  map->SetNotepadObject(nullptr);
+  ExpectArea(control, 0, 0, 1, 1);
+}
+
+TEST_F(DisplayMapNotepadTest, ClosingTheDisplayReleasesTheLoadedCompassModel) {
+  std::string text = DisplayClassText();
+  const std::string object = "class Object102 { type = 82; idc = 102;";
+  text.replace(text.find(object), object.size(), object + " model = \"data\\pad\";");
+  Config(worldtest::WorldConfigText({{"DefaultWorld", {}}, {"Testland", {}}}) + staticmaptest::IslandMapText() + text);
+  banktest::FrameLines lines;
+  Ref<LODShapeWithShadow> model;
+  {
+    DisplayMap *map = Open();
+    auto *compass = dynamic_cast<Compass *>(map->GetObject(102));
+    ASSERT_NE(compass, nullptr);
+    model = compass->GetShape();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(compass->_registeredCount, 1);
+    display = nullptr;
+  }
+  EXPECT_EQ(model->_animationType, 2) << "the model was loaded for the compass";
+  EXPECT_FALSE(lines.Has("_registeredCount == 0"));
+  EXPECT_FALSE(lines.Has("Handler not present"));
+  // Another compass registers with the same model again.
+  Ref<Compass> again = new Compass(nullptr, -1, *(Pars() >> "RscDisplayMainMap" >> "objects" >> "Object102"), false);
+  EXPECT_EQ(again->GetShape(), model.GetRef());
+  EXPECT_EQ(again->_registeredCount, 1);
+}
+
+// The compass arrow of the player: the scene's camera gives the view.
+class DisplayMapCompassTest : public DisplayMapPlayerTest {
+protected:
+  void SetUp() override {
+    DisplayMapPlayerTest::SetUp();
+    _previousScene = GScene;
+    GScene = &scene;
+    scene.cameraObject = &camera;
+    _previousTime = Glob().time;
+    Glob().time = 0;
+  }
+  void TearDown() override {
+    Glob().time = _previousTime;
+    GScene = _previousScene;
+    DisplayMapPlayerTest::TearDown();
+  }
+  void Look(const Vector3P &direction) {
+    Matrix4P frame = MIdentity;
+    frame.SetDirectionAndUp(direction, Vector3P(0, 1, 0));
+    camera.SetTransform(frame);
+  }
+  SceneDouble scene;
+  Camera camera;
+
+private:
+  AbstractScene *_previousScene = nullptr;
+  int32_t _previousTime = 0;
+};
+
+TEST_F(DisplayMapCompassTest, TheArrowTurnsTowardTheWaypointAtTwoRadiansPerSecond) {
+  DisplayMap *map = Open();
+  auto *compass = dynamic_cast<Compass *>(map->GetObject(102));
+  ASSERT_NE(compass, nullptr);
+  Look(Vector3P(1, 0, 0));
+  EXPECT_NEAR(compass->PointerAngle(), 3.14159265f / 2, 1e-5f);
+
+  person->SetPosition(Vector3P(0, 0, 0));
+  for (int i = 0; i < 2; ++i) group->Waypoints().Access(i).position = Vector3P(0, 0, 100);
+  group->SetMission(Mission(Mission::Arcade));
+  group->SetCurrentWaypoint(1);
+  ASSERT_EQ(group->GetCurrentWaypoint(), 1);
+  Look(Vector3P(0, 0, 1));
+  EXPECT_NEAR(compass->ArrowAngle(), 0, 1e-5f) << "the waypoint to the north";
+
+  group->Waypoints()[1].position = Vector3P(0, 0, -100);
+  float previous = 0;
+  for (int frame = 1; frame <= 16; ++frame) {
+    SCOPED_TRACE(frame);
+    Glob().time += 100;
+    EXPECT_NEAR(std::fabs(compass->ArrowAngle()), std::min(0.2f * float(frame), 3.14159265f), 1e-4f);
+    EXPECT_LE(std::fabs(std::fabs(compass->GetArrowAngle()) - previous), 0.2f + 1e-4f) << "no jump";
+    previous = std::fabs(compass->GetArrowAngle());
+  }
+  EXPECT_NEAR(previous, 3.14159265f, 1e-4f) << "due south at the 16th frame";
+}
+
+TEST_F(DisplayMapCompassTest, AUnitOfAnotherSubgroupFollowsItsCommandsDestination) {
+  DisplayMap *map = Open();
+  auto *compass = dynamic_cast<Compass *>(map->GetObject(102));
+  ASSERT_NE(compass, nullptr);
+  person->SetPosition(Vector3P(10, 0, 10));
+  // The group's waypoint lies due east.
+  for (int i = 0; i < 2; ++i) group->Waypoints().Access(i).position = Vector3P(100, 0, 10);
+  group->SetMission(Mission(Mission::Arcade));
+  group->SetCurrentWaypoint(1);
+  Ref<AISubgroup> second = new AISubgroup;
+  group->AddSubgroup(second);
+  group->GetMainSubgroup()->RemoveUnit(unit);
+  second->AddUnit(unit);
+  ASSERT_NE(unit->GetSubgroup(), group->GetMainSubgroup());
+  Look(Vector3P(0, 0, 1));
+  EXPECT_EQ(compass->ArrowAngle(), 0.0f) << "no command: along the view, not to the group's waypoint";
+
+  Command command;
+  command._message = Command::Move;
+  command._destination = Vector3P(10, 0, -50);
+  second->ReceiveCommand(command);
+  ASSERT_NE(second->GetCommand(), nullptr);
+  Glob().time += 10000;
+  EXPECT_NEAR(std::fabs(compass->ArrowAngle()), 3.14159265f, 1e-5f) << "the destination due south";
+  second->RemoveUnit(unit);
+  group->GetMainSubgroup()->AddUnit(unit);
+}
+
+TEST_F(DisplayMapCompassTest, WithoutAWaypointTheArrowFollowsTheView) {
+  DisplayMap *map = Open();
+  auto *compass = dynamic_cast<Compass *>(map->GetObject(102));
+  ASSERT_NE(compass, nullptr);
+  Look(Vector3P(1, 0, 0));
+  EXPECT_NEAR(compass->ArrowAngle(), 0, 1e-5f) << "no mission: the view's own heading";
+  EXPECT_NEAR(compass->GetArrowAngle(), 3.14159265f / 2, 1e-5f);
+  world.SetCameraOnObject(nullptr);
+  EXPECT_EQ(compass->ArrowAngle(), 0.0f) << "no camera unit";
 }
 
 TEST_F(DisplayMapTest, UnderTheGearDisplayOnlyTheMapIsDrawn) {
