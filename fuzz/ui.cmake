@@ -78,6 +78,7 @@ ct_fuzz(ui_campaign_history SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiCampaignHistory
 # archive of any content; a failed load keeps the options as they were.
 ct_fuzz(ui_map_display_options SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMapDisplayOptionsFuzz.cpp DEPS Lib)
 # A briefing document of any content: the loader's sections and fields, the
-# plan built for every side with status variables of any value, and the
-# objective lines.
+# plan built for every side with status variables of any value, the
+# objective lines, the section and marker-link walk, and the bytes as
+# structured text.
 ct_fuzz(ui_briefing_document SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiBriefingDocumentFuzz.cpp DEPS Lib)

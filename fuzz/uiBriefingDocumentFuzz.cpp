@@ -1,9 +1,13 @@
 // A briefing document of any content: its sections, names, texts and link
 // fields are read, the plan is built for every side with and without
 // status variables (a script value of any kind under every objective
-// name), and the objective lines are added.
+// name), and the objective lines are added; then each section is shown
+// and walked as the briefing walks it (next section, marker links both
+// ways, link numbers), and the bytes are read as structured text.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 #include <string>
 
 #include "El/Evaluator/gameState.hpp"
@@ -31,5 +35,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       (void)FindBriefingMainSection(document, side);
     }
     if (document.GetSectionCount() > 0) AddObjectiveLine(next % 5, document, 0, document.GetSectionCount() - 1);
+    // The briefing's walk: the tabs, every section shown with the next
+    // section, the marker-link walk both ways and the link numbers.
+    document.AddTabName(RString("__PLAN"));
+    document.AddTabName(RString("__BRIEFING"));
+    for (int section = 0; section < document.GetSectionCount(); ++section) {
+      const std::vector<RString> &names = document.GetSectionNames(section);
+      if (names.empty() || !document.SwitchSection(names[0].Data() ? names[0].Data() : "")) continue;
+      (void)NextBriefingSection(document);
+      (void)document.GetCurrentTabIndex();
+      for (int step = 0; step < 4; ++step) {
+        SelectMarkerLink(document, step % 2 == 0, step < 2);
+        if (const CHTML::Field *field = document.GetActiveLinkField()) {
+          const char *link = field->link.Data() ? field->link.Data() : "";
+          const char *colon = strchr(link, ':');
+          int32_t number = 0;
+          (void)BriefingLinkNumber(colon ? colon + 1 : link, number);
+          (void)field->Caption();
+        }
+      }
+      document.FormatSection(section);
+    }
+    // The same bytes as structured text into a section of their own.
+    std::string text(reinterpret_cast<const char *>(data), size);
+    TextToHTML(document, document.AddSection(), text.c_str());
+    document.FormatSection(document.GetSectionCount() - 1);
   });
 }
