@@ -25,6 +25,7 @@
 #include "lib/Ui/warrant.hpp"
 #include "lib/World/glob.hpp"
 #include "tests/lib/archiveText.hpp"
+#include "tests/lib/Ui/missionResourcesFixture.hpp"
 #include "tests/lib/Ui/staticMapFixture.hpp"
 #include "tests/lib/Ui/userFolderFixture.hpp"
 #include "tests/support/tempDir.hpp"
@@ -791,6 +792,49 @@ TEST_F(DisplayMapTest, CenterOnZoomsOutPansAndZoomsBackIn) {
       previous = keys[i].time;
     }
   }
+}
+
+
+// The mission "m01" on "Intro" in "missions\m01.Intro\" below a temporary
+// working folder, for the briefing files; everything is restored at the
+// end.
+struct DisplayMapMissionFolder {
+  DisplayMapMissionFolder() : previousFolder(Platform::CurrentFolder()), previousLanguage(GLanguage) {
+    EXPECT_TRUE(Platform::CreateFolders(dir / "game/missions/m01.Intro"));
+    EXPECT_TRUE(Platform::SetCurrentFolder(dir / "game"));
+    SetMissionSession(&session);
+    SetMission("Intro", "m01", "missions\\", RString(), RString(), false);
+    GLanguage = "English";
+  }
+  ~DisplayMapMissionFolder() {
+    GLanguage = previousLanguage;
+    SetMission(RString(), RString(), RString(), RString(), RString(), false);
+    SetMissionSession(nullptr);
+    (void)Platform::SetCurrentFolder(previousFolder);
+  }
+  void Write(const char *name, const char *section) {
+    (void)dir.Write(std::string("game/missions/m01.Intro/") + name, std::string("<a name=\"") + section + "\"></a>\nx\n");
+  }
+  testsupport::TempDir dir;
+  missionrestest::GameMissionSession session;
+  std::string previousFolder;
+  RString previousLanguage;
+};
+
+TEST_F(DisplayMapTest, TheBriefingFileOfTheLanguageIsPreferred) {
+  DisplayMapMissionFolder folder;
+  const auto loaded = [&](const char *section) {
+    DisplayMap *map = Open();
+    const CHTML *html = dynamic_cast<CHTML *>(map->GetCtrl(56));
+    return html && html->FindSection(section) >= 0;
+  };
+  EXPECT_FALSE(loaded("Plain")) << "no briefing file: the document stays as the resource made it";
+  EXPECT_GE(dynamic_cast<CHTML *>(display->GetCtrl(56))->FindSection("__PLAN"), 0);
+  folder.Write("briefing.html", "Plain");
+  EXPECT_TRUE(loaded("Plain"));
+  folder.Write("briefing.English.html", "English");
+  EXPECT_TRUE(loaded("English"));
+  EXPECT_FALSE(loaded("Plain"));
 }
 
 } // namespace displaymaptest
