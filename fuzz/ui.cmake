@@ -79,6 +79,7 @@ ct_fuzz(ui_campaign_history SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiCampaignHistory
 ct_fuzz(ui_map_display_options SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMapDisplayOptionsFuzz.cpp DEPS Lib)
 # A briefing document of any content: the loader's sections and fields, the
 # plan built for every side with status variables of any value, the
-# objective lines, the section and marker-link walk, and the bytes as
-# structured text.
+# objective lines, the section and marker-link walk, a map display's
+# briefing over the page (set-up, buttons, hint, every link), and the bytes
+# as structured text.
 ct_fuzz(ui_briefing_document SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiBriefingDocumentFuzz.cpp DEPS Lib)
