@@ -84,6 +84,8 @@ ct_fuzz(ui_map_display_options SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMapDisplayOp
 # loaded model; every date window shows one of its ten offsets.
 ct_fuzz(ui_watch_clock SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiWatchClockFuzz.cpp DEPS Lib ct_test_support)
 # A briefing document of any content: the loader's sections and fields, the
-# plan built for every side with status variables of any value, and the
-# objective lines.
+# plan built for every side with status variables of any value, the
+# objective lines, the section and marker-link walk, a map display's
+# briefing over the page (set-up, buttons, hint, every link), and the bytes
+# as structured text.
 ct_fuzz(ui_briefing_document SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiBriefingDocumentFuzz.cpp DEPS Lib)

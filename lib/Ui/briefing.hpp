@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "El/Xml/xml.hpp"
 #include "Es/Strings/rString.hpp"
 
 class CHTML;
@@ -70,3 +71,30 @@ bool BriefingLinkNumber(const char *text, int32_t &number);
 int NextMarkerLink(const std::vector<bool> &isMarkerLink, int cursor, bool forward, bool step);
 // Whether the link target is a "marker:" link.
 bool IsMarkerLink(const RString &link);
+
+// The section the next-section button offers: the tab name of the section
+// shown (CHTML::GetCurrentTabName) placed in the cycle "__PLAN",
+// "__BRIEFING", "Group", "TeamSwitch", then the first entry after it (going
+// round) that the document has; empty when the shown section has no tab
+// name in the cycle, or no other entry is there.
+RString NextBriefingSection(const CHTML &document);
+// Moves the document's link cursor to a marker link of the section shown
+// (NextMarkerLink over its fields); nothing without a section shown.
+void SelectMarkerLink(CHTML &document, bool forward, bool step);
+
+// Structured text into one section of a document: each text becomes a text
+// field (paragraph format, no link, automatic size) and each element "br"
+// (exactly so) a line break of size 1; any other element is reported as
+// "Unknown text element '%s'" and skipped.
+class TextToHTMLParser : public SAXParser {
+public:
+  TextToHTMLParser(CHTML &document, int section) : _document(document), _section(section) {}
+  void OnStartElement(RString name, XMLAttributes &attributes) override;
+  void OnCharacters(RString chars) override;
+
+private:
+  CHTML &_document;
+  int _section;
+};
+// Parses the text with TextToHTMLParser into the section.
+void TextToHTML(CHTML &document, int section, const char *text);

@@ -113,7 +113,7 @@ DisplayMap::DisplayMap(const char *resource) {
   _planPending = false;
   if (_map) _mapControl = _map;
   UpdateMapArea();
-  Later("InitBriefing");
+  InitBriefing();
   ResetView();
   _showMap = _showCompass = _showWatch = true;
   ShowWalkieTalkie(true);
@@ -239,11 +239,6 @@ void DisplayMap::UpdateMapArea() {
   _map->OnPositionChanged(area.x, area.y, area.w, area.h);
 }
 
-void DisplayMap::ShowBriefing(bool show) {
-  Later(show ? "ShowBriefing 1" : "ShowBriefing 0");
-  if (IControl *panel = GetCtrl(IDCPanel)) panel->ShowCtrl(show);
-}
-
 bool DisplayMap::BriefingPanelShown() const {
   const IControl *panel = GetCtrl(IDCPanel);
   return panel && panel->IsVisible();
@@ -334,12 +329,7 @@ void DisplayMap::OnDraw(EntityAI *vehicle, float alpha) {
   }
   UpdateRadioButtons();
   if (IControl *name = GetCtrl(IDCMissionName)) {
-    bool shown = false;
-    if (_briefingText && _briefingText->GetCurrentSection() >= 0)
-      for (const RString &section : _briefingText->GetSectionNames(_briefingText->GetCurrentSection()))
-        shown = shown || stricmp(section.Data() ? section.Data() : "", "__PLAN") == 0 ||
-                stricmp(section.Data() ? section.Data() : "", "__BRIEFING") == 0;
-    name->ShowCtrl(shown);
+    name->ShowCtrl(_briefingText && _briefingText->GetCurrentTabIndex() >= 0);
   }
   if (IControl *grid = GetCtrl(IDCGrid))
     if (ITextContainer *text = GetTextContainer(grid)) {
@@ -396,7 +386,7 @@ bool DisplayMap::OnKeyDown(int32_t key) {
   if (HasBriefingPanel() && PanelHidden()) {
     if (key == DisplayMapSpace && _briefingText && _briefing) return _briefing->OnKeyDown(key), true;
     if (key == DisplayMapUp || key == DisplayMapDown) {
-      Later(key == DisplayMapUp ? "SelectMarkerLink -1" : "SelectMarkerLink 1");
+      if (_briefingText) SelectMarkerLink(*_briefingText, key == DisplayMapDown, true);
       UpdateKeyHints();
       return true;
     }
@@ -426,26 +416,26 @@ void DisplayMap::OnButtonClicked(int32_t idc) {
   case IDCHideBriefing:
     if (_briefingEnabled && HasBriefingPanel()) {
       ShowBriefing(!BriefingPanelShown());
-      Later("UpdateButtons");
+      UpdateButtons();
     }
     return;
   case IDCNextSection:
     if (_briefingEnabled && HasBriefingPanel() && _briefingText) {
-      Later("NextBriefingSection");
-      Later("UpdateButtons");
+      if (const RString next = NextBriefingSection(*_briefingText); next.GetLength() > 0) ShowSection(next);
+      UpdateButtons();
     }
     return;
   case IDCPreviousLink:
   case IDCNextLink:
     if (PanelHidden()) {
-      if (_briefingText) Later(idc == IDCPreviousLink ? "SelectMarkerLink -1" : "SelectMarkerLink 1");
+      if (_briefingText) SelectMarkerLink(*_briefingText, idc == IDCNextLink, true);
       UpdateKeyHints();
     }
     return;
   case IDCOpenGear: {
     AIBrain *brain = GWorld ? GWorld->GetCameraOnBrain() : nullptr;
     if (IsInGame() && (!brain || !brain->IsAlive())) return;
-    Later(IsInGame() ? "CreateDisplayGearSupply" : "DisplayGear");
+    OpenGear(brain);
     return;
   }
   default: Display::OnButtonClicked(idc);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "El/QStream/qbank.hpp"
+#include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 #include "El/Evaluator/gameState.hpp"
@@ -111,6 +112,8 @@ void HtmlLineFields(const std::string &line, std::vector<Field> &fields, FieldKi
 void CHTML::Init() {
   _sections.clear();
   _current = -1;
+  _activeLink = -1;
+  _tabNames.clear();
   _fileName = RString();
 }
 
@@ -137,6 +140,7 @@ void CHTML::LoadFromText(const char *text, size_t size) {
 void CHTML::Parse(const char *text, size_t size, bool keep) {
   if (!keep) _sections.clear();
   _current = -1;
+  _activeLink = -1;
   Section section;
   bool named = false;
   const auto endSection = [&] {
@@ -185,8 +189,52 @@ void CHTML::AddName(int section, const RString &name) {
 bool CHTML::SwitchSection(const char *name) {
   const int section = FindSection(name);
   if (section < 0) return false;
+  if (section == _current) return true;
   _current = section;
+  _activeLink = -1;
+  const std::vector<Field> &fields = _sections[size_t(section)].fields;
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].link.GetLength() > 0) {
+      _activeLink = int(i);
+      break;
+    }
   return true;
+}
+
+namespace {
+bool HtmlSameName(const RString &a, const RString &b) {
+  return stricmp(a.Data() ? a.Data() : "", b.Data() ? b.Data() : "") == 0;
+}
+} // namespace
+
+void CHTML::AddTabName(const RString &name) {
+  for (const RString &held : _tabNames)
+    if (HtmlSameName(held, name)) return;
+  _tabNames.push_back(name);
+}
+
+int CHTML::GetCurrentTabIndex() const {
+  if (!ValidSection(_current)) return -1;
+  for (const RString &name : _sections[size_t(_current)].names)
+    for (size_t tab = 0; tab < _tabNames.size(); ++tab)
+      if (HtmlSameName(name, _tabNames[tab])) return int(tab);
+  return -1;
+}
+
+RString CHTML::GetCurrentTabName() const {
+  if (!ValidSection(_current)) return RString();
+  for (const RString &name : _sections[size_t(_current)].names)
+    for (const RString &tab : _tabNames)
+      if (HtmlSameName(name, tab)) return name;
+  return RString();
+}
+
+const CHTML::Field *CHTML::GetActiveLinkField() const {
+  if (!ValidSection(_current)) return nullptr;
+  const std::vector<Field> &fields = _sections[size_t(_current)].fields;
+  if (_activeLink < 0 || _activeLink >= int(fields.size())) return nullptr;
+  const Field &field = fields[size_t(_activeLink)];
+  return field.link.GetLength() > 0 ? &field : nullptr;
 }
 
 int CHTML::AddSection() {
@@ -201,7 +249,7 @@ void CHTML::ClearSection(int section) {
 void CHTML::RemoveSection(int section) {
   if (!ValidSection(section)) return;
   _sections.erase(_sections.begin() + section);
-  if (_current == section) _current = -1;
+  if (_current == section) _current = -1, _activeLink = -1;
   else if (_current > section) --_current;
 }
 
@@ -215,10 +263,36 @@ void CHTML::CopySection(int from, int to) {
 }
 
 void CHTML::AddText(int section, const RString &text, const RString &link, float size) {
+  AddText(section, text, FormatP, AlignLeft, link, size);
+}
+
+void CHTML::AddText(int section, const RString &text, int format, int align, const RString &link, float size) {
   if (!ValidSection(section)) return;
   Field field;
   field.text = text, field.link = link, field.size = size, field.indent = _indent;
+  field.format = format >= 0 && format < FormatCount ? format : FormatP;
+  field.align = align >= AlignLeft && align <= AlignRight ? align : AlignLeft;
   _sections[section].fields.push_back(field);
+}
+
+void CHTML::FormatSection(int section) {
+  if (!ValidSection(section)) return;
+  Section &held = _sections[size_t(section)];
+  held.rows.clear();
+  float row = 0;
+  bool open = false;
+  for (const Field &field : held.fields) {
+    if (field.kind == FieldBreak) {
+      held.rows.push_back(std::max(row, field.size * _heights[P]));
+      row = 0, open = false;
+      continue;
+    }
+    const float height = field.kind == FieldPicture ? field.height
+                         : field.size >= 0           ? field.size
+                                                     : _heights[field.format % TextClassCount];
+    row = std::max(row, height), open = true;
+  }
+  if (open) held.rows.push_back(row);
 }
 
 void CHTML::AddBreak(int section, float size) {
@@ -365,6 +439,7 @@ bool BuildPlanSection(CHTML &document, int32_t side, const RString &unitName, co
       AddObjectiveLine(status, document, section, plan);
     }
   }
+  document.FormatSection(plan);
   return wasCurrent;
 }
 
@@ -430,4 +505,43 @@ int NextMarkerLink(const std::vector<bool> &isMarkerLink, int cursor, bool forwa
       if (isMarkerLink[size_t(i)]) return i;
   }
   return cursor;
+}
+
+namespace {
+const char *const GBriefingSectionCycle[] = {"__PLAN", "__BRIEFING", "Group", "TeamSwitch"};
+} // namespace
+
+RString NextBriefingSection(const CHTML &document) {
+  const RString current = document.GetCurrentTabName();
+  if (current.GetLength() == 0) return RString();
+  const int count = int(std::size(GBriefingSectionCycle));
+  int at = 0;
+  while (at < count && stricmp(GBriefingSectionCycle[at], current.Data()) != 0) ++at;
+  if (at == count) return RString();
+  for (int i = 1; i < count; ++i) {
+    const char *name = GBriefingSectionCycle[(at + i) % count];
+    if (document.FindSection(name) >= 0) return RString(name);
+  }
+  return RString();
+}
+
+void SelectMarkerLink(CHTML &document, bool forward, bool step) {
+  const int section = document.GetCurrentSection();
+  if (section < 0) return;
+  std::vector<bool> markers;
+  for (const CHTML::Field &field : document.GetFields(section)) markers.push_back(IsMarkerLink(field.link));
+  document.SetActiveLink(NextMarkerLink(markers, document.GetActiveLink(), forward, step));
+}
+
+void TextToHTMLParser::OnStartElement(RString name, XMLAttributes &) {
+  if (strcmp(name.Data() ? name.Data() : "", "br") == 0) _document.AddBreak(_section, 1.0f);
+  else LogErrorLine("Unknown text element '%s'", name.Data() ? name.Data() : "");
+}
+
+void TextToHTMLParser::OnCharacters(RString chars) { _document.AddText(_section, chars, CHTML::FormatP, CHTML::AlignLeft); }
+
+void TextToHTML(CHTML &document, int section, const char *text) {
+  TextToHTMLParser parser(document, section);
+  QIStrStream in(text ? text : "", text ? uint32_t(strlen(text)) : 0u);
+  (void)parser.Parse(in);
 }

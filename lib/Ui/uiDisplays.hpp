@@ -151,24 +151,50 @@ public:
   int FindSection(const char *name) const;
   // Gives the section one more name; nothing outside the sections.
   void AddName(int section, const RString &name);
-  // Shows the section of the name; false (nothing changes) when none has it.
+  // Shows the section of the name and puts the link cursor on its first
+  // link field (-1 without one); a section already shown stays as it is.
+  // False (nothing changes) when none has the name.
   bool SwitchSection(const char *name);
   // The section shown; -1 for none.
   int GetCurrentSection() const { return _current; }
 
+  // The tab names: the names of the sections a document's owner steps
+  // through by tabs, in the order added.
+  // A name already among them is not added again.
+  void AddTabName(const RString &name);
+  const std::vector<RString> &GetTabNames() const { return _tabNames; }
+  // The first name of the section shown that is a tab name (ignoring
+  // ASCII case), and its place among the tab names; empty and -1 when the
+  // shown section carries none.
+  RString GetCurrentTabName() const;
+  int GetCurrentTabIndex() const;
+
   // The fields of a section: texts, pictures and line breaks, each with
   // its link target (empty for none), its size and its shift to the right.
   enum FieldKind { FieldText, FieldPicture, FieldBreak };
+  // A text's caption is its text; a picture's caption is empty.
+  enum Align { AlignLeft, AlignCenter, AlignRight };
   struct Field {
     FieldKind kind = FieldText;
     RString text;  // the text, or the picture's name
     RString link;
+    int format = FormatP;        // a text's paragraph format
+    int align = AlignLeft;
     float width = -1, height = -1;  // a picture's; -1 is automatic
     float size = -1;                // a text's or a break's; -1 is the default
     float indent = 0;
     bool alignedWithNext = false;   // a picture kept on the line of the text after it
+    RString Caption() const { return kind == FieldText ? text : RString(); }
   };
   const std::vector<Field> &GetFields(int section) const { return _sections[section].fields; }
+  // The link cursor: the index of a field of the section shown, -1 for
+  // none; SetActiveLink takes any index (the briefing's walk keeps it in
+  // range).
+  int GetActiveLink() const { return _activeLink; }
+  void SetActiveLink(int field) { _activeLink = field; }
+  // The field at the link cursor when it has a link target; null
+  // otherwise.
+  const Field *GetActiveLinkField() const;
   // A new empty section without a name at the end; its index.
   int AddSection();
   // Empties the section's fields; its names stay.
@@ -180,7 +206,17 @@ public:
   // the current indentation.
   void CopySection(int from, int to);
   void AddText(int section, const RString &text, const RString &link = RString(), float size = -1);
+  // A text in the paragraph format (FormatP, FormatH1 ..) and alignment.
+  void AddText(int section, const RString &text, int format, int align, const RString &link = RString(),
+               float size = -1);
   void AddBreak(int section, float size);
+  // Lays the section out in rows: a row ends at each line break and is as
+  // high as its tallest field (a text by its size, or its format's font
+  // height when automatic; a picture by its height; a break by its size
+  // times the paragraph height).
+  void FormatSection(int section);
+  // The rows of the section's last layout; empty before one.
+  const std::vector<float> &GetRowHeights(int section) const { return _sections[section].rows; }
   // A picture field; its index in the section.
   int AddPicture(int section, const RString &name, float width, float height, const RString &link = RString());
   void SetFieldAlignedWithNext(int section, int field) {
@@ -195,6 +231,7 @@ private:
     std::vector<RString> names;
     RString text;
     std::vector<Field> fields;
+    std::vector<float> rows;
   };
   bool ValidSection(int section) const { return section >= 0 && section < int(_sections.size()); }
   void Parse(const char *text, size_t size, bool keep);
@@ -204,6 +241,8 @@ private:
   RString _fileName;
   std::vector<Section> _sections;
   int _current = -1;
+  int _activeLink = -1;
+  std::vector<RString> _tabNames;
   float _indent = 0;
 };
 
@@ -959,7 +998,29 @@ public:
   void AddUserMarker(const DisplayInsertMarker &dialog);
   // False here: the briefing family; the in-game map answers true.
   virtual bool IsInGame() const { return false; }
-  virtual void ShowSection(const RString &name) { Later("ShowSection " + std::string(name.Data() ? name.Data() : "")); }
+  // Shows the document's section of the name and selects its first
+  // marker link.
+  virtual void ShowSection(const RString &name);
+  // The links of the briefing: "marker:NAME" centres the map on the
+  // mission's marker and highlights it; "gear:N" opens the gear of the
+  // unit numbered N of the camera unit's group (else the camera unit's);
+  // "teamswitch:N" centres on the switchable unit whose person has the
+  // object id N, when the difficulty shows the map.
+  void OnHTMLLink(int32_t idc, const RString &link) override;
+  // The hint of the accept key on the briefing's selected link: the
+  // marker's text, else the link's caption, else the section text.
+  RString GetKeyHint(int32_t key) const override;
+  // The map flies to the position: zoomed out as far as the distance
+  // needs, moved, and zoomed back in to the scale it would have ended at;
+  // the briefing panel is hidden.
+  void CenterOn(const Vector3P &position);
+  // The map reset to its default scale at the centre, the profile's
+  // objects, the mission's briefing file, the camera unit's "Main" section
+  // named "__BRIEFING", the plan, the tab names "__PLAN" and "__BRIEFING",
+  // the plan (else the notes) shown, the key hints and buttons.
+  void InitBriefing();
+  // The show/hide, next-section and gear buttons' texts and visibility.
+  void UpdateButtons();
 
   // ---- options and the profile ----
   // The shown options, then the map's state under "Map"; on a load a
@@ -1005,7 +1066,9 @@ public:
   // largest strip of the map's rectangle outside the notepad's screen box,
   // else the whole rectangle.
   void UpdateMapArea();
-  // The panel's visibility (the briefing's own handling comes later).
+  // The panel with the briefing, its texts and buttons shown or hidden
+  // (shown only while the briefing is enabled); hiding gives the focus to
+  // the map and goes back to the plan.
   virtual void ShowBriefing(bool show);
   // Control 107 shows the texture switch while the map is visible.
   void UpdateTexturesButton();
@@ -1019,6 +1082,9 @@ public:
 
 private:
   void Later(std::string call) { _laterCalls.push_back(std::move(call)); }
+  // The gear display of the unit as the child display: the supply form in
+  // game, the briefing's own otherwise.
+  void OpenGear(AIBrain *unit);
   void ShowObject(ControlObject *object, bool show);
   void UpdateVisibility();
   void UpdateCursor();

@@ -198,4 +198,92 @@ TEST(BriefingLinkTest, MarkerLinkCursorWalksBothWaysAndWraps) {
   EXPECT_EQ(NextMarkerLink(std::vector<bool>{}, 5, false, true), 5);
 }
 
+
+TEST_F(BriefingPlanTest, NextSectionFollowsTheCycleFromTheShownTab) {
+  // The document of the page has "Group"; the plan and the notes are added
+  // as the map display adds them.
+  (void)BuildPlanSection(document, 1, RString(), RString(), nullptr);
+  document.AddName(document.FindSection("Main"), RString("__BRIEFING"));
+  document.AddTabName(RString("__PLAN"));
+  document.AddTabName(RString("__briefing"));
+  struct Case {
+    const char *shown, *next;
+  };
+  const Case cases[] = {
+      {"__PLAN", "__BRIEFING"},
+      {"Main", "Group"},  // the notes by their own first name: the tab name is found among the names
+      {"Group", ""},      // no tab name
+      {"Plan", ""},
+  };
+  for (const Case &c : cases) {
+    ASSERT_TRUE(document.SwitchSection(c.shown)) << c.shown;
+    EXPECT_STREQ(NextBriefingSection(document).Data() ? NextBriefingSection(document).Data() : "", c.next) << c.shown;
+  }
+  ASSERT_TRUE(document.SwitchSection("Main"));
+  EXPECT_STREQ(document.GetCurrentTabName().Data(), "__BRIEFING");
+  EXPECT_EQ(document.GetCurrentTabIndex(), 1);
+
+  // With the plan the only entry of the cycle nothing comes next.
+  CHTML alone(56);
+  const int plan = alone.AddSection();
+  alone.AddName(plan, RString("__PLAN"));
+  alone.AddTabName(RString("__PLAN"));
+  ASSERT_TRUE(alone.SwitchSection("__PLAN"));
+  EXPECT_EQ(NextBriefingSection(alone).GetLength(), 0);
+}
+
+TEST_F(BriefingPlanTest, ShowingASectionPutsTheCursorOnItsFirstLink) {
+  const char page[] = "<a name=\"A\"></a>\nx <a href=\"#B\">b</a> <a href=\"marker:M1\">m</a>\n"
+                      "<a name=\"B\"></a>\nplain\n";
+  document.LoadFromText(page, strlen(page));
+  ASSERT_TRUE(document.SwitchSection("A"));
+  EXPECT_EQ(document.GetActiveLink(), 1);
+  ASSERT_NE(document.GetActiveLinkField(), nullptr);
+  EXPECT_STREQ(document.GetActiveLinkField()->Caption().Data(), "b");
+  SelectMarkerLink(document, true, false);
+  EXPECT_EQ(document.GetActiveLink(), 2);
+  document.SetActiveLink(0);
+  ASSERT_TRUE(document.SwitchSection("A"));
+  EXPECT_EQ(document.GetActiveLink(), 0) << "the section already shown stays as it is";
+  ASSERT_TRUE(document.SwitchSection("B"));
+  EXPECT_EQ(document.GetActiveLink(), -1);
+  EXPECT_EQ(document.GetActiveLinkField(), nullptr);
+  SelectMarkerLink(document, false, true);
+  EXPECT_EQ(document.GetActiveLink(), -1) << "a section without marker links leaves the cursor";
+}
+
+TEST_F(BriefingPlanTest, StructuredTextBecomesTextsAndBreaks) {
+  controltest::ErrorLines lines;
+  const int section = document.AddSection();
+  TextToHTML(document, section, "a<br/>b<BR/>c");
+  const std::vector<CHTML::Field> &fields = document.GetFields(section);
+  ASSERT_EQ(fields.size(), 4u);
+  EXPECT_STREQ(fields[0].text.Data(), "a");
+  EXPECT_EQ(fields[0].format, CHTML::FormatP);
+  EXPECT_EQ(fields[0].size, -1.0f);
+  EXPECT_EQ(fields[0].link.GetLength(), 0);
+  EXPECT_EQ(fields[1].kind, CHTML::FieldBreak);
+  EXPECT_EQ(fields[1].size, 1.0f);
+  EXPECT_STREQ(fields[2].text.Data(), "b");
+  EXPECT_STREQ(fields[3].text.Data(), "c") << "an unknown element is skipped";
+  ASSERT_EQ(lines.lines.size(), 1u);
+  EXPECT_EQ(lines.lines[0], "Unknown text element 'BR'");
+}
+
+TEST_F(BriefingPlanTest, SectionsAreLaidOutInRowsEndingAtBreaks) {
+  document.SetClassFontHeight(CHTML::H1, 0.05f);
+  const int section = document.AddSection();
+  document.AddText(section, RString("title"), CHTML::FormatH1, CHTML::AlignCenter);
+  document.AddText(section, RString("small"), RString(), 0.01f);
+  document.AddBreak(section, 2.0f);
+  (void)document.AddPicture(section, RString("pic"), 0.1f, 0.08f);
+  document.AddText(section, RString("text"));
+  document.FormatSection(section);
+  const std::vector<float> &rows = document.GetRowHeights(section);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_FLOAT_EQ(rows[0], 0.05f) << "the tallest field of the row";
+  EXPECT_FLOAT_EQ(rows[1], 0.08f);
+  EXPECT_EQ(document.GetFields(section)[0].align, CHTML::AlignCenter);
+}
+
 } // namespace briefingplantest

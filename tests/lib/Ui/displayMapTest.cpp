@@ -17,7 +17,10 @@
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Ui/animatedMapObjects.hpp"
+#include "lib/Mission/missionMarkers.hpp"
 #include "lib/Ui/controlObjectContainer.hpp"
+#include "lib/Ui/displayGear.hpp"
+#include "lib/Ui/gameConfig.hpp"
 #include "lib/Ui/staticMapMain.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/Ui/warrant.hpp"
@@ -30,6 +33,7 @@
 #include "tests/lib/Objects/modelCacheScope.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/archiveText.hpp"
+#include "tests/lib/Ui/missionResourcesFixture.hpp"
 #include "tests/lib/Ui/staticMapFixture.hpp"
 #include "tests/lib/Ui/userFolderFixture.hpp"
 #include "tests/support/tempDir.hpp"
@@ -46,7 +50,7 @@ using staticmaptest::Keys;
 std::string DisplayClassText(const std::string &extra = "") {
   std::string controls = staticmaptest::MapClassText({{"type", "100"}}, "", "Map");
   controls += "class Briefing { type = 9; idc = 56; x = 0; y = 0; w = 0.3; h = 0.3; };\n";
-  for (int idc : {57, 58, 59, 60, 107})
+  for (int idc : {57, 58, 59, 60, 107, 108, 109, 110, 111, 112})
     controls += "class Button" + std::to_string(idc) + " { type = 1; idc = " + std::to_string(idc) +
                 "; x = 0.9; y = 0.9; w = 0.05; h = 0.05; text = \"\"; };\n";
   for (int idc = 63; idc <= 72; ++idc)
@@ -129,7 +133,6 @@ TEST_F(DisplayMapTest, ConstructionMakesTheControlsByIdc) {
   EXPECT_TRUE(map->IsGPSShown());
   EXPECT_FALSE(map->BriefingPanelShown()) << "the briefing starts hidden";
   const auto &calls = map->GetLaterCalls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "InitBriefing"), 1);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "BuildWeaponsInfo"), 1);
 }
 
@@ -147,11 +150,15 @@ TEST_F(DisplayMapTest, ObjectiveChangeWithTheMapClosedRebuildsThePlanOnTheNextRe
   ASSERT_EQ(briefing->GetFields(0).size(), 3u) << "the old plan emptied, the objective's line added";
   EXPECT_STREQ(briefing->GetFields(0)[2].text.Data(), "first");
 
-  ASSERT_TRUE(briefing->SwitchSection("__PLAN"));
-  const size_t calls = map->GetLaterCalls().size();
+  // A second plan section shown: the rebuild removes it and shows the
+  // first one again.
+  const int shown = briefing->AddSection();
+  briefing->AddName(shown, RString("__PLAN"));
+  briefing->AddName(shown, RString("Shown"));
+  ASSERT_TRUE(briefing->SwitchSection("Shown"));
   map->RebuildPlan();
-  ASSERT_EQ(map->GetLaterCalls().size(), calls + 1);
-  EXPECT_EQ(map->GetLaterCalls().back(), "ShowSection __PLAN") << "a rebuild of the shown plan shows it again";
+  EXPECT_EQ(briefing->FindSection("Shown"), -1) << "the further plan sections are removed";
+  EXPECT_EQ(briefing->GetCurrentSection(), briefing->FindSection("__PLAN")) << "the rebuilt plan is shown again";
 }
 
 TEST_F(DisplayMapTest, TheResourceKeysReplaceTheDefaults) {
@@ -187,19 +194,27 @@ TEST_F(DisplayMapTest, WithoutALivingPlayerEveryRadioButtonIsUnassigned) {
 
 TEST_F(DisplayMapTest, WithThePanelHiddenUpAndDownWalkTheLinks) {
   DisplayMap *map = Open();
+  CHTML *briefing = dynamic_cast<CHTML *>(map->GetCtrl(56));
+  ASSERT_NE(briefing, nullptr);
+  const char page[] = "<a name=\"Notes\"></a>\n<a href=\"marker:M1\">one</a> text <a href=\"marker:M2\">two</a>\n";
+  briefing->LoadFromText(page, strlen(page));
+  ASSERT_TRUE(briefing->SwitchSection("Notes"));
+  ASSERT_EQ(briefing->GetActiveLink(), 0);
   map->GetMap()->ShowCtrl(false);
   ASSERT_FALSE(map->BriefingPanelShown());
-  EXPECT_TRUE(map->OnKeyDown(200));
   EXPECT_TRUE(map->OnKeyDown(208));
-  const auto &calls = map->GetLaterCalls();
-  ASSERT_GE(calls.size(), 2u);
-  EXPECT_EQ(calls[calls.size() - 2], "SelectMarkerLink -1");
-  EXPECT_EQ(calls.back(), "SelectMarkerLink 1");
+  EXPECT_EQ(briefing->GetActiveLink(), 2);
+  EXPECT_TRUE(map->OnKeyDown(200));
+  EXPECT_EQ(briefing->GetActiveLink(), 0);
+  map->OnButtonClicked(110);
+  EXPECT_EQ(briefing->GetActiveLink(), 2) << "back from the first wraps to the last";
+  map->OnButtonClicked(111);
+  EXPECT_EQ(briefing->GetActiveLink(), 0);
 
   map->ShowBriefing(true);
-  const size_t made = map->GetLaterCalls().size();
-  (void)map->OnKeyDown(200);
-  EXPECT_EQ(map->GetLaterCalls().size(), made) << "with the panel shown the key goes on to the container";
+  ASSERT_TRUE(map->BriefingPanelShown());
+  (void)map->OnKeyDown(208);
+  EXPECT_EQ(briefing->GetActiveLink(), 0) << "with the panel shown the key goes on to the container";
 }
 
 TEST_F(DisplayMapTest, ButtonOneClosesWithExitCodeOne) {
@@ -208,11 +223,6 @@ TEST_F(DisplayMapTest, ButtonOneClosesWithExitCodeOne) {
   EXPECT_EQ(map->GetExitCode(), 1);
 }
 
-TEST_F(DisplayMapTest, TheGearButtonInTheBriefingOpensTheGear) {
-  DisplayMap *map = Open();
-  map->OnButtonClicked(112);
-  EXPECT_EQ(map->GetLaterCalls().back(), "DisplayGear");
-}
 
 // ---- options ----
 
@@ -709,6 +719,331 @@ TEST_F(DisplayMapTest, CursorKindsAndTheirStoredNames) {
   EXPECT_EQ(Str(control->GetCursor(1)), "Track");
   control->SetCursor("Move", "Track");
   EXPECT_EQ(Str(control->SelectCursor("Move")), "Track");
+}
+
+
+// ---- the briefing ----
+
+const char *const GBriefingPage = "<a name=\"Main\"></a>\nmain\n"
+                                  "<a name=\"Main.West\"></a>\nwest notes\n"
+                                  "<a name=\"Plan\"></a>\nplan text\n"
+                                  "<a name=\"OBJ_1\"></a>\nfirst\n"
+                                  "<a name=\"TeamSwitch\"></a>\nunits\n"
+                                  "<a name=\"Links\"></a>\n"
+                                  "<a href=\"#Main\">notes</a> x <a href=\"marker:M1\">one</a> y "
+                                  "<a href=\"marker:M2\">two</a>\n";
+
+// The briefing fixture: the player of the West with the page of the
+// mission, the markers "M1" (a string-table text) and "M2", and the
+// briefing's own texts in the string table.
+class DisplayMapBriefingTest : public DisplayMapPlayerTest {
+protected:
+  void SetUp() override {
+    DisplayMapPlayerTest::SetUp();
+    savedMarkers = MissionMarkers();
+    MissionMarkers().Clear();
+    for (const char *name : {"M1", "M2"}) {
+      MissionMarker marker;
+      marker.name = name;
+      marker.text = std::string(name) == "M1" ? "@STR_M1" : "";
+      marker.position = Vector3P(std::string(name) == "M1" ? 1000.0f : 5000.0f, 0, 3000);
+      MissionMarkers().Add(marker);
+    }
+    savedDifficulty = Glob().config.difficulty;
+    savedSettings = Glob().config.diffSettings;
+    Strings("");
+  }
+  void TearDown() override {
+    Glob().config.diffSettings = savedSettings;
+    Glob().config.difficulty = savedDifficulty;
+    MissionMarkers() = savedMarkers;
+    DisplayMapPlayerTest::TearDown();
+  }
+  static void Strings(const std::string &lines) {
+    LoadIntoStringtableText("STR_M1,Landing zone\nSTR_BRIEFING_LINK_SECTION,Open\n"
+                            "STR_MAP_BRIEFING_HIDE,Hide\nSTR_MAP_BRIEFING_SHOW,Show\n"
+                            "STR_MAP_BRIEFING_PLAN,Plan\nSTR_MAP_BRIEFING_NOTES,Notes\n"
+                            "STR_MAP_BRIEFING_TEAM_SWITCH,Team\n" +
+                            (lines.empty() ? std::string("STR_BRIEFING_LINK_MARKER,Show %s\n") : lines));
+  }
+  void MapDifficulty(bool on) {
+    Glob().config.diffSettings.Clear();
+    DifficultySettings record;
+    record.options[DTMap] = on;
+    Glob().config.diffSettings.Add(record);
+    Glob().config.difficulty = 0;
+  }
+  // The display with the page loaded as its briefing and set up again.
+  DisplayMap *OpenBriefing(const char *page = GBriefingPage) {
+    DisplayMap *map = Open();
+    Html(map)->LoadFromText(page, strlen(page));
+    map->InitBriefing();
+    return map;
+  }
+  static CHTML *Html(DisplayMap *map) { return dynamic_cast<CHTML *>(map->GetCtrl(56)); }
+  static std::string CurrentName(DisplayMap *map) {
+    const CHTML *html = Html(map);
+    const int section = html->GetCurrentSection();
+    return section < 0 ? "" : Str(html->GetSectionNames(section)[0]);
+  }
+  bool Shown(DisplayMap *map, int idc) const { return map->GetCtrl(idc) && map->GetCtrl(idc)->IsVisible(); }
+
+  AutoArray<MissionMarker> savedMarkers;
+  int32_t savedDifficulty = 0;
+  AutoArray<DifficultySettings> savedSettings;
+};
+
+TEST_F(DisplayMapBriefingTest, SetUpNamesTheUnitsNotesAndShowsThePlan) {
+  DisplayMap *map = OpenBriefing();
+  const CHTML *html = Html(map);
+  EXPECT_EQ(html->FindSection("__BRIEFING"), html->FindSection("Main.West")) << "a West unit without a name";
+  ASSERT_GE(html->FindSection("__PLAN"), 0);
+  EXPECT_EQ(html->GetCurrentSection(), html->FindSection("__PLAN"));
+  EXPECT_EQ(html->GetCurrentTabIndex(), 0);
+  ASSERT_EQ(html->GetTabNames().size(), 2u);
+  map->InitBriefing();
+  EXPECT_EQ(html->GetTabNames().size(), 2u) << "a second set-up adds no tab names again";
+
+  // Without a camera unit the notes are the plain "Main".
+  world.SetCameraOnObject(nullptr);
+  map = OpenBriefing();
+  EXPECT_EQ(Html(map)->FindSection("__BRIEFING"), Html(map)->FindSection("Main"));
+}
+
+TEST_F(DisplayMapBriefingTest, ButtonsFollowThePanelAndTheSections) {
+  DisplayMap *map = OpenBriefing();
+  EXPECT_FALSE(map->BriefingPanelShown());
+  EXPECT_EQ(Str(Text(108)), "Show");
+  EXPECT_FALSE(Shown(map, 109)) << "the next-section button waits for the panel";
+  map->OnButtonClicked(108);
+  ASSERT_TRUE(map->BriefingPanelShown());
+  EXPECT_EQ(Str(Text(108)), "Hide");
+  for (int idc : {56, 57, 58, 73}) EXPECT_TRUE(Shown(map, idc)) << idc;
+  EXPECT_TRUE(Shown(map, 109));
+  EXPECT_EQ(Str(Text(109)), "Notes") << "from the plan the notes come next";
+  map->OnButtonClicked(109);
+  EXPECT_EQ(Html(map)->GetCurrentTabIndex(), 1);
+  EXPECT_EQ(Str(Text(109)), "Team") << "from the notes the team-switch page";
+  map->OnButtonClicked(109);
+  EXPECT_EQ(CurrentName(map), "TeamSwitch");
+  EXPECT_FALSE(Shown(map, 109)) << "the team-switch page carries no tab name: no next section";
+  map->OnButtonClicked(108);
+  EXPECT_FALSE(map->BriefingPanelShown());
+  EXPECT_FALSE(Shown(map, 56));
+  EXPECT_EQ(CurrentName(map), "__PLAN") << "hiding goes back to the plan";
+
+  // A document with the plan alone offers no next section.
+  map = OpenBriefing("<a name=\"Other\"></a>\nx\n");
+  map->ShowBriefing(true);
+  EXPECT_EQ(CurrentName(map), "__PLAN");
+  EXPECT_FALSE(Shown(map, 109));
+  EXPECT_TRUE(Shown(map, 112)) << "the briefing always offers the gear";
+}
+
+class DisplayMapInGame : public DisplayMap {
+public:
+  using DisplayMap::DisplayMap;
+  bool IsInGame() const override { return true; }
+};
+
+TEST_F(DisplayMapBriefingTest, InGameTheGearNeedsALivingCameraUnit) {
+  display = new DisplayMapInGame("RscDisplayMainMap");
+  DisplayMap *map = display.GetRef();
+  map->UpdateButtons();
+  EXPECT_TRUE(Shown(map, 112));
+  map->OnHTMLLink(56, "gear:1");
+  EXPECT_NE(dynamic_cast<DisplayGearSupply *>(map->GetChild()), nullptr);
+  map->SetChild(nullptr);
+  unit->SetLifeState(1);
+  map->UpdateButtons();
+  EXPECT_FALSE(Shown(map, 112));
+  map->OnButtonClicked(112);
+  map->OnHTMLLink(56, "gear:1");
+  EXPECT_EQ(map->GetChild(), nullptr) << "no gear for a dead unit";
+  unit->SetLifeState(0);
+}
+
+TEST_F(DisplayMapBriefingTest, TheAcceptKeyHintNamesTheSelectedLink) {
+  struct Case {
+    int field;
+    const char *format, *hint;
+  };
+  // Fields of "Links": 0 "#Main" (caption "notes"), 1 text, 2 marker:M1,
+  // 3 text, 4 marker:M2 (no marker text: its caption).
+  const Case cases[] = {
+      {2, nullptr, "Show Landing zone"},
+      {4, nullptr, "Show two"},
+      {0, nullptr, "Show notes"},
+      {2, "STR_BRIEFING_LINK_MARKER,Show %s at %d\n", "Show %s at %d"},
+      {1, nullptr, ""},
+  };
+  for (const Case &c : cases) {
+    Strings(c.format ? c.format : "");
+    DisplayMap *map = OpenBriefing();
+    CHTML *html = Html(map);
+    ASSERT_TRUE(html->SwitchSection("Links"));
+    html->SetActiveLink(c.field);
+    EXPECT_EQ(Str(map->GetKeyHint(0x50000)), c.hint) << c.field << " " << (c.format ? c.format : "");
+  }
+  DisplayMap *map = OpenBriefing();
+  CHTML *html = Html(map);
+  const int section = html->AddSection();
+  html->AddName(section, RString("Empty"));
+  html->AddText(section, RString(), RString("#Main"));
+  ASSERT_TRUE(html->SwitchSection("Empty"));
+  EXPECT_EQ(html->GetActiveLink(), 0);
+  EXPECT_EQ(Str(map->GetKeyHint(0x50000)), "Open") << "a link without a caption";
+}
+
+TEST_F(DisplayMapBriefingTest, MarkerLinksCentreTheMapAndMarkTheMarker) {
+  DisplayMap *map = OpenBriefing();
+  CStaticMapMain *control = map->GetMap();
+  map->OnHTMLLink(56, "marker:none");
+  EXPECT_EQ(control->GetAnimationKeys().Size(), 0);
+  EXPECT_EQ(control->GetActiveMarker(), -1);
+  map->ShowBriefing(true);
+  map->OnHTMLLink(56, "MARKER:m2");
+  EXPECT_EQ(control->GetActiveMarker(), 1);
+  const auto &keys = control->GetAnimationKeys();
+  ASSERT_GT(keys.Size(), 0);
+  EXPECT_FLOAT_EQ(keys[keys.Size() - 1].x, 5000.0f);
+  EXPECT_FLOAT_EQ(keys[keys.Size() - 1].y, 3000.0f);
+  EXPECT_FALSE(map->BriefingPanelShown()) << "the flight hides the briefing";
+}
+
+TEST_F(DisplayMapBriefingTest, GearLinksOpenTheNumberedUnitElseTheCameraUnit) {
+  Ref<Person> second = new Person(nullptr, type, CreateObjectId{});
+  Ref<AIUnit> other = new AIUnit(second);
+  second->SetUnit(other);
+  group->AddUnit(other);
+  ASSERT_NE(other->GetUnitNumber(), unit->GetUnitNumber());
+  struct Case {
+    std::string link;
+    AIBrain *opened;
+  };
+  const Case cases[] = {
+      {"gear:" + std::to_string(other->GetUnitNumber()), other.GetRef()},
+      {"GEAR:" + std::to_string(unit->GetUnitNumber()), unit.GetRef()},
+      {"gear:99999999999", unit.GetRef()},
+      {"gear:2x", unit.GetRef()},
+      {"gear:", unit.GetRef()},
+  };
+  for (const Case &c : cases) {
+    DisplayMap *map = OpenBriefing();
+    map->OnHTMLLink(56, RString(c.link.c_str()));
+    const auto *gear = dynamic_cast<DisplayGear *>(map->GetChild());
+    ASSERT_NE(gear, nullptr) << c.link;
+    EXPECT_EQ(gear->GetUnit(), c.opened) << c.link;
+    EXPECT_EQ(dynamic_cast<const DisplayGearSupply *>(gear), nullptr) << "the briefing's own gear display";
+  }
+  DisplayMap *map = display.GetRef();
+  map->SetChild(nullptr);
+  map->OnButtonClicked(112);
+  ASSERT_NE(dynamic_cast<DisplayGear *>(map->GetChild()), nullptr);
+  EXPECT_EQ(dynamic_cast<DisplayGear *>(map->GetChild())->GetUnit(), unit.GetRef());
+  map->SetChild(nullptr);
+  group->RemoveUnit(other);
+  second->SetBrain(nullptr);
+}
+
+TEST_F(DisplayMapBriefingTest, TeamSwitchLinksNeedTheMapDifficultyAndALivingUnit) {
+  world.SwitchableUnits().Add(unit.GetRef());
+  const std::string link = "teamswitch:" + std::to_string(person->GetObjectId().Encode());
+  for (bool mapOn : {false, true}) {
+    MapDifficulty(mapOn);
+    DisplayMap *map = OpenBriefing();
+    map->OnHTMLLink(56, RString(link.c_str()));
+    EXPECT_EQ(map->GetMap()->GetAnimationKeys().Size() > 0, mapOn) << mapOn;
+    map->GetMap()->AnimClear();
+    map->OnHTMLLink(56, "teamswitch:7x");
+    EXPECT_EQ(map->GetMap()->GetAnimationKeys().Size(), 0);
+  }
+  unit->SetLifeState(1);
+  DisplayMap *map = OpenBriefing();
+  map->OnHTMLLink(56, RString(link.c_str()));
+  EXPECT_EQ(map->GetMap()->GetAnimationKeys().Size(), 0) << "a dead unit is not switched to";
+  unit->SetLifeState(0);
+  world.SwitchableUnits().Clear();
+}
+
+TEST_F(DisplayMapTest, CenterOnZoomsOutPansAndZoomsBackIn) {
+  // The world is 6400 m wide.
+  struct Key {
+    int ms;
+    float zoom;
+    bool atTarget;
+  };
+  struct Case {
+    float scale, distance;
+    std::vector<Key> keys;
+  };
+  const Case cases[] = {
+      {1.0f, 3000, {{1000, 1.0f, true}}},
+      {0.16f, 100, {{98, 0.16f, true}}},
+      {0.16f, 3000, {{1768, 0.9375f, false}, {1000, 0.9375f, true}, {1768, 0.16f, true}}},
+  };
+  for (const Case &c : cases) {
+    DisplayMap *map = Open();
+    CStaticMapMain *control = map->GetMap();
+    control->SetScale(c.scale);
+    ASSERT_FLOAT_EQ(control->GetScale(), c.scale);
+    const Vector3P centre = control->GetCenter();
+    const Vector3P target(centre.X() + c.distance, 0, centre.Z());
+    map->CenterOn(target);
+    const auto &keys = control->GetAnimationKeys();
+    ASSERT_EQ(keys.Size(), int(c.keys.size())) << c.scale << " " << c.distance;
+    int32_t previous = Glob().uiTime;
+    for (int i = 0; i < keys.Size(); ++i) {
+      const Key &k = c.keys[size_t(i)];
+      EXPECT_EQ(keys[i].time - previous, k.ms) << i;
+      EXPECT_NEAR(keys[i].zoom, k.zoom, 1e-5) << i;
+      EXPECT_NEAR(keys[i].x, k.atTarget ? target.X() : centre.X(), 1e-2) << i;
+      previous = keys[i].time;
+    }
+  }
+}
+
+
+// The mission "m01" on "Intro" in "missions\m01.Intro\" below a temporary
+// working folder, for the briefing files; everything is restored at the
+// end.
+struct DisplayMapMissionFolder {
+  DisplayMapMissionFolder() : previousFolder(Platform::CurrentFolder()), previousLanguage(GLanguage) {
+    EXPECT_TRUE(Platform::CreateFolders(dir / "game/missions/m01.Intro"));
+    EXPECT_TRUE(Platform::SetCurrentFolder(dir / "game"));
+    SetMissionSession(&session);
+    SetMission("Intro", "m01", "missions\\", RString(), RString(), false);
+    GLanguage = "English";
+  }
+  ~DisplayMapMissionFolder() {
+    GLanguage = previousLanguage;
+    SetMission(RString(), RString(), RString(), RString(), RString(), false);
+    SetMissionSession(nullptr);
+    (void)Platform::SetCurrentFolder(previousFolder);
+  }
+  void Write(const char *name, const char *section) {
+    (void)dir.Write(std::string("game/missions/m01.Intro/") + name, std::string("<a name=\"") + section + "\"></a>\nx\n");
+  }
+  testsupport::TempDir dir;
+  missionrestest::GameMissionSession session;
+  std::string previousFolder;
+  RString previousLanguage;
+};
+
+TEST_F(DisplayMapTest, TheBriefingFileOfTheLanguageIsPreferred) {
+  DisplayMapMissionFolder folder;
+  const auto loaded = [&](const char *section) {
+    DisplayMap *map = Open();
+    const CHTML *html = dynamic_cast<CHTML *>(map->GetCtrl(56));
+    return html && html->FindSection(section) >= 0;
+  };
+  EXPECT_FALSE(loaded("Plain")) << "no briefing file: the document stays as the resource made it";
+  EXPECT_GE(dynamic_cast<CHTML *>(display->GetCtrl(56))->FindSection("__PLAN"), 0);
+  folder.Write("briefing.html", "Plain");
+  EXPECT_TRUE(loaded("Plain"));
+  folder.Write("briefing.English.html", "English");
+  EXPECT_TRUE(loaded("English"));
+  EXPECT_FALSE(loaded("Plain"));
 }
 
 } // namespace displaymaptest
