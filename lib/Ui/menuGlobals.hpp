@@ -19,6 +19,8 @@ struct CampaignProgress {
   RString battle;  // the battle under the class "Campaign" of the description
   RString mission; // the mission in that battle
   RString further; // the name the displays keep beside them
+  // Chosen when a campaign mission ends; read when the campaign goes on.
+  RString nextBattle, nextMission;
 };
 CampaignProgress &CurrentCampaignProgress();
 // Whether a campaign runs: its name is not empty.

@@ -32,6 +32,7 @@
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/missionSession.hpp"
+#include "lib/Ui/missionStart.hpp"
 #include "lib/World/ambientLife.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/progress.hpp"
@@ -469,14 +470,18 @@ void World::InitViewer(Landscape *landscape, Entity *cursor) {
     AddScript(NewWorldLineScript(GlobalGameState(), MissionEditorScript, GameValue(), _missionNamespace, -1), false);
 }
 
-void World::StartIntroScripts(bool runNow) {
+void World::StartIntroScripts(bool runNow) { StartFolderScripts(MissionIntroScriptVM, MissionIntroLineScript, runNow); }
+
+void World::StartFolderScripts(const char *vmName, const char *lineName, bool runNow) {
   const RString folder = GetMissionDirectory();
   if (folder.GetLength() == 0) return;
   GameState &state = GlobalGameState();
   const std::string base = folder.Data();
-  const std::string vmFile = base + MissionIntroScriptVM;
+  const std::string vmFile = base + vmName;
   if (QIFStreamB::FileExist(vmFile.c_str()))
     AddScriptVM(new ScriptVM(state, vmFile.c_str(), GameValue(), _missionNamespace), runNow);
-  if (QIFStreamB::FileExist((base + MissionIntroLineScript).c_str()))
-    AddScript(NewWorldLineScript(state, MissionIntroLineScript, GameValue(), _missionNamespace, -1), runNow);
+  if (QIFStreamB::FileExist((base + lineName).c_str()))
+    AddScript(NewWorldLineScript(state, lineName, GameValue(), _missionNamespace, -1), runNow);
 }
+
+void World::RunInitScript() { RunMissionInitScripts(); }
