@@ -272,7 +272,8 @@ void ClearMissionAndReloadWorld() {
   UnloadStringtable("Mission");
   GMissionTemplate().Clear();
   if (!GWorld || !GLandscape) return;
-  const std::string_view file = FileNamePart(std::string_view(MissionStartText(GLandscape->GetWorldFileName())));
+  const std::string path = MissionStartText(GLandscape->GetWorldFileName());
+  const std::string_view file = FileNamePart(std::string_view(path));
   GWorld->SwitchLandscape(RString(std::string(file.substr(0, ExtensionStart(file))).c_str()));
 }
 
