@@ -27,6 +27,8 @@ namespace {
 
 constexpr const char *CampaignStructureError = "Error in campaign structure";
 
+const char *CampaignFlowTextOf(const RString &text) { return text.Data() ? text.Data() : ""; }
+
 ParamEntryPtr CampaignFlowClass(const ParamEntryPtr &parent, const RString &name) {
   if (!parent || !parent->IsClass() || name.IsEmpty()) return ParamEntryPtr();
   ParamEntryPtr entry = parent->FindEntry(name.Data());
@@ -116,7 +118,19 @@ bool StartCampaignMission(Display *display, bool withCutscene) {
   const CampaignProgress &progress = CurrentCampaignProgress();
   if (withCutscene) {
     const RString cutscene = CampaignFlowText(CampaignFlowBattle(progress.battle), "cutscene");
-    if (!cutscene.IsEmpty() && StartCampaignIntro(display, cutscene)) return true;
+    if (!cutscene.IsEmpty()) {
+      // The cutscene is made current by its path, which leaves the campaign;
+      // the campaign and its position stay current under the scene, as the
+      // scene's end goes on with the battle's first mission.
+      const CampaignProgress position = progress;
+      const bool inUserFolder = IsCampaignInUserDirectory();
+      const RString folder = GetCampaignDirectory();
+      const bool started = StartCampaignIntro(display, cutscene);
+      CurrentCampaignProgress() = position;
+      if (stricmp(CampaignFlowTextOf(GetCampaignDirectory()), CampaignFlowTextOf(folder)) != 0)
+        SetCampaign(inUserFolder, folder, false);
+      if (started) return true;
+    }
   }
   const RString folderName = CampaignFlowText(CampaignFlowMission(progress.battle, progress.mission), "template");
   return PlayMissionIntroByPath(display, folderName, false);

@@ -7,6 +7,9 @@
 // packedtest::PackedMissionTest's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,28 @@ class Intro { class Intel {}; class Groups { items = 1; class Item0 { side = "WE
   class Item0 { position[] = {1, 2, 3}; id = 0; side = "WEST"; vehicle = "Soldier"; player = "PLAYER COMMANDER"; };
 }; }; }; };
 )";
+
+// The body of a mission class with one player group.
+constexpr const char *PlayerGroupBody = R"(class Intel {}; class Groups { items = 1; class Item0 { side = "WEST";
+  class Vehicles { items = 1; class Item0 { position[] = {1, 2, 3}; id = 0; side = "WEST"; vehicle = "Soldier";
+  player = "PLAYER COMMANDER"; }; }; }; };)";
+
+// A mission file whose "Intro", "Mission", "OutroWin" and "OutroLoose"
+// each hold the player group, except the classes named, which have none.
+inline std::string MissionFile(const std::set<std::string> &withoutGroups = {}) {
+  std::string text = "version = 11;\n";
+  for (const char *name : {"Intro", "Mission", "OutroWin", "OutroLoose"})
+    text += std::string("class ") + name + " { " + (withoutGroups.count(name) ? "class Intel {};" : PlayerGroupBody) +
+            " };\n";
+  return text;
+}
+
+// A file's host path from a data name of the save or user folder.
+inline std::string HostPath(const RString &name) {
+  std::string path = Str(name);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
 
 class CutsceneTest : public packedtest::PackedMissionTest {
 protected:
