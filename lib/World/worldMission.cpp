@@ -125,19 +125,6 @@ std::string MissionFileTitle(const char *path) {
   return std::string(name.substr(0, ExtensionStart(name)));
 }
 
-// An intro cutscene of the current world ("cutscenes" of its class), picked
-// at random; nothing plays without one.
-void MissionPlayCutscene(const RString &worldName) {
-  ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
-  ParamEntryPtr world = worlds && worlds->IsClass() && worldName.GetLength() > 0 ? worlds->FindEntry(worldName.Data())
-                                                                                 : ParamEntryPtr();
-  ParamEntryPtr cutscenes = world && world->IsClass() ? world->FindEntry("cutscenes") : ParamEntryPtr();
-  const int count = cutscenes && cutscenes->IsArray() ? cutscenes->GetSize() : 0;
-  if (count <= 0) return;
-  const int pick = std::min(count - 1, int(GRandGen.NextFloat() * float(count)));
-  PlayIntroCutscene(RString((*cutscenes)[pick].GetValueInterned().Data()));
-}
-
 } // namespace
 
 RString World::LoadingDateText(const Clock &clock, const char *format) {
@@ -422,7 +409,7 @@ void World::StartIntro() {
     const std::string campaignFile = std::string("campaigns\\") + (campaign.Data() ? campaign.Data() : "") +
                                      "\\campaign.zxc";
     if (campaign.GetLength() > 0 && !QIFStreamB::FileExist(campaignFile.c_str())) StartCampaign(campaign);
-    else MissionPlayCutscene(_currentWorldName);
+    else PlayWorldCutscene(_currentWorldName, true);
   }
   if (!GMissionIntroLogged) {
     GMissionIntroLogged = true;
