@@ -94,9 +94,19 @@ TEST_F(MissionStartTest, TheMissionSetUpRunsInOrderWithTheCampaignLivesAndVariab
   GStats._campaign._variables.Add(GameVariable("carried", GameValue(7.0f), false));
   GStats._mission._lives = -1;
   GMissionTemplate().Clear();
+  // A trigger bound to a landscape object that is not there: the check
+  // fails, is reported with the mission's name and the set-up goes on.
+  Landscape land(nullptr, nullptr, true);
+  GLandscape = &land;
+  GMissionTemplate().sensors.Resize(1);
+  GMissionTemplate().sensors[0].idStatic = 12;
+  GMissionTemplate().intel.briefingName = "Raid";
+  GlobalStrings("STR_BAD_OBJECT_ID,Bad object ids in %s\n");
   lines.lines.clear();
 
   EXPECT_TRUE(SetUpMissionWorld(World::GModeArcade));
+  EXPECT_TRUE(lines.Has("Bad object ids in Raid")) << testing::PrintToString(lines.lines);
+  GLandscape = nullptr;
   const std::vector<std::string> expected = {"loading 1", "landscape Intro", "addons", "weather", "mission 1"};
   EXPECT_EQ(world.calls, expected);
   EXPECT_EQ(GStats._mission._lives, 3);
