@@ -441,7 +441,9 @@ bool ParseMissionClass(const char *className, bool multiplayer, bool skipObjectC
   scope.End();
 
   if (!allowEmpty && mission.groups.Size() == 0) return FailMissionLoad(mission);
-  if (!mission.CheckMission(multiplayer, true)) return FailMissionLoad(mission);
+  // An empty template that the caller allows has no player to check for.
+  const bool playerOptional = multiplayer || (allowEmpty && mission.groups.Size() == 0);
+  if (!mission.CheckMission(playerOptional, true)) return FailMissionLoad(mission);
   if (const ArcadeUnit *player = mission.FindPlayer()) GPlayerSide = player->side;
   return true;
 }

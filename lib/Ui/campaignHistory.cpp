@@ -44,14 +44,14 @@ bool ReadCampaignHistoryFile(ParamArchiveLoad &ar, const char *path) {
 }
 
 // Saves the history to the campaign's file, its folder created first.
-void SaveCurrentCampaignHistory() {
-  const RString path = CampaignHistoryPath();
-  if (path.IsEmpty()) return;
-  (void)Platform::CreateFolders(CampaignHistoryText(GetCampaignSaveDirectory(CurrentCampaign())));
-  (void)SaveCampaignHistory(path.Data());
-}
-
 } // namespace
+
+bool SaveCurrentCampaignHistory() {
+  const RString path = CampaignHistoryPath();
+  if (path.IsEmpty()) return false;
+  (void)Platform::CreateFolders(CampaignHistoryText(GetCampaignSaveDirectory(CurrentCampaign())));
+  return SaveCampaignHistory(path.Data()) == LSOK;
+}
 
 // ---- records ----
 

@@ -115,6 +115,9 @@ CampaignHistory &CurrentCampaignHistory();
 // campaign or for a campaign name that leads out of the user's "Saved\".
 RString CampaignHistoryPath();
 
+// Saves the history to the current campaign's file, its folder created;
+// false outside a campaign or when the file could not be written.
+bool SaveCurrentCampaignHistory();
 // A campaign mission starts: the mission statistics are cleared, the
 // history is loaded from the campaign's file (kept as it was when there is
 // none), the mission added under the current campaign, campaignName set to

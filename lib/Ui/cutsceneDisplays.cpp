@@ -17,6 +17,7 @@
 #include "lib/Ui/inputDevices.hpp"
 #include "lib/Ui/missionSelect.hpp"
 #include "lib/Ui/missionSession.hpp"
+#include "lib/Ui/missionStart.hpp"
 #include "lib/Ui/progressDisplay.hpp"
 #include "lib/Ui/titleEffects.hpp"
 #include "lib/World/cameraEffect.hpp"
@@ -24,24 +25,6 @@
 #include "lib/World/world.hpp"
 
 namespace {
-
-// Steps 2 to 5 of a scene's start on the current template: the loading
-// screen, the landscape (with the object check unless restarting), the
-// addons, the weather and the mission in intro mode.
-bool CutsceneStartWorld(bool checkObjects) {
-  if (!GWorld) return false;
-  ArcadeTemplate &mission = GMissionTemplate();
-  const RString world = MissionSession().GetWorldName();
-  Progress progress(nullptr, false);
-  Ref<ProgressDisplay> screen = GWorld->CreateLoadingDisplay(&progress, world, mission, World::GModeIntro);
-  GWorld->SwitchLandscape(world);
-  if (checkObjects) (void)mission.CheckStaticObjectIdsOrWarn();
-  GWorld->ActivateAddons(mission.addOns, world);
-  GWorld->InitWeather(mission.intel);
-  const bool initialised = GWorld->InitMission(World::GModeIntro, mission);
-  progress.Finish();
-  return initialised;
-}
 
 // Step 1: the mission of the folder path becomes current and its "Intro"
 // is loaded; the object check waits for the landscape.
@@ -56,7 +39,7 @@ bool CutsceneSelectIntro(const RString &missionPath) {
 bool CutsceneStartMission(const RString *missionPath) {
   if (missionPath && !CutsceneSelectIntro(*missionPath)) return false;
   if (!missionPath && !ParseIntro(true)) return false;
-  return CutsceneStartWorld(true);
+  return SetUpMissionWorld(World::GModeIntro, true);
 }
 
 void CutsceneStartedWorld(const char *kind) {
@@ -94,7 +77,7 @@ void DisplayCutscene::LoadCutsceneResource(const char *name) {
 }
 
 bool DisplayCutscene::ReloadWorld() {
-  if (CutsceneStartWorld(false)) return true;
+  if (SetUpMissionWorld(World::GModeIntro, false)) return true;
   End(2);
   return false;
 }
@@ -162,10 +145,7 @@ void DisplayIntro::InitIntro() {
       map->SetNotepadEnabled(false);
       map->SetCursor(nullptr);
     }
-    const AutoArray<GameVariable> &variables = GStats._campaign._variables;
-    for (int i = 0; i < variables.Size(); ++i)
-      GlobalGameState().VarSet(variables[i]._name.Data(), variables[i]._value, variables[i]._readOnly, false,
-                               GWorld->GetMissionNamespace());
+    SetCampaignVariables();
   }
   RunIntroInitScripts();
 }
@@ -223,9 +203,13 @@ bool StartCampaignIntro(Display *parent, const RString &missionPath) {
 
 // ---- helpers ----
 
+void ResetTitleEffect() {
+  if (GWorld) GWorld->SetTitleEffect(new TitleEffect(TitBlackIn, TitleContent::Text, RString(""), -1, -1));
+}
+
 void RunIntroInitScripts() {
   if (!GWorld) return;
-  GWorld->SetTitleEffect(new TitleEffect(TitBlackIn, TitleContent::Text, RString(""), -1, -1));
+  ResetTitleEffect();
   GWorld->StartIntroScripts(true);
 }
 

@@ -114,6 +114,8 @@ public:
 // false and nothing is created.
 bool StartCampaignIntro(Display *parent, const RString &missionPath);
 
+// The world's title effect becomes an empty black-in that never ends.
+void ResetTitleEffect();
 // Clears the title effect, then starts "initintro.zxf" and "initintro.zxs"
 // of the current mission folder, each when present.
 void RunIntroInitScripts();

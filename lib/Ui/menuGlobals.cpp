@@ -50,7 +50,6 @@ RString GetUserProfileName() { return UserProfileName(); }
 void RunParameterFile(const RString &file) { NoteStartCall("run", file); }
 void StartFromPath(const RString &path) { NoteStartCall("start", path); }
 void StartCampaign(const RString &name) { NoteStartCall("campaign", name); }
-void PlayIntroCutscene(const RString &name) { NoteStartCall("cutscene", name); }
 
 static RString &StartPathValue() {
   static RString path;

@@ -19,6 +19,8 @@ struct CampaignProgress {
   RString battle;  // the battle under the class "Campaign" of the description
   RString mission; // the mission in that battle
   RString further; // the name the displays keep beside them
+  // Chosen when a campaign mission ends; read when the campaign goes on.
+  RString nextBattle, nextMission;
 };
 CampaignProgress &CurrentCampaignProgress();
 // Whether a campaign runs: its name is not empty.
@@ -39,8 +41,7 @@ void SetStartPath(const RString &path);
 // "show loaded mission", "profile <name>" (the user profile of the name
 // becomes current and is updated), "run <file>" (the main display runs a
 // parameter file), "start <path>" (the main display starts what the path
-// names), "campaign <name>" (the campaign starts) and "cutscene <name>"
-// (the intro cutscene plays).
+// names) and "campaign <name>" (the campaign starts).
 std::vector<std::string> &StartCallRecord();
 void ShowLoadedMission();
 void SelectUserProfile(const RString &name);
@@ -49,7 +50,6 @@ RString GetUserProfileName();
 void RunParameterFile(const RString &file);
 void StartFromPath(const RString &path);
 void StartCampaign(const RString &name);
-void PlayIntroCutscene(const RString &name);
 
 // ---- saved games ----
 

@@ -1112,17 +1112,23 @@ private:
   std::vector<std::string> _laterCalls;
 };
 
-// The mission display, in the least form: its identifier and the texts
-// it is asked to show in its hint dialog (recorded).
+// The mission display, in the least form: its identifier, what it was built
+// with (the first value and whether it initialises the mission's gadgets)
+// and the texts it is asked to show in its hint dialog (recorded).
 class DisplayMission : public Display {
 public:
   static constexpr int32_t IDD = 46;
   DisplayMission() { SetIDD(IDD); }
+  DisplayMission(int32_t value, bool initialise) : _value(value), _initialise(initialise) { SetIDD(IDD); }
+  int32_t GetValue() const { return _value; }
+  bool IsInitialising() const { return _initialise; }
   virtual void ShowHintC(const RString &text) { _hintsC.push_back(text); }
   const std::vector<RString> &GetHintsC() const { return _hintsC; }
 
 private:
   std::vector<RString> _hintsC;
+  int32_t _value = 0;
+  bool _initialise = false;
 };
 
 // The single-mission display, in the least form: a display that records

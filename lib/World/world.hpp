@@ -1544,9 +1544,9 @@ public:
   // to the other machines. The list is empty afterwards. A statement that
   // sets another has it run in the same walk; a nested call does nothing.
   virtual void ProcessInitCommands();
-  // Runs the mission's init scripts as the mission start does; nothing
-  // here yet.
-  virtual void RunInitScript() {}
+  // Runs the mission's init scripts as the mission start does
+  // (RunMissionInitScripts).
+  virtual void RunInitScript();
 
   // ---- the camera (worldCamera.cpp) ----
   // A camera transition from _camTypeOld to _camTypeNew (0..1) and the fade
@@ -1818,6 +1818,8 @@ public:
   // script machine, then the line script "initintro.zxs", each when its
   // file exists, with an empty argument in the mission's variables.
   void StartIntroScripts(bool runNow);
+  // The same for any pair of script names of the mission folder.
+  void StartFolderScripts(const char *vmName, const char *lineName, bool runNow);
   // The pass over the entities when a cutscene display closes; the
   // entities keep nothing of a scene yet, so there is nothing to clear.
   virtual void EndSceneCleanup() {}

@@ -32,6 +32,7 @@
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/missionSession.hpp"
+#include "lib/Ui/missionStart.hpp"
 #include "lib/World/ambientLife.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/progress.hpp"
@@ -122,19 +123,6 @@ private:
 std::string MissionFileTitle(const char *path) {
   const std::string_view name = FileNamePart(std::string_view(path ? path : ""));
   return std::string(name.substr(0, ExtensionStart(name)));
-}
-
-// An intro cutscene of the current world ("cutscenes" of its class), picked
-// at random; nothing plays without one.
-void MissionPlayCutscene(const RString &worldName) {
-  ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
-  ParamEntryPtr world = worlds && worlds->IsClass() && worldName.GetLength() > 0 ? worlds->FindEntry(worldName.Data())
-                                                                                 : ParamEntryPtr();
-  ParamEntryPtr cutscenes = world && world->IsClass() ? world->FindEntry("cutscenes") : ParamEntryPtr();
-  const int count = cutscenes && cutscenes->IsArray() ? cutscenes->GetSize() : 0;
-  if (count <= 0) return;
-  const int pick = std::min(count - 1, int(GRandGen.NextFloat() * float(count)));
-  PlayIntroCutscene(RString((*cutscenes)[pick].GetValueInterned().Data()));
 }
 
 } // namespace
@@ -421,7 +409,7 @@ void World::StartIntro() {
     const std::string campaignFile = std::string("campaigns\\") + (campaign.Data() ? campaign.Data() : "") +
                                      "\\campaign.zxc";
     if (campaign.GetLength() > 0 && !QIFStreamB::FileExist(campaignFile.c_str())) StartCampaign(campaign);
-    else MissionPlayCutscene(_currentWorldName);
+    else PlayWorldCutscene(_currentWorldName, true);
   }
   if (!GMissionIntroLogged) {
     GMissionIntroLogged = true;
@@ -469,14 +457,18 @@ void World::InitViewer(Landscape *landscape, Entity *cursor) {
     AddScript(NewWorldLineScript(GlobalGameState(), MissionEditorScript, GameValue(), _missionNamespace, -1), false);
 }
 
-void World::StartIntroScripts(bool runNow) {
+void World::StartIntroScripts(bool runNow) { StartFolderScripts(MissionIntroScriptVM, MissionIntroLineScript, runNow); }
+
+void World::StartFolderScripts(const char *vmName, const char *lineName, bool runNow) {
   const RString folder = GetMissionDirectory();
   if (folder.GetLength() == 0) return;
   GameState &state = GlobalGameState();
   const std::string base = folder.Data();
-  const std::string vmFile = base + MissionIntroScriptVM;
+  const std::string vmFile = base + vmName;
   if (QIFStreamB::FileExist(vmFile.c_str()))
     AddScriptVM(new ScriptVM(state, vmFile.c_str(), GameValue(), _missionNamespace), runNow);
-  if (QIFStreamB::FileExist((base + MissionIntroLineScript).c_str()))
-    AddScript(NewWorldLineScript(state, MissionIntroLineScript, GameValue(), _missionNamespace, -1), runNow);
+  if (QIFStreamB::FileExist((base + lineName).c_str()))
+    AddScript(NewWorldLineScript(state, lineName, GameValue(), _missionNamespace, -1), runNow);
 }
+
+void World::RunInitScript() { RunMissionInitScripts(); }

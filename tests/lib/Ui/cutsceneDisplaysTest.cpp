@@ -23,88 +23,9 @@
 #include "lib/Ui/titleEffects.hpp"
 #include "lib/World/cameraEffect.hpp"
 #include "lib/World/world.hpp"
-#include "tests/lib/Ui/packedMissionsFixture.hpp"
+#include "tests/lib/Ui/cutsceneFixture.hpp"
 
 namespace cutscenetest {
-
-using missionrestest::Str;
-
-// The world steps of a scene's start, in order, and what a test makes fail.
-class CutsceneWorld : public World {
-public:
-  Ref<ProgressDisplay> CreateLoadingDisplay(Progress *, const RString &world, const ArcadeTemplate &,
-                                            int mode) override {
-    calls.push_back("loading " + std::to_string(mode));
-    return Ref<ProgressDisplay>();
-  }
-  void SwitchLandscape(const RString &world) override { calls.push_back("landscape " + std::string(world.Data())); }
-  void ActivateAddons(const AutoArray<RString> &, const RString &) override { calls.push_back("addons"); }
-  void InitWeather(const WeatherIntel &) override { calls.push_back("weather"); }
-  bool InitMission(int mode, const ArcadeTemplate &) override {
-    calls.push_back("mission " + std::to_string(mode));
-    return initSucceeds;
-  }
-  void OnMissionStarted(bool preload) override { calls.push_back(preload ? "started preload" : "started"); }
-  void EndSceneCleanup() override { calls.push_back("end of scene"); }
-
-  std::vector<std::string> calls;
-  bool initSucceeds = true;
-};
-
-constexpr const char *CutsceneConfig = R"(
-class CfgVehicles { class Soldier { mapSize = 2; }; };
-class CfgWorlds { groupNameFormat = "%GroupNames"; class GroupNames { class A { name = "A"; }; }; };
-class RscDisplayIntro {};
-class RscDisplayOutro {};
-class RscDisplayAward {};
-class RscDisplayCampaign {};
-)";
-
-// The intro class of one player group.
-const char *const IntroFile = R"(version = 11;
-class Intro { class Intel {}; class Groups { items = 1; class Item0 { side = "WEST"; class Vehicles { items = 1;
-  class Item0 { position[] = {1, 2, 3}; id = 0; side = "WEST"; vehicle = "Soldier"; player = "PLAYER COMMANDER"; };
-}; }; }; };
-)";
-
-class CutsceneTest : public packedtest::PackedMissionTest {
-protected:
-  void SetUp() override {
-    PackedMissionTest::SetUp();
-    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
-    if (!GlobalGameState().FindOperator("+")) RegisterCoreCommands(GlobalGameState());
-    _previousEvaluator = GParamEvaluatorFunctions;
-    GParamEvaluatorFunctions = GameStateEvaluatorHook();
-    UseGlobal(CutsceneConfig);
-    AIGroup::InitNameTables(Pars().FindEntry("CfgWorlds"));
-    _previousWorld = GWorld;
-    GWorld = &world;
-    GMissionTemplate().Clear();
-    GInput().ResetState();
-    Write("missions/m01.Intro/mission.zxm", IntroFile);
-  }
-  void TearDown() override {
-    display = Ref<Display>();
-    GInput().ResetState();
-    GMissionTemplate().Clear();
-    SetCinemaBorderFlag(false);
-    GWorld = _previousWorld;
-    AIGroup::InitNameTables(ParamEntryPtr());
-    GParamEvaluatorFunctions = _previousEvaluator;
-    PackedMissionTest::TearDown();
-  }
-  void UseInterrupt() {
-    UseGlobal(std::string(CutsceneConfig) + "class RscDisplayMovieInterrupt {};");
-  }
-  bool Logged(const std::string &text) const { return lines.Has(text); }
-
-  CutsceneWorld world;
-  Ref<Display> display;
-
-private:
-  EvaluatorFunctions *_previousEvaluator = nullptr;
-  World *_previousWorld = nullptr;
-};
 
 TEST_F(CutsceneTest, AnIntroOfAMissionFolderStartsTheSceneInOrderAndLogsItsStart) {
   display = new DisplayIntro(RString("missions\\m01.Intro"));

@@ -223,7 +223,7 @@ TEST_F(DisplayServerTest, SelectMissionMakesTheChosenMissionCurrent) {
     Add(c.placement, c.data, "Desert", "Mission", c.campaign);
     display->FillMissionList("");
     SetMission("Desert", "before", "missions\\", RString(), RString(), false);
-    CurrentCampaignProgress() = {RString("camp"), RString("battle"), RString("mission"), RString()};
+    CurrentCampaignProgress() = {RString("camp"), RString("battle"), RString("mission"), RString(), RString(), RString()};
     Glob().config.diffDefault = 2;
     Glob().config.difficulty = 0;
     log.calls.clear();

@@ -367,9 +367,9 @@ TEST_F(MissionWorldTest, TheStartPathChoosesWhatTheApplicationShowsFirst) {
       {"run.par", "", {"run run.par"}},
       {"missions\\Trip", "", {"start missions\\Trip"}},
       {"missions\\Ready", "", {}},
-      {"", "", {"cutscene introOne"}},
+      {"", "", {}},
       {"", "Tour", {"campaign Tour"}},
-      {"", "Known", {"cutscene introOne"}},
+      {"", "Known", {}},
   };
   world->SetCurrentWorldName("testWorld");
   for (const Case &c : cases) {

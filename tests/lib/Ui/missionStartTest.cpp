@@ -1,0 +1,361 @@
+// The mission start chain on a recording world: the world's set-up of a
+// mission, each step of the chain with the child it opens, the background
+// cutscene with its random pick, the missions that scripts and user files
+// ask for, and the mission's init scripts.
+#include "lib/Ui/missionStart.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "El/Math/random.hpp"
+#include "lib/AI/aiStats.hpp"
+#include "lib/AI/aiTarget.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Mission/missionTemplate.hpp"
+#include "lib/Ui/campaignHistory.hpp"
+#include "lib/Ui/cutsceneDisplays.hpp"
+#include "lib/Ui/displayMain.hpp"
+#include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionResources.hpp"
+#include "lib/Ui/titleEffects.hpp"
+#include "tests/lib/Ui/campaignHistoryFixture.hpp"
+#include "tests/lib/Ui/cutsceneFixture.hpp"
+
+namespace missionstarttest {
+
+using cutscenetest::MissionFile;
+using cutscenetest::HostPath;
+using cutscenetest::Str;
+
+// The generator's state whose next draw is r: the draw is
+// (12345 - state * 1043968403) mod 2^31 over 2^31.
+inline RandomGenerator GeneratorGiving(double r) {
+  const uint32_t target = uint32_t(r * 2147483648.0);
+  uint32_t inverse = 1043968403u; // Newton's iteration for the inverse modulo 2^32
+  for (int i = 0; i < 5; ++i) inverse *= 2u - 1043968403u * inverse;
+  const uint32_t state = ((12345u - target) * inverse) & 0x7FFFFFFFu;
+  return RandomGenerator(0, int32_t(state));
+}
+
+class MissionStartTest : public cutscenetest::CutsceneTest {
+protected:
+  void SetUp() override {
+    CutsceneTest::SetUp();
+    _previousGenerator = GRandGen;
+    _previousLandscape = GLandscape;
+    GStats = AIStats();
+    Write("missions/m01.Intro/mission.zxm", MissionFile());
+    SetMission("Intro", "m01", "missions\\", RString(), RString(), false);
+    parent = new DisplayMain();
+    log.calls.clear();
+    world.calls.clear();
+  }
+  void TearDown() override {
+    parent = Ref<Display>();
+    (void)SetMissionScriptStarter(MissionScriptStarter());
+    GStats = AIStats();
+    GLandscape = _previousLandscape;
+    GRandGen = _previousGenerator;
+    CutsceneTest::TearDown();
+  }
+  // The mission file of the current mission with the classes named empty.
+  void UseMission(const std::set<std::string> &withoutGroups, const std::string &description = "") {
+    Write("missions/m01.Intro/mission.zxm", MissionFile(withoutGroups));
+    if (!description.empty()) Write("missions/m01.Intro/description.ext", description);
+    SetMission("Intro", "m01", "missions\\", RString(), RString(), false);
+  }
+  bool Called(const std::string &call) const {
+    return std::find(world.calls.begin(), world.calls.end(), call) != world.calls.end();
+  }
+  bool Logged(const std::string &call) const {
+    return std::find(log.calls.begin(), log.calls.end(), call) != log.calls.end();
+  }
+  template <class T> T *Child() const { return dynamic_cast<T *>(parent->GetChild()); }
+
+  Ref<Display> parent;
+
+private:
+  RandomGenerator _previousGenerator;
+  Landscape *_previousLandscape = nullptr;
+};
+
+TEST_F(MissionStartTest, TheMissionSetUpRunsInOrderWithTheCampaignLivesAndVariables) {
+  Write("Campaigns/C1/description.ext", "class Campaign { class B1 { class m1 { lives = 3; }; }; };");
+  SetCampaign(false, "Campaigns\\C1\\", false);
+  CurrentCampaignProgress().battle = "B1";
+  CurrentCampaignProgress().mission = "m1";
+  GStats._campaign._variables.Add(GameVariable("carried", GameValue(7.0f), false));
+  GStats._mission._lives = -1;
+  GMissionTemplate().Clear();
+  // A trigger bound to a landscape object that is not there: the check
+  // fails, is reported with the mission's name and the set-up goes on.
+  Landscape land(nullptr, nullptr, true);
+  GLandscape = &land;
+  GMissionTemplate().sensors.Resize(1);
+  GMissionTemplate().sensors[0].idStatic = 12;
+  GMissionTemplate().intel.briefingName = "Raid";
+  GlobalStrings("STR_BAD_OBJECT_ID,Bad object ids in %s\n");
+  lines.lines.clear();
+
+  EXPECT_TRUE(SetUpMissionWorld(World::GModeArcade));
+  EXPECT_TRUE(lines.Has("Bad object ids in Raid")) << testing::PrintToString(lines.lines);
+  GLandscape = nullptr;
+  const std::vector<std::string> expected = {"loading 1", "landscape Intro", "addons", "weather", "mission 1"};
+  EXPECT_EQ(world.calls, expected);
+  EXPECT_EQ(GStats._mission._lives, 3);
+  EXPECT_EQ(GlobalGameState().VarGet("carried", world.GetMissionNamespace()).GetScalar(), 7);
+  EXPECT_TRUE(lines.Has("Clearing multiplayer statistics"));
+
+  // Outside a battle the lives stay, and a failing mission answers false.
+  CurrentCampaignProgress().battle = RString();
+  GStats._mission._lives = 5;
+  world.initSucceeds = false;
+  EXPECT_FALSE(SetUpMissionWorld(World::GModeArcade));
+  EXPECT_EQ(GStats._mission._lives, 5);
+}
+
+TEST_F(MissionStartTest, EachStepOfTheChainOpensItsChildOrAnswersFalse) {
+  const std::string saves = HostPath(GetSaveDirectory());
+  ASSERT_FALSE(saves.empty());
+  struct Case {
+    const char *name;
+    std::set<std::string> withoutGroups;
+    std::string description;
+    std::function<bool(Display *)> step;
+    bool result;
+    std::function<bool(ControlsContainer *)> child; // null: no child
+  };
+  auto none = std::function<bool(ControlsContainer *)>();
+  const Case cases[] = {
+      {"intro", {}, "", [](Display *d) { return PlayMissionIntro(d, false); }, true,
+       [](ControlsContainer *c) { return dynamic_cast<DisplayIntro *>(c) != nullptr; }},
+      {"no intro groups", {"Intro"}, "", [](Display *d) { return PlayMissionIntro(d, false); }, false, none},
+      {"intro aborted", {}, "", [](Display *d) { return StartMissionAfterIntro(d, 4, false, false); }, false, none},
+      {"briefing", {}, "", [](Display *d) { return StartMissionAfterIntro(d, 2, false, false); }, true,
+       [](ControlsContainer *c) { return dynamic_cast<DisplayGetReady *>(c) != nullptr; }},
+      {"briefing off", {}, "briefing = 0;", [](Display *d) { return StartMissionAfterIntro(d, 2, false, false); },
+       true,
+       [](ControlsContainer *c) {
+         auto *m = dynamic_cast<DisplayMission *>(c);
+         return m && m->GetValue() == 0 && m->IsInitialising();
+       }},
+      {"forced without groups", {"Mission"}, "", [](Display *d) { return StartMissionAfterIntro(d, 2, true, true); },
+       true, [](ControlsContainer *c) { return dynamic_cast<DisplayMission *>(c) != nullptr; }},
+      {"briefing cancelled", {}, "", [](Display *d) { return AfterBriefing(d, 2); }, false, none},
+      {"briefing closed", {}, "", [](Display *d) { return AfterBriefing(d, 1); }, true,
+       [](ControlsContainer *c) { return dynamic_cast<DisplayMission *>(c) != nullptr; }},
+      {"mission left", {}, "", [](Display *d) { return AfterMission(d, 106, true); }, false, none},
+      {"debriefing", {}, "", [](Display *d) { return AfterMission(d, 1, true); }, true,
+       [](ControlsContainer *c) {
+         auto *b = dynamic_cast<DisplayDebriefing *>(c);
+         return b && b->GetValue();
+       }},
+      {"lost outro", {}, "", [](Display *d) { return CreateOutro(d, 1); }, true,
+       [](ControlsContainer *c) {
+         auto *o = dynamic_cast<DisplayOutro *>(c);
+         return o && o->GetEndMode() == 2;
+       }},
+      {"won outro without groups", {"OutroWin"}, "", [](Display *d) { return CreateOutro(d, 8); }, false, none},
+      {"outro aborted", {}, "", [](Display *d) { return AfterOutro(d, 4); }, false, none},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(saves + "weapons.cfg") << "x";
+    Write("missions/m01.Intro/briefing.html", "<p>b</p>");
+    UseMission(c.withoutGroups, c.description.empty() ? "x = 1;" : c.description);
+    GMissionTemplate().Clear();
+    parent->SetChild(nullptr);
+    world.calls.clear();
+    EXPECT_EQ(c.step(parent), c.result);
+    if (c.child) EXPECT_TRUE(c.child(parent->GetChild()));
+    else EXPECT_EQ(parent->GetChild(), nullptr);
+  }
+}
+
+TEST_F(MissionStartTest, TheMissionStartDeletesTheSavesAndSkipsTheMissionAfterAnAbort) {
+  const std::string saves = HostPath(GetSaveDirectory());
+  std::ofstream(saves + "weapons.cfg") << "x";
+  Write("missions/m01.Intro/briefing.html", "<p>b</p>");
+  EXPECT_FALSE(StartMissionAfterIntro(parent, 4, false, false));
+  EXPECT_FALSE(Called("mission 1"));
+  EXPECT_EQ(GMissionTemplate().groups.Size(), 0) << "\"Mission\" is not loaded";
+  EXPECT_TRUE(Platform::PathExists(saves + "weapons.cfg"));
+
+  UseMission({});
+  ASSERT_TRUE(StartMissionAfterIntro(parent, 2, false, false));
+  EXPECT_TRUE(Called("mission 1"));
+  EXPECT_FALSE(Platform::PathExists(saves + "weapons.cfg"));
+}
+
+TEST_F(MissionStartTest, WithoutADebriefingTheMissionEndGoesToTheOutroOfItsEndMode) {
+  UseMission({}, "debriefing = 0;");
+  GStats._mission._score = 5;
+  world._endMission = 4;
+  ASSERT_TRUE(AfterMission(parent, 1, true));
+  EXPECT_EQ(GStats._campaign._score, 5) << "the campaign statistics took the mission's";
+  auto *outro = Child<DisplayOutro>();
+  ASSERT_NE(outro, nullptr);
+  EXPECT_EQ(outro->GetEndMode(), 4);
+  EXPECT_EQ(world.calls.back(), "started preload");
+  ASSERT_NE(world.GetTitleEffect(), nullptr);
+  EXPECT_EQ(world.GetTitleEffect()->GetType(), TitBlackIn);
+
+  // No outro of either kind: the background cutscene, false.
+  UseMission({"OutroWin", "OutroLoose"}, "debriefing = 0;");
+  parent->SetChild(nullptr);
+  EXPECT_FALSE(ShowMissionOutro(parent));
+  EXPECT_EQ(parent->GetChild(), nullptr);
+}
+
+TEST_F(MissionStartTest, TheBackgroundCutscenePickEveryEntryIncludingTheFirstAndTheLast) {
+  UseGlobal(cutscenetest::CutsceneConfigWithWorlds("class Intro { cutscenes[] = {\"c1\", \"c2\", \"c3\"}; };"));
+  const struct {
+    double r;
+    const char *pick;
+  } cases[] = {{0.0, "c1"}, {0.5, "c2"}, {0.999, "c3"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.pick);
+    GRandGen = GeneratorGiving(c.r);
+    log.calls.clear();
+    PlayWorldCutscene("Intro", false);
+    EXPECT_TRUE(Logged("SetCampaign(game,,reset)")) << testing::PrintToString(log.calls);
+    EXPECT_TRUE(Logged(std::string("SetMission(Intro,") + c.pick + ",anims\\,,,reset)"))
+        << testing::PrintToString(log.calls);
+  }
+  EXPECT_TRUE(CurrentCampaign().IsEmpty());
+}
+
+TEST_F(MissionStartTest, ACutsceneWithoutGroupsOnlyLoadsTheWorldAndOneWithThemStartsIt) {
+  UseGlobal(cutscenetest::CutsceneConfigWithWorlds("class Intro { cutscenes[] = {\"m01\"}; };"));
+  Write("missions/m01.Intro/initintro.zxf", "1");
+  PlayWorldCutscene("Intro", true);
+  const std::vector<std::string> full = {"loading 2", "landscape Intro", "addons", "weather", "mission 2"};
+  EXPECT_EQ(world.calls, full);
+  EXPECT_FALSE(lines.Has("error")) << testing::PrintToString(lines.lines);
+
+  Write("missions/m01.Intro/mission.zxm", MissionFile({"Intro"}));
+  world.calls.clear();
+  PlayWorldCutscene("Intro", true);
+  const std::vector<std::string> bare = {"loading 2", "landscape Intro"};
+  EXPECT_EQ(world.calls, bare);
+
+  // A scripted cutscene starts through its script only.
+  Write("missions/m01.Intro/mission.zxf", "1");
+  std::vector<int> scripted;
+  (void)SetMissionScriptStarter([&scripted](int mode) { scripted.push_back(mode); });
+  world.calls.clear();
+  PlayWorldCutscene("Intro", true);
+  EXPECT_EQ(scripted, std::vector<int>{2});
+  EXPECT_TRUE(world.calls.empty());
+}
+
+TEST_F(MissionStartTest, AWorldWithoutCutscenesForgetsTheMissionAndReloadsItsLandscape) {
+  Landscape land(nullptr, nullptr, true);
+  land.SetWorldFileName("worlds\\desert\\Desert.wrp");
+  GLandscape = &land;
+  Strings("Mission", 2, "STR_ONE,one\n");
+  GMissionTemplate().groups.Resize(1);
+  PlayWorldCutscene("Intro", true);
+  EXPECT_EQ(world.calls, std::vector<std::string>{"landscape Desert"});
+  EXPECT_TRUE(MissionSession().GetMissionName().IsEmpty());
+  EXPECT_TRUE(MissionSession().GetMissionSaveName().IsEmpty());
+  EXPECT_TRUE(GetMissionDirectory().IsEmpty());
+  EXPECT_EQ(GStringTables().Find("Mission"), nullptr);
+  EXPECT_EQ(GMissionTemplate().groups.Size(), 0);
+  GLandscape = nullptr;
+}
+
+TEST_F(MissionStartTest, ARequestedMissionIsMadeCurrentFromItsBankItsFolderOrItsCampaign) {
+  Bank("missions/ambush.Desert", {{"mission.zxm", MissionFile()}});
+  Write("missions/raid.Desert/mission.zxm", MissionFile());
+  Write("missions/ambush.Desert/mission.zxm", MissionFile());
+  struct Case {
+    const char *name, *campaign, *mission;
+    std::vector<std::string> calls; // expected among the session's
+    const char *saveName;
+  } cases[] = {
+      {"bank", "", "missions\\ambush.Desert", {"SetMission(Desert,__cur_sp,missions\\,,,reset)"}, "ambush"},
+      {"folder", "", "missions\\raid.Desert", {"SetMission(Desert,raid,missions\\,,,reset)"}, "raid"},
+      {"campaign", "C1", "missions\\raid.Desert",
+       {"SetCampaign(game,Campaigns\\C1\\,reset)", "SetMission(Desert,raid,missions\\,,,reset)"}, "raid"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    log.calls.clear();
+    parent->SetChild(nullptr);
+    StartRequestedMission(parent, c.campaign, c.mission, false);
+    for (const std::string &call : c.calls) EXPECT_TRUE(Logged(call)) << testing::PrintToString(log.calls);
+    EXPECT_EQ(Str(MissionSession().GetMissionSaveName()), c.saveName);
+    EXPECT_NE(Child<DisplayIntro>(), nullptr);
+  }
+  EXPECT_NE(BankWithPrefix("missions\\__cur_sp.desert\\"), nullptr);
+}
+
+TEST_F(MissionStartTest, ARequestedMissionWithABadPathOrCampaignDoesNothing) {
+  for (const auto &[campaign, mission] : std::vector<std::pair<const char *, const char *>>{
+           {"", "ambush"}, {"", "missions\\ambush"}, {"..\\x", "missions\\raid.Desert"},
+           {"\\abs", "missions\\raid.Desert"}}) {
+    SCOPED_TRACE(std::string(campaign) + " " + mission);
+    CurrentCampaignProgress().battle = "kept";
+    log.calls.clear();
+    StartRequestedMission(parent, campaign, mission, false);
+    EXPECT_TRUE(log.calls.empty()) << testing::PrintToString(log.calls);
+    EXPECT_EQ(Str(CurrentCampaignProgress().battle), "kept");
+    EXPECT_EQ(parent->GetChild(), nullptr);
+  }
+}
+
+TEST_F(MissionStartTest, SkippingTheBriefingStartsTheMissionWithoutItsIntro) {
+  Write("missions/raid.Desert/mission.zxm", MissionFile({"Mission"}));
+  StartRequestedMission(parent, "", "missions\\raid.Desert", true);
+  EXPECT_NE(Child<DisplayMission>(), nullptr);
+  EXPECT_FALSE(Called("mission 2")) << "no intro";
+  EXPECT_TRUE(Called("mission 1"));
+}
+
+TEST_F(MissionStartTest, AUserMissionStartsFromItsParameterFileWhenThereIsOne) {
+  EXPECT_FALSE(StartUserMissionByName(parent, "w1"));
+  EXPECT_TRUE(log.calls.empty());
+  user.Write("missions/w1.par", "template = \"missions\\m01\"; island = \"Intro\";");
+  log.calls.clear();
+  EXPECT_TRUE(StartUserMissionByName(parent, "w1"));
+  EXPECT_FALSE(log.calls.empty());
+  EXPECT_NE(parent->GetChild(), nullptr);
+}
+
+TEST_F(MissionStartTest, TheInitScriptsRunBetweenTheWeaponPoolLinesWithThePoolCarriedOver) {
+  campaigntest::CampaignPoolScope pool;
+  pool.Pool().weapons.Add(WeaponPoolEntry{RString("rifle"), 2});
+  CurrentCampaignProgress().battle = "B1";
+  Write("missions/m01.Intro/init.zxf", "1");
+  Write("missions/m01.Intro/init.zxs", "");
+  lines.lines.clear();
+  RunMissionInitScripts();
+  EXPECT_EQ(pool.Pool().weapons.Size(), 0) << "the first mission has no pool before it";
+  ASSERT_NE(world.GetTitleEffect(), nullptr);
+  EXPECT_EQ(world.GetTitleEffect()->GetType(), TitBlackIn);
+  EXPECT_EQ(world.GetTitleEffect()->GetDuration(), -1);
+  const auto before = std::find_if(lines.lines.begin(), lines.lines.end(), [](const std::string &l) {
+    return l.find("Weapon pool - Before init.zxs") != std::string::npos;
+  });
+  const auto after = std::find_if(lines.lines.begin(), lines.lines.end(), [](const std::string &l) {
+    return l.find("Weapon pool - After init.zxs") != std::string::npos;
+  });
+  ASSERT_NE(before, lines.lines.end());
+  ASSERT_NE(after, lines.lines.end());
+  EXPECT_LT(before, after);
+  EXPECT_FALSE(lines.Has("error")) << testing::PrintToString(lines.lines);
+  // The script command reaches the same scripts through the world.
+  lines.lines.clear();
+  world.RunInitScript();
+  EXPECT_TRUE(lines.Has("Weapon pool - Before init.zxs"));
+}
+
+} // namespace missionstarttest
