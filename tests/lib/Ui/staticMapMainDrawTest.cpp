@@ -24,6 +24,7 @@
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/staticMapMain.hpp"
+#include "tests/lib/Ui/staticMapFixture.hpp"
 #include "tests/lib/Ui/staticMapMainFixture.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
 
