@@ -320,6 +320,7 @@ inline bool TransferSameDefault(const NetworkValue &value, const NetworkValue &e
   if (const auto *time = std::get_if<Time>(&value)) return time->Ms() == std::get<Time>(expected).Ms();
   if (const auto *list = std::get_if<AutoArray<int64_t>>(&value)) return list->Size() == 0;
   if (const auto *list = std::get_if<AutoArray<NetworkId>>(&value)) return list->Size() == 0;
+  if (const auto *list = std::get_if<AutoArray<SentenceWord>>(&value)) return list->Size() == 0;
   return TransferSameValue<bool>(value, expected) || TransferSameValue<int32_t>(value, expected) ||
          TransferSameValue<int64_t>(value, expected) || TransferSameValue<float>(value, expected) ||
          TransferSameValue<Vector3P>(value, expected) || TransferSameValue<Matrix3P>(value, expected) ||
