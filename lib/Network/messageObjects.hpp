@@ -25,9 +25,7 @@
 #include "lib/Network/sessionMessageItems.hpp"
 
 class AIBrain;
-class AIGroup;
 class DataSignatureKey;
-class Object;
 
 // The base of every message object: not copied, not shared.
 class NetworkMessageObject : public NetworkSimpleObject {
@@ -86,22 +84,17 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   M(RString, name)                                                                                           \
   M(AutoArray<LocalizedString>, texts)
 
-// The members of the variable and chat message objects. A value is the
-// serialized bytes of a script value (no bytes: nil); links name the
-// variable's object or group, and the brains of the units that speak and
-// are spoken to; units are the addressed network objects.
+// The members of the variable and chat message objects (those of the
+// object and group variables, whose links need their classes, are with
+// their data classes). A value is the serialized bytes of a script value
+// (no bytes: nil); links name the brains of the units that speak and are
+// spoken to; units are the addressed network objects.
 #define NETWORK_PUBLIC_VARIABLE_MEMBERS(M)                                                                   \
   M(RString, name)                                                                                           \
   M(AutoArray<uint8_t>, value)
 #define NETWORK_TEAM_MEMBER_SET_VARIABLE_MEMBERS(M)                                                          \
   M(int32_t, id)                                                                                             \
   M(int32_t, creator)                                                                                        \
-  NETWORK_PUBLIC_VARIABLE_MEMBERS(M)
-#define NETWORK_OBJECT_SET_VARIABLE_MEMBERS(M)                                                               \
-  M(PermanentLink<Object>, object)                                                                           \
-  NETWORK_PUBLIC_VARIABLE_MEMBERS(M)
-#define NETWORK_GROUP_SET_VARIABLE_MEMBERS(M)                                                                \
-  M(PermanentLink<AIGroup>, group)                                                                           \
   NETWORK_PUBLIC_VARIABLE_MEMBERS(M)
 // The arguments of a reaction are public variables, each a name and its
 // value's bytes.
@@ -252,11 +245,11 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   EXT(TeamSwitchResult, TeamSwitchResultMessage) \
   EXT(FinishTeamSwitch, FinishTeamSwitchMessage) \
   FILLED(KBReact, KBReactMessage, NETWORK_KB_REACT_MEMBERS) \
-  FILLED(ObjectSetVariable, ObjectSetVariableMessage, NETWORK_OBJECT_SET_VARIABLE_MEMBERS) \
+  EXT(ObjectSetVariable, ObjectSetVariableMessage) \
   OPEN(WaypointsCopy, WaypointsCopyMessage) \
   EXT(AttachObject, AttachObjectMessage) \
   EXT(DetachObject, DetachObjectMessage) \
-  FILLED(GroupSetVariable, GroupSetVariableMessage, NETWORK_GROUP_SET_VARIABLE_MEMBERS) \
+  EXT(GroupSetVariable, GroupSetVariableMessage) \
   OPEN(CustomFilesWanted, CustomFilesWantedMessage) \
   OPEN(DeleteCustomFiles, DeleteCustomFilesMessage) \
   FILLED(PlayerRoleUpdate, PlayerRoleUpdateMessage, NETWORK_PLAYER_ROLE_UPDATE_ITEMS) \

@@ -14,35 +14,20 @@
 
 namespace {
 
-// The data object of the context when it is of the class Data; otherwise
-// the check line naming the class, and null.
-template <class Data>
-Data *VariableChatData(NetworkMessageContext &context, const char *expression) {
-  return NetworkTransferData<Data>(context, SessionMessageCheckFile, SessionMessageCheckLine, expression);
-}
-
-#define VARIABLE_CHAT_CHECK(Data)                                                                            \
-  if (!VariableChatData<Data>(context, "dynamic_cast<" #Data " *>(ctx.GetNetworkMessage())")) return TMBadMessage;
-
-// Moves one member by the given operation of the context; a failed move
-// ends the transfer with its status.
-#define VARIABLE_CHAT_MOVE(operation, name, member)                                                          \
-  if (const TMError e = context.operation(name, member); TransferFailed(e)) return e;
-
 // The name and the value's bytes every variable message ends with.
 template <class Message>
 int32_t TransferVariableNameValue(NetworkMessageContext &context, Message &message) {
-  VARIABLE_CHAT_MOVE(Transfer, "name", message.name)
-  VARIABLE_CHAT_MOVE(Transfer, "value", message.value)
+  NETWORK_TRANSFER_MOVE(Transfer, "name", message.name)
+  NETWORK_TRANSFER_MOVE(Transfer, "value", message.value)
   return TMOK;
 }
 
 // The three items every chat form begins with.
 template <class Message>
 int32_t TransferChatHead(NetworkMessageContext &context, Message &message) {
-  VARIABLE_CHAT_MOVE(Transfer, "channel", message.channel)
-  VARIABLE_CHAT_MOVE(TransferRef, "sender", message.sender)
-  VARIABLE_CHAT_MOVE(TransferRefArray, "units", message.units)
+  NETWORK_TRANSFER_MOVE(Transfer, "channel", message.channel)
+  NETWORK_TRANSFER_MOVE(TransferRef, "sender", message.sender)
+  NETWORK_TRANSFER_MOVE(TransferRefArray, "units", message.units)
   return TMOK;
 }
 
@@ -232,35 +217,35 @@ LSError NetworkMessageGroupSetVariable::Serialize(ParamArchive &ar) {
 // ---- transfers ----
 
 int32_t PublicVariableMessage::TransferMsg(NetworkMessageContext &context) {
-  VARIABLE_CHAT_CHECK(NetworkMessagePublicVariable)
+  NETWORK_SESSION_TRANSFER_CHECK(NetworkMessagePublicVariable)
   return TransferVariableNameValue(context, *this);
 }
 
 int32_t TeamMemberSetVariableMessage::TransferMsg(NetworkMessageContext &context) {
-  VARIABLE_CHAT_CHECK(NetworkMessageTeamMemberSetVariable)
-  VARIABLE_CHAT_MOVE(Transfer, "id", id)
-  VARIABLE_CHAT_MOVE(Transfer, "creator", creator)
+  NETWORK_SESSION_TRANSFER_CHECK(NetworkMessageTeamMemberSetVariable)
+  NETWORK_TRANSFER_MOVE(Transfer, "id", id)
+  NETWORK_TRANSFER_MOVE(Transfer, "creator", creator)
   return TransferVariableNameValue(context, *this);
 }
 
 int32_t ObjectSetVariableMessage::TransferMsg(NetworkMessageContext &context) {
-  VARIABLE_CHAT_CHECK(NetworkMessageObjectSetVariable)
-  VARIABLE_CHAT_MOVE(TransferRef, "object", object)
+  NETWORK_SESSION_TRANSFER_CHECK(NetworkMessageObjectSetVariable)
+  NETWORK_TRANSFER_MOVE(TransferRef, "object", object)
   return TransferVariableNameValue(context, *this);
 }
 
 int32_t GroupSetVariableMessage::TransferMsg(NetworkMessageContext &context) {
-  VARIABLE_CHAT_CHECK(NetworkMessageGroupSetVariable)
-  VARIABLE_CHAT_MOVE(TransferRef, "group", group)
+  NETWORK_SESSION_TRANSFER_CHECK(NetworkMessageGroupSetVariable)
+  NETWORK_TRANSFER_MOVE(TransferRef, "group", group)
   return TransferVariableNameValue(context, *this);
 }
 
 int32_t KBReactMessage::TransferMsg(NetworkMessageContext &context) {
-  VARIABLE_CHAT_CHECK(NetworkMessageKBReact)
-  VARIABLE_CHAT_MOVE(TransferRef, "from", from)
-  VARIABLE_CHAT_MOVE(TransferRef, "to", to)
-  VARIABLE_CHAT_MOVE(Transfer, "topic", topic)
-  VARIABLE_CHAT_MOVE(Transfer, "message", message)
+  NETWORK_SESSION_TRANSFER_CHECK(NetworkMessageKBReact)
+  NETWORK_TRANSFER_MOVE(TransferRef, "from", from)
+  NETWORK_TRANSFER_MOVE(TransferRef, "to", to)
+  NETWORK_TRANSFER_MOVE(Transfer, "topic", topic)
+  NETWORK_TRANSFER_MOVE(Transfer, "message", message)
   if (!context.IsSending()) {
     // One argument object per nested message received: the array takes
     // the received count, and the places it adds get new objects.
@@ -270,33 +255,30 @@ int32_t KBReactMessage::TransferMsg(NetworkMessageContext &context) {
     arguments.Resize(received.Size());
     for (int i = had; i < received.Size(); ++i) arguments[i] = std::make_unique<PublicVariableMessage>();
   }
-  VARIABLE_CHAT_MOVE(TransferObjects, "arguments", arguments)
+  NETWORK_TRANSFER_MOVE(TransferObjects, "arguments", arguments)
   return TMOK;
 }
 
 int32_t ChatMessage::TransferMsg(NetworkMessageContext &context) {
-  VARIABLE_CHAT_CHECK(NetworkMessageChat)
+  NETWORK_SESSION_TRANSFER_CHECK(NetworkMessageChat)
   if (const int32_t e = TransferChatHead(context, *this); e != TMOK) return e;
-  VARIABLE_CHAT_MOVE(Transfer, "name", name)
-  VARIABLE_CHAT_MOVE(Transfer, "text", text)
+  NETWORK_TRANSFER_MOVE(Transfer, "name", name)
+  NETWORK_TRANSFER_MOVE(Transfer, "text", text)
   return TMOK;
 }
 
 int32_t RadioChatMessage::TransferMsg(NetworkMessageContext &context) {
-  VARIABLE_CHAT_CHECK(NetworkMessageRadioChat)
+  NETWORK_SESSION_TRANSFER_CHECK(NetworkMessageRadioChat)
   if (const int32_t e = TransferChatHead(context, *this); e != TMOK) return e;
-  VARIABLE_CHAT_MOVE(Transfer, "text", text)
-  VARIABLE_CHAT_MOVE(TransferSentence, "sentence", sentence)
+  NETWORK_TRANSFER_MOVE(Transfer, "text", text)
+  NETWORK_TRANSFER_MOVE(TransferSentence, "sentence", sentence)
   return TMOK;
 }
 
 int32_t RadioChatWaveMessage::TransferMsg(NetworkMessageContext &context) {
-  VARIABLE_CHAT_CHECK(NetworkMessageRadioChatWave)
+  NETWORK_SESSION_TRANSFER_CHECK(NetworkMessageRadioChatWave)
   if (const int32_t e = TransferChatHead(context, *this); e != TMOK) return e;
-  VARIABLE_CHAT_MOVE(Transfer, "senderName", senderName)
-  VARIABLE_CHAT_MOVE(Transfer, "wave", wave)
+  NETWORK_TRANSFER_MOVE(Transfer, "senderName", senderName)
+  NETWORK_TRANSFER_MOVE(Transfer, "wave", wave)
   return TMOK;
 }
-
-#undef VARIABLE_CHAT_CHECK
-#undef VARIABLE_CHAT_MOVE

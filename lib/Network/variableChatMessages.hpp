@@ -7,7 +7,8 @@
 //
 // Every type is a data class bound to its format (message class create,
 // none weighed by the update error); its message object is a row of the
-// message object table. A transfer into a data object of another class
+// message object table, generated there or, for the object and group
+// variables, here. A transfer into a data object of another class
 // writes the check line of its own class and moves nothing. Values are the
 // bytes of script values as a peer sent them: they are carried unchanged,
 // and only the saved bodies of 10, 221 and 225 read them, through the
@@ -17,8 +18,11 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
+#include "Es/Types/softLinks.hpp"
+#include "lib/AI/aiBrain.hpp"
 #include "lib/Network/messageObjects.hpp"
 #include "lib/Network/networkMessage.hpp"
+#include "lib/Objects/object.hpp"
 
 // Said once when a saved variable's bytes do not read as a script value:
 // the body is written without "value", and a reload gives the variable no
@@ -104,6 +108,17 @@ public:
   RString message;
   AutoArray<NetworkNestedMessage> arguments;
 };
+
+// The message objects of the object and group variables: a permanent link
+// to the object or the group, the name and the value's bytes.
+#define NETWORK_OBJECT_SET_VARIABLE_MEMBERS(M)                                                               \
+  M(PermanentLink<Object>, object)                                                                           \
+  NETWORK_PUBLIC_VARIABLE_MEMBERS(M)
+NETWORK_MESSAGE_OBJECT_FILLED(ObjectSetVariable, ObjectSetVariableMessage, NETWORK_OBJECT_SET_VARIABLE_MEMBERS)
+#define NETWORK_GROUP_SET_VARIABLE_MEMBERS(M)                                                                \
+  M(PermanentLink<AIGroup>, group)                                                                           \
+  NETWORK_PUBLIC_VARIABLE_MEMBERS(M)
+NETWORK_MESSAGE_OBJECT_FILLED(GroupSetVariable, GroupSetVariableMessage, NETWORK_GROUP_SET_VARIABLE_MEMBERS)
 
 // ---- chat ----
 

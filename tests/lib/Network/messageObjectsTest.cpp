@@ -83,6 +83,8 @@ std::map<int32_t, std::function<int32_t()>> MsgObjHandBuilt() {
       {NMTWaypointCreate, [=] { return answer(WaypointChangeMessage(NMTWaypointCreate, nullptr, 0, nullptr)); }},
       {NMTWaypointUpdate, [=] { return answer(WaypointChangeMessage(NMTWaypointUpdate, nullptr, 0, nullptr)); }},
       {NMTWaypointDelete, [=] { return answer(WaypointChangeMessage(NMTWaypointDelete, nullptr, 0, nullptr)); }},
+      {NMTObjectSetVariable, [=] { return answer(ObjectSetVariableMessage()); }},
+      {NMTGroupSetVariable, [=] { return answer(GroupSetVariableMessage()); }},
       {NMTExplosionDamageEffects, [=] { return answer(ExplosionDamageEffectsMessage()); }},
       {NMTFireWeapon, [=] { return answer(FireWeaponMessage()); }},
       {NMTUpdateWeapons, [=] { return answer(UpdateWeaponsMessage()); }},

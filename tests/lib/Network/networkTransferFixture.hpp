@@ -288,6 +288,28 @@ inline void TransferRoundTrip(TransferEndpoint &endpoint, NetworkSimpleObject &f
   EXPECT_EQ(TransferReceive(endpoint, into, *received), TMOK);
 }
 
+// The steps above over one endpoint, for the fixtures of message families.
+template <class Endpoint>
+class TransferSteps {
+public:
+  NetworkMessageContext Context(NetworkMessage *message, int32_t type, bool sending) {
+    return TransferContext(endpoint, message, type, sending);
+  }
+  std::unique_ptr<NetworkMessage> Send(NetworkSimpleObject &from, int32_t *code = nullptr) {
+    return TransferSend(endpoint, from, code);
+  }
+  Bytes Encode(NetworkMessage &message, int32_t type) { return TransferEncode(endpoint, message, type); }
+  std::unique_ptr<NetworkMessage> Wire(NetworkMessage &message, int32_t type) {
+    return TransferWire(endpoint, message, type);
+  }
+  int32_t Receive(NetworkSimpleObject &into, NetworkMessage &message) {
+    return TransferReceive(endpoint, into, message);
+  }
+  void RoundTrip(NetworkSimpleObject &from, NetworkSimpleObject &into) { TransferRoundTrip(endpoint, from, into); }
+
+  Endpoint endpoint;
+};
+
 // ---- formats ----
 
 // One item of a format as a test's table gives it; the value is the

@@ -100,7 +100,7 @@ public:
   std::map<std::pair<int32_t, int32_t>, AIBrain *> brains;
 };
 
-class VariableChatMessagesTest : public ::testing::Test {
+class VariableChatMessagesTest : public ::testing::Test, public transfertest::TransferSteps<VarChatEndpoint> {
 protected:
   void SetUp() override {
     if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
@@ -136,22 +136,11 @@ protected:
     known->SetNetworkId(id);
     endpoint.objects[{id.creator, id.id}] = known;
   }
-  NetworkMessageContext Context(NetworkMessage *message, int32_t code, bool sending) {
-    return transfertest::TransferContext(endpoint, message, code, sending);
-  }
-  std::unique_ptr<NetworkMessage> Send(NetworkSimpleObject &from) { return transfertest::TransferSend(endpoint, from); }
-  codectest::Bytes Encode(NetworkMessage &message, int32_t code) {
-    message.time = 0;
-    return transfertest::TransferEncode(endpoint, message, code);
-  }
-  std::unique_ptr<NetworkMessage> Wire(NetworkMessage &message, int32_t code) {
-    return transfertest::TransferWire(endpoint, message, code);
-  }
-  int32_t Receive(NetworkSimpleObject &into, NetworkMessage &message) {
-    return transfertest::TransferReceive(endpoint, into, message);
-  }
-  void RoundTrip(NetworkSimpleObject &from, NetworkSimpleObject &into) {
-    transfertest::TransferRoundTrip(endpoint, from, into);
+  // The bytes the object's data object is sent as, made at time 0.
+  codectest::Bytes EncodeAtZero(NetworkSimpleObject &from) {
+    std::unique_ptr<NetworkMessage> data = Send(from);
+    data->time = 0;
+    return Encode(*data, from.GetNMType(NMCCreate));
   }
   // The chat head with the second brain speaking to the three units.
   template <class Message>
@@ -191,7 +180,6 @@ protected:
   std::unique_ptr<GameState> state;
   NumberTextCodec codec;
   const ScriptValueCodec *previousCodec = nullptr;
-  VarChatEndpoint endpoint;
   Ref<gamevaluetest::ScriptAIType> type;
   Ref<EntityAI> object;
   Ref<AIGroup> group;
@@ -255,13 +243,13 @@ TEST_F(VariableChatMessagesTest, SmallItemsAndRawValuesHaveTheirBytes) {
   member.id = 5;
   member.creator = 3;
   member.name = "n";
-  const codectest::Bytes memberBytes = Encode(*Send(member), NMTTeamMemberSetVariable);
+  const codectest::Bytes memberBytes = EncodeAtZero(member);
   EXPECT_EQ(memberBytes, (codectest::Bytes{11, 0, 0, 0, 0, 0x05, 0x03, 'n', 0, 0}));
 
   // A negative channel in signed groups.
   ChatMessage chat;
   chat.channel = -1;
-  const codectest::Bytes chatBytes = Encode(*Send(chat), NMTChat);
+  const codectest::Bytes chatBytes = EncodeAtZero(chat);
   ASSERT_GT(chatBytes.size(), 5u);
   EXPECT_EQ(chatBytes[5], 0x03);
   ChatMessage gotChat;
@@ -271,7 +259,7 @@ TEST_F(VariableChatMessagesTest, SmallItemsAndRawValuesHaveTheirBytes) {
   // An empty value is an empty raw array (its count 0), and reads back
   // empty over a value held before.
   PublicVariableMessage variable, gotVariable;
-  const codectest::Bytes variableBytes = Encode(*Send(variable), NMTPublicVariable);
+  const codectest::Bytes variableBytes = EncodeAtZero(variable);
   EXPECT_EQ(variableBytes, (codectest::Bytes{10, 0, 0, 0, 0, 0, 0}));
   gotVariable.value = Encoded(GameValue(1.0f));
   codectest::CodecReceived received = codectest::CodecDecode(endpoint, variableBytes);
